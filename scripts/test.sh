@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds with warnings as errors, and runs every test:
+# the window tests under a virtual display first, then the rest without one.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${RIMBO_BUILD_DIR:-$top/build}"
+bash "$top/scripts/install-deps.sh"
+bash "$top/scripts/build.sh" -DRIMBO_WERROR=ON
+cd "$build"
+jobs="$(nproc)"
+if ctest -N -L gui | grep -q "Test *#"; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L gui --output-on-failure -j "$jobs"
+fi
+ctest -LE gui --output-on-failure -j "$jobs"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace platform {
+
+struct Point {
+  int32_t x = 0;
+  int32_t y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+  int32_t cx = 0;
+  int32_t cy = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+/// A rectangle as the window system gives it: right and bottom lie just outside.
+struct Rect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+  Point TopLeft() const { return {left, top}; }
+  bool IsEmpty() const { return right <= left || bottom <= top; }
+  /// Moves the rectangle, keeping its size.
+  void MoveTo(int32_t x, int32_t y) {
+    right = x + Width();
+    bottom = y + Height();
+    left = x;
+    top = y;
+  }
+  void Offset(int32_t dx, int32_t dy) {
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+  }
+  void Deflate(int32_t d) {
+    left += d;
+    top += d;
+    right -= d;
+    bottom -= d;
+  }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+}  // namespace platform

@@ -1,0 +1,4 @@
+#include "shell/globals.h"
+
+// The built-in resources are French: the flag is set until start-up reads the language.
+std::atomic<bool> g_bLangFR{true};

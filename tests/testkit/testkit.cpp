@@ -1,0 +1,59 @@
+#include "testkit/testkit.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace testkit {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "rimbo-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  m_path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(m_path, ec);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
+  if (const char* old = std::getenv(name)) m_old = old;
+  if (value)
+    setenv(name, value->c_str(), 1);
+  else
+    unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (m_old)
+    setenv(m_name.c_str(), m_old->c_str(), 1);
+  else
+    unsetenv(m_name.c_str());
+}
+
+ScopedClock::ScopedClock(int year, int month, int day, int hour, int minute, int second)
+    : m_clock(std::chrono::system_clock::time_point(std::chrono::seconds(platform::FromLocalTime(
+          platform::LocalTime{year, month, day, hour, minute, second, 0, 0})))) {
+  platform::SetClock(&m_clock);
+}
+
+ScopedClock::~ScopedClock() { platform::SetClock(nullptr); }
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::filesystem::path DataDir() { return std::filesystem::path(RIMBO_TEST_DATA_DIR); }
+
+}  // namespace testkit

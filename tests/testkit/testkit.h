@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+
+// Helpers that keep tests hermetic: fresh folders, their own environment, a fixed clock.
+namespace testkit {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return m_path; }
+  /// Path of a name inside the folder (UTF-8 on disk).
+  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+/// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string m_name;
+  std::optional<std::string> m_old;
+};
+
+/// A temporary folder installed as $RIMBO_DATA_ROOT, the common application-data folder.
+class DataRoot {
+ public:
+  DataRoot() : m_env("RIMBO_DATA_ROOT", m_dir.Path().string()) {}
+  const std::filesystem::path& Path() const { return m_dir.Path(); }
+
+ private:
+  TempDir m_dir;
+  ScopedEnv m_env;
+};
+
+/// Installs a fixed clock for the life of the object; the instant is local time (tests fix TZ).
+class ScopedClock {
+ public:
+  ScopedClock(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
+  ~ScopedClock();
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+
+  platform::FixedClock& Clock() { return m_clock; }
+
+ private:
+  platform::FixedClock m_clock;
+};
+
+/// Writes bytes to a file, creating its folders.
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+/// Reads a whole file's bytes (empty when it cannot be read).
+std::string ReadFile(const std::filesystem::path& path);
+
+/// Folder of the committed fixtures (tests/data).
+std::filesystem::path DataDir();
+
+}  // namespace testkit
