@@ -553,7 +553,6 @@ void Dialog::CreateControls() {
   m_defaultButton = -1;
   m_caption = m_template.caption;
   int32_t group = -1;
-  const ControlState* previous = nullptr;
   for (const ControlDesc& d : m_template.controls) {
     ControlState c;
     c.desc = d;
@@ -563,10 +562,11 @@ void Dialog::CreateControls() {
     c.readOnly = (d.style & CS_READONLY) != 0;
     c.password = (d.style & CS_PASSWORD) != 0;
     c.rect = d.rect;
+    // Radio buttons form a group from one marked CS_GROUP to the next mark, whatever
+    // controls lie between them in tab order.
+    if (d.style & CS_GROUP) group = -1;
     if (d.kind == ControlKind::RadioButton) {
-      bool starts =
-          (d.style & CS_GROUP) || !previous || previous->desc.kind != ControlKind::RadioButton;
-      if (starts) group = static_cast<int32_t>(m_controls.size());
+      if (group == -1) group = static_cast<int32_t>(m_controls.size());
       c.radioGroup = group;
     }
     if (HasItems(d.kind)) c.text = d.kind == ControlKind::ComboEdit ? d.text : std::string();
@@ -577,7 +577,6 @@ void Dialog::CreateControls() {
       c.list->SetEnabled(c.enabled);
     }
     m_controls.push_back(std::move(c));
-    previous = &m_controls.back();
   }
   platform::Size px = DialogUnitsToPixels(m_template.size);
   m_windowRect = {0, 0, px.cx, px.cy};

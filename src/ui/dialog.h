@@ -35,7 +35,7 @@ enum class ControlKind {
 };
 
 // Control style bits of a template entry.
-inline constexpr uint32_t CS_GROUP = 0x0001;      // starts a group of radio buttons
+inline constexpr uint32_t CS_GROUP = 0x0001;      // starts a group (of radio buttons)
 inline constexpr uint32_t CS_MULTILINE = 0x0002;  // edit: several lines
 inline constexpr uint32_t CS_PASSWORD = 0x0004;   // edit: typed characters masked
 inline constexpr uint32_t CS_READONLY = 0x0008;   // edit: shown, not typed into

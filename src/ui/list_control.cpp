@@ -60,9 +60,7 @@ bool ListControl::SetColumnWidth(int32_t index, int32_t width) {
   return true;
 }
 
-std::vector<int32_t> ListControl::GetColumnOrder() const {
-  return m_peer ? m_peer->GetColumnOrder() : m_order;
-}
+std::vector<int32_t> ListControl::GetColumnOrder() const { return m_order; }
 
 bool ListControl::SetColumnOrder(const std::vector<int32_t>& order) {
   // The order must name every column once.

@@ -59,7 +59,6 @@ class ListPeer {
   virtual int32_t GetTopRow() const = 0;
   virtual int32_t GetCountPerPage() const = 0;
   virtual int32_t GetColumnWidth(int32_t index) const = 0;
-  virtual std::vector<int32_t> GetColumnOrder() const = 0;
 };
 
 /// A list control in report view with virtual rows. The control keeps columns, row count,

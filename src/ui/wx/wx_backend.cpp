@@ -1,0 +1,515 @@
+#include "ui/wx/wx_backend.h"
+
+#include <dlfcn.h>
+#include <wx/clipbrd.h>
+#include <wx/colordlg.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dirdlg.h>
+#include <wx/display.h>
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/fontdlg.h>
+#include <wx/utils.h>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "ui/backend.h"
+#include "ui/dialog.h"
+#include "ui/frame.h"
+#include "ui/menu.h"
+#include "ui/services.h"
+#include "ui/wx/wx_internal.h"
+
+namespace ui::wx {
+
+namespace {
+
+// Players that tests queued for the next modal dialogs.
+std::deque<std::function<void(Dialog&)>> g_dialogPlayers;
+
+class App : public wxApp {
+ public:
+  // The program reads its own command line; the toolkit's parser stays out of it.
+  bool OnInit() override { return true; }
+};
+
+platform::Rect ToRect(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+// Popup entries get toolkit ids from 1 in order (the toolkit refuses ids from 0x7FFF on);
+// `commands` maps them back.
+wxMenu* BuildPopup(const std::vector<MenuItem>& items, std::vector<int32_t>& commands) {
+  auto* menu = new wxMenu;
+  for (const MenuItem& item : items) {
+    if (item.separator) {
+      menu->AppendSeparator();
+      continue;
+    }
+    if (item.newColumn) menu->Break();
+    if (item.IsSubMenu()) {
+      menu->AppendSubMenu(BuildPopup(item.subMenu, commands), ToWx(item.text))
+          ->Enable(item.enabled);
+      continue;
+    }
+    commands.push_back(item.id);
+    wxMenuItem* entry = menu->Append(static_cast<int>(commands.size()), ToWx(item.text),
+                                     wxEmptyString, item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
+    if (item.checked) entry->Check(true);
+    entry->Enable(item.enabled);
+  }
+  return menu;
+}
+
+// A timer of the program: runs its call on the user-interface thread.
+class ProgramTimer : public wxTimer {
+ public:
+  explicit ProgramTimer(std::function<void()> fire) : m_fire(std::move(fire)) {}
+  void Notify() override {
+    // The call may kill or re-arm this very timer: keep the call alive meanwhile.
+    std::function<void()> fire = m_fire;
+    Guarded("timer", fire);
+  }
+
+ private:
+  std::function<void()> m_fire;
+};
+
+class WxBackend : public Backend {
+ public:
+  WxBackend() : m_uiThread(std::this_thread::get_id()) {}
+  ~WxBackend() override { m_timers.clear(); }
+
+  int MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                 uint32_t style) override;
+  std::optional<std::string> PromptForFile(Window* owner,
+                                           const FileDialogOptions& options) override;
+  std::optional<std::string> PromptForFolder(Window* owner, const std::string& title,
+                                             const std::string& folder) override;
+  bool ChooseFont(Window* owner, FontDesc& font) override;
+  bool ChooseColor(Window* owner, Color& color) override;
+  int TrackPopupMenu(Window* owner, const Menu& menu, platform::Point at) override;
+  void Post(std::function<void()> call) override;
+  bool IsUiThread() const override { return std::this_thread::get_id() == m_uiThread; }
+  void PumpMessages() override { wxTheApp->Yield(true); }
+  void SetTimer(const void* owner, uint32_t id, uint32_t ms, bool repeat,
+                std::function<void()> fire) override;
+  bool KillTimer(const void* owner, uint32_t id) override;
+  void KillTimers(const void* owner) override;
+  bool SetClipboardText(const std::string& text) override;
+  std::optional<std::string> GetClipboardText() override;
+  void Beep(uint32_t) override { wxBell(); }
+  bool PlaySound(const std::string& path) override;
+  bool ShowNotification(const std::string& title, const std::string& text) override;
+  platform::Rect GetScreenRect() override;
+  platform::Rect GetWorkArea() override;
+  std::vector<platform::Rect> GetMonitorRects() override;
+  int RunModal(Dialog& dlg, Window* parent) override;
+  bool CreateModeless(Dialog& dlg, Window* parent) override;
+  bool CreateFrame(Frame& frame) override;
+
+ private:
+  std::thread::id m_uiThread;
+  std::map<std::pair<const void*, uint32_t>, std::unique_ptr<ProgramTimer>> m_timers;
+};
+
+wxWindow* OwnerOf(Window* owner) {
+  if (wxWindow* w = WxWindowOf(owner)) return w;
+  return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+int WxBackend::MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                          uint32_t style) {
+  // wx offers OK, OK/Cancel, Yes/No and Yes/No/Cancel: the other sets are shown through
+  // them with their own labels and mapped back.
+  std::vector<int> buttons = ButtonsOfStyle(style);
+  long flags = 0;
+  switch (buttons.size()) {
+    case 1:
+      flags = wxOK;
+      break;
+    case 2:
+      flags = (buttons[0] == IDYES) ? wxYES_NO : wxOK | wxCANCEL;
+      break;
+    default:
+      flags = wxYES_NO | wxCANCEL;
+      break;
+  }
+  switch (IconOfStyle(style)) {
+    case MessageIcon::Error:
+      flags |= wxICON_ERROR;
+      break;
+    case MessageIcon::Question:
+      flags |= wxICON_QUESTION;
+      break;
+    case MessageIcon::Warning:
+      flags |= wxICON_WARNING;
+      break;
+    case MessageIcon::Information:
+      flags |= wxICON_INFORMATION;
+      break;
+    case MessageIcon::None:
+      break;
+  }
+  int def = DefaultButtonOfStyle(style);
+  size_t defIndex = std::find(buttons.begin(), buttons.end(), def) - buttons.begin();
+  if (defIndex == 1 && buttons.size() >= 2)
+    flags |= (flags & wxYES_NO) ? wxNO_DEFAULT : wxCANCEL_DEFAULT;
+  if (defIndex == 2) flags |= wxCANCEL_DEFAULT;
+  wxMessageDialog box(OwnerOf(owner), ToWx(text), ToWx(caption), flags);
+  auto label = [](int id) -> wxString {
+    switch (id) {
+      case IDABORT:
+        return "&Abort";
+      case IDRETRY:
+        return "&Retry";
+      case IDIGNORE:
+        return "&Ignore";
+      case IDTRYAGAIN:
+        return "&Try again";
+      case IDCONTINUE:
+        return "&Continue";
+      case IDCANCEL:
+        return "Cancel";
+      default:
+        return "OK";
+    }
+  };
+  if (buttons.size() == 3 && buttons[0] != IDYES) {
+    box.SetYesNoCancelLabels(label(buttons[0]), label(buttons[1]), label(buttons[2]));
+  } else if (buttons.size() == 2 && buttons[0] == IDRETRY) {
+    box.SetOKCancelLabels(label(IDRETRY), label(IDCANCEL));
+  }
+  int result = box.ShowModal();
+  switch (result) {
+    case wxID_YES:
+      return buttons[0];
+    case wxID_NO:
+      return buttons[1];
+    case wxID_OK:
+      return buttons[0];
+    default:
+      return buttons.size() == 1 ? buttons[0] : buttons.back();
+  }
+}
+
+std::optional<std::string> WxBackend::PromptForFile(Window* owner,
+                                                    const FileDialogOptions& options) {
+  // Filters come in the original's form "Name|*.ext|...||": the toolkit wants no end mark.
+  std::string filter = options.filter;
+  while (!filter.empty() && filter.back() == '|') filter.pop_back();
+  long style = options.save ? wxFD_SAVE | (options.overwritePrompt ? wxFD_OVERWRITE_PROMPT : 0)
+                            : wxFD_OPEN | (options.mustExist ? wxFD_FILE_MUST_EXIST : 0);
+  wxFileDialog box(OwnerOf(owner), ToWx(options.title), ToWx(options.folder),
+                   ToWx(options.fileName), filter.empty() ? wxString("*") : ToWx(filter), style);
+  if (box.ShowModal() != wxID_OK) return std::nullopt;
+  std::string path = FromWx(box.GetPath());
+  if (options.save && !options.defaultExt.empty() &&
+      std::filesystem::path(platform::Cp1252ToUtf8(path)).extension().empty()) {
+    path += "." + options.defaultExt;
+  }
+  return path;
+}
+
+std::optional<std::string> WxBackend::PromptForFolder(Window* owner, const std::string& title,
+                                                      const std::string& folder) {
+  wxDirDialog box(OwnerOf(owner), ToWx(title), ToWx(folder));
+  if (box.ShowModal() != wxID_OK) return std::nullopt;
+  return FromWx(box.GetPath());
+}
+
+bool WxBackend::ChooseFont(Window* owner, FontDesc& font) {
+  wxFontData data;
+  wxFontInfo info(static_cast<double>(font.pointSize));
+  info.FaceName(ToWx(font.face))
+      .Italic(font.italic)
+      .Underlined(font.underline)
+      .Strikethrough(font.strikeOut)
+      .Bold(font.weight >= 700);
+  data.SetInitialFont(wxFont(info));
+  data.SetColour(wxColour(RedOf(font.color), GreenOf(font.color), BlueOf(font.color)));
+  wxFontDialog box(OwnerOf(owner), data);
+  if (box.ShowModal() != wxID_OK) return false;
+  wxFont chosen = box.GetFontData().GetChosenFont();
+  wxColour colour = box.GetFontData().GetColour();
+  font.face = FromWx(chosen.GetFaceName());
+  font.pointSize = chosen.GetPointSize();
+  font.weight = chosen.GetNumericWeight();
+  font.italic = chosen.GetStyle() == wxFONTSTYLE_ITALIC;
+  font.underline = chosen.GetUnderlined();
+  font.strikeOut = chosen.GetStrikethrough();
+  if (colour.IsOk()) font.color = Rgb(colour.Red(), colour.Green(), colour.Blue());
+  return true;
+}
+
+bool WxBackend::ChooseColor(Window* owner, Color& color) {
+  wxColourData data;
+  data.SetColour(wxColour(RedOf(color), GreenOf(color), BlueOf(color)));
+  wxColourDialog box(OwnerOf(owner), &data);
+  if (box.ShowModal() != wxID_OK) return false;
+  wxColour c = box.GetColourData().GetColour();
+  color = Rgb(c.Red(), c.Green(), c.Blue());
+  return true;
+}
+
+int WxBackend::TrackPopupMenu(Window* owner, const Menu& menu, platform::Point at) {
+  wxWindow* w = OwnerOf(owner);
+  if (!w) return 0;
+  std::vector<int32_t> commands;
+  std::unique_ptr<wxMenu> popup(BuildPopup(menu.Items(), commands));
+  int id = w->GetPopupMenuSelectionFromUser(*popup, w->ScreenToClient(wxPoint(at.x, at.y)));
+  return id >= 1 && id <= static_cast<int>(commands.size()) ? commands[id - 1] : 0;
+}
+
+void WxBackend::Post(std::function<void()> call) {
+  // Queued events of the application object are thread-safe and keep their order.
+  wxTheApp->CallAfter([call = std::move(call)] { Guarded("posted call", call); });
+}
+
+void WxBackend::SetTimer(const void* owner, uint32_t id, uint32_t ms, bool repeat,
+                         std::function<void()> fire) {
+  auto key = std::make_pair(owner, id);
+  auto timer = std::make_unique<ProgramTimer>(std::move(fire));
+  timer->Start(static_cast<int>(std::max<uint32_t>(ms, 1)),
+               repeat ? wxTIMER_CONTINUOUS : wxTIMER_ONE_SHOT);
+  auto it = m_timers.find(key);
+  if (it != m_timers.end()) {
+    // Re-arming from the timer's own call: the running timer object must outlive the call.
+    it->second->Stop();
+    std::unique_ptr<ProgramTimer> old = std::move(it->second);
+    it->second = std::move(timer);
+    wxTheApp->CallAfter([dead = std::shared_ptr<ProgramTimer>(std::move(old))] {});
+    return;
+  }
+  m_timers.emplace(key, std::move(timer));
+}
+
+bool WxBackend::KillTimer(const void* owner, uint32_t id) {
+  auto it = m_timers.find({owner, id});
+  if (it == m_timers.end()) return false;
+  it->second->Stop();
+  // The timer may be the one whose call is running: delete it once that call returned.
+  wxTheApp->CallAfter([dead = std::shared_ptr<ProgramTimer>(std::move(it->second))] {});
+  m_timers.erase(it);
+  return true;
+}
+
+void WxBackend::KillTimers(const void* owner) {
+  for (auto it = m_timers.begin(); it != m_timers.end();) {
+    if (it->first.first == owner) {
+      it->second->Stop();
+      if (wxTheApp)
+        wxTheApp->CallAfter([dead = std::shared_ptr<ProgramTimer>(std::move(it->second))] {});
+      it = m_timers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool WxBackend::SetClipboardText(const std::string& text) {
+  wxClipboardLocker lock;
+  if (!lock) return false;
+  return wxTheClipboard->SetData(new wxTextDataObject(ToWx(text)));
+}
+
+std::optional<std::string> WxBackend::GetClipboardText() {
+  wxClipboardLocker lock;
+  if (!lock || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT)) return std::nullopt;
+  wxTextDataObject data;
+  if (!wxTheClipboard->GetData(data)) return std::nullopt;
+  return FromWx(data.GetText());
+}
+
+bool WxBackend::PlaySound(const std::string& path) {
+  std::string utf8 = platform::Cp1252ToUtf8(path);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(utf8, ec)) return false;
+  // Arguments go as a list, never through a shell.
+  const wxString argv0 = "aplay", argv1 = "-q", argv2 = wxString::FromUTF8(utf8);
+  const wchar_t* argv[] = {argv0.wc_str(), argv1.wc_str(), argv2.wc_str(), nullptr};
+  return wxExecute(argv, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) > 0;
+}
+
+bool WxBackend::ShowNotification(const std::string& title, const std::string& text) {
+  const wxString argv0 = "notify-send", argv1 = ToWx(title), argv2 = ToWx(text);
+  const wchar_t* argv[] = {argv0.wc_str(), argv1.wc_str(), argv2.wc_str(), nullptr};
+  return wxExecute(argv, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) > 0;
+}
+
+platform::Rect WxBackend::GetScreenRect() { return ToRect(wxDisplay(0u).GetGeometry()); }
+
+platform::Rect WxBackend::GetWorkArea() { return ToRect(wxDisplay(0u).GetClientArea()); }
+
+std::vector<platform::Rect> WxBackend::GetMonitorRects() {
+  std::vector<platform::Rect> rects;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    wxDisplay display(i);
+    if (display.IsPrimary()) {
+      rects.insert(rects.begin(), ToRect(display.GetGeometry()));
+    } else {
+      rects.push_back(ToRect(display.GetGeometry()));
+    }
+  }
+  return rects;
+}
+
+int WxBackend::RunModal(Dialog& dlg, Window* parent) {
+  if (dlg.IsOpen()) return IDCANCEL;
+  dlg.CreateControls();
+  dlg.AttachPeer(MakeDialogPeer(dlg, OwnerOf(parent), true));
+  dlg.SetOpen(true, true, parent);
+  int code = IDCANCEL;
+  try {
+    BuildDialogPeer(dlg);
+    dlg.InitDialog();
+    if (!g_dialogPlayers.empty()) {
+      std::function<void(Dialog&)> play = std::move(g_dialogPlayers.front());
+      g_dialogPlayers.pop_front();
+      wxTheApp->CallAfter([&dlg, play] { play(dlg); });
+    }
+    ShowDialogPeer(dlg, true);
+    code = dlg.HasEnded() ? dlg.GetEndCode() : IDCANCEL;
+  } catch (...) {
+    dlg.SetOpen(false, false, nullptr);
+    dlg.DetachPeer();
+    throw;
+  }
+  dlg.SetOpen(false, false, nullptr);
+  dlg.DetachPeer();
+  return code;
+}
+
+bool WxBackend::CreateModeless(Dialog& dlg, Window* parent) {
+  if (dlg.IsOpen()) return true;
+  dlg.CreateControls();
+  dlg.AttachPeer(MakeDialogPeer(dlg, OwnerOf(parent), false));
+  dlg.SetOpen(true, false, parent);
+  BuildDialogPeer(dlg);
+  dlg.InitDialog();
+  ShowDialogPeer(dlg, false);
+  return true;
+}
+
+bool WxBackend::CreateFrame(Frame& frame) {
+  std::unique_ptr<FramePeer> peer = MakeFramePeer(frame);
+  FramePeer* shown = peer.get();
+  frame.AttachPeer(std::move(peer));
+  frame.SetOpen(true);
+  shown->Show(true);
+  if (frame.IsMaximized()) shown->Maximize(true);
+  return true;
+}
+
+std::unique_ptr<WxBackend> g_wxBackend;
+wxLog* g_previousLog = nullptr;
+
+void LogAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+               const wxString& msg) {
+  wxLogError("assert %s failed in %s (%s:%d) %s", cond, func, file, line, msg);
+}
+
+}  // namespace
+
+wxWindow* WxWindowOf(const Window* window) {
+  if (!window) return nullptr;
+  auto* peer = dynamic_cast<WxPeer*>(window->GetPeer());
+  return peer ? peer->GetWxWindow() : nullptr;
+}
+
+bool Initialize(int& argc, char** argv) {
+  if (g_wxBackend) return true;
+  wxApp::SetInstance(new App);
+  if (!wxEntryStart(argc, argv)) return false;
+  if (!wxTheApp->CallOnInit()) {
+    wxEntryCleanup();
+    return false;
+  }
+  // Modal error boxes and assert boxes would hang a run without anybody at the screen.
+  g_previousLog = wxLog::SetActiveTarget(new wxLogStderr);
+  wxSetAssertHandler(LogAssert);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  g_wxBackend = std::make_unique<WxBackend>();
+  SetBackend(g_wxBackend.get());
+  return true;
+}
+
+void Shutdown() {
+  if (!g_wxBackend) return;
+  SetBackend(nullptr);
+  g_wxBackend.reset();
+  delete wxLog::SetActiveTarget(g_previousLog);
+  wxEntryCleanup();
+}
+
+int RunMainLoop() { return wxTheApp ? wxTheApp->OnRun() : 1; }
+
+bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  auto end = std::chrono::steady_clock::now() + deadline;
+  wxGUIEventLoop loop;
+  // The loop wakes up now and then to look at the condition; events run meanwhile.
+  wxTimer check;
+  check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (done() || std::chrono::steady_clock::now() >= end) loop.Exit();
+  });
+  if (done()) return true;
+  check.Start(5);
+  loop.Run();
+  check.Stop();
+  return done();
+}
+
+void QueueDialogPlayer(std::function<void(Dialog&)> play) {
+  g_dialogPlayers.push_back(std::move(play));
+}
+
+bool WaitUntilShown(const Window& window, std::chrono::milliseconds deadline) {
+  wxWindow* w = WxWindowOf(&window);
+  if (!w) return false;
+  struct PaintWatch {
+    bool painted = false;
+    void OnPaint(wxPaintEvent& e) {
+      painted = true;
+      e.Skip();
+    }
+  } watch;
+  w->Bind(wxEVT_PAINT, &PaintWatch::OnPaint, &watch);
+  w->Refresh();
+  ProcessEventsUntil([&] { return w->IsShownOnScreen() && watch.painted; }, deadline);
+  w->Unbind(wxEVT_PAINT, &PaintWatch::OnPaint, &watch);
+  w->Update();
+  return w->IsShownOnScreen();
+}
+
+bool DisableAnimations() {
+  // GTK is loaded with the toolkit; its headers are not needed for one setting.
+  using GetSettings = void* (*)();
+  using SetProperty = void (*)(void*, const char*, ...);
+  auto getSettings = reinterpret_cast<GetSettings>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+  auto setProperty = reinterpret_cast<SetProperty>(dlsym(RTLD_DEFAULT, "g_object_set"));
+  if (!getSettings || !setProperty) return false;
+  void* settings = getSettings();
+  if (!settings) return false;
+  setProperty(settings, "gtk-enable-animations", 0, nullptr);
+  return true;
+}
+
+bool SaveWindowPicture(const Window& window, const std::string& path) {
+  wxWindow* w = WxWindowOf(&window);
+  if (!w || !w->IsShown()) return false;
+  w->Update();
+  wxSize size = w->GetClientSize();
+  if (size.x <= 0 || size.y <= 0) return false;
+  wxBitmap bitmap(size);
+  {
+    wxClientDC screen(w);
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+  }
+  return bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(platform::Cp1252ToUtf8(path)),
+                                          wxBITMAP_TYPE_PNG);
+}
+
+}  // namespace ui::wx

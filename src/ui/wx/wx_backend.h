@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+// The wxWidgets window system. This header names no wxWidgets type: programs and tests
+// start it here and then use the ui:: facade only.
+
+namespace ui {
+class Dialog;
+class Window;
+}  // namespace ui
+
+namespace ui::wx {
+
+/// Starts wxWidgets for this process (GTK, logging to stderr, asserts logged instead of
+/// shown) and installs it as the window system; false when no display can be opened.
+bool Initialize(int& argc, char** argv);
+/// Puts the built-in window system back and ends wxWidgets.
+void Shutdown();
+/// Runs the main loop until the last top-level window closes; returns the exit code.
+int RunMainLoop();
+/// Handles events until `done` answers true or `deadline` passes; false on the deadline.
+bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline);
+/// The next modal dialog to open is handed to `play` from inside its modal loop, once its
+/// window is built and initialised: tests play dialogs, nested ones included, this way.
+void QueueDialogPlayer(std::function<void(Dialog&)> play);
+/// Handles events until the window is on screen and painted; false on the deadline.
+bool WaitUntilShown(const Window& window, std::chrono::milliseconds deadline);
+/// Turns the toolkit's animations off (check boxes and radios then show a new state at once,
+/// so that a picture taken right away shows it); false when the toolkit has no such setting.
+bool DisableAnimations();
+/// Writes a PNG picture of the client area of a window on screen; false when it cannot.
+bool SaveWindowPicture(const Window& window, const std::string& path);
+
+}  // namespace ui::wx

@@ -1,0 +1,584 @@
+#include <wx/artprov.h>
+#include <wx/datectrl.h>
+#include <wx/dateevt.h>
+#include <wx/gbsizer.h>
+#include <wx/spinbutt.h>
+#include <wx/statbmp.h>
+#include <wx/timectrl.h>
+
+#include <algorithm>
+#include <map>
+
+#include "ui/dialog.h"
+#include "ui/wx/wx_internal.h"
+#include "ui/wx/wx_list.h"
+
+namespace ui::wx {
+
+namespace {
+
+wxDateTime ToWxDateTime(const platform::LocalTime& t) {
+  if (t.year < 1900 || t.month < 1 || t.month > 12 || t.day < 1) return wxDateTime::Now();
+  return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(t.day),
+                    static_cast<wxDateTime::Month>(t.month - 1), t.year,
+                    static_cast<wxDateTime::wxDateTime_t>(t.hour),
+                    static_cast<wxDateTime::wxDateTime_t>(t.minute),
+                    static_cast<wxDateTime::wxDateTime_t>(t.second));
+}
+
+platform::LocalTime FromWxDateTime(const wxDateTime& d) {
+  platform::LocalTime t;
+  if (!d.IsValid()) return t;
+  t.year = d.GetYear();
+  t.month = static_cast<int>(d.GetMonth()) + 1;
+  t.day = d.GetDay();
+  t.hour = d.GetHour();
+  t.minute = d.GetMinute();
+  t.second = d.GetSecond();
+  t.dayOfWeek = static_cast<int>(d.GetWeekDay());
+  return t;
+}
+
+long EditStyle(const ControlState& c) {
+  long style = 0;
+  if (c.desc.style & CS_MULTILINE) style |= wxTE_MULTILINE;
+  if (c.password && !(c.desc.style & CS_MULTILINE)) style |= wxTE_PASSWORD;
+  if (c.readOnly) style |= wxTE_READONLY;
+  if (c.desc.style & CS_CENTER) style |= wxTE_CENTRE;
+  if (c.desc.style & CS_RIGHT) style |= wxTE_RIGHT;
+  return style;
+}
+
+class WxDialogWindow;
+
+// The widgets of one open dialog, built from its template with grid sizers.
+class WxDialogPeerImpl : public DialogPeer, public WxPeer {
+ public:
+  WxDialogPeerImpl(Dialog& dlg, wxWindow* parent);
+  ~WxDialogPeerImpl() override;
+
+  void Build();
+  void RunModal();
+  void ShowModeless();
+
+  void ControlChanged(int32_t id, ControlAspect what) override;
+  void CaptionChanged() override;
+  void FocusChanged(int32_t id) override;
+  void DefaultButtonChanged(int32_t id) override;
+  void Ended(int32_t code) override;
+  platform::Rect GetWindowRect() const override;
+  void MoveWindow(const platform::Rect& rect) override;
+  void EnableWindow(bool enable) override;
+  wxWindow* GetWxWindow() const override;
+
+ private:
+  wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
+  void BindWidget(wxWindow* w, const ControlState& c);
+  void Push(const ControlState& c, ControlAspect what);
+  void RecreateEdit(const ControlState& c);
+
+  Dialog& m_dlg;
+  WxDialogWindow* m_window;
+  std::map<int32_t, wxWindow*> m_widgets;
+  bool m_showing = false;
+};
+
+class WxDialogWindow : public wxDialog {
+ public:
+  WxDialogWindow(wxWindow* parent, Dialog& dlg)
+      : wxDialog(parent, wxID_ANY, ToWx(dlg.GetWindowText()), wxDefaultPosition, wxDefaultSize,
+                 wxDEFAULT_DIALOG_STYLE | (dlg.GetTemplate().resizable ? wxRESIZE_BORDER : 0)),
+        m_dlg(dlg) {
+    // Escape and the close box go through the dialog's own cancel handling.
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+      if (e.CanVeto()) e.Veto();
+      Guarded("dialog close", [&] { m_dlg.PressEscape(); });
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_ESCAPE) {
+        Guarded("dialog escape", [&] { m_dlg.PressEscape(); });
+        return;
+      }
+      e.Skip();
+    });
+  }
+
+ private:
+  Dialog& m_dlg;
+};
+
+WxDialogPeerImpl::WxDialogPeerImpl(Dialog& dlg, wxWindow* parent)
+    : m_dlg(dlg), m_window(new WxDialogWindow(parent, dlg)) {}
+
+WxDialogPeerImpl::~WxDialogPeerImpl() {
+  // The toolkit deletes its windows later: nothing of them may reach the dialog meanwhile.
+  for (const ControlState& c : m_dlg.GetControls()) {
+    auto it = m_widgets.find(c.desc.id);
+    if (c.list && it != m_widgets.end()) {
+      if (auto* view = dynamic_cast<WxListView*>(it->second)) view->Detach();
+    }
+  }
+  if (m_window->IsModal()) m_window->EndModal(wxID_CANCEL);
+  m_window->Hide();
+  m_window->DestroyChildren();
+  m_window->Destroy();
+}
+
+wxWindow* WxDialogPeerImpl::GetWxWindow() const { return m_window; }
+
+wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c) {
+  const ControlDesc& d = c.desc;
+  wxWindowID id = d.id == -1 ? wxID_ANY : d.id;
+  wxString text = ToWx(c.text);
+  wxWindow* w = nullptr;
+  switch (d.kind) {
+    case ControlKind::Static: {
+      long style = (d.style & CS_CENTER)  ? wxALIGN_CENTRE_HORIZONTAL
+                   : (d.style & CS_RIGHT) ? wxALIGN_RIGHT
+                                          : wxALIGN_LEFT;
+      w = new wxStaticText(parent, id, text, wxDefaultPosition, wxDefaultSize, style);
+      if (d.style & CS_GREYED) w->Disable();
+      break;
+    }
+    case ControlKind::Edit: {
+      wxSize size = (d.style & CS_MULTILINE) ? wxSize(240, 60) : wxSize(140, -1);
+      if (d.rect.Width() > 0) size.x = m_window->ConvertDialogToPixels(wxSize(d.rect.Width(), 0)).x;
+      w = new wxTextCtrl(parent, id, text, wxDefaultPosition, size, EditStyle(c));
+      break;
+    }
+    case ControlKind::CheckBox:
+      w = new wxCheckBox(parent, id, text, wxDefaultPosition, wxDefaultSize,
+                         (d.style & CS_3STATE) ? wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER : 0);
+      break;
+    case ControlKind::RadioButton: {
+      bool first = true;
+      for (const ControlState& other : m_dlg.GetControls()) {
+        if (&other == &c) break;
+        if (other.radioGroup == c.radioGroup && other.desc.kind == ControlKind::RadioButton) {
+          first = false;
+        }
+      }
+      w = new wxRadioButton(parent, id, text, wxDefaultPosition, wxDefaultSize,
+                            first ? wxRB_GROUP : 0);
+      break;
+    }
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton:
+      w = new wxButton(parent, id, text);
+      break;
+    case ControlKind::GroupBox:
+      break;
+    case ControlKind::ComboDropList:
+      w = new wxChoice(parent, id, wxDefaultPosition, wxSize(120, -1));
+      break;
+    case ControlKind::ComboEdit:
+      w = new wxComboBox(parent, id, text, wxDefaultPosition, wxSize(120, -1));
+      break;
+    case ControlKind::ListBox:
+      w = new wxListBox(parent, id, wxDefaultPosition, wxSize(120, 70));
+      break;
+    case ControlKind::Spin:
+      w = new wxSpinButton(parent, id, wxDefaultPosition, wxDefaultSize, wxSP_HORIZONTAL);
+      break;
+    case ControlKind::Progress:
+      w = new wxGauge(parent, id, 100, wxDefaultPosition, wxSize(120, -1));
+      break;
+    case ControlKind::Slider:
+      w = new wxSlider(parent, id, 0, 0, 100, wxDefaultPosition, wxSize(120, -1));
+      break;
+    case ControlKind::DatePicker:
+      w = new wxDatePickerCtrl(parent, id);
+      break;
+    case ControlKind::TimePicker:
+      w = new wxTimePickerCtrl(parent, id);
+      break;
+    case ControlKind::Picture:
+      w = new wxStaticBitmap(parent, id, wxArtProvider::GetBitmap(wxART_INFORMATION));
+      break;
+    case ControlKind::ListControl:
+      w = new WxListView(parent, id, *c.list);
+      break;
+  }
+  if (!w) return nullptr;
+  if (d.id != -1) m_widgets[d.id] = w;
+  for (ControlAspect a : {ControlAspect::Check, ControlAspect::Items, ControlAspect::Range,
+                          ControlAspect::DateTime}) {
+    Push(c, a);
+  }
+  if (!c.enabled) w->Disable();
+  if (!c.visible) w->Hide();
+  BindWidget(w, c);
+  return w;
+}
+
+void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
+  int32_t id = c.desc.id;
+  if (id == -1) return;
+  Dialog* dlg = &m_dlg;
+  w->Bind(wxEVT_SET_FOCUS, [dlg, id](wxFocusEvent& e) {
+    e.Skip();
+    Guarded("focus", [&] {
+      if (dlg->GetFocusItem() != id) dlg->SyncFocusFromWidget(id);
+    });
+  });
+  switch (c.desc.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton:
+      w->Bind(wxEVT_BUTTON, [dlg, id](wxCommandEvent&) {
+        Guarded("button", [&] { dlg->SendNotify(id, Notify::Clicked); });
+      });
+      break;
+    case ControlKind::CheckBox:
+      w->Bind(wxEVT_CHECKBOX, [dlg, id, w](wxCommandEvent&) {
+        Guarded("check box", [&] {
+          dlg->SyncCheckFromWidget(
+              id, static_cast<int32_t>(static_cast<wxCheckBox*>(w)->Get3StateValue()));
+          dlg->SendNotify(id, Notify::Clicked);
+        });
+      });
+      break;
+    case ControlKind::RadioButton:
+      w->Bind(wxEVT_RADIOBUTTON, [dlg, id](wxCommandEvent&) {
+        Guarded("radio", [&] {
+          dlg->SyncCheckFromWidget(id, 1);
+          dlg->SendNotify(id, Notify::Clicked);
+        });
+      });
+      break;
+    case ControlKind::Edit:
+      w->Bind(wxEVT_TEXT, [dlg, id, w](wxCommandEvent&) {
+        Guarded("edit", [&] {
+          dlg->SyncTextFromWidget(id, FromWx(static_cast<wxTextCtrl*>(w)->GetValue()));
+          dlg->SendNotify(id, Notify::TextChanged);
+        });
+      });
+      break;
+    case ControlKind::ComboEdit:
+      w->Bind(wxEVT_TEXT, [dlg, id, w](wxCommandEvent&) {
+        Guarded("combo text", [&] {
+          dlg->SyncTextFromWidget(id, FromWx(static_cast<wxComboBox*>(w)->GetValue()));
+          dlg->SendNotify(id, Notify::TextChanged);
+        });
+      });
+      w->Bind(wxEVT_COMBOBOX, [dlg, id](wxCommandEvent& e) {
+        Guarded("combo", [&] {
+          dlg->SyncSelFromWidget(id, e.GetSelection());
+          dlg->SendNotify(id, Notify::SelChanged);
+        });
+      });
+      break;
+    case ControlKind::ComboDropList:
+      w->Bind(wxEVT_CHOICE, [dlg, id](wxCommandEvent& e) {
+        Guarded("choice", [&] {
+          dlg->SyncSelFromWidget(id, e.GetSelection());
+          dlg->SendNotify(id, Notify::SelChanged);
+        });
+      });
+      break;
+    case ControlKind::ListBox:
+      w->Bind(wxEVT_LISTBOX, [dlg, id](wxCommandEvent& e) {
+        Guarded("list box", [&] {
+          dlg->SyncSelFromWidget(id, e.GetSelection());
+          dlg->SendNotify(id, Notify::SelChanged);
+        });
+      });
+      w->Bind(wxEVT_LISTBOX_DCLICK, [dlg, id](wxCommandEvent&) {
+        Guarded("list box", [&] { dlg->SendNotify(id, Notify::DoubleClicked); });
+      });
+      break;
+    case ControlKind::Spin:
+      w->Bind(wxEVT_SPIN, [dlg, id](wxSpinEvent& e) {
+        Guarded("spin", [&] {
+          dlg->SyncPosFromWidget(id, e.GetPosition());
+          dlg->SendNotify(id, Notify::PosChanged);
+        });
+      });
+      break;
+    case ControlKind::Slider:
+      w->Bind(wxEVT_SLIDER, [dlg, id](wxCommandEvent& e) {
+        Guarded("slider", [&] {
+          dlg->SyncPosFromWidget(id, e.GetInt());
+          dlg->SendNotify(id, Notify::PosChanged);
+        });
+      });
+      break;
+    case ControlKind::DatePicker:
+    case ControlKind::TimePicker:
+      w->Bind(c.desc.kind == ControlKind::DatePicker ? wxEVT_DATE_CHANGED : wxEVT_TIME_CHANGED,
+              [dlg, id](wxDateEvent& e) {
+                Guarded("date", [&] {
+                  // The picker shows one half: keep the other half of the value.
+                  platform::LocalTime was = dlg->GetDateTime(id);
+                  platform::LocalTime now = FromWxDateTime(e.GetDate());
+                  if (dlg->Find(id)->desc.kind == ControlKind::DatePicker) {
+                    now.hour = was.hour;
+                    now.minute = was.minute;
+                    now.second = was.second;
+                  } else {
+                    now.year = was.year;
+                    now.month = was.month;
+                    now.day = was.day;
+                  }
+                  dlg->SyncDateTimeFromWidget(id, now);
+                  dlg->SendNotify(id, Notify::DateTimeChanged);
+                });
+              });
+      break;
+    default:
+      break;
+  }
+}
+
+void WxDialogPeerImpl::Build() {
+  const std::vector<ControlState>& controls = m_dlg.GetControls();
+  std::map<int32_t, std::vector<const ControlState*>> rows;
+  std::map<int32_t, const ControlState*> groupStarts;
+  for (const ControlState& c : controls) {
+    if (c.desc.kind == ControlKind::GroupBox) {
+      groupStarts[c.desc.row] = &c;
+    } else {
+      rows[c.desc.row].push_back(&c);
+    }
+  }
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  wxGridBagSizer* grid = nullptr;
+  int32_t gridBase = 0;
+  // Adds one template row to a grid whose first row is `base`.
+  auto addRow = [&](wxGridBagSizer* into, wxWindow* parent, int32_t base, int32_t row) {
+    for (const ControlState* c : rows[row]) {
+      wxWindow* w = CreateWidget(parent, *c);
+      if (!w) continue;
+      int flags =
+          wxALL | (c->desc.kind == ControlKind::Static ? static_cast<int>(wxALIGN_CENTER_VERTICAL)
+                                                       : static_cast<int>(wxEXPAND));
+      into->Add(w, wxGBPosition(row - base, c->desc.col), wxGBSpan(1, std::max(c->desc.colSpan, 1)),
+                flags, 3);
+      if (c->desc.style & CS_EXPAND) {
+        int col = c->desc.col + std::max(c->desc.colSpan, 1) - 1;
+        if (!into->IsColGrowable(col)) into->AddGrowableCol(col, 1);
+      }
+      bool tall = c->desc.kind == ControlKind::ListControl ||
+                  (c->desc.kind == ControlKind::Edit && (c->desc.style & CS_MULTILINE));
+      if (tall && (c->desc.style & CS_EXPAND) && !into->IsRowGrowable(row - base)) {
+        into->AddGrowableRow(row - base, 1);
+      }
+    }
+  };
+  std::vector<int32_t> order;
+  for (const auto& [row, unused] : rows) order.push_back(row);
+  for (const auto& [row, unused] : groupStarts) order.push_back(row);
+  std::sort(order.begin(), order.end());
+  order.erase(std::unique(order.begin(), order.end()), order.end());
+  int32_t groupEnd = INT32_MIN;
+  for (int32_t row : order) {
+    if (row < groupEnd) continue;
+    auto g = groupStarts.find(row);
+    if (g != groupStarts.end()) {
+      const ControlState& box = *g->second;
+      auto* boxSizer = new wxStaticBoxSizer(wxVERTICAL, m_window, ToWx(box.text));
+      if (box.desc.id != -1) m_widgets[box.desc.id] = boxSizer->GetStaticBox();
+      auto* inner = new wxGridBagSizer(2, 4);
+      groupEnd = row + std::max(box.desc.rowSpan, 1);
+      for (int32_t r = row; r < groupEnd; ++r) {
+        if (rows.count(r)) addRow(inner, boxSizer->GetStaticBox(), row, r);
+      }
+      boxSizer->Add(inner, 1, wxEXPAND | wxALL, 2);
+      top->Add(boxSizer, 0, wxEXPAND | wxALL, 5);
+      grid = nullptr;
+      continue;
+    }
+    if (!grid) {
+      grid = new wxGridBagSizer(2, 4);
+      gridBase = row;
+      top->Add(grid, 1, wxEXPAND | wxALL, 5);
+    }
+    addRow(grid, m_window, gridBase, row);
+  }
+  m_window->SetSizerAndFit(top);
+  for (const ControlState& c : controls) {
+    if (c.desc.kind == ControlKind::DefPushButton) {
+      if (auto* b = dynamic_cast<wxButton*>(m_widgets[c.desc.id])) b->SetDefault();
+    }
+  }
+  m_window->Centre();
+}
+
+void WxDialogPeerImpl::RunModal() {
+  if (m_dlg.HasEnded()) return;
+  m_showing = true;
+  m_window->ShowModal();
+  m_showing = false;
+}
+
+void WxDialogPeerImpl::ShowModeless() { m_window->Show(); }
+
+void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
+  auto it = m_widgets.find(c.desc.id);
+  if (it == m_widgets.end()) return;
+  wxWindow* w = it->second;
+  switch (what) {
+    case ControlAspect::Text:
+      if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
+        t->ChangeValue(ToWx(c.text));
+      } else if (auto* cb = dynamic_cast<wxComboBox*>(w)) {
+        cb->ChangeValue(ToWx(c.text));
+      } else if (auto* st = dynamic_cast<wxStaticText*>(w)) {
+        st->SetLabel(ToWx(c.text));
+        m_window->Layout();
+      } else {
+        w->SetLabel(ToWx(c.text));
+      }
+      break;
+    case ControlAspect::Check:
+      if (auto* cb = dynamic_cast<wxCheckBox*>(w)) {
+        cb->Set3StateValue(static_cast<wxCheckBoxState>(std::clamp(c.check, 0, 2)));
+      } else if (auto* rb = dynamic_cast<wxRadioButton*>(w)) {
+        rb->SetValue(c.check != 0);
+      }
+      break;
+    case ControlAspect::Enabled:
+      w->Enable(c.enabled);
+      break;
+    case ControlAspect::Visible:
+      w->Show(c.visible);
+      m_window->Layout();
+      break;
+    case ControlAspect::Items:
+    case ControlAspect::Selection:
+      if (auto* items = dynamic_cast<wxItemContainer*>(w)) {
+        if (what == ControlAspect::Items) {
+          wxArrayString all;
+          for (const std::string& s : c.items) all.Add(ToWx(s));
+          if (all.IsEmpty()) {
+            items->Clear();
+          } else {
+            items->Set(all);
+          }
+        }
+        // A combo box is a choice in wxGTK: ask for the combo box first.
+        if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
+          if (c.selection >= 0) combo->SetSelection(c.selection);
+          combo->ChangeValue(ToWx(c.text));
+        } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
+          choice->SetSelection(c.selection);
+        } else if (auto* box = dynamic_cast<wxListBox*>(w)) {
+          if (c.selection >= 0) {
+            box->SetSelection(c.selection);
+          } else {
+            box->DeselectAll();
+          }
+        }
+      }
+      break;
+    case ControlAspect::Range:
+    case ControlAspect::Pos: {
+      int lower = std::min(c.rangeMin, c.rangeMax);
+      int upper = std::max(c.rangeMin, c.rangeMax);
+      if (auto* spin = dynamic_cast<wxSpinButton*>(w)) {
+        spin->SetRange(lower, upper);
+        spin->SetValue(std::clamp(c.pos, lower, upper));
+      } else if (auto* gauge = dynamic_cast<wxGauge*>(w)) {
+        // The bar wraps past its upper bound, as the original's did.
+        int range = std::max(upper - lower, 1);
+        gauge->SetRange(range);
+        int value = c.pos - lower;
+        gauge->SetValue(value == range ? range : ((value % range) + range) % range);
+      } else if (auto* slider = dynamic_cast<wxSlider*>(w)) {
+        slider->SetRange(lower, upper);
+        slider->SetValue(std::clamp(c.pos, lower, upper));
+      }
+      break;
+    }
+    case ControlAspect::DateTime:
+      if (auto* date = dynamic_cast<wxDatePickerCtrl*>(w)) {
+        date->SetValue(ToWxDateTime(c.dateTime));
+      } else if (auto* time = dynamic_cast<wxTimePickerCtrl*>(w)) {
+        time->SetValue(ToWxDateTime(c.dateTime));
+      }
+      break;
+    case ControlAspect::ReadOnly:
+      if (auto* t = dynamic_cast<wxTextCtrl*>(w)) t->SetEditable(!c.readOnly);
+      break;
+    case ControlAspect::EditSel:
+      if (auto* t = dynamic_cast<wxTextCtrl*>(w)) t->SetSelection(c.selStart, c.selEnd);
+      break;
+    case ControlAspect::Password:
+      RecreateEdit(c);
+      break;
+  }
+}
+
+// GTK cannot switch an entry between masked and clear: the edit is made again in its place.
+void WxDialogPeerImpl::RecreateEdit(const ControlState& c) {
+  auto it = m_widgets.find(c.desc.id);
+  auto* old = dynamic_cast<wxTextCtrl*>(it->second);
+  if (!old) return;
+  auto* edit = new wxTextCtrl(old->GetParent(), old->GetId(), ToWx(c.text), wxDefaultPosition,
+                              old->GetSize(), EditStyle(c));
+  if (wxSizer* sizer = old->GetContainingSizer()) sizer->Replace(old, edit, true);
+  it->second = edit;
+  edit->Enable(c.enabled);
+  edit->Show(c.visible);
+  BindWidget(edit, c);
+  old->Destroy();
+  m_window->Layout();
+}
+
+void WxDialogPeerImpl::ControlChanged(int32_t id, ControlAspect what) {
+  if (const ControlState* c = m_dlg.Find(id)) Push(*c, what);
+}
+
+void WxDialogPeerImpl::CaptionChanged() { m_window->SetTitle(ToWx(m_dlg.GetWindowText())); }
+
+void WxDialogPeerImpl::FocusChanged(int32_t id) {
+  auto it = m_widgets.find(id);
+  if (it != m_widgets.end()) it->second->SetFocus();
+}
+
+void WxDialogPeerImpl::DefaultButtonChanged(int32_t id) {
+  auto it = m_widgets.find(id);
+  if (it == m_widgets.end()) return;
+  if (auto* b = dynamic_cast<wxButton*>(it->second)) b->SetDefault();
+}
+
+void WxDialogPeerImpl::Ended(int32_t code) {
+  if (m_window->IsModal()) {
+    m_window->EndModal(code);
+  } else {
+    m_window->Hide();
+  }
+}
+
+platform::Rect WxDialogPeerImpl::GetWindowRect() const {
+  wxRect r = m_window->GetScreenRect();
+  return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {
+  m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+void WxDialogPeerImpl::EnableWindow(bool enable) { m_window->Enable(enable); }
+
+}  // namespace
+
+std::unique_ptr<DialogPeer> MakeDialogPeer(Dialog& dlg, wxWindow* parent, bool) {
+  return std::make_unique<WxDialogPeerImpl>(dlg, parent);
+}
+
+void BuildDialogPeer(Dialog& dlg) {
+  if (auto* peer = dynamic_cast<WxDialogPeerImpl*>(dlg.GetPeer())) peer->Build();
+}
+
+void ShowDialogPeer(Dialog& dlg, bool modal) {
+  auto* peer = dynamic_cast<WxDialogPeerImpl*>(dlg.GetPeer());
+  if (!peer) return;
+  if (modal) {
+    peer->RunModal();
+  } else {
+    peer->ShowModeless();
+  }
+}
+
+}  // namespace ui::wx

@@ -1,0 +1,279 @@
+#include <wx/artprov.h>
+
+#include <map>
+#include <vector>
+
+#include "ui/frame.h"
+#include "ui/wx/wx_internal.h"
+#include "ui/wx/wx_list.h"
+
+namespace ui::wx {
+
+namespace {
+
+// The program's command ids go up to 0xFFFF; the toolkit takes menu ids below 0x7FFF only.
+class CommandIds {
+ public:
+  int ToWx(int32_t command) {
+    auto it = m_toWx.find(command);
+    if (it != m_toWx.end()) return it->second;
+    int id = static_cast<int>(m_commands.size()) + 1;
+    m_commands.push_back(command);
+    m_toWx.emplace(command, id);
+    return id;
+  }
+  /// -1 when the toolkit id is none of ours.
+  int32_t ToCommand(int wxId) const {
+    return wxId >= 1 && wxId <= static_cast<int>(m_commands.size()) ? m_commands[wxId - 1] : -1;
+  }
+  int Find(int32_t command) const {
+    auto it = m_toWx.find(command);
+    return it == m_toWx.end() ? wxID_NONE : it->second;
+  }
+
+ private:
+  std::vector<int32_t> m_commands;
+  std::map<int32_t, int> m_toWx;
+};
+
+wxMenu* BuildMenu(const std::vector<MenuItem>& items, CommandIds& ids) {
+  auto* menu = new wxMenu;
+  for (const MenuItem& item : items) {
+    if (item.separator) {
+      menu->AppendSeparator();
+    } else if (item.IsSubMenu()) {
+      wxMenuItem* sub = menu->AppendSubMenu(BuildMenu(item.subMenu, ids), ToWx(item.text));
+      sub->Enable(item.enabled);
+    } else {
+      wxMenuItem* entry = menu->Append(ids.ToWx(item.id), ToWx(item.text), wxEmptyString,
+                                       item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
+      if (item.checked) entry->Check(true);
+      entry->Enable(item.enabled);
+    }
+  }
+  return menu;
+}
+
+int AcceleratorFlags(uint32_t modifiers) {
+  int flags = wxACCEL_NORMAL;
+  if (modifiers & ACC_CTRL) flags |= wxACCEL_CTRL;
+  if (modifiers & ACC_SHIFT) flags |= wxACCEL_SHIFT;
+  if (modifiers & ACC_ALT) flags |= wxACCEL_ALT;
+  return flags;
+}
+
+int KeyCodeOf(int32_t key) {
+  if (key >= KEY_F1 && key < KEY_F1 + 12) return WXK_F1 + (key - KEY_F1);
+  switch (key) {
+    case KEY_DELETE:
+      return WXK_DELETE;
+    case KEY_INSERT:
+      return WXK_INSERT;
+    case KEY_RETURN:
+      return WXK_RETURN;
+    case KEY_ESCAPE:
+      return WXK_ESCAPE;
+    default:
+      return key;
+  }
+}
+
+class WxFrameWindow;
+
+class WxFramePeerImpl : public FramePeer, public WxPeer {
+ public:
+  explicit WxFramePeerImpl(Frame& frame);
+  ~WxFramePeerImpl() override;
+
+  void FrameChanged(FrameChange what, int32_t index) override;
+  platform::Rect GetWindowRect() const override;
+  void MoveWindow(const platform::Rect& rect) override;
+  void Maximize(bool maximize) override;
+  void EnableWindow(bool enable) override;
+  void Show(bool show) override;
+  wxWindow* GetWxWindow() const override;
+
+ private:
+  void BuildMenuBar();
+  void BuildToolBar();
+  void BuildStatusBar();
+  void OnMenu(wxCommandEvent& e);
+  void OnClose(wxCloseEvent& e);
+  void OnPlacement(wxEvent& e);
+
+  Frame& m_frame;
+  CommandIds m_ids;
+  wxFrame* m_window;
+  WxListView* m_list = nullptr;
+};
+
+WxFramePeerImpl::WxFramePeerImpl(Frame& frame)
+    : m_frame(frame), m_window(new wxFrame(nullptr, wxID_ANY, ToWx(frame.GetTitle()))) {
+  m_list = new WxListView(m_window, wxID_ANY, frame.GetClientList());
+  BuildMenuBar();
+  BuildToolBar();
+  BuildStatusBar();
+  platform::Rect r = frame.GetRestoredRect();
+  if (r.Width() > 0 && r.Height() > 0) m_window->SetSize(r.left, r.top, r.Width(), r.Height());
+  m_window->Bind(wxEVT_MENU, &WxFramePeerImpl::OnMenu, this);
+  m_window->Bind(wxEVT_CLOSE_WINDOW, &WxFramePeerImpl::OnClose, this);
+  m_window->Bind(wxEVT_MOVE, &WxFramePeerImpl::OnPlacement, this);
+  m_window->Bind(wxEVT_SIZE, &WxFramePeerImpl::OnPlacement, this);
+}
+
+WxFramePeerImpl::~WxFramePeerImpl() {
+  // The toolkit deletes its windows later: nothing of them may reach the frame meanwhile.
+  m_list->Detach();
+  m_window->Unbind(wxEVT_MOVE, &WxFramePeerImpl::OnPlacement, this);
+  m_window->Unbind(wxEVT_SIZE, &WxFramePeerImpl::OnPlacement, this);
+  m_window->Unbind(wxEVT_MENU, &WxFramePeerImpl::OnMenu, this);
+  m_window->Unbind(wxEVT_CLOSE_WINDOW, &WxFramePeerImpl::OnClose, this);
+  m_window->Hide();
+  m_window->Destroy();
+}
+
+void WxFramePeerImpl::OnMenu(wxCommandEvent& e) {
+  int32_t command = m_ids.ToCommand(e.GetId());
+  if (command == -1) {
+    e.Skip();
+    return;
+  }
+  Guarded("command", [&] { m_frame.UserCommand(command); });
+}
+
+void WxFramePeerImpl::OnClose(wxCloseEvent& e) {
+  // The frame closes itself through the program when it agrees.
+  if (e.CanVeto()) e.Veto();
+  Guarded("close", [&] { m_frame.UserClose(); });
+}
+
+void WxFramePeerImpl::OnPlacement(wxEvent& e) {
+  e.Skip();
+  Guarded("placement", [&] {
+    if (m_window->IsIconized()) return;
+    wxRect r = m_window->GetScreenRect();
+    m_frame.SyncPlacementFromWidget({r.x, r.y, r.x + r.width, r.y + r.height},
+                                    m_window->IsMaximized());
+  });
+}
+
+wxWindow* WxFramePeerImpl::GetWxWindow() const { return m_window; }
+
+void WxFramePeerImpl::BuildMenuBar() {
+  const Menu& menu = m_frame.GetMenuBar();
+  auto* bar = new wxMenuBar;
+  for (const MenuItem& title : menu.Items()) {
+    if (title.IsSubMenu()) bar->Append(BuildMenu(title.subMenu, m_ids), ToWx(title.text));
+  }
+  wxMenuBar* old = m_window->GetMenuBar();
+  m_window->SetMenuBar(bar);
+  delete old;
+  std::vector<wxAcceleratorEntry> entries;
+  for (const Accelerator& a : m_frame.GetAccelerators()) {
+    entries.emplace_back(AcceleratorFlags(a.modifiers), KeyCodeOf(a.key), m_ids.ToWx(a.command));
+  }
+  m_window->SetAcceleratorTable(
+      wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
+}
+
+void WxFramePeerImpl::BuildToolBar() {
+  if (wxToolBar* old = m_window->GetToolBar()) {
+    m_window->SetToolBar(nullptr);
+    old->Destroy();
+  }
+  const std::vector<ToolItem>& tools = m_frame.GetToolBar();
+  if (tools.empty()) return;
+  wxToolBar* bar = m_window->CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
+  for (const ToolItem& t : tools) {
+    if (t.kind == ToolKind::Separator) {
+      bar->AddSeparator();
+      continue;
+    }
+    bar->AddTool(m_ids.ToWx(t.id), ToWx(t.tip),
+                 wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_TOOLBAR), ToWx(t.tip),
+                 t.kind == ToolKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
+  }
+  bar->Realize();
+  for (const ToolItem& t : tools) {
+    if (t.kind == ToolKind::Separator) continue;
+    bar->EnableTool(m_ids.ToWx(t.id), t.enabled);
+    if (t.kind == ToolKind::Check) bar->ToggleTool(m_ids.ToWx(t.id), t.checked);
+  }
+}
+
+void WxFramePeerImpl::BuildStatusBar() {
+  const std::vector<StatusPane>& panes = m_frame.GetStatusPanes();
+  if (panes.empty()) return;
+  wxStatusBar* bar = m_window->GetStatusBar();
+  if (!bar) bar = m_window->CreateStatusBar(static_cast<int>(panes.size()));
+  bar->SetFieldsCount(static_cast<int>(panes.size()));
+  std::vector<int> widths;
+  for (const StatusPane& p : panes) widths.push_back(p.width);
+  bar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
+  for (size_t i = 0; i < panes.size(); ++i)
+    bar->SetStatusText(ToWx(panes[i].text), static_cast<int>(i));
+}
+
+void WxFramePeerImpl::FrameChanged(FrameChange what, int32_t index) {
+  switch (what) {
+    case FrameChange::Title:
+      m_window->SetTitle(ToWx(m_frame.GetTitle()));
+      break;
+    case FrameChange::MenuBar:
+      BuildMenuBar();
+      break;
+    case FrameChange::ToolBar:
+      BuildToolBar();
+      break;
+    case FrameChange::StatusPanes:
+      BuildStatusBar();
+      break;
+    case FrameChange::StatusText:
+      if (wxStatusBar* bar = m_window->GetStatusBar()) {
+        if (index >= 0 && index < bar->GetFieldsCount()) {
+          bar->SetStatusText(ToWx(m_frame.GetStatusText(index)), index);
+        }
+      }
+      break;
+    case FrameChange::Commands: {
+      int id = m_ids.Find(index);
+      if (id == wxID_NONE) break;
+      if (wxMenuBar* bar = m_window->GetMenuBar()) {
+        if (wxMenuItem* item = bar->FindItem(id)) {
+          item->Enable(m_frame.IsCommandEnabled(index));
+          if (item->IsCheckable()) item->Check(m_frame.IsCommandChecked(index));
+        }
+      }
+      if (wxToolBar* bar = m_window->GetToolBar()) {
+        if (bar->FindById(id)) {
+          bar->EnableTool(id, m_frame.IsCommandEnabled(index));
+          bar->ToggleTool(id, m_frame.IsCommandChecked(index));
+        }
+      }
+      break;
+    }
+  }
+}
+
+platform::Rect WxFramePeerImpl::GetWindowRect() const {
+  wxRect r = m_window->GetScreenRect();
+  return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+void WxFramePeerImpl::MoveWindow(const platform::Rect& rect) {
+  m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+void WxFramePeerImpl::Maximize(bool maximize) { m_window->Maximize(maximize); }
+
+void WxFramePeerImpl::EnableWindow(bool enable) { m_window->Enable(enable); }
+
+void WxFramePeerImpl::Show(bool show) { m_window->Show(show); }
+
+}  // namespace
+
+std::unique_ptr<FramePeer> MakeFramePeer(Frame& frame) {
+  return std::make_unique<WxFramePeerImpl>(frame);
+}
+
+}  // namespace ui::wx

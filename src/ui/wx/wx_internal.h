@@ -1,0 +1,64 @@
+#pragma once
+
+#include <wx/wx.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/encoding.h"
+#include "ui/window.h"
+
+// Shared by the files of the wx backend: text conversion at the toolkit's edge and the
+// widgets behind a ui::Window.
+
+namespace ui {
+class Dialog;
+class Frame;
+class DialogPeer;
+class FramePeer;
+}  // namespace ui
+
+namespace ui::wx {
+
+/// Program text (Windows-1252) to the toolkit's text.
+inline wxString ToWx(const std::string& text) {
+  return wxString::FromUTF8(platform::Cp1252ToUtf8(text));
+}
+
+/// The toolkit's text to program text (Windows-1252; what it cannot hold becomes '?').
+inline std::string FromWx(const wxString& text) {
+  wxScopedCharBuffer utf8 = text.utf8_str();
+  return platform::Utf8ToCp1252(std::string_view(utf8.data(), utf8.length()));
+}
+
+/// What every wx peer gives: its top-level widget.
+class WxPeer {
+ public:
+  virtual ~WxPeer() = default;
+  virtual wxWindow* GetWxWindow() const = 0;
+};
+
+/// The widget of a window on screen, null when it has none.
+wxWindow* WxWindowOf(const Window* window);
+
+/// Runs a handler of the program from a toolkit event: exceptions stop here and are logged.
+template <typename F>
+void Guarded(const char* where, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    wxLogError("%s: %s", where, wxString::FromUTF8(e.what()));
+  } catch (...) {
+    wxLogError("%s: unknown exception", where);
+  }
+}
+
+/// Builds the widgets of a dialog and runs it.
+std::unique_ptr<DialogPeer> MakeDialogPeer(Dialog& dlg, wxWindow* parent, bool modal);
+/// Builds the widgets of a dialog whose peer was attached, from its controls' state.
+void BuildDialogPeer(Dialog& dlg);
+/// Shows a dialog whose peer was attached; for modal ones, returns when it ended.
+void ShowDialogPeer(Dialog& dlg, bool modal);
+std::unique_ptr<FramePeer> MakeFramePeer(Frame& frame);
+
+}  // namespace ui::wx

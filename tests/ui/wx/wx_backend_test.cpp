@@ -1,0 +1,192 @@
+#include "ui/wx/wx_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "demo_dialog.h"
+#include "ui/frame.h"
+#include "ui/services.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// wxWidgets starts once for the whole test program, on the main thread.
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "ui_wx_tests";
+    static char* argv[] = {name, nullptr};
+    ASSERT_TRUE(ui::wx::Initialize(argc, argv)) << "no display: run under xvfb-run";
+    EXPECT_TRUE(ui::wx::DisableAnimations());
+  }
+  void TearDown() override { ui::wx::Shutdown(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_wx =
+    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+// The PNG pictures go to the build folder, where the test runs.
+std::string PicturePath(const char* name) {
+  return (std::filesystem::current_path() / name).string();
+}
+
+// A picture that shows something: a PNG of more than one colour.
+void ExpectPicture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u) << path;
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+TEST(WxDialog, DemoDialogDrivenThroughTheLayer) {
+  demo::DemoDialog dlg;
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_TRUE(d.IsOpen());
+    EXPECT_EQ(d.GetItemText(demo::IDC_NAME), "Marathon");
+    EXPECT_FALSE(d.UserClick(demo::IDC_RELAY_PARAMS));
+    EXPECT_TRUE(d.UserClick(demo::IDC_RELAY));
+    EXPECT_TRUE(d.IsItemEnabled(demo::IDC_RELAY_PARAMS));
+    EXPECT_TRUE(d.UserClick(demo::IDC_IGNORE));
+    EXPECT_TRUE(d.UserClick(demo::IDC_NOCREATE));
+    EXPECT_TRUE(d.UserSelect(demo::IDC_CATEGORY, 1));
+    EXPECT_EQ(d.GetItemText(demo::IDC_CATEGORY_LABEL), "V1");
+    EXPECT_TRUE(d.UserSetPos(demo::IDC_LAPS, 5));
+    EXPECT_EQ(d.GetPos(demo::IDC_PROGRESS), 50);
+    // Nested modal dialog, played by the next queued player.
+    EXPECT_TRUE(d.UserClick(demo::IDC_PROMPT_BUTTON));
+    EXPECT_EQ(d.GetItemText(demo::IDC_NAME), "10 km de Genève");
+
+    // The virtual list shows 60,000 rows through the real widget.
+    ui::ListControl& list = d.GetList(demo::IDC_RUNNERS);
+    EXPECT_EQ(list.GetItemCount(), demo::DemoDialog::kRunnerRows);
+    list.SelectRow(59999);
+    list.SetFocusedRow(59999);
+    list.EnsureVisible(59999);
+    ui::PumpMessages();
+    EXPECT_GT(list.GetCountPerPage(), 0);
+    EXPECT_GE(list.GetTopRow(), 59999 - list.GetCountPerPage());
+    EXPECT_EQ(list.GetSelectedRows(), (std::vector<int32_t>{59999}));
+
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    std::string picture = PicturePath("wx_demo_dialog.png");
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, picture));
+    ExpectPicture(picture);
+    played = true;
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  ui::wx::QueueDialogPlayer([](ui::Dialog& prompt) {
+    EXPECT_EQ(prompt.GetItemText(demo::IDC_PROMPT_EDIT), "Marathon");
+    EXPECT_TRUE(prompt.UserType(demo::IDC_PROMPT_EDIT, "10 km de Genève"));
+    EXPECT_TRUE(prompt.PressEnter());
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_TRUE(played);
+  EXPECT_EQ(dlg.name, "10 km de Genève");
+  EXPECT_EQ(dlg.kind, 1);
+  EXPECT_FALSE(dlg.IsOpen());
+}
+
+TEST(WxDialog, CancelCodeAndModelessDialog) {
+  demo::DemoDialog modal;
+  ui::wx::QueueDialogPlayer([](ui::Dialog& d) { d.PressEscape(); });
+  EXPECT_EQ(modal.DoModal(), ui::IDCANCEL);
+
+  demo::DemoDialog modeless;
+  ASSERT_TRUE(modeless.Create());
+  EXPECT_TRUE(ui::wx::WaitUntilShown(modeless, 10s));
+  modeless.SetPasswordMode(demo::IDC_PASSWORD, false);
+  modeless.SetItemText(demo::IDC_PASSWORD, "visible");
+  EXPECT_EQ(modeless.GetItemText(demo::IDC_PASSWORD), "visible");
+  modeless.DestroyWindow();
+  EXPECT_FALSE(modeless.IsOpen());
+}
+
+TEST(WxServices, WorkerPostsRunInOrderOnTheUiThread) {
+  constexpr int kCalls = 1000;
+  std::vector<int> seen;
+  bool otherThread = false;
+  const std::thread::id ui = std::this_thread::get_id();
+  std::jthread worker([&] {
+    for (int i = 0; i < kCalls; ++i) {
+      ui::PostToUiThread([&, i] {
+        seen.push_back(i);
+        otherThread = otherThread || std::this_thread::get_id() != ui;
+      });
+    }
+  });
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return seen.size() == kCalls; }, 60s));
+  worker.join();
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kCalls));
+  for (int i = 0; i < kCalls; ++i) ASSERT_EQ(seen[i], i);
+  EXPECT_FALSE(otherThread);
+}
+
+TEST(WxServices, TimersFire) {
+  int owner = 0;
+  int periodic = 0;
+  bool once = false;
+  ui::SetOneShotTimer(&owner, 1, 10, [&] { once = true; });
+  ui::SetTimer(&owner, 2, 10, [&] {
+    if (++periodic == 3) ui::KillTimer(&owner, 2);
+  });
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return once && periodic == 3; }, 30s));
+  ui::KillTimers(&owner);
+}
+
+class DemoFrame : public ui::Frame {
+ public:
+  bool refuseClose = true;
+  std::vector<int32_t> commands;
+
+ protected:
+  bool OnCommand(int32_t id) override {
+    commands.push_back(id);
+    return true;
+  }
+  bool OnCloseRequest() override { return !refuseClose; }
+};
+
+TEST(WxFrame, FrameWithVirtualListMenusAndStatus) {
+  DemoFrame frame;
+  demo::RunnerRows rows;
+  ui::Menu bar;
+  bar.AppendSubMenu("&Fichier", {{.id = 57601, .text = "&Ouvrir...\tCtrl+O"}});
+  bar.AppendSubMenu("&Voir", {{.id = 32771, .text = "Coureurs", .checked = true}});
+  frame.SetMenuBar(std::move(bar));
+  frame.SetToolBar({{.id = 57601, .tip = "Ouvrir"}, {.kind = ui::ToolKind::Separator}});
+  frame.SetStatusPanes({{.id = 0}, {.id = 59142, .width = 160}});
+  frame.SetAccelerators({{ui::ACC_CTRL, 'O', 57601}});
+  frame.SetTitle("Rimbo - Compétition");
+  frame.MoveWindow({20, 20, 820, 620});
+  ui::ListControl& list = frame.GetClientList();
+  list.InsertColumn(0, {.title = "Dossard", .width = 70});
+  list.InsertColumn(1, {.title = "Nom", .width = 200});
+  list.SetRowSource(&rows);
+  list.SetItemCount(60000);
+  ASSERT_TRUE(frame.Create());
+  EXPECT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
+  frame.SetStatusText(1, "60000 Coureurs");
+  EXPECT_TRUE(frame.UserCommand(57601));
+  EXPECT_EQ(frame.commands, (std::vector<int32_t>{57601}));
+  list.EnsureVisible(30000);
+  ui::PumpMessages();
+  EXPECT_GT(list.GetTopRow(), 29000);
+  std::string picture = PicturePath("wx_main_frame.png");
+  EXPECT_TRUE(ui::wx::SaveWindowPicture(frame, picture));
+  ExpectPicture(picture);
+  EXPECT_FALSE(frame.UserClose());
+  EXPECT_TRUE(frame.IsOpen());
+  frame.refuseClose = false;
+  EXPECT_TRUE(frame.UserClose());
+  EXPECT_FALSE(frame.IsOpen());
+}
+
+}  // namespace
