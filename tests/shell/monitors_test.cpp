@@ -2,30 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/fake_monitors.h"
+
 namespace {
 
-class FakeMonitors : public IMonitorSource {
- public:
-  FakeMonitors() { SetMonitorSource(this); }
-  ~FakeMonitors() override { SetMonitorSource(nullptr); }
-  std::optional<std::vector<MonitorHandle>> EnumDisplayMonitors() const override {
-    ++m_enumerations;
-    if (m_failEnumeration) return std::nullopt;
-    std::vector<MonitorHandle> handles;
-    for (size_t i = 0; i < m_monitors.size(); ++i) handles.push_back(i + 1);
-    return handles;
-  }
-  std::optional<MonitorInfo> GetMonitorInfo(MonitorHandle monitor) const override {
-    if (monitor == m_unreadable) return std::nullopt;
-    return m_monitors.at(monitor - 1);
-  }
-  void Add(platform::Rect rc) { m_monitors.push_back({rc, rc, m_monitors.empty(), "screen"}); }
-
-  std::vector<MonitorInfo> m_monitors;
-  bool m_failEnumeration = false;
-  MonitorHandle m_unreadable = 0;
-  mutable int m_enumerations = 0;
-};
+using testkit::FakeMonitors;
 
 TEST(Monitors, VirtualScreenIsTheUnionOfTheMonitors) {
   struct Case {

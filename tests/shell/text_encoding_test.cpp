@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/encoding.h"
-#include "shell/monitors.h"
+#include "shell/fake_monitors.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -169,28 +169,10 @@ TEST(TextEncoding, EscapesControlCharacters) {
   EXPECT_EQ(EscapeControlChars(longLine).size(), 40000u);
 }
 
-class FakeMonitors : public IMonitorSource {
- public:
-  explicit FakeMonitors(std::vector<MonitorInfo> monitors) : m_monitors(std::move(monitors)) {
-    SetMonitorSource(this);
-  }
-  ~FakeMonitors() override { SetMonitorSource(nullptr); }
-  std::optional<std::vector<MonitorHandle>> EnumDisplayMonitors() const override {
-    std::vector<MonitorHandle> handles;
-    for (size_t i = 0; i < m_monitors.size(); ++i) handles.push_back(i + 1);
-    return handles;
-  }
-  std::optional<MonitorInfo> GetMonitorInfo(MonitorHandle monitor) const override {
-    return m_monitors.at(monitor - 1);
-  }
-
- private:
-  std::vector<MonitorInfo> m_monitors;
-};
-
 TEST(TextEncoding, KeepsWindowsOnTheMonitors) {
-  FakeMonitors monitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true, "HDMI-1"},
-                         {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1080}, false, "DP-1"}});
+  testkit::FakeMonitors monitors;
+  monitors.Add({0, 0, 1920, 1080});
+  monitors.Add({1920, 0, 3840, 1080});
   struct Case {
     platform::Rect window;
     uint32_t flags;
