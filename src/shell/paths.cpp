@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "shell/monitors.h"
 
 namespace {
 
@@ -120,7 +121,11 @@ std::string GetCommonDataFolder() {
   return folder;
 }
 
-std::string GetDataFolder() { return GetCommonDataFolder(); }
+std::string GetDataFolder() {
+  // Systems older than Vista kept the data beside the program.
+  if (GetWindowsVersionCode() < 9) return GetProgramFolder();
+  return GetCommonDataFolder();
+}
 
 std::string GetLogFilesFolder() { return InDataFolder("Logfiles"); }
 
