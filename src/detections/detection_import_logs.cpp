@@ -2,13 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "shell/file_operations.h"
 #include "shell/logging.h"
 #include "shell/paths.h"
 
@@ -23,11 +22,10 @@ void DeleteOldDetectionImportLogs(int days) {
   ListSubfolders(GetLogFilesFolder(), folders, "dozImport*");
   for (const std::string& folder : folders) {
     if (folder.size() < 8 || !(folder.substr(folder.size() - 8) < cutOff)) continue;
-    std::error_code ec;
-    std::filesystem::remove_all(platform::ToFsPath(folder), ec);
-    if (ec)
-      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot remove old detection import logs %s: %s",
-                 "Impossible de supprimer les anciens logs d'import de détections %s : %s",
-                 folder.c_str(), ec.message().c_str());
+    DeleteFolderTree(folder, true);
+    if (platform::IsFolder(folder))
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot remove old detection import logs %s",
+                 "Impossible de supprimer les anciens logs d'import de détections %s",
+                 folder.c_str());
   }
 }

@@ -8,13 +8,12 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "shell/file_operations.h"
 #include "shell/globals.h"
 #include "shell/paths.h"
 #include "shell/res_strings.h"
@@ -186,12 +185,10 @@ void ArchiveOldLogFolders(int days) {
                  "Erreur lors de l'archivage des logs de %s", folder.c_str());
       continue;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(platform::ToFsPath(folder), ec);
-    if (ec)
-      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot remove archived log dir %s: %s",
-                 "Impossible de supprimer les logs archivés de %s : %s", folder.c_str(),
-                 ec.message().c_str());
+    DeleteFolderTree(folder, true);
+    if (platform::IsFolder(folder))
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot remove archived log dir %s",
+                 "Impossible de supprimer les logs archivés de %s", folder.c_str());
   }
 }
 
