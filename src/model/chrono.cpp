@@ -1,5 +1,7 @@
 #include "model/chrono.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
@@ -532,14 +534,6 @@ std::string CChrono::FormatLongDate() const {
 }
 
 platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CChrono>& chrono) {
-  std::unique_ptr<platform::SerialObject> object =
-      ar.ReadObject(&CChrono::classCChrono, &FindSerialClass);
-  CChrono* value = object ? dynamic_cast<CChrono*>(object.get()) : nullptr;
-  if (object && value == nullptr) {
-    throw platform::ArchiveError(platform::ArchiveError::Code::BadClass,
-                                 "object is not a time value");
-  }
-  static_cast<void>(object.release());
-  chrono.reset(value);
+  chrono = ReadSerialObject<CChrono>(ar, CChrono::classCChrono);
   return ar;
 }

@@ -1,6 +1,7 @@
 #include "platform/archive.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "platform/encoding.h"
 
