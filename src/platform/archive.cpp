@@ -174,14 +174,6 @@ Archive& Archive::operator>>(std::string& text) {
   return *this;
 }
 
-void Archive::WriteTag(uint32_t tag) {
-  if (tag < kBigObjectTag) {
-    *this << static_cast<uint16_t>(tag);
-  } else {
-    *this << kBigObjectTag << tag;
-  }
-}
-
 void Archive::WriteObject(const SerialObject* object) {
   CheckStoring();
   if (object == nullptr) {
