@@ -124,7 +124,7 @@ DibHandle ReadDib(const std::string& path, bool strict) {
   return dib;
 }
 
-DibHandle ConvertBitmap(const platform::Bitmap* bitmap, bool fullColorTable) {
+DibHandle ConvertBitmap(const platform::Bitmap* bitmap) {
   if (bitmap == nullptr || !IsKnownBitCount(bitmap->bitsPerPixel) || bitmap->width <= 0 ||
       bitmap->height <= 0 || static_cast<uint32_t>(bitmap->width) > platform::kMaxDibSide ||
       static_cast<uint32_t>(bitmap->height) > platform::kMaxDibSide) {
@@ -142,12 +142,8 @@ DibHandle ConvertBitmap(const platform::Bitmap* bitmap, bool fullColorTable) {
   }
   header.biSizeImage = static_cast<uint32_t>(imageBytes);
 
-  const uint32_t colorCount = fullColorTable && header.biBitCount <= 8
-                                  ? uint32_t{1} << header.biBitCount
-                                  : platform::DibNumColors(header);
-  if (colorCount != platform::DibNumColors(header)) {
-    header.biClrUsed = colorCount;
-  }
+  // Every accepted depth of 8 bits or fewer gets its full table: 2, 16 or 256 entries.
+  const uint32_t colorCount = platform::DibNumColors(header);
   dib->colors.assign(colorCount, RgbQuad{});
   if (bitmap->palette.empty() && colorCount == 2) {
     dib->colors[1] = RgbQuad{255, 255, 255, 0};  // a monochrome bitmap is black on white
@@ -198,9 +194,9 @@ DibHandle LoadPictureFileAsDib(const std::string& path) {
   return JpegFileToDib(path);
 }
 
-DibHandle BitmapToDib(const platform::Bitmap* bitmap) { return ConvertBitmap(bitmap, false); }
+DibHandle BitmapToDib(const platform::Bitmap* bitmap) { return ConvertBitmap(bitmap); }
 
-DibHandle DibFromBitmap(const platform::Bitmap* bitmap) { return ConvertBitmap(bitmap, true); }
+DibHandle DibFromBitmap(const platform::Bitmap* bitmap) { return ConvertBitmap(bitmap); }
 
 uint16_t DibWidth(const PackedDib& dib) { return static_cast<uint16_t>(dib.header.biWidth); }
 

@@ -42,9 +42,11 @@ class CDibSurface {
 /// such, any other file read as JPEG.
 [[nodiscard]] platform::DibHandle LoadPictureFileAsDib(const std::string& path);
 
-/// A bitmap of the window system as a DIB of its own bit depth; null when it has none.
+/// A bitmap of the window system as a DIB of its own bit depth, with a full colour table for
+/// 8 bits per pixel or fewer (a monochrome bitmap without palette is black on white); null for
+/// none or for a bitmap whose rows or depth are not what it says.
 [[nodiscard]] platform::DibHandle BitmapToDib(const platform::Bitmap* bitmap);
-/// As BitmapToDib, with a full colour table for 8 bits per pixel or fewer.
+/// The same conversion, under the name the template objects use.
 [[nodiscard]] platform::DibHandle DibFromBitmap(const platform::Bitmap* bitmap);
 
 using platform::DibNumColors;

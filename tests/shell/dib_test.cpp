@@ -159,14 +159,9 @@ TEST_F(DibFile, WidensTheCoreHeaderAndItsThreeByteColours) {
       Write("os2.bmp", FileHeader(0) + CoreHeader(3, 2, 8) + ColorTable(256, true) + kPixels8);
   const platform::DibHandle dib = ReadDibFile(path);
   ASSERT_NE(dib, nullptr);
-  const platform::BitmapInfoHeader& h = dib->header;
-  EXPECT_EQ(h.biSize, 40u);
-  EXPECT_EQ(h.biWidth, 3);
-  EXPECT_EQ(h.biHeight, 2);
-  EXPECT_EQ(h.biPlanes, 1u);
-  EXPECT_EQ(h.biBitCount, 8u);
-  EXPECT_EQ(h.biCompression, 0u);
-  EXPECT_EQ(h.biClrUsed, 256u);
+  // Size 40, width, height, planes and bit count from the core header; colours and image size
+  // filled in; every other field 0.
+  EXPECT_EQ(dib->header, (platform::BitmapInfoHeader{40, 3, 2, 1, 8, 0, 8, 0, 0, 256, 0}));
   ASSERT_EQ(dib->colors.size(), 256u);
   EXPECT_EQ(dib->colors[0], (RgbQuad{0, 255, 7, 0}));
   EXPECT_EQ(dib->colors[255], (RgbQuad{255, 0, 7, 0}));

@@ -103,15 +103,9 @@ TEST_F(JpegFile, GreyscaleGivesAnEightBitDibWithGreyTable) {
   ASSERT_TRUE(IsJpegFile(path));
   const platform::DibHandle dib = JpegFileToDib(path);
   ASSERT_NE(dib, nullptr);
-  const platform::BitmapInfoHeader& h = dib->header;
-  EXPECT_EQ(h.biSize, 40u);
-  EXPECT_EQ(h.biWidth, 101);
-  EXPECT_EQ(h.biHeight, 16);
-  EXPECT_EQ(h.biPlanes, 1u);
-  EXPECT_EQ(h.biBitCount, 8u);
-  EXPECT_EQ(h.biCompression, platform::BI_RGB);
-  EXPECT_EQ(h.biSizeImage, 104u * 16) << "101 grey samples make rows of 104 bytes";
-  EXPECT_EQ(h.biClrUsed, 256u);
+  // 101 grey samples make rows of 104 bytes; 256 grey colours.
+  EXPECT_EQ(dib->header, (platform::BitmapInfoHeader{40, 101, 16, 1, 8, platform::BI_RGB, 104 * 16,
+                                                     0, 0, 256, 0}));
   ASSERT_EQ(dib->colors.size(), 256u);
   EXPECT_EQ(dib->colors[0], (platform::RgbQuad{0, 0, 0, 0}));
   EXPECT_EQ(dib->colors[137], (platform::RgbQuad{137, 137, 137, 0}));
