@@ -16,7 +16,7 @@
 
 namespace {
 
-struct JpegSpec {
+struct JpegPicture {
   uint32_t width;
   uint32_t height;
   J_COLOR_SPACE space;  // JCS_GRAYSCALE, JCS_RGB or JCS_CMYK
@@ -27,7 +27,7 @@ struct JpegSpec {
 
 // Compresses a picture with libjpeg at full quality and without chroma subsampling, so that
 // flat colours come back within a step or two.
-std::string MakeJpeg(const JpegSpec& spec) {
+std::string MakeJpeg(const JpegPicture& picture) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err{};
   cinfo.err = jpeg_std_error(&err);
@@ -35,25 +35,25 @@ std::string MakeJpeg(const JpegSpec& spec) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&cinfo, &buffer, &size);
-  const int components = spec.space == JCS_GRAYSCALE ? 1 : spec.space == JCS_RGB ? 3 : 4;
-  cinfo.image_width = spec.width;
-  cinfo.image_height = spec.height;
+  const int components = picture.space == JCS_GRAYSCALE ? 1 : picture.space == JCS_RGB ? 3 : 4;
+  cinfo.image_width = picture.width;
+  cinfo.image_height = picture.height;
   cinfo.input_components = components;
-  cinfo.in_color_space = spec.space;
+  cinfo.in_color_space = picture.space;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 100, TRUE);
   for (int c = 0; c < cinfo.num_components; ++c) {
     cinfo.comp_info[c].h_samp_factor = 1;
     cinfo.comp_info[c].v_samp_factor = 1;
   }
-  if (spec.space == JCS_CMYK) {
-    cinfo.write_Adobe_marker = spec.adobeMarker ? TRUE : FALSE;
+  if (picture.space == JCS_CMYK) {
+    cinfo.write_Adobe_marker = picture.adobeMarker ? TRUE : FALSE;
   }
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(spec.width * components);
+  std::vector<uint8_t> row(picture.width * components);
   while (cinfo.next_scanline < cinfo.image_height) {
-    for (uint32_t x = 0; x < spec.width; ++x) {
-      const std::vector<uint8_t> px = spec.pixel(x, cinfo.next_scanline);
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      const std::vector<uint8_t> px = picture.pixel(x, cinfo.next_scanline);
       std::copy(px.begin(), px.end(), row.begin() + x * components);
     }
     JSAMPROW rows[1] = {row.data()};
@@ -67,8 +67,8 @@ std::string MakeJpeg(const JpegSpec& spec) {
 }
 
 // Top half one colour, bottom half another: 8-row bands, the size of a JPEG block.
-JpegSpec TwoBands(uint32_t width, J_COLOR_SPACE space, std::vector<uint8_t> top,
-                  std::vector<uint8_t> bottom) {
+JpegPicture TwoBands(uint32_t width, J_COLOR_SPACE space, std::vector<uint8_t> top,
+                     std::vector<uint8_t> bottom) {
   return {width, 16, space, true, [=](uint32_t, uint32_t y) { return y < 8 ? top : bottom; }};
 }
 
@@ -140,8 +140,8 @@ TEST_F(JpegFile, CmykWithAndWithoutAdobeMarkerGiveTheSameColours) {
     }
     return v;
   };
-  JpegSpec adobe = TwoBands(24, JCS_CMYK, inverted(top), inverted(bottom));
-  JpegSpec plain = TwoBands(24, JCS_CMYK, top, bottom);
+  JpegPicture adobe = TwoBands(24, JCS_CMYK, inverted(top), inverted(bottom));
+  JpegPicture plain = TwoBands(24, JCS_CMYK, top, bottom);
   plain.adobeMarker = false;
   const platform::DibHandle fromAdobe = JpegFileToDib(Write("adobe.jpg", MakeJpeg(adobe)));
   const platform::DibHandle fromPlain = JpegFileToDib(Write("plain.jpg", MakeJpeg(plain)));
