@@ -7,3 +7,7 @@ std::atomic<bool> g_bUseMilliIO{false};
 std::atomic<bool> g_bIsSecondsRoundingLower{false};
 std::atomic<double> g_dMinAvgKmH{3.0};
 std::atomic<int32_t> g_nDeltaTimeRoundingThreshold{3};
+
+CJoystickPoller* g_pJoystickPoller = nullptr;
+
+std::atomic<bool> g_bJpegBusy{false};

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+class CJoystickPoller;
+
 // Program-wide settings globals. Start-up reads them from the settings file on the
 // user-interface thread; worker threads read them at any time, hence atomics.
 
@@ -17,3 +19,9 @@ extern std::atomic<bool> g_bIsSecondsRoundingLower;
 extern std::atomic<double> g_dMinAvgKmH;
 /// Setting "DeltaTimeRoundingThreshold" (0 to 10): threshold in seconds of the short gap texts.
 extern std::atomic<int32_t> g_nDeltaTimeRoundingThreshold;
+
+/// The main frame's joystick poller; null when there is none. Used on the user-interface thread.
+extern CJoystickPoller* g_pJoystickPoller;
+
+/// Set while a JPEG picture is being decoded: one decode at a time in the whole process.
+extern std::atomic<bool> g_bJpegBusy;
