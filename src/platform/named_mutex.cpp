@@ -153,12 +153,10 @@ bool IsNamedMutexHeld(std::string_view name) {
   const std::string folder = GetRuntimeFolder();
   if (folder.empty() || name.empty()) return false;
   const std::string path = Cp1252ToUtf8(folder + "/" + LockFileName(name));
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.Get() < 0) return false;
   // A shared probe never takes the lock from under a holder; it only fails while one holds it.
-  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);
-  return held;
+  return flock(fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 }  // namespace platform
