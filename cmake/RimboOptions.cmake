@@ -1,7 +1,7 @@
 # Flags shared by every target of the project: every target links rimbo_options.
 add_library(rimbo_options INTERFACE)
 target_compile_features(rimbo_options INTERFACE cxx_std_20)
-set_target_properties(rimbo_options PROPERTIES INTERFACE_CXX_EXTENSIONS OFF)
+
 target_include_directories(rimbo_options INTERFACE "${PROJECT_SOURCE_DIR}/src")
 target_compile_options(rimbo_options INTERFACE
   -Wall -Wextra

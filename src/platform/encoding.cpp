@@ -155,7 +155,8 @@ std::string Utf8ToCp1252(std::string_view text, char replacement, bool* lossy) {
 std::u16string Cp1252ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  for (char c : text) out.push_back(static_cast<char16_t>(Cp1252ToCodePoint(static_cast<unsigned char>(c))));
+  for (char c : text)
+    out.push_back(static_cast<char16_t>(Cp1252ToCodePoint(static_cast<unsigned char>(c))));
   return out;
 }
 

@@ -81,8 +81,8 @@ TEST(Encoding, Utf16BytesBothEndiansAndSurrogates) {
   EXPECT_EQ(platform::Utf16ToBytes(u"A", false), Bytes({0x41, 0x00}));
   EXPECT_EQ(platform::Utf16ToBytes(u"A", true), Bytes({0x00, 0x41}));
   EXPECT_EQ(platform::Utf16ToCp1252(text), std::string("Zoé € ?"));
-  EXPECT_EQ(platform::Utf16ToUtf8(text), Bytes({'Z', 'o', 0xC3, 0xA9, ' ', 0xE2, 0x82, 0xAC, ' ',
-                                                0xF0, 0x9F, 0x98, 0x80}));
+  EXPECT_EQ(platform::Utf16ToUtf8(text),
+            Bytes({'Z', 'o', 0xC3, 0xA9, ' ', 0xE2, 0x82, 0xAC, ' ', 0xF0, 0x9F, 0x98, 0x80}));
   EXPECT_EQ(platform::Utf8ToUtf16(platform::Utf16ToUtf8(text)), text);
   // A lone high surrogate is no character.
   EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), Bytes({0xEF, 0xBF, 0xBD}));

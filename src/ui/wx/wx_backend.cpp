@@ -433,11 +433,13 @@ bool Initialize(int& argc, char** argv) {
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   g_wxBackend = std::make_unique<WxBackend>();
   SetBackend(g_wxBackend.get());
+  InstallMonitorSource(true);
   return true;
 }
 
 void Shutdown() {
   if (!g_wxBackend) return;
+  InstallMonitorSource(false);
   SetBackend(nullptr);
   g_wxBackend.reset();
   delete wxLog::SetActiveTarget(g_previousLog);

@@ -55,6 +55,8 @@ void Guarded(const char* where, F&& f) {
 
 /// Builds the widgets of a dialog and runs it.
 std::unique_ptr<DialogPeer> MakeDialogPeer(Dialog& dlg, wxWindow* parent, bool modal);
+/// Installs the toolkit's monitors as the program's monitor list (false removes them).
+void InstallMonitorSource(bool install);
 /// Builds the widgets of a dialog whose peer was attached, from its controls' state.
 void BuildDialogPeer(Dialog& dlg);
 /// Shows a dialog whose peer was attached; for modal ones, returns when it ended.

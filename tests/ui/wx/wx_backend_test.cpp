@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo_dialog.h"
+#include "shell/monitors.h"
 #include "ui/frame.h"
 #include "ui/services.h"
 
@@ -127,6 +128,16 @@ TEST(WxServices, WorkerPostsRunInOrderOnTheUiThread) {
   ASSERT_EQ(seen.size(), static_cast<size_t>(kCalls));
   for (int i = 0; i < kCalls; ++i) ASSERT_EQ(seen[i], i);
   EXPECT_FALSE(otherThread);
+}
+
+TEST(WxServices, MonitorsComeFromTheDisplay) {
+  const auto& monitors = CMonitorElement::CreateListOfMonitors();
+  EXPECT_TRUE(IsMonitorListValid());
+  ASSERT_FALSE(monitors.empty());
+  EXPECT_TRUE(monitors.front()->m_bPrimary);
+  EXPECT_EQ(monitors.front()->m_rcMonitor, ui::GetMonitorRects().front());
+  EXPECT_GT(monitors.front()->m_rcMonitor.Width(), 0);
+  ClearMonitorList();
 }
 
 TEST(WxServices, TimersFire) {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Text operations the whole program shares. Texts are Windows-1252 bytes.
+
+/// Folds accented letters (full table), then upper-cases a to z.
+void MakeUpperNoAccent(std::string& text);
+/// Folds accented letters with the short table, dashes become blanks, then upper-cases a to z.
+/// First-name keys are made this way.
+void MakeUpperNoAccentNoDash(std::string& text);
+/// Byte-wise comparison of the two texts once lower-cased and folded: negative, 0 or positive.
+int CompareNoCaseNoAccent(std::string_view a, std::string_view b);
+/// True when every character is a digit; true for an empty text.
+bool IsAllDigits(std::string_view text);
+/// Removes leading and trailing spaces (the space character only).
+void TrimBlanks(std::string& text);
+/// Appends the pieces of the text cut at any of the separator characters; a last empty piece is
+/// not appended. The list is not cleared first.
+void SplitString(std::string_view text, std::string_view separators,
+                 std::vector<std::string>& list);
+/// The field of that zero-based index, empty when there are fewer fields.
+std::string GetField(std::string_view text, int index, char separator);
+/// The number of separators plus one.
+int CountFields(std::string_view text, char separator);
+/// Whether the text matches the pattern ("*" any run, "?" one character), case-sensitive.
+bool MatchWildcard(std::string_view pattern, std::string_view text);
+/// Reads a whole number of at most 10 digits, blanks around allowed, that fits in 32 bits.
+[[nodiscard]] bool ParseDigitsToInt(std::string_view text, int32_t& value);
+/// Reads a date as users and files give it: YYYYMMDD, a year alone, or day/month/year
+/// (month/day/year in English) with ".", ":", "-" or "/" between the numbers.
+[[nodiscard]] bool ParseDate(std::string_view text, int& day, int& month, int& year);
+/// True when every character up to the line feed or the end is A to Z or 0 to 9.
+bool IsUpperAlnumLine(std::string_view line);
+/// Decodes an encoded line of a federation licensee file in place: each pair of hexadecimal
+/// digits is the complement of one character. The result ends with a line feed.
+void UnscrambleLine(std::string& line);
