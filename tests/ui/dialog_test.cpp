@@ -284,3 +284,36 @@ TEST_F(DialogTest, ControlsAddressedByWrongIdThrow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DialogRadios, GroupRunsToTheNextGroupMarkAcrossOtherControls) {
+  using K = ui::ControlKind;
+  ui::DialogTemplate t;
+  t.id = 900;
+  t.controls = {
+      {.kind = K::RadioButton, .id = 10, .style = ui::CS_GROUP},
+      {.kind = K::PushButton, .id = 11},
+      {.kind = K::RadioButton, .id = 12},
+      {.kind = K::RadioButton, .id = 20, .style = ui::CS_GROUP},
+      {.kind = K::RadioButton, .id = 21},
+      {.kind = K::CheckBox, .id = 30, .style = ui::CS_3STATE},
+  };
+  ui::Dialog dlg(t);
+  ASSERT_TRUE(dlg.Create());
+  dlg.CheckButton(10, 1);
+  dlg.CheckButton(20, 1);
+  EXPECT_TRUE(dlg.UserClick(12));
+  EXPECT_EQ(dlg.GetCheck(10), 0) << "the button between does not end the group";
+  EXPECT_EQ(dlg.GetCheck(20), 1) << "the next group mark starts another group";
+  EXPECT_TRUE(dlg.UserClick(21));
+  EXPECT_EQ(dlg.GetCheck(20), 0);
+  EXPECT_EQ(dlg.GetCheck(12), 1);
+  for (int expected : {1, 2, 0}) {
+    EXPECT_TRUE(dlg.UserClick(30));
+    EXPECT_EQ(dlg.GetCheck(30), expected) << "three-state check boxes cycle";
+  }
+  dlg.DestroyWindow();
+}
+
+}  // namespace

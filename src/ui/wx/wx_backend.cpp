@@ -323,15 +323,7 @@ std::optional<std::string> WxBackend::GetClipboardText() {
   return FromWx(data.GetText());
 }
 
-bool WxBackend::PlaySound(const std::string& path) {
-  std::string utf8 = platform::Cp1252ToUtf8(path);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(utf8, ec)) return false;
-  // Arguments go as a list, never through a shell.
-  const wxString argv0 = "aplay", argv1 = "-q", argv2 = wxString::FromUTF8(utf8);
-  const wchar_t* argv[] = {argv0.wc_str(), argv1.wc_str(), argv2.wc_str(), nullptr};
-  return wxExecute(argv, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) > 0;
-}
+bool WxBackend::PlaySound(const std::string& path) { return PlaySoundFile(path); }
 
 bool WxBackend::ShowNotification(const std::string& title, const std::string& text) {
   const wxString argv0 = "notify-send", argv1 = ToWx(title), argv2 = ToWx(text);
@@ -434,11 +426,13 @@ bool Initialize(int& argc, char** argv) {
   g_wxBackend = std::make_unique<WxBackend>();
   SetBackend(g_wxBackend.get());
   InstallMonitorSource(true);
+  InstallSoundOutput(true);
   return true;
 }
 
 void Shutdown() {
   if (!g_wxBackend) return;
+  InstallSoundOutput(false);
   InstallMonitorSource(false);
   SetBackend(nullptr);
   g_wxBackend.reset();

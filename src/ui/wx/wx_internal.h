@@ -57,6 +57,10 @@ void Guarded(const char* where, F&& f) {
 std::unique_ptr<DialogPeer> MakeDialogPeer(Dialog& dlg, wxWindow* parent, bool modal);
 /// Installs the toolkit's monitors as the program's monitor list (false removes them).
 void InstallMonitorSource(bool install);
+/// Installs the toolkit's sound player as the program's sound output (false removes it).
+void InstallSoundOutput(bool install);
+/// Plays a sound file (CP1252 path) through that player; false when it cannot.
+bool PlaySoundFile(const std::string& path);
 /// Builds the widgets of a dialog whose peer was attached, from its controls' state.
 void BuildDialogPeer(Dialog& dlg);
 /// Shows a dialog whose peer was attached; for modal ones, returns when it ended.
