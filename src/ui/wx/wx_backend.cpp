@@ -37,8 +37,6 @@ class App : public wxApp {
   bool OnInit() override { return true; }
 };
 
-platform::Rect ToRect(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
-
 // Popup entries get toolkit ids from 1 in order (the toolkit refuses ids from 0x7FFF on);
 // `commands` maps them back.
 wxMenu* BuildPopup(const std::vector<MenuItem>& items, std::vector<int32_t>& commands) {
@@ -351,7 +349,7 @@ std::vector<platform::Rect> WxBackend::GetMonitorRects() {
 int WxBackend::RunModal(Dialog& dlg, Window* parent) {
   if (dlg.IsOpen()) return IDCANCEL;
   dlg.CreateControls();
-  dlg.AttachPeer(MakeDialogPeer(dlg, OwnerOf(parent), true));
+  dlg.AttachPeer(MakeDialogPeer(dlg, OwnerOf(parent)));
   dlg.SetOpen(true, true, parent);
   int code = IDCANCEL;
   try {
@@ -360,7 +358,7 @@ int WxBackend::RunModal(Dialog& dlg, Window* parent) {
     if (!g_dialogPlayers.empty()) {
       std::function<void(Dialog&)> play = std::move(g_dialogPlayers.front());
       g_dialogPlayers.pop_front();
-      wxTheApp->CallAfter([&dlg, play] { play(dlg); });
+      wxTheApp->CallAfter([&dlg, play] { Guarded("dialog player", [&] { play(dlg); }); });
     }
     ShowDialogPeer(dlg, true);
     code = dlg.HasEnded() ? dlg.GetEndCode() : IDCANCEL;
@@ -377,7 +375,7 @@ int WxBackend::RunModal(Dialog& dlg, Window* parent) {
 bool WxBackend::CreateModeless(Dialog& dlg, Window* parent) {
   if (dlg.IsOpen()) return true;
   dlg.CreateControls();
-  dlg.AttachPeer(MakeDialogPeer(dlg, OwnerOf(parent), false));
+  dlg.AttachPeer(MakeDialogPeer(dlg, OwnerOf(parent)));
   dlg.SetOpen(true, false, parent);
   BuildDialogPeer(dlg);
   dlg.InitDialog();

@@ -550,10 +550,7 @@ void WxDialogPeerImpl::Ended(int32_t code) {
   }
 }
 
-platform::Rect WxDialogPeerImpl::GetWindowRect() const {
-  wxRect r = m_window->GetScreenRect();
-  return {r.x, r.y, r.x + r.width, r.y + r.height};
-}
+platform::Rect WxDialogPeerImpl::GetWindowRect() const { return ToRect(m_window->GetScreenRect()); }
 
 void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {
   m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
@@ -563,7 +560,7 @@ void WxDialogPeerImpl::EnableWindow(bool enable) { m_window->Enable(enable); }
 
 }  // namespace
 
-std::unique_ptr<DialogPeer> MakeDialogPeer(Dialog& dlg, wxWindow* parent, bool) {
+std::unique_ptr<DialogPeer> MakeDialogPeer(Dialog& dlg, wxWindow* parent) {
   return std::make_unique<WxDialogPeerImpl>(dlg, parent);
 }
 

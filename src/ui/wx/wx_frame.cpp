@@ -151,9 +151,7 @@ void WxFramePeerImpl::OnPlacement(wxEvent& e) {
   e.Skip();
   Guarded("placement", [&] {
     if (m_window->IsIconized()) return;
-    wxRect r = m_window->GetScreenRect();
-    m_frame.SyncPlacementFromWidget({r.x, r.y, r.x + r.width, r.y + r.height},
-                                    m_window->IsMaximized());
+    m_frame.SyncPlacementFromWidget(ToRect(m_window->GetScreenRect()), m_window->IsMaximized());
   });
 }
 
@@ -255,10 +253,7 @@ void WxFramePeerImpl::FrameChanged(FrameChange what, int32_t index) {
   }
 }
 
-platform::Rect WxFramePeerImpl::GetWindowRect() const {
-  wxRect r = m_window->GetScreenRect();
-  return {r.x, r.y, r.x + r.width, r.y + r.height};
-}
+platform::Rect WxFramePeerImpl::GetWindowRect() const { return ToRect(m_window->GetScreenRect()); }
 
 void WxFramePeerImpl::MoveWindow(const platform::Rect& rect) {
   m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/encoding.h"
+#include "platform/geometry.h"
 #include "ui/window.h"
 
 // Shared by the files of the wx backend: text conversion at the toolkit's edge and the
@@ -31,6 +32,9 @@ inline std::string FromWx(const wxString& text) {
   return platform::Utf8ToCp1252(std::string_view(utf8.data(), utf8.length()));
 }
 
+/// A toolkit rectangle as the program's (right and bottom just outside).
+inline platform::Rect ToRect(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
+
 /// What every wx peer gives: its top-level widget.
 class WxPeer {
  public:
@@ -54,7 +58,7 @@ void Guarded(const char* where, F&& f) {
 }
 
 /// Builds the widgets of a dialog and runs it.
-std::unique_ptr<DialogPeer> MakeDialogPeer(Dialog& dlg, wxWindow* parent, bool modal);
+std::unique_ptr<DialogPeer> MakeDialogPeer(Dialog& dlg, wxWindow* parent);
 /// Installs the toolkit's monitors as the program's monitor list (false removes them).
 void InstallMonitorSource(bool install);
 /// Installs the toolkit's sound player as the program's sound output (false removes it).

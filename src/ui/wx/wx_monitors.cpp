@@ -7,8 +7,6 @@ namespace ui::wx {
 
 namespace {
 
-platform::Rect ToRect(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
-
 // The monitors as the toolkit sees them; a monitor's handle is its index plus one.
 class WxMonitorSource : public IMonitorSource {
  public:
