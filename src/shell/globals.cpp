@@ -2,3 +2,8 @@
 
 // The built-in resources are French: the flag is set until start-up reads the language.
 std::atomic<bool> g_bLangFR{true};
+
+std::atomic<bool> g_bUseMilliIO{false};
+std::atomic<bool> g_bIsSecondsRoundingLower{false};
+std::atomic<double> g_dMinAvgKmH{3.0};
+std::atomic<int32_t> g_nDeltaTimeRoundingThreshold{3};

@@ -1,9 +1,19 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 // Program-wide settings globals. Start-up reads them from the settings file on the
 // user-interface thread; worker threads read them at any time, hence atomics.
 
 /// Every bilingual message and log line takes its French form.
 extern std::atomic<bool> g_bLangFR;
+
+/// Setting "BUseMilliIO": times are read and printed with thousandths instead of hundredths.
+extern std::atomic<bool> g_bUseMilliIO;
+/// Setting "BIsSecondsRoundingLower": whole-second texts truncate instead of rounding up.
+extern std::atomic<bool> g_bIsSecondsRoundingLower;
+/// Setting "MinAvgKmH": below this speed in km/h an average shows as a pace per 100 m.
+extern std::atomic<double> g_dMinAvgKmH;
+/// Setting "DeltaTimeRoundingThreshold" (0 to 10): threshold in seconds of the short gap texts.
+extern std::atomic<int32_t> g_nDeltaTimeRoundingThreshold;

@@ -1,0 +1,545 @@
+#include "model/chrono.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "model/serial_classes.h"
+#include "platform/clock.h"
+#include "shell/globals.h"
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string Fmt(const char* format, ...) {
+  char buffer[128];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(n, sizeof buffer - 1));
+}
+
+// The separators of a time text: ":" reads as ".".
+#define PART "%" SCNd64
+const char* const kFourParts = PART "." PART "." PART "." PART;
+const char* const kThreeParts = PART "." PART "." PART;
+const char* const kHoursQuote = PART "h" PART "'" PART;
+const char* const kHoursMn = PART "h" PART "mn" PART;
+const char* const kMinutesMn = PART "mn" PART;
+#undef PART
+
+// Longest time text the parsers look at.
+constexpr size_t kMaxTimeText = 63;
+
+bool FitsInt32(int64_t v) {
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// Scans decimal parts with the C library's rules: white space before a number, an optional
+// sign, literals matched exactly, anything after the last part ignored. Returns the count of
+// parts read; parts beyond 32 bits count as unread, so that no sum can overflow.
+int ScanParts(const std::string& text, const char* format, int64_t (&parts)[4]) {
+  int64_t p[4] = {0, 0, 0, 0};
+  int n = std::sscanf(text.c_str(), format, &p[0], &p[1], &p[2], &p[3]);
+  if (n < 0) n = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!FitsInt32(p[i])) return i;
+    parts[i] = p[i];
+  }
+  return n;
+}
+
+std::string PrepareTimeText(std::string_view text, bool quotes) {
+  std::string s(text.substr(0, kMaxTimeText));
+  for (char& c : s) {
+    if (c == ':') c = '.';
+    if (quotes && c == '"') c = '\'';
+  }
+  return s;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+int Digits2(const std::string& s, size_t pos) { return (s[pos] - '0') * 10 + (s[pos + 1] - '0'); }
+
+std::string Fraction(uint16_t ms) { return g_bUseMilliIO ? Fmt("%03d", ms) : Fmt("%02d", ms / 10); }
+
+std::string DaySuffix(int32_t days) { return days != 0 ? Fmt(" +%02d", days) : std::string(); }
+
+std::string Hms(int64_t a) {
+  return Fmt("%02" PRId64 ":%02" PRId64 ":%02" PRId64, a / 3600, (a % 3600) / 60, a % 60);
+}
+
+std::string Letters(int64_t a) {
+  if (a < 60) return Fmt("%" PRId64 "s", a);
+  if (a < 3600) return Fmt("%" PRId64 "m%02" PRId64 "s", a / 60, a % 60);
+  return Fmt("%" PRId64 "h%02" PRId64 "m%02" PRId64 "s", a / 3600, (a % 3600) / 60, a % 60);
+}
+
+bool LocalTm(int32_t seconds, struct tm& out) {
+  const time_t t = static_cast<time_t>(seconds);
+  return localtime_r(&t, &out) != nullptr;
+}
+
+// The C library's ctime text without its line feed: "Sun Dec 13 08:05:09 2026".
+std::string CtimeText(int32_t seconds) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  struct tm t {};
+  if (!LocalTm(seconds, t) || t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11) {
+    return "??? ??? ?? ??:??:?? ????";
+  }
+  return Fmt("%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[t.tm_wday], kMonths[t.tm_mon], t.tm_mday,
+             t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
+}
+
+// hh:mm:ss of a clock reading, as the ctime text holds it from its twelfth character.
+std::string ClockHms(int32_t seconds) { return CtimeText(seconds).substr(11, 8); }
+
+// Field index of a "-"-separated list (empty when missing).
+std::string DashField(std::string_view list, int index) {
+  size_t start = 0;
+  for (int i = 0; i < index; ++i) {
+    const size_t dash = list.find('-', start);
+    if (dash == std::string_view::npos) return {};
+    start = dash + 1;
+  }
+  const size_t end = list.find('-', start);
+  return std::string(list.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+// Day and month names of the long date. They are string resources 32980 and 32979, read
+// from the active resources without the override table; until the string table exists
+// the built-in (French) texts stand here. Replace with the resource lookup when it does.
+constexpr std::string_view kDayNames = "Dim-Lun-Mar-Mer-Jeu-Ven-Sam";  // string 32980
+constexpr std::string_view kMonthNames =                               // string 32979
+    "Janvier-Février-Mars-Avril-Mai-Juin-Juillet-Août-Septembre-Octobre-Novembre-Décembre";
+
+std::unique_ptr<platform::SerialObject> CreateChrono() { return std::make_unique<CChrono>(); }
+
+}  // namespace
+
+const platform::SerialClass CChrono::classCChrono{"CChrono", 85, &CreateChrono, nullptr};
+
+void CChrono::Serialize(platform::Archive& ar) {
+  if (ar.IsStoring()) {
+    ar << m_nSeconds << m_wMilliseconds << uint16_t{0} << uint16_t{0};
+    if (ar.IsDayCountPresent()) ar << static_cast<uint16_t>(m_nDays & 0xFFFF);
+    return;
+  }
+  int32_t seconds = 0;
+  uint16_t milliseconds = 0;
+  uint16_t reserved = 0;
+  uint16_t days = 0;
+  ar >> seconds >> milliseconds >> reserved >> reserved;
+  if (ar.IsDayCountPresent()) ar >> days;
+  m_nSeconds = seconds;
+  m_wMilliseconds = milliseconds;
+  m_nDays = days;
+}
+
+void CChrono::Clear() {
+  m_nSeconds = 0;
+  m_wMilliseconds = 0;
+  m_nDays = 0;
+}
+
+void CChrono::SetToCurrentTimestamp() {
+  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         platform::GetClock().Now().time_since_epoch())
+                         .count();
+  m_nSeconds = static_cast<int32_t>(ms / 1000);
+  m_wMilliseconds = static_cast<uint16_t>(ms % 1000);
+}
+
+void CChrono::SetToCurrentTimeOfDay() {
+  const platform::LocalTime t = platform::ToLocalTime(platform::GetClock().Now());
+  m_nSeconds = t.hour * 3600 + t.minute * 60 + t.second;
+  m_wMilliseconds = static_cast<uint16_t>(t.millisecond);
+}
+
+void CChrono::SetToStartOfToday() {
+  const auto now = platform::GetClock().Now();
+  const int64_t seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  const platform::LocalTime t = platform::ToLocalTime(now);
+  m_nSeconds = static_cast<int32_t>(seconds - (t.hour * 3600 + t.minute * 60 + t.second));
+  m_wMilliseconds = 0;
+}
+
+bool CChrono::SetTimeChecked(int64_t hours, int64_t minutes, int64_t seconds,
+                             int64_t milliseconds) {
+  int64_t ms = static_cast<uint16_t>(milliseconds);
+  if (ms >= 1000) {
+    seconds += ms / 1000;
+    ms %= 1000;
+  }
+  if (seconds >= 60) {
+    minutes += seconds / 60;
+    seconds %= 60;
+  }
+  if (minutes >= 60) {
+    hours += minutes / 60;
+    minutes %= 60;
+  }
+  const int64_t total = hours * 3600 + minutes * 60 + seconds;
+  if (!FitsInt32(total)) return false;
+  m_nSeconds = static_cast<int32_t>(total);
+  m_wMilliseconds = static_cast<uint16_t>(ms);
+  return true;
+}
+
+void CChrono::SetTime(int32_t hours, int32_t minutes, int32_t seconds, int32_t milliseconds) {
+  if (!SetTimeChecked(hours, minutes, seconds, milliseconds)) {
+    // Beyond 32 bits the sum wraps as the 32-bit field does.
+    int64_t ms = static_cast<uint16_t>(milliseconds);
+    const int64_t total =
+        int64_t{hours} * 3600 + int64_t{minutes} * 60 + int64_t{seconds} + ms / 1000;
+    m_nSeconds = static_cast<int32_t>(static_cast<uint32_t>(total));
+    m_wMilliseconds = static_cast<uint16_t>(ms % 1000);
+  }
+}
+
+void CChrono::SetFromSeconds(double x) {
+  if (std::isnan(x)) x = 0;
+  constexpr double kMax = std::numeric_limits<int32_t>::max();
+  if (x > kMax) x = kMax;
+  if (x < -kMax) x = -kMax;
+  const double y = x > 0 ? x : -x;
+  int64_t s = static_cast<int64_t>(y);
+  int64_t ms = static_cast<int64_t>((y - static_cast<double>(s)) * 1000 + 0.5);
+  if (ms >= 1000) {
+    ++s;
+    ms = 0;
+  }
+  if (s > std::numeric_limits<int32_t>::max()) s = std::numeric_limits<int32_t>::max();
+  m_nSeconds = static_cast<int32_t>(x > 0 ? s : -s);
+  m_wMilliseconds = static_cast<uint16_t>(ms);
+}
+
+double CChrono::GetSignedSeconds() const {
+  if (m_nSeconds >= 0) return m_nSeconds + m_wMilliseconds * 0.001;
+  return -(-static_cast<double>(m_nSeconds) + m_wMilliseconds * 0.001);
+}
+
+double CChrono::GetSeconds() const {
+  if (!IsSet()) return 0;
+  return m_nSeconds + m_wMilliseconds * 0.001;
+}
+
+int32_t CChrono::GetRoundedSeconds() const {
+  if (!IsSet()) return 0;
+  return m_nSeconds + (m_wMilliseconds >= 10 ? 1 : 0);
+}
+
+double CChrono::GetHours() const {
+  if (!IsSet()) return 0;
+  return GetRoundedSeconds() / 3600.0;
+}
+
+bool CChrono::HasNoDate() const {
+  // A plain time of less than a day or two lands on 1 January 1970, or on 31 December 1969
+  // in a time zone west of Greenwich: neither is the date of a clock reading.
+  struct tm t {};
+  if (!LocalTm(m_nSeconds, t)) return true;
+  return t.tm_year + 1900 <= 1970;
+}
+
+CChrono CChrono::operator+(const CChrono& other) const {
+  CChrono r;
+  r.SetFromSeconds(GetSignedSeconds() + other.GetSignedSeconds());
+  r.m_nDays = m_nDays + other.m_nDays;
+  return r;
+}
+
+CChrono CChrono::operator-(const CChrono& other) const {
+  CChrono r;
+  r.SetFromSeconds(GetSignedSeconds() - other.GetSignedSeconds());
+  r.m_nDays = m_nDays - other.m_nDays;
+  return r;
+}
+
+CChrono CChrono::operator/(int32_t count) const {
+  CChrono r;
+  if (count == 0) return r;
+  r.SetFromSeconds(GetSignedSeconds() / count);
+  return r;
+}
+
+CChrono CChrono::GetAverage(int32_t count) const {
+  if (count == 0 || !IsSet() || m_nDays != 0) return CChrono();
+  return *this / count;
+}
+
+CChrono CChrono::GetWholeSecondsGap(const CChrono& other) const {
+  const int64_t a = int64_t{m_nSeconds} + (m_wMilliseconds != 0 ? 1 : 0);
+  const int64_t b = int64_t{other.m_nSeconds} + (other.m_wMilliseconds != 0 ? 1 : 0);
+  const int64_t gap = a > b ? a - b : b - a;
+  CChrono r;
+  r.m_nSeconds = static_cast<int32_t>(std::min<int64_t>(gap, std::numeric_limits<int32_t>::max()));
+  return r;
+}
+
+int CChrono::Compare(const CChrono& other) const {
+  const bool set = IsSet();
+  const bool otherSet = other.IsSet();
+  if (set != otherSet) return set ? -1 : 1;
+  const double a = GetSignedSeconds();
+  const double b = other.GetSignedSeconds();
+  if (a != b) return a < b ? -1 : 1;
+  if (m_nDays != other.m_nDays) return m_nDays < other.m_nDays ? -1 : 1;
+  return 0;
+}
+
+bool CChrono::operator==(const CChrono& other) const {
+  return m_nSeconds == other.m_nSeconds && m_wMilliseconds == other.m_wMilliseconds &&
+         m_nDays == other.m_nDays;
+}
+
+int CountTimeTextDecimals(std::string_view text) {
+  const std::string s =
+      PrepareTimeText(text.substr(0, std::min(text.size(), text.find('\0'))), false);
+  int64_t parts[4] = {};
+  if (ScanParts(s, kFourParts, parts) != 4) return 0;
+  return static_cast<int>(s.size() - s.rfind('.') - 1);
+}
+
+bool CChrono::ParseParts(std::string_view text, int fractionScale, bool fractionRequired) {
+  Clear();
+  std::string s = PrepareTimeText(text, false);
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.erase(0, 1);
+  int64_t p[4] = {0, 0, 0, 0};
+  const int n = ScanParts(s, kFourParts, p);
+  int64_t ms = 0;
+  if (n == 4) {
+    // A fraction of its own sign is no time notation.
+    if (p[3] < 0) return false;
+    ms = p[3] * fractionScale;
+  } else if (n != 3 || fractionRequired) {
+    return false;
+  }
+  if (!SetTimeChecked(p[0], p[1], p[2], ms)) {
+    Clear();
+    return false;
+  }
+  if (negative) m_nSeconds = -m_nSeconds;
+  return true;
+}
+
+bool CChrono::ParseHundredths(std::string_view text) { return ParseParts(text, 10, false); }
+
+bool CChrono::ParseTenths(std::string_view text) { return ParseParts(text, 100, false); }
+
+bool CChrono::ParseThousandths(std::string_view text) { return ParseParts(text, 1, true); }
+
+bool CChrono::ParseAuto(std::string_view text) {
+  switch (CountTimeTextDecimals(text)) {
+    case 1:
+      return ParseTenths(text);
+    case 3:
+      return ParseThousandths(text);
+    default:
+      return ParseHundredths(text);
+  }
+}
+
+bool CChrono::ParseHuman(std::string_view text) {
+  Clear();
+  std::string s = PrepareTimeText(text, true);
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.erase(0, 1);
+  int64_t p[4] = {0, 0, 0, 0};
+  if (ScanParts(s, kFourParts, p) == 4) return ParseAuto(text);
+  if (!ParseHumanForms(s, negative)) {
+    Clear();
+    return false;
+  }
+  return true;
+}
+
+bool CChrono::ParseHumanForms(const std::string& s, bool negative) {
+  int64_t p[4] = {0, 0, 0, 0};
+  int64_t h = 0, m = 0, sec = 0;
+  auto allDigits = [&s](size_t skip) {
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (i != skip && !IsDigit(s[i])) return false;
+    }
+    return true;
+  };
+  if (ScanParts(s, kThreeParts, p) == 3 || ScanParts(s, kHoursQuote, p) == 3 ||
+      ScanParts(s, kHoursMn, p) == 3) {
+    h = p[0];
+    m = p[1];
+    sec = p[2];
+  } else if (ScanParts(s, kMinutesMn, p) == 2) {
+    m = p[0];
+    sec = p[1];
+  } else if (s.size() == 6) {  // hhmmss
+    if (!allDigits(std::string::npos)) return false;
+    h = Digits2(s, 0);
+    m = Digits2(s, 2);
+    sec = Digits2(s, 4);
+  } else if (s.size() == 5 && s[2] == '\'') {  // mm'ss
+    if (!allDigits(2)) return false;
+    m = Digits2(s, 0);
+    sec = Digits2(s, 3);
+  } else if (s.size() == 5) {  // hmmss
+    if (!allDigits(std::string::npos)) return false;
+    h = s[0] - '0';
+    m = Digits2(s, 1);
+    sec = Digits2(s, 3);
+  } else if (s.size() == 4) {  // mmss
+    if (!allDigits(std::string::npos)) return false;
+    m = Digits2(s, 0);
+    sec = Digits2(s, 2);
+  } else {
+    return false;
+  }
+  if (!SetTimeChecked(h, m, sec, 0)) return false;
+  if (negative) m_nSeconds = -m_nSeconds;
+  return true;
+}
+
+std::string CChrono::Format() const {
+  if (!IsSet()) return g_bUseMilliIO ? "00:00:00.000" : "00:00:00.00";
+  const int64_t a = std::llabs(m_nSeconds);
+  return (m_nSeconds < 0 ? "-" : "") + Hms(a) + "." + Fraction(m_wMilliseconds) +
+         DaySuffix(m_nDays);
+}
+
+std::string CChrono::FormatHMSRounding(bool round) const {
+  if (!IsSet()) return "00:00:00";
+  int64_t a = std::llabs(m_nSeconds);
+  if (round && m_wMilliseconds != 0) ++a;
+  return (m_nSeconds < 0 ? "-" : "") + Hms(a) + DaySuffix(m_nDays);
+}
+
+std::string CChrono::FormatHMS() const { return FormatHMSRounding(!g_bIsSecondsRoundingLower); }
+
+std::string CChrono::FormatHMSTruncated() const { return FormatHMSRounding(false); }
+
+std::string CChrono::FormatSeconds() const {
+  if (!IsSet()) return "0.00";
+  return Fmt("%d.", m_nSeconds) + Fraction(m_wMilliseconds) + DaySuffix(m_nDays);
+}
+
+std::string CChrono::FormatWholeSeconds() const {
+  if (!IsSet()) return "0";
+  int64_t s = m_nSeconds;
+  // A started second counts whole, away from zero on both sides.
+  if (m_wMilliseconds != 0 && !g_bIsSecondsRoundingLower) s += m_nSeconds < 0 ? -1 : 1;
+  return Fmt("%" PRId64, s) + DaySuffix(m_nDays);
+}
+
+std::string CChrono::FormatLetters() const {
+  if (!IsSet()) return "0m00s";
+  int64_t a = std::llabs(m_nSeconds);
+  if (m_wMilliseconds > 500) ++a;
+  return (m_nSeconds < 0 ? "-" : "") + Letters(a);
+}
+
+std::string CChrono::FormatLettersFraction() const {
+  if (!IsSet()) return g_bUseMilliIO ? "0m00s000" : "0m00s00";
+  return (m_nSeconds < 0 ? "-" : "") + Letters(std::llabs(m_nSeconds)) + Fraction(m_wMilliseconds);
+}
+
+std::string CChrono::FormatShort(int32_t threshold) const {
+  if (!IsSet()) return "00:00";
+  return m_nSeconds < threshold ? FormatLettersFraction() : FormatLetters();
+}
+
+std::string CChrono::FormatDigits() const {
+  if (!IsSet()) return "00000";
+  int64_t a = std::llabs(m_nSeconds);
+  if (m_wMilliseconds != 0) ++a;
+  return (m_nSeconds < 0 ? "-" : "") +
+         Fmt("%" PRId64 "%02" PRId64 "%02" PRId64, a / 3600, (a % 3600) / 60, a % 60);
+}
+
+std::string CChrono::GetTimeText(int32_t& days) const {
+  days = m_nDays;
+  if (!IsSet()) return g_bUseMilliIO ? "00:00:00.000" : "00:00:00.00";
+  return (m_nSeconds < 0 ? "-" : "") + Hms(std::llabs(m_nSeconds)) + "." +
+         Fraction(m_wMilliseconds);
+}
+
+std::string CChrono::FormatAverage(double distanceKm) const {
+  if (distanceKm <= 0.01) return "?'??";
+  if (!IsSet()) return "??.??";
+  if (m_nDays != 0) return "";
+  const double t = m_nSeconds + m_wMilliseconds * 0.001;
+  const double speed = distanceKm * 3600 / t;
+  if (speed >= 90) return ">>.>>";
+  if (speed >= g_dMinAvgKmH) return Fmt("%5.2f", static_cast<double>(static_cast<float>(speed)));
+  const auto p = static_cast<int64_t>(static_cast<float>(t) / (10 * distanceKm) + 0.5);
+  return Fmt("%02" PRId64 ":%02" PRId64 "/100m", p / 60, p % 60);
+}
+
+std::string CChrono::FormatPace(double distanceKm) const {
+  if (distanceKm <= 0.01 || !IsSet()) return "?'??";
+  if (m_nDays != 0) return "";
+  const double t = m_nSeconds + m_wMilliseconds * 0.001;
+  const double speed = distanceKm * 3600 / t;
+  if (speed >= 90) return ">'>>";
+  if (speed >= 3) {
+    const auto p = static_cast<int64_t>(t / distanceKm + 0.5);
+    return Fmt("%" PRId64 "'%02" PRId64, p / 60, p % 60);
+  }
+  const auto p = static_cast<int64_t>(t / (10 * distanceKm) + 0.5);
+  return Fmt("%02" PRId64 ":%02" PRId64 "/100m", p / 60, p % 60);
+}
+
+std::string CChrono::FormatClockTime() const {
+  if (!IsSet()) return "00:00:00";
+  return ClockHms(m_nSeconds) + DaySuffix(m_nDays);
+}
+
+std::string CChrono::FormatClockTimeHM() const {
+  if (!IsSet()) return "??h??";
+  return ClockHms(m_nSeconds).substr(0, 5) + DaySuffix(m_nDays);
+}
+
+std::string CChrono::FormatClockTimeFraction() const {
+  if (!IsSet()) return "00:00:00.00";
+  return ClockHms(m_nSeconds) + "." + Fraction(m_wMilliseconds);
+}
+
+std::string CChrono::FormatClockTimeFractionDays() const {
+  if (!IsSet()) return g_bUseMilliIO ? "00:00:00.000" : "00:00:00.00";
+  return ClockHms(m_nSeconds) + "." + Fraction(m_wMilliseconds) + DaySuffix(m_nDays);
+}
+
+std::string CChrono::FormatTimestamp() const {
+  if (!IsSet()) return g_bUseMilliIO ? "00-00-00.000" : "00-00-00.00";
+  return CtimeText(m_nSeconds);
+}
+
+std::string CChrono::FormatDateYYYYMMDD() const {
+  struct tm t {};
+  if (!LocalTm(m_nSeconds, t)) return "00000000";
+  return Fmt("%4d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+std::string CChrono::FormatLongDate() const {
+  struct tm t {};
+  if (HasNoDate() || !LocalTm(m_nSeconds, t)) return {};
+  return Fmt("%s %02d %s %4d", DashField(kDayNames, t.tm_wday).c_str(), t.tm_mday,
+             DashField(kMonthNames, t.tm_mon).c_str(), t.tm_year + 1900);
+}
+
+platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CChrono>& chrono) {
+  std::unique_ptr<platform::SerialObject> object =
+      ar.ReadObject(&CChrono::classCChrono, &FindSerialClass);
+  CChrono* value = object ? dynamic_cast<CChrono*>(object.get()) : nullptr;
+  if (object && value == nullptr) {
+    throw platform::ArchiveError(platform::ArchiveError::Code::BadClass,
+                                 "object is not a time value");
+  }
+  static_cast<void>(object.release());
+  chrono.reset(value);
+  return ar;
+}

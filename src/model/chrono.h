@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/archive.h"
+
+/// The time value of the whole program: signed whole seconds, milliseconds (0 to 999) and
+/// a day count kept apart from the seconds. All three zero means no time.
+///
+/// The seconds are either a clock reading (seconds since 1 January 1970, shown in local
+/// time) or a plain time (from midnight or from a start, running past 24 hours); the caller
+/// knows which. A negative value of less than a second has no form of its own: it is held
+/// as zero seconds with its milliseconds.
+class CChrono : public platform::SerialObject {
+ public:
+  CChrono() = default;
+  CChrono(const CChrono&) = default;
+  CChrono& operator=(const CChrono&) = default;
+  ~CChrono() override = default;
+
+  static const platform::SerialClass classCChrono;
+  const platform::SerialClass& GetRuntimeClass() const override { return classCChrono; }
+  /// The 12-byte record (10 bytes when the archive has no day-count word).
+  void Serialize(platform::Archive& ar) override;
+
+  // Fields.
+  int32_t GetSecondsField() const { return m_nSeconds; }
+  uint16_t GetMilliseconds() const { return m_wMilliseconds; }
+  int32_t GetDayCount() const { return m_nDays; }
+  void SetDayCount(int32_t days) { m_nDays = days; }
+
+  // State.
+  bool IsSet() const { return m_nSeconds != 0 || m_wMilliseconds != 0 || m_nDays != 0; }
+  void Clear();
+  /// Clock reading of now, with the clock's milliseconds; the day count stays.
+  void SetToCurrentTimestamp();
+  /// Local time of day of now as a plain time, with milliseconds; the day count stays.
+  void SetToCurrentTimeOfDay();
+  /// Clock reading of the last local midnight.
+  void SetToStartOfToday();
+  /// Plain time from parts; 1000 ms and more carry into seconds, 60 s into minutes, 60 min
+  /// into hours. Negative parts simply enter the sum. The day count stays.
+  void SetTime(int32_t hours, int32_t minutes, int32_t seconds, int32_t milliseconds);
+  /// Value from signed seconds, rounded to the nearest millisecond. The day count stays.
+  void SetFromSeconds(double seconds);
+
+  // Readers.
+  double GetSignedSeconds() const;
+  double GetSeconds() const;
+  int32_t GetRoundedSeconds() const;
+  double GetHours() const;
+  /// True when the value, as a clock reading, falls before 2 January 1970: a plain time.
+  bool HasNoDate() const;
+
+  // Arithmetic in double-precision seconds; the day counts are added apart.
+  CChrono operator+(const CChrono& other) const;
+  CChrono operator-(const CChrono& other) const;
+  CChrono operator/(int32_t count) const;
+  /// As operator/, but unset for an unset value or one with a day count.
+  CChrono GetAverage(int32_t count) const;
+  /// |a - b| with each side taken in whole seconds, a started second counting whole.
+  CChrono GetWholeSecondsGap(const CChrono& other) const;
+
+  // An unset value sorts after every set one; equal seconds are ordered by day count.
+  bool operator<(const CChrono& other) const { return Compare(other) < 0; }
+  bool operator<=(const CChrono& other) const { return Compare(other) <= 0; }
+  bool operator>(const CChrono& other) const { return Compare(other) > 0; }
+  bool operator>=(const CChrono& other) const { return Compare(other) >= 0; }
+  bool operator==(const CChrono& other) const;
+  bool operator!=(const CChrono& other) const { return !(*this == other); }
+
+  // Parsers: each first clears the value; on failure it stays unset. "." and ":" both
+  // separate hours, minutes, seconds and the fraction; a leading "-" makes it negative.
+  /// The standard time text, fraction read by its length: 1 tenths, 3 thousandths, else
+  /// hundredths. The parser of nearly every time field, file column and network command.
+  [[nodiscard]] bool ParseAuto(std::string_view text);
+  [[nodiscard]] bool ParseHundredths(std::string_view text);
+  [[nodiscard]] bool ParseTenths(std::string_view text);
+  [[nodiscard]] bool ParseThousandths(std::string_view text);
+  /// What a person types: 1:02:03, 1h02'03, 1h02mn03, 2mn30, hhmmss, hmmss, mmss, mm'ss.
+  [[nodiscard]] bool ParseHuman(std::string_view text);
+
+  // Plain-time texts.
+  std::string Format() const;
+  std::string FormatHMSRounding(bool round) const;
+  std::string FormatHMS() const;
+  std::string GetHMSText() const { return FormatHMS(); }
+  std::string FormatHMSTruncated() const;
+  std::string FormatSeconds() const;
+  std::string FormatWholeSeconds() const;
+  std::string FormatLetters() const;
+  std::string FormatLettersFraction() const;
+  /// Letters with the fraction below threshold seconds, whole letters from there on.
+  std::string FormatShort(int32_t threshold) const;
+  std::string FormatDigits() const;
+  /// Like Format without the day suffix; the day count goes to days.
+  std::string GetTimeText(int32_t& days) const;
+  /// Average speed (km/h) over a distance in km, or pace per 100 m below "MinAvgKmH".
+  std::string FormatAverage(double distanceKm) const;
+  /// Pace per kilometre over a distance in km, or per 100 m below 3 km/h.
+  std::string FormatPace(double distanceKm) const;
+
+  // Clock-reading texts in local time.
+  std::string FormatClockTime() const;
+  std::string FormatClockTimeHM() const;
+  std::string FormatClockTimeFraction() const;
+  std::string FormatClockTimeFractionDays() const;
+  std::string FormatTimestamp() const;
+  std::string FormatDateYYYYMMDD() const;
+  std::string FormatLongDate() const;
+
+ private:
+  int Compare(const CChrono& other) const;
+  bool SetTimeChecked(int64_t hours, int64_t minutes, int64_t seconds, int64_t milliseconds);
+  bool ParseParts(std::string_view text, int fractionScale, bool fractionRequired);
+  bool ParseHumanForms(const std::string& text, bool negative);
+
+  int32_t m_nSeconds = 0;
+  uint16_t m_wMilliseconds = 0;
+  int32_t m_nDays = 0;
+};
+
+/// Characters after the last "." of a text that reads as four parts once ":" counts as
+/// "."; 0 for any other text.
+int CountTimeTextDecimals(std::string_view text);
+
+/// Reads a time value written with its class information (null for a null reference).
+platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CChrono>& chrono);

@@ -1,0 +1,283 @@
+#include "platform/archive.h"
+
+#include <cstring>
+
+#include "platform/encoding.h"
+
+namespace platform {
+
+namespace {
+
+// Tags of the object stream.
+constexpr uint16_t kNullTag = 0;
+constexpr uint16_t kNewClassTag = 0xFFFF;
+constexpr uint16_t kClassTag = 0x8000;
+constexpr uint16_t kBigObjectTag = 0x7FFF;
+constexpr uint32_t kBigClassTag = 0x80000000u;
+// A class name in the stream is shorter than this.
+constexpr uint16_t kMaxClassName = 64;
+
+template <typename T>
+void PutLittle(std::string& out, T value) {
+  using U = std::make_unsigned_t<T>;
+  U u = static_cast<U>(value);
+  for (size_t i = 0; i < sizeof(T); ++i) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    u = static_cast<U>(u >> 8);
+  }
+}
+
+template <typename T>
+T GetLittle(const std::string& in, size_t pos) {
+  using U = std::make_unsigned_t<T>;
+  U u = 0;
+  for (size_t i = sizeof(T); i-- > 0;) {
+    u = static_cast<U>((u << 8) | static_cast<unsigned char>(in[pos + i]));
+  }
+  return static_cast<T>(u);
+}
+
+}  // namespace
+
+bool SerialClass::IsDerivedFrom(const SerialClass& other) const {
+  for (const SerialClass* c = this; c != nullptr; c = c->base) {
+    if (c == &other) return true;
+  }
+  return false;
+}
+
+Archive::Archive() : m_mode(Mode::Store) {}
+
+Archive::Archive(std::string bytes) : m_mode(Mode::Load), m_bytes(std::move(bytes)) {}
+
+void Archive::CheckStoring() const {
+  if (!IsStoring()) throw ArchiveError(ArchiveError::Code::WrongMode, "archive is not storing");
+}
+
+void Archive::CheckLoading() const {
+  if (!IsLoading()) throw ArchiveError(ArchiveError::Code::WrongMode, "archive is not loading");
+}
+
+void Archive::Need(size_t size) const {
+  CheckLoading();
+  if (size > m_bytes.size() - m_pos) {
+    throw ArchiveError(ArchiveError::Code::EndOfFile,
+                       "unexpected end of archive at offset " + std::to_string(m_pos));
+  }
+}
+
+void Archive::Write(const void* data, size_t size) {
+  CheckStoring();
+  m_bytes.append(static_cast<const char*>(data), size);
+}
+
+void Archive::Read(void* data, size_t size) {
+  Need(size);
+  if (size != 0) std::memcpy(data, m_bytes.data() + m_pos, size);
+  m_pos += size;
+}
+
+#define RIMBO_ARCHIVE_INTEGER(T)           \
+  Archive& Archive::operator<<(T value) {  \
+    CheckStoring();                        \
+    PutLittle<T>(m_bytes, value);          \
+    return *this;                          \
+  }                                        \
+  Archive& Archive::operator>>(T& value) { \
+    Need(sizeof(T));                       \
+    value = GetLittle<T>(m_bytes, m_pos);  \
+    m_pos += sizeof(T);                    \
+    return *this;                          \
+  }
+
+RIMBO_ARCHIVE_INTEGER(uint8_t)
+RIMBO_ARCHIVE_INTEGER(uint16_t)
+RIMBO_ARCHIVE_INTEGER(int16_t)
+RIMBO_ARCHIVE_INTEGER(uint32_t)
+RIMBO_ARCHIVE_INTEGER(int32_t)
+
+#undef RIMBO_ARCHIVE_INTEGER
+
+Archive& Archive::operator<<(double value) {
+  static_assert(sizeof(double) == 8);
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  CheckStoring();
+  PutLittle<uint64_t>(m_bytes, bits);
+  return *this;
+}
+
+Archive& Archive::operator>>(double& value) {
+  Need(8);
+  const uint64_t bits = GetLittle<uint64_t>(m_bytes, m_pos);
+  m_pos += 8;
+  std::memcpy(&value, &bits, sizeof value);
+  return *this;
+}
+
+Archive& Archive::operator<<(std::string_view text) {
+  CheckStoring();
+  const size_t length = text.size();
+  if (length > 0xFFFFFFFEu) {
+    throw ArchiveError(ArchiveError::Code::BadText, "text too long for an archive");
+  }
+  if (length < 0xFF) {
+    *this << static_cast<uint8_t>(length);
+  } else {
+    *this << static_cast<uint8_t>(0xFF);
+    if (length < 0xFFFE) {
+      *this << static_cast<uint16_t>(length);
+    } else {
+      *this << static_cast<uint16_t>(0xFFFF) << static_cast<uint32_t>(length);
+    }
+  }
+  Write(text.data(), length);
+  return *this;
+}
+
+Archive& Archive::operator>>(std::string& text) {
+  // The prefix: one byte below 0xFF; else 0xFF and a word below 0xFFFE; else 0xFF, the word
+  // 0xFFFF and a 32-bit length. The word 0xFFFE announces a text in UTF-16, whose own
+  // prefix follows; it is brought back to Windows-1252 like every other text inside.
+  bool wide = false;
+  uint32_t length = 0;
+  for (;;) {
+    uint8_t b = 0;
+    *this >> b;
+    if (b < 0xFF) {
+      length = b;
+      break;
+    }
+    uint16_t w = 0;
+    *this >> w;
+    if (w == 0xFFFE) {
+      if (wide) throw ArchiveError(ArchiveError::Code::BadText, "malformed text prefix");
+      wide = true;
+      continue;
+    }
+    if (w < 0xFFFE) {
+      length = w;
+      break;
+    }
+    *this >> length;
+    if (length == 0xFFFFFFFFu) {
+      throw ArchiveError(ArchiveError::Code::BadText, "text too long for an archive");
+    }
+    break;
+  }
+  const size_t bytes = wide ? size_t{length} * 2 : size_t{length};
+  Need(bytes);  // before any allocation: a bad length must not reserve gigabytes
+  std::string raw = m_bytes.substr(m_pos, bytes);
+  m_pos += bytes;
+  text = wide ? Utf16ToCp1252(Utf16FromBytes(raw, false)) : std::move(raw);
+  return *this;
+}
+
+void Archive::WriteTag(uint32_t tag) {
+  if (tag < kBigObjectTag) {
+    *this << static_cast<uint16_t>(tag);
+  } else {
+    *this << kBigObjectTag << tag;
+  }
+}
+
+void Archive::WriteObject(const SerialObject* object) {
+  CheckStoring();
+  if (object == nullptr) {
+    *this << kNullTag;
+    return;
+  }
+  const SerialClass& cls = object->GetRuntimeClass();
+  auto found = m_storedClasses.find(&cls);
+  if (found != m_storedClasses.end()) {
+    const uint32_t index = found->second;
+    if (index < kBigObjectTag) {
+      *this << static_cast<uint16_t>(kClassTag | index);
+    } else {
+      *this << kBigObjectTag << (kBigClassTag | index);
+    }
+  } else {
+    const size_t nameLength = std::strlen(cls.name);
+    if (nameLength >= kMaxClassName) {
+      throw ArchiveError(ArchiveError::Code::BadClass, "class name too long");
+    }
+    *this << kNewClassTag << cls.schema << static_cast<uint16_t>(nameLength);
+    Write(cls.name, nameLength);
+    m_storedClasses.emplace(&cls, m_mapCount++);
+  }
+  ++m_mapCount;  // the object's own index
+  // Storing reads the object and leaves it as it was.
+  const_cast<SerialObject*>(object)->Serialize(*this);
+}
+
+const SerialClass* Archive::ReadClass(const SerialClass* required, SerialClassResolver resolve,
+                                      uint32_t& objectTag) {
+  uint16_t wordTag = 0;
+  *this >> wordTag;
+  uint32_t tag = 0;
+  if (wordTag == kBigObjectTag) {
+    *this >> tag;
+  } else {
+    tag = (static_cast<uint32_t>(wordTag & kClassTag) << 16) | (wordTag & ~kClassTag & 0xFFFF);
+  }
+  if ((tag & kBigClassTag) == 0) {
+    objectTag = tag;  // a null tag or a reference to an object
+    return nullptr;
+  }
+
+  const SerialClass* cls = nullptr;
+  if (wordTag == kNewClassTag) {
+    uint16_t schema = 0;
+    uint16_t nameLength = 0;
+    *this >> schema >> nameLength;
+    if (nameLength >= kMaxClassName) {
+      throw ArchiveError(ArchiveError::Code::BadClass, "class name too long");
+    }
+    std::string name(nameLength, '\0');
+    Read(name.data(), nameLength);
+    cls = resolve != nullptr ? resolve(name) : nullptr;
+    if (cls == nullptr) {
+      throw ArchiveError(ArchiveError::Code::BadClass, "unknown class " + name);
+    }
+    if (cls->schema != schema) {
+      throw ArchiveError(ArchiveError::Code::BadSchema,
+                         "class " + name + " stored with schema " + std::to_string(schema));
+    }
+    m_loadedMap.push_back(cls);
+  } else {
+    const uint32_t index = tag & ~kBigClassTag;
+    if (index == 0 || index >= m_loadedMap.size() || m_loadedMap[index] == nullptr) {
+      throw ArchiveError(ArchiveError::Code::BadIndex,
+                         "bad class reference " + std::to_string(index));
+    }
+    cls = m_loadedMap[index];
+  }
+  if (required != nullptr && !cls->IsDerivedFrom(*required)) {
+    throw ArchiveError(ArchiveError::Code::BadClass, std::string("class ") + cls->name + " where " +
+                                                         required->name + " was expected");
+  }
+  return cls;
+}
+
+std::unique_ptr<SerialObject> Archive::ReadObject(const SerialClass* required,
+                                                  SerialClassResolver resolve) {
+  CheckLoading();
+  uint32_t objectTag = 0;
+  const SerialClass* cls = ReadClass(required, resolve, objectTag);
+  if (cls == nullptr) {
+    if (objectTag == 0) return nullptr;
+    throw ArchiveError(ArchiveError::Code::BadIndex,
+                       "object reference " + std::to_string(objectTag) + " not supported");
+  }
+  if (cls->create == nullptr) {
+    throw ArchiveError(ArchiveError::Code::BadClass,
+                       std::string("class ") + cls->name + " cannot be created");
+  }
+  std::unique_ptr<SerialObject> object = cls->create();
+  if (!object) throw std::bad_alloc();
+  m_loadedMap.push_back(nullptr);  // the object's own index
+  object->Serialize(*this);
+  return object;
+}
+
+}  // namespace platform

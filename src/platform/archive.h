@@ -1,0 +1,144 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The binary archive stream of the competition and time-exchange files: little-endian
+// fields with no padding, counted texts, and objects written with their class name and
+// schema number. A truncated or malformed input stops with an ArchiveError, never with
+// a crash or a read past the end.
+namespace platform {
+
+class Archive;
+
+/// Why an archive operation failed; callers turn it into the system's own message.
+class ArchiveError : public std::runtime_error {
+ public:
+  enum class Code {
+    EndOfFile,  // the input ends inside a field
+    BadIndex,   // a class or object reference names nothing read so far
+    BadClass,   // unknown class name, or a class other than the one expected
+    BadSchema,  // a known class stored with another schema number
+    BadText,    // a text length the stream cannot hold
+    WrongMode,  // reading from a storing archive or writing to a loading one
+  };
+  ArchiveError(Code code, const std::string& what) : std::runtime_error(what), m_code(code) {}
+  Code GetCode() const { return m_code; }
+
+ private:
+  Code m_code;
+};
+
+class SerialObject;
+
+/// Run-time class of a serialisable object: its name and schema number in the stream,
+/// a factory for a default object, and its serialisable base (null for the root).
+struct SerialClass {
+  const char* name = "";
+  uint16_t schema = 0;
+  std::unique_ptr<SerialObject> (*create)() = nullptr;
+  const SerialClass* base = nullptr;
+
+  bool IsDerivedFrom(const SerialClass& other) const;
+};
+
+/// Root of the objects that an archive writes with their class information.
+class SerialObject {
+ public:
+  virtual ~SerialObject() = default;
+  virtual const SerialClass& GetRuntimeClass() const = 0;
+  /// Stores the object into the archive, or loads it, as the archive says.
+  virtual void Serialize(Archive& ar) = 0;
+
+ protected:
+  SerialObject() = default;
+  SerialObject(const SerialObject&) = default;
+  SerialObject& operator=(const SerialObject&) = default;
+};
+
+/// Finds the class registered under a name as read from a stream (null when unknown).
+using SerialClassResolver = const SerialClass* (*)(std::string_view name);
+
+class Archive {
+ public:
+  enum class Mode { Store, Load };
+
+  /// An archive that stores into memory; GetBytes() gives what was written.
+  Archive();
+  /// An archive that loads the given bytes.
+  explicit Archive(std::string bytes);
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  bool IsStoring() const { return m_mode == Mode::Store; }
+  bool IsLoading() const { return m_mode == Mode::Load; }
+
+  /// Bytes written so far (storing), or the whole input (loading).
+  const std::string& GetBytes() const { return m_bytes; }
+  /// Read position in the input (loading).
+  size_t GetPosition() const { return m_pos; }
+  bool IsAtEnd() const { return m_pos >= m_bytes.size(); }
+
+  /// Whether time records of this archive carry their day-count word. Competition files
+  /// older than version 0xEF10 have 10-byte time records; every other archive 12 bytes.
+  void SetDayCountPresent(bool present) { m_dayCountPresent = present; }
+  bool IsDayCountPresent() const { return m_dayCountPresent; }
+
+  Archive& operator<<(uint8_t value);
+  Archive& operator<<(uint16_t value);
+  Archive& operator<<(int16_t value);
+  Archive& operator<<(uint32_t value);
+  Archive& operator<<(int32_t value);
+  Archive& operator<<(double value);
+  /// A text with its 1-, 3- or 7-byte length prefix, bytes as they are (Windows-1252).
+  Archive& operator<<(std::string_view text);
+  Archive& operator<<(const std::string& text) { return *this << std::string_view(text); }
+  Archive& operator<<(const char* text) { return *this << std::string_view(text); }
+
+  Archive& operator>>(uint8_t& value);
+  Archive& operator>>(uint16_t& value);
+  Archive& operator>>(int16_t& value);
+  Archive& operator>>(uint32_t& value);
+  Archive& operator>>(int32_t& value);
+  Archive& operator>>(double& value);
+  Archive& operator>>(std::string& text);
+
+  /// Raw bytes, no prefix.
+  void Write(const void* data, size_t size);
+  void Read(void* data, size_t size);
+
+  /// Writes an object with its class information: a null tag for null, the class name and
+  /// schema the first time a class appears, a short class reference afterwards.
+  void WriteObject(const SerialObject* object);
+  /// Reads an object written by WriteObject: null for a null tag, else a new object built
+  /// by its class's factory and loaded. When required is given, the stored class must
+  /// derive from it. Every object is stored whole, so a reference back to an object read
+  /// earlier is refused.
+  std::unique_ptr<SerialObject> ReadObject(const SerialClass* required,
+                                           SerialClassResolver resolve);
+
+ private:
+  void CheckStoring() const;
+  void CheckLoading() const;
+  void Need(size_t size) const;
+  void WriteTag(uint32_t tag);
+  const SerialClass* ReadClass(const SerialClass* required, SerialClassResolver resolve,
+                               uint32_t& objectTag);
+
+  Mode m_mode;
+  std::string m_bytes;
+  size_t m_pos = 0;
+  bool m_dayCountPresent = true;
+  // Index 0 is the null reference; classes and objects share the numbering that follows.
+  uint32_t m_mapCount = 1;
+  std::map<const SerialClass*, uint32_t> m_storedClasses;
+  std::vector<const SerialClass*> m_loadedMap{nullptr};
+};
+
+}  // namespace platform
