@@ -1,0 +1,242 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/encoding.h"
+
+namespace platform {
+
+namespace {
+
+std::string Native(std::string_view text) { return Cp1252ToUtf8(text); }
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// A descriptor closed by its destructor.
+class Fd {
+ public:
+  explicit Fd(int fd) : m_fd(fd) {}
+  ~Fd() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return m_fd; }
+  int Release() {
+    int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+
+ private:
+  int m_fd;
+};
+
+void SetError(std::error_code* error, int err) {
+  if (error) *error = std::error_code(err, std::generic_category());
+}
+
+DirEntry EntryFromStat(std::string name, const struct stat& st) {
+  DirEntry e;
+  e.name = std::move(name);
+  e.isFolder = S_ISDIR(st.st_mode);
+  e.readOnly = (st.st_mode & S_IWUSR) == 0;
+  e.creationTime = static_cast<int64_t>(st.st_ctime);
+  e.accessTime = static_cast<int64_t>(st.st_atime);
+  e.writeTime = static_cast<int64_t>(st.st_mtime);
+  e.size = static_cast<uint64_t>(st.st_size);
+  return e;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path ToFsPath(std::string_view text) {
+  return std::filesystem::path(Native(text));
+}
+
+std::string NormalizeSeparators(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+std::string FromFsPath(const std::filesystem::path& path) { return Utf8ToCp1252(path.string()); }
+
+std::optional<std::string> GetEnvText(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return Utf8ToCp1252(value);
+}
+
+std::string GetHomeFolder() {
+  if (auto home = GetEnvText("HOME")) return *home;
+  if (const struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+    return Utf8ToCp1252(pw->pw_dir);
+  return {};
+}
+
+std::string GetAppDataRoot() {
+  if (auto root = GetEnvText("RIMBO_DATA_ROOT")) return *root;
+  if (auto xdg = GetEnvText("XDG_DATA_HOME")) return *xdg;
+  std::string home = GetHomeFolder();
+  if (home.empty()) return {};
+  return home + "/.local/share";
+}
+
+std::string GetDesktopFolderPath() {
+  if (auto desktop = GetEnvText("XDG_DESKTOP_DIR")) return *desktop;
+  std::string home = GetHomeFolder();
+  if (home.empty()) return {};
+  return home + "/Desktop";
+}
+
+std::string GetSystemTempFolder() {
+  if (auto tmp = GetEnvText("TMPDIR"); tmp && IsFolder(*tmp)) return *tmp;
+  return "/tmp";
+}
+
+std::string GetExecutablePath() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return FromFsPath(exe);
+}
+
+bool CreateFolders(std::string_view folder, std::error_code* error) {
+  if (folder.empty()) {
+    SetError(error, ENOENT);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::path path = ToFsPath(folder);
+  std::filesystem::create_directories(path, ec);
+  if (std::filesystem::is_directory(path)) return true;
+  if (error) *error = ec ? ec : std::make_error_code(std::errc::not_a_directory);
+  return false;
+}
+
+bool IsFolder(std::string_view path) {
+  struct stat st {};
+  return !path.empty() && stat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(std::string_view path) {
+  struct stat st {};
+  return !path.empty() && stat(Native(path).c_str(), &st) == 0;
+}
+
+bool MatchFileName(std::string_view name, std::string_view pattern) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  return fnmatch(Native(pattern).c_str(), Native(name).c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0;
+}
+
+std::vector<DirEntry> ListFolder(std::string_view folder, std::string_view pattern) {
+  std::vector<DirEntry> entries;
+  const std::string native = Native(folder);
+  std::unique_ptr<DIR, DirCloser> dir(opendir(native.c_str()));
+  if (!dir) return entries;
+  while (const struct dirent* d = readdir(dir.get())) {
+    std::string_view raw = d->d_name;
+    if (raw == "." || raw == "..") continue;
+    std::string name = Utf8ToCp1252(raw);
+    if (!MatchFileName(name, pattern)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir.get()), d->d_name, &st, 0) != 0) continue;
+    entries.push_back(EntryFromStat(std::move(name), st));
+  }
+  return entries;
+}
+
+std::optional<DirEntry> GetFileStatus(std::string_view path) {
+  struct stat st {};
+  if (path.empty() || stat(Native(path).c_str(), &st) != 0) return std::nullopt;
+  return EntryFromStat(FromFsPath(ToFsPath(path).filename()), st);
+}
+
+bool RemoveFile(std::string_view path, std::error_code* error) {
+  if (unlink(Native(path).c_str()) == 0) return true;
+  SetError(error, errno);
+  return false;
+}
+
+bool MakeWritable(std::string_view path) {
+  struct stat st {};
+  const std::string native = Native(path);
+  if (lstat(native.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) return true;  // a link has no permissions of its own
+  return chmod(native.c_str(), st.st_mode | S_IWUSR) == 0;
+}
+
+bool RemoveFolder(std::string_view path) { return rmdir(Native(path).c_str()) == 0; }
+
+std::optional<std::string> ReadWholeFile(std::string_view path) {
+  Fd fd(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd.Get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, std::error_code* error) {
+  const std::string target = Native(path);
+  std::string temp = target + ".tmpXXXXXX";
+  Fd fd(mkstemp(temp.data()));
+  if (fd.Get() < 0) {
+    SetError(error, errno);
+    return false;
+  }
+  struct stat st {};
+  // A new file is readable by all and writable by its owner.
+  mode_t mode = 0644;
+  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  bool ok = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
+  int err = errno;
+  if (close(fd.Release()) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    SetError(error, err);
+  }
+  return ok;
+}
+
+}  // namespace platform

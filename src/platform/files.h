@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+// Files, folders and the places the programs keep them. Texts are Windows-1252 inside the
+// programs; these functions convert them to UTF-8 where they meet the file system.
+
+namespace platform {
+
+/// File-system path of a Windows-1252 text.
+std::filesystem::path ToFsPath(std::string_view text);
+/// A path read from a stored file (competition files, settings, lists written on Windows) with
+/// every "\" turned into "/".
+std::string NormalizeSeparators(std::string_view path);
+/// Windows-1252 text of a file-system path (characters outside the code page become "?").
+std::string FromFsPath(const std::filesystem::path& path);
+
+/// Value of an environment variable as Windows-1252 text; nullopt when unset or empty.
+std::optional<std::string> GetEnvText(const char* name);
+
+/// The common application-data folder: $RIMBO_DATA_ROOT, else $XDG_DATA_HOME, else
+/// ~/.local/share. Empty when none of them is known. Never created here.
+std::string GetAppDataRoot();
+/// The user's home folder ($HOME, else the password database); empty when unknown.
+std::string GetHomeFolder();
+/// The user's desktop folder: $XDG_DESKTOP_DIR, else ~/Desktop. Never created here.
+std::string GetDesktopFolderPath();
+/// The system's temporary folder: $TMPDIR when it is a folder, else /tmp.
+std::string GetSystemTempFolder();
+/// Full path of the running program file; empty when it cannot be read.
+std::string GetExecutablePath();
+
+/// Creates a folder with every missing parent. True when the folder exists afterwards.
+bool CreateFolders(std::string_view folder, std::error_code* error = nullptr);
+bool IsFolder(std::string_view path);
+bool FileExists(std::string_view path);
+
+/// One entry of a folder listing.
+struct DirEntry {
+  std::string name;  ///< without folder
+  bool isFolder = false;
+  bool readOnly = false;
+  int64_t creationTime = 0;  ///< seconds since 1970 (status change time: Linux keeps no birth time)
+  int64_t accessTime = 0;
+  int64_t writeTime = 0;
+  uint64_t size = 0;
+};
+
+/// Entries of a folder whose names match a pattern ("*" and "?", without regard to case, as the
+/// Windows programs expect; "*.*" matches every name), in the file system's order, "." and ".."
+/// left out. Empty when the folder cannot be read.
+std::vector<DirEntry> ListFolder(std::string_view folder, std::string_view pattern);
+/// True when a file name matches a pattern as ListFolder matches it.
+bool MatchFileName(std::string_view name, std::string_view pattern);
+
+/// Status of a file or folder; nullopt when it cannot be examined.
+std::optional<DirEntry> GetFileStatus(std::string_view path);
+
+/// Deletes a file (not a folder), also when it is read-only.
+bool RemoveFile(std::string_view path, std::error_code* error = nullptr);
+/// Gives the owner write permission. False when the file cannot be changed.
+bool MakeWritable(std::string_view path);
+/// Removes an empty folder.
+bool RemoveFolder(std::string_view path);
+
+/// Reads a whole file's bytes; nullopt when it cannot be read.
+std::optional<std::string> ReadWholeFile(std::string_view path);
+/// Replaces a file's content atomically: the bytes go to a temporary file in the same folder,
+/// which is flushed to disk and then renamed over the target, so that a crash leaves either
+/// the old or the new file, never half of one. The target keeps its permissions.
+bool ReplaceFileAtomically(std::string_view path, std::string_view bytes,
+                           std::error_code* error = nullptr);
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Zip and gzip files on whole files and folders, over minizip and zlib.
+// Paths are the system's Windows-1252 texts with "/" separators; they are converted
+// to UTF-8 at the file system. Each operation writes a diagnostic line for every
+// problem it meets (zip operations on standard output, gzip operations on standard error).
+
+/// An entry that would land outside the target folder (".." or an absolute name) or
+/// that is a link: it is refused, reported, and the extraction fails.
+constexpr int UNZIP_UNSAFE_ENTRY = -120;
+/// No work buffer, or an output file that cannot be created.
+constexpr int ZIP_NO_MEMORY = -104;
+
+/// Extracts every entry below `folder`, with its folders and its date.
+/// 0 when every entry was extracted; -1 when the file is no zip archive; otherwise the
+/// error of the first entry that failed (extraction stops there).
+[[nodiscard]] int UnzipToFolder(const std::string& zipPath, const std::string& folder);
+/// TRUE when the file opens as a zip archive.
+bool IsZipFile(const std::string& path);
+/// TRUE when the file begins with the gzip signature 0x1F 0x8B.
+bool IsGzipFile(const std::string& path);
+/// Decompresses a gzip file: 0 when data was decompressed whole and intact, -1 otherwise
+/// (also for a file that is not gzip-compressed).
+[[nodiscard]] int etzUnGzFile(const std::string& gzPath, const std::string& outPath);
+/// Compresses a file into a new gzip file: 0 on success, -1 on any failure.
+[[nodiscard]] int GzipFile(const std::string& sourcePath, const std::string& gzPath);
+/// Creates a zip archive holding the one file, named by its name part: 0 on success.
+[[nodiscard]] int zpZipFile(const std::string& sourcePath, const std::string& zipPath);
+/// Creates a zip archive of a folder tree, every entry below the folder's own name:
+/// 0 when every file was stored and the archive closed without error.
+[[nodiscard]] int _zpZipDir(const std::string& folderPath, const std::string& zipPath);
+/// Last-write time of a file in the two DOS fields (local time); false when not found.
+bool GetFileDosTime(const std::string& path, uint16_t& dosDate, uint16_t& dosTime);
+/// Appends the full paths of the folder's files; names beginning with "." are skipped and
+/// sub-folders are entered where they are met.
+void CollectFolderFiles(const std::string& folderPath, std::vector<std::string>& paths,
+                        bool recursive);
