@@ -21,6 +21,12 @@ class CLineScanner {
   [[nodiscard]] bool ReadUntil(std::string_view stoppers, std::string& text, size_t maxWidth);
   /// "%s": white space, then at least one character up to the next white space.
   [[nodiscard]] bool ReadWord(std::string& text, size_t maxWidth);
+  /// Passes over characters; false when fewer are left.
+  [[nodiscard]] bool Skip(size_t count) {
+    if (m_line.size() - m_pos < count) return false;
+    m_pos += count;
+    return true;
+  }
   /// What is left of the line.
   std::string_view Rest() const { return m_line.substr(m_pos); }
   bool AtEnd() const { return m_pos >= m_line.size(); }
