@@ -7,6 +7,7 @@
 #include "model/line_scanner.h"
 #include "model/reference_lists.h"
 #include "platform/clock.h"
+#include "shell/res_strings.h"
 #include "shell/settings.h"
 #include "shell/text_utils.h"
 
@@ -277,3 +278,18 @@ bool CCategoryTable::HasSexSpecificCategories() const {
     if (m_entries[sex] != m_entries[0]) return true;
   return false;
 }
+
+std::string GetSexLabel(uint16_t sex) {
+  // Read once, on the first request; only read afterwards, from any thread.
+  static const std::array<std::string, 3> kLabels = [] {
+    std::array<std::string, 3> labels = {LoadResString(32347, "M"), LoadResString(32348, "F"),
+                                         LoadResString(32349, "X")};
+    const char* const kBuiltIn[] = {"M", "F", "X"};
+    for (size_t i = 0; i < labels.size(); ++i)
+      if (labels[i].empty()) labels[i] = kBuiltIn[i];
+    return labels;
+  }();
+  return sex < kLabels.size() ? kLabels[sex] : std::string("µ");
+}
+
+char GetSexInitial(uint16_t sex) { return GetSexLabel(sex)[0]; }

@@ -90,3 +90,7 @@ class CCategoryTable {
   int32_t m_bUseBirthYears = 1;
   std::array<std::array<Entry, kCategoryCount>, kSexCount> m_entries;
 };
+/// Label of a sex code ("M", "F", "X" from the resource strings; "µ" for any other code).
+std::string GetSexLabel(uint16_t sex);
+/// First character of the label of a sex code.
+char GetSexInitial(uint16_t sex);

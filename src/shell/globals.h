@@ -17,3 +17,5 @@ extern std::atomic<bool> g_bIsSecondsRoundingLower;
 extern std::atomic<double> g_dMinAvgKmH;
 /// Setting "DeltaTimeRoundingThreshold" (0 to 10): threshold in seconds of the short gap texts.
 extern std::atomic<int32_t> g_nDeltaTimeRoundingThreshold;
+/// Background colour of the program's lists (0x00BBGGRR); a second instance paints another one.
+extern std::atomic<uint32_t> g_clrListBackground;

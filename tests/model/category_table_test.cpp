@@ -241,3 +241,13 @@ TEST_F(CategoryTableTest, OutOfRangeEntriesAreNeverWritten) {
   EXPECT_EQ(table.GetYearFrom(0, -1), 0);
   EXPECT_FALSE(table.HasSexSpecificCategories());
 }
+
+TEST(GetSexLabel, BuiltInLabelsAndOtherCodes) {
+  EXPECT_EQ(GetSexLabel(0), "M");
+  EXPECT_EQ(GetSexLabel(1), "F");
+  EXPECT_EQ(GetSexLabel(2), "X");
+  EXPECT_EQ(GetSexLabel(7), "µ");
+  EXPECT_EQ(GetSexLabel(7), "\xB5");
+  EXPECT_EQ(GetSexInitial(1), 'F');
+  EXPECT_EQ(GetSexInitial(0xFFFF), '\xB5');
+}
