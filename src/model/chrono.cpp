@@ -1,5 +1,7 @@
 #include "model/chrono.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
@@ -10,6 +12,7 @@
 #include "model/serial_classes.h"
 #include "platform/clock.h"
 #include "shell/globals.h"
+#include "shell/text_utils.h"
 
 namespace {
 
@@ -98,18 +101,6 @@ std::string CtimeText(int32_t seconds) {
 
 // hh:mm:ss of a clock reading, as the ctime text holds it from its twelfth character.
 std::string ClockHms(int32_t seconds) { return CtimeText(seconds).substr(11, 8); }
-
-// Field index of a "-"-separated list (empty when missing).
-std::string DashField(std::string_view list, int index) {
-  size_t start = 0;
-  for (int i = 0; i < index; ++i) {
-    const size_t dash = list.find('-', start);
-    if (dash == std::string_view::npos) return {};
-    start = dash + 1;
-  }
-  const size_t end = list.find('-', start);
-  return std::string(list.substr(start, end == std::string_view::npos ? end : end - start));
-}
 
 // Day and month names of the long date. They are string resources 32980 and 32979, read
 // from the active resources without the override table; until the string table exists
@@ -527,19 +518,11 @@ std::string CChrono::FormatDateYYYYMMDD() const {
 std::string CChrono::FormatLongDate() const {
   struct tm t {};
   if (HasNoDate() || !LocalTm(m_nSeconds, t)) return {};
-  return Fmt("%s %02d %s %4d", DashField(kDayNames, t.tm_wday).c_str(), t.tm_mday,
-             DashField(kMonthNames, t.tm_mon).c_str(), t.tm_year + 1900);
+  return Fmt("%s %02d %s %4d", GetField(kDayNames, t.tm_wday, '-').c_str(), t.tm_mday,
+             GetField(kMonthNames, t.tm_mon, '-').c_str(), t.tm_year + 1900);
 }
 
 platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CChrono>& chrono) {
-  std::unique_ptr<platform::SerialObject> object =
-      ar.ReadObject(&CChrono::classCChrono, &FindSerialClass);
-  CChrono* value = object ? dynamic_cast<CChrono*>(object.get()) : nullptr;
-  if (object && value == nullptr) {
-    throw platform::ArchiveError(platform::ArchiveError::Code::BadClass,
-                                 "object is not a time value");
-  }
-  static_cast<void>(object.release());
-  chrono.reset(value);
+  chrono = ReadSerialObject<CChrono>(ar, CChrono::classCChrono);
   return ar;
 }

@@ -52,7 +52,8 @@ class CChrono : public platform::SerialObject {
   double GetSeconds() const;
   int32_t GetRoundedSeconds() const;
   double GetHours() const;
-  /// True when the value, as a clock reading, falls before 2 January 1970: a plain time.
+  /// True when the value, as a clock reading, has no local date or falls in 1970 or before:
+  /// a plain time, not a clock reading.
   bool HasNoDate() const;
 
   // Arithmetic in double-precision seconds; the day counts are added apart.

@@ -1,5 +1,6 @@
 #include "model/interm_desc.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <limits>

@@ -36,16 +36,7 @@ bool CItem::GetCellColors(int32_t /*row*/, int32_t /*column*/, bool /*selected*/
 }
 
 platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CItem>& item) {
-  std::unique_ptr<platform::SerialObject> object =
-      ar.ReadObject(&CItem::classCItem, &FindSerialClass);
-  // The stream hands back the object's serialisable part; the caller wants the record.
-  CItem* record = object ? dynamic_cast<CItem*>(object.get()) : nullptr;
-  if (object && record == nullptr) {
-    throw platform::ArchiveError(platform::ArchiveError::Code::BadClass,
-                                 "object is not a competition record");
-  }
-  static_cast<void>(object.release());
-  item.reset(record);
+  item = ReadSerialObject<CItem>(ar, CItem::classCItem);
   return ar;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/archive.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "platform/encoding.h"
 
@@ -171,14 +172,6 @@ Archive& Archive::operator>>(std::string& text) {
   m_pos += bytes;
   text = wide ? Utf16ToCp1252(Utf16FromBytes(raw, false)) : std::move(raw);
   return *this;
-}
-
-void Archive::WriteTag(uint32_t tag) {
-  if (tag < kBigObjectTag) {
-    *this << static_cast<uint16_t>(tag);
-  } else {
-    *this << kBigObjectTag << tag;
-  }
 }
 
 void Archive::WriteObject(const SerialObject* object) {

@@ -127,7 +127,6 @@ class Archive {
   void CheckStoring() const;
   void CheckLoading() const;
   void Need(size_t size) const;
-  void WriteTag(uint32_t tag);
   const SerialClass* ReadClass(const SerialClass* required, SerialClassResolver resolve,
                                uint32_t& objectTag);
 

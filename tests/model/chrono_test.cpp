@@ -1,0 +1,629 @@
+#include "model/chrono.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include "shell/globals.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s.push_back(static_cast<char>(v));
+  return s;
+}
+
+// A value with exactly these fields, read from its 12-byte archive record.
+CChrono Raw(int32_t seconds, uint16_t ms = 0, uint16_t days = 0) {
+  platform::Archive out;
+  out << seconds << ms << uint16_t{0} << uint16_t{0} << days;
+  platform::Archive in(out.GetBytes());
+  CChrono c;
+  c.Serialize(in);
+  return c;
+}
+
+::testing::AssertionResult Fields(const CChrono& c, int32_t seconds, uint16_t ms,
+                                  int32_t days = 0) {
+  if (c.GetSecondsField() == seconds && c.GetMilliseconds() == ms && c.GetDayCount() == days) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "got " << c.GetSecondsField() << "s " << c.GetMilliseconds() << "ms " << c.GetDayCount()
+         << "d, expected " << seconds << "s " << ms << "ms " << days << "d";
+}
+
+// Puts the time settings back to their defaults and fixes the time zone: Paris rules,
+// written out so that no zone database is needed.
+class ChronoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bUseMilliIO = false;
+    g_bIsSecondsRoundingLower = false;
+    g_dMinAvgKmH = 3.0;
+    tzset();
+  }
+  void TearDown() override {
+    g_bUseMilliIO = false;
+    g_bIsSecondsRoundingLower = false;
+    g_dMinAvgKmH = 3.0;
+  }
+  testkit::ScopedEnv m_tz{"TZ", std::string("CET-1CEST,M3.5.0,M10.5.0/3")};
+};
+
+// 13 December 2026 08:05:09 UTC, a Sunday: 09:05:09 in Paris.
+constexpr int32_t kSunday = 1797149109;
+
+TEST_F(ChronoTest, NewValueIsUnsetAndEveryFieldCounts) {
+  EXPECT_FALSE(CChrono().IsSet());
+  EXPECT_TRUE(Raw(0, 0, 1).IsSet());
+  EXPECT_TRUE(Raw(0, 1, 0).IsSet());
+  EXPECT_TRUE(Raw(-1).IsSet());
+  CChrono c = Raw(5, 5, 5);
+  c.Clear();
+  EXPECT_FALSE(c.IsSet());
+}
+
+TEST_F(ChronoTest, FormatsPlainTimesInHundredthsAndThousandths) {
+  struct Case {
+    CChrono value;
+    const char* hundredths;
+    const char* thousandths;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {CChrono(), "00:00:00.00", "00:00:00.000", "unset"},
+      {Raw(0, 0, 1), "00:00:00.00 +01", "00:00:00.000 +01", "a day count alone is a time"},
+      {Raw(90000), "25:00:00.00", "25:00:00.000", "hours do not wrap at midnight"},
+      {Raw(360000), "100:00:00.00", "100:00:00.000", "hours have no upper bound"},
+      {Raw(3, 999), "00:00:03.99", "00:00:03.999", "hundredths are truncated"},
+      {Raw(-5, 300), "-00:00:05.30", "-00:00:05.300", "sign in front of the whole text"},
+      {Raw(3723, 450, 2), "01:02:03.45 +02", "01:02:03.450 +02", "day suffix"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    g_bUseMilliIO = false;
+    EXPECT_EQ(c.value.Format(), c.hundredths);
+    g_bUseMilliIO = true;
+    EXPECT_EQ(c.value.Format(), c.thousandths);
+  }
+}
+
+TEST_F(ChronoTest, TimeTextHandsBackTheDayCount) {
+  int32_t days = -1;
+  EXPECT_EQ(CChrono().GetTimeText(days), "00:00:00.00");
+  EXPECT_EQ(days, 0);
+  EXPECT_EQ(Raw(3723, 456, 2).GetTimeText(days), "01:02:03.45");
+  EXPECT_EQ(days, 2);
+  g_bUseMilliIO = true;
+  EXPECT_EQ(CChrono().GetTimeText(days), "00:00:00.000");
+  EXPECT_EQ(Raw(3723, 456, 2).GetTimeText(days), "01:02:03.456");
+}
+
+TEST_F(ChronoTest, WholeSecondTextsRoundUpUnlessSetToTruncate) {
+  struct Case {
+    CChrono value;
+    const char* rounded;    // default setting
+    const char* truncated;  // "BIsSecondsRoundingLower", and FormatHMSTruncated always
+    const char* why;
+  };
+  const Case kCases[] = {
+      {CChrono(), "00:00:00", "00:00:00", "unset"},
+      {Raw(3, 999), "00:00:04", "00:00:03", "any milliseconds add a second"},
+      {Raw(3, 1), "00:00:04", "00:00:03", "even one millisecond"},
+      {Raw(3599, 1), "01:00:00", "00:59:59", "the added second carries into hours"},
+      {Raw(-5, 300), "-00:00:06", "-00:00:05", "negative values round in magnitude"},
+      {Raw(3600, 0, 1), "01:00:00 +01", "01:00:00 +01", "day suffix"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    g_bIsSecondsRoundingLower = false;
+    EXPECT_EQ(c.value.FormatHMS(), c.rounded);
+    EXPECT_EQ(c.value.GetHMSText(), c.rounded);
+    EXPECT_EQ(c.value.FormatHMSRounding(true), c.rounded);
+    EXPECT_EQ(c.value.FormatHMSTruncated(), c.truncated);
+    g_bIsSecondsRoundingLower = true;
+    EXPECT_EQ(c.value.FormatHMS(), c.truncated);
+    EXPECT_EQ(c.value.FormatHMSRounding(true), c.rounded);
+    EXPECT_EQ(c.value.FormatHMSTruncated(), c.truncated);
+  }
+}
+
+TEST_F(ChronoTest, SecondsTexts) {
+  struct Case {
+    CChrono value;
+    const char* seconds;       // FormatSeconds, hundredths
+    const char* secondsMilli;  // FormatSeconds, thousandths
+    const char* whole;         // FormatWholeSeconds, rounding up
+    const char* wholeLower;    // FormatWholeSeconds, truncating
+    const char* why;
+  };
+  const Case kCases[] = {
+      {CChrono(), "0.00", "0.00", "0", "0", "unset"},
+      {Raw(5, 300), "5.30", "5.300", "6", "5", "a started second"},
+      {Raw(5), "5.00", "5.000", "5", "5", "whole seconds stay"},
+      {Raw(-5, 300), "-5.30", "-5.300", "-6", "-5", "negative: away from zero like FormatHMS"},
+      {Raw(0, 300, 1), "0.30 +01", "0.300 +01", "1 +01", "0 +01", "day suffix"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.value.FormatSeconds(), c.seconds);
+    EXPECT_EQ(c.value.FormatWholeSeconds(), c.whole);
+    g_bUseMilliIO = true;
+    g_bIsSecondsRoundingLower = true;
+    EXPECT_EQ(c.value.FormatSeconds(), c.secondsMilli);
+    EXPECT_EQ(c.value.FormatWholeSeconds(), c.wholeLower);
+    g_bUseMilliIO = false;
+    g_bIsSecondsRoundingLower = false;
+  }
+}
+
+TEST_F(ChronoTest, LetterTexts) {
+  struct Case {
+    CChrono value;
+    const char* letters;
+    const char* fraction;       // hundredths
+    const char* fractionMilli;  // thousandths
+    const char* why;
+  };
+  const Case kCases[] = {
+      {CChrono(), "0m00s", "0m00s00", "0m00s000", "unset"},
+      {Raw(59, 500), "59s", "59s50", "59s500", "exactly 500 ms rounds down"},
+      {Raw(59, 501), "1m00s", "59s50", "59s501", "501 ms rounds up into the next form"},
+      {Raw(3599, 600), "1h00m00s", "59m59s60", "59m59s600", "rounding reaches an hour"},
+      {Raw(62, 5), "1m02s", "1m02s00", "1m02s005", "minutes form"},
+      {Raw(3723, 450, 4), "1h02m03s", "1h02m03s45", "1h02m03s450", "no day suffix"},
+      {Raw(-75), "-1m15s", "-1m15s00", "-1m15s000", "negative"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.value.FormatLetters(), c.letters);
+    EXPECT_EQ(c.value.FormatLettersFraction(), c.fraction);
+    g_bUseMilliIO = true;
+    EXPECT_EQ(c.value.FormatLettersFraction(), c.fractionMilli);
+    g_bUseMilliIO = false;
+  }
+}
+
+TEST_F(ChronoTest, ShortAndDigitTexts) {
+  EXPECT_EQ(CChrono().FormatShort(3), "00:00");
+  EXPECT_EQ(Raw(2, 500).FormatShort(3), "2s50");  // below the threshold: with fraction
+  EXPECT_EQ(Raw(3, 600).FormatShort(3), "4s");    // from the threshold on: whole letters
+  EXPECT_EQ(Raw(-10).FormatShort(0), "-10s00");
+
+  EXPECT_EQ(CChrono().FormatDigits(), "00000");
+  EXPECT_EQ(Raw(3723).FormatDigits(), "10203");
+  EXPECT_EQ(Raw(59).FormatDigits(), "00059");
+  EXPECT_EQ(Raw(3599, 1).FormatDigits(), "10000");  // rounded up with carries
+  EXPECT_EQ(Raw(3723, 0, 2).FormatDigits(), "10203");
+}
+
+TEST_F(ChronoTest, CountsDecimalsOfFourPartTexts) {
+  struct Case {
+    const char* text;
+    int decimals;
+  };
+  const Case kCases[] = {{"1:02:03.5", 1},  {"1:02:03.45", 2},  {"1:02:03.456", 3},
+                         {"1.2.3.4567", 4}, {"1:02:03", 0},     {"12:34", 0},
+                         {"a.b.c.d", 0},    {"-0:00:05.30", 2}, {"1:02:03.45xyz", 5}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CountTimeTextDecimals(c.text), c.decimals);
+  }
+}
+
+TEST_F(ChronoTest, ParseAutoReadsTheFractionByItsLength) {
+  struct Case {
+    std::string text;
+    bool ok;
+    int32_t seconds;
+    uint16_t ms;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"1:02:03.5", true, 3723, 500, "one digit: tenths"},
+      {"1:02:03.45", true, 3723, 450, "two digits: hundredths"},
+      {"1:02:03.456", true, 3723, 456, "three digits: thousandths"},
+      {"1:02:03.4567", true, 3768, 670, "four digits: hundredths, 45670 ms carried"},
+      {"1:02:03", true, 3723, 0, "no fraction"},
+      {"1.02.03.45", true, 3723, 450, "dots and colons are the same"},
+      {"-0:00:05.30", true, -5, 300, "negative"},
+      {" 1:02:03", true, 3723, 0, "blanks before a number"},
+      {"1:02:03.45xyz", true, 3723, 450, "text after the last part is ignored"},
+      {"0:59:60", true, 3600, 0, "60 seconds carry"},
+      {"596523:14:07", true, std::numeric_limits<int32_t>::max(), 0, "largest time"},
+      {"12:34", false, 0, 0, "two parts"},
+      {"", false, 0, 0, "empty"},
+      {"abc", false, 0, 0, "no number"},
+      {"1:02:03.-12", false, 0, 0, "a fraction with its own sign"},
+      {"596523:14:08", false, 0, 0, "beyond 32 bits"},
+      {"99999999999:00:00", false, 0, 0, "hours beyond 32 bits"},
+      {std::string(60, ' ') + "1:02:03", false, 0, 0, "only 63 characters are read"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CChrono t = Raw(9, 9, 9);
+    EXPECT_EQ(t.ParseAuto(c.text), c.ok);
+    EXPECT_TRUE(Fields(t, c.seconds, c.ms, 0));
+  }
+}
+
+TEST_F(ChronoTest, FixedPrecisionParsers) {
+  struct Case {
+    const char* text;
+    int hundredths;  // ms, or -1 for a failure
+    int tenths;
+    int thousandths;
+  };
+  const Case kCases[] = {
+      {"1:02:03.5", 50, 500, 5},
+      {"1:02:03.45", 450, 4500, 45},
+      {"1:02:03", 0, 0, -1},
+      {"1:02", -1, -1, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    auto check = [&](bool ok, const CChrono& t, int expected) {
+      EXPECT_EQ(ok, expected >= 0);
+      if (expected >= 0) {
+        const CChrono want = [&] {
+          CChrono w;
+          w.SetTime(1, 2, 3, expected);
+          return w;
+        }();
+        EXPECT_EQ(t, want);
+      } else {
+        EXPECT_FALSE(t.IsSet());
+      }
+    };
+    CChrono t;
+    check(t.ParseHundredths(c.text), t, c.hundredths);
+    check(t.ParseTenths(c.text), t, c.tenths);
+    check(t.ParseThousandths(c.text), t, c.thousandths);
+  }
+}
+
+TEST_F(ChronoTest, ParseHumanReadsWhatPeopleType) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int32_t seconds;
+    uint16_t ms;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"1:02:03.45", true, 3723, 450, "standard text goes to ParseAuto"},
+      {"1:02:03", true, 3723, 0, "three parts"},
+      {"1h02'03", true, 3723, 0, "hours h minutes quote"},
+      {"1h02'03\"", true, 3723, 0, "with the closing double quote"},
+      {"1h02mn03", true, 3723, 0, "hours h minutes mn"},
+      {"2mn30", true, 150, 0, "minutes mn seconds"},
+      {"010203", true, 3723, 0, "hhmmss"},
+      {"10203", true, 3723, 0, "hmmss"},
+      {"0203", true, 123, 0, "mmss"},
+      {"02'03", true, 123, 0, "mm'ss"},
+      {"02\"03", true, 123, 0, "a double quote reads as a quote"},
+      {"-0203", true, -123, 0, "negative"},
+      {"02a03", false, 0, 0, "letter in a digit form"},
+      {"0a'03", false, 0, 0, "letter in mm'ss"},
+      {"01a203", false, 0, 0, "letter in hhmmss"},
+      {"1:02", false, 0, 0, "two parts of nothing"},
+      {"12", false, 0, 0, "too short"},
+      {"1234567", false, 0, 0, "too long"},
+      {"", false, 0, 0, "empty"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CChrono t = Raw(9, 9, 9);
+    EXPECT_EQ(t.ParseHuman(c.text), c.ok);
+    EXPECT_TRUE(Fields(t, c.seconds, c.ms, 0));
+  }
+}
+
+TEST_F(ChronoTest, SetTimeCarriesAndKeepsTheDayCount) {
+  struct Case {
+    int32_t h, m, s, ms;
+    int32_t seconds;
+    uint16_t millis;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {0, 0, 0, 1500, 1, 500, "milliseconds carry"},
+      {0, 59, 125, 0, 3665, 0, "seconds carry into minutes and hours"},
+      {1, -30, 0, 0, 1800, 0, "negative parts enter the sum"},
+      {0, 0, 0, 65536 + 5, 0, 5, "milliseconds are taken as 16 bits"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CChrono t;
+    t.SetDayCount(2);
+    t.SetTime(c.h, c.m, c.s, c.ms);
+    EXPECT_TRUE(Fields(t, c.seconds, c.millis, 2));
+  }
+}
+
+TEST_F(ChronoTest, SetFromSecondsRoundsToTheMillisecond) {
+  struct Case {
+    double x;
+    int32_t seconds;
+    uint16_t ms;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {1.2344, 1, 234, "rounded down"},
+      {1.2346, 1, 235, "rounded up"},
+      {2.9996, 3, 0, "1000 ms carry into the seconds"},
+      {-2.9996, -3, 0, "negative carry"},
+      {-5.3, -5, 300, "negative value"},
+      {-0.25, 0, 250, "less than a second below zero reads positive"},
+      {0, 0, 0, "zero"},
+      {1e12, std::numeric_limits<int32_t>::max(), 0, "beyond 32 bits: the largest time"},
+      {-1e12, -std::numeric_limits<int32_t>::max(), 0, "and the smallest"},
+      {std::nan(""), 0, 0, "not a number: zero"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CChrono t;
+    t.SetDayCount(4);
+    t.SetFromSeconds(c.x);
+    EXPECT_TRUE(Fields(t, c.seconds, c.ms, 4));
+  }
+}
+
+TEST_F(ChronoTest, Readers) {
+  EXPECT_DOUBLE_EQ(Raw(-5, 300).GetSignedSeconds(), -5.3);
+  EXPECT_DOUBLE_EQ(Raw(5, 300, 7).GetSignedSeconds(), 5.3);
+  EXPECT_DOUBLE_EQ(Raw(-5, 300).GetSeconds(), -4.7);
+  EXPECT_DOUBLE_EQ(CChrono().GetSeconds(), 0);
+  EXPECT_EQ(Raw(5, 9).GetRoundedSeconds(), 5);
+  EXPECT_EQ(Raw(5, 10).GetRoundedSeconds(), 6);
+  EXPECT_EQ(CChrono().GetRoundedSeconds(), 0);
+  EXPECT_DOUBLE_EQ(Raw(7199, 500).GetHours(), 2.0);
+}
+
+TEST_F(ChronoTest, ArithmeticInSecondsWithDaysApart) {
+  struct Case {
+    CChrono result;
+    int32_t seconds;
+    uint16_t ms;
+    int32_t days;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {Raw(0, 300) + Raw(0, 400), 0, 700, 0, "0.3 + 0.4"},
+      {Raw(0, 300) - Raw(0, 400), 0, 100, 0, "-0.1 has no form of its own"},
+      {Raw(-5, 300) + Raw(5, 300), 0, 0, 0, "back to unset"},
+      {Raw(36000, 0, 1) + Raw(3600), 39600, 0, 1, "day counts add apart"},
+      {Raw(3600) - Raw(7200, 0, 1), -3600, 0, -1, "and subtract apart"},
+      {CChrono() + Raw(5), 5, 0, 0, "unset counts as zero"},
+      {Raw(11, 999) / 2, 6, 0, 0, "11.999 / 2 rounds to 6.000"},
+      {Raw(10, 0, 3) / 2, 5, 0, 0, "division drops the day count"},
+      {Raw(10) / 0, 0, 0, 0, "division by zero: unset"},
+      {Raw(-7) / 2, -3, 500, 0, "negative quotient"},
+      {Raw(11, 999).GetAverage(2), 6, 0, 0, "average"},
+      {Raw(10).GetAverage(0), 0, 0, 0, "average of none"},
+      {CChrono().GetAverage(2), 0, 0, 0, "average of unset"},
+      {Raw(10, 0, 1).GetAverage(2), 0, 0, 0, "no average across days"},
+      {Raw(10, 1).GetWholeSecondsGap(Raw(5)), 6, 0, 0, "a started second counts whole"},
+      {Raw(5).GetWholeSecondsGap(Raw(10, 1, 2)), 6, 0, 0, "absolute, days ignored"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_TRUE(Fields(c.result, c.seconds, c.ms, c.days));
+  }
+}
+
+TEST_F(ChronoTest, UnsetSortsLastAndDaysBreakTies) {
+  struct Case {
+    CChrono a, b;
+    bool lt, le, gt, ge;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {Raw(5), CChrono(), true, true, false, false, "set before unset"},
+      {CChrono(), Raw(5), false, false, true, true, "unset after set"},
+      {Raw(0, 0, 1), CChrono(), true, true, false, false, "a day count alone is set"},
+      {CChrono(), CChrono(), false, true, false, true, "two unset are equal"},
+      {Raw(-5), Raw(1), true, true, false, false, "negative first"},
+      {Raw(36000, 0, 1), Raw(39600), true, true, false, false, "10:00 +01 before 11:00"},
+      {Raw(5, 0, 0), Raw(5, 0, 1), true, true, false, false, "equal seconds: by day count"},
+      {Raw(5, 1, 1), Raw(5, 1, 1), false, true, false, true, "equal"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(c.a < c.b, c.lt);
+    EXPECT_EQ(c.a <= c.b, c.le);
+    EXPECT_EQ(c.a > c.b, c.gt);
+    EXPECT_EQ(c.a >= c.b, c.ge);
+  }
+  EXPECT_TRUE(Raw(5, 1, 1) == Raw(5, 1, 1));
+  EXPECT_TRUE(Raw(5, 1, 1) != Raw(5, 1, 0));
+  EXPECT_TRUE(Raw(5, 1, 1) != Raw(5, 2, 1));
+}
+
+TEST_F(ChronoTest, AverageSpeedAndPace) {
+  struct Case {
+    CChrono value;
+    double km;
+    double minAvg;
+    const char* average;
+    const char* pace;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {Raw(3600), 10, 3, "10.00", "6'00", "10 km/h"},
+      {Raw(2400), 10, 3, "15.00", "4'00", "15 km/h"},
+      {Raw(3600), 5, 3, " 5.00", "12'00", "speed padded to five characters"},
+      {Raw(3600), 100, 3, ">>.>>", ">'>>", "90 km/h and more"},
+      {Raw(3600), 2, 3, "03:00/100m", "03:00/100m", "below 3 km/h: per 100 m"},
+      {Raw(3600), 1, 3, "06:00/100m", "06:00/100m", "1 km/h"},
+      {Raw(3600), 3, 5, "02:00/100m", "20'00", "the setting moves only the average"},
+      {CChrono(), 10, 3, "??.??", "?'??", "unset"},
+      {Raw(3600), 0.01, 3, "?'??", "?'??", "no distance"},
+      {Raw(3600, 0, 1), 10, 3, "", "", "across days"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    g_dMinAvgKmH = c.minAvg;
+    EXPECT_EQ(c.value.FormatAverage(c.km), c.average);
+    EXPECT_EQ(c.value.FormatPace(c.km), c.pace);
+  }
+}
+
+TEST_F(ChronoTest, ClockTextsInLocalTime) {
+  const CChrono t = Raw(kSunday, 450);
+  const CChrono withDay = Raw(kSunday, 450, 1);
+  EXPECT_EQ(t.FormatClockTime(), "09:05:09");
+  EXPECT_EQ(withDay.FormatClockTime(), "09:05:09 +01");
+  EXPECT_EQ(t.FormatClockTimeHM(), "09:05");
+  EXPECT_EQ(withDay.FormatClockTimeHM(), "09:05 +01");
+  EXPECT_EQ(withDay.FormatClockTimeFraction(), "09:05:09.45");
+  EXPECT_EQ(withDay.FormatClockTimeFractionDays(), "09:05:09.45 +01");
+  EXPECT_EQ(t.FormatTimestamp(), "Sun Dec 13 09:05:09 2026");
+  EXPECT_EQ(t.FormatDateYYYYMMDD(), "20261213");
+  EXPECT_EQ(t.FormatLongDate(), "Dim 13 Décembre 2026");
+  EXPECT_EQ(Raw(kSunday - 86400 * 100).FormatLongDate(), "Ven 04 Septembre 2026");
+  EXPECT_EQ(Raw(kSunday - 86400 * 100).FormatClockTime(), "10:05:09");  // summer time
+  g_bUseMilliIO = true;
+  EXPECT_EQ(withDay.FormatClockTimeFraction(), "09:05:09.450");
+  EXPECT_EQ(withDay.FormatClockTimeFractionDays(), "09:05:09.450 +01");
+
+  struct Unset {
+    std::string (CChrono::*format)() const;
+    const char* hundredths;
+    const char* thousandths;
+  };
+  const Unset kUnset[] = {
+      {&CChrono::FormatClockTime, "00:00:00", "00:00:00"},
+      {&CChrono::FormatClockTimeHM, "??h??", "??h??"},
+      {&CChrono::FormatClockTimeFraction, "00:00:00.00", "00:00:00.00"},
+      {&CChrono::FormatClockTimeFractionDays, "00:00:00.00", "00:00:00.000"},
+      {&CChrono::FormatTimestamp, "00-00-00.00", "00-00-00.000"},
+      {&CChrono::FormatLongDate, "", ""},
+  };
+  for (const Unset& u : kUnset) {
+    SCOPED_TRACE(u.hundredths);
+    g_bUseMilliIO = false;
+    EXPECT_EQ((CChrono().*u.format)(), u.hundredths);
+    g_bUseMilliIO = true;
+    EXPECT_EQ((CChrono().*u.format)(), u.thousandths);
+  }
+}
+
+TEST_F(ChronoTest, PlainTimesHaveNoDateInAnyTimeZone) {
+  EXPECT_FALSE(Raw(kSunday).HasNoDate());
+  EXPECT_TRUE(Raw(3600).HasNoDate());
+  EXPECT_TRUE(Raw(90000).HasNoDate());
+  EXPECT_EQ(Raw(3600).FormatLongDate(), "");
+  // West of Greenwich a plain time of 1 hour falls on 31 December 1969.
+  testkit::ScopedEnv west("TZ", std::string("EST5"));
+  tzset();
+  EXPECT_TRUE(Raw(3600).HasNoDate());
+  EXPECT_EQ(Raw(3600).FormatLongDate(), "");
+  EXPECT_FALSE(Raw(kSunday).HasNoDate());
+}
+
+TEST_F(ChronoTest, NowFromTheInstalledClock) {
+  testkit::ScopedClock clock(2026, 12, 13, 9, 5, 9);
+  clock.Clock().Advance(std::chrono::milliseconds(250));
+  CChrono t;
+  t.SetDayCount(3);
+  t.SetToCurrentTimestamp();
+  EXPECT_TRUE(Fields(t, kSunday, 250, 3));
+  t.SetToCurrentTimeOfDay();
+  EXPECT_TRUE(Fields(t, 9 * 3600 + 5 * 60 + 9, 250, 3));
+  CChrono midnight;
+  midnight.SetToStartOfToday();
+  EXPECT_TRUE(Fields(midnight, kSunday - (9 * 3600 + 5 * 60 + 9), 0));
+  EXPECT_EQ(midnight.FormatClockTime(), "00:00:00");
+}
+
+TEST_F(ChronoTest, ArchiveRecordOfTwelveBytes) {
+  platform::Archive out;
+  Raw(-2, 345, 3).Serialize(out);
+  EXPECT_EQ(out.GetBytes(), Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0x59, 0x01, 0, 0, 0, 0, 0x03, 0}));
+
+  struct Case {
+    std::string bytes;
+    int32_t seconds;
+    uint16_t ms;
+    int32_t days;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0x59, 0x01, 0, 0, 0, 0, 0x03, 0}), -2, 345, 3, "as written"},
+      {Bytes({1, 0, 0, 0, 0, 0, 0xAA, 0xAA, 0x55, 0x55, 0, 0}), 1, 0, 0, "reserved words ignored"},
+      {Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}), 0, 0, 65535, "day count is unsigned"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    platform::Archive in(c.bytes);
+    CChrono t;
+    t.Serialize(in);
+    EXPECT_TRUE(Fields(t, c.seconds, c.ms, c.days));
+    EXPECT_TRUE(in.IsAtEnd());
+  }
+}
+
+TEST_F(ChronoTest, OlderFilesHaveTenByteRecordsWithoutDays) {
+  // A stream of three records as an old competition file holds them, and the same with
+  // the day-count word: the switch belongs to each archive, so both read side by side.
+  const CChrono values[] = {Raw(3723, 450, 2), Raw(-5, 300), Raw(90000, 1, 1)};
+  platform::Archive oldOut, newOut;
+  oldOut.SetDayCountPresent(false);
+  for (CChrono v : values) {
+    v.Serialize(oldOut);
+    v.Serialize(newOut);
+  }
+  ASSERT_EQ(oldOut.GetBytes().size(), 30u);
+  ASSERT_EQ(newOut.GetBytes().size(), 36u);
+  EXPECT_EQ(oldOut.GetBytes().substr(0, 10), Bytes({0x8B, 0x0E, 0, 0, 0xC2, 0x01, 0, 0, 0, 0}));
+
+  platform::Archive oldIn(oldOut.GetBytes()), newIn(newOut.GetBytes());
+  oldIn.SetDayCountPresent(false);
+  for (const CChrono& v : values) {
+    CChrono fromOld, fromNew;
+    fromOld.Serialize(oldIn);
+    fromNew.Serialize(newIn);
+    EXPECT_TRUE(Fields(fromOld, v.GetSecondsField(), v.GetMilliseconds(), 0));
+    EXPECT_EQ(fromNew, v);
+  }
+  EXPECT_TRUE(oldIn.IsAtEnd());
+  EXPECT_TRUE(newIn.IsAtEnd());
+}
+
+TEST_F(ChronoTest, TruncatedRecordFailsAndLeavesTheValue) {
+  const std::string record = Bytes({1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 3, 0});
+  for (bool days : {true, false}) {
+    for (size_t cut = 0; cut < (days ? 12u : 10u); ++cut) {
+      SCOPED_TRACE("cut at " + std::to_string(cut) + (days ? " of 12" : " of 10"));
+      platform::Archive in(record.substr(0, cut));
+      in.SetDayCountPresent(days);
+      CChrono t = Raw(7, 7, 7);
+      EXPECT_THROW(t.Serialize(in), platform::ArchiveError);
+      EXPECT_EQ(t, Raw(7, 7, 7));
+    }
+  }
+}
+
+TEST_F(ChronoTest, WrittenWithItsClassInformation) {
+  platform::Archive out;
+  const CChrono value = Raw(3723, 450, 2);
+  out.WriteObject(&value);
+  out.WriteObject(nullptr);
+  EXPECT_EQ(out.GetBytes(), Bytes({0xFF, 0xFF, 85, 0, 7, 0}) + "CChrono" +
+                                Bytes({0x8B, 0x0E, 0, 0, 0xC2, 0x01, 0, 0, 0, 0, 2, 0, 0, 0}));
+  platform::Archive in(out.GetBytes());
+  std::unique_ptr<CChrono> back, none = std::make_unique<CChrono>();
+  in >> back >> none;
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(*back, value);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(CChrono::classCChrono.create()->GetRuntimeClass().name, std::string("CChrono"));
+}
+
+}  // namespace
