@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // Program-wide settings globals. Start-up reads them from the settings file on the
 // user-interface thread; worker threads read them at any time, hence atomics.
@@ -19,3 +20,6 @@ extern std::atomic<double> g_dMinAvgKmH;
 extern std::atomic<int32_t> g_nDeltaTimeRoundingThreshold;
 /// Background colour of the program's lists (0x00BBGGRR); a second instance paints another one.
 extern std::atomic<uint32_t> g_clrListBackground;
+/// Setting "DOZ_CLASSIC_DETECTOR": the name of the detector of classic (non-electronic) timing.
+/// Written at start-up and by the advanced settings, on the user-interface thread only.
+extern std::string g_strClassicDetector;
