@@ -23,26 +23,6 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-// A descriptor closed by its destructor.
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return m_fd; }
-  int Release() {
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
-
- private:
-  int m_fd;
-};
-
 void SetError(std::error_code* error, int err) {
   if (error) *error = std::error_code(err, std::generic_category());
 }
@@ -193,27 +173,34 @@ bool MakeWritable(std::string_view path) {
 
 bool RemoveFolder(std::string_view path) { return rmdir(Native(path).c_str()) == 0; }
 
-std::optional<std::string> ReadWholeFile(std::string_view path) {
-  Fd fd(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) return std::nullopt;
+UniqueFd::~UniqueFd() {
+  if (m_fd >= 0) close(m_fd);
+}
+
+std::optional<std::string> ReadAllFromFd(int fd) {
   std::string bytes;
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(fd.Get(), buffer, sizeof buffer);
+    ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
-    if (n == 0) break;
+    if (n == 0) return bytes;
     bytes.append(buffer, static_cast<size_t>(n));
   }
-  return bytes;
+}
+
+std::optional<std::string> ReadWholeFile(std::string_view path) {
+  UniqueFd fd(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) return std::nullopt;
+  return ReadAllFromFd(fd.Get());
 }
 
 bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, std::error_code* error) {
   const std::string target = Native(path);
   std::string temp = target + ".tmpXXXXXX";
-  Fd fd(mkstemp(temp.data()));
+  UniqueFd fd(mkstemp(temp.data()));
   if (fd.Get() < 0) {
     SetError(error, errno);
     return false;

@@ -69,6 +69,27 @@ bool MakeWritable(std::string_view path);
 /// Removes an empty folder.
 bool RemoveFolder(std::string_view path);
 
+/// A file descriptor closed by its destructor.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : m_fd(fd) {}
+  ~UniqueFd();
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int Get() const { return m_fd; }
+  /// Gives the descriptor up without closing it.
+  int Release() {
+    int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+
+ private:
+  int m_fd;
+};
+
+/// Reads from a descriptor to its end; nullopt on a read error.
+std::optional<std::string> ReadAllFromFd(int fd);
 /// Reads a whole file's bytes; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(std::string_view path);
 /// Replaces a file's content atomically: the bytes go to a temporary file in the same folder,

@@ -67,35 +67,6 @@ std::string EntryLine(std::string_view key, std::string_view value) {
   return line;
 }
 
-// A descriptor closed by its destructor.
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  ~Fd() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-std::optional<std::string> ReadFd(int fd) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-}
-
 }  // namespace
 
 bool ProfileNamesEqual(std::string_view a, std::string_view b) {
@@ -260,7 +231,7 @@ bool UpdateIniFile(std::string_view path, bool create,
   if (path.empty()) return false;
   const std::string native = Cp1252ToUtf8(path);
   for (;;) {
-    Fd fd(open(native.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644));
+    UniqueFd fd(open(native.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644));
     if (fd.Get() < 0) return !create && errno == ENOENT;  // nothing to remove from
     int rc;
     while ((rc = flock(fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
@@ -273,7 +244,7 @@ bool UpdateIniFile(std::string_view path, bool create,
     if (stat(native.c_str(), &current) != 0 || held.st_ino != current.st_ino ||
         held.st_dev != current.st_dev)
       continue;
-    auto bytes = ReadFd(fd.Get());
+    auto bytes = ReadAllFromFd(fd.Get());
     if (!bytes) return false;
     IniDocument doc = IniDocument::Parse(*bytes);
     if (!change(doc)) return true;

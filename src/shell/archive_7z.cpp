@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/spawn.h"
+#include "platform/process.h"
 #include "shell/globals.h"
 #include "shell/paths.h"
 #include "shell/settings.h"
@@ -50,25 +50,20 @@ bool IsPlainFile(const std::string& path) {
 int Extract(const std::string& archivePath, const std::string& folder, std::string& filePath,
             std::string& errorText) {
   // 7z reads every argument that begins with "-" as a switch, the archive's name included.
-  std::string archive = platform::ToFsPath(archivePath).string();
+  std::string archive = archivePath;
   if (!archive.empty() && archive.front() == '-') archive = "./" + archive;
-  const std::vector<std::string> argv = {"7z",
-                                         "x",
-                                         archive,
-                                         "-y",
-                                         "-o" + platform::ToFsPath(folder).string(),
-                                         "-p" + GetFederationArchivePassword(),
-                                         "-r"};
-  std::error_code startError;
-  const std::optional<int> status = platform::RunAndWait(argv, &startError);
-  if (!status) {
+  const std::vector<std::string> argv = {
+      "7z", "x", archive, "-y", "-o" + folder, "-p" + GetFederationArchivePassword(), "-r"};
+  int exitCode = 0;
+  const int startError = platform::SpawnProcess(argv, true, &exitCode);
+  if (startError != 0) {
     errorText = g_bLangFR ? "Impossible de lancer 7zip : " : "Cannot run 7zip: ";
-    errorText += startError.message();
+    errorText += std::generic_category().message(startError);
     return -1;
   }
-  if (*status != 0) {
-    errorText = Format(g_bLangFR ? "Erreur 7zip (err %d)" : "7zip failed (err %d)", *status);
-    return *status;
+  if (exitCode != 0) {
+    errorText = Format(g_bLangFR ? "Erreur 7zip (err %d)" : "7zip failed (err %d)", exitCode);
+    return exitCode;
   }
 
   std::vector<std::string> files;

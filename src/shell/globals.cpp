@@ -12,3 +12,7 @@ std::atomic<int32_t> g_nDeltaTimeRoundingThreshold{3};
 std::atomic<uint32_t> g_clrListBackground{0x00FFF0F0};
 
 std::string g_strClassicDetector{"31"};
+
+CJoystickPoller* g_pJoystickPoller = nullptr;
+
+std::atomic<bool> g_bJpegBusy{false};

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+class CJoystickPoller;
+
 // Program-wide settings globals. Start-up reads them from the settings file on the
 // user-interface thread; worker threads read them at any time, hence atomics.
 
@@ -23,3 +25,9 @@ extern std::atomic<uint32_t> g_clrListBackground;
 /// Setting "DOZ_CLASSIC_DETECTOR": the name of the detector of classic (non-electronic) timing.
 /// Written at start-up and by the advanced settings, on the user-interface thread only.
 extern std::string g_strClassicDetector;
+
+/// The main frame's joystick poller; null when there is none. Used on the user-interface thread.
+extern CJoystickPoller* g_pJoystickPoller;
+
+/// Set while a JPEG picture is being decoded: one decode at a time in the whole process.
+extern std::atomic<bool> g_bJpegBusy;

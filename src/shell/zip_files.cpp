@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr size_t kGzipBlock = 2000;
   std::fflush(stream);
 }
 
-std::string FsPath(const std::string& path) { return platform::Cp1252ToUtf8(path); }
+std::string FsPath(const std::string& path) { return platform::ToFsPath(path).string(); }
 
 struct FileCloser {
   void operator()(FILE* f) const noexcept { std::fclose(f); }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/spawn.h"
+#include "platform/process.h"
 #include "shell/globals.h"
 #include "shell/paths.h"
 #include "shell/rimbo_app.h"
@@ -33,8 +33,9 @@ class FederationArchive : public ::testing::Test {
     std::vector<std::string> argv = {"7z", "a", "-tzip", "-p" + password, zip.string()};
     argv.insert(argv.end(), extra.begin(), extra.end());
     for (const std::string& m : members) argv.push_back((m_dir / "stage" / m).string());
-    const auto status = platform::RunAndWait(argv);
-    EXPECT_TRUE(status.has_value() && *status == 0) << "7z a " << name;
+    int status = -1;
+    EXPECT_EQ(platform::SpawnProcess(argv, true, &status), 0);
+    EXPECT_EQ(status, 0) << "7z a " << name;
     return zip;
   }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starting other programs. Always an argument vector, never a command text through a shell, so
+// that no file name or value can change what runs.
+
+namespace platform {
+
+/// Starts argv[0] (searched in PATH) with the given arguments (Windows-1252 texts). With `wait`,
+/// waits for its end and stores its exit code (128 + signal number when a signal ended it) in
+/// `exitCode` when given. Returns 0, or the error number of the failed start.
+int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode = nullptr);
+
+/// Opens a file, folder or address with the desktop's associated program (xdg-open).
+int OpenWithDefaultApp(const std::string& target);
+/// Opens a text file in the user's editor: $VISUAL (its words as the program and its first
+/// arguments), else the desktop's associated program.
+int OpenInTextEditor(const std::string& path);
+
+}  // namespace platform

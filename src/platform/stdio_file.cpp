@@ -1,0 +1,32 @@
+#include "platform/stdio_file.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/encoding.h"
+
+namespace platform {
+
+StdioFile OpenFileForReading(std::string_view path) {
+  const std::string name = Cp1252ToUtf8(path);
+  StdioFile file(std::fopen(name.c_str(), "rbe"));
+  if (file) {
+    // A folder opens on Linux; it is no file to read.
+    struct stat st {};
+    if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+      file.reset();
+    }
+  }
+  return file;
+}
+
+std::optional<uint64_t> StdioFileSize(std::FILE* file) {
+  struct stat st {};
+  if (file == nullptr || fstat(fileno(file), &st) != 0 || st.st_size < 0) {
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace platform

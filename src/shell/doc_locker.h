@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+/// Holds the competition lock for the span of one operation. The lock is process-wide and
+/// re-entrant: a thread that holds it may take it again. Waits without limit. Always take it
+/// before any other lock.
+class CDocLocker {
+ public:
+  /// Returns once the calling thread owns the lock; `operation` names the holder ("PushDetection").
+  explicit CDocLocker(std::string operation);
+  ~CDocLocker();
+  CDocLocker(const CDocLocker&) = delete;
+  CDocLocker& operator=(const CDocLocker&) = delete;
+
+  const std::string& GetOperation() const { return m_strOperation; }
+
+ private:
+  std::string m_strOperation;
+};
+
+/// Who holds the competition lock, for diagnostics: the outermost operation of the owning thread.
+struct DocLockHolder {
+  std::string operation;
+  std::thread::id thread;
+  std::chrono::steady_clock::time_point since;
+};
+
+/// The current holder; nullopt while the lock is free.
+std::optional<DocLockHolder> GetDocLockHolder();
+
+/// Enters the competition lock without a holder. Every call must be matched by
+/// LeaveDocCriticalSection on the same thread; use CDocLocker wherever a scope will do.
+void EnterDocCriticalSection();
+void LeaveDocCriticalSection();

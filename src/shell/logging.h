@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The run's log: one time-stamped line per call in the run log file of the day folder
+// ("Logfiles/Logs-YYYYMMDD/Log-YYYYMMDD-HHMMSS.txt"), or in the import log while an import
+// runs, and optionally in the log window. Any thread may log: each line is appended whole in
+// one write, so lines of different threads never mix.
+
+constexpr uint16_t LOG_WARNING = 0x0001;
+constexpr uint16_t LOG_ERROR = 0x0002;  ///< wins over LOG_WARNING
+constexpr uint16_t LOG_WINDOW = 0x0100;
+constexpr uint16_t LOG_IMPORT = 0x0200;
+
+/// Size of a log line with its prefix, CR LF and terminator; a longer message is cut.
+constexpr size_t LOG_LINE_BUFFER = 4096;
+
+/// Writes one line formatted from the format of the current language; returns it without its
+/// line end. Outside texts go in as "%s" arguments, never as the format.
+std::string LogMessage(uint16_t flags, const char* formatEn, const char* formatFr, ...);
+/// The same with the format taken from the string table.
+std::string LogMessageRes(uint16_t flags, int nID, ...);
+
+/// "%d-%m-%Y %H:%M:%S" of the current local time.
+std::string GetLogTimestamp();
+/// Log files folder + "/Logs-" + today.
+std::string GetLogFolder();
+/// Creates today's day folder when missing.
+void EnsureLogFolder();
+/// Names the run log file when it has no name yet, then has the log window created.
+void OpenLogFile();
+/// The run log file, named on first use.
+std::string GetLogFileName();
+
+/// Sends the lines flagged LOG_IMPORT to "Log-<date>-<time>-<name>.txt" of today's folder.
+void BeginImportLog(const std::string& name);
+/// Ends the import log; it becomes the last import log.
+void EndImportLog();
+std::string GetImportLogFile();
+std::string GetLastImportLogFile();
+
+/// Zips every day folder older than that many days into "Logs-YYYYMMDD.zip" beside it and
+/// removes the folder; a folder that fails to zip stays for the next start.
+void ArchiveOldLogFolders(int days);
+/// Deletes the day archives older than that many days.
+void PurgeOldLogArchives(int days);
+
+/// The log window as the logging sees it: created on demand, fed with posted lines.
+class ILogWindowOutput {
+ public:
+  virtual ~ILogWindowOutput() = default;
+  /// Creates the (hidden) log window when it does not exist yet.
+  virtual void EnsureCreated() = 0;
+  /// Hands a line (with its line end) to the window without waiting; any thread may call it.
+  virtual void PostLine(uint16_t flags, std::string line) = 0;
+};
+/// Installs the log window (not owned; nullptr: lines go to the files only).
+void SetLogWindowOutput(ILogWindowOutput* output);
