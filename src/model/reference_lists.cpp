@@ -1,10 +1,13 @@
 #include "model/reference_lists.h"
 
-#include <fstream>
+#include <optional>
 
 #include "model/line_scanner.h"
-#include "platform/encoding.h"
+#include "platform/files.h"
 #include "shell/globals.h"
+#include "shell/logging.h"
+#include "shell/paths.h"
+#include "shell/res_strings.h"
 #include "shell/text_utils.h"
 #include "ui/services.h"
 
@@ -56,15 +59,27 @@ void ShowNationFileMissing(std::string_view path) {
 }  // namespace
 
 bool ReadReferenceFileLines(std::string_view path, std::vector<std::string>& lines) {
-  std::ifstream file(platform::Cp1252ToUtf8(path), std::ios::binary);
-  if (!file) return false;
-  std::string line;
-  while (std::getline(file, line)) {
+  const std::optional<std::string> bytes = platform::ReadWholeFile(path);
+  if (!bytes) return false;
+  size_t start = 0;
+  while (start < bytes->size()) {
+    size_t end = bytes->find('\n', start);
+    if (end == std::string::npos) end = bytes->size();
+    std::string line = bytes->substr(start, end - start);
     // Files edited on Windows end their lines with CRLF.
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
+    start = end + 1;
   }
   return true;
+}
+
+std::string GetNationsFilePath() {
+  std::string name = LoadResString(33302, "Nations.txt");
+  if (name.empty()) name = "Nations.txt";
+  const std::string folder = GetDataFolder();
+  // Without a data folder there is no nations file, rather than one at the root of the disk.
+  return folder.empty() ? std::string() : folder + "/Data/" + name;
 }
 
 // Nations.
@@ -169,6 +184,18 @@ void LoadLicenseTypes(std::string_view path) {
     }
   }
   if (LicenseTypes().size() <= 1) SetDefaultLicenseTypes();
+}
+
+void LoadStartupLicenseTypes() {
+  const std::string folder = GetCustomFolder();
+  const std::string path = folder + "/LicenseTypes.dat";
+  if (!folder.empty() && platform::FileExists(path)) {
+    LoadLicenseTypes(path);
+    LogMessage(LOG_WINDOW, "Loading LicenseType file %s",
+               "Chargement du fichier des types de licences %s", path.c_str());
+  } else {
+    SetDefaultLicenseTypes();
+  }
 }
 
 void SetDefaultLicenseTypes() {

@@ -28,6 +28,8 @@ class CNationItem {
 /// them). Returns the number of nations read; 0 with a warning box when the file cannot be
 /// opened, unless quiet.
 int LoadNationsFile(std::string_view path, bool quiet);
+/// The nations file: "Data/" under the data folder, named by string 33302 ("Nations.txt").
+std::string GetNationsFilePath();
 /// Deletes every nation of the list; the four texts stay.
 void ClearNationList();
 /// The nations read by the last LoadNationsFile, in file order.
@@ -68,6 +70,9 @@ class CLicenseType {
 /// Empties the licence-type list, adds the no-licence-type entry and reads the file; falls back
 /// to the built-in list when no valid line was read (also when the file cannot be opened).
 void LoadLicenseTypes(std::string_view path);
+/// Start-up: "LicenseTypes.dat" of the custom folder when it exists (logged), else the
+/// built-in list.
+void LoadStartupLicenseTypes();
 /// The no-licence-type entry followed by the built-in types.
 void SetDefaultLicenseTypes();
 /// Deletes every entry, the no-licence-type entry too.

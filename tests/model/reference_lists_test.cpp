@@ -204,3 +204,23 @@ TEST(LoadNationsFile, MissingFileWarnsUnlessQuiet) {
   ASSERT_EQ(backend.Questions().size(), 1u);
   EXPECT_EQ(backend.Questions()[0].style & ui::MB_ICONMASK, ui::MB_ICONWARNING);
 }
+
+TEST(LoadLicenseTypes, StartupReadsTheCustomFolder) {
+  LanguageScope french(true);
+  testkit::DataRoot root;
+  LoadStartupLicenseTypes();
+  EXPECT_EQ(GetLicenseTypes().size(), 13u) << "no file: the built-in list";
+  testkit::WriteFile(root.Path() / "Taluvek" / "Rimbo" / "Custom" / "LicenseTypes.dat",
+                     "Loisir\tLOI\r\n");
+  LoadStartupLicenseTypes();
+  ASSERT_EQ(GetLicenseTypes().size(), 2u);
+  EXPECT_EQ(GetLicenseTypeLabel("LOI"), "Loisir");
+}
+
+TEST(LoadNationsFile, FileOfTheDataFolder) {
+  testkit::DataRoot root;
+  const std::string path = GetNationsFilePath();
+  EXPECT_EQ(path, (root.Path() / "Taluvek" / "Rimbo" / "Data" / "Nations.txt").string());
+  testkit::WriteFile(path, "Belgique\tBEL\n");
+  EXPECT_EQ(LoadNationsFile(path, true), 1);
+}
