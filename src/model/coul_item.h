@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/archive.h"
 
@@ -36,3 +39,11 @@ class CCoulItem : public platform::SerialObject {
 
 /// Reads a lane item written with its class information (null for a null reference).
 platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CCoulItem>& item);
+
+/// Reads a lane file ("COUL-*.VQZ"): one item a line, "lane series place bib"; a negative place
+/// or bib becomes 0xFFFF and a line without a number is passed over. Items are appended. False
+/// when the file cannot be opened (badLine empty) or a line holds one to three numbers (that
+/// line in badLine; the items before it stay appended).
+[[nodiscard]] bool ReadLaneFile(std::string_view path,
+                                std::vector<std::unique_ptr<CCoulItem>>& items,
+                                std::string& badLine);

@@ -5,6 +5,7 @@
 #include "model/coul_item.h"
 #include "model/team_sort.h"
 #include "shell/globals.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -222,4 +223,30 @@ TEST(CCoulItem, RecordAndEquality) {
   objectsIn >> read;
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->m_wBib, 0x0102);
+}
+
+TEST(ReadLaneFile, ItemsAndEndsOfSeries) {
+  std::vector<std::unique_ptr<CCoulItem>> items;
+  std::string bad = "x";
+  ASSERT_TRUE(ReadLaneFile((testkit::DataDir() / "model" / "COUL-R.VQZ").string(), items, bad));
+  EXPECT_EQ(bad, "");
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0]->m_wLane, 1);
+  EXPECT_EQ(items[0]->m_wPlace, 1);
+  EXPECT_EQ(items[0]->m_wBib, 12);
+  EXPECT_EQ(items[1]->m_wBib, CCoulItem::kNone) << "a negative bib: no runner";
+  EXPECT_EQ(items[2]->m_wBib, 34);
+  EXPECT_TRUE(items[3]->IsEndOfSeries());
+}
+
+TEST(ReadLaneFile, LineWithThreeNumbersStopsTheImport) {
+  std::vector<std::unique_ptr<CCoulItem>> items;
+  std::string bad;
+  EXPECT_FALSE(
+      ReadLaneFile((testkit::DataDir() / "model" / "COUL-three-numbers.VQZ").string(), items, bad));
+  EXPECT_EQ(bad, "1 1 2");
+  EXPECT_EQ(items.size(), 1u);
+  items.clear();
+  EXPECT_FALSE(ReadLaneFile("/nonexistent/COUL-R.VQZ", items, bad));
+  EXPECT_EQ(bad, "");
 }
