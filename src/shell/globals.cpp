@@ -11,3 +11,6 @@ std::atomic<int32_t> g_nDeltaTimeRoundingThreshold{3};
 CJoystickPoller* g_pJoystickPoller = nullptr;
 
 std::atomic<bool> g_bJpegBusy{false};
+
+// RGB(240, 240, 255): the first instance's lists.
+std::atomic<uint32_t> g_clrListBackground{0x00FFF0F0};

@@ -25,3 +25,6 @@ extern CJoystickPoller* g_pJoystickPoller;
 
 /// Set while a JPEG picture is being decoded: one decode at a time in the whole process.
 extern std::atomic<bool> g_bJpegBusy;
+
+/// Background colour of the program's lists (0x00BBGGRR); a second instance paints another one.
+extern std::atomic<uint32_t> g_clrListBackground;
