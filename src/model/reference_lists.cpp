@@ -6,6 +6,7 @@
 #include "platform/encoding.h"
 #include "shell/globals.h"
 #include "shell/text_utils.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -47,8 +48,10 @@ void AddNoLicenseTypeEntry() {
 
 void TrimBothEnds(std::string& text) { TrimBlanks(text); }
 
-// The warning box waits for the window-system facade.
-void ShowNationFileMissing(std::string_view path) { (void)path; }
+void ShowNationFileMissing(std::string_view path) {
+  ui::MessageBox("Nation file [" + std::string(path) + "] not found", "",
+                 ui::MB_OK | ui::MB_ICONWARNING);
+}
 
 }  // namespace
 

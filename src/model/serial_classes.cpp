@@ -2,16 +2,15 @@
 
 #include "model/chrono.h"
 #include "model/coul_item.h"
+#include "model/course.h"
 #include "model/item.h"
 #include "model/team.h"
 
 const platform::SerialClass* FindSerialClass(std::string_view name) {
-  // The runner (schema 10) and race (30) join this table with their records.
+  // The runner (schema 10) joins this table with its record.
   static const platform::SerialClass* const kClasses[] = {
-      &CItem::classCItem,
-      &CChrono::classCChrono,
-      &CTeam::classCTeam,
-      &CCoulItem::classCCoulItem,
+      &CItem::classCItem,     &CChrono::classCChrono,     &CTeam::classCTeam,
+      &CCourse::classCCourse, &CCoulItem::classCCoulItem,
   };
   for (const platform::SerialClass* cls : kClasses) {
     if (name == cls->name) return cls;

@@ -4,6 +4,8 @@
 
 #include "shell/globals.h"
 #include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -188,4 +190,17 @@ TEST(CFirstnameItem, ParsesNameAndSex) {
   EXPECT_FALSE(item.ParseLine("Paul"));
   EXPECT_FALSE(item.ParseLine("Paul\tx"));
   EXPECT_EQ(CFirstnameItem("Anne", 1).m_strName, "Anne");
+}
+
+TEST(LoadNationsFile, MissingFileWarnsUnlessQuiet) {
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed(backend);
+  testkit::TempDir dir;
+  const std::string path = (dir / "Nations.txt").string();
+  EXPECT_EQ(LoadNationsFile(path, true), 0);
+  EXPECT_TRUE(backend.Questions().empty());
+  backend.QueueAnswer(ui::IDOK, "Nation file [" + path + "] not found");
+  EXPECT_EQ(LoadNationsFile(path, false), 0);
+  ASSERT_EQ(backend.Questions().size(), 1u);
+  EXPECT_EQ(backend.Questions()[0].style & ui::MB_ICONMASK, ui::MB_ICONWARNING);
 }
