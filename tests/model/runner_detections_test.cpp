@@ -501,3 +501,49 @@ TEST_F(AddDetectionTest, ArrivalTypedByHandAndRemoved) {
   m_race.m_startTime.Clear();
   EXPECT_EQ(m_runner.SetArrivalTime(At(11, 0, 0)), 0);
 }
+
+TEST_F(AddDetectionTest, PassingQueries) {
+  CDozDetector& lap = m_race.GetDetector(1);  // X becomes a lap detector of three laps
+  lap.m_bLap = 1;
+  lap.m_nMaxPassings = 3;
+  lap.m_nPoints = 2;
+  for (int i = 1; i <= 5; ++i) {
+    m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 10 * i, 0), "X", i));
+  }
+  int32_t pass = -1;
+  EXPECT_EQ(m_runner.FindTimedPassing("A", pass, nullptr, nullptr), nullptr);
+  EXPECT_EQ(pass, -1);
+  EXPECT_EQ(m_runner.FindTimedPassing("X", pass, nullptr, nullptr)->m_nNumber, 5);
+  EXPECT_EQ(pass, 5) << "-1 is rewritten as the count";
+
+  const CDozDetector* detector = nullptr;
+  int32_t count = 0;
+  bool isArrival = true;
+  EXPECT_EQ(m_runner.FindArrivalPassing(&detector, count, isArrival)->m_nNumber, 3);
+  EXPECT_EQ(count, 5);
+  EXPECT_FALSE(isArrival);
+  EXPECT_EQ(m_runner.CountDetections("X", true), 3);
+  EXPECT_EQ(m_runner.CountDetections("X", false), 5);
+
+  // Laps of 10 minutes, the first from the detector's reference (none): 9:10.
+  CChrono best;
+  CChrono average;
+  EXPECT_EQ(m_runner.GetBestLap("X", best, average), 2);
+  EXPECT_EQ(best, At(0, 10, 0));
+  EXPECT_EQ(m_runner.GetLastLapTime(""), At(0, 10, 0));
+
+  GetOriDesc(0).m_strLabel = "x.HANDICAP";
+  GetOriDesc(1).m_strLabel = "Det.Bonus";
+  GetOriDesc(2).m_strLabel = "det.bonus";
+  m_runner.SetUserField(0, "0:01:00");
+  m_runner.SetUserField(1, "12");
+  m_runner.SetUserField(2, "x");
+  EXPECT_EQ(m_runner.GetDetectorHandicap("X"), At(0, 1, 0));
+  EXPECT_EQ(m_runner.GetDetectionPoints("", true), 5 * 2 + 12);
+  int32_t number = 0;
+  pass = 1;
+  CChrono time;
+  ASSERT_TRUE(m_runner.GetDetectorPassTime("X", pass, time, number, false));
+  EXPECT_EQ(time, At(9, 0, 0) + At(9, 9, 0)) << "race start + passing - detector handicap";
+  ResetOriDescs();
+}
