@@ -16,3 +16,7 @@ std::string g_strClassicDetector{"31"};
 CJoystickPoller* g_pJoystickPoller = nullptr;
 
 std::atomic<bool> g_bJpegBusy{false};
+
+std::atomic<bool> g_bUseLastDetectionSeenOnStartDetectors{true};
+
+std::string g_strBibPrefix = "n°";

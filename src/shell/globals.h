@@ -31,3 +31,10 @@ extern CJoystickPoller* g_pJoystickPoller;
 
 /// Set while a JPEG picture is being decoded: one decode at a time in the whole process.
 extern std::atomic<bool> g_bJpegBusy;
+
+/// Setting "BUseLastDetectionSeenOnStartDetectors": on a start detector the most recent
+/// detection of a runner wins.
+extern std::atomic<bool> g_bUseLastDetectionSeenOnStartDetectors;
+
+/// Text printed before bib numbers (string 33380); set at start-up.
+extern std::string g_strBibPrefix;

@@ -4,6 +4,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/legacy_store.h"
+#include "shell/res_strings.h"
 #include "shell/settings.h"
 
 CRimboApp theApp;
@@ -71,4 +72,8 @@ void CRimboApp::DeleteProfileSection(std::string_view section) const {
     DeleteIniFileSection(section, m_strIniPath);
   else
     (void)Registry().DeleteKey(SectionKey(section));
+}
+
+std::string CRimboApp::GetIndividualString() const {
+  return GetSettingString("Settings", "IndividualString", LoadResString(32973, "Non Licencié"));
 }

@@ -21,6 +21,10 @@ class CRimboApp {
   void WriteProfileInt(std::string_view section, std::string_view key, int32_t value) const;
   void DeleteProfileValue(std::string_view section, std::string_view key) const;
   void DeleteProfileSection(std::string_view section) const;
+
+  /// Label of the runners without club or licence: setting "IndividualString", else string
+  /// 32973.
+  std::string GetIndividualString() const;
 };
 
 /// The one application object of the process.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCourse;
+
+/// The one competition document of the process: it owns the competition's objects.
+class CRimboDoc {
+ public:
+  /// Becomes the current document.
+  CRimboDoc();
+  CRimboDoc(const CRimboDoc&) = delete;
+  CRimboDoc& operator=(const CRimboDoc&) = delete;
+  ~CRimboDoc();
+
+  std::vector<std::unique_ptr<CCourse>>& GetCourseList() { return m_courses; }
+  const std::vector<std::unique_ptr<CCourse>>& GetCourseList() const { return m_courses; }
+
+  /// True when no race has detectors but, at most, the one classic detector with a single
+  /// passing.
+  bool IsClassicTimingOnly() const;
+
+  /// Set once a race of the competition has detectors.
+  int32_t m_bHasDetections = 0;
+
+ private:
+  std::vector<std::unique_ptr<CCourse>> m_courses;
+};
+
+/// The current document; null before the first one exists.
+extern CRimboDoc* g_pCurrentDoc;
+
+/// Two detections of one runner on one detector at most this many seconds apart count as one;
+/// the earlier time wins. A competition value: reading a competition file sets it.
+extern std::atomic<double> g_dMinDetectionDelta;

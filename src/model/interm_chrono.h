@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/chrono.h"
+
+/// One passing of a runner at a detector of its race.
+class CIntermChrono {
+ public:
+  CIntermChrono() = default;
+  CIntermChrono(const CChrono& time, std::string detector, int32_t number)
+      : m_time(time), m_strDetector(std::move(detector)), m_nNumber(number) {}
+  CIntermChrono(const CIntermChrono&) = default;
+  CIntermChrono& operator=(const CIntermChrono&) = default;
+  virtual ~CIntermChrono() = default;
+
+  /// The detection time as the timing system gave it, on the detector's own clock.
+  CChrono m_time;
+  /// Identifier of the detector.
+  std::string m_strDetector;
+  /// The runner number under which the detection arrived.
+  int32_t m_nNumber = 0;
+};
+
+/// 1-based position of the passing among the list's passings on the same detector identifier;
+/// 0 when it is not in the list.
+int32_t GetPassingOrdinal(const std::vector<std::unique_ptr<CIntermChrono>>& list,
+                          const CIntermChrono* passing);

@@ -1,0 +1,294 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/ori_desc.h"
+#include "document/tri_chrono.h"
+#include "model/chrono.h"
+#include "model/interm_chrono.h"
+#include "model/item.h"
+
+class CCategoryTable;
+class CCourse;
+class CDozDetector;
+class CDozResultItem;
+class CSponsor;
+class CTeam;
+
+/// What a runner's arrival is: the arrival or lap detector, the number and time of the arrival
+/// passing and the runner's timed passings on that detector.
+struct ArrivalInfo {
+  const CDozDetector* m_pDetector = nullptr;
+  int32_t m_nNumber = 0;
+  int32_t m_nPassingCount = 0;
+  CChrono m_time;
+
+  void Reset();
+  bool HasDetector() const { return m_pDetector != nullptr; }
+  bool IsArrival() const;
+};
+
+/// One registered runner of the competition: identity, race, team, bib, flags, times, the
+/// passings recorded at the race's detectors, the ranks written by the ranking, the split and
+/// stage results and 25 user fields.
+class CRunner : public CItem {
+ public:
+  static constexpr int kUserFieldCount = 25;
+  static constexpr int kSplitResultCount = 76;
+  static constexpr int kStageCount = 76;
+  /// Separator of the user fields in their text form.
+  static constexpr char kUserFieldSeparator = '\xB5';  // "µ"
+
+  /// A new runner; unless keepEmpty, user field i takes the default value of additional-
+  /// information definition i.
+  explicit CRunner(bool keepEmpty = false);
+  CRunner(const CRunner&) = delete;
+  CRunner& operator=(const CRunner&) = delete;
+  ~CRunner() override;
+
+  // Record.
+  /// Copies every field but the working pointer lists and the spare value; the other runner's
+  /// passings are appended as copies. Stage results and counters only without withoutStages.
+  virtual void CopyFrom(const CRunner& other, bool withoutStages = false);
+  /// Removes leading and trailing blanks from every text the organiser types.
+  virtual void TrimTexts();
+  /// The base archive record of the competition file; loading understands every older
+  /// file version.
+  virtual void SerializeBase(platform::Archive& ar, uint16_t fileVersion);
+
+  // User fields.
+  std::string GetUserFieldsText() const;
+  void SetUserFieldsFromText(std::string_view text);
+  std::string GetUserField(int index) const;
+  std::string GetUserFieldByLabel(std::string_view label) const;
+  void SetUserField(int index, std::string_view text);
+  int32_t GetUserFieldInt(int index) const;
+  int32_t GetUserFieldIntByLabel(std::string_view label) const;
+  void SetUserFieldInt(int index, int32_t number);
+  /// Display value: computed for the race's last-loop and backyard labels, "Det.Points" and
+  /// "$" followed by a split label; else the stored value.
+  std::string GetUserFieldText(int index, bool wholeSeconds) const;
+  CChrono GetPersonalBestTime() const;
+
+  // Categories: the race's own table replaces the given one when the race has one.
+  uint16_t GetCategory() const { return m_wCategory; }
+  void SetCategory(uint16_t index) { m_wCategory = index; }
+  const CCategoryTable& GetCategoryTable(const CCategoryTable& table) const;
+  std::string GetCategoryName(const CCategoryTable& table) const;
+  std::string GetCategoryAbbreviation(const CCategoryTable& table) const;
+  int32_t GetRankingCategory(const CCategoryTable& table) const;
+  std::string GetRankingCategoryName(const CCategoryTable& table) const;
+  std::string GetRankingCategoryAbbreviation(const CCategoryTable& table) const;
+  int32_t GetCategoryChoice(bool ranking, const CCategoryTable& table) const;
+  std::string GetCategoryNameChoice(bool ranking, const CCategoryTable& table) const;
+  std::string GetCategoryAbbreviationChoice(bool ranking, const CCategoryTable& table) const;
+  void CacheCategoryTexts(const CCategoryTable& table);
+  void ClearCategoryTexts();
+  /// -1 without birth years, 2 when no category holds the year, 0 when the runner's own
+  /// category is the first that does, 1 when another one is.
+  int32_t CheckCategory(const CCategoryTable& table) const;
+  int32_t UpdateCategoryFromBirthYear(const CCategoryTable& table);
+
+  // Times.
+  const CChrono& GetRawTime() const { return m_rawTime; }
+  void SetRawTime(const CChrono& time) { m_rawTime = time; }
+  void ClearRawTime() { m_rawTime.Clear(); }
+  const CChrono& GetHandicap() const { return m_handicap; }
+  void SetHandicap(const CChrono& time) { m_handicap = time; }
+  void ClearHandicap() { m_handicap.Clear(); }
+  bool HasHandicap() const { return m_handicap.IsSet(); }
+  /// Raw time - handicap + manual penalty (the automatic penalty is not added).
+  CChrono GetOfficialTime() const;
+  void SetOfficialTime(const CChrono& time);
+  CChrono GetCompensatedTime() const;
+  void SetCompensatedTime(const CChrono& time);
+  bool HasOfficialTime() const;
+  void ClearTimes();
+  void ClearRanks();
+  int32_t GetRaceMinutes() const;
+
+  // Status.
+  bool IsClassified() const;
+  bool IsArrived(bool useMaximum) const;
+  double GetDistanceDone() const;
+  bool IsQualified(std::string_view nation) const;
+
+  // Birth date.
+  std::string GetBirthYearText() const;
+  std::string GetBirthYearTwoDigits() const;
+  std::string GetBirthDateText(bool dayFirst, char separator) const;
+  std::string FormatBirthDate(std::string_view mask) const;
+  std::string GetBirthDateIso() const;
+  std::string GetBirthDateIsoText() const;
+
+  // Names, team, nation, bib.
+  std::string GetLastNameText(bool mask) const;
+  std::string GetFirstNameText(bool mask) const;
+  std::string GetFullName(bool mask) const;
+  std::string GetFullNameFirstLast(bool mask) const;
+  /// The identity key that matches runners across stage-result files (option 1: birth date,
+  /// option 2: sex).
+  std::string GetFileBaseName(int32_t options) const;
+  const std::string& GetNation() const { return m_strNation; }
+  std::string GetTeamName() const;
+  std::string GetRegionCode() const;
+  std::string GetTeamNameWithRegion() const;
+  int32_t GetBibInRace() const;
+  std::string GetBibText() const;
+  std::string GetRawBibText() const;
+  std::string FormatBibText(int32_t number) const;
+
+  // Passings and times at the race's detectors.
+  int32_t CountDetections(std::string_view id, bool limit) const;
+  int32_t CountPassingsAtDetector(std::string_view id) const;
+  /// -1: every passing; otherwise those whose detector has any of the role bits.
+  int32_t CountPassings(int32_t roleMask) const;
+  int32_t CountNonStartPassings() const;
+  double GetPassingScore() const;
+  int32_t GetDetectionPoints(std::string_view id, bool bonus) const;
+  /// The n-th timed passing at the detector (n = -1: the last, and n becomes its number).
+  CIntermChrono* FindTimedPassing(std::string_view id, int32_t& pass, const CDozDetector** detector,
+                                  CChrono* referenceTime) const;
+  CChrono GetDetectorHandicap(std::string_view id) const;
+  /// Race start + (passing time - detector reference time): the order of the passing list.
+  bool GetPassingRaceTime(const CIntermChrono& passing, CChrono& time) const;
+  bool GetDetectorPassTime(std::string_view id, int32_t& pass, CChrono& time, int32_t& number,
+                           bool lessHandicap) const;
+  CChrono GetLastLapTime(std::string_view id) const;
+  int32_t GetBestLap(std::string_view id, CChrono& best, CChrono& average) const;
+  CIntermChrono* FindStartPassing(CChrono& referenceTime) const;
+  bool GetStartPassingTime(CChrono& time, bool& early) const;
+  bool GetIndividualStartTime(CChrono& time, bool lessHandicap) const;
+  bool HasStartDetection() const;
+  bool IsMarkedStarted() const { return m_bStarted != 0; }
+  CIntermChrono* FindArrivalPassing(const CDozDetector** detector, int32_t& lapCount,
+                                    bool& isArrival) const;
+  bool GetArrivalRaceTime(CChrono& time, bool& isArrival) const;
+  bool GetArrivalInfo(ArrivalInfo& info, bool lessHandicap) const;
+  int32_t GetExportLapCount() const;
+
+  // Detections and clean-up.
+  /// Stores a detection as a passing, replaces one or refuses it; returns an IR_ status.
+  int32_t AddDetection(const CDozResultItem& detection, CIntermChrono** passing,
+                       const CDozDetector** detector, CChrono& replacedTime, int32_t& count);
+  bool ArePassingsSorted() const;
+  void SortPassings();
+  int32_t AlignEarlyStartDetection(bool apply);
+  int32_t RemoveUselessStartDetections(bool apply);
+  int32_t RemoveExtraIntermediateDetections(bool apply);
+  int32_t RemoveUselessArrivalDetections(bool apply);
+  int32_t SetArrivalTime(const CChrono& time);
+  int32_t RemoveArrivalTime();
+
+  // Fields, in record order.
+  std::string m_strLastName;
+  /// "-" means that the runner has no first name.
+  std::string m_strFirstName;
+  /// 0 male, 1 female, 2 mixed.
+  uint16_t m_wSex = 0;
+  int32_t m_nBib = 0;
+  CTeam* m_pTeam = nullptr;
+  CTeam* m_pMarker = nullptr;
+  CTeam* m_pNationTeam = nullptr;
+  CCourse* m_pCourse = nullptr;
+  /// Owned; kept in order of the passings' order times.
+  std::vector<std::unique_ptr<CIntermChrono>> m_passings;
+  /// Working lists the text export fills with related runners; not owned.
+  std::vector<void*> m_workList1;
+  std::vector<void*> m_workList2;
+  int32_t m_bRefusesDetections = 0;
+  /// Set: the runner is left out of the sort and gets no rank.
+  int32_t m_bRankingMark = 0;
+  int32_t m_nWorkValue1 = 0;
+  int32_t m_nWorkValue2 = 0;
+  int32_t m_bOfInterest = 0;
+  /// Clock reading of the finish as recorded.
+  CChrono m_rawTime;
+  uint16_t m_wCategory = 7;
+  std::string m_strLicense;
+  std::string m_strLicenseType;
+  std::string m_strAddress1;
+  std::string m_strAddress2;
+  std::string m_strZipCode;
+  std::string m_strTown;
+  std::string m_strState;
+  std::string m_strCountry;
+  int32_t m_bSendResults = 0;
+  uint16_t m_wBirthYear = 0;
+  uint16_t m_wBirthMonth = 0;
+  uint16_t m_wBirthDay = 0;
+  std::string m_strNation;
+  int32_t m_bPaid = 0;
+  int32_t m_bInvited = 0;
+  int32_t m_nSpareFlag = 0;
+  int32_t m_bQualifiedMark = 0;
+  int32_t m_bPublicationAllowed = 1;
+  uint8_t m_bTeamSubstitute = 0;
+  uint16_t m_wGeneralRank = 0;
+  uint16_t m_wCategoryRank = 0;
+  uint16_t m_wSexRank = 0;
+  uint16_t m_wTeamRankingValue = 0;
+  CChrono m_gapToFirst;
+  CChrono m_gapToFirstOfSex;
+  CChrono m_gapToFirstOfCategory;
+  int32_t m_nLapsBehindFirst = 0;
+  int32_t m_nLapsBehindFirstOfSex = 0;
+  int32_t m_nLapsBehindFirstOfCategory = 0;
+  CChrono m_gapToPrevious;
+  int32_t m_nLapsBehindPrevious = 0;
+  /// Bibs of the race's first, the first of the sex, the first of the sex and category.
+  std::array<int32_t, 3> m_rankingResults{};
+  CChrono m_furtherTime;
+  uint16_t m_wRankingResult = 0;
+  int32_t m_nLapCount = 0;
+  std::string m_strEndPoint;
+  int32_t m_nEndNumber = 0;
+  int32_t m_bDisqualified = 0;
+  int32_t m_bStopped = 0;
+  int32_t m_bMedicalCertificate = 0;
+  int32_t m_bStarted = 1;
+  CSponsor* m_pSponsor = nullptr;
+  std::array<std::string, 3> m_freeTexts;
+  std::string m_strPhone;
+  std::string m_strAwards;
+  std::string m_strRunnerId;
+  std::string m_strEmail;
+  std::string m_strCompetitionPass;
+  std::array<CTriChrono, kSplitResultCount> m_splitResults;
+  CChrono m_handicap;
+  CChrono m_manualPenalty;
+  CChrono m_autoPenalty;
+  std::array<std::string, kUserFieldCount> m_userFields;
+  double m_dPointsValue = 0.0;
+  CFullChrono m_wholeCumulation;
+  std::array<CFullChrono, kStageCount> m_stageResults;
+  std::array<int32_t, kStageCount> m_stageCounters{};
+  std::string m_strCategoryName;
+  std::string m_strCategoryAbbreviation;
+  int32_t m_nSpareValue = 0;
+
+ private:
+  /// The passing's detector in the runner's race; null without one.
+  const CDozDetector* FindPassingDetector(const CIntermChrono& passing) const;
+  /// Race start + (time - reference - detector handicap) of a passing at its detector.
+  CChrono ToRaceClock(const CIntermChrono& passing, const CDozDetector& detector) const;
+  /// Removes and deletes the passing at that position.
+  void ErasePassing(size_t index);
+};
+
+// The program-wide table of the 25 additional-information definitions.
+
+/// Empties the three texts of the 25 definitions.
+void ResetOriDescs();
+/// Label "§" default "§" allowed values "µ", for each of the 25 definitions.
+std::string OriDescsToText();
+void OriDescsFromText(std::string_view text);
+/// Index of the first definition whose label equals the text ignoring case; -1 when none.
+int FindUserFieldIndex(std::string_view label);
+/// Definition index (0 to 24).
+COriDesc& GetOriDesc(int index);

@@ -1,0 +1,304 @@
+#include "model/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "detections/doz_detector.h"
+#include "model/category_table.h"
+#include "model/course.h"
+#include "model/team.h"
+#include "shell/globals.h"
+#include "shell/settings.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+CChrono At(int h, int m, int s) {
+  CChrono time;
+  time.SetTime(h, m, s, 0);
+  return time;
+}
+
+std::string TimeBytes(CChrono time, bool dayCount = true) {
+  platform::Archive out;
+  out.SetDayCountPresent(dayCount);
+  time.Serialize(out);
+  return out.GetBytes();
+}
+
+std::string Text(std::string_view text) {
+  return std::string(1, static_cast<char>(text.size())) + std::string(text);
+}
+
+std::string Word(uint16_t value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+std::string Long(int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+          static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+}
+
+// The additional-information definitions are program-wide: each test starts from empty ones.
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetOriDescs(); }
+  void TearDown() override { ResetOriDescs(); }
+  testkit::DataRoot m_root;
+};
+
+}  // namespace
+
+TEST_F(RunnerTest, NewRunnerTakesItsDefaults) {
+  GetOriDesc(0).m_strDefault = "oui";
+  GetOriDesc(24).m_strDefault = "25";
+  const CRunner runner;
+  EXPECT_EQ(runner.GetItemKind(), CItem::kRunner);
+  EXPECT_EQ(runner.m_strNation, "FRA");
+  EXPECT_EQ(runner.m_wCategory, 7);
+  EXPECT_EQ(runner.m_bStarted, 1);
+  EXPECT_EQ(runner.m_bPublicationAllowed, 1);
+  EXPECT_EQ(runner.m_bDisqualified + runner.m_bStopped + runner.m_bPaid, 0);
+  EXPECT_FALSE(runner.GetRawTime().IsSet());
+  EXPECT_EQ(runner.GetUserField(0), "oui");
+  EXPECT_EQ(runner.GetUserFieldInt(24), 25);
+  const CRunner empty(true);
+  EXPECT_EQ(empty.GetUserField(0), "");
+}
+
+TEST_F(RunnerTest, CopyDeepCopiesPassingsAndStagesOnlyWhenAsked) {
+  CRunner source;
+  source.m_strLastName = "Durand";
+  source.m_passings.push_back(std::make_unique<CIntermChrono>(At(10, 0, 0), "X", 5));
+  source.m_stageCounters[3] = 9;
+  source.m_nSpareValue = 77;
+  CRunner copy;
+  copy.CopyFrom(source, true);
+  EXPECT_EQ(copy.m_strLastName, "Durand");
+  ASSERT_EQ(copy.m_passings.size(), 1u);
+  EXPECT_NE(copy.m_passings[0].get(), source.m_passings[0].get());
+  EXPECT_EQ(copy.m_passings[0]->m_nNumber, 5);
+  EXPECT_EQ(copy.m_stageCounters[3], 0);
+  EXPECT_EQ(copy.m_nSpareValue, 0);
+  CRunner full;
+  full.CopyFrom(source);
+  EXPECT_EQ(full.m_stageCounters[3], 9);
+}
+
+TEST_F(RunnerTest, BaseRecordStoredInTheCurrentForm) {
+  CRunner runner;
+  runner.m_strLastName = " Le\\Bris ";
+  runner.m_strFirstName = "Anne";
+  runner.m_wSex = 2;
+  runner.m_bOfInterest = 1;
+  runner.m_nBib = 70000;
+  runner.m_wCategory = 5;
+  runner.m_strLicense = "L1";
+  runner.m_wBirthYear = 1985;
+  runner.m_strAddress1 = "1\true";
+  runner.m_strZipCode = "29000";
+  runner.m_strTown = "Quimper";
+  runner.SetRawTime(At(10, 0, 0));
+  platform::Archive out;
+  runner.SerializeBase(out, 0xEF80);
+  const std::string expected = Text("Le Bris") + Text("Anne") + Word(0x0102) + Long(70000) +
+                               Word(45) + Text("L1") + Word(1985) + Text("1 rue") + Text("") +
+                               Text("29000") + Text("Quimper") + TimeBytes(At(10, 0, 0));
+  EXPECT_EQ(out.GetBytes(), expected);
+  EXPECT_EQ(runner.m_strAddress1, "1 rue") << "the tab goes in the runner too";
+
+  platform::Archive in(out.GetBytes());
+  CRunner back;
+  back.SerializeBase(in, 0xEF80);
+  EXPECT_EQ(back.m_strLastName, "Le Bris");
+  EXPECT_EQ(back.m_wSex, 2);
+  EXPECT_EQ(back.m_bOfInterest, 1);
+  EXPECT_EQ(back.m_nBib, 70000);
+  EXPECT_EQ(back.m_wCategory, 5);
+  EXPECT_EQ(back.m_wBirthYear, 1985);
+  EXPECT_EQ(back.m_strTown, "Quimper");
+  EXPECT_EQ(back.GetRawTime(), At(10, 0, 0));
+}
+
+// Older competition files: 16-bit bibs before 0xEF67, the inverted sex before 0xEF75, the
+// category word's three forms and two-digit birth years.
+TEST_F(RunnerTest, BaseRecordOfEveryFileVersion) {
+  struct Case {
+    const char* why;
+    uint16_t version;
+    uint16_t sexWord;
+    uint16_t category;
+    uint16_t birthYear;
+    uint16_t wantSex;
+    int32_t wantInterest;
+    uint16_t wantCategory;
+    uint16_t wantYear;
+    bool full;  // the record holds licence, year and address
+  };
+  const Case cases[] = {
+      {"0xEF74 codes the sex the other way round", 0xEF74, 0x0102, 45, 1985, 0, 1, 5, 1985, true},
+      {"from 0xEF75 the sex byte is the sex", 0xEF75, 0x0102, 45, 1985, 2, 1, 5, 1985, true},
+      {"an older file's female is sex byte 0", 0xEF60, 0x0000, 25, 85, 1, 0, 6, 1985, true},
+      {"a category word below 20 ends the record", 0xEF60, 0x0001, 7, 0, 0, 0, 7, 1999, false},
+      {"birth year 0 stays 0", 0xEF80, 0x0000, 40, 0, 0, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string bytes = Text("\xA0Martin\xA0") + Text("Paul") + Word(c.sexWord);
+    bytes += c.version < 0xEF67 ? Word(1234) : Long(123456);
+    bytes += Word(c.category);
+    if (c.full) {
+      bytes += Text("LIC") + Word(c.birthYear) + Text("a\tb") + Text("") + Text("2'9\"000") +
+               Text("Brest");
+    }
+    const bool dayCount = c.version >= 0xEF10;
+    bytes += TimeBytes(At(10, 0, 0), dayCount);
+    platform::Archive in(bytes);
+    in.SetDayCountPresent(dayCount);
+    CRunner runner;
+    runner.m_wBirthYear = 1999;
+    runner.m_strTown = "kept";
+    runner.SerializeBase(in, c.version);
+    EXPECT_TRUE(in.IsAtEnd());
+    EXPECT_EQ(runner.m_strLastName, "Martin") << "non-breaking spaces are trimmed";
+    EXPECT_EQ(runner.m_wSex, c.wantSex);
+    EXPECT_EQ(runner.m_bOfInterest, c.wantInterest);
+    EXPECT_EQ(runner.m_nBib, c.version < 0xEF67 ? 1234 : 123456);
+    EXPECT_EQ(runner.m_wCategory, c.wantCategory);
+    EXPECT_EQ(runner.m_wBirthYear, c.wantYear);
+    EXPECT_EQ(runner.m_strTown, c.full ? "Brest" : "kept");
+    if (c.full) {
+      EXPECT_EQ(runner.m_strZipCode, "29000");
+      EXPECT_EQ(runner.m_strAddress1, "a b");
+    }
+    EXPECT_EQ(runner.GetRawTime(), At(10, 0, 0));
+  }
+}
+
+TEST_F(RunnerTest, UserFieldsTextKeepsFieldsInPlace) {
+  CRunner runner(true);
+  runner.SetUserField(0, "a");
+  runner.SetUserField(1,
+                      "b\xB5"
+                      "c");  // a separator typed in a field
+  runner.SetUserField(2, "d");
+  runner.SetUserField(25, "never");
+  const std::string text = runner.GetUserFieldsText();
+  CRunner back(true);
+  back.SetUserFieldsFromText(text);
+  EXPECT_EQ(back.GetUserField(0), "a");
+  EXPECT_EQ(back.GetUserField(1), "b c");
+  EXPECT_EQ(back.GetUserField(2), "d") << "the field after the separator did not shift";
+  EXPECT_EQ(back.GetUserField(25), "");
+  EXPECT_EQ(back.GetUserFieldInt(-1), 0);
+}
+
+TEST_F(RunnerTest, DefinitionsTextRoundTripAndLookUp) {
+  GetOriDesc(0).m_strLabel = "PBT";
+  GetOriDesc(3).m_strLabel =
+      "Club\xA7"
+      "2";
+  GetOriDesc(3).m_strDefault = "x";
+  GetOriDesc(24).m_strAllowed = "a;b";
+  const std::string text = OriDescsToText();
+  ResetOriDescs();
+  OriDescsFromText(text);
+  EXPECT_EQ(GetOriDesc(0).m_strLabel, "PBT");
+  EXPECT_EQ(GetOriDesc(3).m_strLabel, "Club 2");
+  EXPECT_EQ(GetOriDesc(3).m_strDefault, "x");
+  EXPECT_EQ(GetOriDesc(24).m_strAllowed, "a;b");
+  EXPECT_EQ(FindUserFieldIndex("pbt"), 0);
+  EXPECT_EQ(FindUserFieldIndex("nothing"), -1);
+
+  CRunner runner(true);
+  runner.SetUserField(0, "1:23:45.67");
+  EXPECT_EQ(runner.GetPersonalBestTime().Format(), "01:23:45.67");
+  runner.SetUserField(0, "fast");
+  EXPECT_FALSE(runner.GetPersonalBestTime().IsSet());
+}
+
+TEST_F(RunnerTest, TimesNamesAndBibs) {
+  CCourse race;
+  CRunner runner;
+  runner.SetRawTime(At(10, 0, 0));
+  runner.SetHandicap(At(0, 2, 0));
+  runner.m_manualPenalty = At(0, 0, 30);
+  runner.m_autoPenalty = At(0, 5, 0);
+  EXPECT_EQ(runner.GetOfficialTime(), At(9, 58, 30));
+  EXPECT_FALSE(runner.HasOfficialTime()) << "no race, no official time";
+  runner.SetOfficialTime(At(9, 58, 30));
+  EXPECT_EQ(runner.GetRawTime(), At(10, 0, 0));
+
+  runner.m_nBib = 1042;
+  race.m_nBibOffset = 1000;
+  runner.m_pCourse = &race;
+  EXPECT_EQ(runner.GetBibText(), g_strBibPrefix + "042");
+  EXPECT_EQ(runner.GetRawBibText(), g_strBibPrefix + "1042");
+  race.m_nBibOffset = 2000;
+  EXPECT_EQ(runner.GetBibText(), g_strBibPrefix + "1042");
+
+  runner.m_strLastName = "Le Bris";
+  runner.m_strFirstName = "-";
+  EXPECT_EQ(runner.GetFullNameFirstLast(false), "Le Bris");
+  runner.m_bPublicationAllowed = 0;
+  EXPECT_EQ(runner.GetLastNameText(true), "L. ....");
+  EXPECT_EQ(runner.GetLastNameText(false), "Le Bris");
+  runner.m_strLastName = "X";
+  EXPECT_EQ(runner.GetLastNameText(true), "X");
+
+  runner.m_strLastName = "D'Éon-Le";
+  runner.m_strFirstName = "Jean Paul";
+  runner.m_wBirthYear = 1985;
+  runner.m_wBirthMonth = 3;
+  runner.m_wBirthDay = 7;
+  EXPECT_EQ(runner.GetFileBaseName(3), "DEONLE_JEANPAUL_M_07/03/1985");
+  EXPECT_EQ(runner.FormatBirthDate("JJ.MM.AAAA"), "07.03.1985");
+  EXPECT_EQ(runner.GetBirthDateIso(), "1985-03-07");
+  EXPECT_EQ(runner.GetTeamName(), "Non Licencié");
+}
+
+TEST_F(RunnerTest, QualificationOfIndividualLicensees) {
+  CCourse race;
+  race.m_startTime = At(9, 0, 0);
+  CTeam team;
+  team.m_strFedCode = "29999";
+  CRunner runner;
+  runner.m_pCourse = &race;
+  runner.m_pTeam = &team;
+  runner.m_wSex = 0;
+  runner.m_wCategory = 7;
+  runner.m_strLicense = "123";
+  race.m_qualifyingTimes[7][0] = At(1, 0, 0);
+  runner.SetRawTime(At(9, 50, 0));
+  EXPECT_FALSE(runner.IsQualified(""));
+  WriteSettingInt("Settings", "BQualifIndLicensed", 1);
+  EXPECT_TRUE(runner.IsQualified(""));
+  EXPECT_FALSE(runner.IsQualified("BEL")) << "another nation";
+  team.m_strFedCode = "999";
+  WriteSettingInt("Settings", "BQualifIndLicensed", 0);
+  EXPECT_TRUE(runner.IsQualified(""));
+  runner.SetRawTime(At(10, 30, 0));
+  EXPECT_FALSE(runner.IsQualified(""));
+  runner.m_bQualifiedMark = 1;
+  EXPECT_TRUE(runner.IsQualified("")) << "beyond the time, the organiser's decision";
+}
+
+TEST_F(RunnerTest, CategoryFromBirthYear) {
+  CCategoryTable table;
+  table.SetUseBirthYears(true);
+  table.SetYears(0, 0, 2008, 2011);
+  table.SetYears(0, 1, 2000, 2011);
+  CRunner runner;
+  runner.m_wCategory = 0;
+  EXPECT_EQ(runner.CheckCategory(table), -1) << "no birth year";
+  runner.m_wBirthYear = 2010;
+  EXPECT_EQ(runner.CheckCategory(table), 0);
+  runner.m_wCategory = 1;
+  EXPECT_EQ(runner.UpdateCategoryFromBirthYear(table), 1);
+  EXPECT_EQ(runner.m_wCategory, 0);
+  runner.m_wBirthYear = 1950;
+  EXPECT_EQ(runner.CheckCategory(table), 2);
+  EXPECT_EQ(runner.UpdateCategoryFromBirthYear(table), 0);
+}
