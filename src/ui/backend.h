@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "ui/ui_types.h"
+
+namespace ui {
+
+class Dialog;
+class Frame;
+class Menu;
+class Window;
+
+/// What a window system gives the program. The facade (ui/services.h) calls the installed
+/// backend; the headless one keeps state for the tests, the wx one shows real windows.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Questions and choosers: modal, on the user-interface thread.
+  virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                         uint32_t style) = 0;
+  virtual std::optional<std::string> PromptForFile(Window* owner,
+                                                   const FileDialogOptions& options) = 0;
+  virtual std::optional<std::string> PromptForFolder(Window* owner, const std::string& title,
+                                                     const std::string& folder) = 0;
+  virtual bool ChooseFont(Window* owner, FontDesc& font) = 0;
+  virtual bool ChooseColor(Window* owner, Color& color) = 0;
+  /// Shows a popup menu at a screen point; the chosen command id, 0 when dismissed.
+  virtual int TrackPopupMenu(Window* owner, const Menu& menu, platform::Point at) = 0;
+
+  // Calls from other threads, message pumping and timers.
+  /// Queues a call for the user-interface thread; callable from any thread.
+  virtual void Post(std::function<void()> call) = 0;
+  virtual bool IsUiThread() const = 0;
+  /// Handles what is waiting (posted calls, paints, input) and returns.
+  virtual void PumpMessages() = 0;
+  /// (Re)arms the timer `id` of `owner`: `fire` runs on the user-interface thread after `ms`,
+  /// once or every `ms` when `repeat`.
+  virtual void SetTimer(const void* owner, uint32_t id, uint32_t ms, bool repeat,
+                        std::function<void()> fire) = 0;
+  virtual bool KillTimer(const void* owner, uint32_t id) = 0;
+  virtual void KillTimers(const void* owner) = 0;
+
+  // Clipboard, sounds, notifications.
+  virtual bool SetClipboardText(const std::string& text) = 0;
+  virtual std::optional<std::string> GetClipboardText() = 0;
+  virtual void Beep(uint32_t type) = 0;
+  virtual bool PlaySound(const std::string& path) = 0;
+  virtual bool ShowNotification(const std::string& title, const std::string& text) = 0;
+
+  // Screen.
+  virtual platform::Rect GetScreenRect() = 0;
+  virtual platform::Rect GetWorkArea() = 0;
+  virtual std::vector<platform::Rect> GetMonitorRects() = 0;
+
+  // Windows.
+  /// Opens the dialog modally and returns its end code (IDCANCEL when it cannot open).
+  virtual int RunModal(Dialog& dlg, Window* parent) = 0;
+  virtual bool CreateModeless(Dialog& dlg, Window* parent) = 0;
+  virtual bool CreateFrame(Frame& frame) = 0;
+};
+
+}  // namespace ui

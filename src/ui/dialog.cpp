@@ -1,0 +1,649 @@
+#include "ui/dialog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "ui/backend.h"
+#include "ui/services.h"
+
+namespace ui {
+
+namespace {
+
+bool IsButtonKind(ControlKind kind) {
+  return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton;
+}
+
+bool HasItems(ControlKind kind) {
+  return kind == ControlKind::ComboDropList || kind == ControlKind::ComboEdit ||
+         kind == ControlKind::ListBox;
+}
+
+bool TakesFocus(const ControlState& c) {
+  switch (c.desc.kind) {
+    case ControlKind::Static:
+    case ControlKind::GroupBox:
+    case ControlKind::Progress:
+    case ControlKind::Picture:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Pixels of dialog units for a dialog font of 8 points (average character 6 x 13 pixels).
+platform::Size DialogUnitsToPixels(platform::Size size) {
+  return {size.cx * 6 / 4, size.cy * 13 / 8};
+}
+
+}  // namespace
+
+Dialog::Dialog(DialogTemplate tmpl) : m_template(std::move(tmpl)), m_caption(m_template.caption) {
+  CreateControls();
+}
+
+Dialog::~Dialog() {
+  GetBackend().KillTimers(this);
+  m_peer.reset();
+}
+
+int Dialog::DoModal(Window* parent) { return GetBackend().RunModal(*this, parent); }
+
+bool Dialog::Create(Window* parent) { return GetBackend().CreateModeless(*this, parent); }
+
+void Dialog::DestroyWindow() {
+  if (!m_open) return;
+  if (m_modal) {
+    EndDialog(IDCANCEL);
+    return;
+  }
+  OnDestroy();
+  GetBackend().KillTimers(this);
+  m_timers.clear();
+  m_open = false;
+  m_peer.reset();
+}
+
+void Dialog::EndDialog(int32_t code) {
+  m_endCode = code;
+  m_ended = true;
+  if (m_peer) m_peer->Ended(code);
+}
+
+void Dialog::SetWindowText(const std::string& caption) {
+  m_caption = caption;
+  if (m_peer) m_peer->CaptionChanged();
+}
+
+platform::Rect Dialog::GetWindowRect() const {
+  return m_peer ? m_peer->GetWindowRect() : m_windowRect;
+}
+
+void Dialog::MoveWindow(const platform::Rect& rect) {
+  m_windowRect = rect;
+  if (m_peer) m_peer->MoveWindow(rect);
+}
+
+void Dialog::CenterWindow() {
+  platform::Rect area = GetWorkArea();
+  platform::Rect r = GetWindowRect();
+  r.MoveTo(area.left + (area.Width() - r.Width()) / 2, area.top + (area.Height() - r.Height()) / 2);
+  MoveWindow(r);
+}
+
+void Dialog::EnableWindow(bool enable) {
+  m_windowEnabled = enable;
+  if (m_peer) m_peer->EnableWindow(enable);
+}
+
+ControlState* Dialog::Find(int32_t id) {
+  if (id == -1) return nullptr;
+  for (ControlState& c : m_controls) {
+    if (c.desc.id == id) return &c;
+  }
+  return nullptr;
+}
+
+const ControlState* Dialog::Find(int32_t id) const { return const_cast<Dialog*>(this)->Find(id); }
+
+ControlState& Dialog::Get(int32_t id) {
+  ControlState* c = Find(id);
+  if (!c) {
+    throw std::out_of_range("dialog " + std::to_string(m_template.id) + " has no control " +
+                            std::to_string(id));
+  }
+  return *c;
+}
+
+const ControlState& Dialog::Get(int32_t id) const { return const_cast<Dialog*>(this)->Get(id); }
+
+void Dialog::Changed(int32_t id, ControlAspect what) {
+  if (m_peer) m_peer->ControlChanged(id, what);
+}
+
+void Dialog::SetItemText(int32_t id, const std::string& text) {
+  ControlState& c = Get(id);
+  c.text = text;
+  if (c.desc.kind == ControlKind::ComboDropList) {
+    // A drop-down list shows only its items: the text selects the item of that text.
+    auto it = std::find(c.items.begin(), c.items.end(), text);
+    c.selection = it == c.items.end() ? -1 : static_cast<int32_t>(it - c.items.begin());
+    if (c.selection < 0) c.text.clear();
+    Changed(id, ControlAspect::Selection);
+    return;
+  }
+  Changed(id, ControlAspect::Text);
+}
+
+std::string Dialog::GetItemText(int32_t id) const { return Get(id).text; }
+
+void Dialog::SetItemInt(int32_t id, int32_t value) { SetItemText(id, std::to_string(value)); }
+
+int32_t Dialog::GetItemInt(int32_t id, bool* ok) const {
+  const std::string& text = Get(id).text;
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  size_t start = i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  size_t digits = i;
+  int64_t value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i] - '0');
+    if (value > 0x80000000LL) break;
+    ++i;
+  }
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool good = i > digits && i == text.size();
+  if (good && text[start] == '-') value = -value;
+  good = good && value >= INT32_MIN && value <= INT32_MAX;
+  if (ok) *ok = good;
+  return good ? static_cast<int32_t>(value) : 0;
+}
+
+void Dialog::ApplyCheck(ControlState& c, int32_t state) {
+  c.check = state;
+  Changed(c.desc.id, ControlAspect::Check);
+  if (c.desc.kind == ControlKind::RadioButton && state != 0) {
+    for (ControlState& other : m_controls) {
+      if (&other != &c && other.desc.kind == ControlKind::RadioButton &&
+          other.radioGroup == c.radioGroup && other.check != 0) {
+        other.check = 0;
+        Changed(other.desc.id, ControlAspect::Check);
+      }
+    }
+  }
+}
+
+void Dialog::CheckButton(int32_t id, int32_t state) {
+  ControlState& c = Get(id);
+  c.check = state;
+  Changed(id, ControlAspect::Check);
+}
+
+int32_t Dialog::GetCheck(int32_t id) const { return Get(id).check; }
+
+void Dialog::CheckRadioButton(int32_t first, int32_t last, int32_t checkId) {
+  for (ControlState& c : m_controls) {
+    int32_t id = c.desc.id;
+    if (id >= first && id <= last && id != -1) {
+      int32_t state = id == checkId ? 1 : 0;
+      if (c.check != state) {
+        c.check = state;
+        Changed(id, ControlAspect::Check);
+      }
+    }
+  }
+}
+
+int32_t Dialog::GetCheckedRadioButton(int32_t first, int32_t last) const {
+  for (const ControlState& c : m_controls) {
+    if (c.desc.id >= first && c.desc.id <= last && c.desc.id != -1 && c.check != 0) {
+      return c.desc.id;
+    }
+  }
+  return 0;
+}
+
+void Dialog::EnableItem(int32_t id, bool enable) {
+  ControlState& c = Get(id);
+  c.enabled = enable;
+  if (c.list) c.list->SetEnabled(enable);
+  Changed(id, ControlAspect::Enabled);
+}
+
+bool Dialog::IsItemEnabled(int32_t id) const { return Get(id).enabled; }
+
+void Dialog::ShowItem(int32_t id, bool show) {
+  Get(id).visible = show;
+  Changed(id, ControlAspect::Visible);
+}
+
+bool Dialog::IsItemVisible(int32_t id) const { return Get(id).visible; }
+
+void Dialog::SetReadOnly(int32_t id, bool readOnly) {
+  Get(id).readOnly = readOnly;
+  Changed(id, ControlAspect::ReadOnly);
+}
+
+bool Dialog::IsReadOnly(int32_t id) const { return Get(id).readOnly; }
+
+void Dialog::SetPasswordMode(int32_t id, bool password) {
+  Get(id).password = password;
+  Changed(id, ControlAspect::Password);
+}
+
+bool Dialog::IsPasswordMode(int32_t id) const { return Get(id).password; }
+
+void Dialog::SetEditSel(int32_t id, int32_t start, int32_t end) {
+  ControlState& c = Get(id);
+  int32_t length = static_cast<int32_t>(c.text.size());
+  c.selStart = std::clamp(start, 0, length);
+  c.selEnd = end < 0 ? length : std::clamp(end, c.selStart, length);
+  Changed(id, ControlAspect::EditSel);
+}
+
+platform::Point Dialog::GetEditSel(int32_t id) const {
+  const ControlState& c = Get(id);
+  return {c.selStart, c.selEnd};
+}
+
+platform::Rect Dialog::GetControlRect(int32_t id) const { return Get(id).rect; }
+
+void Dialog::MoveControl(int32_t id, const platform::Rect& rect) { Get(id).rect = rect; }
+
+int32_t Dialog::AddString(int32_t id, const std::string& text) {
+  ControlState& c = Get(id);
+  int32_t index = static_cast<int32_t>(c.items.size());
+  if (c.desc.style & CS_SORT) {
+    auto it = std::upper_bound(c.items.begin(), c.items.end(), text);
+    index = static_cast<int32_t>(it - c.items.begin());
+  }
+  return InsertString(id, index, text);
+}
+
+int32_t Dialog::InsertString(int32_t id, int32_t index, const std::string& text) {
+  ControlState& c = Get(id);
+  if (!HasItems(c.desc.kind)) return -1;
+  int32_t count = static_cast<int32_t>(c.items.size());
+  if (index < 0 || index > count) index = count;
+  c.items.insert(c.items.begin() + index, text);
+  c.itemData.insert(c.itemData.begin() + index, 0);
+  if (c.selection >= index) ++c.selection;
+  Changed(id, ControlAspect::Items);
+  return index;
+}
+
+bool Dialog::DeleteString(int32_t id, int32_t index) {
+  ControlState& c = Get(id);
+  if (index < 0 || index >= static_cast<int32_t>(c.items.size())) return false;
+  c.items.erase(c.items.begin() + index);
+  c.itemData.erase(c.itemData.begin() + index);
+  if (c.selection == index) {
+    c.selection = -1;
+  } else if (c.selection > index) {
+    --c.selection;
+  }
+  Changed(id, ControlAspect::Items);
+  return true;
+}
+
+void Dialog::ResetContent(int32_t id) {
+  ControlState& c = Get(id);
+  c.items.clear();
+  c.itemData.clear();
+  c.selection = -1;
+  if (c.desc.kind == ControlKind::ComboDropList) c.text.clear();
+  Changed(id, ControlAspect::Items);
+}
+
+int32_t Dialog::GetCount(int32_t id) const { return static_cast<int32_t>(Get(id).items.size()); }
+
+std::string Dialog::GetString(int32_t id, int32_t index) const {
+  const ControlState& c = Get(id);
+  if (index < 0 || index >= static_cast<int32_t>(c.items.size())) return {};
+  return c.items[index];
+}
+
+bool Dialog::SetItemData(int32_t id, int32_t index, intptr_t data) {
+  ControlState& c = Get(id);
+  if (index < 0 || index >= static_cast<int32_t>(c.itemData.size())) return false;
+  c.itemData[index] = data;
+  return true;
+}
+
+intptr_t Dialog::GetItemData(int32_t id, int32_t index) const {
+  const ControlState& c = Get(id);
+  if (index < 0 || index >= static_cast<int32_t>(c.itemData.size())) return 0;
+  return c.itemData[index];
+}
+
+bool Dialog::SetCurSel(int32_t id, int32_t index) {
+  ControlState& c = Get(id);
+  if (index < -1 || index >= static_cast<int32_t>(c.items.size())) {
+    c.selection = -1;
+    Changed(id, ControlAspect::Selection);
+    return false;
+  }
+  c.selection = index;
+  if (c.desc.kind == ControlKind::ComboDropList || c.desc.kind == ControlKind::ComboEdit) {
+    c.text = index >= 0 ? c.items[index] : std::string();
+  }
+  Changed(id, ControlAspect::Selection);
+  return true;
+}
+
+int32_t Dialog::GetCurSel(int32_t id) const { return Get(id).selection; }
+
+int32_t Dialog::FindStringExact(int32_t id, const std::string& text) const {
+  const ControlState& c = Get(id);
+  auto it = std::find(c.items.begin(), c.items.end(), text);
+  return it == c.items.end() ? -1 : static_cast<int32_t>(it - c.items.begin());
+}
+
+void Dialog::SetRange(int32_t id, int32_t lower, int32_t upper) {
+  ControlState& c = Get(id);
+  c.rangeMin = lower;
+  c.rangeMax = upper;
+  Changed(id, ControlAspect::Range);
+}
+
+platform::Point Dialog::GetRange(int32_t id) const {
+  const ControlState& c = Get(id);
+  return {c.rangeMin, c.rangeMax};
+}
+
+void Dialog::SetPos(int32_t id, int32_t pos) {
+  ControlState& c = Get(id);
+  // A spin or slider stays within its range; a progress bar shows what it is given.
+  if (c.desc.kind != ControlKind::Progress) {
+    pos = std::clamp(pos, std::min(c.rangeMin, c.rangeMax), std::max(c.rangeMin, c.rangeMax));
+  }
+  c.pos = pos;
+  Changed(id, ControlAspect::Pos);
+}
+
+int32_t Dialog::GetPos(int32_t id) const { return Get(id).pos; }
+
+void Dialog::SetDateTime(int32_t id, const platform::LocalTime& value) {
+  Get(id).dateTime = value;
+  Changed(id, ControlAspect::DateTime);
+}
+
+platform::LocalTime Dialog::GetDateTime(int32_t id) const { return Get(id).dateTime; }
+
+ListControl& Dialog::GetList(int32_t id) {
+  ControlState& c = Get(id);
+  if (!c.list) throw std::out_of_range("control " + std::to_string(id) + " is no list control");
+  return *c.list;
+}
+
+void Dialog::MoveFocus(int32_t id) {
+  if (id == m_focus) return;
+  int32_t previous = m_focus;
+  m_focus = id;
+  if (previous != -1 && HasControl(previous)) SendNotify(previous, Notify::KillFocus);
+  if (id != -1 && m_focus == id) SendNotify(id, Notify::SetFocus);
+}
+
+void Dialog::SetFocusItem(int32_t id) {
+  Get(id);
+  MoveFocus(id);
+  if (m_peer && m_focus == id) m_peer->FocusChanged(id);
+}
+
+void Dialog::SetDefaultButton(int32_t id) {
+  m_defaultButton = id;
+  if (m_peer) m_peer->DefaultButtonChanged(id);
+}
+
+void Dialog::SetTimer(uint32_t id, uint32_t ms) {
+  if (std::find(m_timers.begin(), m_timers.end(), id) == m_timers.end()) m_timers.push_back(id);
+  GetBackend().SetTimer(this, id, ms, true, [this, id] { OnTimer(id); });
+}
+
+void Dialog::KillTimer(uint32_t id) {
+  std::erase(m_timers, id);
+  GetBackend().KillTimer(this, id);
+}
+
+void Dialog::On(int32_t id, Notify code, Handler handler) {
+  m_handlers.push_back({id, code, std::move(handler)});
+}
+
+bool Dialog::OnCommand(int32_t id, Notify code) {
+  for (const HandlerEntry& h : m_handlers) {
+    if (h.id == id && h.code == code) {
+      h.handler();
+      return true;
+    }
+  }
+  if (code == Notify::Clicked && id == IDOK) {
+    OnOK();
+    return true;
+  }
+  if (code == Notify::Clicked && id == IDCANCEL) {
+    OnCancel();
+    return true;
+  }
+  return false;
+}
+
+void Dialog::SendNotify(int32_t id, Notify code) {
+  if (!m_open) return;
+  OnCommand(id, code);
+}
+
+bool Dialog::CanAct(int32_t id) const {
+  const ControlState* c = Find(id);
+  return m_open && !m_ended && m_windowEnabled && c && c->enabled && c->visible;
+}
+
+bool Dialog::UserClick(int32_t id) {
+  if (!CanAct(id)) return false;
+  ControlState& c = Get(id);
+  if (TakesFocus(c)) {
+    MoveFocus(id);
+    if (m_peer && m_focus == id) m_peer->FocusChanged(id);
+  }
+  // The focus change may have closed or changed the dialog.
+  if (!CanAct(id)) return true;
+  if (c.desc.kind == ControlKind::CheckBox) {
+    int32_t next = (c.desc.style & CS_3STATE) ? (c.check + 1) % 3 : (c.check ? 0 : 1);
+    ApplyCheck(c, next);
+  } else if (c.desc.kind == ControlKind::RadioButton) {
+    ApplyCheck(c, 1);
+  }
+  SendNotify(id, Notify::Clicked);
+  return true;
+}
+
+bool Dialog::UserDoubleClick(int32_t id) {
+  if (!CanAct(id)) return false;
+  SendNotify(id, Notify::DoubleClicked);
+  return true;
+}
+
+bool Dialog::UserType(int32_t id, const std::string& text) {
+  if (!CanAct(id)) return false;
+  ControlState& c = Get(id);
+  if (c.readOnly || (c.desc.kind != ControlKind::Edit && c.desc.kind != ControlKind::ComboEdit)) {
+    return false;
+  }
+  if (c.desc.style & CS_NUMBER) {
+    if (!std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+      return false;
+    }
+  }
+  MoveFocus(id);
+  if (m_peer && m_focus == id) m_peer->FocusChanged(id);
+  c.text = text;
+  Changed(id, ControlAspect::Text);
+  SendNotify(id, Notify::TextChanged);
+  return true;
+}
+
+bool Dialog::UserSelect(int32_t id, int32_t index) {
+  if (!CanAct(id)) return false;
+  ControlState& c = Get(id);
+  if (!HasItems(c.desc.kind) || index < 0 || index >= static_cast<int32_t>(c.items.size())) {
+    return false;
+  }
+  MoveFocus(id);
+  if (m_peer && m_focus == id) m_peer->FocusChanged(id);
+  SetCurSel(id, index);
+  SendNotify(id, Notify::SelChanged);
+  return true;
+}
+
+bool Dialog::UserFocus(int32_t id) {
+  if (!CanAct(id) || !TakesFocus(Get(id))) return false;
+  MoveFocus(id);
+  if (m_peer && m_focus == id) m_peer->FocusChanged(id);
+  return true;
+}
+
+bool Dialog::UserSetPos(int32_t id, int32_t pos) {
+  if (!CanAct(id)) return false;
+  ControlKind kind = Get(id).desc.kind;
+  if (kind != ControlKind::Spin && kind != ControlKind::Slider) return false;
+  SetPos(id, pos);
+  SendNotify(id, Notify::PosChanged);
+  return true;
+}
+
+bool Dialog::UserSetDateTime(int32_t id, const platform::LocalTime& value) {
+  if (!CanAct(id)) return false;
+  ControlKind kind = Get(id).desc.kind;
+  if (kind != ControlKind::DatePicker && kind != ControlKind::TimePicker) return false;
+  SetDateTime(id, value);
+  SendNotify(id, Notify::DateTimeChanged);
+  return true;
+}
+
+bool Dialog::PressEnter() {
+  if (!m_open || m_ended || !m_windowEnabled) return false;
+  const ControlState* focused = Find(m_focus);
+  if (focused && IsButtonKind(focused->desc.kind) && focused->enabled && focused->visible) {
+    return UserClick(m_focus);
+  }
+  if (focused && focused->desc.kind == ControlKind::Edit && (focused->desc.style & CS_MULTILINE)) {
+    return false;  // Enter starts a new line there
+  }
+  if (m_defaultButton != -1 && Find(m_defaultButton)) {
+    const ControlState& def = Get(m_defaultButton);
+    if (!def.enabled || !def.visible) return false;
+    return UserClick(m_defaultButton);
+  }
+  SendNotify(IDOK, Notify::Clicked);
+  return true;
+}
+
+bool Dialog::PressEscape() {
+  if (!m_open || m_ended || !m_windowEnabled) return false;
+  const ControlState* cancel = Find(IDCANCEL);
+  if (cancel && !cancel->enabled) return false;
+  SendNotify(IDCANCEL, Notify::Clicked);
+  return true;
+}
+
+void Dialog::CreateControls() {
+  m_controls.clear();
+  m_focus = -1;
+  m_defaultButton = -1;
+  m_caption = m_template.caption;
+  int32_t group = -1;
+  const ControlState* previous = nullptr;
+  for (const ControlDesc& d : m_template.controls) {
+    ControlState c;
+    c.desc = d;
+    c.text = d.text;
+    c.enabled = !(d.style & CS_DISABLED);
+    c.visible = !(d.style & CS_HIDDEN);
+    c.readOnly = (d.style & CS_READONLY) != 0;
+    c.password = (d.style & CS_PASSWORD) != 0;
+    c.rect = d.rect;
+    if (d.kind == ControlKind::RadioButton) {
+      bool starts =
+          (d.style & CS_GROUP) || !previous || previous->desc.kind != ControlKind::RadioButton;
+      if (starts) group = static_cast<int32_t>(m_controls.size());
+      c.radioGroup = group;
+    }
+    if (HasItems(d.kind)) c.text = d.kind == ControlKind::ComboEdit ? d.text : std::string();
+    if (d.kind == ControlKind::DefPushButton && m_defaultButton == -1) m_defaultButton = d.id;
+    if (d.kind == ControlKind::ListControl) {
+      c.list = std::make_unique<ListControl>();
+      c.list->SetMultipleSelection((d.style & CS_MULTISEL) != 0);
+      c.list->SetEnabled(c.enabled);
+    }
+    m_controls.push_back(std::move(c));
+    previous = &m_controls.back();
+  }
+  platform::Size px = DialogUnitsToPixels(m_template.size);
+  m_windowRect = {0, 0, px.cx, px.cy};
+}
+
+void Dialog::InitDialog() {
+  bool defaultFocus = OnInitDialog();
+  if (!defaultFocus || m_focus != -1) return;
+  // The first control that takes the focus gets it, as the window system does.
+  for (const ControlState& c : m_controls) {
+    if (TakesFocus(c) && c.enabled && c.visible && c.desc.id != -1) {
+      SetFocusItem(c.desc.id);
+      break;
+    }
+  }
+}
+
+void Dialog::AttachPeer(std::unique_ptr<DialogPeer> peer) { m_peer = std::move(peer); }
+
+std::unique_ptr<DialogPeer> Dialog::DetachPeer() { return std::move(m_peer); }
+
+void Dialog::SetOpen(bool open, bool modal, Window* parent) {
+  if (!open && m_open) {
+    OnDestroy();
+    GetBackend().KillTimers(this);
+    m_timers.clear();
+  }
+  m_open = open;
+  m_modal = modal;
+  m_parent = open ? parent : nullptr;
+  if (open) {
+    m_ended = false;
+    m_endCode = 0;
+  }
+}
+
+void Dialog::SyncTextFromWidget(int32_t id, const std::string& text) { Get(id).text = text; }
+
+void Dialog::SyncCheckFromWidget(int32_t id, int32_t state) {
+  ControlState& c = Get(id);
+  c.check = state;
+  if (c.desc.kind == ControlKind::RadioButton && state != 0) {
+    for (ControlState& other : m_controls) {
+      if (&other != &c && other.desc.kind == ControlKind::RadioButton &&
+          other.radioGroup == c.radioGroup) {
+        other.check = 0;
+      }
+    }
+  }
+}
+
+void Dialog::SyncSelFromWidget(int32_t id, int32_t index) {
+  ControlState& c = Get(id);
+  c.selection = index;
+  if ((c.desc.kind == ControlKind::ComboDropList || c.desc.kind == ControlKind::ComboEdit) &&
+      index >= 0 && index < static_cast<int32_t>(c.items.size())) {
+    c.text = c.items[index];
+  }
+}
+
+void Dialog::SyncPosFromWidget(int32_t id, int32_t pos) { Get(id).pos = pos; }
+
+void Dialog::SyncDateTimeFromWidget(int32_t id, const platform::LocalTime& value) {
+  Get(id).dateTime = value;
+}
+
+void Dialog::SyncFocusFromWidget(int32_t id) { MoveFocus(id); }
+
+}  // namespace ui

@@ -1,0 +1,315 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/geometry.h"
+#include "ui/list_control.h"
+#include "ui/ui_types.h"
+#include "ui/window.h"
+
+namespace ui {
+
+enum class ControlKind {
+  Static,
+  Edit,
+  CheckBox,
+  RadioButton,
+  PushButton,
+  DefPushButton,
+  GroupBox,
+  ComboDropList,  // choose from the list only
+  ComboEdit,      // type or choose
+  ListBox,
+  Spin,
+  Progress,
+  Slider,
+  DatePicker,
+  TimePicker,
+  Picture,
+  ListControl
+};
+
+// Control style bits of a template entry.
+inline constexpr uint32_t CS_GROUP = 0x0001;      // starts a group of radio buttons
+inline constexpr uint32_t CS_MULTILINE = 0x0002;  // edit: several lines
+inline constexpr uint32_t CS_PASSWORD = 0x0004;   // edit: typed characters masked
+inline constexpr uint32_t CS_READONLY = 0x0008;   // edit: shown, not typed into
+inline constexpr uint32_t CS_CENTER = 0x0010;     // text centred
+inline constexpr uint32_t CS_RIGHT = 0x0020;      // text right-aligned
+inline constexpr uint32_t CS_NUMBER = 0x0040;     // edit: digits only
+inline constexpr uint32_t CS_DISABLED = 0x0080;   // starts disabled
+inline constexpr uint32_t CS_HIDDEN = 0x0100;     // starts hidden
+inline constexpr uint32_t CS_SORT = 0x0200;       // combo or list box: items kept sorted
+inline constexpr uint32_t CS_MULTISEL = 0x0400;   // list control: several rows selectable
+inline constexpr uint32_t CS_3STATE = 0x0800;     // check box: clear, ticked, partly
+inline constexpr uint32_t CS_EXPAND = 0x1000;     // grows with the dialog
+inline constexpr uint32_t CS_GREYED = 0x2000;     // static: greyed text
+
+/// One control of a dialog template. Layout for the window system: cell (row, col) of a grid,
+/// spanning `colSpan` columns; a group box frames the `rowSpan` rows starting at its own row.
+/// `rect` keeps the original's place in dialog units for code that reads control positions.
+struct ControlDesc {
+  ControlKind kind = ControlKind::Static;
+  int32_t id = -1;  // -1: not addressed (static texts)
+  std::string text{};
+  uint32_t style = 0;
+  int32_t row = 0;
+  int32_t col = 0;
+  int32_t colSpan = 1;
+  int32_t rowSpan = 1;
+  platform::Rect rect{};
+};
+
+/// A dialog as the program declares it: template number, caption, size in dialog units,
+/// controls in tab order.
+struct DialogTemplate {
+  int32_t id = 0;
+  std::string caption{};
+  platform::Size size{};
+  std::vector<ControlDesc> controls;
+  bool resizable = false;
+};
+
+/// What changed in a control, for the backend's widget.
+enum class ControlAspect {
+  Text,
+  Check,
+  Enabled,
+  Visible,
+  Items,
+  Selection,
+  Range,
+  Pos,
+  DateTime,
+  ReadOnly,
+  EditSel,
+  Password
+};
+
+/// State of one control of an open dialog.
+struct ControlState {
+  ControlDesc desc;
+  std::string text{};
+  int32_t check = 0;  // 0 clear, 1 ticked, 2 partly
+  bool enabled = true;
+  bool visible = true;
+  bool readOnly = false;
+  bool password = false;
+  std::vector<std::string> items;
+  std::vector<intptr_t> itemData;
+  int32_t selection = -1;
+  int32_t rangeMin = 0;
+  int32_t rangeMax = 100;
+  int32_t pos = 0;
+  platform::LocalTime dateTime{};
+  int32_t selStart = 0;
+  int32_t selEnd = 0;
+  platform::Rect rect{};
+  int32_t radioGroup = -1;  // index of the group's first radio
+  std::unique_ptr<ListControl> list;
+};
+
+/// The backend's side of an open dialog.
+class DialogPeer : public WindowPeer {
+ public:
+  virtual void ControlChanged(int32_t id, ControlAspect what) = 0;
+  virtual void CaptionChanged() = 0;
+  virtual void FocusChanged(int32_t id) = 0;
+  virtual void DefaultButtonChanged(int32_t id) = 0;
+  /// The dialog ended: a modal loop returns, a modeless window hides.
+  virtual void Ended(int32_t code) = 0;
+  virtual platform::Rect GetWindowRect() const = 0;
+  virtual void MoveWindow(const platform::Rect& rect) = 0;
+  virtual void EnableWindow(bool enable) = 0;
+};
+
+/// Base of every dialog of the program. The dialog declares its controls in a template,
+/// reads and writes them by id, and handles their notifications by id. The same code runs
+/// without a display (tests) and with real windows.
+class Dialog : public Window {
+ public:
+  using Handler = std::function<void()>;
+
+  explicit Dialog(DialogTemplate tmpl);
+  ~Dialog() override;
+  Dialog(const Dialog&) = delete;
+  Dialog& operator=(const Dialog&) = delete;
+
+  // Life cycle.
+  /// Opens the dialog modally; returns the code given to EndDialog (IDOK, IDCANCEL, ...).
+  int DoModal(Window* parent = nullptr);
+  /// Opens the dialog modeless; false when it cannot be created.
+  bool Create(Window* parent = nullptr);
+  /// Closes a modeless dialog (a modal one ends with IDCANCEL).
+  void DestroyWindow();
+  /// Ends the dialog with a code: DoModal returns it, a modeless dialog hides.
+  void EndDialog(int32_t code);
+  bool IsOpen() const { return m_open; }
+  bool IsModal() const { return m_modal; }
+  bool HasEnded() const { return m_ended; }
+  int32_t GetEndCode() const { return m_endCode; }
+  const DialogTemplate& GetTemplate() const { return m_template; }
+  WindowPeer* GetPeer() const override { return m_peer.get(); }
+  Window* GetParent() const { return m_parent; }
+
+  // Caption, place and state of the window.
+  void SetWindowText(const std::string& caption);
+  const std::string& GetWindowText() const { return m_caption; }
+  platform::Rect GetWindowRect() const;
+  void MoveWindow(const platform::Rect& rect);
+  /// Centres the window on the screen's work area.
+  void CenterWindow();
+  void EnableWindow(bool enable);
+  bool IsWindowEnabled() const { return m_windowEnabled; }
+
+  // Controls by id.
+  bool HasControl(int32_t id) const { return Find(id) != nullptr; }
+  void SetItemText(int32_t id, const std::string& text);
+  std::string GetItemText(int32_t id) const;
+  void SetItemInt(int32_t id, int32_t value);
+  /// The text read as a whole number; `ok` false (and 0 returned) when it is none.
+  int32_t GetItemInt(int32_t id, bool* ok = nullptr) const;
+  void CheckButton(int32_t id, int32_t state);
+  int32_t GetCheck(int32_t id) const;
+  /// Ticks `checkId` among the radios `first`..`last` and clears the others.
+  void CheckRadioButton(int32_t first, int32_t last, int32_t checkId);
+  /// Id of the ticked radio among `first`..`last`, 0 when none.
+  int32_t GetCheckedRadioButton(int32_t first, int32_t last) const;
+  void EnableItem(int32_t id, bool enable);
+  bool IsItemEnabled(int32_t id) const;
+  void ShowItem(int32_t id, bool show);
+  bool IsItemVisible(int32_t id) const;
+  void SetReadOnly(int32_t id, bool readOnly);
+  bool IsReadOnly(int32_t id) const;
+  void SetPasswordMode(int32_t id, bool password);
+  bool IsPasswordMode(int32_t id) const;
+  /// Selects characters `start`..`end` of an edit (-1 as end: to the end of the text).
+  void SetEditSel(int32_t id, int32_t start, int32_t end);
+  platform::Point GetEditSel(int32_t id) const;
+  platform::Rect GetControlRect(int32_t id) const;
+  void MoveControl(int32_t id, const platform::Rect& rect);
+
+  // Combo boxes and list boxes.
+  int32_t AddString(int32_t id, const std::string& text);
+  int32_t InsertString(int32_t id, int32_t index, const std::string& text);
+  bool DeleteString(int32_t id, int32_t index);
+  void ResetContent(int32_t id);
+  int32_t GetCount(int32_t id) const;
+  std::string GetString(int32_t id, int32_t index) const;
+  bool SetItemData(int32_t id, int32_t index, intptr_t data);
+  intptr_t GetItemData(int32_t id, int32_t index) const;
+  /// Selects an item (-1: none); false when the index does not exist.
+  bool SetCurSel(int32_t id, int32_t index);
+  int32_t GetCurSel(int32_t id) const;
+  int32_t FindStringExact(int32_t id, const std::string& text) const;
+
+  // Spin, progress bar and slider; date and time pickers.
+  void SetRange(int32_t id, int32_t lower, int32_t upper);
+  platform::Point GetRange(int32_t id) const;
+  void SetPos(int32_t id, int32_t pos);
+  int32_t GetPos(int32_t id) const;
+  void SetDateTime(int32_t id, const platform::LocalTime& value);
+  platform::LocalTime GetDateTime(int32_t id) const;
+
+  /// The list control of a ListControl entry (throws std::out_of_range when there is none).
+  ListControl& GetList(int32_t id);
+
+  // Focus and default button.
+  void SetFocusItem(int32_t id);
+  int32_t GetFocusItem() const { return m_focus; }
+  void SetDefaultButton(int32_t id);
+  int32_t GetDefaultButton() const { return m_defaultButton; }
+
+  // Timers of the dialog: OnTimer(id) runs every `ms` until killed or the dialog closes.
+  void SetTimer(uint32_t id, uint32_t ms);
+  void KillTimer(uint32_t id);
+
+  // Handlers by control id, registered in the constructor of the derived dialog.
+  void On(int32_t id, Notify code, Handler handler);
+  void OnClicked(int32_t id, Handler handler) { On(id, Notify::Clicked, std::move(handler)); }
+
+  // The user's actions: from the widgets, or from a test that plays the user. Each returns
+  // false when the user could not do it (no such control, disabled or hidden).
+  bool UserClick(int32_t id);
+  bool UserDoubleClick(int32_t id);
+  bool UserType(int32_t id, const std::string& text);
+  bool UserSelect(int32_t id, int32_t index);
+  bool UserFocus(int32_t id);
+  bool UserSetPos(int32_t id, int32_t pos);
+  bool UserSetDateTime(int32_t id, const platform::LocalTime& value);
+  /// Enter: the focused push button, else the default button, else IDOK.
+  bool PressEnter();
+  /// Escape or the close box: IDCANCEL.
+  bool PressEscape();
+
+  // Backend side.
+  /// Builds the controls' state from the template; the backend calls it before showing.
+  void CreateControls();
+  /// Runs OnInitDialog once the controls exist.
+  void InitDialog();
+  void AttachPeer(std::unique_ptr<DialogPeer> peer);
+  std::unique_ptr<DialogPeer> DetachPeer();
+  void SetOpen(bool open, bool modal, Window* parent);
+  const std::vector<ControlState>& GetControls() const { return m_controls; }
+  ControlState* Find(int32_t id);
+  const ControlState* Find(int32_t id) const;
+  // The widget changed a value: the state takes it over without telling the widget back.
+  void SyncTextFromWidget(int32_t id, const std::string& text);
+  void SyncCheckFromWidget(int32_t id, int32_t state);
+  void SyncSelFromWidget(int32_t id, int32_t index);
+  void SyncPosFromWidget(int32_t id, int32_t pos);
+  void SyncDateTimeFromWidget(int32_t id, const platform::LocalTime& value);
+  void SyncFocusFromWidget(int32_t id);
+  /// Sends a notification as the control would.
+  void SendNotify(int32_t id, Notify code);
+
+ protected:
+  /// After the controls exist; false keeps the focus where the dialog put it.
+  virtual bool OnInitDialog() { return true; }
+  /// OK button or Enter: ends with IDOK unless a check keeps the dialog open.
+  virtual void OnOK() { EndDialog(IDOK); }
+  /// Cancel button, Escape or the close box: ends with IDCANCEL.
+  virtual void OnCancel() { EndDialog(IDCANCEL); }
+  /// Every notification; the default runs the registered handler, then OK and Cancel.
+  virtual bool OnCommand(int32_t id, Notify code);
+  virtual void OnTimer(uint32_t id) { (void)id; }
+  /// The window is about to close.
+  virtual void OnDestroy() {}
+
+ private:
+  struct HandlerEntry {
+    int32_t id;
+    Notify code;
+    Handler handler;
+  };
+
+  ControlState& Get(int32_t id);
+  const ControlState& Get(int32_t id) const;
+  void Changed(int32_t id, ControlAspect what);
+  bool CanAct(int32_t id) const;
+  void ApplyCheck(ControlState& c, int32_t state);
+  void MoveFocus(int32_t id);
+
+  DialogTemplate m_template;
+  std::string m_caption;
+  std::vector<ControlState> m_controls;
+  std::vector<HandlerEntry> m_handlers;
+  std::unique_ptr<DialogPeer> m_peer;
+  Window* m_parent = nullptr;
+  platform::Rect m_windowRect{};
+  int32_t m_focus = -1;
+  int32_t m_defaultButton = -1;
+  int32_t m_endCode = 0;
+  bool m_open = false;
+  bool m_modal = false;
+  bool m_ended = false;
+  bool m_windowEnabled = true;
+  std::vector<uint32_t> m_timers;
+};
+
+}  // namespace ui

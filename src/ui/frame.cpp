@@ -1,0 +1,183 @@
+#include "ui/frame.h"
+
+#include <algorithm>
+
+#include "ui/backend.h"
+#include "ui/services.h"
+
+namespace ui {
+
+Frame::Frame() = default;
+
+Frame::~Frame() {
+  GetBackend().KillTimers(this);
+  m_peer.reset();
+}
+
+bool Frame::Create() {
+  if (m_open) return true;
+  return GetBackend().CreateFrame(*this);
+}
+
+void Frame::Destroy() {
+  if (!m_open) return;
+  OnDestroy();
+  GetBackend().KillTimers(this);
+  m_list.AttachPeer(nullptr);
+  m_peer.reset();
+  m_open = false;
+}
+
+void Frame::Changed(FrameChange what, int32_t index) {
+  if (m_peer) m_peer->FrameChanged(what, index);
+}
+
+void Frame::SetTitle(const std::string& title) {
+  m_title = title;
+  Changed(FrameChange::Title);
+}
+
+void Frame::SetMenuBar(Menu menu) {
+  m_menuBar = std::move(menu);
+  Changed(FrameChange::MenuBar);
+}
+
+bool Frame::SetMenuItemText(int32_t id, const std::string& text) {
+  if (!m_menuBar.SetItemText(id, text)) return false;
+  Changed(FrameChange::MenuBar);
+  return true;
+}
+
+void Frame::SetToolBar(std::vector<ToolItem> tools) {
+  m_tools = std::move(tools);
+  Changed(FrameChange::ToolBar);
+}
+
+void Frame::SetStatusPanes(std::vector<StatusPane> panes) {
+  m_panes = std::move(panes);
+  Changed(FrameChange::StatusPanes);
+}
+
+bool Frame::SetStatusText(int32_t pane, const std::string& text) {
+  if (pane < 0 || pane >= GetStatusPaneCount()) return false;
+  if (m_panes[pane].text == text) return true;
+  m_panes[pane].text = text;
+  Changed(FrameChange::StatusText, pane);
+  return true;
+}
+
+std::string Frame::GetStatusText(int32_t pane) const {
+  if (pane < 0 || pane >= GetStatusPaneCount()) return {};
+  return m_panes[pane].text;
+}
+
+void Frame::SetAccelerators(std::vector<Accelerator> accelerators) {
+  m_accelerators = std::move(accelerators);
+  Changed(FrameChange::MenuBar);
+}
+
+void Frame::EnableCommand(int32_t id, bool enable) {
+  m_menuBar.EnableItem(id, enable);
+  for (ToolItem& t : m_tools) {
+    if (t.id == id && t.kind != ToolKind::Separator) t.enabled = enable;
+  }
+  Changed(FrameChange::Commands, id);
+}
+
+void Frame::CheckCommand(int32_t id, bool check) {
+  m_menuBar.CheckItem(id, check);
+  for (ToolItem& t : m_tools) {
+    if (t.id == id && t.kind != ToolKind::Separator) t.checked = check;
+  }
+  Changed(FrameChange::Commands, id);
+}
+
+bool Frame::IsCommandEnabled(int32_t id) const {
+  if (const MenuItem* item = m_menuBar.FindItem(id)) return item->enabled;
+  for (const ToolItem& t : m_tools) {
+    if (t.id == id && t.kind != ToolKind::Separator) return t.enabled;
+  }
+  // A command reached by an accelerator only is always enabled.
+  return KnowsCommand(id);
+}
+
+bool Frame::IsCommandChecked(int32_t id) const {
+  if (const MenuItem* item = m_menuBar.FindItem(id)) return item->checked;
+  for (const ToolItem& t : m_tools) {
+    if (t.id == id && t.kind != ToolKind::Separator) return t.checked;
+  }
+  return false;
+}
+
+bool Frame::KnowsCommand(int32_t id) const {
+  if (m_menuBar.FindItem(id)) return true;
+  for (const ToolItem& t : m_tools) {
+    if (t.id == id && t.kind != ToolKind::Separator) return true;
+  }
+  return std::any_of(m_accelerators.begin(), m_accelerators.end(),
+                     [&](const Accelerator& a) { return a.command == id; });
+}
+
+platform::Rect Frame::GetWindowRect() const { return m_peer ? m_peer->GetWindowRect() : m_rect; }
+
+void Frame::MoveWindow(const platform::Rect& rect) {
+  m_rect = rect;
+  if (!m_maximized) m_restored = rect;
+  if (m_peer) m_peer->MoveWindow(rect);
+}
+
+void Frame::Maximize(bool maximize) {
+  m_maximized = maximize;
+  if (m_peer) m_peer->Maximize(maximize);
+}
+
+void Frame::EnableWindow(bool enable) {
+  m_enabled = enable;
+  if (m_peer) m_peer->EnableWindow(enable);
+}
+
+void Frame::SetTimer(uint32_t id, uint32_t ms) {
+  GetBackend().SetTimer(this, id, ms, true, [this, id] { OnTimer(id); });
+}
+
+void Frame::KillTimer(uint32_t id) { GetBackend().KillTimer(this, id); }
+
+bool Frame::UserCommand(int32_t id) {
+  if (!m_open || !m_enabled || !KnowsCommand(id) || !IsCommandEnabled(id)) return false;
+  OnCommand(id);
+  return true;
+}
+
+bool Frame::UserKey(uint32_t modifiers, int32_t key) {
+  for (const Accelerator& a : m_accelerators) {
+    if (a.modifiers == modifiers && a.key == key) return UserCommand(a.command);
+  }
+  return false;
+}
+
+bool Frame::UserClose() {
+  if (!m_open || !m_enabled) return false;
+  if (!OnCloseRequest()) return false;
+  Destroy();
+  return true;
+}
+
+void Frame::UserMoveResize(const platform::Rect& rect) {
+  m_rect = rect;
+  if (m_peer) m_peer->MoveWindow(rect);
+  SyncPlacementFromWidget(rect, m_maximized);
+}
+
+void Frame::UserMaximize(bool maximize) {
+  if (m_peer) m_peer->Maximize(maximize);
+  SyncPlacementFromWidget(m_rect, maximize);
+}
+
+void Frame::SyncPlacementFromWidget(const platform::Rect& rect, bool maximized) {
+  m_rect = rect;
+  m_maximized = maximized;
+  if (!maximized) m_restored = rect;
+  OnPlacementChanged();
+}
+
+}  // namespace ui

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "ui/list_control.h"
+#include "ui/menu.h"
+#include "ui/window.h"
+
+namespace ui {
+
+enum class ToolKind { Button, Check, Separator };
+
+/// One tool-bar entry: a command with its tip, or a gap.
+struct ToolItem {
+  int32_t id = 0;
+  std::string tip{};
+  ToolKind kind = ToolKind::Button;
+  bool enabled = true;
+  bool checked = false;
+};
+
+/// One pane of the status bar; `width` -1 stretches.
+struct StatusPane {
+  int32_t id = 0;
+  int32_t width = -1;
+  std::string text{};
+};
+
+// Keys of accelerators, as the window system's key codes: letters and digits as their
+// upper-case character, others below (F1 is 0x70, so a lower-case letter names no key).
+inline constexpr uint32_t ACC_CTRL = 1;
+inline constexpr uint32_t ACC_SHIFT = 2;
+inline constexpr uint32_t ACC_ALT = 4;
+inline constexpr int32_t KEY_F1 = 0x70;  // F1..F12 follow
+inline constexpr int32_t KEY_DELETE = 0x2E;
+inline constexpr int32_t KEY_INSERT = 0x2D;
+inline constexpr int32_t KEY_RETURN = 0x0D;
+inline constexpr int32_t KEY_ESCAPE = 0x1B;
+
+struct Accelerator {
+  uint32_t modifiers = 0;
+  int32_t key = 0;
+  int32_t command = 0;
+};
+
+enum class FrameChange { Title, MenuBar, ToolBar, StatusPanes, StatusText, Commands };
+
+/// The backend's side of a frame while it is on screen.
+class FramePeer : public WindowPeer {
+ public:
+  virtual void FrameChanged(FrameChange what, int32_t index) = 0;
+  virtual platform::Rect GetWindowRect() const = 0;
+  virtual void MoveWindow(const platform::Rect& rect) = 0;
+  virtual void Maximize(bool maximize) = 0;
+  virtual void EnableWindow(bool enable) = 0;
+  virtual void Show(bool show) = 0;
+};
+
+/// The program's main window: menu bar, tool bar, status bar, a list control as client area,
+/// accelerators, a close request the program may refuse, and its place on screen.
+class Frame : public Window {
+ public:
+  Frame();
+  ~Frame() override;
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+
+  /// Creates the window (shown restored); false when it cannot be created.
+  bool Create();
+  /// Closes the window without asking.
+  void Destroy();
+  bool IsOpen() const { return m_open; }
+  WindowPeer* GetPeer() const override { return m_peer.get(); }
+
+  void SetTitle(const std::string& title);
+  const std::string& GetTitle() const { return m_title; }
+  void SetMenuBar(Menu menu);
+  const Menu& GetMenuBar() const { return m_menuBar; }
+  bool SetMenuItemText(int32_t id, const std::string& text);
+  void SetToolBar(std::vector<ToolItem> tools);
+  const std::vector<ToolItem>& GetToolBar() const { return m_tools; }
+  void SetStatusPanes(std::vector<StatusPane> panes);
+  int32_t GetStatusPaneCount() const { return static_cast<int32_t>(m_panes.size()); }
+  const std::vector<StatusPane>& GetStatusPanes() const { return m_panes; }
+  bool SetStatusText(int32_t pane, const std::string& text);
+  std::string GetStatusText(int32_t pane) const;
+  void SetAccelerators(std::vector<Accelerator> accelerators);
+  const std::vector<Accelerator>& GetAccelerators() const { return m_accelerators; }
+  ListControl& GetClientList() { return m_list; }
+
+  /// Enables or ticks a command in the menu bar and the tool bar.
+  void EnableCommand(int32_t id, bool enable);
+  void CheckCommand(int32_t id, bool check);
+  bool IsCommandEnabled(int32_t id) const;
+  bool IsCommandChecked(int32_t id) const;
+
+  platform::Rect GetWindowRect() const;
+  void MoveWindow(const platform::Rect& rect);
+  /// The last rectangle the window had while neither maximised nor minimised.
+  platform::Rect GetRestoredRect() const { return m_restored; }
+  void Maximize(bool maximize);
+  bool IsMaximized() const { return m_maximized; }
+  void EnableWindow(bool enable);
+  bool IsWindowEnabled() const { return m_enabled; }
+
+  void SetTimer(uint32_t id, uint32_t ms);
+  void KillTimer(uint32_t id);
+
+  // The user's actions, from the widgets or from a test.
+  /// A menu entry, tool or accelerator: false when the command is unknown or disabled.
+  bool UserCommand(int32_t id);
+  /// A key with modifiers: runs the accelerator's command; false when none matches.
+  bool UserKey(uint32_t modifiers, int32_t key);
+  /// The close box: true when the program let the window close.
+  bool UserClose();
+  void UserMoveResize(const platform::Rect& rect);
+  void UserMaximize(bool maximize);
+
+  // Backend side.
+  void AttachPeer(std::unique_ptr<FramePeer> peer) { m_peer = std::move(peer); }
+  void SetOpen(bool open) { m_open = open; }
+  /// The window moved, was resized or (un)maximised on screen.
+  void SyncPlacementFromWidget(const platform::Rect& rect, bool maximized);
+
+ protected:
+  /// A command of the menu, tool bar or accelerators; true when handled.
+  virtual bool OnCommand(int32_t id) {
+    (void)id;
+    return false;
+  }
+  /// The user asks to close; false keeps the window open.
+  virtual bool OnCloseRequest() { return true; }
+  virtual void OnTimer(uint32_t id) { (void)id; }
+  /// The window moved, was resized, maximised or restored.
+  virtual void OnPlacementChanged() {}
+  virtual void OnDestroy() {}
+
+ private:
+  void Changed(FrameChange what, int32_t index = -1);
+  bool KnowsCommand(int32_t id) const;
+
+  std::string m_title;
+  Menu m_menuBar;
+  std::vector<ToolItem> m_tools;
+  std::vector<StatusPane> m_panes;
+  std::vector<Accelerator> m_accelerators;
+  ListControl m_list;
+  platform::Rect m_rect{0, 0, 800, 600};
+  platform::Rect m_restored{0, 0, 800, 600};
+  bool m_maximized = false;
+  bool m_enabled = true;
+  bool m_open = false;
+  std::unique_ptr<FramePeer> m_peer;
+};
+
+}  // namespace ui

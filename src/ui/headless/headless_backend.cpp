@@ -1,0 +1,323 @@
+#include "ui/headless/headless_backend.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "ui/dialog.h"
+#include "ui/frame.h"
+#include "ui/menu.h"
+
+namespace ui::headless {
+
+namespace {
+
+bool IsEnabledChoice(const std::vector<MenuItem>& items, int32_t id) {
+  for (const MenuItem& item : items) {
+    if (item.IsSubMenu()) {
+      if (item.enabled && IsEnabledChoice(item.subMenu, id)) return true;
+    } else if (!item.separator && item.id == id) {
+      return item.enabled;
+    }
+  }
+  return false;
+}
+
+std::string DescribeMenu(const std::vector<MenuItem>& items) {
+  std::string text;
+  for (const MenuItem& item : items) {
+    if (item.separator) continue;
+    if (!text.empty()) text += ", ";
+    text += item.IsSubMenu() ? item.text + " > [" + DescribeMenu(item.subMenu) + "]"
+                             : std::to_string(item.id) + " " + item.text;
+  }
+  return text;
+}
+
+// Closes a dialog that a test's handler left by an exception or a failed expectation.
+class OpenDialogGuard {
+ public:
+  explicit OpenDialogGuard(Dialog& dlg) : m_dlg(dlg) {}
+  ~OpenDialogGuard() {
+    if (m_dlg.IsOpen()) m_dlg.SetOpen(false, false, nullptr);
+  }
+  OpenDialogGuard(const OpenDialogGuard&) = delete;
+  OpenDialogGuard& operator=(const OpenDialogGuard&) = delete;
+
+ private:
+  Dialog& m_dlg;
+};
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend(Mode mode)
+    : m_mode(mode), m_uiThread(std::this_thread::get_id()) {}
+
+HeadlessBackend::~HeadlessBackend() = default;
+
+void HeadlessBackend::Unexpected(const std::string& what) const { throw UnexpectedWindow(what); }
+
+void HeadlessBackend::QueueAnswer(int answer, std::string expected) {
+  m_answers.push_back({answer, std::move(expected)});
+}
+
+void HeadlessBackend::QueueDialog(int32_t templateId, std::function<void(Dialog&)> play) {
+  m_dialogs.push_back({templateId, std::move(play)});
+}
+
+void HeadlessBackend::QueueFile(std::optional<std::string> path) {
+  m_files.push_back(std::move(path));
+}
+
+void HeadlessBackend::QueueFolder(std::optional<std::string> folder) {
+  m_folders.push_back(std::move(folder));
+}
+
+void HeadlessBackend::QueueFont(std::optional<FontDesc> font) {
+  m_fonts.push_back(std::move(font));
+}
+
+void HeadlessBackend::QueueColor(std::optional<Color> color) { m_colors.push_back(color); }
+
+void HeadlessBackend::QueueMenuChoice(int32_t id) { m_menuChoices.push_back(id); }
+
+std::string HeadlessBackend::UnusedAnswers() const {
+  std::string text;
+  for (const QueuedAnswer& a : m_answers) {
+    text += "answer " + std::to_string(a.answer) + " (" + a.expected + ")\n";
+  }
+  for (const QueuedDialog& d : m_dialogs) {
+    text += "dialog " + std::to_string(d.templateId) + "\n";
+  }
+  if (!m_files.empty()) text += std::to_string(m_files.size()) + " file choice(s)\n";
+  if (!m_folders.empty()) text += std::to_string(m_folders.size()) + " folder choice(s)\n";
+  if (!m_fonts.empty()) text += std::to_string(m_fonts.size()) + " font choice(s)\n";
+  if (!m_colors.empty()) text += std::to_string(m_colors.size()) + " colour choice(s)\n";
+  for (int32_t id : m_menuChoices) text += "menu choice " + std::to_string(id) + "\n";
+  return text;
+}
+
+int HeadlessBackend::MessageBox(Window*, const std::string& text, const std::string& caption,
+                                uint32_t style) {
+  int answer = DefaultButtonOfStyle(style);
+  if (Strict()) {
+    if (m_answers.empty()) Unexpected("question nobody answered: \"" + text + "\"");
+    QueuedAnswer queued = std::move(m_answers.front());
+    m_answers.pop_front();
+    if (!queued.expected.empty() && text.find(queued.expected) == std::string::npos) {
+      Unexpected("question \"" + text + "\" came where \"" + queued.expected + "\" was expected");
+    }
+    std::vector<int> buttons = ButtonsOfStyle(style);
+    if (std::find(buttons.begin(), buttons.end(), queued.answer) == buttons.end()) {
+      Unexpected("answer " + std::to_string(queued.answer) + " is no button of the question \"" +
+                 text + "\"");
+    }
+    answer = queued.answer;
+  }
+  m_questions.push_back({text, caption, style, answer});
+  return answer;
+}
+
+std::optional<std::string> HeadlessBackend::PromptForFile(Window*,
+                                                          const FileDialogOptions& options) {
+  if (!Strict()) return std::nullopt;
+  if (m_files.empty()) Unexpected("file chooser nobody answered: \"" + options.title + "\"");
+  std::optional<std::string> path = std::move(m_files.front());
+  m_files.pop_front();
+  // The chooser appends the default extension to a name typed without one.
+  if (path && options.save && !options.defaultExt.empty()) {
+    size_t slash = path->find_last_of('/');
+    size_t dot = path->find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+      *path += "." + options.defaultExt;
+    }
+  }
+  return path;
+}
+
+std::optional<std::string> HeadlessBackend::PromptForFolder(Window*, const std::string& title,
+                                                            const std::string&) {
+  if (!Strict()) return std::nullopt;
+  if (m_folders.empty()) Unexpected("folder chooser nobody answered: \"" + title + "\"");
+  std::optional<std::string> folder = std::move(m_folders.front());
+  m_folders.pop_front();
+  return folder;
+}
+
+bool HeadlessBackend::ChooseFont(Window*, FontDesc& font) {
+  if (!Strict()) return false;
+  if (m_fonts.empty()) Unexpected("font chooser nobody answered");
+  std::optional<FontDesc> chosen = std::move(m_fonts.front());
+  m_fonts.pop_front();
+  if (!chosen) return false;
+  font = *chosen;
+  return true;
+}
+
+bool HeadlessBackend::ChooseColor(Window*, Color& color) {
+  if (!Strict()) return false;
+  if (m_colors.empty()) Unexpected("colour chooser nobody answered");
+  std::optional<Color> chosen = m_colors.front();
+  m_colors.pop_front();
+  if (!chosen) return false;
+  color = *chosen;
+  return true;
+}
+
+int HeadlessBackend::TrackPopupMenu(Window*, const Menu& menu, platform::Point) {
+  std::string description = DescribeMenu(menu.Items());
+  m_menus.push_back(description);
+  if (!Strict()) return 0;
+  if (m_menuChoices.empty()) Unexpected("popup menu nobody answered: " + description);
+  int32_t id = m_menuChoices.front();
+  m_menuChoices.pop_front();
+  if (id != 0 && !IsEnabledChoice(menu.Items(), id)) {
+    Unexpected("menu choice " + std::to_string(id) + " is no enabled entry of: " + description);
+  }
+  return id;
+}
+
+void HeadlessBackend::Post(std::function<void()> call) {
+  {
+    std::scoped_lock lock(m_postMutex);
+    m_posted.push_back(std::move(call));
+  }
+  m_postCv.notify_all();
+}
+
+size_t HeadlessBackend::RunPostedCalls() {
+  size_t ran = 0;
+  for (;;) {
+    std::function<void()> call;
+    {
+      std::scoped_lock lock(m_postMutex);
+      if (m_posted.empty()) break;
+      call = std::move(m_posted.front());
+      m_posted.pop_front();
+    }
+    call();
+    ++ran;
+  }
+  return ran;
+}
+
+size_t HeadlessBackend::PendingPostedCalls() const {
+  std::scoped_lock lock(m_postMutex);
+  return m_posted.size();
+}
+
+bool HeadlessBackend::WaitForPostedCalls(size_t count, std::chrono::milliseconds deadline) {
+  std::unique_lock lock(m_postMutex);
+  return m_postCv.wait_for(lock, deadline, [&] { return m_posted.size() >= count; });
+}
+
+void HeadlessBackend::SetTimer(const void* owner, uint32_t id, uint32_t ms, bool repeat,
+                               std::function<void()> fire) {
+  KillTimer(owner, id);
+  uint64_t interval = std::max<uint64_t>(ms, 1);
+  m_timers.push_back(
+      {owner, id, interval, m_now + interval, repeat, ++m_timerSeq, std::move(fire)});
+}
+
+bool HeadlessBackend::KillTimer(const void* owner, uint32_t id) {
+  return std::erase_if(m_timers, [&](const Timer& t) { return t.owner == owner && t.id == id; }) !=
+         0;
+}
+
+void HeadlessBackend::KillTimers(const void* owner) {
+  std::erase_if(m_timers, [&](const Timer& t) { return t.owner == owner; });
+}
+
+bool HeadlessBackend::HasTimer(const void* owner, uint32_t id) const {
+  return std::any_of(m_timers.begin(), m_timers.end(),
+                     [&](const Timer& t) { return t.owner == owner && t.id == id; });
+}
+
+void HeadlessBackend::AdvanceTime(std::chrono::milliseconds by) {
+  uint64_t target = m_now + static_cast<uint64_t>(std::max<int64_t>(by.count(), 0));
+  auto moveTo = [&](uint64_t at) {
+    if (m_clock && at > m_now) m_clock->Advance(std::chrono::milliseconds(at - m_now));
+    m_now = at;
+  };
+  for (;;) {
+    auto next =
+        std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
+          return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+        });
+    if (next == m_timers.end() || next->due > target) break;
+    moveTo(next->due);
+    // The call may arm or kill timers: take a copy and update the entry first.
+    std::function<void()> fire = next->fire;
+    if (next->repeat) {
+      next->due += next->interval;
+      next->seq = ++m_timerSeq;
+    } else {
+      m_timers.erase(next);
+    }
+    fire();
+  }
+  moveTo(target);
+}
+
+bool HeadlessBackend::SetClipboardText(const std::string& text) {
+  m_clipboard = text;
+  return true;
+}
+
+bool HeadlessBackend::PlaySound(const std::string& path) {
+  m_sounds.push_back(path);
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+bool HeadlessBackend::ShowNotification(const std::string& title, const std::string& text) {
+  m_notifications.emplace_back(title, text);
+  return true;
+}
+
+void HeadlessBackend::SetScreen(const platform::Rect& screen, const platform::Rect& workArea,
+                                std::vector<platform::Rect> monitors) {
+  m_screen = screen;
+  m_workArea = workArea;
+  m_monitors = std::move(monitors);
+}
+
+int HeadlessBackend::RunModal(Dialog& dlg, Window* parent) {
+  const DialogTemplate& tmpl = dlg.GetTemplate();
+  std::string name = std::to_string(tmpl.id) + " \"" + tmpl.caption + "\"";
+  if (!Strict()) return IDCANCEL;
+  if (dlg.IsOpen()) Unexpected("dialog " + name + " is already open");
+  if (m_dialogs.empty()) Unexpected("dialog nobody played: " + name);
+  QueuedDialog queued = std::move(m_dialogs.front());
+  if (queued.templateId != 0 && queued.templateId != tmpl.id) {
+    Unexpected("dialog " + name + " opened where dialog " + std::to_string(queued.templateId) +
+               " was expected");
+  }
+  m_dialogs.pop_front();
+
+  dlg.CreateControls();
+  dlg.SetOpen(true, true, parent);
+  OpenDialogGuard guard(dlg);
+  dlg.CenterWindow();
+  dlg.InitDialog();
+  if (!dlg.HasEnded()) queued.play(dlg);
+  if (!dlg.HasEnded()) Unexpected("dialog " + name + " was left open by its handler");
+  int code = dlg.GetEndCode();
+  dlg.SetOpen(false, false, nullptr);
+  return code;
+}
+
+bool HeadlessBackend::CreateModeless(Dialog& dlg, Window* parent) {
+  if (dlg.IsOpen()) return true;
+  dlg.CreateControls();
+  dlg.SetOpen(true, false, parent);
+  dlg.CenterWindow();
+  dlg.InitDialog();
+  return true;
+}
+
+bool HeadlessBackend::CreateFrame(Frame& frame) {
+  frame.SetOpen(true);
+  return true;
+}
+
+}  // namespace ui::headless

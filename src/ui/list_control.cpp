@@ -1,0 +1,250 @@
+#include "ui/list_control.h"
+
+#include <algorithm>
+
+namespace ui {
+
+ListControl::ListControl() = default;
+
+ListControl::~ListControl() = default;
+
+int32_t ListControl::InsertColumn(int32_t index, const ListColumn& column) {
+  index = std::clamp(index, 0, GetColumnCount());
+  ListColumn c = column;
+  if (c.subItem < 0) c.subItem = index;
+  m_columns.insert(m_columns.begin() + index, c);
+  // Display order keeps the other columns where they are; the new one shows at its index.
+  for (int32_t& o : m_order) {
+    if (o >= index) ++o;
+  }
+  auto at = std::find_if(m_order.begin(), m_order.end(), [&](int32_t o) { return o > index; });
+  m_order.insert(at, index);
+  Changed(ListChange::Columns);
+  return index;
+}
+
+bool ListControl::DeleteColumn(int32_t index) {
+  if (index < 0 || index >= GetColumnCount()) return false;
+  if (m_peer) m_columns[index].width = m_peer->GetColumnWidth(index);
+  m_columns.erase(m_columns.begin() + index);
+  std::erase(m_order, index);
+  for (int32_t& o : m_order) {
+    if (o > index) --o;
+  }
+  Changed(ListChange::Columns);
+  return true;
+}
+
+void ListControl::DeleteAllColumns() {
+  m_columns.clear();
+  m_order.clear();
+  Changed(ListChange::Columns);
+}
+
+bool ListControl::SetColumnTitle(int32_t index, const std::string& title) {
+  if (index < 0 || index >= GetColumnCount()) return false;
+  m_columns[index].title = title;
+  Changed(ListChange::Columns);
+  return true;
+}
+
+int32_t ListControl::GetColumnWidth(int32_t index) const {
+  if (index < 0 || index >= GetColumnCount()) return 0;
+  return m_peer ? m_peer->GetColumnWidth(index) : m_columns[index].width;
+}
+
+bool ListControl::SetColumnWidth(int32_t index, int32_t width) {
+  if (index < 0 || index >= GetColumnCount() || width < 0) return false;
+  m_columns[index].width = width;
+  Changed(ListChange::Columns);
+  return true;
+}
+
+std::vector<int32_t> ListControl::GetColumnOrder() const {
+  return m_peer ? m_peer->GetColumnOrder() : m_order;
+}
+
+bool ListControl::SetColumnOrder(const std::vector<int32_t>& order) {
+  // The order must name every column once.
+  std::vector<int32_t> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (sorted[i] != static_cast<int32_t>(i)) return false;
+  }
+  if (sorted.size() != m_columns.size()) return false;
+  m_order = order;
+  Changed(ListChange::Columns);
+  return true;
+}
+
+void ListControl::SetItemCount(int32_t count) {
+  m_count = std::max(count, 0);
+  bool dropped = false;
+  while (!m_selection.empty() && *m_selection.rbegin() >= m_count) {
+    m_selection.erase(std::prev(m_selection.end()));
+    dropped = true;
+  }
+  if (m_focused >= m_count) m_focused = -1;
+  m_top = std::clamp(m_top, 0, std::max(m_count - 1, 0));
+  Changed(ListChange::ItemCount);
+  if (dropped) SelectionChanged();
+}
+
+std::string ListControl::GetCellText(int32_t row, int32_t index) const {
+  if (!m_source || row < 0 || row >= m_count || index < 0 || index >= GetColumnCount()) return {};
+  return m_source->GetCellText(row, m_columns[index].subItem);
+}
+
+void ListControl::RedrawRows(int32_t first, int32_t last) {
+  Changed(ListChange::Rows, std::max(first, 0), std::min(last, m_count - 1));
+}
+
+void ListControl::RedrawAll() { Changed(ListChange::Rows, 0, m_count - 1); }
+
+void ListControl::SetMultipleSelection(bool multiple) {
+  m_multiple = multiple;
+  if (!m_multiple && m_selection.size() > 1) {
+    int32_t keep = *m_selection.begin();
+    m_selection = {keep};
+    SelectionChanged();
+  }
+}
+
+bool ListControl::SelectRow(int32_t row, bool select) {
+  if (row < 0 || row >= m_count) return false;
+  if (select) {
+    if (!m_multiple) m_selection.clear();
+    m_selection.insert(row);
+  } else {
+    m_selection.erase(row);
+  }
+  SelectionChanged();
+  return true;
+}
+
+void ListControl::SelectAll() {
+  if (!m_multiple) return;
+  for (int32_t r = 0; r < m_count; ++r) m_selection.insert(r);
+  SelectionChanged();
+}
+
+void ListControl::ClearSelection() {
+  if (m_selection.empty()) return;
+  m_selection.clear();
+  SelectionChanged();
+}
+
+std::vector<int32_t> ListControl::GetSelectedRows() const {
+  return {m_selection.begin(), m_selection.end()};
+}
+
+int32_t ListControl::GetFirstSelectedRow() const {
+  return m_selection.empty() ? -1 : *m_selection.begin();
+}
+
+void ListControl::SetFocusedRow(int32_t row) {
+  if (row < -1 || row >= m_count) return;
+  m_focused = row;
+  Changed(ListChange::Focus, row, row);
+}
+
+void ListControl::EnsureVisible(int32_t row) {
+  if (row < 0 || row >= m_count) return;
+  if (row < m_top) {
+    m_top = row;
+  } else if (row >= m_top + m_page) {
+    m_top = row - m_page + 1;
+  }
+  Changed(ListChange::EnsureVisible, row, row);
+}
+
+int32_t ListControl::GetTopRow() const { return m_peer ? m_peer->GetTopRow() : m_top; }
+
+int32_t ListControl::GetCountPerPage() const { return m_peer ? m_peer->GetCountPerPage() : m_page; }
+
+void ListControl::SetEnabled(bool enabled) {
+  m_enabled = enabled;
+  Changed(ListChange::Enabled);
+}
+
+bool ListControl::UserClickRow(int32_t row, bool ctrl, bool shift) {
+  if (!m_enabled || row < 0 || row >= m_count) return false;
+  if (m_multiple && shift && m_focused >= 0) {
+    if (!ctrl) m_selection.clear();
+    for (int32_t r = std::min(row, m_focused); r <= std::max(row, m_focused); ++r) {
+      m_selection.insert(r);
+    }
+  } else if (m_multiple && ctrl) {
+    if (!m_selection.erase(row)) m_selection.insert(row);
+    m_focused = row;
+  } else {
+    m_selection = {row};
+    m_focused = row;
+  }
+  Changed(ListChange::Focus, m_focused, m_focused);
+  SelectionChanged();
+  if (onFocusChanged) onFocusChanged(m_focused);
+  return true;
+}
+
+bool ListControl::UserDoubleClickRow(int32_t row) {
+  if (!m_enabled || row < -1 || row >= m_count) return false;
+  if (onDoubleClick) onDoubleClick(row);
+  return true;
+}
+
+bool ListControl::UserClickHeader(int32_t index) {
+  if (!m_enabled || index < 0 || index >= GetColumnCount()) return false;
+  if (onHeaderClick) onHeaderClick(index);
+  return true;
+}
+
+bool ListControl::UserRightClickHeader(int32_t index, platform::Point at) {
+  if (!m_enabled || index < -1 || index >= GetColumnCount()) return false;
+  if (onHeaderRightClick) onHeaderRightClick(index, at);
+  return true;
+}
+
+bool ListControl::UserContextMenu(int32_t row, platform::Point at) {
+  if (!m_enabled || row < -1 || row >= m_count) return false;
+  if (onContextMenu) onContextMenu(row, at);
+  return true;
+}
+
+bool ListControl::UserClickCheck(int32_t row, int32_t index) {
+  if (!m_enabled || row < 0 || row >= m_count || index < 0 || index >= GetColumnCount()) {
+    return false;
+  }
+  int32_t state = 0;
+  int32_t subItem = m_columns[index].subItem;
+  if (!m_source || !m_source->GetCheck(row, subItem, state)) return false;
+  if (onCheckClick) onCheckClick(row, subItem);
+  Changed(ListChange::Rows, row, row);
+  return true;
+}
+
+bool ListControl::UserResizeColumn(int32_t index, int32_t width) {
+  if (index < 0 || index >= GetColumnCount() || width < 0) return false;
+  m_columns[index].width = width;
+  return true;
+}
+
+void ListControl::SyncSelectionFromWidget(const std::set<int32_t>& selection, int32_t focused) {
+  bool selChanged = selection != m_selection;
+  bool focusChanged = focused != m_focused;
+  m_selection = selection;
+  m_focused = focused;
+  if (selChanged && onSelectionChanged) onSelectionChanged();
+  if (focusChanged && onFocusChanged) onFocusChanged(focused);
+}
+
+void ListControl::Changed(ListChange what, int32_t first, int32_t last) {
+  if (m_peer) m_peer->ListChanged(what, first, last);
+}
+
+void ListControl::SelectionChanged() {
+  Changed(ListChange::Selection);
+  if (onSelectionChanged) onSelectionChanged();
+}
+
+}  // namespace ui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "ui/ui_types.h"
+
+// The window-system facade that the program calls, with or without a display.
+// Without an installed backend, questions take their default answer, choosers are dismissed,
+// and posted calls wait until RunPostedCalls().
+
+namespace ui {
+
+class Backend;
+class Menu;
+class Window;
+
+/// Installs the window system (not owned; nullptr goes back to the built-in one).
+void SetBackend(Backend* backend);
+/// The installed backend, else the built-in one without a display.
+Backend& GetBackend();
+/// The installed backend, null when none is.
+Backend* GetInstalledBackend();
+
+/// Installs a backend for the life of the object, then puts the previous one back.
+class ScopedBackend {
+ public:
+  explicit ScopedBackend(Backend& backend) : m_previous(GetInstalledBackend()) {
+    SetBackend(&backend);
+  }
+  ~ScopedBackend() { SetBackend(m_previous); }
+  ScopedBackend(const ScopedBackend&) = delete;
+  ScopedBackend& operator=(const ScopedBackend&) = delete;
+
+ private:
+  Backend* m_previous;
+};
+
+/// Message box with an icon and a button set from the style word; returns the button's id.
+int MessageBox(const std::string& text, const std::string& caption, uint32_t style,
+               Window* owner = nullptr);
+
+/// File open/save chooser; the chosen path (CP1252), nothing when dismissed.
+std::optional<std::string> PromptForFile(const FileDialogOptions& options, Window* owner = nullptr);
+/// Folder chooser; the chosen folder, nothing when dismissed.
+std::optional<std::string> PromptForFolder(const std::string& title, const std::string& folder,
+                                           Window* owner = nullptr);
+/// Font chooser starting from `font`; true (and `font` changed) on OK.
+bool ChooseFont(FontDesc& font, Window* owner = nullptr);
+/// Colour chooser starting from `color`; true (and `color` changed) on OK.
+bool ChooseColor(Color& color, Window* owner = nullptr);
+/// Popup menu at a screen point; the chosen command id, 0 when dismissed.
+int TrackPopupMenu(const Menu& menu, platform::Point at, Window* owner = nullptr);
+
+/// Queues a call for the user-interface thread, from any thread; calls run in posting order.
+void PostToUiThread(std::function<void()> call);
+bool IsUiThread();
+/// Lets the user-interface thread handle what waits (posted calls, paints, clicks).
+void PumpMessages();
+
+/// Arms timer `id` of `owner` (re-arming replaces it); `fire` runs on the user-interface thread.
+void SetTimer(const void* owner, uint32_t id, uint32_t ms, std::function<void()> fire);
+/// The same, firing once.
+void SetOneShotTimer(const void* owner, uint32_t id, uint32_t ms, std::function<void()> fire);
+bool KillTimer(const void* owner, uint32_t id);
+void KillTimers(const void* owner);
+
+bool SetClipboardText(const std::string& text);
+std::optional<std::string> GetClipboardText();
+/// The system sound of a message-box icon type (0xFFFFFFFF: the simple beep).
+void MessageBeep(uint32_t type);
+/// Plays a sound file; false when it cannot be played.
+bool PlaySound(const std::string& path);
+/// Desktop notification; false when none could be shown.
+bool ShowNotification(const std::string& title, const std::string& text);
+
+platform::Rect GetScreenRect();
+platform::Rect GetWorkArea();
+/// Rectangles of every monitor, the primary first.
+std::vector<platform::Rect> GetMonitorRects();
+
+}  // namespace ui

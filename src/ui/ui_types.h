@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Values shared by the window-system facade and its backends: button and answer ids,
+// message-box style bits, colours, fonts and chooser options.
+
+namespace ui {
+
+// Answers of message boxes and end codes of dialogs.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+inline constexpr int IDCLOSE = 8;
+inline constexpr int IDHELP = 9;
+inline constexpr int IDTRYAGAIN = 10;
+inline constexpr int IDCONTINUE = 11;
+
+// Message-box style word: button set in the low 4 bits, icon in the next 4, default button next.
+inline constexpr uint32_t MB_OK = 0x0;
+inline constexpr uint32_t MB_OKCANCEL = 0x1;
+inline constexpr uint32_t MB_ABORTRETRYIGNORE = 0x2;
+inline constexpr uint32_t MB_YESNOCANCEL = 0x3;
+inline constexpr uint32_t MB_YESNO = 0x4;
+inline constexpr uint32_t MB_RETRYCANCEL = 0x5;
+inline constexpr uint32_t MB_CANCELTRYCONTINUE = 0x6;
+inline constexpr uint32_t MB_TYPEMASK = 0xF;
+inline constexpr uint32_t MB_ICONHAND = 0x10;
+inline constexpr uint32_t MB_ICONERROR = 0x10;
+inline constexpr uint32_t MB_ICONQUESTION = 0x20;
+inline constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
+inline constexpr uint32_t MB_ICONWARNING = 0x30;
+inline constexpr uint32_t MB_ICONASTERISK = 0x40;
+inline constexpr uint32_t MB_ICONINFORMATION = 0x40;
+inline constexpr uint32_t MB_ICONMASK = 0xF0;
+inline constexpr uint32_t MB_DEFBUTTON1 = 0x000;
+inline constexpr uint32_t MB_DEFBUTTON2 = 0x100;
+inline constexpr uint32_t MB_DEFBUTTON3 = 0x200;
+inline constexpr uint32_t MB_DEFMASK = 0xF00;
+
+enum class MessageIcon { None, Error, Question, Warning, Information };
+
+/// Icon of a style word (any unknown icon value shows none).
+MessageIcon IconOfStyle(uint32_t style);
+/// Buttons of a standard style word's button set, in display order (sets above 6 give OK).
+std::vector<int> ButtonsOfStyle(uint32_t style);
+/// The answer that Enter gives: the set's first button, or the one the default bits name.
+int DefaultButtonOfStyle(uint32_t style);
+
+/// A colour as the original stored it: 0x00BBGGRR.
+using Color = uint32_t;
+constexpr Color Rgb(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<Color>(r) | (static_cast<Color>(g) << 8) | (static_cast<Color>(b) << 16);
+}
+constexpr uint8_t RedOf(Color c) { return static_cast<uint8_t>(c & 0xFF); }
+constexpr uint8_t GreenOf(Color c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
+constexpr uint8_t BlueOf(Color c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
+
+/// A font as the program chooses and stores it.
+struct FontDesc {
+  std::string face{};  // "Arial"
+  int32_t pointSize = 10;
+  int32_t weight = 400;  // 400 normal, 700 bold
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  Color color = 0;
+  friend bool operator==(const FontDesc&, const FontDesc&) = default;
+};
+
+/// Options of the file open and save choosers.
+struct FileDialogOptions {
+  bool save = false;            // false: open an existing file
+  std::string title{};          // caption; empty: the toolkit's own
+  std::string folder{};         // starting folder
+  std::string fileName{};       // proposed name
+  std::string defaultExt{};     // appended to a chosen name without extension ("txt")
+  std::string filter{};         // "Text files (*.txt)|*.txt|All files (*.*)|*.*||"
+  bool overwritePrompt = true;  // save: ask before replacing a file
+  bool mustExist = true;        // open: the file must exist
+};
+
+/// What a control tells its dialog about.
+enum class Notify {
+  Clicked,         // button, check box, radio, picture with notify
+  DoubleClicked,   // list box item, button
+  TextChanged,     // edit or editable combo box text changed by the user
+  SelChanged,      // combo box, list box, list control selection
+  KillFocus,       // the control lost the focus
+  SetFocus,        // the control got the focus
+  PosChanged,      // spin, slider position moved by the user
+  DateTimeChanged  // date or time picker changed by the user
+};
+
+}  // namespace ui

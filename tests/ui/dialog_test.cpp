@@ -1,0 +1,286 @@
+#include "ui/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "demo_dialog.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+using demo::DemoDialog;
+using ui::headless::HeadlessBackend;
+using ui::headless::UnexpectedWindow;
+
+class DialogTest : public ::testing::Test {
+ protected:
+  HeadlessBackend backend;
+  ui::ScopedBackend installed{backend};
+};
+
+TEST_F(DialogTest, InitialisesEveryControlKind) {
+  DemoDialog dlg;
+  backend.QueueDialog(demo::IDD_DEMO, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetWindowText(), "Course");
+    EXPECT_EQ(d.GetItemText(demo::IDC_NAME), "Marathon");
+    EXPECT_EQ(d.GetItemText(demo::IDC_DISTANCE), "42.195");
+    EXPECT_EQ(d.GetItemInt(demo::IDC_DELTA), 5);
+    EXPECT_FALSE(d.IsItemEnabled(demo::IDC_DELTA));
+    EXPECT_TRUE(d.IsReadOnly(demo::IDC_DELTA));
+    EXPECT_TRUE(d.IsPasswordMode(demo::IDC_PASSWORD));
+    EXPECT_EQ(d.GetCheckedRadioButton(demo::IDC_INDIVIDUAL, demo::IDC_BACKYARD),
+              demo::IDC_INDIVIDUAL);
+    EXPECT_FALSE(d.IsItemEnabled(demo::IDC_RELAY_PARAMS));
+    EXPECT_FALSE(d.IsItemEnabled(demo::IDC_NOCREATE));
+    EXPECT_EQ(d.GetCount(demo::IDC_CATEGORY), 4);
+    EXPECT_EQ(d.GetItemText(demo::IDC_CATEGORY), "SE");
+    EXPECT_EQ(d.GetItemText(demo::IDC_CATEGORY_LABEL), "SE");
+    // The list box keeps its items sorted.
+    EXPECT_EQ(d.GetString(demo::IDC_DETECTORS, 0), "Arrivée");
+    EXPECT_EQ(d.GetString(demo::IDC_DETECTORS, 2), "Km10");
+    EXPECT_EQ(d.GetRange(demo::IDC_LAPS), (platform::Point{0, 10}));
+    EXPECT_EQ(d.GetPos(demo::IDC_VOLUME), 25);
+    EXPECT_EQ(d.GetDateTime(demo::IDC_TIME).hour, 9);
+    EXPECT_EQ(d.GetList(demo::IDC_RUNNERS).GetItemCount(), DemoDialog::kRunnerRows);
+    EXPECT_EQ(d.GetList(demo::IDC_RUNNERS).GetCellText(59999, 1), "Coureur 60000");
+    // The first control that takes the focus has it.
+    EXPECT_EQ(d.GetFocusItem(), demo::IDC_NAME);
+    EXPECT_EQ(d.GetDefaultButton(), ui::IDOK);
+    d.UserClick(ui::IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+TEST_F(DialogTest, ClicksFollowEnabledRules) {
+  DemoDialog dlg;
+  backend.QueueDialog(demo::IDD_DEMO, [](ui::Dialog& d) {
+    // A disabled button cannot be pressed.
+    EXPECT_FALSE(d.UserClick(demo::IDC_RELAY_PARAMS));
+    EXPECT_TRUE(d.UserClick(demo::IDC_RELAY));
+    EXPECT_EQ(d.GetCheck(demo::IDC_RELAY), 1);
+    EXPECT_EQ(d.GetCheck(demo::IDC_INDIVIDUAL), 0);
+    EXPECT_TRUE(d.IsItemEnabled(demo::IDC_RELAY_PARAMS));
+    EXPECT_FALSE(d.IsItemEnabled(demo::IDC_BACKYARD_PARAMS));
+    EXPECT_TRUE(d.UserClick(demo::IDC_BACKYARD));
+    EXPECT_EQ(d.GetCheckedRadioButton(demo::IDC_INDIVIDUAL, demo::IDC_BACKYARD),
+              demo::IDC_BACKYARD);
+    EXPECT_FALSE(d.IsItemEnabled(demo::IDC_RELAY_PARAMS));
+    // A check box enables the one below it.
+    EXPECT_FALSE(d.UserClick(demo::IDC_NOCREATE));
+    EXPECT_TRUE(d.UserClick(demo::IDC_IGNORE));
+    EXPECT_EQ(d.GetCheck(demo::IDC_IGNORE), 1);
+    EXPECT_TRUE(d.UserClick(demo::IDC_NOCREATE));
+    EXPECT_EQ(d.GetCheck(demo::IDC_NOCREATE), 1);
+    // Typing: read-only and number edits refuse what they would refuse on screen.
+    EXPECT_FALSE(d.UserType(demo::IDC_DELTA, "9"));
+    EXPECT_FALSE(d.UserType(demo::IDC_OFFSET, "12a"));
+    EXPECT_TRUE(d.UserType(demo::IDC_OFFSET, "120"));
+    EXPECT_EQ(d.GetItemInt(demo::IDC_OFFSET), 120);
+    // Selections and positions notify the dialog.
+    EXPECT_TRUE(d.UserSelect(demo::IDC_CATEGORY, 2));
+    EXPECT_EQ(d.GetItemText(demo::IDC_CATEGORY_LABEL), "V2");
+    EXPECT_FALSE(d.UserSelect(demo::IDC_CATEGORY, 4));
+    EXPECT_TRUE(d.UserSetPos(demo::IDC_LAPS, 4));
+    EXPECT_EQ(d.GetPos(demo::IDC_PROGRESS), 40);
+    EXPECT_TRUE(d.UserSetPos(demo::IDC_LAPS, 99));
+    EXPECT_EQ(d.GetPos(demo::IDC_LAPS), 10) << "a spin stays within its range";
+    EXPECT_FALSE(d.UserClick(9999)) << "no such control";
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(dlg.kind, 3);
+}
+
+TEST_F(DialogTest, FocusLossReachesTheEditBeforeTheClick) {
+  DemoDialog dlg;
+  backend.QueueDialog(demo::IDD_DEMO, [&](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserType(demo::IDC_NAME, "  10 km  "));
+    EXPECT_EQ(dlg.nameFocusLost, 0);
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(dlg.nameFocusLost, 1);
+  EXPECT_EQ(dlg.name, "10 km") << "the edit was trimmed when it lost the focus, before OK";
+}
+
+TEST_F(DialogTest, OkRefusedKeepsTheDialogOpenOnTheField) {
+  DemoDialog dlg;
+  backend.QueueDialog(demo::IDD_DEMO, [](ui::Dialog& d) {
+    d.UserType(demo::IDC_NAME, "   ");
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+    EXPECT_FALSE(d.HasEnded());
+    EXPECT_EQ(d.GetFocusItem(), demo::IDC_NAME);
+    d.UserType(demo::IDC_NAME, "Trail");
+    EXPECT_TRUE(d.PressEnter());
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(dlg.name, "Trail");
+}
+
+TEST_F(DialogTest, EnterAndEscape) {
+  struct Case {
+    std::function<void(ui::Dialog&)> play;
+    int code;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {[](ui::Dialog& d) { d.PressEnter(); }, ui::IDOK, "Enter presses the default button"},
+      {[](ui::Dialog& d) { d.PressEscape(); }, ui::IDCANCEL, "Escape cancels"},
+      {[](ui::Dialog& d) {
+         d.UserFocus(ui::IDCANCEL);
+         d.PressEnter();
+       },
+       ui::IDCANCEL, "Enter on a focused button presses that button"},
+      {[](ui::Dialog& d) {
+         d.UserFocus(demo::IDC_NOTES);
+         EXPECT_FALSE(d.PressEnter());
+         d.PressEscape();
+       },
+       ui::IDCANCEL, "Enter in a multi-line edit starts a line"},
+      {[](ui::Dialog& d) { d.EndDialog(42); }, 42, "any other code"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    DemoDialog dlg;
+    backend.QueueDialog(demo::IDD_DEMO, c.play);
+    EXPECT_EQ(dlg.DoModal(), c.code);
+  }
+}
+
+TEST_F(DialogTest, NestedModalDialogIsPlayedByItsQueuedHandler) {
+  DemoDialog dlg;
+  backend.QueueDialog(demo::IDD_DEMO, [](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(demo::IDC_PROMPT_BUTTON));
+    EXPECT_EQ(d.GetItemText(demo::IDC_NAME), "Semi-marathon de Lyon");
+    // Cancel in the prompt leaves the name alone.
+    EXPECT_TRUE(d.UserClick(demo::IDC_PROMPT_BUTTON));
+    EXPECT_EQ(d.GetItemText(demo::IDC_NAME), "Semi-marathon de Lyon");
+    d.UserClick(ui::IDOK);
+  });
+  backend.QueueDialog(demo::IDD_PROMPT, [](ui::Dialog& prompt) {
+    EXPECT_EQ(prompt.GetWindowText(), "Saisissez le nom");
+    EXPECT_EQ(prompt.GetItemText(demo::IDC_PROMPT_EDIT), "Marathon");
+    EXPECT_FALSE(prompt.IsPasswordMode(demo::IDC_PROMPT_EDIT));
+    prompt.UserType(demo::IDC_PROMPT_EDIT, "Semi-marathon de Lyon");
+    prompt.PressEnter();
+  });
+  backend.QueueDialog(demo::IDD_PROMPT, [](ui::Dialog& prompt) {
+    prompt.UserType(demo::IDC_PROMPT_EDIT, "lost");
+    prompt.PressEscape();
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(dlg.name, "Semi-marathon de Lyon");
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+TEST_F(DialogTest, QuestionAnsweredFromTheQueue) {
+  DemoDialog dlg;
+  backend.QueueAnswer(ui::IDNO, "Effacer les détections");
+  backend.QueueAnswer(ui::IDYES, "Effacer les détections");
+  backend.QueueDialog(demo::IDD_DEMO, [](ui::Dialog& d) {
+    d.UserClick(demo::IDC_CLEAR_BUTTON);
+    EXPECT_EQ(d.GetCount(demo::IDC_DETECTORS), 3);
+    d.UserClick(demo::IDC_CLEAR_BUTTON);
+    EXPECT_EQ(d.GetCount(demo::IDC_DETECTORS), 0);
+    d.UserClick(ui::IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_TRUE(dlg.detectionsCleared);
+  ASSERT_EQ(backend.Questions().size(), 2u);
+  EXPECT_EQ(backend.Questions()[0].caption, "Course");
+  EXPECT_EQ(backend.Questions()[1].answer, ui::IDYES);
+}
+
+TEST_F(DialogTest, UnansweredQuestionFailsWithItsText) {
+  DemoDialog dlg;
+  backend.QueueDialog(demo::IDD_DEMO, [](ui::Dialog& d) { d.UserClick(demo::IDC_CLEAR_BUTTON); });
+  try {
+    dlg.DoModal();
+    FAIL() << "an unanswered question must not pass";
+  } catch (const UnexpectedWindow& e) {
+    EXPECT_NE(std::string(e.what()).find("Effacer les détections de la course ?"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_FALSE(dlg.IsOpen()) << "the dialog is closed again after the failure";
+}
+
+TEST(DialogPlayers, WrongOrMissingPlayersFailClearly) {
+  struct Case {
+    std::function<void(HeadlessBackend&)> setUp;
+    const char* message;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {[](HeadlessBackend&) {}, "dialog nobody played: 102 \"Course\"", "no handler queued"},
+      {[](HeadlessBackend& b) { b.QueueDialog(demo::IDD_DEMO, [](ui::Dialog&) {}); },
+       "was left open by its handler", "handler forgot to close"},
+      {[](HeadlessBackend& b) { b.QueueDialog(demo::IDD_PROMPT, [](ui::Dialog&) {}); },
+       "where dialog 317 was expected", "handler for another dialog"},
+      {[](HeadlessBackend& b) {
+         b.QueueAnswer(ui::IDRETRY);
+         b.QueueDialog(demo::IDD_DEMO, [](ui::Dialog& d) { d.UserClick(demo::IDC_CLEAR_BUTTON); });
+       },
+       "answer 4 is no button", "answer the box does not offer"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    HeadlessBackend backend;
+    ui::ScopedBackend use(backend);
+    c.setUp(backend);
+    DemoDialog dlg;
+    try {
+      dlg.DoModal();
+      ADD_FAILURE() << "expected a failure";
+    } catch (const UnexpectedWindow& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(dlg.IsOpen());
+  }
+}
+
+TEST_F(DialogTest, ModelessDialogLivesUntilDestroyed) {
+  DemoDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_TRUE(dlg.IsOpen());
+  EXPECT_FALSE(dlg.IsModal());
+  EXPECT_EQ(dlg.GetItemText(demo::IDC_NAME), "Marathon");
+  dlg.SetTimer(7, 1000);
+  backend.AdvanceTime(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(backend.HasTimer(&dlg, 7));
+  dlg.DestroyWindow();
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_FALSE(backend.HasTimer(&dlg, 7)) << "closing a dialog kills its timers";
+  EXPECT_FALSE(dlg.UserClick(ui::IDOK));
+}
+
+TEST(DialogWithoutBackend, ModalDialogIsCancelledAndQuestionsTakeTheDefault) {
+  DemoDialog dlg;
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  EXPECT_EQ(ui::MessageBox("?", "", ui::MB_YESNO | ui::MB_DEFBUTTON2), ui::IDNO);
+  EXPECT_EQ(ui::MessageBox("?", "", ui::MB_OKCANCEL | ui::MB_DEFBUTTON3), ui::IDOK)
+      << "a default bit past the last button keeps the first";
+}
+
+TEST_F(DialogTest, ControlsAddressedByWrongIdThrow) {
+  DemoDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_THROW(dlg.SetItemText(4242, "x"), std::out_of_range);
+  EXPECT_THROW(dlg.GetList(demo::IDC_NAME), std::out_of_range);
+  EXPECT_EQ(dlg.GetItemInt(demo::IDC_NAME), 0);
+  bool ok = true;
+  dlg.SetItemText(demo::IDC_NAME, " -17 ");
+  EXPECT_EQ(dlg.GetItemInt(demo::IDC_NAME, &ok), -17);
+  EXPECT_TRUE(ok);
+  dlg.SetItemText(demo::IDC_NAME, "12a");
+  dlg.GetItemInt(demo::IDC_NAME, &ok);
+  EXPECT_FALSE(ok);
+  dlg.SetItemText(demo::IDC_NAME, "99999999999");
+  dlg.GetItemInt(demo::IDC_NAME, &ok);
+  EXPECT_FALSE(ok) << "out of range";
+  dlg.DestroyWindow();
+}
+
+}  // namespace

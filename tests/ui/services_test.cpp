@@ -1,0 +1,194 @@
+#include "ui/services.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/menu.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ui::headless::HeadlessBackend;
+using ui::headless::UnexpectedWindow;
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  HeadlessBackend backend;
+  ui::ScopedBackend installed{backend};
+};
+
+TEST_F(ServicesTest, CallsPostedByAWorkerRunInOrderOnTheUiThread) {
+  constexpr int kCalls = 1000;
+  std::vector<int> seen;
+  std::vector<std::thread::id> threads;
+  std::jthread worker([&] {
+    for (int i = 0; i < kCalls; ++i) {
+      ui::PostToUiThread([&seen, &threads, i] {
+        seen.push_back(i);
+        threads.push_back(std::this_thread::get_id());
+      });
+    }
+  });
+  ASSERT_TRUE(backend.WaitForPostedCalls(kCalls, 30s));
+  worker.join();
+  EXPECT_TRUE(seen.empty()) << "posted calls wait for the user-interface thread";
+  EXPECT_EQ(backend.RunPostedCalls(), static_cast<size_t>(kCalls));
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kCalls));
+  for (int i = 0; i < kCalls; ++i) ASSERT_EQ(seen[i], i);
+  for (std::thread::id id : threads) ASSERT_EQ(id, std::this_thread::get_id());
+  EXPECT_TRUE(ui::IsUiThread());
+}
+
+TEST_F(ServicesTest, CallsPostedWhileDrainingRunInTheSameDrain) {
+  std::vector<int> seen;
+  ui::PostToUiThread([&] {
+    seen.push_back(1);
+    ui::PostToUiThread([&] { seen.push_back(3); });
+  });
+  ui::PostToUiThread([&] { seen.push_back(2); });
+  ui::PumpMessages();
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(ServicesTest, TimersFollowTheAdvancedClock) {
+  int owner = 0;
+  std::vector<std::string> fired;
+  ui::SetTimer(&owner, 950, 950, [&] { fired.push_back("950"); });
+  ui::SetOneShotTimer(&owner, 30, 30, [&] { fired.push_back("30"); });
+  ui::SetTimer(&owner, 1000, 1000, [&] { fired.push_back("1000"); });
+  backend.AdvanceTime(29ms);
+  EXPECT_TRUE(fired.empty());
+  backend.AdvanceTime(2000ms);
+  EXPECT_EQ(fired, (std::vector<std::string>{"30", "950", "1000", "950", "1000"}));
+  EXPECT_FALSE(backend.HasTimer(&owner, 30)) << "a one-shot timer is gone once fired";
+  fired.clear();
+  // Re-arming restarts the delay, as the re-ranking timer relies on.
+  ui::SetOneShotTimer(&owner, 30, 300, [&] { fired.push_back("rerank"); });
+  backend.AdvanceTime(200ms);
+  ui::SetOneShotTimer(&owner, 30, 300, [&] { fired.push_back("rerank"); });
+  backend.AdvanceTime(200ms);
+  EXPECT_TRUE(std::find(fired.begin(), fired.end(), "rerank") == fired.end());
+  backend.AdvanceTime(100ms);
+  EXPECT_EQ(std::count(fired.begin(), fired.end(), "rerank"), 1);
+  EXPECT_TRUE(ui::KillTimer(&owner, 950));
+  EXPECT_FALSE(ui::KillTimer(&owner, 950));
+  ui::KillTimers(&owner);
+  EXPECT_FALSE(backend.HasTimer(&owner, 1000));
+}
+
+TEST_F(ServicesTest, TimerMayKillItselfAndFixedClockMovesAlong) {
+  testkit::ScopedClock clock(2026, 5, 17, 9, 0, 0);
+  backend.FollowClock(&clock.Clock());
+  int owner = 0;
+  int count = 0;
+  ui::SetTimer(&owner, 1, 1000, [&] {
+    if (++count == 3) ui::KillTimer(&owner, 1);
+  });
+  backend.AdvanceTime(10s);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(platform::LocalNow().second, 10);
+  backend.FollowClock(nullptr);
+}
+
+TEST_F(ServicesTest, ChoosersTakeQueuedAnswers) {
+  backend.QueueFile(std::string("/tmp/résultats"));
+  backend.QueueFile(std::nullopt);
+  backend.QueueFolder(std::string("/tmp"));
+  backend.QueueFont(ui::FontDesc{.face = "Arial", .pointSize = 12, .weight = 700});
+  backend.QueueColor(ui::Rgb(255, 128, 0));
+  ui::FileDialogOptions save{.save = true, .title = "Exporter sous...", .defaultExt = "txt"};
+  EXPECT_EQ(ui::PromptForFile(save), "/tmp/résultats.txt") << "default extension appended";
+  EXPECT_EQ(ui::PromptForFile(save), std::nullopt);
+  EXPECT_EQ(ui::PromptForFolder("Dossier", "/"), "/tmp");
+  ui::FontDesc font;
+  EXPECT_TRUE(ui::ChooseFont(font));
+  EXPECT_EQ(font.weight, 700);
+  ui::Color color = 0;
+  EXPECT_TRUE(ui::ChooseColor(color));
+  EXPECT_EQ(ui::RedOf(color), 255);
+  EXPECT_EQ(ui::GreenOf(color), 128);
+  EXPECT_THROW(ui::PromptForFile(save), UnexpectedWindow);
+  EXPECT_THROW(ui::ChooseColor(color), UnexpectedWindow);
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+TEST_F(ServicesTest, QuestionWithUnexpectedTextFails) {
+  backend.QueueAnswer(ui::IDOK, "Export terminé");
+  EXPECT_THROW(ui::MessageBox("Erreur création de fichier", "", ui::MB_OK), UnexpectedWindow);
+}
+
+TEST_F(ServicesTest, PopupMenuReturnsTheQueuedEnabledChoice) {
+  ui::Menu menu;
+  menu.AppendItem(1501, "Ajuster la largeur des colonnes");
+  menu.AppendSeparator();
+  menu.AppendItem(1502, "Dossard", false, true);
+  menu.AppendSubMenu("Plus", {{.id = 1600, .text = "Nom"}});
+  backend.QueueMenuChoice(1600);
+  backend.QueueMenuChoice(0);
+  backend.QueueMenuChoice(1502);
+  EXPECT_EQ(ui::TrackPopupMenu(menu, {10, 10}), 1600);
+  EXPECT_EQ(ui::TrackPopupMenu(menu, {10, 10}), 0);
+  try {
+    ui::TrackPopupMenu(menu, {10, 10});
+    FAIL() << "a greyed entry cannot be chosen";
+  } catch (const UnexpectedWindow& e) {
+    EXPECT_NE(std::string(e.what()).find("1502 Dossard"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(ServicesTest, ClipboardSoundsAndNotifications) {
+  EXPECT_EQ(ui::GetClipboardText(), std::nullopt);
+  EXPECT_TRUE(ui::SetClipboardText("Dossard\t12"));
+  EXPECT_EQ(ui::GetClipboardText(), "Dossard\t12");
+  ui::MessageBeep(ui::MB_ICONEXCLAMATION);
+  EXPECT_EQ(backend.Beeps(), (std::vector<uint32_t>{ui::MB_ICONEXCLAMATION}));
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "bip.wav", "RIFF");
+  EXPECT_TRUE(ui::PlaySound((dir / "bip.wav").string()));
+  EXPECT_FALSE(ui::PlaySound((dir / "absent.wav").string()));
+  EXPECT_TRUE(ui::ShowNotification("Alerte", "Dossard 12"));
+  ASSERT_EQ(backend.Notifications().size(), 1u);
+  EXPECT_EQ(backend.Notifications()[0].second, "Dossard 12");
+}
+
+TEST(StyleWord, ButtonsIconsAndDefaults) {
+  struct Case {
+    uint32_t style;
+    std::vector<int> buttons;
+    int def;
+    ui::MessageIcon icon;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {ui::MB_OK, {ui::IDOK}, ui::IDOK, ui::MessageIcon::None, "plain box"},
+      {0x24, {ui::IDYES, ui::IDNO}, ui::IDYES, ui::MessageIcon::Question, "yes/no question"},
+      {0x1000031,
+       {ui::IDOK, ui::IDCANCEL},
+       ui::IDOK,
+       ui::MessageIcon::Warning,
+       "own high bits are ignored here"},
+      {ui::MB_YESNOCANCEL | ui::MB_DEFBUTTON3,
+       {ui::IDYES, ui::IDNO, ui::IDCANCEL},
+       ui::IDCANCEL,
+       ui::MessageIcon::None,
+       "third button default"},
+      {ui::MB_YESNO | 0x300,
+       {ui::IDYES, ui::IDNO},
+       ui::IDYES,
+       ui::MessageIcon::None,
+       "default bits past the set keep the set's default"},
+      {0xC | 0x50, {ui::IDOK}, ui::IDOK, ui::MessageIcon::None, "unknown set and icon"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ui::ButtonsOfStyle(c.style), c.buttons);
+    EXPECT_EQ(ui::DefaultButtonOfStyle(c.style), c.def);
+    EXPECT_EQ(ui::IconOfStyle(c.style), c.icon);
+  }
+}
+
+}  // namespace
