@@ -1,14 +1,16 @@
 #include "model/serial_classes.h"
 
 #include "model/chrono.h"
+#include "model/coul_item.h"
+#include "model/course.h"
 #include "model/item.h"
+#include "model/team.h"
 
 const platform::SerialClass* FindSerialClass(std::string_view name) {
-  // The runner (schema 10), team (20), race (30) and exit-lane item (95) join this table
-  // with their records.
+  // The runner (schema 10) joins this table with its record.
   static const platform::SerialClass* const kClasses[] = {
-      &CItem::classCItem,
-      &CChrono::classCChrono,
+      &CItem::classCItem,     &CChrono::classCChrono,     &CTeam::classCTeam,
+      &CCourse::classCCourse, &CCoulItem::classCCoulItem,
   };
   for (const platform::SerialClass* cls : kClasses) {
     if (name == cls->name) return cls;

@@ -8,6 +8,11 @@ std::atomic<bool> g_bIsSecondsRoundingLower{false};
 std::atomic<double> g_dMinAvgKmH{3.0};
 std::atomic<int32_t> g_nDeltaTimeRoundingThreshold{3};
 
+// RGB(240, 240, 255): the first instance's lists.
+std::atomic<uint32_t> g_clrListBackground{0x00FFF0F0};
+
+std::string g_strClassicDetector{"31"};
+
 CJoystickPoller* g_pJoystickPoller = nullptr;
 
 std::atomic<bool> g_bJpegBusy{false};

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class CJoystickPoller;
 
@@ -19,6 +20,11 @@ extern std::atomic<bool> g_bIsSecondsRoundingLower;
 extern std::atomic<double> g_dMinAvgKmH;
 /// Setting "DeltaTimeRoundingThreshold" (0 to 10): threshold in seconds of the short gap texts.
 extern std::atomic<int32_t> g_nDeltaTimeRoundingThreshold;
+/// Background colour of the program's lists (0x00BBGGRR); a second instance paints another one.
+extern std::atomic<uint32_t> g_clrListBackground;
+/// Setting "DOZ_CLASSIC_DETECTOR": the name of the detector of classic (non-electronic) timing.
+/// Written at start-up and by the advanced settings, on the user-interface thread only.
+extern std::string g_strClassicDetector;
 
 /// The main frame's joystick poller; null when there is none. Used on the user-interface thread.
 extern CJoystickPoller* g_pJoystickPoller;

@@ -1,0 +1,225 @@
+#include "model/team.h"
+
+#include <gtest/gtest.h>
+
+#include "model/coul_item.h"
+#include "model/team_sort.h"
+#include "shell/globals.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+}  // namespace
+
+TEST(CTeam, NewTeamIsRankedWithoutMembers) {
+  CTeam team;
+  EXPECT_EQ(team.GetItemKind(), CItem::kTeam);
+  EXPECT_EQ(team.m_bInTeamRanking, 1);
+  EXPECT_EQ(team.m_wSpare2, 0xFFFF);
+  EXPECT_EQ(team.m_nSpare3, 1);
+  std::string text = "x";
+  EXPECT_TRUE(team.GetCellText(2, text));
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(team.GetCellText(3, text));
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(team.GetCellText(4, text));
+  EXPECT_EQ(text, "Oui");
+  EXPECT_FALSE(team.GetCellText(5, text));
+}
+
+TEST(CTeam, CellTexts) {
+  CTeam team;
+  team.m_strName = "AC Rimbo";
+  team.m_strFedCode = "075012";
+  team.m_wMembers = 1;
+  team.m_wClassifiedMembers = 3;
+  team.m_bInTeamRanking = 0;
+  std::string text;
+  ASSERT_TRUE(team.GetCellText(0, text));
+  EXPECT_EQ(text, " AC Rimbo");
+  ASSERT_TRUE(team.GetCellText(1, text));
+  EXPECT_EQ(text, "075012");
+  ASSERT_TRUE(team.GetCellText(2, text));
+  EXPECT_EQ(text, "1 Coureur");
+  ASSERT_TRUE(team.GetCellText(3, text));
+  EXPECT_EQ(text, "3 arrivés");
+  ASSERT_TRUE(team.GetCellText(4, text));
+  EXPECT_EQ(text, "Non");
+  team.m_wMembers = 3;
+  team.m_wClassifiedMembers = 1;
+  ASSERT_TRUE(team.GetCellText(2, text));
+  EXPECT_EQ(text, "3 Coureurs");
+  ASSERT_TRUE(team.GetCellText(3, text));
+  EXPECT_EQ(text, "1 arrivé");
+}
+
+TEST(CTeam, RegionCode) {
+  struct Case {
+    const char* code;
+    const char* zip;
+    const char* region;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"012345", "75001", "12", "six characters: second and third"},
+      {"69123", "75001", "69", "five characters: first two"},
+      {"13", "75001", "13", "two characters: the code itself"},
+      {"1234", "75001", "75", "four characters: the ZIP code's first two"},
+      {"1234", "", "", "no ZIP code either"},
+      {"", "9", "9", "a one-character ZIP code"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CTeam team;
+    team.m_strFedCode = c.code;
+    team.m_strZipCode = c.zip;
+    std::string region = "old";
+    team.GetRegionCode(region);
+    EXPECT_EQ(region, c.region);
+  }
+}
+
+TEST(CTeam, CompareByColumn) {
+  CTeam a, b;
+  a.m_strName = "ac Nord";
+  b.m_strName = "Zebra";
+  EXPECT_GT(a.Compare(b, 0, true), 0) << "lower case after every upper-case name";
+  EXPECT_LT(a.Compare(b, 0, false), 0) << "descending reverses";
+
+  a.m_wMembers = 5;
+  b.m_wMembers = 2;
+  EXPECT_LT(a.Compare(b, 2, true), 0) << "more members first";
+  b.m_wMembers = 5;
+  EXPECT_GT(a.Compare(b, 2, true), 0) << "equal counts fall back to the names";
+
+  a.m_strFedCode = "B";
+  b.m_strFedCode = "A";
+  EXPECT_GT(a.Compare(b, 1, true), 0);
+  EXPECT_GT(CompareTeamClassified(nullptr, a, b), 0);
+
+  a.m_bInTeamRanking = 0;
+  EXPECT_LT(a.Compare(b, 4, true), 0) << "flag 0 before 1";
+}
+
+TEST(CTeam, Colors) {
+  const uint32_t background = g_clrListBackground;
+  struct Case {
+    bool inRanking;
+    int row;
+    bool selected;
+    uint32_t text;
+    uint32_t back;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {true, 0, false, 0x000000, background, "ranked, even row"},
+      {true, 1, false, 0x000000, 0x00F5E6E6, "odd row darkened by 10 a channel"},
+      {false, 0, false, 0x808080, background, "not ranked: grey"},
+      {false, 3, true, 0xFFFFFF, 0x808080, "selected: white on grey"},
+      {true, 3, true, 0xFFFFFF, 0x000000, "selected: white on black"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CTeam team;
+    team.m_bInTeamRanking = c.inRanking ? 1 : 0;
+    uint32_t text = 1, back = 1;
+    EXPECT_TRUE(team.GetCellColors(c.row, 0, c.selected, text, back));
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(back, c.back);
+  }
+}
+
+TEST(CTeam, ResetResultsKeepsCountsAndFlag) {
+  CTeam team;
+  team.m_wMembers = 4;
+  team.m_wClassifiedMembers = 2;
+  team.m_wStartedMembers = 3;
+  team.m_countersD = {1, 2, 3};
+  team.m_bInTeamRanking = 0;
+  team.m_groupRanks = {1, 2, 3};
+  team.m_valuesB[8] = 9;
+  team.m_tieBreakTimes[14].SetTime(1, 0, 0, 0);
+  team.ResetResults();
+  EXPECT_EQ(team.m_wMembers, 4);
+  EXPECT_EQ(team.m_wClassifiedMembers, 2);
+  EXPECT_EQ(team.m_wStartedMembers, 3);
+  EXPECT_EQ(team.m_countersD[2], 3);
+  EXPECT_EQ(team.m_bInTeamRanking, 0);
+  EXPECT_EQ(team.m_groupRanks[0], 0);
+  EXPECT_EQ(team.m_valuesB[8], 0);
+  EXPECT_FALSE(team.m_tieBreakTimes[14].IsSet());
+}
+
+TEST(CTeam, RecordWrittenAndReadBack) {
+  CTeam team;
+  team.m_strName = "  AC\\Rimbo ";
+  team.m_strManager = "M";
+  team.m_strAddress = "";
+  team.m_strZipCode = "75";
+  team.m_strTown = "Paris";
+  platform::Archive out;
+  team.Serialize(out);
+  EXPECT_EQ(team.m_strName, "AC Rimbo") << "the stored name replaces the one in memory";
+  EXPECT_EQ(out.GetBytes(), Bytes({8, 'A', 'C', ' ', 'R', 'i', 'm', 'b', 'o', 1,  'M',
+                                   0, 2,   '7', '5', 5,   'P', 'a', 'r', 'i', 's'}));
+
+  // A name written by an older program with a backslash in it.
+  platform::Archive in(Bytes({5, ' ', 'A', '\\', 'B', ' ', 0, 0, 0, 1, 'T'}));
+  CTeam back;
+  back.Serialize(in);
+  EXPECT_EQ(back.m_strName, "A B");
+  EXPECT_EQ(back.m_strTown, "T");
+  EXPECT_TRUE(in.IsAtEnd());
+
+  platform::Archive truncated(Bytes({2, 'A', 'B', 1}));
+  CTeam broken;
+  EXPECT_THROW(broken.Serialize(truncated), platform::ArchiveError);
+}
+
+TEST(CTeam, ObjectWithClassInformation) {
+  CTeam team;
+  team.m_strName = "Rimbo";
+  platform::Archive out;
+  out << static_cast<const CItem*>(&team);
+  platform::Archive in(out.GetBytes());
+  std::unique_ptr<CTeam> back;
+  in >> back;
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->m_strName, "Rimbo");
+  EXPECT_EQ(back->GetItemKind(), CItem::kTeam);
+}
+
+TEST(CCoulItem, RecordAndEquality) {
+  CCoulItem item;
+  EXPECT_EQ(item.m_wBib, 0);
+  item.m_wLane = 3;
+  item.m_wSeries = 2;
+  item.m_wBib = 0x0102;
+  item.m_wPlace = CCoulItem::kNone;
+  item.m_bEntered = 0x10001;
+  platform::Archive out;
+  item.Serialize(out);
+  EXPECT_EQ(out.GetBytes(), Bytes({3, 0, 2, 0, 2, 1, 0xFF, 0xFF, 1, 0}));
+
+  platform::Archive in(Bytes({3, 0, 2, 0, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+  CCoulItem back;
+  back.Serialize(in);
+  EXPECT_EQ(back.m_bEntered, 0xFFFF) << "read back as an unsigned 16-bit number";
+  EXPECT_TRUE(back.IsEndOfSeries());
+  EXPECT_TRUE(back == item) << "the entered flag is not compared";
+  back.m_wPlace = 4;
+  EXPECT_FALSE(back == item);
+
+  platform::Archive objects;
+  objects.WriteObject(&item);
+  platform::Archive objectsIn(objects.GetBytes());
+  std::unique_ptr<CCoulItem> read;
+  objectsIn >> read;
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->m_wBib, 0x0102);
+}
