@@ -5,8 +5,35 @@
 #include <string>
 
 #include "shell/globals.h"
+#include "shell/monitors.h"
 #include "shell/paths.h"
 #include "ui/services.h"
+
+namespace {
+
+// The monitors as the installed window system reports them, the primary first.
+class CUiMonitorSource : public IMonitorSource {
+ public:
+  std::optional<std::vector<MonitorHandle>> EnumDisplayMonitors() const override {
+    const std::vector<platform::Rect> rects = ui::GetMonitorRects();
+    if (rects.empty()) return std::nullopt;
+    std::vector<MonitorHandle> handles;
+    for (size_t i = 0; i < rects.size(); ++i) handles.push_back(i + 1);
+    return handles;
+  }
+  std::optional<MonitorInfo> GetMonitorInfo(MonitorHandle monitor) const override {
+    const std::vector<platform::Rect> rects = ui::GetMonitorRects();
+    if (monitor == 0 || monitor > rects.size()) return std::nullopt;
+    MonitorInfo info;
+    info.rcMonitor = rects[monitor - 1];
+    info.rcWork = monitor == 1 ? ui::GetWorkArea() : info.rcMonitor;
+    info.bPrimary = monitor == 1;
+    info.strDeviceName = "DISPLAY" + std::to_string(monitor);
+    return info;
+  }
+};
+
+}  // namespace
 
 uint32_t WM_TK_POPFRONT = 0;
 uint32_t WM_SUBCLASS_HEADER_LISTCTRL = 0;
@@ -31,6 +58,8 @@ void InitStartupTables() {
   WM_TK_POPFRONT = RegisterWindowMessage("WM_TK_POPFRONT");
   WM_SUBCLASS_HEADER_LISTCTRL = RegisterWindowMessage("WM_SUBCLASS_HEADER_LISTCTRL");
   WM_ZEL_LOG_WINDOW_TEXT = RegisterWindowMessage("WM_ZEL_LOG_WINDOW_TEXT");
+  static const CUiMonitorSource monitors;
+  SetMonitorSource(&monitors);
   InitStartChrono();
   g_strFirstNamesPath = GetDataFolder() + "/Data/fstnames.txt";
   g_listColors.back = ui::GetSysColor(ui::SysColor::Window);

@@ -40,7 +40,8 @@ struct CListColors {
 };
 extern CListColors g_listColors;
 
-/// Sets the values above: registers the messages, stamps the start time, computes the
+/// Sets the values above: installs the window system's monitors as the program's, registers the
+/// messages, stamps the start time, computes the
 /// first-names path from the data folder and reads the list colours. main() calls it before
 /// start-up; later calls only stamp and read again.
 void InitStartupTables();
