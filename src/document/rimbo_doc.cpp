@@ -2,17 +2,46 @@
 
 #include "detections/doz_detector.h"
 #include "model/course.h"
+#include "platform/files.h"
 #include "shell/globals.h"
+#include "shell/logging.h"
+#include "ui/services.h"
 
 CRimboDoc* g_pCurrentDoc = nullptr;
 
 std::atomic<double> g_dMinDetectionDelta{60.0};
 
-CRimboDoc::CRimboDoc() { g_pCurrentDoc = this; }
+CRimboDoc::CRimboDoc() : m_strNation(g_strDefaultNation) { g_pCurrentDoc = this; }
 
 CRimboDoc::~CRimboDoc() {
   // Nothing may reach a document that is gone.
   if (g_pCurrentDoc == this) g_pCurrentDoc = nullptr;
+}
+
+bool CRimboDoc::OnNewDocument() {
+  m_courses.clear();
+  m_bHasDetections = 0;
+  m_strPathName.clear();
+  m_strNation = g_strDefaultNation;
+  m_bAfterMidnight = false;
+  m_nMidnightLimitHour = 0;
+  m_bModified = false;
+  return true;
+}
+
+bool CRimboDoc::OnOpenDocument(const std::string& path) {
+  if (!platform::ReadWholeFile(path)) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot open the competition file %s",
+               "Impossible d'ouvrir le fichier de compétition %s", path.c_str());
+    ui::MessageBox(
+        (g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path,
+        g_strAppTitle, ui::MB_OK | ui::MB_ICONERROR);
+    return false;
+  }
+  // The competition records are read by the competition file reader.
+  OnNewDocument();
+  m_strPathName = path;
+  return true;
 }
 
 bool CRimboDoc::IsClassicTimingOnly() const {
@@ -26,3 +55,8 @@ bool CRimboDoc::IsClassicTimingOnly() const {
   }
   return true;
 }
+
+void CRimboDoc::RecomputeRunnerRanks() {}
+void CRimboDoc::OnCompetParam() {}
+void CRimboDoc::OnSpiDownload() {}
+void CRimboDoc::CheckFirstNames() {}

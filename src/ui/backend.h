@@ -64,6 +64,8 @@ class Backend {
   virtual platform::Rect GetScreenRect() = 0;
   virtual platform::Rect GetWorkArea() = 0;
   virtual std::vector<platform::Rect> GetMonitorRects() = 0;
+  /// A colour of the system's colour scheme; the classic Windows scheme without a display.
+  virtual Color GetSysColor(SysColor which);
 
   // Windows.
   /// Opens the dialog modally and returns its end code (IDCANCEL when it cannot open).

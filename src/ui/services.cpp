@@ -102,6 +102,27 @@ platform::Rect GetScreenRect() { return GetBackend().GetScreenRect(); }
 platform::Rect GetWorkArea() { return GetBackend().GetWorkArea(); }
 
 std::vector<platform::Rect> GetMonitorRects() { return GetBackend().GetMonitorRects(); }
+Color GetSysColor(SysColor which) { return GetBackend().GetSysColor(which); }
+
+Color Backend::GetSysColor(SysColor which) {
+  switch (which) {
+    case SysColor::Window:
+      return Rgb(255, 255, 255);
+    case SysColor::WindowText:
+      return Rgb(0, 0, 0);
+    case SysColor::Highlight:
+      return Rgb(0, 120, 215);
+    case SysColor::HighlightText:
+      return Rgb(255, 255, 255);
+    case SysColor::GrayText:
+      return Rgb(109, 109, 109);
+    case SysColor::BtnFace:
+      return Rgb(240, 240, 240);
+    case SysColor::BtnText:
+      return Rgb(0, 0, 0);
+  }
+  return 0;
+}
 
 MessageIcon IconOfStyle(uint32_t style) {
   switch (style & MB_ICONMASK) {

@@ -92,5 +92,7 @@ platform::Rect GetScreenRect();
 platform::Rect GetWorkArea();
 /// Rectangles of every monitor, the primary first.
 std::vector<platform::Rect> GetMonitorRects();
+/// A colour of the system's colour scheme.
+Color GetSysColor(SysColor which);
 
 }  // namespace ui

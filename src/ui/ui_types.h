@@ -63,6 +63,9 @@ constexpr uint8_t RedOf(Color c) { return static_cast<uint8_t>(c & 0xFF); }
 constexpr uint8_t GreenOf(Color c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
 constexpr uint8_t BlueOf(Color c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
 
+/// Roles of the system's colour scheme that the program reads.
+enum class SysColor { Window, WindowText, Highlight, HighlightText, GrayText, BtnFace, BtnText };
+
 /// A font as the program chooses and stores it.
 struct FontDesc {
   std::string face{};  // "Arial"
