@@ -38,3 +38,7 @@ extern std::atomic<bool> g_bUseLastDetectionSeenOnStartDetectors;
 
 /// Text printed before bib numbers (string 33380); set at start-up.
 extern std::string g_strBibPrefix;
+
+/// Setting "BHaveDetectorPoints": the general order ranks by detection points before laps and
+/// times.
+extern std::atomic<bool> g_bHaveDetectorPoints;
