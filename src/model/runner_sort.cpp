@@ -351,6 +351,8 @@ struct CTmpCourse {
   int32_t m_nCategoryLeaderBib = 0;
   const CCourse* m_pRace;
   const CRunner* m_pLast = nullptr;
+  /// Official time of the last ranked runner, as this sort read it.
+  CChrono m_lastOfficial;
 };
 
 // Everything the general order reads of one runner, read once per sort: the comparison then
@@ -358,6 +360,7 @@ struct CTmpCourse {
 struct GeneralKey {
   CRunner* m_pRunner;
   CChrono m_time;
+  CChrono m_official;
   int32_t m_nPrimary;
   uint16_t m_wSex;
   uint16_t m_wCategory;
@@ -372,6 +375,7 @@ GeneralKey MakeKey(CRunner* runner, bool lastLap) {
   return GeneralKey{
       runner,
       lastLap ? runner->GetLastLapTime("") : official,
+      official,
       g_bHaveDetectorPoints ? runner->GetDetectionPoints("", true) : runner->m_nLapCount,
       runner->m_wSex,
       runner->GetCategory(),
@@ -439,18 +443,18 @@ int32_t GroupRank(bool opens, int32_t& counter, Leader&& lead) {
   return counter++;
 }
 
-void WriteGeneralRank(CRunner& runner, CTmpCourse* target) {
+void WriteGeneralRank(CRunner& runner, CTmpCourse* target, bool classified,
+                      const CChrono& official) {
   runner.m_wGeneralRank = 0;
   runner.m_gapToFirst.Clear();
   runner.m_nLapsBehindFirst = 0;
   runner.m_gapToPrevious.Clear();
   runner.m_nLapsBehindPrevious = 0;
   runner.m_rankingResults[0] = 0;
-  if (target == nullptr || !runner.IsClassified()) return;
+  if (target == nullptr || !classified) return;
   CTmpCourse& record = *target;
   const int32_t rank = record.m_nGeneral++;
   runner.m_wGeneralRank = static_cast<uint16_t>(rank);
-  const CChrono official = runner.GetOfficialTime();
   if (rank == 1) {
     record.m_leaderTime = official;
     record.m_nLeaderLaps = runner.m_nLapCount;
@@ -461,24 +465,25 @@ void WriteGeneralRank(CRunner& runner, CTmpCourse* target) {
     runner.m_nLapsBehindFirst = runner.m_nLapCount - record.m_nLeaderLaps;
     runner.m_rankingResults[0] = record.m_nLeaderBib;
     if (record.m_pLast != nullptr) {
-      runner.m_gapToPrevious = official - record.m_pLast->GetOfficialTime();
+      runner.m_gapToPrevious = official - record.m_lastOfficial;
       runner.m_nLapsBehindPrevious = runner.m_nLapsBehindFirst - record.m_pLast->m_nLapsBehindFirst;
     }
   }
   record.m_pLast = &runner;
+  record.m_lastOfficial = official;
 }
 
-void WriteCategoryRank(CRunner& runner, CTmpCourse* target) {
+void WriteCategoryRank(CRunner& runner, CTmpCourse* target, bool classified,
+                       const CChrono& official) {
   runner.m_wCategoryRank = 0;
   runner.m_gapToFirstOfCategory.Clear();
   runner.m_nLapsBehindFirstOfCategory = 0;
   runner.m_rankingResults[2] = 0;
-  if (target == nullptr || !runner.IsClassified()) return;
+  if (target == nullptr || !classified) return;
   CTmpCourse& record = *target;
   const CRunner* last = record.m_pLast;
   const bool opens = last == nullptr || last->m_wSex != runner.m_wSex ||
                      last->GetCategory() != runner.GetCategory();
-  const CChrono official = runner.GetOfficialTime();
   runner.m_wCategoryRank = static_cast<uint16_t>(GroupRank(opens, record.m_nCategory, [&] {
     record.m_categoryLeaderTime = official;
     record.m_nCategoryLeaderLaps = runner.m_nLapCount;
@@ -492,16 +497,15 @@ void WriteCategoryRank(CRunner& runner, CTmpCourse* target) {
   record.m_pLast = &runner;
 }
 
-void WriteSexRank(CRunner& runner, CTmpCourse* target) {
+void WriteSexRank(CRunner& runner, CTmpCourse* target, bool classified, const CChrono& official) {
   runner.m_wSexRank = 0;
   runner.m_gapToFirstOfSex.Clear();
   runner.m_nLapsBehindFirstOfSex = 0;
   runner.m_rankingResults[1] = 0;
-  if (target == nullptr || !runner.IsClassified()) return;
+  if (target == nullptr || !classified) return;
   CTmpCourse& record = *target;
   const CRunner* last = record.m_pLast;
   const bool opens = last == nullptr || last->m_wSex != runner.m_wSex;
-  const CChrono official = runner.GetOfficialTime();
   runner.m_wSexRank = static_cast<uint16_t>(GroupRank(opens, record.m_nSex, [&] {
     record.m_sexLeaderTime = official;
     record.m_nSexLeaderLaps = runner.m_nLapCount;
@@ -534,17 +538,18 @@ void WriteTripleRank(int32_t level, CRunner& runner, CTmpCourse& record, int32_t
   record.m_pLast = &runner;
 }
 
-void WriteRanks(int32_t kind, CRunner& runner, CTmpCourse* record, std::string_view detector) {
+void WriteRanks(int32_t kind, CRunner& runner, CTmpCourse* record, std::string_view detector,
+                bool classified, const CChrono& official) {
   switch (kind) {
     // Without a work record (no race, or a race outside the list) ranks are only cleared.
     case RunnerSortByTime:
-      WriteGeneralRank(runner, record);
+      WriteGeneralRank(runner, record, classified, official);
       return;
     case RunnerSortByCategory:
-      WriteCategoryRank(runner, record);
+      WriteCategoryRank(runner, record, classified, official);
       return;
     case RunnerSortBySex:
-      WriteSexRank(runner, record);
+      WriteSexRank(runner, record, classified, official);
       return;
     case RunnerSortByPassingCount:
       runner.m_wRankingResult = 0;
@@ -638,24 +643,34 @@ int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t k
 
   // A merge sort: runners that compare equal still end in no order the caller may rely on, and
   // a comparison that is not a strict order (laps without times) can never run out of bounds.
+  const auto recordOfRunner = [&](const CRunner& runner) -> CTmpCourse* {
+    const auto it = recordOf.find(runner.m_pCourse);
+    return it != recordOf.end() ? &records[it->second] : nullptr;
+  };
   if (keyed) {
     std::stable_sort(keys.begin(), keys.end(), [kind](const GeneralKey& a, const GeneralKey& b) {
       return CompareKeys(kind, a, b) < 0;
     });
-    for (const GeneralKey& key : keys) sorted.push_back(key.m_pRunner);
-  } else if (const RunnerComparison compare = ComparisonOfKind(kind)) {
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [compare, context](const CRunner* a, const CRunner* b) {
-                       return compare(context, *a, *b) < 0;
-                     });
-  }
-
-  for (CRunner* runner : sorted) {
-    CTmpCourse* record = nullptr;
-    if (const auto it = recordOf.find(runner->m_pCourse); it != recordOf.end()) {
-      record = &records[it->second];
+    // The ranks are written from what the keys read: each runner is visited once more only to
+    // be written.
+    for (const GeneralKey& key : keys) {
+      CRunner& runner = *key.m_pRunner;
+      const bool classified =
+          key.m_bHasTime && !key.m_bDisqualified && !key.m_bStopped && runner.m_pCourse != nullptr;
+      WriteRanks(kind, runner, recordOfRunner(runner), detector, classified, key.m_official);
+      sorted.push_back(&runner);
     }
-    WriteRanks(kind, *runner, record, detector);
+  } else {
+    if (const RunnerComparison compare = ComparisonOfKind(kind)) {
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [compare, context](const CRunner* a, const CRunner* b) {
+                         return compare(context, *a, *b) < 0;
+                       });
+    }
+    for (CRunner* runner : sorted) {
+      WriteRanks(kind, *runner, recordOfRunner(*runner), detector, runner->IsClassified(),
+                 runner->GetOfficialTime());
+    }
   }
 
   // The list owns the same runners in the new order.
