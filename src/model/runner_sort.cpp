@@ -631,7 +631,14 @@ int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t k
 
   const bool lastLap =
       context != nullptr && (context->m_nOptions & CSortContext::kLastLapTime) != 0;
-  for (const auto& runner : runners) {
+  for (size_t i = 0; i < runners.size(); ++i) {
+    if (i + 8 < runners.size()) {
+      const CRunner* next = runners[i + 8].get();
+      __builtin_prefetch(&next->m_bRankingMark, 0);
+      __builtin_prefetch(&next->m_rawTime, 0);
+      __builtin_prefetch(&next->m_handicap, 0);
+    }
+    const auto& runner = runners[i];
     if (runner->m_bRankingMark != 0) {
       marked.push_back(runner.get());
     } else if (keyed) {
@@ -653,7 +660,17 @@ int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t k
     });
     // The ranks are written from what the keys read: each runner is visited once more only to
     // be written.
-    for (const GeneralKey& key : keys) {
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      // The runners are visited in the new order, far apart in memory: ask for the fields to
+      // be written a few runners ahead so that the wait for memory overlaps.
+      if (i + kAhead < keys.size()) {
+        const CRunner* next = keys[i + kAhead].m_pRunner;
+        __builtin_prefetch(&next->m_wGeneralRank, 1);
+        __builtin_prefetch(&next->m_rankingResults, 1);
+        __builtin_prefetch(&next->m_pCourse, 0);
+      }
+      const GeneralKey& key = keys[i];
       CRunner& runner = *key.m_pRunner;
       const bool classified =
           key.m_bHasTime && !key.m_bDisqualified && !key.m_bStopped && runner.m_pCourse != nullptr;
