@@ -13,6 +13,7 @@ packages=(
   libwxgtk3.2-dev
   xvfb xauth x11-apps x11-utils xdotool netpbm
   fonts-dejavu-core
+  alsa-utils libnotify-bin
 )
 
 missing=()

@@ -2,14 +2,23 @@
 
 #include "detections/doz_detector.h"
 #include "model/course.h"
+#include "model/runner.h"
+#include "model/runner_sort.h"
+#include "model/team.h"
+#include "model/team_sort.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "shell/doc_locker.h"
 #include "shell/globals.h"
 #include "shell/logging.h"
+#include "shell/res_strings.h"
 #include "ui/services.h"
 
 CRimboDoc* g_pCurrentDoc = nullptr;
 
 std::atomic<double> g_dMinDetectionDelta{60.0};
+
+std::atomic<int32_t> g_bAveragesAsPace{0};
 
 CRimboDoc::CRimboDoc() : m_strNation(g_strDefaultNation) { g_pCurrentDoc = this; }
 
@@ -19,6 +28,9 @@ CRimboDoc::~CRimboDoc() {
 }
 
 bool CRimboDoc::OnNewDocument() {
+  // Runners point to races and teams: they go first.
+  m_runners.clear();
+  m_teams.clear();
   m_courses.clear();
   m_bHasDetections = 0;
   m_strPathName.clear();
@@ -56,7 +68,24 @@ bool CRimboDoc::IsClassicTimingOnly() const {
   return true;
 }
 
-void CRimboDoc::RecomputeRunnerRanks() {}
+void CRimboDoc::RecomputeRunnerRanks() {
+  CDocLocker lock("RecomputeRunnerRanks");
+  for (const auto& runner : m_runners) {
+    runner->ClearRanks();
+    runner->m_bRankingMark = runner->HasOfficialTime() ? 0 : 1;
+  }
+  ShowStatusText(LoadResString(32861, ""));
+  static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortByCategory, nullptr));
+  ShowStatusText(LoadResString(32862, ""));
+  static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortBySex, nullptr));
+  ShowStatusText(LoadResString(32863, ""));
+  static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortByTime, nullptr));
+  for (const auto& runner : m_runners) runner->m_bRankingMark = 0;
+  const uint32_t now = platform::TickCount();
+  for (const auto& race : m_courses) race->m_dwChangeStamp = now;
+  CountTeamMembers(m_runners, m_teams);
+}
+
 void CRimboDoc::OnCompetParam() {}
 void CRimboDoc::OnSpiDownload() {}
 void CRimboDoc::CheckFirstNames() {}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model/runner_list.h"
+
 class CCourse;
 
 /// The competition document: the one open competition of the process; it owns the
@@ -27,15 +29,24 @@ class CRimboDoc {
   bool IsModified() const { return m_bModified; }
   const std::string& GetPathName() const { return m_strPathName; }
 
-  std::vector<std::unique_ptr<CCourse>>& GetCourseList() { return m_courses; }
-  const std::vector<std::unique_ptr<CCourse>>& GetCourseList() const { return m_courses; }
+  CCourseList& GetCourseList() { return m_courses; }
+  const CCourseList& GetCourseList() const { return m_courses; }
+  CRunnerList& GetRunnerList() { return m_runners; }
+  const CRunnerList& GetRunnerList() const { return m_runners; }
+  CTeamList& GetTeamList() { return m_teams; }
+  const CTeamList& GetTeamList() const { return m_teams; }
+
+  /// Clears every runner's ranks, then ranks them by category, sex and overall time (kinds 3,
+  /// 6 and 2, leaving the list in general order); runners without an official time get no
+  /// rank. Stamps the races and recounts the teams. Times are not recomputed first.
+  void RecomputeRunnerRanks();
+  /// The last text shown in the status line.
+  const std::string& GetStatusText() const { return m_strStatusText; }
 
   /// True when no race has detectors but, at most, the one classic detector with a single
   /// passing.
   bool IsClassicTimingOnly() const;
 
-  /// Ranks the runners again.
-  void RecomputeRunnerRanks();
   /// The competition-settings dialog.
   void OnCompetParam();
   /// The online-registration download.
@@ -50,11 +61,19 @@ class CRimboDoc {
   int m_nMidnightLimitHour = 0;
   /// The competition's nation code for runners without one.
   std::string m_strNation;
+  /// Times in templates and user fields are shown in whole seconds.
+  int32_t m_bWholeSeconds = 1;
 
  private:
-  std::vector<std::unique_ptr<CCourse>> m_courses;
+  void ShowStatusText(std::string text) { m_strStatusText = std::move(text); }
+
+  std::string m_strStatusText;
   std::string m_strPathName;
   bool m_bModified = false;
+  // Runners point to races and teams: they go first.
+  CCourseList m_courses;
+  CTeamList m_teams;
+  CRunnerList m_runners;
 };
 
 /// The current document; null before the first one exists.
@@ -63,3 +82,7 @@ extern CRimboDoc* g_pCurrentDoc;
 /// Two detections of one runner on one detector at most this many seconds apart count as one;
 /// the earlier time wins. A competition value: reading a competition file sets it.
 extern std::atomic<double> g_dMinDetectionDelta;
+
+/// Competition option "Moyennes en Temps au Km": averages are shown as a pace per kilometre
+/// instead of a speed.
+extern std::atomic<int32_t> g_bAveragesAsPace;

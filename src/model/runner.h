@@ -12,9 +12,13 @@
 #include "model/chrono.h"
 #include "model/interm_chrono.h"
 #include "model/item.h"
+#include "model/runner_list.h"
 
 class CCategoryTable;
 class CCourse;
+class CDeltaChronos;
+class CFullRanges;
+class CIntermDesc;
 class CDozDetector;
 class CDozResultItem;
 class CSponsor;
@@ -176,6 +180,78 @@ class CRunner : public CItem {
   bool GetArrivalInfo(ArrivalInfo& info, bool lessHandicap) const;
   int32_t GetExportLapCount() const;
 
+  // Split times and race time.
+  /// Race-clock time of the section (race start + end - start) with the passing count, the
+  /// detector and the passing number at its end; false, with the reason, when an end is
+  /// missing.
+  bool ComputeSplitTime(const CIntermDesc& section, CChrono& time, int32_t& count,
+                        std::string& detector, int32_t& number, std::string& error) const;
+  /// Duration between two points (detector index and pass; -1 the race start or the finish),
+  /// every passing less the handicap; unset when not available.
+  CChrono GetTimeBetweenPassings(int32_t fromDetector, int32_t fromPass, int32_t toDetector,
+                                 int32_t toPass) const;
+  /// Sums of the '+' and the '-' splits of an expression ("Swim/-T1£Bike") and their passing
+  /// count; false, with the term in `missingTerm` when asked, at the first term that names no
+  /// split definition.
+  bool ComputeSplitExpression(std::string_view expression, CChrono& plus, CChrono& minus,
+                              int32_t& count, std::string* missingTerm = nullptr) const;
+  /// Official time, lap count, end point and end number from the passings, the timed section,
+  /// the penalties and the race's time expression.
+  void RecomputeResults();
+  /// Writes "O" or "N" in the user field "PRECORD" (empty when it cannot tell); true when the
+  /// personal best "PBT" is beaten.
+  bool UpdatePersonalRecordFlag();
+  /// The split result of the first definition marked for Logica.
+  bool GetLogicaActualTime(CChrono& time) const;
+  /// The split result of the first definition from the start detector to the finish.
+  bool GetStartToFinishSplitTime(CChrono& time) const;
+  /// Ranks and gaps at a section among the runners of the race; the leader, or null when the
+  /// runner has no time there.
+  const CRunner* ComputeSplitRanks(const CRunnerList& runners, bool excludeStopped,
+                                   bool excludeDisqualified, const CIntermDesc& section,
+                                   CChrono& time, CFullRanges& ranks, CDeltaChronos& gaps) const;
+  /// Ranks and gaps at a passing of a detector; equal times share the rank.
+  bool ComputePassingRanks(const CRunnerList& runners, bool excludeStopped,
+                           bool excludeDisqualified, bool fromIndividualStart,
+                           std::string_view detector, int32_t pass, CChrono& time,
+                           CFullRanges& ranks, CDeltaChronos& gaps) const;
+  /// Time, ranks and gaps at the split definition of that label.
+  bool GetSplitResultByLabel(const CRunnerList& runners, std::string_view label, CChrono& time,
+                             CFullRanges& ranks, CDeltaChronos& gaps) const;
+
+  // Result texts and checks.
+  /// Official time - race start; the fallback when the official time is before the start.
+  std::string GetRaceTimeText(std::string_view beforeStart) const;
+  /// The same in whole seconds.
+  std::string GetRaceTimeSecondsText(std::string_view beforeStart) const;
+  /// Speed, or pace per km with the competition's option, over the race's timed distance.
+  std::string GetAverageText() const;
+  /// The same over the race's own distance.
+  std::string GetAverageTextForRaceDistance() const;
+  /// Distance covered (km), race time, average and passings texts; false when not classified,
+  /// the race has not started or no distance is known.
+  bool ComputeAverage(double& distance, CChrono& raceTime, std::string& average,
+                      std::string& passings, int32_t extraLaps) const;
+  /// Timed distance of the runner's race in km; 0 without race.
+  double GetRaceDistance() const;
+  std::string GetGeneralRankText(bool ordinal) const;
+  std::string GetCategoryRankText(bool ordinal) const;
+  std::string GetSexRankText(bool ordinal) const;
+  /// The runner's position in the list being printed.
+  std::string GetPrintRankText(bool ordinal) const;
+  /// "Finisher", "DNF", "DSQ" or "DNS".
+  std::string GetStatusText() const;
+  std::string GetMarkerName() const;
+  std::string GetSponsorName() const;
+  /// True when the runner's time can stand as a result; else the reason.
+  bool CheckResult(std::string& reason) const;
+  /// 0 valid, 1 missing passings, 2 too many passings on a detector, 3 more than one arrival
+  /// passing; the reason stays "OK" for a valid result.
+  int32_t CheckDetections(std::string& reason) const;
+  /// The field named by a matching keyword ("NAME", "NUMBER", "#U3", "##label", ...), upper
+  /// case without accents; empty for an unknown keyword.
+  std::string GetFieldByKeyword(std::string_view keyword) const;
+
   // Detections and clean-up.
   /// Stores a detection as a passing, replaces one or refuses it; returns an IR_ status.
   int32_t AddDetection(const CDozResultItem& detection, CIntermChrono** passing,
@@ -284,6 +360,10 @@ class CRunner : public CItem {
   /// Removes and deletes the passing at that position.
   void ErasePassing(size_t index);
 };
+
+/// Appends the signed terms of a split expression: pieces between "£" and "/", each trimmed,
+/// given "+" unless it starts with "+" or "-"; empty pieces are dropped.
+void ParseSplitExpression(std::string_view expression, std::vector<std::string>& terms);
 
 // The program-wide table of the 25 additional-information definitions.
 
