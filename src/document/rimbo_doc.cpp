@@ -70,28 +70,29 @@ bool CRimboDoc::IsClassicTimingOnly() const {
 
 void CRimboDoc::RecomputeRunnerRanks() {
   CDocLocker lock("RecomputeRunnerRanks");
-  // Every visit of 60,000 runners costs a fetch from memory each: the teams are counted in the
-  // pass that clears the ranks.
+  // By category, by sex, then by time, leaving the list in general order. Every visit of
+  // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the ranks
+  // are cleared, the unranked marked and the teams counted as the sort reads each runner.
   ClearTeamMemberCounts(m_teams);
-  for (const auto& runner : m_runners) {
-    runner->ClearRanks();
-    runner->m_bRankingMark = runner->HasOfficialTime() ? 0 : 1;
-    CountTeamMember(*runner);
-  }
+  const auto prepare = [](CRunner& runner) {
+    runner.ClearRanks();
+    runner.m_bRankingMark = runner.HasOfficialTime() ? 0 : 1;
+    CountTeamMember(runner);
+  };
   ShowStatusText(LoadResString(32861, ""));
-  static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortByCategory, nullptr));
   ShowStatusText(LoadResString(32862, ""));
-  static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortBySex, nullptr));
   ShowStatusText(LoadResString(32863, ""));
-  const bool sorted =
-      ZelSortRunners(m_courses, m_runners, RunnerSortByTime, nullptr) != 0 || m_runners.empty();
-  // A sort leaves the marked runners at the end of the list: only that tail is unmarked, unless
-  // the sort failed and left the list as it was.
-  if (sorted) {
+  constexpr int32_t kKinds[] = {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime};
+  if (ZelSortRunnersGeneral(m_courses, m_runners, kKinds, prepare) != 0) {
+    // The sort leaves the marked runners at the end of the list: only that tail is unmarked.
     for (auto it = m_runners.rbegin(); it != m_runners.rend() && (*it)->m_bRankingMark != 0; ++it)
       (*it)->m_bRankingMark = 0;
   } else {
-    for (const auto& runner : m_runners) runner->m_bRankingMark = 0;
+    // Nothing was sorted (no memory): the ranks are cleared all the same.
+    for (const auto& runner : m_runners) {
+      prepare(*runner);
+      runner->m_bRankingMark = 0;
+    }
   }
   const uint32_t now = platform::TickCount();
   for (const auto& race : m_courses) race->m_dwChangeStamp = now;

@@ -49,6 +49,11 @@ class CChrono : public platform::SerialObject {
 
   // Readers.
   double GetSignedSeconds() const;
+  /// The signed seconds in whole milliseconds: with the day count, what Compare orders by.
+  int64_t GetSignedMilliseconds() const {
+    return m_nSeconds >= 0 ? int64_t{m_nSeconds} * 1000 + m_wMilliseconds
+                           : int64_t{m_nSeconds} * 1000 - m_wMilliseconds;
+  }
   double GetSeconds() const;
   int32_t GetRoundedSeconds() const;
   double GetHours() const;

@@ -1,6 +1,7 @@
 #include "model/runner_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -332,9 +333,11 @@ RunnerComparison ComparisonOfKind(int32_t kind) {
   return kTable[kind];
 }
 
-// The sort's work record for one race: counters and leaders of the ranks being written.
-struct CTmpCourse {
-  explicit CTmpCourse(const CCourse* race) : m_pRace(race) {}
+// The sort's work record for one race: counters and leaders of the ranks being written. The
+// ranks are written into runners, or into their stand-ins of the fused general sorts.
+template <typename R>
+struct TmpCourse {
+  explicit TmpCourse(const CCourse* race) : m_pRace(race) {}
 
   int32_t m_nGeneral = 1;
   int32_t m_nSex = 1;
@@ -350,16 +353,20 @@ struct CTmpCourse {
   int32_t m_nSexLeaderBib = 0;
   int32_t m_nCategoryLeaderBib = 0;
   const CCourse* m_pRace;
-  const CRunner* m_pLast = nullptr;
+  const R* m_pLast = nullptr;
   /// Official time of the last ranked runner, as this sort read it.
   CChrono m_lastOfficial;
 };
+using CTmpCourse = TmpCourse<CRunner>;
 
 // Everything the general order reads of one runner, read once per sort: the comparison then
 // costs a few integer tests, and a sort of the whole competition stays in milliseconds.
 struct GeneralKey {
   CRunner* m_pRunner;
-  CChrono m_time;
+  // The time compared, as CChrono::Compare orders it: set first, then milliseconds, then days.
+  int64_t m_nTimeMs;
+  int32_t m_nTimeDays;
+  bool m_bTimeSet;
   CChrono m_official;
   int32_t m_nPrimary;
   uint16_t m_wSex;
@@ -372,9 +379,12 @@ struct GeneralKey {
 
 GeneralKey MakeKey(CRunner* runner, bool lastLap) {
   const CChrono official = runner->GetOfficialTime();
+  const CChrono time = lastLap ? runner->GetLastLapTime("") : official;
   return GeneralKey{
       runner,
-      lastLap ? runner->GetLastLapTime("") : official,
+      time.GetSignedMilliseconds(),
+      time.GetDayCount(),
+      time.IsSet(),
       official,
       g_bHaveDetectorPoints ? runner->GetDetectionPoints("", true) : runner->m_nLapCount,
       runner->m_wSex,
@@ -393,7 +403,9 @@ int32_t CompareGeneralKeys(const GeneralKey& a, const GeneralKey& b) {
   if (const int32_t r = LessFirst(a.m_bDisqualified, b.m_bDisqualified)) return r;
   if (const int32_t r = LessFirst(a.m_bStopped, b.m_bStopped)) return r;
   if (const int32_t r = MoreFirst(a.m_nPrimary, b.m_nPrimary)) return r;
-  if (const int32_t r = CompareTime(a.m_time, b.m_time)) return r;
+  if (a.m_bTimeSet != b.m_bTimeSet) return a.m_bTimeSet ? -1 : 1;
+  if (const int32_t r = LessFirst(a.m_nTimeMs, b.m_nTimeMs)) return r;
+  if (const int32_t r = LessFirst(a.m_nTimeDays, b.m_nTimeDays)) return r;
   return CompareRunnerNames(nullptr, *a.m_pRunner, *b.m_pRunner);
 }
 
@@ -443,8 +455,8 @@ int32_t GroupRank(bool opens, int32_t& counter, Leader&& lead) {
   return counter++;
 }
 
-void WriteGeneralRank(CRunner& runner, CTmpCourse* target, bool classified,
-                      const CChrono& official) {
+template <typename R>
+void WriteGeneralRank(R& runner, TmpCourse<R>* target, bool classified, const CChrono& official) {
   runner.m_wGeneralRank = 0;
   runner.m_gapToFirst.Clear();
   runner.m_nLapsBehindFirst = 0;
@@ -452,7 +464,7 @@ void WriteGeneralRank(CRunner& runner, CTmpCourse* target, bool classified,
   runner.m_nLapsBehindPrevious = 0;
   runner.m_rankingResults[0] = 0;
   if (target == nullptr || !classified) return;
-  CTmpCourse& record = *target;
+  TmpCourse<R>& record = *target;
   const int32_t rank = record.m_nGeneral++;
   runner.m_wGeneralRank = static_cast<uint16_t>(rank);
   if (rank == 1) {
@@ -473,15 +485,15 @@ void WriteGeneralRank(CRunner& runner, CTmpCourse* target, bool classified,
   record.m_lastOfficial = official;
 }
 
-void WriteCategoryRank(CRunner& runner, CTmpCourse* target, bool classified,
-                       const CChrono& official) {
+template <typename R>
+void WriteCategoryRank(R& runner, TmpCourse<R>* target, bool classified, const CChrono& official) {
   runner.m_wCategoryRank = 0;
   runner.m_gapToFirstOfCategory.Clear();
   runner.m_nLapsBehindFirstOfCategory = 0;
   runner.m_rankingResults[2] = 0;
   if (target == nullptr || !classified) return;
-  CTmpCourse& record = *target;
-  const CRunner* last = record.m_pLast;
+  TmpCourse<R>& record = *target;
+  const R* last = record.m_pLast;
   const bool opens = last == nullptr || last->m_wSex != runner.m_wSex ||
                      last->GetCategory() != runner.GetCategory();
   runner.m_wCategoryRank = static_cast<uint16_t>(GroupRank(opens, record.m_nCategory, [&] {
@@ -497,14 +509,15 @@ void WriteCategoryRank(CRunner& runner, CTmpCourse* target, bool classified,
   record.m_pLast = &runner;
 }
 
-void WriteSexRank(CRunner& runner, CTmpCourse* target, bool classified, const CChrono& official) {
+template <typename R>
+void WriteSexRank(R& runner, TmpCourse<R>* target, bool classified, const CChrono& official) {
   runner.m_wSexRank = 0;
   runner.m_gapToFirstOfSex.Clear();
   runner.m_nLapsBehindFirstOfSex = 0;
   runner.m_rankingResults[1] = 0;
   if (target == nullptr || !classified) return;
-  CTmpCourse& record = *target;
-  const CRunner* last = record.m_pLast;
+  TmpCourse<R>& record = *target;
+  const R* last = record.m_pLast;
   const bool opens = last == nullptr || last->m_wSex != runner.m_wSex;
   runner.m_wSexRank = static_cast<uint16_t>(GroupRank(opens, record.m_nSex, [&] {
     record.m_sexLeaderTime = official;
@@ -691,6 +704,173 @@ int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t k
   }
 
   // The list owns the same runners in the new order.
+  const size_t count = runners.size();
+  for (auto& runner : runners) static_cast<void>(runner.release());
+  size_t at = 0;
+  for (CRunner* runner : sorted) runners[at++].reset(runner);
+  for (CRunner* runner : marked) runners[at++].reset(runner);
+  return static_cast<int32_t>(count);
+}
+
+namespace {
+
+// A runner's stand-in while the general sorts run: what they read and write of it, packed
+// together, so that ranking the whole competition several times stays in the processor's cache.
+struct RankScratch {
+  uint16_t GetCategory() const { return m_wCategory; }
+
+  uint16_t m_wSex = 0;
+  uint16_t m_wCategory = 0;
+  int32_t m_nBib = 0;
+  int32_t m_nLapCount = 0;
+  uint16_t m_wGeneralRank = 0;
+  uint16_t m_wCategoryRank = 0;
+  uint16_t m_wSexRank = 0;
+  CChrono m_gapToFirst;
+  CChrono m_gapToFirstOfSex;
+  CChrono m_gapToFirstOfCategory;
+  CChrono m_gapToPrevious;
+  int32_t m_nLapsBehindFirst = 0;
+  int32_t m_nLapsBehindFirstOfSex = 0;
+  int32_t m_nLapsBehindFirstOfCategory = 0;
+  int32_t m_nLapsBehindPrevious = 0;
+  std::array<int32_t, 3> m_rankingResults{};
+};
+
+void CopyGeneralRank(const RankScratch& from, CRunner& to) {
+  to.m_wGeneralRank = from.m_wGeneralRank;
+  to.m_gapToFirst = from.m_gapToFirst;
+  to.m_nLapsBehindFirst = from.m_nLapsBehindFirst;
+  to.m_gapToPrevious = from.m_gapToPrevious;
+  to.m_nLapsBehindPrevious = from.m_nLapsBehindPrevious;
+  to.m_rankingResults[0] = from.m_rankingResults[0];
+}
+
+void CopyCategoryRank(const RankScratch& from, CRunner& to) {
+  to.m_wCategoryRank = from.m_wCategoryRank;
+  to.m_gapToFirstOfCategory = from.m_gapToFirstOfCategory;
+  to.m_nLapsBehindFirstOfCategory = from.m_nLapsBehindFirstOfCategory;
+  to.m_rankingResults[2] = from.m_rankingResults[2];
+}
+
+void CopySexRank(const RankScratch& from, CRunner& to) {
+  to.m_wSexRank = from.m_wSexRank;
+  to.m_gapToFirstOfSex = from.m_gapToFirstOfSex;
+  to.m_nLapsBehindFirstOfSex = from.m_nLapsBehindFirstOfSex;
+  to.m_rankingResults[1] = from.m_rankingResults[1];
+}
+
+}  // namespace
+
+int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
+                              std::span<const int32_t> kinds,
+                              const std::function<void(CRunner&)>& visit) {
+  if (runners.empty()) return 0;
+  for (const int32_t kind : kinds) {
+    if (!UsesGeneralKeys(kind, nullptr)) return 0;
+  }
+  std::scoped_lock lock(SortLock());
+
+  std::vector<GeneralKey> keys;
+  std::vector<RankScratch> scratch;
+  std::vector<int32_t> recordIndex;
+  std::vector<uint32_t> order;
+  std::vector<CRunner*> marked;
+  std::vector<CRunner*> sorted;
+  std::vector<TmpCourse<RankScratch>> records;
+  std::unordered_map<const CCourse*, int32_t> recordOf;
+  // Everything is allocated before the first runner is read or visited.
+  try {
+    sorted.reserve(runners.size());
+    records.reserve(races.size());
+    keys.reserve(runners.size());
+    scratch.reserve(runners.size());
+    recordIndex.reserve(runners.size());
+    order.reserve(runners.size());
+    marked.reserve(runners.size());
+    for (size_t i = 0; i < races.size(); ++i)
+      recordOf.try_emplace(races[i].get(), static_cast<int32_t>(i));
+  } catch (const std::bad_alloc&) {
+    ShowSortMemoryError("817.1");
+    return 0;
+  }
+
+  // The one reading pass.
+  for (size_t i = 0; i < runners.size(); ++i) {
+    if (i + 8 < runners.size()) {
+      const CRunner* next = runners[i + 8].get();
+      __builtin_prefetch(&next->m_bRankingMark, 0);
+      __builtin_prefetch(&next->m_rawTime, 0);
+      __builtin_prefetch(&next->m_handicap, 0);
+    }
+    CRunner* runner = runners[i].get();
+    if (visit) visit(*runner);
+    if (runner->m_bRankingMark != 0) {
+      marked.push_back(runner);
+      continue;
+    }
+    order.push_back(static_cast<uint32_t>(keys.size()));
+    keys.push_back(MakeKey(runner, false));
+    RankScratch s;
+    s.m_wSex = runner->m_wSex;
+    s.m_wCategory = runner->GetCategory();
+    s.m_nBib = runner->m_nBib;
+    s.m_nLapCount = runner->m_nLapCount;
+    scratch.push_back(s);
+    const auto it = recordOf.find(runner->m_pCourse);
+    recordIndex.push_back(it != recordOf.end() ? it->second : -1);
+  }
+
+  // Each kind sorts the order the previous one left, as successive sorts of the list would.
+  bool general = false;
+  bool category = false;
+  bool sex = false;
+  for (const int32_t kind : kinds) {
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return CompareKeys(kind, keys[a], keys[b]) < 0;
+    });
+    records.clear();
+    for (const auto& race : races) records.emplace_back(race.get());
+    for (const uint32_t at : order) {
+      const GeneralKey& key = keys[at];
+      TmpCourse<RankScratch>* record = recordIndex[at] >= 0 ? &records[recordIndex[at]] : nullptr;
+      // A runner with a work record has a race.
+      const bool classified = key.m_bHasTime && !key.m_bDisqualified && !key.m_bStopped;
+      switch (kind) {
+        case RunnerSortByTime:
+          WriteGeneralRank(scratch[at], record, classified, key.m_official);
+          general = true;
+          break;
+        case RunnerSortByCategory:
+          WriteCategoryRank(scratch[at], record, classified, key.m_official);
+          category = true;
+          break;
+        case RunnerSortBySex:
+          WriteSexRank(scratch[at], record, classified, key.m_official);
+          sex = true;
+          break;
+        default:
+          break;  // ordered, no rank of its own
+      }
+    }
+  }
+
+  // The one writing pass, in the new order.
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i + kAhead < order.size()) {
+      const CRunner* next = keys[order[i + kAhead]].m_pRunner;
+      __builtin_prefetch(&next->m_wGeneralRank, 1);
+      __builtin_prefetch(&next->m_rankingResults, 1);
+    }
+    const uint32_t at = order[i];
+    CRunner& runner = *keys[at].m_pRunner;
+    if (general) CopyGeneralRank(scratch[at], runner);
+    if (category) CopyCategoryRank(scratch[at], runner);
+    if (sex) CopySexRank(scratch[at], runner);
+    sorted.push_back(&runner);
+  }
+
   const size_t count = runners.size();
   for (auto& runner : runners) static_cast<void>(runner.release());
   size_t at = 0;

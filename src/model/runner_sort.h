@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include "model/runner_list.h"
@@ -61,6 +63,15 @@ enum RunnerSortType : int32_t {
 /// runners, 0 for an empty list or when memory fails (the list is then untouched).
 int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t kind,
                        const CSortContext* context);
+/// The same as ZelSortRunners called for each of the kinds in turn, without context, for the
+/// kinds of the general order (by time, by category, by sex, by category and sex): ends with
+/// the same list and the same ranks, but reads each runner once and writes it once. Returns 0
+/// for another kind, an empty list or when memory fails (the list is then untouched).
+/// `visit`, when given, is called for each runner as it is read, before its ranking mark is
+/// tested: a caller that must visit every runner anyway saves a pass over memory.
+int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
+                              std::span<const int32_t> kinds,
+                              const std::function<void(CRunner&)>& visit = {});
 
 // Runner comparisons: negative when the first goes first. The context may be null.
 using RunnerComparison = int32_t (*)(const CSortContext*, const CRunner&, const CRunner&);

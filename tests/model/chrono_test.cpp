@@ -445,6 +445,26 @@ TEST_F(ChronoTest, UnsetSortsLastAndDaysBreakTies) {
   EXPECT_TRUE(Raw(5, 1, 1) != Raw(5, 2, 1));
 }
 
+// The sorts compare whole milliseconds and day counts: they must order as Compare does, the
+// sign carried by the seconds included.
+TEST_F(ChronoTest, SignedMillisecondsOrderAsCompare) {
+  const CChrono values[] = {Raw(0, 250),  Raw(0, 999),   Raw(1, 0),        Raw(-1, 500),
+                            Raw(-1, 0),   Raw(-2, 999),  Raw(86399, 999),  Raw(7, 5, 1),
+                            Raw(7, 5, 0), Raw(-7, 5, 2), Raw(2147483, 647)};
+  for (const CChrono& a : values) {
+    for (const CChrono& b : values) {
+      const auto order = [](const CChrono& c) {
+        return std::make_pair(c.GetSignedMilliseconds(), c.GetDayCount());
+      };
+      const int byKey = order(a) < order(b) ? -1 : (order(b) < order(a) ? 1 : 0);
+      EXPECT_EQ(byKey, a < b ? -1 : (b < a ? 1 : 0))
+          << a.GetSignedMilliseconds() << " vs " << b.GetSignedMilliseconds();
+    }
+  }
+  EXPECT_EQ(Raw(-1, 500).GetSignedMilliseconds(), -1500);
+  EXPECT_EQ(Raw(0, 250).GetSignedMilliseconds(), 250);
+}
+
 TEST_F(ChronoTest, AverageSpeedAndPace) {
   struct Case {
     CChrono value;

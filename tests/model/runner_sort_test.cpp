@@ -359,3 +359,98 @@ TEST_F(RunnerSortTest, RaceAndTimeListSorts) {
   std::vector<CChrono> noTimes;
   EXPECT_EQ(SortChronoList(noTimes), 0);
 }
+
+namespace {
+
+// Fills a document with runners that tie in every way the general order knows: same laps and
+// times, same names and birth dates, no time, negative and sub-second times, another day, no
+// race, a race that is not in the list.
+void FillForGeneralOrder(CRimboDoc& doc, CCourse& stray, uint32_t seed) {
+  std::mt19937 random(seed);
+  for (int i = 0; i < 4; ++i) {
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    doc.GetCourseList().back()->m_strName = "Race " + std::to_string(i);
+  }
+  for (int bib = 1; bib <= 3000; ++bib) {
+    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    CRunner& r = *doc.GetRunnerList().back();
+    const unsigned where = random() % 50;
+    r.m_pCourse = where == 0   ? nullptr
+                  : where == 1 ? &stray
+                               : doc.GetCourseList()[random() % 4].get();
+    r.m_nBib = bib;
+    r.m_strLastName = "N" + std::to_string(random() % 40);
+    r.m_strFirstName = "P" + std::to_string(random() % 3);
+    r.m_wBirthYear = static_cast<uint16_t>(1980 + random() % 2);
+    r.m_wSex = static_cast<uint16_t>(random() % 3);
+    r.m_wCategory = static_cast<uint16_t>(random() % 4);
+    r.m_nLapCount = static_cast<int32_t>(random() % 3);
+    const unsigned roll = random() % 100;
+    CChrono raw;
+    if (roll < 80) {
+      raw = At(9, 30) + At(0, 0, static_cast<int>(random() % 60));
+    } else if (roll < 85) {
+      raw.SetFromSeconds(-0.5 - static_cast<double>(random() % 3));
+    } else if (roll < 90) {
+      raw.SetFromSeconds(0.25);
+      raw.SetDayCount(static_cast<int32_t>(random() % 2));
+    }
+    r.SetRawTime(raw);
+    if (random() % 20 == 0) r.m_bDisqualified = 1;
+    if (random() % 20 == 0) r.m_bStopped = 1;
+    if (random() % 10 == 0) r.m_bStarted = 0;
+  }
+}
+
+}  // namespace
+
+// The re-ranking runs the three sorts as one: the list and every rank, gap and leader must be
+// exactly those of the three sorts run one after the other.
+TEST_F(RunnerSortTest, FusedGeneralSortsEqualThreeSorts) {
+  CCourse stray;
+  CRimboDoc separate;
+  CRimboDoc fused;
+  FillForGeneralOrder(separate, stray, 7);
+  FillForGeneralOrder(fused, stray, 7);
+
+  for (const auto& runner : separate.GetRunnerList()) {
+    runner->ClearRanks();
+    runner->m_bRankingMark = runner->HasOfficialTime() ? 0 : 1;
+  }
+  for (const int32_t kind : {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime})
+    ASSERT_EQ(ZelSortRunners(separate.GetCourseList(), separate.GetRunnerList(), kind, nullptr),
+              3000);
+  for (const auto& runner : separate.GetRunnerList()) runner->m_bRankingMark = 0;
+  fused.RecomputeRunnerRanks();
+
+  const auto& a = separate.GetRunnerList();
+  const auto& b = fused.GetRunnerList();
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("position " + std::to_string(i));
+    const CRunner& x = *a[i];
+    const CRunner& y = *b[i];
+    ASSERT_EQ(x.m_nBib, y.m_nBib);
+    EXPECT_EQ(x.m_wGeneralRank, y.m_wGeneralRank);
+    EXPECT_EQ(x.m_wSexRank, y.m_wSexRank);
+    EXPECT_EQ(x.m_wCategoryRank, y.m_wCategoryRank);
+    EXPECT_EQ(x.m_gapToFirst, y.m_gapToFirst);
+    EXPECT_EQ(x.m_gapToFirstOfSex, y.m_gapToFirstOfSex);
+    EXPECT_EQ(x.m_gapToFirstOfCategory, y.m_gapToFirstOfCategory);
+    EXPECT_EQ(x.m_gapToPrevious, y.m_gapToPrevious);
+    EXPECT_EQ(x.m_nLapsBehindFirst, y.m_nLapsBehindFirst);
+    EXPECT_EQ(x.m_nLapsBehindFirstOfSex, y.m_nLapsBehindFirstOfSex);
+    EXPECT_EQ(x.m_nLapsBehindFirstOfCategory, y.m_nLapsBehindFirstOfCategory);
+    EXPECT_EQ(x.m_nLapsBehindPrevious, y.m_nLapsBehindPrevious);
+    EXPECT_EQ(x.m_rankingResults, y.m_rankingResults);
+    EXPECT_EQ(y.m_bRankingMark, 0);
+  }
+  int ranked = 0;
+  for (const auto& runner : b) ranked += runner->m_wGeneralRank != 0;
+  EXPECT_GT(ranked, 1000) << "the fixture ranks most runners";
+
+  // A kind outside the general order is refused, the list untouched.
+  const int32_t byBib[] = {RunnerSortByBib};
+  EXPECT_EQ(ZelSortRunnersGeneral(fused.GetCourseList(), fused.GetRunnerList(), byBib), 0);
+  EXPECT_EQ(fused.GetRunnerList().front()->m_nBib, b.front()->m_nBib);
+}
