@@ -8,6 +8,8 @@ CRimboDoc* g_pCurrentDoc = nullptr;
 
 std::atomic<double> g_dMinDetectionDelta{60.0};
 
+std::atomic<int32_t> g_bAveragesAsPace{0};
+
 CRimboDoc::CRimboDoc() { g_pCurrentDoc = this; }
 
 CRimboDoc::~CRimboDoc() {

@@ -25,6 +25,8 @@ class CRimboDoc {
 
   /// Set once a race of the competition has detectors.
   int32_t m_bHasDetections = 0;
+  /// Times in templates and user fields are shown in whole seconds.
+  int32_t m_bWholeSeconds = 1;
 
  private:
   std::vector<std::unique_ptr<CCourse>> m_courses;
@@ -36,3 +38,7 @@ extern CRimboDoc* g_pCurrentDoc;
 /// Two detections of one runner on one detector at most this many seconds apart count as one;
 /// the earlier time wins. A competition value: reading a competition file sets it.
 extern std::atomic<double> g_dMinDetectionDelta;
+
+/// Competition option "Moyennes en Temps au Km": averages are shown as a pace per kilometre
+/// instead of a speed.
+extern std::atomic<int32_t> g_bAveragesAsPace;

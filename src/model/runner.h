@@ -172,6 +172,39 @@ class CRunner : public CItem {
   bool GetArrivalInfo(ArrivalInfo& info, bool lessHandicap) const;
   int32_t GetExportLapCount() const;
 
+  // Result texts and checks.
+  /// Official time - race start; the fallback when the official time is before the start.
+  std::string GetRaceTimeText(std::string_view beforeStart) const;
+  /// The same in whole seconds.
+  std::string GetRaceTimeSecondsText(std::string_view beforeStart) const;
+  /// Speed, or pace per km with the competition's option, over the race's timed distance.
+  std::string GetAverageText() const;
+  /// The same over the race's own distance.
+  std::string GetAverageTextForRaceDistance() const;
+  /// Distance covered (km), race time, average and passings texts; false when not classified,
+  /// the race has not started or no distance is known.
+  bool ComputeAverage(double& distance, CChrono& raceTime, std::string& average,
+                      std::string& passings, int32_t extraLaps) const;
+  /// Timed distance of the runner's race in km; 0 without race.
+  double GetRaceDistance() const;
+  std::string GetGeneralRankText(bool ordinal) const;
+  std::string GetCategoryRankText(bool ordinal) const;
+  std::string GetSexRankText(bool ordinal) const;
+  /// The runner's position in the list being printed.
+  std::string GetPrintRankText(bool ordinal) const;
+  /// "Finisher", "DNF", "DSQ" or "DNS".
+  std::string GetStatusText() const;
+  std::string GetMarkerName() const;
+  std::string GetSponsorName() const;
+  /// True when the runner's time can stand as a result; else the reason.
+  bool CheckResult(std::string& reason) const;
+  /// 0 valid, 1 missing passings, 2 too many passings on a detector, 3 more than one arrival
+  /// passing; the reason stays "OK" for a valid result.
+  int32_t CheckDetections(std::string& reason) const;
+  /// The field named by a matching keyword ("NAME", "NUMBER", "#U3", "##label", ...), upper
+  /// case without accents; empty for an unknown keyword.
+  std::string GetFieldByKeyword(std::string_view keyword) const;
+
   // Detections and clean-up.
   /// Stores a detection as a passing, replaces one or refuses it; returns an IR_ status.
   int32_t AddDetection(const CDozResultItem& detection, CIntermChrono** passing,

@@ -90,6 +90,12 @@ std::string LoadResString(int nID, std::string_view defaultText) {
   return std::string(defaultText);
 }
 
+std::string LoadBuiltInResString(int nID, std::string_view defaultText) {
+  const auto& table = BuiltInStrings();
+  if (const auto it = table.find(nID); it != table.end()) return it->second;
+  return std::string(defaultText);
+}
+
 void LoadStringOverrides(const std::string& path) {
   std::vector<Override> loaded;
   struct Closer {

@@ -8,6 +8,8 @@
 
 /// The override of that number, else the built-in string, else `defaultText`.
 std::string LoadResString(int nID, std::string_view defaultText);
+/// The built-in string of that number, else `defaultText`; the override file does not apply.
+std::string LoadBuiltInResString(int nID, std::string_view defaultText);
 /// Empties the override table, then fills it from the file (one "number<tab>text" a line);
 /// a file that cannot be opened leaves the table empty.
 void LoadStringOverrides(const std::string& path);
