@@ -10,7 +10,7 @@ std::atomic<double> g_dMinDetectionDelta{60.0};
 
 std::atomic<int32_t> g_bAveragesAsPace{0};
 
-CRimboDoc::CRimboDoc() { g_pCurrentDoc = this; }
+CRimboDoc::CRimboDoc() : m_strNation(g_strDefaultNation) { g_pCurrentDoc = this; }
 
 CRimboDoc::~CRimboDoc() {
   // Nothing may reach a document that is gone.

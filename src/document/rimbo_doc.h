@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "model/category_table.h"
 
 class CCourse;
 
@@ -27,6 +30,12 @@ class CRimboDoc {
   int32_t m_bHasDetections = 0;
   /// Times in templates and user fields are shown in whole seconds.
   int32_t m_bWholeSeconds = 1;
+  /// The competition's categories table.
+  CCategoryTable m_categories;
+  /// The competition's nation: imported runners without one take it; prints leave it out.
+  std::string m_strNation;
+  /// Team names in templates and prints get "[" region "] " before them.
+  int32_t m_bRegionPrefix = 0;
 
  private:
   std::vector<std::unique_ptr<CCourse>> m_courses;

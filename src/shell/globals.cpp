@@ -20,3 +20,13 @@ std::atomic<bool> g_bJpegBusy{false};
 std::atomic<bool> g_bUseLastDetectionSeenOnStartDetectors{true};
 
 std::string g_strBibPrefix = "n°";
+
+std::string g_strMarkQualified = "Q";
+std::string g_strMarkDisqualified = "D";
+std::string g_strMarkAbandon = "A";
+std::string g_strCodeQualified = "QLF";
+std::string g_strCodeDisqualified = "DSQ";
+std::string g_strCodeAbandon = "ABD";
+std::string g_strCodeNonStarter = "DNS";
+
+std::string g_strDefaultNation = "FRA";

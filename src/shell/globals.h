@@ -38,3 +38,17 @@ extern std::atomic<bool> g_bUseLastDetectionSeenOnStartDetectors;
 
 /// Text printed before bib numbers (string 33380); set at start-up.
 extern std::string g_strBibPrefix;
+
+/// Marks of the runner list and codes of the printed lists and templates for a qualified,
+/// disqualified, stopped (abandoned) or non-starting runner (strings 33382 to 33389); set at
+/// start-up on the user-interface thread.
+extern std::string g_strMarkQualified;
+extern std::string g_strMarkDisqualified;
+extern std::string g_strMarkAbandon;
+extern std::string g_strCodeQualified;
+extern std::string g_strCodeDisqualified;
+extern std::string g_strCodeAbandon;
+extern std::string g_strCodeNonStarter;
+
+/// Nation code a new competition takes (the nations file's "#default"); set at start-up.
+extern std::string g_strDefaultNation;
