@@ -2,6 +2,8 @@
 
 #include "detections/doz_detector.h"
 #include "model/course.h"
+#include "model/runner.h"
+#include "model/team.h"
 #include "shell/globals.h"
 
 CRimboDoc* g_pCurrentDoc = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/category_table.h"
+#include "model/runner_list.h"
 
 class CCourse;
 
@@ -19,8 +20,12 @@ class CRimboDoc {
   CRimboDoc& operator=(const CRimboDoc&) = delete;
   ~CRimboDoc();
 
-  std::vector<std::unique_ptr<CCourse>>& GetCourseList() { return m_courses; }
-  const std::vector<std::unique_ptr<CCourse>>& GetCourseList() const { return m_courses; }
+  CCourseList& GetCourseList() { return m_courses; }
+  const CCourseList& GetCourseList() const { return m_courses; }
+  CRunnerList& GetRunnerList() { return m_runners; }
+  const CRunnerList& GetRunnerList() const { return m_runners; }
+  CTeamList& GetTeamList() { return m_teams; }
+  const CTeamList& GetTeamList() const { return m_teams; }
 
   /// True when no race has detectors but, at most, the one classic detector with a single
   /// passing.
@@ -38,7 +43,10 @@ class CRimboDoc {
   int32_t m_bRegionPrefix = 0;
 
  private:
-  std::vector<std::unique_ptr<CCourse>> m_courses;
+  // Runners point to races and teams: they go first.
+  CCourseList m_courses;
+  CTeamList m_teams;
+  CRunnerList m_runners;
 };
 
 /// The current document; null before the first one exists.

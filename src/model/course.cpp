@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "controls/color_shades.h"
+#include "document/rimbo_doc.h"
+#include "model/runner.h"
 #include "model/serial_classes.h"
 #include "platform/clock.h"
 #include "shell/globals.h"
@@ -165,8 +167,28 @@ bool CCourse::GetCellText(int32_t column, std::string& text) const {
     case 9:
       text = GetDetectorNamesText();
       return true;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6: {
+      // Counted from the document's whole runner list each time.
+      int32_t counts[5] = {};
+      if (g_pCurrentDoc != nullptr) {
+        for (const auto& runner : g_pCurrentDoc->GetRunnerList()) {
+          if (runner->m_pCourse != this) continue;
+          ++counts[0];
+          if (runner->IsClassified()) ++counts[1];
+          if (runner->m_bStarted != 0) ++counts[2];
+          if (runner->m_bDisqualified != 0) ++counts[3];
+          if (runner->m_bStopped != 0) ++counts[4];
+        }
+      }
+      std::snprintf(buffer, sizeof buffer, " %d", counts[column - 2]);
+      text = buffer;
+      return true;
+    }
     default:
-      // Columns 2 to 6 count the race's runners in the document.
       text.clear();
       return false;
   }
@@ -439,6 +461,97 @@ double CCourse::GetDetectorDistance(std::string_view id, int32_t pass) const {
   const CDozDetector* detector = FindDetector(id);
   if (detector == nullptr) return 0.0;
   return detector->IsIntermediate() ? detector->GetPassageDistance(pass) : m_dDistance;
+}
+
+double CCourse::GetSplitExpressionDistance(std::string_view expression) const {
+  if (expression.empty()) return 0.0;
+  std::vector<std::string> terms;
+  ParseSplitExpression(expression, terms);
+  double distance = 0.0;
+  for (const std::string& term : terms) {
+    const std::string_view name = std::string_view(term).substr(1);
+    for (const CTriClassement& split : m_splits) {
+      std::string label = split.m_strLabel;
+      TrimBlanks(label);
+      if (label != name) continue;
+      const double d = GetSplitDistance(split.m_section);
+      distance += term[0] == '-' ? -d : d;
+      break;
+    }
+  }
+  return distance;
+}
+
+RaceStatistics CCourse::ComputeStatistics(const CRunnerList& runners,
+                                          std::string_view markerFilter) const {
+  RaceStatistics stats;
+  for (const auto& runner : runners) {
+    if (runner->m_pCourse != this) continue;
+    if (!markerFilter.empty() && !MatchWildcard(markerFilter, runner->GetMarkerName())) continue;
+    ++stats.m_nRegistered;
+    if (runner->IsClassified()) ++stats.m_nArrived;
+    if (runner->m_bDisqualified != 0) ++stats.m_nDisqualified;
+    if (runner->m_bStopped != 0) ++stats.m_nAbandoned;
+    const bool started = HasDetectors() ? runner->HasStartDetection() || runner->m_bStarted != 0
+                                        : runner->m_bStarted != 0;
+    if (started) ++stats.m_nStarted;
+  }
+  return stats;
+}
+
+std::string CCourse::GetStatisticsText(const CRunnerList& runners,
+                                       std::string_view markerFilter) const {
+  const RaceStatistics s = ComputeStatistics(runners, markerFilter);
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer,
+                g_bLangFR ? "I:%d D:%d A:%d DSQ:%d DNF:%d" : "R:%d S:%d A:%d DSQ:%d DNF:%d",
+                s.m_nRegistered, s.m_nStarted, s.m_nArrived, s.m_nDisqualified, s.m_nAbandoned);
+  return buffer;
+}
+
+const CRunner* CCourse::FindFirstAtDetector(const CRunnerList& runners, std::string_view id,
+                                            int32_t pass, int32_t& number) const {
+  const CRunner* candidate = nullptr;
+  CChrono best;
+  for (const auto& runner : runners) {
+    if (runner->m_pCourse != this) continue;
+    int32_t ownPass = pass;
+    int32_t ownNumber = 0;
+    CChrono time;
+    static_cast<void>(runner->GetDetectorPassTime(id, ownPass, time, ownNumber, true));
+    if (candidate == nullptr || time < best) {
+      candidate = runner.get();
+      best = time;
+      number = ownNumber;
+    }
+  }
+  return candidate;
+}
+
+int32_t CCourse::GetMaxPassingsAtDetector(const CRunnerList& runners, std::string_view id) const {
+  int32_t most = 0;
+  for (const auto& runner : runners) {
+    if (runner->m_pCourse == this) most = std::max(most, runner->CountPassingsAtDetector(id));
+  }
+  return most;
+}
+
+bool CCourse::HasPassings(const CRunnerList& runners, std::string_view id) const {
+  for (const auto& runner : runners) {
+    if (runner->m_pCourse != this || runner->m_passings.empty()) continue;
+    if (id.empty()) return true;
+    for (const auto& passing : runner->m_passings)
+      if (passing->m_strDetector == id) return true;
+  }
+  return false;
+}
+
+void CCourse::RecomputeRunnerResults(const CRunnerList& runners) const {
+  for (const auto& runner : runners) {
+    if (runner->m_pCourse != this) continue;
+    runner->RecomputeResults();
+    static_cast<void>(runner->UpdatePersonalRecordFlag());
+  }
 }
 
 std::string CCourse::GetDistanceText() const {

@@ -13,7 +13,17 @@
 #include "model/chrono.h"
 #include "model/interm_desc.h"
 #include "model/item.h"
+#include "model/runner_list.h"
 #include "model/tri_classement.h"
+
+/// Counts of a race's runners, as the race list and the statistics line show them.
+struct RaceStatistics {
+  int32_t m_nRegistered = 0;
+  int32_t m_nStarted = 0;
+  int32_t m_nArrived = 0;
+  int32_t m_nDisqualified = 0;
+  int32_t m_nAbandoned = 0;
+};
 
 /// One race of the competition: individual, relay or backyard loop race. It holds its
 /// detectors and split definitions, the timed section, and the race's own rules (excluded
@@ -97,6 +107,27 @@ class CCourse : public CItem {
   double GetSplitDistance(const CIntermDesc& section) const;
   double GetTimedDistance() const;
   double GetDetectorDistance(std::string_view id, int32_t pass) const;
+  /// Distance of the '+' splits of a time expression less that of its '-' splits; a term that
+  /// names no definition adds nothing.
+  double GetSplitExpressionDistance(std::string_view expression) const;
+
+  // Questions over a runner list; only the runners of this race count.
+  /// Registered, started, arrived, disqualified and stopped runners, of a marker matching the
+  /// wildcard filter when it is not empty.
+  RaceStatistics ComputeStatistics(const CRunnerList& runners, std::string_view markerFilter) const;
+  /// "R:%d S:%d A:%d DSQ:%d DNF:%d" ("I:%d D:%d ..." in French).
+  std::string GetStatisticsText(const CRunnerList& runners, std::string_view markerFilter) const;
+  /// The runner with the earliest time at that passing of the detector (the race's first runner
+  /// when none has one) and the number of its passing; null when the race has no runner.
+  const CRunner* FindFirstAtDetector(const CRunnerList& runners, std::string_view id, int32_t pass,
+                                     int32_t& number) const;
+  /// The most passings, timed or not, that a runner of the race has at the detector.
+  int32_t GetMaxPassingsAtDetector(const CRunnerList& runners, std::string_view id) const;
+  /// Whether a runner of the race has a passing (at that detector when the identifier is
+  /// not empty).
+  bool HasPassings(const CRunnerList& runners, std::string_view id) const;
+  /// Recomputes each runner's results and personal-record flag, in list order.
+  void RecomputeRunnerResults(const CRunnerList& runners) const;
 
   // Texts.
   /// "%d%s%03d km": whole kilometres, the decimal separator, the metres.
@@ -147,6 +178,8 @@ class CCourse : public CItem {
   std::unique_ptr<CCategoryTable> m_pCategories;
   /// Tick count when the race was built or last ranked.
   uint32_t m_dwChangeStamp = 0;
+  /// The term of the time expression last reported as naming no split definition; not stored.
+  std::string m_strReportedBadTerm;
 
  private:
   const CDozDetector* DetectorInUse(int32_t index) const;

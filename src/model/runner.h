@@ -12,9 +12,13 @@
 #include "model/chrono.h"
 #include "model/interm_chrono.h"
 #include "model/item.h"
+#include "model/runner_list.h"
 
 class CCategoryTable;
 class CCourse;
+class CDeltaChronos;
+class CFullRanges;
+class CIntermDesc;
 class CDozDetector;
 class CDozResultItem;
 class CSponsor;
@@ -171,6 +175,45 @@ class CRunner : public CItem {
   bool GetArrivalRaceTime(CChrono& time, bool& isArrival) const;
   bool GetArrivalInfo(ArrivalInfo& info, bool lessHandicap) const;
   int32_t GetExportLapCount() const;
+
+  // Split times and race time.
+  /// Race-clock time of the section (race start + end - start) with the passing count, the
+  /// detector and the passing number at its end; false, with the reason, when an end is
+  /// missing.
+  bool ComputeSplitTime(const CIntermDesc& section, CChrono& time, int32_t& count,
+                        std::string& detector, int32_t& number, std::string& error) const;
+  /// Duration between two points (detector index and pass; -1 the race start or the finish),
+  /// every passing less the handicap; unset when not available.
+  CChrono GetTimeBetweenPassings(int32_t fromDetector, int32_t fromPass, int32_t toDetector,
+                                 int32_t toPass) const;
+  /// Sums of the '+' and the '-' splits of an expression ("Swim/-T1£Bike") and their passing
+  /// count; false, with the term in `missingTerm` when asked, at the first term that names no
+  /// split definition.
+  bool ComputeSplitExpression(std::string_view expression, CChrono& plus, CChrono& minus,
+                              int32_t& count, std::string* missingTerm = nullptr) const;
+  /// Official time, lap count, end point and end number from the passings, the timed section,
+  /// the penalties and the race's time expression.
+  void RecomputeResults();
+  /// Writes "O" or "N" in the user field "PRECORD" (empty when it cannot tell); true when the
+  /// personal best "PBT" is beaten.
+  bool UpdatePersonalRecordFlag();
+  /// The split result of the first definition marked for Logica.
+  bool GetLogicaActualTime(CChrono& time) const;
+  /// The split result of the first definition from the start detector to the finish.
+  bool GetStartToFinishSplitTime(CChrono& time) const;
+  /// Ranks and gaps at a section among the runners of the race; the leader, or null when the
+  /// runner has no time there.
+  const CRunner* ComputeSplitRanks(const CRunnerList& runners, bool excludeStopped,
+                                   bool excludeDisqualified, const CIntermDesc& section,
+                                   CChrono& time, CFullRanges& ranks, CDeltaChronos& gaps) const;
+  /// Ranks and gaps at a passing of a detector; equal times share the rank.
+  bool ComputePassingRanks(const CRunnerList& runners, bool excludeStopped,
+                           bool excludeDisqualified, bool fromIndividualStart,
+                           std::string_view detector, int32_t pass, CChrono& time,
+                           CFullRanges& ranks, CDeltaChronos& gaps) const;
+  /// Time, ranks and gaps at the split definition of that label.
+  bool GetSplitResultByLabel(const CRunnerList& runners, std::string_view label, CChrono& time,
+                             CFullRanges& ranks, CDeltaChronos& gaps) const;
 
   // Result texts and checks.
   /// Official time - race start; the fallback when the official time is before the start.
@@ -333,6 +376,10 @@ class CRunner : public CItem {
   /// Removes and deletes the passing at that position.
   void ErasePassing(size_t index);
 };
+
+/// Appends the signed terms of a split expression: pieces between "£" and "/", each trimmed,
+/// given "+" unless it starts with "+" or "-"; empty pieces are dropped.
+void ParseSplitExpression(std::string_view expression, std::vector<std::string>& terms);
 
 // The program-wide table of the 25 additional-information definitions.
 
