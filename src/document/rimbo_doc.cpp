@@ -3,8 +3,13 @@
 #include "detections/doz_detector.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/runner_sort.h"
 #include "model/team.h"
+#include "model/team_sort.h"
+#include "platform/clock.h"
+#include "shell/doc_locker.h"
 #include "shell/globals.h"
+#include "shell/res_strings.h"
 
 CRimboDoc* g_pCurrentDoc = nullptr;
 
@@ -29,4 +34,22 @@ bool CRimboDoc::IsClassicTimingOnly() const {
     }
   }
   return true;
+}
+
+void CRimboDoc::RecomputeRunnerRanks() {
+  CDocLocker lock("RecomputeRunnerRanks");
+  for (const auto& runner : m_runners) {
+    runner->ClearRanks();
+    runner->m_bRankingMark = runner->HasOfficialTime() ? 0 : 1;
+  }
+  ShowStatusText(LoadResString(32861, ""));
+  static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortByCategory, nullptr));
+  ShowStatusText(LoadResString(32862, ""));
+  static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortBySex, nullptr));
+  ShowStatusText(LoadResString(32863, ""));
+  static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortByTime, nullptr));
+  for (const auto& runner : m_runners) runner->m_bRankingMark = 0;
+  const uint32_t now = platform::TickCount();
+  for (const auto& race : m_courses) race->m_dwChangeStamp = now;
+  CountTeamMembers(m_runners, m_teams);
 }

@@ -27,6 +27,13 @@ class CRimboDoc {
   CTeamList& GetTeamList() { return m_teams; }
   const CTeamList& GetTeamList() const { return m_teams; }
 
+  /// Clears every runner's ranks, then ranks them by category, sex and overall time (kinds 3,
+  /// 6 and 2, leaving the list in general order); runners without an official time get no
+  /// rank. Stamps the races and recounts the teams. Times are not recomputed first.
+  void RecomputeRunnerRanks();
+  /// The last text shown in the status line.
+  const std::string& GetStatusText() const { return m_strStatusText; }
+
   /// True when no race has detectors but, at most, the one classic detector with a single
   /// passing.
   bool IsClassicTimingOnly() const;
@@ -43,6 +50,9 @@ class CRimboDoc {
   int32_t m_bRegionPrefix = 0;
 
  private:
+  void ShowStatusText(std::string text) { m_strStatusText = std::move(text); }
+
+  std::string m_strStatusText;
   // Runners point to races and teams: they go first.
   CCourseList m_courses;
   CTeamList m_teams;

@@ -18,6 +18,7 @@ CJoystickPoller* g_pJoystickPoller = nullptr;
 std::atomic<bool> g_bJpegBusy{false};
 
 std::atomic<bool> g_bUseLastDetectionSeenOnStartDetectors{true};
+std::atomic<bool> g_bHaveDetectorPoints{false};
 
 std::string g_strBibPrefix = "n°";
 

@@ -52,3 +52,7 @@ extern std::string g_strCodeNonStarter;
 
 /// Nation code a new competition takes (the nations file's "#default"); set at start-up.
 extern std::string g_strDefaultNation;
+
+/// Setting "BHaveDetectorPoints": the general order ranks by detection points before laps and
+/// times.
+extern std::atomic<bool> g_bHaveDetectorPoints;

@@ -1,0 +1,700 @@
+#include "model/runner_sort.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "document/runner_detection_pass.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "model/team_sort.h"
+#include "shell/globals.h"
+#include "shell/text_utils.h"
+#include "ui/services.h"
+
+namespace {
+
+int32_t Sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+
+// Earlier first, an unset time after a set one.
+int32_t CompareTime(const CChrono& a, const CChrono& b) {
+  if (a < b) return -1;
+  if (b < a) return 1;
+  return 0;
+}
+
+template <typename T>
+int32_t MoreFirst(T a, T b) {
+  return a == b ? 0 : (a > b ? -1 : 1);
+}
+
+template <typename T>
+int32_t LessFirst(T a, T b) {
+  return a == b ? 0 : (a < b ? -1 : 1);
+}
+
+// Sex codes: mixed, then female, then male.
+int32_t CompareSex(const CRunner& a, const CRunner& b) { return MoreFirst(a.m_wSex, b.m_wSex); }
+
+int32_t CompareCategory(const CRunner& a, const CRunner& b) {
+  return LessFirst(a.GetCategory(), b.GetCategory());
+}
+
+std::string_view DetectorOf(const CSortContext* context) {
+  return context != nullptr ? context->GetDetectorId() : std::string_view();
+}
+
+const CRunnerDetectionPass* FirstPass(const CRunner& runner) {
+  if (runner.m_workList1.empty()) return nullptr;
+  return static_cast<const CRunnerDetectionPass*>(runner.m_workList1.front());
+}
+
+CChrono FirstSplitTime(const CRunner& runner) {
+  const CRunnerDetectionPass* pass = FirstPass(runner);
+  return pass != nullptr && pass->m_nKind == 1 ? pass->m_time : CChrono();
+}
+
+std::string TrimmedUserField(const CRunner& runner, int index) {
+  std::string text = runner.GetUserFieldText(index, false);
+  TrimBlanks(text);
+  return text;
+}
+
+int32_t ReadIntOrMinusOne(const std::string& text) {
+  if (text.empty()) return 0;
+  int32_t value = 0;
+  return ParseDigitsToInt(text, value) ? value : -1;
+}
+
+}  // namespace
+
+std::string_view CSortContext::GetDetectorId() const {
+  if (m_nKind != kDetector || m_pParameter == nullptr) return {};
+  return static_cast<const char*>(m_pParameter);
+}
+
+int32_t CSortContext::GetUserFieldIndex() const {
+  if (m_nKind != kUserField || m_pParameter == nullptr) return -1;
+  return *static_cast<const int32_t*>(m_pParameter);
+}
+
+// --- Comparisons ----------------------------------------------------------------------------
+
+int32_t CompareStartedFirst(const CSortContext*, const CRunner& a, const CRunner& b) {
+  return MoreFirst(a.m_bStarted != 0, b.m_bStarted != 0);
+}
+
+int32_t CompareNotDisqualifiedFirst(const CSortContext*, const CRunner& a, const CRunner& b) {
+  return LessFirst(a.m_bDisqualified != 0, b.m_bDisqualified != 0);
+}
+
+int32_t CompareNotAbandonedFirst(const CSortContext*, const CRunner& a, const CRunner& b) {
+  return LessFirst(a.m_bStopped != 0, b.m_bStopped != 0);
+}
+
+int32_t CompareRunnerStatus(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (!a.GetOfficialTime().IsSet() && !b.GetOfficialTime().IsSet()) {
+    if (const int32_t r = CompareStartedFirst(c, a, b)) return r;
+  }
+  if (const int32_t r = CompareNotDisqualifiedFirst(c, a, b)) return r;
+  return CompareNotAbandonedFirst(c, a, b);
+}
+
+int32_t CompareRunnerNames(const CSortContext*, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareNoCaseNoAccent(a.m_strLastName, b.m_strLastName)) return r;
+  if (const int32_t r = CompareNoCaseNoAccent(a.m_strFirstName, b.m_strFirstName)) return r;
+  if (const int32_t r = LessFirst(a.m_wBirthYear, b.m_wBirthYear)) return r;
+  if (const int32_t r = LessFirst(a.m_wBirthMonth, b.m_wBirthMonth)) return r;
+  return LessFirst(a.m_wBirthDay, b.m_wBirthDay);
+}
+
+int32_t CompareBibs(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = LessFirst(a.m_nBib, b.m_nBib)) return r;
+  return CompareRunnerNames(c, a, b);
+}
+
+int32_t CompareLapCount(const CSortContext*, const CRunner& a, const CRunner& b) {
+  return MoreFirst(a.m_nLapCount, b.m_nLapCount);
+}
+
+int32_t CompareDetectionPoints(const CSortContext*, const CRunner& a, const CRunner& b) {
+  return MoreFirst(a.GetDetectionPoints("", true), b.GetDetectionPoints("", true));
+}
+
+int32_t ComparePassingCounts(const CSortContext*, const CRunner& a, const CRunner& b) {
+  return MoreFirst(a.CountPassings(-1), b.CountPassings(-1));
+}
+
+int32_t CompareTimes(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareRunnerStatus(c, a, b)) return r;
+  if (!DetectorOf(c).empty()) return ComparePassingCountAtDetector(c, a, b);
+  const bool lastLap = c != nullptr && (c->m_nOptions & CSortContext::kLastLapTime) != 0;
+  const int32_t r = lastLap ? CompareTime(a.GetLastLapTime(""), b.GetLastLapTime(""))
+                            : CompareTime(a.GetOfficialTime(), b.GetOfficialTime());
+  return r != 0 ? r : CompareRunnerNames(c, a, b);
+}
+
+int32_t CompareGeneral(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareRunnerStatus(c, a, b)) return r;
+  const int32_t r =
+      g_bHaveDetectorPoints ? CompareDetectionPoints(c, a, b) : CompareLapCount(c, a, b);
+  return r != 0 ? r : CompareTimes(c, a, b);
+}
+
+int32_t CompareCumulated(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareRunnerStatus(c, a, b)) return r;
+  if (!DetectorOf(c).empty()) return ComparePassingCountAtDetector(c, a, b);
+  if (const int32_t r = MoreFirst(a.m_wholeCumulation.m_nStages, b.m_wholeCumulation.m_nStages))
+    return r;
+  if (const int32_t r = CompareTime(a.m_wholeCumulation.m_time, b.m_wholeCumulation.m_time))
+    return r;
+  return CompareRunnerNames(c, a, b);
+}
+
+int32_t ComparePassingTime(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareRunnerStatus(c, a, b)) return r;
+  const std::string_view id = DetectorOf(c);
+  const auto timeOf = [id](const CRunner& runner) {
+    int32_t pass = 1, number = 0;
+    CChrono time;
+    static_cast<void>(runner.GetDetectorPassTime(id, pass, time, number, true));
+    return time;
+  };
+  if (const int32_t r = CompareTime(timeOf(a), timeOf(b))) return r;
+  return CompareRunnerNames(c, a, b);
+}
+
+int32_t ComparePassingCountAtDetector(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareRunnerStatus(c, a, b)) return r;
+  const std::string_view id = DetectorOf(c);
+  const int32_t countA = a.CountDetections(id, true);
+  const int32_t countB = b.CountDetections(id, true);
+  if (const int32_t r = MoreFirst(countA, countB)) return r;
+  const auto timeOf = [id, countA](const CRunner& runner) {
+    int32_t pass = countA, number = 0;
+    CChrono time;
+    static_cast<void>(runner.GetDetectorPassTime(id, pass, time, number, true));
+    return time;
+  };
+  if (const int32_t r = CompareTime(timeOf(a), timeOf(b))) return r;
+  return CompareRunnerNames(c, a, b);
+}
+
+int32_t CompareBestLap(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareRunnerStatus(c, a, b)) return r;
+  const std::string_view id = DetectorOf(c);
+  const bool hasA = a.CountDetections(id, true) != 0;
+  const bool hasB = b.CountDetections(id, true) != 0;
+  if (hasA != hasB) return hasA ? -1 : 1;
+  if (!hasA) return CompareRunnerNames(c, a, b);
+  CChrono bestA, bestB, average;
+  static_cast<void>(a.GetBestLap(id, bestA, average));
+  static_cast<void>(b.GetBestLap(id, bestB, average));
+  if (const int32_t r = CompareTime(bestA, bestB)) return r;
+  return CompareRunnerNames(c, a, b);
+}
+
+int32_t ComparePoints(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareRunnerStatus(c, a, b)) return r;
+  if (const int32_t r = MoreFirst(a.GetPassingScore(), b.GetPassingScore())) return r;
+  return CompareRunnerNames(c, a, b);
+}
+
+int32_t CompareFirstSplit(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareTime(FirstSplitTime(a), FirstSplitTime(b))) return r;
+  return CompareRunnerNames(c, a, b);
+}
+
+namespace {
+
+int32_t CompareByTeam(const CSortContext* c, const CRunner& a, const CRunner& b, const CTeam* ta,
+                      const CTeam* tb) {
+  if ((ta == nullptr) != (tb == nullptr)) return ta != nullptr ? -1 : 1;
+  if (ta == tb) return CompareGeneral(c, a, b);
+  return CompareTeamNames(c, *ta, *tb);
+}
+
+}  // namespace
+
+int32_t CompareTeams(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  return CompareByTeam(c, a, b, a.m_pTeam, b.m_pTeam);
+}
+
+int32_t CompareMarkers(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  return CompareByTeam(c, a, b, a.m_pMarker, b.m_pMarker);
+}
+
+int32_t CompareFreeText(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = Sign(a.m_freeTexts[0].compare(b.m_freeTexts[0]))) return r;
+  return CompareRunnerNames(c, a, b);
+}
+
+int32_t CompareRaceNames(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  // A runner without a race sorts as a race without a name.
+  static const std::string kNone;
+  const std::string& ra = a.m_pCourse != nullptr ? a.m_pCourse->m_strName : kNone;
+  const std::string& rb = b.m_pCourse != nullptr ? b.m_pCourse->m_strName : kNone;
+  if (const int32_t r = Sign(ra.compare(rb))) return r;
+  return CompareGeneral(c, a, b);
+}
+
+int32_t CompareSexGeneral(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareSex(a, b)) return r;
+  return CompareGeneral(c, a, b);
+}
+
+int32_t CompareSexCategoryGeneral(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareSex(a, b)) return r;
+  if (const int32_t r = CompareCategory(a, b)) return r;
+  return CompareGeneral(c, a, b);
+}
+
+int32_t CompareCategorySexGeneral(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareCategory(a, b)) return r;
+  if (const int32_t r = CompareSex(a, b)) return r;
+  return CompareGeneral(c, a, b);
+}
+
+int32_t CompareSexCumulated(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareSex(a, b)) return r;
+  return CompareCumulated(c, a, b);
+}
+
+int32_t CompareSexCategoryCumulated(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareSex(a, b)) return r;
+  if (const int32_t r = CompareCategory(a, b)) return r;
+  return CompareCumulated(c, a, b);
+}
+
+int32_t CompareSexSplit(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareSex(a, b)) return r;
+  return CompareFirstSplit(c, a, b);
+}
+
+int32_t CompareSexCategorySplit(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareSex(a, b)) return r;
+  if (const int32_t r = CompareCategory(a, b)) return r;
+  return CompareFirstSplit(c, a, b);
+}
+
+int32_t CompareSexTeam(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareSex(a, b)) return r;
+  return CompareTeams(c, a, b);
+}
+
+int32_t CompareUserField(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  const int32_t index = c != nullptr ? c->GetUserFieldIndex() : -1;
+  if (index < 0 || index >= CRunner::kUserFieldCount) return 0;
+  const std::string ta = TrimmedUserField(a, index);
+  const std::string tb = TrimmedUserField(b, index);
+  if (IsAllDigits(ta) && IsAllDigits(tb))
+    return LessFirst(ReadIntOrMinusOne(ta), ReadIntOrMinusOne(tb));
+  CChrono ca, cb;
+  if (ca.ParseHundredths(ta) && cb.ParseHundredths(tb)) return CompareTime(ca, cb);
+  return CompareNoCaseNoAccent(ta, tb);
+}
+
+// --- The sort -------------------------------------------------------------------------------
+
+namespace {
+
+RunnerComparison ComparisonOfKind(int32_t kind) {
+  static constexpr RunnerComparison kTable[] = {
+      CompareRunnerNames,
+      CompareBibs,
+      CompareGeneral,
+      CompareSexCategoryGeneral,
+      CompareTeams,
+      CompareFreeText,
+      CompareSexGeneral,
+      CompareSexTeam,
+      ComparePassingTime,
+      ComparePassingCountAtDetector,
+      CompareCumulated,
+      CompareSexCumulated,
+      CompareSexCategoryCumulated,
+      CompareBestLap,
+      CompareMarkers,
+      ComparePoints,
+      CompareCategorySexGeneral,
+      CompareFirstSplit,
+      CompareSexSplit,
+      CompareSexCategorySplit,
+      CompareRaceNames,
+  };
+  if (kind < 0 || kind >= static_cast<int32_t>(std::size(kTable))) return nullptr;
+  return kTable[kind];
+}
+
+// The sort's work record for one race: counters and leaders of the ranks being written.
+struct CTmpCourse {
+  explicit CTmpCourse(const CCourse* race) : m_pRace(race) {}
+
+  int32_t m_nGeneral = 1;
+  int32_t m_nSex = 1;
+  int32_t m_nCategory = 1;
+  int32_t m_nPassing = 1;
+  CChrono m_leaderTime;
+  CChrono m_sexLeaderTime;
+  CChrono m_categoryLeaderTime;
+  int32_t m_nLeaderLaps = 0;
+  int32_t m_nSexLeaderLaps = 0;
+  int32_t m_nCategoryLeaderLaps = 0;
+  int32_t m_nLeaderBib = 0;
+  int32_t m_nSexLeaderBib = 0;
+  int32_t m_nCategoryLeaderBib = 0;
+  const CCourse* m_pRace;
+  const CRunner* m_pLast = nullptr;
+  /// Official time of the last ranked runner, as this sort read it.
+  CChrono m_lastOfficial;
+};
+
+// Everything the general order reads of one runner, read once per sort: the comparison then
+// costs a few integer tests, and a sort of the whole competition stays in milliseconds.
+struct GeneralKey {
+  CRunner* m_pRunner;
+  CChrono m_time;
+  CChrono m_official;
+  int32_t m_nPrimary;
+  uint16_t m_wSex;
+  uint16_t m_wCategory;
+  bool m_bHasTime;
+  bool m_bStarted;
+  bool m_bDisqualified;
+  bool m_bStopped;
+};
+
+GeneralKey MakeKey(CRunner* runner, bool lastLap) {
+  const CChrono official = runner->GetOfficialTime();
+  return GeneralKey{
+      runner,
+      lastLap ? runner->GetLastLapTime("") : official,
+      official,
+      g_bHaveDetectorPoints ? runner->GetDetectionPoints("", true) : runner->m_nLapCount,
+      runner->m_wSex,
+      runner->GetCategory(),
+      official.IsSet(),
+      runner->m_bStarted != 0,
+      runner->m_bDisqualified != 0,
+      runner->m_bStopped != 0};
+}
+
+// CompareGeneral on the keys.
+int32_t CompareGeneralKeys(const GeneralKey& a, const GeneralKey& b) {
+  if (!a.m_bHasTime && !b.m_bHasTime) {
+    if (const int32_t r = MoreFirst(a.m_bStarted, b.m_bStarted)) return r;
+  }
+  if (const int32_t r = LessFirst(a.m_bDisqualified, b.m_bDisqualified)) return r;
+  if (const int32_t r = LessFirst(a.m_bStopped, b.m_bStopped)) return r;
+  if (const int32_t r = MoreFirst(a.m_nPrimary, b.m_nPrimary)) return r;
+  if (const int32_t r = CompareTime(a.m_time, b.m_time)) return r;
+  return CompareRunnerNames(nullptr, *a.m_pRunner, *b.m_pRunner);
+}
+
+int32_t CompareKeys(int32_t kind, const GeneralKey& a, const GeneralKey& b) {
+  const auto sex = [&] { return MoreFirst(a.m_wSex, b.m_wSex); };
+  const auto category = [&] { return LessFirst(a.m_wCategory, b.m_wCategory); };
+  int32_t r = 0;
+  switch (kind) {
+    case RunnerSortByCategory:
+      if ((r = sex()) != 0 || (r = category()) != 0) return r;
+      break;
+    case RunnerSortBySex:
+      if ((r = sex()) != 0) return r;
+      break;
+    case RunnerSortByCategoryAndSex:
+      if ((r = category()) != 0 || (r = sex()) != 0) return r;
+      break;
+    default:
+      break;
+  }
+  return CompareGeneralKeys(a, b);
+}
+
+bool UsesGeneralKeys(int32_t kind, const CSortContext* context) {
+  if (kind != RunnerSortByTime && kind != RunnerSortByCategory && kind != RunnerSortBySex &&
+      kind != RunnerSortByCategoryAndSex) {
+    return false;
+  }
+  // A detector context turns the times into passings at that detector: the plain comparison.
+  return DetectorOf(context).empty();
+}
+
+void ShowSortMemoryError(const char* number) {
+  ui::MessageBox(std::string("Error #") + number + "\nCan't allocate memory for sorting", "",
+                 ui::MB_OK);
+}
+
+// One group (sex, or sex and category) of the grouped ranks: the first runner of a group
+// opens it at rank 1.
+template <typename Leader>
+int32_t GroupRank(bool opens, int32_t& counter, Leader&& lead) {
+  if (opens) {
+    counter = 2;
+    lead();
+    return 1;
+  }
+  return counter++;
+}
+
+void WriteGeneralRank(CRunner& runner, CTmpCourse* target, bool classified,
+                      const CChrono& official) {
+  runner.m_wGeneralRank = 0;
+  runner.m_gapToFirst.Clear();
+  runner.m_nLapsBehindFirst = 0;
+  runner.m_gapToPrevious.Clear();
+  runner.m_nLapsBehindPrevious = 0;
+  runner.m_rankingResults[0] = 0;
+  if (target == nullptr || !classified) return;
+  CTmpCourse& record = *target;
+  const int32_t rank = record.m_nGeneral++;
+  runner.m_wGeneralRank = static_cast<uint16_t>(rank);
+  if (rank == 1) {
+    record.m_leaderTime = official;
+    record.m_nLeaderLaps = runner.m_nLapCount;
+    record.m_nLeaderBib = runner.m_nBib;
+    runner.m_rankingResults[0] = runner.m_nBib;
+  } else {
+    runner.m_gapToFirst = official - record.m_leaderTime;
+    runner.m_nLapsBehindFirst = runner.m_nLapCount - record.m_nLeaderLaps;
+    runner.m_rankingResults[0] = record.m_nLeaderBib;
+    if (record.m_pLast != nullptr) {
+      runner.m_gapToPrevious = official - record.m_lastOfficial;
+      runner.m_nLapsBehindPrevious = runner.m_nLapsBehindFirst - record.m_pLast->m_nLapsBehindFirst;
+    }
+  }
+  record.m_pLast = &runner;
+  record.m_lastOfficial = official;
+}
+
+void WriteCategoryRank(CRunner& runner, CTmpCourse* target, bool classified,
+                       const CChrono& official) {
+  runner.m_wCategoryRank = 0;
+  runner.m_gapToFirstOfCategory.Clear();
+  runner.m_nLapsBehindFirstOfCategory = 0;
+  runner.m_rankingResults[2] = 0;
+  if (target == nullptr || !classified) return;
+  CTmpCourse& record = *target;
+  const CRunner* last = record.m_pLast;
+  const bool opens = last == nullptr || last->m_wSex != runner.m_wSex ||
+                     last->GetCategory() != runner.GetCategory();
+  runner.m_wCategoryRank = static_cast<uint16_t>(GroupRank(opens, record.m_nCategory, [&] {
+    record.m_categoryLeaderTime = official;
+    record.m_nCategoryLeaderLaps = runner.m_nLapCount;
+    record.m_nCategoryLeaderBib = runner.m_nBib;
+  }));
+  if (!opens) {
+    runner.m_gapToFirstOfCategory = official - record.m_categoryLeaderTime;
+    runner.m_nLapsBehindFirstOfCategory = runner.m_nLapCount - record.m_nCategoryLeaderLaps;
+  }
+  runner.m_rankingResults[2] = record.m_nCategoryLeaderBib;
+  record.m_pLast = &runner;
+}
+
+void WriteSexRank(CRunner& runner, CTmpCourse* target, bool classified, const CChrono& official) {
+  runner.m_wSexRank = 0;
+  runner.m_gapToFirstOfSex.Clear();
+  runner.m_nLapsBehindFirstOfSex = 0;
+  runner.m_rankingResults[1] = 0;
+  if (target == nullptr || !classified) return;
+  CTmpCourse& record = *target;
+  const CRunner* last = record.m_pLast;
+  const bool opens = last == nullptr || last->m_wSex != runner.m_wSex;
+  runner.m_wSexRank = static_cast<uint16_t>(GroupRank(opens, record.m_nSex, [&] {
+    record.m_sexLeaderTime = official;
+    record.m_nSexLeaderLaps = runner.m_nLapCount;
+    record.m_nSexLeaderBib = runner.m_nBib;
+  }));
+  if (!opens) {
+    runner.m_gapToFirstOfSex = official - record.m_sexLeaderTime;
+    runner.m_nLapsBehindFirstOfSex = runner.m_nLapCount - record.m_nSexLeaderLaps;
+  }
+  runner.m_rankingResults[1] = record.m_nSexLeaderBib;
+  record.m_pLast = &runner;
+}
+
+// Overall, sex or sex-and-category rank into one of the three ranks of a result.
+void WriteTripleRank(int32_t level, CRunner& runner, CTmpCourse& record, int32_t& general,
+                     int32_t& sex, int32_t& category) {
+  const CRunner* last = record.m_pLast;
+  if (level == 0) {
+    general = record.m_nGeneral++;
+    return;
+  }
+  if (level == 1) {
+    const bool opens = last == nullptr || last->m_wSex != runner.m_wSex;
+    sex = GroupRank(opens, record.m_nSex, [] {});
+  } else {
+    const bool opens = last == nullptr || last->m_wSex != runner.m_wSex ||
+                       last->GetCategory() != runner.GetCategory();
+    category = GroupRank(opens, record.m_nCategory, [] {});
+  }
+  record.m_pLast = &runner;
+}
+
+void WriteRanks(int32_t kind, CRunner& runner, CTmpCourse* record, std::string_view detector,
+                bool classified, const CChrono& official) {
+  switch (kind) {
+    // Without a work record (no race, or a race outside the list) ranks are only cleared.
+    case RunnerSortByTime:
+      WriteGeneralRank(runner, record, classified, official);
+      return;
+    case RunnerSortByCategory:
+      WriteCategoryRank(runner, record, classified, official);
+      return;
+    case RunnerSortBySex:
+      WriteSexRank(runner, record, classified, official);
+      return;
+    case RunnerSortByPassingCount:
+      runner.m_wRankingResult = 0;
+      if (record != nullptr && runner.CountDetections(detector, true) != 0) {
+        runner.m_wRankingResult = static_cast<uint16_t>(record->m_nPassing++);
+      }
+      return;
+    case RunnerSortByCumulatedTime:
+    case RunnerSortByCumulatedTimeSex:
+    case RunnerSortByCumulatedTimeCategory: {
+      CFullChrono& whole = runner.m_wholeCumulation;
+      const int32_t level = kind - RunnerSortByCumulatedTime;
+      int32_t* ranks[] = {&whole.m_nRank, &whole.m_nSexRank, &whole.m_nCategoryRank};
+      *ranks[level] = 0;
+      if (record != nullptr && whole.m_time.IsSet()) {
+        WriteTripleRank(level, runner, *record, whole.m_nRank, whole.m_nSexRank,
+                        whole.m_nCategoryRank);
+      }
+      return;
+    }
+    case RunnerSortBySplit:
+    case RunnerSortBySplitSex:
+    case RunnerSortBySplitCategory: {
+      if (runner.m_workList1.empty()) return;
+      auto* pass = static_cast<CRunnerDetectionPass*>(runner.m_workList1.front());
+      const int32_t level = kind - RunnerSortBySplit;
+      CFullRanges& r = pass->m_ranges;
+      int32_t* ranks[] = {&r.m_nGeneral, &r.m_nSex, &r.m_nCategory};
+      *ranks[level] = 0;
+      if (record != nullptr && pass->m_nKind != 0 && pass->m_time.IsSet()) {
+        WriteTripleRank(level, runner, *record, r.m_nGeneral, r.m_nSex, r.m_nCategory);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+std::recursive_mutex& SortLock() {
+  // Created on first use; the user-interface and the detection threads never rank at once.
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t kind,
+                       const CSortContext* context) {
+  if (runners.empty()) return 0;
+  std::scoped_lock lock(SortLock());
+  const std::string_view detector = DetectorOf(context);
+
+  std::vector<CRunner*> sorted;
+  std::vector<CRunner*> marked;
+  std::vector<CTmpCourse> records;
+  std::unordered_map<const CCourse*, size_t> recordOf;
+  std::vector<GeneralKey> keys;
+  const bool keyed = UsesGeneralKeys(kind, context);
+  try {
+    // However many races the list holds, each gets its record: none is written past a table.
+    records.reserve(races.size());
+    for (const auto& race : races) {
+      records.emplace_back(race.get());
+      recordOf.try_emplace(race.get(), records.size() - 1);
+    }
+    sorted.reserve(runners.size());
+  } catch (const std::bad_alloc&) {
+    ShowSortMemoryError("817.1");
+    return 0;
+  }
+  try {
+    marked.reserve(runners.size());
+    if (keyed) keys.reserve(runners.size());
+  } catch (const std::bad_alloc&) {
+    ShowSortMemoryError("817.2");
+    return 0;
+  }
+
+  const bool lastLap =
+      context != nullptr && (context->m_nOptions & CSortContext::kLastLapTime) != 0;
+  for (size_t i = 0; i < runners.size(); ++i) {
+    if (i + 8 < runners.size()) {
+      const CRunner* next = runners[i + 8].get();
+      __builtin_prefetch(&next->m_bRankingMark, 0);
+      __builtin_prefetch(&next->m_rawTime, 0);
+      __builtin_prefetch(&next->m_handicap, 0);
+    }
+    const auto& runner = runners[i];
+    if (runner->m_bRankingMark != 0) {
+      marked.push_back(runner.get());
+    } else if (keyed) {
+      keys.push_back(MakeKey(runner.get(), lastLap));
+    } else {
+      sorted.push_back(runner.get());
+    }
+  }
+
+  // A merge sort: runners that compare equal still end in no order the caller may rely on, and
+  // a comparison that is not a strict order (laps without times) can never run out of bounds.
+  const auto recordOfRunner = [&](const CRunner& runner) -> CTmpCourse* {
+    const auto it = recordOf.find(runner.m_pCourse);
+    return it != recordOf.end() ? &records[it->second] : nullptr;
+  };
+  if (keyed) {
+    std::stable_sort(keys.begin(), keys.end(), [kind](const GeneralKey& a, const GeneralKey& b) {
+      return CompareKeys(kind, a, b) < 0;
+    });
+    // The ranks are written from what the keys read: each runner is visited once more only to
+    // be written.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      // The runners are visited in the new order, far apart in memory: ask for the fields to
+      // be written a few runners ahead so that the wait for memory overlaps.
+      if (i + kAhead < keys.size()) {
+        const CRunner* next = keys[i + kAhead].m_pRunner;
+        __builtin_prefetch(&next->m_wGeneralRank, 1);
+        __builtin_prefetch(&next->m_rankingResults, 1);
+        __builtin_prefetch(&next->m_pCourse, 0);
+      }
+      const GeneralKey& key = keys[i];
+      CRunner& runner = *key.m_pRunner;
+      const bool classified =
+          key.m_bHasTime && !key.m_bDisqualified && !key.m_bStopped && runner.m_pCourse != nullptr;
+      WriteRanks(kind, runner, recordOfRunner(runner), detector, classified, key.m_official);
+      sorted.push_back(&runner);
+    }
+  } else {
+    if (const RunnerComparison compare = ComparisonOfKind(kind)) {
+      std::stable_sort(sorted.begin(), sorted.end(),
+                       [compare, context](const CRunner* a, const CRunner* b) {
+                         return compare(context, *a, *b) < 0;
+                       });
+    }
+    for (CRunner* runner : sorted) {
+      WriteRanks(kind, *runner, recordOfRunner(*runner), detector, runner->IsClassified(),
+                 runner->GetOfficialTime());
+    }
+  }
+
+  // The list owns the same runners in the new order.
+  const size_t count = runners.size();
+  for (auto& runner : runners) static_cast<void>(runner.release());
+  size_t at = 0;
+  for (CRunner* runner : sorted) runners[at++].reset(runner);
+  for (CRunner* runner : marked) runners[at++].reset(runner);
+  return static_cast<int32_t>(count);
+}
