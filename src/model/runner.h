@@ -256,6 +256,8 @@ class CRunner : public CItem {
                     platform::Size& size) const override;
   /// Bitmap resource a cell shows; 0 for an empty place, -1 when the cell has no picture.
   int32_t GetCellBitmapId(int32_t column) const;
+  /// The column's order: ranking comparisons, cell texts ignoring case, flags, passings.
+  int32_t Compare(const CAppListItemData& other, int32_t column, bool ascending) const override;
   /// Colours by status and sex; odd unselected rows a little darker. Always true.
   bool GetCellColors(int32_t row, int32_t column, bool selected, uint32_t& textColor,
                      uint32_t& backColor) const override;

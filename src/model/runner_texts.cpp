@@ -1,5 +1,6 @@
 #include "model/runner_texts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "model/course.h"
 #include "model/reference_lists.h"
 #include "model/runner.h"
+#include "model/runner_sort.h"
 #include "model/team.h"
 #include "shell/globals.h"
 #include "shell/res_strings.h"
@@ -629,6 +631,118 @@ bool CRunner::GetCellColors(int32_t row, int32_t /*column*/, bool selected, uint
     if (row % 2 == 1) backColor = DarkenColor(backColor, 10);
   }
   return true;
+}
+
+// --- Order of the list's columns -----------------------------------------------------------
+
+namespace {
+
+int32_t Sign(int64_t value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+
+// Case-insensitive comparison of the C library's collation ("C" locale: byte order once
+// lower-cased).
+int32_t CompareTextsNoCase(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return Sign(static_cast<int64_t>(a.size()) - static_cast<int64_t>(b.size()));
+}
+
+bool HasDetectionFault(const CRunner& r) {
+  std::string reason;
+  return r.CheckDetections(reason) != 0;
+}
+
+int32_t CompareStartPassings(const CRunner& a, const CRunner& b) {
+  const bool hasA = a.HasStartDetection(), hasB = b.HasStartDetection();
+  if (hasA != hasB) return hasA ? 1 : -1;
+  if (!hasA) return 0;
+  CChrono timeA, timeB;
+  bool early = false;
+  static_cast<void>(a.GetStartPassingTime(timeA, early));
+  static_cast<void>(b.GetStartPassingTime(timeB, early));
+  return timeA < timeB ? -1 : timeB < timeA ? 1 : 0;
+}
+
+int32_t CompareBirthDates(const CRunner& a, const CRunner& b) {
+  if (a.m_wBirthYear != b.m_wBirthYear) return Sign(a.m_wBirthYear - b.m_wBirthYear);
+  if (a.m_wBirthMonth != b.m_wBirthMonth) return Sign(a.m_wBirthMonth - b.m_wBirthMonth);
+  if (a.m_wBirthDay != b.m_wBirthDay) return Sign(a.m_wBirthDay - b.m_wBirthDay);
+  return CompareSexCategoryGeneral(nullptr, a, b);
+}
+
+int32_t CompareUserFieldColumn(const CRunner& a, const CRunner& b, int index) {
+  if (a.GetUserFieldText(index, false).empty() && b.GetUserFieldText(index, false).empty())
+    return CompareBibs(nullptr, a, b);
+  const int32_t field = index;
+  const CSortContext context(&field, CSortContext::kUserField, 0);
+  return CompareUserField(&context, a, b);
+}
+
+int32_t CompareColumn(const CRunner& a, const CRunner& b, int32_t column) {
+  if (IsUserFieldColumn(column))
+    return CompareUserFieldColumn(a, b, column - kFirstUserFieldColumn);
+  const RunnerTextRow* row = FindColumn(column);
+  const SortRule rule = row != nullptr ? row->sort : SortRule::TextThenGeneral;
+  const auto thenBy = [](int32_t first, auto next) { return first != 0 ? first : next(); };
+  switch (rule) {
+    case SortRule::General:
+      return CompareGeneral(nullptr, a, b);
+    case SortRule::Names:
+      return CompareRunnerNames(nullptr, a, b);
+    case SortRule::Bibs:
+      return CompareBibs(nullptr, a, b);
+    case SortRule::TextThenGeneral:
+    case SortRule::TextThenBibs: {
+      const RunnerTextOptions options = RunnerTextOptions::FromDocument();
+      const int32_t byText =
+          CompareTextsNoCase(CellText(a, column, options), CellText(b, column, options));
+      if (byText != 0) return byText;
+      return rule == SortRule::TextThenGeneral ? CompareGeneral(nullptr, a, b)
+                                               : CompareBibs(nullptr, a, b);
+    }
+    case SortRule::PublicationFlag:
+      return Sign((a.m_bPublicationAllowed != 0) - (b.m_bPublicationAllowed != 0));
+    case SortRule::StartedFlag:
+      return Sign((a.m_bStarted != 0) - (b.m_bStarted != 0));
+    case SortRule::InterestFlag:
+      return Sign((a.m_bOfInterest != 0) - (b.m_bOfInterest != 0));
+    case SortRule::PassingCounts:
+      return thenBy(ComparePassingCounts(nullptr, a, b),
+                    [&] { return CompareBibs(nullptr, a, b); });
+    case SortRule::Detections: {
+      const bool faultA = HasDetectionFault(a), faultB = HasDetectionFault(b);
+      if (faultA != faultB) return faultA ? 1 : -1;
+      return thenBy(Sign(a.CountPassings(-1) - b.CountPassings(-1)),
+                    [&] { return CompareBibs(nullptr, a, b); });
+    }
+    case SortRule::StartPassing:
+      return CompareStartPassings(a, b);
+    case SortRule::SexCategory:
+      return CompareSexCategoryGeneral(nullptr, a, b);
+    case SortRule::Sex:
+      return CompareSexGeneral(nullptr, a, b);
+    case SortRule::BirthDate:
+      return CompareBirthDates(a, b);
+    case SortRule::Teams:
+      return CompareTeams(nullptr, a, b);
+    case SortRule::DetectionPoints:
+      return thenBy(CompareDetectionPoints(nullptr, a, b),
+                    [&] { return CompareBibs(nullptr, a, b); });
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t CRunner::Compare(const CAppListItemData& other, int32_t column, bool ascending) const {
+  const auto* runner = dynamic_cast<const CRunner*>(&other);
+  if (runner == nullptr) return 0;
+  const int32_t result = CompareColumn(*this, *runner, column);
+  return ascending ? result : -result;
 }
 
 // --- Gaps ------------------------------------------------------------------------------------

@@ -483,3 +483,62 @@ TEST_F(RunnerTextsTest, PrintLineTexts) {
                                     RunnerTextOptions::FromDocument(), text))
       << "the runner's own race has no detectors";
 }
+
+TEST_F(RunnerTextsTest, ListColumnOrders) {
+  m_runners["finished"]->SetUserField(0, "10");
+  m_runners["disqualified"]->SetUserField(0, "9");
+  struct Case {
+    int32_t column;
+    const char* first;
+    const char* second;
+    int32_t sign;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {0, "finished", "disqualified", -1, "general order: a disqualified runner goes after"},
+      {1, "masked", "finished", -1, "names: Bernard before Martin"},
+      {2, "finished", "disqualified", 1, "bibs: 12 after 7"},
+      {4, "disqualified", "finished", 1, "marks: empty first, then the general order"},
+      {6, "finished", "disqualified", 1, "paid mark after an empty cell"},
+      {8, "disqualified", "stopped", 1, "$ after an empty cell"},
+      {10, "masked", "finished", -1, "publication refused first"},
+      {15, "detectors", "finished", -1, "more passings first"},
+      {16, "detectors", "detector fault", -1, "a valid runner before a faulty one"},
+      {16, "finished", "detectors", -1, "fewer passings first"},
+      {17, "finished", "detectors", -1, "no start passing first"},
+      {18, "masked", "finished", -1, "not started first"},
+      {24, "relay member", "finished", -1, "higher sex code first"},
+      {27, "disqualified", "finished", -1, "smaller birth year first"},
+      {31, "finished", "disqualified", -1, "a runner with a team first"},
+      {37, "finished", "disqualified", 1, "equal points: bibs"},
+      {38, "finished", "relay member", -1, "not of interest first"},
+      {39, "disqualified", "finished", -1, "user field: 9 before 10 as numbers"},
+      {40, "disqualified", "finished", -1, "empty user fields: bibs"},
+      {99, "finished", "disqualified", -1, "other columns: empty texts, general order"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("column " + std::to_string(c.column) + ": " + c.why);
+    const int32_t result = R(c.first).Compare(R(c.second), c.column, true);
+    EXPECT_EQ((result > 0) - (result < 0), c.sign);
+    const int32_t reversed = R(c.first).Compare(R(c.second), c.column, false);
+    EXPECT_EQ((reversed > 0) - (reversed < 0), -c.sign) << "descending order";
+  }
+}
+
+TEST_F(RunnerTextsTest, BibColumnDescendingOrdersEqualBibsByDescendingName) {
+  m_runners["masked"]->m_nBib = 12;
+  EXPECT_GT(R("masked").Compare(R("finished"), 2, false), 0) << "Bernard after Martin";
+  EXPECT_GT(R("disqualified").Compare(R("finished"), 2, false), 0) << "bib 7 after bib 12";
+  EXPECT_EQ(R("finished").Compare(m_team, 2, true), 0) << "a team is not a runner";
+}
+
+TEST_F(RunnerTextsTest, DetectionPointsInListAndKeywords) {
+  m_trail->GetDetector(1).m_nPoints = 5;
+  GetOriDesc(2).m_strLabel = "Det.Bonus";
+  CRunner& runner = *m_runners["detectors"];
+  runner.SetUserField(2, "3");
+  EXPECT_EQ(Cell(runner, 37), "8") << "points of the passings and the bonus";
+  EXPECT_EQ(runner.GetTemplateKeywordText("DET-POINTS", m_doc.m_categories), "8");
+  EXPECT_EQ(runner.GetTemplateKeywordText("TOTAL_DET-POINTS", m_doc.m_categories), "8");
+  EXPECT_GT(R("detector fault").Compare(runner, 37, true), 0) << "fewer points after";
+}
