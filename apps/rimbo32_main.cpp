@@ -1,9 +1,36 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/encoding.h"
-#include "shell/version.h"
+#include "shell/rimbo_app.h"
+#include "shell/startup_tables.h"
+#ifdef RIMBO_GUI
+#include "ui/wx/wx_backend.h"
+#endif
 
-int main() {
-  std::puts(platform::Cp1252ToUtf8(RIMBO_VERSION_TEXT).c_str());
-  return 0;
+int main(int argc, char** argv) {
+#ifdef RIMBO_GUI
+  if (!ui::wx::Initialize(argc, argv)) {
+    std::fputs("rimbo32: cannot open the display (is DISPLAY set?)\n", stderr);
+    return 1;
+  }
+#else
+  std::fputs("rimbo32: built without a window system\n", stderr);
+  return 1;
+#endif
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToCp1252(argv[i]));
+  InitStartupTables();
+  int code = 0;
+  if (theApp.InitInstance(args)) {
+#ifdef RIMBO_GUI
+    code = ui::wx::RunMainLoop();
+#endif
+  }
+  const int exitCode = theApp.ExitInstance();
+#ifdef RIMBO_GUI
+  ui::wx::Shutdown();
+#endif
+  return code != 0 ? code : exitCode;
 }

@@ -13,6 +13,7 @@ packages=(
   libwxgtk3.2-dev
   xvfb xauth x11-apps
   fonts-dejavu-core
+  alsa-utils libnotify-bin
 )
 
 missing=()

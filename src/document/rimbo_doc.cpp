@@ -7,9 +7,12 @@
 #include "model/team.h"
 #include "model/team_sort.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "shell/doc_locker.h"
 #include "shell/globals.h"
+#include "shell/logging.h"
 #include "shell/res_strings.h"
+#include "ui/services.h"
 
 CRimboDoc* g_pCurrentDoc = nullptr;
 
@@ -22,6 +25,37 @@ CRimboDoc::CRimboDoc() : m_strNation(g_strDefaultNation) { g_pCurrentDoc = this;
 CRimboDoc::~CRimboDoc() {
   // Nothing may reach a document that is gone.
   if (g_pCurrentDoc == this) g_pCurrentDoc = nullptr;
+}
+
+bool CRimboDoc::OnNewDocument() {
+  // Runners point to races and teams: they go first.
+  m_runners.clear();
+  m_teams.clear();
+  m_courses.clear();
+  m_bHasDetections = 0;
+  m_strPathName.clear();
+  m_strNation = g_strDefaultNation;
+  m_bWholeSeconds = 1;
+  m_bRegionPrefix = 0;
+  m_bAfterMidnight = false;
+  m_nMidnightLimitHour = 0;
+  m_bModified = false;
+  return true;
+}
+
+bool CRimboDoc::OnOpenDocument(const std::string& path) {
+  if (!platform::ReadWholeFile(path)) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot open the competition file %s",
+               "Impossible d'ouvrir le fichier de compétition %s", path.c_str());
+    ui::MessageBox(
+        (g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path,
+        g_strAppTitle, ui::MB_OK | ui::MB_ICONERROR);
+    return false;
+  }
+  // The competition records are read by the competition file reader.
+  OnNewDocument();
+  m_strPathName = path;
+  return true;
 }
 
 bool CRimboDoc::IsClassicTimingOnly() const {
@@ -53,3 +87,7 @@ void CRimboDoc::RecomputeRunnerRanks() {
   for (const auto& race : m_courses) race->m_dwChangeStamp = now;
   CountTeamMembers(m_runners, m_teams);
 }
+
+void CRimboDoc::OnCompetParam() {}
+void CRimboDoc::OnSpiDownload() {}
+void CRimboDoc::CheckFirstNames() {}

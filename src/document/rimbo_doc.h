@@ -11,14 +11,24 @@
 
 class CCourse;
 
-/// The one competition document of the process: it owns the competition's objects.
+/// The competition document: the one open competition of the process; it owns the
+/// competition's objects.
 class CRimboDoc {
  public:
   /// Becomes the current document.
   CRimboDoc();
+  virtual ~CRimboDoc();
   CRimboDoc(const CRimboDoc&) = delete;
   CRimboDoc& operator=(const CRimboDoc&) = delete;
-  ~CRimboDoc();
+
+  /// Empties the competition for a new one.
+  virtual bool OnNewDocument();
+  /// Opens a competition file; false (with a message) when it cannot be read.
+  virtual bool OnOpenDocument(const std::string& path);
+
+  void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+  bool IsModified() const { return m_bModified; }
+  const std::string& GetPathName() const { return m_strPathName; }
 
   CCourseList& GetCourseList() { return m_courses; }
   const CCourseList& GetCourseList() const { return m_courses; }
@@ -38,14 +48,24 @@ class CRimboDoc {
   /// passing.
   bool IsClassicTimingOnly() const;
 
+  /// The competition-settings dialog.
+  void OnCompetParam();
+  /// The online-registration download.
+  void OnSpiDownload();
+  /// The first-name check over the runners.
+  void CheckFirstNames();
+
   /// Set once a race of the competition has detectors.
   int32_t m_bHasDetections = 0;
+  /// Detections after midnight get 24 hours more, up to the limit hour.
+  bool m_bAfterMidnight = false;
+  int m_nMidnightLimitHour = 0;
+  /// The competition's nation code for runners without one.
+  std::string m_strNation;
   /// Times in templates and user fields are shown in whole seconds.
   int32_t m_bWholeSeconds = 1;
   /// The competition's categories table.
   CCategoryTable m_categories;
-  /// The competition's nation: imported runners without one take it; prints leave it out.
-  std::string m_strNation;
   /// Team names in templates and prints get "[" region "] " before them.
   int32_t m_bRegionPrefix = 0;
 
@@ -53,6 +73,8 @@ class CRimboDoc {
   void ShowStatusText(std::string text) { m_strStatusText = std::move(text); }
 
   std::string m_strStatusText;
+  std::string m_strPathName;
+  bool m_bModified = false;
   // Runners point to races and teams: they go first.
   CCourseList m_courses;
   CTeamList m_teams;

@@ -5,6 +5,7 @@
 
 #include "model/category_table.h"
 #include "model/course.h"
+#include "model/serial_classes.h"
 #include "model/team.h"
 #include "shell/globals.h"
 #include "shell/res_strings.h"
@@ -108,7 +109,16 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   }
 }
 
+std::unique_ptr<platform::SerialObject> CreateRunner() { return std::make_unique<CRunner>(false); }
+
 }  // namespace
+
+const platform::SerialClass CRunner::classCRunner{"CRunner", 10, &CreateRunner, &CItem::classCItem};
+
+platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CRunner>& runner) {
+  runner = ReadSerialObject<CRunner>(ar, CRunner::classCRunner);
+  return ar;
+}
 
 // --- Additional-information definitions -------------------------------------------------------
 

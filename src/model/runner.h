@@ -55,6 +55,10 @@ class CRunner : public CItem {
   CRunner& operator=(const CRunner&) = delete;
   ~CRunner() override;
 
+  /// Class "CRunner", schema 10; its factory builds a runner with the definitions' defaults.
+  static const platform::SerialClass classCRunner;
+  const platform::SerialClass& GetRuntimeClass() const override { return classCRunner; }
+
   // Record.
   /// Copies every field but the working pointer lists and the spare value; the other runner's
   /// passings are appended as copies. Stage results and counters only without withoutStages.
@@ -394,3 +398,7 @@ void OriDescsFromText(std::string_view text);
 int FindUserFieldIndex(std::string_view label);
 /// Definition index (0 to 24).
 COriDesc& GetOriDesc(int index);
+
+/// Reads a runner written with its class information: null for a null reference; an object of
+/// another class stops the archive.
+platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CRunner>& runner);

@@ -4,13 +4,13 @@
 #include "model/coul_item.h"
 #include "model/course.h"
 #include "model/item.h"
+#include "model/runner.h"
 #include "model/team.h"
 
 const platform::SerialClass* FindSerialClass(std::string_view name) {
-  // The runner (schema 10) joins this table with its record.
   static const platform::SerialClass* const kClasses[] = {
       &CItem::classCItem,     &CChrono::classCChrono,     &CTeam::classCTeam,
-      &CCourse::classCCourse, &CCoulItem::classCCoulItem,
+      &CCourse::classCCourse, &CCoulItem::classCCoulItem, &CRunner::classCRunner,
   };
   for (const platform::SerialClass* cls : kClasses) {
     if (name == cls->name) return cls;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 class CJoystickPoller;
 
@@ -26,33 +27,72 @@ extern std::atomic<uint32_t> g_clrListBackground;
 /// Written at start-up and by the advanced settings, on the user-interface thread only.
 extern std::string g_strClassicDetector;
 
+/// Colour of the lists chosen at start-up (first or second instance).
+extern std::atomic<uint32_t> g_clrListBackgroundAtStart;
+/// The user-interface thread: the one that ran start-up.
+extern std::thread::id g_nMainThreadId;
+
+// Settings read at start-up (section "Settings" unless told otherwise).
+extern std::atomic<bool> g_bIgnoreChipTable;  ///< "BIgnoreChipTable": 0 loads the chip table
+extern std::atomic<bool> g_bGenerateRunnerIds;
+extern std::atomic<bool> g_bUseLastDetectionSeenOnStartDetectors;
+extern std::atomic<bool> g_bBroadcastRunnerPhoneAndMail;
+extern std::atomic<bool> g_bExpBgActiveOnComputer;        ///< background export here
+extern std::atomic<bool> g_bImportBgDetActiveOnComputer;  ///< background detection import here
+extern std::atomic<bool> g_bImportBgRegActiveOnComputer;  ///< background registration import
+/// "IPrivate": the private-mode access code or anything else.
+extern std::atomic<int32_t> g_nPrivateMode;
+/// Width of category abbreviations (resource string 5000), 9 at most.
+extern std::atomic<int32_t> g_nCategoryAbbrevWidth;
+extern std::atomic<bool> g_bQualifIndLicensed;
+extern std::atomic<bool> g_bUseTwoNames;
+extern std::atomic<bool> g_bHaveUrTimeDetectors;
+extern std::atomic<bool> g_bUpdateImportedIdentifiedRunners;
+extern std::atomic<bool> g_bExportSplitTimeAsSecondsOnly;
+/// The background export also saves a copy of the competition file (the export thread writes it).
+extern std::atomic<bool> g_bExportAsZelFile;
+extern std::atomic<bool> g_bHaveDetectorPoints;
+extern std::atomic<bool> g_bAutoCreateRunners;
+extern std::atomic<bool> g_bRefuseDetectionsForDNS;
+extern std::atomic<bool> g_bRefuseDetectionsForArrived;
+extern std::atomic<bool> g_bDetectionsCannotChangeRunnerRace;
+extern std::atomic<bool> g_bRefuseDetectionsForNonStartedRaces;
+extern std::atomic<bool> g_bAchiveFileBeforeSavings;
+extern std::atomic<bool> g_bColorPrinting;
+extern std::atomic<bool> g_bUnderlinedPrinting;
+extern std::atomic<bool> g_bHighlightedPrinting;
+/// Debug mode (Debug Options): the detection-processing thread logs its timings. Not stored.
+extern std::atomic<bool> g_bDebugMode;
+/// The main toolbar shows its tooltips. Not stored.
+extern std::atomic<bool> g_bToolTipsOn;
+
+// Program-wide texts: built-in start values, replaced once during start-up on the
+// user-interface thread before any worker starts; later written only by the settings dialogs
+// on that thread.
+extern std::string g_strAppTitle;          ///< caption of the program's boxes
+extern std::string g_strModeText;          ///< reply of the detection link's mode query
+extern std::string g_strDobExportFormat;   ///< "FormatExportDoB"
+extern std::string g_strZelCopyPath;       ///< "ExportAsZelFileLocation"
+extern std::string g_strDetectorFrom;      ///< [DetectorsTranslation] "From.1"
+extern std::string g_strDetectorTo;        ///< [DetectorsTranslation] "To.1"
+extern std::string g_strBibPrefix;         ///< string 33380
+extern std::string g_strMarkAbandon;       ///< string 33382
+extern std::string g_strMarkDisqualified;  ///< string 33383
+extern std::string g_strMarkQualified;     ///< string 33384
+extern std::string g_strCodeAbandon;       ///< string 33385
+extern std::string g_strCodeDisqualified;  ///< string 33386
+extern std::string g_strCodeQualified;     ///< string 33387
+extern std::string g_strMarkNonStarter;    ///< string 33388 (kept, read by nothing)
+extern std::string g_strCodeNonStarter;    ///< string 33389
+extern std::string g_strDefaultNation;     ///< nations file "#default"
+extern std::string g_strNationLongLabel;   ///< string 33420, then "#longLabel"
+extern std::string g_strNationShortLabel;  ///< string 33037, then "#shortLabel"
+/// Data folder + "/Data/fstnames.txt", set by InitStartupTables.
+extern std::string g_strFirstNamesPath;
+
 /// The main frame's joystick poller; null when there is none. Used on the user-interface thread.
 extern CJoystickPoller* g_pJoystickPoller;
 
 /// Set while a JPEG picture is being decoded: one decode at a time in the whole process.
 extern std::atomic<bool> g_bJpegBusy;
 
-/// Setting "BUseLastDetectionSeenOnStartDetectors": on a start detector the most recent
-/// detection of a runner wins.
-extern std::atomic<bool> g_bUseLastDetectionSeenOnStartDetectors;
-
-/// Text printed before bib numbers (string 33380); set at start-up.
-extern std::string g_strBibPrefix;
-
-/// Marks of the runner list and codes of the printed lists and templates for a qualified,
-/// disqualified, stopped (abandoned) or non-starting runner (strings 33382 to 33389); set at
-/// start-up on the user-interface thread.
-extern std::string g_strMarkQualified;
-extern std::string g_strMarkDisqualified;
-extern std::string g_strMarkAbandon;
-extern std::string g_strCodeQualified;
-extern std::string g_strCodeDisqualified;
-extern std::string g_strCodeAbandon;
-extern std::string g_strCodeNonStarter;
-
-/// Nation code a new competition takes (the nations file's "#default"); set at start-up.
-extern std::string g_strDefaultNation;
-
-/// Setting "BHaveDetectorPoints": the general order ranks by detection points before laps and
-/// times.
-extern std::atomic<bool> g_bHaveDetectorPoints;

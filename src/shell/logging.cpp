@@ -137,6 +137,11 @@ void OpenLogFile() {
   if (ILogWindowOutput* window = g_logWindow.load()) window->EnsureCreated();
 }
 
+void ShowLogFileInExplorer() {
+  EnsureLogFolder();
+  ShellOpen(GetLogFolder());
+}
+
 std::string GetLogFileName() {
   {
     std::scoped_lock lock(g_logNamesLock);

@@ -33,6 +33,9 @@ void OpenLogFile();
 /// The run log file, named on first use.
 std::string GetLogFileName();
 
+/// Opens today's log folder in the file manager.
+void ShowLogFileInExplorer();
+
 /// Sends the lines flagged LOG_IMPORT to "Log-<date>-<time>-<name>.txt" of today's folder.
 void BeginImportLog(const std::string& name);
 /// Ends the import log; it becomes the last import log.

@@ -21,18 +21,11 @@ RelayList& Relays() {
   return list;
 }
 
-// Reads the file again when the list is empty or the file is newer than the last reading, so
-// that an edited file counts at the next lookup.
-void ReloadIfNeeded(RelayList& list) {
-  const std::string folder = GetDataFolder();
-  if (folder.empty()) return;
-  const std::string path = folder + "/relays.txt";
-  const int64_t modified = GetFileModifiedTime(path);
-  if (!list.members.empty() && modified <= list.readTime) return;
+void ReadRelays(RelayList& list, const std::string& path) {
   list.members.clear();
-  list.readTime = modified;
   std::vector<std::string> lines;
   if (!ReadReferenceFileLines(path, lines)) return;
+  list.readTime = GetFileModifiedTime(path);
   for (const std::string& line : lines) {
     if (!line.empty() && (line[0] == '#' || line[0] == ';')) continue;
     CLineScanner scan(line);
@@ -41,7 +34,60 @@ void ReloadIfNeeded(RelayList& list) {
   }
 }
 
+// Reads the file again when the list is empty or the file is newer than the last reading, so
+// that an edited file counts at the next lookup.
+void ReloadIfNeeded(RelayList& list) {
+  const std::string folder = GetDataFolder();
+  if (folder.empty()) return;
+  const std::string path = folder + "/relays.txt";
+  const int64_t modified = GetFileModifiedTime(path);
+  if (!list.members.empty() && modified <= list.readTime) return;
+  ReadRelays(list, path);
+}
+
 }  // namespace
+
+void LoadRelaysFile(const std::string& path) {
+  RelayList& list = Relays();
+  std::scoped_lock lock(list.mutex);
+  ReadRelays(list, path);
+}
+
+int32_t GetRelayMemberBib(int32_t teamBib, int32_t member) {
+  RelayList& list = Relays();
+  std::scoped_lock lock(list.mutex);
+  ReloadIfNeeded(list);
+  int32_t found = teamBib;
+  int32_t index = 0;
+  for (const auto& [team, bib] : list.members) {
+    if (team != teamBib) continue;
+    found = bib;
+    if (++index == member) break;
+  }
+  return found;
+}
+
+int32_t ComputeRelayMemberBib(int32_t t, int32_t m, int32_t mode) {
+  switch (mode) {
+    case 0:
+      return t * 10 + m;
+    case 1:
+      return t * 100 + m;
+    case 2:
+    case 3:
+      return t + m;
+    case 4:
+      return t + m * 100;
+    case 5:
+      return t + m * 1000;
+    case 6:
+      return t + m * 10000;
+    case 10:
+      return GetRelayMemberBib(t, m);
+    default:
+      return t;
+  }
+}
 
 int32_t ComputeRelayTeamBib(int32_t b, int32_t mode) {
   switch (mode) {

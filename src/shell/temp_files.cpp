@@ -12,6 +12,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "shell/text_encoding.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -48,7 +49,12 @@ std::string GetTempBaseFolder() {
 
 std::string MakeTempFileName(std::string_view extension, std::string_view tag) {
   const std::string base = GetTempBaseFolder();
-  if (base.empty() || base == kNoTempFolder) return {};
+  if (base.empty() || base == kNoTempFolder) {
+    // Writing elsewhere (the root of a drive, another user's folder) would be worse than no file.
+    ui::MessageBox("Error #78956412\nCan't create any temporary file...", "Rimbo",
+                   ui::MB_ICONERROR);
+    return {};
+  }
   char counter[16];
   std::snprintf(counter, sizeof counter, "-%02d", g_tempNameCounter.fetch_add(1));
   std::string name = base + "/RIMBO-";

@@ -25,8 +25,8 @@ class Backend {
   // Questions and choosers: modal, on the user-interface thread.
   virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption,
                          uint32_t style) = 0;
-  virtual std::optional<std::string> PromptForFile(Window* owner,
-                                                   const FileDialogOptions& options) = 0;
+  virtual std::optional<FileChoice> PromptForFile(Window* owner,
+                                                  const FileDialogOptions& options) = 0;
   virtual std::optional<std::string> PromptForFolder(Window* owner, const std::string& title,
                                                      const std::string& folder) = 0;
   virtual bool ChooseFont(Window* owner, FontDesc& font) = 0;
@@ -54,10 +54,18 @@ class Backend {
   virtual bool PlaySound(const std::string& path) = 0;
   virtual bool ShowNotification(const std::string& title, const std::string& text) = 0;
 
+  // Input state.
+  /// Whether the key is held down now.
+  virtual bool IsKeyDown(int key) = 0;
+  /// Screen position of the last input event (the pointer).
+  virtual platform::Point GetMessagePoint() = 0;
+
   // Screen.
   virtual platform::Rect GetScreenRect() = 0;
   virtual platform::Rect GetWorkArea() = 0;
   virtual std::vector<platform::Rect> GetMonitorRects() = 0;
+  /// A colour of the system's colour scheme; the classic Windows scheme without a display.
+  virtual Color GetSysColor(SysColor which);
 
   // Windows.
   /// Opens the dialog modally and returns its end code (IDCANCEL when it cannot open).

@@ -92,6 +92,22 @@ void Dialog::CenterWindow() {
   MoveWindow(r);
 }
 
+void Dialog::ShowWindow(bool show) {
+  m_visible = show;
+  if (show && !m_modal) m_ended = false;
+  if (m_peer) m_peer->ShowWindow(show);
+}
+
+void Dialog::SetTopmost(bool topmost) {
+  m_topmost = topmost;
+  if (m_peer) m_peer->SetTopmost(topmost);
+}
+
+void Dialog::SetOpacity(uint8_t alpha) {
+  m_opacity = alpha;
+  if (m_peer) m_peer->SetOpacity(alpha);
+}
+
 void Dialog::EnableWindow(bool enable) {
   m_windowEnabled = enable;
   if (m_peer) m_peer->EnableWindow(enable);
@@ -609,6 +625,7 @@ void Dialog::SetOpen(bool open, bool modal, Window* parent) {
   m_parent = open ? parent : nullptr;
   if (open) {
     m_ended = false;
+    m_visible = true;
     m_endCode = 0;
   }
 }

@@ -126,6 +126,12 @@ class DialogPeer : public WindowPeer {
   virtual platform::Rect GetWindowRect() const = 0;
   virtual void MoveWindow(const platform::Rect& rect) = 0;
   virtual void EnableWindow(bool enable) = 0;
+  /// A modeless window shown or hidden again.
+  virtual void ShowWindow(bool show) { (void)show; }
+  /// Kept above every other window, or not (neither moved nor sized).
+  virtual void SetTopmost(bool topmost) { (void)topmost; }
+  /// Whole-window opacity, 0 (invisible) to 255 (opaque).
+  virtual void SetOpacity(uint8_t alpha) { (void)alpha; }
 };
 
 /// Base of every dialog of the program. The dialog declares its controls in a template,
@@ -166,6 +172,15 @@ class Dialog : public Window {
   void CenterWindow();
   void EnableWindow(bool enable);
   bool IsWindowEnabled() const { return m_windowEnabled; }
+  /// Shows or hides a modeless dialog; showing it again makes it usable again after it ended.
+  void ShowWindow(bool show);
+  bool IsWindowVisible() const { return m_open && m_visible; }
+  /// Keeps the window above the others, or not.
+  void SetTopmost(bool topmost);
+  bool IsTopmost() const { return m_topmost; }
+  /// Opacity of the whole window, 0 to 255.
+  void SetOpacity(uint8_t alpha);
+  uint8_t GetOpacity() const { return m_opacity; }
 
   // Controls by id.
   bool HasControl(int32_t id) const { return Find(id) != nullptr; }
@@ -309,6 +324,9 @@ class Dialog : public Window {
   bool m_modal = false;
   bool m_ended = false;
   bool m_windowEnabled = true;
+  bool m_visible = true;
+  bool m_topmost = false;
+  uint8_t m_opacity = 255;
   std::vector<uint32_t> m_timers;
 };
 

@@ -99,6 +99,11 @@ void ListControl::RedrawRows(int32_t first, int32_t last) {
 
 void ListControl::RedrawAll() { Changed(ListChange::Rows, 0, m_count - 1); }
 
+void ListControl::SetImageList(std::vector<Picture> images) {
+  m_images = std::move(images);
+  Changed(ListChange::Images);
+}
+
 void ListControl::SetMultipleSelection(bool multiple) {
   m_multiple = multiple;
   if (!m_multiple && m_selection.size() > 1) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "ui/picture.h"
 #include "ui/ui_types.h"
 
 namespace ui {
@@ -48,7 +49,16 @@ class ListRowSource {
 };
 
 /// What changed in a list, for the backend's widget.
-enum class ListChange { Columns, ItemCount, Rows, Selection, Focus, EnsureVisible, Enabled };
+enum class ListChange {
+  Columns,
+  ItemCount,
+  Rows,
+  Selection,
+  Focus,
+  EnsureVisible,
+  Enabled,
+  Images
+};
 
 /// The backend's side of a list control while it is on screen.
 class ListPeer {
@@ -94,6 +104,9 @@ class ListControl {
   /// Repaints rows `first` to `last` from the source (only those on screen are repainted).
   void RedrawRows(int32_t first, int32_t last);
   void RedrawAll();
+  /// The pictures that GetImage indexes, all of one size.
+  void SetImageList(std::vector<Picture> images);
+  const std::vector<Picture>& GetImageList() const { return m_images; }
 
   // Selection and focus.
   void SetMultipleSelection(bool multiple);
@@ -152,6 +165,7 @@ class ListControl {
   std::vector<ListColumn> m_columns;
   std::vector<int32_t> m_order;
   const ListRowSource* m_source = nullptr;
+  std::vector<Picture> m_images;
   int32_t m_count = 0;
   bool m_multiple = false;
   bool m_enabled = true;

@@ -29,12 +29,30 @@ Backend& GetBackend() {
 }
 
 int MessageBox(const std::string& text, const std::string& caption, uint32_t style, Window* owner) {
-  return GetBackend().MessageBox(owner, text, caption, style);
+  Backend& backend = GetBackend();
+  if (!backend.IsUiThread()) {
+    // A worker thread never waits for the user: the box is shown by the user-interface thread
+    // and the worker goes on with the default answer.
+    backend.Post(
+        [text, caption, style] { GetBackend().MessageBox(nullptr, text, caption, style); });
+    return DefaultButtonOfStyle(style);
+  }
+  return backend.MessageBox(owner, text, caption, style);
 }
 
 std::optional<std::string> PromptForFile(const FileDialogOptions& options, Window* owner) {
+  std::optional<FileChoice> choice = GetBackend().PromptForFile(owner, options);
+  if (!choice) return std::nullopt;
+  return std::move(choice->path);
+}
+
+std::optional<FileChoice> PromptForFileChoice(const FileDialogOptions& options, Window* owner) {
   return GetBackend().PromptForFile(owner, options);
 }
+
+bool IsKeyDown(int key) { return GetBackend().IsKeyDown(key); }
+
+platform::Point GetMessagePoint() { return GetBackend().GetMessagePoint(); }
 
 std::optional<std::string> PromptForFolder(const std::string& title, const std::string& folder,
                                            Window* owner) {
@@ -84,6 +102,27 @@ platform::Rect GetScreenRect() { return GetBackend().GetScreenRect(); }
 platform::Rect GetWorkArea() { return GetBackend().GetWorkArea(); }
 
 std::vector<platform::Rect> GetMonitorRects() { return GetBackend().GetMonitorRects(); }
+Color GetSysColor(SysColor which) { return GetBackend().GetSysColor(which); }
+
+Color Backend::GetSysColor(SysColor which) {
+  switch (which) {
+    case SysColor::Window:
+      return Rgb(255, 255, 255);
+    case SysColor::WindowText:
+      return Rgb(0, 0, 0);
+    case SysColor::Highlight:
+      return Rgb(0, 120, 215);
+    case SysColor::HighlightText:
+      return Rgb(255, 255, 255);
+    case SysColor::GrayText:
+      return Rgb(109, 109, 109);
+    case SysColor::BtnFace:
+      return Rgb(240, 240, 240);
+    case SysColor::BtnText:
+      return Rgb(0, 0, 0);
+  }
+  return 0;
+}
 
 MessageIcon IconOfStyle(uint32_t style) {
   switch (style & MB_ICONMASK) {

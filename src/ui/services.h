@@ -41,11 +41,16 @@ class ScopedBackend {
 };
 
 /// Message box with an icon and a button set from the style word; returns the button's id.
+/// Called from a worker thread, the box is posted to the user-interface thread and the call
+/// returns the default button at once.
 int MessageBox(const std::string& text, const std::string& caption, uint32_t style,
                Window* owner = nullptr);
 
 /// File open/save chooser; the chosen path (CP1252), nothing when dismissed.
 std::optional<std::string> PromptForFile(const FileDialogOptions& options, Window* owner = nullptr);
+/// The same, also telling which filter the user ended with.
+std::optional<FileChoice> PromptForFileChoice(const FileDialogOptions& options,
+                                              Window* owner = nullptr);
 /// Folder chooser; the chosen folder, nothing when dismissed.
 std::optional<std::string> PromptForFolder(const std::string& title, const std::string& folder,
                                            Window* owner = nullptr);
@@ -78,9 +83,16 @@ bool PlaySound(const std::string& path);
 /// Desktop notification; false when none could be shown.
 bool ShowNotification(const std::string& title, const std::string& text);
 
+/// Whether a key (VK_SHIFT, VK_CONTROL, a letter) is held down now.
+bool IsKeyDown(int key);
+/// Screen position of the last input event.
+platform::Point GetMessagePoint();
+
 platform::Rect GetScreenRect();
 platform::Rect GetWorkArea();
 /// Rectangles of every monitor, the primary first.
 std::vector<platform::Rect> GetMonitorRects();
+/// A colour of the system's colour scheme.
+Color GetSysColor(SysColor which);
 
 }  // namespace ui

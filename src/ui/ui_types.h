@@ -63,6 +63,9 @@ constexpr uint8_t RedOf(Color c) { return static_cast<uint8_t>(c & 0xFF); }
 constexpr uint8_t GreenOf(Color c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
 constexpr uint8_t BlueOf(Color c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
 
+/// Roles of the system's colour scheme that the program reads.
+enum class SysColor { Window, WindowText, Highlight, HighlightText, GrayText, BtnFace, BtnText };
+
 /// A font as the program chooses and stores it.
 struct FontDesc {
   std::string face{};  // "Arial"
@@ -85,7 +88,38 @@ struct FileDialogOptions {
   std::string filter{};         // "Text files (*.txt)|*.txt|All files (*.*)|*.*||"
   bool overwritePrompt = true;  // save: ask before replacing a file
   bool mustExist = true;        // open: the file must exist
+  int filterIndex = 0;          // filter shown first, from 1; 0: the first one
 };
+
+/// What the file chooser gave: the path and the filter the user ended with (from 1).
+struct FileChoice {
+  std::string path;
+  int filterIndex = 1;
+};
+
+/// A font as the drawing surfaces create it: height in device units (negative: character
+/// height), escapement in tenths of a degree, weight 400 normal and 700 bold.
+struct LogFont {
+  int32_t height = 0;
+  int32_t width = 0;
+  int32_t escapement = 0;
+  int32_t orientation = 0;
+  int32_t weight = 400;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  uint8_t charSet = 0;
+  uint8_t outPrecision = 0;
+  uint8_t clipPrecision = 0;
+  uint8_t quality = 0;
+  uint8_t pitchAndFamily = 0;
+  std::string face{};
+  friend bool operator==(const LogFont&, const LogFont&) = default;
+};
+
+// Key codes for key states: letters and digits are their upper-case characters.
+inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CONTROL = 0x11;
 
 /// What a control tells its dialog about.
 enum class Notify {

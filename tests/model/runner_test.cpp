@@ -7,6 +7,7 @@
 #include "detections/doz_detector.h"
 #include "model/category_table.h"
 #include "model/course.h"
+#include "model/serial_classes.h"
 #include "model/team.h"
 #include "shell/globals.h"
 #include "shell/settings.h"
@@ -301,4 +302,36 @@ TEST_F(RunnerTest, CategoryFromBirthYear) {
   runner.m_wBirthYear = 1950;
   EXPECT_EQ(runner.CheckCategory(table), 2);
   EXPECT_EQ(runner.UpdateCategoryFromBirthYear(table), 0);
+}
+
+TEST_F(RunnerTest, ClassRegistrationBuildsADefaultRunner) {
+  GetOriDesc(2).m_strDefault = "M";
+  const platform::SerialClass* cls = FindSerialClass("CRunner");
+  ASSERT_NE(cls, nullptr);
+  EXPECT_EQ(cls->schema, 10);
+  std::unique_ptr<platform::SerialObject> made = cls->create();
+  auto* runner = dynamic_cast<CRunner*>(made.get());
+  ASSERT_NE(runner, nullptr);
+  EXPECT_EQ(runner->GetUserField(2), "M") << "same runner as the constructor with argument 0";
+  EXPECT_EQ(&runner->GetRuntimeClass(), &CRunner::classCRunner);
+}
+
+TEST_F(RunnerTest, ExtractionGivesTheRunnerOrNull) {
+  platform::Archive out;
+  CRunner runner(true);
+  out.WriteObject(&runner);
+  out.WriteObject(nullptr);
+  const CTeam team;
+  out.WriteObject(&team);
+
+  platform::Archive in(out.GetBytes());
+  std::unique_ptr<CRunner> back;
+  std::unique_ptr<CRunner> none = std::make_unique<CRunner>(true);
+  in >> back >> none;
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetItemKind(), CItem::kRunner);
+  EXPECT_EQ(none, nullptr);
+  std::unique_ptr<CRunner> wrong;
+  EXPECT_THROW(in >> wrong, platform::ArchiveError) << "a team is no runner";
+  EXPECT_EQ(wrong, nullptr);
 }

@@ -10,6 +10,8 @@
 
 #include "shell/file_operations.h"
 #include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
 
 namespace fs = std::filesystem;
 
@@ -67,8 +69,15 @@ TEST_F(TempFiles, ForeignOrMissingTempFolderGivesNoNames) {
   testkit::TempDir elsewhere;
   fs::create_directory_symlink(elsewhere.Path(), m_tmp / "Rimbo");
   EXPECT_EQ(GetTempBaseFolder(), kNoTempFolder);
+  // The user is told each time a name is asked for.
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed(backend);
+  backend.QueueAnswer(ui::IDOK, "Error #78956412\nCan't create any temporary file...");
+  backend.QueueAnswer(ui::IDOK, "Can't create any temporary file");
   EXPECT_EQ(MakeTempFileName("zel", "auto"), "");
   EXPECT_EQ(GetTempFolder(), "<unknown>");
+  ASSERT_EQ(backend.Questions().size(), 2u);
+  EXPECT_EQ(backend.Questions()[0].style & ui::MB_ICONMASK, ui::MB_ICONERROR);
 }
 
 TEST_F(TempFiles, RemembersFilesForDeletionAtExit) {

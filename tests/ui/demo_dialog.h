@@ -50,6 +50,11 @@ class RunnerRows : public ui::ListRowSource {
   bool GetCellColors(int32_t row, int32_t subItem, bool selected, ui::Color& text,
                      ui::Color& back) const override;
   bool GetCheck(int32_t row, int32_t subItem, int32_t& state) const override;
+  /// Every third row shows picture 0 and the next one picture 1 in its first cell.
+  int32_t GetImage(int32_t row, int32_t subItem) const override {
+    if (subItem != 0 || row % 3 == 2) return -1;
+    return row % 3;
+  }
 };
 
 /// The one-line prompt that the demo opens as a nested modal dialog.

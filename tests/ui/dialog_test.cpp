@@ -316,4 +316,28 @@ TEST(DialogRadios, GroupRunsToTheNextGroupMarkAcrossOtherControls) {
   dlg.DestroyWindow();
 }
 
+TEST_F(DialogTest, ModelessDialogHiddenAndShownAgainStaysUsable) {
+  DemoDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  EXPECT_TRUE(dlg.IsWindowVisible());
+  dlg.ShowWindow(false);
+  EXPECT_FALSE(dlg.IsWindowVisible());
+  // Ended by its close box, then shown again: the user can click it again.
+  EXPECT_TRUE(dlg.PressEscape());
+  dlg.ShowWindow(true);
+  EXPECT_TRUE(dlg.IsWindowVisible());
+  EXPECT_TRUE(dlg.UserType(demo::IDC_NAME, "Trail"));
+  dlg.SetTopmost(true);
+  dlg.SetOpacity(70);
+  EXPECT_TRUE(dlg.IsTopmost());
+  EXPECT_EQ(dlg.GetOpacity(), 70);
+  dlg.DestroyWindow();
+  EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+TEST(SysColor, ClassicSchemeWithoutDisplay) {
+  EXPECT_EQ(ui::GetSysColor(ui::SysColor::Window), ui::Rgb(255, 255, 255));
+  EXPECT_EQ(ui::GetSysColor(ui::SysColor::WindowText), ui::Rgb(0, 0, 0));
+}
+
 }  // namespace

@@ -64,8 +64,8 @@ void HeadlessBackend::QueueDialog(int32_t templateId, std::function<void(Dialog&
   m_dialogs.push_back({templateId, std::move(play)});
 }
 
-void HeadlessBackend::QueueFile(std::optional<std::string> path) {
-  m_files.push_back(std::move(path));
+void HeadlessBackend::QueueFile(std::optional<std::string> path, int filterIndex) {
+  m_files.emplace_back(std::move(path), filterIndex);
 }
 
 void HeadlessBackend::QueueFolder(std::optional<std::string> folder) {
@@ -117,11 +117,13 @@ int HeadlessBackend::MessageBox(Window*, const std::string& text, const std::str
   return answer;
 }
 
-std::optional<std::string> HeadlessBackend::PromptForFile(Window*,
-                                                          const FileDialogOptions& options) {
+std::optional<FileChoice> HeadlessBackend::PromptForFile(Window*,
+                                                         const FileDialogOptions& options) {
   if (!Strict()) return std::nullopt;
+  m_fileChoosers.push_back(options);
   if (m_files.empty()) Unexpected("file chooser nobody answered: \"" + options.title + "\"");
-  std::optional<std::string> path = std::move(m_files.front());
+  std::optional<std::string> path = std::move(m_files.front().first);
+  const int filterIndex = m_files.front().second;
   m_files.pop_front();
   // The chooser appends the default extension to a name typed without one.
   if (path && options.save && !options.defaultExt.empty()) {
@@ -131,7 +133,18 @@ std::optional<std::string> HeadlessBackend::PromptForFile(Window*,
       *path += "." + options.defaultExt;
     }
   }
-  return path;
+  if (!path) return std::nullopt;
+  return FileChoice{std::move(*path),
+                    filterIndex > 0 ? filterIndex : std::max(options.filterIndex, 1)};
+}
+
+void HeadlessBackend::SetKeyDown(int key, bool down) {
+  std::erase(m_keysDown, key);
+  if (down) m_keysDown.push_back(key);
+}
+
+bool HeadlessBackend::IsKeyDown(int key) {
+  return std::find(m_keysDown.begin(), m_keysDown.end(), key) != m_keysDown.end();
 }
 
 std::optional<std::string> HeadlessBackend::PromptForFolder(Window*, const std::string& title,

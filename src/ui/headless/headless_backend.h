@@ -52,7 +52,9 @@ class HeadlessBackend : public Backend {
   /// The next modal dialog (of template `templateId`, 0 for any) is played by `play`,
   /// which must end it.
   void QueueDialog(int32_t templateId, std::function<void(Dialog&)> play);
-  void QueueFile(std::optional<std::string> path);
+  /// The next file chooser gives `path` (nullopt: dismissed), ending on filter `filterIndex`
+  /// (0: the filter it opened with).
+  void QueueFile(std::optional<std::string> path, int filterIndex = 0);
   void QueueFolder(std::optional<std::string> folder);
   void QueueFont(std::optional<FontDesc> font);
   void QueueColor(std::optional<Color> color);
@@ -88,14 +90,19 @@ class HeadlessBackend : public Backend {
   void FollowClock(platform::FixedClock* clock) { m_clock = clock; }
   bool HasTimer(const void* owner, uint32_t id) const;
 
+  /// Input state that IsKeyDown and GetMessagePoint report.
+  void SetKeyDown(int key, bool down);
+  void SetMessagePoint(platform::Point at) { m_messagePoint = at; }
+  /// The options of every file chooser shown, in order.
+  const std::vector<FileDialogOptions>& FileChoosers() const { return m_fileChoosers; }
+
   void SetScreen(const platform::Rect& screen, const platform::Rect& workArea,
                  std::vector<platform::Rect> monitors);
 
   // Backend.
   int MessageBox(Window* owner, const std::string& text, const std::string& caption,
                  uint32_t style) override;
-  std::optional<std::string> PromptForFile(Window* owner,
-                                           const FileDialogOptions& options) override;
+  std::optional<FileChoice> PromptForFile(Window* owner, const FileDialogOptions& options) override;
   std::optional<std::string> PromptForFolder(Window* owner, const std::string& title,
                                              const std::string& folder) override;
   bool ChooseFont(Window* owner, FontDesc& font) override;
@@ -113,6 +120,8 @@ class HeadlessBackend : public Backend {
   void Beep(uint32_t type) override { m_beeps.push_back(type); }
   bool PlaySound(const std::string& path) override;
   bool ShowNotification(const std::string& title, const std::string& text) override;
+  bool IsKeyDown(int key) override;
+  platform::Point GetMessagePoint() override { return m_messagePoint; }
   platform::Rect GetScreenRect() override { return m_screen; }
   platform::Rect GetWorkArea() override { return m_workArea; }
   std::vector<platform::Rect> GetMonitorRects() override { return m_monitors; }
@@ -146,7 +155,10 @@ class HeadlessBackend : public Backend {
   std::thread::id m_uiThread;
   std::deque<QueuedAnswer> m_answers;
   std::deque<QueuedDialog> m_dialogs;
-  std::deque<std::optional<std::string>> m_files;
+  std::deque<std::pair<std::optional<std::string>, int>> m_files;
+  std::vector<FileDialogOptions> m_fileChoosers;
+  std::vector<int> m_keysDown;
+  platform::Point m_messagePoint;
   std::deque<std::optional<std::string>> m_folders;
   std::deque<std::optional<FontDesc>> m_fonts;
   std::deque<std::optional<Color>> m_colors;

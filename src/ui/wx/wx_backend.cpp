@@ -82,8 +82,9 @@ class WxBackend : public Backend {
 
   int MessageBox(Window* owner, const std::string& text, const std::string& caption,
                  uint32_t style) override;
-  std::optional<std::string> PromptForFile(Window* owner,
-                                           const FileDialogOptions& options) override;
+  std::optional<FileChoice> PromptForFile(Window* owner, const FileDialogOptions& options) override;
+  bool IsKeyDown(int key) override;
+  platform::Point GetMessagePoint() override;
   std::optional<std::string> PromptForFolder(Window* owner, const std::string& title,
                                              const std::string& folder) override;
   bool ChooseFont(Window* owner, FontDesc& font) override;
@@ -193,8 +194,8 @@ int WxBackend::MessageBox(Window* owner, const std::string& text, const std::str
   }
 }
 
-std::optional<std::string> WxBackend::PromptForFile(Window* owner,
-                                                    const FileDialogOptions& options) {
+std::optional<FileChoice> WxBackend::PromptForFile(Window* owner,
+                                                   const FileDialogOptions& options) {
   // Filters come in the original's form "Name|*.ext|...||": the toolkit wants no end mark.
   std::string filter = options.filter;
   while (!filter.empty() && filter.back() == '|') filter.pop_back();
@@ -202,13 +203,30 @@ std::optional<std::string> WxBackend::PromptForFile(Window* owner,
                             : wxFD_OPEN | (options.mustExist ? wxFD_FILE_MUST_EXIST : 0);
   wxFileDialog box(OwnerOf(owner), ToWx(options.title), ToWx(options.folder),
                    ToWx(options.fileName), filter.empty() ? wxString("*") : ToWx(filter), style);
+  if (options.filterIndex > 1) box.SetFilterIndex(options.filterIndex - 1);
   if (box.ShowModal() != wxID_OK) return std::nullopt;
   std::string path = FromWx(box.GetPath());
   if (options.save && !options.defaultExt.empty() &&
       std::filesystem::path(platform::Cp1252ToUtf8(path)).extension().empty()) {
     path += "." + options.defaultExt;
   }
-  return path;
+  return FileChoice{std::move(path), box.GetFilterIndex() + 1};
+}
+
+bool WxBackend::IsKeyDown(int key) {
+  switch (key) {
+    case VK_SHIFT:
+      return wxGetKeyState(WXK_SHIFT);
+    case VK_CONTROL:
+      return wxGetKeyState(WXK_CONTROL);
+    default:
+      return key > 0 && key < 0x80 && wxGetKeyState(static_cast<wxKeyCode>(key));
+  }
+}
+
+platform::Point WxBackend::GetMessagePoint() {
+  const wxPoint at = wxGetMousePosition();
+  return {at.x, at.y};
 }
 
 std::optional<std::string> WxBackend::PromptForFolder(Window* owner, const std::string& title,

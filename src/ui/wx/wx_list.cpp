@@ -1,5 +1,6 @@
 #include "ui/wx/wx_list.h"
 
+#include <memory>
 #include <set>
 
 namespace ui::wx {
@@ -27,6 +28,7 @@ WxListView::WxListView(wxWindow* parent, wxWindowID id, ListControl& list)
                      (list.IsMultipleSelection() ? 0 : wxLC_SINGLE_SEL)),
       m_list(&list) {
   RebuildColumns();
+  RebuildImages();
   ListChanged(ListChange::ItemCount, -1, -1);
   Enable(m_list->IsEnabled());
   auto takeSelection = [this](wxListEvent&) {
@@ -110,6 +112,41 @@ wxItemAttr* WxListView::OnGetItemColumnAttr(long item, long column) const {
   return &m_attr;
 }
 
+int WxListView::OnGetItemColumnImage(long item, long column) const {
+  if (!m_list || m_list->GetImageList().empty()) return -1;
+  const ListRowSource* source = m_list->GetRowSource();
+  const int32_t subItem = SubItemOf(column);
+  if (!source || subItem < 0) return -1;
+  const int32_t image = source->GetImage(static_cast<int32_t>(item), subItem);
+  return image >= 0 && image < static_cast<int32_t>(m_list->GetImageList().size()) ? image : -1;
+}
+
+void WxListView::RebuildImages() {
+  const std::vector<Picture>& images = m_list->GetImageList();
+  if (images.empty()) {
+    SetImageList(nullptr, wxIMAGE_LIST_SMALL);
+    return;
+  }
+  const int width = images.front().width;
+  const int height = images.front().height;
+  auto list = std::make_unique<wxImageList>(width, height, true, static_cast<int>(images.size()));
+  for (const Picture& picture : images) {
+    wxImage image(width, height);
+    image.InitAlpha();
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        // A picture of another size leaves the rest of its cell transparent.
+        const uint32_t p = x < picture.width && y < picture.height ? picture.At(x, y) : 0;
+        image.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        image.SetAlpha(x, y, static_cast<unsigned char>(p >> 24));
+      }
+    }
+    list->Add(wxBitmap(image));
+  }
+  AssignImageList(list.release(), wxIMAGE_LIST_SMALL);
+  Refresh();
+}
+
 bool WxListView::OnGetItemIsChecked(long item) const {
   if (!m_list) return false;
   const ListRowSource* source = m_list->GetRowSource();
@@ -129,6 +166,9 @@ void WxListView::ListChanged(ListChange what, int32_t first, int32_t last) {
   switch (what) {
     case ListChange::Columns:
       RebuildColumns();
+      break;
+    case ListChange::Images:
+      RebuildImages();
       break;
     case ListChange::ItemCount: {
       int32_t state = 0;

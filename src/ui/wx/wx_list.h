@@ -30,9 +30,12 @@ class WxListView : public wxListCtrl, public ListPeer {
   wxItemAttr* OnGetItemColumnAttr(long item, long column) const override;
   wxItemAttr* OnGetItemAttr(long item) const override { return OnGetItemColumnAttr(item, 0); }
   bool OnGetItemIsChecked(long item) const override;
+  int OnGetItemImage(long item) const override { return OnGetItemColumnImage(item, 0); }
+  int OnGetItemColumnImage(long item, long column) const override;
 
  private:
   void RebuildColumns();
+  void RebuildImages();
   void ApplySelection();
   void TakeSelection();
   int32_t SubItemOf(long column) const;

@@ -182,6 +182,19 @@ TEST(WxFrame, FrameWithVirtualListMenusAndStatus) {
   list.InsertColumn(1, {.title = "Nom", .width = 200});
   list.SetRowSource(&rows);
   list.SetItemCount(60000);
+  // A red square with a transparent corner and a blue one, as 24-bit bitmaps.
+  std::vector<ui::Picture> images;
+  for (const ui::Color color : {ui::Rgb(220, 0, 0), ui::Rgb(0, 0, 220)}) {
+    platform::Bitmap bitmap{16, 16, 24, {}, {}};
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const ui::Color c = x + y < 6 ? ui::Rgb(255, 255, 255) : color;
+        bitmap.rows.insert(bitmap.rows.end(), {ui::BlueOf(c), ui::GreenOf(c), ui::RedOf(c)});
+      }
+    }
+    images.push_back(ui::PictureFromBitmap(bitmap, ui::Rgb(255, 255, 255)));
+  }
+  list.SetImageList(std::move(images));
   ASSERT_TRUE(frame.Create());
   EXPECT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
   frame.SetStatusText(1, "60000 Coureurs");

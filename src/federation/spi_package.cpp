@@ -1,0 +1,16 @@
+#include "federation/spi_package.h"
+
+#include "shell/logging.h"
+#include "shell/shell_file_types.h"
+
+bool RegisterSpiFileType() {
+  return RegisterMimeType("application/x-rimbo-spi", "Rimbo registration package", "*.SPI");
+}
+
+bool InitCompetitionFromSpiFile(CRimboDoc& doc, const std::string& path) {
+  (void)doc;
+  // The package reader comes with the online registration service.
+  LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot read the registration package %s",
+             "Impossible de lire le paquet d'inscriptions %s", path.c_str());
+  return false;
+}

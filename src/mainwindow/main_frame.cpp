@@ -1,0 +1,67 @@
+#include "mainwindow/main_frame.h"
+
+#include "document/rimbo_doc.h"
+#include "shell/globals.h"
+#include "shell/log_window.h"
+#include "shell/paths.h"
+#include "shell/rimbo_app.h"
+
+CMainFrame* g_pMainFrame = nullptr;
+
+CMainFrame::CMainFrame() {
+  g_pMainFrame = this;
+  ui::Menu menu;
+  menu.AppendSubMenu("&Fichier", {{ID_FILE_NEW, "&Nouveau\tCtrl+N"},
+                                  {ID_FILE_PRINT_SETUP, "Configuration de l'imprimante...."},
+                                  {0, "", false, true, true},
+                                  {ID_APP_EXIT, "&Quitter"}});
+  menu.AppendSubMenu("&Affichage", {{ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
+                                    {ID_TOOLTIPS, "Bulles d'aide", true, true}});
+  menu.AppendSubMenu("&Chronométrage",
+                     {{ID_OVER_MIDNIGHT, "Détections après minuit...\tCtrl+Shift+M"},
+                      {ID_DETECTOR_TRANSLATION, "Substitution de détecteur.."}});
+  menu.AppendSubMenu("&?", {{ID_HELP_INDEX, "Documentation de Rimbo\tF1"},
+                            {ID_WEB_SITE, "Site Web..."},
+                            {ID_CHECK_UPDATES, "Chercher des mises à jour..."},
+                            {0, "", false, true, true},
+                            {ID_APP_ABOUT, "A propos de Rimbo..."}});
+  SetMenuBar(std::move(menu));
+  SetAccelerators({{ui::ACC_CTRL, 'N', ID_FILE_NEW},
+                   {ui::ACC_CTRL, 'L', ID_VIEW_LOG_WINDOW},
+                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'L', ID_NOTHING},
+                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'G', ID_DEBUG_OPTIONS},
+                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'M', ID_OVER_MIDNIGHT},
+                   {0, ui::KEY_F1, ID_HELP_INDEX}});
+  SetStatusPanes({{0, -1, "Prêt"}, {1, 120, ""}});
+  UpdateTitle();
+}
+
+CMainFrame::~CMainFrame() {
+  if (g_pMainFrame == this) g_pMainFrame = nullptr;
+}
+
+void CMainFrame::UpdateTitle() {
+  std::string name = g_bLangFR ? "Sans titre" : "Untitled";
+  if (g_pCurrentDoc && !g_pCurrentDoc->GetPathName().empty())
+    name = GetFileNamePart(g_pCurrentDoc->GetPathName());
+  SetTitle(name + " - " + g_strAppTitle);
+}
+
+bool CMainFrame::OnCommand(int32_t id) {
+  switch (id) {
+    case ID_VIEW_LOG_WINDOW:
+      ShowLogWindow(false);
+      ShowLogWindow(true);
+      return true;
+    case ID_APP_EXIT:
+      return UserClose();
+    default:
+      return theApp.OnCommand(id);
+  }
+}
+
+void CMainFrame::OnDestroy() {
+  // The hidden log window is a top-level window of its own: it goes with the main window so
+  // that the main loop ends.
+  DestroyLogWindow();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ui/frame.h"
+
+// Command ids of the main window's menus.
+constexpr int32_t ID_FILE_NEW = 57600;
+constexpr int32_t ID_FILE_PRINT_SETUP = 57606;
+constexpr int32_t ID_APP_ABOUT = 57664;
+constexpr int32_t ID_APP_EXIT = 57665;
+constexpr int32_t ID_HELP_INDEX = 57666;
+constexpr int32_t ID_HELP_FINDER = 57668;
+constexpr int32_t ID_HELP = 57669;
+constexpr int32_t ID_CONTEXT_HELP = 57670;
+constexpr int32_t ID_DEFAULT_HELP = 57671;
+constexpr int32_t ID_WEB_SITE = 32301;
+constexpr int32_t ID_CHECK_UPDATES = 32302;
+constexpr int32_t ID_HELP_SECOND_MANUAL = 32355;
+constexpr int32_t ID_TOOLTIPS = 32800;
+constexpr int32_t ID_VIEW_LOG_WINDOW = 32818;
+constexpr int32_t ID_NOTHING = 32819;
+constexpr int32_t ID_DEBUG_OPTIONS = 32847;
+constexpr int32_t ID_CHECK_FIRST_NAMES = 32855;
+constexpr int32_t ID_OVER_MIDNIGHT = 33932;
+constexpr int32_t ID_DETECTOR_TRANSLATION = 33935;
+
+/// The program's main window.
+class CMainFrame : public ui::Frame {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  /// Title from the document's name: "Rimbo - name" or "Rimbo - Sans titre".
+  void UpdateTitle();
+
+ protected:
+  bool OnCommand(int32_t id) override;
+  void OnDestroy() override;
+};
+
+/// The main window while it exists; null otherwise.
+extern CMainFrame* g_pMainFrame;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// The Quib script interpreter as the application object drives it: set up at start-up with
+// its output and errors sent to the log, a script run from the command line, freed at exit.
+
+/// A sink for the interpreter's output or error text; returns 0.
+using QuibTextCallback = int (*)(const std::string& text);
+
+/// Resets the interpreter.
+void QuibInit();
+/// Registers the built-in function libraries.
+void QuibRegisterBuiltins();
+/// Installs the output sink; returns the previous one.
+QuibTextCallback QuibSetOutputCallback(QuibTextCallback callback);
+/// Installs the error sink; returns the previous one.
+QuibTextCallback QuibSetErrorCallback(QuibTextCallback callback);
+/// Runs statements; 0 when they ran, an error code otherwise (the error sink got the reason).
+int QuibExecute(const std::string& statements);
+/// Frees every table of the interpreter.
+void QuibTerm();
+/// True after the statement "clikeon;" (C-like syntax).
+bool QuibIsCLike();
