@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <span>
 
 #include "controls/color_shades.h"
 #include "document/ori_desc.h"
@@ -378,8 +377,8 @@ const RunnerTextRow kRows[] = {
      SortRule::General, nullptr},
     {-1, "PASS-1", nullptr, kKeyword, [](R r, O) { return NumberOrEmpty(PassingsNumber(r) - 1); },
      SortRule::General, nullptr},
-    {-1, "TOTAL-DET-POINTS", "DET-POINTS", kPrint, [](R r, O) { return Fmt("%d", DetectionPoints(r)); },
-     SortRule::General, nullptr},
+    {-1, "TOTAL-DET-POINTS", "DET-POINTS", kPrint,
+     [](R r, O) { return Fmt("%d", DetectionPoints(r)); }, SortRule::General, nullptr},
     {37, "DET-POINTS", "TOTAL_DET-POINTS", kList | kTemplate,
      [](R r, O) { return NumberOrEmpty(DetectionPoints(r)); }, SortRule::DetectionPoints,
      nullptr},
@@ -413,7 +412,8 @@ const RunnerTextRow kRows[] = {
      nullptr},
 
     // Status and registration.
-    {-1, "STOPPED", nullptr, kKeyword, [](R r, O) { return Mark(r.m_bStopped != 0, g_strCodeAbandon); },
+    {-1, "STOPPED", nullptr, kKeyword,
+     [](R r, O) { return Mark(r.m_bStopped != 0, g_strCodeAbandon); },
      SortRule::General, nullptr},
     {-1, "DISQUALIFIED", nullptr, kKeyword,
      [](R r, O) { return Mark(r.m_bDisqualified != 0, g_strCodeDisqualified); },

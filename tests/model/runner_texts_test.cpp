@@ -542,3 +542,27 @@ TEST_F(RunnerTextsTest, DetectionPointsInListAndKeywords) {
   EXPECT_EQ(runner.GetTemplateKeywordText("TOTAL_DET-POINTS", m_doc.m_categories), "8");
   EXPECT_GT(R("detector fault").Compare(runner, 37, true), 0) << "fewer points after";
 }
+
+TEST(RunnerTextOptions, WithoutDocumentTheSettingsOfANewCompetitionApply) {
+  testkit::DataRoot root;
+  ASSERT_EQ(g_pCurrentDoc, nullptr);
+  CRunner runner(true);
+  runner.m_strNation = g_strDefaultNation;
+  runner.m_handicap = At(0, 0, 30, 500);
+  EXPECT_EQ(Cell(runner, 25), "-") << "a fresh categories table";
+  EXPECT_EQ(Cell(runner, 14), "?") << "no detections";
+  CCategoryTable table;
+  EXPECT_EQ(runner.GetTemplateKeywordText("NATION-OR-EMPTY", table), "");
+  EXPECT_EQ(runner.GetTemplateKeywordText("HANDICAP", table), "00:00:30");
+}
+
+TEST_F(RunnerTextsTest, PrintLineNamesEachKeywordOnce) {
+  m_trail->m_splits[0].m_strLabel = "5km";
+  m_trail->m_splits[0].m_bIncludeInRanking = 1;
+  const auto texts = GetRunnerPrintTexts(R("detectors"), RunnerTextOptions::FromDocument());
+  std::map<std::string, int> seen;
+  for (const auto& [keyword, text] : texts) ++seen[keyword];
+  for (const auto& [keyword, count] : seen) EXPECT_EQ(count, 1) << keyword;
+  EXPECT_EQ(seen.count("CHRONO_<5km>"), 1u);
+  EXPECT_EQ(seen.count("RG_<5km>"), 1u);
+}
