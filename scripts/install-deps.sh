@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev
   libcairo2-dev
   libwxgtk3.2-dev
-  xvfb xauth x11-apps
+  xvfb xauth x11-apps x11-utils xdotool netpbm
   fonts-dejavu-core
   alsa-utils libnotify-bin
 )

@@ -72,20 +72,31 @@ bool CRimboDoc::IsClassicTimingOnly() const {
 
 void CRimboDoc::RecomputeRunnerRanks() {
   CDocLocker lock("RecomputeRunnerRanks");
+  // Every visit of 60,000 runners costs a fetch from memory each: the teams are counted in the
+  // pass that clears the ranks.
+  ClearTeamMemberCounts(m_teams);
   for (const auto& runner : m_runners) {
     runner->ClearRanks();
     runner->m_bRankingMark = runner->HasOfficialTime() ? 0 : 1;
+    CountTeamMember(*runner);
   }
   ShowStatusText(LoadResString(32861, ""));
   static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortByCategory, nullptr));
   ShowStatusText(LoadResString(32862, ""));
   static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortBySex, nullptr));
   ShowStatusText(LoadResString(32863, ""));
-  static_cast<void>(ZelSortRunners(m_courses, m_runners, RunnerSortByTime, nullptr));
-  for (const auto& runner : m_runners) runner->m_bRankingMark = 0;
+  const bool sorted =
+      ZelSortRunners(m_courses, m_runners, RunnerSortByTime, nullptr) != 0 || m_runners.empty();
+  // A sort leaves the marked runners at the end of the list: only that tail is unmarked, unless
+  // the sort failed and left the list as it was.
+  if (sorted) {
+    for (auto it = m_runners.rbegin(); it != m_runners.rend() && (*it)->m_bRankingMark != 0; ++it)
+      (*it)->m_bRankingMark = 0;
+  } else {
+    for (const auto& runner : m_runners) runner->m_bRankingMark = 0;
+  }
   const uint32_t now = platform::TickCount();
   for (const auto& race : m_courses) race->m_dwChangeStamp = now;
-  CountTeamMembers(m_runners, m_teams);
 }
 
 void CRimboDoc::OnCompetParam() {}

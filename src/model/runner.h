@@ -287,31 +287,54 @@ class CRunner : public CItem {
   int32_t SetArrivalTime(const CChrono& time);
   int32_t RemoveArrivalTime();
 
-  // Fields, in record order.
+  // Fields. The ranking reads and writes these for every runner several times a sort: they
+  // come first and together, so that each visit costs as few memory fetches as possible.
+  CCourse* m_pCourse = nullptr;
+  CTeam* m_pTeam = nullptr;
+  /// Set: the runner is left out of the sort and gets no rank.
+  int32_t m_bRankingMark = 0;
+  /// 0 male, 1 female, 2 mixed.
+  uint16_t m_wSex = 0;
+  uint16_t m_wCategory = 7;
+  int32_t m_nBib = 0;
+  int32_t m_nLapCount = 0;
+  int32_t m_bDisqualified = 0;
+  int32_t m_bStopped = 0;
+  int32_t m_bStarted = 1;
+  /// Clock reading of the finish as recorded.
+  CChrono m_rawTime;
+  CChrono m_handicap;
+  CChrono m_manualPenalty;
+  CChrono m_autoPenalty;
+  uint16_t m_wGeneralRank = 0;
+  uint16_t m_wCategoryRank = 0;
+  uint16_t m_wSexRank = 0;
+  CChrono m_gapToFirst;
+  CChrono m_gapToFirstOfSex;
+  CChrono m_gapToFirstOfCategory;
+  int32_t m_nLapsBehindFirst = 0;
+  int32_t m_nLapsBehindFirstOfSex = 0;
+  int32_t m_nLapsBehindFirstOfCategory = 0;
+  CChrono m_gapToPrevious;
+  int32_t m_nLapsBehindPrevious = 0;
+  /// Bibs of the race's first, the first of the sex, the first of the sex and category.
+  std::array<int32_t, 3> m_rankingResults{};
+
+  // The other fields, in record order.
   std::string m_strLastName;
   /// "-" means that the runner has no first name.
   std::string m_strFirstName;
-  /// 0 male, 1 female, 2 mixed.
-  uint16_t m_wSex = 0;
-  int32_t m_nBib = 0;
-  CTeam* m_pTeam = nullptr;
   CTeam* m_pMarker = nullptr;
   CTeam* m_pNationTeam = nullptr;
-  CCourse* m_pCourse = nullptr;
   /// Owned; kept in order of the passings' order times.
   std::vector<std::unique_ptr<CIntermChrono>> m_passings;
   /// Working lists the text export fills with related runners; not owned.
   std::vector<void*> m_workList1;
   std::vector<void*> m_workList2;
   int32_t m_bRefusesDetections = 0;
-  /// Set: the runner is left out of the sort and gets no rank.
-  int32_t m_bRankingMark = 0;
   int32_t m_nWorkValue1 = 0;
   int32_t m_nWorkValue2 = 0;
   int32_t m_bOfInterest = 0;
-  /// Clock reading of the finish as recorded.
-  CChrono m_rawTime;
-  uint16_t m_wCategory = 7;
   std::string m_strLicense;
   std::string m_strLicenseType;
   std::string m_strAddress1;
@@ -331,29 +354,12 @@ class CRunner : public CItem {
   int32_t m_bQualifiedMark = 0;
   int32_t m_bPublicationAllowed = 1;
   uint8_t m_bTeamSubstitute = 0;
-  uint16_t m_wGeneralRank = 0;
-  uint16_t m_wCategoryRank = 0;
-  uint16_t m_wSexRank = 0;
   uint16_t m_wTeamRankingValue = 0;
-  CChrono m_gapToFirst;
-  CChrono m_gapToFirstOfSex;
-  CChrono m_gapToFirstOfCategory;
-  int32_t m_nLapsBehindFirst = 0;
-  int32_t m_nLapsBehindFirstOfSex = 0;
-  int32_t m_nLapsBehindFirstOfCategory = 0;
-  CChrono m_gapToPrevious;
-  int32_t m_nLapsBehindPrevious = 0;
-  /// Bibs of the race's first, the first of the sex, the first of the sex and category.
-  std::array<int32_t, 3> m_rankingResults{};
   CChrono m_furtherTime;
   uint16_t m_wRankingResult = 0;
-  int32_t m_nLapCount = 0;
   std::string m_strEndPoint;
   int32_t m_nEndNumber = 0;
-  int32_t m_bDisqualified = 0;
-  int32_t m_bStopped = 0;
   int32_t m_bMedicalCertificate = 0;
-  int32_t m_bStarted = 1;
   CSponsor* m_pSponsor = nullptr;
   std::array<std::string, 3> m_freeTexts;
   std::string m_strPhone;
@@ -362,9 +368,6 @@ class CRunner : public CItem {
   std::string m_strEmail;
   std::string m_strCompetitionPass;
   std::array<CTriChrono, kSplitResultCount> m_splitResults;
-  CChrono m_handicap;
-  CChrono m_manualPenalty;
-  CChrono m_autoPenalty;
   std::array<std::string, kUserFieldCount> m_userFields;
   double m_dPointsValue = 0.0;
   CFullChrono m_wholeCumulation;

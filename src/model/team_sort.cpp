@@ -147,19 +147,25 @@ int32_t CompareRacesByStartTime(const CSortContext*, const CCourse& a, const CCo
 
 int32_t CompareChronos(const CChrono& a, const CChrono& b) { return EarlierFirst(a, b); }
 
-void CountTeamMembers(const CRunnerList& runners, CTeamList& teams) {
+void ClearTeamMemberCounts(CTeamList& teams) {
   for (const auto& team : teams) {
     team->m_wMembers = 0;
     team->m_wClassifiedMembers = 0;
     team->m_wStartedMembers = 0;
   }
-  for (const auto& runner : runners) {
-    CTeam* team = runner->m_pTeam;
-    if (team == nullptr) continue;
-    ++team->m_wMembers;
-    if (runner->IsClassified()) ++team->m_wClassifiedMembers;
-    if (runner->m_bStarted != 0) ++team->m_wStartedMembers;
-  }
+}
+
+void CountTeamMember(const CRunner& runner) {
+  CTeam* team = runner.m_pTeam;
+  if (team == nullptr) return;
+  ++team->m_wMembers;
+  if (runner.IsClassified()) ++team->m_wClassifiedMembers;
+  if (runner.m_bStarted != 0) ++team->m_wStartedMembers;
+}
+
+void CountTeamMembers(const CRunnerList& runners, CTeamList& teams) {
+  ClearTeamMemberCounts(teams);
+  for (const auto& runner : runners) CountTeamMember(*runner);
 }
 
 int32_t SortTeams(const CRunnerList& runners, CTeamList& teams, int32_t kind,

@@ -28,6 +28,10 @@ constexpr int32_t kTeamSortKinds = 22;
 
 /// Members, classified members and started members of every team, counted from the runners.
 void CountTeamMembers(const CRunnerList& runners, CTeamList& teams);
+/// The two steps of CountTeamMembers, for a caller that visits the runners anyway: clear the
+/// counts, then count each runner once.
+void ClearTeamMemberCounts(CTeamList& teams);
+void CountTeamMember(const CRunner& runner);
 /// Recounts members and classified members, then reorders the teams by the kind; the number of
 /// teams, 0 for an empty list or when memory fails.
 int32_t SortTeams(const CRunnerList& runners, CTeamList& teams, int32_t kind,

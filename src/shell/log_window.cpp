@@ -65,11 +65,13 @@ ui::DialogTemplate LogWindowTemplate() {
        1,
        {}},
       {ControlKind::ComboDropList, CLogWindow::IDC_LEVEL, "", ui::CS_HIDDEN, 0, 6, 1, 1, {}},
+      // The placeholder only marks where the line list goes: it stays hidden, on a row of its
+      // own, so that the two never share a cell of the window's grid.
       {ControlKind::Edit,
        CLogWindow::IDC_PLACEHOLDER,
        "",
        ui::CS_HIDDEN,
-       1,
+       2,
        0,
        7,
        1,

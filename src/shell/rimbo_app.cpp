@@ -106,6 +106,7 @@ CRimboApp::~CRimboApp() = default;
 
 bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   g_nMainThreadId = std::this_thread::get_id();
+  ui::SetInputHook([this](uint32_t message) { (void)PreTranslateMessage(message); });
 
   QuibInit();
   QuibRegisterBuiltins();
@@ -458,6 +459,7 @@ int CRimboApp::ExitInstance() {
   DestroyLogWindow();
   SetLogWindowOutput(nullptr);
   QuibTerm();
+  ui::SetInputHook({});
   // The process ends now: the instance mutex goes with it.
   m_instanceMutex.reset();
   return 0;
@@ -477,11 +479,11 @@ bool CRimboApp::OnIdle(int32_t count) {
 
 bool CRimboApp::PreTranslateMessage(uint32_t message) {
   switch (message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
+    case ui::WM_KEYDOWN:
+    case ui::WM_SYSKEYDOWN:
+    case ui::WM_LBUTTONDOWN:
+    case ui::WM_RBUTTONDOWN:
+    case ui::WM_MBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
     case WM_NCRBUTTONDOWN:
     case WM_NCMBUTTONDOWN:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/command_line.h"
+#include "ui/ui_types.h"
 
 class CDlgAccueil;
 class CMainFrame;
@@ -15,12 +16,8 @@ namespace platform {
 class NamedMutex;
 }
 
-// Window messages that close the splash window when they reach the program.
-constexpr uint32_t WM_KEYDOWN = 0x100;
-constexpr uint32_t WM_SYSKEYDOWN = 0x104;
-constexpr uint32_t WM_LBUTTONDOWN = 0x201;
-constexpr uint32_t WM_RBUTTONDOWN = 0x204;
-constexpr uint32_t WM_MBUTTONDOWN = 0x207;
+// Presses on a window's frame that close the splash window too, with the key and button
+// presses of ui/ui_types.h.
 constexpr uint32_t WM_NCLBUTTONDOWN = 0xA1;
 constexpr uint32_t WM_NCRBUTTONDOWN = 0xA4;
 constexpr uint32_t WM_NCMBUTTONDOWN = 0xA7;
@@ -42,7 +39,8 @@ class CRimboApp {
   int ExitInstance();
   /// Closes the splash window after its display time; true while idle processing must go on.
   bool OnIdle(int32_t count);
-  /// A message about to be handled: a key or button press closes the splash window.
+  /// A key or button press (ui::WM_KEYDOWN, ...): closes the splash window. The window system
+  /// hands every press to it once start-up installed it.
   bool PreTranslateMessage(uint32_t message);
   /// Takes the named mutex "Taluvek.mtx" for the life of the process; true for the first
   /// instance on this computer.

@@ -72,6 +72,18 @@ class Backend {
   virtual int RunModal(Dialog& dlg, Window* parent) = 0;
   virtual bool CreateModeless(Dialog& dlg, Window* parent) = 0;
   virtual bool CreateFrame(Frame& frame) = 0;
+
+  // The program's look at input.
+  /// Installs the call that sees each key and button press (empty: none).
+  void SetInputHook(std::function<void(uint32_t)> hook) { m_inputHook = std::move(hook); }
+  /// Hands one press (WM_KEYDOWN, WM_LBUTTONDOWN, ...) to that call; backends call it on the
+  /// user-interface thread once the window the press went to has handled it.
+  void RunInputHook(uint32_t message) const {
+    if (m_inputHook) m_inputHook(message);
+  }
+
+ private:
+  std::function<void(uint32_t)> m_inputHook;
 };
 
 }  // namespace ui

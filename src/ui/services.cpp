@@ -104,6 +104,10 @@ platform::Rect GetWorkArea() { return GetBackend().GetWorkArea(); }
 std::vector<platform::Rect> GetMonitorRects() { return GetBackend().GetMonitorRects(); }
 Color GetSysColor(SysColor which) { return GetBackend().GetSysColor(which); }
 
+void SetInputHook(std::function<void(uint32_t message)> hook) {
+  GetBackend().SetInputHook(std::move(hook));
+}
+
 Color Backend::GetSysColor(SysColor which) {
   switch (which) {
     case SysColor::Window:

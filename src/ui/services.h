@@ -87,6 +87,10 @@ bool ShowNotification(const std::string& title, const std::string& text);
 bool IsKeyDown(int key);
 /// Screen position of the last input event.
 platform::Point GetMessagePoint();
+/// `hook` sees every key and button press of the program's windows (WM_KEYDOWN,
+/// WM_SYSKEYDOWN, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN) right after the window it
+/// went to handled it, so it may close that window; empty removes it.
+void SetInputHook(std::function<void(uint32_t message)> hook);
 
 platform::Rect GetScreenRect();
 platform::Rect GetWorkArea();

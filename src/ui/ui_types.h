@@ -63,6 +63,14 @@ constexpr uint8_t RedOf(Color c) { return static_cast<uint8_t>(c & 0xFF); }
 constexpr uint8_t GreenOf(Color c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
 constexpr uint8_t BlueOf(Color c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
 
+// Key and button presses as the program's input hook sees them, numbered as the window
+// messages they were.
+inline constexpr uint32_t WM_KEYDOWN = 0x100;
+inline constexpr uint32_t WM_SYSKEYDOWN = 0x104;  // with Alt held
+inline constexpr uint32_t WM_LBUTTONDOWN = 0x201;
+inline constexpr uint32_t WM_RBUTTONDOWN = 0x204;
+inline constexpr uint32_t WM_MBUTTONDOWN = 0x207;
+
 /// Roles of the system's colour scheme that the program reads.
 enum class SysColor { Window, WindowText, Highlight, HighlightText, GrayText, BtnFace, BtnText };
 

@@ -270,7 +270,8 @@ TEST_F(RimboAppTest, SplashClosesAfterTenSecondsOrOnKey) {
   ASSERT_TRUE(theApp.m_pSplash->Create());
   theApp.PreTranslateMessage(0x200);  // a mouse move keeps it
   EXPECT_NE(theApp.m_pSplash, nullptr);
-  theApp.PreTranslateMessage(WM_KEYDOWN);
+  // Presses reach the application through the window system's input hook.
+  ui::GetBackend().RunInputHook(ui::WM_KEYDOWN);
   EXPECT_EQ(theApp.m_pSplash, nullptr);
 }
 

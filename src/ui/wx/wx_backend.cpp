@@ -12,6 +12,7 @@
 #include <wx/fontdlg.h>
 #include <wx/utils.h>
 
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -31,11 +32,42 @@ namespace {
 // Players that tests queued for the next modal dialogs.
 std::deque<std::function<void(Dialog&)>> g_dialogPlayers;
 
+// The window message that a key or button press was, 0 for other events.
+uint32_t PressOf(const wxEvent& event) {
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_KEY_DOWN) {
+    const auto& key = static_cast<const wxKeyEvent&>(event);
+    return key.AltDown() || key.GetKeyCode() == WXK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  }
+  if (type == wxEVT_LEFT_DOWN) return WM_LBUTTONDOWN;
+  if (type == wxEVT_RIGHT_DOWN) return WM_RBUTTONDOWN;
+  if (type == wxEVT_MIDDLE_DOWN) return WM_MBUTTONDOWN;
+  return 0;
+}
+
 class App : public wxApp {
  public:
   // The program reads its own command line; the toolkit's parser stays out of it.
   bool OnInit() override { return true; }
+
+  // Every press goes to the program's input hook once the window has handled it: the hook may
+  // close that very window, which must not go while its event runs.
+  int FilterEvent(wxEvent& event) override {
+    if (const uint32_t press = PressOf(event)) {
+      CallAfter([press] { Guarded("input hook", [&] { GetBackend().RunInputHook(press); }); });
+    }
+    return Event_Skip;
+  }
 };
+
+// The session or a service manager asks the program to end: every main window gets the close
+// request its close box gives, so that the program ends as when the user closes it.
+void RequestClose(int) {
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* frame = dynamic_cast<wxFrame*>(window);
+    if (frame && !frame->IsBeingDeleted()) frame->Close();
+  }
+}
 
 // Popup entries get toolkit ids from 1 in order (the toolkit refuses ids from 0x7FFF on);
 // `commands` maps them back.
@@ -105,6 +137,7 @@ class WxBackend : public Backend {
   platform::Rect GetScreenRect() override;
   platform::Rect GetWorkArea() override;
   std::vector<platform::Rect> GetMonitorRects() override;
+  Color GetSysColor(SysColor which) override;
   int RunModal(Dialog& dlg, Window* parent) override;
   bool CreateModeless(Dialog& dlg, Window* parent) override;
   bool CreateFrame(Frame& frame) override;
@@ -364,6 +397,36 @@ std::vector<platform::Rect> WxBackend::GetMonitorRects() {
   return rects;
 }
 
+Color WxBackend::GetSysColor(SysColor which) {
+  wxSystemColour role = wxSYS_COLOUR_WINDOW;
+  switch (which) {
+    case SysColor::Window:
+      role = wxSYS_COLOUR_WINDOW;
+      break;
+    case SysColor::WindowText:
+      role = wxSYS_COLOUR_WINDOWTEXT;
+      break;
+    case SysColor::Highlight:
+      role = wxSYS_COLOUR_HIGHLIGHT;
+      break;
+    case SysColor::HighlightText:
+      role = wxSYS_COLOUR_HIGHLIGHTTEXT;
+      break;
+    case SysColor::GrayText:
+      role = wxSYS_COLOUR_GRAYTEXT;
+      break;
+    case SysColor::BtnFace:
+      role = wxSYS_COLOUR_BTNFACE;
+      break;
+    case SysColor::BtnText:
+      role = wxSYS_COLOUR_BTNTEXT;
+      break;
+  }
+  const wxColour c = wxSystemSettings::GetColour(role);
+  if (!c.IsOk()) return Backend::GetSysColor(which);
+  return Rgb(c.Red(), c.Green(), c.Blue());
+}
+
 int WxBackend::RunModal(Dialog& dlg, Window* parent) {
   if (dlg.IsOpen()) return IDCANCEL;
   dlg.CreateControls();
@@ -439,6 +502,7 @@ bool Initialize(int& argc, char** argv) {
   g_previousLog = wxLog::SetActiveTarget(new wxLogStderr);
   wxSetAssertHandler(LogAssert);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxTheApp->SetSignalHandler(SIGTERM, &RequestClose);
   g_wxBackend = std::make_unique<WxBackend>();
   SetBackend(g_wxBackend.get());
   InstallMonitorSource(true);
@@ -448,6 +512,7 @@ bool Initialize(int& argc, char** argv) {
 
 void Shutdown() {
   if (!g_wxBackend) return;
+  std::signal(SIGTERM, SIG_DFL);
   InstallSoundOutput(false);
   InstallMonitorSource(false);
   SetBackend(nullptr);

@@ -15,7 +15,8 @@ class Window;
 namespace ui::wx {
 
 /// Starts wxWidgets for this process (GTK, logging to stderr, asserts logged instead of
-/// shown) and installs it as the window system; false when no display can be opened.
+/// shown) and installs it as the window system; false when no display can be opened. From then
+/// on SIGTERM asks every main window to close, as its close box does.
 bool Initialize(int& argc, char** argv);
 /// Puts the built-in window system back and ends wxWidgets.
 void Shutdown();

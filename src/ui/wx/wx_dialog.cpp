@@ -69,6 +69,9 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   platform::Rect GetWindowRect() const override;
   void MoveWindow(const platform::Rect& rect) override;
   void EnableWindow(bool enable) override;
+  void ShowWindow(bool show) override;
+  void SetTopmost(bool topmost) override;
+  void SetOpacity(uint8_t alpha) override;
   wxWindow* GetWxWindow() const override;
 
  private:
@@ -557,6 +560,25 @@ void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {
 }
 
 void WxDialogPeerImpl::EnableWindow(bool enable) { m_window->Enable(enable); }
+
+void WxDialogPeerImpl::ShowWindow(bool show) {
+  if (m_window->IsModal()) return;
+  m_window->Show(show);
+  if (show) m_window->Raise();
+}
+
+void WxDialogPeerImpl::SetTopmost(bool topmost) {
+  // The toolkit asks the window manager to keep the window above the others; place and
+  // size stay as they are.
+  long style = m_window->GetWindowStyleFlag();
+  style = topmost ? (style | wxSTAY_ON_TOP) : (style & ~static_cast<long>(wxSTAY_ON_TOP));
+  m_window->SetWindowStyleFlag(style);
+}
+
+void WxDialogPeerImpl::SetOpacity(uint8_t alpha) {
+  // Without a compositing window manager the window stays opaque: nothing else to do.
+  if (m_window->CanSetTransparent()) m_window->SetTransparent(alpha);
+}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "shell/monitors.h"
 #include "ui/frame.h"
 #include "ui/services.h"
+#include "ui/wx/wx_internal.h"
 
 namespace {
 
@@ -108,6 +109,66 @@ TEST(WxDialog, CancelCodeAndModelessDialog) {
   EXPECT_EQ(modeless.GetItemText(demo::IDC_PASSWORD), "visible");
   modeless.DestroyWindow();
   EXPECT_FALSE(modeless.IsOpen());
+}
+
+TEST(WxDialog, ToolWindowHiddenShownTopmostAndOpacity) {
+  demo::DemoDialog tool;
+  ASSERT_TRUE(tool.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(tool, 10s));
+  wxWindow* w = ui::wx::WxWindowOf(&tool);
+  ASSERT_NE(w, nullptr);
+  tool.ShowWindow(false);
+  EXPECT_FALSE(tool.IsWindowVisible());
+  EXPECT_FALSE(w->IsShown());
+  tool.ShowWindow(true);
+  EXPECT_TRUE(tool.IsWindowVisible());
+  EXPECT_TRUE(w->IsShown());
+  tool.SetTopmost(true);
+  EXPECT_TRUE(w->HasFlag(wxSTAY_ON_TOP));
+  tool.SetTopmost(false);
+  EXPECT_FALSE(w->HasFlag(wxSTAY_ON_TOP));
+  // Without a compositing window manager the window stays opaque; the dialog keeps the value.
+  tool.SetOpacity(128);
+  EXPECT_EQ(tool.GetOpacity(), 128);
+  EXPECT_TRUE(w->IsShown());
+  tool.DestroyWindow();
+}
+
+TEST(WxServices, SystemColoursComeFromTheTheme) {
+  const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+  EXPECT_EQ(ui::GetSysColor(ui::SysColor::WindowText),
+            ui::Rgb(text.Red(), text.Green(), text.Blue()));
+  EXPECT_NE(ui::GetSysColor(ui::SysColor::Window), ui::GetSysColor(ui::SysColor::WindowText));
+}
+
+TEST(WxServices, PressesReachTheInputHookAfterTheirWindow) {
+  demo::DemoDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(dlg, 10s));
+  wxWindow* w = ui::wx::WxWindowOf(&dlg);
+  ASSERT_NE(w, nullptr);
+  std::vector<uint32_t> seen;
+  ui::SetInputHook([&](uint32_t message) { seen.push_back(message); });
+
+  wxKeyEvent key(wxEVT_KEY_DOWN);
+  key.m_keyCode = 'A';
+  wxKeyEvent altKey(wxEVT_KEY_DOWN);
+  altKey.m_keyCode = 'F';
+  altKey.SetAltDown(true);
+  wxMouseEvent move(wxEVT_MOTION), left(wxEVT_LEFT_DOWN), right(wxEVT_RIGHT_DOWN),
+      middle(wxEVT_MIDDLE_DOWN), up(wxEVT_LEFT_UP);
+  for (wxEvent* e :
+       std::initializer_list<wxEvent*>{&key, &altKey, &move, &left, &right, &middle, &up}) {
+    e->SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(*e);
+  }
+  // The hook may close the window the press went to: it runs once the press was handled.
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return seen.size() >= 5; }, 10s));
+  EXPECT_EQ(seen, (std::vector<uint32_t>{ui::WM_KEYDOWN, ui::WM_SYSKEYDOWN, ui::WM_LBUTTONDOWN,
+                                         ui::WM_RBUTTONDOWN, ui::WM_MBUTTONDOWN}));
+  ui::SetInputHook({});
+  dlg.DestroyWindow();
 }
 
 TEST(WxServices, WorkerPostsRunInOrderOnTheUiThread) {
