@@ -35,6 +35,8 @@ bool CRimboDoc::OnNewDocument() {
   m_bHasDetections = 0;
   m_strPathName.clear();
   m_strNation = g_strDefaultNation;
+  m_bWholeSeconds = 1;
+  m_bRegionPrefix = 0;
   m_bAfterMidnight = false;
   m_nMidnightLimitHour = 0;
   m_bModified = false;

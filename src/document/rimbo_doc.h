@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/category_table.h"
 #include "model/runner_list.h"
 
 class CCourse;
@@ -63,6 +64,10 @@ class CRimboDoc {
   std::string m_strNation;
   /// Times in templates and user fields are shown in whole seconds.
   int32_t m_bWholeSeconds = 1;
+  /// The competition's categories table.
+  CCategoryTable m_categories;
+  /// Team names in templates and prints get "[" region "] " before them.
+  int32_t m_bRegionPrefix = 0;
 
  private:
   void ShowStatusText(std::string text) { m_strStatusText = std::move(text); }

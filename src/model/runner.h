@@ -252,6 +252,28 @@ class CRunner : public CItem {
   /// case without accents; empty for an unknown keyword.
   std::string GetFieldByKeyword(std::string_view keyword) const;
 
+  // List cells, gaps and template keywords.
+  /// The text of a column of the runner list; always true.
+  bool GetCellText(int32_t column, std::string& text) const override;
+  /// True with a 16 x 16 place when the column shows a picture or an empty place.
+  bool GetCellImage(int32_t column, const MaskedBitmap*& image,
+                    platform::Size& size) const override;
+  /// Bitmap resource a cell shows; 0 for an empty place, -1 when the cell has no picture.
+  int32_t GetCellBitmapId(int32_t column) const;
+  /// The column's order: ranking comparisons, cell texts ignoring case, flags, passings.
+  int32_t Compare(const CAppListItemData& other, int32_t column, bool ascending) const override;
+  /// Colours by status and sex; odd unselected rows a little darker. Always true.
+  bool GetCellColors(int32_t row, int32_t column, bool selected, uint32_t& textColor,
+                     uint32_t& backColor) const override;
+  /// Laps behind or "+ " and the gap; empty without a gap.
+  std::string GetGapToFirstText() const;
+  std::string GetGapToFirstOfSexText() const;
+  std::string GetGapToFirstOfCategoryText() const;
+  std::string GetGapToPreviousText() const;
+  /// The text of a template keyword ("[FNAME]", "#U3", "#U_<label>", "CHRONO_<label>", ...);
+  /// empty for a keyword outside the vocabulary.
+  std::string GetTemplateKeywordText(std::string_view keyword, const CCategoryTable& table) const;
+
   // Detections and clean-up.
   /// Stores a detection as a passing, replaces one or refuses it; returns an IR_ status.
   int32_t AddDetection(const CDozResultItem& detection, CIntermChrono** passing,

@@ -1,0 +1,806 @@
+#include "model/runner_texts.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "controls/color_shades.h"
+#include "document/ori_desc.h"
+#include "document/rimbo_doc.h"
+#include "model/category_table.h"
+#include "model/course.h"
+#include "model/reference_lists.h"
+#include "model/runner.h"
+#include "model/runner_sort.h"
+#include "model/team.h"
+#include "shell/globals.h"
+#include "shell/res_strings.h"
+
+namespace {
+
+using TextFn = std::string (*)(const CRunner&, const RunnerTextOptions&);
+using ImageFn = int32_t (*)(const CRunner&, const RunnerTextOptions&);
+
+// Answers of an image function: no picture at all, or an empty 16 x 16 place; any other
+// value is the bitmap resource shown.
+constexpr int32_t kNoImage = -1;
+constexpr int32_t kImagePlace = 0;
+
+// Orders of the runner list's columns.
+enum class SortRule {
+  General,          // the general order of the ranking
+  Names,            // last name, first name, birth date
+  Bibs,             // bib, then names
+  TextThenGeneral,  // cell texts ignoring case, then the general order
+  TextThenBibs,     // cell texts ignoring case, then bibs
+  PublicationFlag,  // flag clear before set
+  StartedFlag,
+  InterestFlag,
+  PassingCounts,  // more passings first, then bibs
+  Detections,     // valid passings first, then fewer passings, then bibs
+  StartPassing,   // no start passing first, then the earlier one
+  SexCategory,    // sex, category, general order
+  Sex,            // sex, general order
+  BirthDate,      // birth year, month, day, then sex, category and general order
+  Teams,
+  DetectionPoints,  // more points first, then bibs
+};
+
+constexpr uint32_t kList = kRunnerListColumn;
+constexpr uint32_t kPrint = kRunnerPrintKeyword;
+constexpr uint32_t kTemplate = kRunnerTemplateKeyword;
+constexpr uint32_t kKeyword = kPrint | kTemplate;
+
+// One runner text: a list column (id, order, picture), a keyword of the prints or templates
+// (with a second spelling), or both when they show the same text.
+struct RunnerTextRow {
+  int32_t column;
+  const char* keyword;
+  const char* alias;
+  uint32_t uses;
+  TextFn text;
+  SortRule sort;
+  ImageFn image;
+};
+
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Fmt(const char* format, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string NumberOrEmpty(int32_t value) { return value > 0 ? Fmt("%d", value) : std::string(); }
+
+std::string Mark(bool set, const std::string& mark) { return set ? mark : std::string(); }
+
+// Handicap and penalties in the list: "-" for none.
+std::string DashOr(const CChrono& time, bool truncated) {
+  if (!time.IsSet()) return "-";
+  return truncated ? time.FormatHMSTruncated() : time.Format();
+}
+
+// Times of prints and templates: whole seconds with the competition's option.
+std::string TimeByOption(const CChrono& time, const RunnerTextOptions& o) {
+  if (!time.IsSet()) return {};
+  return o.m_bWholeSeconds ? time.FormatHMSTruncated() : time.Format();
+}
+
+std::string YesNo(bool yes) { return yes ? LoadResString(33053, "") : LoadResString(33054, ""); }
+
+// Stopped before disqualified; a runner who started shows the given text.
+std::string StatusOr(const CRunner& r, const std::string& startedText) {
+  if (r.m_bStopped != 0) return g_strCodeAbandon;
+  if (r.m_bDisqualified != 0) return g_strCodeDisqualified;
+  if (r.m_bStarted != 0) return startedText;
+  return g_strCodeNonStarter;
+}
+
+bool OtherNation(const CRunner& r, const RunnerTextOptions& o) {
+  return r.m_strNation != o.m_strNation;
+}
+
+struct Average {
+  double distance = -1.0;
+  std::string average;
+  std::string passings;
+};
+
+Average ComputeAverage(const CRunner& r) {
+  Average a;
+  CChrono raceTime;
+  static_cast<void>(r.ComputeAverage(a.distance, raceTime, a.average, a.passings, 0));
+  return a;
+}
+
+// The passings number of the average computation; a text that is no number counts as 0.
+int32_t PassingsNumber(const CRunner& r) {
+  return static_cast<int32_t>(std::strtol(ComputeAverage(r).passings.c_str(), nullptr, 10));
+}
+
+int32_t DetectionPoints(const CRunner& r) { return r.GetDetectionPoints("", true); }
+
+// Passings at the end of the timed section (list column 15).
+std::string SectionEndPassings(const CRunner& r, const RunnerTextOptions& o) {
+  if (!o.m_bDetections || o.m_bClassicTimingOnly || r.m_pCourse == nullptr) return {};
+  const CCourse& race = *r.m_pCourse;
+  const int32_t to = race.m_timedSection.m_nToDetector;
+  const bool toArrival = to < 0 || to >= race.m_wDetectorCount;
+  const std::string id = toArrival ? std::string("Arr") : race.GetDetector(to).m_strId;
+  const int32_t count = r.CountDetections(id, true);
+  if (count > 0) return Fmt("%d", count);
+  if (toArrival) {
+    const CDozDetector* detector = nullptr;
+    int32_t laps = 0;
+    bool isArrival = false;
+    if (r.FindArrivalPassing(&detector, laps, isArrival) != nullptr && !isArrival)
+      return Fmt("%d", laps);
+  }
+  return "-";
+}
+
+std::string RankWithLabel(uint16_t rank, const std::string& label) {
+  return (rank != 0 ? Fmt("%3d ", rank) : std::string()) + label + " ";
+}
+
+std::string RaceTimeByOption(const CRunner& r, const RunnerTextOptions& o) {
+  return o.m_bWholeSeconds ? r.GetRaceTimeSecondsText("??:??:??")
+                           : r.GetRaceTimeText("??:??:??.??");
+}
+
+std::string SexPronoun(const CRunner& r, const RunnerTextOptions&) {
+  if (g_bLangFR) return r.m_wSex == 1 ? "elle" : "il";
+  return r.m_wSex == 1 ? "she" : "he";
+}
+
+// Pictures of the list cells.
+int32_t PublicationImage(const CRunner& r, const RunnerTextOptions&) {
+  return r.m_bPublicationAllowed != 0 ? 326 : kNoImage;
+}
+int32_t DetectionsImage(const CRunner& r, const RunnerTextOptions& o) {
+  std::string reason;
+  return (o.m_bDetections && r.CheckDetections(reason) != 0) ? 291 : kImagePlace;
+}
+int32_t StartPassingImage(const CRunner& r, const RunnerTextOptions&) {
+  CChrono time;
+  bool early = false;
+  if (!r.GetStartPassingTime(time, early)) return kImagePlace;
+  return early ? 324 : 294;
+}
+int32_t StartedImage(const CRunner& r, const RunnerTextOptions&) {
+  return r.IsMarkedStarted() ? 310 : 309;
+}
+int32_t RaceTimeImage(const CRunner& r, const RunnerTextOptions&) {
+  return r.m_bRefusesDetections != 0 ? 309 : kImagePlace;
+}
+int32_t CategoryImage(const CRunner& r, const RunnerTextOptions& o) {
+  const int32_t check = r.CheckCategory(o.Categories());
+  return (check == 1 || check == 2) ? 291 : kImagePlace;
+}
+int32_t RaceImage(const CRunner& r, const RunnerTextOptions&) {
+  const CCourse* race = r.m_pCourse;
+  if (race == nullptr) return kNoImage;
+  if (race->HasDetectors() && race->m_bIgnoreAllDetections != 0) return 309;
+  if (race->HasDetectors() && !race->m_strRefusalTime.empty()) return 337;
+  return kImagePlace;
+}
+int32_t InterestImage(const CRunner& r, const RunnerTextOptions&) {
+  return r.m_bOfInterest != 0 ? 338 : kImagePlace;
+}
+
+using R = const CRunner&;
+using O = const RunnerTextOptions&;
+
+// The table. Keyword rows follow the order of a printed line's texts.
+const RunnerTextRow kRows[] = {
+    // Columns of the runner list alone.
+    {0, nullptr, nullptr, kList,
+     [](R r, O) { return r.m_wGeneralRank != 0 ? Fmt("%03d ", r.m_wGeneralRank) : std::string(); },
+     SortRule::General, nullptr},
+    {1, nullptr, nullptr, kList, [](R r, O) { return r.m_strLastName + " " + r.m_strFirstName; },
+     SortRule::Names, nullptr},
+    {2, nullptr, nullptr, kList, [](R r, O) { return r.GetRawBibText() + " "; }, SortRule::Bibs,
+     nullptr},
+    {3, nullptr, nullptr, kList, [](R r, O) { return Mark(r.IsQualified(""), g_strMarkQualified); },
+     SortRule::TextThenGeneral, nullptr},
+    {4, nullptr, nullptr, kList,
+     [](R r, O) { return Mark(r.m_bDisqualified != 0, g_strMarkDisqualified); },
+     SortRule::TextThenGeneral, nullptr},
+    {5, nullptr, nullptr, kList, [](R r, O) { return Mark(r.m_bStopped != 0, g_strMarkAbandon); },
+     SortRule::TextThenGeneral, nullptr},
+    {6, nullptr, nullptr, kList, [](R r, O) { return Mark(r.m_bPaid != 0, "X"); },
+     SortRule::TextThenBibs, nullptr},
+    {7, nullptr, nullptr, kList, [](R r, O) { return Mark(r.m_bInvited != 0, "X"); },
+     SortRule::TextThenBibs, nullptr},
+    {8, nullptr, nullptr, kList,
+     [](R r, O) { return Mark(r.m_bPaid != 0 || r.m_bInvited != 0, "$"); },
+     SortRule::TextThenBibs, nullptr},
+    {9, nullptr, nullptr, kList, [](R r, O) { return Mark(r.m_bMedicalCertificate != 0, "X"); },
+     SortRule::TextThenBibs, nullptr},
+    {10, nullptr, nullptr, kList, [](R, O) { return std::string(); }, SortRule::PublicationFlag,
+     PublicationImage},
+    {12, nullptr, nullptr, kList,
+     [](R r, O) {
+       return r.m_strLicenseType.empty() ? std::string() : GetLicenseTypeLabel(r.m_strLicenseType);
+     },
+     SortRule::TextThenBibs, nullptr},
+    {13, nullptr, nullptr, kList, [](R r, O) { return r.m_strCompetitionPass; },
+     SortRule::TextThenBibs, nullptr},
+    {14, nullptr, nullptr, kList,
+     [](R r, O o) {
+       if (!o.m_bDetections) return std::string("?");
+       return r.m_pCourse != nullptr ? r.m_pCourse->GetTimedSectionLabel() : std::string("<err>");
+     },
+     SortRule::TextThenGeneral, nullptr},
+    {15, nullptr, nullptr, kList, SectionEndPassings, SortRule::PassingCounts, nullptr},
+    {16, nullptr, nullptr, kList, [](R r, O) { return NumberOrEmpty(r.CountPassings(-1)); },
+     SortRule::Detections, DetectionsImage},
+    {17, nullptr, nullptr, kList,
+     [](R r, O) {
+       CChrono time;
+       bool early = false;
+       return r.GetStartPassingTime(time, early) ? time.Format() : std::string();
+     },
+     SortRule::StartPassing, StartPassingImage},
+    {18, nullptr, nullptr, kList, [](R, O) { return std::string(); }, SortRule::StartedFlag,
+     StartedImage},
+    {19, nullptr, nullptr, kList,
+     [](R r, O) {
+       const bool timed = r.m_pCourse != nullptr && r.m_pCourse->HasStartTime() &&
+                          r.HasOfficialTime();
+       return timed ? r.GetRaceTimeText("??:??:??.??") : std::string();
+     },
+     SortRule::General, RaceTimeImage},
+    {20, nullptr, nullptr, kList, [](R r, O) { return DashOr(r.m_handicap, true); },
+     SortRule::TextThenGeneral, nullptr},
+    {21, nullptr, nullptr, kList, [](R r, O) { return DashOr(r.m_manualPenalty, true); },
+     SortRule::TextThenGeneral, nullptr},
+    {22, nullptr, nullptr, kList, [](R r, O) { return DashOr(r.m_autoPenalty, false); },
+     SortRule::TextThenGeneral, nullptr},
+    {23, nullptr, nullptr, kList,
+     [](R r, O o) {
+       return RankWithLabel(r.m_wCategoryRank, r.GetCategoryAbbreviation(o.Categories()));
+     },
+     SortRule::SexCategory, nullptr},
+    {24, nullptr, nullptr, kList,
+     [](R r, O) { return RankWithLabel(r.m_wSexRank, GetSexLabel(r.m_wSex)); }, SortRule::Sex,
+     nullptr},
+    {26, nullptr, nullptr, kList, [](R r, O) { return std::string(1, GetSexInitial(r.m_wSex)); },
+     SortRule::Sex, nullptr},
+    {31, nullptr, nullptr, kList,
+     [](R r, O) { return r.m_pTeam != nullptr ? r.m_pTeam->m_strName : std::string(); },
+     SortRule::Teams, nullptr},
+    {32, nullptr, nullptr, kList,
+     [](R r, O) {
+       return r.m_pCourse != nullptr ? r.m_pCourse->m_strName : std::string("Pas de course !!!");
+     },
+     SortRule::TextThenBibs, RaceImage},
+    {34, nullptr, nullptr, kList, [](R r, O) { return r.m_strPhone; }, SortRule::TextThenBibs,
+     nullptr},
+    {35, nullptr, nullptr, kList, [](R r, O) { return r.m_strEmail; }, SortRule::TextThenBibs,
+     nullptr},
+    {38, nullptr, nullptr, kList, [](R, O) { return std::string(); }, SortRule::InterestFlag,
+     InterestImage},
+
+    // Ranks and gaps.
+    {-1, "INDEX", nullptr, kPrint, [](R r, O) { return r.GetPrintRankText(false); },
+     SortRule::General, nullptr},
+    {-1, "RG-GAL", nullptr, kKeyword, [](R r, O) { return r.GetGeneralRankText(false); },
+     SortRule::General, nullptr},
+    {-1, "RG-SEX", nullptr, kKeyword, [](R r, O) { return r.GetSexRankText(false); },
+     SortRule::General, nullptr},
+    {-1, "RG-CAT", nullptr, kKeyword, [](R r, O) { return r.GetCategoryRankText(false); },
+     SortRule::General, nullptr},
+    {-1, "RG-GAL-EME", nullptr, kTemplate, [](R r, O) { return r.GetGeneralRankText(true); },
+     SortRule::General, nullptr},
+    {-1, "RG-SEX-EME", nullptr, kTemplate, [](R r, O) { return r.GetSexRankText(true); },
+     SortRule::General, nullptr},
+    {-1, "RG-CAT-EME", nullptr, kTemplate, [](R r, O) { return r.GetCategoryRankText(true); },
+     SortRule::General, nullptr},
+    {-1, "CH-TO-FIRST", nullptr, kKeyword, [](R r, O) { return r.GetGapToFirstText(); },
+     SortRule::General, nullptr},
+    {-1, "CH-TO-FIRST-SEX", nullptr, kKeyword, [](R r, O) { return r.GetGapToFirstOfSexText(); },
+     SortRule::General, nullptr},
+    {-1, "CH-TO-FIRST-CAT", nullptr, kKeyword,
+     [](R r, O) { return r.GetGapToFirstOfCategoryText(); }, SortRule::General, nullptr},
+    {-1, "QUALIFIED", nullptr, kKeyword,
+     [](R r, O) { return Mark(r.IsQualified(""), g_strCodeQualified); }, SortRule::General,
+     nullptr},
+
+    // Identity. Prints mask the names of runners who refused publication when the competition
+    // asks for it; templates and the list show them as typed.
+    {-1, "NAME", nullptr, kPrint, [](R r, O o) { return r.GetFullName(o.m_bMaskNames); },
+     SortRule::General, nullptr},
+    {-1, "NAME", nullptr, kTemplate, [](R r, O) { return r.GetFullNameFirstLast(false); },
+     SortRule::General, nullptr},
+    {-1, "LNAME", nullptr, kKeyword, [](R r, O o) { return r.GetLastNameText(o.m_bMaskNames); },
+     SortRule::General, nullptr},
+    {-1, "FNAME", nullptr, kKeyword, [](R r, O o) { return r.GetFirstNameText(o.m_bMaskNames); },
+     SortRule::General, nullptr},
+    {-1, "NATION-OR-EMPTY", nullptr, kKeyword,
+     [](R r, O o) { return OtherNation(r, o) ? r.m_strNation : std::string(); },
+     SortRule::General, nullptr},
+    {-1, "FLAG-OR-EMPTY", nullptr, kKeyword,
+     [](R r, O o) { return OtherNation(r, o) ? "@" + r.m_strNation : std::string(); },
+     SortRule::General, nullptr},
+    {29, "NATION", nullptr, kList | kKeyword, [](R r, O) { return r.m_strNation; },
+     SortRule::TextThenBibs, nullptr},
+    {-1, "FLAG", nullptr, kKeyword, [](R r, O) { return "@" + r.m_strNation; }, SortRule::General,
+     nullptr},
+    {11, "LICENSE", nullptr, kList | kKeyword, [](R r, O) { return r.m_strLicense; },
+     SortRule::TextThenBibs, nullptr},
+    {-1, "NUMBER", nullptr, kKeyword, [](R r, O) { return r.GetBibText(); }, SortRule::General,
+     nullptr},
+    {27, "YEAR", nullptr, kList | kKeyword, [](R r, O) { return r.GetBirthYearTwoDigits(); },
+     SortRule::BirthDate, nullptr},
+    {28, "BIRTHDATE", nullptr, kList | kKeyword,
+     [](R r, O) { return r.GetBirthDateText(g_bLangFR, '/'); }, SortRule::BirthDate, nullptr},
+    {-1, "CAT-ABRV-AND-SEX", nullptr, kKeyword,
+     [](R r, O o) { return r.GetCategoryAbbreviation(o.Categories()) + GetSexLabel(r.m_wSex); },
+     SortRule::General, nullptr},
+    {25, "CAT-ABRV", nullptr, kList | kKeyword,
+     [](R r, O o) { return r.GetCategoryAbbreviation(o.Categories()); }, SortRule::TextThenBibs,
+     CategoryImage},
+    {-1, "CAT-FULL", nullptr, kKeyword,
+     [](R r, O o) { return r.GetCategoryName(o.Categories()); }, SortRule::General, nullptr},
+    {-1, "SEX", nullptr, kKeyword, [](R r, O) { return GetSexLabel(r.m_wSex); },
+     SortRule::General, nullptr},
+    {-1, "SEX-PRONOUN", "SEX_PRONOUN", kTemplate, SexPronoun, SortRule::General, nullptr},
+
+    // Times, averages and points.
+    {-1, "CHRONO", nullptr, kKeyword, RaceTimeByOption, SortRule::General, nullptr},
+    {-1, "MANUAL-PENALTY", nullptr, kKeyword,
+     [](R r, O o) { return TimeByOption(r.m_manualPenalty, o); }, SortRule::General, nullptr},
+    {-1, "AUTO-PENALTY", nullptr, kKeyword,
+     [](R r, O o) { return TimeByOption(r.m_autoPenalty, o); }, SortRule::General, nullptr},
+    {-1, "PENALTY", nullptr, kKeyword,
+     [](R r, O o) { return TimeByOption(r.m_manualPenalty + r.m_autoPenalty, o); },
+     SortRule::General, nullptr},
+    {-1, "AVG", nullptr, kKeyword, [](R r, O) { return ComputeAverage(r).average; },
+     SortRule::General, nullptr},
+    {-1, "DISTANCE", nullptr, kKeyword,
+     [](R r, O) {
+       const double distance = ComputeAverage(r).distance;
+       return distance > 0 ? Fmt("%.1f km", distance) : std::string();
+     },
+     SortRule::General, nullptr},
+    {-1, "PASS", nullptr, kPrint, [](R r, O) { return ComputeAverage(r).passings; },
+     SortRule::General, nullptr},
+    {-1, "PASS", nullptr, kTemplate, [](R r, O) { return NumberOrEmpty(PassingsNumber(r)); },
+     SortRule::General, nullptr},
+    {-1, "PASS+1", nullptr, kKeyword, [](R r, O) { return NumberOrEmpty(PassingsNumber(r) + 1); },
+     SortRule::General, nullptr},
+    {-1, "PASS-1", nullptr, kKeyword, [](R r, O) { return NumberOrEmpty(PassingsNumber(r) - 1); },
+     SortRule::General, nullptr},
+    {-1, "TOTAL-DET-POINTS", "DET-POINTS", kPrint,
+     [](R r, O) { return Fmt("%d", DetectionPoints(r)); }, SortRule::General, nullptr},
+    {37, "DET-POINTS", "TOTAL_DET-POINTS", kList | kTemplate,
+     [](R r, O) { return NumberOrEmpty(DetectionPoints(r)); }, SortRule::DetectionPoints,
+     nullptr},
+
+    // Marker, team, sponsor, addresses.
+    {30, "ORG", nullptr, kList | kKeyword, [](R r, O) { return r.GetMarkerName(); },
+     SortRule::TextThenGeneral, nullptr},
+    {-1, "RUNNERID", nullptr, kTemplate, [](R r, O) { return r.m_strRunnerId; },
+     SortRule::General, nullptr},
+    {-1, "TEAM", nullptr, kKeyword,
+     [](R r, O o) { return o.m_bRegionPrefix ? r.GetTeamNameWithRegion() : r.GetTeamName(); },
+     SortRule::General, nullptr},
+    {-1, "TEAM-CODE", nullptr, kKeyword,
+     [](R r, O) { return r.m_pTeam != nullptr ? r.m_pTeam->m_strFedCode : std::string(); },
+     SortRule::General, nullptr},
+    {-1, "TEAM-SUBSTITUTE-MARK", nullptr, kKeyword,
+     [](R r, O) { return Mark(r.m_bTeamSubstitute != 0, "*"); }, SortRule::General, nullptr},
+    {36, "SPONSOR", nullptr, kList | kKeyword, [](R r, O) { return r.GetSponsorName(); },
+     SortRule::TextThenGeneral, nullptr},
+    {33, "TOWN", nullptr, kList | kKeyword, [](R r, O) { return r.m_strTown; },
+     SortRule::TextThenGeneral, nullptr},
+    {-1, "ZIPCODE", nullptr, kTemplate, [](R r, O) { return r.m_strZipCode; }, SortRule::General,
+     nullptr},
+    {-1, "ADDRESS1", nullptr, kTemplate, [](R r, O) { return r.m_strAddress1; },
+     SortRule::General, nullptr},
+    {-1, "ADDRESS2", nullptr, kTemplate, [](R r, O) { return r.m_strAddress2; },
+     SortRule::General, nullptr},
+    {-1, "STATE", nullptr, kTemplate, [](R r, O) { return r.m_strState; }, SortRule::General,
+     nullptr},
+    {-1, "COUNTRY", nullptr, kTemplate, [](R r, O) { return r.m_strCountry; }, SortRule::General,
+     nullptr},
+
+    // Status and registration.
+    {-1, "STOPPED", nullptr, kKeyword,
+     [](R r, O) { return Mark(r.m_bStopped != 0, g_strCodeAbandon); },
+     SortRule::General, nullptr},
+    {-1, "DISQUALIFIED", nullptr, kKeyword,
+     [](R r, O) { return Mark(r.m_bDisqualified != 0, g_strCodeDisqualified); },
+     SortRule::General, nullptr},
+    {-1, "STARTED", nullptr, kKeyword,
+     [](R r, O) { return Mark(r.m_bStarted == 0, g_strCodeNonStarter); }, SortRule::General,
+     nullptr},
+    {-1, "HANDICAP", nullptr, kKeyword,
+     [](R r, O) { return r.HasHandicap() ? r.m_handicap.FormatHMSTruncated() : std::string(); },
+     SortRule::General, nullptr},
+    {-1, "PAID", nullptr, kKeyword, [](R r, O) { return YesNo(r.m_bPaid != 0); },
+     SortRule::General, nullptr},
+    {-1, "INVITED", nullptr, kKeyword, [](R r, O) { return YesNo(r.m_bInvited != 0); },
+     SortRule::General, nullptr},
+    {-1, "PAID-OR-INVITED", nullptr, kKeyword,
+     [](R r, O) { return YesNo(r.m_bPaid != 0 || r.m_bInvited != 0); }, SortRule::General,
+     nullptr},
+    {-1, "MEDICAL", nullptr, kKeyword, [](R r, O) { return YesNo(r.m_bMedicalCertificate != 0); },
+     SortRule::General, nullptr},
+    {-1, "RACE", nullptr, kKeyword,
+     [](R r, O) { return r.m_pCourse != nullptr ? r.m_pCourse->m_strName : std::string(); },
+     SortRule::General, nullptr},
+    {-1, "AWARDS", nullptr, kKeyword, [](R r, O) { return r.m_strAwards; }, SortRule::General,
+     nullptr},
+    {-1, "STATUS", nullptr, kKeyword, [](R r, O) { return StatusOr(r, std::string()); },
+     SortRule::General, nullptr},
+    {-1, "RG-GAL-OR-STATUS", nullptr, kKeyword,
+     [](R r, O) { return StatusOr(r, r.GetGeneralRankText(false)); }, SortRule::General, nullptr},
+    {-1, "RG-SEX-OR-STATUS", nullptr, kKeyword,
+     [](R r, O) { return StatusOr(r, r.GetSexRankText(false)); }, SortRule::General, nullptr},
+    {-1, "RG-CAT-OR-STATUS", nullptr, kKeyword,
+     [](R r, O) { return StatusOr(r, r.GetCategoryRankText(false)); }, SortRule::General,
+     nullptr},
+};
+
+constexpr int32_t kFirstUserFieldColumn = 39;
+
+const RunnerTextRow* FindColumn(int32_t column) {
+  if (column < 0) return nullptr;
+  for (const RunnerTextRow& row : kRows)
+    if (row.column == column) return &row;
+  return nullptr;
+}
+
+const RunnerTextRow* FindKeyword(std::string_view key, RunnerTextUse use) {
+  for (const RunnerTextRow& row : kRows) {
+    if ((row.uses & use) == 0 || row.keyword == nullptr) continue;
+    if (key == row.keyword || (row.alias != nullptr && key == row.alias)) return &row;
+  }
+  return nullptr;
+}
+
+bool IsUserFieldColumn(int32_t column) {
+  return column >= kFirstUserFieldColumn &&
+         column < kFirstUserFieldColumn + CRunner::kUserFieldCount;
+}
+
+// "#U1" to "#U25": the user field's index, else -1.
+int UserFieldOfNumberKey(std::string_view key) {
+  for (int i = 0; i < CRunner::kUserFieldCount; ++i)
+    if (key == Fmt("#U%d", i + 1)) return i;
+  return -1;
+}
+
+const CCourse* SplitRace(const CRunner& runner, const RunnerTextOptions& o) {
+  const CCourse* race = o.m_pSplitRace != nullptr ? o.m_pSplitRace : runner.m_pCourse;
+  return (race != nullptr && race->HasDetectors()) ? race : nullptr;
+}
+
+// Split definitions take part when they have a label and count in the rankings.
+bool IsRankedSplit(const CTriClassement& split) {
+  return !split.m_strLabel.empty() && split.m_strLabel != "-" && split.m_bIncludeInRanking != 0;
+}
+
+std::string SplitTimeText(const CTriChrono& entry, const RunnerTextOptions& o) {
+  if (!entry.m_time.IsSet()) return {};
+  return o.m_bWholeSeconds ? entry.m_time.FormatHMS() : entry.m_time.Format();
+}
+
+std::string SplitRankText(const CTriChrono& entry) {
+  return entry.m_time.IsSet() ? Fmt("%d", entry.m_nRank) : std::string("-");
+}
+
+// "CHRONO_<label>" and "RG_<label>" of the ranked split definitions of the race.
+bool FindSplitKeyword(const CRunner& runner, std::string_view key, const RunnerTextOptions& o,
+                      std::string& text) {
+  const CCourse* race = SplitRace(runner, o);
+  if (race == nullptr) return false;
+  for (size_t i = 0; i < race->m_splits.size(); ++i) {
+    const CTriClassement& split = race->m_splits[i];
+    if (!IsRankedSplit(split)) continue;
+    const CTriChrono& entry = runner.m_splitResults[i];
+    if (key == "CHRONO_<" + split.m_strLabel + ">") {
+      text = SplitTimeText(entry, o);
+      return true;
+    }
+    if (key == "RG_<" + split.m_strLabel + ">") {
+      text = SplitRankText(entry);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string CellText(const CRunner& runner, int32_t column, const RunnerTextOptions& o) {
+  if (IsUserFieldColumn(column))
+    return runner.GetUserFieldText(column - kFirstUserFieldColumn, false);
+  const RunnerTextRow* row = FindColumn(column);
+  return row != nullptr ? row->text(runner, o) : std::string();
+}
+
+}  // namespace
+
+// --- Options ---------------------------------------------------------------------------------
+
+RunnerTextOptions RunnerTextOptions::FromDocument() {
+  RunnerTextOptions o;
+  const CRimboDoc* doc = g_pCurrentDoc;
+  if (doc == nullptr) {
+    o.m_strNation = g_strDefaultNation;
+    return o;
+  }
+  o.m_pCategories = &doc->m_categories;
+  o.m_strNation = doc->m_strNation;
+  o.m_bWholeSeconds = doc->m_bWholeSeconds != 0;
+  o.m_bRegionPrefix = doc->m_bRegionPrefix != 0;
+  o.m_bDetections = doc->m_bHasDetections != 0;
+  o.m_bClassicTimingOnly = doc->IsClassicTimingOnly();
+  return o;
+}
+
+const CCategoryTable& RunnerTextOptions::Categories() const {
+  if (m_pCategories != nullptr) return *m_pCategories;
+  if (!m_fallbackCategories) m_fallbackCategories.emplace();
+  return *m_fallbackCategories;
+}
+
+// --- Keyword vocabularies ----------------------------------------------------------------------
+
+bool GetRunnerKeywordText(const CRunner& runner, std::string_view key, RunnerTextUse use,
+                          const RunnerTextOptions& options, std::string& text) {
+  text.clear();
+  if (const RunnerTextRow* row = FindKeyword(key, use)) {
+    text = row->text(runner, options);
+    return true;
+  }
+  if (const int field = UserFieldOfNumberKey(key); field >= 0) {
+    text = runner.GetUserFieldText(field, options.m_bWholeSeconds);
+    return true;
+  }
+  return FindSplitKeyword(runner, key, options, text);
+}
+
+std::vector<std::pair<std::string, std::string>> GetRunnerPrintTexts(
+    const CRunner& runner, const RunnerTextOptions& options) {
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const RunnerTextRow& row : kRows) {
+    if ((row.uses & kPrint) == 0) continue;
+    const std::string text = row.text(runner, options);
+    texts.emplace_back(row.keyword, text);
+    if (row.alias != nullptr) texts.emplace_back(row.alias, text);
+  }
+  for (int i = 0; i < CRunner::kUserFieldCount; ++i)
+    texts.emplace_back(Fmt("#U%d", i + 1), runner.GetUserFieldText(i, options.m_bWholeSeconds));
+  if (const CCourse* race = SplitRace(runner, options)) {
+    for (size_t i = 0; i < race->m_splits.size(); ++i) {
+      const CTriClassement& split = race->m_splits[i];
+      if (!IsRankedSplit(split)) continue;
+      const CTriChrono& entry = runner.m_splitResults[i];
+      texts.emplace_back("CHRONO_<" + split.m_strLabel + ">", SplitTimeText(entry, options));
+      texts.emplace_back("RG_<" + split.m_strLabel + ">", SplitRankText(entry));
+    }
+  }
+  return texts;
+}
+
+// --- The runner's side -------------------------------------------------------------------------
+
+bool CRunner::GetCellText(int32_t column, std::string& text) const {
+  text = CellText(*this, column, RunnerTextOptions::FromDocument());
+  return true;
+}
+
+int32_t CRunner::GetCellBitmapId(int32_t column) const {
+  const RunnerTextRow* row = FindColumn(column);
+  if (row == nullptr || row->image == nullptr) return kNoImage;
+  return row->image(*this, RunnerTextOptions::FromDocument());
+}
+
+bool CRunner::GetCellImage(int32_t column, const MaskedBitmap*& image, platform::Size& size) const {
+  // The pictures belong to the window layer, which draws the bitmap that GetCellBitmapId names.
+  image = nullptr;
+  size = platform::Size{16, 16};
+  return GetCellBitmapId(column) != kNoImage;
+}
+
+bool CRunner::GetCellColors(int32_t row, int32_t /*column*/, bool selected, uint32_t& textColor,
+                            uint32_t& backColor) const {
+  uint32_t color = 0x008000;  // mixed
+  uint32_t selectedBack = 0x008000;
+  if (m_bDisqualified != 0 || m_bStopped != 0) {
+    color = selectedBack = 0x808080;
+  } else if (m_wSex == 0) {
+    color = selectedBack = 0x800000;
+  } else if (m_wSex == 1) {
+    color = 0xC000FF;
+    selectedBack = 0x8000C0;
+  }
+  if (selected) {
+    textColor = 0xFFFFFF;
+    backColor = selectedBack;
+  } else {
+    textColor = color;
+    backColor = g_clrListBackground;
+    if (row % 2 == 1) backColor = DarkenColor(backColor, 10);
+  }
+  return true;
+}
+
+// --- Order of the list's columns -----------------------------------------------------------
+
+namespace {
+
+int32_t Sign(int64_t value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+
+// Case-insensitive comparison of the C library's collation ("C" locale: byte order once
+// lower-cased).
+int32_t CompareTextsNoCase(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return Sign(static_cast<int64_t>(a.size()) - static_cast<int64_t>(b.size()));
+}
+
+bool HasDetectionFault(const CRunner& r) {
+  std::string reason;
+  return r.CheckDetections(reason) != 0;
+}
+
+int32_t CompareStartPassings(const CRunner& a, const CRunner& b) {
+  const bool hasA = a.HasStartDetection(), hasB = b.HasStartDetection();
+  if (hasA != hasB) return hasA ? 1 : -1;
+  if (!hasA) return 0;
+  CChrono timeA, timeB;
+  bool early = false;
+  static_cast<void>(a.GetStartPassingTime(timeA, early));
+  static_cast<void>(b.GetStartPassingTime(timeB, early));
+  return timeA < timeB ? -1 : timeB < timeA ? 1 : 0;
+}
+
+int32_t CompareBirthDates(const CRunner& a, const CRunner& b) {
+  if (a.m_wBirthYear != b.m_wBirthYear) return Sign(a.m_wBirthYear - b.m_wBirthYear);
+  if (a.m_wBirthMonth != b.m_wBirthMonth) return Sign(a.m_wBirthMonth - b.m_wBirthMonth);
+  if (a.m_wBirthDay != b.m_wBirthDay) return Sign(a.m_wBirthDay - b.m_wBirthDay);
+  return CompareSexCategoryGeneral(nullptr, a, b);
+}
+
+int32_t CompareUserFieldColumn(const CRunner& a, const CRunner& b, int index) {
+  if (a.GetUserFieldText(index, false).empty() && b.GetUserFieldText(index, false).empty())
+    return CompareBibs(nullptr, a, b);
+  const int32_t field = index;
+  const CSortContext context(&field, CSortContext::kUserField, 0);
+  return CompareUserField(&context, a, b);
+}
+
+int32_t CompareColumn(const CRunner& a, const CRunner& b, int32_t column) {
+  if (IsUserFieldColumn(column))
+    return CompareUserFieldColumn(a, b, column - kFirstUserFieldColumn);
+  const RunnerTextRow* row = FindColumn(column);
+  const SortRule rule = row != nullptr ? row->sort : SortRule::TextThenGeneral;
+  const auto thenBy = [](int32_t first, auto next) { return first != 0 ? first : next(); };
+  switch (rule) {
+    case SortRule::General:
+      return CompareGeneral(nullptr, a, b);
+    case SortRule::Names:
+      return CompareRunnerNames(nullptr, a, b);
+    case SortRule::Bibs:
+      return CompareBibs(nullptr, a, b);
+    case SortRule::TextThenGeneral:
+    case SortRule::TextThenBibs: {
+      const RunnerTextOptions options = RunnerTextOptions::FromDocument();
+      const int32_t byText =
+          CompareTextsNoCase(CellText(a, column, options), CellText(b, column, options));
+      if (byText != 0) return byText;
+      return rule == SortRule::TextThenGeneral ? CompareGeneral(nullptr, a, b)
+                                               : CompareBibs(nullptr, a, b);
+    }
+    case SortRule::PublicationFlag:
+      return Sign((a.m_bPublicationAllowed != 0) - (b.m_bPublicationAllowed != 0));
+    case SortRule::StartedFlag:
+      return Sign((a.m_bStarted != 0) - (b.m_bStarted != 0));
+    case SortRule::InterestFlag:
+      return Sign((a.m_bOfInterest != 0) - (b.m_bOfInterest != 0));
+    case SortRule::PassingCounts:
+      return thenBy(ComparePassingCounts(nullptr, a, b),
+                    [&] { return CompareBibs(nullptr, a, b); });
+    case SortRule::Detections: {
+      const bool faultA = HasDetectionFault(a), faultB = HasDetectionFault(b);
+      if (faultA != faultB) return faultA ? 1 : -1;
+      return thenBy(Sign(a.CountPassings(-1) - b.CountPassings(-1)),
+                    [&] { return CompareBibs(nullptr, a, b); });
+    }
+    case SortRule::StartPassing:
+      return CompareStartPassings(a, b);
+    case SortRule::SexCategory:
+      return CompareSexCategoryGeneral(nullptr, a, b);
+    case SortRule::Sex:
+      return CompareSexGeneral(nullptr, a, b);
+    case SortRule::BirthDate:
+      return CompareBirthDates(a, b);
+    case SortRule::Teams:
+      return CompareTeams(nullptr, a, b);
+    case SortRule::DetectionPoints:
+      return thenBy(CompareDetectionPoints(nullptr, a, b),
+                    [&] { return CompareBibs(nullptr, a, b); });
+  }
+  return 0;
+}
+
+}  // namespace
+
+int32_t CRunner::Compare(const CAppListItemData& other, int32_t column, bool ascending) const {
+  const auto* runner = dynamic_cast<const CRunner*>(&other);
+  if (runner == nullptr) return 0;
+  const int32_t result = CompareColumn(*this, *runner, column);
+  return ascending ? result : -result;
+}
+
+// --- Gaps ------------------------------------------------------------------------------------
+
+namespace {
+
+std::string GapText(const CChrono& gap, int32_t laps) {
+  if (!gap.IsSet()) return {};
+  if (laps == 0) return "+ " + gap.FormatShort(g_nDeltaTimeRoundingThreshold);
+  const std::string format =
+      std::abs(laps) > 1 ? LoadResString(33437, "%d Tours") : LoadResString(33438, "%d Tour");
+  // The format comes from a string table the user may override: only its first "%d" is filled.
+  const size_t at = format.find("%d");
+  if (at == std::string::npos) return format;
+  return format.substr(0, at) + Fmt("%d", laps) + format.substr(at + 2);
+}
+
+}  // namespace
+
+std::string CRunner::GetGapToFirstText() const { return GapText(m_gapToFirst, m_nLapsBehindFirst); }
+
+std::string CRunner::GetGapToFirstOfSexText() const {
+  return GapText(m_gapToFirstOfSex, m_nLapsBehindFirstOfSex);
+}
+
+std::string CRunner::GetGapToFirstOfCategoryText() const {
+  return GapText(m_gapToFirstOfCategory, m_nLapsBehindFirstOfCategory);
+}
+
+std::string CRunner::GetGapToPreviousText() const {
+  return GapText(m_gapToPrevious, m_nLapsBehindPrevious);
+}
+
+// --- Template keywords -----------------------------------------------------------------------
+
+std::string CRunner::GetTemplateKeywordText(std::string_view keyword,
+                                            const CCategoryTable& table) const {
+  std::string_view key = keyword;
+  if (key.size() >= 2 && key.front() == '[' && key.back() == ']')
+    key = key.substr(1, key.size() - 2);
+  std::string upper(key);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  RunnerTextOptions options = RunnerTextOptions::FromDocument();
+  options.m_pCategories = &table;
+  if (const RunnerTextRow* row = FindKeyword(upper, kRunnerTemplateKeyword))
+    return row->text(*this, options);
+
+  if (upper.starts_with("#U")) {
+    int field = UserFieldOfNumberKey(upper);
+    for (int i = 0; field < 0 && i < kUserFieldCount; ++i) {
+      const std::string& label = GetOriDesc(i).m_strLabel;
+      if (!label.empty() && key == "#U_<" + label + ">") field = i;
+    }
+    return field >= 0 ? GetUserFieldText(field, options.m_bWholeSeconds) : std::string();
+  }
+
+  std::string text;
+  static_cast<void>(FindSplitKeyword(*this, key, options, text));
+  return text;
+}
