@@ -8,7 +8,10 @@ bash "$top/scripts/install-deps.sh"
 bash "$top/scripts/build.sh" -DRIMBO_WERROR=ON
 cd "$build"
 jobs="$(nproc)"
-if ctest -N -L gui | grep -q "Test *#"; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L gui --output-on-failure -j "$jobs"
+gui_tests="$(ctest -N -L gui)"
+if grep -q "Test *#" <<<"$gui_tests"; then
+  # One display for all: the window tests run one at a time, so that keys typed by one never
+  # reach another's window.
+  xvfb-run -a -s "-screen 0 1280x1024x24" ctest -L gui --output-on-failure
 fi
 ctest -LE gui --output-on-failure -j "$jobs"
