@@ -1,7 +1,8 @@
 # Writes the C++ source of the built-in resources of rimbo32 (run at build time):
-#   cmake -DSTRINGS=<strings.txt> -DWAVES=<a.wav;b.wav> -DOUT=<file.cpp> -P GenerateResources.cmake
+#   cmake -DSTRINGS=<strings.txt> -DWAVES=<a.wav;b.wav> -DBITMAPS=<a.bmp;b.bmp> -DOUT=<file.cpp>
+#         -P GenerateResources.cmake
 # The string table is copied into C++ literals (UTF-8 sources, Windows-1252 at run time);
-# each wave file "wave-<number>.wav" becomes a byte array.
+# each file "wave-<number>.wav" or "bitmap-<number>.bmp" becomes a byte array.
 
 file(READ "${STRINGS}" content)
 string(REPLACE "\r" "" content "${content}")
@@ -15,16 +16,23 @@ if(bad)
   message(FATAL_ERROR "${STRINGS}: a line is not a number, a tab and a text:${bad}")
 endif()
 
-set(waves "")
-set(waveTable "")
-foreach(wav IN LISTS WAVES)
-  get_filename_component(name "${wav}" NAME_WE)
-  string(REGEX REPLACE "^wave-" "" number "${name}")
-  file(READ "${wav}" hex HEX)
-  string(REGEX REPLACE "(..)" "0x\\1," bytes "${hex}")
-  string(APPEND waves "constexpr unsigned char kWave${number}[] = {${bytes}};\n")
-  string(APPEND waveTable "    {${number}, kWave${number}, sizeof kWave${number}},\n")
-endforeach()
+# Byte arrays of the files of one kind, and the rows of their table.
+function(embed_files files prefix arrayPrefix outArrays outTable)
+  set(arrays "")
+  set(table "")
+  foreach(path IN LISTS files)
+    get_filename_component(name "${path}" NAME_WE)
+    string(REGEX REPLACE "^${prefix}-" "" number "${name}")
+    file(READ "${path}" hex HEX)
+    string(REGEX REPLACE "(..)" "0x\\1," bytes "${hex}")
+    string(APPEND arrays "constexpr unsigned char ${arrayPrefix}${number}[] = {${bytes}};\n")
+    string(APPEND table "    {${number}, ${arrayPrefix}${number}, sizeof ${arrayPrefix}${number}},\n")
+  endforeach()
+  set(${outArrays} "${arrays}" PARENT_SCOPE)
+  set(${outTable} "${table}" PARENT_SCOPE)
+endfunction()
+embed_files("${WAVES}" wave kWave waves waveTable)
+embed_files("${BITMAPS}" bitmap kBitmap bitmaps bitmapTable)
 
 file(WRITE "${OUT}.tmp" "// Generated from resources/ by cmake/GenerateResources.cmake: do not edit.
 #include \"shell/res_table.h\"
@@ -39,10 +47,15 @@ ${waves}
 constexpr BuiltInWave kWaves[] = {
 ${waveTable}};
 
+${bitmaps}
+constexpr BuiltInBitmap kBitmaps[] = {
+${bitmapTable}};
+
 }  // namespace
 
 std::span<const BuiltInString> GetBuiltInStrings() { return kStrings; }
 std::span<const BuiltInWave> GetBuiltInWaves() { return kWaves; }
+std::span<const BuiltInBitmap> GetBuiltInBitmaps() { return kBitmaps; }
 ")
 configure_file("${OUT}.tmp" "${OUT}" COPYONLY)
 file(REMOVE "${OUT}.tmp")

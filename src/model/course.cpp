@@ -15,6 +15,7 @@
 #include "shell/globals.h"
 #include "shell/relays.h"
 #include "shell/res_strings.h"
+#include "shell/startup_tables.h"
 #include "shell/text_utils.h"
 #include "ui/services.h"
 
@@ -216,9 +217,9 @@ int32_t CCourse::GetCellBitmapId(int32_t column) const {
 }
 
 bool CCourse::GetCellImage(int32_t column, const MaskedBitmap*& image, platform::Size& size) const {
-  // The pictures belong to the window layer, which draws the bitmap that GetCellBitmapId names.
-  image = nullptr;
-  size = platform::Size{16, 16};
+  const int32_t bitmap = GetCellBitmapId(column);
+  image = bitmap > 0 ? GetListImage(bitmap) : nullptr;
+  size = image != nullptr ? image->GetSize() : platform::Size{16, 16};
   return column == 0 || column == 2 || column == 9;
 }
 

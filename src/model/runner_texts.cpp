@@ -17,6 +17,7 @@
 #include "model/team.h"
 #include "shell/globals.h"
 #include "shell/res_strings.h"
+#include "shell/startup_tables.h"
 
 namespace {
 
@@ -604,10 +605,10 @@ int32_t CRunner::GetCellBitmapId(int32_t column) const {
 }
 
 bool CRunner::GetCellImage(int32_t column, const MaskedBitmap*& image, platform::Size& size) const {
-  // The pictures belong to the window layer, which draws the bitmap that GetCellBitmapId names.
-  image = nullptr;
-  size = platform::Size{16, 16};
-  return GetCellBitmapId(column) != kNoImage;
+  const int32_t bitmap = GetCellBitmapId(column);
+  image = bitmap > 0 ? GetListImage(bitmap) : nullptr;
+  size = image != nullptr ? image->GetSize() : platform::Size{16, 16};
+  return bitmap != kNoImage;
 }
 
 bool CRunner::GetCellColors(int32_t row, int32_t /*column*/, bool selected, uint32_t& textColor,

@@ -22,10 +22,18 @@ StdioFile OpenFileForReading(std::string_view path) {
 }
 
 std::optional<uint64_t> StdioFileSize(std::FILE* file) {
-  struct stat st {};
-  if (file == nullptr || fstat(fileno(file), &st) != 0 || st.st_size < 0) {
-    return std::nullopt;
+  if (file == nullptr) return std::nullopt;
+  const int fd = fileno(file);
+  if (fd < 0) {
+    // A stream over memory has no descriptor: its end tells its size.
+    const off_t at = ftello(file);
+    if (at < 0 || fseeko(file, 0, SEEK_END) != 0) return std::nullopt;
+    const off_t end = ftello(file);
+    if (fseeko(file, at, SEEK_SET) != 0 || end < 0) return std::nullopt;
+    return static_cast<uint64_t>(end);
   }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 0) return std::nullopt;
   return static_cast<uint64_t>(st.st_size);
 }
 

@@ -35,8 +35,7 @@ uint64_t PixelBytesNeeded(const BitmapInfoHeader& header) {
          RowCount(header);
 }
 
-DibHandle ReadDib(const std::string& path, bool strict) {
-  platform::StdioFile file = platform::OpenFileForReading(path);
+DibHandle ReadDib(const platform::StdioFile& file, bool strict) {
   if (!file) {
     return nullptr;
   }
@@ -179,9 +178,20 @@ bool IsBitmapFile(const std::string& path) {
          fileHeader[1] == 'M';
 }
 
-DibHandle ReadDibFile(const std::string& path) { return ReadDib(path, false); }
+DibHandle ReadDibFile(const std::string& path) {
+  return ReadDib(platform::OpenFileForReading(path), false);
+}
 
-DibHandle ReadDibFileStrict(const std::string& path) { return ReadDib(path, true); }
+DibHandle ReadDibFileStrict(const std::string& path) {
+  return ReadDib(platform::OpenFileForReading(path), true);
+}
+
+DibHandle ReadDibBytes(std::span<const unsigned char> bytes) {
+  if (bytes.empty()) return nullptr;
+  // The same reader as for files, over the bytes: resources get every check a file gets.
+  platform::StdioFile file(fmemopen(const_cast<unsigned char*>(bytes.data()), bytes.size(), "rb"));
+  return ReadDib(file, false);
+}
 
 DibHandle LoadPictureFileAsDib(const std::string& path) {
   std::error_code ec;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,8 @@ class CDibSurface {
 /// Reads a .bmp file with a 40-byte information header or a 12-byte core header; null on any
 /// failure, a hostile or truncated file included.
 [[nodiscard]] platform::DibHandle ReadDibFile(const std::string& path);
+/// As ReadDibFile, from the bytes of a .bmp file held in memory (the built-in bitmaps).
+[[nodiscard]] platform::DibHandle ReadDibBytes(std::span<const unsigned char> bytes);
 /// As ReadDibFile, 40-byte information headers only (template backgrounds).
 [[nodiscard]] platform::DibHandle ReadDibFileStrict(const std::string& path);
 /// A picture file of the user's: null for an empty path or a missing file, a .bmp file read as

@@ -12,12 +12,17 @@ struct BuiltInString {
   const char* text;
 };
 
-/// One embedded wave sound: its number and the bytes of its .wav file.
-struct BuiltInWave {
+/// One embedded file: its resource number and its bytes.
+struct BuiltInData {
   int32_t nID;
   const unsigned char* data;
   size_t size;
 };
+/// A wave sound (.wav file).
+using BuiltInWave = BuiltInData;
+/// A bitmap of the lists (.bmp file).
+using BuiltInBitmap = BuiltInData;
 
 std::span<const BuiltInString> GetBuiltInStrings();
 std::span<const BuiltInWave> GetBuiltInWaves();
+std::span<const BuiltInBitmap> GetBuiltInBitmaps();

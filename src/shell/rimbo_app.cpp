@@ -33,6 +33,7 @@
 #include "shell/res_strings.h"
 #include "shell/settings.h"
 #include "shell/shell_file_types.h"
+#include "shell/startup_tables.h"
 #include "shell/temp_files.h"
 #include "shell/text_encoding.h"
 #include "shell/version.h"
@@ -179,6 +180,7 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   }
 
   LoadReferenceTexts();
+  LoadListImages();
 
   StartUpdateCheckThread();
 

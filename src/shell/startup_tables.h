@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "controls/masked_bitmap.h"
 #include "model/chrono.h"
 #include "ui/ui_types.h"
 
@@ -45,5 +47,14 @@ extern CListColors g_listColors;
 /// first-names path from the data folder and reads the list colours. main() calls it before
 /// start-up; later calls only stamp and read again.
 void InitStartupTables();
+/// The thirteen pictures of the lists, loaded at start-up (LoadListImages), in this order of
+/// bitmap resource: 291, 293, 294, 324, 295, 300, 309, 337, 310, 309 again, 325, 326, 338.
+extern std::array<MaskedBitmap, 13> g_listImages;
+/// Loads the list images from the built-in bitmaps with their transparent colours.
+void LoadListImages();
+/// The list image of a bitmap resource (the first copy of 309); null for another number or
+/// before the images are loaded.
+const MaskedBitmap* GetListImage(int32_t bitmapId);
+
 /// Sets g_timeProgramStart to now.
 void InitStartChrono();

@@ -7,6 +7,7 @@
 
 #include "shell/globals.h"
 #include "shell/relays.h"
+#include "shell/startup_tables.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -282,6 +283,12 @@ TEST_F(CourseTest, CellsColoursAndOrder) {
   a.m_bIgnoreAllDetections = 1;
   EXPECT_EQ(a.GetCellBitmapId(0), 309);
   EXPECT_EQ(a.GetCellBitmapId(9), 0);
+  LoadListImages();
+  const MaskedBitmap* image = nullptr;
+  platform::Size size{};
+  EXPECT_TRUE(a.GetCellImage(0, image, size));
+  EXPECT_EQ(image, GetListImage(309));
+  EXPECT_EQ(size, (platform::Size{14, 12}));
   CCourse noArrival;
   AddDetector(noArrival, "KM5", CDozDetector::kRoleIntermediate, 5.0);
   EXPECT_EQ(noArrival.GetCellBitmapId(9), 291);

@@ -15,6 +15,7 @@
 #include "model/runner.h"
 #include "model/team.h"
 #include "shell/globals.h"
+#include "shell/startup_tables.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -217,6 +218,7 @@ TEST_F(RunnerTextsTest, ListColumnTextsAndPictures) {
       {"finished", 38, "", 0, "not of interest"},
       {"finished", 64, "", -1, "beyond the user fields"},
   };
+  LoadListImages();
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.runner) + ", column " + std::to_string(c.column) + ": " + c.why);
     const CRunner& runner = R(c.runner);
@@ -225,6 +227,14 @@ TEST_F(RunnerTextsTest, ListColumnTextsAndPictures) {
     const MaskedBitmap* image = nullptr;
     platform::Size size{};
     EXPECT_EQ(runner.GetCellImage(c.column, image, size), c.bitmap >= 0);
+    // A picture is the list image of its bitmap; an empty place keeps 16 x 16.
+    EXPECT_EQ(image, c.bitmap > 0 ? GetListImage(c.bitmap) : nullptr);
+    if (c.bitmap > 0) {
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(size, image->GetSize());
+    } else if (c.bitmap == 0) {
+      EXPECT_EQ(size, (platform::Size{16, 16}));
+    }
   }
 }
 
