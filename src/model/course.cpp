@@ -29,16 +29,6 @@ void CleanName(std::string& name) {
   TrimBlanks(name);
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 void ShowMalformedExcludedBibs() {
   ui::MessageBox(LoadResString(32951,
                                "La liste des dossard à exclure est mal formulée !\n"
@@ -359,7 +349,7 @@ bool CCourse::GuessDurationFromName(std::string& duration) const {
 
 bool CCourse::FindSplitDefinition(std::string_view label, CIntermDesc& section) const {
   for (const CTriClassement& split : m_splits) {
-    if (EqualNoCase(split.m_strLabel, label)) {
+    if (EqualsNoCase(split.m_strLabel, label)) {
       section = split.m_section;
       return true;
     }

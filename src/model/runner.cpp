@@ -19,18 +19,6 @@ std::array<COriDesc, CRunner::kUserFieldCount> g_oriDescs;
 
 constexpr char kNoBreakSpace = '\xA0';
 
-// Labels name fields in every language the organiser types them in: case does not matter.
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // A separator inside one of the texts would shift every field stored after it.
 std::string WithoutSeparators(std::string text, std::string_view separators) {
   for (char& c : text) {

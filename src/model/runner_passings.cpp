@@ -7,21 +7,7 @@
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
-
-namespace {
-
-bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "shell/text_utils.h"
 
 const CDozDetector* CRunner::FindPassingDetector(const CIntermChrono& passing) const {
   return m_pCourse != nullptr ? m_pCourse->FindDetector(passing.m_strDetector) : nullptr;
@@ -84,7 +70,7 @@ int32_t CRunner::GetDetectionPoints(std::string_view id, bool bonus) const {
   }
   if (bonus) {
     for (int i = 0; i < kUserFieldCount; ++i) {
-      if (!EqualsNoCaseAscii(GetOriDesc(i).m_strLabel, "Det.Bonus")) continue;
+      if (!EqualsNoCase(GetOriDesc(i).m_strLabel, "Det.Bonus")) continue;
       const std::string& value = m_userFields[static_cast<size_t>(i)];
       // Only a value that reads as a number counts.
       const char* begin = value.c_str();

@@ -24,16 +24,6 @@ std::string_view TrimWhite(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 const CDozDetector* DetectorAt(const CCourse& race, int32_t index) {
   if (index < 0 || index >= race.m_wDetectorCount || index >= CCourse::kMaxDetectors) {
     return nullptr;
@@ -209,7 +199,7 @@ bool CRunner::ComputeSplitExpression(std::string_view expression, CChrono& plus,
     const std::string_view name = std::string_view(term).substr(1);
     const CTriClassement* definition = nullptr;
     for (const CTriClassement& split : m_pCourse->m_splits) {
-      if (EqualNoCase(TrimWhite(split.m_strLabel), name)) {
+      if (EqualsNoCase(TrimWhite(split.m_strLabel), name)) {
         definition = &split;
         break;
       }

@@ -52,6 +52,14 @@ TEST(TextUtils, ComparesWithoutCaseOrAccent) {
   EXPECT_LT(CompareNoCaseNoAccent("Dupon", "Dupont"), 0);
 }
 
+TEST(TextUtils, EqualsNoCaseFoldsOnlyPlainLetters) {
+  EXPECT_TRUE(EqualsNoCase("Km10.Handicap", "KM10.HANDICAP"));
+  EXPECT_TRUE(EqualsNoCase("", ""));
+  EXPECT_FALSE(EqualsNoCase("PBT", "PBT "));
+  EXPECT_FALSE(EqualsNoCase("Été", "ÉTÉ")) << "accented letters keep their case";
+  EXPECT_FALSE(EqualsNoCase("[", "{")) << "only letters fold";
+}
+
 TEST(TextUtils, DigitsAndBlanks) {
   EXPECT_TRUE(IsAllDigits("0123"));
   EXPECT_TRUE(IsAllDigits(""));
