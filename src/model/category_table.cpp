@@ -17,16 +17,6 @@ constexpr size_t kMaxCategoryText = 259;
 
 int32_t ReadChangeDateSetting() { return GetSettingInt("Settings", "CATEGORY_CHANGE_DATE", 901); }
 
-bool StartsWithNoCase(std::string_view line, std::string_view keyword) {
-  if (line.size() < keyword.size()) return false;
-  for (size_t i = 0; i < keyword.size(); ++i) {
-    const auto a = static_cast<unsigned char>(line[i]);
-    const auto b = static_cast<unsigned char>(keyword[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
-  }
-  return true;
-}
-
 bool IsCommentLine(const std::string& line) {
   return !line.empty() && (line[0] == ';' || line[0] == '#');
 }

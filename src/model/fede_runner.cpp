@@ -75,16 +75,6 @@ std::string PadClubNumber(std::string number) {
 
 uint16_t SexFromLetter(char letter) { return (letter == 'M' || letter == 'm') ? 0 : 1; }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i])))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool CFedeRunner::ParseLine(std::string_view line, int32_t kind, std::string_view nameFilter) {

@@ -15,15 +15,6 @@
 
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
-
-std::string_view TrimWhite(std::string_view text) {
-  const size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kWhiteSpace);
-  return text.substr(first, last - first + 1);
-}
-
 const CDozDetector* DetectorAt(const CCourse& race, int32_t index) {
   if (index < 0 || index >= race.m_wDetectorCount || index >= CCourse::kMaxDetectors) {
     return nullptr;
@@ -56,9 +47,9 @@ void ParseSplitExpression(std::string_view expression, std::vector<std::string>&
   SplitString(expression, "£/", pieces);
   for (const std::string& piece : pieces) {
     // "Natation£ -T1" subtracts T1: the sign is read after the blanks that lead the piece.
-    const std::string_view whole = TrimWhite(piece);
+    const std::string_view whole = TrimWhiteSpace(piece);
     if (!whole.empty() && (whole[0] == '+' || whole[0] == '-')) {
-      const std::string_view rest = TrimWhite(whole.substr(1));
+      const std::string_view rest = TrimWhiteSpace(whole.substr(1));
       if (!rest.empty()) terms.push_back(whole[0] + std::string(rest));
     } else if (!whole.empty()) {
       terms.push_back("+" + std::string(whole));
@@ -199,7 +190,7 @@ bool CRunner::ComputeSplitExpression(std::string_view expression, CChrono& plus,
     const std::string_view name = std::string_view(term).substr(1);
     const CTriClassement* definition = nullptr;
     for (const CTriClassement& split : m_pCourse->m_splits) {
-      if (EqualsNoCase(TrimWhite(split.m_strLabel), name)) {
+      if (EqualsNoCase(TrimWhiteSpace(split.m_strLabel), name)) {
         definition = &split;
         break;
       }

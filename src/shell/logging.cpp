@@ -18,6 +18,7 @@
 #include "shell/paths.h"
 #include "shell/res_strings.h"
 #include "shell/text_encoding.h"
+#include "shell/text_utils.h"
 #include "shell/zip_files.h"
 
 namespace {
@@ -77,11 +78,6 @@ std::string WriteLine(uint16_t flags, const char* format, va_list args) {
     if (ILogWindowOutput* window = g_logWindow.load()) window->PostLine(flags, withEnd);
   }
   return line;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string NamePart(const std::string& path) {
@@ -179,7 +175,8 @@ void ArchiveOldLogFolders(int days) {
   ListSubfolders(GetLogFilesFolder(), folders, "Logs-*");
   const std::string cutOff = GetDateTextOffset(-days);
   for (const std::string& folder : folders) {
-    const std::string name = Upper(NamePart(folder));
+    std::string name = NamePart(folder);
+    MakeUpper(name);
     if (name.rfind("LOGS-", 0) != 0) continue;
     const std::string date = name.substr(5);
     if (date.size() != 8 || !(date < cutOff)) continue;
@@ -202,7 +199,8 @@ void PurgeOldLogArchives(int days) {
   ListFilesInFolder(GetLogFilesFolder(), files, "Logs-*.zip");
   const std::string cutOff = GetDateTextOffset(-days);
   for (const std::string& file : files) {
-    const std::string name = Upper(NamePart(file));
+    std::string name = NamePart(file);
+    MakeUpper(name);
     if (name.rfind("LOGS-", 0) != 0) continue;
     const std::string date = name.substr(5, name.find('.', 5) - 5);
     if (date.size() != 8 || !(date < cutOff)) continue;

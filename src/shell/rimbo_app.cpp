@@ -36,6 +36,7 @@
 #include "shell/startup_tables.h"
 #include "shell/temp_files.h"
 #include "shell/text_encoding.h"
+#include "shell/text_utils.h"
 #include "shell/version.h"
 #include "shell/zip_files.h"
 #include "ui/services.h"
@@ -82,11 +83,6 @@ bool ReadBoolWrittenBack(std::string_view key, bool defaultValue) {
 
 bool ReadBool(std::string_view key, bool defaultValue) {
   return GetSettingBool("Settings", key, defaultValue) != 0;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string ReplaceLineFeeds(const std::string& text) {
@@ -395,7 +391,8 @@ void CRimboApp::ReadSecondSettings() {
 void CRimboApp::OpenCommandLineFile() {
   const std::string& path = m_commandLine.strFile;
   if (path.empty() || !m_pDoc) return;
-  const std::string extension = Upper(path.size() >= 3 ? path.substr(path.size() - 3) : path);
+  std::string extension = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+  MakeUpper(extension);
   if (IsZipFile(path) || IsGzipFile(path) || extension == "SPI") {
     // The splash stays open, hidden, until its time is up or a key is pressed.
     if (m_pSplash) m_pSplash->ShowWindow(false);

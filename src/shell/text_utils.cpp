@@ -50,21 +50,14 @@ const FoldTable& ShortTable() {
   return table;
 }
 
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 void FoldAndUpper(std::string& text, const FoldTable& table) {
-  for (char& c : text) {
-    unsigned char b = table[static_cast<unsigned char>(c)];
-    if (b >= 'a' && b <= 'z') b = static_cast<unsigned char>(b - 'a' + 'A');
-    c = static_cast<char>(b);
-  }
+  for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  MakeUpper(text);
 }
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-std::string_view TrimSpace(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // Reads an integer the way "%d" does: blanks, an optional sign, then digits; the rest is left.
 // Returns false when no digit follows.
@@ -113,8 +106,7 @@ int CompareNoCaseNoAccent(std::string_view a, std::string_view b) {
   std::string left(a);
   std::string right(b);
   for (std::string* s : {&left, &right}) {
-    for (char& c : *s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : *s) c = LowerAscii(c);
     MakeUpperNoAccent(*s);
   }
   const int r = left.compare(right);  // unsigned byte order, as strcmp
@@ -122,13 +114,25 @@ int CompareNoCaseNoAccent(std::string_view a, std::string_view b) {
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
   return true;
+}
+
+void MakeUpper(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+std::string_view TrimWhiteSpace(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 bool IsAllDigits(std::string_view text) {
@@ -210,7 +214,7 @@ bool MatchWildcard(std::string_view pattern, std::string_view text) {
 
 bool ParseDigitsToInt(std::string_view text, int32_t& value) {
   value = 0;
-  text = TrimSpace(text);
+  text = TrimWhiteSpace(text);
   if (text.empty() || text.size() > 10 || !IsAllDigits(text)) return false;
   int64_t v = 0;
   for (char c : text) v = v * 10 + (c - '0');
@@ -221,7 +225,7 @@ bool ParseDigitsToInt(std::string_view text, int32_t& value) {
 
 bool ParseDate(std::string_view text, int& day, int& month, int& year) {
   day = month = year = 0;
-  const std::string_view trimmed = TrimSpace(text);
+  const std::string_view trimmed = TrimWhiteSpace(text);
   if (trimmed.empty()) return true;
 
   if (trimmed.size() == 8 && trimmed.find_first_of("/-:.") == std::string_view::npos) {

@@ -16,6 +16,12 @@ void MakeUpperNoAccentNoDash(std::string& text);
 int CompareNoCaseNoAccent(std::string_view a, std::string_view b);
 /// True when the texts are equal but for the case of the letters A to Z (labels, keywords).
 bool EqualsNoCase(std::string_view a, std::string_view b);
+/// True when the text begins with the prefix, but for the case of the letters A to Z.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+/// Upper-cases the letters a to z only.
+void MakeUpper(std::string& text);
+/// The text without white space (blanks, tabs, line ends) at either end.
+std::string_view TrimWhiteSpace(std::string_view text);
 /// True when every character is a digit; true for an empty text.
 bool IsAllDigits(std::string_view text);
 /// Removes leading and trailing spaces (the space character only).
