@@ -610,9 +610,35 @@ std::recursive_mutex& SortLock() {
 
 }  // namespace
 
+namespace {
+
+// The list owns the same runners in the new order: the sorted ones, then the marked ones.
+int32_t SetListOrder(CRunnerList& runners, const std::vector<CRunner*>& sorted,
+                     const std::vector<CRunner*>& marked) {
+  const size_t count = runners.size();
+  for (auto& runner : runners) static_cast<void>(runner.release());
+  size_t at = 0;
+  for (CRunner* runner : sorted) runners[at++].reset(runner);
+  for (CRunner* runner : marked) runners[at++].reset(runner);
+  return static_cast<int32_t>(count);
+}
+
+int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
+                           std::span<const int32_t> kinds, bool lastLap,
+                           const std::function<void(CRunner&)>& visit);
+
+}  // namespace
+
 int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t kind,
                        const CSortContext* context) {
   if (runners.empty()) return 0;
+  if (UsesGeneralKeys(kind, context)) {
+    // The general order reads its keys once and sorts them.
+    const bool lastLap =
+        context != nullptr && (context->m_nOptions & CSortContext::kLastLapTime) != 0;
+    const int32_t kinds[] = {kind};
+    return SortByGeneralKinds(races, runners, kinds, lastLap, {});
+  }
   std::scoped_lock lock(SortLock());
   const std::string_view detector = DetectorOf(context);
 
@@ -620,8 +646,6 @@ int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t k
   std::vector<CRunner*> marked;
   std::vector<CTmpCourse> records;
   std::unordered_map<const CCourse*, size_t> recordOf;
-  std::vector<GeneralKey> keys;
-  const bool keyed = UsesGeneralKeys(kind, context);
   try {
     // However many races the list holds, each gets its record: none is written past a table.
     records.reserve(races.size());
@@ -636,29 +660,16 @@ int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t k
   }
   try {
     marked.reserve(runners.size());
-    if (keyed) keys.reserve(runners.size());
   } catch (const std::bad_alloc&) {
     ShowSortMemoryError("817.2");
     return 0;
   }
 
-  const bool lastLap =
-      context != nullptr && (context->m_nOptions & CSortContext::kLastLapTime) != 0;
-  for (size_t i = 0; i < runners.size(); ++i) {
-    if (i + 8 < runners.size()) {
-      const CRunner* next = runners[i + 8].get();
-      __builtin_prefetch(&next->m_bRankingMark, 0);
-      __builtin_prefetch(&next->m_rawTime, 0);
-      __builtin_prefetch(&next->m_handicap, 0);
-    }
-    const auto& runner = runners[i];
-    if (runner->m_bRankingMark != 0) {
+  for (const auto& runner : runners) {
+    if (runner->m_bRankingMark != 0)
       marked.push_back(runner.get());
-    } else if (keyed) {
-      keys.push_back(MakeKey(runner.get(), lastLap));
-    } else {
+    else
       sorted.push_back(runner.get());
-    }
   }
 
   // A merge sort: runners that compare equal still end in no order the caller may rely on, and
@@ -667,49 +678,18 @@ int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t k
     const auto it = recordOf.find(runner.m_pCourse);
     return it != recordOf.end() ? &records[it->second] : nullptr;
   };
-  if (keyed) {
-    std::stable_sort(keys.begin(), keys.end(), [kind](const GeneralKey& a, const GeneralKey& b) {
-      return CompareKeys(kind, a, b) < 0;
-    });
-    // The ranks are written from what the keys read: each runner is visited once more only to
-    // be written.
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < keys.size(); ++i) {
-      // The runners are visited in the new order, far apart in memory: ask for the fields to
-      // be written a few runners ahead so that the wait for memory overlaps.
-      if (i + kAhead < keys.size()) {
-        const CRunner* next = keys[i + kAhead].m_pRunner;
-        __builtin_prefetch(&next->m_wGeneralRank, 1);
-        __builtin_prefetch(&next->m_rankingResults, 1);
-        __builtin_prefetch(&next->m_pCourse, 0);
-      }
-      const GeneralKey& key = keys[i];
-      CRunner& runner = *key.m_pRunner;
-      const bool classified =
-          key.m_bHasTime && !key.m_bDisqualified && !key.m_bStopped && runner.m_pCourse != nullptr;
-      WriteRanks(kind, runner, recordOfRunner(runner), detector, classified, key.m_official);
-      sorted.push_back(&runner);
-    }
-  } else {
-    if (const RunnerComparison compare = ComparisonOfKind(kind)) {
-      std::stable_sort(sorted.begin(), sorted.end(),
-                       [compare, context](const CRunner* a, const CRunner* b) {
-                         return compare(context, *a, *b) < 0;
-                       });
-    }
-    for (CRunner* runner : sorted) {
-      WriteRanks(kind, *runner, recordOfRunner(*runner), detector, runner->IsClassified(),
-                 runner->GetOfficialTime());
-    }
+  if (const RunnerComparison compare = ComparisonOfKind(kind)) {
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [compare, context](const CRunner* a, const CRunner* b) {
+                       return compare(context, *a, *b) < 0;
+                     });
+  }
+  for (CRunner* runner : sorted) {
+    WriteRanks(kind, *runner, recordOfRunner(*runner), detector, runner->IsClassified(),
+               runner->GetOfficialTime());
   }
 
-  // The list owns the same runners in the new order.
-  const size_t count = runners.size();
-  for (auto& runner : runners) static_cast<void>(runner.release());
-  size_t at = 0;
-  for (CRunner* runner : sorted) runners[at++].reset(runner);
-  for (CRunner* runner : marked) runners[at++].reset(runner);
-  return static_cast<int32_t>(count);
+  return SetListOrder(runners, sorted, marked);
 }
 
 namespace {
@@ -760,15 +740,9 @@ void CopySexRank(const RankScratch& from, CRunner& to) {
   to.m_rankingResults[1] = from.m_rankingResults[1];
 }
 
-}  // namespace
-
-int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
-                              std::span<const int32_t> kinds,
-                              const std::function<void(CRunner&)>& visit) {
-  if (runners.empty()) return 0;
-  for (const int32_t kind : kinds) {
-    if (!UsesGeneralKeys(kind, nullptr)) return 0;
-  }
+int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
+                           std::span<const int32_t> kinds, bool lastLap,
+                           const std::function<void(CRunner&)>& visit) {
   std::scoped_lock lock(SortLock());
 
   std::vector<GeneralKey> keys;
@@ -781,17 +755,23 @@ int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
   std::unordered_map<const CCourse*, int32_t> recordOf;
   // Everything is allocated before the first runner is read or visited.
   try {
-    sorted.reserve(runners.size());
+    // However many races the list holds, each gets its record: none is written past a table.
     records.reserve(races.size());
+    for (size_t i = 0; i < races.size(); ++i)
+      recordOf.try_emplace(races[i].get(), static_cast<int32_t>(i));
+    sorted.reserve(runners.size());
+  } catch (const std::bad_alloc&) {
+    ShowSortMemoryError("817.1");
+    return 0;
+  }
+  try {
+    marked.reserve(runners.size());
     keys.reserve(runners.size());
     scratch.reserve(runners.size());
     recordIndex.reserve(runners.size());
     order.reserve(runners.size());
-    marked.reserve(runners.size());
-    for (size_t i = 0; i < races.size(); ++i)
-      recordOf.try_emplace(races[i].get(), static_cast<int32_t>(i));
   } catch (const std::bad_alloc&) {
-    ShowSortMemoryError("817.1");
+    ShowSortMemoryError("817.2");
     return 0;
   }
 
@@ -810,7 +790,7 @@ int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
       continue;
     }
     order.push_back(static_cast<uint32_t>(keys.size()));
-    keys.push_back(MakeKey(runner, false));
+    keys.push_back(MakeKey(runner, lastLap));
     RankScratch s;
     s.m_wSex = runner->m_wSex;
     s.m_wCategory = runner->GetCategory();
@@ -871,10 +851,17 @@ int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
     sorted.push_back(&runner);
   }
 
-  const size_t count = runners.size();
-  for (auto& runner : runners) static_cast<void>(runner.release());
-  size_t at = 0;
-  for (CRunner* runner : sorted) runners[at++].reset(runner);
-  for (CRunner* runner : marked) runners[at++].reset(runner);
-  return static_cast<int32_t>(count);
+  return SetListOrder(runners, sorted, marked);
+}
+
+}  // namespace
+
+int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
+                              std::span<const int32_t> kinds,
+                              const std::function<void(CRunner&)>& visit) {
+  if (runners.empty()) return 0;
+  for (const int32_t kind : kinds) {
+    if (!UsesGeneralKeys(kind, nullptr)) return 0;
+  }
+  return SortByGeneralKinds(races, runners, kinds, false, visit);
 }
