@@ -80,11 +80,6 @@ std::string WriteLine(uint16_t flags, const char* format, va_list args) {
   return line;
 }
 
-std::string NamePart(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 void SetLogWindowOutput(ILogWindowOutput* output) { g_logWindow.store(output); }
@@ -175,7 +170,7 @@ void ArchiveOldLogFolders(int days) {
   ListSubfolders(GetLogFilesFolder(), folders, "Logs-*");
   const std::string cutOff = GetDateTextOffset(-days);
   for (const std::string& folder : folders) {
-    std::string name = NamePart(folder);
+    std::string name = GetFileNamePart(folder);
     MakeUpper(name);
     if (name.rfind("LOGS-", 0) != 0) continue;
     const std::string date = name.substr(5);
@@ -199,7 +194,7 @@ void PurgeOldLogArchives(int days) {
   ListFilesInFolder(GetLogFilesFolder(), files, "Logs-*.zip");
   const std::string cutOff = GetDateTextOffset(-days);
   for (const std::string& file : files) {
-    std::string name = NamePart(file);
+    std::string name = GetFileNamePart(file);
     MakeUpper(name);
     if (name.rfind("LOGS-", 0) != 0) continue;
     const std::string date = name.substr(5, name.find('.', 5) - 5);
