@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "app/rimbo_app.h"
+#include "app/startup_tables.h"
 #include "platform/encoding.h"
-#include "shell/rimbo_app.h"
-#include "shell/startup_tables.h"
 #ifdef RIMBO_GUI
 #include "ui/wx/wx_backend.h"
 #endif

@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "detections/doz_detector.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
 #include "model/runner.h"
 #include "model/team.h"
 

@@ -35,7 +35,7 @@ embed_files("${WAVES}" wave kWave waves waveTable)
 embed_files("${BITMAPS}" bitmap kBitmap bitmaps bitmapTable)
 
 file(WRITE "${OUT}.tmp" "// Generated from resources/ by cmake/GenerateResources.cmake: do not edit.
-#include \"shell/res_table.h\"
+#include \"services/res_table.h\"
 
 namespace {
 

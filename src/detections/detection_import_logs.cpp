@@ -7,9 +7,9 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "shell/file_operations.h"
-#include "shell/logging.h"
-#include "shell/paths.h"
+#include "services/file_operations.h"
+#include "services/logging.h"
+#include "services/paths.h"
 
 void DeleteOldDetectionImportLogs(int days) {
   if (days < 1) return;

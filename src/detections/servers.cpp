@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/sockets.h"
 #include "platform/thread_priority.h"
-#include "shell/logging.h"
+#include "services/logging.h"
 
 namespace {
 

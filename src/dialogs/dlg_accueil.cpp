@@ -1,6 +1,6 @@
 #include "dialogs/dlg_accueil.h"
 
-#include "shell/version.h"
+#include "services/version.h"
 
 namespace {
 

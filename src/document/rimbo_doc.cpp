@@ -1,30 +1,30 @@
 #include "document/rimbo_doc.h"
 
-#include "detections/doz_detector.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
 #include "model/runner.h"
 #include "model/runner_sort.h"
 #include "model/team.h"
 #include "model/team_sort.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "shell/doc_locker.h"
-#include "shell/globals.h"
-#include "shell/logging.h"
-#include "shell/res_strings.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/res_strings.h"
 #include "ui/services.h"
 
 CRimboDoc* g_pCurrentDoc = nullptr;
 
-std::atomic<double> g_dMinDetectionDelta{60.0};
-
-std::atomic<int32_t> g_bAveragesAsPace{0};
-
-CRimboDoc::CRimboDoc() : m_strNation(g_strDefaultNation) { g_pCurrentDoc = this; }
+CRimboDoc::CRimboDoc() : m_strNation(g_strDefaultNation) {
+  g_pCurrentDoc = this;
+  SetCompetitionOptions(this);
+}
 
 CRimboDoc::~CRimboDoc() {
   // Nothing may reach a document that is gone.
   if (g_pCurrentDoc == this) g_pCurrentDoc = nullptr;
+  if (GetCompetitionOptions() == this) SetCompetitionOptions(nullptr);
 }
 
 bool CRimboDoc::OnNewDocument() {

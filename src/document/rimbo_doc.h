@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "model/category_table.h"
+#include "model/competition_options.h"
 #include "model/runner_list.h"
 
 class CCourse;
 
 /// The competition document: the one open competition of the process; it owns the
 /// competition's objects.
-class CRimboDoc {
+class CRimboDoc : public ICompetitionOptions {
  public:
   /// Becomes the current document.
   CRimboDoc();
-  virtual ~CRimboDoc();
+  ~CRimboDoc() override;
   CRimboDoc(const CRimboDoc&) = delete;
   CRimboDoc& operator=(const CRimboDoc&) = delete;
 
@@ -33,7 +34,7 @@ class CRimboDoc {
   CCourseList& GetCourseList() { return m_courses; }
   const CCourseList& GetCourseList() const { return m_courses; }
   CRunnerList& GetRunnerList() { return m_runners; }
-  const CRunnerList& GetRunnerList() const { return m_runners; }
+  const CRunnerList& GetRunnerList() const override { return m_runners; }
   CTeamList& GetTeamList() { return m_teams; }
   const CTeamList& GetTeamList() const { return m_teams; }
 
@@ -46,7 +47,14 @@ class CRimboDoc {
 
   /// True when no race has detectors but, at most, the one classic detector with a single
   /// passing.
-  bool IsClassicTimingOnly() const;
+  bool IsClassicTimingOnly() const override;
+
+  // What the records read of the open competition.
+  const CCategoryTable& GetCategories() const override { return m_categories; }
+  const std::string& GetNation() const override { return m_strNation; }
+  bool IsWholeSeconds() const override { return m_bWholeSeconds != 0; }
+  bool HasRegionPrefix() const override { return m_bRegionPrefix != 0; }
+  bool HasDetections() const override { return m_bHasDetections != 0; }
 
   /// The competition-settings dialog.
   void OnCompetParam();
@@ -83,11 +91,3 @@ class CRimboDoc {
 
 /// The current document; null before the first one exists.
 extern CRimboDoc* g_pCurrentDoc;
-
-/// Two detections of one runner on one detector at most this many seconds apart count as one;
-/// the earlier time wins. A competition value: reading a competition file sets it.
-extern std::atomic<double> g_dMinDetectionDelta;
-
-/// Competition option "Moyennes en Temps au Km": averages are shown as a pace per kilometre
-/// instead of a speed.
-extern std::atomic<int32_t> g_bAveragesAsPace;

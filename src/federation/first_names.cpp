@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/files.h"
-#include "shell/globals.h"
-#include "shell/logging.h"
+#include "services/globals.h"
+#include "services/logging.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "federation/spi_package.h"
 
-#include "shell/logging.h"
-#include "shell/shell_file_types.h"
+#include "services/logging.h"
+#include "services/shell_file_types.h"
 
 bool RegisterSpiFileType() {
   return RegisterMimeType("application/x-rimbo-spi", "Rimbo registration package", "*.SPI");

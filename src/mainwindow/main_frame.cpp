@@ -1,15 +1,14 @@
 #include "mainwindow/main_frame.h"
 
 #include "document/rimbo_doc.h"
-#include "shell/globals.h"
-#include "shell/log_window.h"
-#include "shell/paths.h"
-#include "shell/rimbo_app.h"
+#include "services/globals.h"
+#include "services/paths.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
   g_pMainFrame = this;
+  g_pMainWnd = this;
   ui::Menu menu;
   menu.AppendSubMenu("&Fichier", {{ID_FILE_NEW, "&Nouveau\tCtrl+N"},
                                   {ID_FILE_PRINT_SETUP, "Configuration de l'imprimante...."},
@@ -38,6 +37,7 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
+  if (g_pMainWnd == this) g_pMainWnd = nullptr;
 }
 
 void CMainFrame::UpdateTitle() {
@@ -50,18 +50,20 @@ void CMainFrame::UpdateTitle() {
 bool CMainFrame::OnCommand(int32_t id) {
   switch (id) {
     case ID_VIEW_LOG_WINDOW:
-      ShowLogWindow(false);
-      ShowLogWindow(true);
+      if (m_pHost) {
+        m_pHost->ShowLogWindow(false);
+        m_pHost->ShowLogWindow(true);
+      }
       return true;
     case ID_APP_EXIT:
       return UserClose();
     default:
-      return theApp.OnCommand(id);
+      return m_pHost != nullptr && m_pHost->OnCommand(id);
   }
 }
 
 void CMainFrame::OnDestroy() {
   // The hidden log window is a top-level window of its own: it goes with the main window so
   // that the main loop ends.
-  DestroyLogWindow();
+  if (m_pHost) m_pHost->DestroyLogWindow();
 }

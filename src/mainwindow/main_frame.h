@@ -25,10 +25,23 @@ constexpr int32_t ID_CHECK_FIRST_NAMES = 32855;
 constexpr int32_t ID_OVER_MIDNIGHT = 33932;
 constexpr int32_t ID_DETECTOR_TRANSLATION = 33935;
 
+/// What the main window asks of the application that owns it.
+class IMainFrameHost {
+ public:
+  virtual ~IMainFrameHost() = default;
+  /// A command of the menus that the window does not handle itself; true when handled.
+  virtual bool OnCommand(int32_t id) = 0;
+  /// Shows or hides the log window.
+  virtual void ShowLogWindow(bool show) = 0;
+  /// The main window goes: the log window, a top-level window of its own, goes with it.
+  virtual void DestroyLogWindow() = 0;
+};
+
 /// The program's main window.
 class CMainFrame : public ui::Frame {
  public:
-  CMainFrame();
+  /// `host` (not owned, may be null) gets the commands the window does not handle.
+  explicit CMainFrame(IMainFrameHost* host = nullptr);
   ~CMainFrame() override;
 
   /// Title from the document's name: "Rimbo - name" or "Rimbo - Sans titre".
@@ -37,6 +50,9 @@ class CMainFrame : public ui::Frame {
  protected:
   bool OnCommand(int32_t id) override;
   void OnDestroy() override;
+
+ private:
+  IMainFrameHost* m_pHost;
 };
 
 /// The main window while it exists; null otherwise.

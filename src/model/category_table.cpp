@@ -7,9 +7,9 @@
 #include "model/line_scanner.h"
 #include "model/reference_lists.h"
 #include "platform/clock.h"
-#include "shell/res_strings.h"
-#include "shell/settings.h"
-#include "shell/text_utils.h"
+#include "services/res_strings.h"
+#include "services/settings.h"
+#include "services/text_utils.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "model/serial_classes.h"
 #include "platform/clock.h"
-#include "shell/globals.h"
-#include "shell/text_utils.h"
+#include "services/globals.h"
+#include "services/text_utils.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <limits>
 
-#include "controls/color_shades.h"
-#include "document/rimbo_doc.h"
+#include "model/color_shades.h"
+#include "model/competition_options.h"
+#include "model/relays.h"
 #include "model/runner.h"
 #include "model/serial_classes.h"
 #include "platform/clock.h"
-#include "shell/globals.h"
-#include "shell/relays.h"
-#include "shell/res_strings.h"
-#include "shell/startup_tables.h"
-#include "shell/text_utils.h"
+#include "services/globals.h"
+#include "services/list_images.h"
+#include "services/res_strings.h"
+#include "services/text_utils.h"
 #include "ui/services.h"
 
 namespace {
@@ -165,8 +165,8 @@ bool CCourse::GetCellText(int32_t column, std::string& text) const {
     case 6: {
       // Counted from the document's whole runner list each time.
       int32_t counts[5] = {};
-      if (g_pCurrentDoc != nullptr) {
-        for (const auto& runner : g_pCurrentDoc->GetRunnerList()) {
+      if (const ICompetitionOptions* competition = GetCompetitionOptions()) {
+        for (const auto& runner : competition->GetRunnerList()) {
           if (runner->m_pCourse != this) continue;
           ++counts[0];
           if (runner->IsClassified()) ++counts[1];

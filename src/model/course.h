@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "detections/doz_detector.h"
 #include "model/category_table.h"
 #include "model/chrono.h"
+#include "model/doz_detector.h"
 #include "model/interm_desc.h"
 #include "model/item.h"
 #include "model/runner_list.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "shell/text_utils.h"
+#include "services/text_utils.h"
 
 namespace {
 

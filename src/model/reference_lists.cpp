@@ -4,11 +4,11 @@
 
 #include "model/line_scanner.h"
 #include "platform/files.h"
-#include "shell/globals.h"
-#include "shell/logging.h"
-#include "shell/paths.h"
-#include "shell/res_strings.h"
-#include "shell/text_utils.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/paths.h"
+#include "services/res_strings.h"
+#include "services/text_utils.h"
 #include "ui/services.h"
 
 namespace {

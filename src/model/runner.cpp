@@ -7,11 +7,10 @@
 #include "model/course.h"
 #include "model/serial_classes.h"
 #include "model/team.h"
-#include "shell/globals.h"
-#include "shell/res_strings.h"
-#include "shell/rimbo_app.h"
-#include "shell/settings.h"
-#include "shell/text_utils.h"
+#include "services/globals.h"
+#include "services/res_strings.h"
+#include "services/settings.h"
+#include "services/text_utils.h"
 
 namespace {
 
@@ -657,7 +656,7 @@ std::string CRunner::GetFileBaseName(int32_t options) const {
 }
 
 std::string CRunner::GetTeamName() const {
-  return m_pTeam != nullptr ? m_pTeam->m_strName : theApp.GetIndividualString();
+  return m_pTeam != nullptr ? m_pTeam->m_strName : GetIndividualString();
 }
 
 std::string CRunner::GetRegionCode() const {

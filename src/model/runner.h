@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "document/ori_desc.h"
-#include "document/tri_chrono.h"
 #include "model/chrono.h"
 #include "model/interm_chrono.h"
 #include "model/item.h"
+#include "model/ori_desc.h"
 #include "model/runner_list.h"
+#include "model/tri_chrono.h"
 
 class CCategoryTable;
 class CCourse;

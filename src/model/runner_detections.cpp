@@ -3,14 +3,14 @@
 
 #include <cmath>
 
-#include "detections/detection_status.h"
-#include "detections/doz_detector.h"
-#include "detections/doz_result_item.h"
-#include "document/rimbo_doc.h"
+#include "model/competition_options.h"
 #include "model/course.h"
+#include "model/detection_status.h"
+#include "model/doz_detector.h"
+#include "model/doz_result_item.h"
 #include "model/runner.h"
-#include "shell/globals.h"
-#include "shell/logging.h"
+#include "services/globals.h"
+#include "services/logging.h"
 
 void CRunner::ErasePassing(size_t index) {
   m_passings.erase(m_passings.begin() + static_cast<std::ptrdiff_t>(index));

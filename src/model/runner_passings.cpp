@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
-#include "detections/doz_detector.h"
-#include "document/rimbo_doc.h"
+#include "model/competition_options.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
 #include "model/runner.h"
-#include "shell/text_utils.h"
+#include "services/text_utils.h"
 
 const CDozDetector* CRunner::FindPassingDetector(const CIntermChrono& passing) const {
   return m_pCourse != nullptr ? m_pCourse->FindDetector(passing.m_strDetector) : nullptr;
@@ -295,8 +295,9 @@ bool CRunner::GetArrivalInfo(ArrivalInfo& info, bool lessHandicap) const {
 }
 
 int32_t CRunner::GetExportLapCount() const {
-  if (g_pCurrentDoc == nullptr || g_pCurrentDoc->m_bHasDetections == 0 ||
-      g_pCurrentDoc->IsClassicTimingOnly()) {
+  const ICompetitionOptions* competition = GetCompetitionOptions();
+  if (competition == nullptr || !competition->HasDetections() ||
+      competition->IsClassicTimingOnly()) {
     return 0;
   }
   if (m_pCourse == nullptr) return 0;

@@ -5,14 +5,14 @@
 #include <charconv>
 #include <cstdio>
 
-#include "detections/doz_detector.h"
-#include "document/rimbo_doc.h"
-#include "document/sponsor.h"
+#include "model/competition_options.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
 #include "model/runner.h"
+#include "model/sponsor.h"
 #include "model/team.h"
-#include "shell/res_strings.h"
-#include "shell/text_utils.h"
+#include "services/res_strings.h"
+#include "services/text_utils.h"
 
 namespace {
 
@@ -30,7 +30,10 @@ std::string WithDetector(int nID, const char* builtIn, const std::string& id) {
   return LoadBuiltInResString(nID, builtIn) + " [" + id + "]";
 }
 
-bool WholeSecondsOption() { return g_pCurrentDoc == nullptr || g_pCurrentDoc->m_bWholeSeconds; }
+bool WholeSecondsOption() {
+  const ICompetitionOptions* competition = GetCompetitionOptions();
+  return competition == nullptr || competition->IsWholeSeconds();
+}
 
 }  // namespace
 

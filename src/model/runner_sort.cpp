@@ -10,13 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "document/runner_detection_pass.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/runner_detection_pass.h"
 #include "model/team.h"
 #include "model/team_sort.h"
-#include "shell/globals.h"
-#include "shell/text_utils.h"
+#include "services/globals.h"
+#include "services/text_utils.h"
 #include "ui/services.h"
 
 namespace {

@@ -3,15 +3,15 @@
 
 #include <cctype>
 
-#include "detections/delta_chronos.h"
-#include "detections/doz_detector.h"
-#include "detections/full_ranges.h"
 #include "model/course.h"
+#include "model/delta_chronos.h"
+#include "model/doz_detector.h"
+#include "model/full_ranges.h"
 #include "model/interm_desc.h"
 #include "model/runner.h"
-#include "shell/globals.h"
-#include "shell/logging.h"
-#include "shell/text_utils.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/text_utils.h"
 
 namespace {
 

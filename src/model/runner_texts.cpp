@@ -6,18 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "controls/color_shades.h"
-#include "document/ori_desc.h"
-#include "document/rimbo_doc.h"
 #include "model/category_table.h"
+#include "model/color_shades.h"
+#include "model/competition_options.h"
 #include "model/course.h"
+#include "model/ori_desc.h"
 #include "model/reference_lists.h"
 #include "model/runner.h"
 #include "model/runner_sort.h"
 #include "model/team.h"
-#include "shell/globals.h"
-#include "shell/res_strings.h"
-#include "shell/startup_tables.h"
+#include "services/globals.h"
+#include "services/list_images.h"
+#include "services/res_strings.h"
 
 namespace {
 
@@ -532,17 +532,17 @@ std::string CellText(const CRunner& runner, int32_t column, const RunnerTextOpti
 
 RunnerTextOptions RunnerTextOptions::FromDocument() {
   RunnerTextOptions o;
-  const CRimboDoc* doc = g_pCurrentDoc;
-  if (doc == nullptr) {
+  const ICompetitionOptions* competition = GetCompetitionOptions();
+  if (competition == nullptr) {
     o.m_strNation = g_strDefaultNation;
     return o;
   }
-  o.m_pCategories = &doc->m_categories;
-  o.m_strNation = doc->m_strNation;
-  o.m_bWholeSeconds = doc->m_bWholeSeconds != 0;
-  o.m_bRegionPrefix = doc->m_bRegionPrefix != 0;
-  o.m_bDetections = doc->m_bHasDetections != 0;
-  o.m_bClassicTimingOnly = doc->IsClassicTimingOnly();
+  o.m_pCategories = &competition->GetCategories();
+  o.m_strNation = competition->GetNation();
+  o.m_bWholeSeconds = competition->IsWholeSeconds();
+  o.m_bRegionPrefix = competition->HasRegionPrefix();
+  o.m_bDetections = competition->HasDetections();
+  o.m_bClassicTimingOnly = competition->IsClassicTimingOnly();
   return o;
 }
 

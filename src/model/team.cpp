@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "controls/color_shades.h"
+#include "model/color_shades.h"
 #include "model/serial_classes.h"
 #include "model/team_sort.h"
-#include "shell/globals.h"
-#include "shell/res_strings.h"
-#include "shell/text_utils.h"
+#include "services/globals.h"
+#include "services/res_strings.h"
+#include "services/text_utils.h"
 
 namespace {
 

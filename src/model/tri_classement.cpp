@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "model/line_scanner.h"
-#include "shell/text_utils.h"
+#include "services/text_utils.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "timing/dlg_over_midnight.h"
 
-#include "shell/globals.h"
-#include "shell/settings.h"
+#include "services/globals.h"
+#include "services/settings.h"
 
 namespace {
 

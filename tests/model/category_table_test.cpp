@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/settings.h"
+#include "services/settings.h"
 #include "testkit/testkit.h"
 
 namespace {

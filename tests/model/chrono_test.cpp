@@ -6,7 +6,7 @@
 #include <ctime>
 #include <limits>
 
-#include "shell/globals.h"
+#include "services/globals.h"
 #include "testkit/testkit.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <bit>
 #include <cmath>
 
-#include "shell/globals.h"
-#include "shell/relays.h"
-#include "shell/startup_tables.h"
+#include "model/relays.h"
+#include "services/globals.h"
+#include "services/list_images.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"

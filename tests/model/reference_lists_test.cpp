@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/globals.h"
+#include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "detections/delta_chronos.h"
-#include "detections/doz_detector.h"
-#include "detections/full_ranges.h"
 #include "model/course.h"
+#include "model/delta_chronos.h"
+#include "model/doz_detector.h"
+#include "model/full_ranges.h"
 #include "model/runner.h"
-#include "shell/globals.h"
-#include "shell/logging.h"
+#include "services/globals.h"
+#include "services/logging.h"
 #include "testkit/testkit.h"
 
 namespace {

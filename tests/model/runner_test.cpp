@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "detections/doz_detector.h"
 #include "model/category_table.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
 #include "model/serial_classes.h"
 #include "model/team.h"
-#include "shell/globals.h"
-#include "shell/settings.h"
+#include "services/globals.h"
+#include "services/settings.h"
 #include "testkit/testkit.h"
 
 namespace {

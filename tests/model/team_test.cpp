@@ -4,7 +4,7 @@
 
 #include "model/coul_item.h"
 #include "model/team_sort.h"
-#include "shell/globals.h"
+#include "services/globals.h"
 #include "testkit/testkit.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <wx/display.h>
 
-#include "shell/monitors.h"
+#include "ui/monitor_source.h"
 #include "ui/wx/wx_internal.h"
 
 namespace ui::wx {

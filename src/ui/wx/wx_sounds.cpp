@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/sounds.h"
+#include "ui/sound_output.h"
 #include "ui/wx/wx_internal.h"
 
 namespace ui::wx {

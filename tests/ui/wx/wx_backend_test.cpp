@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "demo_dialog.h"
-#include "shell/monitors.h"
+#include "services/monitors.h"
 #include "ui/frame.h"
 #include "ui/services.h"
 #include "ui/wx/wx_internal.h"

@@ -1,0 +1,544 @@
+#include "app/rimbo_app.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/app_commands.h"
+#include "app/background_threads.h"
+#include "app/log_window.h"
+#include "app/startup_tables.h"
+#include "controls/app_message_box.h"
+#include "detections/chip_table.h"
+#include "detections/desktop_alerts.h"
+#include "detections/detection_import_logs.h"
+#include "detections/servers.h"
+#include "dialogs/dlg_accueil.h"
+#include "document/rimbo_doc.h"
+#include "federation/first_names.h"
+#include "federation/ftp_transfer.h"
+#include "federation/licensee_index.h"
+#include "federation/spi_package.h"
+#include "mainwindow/main_frame.h"
+#include "model/reference_lists.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "platform/legacy_store.h"
+#include "platform/named_mutex.h"
+#include "printing/print_columns_panel.h"
+#include "script/quib.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/paths.h"
+#include "services/res_strings.h"
+#include "services/settings.h"
+#include "services/shell_file_types.h"
+#include "services/temp_files.h"
+#include "services/text_encoding.h"
+#include "services/text_utils.h"
+#include "services/version.h"
+#include "services/zip_files.h"
+#include "ui/services.h"
+
+CRimboApp theApp;
+
+namespace {
+
+constexpr uint32_t kSplashTimer = 1;
+constexpr uint32_t kSplashMs = 10000;
+
+// The main window's way back to the application: its menu commands and the log window.
+class CAppFrameHost : public IMainFrameHost {
+ public:
+  bool OnCommand(int32_t id) override { return theApp.OnCommand(id); }
+  void ShowLogWindow(bool show) override { ::ShowLogWindow(show); }
+  void DestroyLogWindow() override { ::DestroyLogWindow(); }
+};
+
+unsigned ThreadNumber() { return static_cast<unsigned>(::gettid()); }
+
+std::string WithoutTrailingLineFeeds(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+int QuibOutputSink(const std::string& text) {
+  LogMessage(LOG_WINDOW, "%s", "%s", WithoutTrailingLineFeeds(text).c_str());
+  return 0;
+}
+
+int QuibErrorSink(const std::string& text) {
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", WithoutTrailingLineFeeds(text).c_str());
+  return 0;
+}
+
+bool ReadBoolWrittenBack(std::string_view key, bool defaultValue) {
+  const bool value = GetSettingBool("Settings", key, defaultValue) != 0;
+  WriteSettingBool("Settings", key, value);
+  return value;
+}
+
+bool ReadBool(std::string_view key, bool defaultValue) {
+  return GetSettingBool("Settings", key, defaultValue) != 0;
+}
+
+std::string ReplaceLineFeeds(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += " - ";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+CRimboApp::CRimboApp() = default;
+CRimboApp::~CRimboApp() = default;
+
+bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
+  g_nMainThreadId = std::this_thread::get_id();
+  ui::SetInputHook([this](uint32_t message) { (void)PreTranslateMessage(message); });
+
+  QuibInit();
+  QuibRegisterBuiltins();
+  QuibSetOutputCallback(&QuibOutputSink);
+  QuibSetErrorCallback(&QuibErrorSink);
+
+  m_strIniPath.clear();
+  g_bLangFR = LoadResString(33251, "FR") == "FR";
+
+  MigrateSettingsFile();
+
+  m_commandLine = ParseRimboCommandLine(args);
+
+  m_bFirstInstance = CheckFirstInstance();
+  if (!m_bFirstInstance)
+    LogMessage(LOG_WINDOW | LOG_WARNING, "Another Rimbo instance was detected on this computer!",
+               "Une autre instance de Rimbo a été détectée sur cet ordinateur !");
+
+  g_strModeText = "DODORAVO";
+  g_clrListBackground = m_bFirstInstance ? ui::Rgb(240, 240, 255) : ui::Rgb(255, 240, 240);
+  g_clrListBackgroundAtStart = g_clrListBackground.load();
+
+  if (m_commandLine.chMode != 0) {
+    const char* fr = "";
+    const char* en = "";
+    switch (m_commandLine.chMode) {
+      case 'C':
+        fr = "Le lancement de Rimbo en mode Chrono n'est plus supporté !\nDésolé...";
+        en = "Rimbo in Timing mode is no more supported!\nSorry...";
+        break;
+      case 'N':
+        fr = "Le lancement de Rimbo en mode Arrivées n'est plus supporté !\nDésolé...";
+        en = "Rimbo in Arrival mode is no more supported!\nSorry...";
+        break;
+      default:
+        fr = "Le lancement de Rimbo en mode Couloir n'est plus supporté !\nDésolé...";
+        en = "Rimbo in Exit-Lane mode is no more supported!\nSorry...";
+        break;
+    }
+    const std::string text = g_bLangFR ? fr : en;
+    AppMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
+    const std::string logged = ReplaceLineFeeds(text);
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", logged.c_str());
+    return false;
+  }
+
+  SetLogWindowOutput(&GetLogWindowOutput());
+  OpenLogFile();
+  LogMessage(LOG_WINDOW, ">>> Starting %s - version %s - thread 0x%08X",
+             ">>> Démarrage de %s - version %s - thread 0x%08X", g_strAppTitle.c_str(),
+             RIMBO_VERSION_TEXT, ThreadNumber());
+
+  ReadFirstSettings();
+
+  // Housekeeping of the logs.
+  MakeDirectoryTree(GetLogFilesFolder());
+  DeleteOldDetectionImportLogs(21);
+  ArchiveOldLogFolders(7);
+  PurgeOldLogArchives(14);
+
+  // Shell file types: competition files and registration packages open with this program.
+  RegisterShellFileTypes(platform::GetExecutablePath());
+  RegisterSpiFileType();
+  if (m_commandLine.bRegister) return false;
+
+  if (m_commandLine.bScript) {
+    QuibExecute("clikeon;");
+    QuibExecute("include (\"" + m_commandLine.strScript + "\") ; ");
+    return false;
+  }
+
+  LoadReferenceTexts();
+  LoadListImages();
+
+  StartUpdateCheckThread();
+
+  if (!g_bIgnoreChipTable) {
+    if (LoadDefaultChipTable())
+      LogMessage(LOG_WINDOW, "Translation table loaded: %d entries",
+                 "Table de correspondance chargée : %d entrées", GetChipTableSize());
+    else
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Error loading translation table",
+                 "Erreur de chargement de la table de correspondance");
+  }
+
+  m_pSplash.reset();
+  m_pSplash = std::make_unique<CDlgAccueil>();
+  if (!m_pSplash->Create()) m_pSplash.reset();
+  m_dwSplashTick = platform::TickCount();
+  if (m_pSplash) StartSplashTimer();
+
+  OnFileNew();
+  if (m_pMainFrame) m_pMainFrame->Maximize(GetSettingBool("MainPosition", "Zoomed", false) != 0);
+
+  ReadSecondSettings();
+
+  OpenCommandLineFile();
+
+  LoadFirstNames();
+  LoadBroadcastSettings();
+
+  if (m_bFirstInstance) {
+    InstallKeyboardHook();
+  } else {
+    CloseSplash();
+    g_clrListBackground = ui::Rgb(255, 245, 245);
+    if (m_commandLine.strFile.empty()) OnFileNew();
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  LoadResString(33336, "Une autre session de %s est déjà active.").c_str(),
+                  g_strAppTitle.c_str());
+    AppMessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION);
+  }
+
+  g_bColorPrinting = ReadBool("BColorPrinting", true);
+  g_bUnderlinedPrinting = ReadBool("BUnderlinedPrinting", true);
+  g_bHighlightedPrinting = ReadBool("BHighlightedPrinting", false);
+
+  const std::string customFolder = GetCustomFolder();
+  const std::string licenseTypes = customFolder + "/LicenseTypes.dat";
+  if (!customFolder.empty() && platform::FileExists(licenseTypes)) {
+    LoadLicenseTypes(licenseTypes);
+    LogMessage(LOG_WINDOW, "Loading LicenseType file %s",
+               "Chargement du fichier des types de licences %s", licenseTypes.c_str());
+  } else {
+    SetDefaultLicenseTypes();
+  }
+
+  if (m_bFirstInstance) {
+    StartBackgroundExportThread();
+    StartBackgroundImportDetThread();
+    StartBackgroundImportRegThread();
+  }
+  StartFtpTransferThread();
+  StartDetectionProcessingThread();
+  InitDesktopAlerts();
+  LoadAlertSettings();
+
+  if (m_bFirstInstance) {
+    const int32_t resultPort = GetSettingInt("ResultServer", "Port", 7931);
+    WriteSettingInt("ResultServer", "Port", resultPort);
+    StartResultServer(resultPort);
+    const int32_t detectPort = GetSettingInt("DetectServer", "Port", 8283);
+    WriteSettingInt("DetectServer", "Port", detectPort);
+    StartDetectionServer(detectPort);
+  }
+  return true;
+}
+
+void CRimboApp::MigrateSettingsFile() {
+  const bool registryHasSettings = GetSettingInt("Settings", "CATEGORY_CHANGE_DATE", 8559) != 8559;
+  const bool alreadyMigrated = !GetSettingString("Settings", "IniFileMigrationDate", "").empty();
+  const std::string folder = GetCommonAppDataFolder() + "/Taluvek/Rimbo";
+  MakeDirectoryTree(folder);
+  const std::string path = folder + "/Rimbo.ini";
+  const bool fileHasSettings =
+      ReadIniFileInt("Settings", "CATEGORY_CHANGE_DATE", 8559, path) != 8559;
+  if (registryHasSettings && !alreadyMigrated && !fileHasSettings) {
+    WriteSettingString("Settings", "IniFileMigrationDate",
+                       GetCurrentDateText() + "-" + GetCurrentTimeText());
+    MigrateRegistryToIni(path);
+    for (const char* section :
+         {"ListCtrl-20190606", "ListCtrl-20191021", "ListCtrl-434", "ListCtrl-442"})
+      DeleteIniFileSection(section, path);
+  }
+  m_strIniPath = path;
+
+  for (const char* section : {"ListCtrl-20240207", "ListCtrl-20210620", "ListCtrl-20190606",
+                              "ListCtrl-20191021", "ListCtrl-434", "ListCtrl-442"})
+    DeleteIniFileSection(section, path);
+  for (const char* key :
+       {"BImportUpdateIdentifiedRunners", "BExportDetailsUseLapTime", "BDDSendPodiumLikeStayers",
+        "DDReturnedSplitTime", "BDDReturnTimePodium", "BDDReturnTimeFromStart", "BDDRoundTimes",
+        "BDDReturnDetectedRunner", "BDDReturnGlobalPassDist"})
+    DeleteIniFileKey("Settings", key, path);
+  DeleteIniFileKey("View", "ShowHandicap", path);
+  DeleteIniFileKey("View", "ShowMarker", path);
+  DeleteIniFileKey("Settings", "BUseLastSeenOnStartDetectors", path);
+  const std::pair<const char*, const char*> renames[] = {
+      {"BDDRecomputeInactive", "DirectRecomputeInactive"},
+      {"ImportBg.BFtpImport", "ImportBgDet.BFtpImport"},
+      {"BImportBgSoundActive", "ImportBgDet.BSoundActive"},
+      {"BImpBgActiveOnComputer", "ImportBgDet.BActiveOnComputer"}};
+  for (const auto& [oldKey, newKey] : renames)
+    RenameIniFileKey("Settings", oldKey, "Settings", newKey, path);
+}
+
+void CRimboApp::ReadFirstSettings() {
+  int32_t threshold = GetSettingInt("Settings", "DeltaTimeRoundingThreshold", 3);
+  threshold = std::clamp(threshold, 0, 10);
+  WriteSettingInt("Settings", "DeltaTimeRoundingThreshold", threshold);
+  g_nDeltaTimeRoundingThreshold = threshold;
+
+  const double minAvg = ParseDecimal(GetSettingString("Settings", "MinAvgKmH", "3.00"));
+  g_dMinAvgKmH = (minAvg < 0.0 || minAvg > 40.0) ? 3.0 : minAvg;
+
+  g_strClassicDetector = GetSettingString("Settings", "DOZ_CLASSIC_DETECTOR", "31");
+  WriteSettingString("Settings", "DOZ_CLASSIC_DETECTOR", g_strClassicDetector);
+
+  g_bIgnoreChipTable = ReadBoolWrittenBack("BIgnoreChipTable", true);
+  g_bGenerateRunnerIds = ReadBoolWrittenBack("BGenerateRunnerIds", false);
+  g_bUseLastDetectionSeenOnStartDetectors =
+      ReadBoolWrittenBack("BUseLastDetectionSeenOnStartDetectors", true);
+  g_bBroadcastRunnerPhoneAndMail = ReadBoolWrittenBack("BBroadcastRunnerPhoneAndMail", false);
+  g_bExpBgActiveOnComputer = ReadBoolWrittenBack("BExpBgActiveOnComputer", true);
+  g_bImportBgDetActiveOnComputer = ReadBoolWrittenBack("ImportBgDet.BActiveOnComputer", false);
+  g_bImportBgRegActiveOnComputer = ReadBoolWrittenBack("ImportBgReg.BActiveOnComputer", false);
+  g_strDetectorFrom = GetSettingString("DetectorsTranslation", "From.1", "");
+  g_strDetectorTo = GetSettingString("DetectorsTranslation", "To.1", "");
+
+  // The single sponsor banner of older versions moves once to the top or bottom banner.
+  const std::string sponsorFile = GetSettingString("Settings", "SponsorFile", "<none>");
+  const int32_t sponsorAlign = GetSettingInt("Settings", "SponsorAlign", -1);
+  const int32_t sponsorHeight = GetSettingInt("Settings", "SponsorMmHeight", 12);
+  const int32_t sponsorUp = GetSettingInt("Settings", "SponsorUp", 0);
+  if (sponsorFile != "<none>") {
+    const std::string where = sponsorUp != 0 ? "Top" : "Bottom";
+    WriteSettingInt("Settings", "Sponsor" + where + "Align", sponsorAlign);
+    WriteSettingString("Settings", "Sponsor" + where + "File", sponsorFile);
+    WriteSettingInt("Settings", "Sponsor" + where + "MmHeight", sponsorHeight);
+    WriteSettingString("Settings", "SponsorFile", "<none>");
+  }
+
+  g_nPrivateMode = GetSettingInt("Settings", "IPrivate", 0);
+  WriteSettingInt("Settings", "IPrivate", g_nPrivateMode);
+}
+
+void CRimboApp::LoadReferenceTexts() {
+  const std::string customFolder = GetCustomFolder();
+  const std::string customOverrides = customFolder + "/RimboLoc.dat";
+  const std::string programOverrides = GetProgramFolder() + "/RimboLoc.dat";
+  if (!customFolder.empty() && platform::FileExists(customOverrides))
+    LoadStringOverrides(customOverrides);
+  else if (platform::FileExists(programOverrides))
+    LoadStringOverrides(programOverrides);
+
+  int width = 0;
+  const std::string widthText = LoadResString(5000, "4");
+  if (std::sscanf(widthText.c_str(), "%d", &width) != 1) width = 5;
+  if (width > 9) width = 9;
+  g_nCategoryAbbrevWidth = width;
+
+  g_strBibPrefix = LoadResString(33380, "n°");
+  g_strMarkAbandon = LoadResString(33382, "A");
+  g_strCodeAbandon = LoadResString(33385, "ABD");
+  g_strMarkDisqualified = LoadResString(33383, "D");
+  g_strCodeDisqualified = LoadResString(33386, "DSQ");
+  g_strMarkQualified = LoadResString(33384, "Q");
+  g_strCodeQualified = LoadResString(33387, "QLF");
+  g_strMarkNonStarter = LoadResString(33388, "N");
+  g_strCodeNonStarter = LoadResString(33389, "DNS");
+
+  std::string nationsName = LoadResString(33302, "Nations.txt");
+  if (nationsName.empty()) nationsName = "Nations.txt";
+  LoadNationsFile(GetDataFolder() + "/Data/" + nationsName, true);
+  if (!GetDefaultNation().empty()) g_strDefaultNation = GetDefaultNation();
+  g_strNationLongLabel = LoadResString(33420, "Nationalité");
+  if (!GetNationsLongLabel().empty()) g_strNationLongLabel = GetNationsLongLabel();
+  g_strNationShortLabel = LoadResString(33037, "Nat");
+  if (!GetNationsShortLabel().empty()) g_strNationShortLabel = GetNationsShortLabel();
+  ClearNationList();
+}
+
+void CRimboApp::ReadSecondSettings() {
+  g_bQualifIndLicensed = ReadBool("BQualifIndLicensed", false);
+  g_bUseTwoNames = ReadBool("BUseTwoNames", false);
+  g_bUseMilliIO = ReadBool("BUseMilliIO", false);
+  g_bHaveUrTimeDetectors = ReadBool("BHaveUrTimeDetectors", false);
+  g_bUpdateImportedIdentifiedRunners = ReadBool("BUpdateImportedIdentifiedRunners", false);
+  g_bExportSplitTimeAsSecondsOnly = ReadBool("BExportSplitTimeAsSecondsOnly", false);
+  g_bExportAsZelFile = ReadBool("BExportAsZelFile", false);
+  g_strZelCopyPath = GetSettingString("Settings", "ExportAsZelFileLocation", "");
+  g_strDobExportFormat =
+      GetSettingString("Settings", "FormatExportDoB", g_bLangFR ? "AAAAMMJJ" : "YYYYMMDD");
+  g_bHaveDetectorPoints = ReadBool("BHaveDetectorPoints", false);
+  g_bIsSecondsRoundingLower = ReadBool("BIsSecondsRoundingLower", false);
+  g_bAutoCreateRunners = ReadBool("BAutoCreateRunners", true);
+  g_bRefuseDetectionsForDNS = ReadBool("BRefuseDetectionsForDNS", false);
+  g_bRefuseDetectionsForArrived = ReadBool("BRefuseDetectionsForArrived", false);
+  g_bDetectionsCannotChangeRunnerRace = ReadBool("BDetectionsCannotChangeRunnerRace", false);
+  g_bRefuseDetectionsForNonStartedRaces = ReadBool("BRefuseDetectionsForNonStartedRaces", false);
+  g_bAchiveFileBeforeSavings = ReadBool("BAchiveFileBeforeSavings", false);
+}
+
+void CRimboApp::OpenCommandLineFile() {
+  const std::string& path = m_commandLine.strFile;
+  if (path.empty() || !m_pDoc) return;
+  std::string extension = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+  MakeUpper(extension);
+  if (IsZipFile(path) || IsGzipFile(path) || extension == "SPI") {
+    // The splash stays open, hidden, until its time is up or a key is pressed.
+    if (m_pSplash) m_pSplash->ShowWindow(false);
+    if (!InitCompetitionFromSpiFile(*m_pDoc, path)) return;
+    AppMessageBox(g_bLangFR ? "Compétition initialisée avec succès !"
+                            : "Competition initialized successfully!",
+                  ui::MB_OK | ui::MB_ICONINFORMATION);
+    m_pDoc->SetModifiedFlag(true);
+    m_pDoc->RecomputeRunnerRanks();
+    m_pDoc->OnCompetParam();
+    const int answer = AppMessageBox(
+        g_bLangFR ? "Voulez-vous importer les inscriptions de coureurs ?\n\t(menu Fichier > "
+                    "Importer > ...)"
+                  : "Do you want to import runner registrations now?\n\t(menu File > Import > "
+                    "...)",
+        ui::MB_OK | ui::MB_ICONQUESTION);
+    if (answer == ui::IDOK) m_pDoc->OnSpiDownload();
+    return;
+  }
+  CloseSplash();
+  if (m_pDoc->OnOpenDocument(path) && m_pMainFrame) m_pMainFrame->UpdateTitle();
+}
+
+void CRimboApp::OnFileNew() {
+  if (!m_pDoc) m_pDoc = std::make_unique<CRimboDoc>();
+  m_pDoc->OnNewDocument();
+  if (!m_pMainFrame) {
+    static CAppFrameHost host;
+    m_pMainFrame = std::make_unique<CMainFrame>(&host);
+    if (!m_pMainFrame->Create()) {
+      m_pMainFrame.reset();
+      return;
+    }
+  }
+  m_pMainFrame->UpdateTitle();
+}
+
+void CRimboApp::StartSplashTimer() {
+  ui::SetTimer(this, kSplashTimer, 500, [this] {
+    if (!OnIdle(0)) ui::KillTimer(this, kSplashTimer);
+  });
+}
+
+int CRimboApp::ExitInstance() {
+  StopDetectionProcessingThread();
+  StopServers();
+  StopBackgroundThreads();
+  StopFtpTransferThread();
+  FreeChipTable();
+  if (AreFirstNamesLoaded()) SaveFirstNames();
+  FreeFirstNames();
+  SaveAndFreeLicenseeIndex();
+  ClearLicenseTypes();
+  if (!m_strIniPath.empty()) WriteSettingString("Location", "Location", GetProgramFolder());
+  FreeStringOverrides();
+  DeleteTempFiles();
+  DestroyPrintColumnsPanel();
+  ui::KillTimers(this);
+  CloseSplash();
+  if (m_pMainFrame) m_pMainFrame->Destroy();
+  m_pMainFrame.reset();
+  m_pDoc.reset();
+  LogMessage(LOG_WINDOW, ">>> Exiting thread 0x%08X", ">>> Arrêt thread 0x%08X", ThreadNumber());
+  DestroyLogWindow();
+  SetLogWindowOutput(nullptr);
+  QuibTerm();
+  ui::SetInputHook({});
+  // The process ends now: the instance mutex goes with it.
+  m_instanceMutex.reset();
+  return 0;
+}
+
+bool CRimboApp::OnIdle(int32_t count) {
+  (void)count;
+  if (m_pSplash && m_pSplash->IsOpen()) {
+    if (platform::TickCount() - m_dwSplashTick > kSplashMs) {
+      CloseSplash();
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool CRimboApp::PreTranslateMessage(uint32_t message) {
+  switch (message) {
+    case ui::WM_KEYDOWN:
+    case ui::WM_SYSKEYDOWN:
+    case ui::WM_LBUTTONDOWN:
+    case ui::WM_RBUTTONDOWN:
+    case ui::WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+      CloseSplash();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+bool CRimboApp::CheckFirstInstance() {
+  if (!m_instanceMutex) m_instanceMutex = std::make_unique<platform::NamedMutex>("Taluvek.mtx");
+  if (!m_instanceMutex->IsValid()) return false;
+  return m_instanceMutex->Lock(0);
+}
+
+void CRimboApp::CloseSplash() {
+  if (!m_pSplash) return;
+  m_pSplash->DestroyWindow();
+  m_pSplash.reset();
+}
+
+void CRimboApp::SetPrintOrientation(int32_t orientation) {
+  if (orientation == 1 || orientation == 2) m_nPrintOrientation = orientation;
+}
+
+int32_t CRimboApp::IsPreComputePages() const {
+  return GetSettingBool("Settings", "PreComputePages", false);
+}
+
+std::string CRimboApp::GetIndividualString() const { return ::GetIndividualString(); }
+
+std::string CRimboApp::GetProfileString(std::string_view section, std::string_view key,
+                                        std::string_view defaultValue) const {
+  return ReadProfileString(section, key, defaultValue);
+}
+
+int32_t CRimboApp::GetProfileInt(std::string_view section, std::string_view key,
+                                 int32_t defaultValue) const {
+  return ReadProfileInt(section, key, defaultValue);
+}
+
+void CRimboApp::WriteProfileString(std::string_view section, std::string_view key,
+                                   std::string_view value) const {
+  StoreProfileString(section, key, value);
+}
+
+void CRimboApp::WriteProfileInt(std::string_view section, std::string_view key,
+                                int32_t value) const {
+  StoreProfileInt(section, key, value);
+}
+
+void CRimboApp::DeleteProfileValue(std::string_view section, std::string_view key) const {
+  RemoveProfileValue(section, key);
+}
+
+void CRimboApp::DeleteProfileSection(std::string_view section) const {
+  RemoveProfileSection(section);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "services/settings.h"
+#include "ui/ui_types.h"
+
+class CDlgAccueil;
+class CMainFrame;
+class CRimboDoc;
+namespace platform {
+class NamedMutex;
+}
+
+// Presses on a window's frame that close the splash window too, with the key and button
+// presses of ui/ui_types.h.
+constexpr uint32_t WM_NCLBUTTONDOWN = 0xA1;
+constexpr uint32_t WM_NCRBUTTONDOWN = 0xA4;
+constexpr uint32_t WM_NCMBUTTONDOWN = 0xA7;
+
+/// The application object of rimbo32: starts the program, shuts it down, and decides where
+/// every setting goes (the legacy store until start-up sets the settings file's path, that
+/// file afterwards).
+class CRimboApp {
+ public:
+  CRimboApp();
+  virtual ~CRimboApp();
+  CRimboApp(const CRimboApp&) = delete;
+  CRimboApp& operator=(const CRimboApp&) = delete;
+
+  /// Starts the program with its arguments (without the program path); false ends it at once
+  /// (obsolete mode, register-only, script run), ExitInstance still to be called.
+  bool InitInstance(const std::vector<std::string>& args);
+  /// Shuts the program down after its main loop; the exit code.
+  int ExitInstance();
+  /// Closes the splash window after its display time; true while idle processing must go on.
+  bool OnIdle(int32_t count);
+  /// A key or button press (ui::WM_KEYDOWN, ...): closes the splash window. The window system
+  /// hands every press to it once start-up installed it.
+  bool PreTranslateMessage(uint32_t message);
+  /// Takes the named mutex "Taluvek.mtx" for the life of the process; true for the first
+  /// instance on this computer.
+  virtual bool CheckFirstInstance();
+  /// Closes the splash window when it is open.
+  virtual void CloseSplash();
+  /// A command of the application's menus; true when handled.
+  bool OnCommand(int32_t id);
+  /// The new-file command: an empty document in the main window (created on first use).
+  void OnFileNew();
+
+  bool IsFirstInstance() const { return m_bFirstInstance; }
+  const CRimboCommandLine& GetCommandLine() const { return m_commandLine; }
+  CRimboDoc* GetDocument() const { return m_pDoc.get(); }
+  CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
+
+  /// Path of "Rimbo.ini" (the settings service's g_strSettingsPath); empty until start-up sets
+  /// it, never changed afterwards. Worker threads start only after it is set.
+  std::string& m_strIniPath = g_strSettingsPath;
+  /// The splash window while it is open.
+  std::unique_ptr<CDlgAccueil> m_pSplash;
+  /// Tick count when the splash window was created.
+  uint32_t m_dwSplashTick = 0;
+
+  std::string GetProfileString(std::string_view section, std::string_view key,
+                               std::string_view defaultValue) const;
+  int32_t GetProfileInt(std::string_view section, std::string_view key, int32_t defaultValue) const;
+  void WriteProfileString(std::string_view section, std::string_view key,
+                          std::string_view value) const;
+  void WriteProfileInt(std::string_view section, std::string_view key, int32_t value) const;
+  void DeleteProfileValue(std::string_view section, std::string_view key) const;
+  void DeleteProfileSection(std::string_view section) const;
+
+  /// 1 portrait, 2 landscape (any other value: nothing) for the coming prints.
+  void SetPrintOrientation(int32_t orientation);
+  int32_t GetPrintOrientation() const { return m_nPrintOrientation; }
+  /// Setting "PreComputePages".
+  int32_t IsPreComputePages() const;
+  /// Label of runners without club or licence (setting "IndividualString").
+  std::string GetIndividualString() const;
+
+ private:
+  void MigrateSettingsFile();
+  void ReadFirstSettings();
+  void ReadSecondSettings();
+  void LoadReferenceTexts();
+  void OpenCommandLineFile();
+  void StartSplashTimer();
+
+  CRimboCommandLine m_commandLine;
+  std::unique_ptr<platform::NamedMutex> m_instanceMutex;
+  std::unique_ptr<CRimboDoc> m_pDoc;
+  std::unique_ptr<CMainFrame> m_pMainFrame;
+  bool m_bFirstInstance = true;
+  int32_t m_nPrintOrientation = 1;
+};
+
+/// The one application object of the process.
+extern CRimboApp theApp;

@@ -1,0 +1,111 @@
+#include "services/archive_7z.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "services/globals.h"
+#include "services/paths.h"
+#include "services/settings.h"
+
+namespace {
+
+// The federation makes every archive with this one password; a setting may replace it.
+constexpr const char* kBuiltInArchivePassword = "Fz8#Lq2mVr7!tKw4Hc9$Pn3xBd6&Gs1j";
+
+std::string Format(const char* format, int value) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The extraction gets a folder of its own, so that a failure can remove everything it left
+// without touching what the target folder already held.
+std::string MakeFreshFolder(const std::string& targetFolder) {
+  if (!MakeDirectoryTree(targetFolder)) return {};
+  std::string pattern = platform::ToFsPath(targetFolder + "/7z-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return platform::FromFsPath(pattern);
+}
+
+void RemoveFreshFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(platform::ToFsPath(folder), ec);
+}
+
+bool IsPlainFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(platform::ToFsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int Extract(const std::string& archivePath, const std::string& folder, std::string& filePath,
+            std::string& errorText) {
+  // 7z reads every argument that begins with "-" as a switch, the archive's name included.
+  std::string archive = archivePath;
+  if (!archive.empty() && archive.front() == '-') archive = "./" + archive;
+  const std::vector<std::string> argv = {
+      "7z", "x", archive, "-y", "-o" + folder, "-p" + GetFederationArchivePassword(), "-r"};
+  int exitCode = 0;
+  const int startError = platform::SpawnProcess(argv, true, &exitCode);
+  if (startError != 0) {
+    errorText = g_bLangFR ? "Impossible de lancer 7zip : " : "Cannot run 7zip: ";
+    errorText += std::generic_category().message(startError);
+    return -1;
+  }
+  if (exitCode != 0) {
+    errorText = Format(g_bLangFR ? "Erreur 7zip (err %d)" : "7zip failed (err %d)", exitCode);
+    return exitCode;
+  }
+
+  std::vector<std::string> files;
+  ListFilesInFolder(folder, files, "*.*");
+  if (files.size() != 1) {
+    errorText = Format("Zip archive does not contain exactly one file. %d files found",
+                       static_cast<int>(files.size()));
+    return 1;
+  }
+  // A link would hand the importer a file outside the folder.
+  if (!IsPlainFile(files.front())) {
+    errorText = "Zip archive does not contain exactly one file. 0 files found";
+    return 1;
+  }
+  filePath = files.front();
+  return 0;
+}
+
+}  // namespace
+
+std::string GetFederationArchivePassword() {
+  return GetSettingString(FEDERATION_ARCHIVE_PASSWORD_SECTION, FEDERATION_ARCHIVE_PASSWORD_KEY,
+                          kBuiltInArchivePassword);
+}
+
+int Extract7zSingleFile(const std::string& archivePath, const std::string& targetFolder,
+                        std::string& filePath, std::string& errorText) {
+  std::string folder;
+  try {
+    folder = MakeFreshFolder(targetFolder);
+    if (folder.empty()) {
+      errorText =
+          (g_bLangFR ? "Impossible de créer un dossier dans " : "Cannot create a folder in ") +
+          targetFolder;
+      return -1;
+    }
+    const int result = Extract(archivePath, folder, filePath, errorText);
+    if (result != 0) RemoveFreshFolder(folder);
+    return result;
+  } catch (const std::exception&) {
+    errorText = "Unzip crashed...";
+    RemoveFreshFolder(folder);
+    return -1;
+  }
+}

@@ -1,0 +1,55 @@
+#include "services/doc_locker.h"
+
+#include <mutex>
+
+namespace {
+
+// Created on first use, before any worker thread starts, and kept until the process ends.
+std::recursive_mutex& DocLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// Diagnostics of the holder, written only by the thread that owns the competition lock.
+std::mutex g_holderMutex;
+std::optional<DocLockHolder> g_holder;
+thread_local int t_depth = 0;
+
+void Entered(const std::string& operation) {
+  if (t_depth++ > 0) return;
+  std::scoped_lock lock(g_holderMutex);
+  g_holder = DocLockHolder{operation, std::this_thread::get_id(), std::chrono::steady_clock::now()};
+}
+
+void Leaving() {
+  if (--t_depth > 0) return;
+  std::scoped_lock lock(g_holderMutex);
+  g_holder.reset();
+}
+
+}  // namespace
+
+CDocLocker::CDocLocker(std::string operation) : m_strOperation(std::move(operation)) {
+  DocLock().lock();
+  Entered(m_strOperation);
+}
+
+CDocLocker::~CDocLocker() {
+  Leaving();
+  DocLock().unlock();
+}
+
+std::optional<DocLockHolder> GetDocLockHolder() {
+  std::scoped_lock lock(g_holderMutex);
+  return g_holder;
+}
+
+void EnterDocCriticalSection() {
+  DocLock().lock();
+  Entered("EnterDocCriticalSection");
+}
+
+void LeaveDocCriticalSection() {
+  Leaving();
+  DocLock().unlock();
+}

@@ -1,0 +1,209 @@
+#include "services/logging.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "services/file_operations.h"
+#include "services/globals.h"
+#include "services/paths.h"
+#include "services/res_strings.h"
+#include "services/text_encoding.h"
+#include "services/text_utils.h"
+#include "services/zip_files.h"
+
+namespace {
+
+std::atomic<ILogWindowOutput*> g_logWindow{nullptr};
+
+// The run log is named once; the import log belongs to the user-interface thread but is read
+// by every thread that logs.
+std::mutex g_logNamesLock;
+std::string g_runLogFile;
+std::string g_importLogFile;
+std::string g_lastImportLogFile;
+
+std::string ImportLogFile() {
+  std::scoped_lock lock(g_logNamesLock);
+  return g_importLogFile;
+}
+
+// One write() on a file opened for appending: the line lands whole at the end of the file,
+// whatever other threads or processes append at the same moment.
+void AppendLine(const std::string& path, const std::string& line) {
+  if (path.empty()) return;
+  const int fd =
+      ::open(platform::ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return;  // the line is lost; logging never fails its caller
+  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+  ::close(fd);
+}
+
+std::string FormatLine(uint16_t flags, const char* format, va_list args) {
+  char buffer[LOG_LINE_BUFFER];
+  const std::string stamp = GetLogTimestamp();
+  int prefix = 0;
+  if (flags & LOG_ERROR)
+    prefix = std::snprintf(buffer, sizeof buffer, "%s: %s : ", stamp.c_str(),
+                           g_bLangFR ? "ERREUR" : "ERROR");
+  else if (flags & LOG_WARNING)
+    prefix = std::snprintf(buffer, sizeof buffer, "%s: %s : ", stamp.c_str(), "WARNING");
+  else
+    prefix = std::snprintf(buffer, sizeof buffer, "%s: ", stamp.c_str());
+  // Room is kept for CR LF and the terminator: a long message is cut, the prefix stays.
+  const size_t room = sizeof buffer - 2 - static_cast<size_t>(prefix);
+  const int message = std::vsnprintf(buffer + prefix, room, format ? format : "", args);
+  size_t length = static_cast<size_t>(prefix);
+  if (message > 0) length += std::min(static_cast<size_t>(message), room - 1);
+  return std::string(buffer, length);
+}
+
+std::string WriteLine(uint16_t flags, const char* format, va_list args) {
+  const std::string line = FormatLine(flags, format, args);
+  const std::string withEnd = line + "\r\n";
+  if (flags & LOG_IMPORT)
+    AppendLine(ImportLogFile(), withEnd);
+  else
+    AppendLine(GetLogFileName(), withEnd);
+  if (flags & LOG_WINDOW) {
+    if (ILogWindowOutput* window = g_logWindow.load()) window->PostLine(flags, withEnd);
+  }
+  return line;
+}
+
+}  // namespace
+
+void SetLogWindowOutput(ILogWindowOutput* output) { g_logWindow.store(output); }
+
+std::string LogMessage(uint16_t flags, const char* formatEn, const char* formatFr, ...) {
+  va_list args;
+  va_start(args, formatFr);
+  std::string line = WriteLine(flags, g_bLangFR ? formatFr : formatEn, args);
+  va_end(args);
+  return line;
+}
+
+std::string LogMessageRes(uint16_t flags, int nID, ...) {
+  const std::string format = LoadResString(nID, "Ressource chaine non trouvée");
+  va_list args;
+  va_start(args, nID);
+  std::string line = WriteLine(flags, format.c_str(), args);
+  va_end(args);
+  return line;
+}
+
+std::string GetLogTimestamp() {
+  const platform::LocalTime t = platform::LocalNow();
+  char text[64];
+  std::snprintf(text, sizeof text, "%02d-%02d-%d %02d:%02d:%02d", t.day, t.month, t.year, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+std::string GetLogFolder() { return GetLogFilesFolder() + "/Logs-" + GetCurrentDateText(); }
+
+void EnsureLogFolder() {
+  const std::string folder = GetLogFolder();
+  if (!platform::IsFolder(folder)) MakeDirectoryTree(folder);
+}
+
+void OpenLogFile() {
+  {
+    std::scoped_lock lock(g_logNamesLock);
+    if (g_runLogFile.empty()) {
+      EnsureLogFolder();
+      g_runLogFile =
+          GetLogFolder() + "/Log-" + GetCurrentDateText() + "-" + GetCurrentTimeText() + ".txt";
+    }
+  }
+  if (ILogWindowOutput* window = g_logWindow.load()) window->EnsureCreated();
+}
+
+void ShowLogFileInExplorer() {
+  EnsureLogFolder();
+  ShellOpen(GetLogFolder());
+}
+
+std::string GetLogFileName() {
+  {
+    std::scoped_lock lock(g_logNamesLock);
+    if (!g_runLogFile.empty()) return g_runLogFile;
+  }
+  OpenLogFile();
+  std::scoped_lock lock(g_logNamesLock);
+  return g_runLogFile;
+}
+
+void BeginImportLog(const std::string& name) {
+  const std::string path = GetLogFolder() + "/Log-" + GetCurrentDateText() + "-" +
+                           GetCurrentTimeText() + "-" + name + ".txt";
+  // An import after midnight writes into a day folder the start-up did not make.
+  EnsureLogFolder();
+  std::scoped_lock lock(g_logNamesLock);
+  g_importLogFile = path;
+}
+
+void EndImportLog() {
+  std::scoped_lock lock(g_logNamesLock);
+  g_lastImportLogFile = g_importLogFile;
+  g_importLogFile.clear();
+}
+
+std::string GetImportLogFile() { return ImportLogFile(); }
+
+std::string GetLastImportLogFile() {
+  std::scoped_lock lock(g_logNamesLock);
+  return g_lastImportLogFile;
+}
+
+void ArchiveOldLogFolders(int days) {
+  std::vector<std::string> folders;
+  ListSubfolders(GetLogFilesFolder(), folders, "Logs-*");
+  const std::string cutOff = GetDateTextOffset(-days);
+  for (const std::string& folder : folders) {
+    std::string name = GetFileNamePart(folder);
+    MakeUpper(name);
+    if (name.rfind("LOGS-", 0) != 0) continue;
+    const std::string date = name.substr(5);
+    if (date.size() != 8 || !(date < cutOff)) continue;
+    LogMessage(LOG_WINDOW, "$$ Archiving log dir %s", "$$ Archivage des logs de %s",
+               folder.c_str());
+    if (_zpZipDir(folder, folder + ".zip") != 0) {
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot archive log dir %s",
+                 "Erreur lors de l'archivage des logs de %s", folder.c_str());
+      continue;
+    }
+    DeleteFolderTree(folder, true);
+    if (platform::IsFolder(folder))
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot remove archived log dir %s",
+                 "Impossible de supprimer les logs archivés de %s", folder.c_str());
+  }
+}
+
+void PurgeOldLogArchives(int days) {
+  std::vector<std::string> files;
+  ListFilesInFolder(GetLogFilesFolder(), files, "Logs-*.zip");
+  const std::string cutOff = GetDateTextOffset(-days);
+  for (const std::string& file : files) {
+    std::string name = GetFileNamePart(file);
+    MakeUpper(name);
+    if (name.rfind("LOGS-", 0) != 0) continue;
+    const std::string date = name.substr(5, name.find('.', 5) - 5);
+    if (date.size() != 8 || !(date < cutOff)) continue;
+    if (DeleteFileForce(file))
+      LogMessage(LOG_WINDOW, "$$ Removing old archived logfile %s",
+                 "$$ Suppression de l'archive de logs %s", file.c_str());
+    else
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot remove old archived logfile %s",
+                 "Impossible de supprimer l'archive de logs %s", file.c_str());
+  }
+}

@@ -1,0 +1,259 @@
+#include "services/settings.h"
+
+#include <cstdio>
+#include <locale>
+#include <sstream>
+
+#include "platform/ini_file.h"
+#include "platform/legacy_store.h"
+#include "services/paths.h"
+#include "services/profile_file.h"
+#include "services/text_encoding.h"
+
+namespace {
+
+constexpr std::string_view kRegistryKey = "Software\\Taluvek\\Rimbo";
+
+std::string Cut(std::string text) {
+  if (text.size() > kMaxSettingText) text.resize(kMaxSettingText);
+  return text;
+}
+
+bool ScanRect(const std::string& text, platform::Rect& rect) {
+  int l = 0, t = 0, r = 0, b = 0;
+  if (std::sscanf(text.c_str(), "[%d,%d,%d,%d]", &l, &t, &r, &b) != 4) return false;
+  rect = platform::Rect{l, t, r, b};
+  return true;
+}
+
+std::string SectionKey(std::string_view section) {
+  std::string key(kRegistryKey);
+  key += '\\';
+  key += section;
+  return key;
+}
+
+platform::LegacyStore Registry() { return platform::LegacyStore(GetLegacyStorePath()); }
+
+}  // namespace
+
+std::string g_strSettingsPath;
+
+std::string ReadProfileString(std::string_view section, std::string_view key,
+                              std::string_view defaultValue) {
+  if (!g_strSettingsPath.empty())
+    return ReadIniFileString(section, key, defaultValue, g_strSettingsPath);
+  auto value = Registry().Read(SectionKey(section), key);
+  if (!value) return std::string(defaultValue);
+  std::string text =
+      value->type == platform::LegacyValue::Dword ? std::to_string(value->dword) : value->text;
+  if (text.size() > kMaxSettingText) text.resize(kMaxSettingText);
+  return text;
+}
+
+int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue) {
+  if (!g_strSettingsPath.empty())
+    return ReadIniFileInt(section, key, defaultValue, g_strSettingsPath);
+  auto value = Registry().Read(SectionKey(section), key);
+  if (!value) return defaultValue;
+  if (value->type == platform::LegacyValue::Dword) return static_cast<int32_t>(value->dword);
+  return value->text.empty() ? defaultValue : platform::ParseProfileInt(value->text);
+}
+
+void StoreProfileString(std::string_view section, std::string_view key, std::string_view value) {
+  if (!g_strSettingsPath.empty())
+    WriteIniFileString(section, key, value, g_strSettingsPath);
+  else
+    (void)Registry().WriteString(SectionKey(section), key, value);
+}
+
+void StoreProfileInt(std::string_view section, std::string_view key, int32_t value) {
+  if (!g_strSettingsPath.empty())
+    WriteIniFileString(section, key, std::to_string(value), g_strSettingsPath);
+  else
+    (void)Registry().WriteDword(SectionKey(section), key, static_cast<uint32_t>(value));
+}
+
+void RemoveProfileValue(std::string_view section, std::string_view key) {
+  if (!g_strSettingsPath.empty())
+    DeleteIniFileKey(section, key, g_strSettingsPath);
+  else
+    (void)Registry().DeleteValue(SectionKey(section), key);
+}
+
+void RemoveProfileSection(std::string_view section) {
+  if (!g_strSettingsPath.empty())
+    DeleteIniFileSection(section, g_strSettingsPath);
+  else
+    (void)Registry().DeleteKey(SectionKey(section));
+}
+
+std::string GetSettingString(std::string_view section, std::string_view key,
+                             std::string_view defaultValue) {
+  return ReadProfileString(section, key, defaultValue);
+}
+
+void WriteSettingString(std::string_view section, std::string_view key, std::string_view value) {
+  StoreProfileString(section, key, value);
+}
+
+int32_t GetSettingInt(std::string_view section, std::string_view key, int32_t defaultValue) {
+  return ReadProfileInt(section, key, defaultValue);
+}
+
+void WriteSettingInt(std::string_view section, std::string_view key, int32_t value) {
+  StoreProfileInt(section, key, value);
+}
+
+int32_t GetSettingBool(std::string_view section, std::string_view key, bool defaultValue) {
+  return ReadProfileInt(section, key, defaultValue ? 1 : 0);
+}
+
+void WriteSettingBool(std::string_view section, std::string_view key, bool value) {
+  StoreProfileInt(section, key, value ? 1 : 0);
+}
+
+std::string GetSettingStringOrCreate(std::string_view section, std::string_view key,
+                                     std::string_view defaultValue) {
+  std::string value = ReadProfileString(section, key, kSettingAbsentText);
+  if (value != kSettingAbsentText) return value;
+  StoreProfileString(section, key, defaultValue);
+  return std::string(defaultValue);
+}
+
+platform::Rect GetSettingRect(std::string_view section, std::string_view key) {
+  return GetSettingRect(section, key, platform::Rect{});
+}
+
+platform::Rect GetSettingRect(std::string_view section, std::string_view key,
+                              const platform::Rect& defaultValue) {
+  const std::string text = ReadProfileString(section, key, "");
+  platform::Rect rect;
+  if (text.empty() || !ScanRect(text, rect)) return defaultValue;
+  return rect;
+}
+
+void WriteSettingRect(std::string_view section, std::string_view key, const platform::Rect& rect) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "[%d,%d,%d,%d]", rect.left, rect.top, rect.right,
+                rect.bottom);
+  StoreProfileString(section, key, buffer);
+}
+
+std::vector<int32_t> GetSettingIntList(std::string_view section, std::string_view key) {
+  std::vector<int32_t> values;
+  const std::string text = ReadProfileString(section, key, "");
+  if (text.empty()) return values;
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  char c = 0;
+  in >> c;  // the opening brace, whatever it is
+  while (in) {
+    int32_t value = 0;
+    if (in >> value) values.push_back(value);
+    if (!(in >> c) || c == '}') break;
+  }
+  return values;
+}
+
+void WriteSettingIntList(std::string_view section, std::string_view key,
+                         const std::vector<int32_t>& values) {
+  std::string text = "{";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(values[i]);
+  }
+  text += "}";
+  StoreProfileString(section, key, text);
+}
+
+void DeleteSetting(std::string_view section, std::string_view key) {
+  RemoveProfileValue(section, key);
+}
+
+void DeleteSettingsSection(std::string_view section) { RemoveProfileSection(section); }
+
+std::string ReadIniFileString(std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::string_view file) {
+  auto value = platform::ReadIniValue(file, section, key);
+  return Cut(value ? std::move(*value) : std::string(defaultValue));
+}
+
+int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t defaultValue,
+                       std::string_view file) {
+  auto value = platform::ReadIniValue(file, section, key);
+  if (!value || value->empty()) return defaultValue;
+  return platform::ParseProfileInt(*value);
+}
+
+void WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
+                        std::string_view file) {
+  (void)platform::WriteIniValue(file, section, key, value);
+}
+
+void DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file) {
+  (void)platform::DeleteIniValue(file, section, key);
+}
+
+void DeleteIniFileSection(std::string_view section, std::string_view file) {
+  (void)platform::DeleteIniSectionOf(file, section);
+}
+
+void RenameIniFileKey(std::string_view oldSection, std::string_view oldKey,
+                      std::string_view newSection, std::string_view newKey, std::string_view file) {
+  const std::string value = ReadIniFileString(oldSection, oldKey, kIniOldValueNotFound, file);
+  if (value == kIniOldValueNotFound) return;
+  WriteIniFileString(newSection, newKey, value, file);
+  DeleteIniFileKey(oldSection, oldKey, file);
+}
+
+std::string ReadIniString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue, std::string_view file) {
+  return ReadIniFileString(section, key, defaultValue, file);
+}
+
+int32_t ReadIniInt(std::string_view section, std::string_view key, int32_t defaultValue,
+                   std::string_view file) {
+  return ReadIniFileInt(section, key, defaultValue, file);
+}
+
+double ReadIniReal(std::string_view section, std::string_view key, double defaultValue,
+                   std::string_view file) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%f", defaultValue);
+  const std::string text = ReadIniFileString(section, key, buffer, file);
+  double number = 0;
+  if (std::sscanf(text.c_str(), "%lf", &number) != 1) return defaultValue;
+  return ParseDecimal(text);
+}
+
+std::string GetLegacyStorePath() {
+  const std::string folder = GetCommonDataFolder();
+  if (folder.empty()) return {};
+  return folder + "/Registry.ini";
+}
+
+int EnumRegistrySections(std::vector<std::string>& list) {
+  for (std::string& name : platform::LegacyStore(GetLegacyStorePath()).EnumSubKeys(kRegistryKey))
+    list.push_back(std::move(name));
+  return static_cast<int>(list.size());
+}
+
+void CopyRegistrySectionToIni(std::string_view section, CProfileFile& file) {
+  std::string key(kRegistryKey);
+  key += '\\';
+  key += section;
+  for (const auto& [name, value] : platform::LegacyStore(GetLegacyStorePath()).EnumValues(key)) {
+    if (value.type == platform::LegacyValue::Dword)
+      file.WriteInt(section, name, static_cast<int32_t>(value.dword));
+    else
+      file.WriteString(section, name, value.text);
+  }
+}
+
+void MigrateRegistryToIni(std::string_view iniPath) {
+  std::vector<std::string> sections;
+  if (EnumRegistrySections(sections) == 0) return;
+  CProfileFile file{std::string(iniPath)};
+  for (const std::string& section : sections) CopyRegistrySectionToIni(section, file);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geometry.h"
+
+class CProfileFile;
+
+// The settings store. Every setting is a text under a section and a key, in "Rimbo.ini" once
+// start-up has set g_strSettingsPath, in the legacy store before. Reads never fail: an
+// absent value gives the default. There is no cache: every read goes to the file.
+
+/// Texts are read up to this many characters; longer values are cut.
+constexpr size_t kMaxSettingText = 2047;
+/// Absent-value marker of GetSettingStringOrCreate (never stored).
+constexpr const char* kSettingAbsentText = "<value-we'll-never-meet>";
+/// Absent-value marker of RenameIniFileKey (never stored).
+constexpr const char* kIniOldValueNotFound = "<old-value-not-found>";
+
+/// Path of "Rimbo.ini"; empty until start-up sets it, never changed afterwards. Worker threads
+/// start only after it is set. The application object shows it as m_strIniPath.
+extern std::string g_strSettingsPath;
+
+// The store itself: the settings file once its path is set, the legacy store before.
+std::string ReadProfileString(std::string_view section, std::string_view key,
+                              std::string_view defaultValue);
+int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue);
+void StoreProfileString(std::string_view section, std::string_view key, std::string_view value);
+void StoreProfileInt(std::string_view section, std::string_view key, int32_t value);
+void RemoveProfileValue(std::string_view section, std::string_view key);
+void RemoveProfileSection(std::string_view section);
+
+std::string GetSettingString(std::string_view section, std::string_view key,
+                             std::string_view defaultValue);
+void WriteSettingString(std::string_view section, std::string_view key, std::string_view value);
+int32_t GetSettingInt(std::string_view section, std::string_view key, int32_t defaultValue);
+void WriteSettingInt(std::string_view section, std::string_view key, int32_t value);
+/// The stored integer unchanged (2 stays 2): callers test it for non-zero.
+int32_t GetSettingBool(std::string_view section, std::string_view key, bool defaultValue);
+/// Stores "0" or "1".
+void WriteSettingBool(std::string_view section, std::string_view key, bool value);
+/// As GetSettingString, but an absent key is created with the default.
+std::string GetSettingStringOrCreate(std::string_view section, std::string_view key,
+                                     std::string_view defaultValue);
+/// The rectangle stored as "[%d,%d,%d,%d]"; the empty rectangle when absent or malformed.
+platform::Rect GetSettingRect(std::string_view section, std::string_view key);
+/// The same with the caller's default for an absent or malformed value.
+platform::Rect GetSettingRect(std::string_view section, std::string_view key,
+                              const platform::Rect& defaultValue);
+void WriteSettingRect(std::string_view section, std::string_view key, const platform::Rect& rect);
+/// The list stored as "{0, 1, 2}"; empty when absent; reading stops at the first bad item.
+std::vector<int32_t> GetSettingIntList(std::string_view section, std::string_view key);
+void WriteSettingIntList(std::string_view section, std::string_view key,
+                         const std::vector<int32_t>& values);
+void DeleteSetting(std::string_view section, std::string_view key);
+void DeleteSettingsSection(std::string_view section);
+
+// Any profile file named by its path (the last argument).
+
+std::string ReadIniFileString(std::string_view section, std::string_view key,
+                              std::string_view defaultValue, std::string_view file);
+int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t defaultValue,
+                       std::string_view file);
+void WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
+                        std::string_view file);
+void DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file);
+void DeleteIniFileSection(std::string_view section, std::string_view file);
+/// Moves a value to a new section and key when it exists (an empty value moves too).
+void RenameIniFileKey(std::string_view oldSection, std::string_view oldKey,
+                      std::string_view newSection, std::string_view newKey, std::string_view file);
+std::string ReadIniString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue, std::string_view file);
+int32_t ReadIniInt(std::string_view section, std::string_view key, int32_t defaultValue,
+                   std::string_view file);
+/// A real with "." or "," as decimal separator; the default when the value is no number.
+double ReadIniReal(std::string_view section, std::string_view key, double defaultValue,
+                   std::string_view file);
+
+// The older settings of the legacy store ("Software\Taluvek\Rimbo" of the current user).
+
+/// The legacy store's file: "Registry.ini" in the common data folder; empty when unavailable.
+std::string GetLegacyStorePath();
+/// Appends the name of every section of the older settings; returns the list's size.
+int EnumRegistrySections(std::vector<std::string>& list);
+/// Copies one section's values (integers as signed decimal, texts as they are).
+void CopyRegistrySectionToIni(std::string_view section, CProfileFile& file);
+/// Copies every older section into the settings file; the older settings stay in place.
+void MigrateRegistryToIni(std::string_view iniPath);

@@ -1,0 +1,300 @@
+#include "services/text_utils.h"
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/clock.h"
+#include "services/globals.h"
+
+namespace {
+
+using FoldTable = std::array<unsigned char, 256>;
+
+FoldTable MakeTable(std::initializer_list<std::pair<std::string_view, char>> rows) {
+  FoldTable table{};
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
+  for (const auto& [letters, plain] : rows)
+    for (char c : letters) table[static_cast<unsigned char>(c)] = static_cast<unsigned char>(plain);
+  return table;
+}
+
+// Names compare and sort without accents. The literals are Windows-1252 at run time.
+const FoldTable& FullTable() {
+  static const FoldTable table = MakeTable({
+      {"âáàäåãÂÄÁÀÃ", 'a'},
+      {"éêèëÉÊËÈ", 'e'},
+      {"îïíìÎÏ", 'i'},
+      {"ôöóòÔÖ", 'o'},
+      {"ûùúüÛÜÚÙ", 'u'},
+      {"ÿ", 'y'},
+      {"çÇ", 'c'},
+      {"Ññ", 'n'},
+  });
+  return table;
+}
+
+// First-name keys use the older, shorter table; it also turns dashes into blanks.
+const FoldTable& ShortTable() {
+  static const FoldTable table = MakeTable({
+      {"âáàäÂÄ", 'a'},
+      {"éêèëÊË", 'e'},
+      {"îïÎÏ", 'i'},
+      {"ôöÔÖ", 'o'},
+      {"ûùüÛÜ", 'u'},
+      {"ÿ", 'y'},
+      {"çÇ", 'c'},
+      {"-", ' '},
+  });
+  return table;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void FoldAndUpper(std::string& text, const FoldTable& table) {
+  for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  MakeUpper(text);
+}
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Reads an integer the way "%d" does: blanks, an optional sign, then digits; the rest is left.
+// Returns false when no digit follows.
+bool ScanInt(std::string_view& text, int& value) {
+  size_t pos = 0;
+  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  const size_t digitsStart = pos;
+  int64_t v = 0;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    if (v < std::numeric_limits<int>::max()) v = v * 10 + (text[pos] - '0');
+    ++pos;
+  }
+  if (pos == digitsStart) return false;
+  if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();
+  value = static_cast<int>(negative ? -v : v);
+  text.remove_prefix(pos);
+  return true;
+}
+
+// Reads a whole field as "%d" would: leading number, anything after it ignored.
+bool ScanIntField(std::string_view text, int& value) { return ScanInt(text, value); }
+
+// Two-digit years fall into the window of the last hundred years: in 2026, 5 is 2005 and 26 is
+// 1926. A year given with four digits is taken as written, so that 1915 stays 1915.
+int ApplyYearWindow(int year) {
+  if (year >= 100) return year;
+  const int window = platform::LocalNow().year - 2000;
+  year += 1900;
+  if (year < 1900 + window) year += 100;
+  return year;
+}
+
+bool IsDayMonthValid(int day, int month) {
+  return day >= 1 && day <= 31 && month >= 1 && month <= 12;
+}
+
+}  // namespace
+
+void MakeUpperNoAccent(std::string& text) { FoldAndUpper(text, FullTable()); }
+
+void MakeUpperNoAccentNoDash(std::string& text) { FoldAndUpper(text, ShortTable()); }
+
+int CompareNoCaseNoAccent(std::string_view a, std::string_view b) {
+  std::string left(a);
+  std::string right(b);
+  for (std::string* s : {&left, &right}) {
+    for (char& c : *s) c = LowerAscii(c);
+    MakeUpperNoAccent(*s);
+  }
+  const int r = left.compare(right);  // unsigned byte order, as strcmp
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (LowerAscii(text[i]) != LowerAscii(prefix[i])) return false;
+  return true;
+}
+
+void MakeUpper(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+std::string_view TrimWhiteSpace(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsAllDigits(std::string_view text) {
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+void TrimBlanks(std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    text.clear();
+    return;
+  }
+  const size_t last = text.find_last_not_of(' ');
+  text = text.substr(first, last - first + 1);
+}
+
+void SplitString(std::string_view text, std::string_view separators,
+                 std::vector<std::string>& list) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (separators.find(text[i]) != std::string_view::npos) {
+      list.emplace_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) list.emplace_back(text.substr(start));
+}
+
+std::string GetField(std::string_view text, int index, char separator) {
+  size_t start = 0;
+  for (int i = 0; i < index; ++i) {
+    const size_t next = text.find(separator, start);
+    if (next == std::string_view::npos) return {};
+    start = next + 1;
+  }
+  const size_t end = text.find(separator, start);
+  return std::string(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
+}
+
+int CountFields(std::string_view text, char separator) {
+  int count = 1;
+  for (char c : text)
+    if (c == separator) ++count;
+  return count;
+}
+
+bool MatchWildcard(std::string_view pattern, std::string_view text) {
+  // match[j] holds whether pattern[i+1..] matches text[j..] while row i is computed, from the
+  // pattern's end backwards. A literal character is tried before "*" is taken as a wildcard, so
+  // that a "*" in the text is matched by a "*" in the pattern first.
+  const size_t np = pattern.size();
+  const size_t nt = text.size();
+  std::vector<char> next(nt + 1, 0);
+  std::vector<char> current(nt + 1, 0);
+  next[nt] = 1;  // empty pattern matches only the empty text
+  for (size_t i = np; i-- > 0;) {
+    const char p = pattern[i];
+    const bool lastStar = p == '*' && i + 1 == np;
+    // suffixAny[j]: some k >= j with next[k]
+    char suffixAny = 0;
+    for (size_t j = nt + 1; j-- > 0;) {
+      suffixAny = suffixAny || next[j];
+      bool m;
+      if (j < nt && (p == text[j] || p == '?')) {
+        m = next[j + 1];
+      } else if (p == '*') {
+        m = lastStar || suffixAny;
+      } else {
+        m = false;
+      }
+      current[j] = m;
+    }
+    std::swap(next, current);
+  }
+  return next[0];
+}
+
+bool ParseDigitsToInt(std::string_view text, int32_t& value) {
+  value = 0;
+  text = TrimWhiteSpace(text);
+  if (text.empty() || text.size() > 10 || !IsAllDigits(text)) return false;
+  int64_t v = 0;
+  for (char c : text) v = v * 10 + (c - '0');
+  if (v > std::numeric_limits<int32_t>::max()) return false;
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ParseDate(std::string_view text, int& day, int& month, int& year) {
+  day = month = year = 0;
+  const std::string_view trimmed = TrimWhiteSpace(text);
+  if (trimmed.empty()) return true;
+
+  if (trimmed.size() == 8 && trimmed.find_first_of("/-:.") == std::string_view::npos) {
+    const bool yearRead = ScanIntField(trimmed.substr(0, 4), year);
+    const bool monthRead = ScanIntField(trimmed.substr(4, 2), month);
+    const bool dayRead = ScanIntField(trimmed.substr(6, 2), day);
+    if (yearRead && monthRead && dayRead && !IsDayMonthValid(day, month)) {
+      day = month = 0;
+      return false;
+    }
+    return true;
+  }
+
+  if (trimmed.size() == 4) return ScanIntField(trimmed, year);
+
+  std::string s(trimmed);
+  for (char& c : s)
+    if (c == '.' || c == ':' || c == '-') c = '/';
+  std::string_view rest = s;
+  int numbers[3] = {0, 0, 0};
+  int count = 0;
+  while (count < 3 && ScanInt(rest, numbers[count])) {
+    ++count;
+    if (count < 3) {
+      if (rest.empty() || rest.front() != '/') break;
+      rest.remove_prefix(1);
+    }
+  }
+  if (count == 3) {
+    day = g_bLangFR ? numbers[0] : numbers[1];
+    month = g_bLangFR ? numbers[1] : numbers[0];
+    year = ApplyYearWindow(numbers[2]);
+    if (!IsDayMonthValid(day, month)) {
+      day = month = 0;
+      return false;
+    }
+    return true;
+  }
+  if (count >= 1) {
+    year = ApplyYearWindow(numbers[0]);
+    return true;
+  }
+  return false;
+}
+
+bool IsUpperAlnumLine(std::string_view line) {
+  for (char c : line) {
+    if (c == '\n') break;
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+void UnscrambleLine(std::string& line) {
+  const auto hexValue = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string decoded;
+  // Decoding stops at the first pair that is not two hexadecimal digits (a lone last digit
+  // included): what follows it cannot be read back reliably.
+  for (size_t i = 0; i + 1 < line.size() && line[i] != '\n' && line[i + 1] != '\n'; i += 2) {
+    const int hi = hexValue(line[i]);
+    const int lo = hexValue(line[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    decoded.push_back(static_cast<char>(~((hi << 4) | lo) & 0xFF));
+  }
+  decoded.push_back('\n');
+  line = std::move(decoded);
+}

@@ -1,0 +1,355 @@
+// rimbo32 as the timekeeper starts it: its own process on the display, a fresh data root and
+// runtime folder, a second instance beside it, a line from another process on its console,
+// and a clean end on the session's close request.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/log_window.h"
+#include "app/mailslot.h"
+#include "testkit/testkit.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kDeadline = 60s;
+
+// Starts a program with its output in files; the process id, -1 when it could not start.
+pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for the end of a child; its exit code (128 + signal), nothing on the deadline.
+std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds deadline) {
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return std::nullopt;
+  pollfd p{fd, POLLIN, 0};
+  const int ready = poll(&p, 1, static_cast<int>(deadline.count()));
+  close(fd);
+  if (ready != 1) return std::nullopt;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A program run to its end, its output kept in `out`; its exit code.
+int RunTool(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+  const pid_t pid = Spawn(argv, out, err);
+  if (pid < 0) return -1;
+  return WaitExit(pid, kDeadline).value_or(-1);
+}
+
+// Looks again and again until `done` holds or the deadline passes: the other process gives no
+// signal of its own when it has written a line or shown a window.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds deadline = kDeadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// A TCP port nobody listens on now.
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+bool Listens(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &t);
+  return text;
+}
+
+// A picture of the display as 8-bit RGB: PPM of the whole screen or of one window.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+  // Pixels darker than the window's greys: the drawn text.
+  int64_t DarkPixels(int top) const {
+    int64_t n = 0;
+    for (int y = std::max(top, 0); y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&rgb[(size_t(y) * width + x) * 3]);
+        if (p[0] < 90 && p[1] < 90 && p[2] < 90) ++n;
+      }
+    }
+    return n;
+  }
+};
+
+class Rimbo32Process : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    m_resultPort = FreePort();
+    m_detectPort = FreePort();
+    ASSERT_NE(m_resultPort, 0);
+    ASSERT_NE(m_detectPort, 0);
+    testkit::WriteFile(m_data.Path() / "Taluvek/Rimbo/Rimbo.ini",
+                       "[ResultServer]\r\nPort=" + std::to_string(m_resultPort) +
+                           "\r\n[DetectServer]\r\nPort=" + std::to_string(m_detectPort) + "\r\n");
+  }
+
+  void TearDown() override {
+    // A child the test did not see end is still running (or a zombie): it goes now.
+    int status = 0;
+    for (pid_t pid : m_children) {
+      if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        (void)WaitExit(pid, kDeadline);
+      }
+    }
+  }
+
+  pid_t StartRimbo(const std::string& name) {
+    const pid_t pid = Spawn({RIMBO32_PATH}, m_work / (name + ".out"), m_work / (name + ".err"));
+    if (pid > 0) m_children.push_back(pid);
+    return pid;
+  }
+
+  fs::path LogFolder() const { return m_data.Path() / "Taluvek/Rimbo/Logfiles"; }
+
+  // Every line the instances wrote to their run logs (the files are Windows-1252).
+  std::string AllLogs() const {
+    std::string all;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(LogFolder(), ec)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".txt")
+        all += testkit::ReadFile(entry.path());
+    }
+    return all;
+  }
+
+  bool Logged(const std::string& text) const { return AllLogs().find(text) != std::string::npos; }
+
+  static std::string Thread(pid_t pid) {
+    char text[32];
+    std::snprintf(text, sizeof text, "thread 0x%08X", static_cast<unsigned>(pid));
+    return text;
+  }
+
+  // The visible windows of a process whose title matches `pattern`.
+  std::vector<std::string> Windows(pid_t pid, const std::string& pattern) {
+    const fs::path out = m_work / "xdotool.txt";
+    RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+             pattern},
+            out, m_work / "xdotool.err");
+    std::vector<std::string> ids;
+    std::istringstream lines(testkit::ReadFile(out));
+    for (std::string id; std::getline(lines, id);)
+      if (!id.empty()) ids.push_back(id);
+    return ids;
+  }
+
+  // Whether a window is a modal box (a message box), not a window of its own.
+  bool IsModalBox(const std::string& window) {
+    const fs::path out = m_work / "xprop.txt";
+    return RunTool({"xprop", "-id", window, "_NET_WM_STATE"}, out, m_work / "xprop.err") == 0 &&
+           testkit::ReadFile(out).find("_NET_WM_STATE_MODAL") != std::string::npos;
+  }
+
+  // Gives a window the keyboard, then types keys into it as the user does.
+  bool PressKeys(const std::string& window, const std::string& keys) {
+    const fs::path out = m_work / "keys.txt", err = m_work / "keys.err";
+    return RunTool({"xdotool", "windowfocus", window}, out, err) == 0 &&
+           RunTool({"xdotool", "key", "--delay", "50", keys}, out, err) == 0;
+  }
+
+  // The screen or one window ("root") as a picture; the PNG file too when `png` is given.
+  std::optional<Picture> Grab(const std::string& window, const fs::path& png = {}) {
+    const fs::path xwd = m_work / "grab.xwd", ppm = m_work / "grab.ppm";
+    const fs::path err = m_work / "grab.err";
+    std::vector<std::string> argv = {"xwd", "-silent", "-out", xwd.string()};
+    if (window == "root")
+      argv.push_back("-root");
+    else
+      argv.insert(argv.end(), {"-id", window});
+    if (RunTool(argv, m_work / "xwd.txt", err) != 0) return std::nullopt;
+    if (RunTool({"xwdtopnm", xwd.string()}, ppm, err) != 0) return std::nullopt;
+    if (!png.empty() && RunTool({"pnmtopng", ppm.string()}, png, err) != 0) return std::nullopt;
+    // Binary PPM: "P6", width, height, maximum, one blank, then the pixels.
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    Picture p;
+    in >> magic >> p.width >> p.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum <= 0 || maximum > 65535 || p.width <= 0 || p.height <= 0)
+      return std::nullopt;
+    // Samples take two bytes, high first, when the maximum is above 255 (colour-mapped screens).
+    const size_t sampleBytes = maximum > 255 ? 2 : 1;
+    const size_t samples = size_t(p.width) * p.height * 3;
+    std::string raw(samples * sampleBytes, '\0');
+    in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    if (!in) return std::nullopt;
+    p.rgb.resize(samples);
+    for (size_t i = 0; i < samples; ++i) {
+      unsigned v = static_cast<unsigned char>(raw[i * sampleBytes]);
+      if (sampleBytes == 2) v = (v << 8) | static_cast<unsigned char>(raw[i * 2 + 1]);
+      p.rgb[i] = static_cast<char>(v * 255 / static_cast<unsigned>(maximum));
+    }
+    return p;
+  }
+
+  testkit::TempDir m_work;
+  testkit::TempDir m_data;
+  testkit::TempDir m_runtime;  // made owner-only, as a session's runtime folder is
+  testkit::ScopedEnv m_dataEnv{"RIMBO_DATA_ROOT", m_data.Path().string()};
+  testkit::ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.Path().string()};
+  // Start-up registers the file types in the user's folders: those of the test.
+  testkit::ScopedEnv m_xdgData{"XDG_DATA_HOME", (m_work.Path() / "xdg-data").string()};
+  testkit::ScopedEnv m_xdgConfig{"XDG_CONFIG_HOME", (m_work.Path() / "xdg-config").string()};
+  uint16_t m_resultPort = 0;
+  uint16_t m_detectPort = 0;
+  std::vector<pid_t> m_children;
+};
+
+TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
+  const std::string dayBefore = Today();
+  const pid_t first = StartRimbo("first");
+  ASSERT_GT(first, 0);
+
+  // The main window, the start-up line in the day's log folder, and the two servers.
+  std::vector<std::string> mainWindows;
+  ASSERT_TRUE(Eventually([&] { return !(mainWindows = Windows(first, " - Rimbo$")).empty(); }))
+      << testkit::ReadFile(m_work / "first.err");
+  ASSERT_TRUE(Eventually([&] { return Logged(">>> Démarrage de Rimbo") && Logged(Thread(first)); }))
+      << AllLogs();
+  const std::string dayAfter = Today();
+  EXPECT_TRUE(fs::is_directory(LogFolder() / ("Logs-" + dayBefore)) ||
+              fs::is_directory(LogFolder() / ("Logs-" + dayAfter)));
+  EXPECT_TRUE(Eventually([&] { return Listens(m_resultPort) && Listens(m_detectPort); }));
+
+  // Ctrl+L shows the log window; the key press also closes the splash window.
+  ASSERT_TRUE(PressKeys(mainWindows.front(), "ctrl+l"));
+  std::vector<std::string> logWindows;
+  ASSERT_TRUE(Eventually([&] { return !(logWindows = Windows(first, "de logs$")).empty(); }));
+  EXPECT_TRUE(Eventually([&] { return Windows(first, "^Rimbo$").empty(); }))
+      << "the splash window stays after a key press";
+
+  // A second instance says so, shows its notice, and starts no server: the first holds the
+  // ports, so any attempt would have logged its failure.
+  const pid_t second = StartRimbo("second");
+  ASSERT_GT(second, 0);
+  ASSERT_TRUE(Eventually([&] {
+    return Logged("Une autre instance de Rimbo a été détectée sur cet ordinateur !") ||
+           Logged("Another Rimbo instance was detected on this computer!");
+  })) << AllLogs();
+  // Its splash window bears the same caption as the notice box, for a moment.
+  std::string notice;
+  ASSERT_TRUE(Eventually([&] {
+    for (const std::string& w : Windows(second, "^Rimbo$")) {
+      if (IsModalBox(w)) notice = w;
+    }
+    return !notice.empty();
+  }));
+  ASSERT_TRUE(PressKeys(notice, "Return"));
+  ASSERT_TRUE(Eventually([&] { return Windows(second, "^Rimbo$").empty(); }));
+  ASSERT_EQ(kill(second, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(second, kDeadline), std::optional<int>(0));
+  EXPECT_TRUE(Logged(">>> Arrêt " + Thread(second))) << AllLogs();
+  EXPECT_FALSE(Logged("impossible d'écouter")) << AllLogs();
+  EXPECT_FALSE(Logged("cannot listen")) << AllLogs();
+  EXPECT_TRUE(Listens(m_resultPort));
+
+  // A line from this process on the console socket appears in the log window: a row of dense
+  // characters adds far more dark pixels than any other line there.
+  const std::string window = logWindows.front();
+  std::optional<Picture> before;
+  ASSERT_TRUE(Eventually([&] {
+    std::optional<Picture> a = Grab(window), b = Grab(window);
+    if (!a || !b || a->rgb != b->rgb) return false;
+    before = a;
+    return true;
+  }));
+  const int listTop = before->height / 3;
+  const int64_t darkBefore = before->DarkPixels(listTop);
+  CMailslotClient console;
+  ASSERT_TRUE(console.Open(".", kLogMailslotName));
+  ASSERT_TRUE(console.Write("Console " + std::string(100, '#')));
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> now = Grab(window);
+    return now && now->DarkPixels(listTop) > darkBefore + 1000;
+  })) << "no new line in the log window";
+
+  // The whole screen, main window and log window, for whoever looks at the run.
+  const fs::path png = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_startup.png";
+  ASSERT_TRUE(Grab("root", png));
+  const std::string bytes = testkit::ReadFile(png);
+  EXPECT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+
+  // The session's close request ends the program as its close box does.
+  ASSERT_EQ(kill(first, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(first, kDeadline), std::optional<int>(0));
+  EXPECT_TRUE(Logged(">>> Arrêt " + Thread(first))) << AllLogs();
+  EXPECT_FALSE(Listens(m_resultPort));
+  EXPECT_FALSE(fs::exists(m_runtime.Path() / "Taluvek" / kLogMailslotName));
+
+  // No layout or toolkit complaint on the way.
+  for (const char* name : {"first.err", "second.err"}) {
+    const std::string err = testkit::ReadFile(m_work / name);
+    EXPECT_EQ(err.find("assert"), std::string::npos) << name << ":\n" << err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,456 @@
+#include "model/runner_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "model/team_sort.h"
+#include "services/globals.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+CChrono At(int h, int m, int s = 0) {
+  CChrono time;
+  time.SetTime(h, m, s, 0);
+  return time;
+}
+
+class RunnerSortTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetOriDescs(); }
+  void TearDown() override {
+    g_bHaveDetectorPoints = false;
+    ResetOriDescs();
+  }
+  CCourse& AddRace(const char* name) {
+    m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *m_doc.GetCourseList().back();
+    race.m_strName = name;
+    race.m_startTime = At(9, 0);
+    return race;
+  }
+  CRunner& AddRunner(CCourse& race, const std::string& last, int32_t bib, uint16_t sex = 0,
+                     uint16_t category = 7) {
+    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    CRunner& runner = *m_doc.GetRunnerList().back();
+    runner.m_pCourse = &race;
+    runner.m_strLastName = last;
+    runner.m_strFirstName = "X";
+    runner.m_nBib = bib;
+    runner.m_wSex = sex;
+    runner.m_wCategory = category;
+    return runner;
+  }
+  std::vector<int32_t> Bibs() const {
+    std::vector<int32_t> bibs;
+    for (const auto& runner : m_doc.GetRunnerList()) bibs.push_back(runner->m_nBib);
+    return bibs;
+  }
+
+  testkit::DataRoot m_root;
+  CRimboDoc m_doc;
+};
+
+}  // namespace
+
+// 5,000 runners in five races, with shared times, every sex, six categories, disqualified,
+// stopped and unfinished runners: the ranks written by kinds 3, 6 and 2 must be those of a
+// plain count over each race.
+TEST_F(RunnerSortTest, ReRankingAgreesWithAPlainCount) {
+  std::mt19937 random(20240602);
+  CCourse* races[5];
+  for (int i = 0; i < 5; ++i) races[i] = &AddRace(("Race " + std::to_string(i)).c_str());
+  for (int bib = 1; bib <= 5000; ++bib) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%05u", static_cast<unsigned>(random() % 100000));
+    CRunner& runner =
+        AddRunner(*races[random() % 5], name, bib, static_cast<uint16_t>(random() % 3),
+                  static_cast<uint16_t>(random() % 6));
+    runner.m_wBirthYear = static_cast<uint16_t>(1950 + bib % 50);
+    const unsigned roll = random() % 100;
+    // Whole seconds over 40 minutes: many runners share a time.
+    if (roll >= 8) runner.SetOfficialTime(At(9, 30) + At(0, 0, static_cast<int>(random() % 2400)));
+    if (roll >= 90 && roll < 94) runner.m_bDisqualified = 1;
+    if (roll >= 94) runner.m_bStopped = 1;
+  }
+
+  m_doc.RecomputeRunnerRanks();
+
+  // Expected ranks: count the classified runners of the same race (and sex, and category)
+  // that go before, by time, then names and birth date.
+  const auto before = [](const CRunner* a, const CRunner* b) {
+    if (a->GetOfficialTime() != b->GetOfficialTime())
+      return a->GetOfficialTime() < b->GetOfficialTime();
+    return CompareRunnerNames(nullptr, *a, *b) < 0;
+  };
+  std::map<const CCourse*, std::vector<const CRunner*>> byRace;
+  for (const auto& runner : m_doc.GetRunnerList()) {
+    if (runner->IsClassified()) byRace[runner->m_pCourse].push_back(runner.get());
+  }
+  int checked = 0;
+  for (auto& [race, list] : byRace) {
+    std::sort(list.begin(), list.end(), before);
+    std::map<int, int> sexCount, categoryCount;
+    std::map<int, const CRunner*> sexLeader, categoryLeader;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const CRunner& r = *list[i];
+      const int sexKey = r.m_wSex;
+      const int categoryKey = r.m_wSex * 100 + r.m_wCategory;
+      if (!sexLeader.count(sexKey)) sexLeader[sexKey] = &r;
+      if (!categoryLeader.count(categoryKey)) categoryLeader[categoryKey] = &r;
+      SCOPED_TRACE("bib " + std::to_string(r.m_nBib));
+      ASSERT_EQ(r.m_wGeneralRank, i + 1);
+      ASSERT_EQ(r.m_wSexRank, ++sexCount[sexKey]);
+      ASSERT_EQ(r.m_wCategoryRank, ++categoryCount[categoryKey]);
+      ASSERT_EQ(r.m_rankingResults[0], list[0]->m_nBib);
+      ASSERT_EQ(r.m_rankingResults[1], sexLeader[sexKey]->m_nBib);
+      ASSERT_EQ(r.m_rankingResults[2], categoryLeader[categoryKey]->m_nBib);
+      const CChrono official = r.GetOfficialTime();
+      ASSERT_EQ(r.m_gapToFirst, i == 0 ? CChrono() : official - list[0]->GetOfficialTime());
+      ASSERT_EQ(r.m_gapToPrevious, i == 0 ? CChrono() : official - list[i - 1]->GetOfficialTime());
+      ASSERT_EQ(r.m_gapToFirstOfSex, sexLeader[sexKey] == &r
+                                         ? CChrono()
+                                         : official - sexLeader[sexKey]->GetOfficialTime());
+      ASSERT_EQ(r.m_gapToFirstOfCategory,
+                categoryLeader[categoryKey] == &r
+                    ? CChrono()
+                    : official - categoryLeader[categoryKey]->GetOfficialTime());
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 4000);
+
+  // The list ends in general order; runners without a time (marked) keep their order at the
+  // end; every one of them, disqualified and stopped runners too, has no rank.
+  const CRunnerList& runners = m_doc.GetRunnerList();
+  ASSERT_EQ(runners.size(), 5000u);
+  size_t firstUntimed = runners.size();
+  for (size_t i = 0; i < runners.size(); ++i) {
+    const CRunner& r = *runners[i];
+    EXPECT_EQ(r.m_bRankingMark, 0);
+    if (!r.HasOfficialTime()) {
+      if (firstUntimed == runners.size()) firstUntimed = i;
+      if (i > firstUntimed) {
+        EXPECT_LT(runners[i - 1]->m_nBib, r.m_nBib);
+      }
+    } else {
+      EXPECT_EQ(firstUntimed, runners.size()) << "a timed runner after an untimed one";
+      if (i > 0) {
+        EXPECT_LE(CompareGeneral(nullptr, *runners[i - 1], r), 0);
+      }
+    }
+    if (!r.IsClassified()) {
+      EXPECT_EQ(r.m_wGeneralRank + r.m_wSexRank + r.m_wCategoryRank, 0) << r.m_nBib;
+    }
+  }
+}
+
+TEST_F(RunnerSortTest, EqualTimesGetConsecutiveRanksByName) {
+  CCourse& race = AddRace("10 km");
+  CRunner& b = AddRunner(race, "Bravo", 2);
+  CRunner& a = AddRunner(race, "Alpha", 1);
+  CRunner& dsq = AddRunner(race, "Charlie", 3);
+  CRunner& marked = AddRunner(race, "Aaron", 4);
+  CRunner& untimed = AddRunner(race, "Delta", 5);
+  a.SetOfficialTime(At(9, 40));
+  b.SetOfficialTime(At(9, 40));
+  dsq.SetOfficialTime(At(9, 30));
+  dsq.m_bDisqualified = 1;
+  marked.SetOfficialTime(At(9, 20));
+  marked.m_bRankingMark = 1;
+  marked.m_wGeneralRank = 77;
+
+  EXPECT_EQ(ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByTime, nullptr),
+            5);
+  // Disqualification goes before the time: the runner without a time comes first.
+  EXPECT_EQ(Bibs(), (std::vector<int32_t>{1, 2, 5, 3, 4}));
+  EXPECT_EQ(a.m_wGeneralRank, 1);
+  EXPECT_EQ(b.m_wGeneralRank, 2);
+  EXPECT_EQ(b.m_gapToFirst.GetSecondsField(), 0);
+  EXPECT_EQ(b.m_gapToFirst.GetMilliseconds(), 0);
+  EXPECT_EQ(b.m_gapToFirst.GetDayCount(), 0);
+  EXPECT_EQ(b.m_rankingResults[0], 1);
+  EXPECT_EQ(dsq.m_wGeneralRank, 0) << "a better time does not rank a disqualified runner";
+  EXPECT_EQ(untimed.m_wGeneralRank, 0);
+  EXPECT_EQ(marked.m_wGeneralRank, 77) << "a marked runner is not touched";
+
+  // Other kinds: by bib, by name, by race; an unknown kind only moves the marked runners.
+  marked.m_bRankingMark = 0;
+  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByBib, nullptr);
+  EXPECT_EQ(Bibs(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByName, nullptr);
+  EXPECT_EQ(Bibs(), (std::vector<int32_t>{4, 1, 2, 3, 5}));
+  a.m_bRankingMark = 1;
+  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), 21, nullptr);
+  EXPECT_EQ(Bibs(), (std::vector<int32_t>{4, 2, 3, 5, 1})) << "the name order stays";
+  CRunnerList empty;
+  EXPECT_EQ(ZelSortRunners(m_doc.GetCourseList(), empty, RunnerSortByTime, nullptr), 0);
+}
+
+TEST_F(RunnerSortTest, GroupsLapsPointsAndDetectorContext) {
+  CCourse& race = AddRace("6 h");
+  CDozDetector& lap = race.GetDetector(0);
+  lap.m_strId = "L";
+  lap.m_nMaxPassings = 99;
+  lap.m_bLap = 1;
+  lap.m_nPoints = 10;
+  race.m_wDetectorCount = 1;
+  CRunner& fast = AddRunner(race, "Fast", 1, 1);
+  CRunner& far = AddRunner(race, "Far", 2, 0);
+  CRunner& mixed = AddRunner(race, "Mixed", 3, 2);
+  fast.SetOfficialTime(At(10, 0));
+  fast.m_nLapCount = 3;
+  far.SetOfficialTime(At(11, 0));
+  far.m_nLapCount = 5;
+  mixed.SetOfficialTime(At(10, 30));
+  mixed.m_nLapCount = 4;
+  for (int i = 1; i <= 2; ++i)
+    fast.m_passings.push_back(std::make_unique<CIntermChrono>(At(0, 10 * i), "L", 1));
+  far.m_passings.push_back(std::make_unique<CIntermChrono>(At(0, 9), "L", 2));
+
+  // More laps first; sexes mixed, female, male; the groups rank apart.
+  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByTime, nullptr);
+  EXPECT_EQ(Bibs(), (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(fast.m_nLapsBehindFirst, -2);
+  EXPECT_EQ(fast.m_nLapsBehindPrevious, -1);
+  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortBySex, nullptr);
+  EXPECT_EQ(Bibs(), (std::vector<int32_t>{3, 1, 2}));
+  EXPECT_EQ(fast.m_wSexRank + far.m_wSexRank + mixed.m_wSexRank, 3);
+
+  // Detection points before laps with the setting on.
+  g_bHaveDetectorPoints = true;
+  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByTime, nullptr);
+  EXPECT_EQ(Bibs(), (std::vector<int32_t>{1, 2, 3}));
+  g_bHaveDetectorPoints = false;
+
+  // With equal lap counts, a detector context ranks by passings at that detector; kind 9
+  // writes the passing rank.
+  for (CRunner* r : {&fast, &far, &mixed}) r->m_nLapCount = 0;
+  const char* id = "L";
+  const CSortContext context(id, CSortContext::kDetector, 0);
+  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByTime, &context);
+  EXPECT_EQ(Bibs(), (std::vector<int32_t>{1, 2, 3}));
+  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByPassingCount, &context);
+  EXPECT_EQ(fast.m_wRankingResult, 1);
+  EXPECT_EQ(far.m_wRankingResult, 2);
+  EXPECT_EQ(mixed.m_wRankingResult, 0);
+
+  // A runner whose race is not in the list is sorted but not ranked.
+  CCourseList noRaces;
+  fast.m_wGeneralRank = 9;
+  ZelSortRunners(noRaces, m_doc.GetRunnerList(), RunnerSortByTime, nullptr);
+  EXPECT_EQ(fast.m_wGeneralRank, 0);
+}
+
+TEST_F(RunnerSortTest, UserFieldOrderReadsNumbersTimesThenTexts) {
+  CCourse& race = AddRace("R");
+  const char* values[] = {"10", "9", "", "x"};
+  for (int i = 0; i < 4; ++i)
+    AddRunner(race, "N" + std::to_string(i), i + 1).SetUserField(2, values[i]);
+  const int32_t index = 2;
+  const CSortContext context(&index, CSortContext::kUserField, 0);
+  const auto& r = m_doc.GetRunnerList();
+  EXPECT_GT(CompareUserField(&context, *r[0], *r[1]), 0) << "10 after 9 as numbers";
+  EXPECT_LT(CompareUserField(&context, *r[2], *r[1]), 0) << "empty counts as 0";
+  r[0]->SetUserField(2, "00:10:00");
+  r[1]->SetUserField(2, "00:09:59");
+  EXPECT_GT(CompareUserField(&context, *r[0], *r[1]), 0);
+  EXPECT_EQ(CompareUserField(nullptr, *r[0], *r[1]), 0);
+}
+
+TEST_F(RunnerSortTest, TeamSortsWithTieBreakCodes) {
+  CTeamList& teams = m_doc.GetTeamList();
+  for (const char* name : {"Zeta", "Alpha", "Mid", "Beta"}) {
+    teams.push_back(std::make_unique<CTeam>());
+    teams.back()->m_strName = name;
+  }
+  CTeam& zeta = *teams[0];
+  CTeam& alpha = *teams[1];
+  CTeam& mid = *teams[2];
+  CTeam& beta = *teams[3];
+  // Group 2 ranks: Zeta and Alpha share rank 3, Mid is 1, Beta unranked.
+  zeta.m_groupRanks[1] = 3;
+  alpha.m_groupRanks[1] = 3;
+  mid.m_groupRanks[1] = 1;
+  zeta.m_tieBreakTimes[1 * 3 + 1] = At(0, 50);  // row 2, group 2
+  alpha.m_tieBreakTimes[1 * 3 + 1] = At(0, 55);
+  zeta.m_groupTimes[1] = At(2, 0);
+  alpha.m_groupTimes[1] = At(1, 0);
+  const auto names = [&] {
+    std::string text;
+    for (const auto& t : teams) text += t->m_strName + " ";
+    return text;
+  };
+  struct Case {
+    const char* why;
+    int32_t kind;
+    int32_t contextKind;
+    int32_t code;
+    const char* order;
+  };
+  const Case cases[] = {
+      {"code 0x200: tie-break row 2 of the group", 8, CSortContext::kTeamRanking, 0x200,
+       "Mid Zeta Alpha Beta "},
+      {"any other code: the group's team time", 8, CSortContext::kTeamRanking, 0x123,
+       "Mid Alpha Zeta Beta "},
+      {"a context of another kind gives code 0", 8, CSortContext::kDetector, 0x200,
+       "Mid Alpha Zeta Beta "},
+      {"names", 0, CSortContext::kTeamRanking, 0, "Alpha Beta Mid Zeta "},
+      {"team time of group 2: unset last", 5, CSortContext::kTeamRanking, 0,
+       "Alpha Zeta Beta Mid "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const CSortContext context(nullptr, c.contextKind, c.code);
+    EXPECT_EQ(SortTeams(m_doc.GetRunnerList(), teams, c.kind, &context), 4);
+    EXPECT_EQ(names(), c.order);
+  }
+
+  // Members are recounted by every kind; started members only by CountTeamMembers.
+  CCourse& race = AddRace("R");
+  CRunner& r1 = AddRunner(race, "A", 1);
+  r1.m_pTeam = &beta;
+  r1.SetOfficialTime(At(9, 30));
+  AddRunner(race, "B", 2).m_pTeam = &beta;
+  beta.m_wStartedMembers = 9;
+  SortTeams(m_doc.GetRunnerList(), teams, 3, nullptr);
+  EXPECT_EQ(teams[0].get(), &beta);
+  EXPECT_EQ(beta.m_wMembers, 2);
+  EXPECT_EQ(beta.m_wClassifiedMembers, 1);
+  EXPECT_EQ(beta.m_wStartedMembers, 9);
+  CountTeamMembers(m_doc.GetRunnerList(), teams);
+  EXPECT_EQ(beta.m_wStartedMembers, 2);
+
+  CTeamList none;
+  EXPECT_EQ(SortTeams(m_doc.GetRunnerList(), none, 0, nullptr), 0);
+}
+
+TEST_F(RunnerSortTest, RaceAndTimeListSorts) {
+  CCourse& ten = AddRace("Ten");
+  ten.m_dDistance = 10;
+  CCourse& five = AddRace("Five");
+  five.m_dDistance = 5;
+  five.m_startTime.Clear();
+  CCourseList& races = m_doc.GetCourseList();
+  EXPECT_EQ(SortRaces(races, 1, nullptr), 2);
+  EXPECT_EQ(races[0].get(), &five);
+  EXPECT_EQ(SortRaces(races, 2, nullptr), 2);
+  EXPECT_EQ(races[0].get(), &ten) << "a race that has not started goes last";
+  SortRaces(races, 0, nullptr);
+  EXPECT_EQ(races[0].get(), &five);
+  CCourseList noRaces;
+  EXPECT_EQ(SortRaces(noRaces, 0, nullptr), 0);
+
+  std::vector<CChrono> times{At(1, 0), CChrono(), At(0, 30)};
+  EXPECT_EQ(SortChronoList(times), 3);
+  EXPECT_EQ(times, (std::vector<CChrono>{At(0, 30), At(1, 0), CChrono()}));
+  std::vector<CChrono> noTimes;
+  EXPECT_EQ(SortChronoList(noTimes), 0);
+}
+
+namespace {
+
+// Fills a document with runners that tie in every way the general order knows: same laps and
+// times, same names and birth dates, no time, negative and sub-second times, another day, no
+// race, a race that is not in the list.
+void FillForGeneralOrder(CRimboDoc& doc, CCourse& stray, uint32_t seed) {
+  std::mt19937 random(seed);
+  for (int i = 0; i < 4; ++i) {
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    doc.GetCourseList().back()->m_strName = "Race " + std::to_string(i);
+  }
+  for (int bib = 1; bib <= 3000; ++bib) {
+    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    CRunner& r = *doc.GetRunnerList().back();
+    const unsigned where = random() % 50;
+    r.m_pCourse = where == 0   ? nullptr
+                  : where == 1 ? &stray
+                               : doc.GetCourseList()[random() % 4].get();
+    r.m_nBib = bib;
+    r.m_strLastName = "N" + std::to_string(random() % 40);
+    r.m_strFirstName = "P" + std::to_string(random() % 3);
+    r.m_wBirthYear = static_cast<uint16_t>(1980 + random() % 2);
+    r.m_wSex = static_cast<uint16_t>(random() % 3);
+    r.m_wCategory = static_cast<uint16_t>(random() % 4);
+    r.m_nLapCount = static_cast<int32_t>(random() % 3);
+    const unsigned roll = random() % 100;
+    CChrono raw;
+    if (roll < 80) {
+      raw = At(9, 30) + At(0, 0, static_cast<int>(random() % 60));
+    } else if (roll < 85) {
+      raw.SetFromSeconds(-0.5 - static_cast<double>(random() % 3));
+    } else if (roll < 90) {
+      raw.SetFromSeconds(0.25);
+      raw.SetDayCount(static_cast<int32_t>(random() % 2));
+    }
+    r.SetRawTime(raw);
+    if (random() % 20 == 0) r.m_bDisqualified = 1;
+    if (random() % 20 == 0) r.m_bStopped = 1;
+    if (random() % 10 == 0) r.m_bStarted = 0;
+  }
+}
+
+}  // namespace
+
+// The re-ranking runs the three sorts as one: the list and every rank, gap and leader must be
+// exactly those of the three sorts run one after the other.
+TEST_F(RunnerSortTest, FusedGeneralSortsEqualThreeSorts) {
+  CCourse stray;
+  CRimboDoc separate;
+  CRimboDoc fused;
+  FillForGeneralOrder(separate, stray, 7);
+  FillForGeneralOrder(fused, stray, 7);
+
+  for (const auto& runner : separate.GetRunnerList()) {
+    runner->ClearRanks();
+    runner->m_bRankingMark = runner->HasOfficialTime() ? 0 : 1;
+  }
+  for (const int32_t kind : {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime})
+    ASSERT_EQ(ZelSortRunners(separate.GetCourseList(), separate.GetRunnerList(), kind, nullptr),
+              3000);
+  for (const auto& runner : separate.GetRunnerList()) runner->m_bRankingMark = 0;
+  fused.RecomputeRunnerRanks();
+
+  const auto& a = separate.GetRunnerList();
+  const auto& b = fused.GetRunnerList();
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("position " + std::to_string(i));
+    const CRunner& x = *a[i];
+    const CRunner& y = *b[i];
+    ASSERT_EQ(x.m_nBib, y.m_nBib);
+    EXPECT_EQ(x.m_wGeneralRank, y.m_wGeneralRank);
+    EXPECT_EQ(x.m_wSexRank, y.m_wSexRank);
+    EXPECT_EQ(x.m_wCategoryRank, y.m_wCategoryRank);
+    EXPECT_EQ(x.m_gapToFirst, y.m_gapToFirst);
+    EXPECT_EQ(x.m_gapToFirstOfSex, y.m_gapToFirstOfSex);
+    EXPECT_EQ(x.m_gapToFirstOfCategory, y.m_gapToFirstOfCategory);
+    EXPECT_EQ(x.m_gapToPrevious, y.m_gapToPrevious);
+    EXPECT_EQ(x.m_nLapsBehindFirst, y.m_nLapsBehindFirst);
+    EXPECT_EQ(x.m_nLapsBehindFirstOfSex, y.m_nLapsBehindFirstOfSex);
+    EXPECT_EQ(x.m_nLapsBehindFirstOfCategory, y.m_nLapsBehindFirstOfCategory);
+    EXPECT_EQ(x.m_nLapsBehindPrevious, y.m_nLapsBehindPrevious);
+    EXPECT_EQ(x.m_rankingResults, y.m_rankingResults);
+    EXPECT_EQ(y.m_bRankingMark, 0);
+  }
+  int ranked = 0;
+  for (const auto& runner : b) ranked += runner->m_wGeneralRank != 0;
+  EXPECT_GT(ranked, 1000) << "the fixture ranks most runners";
+
+  // A kind outside the general order is refused, the list untouched.
+  const int32_t byBib[] = {RunnerSortByBib};
+  EXPECT_EQ(ZelSortRunnersGeneral(fused.GetCourseList(), fused.GetRunnerList(), byBib), 0);
+  EXPECT_EQ(fused.GetRunnerList().front()->m_nBib, b.front()->m_nBib);
+}

@@ -1,0 +1,136 @@
+#include "services/archive_7z.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "services/globals.h"
+#include "services/paths.h"
+#include "services/settings.h"
+#include "testkit/testkit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Archives are made by the real 7z command, as the federation makes them.
+class FederationArchive : public ::testing::Test {
+ protected:
+  void SetUp() override { g_strSettingsPath = GetCommonDataFolder() + "/Rimbo.ini"; }
+  void TearDown() override {
+    g_strSettingsPath.clear();
+    g_bLangFR = true;
+  }
+
+  // Stores `members` (paths relative to a staging folder) into `name` with that password.
+  fs::path Make(const std::string& name, const std::vector<std::string>& members,
+                const std::string& password, const std::vector<std::string>& extra = {}) {
+    const fs::path zip = m_dir / name;
+    std::vector<std::string> argv = {"7z", "a", "-tzip", "-p" + password, zip.string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    for (const std::string& m : members) argv.push_back((m_dir / "stage" / m).string());
+    int status = -1;
+    EXPECT_EQ(platform::SpawnProcess(argv, true, &status), 0);
+    EXPECT_EQ(status, 0) << "7z a " << name;
+    return zip;
+  }
+
+  std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      names.push_back(fs::relative(e.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testkit::DataRoot m_root;
+  testkit::TempDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(FederationArchive, OneFileComesBackByItsPath) {
+  testkit::WriteFile(m_dir / "stage" / "licffa.txt", "licensees");
+  const fs::path zip = Make("lic.zip", {"licffa.txt"}, GetFederationArchivePassword());
+  const fs::path target = m_dir / "ffa-zip";
+  testkit::WriteFile(target / "mine.txt", "the user's file");
+
+  std::string file, error = "untouched";
+  ASSERT_EQ(Extract7zSingleFile(zip.string(), target.string(), file, error), 0) << error;
+  EXPECT_EQ(error, "untouched");
+  EXPECT_EQ(fs::path(file).filename(), "licffa.txt");
+  EXPECT_EQ(fs::path(file).parent_path().parent_path(), target) << "a fresh folder inside";
+  EXPECT_EQ(testkit::ReadFile(file), "licensees");
+  EXPECT_EQ(testkit::ReadFile(target / "mine.txt"), "the user's file") << "nothing else lost";
+}
+
+TEST_F(FederationArchive, AnythingButOneFileIsRefusedAndCleanedAway) {
+  const std::string password = GetFederationArchivePassword();
+  testkit::WriteFile(m_dir / "stage" / "a.txt", "a");
+  testkit::WriteFile(m_dir / "stage" / "b.txt", "b");
+  testkit::WriteFile(m_dir / "stage" / "sub" / "c.txt", "c");
+  fs::create_symlink("/etc/hostname", m_dir / "stage" / "link");
+  struct Case {
+    fs::path zip;
+    const char* expectedError;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {Make("two.zip", {"a.txt", "b.txt"}, password),
+       "Zip archive does not contain exactly one file. 2 files found", "two files"},
+      {Make("sub.zip", {"sub"}, password),
+       "Zip archive does not contain exactly one file. 0 files found",
+       "sub-folders are not counted"},
+      {Make("link.zip", {"link"}, password, {"-snl"}),
+       "Zip archive does not contain exactly one file. 0 files found", "a link is no file to read"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const fs::path target = m_dir / "ffa-zip";
+    testkit::WriteFile(target / "mine.txt", "kept");
+    std::string file, error;
+    EXPECT_EQ(Extract7zSingleFile(c.zip.string(), target.string(), file, error), 1);
+    EXPECT_EQ(error, c.expectedError);
+    EXPECT_EQ(Listing(target), std::vector<std::string>{"mine.txt"});
+  }
+}
+
+TEST_F(FederationArchive, WrongPasswordGivesTheCommandStatus) {
+  testkit::WriteFile(m_dir / "stage" / "a.txt", "a");
+  const fs::path zip = Make("other.zip", {"a.txt"}, "not-the-federation-password");
+  std::string file, error;
+  const int result = Extract7zSingleFile(zip.string(), (m_dir / "out").string(), file, error);
+  EXPECT_NE(result, 0);
+  EXPECT_EQ(error, "Erreur 7zip (err " + std::to_string(result) + ")");
+  EXPECT_TRUE(Listing(m_dir / "out").empty());
+
+  g_bLangFR = false;
+  const int missing =
+      Extract7zSingleFile((m_dir / "missing.zip").string(), (m_dir / "out").string(), file, error);
+  EXPECT_NE(missing, 0);
+  EXPECT_EQ(error, "7zip failed (err " + std::to_string(missing) + ")");
+}
+
+TEST_F(FederationArchive, PasswordComesFromTheSettings) {
+  WriteSettingString("Settings", "FederationArchivePassword", "a new season's password");
+  EXPECT_EQ(GetFederationArchivePassword(), "a new season's password");
+  testkit::WriteFile(m_dir / "stage" / "clubs.txt", "clubs");
+  const fs::path zip = Make("clubs.zip", {"clubs.txt"}, "a new season's password");
+  std::string file, error;
+  EXPECT_EQ(Extract7zSingleFile(zip.string(), (m_dir / "out").string(), file, error), 0) << error;
+}
+
+TEST_F(FederationArchive, ArchiveNameThatLooksLikeASwitch) {
+  testkit::WriteFile(m_dir / "stage" / "a.txt", "a");
+  const fs::path zip = Make("-ao.zip", {"a.txt"}, GetFederationArchivePassword());
+  const fs::path previous = fs::current_path();
+  fs::current_path(m_dir.Path());
+  std::string file, error;
+  const int result = Extract7zSingleFile("-ao.zip", (m_dir / "out").string(), file, error);
+  fs::current_path(previous);
+  EXPECT_EQ(result, 0) << error;
+}

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "services/doc_locker.h"
+#include "services/varno_mutex.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+// A runtime folder of the test's own.
+class NamedMutexes : public ::testing::Test {
+ protected:
+  testkit::DataRoot m_root;
+  testkit::ScopedEnv m_runtime{"XDG_RUNTIME_DIR", m_root.Path().string()};
+};
+
+// Another process that takes the mutex, reports it, and exits (without unlocking) when told.
+class HolderProcess {
+ public:
+  explicit HolderProcess(const char* name) {
+    int toChild[2], toParent[2];
+    if (pipe(toChild) != 0 || pipe(toParent) != 0) throw std::runtime_error("pipe");
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(toChild[1]);
+      close(toParent[0]);
+      CVarnoMutex mutex(name);
+      const char got = mutex.Lock(0) ? 'L' : 'F';
+      (void)!write(toParent[1], &got, 1);
+      char c;
+      (void)!read(toChild[0], &c, 1);
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(toParent[1]);
+    m_toChild = toChild[1];
+    char got = 0;
+    (void)!read(toParent[0], &got, 1);
+    close(toParent[0]);
+    m_locked = got == 'L';
+  }
+  ~HolderProcess() { Exit(); }
+  bool Locked() const { return m_locked; }
+  void Exit() {
+    if (m_pid <= 0) return;
+    close(m_toChild);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_toChild = -1;
+  bool m_locked = false;
+};
+
+}  // namespace
+
+TEST_F(NamedMutexes, SecondProcessWaitsForTheFirst) {
+  HolderProcess first("Taluvek.mtx");
+  ASSERT_TRUE(first.Locked());
+  CVarnoMutex second("Taluvek.mtx");
+  ASSERT_TRUE(second.IsCreated());
+  EXPECT_TRUE(platform::IsNamedMutexHeld("Taluvek.mtx"));
+  EXPECT_FALSE(second.Lock(0)) << "held by the other process";
+  EXPECT_FALSE(second.Lock(50)) << "times out";
+  EXPECT_FALSE(second.Unlock()) << "not ours to release";
+  first.Exit();  // dies holding it: the system releases the lock
+  EXPECT_TRUE(second.Lock(0));
+  EXPECT_TRUE(second.Unlock());
+  EXPECT_FALSE(platform::IsNamedMutexHeld("Taluvek.mtx"));
+}
+
+TEST_F(NamedMutexes, WaiterGetsItWhenTheHolderEnds) {
+  HolderProcess first("Vantorix.mtx");
+  ASSERT_TRUE(first.Locked());
+  CVarnoMutex second("Vantorix.mtx");
+  std::jthread ender([&first] { first.Exit(); });
+  EXPECT_TRUE(second.Lock(60000)) << "acquired once the holder is gone";
+  EXPECT_TRUE(second.Unlock());
+}
+
+TEST_F(NamedMutexes, LockFilesAreOwnerOnly) {
+  CVarnoMutex mutex("Logs");
+  ASSERT_TRUE(mutex.IsCreated());
+  struct stat st {};
+  const std::string file = platform::GetRuntimeFolder() + "/Logs.lock";
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(platform::GetRuntimeFolder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(NamedMutexes, ThreadsOfOneProcessShareTheMutex) {
+  // Two objects of one name are one mutex: re-entrant on the owning thread, closed to others.
+  CVarnoMutex a("Shared");
+  CVarnoMutex b("Shared");
+  ASSERT_TRUE(a.Lock(0));
+  EXPECT_TRUE(b.Lock(0)) << "the owning thread takes it again";
+  bool otherGot = true;
+  std::jthread([&] { otherGot = b.Lock(20); }).join();
+  EXPECT_FALSE(otherGot);
+  EXPECT_TRUE(b.Unlock());
+  EXPECT_TRUE(a.Unlock());
+  EXPECT_FALSE(a.Unlock()) << "released as often as taken";
+  std::jthread([&] {
+    otherGot = b.Lock(0);
+    if (otherGot) b.Unlock();
+  }).join();
+  EXPECT_TRUE(otherGot);
+}
+
+TEST_F(NamedMutexes, FailedCreationStillAnswers) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "file", "x");
+  testkit::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "file").string());
+  CVarnoMutex mutex("Taluvek.mtx");
+  EXPECT_FALSE(mutex.IsCreated());
+  EXPECT_FALSE(mutex.Lock(0));
+  EXPECT_FALSE(mutex.Unlock());
+  CResourceMutex logs("Logs");
+  EXPECT_EQ(logs.GetResource(), "Logs");
+  EXPECT_FALSE(logs.Lock(0));
+}
+
+TEST(CDocLocker, NestsOnOneThreadAndBlocksOthers) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool asked = false;
+  std::atomic<bool> workerIn{false};
+  std::jthread worker;
+  {
+    CDocLocker outer("ExportThreadSaveDoc");
+    {
+      CDocLocker inner("SaveDocument");  // re-entrant: returns at once
+      auto holder = GetDocLockHolder();
+      ASSERT_TRUE(holder);
+      EXPECT_EQ(holder->operation, "ExportThreadSaveDoc") << "the outermost operation";
+      EXPECT_EQ(holder->thread, std::this_thread::get_id());
+    }
+    worker = std::jthread([&] {
+      {
+        std::scoped_lock lock(m);
+        asked = true;
+      }
+      cv.notify_one();
+      CDocLocker lock("PushDetection");
+      workerIn = true;
+    });
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return asked; });
+    EXPECT_FALSE(workerIn) << "the worker waits while the outer holder lives";
+  }
+  worker.join();
+  EXPECT_TRUE(workerIn);
+  EXPECT_FALSE(GetDocLockHolder()) << "free again";
+}
+
+TEST(CDocLocker, ExceptionReleasesTheLock) {
+  try {
+    CDocLocker lock("OnExportTextData 1");
+    throw std::runtime_error("export failed");
+  } catch (const std::runtime_error&) {
+  }
+  bool got = false;
+  std::jthread([&] {
+    CDocLocker lock("TimerRecompute");
+    got = true;
+  }).join();
+  EXPECT_TRUE(got);
+}
+
+TEST(CDocLocker, GuardsWorkAcrossThreads) {
+  // Many threads increment a plain counter under the lock, some through nested holders.
+  int counter = 0;
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 6; ++t)
+      threads.emplace_back([&counter, t] {
+        for (int i = 0; i < 2000; ++i) {
+          CDocLocker outer("Outer");
+          if (t % 2) {
+            CDocLocker inner("Inner");
+            ++counter;
+          } else {
+            ++counter;
+          }
+        }
+      });
+  }
+  EXPECT_EQ(counter, 12000);
+  EnterDocCriticalSection();
+  EXPECT_EQ(GetDocLockHolder()->operation, "EnterDocCriticalSection");
+  LeaveDocCriticalSection();
+  EXPECT_FALSE(GetDocLockHolder());
+}

@@ -1,0 +1,212 @@
+#include "services/logging.h"
+
+#include <gtest/gtest.h>
+#include <unzip.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "services/globals.h"
+#include "services/paths.h"
+#include "testkit/testkit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RecordingWindow : ILogWindowOutput {
+  void EnsureCreated() override { ++created; }
+  void PostLine(uint16_t flags, std::string line) override {
+    posted.emplace_back(flags, std::move(line));
+  }
+  int created = 0;
+  std::vector<std::pair<uint16_t, std::string>> posted;
+};
+
+// A data root and a fixed instant: 20 March 2024, 14:05:09.
+class LogTree : public ::testing::Test {
+ protected:
+  void SetUp() override { SetLogWindowOutput(&m_window); }
+  void TearDown() override {
+    EndImportLog();
+    SetLogWindowOutput(nullptr);
+    g_bLangFR = true;
+  }
+  fs::path LogFiles() const { return fs::path(GetLogFilesFolder()); }
+
+  testkit::DataRoot m_root;
+  testkit::ScopedClock m_clock{2024, 3, 20, 14, 5, 9};
+  RecordingWindow m_window;
+};
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(bytes.substr(start, end - start));
+  EXPECT_EQ(start, bytes.size()) << "every line ends with CR LF";
+  return lines;
+}
+
+std::vector<std::string> ZipNames(const fs::path& zip) {
+  std::vector<std::string> names;
+  unzFile uf = unzOpen64(zip.c_str());
+  if (!uf) return names;
+  for (int err = unzGoToFirstFile(uf); err == UNZ_OK; err = unzGoToNextFile(uf)) {
+    char name[512] = {};
+    unzGetCurrentFileInfo64(uf, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
+    names.push_back(name);
+  }
+  unzClose(uf);
+  return names;
+}
+
+}  // namespace
+
+TEST_F(LogTree, LineFormatByLevelAndLanguage) {
+  BeginImportLog("format");
+  const std::string import = GetImportLogFile();
+  EXPECT_EQ(import, GetLogFilesFolder() + "/Logs-20240320/Log-20240320-140509-format.txt");
+  struct Case {
+    uint16_t flags;
+    bool french;
+    const char* expected;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {LOG_IMPORT | LOG_ERROR, true, "20-03-2024 14:05:09: ERREUR : fr 7", "French error"},
+      {LOG_IMPORT | LOG_ERROR, false, "20-03-2024 14:05:09: ERROR : en 7", "English error"},
+      {LOG_IMPORT | LOG_WARNING, true, "20-03-2024 14:05:09: WARNING : fr 7", "warning word"},
+      {LOG_IMPORT | LOG_WARNING, false, "20-03-2024 14:05:09: WARNING : en 7", "both languages"},
+      {LOG_IMPORT | LOG_ERROR | LOG_WARNING, false, "20-03-2024 14:05:09: ERROR : en 7",
+       "the error label wins"},
+      {LOG_IMPORT, false, "20-03-2024 14:05:09: en 7", "plain line"},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    g_bLangFR = c.french;
+    EXPECT_EQ(LogMessage(c.flags, "en %d", "fr %d", 7), c.expected) << "returned without line end";
+    expected.push_back(c.expected);
+  }
+  EXPECT_EQ(Lines(testkit::ReadFile(import)), expected);
+  EXPECT_TRUE(m_window.posted.empty());
+}
+
+TEST_F(LogTree, ImportLinesWithoutAnImportGoNowhereButTheWindow) {
+  ASSERT_TRUE(GetImportLogFile().empty());
+  EXPECT_EQ(LogMessage(LOG_IMPORT, "lost %s", "perdu %s", "x"), "20-03-2024 14:05:09: perdu x");
+  EXPECT_TRUE(m_window.posted.empty());
+  LogMessage(LOG_IMPORT | LOG_WINDOW | LOG_ERROR, "shown", "montré");
+  ASSERT_EQ(m_window.posted.size(), 1u);
+  EXPECT_EQ(m_window.posted[0].first, LOG_IMPORT | LOG_WINDOW | LOG_ERROR);
+  EXPECT_EQ(m_window.posted[0].second, "20-03-2024 14:05:09: ERREUR : montré\r\n");
+  EXPECT_FALSE(fs::exists(LogFiles() / "Logs-20240320" / "Log-20240320-140509-.txt"));
+
+  BeginImportLog("dozImport");
+  LogMessage(LOG_IMPORT, "kept", "gardé");
+  EndImportLog();
+  EXPECT_TRUE(GetImportLogFile().empty());
+  EXPECT_EQ(GetLastImportLogFile(),
+            GetLogFilesFolder() + "/Logs-20240320/Log-20240320-140509-dozImport.txt");
+  EXPECT_EQ(testkit::ReadFile(GetLastImportLogFile()), "20-03-2024 14:05:09: gardé\r\n");
+}
+
+TEST_F(LogTree, OutsideTextIsDataAndALongLineIsCut) {
+  BeginImportLog("long");
+  const std::string script = "100% %s %n of the script's output";
+  LogMessage(LOG_IMPORT, "%s", "%s", script.c_str());
+  const std::string huge(10000, 'x');
+  const std::string line = LogMessage(LOG_IMPORT | LOG_ERROR, "%s", "%s", huge.c_str());
+  EXPECT_EQ(line.size(), LOG_LINE_BUFFER - 3) << "room kept for CR LF and the terminator";
+  EXPECT_EQ(line.rfind("20-03-2024 14:05:09: ERREUR : xxx", 0), 0u) << "the prefix stays";
+  const auto lines = Lines(testkit::ReadFile(GetImportLogFile()));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "20-03-2024 14:05:09: " + script);
+  EXPECT_EQ(lines[1], line);
+}
+
+TEST_F(LogTree, ThreadsNeverMixTheirLines) {
+  BeginImportLog("threads");
+  constexpr int kThreads = 8;
+  constexpr int kLines = 300;
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([t] {
+        const std::string filler(200 + t * 50, static_cast<char>('a' + t));
+        for (int i = 0; i < kLines; ++i)
+          LogMessage(LOG_IMPORT, "T%d L%d %s", "T%d L%d %s", t, i, filler.c_str());
+      });
+  }
+  const auto lines = Lines(testkit::ReadFile(GetImportLogFile()));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+  const std::regex whole(R"(20-03-2024 14:05:09: T(\d) L\d+ ([a-h])\2+)");
+  std::vector<int> perThread(kThreads, 0);
+  for (const std::string& l : lines) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, whole)) << l.substr(0, 80);
+    const int t = std::stoi(m[1]);
+    EXPECT_EQ(m[2].str()[0], 'a' + t);
+    EXPECT_EQ(l.size(), std::string("20-03-2024 14:05:09: T0 L").size() +
+                            std::to_string(perThread[t]).size() + 1 + 200 + t * 50);
+    ++perThread[t];
+  }
+}
+
+TEST_F(LogTree, DayFoldersZippedAfterSevenDaysArchivesPurgedAfterFourteen) {
+  const fs::path logs = LogFiles();
+  testkit::WriteFile(logs / "Logs-20240312" / "Log-20240312-080000.txt", "old run\r\n");
+  testkit::WriteFile(logs / "Logs-20240313" / "Log-20240313-080000.txt", "recent run\r\n");
+  testkit::WriteFile(logs / "Logs-20240229" / "Log-20240229-080000.txt", "never archived\r\n");
+  testkit::WriteFile(logs / "Logs-2024" / "a.txt", "a year alone");
+  testkit::WriteFile(logs / "Logs-20240301-old" / "a.txt", "a date and a suffix");
+  testkit::WriteFile(logs / "Logs-20240305.zip", "old archive");
+  testkit::WriteFile(logs / "Logs-20240306.zip", "younger archive");
+  testkit::WriteFile(logs / "Logs-20240305-x.zip", "text between date and extension");
+
+  ArchiveOldLogFolders(7);
+  PurgeOldLogArchives(14);
+
+  EXPECT_FALSE(fs::exists(logs / "Logs-20240312"));
+  EXPECT_EQ(ZipNames(logs / "Logs-20240312.zip"),
+            std::vector<std::string>{"Logs-20240312/Log-20240312-080000.txt"});
+  EXPECT_TRUE(fs::exists(logs / "Logs-20240313" / "Log-20240313-080000.txt"));
+  EXPECT_FALSE(fs::exists(logs / "Logs-20240229")) << "zipped";
+  EXPECT_FALSE(fs::exists(logs / "Logs-20240229.zip")) << "and purged in the same start";
+  EXPECT_TRUE(fs::exists(logs / "Logs-2024"));
+  EXPECT_TRUE(fs::exists(logs / "Logs-20240301-old"));
+  EXPECT_FALSE(fs::exists(logs / "Logs-20240305.zip"));
+  EXPECT_TRUE(fs::exists(logs / "Logs-20240306.zip"));
+  EXPECT_TRUE(fs::exists(logs / "Logs-20240305-x.zip"));
+
+  std::vector<std::string> shown;
+  for (const auto& p : m_window.posted) shown.push_back(p.second);
+  const std::string folder = GetLogFilesFolder();
+  EXPECT_NE(
+      std::find(shown.begin(), shown.end(),
+                "20-03-2024 14:05:09: $$ Archivage des logs de " + folder + "/Logs-20240312\r\n"),
+      shown.end());
+  EXPECT_NE(std::find(shown.begin(), shown.end(),
+                      "20-03-2024 14:05:09: $$ Suppression de l'archive de logs " + folder +
+                          "/Logs-20240305.zip\r\n"),
+            shown.end());
+}
+
+TEST_F(LogTree, FolderThatFailsToZipStays) {
+  const fs::path day = LogFiles() / "Logs-20240301";
+  testkit::WriteFile(day / "Log-20240301-080000.txt", "run");
+  fs::create_symlink(day / "gone.txt", day / "Log-unreadable.txt");
+
+  ArchiveOldLogFolders(7);
+
+  EXPECT_TRUE(fs::exists(day / "Log-20240301-080000.txt"));
+  ASSERT_FALSE(m_window.posted.empty());
+  EXPECT_EQ(m_window.posted.back().first, LOG_WINDOW | LOG_ERROR);
+  EXPECT_NE(m_window.posted.back().second.find("Erreur lors de l'archivage des logs de"),
+            std::string::npos);
+}

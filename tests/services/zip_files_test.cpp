@@ -1,0 +1,359 @@
+#include "services/zip_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unzip.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "testkit/testkit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 1 May 2024 14:30:22 as DOS fields (seconds are kept in steps of two).
+constexpr uint16_t kDosDate = ((2024 - 1980) << 9) | (5 << 5) | 1;
+constexpr uint16_t kDosTime = (14 << 11) | (30 << 5) | (22 / 2);
+
+struct Entry {
+  std::string name;
+  std::string data;
+  unsigned versionMadeBy = 20;  // MS-DOS
+  unsigned long externalAttr = 0;
+};
+
+// Archives for the extraction tests are written with minizip directly, so that a name or
+// an attribute our own writer would never produce can be put in them.
+void BuildZip(const fs::path& path, const std::vector<Entry>& entries) {
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zf, nullptr);
+  for (const Entry& e : entries) {
+    zip_fileinfo zi{};
+    zi.dosDate = (static_cast<uLong>(kDosDate) << 16) | kDosTime;
+    zi.external_fa = e.externalAttr;
+    ASSERT_EQ(zipOpenNewFileInZip4(zf, e.name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr,
+                                   Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                   Z_DEFAULT_STRATEGY, nullptr, 0, e.versionMadeBy, 0),
+              ZIP_OK);
+    if (!e.data.empty()) {
+      ASSERT_EQ(zipWriteInFileInZip(zf, e.data.data(), static_cast<unsigned>(e.data.size())),
+                ZIP_OK);
+    }
+    ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+}
+
+struct ZipEntryRead {
+  std::string name;
+  std::string data;
+};
+
+std::vector<ZipEntryRead> ReadZip(const fs::path& path) {
+  std::vector<ZipEntryRead> out;
+  unzFile uf = unzOpen64(path.c_str());
+  if (!uf) return out;
+  for (int err = unzGoToFirstFile(uf); err == UNZ_OK; err = unzGoToNextFile(uf)) {
+    char name[512] = {};
+    unzGetCurrentFileInfo64(uf, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
+    ZipEntryRead e{name, {}};
+    unzOpenCurrentFile(uf);
+    char buf[4096];
+    for (int got; (got = unzReadCurrentFile(uf, buf, sizeof buf)) > 0;) e.data.append(buf, got);
+    unzCloseCurrentFile(uf);
+    out.push_back(e);
+  }
+  unzClose(uf);
+  return out;
+}
+
+platform::LocalTime LocalMTime(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return platform::ToLocalTime(std::chrono::system_clock::from_time_t(st.st_mtime));
+}
+
+void ExpectDatedFirstOfMay(const fs::path& path) {
+  const platform::LocalTime t = LocalMTime(path);
+  EXPECT_EQ(t.year, 2024);
+  EXPECT_EQ(t.month, 5);
+  EXPECT_EQ(t.day, 1);
+  EXPECT_EQ(t.hour, 14);
+  EXPECT_EQ(t.minute, 30);
+  EXPECT_EQ(t.second, 22);
+}
+
+std::vector<std::string> TreeOf(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    names.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(UnzipToFolder, ExtractsFoldersAndFilesWithTheirDates) {
+  testkit::TempDir dir;
+  const fs::path zip = dir / "package.zip";
+  BuildZip(zip, {{"empty/", ""},
+                 {"a/b/c.txt", "deep"},
+                 {"win\\style.txt", "backslashes"},
+                 {"top.txt", "new text"}});
+  const fs::path target = dir / "out";
+  testkit::WriteFile(target / "top.txt", "old text that is longer");
+
+  ASSERT_EQ(UnzipToFolder(zip.string(), target.string()), 0);
+
+  EXPECT_EQ(TreeOf(target), (std::vector<std::string>{"a/", "a/b/", "a/b/c.txt", "empty/",
+                                                      "top.txt", "win/", "win/style.txt"}));
+  EXPECT_EQ(testkit::ReadFile(target / "a/b/c.txt"), "deep");
+  EXPECT_EQ(testkit::ReadFile(target / "win/style.txt"), "backslashes");
+  EXPECT_EQ(testkit::ReadFile(target / "top.txt"), "new text");
+  ExpectDatedFirstOfMay(target / "a/b/c.txt");
+  ExpectDatedFirstOfMay(target / "top.txt");
+}
+
+TEST(UnzipToFolder, FileThatIsNoZipGivesMinusOneAndWritesNothing) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "plain.zip", "this is no archive at all");
+  EXPECT_EQ(UnzipToFolder((dir / "plain.zip").string(), (dir / "out").string()), -1);
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_EQ(UnzipToFolder((dir / "missing.zip").string(), (dir / "out").string()), -1);
+}
+
+TEST(UnzipToFolder, RefusesEntriesThatLeaveTheTargetFolder) {
+  struct Case {
+    Entry entry;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {{"../evil.txt", "x"}, "parent folder"},
+      {{"a/../../evil.txt", "x"}, "parent folder further down the name"},
+      {{"..\\evil.txt", "x"}, "parent folder written with a backslash"},
+      {{"/tmp/rimbo-absolute-evil.txt", "x"}, "absolute name"},
+      {{"C:\\evil.txt", "x"}, "drive letter"},
+      {{"link", "/etc/passwd", 0x0314, 0120777ul << 16}, "symbolic link made on Unix"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testkit::TempDir dir;
+    const fs::path zip = dir / "hostile.zip";
+    BuildZip(zip, {{"first.txt", "fine"}, c.entry, {"after.txt", "never reached"}});
+    const fs::path target = dir / "sub" / "out";
+    fs::create_directories(target);
+
+    EXPECT_EQ(UnzipToFolder(zip.string(), target.string()), UNZIP_UNSAFE_ENTRY);
+    EXPECT_EQ(testkit::ReadFile(target / "first.txt"), "fine");
+    EXPECT_FALSE(fs::exists(target / "after.txt"));
+    EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    EXPECT_FALSE(fs::exists(dir / "sub" / "evil.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/rimbo-absolute-evil.txt"));
+    EXPECT_FALSE(fs::exists(target / "link"));
+  }
+}
+
+TEST(UnzipToFolder, NeverWritesThroughALinkAlreadyInTheTarget) {
+  testkit::TempDir dir;
+  const fs::path outside = dir / "outside";
+  fs::create_directories(outside);
+  const fs::path target = dir / "out";
+  fs::create_directories(target);
+  fs::create_directory_symlink(outside, target / "linked");
+  fs::create_symlink(outside / "victim.txt", target / "file-link.txt");
+  BuildZip(dir / "a.zip", {{"linked/x.txt", "x"}});
+  BuildZip(dir / "b.zip", {{"file-link.txt", "x"}});
+
+  EXPECT_EQ(UnzipToFolder((dir / "a.zip").string(), target.string()), UNZIP_UNSAFE_ENTRY);
+  EXPECT_EQ(UnzipToFolder((dir / "b.zip").string(), target.string()), UNZIP_UNSAFE_ENTRY);
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST(UnzipToFolder, DamagedEntryIsAFailure) {
+  testkit::TempDir dir;
+  const fs::path zip = dir / "damaged.zip";
+  // Stored entries keep the text as it is, so one byte can be changed behind the CRC.
+  zipFile zf = zipOpen64(zip.c_str(), APPEND_STATUS_CREATE);
+  zip_fileinfo zi{};
+  ASSERT_EQ(zipOpenNewFileInZip(zf, "data.txt", &zi, nullptr, 0, nullptr, 0, nullptr, 0, 0),
+            ZIP_OK);
+  const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  zipWriteInFileInZip(zf, text.data(), static_cast<unsigned>(text.size()));
+  zipCloseFileInZip(zf);
+  zipClose(zf, nullptr);
+  std::string bytes = testkit::ReadFile(zip);
+  const size_t at = bytes.find(text);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 3] = 'x';
+  testkit::WriteFile(zip, bytes);
+
+  EXPECT_NE(UnzipToFolder(zip.string(), (dir / "out").string()), 0);
+}
+
+TEST(ZpZipDir, StoresTheTreeBelowTheFolderName) {
+  testkit::TempDir dir;
+  const fs::path day = dir / "Logs-20240312";
+  testkit::WriteFile(day / "Log-20240312-101500.txt", "run one");
+  testkit::WriteFile(day / "sub" / "inner.txt", "inner");
+  testkit::WriteFile(day / ".hidden", "skipped");
+  testkit::WriteFile(day / ".dotdir" / "skipped.txt", "skipped");
+  fs::create_directories(day / "empty");
+  const fs::path zip = dir / "Logs-20240312.zip";
+
+  ASSERT_EQ(_zpZipDir(day.string(), zip.string()), 0);
+
+  std::vector<ZipEntryRead> entries = ReadZip(zip);
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Logs-20240312/Log-20240312-101500.txt",
+                                             "Logs-20240312/sub/inner.txt"}));
+
+  // Back again, with the dates of the files.
+  fs::last_write_time(day / "sub" / "inner.txt",
+                      fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+  const auto before = LocalMTime(day / "sub" / "inner.txt");
+  ASSERT_EQ(_zpZipDir(day.string(), zip.string()), 0);
+  const fs::path back = dir / "back";
+  ASSERT_EQ(UnzipToFolder(zip.string(), back.string()), 0);
+  EXPECT_EQ(testkit::ReadFile(back / "Logs-20240312" / "sub" / "inner.txt"), "inner");
+  const auto after = LocalMTime(back / "Logs-20240312" / "sub" / "inner.txt");
+  EXPECT_EQ(after.year, before.year);
+  EXPECT_EQ(after.day, before.day);
+  EXPECT_EQ(after.minute, before.minute);
+  EXPECT_EQ(after.second, before.second / 2 * 2);
+}
+
+TEST(ZpZipDir, EmptyFolderGivesAValidEmptyArchive) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "only-dots" / ".a", "x");
+  fs::create_directories(dir / "empty");
+  for (const char* name : {"empty", "only-dots"}) {
+    SCOPED_TRACE(name);
+    const fs::path zip = dir / (std::string(name) + ".zip");
+    EXPECT_EQ(_zpZipDir((dir / name).string(), zip.string()), 0);
+    // The end record alone: minizip itself refuses to open such an archive, other readers don't.
+    EXPECT_EQ(testkit::ReadFile(zip), std::string("PK\x05\x06") + std::string(18, '\0'));
+  }
+}
+
+TEST(ZpZipDir, UnreadableFileMakesTheWholeCallFail) {
+  testkit::TempDir dir;
+  const fs::path day = dir / "Logs-20240312";
+  testkit::WriteFile(day / "a.txt", "a");
+  // A link whose target is gone cannot be read, whoever runs the test.
+  fs::create_symlink(dir / "gone.txt", day / "b.txt");
+  testkit::WriteFile(day / "c.txt", "c");
+
+  EXPECT_NE(_zpZipDir(day.string(), (dir / "out.zip").string()), 0);
+  EXPECT_EQ(ReadZip(dir / "out.zip").size(), 3u) << "the other files are still stored";
+}
+
+TEST(ZpZipFile, OneEntryNamedByTheFileNameWithItsDate) {
+  testkit::TempDir dir;
+  const fs::path source = dir / "export" / "results.txt";
+  testkit::WriteFile(source, std::string(20000, 'r'));
+  const fs::path zip = dir / "results.zip";
+
+  ASSERT_EQ(zpZipFile(source.string(), zip.string()), 0);
+  const auto entries = ReadZip(zip);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "results.txt");
+  EXPECT_EQ(entries[0].data, std::string(20000, 'r'));
+
+  EXPECT_NE(zpZipFile((dir / "missing.txt").string(), (dir / "m.zip").string()), 0);
+  EXPECT_EQ(zpZipFile(source.string(), (dir / "no-such-folder" / "r.zip").string()), -1);
+}
+
+TEST(GetFileDosTime, FieldsOfTheLastWriteTime) {
+  testkit::TempDir dir;
+  BuildZip(dir / "a.zip", {{"dated.txt", "x"}});
+  ASSERT_EQ(UnzipToFolder((dir / "a.zip").string(), dir.Path().string()), 0);
+  uint16_t date = 0, time = 0;
+  ASSERT_TRUE(GetFileDosTime((dir / "dated.txt").string(), date, time));
+  EXPECT_EQ(date, kDosDate);
+  EXPECT_EQ(time, kDosTime);
+  EXPECT_FALSE(GetFileDosTime((dir / "missing").string(), date, time));
+}
+
+TEST(IsGzipFile, LooksAtTheFirstTwoBytesOnly) {
+  testkit::TempDir dir;
+  BuildZip(dir / "a.zip", {{"x.txt", "x"}});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool expected;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"one.gz", "\x1f", false, "one byte is too short"},
+      {"garbage.gz", "\x1f\x8bnot really", true, "the signature is enough"},
+      {"text.gz", "hello", false, "plain text"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testkit::WriteFile(dir / c.name, c.bytes);
+    EXPECT_EQ(IsGzipFile((dir / c.name).string()), c.expected);
+  }
+  EXPECT_FALSE(IsGzipFile((dir / "a.zip").string()));
+  EXPECT_FALSE(IsGzipFile((dir / "missing.gz").string()));
+  EXPECT_TRUE(IsZipFile((dir / "a.zip").string()));
+  EXPECT_FALSE(IsZipFile((dir / "garbage.gz").string()));
+}
+
+TEST(GzipFile, RoundTripThroughEtzUnGzFile) {
+  testkit::TempDir dir;
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data += "line " + std::to_string(i) + "\r\n";
+  testkit::WriteFile(dir / "data.txt", data);
+
+  ASSERT_EQ(GzipFile((dir / "data.txt").string(), (dir / "data.gz").string()), 0);
+  EXPECT_TRUE(IsGzipFile((dir / "data.gz").string()));
+  ASSERT_EQ(etzUnGzFile((dir / "data.gz").string(), (dir / "back.txt").string()), 0);
+  EXPECT_EQ(testkit::ReadFile(dir / "back.txt"), data);
+
+  EXPECT_EQ(GzipFile((dir / "missing.txt").string(), (dir / "m.gz").string()), -1);
+  EXPECT_EQ(GzipFile((dir / "data.txt").string(), (dir / "no-folder" / "d.gz").string()), -1);
+}
+
+TEST(EtzUnGzFile, RefusesWhatIsNotWholeGzipData) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "data.txt", std::string(50000, 'z') + "end");
+  ASSERT_EQ(GzipFile((dir / "data.txt").string(), (dir / "data.gz").string()), 0);
+  const std::string gz = testkit::ReadFile(dir / "data.gz");
+  testkit::WriteFile(dir / "truncated.gz", gz.substr(0, gz.size() - 6));
+  std::string badCrc = gz;
+  badCrc[badCrc.size() - 6] ^= 0x55;
+  testkit::WriteFile(dir / "bad-crc.gz", badCrc);
+  testkit::WriteFile(dir / "plain.txt", "not compressed at all");
+
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"plain.txt", "a plain file is not copied through as if it were decompressed"},
+      {"truncated.gz", "the end of the stream is missing"},
+      {"bad-crc.gz", "the checksum does not match"},
+      {"missing.gz", "no file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(etzUnGzFile((dir / c.name).string(), (dir / "out.txt").string()), -1);
+  }
+}
+
+TEST(EtzUnGzFile, EmptyMemberGivesMinusOneAndAnEmptyFile) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "empty.txt", "");
+  ASSERT_EQ(GzipFile((dir / "empty.txt").string(), (dir / "empty.gz").string()), 0);
+  EXPECT_EQ(etzUnGzFile((dir / "empty.gz").string(), (dir / "out.txt").string()), -1);
+  EXPECT_TRUE(fs::exists(dir / "out.txt"));
+  EXPECT_EQ(fs::file_size(dir / "out.txt"), 0u);
+}
