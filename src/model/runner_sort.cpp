@@ -691,12 +691,12 @@ struct RecordLess {
 
 template <int32_t Kind>
 void SortRecords(std::vector<RankRecord>& records, bool startedFirst) {
+  for (size_t i = 0; i < records.size(); ++i) records[i].m_nPosition = static_cast<uint32_t>(i);
   if (startedFirst) {
     std::stable_sort(records.begin(), records.end(), RecordLess<Kind, true>());
     return;
   }
   // A strict order to the last key: the quick sort gives what a stable sort would.
-  for (size_t i = 0; i < records.size(); ++i) records[i].m_nPosition = static_cast<uint32_t>(i);
   std::sort(records.begin(), records.end(), RecordLess<Kind, false>());
 }
 
