@@ -648,14 +648,14 @@ struct RankRecord {
 // count (32 bits, biased), signed whole milliseconds (43 bits, biased).
 void SetGeneralKey(RankRecord& record, bool disqualified, bool stopped, int32_t primary,
                    const CChrono& time) {
-  __extension__ using Key = unsigned __int128;
   const uint64_t more = ~(static_cast<uint32_t>(primary) ^ 0x80000000u) & 0xFFFFFFFFu;
   const uint64_t days = static_cast<uint32_t>(time.GetDayCount()) ^ 0x80000000u;
   const uint64_t ms = static_cast<uint64_t>(time.GetSignedMilliseconds() + (int64_t{1} << 42));
-  const Key key = (Key{disqualified} << 109) | (Key{stopped} << 108) | (Key{more} << 76) |
-                  (Key{!time.IsSet()} << 75) | (Key{days} << 43) | Key{ms};
-  record.m_nHigh = static_cast<uint64_t>(key >> 64);
-  record.m_nLow = static_cast<uint64_t>(key);
+  const uint64_t unset = time.IsSet() ? 0 : 1;
+  // Bits 0 to 63 of the number, then bits 64 to 109.
+  record.m_nLow = ms | (days << 43);
+  record.m_nHigh = (days >> 21) | (unset << 11) | (more << 12) | (uint64_t{stopped} << 44) |
+                   (uint64_t{disqualified} << 45);
 }
 
 template <int32_t Kind>
