@@ -715,55 +715,110 @@ void SortRecordsByKind(int32_t kind, std::vector<RankRecord>& records, bool star
   }
 }
 
-// What the rank writing reads and writes of one runner, in gathering order: the ranks are
-// written here in sorted order, then copied into the runners in one pass in list order.
+// What the rank writing reads of one runner, in gathering order, and what it writes: each rank
+// with the runner its gap is taken from. The gaps themselves are computed as the ranks are
+// copied into the runners, in one pass in list order, from the same times as a sort of the
+// runners would take them.
 struct RankScratch {
-  uint16_t GetCategory() const { return m_wCategory; }
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-  CRunner* m_pRunner = nullptr;
-  /// The race's work record; -1 without one.
-  int32_t m_nRace = -1;
-  bool m_bClassified = false;
-  uint16_t m_wSex = 0;
-  uint16_t m_wCategory = 0;
-  int32_t m_nBib = 0;
-  int32_t m_nLapCount = 0;
+  CRunner* m_pRunner;
   CChrono m_official;
-  uint16_t m_wGeneralRank = 0;
-  uint16_t m_wCategoryRank = 0;
-  uint16_t m_wSexRank = 0;
-  CChrono m_gapToFirst;
-  CChrono m_gapToFirstOfSex;
-  CChrono m_gapToFirstOfCategory;
-  CChrono m_gapToPrevious;
-  int32_t m_nLapsBehindFirst = 0;
-  int32_t m_nLapsBehindFirstOfSex = 0;
-  int32_t m_nLapsBehindFirstOfCategory = 0;
-  int32_t m_nLapsBehindPrevious = 0;
-  std::array<int32_t, 3> m_rankingResults{};
+  /// The race's work record; -1 without one.
+  int32_t m_nRace;
+  int32_t m_nBib;
+  int32_t m_nLapCount;
+  uint16_t m_wSex;
+  uint16_t m_wCategory;
+  bool m_bClassified;
+  uint16_t m_wGeneralRank;
+  uint16_t m_wCategoryRank;
+  uint16_t m_wSexRank;
+  /// The race's first; the runner ranked just before (from rank 2 on).
+  uint32_t m_nLeader;
+  uint32_t m_nPrevious;
+  /// The first of the runner's sex, of its sex and category (the runner itself when first).
+  uint32_t m_nSexLeader;
+  uint32_t m_nCategoryLeader;
 };
 
-void CopyGeneralRank(const RankScratch& from, CRunner& to) {
+// A race's counters and leaders while one kind writes its ranks, as scratch indexes.
+struct RaceRanking {
+  int32_t m_nGeneral = 1;
+  int32_t m_nGroup = 1;
+  uint32_t m_nLeader = RankScratch::kNone;
+  uint32_t m_nGroupLeader = RankScratch::kNone;
+  uint32_t m_nLast = RankScratch::kNone;
+};
+
+// Kind 2, as WriteGeneralRank does it.
+void RankGeneral(std::vector<RankScratch>& scratch, uint32_t at, RaceRanking* race) {
+  RankScratch& s = scratch[at];
+  s.m_wGeneralRank = 0;
+  if (race == nullptr || !s.m_bClassified) return;
+  const int32_t rank = race->m_nGeneral++;
+  s.m_wGeneralRank = static_cast<uint16_t>(rank);
+  if (rank == 1) race->m_nLeader = at;
+  s.m_nLeader = race->m_nLeader;
+  s.m_nPrevious = race->m_nLast;
+  race->m_nLast = at;
+}
+
+// Kinds 3 and 6, as WriteCategoryRank and WriteSexRank do them: the first runner of a group
+// (the sex, or the sex and category, changes from the race's last ranked runner) opens it.
+template <bool ByCategory>
+void RankGroup(std::vector<RankScratch>& scratch, uint32_t at, RaceRanking* race) {
+  RankScratch& s = scratch[at];
+  uint16_t& rank = ByCategory ? s.m_wCategoryRank : s.m_wSexRank;
+  rank = 0;
+  if (race == nullptr || !s.m_bClassified) return;
+  const RankScratch* last = race->m_nLast != RankScratch::kNone ? &scratch[race->m_nLast] : nullptr;
+  const bool opens = last == nullptr || last->m_wSex != s.m_wSex ||
+                     (ByCategory && last->m_wCategory != s.m_wCategory);
+  if (opens) {
+    race->m_nGroup = 2;
+    race->m_nGroupLeader = at;
+    rank = 1;
+  } else {
+    rank = static_cast<uint16_t>(race->m_nGroup++);
+  }
+  (ByCategory ? s.m_nCategoryLeader : s.m_nSexLeader) = race->m_nGroupLeader;
+  race->m_nLast = at;
+}
+
+void CopyGeneralRank(const std::vector<RankScratch>& scratch, const RankScratch& from,
+                     CRunner& to) {
   to.m_wGeneralRank = from.m_wGeneralRank;
-  to.m_gapToFirst = from.m_gapToFirst;
-  to.m_nLapsBehindFirst = from.m_nLapsBehindFirst;
-  to.m_gapToPrevious = from.m_gapToPrevious;
-  to.m_nLapsBehindPrevious = from.m_nLapsBehindPrevious;
-  to.m_rankingResults[0] = from.m_rankingResults[0];
+  to.m_gapToFirst.Clear();
+  to.m_gapToPrevious.Clear();
+  to.m_nLapsBehindFirst = 0;
+  to.m_nLapsBehindPrevious = 0;
+  to.m_rankingResults[0] = 0;
+  if (from.m_wGeneralRank == 0) return;
+  const RankScratch& leader = scratch[from.m_nLeader];
+  to.m_rankingResults[0] = leader.m_nBib;
+  if (from.m_wGeneralRank == 1) return;
+  const RankScratch& previous = scratch[from.m_nPrevious];
+  to.m_gapToFirst = from.m_official - leader.m_official;
+  to.m_nLapsBehindFirst = from.m_nLapCount - leader.m_nLapCount;
+  to.m_gapToPrevious = from.m_official - previous.m_official;
+  // Own laps behind the leader less the previous runner's, who has the same leader.
+  to.m_nLapsBehindPrevious = from.m_nLapCount - previous.m_nLapCount;
 }
 
-void CopyCategoryRank(const RankScratch& from, CRunner& to) {
-  to.m_wCategoryRank = from.m_wCategoryRank;
-  to.m_gapToFirstOfCategory = from.m_gapToFirstOfCategory;
-  to.m_nLapsBehindFirstOfCategory = from.m_nLapsBehindFirstOfCategory;
-  to.m_rankingResults[2] = from.m_rankingResults[2];
-}
-
-void CopySexRank(const RankScratch& from, CRunner& to) {
-  to.m_wSexRank = from.m_wSexRank;
-  to.m_gapToFirstOfSex = from.m_gapToFirstOfSex;
-  to.m_nLapsBehindFirstOfSex = from.m_nLapsBehindFirstOfSex;
-  to.m_rankingResults[1] = from.m_rankingResults[1];
+void CopyGroupRank(const std::vector<RankScratch>& scratch, const RankScratch& from,
+                   uint16_t rank, uint32_t leaderAt, uint16_t& toRank, CChrono& toGap,
+                   int32_t& toLaps, int32_t& toLeaderBib) {
+  toRank = rank;
+  toGap.Clear();
+  toLaps = 0;
+  toLeaderBib = 0;
+  if (rank == 0) return;
+  const RankScratch& leader = scratch[leaderAt];
+  toLeaderBib = leader.m_nBib;
+  if (rank == 1) return;
+  toGap = from.m_official - leader.m_official;
+  toLaps = from.m_nLapCount - leader.m_nLapCount;
 }
 
 // The work record of each race: the first of the list's records for that race.
@@ -835,7 +890,7 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
   std::vector<RankScratch>& scratch = arrays.m_scratch;
   std::vector<CRunner*>& marked = arrays.m_marked;
   std::vector<CRunner*>& sorted = arrays.m_sorted;
-  std::vector<TmpCourse<RankScratch>> work;
+  std::vector<RaceRanking> work;
   std::optional<RaceIndex> raceIndex;
   // Everything is allocated before the first runner is read or visited.
   try {
@@ -898,6 +953,7 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
 
     RankScratch& s = scratch.emplace_back();
     s.m_pRunner = runner;
+    s.m_wGeneralRank = s.m_wCategoryRank = s.m_wSexRank = 0;
     s.m_nRace = raceIndex->Find(runner->m_pCourse);
     s.m_bClassified = record.m_bHasTime && !disqualified && !stopped;
     s.m_wSex = record.m_wSex;
@@ -915,31 +971,22 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
   bool sex = false;
   for (const int32_t kind : kinds) {
     SortRecordsByKind(kind, records, startedFirst);
-    work.clear();
-    for (const auto& race : races) work.emplace_back(race.get());
+    work.assign(races.size(), RaceRanking());
+    const auto rank = kind == RunnerSortByTime       ? &RankGeneral
+                      : kind == RunnerSortByCategory ? &RankGroup<true>
+                      : kind == RunnerSortBySex      ? &RankGroup<false>
+                                                     : nullptr;
+    if (rank == nullptr) continue;  // ordered, no rank of its own
+    general = general || kind == RunnerSortByTime;
+    category = category || kind == RunnerSortByCategory;
+    sex = sex || kind == RunnerSortBySex;
     constexpr size_t kAhead = 8;
     for (size_t j = 0; j < records.size(); ++j) {
       if (j + kAhead < records.size()) __builtin_prefetch(&scratch[records[j + kAhead].m_nIndex], 1);
-      const RankRecord& record = records[j];
-      RankScratch& s = scratch[record.m_nIndex];
+      const uint32_t at = records[j].m_nIndex;
       // A runner with a work record has a race.
-      TmpCourse<RankScratch>* target = s.m_nRace >= 0 ? &work[s.m_nRace] : nullptr;
-      switch (kind) {
-        case RunnerSortByTime:
-          WriteGeneralRank(s, target, s.m_bClassified, s.m_official);
-          general = true;
-          break;
-        case RunnerSortByCategory:
-          WriteCategoryRank(s, target, s.m_bClassified, s.m_official);
-          category = true;
-          break;
-        case RunnerSortBySex:
-          WriteSexRank(s, target, s.m_bClassified, s.m_official);
-          sex = true;
-          break;
-        default:
-          break;  // ordered, no rank of its own
-      }
+      const int32_t race = scratch[at].m_nRace;
+      rank(scratch, at, race >= 0 ? &work[static_cast<size_t>(race)] : nullptr);
     }
   }
 
@@ -952,9 +999,18 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
       __builtin_prefetch(&next->m_rankingResults, 1);
     }
     const RankScratch& s = scratch[i];
-    if (general) CopyGeneralRank(s, *s.m_pRunner);
-    if (category) CopyCategoryRank(s, *s.m_pRunner);
-    if (sex) CopySexRank(s, *s.m_pRunner);
+    CRunner& runner = *s.m_pRunner;
+    if (general) CopyGeneralRank(scratch, s, runner);
+    if (category) {
+      CopyGroupRank(scratch, s, s.m_wCategoryRank, s.m_nCategoryLeader, runner.m_wCategoryRank,
+                    runner.m_gapToFirstOfCategory, runner.m_nLapsBehindFirstOfCategory,
+                    runner.m_rankingResults[2]);
+    }
+    if (sex) {
+      CopyGroupRank(scratch, s, s.m_wSexRank, s.m_nSexLeader, runner.m_wSexRank,
+                    runner.m_gapToFirstOfSex, runner.m_nLapsBehindFirstOfSex,
+                    runner.m_rankingResults[1]);
+    }
   }
   for (const RankRecord& record : records) sorted.push_back(record.m_pRunner);
 
