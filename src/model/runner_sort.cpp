@@ -917,14 +917,11 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
   bool anyNotStarted = false;
   for (size_t i = 0; i < runners.size(); ++i) {
     if (i + 8 < runners.size()) {
-      // The fields the ranking reads and the visit writes, together at the head of the runner.
+      // The fields the ranking reads, together at the head of the runner.
       const CRunner* next = runners[i + 8].get();
       __builtin_prefetch(&next->m_bRankingMark, 1);
-      __builtin_prefetch(&next->m_rawTime, 1);
-      __builtin_prefetch(&next->m_manualPenalty, 1);
-      __builtin_prefetch(&next->m_wGeneralRank, 1);
-      __builtin_prefetch(&next->m_gapToFirstOfCategory, 1);
-      __builtin_prefetch(&next->m_rankingResults, 1);
+      __builtin_prefetch(&next->m_rawTime, 0);
+      __builtin_prefetch(&next->m_manualPenalty, 0);
     }
     CRunner* runner = runners[i].get();
     if (visit) visit(*runner);
