@@ -625,6 +625,33 @@ int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t k
 
 namespace {
 
+// What the rank writing reads of one runner, in gathering order, and what it writes: each rank
+// with the runner its gap is taken from. The gaps themselves are computed as the ranks are
+// copied into the runners, in one pass in list order, from the same times as a sort of the
+// runners would take them.
+struct RankScratch {
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+  CRunner* m_pRunner;
+  CChrono m_official;
+  /// The race's work record; -1 without one.
+  int32_t m_nRace;
+  int32_t m_nBib;
+  int32_t m_nLapCount;
+  uint16_t m_wSex;
+  uint16_t m_wCategory;
+  bool m_bClassified;
+  uint16_t m_wGeneralRank;
+  uint16_t m_wCategoryRank;
+  uint16_t m_wSexRank;
+  /// The race's first; the runner ranked just before (from rank 2 on).
+  uint32_t m_nLeader;
+  uint32_t m_nPrevious;
+  /// The first of the runner's sex, of its sex and category (the runner itself when first).
+  uint32_t m_nSexLeader;
+  uint32_t m_nCategoryLeader;
+};
+
 // A runner as the general sorts compare it, packed so that the sort moves the records
 // themselves and each comparison reads two neighbouring records, not two runners. The keys in
 // order: the kind's sex and category group; the general order fused into two words (below);
@@ -633,7 +660,6 @@ namespace {
 struct RankRecord {
   uint64_t m_nHigh;
   uint64_t m_nLow;
-  CRunner* m_pRunner;
   /// The runner's place in the gathering order: its scratch record.
   uint32_t m_nIndex;
   uint32_t m_nPosition;
@@ -673,6 +699,8 @@ uint32_t GroupOf(const RankRecord& r) {
 // (laps against times can go round in a circle), so it is only ever given to a merge sort.
 template <int32_t Kind, bool StartedFirst>
 struct RecordLess {
+  const RankScratch* m_pScratch;
+
   bool operator()(const RankRecord& a, const RankRecord& b) const {
     if constexpr (Kind != RunnerSortByTime) {
       const uint32_t ga = GroupOf<Kind>(a);
@@ -684,63 +712,39 @@ struct RecordLess {
     }
     if (a.m_nHigh != b.m_nHigh) return a.m_nHigh < b.m_nHigh;
     if (a.m_nLow != b.m_nLow) return a.m_nLow < b.m_nLow;
-    if (const int32_t r = CompareRunnerNames(nullptr, *a.m_pRunner, *b.m_pRunner)) return r < 0;
+    const CRunner& ra = *m_pScratch[a.m_nIndex].m_pRunner;
+    const CRunner& rb = *m_pScratch[b.m_nIndex].m_pRunner;
+    if (const int32_t r = CompareRunnerNames(nullptr, ra, rb)) return r < 0;
     return a.m_nPosition < b.m_nPosition;
   }
 };
 
 template <int32_t Kind>
-void SortRecords(std::vector<RankRecord>& records, bool startedFirst) {
+void SortRecords(std::vector<RankRecord>& records, const RankScratch* scratch, bool startedFirst) {
   for (size_t i = 0; i < records.size(); ++i) records[i].m_nPosition = static_cast<uint32_t>(i);
   if (startedFirst) {
-    std::stable_sort(records.begin(), records.end(), RecordLess<Kind, true>());
+    std::stable_sort(records.begin(), records.end(), RecordLess<Kind, true>{scratch});
     return;
   }
   // A strict order to the last key: the quick sort gives what a stable sort would.
-  std::sort(records.begin(), records.end(), RecordLess<Kind, false>());
+  std::sort(records.begin(), records.end(), RecordLess<Kind, false>{scratch});
 }
 
-void SortRecordsByKind(int32_t kind, std::vector<RankRecord>& records, bool startedFirst) {
+void SortRecordsByKind(int32_t kind, std::vector<RankRecord>& records, const RankScratch* scratch,
+                       bool startedFirst) {
   switch (kind) {
     case RunnerSortByTime:
-      return SortRecords<RunnerSortByTime>(records, startedFirst);
+      return SortRecords<RunnerSortByTime>(records, scratch, startedFirst);
     case RunnerSortByCategory:
-      return SortRecords<RunnerSortByCategory>(records, startedFirst);
+      return SortRecords<RunnerSortByCategory>(records, scratch, startedFirst);
     case RunnerSortBySex:
-      return SortRecords<RunnerSortBySex>(records, startedFirst);
+      return SortRecords<RunnerSortBySex>(records, scratch, startedFirst);
     case RunnerSortByCategoryAndSex:
-      return SortRecords<RunnerSortByCategoryAndSex>(records, startedFirst);
+      return SortRecords<RunnerSortByCategoryAndSex>(records, scratch, startedFirst);
     default:
       return;
   }
 }
-
-// What the rank writing reads of one runner, in gathering order, and what it writes: each rank
-// with the runner its gap is taken from. The gaps themselves are computed as the ranks are
-// copied into the runners, in one pass in list order, from the same times as a sort of the
-// runners would take them.
-struct RankScratch {
-  static constexpr uint32_t kNone = 0xFFFFFFFFu;
-
-  CRunner* m_pRunner;
-  CChrono m_official;
-  /// The race's work record; -1 without one.
-  int32_t m_nRace;
-  int32_t m_nBib;
-  int32_t m_nLapCount;
-  uint16_t m_wSex;
-  uint16_t m_wCategory;
-  bool m_bClassified;
-  uint16_t m_wGeneralRank;
-  uint16_t m_wCategoryRank;
-  uint16_t m_wSexRank;
-  /// The race's first; the runner ranked just before (from rank 2 on).
-  uint32_t m_nLeader;
-  uint32_t m_nPrevious;
-  /// The first of the runner's sex, of its sex and category (the runner itself when first).
-  uint32_t m_nSexLeader;
-  uint32_t m_nCategoryLeader;
-};
 
 // A race's counters and leaders while one kind writes its ranks, as scratch indexes.
 struct RaceRanking {
@@ -933,7 +937,6 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
     const bool disqualified = runner->m_bDisqualified != 0;
     const bool stopped = runner->m_bStopped != 0;
     RankRecord record;
-    record.m_pRunner = runner;
     record.m_nIndex = static_cast<uint32_t>(scratch.size());
     record.m_nPosition = record.m_nIndex;
     record.m_wSex = runner->m_wSex;
@@ -967,7 +970,7 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
   bool category = false;
   bool sex = false;
   for (const int32_t kind : kinds) {
-    SortRecordsByKind(kind, records, startedFirst);
+    SortRecordsByKind(kind, records, scratch.data(), startedFirst);
     work.assign(races.size(), RaceRanking());
     const auto rank = kind == RunnerSortByTime       ? &RankGeneral
                       : kind == RunnerSortByCategory ? &RankGroup<true>
@@ -1009,7 +1012,7 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
                     runner.m_rankingResults[1]);
     }
   }
-  for (const RankRecord& record : records) sorted.push_back(record.m_pRunner);
+  for (const RankRecord& record : records) sorted.push_back(scratch[record.m_nIndex].m_pRunner);
 
   return SetListOrder(runners, sorted, marked);
 }
