@@ -317,6 +317,12 @@ void ListControl::SetPainter(ListPainter* painter) {
   Changed(ListChange::Header);
 }
 
+void ListControl::SetFont(const LogFont& font) {
+  m_font = font;
+  Changed(ListChange::Font);
+  m_top = ClampTop(m_top);
+}
+
 ListMetrics ListControl::GetMetrics() const { return m_peer ? m_peer->GetMetrics() : m_metrics; }
 
 platform::Size ListControl::GetTextExtent(std::string_view text) const {

@@ -62,7 +62,8 @@ enum class ListChange {
   Scroll,
   Enabled,
   Images,
-  Header
+  Header,
+  Font
 };
 
 /// The sizes a list is drawn with, in pixels.
@@ -181,6 +182,9 @@ class ListControl {
   /// The owner's painter (not owned); null: plain header and cells.
   void SetPainter(ListPainter* painter);
   ListPainter* GetPainter() const { return m_painter; }
+  /// The font of the header and rows; a LogFont left at its defaults is the window's own.
+  void SetFont(const LogFont& font);
+  const LogFont& GetFont() const { return m_font; }
   ListMetrics GetMetrics() const;
   int32_t GetRowHeight() const { return GetMetrics().rowHeight; }
   int32_t GetHeaderHeight() const { return GetMetrics().headerHeight; }
@@ -277,6 +281,7 @@ class ListControl {
   int32_t m_scrollX = 0;
   int32_t m_paintLocks = 0;
   ListMetrics m_metrics{};
+  LogFont m_font{};
   ListPainter* m_painter = nullptr;
   ListPeer* m_peer = nullptr;
 };

@@ -12,12 +12,12 @@ namespace ui::wx {
 WxListView::WxListView(wxWindow* parent, wxWindowID id, ListControl& list)
     : wxWindow(parent, id, wxDefaultPosition, wxSize(300, 160),
                wxBORDER_SUNKEN | wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
-      m_list(&list) {
+      m_list(&list),
+      m_windowFont(GetFont()) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
-  const int charHeight = GetCharHeight();
-  m_rowHeight = charHeight + 6;
-  m_headerHeight = charHeight + 10;
+  if (!(m_list->GetFont() == LogFont{})) SetFont(FontOf(m_list->GetFont(), m_windowFont));
+  Measure();
   Bind(wxEVT_PAINT, &WxListView::OnPaint, this);
   Bind(wxEVT_SIZE, &WxListView::OnSize, this);
   Bind(wxEVT_SCROLLWIN_TOP, &WxListView::OnScroll, this);
@@ -57,6 +57,12 @@ void WxListView::Detach() {
   if (m_list->GetPeer() == this) m_list->AttachPeer(nullptr);
   m_list = nullptr;
   Refresh();
+}
+
+void WxListView::Measure() {
+  const int charHeight = GetCharHeight();
+  m_rowHeight = charHeight + 6;
+  m_headerHeight = charHeight + 10;
 }
 
 ListMetrics WxListView::GetMetrics() const {
@@ -106,6 +112,12 @@ void WxListView::ListChanged(ListChange what, int32_t first, int32_t last) {
       Enable(m_list->IsEnabled());
       Refresh();
       break;
+    case ListChange::Font:
+      SetFont(FontOf(m_list->GetFont(), m_windowFont));
+      Measure();
+      UpdateScrollBars();
+      Refresh();
+      break;
     case ListChange::Header:
       RefreshRect(wxRect(0, 0, GetClientSize().x, m_headerHeight), false);
       break;
@@ -125,7 +137,8 @@ void WxListView::UpdateScrollBars() {
 }
 
 void WxListView::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
+  // Drawn off screen, then copied to the window at once: no flicker while rows change.
+  wxBufferedPaintDC dc(this);
   Guarded("list paint", [&] {
     const wxSize client = GetClientSize();
     if (!m_list) {
@@ -340,6 +353,11 @@ void WxListView::OnRightDown(wxMouseEvent& e) {
 
 void WxListView::OnKey(wxKeyEvent& e) {
   Guarded("list key", [&] {
+    if (e.GetKeyCode() == WXK_TAB) {
+      // The list wants its keys, so it passes Tab on itself.
+      Navigate(e.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+      return;
+    }
     if (!m_list || m_list->GetItemCount() == 0) {
       e.Skip();
       return;

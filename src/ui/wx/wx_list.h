@@ -35,11 +35,14 @@ class WxListView : public wxWindow, public ListPeer {
   void OnCaptureLost(wxMouseCaptureLostEvent& e);
   void OnKey(wxKeyEvent& e);
   void UpdateScrollBars();
+  /// Row and header heights from the font.
+  void Measure();
   void EndDrag();
   /// Display position a column dragged to x would take.
   int32_t DropPosition(int32_t x) const;
 
   ListControl* m_list;
+  wxFont m_windowFont;
   int m_rowHeight;
   int m_headerHeight;
   bool m_frozen = false;

@@ -393,6 +393,21 @@ TEST(WxList, ColumnsReorderedByCodeAndByDragCheckBoxesTickedScrolledToTheEnd) {
   Mouse(widget, wxEVT_LEFT_DOWN, cell.left + 5, cell.top + 5, true);
   Mouse(widget, wxEVT_LEFT_UP, cell.left + 5, cell.top + 5, false);
   EXPECT_EQ(list.GetSelectedRows(), (std::vector<int32_t>{4}));
+  wxKeyEvent down(wxEVT_KEY_DOWN);
+  down.m_keyCode = WXK_DOWN;
+  down.SetEventObject(widget);
+  widget->GetEventHandler()->ProcessEvent(down);
+  EXPECT_EQ(list.GetSelectedRows(), (std::vector<int32_t>{5})) << "the arrow key moves on";
+
+  // A larger font makes taller rows.
+  const int32_t rowHeight = list.GetRowHeight();
+  ui::LogFont large;
+  large.height = -2 * rowHeight;
+  list.SetFont(large);
+  EXPECT_GT(list.GetRowHeight(), rowHeight);
+  EXPECT_GT(list.GetTextExtent("Dossard").cy, rowHeight);
+  list.SetFont({});
+  EXPECT_EQ(list.GetRowHeight(), rowHeight);
 
   // Scrolled to the end: the last row shows at the bottom, and its box ticks too.
   list.EnsureVisible(65534);
