@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/archive.h"
+
+class CCompetitionContents;
+class CRimboDoc;
+
+// The competition file (".zel"): the whole competition as one archive stream of version 0xEF80.
+// Reading is untrusted input: every count and length is bounded by what the format allows and
+// by the bytes left, and a file refused half-way leaves the open competition as it was.
+
+/// What a successful read has to tell the user, in file order: lines for the log, and boxes.
+struct ZelReadNotes {
+  std::vector<std::string> m_logLines;
+  std::vector<std::string> m_messages;
+};
+
+/// Reads the file into the document: on success the document holds the file's competition,
+/// unmodified, and when it is the open competition the program-wide values follow the file.
+/// False with the message to show when the file cannot be read or is refused; the document is
+/// then unchanged. Notes are logged and shown.
+[[nodiscard]] bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path,
+                                       std::string& error);
+/// The same from bytes; `folder` is where relay member files are looked for.
+[[nodiscard]] bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes,
+                                        const std::string& folder, std::string& error,
+                                        ZelReadNotes* notes = nullptr);
+/// Reads a competition from bytes into fresh contents: the core of the reader, which touches
+/// nothing but `contents` (whose program-wide values start as given).
+[[nodiscard]] bool LoadCompetitionContents(CCompetitionContents& contents, std::string bytes,
+                                           const std::string& folder, std::string& error,
+                                           ZelReadNotes& notes);
+
+/// The document as a competition file of the current version, under the competition lock.
+/// Club and marker names are cleaned in the document as they are written ("\" to a blank,
+/// trimmed), and runners' texts trimmed. Sets the document's file version.
+std::string BuildCompetitionBytes(CRimboDoc& doc);
+/// False, with the message, when a list is longer than the file can count (65,535).
+[[nodiscard]] bool CanWriteCompetition(const CRimboDoc& doc, std::string& error);
+/// Writes the file safely (temporary file in the same folder, flushed, renamed over the old
+/// one). False with the message to show when it cannot be written.
+[[nodiscard]] bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path,
+                                        std::string& error);
