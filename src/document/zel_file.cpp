@@ -1134,8 +1134,11 @@ std::string BuildCompetitionBytes(CRimboDoc& doc) {
     }
   }
   Archive ar;
+  // About what each record takes, so that the file is not copied as it grows.
+  ar.Reserve(16384 + doc.m_courses.size() * 6000 + doc.m_runners.size() * 2048 +
+             (doc.m_teams.size() + doc.m_markers.size()) * 160);
   WriteContents(ar, doc);
-  return ar.GetBytes();
+  return ar.TakeBytes();
 }
 
 bool CanWriteCompetition(const CRimboDoc& doc, std::string& error) {

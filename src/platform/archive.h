@@ -82,6 +82,10 @@ class Archive {
 
   /// Bytes written so far (storing), or the whole input (loading).
   const std::string& GetBytes() const { return m_bytes; }
+  /// Hands over the bytes written so far, leaving the archive empty (storing).
+  std::string TakeBytes() { return std::move(m_bytes); }
+  /// Makes room for that many bytes in all, so that a large file is not copied as it grows.
+  void Reserve(size_t size) { m_bytes.reserve(size); }
   /// Read position in the input (loading).
   size_t GetPosition() const { return m_pos; }
   bool IsAtEnd() const { return m_pos >= m_bytes.size(); }
