@@ -1171,3 +1171,26 @@ bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& 
   }
   return true;
 }
+
+bool CheckClubName(const CTeamList& teams, std::string_view name, const CTeam* self,
+                   std::string& error) {
+  std::string stored(name);
+  CleanClubName(stored);
+  if (stored == kNoTeam) {
+    error = LogFormat("A club cannot be named \"%s\": that name stands for \"no club\"",
+                      "Un club ne peut pas s'appeler \"%s\" : ce nom signifie \"sans club\"",
+                      stored.c_str());
+    return false;
+  }
+  for (const auto& team : teams) {
+    if (team.get() == self) continue;
+    std::string other = team->m_strName;
+    CleanClubName(other);
+    if (other == stored) {
+      error = LogFormat("A club named \"%s\" already exists",
+                        "Un club nommé \"%s\" existe déjà", stored.c_str());
+      return false;
+    }
+  }
+  return true;
+}

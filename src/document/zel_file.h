@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "model/runner_list.h"
 #include "platform/archive.h"
 
 class CCompetitionContents;
@@ -44,3 +46,10 @@ std::string BuildCompetitionBytes(CRimboDoc& doc);
 /// one). False with the message to show when it cannot be written.
 [[nodiscard]] bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path,
                                         std::string& error);
+
+/// Whether a club may take that name. Runners find their club by name when the file is read, so
+/// a name that another club of the list already has (as stored: "\" as a blank, trimmed), or
+/// "<NoTeam>", would lose or move runners at the next opening. False with the message to show;
+/// creating, renaming, importing and merging clubs check it. `self` is the club being renamed.
+[[nodiscard]] bool CheckClubName(const CTeamList& teams, std::string_view name, const CTeam* self,
+                                 std::string& error);

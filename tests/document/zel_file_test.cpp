@@ -478,6 +478,35 @@ TEST_F(ZelFileTest, ClubNamesThatCannotHoldRunnersAreNamedInTheLog) {
   EXPECT_NE(notes.m_logLines[1].find("Two clubs are named \"Club A\""), std::string::npos);
 }
 
+TEST_F(ZelFileTest, ClubNamesStayUniqueAndNeverMeanNoClub) {
+  CTeamList teams;
+  for (const char* name : {"AC Nord", "Stade Sud"}) {
+    teams.push_back(std::make_unique<CTeam>());
+    teams.back()->m_strName = name;
+  }
+  struct Case {
+    const char* name;
+    const CTeam* self;
+    bool ok;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"AC Est", nullptr, true, "a new name"},
+      {"AC Nord", nullptr, false, "the name of another club"},
+      {" AC\\Nord ", nullptr, false, "the same name once stored"},
+      {"ac nord", nullptr, true, "names are compared exactly, as the reader links them"},
+      {"AC Nord", teams[0].get(), true, "a club keeps its own name"},
+      {"Stade Sud", teams[0].get(), false, "renamed to another club's name"},
+      {"<NoTeam>", nullptr, false, "the mark of no club"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string error;
+    EXPECT_EQ(CheckClubName(teams, c.name, c.self, error), c.ok);
+    EXPECT_EQ(error.empty(), c.ok);
+  }
+}
+
 TEST_F(ZelFileTest, ExtraSplitDefinitionsAreReadAndIgnoredWithOneWarning) {
   zelfixture::Options o;
   o.splitCount = 77;
