@@ -182,7 +182,10 @@ void WriteRace(Archive& ar, CCourse& race, double minInterval) {
   WriteReserved(ar, 0, 8, 0);
   ar << race.m_strRelayMembersFile << JoinSplitDefinitionTexts(race.m_splits);
   ar << race.m_strPlannedDeparture << race.m_strTimeExpression;
-  ar << BackyardText(race) << race.m_savedTimedSection.ToText();
+  // The save resets the timed section of a race with detectors, so that the file holds full-race
+  // results, after keeping it in the saved copy: that copy is the race's section.
+  ar << BackyardText(race)
+     << (race.HasDetectors() ? race.m_savedTimedSection : race.m_timedSection).ToText();
   ar << race.m_strSpare1 << race.m_strSpare2;
   WriteReserved(ar, 0, 0, 2);
   ar << race.m_strExcludedBibs << minInterval << race.m_wDetectorCount;

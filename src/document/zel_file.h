@@ -38,7 +38,10 @@ struct ZelReadNotes {
 
 /// The document as a competition file of the current version, under the competition lock.
 /// Club and marker names are cleaned in the document as they are written ("\" to a blank,
-/// trimmed), and runners' texts trimmed. Sets the document's file version.
+/// trimmed), and runners' texts trimmed. Sets the document's file version. The timed section of a
+/// race with detectors is taken from its saved copy (m_savedTimedSection), where the document's
+/// save keeps it before resetting the section for full-race results; a race without detectors
+/// writes its section as it is.
 std::string BuildCompetitionBytes(CRimboDoc& doc);
 /// False, with the message, when a list is longer than the file can count (65,535).
 [[nodiscard]] bool CanWriteCompetition(const CRimboDoc& doc, std::string& error);

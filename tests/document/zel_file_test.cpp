@@ -563,6 +563,20 @@ TEST_F(ZelFileTest, SaveCleansClubNamesAndSkipsOrphanReservedTimes) {
   EXPECT_EQ(copy.m_runners[0]->m_pTeam, copy.m_teams[0].get());
 }
 
+TEST_F(ZelFileTest, TimedSectionWrittenFromTheSavedCopyOnlyForRacesWithDetectors) {
+  CRimboDoc doc;
+  FillCompetition(doc);
+  // The save has reset the section of the race with detectors after keeping it.
+  doc.m_courses[0]->m_timedSection.Reset();
+  doc.m_courses[1]->m_wDetectorCount = 0;
+  doc.m_courses[1]->m_timedSection = CIntermDesc(-1, 1, 0, 2);
+  CRimboDoc copy;
+  std::string error;
+  ASSERT_TRUE(Read(copy, BuildCompetitionBytes(doc), error)) << error;
+  EXPECT_EQ(copy.m_courses[0]->m_timedSection, CIntermDesc(0, 1, 1, 3));
+  EXPECT_EQ(copy.m_courses[1]->m_timedSection, CIntermDesc(-1, 1, 0, 2));
+}
+
 TEST_F(ZelFileTest, CompetitionTooLargeForTheFileIsRefused) {
   CRimboDoc doc;
   for (int i = 0; i < 0x10000; ++i) doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>());
