@@ -14,6 +14,7 @@
 
 #include "detections/result_lines.h"
 #include "document/rimbo_doc.h"
+#include "mainwindow/main_frame.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "platform/files.h"
@@ -261,6 +262,18 @@ TEST_F(ResultServerTest, StoppingEndsEveryConnection) {
   EXPECT_EQ(GetResultMonitorCount(), 0);
   EXPECT_TRUE(monitor->SeesEnd());
   BroadcastToResultMonitors("nobody");  // nothing, no failure
+}
+
+TEST_F(ResultServerTest, TheMainWindowSendsTheProgramAndTheRaceClocksOnItsTimers) {
+  CRimboDoc doc;
+  doc.GetCourseList().push_back(std::make_unique<CCourse>());
+  doc.GetCourseList().back()->m_strName = "10 km";
+  auto monitor = Connect();
+  CMainFrame frame;
+  m_backend.AdvanceTime(25s);
+  EXPECT_EQ(monitor->ReadLine(), "NFO:30 Rimbo-Pro\\4.60-u2111");
+  m_backend.AdvanceTime(5s);
+  EXPECT_EQ(monitor->ReadLine(), "NFO:8 10 km\\00:00:00.00");
 }
 
 TEST(ResultServerStart, APortInUseIsReportedAndTheProgramGoesOnWithoutTheServer) {
