@@ -44,9 +44,12 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
     CDocLocker lock("BroadcastRaceClocks");
     if (g_pCurrentDoc) BroadcastRaceClocks(g_pCurrentDoc->GetCourseList());
   });
+  // A result monitor came or went: the timekeeper hears it.
+  SetResultMonitorsChangedHandler([](bool) { ui::MessageBeep(0xFFFFFFFF); });
 }
 
 CMainFrame::~CMainFrame() {
+  SetResultMonitorsChangedHandler({});
   ui::KillTimers(this);
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
   if (g_pMainWnd == this) g_pMainWnd = nullptr;

@@ -274,6 +274,12 @@ TEST_F(ResultServerTest, TheMainWindowSendsTheProgramAndTheRaceClocksOnItsTimers
   EXPECT_EQ(monitor->ReadLine(), "NFO:30 Rimbo-Pro\\4.60-u2111");
   m_backend.AdvanceTime(5s);
   EXPECT_EQ(monitor->ReadLine(), "NFO:8 10 km\\00:00:00.00");
+  // A monitor that comes while the window exists makes it beep.
+  m_backend.RunPostedCalls();
+  auto second = Connect();
+  ASSERT_TRUE(m_backend.WaitForPostedCalls(1, 20s));
+  m_backend.RunPostedCalls();
+  EXPECT_EQ(m_backend.Beeps(), (std::vector<uint32_t>{0xFFFFFFFF}));
 }
 
 TEST(ResultServerStart, APortInUseIsReportedAndTheProgramGoesOnWithoutTheServer) {
