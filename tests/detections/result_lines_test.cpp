@@ -216,6 +216,37 @@ TEST_F(ResultLinesTest, FramingBytesInsideTextsNeverBreakTheLine) {
   }
 }
 
+TEST_F(ResultLinesTest, StatusAndGapsCloseTheReply) {
+  struct Case {
+    int32_t status;
+    double gapToFirst;
+    int32_t lapsBehindFirst;
+    double gapToPrevious;
+    int32_t lapsBehindPrevious;
+    const char* fields;  // fields 19 to 21
+    const char* why;
+  };
+  const int32_t threshold = g_nDeltaTimeRoundingThreshold.exchange(3);
+  const Case kCases[] = {
+      {3, 65.2, 0, 12.0, 0, "3\\+ 1m05s\\+ 12s\\", "a new passage with gaps in time"},
+      {0, 0, 0, 0, 0, "0\\\\\\", "an unknown number: no gaps"},
+      {103, 3600, 2, 300, 1, "103\\2 Tours\\1 Tour\\", "laps behind replace the gaps"},
+      {4, 1.25, 0, 0, 0, "4\\+ 1s25\\\\", "under the threshold the hundredths show"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_runner.m_gapToFirst = Seconds(c.gapToFirst);
+    m_runner.m_nLapsBehindFirst = c.lapsBehindFirst;
+    m_runner.m_gapToPrevious = Seconds(c.gapToPrevious);
+    m_runner.m_nLapsBehindPrevious = c.lapsBehindPrevious;
+    Build(nullptr, nullptr, "Arr", "00:41:12", c.status);
+    const std::string end = "\\00:41:12\\Arr\\" + std::string(c.fields);
+    EXPECT_EQ(m_reply.substr(m_reply.size() - end.size()), end);
+    EXPECT_NE(m_broadcast.find(end + "#U25\\"), std::string::npos) << m_broadcast;
+  }
+  g_nDeltaTimeRoundingThreshold = threshold;
+}
+
 TEST_F(ResultLinesTest, PhoneMailAndDetectionPointsComeBeforeTheAverageWhenSwitchedOn) {
   m_runner.m_strPhone = "0601020304";
   m_runner.m_strEmail = "elise@example.org";
