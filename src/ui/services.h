@@ -91,6 +91,11 @@ platform::Point GetMessagePoint();
 /// WM_SYSKEYDOWN, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN) right after the window it
 /// went to handled it, so it may close that window; empty removes it.
 void SetInputHook(std::function<void(uint32_t message)> hook);
+/// Adds a call that sees every key, button and pointer event (presses, releases, moves, with
+/// the pointer's screen position) and every move of a program window (WM_MOVE); returns the
+/// id that removes it. Calls run on the user-interface thread.
+int AddInputObserver(std::function<void(const InputEvent&)> observer);
+void RemoveInputObserver(int id);
 
 platform::Rect GetScreenRect();
 platform::Rect GetWorkArea();
