@@ -73,6 +73,10 @@ class Backend {
   /// Whether windows may be made translucent (fading in and out).
   virtual bool CanFadeWindows() { return false; }
 
+  /// Shows the busy pointer over the program's windows until the matching end; calls nest.
+  virtual void BeginWaitCursor() {}
+  virtual void EndWaitCursor() {}
+
   // Windows.
   /// Opens the dialog modally and returns its end code (IDCANCEL when it cannot open).
   virtual int RunModal(Dialog& dlg, Window* parent) = 0;
