@@ -12,6 +12,7 @@
 #include "ui/backend.h"
 #include "ui/dialog.h"
 #include "ui/services.h"
+#include "ui/surface.h"
 
 namespace {
 
@@ -127,50 +128,100 @@ ui::Color BalloonDarkColour(ui::Color text, ui::Color back) {
                  mix(ui::BlueOf(text), ui::BlueOf(back)));
 }
 
-platform::Size FixedPitchMeasure(std::string_view text, bool bold, int32_t wrapWidth) {
-  const int32_t charWidth = bold ? 8 : 7;
-  constexpr int32_t kLine = 16;
+namespace {
+
+ui::LogFont BalloonFont(bool bold) {
+  ui::LogFont font;  // the window's own font
+  if (bold) font.weight = 700;
+  return font;
+}
+
+}  // namespace
+
+platform::Size SurfaceMeasure(std::string_view text, bool bold, int32_t wrapWidth) {
   if (text.empty()) return {0, 0};
-  int32_t widest = 0, lines = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view para = text.substr(start, end - start);
-    if (wrapWidth <= 0) {
-      widest = std::max<int32_t>(widest, static_cast<int32_t>(para.size()) * charWidth);
-      ++lines;
-    } else {
-      // Words go on a line while they fit; a word longer than the line stands alone.
-      const int32_t perLine = std::max(1, wrapWidth / charWidth);
-      int32_t used = 0;
-      ++lines;
-      size_t i = 0;
-      while (i < para.size()) {
-        size_t j = para.find(' ', i);
-        if (j == std::string_view::npos) j = para.size();
-        const int32_t word = static_cast<int32_t>(j - i);
-        const int32_t need = used == 0 ? word : used + 1 + word;
-        if (need > perLine && used > 0) {
-          widest = std::max(widest, used * charWidth);
-          ++lines;
-          used = word;
-        } else {
-          used = need;
-        }
-        i = j + 1;
-      }
-      widest = std::max(widest, std::min(used, perLine) * charWidth);
-    }
-    if (end == text.size()) break;
-    start = end + 1;
-  }
-  return {widest, lines * kLine};
+  std::unique_ptr<ui::Surface> surface = ui::CreateMeasureSurface();
+  surface->SelectFont(BalloonFont(bold));
+  if (wrapWidth <= 0) return surface->GetTextExtent(text);
+  platform::Rect r{0, 0, wrapWidth, 0};
+  surface->DrawText(text, r, ui::DT_CALCRECT | ui::DT_WORDBREAK);
+  return {r.Width(), r.Height()};
 }
 
 CBalloonHelp::CBalloonHelp()
     : m_crBackground(ui::GetSysColor(ui::SysColor::InfoBk)),
       m_crForeground(ui::GetSysColor(ui::SysColor::InfoText)) {}
+
+void CBalloonHelp::PaintFrame(ui::Surface& s) const {
+  const platform::Rect window{0, 0, m_placement.window.Width(), m_placement.window.Height()};
+  s.FillSolidRect(window, m_crBackground);
+  const std::vector<platform::Point> tail(m_placement.tail.begin(), m_placement.tail.end());
+  const bool top = m_placement.quadrant <= 1;
+  const int32_t tailLeft = std::min(tail[0].x, tail[2].x), tailRight = std::max(tail[0].x, tail[2].x);
+  // The outline of the body and the tail as one shape: the body's edge is wiped where the
+  // tail joins it.
+  auto outline = [&](ui::Color colour, int32_t width, int32_t dx, int32_t dy) {
+    s.SelectPen({colour, width, ui::PenStyle::Solid});
+    s.SelectBrush({m_crBackground, false});
+    platform::Rect body = m_placement.body;
+    body.Offset(dx, dy);
+    s.DrawRoundRect(body, 24, 24);
+    std::vector<platform::Point> shifted = tail;
+    for (platform::Point& p : shifted) p = {p.x + dx, p.y + dy};
+    s.DrawPolygon(shifted);
+    s.SelectPen({m_crBackground, 1, ui::PenStyle::Solid});
+    const int32_t edge = top ? body.top : body.bottom - 1;
+    for (int32_t y : {edge, top ? edge + 1 : edge - 1}) {
+      s.DrawLine({tailLeft + dx + width, y}, {tailRight + dx, y});
+    }
+  };
+  if (m_unOptions & BHO_3D_BORDER) {
+    outline(BalloonLightColour(m_crBackground), 2, 1, 1);
+    outline(BalloonDarkColour(m_crForeground, m_crBackground), 2, -1, -1);
+  }
+  outline(m_crForeground, 1, 0, 0);
+}
+
+void CBalloonHelp::PaintBody(ui::Surface& s) const {
+  const platform::Rect client = GetClientRect();
+  const platform::Size header = LayoutHeader();
+  s.SetTextColor(m_crForeground);
+  s.SetBkOpaque(false);
+  int32_t left = client.left, right = client.right;
+  if (!m_icon.IsEmpty()) {
+    s.DrawPicture({client.left, client.top}, m_icon);
+    left += m_icon.width + kMargin;
+  }
+  if (m_unOptions & BHO_CLOSE_BUTTON) {
+    const platform::Rect b = GetCloseButtonRect();
+    right = b.left - kMargin;
+    const int32_t push = (m_uCloseState & kButtonPushed) && (m_uCloseState & kButtonHot) ? 1 : 0;
+    if (m_uCloseState & kButtonHot) {
+      s.SelectPen({m_crForeground, 1, ui::PenStyle::Solid});
+      s.SelectBrush({m_crBackground, true});
+      s.DrawRectangle(b);
+    }
+    s.SelectPen({m_crForeground, 2, ui::PenStyle::Solid});
+    s.DrawLine({b.left + 5 + push, b.top + 5 + push}, {b.right - 5 + push, b.bottom - 5 + push});
+    s.DrawLine({b.right - 6 + push, b.top + 5 + push}, {b.left + 4 + push, b.bottom - 5 + push});
+  }
+  if (!m_strTitle.empty()) {
+    s.SelectFont(BalloonFont(true));
+    s.DrawText(m_strTitle, platform::Rect{left, client.top, std::max(left, right), client.top + header.cy},
+               ui::DT_SINGLELINE | ui::DT_CENTER | ui::DT_VCENTER);
+  }
+  if (!m_strContent.empty()) {
+    s.SelectFont(BalloonFont(false));
+    const int32_t top = client.top + header.cy + kMargin;
+    s.DrawText(m_strContent, platform::Rect{client.left, top, client.right, client.bottom},
+               ui::DT_WORDBREAK);
+  }
+}
+
+void CBalloonHelp::Paint(ui::Surface& s) const {
+  PaintFrame(s);
+  PaintBody(s);
+}
 
 CBalloonHelp::~CBalloonHelp() {
   if (m_observer != 0) ui::RemoveInputObserver(m_observer);
@@ -192,6 +243,7 @@ bool CBalloonHelp::CreateBalloon(const std::string& title, const std::string& co
   ui::Window* owner = parent ? parent : g_pMainWnd;
   ui::PopupRecord record{"balloon", title, content, anchor, m_unOptions, timeoutMs, link};
   if (parent) record.anchor = parent->ClientToScreen(anchor);
+  m_wnd.SetPainter([this](ui::Surface& surface) { Paint(surface); });
   if (!m_wnd.Create(owner, record, (m_unOptions & BHO_TOPMOST) != 0)) return false;
   PlaceBalloon();
   if (m_unOptions & BHO_CLOSE_ANY_MOUSE) m_ptMouseOrig = ui::GetMessagePoint();
@@ -448,6 +500,14 @@ CBalloonHelp* CBalloonHelp::LaunchBalloon(const std::string& title, const std::s
 size_t CBalloonHelp::OpenBalloonCount() {
   return static_cast<size_t>(std::count_if(t_launched.begin(), t_launched.end(),
                                            [](const auto& b) { return b->IsOpen(); }));
+}
+
+std::vector<const CBalloonHelp*> CBalloonHelp::Launched() {
+  std::vector<const CBalloonHelp*> open;
+  for (const auto& b : t_launched) {
+    if (b->IsOpen()) open.push_back(b.get());
+  }
+  return open;
 }
 
 void CBalloonHelp::CloseAllBalloons() {

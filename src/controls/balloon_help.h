@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/geometry.h"
 #include "ui/picture.h"
@@ -14,6 +15,7 @@
 
 namespace ui {
 class Dialog;
+class Surface;
 class Window;
 }  // namespace ui
 
@@ -57,8 +59,8 @@ ui::Color BalloonDarkColour(ui::Color text, ui::Color back);
 /// Measures text for the layout: one line (wrapWidth 0) or words wrapped at `wrapWidth`.
 using BalloonMeasure =
     std::function<platform::Size(std::string_view text, bool bold, int32_t wrapWidth)>;
-/// A measure for windows without a display: 7 pixels a character (8 bold), lines of 16.
-platform::Size FixedPitchMeasure(std::string_view text, bool bold, int32_t wrapWidth);
+/// Measures on the window system's measuring surface, in the balloon's fonts.
+platform::Size SurfaceMeasure(std::string_view text, bool bold, int32_t wrapWidth);
 
 class CBalloonHelp {
  public:
@@ -112,6 +114,8 @@ class CBalloonHelp {
   static constexpr ui::Color kDefaultColour = 0xFFFFFFFFu;
   /// Balloons the thread keeps open (launched ones not yet closed).
   static size_t OpenBalloonCount();
+  /// The open balloons the thread keeps, oldest first.
+  static std::vector<const CBalloonHelp*> Launched();
   /// Closes and forgets every balloon the thread keeps.
   static void CloseAllBalloons();
 
@@ -147,6 +151,11 @@ class CBalloonHelp {
   platform::Size LayoutHeader() const;
   platform::Size LayoutText() const;
 
+  /// Paints the whole window in window coordinates: the frame, then header and text.
+  void Paint(ui::Surface& surface) const;
+  void PaintFrame(ui::Surface& surface) const;
+  void PaintBody(ui::Surface& surface) const;
+
   /// Closes as its close rules do: with BHO_DELAY_CLOSE the first request starts the
   /// time-out instead.
   void CloseBalloon();
@@ -175,7 +184,7 @@ class CBalloonHelp {
   platform::Point m_ptMouseOrig{};
   uint32_t m_uCloseState = 0;
   int32_t m_nMouseMoveTolerance = 3;
-  BalloonMeasure m_measure = FixedPitchMeasure;
+  BalloonMeasure m_measure = SurfaceMeasure;
   int m_observer = 0;
   bool m_capture = false;
   bool m_deleteOnClose = false;

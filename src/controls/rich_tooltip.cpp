@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "ui/services.h"
+#include "ui/surface.h"
 
 namespace {
 
@@ -366,16 +367,48 @@ platform::Rect PlaceRichTip(platform::Size size, platform::Point mouse,
   return {left, top, left + size.cx, top + size.cy};
 }
 
-platform::Size FixedPitchRunMeasure(std::string_view text, const RichStyle& style) {
-  const int32_t points = style.halfPoints > 0 ? style.halfPoints : 18;
-  const int32_t charWidth = (style.bold ? 7 : 6) * points / 18;
-  return {static_cast<int32_t>(text.size()) * charWidth, 16 * points / 18};
+ui::LogFont RichFont(const RichStyle& style) {
+  ui::LogFont font;
+  if (style.halfPoints > 0) font.height = -(style.halfPoints * 96 / 144);
+  if (style.bold) font.weight = 700;
+  font.italic = style.italic;
+  font.underline = style.underline;
+  return font;
+}
+
+platform::Size SurfaceRunMeasure(std::string_view text, const RichStyle& style) {
+  std::unique_ptr<ui::Surface> surface = ui::CreateMeasureSurface();
+  surface->SelectFont(RichFont(style));
+  platform::Size size = surface->GetTextExtent(text.empty() ? std::string_view(" ") : text);
+  if (text.empty()) size.cx = 0;
+  return size;
+}
+
+void PaintRichLayout(ui::Surface& surface, const RichLayout& layout, platform::Point origin,
+                     ui::Color text) {
+  surface.SetBkOpaque(false);
+  for (const RichPiece& piece : layout.pieces) {
+    surface.SelectFont(RichFont(piece.style));
+    surface.SetTextColor(piece.style.color.value_or(text));
+    surface.TextOut({origin.x + piece.at.x, origin.y + piece.at.y}, piece.text);
+  }
 }
 
 CRichToolTipCtrl::CRichToolTipCtrl()
     : m_maxTipWidth(ui::GetScreenRect().Width() / 2) {}
 
 CRichToolTipCtrl::~CRichToolTipCtrl() { ui::KillTimers(this); }
+
+void CRichToolTipCtrl::Paint(ui::Surface& s) const {
+  const platform::Rect r = m_wnd.GetWindowRect();
+  const platform::Rect window{0, 0, r.Width(), r.Height()};
+  s.FillSolidRect(window, ui::GetSysColor(ui::SysColor::InfoBk));
+  s.SelectPen({ui::GetSysColor(ui::SysColor::InfoText), 1, ui::PenStyle::Solid});
+  s.SelectBrush({0, true});
+  s.DrawRectangle(window);
+  // The text sits in the window less the frame and the margins the size added.
+  PaintRichLayout(s, m_layout, {3, 3}, ui::GetSysColor(ui::SysColor::InfoText));
+}
 
 bool CRichToolTipCtrl::ShowTip(const std::string& tipText, platform::Point mouse,
                                ui::Window* owner) {
@@ -389,6 +422,7 @@ bool CRichToolTipCtrl::ShowTip(const std::string& tipText, platform::Point mouse
   const platform::Size size = RichTipWindowSize(tipText, searched);
   const platform::Rect place = PlaceRichTip(size, mouse, ui::GetMonitorRects());
   ui::PopupRecord record{"tip", "", m_text.Text(), mouse, 0, m_displayMs, ""};
+  m_wnd.SetPainter([this](ui::Surface& surface) { Paint(surface); });
   if (!m_wnd.Create(owner, record, true)) return false;
   m_wnd.MoveWindow(place);
   m_wnd.Show(true, false);

@@ -15,6 +15,10 @@
 // is no RTF), laid out at the narrowest width that needs no more lines than the widest tip,
 // and placed near the pointer on its monitor.
 
+namespace ui {
+class Surface;
+}
+
 /// Style of a run of text.
 struct RichStyle {
   bool bold = false;
@@ -86,9 +90,14 @@ platform::Size RichTipWindowSize(std::string_view tipText, platform::Size search
 platform::Rect PlaceRichTip(platform::Size size, platform::Point mouse,
                             const std::vector<platform::Rect>& monitors);
 
-/// A measure for windows without a display: 6 pixels a character (7 bold), lines of 16,
-/// sizes scaled by \fsN against 9 points.
-platform::Size FixedPitchRunMeasure(std::string_view text, const RichStyle& style);
+/// The font of a style: the tip's own font, bold, italic or underlined, and sized in pixels
+/// of a screen of 96 dots per inch from \fsN.
+ui::LogFont RichFont(const RichStyle& style);
+/// Measures on the window system's measuring surface.
+platform::Size SurfaceRunMeasure(std::string_view text, const RichStyle& style);
+/// Paints laid-out text at `origin` in the tip's text colour where a run sets none.
+void PaintRichLayout(ui::Surface& surface, const RichLayout& layout, platform::Point origin,
+                     ui::Color text);
 
 /// A tooltip whose tips may be RTF: each tip is read into styled runs, given the narrowest
 /// width that needs no more lines than the widest tip (half the screen), and placed near the
@@ -116,11 +125,14 @@ class CRichToolTipCtrl {
   const RichText& GetText() const { return m_text; }
   const RichLayout& GetLayout() const { return m_layout; }
   platform::Rect GetWindowRect() const;
+  const ui::Popup& GetWindow() const { return m_wnd; }
+  /// Paints the tip: its background, a frame, and the text.
+  void Paint(ui::Surface& surface) const;
 
  private:
   int32_t m_maxTipWidth;
   uint32_t m_displayMs = 5000;
-  RunMeasure m_measure = FixedPitchRunMeasure;
+  RunMeasure m_measure = SurfaceRunMeasure;
   RichText m_text;
   RichLayout m_layout;
   ui::Popup m_wnd;

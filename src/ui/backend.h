@@ -16,6 +16,7 @@ class Dialog;
 class Frame;
 class Menu;
 class Popup;
+class Surface;
 class Window;
 
 using InputObserver = std::function<void(const InputEvent&)>;
@@ -70,6 +71,8 @@ class Backend {
   virtual std::vector<platform::Rect> GetMonitorRects() = 0;
   /// A colour of the system's colour scheme; the classic Windows scheme without a display.
   virtual Color GetSysColor(SysColor which);
+  /// A surface that measures text as the screen shows it (fonts, extents); nothing is seen.
+  virtual std::unique_ptr<Surface> CreateMeasureSurface();
   /// Whether windows may be made translucent (fading in and out).
   virtual bool CanFadeWindows() { return false; }
 

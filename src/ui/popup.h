@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "ui/window.h"
 
 namespace ui {
+
+class Surface;
 
 /// What a popup was opened with, as the program gave it: a backend without a display keeps
 /// these so that a test reads which balloon a refused field showed.
@@ -68,12 +71,22 @@ class Popup : public Window {
   bool IsVisible() const { return m_open && m_visible; }
   void Invalidate();
   WindowPeer* GetPeer() const override { return m_peer.get(); }
+  platform::Point ClientToScreen(platform::Point p) const override {
+    return {m_rect.left + p.x, m_rect.top + p.y};
+  }
+  /// The call that paints the whole window, in window coordinates.
+  void SetPainter(std::function<void(Surface&)> paint) { m_paint = std::move(paint); }
+  /// Paints the window on `surface` (the backend's paint, or a test's recording).
+  void Paint(Surface& surface) const {
+    if (m_paint) m_paint(surface);
+  }
 
   // Backend side.
   void AttachPeer(std::unique_ptr<PopupPeer> peer) { m_peer = std::move(peer); }
 
  private:
   std::unique_ptr<PopupPeer> m_peer;
+  std::function<void(Surface&)> m_paint;
   Window* m_owner = nullptr;
   PopupRecord m_record;
   platform::Rect m_rect{};

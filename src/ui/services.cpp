@@ -5,6 +5,7 @@
 
 #include "ui/backend.h"
 #include "ui/headless/headless_backend.h"
+#include "ui/recording_surface.h"
 
 namespace ui {
 
@@ -108,6 +109,13 @@ platform::Rect GetWorkArea() { return GetBackend().GetWorkArea(); }
 
 std::vector<platform::Rect> GetMonitorRects() { return GetBackend().GetMonitorRects(); }
 Color GetSysColor(SysColor which) { return GetBackend().GetSysColor(which); }
+
+std::unique_ptr<Surface> CreateMeasureSurface() { return GetBackend().CreateMeasureSurface(); }
+
+std::unique_ptr<Surface> Backend::CreateMeasureSurface() {
+  // Without a display: the recording surface's fixed character sizes.
+  return std::make_unique<RecordingSurface>();
+}
 
 void SetInputHook(std::function<void(uint32_t message)> hook) {
   GetBackend().SetInputHook(std::move(hook));

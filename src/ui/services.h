@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace ui {
 
 class Backend;
 class Menu;
+class Surface;
 class Window;
 
 /// Installs the window system (not owned; nullptr goes back to the built-in one).
@@ -116,5 +118,7 @@ platform::Rect GetWorkArea();
 std::vector<platform::Rect> GetMonitorRects();
 /// A colour of the system's colour scheme.
 Color GetSysColor(SysColor which);
+/// A surface that measures text as the screen shows it; nothing drawn on it is seen.
+std::unique_ptr<Surface> CreateMeasureSurface();
 
 }  // namespace ui

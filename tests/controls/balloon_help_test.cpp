@@ -10,6 +10,7 @@
 #include "testkit/testkit.h"
 #include "ui/dialog.h"
 #include "ui/headless/headless_backend.h"
+#include "ui/recording_surface.h"
 #include "ui/services.h"
 #include "ui/sound_output.h"
 
@@ -272,6 +273,29 @@ TEST_F(BalloonTest, LinkOpensOnAClickInsideAndCloses) {
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_EQ(testkit::ReadFile(opened), "https://example.org/resultats\n");
+}
+
+TEST_F(BalloonTest, PaintsFrameTitleAndWrappedText) {
+  B balloon;
+  ASSERT_TRUE(balloon.CreateBalloon("Distance", "Un nombre de kilomètres, par exemple 42.195",
+                                    {300, 100}, B::BHO_CLOSE_BUTTON | B::BHO_3D_BORDER, nullptr,
+                                    "", 0));
+  ui::RecordingSurface surface;
+  balloon.GetWindow().Paint(surface);
+  EXPECT_EQ(surface.OpsOf("roundrect").size(), 3u) << "light, dark and the frame";
+  EXPECT_EQ(surface.OpsOf("polygon").size(), 3u);
+  const std::vector<std::string> texts = surface.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "Distance");
+  std::vector<ui::DrawOp> drawn = surface.OpsOf("text");
+  EXPECT_EQ(drawn.front().font.weight, 700) << "bold title";
+  // The text starts below the header with 8 pixels between them, inside the client area.
+  const Rect client = balloon.GetClientRect();
+  EXPECT_EQ(drawn[1].rect.top, client.top + balloon.LayoutHeader().cy + 8);
+  EXPECT_GE(drawn[1].rect.left, client.left);
+  // The window is as tall as the header, the text and the margins.
+  EXPECT_EQ(balloon.GetWindow().GetWindowRect().Height(),
+            balloon.LayoutHeader().cy + balloon.LayoutText().cy + 8 + 36);
 }
 
 }  // namespace

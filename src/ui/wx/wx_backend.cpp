@@ -22,6 +22,7 @@
 #include "ui/dialog.h"
 #include "ui/frame.h"
 #include "ui/menu.h"
+#include "ui/popup.h"
 #include "ui/services.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_surface.h"
@@ -152,6 +153,8 @@ class WxBackend : public Backend {
   int RunModal(Dialog& dlg, Window* parent) override;
   bool CreateModeless(Dialog& dlg, Window* parent) override;
   bool CreateFrame(Frame& frame) override;
+  bool CreatePopup(Popup& popup, Window* owner) override;
+  std::unique_ptr<Surface> CreateMeasureSurface() override;
 
  private:
   std::thread::id m_uiThread;
@@ -479,6 +482,17 @@ bool WxBackend::CreateModeless(Dialog& dlg, Window* parent) {
   dlg.InitDialog();
   ShowDialogPeer(dlg, false);
   return true;
+}
+
+bool WxBackend::CreatePopup(Popup& popup, Window* owner) {
+  wxWindow* parent = OwnerOf(owner);
+  if (!parent) return false;
+  popup.AttachPeer(MakePopupPeer(popup, parent));
+  return true;
+}
+
+std::unique_ptr<Surface> WxBackend::CreateMeasureSurface() {
+  return std::make_unique<WxMemorySurface>(1, 1, *wxNORMAL_FONT);
 }
 
 bool WxBackend::CreateFrame(Frame& frame) {
