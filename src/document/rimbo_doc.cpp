@@ -44,18 +44,18 @@ bool CRimboDoc::OnNewDocument() {
 }
 
 bool CRimboDoc::OnOpenDocument(const std::string& path) {
-  if (!platform::ReadWholeFile(path)) {
+  const bool readable = platform::ReadWholeFile(path).has_value();
+  // Until the competition file reader is part of the program, no file can be taken for a
+  // competition: showing an empty one under the file's name would let a save overwrite it.
+  if (readable)
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s is not a competition file this program can read",
+               "%s n'est pas un fichier de compétition que ce programme sait lire", path.c_str());
+  else
     LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot open the competition file %s",
                "Impossible d'ouvrir le fichier de compétition %s", path.c_str());
-    ui::MessageBox(
-        (g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path,
-        g_strAppTitle, ui::MB_OK | ui::MB_ICONERROR);
-    return false;
-  }
-  // The competition records are read by the competition file reader.
-  OnNewDocument();
-  m_strPathName = path;
-  return true;
+  ui::MessageBox((g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path,
+                 g_strAppTitle, ui::MB_OK | ui::MB_ICONERROR);
+  return false;
 }
 
 bool CRimboDoc::IsClassicTimingOnly() const {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "app/app_commands.h"
@@ -190,21 +191,14 @@ TEST_F(RimboAppTest, GlobalsClampedAsRead) {
 }
 
 TEST_F(RimboAppTest, SecondInstanceServesNothing) {
-  // Another process holds the instance mutex: here another thread, the owner of the lock.
-  std::promise<void> held, release;
-  std::thread other([&] {
-    platform::NamedMutex mutex("Taluvek.mtx");
-    ASSERT_TRUE(mutex.Lock(0));
-    held.set_value();
-    release.get_future().wait();
-    mutex.Unlock();
-  });
-  held.get_future().wait();
+  // Another process holds the instance lock: here another object of this one.
+  std::optional<platform::ComputerLock> other;
+  other.emplace("Taluvek.mtx");
+  ASSERT_TRUE(other->TryLock());
   FreePorts();
   m_backend.QueueAnswer(ui::IDOK, "Une autre session de Rimbo est déjà active.");
   const bool started = Start();
-  release.set_value();
-  other.join();
+  other.reset();
   ASSERT_TRUE(started);
   EXPECT_FALSE(theApp.IsFirstInstance());
   EXPECT_EQ(g_clrListBackground.load(), ui::Rgb(255, 245, 245));
@@ -217,6 +211,32 @@ TEST_F(RimboAppTest, SecondInstanceServesNothing) {
   EXPECT_FALSE(IsKeyboardHookInstalled());
   EXPECT_TRUE(IsDetectionProcessingThreadRunning());
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// The instance lock is the computer's: another user, with a session folder and a home of
+// their own, who runs the program first makes this start the second one.
+TEST_F(RimboAppTest, AnotherUsersProgramMakesThisTheSecondInstance) {
+  std::optional<platform::ComputerLock> otherUser;
+  {
+    testkit::TempDir runtime, home;
+    testkit::ScopedEnv session("XDG_RUNTIME_DIR", runtime.Path().string());
+    testkit::ScopedEnv data("XDG_DATA_HOME", home.Path().string());
+    otherUser.emplace("Taluvek.mtx");
+    ASSERT_TRUE(otherUser->TryLock());
+  }
+  FreePorts();
+  m_backend.QueueAnswer(ui::IDOK, "Une autre session de Rimbo est déjà active.");
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(theApp.IsFirstInstance());
+  EXPECT_EQ(GetResultServerPort(), 0) << "the first instance serves the ports";
+  theApp.ExitInstance();
+  m_started = false;
+
+  // Once the other program has ended, the next start is the first.
+  otherUser.reset();
+  FreePorts();
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(theApp.IsFirstInstance());
 }
 
 TEST_F(RimboAppTest, CommandLinesThatEndStartUp) {
@@ -243,12 +263,19 @@ TEST_F(RimboAppTest, CommandLinesThatEndStartUp) {
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
 
-TEST_F(RimboAppTest, CompetitionFileOnCommandLineClosesSplash) {
-  testkit::WriteFile(m_root.Path() / "race.zel", "competition");
-  ASSERT_TRUE(Start({(m_root.Path() / "race.zel").string()}));
+// A file named on the command line closes the splash; one that is no competition file the
+// program can read is refused with the open error, and never shown as an empty competition
+// under its name (a save would overwrite it).
+TEST_F(RimboAppTest, FileOnCommandLineClosesSplashAndIsRefusedWhenUnreadable) {
+  const std::string path = (m_root.Path() / "notes.txt").string();
+  testkit::WriteFile(path, "not a competition");
+  m_backend.QueueAnswer(ui::IDOK, "Impossible d'ouvrir le fichier\n" + path);
+  ASSERT_TRUE(Start({path}));
   EXPECT_EQ(theApp.m_pSplash, nullptr);
   ASSERT_NE(theApp.GetDocument(), nullptr);
-  EXPECT_EQ(theApp.GetDocument()->GetPathName(), (m_root.Path() / "race.zel").string());
+  EXPECT_EQ(theApp.GetDocument()->GetPathName(), "");
+  EXPECT_EQ(testkit::ReadFile(path), "not a competition");
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
 
 TEST_F(RimboAppTest, PackageOnCommandLineHidesSplash) {
@@ -311,6 +338,32 @@ TEST(RimboCommandLine, SwitchesAndFiles) {
     EXPECT_EQ(line.chMode, c.mode);
     EXPECT_EQ(line.strFile, c.file);
   }
+}
+
+// A switch is a whole word: one that only begins like a known word is refused with the usage
+// on standard error and status 2, and "--help" gives the usage with status 0.
+TEST(RimboCommandLine, SwitchesAreWholeWords) {
+  const char* const kWrong[] = {"--config=x", "--cat", "--Registered", "--quibble", "--n2",
+                                "--helpme"};
+  for (const char* arg : kWrong) {
+    SCOPED_TRACE(arg);
+    const CRimboCommandLine line = ParseRimboCommandLine({arg, "/data/race.zel"});
+    EXPECT_EQ(line.strUnknown, arg);
+    EXPECT_EQ(line.chMode, 0) << "never an obsolete mode";
+    EXPECT_FALSE(line.bRegister);
+    EXPECT_FALSE(line.bScript);
+    std::string out, err;
+    EXPECT_EQ(GetUsageExit(line, out, err), std::optional<int>(2));
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find(arg), std::string::npos) << err;
+    EXPECT_NE(err.find("rimbo32 [--quib SCRIPT"), std::string::npos) << err;
+  }
+  std::string out, err;
+  EXPECT_EQ(GetUsageExit(ParseRimboCommandLine({"--HELP"}), out, err), std::optional<int>(0));
+  EXPECT_NE(out.find("rimbo32 [--quib SCRIPT"), std::string::npos);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(GetUsageExit(ParseRimboCommandLine({"--c", "--quib=/a.qb", "x"}), out, err),
+            std::nullopt);
 }
 
 TEST(StartupTables, MessagesRegisteredOnceAndTextsBuiltIn) {
