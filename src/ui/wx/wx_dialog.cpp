@@ -5,6 +5,7 @@
 #include <wx/spinbutt.h>
 #include <wx/statbmp.h>
 #include <wx/timectrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <map>
@@ -49,7 +50,31 @@ long EditStyle(const ControlState& c) {
   return style;
 }
 
-class WxDialogWindow;
+class WxDialogWindow : public wxDialog {
+ public:
+  WxDialogWindow(wxWindow* parent, Dialog& dlg)
+      : wxDialog(parent, wxID_ANY, ToWx(dlg.GetWindowText()), wxDefaultPosition, wxDefaultSize,
+                 wxDEFAULT_DIALOG_STYLE | (dlg.GetTemplate().resizable ? wxRESIZE_BORDER : 0)),
+        m_dlg(dlg) {
+    // Escape and the close box go through the dialog's own cancel handling.
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+      if (e.CanVeto()) e.Veto();
+      Guarded("dialog close", [&] { m_dlg.PressEscape(); });
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_ESCAPE) {
+        Guarded("dialog escape", [&] { m_dlg.PressEscape(); });
+        return;
+      }
+      e.Skip();
+    });
+  }
+
+ private:
+  Dialog& m_dlg;
+};
+
 
 // The widgets of one open dialog, built from its template with grid sizers.
 class WxDialogPeerImpl : public DialogPeer, public WxPeer {
@@ -80,41 +105,22 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void Push(const ControlState& c, ControlAspect what);
   void RecreateEdit(const ControlState& c);
 
+  // The toolkit may destroy the window before the peer goes (its parent went, or the program
+  // is being closed): the weak reference then reads null, and the widgets are gone with it.
+  bool Gone() const { return !m_window; }
+
   Dialog& m_dlg;
-  WxDialogWindow* m_window;
+  wxWeakRef<WxDialogWindow> m_window;
   std::map<int32_t, wxWindow*> m_widgets;
   bool m_showing = false;
 };
 
-class WxDialogWindow : public wxDialog {
- public:
-  WxDialogWindow(wxWindow* parent, Dialog& dlg)
-      : wxDialog(parent, wxID_ANY, ToWx(dlg.GetWindowText()), wxDefaultPosition, wxDefaultSize,
-                 wxDEFAULT_DIALOG_STYLE | (dlg.GetTemplate().resizable ? wxRESIZE_BORDER : 0)),
-        m_dlg(dlg) {
-    // Escape and the close box go through the dialog's own cancel handling.
-    SetEscapeId(wxID_NONE);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-      if (e.CanVeto()) e.Veto();
-      Guarded("dialog close", [&] { m_dlg.PressEscape(); });
-    });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-      if (e.GetKeyCode() == WXK_ESCAPE) {
-        Guarded("dialog escape", [&] { m_dlg.PressEscape(); });
-        return;
-      }
-      e.Skip();
-    });
-  }
-
- private:
-  Dialog& m_dlg;
-};
 
 WxDialogPeerImpl::WxDialogPeerImpl(Dialog& dlg, wxWindow* parent)
     : m_dlg(dlg), m_window(new WxDialogWindow(parent, dlg)) {}
 
 WxDialogPeerImpl::~WxDialogPeerImpl() {
+  if (Gone()) return;
   // The toolkit deletes its windows later: nothing of them may reach the dialog meanwhile.
   for (const ControlState& c : m_dlg.GetControls()) {
     auto it = m_widgets.find(c.desc.id);
@@ -128,7 +134,7 @@ WxDialogPeerImpl::~WxDialogPeerImpl() {
   m_window->Destroy();
 }
 
-wxWindow* WxDialogPeerImpl::GetWxWindow() const { return m_window; }
+wxWindow* WxDialogPeerImpl::GetWxWindow() const { return m_window.get(); }
 
 wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c) {
   const ControlDesc& d = c.desc;
@@ -334,6 +340,7 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
 }
 
 void WxDialogPeerImpl::Build() {
+  if (Gone()) return;
   const std::vector<ControlState>& controls = m_dlg.GetControls();
   std::map<int32_t, std::vector<const ControlState*>> rows;
   std::map<int32_t, const ControlState*> groupStarts;
@@ -408,13 +415,15 @@ void WxDialogPeerImpl::Build() {
 }
 
 void WxDialogPeerImpl::RunModal() {
-  if (m_dlg.HasEnded()) return;
+  if (Gone() || m_dlg.HasEnded()) return;
   m_showing = true;
   m_window->ShowModal();
   m_showing = false;
 }
 
-void WxDialogPeerImpl::ShowModeless() { m_window->Show(); }
+void WxDialogPeerImpl::ShowModeless() {
+  if (!Gone()) m_window->Show();
+}
 
 void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
   auto it = m_widgets.find(c.desc.id);
@@ -529,23 +538,29 @@ void WxDialogPeerImpl::RecreateEdit(const ControlState& c) {
 }
 
 void WxDialogPeerImpl::ControlChanged(int32_t id, ControlAspect what) {
+  if (Gone()) return;
   if (const ControlState* c = m_dlg.Find(id)) Push(*c, what);
 }
 
-void WxDialogPeerImpl::CaptionChanged() { m_window->SetTitle(ToWx(m_dlg.GetWindowText())); }
+void WxDialogPeerImpl::CaptionChanged() {
+  if (!Gone()) m_window->SetTitle(ToWx(m_dlg.GetWindowText()));
+}
 
 void WxDialogPeerImpl::FocusChanged(int32_t id) {
+  if (Gone()) return;
   auto it = m_widgets.find(id);
   if (it != m_widgets.end()) it->second->SetFocus();
 }
 
 void WxDialogPeerImpl::DefaultButtonChanged(int32_t id) {
+  if (Gone()) return;
   auto it = m_widgets.find(id);
   if (it == m_widgets.end()) return;
   if (auto* b = dynamic_cast<wxButton*>(it->second)) b->SetDefault();
 }
 
 void WxDialogPeerImpl::Ended(int32_t code) {
+  if (Gone()) return;
   if (m_window->IsModal()) {
     m_window->EndModal(code);
   } else {
@@ -553,21 +568,27 @@ void WxDialogPeerImpl::Ended(int32_t code) {
   }
 }
 
-platform::Rect WxDialogPeerImpl::GetWindowRect() const { return ToRect(m_window->GetScreenRect()); }
+platform::Rect WxDialogPeerImpl::GetWindowRect() const {
+  return Gone() ? platform::Rect{} : ToRect(m_window->GetScreenRect());
+}
 
 void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {
+  if (Gone()) return;
   m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
-void WxDialogPeerImpl::EnableWindow(bool enable) { m_window->Enable(enable); }
+void WxDialogPeerImpl::EnableWindow(bool enable) {
+  if (!Gone()) m_window->Enable(enable);
+}
 
 void WxDialogPeerImpl::ShowWindow(bool show) {
-  if (m_window->IsModal()) return;
+  if (Gone() || m_window->IsModal()) return;
   m_window->Show(show);
   if (show) m_window->Raise();
 }
 
 void WxDialogPeerImpl::SetTopmost(bool topmost) {
+  if (Gone()) return;
   // The toolkit asks the window manager to keep the window above the others; place and
   // size stay as they are.
   long style = m_window->GetWindowStyleFlag();
@@ -576,6 +597,7 @@ void WxDialogPeerImpl::SetTopmost(bool topmost) {
 }
 
 void WxDialogPeerImpl::SetOpacity(uint8_t alpha) {
+  if (Gone()) return;
   // Without a compositing window manager the window stays opaque: nothing else to do.
   if (m_window->CanSetTransparent()) m_window->SetTransparent(alpha);
 }
