@@ -15,7 +15,10 @@
 #include "dialogs/dlg_accueil.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
+#include "script/quib.h"
+#include "platform/files.h"
 #include "platform/legacy_store.h"
+#include "platform/sockets.h"
 #include "platform/named_mutex.h"
 #include "services/globals.h"
 #include "services/settings.h"
@@ -302,6 +305,80 @@ TEST_F(RimboAppTest, SplashClosesAfterTenSecondsOrOnKey) {
   EXPECT_EQ(theApp.m_pSplash, nullptr);
 }
 
+// A start-up failure is never silent: the user gets a message box (the program stays usable)
+// and the log has it.
+TEST_F(RimboAppTest, UnwritableDataFolderIsToldAtStart) {
+  testkit::WriteFile(m_root.Path() / "plain-file", "x");
+  testkit::ScopedEnv unwritable("RIMBO_DATA_ROOT", (m_root.Path() / "plain-file/root").string());
+  // Another instance holds the servers, so that only the start-up's own questions come.
+  platform::ComputerLock other("Taluvek.mtx");
+  ASSERT_TRUE(other.TryLock());
+  m_backend.QueueAnswer(ui::IDOK, "ne peut pas être écrit");
+  m_backend.QueueAnswer(ui::IDOK, "Une autre session de Rimbo est déjà active.");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  ASSERT_FALSE(m_backend.Questions().empty());
+  EXPECT_NE(m_backend.Questions().front().text.find("/plain-file/root/Taluvek/Rimbo"),
+            std::string::npos);
+}
+
+TEST_F(RimboAppTest, ServerPortThatCannotBeOpenedIsTold) {
+  std::error_code error;
+  const platform::UniqueFd taken(platform::ListenTcp(0, error));
+  ASSERT_GE(taken.Get(), 0);
+  const uint16_t port = platform::GetLocalPort(taken.Get());
+  testkit::WriteFile(Ini(), "[ResultServer]\r\nPort=" + std::to_string(port) +
+                                "\r\n[DetectServer]\r\nPort=0\r\n");
+  m_backend.QueueAnswer(ui::IDOK, "Le serveur de résultats ne peut pas écouter le port " +
+                                      std::to_string(port));
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// A script run from the command line ends with a failing status when the script did not run,
+// and its error goes to standard error as well as to the log.
+TEST_F(RimboAppTest, ScriptThatCannotRunEndsWithAFailingStatus) {
+  const testkit::TempDir scripts;
+  struct Case {
+    std::vector<std::string> args;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {{"--quib", (scripts / "missing.qb").string()}, "the script file does not exist"},
+      {{"--quib"}, "no script file named"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Start(c.args));
+    EXPECT_EQ(theApp.ExitInstance(), 1);
+    m_started = false;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("rimbo32: "), std::string::npos);
+  }
+  EXPECT_EQ(m_backend.Questions().size(), 0u) << "nobody is at the screen";
+}
+
+// Help, the web site and the update check answer the user even when they cannot do their work.
+TEST_F(RimboAppTest, CommandsThatFailSayWhy) {
+  testkit::ScopedEnv noTools("PATH", "/nonexistent");
+  struct Case {
+    int32_t id;
+    const char* answer;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {ID_HELP_INDEX, "Le manuel n'est pas installé", "F1 without a manual beside the program"},
+      {ID_WEB_SITE, "Impossible d'ouvrir https://", "no program to open the web page"},
+      {ID_CHECK_UPDATES, "La recherche des mises à jour", "the update check is not there"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_backend.QueueAnswer(ui::IDOK, c.answer);
+    EXPECT_TRUE(theApp.OnCommand(c.id));
+    EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  }
+}
+
 TEST(RimboCommandLine, SwitchesAndFiles) {
   struct Case {
     std::vector<std::string> args;
@@ -364,6 +441,33 @@ TEST(RimboCommandLine, SwitchesAreWholeWords) {
   EXPECT_EQ(err, "");
   EXPECT_EQ(GetUsageExit(ParseRimboCommandLine({"--c", "--quib=/a.qb", "x"}), out, err),
             std::nullopt);
+}
+
+// The script path goes into the include statement as a string literal of the language: any
+// character a path may hold reaches the interpreter as it is, and nothing of it becomes a
+// statement of its own.
+std::string g_lastScriptError;
+int KeepScriptError(const std::string& text) {
+  g_lastScriptError = text;
+  return 0;
+}
+
+TEST(QuibStringLiteral, AnyPathReachesTheInterpreterWhole) {
+  const QuibTextCallback previous = QuibSetErrorCallback(&KeepScriptError);
+  const char* const kPaths[] = {
+      "/data/plain.qb",
+      "/data/it's \"quoted\".qb",
+      "/data/\"\") ; include (\"/etc/passwd\".qb",
+      "/data/section \xA7n sign \xA7\xA7.qb",
+      "/data/line\nfeed\ttab.qb",
+  };
+  for (const char* path : kPaths) {
+    SCOPED_TRACE(path);
+    g_lastScriptError.clear();
+    EXPECT_NE(QuibExecute("include (" + QuibStringLiteral(path) + ") ; "), 0);
+    EXPECT_EQ(g_lastScriptError, std::string("Cannot open script file ") + path);
+  }
+  QuibSetErrorCallback(previous);
 }
 
 TEST(StartupTables, MessagesRegisteredOnceAndTextsBuiltIn) {
