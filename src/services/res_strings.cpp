@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <unordered_map>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "services/bit_functions.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/res_table.h"
@@ -84,71 +84,16 @@ bool ParseOverrideLine(std::string_view line, Override& entry) {
   return true;
 }
 
-// The arguments a printf format takes, one word each ("*" for a width or precision, else the
-// length modifier and the kind of conversion); nothing when the format is malformed or uses
-// "%n" or positional arguments.
-std::optional<std::vector<std::string>> ConversionsOf(std::string_view f) {
-  std::vector<std::string> args;
-  size_t i = 0;
-  const auto at = [&](size_t k) { return k < f.size() ? f[k] : '\0'; };
-  while (i < f.size()) {
-    if (f[i++] != '%') continue;
-    if (at(i) == '%') {
-      ++i;
-      continue;
-    }
-    while (std::strchr("-+ #0'", at(i)) && at(i) != '\0') ++i;
-    if (at(i) == '*') {
-      args.emplace_back("*");
-      ++i;
-    }
-    while (at(i) >= '0' && at(i) <= '9') ++i;
-    if (at(i) == '$') return std::nullopt;
-    if (at(i) == '.') {
-      ++i;
-      if (at(i) == '*') {
-        args.emplace_back("*");
-        ++i;
-      }
-      while (at(i) >= '0' && at(i) <= '9') ++i;
-    }
-    std::string length;
-    while (at(i) != '\0' && std::strchr("hlLqjzt", at(i))) length += f[i++];
-    const char c = at(i++);
-    std::string kind;
-    if (c == 'd' || c == 'i') {
-      kind = "d";
-    } else if (c == 'o' || c == 'u' || c == 'x' || c == 'X') {
-      kind = "u";
-    } else if (c != '\0' && std::strchr("eEfFgGaA", c)) {
-      kind = "f";
-      if (length == "l") length.clear();  // "%lf" is "%f" in printf
-    } else if (c == 'c' || c == 's' || c == 'p') {
-      kind = std::string(1, c);
-    } else {
-      return std::nullopt;  // "%n", an unknown letter or the end of the text
-    }
-    args.push_back(length + kind);
-  }
-  return args;
-}
-
 std::mutex g_reportedLock;
 std::set<int> g_reportedFormats;
 
 }  // namespace
 
-bool HaveSameConversions(std::string_view format, std::string_view reference) {
-  const auto a = ConversionsOf(format);
-  const auto b = ConversionsOf(reference);
-  return a && b && *a == *b;
-}
-
 std::string LoadResFormat(int nID, std::string_view defaultText) {
   const std::string builtIn = LoadBuiltInResString(nID, defaultText);
   std::string text;
   if (!FindStringOverride(nID, text) || text == builtIn) return builtIn;
-  if (HaveSameConversions(text, builtIn)) return text;
+  if (FormatsMatch(text, builtIn)) return text;
   bool first = false;
   {
     std::scoped_lock lock(g_reportedLock);

@@ -15,9 +15,6 @@ std::string LoadBuiltInResString(int nID, std::string_view defaultText);
 /// text, and the log says once which override was ignored. An override is outside text: a
 /// "%s" too many would read memory that is not there.
 std::string LoadResFormat(int nID, std::string_view defaultText);
-/// True when both texts are printf formats taking the same arguments in the same order (flags,
-/// width and precision may differ; "%n", positional arguments and a malformed "%" never match).
-bool HaveSameConversions(std::string_view format, std::string_view reference);
 /// Empties the override table, then fills it from the file (one "number<tab>text" a line);
 /// a file that cannot be opened leaves the table empty.
 void LoadStringOverrides(const std::string& path);

@@ -48,7 +48,9 @@ class RimboAppTest : public ::testing::Test {
     testkit::WriteFile(Ini(), testkit::ReadFile(Ini()) +
                                   "[ResultServer]\r\nPort=0\r\n[DetectServer]\r\nPort=0\r\n");
   }
+  // A failing server is told to the user: tests never take the computer's real ports.
   bool Start(const std::vector<std::string>& args = {}) {
+    if (IniText().find("[ResultServer]") == std::string::npos) FreePorts();
     m_started = true;
     return theApp.InitInstance(args);
   }

@@ -92,13 +92,6 @@ TEST_F(StringOverrides, OverrideUsedAsFormatMustTakeTheSameArguments) {
   CloseLogFile();
 }
 
-TEST(ResFormats, SameConversions) {
-  EXPECT_TRUE(HaveSameConversions("%.3lf km", "%5.1f"));
-  EXPECT_TRUE(HaveSameConversions("%X", "%u")) << "the same unsigned argument";
-  EXPECT_FALSE(HaveSameConversions("%ld", "%d")) << "another size";
-  EXPECT_FALSE(HaveSameConversions("%s %d", "%d %s")) << "order counts";
-}
-
 TEST_F(StringOverrides, FileFormat) {
   Load(
       "33115\t<void>\r\n"
