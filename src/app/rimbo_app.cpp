@@ -13,6 +13,8 @@
 #include "detections/chip_table.h"
 #include "detections/desktop_alerts.h"
 #include "detections/detection_import_logs.h"
+#include "detections/result_lines.h"
+#include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
 #include "document/rimbo_doc.h"

@@ -376,6 +376,8 @@ class CRunner : public CItem {
   std::string m_strCategoryName;
   std::string m_strCategoryAbbreviation;
   int32_t m_nSpareValue = 0;
+  /// Two bytes of the competition file kept through save and load.
+  std::array<uint8_t, 2> m_keptBytes{};
 
  private:
   /// The passing's detector in the runner's race; null without one.

@@ -103,7 +103,7 @@ int32_t CRunner::AddDetection(const CDozResultItem& detection, CIntermChrono** p
   }
   if (replaced < m_passings.size()) --count;
 
-  if (own.IsIntermediate() && own.m_bIgnoreBeyondMax != 0 && count >= own.m_nMaxPassings) {
+  if (own.IsIntermediate() && own.m_bIgnoreExtraPassings != 0 && count >= own.m_nMaxPassings) {
     return IR_RUNNER_MAX_PASS;
   }
 

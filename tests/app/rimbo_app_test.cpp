@@ -11,9 +11,11 @@
 #include "app/background_threads.h"
 #include "app/log_window.h"
 #include "app/startup_tables.h"
+#include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
 #include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "mainwindow/main_frame.h"
 #include "script/quib.h"
 #include "platform/files.h"
@@ -268,19 +270,31 @@ TEST_F(RimboAppTest, CommandLinesThatEndStartUp) {
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
 
-// A file named on the command line closes the splash; one that is no competition file the
-// program can read is refused with the open error, and never shown as an empty competition
-// under its name (a save would overwrite it).
-TEST_F(RimboAppTest, FileOnCommandLineClosesSplashAndIsRefusedWhenUnreadable) {
+TEST_F(RimboAppTest, CompetitionFileOnCommandLineClosesSplash) {
+  {
+    CRimboDoc empty;
+    testkit::WriteFile(m_root.Path() / "race.zel", BuildCompetitionBytes(empty));
+  }
+  ASSERT_TRUE(Start({(m_root.Path() / "race.zel").string()}));
+  EXPECT_EQ(theApp.m_pSplash, nullptr);
+  ASSERT_NE(theApp.GetDocument(), nullptr);
+  EXPECT_EQ(theApp.GetDocument()->GetPathName(), (m_root.Path() / "race.zel").string());
+}
+
+// A file that is no competition file is refused with the open error, and never shown as an
+// empty competition under its name (a save would overwrite it).
+TEST_F(RimboAppTest, FileOnCommandLineThatIsNoCompetitionIsRefused) {
   const std::string path = (m_root.Path() / "notes.txt").string();
   testkit::WriteFile(path, "not a competition");
-  m_backend.QueueAnswer(ui::IDOK, "Impossible d'ouvrir le fichier\n" + path);
+  m_backend.QueueAnswer(ui::IDOK);
   ASSERT_TRUE(Start({path}));
   EXPECT_EQ(theApp.m_pSplash, nullptr);
   ASSERT_NE(theApp.GetDocument(), nullptr);
   EXPECT_EQ(theApp.GetDocument()->GetPathName(), "");
   EXPECT_EQ(testkit::ReadFile(path), "not a competition");
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  ASSERT_EQ(m_backend.Questions().size(), 1u);
+  EXPECT_EQ(m_backend.Questions().front().style & ui::MB_ICONMASK, ui::MB_ICONERROR);
 }
 
 TEST_F(RimboAppTest, PackageOnCommandLineHidesSplash) {

@@ -204,7 +204,7 @@ TEST_F(RunnerSortTest, GroupsLapsPointsAndDetectorContext) {
   CDozDetector& lap = race.GetDetector(0);
   lap.m_strId = "L";
   lap.m_nMaxPassings = 99;
-  lap.m_bLap = 1;
+  lap.m_bUseLastPassingAsArrival = 1;
   lap.m_nPoints = 10;
   race.m_wDetectorCount = 1;
   CRunner& fast = AddRunner(race, "Fast", 1, 1);

@@ -32,7 +32,7 @@ void AddDetector(CCourse& race, const char* id, uint16_t role, double distance,
   d.m_wRole = role;
   d.m_dFirstDistance = distance;
   d.m_nMaxPassings = maxPassings;
-  d.m_bLap = lap;
+  d.m_bUseLastPassingAsArrival = lap;
 }
 
 class CourseTest : public ::testing::Test {
@@ -472,12 +472,12 @@ TEST(CDozDetector, PassageDistances) {
   CDozDetector lap;
   EXPECT_EQ(lap.m_strId, "ID");
   lap.m_dFirstDistance = 1.5;
-  lap.m_lapDistances = {2.0};
+  lap.m_otherDistances = {2.0};
   lap.m_nMaxPassings = 10;
   CDozDetector table = lap;
-  table.m_bSameLapDistance = 0;
+  table.m_bHaveLaps = 0;
   table.m_nMaxPassings = 3;
-  table.m_lapDistances = {4.0, 6.5};
+  table.m_otherDistances = {4.0, 6.5};
   CDozDetector start = lap;
   start.m_wRole = CDozDetector::kRoleStart;
   struct Case {

@@ -64,7 +64,7 @@ class AddDetectionTest : public ::testing::Test {
       d.m_strId = dets[i].id;
       d.m_wRole = dets[i].role;
       d.m_nMaxPassings = dets[i].max;
-      d.m_bIgnoreBeyondMax = dets[i].ignore;
+      d.m_bIgnoreExtraPassings = dets[i].ignore;
     }
     m_race.m_wDetectorCount = 5;
     m_runner.m_pCourse = &m_race;
@@ -394,11 +394,11 @@ TEST_F(AddDetectionTest, FrenchLogLinesAndTheWindowGetsTheStartError) {
 // would have replaced.
 TEST_F(AddDetectionTest, MaximumRefusalKeepsThePassingItWouldReplace) {
   g_dMinDetectionDelta = 15.0;
-  m_race.GetDetector(2).m_bIgnoreBeyondMax = 0;
+  m_race.GetDetector(2).m_bIgnoreExtraPassings = 0;
   ASSERT_EQ(Add("L", At(10, 0, 0)), IR_RUNNER_NEW_TIME);
   ASSERT_EQ(Add("L", At(10, 30, 0)), IR_RUNNER_NEW_TIME);
   ASSERT_EQ(Add("L", At(11, 0, 0)), IR_RUNNER_NEW_TIME);
-  m_race.GetDetector(2).m_bIgnoreBeyondMax = 1;
+  m_race.GetDetector(2).m_bIgnoreExtraPassings = 1;
   const size_t linesBefore = LogLines().size();
   EXPECT_EQ(Add("L", At(10, 59, 50)), IR_RUNNER_MAX_PASS);
   EXPECT_EQ(Passings(), "L@10:00:00 L@10:30:00 L@11:00:00");
@@ -504,7 +504,7 @@ TEST_F(AddDetectionTest, ArrivalTypedByHandAndRemoved) {
 
 TEST_F(AddDetectionTest, PassingQueries) {
   CDozDetector& lap = m_race.GetDetector(1);  // X becomes a lap detector of three laps
-  lap.m_bLap = 1;
+  lap.m_bUseLastPassingAsArrival = 1;
   lap.m_nMaxPassings = 3;
   lap.m_nPoints = 2;
   for (int i = 1; i <= 5; ++i) {
