@@ -268,12 +268,8 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   if (m_bFirstInstance) {
     const int32_t resultPort = GetSettingInt("ResultServer", "Port", 7931);
     WriteSettingInt("ResultServer", "Port", resultPort);
-    if (!StartResultServer(resultPort))
-      ReportFailure(g_bLangFR ? "Le serveur de résultats ne peut pas écouter le port " +
-                                    std::to_string(resultPort) + " : aucun afficheur ne le joindra."
-                              : "The result server cannot listen on port " +
-                                    std::to_string(resultPort) +
-                                    ": no result display can reach it.");
+    // The result server tells the user itself when it cannot listen.
+    (void)StartResultServer(resultPort);
     const int32_t detectPort = GetSettingInt("DetectServer", "Port", 8283);
     WriteSettingInt("DetectServer", "Port", detectPort);
     if (StartDetectionServer(detectPort) != 0)

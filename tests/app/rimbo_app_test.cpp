@@ -342,13 +342,28 @@ TEST_F(RimboAppTest, ServerPortThatCannotBeOpenedIsTold) {
   std::error_code error;
   const platform::UniqueFd taken(platform::ListenTcp(0, error));
   ASSERT_GE(taken.Get(), 0);
-  const uint16_t port = platform::GetLocalPort(taken.Get());
-  testkit::WriteFile(Ini(), "[ResultServer]\r\nPort=" + std::to_string(port) +
-                                "\r\n[DetectServer]\r\nPort=0\r\n");
-  m_backend.QueueAnswer(ui::IDOK, "Le serveur de résultats ne peut pas écouter le port " +
-                                      std::to_string(port));
-  ASSERT_TRUE(Start());
-  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  const std::string port = std::to_string(platform::GetLocalPort(taken.Get()));
+  struct Case {
+    std::string ini;
+    std::string told;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"[ResultServer]\r\nPort=" + port + "\r\n[DetectServer]\r\nPort=0\r\n", "bind()",
+       "the result server tells it itself"},
+      {"[ResultServer]\r\nPort=0\r\n[DetectServer]\r\nPort=" + port + "\r\n",
+       "Le serveur de détections ne peut pas écouter le port " + port,
+       "the detection server's failure is told at start"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testkit::WriteFile(Ini(), c.ini);
+    m_backend.QueueAnswer(ui::IDOK, c.told);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_backend.UnusedAnswers(), "");
+    theApp.ExitInstance();
+    m_started = false;
+  }
 }
 
 // A script run from the command line ends with a failing status when the script did not run,
