@@ -5,6 +5,7 @@
 #include <wx/spinbutt.h>
 #include <wx/statbmp.h>
 #include <wx/timectrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <map>
@@ -49,46 +50,6 @@ long EditStyle(const ControlState& c) {
   return style;
 }
 
-class WxDialogWindow;
-
-// The widgets of one open dialog, built from its template with grid sizers.
-class WxDialogPeerImpl : public DialogPeer, public WxPeer {
- public:
-  WxDialogPeerImpl(Dialog& dlg, wxWindow* parent);
-  ~WxDialogPeerImpl() override;
-
-  void Build();
-  void BuildMessageBox();
-  void RunModal();
-  void ShowModeless();
-
-  void ControlChanged(int32_t id, ControlAspect what) override;
-  void CaptionChanged() override;
-  void FocusChanged(int32_t id) override;
-  void DefaultButtonChanged(int32_t id) override;
-  void Ended(int32_t code) override;
-  platform::Rect GetWindowRect() const override;
-  void MoveWindow(const platform::Rect& rect) override;
-  void EnableWindow(bool enable) override;
-  void ShowWindow(bool show) override;
-  void SetTopmost(bool topmost) override;
-  void SetOpacity(uint8_t alpha) override;
-  wxWindow* GetWxWindow() const override;
-  platform::Point GetClientOrigin() const override;
-  std::optional<platform::Rect> GetControlClientRect(int32_t id) const override;
-
- private:
-  wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
-  void BindWidget(wxWindow* w, const ControlState& c);
-  void Push(const ControlState& c, ControlAspect what);
-  void RecreateEdit(const ControlState& c);
-
-  Dialog& m_dlg;
-  WxDialogWindow* m_window;
-  std::map<int32_t, wxWindow*> m_widgets;
-  bool m_showing = false;
-};
-
 long StyleOf(const DialogTemplate& t) {
   long style = wxDEFAULT_DIALOG_STYLE | (t.resizable ? wxRESIZE_BORDER : 0);
   if (!t.closeBox) style &= ~static_cast<long>(wxCLOSE_BOX);
@@ -127,10 +88,55 @@ class WxDialogWindow : public wxDialog {
   Dialog& m_dlg;
 };
 
+
+// The widgets of one open dialog, built from its template with grid sizers.
+class WxDialogPeerImpl : public DialogPeer, public WxPeer {
+ public:
+  WxDialogPeerImpl(Dialog& dlg, wxWindow* parent);
+  ~WxDialogPeerImpl() override;
+
+  void Build();
+  void BuildMessageBox();
+  void RunModal();
+  void ShowModeless();
+
+  void ControlChanged(int32_t id, ControlAspect what) override;
+  void CaptionChanged() override;
+  void FocusChanged(int32_t id) override;
+  void DefaultButtonChanged(int32_t id) override;
+  void Ended(int32_t code) override;
+  platform::Rect GetWindowRect() const override;
+  void MoveWindow(const platform::Rect& rect) override;
+  void EnableWindow(bool enable) override;
+  void ShowWindow(bool show) override;
+  void SetTopmost(bool topmost) override;
+  void SetOpacity(uint8_t alpha) override;
+  wxWindow* GetWxWindow() const override;
+  platform::Point GetClientOrigin() const override;
+  std::optional<platform::Rect> GetControlClientRect(int32_t id) const override;
+
+ private:
+  wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
+  void BindWidget(wxWindow* w, const ControlState& c);
+  void Push(const ControlState& c, ControlAspect what);
+  void RecreateEdit(const ControlState& c);
+
+  // The toolkit may destroy the window before the peer goes (its parent went, or the program
+  // is being closed): the weak reference then reads null, and the widgets are gone with it.
+  bool Gone() const { return !m_window; }
+
+  Dialog& m_dlg;
+  wxWeakRef<WxDialogWindow> m_window;
+  std::map<int32_t, wxWindow*> m_widgets;
+  bool m_showing = false;
+};
+
+
 WxDialogPeerImpl::WxDialogPeerImpl(Dialog& dlg, wxWindow* parent)
     : m_dlg(dlg), m_window(new WxDialogWindow(parent, dlg)) {}
 
 WxDialogPeerImpl::~WxDialogPeerImpl() {
+  if (Gone()) return;
   // The toolkit deletes its windows later: nothing of them may reach the dialog meanwhile.
   for (const ControlState& c : m_dlg.GetControls()) {
     auto it = m_widgets.find(c.desc.id);
@@ -144,7 +150,7 @@ WxDialogPeerImpl::~WxDialogPeerImpl() {
   m_window->Destroy();
 }
 
-wxWindow* WxDialogPeerImpl::GetWxWindow() const { return m_window; }
+wxWindow* WxDialogPeerImpl::GetWxWindow() const { return m_window.get(); }
 
 wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c) {
   const ControlDesc& d = c.desc;
@@ -426,6 +432,7 @@ void WxDialogPeerImpl::BuildMessageBox() {
 }
 
 void WxDialogPeerImpl::Build() {
+  if (Gone()) return;
   if (m_dlg.GetTemplate().layout == DialogLayout::MessageBox) {
     BuildMessageBox();
     return;
@@ -504,13 +511,15 @@ void WxDialogPeerImpl::Build() {
 }
 
 void WxDialogPeerImpl::RunModal() {
-  if (m_dlg.HasEnded()) return;
+  if (Gone() || m_dlg.HasEnded()) return;
   m_showing = true;
   m_window->ShowModal();
   m_showing = false;
 }
 
-void WxDialogPeerImpl::ShowModeless() { m_window->Show(); }
+void WxDialogPeerImpl::ShowModeless() {
+  if (!Gone()) m_window->Show();
+}
 
 void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
   auto it = m_widgets.find(c.desc.id);
@@ -625,23 +634,29 @@ void WxDialogPeerImpl::RecreateEdit(const ControlState& c) {
 }
 
 void WxDialogPeerImpl::ControlChanged(int32_t id, ControlAspect what) {
+  if (Gone()) return;
   if (const ControlState* c = m_dlg.Find(id)) Push(*c, what);
 }
 
-void WxDialogPeerImpl::CaptionChanged() { m_window->SetTitle(ToWx(m_dlg.GetWindowText())); }
+void WxDialogPeerImpl::CaptionChanged() {
+  if (!Gone()) m_window->SetTitle(ToWx(m_dlg.GetWindowText()));
+}
 
 void WxDialogPeerImpl::FocusChanged(int32_t id) {
+  if (Gone()) return;
   auto it = m_widgets.find(id);
   if (it != m_widgets.end()) it->second->SetFocus();
 }
 
 void WxDialogPeerImpl::DefaultButtonChanged(int32_t id) {
+  if (Gone()) return;
   auto it = m_widgets.find(id);
   if (it == m_widgets.end()) return;
   if (auto* b = dynamic_cast<wxButton*>(it->second)) b->SetDefault();
 }
 
 void WxDialogPeerImpl::Ended(int32_t code) {
+  if (Gone()) return;
   if (m_window->IsModal()) {
     m_window->EndModal(code);
   } else {
@@ -649,7 +664,9 @@ void WxDialogPeerImpl::Ended(int32_t code) {
   }
 }
 
-platform::Rect WxDialogPeerImpl::GetWindowRect() const { return ToRect(m_window->GetScreenRect()); }
+platform::Rect WxDialogPeerImpl::GetWindowRect() const {
+  return Gone() ? platform::Rect{} : ToRect(m_window->GetScreenRect());
+}
 
 platform::Point WxDialogPeerImpl::GetClientOrigin() const {
   const wxPoint p = m_window->ClientToScreen(wxPoint(0, 0));
@@ -666,18 +683,22 @@ std::optional<platform::Rect> WxDialogPeerImpl::GetControlClientRect(int32_t id)
 }
 
 void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {
+  if (Gone()) return;
   m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
-void WxDialogPeerImpl::EnableWindow(bool enable) { m_window->Enable(enable); }
+void WxDialogPeerImpl::EnableWindow(bool enable) {
+  if (!Gone()) m_window->Enable(enable);
+}
 
 void WxDialogPeerImpl::ShowWindow(bool show) {
-  if (m_window->IsModal()) return;
+  if (Gone() || m_window->IsModal()) return;
   m_window->Show(show);
   if (show) m_window->Raise();
 }
 
 void WxDialogPeerImpl::SetTopmost(bool topmost) {
+  if (Gone()) return;
   // The toolkit asks the window manager to keep the window above the others; place and
   // size stay as they are.
   long style = m_window->GetWindowStyleFlag();
@@ -686,6 +707,7 @@ void WxDialogPeerImpl::SetTopmost(bool topmost) {
 }
 
 void WxDialogPeerImpl::SetOpacity(uint8_t alpha) {
+  if (Gone()) return;
   // Without a compositing window manager the window stays opaque: nothing else to do.
   if (m_window->CanSetTransparent()) m_window->SetTransparent(alpha);
 }
