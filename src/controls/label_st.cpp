@@ -49,6 +49,7 @@ CLabelST& CLabelST::SetTransparent(bool transparent) {
 CLabelST& CLabelST::SetLink(bool link, bool openWithShell) {
   m_bLink = link;
   m_bOpenWithShell = openWithShell;
+  UpdateLook();
   return *this;
 }
 
@@ -67,6 +68,7 @@ void CLabelST::UpdateLook() {
     look.underline = m_bUnderline;
     look.points = m_nPoints;
     look.handCursor = m_bHandCursor;
+    look.clickable = m_bLink;
   });
 }
 

@@ -766,4 +766,10 @@ void Dialog::SyncDateTimeFromWidget(int32_t id, const platform::LocalTime& value
 
 void Dialog::SyncFocusFromWidget(int32_t id) { MoveFocus(id); }
 
+void Dialog::SyncEditSelFromWidget(int32_t id, int32_t start, int32_t end) {
+  ControlState& c = Get(id);
+  c.selStart = start;
+  c.selEnd = end;
+}
+
 }  // namespace ui

@@ -114,6 +114,7 @@ struct ControlLook {
   bool flat = false;
   bool pushLike = false;  // a push button that stays pressed while checked
   bool handCursor = false;
+  bool clickable = false;  // a static text that hears clicks (a link)
   // A colour swatch: the control filled with the colour, outlined in black.
   bool swatch = false;
   Color swatchColor = 0;
@@ -340,6 +341,7 @@ class Dialog : public Window {
   void SyncPosFromWidget(int32_t id, int32_t pos);
   void SyncDateTimeFromWidget(int32_t id, const platform::LocalTime& value);
   void SyncFocusFromWidget(int32_t id);
+  void SyncEditSelFromWidget(int32_t id, int32_t start, int32_t end);
   /// Sends a notification as the control would.
   void SendNotify(int32_t id, Notify code);
 

@@ -46,17 +46,17 @@ class ControlsDialog : public ui::Dialog {
     t.caption = "Contrôles";
     t.size = {200, 120};
     t.controls = {
-        {ControlKind::Static, IDC_HEADING, "www.example.org"},
-        {ControlKind::Edit, IDC_CITY, ""},
-        {ControlKind::Edit, IDC_SEARCH, "<dossard ou nom>"},
-        {ControlKind::Edit, IDC_FILE, ""},
-        {ControlKind::Edit, IDC_LOG, "", ui::CS_READONLY},
-        {ControlKind::PushButton, IDC_BUTTON, "Couleur"},
-        {ControlKind::CheckBox, IDC_TOGGLE, "Loupe"},
-        {ControlKind::Static, IDC_SWATCH, ""},
-        {ControlKind::ComboDropList, IDC_FILES, ""},
-        {ControlKind::DefPushButton, ui::IDOK, "OK"},
-        {ControlKind::PushButton, ui::IDCANCEL, "Annuler"},
+        {ControlKind::Static, IDC_HEADING, "www.example.org", 0, 0, 0, 2},
+        {ControlKind::Edit, IDC_CITY, "", 0, 1, 0},
+        {ControlKind::Edit, IDC_SEARCH, "<dossard ou nom>", 0, 1, 1},
+        {ControlKind::Edit, IDC_FILE, "", 0, 2, 0},
+        {ControlKind::Edit, IDC_LOG, "", ui::CS_READONLY, 2, 1},
+        {ControlKind::PushButton, IDC_BUTTON, "Couleur", 0, 3, 0},
+        {ControlKind::CheckBox, IDC_TOGGLE, "Loupe", 0, 3, 1},
+        {ControlKind::Static, IDC_SWATCH, "", 0, 4, 0},
+        {ControlKind::ComboDropList, IDC_FILES, "", 0, 4, 1},
+        {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 5, 0},
+        {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 5, 1},
     };
     return t;
   }
