@@ -10,6 +10,7 @@
 #include "app/background_threads.h"
 #include "app/log_window.h"
 #include "app/startup_tables.h"
+#include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
 #include "document/rimbo_doc.h"
