@@ -119,6 +119,20 @@ void MakeUpper(std::string& text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
+void MakeUpperAnsi(std::string& text) {
+  for (char& c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
+      b = static_cast<unsigned char>(b - 0x20);
+    } else if (b == 0x9A || b == 0x9C || b == 0x9E) {  // š œ ž
+      b = static_cast<unsigned char>(b - 0x10);
+    } else if (b == 0xFF) {  // ÿ
+      b = 0x9F;
+    }
+    c = static_cast<char>(b);
+  }
+}
+
 std::string_view TrimWhiteSpace(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
