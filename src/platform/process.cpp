@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,9 +29,10 @@ void ReapFinishedChildren() {
   });
 }
 
-}  // namespace
+// The pipe's size the standard guarantees on Linux (and the default one).
+constexpr size_t kMaxInput = 65536;
 
-int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode) {
+int Spawn(const std::vector<std::string>& argv, bool wait, int* exitCode, const UniqueFd* input) {
   if (exitCode) *exitCode = 0;
   if (argv.empty() || argv[0].empty()) return EINVAL;
   ReapFinishedChildren();
@@ -41,8 +43,12 @@ int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode)
   for (std::string& arg : native) args.push_back(arg.data());
   args.push_back(nullptr);
 
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input) posix_spawn_file_actions_adddup2(&actions, input->Get(), STDIN_FILENO);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return rc;
   if (!wait) {
     std::scoped_lock lock(g_childrenMutex);
@@ -60,6 +66,35 @@ int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode)
       *exitCode = 128 + WTERMSIG(status);
   }
   return 0;
+}
+
+}  // namespace
+
+int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode) {
+  return Spawn(argv, wait, exitCode, nullptr);
+}
+
+int SpawnProcessWithInput(const std::vector<std::string>& argv, std::string_view input,
+                          int* exitCode) {
+  if (exitCode) *exitCode = 0;
+  if (input.size() > kMaxInput) return E2BIG;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  UniqueFd readEnd(fds[0]);
+  {
+    // The whole input fits in the pipe: written before the start, it can never block on a
+    // program that does not read it, nor raise SIGPIPE on one that ended.
+    UniqueFd writeEnd(fds[1]);
+    (void)fcntl(writeEnd.Get(), F_SETPIPE_SZ, static_cast<int>(kMaxInput));
+    if (fcntl(writeEnd.Get(), F_SETFL, O_NONBLOCK) != 0) return errno;
+    while (!input.empty()) {
+      const ssize_t n = write(writeEnd.Get(), input.data(), input.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno == EAGAIN ? E2BIG : errno;
+      input.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+  return Spawn(argv, true, exitCode, &readEnd);
 }
 
 int OpenWithDefaultApp(const std::string& target) {

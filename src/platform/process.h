@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Starting other programs. Always an argument vector, never a command text through a shell, so
@@ -12,6 +13,12 @@ namespace platform {
 /// waits for its end and stores its exit code (128 + signal number when a signal ended it) in
 /// `exitCode` when given. Returns 0, or the error number of the failed start.
 int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode = nullptr);
+
+/// As SpawnProcess with `wait`, the program reading `input` on its standard input (then its end):
+/// the way to hand it a secret, which its arguments would show to every user of the computer.
+/// `input` is at most 64 KiB.
+int SpawnProcessWithInput(const std::vector<std::string>& argv, std::string_view input,
+                          int* exitCode = nullptr);
 
 /// Opens a file, folder or address with the desktop's associated program (xdg-open).
 int OpenWithDefaultApp(const std::string& target);

@@ -52,10 +52,12 @@ int Extract(const std::string& archivePath, const std::string& folder, std::stri
   // 7z reads every argument that begins with "-" as a switch, the archive's name included.
   std::string archive = archivePath;
   if (!archive.empty() && archive.front() == '-') archive = "./" + archive;
-  const std::vector<std::string> argv = {
-      "7z", "x", archive, "-y", "-o" + folder, "-p" + GetFederationArchivePassword(), "-r"};
+  // The password goes through the standard input, which 7z reads when the archive asks for
+  // one: in the arguments, every user of the computer could read it in the process list.
+  const std::vector<std::string> argv = {"7z", "x", archive, "-y", "-o" + folder, "-r"};
   int exitCode = 0;
-  const int startError = platform::SpawnProcess(argv, true, &exitCode);
+  const int startError =
+      platform::SpawnProcessWithInput(argv, GetFederationArchivePassword() + "\n", &exitCode);
   if (startError != 0) {
     errorText = g_bLangFR ? "Impossible de lancer 7zip : " : "Cannot run 7zip: ";
     errorText += std::generic_category().message(startError);

@@ -11,7 +11,8 @@
 /// name begins with "." as they are, then the folder itself when `removeSelf` is set. Always TRUE;
 /// what cannot be deleted stays.
 bool DeleteFolderTree(std::string_view folder, bool removeSelf);
-/// Copies a file byte for byte; TRUE when it was copied whole.
+/// Copies a file byte for byte; TRUE when it was copied whole. The target is replaced only by a
+/// whole copy: on failure it stays as it was.
 bool CopyFileContents(std::string_view source, std::string_view target);
 /// The file's size in bytes (cut to 32 bits); 0 when it does not exist.
 uint32_t GetFileSizeByName(std::string_view path);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "platform/clock.h"
@@ -60,13 +61,6 @@ struct GzCloser {
   void operator()(gzFile f) const noexcept { gzclose(f); }
 };
 using GzPtr = std::unique_ptr<gzFile_s, GzCloser>;
-
-struct FdCloser {
-  int fd = -1;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string NameAfterLastSlash(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -180,13 +174,19 @@ int ExtractCurrentEntry(unzFile uf, const std::string& folder) {
   }
   err = MakeEntryFolders(base, folderPart);
   const std::string outPath = base + "/" + relative;
-  FdCloser out;
+  // An entry is written beside its place and replaces an older file only once extracted whole;
+  // a link in its place is refused, never written through.
+  std::optional<platform::ReplacementFile> out;
   if (err == UNZ_OK) {
-    out.fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out.fd < 0) {
-      Diagnose(stdout, "Error creting file <%s>\n", platform::Utf8ToCp1252(outPath).c_str());
-      err = errno == ELOOP ? UNZIP_UNSAFE_ENTRY : ZIP_NO_MEMORY;
+    struct stat st {};
+    if (::lstat(outPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      err = UNZIP_UNSAFE_ENTRY;
+    } else {
+      out.emplace(std::filesystem::path(outPath), false);
+      if (!out->IsOpen()) err = ZIP_NO_MEMORY;
     }
+    if (err != UNZ_OK)
+      Diagnose(stdout, "Error creting file <%s>\n", platform::Utf8ToCp1252(outPath).c_str());
   }
   if (err == UNZ_OK) {
     Diagnose(stdout, " extracting: %s\n", platform::Utf8ToCp1252(outPath).c_str());
@@ -202,30 +202,28 @@ int ExtractCurrentEntry(unzFile uf, const std::string& folder) {
         err = got;
       } else if (got == 0) {
         break;
-      } else if (::write(out.fd, buffer.data(), static_cast<size_t>(got)) != got) {
+      } else if (!out->Write(std::string_view(buffer.data(), static_cast<size_t>(got)))) {
         Diagnose(stdout, "error in writing extracted file\n");
         err = -1;
       }
     }
   }
-  if (out.fd >= 0) {
-    const int closed = ::close(out.fd);
-    out.fd = -1;
-    if (closed != 0 && err == UNZ_OK) {
-      Diagnose(stdout, "error in writing extracted file\n");
-      err = -1;
-    }
-    if (err == UNZ_OK) {
-      struct timespec times[2] = {};
-      times[0].tv_nsec = UTIME_OMIT;  // the last access stays
-      times[1].tv_sec = static_cast<time_t>(DosToUnixTime(static_cast<uint32_t>(info.dosDate)));
-      ::utimensat(AT_FDCWD, outPath.c_str(), times, 0);
-    }
-  }
+  // A damaged entry shows its wrong checksum only when closed: it must not replace anything.
   const int closeErr = unzCloseCurrentFile(uf);
   if (closeErr != UNZ_OK) {
     Diagnose(stdout, "error %d with zipfile in unzCloseCurrentFile\n", closeErr);
     if (err == UNZ_OK) err = closeErr;
+  }
+  if (err == UNZ_OK && out) {
+    if (!out->Commit()) {
+      Diagnose(stdout, "error in writing extracted file\n");
+      err = -1;
+    } else {
+      struct timespec times[2] = {};
+      times[0].tv_nsec = UTIME_OMIT;  // the last access stays
+      times[1].tv_sec = static_cast<time_t>(DosToUnixTime(static_cast<uint32_t>(info.dosDate)));
+      ::utimensat(AT_FDCWD, outPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
   }
   return err;
 }
@@ -317,8 +315,9 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
     Diagnose(stderr, "gzopen error\n");
     return -1;
   }
-  FilePtr out = OpenFile(outPath, "wb");
-  if (!out) {
+  // The output takes the place of an older one only once the whole stream has proved good.
+  platform::ReplacementFile out(outPath);
+  if (!out.IsOpen()) {
     Diagnose(stderr, "etzUnGzFile: file creation error : %s\n", outPath.c_str());
     return -1;
   }
@@ -333,7 +332,7 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
       break;
     }
     if (got == 0) break;
-    if (std::fwrite(buffer, 1, static_cast<size_t>(got), out.get()) != static_cast<size_t>(got)) {
+    if (!out.Write(std::string_view(buffer, static_cast<size_t>(got)))) {
       Diagnose(stderr, "etzUnGzFile: file wrting error : %s\n", outPath.c_str());
       failed = true;
       break;
@@ -342,17 +341,19 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
   }
   // A truncated stream or a wrong checksum shows only when the reader is closed.
   if (gzclose_r(gz.release()) != Z_OK) failed = true;
-  if (std::fclose(out.release()) != 0) {
+  if (failed || total == 0) return -1;
+  if (!out.Commit()) {
     Diagnose(stderr, "etzUnGzFile: file wrting error : %s\n", outPath.c_str());
-    failed = true;
+    return -1;
   }
-  return failed || total == 0 ? -1 : 0;
+  return 0;
 }
 
 int GzipFile(const std::string& sourcePath, const std::string& gzPath) {
   FilePtr in = OpenFile(sourcePath, "rb");
   if (!in) return -1;
-  GzPtr gz(gzopen(FsPath(gzPath).c_str(), "wb"));
+  platform::ReplacementFile out(gzPath);
+  GzPtr gz(out.IsOpen() ? gzdopen(::dup(out.Fd()), "wb") : nullptr);
   if (!gz) {
     Diagnose(stderr, "gzopen wb error\n");
     return -1;
@@ -371,7 +372,7 @@ int GzipFile(const std::string& sourcePath, const std::string& gzPath) {
     }
   }
   if (gzclose_w(gz.release()) != Z_OK) failed = true;
-  return failed ? -1 : 0;
+  return !failed && out.Commit() ? 0 : -1;
 }
 
 int zpZipFile(const std::string& sourcePath, const std::string& zipPath) {
@@ -380,7 +381,9 @@ int zpZipFile(const std::string& sourcePath, const std::string& zipPath) {
     Diagnose(stdout, "zpZipFile: Error allocating memory\n");
     return ZIP_NO_MEMORY;
   }
-  ZipPtr zf(zipOpen64(FsPath(zipPath).c_str(), APPEND_STATUS_CREATE));
+  // The archive is built beside its place and replaces an older one only when complete.
+  platform::ReplacementFile out(zipPath);
+  ZipPtr zf(out.IsOpen() ? zipOpen64(out.TempPath().c_str(), APPEND_STATUS_CREATE) : nullptr);
   if (!zf) {
     Diagnose(stdout, "zpZipFile: Error opening %s\n", zipPath.c_str());
     return -1;
@@ -392,6 +395,7 @@ int zpZipFile(const std::string& sourcePath, const std::string& zipPath) {
     Diagnose(stdout, "zpZipFile: Error in closing %s\n", zipPath.c_str());
     if (err == ZIP_OK) err = -1;
   }
+  if (err == ZIP_OK && !out.Commit()) err = -1;
   return err;
 }
 
@@ -404,7 +408,8 @@ int _zpZipDir(const std::string& folderPath, const std::string& zipPath) {
   std::string folder = folderPath;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string ownName = NameAfterLastSlash(folder);
-  ZipPtr zf(zipOpen64(FsPath(zipPath).c_str(), APPEND_STATUS_CREATE));
+  platform::ReplacementFile out(zipPath);
+  ZipPtr zf(out.IsOpen() ? zipOpen64(out.TempPath().c_str(), APPEND_STATUS_CREATE) : nullptr);
   if (!zf) {
     Diagnose(stdout, "_zpZipDir: Error opening %s\n", zipPath.c_str());
     return -1;
@@ -417,10 +422,13 @@ int _zpZipDir(const std::string& folderPath, const std::string& zipPath) {
     const int err = AddFileToZip(zf.get(), file, entry, file, "_zpZipDir", buffer.data());
     if (err != ZIP_OK) result = err;
   }
+  // A file that could not be read is missing from the archive, which still holds every other
+  // one: it is kept, and the result tells the caller to keep the folder too.
   if (zipClose(zf.release(), nullptr) != ZIP_OK) {
     Diagnose(stdout, "_zpZipDir: Error in closing %s\n", zipPath.c_str());
-    if (result == ZIP_OK) result = -1;
+    return result == ZIP_OK ? -1 : result;
   }
+  if (!out.Commit()) return -1;
   return result;
 }
 
