@@ -6,15 +6,30 @@ target_include_directories(rimbo_options INTERFACE "${PROJECT_SOURCE_DIR}/src")
 target_compile_options(rimbo_options INTERFACE
   -Wall -Wextra
   # Texts are Windows-1252 bytes inside the programs: the sources are UTF-8 and
-  # "Compétition" must be 11 bytes at run time.
-  $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=CP1252>)
+  # "Compétition" must be 11 bytes at run time. Clang knows no other execution character set
+  # than UTF-8: its launcher (set in the top CMakeLists.txt) converts the preprocessed source.
+  $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-finput-charset=UTF-8 -fexec-charset=CP1252>)
 if(RIMBO_WERROR)
   target_compile_options(rimbo_options INTERFACE -Werror)
 endif()
 if(RIMBO_SANITIZE)
+  # GCC leaves float-cast-overflow out of "undefined": a real read from a file that does not fit
+  # the integer it is cast to must be caught too.
+  set(RIMBO_SANITIZERS address,undefined,float-cast-overflow)
   target_compile_options(rimbo_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(rimbo_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=${RIMBO_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(rimbo_options INTERFACE -fsanitize=${RIMBO_SANITIZERS})
+endif()
+if(RIMBO_FUZZ)
+  # Every library a fuzz target reaches is instrumented for libFuzzer and checked by the address
+  # and undefined-behaviour sanitizers; the targets themselves link libFuzzer's main.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "RIMBO_FUZZ needs clang (CXX=clang++): libFuzzer comes with it")
+  endif()
+  target_compile_options(rimbo_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=all)
+  target_link_options(rimbo_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(RIMBO_TSAN)
   target_compile_options(rimbo_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
