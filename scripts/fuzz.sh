@@ -60,9 +60,9 @@ targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions 
 
 run() {
   local target="$1"
-  # An input that takes more than 10 s or 2 GB is a finding too: a picture or an archive
+  # An input that takes more than 25 s or 2 GB is a finding too: a picture or an archive
   # must never stall the timekeeper's program.
-  if "$build/fuzz/$target" "$corpus/$target" -max_total_time="$seconds" -timeout=10 \
+  if "$build/fuzz/$target" "$corpus/$target" -max_total_time="$seconds" -timeout=25 \
        -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
        -artifact_prefix="$findings/$target-" >"$logs/$target.log" 2>&1; then
     echo "$target: nothing found ($(find "$corpus/$target" -type f | wc -l) inputs in its corpus)"

@@ -352,8 +352,11 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
 int GzipFile(const std::string& sourcePath, const std::string& gzPath) {
   FilePtr in = OpenFile(sourcePath, "rb");
   if (!in) return -1;
+  // zlib closes the descriptor it is given: it gets a copy, the replacement keeps its own.
   platform::ReplacementFile out(gzPath);
-  GzPtr gz(out.IsOpen() ? gzdopen(::dup(out.Fd()), "wb") : nullptr);
+  const int fd = out.IsOpen() ? ::dup(out.Fd()) : -1;
+  GzPtr gz(fd >= 0 ? gzdopen(fd, "wb") : nullptr);
+  if (!gz && fd >= 0) ::close(fd);
   if (!gz) {
     Diagnose(stderr, "gzopen wb error\n");
     return -1;
