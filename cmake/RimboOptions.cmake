@@ -16,8 +16,11 @@ if(RIMBO_SANITIZE)
   # GCC leaves float-cast-overflow out of "undefined": a real read from a file that does not fit
   # the integer it is cast to must be caught too.
   set(RIMBO_SANITIZERS address,undefined,float-cast-overflow)
+  # The sanitizers' instrumentation makes GCC warn of uninitialised reads inside the standard
+  # library (std::regex) that the plain build, which keeps the warning, does not see.
   target_compile_options(rimbo_options INTERFACE
-    -fsanitize=${RIMBO_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    -fsanitize=${RIMBO_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(rimbo_options INTERFACE -fsanitize=${RIMBO_SANITIZERS})
 endif()
 if(RIMBO_FUZZ)
