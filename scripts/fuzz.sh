@@ -54,9 +54,10 @@ seed fuzz_string_overrides "$data"/fuzz/string_overrides/*
 seed fuzz_bitmaps "$top"/resources/bitmaps/*.bmp
 seed fuzz_jpeg "$data"/fuzz/jpeg/*
 seed fuzz_zip "$data"/fuzz/zip/*
+seed zel_file_fuzz "$data"/fuzz/zel_file_fuzz/*
 
 targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions fuzz_lane_files
-         fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip)
+         fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz)
 
 run() {
   local target="$1"

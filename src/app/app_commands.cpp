@@ -83,7 +83,7 @@ void OpenIfExists(const std::string& path) {
 
 bool LoadDefaultChipTable() {
   const std::string path = GetProgramFolder() + "/dagtable.dtb";
-  const bool loaded = platform::FileExists(path) && LoadChipTable(path, 1);
+  const bool loaded = platform::FileExists(path) && LoadChipTable(path) != 0;
   if (!loaded) {
     AppMessageBox(LoadResString(33157, "Aucune table de correspondance de puce n'a été trouvée."),
                   ui::MB_OK | ui::MB_ICONINFORMATION);

@@ -1,5 +1,6 @@
 #include "document/rimbo_doc.h"
 
+#include "document/zel_file.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
@@ -16,7 +17,9 @@
 
 CRimboDoc* g_pCurrentDoc = nullptr;
 
-CRimboDoc::CRimboDoc() : m_strNation(g_strDefaultNation) {
+std::atomic<uint16_t> g_wDefaultChipBib{0};
+
+CRimboDoc::CRimboDoc() {
   g_pCurrentDoc = this;
   SetCompetitionOptions(this);
 }
@@ -28,32 +31,38 @@ CRimboDoc::~CRimboDoc() {
 }
 
 bool CRimboDoc::OnNewDocument() {
-  // Runners point to races and teams: they go first.
-  m_runners.clear();
-  m_teams.clear();
-  m_courses.clear();
-  m_bHasDetections = 0;
+  CDocLocker lock("OnNewDocument");
+  // A few values outlive the emptying of the competition.
+  const auto landscape = m_landscapeByPrintType;
+  const int32_t ffaQualifiers = m_bFfaQualifiersFile;
+  std::string fftriKey = std::move(m_strFftriEventKey);
+  std::string notes = std::move(m_strCompetitionNotes);
+  std::string registrationsPost = std::move(m_platformSettings[7]);
+  std::string resultsPost = std::move(m_platformSettings[8]);
+  static_cast<CCompetitionContents&>(*this) = CCompetitionContents();
+  m_landscapeByPrintType = landscape;
+  m_bFfaQualifiersFile = ffaQualifiers;
+  m_strFftriEventKey = std::move(fftriKey);
+  m_strCompetitionNotes = std::move(notes);
+  m_platformSettings[7] = std::move(registrationsPost);
+  m_platformSettings[8] = std::move(resultsPost);
   m_strPathName.clear();
-  m_strNation = g_strDefaultNation;
-  m_bWholeSeconds = 1;
   m_bRegionPrefix = 0;
-  m_bAfterMidnight = false;
-  m_nMidnightLimitHour = 0;
   m_bModified = false;
   return true;
 }
 
 bool CRimboDoc::OnOpenDocument(const std::string& path) {
-  if (!platform::ReadWholeFile(path)) {
-    LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot open the competition file %s",
-               "Impossible d'ouvrir le fichier de compétition %s", path.c_str());
-    ui::MessageBox(
-        (g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path,
-        g_strAppTitle, ui::MB_OK | ui::MB_ICONERROR);
+  CDocLocker lock("OnOpenDocument");
+  // The file is read into a competition of its own first: a file refused half-way leaves the
+  // open competition as it was.
+  std::string error;
+  if (!ReadCompetitionFile(*this, path, error)) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Could not open file %s", "Erreur ouverture du fichier %s",
+               path.c_str());
+    ui::MessageBox(error, g_strAppTitle, ui::MB_OK | ui::MB_ICONERROR);
     return false;
   }
-  // The competition records are read by the competition file reader.
-  OnNewDocument();
   m_strPathName = path;
   return true;
 }
@@ -73,12 +82,14 @@ bool CRimboDoc::IsClassicTimingOnly() const {
 void CRimboDoc::RecomputeRunnerRanks() {
   CDocLocker lock("RecomputeRunnerRanks");
   // By category, by sex, then by time, leaving the list in general order. Every visit of
-  // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the ranks
-  // are cleared, the unranked marked and the teams counted as the sort reads each runner.
+  // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the
+  // unranked are marked, their ranks cleared and the teams counted as the sort reads each
+  // runner. A runner with a time needs no clearing: the sort writes every one of its ranks.
   ClearTeamMemberCounts(m_teams);
   const auto prepare = [](CRunner& runner) {
-    runner.ClearRanks();
-    runner.m_bRankingMark = runner.HasOfficialTime() ? 0 : 1;
+    const bool timed = runner.HasOfficialTime();
+    runner.m_bRankingMark = timed ? 0 : 1;
+    if (!timed) runner.ClearRanks();
     CountTeamMember(runner);
   };
   ShowStatusText(LoadResString(32861, ""));
@@ -93,6 +104,7 @@ void CRimboDoc::RecomputeRunnerRanks() {
     // Nothing was sorted (no memory): the ranks are cleared all the same.
     for (const auto& runner : m_runners) {
       prepare(*runner);
+      runner->ClearRanks();
       runner->m_bRankingMark = 0;
     }
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "document/competition_contents.h"
 #include "model/category_table.h"
 #include "model/competition_options.h"
 #include "model/runner_list.h"
@@ -13,8 +14,8 @@
 class CCourse;
 
 /// The competition document: the one open competition of the process; it owns the
-/// competition's objects.
-class CRimboDoc : public ICompetitionOptions {
+/// competition's objects, which are what its competition file holds.
+class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
  public:
   /// Becomes the current document.
   CRimboDoc();
@@ -63,17 +64,6 @@ class CRimboDoc : public ICompetitionOptions {
   /// The first-name check over the runners.
   void CheckFirstNames();
 
-  /// Set once a race of the competition has detectors.
-  int32_t m_bHasDetections = 0;
-  /// Detections after midnight get 24 hours more, up to the limit hour.
-  bool m_bAfterMidnight = false;
-  int m_nMidnightLimitHour = 0;
-  /// The competition's nation code for runners without one.
-  std::string m_strNation;
-  /// Times in templates and user fields are shown in whole seconds.
-  int32_t m_bWholeSeconds = 1;
-  /// The competition's categories table.
-  CCategoryTable m_categories;
   /// Team names in templates and prints get "[" region "] " before them.
   int32_t m_bRegionPrefix = 0;
 
@@ -83,11 +73,11 @@ class CRimboDoc : public ICompetitionOptions {
   std::string m_strStatusText;
   std::string m_strPathName;
   bool m_bModified = false;
-  // Runners point to races and teams: they go first.
-  CCourseList m_courses;
-  CTeamList m_teams;
-  CRunnerList m_runners;
 };
 
 /// The current document; null before the first one exists.
 extern CRimboDoc* g_pCurrentDoc;
+
+/// The bib that the chip translation gives to a chip missing from the chip table (0: none): the
+/// open competition's value, stored in its file.
+extern std::atomic<uint16_t> g_wDefaultChipBib;

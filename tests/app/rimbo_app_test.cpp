@@ -11,9 +11,11 @@
 #include "app/background_threads.h"
 #include "app/log_window.h"
 #include "app/startup_tables.h"
+#include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
 #include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "mainwindow/main_frame.h"
 #include "platform/legacy_store.h"
 #include "platform/named_mutex.h"
@@ -270,7 +272,10 @@ TEST_F(RimboAppTest, CommandLinesThatEndStartUp) {
 }
 
 TEST_F(RimboAppTest, CompetitionFileOnCommandLineClosesSplash) {
-  testkit::WriteFile(m_root.Path() / "race.zel", "competition");
+  {
+    CRimboDoc empty;
+    testkit::WriteFile(m_root.Path() / "race.zel", BuildCompetitionBytes(empty));
+  }
   ASSERT_TRUE(Start({(m_root.Path() / "race.zel").string()}));
   EXPECT_EQ(theApp.m_pSplash, nullptr);
   ASSERT_NE(theApp.GetDocument(), nullptr);

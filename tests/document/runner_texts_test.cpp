@@ -268,7 +268,7 @@ TEST_F(RunnerTextsTest, SectionEndCountsLapsWithoutArrivalDetector) {
   CDozDetector& lap = m_trail->GetDetector(2);
   lap.m_strId = "Tour";
   lap.m_wRole = CDozDetector::kRoleIntermediate;
-  lap.m_bLap = 1;
+  lap.m_bUseLastPassingAsArrival = 1;
   lap.m_nMaxPassings = 5;
   CRunner& runner = *m_runners["detectors"];
   runner.m_passings.clear();
