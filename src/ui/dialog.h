@@ -73,6 +73,19 @@ struct DialogTemplate {
   platform::Size size{};
   std::vector<ControlDesc> controls;
   bool resizable = false;
+  /// Minimise and maximise boxes on the caption.
+  bool minMaxBoxes = false;
+};
+
+/// Why the client area changed size.
+enum class SizeKind { Restored, Minimized, Maximized, MaxShow, MaxHide };
+
+/// Limits of the window's size in pixels; 0,0 leaves a limit to the window system.
+struct MinMaxInfo {
+  platform::Size minTrack{};
+  platform::Size maxTrack{};
+  /// Size of the maximised window.
+  platform::Size maxSize{};
 };
 
 /// What changed in a control, for the backend's widget.
@@ -132,6 +145,23 @@ class DialogPeer : public WindowPeer {
   virtual void SetTopmost(bool topmost) { (void)topmost; }
   /// Whole-window opacity, 0 (invisible) to 255 (opaque).
   virtual void SetOpacity(uint8_t alpha) { (void)alpha; }
+  /// Rectangle of a control's widget in client pixels; false when it has no widget.
+  virtual bool GetControlRect(int32_t id, platform::Rect& rect) const {
+    (void)id;
+    (void)rect;
+    return false;
+  }
+  virtual void MoveControl(int32_t id, const platform::Rect& rect) {
+    (void)id;
+    (void)rect;
+  }
+  /// Size of the client area in pixels; false when unknown.
+  virtual bool GetClientSize(platform::Size& size) const {
+    (void)size;
+    return false;
+  }
+  /// The resizing frame, the boxes or the size limits changed (the dialog says which now).
+  virtual void FrameChanged() {}
 };
 
 /// Base of every dialog of the program. The dialog declares its controls in a template,
@@ -206,8 +236,20 @@ class Dialog : public Window {
   /// Selects characters `start`..`end` of an edit (-1 as end: to the end of the text).
   void SetEditSel(int32_t id, int32_t start, int32_t end);
   platform::Point GetEditSel(int32_t id) const;
+  /// A control's rectangle in the client area, in pixels.
   platform::Rect GetControlRect(int32_t id) const;
   void MoveControl(int32_t id, const platform::Rect& rect);
+
+  // Size of the window.
+  /// Size of the client area in pixels.
+  platform::Size GetClientSize() const;
+  /// Adds or removes the resizing frame and, with `boxes`, the minimise and maximise boxes.
+  void SetFrameStyle(bool resizable, bool boxes);
+  bool HasResizingFrame() const { return m_frameResizable; }
+  bool HasMaximizeBox() const { return m_frameBoxes; }
+  bool IsMaximized() const { return m_maximized; }
+  /// The size limits as the dialog gives them (OnGetMinMaxInfo).
+  MinMaxInfo QueryMinMaxInfo();
 
   // Combo boxes and list boxes.
   int32_t AddString(int32_t id, const std::string& text);
@@ -257,6 +299,10 @@ class Dialog : public Window {
   bool UserFocus(int32_t id);
   bool UserSetPos(int32_t id, int32_t pos);
   bool UserSetDateTime(int32_t id, const platform::LocalTime& value);
+  /// Drags the frame to a client size, kept within the size limits; false without a frame.
+  bool UserResize(int32_t cx, int32_t cy);
+  /// Maximises (true) or restores (false); false without a maximise box or nothing to do.
+  bool UserMaximize(bool maximize);
   /// Enter: the focused push button, else the default button, else IDOK.
   bool PressEnter();
   /// Escape or the close box: IDCANCEL.
@@ -280,6 +326,8 @@ class Dialog : public Window {
   void SyncPosFromWidget(int32_t id, int32_t pos);
   void SyncDateTimeFromWidget(int32_t id, const platform::LocalTime& value);
   void SyncFocusFromWidget(int32_t id);
+  /// The client area has a new size: the state takes it over and OnSize runs.
+  void SizeFromWidget(SizeKind kind, platform::Size client);
   /// Sends a notification as the control would.
   void SendNotify(int32_t id, Notify code);
 
@@ -295,6 +343,14 @@ class Dialog : public Window {
   virtual void OnTimer(uint32_t id) { (void)id; }
   /// The window is about to close.
   virtual void OnDestroy() {}
+  /// The client area changed size (pixels).
+  virtual void OnSize(SizeKind kind, int32_t cx, int32_t cy) {
+    (void)kind;
+    (void)cx;
+    (void)cy;
+  }
+  /// Gives the size limits; the default sets none.
+  virtual void OnGetMinMaxInfo(MinMaxInfo& info) { (void)info; }
 
  private:
   struct HandlerEntry {
@@ -328,6 +384,11 @@ class Dialog : public Window {
   bool m_topmost = false;
   uint8_t m_opacity = 255;
   std::vector<uint32_t> m_timers;
+  platform::Size m_clientSize{};
+  platform::Size m_restoredClient{};
+  bool m_frameResizable = false;
+  bool m_frameBoxes = false;
+  bool m_maximized = false;
 };
 
 }  // namespace ui
