@@ -27,6 +27,8 @@ platform::Rect CResizeDialog::ComputeChildRect(const ChildLayout& child, int32_t
 bool CResizeDialog::OnInitDialog() {
   m_bResizable = HasResizingFrame();
   RecordLayout();
+  SetPlacesControls(true);
+  SizeLimitsChanged();
   return true;
 }
 

@@ -307,6 +307,10 @@ MinMaxInfo Dialog::QueryMinMaxInfo() {
   return info;
 }
 
+void Dialog::SizeLimitsChanged() {
+  if (m_peer) m_peer->FrameChanged();
+}
+
 bool Dialog::UserResize(int32_t cx, int32_t cy) {
   if (!m_open || !m_frameResizable || m_maximized) return false;
   MinMaxInfo info = QueryMinMaxInfo();

@@ -250,6 +250,11 @@ class Dialog : public Window {
   bool IsMaximized() const { return m_maximized; }
   /// The size limits as the dialog gives them (OnGetMinMaxInfo).
   MinMaxInfo QueryMinMaxInfo();
+  /// The limits OnGetMinMaxInfo gives changed: the window takes them.
+  void SizeLimitsChanged();
+  /// The dialog places its controls itself on size changes (the window lays them out once).
+  void SetPlacesControls(bool places) { m_placesControls = places; }
+  bool PlacesControls() const { return m_placesControls; }
 
   // Combo boxes and list boxes.
   int32_t AddString(int32_t id, const std::string& text);
@@ -389,6 +394,7 @@ class Dialog : public Window {
   bool m_frameResizable = false;
   bool m_frameBoxes = false;
   bool m_maximized = false;
+  bool m_placesControls = false;
 };
 
 }  // namespace ui
