@@ -9,6 +9,7 @@
 #include "app/log_window.h"
 #include "app/startup_tables.h"
 #include "controls/app_message_box.h"
+#include "controls/balloon_help.h"
 #include "detections/chip_table.h"
 #include "detections/desktop_alerts.h"
 #include "detections/detection_import_logs.h"
@@ -452,6 +453,8 @@ int CRimboApp::ExitInstance() {
   DestroyPrintColumnsPanel();
   ui::KillTimers(this);
   CloseSplash();
+  // Balloons still up go with their windows, before the window system does.
+  CBalloonHelp::CloseAllBalloons();
   if (m_pMainFrame) m_pMainFrame->Destroy();
   m_pMainFrame.reset();
   m_pDoc.reset();

@@ -82,12 +82,14 @@ bool CRimboDoc::IsClassicTimingOnly() const {
 void CRimboDoc::RecomputeRunnerRanks() {
   CDocLocker lock("RecomputeRunnerRanks");
   // By category, by sex, then by time, leaving the list in general order. Every visit of
-  // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the ranks
-  // are cleared, the unranked marked and the teams counted as the sort reads each runner.
+  // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the
+  // unranked are marked, their ranks cleared and the teams counted as the sort reads each
+  // runner. A runner with a time needs no clearing: the sort writes every one of its ranks.
   ClearTeamMemberCounts(m_teams);
   const auto prepare = [](CRunner& runner) {
-    runner.ClearRanks();
-    runner.m_bRankingMark = runner.HasOfficialTime() ? 0 : 1;
+    const bool timed = runner.HasOfficialTime();
+    runner.m_bRankingMark = timed ? 0 : 1;
+    if (!timed) runner.ClearRanks();
     CountTeamMember(runner);
   };
   ShowStatusText(LoadResString(32861, ""));
@@ -102,6 +104,7 @@ void CRimboDoc::RecomputeRunnerRanks() {
     // Nothing was sorted (no memory): the ranks are cleared all the same.
     for (const auto& runner : m_runners) {
       prepare(*runner);
+      runner->ClearRanks();
       runner->m_bRankingMark = 0;
     }
   }

@@ -255,7 +255,10 @@ void WriteRunner(Archive& ar, CRunner& runner) {
   for (const std::string& text : runner.m_freeTexts) ar << text;
   ar << runner.m_strRunnerId << runner.m_keptBytes[0] << runner.m_keptBytes[1];
   ar << kFileStageCount;
-  for (const CFullChrono& stage : runner.m_stageResults) {
+  // Read through the const table: a stage the runner has not is written empty, not stored.
+  const auto& stages = runner.m_stageResults;
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const CFullChrono& stage = stages[i];
     WriteTime(ar, stage.m_time);
     ar << stage.m_nRank << stage.m_nStages;
   }
@@ -880,13 +883,18 @@ void ZelReader::ReadRunner(CRunner& runner) {
              "stage records");
   for (int32_t i = 0; i < std::max(stages, kFileStageCount); ++i) {
     if (i >= stages) {
-      runner.m_stageResults[static_cast<size_t>(i)].Reset();
+      runner.m_stageResults.Erase(static_cast<size_t>(i));
       continue;
     }
     CFullChrono stage;
     stage.m_time.Serialize(m_ar);
     m_ar >> stage.m_nRank >> stage.m_nStages;
-    if (i < kFileStageCount) runner.m_stageResults[static_cast<size_t>(i)] = stage;
+    if (i >= kFileStageCount) continue;
+    // Only the stages a runner has take memory.
+    if (stage.m_time.IsSet() || stage.m_nRank != 0 || stage.m_nStages != 0)
+      runner.m_stageResults[static_cast<size_t>(i)] = stage;
+    else
+      runner.m_stageResults.Erase(static_cast<size_t>(i));
   }
   runner.TrimTexts();
 }

@@ -49,6 +49,11 @@ Dialog::Dialog(DialogTemplate tmpl) : m_template(std::move(tmpl)), m_caption(m_t
   CreateControls();
 }
 
+void Dialog::SetTemplate(DialogTemplate tmpl) {
+  m_template = std::move(tmpl);
+  CreateControls();
+}
+
 Dialog::~Dialog() {
   GetBackend().KillTimers(this);
   m_peer.reset();
@@ -96,6 +101,12 @@ void Dialog::MoveWindow(const platform::Rect& rect) {
     // Without a frame the client area is the whole window.
     SizeFromWidget(SizeKind::Restored, {rect.Width(), rect.Height()});
   }
+  if (m_open) ReportMoved();
+}
+
+void Dialog::ReportMoved() {
+  const platform::Rect r = GetWindowRect();
+  GetBackend().RunInputObservers({WM_MOVE, {r.left, r.top}, this});
 }
 
 void Dialog::CenterWindow() {
@@ -354,6 +365,20 @@ void Dialog::SizeFromWidget(SizeKind kind, platform::Size client) {
   }
   OnSize(kind, client.cx, client.cy);
 }
+platform::Rect Dialog::GetControlClientRect(int32_t id) const {
+  const ControlState& c = Get(id);
+  if (m_peer) {
+    if (std::optional<platform::Rect> r = m_peer->GetControlClientRect(id)) return *r;
+  }
+  return c.rect;
+}
+
+platform::Point Dialog::ClientToScreen(platform::Point p) const {
+  platform::Point origin{m_windowRect.left, m_windowRect.top};
+  if (m_peer) origin = m_peer->GetClientOrigin();
+  return {origin.x + p.x, origin.y + p.y};
+}
+
 
 int32_t Dialog::AddString(int32_t id, const std::string& text) {
   ControlState& c = Get(id);

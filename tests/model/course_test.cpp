@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model/relays.h"
+#include "model/runner.h"
 #include "services/globals.h"
 #include "services/list_images.h"
 #include "testkit/testkit.h"
@@ -464,4 +465,40 @@ TEST(CDozDetector, PassageDistances) {
     SCOPED_TRACE(c.why);
     EXPECT_DOUBLE_EQ(c.detector->GetPassageDistance(c.pass), c.km);
   }
+}
+
+// A detector count beyond the table (a damaged record) is clamped wherever it is read, and an
+// index outside the detectors in use, negative ones included, names no detector.
+TEST_F(CourseTest, DetectorCountBeyondTheTableIsClamped) {
+  testkit::DataRoot root;
+  CCourse race;
+  race.m_startTime.SetTime(9, 0, 0, 0);
+  AddDetector(race, "S", CDozDetector::kRoleStart, 0);
+  AddDetector(race, "L", CDozDetector::kRoleIntermediate, 5, 9, 1);
+  AddDetector(race, "A", CDozDetector::kRoleArrival, 10);
+  race.m_wDetectorCount = 60;
+  EXPECT_EQ(race.GetDetectorCount(), CCourse::kMaxDetectors);
+  struct Case {
+    int32_t index;
+    bool inUse;
+  };
+  for (const Case& c : {Case{0, true}, Case{49, true}, Case{50, false}, Case{59, false},
+                        Case{-1, false}, Case{-2, false}, Case{-2147483647 - 1, false}}) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(race.GetDetectorInUse(c.index) != nullptr, c.inUse);
+  }
+  EXPECT_THROW(race.GetDetector(50), std::out_of_range);
+  EXPECT_THROW(race.GetDetector(-1), std::out_of_range);
+  EXPECT_EQ(race.GetDetectorIndex("nowhere"), -1);
+  EXPECT_EQ(race.GetCellBitmapId(9), 0) << "the arrival is among the detectors in use";
+
+  // The runner's checks walk the detectors in use only.
+  CRunner runner(true);
+  runner.m_pCourse = &race;
+  runner.SetRawTime(race.m_startTime + race.m_startTime);
+  std::string reason;
+  EXPECT_TRUE(runner.CheckResult(reason)) << reason;
+  EXPECT_EQ(runner.CheckDetections(reason), 1) << "no passing at the start: " << reason;
+  race.m_timedSection = CIntermDesc(-1, 1, 55, 1);
+  EXPECT_EQ(runner.GetTimeBetweenPassings(-1, 1, 55, 1), CChrono());
 }

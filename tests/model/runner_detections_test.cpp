@@ -353,6 +353,23 @@ TEST_F(AddDetectionTest, RefusalHandsBackTheExistingPassingAndItsPosition) {
   EXPECT_EQ(m_count, 2) << "the refused detection meets the second passing";
 }
 
+// The minimum interval between two detections counts their day counts: the same time of day a
+// day later is another passing, not a repeat of the first.
+TEST_F(AddDetectionTest, DetectionsADayApartAreTwoPassings) {
+  g_dMinDetectionDelta = 15.0;
+  CChrono nextDay = At(10, 0, 5);
+  nextDay.SetDayCount(1);
+  ASSERT_EQ(Add("X", At(10, 0, 0)), IR_RUNNER_NEW_TIME);
+  EXPECT_EQ(Add("X", nextDay), IR_RUNNER_NEW_TIME);
+  EXPECT_EQ(m_runner.m_passings.size(), 2u);
+  nextDay = At(0, 0, 0);
+  nextDay.SetDayCount(1);
+  m_runner.m_passings.clear();
+  ASSERT_EQ(Add("X", nextDay), IR_RUNNER_NEW_TIME);
+  EXPECT_EQ(Add("X", At(0, 0, 10)), IR_RUNNER_NEW_TIME) << "a day earlier is no repeat either";
+  EXPECT_EQ(m_runner.m_passings.size(), 2u);
+}
+
 TEST_F(AddDetectionTest, NoRaceAndWithoutStartLastWins) {
   CRunner alone;
   CDozResultItem detection;
@@ -497,6 +514,16 @@ TEST_F(AddDetectionTest, ArrivalTypedByHandAndRemoved) {
   EXPECT_EQ(Passings(), "X@01:00:00 X@02:00:00");
   EXPECT_EQ(m_runner.RemoveArrivalTime(), 1);
   EXPECT_EQ(Passings(), "X@01:00:00");
+
+  // An end point outside the detector table, below or beyond it, names no passing.
+  for (const int32_t to : {-2, -50, 5, 50, 1000}) {
+    SCOPED_TRACE("to detector " + std::to_string(to));
+    m_race.m_timedSection = CIntermDesc(-1, 1, to, 1);
+    EXPECT_EQ(m_runner.SetArrivalTime(At(11, 0, 0)), 1);
+    EXPECT_EQ(Passings(), "X@01:00:00");
+    EXPECT_EQ(m_runner.RemoveArrivalTime(), 0);
+    EXPECT_EQ(Passings(), "X@01:00:00");
+  }
 
   m_race.m_startTime.Clear();
   EXPECT_EQ(m_runner.SetArrivalTime(At(11, 0, 0)), 0);

@@ -22,6 +22,7 @@
 #include "ui/dialog.h"
 #include "ui/frame.h"
 #include "ui/menu.h"
+#include "ui/popup.h"
 #include "ui/services.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_surface.h"
@@ -33,16 +34,22 @@ namespace {
 // Players that tests queued for the next modal dialogs.
 std::deque<std::function<void(Dialog&)>> g_dialogPlayers;
 
-// The window message that a key or button press was, 0 for other events.
-uint32_t PressOf(const wxEvent& event) {
+// The window message that a key, button or pointer event was, 0 for other events.
+uint32_t MessageOf(const wxEvent& event) {
   const wxEventType type = event.GetEventType();
-  if (type == wxEVT_KEY_DOWN) {
+  if (type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP) {
     const auto& key = static_cast<const wxKeyEvent&>(event);
-    return key.AltDown() || key.GetKeyCode() == WXK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const bool sys = key.AltDown() || key.GetKeyCode() == WXK_F10;
+    if (type == wxEVT_KEY_DOWN) return sys ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    return sys ? WM_SYSKEYUP : WM_KEYUP;
   }
   if (type == wxEVT_LEFT_DOWN) return WM_LBUTTONDOWN;
   if (type == wxEVT_RIGHT_DOWN) return WM_RBUTTONDOWN;
   if (type == wxEVT_MIDDLE_DOWN) return WM_MBUTTONDOWN;
+  if (type == wxEVT_LEFT_UP) return WM_LBUTTONUP;
+  if (type == wxEVT_RIGHT_UP) return WM_RBUTTONUP;
+  if (type == wxEVT_MIDDLE_UP) return WM_MBUTTONUP;
+  if (type == wxEVT_MOTION) return WM_MOUSEMOVE;
   return 0;
 }
 
@@ -51,11 +58,13 @@ class App : public wxApp {
   // The program reads its own command line; the toolkit's parser stays out of it.
   bool OnInit() override { return true; }
 
-  // Every press goes to the program's input hook once the window has handled it: the hook may
-  // close that very window, which must not go while its event runs.
+  // Every input event goes to the program's input observers once the window has handled it:
+  // an observer may close that very window, which must not go while its event runs.
   int FilterEvent(wxEvent& event) override {
-    if (const uint32_t press = PressOf(event)) {
-      CallAfter([press] { Guarded("input hook", [&] { GetBackend().RunInputHook(press); }); });
+    if (const uint32_t message = MessageOf(event)) {
+      const wxPoint at = wxGetMousePosition();
+      const InputEvent input{message, {at.x, at.y}, nullptr};
+      CallAfter([input] { Guarded("input observer", [&] { GetBackend().RunInputObservers(input); }); });
     }
     return Event_Skip;
   }
@@ -144,6 +153,8 @@ class WxBackend : public Backend {
   int RunModal(Dialog& dlg, Window* parent) override;
   bool CreateModeless(Dialog& dlg, Window* parent) override;
   bool CreateFrame(Frame& frame) override;
+  bool CreatePopup(Popup& popup, Window* owner) override;
+  std::unique_ptr<Surface> CreateMeasureSurface() override;
 
  private:
   std::thread::id m_uiThread;
@@ -424,6 +435,12 @@ Color WxBackend::GetSysColor(SysColor which) {
     case SysColor::BtnText:
       role = wxSYS_COLOUR_BTNTEXT;
       break;
+    case SysColor::InfoBk:
+      role = wxSYS_COLOUR_INFOBK;
+      break;
+    case SysColor::InfoText:
+      role = wxSYS_COLOUR_INFOTEXT;
+      break;
   }
   const wxColour c = wxSystemSettings::GetColour(role);
   if (!c.IsOk()) return Backend::GetSysColor(which);
@@ -465,6 +482,17 @@ bool WxBackend::CreateModeless(Dialog& dlg, Window* parent) {
   dlg.InitDialog();
   ShowDialogPeer(dlg, false);
   return true;
+}
+
+bool WxBackend::CreatePopup(Popup& popup, Window* owner) {
+  wxWindow* parent = OwnerOf(owner);
+  if (!parent) return false;
+  popup.AttachPeer(MakePopupPeer(popup, parent));
+  return true;
+}
+
+std::unique_ptr<Surface> WxBackend::CreateMeasureSurface() {
+  return std::make_unique<WxMemorySurface>(1, 1, *wxNORMAL_FONT);
 }
 
 bool WxBackend::CreateFrame(Frame& frame) {

@@ -58,6 +58,7 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   ~WxDialogPeerImpl() override;
 
   void Build();
+  void BuildMessageBox();
   void RunModal();
   void ShowModeless();
 
@@ -77,6 +78,8 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   bool GetClientSize(platform::Size& size) const override;
   void FrameChanged() override;
   wxWindow* GetWxWindow() const override;
+  platform::Point GetClientOrigin() const override;
+  std::optional<platform::Rect> GetControlClientRect(int32_t id) const override;
 
  private:
   wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
@@ -90,12 +93,26 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   bool m_showing = false;
 };
 
+long StyleOf(const DialogTemplate& t) {
+  long style = wxDEFAULT_DIALOG_STYLE | (t.resizable ? wxRESIZE_BORDER : 0);
+  if (!t.closeBox) style &= ~static_cast<long>(wxCLOSE_BOX);
+  if (t.minMaxBoxes) style |= wxMINIMIZE_BOX | wxMAXIMIZE_BOX;
+  return style;
+}
+
 class WxDialogWindow : public wxDialog {
  public:
   WxDialogWindow(wxWindow* parent, Dialog& dlg)
       : wxDialog(parent, wxID_ANY, ToWx(dlg.GetWindowText()), wxDefaultPosition, wxDefaultSize,
-                 wxDEFAULT_DIALOG_STYLE | (dlg.GetTemplate().resizable ? wxRESIZE_BORDER : 0)),
+                 StyleOf(dlg.GetTemplate())),
         m_dlg(dlg) {
+    // The program hears of moves the user makes: balloons follow the window they point into.
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+      e.Skip();
+      Guarded("dialog move", [&] {
+        if (m_dlg.IsOpen()) m_dlg.ReportMoved();
+      });
+    });
     // Escape and the close box go through the dialog's own cancel handling.
     SetEscapeId(wxID_NONE);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
@@ -350,7 +367,87 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
   }
 }
 
+// The message box: the icon left of the wrapped text and the check box, then one row of
+// buttons of one size, centred or right-aligned.
+void WxDialogPeerImpl::BuildMessageBox() {
+  const DialogTemplate& t = m_dlg.GetTemplate();
+  const wxSize unit8 = m_window->ConvertDialogToPixels(wxSize(8, 8));
+  const wxSize unit4 = m_window->ConvertDialogToPixels(wxSize(4, 4));
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* content = new wxBoxSizer(wxHORIZONTAL);
+  int wrap = t.wrapWidth;
+  wxArtID art;
+  switch (t.icon) {
+    case MessageIcon::Error:
+      art = wxART_ERROR;
+      break;
+    case MessageIcon::Question:
+      art = wxART_QUESTION;
+      break;
+    case MessageIcon::Warning:
+      art = wxART_WARNING;
+      break;
+    case MessageIcon::Information:
+      art = wxART_INFORMATION;
+      break;
+    case MessageIcon::None:
+      break;
+  }
+  if (!art.empty()) {
+    auto* icon = new wxStaticBitmap(m_window, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX));
+    content->Add(icon, 0, wxLEFT | wxTOP, unit8.x);
+    wrap -= icon->GetBestSize().x + 2 * unit8.x;
+  }
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  std::vector<wxWindow*> buttons;
+  for (const ControlState& c : m_dlg.GetControls()) {
+    wxWindow* w = CreateWidget(m_window, c);
+    if (!w) continue;
+    switch (c.desc.kind) {
+      case ControlKind::Static: {
+        auto* text = static_cast<wxStaticText*>(w);
+        if (t.boldText) text->SetFont(text->GetFont().Bold());
+        text->SetLabelText(ToWx(c.text));  // an ampersand is shown as it is
+        if (wrap > 0) text->Wrap(wrap);
+        column->Add(text, 0, wxBOTTOM, unit4.y);
+        break;
+      }
+      case ControlKind::PushButton:
+      case ControlKind::DefPushButton:
+        buttons.push_back(w);
+        break;
+      default:
+        column->Add(w, 0, wxTOP, unit4.y);
+        break;
+    }
+  }
+  content->Add(column, 1, wxALL, unit8.x);
+  top->Add(content, 1, wxEXPAND);
+  // Every button as wide as the widest label, count-down labels included.
+  wxSize common = m_window->ConvertDialogToPixels(wxSize(40, 14));
+  for (wxWindow* b : buttons) {
+    common.IncTo(b->GetBestSize());
+  }
+  for (const std::string& fit : t.buttonFitTexts) {
+    wxSize extent = m_window->GetTextExtent(ToWx(fit));
+    common.IncTo(wxSize(extent.x + 2 * unit8.x, extent.y));
+  }
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    buttons[i]->SetMinSize(common);
+    row->Add(buttons[i], 0, i > 0 ? wxLEFT : 0, unit4.x);
+  }
+  top->Add(row, 0, (t.buttonsRight ? wxALIGN_RIGHT : wxALIGN_CENTER_HORIZONTAL) | wxALL, unit8.x);
+  m_window->SetSizerAndFit(top);
+  if (auto* b = dynamic_cast<wxButton*>(m_widgets[m_dlg.GetDefaultButton()])) b->SetDefault();
+  m_window->CentreOnParent();
+}
+
 void WxDialogPeerImpl::Build() {
+  if (m_dlg.GetTemplate().layout == DialogLayout::MessageBox) {
+    BuildMessageBox();
+    return;
+  }
   const std::vector<ControlState>& controls = m_dlg.GetControls();
   std::map<int32_t, std::vector<const ControlState*>> rows;
   std::map<int32_t, const ControlState*> groupStarts;
@@ -571,6 +668,20 @@ void WxDialogPeerImpl::Ended(int32_t code) {
 }
 
 platform::Rect WxDialogPeerImpl::GetWindowRect() const { return ToRect(m_window->GetScreenRect()); }
+
+platform::Point WxDialogPeerImpl::GetClientOrigin() const {
+  const wxPoint p = m_window->ClientToScreen(wxPoint(0, 0));
+  return {p.x, p.y};
+}
+
+std::optional<platform::Rect> WxDialogPeerImpl::GetControlClientRect(int32_t id) const {
+  auto it = m_widgets.find(id);
+  if (it == m_widgets.end()) return std::nullopt;
+  const wxRect screen = it->second->GetScreenRect();
+  const wxPoint origin = m_window->ClientToScreen(wxPoint(0, 0));
+  return platform::Rect{screen.x - origin.x, screen.y - origin.y, screen.x - origin.x + screen.width,
+                        screen.y - origin.y + screen.height};
+}
 
 void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {
   m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());

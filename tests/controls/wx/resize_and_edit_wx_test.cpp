@@ -155,6 +155,8 @@ TEST(WxResizeDialog, CellEditedInPlaceShowsTheNewText) {
   DemoResizeDialog dlg;
   ASSERT_TRUE(dlg.Create());
   ASSERT_TRUE(ui::wx::WaitUntilShown(dlg, 10s));
+  // Late focus events of the opening window must not end the edit at once.
+  Settle();
   dlg.EditName(1);
   ui::PumpMessages();
   auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("cell-editor-39001"));
