@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "app/app_commands.h"
@@ -71,8 +72,14 @@ int QuibOutputSink(const std::string& text) {
   return 0;
 }
 
+// A script run from the command line has nobody at the screen: its errors go to standard error
+// too, and the program's exit status says that it failed.
+std::atomic<bool> g_bScriptOnConsole{false};
+
 int QuibErrorSink(const std::string& text) {
-  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", WithoutTrailingLineFeeds(text).c_str());
+  const std::string line = WithoutTrailingLineFeeds(text);
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", line.c_str());
+  if (g_bScriptOnConsole) WriteConsoleError(line);
   return 0;
 }
 
@@ -114,9 +121,11 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   m_strIniPath.clear();
   g_bLangFR = LoadResString(33251, "FR") == "FR";
 
-  MigrateSettingsFile();
-
+  m_nExitCode = 0;
   m_commandLine = ParseRimboCommandLine(args);
+  g_bScriptOnConsole = m_commandLine.bScript;
+
+  MigrateSettingsFile();
 
   m_bFirstInstance = CheckFirstInstance();
   if (!m_bFirstInstance)
@@ -157,6 +166,15 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
              ">>> Démarrage de %s - version %s - thread 0x%08X", g_strAppTitle.c_str(),
              RIMBO_VERSION_TEXT, ThreadNumber());
 
+  // Without a writable data folder nothing typed in would last: the user must know at once.
+  const std::string dataFolder = GetCommonAppDataFolder() + "/Taluvek/Rimbo";
+  if (!platform::IsWritableFolder(dataFolder))
+    ReportFailure(g_bLangFR ? "Le dossier de données " + dataFolder +
+                                  " ne peut pas être écrit :\nles réglages et le journal ne seront "
+                                  "pas enregistrés."
+                            : "The data folder " + dataFolder +
+                                  " cannot be written:\nsettings and the log will not be saved.");
+
   ReadFirstSettings();
 
   // Housekeeping of the logs.
@@ -171,8 +189,13 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   if (m_commandLine.bRegister) return false;
 
   if (m_commandLine.bScript) {
+    if (m_commandLine.strScript.empty()) {
+      ReportFailure(g_bLangFR ? "--quib : aucun fichier de script" : "--quib: no script file");
+      return false;
+    }
     QuibExecute("clikeon;");
-    QuibExecute("include (\"" + m_commandLine.strScript + "\") ; ");
+    if (QuibExecute("include (" + QuibStringLiteral(m_commandLine.strScript) + ") ; ") != 0)
+      m_nExitCode = 1;
     return false;
   }
 
@@ -214,7 +237,7 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     if (m_commandLine.strFile.empty()) OnFileNew();
     char text[1024];
     std::snprintf(text, sizeof text,
-                  LoadResString(33336, "Une autre session de %s est déjà active.").c_str(),
+                  LoadResFormat(33336, "Une autre session de %s est déjà active.").c_str(),
                   g_strAppTitle.c_str());
     AppMessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION);
   }
@@ -246,12 +269,29 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   if (m_bFirstInstance) {
     const int32_t resultPort = GetSettingInt("ResultServer", "Port", 7931);
     WriteSettingInt("ResultServer", "Port", resultPort);
-    StartResultServer(resultPort);
+    // The result server tells the user itself when it cannot listen.
+    (void)StartResultServer(resultPort);
     const int32_t detectPort = GetSettingInt("DetectServer", "Port", 8283);
     WriteSettingInt("DetectServer", "Port", detectPort);
-    StartDetectionServer(detectPort);
+    if (StartDetectionServer(detectPort) != 0)
+      ReportFailure(g_bLangFR ? "Le serveur de détections ne peut pas écouter le port " +
+                                    std::to_string(detectPort) +
+                                    " : aucune détection n'arrivera par connexion directe."
+                              : "The detection server cannot listen on port " +
+                                    std::to_string(detectPort) +
+                                    ": no detection will arrive by direct connection.");
   }
   return true;
+}
+
+void CRimboApp::ReportFailure(const std::string& text) {
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", ReplaceLineFeeds(text).c_str());
+  if (m_commandLine.bScript || m_commandLine.bRegister) {
+    WriteConsoleError(ReplaceLineFeeds(text));
+    m_nExitCode = 1;
+  } else {
+    AppMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
+  }
 }
 
 void CRimboApp::MigrateSettingsFile() {
@@ -463,9 +503,14 @@ int CRimboApp::ExitInstance() {
   SetLogWindowOutput(nullptr);
   QuibTerm();
   ui::SetInputHook({});
+  CloseLogFile();
+  RemoveKeyboardHook();
+  g_bScriptOnConsole = false;
+  // The settings file belongs to this run; what comes after it reads the built-in store.
+  m_strIniPath.clear();
   // The process ends now: the instance mutex goes with it.
   m_instanceMutex.reset();
-  return 0;
+  return m_nExitCode;
 }
 
 bool CRimboApp::OnIdle(int32_t count) {
@@ -499,9 +544,8 @@ bool CRimboApp::PreTranslateMessage(uint32_t message) {
 }
 
 bool CRimboApp::CheckFirstInstance() {
-  if (!m_instanceMutex) m_instanceMutex = std::make_unique<platform::NamedMutex>("Taluvek.mtx");
-  if (!m_instanceMutex->IsValid()) return false;
-  return m_instanceMutex->Lock(0);
+  if (!m_instanceMutex) m_instanceMutex = std::make_unique<platform::ComputerLock>("Taluvek.mtx");
+  return m_instanceMutex->TryLock();
 }
 
 void CRimboApp::CloseSplash() {

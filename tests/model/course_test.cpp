@@ -1,6 +1,8 @@
 #include "model/course.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
@@ -157,6 +159,39 @@ TEST_F(CourseTest, RelayTeamBibFromTheRelayFile) {
   race.m_nRelayNumbering = 10;
   EXPECT_EQ(race.GetRelayTeamBib(123), 12);
   EXPECT_EQ(race.GetRelayTeamBib(999), 999) << "a member the file does not name";
+}
+
+// An edit of the relay file counts at the next lookup, even one made within the same second as
+// the reading: the modification time is compared to the nanosecond, and the size with it.
+TEST_F(CourseTest, RelayFileEditedInTheSameSecondCounts) {
+  struct Case {
+    const char* edited;
+    long nanoseconds;  // of the edit's modification time; the reading was at 100 ns
+    int32_t team;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"13 123\n", 900, 13, "same size, later within the second"},
+      {"140 123\n", 100, 140, "same modification time to the nanosecond, other size"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testkit::DataRoot root;
+    const auto file = root.Path() / "Taluvek" / "Rimbo" / "relays.txt";
+    const auto stamp = [&](long ns) {
+      const timespec times[2] = {{1700000000, 0}, {1700000000, ns}};
+      ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    testkit::WriteFile(file, "12 123\n");
+    stamp(100);
+    CCourse race;
+    race.m_nRaceType = CCourse::kRelay;
+    race.m_nRelayNumbering = 10;
+    ASSERT_EQ(race.GetRelayTeamBib(123), 12);
+    testkit::WriteFile(file, c.edited);
+    stamp(c.nanoseconds);
+    EXPECT_EQ(race.GetRelayTeamBib(123), c.team);
+  }
 }
 
 TEST_F(CourseTest, DistancesAndSections) {

@@ -10,6 +10,7 @@
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
 
 #include <csignal>
@@ -70,13 +71,31 @@ class App : public wxApp {
   }
 };
 
-// The session or a service manager asks the program to end: every main window gets the close
-// request its close box gives, so that the program ends as when the user closes it.
-void RequestClose(int) {
+// Set once the session or a service manager asked the program to end: from then on no dialog
+// or message box opens (each answers as if cancelled at once) and the main loop does not wait.
+bool g_bEnding = false;
+
+// Closes every main window as its close box does; once the program is ending, a window that
+// stays (its owner refused) no longer keeps the main loop running.
+void CloseMainWindows() {
   for (wxWindow* window : wxTopLevelWindows) {
     auto* frame = dynamic_cast<wxFrame*>(window);
     if (frame && !frame->IsBeingDeleted()) frame->Close();
   }
+  if (wxTheApp && wxTheApp->IsMainLoopRunning()) wxTheApp->ExitMainLoop();
+}
+
+// The session or a service manager asks the program to end (SIGTERM): every modal loop ends as
+// if cancelled, whatever is open (splash, dialog, message box, start-up not finished yet), and
+// the main windows close once those loops have returned, so that no window is destroyed under
+// code that still runs in it.
+void RequestClose(int) {
+  g_bEnding = true;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+  }
+  wxTheApp->CallAfter([] { CloseMainWindows(); });
 }
 
 // Popup entries get toolkit ids from 1 in order (the toolkit refuses ids from 0x7FFF on);
@@ -171,6 +190,8 @@ int WxBackend::MessageBox(Window* owner, const std::string& text, const std::str
   // wx offers OK, OK/Cancel, Yes/No and Yes/No/Cancel: the other sets are shown through
   // them with their own labels and mapped back.
   std::vector<int> buttons = ButtonsOfStyle(style);
+  // The program is ending: nobody will answer, and the box would hold the end up.
+  if (g_bEnding) return buttons.size() == 1 ? buttons[0] : buttons.back();
   long flags = 0;
   switch (buttons.size()) {
     case 1:
@@ -204,7 +225,8 @@ int WxBackend::MessageBox(Window* owner, const std::string& text, const std::str
   if (defIndex == 1 && buttons.size() >= 2)
     flags |= (flags & wxYES_NO) ? wxNO_DEFAULT : wxCANCEL_DEFAULT;
   if (defIndex == 2) flags |= wxCANCEL_DEFAULT;
-  wxMessageDialog box(OwnerOf(owner), ToWx(text), ToWx(caption), flags);
+  // The generic box runs the toolkit's own modal loop, which the end of the program can stop.
+  wxGenericMessageDialog box(OwnerOf(owner), ToWx(text), ToWx(caption), flags);
   auto label = [](int id) -> wxString {
     switch (id) {
       case IDABORT:
@@ -448,7 +470,7 @@ Color WxBackend::GetSysColor(SysColor which) {
 }
 
 int WxBackend::RunModal(Dialog& dlg, Window* parent) {
-  if (dlg.IsOpen()) return IDCANCEL;
+  if (dlg.IsOpen() || g_bEnding) return IDCANCEL;
   dlg.CreateControls();
   dlg.AttachPeer(MakeDialogPeer(dlg, OwnerOf(parent)));
   dlg.SetOpen(true, true, parent);
@@ -544,6 +566,7 @@ bool Initialize(int& argc, char** argv) {
 void Shutdown() {
   if (!g_wxBackend) return;
   std::signal(SIGTERM, SIG_DFL);
+  g_bEnding = false;
   InstallSoundOutput(false);
   InstallMonitorSource(false);
   SetBackend(nullptr);
@@ -552,7 +575,15 @@ void Shutdown() {
   wxEntryCleanup();
 }
 
-int RunMainLoop() { return wxTheApp ? wxTheApp->OnRun() : 1; }
+int RunMainLoop() {
+  if (!wxTheApp) return 1;
+  // Asked to end during start-up: the windows close now, no loop is waited for.
+  if (g_bEnding) {
+    CloseMainWindows();
+    return 0;
+  }
+  return wxTheApp->OnRun();
+}
 
 bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
   auto end = std::chrono::steady_clock::now() + deadline;

@@ -5,6 +5,7 @@
 #include <wx/spinbutt.h>
 #include <wx/statbmp.h>
 #include <wx/timectrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <map>
@@ -48,50 +49,6 @@ long EditStyle(const ControlState& c) {
   if (c.desc.style & CS_RIGHT) style |= wxTE_RIGHT;
   return style;
 }
-
-class WxDialogWindow;
-
-// The widgets of one open dialog, built from its template with grid sizers.
-class WxDialogPeerImpl : public DialogPeer, public WxPeer {
- public:
-  WxDialogPeerImpl(Dialog& dlg, wxWindow* parent);
-  ~WxDialogPeerImpl() override;
-
-  void Build();
-  void BuildMessageBox();
-  void RunModal();
-  void ShowModeless();
-
-  void ControlChanged(int32_t id, ControlAspect what) override;
-  void CaptionChanged() override;
-  void FocusChanged(int32_t id) override;
-  void DefaultButtonChanged(int32_t id) override;
-  void Ended(int32_t code) override;
-  platform::Rect GetWindowRect() const override;
-  void MoveWindow(const platform::Rect& rect) override;
-  void EnableWindow(bool enable) override;
-  void ShowWindow(bool show) override;
-  void SetTopmost(bool topmost) override;
-  void SetOpacity(uint8_t alpha) override;
-  bool GetControlRect(int32_t id, platform::Rect& rect) const override;
-  void MoveControl(int32_t id, const platform::Rect& rect) override;
-  bool GetClientSize(platform::Size& size) const override;
-  void FrameChanged() override;
-  wxWindow* GetWxWindow() const override;
-  platform::Point GetClientOrigin() const override;
-  std::optional<platform::Rect> GetControlClientRect(int32_t id) const override;
-
- private:
-  wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
-  void BindWidget(wxWindow* w, const ControlState& c);
-  void Push(const ControlState& c, ControlAspect what);
-  void RecreateEdit(const ControlState& c);
-
-  Dialog& m_dlg;
-  WxDialogWindow* m_window;
-  std::map<int32_t, wxWindow*> m_widgets;
-  bool m_showing = false;
-};
 
 long StyleOf(const DialogTemplate& t) {
   long style = wxDEFAULT_DIALOG_STYLE | (t.resizable ? wxRESIZE_BORDER : 0);
@@ -145,10 +102,59 @@ class WxDialogWindow : public wxDialog {
   Dialog& m_dlg;
 };
 
+
+// The widgets of one open dialog, built from its template with grid sizers.
+class WxDialogPeerImpl : public DialogPeer, public WxPeer {
+ public:
+  WxDialogPeerImpl(Dialog& dlg, wxWindow* parent);
+  ~WxDialogPeerImpl() override;
+
+  void Build();
+  void BuildMessageBox();
+  void RunModal();
+  void ShowModeless();
+
+  void ControlChanged(int32_t id, ControlAspect what) override;
+  void CaptionChanged() override;
+  void FocusChanged(int32_t id) override;
+  void DefaultButtonChanged(int32_t id) override;
+  void Ended(int32_t code) override;
+  platform::Rect GetWindowRect() const override;
+  void MoveWindow(const platform::Rect& rect) override;
+  void EnableWindow(bool enable) override;
+  void ShowWindow(bool show) override;
+  void SetTopmost(bool topmost) override;
+  void SetOpacity(uint8_t alpha) override;
+  bool GetControlRect(int32_t id, platform::Rect& rect) const override;
+  void MoveControl(int32_t id, const platform::Rect& rect) override;
+  bool GetClientSize(platform::Size& size) const override;
+  void FrameChanged() override;
+  wxWindow* GetWxWindow() const override;
+  platform::Point GetClientOrigin() const override;
+  std::optional<platform::Rect> GetControlClientRect(int32_t id) const override;
+
+ private:
+  wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
+  void BindWidget(wxWindow* w, const ControlState& c);
+  void Push(const ControlState& c, ControlAspect what);
+  void RecreateEdit(const ControlState& c);
+
+  // The toolkit may destroy the window before the peer goes (its parent went, or the program
+  // is being closed): the weak reference then reads null, and the widgets are gone with it.
+  bool Gone() const { return !m_window; }
+
+  Dialog& m_dlg;
+  wxWeakRef<WxDialogWindow> m_window;
+  std::map<int32_t, wxWindow*> m_widgets;
+  bool m_showing = false;
+};
+
+
 WxDialogPeerImpl::WxDialogPeerImpl(Dialog& dlg, wxWindow* parent)
     : m_dlg(dlg), m_window(new WxDialogWindow(parent, dlg)) {}
 
 WxDialogPeerImpl::~WxDialogPeerImpl() {
+  if (Gone()) return;
   // The toolkit deletes its windows later: nothing of them may reach the dialog meanwhile.
   for (const ControlState& c : m_dlg.GetControls()) {
     auto it = m_widgets.find(c.desc.id);
@@ -162,7 +168,7 @@ WxDialogPeerImpl::~WxDialogPeerImpl() {
   m_window->Destroy();
 }
 
-wxWindow* WxDialogPeerImpl::GetWxWindow() const { return m_window; }
+wxWindow* WxDialogPeerImpl::GetWxWindow() const { return m_window.get(); }
 
 wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c) {
   const ControlDesc& d = c.desc;
@@ -444,6 +450,7 @@ void WxDialogPeerImpl::BuildMessageBox() {
 }
 
 void WxDialogPeerImpl::Build() {
+  if (Gone()) return;
   if (m_dlg.GetTemplate().layout == DialogLayout::MessageBox) {
     BuildMessageBox();
     return;
@@ -522,13 +529,15 @@ void WxDialogPeerImpl::Build() {
 }
 
 void WxDialogPeerImpl::RunModal() {
-  if (m_dlg.HasEnded()) return;
+  if (Gone() || m_dlg.HasEnded()) return;
   m_showing = true;
   m_window->ShowModal();
   m_showing = false;
 }
 
-void WxDialogPeerImpl::ShowModeless() { m_window->Show(); }
+void WxDialogPeerImpl::ShowModeless() {
+  if (!Gone()) m_window->Show();
+}
 
 void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
   auto it = m_widgets.find(c.desc.id);
@@ -643,23 +652,29 @@ void WxDialogPeerImpl::RecreateEdit(const ControlState& c) {
 }
 
 void WxDialogPeerImpl::ControlChanged(int32_t id, ControlAspect what) {
+  if (Gone()) return;
   if (const ControlState* c = m_dlg.Find(id)) Push(*c, what);
 }
 
-void WxDialogPeerImpl::CaptionChanged() { m_window->SetTitle(ToWx(m_dlg.GetWindowText())); }
+void WxDialogPeerImpl::CaptionChanged() {
+  if (!Gone()) m_window->SetTitle(ToWx(m_dlg.GetWindowText()));
+}
 
 void WxDialogPeerImpl::FocusChanged(int32_t id) {
+  if (Gone()) return;
   auto it = m_widgets.find(id);
   if (it != m_widgets.end()) it->second->SetFocus();
 }
 
 void WxDialogPeerImpl::DefaultButtonChanged(int32_t id) {
+  if (Gone()) return;
   auto it = m_widgets.find(id);
   if (it == m_widgets.end()) return;
   if (auto* b = dynamic_cast<wxButton*>(it->second)) b->SetDefault();
 }
 
 void WxDialogPeerImpl::Ended(int32_t code) {
+  if (Gone()) return;
   if (m_window->IsModal()) {
     m_window->EndModal(code);
   } else {
@@ -667,7 +682,9 @@ void WxDialogPeerImpl::Ended(int32_t code) {
   }
 }
 
-platform::Rect WxDialogPeerImpl::GetWindowRect() const { return ToRect(m_window->GetScreenRect()); }
+platform::Rect WxDialogPeerImpl::GetWindowRect() const {
+  return Gone() ? platform::Rect{} : ToRect(m_window->GetScreenRect());
+}
 
 platform::Point WxDialogPeerImpl::GetClientOrigin() const {
   const wxPoint p = m_window->ClientToScreen(wxPoint(0, 0));
@@ -684,10 +701,13 @@ std::optional<platform::Rect> WxDialogPeerImpl::GetControlClientRect(int32_t id)
 }
 
 void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {
+  if (Gone()) return;
   m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
-void WxDialogPeerImpl::EnableWindow(bool enable) { m_window->Enable(enable); }
+void WxDialogPeerImpl::EnableWindow(bool enable) {
+  if (!Gone()) m_window->Enable(enable);
+}
 
 namespace {
 
@@ -704,6 +724,7 @@ wxPoint ParentOffset(const wxWindow* w, const wxWindow* dialog) {
 }  // namespace
 
 bool WxDialogPeerImpl::GetControlRect(int32_t id, platform::Rect& rect) const {
+  if (Gone()) return false;
   auto it = m_widgets.find(id);
   if (it == m_widgets.end()) return false;
   const wxRect r = it->second->GetRect();
@@ -713,6 +734,7 @@ bool WxDialogPeerImpl::GetControlRect(int32_t id, platform::Rect& rect) const {
 }
 
 void WxDialogPeerImpl::MoveControl(int32_t id, const platform::Rect& rect) {
+  if (Gone()) return;
   auto it = m_widgets.find(id);
   if (it == m_widgets.end()) return;
   const wxPoint at = wxPoint(rect.left, rect.top) - ParentOffset(it->second, m_window);
@@ -720,12 +742,14 @@ void WxDialogPeerImpl::MoveControl(int32_t id, const platform::Rect& rect) {
 }
 
 bool WxDialogPeerImpl::GetClientSize(platform::Size& size) const {
+  if (Gone()) return false;
   const wxSize client = m_window->GetClientSize();
   size = {client.x, client.y};
   return true;
 }
 
 void WxDialogPeerImpl::FrameChanged() {
+  if (Gone()) return;
   long style = m_window->GetWindowStyleFlag() & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX);
   if (m_dlg.HasResizingFrame()) style |= wxRESIZE_BORDER;
   if (m_dlg.HasMaximizeBox()) style |= wxMAXIMIZE_BOX | wxMINIMIZE_BOX;
@@ -740,12 +764,13 @@ void WxDialogPeerImpl::FrameChanged() {
 }
 
 void WxDialogPeerImpl::ShowWindow(bool show) {
-  if (m_window->IsModal()) return;
+  if (Gone() || m_window->IsModal()) return;
   m_window->Show(show);
   if (show) m_window->Raise();
 }
 
 void WxDialogPeerImpl::SetTopmost(bool topmost) {
+  if (Gone()) return;
   // The toolkit asks the window manager to keep the window above the others; place and
   // size stay as they are.
   long style = m_window->GetWindowStyleFlag();
@@ -754,6 +779,7 @@ void WxDialogPeerImpl::SetTopmost(bool topmost) {
 }
 
 void WxDialogPeerImpl::SetOpacity(uint8_t alpha) {
+  if (Gone()) return;
   // Without a compositing window manager the window stays opaque: nothing else to do.
   if (m_window->CanSetTransparent()) m_window->SetTransparent(alpha);
 }
