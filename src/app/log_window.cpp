@@ -112,7 +112,7 @@ class CLogWindowOutput : public ILogWindowOutput {
 
 }  // namespace
 
-CLogWindow::CLogWindow() : ui::Dialog(LogWindowTemplate()) {
+CLogWindow::CLogWindow() : CResizeDialog(LogWindowTemplate()) {
   OnClicked(IDC_CLEAR, [this] { OnClear(); });
   OnClicked(IDC_FILES, [] { (void)ShowLogFileInExplorer(); });
   OnClicked(IDC_TOPMOST, [this] { OnTopmost(); });
@@ -122,6 +122,7 @@ CLogWindow::CLogWindow() : ui::Dialog(LogWindowTemplate()) {
 CLogWindow::~CLogWindow() { DestroyWindow(); }
 
 bool CLogWindow::OnInitDialog() {
+  CResizeDialog::OnInitDialog();
   ui::ListControl& list = GetList(IDC_LINES);
   list.InsertColumn(0, {"", 2000, ui::ListAlign::Left, 0});
   list.SetRowSource(this);
@@ -148,6 +149,18 @@ bool CLogWindow::OnInitDialog() {
   m_nOpacity = 255;
   SetPos(IDC_OPACITY, 255);
   SetOpacity(255);
+  return true;
+}
+
+bool CLogWindow::GetChildAnchoring(int32_t id, const platform::Rect& rect, float& left,
+                                   float& top, float& right, float& bottom) {
+  (void)rect;
+  if (id == IDC_LINES || id == IDC_PLACEHOLDER) {
+    left = top = right = bottom = 0;
+  } else {
+    left = top = 0;
+    right = bottom = 100;
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/mailslot.h"
+#include "controls/resize_dialog.h"
 #include "platform/geometry.h"
 #include "services/logging.h"
 #include "ui/dialog.h"
@@ -15,7 +16,7 @@ constexpr const char* kLogMailslotName = "ZelConsole";
 
 /// The log window: the run's log lines as they are written, coloured by level, and the lines
 /// other processes send to the mailslot "ZelConsole". Lives on the user-interface thread.
-class CLogWindow : public ui::Dialog, private ui::ListRowSource {
+class CLogWindow : public CResizeDialog, private ui::ListRowSource {
  public:
   static constexpr int32_t IDD = 472;
   static constexpr int32_t IDC_CLEAR = 1401;
@@ -57,6 +58,9 @@ class CLogWindow : public ui::Dialog, private ui::ListRowSource {
   void OnOK() override;
   void OnCancel() override;
   void OnTimer(uint32_t id) override;
+  /// The line list stretches with the window; the other controls keep their place.
+  bool GetChildAnchoring(int32_t id, const platform::Rect& rect, float& left, float& top,
+                         float& right, float& bottom) override;
 
  private:
   std::string GetCellText(int32_t row, int32_t subItem) const override;

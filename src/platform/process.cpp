@@ -53,14 +53,16 @@ int Start(const std::vector<std::string>& argv, pid_t& pid, const UniqueFd* inpu
 // The pipe's size the standard guarantees on Linux (and the default one).
 constexpr size_t kMaxInput = 65536;
 
-// A pipe already holding the whole of `input`, its read end in `readEnd`; 0 or the error number.
+// A pipe already holding the whole of `input`, its read end in `readFd` (-1 on failure); 0 or
+// the error number.
 // Written before the program starts, the input can never block on a program that does not
 // read it, nor raise SIGPIPE on one that ended.
-int MakeInputPipe(std::string_view input, UniqueFd& readEnd) {
+int MakeInputPipe(std::string_view input, int& readFd) {
+  readFd = -1;
   if (input.size() > kMaxInput) return E2BIG;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return errno;
-  readEnd = UniqueFd(fds[0]);
+  UniqueFd readEnd(fds[0]);
   UniqueFd writeEnd(fds[1]);
   (void)fcntl(writeEnd.Get(), F_SETPIPE_SZ, static_cast<int>(kMaxInput));
   if (fcntl(writeEnd.Get(), F_SETFL, O_NONBLOCK) != 0) return errno;
@@ -70,6 +72,7 @@ int MakeInputPipe(std::string_view input, UniqueFd& readEnd) {
     if (n < 0) return errno == EAGAIN ? E2BIG : errno;
     input.remove_prefix(static_cast<size_t>(n));
   }
+  readFd = readEnd.Release();
   return 0;
 }
 
@@ -103,8 +106,9 @@ int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode)
 int SpawnProcessWithInput(const std::vector<std::string>& argv, std::string_view input,
                           int* exitCode) {
   if (exitCode) *exitCode = 0;
-  UniqueFd readEnd;
-  if (const int rc = MakeInputPipe(input, readEnd); rc != 0) return rc;
+  int readFd = -1;
+  if (const int rc = MakeInputPipe(input, readFd); rc != 0) return rc;
+  UniqueFd readEnd(readFd);
   ReapFinishedChildren();
   pid_t pid = 0;
   if (const int rc = Start(argv, pid, &readEnd); rc != 0) return rc;
@@ -120,8 +124,9 @@ int RunProcessWatched(const std::vector<std::string>& argv, const std::function<
                       int everyMs, int* exitCode, bool* stopped, std::string_view input) {
   if (exitCode) *exitCode = 0;
   if (stopped) *stopped = false;
-  UniqueFd readEnd;
-  if (const int rc = MakeInputPipe(input, readEnd); rc != 0) return rc;
+  int readFd = -1;
+  if (const int rc = MakeInputPipe(input, readFd); rc != 0) return rc;
+  UniqueFd readEnd(readFd);
   pid_t pid = 0;
   if (const int rc = Start(argv, pid, &readEnd); rc != 0) return rc;
   // The end of the program wakes the wait at once; the question is asked between times.

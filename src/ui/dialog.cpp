@@ -37,6 +37,12 @@ platform::Size DialogUnitsToPixels(platform::Size size) {
   return {size.cx * 6 / 4, size.cy * 13 / 8};
 }
 
+platform::Rect DialogUnitsToPixels(const platform::Rect& r) {
+  platform::Size tl = DialogUnitsToPixels(platform::Size{r.left, r.top});
+  platform::Size br = DialogUnitsToPixels(platform::Size{r.right, r.bottom});
+  return {tl.cx, tl.cy, br.cx, br.cy};
+}
+
 }  // namespace
 
 Dialog::Dialog(DialogTemplate tmpl) : m_template(std::move(tmpl)), m_caption(m_template.caption) {
@@ -86,8 +92,15 @@ platform::Rect Dialog::GetWindowRect() const {
 }
 
 void Dialog::MoveWindow(const platform::Rect& rect) {
+  const bool resized =
+      rect.Width() != m_windowRect.Width() || rect.Height() != m_windowRect.Height();
   m_windowRect = rect;
-  if (m_peer) m_peer->MoveWindow(rect);
+  if (m_peer) {
+    m_peer->MoveWindow(rect);
+  } else if (resized && m_open) {
+    // Without a frame the client area is the whole window.
+    SizeFromWidget(SizeKind::Restored, {rect.Width(), rect.Height()});
+  }
   if (m_open) ReportMoved();
 }
 
@@ -293,8 +306,83 @@ platform::Point Dialog::GetEditSel(int32_t id) const {
   return {c.selStart, c.selEnd};
 }
 
-platform::Rect Dialog::GetControlRect(int32_t id) const { return Get(id).rect; }
+platform::Rect Dialog::GetControlRect(int32_t id) const {
+  const ControlState& c = Get(id);
+  platform::Rect rect;
+  if (m_peer && m_peer->GetControlRect(id, rect)) return rect;
+  return c.rect;
+}
 
+void Dialog::MoveControl(int32_t id, const platform::Rect& rect) {
+  Get(id).rect = rect;
+  if (m_peer) m_peer->MoveControl(id, rect);
+}
+
+platform::Size Dialog::GetClientSize() const {
+  platform::Size size;
+  if (m_peer && m_peer->GetClientSize(size)) return size;
+  return m_clientSize;
+}
+
+void Dialog::SetFrameStyle(bool resizable, bool boxes) {
+  m_frameResizable = resizable;
+  if (boxes) m_frameBoxes = resizable;
+  if (m_peer) m_peer->FrameChanged();
+}
+
+MinMaxInfo Dialog::QueryMinMaxInfo() {
+  MinMaxInfo info;
+  OnGetMinMaxInfo(info);
+  return info;
+}
+
+void Dialog::SizeLimitsChanged() {
+  if (m_peer) m_peer->FrameChanged();
+}
+
+bool Dialog::UserResize(int32_t cx, int32_t cy) {
+  if (!m_open || !m_frameResizable || m_maximized) return false;
+  MinMaxInfo info = QueryMinMaxInfo();
+  // Without a frame around the client area the window's limits are the client's.
+  if (info.minTrack.cx > 0) cx = std::max(cx, info.minTrack.cx);
+  if (info.minTrack.cy > 0) cy = std::max(cy, info.minTrack.cy);
+  if (info.maxTrack.cx > 0) cx = std::min(cx, info.maxTrack.cx);
+  if (info.maxTrack.cy > 0) cy = std::min(cy, info.maxTrack.cy);
+  SizeFromWidget(SizeKind::Restored, {cx, cy});
+  return true;
+}
+
+bool Dialog::UserMaximize(bool maximize) {
+  if (!m_open || maximize == m_maximized) return false;
+  if (maximize) {
+    if (!m_frameBoxes) return false;
+    MinMaxInfo info = QueryMinMaxInfo();
+    platform::Rect area = GetWorkArea();
+    platform::Size size = info.maxSize.cx > 0 && info.maxSize.cy > 0
+                              ? info.maxSize
+                              : platform::Size{area.Width(), area.Height()};
+    m_restoredClient = m_clientSize;
+    m_maximized = true;
+    SizeFromWidget(SizeKind::Maximized, size);
+  } else {
+    m_maximized = false;
+    SizeFromWidget(SizeKind::Restored, m_restoredClient);
+  }
+  return true;
+}
+
+void Dialog::SizeFromWidget(SizeKind kind, platform::Size client) {
+  if (kind == SizeKind::Maximized) m_maximized = true;
+  if (kind == SizeKind::Restored) m_maximized = false;
+  if (kind != SizeKind::MaxShow && kind != SizeKind::MaxHide && kind != SizeKind::Minimized) {
+    m_clientSize = client;
+    if (!m_peer) {
+      m_windowRect.right = m_windowRect.left + client.cx;
+      m_windowRect.bottom = m_windowRect.top + client.cy;
+    }
+  }
+  OnSize(kind, client.cx, client.cy);
+}
 platform::Rect Dialog::GetControlClientRect(int32_t id) const {
   const ControlState& c = Get(id);
   if (m_peer) {
@@ -309,7 +397,6 @@ platform::Point Dialog::ClientToScreen(platform::Point p) const {
   return {origin.x + p.x, origin.y + p.y};
 }
 
-void Dialog::MoveControl(int32_t id, const platform::Rect& rect) { Get(id).rect = rect; }
 
 int32_t Dialog::AddString(int32_t id, const std::string& text) {
   ControlState& c = Get(id);
@@ -706,7 +793,8 @@ void Dialog::CreateControls() {
     c.visible = !(d.style & CS_HIDDEN);
     c.readOnly = (d.style & CS_READONLY) != 0;
     c.password = (d.style & CS_PASSWORD) != 0;
-    c.rect = d.rect;
+    // Template places are dialog units; the state keeps client pixels.
+    c.rect = DialogUnitsToPixels(d.rect);
     // Radio buttons form a group from one marked CS_GROUP to the next mark, whatever
     // controls lie between them in tab order.
     if (d.style & CS_GROUP) group = -1;
@@ -725,6 +813,10 @@ void Dialog::CreateControls() {
   }
   platform::Size px = DialogUnitsToPixels(m_template.size);
   m_windowRect = {0, 0, px.cx, px.cy};
+  m_clientSize = px;
+  m_maximized = false;
+  m_frameResizable = m_template.resizable;
+  m_frameBoxes = m_template.minMaxBoxes;
 }
 
 void Dialog::InitDialog() {

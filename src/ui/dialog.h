@@ -92,6 +92,19 @@ struct DialogTemplate {
   bool boldText = false;
   bool buttonsRight = false;
   std::vector<std::string> buttonFitTexts{};
+  /// Minimise and maximise boxes on the caption.
+  bool minMaxBoxes = false;
+};
+
+/// Why the client area changed size.
+enum class SizeKind { Restored, Minimized, Maximized, MaxShow, MaxHide };
+
+/// Limits of the window's size in pixels; 0,0 leaves a limit to the window system.
+struct MinMaxInfo {
+  platform::Size minTrack{};
+  platform::Size maxTrack{};
+  /// Size of the maximised window.
+  platform::Size maxSize{};
 };
 
 /// What a dialog that asks a question shows; a backend without a display answers it as it
@@ -198,6 +211,23 @@ class DialogPeer : public WindowPeer {
   virtual void SetTopmost(bool topmost) { (void)topmost; }
   /// Whole-window opacity, 0 (invisible) to 255 (opaque).
   virtual void SetOpacity(uint8_t alpha) { (void)alpha; }
+  /// Rectangle of a control's widget in client pixels; false when it has no widget.
+  virtual bool GetControlRect(int32_t id, platform::Rect& rect) const {
+    (void)id;
+    (void)rect;
+    return false;
+  }
+  virtual void MoveControl(int32_t id, const platform::Rect& rect) {
+    (void)id;
+    (void)rect;
+  }
+  /// Size of the client area in pixels; false when unknown.
+  virtual bool GetClientSize(platform::Size& size) const {
+    (void)size;
+    return false;
+  }
+  /// The resizing frame, the boxes or the size limits changed (the dialog says which now).
+  virtual void FrameChanged() {}
   /// Screen position of the client area's top-left corner.
   virtual platform::Point GetClientOrigin() const {
     const platform::Rect r = GetWindowRect();
@@ -284,11 +314,28 @@ class Dialog : public Window {
   /// Selects characters `start`..`end` of an edit (-1 as end: to the end of the text).
   void SetEditSel(int32_t id, int32_t start, int32_t end);
   platform::Point GetEditSel(int32_t id) const;
+  /// A control's rectangle in the client area, in pixels.
   platform::Rect GetControlRect(int32_t id) const;
   /// Where the control lies on screen now, in the client coordinates of the dialog.
   platform::Rect GetControlClientRect(int32_t id) const;
   platform::Point ClientToScreen(platform::Point p) const override;
   void MoveControl(int32_t id, const platform::Rect& rect);
+
+  // Size of the window.
+  /// Size of the client area in pixels.
+  platform::Size GetClientSize() const;
+  /// Adds or removes the resizing frame and, with `boxes`, the minimise and maximise boxes.
+  void SetFrameStyle(bool resizable, bool boxes);
+  bool HasResizingFrame() const { return m_frameResizable; }
+  bool HasMaximizeBox() const { return m_frameBoxes; }
+  bool IsMaximized() const { return m_maximized; }
+  /// The size limits as the dialog gives them (OnGetMinMaxInfo).
+  MinMaxInfo QueryMinMaxInfo();
+  /// The limits OnGetMinMaxInfo gives changed: the window takes them.
+  void SizeLimitsChanged();
+  /// The dialog places its controls itself on size changes (the window lays them out once).
+  void SetPlacesControls(bool places) { m_placesControls = places; }
+  bool PlacesControls() const { return m_placesControls; }
 
   // Combo boxes and list boxes.
   int32_t AddString(int32_t id, const std::string& text);
@@ -338,6 +385,10 @@ class Dialog : public Window {
   bool UserFocus(int32_t id);
   bool UserSetPos(int32_t id, int32_t pos);
   bool UserSetDateTime(int32_t id, const platform::LocalTime& value);
+  /// Drags the frame to a client size, kept within the size limits; false without a frame.
+  bool UserResize(int32_t cx, int32_t cy);
+  /// Maximises (true) or restores (false); false without a maximise box or nothing to do.
+  bool UserMaximize(bool maximize);
   /// Enter: the focused push button, else the default button, else IDOK.
   bool PressEnter();
   /// Escape or the close box: IDCANCEL.
@@ -384,6 +435,8 @@ class Dialog : public Window {
   void SyncDateTimeFromWidget(int32_t id, const platform::LocalTime& value);
   void SyncFocusFromWidget(int32_t id);
   void SyncEditSelFromWidget(int32_t id, int32_t start, int32_t end);
+  /// The client area has a new size: the state takes it over and OnSize runs.
+  void SizeFromWidget(SizeKind kind, platform::Size client);
   /// Sends a notification as the control would.
   void SendNotify(int32_t id, Notify code);
 
@@ -399,6 +452,14 @@ class Dialog : public Window {
   virtual void OnTimer(uint32_t id) { (void)id; }
   /// The window is about to close.
   virtual void OnDestroy() {}
+  /// The client area changed size (pixels).
+  virtual void OnSize(SizeKind kind, int32_t cx, int32_t cy) {
+    (void)kind;
+    (void)cx;
+    (void)cy;
+  }
+  /// Gives the size limits; the default sets none.
+  virtual void OnGetMinMaxInfo(MinMaxInfo& info) { (void)info; }
   /// Replaces the template of a dialog built at run time, before it opens.
   void SetTemplate(DialogTemplate tmpl);
 
@@ -442,6 +503,12 @@ class Dialog : public Window {
   std::vector<FilterEntry> m_filters;
   std::vector<std::pair<int32_t, KeyHook>> m_keyHooks;
   int32_t m_nextCookie = 1;
+  platform::Size m_clientSize{};
+  platform::Size m_restoredClient{};
+  bool m_frameResizable = false;
+  bool m_frameBoxes = false;
+  bool m_maximized = false;
+  bool m_placesControls = false;
 };
 
 }  // namespace ui

@@ -408,3 +408,121 @@ void ListControl::SelectionChanged() {
 }
 
 }  // namespace ui
+
+namespace ui {
+
+InPlaceEditor& ListControl::AddEditor(int32_t id, InPlaceKind kind) {
+  if (InPlaceEditor* existing = FindEditor(id)) return *existing;
+  InPlaceEditor editor;
+  editor.id = id;
+  editor.kind = kind;
+  m_editors.push_back(std::move(editor));
+  if (m_peer) m_peer->EditorChanged(id);
+  return m_editors.back();
+}
+
+InPlaceEditor* ListControl::FindEditor(int32_t id) {
+  for (InPlaceEditor& e : m_editors) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+
+const InPlaceEditor* ListControl::FindEditor(int32_t id) const {
+  for (const InPlaceEditor& e : m_editors) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+
+void ListControl::SetEditorContent(int32_t id, const std::string& text,
+                                   std::vector<std::string> items, int32_t selection) {
+  InPlaceEditor* e = FindEditor(id);
+  if (!e) return;
+  e->text = text;
+  e->items = std::move(items);
+  e->selection = selection >= 0 && selection < static_cast<int32_t>(e->items.size()) ? selection
+                                                                                     : -1;
+  if (m_peer) m_peer->EditorChanged(id);
+}
+
+void ListControl::ShowEditor(int32_t id, const platform::Rect& rect) {
+  InPlaceEditor* e = FindEditor(id);
+  if (!e) return;
+  for (InPlaceEditor& other : m_editors) other.focused = false;
+  e->rect = rect;
+  e->visible = true;
+  e->focused = true;
+  if (m_peer) m_peer->EditorChanged(id);
+}
+
+void ListControl::HideEditor(int32_t id) {
+  InPlaceEditor* e = FindEditor(id);
+  if (!e || !e->visible) return;
+  e->visible = false;
+  if (m_peer) m_peer->EditorChanged(id);
+}
+
+void ListControl::FocusListFromEditor(int32_t id) {
+  InPlaceEditor* e = FindEditor(id);
+  if (!e || !e->focused) return;
+  if (m_peer && m_peer->FocusListFromEditor(id)) return;
+  UserEditorEvent(id, InPlaceEnd::FocusLost);
+}
+
+bool ListControl::EditorAcceptsChar(int32_t id, char ch) const {
+  const InPlaceEditor* e = FindEditor(id);
+  if (!e) return false;
+  if (!e->numeric || e->kind != InPlaceKind::Text) return true;
+  if ((ch >= '0' && ch <= '9') || ch == '\b' || ch == '\r' || ch == '\x1b') return true;
+  MessageBeep(MB_OK);
+  return false;
+}
+
+bool ListControl::UserEditorType(int32_t id, const std::string& text) {
+  InPlaceEditor* e = FindEditor(id);
+  if (!e || !e->visible || e->kind != InPlaceKind::Text) return false;
+  for (char ch : text) {
+    if (!EditorAcceptsChar(id, ch)) continue;
+    e = FindEditor(id);
+    if (ch == '\b') {
+      if (!e->text.empty()) e->text.pop_back();
+    } else if (ch != '\r' && ch != '\x1b') {
+      e->text += ch;
+    }
+  }
+  if (m_peer) m_peer->EditorChanged(id);
+  return true;
+}
+
+bool ListControl::UserEditorEvent(int32_t id, InPlaceEnd what, int32_t index) {
+  InPlaceEditor* e = FindEditor(id);
+  if (!e) return false;
+  if (what == InPlaceEnd::FocusLost) {
+    if (!e->focused) return false;
+    e->focused = false;
+  } else if (!e->visible) {
+    return false;
+  }
+  if (what == InPlaceEnd::SelChange) {
+    if (e->kind != InPlaceKind::Choice || index < 0 ||
+        index >= static_cast<int32_t>(e->items.size())) {
+      return false;
+    }
+    e->selection = index;
+    e->text = e->items[static_cast<size_t>(index)];
+  }
+  // The handler may hide the editor or start the next edit: it gets a copy to call.
+  std::function<void(InPlaceEnd)> handler = e->onEnd;
+  if (handler) handler(what);
+  return true;
+}
+
+void ListControl::SyncEditorFromWidget(int32_t id, const std::string& text, int32_t selection) {
+  InPlaceEditor* e = FindEditor(id);
+  if (!e) return;
+  e->text = text;
+  if (e->kind == InPlaceKind::Choice) e->selection = selection;
+}
+
+}  // namespace ui

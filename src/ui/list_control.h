@@ -75,6 +75,36 @@ struct ListMetrics {
   int32_t scrollBarWidth = 16;
 };
 
+/// Kind of an editor shown over a rectangle of the list.
+enum class InPlaceKind { Text, Choice };
+
+/// How an in-place edit ended, or a step towards its end.
+enum class InPlaceEnd {
+  Enter,      // key Enter
+  Escape,     // key Escape
+  Up,         // arrow key up (text box)
+  Down,       // arrow key down (text box)
+  FocusLost,  // the editor lost the focus
+  SelChange,  // a choice was picked (drop-down list)
+  CloseUp     // the drop-down closed (drop-down list)
+};
+
+/// A text box or a drop-down list over a rectangle of the list, in the list's font. Hidden
+/// until shown; reused for every cell.
+struct InPlaceEditor {
+  int32_t id = 0;
+  InPlaceKind kind = InPlaceKind::Text;
+  bool visible = false;
+  bool focused = false;
+  /// Text box: only digits (and backspace, Enter, Escape) pass; others beep.
+  bool numeric = false;
+  std::string text{};
+  std::vector<std::string> items;  // drop-down list
+  int32_t selection = -1;          // drop-down list: -1 none
+  platform::Rect rect{};           // list client coordinates
+  std::function<void(InPlaceEnd)> onEnd;
+};
+
 /// The backend's side of a list control while it is on screen.
 class ListPeer {
  public:
@@ -86,6 +116,13 @@ class ListPeer {
   virtual platform::Size GetTextExtent(std::string_view text) const = 0;
   /// Painting stops (false) until it is turned on again (true).
   virtual void SetRedraw(bool redraw) = 0;
+  /// An in-place editor was shown, hidden or filled.
+  virtual void EditorChanged(int32_t id) { (void)id; }
+  /// Gives the focus back to the list; true when the widget reports the editor's loss itself.
+  virtual bool FocusListFromEditor(int32_t id) {
+    (void)id;
+    return false;
+  }
 };
 
 /// Paints a list in the owner's way. Coordinates are the list's: the header at the top,
@@ -256,6 +293,31 @@ class ListControl {
   bool UserDragColumn(int32_t index, int32_t position);
   bool UserDoubleClickDivider(int32_t index);
 
+  // In-place editors over cells.
+  /// Adds a hidden editor with that id (an existing one is returned as it is).
+  InPlaceEditor& AddEditor(int32_t id, InPlaceKind kind);
+  InPlaceEditor* FindEditor(int32_t id);
+  const InPlaceEditor* FindEditor(int32_t id) const;
+  const std::vector<InPlaceEditor>& GetEditors() const { return m_editors; }
+  /// Sets the text, and for a drop-down list its choices and selection (-1: none).
+  void SetEditorContent(int32_t id, const std::string& text, std::vector<std::string> items = {},
+                        int32_t selection = -1);
+  /// Shows the editor over the rectangle with the focus and its text selected.
+  void ShowEditor(int32_t id, const platform::Rect& rect);
+  void HideEditor(int32_t id);
+  /// The list takes the focus back; the editor reports FocusLost.
+  void FocusListFromEditor(int32_t id);
+  /// Whether a typed character may reach the editor; a refused one beeps.
+  bool EditorAcceptsChar(int32_t id, char ch) const;
+  // The user's actions in an editor, from the widget or from a test.
+  /// Types characters at the end of the text, each filtered as EditorAcceptsChar says.
+  bool UserEditorType(int32_t id, const std::string& text);
+  /// Enter, Escape, Up, Down, a picked choice's index for SelChange (else ignored), FocusLost,
+  /// CloseUp.
+  bool UserEditorEvent(int32_t id, InPlaceEnd what, int32_t index = -1);
+  /// The widget's text or choice changed: taken over without telling the widget back.
+  void SyncEditorFromWidget(int32_t id, const std::string& text, int32_t selection);
+
   // Backend side.
   void AttachPeer(ListPeer* peer) { m_peer = peer; }
   ListPeer* GetPeer() const { return m_peer; }
@@ -288,6 +350,7 @@ class ListControl {
   LogFont m_font{};
   ListPainter* m_painter = nullptr;
   ListPeer* m_peer = nullptr;
+  std::vector<InPlaceEditor> m_editors;
 };
 
 /// No painting while the list is filled; painted once at the end of the scope.

@@ -217,3 +217,26 @@ TEST(AppCommands, ManualsInOrderAndAboutBoxTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LogWindowTest, LineListStretchesWithTheWindowButtonsStay) {
+  m_backend.SetScreen({0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {{0, 0, 1920, 1080}});
+  CLogWindow& window = Window();
+  const platform::Rect clear = window.GetControlRect(CLogWindow::IDC_CLEAR);
+  const platform::Rect lines = window.GetControlRect(CLogWindow::IDC_LINES);
+  const platform::Size client = window.GetClientSize();
+  ShowLogWindow(true);
+  ASSERT_TRUE(window.UserResize(client.cx - 200, client.cy + 150));
+  EXPECT_EQ(window.GetControlRect(CLogWindow::IDC_CLEAR), clear);
+  const platform::Rect grown = window.GetControlRect(CLogWindow::IDC_LINES);
+  EXPECT_EQ(grown.TopLeft(), lines.TopLeft());
+  EXPECT_EQ(grown.Width(), lines.Width() - 200);
+  EXPECT_EQ(grown.Height(), lines.Height() + 150);
+  // Never smaller than designed.
+  ASSERT_TRUE(window.UserResize(10, 10));
+  EXPECT_GE(window.GetControlRect(CLogWindow::IDC_LINES).Width(), 1);
+  EXPECT_EQ(window.GetClientSize(), window.GetMinimumSize());
+}
+
+}  // namespace

@@ -225,7 +225,8 @@ TEST_F(BalloonTest, RefusedFieldBalloonPointsAtTheControlAndFollowsTheDialog) {
   const ui::PopupRecord& shown = m_backend.Popups()[0];
   EXPECT_EQ(shown.title, "Rimbo");
   EXPECT_EQ(shown.text, "Distance invalide");
-  EXPECT_EQ(shown.anchor, (Point{142, 132}));
+  // The edit at 40,30 dialog units lies at 60,48 client pixels.
+  EXPECT_EQ(shown.anchor, (Point{162, 150}));
   EXPECT_EQ(shown.timeoutMs, 4000u);
   EXPECT_EQ(shown.options & B::BHO_CLOSE_ANY_MOUSE, B::BHO_CLOSE_ANY_MOUSE);
   EXPECT_EQ(m_sounds.played, 1) << "the error sound";

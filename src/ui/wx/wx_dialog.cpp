@@ -131,6 +131,7 @@ class Swatch : public wxWindow {
 long StyleOf(const DialogTemplate& t) {
   long style = wxDEFAULT_DIALOG_STYLE | (t.resizable ? wxRESIZE_BORDER : 0);
   if (!t.closeBox) style &= ~static_cast<long>(wxCLOSE_BOX);
+  if (t.minMaxBoxes) style |= wxMINIMIZE_BOX | wxMAXIMIZE_BOX;
   return style;
 }
 
@@ -152,6 +153,19 @@ class WxDialogWindow : public wxDialog {
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
       if (e.CanVeto()) e.Veto();
       Guarded("dialog close", [&] { m_dlg.PressEscape(); });
+    });
+    // A dialog that places its controls itself is told the new size instead of the sizers
+    // laying the controls out again.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      if (!m_dlg.PlacesControls()) {
+        e.Skip();
+        return;
+      }
+      const SizeKind kind = IsIconized()    ? SizeKind::Minimized
+                            : IsMaximized() ? SizeKind::Maximized
+                                            : SizeKind::Restored;
+      const wxSize client = GetClientSize();
+      Guarded("dialog size", [&] { m_dlg.SizeFromWidget(kind, {client.x, client.y}); });
     });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
       if (e.GetKeyCode() == WXK_ESCAPE) {
@@ -189,6 +203,10 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void ShowWindow(bool show) override;
   void SetTopmost(bool topmost) override;
   void SetOpacity(uint8_t alpha) override;
+  bool GetControlRect(int32_t id, platform::Rect& rect) const override;
+  void MoveControl(int32_t id, const platform::Rect& rect) override;
+  bool GetClientSize(platform::Size& size) const override;
+  void FrameChanged() override;
   wxWindow* GetWxWindow() const override;
   platform::Point GetClientOrigin() const override;
   std::optional<platform::Rect> GetControlClientRect(int32_t id) const override;
@@ -910,6 +928,60 @@ void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {
 
 void WxDialogPeerImpl::EnableWindow(bool enable) {
   if (!Gone()) m_window->Enable(enable);
+}
+
+namespace {
+
+// Offset of a widget's parent's client area in the dialog's client area (group boxes are
+// parents of their controls).
+wxPoint ParentOffset(const wxWindow* w, const wxWindow* dialog) {
+  wxPoint offset(0, 0);
+  for (const wxWindow* p = w->GetParent(); p && p != dialog; p = p->GetParent()) {
+    offset += p->GetPosition() + p->GetClientAreaOrigin();
+  }
+  return offset;
+}
+
+}  // namespace
+
+bool WxDialogPeerImpl::GetControlRect(int32_t id, platform::Rect& rect) const {
+  if (Gone()) return false;
+  auto it = m_widgets.find(id);
+  if (it == m_widgets.end()) return false;
+  const wxRect r = it->second->GetRect();
+  const wxPoint at = r.GetPosition() + ParentOffset(it->second, m_window);
+  rect = {at.x, at.y, at.x + r.width, at.y + r.height};
+  return true;
+}
+
+void WxDialogPeerImpl::MoveControl(int32_t id, const platform::Rect& rect) {
+  if (Gone()) return;
+  auto it = m_widgets.find(id);
+  if (it == m_widgets.end()) return;
+  const wxPoint at = wxPoint(rect.left, rect.top) - ParentOffset(it->second, m_window);
+  it->second->SetSize(at.x, at.y, rect.Width(), rect.Height(), wxSIZE_ALLOW_MINUS_ONE);
+}
+
+bool WxDialogPeerImpl::GetClientSize(platform::Size& size) const {
+  if (Gone()) return false;
+  const wxSize client = m_window->GetClientSize();
+  size = {client.x, client.y};
+  return true;
+}
+
+void WxDialogPeerImpl::FrameChanged() {
+  if (Gone()) return;
+  long style = m_window->GetWindowStyleFlag() & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX | wxMINIMIZE_BOX);
+  if (m_dlg.HasResizingFrame()) style |= wxRESIZE_BORDER;
+  if (m_dlg.HasMaximizeBox()) style |= wxMAXIMIZE_BOX | wxMINIMIZE_BOX;
+  m_window->SetWindowStyleFlag(style);
+  const MinMaxInfo info = m_dlg.QueryMinMaxInfo();
+  const wxSize min = info.minTrack.cx > 0 ? wxSize(info.minTrack.cx, info.minTrack.cy)
+                                          : wxDefaultSize;
+  const wxSize max = info.maxTrack.cx > 0 ? wxSize(info.maxTrack.cx, info.maxTrack.cy)
+                                          : wxDefaultSize;
+  m_window->SetSizeHints(min, max);
+  m_window->Refresh();
 }
 
 void WxDialogPeerImpl::ShowWindow(bool show) {

@@ -1,5 +1,6 @@
 #include "ui/wx/wx_list.h"
 
+#include <wx/combobox.h>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
@@ -46,6 +47,7 @@ WxListView::WxListView(wxWindow* parent, wxWindowID id, ListControl& list)
   });
   Enable(m_list->IsEnabled());
   m_list->AttachPeer(this);
+  for (const InPlaceEditor& editor : m_list->GetEditors()) EditorChanged(editor.id);
   UpdateScrollBars();
 }
 
@@ -126,6 +128,121 @@ void WxListView::ListChanged(ListChange what, int32_t first, int32_t last) {
       Refresh();
       break;
   }
+}
+
+wxWindow* WxListView::EditorWidget(const InPlaceEditor& editor) {
+  auto it = m_editors.find(editor.id);
+  if (it != m_editors.end()) return it->second;
+  const int32_t id = editor.id;
+  wxWindow* w = nullptr;
+  // Enter, Escape and the arrows end a text edit before the dialog sees them.
+  auto keys = [this, id](wxKeyEvent& e) {
+    const InPlaceEditor* ed = m_list ? m_list->FindEditor(id) : nullptr;
+    if (!ed) return;
+    InPlaceEnd what;
+    switch (e.GetKeyCode()) {
+      case WXK_RETURN:
+      case WXK_NUMPAD_ENTER:
+        what = InPlaceEnd::Enter;
+        break;
+      case WXK_ESCAPE:
+        what = InPlaceEnd::Escape;
+        break;
+      case WXK_UP:
+        what = InPlaceEnd::Up;
+        break;
+      case WXK_DOWN:
+        what = InPlaceEnd::Down;
+        break;
+      default:
+        e.Skip();
+        return;
+    }
+    if (ed->kind == InPlaceKind::Choice && (what == InPlaceEnd::Up || what == InPlaceEnd::Down)) {
+      e.Skip();
+      return;
+    }
+    Guarded("cell editor key", [&] { m_list->UserEditorEvent(id, what); });
+  };
+  if (editor.kind == InPlaceKind::Text) {
+    // Editor ids may pass the toolkit's range of window ids: the widget takes none.
+    auto* text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxSize(120, 10),
+                                wxTE_PROCESS_ENTER);
+    text->Bind(wxEVT_CHAR_HOOK, keys);
+    text->Bind(wxEVT_CHAR, [this, id](wxKeyEvent& e) {
+      const int code = e.GetKeyCode();
+      // Control keys (moving, deleting) are not typed characters.
+      if (code < 32 || code == WXK_DELETE || code >= WXK_START || !m_list ||
+          m_list->EditorAcceptsChar(id, static_cast<char>(code))) {
+        e.Skip();
+      }
+    });
+    text->Bind(wxEVT_TEXT, [this, id, text](wxCommandEvent&) {
+      if (m_list && !m_syncingEditor) m_list->SyncEditorFromWidget(id, FromWx(text->GetValue()), -1);
+    });
+    w = text;
+  } else {
+    auto* combo = new wxComboBox(this, wxID_ANY, wxEmptyString, wxPoint(0, 50), wxSize(130, 264), 0,
+                                 nullptr, wxCB_READONLY);
+    combo->Bind(wxEVT_CHAR_HOOK, keys);
+    combo->Bind(wxEVT_COMBOBOX, [this, id](wxCommandEvent& e) {
+      if (!m_list || m_syncingEditor) return;
+      Guarded("cell chooser", [&] { m_list->UserEditorEvent(id, InPlaceEnd::SelChange, e.GetSelection()); });
+    });
+    combo->Bind(wxEVT_COMBOBOX_CLOSEUP, [this, id](wxCommandEvent& e) {
+      e.Skip();
+      if (m_list) Guarded("cell chooser", [&] { m_list->UserEditorEvent(id, InPlaceEnd::CloseUp); });
+    });
+    w = combo;
+  }
+  w->Bind(wxEVT_KILL_FOCUS, [this, id](wxFocusEvent& e) {
+    e.Skip();
+    // The list's focus flag keeps a loss from being reported twice.
+    if (m_list) Guarded("cell editor focus", [&] { m_list->UserEditorEvent(id, InPlaceEnd::FocusLost); });
+  });
+  w->SetName(wxString::Format("cell-editor-%d", id));
+  w->Hide();
+  m_editors[id] = w;
+  return w;
+}
+
+void WxListView::EditorChanged(int32_t id) {
+  const InPlaceEditor* editor = m_list ? m_list->FindEditor(id) : nullptr;
+  if (!editor) return;
+  wxWindow* w = EditorWidget(*editor);
+  m_syncingEditor = true;
+  w->SetFont(GetFont());
+  if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
+    if (FromWx(text->GetValue()) != editor->text) text->ChangeValue(ToWx(editor->text));
+  } else if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
+    wxArrayString items;
+    for (const std::string& item : editor->items) items.Add(ToWx(item));
+    if (combo->GetStrings() != items) combo->Set(items);
+    combo->SetSelection(editor->selection >= 0 ? editor->selection : wxNOT_FOUND);
+  }
+  m_syncingEditor = false;
+  if (editor->visible) {
+    const platform::Rect& r = editor->rect;
+    w->SetSize(r.left, r.top, r.Width(), r.Height());
+    if (!w->IsShown()) {
+      w->Show();
+      if (editor->focused) {
+        w->SetFocus();
+        if (auto* text = dynamic_cast<wxTextCtrl*>(w)) text->SelectAll();
+      }
+    }
+  } else if (w->IsShown()) {
+    w->Hide();
+    Refresh();
+  }
+}
+
+bool WxListView::FocusListFromEditor(int32_t id) {
+  (void)id;
+  SetFocus();
+  // Focus events may come late or not at all without a window manager: the list reports
+  // the loss itself, and a late event finds the editor without the focus.
+  return false;
 }
 
 void WxListView::UpdateScrollBars() {

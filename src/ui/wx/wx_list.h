@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "ui/list_control.h"
@@ -21,6 +22,8 @@ class WxListView : public wxWindow, public ListPeer {
   ListMetrics GetMetrics() const override;
   platform::Size GetTextExtent(std::string_view text) const override;
   void SetRedraw(bool redraw) override;
+  void EditorChanged(int32_t id) override;
+  bool FocusListFromEditor(int32_t id) override;
 
  private:
   void OnPaint(wxPaintEvent& e);
@@ -35,6 +38,8 @@ class WxListView : public wxWindow, public ListPeer {
   void OnCaptureLost(wxMouseCaptureLostEvent& e);
   void OnKey(wxKeyEvent& e);
   void UpdateScrollBars();
+  /// The widget of an in-place editor, created on first need.
+  wxWindow* EditorWidget(const InPlaceEditor& editor);
   /// Row and header heights from the font.
   void Measure();
   void EndDrag();
@@ -54,6 +59,8 @@ class WxListView : public wxWindow, public ListPeer {
   int32_t m_dragStartWidth = 0;
   bool m_dragMoved = false;
   std::string m_tip;
+  std::map<int32_t, wxWindow*> m_editors;
+  bool m_syncingEditor = false;
 };
 
 }  // namespace ui::wx
