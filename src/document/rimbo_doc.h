@@ -1,49 +1,209 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "document/doc_records.h"
 #include "model/category_table.h"
+#include "model/chrono.h"
 #include "model/competition_options.h"
 #include "model/runner_list.h"
 
+class CCoulItem;
 class CCourse;
+class CItem;
+class CRimboDoc;
+class CRunner;
+class CSortContext;
+class CSponsor;
+class CTeam;
+class IDocumentWindows;
+class IObjectDialogs;
+namespace platform {
+class Archive;
+}
 
-/// The competition document: the one open competition of the process; it owns the
-/// competition's objects.
+using CSponsorList = std::vector<std::unique_ptr<CSponsor>>;
+using CChronoList = std::vector<std::unique_ptr<CChrono>>;
+using CReservedChronoList = std::vector<std::unique_ptr<CReservedChrono>>;
+using CCoulItemList = std::vector<std::unique_ptr<CCoulItem>>;
+using CPrPersoList = std::vector<std::unique_ptr<CPrPerso>>;
+using CCumulationEntryList = std::vector<std::unique_ptr<CCumulationEntry>>;
+
+/// Reads a competition file's stream into a document; writes one. The document calls the
+/// competition file through these (tests put others in their place).
+using CompetitionFileReader = std::function<bool(CRimboDoc&, platform::Archive&)>;
+using CompetitionFileWriter = std::function<bool(CRimboDoc&, platform::Archive&)>;
+
+/// The competition document: the one open competition of the process. Its lists own every
+/// object of the competition; every competition-wide setting is one of its members.
 class CRimboDoc : public ICompetitionOptions {
  public:
-  /// Becomes the current document.
+  /// The format version that saving writes.
+  static constexpr uint16_t kFileVersion = 0xEF80;
+  /// The version word of a new or emptied competition.
+  static constexpr uint16_t kNewFileVersion = 0xEF76;
+  static constexpr int kPlatformSettingCount = 9;
+  /// Emptying keeps the last two platform texts (the registrations and results posts).
+  static constexpr int kPlatformSettingsReset = 7;
+  static constexpr int kPrintLayoutCount = 5;
+
+  /// Becomes the current document, with the settings of a new competition.
   CRimboDoc();
   ~CRimboDoc() override;
   CRimboDoc(const CRimboDoc&) = delete;
   CRimboDoc& operator=(const CRimboDoc&) = delete;
 
-  /// Empties the competition for a new one.
+  // Life cycle.
+  /// Empties the competition for a new one; false when refused (a file is being opened or saved).
   virtual bool OnNewDocument();
   /// Opens a competition file; false (with a message) when it cannot be read.
   virtual bool OnOpenDocument(const std::string& path);
+  /// Saves to `path` and refreshes the view.
+  virtual bool OnSaveDocument(const std::string& path) { return SaveDocument(path, true); }
+  /// Saves to `path`: the file holds full-race results; a ".bak" copy of the old file is made
+  /// first and the new file replaces the old one only once written whole. True on success.
+  virtual bool SaveDocument(const std::string& path, bool refresh);
+  /// Saves to the current path (none: false) with the busy flag set.
+  virtual bool SaveQuietly();
+  /// Empties the competition and puts every setting that emptying resets back to its "New" value.
+  virtual void DeleteContents();
+  /// Deletes the objects of every owned list but the nation teams.
+  virtual void DeleteAllObjects();
+  /// False when the user keeps the program open because clients are connected.
+  virtual bool CanCloseFrame();
+  /// Fills the categories from "Categories.dat" (the custom folder first, then the program
+  /// folder), else from the built-in table.
+  virtual void LoadCategories();
+  /// The load summary in the log: counts, then every race with its detectors.
+  void LogCompetitionSummary() const;
 
   void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
   bool IsModified() const { return m_bModified; }
   const std::string& GetPathName() const { return m_strPathName; }
+  void SetPathName(const std::string& path) { m_strPathName = path; }
 
+  // Lists (no copies).
   CCourseList& GetCourseList() { return m_courses; }
   const CCourseList& GetCourseList() const { return m_courses; }
+  CCourseList& GetRaceList() { return m_courses; }
+  const CCourseList& GetRaceList() const { return m_courses; }
   CRunnerList& GetRunnerList() { return m_runners; }
   const CRunnerList& GetRunnerList() const override { return m_runners; }
+  /// The clubs and teams (the markers or the nation teams while they are swapped in).
   CTeamList& GetTeamList() { return m_teams; }
   const CTeamList& GetTeamList() const { return m_teams; }
+  CTeamList& GetMarkerList() { return m_markers; }
+  const CTeamList& GetMarkerList() const { return m_markers; }
+  CTeamList& GetNationTeamList() { return m_nationTeams; }
+  const CTeamList& GetNationTeamList() const { return m_nationTeams; }
+  CSponsorList& GetSponsorList() { return m_sponsors; }
+  CChronoList& GetPushedTimes() { return m_pushedTimes; }
+  CReservedChronoList& GetReservedTimes() { return m_reservedTimes; }
+  CCoulItemList& GetLaneItems() { return m_laneItems; }
+  CPrPersoList& GetCustomPrints() { return m_customPrints; }
+  CCumulationEntryList& GetCumulationEntries() { return m_cumulationEntries; }
+  /// Stages of a stage cumulation; 0 for a competition that is timed.
+  int32_t GetCumulationCount() const { return static_cast<int32_t>(m_cumulationEntries.size()); }
 
+  // The windows and dialogs the document works with (not owned; null: none).
+  void SetWindows(IDocumentWindows* windows) { m_pWindows = windows; }
+  IDocumentWindows* GetWindows() const { return m_pWindows; }
+  void SetObjectDialogs(IObjectDialogs* dialogs) { m_pDialogs = dialogs; }
+  /// The competition file's reader and writer (empty: the real ones).
+  void SetCompetitionFile(CompetitionFileReader reader, CompetitionFileWriter writer);
+  /// Called with the temporary file's path once it is written whole, just before it replaces
+  /// the competition file; false stops the save there (tests interrupt a save with it).
+  void SetBeforeReplaceHook(std::function<bool(const std::string&)> hook) {
+    m_beforeReplace = std::move(hook);
+  }
+
+  /// The ".bak" name of a competition file: the extension of its name replaced; empty when no
+  /// backup can be named beside it (the file is itself a ".bak").
+  static std::string GetBackupPath(const std::string& path);
+
+  // Objects.
+  /// The first runner of the list with that bib; bib 0 gives the first runner without a bib.
+  virtual CRunner* FindRunnerByNumber(int32_t bib) const;
+  /// The first runner with that bib; none for 0 or a negative number (no runner "has" them).
+  CRunner* FindRunnerWithBib(int32_t bib) const;
+  /// The objects of an item kind in list order: 0 runners, 1 races, 2 teams, 3 markers;
+  /// empty for any other kind.
+  virtual std::vector<CItem*> GetObjectList(int32_t kind) const;
+  /// Appends a pointer to every runner, in list order.
+  virtual void CollectRunners(std::vector<CRunner*>& runners) const;
+  /// Appends an object of kind 0 to 3 to its list; null (the object deleted) for another kind.
+  virtual CItem* InsertObject(std::unique_ptr<CItem> object);
+  /// Ranks the runners over the races by a sort kind; the number sorted.
+  virtual int32_t SortRunners(int32_t sortKind, const CSortContext* context);
   /// Clears every runner's ranks, then ranks them by category, sex and overall time (kinds 3,
   /// 6 and 2, leaving the list in general order); runners without an official time get no
   /// rank. Stamps the races and recounts the teams. Times are not recomputed first.
-  void RecomputeRunnerRanks();
+  virtual void RecomputeRunnerRanks();
+  /// Stamps every race as changed.
+  virtual void UpdateRankingsTimestamp();
+  /// Creates an object of a kind through its dialog; the new object, null when cancelled.
+  virtual CItem* NewObject(int32_t kind);
+  /// The runner dialog for a new runner.
+  virtual void NewRunner();
+  /// Edits an object through its dialog.
+  virtual void EditObject(CItem& object);
+  /// Deletes an object with its links, asking first when `confirm`. True when deleted.
+  virtual bool DelObject(CItem* object, bool confirm);
+  /// Deletes the objects selected in the main view, asking first when `confirm`; how many.
+  virtual int32_t DelSelObjects(bool confirm);
+  /// The team of that name (trimmed, upper case) in `list`, created when missing; null for an
+  /// empty name.
+  CTeam* AddMarker(CTeamList& list, std::string_view name);
+  CTeam* AddMarkerByName(std::string_view name) { return AddMarker(m_markers, name); }
+  CSponsor* AddSponsor(CSponsorList& list, std::string_view name);
+  CSponsor* AddSponsorByName(std::string_view name) { return AddSponsor(m_sponsors, name); }
+  /// As AddMarker; an empty name stands for the default nation.
+  CTeam* AddNationTeam(CTeamList& list, std::string_view name);
+  CTeam* AddNationTeamByName(std::string_view name) { return AddNationTeam(m_nationTeams, name); }
+
+  // Results.
+  /// Recomputes every race's runners from their passings.
+  virtual void DozRecompute();
+  /// Updates every runner's personal-record flag.
+  virtual void UpdatePersonalRecordFlags();
+  /// Recomputes the runners of one race from their passings.
+  virtual void RecomputeRaceResults(CCourse& race);
+
+  // Swapped lists: the team list shows the markers (mode 1) or the nation teams (mode 2).
+  virtual void InvertTeamsAndMarkers();
+  virtual void InvertTeamsAndNations();
+  /// Puts the lists back; nothing when they are not swapped.
+  virtual void UndoTeamInversion();
+
+  // Views.
+  /// Refreshes the view with re-ranking when it shows `kind`; returns the kind it shows.
+  virtual int32_t RefreshViewIfShowing(int32_t kind);
+  /// The general ranking print of the main view.
+  virtual void PrintGeneralRanking();
   /// The last text shown in the status line.
   const std::string& GetStatusText() const { return m_strStatusText; }
+
+  // List utilities for work copies.
+  /// Appends a copy of every runner, with the user-field defaults and the cumulation arrays.
+  static void CopyRunnerList(const CRunnerList& source, CRunnerList& destination);
+  /// Appends a copy of every runner of `race` (all with none), without the cumulation
+  /// arrays; each copy knows the runner it was copied from.
+  static void CopyRaceRunners(const CRunnerList& source, const CCourse* race,
+                              CRunnerList& destination);
+  static void CopyRaceList(const CCourseList& source, CCourseList& destination);
+  static void DeleteItemList(CRunnerList& list);
+  static void DeleteRaceList(CCourseList& list);
+  /// Blanks trimmed on both sides.
+  static std::string TrimBoth(std::string_view text);
+  /// The layout number and text of print types 2, 4, 5, 6 and 1; false for other types.
+  bool GetPrintLayoutSlot(int32_t printType, int32_t*& number, std::string*& text);
 
   /// True when no race has detectors but, at most, the one classic detector with a single
   /// passing.
@@ -63,31 +223,142 @@ class CRimboDoc : public ICompetitionOptions {
   /// The first-name check over the runners.
   void CheckFirstNames();
 
-  /// Set once a race of the competition has detectors.
-  int32_t m_bHasDetections = 0;
-  /// Detections after midnight get 24 hours more, up to the limit hour.
-  bool m_bAfterMidnight = false;
-  int m_nMidnightLimitHour = 0;
-  /// The competition's nation code for runners without one.
+  // Competition settings, with the value of a new competition.
+  /// `DefaultNation`: nation of runners without one (at most 3 characters).
   std::string m_strNation;
-  /// Times in templates and user fields are shown in whole seconds.
+  std::string m_strCompetitionName;
+  uint16_t m_wTeamRunnerCount = 5;
+  uint16_t m_wMenTeamRunnerCount = 5;
+  uint16_t m_wWomenTeamRunnerCount = 5;
+  uint16_t m_wMixedTeamRunnerCount = 5;
+  int32_t m_nSubstituteCount = 0;
+  int32_t m_bSeparateSexes = 0;
+  /// 1 at construction, 0 once emptied.
+  int32_t m_bPageBreakBetweenSexes = 1;
+  int32_t m_bPageBreakBetweenCategories = 0;
+  /// Print types 2, 4, 5 and 1 in landscape. Emptying keeps them.
+  std::array<int32_t, 4> m_landscapeByPrintType{};
+  /// `RoundUpToSecond`: printed times, template and user-field times in whole seconds.
   int32_t m_bWholeSeconds = 1;
+  int32_t m_nTeamGenderMode = 0;
+  int32_t m_bOfferMarkerSelection = 0;
+  int32_t m_bPrintMarker = 0;
+  /// `PrintOriginInClubName`: team names get "[" region "] " before them.
+  int32_t m_bRegionPrefix = 1;
+  int32_t m_bIncludeGaveUp = 0;
+  int32_t m_bIncludeDisqualified = 0;
+  int32_t m_bPrintLicenceNumber = 1;
+  int32_t m_bIncludeNonStarters = 0;
+  int32_t m_bPrintAverage = 1;
+  /// 1 at construction, 0 once emptied.
+  int32_t m_bHideNamesRefusingPublication = 1;
+  /// Version word of the file last read; the version written after a save.
+  uint16_t m_wFileVersion = 0xEF74;
+  /// Latest official time an export already wrote.
+  CChrono m_lastExportedTime;
+  uint16_t m_wLaneCount = 0;
+  int32_t m_bLanesCarryBibs = 0;
+  uint16_t m_wTeamSortKind = 1;
+  uint16_t m_wTeamTieBreak = 0;
+  int32_t m_bPointsFromGeneralRank = 1;
+  int32_t m_bExtraRunnersAsTeams = 0;
+  /// Emptying keeps it.
+  int32_t m_bFfaQualifiersFile = 0;
+  std::string m_strFileText1;
+  std::string m_strFileText2;
+  uint16_t m_wCategoryRankLimit = 0;
+  int32_t m_bCategoriesBySex = 0;
+  uint16_t m_wTeamRankLimit = 0;
+  std::string m_strTown;
+  std::string m_strPostalCode;
+  /// "%02d/%02d/%04d".
+  std::string m_strCompetitionDate;
+  /// `HasDetectors`: some race has detectors.
+  int32_t m_bHasDetections = 0;
+  /// Longest names given to AddMarker, AddSponsor and AddNationTeam (never lowered).
+  int32_t m_nMarkerNameWidth = 9;
+  int32_t m_nSponsorNameWidth = 8;
+  int32_t m_nNationTeamNameWidth = 5;
+  /// 0 none, 1 teams and markers swapped, 2 teams and nation teams swapped.
+  int32_t m_nTeamSwapMode = 0;
+  int32_t m_bBgExportActive = 0;
+  int32_t m_nBgExportPeriod = 180;
+  int32_t m_nBgExportContent = 24;
+  std::string m_strBgExportPath = "C:\\Rimbo-Background-Export.txt";
+  int32_t m_bBgImportDetActive = 0;
+  int32_t m_nBgImportDetPeriod = 180;
+  std::string m_strBgImportDetFolder = "C:\\Rimbo-Background-Import-Det";
+  int32_t m_bBgImportRegActive = 0;
+  int32_t m_nBgImportRegPeriod = 300;
+  /// Not kept in the file: every New and Open puts the default back.
+  std::string m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
+  /// Print-column layouts of print types 2, 4, 5, 6 and 1.
+  std::array<int32_t, kPrintLayoutCount> m_printLayoutNumbers{};
+  std::array<std::string, kPrintLayoutCount> m_printLayoutTexts;
+  int32_t m_bFirstNameRequired = 1;
+  /// The registration-package keys "VersionFichier", "Identifiant", "URL", "Email",
+  /// "SujetMail", "NomFichierExport", "Provider", then the registrations and results posts.
+  std::array<std::string, kPlatformSettingCount> m_platformSettings;
+  /// "FFTRI.CleManifestation". Emptying keeps it.
+  std::string m_strFftriEventKey;
+  std::array<int32_t, 2> m_cumulateFilesChoice{};
+  std::string m_strIdentifierColumns = "NUMBER";
+  /// Largest bib that detection handling accepts; 0 none.
+  uint16_t m_wMaxBibNumber = 0;
+  uint32_t m_clrBackground = 0;
+  /// Emptying keeps them.
+  std::string m_strCompetitionNotes;
+  /// `ShiftAfterMidnight`: 24 hours are added to later detections below the limit hour.
+  bool m_bAfterMidnight = false;
+  /// `MidnightShiftHour`.
+  int m_nMidnightLimitHour = 24;
   /// The competition's categories table.
   CCategoryTable m_categories;
-  /// Team names in templates and prints get "[" region "] " before them.
-  int32_t m_bRegionPrefix = 0;
 
  private:
-  void ShowStatusText(std::string text) { m_strStatusText = std::move(text); }
+  /// Sets every setting that emptying resets to its "New" value.
+  void ResetSettings();
+  void ShowStatusText(std::string text);
+  /// The selector's first item, then every race; `selectedRace` selected again when still there.
+  void RebuildRaceSelector(const CCourse* selectedRace, bool withRaces);
+  void RecomputeHasDetectors();
+  /// Swaps the team list with the markers (1) or the nation teams (2), runners' links too.
+  void SwapTeamList(int32_t mode);
+  /// Copies the file to its ".bak", in blocks; errors are told and never stop the caller.
+  void WriteBackupCopy(const std::string& path) const;
+  /// Writes the bytes to a temporary file beside `path`, flushes it and renames it over `path`.
+  bool ReplaceCompetitionFile(const std::string& path, const std::string& bytes);
+  /// Deletes and unlinks one object; the caller holds the lock and has asked.
+  bool DetachObject(CItem& object, bool& recompute);
+  bool OwnsObject(const CItem& object) const;
+  std::unique_ptr<CItem> TakeObject(CItem& object);
+  void ReplayPassings(CRunner& runner);
 
   std::string m_strStatusText;
   std::string m_strPathName;
   bool m_bModified = false;
-  // Runners point to races and teams: they go first.
+  IDocumentWindows* m_pWindows = nullptr;
+  IObjectDialogs* m_pDialogs = nullptr;
+  CompetitionFileReader m_reader;
+  CompetitionFileWriter m_writer;
+  std::function<bool(const std::string&)> m_beforeReplace;
+  // The nation teams outlive every New and Open; runners of any competition may point to
+  // them, so they are declared first and die last.
+  CTeamList m_nationTeams;
   CCourseList m_courses;
   CTeamList m_teams;
+  CTeamList m_markers;
+  CSponsorList m_sponsors;
+  CChronoList m_pushedTimes;
+  CReservedChronoList m_reservedTimes;
+  CCoulItemList m_laneItems;
+  CPrPersoList m_customPrints;
+  CCumulationEntryList m_cumulationEntries;
+  // Runners point to all of the above: they go first.
   CRunnerList m_runners;
 };
 
 /// The current document; null before the first one exists.
 extern CRimboDoc* g_pCurrentDoc;
+/// Set while a competition file is opened or saved: keypad and joystick times wait.
+extern std::atomic<bool> g_bDocumentBusy;

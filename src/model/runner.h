@@ -376,6 +376,8 @@ class CRunner : public CItem {
   std::string m_strCategoryName;
   std::string m_strCategoryAbbreviation;
   int32_t m_nSpareValue = 0;
+  /// On a work copy of a race's runners: the competition's runner it was copied from.
+  const CRunner* m_pCopiedFrom = nullptr;
 
  private:
   /// The passing's detector in the runner's race; null without one.

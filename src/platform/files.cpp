@@ -197,7 +197,8 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
   return ReadAllFromFd(fd.Get());
 }
 
-bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, std::error_code* error) {
+bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, std::error_code* error,
+                           const std::function<bool(const std::string&)>& beforeRename) {
   const std::string target = Native(path);
   std::string temp = target + ".tmpXXXXXX";
   UniqueFd fd(mkstemp(temp.data()));
@@ -214,6 +215,10 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, std::e
   if (close(fd.Release()) != 0 && ok) {
     ok = false;
     err = errno;
+  }
+  if (ok && beforeRename && !beforeRename(temp)) {
+    ok = false;
+    err = ECANCELED;
   }
   if (ok && rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;

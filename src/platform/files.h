@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,7 +96,10 @@ std::optional<std::string> ReadWholeFile(std::string_view path);
 /// Replaces a file's content atomically: the bytes go to a temporary file in the same folder,
 /// which is flushed to disk and then renamed over the target, so that a crash leaves either
 /// the old or the new file, never half of one. The target keeps its permissions.
+/// `beforeRename`, when given, is called with the temporary file's path once it is flushed;
+/// false from it stops there: the temporary file is removed and the target stays as it was.
 bool ReplaceFileAtomically(std::string_view path, std::string_view bytes,
-                           std::error_code* error = nullptr);
+                           std::error_code* error = nullptr,
+                           const std::function<bool(const std::string&)>& beforeRename = {});
 
 }  // namespace platform
