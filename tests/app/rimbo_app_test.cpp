@@ -244,7 +244,12 @@ TEST_F(RimboAppTest, CommandLinesThatEndStartUp) {
 }
 
 TEST_F(RimboAppTest, CompetitionFileOnCommandLineClosesSplash) {
-  testkit::WriteFile(m_root.Path() / "race.zel", "competition");
+  {
+    // A competition file as the program writes it.
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Cross";
+    ASSERT_TRUE(doc.SaveDocument((m_root.Path() / "race.zel").string(), false));
+  }
   ASSERT_TRUE(Start({(m_root.Path() / "race.zel").string()}));
   EXPECT_EQ(theApp.m_pSplash, nullptr);
   ASSERT_NE(theApp.GetDocument(), nullptr);

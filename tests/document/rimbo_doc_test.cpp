@@ -15,6 +15,7 @@
 #include "model/team.h"
 #include "platform/archive.h"
 #include "services/globals.h"
+#include "services/paths.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
 
@@ -415,6 +416,17 @@ TEST_F(RimboDocTest, ClosingWithConnectedClientsAsksFirst) {
   EXPECT_FALSE(m_doc.CanCloseFrame());
   m_ui.QueueAnswer(ui::IDNO, "Enregistrer les modifications");
   EXPECT_TRUE(m_doc.CanCloseFrame());
+}
+
+// A categories file of the organiser's custom folder replaces the built-in categories.
+TEST_F(RimboDocTest, NewReadsTheCustomCategoriesFile) {
+  ASSERT_TRUE(m_doc.OnNewDocument());
+  const std::string builtIn = m_doc.m_categories.GetName(0, 0);
+  testkit::WriteFile(GetCustomFolder() + "/Categories.dat",
+                     testkit::ReadFile(testkit::DataDir() / "model" / "categories-no-change-date.dat"));
+  ASSERT_TRUE(m_doc.OnNewDocument());
+  EXPECT_EQ(m_doc.m_categories.GetName(0, 0), "Cadet");
+  EXPECT_NE(builtIn, "Cadet");
 }
 
 TEST_F(RimboDocTest, PrintLayoutSlotsByPrintType) {
