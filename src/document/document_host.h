@@ -19,7 +19,8 @@ struct RaceSelectorItem {
 
 /// What the document asks of the main window, its list view and the servers. The window layer
 /// installs one; without it the document works on its data alone (no view, no selector, no
-/// connected clients). Every call comes on the user-interface thread.
+/// connected clients). Every call comes on the user-interface thread but SetStatusText, which
+/// a ranking run by a worker thread calls too.
 class IDocumentWindows {
  public:
   virtual ~IDocumentWindows() = default;
@@ -48,7 +49,7 @@ class IDocumentWindows {
   virtual void AddRaceToSelector(const RaceSelectorItem& /*item*/) {}
   /// The race of the selector's current item; null for "all races".
   virtual CCourse* GetSelectedRace() const { return nullptr; }
-  /// Status line text; empty puts the default text back.
+  /// Status line text; empty puts the default text back. Any thread: a worker's text is queued.
   virtual void SetStatusText(const std::string& /*text*/) {}
   virtual void SetPrintSplitTimesMenuText(const std::string& /*text*/) {}
   /// The server information window, shown without taking the focus.
