@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -409,4 +411,19 @@ TEST_F(ObjectOperationsTest, CancelChangesNothing) {
   m_doc.EditObject(race);
   EXPECT_FALSE(m_doc.IsModified());
   EXPECT_EQ(m_windows.resorts, 0);
+}
+
+// Imports and detection handling find or create markers from worker threads while the user
+// works: every name is made once, whichever thread comes first.
+TEST_F(ObjectOperationsTest, FindOrCreateFromTwoThreadsMakesEachNameOnce) {
+  const auto addAll = [this] {
+    for (int i = 0; i < 300; ++i) ASSERT_NE(m_doc.AddMarkerByName("club " + std::to_string(i)), nullptr);
+  };
+  std::thread worker(addAll);
+  addAll();
+  worker.join();
+  std::set<std::string> names;
+  for (const auto& marker : m_doc.GetMarkerList()) names.insert(marker->m_strName);
+  EXPECT_EQ(m_doc.GetMarkerList().size(), 300u);
+  EXPECT_EQ(names.size(), 300u);
 }
