@@ -25,15 +25,6 @@ __attribute__((format(printf, 1, 2))) std::string Fmt(const char* format, ...) {
   return n < 0 ? std::string() : std::string(buffer, std::min<size_t>(n, sizeof buffer - 1));
 }
 
-// The separators of a time text: ":" reads as ".".
-#define PART "%" SCNd64
-const char* const kFourParts = PART "." PART "." PART "." PART;
-const char* const kThreeParts = PART "." PART "." PART;
-const char* const kHoursQuote = PART "h" PART "'" PART;
-const char* const kHoursMn = PART "h" PART "mn" PART;
-const char* const kMinutesMn = PART "mn" PART;
-#undef PART
-
 // Longest time text the parsers look at.
 constexpr size_t kMaxTimeText = 63;
 
@@ -41,30 +32,99 @@ bool FitsInt32(int64_t v) {
   return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
 
-// Scans decimal parts with the C library's rules: white space before a number, an optional
-// sign, literals matched exactly, anything after the last part ignored. Returns the count of
-// parts read; parts beyond 32 bits count as unread, so that no sum can overflow.
-int ScanParts(const std::string& text, const char* format, int64_t (&parts)[4]) {
-  int64_t p[4] = {0, 0, 0, 0};
-  int n = std::sscanf(text.c_str(), format, &p[0], &p[1], &p[2], &p[3]);
-  if (n < 0) n = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!FitsInt32(p[i])) return i;
-    parts[i] = p[i];
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The forms of a time text: the literals between its parts (":" reads as ".").
+struct TimeForm {
+  std::string_view separators[3];
+  int parts;
+};
+constexpr TimeForm kFourParts{{".", ".", "."}, 4};
+constexpr TimeForm kThreeParts{{".", "."}, 3};
+constexpr TimeForm kHoursQuote{{"h", "'"}, 3};
+constexpr TimeForm kHoursMn{{"h", "mn"}, 3};
+constexpr TimeForm kMinutesMn{{"mn"}, 2};
+
+// Parts of a time text read against one form.
+struct ScannedParts {
+  int count = 0;  // parts read, from the first on
+  int64_t parts[4] = {0, 0, 0, 0};
+  // The fourth part's digits, as written (four-part form only).
+  std::string_view fraction;
+  // A fourth part with blanks or a sign before its digits: no notation of a fraction.
+  bool badFraction = false;
+};
+
+// Reads the parts of a form: blanks may stand before a number, the numbers are unsigned
+// (a sign ends the reading), literals match exactly and anything after the last part is
+// ignored. A part beyond 32 bits counts as unread, so that no sum can overflow. The fourth
+// part of the four-part form is the fraction: digits right after its separator, of any
+// length.
+ScannedParts ScanParts(std::string_view text, const TimeForm& form) {
+  ScannedParts r;
+  size_t pos = 0;
+  while (r.count < form.parts) {
+    if (r.count == 3) {
+      size_t end = pos;
+      while (end < text.size() && IsDigit(text[end])) ++end;
+      if (end == pos) {
+        while (end < text.size() && IsBlank(text[end])) ++end;
+        if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
+        r.badFraction = end < text.size() && IsDigit(text[end]);
+        break;
+      }
+      r.fraction = text.substr(pos, end - pos);
+      ++r.count;
+      break;
+    }
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    const size_t first = pos;
+    int64_t value = 0;
+    while (pos < text.size() && IsDigit(text[pos]) && FitsInt32(value)) {
+      value = value * 10 + (text[pos] - '0');
+      ++pos;
+    }
+    if (pos == first || !FitsInt32(value)) break;
+    r.parts[r.count++] = value;
+    if (r.count == form.parts) break;
+    const std::string_view separator = form.separators[r.count - 1];
+    if (text.substr(pos, separator.size()) != separator) break;
+    pos += separator.size();
   }
-  return n;
+  return r;
 }
 
-std::string PrepareTimeText(std::string_view text, bool quotes) {
-  std::string s(text.substr(0, kMaxTimeText));
+// The fraction in milliseconds: up to the precision's digits it counts in that unit (1
+// tenths, 2 hundredths, 3 thousandths); a longer one is read as decimals to the
+// millisecond, the digits beyond ignored. Never 1000 or more.
+int64_t FractionMilliseconds(std::string_view digits, int precisionDigits) {
+  int64_t value = 0;
+  if (digits.size() <= static_cast<size_t>(precisionDigits)) {
+    for (char c : digits) value = value * 10 + (c - '0');
+    for (int i = precisionDigits; i < 3; ++i) value *= 10;
+    return value;
+  }
+  for (size_t i = 0; i < 3; ++i) value = value * 10 + (i < digits.size() ? digits[i] - '0' : 0);
+  return value;
+}
+
+// A time text ready for scanning: at most its first 63 characters, ":" read as "." (and a
+// double quote as a quote for what people type), and its leading "-" taken off. Blanks
+// may stand before the sign.
+std::string PrepareTimeText(std::string_view text, bool quotes, bool& negative) {
+  std::string s(text.substr(0, std::min(text.size(), text.find('\0'))).substr(0, kMaxTimeText));
   for (char& c : s) {
     if (c == ':') c = '.';
     if (quotes && c == '"') c = '\'';
   }
+  size_t sign = 0;
+  while (sign < s.size() && IsBlank(s[sign])) ++sign;
+  negative = sign < s.size() && s[sign] == '-';
+  if (negative) s.erase(0, sign + 1);
   return s;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int Digits2(const std::string& s, size_t pos) { return (s[pos] - '0') * 10 + (s[pos + 1] - '0'); }
 
 std::string Fraction(uint16_t ms) { return g_bUseMilliIO ? Fmt("%03d", ms) : Fmt("%02d", ms / 10); }
@@ -109,33 +169,51 @@ constexpr std::string_view kDayNames = "Dim-Lun-Mar-Mer-Jeu-Ven-Sam";  // string
 constexpr std::string_view kMonthNames =                               // string 32979
     "Janvier-Février-Mars-Avril-Mai-Juin-Juillet-Août-Septembre-Octobre-Novembre-Décembre";
 
+// A distance of nothing, or one that is no number (a damaged record), has no average: the
+// average and pace texts would divide by it and turn the result into an integer.
+bool HasNoDistance(double distanceKm) { return !std::isfinite(distanceKm) || distanceKm <= 0.01; }
+
 std::unique_ptr<platform::SerialObject> CreateChrono() { return std::make_unique<CChrono>(); }
 
 }  // namespace
 
 const platform::SerialClass CChrono::classCChrono{"CChrono", 85, &CreateChrono, nullptr};
 
+// The first reserved word of a time record marks a negative value of less than a second,
+// whose seconds field cannot carry the sign. Readers that ignore the word read the value
+// without its sign, as they always did.
+constexpr uint16_t kNegativeFractionMark = 1;
+
 void CChrono::Serialize(platform::Archive& ar) {
   if (ar.IsStoring()) {
-    ar << m_nSeconds << m_wMilliseconds << uint16_t{0} << uint16_t{0};
+    ar << m_nSeconds << m_wMilliseconds
+       << static_cast<uint16_t>(m_bNegativeFraction ? kNegativeFractionMark : 0) << uint16_t{0};
     if (ar.IsDayCountPresent()) ar << static_cast<uint16_t>(m_nDays & 0xFFFF);
     return;
   }
   int32_t seconds = 0;
   uint16_t milliseconds = 0;
+  uint16_t mark = 0;
   uint16_t reserved = 0;
   uint16_t days = 0;
-  ar >> seconds >> milliseconds >> reserved >> reserved;
+  ar >> seconds >> milliseconds >> mark >> reserved;
   if (ar.IsDayCountPresent()) ar >> days;
+  if (milliseconds > 999) {
+    throw platform::ArchiveError(
+        platform::ArchiveError::Code::BadValue,
+        "damaged time record: " + std::to_string(milliseconds) + " milliseconds");
+  }
   m_nSeconds = seconds;
   m_wMilliseconds = milliseconds;
   m_nDays = days;
+  m_bNegativeFraction = mark == kNegativeFractionMark && seconds == 0 && milliseconds != 0;
 }
 
 void CChrono::Clear() {
   m_nSeconds = 0;
   m_wMilliseconds = 0;
   m_nDays = 0;
+  m_bNegativeFraction = false;
 }
 
 void CChrono::SetToCurrentTimestamp() {
@@ -144,12 +222,14 @@ void CChrono::SetToCurrentTimestamp() {
                          .count();
   m_nSeconds = static_cast<int32_t>(ms / 1000);
   m_wMilliseconds = static_cast<uint16_t>(ms % 1000);
+  m_bNegativeFraction = false;
 }
 
 void CChrono::SetToCurrentTimeOfDay() {
   const platform::LocalTime t = platform::ToLocalTime(platform::GetClock().Now());
   m_nSeconds = t.hour * 3600 + t.minute * 60 + t.second;
   m_wMilliseconds = static_cast<uint16_t>(t.millisecond);
+  m_bNegativeFraction = false;
 }
 
 void CChrono::SetToStartOfToday() {
@@ -159,47 +239,36 @@ void CChrono::SetToStartOfToday() {
   const platform::LocalTime t = platform::ToLocalTime(now);
   m_nSeconds = static_cast<int32_t>(seconds - (t.hour * 3600 + t.minute * 60 + t.second));
   m_wMilliseconds = 0;
+  m_bNegativeFraction = false;
 }
 
-bool CChrono::SetTimeChecked(int64_t hours, int64_t minutes, int64_t seconds,
+bool CChrono::SetSignedParts(bool negative, int64_t hours, int64_t minutes, int64_t seconds,
                              int64_t milliseconds) {
-  int64_t ms = static_cast<uint16_t>(milliseconds);
-  if (ms >= 1000) {
-    seconds += ms / 1000;
-    ms %= 1000;
-  }
-  if (seconds >= 60) {
-    minutes += seconds / 60;
-    seconds %= 60;
-  }
-  if (minutes >= 60) {
-    hours += minutes / 60;
-    minutes %= 60;
-  }
-  const int64_t total = hours * 3600 + minutes * 60 + seconds;
+  const int64_t magnitude = hours * 3600 + minutes * 60 + seconds;
+  const int64_t total = negative ? -magnitude : magnitude;
   if (!FitsInt32(total)) return false;
   m_nSeconds = static_cast<int32_t>(total);
-  m_wMilliseconds = static_cast<uint16_t>(ms);
+  m_wMilliseconds = static_cast<uint16_t>(milliseconds);
+  m_bNegativeFraction = negative && magnitude == 0 && milliseconds != 0;
   return true;
 }
 
 void CChrono::SetTime(int32_t hours, int32_t minutes, int32_t seconds, int32_t milliseconds) {
-  if (!SetTimeChecked(hours, minutes, seconds, milliseconds)) {
-    // Beyond 32 bits the sum wraps as the 32-bit field does.
-    int64_t ms = static_cast<uint16_t>(milliseconds);
-    const int64_t total =
-        int64_t{hours} * 3600 + int64_t{minutes} * 60 + int64_t{seconds} + ms / 1000;
-    m_nSeconds = static_cast<int32_t>(static_cast<uint32_t>(total));
-    m_wMilliseconds = static_cast<uint16_t>(ms % 1000);
-  }
+  // Carrying seconds into minutes and minutes into hours leaves the sum as it is; beyond 32
+  // bits the sum wraps as the 32-bit field does.
+  const int64_t ms = static_cast<uint16_t>(milliseconds);
+  const int64_t total =
+      int64_t{hours} * 3600 + int64_t{minutes} * 60 + int64_t{seconds} + ms / 1000;
+  m_nSeconds = static_cast<int32_t>(static_cast<uint32_t>(total));
+  m_wMilliseconds = static_cast<uint16_t>(ms % 1000);
+  m_bNegativeFraction = false;
 }
 
 void CChrono::SetFromSeconds(double x) {
   if (std::isnan(x)) x = 0;
   constexpr double kMax = std::numeric_limits<int32_t>::max();
-  if (x > kMax) x = kMax;
-  if (x < -kMax) x = -kMax;
-  const double y = x > 0 ? x : -x;
+  x = std::clamp(x, -kMax, kMax);
+  const double y = std::fabs(x);
   int64_t s = static_cast<int64_t>(y);
   int64_t ms = static_cast<int64_t>((y - static_cast<double>(s)) * 1000 + 0.5);
   if (ms >= 1000) {
@@ -207,13 +276,12 @@ void CChrono::SetFromSeconds(double x) {
     ms = 0;
   }
   if (s > std::numeric_limits<int32_t>::max()) s = std::numeric_limits<int32_t>::max();
-  m_nSeconds = static_cast<int32_t>(x > 0 ? s : -s);
-  m_wMilliseconds = static_cast<uint16_t>(ms);
+  static_cast<void>(SetSignedParts(x < 0, 0, 0, s, ms));
 }
 
 double CChrono::GetSignedSeconds() const {
-  if (m_nSeconds >= 0) return m_nSeconds + m_wMilliseconds * 0.001;
-  return -(-static_cast<double>(m_nSeconds) + m_wMilliseconds * 0.001);
+  const double magnitude = std::fabs(static_cast<double>(m_nSeconds)) + m_wMilliseconds * 0.001;
+  return IsNegative() ? -magnitude : magnitude;
 }
 
 double CChrono::GetSeconds() const {
@@ -221,14 +289,14 @@ double CChrono::GetSeconds() const {
   return m_nSeconds + m_wMilliseconds * 0.001;
 }
 
-int32_t CChrono::GetRoundedSeconds() const {
+int64_t CChrono::GetRoundedSeconds() const {
   if (!IsSet()) return 0;
-  return m_nSeconds + (m_wMilliseconds >= 10 ? 1 : 0);
+  return int64_t{m_nSeconds} + (m_wMilliseconds >= 10 ? 1 : 0);
 }
 
 double CChrono::GetHours() const {
   if (!IsSet()) return 0;
-  return GetRoundedSeconds() / 3600.0;
+  return static_cast<double>(GetRoundedSeconds()) / 3600.0;
 }
 
 bool CChrono::HasNoDate() const {
@@ -287,45 +355,35 @@ int CChrono::Compare(const CChrono& other) const {
 
 bool CChrono::operator==(const CChrono& other) const {
   return m_nSeconds == other.m_nSeconds && m_wMilliseconds == other.m_wMilliseconds &&
-         m_nDays == other.m_nDays;
+         m_nDays == other.m_nDays && m_bNegativeFraction == other.m_bNegativeFraction;
 }
 
 int CountTimeTextDecimals(std::string_view text) {
-  const std::string s =
-      PrepareTimeText(text.substr(0, std::min(text.size(), text.find('\0'))), false);
-  int64_t parts[4] = {};
-  if (ScanParts(s, kFourParts, parts) != 4) return 0;
-  return static_cast<int>(s.size() - s.rfind('.') - 1);
+  bool negative = false;
+  const ScannedParts scanned = ScanParts(PrepareTimeText(text, false, negative), kFourParts);
+  return scanned.count == 4 ? static_cast<int>(scanned.fraction.size()) : 0;
 }
 
-bool CChrono::ParseParts(std::string_view text, int fractionScale, bool fractionRequired) {
+bool CChrono::ParseParts(std::string_view text, int fractionDigits, bool fractionRequired) {
   Clear();
-  std::string s = PrepareTimeText(text, false);
-  const bool negative = !s.empty() && s[0] == '-';
-  if (negative) s.erase(0, 1);
-  int64_t p[4] = {0, 0, 0, 0};
-  const int n = ScanParts(s, kFourParts, p);
+  bool negative = false;
+  const std::string s = PrepareTimeText(text, false, negative);
+  const ScannedParts scanned = ScanParts(s, kFourParts);
   int64_t ms = 0;
-  if (n == 4) {
-    // A fraction of its own sign is no time notation.
-    if (p[3] < 0) return false;
-    ms = p[3] * fractionScale;
-  } else if (n != 3 || fractionRequired) {
+  if (scanned.count == 4) {
+    ms = FractionMilliseconds(scanned.fraction, fractionDigits);
+  } else if (scanned.count != 3 || fractionRequired || scanned.badFraction) {
     return false;
   }
-  if (!SetTimeChecked(p[0], p[1], p[2], ms)) {
-    Clear();
-    return false;
-  }
-  if (negative) m_nSeconds = -m_nSeconds;
-  return true;
+  const int64_t(&p)[4] = scanned.parts;
+  return SetSignedParts(negative, p[0], p[1], p[2], ms);
 }
 
-bool CChrono::ParseHundredths(std::string_view text) { return ParseParts(text, 10, false); }
+bool CChrono::ParseHundredths(std::string_view text) { return ParseParts(text, 2, false); }
 
-bool CChrono::ParseTenths(std::string_view text) { return ParseParts(text, 100, false); }
+bool CChrono::ParseTenths(std::string_view text) { return ParseParts(text, 1, false); }
 
-bool CChrono::ParseThousandths(std::string_view text) { return ParseParts(text, 1, true); }
+bool CChrono::ParseThousandths(std::string_view text) { return ParseParts(text, 3, true); }
 
 bool CChrono::ParseAuto(std::string_view text) {
   switch (CountTimeTextDecimals(text)) {
@@ -340,11 +398,10 @@ bool CChrono::ParseAuto(std::string_view text) {
 
 bool CChrono::ParseHuman(std::string_view text) {
   Clear();
-  std::string s = PrepareTimeText(text, true);
-  const bool negative = !s.empty() && s[0] == '-';
-  if (negative) s.erase(0, 1);
-  int64_t p[4] = {0, 0, 0, 0};
-  if (ScanParts(s, kFourParts, p) == 4) return ParseAuto(text);
+  bool negative = false;
+  const std::string s = PrepareTimeText(text, true, negative);
+  const ScannedParts four = ScanParts(s, kFourParts);
+  if (four.count == 4 || four.badFraction) return ParseAuto(text);
   if (!ParseHumanForms(s, negative)) {
     Clear();
     return false;
@@ -353,7 +410,6 @@ bool CChrono::ParseHuman(std::string_view text) {
 }
 
 bool CChrono::ParseHumanForms(const std::string& s, bool negative) {
-  int64_t p[4] = {0, 0, 0, 0};
   int64_t h = 0, m = 0, sec = 0;
   auto allDigits = [&s](size_t skip) {
     for (size_t i = 0; i < s.size(); ++i) {
@@ -361,14 +417,18 @@ bool CChrono::ParseHumanForms(const std::string& s, bool negative) {
     }
     return true;
   };
-  if (ScanParts(s, kThreeParts, p) == 3 || ScanParts(s, kHoursQuote, p) == 3 ||
-      ScanParts(s, kHoursMn, p) == 3) {
-    h = p[0];
-    m = p[1];
-    sec = p[2];
-  } else if (ScanParts(s, kMinutesMn, p) == 2) {
-    m = p[0];
-    sec = p[1];
+  ScannedParts scanned;
+  const auto fits = [&s, &scanned](const TimeForm& form) {
+    scanned = ScanParts(s, form);
+    return scanned.count == form.parts;
+  };
+  if (fits(kThreeParts) || fits(kHoursQuote) || fits(kHoursMn)) {
+    h = scanned.parts[0];
+    m = scanned.parts[1];
+    sec = scanned.parts[2];
+  } else if (fits(kMinutesMn)) {
+    m = scanned.parts[0];
+    sec = scanned.parts[1];
   } else if (s.size() == 6) {  // hhmmss
     if (!allDigits(std::string::npos)) return false;
     h = Digits2(s, 0);
@@ -390,23 +450,20 @@ bool CChrono::ParseHumanForms(const std::string& s, bool negative) {
   } else {
     return false;
   }
-  if (!SetTimeChecked(h, m, sec, 0)) return false;
-  if (negative) m_nSeconds = -m_nSeconds;
-  return true;
+  return SetSignedParts(negative, h, m, sec, 0);
 }
 
 std::string CChrono::Format() const {
   if (!IsSet()) return g_bUseMilliIO ? "00:00:00.000" : "00:00:00.00";
   const int64_t a = std::llabs(m_nSeconds);
-  return (m_nSeconds < 0 ? "-" : "") + Hms(a) + "." + Fraction(m_wMilliseconds) +
-         DaySuffix(m_nDays);
+  return SignText() + Hms(a) + "." + Fraction(m_wMilliseconds) + DaySuffix(m_nDays);
 }
 
 std::string CChrono::FormatHMSRounding(bool round) const {
   if (!IsSet()) return "00:00:00";
   int64_t a = std::llabs(m_nSeconds);
   if (round && m_wMilliseconds != 0) ++a;
-  return (m_nSeconds < 0 ? "-" : "") + Hms(a) + DaySuffix(m_nDays);
+  return SignText() + Hms(a) + DaySuffix(m_nDays);
 }
 
 std::string CChrono::FormatHMS() const { return FormatHMSRounding(!g_bIsSecondsRoundingLower); }
@@ -415,14 +472,15 @@ std::string CChrono::FormatHMSTruncated() const { return FormatHMSRounding(false
 
 std::string CChrono::FormatSeconds() const {
   if (!IsSet()) return "0.00";
-  return Fmt("%d.", m_nSeconds) + Fraction(m_wMilliseconds) + DaySuffix(m_nDays);
+  return (m_bNegativeFraction ? "-" : "") + Fmt("%d.", m_nSeconds) + Fraction(m_wMilliseconds) +
+         DaySuffix(m_nDays);
 }
 
 std::string CChrono::FormatWholeSeconds() const {
   if (!IsSet()) return "0";
   int64_t s = m_nSeconds;
   // A started second counts whole, away from zero on both sides.
-  if (m_wMilliseconds != 0 && !g_bIsSecondsRoundingLower) s += m_nSeconds < 0 ? -1 : 1;
+  if (m_wMilliseconds != 0 && !g_bIsSecondsRoundingLower) s += IsNegative() ? -1 : 1;
   return Fmt("%" PRId64, s) + DaySuffix(m_nDays);
 }
 
@@ -430,12 +488,12 @@ std::string CChrono::FormatLetters() const {
   if (!IsSet()) return "0m00s";
   int64_t a = std::llabs(m_nSeconds);
   if (m_wMilliseconds > 500) ++a;
-  return (m_nSeconds < 0 ? "-" : "") + Letters(a);
+  return SignText() + Letters(a);
 }
 
 std::string CChrono::FormatLettersFraction() const {
   if (!IsSet()) return g_bUseMilliIO ? "0m00s000" : "0m00s00";
-  return (m_nSeconds < 0 ? "-" : "") + Letters(std::llabs(m_nSeconds)) + Fraction(m_wMilliseconds);
+  return SignText() + Letters(std::llabs(m_nSeconds)) + Fraction(m_wMilliseconds);
 }
 
 std::string CChrono::FormatShort(int32_t threshold) const {
@@ -447,19 +505,17 @@ std::string CChrono::FormatDigits() const {
   if (!IsSet()) return "00000";
   int64_t a = std::llabs(m_nSeconds);
   if (m_wMilliseconds != 0) ++a;
-  return (m_nSeconds < 0 ? "-" : "") +
-         Fmt("%" PRId64 "%02" PRId64 "%02" PRId64, a / 3600, (a % 3600) / 60, a % 60);
+  return SignText() + Fmt("%" PRId64 "%02" PRId64 "%02" PRId64, a / 3600, (a % 3600) / 60, a % 60);
 }
 
 std::string CChrono::GetTimeText(int32_t& days) const {
   days = m_nDays;
   if (!IsSet()) return g_bUseMilliIO ? "00:00:00.000" : "00:00:00.00";
-  return (m_nSeconds < 0 ? "-" : "") + Hms(std::llabs(m_nSeconds)) + "." +
-         Fraction(m_wMilliseconds);
+  return SignText() + Hms(std::llabs(m_nSeconds)) + "." + Fraction(m_wMilliseconds);
 }
 
 std::string CChrono::FormatAverage(double distanceKm) const {
-  if (distanceKm <= 0.01) return "?'??";
+  if (HasNoDistance(distanceKm)) return "?'??";
   if (!IsSet()) return "??.??";
   if (m_nDays != 0) return "";
   const double t = m_nSeconds + m_wMilliseconds * 0.001;
@@ -471,7 +527,7 @@ std::string CChrono::FormatAverage(double distanceKm) const {
 }
 
 std::string CChrono::FormatPace(double distanceKm) const {
-  if (distanceKm <= 0.01 || !IsSet()) return "?'??";
+  if (HasNoDistance(distanceKm) || !IsSet()) return "?'??";
   if (m_nDays != 0) return "";
   const double t = m_nSeconds + m_wMilliseconds * 0.001;
   const double speed = distanceKm * 3600 / t;

@@ -12,8 +12,8 @@
 ///
 /// The seconds are either a clock reading (seconds since 1 January 1970, shown in local
 /// time) or a plain time (from midnight or from a start, running past 24 hours); the caller
-/// knows which. A negative value of less than a second has no form of its own: it is held
-/// as zero seconds with its milliseconds.
+/// knows which. The seconds carry the sign of the whole value; a negative value of less than
+/// a second, whose seconds are zero, keeps its sign in a flag of its own.
 class CChrono : public platform::SerialObject {
  public:
   CChrono() = default;
@@ -23,7 +23,8 @@ class CChrono : public platform::SerialObject {
 
   static const platform::SerialClass classCChrono;
   const platform::SerialClass& GetRuntimeClass() const override { return classCChrono; }
-  /// The 12-byte record (10 bytes when the archive has no day-count word).
+  /// The 12-byte record (10 bytes when the archive has no day-count word). A record whose
+  /// milliseconds are above 999 is damaged: reading it throws and leaves the value alone.
   void Serialize(platform::Archive& ar) override;
 
   // Fields.
@@ -34,6 +35,8 @@ class CChrono : public platform::SerialObject {
 
   // State.
   bool IsSet() const { return m_nSeconds != 0 || m_wMilliseconds != 0 || m_nDays != 0; }
+  /// True for a value below zero, of any magnitude.
+  bool IsNegative() const { return m_nSeconds < 0 || m_bNegativeFraction; }
   void Clear();
   /// Clock reading of now, with the clock's milliseconds; the day count stays.
   void SetToCurrentTimestamp();
@@ -51,11 +54,14 @@ class CChrono : public platform::SerialObject {
   double GetSignedSeconds() const;
   /// The signed seconds in whole milliseconds: with the day count, what Compare orders by.
   int64_t GetSignedMilliseconds() const {
-    return m_nSeconds >= 0 ? int64_t{m_nSeconds} * 1000 + m_wMilliseconds
-                           : int64_t{m_nSeconds} * 1000 - m_wMilliseconds;
+    const int64_t magnitude =
+        (m_nSeconds < 0 ? -int64_t{m_nSeconds} : int64_t{m_nSeconds}) * 1000 + m_wMilliseconds;
+    return IsNegative() ? -magnitude : magnitude;
   }
   double GetSeconds() const;
-  int32_t GetRoundedSeconds() const;
+  /// The seconds field, one more when the milliseconds are 10 or more (in 64 bits: the
+  /// largest time plus its rounding does not fit the field).
+  int64_t GetRoundedSeconds() const;
   double GetHours() const;
   /// True when the value, as a clock reading, has no local date or falls in 1970 or before:
   /// a plain time, not a clock reading.
@@ -79,9 +85,14 @@ class CChrono : public platform::SerialObject {
   bool operator!=(const CChrono& other) const { return !(*this == other); }
 
   // Parsers: each first clears the value; on failure it stays unset. "." and ":" both
-  // separate hours, minutes, seconds and the fraction; a leading "-" makes it negative.
-  /// The standard time text, fraction read by its length: 1 tenths, 3 thousandths, else
-  /// hundredths. The parser of nearly every time field, file column and network command.
+  // separate hours, minutes, seconds and the fraction; a leading "-" makes it negative and
+  // the parts themselves carry no sign. The fraction is the run of digits right after its
+  // separator: up to the parser's precision it counts in that unit (ParseHundredths reads
+  // "5" as 5 hundredths); a longer one is read as decimals to the millisecond, the digits
+  // beyond ignored. A total beyond the 32-bit seconds fails.
+  /// The standard time text, fraction read by its count of digits: 1 tenths, 3 thousandths,
+  /// else hundredths (so that more digits read to the millisecond). The parser of nearly
+  /// every time field, file column and network command.
   [[nodiscard]] bool ParseAuto(std::string_view text);
   [[nodiscard]] bool ParseHundredths(std::string_view text);
   [[nodiscard]] bool ParseTenths(std::string_view text);
@@ -120,17 +131,23 @@ class CChrono : public platform::SerialObject {
 
  private:
   int Compare(const CChrono& other) const;
-  bool SetTimeChecked(int64_t hours, int64_t minutes, int64_t seconds, int64_t milliseconds);
-  bool ParseParts(std::string_view text, int fractionScale, bool fractionRequired);
+  /// Sets a value of the given sign from unsigned parts, milliseconds below 1000; false
+  /// (value untouched) when the total does not fit the seconds field.
+  bool SetSignedParts(bool negative, int64_t hours, int64_t minutes, int64_t seconds,
+                      int64_t milliseconds);
+  bool ParseParts(std::string_view text, int fractionDigits, bool fractionRequired);
   bool ParseHumanForms(const std::string& text, bool negative);
+  const char* SignText() const { return IsNegative() ? "-" : ""; }
 
   int32_t m_nSeconds = 0;
   uint16_t m_wMilliseconds = 0;
   int32_t m_nDays = 0;
+  // Set only for a negative value of less than a second (seconds zero, milliseconds not).
+  bool m_bNegativeFraction = false;
 };
 
-/// Characters after the last "." of a text that reads as four parts once ":" counts as
-/// "."; 0 for any other text.
+/// Digits of the fraction of a text that reads as four parts once ":" counts as "."; 0 for
+/// any other text.
 int CountTimeTextDecimals(std::string_view text);
 
 /// Reads a time value written with its class information (null for a null reference).

@@ -112,15 +112,22 @@ void CCourse::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {
   ar >> m_strName;
   CleanName(m_strName);
   if (!m_strName.empty() && m_strName[0] == '?') m_strName.insert(0, "X");
+  double distance = 0.0;
   if (fileVersion < kVersionDoubleDistance) {
     uint32_t bits = 0;
     ar >> bits;
-    m_dDistance = static_cast<double>(std::bit_cast<float>(bits));
+    distance = static_cast<double>(std::bit_cast<float>(bits));
   } else {
-    ar >> m_dDistance;
+    ar >> distance;
   }
+  // A distance that is no number or infinite is damage, not a race length.
+  if (!std::isfinite(distance)) {
+    throw platform::ArchiveError(platform::ArchiveError::Code::BadValue,
+                                 "damaged race record: distance is not a finite number");
+  }
+  m_dDistance = distance;
   m_startTime.Serialize(ar);
-  if (m_startTime.GetSecondsField() < 0) {
+  if (m_startTime.IsNegative()) {
     ui::MessageBox("Invalid race start time detected (negative)...", "",
                    ui::MB_OK | ui::MB_ICONWARNING);
     m_startTime.Clear();

@@ -57,10 +57,9 @@ bool ReadNumber(std::string_view text, int32_t& value) {
   return true;
 }
 
-// Two-digit years of the licensee files all lie in the 1900s.
-uint16_t FourDigitYear(int32_t year) {
-  return static_cast<uint16_t>(year < 100 ? year + 1900 : year);
-}
+// Two-digit years of the licensee files fall into the window that dates use: licensees born
+// this century are not a hundred years old.
+uint16_t FourDigitYear(int32_t year) { return static_cast<uint16_t>(ApplyYearWindow(year)); }
 
 // The department of a club number or postcode: the text without its last three characters.
 bool ReadDepartment(std::string_view text, int32_t& department) {

@@ -388,7 +388,7 @@ std::string CRunner::GetUserFieldText(int index, bool wholeSeconds) const {
     if (!label.empty() && label[0] == '$') {
       const std::string_view split = std::string_view(label).substr(1);
       for (size_t i = 0; i < m_pCourse->m_splits.size(); ++i) {
-        if (m_pCourse->m_splits[i].m_strLabel == split) {
+        if (EqualsNoCase(m_pCourse->m_splits[i].m_strLabel, split)) {
           return timeText(m_splitResults[i].m_time);
         }
       }

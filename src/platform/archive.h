@@ -27,6 +27,7 @@ class ArchiveError : public std::runtime_error {
     BadSchema,  // a known class stored with another schema number
     BadText,    // a text length the stream cannot hold
     WrongMode,  // reading from a storing archive or writing to a loading one
+    BadValue,   // a field holds a value its record cannot have: the record is damaged
   };
   ArchiveError(Code code, const std::string& what) : std::runtime_error(what), m_code(code) {}
   Code GetCode() const { return m_code; }

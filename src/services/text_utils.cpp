@@ -82,16 +82,6 @@ bool ScanInt(std::string_view& text, int& value) {
 // Reads a whole field as "%d" would: leading number, anything after it ignored.
 bool ScanIntField(std::string_view text, int& value) { return ScanInt(text, value); }
 
-// Two-digit years fall into the window of the last hundred years: in 2026, 5 is 2005 and 26 is
-// 1926. A year given with four digits is taken as written, so that 1915 stays 1915.
-int ApplyYearWindow(int year) {
-  if (year >= 100) return year;
-  const int window = platform::LocalNow().year - 2000;
-  year += 1900;
-  if (year < 1900 + window) year += 100;
-  return year;
-}
-
 bool IsDayMonthValid(int day, int month) {
   return day >= 1 && day <= 31 && month >= 1 && month <= 12;
 }
@@ -236,6 +226,15 @@ bool ParseDigitsToInt(std::string_view text, int32_t& value) {
   if (v > std::numeric_limits<int32_t>::max()) return false;
   value = static_cast<int32_t>(v);
   return true;
+}
+
+// A year given with four digits is taken as written, so that 1915 stays 1915.
+int ApplyYearWindow(int year) {
+  if (year >= 100) return year;
+  const int window = platform::LocalNow().year - 2000;
+  year += 1900;
+  if (year < 1900 + window) year += 100;
+  return year;
 }
 
 bool ParseDate(std::string_view text, int& day, int& month, int& year) {

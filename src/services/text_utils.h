@@ -40,6 +40,9 @@ int CountFields(std::string_view text, char separator);
 bool MatchWildcard(std::string_view pattern, std::string_view text);
 /// Reads a whole number of at most 10 digits, blanks around allowed, that fits in 32 bits.
 [[nodiscard]] bool ParseDigitsToInt(std::string_view text, int32_t& value);
+/// Puts a two-digit year into the window of the last hundred years: in 2026, 5 is 2005 and
+/// 26 is 1926. Larger years stay as written.
+int ApplyYearWindow(int year);
 /// Reads a date as users and files give it: YYYYMMDD, a year alone, or day/month/year
 /// (month/day/year in English) with ".", ":", "-" or "/" between the numbers.
 [[nodiscard]] bool ParseDate(std::string_view text, int& day, int& month, int& year);

@@ -37,6 +37,32 @@ CChrono Raw(int32_t seconds, uint16_t ms = 0, uint16_t days = 0) {
          << "d, expected " << seconds << "s " << ms << "ms " << days << "d";
 }
 
+// A value's signed milliseconds and day count: what a negative value of less than a second
+// needs, whose seconds field is zero.
+::testing::AssertionResult Signed(const CChrono& c, int64_t milliseconds, int32_t days = 0) {
+  if (c.GetSignedMilliseconds() == milliseconds && c.GetDayCount() == days &&
+      c.IsNegative() == (milliseconds < 0)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "got " << c.GetSignedMilliseconds() << "ms " << c.GetDayCount() << "d"
+         << (c.IsNegative() ? " negative" : "") << ", expected " << milliseconds << "ms " << days
+         << "d";
+}
+
+// A negative value of less than a second, as its archive record holds it.
+CChrono NegativeFraction(uint16_t ms) {
+  platform::Archive out;
+  out << int32_t{0} << ms << uint16_t{1} << uint16_t{0} << uint16_t{0};
+  platform::Archive in(out.GetBytes());
+  CChrono c;
+  c.Serialize(in);
+  return c;
+}
+
+constexpr int32_t kMaxSeconds = std::numeric_limits<int32_t>::max();
+constexpr int32_t kMinSeconds = std::numeric_limits<int32_t>::min();
+
 // Puts the time settings back to their defaults and fixes the time zone: Paris rules,
 // written out so that no zone database is needed.
 class ChronoTest : public ::testing::Test {
@@ -82,6 +108,7 @@ TEST_F(ChronoTest, FormatsPlainTimesInHundredthsAndThousandths) {
       {Raw(360000), "100:00:00.00", "100:00:00.000", "hours have no upper bound"},
       {Raw(3, 999), "00:00:03.99", "00:00:03.999", "hundredths are truncated"},
       {Raw(-5, 300), "-00:00:05.30", "-00:00:05.300", "sign in front of the whole text"},
+      {NegativeFraction(300), "-00:00:00.30", "-00:00:00.300", "negative under a second"},
       {Raw(3723, 450, 2), "01:02:03.45 +02", "01:02:03.450 +02", "day suffix"},
   };
   for (const Case& c : kCases) {
@@ -117,6 +144,7 @@ TEST_F(ChronoTest, WholeSecondTextsRoundUpUnlessSetToTruncate) {
       {Raw(3, 1), "00:00:04", "00:00:03", "even one millisecond"},
       {Raw(3599, 1), "01:00:00", "00:59:59", "the added second carries into hours"},
       {Raw(-5, 300), "-00:00:06", "-00:00:05", "negative values round in magnitude"},
+      {NegativeFraction(300), "-00:00:01", "-00:00:00", "and keep their sign under a second"},
       {Raw(3600, 0, 1), "01:00:00 +01", "01:00:00 +01", "day suffix"},
   };
   for (const Case& c : kCases) {
@@ -147,6 +175,7 @@ TEST_F(ChronoTest, SecondsTexts) {
       {Raw(5, 300), "5.30", "5.300", "6", "5", "a started second"},
       {Raw(5), "5.00", "5.000", "5", "5", "whole seconds stay"},
       {Raw(-5, 300), "-5.30", "-5.300", "-6", "-5", "negative: away from zero like FormatHMS"},
+      {NegativeFraction(300), "-0.30", "-0.300", "-1", "0", "negative under a second"},
       {Raw(0, 300, 1), "0.30 +01", "0.300 +01", "1 +01", "0 +01", "day suffix"},
   };
   for (const Case& c : kCases) {
@@ -178,6 +207,7 @@ TEST_F(ChronoTest, LetterTexts) {
       {Raw(62, 5), "1m02s", "1m02s00", "1m02s005", "minutes form"},
       {Raw(3723, 450, 4), "1h02m03s", "1h02m03s45", "1h02m03s450", "no day suffix"},
       {Raw(-75), "-1m15s", "-1m15s00", "-1m15s000", "negative"},
+      {NegativeFraction(600), "-1s", "-0s60", "-0s600", "negative under a second"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -207,9 +237,12 @@ TEST_F(ChronoTest, CountsDecimalsOfFourPartTexts) {
     const char* text;
     int decimals;
   };
-  const Case kCases[] = {{"1:02:03.5", 1},  {"1:02:03.45", 2},  {"1:02:03.456", 3},
-                         {"1.2.3.4567", 4}, {"1:02:03", 0},     {"12:34", 0},
-                         {"a.b.c.d", 0},    {"-0:00:05.30", 2}, {"1:02:03.45xyz", 5}};
+  // Only the digits of the fraction count: a CR, blanks or text after them do not.
+  const Case kCases[] = {{"1:02:03.5", 1},    {"1:02:03.45", 2},   {"1:02:03.456", 3},
+                         {"1.2.3.4567", 4},   {"1:02:03", 0},      {"12:34", 0},
+                         {"a.b.c.d", 0},      {"-0:00:05.30", 2},  {"1:02:03.45xyz", 2},
+                         {"1:00:00.45\r", 2}, {"1:00:00.45  ", 2}, {"1:00:00.70000", 5},
+                         {"1:02:03.-12", 0},  {"1:02:03. 45", 0},  {"1:-2:03.45", 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(CountTimeTextDecimals(c.text), c.decimals);
@@ -220,35 +253,56 @@ TEST_F(ChronoTest, ParseAutoReadsTheFractionByItsLength) {
   struct Case {
     std::string text;
     bool ok;
-    int32_t seconds;
-    uint16_t ms;
+    int64_t ms;  // signed milliseconds
     const char* why;
   };
+  constexpr int64_t kMaxMs = int64_t{kMaxSeconds} * 1000;
   const Case kCases[] = {
-      {"1:02:03.5", true, 3723, 500, "one digit: tenths"},
-      {"1:02:03.45", true, 3723, 450, "two digits: hundredths"},
-      {"1:02:03.456", true, 3723, 456, "three digits: thousandths"},
-      {"1:02:03.4567", true, 3768, 670, "four digits: hundredths, 45670 ms carried"},
-      {"1:02:03", true, 3723, 0, "no fraction"},
-      {"1.02.03.45", true, 3723, 450, "dots and colons are the same"},
-      {"-0:00:05.30", true, -5, 300, "negative"},
-      {" 1:02:03", true, 3723, 0, "blanks before a number"},
-      {"1:02:03.45xyz", true, 3723, 450, "text after the last part is ignored"},
-      {"0:59:60", true, 3600, 0, "60 seconds carry"},
-      {"596523:14:07", true, std::numeric_limits<int32_t>::max(), 0, "largest time"},
-      {"12:34", false, 0, 0, "two parts"},
-      {"", false, 0, 0, "empty"},
-      {"abc", false, 0, 0, "no number"},
-      {"1:02:03.-12", false, 0, 0, "a fraction with its own sign"},
-      {"596523:14:08", false, 0, 0, "beyond 32 bits"},
-      {"99999999999:00:00", false, 0, 0, "hours beyond 32 bits"},
-      {std::string(60, ' ') + "1:02:03", false, 0, 0, "only 63 characters are read"},
+      {"1:02:03.5", true, 3723500, "one digit: tenths"},
+      {"1:02:03.45", true, 3723450, "two digits: hundredths"},
+      {"1:02:03.456", true, 3723456, "three digits: thousandths"},
+      {"1:02:03.4567", true, 3723456, "four digits: to the millisecond, never carried"},
+      {"1:00:00.70000", true, 3600700, "five digits do not wrap through 16 bits"},
+      {"1:00:00.0045", true, 3600004, "leading zeros of a long fraction count"},
+      {"1:00:00.99999999999999999999", true, 3600999, "any number of digits"},
+      {"1:00:00.45\r", true, 3600450, "a CR after the fraction is no digit"},
+      {"1:00:00.45  ", true, 3600450, "nor are trailing blanks"},
+      {"1:02:03", true, 3723000, "no fraction"},
+      {"1.02.03.45", true, 3723450, "dots and colons are the same"},
+      {"-0:00:05.30", true, -5300, "negative"},
+      {"-0:00:00.50", true, -500, "negative under a second keeps its sign"},
+      {"-0:00:00.001", true, -1, "down to the millisecond"},
+      {" -0:00:05.30", true, -5300, "blanks before the sign"},
+      {" 1:02:03", true, 3723000, "blanks before a number"},
+      {"1:02:03.45xyz", true, 3723450, "text after the last part is ignored"},
+      {"0:59:60", true, 3600000, "60 seconds carry"},
+      {"596523:14:07", true, kMaxMs, "largest time"},
+      {"596523:14:07.999", true, kMaxMs + 999, "largest time with its fraction"},
+      {"-596523:14:08", true, int64_t{kMinSeconds} * 1000, "smallest time"},
+      {"-596523:14:08.999", true, int64_t{kMinSeconds} * 1000 - 999, "and its fraction"},
+      {"12:34", false, 0, "two parts"},
+      {"", false, 0, "empty"},
+      {"abc", false, 0, "no number"},
+      {"1:02:03.-12", false, 0, "a fraction with its own sign"},
+      {"1:02:03. 45", false, 0, "a fraction after blanks"},
+      {"0:0:-2147483648", false, 0, "an inner part with its own sign"},
+      {"-0:0:-2147483648", false, 0, "an inner sign after the sign of the text"},
+      {"1:-30:00", false, 0, "a negative minute"},
+      {"+1:02:03", false, 0, "parts carry no sign"},
+      {"596523:14:08", false, 0, "beyond 32 bits"},
+      {"-596523:14:09", false, 0, "beyond 32 bits below zero"},
+      {"99999999999:00:00", false, 0, "hours beyond 32 bits"},
+      {"0:0:4294967295", false, 0, "seconds beyond 32 bits"},
+      {std::string(60, ' ') + "1:02:03", false, 0, "only 63 characters are read"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     CChrono t = Raw(9, 9, 9);
     EXPECT_EQ(t.ParseAuto(c.text), c.ok);
-    EXPECT_TRUE(Fields(t, c.seconds, c.ms, 0));
+    EXPECT_TRUE(Signed(t, c.ms, 0));
+    if (!c.ok) {
+      EXPECT_FALSE(t.IsSet());
+    }
   }
 }
 
@@ -259,10 +313,11 @@ TEST_F(ChronoTest, FixedPrecisionParsers) {
     int tenths;
     int thousandths;
   };
+  // Up to its precision a fraction counts in that unit; longer, it is decimals of a second.
   const Case kCases[] = {
-      {"1:02:03.5", 50, 500, 5},
-      {"1:02:03.45", 450, 4500, 45},
-      {"1:02:03", 0, 0, -1},
+      {"1:02:03.5", 50, 500, 5},      {"1:02:03.45", 450, 450, 45},
+      {"1:02:03.456", 456, 456, 456}, {"1:02:03.4567", 456, 456, 456},
+      {"1:02:03.05", 50, 50, 5},      {"1:02:03", 0, 0, -1},
       {"1:02", -1, -1, -1},
   };
   for (const Case& c : kCases) {
@@ -308,6 +363,11 @@ TEST_F(ChronoTest, ParseHumanReadsWhatPeopleType) {
       {"02'03", true, 123, 0, "mm'ss"},
       {"02\"03", true, 123, 0, "a double quote reads as a quote"},
       {"-0203", true, -123, 0, "negative"},
+      {"-0h0'-2147483648", false, 0, 0, "an inner part with its own sign"},
+      {"1h-02'03", false, 0, 0, "a negative minute"},
+      {"-2mn-30", false, 0, 0, "a negative second"},
+      {"1:02:03.-12", false, 0, 0, "a signed fraction is no three-part time"},
+      {"596524h00'00", false, 0, 0, "beyond 32 bits"},
       {"02a03", false, 0, 0, "letter in a digit form"},
       {"0a'03", false, 0, 0, "letter in mm'ss"},
       {"01a203", false, 0, 0, "letter in hhmmss"},
@@ -359,7 +419,7 @@ TEST_F(ChronoTest, SetFromSecondsRoundsToTheMillisecond) {
       {2.9996, 3, 0, "1000 ms carry into the seconds"},
       {-2.9996, -3, 0, "negative carry"},
       {-5.3, -5, 300, "negative value"},
-      {-0.25, 0, 250, "less than a second below zero reads positive"},
+      {-0.25, 0, 250, "less than a second below zero (sign checked below)"},
       {0, 0, 0, "zero"},
       {1e12, std::numeric_limits<int32_t>::max(), 0, "beyond 32 bits: the largest time"},
       {-1e12, -std::numeric_limits<int32_t>::max(), 0, "and the smallest"},
@@ -371,7 +431,12 @@ TEST_F(ChronoTest, SetFromSecondsRoundsToTheMillisecond) {
     t.SetDayCount(4);
     t.SetFromSeconds(c.x);
     EXPECT_TRUE(Fields(t, c.seconds, c.ms, 4));
+    EXPECT_EQ(t.IsNegative(), c.x < 0 && (c.seconds != 0 || c.ms != 0));
   }
+  CChrono tiny;
+  tiny.SetFromSeconds(-0.0004);
+  EXPECT_FALSE(tiny.IsSet()) << "rounded to nothing: no sign left";
+  EXPECT_FALSE(tiny.IsNegative());
 }
 
 TEST_F(ChronoTest, Readers) {
@@ -383,38 +448,65 @@ TEST_F(ChronoTest, Readers) {
   EXPECT_EQ(Raw(5, 10).GetRoundedSeconds(), 6);
   EXPECT_EQ(CChrono().GetRoundedSeconds(), 0);
   EXPECT_DOUBLE_EQ(Raw(7199, 500).GetHours(), 2.0);
+  EXPECT_DOUBLE_EQ(NegativeFraction(300).GetSignedSeconds(), -0.3);
+  EXPECT_EQ(NegativeFraction(300).GetSignedMilliseconds(), -300);
+}
+
+// The largest time rounds past the 32-bit seconds without wrapping.
+TEST_F(ChronoTest, RoundingAtTheLimits) {
+  struct Case {
+    CChrono value;
+    int64_t rounded;
+  };
+  const Case kCases[] = {
+      {Raw(kMaxSeconds, 500), int64_t{kMaxSeconds} + 1},
+      {Raw(kMaxSeconds, 9), kMaxSeconds},
+      {Raw(kMinSeconds, 999), int64_t{kMinSeconds} + 1},
+      {Raw(kMinSeconds), kMinSeconds},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value.Format());
+    EXPECT_EQ(c.value.GetRoundedSeconds(), c.rounded);
+    EXPECT_DOUBLE_EQ(c.value.GetHours(), static_cast<double>(c.rounded) / 3600.0);
+  }
 }
 
 TEST_F(ChronoTest, ArithmeticInSecondsWithDaysApart) {
   struct Case {
     CChrono result;
-    int32_t seconds;
-    uint16_t ms;
+    int64_t ms;  // signed milliseconds
     int32_t days;
     const char* why;
   };
   const Case kCases[] = {
-      {Raw(0, 300) + Raw(0, 400), 0, 700, 0, "0.3 + 0.4"},
-      {Raw(0, 300) - Raw(0, 400), 0, 100, 0, "-0.1 has no form of its own"},
-      {Raw(-5, 300) + Raw(5, 300), 0, 0, 0, "back to unset"},
-      {Raw(36000, 0, 1) + Raw(3600), 39600, 0, 1, "day counts add apart"},
-      {Raw(3600) - Raw(7200, 0, 1), -3600, 0, -1, "and subtract apart"},
-      {CChrono() + Raw(5), 5, 0, 0, "unset counts as zero"},
-      {Raw(11, 999) / 2, 6, 0, 0, "11.999 / 2 rounds to 6.000"},
-      {Raw(10, 0, 3) / 2, 5, 0, 0, "division drops the day count"},
-      {Raw(10) / 0, 0, 0, 0, "division by zero: unset"},
-      {Raw(-7) / 2, -3, 500, 0, "negative quotient"},
-      {Raw(11, 999).GetAverage(2), 6, 0, 0, "average"},
-      {Raw(10).GetAverage(0), 0, 0, 0, "average of none"},
-      {CChrono().GetAverage(2), 0, 0, 0, "average of unset"},
-      {Raw(10, 0, 1).GetAverage(2), 0, 0, 0, "no average across days"},
-      {Raw(10, 1).GetWholeSecondsGap(Raw(5)), 6, 0, 0, "a started second counts whole"},
-      {Raw(5).GetWholeSecondsGap(Raw(10, 1, 2)), 6, 0, 0, "absolute, days ignored"},
+      {Raw(0, 300) + Raw(0, 400), 700, 0, "0.3 + 0.4"},
+      {Raw(0, 300) - Raw(0, 400), -100, 0, "0.3 - 0.4 keeps its sign"},
+      {NegativeFraction(300) + NegativeFraction(400), -700, 0, "two negatives under a second"},
+      {NegativeFraction(300) + Raw(0, 300), 0, 0, "-0.3 + 0.3: unset"},
+      {NegativeFraction(300) - Raw(0, 800), -1100, 0, "into whole seconds below zero"},
+      {Raw(-1, 200) + Raw(1), -200, 0, "out of whole seconds below zero"},
+      {Raw(-5, 300) + Raw(5, 300), 0, 0, "back to unset"},
+      {Raw(36000, 0, 1) + Raw(3600), 39600000, 1, "day counts add apart"},
+      {Raw(3600) - Raw(7200, 0, 1), -3600000, -1, "and subtract apart"},
+      {CChrono() + Raw(5), 5000, 0, "unset counts as zero"},
+      {Raw(11, 999) / 2, 6000, 0, "11.999 / 2 rounds to 6.000"},
+      {Raw(10, 0, 3) / 2, 5000, 0, "division drops the day count"},
+      {Raw(10) / 0, 0, 0, "division by zero: unset"},
+      {Raw(-7) / 2, -3500, 0, "negative quotient"},
+      {Raw(-1) / 4, -250, 0, "negative quotient under a second"},
+      {Raw(11, 999).GetAverage(2), 6000, 0, "average"},
+      {Raw(10).GetAverage(0), 0, 0, "average of none"},
+      {CChrono().GetAverage(2), 0, 0, "average of unset"},
+      {Raw(10, 0, 1).GetAverage(2), 0, 0, "no average across days"},
+      {Raw(10, 1).GetWholeSecondsGap(Raw(5)), 6000, 0, "a started second counts whole"},
+      {Raw(5).GetWholeSecondsGap(Raw(10, 1, 2)), 6000, 0, "absolute, days ignored"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    EXPECT_TRUE(Fields(c.result, c.seconds, c.ms, c.days));
+    EXPECT_TRUE(Signed(c.result, c.ms, c.days));
   }
+  EXPECT_TRUE(Raw(0, 300) - Raw(0, 400) == NegativeFraction(100));
+  EXPECT_TRUE(NegativeFraction(100) != Raw(0, 100)) << "the sign is part of the value";
 }
 
 TEST_F(ChronoTest, UnsetSortsLastAndDaysBreakTies) {
@@ -429,6 +521,9 @@ TEST_F(ChronoTest, UnsetSortsLastAndDaysBreakTies) {
       {Raw(0, 0, 1), CChrono(), true, true, false, false, "a day count alone is set"},
       {CChrono(), CChrono(), false, true, false, true, "two unset are equal"},
       {Raw(-5), Raw(1), true, true, false, false, "negative first"},
+      {NegativeFraction(400), Raw(0, 300), true, true, false, false, "-0.4 before 0.3"},
+      {NegativeFraction(400), NegativeFraction(300), true, true, false, false, "-0.4 before -0.3"},
+      {Raw(-1), NegativeFraction(999), true, true, false, false, "-1 before -0.999"},
       {Raw(36000, 0, 1), Raw(39600), true, true, false, false, "10:00 +01 before 11:00"},
       {Raw(5, 0, 0), Raw(5, 0, 1), true, true, false, false, "equal seconds: by day count"},
       {Raw(5, 1, 1), Raw(5, 1, 1), false, true, false, true, "equal"},
@@ -448,9 +543,11 @@ TEST_F(ChronoTest, UnsetSortsLastAndDaysBreakTies) {
 // The sorts compare whole milliseconds and day counts: they must order as Compare does, the
 // sign carried by the seconds included.
 TEST_F(ChronoTest, SignedMillisecondsOrderAsCompare) {
-  const CChrono values[] = {Raw(0, 250),  Raw(0, 999),   Raw(1, 0),        Raw(-1, 500),
-                            Raw(-1, 0),   Raw(-2, 999),  Raw(86399, 999),  Raw(7, 5, 1),
-                            Raw(7, 5, 0), Raw(-7, 5, 2), Raw(2147483, 647)};
+  const CChrono values[] = {Raw(0, 250),           Raw(0, 999),          Raw(1, 0),
+                            Raw(-1, 500),          Raw(-1, 0),           Raw(-2, 999),
+                            Raw(86399, 999),       Raw(7, 5, 1),         Raw(7, 5, 0),
+                            Raw(-7, 5, 2),         Raw(2147483, 647),    NegativeFraction(1),
+                            NegativeFraction(999), NegativeFraction(500)};
   for (const CChrono& a : values) {
     for (const CChrono& b : values) {
       const auto order = [](const CChrono& c) {
@@ -485,6 +582,9 @@ TEST_F(ChronoTest, AverageSpeedAndPace) {
       {CChrono(), 10, 3, "??.??", "?'??", "unset"},
       {Raw(3600), 0.01, 3, "?'??", "?'??", "no distance"},
       {Raw(3600, 0, 1), 10, 3, "", "", "across days"},
+      {Raw(3600), std::nan(""), 3, "?'??", "?'??", "a distance that is no number"},
+      {Raw(3600), std::numeric_limits<double>::infinity(), 3, "?'??", "?'??", "infinite"},
+      {Raw(3600), -std::numeric_limits<double>::infinity(), 3, "?'??", "?'??", "minus infinite"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -578,6 +678,9 @@ TEST_F(ChronoTest, ArchiveRecordOfTwelveBytes) {
       {Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0x59, 0x01, 0, 0, 0, 0, 0x03, 0}), -2, 345, 3, "as written"},
       {Bytes({1, 0, 0, 0, 0, 0, 0xAA, 0xAA, 0x55, 0x55, 0, 0}), 1, 0, 0, "reserved words ignored"},
       {Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}), 0, 0, 65535, "day count is unsigned"},
+      {Bytes({0, 0, 0, 0, 0xE7, 0x03, 0, 0, 0, 0, 0, 0}), 0, 999, 0, "999 ms is the most"},
+      {Bytes({5, 0, 0, 0, 0x2C, 0x01, 1, 0, 0, 0, 0, 0}), 5, 300, 0, "sign mark of whole seconds"},
+      {Bytes({0, 0, 0, 0, 0x2C, 0x01, 0xAA, 0xAA, 0, 0, 0, 0}), 0, 300, 0, "not a sign mark"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -585,7 +688,36 @@ TEST_F(ChronoTest, ArchiveRecordOfTwelveBytes) {
     CChrono t;
     t.Serialize(in);
     EXPECT_TRUE(Fields(t, c.seconds, c.ms, c.days));
+    EXPECT_EQ(t.IsNegative(), c.seconds < 0);
     EXPECT_TRUE(in.IsAtEnd());
+  }
+
+  // A negative value of less than a second marks its sign in the first reserved word.
+  platform::Archive negative;
+  NegativeFraction(300).Serialize(negative);
+  EXPECT_EQ(negative.GetBytes(), Bytes({0, 0, 0, 0, 0x2C, 0x01, 1, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(Signed(NegativeFraction(300), -300));
+}
+
+// A millisecond word above 999 is a damaged record: "00:00:01.6553" is no time.
+TEST_F(ChronoTest, RecordWithTooManyMillisecondsIsRefused) {
+  for (int ms : {1000, 6553, 0xFFFF}) {
+    SCOPED_TRACE(ms);
+    for (bool days : {true, false}) {
+      platform::Archive out;
+      out << int32_t{1} << static_cast<uint16_t>(ms) << uint16_t{0} << uint16_t{0};
+      if (days) out << uint16_t{2};
+      platform::Archive in(out.GetBytes());
+      in.SetDayCountPresent(days);
+      CChrono t = Raw(7, 7, 7);
+      try {
+        t.Serialize(in);
+        ADD_FAILURE() << "accepted";
+      } catch (const platform::ArchiveError& e) {
+        EXPECT_EQ(e.GetCode(), platform::ArchiveError::Code::BadValue);
+      }
+      EXPECT_EQ(t, Raw(7, 7, 7));
+    }
   }
 }
 
@@ -644,6 +776,64 @@ TEST_F(ChronoTest, WrittenWithItsClassInformation) {
   EXPECT_EQ(*back, value);
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(CChrono::classCChrono.create()->GetRuntimeClass().name, std::string("CChrono"));
+}
+
+// Every text the formatters write reads back to the value it was written from: in
+// thousandths the whole value, in hundredths the value cut to the hundredth, without the
+// fraction the value cut to the second. The table holds the limits of each field.
+TEST_F(ChronoTest, FormattedTextsReadBackToTheSameValue) {
+  const CChrono kValues[] = {
+      Raw(0, 1),
+      NegativeFraction(1),
+      NegativeFraction(999),
+      NegativeFraction(10),
+      Raw(1),
+      Raw(-1),
+      Raw(-1, 999),
+      Raw(59, 999),
+      Raw(3599, 999),
+      Raw(86399, 999),
+      Raw(359999, 999),
+      Raw(360000),
+      Raw(kMaxSeconds),
+      Raw(kMaxSeconds, 999),
+      Raw(kMaxSeconds - 1, 500),
+      Raw(-kMaxSeconds, 999),
+      Raw(kMinSeconds),
+      Raw(kMinSeconds, 999),
+      Raw(kMinSeconds + 1, 1),
+  };
+  const auto cut = [](const CChrono& v, int64_t unit) {
+    const int64_t ms = v.GetSignedMilliseconds();
+    return ms / unit * unit;  // toward zero, as the texts cut
+  };
+  const auto read = [](const std::string& text, bool human) {
+    CChrono back = Raw(9, 9, 9);
+    const bool ok = human ? back.ParseHuman(text) : back.ParseAuto(text);
+    EXPECT_TRUE(ok) << text;
+    return back;
+  };
+  for (const CChrono& v : kValues) {
+    g_bUseMilliIO = true;
+    const std::string text = v.Format();
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read(text, false), v);
+    EXPECT_EQ(read(text, true), v);
+    int32_t days = 0;
+    EXPECT_EQ(read(v.GetTimeText(days), false), v);
+
+    g_bUseMilliIO = false;
+    EXPECT_TRUE(Signed(read(v.Format(), false), cut(v, 10))) << v.Format();
+    EXPECT_TRUE(Signed(read(v.FormatHMSTruncated(), false), cut(v, 1000)))
+        << v.FormatHMSTruncated();
+
+    platform::Archive out;
+    CChrono(v).Serialize(out);
+    platform::Archive in(out.GetBytes());
+    CChrono stored;
+    stored.Serialize(in);
+    EXPECT_EQ(stored, v) << "archive record";
+  }
 }
 
 }  // namespace

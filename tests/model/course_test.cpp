@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "model/relays.h"
 #include "services/globals.h"
@@ -367,18 +368,50 @@ TEST_F(CourseTest, BaseRecordOlderVersionHasAFloatDistance) {
 }
 
 TEST_F(CourseTest, NegativeStartTimeIsReportedAndCleared) {
-  CCourse source;
-  source.m_strName = "R";
-  source.m_startTime.SetFromSeconds(-10.0);
-  ASSERT_LT(source.m_startTime.GetSecondsField(), 0);
-  platform::Archive out;
-  source.SerializeBase(out, CCourse::kVersionDoubleDistance);
-  platform::Archive in(out.GetBytes());
-  m_ui.QueueAnswer(ui::IDOK, "Invalid race start time detected (negative)");
-  CCourse race;
-  race.SerializeBase(in, CCourse::kVersionDoubleDistance);
-  EXPECT_FALSE(race.HasStartTime());
-  EXPECT_EQ(m_ui.Questions().size(), 1u);
+  for (double start : {-10.0, -0.5}) {
+    SCOPED_TRACE(start);
+    CCourse source;
+    source.m_strName = "R";
+    source.m_startTime.SetFromSeconds(start);
+    ASSERT_TRUE(source.m_startTime.IsNegative());
+    platform::Archive out;
+    source.SerializeBase(out, CCourse::kVersionDoubleDistance);
+    platform::Archive in(out.GetBytes());
+    m_ui.QueueAnswer(ui::IDOK, "Invalid race start time detected (negative)");
+    CCourse race;
+    race.SerializeBase(in, CCourse::kVersionDoubleDistance);
+    EXPECT_FALSE(race.HasStartTime());
+  }
+  EXPECT_EQ(m_ui.Questions().size(), 2u);
+}
+
+// A distance that is no number would reach the average and pace texts: the record is damaged.
+TEST_F(CourseTest, BaseRecordWithANonFiniteDistanceIsRefused) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  for (double distance : {std::nan(""), kInf, -kInf}) {
+    for (bool old : {false, true}) {
+      SCOPED_TRACE(std::to_string(distance) + (old ? " as a float" : " as a double"));
+      platform::Archive out;
+      out << std::string_view("R");
+      if (old) {
+        out << std::bit_cast<uint32_t>(static_cast<float>(distance));
+      } else {
+        out << distance;
+      }
+      CChrono().Serialize(out);
+      platform::Archive in(out.GetBytes());
+      CCourse race;
+      race.m_dDistance = 5.0;
+      try {
+        race.SerializeBase(
+            in, old ? CCourse::kVersionDoubleDistance - 1 : CCourse::kVersionDoubleDistance);
+        ADD_FAILURE() << "accepted";
+      } catch (const platform::ArchiveError& e) {
+        EXPECT_EQ(e.GetCode(), platform::ArchiveError::Code::BadValue);
+      }
+      EXPECT_DOUBLE_EQ(race.m_dDistance, 5.0);
+    }
+  }
 }
 
 TEST_F(CourseTest, TruncatedBaseRecordFails) {

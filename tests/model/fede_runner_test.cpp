@@ -92,6 +92,7 @@ TEST(CFedeRunner, ReadsOneLineOfEachForm) {
 }
 
 TEST(CFedeRunner, TabSeparatedFormRules) {
+  testkit::ScopedClock clock(2026, 12, 13);  // two-digit years fall in 1926 to 2025
   struct Case {
     const char* line;
     bool ok;
@@ -104,7 +105,7 @@ TEST(CFedeRunner, TabSeparatedFormRules) {
   const Case kCases[] = {
       {"L1\tA\tB\tF\t1985\t75012\tC", true, 1985, "075012", 75, 1, "four-digit year as written"},
       {"L1\tA\tB\tM\t85\t123\tC", true, 1985, "000123", 123, 0, "three characters: all department"},
-      {"L1\tA\tB\tx\t7\t1234567\tC", true, 1907, "1234567", 1234, 1, "long club number unpadded"},
+      {"L1\tA\tB\tx\t7\t1234567\tC", true, 2007, "1234567", 1234, 1, "long club number unpadded"},
       {"L1\tA\tB\t\t1985\t75012\tC", false, 0, "", 0, 0, "an empty sex field ends the fields"},
       {"L1\tA\tB\tM\t1985\t75012", false, 0, "", 0, 0, "six fields"},
       {"L1\tA\tB\tM\tyear\t75012\tC", false, 0, "", 0, 0, "a year that is no number"},
@@ -120,6 +121,35 @@ TEST(CFedeRunner, TabSeparatedFormRules) {
     EXPECT_EQ(r.m_wDepartment, c.department);
     EXPECT_EQ(r.m_wSex, c.sex);
   }
+}
+
+// A licensee born in 2012 is not born in 1912: two-digit years take the window of the
+// dates: the hundred years before the current one.
+TEST(CFedeRunner, TwoDigitBirthYearsFallInTheLastHundredYears) {
+  struct Case {
+    int today;
+    const char* year;
+    uint16_t expected;
+  };
+  const Case kCases[] = {
+      {2026, "12", 2012}, {2026, "25", 2025}, {2026, "00", 2000}, {2026, "26", 1926},
+      {2026, "85", 1985}, {2026, "99", 1999}, {2040, "30", 2030}, {2040, "41", 1941},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.today) + ": " + c.year);
+    testkit::ScopedClock clock(c.today, 6, 1);
+    CFedeRunner tab;
+    ASSERT_TRUE(tab.ParseLine(std::string("L1\tA\tB\tF\t") + c.year + "\t75012\tC",
+                              CFedeRunner::kTabSeparated, ""));
+    EXPECT_EQ(tab.m_wBirthYear, c.expected);
+    CFedeRunner fixed;
+    ASSERT_TRUE(fixed.ParseFixedWidthLine(FixedWidthLine("ZZ", "Martin", c.year), ""));
+    EXPECT_EQ(fixed.m_wBirthYear, c.expected);
+  }
+  testkit::ScopedClock clock(2026, 6, 1);
+  CFedeRunner fourDigits;
+  ASSERT_TRUE(fourDigits.ParseLine("L1\tA\tB\tF\t1912\t75012\tC", CFedeRunner::kTabSeparated, ""));
+  EXPECT_EQ(fourDigits.m_wBirthYear, 1912) << "a year of four digits stays as written";
 }
 
 TEST(CFedeRunner, FixedWidthFormAcceptanceAndFilter) {

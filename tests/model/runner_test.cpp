@@ -196,6 +196,39 @@ TEST_F(RunnerTest, UserFieldsTextKeepsFieldsInPlace) {
   EXPECT_EQ(back.GetUserFieldInt(-1), 0);
 }
 
+// "$" and a split label show the runner's time of that split; labels compare without case.
+TEST_F(RunnerTest, UserFieldOfASplitLabelShowsTheSplitTime) {
+  CCourse race;
+  race.m_splits[0].Reset("Swim");
+  race.m_splits[2].Reset("Bike");
+  CRunner runner;
+  runner.m_pCourse = &race;
+  runner.m_splitResults[0].m_time = At(0, 20, 0);
+  runner.m_splitResults[2].m_time = At(1, 2, 3);
+  struct Case {
+    const char* label;
+    const char* text;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"$Bike", "01:02:03.00", "as written"},
+      {"$bike", "01:02:03.00", "lower case"},
+      {"$BIKE", "01:02:03.00", "upper case"},
+      {"$sWiM", "00:20:00.00", "another split"},
+      {"$Run", "stored", "no such split: the stored value"},
+      {"Bike", "stored", "no dollar: the stored value"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    GetOriDesc(4).m_strLabel = c.label;
+    runner.SetUserField(4, "stored");
+    EXPECT_EQ(runner.GetUserFieldText(4, false), c.text);
+  }
+  GetOriDesc(4).m_strLabel = "$BIKE";
+  EXPECT_EQ(runner.GetUserFieldText(4, true), "01:02:03");
+  runner.m_pCourse = nullptr;
+}
+
 TEST_F(RunnerTest, DefinitionsTextRoundTripAndLookUp) {
   GetOriDesc(0).m_strLabel = "PBT";
   GetOriDesc(3).m_strLabel =
