@@ -1,13 +1,24 @@
 #include "model/color_shades.h"
 
-uint32_t DarkenColor(uint32_t color, int amount) {
-  if (amount == 0) return color;
+#include <algorithm>
+
+namespace {
+
+uint32_t Shade(uint32_t color, int amount) {
   uint32_t result = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
-    int channel = static_cast<int>((color >> shift) & 0xFF) - amount;
-    if (channel < 0) channel = 0;
-    if (channel > 255) channel = 255;
+    const int channel = std::clamp(static_cast<int>((color >> shift) & 0xFF) + amount, 0, 255);
     result |= static_cast<uint32_t>(channel) << shift;
   }
   return result;
+}
+
+}  // namespace
+
+uint32_t LightenColor(uint32_t color, int amount) {
+  return amount == 0 ? color : Shade(color, amount);
+}
+
+uint32_t DarkenColor(uint32_t color, int amount) {
+  return amount == 0 ? color : Shade(color, -amount);
 }

@@ -67,6 +67,10 @@ class Backend {
   /// A colour of the system's colour scheme; the classic Windows scheme without a display.
   virtual Color GetSysColor(SysColor which);
 
+  /// Shows the busy pointer over the program's windows until the matching end; calls nest.
+  virtual void BeginWaitCursor() {}
+  virtual void EndWaitCursor() {}
+
   // Windows.
   /// Opens the dialog modally and returns its end code (IDCANCEL when it cannot open).
   virtual int RunModal(Dialog& dlg, Window* parent) = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "ui/services.h"
+#include "ui/surface.h"
+
 namespace ui {
 
 ListControl::ListControl() = default;
@@ -25,7 +28,6 @@ int32_t ListControl::InsertColumn(int32_t index, const ListColumn& column) {
 
 bool ListControl::DeleteColumn(int32_t index) {
   if (index < 0 || index >= GetColumnCount()) return false;
-  if (m_peer) m_columns[index].width = m_peer->GetColumnWidth(index);
   m_columns.erase(m_columns.begin() + index);
   std::erase(m_order, index);
   for (int32_t& o : m_order) {
@@ -50,7 +52,7 @@ bool ListControl::SetColumnTitle(int32_t index, const std::string& title) {
 
 int32_t ListControl::GetColumnWidth(int32_t index) const {
   if (index < 0 || index >= GetColumnCount()) return 0;
-  return m_peer ? m_peer->GetColumnWidth(index) : m_columns[index].width;
+  return m_columns[index].width;
 }
 
 bool ListControl::SetColumnWidth(int32_t index, int32_t width) {
@@ -61,6 +63,11 @@ bool ListControl::SetColumnWidth(int32_t index, int32_t width) {
 }
 
 std::vector<int32_t> ListControl::GetColumnOrder() const { return m_order; }
+
+int32_t ListControl::GetColumnPosition(int32_t index) const {
+  auto it = std::find(m_order.begin(), m_order.end(), index);
+  return it == m_order.end() ? -1 : static_cast<int32_t>(it - m_order.begin());
+}
 
 bool ListControl::SetColumnOrder(const std::vector<int32_t>& order) {
   // The order must name every column once.
@@ -83,7 +90,7 @@ void ListControl::SetItemCount(int32_t count) {
     dropped = true;
   }
   if (m_focused >= m_count) m_focused = -1;
-  m_top = std::clamp(m_top, 0, std::max(m_count - 1, 0));
+  m_top = ClampTop(m_top);
   Changed(ListChange::ItemCount);
   if (dropped) SelectionChanged();
 }
@@ -153,17 +160,49 @@ void ListControl::SetFocusedRow(int32_t row) {
 
 void ListControl::EnsureVisible(int32_t row) {
   if (row < 0 || row >= m_count) return;
-  if (row < m_top) {
-    m_top = row;
-  } else if (row >= m_top + m_page) {
-    m_top = row - m_page + 1;
+  const int32_t page = std::max(GetCountPerPage(), 1);
+  int32_t top = m_top;
+  if (row < top) {
+    top = row;
+  } else if (row >= top + page) {
+    top = row - page + 1;
   }
-  Changed(ListChange::EnsureVisible, row, row);
+  SetTopRow(top);
 }
 
-int32_t ListControl::GetTopRow() const { return m_peer ? m_peer->GetTopRow() : m_top; }
+void ListControl::SetTopRow(int32_t row) {
+  const int32_t top = ClampTop(row);
+  if (top == m_top) return;
+  m_top = top;
+  Changed(ListChange::Scroll);
+}
 
-int32_t ListControl::GetCountPerPage() const { return m_peer ? m_peer->GetCountPerPage() : m_page; }
+int32_t ListControl::ClampTop(int32_t top) const {
+  return std::clamp(top, 0, std::max(m_count - GetCountPerPage(), 0));
+}
+
+int32_t ListControl::GetCountPerPage() const {
+  const ListMetrics m = GetMetrics();
+  if (m.rowHeight <= 0) return 0;
+  return std::max((m.client.cy - m.headerHeight) / m.rowHeight, 0);
+}
+
+void ListControl::SetScrollX(int32_t x) {
+  const int32_t scrollX = std::clamp(x, 0, std::max(GetTotalWidth() - GetClientWidth(), 0));
+  if (scrollX == m_scrollX) return;
+  m_scrollX = scrollX;
+  Changed(ListChange::Scroll);
+}
+
+int32_t ListControl::GetTotalWidth() const {
+  int32_t total = 0;
+  for (const ListColumn& c : m_columns) total += c.width;
+  return total;
+}
+
+void ListControl::SetHeadlessPage(int32_t rows) {
+  m_metrics.client.cy = m_metrics.headerHeight + rows * m_metrics.rowHeight;
+}
 
 void ListControl::SetEnabled(bool enabled) {
   m_enabled = enabled;
@@ -227,9 +266,123 @@ bool ListControl::UserClickCheck(int32_t row, int32_t index) {
 }
 
 bool ListControl::UserResizeColumn(int32_t index, int32_t width) {
-  if (index < 0 || index >= GetColumnCount() || width < 0) return false;
+  if (index < 0 || index >= GetColumnCount()) return false;
+  if (onClampColumnWidth) width = onClampColumnWidth(index, width);
+  width = std::max(width, 0);
+  if (width == m_columns[index].width) return true;
   m_columns[index].width = width;
+  m_scrollX = std::clamp(m_scrollX, 0, std::max(GetTotalWidth() - GetClientWidth(), 0));
+  Changed(ListChange::Columns);
   return true;
+}
+
+bool ListControl::UserPressAt(platform::Point at, bool ctrl, bool shift, bool doubleClick) {
+  if (!m_enabled) return false;
+  const ListHit hit = HitTest(at);
+  if (hit.header) return false;
+  if (onCellPress && onCellPress(hit.row, hit.index, at, doubleClick)) return true;
+  if (hit.row < 0) return false;
+  if (!m_painter && hit.index >= 0) {
+    const platform::Rect check = GetPlainCheckRect(hit.row, hit.index);
+    if (!check.IsEmpty() && at.x >= check.left && at.x < check.right && at.y >= check.top &&
+        at.y < check.bottom) {
+      // The check box takes the press; a double click on it is only the second press.
+      return doubleClick || UserClickCheck(hit.row, hit.index);
+    }
+  }
+  if (doubleClick) return UserDoubleClickRow(hit.row);
+  return UserClickRow(hit.row, ctrl, shift);
+}
+
+bool ListControl::UserDragColumn(int32_t index, int32_t position) {
+  const int32_t from = GetColumnPosition(index);
+  if (from < 0 || position < 0 || position >= GetColumnCount()) return false;
+  if (from == position) return true;
+  m_order.erase(m_order.begin() + from);
+  m_order.insert(m_order.begin() + position, index);
+  Changed(ListChange::Columns);
+  if (onColumnDragged) onColumnDragged(index, position);
+  return true;
+}
+
+bool ListControl::UserDoubleClickDivider(int32_t index) {
+  if (!m_enabled || index < 0 || index >= GetColumnCount()) return false;
+  if (onDividerDoubleClick) onDividerDoubleClick(index);
+  return true;
+}
+
+void ListControl::SetPainter(ListPainter* painter) {
+  m_painter = painter;
+  Changed(ListChange::Rows, 0, m_count - 1);
+  Changed(ListChange::Header);
+}
+
+void ListControl::SetFont(const LogFont& font) {
+  m_font = font;
+  Changed(ListChange::Font);
+  m_top = ClampTop(m_top);
+}
+
+ListMetrics ListControl::GetMetrics() const { return m_peer ? m_peer->GetMetrics() : m_metrics; }
+
+platform::Size ListControl::GetTextExtent(std::string_view text) const {
+  if (m_peer) return m_peer->GetTextExtent(text);
+  // Without a widget: a fixed size per character, as the recording surface measures.
+  return {7 * static_cast<int32_t>(text.size()), 14};
+}
+
+int32_t ListControl::ColumnLeft(int32_t index) const {
+  int32_t x = 0;
+  for (int32_t o : m_order) {
+    if (o == index) return x;
+    x += m_columns[o].width;
+  }
+  return x;
+}
+
+platform::Rect ListControl::GetHeaderCellRect(int32_t index) const {
+  if (index < 0 || index >= GetColumnCount()) return {};
+  const int32_t left = ColumnLeft(index) - m_scrollX;
+  return {left, 0, left + m_columns[index].width, GetHeaderHeight()};
+}
+
+platform::Rect ListControl::GetCellRect(int32_t row, int32_t index) const {
+  if (index < 0 || index >= GetColumnCount() || row < 0 || row >= m_count) return {};
+  const ListMetrics m = GetMetrics();
+  const int32_t left = ColumnLeft(index) - m_scrollX;
+  const int32_t top = m.headerHeight + (row - m_top) * m.rowHeight;
+  return {left, top, left + m_columns[index].width, top + m.rowHeight};
+}
+
+ListHit ListControl::HitTest(platform::Point at) const {
+  ListHit hit;
+  const ListMetrics m = GetMetrics();
+  if (at.x < 0 || at.y < 0 || at.x >= m.client.cx || at.y >= m.client.cy) return hit;
+  int32_t x = -m_scrollX;
+  for (int32_t index : m_order) {
+    const int32_t right = x + m_columns[index].width;
+    if (at.x >= x && at.x < right) hit.index = index;
+    if (at.y < m.headerHeight && at.x >= right - 4 && at.x <= right + 3) hit.divider = index;
+    x = right;
+  }
+  if (at.y < m.headerHeight) {
+    hit.header = true;
+    return hit;
+  }
+  if (m.rowHeight > 0) {
+    const int32_t row = m_top + (at.y - m.headerHeight) / m.rowHeight;
+    if (row < m_count) hit.row = row;
+  }
+  return hit;
+}
+
+void ListControl::LockPainting() {
+  if (m_paintLocks++ == 0 && m_peer) m_peer->SetRedraw(false);
+}
+
+void ListControl::UnlockPainting() {
+  if (m_paintLocks == 0) return;
+  if (--m_paintLocks == 0 && m_peer) m_peer->SetRedraw(true);
 }
 
 void ListControl::SyncSelectionFromWidget(const std::set<int32_t>& selection, int32_t focused) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -48,6 +49,9 @@ class ListRowSource {
   }
 };
 
+class ListControl;
+class Surface;
+
 /// What changed in a list, for the backend's widget.
 enum class ListChange {
   Columns,
@@ -55,20 +59,55 @@ enum class ListChange {
   Rows,
   Selection,
   Focus,
-  EnsureVisible,
+  Scroll,
   Enabled,
-  Images
+  Images,
+  Header,
+  Font
+};
+
+/// The sizes a list is drawn with, in pixels.
+struct ListMetrics {
+  int32_t rowHeight = 17;
+  int32_t headerHeight = 20;
+  /// The list's client area: header and rows, without the scroll bars.
+  platform::Size client{600, 400};
+  int32_t scrollBarWidth = 16;
 };
 
 /// The backend's side of a list control while it is on screen.
 class ListPeer {
  public:
   virtual ~ListPeer() = default;
-  /// The model changed; `first`..`last` name the rows for Rows and EnsureVisible.
+  /// The model changed; `first`..`last` name the rows for Rows.
   virtual void ListChanged(ListChange what, int32_t first, int32_t last) = 0;
-  virtual int32_t GetTopRow() const = 0;
-  virtual int32_t GetCountPerPage() const = 0;
-  virtual int32_t GetColumnWidth(int32_t index) const = 0;
+  virtual ListMetrics GetMetrics() const = 0;
+  /// Size of a text in the list's font.
+  virtual platform::Size GetTextExtent(std::string_view text) const = 0;
+  /// Painting stops (false) until it is turned on again (true).
+  virtual void SetRedraw(bool redraw) = 0;
+};
+
+/// Paints a list in the owner's way. Coordinates are the list's: the header at the top,
+/// the rows below it.
+class ListPainter {
+ public:
+  virtual ~ListPainter() = default;
+  /// The whole header (background, every cell from GetHeaderCellRect, dividers); false: the
+  /// plain header.
+  virtual bool PaintHeader(Surface& surface, const ListControl& list,
+                           const platform::Rect& header) = 0;
+  /// One cell; false: the plain cell.
+  virtual bool PaintCell(Surface& surface, const ListControl& list, int32_t row, int32_t index,
+                         const platform::Rect& cell, bool selected) = 0;
+};
+
+/// What lies under a point of the list.
+struct ListHit {
+  int32_t row = -1;        // -1: no row
+  int32_t index = -1;      // list index of the column; -1: none
+  bool header = false;     // the point is on the header
+  int32_t divider = -1;    // header: the column whose right divider is under the point
 };
 
 /// A list control in report view with virtual rows. The control keeps columns, row count,
@@ -93,6 +132,8 @@ class ListControl {
   /// Display order: list indexes from left to right.
   std::vector<int32_t> GetColumnOrder() const;
   bool SetColumnOrder(const std::vector<int32_t>& order);
+  /// Display position of a column; -1 when there is none.
+  int32_t GetColumnPosition(int32_t index) const;
 
   // Rows.
   void SetRowSource(const ListRowSource* source) { m_source = source; }
@@ -124,10 +165,53 @@ class ListControl {
   void SetFocusedRow(int32_t row);
   /// Scrolls so that the row is on screen.
   void EnsureVisible(int32_t row);
-  int32_t GetTopRow() const;
+  int32_t GetTopRow() const { return m_top; }
+  /// Scrolls so that the row is the first on screen, as far as the rows go.
+  void SetTopRow(int32_t row);
+  /// Rows that fit the client area below the header.
   int32_t GetCountPerPage() const;
+  /// Pixels the columns are scrolled to the left.
+  int32_t GetScrollX() const { return m_scrollX; }
+  void SetScrollX(int32_t x);
+  /// Width of all columns together.
+  int32_t GetTotalWidth() const;
   void SetEnabled(bool enabled);
   bool IsEnabled() const { return m_enabled; }
+
+  // Drawing and geometry (the list's coordinates: header at the top, rows below).
+  /// The owner's painter (not owned); null: plain header and cells.
+  void SetPainter(ListPainter* painter);
+  ListPainter* GetPainter() const { return m_painter; }
+  /// The font of the header and rows; a LogFont left at its defaults is the window's own.
+  void SetFont(const LogFont& font);
+  const LogFont& GetFont() const { return m_font; }
+  ListMetrics GetMetrics() const;
+  int32_t GetRowHeight() const { return GetMetrics().rowHeight; }
+  int32_t GetHeaderHeight() const { return GetMetrics().headerHeight; }
+  int32_t GetClientWidth() const { return GetMetrics().client.cx; }
+  int32_t GetScrollBarWidth() const { return GetMetrics().scrollBarWidth; }
+  /// Size of a text in the list's font.
+  platform::Size GetTextExtent(std::string_view text) const;
+  /// Rectangle of a column's header cell (empty for no column).
+  platform::Rect GetHeaderCellRect(int32_t index) const;
+  /// Rectangle of a cell as it is on screen (or would be, scrolled there).
+  platform::Rect GetCellRect(int32_t row, int32_t index) const;
+  ListHit HitTest(platform::Point at) const;
+  /// The check box of a plain cell; empty when the cell has none.
+  platform::Rect GetPlainCheckRect(int32_t row, int32_t index) const;
+  /// Paints the header and the rows that meet `update`.
+  void Paint(Surface& surface, const platform::Rect& update) const;
+  /// The plain header and cell, for painters that draw some cells their own way.
+  void PaintPlainHeader(Surface& surface, const platform::Rect& header) const;
+  void PaintPlainCell(Surface& surface, int32_t row, int32_t index, const platform::Rect& cell,
+                      bool selected) const;
+  /// Tip for the cell under the point: the owner's text, else the cell text when it does not
+  /// fit its cell; empty for none.
+  std::string GetTipTextAt(platform::Point at) const;
+  /// Stops painting while a scope fills the list (ListPaintLock); counted.
+  void LockPainting();
+  void UnlockPainting();
+  bool IsPaintingLocked() const { return m_paintLocks > 0; }
 
   // What the list tells its owner.
   std::function<void(int32_t index)> onHeaderClick;
@@ -139,6 +223,17 @@ class ListControl {
   std::function<void(int32_t row)> onFocusChanged;
   /// A click on the check box of a cell.
   std::function<void(int32_t row, int32_t subItem)> onCheckClick;
+  /// A press of the left button on the rows' area (row and index -1 when on none); true
+  /// swallows it: the selection stays as it was.
+  std::function<bool(int32_t row, int32_t index, platform::Point at, bool doubleClick)>
+      onCellPress;
+  /// The user dragged a column to another display position.
+  std::function<void(int32_t index, int32_t position)> onColumnDragged;
+  /// The width a column may take when the user drags its divider.
+  std::function<int32_t(int32_t index, int32_t width)> onClampColumnWidth;
+  std::function<void(int32_t index)> onDividerDoubleClick;
+  /// Tip text of a cell; empty for none. Without it, cells too narrow for their text show it.
+  std::function<std::string(int32_t row, int32_t index)> onTipText;
 
   // The user's actions, from the widget or from a test.
   /// A click on a row: alone, with Ctrl (toggle) or Shift (range from the focused row).
@@ -148,7 +243,14 @@ class ListControl {
   bool UserRightClickHeader(int32_t index, platform::Point at);
   bool UserContextMenu(int32_t row, platform::Point at);
   bool UserClickCheck(int32_t row, int32_t index);
+  /// The user drags a divider: the width, clamped by the owner, is taken.
   bool UserResizeColumn(int32_t index, int32_t width);
+  /// A left press on the rows at a point (or the second press of a double click).
+  bool UserPressAt(platform::Point at, bool ctrl = false, bool shift = false,
+                   bool doubleClick = false);
+  /// The user dropped a column at a display position.
+  bool UserDragColumn(int32_t index, int32_t position);
+  bool UserDoubleClickDivider(int32_t index);
 
   // Backend side.
   void AttachPeer(ListPeer* peer) { m_peer = peer; }
@@ -156,11 +258,15 @@ class ListControl {
   /// The widget's selection or focus changed: takes it over without telling the widget back.
   void SyncSelectionFromWidget(const std::set<int32_t>& selection, int32_t focused);
   /// Rows per page without a widget (the headless list's page).
-  void SetHeadlessPage(int32_t rows) { m_page = rows; }
+  void SetHeadlessPage(int32_t rows);
+  /// Sizes without a widget.
+  void SetHeadlessMetrics(const ListMetrics& metrics) { m_metrics = metrics; }
 
  private:
   void Changed(ListChange what, int32_t first = -1, int32_t last = -1);
   void SelectionChanged();
+  int32_t ColumnLeft(int32_t index) const;
+  int32_t ClampTop(int32_t top) const;
 
   std::vector<ListColumn> m_columns;
   std::vector<int32_t> m_order;
@@ -172,8 +278,24 @@ class ListControl {
   std::set<int32_t> m_selection;
   int32_t m_focused = -1;
   int32_t m_top = 0;
-  int32_t m_page = 20;
+  int32_t m_scrollX = 0;
+  int32_t m_paintLocks = 0;
+  ListMetrics m_metrics{};
+  LogFont m_font{};
+  ListPainter* m_painter = nullptr;
   ListPeer* m_peer = nullptr;
+};
+
+/// No painting while the list is filled; painted once at the end of the scope.
+class ListPaintLock {
+ public:
+  explicit ListPaintLock(ListControl& list) : m_list(list) { m_list.LockPainting(); }
+  ~ListPaintLock() { m_list.UnlockPainting(); }
+  ListPaintLock(const ListPaintLock&) = delete;
+  ListPaintLock& operator=(const ListPaintLock&) = delete;
+
+ private:
+  ListControl& m_list;
 };
 
 }  // namespace ui

@@ -50,6 +50,10 @@ std::optional<FileChoice> PromptForFileChoice(const FileDialogOptions& options, 
   return GetBackend().PromptForFile(owner, options);
 }
 
+WaitCursor::WaitCursor() : m_backend(GetBackend()) { m_backend.BeginWaitCursor(); }
+
+WaitCursor::~WaitCursor() { m_backend.EndWaitCursor(); }
+
 bool IsKeyDown(int key) { return GetBackend().IsKeyDown(key); }
 
 platform::Point GetMessagePoint() { return GetBackend().GetMessagePoint(); }

@@ -83,6 +83,19 @@ bool PlaySound(const std::string& path);
 /// Desktop notification; false when none could be shown.
 bool ShowNotification(const std::string& title, const std::string& text);
 
+/// The busy pointer for the life of the object, over every window of the program: a long
+/// command shows it while it runs.
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  Backend& m_backend;  // the one that shows it, should another be installed meanwhile
+};
+
 /// Whether a key (VK_SHIFT, VK_CONTROL, a letter) is held down now.
 bool IsKeyDown(int key);
 /// Screen position of the last input event.

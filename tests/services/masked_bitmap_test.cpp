@@ -5,6 +5,8 @@
 #include "services/dib.h"
 #include "services/list_images.h"
 #include "services/res_table.h"
+#include "testkit/testkit.h"
+#include "ui/recording_surface.h"
 
 namespace {
 
@@ -59,6 +61,79 @@ TEST(MaskedBitmap, BytesAreCheckedAsFilesAre) {
   EXPECT_EQ(ReadDibBytes({star->data, star->size - 10}), nullptr) << "pixels cut short";
   EXPECT_EQ(ReadDibBytes({star->data, 20}), nullptr) << "header cut short";
   EXPECT_EQ(ReadDibBytes({}), nullptr);
+}
+
+std::string Fixture(const char* name) { return (testkit::DataDir() / "controls" / name).string(); }
+
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+
+TEST(MaskedBitmap, FileTakesItsTransparentColour) {
+  MaskedBitmap image;
+  ASSERT_TRUE(MaskedBitmapLoadFile(image, Fixture("masked-4x2-magenta.bmp"), ui::Rgb(255, 0, 255)));
+  EXPECT_TRUE(image.HasMask());
+  EXPECT_EQ(MaskedBitmapGetSize(image), (platform::Size{4, 2}));
+  const ui::Picture& p = image.GetPicture();
+  EXPECT_EQ(p.argb, (std::vector<uint32_t>{0, kRed, kGreen, 0, kBlue, 0, 0xFFFFFFFFu, 0xFF000000u}))
+      << "top row first, magenta transparent";
+  MaskedBitmapFree(image);
+  EXPECT_FALSE(image.IsLoaded());
+  EXPECT_EQ(MaskedBitmapGetSize(image), (platform::Size{0, 0}));
+}
+
+TEST(MaskedBitmap, ResourceWithoutMaskIsOpaque) {
+  MaskedBitmap image;
+  ASSERT_TRUE(MaskedBitmapLoadResource(image, 291));
+  EXPECT_FALSE(image.HasMask());
+  EXPECT_EQ(image.GetPicture().At(0, 0), 0xFF0000FFu) << "the blue corner stays";
+  EXPECT_TRUE(MaskedBitmapMakeMask(image, ui::Rgb(0, 0, 255)));
+  EXPECT_EQ(image.GetPicture().At(0, 0), 0u);
+  MaskedBitmap empty;
+  EXPECT_FALSE(MaskedBitmapMakeMask(empty, 0)) << "nothing to mask";
+}
+
+TEST(MaskedBitmap, IconTakesItsMaskOrItsAlpha) {
+  MaskedBitmap small;
+  ASSERT_TRUE(MaskedBitmapLoadIconFile(small, Fixture("icon-2x2-masked.ico")));
+  EXPECT_EQ(small.GetPicture().argb, (std::vector<uint32_t>{0, kGreen, kBlue, 0xFFFFFFFFu}));
+  MaskedBitmap two;
+  ASSERT_TRUE(MaskedBitmapLoadIconFile(two, Fixture("icon-two-sizes.ico")));
+  EXPECT_EQ(MaskedBitmapGetSize(two), (platform::Size{4, 4})) << "the size nearest 32";
+  EXPECT_EQ(std::vector<uint32_t>(two.GetPicture().argb.begin(), two.GetPicture().argb.begin() + 4),
+            (std::vector<uint32_t>{kRed, 0x8000FF00u, 0, 0xFF000000u}));
+}
+
+TEST(MaskedBitmap, BrokenAndCraftedFilesAreRefusedAndLeaveTheImage) {
+  const char* const kBmps[] = {"truncated-pixels.bmp", "crafted-huge-size.bmp",
+                               "crafted-colour-count.bmp", "missing.bmp"};
+  const char* const kIcons[] = {"icon-truncated.ico",      "icon-crafted-count.ico",
+                                "icon-crafted-offset.ico", "icon-png-only.ico",
+                                "masked-4x2-magenta.bmp",  "missing.ico"};
+  MaskedBitmap image;
+  ASSERT_TRUE(MaskedBitmapLoadResourceMasked(image, 310, ui::Rgb(0, 0, 255)));
+  for (const char* name : kBmps) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(MaskedBitmapLoadFile(image, Fixture(name), 0));
+    EXPECT_EQ(image.GetResourceId(), 310);
+  }
+  for (const char* name : kIcons) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(MaskedBitmapLoadIconFile(image, Fixture(name)));
+    EXPECT_EQ(image.GetResourceId(), 310);
+  }
+}
+
+TEST(MaskedBitmap, DrawsItsPictureAtThePoint) {
+  MaskedBitmap image;
+  ui::RecordingSurface surface;
+  MaskedBitmapDraw(image, surface, 5, 5);
+  EXPECT_TRUE(surface.Ops().empty()) << "nothing loaded, nothing drawn";
+  ASSERT_TRUE(MaskedBitmapLoadResourceMasked(image, 293, ui::Rgb(255, 0, 255)));
+  MaskedBitmapDraw(image, surface, 10, 20);
+  ASSERT_EQ(surface.Ops().size(), 1u);
+  EXPECT_EQ(surface.Ops()[0].kind, "picture");
+  EXPECT_EQ(surface.Ops()[0].rect, (platform::Rect{10, 20, 26, 36}));
 }
 
 }  // namespace

@@ -56,9 +56,9 @@ TEST(Picture, ShortOrEmptyBitmapsGiveNoPicture) {
 class CountingPeer : public ui::ListPeer {
  public:
   void ListChanged(ui::ListChange what, int32_t, int32_t) override { changes.push_back(what); }
-  int32_t GetTopRow() const override { return 0; }
-  int32_t GetCountPerPage() const override { return 10; }
-  int32_t GetColumnWidth(int32_t) const override { return 80; }
+  ui::ListMetrics GetMetrics() const override { return {}; }
+  platform::Size GetTextExtent(std::string_view) const override { return {}; }
+  void SetRedraw(bool) override {}
   std::vector<ui::ListChange> changes;
 };
 

@@ -191,4 +191,16 @@ TEST(StyleWord, ButtonsIconsAndDefaults) {
   }
 }
 
+TEST_F(ServicesTest, WaitCursorLastsItsScopeAndNests) {
+  {
+    ui::WaitCursor outer;
+    {
+      ui::WaitCursor inner;
+      EXPECT_EQ(backend.WaitCursorDepth(), 2);
+    }
+    EXPECT_EQ(backend.WaitCursorDepth(), 1);
+  }
+  EXPECT_EQ(backend.WaitCursorDepth(), 0);
+}
+
 }  // namespace

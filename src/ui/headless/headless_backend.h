@@ -118,6 +118,10 @@ class HeadlessBackend : public Backend {
   bool SetClipboardText(const std::string& text) override;
   std::optional<std::string> GetClipboardText() override { return m_clipboard; }
   void Beep(uint32_t type) override { m_beeps.push_back(type); }
+  void BeginWaitCursor() override { ++m_waitCursors; }
+  void EndWaitCursor() override { --m_waitCursors; }
+  /// Busy pointers begun and not ended.
+  int32_t WaitCursorDepth() const { return m_waitCursors; }
   bool PlaySound(const std::string& path) override;
   bool ShowNotification(const std::string& title, const std::string& text) override;
   bool IsKeyDown(int key) override;
@@ -165,6 +169,7 @@ class HeadlessBackend : public Backend {
   std::deque<int32_t> m_menuChoices;
   std::vector<Question> m_questions;
   std::vector<uint32_t> m_beeps;
+  int32_t m_waitCursors = 0;
   std::vector<std::string> m_sounds;
   std::vector<std::pair<std::string, std::string>> m_notifications;
   std::vector<std::string> m_menus;

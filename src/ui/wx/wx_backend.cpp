@@ -24,6 +24,7 @@
 #include "ui/menu.h"
 #include "ui/services.h"
 #include "ui/wx/wx_internal.h"
+#include "ui/wx/wx_surface.h"
 
 namespace ui::wx {
 
@@ -132,6 +133,8 @@ class WxBackend : public Backend {
   bool SetClipboardText(const std::string& text) override;
   std::optional<std::string> GetClipboardText() override;
   void Beep(uint32_t) override { wxBell(); }
+  void BeginWaitCursor() override { wxBeginBusyCursor(); }
+  void EndWaitCursor() override { wxEndBusyCursor(); }
   bool PlaySound(const std::string& path) override;
   bool ShowNotification(const std::string& title, const std::string& text) override;
   platform::Rect GetScreenRect() override;
@@ -587,6 +590,19 @@ bool SaveWindowPicture(const Window& window, const std::string& path) {
   }
   return bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(platform::Cp1252ToUtf8(path)),
                                           wxBITMAP_TYPE_PNG);
+}
+
+std::unique_ptr<Surface> CreateMemorySurface(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  auto surface = std::make_unique<WxMemorySurface>(width, height, *wxNORMAL_FONT);
+  surface->FillSolidRect({0, 0, width, height}, Rgb(255, 255, 255));
+  return surface;
+}
+
+bool SaveSurfacePicture(Surface& surface, const std::string& path) {
+  auto* memory = dynamic_cast<WxMemorySurface*>(&surface);
+  if (!memory) return false;
+  return memory->SaveFile(path);
 }
 
 }  // namespace ui::wx

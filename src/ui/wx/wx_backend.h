@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The wxWidgets window system. This header names no wxWidgets type: programs and tests
@@ -9,6 +11,7 @@
 
 namespace ui {
 class Dialog;
+class Surface;
 class Window;
 }  // namespace ui
 
@@ -34,5 +37,10 @@ bool WaitUntilShown(const Window& window, std::chrono::milliseconds deadline);
 bool DisableAnimations();
 /// Writes a PNG picture of the client area of a window on screen; false when it cannot.
 bool SaveWindowPicture(const Window& window, const std::string& path);
+/// A bitmap in memory of this size (24 bits, white) with a surface to draw on it; its pixels
+/// can be read back (Surface::GetPixel).
+std::unique_ptr<Surface> CreateMemorySurface(int32_t width, int32_t height);
+/// Writes a PNG picture of a memory surface; false for another surface or on failure.
+bool SaveSurfacePicture(Surface& surface, const std::string& path);
 
 }  // namespace ui::wx

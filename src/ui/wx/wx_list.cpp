@@ -1,225 +1,409 @@
 #include "ui/wx/wx_list.h"
 
-#include <memory>
-#include <set>
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+
+#include "ui/wx/wx_surface.h"
 
 namespace ui::wx {
 
-namespace {
-
-wxColour ToColour(Color c) { return wxColour(RedOf(c), GreenOf(c), BlueOf(c)); }
-
-int FormatOf(ListAlign align) {
-  switch (align) {
-    case ListAlign::Right:
-      return wxLIST_FORMAT_RIGHT;
-    case ListAlign::Center:
-      return wxLIST_FORMAT_CENTRE;
-    default:
-      return wxLIST_FORMAT_LEFT;
-  }
-}
-
-}  // namespace
-
 WxListView::WxListView(wxWindow* parent, wxWindowID id, ListControl& list)
-    : wxListCtrl(parent, id, wxDefaultPosition, wxSize(300, 160),
-                 wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_SUNKEN |
-                     (list.IsMultipleSelection() ? 0 : wxLC_SINGLE_SEL)),
-      m_list(&list) {
-  RebuildColumns();
-  RebuildImages();
-  ListChanged(ListChange::ItemCount, -1, -1);
-  Enable(m_list->IsEnabled());
-  auto takeSelection = [this](wxListEvent&) {
-    Guarded("list selection", [&] { TakeSelection(); });
-  };
-  Bind(wxEVT_LIST_ITEM_SELECTED, takeSelection);
-  Bind(wxEVT_LIST_ITEM_DESELECTED, takeSelection);
-  Bind(wxEVT_LIST_ITEM_FOCUSED, takeSelection);
-  Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) {
-    Guarded("list double click", [&] {
-      if (m_list) m_list->UserDoubleClickRow(static_cast<int32_t>(e.GetIndex()));
-    });
-  });
-  Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& e) {
-    Guarded("list header click", [&] {
-      if (m_list) m_list->UserClickHeader(e.GetColumn());
-    });
-  });
-  Bind(wxEVT_LIST_COL_RIGHT_CLICK, [this](wxListEvent& e) {
-    Guarded("list header menu", [&] {
-      wxPoint at = wxGetMousePosition();
-      if (m_list) m_list->UserRightClickHeader(e.GetColumn(), {at.x, at.y});
-    });
-  });
-  Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) {
-    Guarded("list menu", [&] {
-      wxPoint at = wxGetMousePosition();
-      if (m_list) m_list->UserContextMenu(static_cast<int32_t>(e.GetIndex()), {at.x, at.y});
-    });
-  });
-  auto checked = [this](wxListEvent& e) {
-    Guarded("list check", [&] {
-      if (m_list) m_list->UserClickCheck(static_cast<int32_t>(e.GetIndex()), 0);
-    });
-  };
-  Bind(wxEVT_LIST_ITEM_CHECKED, checked);
-  Bind(wxEVT_LIST_ITEM_UNCHECKED, checked);
-  Bind(wxEVT_LIST_COL_END_DRAG, [this](wxListEvent& e) {
+    : wxWindow(parent, id, wxDefaultPosition, wxSize(300, 160),
+               wxBORDER_SUNKEN | wxVSCROLL | wxHSCROLL | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+      m_list(&list),
+      m_windowFont(GetFont()) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
+  if (!(m_list->GetFont() == LogFont{})) SetFont(FontOf(m_list->GetFont(), m_windowFont));
+  Measure();
+  Bind(wxEVT_PAINT, &WxListView::OnPaint, this);
+  Bind(wxEVT_SIZE, &WxListView::OnSize, this);
+  Bind(wxEVT_SCROLLWIN_TOP, &WxListView::OnScroll, this);
+  Bind(wxEVT_SCROLLWIN_BOTTOM, &WxListView::OnScroll, this);
+  Bind(wxEVT_SCROLLWIN_LINEUP, &WxListView::OnScroll, this);
+  Bind(wxEVT_SCROLLWIN_LINEDOWN, &WxListView::OnScroll, this);
+  Bind(wxEVT_SCROLLWIN_PAGEUP, &WxListView::OnScroll, this);
+  Bind(wxEVT_SCROLLWIN_PAGEDOWN, &WxListView::OnScroll, this);
+  Bind(wxEVT_SCROLLWIN_THUMBTRACK, &WxListView::OnScroll, this);
+  Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &WxListView::OnScroll, this);
+  Bind(wxEVT_MOUSEWHEEL, &WxListView::OnWheel, this);
+  Bind(wxEVT_LEFT_DOWN, &WxListView::OnLeftDown, this);
+  Bind(wxEVT_LEFT_UP, &WxListView::OnLeftUp, this);
+  Bind(wxEVT_LEFT_DCLICK, &WxListView::OnLeftDouble, this);
+  Bind(wxEVT_RIGHT_DOWN, &WxListView::OnRightDown, this);
+  Bind(wxEVT_MOTION, &WxListView::OnMotion, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &WxListView::OnCaptureLost, this);
+  Bind(wxEVT_KEY_DOWN, &WxListView::OnKey, this);
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
     e.Skip();
-    int column = e.GetColumn();
-    CallAfter([this, column] {
-      if (m_list)
-        m_list->UserResizeColumn(column, static_cast<int32_t>(wxListCtrl::GetColumnWidth(column)));
-    });
+    Refresh();
   });
+  Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    e.Skip();
+    Refresh();
+  });
+  Enable(m_list->IsEnabled());
   m_list->AttachPeer(this);
+  UpdateScrollBars();
 }
 
 WxListView::~WxListView() { Detach(); }
 
 void WxListView::Detach() {
   if (!m_list) return;
+  if (HasCapture()) ReleaseMouse();
   if (m_list->GetPeer() == this) m_list->AttachPeer(nullptr);
   m_list = nullptr;
-  SetItemCount(0);
-}
-
-int32_t WxListView::SubItemOf(long column) const {
-  if (!m_list || column < 0 || column >= m_list->GetColumnCount()) return -1;
-  return m_list->GetColumn(static_cast<int32_t>(column)).subItem;
-}
-
-wxString WxListView::OnGetItemText(long item, long column) const {
-  if (!m_list) return wxString();
-  return ToWx(m_list->GetCellText(static_cast<int32_t>(item), static_cast<int32_t>(column)));
-}
-
-wxItemAttr* WxListView::OnGetItemColumnAttr(long item, long column) const {
-  if (!m_list) return nullptr;
-  const ListRowSource* source = m_list->GetRowSource();
-  int32_t subItem = SubItemOf(column);
-  if (!source || subItem < 0) return nullptr;
-  Color text = 0;
-  Color back = 0xFFFFFF;
-  bool selected = m_list->IsRowSelected(static_cast<int32_t>(item));
-  if (!source->GetCellColors(static_cast<int32_t>(item), subItem, selected, text, back)) {
-    return nullptr;
-  }
-  m_attr.SetTextColour(ToColour(text));
-  m_attr.SetBackgroundColour(ToColour(back));
-  return &m_attr;
-}
-
-int WxListView::OnGetItemColumnImage(long item, long column) const {
-  if (!m_list || m_list->GetImageList().empty()) return -1;
-  const ListRowSource* source = m_list->GetRowSource();
-  const int32_t subItem = SubItemOf(column);
-  if (!source || subItem < 0) return -1;
-  const int32_t image = source->GetImage(static_cast<int32_t>(item), subItem);
-  return image >= 0 && image < static_cast<int32_t>(m_list->GetImageList().size()) ? image : -1;
-}
-
-void WxListView::RebuildImages() {
-  const std::vector<Picture>& images = m_list->GetImageList();
-  if (images.empty()) {
-    SetImageList(nullptr, wxIMAGE_LIST_SMALL);
-    return;
-  }
-  const int width = images.front().width;
-  const int height = images.front().height;
-  auto list = std::make_unique<wxImageList>(width, height, true, static_cast<int>(images.size()));
-  for (const Picture& picture : images) {
-    wxImage image(width, height);
-    image.InitAlpha();
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        // A picture of another size leaves the rest of its cell transparent.
-        const uint32_t p = x < picture.width && y < picture.height ? picture.At(x, y) : 0;
-        image.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-        image.SetAlpha(x, y, static_cast<unsigned char>(p >> 24));
-      }
-    }
-    list->Add(wxBitmap(image));
-  }
-  AssignImageList(list.release(), wxIMAGE_LIST_SMALL);
   Refresh();
 }
 
-bool WxListView::OnGetItemIsChecked(long item) const {
-  if (!m_list) return false;
-  const ListRowSource* source = m_list->GetRowSource();
-  int32_t state = 0;
-  return source && source->GetCheck(static_cast<int32_t>(item), SubItemOf(0), state) && state != 0;
+void WxListView::Measure() {
+  const int charHeight = GetCharHeight();
+  m_rowHeight = charHeight + 6;
+  m_headerHeight = charHeight + 10;
 }
 
-void WxListView::RebuildColumns() {
-  DeleteAllColumns();
-  for (int32_t i = 0; i < m_list->GetColumnCount(); ++i) {
-    const ListColumn& c = m_list->GetColumn(i);
-    InsertColumn(i, ToWx(c.title), FormatOf(c.align), c.width);
+ListMetrics WxListView::GetMetrics() const {
+  ListMetrics m;
+  m.rowHeight = m_rowHeight;
+  m.headerHeight = m_headerHeight;
+  const wxSize client = GetClientSize();
+  m.client = {client.x, client.y};
+  m.scrollBarWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+  if (m.scrollBarWidth <= 0) m.scrollBarWidth = 16;
+  return m;
+}
+
+platform::Size WxListView::GetTextExtent(std::string_view text) const {
+  int width = 0;
+  int height = 0;
+  wxWindow::GetTextExtent(ToWx(std::string(text)), &width, &height);
+  return {width, height};
+}
+
+void WxListView::SetRedraw(bool redraw) {
+  if (!redraw && !m_frozen) {
+    Freeze();
+    m_frozen = true;
+  } else if (redraw && m_frozen) {
+    m_frozen = false;
+    Thaw();
+    UpdateScrollBars();
+    Refresh();
   }
 }
 
 void WxListView::ListChanged(ListChange what, int32_t first, int32_t last) {
+  if (!m_list) return;
   switch (what) {
-    case ListChange::Columns:
-      RebuildColumns();
-      break;
-    case ListChange::Images:
-      RebuildImages();
-      break;
-    case ListChange::ItemCount: {
-      int32_t state = 0;
-      const ListRowSource* source = m_list->GetRowSource();
-      bool checks = source && m_list->GetItemCount() > 0 && m_list->GetColumnCount() > 0 &&
-                    source->GetCheck(0, SubItemOf(0), state);
-      if (checks != HasCheckBoxes()) EnableCheckBoxes(checks);
-      SetItemCount(m_list->GetItemCount());
-      ApplySelection();
-      Refresh();
+    case ListChange::Rows: {
+      if (first < 0 || first > last) break;
+      const int32_t top = m_list->GetTopRow();
+      const int32_t bottom = top + m_list->GetCountPerPage() + 1;
+      if (last < top || first > bottom) break;
+      const int y0 = m_headerHeight + (std::max(first, top) - top) * m_rowHeight;
+      const int y1 = m_headerHeight + (std::min(last, bottom) - top + 1) * m_rowHeight;
+      RefreshRect(wxRect(0, y0, GetClientSize().x, y1 - y0), false);
       break;
     }
-    case ListChange::Rows:
-      if (first >= 0 && first <= last) RefreshItems(first, last);
-      break;
-    case ListChange::Selection:
-    case ListChange::Focus:
-      ApplySelection();
-      break;
-    case ListChange::EnsureVisible:
-      if (first >= 0 && first < GetItemCount()) wxListCtrl::EnsureVisible(first);
-      break;
     case ListChange::Enabled:
       Enable(m_list->IsEnabled());
+      Refresh();
+      break;
+    case ListChange::Font:
+      SetFont(FontOf(m_list->GetFont(), m_windowFont));
+      Measure();
+      UpdateScrollBars();
+      Refresh();
+      break;
+    case ListChange::Header:
+      RefreshRect(wxRect(0, 0, GetClientSize().x, m_headerHeight), false);
+      break;
+    default:
+      UpdateScrollBars();
+      Refresh();
       break;
   }
 }
 
-void WxListView::ApplySelection() {
-  m_applying = true;
-  for (long i = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
-       i = GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-    if (!m_list->IsRowSelected(static_cast<int32_t>(i))) SetItemState(i, 0, wxLIST_STATE_SELECTED);
-  }
-  for (int32_t row : m_list->GetSelectedRows()) {
-    SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-  }
-  int32_t focused = m_list->GetFocusedRow();
-  if (focused >= 0) SetItemState(focused, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
-  m_applying = false;
+void WxListView::UpdateScrollBars() {
+  if (!m_list) return;
+  const int page = std::max(m_list->GetCountPerPage(), 1);
+  SetScrollbar(wxVERTICAL, m_list->GetTopRow(), page, m_list->GetItemCount());
+  const int width = std::max(GetClientSize().x, 1);
+  SetScrollbar(wxHORIZONTAL, m_list->GetScrollX(), width, m_list->GetTotalWidth());
 }
 
-void WxListView::TakeSelection() {
-  if (m_applying || !m_list) return;
-  std::set<int32_t> selection;
-  for (long i = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
-       i = GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
-    selection.insert(static_cast<int32_t>(i));
+void WxListView::OnPaint(wxPaintEvent&) {
+  // Drawn off screen, then copied to the window at once: no flicker while rows change.
+  wxBufferedPaintDC dc(this);
+  Guarded("list paint", [&] {
+    const wxSize client = GetClientSize();
+    if (!m_list) {
+      dc.SetBackground(wxBrush(GetBackgroundColour()));
+      dc.Clear();
+      return;
+    }
+    WxSurface surface(dc, GetFont());
+    wxRect update = GetUpdateClientRect();
+    if (update.IsEmpty()) update = wxRect(client);
+    m_list->Paint(surface, ToRect(update));
+    if (m_drag == Drag::Column && m_dragMoved) {
+      // Where the dragged column would land.
+      const int32_t position = DropPosition(ScreenToClient(wxGetMousePosition()).x);
+      const std::vector<int32_t> order = m_list->GetColumnOrder();
+      int32_t x = -m_list->GetScrollX();
+      for (int32_t p = 0; p < position && p < static_cast<int32_t>(order.size()); ++p) {
+        if (order[p] != m_dragIndex) x += m_list->GetColumnWidth(order[p]);
+      }
+      surface.FillSolidRect({x - 1, 0, x + 2, m_headerHeight},
+                            FromColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+    }
+  });
+}
+
+void WxListView::OnSize(wxSizeEvent& e) {
+  e.Skip();
+  Guarded("list size", [&] {
+    if (!m_list) return;
+    // A taller window may show rows above the top one at the end of the list.
+    m_list->SetTopRow(m_list->GetTopRow());
+    m_list->SetScrollX(m_list->GetScrollX());
+    UpdateScrollBars();
+    Refresh();
+  });
+}
+
+void WxListView::OnScroll(wxScrollWinEvent& e) {
+  Guarded("list scroll", [&] {
+    if (!m_list) return;
+    const bool vertical = e.GetOrientation() == wxVERTICAL;
+    const int32_t pos = vertical ? m_list->GetTopRow() : m_list->GetScrollX();
+    const int32_t line = vertical ? 1 : 16;
+    const int32_t page = vertical ? std::max(m_list->GetCountPerPage() - 1, 1)
+                                  : std::max(GetClientSize().x - 16, 16);
+    int32_t to = pos;
+    const wxEventType type = e.GetEventType();
+    if (type == wxEVT_SCROLLWIN_TOP) {
+      to = 0;
+    } else if (type == wxEVT_SCROLLWIN_BOTTOM) {
+      to = INT32_MAX / 2;
+    } else if (type == wxEVT_SCROLLWIN_LINEUP) {
+      to = pos - line;
+    } else if (type == wxEVT_SCROLLWIN_LINEDOWN) {
+      to = pos + line;
+    } else if (type == wxEVT_SCROLLWIN_PAGEUP) {
+      to = pos - page;
+    } else if (type == wxEVT_SCROLLWIN_PAGEDOWN) {
+      to = pos + page;
+    } else {
+      to = e.GetPosition();
+    }
+    if (vertical) {
+      m_list->SetTopRow(to);
+    } else {
+      m_list->SetScrollX(to);
+    }
+  });
+}
+
+void WxListView::OnWheel(wxMouseEvent& e) {
+  Guarded("list wheel", [&] {
+    if (!m_list || e.GetWheelRotation() == 0) return;
+    const int32_t lines = e.GetWheelRotation() > 0 ? -3 : 3;
+    if (e.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL) {
+      m_list->SetScrollX(m_list->GetScrollX() - lines * 16);
+    } else {
+      m_list->SetTopRow(m_list->GetTopRow() + lines);
+    }
+  });
+}
+
+int32_t WxListView::DropPosition(int32_t x) const {
+  const std::vector<int32_t> order = m_list->GetColumnOrder();
+  int32_t left = -m_list->GetScrollX();
+  int32_t position = 0;
+  for (int32_t index : order) {
+    if (index == m_dragIndex) continue;
+    const int32_t width = m_list->GetColumnWidth(index);
+    if (x < left + width / 2) break;
+    left += width;
+    ++position;
   }
-  long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-  m_list->SyncSelectionFromWidget(selection, static_cast<int32_t>(focused));
+  return position;
+}
+
+void WxListView::OnLeftDown(wxMouseEvent& e) {
+  Guarded("list press", [&] {
+    SetFocus();
+    if (!m_list || !m_list->IsEnabled()) return;
+    const platform::Point at{e.GetX(), e.GetY()};
+    const ListHit hit = m_list->HitTest(at);
+    if (!hit.header) {
+      m_list->UserPressAt(at, e.ControlDown(), e.ShiftDown());
+      return;
+    }
+    if (hit.divider >= 0) {
+      m_drag = Drag::Width;
+      m_dragIndex = hit.divider;
+      m_dragStartWidth = m_list->GetColumnWidth(hit.divider);
+    } else if (hit.index >= 0) {
+      m_drag = Drag::Column;
+      m_dragIndex = hit.index;
+    } else {
+      return;
+    }
+    m_dragStartX = at.x;
+    m_dragMoved = false;
+    CaptureMouse();
+  });
+}
+
+void WxListView::OnMotion(wxMouseEvent& e) {
+  Guarded("list motion", [&] {
+    if (!m_list) return;
+    const platform::Point at{e.GetX(), e.GetY()};
+    if (m_drag == Drag::Width) {
+      m_list->UserResizeColumn(m_dragIndex, m_dragStartWidth + at.x - m_dragStartX);
+      return;
+    }
+    if (m_drag == Drag::Column) {
+      if (std::abs(at.x - m_dragStartX) > 4) m_dragMoved = true;
+      if (m_dragMoved) RefreshRect(wxRect(0, 0, GetClientSize().x, m_headerHeight), false);
+      return;
+    }
+    const ListHit hit = m_list->HitTest(at);
+    SetCursor(hit.header && hit.divider >= 0 ? wxCursor(wxCURSOR_SIZEWE) : wxNullCursor);
+    const std::string tip = m_list->GetTipTextAt(at);
+    if (tip != m_tip) {
+      m_tip = tip;
+      if (tip.empty()) {
+        UnsetToolTip();
+      } else {
+        SetToolTip(ToWx(tip));
+      }
+    }
+  });
+}
+
+void WxListView::OnLeftUp(wxMouseEvent& e) {
+  Guarded("list release", [&] {
+    if (!m_list || m_drag == Drag::None) return;
+    const Drag drag = m_drag;
+    const int32_t index = m_dragIndex;
+    const bool moved = m_dragMoved;
+    const int32_t position = DropPosition(e.GetX());
+    EndDrag();
+    if (drag == Drag::Column) {
+      if (moved) {
+        m_list->UserDragColumn(index, position);
+      } else {
+        m_list->UserClickHeader(index);
+      }
+    }
+    Refresh();
+  });
+}
+
+void WxListView::EndDrag() {
+  m_drag = Drag::None;
+  m_dragIndex = -1;
+  m_dragMoved = false;
+  if (HasCapture()) ReleaseMouse();
+}
+
+void WxListView::OnCaptureLost(wxMouseCaptureLostEvent&) {
+  m_drag = Drag::None;
+  m_dragIndex = -1;
+  m_dragMoved = false;
+  Refresh();
+}
+
+void WxListView::OnLeftDouble(wxMouseEvent& e) {
+  Guarded("list double click", [&] {
+    if (!m_list) return;
+    const platform::Point at{e.GetX(), e.GetY()};
+    const ListHit hit = m_list->HitTest(at);
+    if (hit.header) {
+      if (hit.divider >= 0) m_list->UserDoubleClickDivider(hit.divider);
+      return;
+    }
+    m_list->UserPressAt(at, e.ControlDown(), e.ShiftDown(), true);
+  });
+}
+
+void WxListView::OnRightDown(wxMouseEvent& e) {
+  Guarded("list menu", [&] {
+    SetFocus();
+    if (!m_list) return;
+    const platform::Point at{e.GetX(), e.GetY()};
+    const ListHit hit = m_list->HitTest(at);
+    const wxPoint screen = ClientToScreen(e.GetPosition());
+    if (hit.header) {
+      m_list->UserRightClickHeader(hit.index, {screen.x, screen.y});
+      return;
+    }
+    // A right click on a row outside the selection selects it first, as lists do.
+    if (hit.row >= 0 && !m_list->IsRowSelected(hit.row)) m_list->UserClickRow(hit.row);
+    m_list->UserContextMenu(hit.row, {screen.x, screen.y});
+  });
+}
+
+void WxListView::OnKey(wxKeyEvent& e) {
+  Guarded("list key", [&] {
+    if (e.GetKeyCode() == WXK_TAB) {
+      // The list wants its keys, so it passes Tab on itself.
+      Navigate(e.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+      return;
+    }
+    if (!m_list || m_list->GetItemCount() == 0) {
+      e.Skip();
+      return;
+    }
+    const int32_t count = m_list->GetItemCount();
+    const int32_t page = std::max(m_list->GetCountPerPage() - 1, 1);
+    const int32_t focused = m_list->GetFocusedRow();
+    int32_t to = -1;
+    switch (e.GetKeyCode()) {
+      case WXK_UP:
+        to = focused - 1;
+        break;
+      case WXK_DOWN:
+        to = focused + 1;
+        break;
+      case WXK_PAGEUP:
+        to = focused - page;
+        break;
+      case WXK_PAGEDOWN:
+        to = focused + page;
+        break;
+      case WXK_HOME:
+        to = 0;
+        break;
+      case WXK_END:
+        to = count - 1;
+        break;
+      case WXK_RETURN:
+      case WXK_NUMPAD_ENTER:
+        if (focused >= 0) m_list->UserDoubleClickRow(focused);
+        return;
+      case 'A':
+        if (e.ControlDown()) {
+          m_list->SelectAll();
+          return;
+        }
+        e.Skip();
+        return;
+      default:
+        e.Skip();
+        return;
+    }
+    to = std::clamp(to, 0, count - 1);
+    m_list->UserClickRow(to, false, e.ShiftDown());
+    m_list->EnsureVisible(to);
+  });
 }
 
 }  // namespace ui::wx

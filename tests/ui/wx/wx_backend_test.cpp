@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "ui/frame.h"
 #include "ui/services.h"
 #include "ui/wx/wx_internal.h"
+#include "ui/wx/wx_list.h"
 
 namespace {
 
@@ -213,6 +215,22 @@ TEST(WxServices, TimersFire) {
   ui::KillTimers(&owner);
 }
 
+std::vector<ui::Picture> SquarePictures(int side) {
+  // A red square with a transparent corner and a blue one, as 24-bit bitmaps.
+  std::vector<ui::Picture> images;
+  for (const ui::Color color : {ui::Rgb(220, 0, 0), ui::Rgb(0, 0, 220)}) {
+    platform::Bitmap bitmap{side, side, 24, {}, {}};
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        const ui::Color c = x + y < 6 ? ui::Rgb(255, 255, 255) : color;
+        bitmap.rows.insert(bitmap.rows.end(), {ui::BlueOf(c), ui::GreenOf(c), ui::RedOf(c)});
+      }
+    }
+    images.push_back(ui::PictureFromBitmap(bitmap, ui::Rgb(255, 255, 255)));
+  }
+  return images;
+}
+
 class DemoFrame : public ui::Frame {
  public:
   bool refuseClose = true;
@@ -243,19 +261,7 @@ TEST(WxFrame, FrameWithVirtualListMenusAndStatus) {
   list.InsertColumn(1, {.title = "Nom", .width = 200});
   list.SetRowSource(&rows);
   list.SetItemCount(60000);
-  // A red square with a transparent corner and a blue one, as 24-bit bitmaps.
-  std::vector<ui::Picture> images;
-  for (const ui::Color color : {ui::Rgb(220, 0, 0), ui::Rgb(0, 0, 220)}) {
-    platform::Bitmap bitmap{16, 16, 24, {}, {}};
-    for (int y = 0; y < 16; ++y) {
-      for (int x = 0; x < 16; ++x) {
-        const ui::Color c = x + y < 6 ? ui::Rgb(255, 255, 255) : color;
-        bitmap.rows.insert(bitmap.rows.end(), {ui::BlueOf(c), ui::GreenOf(c), ui::RedOf(c)});
-      }
-    }
-    images.push_back(ui::PictureFromBitmap(bitmap, ui::Rgb(255, 255, 255)));
-  }
-  list.SetImageList(std::move(images));
+  list.SetImageList(SquarePictures(16));
   ASSERT_TRUE(frame.Create());
   EXPECT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
   frame.SetStatusText(1, "60000 Coureurs");
@@ -272,6 +278,153 @@ TEST(WxFrame, FrameWithVirtualListMenusAndStatus) {
   frame.refuseClose = false;
   EXPECT_TRUE(frame.UserClose());
   EXPECT_FALSE(frame.IsOpen());
+}
+
+// Twenty columns of computed texts; column 3 has check boxes the clicks tick, column 0 the
+// pictures, every seventh row its own colours.
+class WideRows : public ui::ListRowSource {
+ public:
+  std::string GetCellText(int32_t row, int32_t subItem) const override {
+    return subItem == 0 ? std::to_string(row + 1)
+                        : "L" + std::to_string(row + 1) + "C" + std::to_string(subItem);
+  }
+  bool GetCellColors(int32_t row, int32_t, bool selected, ui::Color& text,
+                     ui::Color& back) const override {
+    if (selected || row % 7 != 0) return false;
+    text = ui::Rgb(255, 255, 255);
+    back = ui::Rgb(0, 110, 200);
+    return true;
+  }
+  bool GetCheck(int32_t row, int32_t subItem, int32_t& state) const override {
+    if (subItem != 3) return false;
+    state = ticks[row] ? 2 : 0;
+    return true;
+  }
+  int32_t GetImage(int32_t row, int32_t subItem) const override {
+    return subItem == 0 && row % 3 != 2 ? row % 3 : -1;
+  }
+  std::vector<uint8_t> ticks = std::vector<uint8_t>(65535, 0);
+};
+
+ui::wx::WxListView* ListWidgetOf(const ui::Window& window) {
+  wxWindow* top = ui::wx::WxWindowOf(&window);
+  if (!top) return nullptr;
+  for (wxWindow* child : top->GetChildren()) {
+    if (auto* list = dynamic_cast<ui::wx::WxListView*>(child)) return list;
+  }
+  return nullptr;
+}
+
+// A mouse event as the toolkit hands it to the widget.
+void Mouse(wxWindow* w, wxEventType type, int x, int y, bool leftDown) {
+  wxMouseEvent e(type);
+  e.m_x = x;
+  e.m_y = y;
+  e.m_leftDown = leftDown;
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+TEST(WxList, ColumnsReorderedByCodeAndByDragCheckBoxesTickedScrolledToTheEnd) {
+  DemoFrame frame;
+  WideRows rows;
+  frame.SetTitle("Rimbo - Liste");
+  frame.MoveWindow({20, 20, 900, 560});
+  ui::ListControl& list = frame.GetClientList();
+  for (int32_t i = 0; i < 20; ++i) {
+    list.InsertColumn(i, {.title = i == 0 ? "Dossard" : "Col " + std::to_string(i), .width = 60});
+  }
+  list.SetRowSource(&rows);
+  list.SetImageList(SquarePictures(12));
+  list.SetItemCount(65535);
+  std::vector<std::pair<int32_t, int32_t>> dragged;
+  list.onColumnDragged = [&](int32_t index, int32_t position) {
+    dragged.emplace_back(index, position);
+  };
+  list.onClampColumnWidth = [](int32_t, int32_t width) { return std::clamp(width, 30, 200); };
+  list.onCheckClick = [&](int32_t row, int32_t subItem) {
+    if (subItem == 3) rows.ticks[row] = !rows.ticks[row];
+  };
+  ASSERT_TRUE(frame.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
+  ui::wx::WxListView* widget = ListWidgetOf(frame);
+  ASSERT_NE(widget, nullptr);
+
+  // Order set by code: the last column first.
+  std::vector<int32_t> order{19};
+  for (int32_t i = 0; i < 19; ++i) order.push_back(i);
+  ASSERT_TRUE(list.SetColumnOrder(order));
+  EXPECT_EQ(list.GetHeaderCellRect(19).left, 0);
+  EXPECT_EQ(list.GetHeaderCellRect(0).left, 60);
+
+  // Then by a header drag: the bibs back to the front.
+  const int y = list.GetHeaderHeight() / 2;
+  Mouse(widget, wxEVT_LEFT_DOWN, 90, y, true);
+  Mouse(widget, wxEVT_MOTION, 40, y, true);
+  Mouse(widget, wxEVT_MOTION, 5, y, true);
+  Mouse(widget, wxEVT_LEFT_UP, 5, y, false);
+  EXPECT_EQ(list.GetColumnOrder()[0], 0);
+  EXPECT_EQ(list.GetColumnOrder()[1], 19);
+  EXPECT_EQ(dragged, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+
+  // The bibs' divider dragged wider, as far as the owner lets it.
+  Mouse(widget, wxEVT_LEFT_DOWN, 59, y, true);
+  Mouse(widget, wxEVT_MOTION, 99, y, true);
+  EXPECT_EQ(list.GetColumnWidth(0), 100);
+  Mouse(widget, wxEVT_MOTION, 500, y, true);
+  Mouse(widget, wxEVT_LEFT_UP, 500, y, false);
+  EXPECT_EQ(list.GetColumnWidth(0), 200);
+  EXPECT_EQ(list.GetColumnOrder()[0], 0) << "a width drag moves no column";
+
+  // Column 3's check boxes ticked by clicks; the selection stays on row 1.
+  list.SelectRow(1);
+  ui::PumpMessages();
+  for (int32_t row : {0, 2, 3}) {
+    const platform::Rect box = list.GetPlainCheckRect(row, 3);
+    ASSERT_FALSE(box.IsEmpty());
+    Mouse(widget, wxEVT_LEFT_DOWN, (box.left + box.right) / 2, (box.top + box.bottom) / 2, true);
+    Mouse(widget, wxEVT_LEFT_UP, (box.left + box.right) / 2, (box.top + box.bottom) / 2, false);
+  }
+  EXPECT_EQ(rows.ticks[0] + rows.ticks[1] + rows.ticks[2] + rows.ticks[3], 3);
+  EXPECT_EQ(rows.ticks[1], 0);
+  EXPECT_EQ(list.GetSelectedRows(), (std::vector<int32_t>{1}));
+  // A click on a cell elsewhere selects its row.
+  const platform::Rect cell = list.GetCellRect(4, 1);
+  Mouse(widget, wxEVT_LEFT_DOWN, cell.left + 5, cell.top + 5, true);
+  Mouse(widget, wxEVT_LEFT_UP, cell.left + 5, cell.top + 5, false);
+  EXPECT_EQ(list.GetSelectedRows(), (std::vector<int32_t>{4}));
+  wxKeyEvent down(wxEVT_KEY_DOWN);
+  down.m_keyCode = WXK_DOWN;
+  down.SetEventObject(widget);
+  widget->GetEventHandler()->ProcessEvent(down);
+  EXPECT_EQ(list.GetSelectedRows(), (std::vector<int32_t>{5})) << "the arrow key moves on";
+
+  // A larger font makes taller rows.
+  const int32_t rowHeight = list.GetRowHeight();
+  ui::LogFont large;
+  large.height = -2 * rowHeight;
+  list.SetFont(large);
+  EXPECT_GT(list.GetRowHeight(), rowHeight);
+  EXPECT_GT(list.GetTextExtent("Dossard").cy, rowHeight);
+  list.SetFont({});
+  EXPECT_EQ(list.GetRowHeight(), rowHeight);
+
+  // Scrolled to the end: the last row shows at the bottom, and its box ticks too.
+  list.EnsureVisible(65534);
+  ui::PumpMessages();
+  EXPECT_GT(list.GetCountPerPage(), 5);
+  EXPECT_EQ(list.GetTopRow(), 65535 - list.GetCountPerPage());
+  const platform::Rect last = list.GetPlainCheckRect(65534, 3);
+  Mouse(widget, wxEVT_LEFT_DOWN, (last.left + last.right) / 2, (last.top + last.bottom) / 2, true);
+  Mouse(widget, wxEVT_LEFT_UP, (last.left + last.right) / 2, (last.top + last.bottom) / 2, false);
+  EXPECT_EQ(rows.ticks[65534], 1);
+  list.SelectRow(65530);
+  ui::PumpMessages();
+  std::string picture = PicturePath("wx_list_65535_rows.png");
+  EXPECT_TRUE(ui::wx::SaveWindowPicture(frame, picture));
+  ExpectPicture(picture);
+  frame.refuseClose = false;
+  EXPECT_TRUE(frame.UserClose());
 }
 
 }  // namespace

@@ -1,0 +1,270 @@
+#include "ui/surface.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+constexpr std::string_view kEllipsis = "...";
+
+// The longest start of `text` that fits `width` with the ellipsis after it.
+std::string WithEllipsis(std::string_view text, int32_t width,
+                         const std::function<platform::Size(std::string_view)>& measure) {
+  size_t lo = 0;
+  size_t hi = text.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    std::string candidate(text.substr(0, mid));
+    candidate += kEllipsis;
+    if (measure(candidate).cx <= width) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  std::string result(text.substr(0, lo));
+  result += kEllipsis;
+  return result;
+}
+
+// Lines of a text broken at its line ends (a CR before LF belongs to the line end).
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Breaks one line between words so that each piece fits `width`; a word wider than the
+// width keeps a line of its own.
+void BreakWords(std::string_view line, int32_t width,
+                const std::function<platform::Size(std::string_view)>& measure,
+                std::vector<std::string>& out) {
+  std::string current;
+  size_t pos = 0;
+  while (pos <= line.size()) {
+    size_t space = line.find(' ', pos);
+    if (space == std::string_view::npos) space = line.size();
+    std::string_view word = line.substr(pos, space - pos);
+    std::string candidate = current.empty() ? std::string(word) : current + " " + std::string(word);
+    if (!current.empty() && measure(candidate).cx > width) {
+      out.push_back(current);
+      current = std::string(word);
+    } else {
+      current = std::move(candidate);
+    }
+    pos = space + 1;
+  }
+  out.push_back(current);
+}
+
+}  // namespace
+
+std::vector<TextLine> LayoutText(std::string_view text, const platform::Rect& rect,
+                                 uint32_t flags,
+                                 const std::function<platform::Size(std::string_view)>& measure,
+                                 int32_t& height) {
+  std::vector<std::string> lines;
+  if (flags & DT_SINGLELINE) {
+    lines.emplace_back(text);
+  } else {
+    for (std::string_view line : SplitLines(text)) {
+      if (flags & DT_WORDBREAK) {
+        BreakWords(line, rect.Width(), measure, lines);
+      } else {
+        lines.emplace_back(line);
+      }
+    }
+  }
+  const int32_t lineHeight = measure("").cy;
+  height = lineHeight * static_cast<int32_t>(lines.size());
+  int32_t y = rect.top;
+  if (flags & DT_SINGLELINE) {
+    if (flags & DT_VCENTER) {
+      y = rect.top + (rect.Height() - lineHeight) / 2;
+    } else if (flags & DT_BOTTOM) {
+      y = rect.bottom - lineHeight;
+    }
+  }
+  std::vector<TextLine> result;
+  for (std::string& line : lines) {
+    int32_t width = measure(line).cx;
+    if ((flags & DT_END_ELLIPSIS) && width > rect.Width()) {
+      line = WithEllipsis(line, rect.Width(), measure);
+      width = measure(line).cx;
+    }
+    int32_t x = rect.left;
+    if (flags & DT_CENTER) {
+      x = rect.left + (rect.Width() - width) / 2;
+    } else if (flags & DT_RIGHT) {
+      x = rect.right - width;
+    }
+    result.push_back({std::move(line), {x, y}});
+    y += lineHeight;
+  }
+  return result;
+}
+
+Surface::Surface() = default;
+
+Surface::~Surface() = default;
+
+Pen Surface::SelectPen(const Pen& pen) {
+  Pen previous = m_pen;
+  m_pen = pen;
+  ToolsChanged();
+  return previous;
+}
+
+Brush Surface::SelectBrush(const Brush& brush) {
+  Brush previous = m_brush;
+  m_brush = brush;
+  ToolsChanged();
+  return previous;
+}
+
+LogFont Surface::SelectFont(const LogFont& font) {
+  LogFont previous = m_font;
+  m_font = font;
+  ToolsChanged();
+  return previous;
+}
+
+Color Surface::SetTextColor(Color color) {
+  Color previous = m_textColor;
+  m_textColor = color;
+  ToolsChanged();
+  return previous;
+}
+
+Color Surface::SetBkColor(Color color) {
+  Color previous = m_bkColor;
+  m_bkColor = color;
+  ToolsChanged();
+  return previous;
+}
+
+bool Surface::SetBkOpaque(bool opaque) {
+  bool previous = m_bkOpaque;
+  m_bkOpaque = opaque;
+  ToolsChanged();
+  return previous;
+}
+
+void Surface::DrawLine(platform::Point from, platform::Point to) {
+  if (m_pen.style != PenStyle::Null) DoLine(ToDevice(from), ToDevice(to));
+}
+
+void Surface::FillSolidRect(const platform::Rect& rect, Color color) {
+  if (!rect.IsEmpty()) DoFillRect(ToDevice(rect), color);
+}
+
+void Surface::DrawRectangle(const platform::Rect& rect) {
+  if (!rect.IsEmpty()) DoRectangle(ToDevice(rect));
+}
+
+void Surface::DrawRoundRect(const platform::Rect& rect, int32_t ellipseWidth,
+                            int32_t ellipseHeight) {
+  if (!rect.IsEmpty()) DoRoundRect(ToDevice(rect), ellipseWidth, ellipseHeight);
+}
+
+void Surface::DrawEllipse(const platform::Rect& rect) {
+  if (!rect.IsEmpty()) DoEllipse(ToDevice(rect));
+}
+
+void Surface::DrawPolygon(const std::vector<platform::Point>& points) {
+  if (points.size() < 2) return;
+  std::vector<platform::Point> device;
+  device.reserve(points.size());
+  for (const platform::Point& p : points) device.push_back(ToDevice(p));
+  DoPolygon(device);
+}
+
+void Surface::DrawPicture(platform::Point at, const Picture& picture) {
+  if (!picture.IsEmpty()) DoPicture(ToDevice(at), picture);
+}
+
+void Surface::TextOut(platform::Point at, std::string_view text) {
+  if (!text.empty()) DoText(ToDevice(at), text);
+}
+
+platform::Size Surface::GetTextExtent(std::string_view text) { return DoTextExtent(text); }
+
+int32_t Surface::DrawText(std::string_view text, const platform::Rect& rect, uint32_t flags) {
+  platform::Rect copy = rect;
+  return DrawText(text, copy, flags & ~DT_CALCRECT);
+}
+
+int32_t Surface::DrawText(std::string_view text, platform::Rect& rect, uint32_t flags) {
+  int32_t height = 0;
+  const auto measure = [this](std::string_view t) { return DoTextExtent(t); };
+  std::vector<TextLine> lines = LayoutText(text, rect, flags, measure, height);
+  if (flags & DT_CALCRECT) {
+    int32_t width = 0;
+    for (const TextLine& line : lines) width = std::max(width, measure(line.text).cx);
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+    return height;
+  }
+  std::optional<ScopedClip> clip;
+  if (!(flags & DT_NOCLIP)) clip.emplace(*this, rect);
+  for (const TextLine& line : lines) TextOut(line.at, line.text);
+  return height;
+}
+
+void Surface::IntersectClipRect(const platform::Rect& rect) {
+  platform::Rect device = ToDevice(rect);
+  if (m_clip) {
+    device.left = std::max(device.left, m_clip->left);
+    device.top = std::max(device.top, m_clip->top);
+    device.right = std::min(device.right, m_clip->right);
+    device.bottom = std::min(device.bottom, m_clip->bottom);
+    if (device.right < device.left) device.right = device.left;
+    if (device.bottom < device.top) device.bottom = device.top;
+  }
+  m_clip = device;
+  DoClip(m_clip);
+}
+
+void Surface::ResetClip() {
+  m_clip.reset();
+  DoClip(m_clip);
+}
+
+std::optional<platform::Rect> Surface::GetClipRect() const {
+  if (!m_clip) return std::nullopt;
+  platform::Rect r = *m_clip;
+  r.Offset(m_origin.x, m_origin.y);
+  return r;
+}
+
+platform::Rect Surface::GetClipBox() const {
+  if (auto clip = GetClipRect()) return *clip;
+  const platform::Size size = GetSize();
+  return {m_origin.x, m_origin.y, m_origin.x + size.cx, m_origin.y + size.cy};
+}
+
+bool Surface::BitBlt(const platform::Rect& dest, Surface& source, platform::Point from) {
+  if (dest.IsEmpty()) return true;
+  return DoBitBlt(ToDevice(dest), source, from);
+}
+
+ScopedClip::ScopedClip(Surface& surface, const platform::Rect& rect)
+    : m_surface(surface), m_previous(surface.GetClipRect()) {
+  m_surface.IntersectClipRect(rect);
+}
+
+ScopedClip::~ScopedClip() {
+  m_surface.ResetClip();
+  if (m_previous) m_surface.IntersectClipRect(*m_previous);
+}
+
+}  // namespace ui

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "ui/picture.h"
+#include "ui/ui_types.h"
+
+namespace ui {
+
+enum class PenStyle { Solid, Dot, Null };
+
+/// How lines and outlines are drawn.
+struct Pen {
+  Color color = 0;
+  int32_t width = 1;
+  PenStyle style = PenStyle::Solid;
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+/// How shapes are filled; a hollow brush leaves the inside as it was.
+struct Brush {
+  Color color = 0xFFFFFF;
+  bool hollow = false;
+  friend bool operator==(const Brush&, const Brush&) = default;
+};
+
+// Text drawing flags, numbered as the window system's.
+inline constexpr uint32_t DT_LEFT = 0x0;
+inline constexpr uint32_t DT_CENTER = 0x1;
+inline constexpr uint32_t DT_RIGHT = 0x2;
+inline constexpr uint32_t DT_VCENTER = 0x4;
+inline constexpr uint32_t DT_BOTTOM = 0x8;
+inline constexpr uint32_t DT_WORDBREAK = 0x10;
+inline constexpr uint32_t DT_SINGLELINE = 0x20;
+inline constexpr uint32_t DT_NOCLIP = 0x100;
+inline constexpr uint32_t DT_CALCRECT = 0x400;
+inline constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
+
+/// Where text, lines, shapes and pictures are drawn: a window, a bitmap in memory, or a
+/// recording for the tests. Coordinates are logical: the device point is the logical one less
+/// the window origin. The surface keeps the selected pen, brush, font, colours and clipping;
+/// the backends draw with them.
+class Surface {
+ public:
+  Surface();
+  virtual ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  // Selected tools; each Select returns the previous one.
+  Pen SelectPen(const Pen& pen);
+  const Pen& GetPen() const { return m_pen; }
+  Brush SelectBrush(const Brush& brush);
+  const Brush& GetBrush() const { return m_brush; }
+  /// A font with height 0 and no face is the window's own font.
+  LogFont SelectFont(const LogFont& font);
+  const LogFont& GetFont() const { return m_font; }
+  Color SetTextColor(Color color);
+  Color GetTextColor() const { return m_textColor; }
+  Color SetBkColor(Color color);
+  Color GetBkColor() const { return m_bkColor; }
+  /// Text background: transparent (false) or filled with the background colour (true).
+  bool SetBkOpaque(bool opaque);
+  bool IsBkOpaque() const { return m_bkOpaque; }
+
+  /// Logical point shown at the device's top-left corner.
+  void SetWindowOrg(platform::Point origin) { m_origin = origin; }
+  platform::Point GetWindowOrg() const { return m_origin; }
+
+  // Drawing.
+  /// A line with the pen from `from` up to, not including, `to`.
+  void DrawLine(platform::Point from, platform::Point to);
+  /// Fills the rectangle with a colour, whatever pen and brush are selected.
+  void FillSolidRect(const platform::Rect& rect, Color color);
+  /// Outline with the pen, inside with the brush.
+  void DrawRectangle(const platform::Rect& rect);
+  void DrawRoundRect(const platform::Rect& rect, int32_t ellipseWidth, int32_t ellipseHeight);
+  void DrawEllipse(const platform::Rect& rect);
+  void DrawPolygon(const std::vector<platform::Point>& points);
+  /// A picture at its size; its transparent pixels leave what was there.
+  void DrawPicture(platform::Point at, const Picture& picture);
+  /// One line of text with its top-left corner at the point.
+  void TextOut(platform::Point at, std::string_view text);
+  /// Text laid out in a rectangle (DT_ flags): alignment, one line or words broken into
+  /// lines, vertical centring of a single line, an ellipsis ending a text too wide.
+  /// With DT_CALCRECT nothing is drawn and `rect` receives the size the text needs.
+  /// Returns the height of the text drawn.
+  int32_t DrawText(std::string_view text, platform::Rect& rect, uint32_t flags);
+  int32_t DrawText(std::string_view text, const platform::Rect& rect, uint32_t flags);
+  /// Width and height of one line of text in the selected font.
+  platform::Size GetTextExtent(std::string_view text);
+
+  // Clipping.
+  /// Drawing stays inside the rectangle (and inside the clipping before it).
+  void IntersectClipRect(const platform::Rect& rect);
+  /// Drawing anywhere again.
+  void ResetClip();
+  /// The clipping rectangle in logical coordinates; nothing when drawing is not clipped.
+  std::optional<platform::Rect> GetClipRect() const;
+  /// The area a paint should cover: the clipping, else the whole surface.
+  platform::Rect GetClipBox() const;
+
+  // The surface itself.
+  /// Size in device pixels (0, 0 when unknown).
+  virtual platform::Size GetSize() const = 0;
+  /// True for a printer: drawing goes there directly, never through a bitmap.
+  virtual bool IsPrinting() const { return false; }
+  /// A bitmap in memory of the same kind, to draw off screen; null when there is none.
+  virtual std::unique_ptr<Surface> CreateCompatible(int32_t width, int32_t height) {
+    (void)width, (void)height;
+    return nullptr;
+  }
+  /// Copies a block of device pixels of `source` (its top-left at `from`) to `dest` (logical);
+  /// false when the two surfaces cannot exchange pixels.
+  bool BitBlt(const platform::Rect& dest, Surface& source, platform::Point from);
+  /// The colour of a device pixel, where the surface can read it back.
+  virtual std::optional<Color> GetPixel(platform::Point at) {
+    (void)at;
+    return std::nullopt;
+  }
+
+ protected:
+  // What a backend draws, in device coordinates, with the selected tools.
+  virtual void DoLine(platform::Point from, platform::Point to) = 0;
+  virtual void DoFillRect(const platform::Rect& rect, Color color) = 0;
+  virtual void DoRectangle(const platform::Rect& rect) = 0;
+  virtual void DoRoundRect(const platform::Rect& rect, int32_t ellipseWidth,
+                           int32_t ellipseHeight) = 0;
+  virtual void DoEllipse(const platform::Rect& rect) = 0;
+  virtual void DoPolygon(const std::vector<platform::Point>& points) = 0;
+  virtual void DoPicture(platform::Point at, const Picture& picture) = 0;
+  virtual void DoText(platform::Point at, std::string_view text) = 0;
+  virtual platform::Size DoTextExtent(std::string_view text) = 0;
+  /// Clipping changed: a device rectangle, or none for the whole surface.
+  virtual void DoClip(const std::optional<platform::Rect>& clip) = 0;
+  virtual bool DoBitBlt(const platform::Rect& dest, Surface& source, platform::Point from) {
+    (void)dest, (void)source, (void)from;
+    return false;
+  }
+  /// A tool changed; backends that keep toolkit objects make them anew.
+  virtual void ToolsChanged() {}
+
+  platform::Point ToDevice(platform::Point p) const { return {p.x - m_origin.x, p.y - m_origin.y}; }
+  platform::Rect ToDevice(platform::Rect r) const {
+    r.Offset(-m_origin.x, -m_origin.y);
+    return r;
+  }
+
+ private:
+  void DrawTextLine(std::string_view line, const platform::Rect& rect, int32_t y, uint32_t flags);
+
+  Pen m_pen{};
+  Brush m_brush{};
+  LogFont m_font{};
+  Color m_textColor = 0;
+  Color m_bkColor = 0xFFFFFF;
+  bool m_bkOpaque = true;
+  platform::Point m_origin{};
+  std::optional<platform::Rect> m_clip;  // device coordinates
+};
+
+/// Restores the clipping a paint step had when the step ends.
+class ScopedClip {
+ public:
+  ScopedClip(Surface& surface, const platform::Rect& rect);
+  ~ScopedClip();
+  ScopedClip(const ScopedClip&) = delete;
+  ScopedClip& operator=(const ScopedClip&) = delete;
+
+ private:
+  Surface& m_surface;
+  std::optional<platform::Rect> m_previous;
+};
+
+/// Where the lines of a text go when laid out in a rectangle: the text-layout rules shared by
+/// every surface, so that a recording gives the numbers the screen shows.
+struct TextLine {
+  std::string text;
+  platform::Point at;
+};
+/// Lays out `text` in `rect` with the DT_ flags, measuring with `measure`; `height` receives
+/// the height of the text.
+std::vector<TextLine> LayoutText(std::string_view text, const platform::Rect& rect,
+                                 uint32_t flags,
+                                 const std::function<platform::Size(std::string_view)>& measure,
+                                 int32_t& height);
+
+}  // namespace ui

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <wx/dcmemory.h>
+
+#include <memory>
+
+#include "ui/surface.h"
+#include "ui/wx/wx_internal.h"
+
+namespace ui::wx {
+
+/// The toolkit's colour of a program colour (0x00BBGGRR).
+inline wxColour ToColour(Color c) { return wxColour(RedOf(c), GreenOf(c), BlueOf(c)); }
+inline Color FromColour(const wxColour& c) { return Rgb(c.Red(), c.Green(), c.Blue()); }
+
+/// A toolkit font for a program font; `fallback` stands for height 0 without a face.
+wxFont FontOf(const LogFont& font, const wxFont& fallback);
+/// A toolkit bitmap with alpha of a picture.
+wxBitmap BitmapOf(const Picture& picture);
+
+/// A drawing surface over a toolkit device context (a window's paint, a bitmap in memory).
+class WxSurface : public Surface {
+ public:
+  /// `windowFont` is the font of a LogFont left at its defaults.
+  WxSurface(wxDC& dc, const wxFont& windowFont);
+  ~WxSurface() override;
+
+  wxDC& GetDC() { return m_dc; }
+  platform::Size GetSize() const override;
+  std::unique_ptr<Surface> CreateCompatible(int32_t width, int32_t height) override;
+
+ protected:
+  void DoLine(platform::Point from, platform::Point to) override;
+  void DoFillRect(const platform::Rect& rect, Color color) override;
+  void DoRectangle(const platform::Rect& rect) override;
+  void DoRoundRect(const platform::Rect& rect, int32_t ellipseWidth,
+                   int32_t ellipseHeight) override;
+  void DoEllipse(const platform::Rect& rect) override;
+  void DoPolygon(const std::vector<platform::Point>& points) override;
+  void DoPicture(platform::Point at, const Picture& picture) override;
+  void DoText(platform::Point at, std::string_view text) override;
+  platform::Size DoTextExtent(std::string_view text) override;
+  void DoClip(const std::optional<platform::Rect>& clip) override;
+  bool DoBitBlt(const platform::Rect& dest, Surface& source, platform::Point from) override;
+  void ToolsChanged() override;
+  /// The context was made anew: every tool and the clipping go to it again.
+  void Reapply();
+
+ private:
+  wxDC& m_dc;
+  wxFont m_windowFont;
+  LogFont m_fontShown{};
+  bool m_fontSet = false;
+};
+
+/// A bitmap in memory with a surface to draw on it; its pixels can be read back.
+class WxMemorySurface : public WxSurface {
+ public:
+  WxMemorySurface(int32_t width, int32_t height, const wxFont& windowFont);
+  ~WxMemorySurface() override;
+  const wxBitmap& GetBitmap() const { return m_holder->bitmap; }
+  std::optional<Color> GetPixel(platform::Point at) override;
+  /// Writes the bitmap as a PNG file (CP1252 path).
+  bool SaveFile(const std::string& path);
+
+ private:
+  /// Lets go of the bitmap for `use`, then draws on it again with the same tools.
+  template <typename F>
+  void WithBitmap(F&& use);
+  // Order matters: the context is made on the bitmap and let go before it.
+  struct Holder {
+    wxBitmap bitmap;
+    wxMemoryDC dc;
+  };
+  WxMemorySurface(std::unique_ptr<Holder> holder, const wxFont& windowFont);
+  std::unique_ptr<Holder> m_holder;
+};
+
+}  // namespace ui::wx
