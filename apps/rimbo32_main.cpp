@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/rimbo_app.h"
 #include "app/startup_tables.h"
 #include "platform/encoding.h"
@@ -10,6 +11,17 @@
 #endif
 
 int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToCp1252(argv[i]));
+  // "--help" and a wrong switch are answered before anything starts, display or not.
+  {
+    std::string out, err;
+    if (const auto code = GetUsageExit(ParseRimboCommandLine(args), out, err)) {
+      std::fputs(platform::Cp1252ToUtf8(out).c_str(), stdout);
+      std::fputs(platform::Cp1252ToUtf8(err).c_str(), stderr);
+      return *code;
+    }
+  }
 #ifdef RIMBO_GUI
   if (!ui::wx::Initialize(argc, argv)) {
     std::fputs("rimbo32: cannot open the display (is DISPLAY set?)\n", stderr);
@@ -19,8 +31,6 @@ int main(int argc, char** argv) {
   std::fputs("rimbo32: built without a window system\n", stderr);
   return 1;
 #endif
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToCp1252(argv[i]));
   InitStartupTables();
   int code = 0;
   if (theApp.InitInstance(args)) {

@@ -1,100 +1,42 @@
 // The re-ranking that follows every detection, on a competition of 60,000 runners in 20 races
-// with 4 detectors each, and one runner's result recomputation.
+// with 4 detectors each, beside a bare baseline measured in the same run; the resident memory
+// of that competition; one runner's result recomputation.
+//
+// After the table the program prints the ratio of the re-ranking to the baseline and the
+// resident memory of the generated competition with its bytes per runner.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "bench_competition.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
-#include "model/doz_detector.h"
 #include "model/runner.h"
-#include "model/team.h"
 
 namespace {
 
-constexpr int kRaces = 20;
-constexpr int kRunners = 60000;
-constexpr int kClubs = 600;
+using bench::kRaces;
+using bench::kRunners;
+using bench::TheCompetition;
 
-CChrono Seconds(double seconds) {
-  CChrono time;
-  time.SetFromSeconds(seconds);
-  return time;
-}
-
-// The competition: races from 5 to 42 km starting between 08:00 and 10:30; detectors
-// S (start), I1 and I2 (intermediate at a third and two thirds) and A (arrival); runners with
-// a sex, a category and most with a club; paces spread from 3 to 9 minutes per km; a few
-// without an arrival, a few stopped or disqualified.
-class Competition {
- public:
-  Competition() {
-    std::mt19937 random(6000020);
-    for (int c = 0; c < kClubs; ++c) {
-      m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
-      m_doc.GetTeamList().back()->m_strName = "CLUB " + std::to_string(c);
-    }
-    for (int r = 0; r < kRaces; ++r) {
-      m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
-      CCourse& race = *m_doc.GetCourseList().back();
-      race.m_strName = "Race " + std::to_string(r);
-      race.m_dDistance = 5.0 + 37.0 * r / (kRaces - 1);
-      race.m_startTime = Seconds(8 * 3600 + 450.0 * r);
-      const char* ids[] = {"S", "I1", "I2", "A"};
-      const uint16_t roles[] = {CDozDetector::kRoleStart, CDozDetector::kRoleIntermediate,
-                                CDozDetector::kRoleIntermediate, CDozDetector::kRoleArrival};
-      for (int d = 0; d < 4; ++d) {
-        CDozDetector& detector = race.GetDetector(d);
-        detector.m_strId = ids[d];
-        detector.m_wRole = roles[d];
-        detector.m_dFirstDistance = race.m_dDistance * d / 3.0;
-        detector.m_referenceTime = race.m_startTime;
-      }
-      race.m_wDetectorCount = 4;
-    }
-    std::lognormal_distribution<double> pace(std::log(330.0), 0.2);  // seconds per km
-    const char* lastNames[] = {"MARTIN", "BERNARD", "THOMAS", "PETIT",   "ROBERT", "RICHARD",
-                               "DURAND", "DUBOIS",  "MOREAU", "LAURENT", "SIMON",  "MICHEL"};
-    const char* firstNames[] = {"Luc", "Anne", "Paul", "Marie", "Jean", "Élise", "Hugo", "Léa"};
-    for (int bib = 1; bib <= kRunners; ++bib) {
-      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
-      CRunner& runner = *m_doc.GetRunnerList().back();
-      CCourse& race = *m_doc.GetCourseList()[static_cast<size_t>(random() % kRaces)];
-      runner.m_pCourse = &race;
-      runner.m_nBib = bib;
-      runner.m_strLastName = std::string(lastNames[random() % 12]) + std::to_string(random() % 500);
-      runner.m_strFirstName = firstNames[random() % 8];
-      runner.m_wSex = static_cast<uint16_t>(random() % 100 < 45 ? 1 : (random() % 50 ? 0 : 2));
-      runner.SetCategory(static_cast<uint16_t>(random() % 12));
-      runner.m_wBirthYear = static_cast<uint16_t>(1945 + random() % 65);
-      if (random() % 10 < 8) {
-        runner.m_pTeam = m_doc.GetTeamList()[static_cast<size_t>(random() % kClubs)].get();
-      }
-      const double secondsPerKm = pace(random);
-      const double total = secondsPerKm * race.m_dDistance;
-      const unsigned fate = random() % 100;
-      const int reached = fate < 3 ? 2 : 4;  // a few never reach the arrival
-      const double startDelay = static_cast<double>(random() % 120);
-      for (int d = 0; d < reached; ++d) {
-        const double at = startDelay + total * d / 3.0 + (d == 0 ? 0.0 : 0.37 * (bib % 100));
-        runner.m_passings.push_back(std::make_unique<CIntermChrono>(
-            race.m_startTime + Seconds(at), race.GetDetector(d).m_strId, bib));
-      }
-      if (fate >= 97) runner.m_bStopped = 1;
-      if (fate == 96) runner.m_bDisqualified = 1;
-      runner.RecomputeResults();
-    }
+// Resident memory of this process in bytes (0 when /proc cannot tell).
+int64_t ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
   }
-
-  CRimboDoc m_doc;
-};
-
-Competition& TheCompetition() {
-  static Competition competition;  // built once for every run
-  return competition;
+  return 0;
 }
 
 // What follows every detection: clear the ranks, then sort kinds 3, 6 and 2 with ranks written.
@@ -106,7 +48,96 @@ void BM_RecomputeRunnerRanks(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRunners);
 }
-BENCHMARK(BM_RecomputeRunnerRanks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecomputeRunnerRanks)->Unit(benchmark::kMillisecond)->Repetitions(10)->MinTime(0.2);
+
+// The floor the re-ranking is measured against: the same three orders as three plain std::sort
+// passes over packed key records of the classified runners (sex, category, time in whole
+// milliseconds, position, race), each pass followed by its ranks counted race by race into an
+// array. No runner is read or written.
+struct BareRecord {
+  uint64_t m_nTime;
+  uint32_t m_nIndex;
+  uint16_t m_wRace;
+  uint8_t m_bySex;
+  uint8_t m_byCategory;
+};
+
+std::vector<BareRecord> MakeBareRecords() {
+  std::vector<BareRecord> records;
+  const CRimboDoc& doc = TheCompetition().m_doc;
+  std::map<const CCourse*, uint16_t> raceIndex;
+  for (const auto& race : doc.GetCourseList())
+    raceIndex.emplace(race.get(), static_cast<uint16_t>(raceIndex.size()));
+  for (const auto& runner : doc.GetRunnerList()) {
+    if (!runner->IsClassified()) continue;
+    const int64_t ms = runner->GetOfficialTime().GetSignedMilliseconds();
+    records.push_back(BareRecord{static_cast<uint64_t>(ms) + (uint64_t{1} << 62),
+                                 static_cast<uint32_t>(records.size()),
+                                 raceIndex[runner->m_pCourse],
+                                 static_cast<uint8_t>(runner->m_wSex),
+                                 static_cast<uint8_t>(runner->GetCategory())});
+  }
+  // In the order of the list, as the re-ranking finds it.
+  std::shuffle(records.begin(), records.end(), std::mt19937(17));
+  for (size_t i = 0; i < records.size(); ++i) records[i].m_nIndex = static_cast<uint32_t>(i);
+  return records;
+}
+
+template <typename Less, typename Group>
+void BareSortAndRank(std::vector<BareRecord>& records, std::vector<uint16_t>& ranks, Less less,
+                     Group group) {
+  std::sort(records.begin(), records.end(), less);
+  struct Counter {
+    uint32_t m_nGroup = ~0u;
+    uint16_t m_wNext = 1;
+  };
+  Counter counters[kRaces];
+  for (const BareRecord& r : records) {
+    Counter& c = counters[r.m_wRace];
+    const uint32_t g = group(r);
+    if (g != c.m_nGroup) {
+      c.m_nGroup = g;
+      c.m_wNext = 1;
+    }
+    ranks[r.m_nIndex] = c.m_wNext++;
+  }
+}
+
+void BM_BareBaseline(benchmark::State& state) {
+  const std::vector<BareRecord> list = MakeBareRecords();
+  std::vector<BareRecord> records;
+  std::vector<uint16_t> category(list.size()), sex(list.size()), general(list.size());
+  const auto sexCategory = [](const BareRecord& r) { return uint32_t((2 - r.m_bySex) << 8) | r.m_byCategory; };
+  const auto sexOnly = [](const BareRecord& r) { return uint32_t(2 - r.m_bySex); };
+  const auto none = [](const BareRecord&) { return 0u; };
+  for (auto _ : state) {
+    records = list;
+    BareSortAndRank(
+        records, category,
+        [&](const BareRecord& a, const BareRecord& b) {
+          const uint32_t ga = sexCategory(a), gb = sexCategory(b);
+          if (ga != gb) return ga < gb;
+          return a.m_nTime != b.m_nTime ? a.m_nTime < b.m_nTime : a.m_nIndex < b.m_nIndex;
+        },
+        sexCategory);
+    BareSortAndRank(
+        records, sex,
+        [&](const BareRecord& a, const BareRecord& b) {
+          if (a.m_bySex != b.m_bySex) return a.m_bySex > b.m_bySex;
+          return a.m_nTime != b.m_nTime ? a.m_nTime < b.m_nTime : a.m_nIndex < b.m_nIndex;
+        },
+        sexOnly);
+    BareSortAndRank(
+        records, general,
+        [](const BareRecord& a, const BareRecord& b) {
+          return a.m_nTime != b.m_nTime ? a.m_nTime < b.m_nTime : a.m_nIndex < b.m_nIndex;
+        },
+        none);
+    benchmark::DoNotOptimize(general.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRunners);
+}
+BENCHMARK(BM_BareBaseline)->Unit(benchmark::kMillisecond)->Repetitions(10)->MinTime(0.2);
 
 // The recomputation of the runner that a detection reached.
 void BM_RunnerRecomputeResults(benchmark::State& state) {
@@ -118,6 +149,52 @@ void BM_RunnerRecomputeResults(benchmark::State& state) {
 }
 BENCHMARK(BM_RunnerRecomputeResults)->Unit(benchmark::kMicrosecond);
 
+// Keeps the best processor time per iteration of each benchmark over its repetitions, in its own
+// unit, for the summary: the fastest run is the one least disturbed by the rest of the machine.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.run_name.function_name;
+      const double time = run.GetAdjustedCPUTime();
+      const auto it = m_times.find(name);
+      if (it == m_times.end() || time < it->second) m_times[name] = time;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double TimeOf(const std::string& name) const {
+    const auto it = m_times.find(name);
+    return it != m_times.end() ? it->second : 0.0;
+  }
+
+ private:
+  std::map<std::string, double> m_times;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  const int64_t before = ResidentBytes();
+  TheCompetition();
+  const int64_t after = ResidentBytes();
+
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\nCompetition of %d runners: resident %.1f MB in all (goal < 150 MB), %" PRId64 " bytes "
+              "per runner; a runner object is %zu bytes\n",
+              kRunners, static_cast<double>(after) / (1024.0 * 1024.0),
+              (after - before) / kRunners, sizeof(CRunner));
+  const double ranking = reporter.TimeOf("BM_RecomputeRunnerRanks");
+  const double bare = reporter.TimeOf("BM_BareBaseline");
+  if (ranking > 0 && bare > 0) {
+    std::printf("Re-ranking %.2f ms, bare baseline %.2f ms (processor time, fastest runs): ratio %.2f (goal <= 3)\n",
+                ranking, bare, ranking / bare);
+  }
+  return 0;
+}

@@ -3,11 +3,20 @@ add_library(rimbo_options INTERFACE)
 target_compile_features(rimbo_options INTERFACE cxx_std_20)
 
 target_include_directories(rimbo_options INTERFACE "${PROJECT_SOURCE_DIR}/src")
-target_compile_options(rimbo_options INTERFACE
-  -Wall -Wextra
+target_compile_options(rimbo_options INTERFACE -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Clang compiles narrow literals as UTF-8 only: it serves the fuzz build, whose readers take
+  # texts as bytes whatever their encoding.
+  if(NOT RIMBO_FUZZ)
+    message(FATAL_ERROR "Clang builds only the fuzz targets (-DRIMBO_FUZZ=ON): the programs "
+                        "need -fexec-charset=CP1252")
+  endif()
+else()
   # Texts are Windows-1252 bytes inside the programs: the sources are UTF-8 and
   # "Compétition" must be 11 bytes at run time.
-  $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=CP1252>)
+  target_compile_options(rimbo_options INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=CP1252>)
+endif()
 if(RIMBO_WERROR)
   target_compile_options(rimbo_options INTERFACE -Werror)
 endif()
@@ -19,6 +28,12 @@ endif()
 if(RIMBO_TSAN)
   target_compile_options(rimbo_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(rimbo_options INTERFACE -fsanitize=thread)
+endif()
+if(RIMBO_FUZZ)
+  # Coverage for libFuzzer in every library the targets link, with the memory checks on.
+  target_compile_options(rimbo_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(rimbo_options INTERFACE -fsanitize=address,undefined)
 endif()
 find_package(Threads REQUIRED)
 target_link_libraries(rimbo_options INTERFACE Threads::Threads)

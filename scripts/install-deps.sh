@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-apps x11-utils xdotool netpbm
   fonts-dejavu-core
   alsa-utils libnotify-bin
+  xdg-utils
 )
 
 missing=()

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
@@ -75,15 +76,27 @@ ui::DialogTemplate DebugTemplate() {
   return t;
 }
 
+// Help asked for while the manual is not installed: the user learns where it is looked for.
+void ShowNoManual(const std::string& where) {
+  LogMessage(LOG_WINDOW | LOG_ERROR, "No manual found: %s", "Aucun manuel trouvé : %s",
+             where.c_str());
+  AppMessageBox((g_bLangFR ? "Le manuel n'est pas installé :\n" : "The manual is not installed:\n") +
+                    where,
+                ui::MB_OK | ui::MB_ICONERROR);
+}
+
 void OpenIfExists(const std::string& path) {
-  if (platform::FileExists(path)) ShellOpen(path);
+  if (platform::FileExists(path))
+    (void)ShellOpen(path);
+  else
+    ShowNoManual(path);
 }
 
 }  // namespace
 
 bool LoadDefaultChipTable() {
   const std::string path = GetProgramFolder() + "/dagtable.dtb";
-  const bool loaded = platform::FileExists(path) && LoadChipTable(path, 1);
+  const bool loaded = platform::FileExists(path) && LoadChipTable(path) != 0;
   if (!loaded) {
     AppMessageBox(LoadResString(33157, "Aucune table de correspondance de puce n'a été trouvée."),
                   ui::MB_OK | ui::MB_ICONINFORMATION);
@@ -92,6 +105,8 @@ bool LoadDefaultChipTable() {
 }
 
 void InstallKeyboardHook() { g_bKeyboardHook = true; }
+
+void RemoveKeyboardHook() { g_bKeyboardHook = false; }
 
 bool IsKeyboardHookInstalled() { return g_bKeyboardHook; }
 
@@ -192,14 +207,17 @@ bool CRimboApp::OnCommand(int32_t id) {
     case ID_CONTEXT_HELP:
     case ID_DEFAULT_HELP: {
       const std::string manual = FindManual(GetProgramFolder());
-      if (!manual.empty()) ShellOpen(manual);
+      if (!manual.empty())
+        (void)ShellOpen(manual);
+      else
+        ShowNoManual(GetProgramFolder() + "/" + GetManualNames().front());
       return true;
     }
     case ID_HELP_SECOND_MANUAL:
       OpenIfExists(GetProgramFolder() + "/" + kSecondManual);
       return true;
     case ID_WEB_SITE:
-      ShellOpen(GetSettingString("Settings", "WebSite", kWebSite));
+      (void)ShellOpen(GetSettingString("Settings", "WebSite", kWebSite));
       return true;
     case ID_CHECK_UPDATES:
       WriteSettingString("Updates", "NextRemainder", "");

@@ -11,6 +11,8 @@
 bool LoadDefaultChipTable();
 /// Lets Ctrl and the numeric keypad record times in the main window, once per process.
 void InstallKeyboardHook();
+/// Removes the keypad hook at shut-down: it ends with the program.
+void RemoveKeyboardHook();
 bool IsKeyboardHookInstalled();
 /// This computer's IPv4 addresses in dotted form, joined by "_"; empty when none is found.
 std::string GetLocalIpAddresses();

@@ -1,6 +1,13 @@
 #include "app/background_threads.h"
 
 #include <mutex>
+#include <string>
+
+#include "controls/app_message_box.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/version.h"
+#include "ui/ui_types.h"
 
 namespace {
 
@@ -16,7 +23,18 @@ void StartUpdateCheckThread() {
   g_state.updateCheck = true;
 }
 
-void CheckForUpdates(bool interactive) { (void)interactive; }
+void CheckForUpdates(bool interactive) {
+  if (!interactive) return;
+  // The user asked: an answer, even while this version cannot ask the web site.
+  LogMessage(LOG_WINDOW | LOG_WARNING, "Update check not available in this version",
+             "Recherche des mises à jour indisponible dans cette version");
+  AppMessageBox(std::string(g_bLangFR ? "La recherche des mises à jour n'est pas disponible "
+                                        "dans cette version.\nVersion installée : "
+                                      : "Checking for updates is not available in this "
+                                        "version.\nInstalled version: ") +
+                    RIMBO_VERSION_TEXT,
+                ui::MB_OK | ui::MB_ICONINFORMATION);
+}
 
 void StartBackgroundExportThread() {
   std::scoped_lock lock(g_stateLock);

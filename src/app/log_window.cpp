@@ -114,7 +114,7 @@ class CLogWindowOutput : public ILogWindowOutput {
 
 CLogWindow::CLogWindow() : ui::Dialog(LogWindowTemplate()) {
   OnClicked(IDC_CLEAR, [this] { OnClear(); });
-  OnClicked(IDC_FILES, [] { ShowLogFileInExplorer(); });
+  OnClicked(IDC_FILES, [] { (void)ShowLogFileInExplorer(); });
   OnClicked(IDC_TOPMOST, [this] { OnTopmost(); });
   On(IDC_OPACITY, ui::Notify::PosChanged, [this] { OnOpacity(); });
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "app/app_commands.h"
@@ -9,9 +10,12 @@
 #include "app/log_window.h"
 #include "app/startup_tables.h"
 #include "controls/app_message_box.h"
+#include "controls/balloon_help.h"
 #include "detections/chip_table.h"
 #include "detections/desktop_alerts.h"
 #include "detections/detection_import_logs.h"
+#include "detections/result_lines.h"
+#include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
 #include "dialogs/dlg_team.h"
@@ -69,8 +73,14 @@ int QuibOutputSink(const std::string& text) {
   return 0;
 }
 
+// A script run from the command line has nobody at the screen: its errors go to standard error
+// too, and the program's exit status says that it failed.
+std::atomic<bool> g_bScriptOnConsole{false};
+
 int QuibErrorSink(const std::string& text) {
-  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", WithoutTrailingLineFeeds(text).c_str());
+  const std::string line = WithoutTrailingLineFeeds(text);
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", line.c_str());
+  if (g_bScriptOnConsole) WriteConsoleError(line);
   return 0;
 }
 
@@ -112,9 +122,11 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   m_strIniPath.clear();
   g_bLangFR = LoadResString(33251, "FR") == "FR";
 
-  MigrateSettingsFile();
-
+  m_nExitCode = 0;
   m_commandLine = ParseRimboCommandLine(args);
+  g_bScriptOnConsole = m_commandLine.bScript;
+
+  MigrateSettingsFile();
 
   m_bFirstInstance = CheckFirstInstance();
   if (!m_bFirstInstance)
@@ -155,6 +167,15 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
              ">>> Démarrage de %s - version %s - thread 0x%08X", g_strAppTitle.c_str(),
              RIMBO_VERSION_TEXT, ThreadNumber());
 
+  // Without a writable data folder nothing typed in would last: the user must know at once.
+  const std::string dataFolder = GetCommonAppDataFolder() + "/Taluvek/Rimbo";
+  if (!platform::IsWritableFolder(dataFolder))
+    ReportFailure(g_bLangFR ? "Le dossier de données " + dataFolder +
+                                  " ne peut pas être écrit :\nles réglages et le journal ne seront "
+                                  "pas enregistrés."
+                            : "The data folder " + dataFolder +
+                                  " cannot be written:\nsettings and the log will not be saved.");
+
   ReadFirstSettings();
 
   // Housekeeping of the logs.
@@ -169,8 +190,13 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   if (m_commandLine.bRegister) return false;
 
   if (m_commandLine.bScript) {
+    if (m_commandLine.strScript.empty()) {
+      ReportFailure(g_bLangFR ? "--quib : aucun fichier de script" : "--quib: no script file");
+      return false;
+    }
     QuibExecute("clikeon;");
-    QuibExecute("include (\"" + m_commandLine.strScript + "\") ; ");
+    if (QuibExecute("include (" + QuibStringLiteral(m_commandLine.strScript) + ") ; ") != 0)
+      m_nExitCode = 1;
     return false;
   }
 
@@ -213,7 +239,7 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     g_clrListBackground = ui::Rgb(255, 245, 245);
     char text[1024];
     std::snprintf(text, sizeof text,
-                  LoadResString(33336, "Une autre session de %s est déjà active.").c_str(),
+                  LoadResFormat(33336, "Une autre session de %s est déjà active.").c_str(),
                   g_strAppTitle.c_str());
     AppMessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION);
   }
@@ -245,12 +271,29 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   if (m_bFirstInstance) {
     const int32_t resultPort = GetSettingInt("ResultServer", "Port", 7931);
     WriteSettingInt("ResultServer", "Port", resultPort);
-    StartResultServer(resultPort);
+    // The result server tells the user itself when it cannot listen.
+    (void)StartResultServer(resultPort);
     const int32_t detectPort = GetSettingInt("DetectServer", "Port", 8283);
     WriteSettingInt("DetectServer", "Port", detectPort);
-    StartDetectionServer(detectPort);
+    if (StartDetectionServer(detectPort) != 0)
+      ReportFailure(g_bLangFR ? "Le serveur de détections ne peut pas écouter le port " +
+                                    std::to_string(detectPort) +
+                                    " : aucune détection n'arrivera par connexion directe."
+                              : "The detection server cannot listen on port " +
+                                    std::to_string(detectPort) +
+                                    ": no detection will arrive by direct connection.");
   }
   return true;
+}
+
+void CRimboApp::ReportFailure(const std::string& text) {
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", ReplaceLineFeeds(text).c_str());
+  if (m_commandLine.bScript || m_commandLine.bRegister) {
+    WriteConsoleError(ReplaceLineFeeds(text));
+    m_nExitCode = 1;
+  } else {
+    AppMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
+  }
 }
 
 void CRimboApp::MigrateSettingsFile() {
@@ -456,6 +499,8 @@ int CRimboApp::ExitInstance() {
   DestroyPrintColumnsPanel();
   ui::KillTimers(this);
   CloseSplash();
+  // Balloons still up go with their windows, before the window system does.
+  CBalloonHelp::CloseAllBalloons();
   if (m_pMainFrame) m_pMainFrame->Destroy();
   m_pMainFrame.reset();
   m_pDoc.reset();
@@ -464,9 +509,14 @@ int CRimboApp::ExitInstance() {
   SetLogWindowOutput(nullptr);
   QuibTerm();
   ui::SetInputHook({});
+  CloseLogFile();
+  RemoveKeyboardHook();
+  g_bScriptOnConsole = false;
+  // The settings file belongs to this run; what comes after it reads the built-in store.
+  m_strIniPath.clear();
   // The process ends now: the instance mutex goes with it.
   m_instanceMutex.reset();
-  return 0;
+  return m_nExitCode;
 }
 
 bool CRimboApp::OnIdle(int32_t count) {
@@ -500,9 +550,8 @@ bool CRimboApp::PreTranslateMessage(uint32_t message) {
 }
 
 bool CRimboApp::CheckFirstInstance() {
-  if (!m_instanceMutex) m_instanceMutex = std::make_unique<platform::NamedMutex>("Taluvek.mtx");
-  if (!m_instanceMutex->IsValid()) return false;
-  return m_instanceMutex->Lock(0);
+  if (!m_instanceMutex) m_instanceMutex = std::make_unique<platform::ComputerLock>("Taluvek.mtx");
+  return m_instanceMutex->TryLock();
 }
 
 void CRimboApp::CloseSplash() {

@@ -15,7 +15,7 @@ class CMainFrame;
 class CObjectDialogs;
 class CRimboDoc;
 namespace platform {
-class NamedMutex;
+class ComputerLock;
 }
 
 // Presses on a window's frame that close the splash window too, with the key and button
@@ -37,15 +37,16 @@ class CRimboApp {
   /// Starts the program with its arguments (without the program path); false ends it at once
   /// (obsolete mode, register-only, script run), ExitInstance still to be called.
   bool InitInstance(const std::vector<std::string>& args);
-  /// Shuts the program down after its main loop; the exit code.
+  /// Shuts the program down after its main loop; the exit code (1 when a script run from the
+  /// command line failed, or a start-up failure was told on standard error).
   int ExitInstance();
   /// Closes the splash window after its display time; true while idle processing must go on.
   bool OnIdle(int32_t count);
   /// A key or button press (ui::WM_KEYDOWN, ...): closes the splash window. The window system
   /// hands every press to it once start-up installed it.
   bool PreTranslateMessage(uint32_t message);
-  /// Takes the named mutex "Taluvek.mtx" for the life of the process; true for the first
-  /// instance on this computer.
+  /// Takes the lock "Taluvek.mtx" of the whole computer for the life of the process; true for
+  /// the first instance on this computer, whichever user started it.
   virtual bool CheckFirstInstance();
   /// Closes the splash window when it is open.
   virtual void CloseSplash();
@@ -85,6 +86,9 @@ class CRimboApp {
   std::string GetIndividualString() const;
 
  private:
+  /// Tells the user of a failure: a message box, or standard error and a failed exit status
+  /// when the program runs from the command line without its window; always logged.
+  void ReportFailure(const std::string& text);
   void MigrateSettingsFile();
   void ReadFirstSettings();
   void ReadSecondSettings();
@@ -93,13 +97,14 @@ class CRimboApp {
   void StartSplashTimer();
 
   CRimboCommandLine m_commandLine;
-  std::unique_ptr<platform::NamedMutex> m_instanceMutex;
+  std::unique_ptr<platform::ComputerLock> m_instanceMutex;
   // The document's dialogs outlive the document that points to them.
   std::unique_ptr<CObjectDialogs> m_pObjectDialogs;
   std::unique_ptr<CRimboDoc> m_pDoc;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   bool m_bFirstInstance = true;
   int32_t m_nPrintOrientation = 1;
+  int m_nExitCode = 0;
 };
 
 /// The one application object of the process.

@@ -7,7 +7,21 @@ namespace ui {
 class Window;
 }
 
-/// A message box owned by the main window and titled with g_strAppTitle; the button pressed.
-int AppMessageBox(const std::string& text, uint32_t style);
+// The program's message boxes (see CMessageBoxDialog for the style word). A numbered message
+// whose style holds a remember bit is answered from the settings once the user ticked its box.
+
+/// A box owned by the main window and titled with the application's title; the button
+/// pressed or the remembered answer. `timeoutSeconds` > 0 presses the default button then.
+/// From a worker thread: the remembered answer at once, else the box is shown by the
+/// user-interface thread and the default button is returned without waiting.
+int AppMessageBox(const std::string& text, uint32_t style, uint32_t messageId = 0,
+                  uint32_t timeoutSeconds = 0);
 /// The same with an explicit owner window.
-int AppMessageBoxOwned(ui::Window* owner, const std::string& text, uint32_t style);
+int AppMessageBoxOwned(ui::Window* owner, const std::string& text, uint32_t style,
+                       uint32_t messageId = 0, uint32_t timeoutSeconds = 0);
+/// AppMessageBox of a string of the table ("<unknown message text>" when it has none).
+int AppMessageBoxFromId(int stringId, uint32_t style, uint32_t messageId);
+/// The same with an explicit owner window.
+int AppMessageBoxOwnedFromId(ui::Window* owner, int stringId, uint32_t style, uint32_t messageId);
+/// Forgets every remembered answer: each question is asked again.
+void ResetMessageBoxAnswers();

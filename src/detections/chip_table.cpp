@@ -1,54 +1,183 @@
 #include "detections/chip_table.h"
 
-#include <cstdlib>
-#include <map>
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
 #include <mutex>
-#include <sstream>
+#include <vector>
 
-#include "platform/files.h"
+#include "document/rimbo_doc.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/text_encoding.h"
+#include "ui/services.h"
 
 namespace {
 
-std::mutex g_chipLock;
-std::map<std::string, int32_t> g_chips;
+// The table grows by this many entries, so that a large file is not reallocated line by line.
+constexpr size_t kGrowStep = 2000;
+// A line is read up to this many characters; the rest of a longer line is read as the next.
+constexpr int kMaxLineLength = 510;
+
+std::vector<CDozItem> g_chips;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A decimal integer: optional sign, then digits; what follows them is ignored.
+bool ReadsAsInteger(std::string_view text, int64_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+  int64_t number = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    // Saturate: a chip code may be a long run of digits.
+    if (number < INT64_C(100000000000)) number = number * 10 + (text[i] - '0');
+  }
+  value = negative ? -number : number;
+  return true;
+}
+
+int32_t ClampToBib(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One line: the code (non-blank run), blanks or tabs, the bib; false when it is not that.
+bool ParseEntryLine(std::string_view line, std::string& code, int32_t& bib) {
+  size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  const size_t start = i;
+  while (i < line.size() && !IsBlank(line[i]) && line[i] != '\r' && line[i] != '\n') ++i;
+  if (i == start) return false;
+  code.assign(line.substr(start, i - start));
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  int64_t value = 0;
+  if (!ReadsAsInteger(line.substr(i), value)) return false;
+  bib = ClampToBib(value);
+  return true;
+}
+
+void WarnChipFile(const std::string& text) {
+  ui::MessageBox(text, g_strAppTitle, ui::MB_OK | ui::MB_ICONWARNING);
+}
 
 }  // namespace
 
-bool LoadChipTable(const std::string& path, int mode) {
-  (void)mode;
-  std::map<std::string, int32_t> chips;
-  const auto bytes = platform::ReadWholeFile(path);
-  // A table saved as UTF-16 text starts with its byte-order mark: not ANSI.
-  const bool wide = bytes && bytes->size() >= 2 &&
-                    (((*bytes)[0] == '\xFF' && (*bytes)[1] == '\xFE') ||
-                     ((*bytes)[0] == '\xFE' && (*bytes)[1] == '\xFF'));
-  if (bytes && !wide) {
-    std::istringstream lines(*bytes);
-    std::string line;
-    while (std::getline(lines, line)) {
-      std::istringstream fields(line);
-      std::string chip;
-      long long bib = 0;
-      if (fields >> chip >> bib) chips[chip] = static_cast<int32_t>(bib);
+std::mutex CDozTableLocker::g_chipLock;
+
+CDozTableLocker::CDozTableLocker() : m_lock(g_chipLock) {}
+CDozTableLocker::~CDozTableLocker() = default;
+
+void FreeChipTable() {
+  CDozTableLocker lock;
+  g_chips.clear();
+  g_chips.shrink_to_fit();
+}
+
+int LoadChipTable(const std::string& path) {
+  FreeChipTable();
+  CDozTableLocker lock;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return 0;
+  std::string encoding;
+  if (!DetectTextEncoding(file.get(), encoding)) {
+    WarnChipFile(g_bLangFR ? "Erreur de chargement du fichier " + path + "\nFichier vide ?"
+                           : "Error loading file " + path + "\nEmpty file?");
+    return 0;
+  }
+  if (encoding == "UTF8 (BOM)") {
+    std::fseek(file.get(), 3, SEEK_SET);
+  } else if (encoding != "ANSI") {
+    WarnChipFile(g_bLangFR ? "Erreur de chargement du fichier " + path + "\nIl est encodé en " +
+                                 encoding + " et non en ANSI"
+                           : "Error loading file " + path + "\nFile is encoded in " + encoding +
+                                 " and not in ANSI");
+    return 0;
+  }
+
+  char buffer[kMaxLineLength + 1];
+  int32_t longCodes = 0;
+  std::string code;
+  while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
+    const std::string_view line(buffer);
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    int32_t bib = 0;
+    if (!ParseEntryLine(line, code, bib)) continue;
+    if (code.size() > CDozItem::kMaxCodeLength) {
+      // An entry holds 63 characters: a longer code is no code of this table.
+      ++longCodes;
+      continue;
+    }
+    if (g_chips.size() == g_chips.capacity()) g_chips.reserve(g_chips.capacity() + kGrowStep);
+    g_chips.emplace_back(code, bib);
+  }
+  if (longCodes != 0) {
+    LogMessage(LOG_WARNING, "Chip table %s: %d lines ignored, chip code longer than 63 characters",
+               "Table de correspondance %s : %d lignes ignorées, code de puce de plus de 63 "
+               "caractères",
+               path.c_str(), static_cast<int>(longCodes));
+  }
+  return 1;
+}
+
+int TranslateChipCode(std::string_view code, int32_t& bib, int32_t defaultBib) {
+  bib = kUntranslatedChipBib;
+  CDozTableLocker lock;
+  int64_t number = 0;
+  const bool numeric = ReadsAsInteger(code, number);
+  if (!g_chips.empty()) {
+    for (const CDozItem& item : g_chips) {
+      if (item.m_strCode == code) {
+        bib = item.m_nBib;
+        return 1;
+      }
+    }
+  } else if (numeric) {
+    bib = ClampToBib(number < 0 ? -number : number);
+    return 1;
+  }
+  if (defaultBib != 0) {
+    bib = defaultBib;
+    return 1;
+  }
+  if (!g_chips.empty()) {
+    const std::string text(code);
+    LogMessage(LOG_WARNING, "Chip %s is not in the chip table: detection refused",
+               "La puce %s n'est pas dans la table de correspondance : détection refusée",
+               text.c_str());
+  }
+  return 0;
+}
+
+int TranslateChipCode(std::string_view code, int32_t& bib) {
+  return TranslateChipCode(code, bib, g_wDefaultChipBib.load());
+}
+
+int GetChipCodeForBib(int32_t bib, std::string& code) {
+  code.clear();
+  CDozTableLocker lock;
+  if (g_chips.empty()) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%016d", static_cast<int>(bib));
+    code = text;
+    return 1;
+  }
+  for (const CDozItem& item : g_chips) {
+    if (item.m_nBib == bib) {
+      code = item.m_strCode;
+      return 1;
     }
   }
-  std::scoped_lock lock(g_chipLock);
-  g_chips = std::move(chips);
-  return !g_chips.empty();
+  return 0;
 }
 
 int GetChipTableSize() {
-  std::scoped_lock lock(g_chipLock);
+  CDozTableLocker lock;
   return static_cast<int>(g_chips.size());
-}
-
-int32_t FindChipBib(const std::string& chip) {
-  std::scoped_lock lock(g_chipLock);
-  auto it = g_chips.find(chip);
-  return it == g_chips.end() ? -1 : it->second;
-}
-
-void FreeChipTable() {
-  std::scoped_lock lock(g_chipLock);
-  g_chips.clear();
 }

@@ -22,8 +22,7 @@ void DeleteOldDetectionImportLogs(int days) {
   ListSubfolders(GetLogFilesFolder(), folders, "dozImport*");
   for (const std::string& folder : folders) {
     if (folder.size() < 8 || !(folder.substr(folder.size() - 8) < cutOff)) continue;
-    DeleteFolderTree(folder, true);
-    if (platform::IsFolder(folder))
+    if (!DeleteFolderTree(folder, true))
       LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot remove old detection import logs %s",
                  "Impossible de supprimer les anciens logs d'import de détections %s",
                  folder.c_str());

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "detections/result_server.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
 #include "platform/thread_priority.h"
@@ -19,7 +20,6 @@ struct Listener {
 };
 
 std::mutex g_serversLock;
-Listener g_resultServer;
 Listener g_detectionServer;
 
 int Listen(Listener& server, int port, const char* name) {
@@ -79,27 +79,18 @@ CDetectionProcessor g_processor;
 
 }  // namespace
 
-bool StartResultServer(int port) { return Listen(g_resultServer, port, "Result server") == 0; }
-
 int StartDetectionServer(int port) { return Listen(g_detectionServer, port, "Detection server"); }
 
 void StopServers() {
+  StopResultServer();
   std::scoped_lock lock(g_serversLock);
-  g_resultServer = Listener{};
   g_detectionServer = Listener{};
-}
-
-uint16_t GetResultServerPort() {
-  std::scoped_lock lock(g_serversLock);
-  return g_resultServer.port;
 }
 
 uint16_t GetDetectionServerPort() {
   std::scoped_lock lock(g_serversLock);
   return g_detectionServer.port;
 }
-
-void LoadBroadcastSettings() {}
 
 void StartDetectionProcessingThread() { g_processor.Start(); }
 void StopDetectionProcessingThread() { g_processor.Stop(); }

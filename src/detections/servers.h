@@ -2,22 +2,17 @@
 
 #include <cstdint>
 
-// The two TCP servers of the first instance: the result server (result-display programs) and
-// the detection server (the timing program and detection systems), and the thread that
-// processes the queued detection commands.
+// The detection server of the first instance (the timing program and detection systems), and
+// the thread that processes the queued detection commands. The result server is in
+// detections/result_server.h.
 
-/// Opens the result server's listening socket on every address; false when it cannot.
-bool StartResultServer(int port);
-/// The same for the detection server; 0 when it listens, else the error number.
+/// Opens the detection server's listening socket on every address; 0 when it listens, else
+/// the error number.
 int StartDetectionServer(int port);
-/// Closes both servers.
+/// Closes both servers: the detection server and the result server.
 void StopServers();
-/// The port a server listens on; 0 when it does not run.
-uint16_t GetResultServerPort();
+/// The port the detection server listens on; 0 when it does not run.
 uint16_t GetDetectionServerPort();
-
-/// Loads the result-line settings of section "Broadcast-Settings".
-void LoadBroadcastSettings();
 
 /// Starts the detection-processing thread unless it runs already.
 void StartDetectionProcessingThread();

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "controls/app_message_box.h"
+#include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "model/team.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
@@ -122,6 +124,13 @@ void CDlgTeam::OnOK() {
     SetFocusItem(IDC_NAME);
     return;
   }
+  // Runners find their club by name when the file is read: two clubs of one name would mix.
+  std::string error;
+  if (m_pTeams != nullptr && !CheckClubName(*m_pTeams, name, m_pSelf, error)) {
+    AppMessageBox(error, ui::MB_ICONEXCLAMATION);
+    SetFocusItem(IDC_NAME);
+    return;
+  }
   m_strName = name;
   m_strContactName = GetItemText(IDC_CONTACT_NAME);
   m_strAddress = GetItemText(IDC_ADDRESS);
@@ -147,9 +156,10 @@ void CDlgMarker::OnOK() {
   EndDialog(ui::IDOK);
 }
 
-bool CObjectDialogs::EditTeam(CRimboDoc& /*doc*/, CTeam& team) {
+bool CObjectDialogs::EditTeam(CRimboDoc& doc, CTeam& team) {
   CDlgTeam dlg;
   dlg.LoadFromTeam(team);
+  dlg.SetClubList(&doc.GetTeamList(), &team);
   if (dlg.DoModal() != ui::IDOK) return false;
   dlg.SaveToTeam(team);
   return true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/document_host.h"
+#include "model/runner_list.h"
 #include "ui/dialog.h"
 
 class CTeam;
@@ -29,10 +30,16 @@ class CDlgTeam : public ui::Dialog {
 
   void LoadFromTeam(const CTeam& team);
   void SaveToTeam(CTeam& team) const;
+  /// The clubs that the name must differ from; `self` is the club edited (null: none).
+  void SetClubList(const CTeamList* teams, const CTeam* self) {
+    m_pTeams = teams;
+    m_pSelf = self;
+  }
 
  protected:
   bool OnInitDialog() override;
-  /// Refuses an empty name; "\" becomes a blank and the name is trimmed.
+  /// Refuses an empty name, "<NoTeam>" and the name of another club of the list; "\" becomes a
+  /// blank and the name is trimmed.
   void OnOK() override;
   void OnCancel() override;
 
@@ -43,6 +50,8 @@ class CDlgTeam : public ui::Dialog {
   std::string m_strName, m_strContactName, m_strAddress, m_strPostalCode, m_strTown;
   std::string m_strPhone, m_strFax, m_strFederationCode, m_strEmail;
   int32_t m_bInTeamRanking = 1;
+  const CTeamList* m_pTeams = nullptr;
+  const CTeam* m_pSelf = nullptr;
 };
 
 /// Asks for the name of a new marker.

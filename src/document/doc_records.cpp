@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-std::string CCumulationEntry::MakeStageLabel(const std::string& town, size_t existingEntries) {
-  if (!town.empty()) return town;
-  return "CUMUL_" + std::to_string(existingEntries + 1);
-}
-
 CTmpRunner* FindOrAddTmpRunner(int32_t key, const CChrono& time, const std::string& text,
                                std::vector<std::unique_ptr<CTmpRunner>>& entries, size_t& count,
                                size_t capacity) {

@@ -6,6 +6,7 @@
 #include "controls/app_message_box.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/doz_result_item.h"
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
 #include "ui/services.h"
@@ -144,12 +146,14 @@ int32_t CRimboDoc::SortRunners(int32_t sortKind, const CSortContext* context) {
 void CRimboDoc::RecomputeRunnerRanks() {
   CDocLocker lock("RecomputeRunnerRanks");
   // By category, by sex, then by time, leaving the list in general order. Every visit of
-  // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the ranks
-  // are cleared, the unranked marked and the teams counted as the sort reads each runner.
+  // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the
+  // unranked are marked, their ranks cleared and the teams counted as the sort reads each
+  // runner. A runner with a time needs no clearing: the sort writes every one of its ranks.
   ClearTeamMemberCounts(m_teams);
   const auto prepare = [](CRunner& runner) {
-    runner.ClearRanks();
-    runner.m_bRankingMark = runner.HasOfficialTime() ? 0 : 1;
+    const bool timed = runner.HasOfficialTime();
+    runner.m_bRankingMark = timed ? 0 : 1;
+    if (!timed) runner.ClearRanks();
     CountTeamMember(runner);
   };
   ShowStatusText(LoadResString(32861, "Tri par Catégorie..."));
@@ -164,6 +168,7 @@ void CRimboDoc::RecomputeRunnerRanks() {
     // Nothing was sorted (no memory): the ranks are cleared all the same.
     for (const auto& runner : m_runners) {
       prepare(*runner);
+      runner->ClearRanks();
       runner->m_bRankingMark = 0;
     }
   }
@@ -178,6 +183,15 @@ void CRimboDoc::UpdateRankingsTimestamp() {
   for (const auto& race : m_courses) race->m_dwChangeStamp = now;
 }
 
+bool CRimboDoc::CanAddTeamName(const CTeamList& list, const std::string& name) {
+  // A name that the file would store as another team's (or as "no club") would mix their
+  // runners at the next opening: it is refused, and the caller gets no team.
+  std::string error;
+  if (CheckClubName(list, name, nullptr, error)) return true;
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", error.c_str());
+  return false;
+}
+
 CTeam* CRimboDoc::AddMarker(CTeamList& list, std::string_view name) {
   const std::string key = NameKey(name);
   if (key.empty()) return nullptr;
@@ -185,6 +199,7 @@ CTeam* CRimboDoc::AddMarker(CTeamList& list, std::string_view name) {
   CDocLocker lock("AddMarker");
   for (const auto& team : list)
     if (team->m_strName == key) return team.get();
+  if (!CanAddTeamName(list, key)) return nullptr;
   auto team = std::make_unique<CTeam>();
   team->m_strName = key;
   m_nMarkerNameWidth = std::max(m_nMarkerNameWidth, static_cast<int32_t>(key.size()));
@@ -210,6 +225,7 @@ CTeam* CRimboDoc::AddNationTeam(CTeamList& list, std::string_view name) {
   if (key.empty()) return nullptr;
   for (const auto& team : list)
     if (team->m_strName == key) return team.get();
+  if (!CanAddTeamName(list, key)) return nullptr;
   auto team = std::make_unique<CTeam>();
   team->m_strName = key;
   m_nNationTeamNameWidth = std::max(m_nNationTeamNameWidth, static_cast<int32_t>(key.size()));

@@ -57,11 +57,15 @@ constexpr int32_t kRaceRemarksColumn = 8;
 
 }  // namespace
 
-CRimboDoc::CRimboDoc() : m_strNation(g_strDefaultNation) {
+std::atomic<uint16_t> g_wDefaultChipBib{0};
+
+CRimboDoc::CRimboDoc() {
   CDocLocker lock("CRimboDoc::CRimboDoc");
-  m_reader = &ReadCompetitionFile;
-  m_writer = &WriteCompetitionFile;
-  m_clrBackground = g_clrListBackgroundAtStart;
+  // A new document's values; emptying it sets some of them otherwise.
+  m_bPageBreakBetweenSexes = 1;
+  m_bHideNamesRefusingPublication = 1;
+  m_wFileVersion = 0xEF74;
+  m_nMidnightLimitHour = 24;
   m_lastExportedTime.Clear();
   ResetOriDescs();
   g_bAveragesAsPace = 0;
@@ -78,8 +82,8 @@ CRimboDoc::~CRimboDoc() {
 }
 
 void CRimboDoc::SetCompetitionFile(CompetitionFileReader reader, CompetitionFileWriter writer) {
-  m_reader = reader ? std::move(reader) : CompetitionFileReader(&ReadCompetitionFile);
-  m_writer = writer ? std::move(writer) : CompetitionFileWriter(&WriteCompetitionFile);
+  m_reader = std::move(reader);
+  m_writer = std::move(writer);
 }
 
 void CRimboDoc::ShowStatusText(std::string text) {
@@ -88,69 +92,46 @@ void CRimboDoc::ShowStatusText(std::string text) {
 }
 
 void CRimboDoc::ResetSettings() {
-  m_strNation = g_strDefaultNation;
-  m_strCompetitionName.clear();
-  m_wTeamRunnerCount = 5;
-  m_wMenTeamRunnerCount = 5;
-  m_wWomenTeamRunnerCount = 5;
-  m_wMixedTeamRunnerCount = 5;
-  m_nSubstituteCount = 0;
-  m_bSeparateSexes = 0;
-  m_bPageBreakBetweenSexes = 0;
-  m_bPageBreakBetweenCategories = 0;
-  m_bWholeSeconds = 1;
-  m_nTeamGenderMode = 0;
-  m_bOfferMarkerSelection = 0;
-  m_bPrintMarker = 0;
-  m_bRegionPrefix = 1;
-  m_bIncludeGaveUp = 0;
-  m_bIncludeDisqualified = 0;
-  m_bPrintLicenceNumber = 1;
-  m_bIncludeNonStarters = 0;
-  m_bPrintAverage = 1;
-  m_bHideNamesRefusingPublication = 0;
+  // A few values outlive the emptying of the competition; the lists are emptied apart.
+  const auto landscape = m_landscapeByPrintType;
+  const int32_t ffaQualifiers = m_bFfaQualifiersFile;
+  std::string fftriKey = std::move(m_strFftriEventKey);
+  std::string notes = std::move(m_strCompetitionNotes);
+  std::array<std::string, kPlatformSettingCount - kPlatformSettingsReset> posts;
+  for (size_t i = 0; i < posts.size(); ++i)
+    posts[i] = std::move(m_platformSettings[kPlatformSettingsReset + i]);
+  CCompetitionContents fresh;
+  fresh.m_courses = std::move(m_courses);
+  fresh.m_teams = std::move(m_teams);
+  fresh.m_markers = std::move(m_markers);
+  fresh.m_sponsors = std::move(m_sponsors);
+  fresh.m_runners = std::move(m_runners);
+  fresh.m_pushedTimes = std::move(m_pushedTimes);
+  fresh.m_reservedTimes = std::move(m_reservedTimes);
+  fresh.m_laneItems = std::move(m_laneItems);
+  fresh.m_customPrints = std::move(m_customPrints);
+  fresh.m_cumulationEntries = std::move(m_cumulationEntries);
+  fresh.m_categories = std::move(m_categories);
+  std::swap(static_cast<CCompetitionContents&>(*this), fresh);
+  m_landscapeByPrintType = landscape;
+  m_bFfaQualifiersFile = ffaQualifiers;
+  m_strFftriEventKey = std::move(fftriKey);
+  m_strCompetitionNotes = std::move(notes);
+  for (size_t i = 0; i < posts.size(); ++i)
+    m_platformSettings[kPlatformSettingsReset + i] = std::move(posts[i]);
   m_wFileVersion = kNewFileVersion;
   m_lastExportedTime.Clear();
-  m_wLaneCount = 0;
-  m_bLanesCarryBibs = 0;
-  m_wTeamSortKind = 1;
-  m_wTeamTieBreak = 0;
-  m_bPointsFromGeneralRank = 1;
-  m_bExtraRunnersAsTeams = 0;
-  m_strFileText1.clear();
-  m_strFileText2.clear();
-  m_wCategoryRankLimit = 0;
-  m_bCategoriesBySex = 0;
-  m_wTeamRankLimit = 0;
-  m_strTown.clear();
-  m_strPostalCode.clear();
-  m_strCompetitionDate.clear();
-  m_bHasDetections = 0;
+  m_nMidnightLimitHour = 24;
+  ResetDocumentSettings();
+  g_bAveragesAsPace = 0;
+}
+
+void CRimboDoc::ResetDocumentSettings() {
   m_nMarkerNameWidth = 9;
   m_nSponsorNameWidth = 8;
   m_nNationTeamNameWidth = 5;
   m_nTeamSwapMode = 0;
-  m_bBgExportActive = 0;
-  m_nBgExportPeriod = 180;
-  m_nBgExportContent = 24;
-  m_strBgExportPath = "C:\\Rimbo-Background-Export.txt";
-  m_bBgImportDetActive = 0;
-  m_nBgImportDetPeriod = 180;
-  m_strBgImportDetFolder = "C:\\Rimbo-Background-Import-Det";
-  m_bBgImportRegActive = 0;
-  m_nBgImportRegPeriod = 300;
   m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
-  m_printLayoutNumbers.fill(0);
-  for (std::string& text : m_printLayoutTexts) text.clear();
-  m_bFirstNameRequired = 1;
-  for (int i = 0; i < kPlatformSettingsReset; ++i) m_platformSettings[static_cast<size_t>(i)].clear();
-  m_cumulateFilesChoice.fill(0);
-  m_strIdentifierColumns = "NUMBER";
-  m_wMaxBibNumber = 0;
-  m_clrBackground = g_clrListBackgroundAtStart;
-  m_bAfterMidnight = false;
-  m_nMidnightLimitHour = 24;
-  g_bAveragesAsPace = 0;
 }
 
 void CRimboDoc::DeleteAllObjects() {
@@ -230,8 +211,8 @@ bool CRimboDoc::OnNewDocument() {
   m_bModified = false;
   m_markers.clear();
   m_sponsors.clear();
-  m_clrBackground = g_clrListBackgroundAtStart;
-  g_clrListBackground = m_clrBackground;
+  m_dwBackgroundColour = g_clrListBackgroundAtStart;
+  g_clrListBackground = m_dwBackgroundColour;
   if (m_pWindows && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);
   m_lastExportedTime.Clear();
   return true;
@@ -258,7 +239,20 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
     BusyScope busy;
     ShowStatusText(LoadResString(33139, "Chargement en cours..."));
     bool ok = false;
-    if (std::optional<std::string> bytes = platform::ReadWholeFile(path)) {
+    std::string error;
+    if (!m_reader) {
+      // The file is read into a competition of its own first: a file refused half-way leaves
+      // the open competition as it was. The file never holds swapped lists.
+      const int32_t swapMode = m_nTeamSwapMode;
+      UndoTeamInversion();
+      ok = ReadCompetitionFile(*this, path, error);
+      if (ok) {
+        ResetDocumentSettings();
+      } else if (swapMode != 0) {
+        SwapTeamList(swapMode);
+        m_nTeamSwapMode = swapMode;
+      }
+    } else if (std::optional<std::string> bytes = platform::ReadWholeFile(path)) {
       DeleteContents();
       try {
         platform::Archive ar(std::move(*bytes));
@@ -267,18 +261,23 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
         LogMessage(LOG_WINDOW | LOG_ERROR, "%s: %s", "%s : %s", path.c_str(), e.what());
         ok = false;
       }
+      if (!ok) {
+        // What was read so far is no competition: the document is emptied, nameless.
+        m_strPathName.clear();
+        m_bModified = false;
+      }
     }
     if (!ok) {
-      LogMessage(LOG_WINDOW | LOG_ERROR, "Could not open file", "Erreur ouverture du fichier");
-      m_strPathName.clear();
-      m_bModified = false;
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Could not open file %s", "Erreur ouverture du fichier %s",
+                 path.c_str());
+      if (!error.empty()) AppMessageBox(error, ui::MB_ICONERROR);
       ShowStatusText({});
       return false;
     }
     m_strPathName = path;
     m_bModified = false;
-    if (m_clrBackground == 0) m_clrBackground = g_clrListBackgroundAtStart;
-    g_clrListBackground = m_clrBackground;
+    if (m_dwBackgroundColour == 0) m_dwBackgroundColour = g_clrListBackgroundAtStart;
+    g_clrListBackground = m_dwBackgroundColour;
     ShowStatusText(LoadResString(33140, "Création d'une copie de sauvegarde..."));
     WriteBackupCopy(path);
     ShowStatusText({});
@@ -417,6 +416,8 @@ bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
     for (const auto& race : m_courses) {
       if (!race->HasDetectors()) continue;
       kept.push_back({race.get(), race->m_timedSection});
+      // The file keeps the section the race is timed on.
+      race->m_savedTimedSection = race->m_timedSection;
       race->ResetTimedSection();
       race->RecomputeRunnerResults(m_runners);
     }
@@ -426,9 +427,17 @@ bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
       // The archive reports its own failures and never stops the save.
       static_cast<void>(zpZipFile(path, archive));
     }
-    platform::Archive ar;
+    std::string bytes;
+    std::string error;
     try {
-      ok = m_writer(*this, ar);
+      if (m_writer) {
+        platform::Archive ar;
+        ok = m_writer(*this, ar);
+        bytes = ar.TakeBytes();
+      } else {
+        ok = CanWriteCompetition(*this, error);
+        if (ok) bytes = BuildCompetitionBytes(*this);
+      }
     } catch (const std::exception& e) {
       LogMessage(LOG_WINDOW | LOG_ERROR, "%s: %s", "%s : %s", path.c_str(), e.what());
       ok = false;
@@ -436,10 +445,11 @@ bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
     if (ok) {
       // The old file goes to its ".bak" before the new one replaces it.
       if (platform::FileExists(path)) WriteBackupCopy(path);
-      ok = ReplaceCompetitionFile(path, ar.GetBytes());
+      ok = ReplaceCompetitionFile(path, bytes);
     } else {
       LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save the competition file %s",
                  "Impossible d'enregistrer le fichier de compétition %s", path.c_str());
+      if (!error.empty()) AppMessageBox(error, ui::MB_ICONEXCLAMATION);
     }
     if (ok) {
       m_strPathName = path;
@@ -543,18 +553,6 @@ std::string CRimboDoc::TrimBoth(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return std::string(text);
-}
-
-bool CRimboDoc::GetPrintLayoutSlot(int32_t printType, int32_t*& number, std::string*& text) {
-  // Slots in the order of print types 2, 4, 5, 6 and 1.
-  static constexpr int32_t kTypes[kPrintLayoutCount] = {2, 4, 5, 6, 1};
-  for (size_t i = 0; i < kPrintLayoutCount; ++i) {
-    if (kTypes[i] != printType) continue;
-    number = &m_printLayoutNumbers[i];
-    text = &m_printLayoutTexts[i];
-    return true;
-  }
-  return false;
 }
 
 bool CRimboDoc::IsClassicTimingOnly() const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/competition_contents.h"
 #include "document/doc_records.h"
 #include "model/category_table.h"
 #include "model/chrono.h"
@@ -30,23 +31,24 @@ class Archive;
 }
 
 using CSponsorList = std::vector<std::unique_ptr<CSponsor>>;
-using CChronoList = std::vector<std::unique_ptr<CChrono>>;
+using CPushedTimeList = std::vector<std::unique_ptr<CPushedTime>>;
 using CReservedChronoList = std::vector<std::unique_ptr<CReservedChrono>>;
 using CCoulItemList = std::vector<std::unique_ptr<CCoulItem>>;
 using CPrPersoList = std::vector<std::unique_ptr<CPrPerso>>;
 using CCumulationEntryList = std::vector<std::unique_ptr<CCumulationEntry>>;
 
-/// Reads a competition file's stream into a document; writes one. The document calls the
-/// competition file through these (tests put others in their place).
+/// Reads a competition file's stream into a document; writes one. Empty ones stand for the
+/// real competition file (tests put others in their place).
 using CompetitionFileReader = std::function<bool(CRimboDoc&, platform::Archive&)>;
 using CompetitionFileWriter = std::function<bool(CRimboDoc&, platform::Archive&)>;
 
-/// The competition document: the one open competition of the process. Its lists own every
-/// object of the competition; every competition-wide setting is one of its members.
-class CRimboDoc : public ICompetitionOptions {
+/// The competition document: the one open competition of the process. It owns the
+/// competition's objects and settings, which are what its competition file holds, and the
+/// nation teams, which outlive every competition.
+class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
  public:
   /// The format version that saving writes.
-  static constexpr uint16_t kFileVersion = 0xEF80;
+  static constexpr uint16_t kFileVersion = kCurrentFileVersion;
   /// The version word of a new or emptied competition.
   static constexpr uint16_t kNewFileVersion = 0xEF76;
   static constexpr int kPlatformSettingCount = 9;
@@ -104,7 +106,7 @@ class CRimboDoc : public ICompetitionOptions {
   CTeamList& GetNationTeamList() { return m_nationTeams; }
   const CTeamList& GetNationTeamList() const { return m_nationTeams; }
   CSponsorList& GetSponsorList() { return m_sponsors; }
-  CChronoList& GetPushedTimes() { return m_pushedTimes; }
+  CPushedTimeList& GetPushedTimes() { return m_pushedTimes; }
   CReservedChronoList& GetReservedTimes() { return m_reservedTimes; }
   CCoulItemList& GetLaneItems() { return m_laneItems; }
   CPrPersoList& GetCustomPrints() { return m_customPrints; }
@@ -202,8 +204,6 @@ class CRimboDoc : public ICompetitionOptions {
   static void DeleteRaceList(CCourseList& list);
   /// Blanks trimmed on both sides.
   static std::string TrimBoth(std::string_view text);
-  /// The layout number and text of print types 2, 4, 5, 6 and 1; false for other types.
-  bool GetPrintLayoutSlot(int32_t printType, int32_t*& number, std::string*& text);
 
   /// True when no race has detectors but, at most, the one classic detector with a single
   /// passing.
@@ -213,7 +213,7 @@ class CRimboDoc : public ICompetitionOptions {
   const CCategoryTable& GetCategories() const override { return m_categories; }
   const std::string& GetNation() const override { return m_strNation; }
   bool IsWholeSeconds() const override { return m_bWholeSeconds != 0; }
-  bool HasRegionPrefix() const override { return m_bRegionPrefix != 0; }
+  bool HasRegionPrefix() const override { return m_bPrintOriginInClubName != 0; }
   bool HasDetections() const override { return m_bHasDetections != 0; }
 
   /// The competition-settings dialog.
@@ -223,101 +223,23 @@ class CRimboDoc : public ICompetitionOptions {
   /// The first-name check over the runners.
   void CheckFirstNames();
 
-  // Competition settings, with the value of a new competition.
-  /// `DefaultNation`: nation of runners without one (at most 3 characters).
-  std::string m_strNation;
-  std::string m_strCompetitionName;
-  uint16_t m_wTeamRunnerCount = 5;
-  uint16_t m_wMenTeamRunnerCount = 5;
-  uint16_t m_wWomenTeamRunnerCount = 5;
-  uint16_t m_wMixedTeamRunnerCount = 5;
-  int32_t m_nSubstituteCount = 0;
-  int32_t m_bSeparateSexes = 0;
-  /// 1 at construction, 0 once emptied.
-  int32_t m_bPageBreakBetweenSexes = 1;
-  int32_t m_bPageBreakBetweenCategories = 0;
-  /// Print types 2, 4, 5 and 1 in landscape. Emptying keeps them.
-  std::array<int32_t, 4> m_landscapeByPrintType{};
-  /// `RoundUpToSecond`: printed times, template and user-field times in whole seconds.
-  int32_t m_bWholeSeconds = 1;
-  int32_t m_nTeamGenderMode = 0;
-  int32_t m_bOfferMarkerSelection = 0;
-  int32_t m_bPrintMarker = 0;
-  /// `PrintOriginInClubName`: team names get "[" region "] " before them.
-  int32_t m_bRegionPrefix = 1;
-  int32_t m_bIncludeGaveUp = 0;
-  int32_t m_bIncludeDisqualified = 0;
-  int32_t m_bPrintLicenceNumber = 1;
-  int32_t m_bIncludeNonStarters = 0;
-  int32_t m_bPrintAverage = 1;
-  /// 1 at construction, 0 once emptied.
-  int32_t m_bHideNamesRefusingPublication = 1;
-  /// Version word of the file last read; the version written after a save.
-  uint16_t m_wFileVersion = 0xEF74;
-  /// Latest official time an export already wrote.
-  CChrono m_lastExportedTime;
-  uint16_t m_wLaneCount = 0;
-  int32_t m_bLanesCarryBibs = 0;
-  uint16_t m_wTeamSortKind = 1;
-  uint16_t m_wTeamTieBreak = 0;
-  int32_t m_bPointsFromGeneralRank = 1;
-  int32_t m_bExtraRunnersAsTeams = 0;
-  /// Emptying keeps it.
-  int32_t m_bFfaQualifiersFile = 0;
-  std::string m_strFileText1;
-  std::string m_strFileText2;
-  uint16_t m_wCategoryRankLimit = 0;
-  int32_t m_bCategoriesBySex = 0;
-  uint16_t m_wTeamRankLimit = 0;
-  std::string m_strTown;
-  std::string m_strPostalCode;
-  /// "%02d/%02d/%04d".
-  std::string m_strCompetitionDate;
-  /// `HasDetectors`: some race has detectors.
-  int32_t m_bHasDetections = 0;
+  // The document's own settings, which the competition file does not keep.
   /// Longest names given to AddMarker, AddSponsor and AddNationTeam (never lowered).
   int32_t m_nMarkerNameWidth = 9;
   int32_t m_nSponsorNameWidth = 8;
   int32_t m_nNationTeamNameWidth = 5;
   /// 0 none, 1 teams and markers swapped, 2 teams and nation teams swapped.
   int32_t m_nTeamSwapMode = 0;
-  int32_t m_bBgExportActive = 0;
-  int32_t m_nBgExportPeriod = 180;
-  int32_t m_nBgExportContent = 24;
-  std::string m_strBgExportPath = "C:\\Rimbo-Background-Export.txt";
-  int32_t m_bBgImportDetActive = 0;
-  int32_t m_nBgImportDetPeriod = 180;
-  std::string m_strBgImportDetFolder = "C:\\Rimbo-Background-Import-Det";
-  int32_t m_bBgImportRegActive = 0;
-  int32_t m_nBgImportRegPeriod = 300;
-  /// Not kept in the file: every New and Open puts the default back.
+  /// Every New and Open puts the default back.
   std::string m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
-  /// Print-column layouts of print types 2, 4, 5, 6 and 1.
-  std::array<int32_t, kPrintLayoutCount> m_printLayoutNumbers{};
-  std::array<std::string, kPrintLayoutCount> m_printLayoutTexts;
-  int32_t m_bFirstNameRequired = 1;
-  /// The registration-package keys "VersionFichier", "Identifiant", "URL", "Email",
-  /// "SujetMail", "NomFichierExport", "Provider", then the registrations and results posts.
-  std::array<std::string, kPlatformSettingCount> m_platformSettings;
-  /// "FFTRI.CleManifestation". Emptying keeps it.
-  std::string m_strFftriEventKey;
-  std::array<int32_t, 2> m_cumulateFilesChoice{};
-  std::string m_strIdentifierColumns = "NUMBER";
-  /// Largest bib that detection handling accepts; 0 none.
-  uint16_t m_wMaxBibNumber = 0;
-  uint32_t m_clrBackground = 0;
-  /// Emptying keeps them.
-  std::string m_strCompetitionNotes;
-  /// `ShiftAfterMidnight`: 24 hours are added to later detections below the limit hour.
-  bool m_bAfterMidnight = false;
-  /// `MidnightShiftHour`.
-  int m_nMidnightLimitHour = 24;
-  /// The competition's categories table.
-  CCategoryTable m_categories;
 
  private:
   /// Sets every setting that emptying resets to its "New" value.
   void ResetSettings();
+  /// Puts the document's own settings (not kept in the file) back to their "New" value.
+  void ResetDocumentSettings();
+  /// False, with the reason logged, when `name` may not be added to a list of teams.
+  static bool CanAddTeamName(const CTeamList& list, const std::string& name);
   void ShowStatusText(std::string text);
   /// The selector's first item, then every race; `selectedRace` selected again when still there.
   void RebuildRaceSelector(const CCourse* selectedRace, bool withRaces);
@@ -342,23 +264,15 @@ class CRimboDoc : public ICompetitionOptions {
   CompetitionFileReader m_reader;
   CompetitionFileWriter m_writer;
   std::function<bool(const std::string&)> m_beforeReplace;
-  // The nation teams outlive every New and Open; runners of any competition may point to
-  // them, so they are declared first and die last.
+  // The nation teams outlive every New and Open; runners of any competition may point to them.
   CTeamList m_nationTeams;
-  CCourseList m_courses;
-  CTeamList m_teams;
-  CTeamList m_markers;
-  CSponsorList m_sponsors;
-  CChronoList m_pushedTimes;
-  CReservedChronoList m_reservedTimes;
-  CCoulItemList m_laneItems;
-  CPrPersoList m_customPrints;
-  CCumulationEntryList m_cumulationEntries;
-  // Runners point to all of the above: they go first.
-  CRunnerList m_runners;
 };
 
 /// The current document; null before the first one exists.
 extern CRimboDoc* g_pCurrentDoc;
 /// Set while a competition file is opened or saved: keypad and joystick times wait.
 extern std::atomic<bool> g_bDocumentBusy;
+
+/// The bib that the chip translation gives to a chip missing from the chip table (0: none): the
+/// open competition's value, stored in its file.
+extern std::atomic<uint16_t> g_wDefaultChipBib;

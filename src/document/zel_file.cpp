@@ -1,24 +1,1207 @@
 #include "document/zel_file.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
 
+#include "document/competition_contents.h"
 #include "document/rimbo_doc.h"
-#include "platform/archive.h"
+#include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "platform/files.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/res_strings.h"
+#include "services/text_encoding.h"
+#include "services/text_utils.h"
+#include "ui/services.h"
 
-// Until the whole format is read and written, the file holds its version word and the
-// competition's name only.
+namespace {
 
-bool ReadCompetitionFile(CRimboDoc& doc, platform::Archive& ar) {
+using platform::Archive;
+
+constexpr uint16_t kVersion = CCompetitionContents::kCurrentFileVersion;
+constexpr std::string_view kIdentifierMark = "20260420-MARK";
+constexpr std::string_view kNoTeam = "<NoTeam>";
+constexpr std::string_view kNoCourse = "<NoCourse>";
+constexpr char kPartSeparator = '\xA7';    // "§"
+constexpr char kRecordSeparator = '\xB5';  // "µ"
+constexpr int kRunnerUserFieldCount = 25;
+constexpr int32_t kFileSplitCount = CCourse::kSplitCount;
+constexpr int32_t kFileStageCount = CRunner::kStageCount;
+
+// The least bytes that one element of each list takes in the file: a count that the bytes left
+// cannot hold is refused before anything is allocated for it.
+constexpr size_t kMinCumulationEntry = 10;
+constexpr size_t kMinCustomPrint = 87;
+constexpr size_t kMinClub = 106;
+constexpr size_t kMinMarker = 81;
+constexpr size_t kMinRace = 2700;
+constexpr size_t kMinRunner = 140;
+constexpr size_t kMinPassing = 18;
+constexpr size_t kMinSplit = 20;
+constexpr size_t kMinStage = 20;
+constexpr size_t kMinPushedTime = 14;
+constexpr size_t kMinReservedTime = 4;
+constexpr size_t kMinLaneItem = 2;
+
+/// A file the reader refuses: the message names what was wrong.
+struct ZelRefusal {
+  std::string message;
+};
+
+// --- Small helpers of both directions -----------------------------------------------------------
+
+void WriteReserved(Archive& ar, int words, int longs, int texts) {
+  for (int i = 0; i < words; ++i) ar << uint16_t{0};
+  for (int i = 0; i < longs; ++i) ar << int32_t{0};
+  for (int i = 0; i < texts; ++i) ar << std::string_view();
+}
+
+void SkipReserved(Archive& ar, int words, int longs, int texts) {
+  uint16_t word = 0;
+  int32_t value = 0;
+  std::string text;
+  for (int i = 0; i < words; ++i) ar >> word;
+  for (int i = 0; i < longs; ++i) ar >> value;
+  for (int i = 0; i < texts; ++i) ar >> text;
+}
+
+uint8_t AsByte(int32_t flag) { return flag != 0 ? 1 : 0; }
+
+int32_t ReadByteFlag(Archive& ar) {
+  uint8_t value = 0;
+  ar >> value;
+  return value;
+}
+
+std::string ReadText(Archive& ar) {
+  std::string text;
+  ar >> text;
+  return text;
+}
+
+// "\" becomes a blank and the name is trimmed: how club, marker and runner-club names are stored.
+void CleanClubName(std::string& name) {
+  std::replace(name.begin(), name.end(), '\\', ' ');
+  TrimBlanks(name);
+}
+
+std::string WithoutChar(std::string text, char c) {
+  text.erase(std::remove(text.begin(), text.end(), c), text.end());
+  return text;
+}
+
+// A line of the log or a box in the program's language.
+std::string LogFormat(const char* english, const char* french, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, french);
+  std::vsnprintf(text, sizeof text, g_bLangFR ? french : english, args);
+  va_end(args);
+  return text;
+}
+
+// --- Writing ------------------------------------------------------------------------------------
+
+void WriteTime(Archive& ar, const CChrono& time) { const_cast<CChrono&>(time).Serialize(ar); }
+
+std::string OriDescsText(const std::array<COriDesc, 25>& descs) {
+  std::string text;
+  for (const COriDesc& desc : descs) {
+    for (const std::string* part : {&desc.m_strLabel, &desc.m_strDefault, &desc.m_strAllowed}) {
+      text += WithoutChar(WithoutChar(*part, kPartSeparator), kRecordSeparator);
+      if (part != &desc.m_strAllowed) text += kPartSeparator;
+    }
+    text += kRecordSeparator;
+  }
+  return text;
+}
+
+void ParseOriDescs(std::string_view text, std::array<COriDesc, 25>& descs) {
+  std::vector<std::string> items;
+  SplitString(text, std::string_view(&kRecordSeparator, 1), items);
+  for (size_t i = 0; i < items.size() && i < descs.size(); ++i) descs[i].FromString(items[i]);
+}
+
+void WriteCategoryEntry(Archive& ar, const CCategoryTable& table, uint16_t sex, int index) {
+  ar << table.GetName(sex, index) << table.GetAbbreviation(sex, index)
+     << table.GetYearFrom(sex, index) << table.GetYearTo(sex, index)
+     << static_cast<uint16_t>(table.GetRankingCategory(sex, index) + 1);
+  WriteReserved(ar, 9, 10, 10);
+}
+
+void WriteCategories(Archive& ar, const CCompetitionContents& c) {
+  ar << static_cast<uint16_t>(c.m_categories.UseBirthYears() ? 1 : 0);
+  for (uint16_t sex = 0; sex < 3; ++sex) {
+    if (sex == 1) ar << AsByte(c.m_bCategoriesBySex);
+    for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
+      WriteCategoryEntry(ar, c.m_categories, sex, i);
+    }
+  }
+}
+
+void WriteSplitBinary(Archive& ar, const CTriClassement& split) {
+  std::string label = split.m_strLabel;
+  TrimBlanks(label);
+  ar << label << split.m_section.m_nFromDetector << split.m_section.m_nFromPass
+     << split.m_section.m_nToDetector << split.m_section.m_nToPass
+     << AsByte(split.m_bIncludeInRanking) << AsByte(split.m_bShowRunnerRank);
+  uint8_t bits = 0;
+  if (split.m_bSpare != 0) bits |= 0x01;
+  if (split.m_bLogicaActualTime != 0) bits |= 0x10;
+  if (split.m_bIncludePenalties != 0) bits |= 0x20;
+  ar << bits;
+}
+
+std::string BackyardText(const CCourse& race) {
+  std::string loop = race.m_loopInterval.FormatHMSTruncated();
+  if (race.m_loopInterval.GetDayCount() != 0) {
+    char days[16];
+    std::snprintf(days, sizeof days, " +%02d", static_cast<int>(race.m_loopInterval.GetDayCount()));
+    loop += days;
+  }
+  return loop + "\\" + race.m_strLastLoopLabel + "\\" + race.m_strBackyardTimeLabel;
+}
+
+void WriteRace(Archive& ar, CCourse& race, double minInterval) {
+  race.SerializeBase(ar, kVersion);
+  ar << static_cast<uint16_t>(race.m_nRelayNumbering) << static_cast<uint16_t>(race.m_bRelaySharedChip)
+     << static_cast<uint16_t>(AsByte(race.m_bIgnoreAllDetections))
+     << static_cast<uint16_t>(AsByte(race.m_bForbidRunnerCreation));
+  WriteReserved(ar, 6, 0, 0);
+  ar << race.m_nRaceType << race.m_nBibOffset;
+  WriteReserved(ar, 0, 8, 0);
+  ar << race.m_strRelayMembersFile << JoinSplitDefinitionTexts(race.m_splits);
+  ar << race.m_strPlannedDeparture << race.m_strTimeExpression;
+  // The save resets the timed section of a race with detectors, so that the file holds full-race
+  // results, after keeping it in the saved copy: that copy is the race's section.
+  ar << BackyardText(race)
+     << (race.HasDetectors() ? race.m_savedTimedSection : race.m_timedSection).ToText();
+  ar << race.m_strSpare1 << race.m_strSpare2;
+  WriteReserved(ar, 0, 0, 2);
+  ar << race.m_strExcludedBibs << minInterval << race.m_wDetectorCount;
+  for (int i = 0; i < CCourse::kMaxDetectors; ++i) {
+    race.GetDetector(i).SerializeFileRecord(ar, kVersion);
+  }
+  ar << uint8_t{255} << uint16_t{0};
+  ar << kFileSplitCount;
+  for (const CTriClassement& split : race.m_splits) WriteSplitBinary(ar, split);
+  WriteReserved(ar, 3, 0, 0);
+  ar << static_cast<uint16_t>(race.m_nSpareCount);
+  for (const auto& times : race.m_qualifyingTimes) {
+    for (const CChrono& time : times) WriteTime(ar, time);
+  }
+  if (!race.m_pCategories) {
+    ar << uint16_t{0};
+    return;
+  }
+  const CCategoryTable& table = *race.m_pCategories;
+  ar << uint16_t{1} << static_cast<uint16_t>(table.UseBirthYears() ? 1 : 0);
+  for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
+    for (uint16_t sex = 0; sex < 3; ++sex) {
+      ar << table.GetName(sex, i) << table.GetAbbreviation(sex, i) << table.GetYearFrom(sex, i)
+         << table.GetYearTo(sex, i);
+    }
+    for (uint16_t sex = 0; sex < 3; ++sex) {
+      ar << static_cast<uint16_t>(table.GetRankingCategory(sex, i) + 1);
+    }
+    WriteReserved(ar, 7, 10, 10);
+  }
+}
+
+void WriteRunner(Archive& ar, CRunner& runner) {
+  runner.TrimTexts();
+  runner.SerializeBase(ar, kVersion);
+  ar << static_cast<uint16_t>(runner.m_wBirthMonth * 100 + runner.m_wBirthDay)
+     << static_cast<uint16_t>(runner.m_bPublicationAllowed != 0 ? 0 : 1)
+     << static_cast<uint16_t>(AsByte(runner.m_nSpareFlag));
+  WriteReserved(ar, 7, 10, 0);
+  ar << runner.GetUserFieldsText()
+     << runner.m_manualPenalty.Format() + "\\" + runner.m_autoPenalty.Format();
+  WriteReserved(ar, 0, 0, 8);
+  ar << runner.m_strLicenseType << runner.m_strState << runner.m_strCountry << runner.m_strPhone;
+  ar << WithoutChar(runner.m_strAwards, '"');
+  ar << AsByte(runner.m_bMedicalCertificate) << AsByte(runner.m_bStarted)
+     << AsByte(runner.m_bDisqualified) << AsByte(runner.m_bStopped);
+  WriteTime(ar, runner.m_handicap);
+  ar << static_cast<int32_t>(runner.m_passings.size());
+  for (const auto& passing : runner.m_passings) {
+    ar << passing->m_strDetector << passing->m_strDetector << passing->m_nNumber;
+    WriteTime(ar, passing->m_time);
+  }
+  ar << runner.m_wGeneralRank << runner.m_wCategoryRank << runner.m_wSexRank;
+  if (runner.m_pTeam != nullptr) {
+    CleanClubName(runner.m_pTeam->m_strName);
+    ar << runner.m_pTeam->m_strName;
+  } else {
+    ar << kNoTeam;
+  }
+  ar << (runner.m_pCourse != nullptr ? std::string_view(runner.m_pCourse->m_strName) : kNoCourse);
+  ar << AsByte(runner.m_bSendResults);
+  ar << (runner.m_pMarker != nullptr ? runner.m_pMarker->m_strName : std::string())
+     << (runner.m_pSponsor != nullptr ? runner.m_pSponsor->m_strName : std::string());
+  ar << runner.m_strEmail << runner.m_strCompetitionPass;
+  WriteReserved(ar, 0, 0, 4);
+  ar << AsByte(runner.m_bPaid) << AsByte(runner.m_bInvited) << runner.m_strNation;
+  for (const std::string& text : runner.m_freeTexts) ar << text;
+  ar << runner.m_strRunnerId << runner.m_keptBytes[0] << runner.m_keptBytes[1];
+  ar << kFileStageCount;
+  // Read through the const table: a stage the runner has not is written empty, not stored.
+  const auto& stages = runner.m_stageResults;
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const CFullChrono& stage = stages[i];
+    WriteTime(ar, stage.m_time);
+    ar << stage.m_nRank << stage.m_nStages;
+  }
+}
+
+void WriteTeam(Archive& ar, CTeam& team, bool marker) {
+  CleanClubName(team.m_strName);
+  team.Serialize(ar);
+  if (!marker) WriteReserved(ar, 10, 10, 10);
+  ar << team.m_strFedCode << team.m_strPhone << team.m_strFax << team.m_bInTeamRanking
+     << team.m_strEmail;
+  if (marker) {
+    WriteReserved(ar, 10, 10, 10);
+  } else {
+    WriteReserved(ar, 0, 5, 5);
+  }
+}
+
+void WriteContents(Archive& ar, CCompetitionContents& c) {
+  c.m_wFileVersion = kVersion;
+  ar << kVersion;
+  // Block 2: header words.
+  ar << c.m_wDefaultChipBib << static_cast<uint16_t>(AsByte(c.m_bExtraRunnersAsTeams))
+     << c.m_wMaxBibNumber << c.m_wTeamRankLimit;
+  ar << static_cast<uint16_t>((c.m_bBgImportDetActive != 0 ? 1 : 0) |
+                              ((c.m_nBgImportRegPeriod & 0x7FFF) << 1));
+  ar << static_cast<uint16_t>((c.m_nBgImportDetPeriod & 0x7FFF) |
+                              (c.m_bBgImportRegActive != 0 ? 0x8000 : 0));
+  uint16_t printWord = 0;
+  for (size_t i = 0; i < c.m_landscapeByPrintType.size(); ++i) {
+    if (c.m_landscapeByPrintType[i] != 0) printWord |= static_cast<uint16_t>(1u << i);
+  }
+  if (c.m_bHideNamesRefusingPublication != 0) printWord |= 0x10;
+  if (c.m_bPointsFromGeneralRank == 0) printWord |= 0x20;
+  ar << printWord;
+  const int shift = c.m_bAfterMidnight ? 24 : 0;
+  ar << static_cast<uint16_t>(((shift & 0xFF) << 8) | ((24 - c.m_nMidnightLimitHour) & 0xFF));
+  ar << uint16_t{0} << uint16_t{0};
+
+  // Block 3: background export and print options.
+  int32_t printBits = 0;
+  if (c.m_bIncludeNonStarters != 0) printBits |= 0x01;
+  if (c.m_bFirstNameRequired == 0) printBits |= 0x02;
+  if (c.m_bIncludeDisqualified != 0) printBits |= 0x04;
+  if (c.m_bIncludeGaveUp != 0) printBits |= 0x08;
+  if (c.m_bPrintLicenceNumber == 0) printBits |= 0x10;
+  if (c.m_bPrintOriginInClubName == 0) printBits |= 0x20;
+  if (c.m_bPrintAverage == 0) printBits |= 0x40;
+  ar << static_cast<int32_t>(AsByte(c.m_bBgExportActive)) << c.m_nBgExportPeriod
+     << c.m_nBgExportContent << printBits;
+
+  // Block 4: stage cumulation.
+  ar << static_cast<int32_t>(c.m_cumulationEntries.size());
+  if (!c.m_cumulationEntries.empty()) {
+    ar << c.m_cumulateFilesChoice[0] << c.m_cumulateFilesChoice[1];
+    for (const auto& entry : c.m_cumulationEntries) {
+      ar << entry->m_strStagePath << entry->m_strAddedOn << entry->m_strStageName
+         << entry->m_strStageDate << entry->m_strKeyColumnText << entry->m_strStageLabel
+         << entry->m_nKeyColumnIndex;
+    }
+  }
+
+  // Block 5: competition texts and settings.
+  ar << static_cast<int32_t>(c.m_dwBackgroundColour);
+  WriteReserved(ar, 0, 4, 0);
+  ar << c.m_strBgExportPath << OriDescsText(c.m_userFieldDescs) << c.GetPrintLayoutsText()
+     << c.m_strFftriEventKey << c.m_strBgImportDetFolder << c.m_strCompetitionNotes;
+  WriteReserved(ar, 0, 0, 4);
+  ar << AsByte(c.m_bPrintMarker) << AsByte(c.m_bFfaQualifiersFile) << c.m_strFileText1
+     << c.m_strFileText2 << c.m_strTown << c.m_strPostalCode << c.m_strCompetitionDate;
+  ar << uint8_t{1}
+     << static_cast<uint16_t>((c.m_wTeamSortKind & 0xFF) | (c.m_wTeamTieBreak & 0xFF00))
+     << c.m_wCategoryRankLimit << AsByte(c.m_bLanesCarryBibs);
+  ar << kIdentifierMark << c.m_strIdentifierColumns;
+  WriteReserved(ar, 0, 0, 2);
+  ar << AsByte(c.m_bWholeSeconds) << AsByte(c.m_bAverageAsPace) << c.m_strNation;
+  for (const auto& race : c.m_courses) {
+    if (race->m_wDetectorCount != 0) c.m_bHasDetections = 1;
+  }
+  ar << AsByte(c.m_bHasDetections);
+
+  // Block 6: custom prints.
+  ar << static_cast<uint16_t>(c.m_customPrints.size());
+  for (const auto& print : c.m_customPrints) {
+    ar << print->m_strTitle << print->m_nFilter << print->m_strMarkerFilter
+       << print->m_strSponsorFilter << print->m_strFromDetector << print->m_strToDetector
+       << print->m_nFromPass << print->m_nToPass << static_cast<uint16_t>(print->m_nRelayRunner)
+       << static_cast<uint16_t>(print->m_nRunnerLimit)
+       << static_cast<uint16_t>(AsByte(print->m_bLandscape));
+    WriteReserved(ar, 7, 10, 0);
+    ar << print->m_strTimeAdjustment
+       << (print->m_bHasLayoutText != 0 ? print->m_strLayoutText : std::string());
+    WriteReserved(ar, 0, 0, 8);
+  }
+
+  // Block 7.
+  WriteTime(ar, c.m_lastExportedTime);
+  ar << c.m_strCompetitionName << c.m_wTeamRunnerCount << c.m_wMenTeamRunnerCount
+     << c.m_wWomenTeamRunnerCount << c.m_wMixedTeamRunnerCount;
+
+  // Block 8: ranking options.
+  uint8_t rankingBits = 0;
+  if (c.m_bSeparateSexes != 0) rankingBits |= 0x01;
+  if (c.m_bPageBreakBetweenSexes == 0) rankingBits |= 0x02;
+  ar << rankingBits << AsByte(c.m_bPageBreakBetweenCategories)
+     << static_cast<uint8_t>(c.m_nTeamGenderMode) << AsByte(c.m_bOfferMarkerSelection);
+
+  // Blocks 9 to 12.
+  WriteCategories(ar, c);
+  ar << static_cast<uint16_t>(c.m_teams.size());
+  for (const auto& team : c.m_teams) WriteTeam(ar, *team, false);
+  ar << static_cast<uint16_t>(c.m_markers.size());
+  for (const auto& marker : c.m_markers) WriteTeam(ar, *marker, true);
+  ar << static_cast<uint16_t>(c.m_courses.size());
+  for (const auto& race : c.m_courses) WriteRace(ar, *race, c.m_dMinDetectionInterval);
+
+  // Block 13: runners.
+  ar << static_cast<uint16_t>(c.m_runners.size());
+  for (const auto& runner : c.m_runners) WriteRunner(ar, *runner);
+
+  // Blocks 14 and 15: pushed and reserved times.
+  ar << static_cast<uint16_t>(c.m_pushedTimes.size());
+  std::unordered_map<const CPushedTime*, uint16_t> positions;
+  for (const auto& pushed : c.m_pushedTimes) {
+    positions.emplace(pushed.get(), static_cast<uint16_t>(positions.size()));
+    WriteTime(ar, pushed->m_time);
+    ar << pushed->m_wControlBib;
+  }
+  std::vector<std::pair<uint16_t, uint16_t>> reserved;
+  for (const auto& item : c.m_reservedTimes) {
+    // A reserved time whose pushed time is gone has nothing to refer to: it is not written.
+    const auto found = positions.find(item->m_pPushedTime);
+    if (found != positions.end()) reserved.emplace_back(found->second, item->m_wNumber);
+  }
+  ar << static_cast<uint16_t>(reserved.size());
+  for (const auto& [position, number] : reserved) ar << position << number;
+
+  // Block 16: exit lanes.
+  ar << c.m_wLaneCount << static_cast<uint16_t>(c.m_laneItems.size());
+  for (const auto& item : c.m_laneItems) ar.WriteObject(item.get());
+
+  // Block 17: trailer.
+  for (const std::string& text : c.m_platformSettings) ar << text;
+  ar << std::string_view() << c.m_nSubstituteCount;
+  WriteReserved(ar, 0, 4, 0);
+}
+
+// --- Reading ------------------------------------------------------------------------------------
+
+class ZelReader {
+ public:
+  ZelReader(Archive& ar, CCompetitionContents& c, ZelReadNotes& notes)
+      : m_ar(ar), m_c(c), m_notes(notes) {}
+
+  void Read();
+  const char* GetBlock() const { return m_block; }
+
+ private:
+  [[noreturn]] void Refuse(const std::string& allocationMessage, const std::string& what) const;
+  /// Refuses a count that the bytes left cannot hold.
+  void CheckCount(int64_t count, size_t minSize, const char* allocationMessage,
+                  const char* what) const;
+  size_t BytesLeft() const { return m_ar.GetBytes().size() - m_ar.GetPosition(); }
+
+  void ReadHeader();
+  void ReadCumulation();
+  void ReadSettings();
+  void ReadCustomPrints();
+  void ReadCategories();
+  void ReadTeams(bool markers);
+  void ReadRace(CCourse& race);
+  void ReadRunner(CRunner& runner);
+  void ReadTimes();
+  CTeam* FindOrAddMarker(const std::string& name);
+  CSponsor* FindOrAddSponsor(const std::string& name);
+
+  Archive& m_ar;
+  CCompetitionContents& m_c;
+  ZelReadNotes& m_notes;
+  const char* m_block = "version";
+  std::vector<std::string> m_printMarkers;
+  std::unordered_map<std::string, CTeam*> m_clubsByName;
+  std::unordered_map<std::string, CCourse*> m_racesByName;
+  std::unordered_map<std::string, CTeam*> m_markersByName;
+  std::unordered_map<std::string, CSponsor*> m_sponsorsByName;
+  int32_t m_nRunnersWithoutRace = 0;
+};
+
+void ZelReader::Refuse(const std::string& allocationMessage, const std::string& what) const {
+  throw ZelRefusal{allocationMessage + "\n(" + what + ")"};
+}
+
+void ZelReader::CheckCount(int64_t count, size_t minSize, const char* allocationMessage,
+                           const char* what) const {
+  if (count <= 0) return;
+  if (static_cast<uint64_t>(count) > BytesLeft() / minSize) {
+    Refuse(allocationMessage, std::string(m_block) + ": " + std::to_string(count) + " " + what +
+                                  ", " + std::to_string(BytesLeft()) + " bytes left");
+  }
+}
+
+void ZelReader::ReadHeader() {
+  m_block = "header";
+  // Eight words, then two zero words.
+  uint16_t words[10] = {};
+  for (uint16_t& word : words) m_ar >> word;
+  m_c.m_wDefaultChipBib = words[0];
+  m_c.m_bExtraRunnersAsTeams = words[1] != 0 ? 1 : 0;
+  m_c.m_wMaxBibNumber = words[2];
+  m_c.m_wTeamRankLimit = words[3];
+  m_c.m_bBgImportDetActive = words[4] & 1;
+  m_c.m_nBgImportRegPeriod = words[4] >> 1;
+  if (m_c.m_nBgImportRegPeriod == 0) m_c.m_nBgImportRegPeriod = 300;
+  m_c.m_nBgImportDetPeriod = words[5] & 0x7FFF;
+  if (m_c.m_nBgImportDetPeriod == 0) m_c.m_nBgImportDetPeriod = 180;
+  m_c.m_bBgImportRegActive = (words[5] & 0x8000) != 0 ? 1 : 0;
+  for (size_t i = 0; i < m_c.m_landscapeByPrintType.size(); ++i) {
+    m_c.m_landscapeByPrintType[i] = (words[6] >> i) & 1;
+  }
+  m_c.m_bHideNamesRefusingPublication = (words[6] & 0x10) != 0 ? 1 : 0;
+  m_c.m_bPointsFromGeneralRank = (words[6] & 0x20) != 0 ? 0 : 1;
+  m_c.m_bAfterMidnight = (words[7] >> 8) != 0;
+  m_c.m_nMidnightLimitHour = 24 - (words[7] & 0xFF);
+
+  m_block = "background export";
+  int32_t values[4] = {};
+  for (int32_t& value : values) m_ar >> value;
+  m_c.m_bBgExportActive = values[0] != 0 ? 1 : 0;
+  m_c.m_nBgExportPeriod = values[1] != 0 ? values[1] : 60;
+  m_c.m_nBgExportContent = values[2] != 0 ? values[2] : 24;
+  const int32_t bits = values[3];
+  m_c.m_bIncludeNonStarters = bits & 0x01;
+  m_c.m_bFirstNameRequired = (bits & 0x02) != 0 ? 0 : 1;
+  m_c.m_bIncludeDisqualified = (bits & 0x04) != 0 ? 1 : 0;
+  m_c.m_bIncludeGaveUp = (bits & 0x08) != 0 ? 1 : 0;
+  m_c.m_bPrintLicenceNumber = (bits & 0x10) != 0 ? 0 : 1;
+  m_c.m_bPrintOriginInClubName = (bits & 0x20) != 0 ? 0 : 1;
+  m_c.m_bPrintAverage = (bits & 0x40) != 0 ? 0 : 1;
+}
+
+void ZelReader::ReadCumulation() {
+  m_block = "stage cumulation";
+  int32_t count = 0;
+  m_ar >> count;
+  if (count <= 0) return;
+  m_ar >> m_c.m_cumulateFilesChoice[0] >> m_c.m_cumulateFilesChoice[1];
+  CheckCount(count, kMinCumulationEntry, "Error #545\nSerialization : Can't allocate stage",
+             "stage entries");
+  for (int32_t i = 0; i < count; ++i) {
+    auto entry = std::make_unique<CCumulationEntry>();
+    m_ar >> entry->m_strStagePath >> entry->m_strAddedOn >> entry->m_strStageName >>
+        entry->m_strStageDate >> entry->m_strKeyColumnText >> entry->m_strStageLabel >>
+        entry->m_nKeyColumnIndex;
+    if (entry->m_strAddedOn.empty()) {
+      entry->m_strAddedOn = GetCurrentDateText() + GetCurrentTimeText();
+    }
+    m_c.m_cumulationEntries.push_back(std::move(entry));
+  }
+}
+
+void ZelReader::ReadSettings() {
+  m_block = "competition settings";
+  int32_t colour = 0;
+  m_ar >> colour;
+  // 0 keeps the colour the contents started with: the program's start-up colour.
+  if (colour != 0) m_c.m_dwBackgroundColour = static_cast<uint32_t>(colour);
+  SkipReserved(m_ar, 0, 4, 0);
+  m_ar >> m_c.m_strBgExportPath;
+  ParseOriDescs(ReadText(m_ar), m_c.m_userFieldDescs);
+  m_c.SetPrintLayoutsFromText(ReadText(m_ar));
+  m_ar >> m_c.m_strFftriEventKey >> m_c.m_strBgImportDetFolder >> m_c.m_strCompetitionNotes;
+  SkipReserved(m_ar, 0, 0, 4);
+  m_c.m_bPrintMarker = ReadByteFlag(m_ar);
+  m_c.m_bFfaQualifiersFile = ReadByteFlag(m_ar);
+  m_ar >> m_c.m_strFileText1 >> m_c.m_strFileText2 >> m_c.m_strTown >> m_c.m_strPostalCode >>
+      m_c.m_strCompetitionDate;
+  uint8_t legacyTeamOrder = 0;
+  uint16_t teamOrder = 0;
+  m_ar >> legacyTeamOrder >> teamOrder >> m_c.m_wCategoryRankLimit;
+  m_c.m_wTeamSortKind = teamOrder & 0xFF;
+  m_c.m_wTeamTieBreak = teamOrder & 0xFF00;
+  m_c.m_bLanesCarryBibs = ReadByteFlag(m_ar);
+  const std::string mark = ReadText(m_ar);
+  const std::string columns = ReadText(m_ar);
+  m_c.m_strIdentifierColumns = "NUMBER";
+  if (mark == kIdentifierMark) {
+    std::vector<std::string> parts;
+    SplitString(columns, std::string_view(&kRecordSeparator, 1), parts);
+    if (!parts.empty()) m_c.m_strIdentifierColumns = parts[0];
+  }
+  SkipReserved(m_ar, 0, 0, 2);
+  m_c.m_bWholeSeconds = ReadByteFlag(m_ar);
+  m_c.m_bAverageAsPace = ReadByteFlag(m_ar);
+  m_ar >> m_c.m_strNation;
+  m_c.m_bHasDetections = ReadByteFlag(m_ar);
+}
+
+void ZelReader::ReadCustomPrints() {
+  m_block = "custom prints";
+  uint16_t count = 0;
+  m_ar >> count;
+  CheckCount(count, kMinCustomPrint, "Error #546\nSerialization : Can't allocate print",
+             "custom prints");
+  for (uint16_t i = 0; i < count; ++i) {
+    auto print = std::make_unique<CPrPerso>();
+    uint16_t relay = 0, limit = 0, landscape = 0;
+    m_ar >> print->m_strTitle >> print->m_nFilter >> print->m_strMarkerFilter >>
+        print->m_strSponsorFilter >> print->m_strFromDetector >> print->m_strToDetector >>
+        print->m_nFromPass >> print->m_nToPass >> relay >> limit >> landscape;
+    print->m_nRelayRunner = relay;
+    print->m_nRunnerLimit = limit;
+    print->m_bLandscape = landscape != 0 ? 1 : 0;
+    SkipReserved(m_ar, 7, 10, 0);
+    m_ar >> print->m_strTimeAdjustment >> print->m_strLayoutText;
+    print->m_bHasLayoutText = print->m_strLayoutText.empty() ? 0 : 1;
+    SkipReserved(m_ar, 0, 0, 8);
+    if ((print->m_nFilter & (CPrPerso::kFilterStarters | CPrPerso::kFilterNonStarters)) == 0) {
+      print->m_nFilter |= CPrPerso::kFilterStarters | CPrPerso::kFilterNonStarters;
+    }
+    m_printMarkers.push_back(print->m_strMarkerFilter);
+    FindOrAddSponsor(print->m_strSponsorFilter);
+    m_c.m_customPrints.push_back(std::move(print));
+  }
+}
+
+void ZelReader::ReadCategories() {
+  m_block = "categories";
+  m_c.m_categories.Reset();
+  uint16_t useYears = 0;
+  m_ar >> useYears;
+  m_c.m_categories.SetUseBirthYears(useYears != 0);
+  for (uint16_t sex = 0; sex < 3; ++sex) {
+    if (sex == 1) m_c.m_bCategoriesBySex = ReadByteFlag(m_ar);
+    for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
+      std::string name, abbreviation;
+      uint16_t from = 0, to = 0, ranking = 0;
+      m_ar >> name >> abbreviation >> from >> to >> ranking;
+      SkipReserved(m_ar, 9, 10, 10);
+      m_c.m_categories.SetName(sex, i, name);
+      m_c.m_categories.SetAbbreviation(sex, i, abbreviation);
+      m_c.m_categories.SetYears(sex, i, from, to);
+      m_c.m_categories.SetRankingCategory(sex, i, static_cast<int32_t>(ranking) - 1);
+    }
+  }
+}
+
+void ZelReader::ReadTeams(bool markers) {
+  m_block = markers ? "markers" : "clubs";
+  uint16_t count = 0;
+  m_ar >> count;
+  const char* message = markers ? "Error #541\nSerialization : Can't allocate marker"
+                                : "Error #541\nSerialization : Can't allocate team";
+  CheckCount(count, markers ? kMinMarker : kMinClub, message, markers ? "markers" : "clubs");
+  CTeamList& list = markers ? m_c.m_markers : m_c.m_teams;
+  for (uint16_t i = 0; i < count; ++i) {
+    auto team = std::make_unique<CTeam>();
+    team->Serialize(m_ar);
+    CleanClubName(team->m_strName);
+    if (!markers) SkipReserved(m_ar, 10, 10, 10);
+    m_ar >> team->m_strFedCode >> team->m_strPhone >> team->m_strFax >> team->m_bInTeamRanking >>
+        team->m_strEmail;
+    if (markers) {
+      SkipReserved(m_ar, 10, 10, 10);
+      m_markersByName.emplace(team->m_strName, team.get());
+    } else {
+      SkipReserved(m_ar, 0, 5, 5);
+      // Runners find their club by name: a second club of one name, or a club named as the
+      // mark of "no club", cannot keep runners. Reported so that the timekeeper can rename it.
+      if (team->m_strName == kNoTeam) {
+        m_notes.m_logLines.push_back(
+            LogFormat("A club is named \"%s\": its runners are read without a club",
+                      "Un club s'appelle \"%s\" : ses coureurs sont lus sans club",
+                      team->m_strName.c_str()));
+      } else if (!m_clubsByName.emplace(team->m_strName, team.get()).second) {
+        m_notes.m_logLines.push_back(
+            LogFormat("Two clubs are named \"%s\": the runners of both go to the first",
+                      "Deux clubs s'appellent \"%s\" : les coureurs des deux vont au premier",
+                      team->m_strName.c_str()));
+      }
+    }
+    list.push_back(std::move(team));
+  }
+  if (markers) {
+    for (const std::string& name : m_printMarkers) {
+      std::string trimmed = name;
+      TrimBlanks(trimmed);
+      FindOrAddMarker(trimmed);
+    }
+  }
+}
+
+CTeam* ZelReader::FindOrAddMarker(const std::string& name) {
+  if (name.empty()) return nullptr;
+  const auto found = m_markersByName.find(name);
+  if (found != m_markersByName.end()) return found->second;
+  auto marker = std::make_unique<CTeam>();
+  marker->m_strName = name;
+  CTeam* added = marker.get();
+  m_c.m_markers.push_back(std::move(marker));
+  m_markersByName.emplace(name, added);
+  return added;
+}
+
+CSponsor* ZelReader::FindOrAddSponsor(const std::string& name) {
+  if (name.empty()) return nullptr;
+  const auto found = m_sponsorsByName.find(name);
+  if (found != m_sponsorsByName.end()) return found->second;
+  auto sponsor = std::make_unique<CSponsor>(name);
+  CSponsor* added = sponsor.get();
+  m_c.m_sponsors.push_back(std::move(sponsor));
+  m_sponsorsByName.emplace(name, added);
+  return added;
+}
+
+void ReadSplitBinary(Archive& ar, CTriClassement& split) {
+  std::string label;
+  int32_t numbers[4] = {};
+  uint8_t display = 0, second = 0, bits = 0;
+  ar >> label;
+  for (int32_t& number : numbers) ar >> number;
+  ar >> display >> second >> bits;
+  split.Reset(label);
+  split.m_section = CIntermDesc(numbers[0], numbers[1], numbers[2], numbers[3]);
+  split.m_bIncludeInRanking = display;
+  split.m_bShowRunnerRank = second;
+  split.m_bSpare = bits & 0x01;
+  split.m_bLogicaActualTime = (bits & 0x10) != 0 ? 1 : 0;
+  split.m_bIncludePenalties = (bits & 0x20) != 0 ? 1 : 0;
+}
+
+void ZelReader::ReadRace(CCourse& race) {
+  race.SerializeBase(m_ar, kVersion);
+  uint16_t words[4] = {};
+  for (uint16_t& word : words) m_ar >> word;
+  race.m_nRelayNumbering = words[0];
+  race.m_bRelaySharedChip = words[1];
+  race.m_bIgnoreAllDetections = words[2] != 0 ? 1 : 0;
+  race.m_bForbidRunnerCreation = words[3] != 0 ? 1 : 0;
+  SkipReserved(m_ar, 6, 0, 0);
+  m_ar >> race.m_nRaceType >> race.m_nBibOffset;
+  SkipReserved(m_ar, 0, 8, 0);
+  const std::string splitsText = [&] {
+    m_ar >> race.m_strRelayMembersFile;
+    return ReadText(m_ar);
+  }();
+  m_ar >> race.m_strPlannedDeparture >> race.m_strTimeExpression;
+  {
+    std::vector<std::string> parts;
+    SplitString(ReadText(m_ar), "\\", parts);
+    CChrono loop;
+    if (!parts.empty() && loop.ParseAuto(parts[0])) race.m_loopInterval = loop;
+    if (parts.size() > 1 && !parts[1].empty()) race.m_strLastLoopLabel = parts[1];
+    if (parts.size() > 2 && !parts[2].empty()) race.m_strBackyardTimeLabel = parts[2];
+  }
+  CIntermDesc section;
+  if (section.FromText(ReadText(m_ar))) {
+    race.m_timedSection = section;
+    race.m_savedTimedSection = section;
+  }
+  m_ar >> race.m_strSpare1;
+  race.m_strSpare2 = GetField(ReadText(m_ar), 0, '\\');
+  SkipReserved(m_ar, 0, 0, 2);
+  m_ar >> race.m_strExcludedBibs >> m_c.m_dMinDetectionInterval >> race.m_wDetectorCount;
+  if (race.m_wDetectorCount > CCourse::kMaxDetectors) {
+    Refuse("Error #542\nserialization : Can't allocate races",
+           "race " + race.m_strName + ": " + std::to_string(race.m_wDetectorCount) + " detectors");
+  }
+  for (int i = 0; i < CCourse::kMaxDetectors; ++i) {
+    CDozDetector& detector = race.GetDetector(i);
+    detector.Reset();
+    detector.SerializeFileRecord(m_ar, kVersion);
+  }
+  uint8_t mark = 0;
+  uint16_t zero = 0;
+  int32_t splitCount = 0;
+  m_ar >> mark >> zero >> splitCount;
+  CheckCount(splitCount, kMinSplit, "Error #542\nserialization : Can't allocate races",
+             "split-time definitions");
+  for (int32_t i = 0; i < std::max(splitCount, kFileSplitCount); ++i) {
+    if (i < kFileSplitCount && i >= splitCount) {
+      race.m_splits[static_cast<size_t>(i)].Reset("-");
+    } else if (i < kFileSplitCount) {
+      ReadSplitBinary(m_ar, race.m_splits[static_cast<size_t>(i)]);
+    } else {
+      CTriClassement ignored;
+      ReadSplitBinary(m_ar, ignored);
+    }
+  }
+  if (splitCount > kFileSplitCount) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  LoadResString(33321,
+                                "Cette compétition a été créée avec au maximum %d définitions\n de "
+                                "temps intermdédiaires et cette version de logiciel n'en supporte "
+                                "qu'au plus %d.\nLes définitions de temps intermédiaires "
+                                "supplémentaires sont ignorées...\n")
+                      .c_str(),
+                  static_cast<int>(splitCount), static_cast<int>(kFileSplitCount));
+    m_notes.m_messages.push_back(text);
+  }
+  if (!splitsText.empty()) ApplySplitDefinitionTexts(splitsText, race.m_splits);
+  SkipReserved(m_ar, 3, 0, 0);
+  uint16_t spareCount = 0;
+  m_ar >> spareCount;
+  race.m_nSpareCount = spareCount;
+  for (auto& times : race.m_qualifyingTimes) {
+    for (CChrono& time : times) {
+      time.Clear();
+      time.Serialize(m_ar);
+    }
+  }
+  uint16_t hasCategories = 0;
+  m_ar >> hasCategories;
+  if (hasCategories == 0) {
+    race.m_pCategories.reset();
+    return;
+  }
+  auto table = std::make_unique<CCategoryTable>();
+  table->Reset();
+  uint16_t useYears = 0;
+  m_ar >> useYears;
+  table->SetUseBirthYears(useYears != 0);
+  for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
+    for (uint16_t sex = 0; sex < 3; ++sex) {
+      std::string name, abbreviation;
+      uint16_t from = 0, to = 0;
+      m_ar >> name >> abbreviation >> from >> to;
+      table->SetName(sex, i, name);
+      table->SetAbbreviation(sex, i, abbreviation);
+      table->SetYears(sex, i, from, to);
+    }
+    for (uint16_t sex = 0; sex < 3; ++sex) {
+      uint16_t ranking = 0;
+      m_ar >> ranking;
+      table->SetRankingCategory(sex, i, static_cast<int32_t>(ranking) - 1);
+    }
+    SkipReserved(m_ar, 7, 10, 10);
+  }
+  race.m_pCategories = std::move(table);
+}
+
+void ZelReader::ReadRunner(CRunner& runner) {
+  runner.SerializeBase(m_ar, kVersion);
+  uint16_t birth = 0, refuses = 0, flag = 0;
+  m_ar >> birth >> refuses >> flag;
+  runner.m_wBirthMonth = birth / 100;
+  runner.m_wBirthDay = birth % 100;
+  runner.m_bPublicationAllowed = refuses != 0 ? 0 : 1;
+  runner.m_nSpareFlag = flag != 0 ? 1 : 0;
+  SkipReserved(m_ar, 7, 10, 0);
+  runner.SetUserFieldsFromText(ReadText(m_ar));
+  {
+    runner.m_manualPenalty.Clear();
+    runner.m_autoPenalty.Clear();
+    const std::string penalties = ReadText(m_ar);
+    const size_t cut = penalties.find('\\');
+    const std::string manual = penalties.substr(0, cut);
+    if (!manual.empty()) static_cast<void>(runner.m_manualPenalty.ParseAuto(manual));
+    if (cut != std::string::npos) {
+      const std::string automatic = penalties.substr(cut + 1);
+      if (!automatic.empty()) static_cast<void>(runner.m_autoPenalty.ParseAuto(automatic));
+    }
+  }
+  SkipReserved(m_ar, 0, 0, 8);
+  m_ar >> runner.m_strLicenseType >> runner.m_strState >> runner.m_strCountry >>
+      runner.m_strPhone >> runner.m_strAwards;
+  runner.m_bMedicalCertificate = ReadByteFlag(m_ar);
+  runner.m_bStarted = ReadByteFlag(m_ar);
+  runner.m_bDisqualified = ReadByteFlag(m_ar);
+  runner.m_bStopped = ReadByteFlag(m_ar);
+  runner.m_handicap.Serialize(m_ar);
+  int32_t passings = 0;
+  m_ar >> passings;
+  CheckCount(passings, kMinPassing, "Error #543\nSerialization : Can't allocate runner",
+             "passings");
+  for (int32_t i = 0; i < passings; ++i) {
+    auto passing = std::make_unique<CIntermChrono>();
+    std::string again;
+    m_ar >> passing->m_strDetector >> again >> passing->m_nNumber;
+    passing->m_time.Serialize(m_ar);
+    runner.m_passings.push_back(std::move(passing));
+  }
+  m_ar >> runner.m_wGeneralRank >> runner.m_wCategoryRank >> runner.m_wSexRank;
+  runner.m_wSexRank = 0;
+
+  std::string club = ReadText(m_ar);
+  CleanClubName(club);
+  runner.m_pTeam = nullptr;
+  if (club != kNoTeam) {
+    const auto found = m_clubsByName.find(club);
+    if (found != m_clubsByName.end()) runner.m_pTeam = found->second;
+  }
+  std::string race = ReadText(m_ar);
+  TrimBlanks(race);
+  if (!race.empty() && race[0] == '?') race.insert(0, "X");
+  runner.m_pCourse = nullptr;
+  if (race == kNoCourse) {
+    // Kept without a race: dropping the runner would lose a registration.
+    ++m_nRunnersWithoutRace;
+    m_notes.m_logLines.push_back(LogFormat(
+        "Runner #%d (%s %s) is saved without a race: kept without a race",
+        "Le coureur de dossard #%d (%s %s) est enregistré sans course : il est gardé sans course",
+        static_cast<int>(runner.m_nBib), runner.m_strLastName.c_str(),
+        runner.m_strFirstName.c_str()));
+  } else {
+    const auto found = m_racesByName.find(race);
+    if (found != m_racesByName.end()) runner.m_pCourse = found->second;
+  }
+  runner.m_bSendResults = ReadByteFlag(m_ar);
+  runner.m_pMarker = FindOrAddMarker(ReadText(m_ar));
+  runner.m_pSponsor = FindOrAddSponsor(ReadText(m_ar));
+  m_ar >> runner.m_strEmail >> runner.m_strCompetitionPass;
+  SkipReserved(m_ar, 0, 0, 4);
+  runner.m_bPaid = ReadByteFlag(m_ar);
+  runner.m_bInvited = ReadByteFlag(m_ar);
+  m_ar >> runner.m_strNation;
+  for (std::string& text : runner.m_freeTexts) m_ar >> text;
+  m_ar >> runner.m_strRunnerId >> runner.m_keptBytes[0] >> runner.m_keptBytes[1];
+  int32_t stages = 0;
+  m_ar >> stages;
+  CheckCount(stages, kMinStage, "Error #543\nSerialization : Can't allocate runner",
+             "stage records");
+  for (int32_t i = 0; i < std::max(stages, kFileStageCount); ++i) {
+    if (i >= stages) {
+      runner.m_stageResults.Erase(static_cast<size_t>(i));
+      continue;
+    }
+    CFullChrono stage;
+    stage.m_time.Serialize(m_ar);
+    m_ar >> stage.m_nRank >> stage.m_nStages;
+    if (i >= kFileStageCount) continue;
+    // Only the stages a runner has take memory.
+    if (stage.m_time.IsSet() || stage.m_nRank != 0 || stage.m_nStages != 0)
+      runner.m_stageResults[static_cast<size_t>(i)] = stage;
+    else
+      runner.m_stageResults.Erase(static_cast<size_t>(i));
+  }
+  runner.TrimTexts();
+}
+
+void ZelReader::ReadTimes() {
+  m_block = "pushed times";
+  uint16_t count = 0;
+  m_ar >> count;
+  CheckCount(count, kMinPushedTime, "Error #544\nserialization : Can't allocate times",
+             "pushed times");
+  for (uint16_t i = 0; i < count; ++i) {
+    auto pushed = std::make_unique<CPushedTime>();
+    pushed->m_time.Serialize(m_ar);
+    m_ar >> pushed->m_wControlBib;
+    m_c.m_pushedTimes.push_back(std::move(pushed));
+  }
+  m_block = "reserved times";
+  m_ar >> count;
+  CheckCount(count, kMinReservedTime, "Error #544\nserialization : Can't allocate times",
+             "reserved times");
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t position = 0, number = 0;
+    m_ar >> position >> number;
+    CPushedTime* pushed = nullptr;
+    if (!m_c.m_pushedTimes.empty()) {
+      pushed = m_c.m_pushedTimes[std::min<size_t>(position, m_c.m_pushedTimes.size() - 1)].get();
+    }
+    m_c.m_reservedTimes.push_back(std::make_unique<CReservedChrono>(number, pushed));
+  }
+  m_block = "exit lanes";
+  m_ar >> m_c.m_wLaneCount >> count;
+  CheckCount(count, kMinLaneItem, "Error #589\nserialization : Can't allocate couloir",
+             "lane items");
+  for (uint16_t i = 0; i < count; ++i) {
+    std::unique_ptr<CCoulItem> item;
+    m_ar >> item;
+    // A null reference stands for no item: nothing to keep.
+    if (item) m_c.m_laneItems.push_back(std::move(item));
+  }
+}
+
+void ZelReader::Read() {
+  m_c.m_bLoaded = 0;
   uint16_t version = 0;
-  ar >> version;
-  if (version > CRimboDoc::kFileVersion) return false;
-  doc.m_wFileVersion = version;
-  ar >> doc.m_strCompetitionName;
+  m_ar >> version;
+  m_c.m_wFileVersion = version;
+  if (version > kVersion) {
+    char tail[128];
+    std::snprintf(tail, sizeof tail, "\n\nVersion fichier ZEL : %04X\nVersion Rimbo(-Pro) : %04X",
+                  static_cast<unsigned>(version), static_cast<unsigned>(kVersion));
+    throw ZelRefusal{
+        LoadResString(33149,
+                      "Ce fichier de course a été enregistré\navec une version ultérieure de "
+                      "Rimbo\nProcurez-vous cette version et essayez de nouveau...\nLa dernière "
+                      "version est téléchargeable sur Internet à l'adresse :\n"
+                      "    https://www.rimbo-chrono.fr/telechargement") +
+        tail};
+  }
+  if (version < kVersion) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  g_bLangFR ? "Ce fichier de course a été enregistré par une version plus "
+                              "ancienne (%04X) que cette version ne lit pas encore."
+                            : "This competition file was saved by an older version (%04X), "
+                              "which this version does not read yet.",
+                  static_cast<unsigned>(version));
+    throw ZelRefusal{text};
+  }
+  ReadHeader();
+  ReadCumulation();
+  ReadSettings();
+  ReadCustomPrints();
+  m_block = "last export and team sizes";
+  m_c.m_lastExportedTime.Serialize(m_ar);
+  m_ar >> m_c.m_strCompetitionName >> m_c.m_wTeamRunnerCount >> m_c.m_wMenTeamRunnerCount >>
+      m_c.m_wWomenTeamRunnerCount >> m_c.m_wMixedTeamRunnerCount;
+  m_block = "ranking options";
+  const int32_t rankingBits = ReadByteFlag(m_ar);
+  m_c.m_bSeparateSexes = rankingBits & 0x01;
+  m_c.m_bPageBreakBetweenSexes = (rankingBits & 0x02) != 0 ? 0 : 1;
+  m_c.m_bPageBreakBetweenCategories = ReadByteFlag(m_ar);
+  m_c.m_nTeamGenderMode = ReadByteFlag(m_ar);
+  m_c.m_bOfferMarkerSelection = ReadByteFlag(m_ar);
+  ReadCategories();
+  ReadTeams(false);
+  ReadTeams(true);
+
+  m_block = "races";
+  uint16_t count = 0;
+  m_ar >> count;
+  CheckCount(count, kMinRace, "Error #542\nserialization : Can't allocate races", "races");
+  for (uint16_t i = 0; i < count; ++i) {
+    auto race = std::make_unique<CCourse>();
+    ReadRace(*race);
+    m_racesByName.emplace(race->m_strName, race.get());
+    m_c.m_courses.push_back(std::move(race));
+  }
+
+  m_block = "runners";
+  m_ar >> count;
+  CheckCount(count, kMinRunner, "Error #543\nSerialization : Can't allocate runner", "runners");
+  m_c.m_runners.reserve(count);
+  for (uint16_t i = 0; i < count; ++i) {
+    auto runner = std::make_unique<CRunner>(true);
+    ReadRunner(*runner);
+    m_c.m_runners.push_back(std::move(runner));
+  }
+  if (m_nRunnersWithoutRace != 0) {
+    m_notes.m_logLines.push_back(LogFormat("%d runners without a race were read",
+                                           "%d coureurs sans course ont été lus",
+                                           static_cast<int>(m_nRunnersWithoutRace)));
+  }
+  ReadTimes();
+  m_block = "trailer";
+  for (std::string& text : m_c.m_platformSettings) m_ar >> text;
+  SkipReserved(m_ar, 0, 0, 1);
+  m_ar >> m_c.m_nSubstituteCount;
+  SkipReserved(m_ar, 0, 4, 0);
+  m_c.m_bLoaded = 1;
+}
+
+// The name part of a stored path, which may come from Windows ("\") or from here ("/").
+std::string FileNamePart(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void RelinkRelayFiles(CCompetitionContents& c, const std::string& folder, ZelReadNotes& notes) {
+  if (folder.empty()) return;
+  for (const auto& race : c.m_courses) {
+    const std::string& old = race->m_strRelayMembersFile;
+    if (old.empty() || platform::FileExists(old)) continue;
+    const std::string name = FileNamePart(old);
+    if (name.empty()) continue;
+    const std::string candidate = folder + "/" + name;
+    if (!platform::FileExists(candidate)) continue;
+    char text[2048];
+    std::snprintf(text, sizeof text,
+                  LoadResString(33450,
+                                "La référence au fichier des coureurs a été modifiée.\nLa course "
+                                "[%s] dans votre fichier référençait le fichier :\n      %s   \nqui "
+                                "n'existe pas.\n\nLa course référence désormais le fichier "
+                                "suivant :\n      %s   \n")
+                      .c_str(),
+                  race->m_strName.c_str(), old.c_str(), candidate.c_str());
+    notes.m_messages.push_back(text);
+    race->m_strRelayMembersFile = candidate;
+  }
+}
+
+// Which program-wide values the open competition lends to the contents being built.
+void TakeProcessValues(const CRimboDoc& doc, CCompetitionContents& c) {
+  const bool current = g_pCurrentDoc == &doc;
+  c.m_dMinDetectionInterval = current ? g_dMinDetectionDelta.load() : doc.m_dMinDetectionInterval;
+  c.m_bAverageAsPace = current ? g_bAveragesAsPace.load() : doc.m_bAverageAsPace;
+  c.m_wDefaultChipBib = current ? g_wDefaultChipBib.load() : doc.m_wDefaultChipBib;
+}
+
+}  // namespace
+
+// --- Entry points -------------------------------------------------------------------------------
+
+bool LoadCompetitionContents(CCompetitionContents& contents, std::string bytes,
+                             const std::string& folder, std::string& error, ZelReadNotes& notes) {
+  Archive ar(std::move(bytes));
+  ZelReader reader(ar, contents, notes);
+  try {
+    reader.Read();
+  } catch (const ZelRefusal& refusal) {
+    error = refusal.message;
+    return false;
+  } catch (const platform::ArchiveError& e) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  g_bLangFR ? "Le fichier de compétition est endommagé (%s) :\n%s"
+                            : "The competition file is damaged (%s):\n%s",
+                  reader.GetBlock(), e.what());
+    error = text;
+    return false;
+  } catch (const std::bad_alloc&) {
+    error = g_bLangFR ? "Mémoire insuffisante pour lire le fichier de compétition"
+                      : "Not enough memory to read the competition file";
+    return false;
+  }
+  RelinkRelayFiles(contents, folder, notes);
   return true;
 }
 
-bool WriteCompetitionFile(CRimboDoc& doc, platform::Archive& ar) {
-  ar << CRimboDoc::kFileVersion << doc.m_strCompetitionName;
-  doc.m_wFileVersion = CRimboDoc::kFileVersion;
+bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes, const std::string& folder,
+                          std::string& error, ZelReadNotes* notesOut) {
+  CCompetitionContents contents;
+  contents.m_dwBackgroundColour = doc.m_dwBackgroundColour;
+  TakeProcessValues(doc, contents);
+  ZelReadNotes notes;
+  if (!LoadCompetitionContents(contents, std::move(bytes), folder, error, notes)) return false;
+
+  {
+    CDocLocker lock("ReadZEL");
+    static_cast<CCompetitionContents&>(doc) = std::move(contents);
+    if (g_pCurrentDoc == &doc) {
+      // These values apply to the whole program while this competition is open.
+      g_dMinDetectionDelta = doc.m_dMinDetectionInterval;
+      g_bAveragesAsPace = doc.m_bAverageAsPace;
+      g_wDefaultChipBib = doc.m_wDefaultChipBib;
+      for (int i = 0; i < kRunnerUserFieldCount; ++i) {
+        GetOriDesc(i) = doc.m_userFieldDescs[static_cast<size_t>(i)];
+      }
+    }
+    doc.SetModifiedFlag(false);
+  }
+  for (const std::string& line : notes.m_logLines) {
+    LogMessage(LOG_WARNING, "%s", "%s", line.c_str());
+  }
+  for (const std::string& message : notes.m_messages) {
+    ui::MessageBox(message, g_strAppTitle, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+  }
+  if (doc.m_bLanesCarryBibs != 0) {
+    ui::MessageBox(g_bLangFR ? "Cette version de Rimbo ne prend plus en compte les courses de type "
+                               "\"Cross\"\nUtilisez une version plus ancienne pour ouvrir ce "
+                               "fichier..."
+                             : "This version of Rimbo no more handle races of type \"Cross\"\n"
+                               "Please open this file with a less recent software release...",
+                   g_strAppTitle, ui::MB_OK | ui::MB_ICONINFORMATION);
+  }
+  if (notesOut != nullptr) *notesOut = std::move(notes);
+  return true;
+}
+
+bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error) {
+  std::optional<std::string> bytes = platform::ReadWholeFile(path);
+  if (!bytes) {
+    error = (g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path;
+    return false;
+  }
+  const size_t cut = path.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut);
+  return ReadCompetitionBytes(doc, std::move(*bytes), folder, error);
+}
+
+std::string BuildCompetitionBytes(CRimboDoc& doc) {
+  CDocLocker lock("SaveZEL");
+  if (g_pCurrentDoc == &doc) {
+    doc.m_dMinDetectionInterval = g_dMinDetectionDelta;
+    doc.m_bAverageAsPace = g_bAveragesAsPace;
+    doc.m_wDefaultChipBib = g_wDefaultChipBib;
+    for (int i = 0; i < kRunnerUserFieldCount; ++i) {
+      doc.m_userFieldDescs[static_cast<size_t>(i)] = GetOriDesc(i);
+    }
+  }
+  Archive ar;
+  // About what each record takes, so that the file is not copied as it grows.
+  ar.Reserve(16384 + doc.m_courses.size() * 6000 + doc.m_runners.size() * 2048 +
+             (doc.m_teams.size() + doc.m_markers.size()) * 160);
+  WriteContents(ar, doc);
+  return ar.TakeBytes();
+}
+
+bool CanWriteCompetition(const CRimboDoc& doc, std::string& error) {
+  // Lists are counted with 16 bits in the file: a longer list cannot be stored whole.
+  const std::pair<size_t, const char*> counts[] = {
+      {doc.m_customPrints.size(), "custom prints"}, {doc.m_teams.size(), "clubs"},
+      {doc.m_markers.size(), "markers"},           {doc.m_courses.size(), "races"},
+      {doc.m_runners.size(), "runners"},           {doc.m_pushedTimes.size(), "pushed times"},
+      {doc.m_reservedTimes.size(), "reserved times"}, {doc.m_laneItems.size(), "lane items"}};
+  for (const auto& [count, what] : counts) {
+    if (count > 0xFFFF) {
+      error = LogFormat("The competition holds %d %s: a competition file holds at most 65535",
+                        "La compétition contient %d %s : un fichier de compétition en contient au "
+                        "plus 65535",
+                        static_cast<int>(count), what);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error) {
+  if (!CanWriteCompetition(doc, error)) return false;
+  const std::string bytes = BuildCompetitionBytes(doc);
+  std::error_code code;
+  if (!platform::ReplaceFileAtomically(path, bytes, &code)) {
+    error = (g_bLangFR ? "Impossible d'enregistrer le fichier\n" : "Cannot save the file\n") +
+            path + "\n" + code.message();
+    return false;
+  }
+  return true;
+}
+
+bool CheckClubName(const CTeamList& teams, std::string_view name, const CTeam* self,
+                   std::string& error) {
+  std::string stored(name);
+  CleanClubName(stored);
+  if (stored == kNoTeam) {
+    error = LogFormat("A club cannot be named \"%s\": that name stands for \"no club\"",
+                      "Un club ne peut pas s'appeler \"%s\" : ce nom signifie \"sans club\"",
+                      stored.c_str());
+    return false;
+  }
+  for (const auto& team : teams) {
+    if (team.get() == self) continue;
+    std::string other = team->m_strName;
+    CleanClubName(other);
+    if (other == stored) {
+      error = LogFormat("A club named \"%s\" already exists",
+                        "Un club nommé \"%s\" existe déjà", stored.c_str());
+      return false;
+    }
+  }
   return true;
 }

@@ -1,16 +1,58 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/runner_list.h"
+#include "platform/archive.h"
+
+class CCompetitionContents;
 class CRimboDoc;
-namespace platform {
-class Archive;
-}
 
-// The competition file (".zel"): the document's archive stream. The document reads the file's
-// bytes and writes them safely to disk; these two put the competition into the stream and take
-// it out again.
+// The competition file (".zel"): the whole competition as one archive stream of version 0xEF80.
+// Reading is untrusted input: every count and length is bounded by what the format allows and
+// by the bytes left, and a file refused half-way leaves the open competition as it was.
 
-/// Reads a competition file from `ar` (loading) into `doc`, which the caller has emptied.
-/// False when the reading stopped; the reader has told the user why.
-[[nodiscard]] bool ReadCompetitionFile(CRimboDoc& doc, platform::Archive& ar);
-/// Writes `doc` as a competition file into `ar` (storing). False when it could not be written.
-[[nodiscard]] bool WriteCompetitionFile(CRimboDoc& doc, platform::Archive& ar);
+/// What a successful read has to tell the user, in file order: lines for the log, and boxes.
+struct ZelReadNotes {
+  std::vector<std::string> m_logLines;
+  std::vector<std::string> m_messages;
+};
+
+/// Reads the file into the document: on success the document holds the file's competition,
+/// unmodified, and when it is the open competition the program-wide values follow the file.
+/// False with the message to show when the file cannot be read or is refused; the document is
+/// then unchanged. Notes are logged and shown.
+[[nodiscard]] bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path,
+                                       std::string& error);
+/// The same from bytes; `folder` is where relay member files are looked for.
+[[nodiscard]] bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes,
+                                        const std::string& folder, std::string& error,
+                                        ZelReadNotes* notes = nullptr);
+/// Reads a competition from bytes into fresh contents: the core of the reader, which touches
+/// nothing but `contents` (whose program-wide values start as given).
+[[nodiscard]] bool LoadCompetitionContents(CCompetitionContents& contents, std::string bytes,
+                                           const std::string& folder, std::string& error,
+                                           ZelReadNotes& notes);
+
+/// The document as a competition file of the current version, under the competition lock.
+/// Club and marker names are cleaned in the document as they are written ("\" to a blank,
+/// trimmed), and runners' texts trimmed. Sets the document's file version. The timed section of a
+/// race with detectors is taken from its saved copy (m_savedTimedSection), where the document's
+/// save keeps it before resetting the section for full-race results; a race without detectors
+/// writes its section as it is.
+std::string BuildCompetitionBytes(CRimboDoc& doc);
+/// False, with the message, when a list is longer than the file can count (65,535).
+[[nodiscard]] bool CanWriteCompetition(const CRimboDoc& doc, std::string& error);
+/// Writes the file safely (temporary file in the same folder, flushed, renamed over the old
+/// one). False with the message to show when it cannot be written.
+[[nodiscard]] bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path,
+                                        std::string& error);
+
+/// Whether a club may take that name. Runners find their club by name when the file is read, so
+/// a name that another club of the list already has (as stored: "\" as a blank, trimmed), or
+/// "<NoTeam>", would lose or move runners at the next opening. False with the message to show;
+/// creating, renaming, importing and merging clubs check it. `self` is the club being renamed.
+[[nodiscard]] bool CheckClubName(const CTeamList& teams, std::string_view name, const CTeam* self,
+                                 std::string& error);

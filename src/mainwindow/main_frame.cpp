@@ -1,8 +1,12 @@
 #include "mainwindow/main_frame.h"
 
+#include "detections/result_lines.h"
+#include "detections/result_server.h"
 #include "document/rimbo_doc.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/paths.h"
+#include "ui/services.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 
@@ -33,9 +37,20 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                    {0, ui::KEY_F1, ID_HELP_INDEX}});
   SetStatusPanes({{0, -1, "Prêt"}, {1, 120, ""}});
   UpdateTitle();
+  // Result monitors show the program and the race clocks between detections too.
+  ui::SetTimer(this, kProgramInfoTimer, 25000, [] { BroadcastProgramInfo(); });
+  ui::SetTimer(this, kRaceClocksTimer, 30000, [] {
+    if (!IsResultServerRunning() || GetResultMonitorCount() == 0) return;
+    CDocLocker lock("BroadcastRaceClocks");
+    if (g_pCurrentDoc) BroadcastRaceClocks(g_pCurrentDoc->GetCourseList());
+  });
+  // A result monitor came or went: the timekeeper hears it.
+  SetResultMonitorsChangedHandler([](bool) { ui::MessageBeep(0xFFFFFFFF); });
 }
 
 CMainFrame::~CMainFrame() {
+  SetResultMonitorsChangedHandler({});
+  ui::KillTimers(this);
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
   if (g_pMainWnd == this) g_pMainWnd = nullptr;
 }

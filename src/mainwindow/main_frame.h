@@ -25,6 +25,10 @@ constexpr int32_t ID_CHECK_FIRST_NAMES = 32855;
 constexpr int32_t ID_OVER_MIDNIGHT = 33932;
 constexpr int32_t ID_DETECTOR_TRANSLATION = 33935;
 
+// Timers of the main window.
+constexpr uint32_t kProgramInfoTimer = 3008;  ///< every 25 s: the program-information line
+constexpr uint32_t kRaceClocksTimer = 6337;   ///< every 30 s: the race-clocks line
+
 /// What the main window asks of the application that owns it.
 class IMainFrameHost {
  public:

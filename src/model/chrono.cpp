@@ -186,9 +186,16 @@ constexpr uint16_t kNegativeFractionMark = 1;
 
 void CChrono::Serialize(platform::Archive& ar) {
   if (ar.IsStoring()) {
+    // The record holds the day count in one unsigned word: anything else would come back as
+    // another time (-1 as 65535 days), so it is refused before a byte is written.
+    if (ar.IsDayCountPresent() && (m_nDays < 0 || m_nDays > 0xFFFF)) {
+      throw platform::ArchiveError(platform::ArchiveError::Code::BadValue,
+                                   "a time's day count of " + std::to_string(m_nDays) +
+                                       " cannot be stored");
+    }
     ar << m_nSeconds << m_wMilliseconds
        << static_cast<uint16_t>(m_bNegativeFraction ? kNegativeFractionMark : 0) << uint16_t{0};
-    if (ar.IsDayCountPresent()) ar << static_cast<uint16_t>(m_nDays & 0xFFFF);
+    if (ar.IsDayCountPresent()) ar << static_cast<uint16_t>(m_nDays);
     return;
   }
   int32_t seconds = 0;
@@ -346,10 +353,11 @@ int CChrono::Compare(const CChrono& other) const {
   const bool set = IsSet();
   const bool otherSet = other.IsSet();
   if (set != otherSet) return set ? -1 : 1;
+  // A later day is later whatever the time of day: 10:00:00 +1 day comes after 11:00:00.
+  if (m_nDays != other.m_nDays) return m_nDays < other.m_nDays ? -1 : 1;
   const double a = GetSignedSeconds();
   const double b = other.GetSignedSeconds();
   if (a != b) return a < b ? -1 : 1;
-  if (m_nDays != other.m_nDays) return m_nDays < other.m_nDays ? -1 : 1;
   return 0;
 }
 

@@ -25,6 +25,7 @@ class CChrono : public platform::SerialObject {
   const platform::SerialClass& GetRuntimeClass() const override { return classCChrono; }
   /// The 12-byte record (10 bytes when the archive has no day-count word). A record whose
   /// milliseconds are above 999 is damaged: reading it throws and leaves the value alone.
+  /// Storing a day count outside 0 to 65535 into a record that has the word throws as well.
   void Serialize(platform::Archive& ar) override;
 
   // Fields.
@@ -52,7 +53,7 @@ class CChrono : public platform::SerialObject {
 
   // Readers.
   double GetSignedSeconds() const;
-  /// The signed seconds in whole milliseconds: with the day count, what Compare orders by.
+  /// The signed seconds in whole milliseconds: after the day count, what Compare orders by.
   int64_t GetSignedMilliseconds() const {
     const int64_t magnitude =
         (m_nSeconds < 0 ? -int64_t{m_nSeconds} : int64_t{m_nSeconds}) * 1000 + m_wMilliseconds;
@@ -76,7 +77,7 @@ class CChrono : public platform::SerialObject {
   /// |a - b| with each side taken in whole seconds, a started second counting whole.
   CChrono GetWholeSecondsGap(const CChrono& other) const;
 
-  // An unset value sorts after every set one; equal seconds are ordered by day count.
+  // An unset value sorts after every set one; then the day count orders, then the seconds.
   bool operator<(const CChrono& other) const { return Compare(other) < 0; }
   bool operator<=(const CChrono& other) const { return Compare(other) <= 0; }
   bool operator>(const CChrono& other) const { return Compare(other) > 0; }

@@ -201,7 +201,7 @@ int32_t CCourse::GetCellBitmapId(int32_t column) const {
     case 2:
       return m_bForbidRunnerCreation ? 309 : 0;
     case 9: {
-      for (int i = 0; i < m_wDetectorCount; ++i)
+      for (int i = 0; i < GetDetectorCount(); ++i)
         if (m_detectors[static_cast<size_t>(i)].IsArrival()) return 0;
       int32_t index = -1, passings = 1;
       std::string id;
@@ -257,8 +257,8 @@ bool CCourse::GetCellColors(int32_t row, int32_t /*column*/, bool selected, uint
   return true;
 }
 
-const CDozDetector* CCourse::DetectorInUse(int32_t index) const {
-  if (index < 0 || index >= m_wDetectorCount || index >= kMaxDetectors) return nullptr;
+const CDozDetector* CCourse::GetDetectorInUse(int32_t index) const {
+  if (index < 0 || index >= GetDetectorCount()) return nullptr;
   return &m_detectors[static_cast<size_t>(index)];
 }
 
@@ -276,31 +276,31 @@ const CCategoryTable& CCourse::GetCategories(const CCategoryTable& defaultTable)
 
 bool CCourse::IsFromStart() const {
   if (m_timedSection.m_nFromDetector == -1) return true;
-  const CDozDetector* detector = DetectorInUse(m_timedSection.m_nFromDetector);
+  const CDozDetector* detector = GetDetectorInUse(m_timedSection.m_nFromDetector);
   return detector && detector->IsStart();
 }
 
 bool CCourse::IsToArrival() const {
   if (m_timedSection.m_nToDetector == -1) return true;
-  const CDozDetector* detector = DetectorInUse(m_timedSection.m_nToDetector);
+  const CDozDetector* detector = GetDetectorInUse(m_timedSection.m_nToDetector);
   return detector && detector->IsArrival();
 }
 
 int32_t CCourse::GetDetectorIndex(std::string_view id) const {
-  for (int32_t i = 0; i < m_wDetectorCount && i < kMaxDetectors; ++i)
+  for (int32_t i = 0; i < GetDetectorCount(); ++i)
     if (m_detectors[static_cast<size_t>(i)].m_strId == id) return i;
   return -1;
 }
 
 const CDozDetector* CCourse::FindDetector(std::string_view id) const {
-  return DetectorInUse(GetDetectorIndex(id));
+  return GetDetectorInUse(GetDetectorIndex(id));
 }
 
 namespace {
 
 const CDozDetector* FindByRole(const CCourse& race, bool (CDozDetector::*test)() const,
                                int32_t& index, std::string& id, CChrono& time) {
-  for (int32_t i = 0; i < race.m_wDetectorCount && i < CCourse::kMaxDetectors; ++i) {
+  for (int32_t i = 0; i < race.GetDetectorCount(); ++i) {
     const CDozDetector& detector = race.GetDetector(i);
     if ((detector.*test)()) {
       index = i;
@@ -419,14 +419,14 @@ int32_t CCourse::GetRelayTeamBib(int32_t memberBib) const {
 }
 
 double CCourse::GetPassDistance(int32_t index, int32_t pass) const {
-  const CDozDetector* detector = DetectorInUse(index);
+  const CDozDetector* detector = GetDetectorInUse(index);
   if (detector == nullptr || detector->IsStart()) return 0.0;
   return detector->IsIntermediate() ? detector->GetPassageDistance(pass) : m_dDistance;
 }
 
 double CCourse::GetToSideDistance(int32_t index, int32_t pass) const {
   if (index == -1) return m_dDistance;
-  const CDozDetector* detector = DetectorInUse(index);
+  const CDozDetector* detector = GetDetectorInUse(index);
   if (detector == nullptr || detector->IsStart()) return 0.0;
   return detector->IsIntermediate() ? detector->GetPassageDistance(pass) : m_dDistance;
 }
@@ -444,12 +444,12 @@ double CCourse::GetSplitDistance(const CIntermDesc& section) const {
 double CCourse::GetTimedDistance() const {
   double to = m_dDistance;
   if (!IsToArrival()) {
-    const CDozDetector* detector = DetectorInUse(m_timedSection.m_nToDetector);
+    const CDozDetector* detector = GetDetectorInUse(m_timedSection.m_nToDetector);
     to = detector ? detector->GetPassageDistance(m_timedSection.m_nToPass) : 0.0;
   }
   double from = 0.0;
   if (!IsFromStart()) {
-    const CDozDetector* detector = DetectorInUse(m_timedSection.m_nFromDetector);
+    const CDozDetector* detector = GetDetectorInUse(m_timedSection.m_nFromDetector);
     from = detector ? detector->GetPassageDistance(m_timedSection.m_nFromPass) : 0.0;
   }
   return to - from;
@@ -585,7 +585,7 @@ std::string CCourse::GetTimedSectionLabel() const {
 
 std::string CCourse::GetDetectorNamesText() const {
   std::string text;
-  for (int i = 0; i < m_wDetectorCount && i < kMaxDetectors; ++i) {
+  for (int i = 0; i < GetDetectorCount(); ++i) {
     if (i > 0) text += '\\';
     text += m_detectors[static_cast<size_t>(i)].m_strId;
   }
@@ -594,7 +594,7 @@ std::string CCourse::GetDetectorNamesText() const {
 
 std::string CCourse::GetDetectorTimesText() const {
   std::string text;
-  for (int i = 0; i < m_wDetectorCount && i < kMaxDetectors; ++i) {
+  for (int i = 0; i < GetDetectorCount(); ++i) {
     if (i > 0) text += " \\ ";
     const CDozDetector& detector = m_detectors[static_cast<size_t>(i)];
     text += detector.m_strId + ": " + detector.m_referenceTime.Format();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -139,10 +140,17 @@ class CCourse : public CItem {
   const std::vector<std::pair<int32_t, int32_t>>& GetExcludedRanges() const {
     return m_excludedRanges;
   }
-  CDozDetector& GetDetector(int index) { return m_detectors[static_cast<size_t>(index)]; }
+  /// A slot of the detector table, in use or not, to set up; an index outside the table
+  /// throws std::out_of_range.
+  CDozDetector& GetDetector(int index) { return m_detectors.at(static_cast<size_t>(index)); }
   const CDozDetector& GetDetector(int index) const {
-    return m_detectors[static_cast<size_t>(index)];
+    return m_detectors.at(static_cast<size_t>(index));
   }
+  /// Detectors in use: the stored count, never more than the table holds.
+  int32_t GetDetectorCount() const { return std::min<int32_t>(m_wDetectorCount, kMaxDetectors); }
+  /// The detector in use at that index; null for any index outside 0 to GetDetectorCount() - 1.
+  /// Every index read from a record (section ends, passing points) goes through here.
+  const CDozDetector* GetDetectorInUse(int32_t index) const;
 
   std::string m_strName;
   int32_t m_nSpare = 0;
@@ -182,7 +190,6 @@ class CCourse : public CItem {
   std::string m_strReportedBadTerm;
 
  private:
-  const CDozDetector* DetectorInUse(int32_t index) const;
 
   std::vector<std::pair<int32_t, int32_t>> m_excludedRanges;
   std::vector<CDozDetector> m_detectors;

@@ -7,15 +7,12 @@
 
 #include "model/chrono.h"
 
-/// One passing of a runner at a detector of its race.
+/// One passing of a runner at a detector of its race; a plain value.
 class CIntermChrono {
  public:
   CIntermChrono() = default;
   CIntermChrono(const CChrono& time, std::string detector, int32_t number)
       : m_time(time), m_strDetector(std::move(detector)), m_nNumber(number) {}
-  CIntermChrono(const CIntermChrono&) = default;
-  CIntermChrono& operator=(const CIntermChrono&) = default;
-  virtual ~CIntermChrono() = default;
 
   /// The detection time as the timing system gave it, on the detector's own clock.
   CChrono m_time;

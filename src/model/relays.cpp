@@ -1,19 +1,45 @@
 #include "model/relays.h"
 
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "model/line_scanner.h"
 #include "model/reference_lists.h"
+#include "platform/files.h"
 #include "services/paths.h"
 
 namespace {
 
+// What tells one state of the file from another: an edit within the same second changes the
+// nanoseconds or the size, a file put in place of another changes the path.
+struct FileStamp {
+  std::string path;
+  bool exists = false;
+  int64_t writeTime = 0;
+  int32_t writeTimeNs = 0;
+  uint64_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  stamp.path = path;
+  if (auto status = platform::GetFileStatus(path)) {
+    stamp.exists = true;
+    stamp.writeTime = status->writeTime;
+    stamp.writeTimeNs = status->writeTimeNs;
+    stamp.size = status->size;
+  }
+  return stamp;
+}
+
 struct RelayList {
   std::mutex mutex;
   std::vector<std::pair<int32_t, int32_t>> members;  // team bib, member bib, in file order
-  int64_t readTime = 0;
+  std::optional<FileStamp> read;                      // the file as it was when read
 };
 
 RelayList& Relays() {
@@ -23,9 +49,9 @@ RelayList& Relays() {
 
 void ReadRelays(RelayList& list, const std::string& path) {
   list.members.clear();
+  list.read = StampOf(path);
   std::vector<std::string> lines;
   if (!ReadReferenceFileLines(path, lines)) return;
-  list.readTime = GetFileModifiedTime(path);
   for (const std::string& line : lines) {
     if (!line.empty() && (line[0] == '#' || line[0] == ';')) continue;
     CLineScanner scan(line);
@@ -34,14 +60,13 @@ void ReadRelays(RelayList& list, const std::string& path) {
   }
 }
 
-// Reads the file again when the list is empty or the file is newer than the last reading, so
-// that an edited file counts at the next lookup.
+// Reads the file again when the list is empty or the file differs in any way from the one
+// read, so that an edit counts at the next lookup, even one made in the same second.
 void ReloadIfNeeded(RelayList& list) {
   const std::string folder = GetDataFolder();
   if (folder.empty()) return;
   const std::string path = folder + "/relays.txt";
-  const int64_t modified = GetFileModifiedTime(path);
-  if (!list.members.empty() && modified <= list.readTime) return;
+  if (!list.members.empty() && list.read && *list.read == StampOf(path)) return;
   ReadRelays(list, path);
 }
 

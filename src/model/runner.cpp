@@ -160,7 +160,9 @@ bool ArrivalInfo::IsArrival() const { return m_pDetector != nullptr && m_pDetect
 CRunner::CRunner(bool keepEmpty) : CItem(kRunner) {
   m_strNation = LoadResString(33277, "FRA");
   if (!keepEmpty) {
-    for (size_t i = 0; i < m_userFields.size(); ++i) m_userFields[i] = g_oriDescs[i].m_strDefault;
+    for (size_t i = 0; i < g_oriDescs.size(); ++i) {
+      if (!g_oriDescs[i].m_strDefault.empty()) m_userFields[i] = g_oriDescs[i].m_strDefault;
+    }
   }
 }
 
@@ -205,6 +207,7 @@ void CRunner::CopyFrom(const CRunner& other, bool withoutStages) {
   m_bPaid = other.m_bPaid;
   m_bInvited = other.m_bInvited;
   m_nSpareFlag = other.m_nSpareFlag;
+  m_keptBytes = other.m_keptBytes;
   m_bQualifiedMark = other.m_bQualifiedMark;
   m_bPublicationAllowed = other.m_bPublicationAllowed;
   m_bTeamSubstitute = other.m_bTeamSubstitute;
@@ -259,7 +262,8 @@ void CRunner::TrimTexts() {
       &m_strNation,   &m_freeTexts[0], &m_freeTexts[1], &m_freeTexts[2],      &m_strPhone,
       &m_strAwards,   &m_strRunnerId,  &m_strEmail,     &m_strCompetitionPass};
   for (std::string* text : texts) TrimBlanks(*text);
-  for (std::string& field : m_userFields) TrimBlanks(field);
+  for (auto& entry : m_userFields.GetEntries()) TrimBlanks(entry.second);
+  m_userFields.EraseIf([](const std::string& field) { return field.empty(); });
 }
 
 // --- Base archive record ------------------------------------------------------------------------
@@ -327,18 +331,20 @@ void CRunner::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {
 std::string CRunner::GetUserFieldsText() const {
   static constexpr char kSeparators[] = {kUserFieldSeparator, 0};
   std::string text;
-  for (const std::string& field : m_userFields) {
-    text += WithoutSeparators(field, kSeparators);
+  for (size_t i = 0; i < m_userFields.size(); ++i) {
+    text += WithoutSeparators(m_userFields[i], kSeparators);
     text += kUserFieldSeparator;
   }
   return text;
 }
 
 void CRunner::SetUserFieldsFromText(std::string_view text) {
-  for (std::string& field : m_userFields) field.clear();
+  m_userFields.Clear();
   std::vector<std::string> items;
   SplitString(text, std::string_view(&kUserFieldSeparator, 1), items);
-  for (size_t i = 0; i < items.size() && i < m_userFields.size(); ++i) m_userFields[i] = items[i];
+  for (size_t i = 0; i < items.size() && i < m_userFields.size(); ++i) {
+    if (!items[i].empty()) m_userFields[i] = std::move(items[i]);
+  }
 }
 
 std::string CRunner::GetUserField(int index) const {
@@ -352,7 +358,10 @@ std::string CRunner::GetUserFieldByLabel(std::string_view label) const {
 
 void CRunner::SetUserField(int index, std::string_view text) {
   if (index < 0 || index >= kUserFieldCount) return;
-  m_userFields[static_cast<size_t>(index)] = std::string(text);
+  if (text.empty())
+    m_userFields.Erase(static_cast<size_t>(index));
+  else
+    m_userFields[static_cast<size_t>(index)] = std::string(text);
 }
 
 int32_t CRunner::GetUserFieldInt(int index) const {
@@ -488,7 +497,8 @@ int32_t CRunner::UpdateCategoryFromBirthYear(const CCategoryTable& table) {
 // --- Times --------------------------------------------------------------------------------------
 
 CChrono CRunner::GetOfficialTime() const {
-  if (!m_rawTime.IsSet()) return m_rawTime;
+  // Most runners have neither: the ranking reads this for every runner after every detection.
+  if (!m_rawTime.IsSet() || (!m_handicap.IsSet() && !m_manualPenalty.IsSet())) return m_rawTime;
   return m_rawTime - m_handicap + m_manualPenalty;
 }
 
@@ -506,8 +516,8 @@ void CRunner::ClearTimes() {
   m_rawTime.Clear();
   m_passings.clear();
   m_wholeCumulation.Reset();
-  for (CFullChrono& stage : m_stageResults) stage.Reset();
-  m_stageCounters.fill(0);
+  m_stageResults.Clear();
+  m_stageCounters.Clear();
   m_nLapCount = 0;
   m_strEndPoint.clear();
   ClearRanks();

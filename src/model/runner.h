@@ -12,6 +12,7 @@
 #include "model/item.h"
 #include "model/ori_desc.h"
 #include "model/runner_list.h"
+#include "model/sparse_array.h"
 #include "model/tri_chrono.h"
 
 class CCategoryTable;
@@ -367,15 +368,20 @@ class CRunner : public CItem {
   std::string m_strRunnerId;
   std::string m_strEmail;
   std::string m_strCompetitionPass;
-  std::array<CTriChrono, kSplitResultCount> m_splitResults;
-  std::array<std::string, kUserFieldCount> m_userFields;
+  /// Split results stored only for the entries the runner has; others read unset.
+  SparseArray<CTriChrono, kSplitResultCount> m_splitResults;
+  /// User fields stored only when not empty; others read empty.
+  SparseArray<std::string, kUserFieldCount> m_userFields;
   double m_dPointsValue = 0.0;
   CFullChrono m_wholeCumulation;
-  std::array<CFullChrono, kStageCount> m_stageResults;
-  std::array<int32_t, kStageCount> m_stageCounters{};
+  /// Stage results and counters stored only for the stages the runner has.
+  SparseArray<CFullChrono, kStageCount> m_stageResults;
+  SparseArray<int32_t, kStageCount> m_stageCounters;
   std::string m_strCategoryName;
   std::string m_strCategoryAbbreviation;
   int32_t m_nSpareValue = 0;
+  /// Two bytes of the competition file kept through save and load.
+  std::array<uint8_t, 2> m_keptBytes{};
   /// On a work copy of a race's runners: the competition's runner it was copied from.
   const CRunner* m_pCopiedFrom = nullptr;
 

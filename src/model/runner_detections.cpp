@@ -25,9 +25,10 @@ int32_t CRunner::AddDetection(const CDozResultItem& detection, CIntermChrono** p
   int32_t status = IR_UNKNOWN_CODE;
   if (m_pCourse == nullptr) return IR_RUNNER_COURSE_NULL;
 
-  const int32_t index = m_pCourse->GetDetectorIndex(detection.m_strDetectorId);
-  if (index < 0) return IR_DAGID_NOT_FOUND;
-  const CDozDetector& own = m_pCourse->GetDetector(index);
+  const CDozDetector* found =
+      m_pCourse->GetDetectorInUse(m_pCourse->GetDetectorIndex(detection.m_strDetectorId));
+  if (found == nullptr) return IR_DAGID_NOT_FOUND;
+  const CDozDetector& own = *found;
   if (detector != nullptr) *detector = &own;
 
   if ((own.m_wRole & CDozDetector::kRoleStartMark) != 0) {
@@ -86,7 +87,9 @@ int32_t CRunner::AddDetection(const CDozResultItem& detection, CIntermChrono** p
       startReplacement = true;
       break;
     }
-    if (std::fabs((time - item.m_time).GetSignedSeconds()) <= g_dMinDetectionDelta) {
+    // Detections a day apart are a day apart, however close their times of day.
+    const CChrono gap = time - item.m_time;
+    if (std::fabs(gap.GetSignedSeconds() + 86400.0 * gap.GetDayCount()) <= g_dMinDetectionDelta) {
       if (time < item.m_time) {
         replaced = i;
         break;
@@ -103,7 +106,7 @@ int32_t CRunner::AddDetection(const CDozResultItem& detection, CIntermChrono** p
   }
   if (replaced < m_passings.size()) --count;
 
-  if (own.IsIntermediate() && own.m_bIgnoreBeyondMax != 0 && count >= own.m_nMaxPassings) {
+  if (own.IsIntermediate() && own.m_bIgnoreExtraPassings != 0 && count >= own.m_nMaxPassings) {
     return IR_RUNNER_MAX_PASS;
   }
 
@@ -282,8 +285,9 @@ int32_t CRunner::SetArrivalTime(const CChrono& time) {
     }
     return 1;
   }
-  if (section.m_nToDetector >= m_pCourse->m_wDetectorCount) return 1;
-  const CDozDetector& target = m_pCourse->GetDetector(section.m_nToDetector);
+  const CDozDetector* end = m_pCourse->GetDetectorInUse(section.m_nToDetector);
+  if (end == nullptr) return 1;
+  const CDozDetector& target = *end;
   int32_t pass = section.m_nToPass;
   CIntermChrono* found = FindTimedPassing(target.m_strId, pass, nullptr, nullptr);
   const CChrono value = time + target.m_referenceTime - start;
@@ -306,10 +310,10 @@ int32_t CRunner::RemoveArrivalTime() {
     target = FindArrivalPassing(&detector, laps, isArrival);
     if (target == nullptr || !isArrival) return 0;
   } else {
-    if (section.m_nToDetector >= m_pCourse->m_wDetectorCount) return 0;
+    const CDozDetector* end = m_pCourse->GetDetectorInUse(section.m_nToDetector);
+    if (end == nullptr) return 0;
     int32_t pass = section.m_nToPass;
-    target = FindTimedPassing(m_pCourse->GetDetector(section.m_nToDetector).m_strId, pass, nullptr,
-                              nullptr);
+    target = FindTimedPassing(end->m_strId, pass, nullptr, nullptr);
     if (target == nullptr) return 0;
   }
   for (size_t i = 0; i < m_passings.size(); ++i) {

@@ -180,7 +180,7 @@ int32_t CRunner::GetBestLap(std::string_view id, CChrono& best, CChrono& average
     if (passing->m_strDetector != id || !passing->m_time.IsSet()) continue;
     ++index;
     const CChrono d = passing->m_time - detector->m_referenceTime - m_handicap - handicap;
-    if (detector->m_bFirstPassingReference != 0 && index == 1) {
+    if (detector->m_bUseFirstPassingAsStart != 0 && index == 1) {
       previous = d;
       continue;
     }

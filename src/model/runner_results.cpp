@@ -103,7 +103,7 @@ bool CRunner::ComputeAverage(double& distance, CChrono& raceTime, std::string& a
         static_cast<void>(m_pCourse->FindLapDetector(point, id, most, reference));
         laps = CountDetections(id, true) + extraLaps;
       }
-    } else if (to < m_pCourse->m_wDetectorCount) {
+    } else if (m_pCourse->GetDetectorInUse(to) != nullptr) {
       laps = m_pCourse->m_timedSection.m_nToPass;
     }
     if (laps != 0) passings = std::to_string(laps);
@@ -165,7 +165,7 @@ bool CRunner::CheckResult(std::string& reason) const {
     return false;
   }
   if (!m_pCourse->HasDetectors() || m_pCourse->m_timedSection.m_nToDetector >= 0) return true;
-  for (int32_t i = 0; i < m_pCourse->m_wDetectorCount; ++i) {
+  for (int32_t i = 0; i < m_pCourse->GetDetectorCount(); ++i) {
     const CDozDetector& detector = m_pCourse->GetDetector(i);
     if (!detector.IsLapDetector()) continue;
     const int32_t n = CountDetections(detector.m_strId, true);
@@ -187,7 +187,7 @@ int32_t CRunner::CheckDetections(std::string& reason) const {
   if (!m_pCourse->HasDetectors()) return 0;
   const bool started = m_pCourse->HasStartTime();
   const bool classified = IsClassified();
-  const int32_t count = std::min<int32_t>(m_pCourse->m_wDetectorCount, CCourse::kMaxDetectors);
+  const int32_t count = m_pCourse->GetDetectorCount();
   const auto detectors = [&](auto&& test, auto&& visit) -> int32_t {
     for (int32_t i = 0; i < count; ++i) {
       const CDozDetector& detector = m_pCourse->GetDetector(i);

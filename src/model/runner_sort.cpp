@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -359,76 +360,6 @@ struct TmpCourse {
 };
 using CTmpCourse = TmpCourse<CRunner>;
 
-// Everything the general order reads of one runner, read once per sort: the comparison then
-// costs a few integer tests, and a sort of the whole competition stays in milliseconds.
-struct GeneralKey {
-  CRunner* m_pRunner;
-  // The time compared, as CChrono::Compare orders it: set first, then milliseconds, then days.
-  int64_t m_nTimeMs;
-  int32_t m_nTimeDays;
-  bool m_bTimeSet;
-  CChrono m_official;
-  int32_t m_nPrimary;
-  uint16_t m_wSex;
-  uint16_t m_wCategory;
-  bool m_bHasTime;
-  bool m_bStarted;
-  bool m_bDisqualified;
-  bool m_bStopped;
-};
-
-GeneralKey MakeKey(CRunner* runner, bool lastLap) {
-  const CChrono official = runner->GetOfficialTime();
-  const CChrono time = lastLap ? runner->GetLastLapTime("") : official;
-  return GeneralKey{
-      runner,
-      time.GetSignedMilliseconds(),
-      time.GetDayCount(),
-      time.IsSet(),
-      official,
-      g_bHaveDetectorPoints ? runner->GetDetectionPoints("", true) : runner->m_nLapCount,
-      runner->m_wSex,
-      runner->GetCategory(),
-      official.IsSet(),
-      runner->m_bStarted != 0,
-      runner->m_bDisqualified != 0,
-      runner->m_bStopped != 0};
-}
-
-// CompareGeneral on the keys.
-int32_t CompareGeneralKeys(const GeneralKey& a, const GeneralKey& b) {
-  if (!a.m_bHasTime && !b.m_bHasTime) {
-    if (const int32_t r = MoreFirst(a.m_bStarted, b.m_bStarted)) return r;
-  }
-  if (const int32_t r = LessFirst(a.m_bDisqualified, b.m_bDisqualified)) return r;
-  if (const int32_t r = LessFirst(a.m_bStopped, b.m_bStopped)) return r;
-  if (const int32_t r = MoreFirst(a.m_nPrimary, b.m_nPrimary)) return r;
-  if (a.m_bTimeSet != b.m_bTimeSet) return a.m_bTimeSet ? -1 : 1;
-  if (const int32_t r = LessFirst(a.m_nTimeMs, b.m_nTimeMs)) return r;
-  if (const int32_t r = LessFirst(a.m_nTimeDays, b.m_nTimeDays)) return r;
-  return CompareRunnerNames(nullptr, *a.m_pRunner, *b.m_pRunner);
-}
-
-int32_t CompareKeys(int32_t kind, const GeneralKey& a, const GeneralKey& b) {
-  const auto sex = [&] { return MoreFirst(a.m_wSex, b.m_wSex); };
-  const auto category = [&] { return LessFirst(a.m_wCategory, b.m_wCategory); };
-  int32_t r = 0;
-  switch (kind) {
-    case RunnerSortByCategory:
-      if ((r = sex()) != 0 || (r = category()) != 0) return r;
-      break;
-    case RunnerSortBySex:
-      if ((r = sex()) != 0) return r;
-      break;
-    case RunnerSortByCategoryAndSex:
-      if ((r = category()) != 0 || (r = sex()) != 0) return r;
-      break;
-    default:
-      break;
-  }
-  return CompareGeneralKeys(a, b);
-}
-
 bool UsesGeneralKeys(int32_t kind, const CSortContext* context) {
   if (kind != RunnerSortByTime && kind != RunnerSortByCategory && kind != RunnerSortBySex &&
       kind != RunnerSortByCategoryAndSex) {
@@ -694,50 +625,258 @@ int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t k
 
 namespace {
 
-// A runner's stand-in while the general sorts run: what they read and write of it, packed
-// together, so that ranking the whole competition several times stays in the processor's cache.
+// What the rank writing reads of one runner, in gathering order, and what it writes: each rank
+// with the runner its gap is taken from. The gaps themselves are computed as the ranks are
+// copied into the runners, in one pass in list order, from the same times as a sort of the
+// runners would take them.
 struct RankScratch {
-  uint16_t GetCategory() const { return m_wCategory; }
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-  uint16_t m_wSex = 0;
-  uint16_t m_wCategory = 0;
-  int32_t m_nBib = 0;
-  int32_t m_nLapCount = 0;
-  uint16_t m_wGeneralRank = 0;
-  uint16_t m_wCategoryRank = 0;
-  uint16_t m_wSexRank = 0;
-  CChrono m_gapToFirst;
-  CChrono m_gapToFirstOfSex;
-  CChrono m_gapToFirstOfCategory;
-  CChrono m_gapToPrevious;
-  int32_t m_nLapsBehindFirst = 0;
-  int32_t m_nLapsBehindFirstOfSex = 0;
-  int32_t m_nLapsBehindFirstOfCategory = 0;
-  int32_t m_nLapsBehindPrevious = 0;
-  std::array<int32_t, 3> m_rankingResults{};
+  CRunner* m_pRunner;
+  CChrono m_official;
+  /// The race's work record; -1 without one.
+  int32_t m_nRace;
+  int32_t m_nBib;
+  int32_t m_nLapCount;
+  uint16_t m_wSex;
+  uint16_t m_wCategory;
+  bool m_bClassified;
+  uint16_t m_wGeneralRank;
+  uint16_t m_wCategoryRank;
+  uint16_t m_wSexRank;
+  /// The race's first; the runner ranked just before (from rank 2 on).
+  uint32_t m_nLeader;
+  uint32_t m_nPrevious;
+  /// The first of the runner's sex, of its sex and category (the runner itself when first).
+  uint32_t m_nSexLeader;
+  uint32_t m_nCategoryLeader;
 };
 
-void CopyGeneralRank(const RankScratch& from, CRunner& to) {
+// A runner as the general sorts compare it, packed so that the sort moves the records
+// themselves and each comparison reads two neighbouring records, not two runners. The keys in
+// order: the kind's sex and category group; the general order fused into two words (below);
+// the names, read from the runner only when everything else is equal; the position before this
+// sort, so that equal runners keep the order the previous sort left them in.
+struct RankRecord {
+  uint64_t m_nHigh;
+  uint64_t m_nLow;
+  /// The runner's place in the gathering order: its scratch record.
+  uint32_t m_nIndex;
+  uint32_t m_nPosition;
+  uint16_t m_wSex;
+  uint16_t m_wCategory;
+  bool m_bHasTime;
+  bool m_bStarted;
+};
+
+// The general order as one 110-bit number, smaller first: disqualified (1 bit), stopped
+// (1 bit), laps or detection points inverted (32 bits: more first), time unset (1 bit), day
+// count (32 bits, biased), signed whole milliseconds (43 bits, biased).
+void SetGeneralKey(RankRecord& record, bool disqualified, bool stopped, int32_t primary,
+                   const CChrono& time) {
+  const uint64_t more = ~(static_cast<uint32_t>(primary) ^ 0x80000000u) & 0xFFFFFFFFu;
+  const uint64_t days = static_cast<uint32_t>(time.GetDayCount()) ^ 0x80000000u;
+  const uint64_t ms = static_cast<uint64_t>(time.GetSignedMilliseconds() + (int64_t{1} << 42));
+  const uint64_t unset = time.IsSet() ? 0 : 1;
+  // Bits 0 to 63 of the number, then bits 64 to 109.
+  record.m_nLow = ms | (days << 43);
+  record.m_nHigh = (days >> 21) | (unset << 11) | (more << 12) | (uint64_t{stopped} << 44) |
+                   (uint64_t{disqualified} << 45);
+}
+
+template <int32_t Kind>
+uint32_t GroupOf(const RankRecord& r) {
+  // Sex: higher code first; category: lower index first.
+  const uint32_t sex = 0xFFFFu - r.m_wSex;
+  if constexpr (Kind == RunnerSortByCategory) return (sex << 16) | r.m_wCategory;
+  if constexpr (Kind == RunnerSortBySex) return sex;
+  if constexpr (Kind == RunnerSortByCategoryAndSex) return (uint32_t{r.m_wCategory} << 16) | sex;
+  return 0;
+}
+
+// The order of one kind, chosen once per sort. With StartedFirst, two runners without an
+// official time go started first before any other key: that order is not a strict weak order
+// (laps against times can go round in a circle), so it is only ever given to a merge sort.
+template <int32_t Kind, bool StartedFirst>
+struct RecordLess {
+  const RankScratch* m_pScratch;
+
+  bool operator()(const RankRecord& a, const RankRecord& b) const {
+    if constexpr (Kind != RunnerSortByTime) {
+      const uint32_t ga = GroupOf<Kind>(a);
+      const uint32_t gb = GroupOf<Kind>(b);
+      if (ga != gb) return ga < gb;
+    }
+    if constexpr (StartedFirst) {
+      if (!a.m_bHasTime && !b.m_bHasTime && a.m_bStarted != b.m_bStarted) return a.m_bStarted;
+    }
+    if (a.m_nHigh != b.m_nHigh) return a.m_nHigh < b.m_nHigh;
+    if (a.m_nLow != b.m_nLow) return a.m_nLow < b.m_nLow;
+    const CRunner& ra = *m_pScratch[a.m_nIndex].m_pRunner;
+    const CRunner& rb = *m_pScratch[b.m_nIndex].m_pRunner;
+    if (const int32_t r = CompareRunnerNames(nullptr, ra, rb)) return r < 0;
+    return a.m_nPosition < b.m_nPosition;
+  }
+};
+
+template <int32_t Kind>
+void SortRecords(std::vector<RankRecord>& records, const RankScratch* scratch, bool startedFirst) {
+  for (size_t i = 0; i < records.size(); ++i) records[i].m_nPosition = static_cast<uint32_t>(i);
+  if (startedFirst) {
+    std::stable_sort(records.begin(), records.end(), RecordLess<Kind, true>{scratch});
+    return;
+  }
+  // A strict order to the last key: the quick sort gives what a stable sort would.
+  std::sort(records.begin(), records.end(), RecordLess<Kind, false>{scratch});
+}
+
+void SortRecordsByKind(int32_t kind, std::vector<RankRecord>& records, const RankScratch* scratch,
+                       bool startedFirst) {
+  switch (kind) {
+    case RunnerSortByTime:
+      return SortRecords<RunnerSortByTime>(records, scratch, startedFirst);
+    case RunnerSortByCategory:
+      return SortRecords<RunnerSortByCategory>(records, scratch, startedFirst);
+    case RunnerSortBySex:
+      return SortRecords<RunnerSortBySex>(records, scratch, startedFirst);
+    case RunnerSortByCategoryAndSex:
+      return SortRecords<RunnerSortByCategoryAndSex>(records, scratch, startedFirst);
+    default:
+      return;
+  }
+}
+
+// A race's counters and leaders while one kind writes its ranks, as scratch indexes.
+struct RaceRanking {
+  int32_t m_nGeneral = 1;
+  int32_t m_nGroup = 1;
+  uint32_t m_nLeader = RankScratch::kNone;
+  uint32_t m_nGroupLeader = RankScratch::kNone;
+  uint32_t m_nLast = RankScratch::kNone;
+};
+
+// Kind 2, as WriteGeneralRank does it.
+void RankGeneral(std::vector<RankScratch>& scratch, uint32_t at, RaceRanking* race) {
+  RankScratch& s = scratch[at];
+  s.m_wGeneralRank = 0;
+  if (race == nullptr || !s.m_bClassified) return;
+  const int32_t rank = race->m_nGeneral++;
+  s.m_wGeneralRank = static_cast<uint16_t>(rank);
+  if (rank == 1) race->m_nLeader = at;
+  s.m_nLeader = race->m_nLeader;
+  s.m_nPrevious = race->m_nLast;
+  race->m_nLast = at;
+}
+
+// Kinds 3 and 6, as WriteCategoryRank and WriteSexRank do them: the first runner of a group
+// (the sex, or the sex and category, changes from the race's last ranked runner) opens it.
+template <bool ByCategory>
+void RankGroup(std::vector<RankScratch>& scratch, uint32_t at, RaceRanking* race) {
+  RankScratch& s = scratch[at];
+  uint16_t& rank = ByCategory ? s.m_wCategoryRank : s.m_wSexRank;
+  rank = 0;
+  if (race == nullptr || !s.m_bClassified) return;
+  const RankScratch* last = race->m_nLast != RankScratch::kNone ? &scratch[race->m_nLast] : nullptr;
+  const bool opens = last == nullptr || last->m_wSex != s.m_wSex ||
+                     (ByCategory && last->m_wCategory != s.m_wCategory);
+  if (opens) {
+    race->m_nGroup = 2;
+    race->m_nGroupLeader = at;
+    rank = 1;
+  } else {
+    rank = static_cast<uint16_t>(race->m_nGroup++);
+  }
+  (ByCategory ? s.m_nCategoryLeader : s.m_nSexLeader) = race->m_nGroupLeader;
+  race->m_nLast = at;
+}
+
+void CopyGeneralRank(const std::vector<RankScratch>& scratch, const RankScratch& from,
+                     CRunner& to) {
   to.m_wGeneralRank = from.m_wGeneralRank;
-  to.m_gapToFirst = from.m_gapToFirst;
-  to.m_nLapsBehindFirst = from.m_nLapsBehindFirst;
-  to.m_gapToPrevious = from.m_gapToPrevious;
-  to.m_nLapsBehindPrevious = from.m_nLapsBehindPrevious;
-  to.m_rankingResults[0] = from.m_rankingResults[0];
+  to.m_gapToFirst.Clear();
+  to.m_gapToPrevious.Clear();
+  to.m_nLapsBehindFirst = 0;
+  to.m_nLapsBehindPrevious = 0;
+  to.m_rankingResults[0] = 0;
+  if (from.m_wGeneralRank == 0) return;
+  const RankScratch& leader = scratch[from.m_nLeader];
+  to.m_rankingResults[0] = leader.m_nBib;
+  if (from.m_wGeneralRank == 1) return;
+  const RankScratch& previous = scratch[from.m_nPrevious];
+  to.m_gapToFirst = from.m_official - leader.m_official;
+  to.m_nLapsBehindFirst = from.m_nLapCount - leader.m_nLapCount;
+  to.m_gapToPrevious = from.m_official - previous.m_official;
+  // Own laps behind the leader less the previous runner's, who has the same leader.
+  to.m_nLapsBehindPrevious = from.m_nLapCount - previous.m_nLapCount;
 }
 
-void CopyCategoryRank(const RankScratch& from, CRunner& to) {
-  to.m_wCategoryRank = from.m_wCategoryRank;
-  to.m_gapToFirstOfCategory = from.m_gapToFirstOfCategory;
-  to.m_nLapsBehindFirstOfCategory = from.m_nLapsBehindFirstOfCategory;
-  to.m_rankingResults[2] = from.m_rankingResults[2];
+void CopyGroupRank(const std::vector<RankScratch>& scratch, const RankScratch& from,
+                   uint16_t rank, uint32_t leaderAt, uint16_t& toRank, CChrono& toGap,
+                   int32_t& toLaps, int32_t& toLeaderBib) {
+  toRank = rank;
+  toGap.Clear();
+  toLaps = 0;
+  toLeaderBib = 0;
+  if (rank == 0) return;
+  const RankScratch& leader = scratch[leaderAt];
+  toLeaderBib = leader.m_nBib;
+  if (rank == 1) return;
+  toGap = from.m_official - leader.m_official;
+  toLaps = from.m_nLapCount - leader.m_nLapCount;
 }
 
-void CopySexRank(const RankScratch& from, CRunner& to) {
-  to.m_wSexRank = from.m_wSexRank;
-  to.m_gapToFirstOfSex = from.m_gapToFirstOfSex;
-  to.m_nLapsBehindFirstOfSex = from.m_nLapsBehindFirstOfSex;
-  to.m_rankingResults[1] = from.m_rankingResults[1];
+// The work record of each race: the first of the list's records for that race.
+class RaceIndex {
+ public:
+  explicit RaceIndex(const CCourseList& races) {
+    m_races.reserve(races.size());
+    for (size_t i = 0; i < races.size(); ++i)
+      m_races.emplace_back(races[i].get(), static_cast<int32_t>(i));
+    std::sort(m_races.begin(), m_races.end(), Before);
+  }
+  int32_t Find(const CCourse* race) {
+    if (race == m_pLastRace) return m_nLastIndex;
+    const auto it = std::lower_bound(m_races.begin(), m_races.end(), Entry(race, -1), Before);
+    m_pLastRace = race;
+    m_nLastIndex = it != m_races.end() && it->first == race ? it->second : -1;
+    return m_nLastIndex;
+  }
+
+ private:
+  using Entry = std::pair<const CCourse*, int32_t>;
+  static bool Before(const Entry& a, const Entry& b) {
+    if (a.first != b.first) return std::less<const CCourse*>()(a.first, b.first);
+    return a.second < b.second;
+  }
+
+  std::vector<Entry> m_races;
+  const CCourse* m_pLastRace = nullptr;
+  int32_t m_nLastIndex = -1;
+};
+
+// The work arrays of the general sorts, kept from one ranking to the next under the sort lock:
+// the re-ranking follows every burst of detections, and arrays taken afresh for 60,000 runners
+// cost the system about as much in page faults as the sorts cost in comparisons.
+struct GeneralSortArrays {
+  /// Empties the arrays and keeps their memory for the next sort.
+  void Release() {
+    m_records.clear();
+    m_scratch.clear();
+    m_marked.clear();
+    m_sorted.clear();
+    m_bInUse = false;
+  }
+
+  std::vector<RankRecord> m_records;
+  std::vector<RankScratch> m_scratch;
+  std::vector<CRunner*> m_marked;
+  std::vector<CRunner*> m_sorted;
+  bool m_bInUse = false;
+};
+
+GeneralSortArrays& KeptSortArrays() {
+  static GeneralSortArrays arrays;
+  return arrays;
 }
 
 int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
@@ -745,20 +884,23 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
                            const std::function<void(CRunner&)>& visit) {
   std::scoped_lock lock(SortLock());
 
-  std::vector<GeneralKey> keys;
-  std::vector<RankScratch> scratch;
-  std::vector<int32_t> recordIndex;
-  std::vector<uint32_t> order;
-  std::vector<CRunner*> marked;
-  std::vector<CRunner*> sorted;
-  std::vector<TmpCourse<RankScratch>> records;
-  std::unordered_map<const CCourse*, int32_t> recordOf;
+  // A sort started from within a visit (none does today) gets arrays of its own.
+  GeneralSortArrays own;
+  GeneralSortArrays& arrays = KeptSortArrays().m_bInUse ? own : KeptSortArrays();
+  arrays.m_bInUse = true;
+  const auto release = [](GeneralSortArrays* a) { a->Release(); };
+  const std::unique_ptr<GeneralSortArrays, decltype(release)> releaseOnReturn(&arrays, release);
+  std::vector<RankRecord>& records = arrays.m_records;
+  std::vector<RankScratch>& scratch = arrays.m_scratch;
+  std::vector<CRunner*>& marked = arrays.m_marked;
+  std::vector<CRunner*>& sorted = arrays.m_sorted;
+  std::vector<RaceRanking> work;
+  std::optional<RaceIndex> raceIndex;
   // Everything is allocated before the first runner is read or visited.
   try {
     // However many races the list holds, each gets its record: none is written past a table.
-    records.reserve(races.size());
-    for (size_t i = 0; i < races.size(); ++i)
-      recordOf.try_emplace(races[i].get(), static_cast<int32_t>(i));
+    work.reserve(races.size());
+    raceIndex.emplace(races);
     sorted.reserve(runners.size());
   } catch (const std::bad_alloc&) {
     ShowSortMemoryError("817.1");
@@ -766,22 +908,24 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
   }
   try {
     marked.reserve(runners.size());
-    keys.reserve(runners.size());
+    records.reserve(runners.size());
     scratch.reserve(runners.size());
-    recordIndex.reserve(runners.size());
-    order.reserve(runners.size());
   } catch (const std::bad_alloc&) {
     ShowSortMemoryError("817.2");
     return 0;
   }
 
-  // The one reading pass.
+  // The one reading pass, in list order.
+  bool anyUntimed = false;
+  bool anyStarted = false;
+  bool anyNotStarted = false;
   for (size_t i = 0; i < runners.size(); ++i) {
     if (i + 8 < runners.size()) {
+      // The fields the ranking reads, together at the head of the runner.
       const CRunner* next = runners[i + 8].get();
-      __builtin_prefetch(&next->m_bRankingMark, 0);
+      __builtin_prefetch(&next->m_bRankingMark, 1);
       __builtin_prefetch(&next->m_rawTime, 0);
-      __builtin_prefetch(&next->m_handicap, 0);
+      __builtin_prefetch(&next->m_manualPenalty, 0);
     }
     CRunner* runner = runners[i].get();
     if (visit) visit(*runner);
@@ -789,67 +933,86 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
       marked.push_back(runner);
       continue;
     }
-    order.push_back(static_cast<uint32_t>(keys.size()));
-    keys.push_back(MakeKey(runner, lastLap));
-    RankScratch s;
-    s.m_wSex = runner->m_wSex;
-    s.m_wCategory = runner->GetCategory();
+    const CChrono official = runner->GetOfficialTime();
+    const bool disqualified = runner->m_bDisqualified != 0;
+    const bool stopped = runner->m_bStopped != 0;
+    RankRecord record;
+    record.m_nIndex = static_cast<uint32_t>(scratch.size());
+    record.m_nPosition = record.m_nIndex;
+    record.m_wSex = runner->m_wSex;
+    record.m_wCategory = runner->GetCategory();
+    record.m_bHasTime = official.IsSet();
+    record.m_bStarted = runner->m_bStarted != 0;
+    SetGeneralKey(record, disqualified, stopped,
+                  g_bHaveDetectorPoints ? runner->GetDetectionPoints("", true)
+                                        : runner->m_nLapCount,
+                  lastLap ? runner->GetLastLapTime("") : official);
+    if (!record.m_bHasTime) anyUntimed = true;
+    (record.m_bStarted ? anyStarted : anyNotStarted) = true;
+    records.push_back(record);
+
+    RankScratch& s = scratch.emplace_back();
+    s.m_pRunner = runner;
+    s.m_wGeneralRank = s.m_wCategoryRank = s.m_wSexRank = 0;
+    s.m_nRace = raceIndex->Find(runner->m_pCourse);
+    s.m_bClassified = record.m_bHasTime && !disqualified && !stopped;
+    s.m_wSex = record.m_wSex;
+    s.m_wCategory = record.m_wCategory;
     s.m_nBib = runner->m_nBib;
     s.m_nLapCount = runner->m_nLapCount;
-    scratch.push_back(s);
-    const auto it = recordOf.find(runner->m_pCourse);
-    recordIndex.push_back(it != recordOf.end() ? it->second : -1);
+    s.m_official = official;
   }
+  // Started runners go first only between two runners without a time.
+  const bool startedFirst = anyUntimed && anyStarted && anyNotStarted;
 
   // Each kind sorts the order the previous one left, as successive sorts of the list would.
   bool general = false;
   bool category = false;
   bool sex = false;
   for (const int32_t kind : kinds) {
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return CompareKeys(kind, keys[a], keys[b]) < 0;
-    });
-    records.clear();
-    for (const auto& race : races) records.emplace_back(race.get());
-    for (const uint32_t at : order) {
-      const GeneralKey& key = keys[at];
-      TmpCourse<RankScratch>* record = recordIndex[at] >= 0 ? &records[recordIndex[at]] : nullptr;
+    SortRecordsByKind(kind, records, scratch.data(), startedFirst);
+    work.assign(races.size(), RaceRanking());
+    const auto rank = kind == RunnerSortByTime       ? &RankGeneral
+                      : kind == RunnerSortByCategory ? &RankGroup<true>
+                      : kind == RunnerSortBySex      ? &RankGroup<false>
+                                                     : nullptr;
+    if (rank == nullptr) continue;  // ordered, no rank of its own
+    general = general || kind == RunnerSortByTime;
+    category = category || kind == RunnerSortByCategory;
+    sex = sex || kind == RunnerSortBySex;
+    constexpr size_t kAhead = 8;
+    for (size_t j = 0; j < records.size(); ++j) {
+      if (j + kAhead < records.size()) __builtin_prefetch(&scratch[records[j + kAhead].m_nIndex], 1);
+      const uint32_t at = records[j].m_nIndex;
       // A runner with a work record has a race.
-      const bool classified = key.m_bHasTime && !key.m_bDisqualified && !key.m_bStopped;
-      switch (kind) {
-        case RunnerSortByTime:
-          WriteGeneralRank(scratch[at], record, classified, key.m_official);
-          general = true;
-          break;
-        case RunnerSortByCategory:
-          WriteCategoryRank(scratch[at], record, classified, key.m_official);
-          category = true;
-          break;
-        case RunnerSortBySex:
-          WriteSexRank(scratch[at], record, classified, key.m_official);
-          sex = true;
-          break;
-        default:
-          break;  // ordered, no rank of its own
-      }
+      const int32_t race = scratch[at].m_nRace;
+      rank(scratch, at, race >= 0 ? &work[static_cast<size_t>(race)] : nullptr);
     }
   }
 
-  // The one writing pass, in the new order.
-  constexpr size_t kAhead = 16;
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (i + kAhead < order.size()) {
-      const CRunner* next = keys[order[i + kAhead]].m_pRunner;
+  // The one writing pass, in list order.
+  for (size_t i = 0; i < scratch.size(); ++i) {
+    if (i + 8 < scratch.size()) {
+      const CRunner* next = scratch[i + 8].m_pRunner;
       __builtin_prefetch(&next->m_wGeneralRank, 1);
+      __builtin_prefetch(&next->m_gapToFirstOfCategory, 1);
       __builtin_prefetch(&next->m_rankingResults, 1);
     }
-    const uint32_t at = order[i];
-    CRunner& runner = *keys[at].m_pRunner;
-    if (general) CopyGeneralRank(scratch[at], runner);
-    if (category) CopyCategoryRank(scratch[at], runner);
-    if (sex) CopySexRank(scratch[at], runner);
-    sorted.push_back(&runner);
+    const RankScratch& s = scratch[i];
+    CRunner& runner = *s.m_pRunner;
+    if (general) CopyGeneralRank(scratch, s, runner);
+    if (category) {
+      CopyGroupRank(scratch, s, s.m_wCategoryRank, s.m_nCategoryLeader, runner.m_wCategoryRank,
+                    runner.m_gapToFirstOfCategory, runner.m_nLapsBehindFirstOfCategory,
+                    runner.m_rankingResults[2]);
+    }
+    if (sex) {
+      CopyGroupRank(scratch, s, s.m_wSexRank, s.m_nSexLeader, runner.m_wSexRank,
+                    runner.m_gapToFirstOfSex, runner.m_nLapsBehindFirstOfSex,
+                    runner.m_rankingResults[1]);
+    }
   }
+  for (const RankRecord& record : records) sorted.push_back(scratch[record.m_nIndex].m_pRunner);
 
   return SetListOrder(runners, sorted, marked);
 }

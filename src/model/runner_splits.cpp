@@ -15,13 +15,6 @@
 
 namespace {
 
-const CDozDetector* DetectorAt(const CCourse& race, int32_t index) {
-  if (index < 0 || index >= race.m_wDetectorCount || index >= CCourse::kMaxDetectors) {
-    return nullptr;
-  }
-  return &race.GetDetector(index);
-}
-
 // Last name followed by first name, byte by byte: the order of equal split times.
 bool NameBefore(const CRunner& a, const CRunner& b) {
   return (a.m_strLastName + a.m_strFirstName) < (b.m_strLastName + b.m_strFirstName);
@@ -71,7 +64,7 @@ bool CRunner::ComputeSplitTime(const CIntermDesc& given, CChrono& time, int32_t&
   CIntermDesc section = given;
   const CChrono& raceStart = m_pCourse->m_startTime;
   const bool toFinish = section.m_nToDetector < 0 || section.m_nToPass == 0;
-  const CDozDetector* to = toFinish ? nullptr : DetectorAt(*m_pCourse, section.m_nToDetector);
+  const CDozDetector* to = toFinish ? nullptr : m_pCourse->GetDetectorInUse(section.m_nToDetector);
   const auto missing = [&](const char* reason) {
     count = 0;
     detector.clear();
@@ -82,7 +75,7 @@ bool CRunner::ComputeSplitTime(const CIntermDesc& given, CChrono& time, int32_t&
   };
 
   if (section.m_nFromDetector >= 0) {
-    const CDozDetector* from = DetectorAt(*m_pCourse, section.m_nFromDetector);
+    const CDozDetector* from = m_pCourse->GetDetectorInUse(section.m_nFromDetector);
     CChrono start;
     bool haveStart = false;
     if (from != nullptr && from->IsStart()) {
@@ -147,7 +140,7 @@ CChrono CRunner::GetTimeBetweenPassings(int32_t fromDetector, int32_t fromPass, 
                                         int32_t toPass) const {
   if (m_bDisqualified != 0 || m_bStopped != 0) return {};
   if (m_pCourse == nullptr || !m_pCourse->HasDetectors()) return {};
-  const int32_t detectorCount = m_pCourse->m_wDetectorCount;
+  const int32_t detectorCount = m_pCourse->GetDetectorCount();
   if (fromDetector >= detectorCount || toDetector >= detectorCount) return {};
   const CChrono& raceStart = m_pCourse->m_startTime;
   const bool toFinish = toDetector < 0 || toPass == 0;
@@ -324,7 +317,7 @@ bool CRunner::GetStartToFinishSplitTime(CChrono& time) const {
   if (m_pCourse == nullptr) return false;
   int32_t start = -1;
   bool arrival = false;
-  for (int32_t i = 0; i < m_pCourse->m_wDetectorCount && i < CCourse::kMaxDetectors; ++i) {
+  for (int32_t i = 0; i < m_pCourse->GetDetectorCount(); ++i) {
     const CDozDetector& detector = m_pCourse->GetDetector(i);
     if (detector.IsStart()) start = i;
     if (detector.IsArrival()) arrival = true;

@@ -131,8 +131,9 @@ std::string SectionEndPassings(const CRunner& r, const RunnerTextOptions& o) {
   if (!o.m_bDetections || o.m_bClassicTimingOnly || r.m_pCourse == nullptr) return {};
   const CCourse& race = *r.m_pCourse;
   const int32_t to = race.m_timedSection.m_nToDetector;
-  const bool toArrival = to < 0 || to >= race.m_wDetectorCount;
-  const std::string id = toArrival ? std::string("Arr") : race.GetDetector(to).m_strId;
+  const CDozDetector* end = race.GetDetectorInUse(to);
+  const bool toArrival = end == nullptr;
+  const std::string id = toArrival ? std::string("Arr") : end->m_strId;
   const int32_t count = r.CountDetections(id, true);
   if (count > 0) return Fmt("%d", count);
   if (toArrival) {

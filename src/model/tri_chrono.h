@@ -5,18 +5,14 @@
 #include "model/chrono.h"
 #include "platform/archive.h"
 
-/// A result at one point: a time and its overall, sex and category ranks.
+/// A result at one point: a time and its overall, sex and category ranks. A plain value: a
+/// runner holds up to 152 of them, so they carry no virtual functions.
 class CTriChrono {
  public:
-  CTriChrono() = default;
-  CTriChrono(const CTriChrono&) = default;
-  CTriChrono& operator=(const CTriChrono&) = default;
-  virtual ~CTriChrono() = default;
-
   /// Time unset, ranks 0.
-  virtual void Reset();
+  void Reset();
   /// The time, then the three ranks as signed 32-bit numbers.
-  virtual void Serialize(platform::Archive& ar);
+  void Serialize(platform::Archive& ar);
 
   CChrono m_time;
   int32_t m_nRank = 0;
@@ -27,8 +23,10 @@ class CTriChrono {
 /// A cumulated result: a CTriChrono with the number of stages cumulated.
 class CFullChrono : public CTriChrono {
  public:
-  void Reset() override;
-  void Serialize(platform::Archive& ar) override;
+  /// Time unset, ranks and stage count 0.
+  void Reset();
+  /// The CTriChrono record, then the stage count as a signed 32-bit number.
+  void Serialize(platform::Archive& ar);
 
   int32_t m_nStages = 0;
 };

@@ -22,10 +22,12 @@ template <typename T>
 void PutLittle(std::string& out, T value) {
   using U = std::make_unsigned_t<T>;
   U u = static_cast<U>(value);
+  char bytes[sizeof(T)];
   for (size_t i = 0; i < sizeof(T); ++i) {
-    out.push_back(static_cast<char>(u & 0xFF));
+    bytes[i] = static_cast<char>(u & 0xFF);
     u = static_cast<U>(u >> 8);
   }
+  out.append(bytes, sizeof(T));
 }
 
 template <typename T>

@@ -27,7 +27,8 @@ class ArchiveError : public std::runtime_error {
     BadSchema,  // a known class stored with another schema number
     BadText,    // a text length the stream cannot hold
     WrongMode,  // reading from a storing archive or writing to a loading one
-    BadValue,   // a field holds a value its record cannot have: the record is damaged
+    BadValue,   // a value its record cannot have: damaged when read, refused when written
+    BadCount,   // a count or size beyond what the format allows or the bytes left hold
   };
   ArchiveError(Code code, const std::string& what) : std::runtime_error(what), m_code(code) {}
   Code GetCode() const { return m_code; }
@@ -82,6 +83,10 @@ class Archive {
 
   /// Bytes written so far (storing), or the whole input (loading).
   const std::string& GetBytes() const { return m_bytes; }
+  /// Hands over the bytes written so far, leaving the archive empty (storing).
+  std::string TakeBytes() { return std::move(m_bytes); }
+  /// Makes room for that many bytes in all, so that a large file is not copied as it grows.
+  void Reserve(size_t size) { m_bytes.reserve(size); }
   /// Read position in the input (loading).
   size_t GetPosition() const { return m_pos; }
   bool IsAtEnd() const { return m_pos >= m_bytes.size(); }

@@ -5,6 +5,7 @@
 #include <fnmatch.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,7 +35,8 @@ DirEntry EntryFromStat(std::string name, const struct stat& st) {
   e.readOnly = (st.st_mode & S_IWUSR) == 0;
   e.creationTime = static_cast<int64_t>(st.st_ctime);
   e.accessTime = static_cast<int64_t>(st.st_atime);
-  e.writeTime = static_cast<int64_t>(st.st_mtime);
+  e.writeTime = static_cast<int64_t>(st.st_mtim.tv_sec);
+  e.writeTimeNs = static_cast<int32_t>(st.st_mtim.tv_nsec);
   e.size = static_cast<uint64_t>(st.st_size);
   return e;
 }
@@ -129,6 +131,15 @@ bool FileExists(std::string_view path) {
   return !path.empty() && stat(Native(path).c_str(), &st) == 0;
 }
 
+bool IsWritableFolder(std::string_view path) {
+  return IsFolder(path) && access(Native(path).c_str(), W_OK | X_OK) == 0;
+}
+
+bool IsSymbolicLink(std::string_view path) {
+  struct stat st {};
+  return !path.empty() && lstat(Native(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool MatchFileName(std::string_view name, std::string_view pattern) {
   if (pattern == "*.*" || pattern == "*") return true;
   return fnmatch(Native(pattern).c_str(), Native(name).c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0;
@@ -147,6 +158,27 @@ std::vector<DirEntry> ListFolder(std::string_view folder, std::string_view patte
     struct stat st {};
     if (fstatat(dirfd(dir.get()), d->d_name, &st, 0) != 0) continue;
     entries.push_back(EntryFromStat(std::move(name), st));
+  }
+  return entries;
+}
+
+std::vector<DirEntry> ListFolderEntries(std::string_view folder) {
+  std::vector<DirEntry> entries;
+  std::unique_ptr<DIR, DirCloser> dir(opendir(Native(folder).c_str()));
+  if (!dir) return entries;
+  while (const struct dirent* d = readdir(dir.get())) {
+    std::string_view raw = d->d_name;
+    if (raw == "." || raw == "..") continue;
+    struct stat st {};
+    DirEntry e;
+    if (fstatat(dirfd(dir.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      e = EntryFromStat(Utf8ToCp1252(raw), st);
+      e.isLink = S_ISLNK(st.st_mode);
+    } else {
+      // Gone meanwhile, or not to be examined: still named, so that the caller sees it.
+      e.name = Utf8ToCp1252(raw);
+    }
+    entries.push_back(std::move(e));
   }
   return entries;
 }
@@ -172,6 +204,12 @@ bool MakeWritable(std::string_view path) {
 }
 
 bool RemoveFolder(std::string_view path) { return rmdir(Native(path).c_str()) == 0; }
+
+std::optional<uint64_t> GetFreeDiskSpace(std::string_view path) {
+  struct statvfs fs {};
+  if (path.empty() || statvfs(Native(path).c_str(), &fs) != 0) return std::nullopt;
+  return static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+}
 
 UniqueFd::~UniqueFd() {
   if (m_fd >= 0) close(m_fd);

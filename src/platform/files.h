@@ -41,6 +41,10 @@ std::string GetExecutablePath();
 bool CreateFolders(std::string_view folder, std::error_code* error = nullptr);
 bool IsFolder(std::string_view path);
 bool FileExists(std::string_view path);
+/// True when the folder exists and this program may create files in it.
+bool IsWritableFolder(std::string_view path);
+/// True when the path itself is a symbolic link (whether or not it points anywhere).
+bool IsSymbolicLink(std::string_view path);
 
 /// One entry of a folder listing.
 struct DirEntry {
@@ -50,13 +54,18 @@ struct DirEntry {
   int64_t creationTime = 0;  ///< seconds since 1970 (status change time: Linux keeps no birth time)
   int64_t accessTime = 0;
   int64_t writeTime = 0;
+  int32_t writeTimeNs = 0;  ///< nanoseconds within `writeTime`: two writes in one second differ
   uint64_t size = 0;
+  bool isLink = false;  ///< only from ListFolderEntries: a symbolic link, whatever it points to
 };
 
 /// Entries of a folder whose names match a pattern ("*" and "?", without regard to case, as the
 /// Windows programs expect; "*.*" matches every name), in the file system's order, "." and ".."
 /// left out. Empty when the folder cannot be read.
 std::vector<DirEntry> ListFolder(std::string_view folder, std::string_view pattern);
+/// Every entry of a folder as it is, links not followed: a link is reported as a link (never
+/// as a folder), also when it points nowhere. Empty when the folder cannot be read.
+std::vector<DirEntry> ListFolderEntries(std::string_view folder);
 /// True when a file name matches a pattern as ListFolder matches it.
 bool MatchFileName(std::string_view name, std::string_view pattern);
 
@@ -69,6 +78,9 @@ bool RemoveFile(std::string_view path, std::error_code* error = nullptr);
 bool MakeWritable(std::string_view path);
 /// Removes an empty folder.
 bool RemoveFolder(std::string_view path);
+/// Bytes that an unprivileged program may still write on the file system of `path`; nullopt
+/// when it cannot be asked.
+std::optional<uint64_t> GetFreeDiskSpace(std::string_view path);
 
 /// A file descriptor closed by its destructor.
 class UniqueFd {

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -157,6 +161,55 @@ bool IsNamedMutexHeld(std::string_view name) {
   if (fd.Get() < 0) return false;
   // A shared probe never takes the lock from under a holder; it only fails while one holds it.
   return flock(fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+namespace {
+
+// FNV-1a: a short, stable name for a folder of any length.
+uint64_t NameHash(std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+}  // namespace
+
+ComputerLock::ComputerLock(std::string_view name) {
+  m_address = "Taluvek/" + LockFileName(name);
+  if (auto root = GetEnvText("RIMBO_DATA_ROOT")) {
+    char scope[32];
+    std::snprintf(scope, sizeof scope, "@%016llx",
+                  static_cast<unsigned long long>(NameHash(*root)));
+    m_address += scope;
+  }
+}
+
+ComputerLock::~ComputerLock() { Unlock(); }
+
+bool ComputerLock::TryLock() {
+  if (m_fd >= 0) return true;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const size_t length = std::min(m_address.size(), sizeof address.sun_path - 1);
+  std::memcpy(address.sun_path + 1, m_address.data(), length);  // sun_path[0] = 0: abstract
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+    ::close(fd);
+    return false;
+  }
+  m_fd = fd;
+  return true;
+}
+
+void ComputerLock::Unlock() {
+  if (m_fd < 0) return;
+  ::close(m_fd);
+  m_fd = -1;
 }
 
 }  // namespace platform

@@ -42,4 +42,26 @@ class NamedMutex {
 /// True when some process (this one included) holds the named mutex.
 bool IsNamedMutexHeld(std::string_view name);
 
+/// A lock of the whole computer, seen by every user: an abstract local socket name bound while
+/// the object holds it. It writes no file, so no user can lay a trap for another, and the
+/// system frees it when the holder ends, crashed or not. A program run with its own
+/// $RIMBO_DATA_ROOT is an installation of its own: its locks are told apart by that folder.
+class ComputerLock {
+ public:
+  explicit ComputerLock(std::string_view name);
+  ~ComputerLock();
+  ComputerLock(const ComputerLock&) = delete;
+  ComputerLock& operator=(const ComputerLock&) = delete;
+
+  /// Takes the lock without waiting; true when this object holds it (already or now).
+  bool TryLock();
+  bool IsHeld() const { return m_fd >= 0; }
+  /// Frees the lock.
+  void Unlock();
+
+ private:
+  std::string m_address;  // the abstract name, without its leading NUL
+  int m_fd = -1;
+};
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ namespace platform {
 /// waits for its end and stores its exit code (128 + signal number when a signal ended it) in
 /// `exitCode` when given. Returns 0, or the error number of the failed start.
 int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode = nullptr);
+
+/// Starts argv[0] as SpawnProcess does and waits for its end, asking `keepGoing` every
+/// `everyMs` meanwhile: when it answers false the program is killed and `stopped` set. Returns
+/// 0 (with the exit code as SpawnProcess gives it), or the error number of the failed start.
+int RunProcessWatched(const std::vector<std::string>& argv, const std::function<bool()>& keepGoing,
+                      int everyMs, int* exitCode, bool* stopped);
 
 /// Opens a file, folder or address with the desktop's associated program (xdg-open).
 int OpenWithDefaultApp(const std::string& target);

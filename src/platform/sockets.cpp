@@ -1,6 +1,10 @@
 #include "platform/sockets.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -38,10 +42,12 @@ bool IsStaleSocket(const sockaddr_un& address) {
 
 }  // namespace
 
-int ListenTcp(uint16_t port, std::error_code& error) {
+int ListenTcp(uint16_t port, std::error_code& error, ListenStep* failedStep) {
+  if (failedStep) *failedStep = ListenStep::None;
   UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.Get() < 0) {
     error = LastError();
+    if (failedStep) *failedStep = ListenStep::Socket;
     return -1;
   }
   const int on = 1;
@@ -50,9 +56,14 @@ int ListenTcp(uint16_t port, std::error_code& error) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_ANY);
   address.sin_port = htons(port);
-  if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd.Get(), SOMAXCONN) != 0) {
+  if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     error = LastError();
+    if (failedStep) *failedStep = ListenStep::Bind;
+    return -1;
+  }
+  if (::listen(fd.Get(), SOMAXCONN) != 0) {
+    error = LastError();
+    if (failedStep) *failedStep = ListenStep::Listen;
     return -1;
   }
   return fd.Release();
@@ -63,6 +74,132 @@ uint16_t GetLocalPort(int fd) {
   socklen_t length = sizeof address;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
   return ntohs(address.sin_port);
+}
+
+bool SetNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+int AcceptTcp(int listenFd, bool nonBlocking, std::error_code& error, std::string* peer) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  const int flags = SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0);
+  const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, flags);
+  if (fd < 0) {
+    error = LastError();
+    return -1;
+  }
+  if (peer) {
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    *peer = std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+  }
+  return fd;
+}
+
+int ConnectTcpLoopback(uint16_t port, std::error_code& error) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.Get() < 0) {
+    error = LastError();
+    return -1;
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  while (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == EINTR) continue;
+    error = LastError();
+    return -1;
+  }
+  return fd.Release();
+}
+
+std::optional<size_t> SendSome(int fd, std::string_view bytes, std::error_code& error) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    error = n < 0 ? LastError() : std::make_error_code(std::errc::connection_aborted);
+    return std::nullopt;
+  }
+  return sent;
+}
+
+bool SendAll(int fd, std::string_view bytes, std::error_code& error) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      error = n < 0 ? LastError() : std::make_error_code(std::errc::connection_aborted);
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<size_t> ReceiveSome(int fd, char* buffer, size_t size, std::error_code& error) {
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer, size, 0);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno == EINTR) continue;
+    error = LastError();
+    return std::nullopt;
+  }
+}
+
+void ShutdownSocket(int fd) {
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+int WaitForEvents(std::vector<PollEntry>& entries, int timeoutMs, std::error_code& error) {
+  std::vector<pollfd> fds(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    fds[i].fd = entries[i].fd;
+    fds[i].events = static_cast<short>((entries[i].wantRead ? POLLIN : 0) |
+                                       (entries[i].wantWrite ? POLLOUT : 0));
+    fds[i].revents = 0;
+  }
+  const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
+  if (ready < 0) {
+    if (errno == EINTR) return 0;
+    error = LastError();
+    return -1;
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const short got = fds[i].revents;
+    entries[i].readable = (got & POLLIN) != 0;
+    entries[i].writable = (got & POLLOUT) != 0;
+    entries[i].failed = (got & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+  }
+  return ready;
+}
+
+WakeEvent::WakeEvent() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+WakeEvent::~WakeEvent() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+void WakeEvent::Signal() {
+  const uint64_t one = 1;
+  // A full counter already wakes the waiter: a failed write loses nothing.
+  [[maybe_unused]] const ssize_t n = ::write(m_fd, &one, sizeof one);
+}
+
+void WakeEvent::Clear() {
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = ::read(m_fd, &count, sizeof count);
 }
 
 int BindUnixDatagram(std::string_view path, std::error_code& error) {

@@ -24,17 +24,98 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+constexpr char kEscape = '\xA7';
+
+// The double-quoted string literal that starts at `pos` (on its quote), read as the lexer reads
+// it; `pos` ends after the closing quote. Nothing when the literal is not closed on its line.
+std::optional<std::string> ReadStringLiteral(std::string_view text, size_t& pos) {
+  std::string value;
+  for (size_t i = pos + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') return std::nullopt;
+    if (c == '"') {
+      if (i + 1 < text.size() && text[i + 1] == '"') {
+        value += '"';
+        ++i;
+        continue;
+      }
+      pos = i + 1;
+      return value;
+    }
+    if (c == kEscape && i + 1 < text.size()) {
+      const char next = text[++i];
+      switch (next) {
+        case 'n':
+          value += '\n';
+          break;
+        case 'r':
+          value += '\r';
+          break;
+        case 't':
+          value += '\t';
+          break;
+        case kEscape:
+          value += kEscape;
+          break;
+        default:
+          value += c;
+          value += next;
+          break;
+      }
+      continue;
+    }
+    value += c;
+  }
+  return std::nullopt;
+}
+
 // The path of `include ("path") ;`, or nothing when the statement is no include.
 std::optional<std::string> IncludePath(const std::string& statement) {
   const std::string text = Trim(statement);
   if (text.rfind("include", 0) != 0) return std::nullopt;
-  const size_t open = text.find('"');
-  const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
-  if (close == std::string::npos) return std::nullopt;
-  return text.substr(open + 1, close - open - 1);
+  size_t pos = text.find('"');
+  if (pos == std::string::npos) return std::nullopt;
+  std::optional<std::string> path = ReadStringLiteral(text, pos);
+  if (!path) return std::nullopt;
+  // Only the closing parenthesis and the statement's end may follow.
+  const std::string rest = Trim(std::string_view(text).substr(pos));
+  if (rest != ")" && rest != ");" && rest != ") ;") return std::nullopt;
+  return path;
 }
 
 }  // namespace
+
+std::string QuibStringLiteral(std::string_view text) {
+  std::string literal = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        literal += "\"\"";
+        break;
+      case kEscape:
+        literal += kEscape;
+        literal += kEscape;
+        break;
+      case '\n':
+        literal += kEscape;
+        literal += 'n';
+        break;
+      case '\r':
+        literal += kEscape;
+        literal += 'r';
+        break;
+      case '\t':
+        literal += kEscape;
+        literal += 't';
+        break;
+      default:
+        literal += c;
+        break;
+    }
+  }
+  literal += '"';
+  return literal;
+}
 
 void QuibInit() {
   g_bCLike = false;

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The Quib script interpreter as the application object drives it: set up at start-up with
 // its output and errors sent to the log, a script run from the command line, freed at exit.
 
 /// A sink for the interpreter's output or error text; returns 0.
 using QuibTextCallback = int (*)(const std::string& text);
+
+/// The text as a double-quoted string literal of the language: a double quote doubled, the
+/// escape character (byte 167, "§") doubled, line feed, carriage return and tab written with
+/// the escape character; what the literal reads back is the text itself.
+std::string QuibStringLiteral(std::string_view text);
 
 /// Resets the interpreter.
 void QuibInit();

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -15,6 +17,7 @@
 #include "services/globals.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "services/zip_files.h"
 
 namespace {
 
@@ -42,6 +45,18 @@ void RemoveFreshFolder(const std::string& folder) {
   std::filesystem::remove_all(platform::ToFsPath(folder), ec);
 }
 
+// Bytes of every file below the folder, links not followed.
+uint64_t FolderBytes(const std::string& folder) {
+  uint64_t total = 0;
+  for (const platform::DirEntry& e : platform::ListFolderEntries(folder)) {
+    if (e.isFolder)
+      total += FolderBytes(folder + "/" + e.name);
+    else
+      total += e.size;
+  }
+  return total;
+}
+
 bool IsPlainFile(const std::string& path) {
   struct stat st {};
   return ::lstat(platform::ToFsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -54,8 +69,22 @@ int Extract(const std::string& archivePath, const std::string& folder, std::stri
   if (!archive.empty() && archive.front() == '-') archive = "./" + archive;
   const std::vector<std::string> argv = {
       "7z", "x", archive, "-y", "-o" + folder, "-p" + GetFederationArchivePassword(), "-r"};
+  // The archive comes from the network: 7z is stopped as soon as what it wrote passes the bound.
+  const uint64_t bound = GetExtractionBound(archivePath, folder);
+  if (bound == 0 && platform::FileExists(archivePath)) {
+    errorText = g_bLangFR ? "Pas assez de place libre pour extraire " : "Not enough free space to extract ";
+    errorText += archivePath;
+    return -1;
+  }
   int exitCode = 0;
-  const int startError = platform::SpawnProcess(argv, true, &exitCode);
+  bool stopped = false;
+  const int startError = platform::RunProcessWatched(
+      argv, [&] { return FolderBytes(folder) <= bound; }, 50, &exitCode, &stopped);
+  if (startError == 0 && (stopped || FolderBytes(folder) > bound)) {
+    errorText = g_bLangFR ? "Archive trop grande : plus de " : "Archive too large: more than ";
+    errorText += std::to_string(bound) + (g_bLangFR ? " octets extraits" : " bytes extracted");
+    return -1;
+  }
   if (startError != 0) {
     errorText = g_bLangFR ? "Impossible de lancer 7zip : " : "Cannot run 7zip: ";
     errorText += std::generic_category().message(startError);

@@ -15,7 +15,8 @@ std::string GetFederationArchivePassword();
 /// missing; nothing already there is touched). 0: the archive held exactly one file, whose path
 /// goes to `filePath`. Otherwise `errorText` tells why and the fresh folder is gone: the 7z
 /// command's non-zero status; 1 when the archive did not hold exactly one plain file; -1 when
-/// the extraction could not be run at all.
+/// the extraction could not be run at all, or was stopped as it passed the extraction bound
+/// (GetExtractionBound: the disk is never filled by an archive from the network).
 [[nodiscard]] int Extract7zSingleFile(const std::string& archivePath,
                                       const std::string& targetFolder, std::string& filePath,
                                       std::string& errorText);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cctype>
 #include <cstdarg>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
@@ -46,6 +48,24 @@ void AppendLine(const std::string& path, const std::string& line) {
   if (fd < 0) return;  // the line is lost; logging never fails its caller
   [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
   ::close(fd);
+}
+
+// The run log of `stem` + ".txt", or of `stem` + "-2.txt", "-3.txt"... when another run
+// started in the same second already has it: the name is taken by creating the file, so two
+// programs starting together never share one.
+std::string ClaimRunLogName(const std::string& stem) {
+  constexpr int kMaxRuns = 100;
+  for (int run = 1; run <= kMaxRuns; ++run) {
+    const std::string path = stem + (run == 1 ? "" : "-" + std::to_string(run)) + ".txt";
+    const int fd = ::open(platform::ToFsPath(path).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return path;  // the folder cannot be written: the lines are lost there
+  }
+  return stem + ".txt";
 }
 
 std::string FormatLine(uint16_t flags, const char* format, va_list args) {
@@ -93,7 +113,7 @@ std::string LogMessage(uint16_t flags, const char* formatEn, const char* formatF
 }
 
 std::string LogMessageRes(uint16_t flags, int nID, ...) {
-  const std::string format = LoadResString(nID, "Ressource chaine non trouvée");
+  const std::string format = LoadResFormat(nID, "Ressource chaine non trouvée");
   va_list args;
   va_start(args, nID);
   std::string line = WriteLine(flags, format.c_str(), args);
@@ -121,16 +141,26 @@ void OpenLogFile() {
     std::scoped_lock lock(g_logNamesLock);
     if (g_runLogFile.empty()) {
       EnsureLogFolder();
-      g_runLogFile =
-          GetLogFolder() + "/Log-" + GetCurrentDateText() + "-" + GetCurrentTimeText() + ".txt";
+      g_runLogFile = ClaimRunLogName(GetLogFolder() + "/Log-" + GetCurrentDateText() + "-" +
+                                     GetCurrentTimeText());
     }
   }
   if (ILogWindowOutput* window = g_logWindow.load()) window->EnsureCreated();
 }
 
-void ShowLogFileInExplorer() {
+void WriteConsoleError(std::string_view line) {
+  const std::string text = "rimbo32: " + platform::Cp1252ToUtf8(line) + "\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+void CloseLogFile() {
+  std::scoped_lock lock(g_logNamesLock);
+  g_runLogFile.clear();
+}
+
+bool ShowLogFileInExplorer() {
   EnsureLogFolder();
-  ShellOpen(GetLogFolder());
+  return ShellOpen(GetLogFolder());
 }
 
 std::string GetLogFileName() {
@@ -182,8 +212,7 @@ void ArchiveOldLogFolders(int days) {
                  "Erreur lors de l'archivage des logs de %s", folder.c_str());
       continue;
     }
-    DeleteFolderTree(folder, true);
-    if (platform::IsFolder(folder))
+    if (!DeleteFolderTree(folder, true))
       LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot remove archived log dir %s",
                  "Impossible de supprimer les logs archivés de %s", folder.c_str());
   }

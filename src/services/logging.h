@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The run's log: one time-stamped line per call in the run log file of the day folder
 // ("Logfiles/Logs-YYYYMMDD/Log-YYYYMMDD-HHMMSS.txt"), or in the import log while an import
@@ -22,19 +23,26 @@ std::string LogMessage(uint16_t flags, const char* formatEn, const char* formatF
 /// The same with the format taken from the string table.
 std::string LogMessageRes(uint16_t flags, int nID, ...);
 
+/// Writes a line (Windows-1252, without its end) to standard error, for a program run from the
+/// command line with nobody at its window.
+void WriteConsoleError(std::string_view line);
+
 /// "%d-%m-%Y %H:%M:%S" of the current local time.
 std::string GetLogTimestamp();
 /// Log files folder + "/Logs-" + today.
 std::string GetLogFolder();
 /// Creates today's day folder when missing.
 void EnsureLogFolder();
-/// Names the run log file when it has no name yet, then has the log window created.
+/// Names the run log file when it has no name yet, then has the log window created. A run that
+/// starts in the same second as another gets a name of its own ("Log-YYYYMMDD-HHMMSS-2.txt").
 void OpenLogFile();
+/// Ends the run log: the next line names a new one (a program that starts again in this process).
+void CloseLogFile();
 /// The run log file, named on first use.
 std::string GetLogFileName();
 
-/// Opens today's log folder in the file manager.
-void ShowLogFileInExplorer();
+/// Opens today's log folder in the file manager; false (the user was told) when it cannot.
+bool ShowLogFileInExplorer();
 
 /// Sends the lines flagged LOG_IMPORT to "Log-<date>-<time>-<name>.txt" of today's folder.
 void BeginImportLog(const std::string& name);

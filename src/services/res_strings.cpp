@@ -5,13 +5,16 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/files.h"
+#include "services/bit_functions.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/res_table.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
@@ -81,7 +84,28 @@ bool ParseOverrideLine(std::string_view line, Override& entry) {
   return true;
 }
 
+std::mutex g_reportedLock;
+std::set<int> g_reportedFormats;
+
 }  // namespace
+
+std::string LoadResFormat(int nID, std::string_view defaultText) {
+  const std::string builtIn = LoadBuiltInResString(nID, defaultText);
+  std::string text;
+  if (!FindStringOverride(nID, text) || text == builtIn) return builtIn;
+  if (FormatsMatch(text, builtIn)) return text;
+  bool first = false;
+  {
+    std::scoped_lock lock(g_reportedLock);
+    first = g_reportedFormats.insert(nID).second;
+  }
+  if (first)
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "String override %d ignored: its %% fields differ from the built-in text",
+               "Surcharge de la chaîne %d ignorée : ses champs %% diffèrent du texte d'origine",
+               nID);
+  return builtIn;
+}
 
 std::string LoadResString(int nID, std::string_view defaultText) {
   std::string text;
@@ -114,8 +138,13 @@ void LoadStringOverrides(const std::string& path) {
       loaded.push_back(std::move(entry));
     }
   }
-  std::unique_lock lock(g_overridesLock);
-  g_overrides = std::move(loaded);
+  {
+    std::unique_lock lock(g_overridesLock);
+    g_overrides = std::move(loaded);
+  }
+  // A new table: its ignored formats are told again.
+  std::scoped_lock lock(g_reportedLock);
+  g_reportedFormats.clear();
 }
 
 bool FindStringOverride(int nID, std::string& text) {
@@ -130,8 +159,12 @@ bool FindStringOverride(int nID, std::string& text) {
 }
 
 void FreeStringOverrides() {
-  std::unique_lock lock(g_overridesLock);
-  g_overrides.clear();
+  {
+    std::unique_lock lock(g_overridesLock);
+    g_overrides.clear();
+  }
+  std::scoped_lock lock(g_reportedLock);
+  g_reportedFormats.clear();
 }
 
 std::string GetFrenchOrdinalSuffix(std::string_view rank, std::string_view sex) {

@@ -10,6 +10,11 @@
 std::string LoadResString(int nID, std::string_view defaultText);
 /// The built-in string of that number, else `defaultText`; the override file does not apply.
 std::string LoadBuiltInResString(int nID, std::string_view defaultText);
+/// The text of that number for use as a printf format: the override only when it takes the same
+/// arguments in the same order as the built-in text (else `defaultText`); otherwise the built-in
+/// text, and the log says once which override was ignored. An override is outside text: a
+/// "%s" too many would read memory that is not there.
+std::string LoadResFormat(int nID, std::string_view defaultText);
 /// Empties the override table, then fills it from the file (one "number<tab>text" a line);
 /// a file that cannot be opened leaves the table empty.
 void LoadStringOverrides(const std::string& path);

@@ -16,11 +16,13 @@
 
 namespace {
 
-std::mutex g_baseMutex;
-std::string g_baseFolder;  // empty until first asked for
-
 std::atomic<int> g_tempNameCounter{0};
 std::atomic<int> g_uniqueIdCounter{1};
+
+std::mutex g_baseMutex;
+std::string g_baseSystemFolder;  // the system's temporary folder the base was made in
+std::string g_baseFolder;        // empty until first asked for
+
 
 std::mutex g_tempFilesMutex;
 std::vector<std::string> g_tempFiles;
@@ -40,10 +42,15 @@ bool IsOwnPrivateFolder(const std::string& native) {
 }  // namespace
 
 std::string GetTempBaseFolder() {
+  // Made once for the system's temporary folder; when $TMPDIR names another one, the base
+  // follows it with a fresh numbering.
+  const std::string system = platform::GetSystemTempFolder();
   std::scoped_lock lock(g_baseMutex);
-  if (!g_baseFolder.empty()) return g_baseFolder;
-  const std::string folder = platform::GetSystemTempFolder() + "/Rimbo";
+  if (!g_baseFolder.empty() && system == g_baseSystemFolder) return g_baseFolder;
+  const std::string folder = system + "/Rimbo";
+  g_baseSystemFolder = system;
   g_baseFolder = IsOwnPrivateFolder(platform::Cp1252ToUtf8(folder)) ? folder : kNoTempFolder;
+  g_tempNameCounter = 0;
   return g_baseFolder;
 }
 

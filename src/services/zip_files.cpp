@@ -7,6 +7,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "platform/clock.h"
@@ -97,9 +99,50 @@ int64_t DosToUnixTime(uint32_t dosDateTime) {
   return platform::FromLocalTime(t);
 }
 
+// What one extraction has written, so that a stop at the bound removes it all again.
+struct Extraction {
+  uint64_t bound = 0;
+  uint64_t written = 0;
+  std::vector<std::string> files;    // created or overwritten, native paths
+  std::vector<std::string> folders;  // created, native paths, parents first
+
+  void RemoveWritten() {
+    for (auto it = files.rbegin(); it != files.rend(); ++it) ::unlink(it->c_str());
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) ::rmdir(it->c_str());
+    files.clear();
+    folders.clear();
+  }
+};
+
+// The free space of the disk that will hold `folder`, asked of its nearest existing parent.
+std::optional<uint64_t> FreeSpaceFor(const std::string& folder) {
+  std::string path = folder;
+  for (;;) {
+    if (auto free = platform::GetFreeDiskSpace(path)) return free;
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return platform::GetFreeDiskSpace(".");
+    if (slash == 0) return platform::GetFreeDiskSpace("/");
+    path.resize(slash);
+  }
+}
+
+// Creates the folder levels of `native` that are missing, noting each one made.
+void CreateFoldersNoted(const std::string& native, Extraction& x) {
+  std::string path;
+  size_t start = 0;
+  while (start <= native.size()) {
+    size_t end = native.find('/', start);
+    if (end == std::string::npos) end = native.size();
+    path = native.substr(0, end);
+    if (!path.empty() && ::mkdir(path.c_str(), 0777) == 0) x.folders.push_back(path);
+    start = end + 1;
+  }
+}
+
 // Folder levels below the target are created one by one, and a level that is a link
 // is refused: an archive must never write through a link into another folder.
-int MakeEntryFolders(const std::string& base, const std::string& relative) {
+int MakeEntryFolders(const std::string& base, const std::string& relative, Extraction& x) {
+  CreateFoldersNoted(base, x);
   std::error_code ec;
   std::filesystem::create_directories(base, ec);
   if (ec) Diagnose(stdout, "couldn't create directory %s\n", platform::Utf8ToCp1252(base).c_str());
@@ -114,7 +157,9 @@ int MakeEntryFolders(const std::string& base, const std::string& relative) {
       struct stat st {};
       if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) return UNZIP_UNSAFE_ENTRY;
-      } else if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+      } else if (::mkdir(path.c_str(), 0777) == 0) {
+        x.folders.push_back(path);
+      } else if (errno != EEXIST) {
         Diagnose(stdout, "couldn't create directory %s\n", platform::Utf8ToCp1252(path).c_str());
       }
     }
@@ -150,7 +195,7 @@ bool IsLinkEntry(const unz_file_info64& info) {
   return ((info.external_fa >> 16) & S_IFMT) == S_IFLNK;
 }
 
-int ExtractCurrentEntry(unzFile uf, const std::string& folder) {
+int ExtractCurrentEntry(unzFile uf, const std::string& folder, Extraction& x) {
   unz_file_info64 info{};
   int err = unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0);
   std::string raw(info.size_filename, '\0');
@@ -171,14 +216,14 @@ int ExtractCurrentEntry(unzFile uf, const std::string& folder) {
   const size_t slash = relative.find_last_of('/');
   const std::string folderPart = slash == std::string::npos ? "" : relative.substr(0, slash);
   const std::string filePart = slash == std::string::npos ? relative : relative.substr(slash + 1);
-  if (filePart.empty()) return MakeEntryFolders(base, folderPart);
+  if (filePart.empty()) return MakeEntryFolders(base, folderPart, x);
 
   err = unzOpenCurrentFile(uf);
   if (err != UNZ_OK) {
     Diagnose(stdout, "error %d with zipfile in unzOpenCurrentFile\n", err);
     return err;
   }
-  err = MakeEntryFolders(base, folderPart);
+  err = MakeEntryFolders(base, folderPart, x);
   const std::string outPath = base + "/" + relative;
   FdCloser out;
   if (err == UNZ_OK) {
@@ -186,6 +231,8 @@ int ExtractCurrentEntry(unzFile uf, const std::string& folder) {
     if (out.fd < 0) {
       Diagnose(stdout, "Error creting file <%s>\n", platform::Utf8ToCp1252(outPath).c_str());
       err = errno == ELOOP ? UNZIP_UNSAFE_ENTRY : ZIP_NO_MEMORY;
+    } else {
+      x.files.push_back(outPath);
     }
   }
   if (err == UNZ_OK) {
@@ -202,6 +249,10 @@ int ExtractCurrentEntry(unzFile uf, const std::string& folder) {
         err = got;
       } else if (got == 0) {
         break;
+      } else if ((x.written += static_cast<uint64_t>(got)) > x.bound) {
+        Diagnose(stdout, "extraction stopped: more than %llu bytes\n",
+                 static_cast<unsigned long long>(x.bound));
+        err = UNZIP_TOO_LARGE;
       } else if (::write(out.fd, buffer.data(), static_cast<size_t>(got)) != got) {
         Diagnose(stdout, "error in writing extracted file\n");
         err = -1;
@@ -280,9 +331,26 @@ int UnzipToFolder(const std::string& zipPath, const std::string& folder) {
   int err = unzGetGlobalInfo64(uf.get(), &global);
   if (err != UNZ_OK) Diagnose(stdout, "error %d with zipfile in unzGetGlobalInfo \n", err);
 
+  Extraction x;
+  x.bound = GetExtractionBound(zipPath, folder);
+  // The sizes the archive states are checked first: most archives that would pass the bound
+  // are refused before a byte is written.
+  uint64_t stated = 0;
+  for (int e = unzGoToFirstFile(uf.get()); e == UNZ_OK; e = unzGoToNextFile(uf.get())) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(uf.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
+      stated += info.uncompressed_size;
+  }
+  (void)unzGoToFirstFile(uf.get());
+  if (stated > x.bound) {
+    Diagnose(stdout, "refusing archive: %llu bytes to extract, at most %llu allowed\n",
+             static_cast<unsigned long long>(stated), static_cast<unsigned long long>(x.bound));
+    return UNZIP_TOO_LARGE;
+  }
+
   int result = 0;
   for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
-    result = ExtractCurrentEntry(uf.get(), folder);
+    result = ExtractCurrentEntry(uf.get(), folder, x);
     if (result != UNZ_OK) break;
     if (i + 1 < global.number_entry) {
       err = unzGoToNextFile(uf.get());
@@ -295,7 +363,18 @@ int UnzipToFolder(const std::string& zipPath, const std::string& folder) {
   }
   const int closeErr = unzClose(uf.release());
   if (result == 0 && closeErr != UNZ_OK) result = closeErr;
+  // Stopped at the bound or on a full disk: what this extraction wrote goes again.
+  if (result == UNZIP_TOO_LARGE || result == -1) x.RemoveWritten();
   return result;
+}
+
+uint64_t GetExtractionBound(const std::string& archivePath, const std::string& targetFolder) {
+  const auto archive = platform::GetFileStatus(archivePath);
+  if (!archive) return 0;
+  uint64_t bound = std::min(archive->size * kExtractionRatio, kExtractionMax);
+  const std::optional<uint64_t> free = FreeSpaceFor(targetFolder);
+  if (!free || *free <= kExtractionDiskReserve) return 0;
+  return std::min(bound, *free - kExtractionDiskReserve);
 }
 
 bool IsZipFile(const std::string& path) {
@@ -325,6 +404,10 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
   char buffer[kGzipBlock];
   int64_t total = 0;
   bool failed = false;
+  bool removeOutput = false;
+  const size_t slash = outPath.find_last_of('/');
+  const uint64_t bound =
+      GetExtractionBound(gzPath, slash == std::string::npos ? "." : outPath.substr(0, slash));
   for (;;) {
     const int got = gzread(gz.get(), buffer, sizeof buffer);
     // zlib copies a file that is not gzip-compressed as it is: that is no gzip file.
@@ -333,9 +416,15 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
       break;
     }
     if (got == 0) break;
+    if (static_cast<uint64_t>(total) + static_cast<uint64_t>(got) > bound) {
+      Diagnose(stderr, "etzUnGzFile: more than %llu bytes, stopped : %s\n",
+               static_cast<unsigned long long>(bound), outPath.c_str());
+      failed = removeOutput = true;
+      break;
+    }
     if (std::fwrite(buffer, 1, static_cast<size_t>(got), out.get()) != static_cast<size_t>(got)) {
       Diagnose(stderr, "etzUnGzFile: file wrting error : %s\n", outPath.c_str());
-      failed = true;
+      failed = removeOutput = true;
       break;
     }
     total += got;
@@ -344,8 +433,9 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
   if (gzclose_r(gz.release()) != Z_OK) failed = true;
   if (std::fclose(out.release()) != 0) {
     Diagnose(stderr, "etzUnGzFile: file wrting error : %s\n", outPath.c_str());
-    failed = true;
+    failed = removeOutput = true;
   }
+  if (removeOutput) ::unlink(FsPath(outPath).c_str());
   return failed || total == 0 ? -1 : 0;
 }
 

@@ -14,17 +14,32 @@
 constexpr int UNZIP_UNSAFE_ENTRY = -120;
 /// No work buffer, or an output file that cannot be created.
 constexpr int ZIP_NO_MEMORY = -104;
+/// The extraction would pass its bound (GetExtractionBound): it stopped, and what it had
+/// written is removed again.
+constexpr int UNZIP_TOO_LARGE = -121;
+
+/// Archives come from the network (registration packages, federation files): one that unpacks
+/// to far more than its own size must not fill the disk. An extraction may write at most 100
+/// times the archive's size, never more than 2 GiB, and never more than the free space of the
+/// target's disk less 64 MiB kept for the program's own files. 0 when nothing may be written.
+uint64_t GetExtractionBound(const std::string& archivePath, const std::string& targetFolder);
+constexpr uint64_t kExtractionRatio = 100;
+constexpr uint64_t kExtractionMax = uint64_t{2} << 30;
+constexpr uint64_t kExtractionDiskReserve = uint64_t{64} << 20;
 
 /// Extracts every entry below `folder`, with its folders and its date.
-/// 0 when every entry was extracted; -1 when the file is no zip archive; otherwise the
-/// error of the first entry that failed (extraction stops there).
+/// 0 when every entry was extracted; -1 when the file is no zip archive; UNZIP_TOO_LARGE when
+/// the entries pass the extraction bound (checked on their stated sizes before anything is
+/// written, and on the bytes really written); otherwise the error of the first entry that
+/// failed (extraction stops there).
 [[nodiscard]] int UnzipToFolder(const std::string& zipPath, const std::string& folder);
 /// TRUE when the file opens as a zip archive.
 bool IsZipFile(const std::string& path);
 /// TRUE when the file begins with the gzip signature 0x1F 0x8B.
 bool IsGzipFile(const std::string& path);
 /// Decompresses a gzip file: 0 when data was decompressed whole and intact, -1 otherwise
-/// (also for a file that is not gzip-compressed).
+/// (also for a file that is not gzip-compressed). Output past the extraction bound, or that
+/// cannot be written, stops it and the output file is removed.
 [[nodiscard]] int etzUnGzFile(const std::string& gzPath, const std::string& outPath);
 /// Compresses a file into a new gzip file: 0 on success, -1 on any failure.
 [[nodiscard]] int GzipFile(const std::string& sourcePath, const std::string& gzPath);

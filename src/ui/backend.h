@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,11 @@ namespace ui {
 class Dialog;
 class Frame;
 class Menu;
+class Popup;
+class Surface;
 class Window;
+
+using InputObserver = std::function<void(const InputEvent&)>;
 
 /// What a window system gives the program. The facade (ui/services.h) calls the installed
 /// backend; the headless one keeps state for the tests, the wx one shows real windows.
@@ -66,6 +71,10 @@ class Backend {
   virtual std::vector<platform::Rect> GetMonitorRects() = 0;
   /// A colour of the system's colour scheme; the classic Windows scheme without a display.
   virtual Color GetSysColor(SysColor which);
+  /// A surface that measures text as the screen shows it (fonts, extents); nothing is seen.
+  virtual std::unique_ptr<Surface> CreateMeasureSurface();
+  /// Whether windows may be made translucent (fading in and out).
+  virtual bool CanFadeWindows() { return false; }
 
   /// Shows the busy pointer over the program's windows until the matching end; calls nest.
   virtual void BeginWaitCursor() {}
@@ -76,18 +85,34 @@ class Backend {
   virtual int RunModal(Dialog& dlg, Window* parent) = 0;
   virtual bool CreateModeless(Dialog& dlg, Window* parent) = 0;
   virtual bool CreateFrame(Frame& frame) = 0;
-
-  // The program's look at input.
-  /// Installs the call that sees each key and button press (empty: none).
-  void SetInputHook(std::function<void(uint32_t)> hook) { m_inputHook = std::move(hook); }
-  /// Hands one press (WM_KEYDOWN, WM_LBUTTONDOWN, ...) to that call; backends call it on the
-  /// user-interface thread once the window the press went to has handled it.
-  void RunInputHook(uint32_t message) const {
-    if (m_inputHook) m_inputHook(message);
+  /// Makes the window of a popup (hidden); false when the window system has none.
+  virtual bool CreatePopup(Popup& popup, Window* owner) {
+    (void)popup, (void)owner;
+    return false;
   }
 
+  // The program's look at input.
+  /// Adds a call that sees every key, button and pointer event of the program's windows and
+  /// every move of its windows; the id to remove it with.
+  int AddInputObserver(InputObserver observer);
+  void RemoveInputObserver(int id);
+  /// Hands one event to every observer, in the order they were added; backends call it on the
+  /// user-interface thread once the window the event went to has handled it. An observer may
+  /// add or remove observers meanwhile.
+  void RunInputObservers(const InputEvent& event);
+  /// Installs the one call that sees key and button presses only (empty: none).
+  void SetInputHook(std::function<void(uint32_t)> hook);
+  /// Hands one press (WM_KEYDOWN, WM_LBUTTONDOWN, ...) to the observers.
+  void RunInputHook(uint32_t message) { RunInputObservers({message, {}, nullptr}); }
+
  private:
-  std::function<void(uint32_t)> m_inputHook;
+  struct Observer {
+    int id;
+    std::shared_ptr<InputObserver> call;
+  };
+  std::vector<Observer> m_observers;
+  int m_nextObserver = 1;
+  int m_inputHookId = 0;
 };
 
 }  // namespace ui

@@ -43,6 +43,11 @@ Dialog::Dialog(DialogTemplate tmpl) : m_template(std::move(tmpl)), m_caption(m_t
   CreateControls();
 }
 
+void Dialog::SetTemplate(DialogTemplate tmpl) {
+  m_template = std::move(tmpl);
+  CreateControls();
+}
+
 Dialog::~Dialog() {
   GetBackend().KillTimers(this);
   m_peer.reset();
@@ -83,6 +88,12 @@ platform::Rect Dialog::GetWindowRect() const {
 void Dialog::MoveWindow(const platform::Rect& rect) {
   m_windowRect = rect;
   if (m_peer) m_peer->MoveWindow(rect);
+  if (m_open) ReportMoved();
+}
+
+void Dialog::ReportMoved() {
+  const platform::Rect r = GetWindowRect();
+  GetBackend().RunInputObservers({WM_MOVE, {r.left, r.top}, this});
 }
 
 void Dialog::CenterWindow() {
@@ -265,6 +276,20 @@ platform::Point Dialog::GetEditSel(int32_t id) const {
 }
 
 platform::Rect Dialog::GetControlRect(int32_t id) const { return Get(id).rect; }
+
+platform::Rect Dialog::GetControlClientRect(int32_t id) const {
+  const ControlState& c = Get(id);
+  if (m_peer) {
+    if (std::optional<platform::Rect> r = m_peer->GetControlClientRect(id)) return *r;
+  }
+  return c.rect;
+}
+
+platform::Point Dialog::ClientToScreen(platform::Point p) const {
+  platform::Point origin{m_windowRect.left, m_windowRect.top};
+  if (m_peer) origin = m_peer->GetClientOrigin();
+  return {origin.x + p.x, origin.y + p.y};
+}
 
 void Dialog::MoveControl(int32_t id, const platform::Rect& rect) { Get(id).rect = rect; }
 

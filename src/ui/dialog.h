@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ struct ControlDesc {
   platform::Rect rect{};
 };
 
+/// How the window system lays out a dialog's controls.
+enum class DialogLayout {
+  Grid,       // rows and columns of the controls' cells
+  MessageBox  // an icon left of a wrapped text, a check box below it, one row of buttons
+};
+
 /// A dialog as the program declares it: template number, caption, size in dialog units,
 /// controls in tab order.
 struct DialogTemplate {
@@ -73,6 +80,25 @@ struct DialogTemplate {
   platform::Size size{};
   std::vector<ControlDesc> controls;
   bool resizable = false;
+  bool closeBox = true;  // false: the close box and the system menu's Close are off
+  DialogLayout layout = DialogLayout::Grid;
+  // Message-box layout: the icon, the width in pixels at which the text wraps before the icon
+  // takes its part, bold text, the row of buttons right-aligned instead of centred, and texts
+  // that every button must be wide enough for (labels it will show later).
+  MessageIcon icon = MessageIcon::None;
+  int32_t wrapWidth = 0;
+  bool boldText = false;
+  bool buttonsRight = false;
+  std::vector<std::string> buttonFitTexts{};
+};
+
+/// What a dialog that asks a question shows; a backend without a display answers it as it
+/// answers a message box.
+struct QuestionDesc {
+  std::string text;
+  std::string caption;
+  uint32_t style = 0;
+  std::vector<int> buttons;
 };
 
 /// What changed in a control, for the backend's widget.
@@ -132,6 +158,16 @@ class DialogPeer : public WindowPeer {
   virtual void SetTopmost(bool topmost) { (void)topmost; }
   /// Whole-window opacity, 0 (invisible) to 255 (opaque).
   virtual void SetOpacity(uint8_t alpha) { (void)alpha; }
+  /// Screen position of the client area's top-left corner.
+  virtual platform::Point GetClientOrigin() const {
+    const platform::Rect r = GetWindowRect();
+    return {r.left, r.top};
+  }
+  /// Where a control's widget lies in the client area; nothing when it has none.
+  virtual std::optional<platform::Rect> GetControlClientRect(int32_t id) const {
+    (void)id;
+    return std::nullopt;
+  }
 };
 
 /// Base of every dialog of the program. The dialog declares its controls in a template,
@@ -162,6 +198,8 @@ class Dialog : public Window {
   const DialogTemplate& GetTemplate() const { return m_template; }
   WindowPeer* GetPeer() const override { return m_peer.get(); }
   Window* GetParent() const { return m_parent; }
+  /// The question the dialog asks, for dialogs that ask one; null for the others.
+  virtual const QuestionDesc* GetQuestion() const { return nullptr; }
 
   // Caption, place and state of the window.
   void SetWindowText(const std::string& caption);
@@ -207,6 +245,9 @@ class Dialog : public Window {
   void SetEditSel(int32_t id, int32_t start, int32_t end);
   platform::Point GetEditSel(int32_t id) const;
   platform::Rect GetControlRect(int32_t id) const;
+  /// Where the control lies on screen now, in the client coordinates of the dialog.
+  platform::Rect GetControlClientRect(int32_t id) const;
+  platform::Point ClientToScreen(platform::Point p) const override;
   void MoveControl(int32_t id, const platform::Rect& rect);
 
   // Combo boxes and list boxes.
@@ -263,6 +304,8 @@ class Dialog : public Window {
   bool PressEscape();
 
   // Backend side.
+  /// The window was moved by the user: the input observers hear of it.
+  void ReportMoved();
   /// Builds the controls' state from the template; the backend calls it before showing.
   void CreateControls();
   /// Runs OnInitDialog once the controls exist.
@@ -295,6 +338,8 @@ class Dialog : public Window {
   virtual void OnTimer(uint32_t id) { (void)id; }
   /// The window is about to close.
   virtual void OnDestroy() {}
+  /// Replaces the template of a dialog built at run time, before it opens.
+  void SetTemplate(DialogTemplate tmpl);
 
  private:
   struct HandlerEntry {

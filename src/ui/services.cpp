@@ -1,9 +1,11 @@
 #include "ui/services.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "ui/backend.h"
 #include "ui/headless/headless_backend.h"
+#include "ui/recording_surface.h"
 
 namespace ui {
 
@@ -108,8 +110,61 @@ platform::Rect GetWorkArea() { return GetBackend().GetWorkArea(); }
 std::vector<platform::Rect> GetMonitorRects() { return GetBackend().GetMonitorRects(); }
 Color GetSysColor(SysColor which) { return GetBackend().GetSysColor(which); }
 
+std::unique_ptr<Surface> CreateMeasureSurface() { return GetBackend().CreateMeasureSurface(); }
+
+std::unique_ptr<Surface> Backend::CreateMeasureSurface() {
+  // Without a display: the recording surface's fixed character sizes.
+  return std::make_unique<RecordingSurface>();
+}
+
 void SetInputHook(std::function<void(uint32_t message)> hook) {
   GetBackend().SetInputHook(std::move(hook));
+}
+
+int AddInputObserver(InputObserver observer) {
+  return GetBackend().AddInputObserver(std::move(observer));
+}
+
+void RemoveInputObserver(int id) { GetBackend().RemoveInputObserver(id); }
+
+int Backend::AddInputObserver(InputObserver observer) {
+  const int id = m_nextObserver++;
+  m_observers.push_back({id, std::make_shared<InputObserver>(std::move(observer))});
+  return id;
+}
+
+void Backend::RemoveInputObserver(int id) {
+  std::erase_if(m_observers, [id](const Observer& o) { return o.id == id; });
+}
+
+void Backend::RunInputObservers(const InputEvent& event) {
+  // An observer may close a window and with it remove observers: run over a copy, and skip
+  // those removed meanwhile.
+  std::vector<Observer> observers = m_observers;
+  for (const Observer& o : observers) {
+    const bool still = std::any_of(m_observers.begin(), m_observers.end(),
+                                   [&](const Observer& x) { return x.id == o.id; });
+    if (still) (*o.call)(event);
+  }
+}
+
+void Backend::SetInputHook(std::function<void(uint32_t)> hook) {
+  if (m_inputHookId != 0) RemoveInputObserver(m_inputHookId);
+  m_inputHookId = 0;
+  if (!hook) return;
+  m_inputHookId = AddInputObserver([hook = std::move(hook)](const InputEvent& e) {
+    switch (e.message) {
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+        hook(e.message);
+        break;
+      default:
+        break;
+    }
+  });
 }
 
 Color Backend::GetSysColor(SysColor which) {
@@ -127,6 +182,10 @@ Color Backend::GetSysColor(SysColor which) {
     case SysColor::BtnFace:
       return Rgb(240, 240, 240);
     case SysColor::BtnText:
+      return Rgb(0, 0, 0);
+    case SysColor::InfoBk:
+      return Rgb(255, 255, 225);
+    case SysColor::InfoText:
       return Rgb(0, 0, 0);
   }
   return 0;
@@ -147,30 +206,66 @@ MessageIcon IconOfStyle(uint32_t style) {
   }
 }
 
-std::vector<int> ButtonsOfStyle(uint32_t style) {
+MessageBoxButtons MessageBoxButtonsOfStyle(uint32_t style) {
+  MessageBoxButtons box;
+  std::vector<int>& b = box.buttons;
+  const bool yesAll = (style & MBX_YES_ALL) != 0;
+  const bool noAll = (style & MBX_NO_ALL) != 0;
   switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL:
-      return {IDOK, IDCANCEL};
+      b = {IDOK, IDCANCEL};
+      box.cancelId = IDCANCEL;
+      break;
     case MB_ABORTRETRYIGNORE:
-      return {IDABORT, IDRETRY, IDIGNORE};
+      b = {IDABORT, IDRETRY, IDIGNORE};
+      break;
     case MB_YESNOCANCEL:
-      return {IDYES, IDNO, IDCANCEL};
     case MB_YESNO:
-      return {IDYES, IDNO};
+      b.push_back(IDYES);
+      if (yesAll) b.push_back(IDMBX_YESALL);
+      b.push_back(IDNO);
+      if (noAll) b.push_back(IDMBX_NOALL);
+      if ((style & MB_TYPEMASK) == MB_YESNOCANCEL) {
+        b.push_back(IDCANCEL);
+        box.cancelId = IDCANCEL;
+      }
+      break;
     case MB_RETRYCANCEL:
-      return {IDRETRY, IDCANCEL};
+      b = {IDRETRY, IDCANCEL};
+      box.cancelId = IDCANCEL;
+      break;
     case MB_CANCELTRYCONTINUE:
-      return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+      b = {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+      box.cancelId = IDCANCEL;
+      break;
+    case MBX_SET_CONTINUEABORT:
+      b = {IDCONTINUE, IDABORT};
+      break;
+    case MBX_SET_PASSPASSALLCANCEL:
+      b = {IDMBX_PASS, IDMBX_PASSALL, IDCANCEL};
+      box.cancelId = IDCANCEL;
+      break;
+    case MBX_SET_IGNOREIGNOREALLCANCEL:
+      b = {IDIGNORE, IDMBX_IGNOREALL, IDCANCEL};
+      box.cancelId = IDCANCEL;
+      break;
     default:
-      return {IDOK};
+      b = {IDOK};
+      box.cancelId = IDOK;
+      break;
   }
+  if (style & MB_HELP) b.push_back(IDHELP);
+  box.defaultId = b.front();
+  const size_t index = (style & MB_DEFMASK) >> 8;
+  // 0x100 to 0x500 name the 2nd to 6th button, when there is one; beyond, the first.
+  if (index >= 1 && index <= 5 && index < b.size()) box.defaultId = b[index];
+  return box;
 }
 
-int DefaultButtonOfStyle(uint32_t style) {
-  std::vector<int> buttons = ButtonsOfStyle(style);
-  size_t index = (style & MB_DEFMASK) >> 8;
-  // A default bit naming a button the set does not have keeps the set's first button.
-  return index < buttons.size() ? buttons[index] : buttons.front();
+std::vector<int> ButtonsOfStyle(uint32_t style) {
+  return MessageBoxButtonsOfStyle(style).buttons;
 }
+
+int DefaultButtonOfStyle(uint32_t style) { return MessageBoxButtonsOfStyle(style).defaultId; }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace ui {
 
 class Backend;
 class Menu;
+class Surface;
 class Window;
 
 /// Installs the window system (not owned; nullptr goes back to the built-in one).
@@ -104,6 +106,11 @@ platform::Point GetMessagePoint();
 /// WM_SYSKEYDOWN, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN) right after the window it
 /// went to handled it, so it may close that window; empty removes it.
 void SetInputHook(std::function<void(uint32_t message)> hook);
+/// Adds a call that sees every key, button and pointer event (presses, releases, moves, with
+/// the pointer's screen position) and every move of a program window (WM_MOVE); returns the
+/// id that removes it. Calls run on the user-interface thread.
+int AddInputObserver(std::function<void(const InputEvent&)> observer);
+void RemoveInputObserver(int id);
 
 platform::Rect GetScreenRect();
 platform::Rect GetWorkArea();
@@ -111,5 +118,7 @@ platform::Rect GetWorkArea();
 std::vector<platform::Rect> GetMonitorRects();
 /// A colour of the system's colour scheme.
 Color GetSysColor(SysColor which);
+/// A surface that measures text as the screen shows it; nothing drawn on it is seen.
+std::unique_ptr<Surface> CreateMeasureSurface();
 
 }  // namespace ui

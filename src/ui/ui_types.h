@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry.h"
+
 // Values shared by the window-system facade and its backends: button and answer ids,
 // message-box style bits, colours, fonts and chooser options.
 
@@ -22,6 +24,12 @@ inline constexpr int IDCLOSE = 8;
 inline constexpr int IDHELP = 9;
 inline constexpr int IDTRYAGAIN = 10;
 inline constexpr int IDCONTINUE = 11;
+// Answers of the program's own button sets.
+inline constexpr int IDMBX_YESALL = 14;
+inline constexpr int IDMBX_NOALL = 15;
+inline constexpr int IDMBX_PASS = 16;
+inline constexpr int IDMBX_PASSALL = 17;
+inline constexpr int IDMBX_IGNOREALL = 18;
 
 // Message-box style word: button set in the low 4 bits, icon in the next 4, default button next.
 inline constexpr uint32_t MB_OK = 0x0;
@@ -44,12 +52,41 @@ inline constexpr uint32_t MB_DEFBUTTON1 = 0x000;
 inline constexpr uint32_t MB_DEFBUTTON2 = 0x100;
 inline constexpr uint32_t MB_DEFBUTTON3 = 0x200;
 inline constexpr uint32_t MB_DEFMASK = 0xF00;
+inline constexpr uint32_t MB_SYSTEMMODAL = 0x1000;
+inline constexpr uint32_t MB_HELP = 0x4000;
+inline constexpr uint32_t MB_SETFOREGROUND = 0x10000;
+inline constexpr uint32_t MB_TOPMOST = 0x40000;
+inline constexpr uint32_t MB_RIGHT = 0x80000;
+inline constexpr uint32_t MB_RTLREADING = 0x100000;
+// The program's own sets and bits on top of the standard ones.
+inline constexpr uint32_t MBX_SET_CONTINUEABORT = 0x7;
+inline constexpr uint32_t MBX_SET_PASSPASSALLCANCEL = 0x8;
+inline constexpr uint32_t MBX_SET_IGNOREIGNOREALLCANCEL = 0x9;
+inline constexpr uint32_t MBX_REMEMBER_MESSAGE = 0x01000000;
+inline constexpr uint32_t MBX_REMEMBER_QUESTION = 0x02000000;
+inline constexpr uint32_t MBX_YES_ALL = 0x04000000;
+inline constexpr uint32_t MBX_NO_ALL = 0x08000000;
+inline constexpr uint32_t MBX_BUTTONS_RIGHT = 0x10000000;
+inline constexpr uint32_t MBX_SILENT = 0x20000000;
+inline constexpr uint32_t MBX_BOLD_TEXT = 0x40000000;
+inline constexpr uint32_t MBX_PRETICKED = 0x80000000;
 
 enum class MessageIcon { None, Error, Question, Warning, Information };
 
 /// Icon of a style word (any unknown icon value shows none).
 MessageIcon IconOfStyle(uint32_t style);
-/// Buttons of a standard style word's button set, in display order (sets above 6 give OK).
+/// The buttons a style word asks for, in display order, with the answer of Enter and the one
+/// of Escape and the close box (-1: none, and then Escape does nothing).
+struct MessageBoxButtons {
+  std::vector<int> buttons;
+  int defaultId = -1;
+  int cancelId = -1;
+};
+/// Button set 0 to 9 (10 to 15 act as 0), yes-to-all and no-to-all in sets 3 and 4, the help
+/// button last; default bits 0x100 to 0x500 name the 2nd to 6th button when the box has that
+/// many, larger values the first one.
+MessageBoxButtons MessageBoxButtonsOfStyle(uint32_t style);
+/// Buttons of a style word's button set, in display order.
 std::vector<int> ButtonsOfStyle(uint32_t style);
 /// The answer that Enter gives: the set's first button, or the one the default bits name.
 int DefaultButtonOfStyle(uint32_t style);
@@ -63,16 +100,43 @@ constexpr uint8_t RedOf(Color c) { return static_cast<uint8_t>(c & 0xFF); }
 constexpr uint8_t GreenOf(Color c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
 constexpr uint8_t BlueOf(Color c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
 
-// Key and button presses as the program's input hook sees them, numbered as the window
-// messages they were.
+// Input events as the program's input observers see them, numbered as the window messages
+// they were.
+inline constexpr uint32_t WM_MOVE = 0x3;  // a window moved
 inline constexpr uint32_t WM_KEYDOWN = 0x100;
+inline constexpr uint32_t WM_KEYUP = 0x101;
 inline constexpr uint32_t WM_SYSKEYDOWN = 0x104;  // with Alt held
+inline constexpr uint32_t WM_SYSKEYUP = 0x105;
+inline constexpr uint32_t WM_MOUSEMOVE = 0x200;
 inline constexpr uint32_t WM_LBUTTONDOWN = 0x201;
+inline constexpr uint32_t WM_LBUTTONUP = 0x202;
 inline constexpr uint32_t WM_RBUTTONDOWN = 0x204;
+inline constexpr uint32_t WM_RBUTTONUP = 0x205;
 inline constexpr uint32_t WM_MBUTTONDOWN = 0x207;
+inline constexpr uint32_t WM_MBUTTONUP = 0x208;
+
+class Window;
+
+/// What the program's input observers see: a key, button or pointer event with the pointer's
+/// screen position, or a window that moved (WM_MOVE, `window` set).
+struct InputEvent {
+  uint32_t message = 0;
+  platform::Point screen{};
+  const Window* window = nullptr;
+};
 
 /// Roles of the system's colour scheme that the program reads.
-enum class SysColor { Window, WindowText, Highlight, HighlightText, GrayText, BtnFace, BtnText };
+enum class SysColor {
+  Window,
+  WindowText,
+  Highlight,
+  HighlightText,
+  GrayText,
+  BtnFace,
+  BtnText,
+  InfoBk,   // tips and balloons
+  InfoText
+};
 
 /// A font as the program chooses and stores it.
 struct FontDesc {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/geometry.h"
+
 namespace ui {
 
 /// What a backend keeps behind a window while it is on screen (widgets, handles).
@@ -14,6 +16,8 @@ class Window {
   virtual ~Window() = default;
   /// The backend's object while the window is shown; null when closed or without a display.
   virtual WindowPeer* GetPeer() const = 0;
+  /// A point of the window's client area on the screen.
+  virtual platform::Point ClientToScreen(platform::Point p) const { return p; }
 };
 
 }  // namespace ui

@@ -4,17 +4,23 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "app/app_commands.h"
 #include "app/background_threads.h"
 #include "app/log_window.h"
 #include "app/startup_tables.h"
+#include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
 #include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "mainwindow/main_frame.h"
+#include "script/quib.h"
+#include "platform/files.h"
 #include "platform/legacy_store.h"
+#include "platform/sockets.h"
 #include "platform/named_mutex.h"
 #include "services/globals.h"
 #include "services/settings.h"
@@ -44,7 +50,9 @@ class RimboAppTest : public ::testing::Test {
     testkit::WriteFile(Ini(), testkit::ReadFile(Ini()) +
                                   "[ResultServer]\r\nPort=0\r\n[DetectServer]\r\nPort=0\r\n");
   }
+  // A failing server is told to the user: tests never take the computer's real ports.
   bool Start(const std::vector<std::string>& args = {}) {
+    if (IniText().find("[ResultServer]") == std::string::npos) FreePorts();
     m_started = true;
     return theApp.InitInstance(args);
   }
@@ -190,21 +198,14 @@ TEST_F(RimboAppTest, GlobalsClampedAsRead) {
 }
 
 TEST_F(RimboAppTest, SecondInstanceServesNothing) {
-  // Another process holds the instance mutex: here another thread, the owner of the lock.
-  std::promise<void> held, release;
-  std::thread other([&] {
-    platform::NamedMutex mutex("Taluvek.mtx");
-    ASSERT_TRUE(mutex.Lock(0));
-    held.set_value();
-    release.get_future().wait();
-    mutex.Unlock();
-  });
-  held.get_future().wait();
+  // Another process holds the instance lock: here another object of this one.
+  std::optional<platform::ComputerLock> other;
+  other.emplace("Taluvek.mtx");
+  ASSERT_TRUE(other->TryLock());
   FreePorts();
   m_backend.QueueAnswer(ui::IDOK, "Une autre session de Rimbo est déjà active.");
   const bool started = Start();
-  release.set_value();
-  other.join();
+  other.reset();
   ASSERT_TRUE(started);
   EXPECT_FALSE(theApp.IsFirstInstance());
   EXPECT_EQ(g_clrListBackground.load(), ui::Rgb(255, 245, 245));
@@ -217,6 +218,32 @@ TEST_F(RimboAppTest, SecondInstanceServesNothing) {
   EXPECT_FALSE(IsKeyboardHookInstalled());
   EXPECT_TRUE(IsDetectionProcessingThreadRunning());
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// The instance lock is the computer's: another user, with a session folder and a home of
+// their own, who runs the program first makes this start the second one.
+TEST_F(RimboAppTest, AnotherUsersProgramMakesThisTheSecondInstance) {
+  std::optional<platform::ComputerLock> otherUser;
+  {
+    testkit::TempDir runtime, home;
+    testkit::ScopedEnv session("XDG_RUNTIME_DIR", runtime.Path().string());
+    testkit::ScopedEnv data("XDG_DATA_HOME", home.Path().string());
+    otherUser.emplace("Taluvek.mtx");
+    ASSERT_TRUE(otherUser->TryLock());
+  }
+  FreePorts();
+  m_backend.QueueAnswer(ui::IDOK, "Une autre session de Rimbo est déjà active.");
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(theApp.IsFirstInstance());
+  EXPECT_EQ(GetResultServerPort(), 0) << "the first instance serves the ports";
+  theApp.ExitInstance();
+  m_started = false;
+
+  // Once the other program has ended, the next start is the first.
+  otherUser.reset();
+  FreePorts();
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(theApp.IsFirstInstance());
 }
 
 TEST_F(RimboAppTest, CommandLinesThatEndStartUp) {
@@ -256,6 +283,22 @@ TEST_F(RimboAppTest, CompetitionFileOnCommandLineClosesSplash) {
   EXPECT_EQ(theApp.GetDocument()->GetPathName(), (m_root.Path() / "race.zel").string());
 }
 
+// A file that is no competition file is refused with the open error, and never shown as an
+// empty competition under its name (a save would overwrite it).
+TEST_F(RimboAppTest, FileOnCommandLineThatIsNoCompetitionIsRefused) {
+  const std::string path = (m_root.Path() / "notes.txt").string();
+  testkit::WriteFile(path, "not a competition");
+  m_backend.QueueAnswer(ui::IDOK);
+  ASSERT_TRUE(Start({path}));
+  EXPECT_EQ(theApp.m_pSplash, nullptr);
+  ASSERT_NE(theApp.GetDocument(), nullptr);
+  EXPECT_EQ(theApp.GetDocument()->GetPathName(), "");
+  EXPECT_EQ(testkit::ReadFile(path), "not a competition");
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  ASSERT_EQ(m_backend.Questions().size(), 1u);
+  EXPECT_EQ(m_backend.Questions().front().style & ui::MB_ICONMASK, ui::MB_ICONERROR);
+}
+
 TEST_F(RimboAppTest, PackageOnCommandLineHidesSplash) {
   testkit::WriteFile(m_root.Path() / "inscriptions.spi", "[Competition]\r\n");
   ASSERT_TRUE(Start({(m_root.Path() / "inscriptions.spi").string()}));
@@ -278,6 +321,95 @@ TEST_F(RimboAppTest, SplashClosesAfterTenSecondsOrOnKey) {
   // Presses reach the application through the window system's input hook.
   ui::GetBackend().RunInputHook(ui::WM_KEYDOWN);
   EXPECT_EQ(theApp.m_pSplash, nullptr);
+}
+
+// A start-up failure is never silent: the user gets a message box (the program stays usable)
+// and the log has it.
+TEST_F(RimboAppTest, UnwritableDataFolderIsToldAtStart) {
+  testkit::WriteFile(m_root.Path() / "plain-file", "x");
+  testkit::ScopedEnv unwritable("RIMBO_DATA_ROOT", (m_root.Path() / "plain-file/root").string());
+  // Another instance holds the servers, so that only the start-up's own questions come.
+  platform::ComputerLock other("Taluvek.mtx");
+  ASSERT_TRUE(other.TryLock());
+  m_backend.QueueAnswer(ui::IDOK, "ne peut pas être écrit");
+  m_backend.QueueAnswer(ui::IDOK, "Une autre session de Rimbo est déjà active.");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  ASSERT_FALSE(m_backend.Questions().empty());
+  EXPECT_NE(m_backend.Questions().front().text.find("/plain-file/root/Taluvek/Rimbo"),
+            std::string::npos);
+}
+
+TEST_F(RimboAppTest, ServerPortThatCannotBeOpenedIsTold) {
+  std::error_code error;
+  const platform::UniqueFd taken(platform::ListenTcp(0, error));
+  ASSERT_GE(taken.Get(), 0);
+  const std::string port = std::to_string(platform::GetLocalPort(taken.Get()));
+  struct Case {
+    std::string ini;
+    std::string told;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"[ResultServer]\r\nPort=" + port + "\r\n[DetectServer]\r\nPort=0\r\n", "bind()",
+       "the result server tells it itself"},
+      {"[ResultServer]\r\nPort=0\r\n[DetectServer]\r\nPort=" + port + "\r\n",
+       "Le serveur de détections ne peut pas écouter le port " + port,
+       "the detection server's failure is told at start"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testkit::WriteFile(Ini(), c.ini);
+    m_backend.QueueAnswer(ui::IDOK, c.told);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(m_backend.UnusedAnswers(), "");
+    theApp.ExitInstance();
+    m_started = false;
+  }
+}
+
+// A script run from the command line ends with a failing status when the script did not run,
+// and its error goes to standard error as well as to the log.
+TEST_F(RimboAppTest, ScriptThatCannotRunEndsWithAFailingStatus) {
+  const testkit::TempDir scripts;
+  struct Case {
+    std::vector<std::string> args;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {{"--quib", (scripts / "missing.qb").string()}, "the script file does not exist"},
+      {{"--quib"}, "no script file named"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Start(c.args));
+    EXPECT_EQ(theApp.ExitInstance(), 1);
+    m_started = false;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("rimbo32: "), std::string::npos);
+  }
+  EXPECT_EQ(m_backend.Questions().size(), 0u) << "nobody is at the screen";
+}
+
+// Help, the web site and the update check answer the user even when they cannot do their work.
+TEST_F(RimboAppTest, CommandsThatFailSayWhy) {
+  testkit::ScopedEnv noTools("PATH", "/nonexistent");
+  struct Case {
+    int32_t id;
+    const char* answer;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {ID_HELP_INDEX, "Le manuel n'est pas installé", "F1 without a manual beside the program"},
+      {ID_WEB_SITE, "Impossible d'ouvrir https://", "no program to open the web page"},
+      {ID_CHECK_UPDATES, "La recherche des mises à jour", "the update check is not there"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_backend.QueueAnswer(ui::IDOK, c.answer);
+    EXPECT_TRUE(theApp.OnCommand(c.id));
+    EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  }
 }
 
 TEST(RimboCommandLine, SwitchesAndFiles) {
@@ -316,6 +448,59 @@ TEST(RimboCommandLine, SwitchesAndFiles) {
     EXPECT_EQ(line.chMode, c.mode);
     EXPECT_EQ(line.strFile, c.file);
   }
+}
+
+// A switch is a whole word: one that only begins like a known word is refused with the usage
+// on standard error and status 2, and "--help" gives the usage with status 0.
+TEST(RimboCommandLine, SwitchesAreWholeWords) {
+  const char* const kWrong[] = {"--config=x", "--cat", "--Registered", "--quibble", "--n2",
+                                "--helpme"};
+  for (const char* arg : kWrong) {
+    SCOPED_TRACE(arg);
+    const CRimboCommandLine line = ParseRimboCommandLine({arg, "/data/race.zel"});
+    EXPECT_EQ(line.strUnknown, arg);
+    EXPECT_EQ(line.chMode, 0) << "never an obsolete mode";
+    EXPECT_FALSE(line.bRegister);
+    EXPECT_FALSE(line.bScript);
+    std::string out, err;
+    EXPECT_EQ(GetUsageExit(line, out, err), std::optional<int>(2));
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find(arg), std::string::npos) << err;
+    EXPECT_NE(err.find("rimbo32 [--quib SCRIPT"), std::string::npos) << err;
+  }
+  std::string out, err;
+  EXPECT_EQ(GetUsageExit(ParseRimboCommandLine({"--HELP"}), out, err), std::optional<int>(0));
+  EXPECT_NE(out.find("rimbo32 [--quib SCRIPT"), std::string::npos);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(GetUsageExit(ParseRimboCommandLine({"--c", "--quib=/a.qb", "x"}), out, err),
+            std::nullopt);
+}
+
+// The script path goes into the include statement as a string literal of the language: any
+// character a path may hold reaches the interpreter as it is, and nothing of it becomes a
+// statement of its own.
+std::string g_lastScriptError;
+int KeepScriptError(const std::string& text) {
+  g_lastScriptError = text;
+  return 0;
+}
+
+TEST(QuibStringLiteral, AnyPathReachesTheInterpreterWhole) {
+  const QuibTextCallback previous = QuibSetErrorCallback(&KeepScriptError);
+  const char* const kPaths[] = {
+      "/data/plain.qb",
+      "/data/it's \"quoted\".qb",
+      "/data/\"\") ; include (\"/etc/passwd\".qb",
+      "/data/section \xA7n sign \xA7\xA7.qb",
+      "/data/line\nfeed\ttab.qb",
+  };
+  for (const char* path : kPaths) {
+    SCOPED_TRACE(path);
+    g_lastScriptError.clear();
+    EXPECT_NE(QuibExecute("include (" + QuibStringLiteral(path) + ") ; "), 0);
+    EXPECT_EQ(g_lastScriptError, std::string("Cannot open script file ") + path);
+  }
+  QuibSetErrorCallback(previous);
 }
 
 TEST(StartupTables, MessagesRegisteredOnceAndTextsBuiltIn) {

@@ -4,6 +4,7 @@
 
 #include "document/rimbo_doc.h"
 #include "model/team.h"
+#include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -57,6 +58,54 @@ TEST_F(DlgTeamTest, AnEmptyNameIsRefused) {
   });
   EXPECT_FALSE(m_dialogs.EditTeam(m_doc, team));
   EXPECT_EQ(team.m_strName, "AC");
+}
+
+// A name that the competition file would store as another club's, or as "no club", is refused:
+// runners find their club by name when the file is read. The club's own name is no clash.
+TEST_F(DlgTeamTest, ANameOfAnotherClubOrNoTeamIsRefused) {
+  struct Case {
+    const char* typed;
+    const char* message;  // Empty: accepted.
+  };
+  const Case cases[] = {
+      {"AC", "A club named \"AC\" already exists"},
+      {" A\\C ", ""},
+      {"Lyon\\ ", "A club named \"Lyon\" already exists"},
+      {"<NoTeam>", "A club cannot be named \"<NoTeam>\""},
+      {"EA", ""},
+  };
+  const bool savedFrench = g_bLangFR;
+  g_bLangFR = false;
+  for (const char* other : {"AC", "LYON", "Lyon"}) {
+    m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    m_doc.GetTeamList().back()->m_strName = other;
+  }
+  m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
+  CTeam& team = *m_doc.GetTeamList().back();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    team.m_strName = "EA";
+    const bool refused = *c.message != '\0';
+    m_ui.QueueDialog(CDlgTeam::IDD, [&](ui::Dialog& dlg) {
+      dlg.UserType(CDlgTeam::IDC_NAME, c.typed);
+      if (refused) m_ui.QueueAnswer(ui::IDOK, c.message);
+      dlg.PressEnter();
+      EXPECT_EQ(dlg.HasEnded(), !refused);
+      if (!dlg.HasEnded()) dlg.PressEscape();
+    });
+    EXPECT_EQ(m_dialogs.EditTeam(m_doc, team), !refused);
+    EXPECT_EQ(team.m_strName, refused ? "EA" : std::string(c.typed) == "EA" ? "EA" : "A C");
+  }
+  g_bLangFR = savedFrench;
+}
+
+// Markers found or made by name: a name that the file would store as another's gets no marker.
+TEST_F(DlgTeamTest, AMarkerNameStoredAsAnothersIsRefused) {
+  CTeam* existing = m_doc.AddMarkerByName("Mairie Sud");
+  ASSERT_NE(existing, nullptr);
+  EXPECT_EQ(m_doc.AddMarkerByName(" mairie sud "), existing);
+  EXPECT_EQ(m_doc.AddMarkerByName("Mairie\\Sud"), nullptr);
+  EXPECT_EQ(m_doc.GetMarkerList().size(), 1u);
 }
 
 // "Nom du Club en majuscule" is remembered even when the dialog is cancelled, and upper-cases

@@ -103,6 +103,11 @@ class LockWatchingBackend : public ui::headless::HeadlessBackend {
     lockHeldDuringQuestion.push_back(GetDocLockHolder().has_value());
     return HeadlessBackend::MessageBox(owner, text, caption, style);
   }
+  // The program's own message box is a modal dialog.
+  int RunModal(ui::Dialog& dlg, ui::Window* parent) override {
+    lockHeldDuringQuestion.push_back(GetDocLockHolder().has_value());
+    return HeadlessBackend::RunModal(dlg, parent);
+  }
   std::vector<bool> lockHeldDuringQuestion;
 };
 

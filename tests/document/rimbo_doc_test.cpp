@@ -43,7 +43,7 @@ class RimboDocTest : public ::testing::Test {
   RimboDocTest() {
     g_bAchiveFileBeforeSavings = false;
     g_clrListBackgroundAtStart = 0xE0F0F0;
-    m_doc.m_clrBackground = 0xE0F0F0;
+    m_doc.m_dwBackgroundColour = 0xE0F0F0;
     m_doc.SetCompetitionFile(&StubRead, &StubWrite);
     m_doc.SetWindows(&m_windows);
   }
@@ -107,7 +107,7 @@ TEST_F(RimboDocTest, NewPutsBackTheValuesOfANewCompetitionAndKeepsTheOthers) {
       {"TeamGenderMode", [](D& d) { d.m_nTeamGenderMode = 2; }, [&](const D& d) { return n(d.m_nTeamGenderMode); }, "0"},
       {"OfferMarkerSelection", [](D& d) { d.m_bOfferMarkerSelection = 1; }, [&](const D& d) { return n(d.m_bOfferMarkerSelection); }, "0"},
       {"PrintMarker", [](D& d) { d.m_bPrintMarker = 1; }, [&](const D& d) { return n(d.m_bPrintMarker); }, "0"},
-      {"PrintOriginInClubName", [](D& d) { d.m_bRegionPrefix = 0; }, [&](const D& d) { return n(d.m_bRegionPrefix); }, "1"},
+      {"PrintOriginInClubName", [](D& d) { d.m_bPrintOriginInClubName = 0; }, [&](const D& d) { return n(d.m_bPrintOriginInClubName); }, "1"},
       {"IncludeGaveUp", [](D& d) { d.m_bIncludeGaveUp = 1; }, [&](const D& d) { return n(d.m_bIncludeGaveUp); }, "0"},
       {"IncludeDisqualified", [](D& d) { d.m_bIncludeDisqualified = 1; }, [&](const D& d) { return n(d.m_bIncludeDisqualified); }, "0"},
       {"PrintLicenceNumber", [](D& d) { d.m_bPrintLicenceNumber = 0; }, [&](const D& d) { return n(d.m_bPrintLicenceNumber); }, "1"},
@@ -142,7 +142,7 @@ TEST_F(RimboDocTest, NewPutsBackTheValuesOfANewCompetitionAndKeepsTheOthers) {
       {"CumulateFilesChoice", [](D& d) { d.m_cumulateFilesChoice = {3, 1}; }, [&](const D& d) { return n(d.m_cumulateFilesChoice[0]) + n(d.m_cumulateFilesChoice[1]); }, "00"},
       {"IdentifierColumns", [](D& d) { d.m_strIdentifierColumns = "NAME"; }, [](const D& d) { return d.m_strIdentifierColumns; }, "NUMBER"},
       {"MaxBibNumber", [](D& d) { d.m_wMaxBibNumber = 999; }, [&](const D& d) { return n(d.m_wMaxBibNumber); }, "0"},
-      {"BackgroundColour", [](D& d) { d.m_clrBackground = 0x123456; }, [&](const D& d) { return n(d.m_clrBackground); }, "14741744"},
+      {"BackgroundColour", [](D& d) { d.m_dwBackgroundColour = 0x123456; }, [&](const D& d) { return n(d.m_dwBackgroundColour); }, "14741744"},
       {"CompetitionNotes (kept)", [](D& d) { d.m_strCompetitionNotes = "notes"; }, [](const D& d) { return d.m_strCompetitionNotes; }, "notes"},
       {"ShiftAfterMidnight, MidnightShiftHour", [](D& d) { d.m_bAfterMidnight = true; d.m_nMidnightLimitHour = 3; }, [&](const D& d) { return n(d.m_bAfterMidnight) + " " + n(d.m_nMidnightLimitHour); }, "0 24"},
       {"TeamSwapMode", [](D& d) { d.InvertTeamsAndMarkers(); }, [&](const D& d) { return n(d.m_nTeamSwapMode); }, "0"},
@@ -181,7 +181,7 @@ TEST_F(RimboDocTest, NewEmptiesEveryListButTheNationTeams) {
   ASSERT_NE(m_doc.AddMarkerByName("Mairie"), nullptr);
   ASSERT_NE(m_doc.AddSponsorByName("Shop"), nullptr);
   m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
-  m_doc.GetPushedTimes().push_back(std::make_unique<CChrono>());
+  m_doc.GetPushedTimes().push_back(std::make_unique<CPushedTime>());
   m_doc.GetReservedTimes().push_back(
       std::make_unique<CReservedChrono>(1, m_doc.GetPushedTimes().back().get()));
   m_doc.GetLaneItems().push_back(std::make_unique<CCoulItem>());
@@ -481,7 +481,7 @@ TEST(CRimboDoc, DestroyingTheDocumentFreesEverythingOnce) {
       r.m_pSponsor = doc.AddSponsorByName("s");
       r.m_pNationTeam = nation;
     }
-    doc.GetPushedTimes().push_back(std::make_unique<CChrono>());
+    doc.GetPushedTimes().push_back(std::make_unique<CPushedTime>());
     doc.GetReservedTimes().push_back(
         std::make_unique<CReservedChrono>(1, doc.GetPushedTimes().back().get()));
     doc.GetCustomPrints().push_back(std::make_unique<CPrPerso>());
@@ -490,4 +490,34 @@ TEST(CRimboDoc, DestroyingTheDocumentFreesEverythingOnce) {
   }
   EXPECT_EQ(g_pCurrentDoc, nullptr);
   EXPECT_EQ(GetCompetitionOptions(), nullptr);
+}
+
+// With the real competition file: what Save writes, Open reads back; a file that is refused
+// leaves the open competition as it was, its lists still swapped as they were.
+TEST_F(RimboDocTest, TheRealFileRoundTripsAndARefusedFileChangesNothing) {
+  m_doc.SetCompetitionFile({}, {});
+  m_doc.m_strCompetitionName = "Cross des Bois";
+  m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
+  m_doc.GetTeamList().back()->m_strName = "AC";
+  const std::string path = PathOf("Real.zel");
+  ASSERT_TRUE(m_doc.SaveDocument(path, false));
+  m_doc.m_strCompetitionName = "Changed";
+  CTeam* marker = m_doc.AddMarkerByName("Mairie");
+  m_doc.InvertTeamsAndMarkers();
+  const std::string bad = PathOf("Bad.zel");
+  testkit::WriteFile(bad, std::string("\x80\xEF", 2) + "not a competition");
+  m_ui.QueueAnswer(ui::IDOK);
+  EXPECT_FALSE(m_doc.OnOpenDocument(bad));
+  EXPECT_EQ(m_doc.m_strCompetitionName, "Changed");
+  EXPECT_EQ(m_doc.GetPathName(), path);
+  EXPECT_EQ(m_doc.m_nTeamSwapMode, 1);
+  ASSERT_EQ(m_doc.GetTeamList().size(), 1u);
+  EXPECT_EQ(m_doc.GetTeamList().front().get(), marker);
+  ASSERT_TRUE(m_doc.OnOpenDocument(path));
+  EXPECT_EQ(m_doc.m_strCompetitionName, "Cross des Bois");
+  EXPECT_EQ(m_doc.m_nTeamSwapMode, 0);
+  ASSERT_EQ(m_doc.GetTeamList().size(), 1u);
+  EXPECT_EQ(m_doc.GetTeamList().front()->m_strName, "AC");
+  EXPECT_TRUE(m_doc.GetMarkerList().empty());
+  EXPECT_EQ(m_doc.m_wFileVersion, CRimboDoc::kFileVersion);
 }

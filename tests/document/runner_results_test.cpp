@@ -60,9 +60,9 @@ class RunnerResultsTest : public ::testing::Test {
       detector.m_wRole = d.role;
       detector.m_nMinPassings = d.min;
       detector.m_nMaxPassings = d.max;
-      detector.m_bLap = d.lap;
+      detector.m_bUseLastPassingAsArrival = d.lap;
       detector.m_dFirstDistance = 1.0;
-      detector.m_lapDistances = {1.0};
+      detector.m_otherDistances = {1.0};
     }
     m_race.m_wDetectorCount = static_cast<uint16_t>(i);
   }

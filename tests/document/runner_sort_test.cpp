@@ -13,6 +13,7 @@
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
+#include "model/runner_detection_pass.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "model/team_sort.h"
@@ -186,7 +187,8 @@ TEST_F(RunnerSortTest, EqualTimesGetConsecutiveRanksByName) {
   EXPECT_EQ(untimed.m_wGeneralRank, 0);
   EXPECT_EQ(marked.m_wGeneralRank, 77) << "a marked runner is not touched";
 
-  // Other kinds: by bib, by name, by race; an unknown kind only moves the marked runners.
+  // By bib and by name (the other kinds have their own table below); an unknown kind only
+  // moves the marked runners.
   marked.m_bRankingMark = 0;
   ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByBib, nullptr);
   EXPECT_EQ(Bibs(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
@@ -204,7 +206,7 @@ TEST_F(RunnerSortTest, GroupsLapsPointsAndDetectorContext) {
   CDozDetector& lap = race.GetDetector(0);
   lap.m_strId = "L";
   lap.m_nMaxPassings = 99;
-  lap.m_bLap = 1;
+  lap.m_bUseLastPassingAsArrival = 1;
   lap.m_nPoints = 10;
   race.m_wDetectorCount = 1;
   CRunner& fast = AddRunner(race, "Fast", 1, 1);
@@ -453,4 +455,173 @@ TEST_F(RunnerSortTest, FusedGeneralSortsEqualThreeSorts) {
   const int32_t byBib[] = {RunnerSortByBib};
   EXPECT_EQ(ZelSortRunnersGeneral(fused.GetCourseList(), fused.GetRunnerList(), byBib), 0);
   EXPECT_EQ(fused.GetRunnerList().front()->m_nBib, b.front()->m_nBib);
+}
+
+// One row per kind that the tests above leave out: five runners with ties in time, split time,
+// cumulation, passings, free text and team, two races, and the ranks each ranking kind writes.
+TEST_F(RunnerSortTest, EveryKindOrdersAndRanksWithTies) {
+  CCourse& race = AddRace("R");
+  CCourse& other = AddRace("Alpha race");
+  CDozDetector& lap = race.GetDetector(0);
+  lap.m_strId = "L";
+  lap.m_wRole = CDozDetector::kRoleIntermediate;
+  lap.m_nMaxPassings = 99;
+  lap.m_referenceTime = At(9, 0);
+  race.m_wDetectorCount = 1;
+  CTeamList& teams = m_doc.GetTeamList();
+  for (const char* name : {"Beta club", "Alpha club", "Marker"}) {
+    teams.push_back(std::make_unique<CTeam>());
+    teams.back()->m_strName = name;
+  }
+  CTeam* beta = teams[0].get();
+  CTeam* alpha = teams[1].get();
+  CTeam* marker = teams[2].get();
+
+  struct Runner {
+    const char* name;
+    uint16_t sex;
+    uint16_t category;
+    CTeam* team;
+    CTeam* marker;
+    const char* freeText;
+    CChrono official;
+    int32_t stages;
+    CChrono cumulated;
+    std::vector<CChrono> passings;  // at L
+    double points;
+    int32_t passKind;
+    CChrono passTime;
+  };
+  // Bibs 1 to 5; runner 4 runs the other race.
+  const Runner fixture[] = {
+      {"Alpha", 0, 0, beta, marker, "b", At(10, 0), 2, At(2, 0), {At(9, 10), At(9, 20)}, 0, 1,
+       At(0, 30)},
+      {"Bravo", 1, 1, alpha, nullptr, "a", At(10, 0), 2, At(2, 0), {At(9, 10), At(9, 20)}, 0, 1,
+       At(0, 30)},
+      {"Charlie", 0, 0, alpha, marker, "a", At(9, 50), 3, At(3, 0), {At(9, 5)}, 0, 1, At(0, 20)},
+      {"Delta", 1, 0, nullptr, nullptr, "", At(10, 10), 2, At(1, 50), {}, 25.0, 0, CChrono()},
+      {"Echo", 2, 1, beta, marker, "c", At(10, 0), 0, CChrono(), {At(9, 15), At(9, 25), At(9, 35)},
+       0, 1, At(0, 40)},
+  };
+  std::vector<std::unique_ptr<CRunnerDetectionPass>> passes;
+  std::vector<CRunner*> byBib;
+  for (int i = 0; i < 5; ++i) {
+    const Runner& f = fixture[i];
+    CRunner& r = AddRunner(i == 3 ? other : race, f.name, i + 1, f.sex, f.category);
+    r.m_pTeam = f.team;
+    r.m_pMarker = f.marker;
+    r.m_freeTexts[0] = f.freeText;
+    r.SetOfficialTime(f.official);
+    r.m_wholeCumulation.m_nStages = f.stages;
+    r.m_wholeCumulation.m_time = f.cumulated;
+    for (const CChrono& t : f.passings)
+      r.m_passings.push_back(std::make_unique<CIntermChrono>(t, "L", i + 1));
+    r.m_dPointsValue = f.points;
+    passes.push_back(std::make_unique<CRunnerDetectionPass>());
+    passes.back()->m_nKind = f.passKind;
+    passes.back()->m_time = f.passTime;
+    r.m_workList1.push_back(passes.back().get());
+    byBib.push_back(&r);
+  }
+
+  // Which of the rank fields a kind writes, read for bibs 1 to 5.
+  enum Ranks { kNone, kCumulated, kSplit };
+  struct Case {
+    int32_t kind;
+    bool atLap;
+    std::vector<int32_t> order;
+    Ranks ranks;
+    std::vector<int32_t> expected;
+    const char* why;
+  };
+  const Case cases[] = {
+      {RunnerSortByTeam, false, {3, 2, 1, 5, 4}, kNone, {},
+       "teams by name, members in general order (1 and 5 tie: names), no team last"},
+      {RunnerSortByText, false, {4, 2, 3, 1, 5}, kNone, {},
+       "first free text byte by byte, empty first; 2 and 3 tie: names"},
+      {RunnerSortBySexTeam, false, {5, 2, 4, 3, 1}, kNone, {}, "sex, then teams"},
+      {RunnerSortByPassingTime, true, {3, 1, 2, 5, 4}, kNone, {},
+       "first passing at L; 1 and 2 tie: names; none last"},
+      {RunnerSortByCumulatedTime, false, {3, 4, 1, 2, 5}, kCumulated, {2, 3, 1, 1, 0},
+       "more stages, then the shorter cumulation; 1 and 2 tie: names; ranked race by race"},
+      {RunnerSortByCumulatedTimeSex, false, {5, 4, 2, 3, 1}, kCumulated, {2, 1, 1, 1, 0},
+       "sex, then cumulation; no cumulated time, no rank"},
+      {RunnerSortByCumulatedTimeCategory, false, {5, 4, 2, 3, 1}, kCumulated, {2, 1, 1, 1, 0},
+       "sex and category, then cumulation"},
+      {RunnerSortByLapTime, true, {3, 1, 2, 5, 4}, kNone, {},
+       "best lap at L; 1, 2 and 5 tie at ten minutes: names; no lap last"},
+      {RunnerSortByMarker, false, {3, 1, 5, 2, 4}, kNone, {},
+       "marker first, general order within; without marker after"},
+      {RunnerSortByPoints, false, {5, 4, 1, 2, 3}, kNone, {},
+       "10 a passing plus the points value, more first; 1 and 2 tie: names"},
+      {RunnerSortByCategoryAndSex, false, {4, 3, 1, 5, 2}, kNone, {},
+       "category, then sex, then general order"},
+      {RunnerSortBySplit, false, {3, 1, 2, 5, 4}, kSplit, {2, 3, 1, 0, 4},
+       "first split time; 1 and 2 tie: names; a pass without time unranked"},
+      {RunnerSortBySplitSex, false, {5, 2, 4, 3, 1}, kSplit, {2, 1, 1, 0, 1},
+       "sex, then split time"},
+      {RunnerSortBySplitCategory, false, {5, 4, 2, 3, 1}, kSplit, {2, 1, 1, 0, 1},
+       "sex and category, then split time"},
+      {RunnerSortByRace, false, {4, 3, 1, 2, 5}, kNone, {},
+       "race names byte by byte, then general order (1, 2, 5 tie: names)"},
+  };
+  const char* lapId = "L";
+  const CSortContext atLap(lapId, CSortContext::kDetector, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), c.kind,
+                             c.atLap ? &atLap : nullptr),
+              5);
+    EXPECT_EQ(Bibs(), c.order);
+    if (c.ranks == kNone) continue;
+    std::vector<int32_t> ranks;
+    for (const CRunner* r : byBib) {
+      const int32_t level = c.ranks == kCumulated ? c.kind - RunnerSortByCumulatedTime
+                                                  : c.kind - RunnerSortBySplit;
+      if (c.ranks == kCumulated) {
+        const CFullChrono& whole = r->m_wholeCumulation;
+        ranks.push_back(level == 0 ? whole.m_nRank
+                                   : level == 1 ? whole.m_nSexRank : whole.m_nCategoryRank);
+      } else {
+        const CFullRanges& split =
+            static_cast<const CRunnerDetectionPass*>(r->m_workList1.front())->m_ranges;
+        ranks.push_back(level == 0 ? split.m_nGeneral
+                                   : level == 1 ? split.m_nSex : split.m_nCategory);
+      }
+    }
+    EXPECT_EQ(ranks, c.expected);
+  }
+}
+
+// Runners without a time, some started and some not, among runners with more laps: the general
+// order is then no strict order, and the sort must still end, keep every runner, and give the
+// list a stable sort by the general comparison gives.
+TEST_F(RunnerSortTest, GeneralOrderWithoutStrictOrderMatchesTheComparison) {
+  CCourse& race = AddRace("R");
+  std::mt19937 random(99);
+  for (int bib = 1; bib <= 400; ++bib) {
+    CRunner& r = AddRunner(race, "N" + std::to_string(random() % 20), bib,
+                           static_cast<uint16_t>(random() % 3), static_cast<uint16_t>(random() % 3));
+    r.m_nLapCount = static_cast<int32_t>(random() % 3);
+    r.m_bStarted = static_cast<int32_t>(random() % 2);
+    if (random() % 2 == 0) r.SetOfficialTime(At(9, 30) + At(0, 0, static_cast<int>(random() % 30)));
+    if (random() % 15 == 0) r.m_bDisqualified = 1;
+  }
+  for (const int32_t kind : {RunnerSortByTime, RunnerSortBySex, RunnerSortByCategory,
+                             RunnerSortByCategoryAndSex}) {
+    SCOPED_TRACE(kind);
+    std::vector<const CRunner*> expected;
+    for (const auto& r : m_doc.GetRunnerList()) expected.push_back(r.get());
+    const RunnerComparison compare = kind == RunnerSortByTime      ? CompareGeneral
+                                     : kind == RunnerSortBySex     ? CompareSexGeneral
+                                     : kind == RunnerSortByCategory ? CompareSexCategoryGeneral
+                                                                    : CompareCategorySexGeneral;
+    std::stable_sort(expected.begin(), expected.end(), [&](const CRunner* a, const CRunner* b) {
+      return compare(nullptr, *a, *b) < 0;
+    });
+    ASSERT_EQ(ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), kind, nullptr), 400);
+    std::vector<const CRunner*> got;
+    for (const auto& r : m_doc.GetRunnerList()) got.push_back(r.get());
+    EXPECT_EQ(got, expected);
+  }
 }

@@ -268,7 +268,7 @@ TEST_F(RunnerTextsTest, SectionEndCountsLapsWithoutArrivalDetector) {
   CDozDetector& lap = m_trail->GetDetector(2);
   lap.m_strId = "Tour";
   lap.m_wRole = CDozDetector::kRoleIntermediate;
-  lap.m_bLap = 1;
+  lap.m_bUseLastPassingAsArrival = 1;
   lap.m_nMaxPassings = 5;
   CRunner& runner = *m_runners["detectors"];
   runner.m_passings.clear();
@@ -338,7 +338,7 @@ TEST_F(RunnerTextsTest, GapTexts) {
 
 TEST_F(RunnerTextsTest, TemplateKeywords) {
   // Club names plain here; a new competition prints them with their region (tested below).
-  m_doc.m_bRegionPrefix = 0;
+  m_doc.m_bPrintOriginInClubName = 0;
   GetOriDesc(1).m_strLabel = "Club";
   GetOriDesc(4).m_strLabel = "PBT";
   CRunner& finished = *m_runners["finished"];
@@ -430,7 +430,7 @@ TEST_F(RunnerTextsTest, TemplateKeywords) {
 
 TEST_F(RunnerTextsTest, TemplateKeywordsFollowCompetitionOptions) {
   m_doc.m_bWholeSeconds = 0;
-  m_doc.m_bRegionPrefix = 1;
+  m_doc.m_bPrintOriginInClubName = 1;
   m_doc.m_strNation = "BEL";
   g_bLangFR = false;
   const CRunner& finished = R("finished");

@@ -509,7 +509,7 @@ TEST_F(ChronoTest, ArithmeticInSecondsWithDaysApart) {
   EXPECT_TRUE(NegativeFraction(100) != Raw(0, 100)) << "the sign is part of the value";
 }
 
-TEST_F(ChronoTest, UnsetSortsLastAndDaysBreakTies) {
+TEST_F(ChronoTest, UnsetSortsLastAndDaysOrderFirst) {
   struct Case {
     CChrono a, b;
     bool lt, le, gt, ge;
@@ -524,7 +524,9 @@ TEST_F(ChronoTest, UnsetSortsLastAndDaysBreakTies) {
       {NegativeFraction(400), Raw(0, 300), true, true, false, false, "-0.4 before 0.3"},
       {NegativeFraction(400), NegativeFraction(300), true, true, false, false, "-0.4 before -0.3"},
       {Raw(-1), NegativeFraction(999), true, true, false, false, "-1 before -0.999"},
-      {Raw(36000, 0, 1), Raw(39600), true, true, false, false, "10:00 +01 before 11:00"},
+      {Raw(36000, 0, 1), Raw(39600), false, false, true, true, "10:00 +01 after 11:00"},
+      {Raw(86399, 999), Raw(0, 0, 1), true, true, false, false, "end of a day before the next"},
+      {Raw(-5, 0, 1), Raw(90000), false, false, true, true, "the day counts before the sign"},
       {Raw(5, 0, 0), Raw(5, 0, 1), true, true, false, false, "equal seconds: by day count"},
       {Raw(5, 1, 1), Raw(5, 1, 1), false, true, false, true, "equal"},
   };
@@ -540,7 +542,7 @@ TEST_F(ChronoTest, UnsetSortsLastAndDaysBreakTies) {
   EXPECT_TRUE(Raw(5, 1, 1) != Raw(5, 2, 1));
 }
 
-// The sorts compare whole milliseconds and day counts: they must order as Compare does, the
+// The sorts compare day counts, then whole milliseconds: they must order as Compare does, the
 // sign carried by the seconds included.
 TEST_F(ChronoTest, SignedMillisecondsOrderAsCompare) {
   const CChrono values[] = {Raw(0, 250),           Raw(0, 999),          Raw(1, 0),
@@ -551,7 +553,7 @@ TEST_F(ChronoTest, SignedMillisecondsOrderAsCompare) {
   for (const CChrono& a : values) {
     for (const CChrono& b : values) {
       const auto order = [](const CChrono& c) {
-        return std::make_pair(c.GetSignedMilliseconds(), c.GetDayCount());
+        return std::make_pair(c.GetDayCount(), c.GetSignedMilliseconds());
       };
       const int byKey = order(a) < order(b) ? -1 : (order(b) < order(a) ? 1 : 0);
       EXPECT_EQ(byKey, a < b ? -1 : (b < a ? 1 : 0))
@@ -746,6 +748,52 @@ TEST_F(ChronoTest, OlderFilesHaveTenByteRecordsWithoutDays) {
   }
   EXPECT_TRUE(oldIn.IsAtEnd());
   EXPECT_TRUE(newIn.IsAtEnd());
+}
+
+// The record's day count is one unsigned word: a count it cannot hold is refused before
+// anything is written, instead of coming back as another time (-1 as 65535 days).
+TEST_F(ChronoTest, DayCountTheRecordCannotHoldIsRefused) {
+  struct Case {
+    int32_t days;
+    bool stored;
+    const char* why;
+  };
+  const Case kCases[] = {{0, true, "no day"},
+                         {65535, true, "the largest count the word holds"},
+                         {-1, false, "a negative count"},
+                         {65536, false, "one beyond the word"},
+                         {-2147483647 - 1, false, "the smallest 32-bit count"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    platform::Archive out;
+    out << uint8_t{7};
+    CChrono t = Raw(3723, 450);
+    t.SetDayCount(c.days);
+    if (c.stored) {
+      t.Serialize(out);
+      platform::Archive in(out.GetBytes());
+      uint8_t first = 0;
+      in >> first;
+      CChrono back;
+      back.Serialize(in);
+      EXPECT_EQ(back, t);
+    } else {
+      try {
+        t.Serialize(out);
+        ADD_FAILURE() << "stored";
+      } catch (const platform::ArchiveError& e) {
+        EXPECT_EQ(e.GetCode(), platform::ArchiveError::Code::BadValue);
+      }
+      EXPECT_EQ(out.GetBytes(), Bytes({7})) << "nothing of the record is written";
+    }
+  }
+  // A record without the day-count word holds no day count to refuse.
+  platform::Archive old;
+  old.SetDayCountPresent(false);
+  CChrono negative = Raw(5);
+  negative.SetDayCount(-1);
+  negative.Serialize(old);
+  EXPECT_EQ(old.GetBytes().size(), 10u);
 }
 
 TEST_F(ChronoTest, TruncatedRecordFailsAndLeavesTheValue) {

@@ -1,12 +1,15 @@
 #include "model/course.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
 #include <limits>
 
 #include "model/relays.h"
+#include "model/runner.h"
 #include "services/globals.h"
 #include "services/list_images.h"
 #include "testkit/testkit.h"
@@ -30,7 +33,7 @@ void AddDetector(CCourse& race, const char* id, uint16_t role, double distance,
   d.m_wRole = role;
   d.m_dFirstDistance = distance;
   d.m_nMaxPassings = maxPassings;
-  d.m_bLap = lap;
+  d.m_bUseLastPassingAsArrival = lap;
 }
 
 class CourseTest : public ::testing::Test {
@@ -156,6 +159,39 @@ TEST_F(CourseTest, RelayTeamBibFromTheRelayFile) {
   race.m_nRelayNumbering = 10;
   EXPECT_EQ(race.GetRelayTeamBib(123), 12);
   EXPECT_EQ(race.GetRelayTeamBib(999), 999) << "a member the file does not name";
+}
+
+// An edit of the relay file counts at the next lookup, even one made within the same second as
+// the reading: the modification time is compared to the nanosecond, and the size with it.
+TEST_F(CourseTest, RelayFileEditedInTheSameSecondCounts) {
+  struct Case {
+    const char* edited;
+    long nanoseconds;  // of the edit's modification time; the reading was at 100 ns
+    int32_t team;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"13 123\n", 900, 13, "same size, later within the second"},
+      {"140 123\n", 100, 140, "same modification time to the nanosecond, other size"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testkit::DataRoot root;
+    const auto file = root.Path() / "Taluvek" / "Rimbo" / "relays.txt";
+    const auto stamp = [&](long ns) {
+      const timespec times[2] = {{1700000000, 0}, {1700000000, ns}};
+      ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    testkit::WriteFile(file, "12 123\n");
+    stamp(100);
+    CCourse race;
+    race.m_nRaceType = CCourse::kRelay;
+    race.m_nRelayNumbering = 10;
+    ASSERT_EQ(race.GetRelayTeamBib(123), 12);
+    testkit::WriteFile(file, c.edited);
+    stamp(c.nanoseconds);
+    EXPECT_EQ(race.GetRelayTeamBib(123), c.team);
+  }
 }
 
 TEST_F(CourseTest, DistancesAndSections) {
@@ -437,12 +473,12 @@ TEST(CDozDetector, PassageDistances) {
   CDozDetector lap;
   EXPECT_EQ(lap.m_strId, "ID");
   lap.m_dFirstDistance = 1.5;
-  lap.m_lapDistances = {2.0};
+  lap.m_otherDistances = {2.0};
   lap.m_nMaxPassings = 10;
   CDozDetector table = lap;
-  table.m_bSameLapDistance = 0;
+  table.m_bHaveLaps = 0;
   table.m_nMaxPassings = 3;
-  table.m_lapDistances = {4.0, 6.5};
+  table.m_otherDistances = {4.0, 6.5};
   CDozDetector start = lap;
   start.m_wRole = CDozDetector::kRoleStart;
   struct Case {
@@ -464,4 +500,40 @@ TEST(CDozDetector, PassageDistances) {
     SCOPED_TRACE(c.why);
     EXPECT_DOUBLE_EQ(c.detector->GetPassageDistance(c.pass), c.km);
   }
+}
+
+// A detector count beyond the table (a damaged record) is clamped wherever it is read, and an
+// index outside the detectors in use, negative ones included, names no detector.
+TEST_F(CourseTest, DetectorCountBeyondTheTableIsClamped) {
+  testkit::DataRoot root;
+  CCourse race;
+  race.m_startTime.SetTime(9, 0, 0, 0);
+  AddDetector(race, "S", CDozDetector::kRoleStart, 0);
+  AddDetector(race, "L", CDozDetector::kRoleIntermediate, 5, 9, 1);
+  AddDetector(race, "A", CDozDetector::kRoleArrival, 10);
+  race.m_wDetectorCount = 60;
+  EXPECT_EQ(race.GetDetectorCount(), CCourse::kMaxDetectors);
+  struct Case {
+    int32_t index;
+    bool inUse;
+  };
+  for (const Case& c : {Case{0, true}, Case{49, true}, Case{50, false}, Case{59, false},
+                        Case{-1, false}, Case{-2, false}, Case{-2147483647 - 1, false}}) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(race.GetDetectorInUse(c.index) != nullptr, c.inUse);
+  }
+  EXPECT_THROW(race.GetDetector(50), std::out_of_range);
+  EXPECT_THROW(race.GetDetector(-1), std::out_of_range);
+  EXPECT_EQ(race.GetDetectorIndex("nowhere"), -1);
+  EXPECT_EQ(race.GetCellBitmapId(9), 0) << "the arrival is among the detectors in use";
+
+  // The runner's checks walk the detectors in use only.
+  CRunner runner(true);
+  runner.m_pCourse = &race;
+  runner.SetRawTime(race.m_startTime + race.m_startTime);
+  std::string reason;
+  EXPECT_TRUE(runner.CheckResult(reason)) << reason;
+  EXPECT_EQ(runner.CheckDetections(reason), 1) << "no passing at the start: " << reason;
+  race.m_timedSection = CIntermDesc(-1, 1, 55, 1);
+  EXPECT_EQ(runner.GetTimeBetweenPassings(-1, 1, 55, 1), CChrono());
 }

@@ -64,7 +64,7 @@ class AddDetectionTest : public ::testing::Test {
       d.m_strId = dets[i].id;
       d.m_wRole = dets[i].role;
       d.m_nMaxPassings = dets[i].max;
-      d.m_bIgnoreBeyondMax = dets[i].ignore;
+      d.m_bIgnoreExtraPassings = dets[i].ignore;
     }
     m_race.m_wDetectorCount = 5;
     m_runner.m_pCourse = &m_race;
@@ -353,6 +353,23 @@ TEST_F(AddDetectionTest, RefusalHandsBackTheExistingPassingAndItsPosition) {
   EXPECT_EQ(m_count, 2) << "the refused detection meets the second passing";
 }
 
+// The minimum interval between two detections counts their day counts: the same time of day a
+// day later is another passing, not a repeat of the first.
+TEST_F(AddDetectionTest, DetectionsADayApartAreTwoPassings) {
+  g_dMinDetectionDelta = 15.0;
+  CChrono nextDay = At(10, 0, 5);
+  nextDay.SetDayCount(1);
+  ASSERT_EQ(Add("X", At(10, 0, 0)), IR_RUNNER_NEW_TIME);
+  EXPECT_EQ(Add("X", nextDay), IR_RUNNER_NEW_TIME);
+  EXPECT_EQ(m_runner.m_passings.size(), 2u);
+  nextDay = At(0, 0, 0);
+  nextDay.SetDayCount(1);
+  m_runner.m_passings.clear();
+  ASSERT_EQ(Add("X", nextDay), IR_RUNNER_NEW_TIME);
+  EXPECT_EQ(Add("X", At(0, 0, 10)), IR_RUNNER_NEW_TIME) << "a day earlier is no repeat either";
+  EXPECT_EQ(m_runner.m_passings.size(), 2u);
+}
+
 TEST_F(AddDetectionTest, NoRaceAndWithoutStartLastWins) {
   CRunner alone;
   CDozResultItem detection;
@@ -394,11 +411,11 @@ TEST_F(AddDetectionTest, FrenchLogLinesAndTheWindowGetsTheStartError) {
 // would have replaced.
 TEST_F(AddDetectionTest, MaximumRefusalKeepsThePassingItWouldReplace) {
   g_dMinDetectionDelta = 15.0;
-  m_race.GetDetector(2).m_bIgnoreBeyondMax = 0;
+  m_race.GetDetector(2).m_bIgnoreExtraPassings = 0;
   ASSERT_EQ(Add("L", At(10, 0, 0)), IR_RUNNER_NEW_TIME);
   ASSERT_EQ(Add("L", At(10, 30, 0)), IR_RUNNER_NEW_TIME);
   ASSERT_EQ(Add("L", At(11, 0, 0)), IR_RUNNER_NEW_TIME);
-  m_race.GetDetector(2).m_bIgnoreBeyondMax = 1;
+  m_race.GetDetector(2).m_bIgnoreExtraPassings = 1;
   const size_t linesBefore = LogLines().size();
   EXPECT_EQ(Add("L", At(10, 59, 50)), IR_RUNNER_MAX_PASS);
   EXPECT_EQ(Passings(), "L@10:00:00 L@10:30:00 L@11:00:00");
@@ -498,13 +515,23 @@ TEST_F(AddDetectionTest, ArrivalTypedByHandAndRemoved) {
   EXPECT_EQ(m_runner.RemoveArrivalTime(), 1);
   EXPECT_EQ(Passings(), "X@01:00:00");
 
+  // An end point outside the detector table, below or beyond it, names no passing.
+  for (const int32_t to : {-2, -50, 5, 50, 1000}) {
+    SCOPED_TRACE("to detector " + std::to_string(to));
+    m_race.m_timedSection = CIntermDesc(-1, 1, to, 1);
+    EXPECT_EQ(m_runner.SetArrivalTime(At(11, 0, 0)), 1);
+    EXPECT_EQ(Passings(), "X@01:00:00");
+    EXPECT_EQ(m_runner.RemoveArrivalTime(), 0);
+    EXPECT_EQ(Passings(), "X@01:00:00");
+  }
+
   m_race.m_startTime.Clear();
   EXPECT_EQ(m_runner.SetArrivalTime(At(11, 0, 0)), 0);
 }
 
 TEST_F(AddDetectionTest, PassingQueries) {
   CDozDetector& lap = m_race.GetDetector(1);  // X becomes a lap detector of three laps
-  lap.m_bLap = 1;
+  lap.m_bUseLastPassingAsArrival = 1;
   lap.m_nMaxPassings = 3;
   lap.m_nPoints = 2;
   for (int i = 1; i <= 5; ++i) {

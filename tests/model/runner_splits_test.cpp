@@ -62,7 +62,7 @@ class RunnerSplitsTest : public ::testing::Test {
       detector.m_strId = d.id;
       detector.m_wRole = d.role;
       detector.m_nMaxPassings = d.max;
-      detector.m_bLap = d.lap;
+      detector.m_bUseLastPassingAsArrival = d.lap;
       detector.m_referenceTime = At(9, 0);
     }
     m_race.m_wDetectorCount = static_cast<uint16_t>(i);

@@ -196,6 +196,52 @@ TEST_F(RunnerTest, UserFieldsTextKeepsFieldsInPlace) {
   EXPECT_EQ(back.GetUserFieldInt(-1), 0);
 }
 
+// Split and stage results and user fields are kept only for the entries a runner has: an entry
+// never written reads empty, a written one reads back, emptied user fields are forgotten, and
+// copies and clearing treat the stored entries as the whole table.
+TEST_F(RunnerTest, ResultTablesKeepOnlyTheEntriesWritten) {
+  CRunner runner(true);
+  const CRunner& view = runner;
+  EXPECT_FALSE(view.m_splitResults[75].m_time.IsSet());
+  EXPECT_EQ(view.m_stageResults[0].m_nStages, 0);
+  EXPECT_EQ(view.m_stageCounters[75], 0);
+  EXPECT_TRUE(runner.m_splitResults.IsEmpty()) << "reading stores nothing";
+  EXPECT_TRUE(runner.m_stageResults.IsEmpty());
+
+  runner.m_splitResults[74].m_time = At(0, 20, 0);
+  runner.m_splitResults[74].m_nRank = 3;
+  runner.m_stageResults[10].m_nStages = 2;
+  runner.m_stageCounters[10] = 5;
+  EXPECT_EQ(view.m_splitResults[74].m_nRank, 3);
+  EXPECT_EQ(view.m_splitResults[74].m_time, At(0, 20, 0));
+  EXPECT_FALSE(view.m_splitResults[73].m_time.IsSet()) << "a neighbour stays empty";
+  EXPECT_EQ(runner.m_splitResults.GetEntries().size(), 1u);
+  EXPECT_THROW(runner.m_splitResults[76], std::out_of_range);
+
+  // User fields: an empty text is no entry; trimming a field to nothing forgets it.
+  runner.SetUserField(3, "  ");
+  runner.SetUserField(4, " x ");
+  runner.SetUserField(5, "y");
+  runner.SetUserField(5, "");
+  EXPECT_EQ(runner.m_userFields.GetEntries().size(), 2u);
+  runner.TrimTexts();
+  EXPECT_EQ(runner.GetUserField(4), "x");
+  EXPECT_EQ(runner.GetUserField(3), "");
+  EXPECT_EQ(runner.m_userFields.GetEntries().size(), 1u);
+  EXPECT_EQ(runner.GetUserFieldsText(), "\xB5\xB5\xB5\xB5x" + std::string(21, '\xB5'));
+
+  CRunner copy(true);
+  copy.CopyFrom(runner);
+  EXPECT_EQ(copy.m_splitResults[74].m_nRank, 3);
+  EXPECT_EQ(copy.m_stageCounters[10], 5);
+  EXPECT_EQ(copy.GetUserField(4), "x");
+  runner.ClearTimes();
+  EXPECT_TRUE(runner.m_stageResults.IsEmpty());
+  EXPECT_TRUE(runner.m_stageCounters.IsEmpty());
+  EXPECT_EQ(view.m_stageCounters[10], 0);
+  EXPECT_EQ(copy.m_stageResults[10].m_nStages, 2) << "the copy keeps its own";
+}
+
 // "$" and a split label show the runner's time of that split; labels compare without case.
 TEST_F(RunnerTest, UserFieldOfASplitLabelShowsTheSplitTime) {
   CCourse race;

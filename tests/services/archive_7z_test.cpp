@@ -10,6 +10,7 @@
 #include "services/globals.h"
 #include "services/paths.h"
 #include "services/settings.h"
+#include "services/zip_files.h"
 #include "testkit/testkit.h"
 
 namespace fs = std::filesystem;
@@ -133,4 +134,17 @@ TEST_F(FederationArchive, ArchiveNameThatLooksLikeASwitch) {
   const int result = Extract7zSingleFile("-ao.zip", (m_dir / "out").string(), file, error);
   fs::current_path(previous);
   EXPECT_EQ(result, 0) << error;
+}
+
+// A federation archive comes from the network: one that unpacks to far more than its size is
+// stopped and leaves nothing behind.
+TEST_F(FederationArchive, ArchiveThatUnpacksPastTheBoundIsStoppedAndRemoved) {
+  testkit::WriteFile(m_dir / "stage" / "bomb.txt", std::string(size_t{16} << 20, '\0'));
+  const fs::path zip = Make("bomb.zip", {"bomb.txt"}, GetFederationArchivePassword());
+  ASSERT_LT(fs::file_size(zip) * kExtractionRatio, uint64_t{16} << 20) << "compresses enough";
+  const fs::path target = m_dir / "ffa-zip";
+  std::string file, error;
+  EXPECT_EQ(Extract7zSingleFile(zip.string(), target.string(), file, error), -1);
+  EXPECT_NE(error.find("trop grande"), std::string::npos) << error;
+  EXPECT_EQ(Listing(target), std::vector<std::string>{}) << "what was written is gone";
 }

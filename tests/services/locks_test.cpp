@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/named_mutex.h"
 #include "services/doc_locker.h"
 #include "services/varno_mutex.h"
 #include "testkit/testkit.h"
@@ -79,6 +80,35 @@ TEST_F(NamedMutexes, SecondProcessWaitsForTheFirst) {
   EXPECT_TRUE(second.Lock(0));
   EXPECT_TRUE(second.Unlock());
   EXPECT_FALSE(platform::IsNamedMutexHeld("Taluvek.mtx"));
+}
+
+// The computer's lock as another user's program sees it: a child process that, when the test
+// runs with the rights to do so, becomes another user with a session folder of its own.
+TEST_F(NamedMutexes, ComputerLockIsSeenByEveryUserAndFreedWithItsHolder) {
+  platform::ComputerLock mine("Taluvek.mtx");
+  ASSERT_TRUE(mine.TryLock());
+  EXPECT_TRUE(mine.TryLock()) << "already ours";
+  platform::ComputerLock sameProcess("Taluvek.mtx");
+  EXPECT_FALSE(sameProcess.TryLock());
+
+  const auto otherUserTakes = [&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setenv("XDG_RUNTIME_DIR", "/nonexistent-session", 1);
+      if (getuid() == 0 && setgid(65534) != 0) _exit(3);
+      if (getuid() == 0 && setuid(65534) != 0) _exit(3);
+      platform::ComputerLock theirs("Taluvek.mtx");
+      _exit(theirs.TryLock() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(otherUserTakes(), 1) << "held by this process";
+  mine.Unlock();
+  EXPECT_EQ(otherUserTakes(), 0) << "free again";
+  EXPECT_TRUE(sameProcess.TryLock());
+  EXPECT_TRUE(std::filesystem::is_empty(m_root.Path())) << "no file written";
 }
 
 TEST_F(NamedMutexes, WaiterGetsItWhenTheHolderEnds) {

@@ -38,3 +38,21 @@ TEST(RunLog, FirstLineNamesTheRunLogForTheWholeRun) {
             "20-03-2024 23:59:58: avant le démarrage\r\n21-03-2024 00:00:03: après minuit\r\n");
   SetLogWindowOutput(nullptr);
 }
+
+// Two programs started in the same second each get their own run log.
+TEST(RunLog, RunStartedInTheSameSecondGetsItsOwnFile) {
+  testkit::DataRoot root;
+  testkit::ScopedClock clock(2024, 3, 21, 8, 0, 0);
+  const std::string folder = GetLogFilesFolder() + "/Logs-20240321";
+  testkit::WriteFile(folder + "/Log-20240321-080000.txt", "the other run\r\n");
+  CloseLogFile();
+  OpenLogFile();
+  LogMessage(0, "mine", "la mienne");
+  EXPECT_EQ(GetLogFileName(), folder + "/Log-20240321-080000-2.txt");
+  EXPECT_EQ(testkit::ReadFile(folder + "/Log-20240321-080000.txt"), "the other run\r\n");
+
+  CloseLogFile();
+  OpenLogFile();
+  EXPECT_EQ(GetLogFileName(), folder + "/Log-20240321-080000-3.txt") << "and a third one";
+  CloseLogFile();
+}

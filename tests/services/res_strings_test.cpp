@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/res_table.h"
 #include "services/sounds.h"
 #include "testkit/testkit.h"
@@ -53,6 +54,42 @@ TEST_F(StringOverrides, OverrideThenBuiltInThenDefault) {
   EXPECT_EQ(LoadResString(12345, "default"), "default") << "no such string";
   FreeStringOverrides();
   EXPECT_EQ(LoadResString(33053, "default"), "Oui");
+}
+
+// An override is outside text: as a format it is taken only when it asks for the arguments the
+// built-in text asks for, in the same order; otherwise the built-in text is used and the log
+// says which override was ignored.
+TEST_F(StringOverrides, OverrideUsedAsFormatMustTakeTheSameArguments) {
+  testkit::DataRoot root;
+  CloseLogFile();
+  const std::string builtIn = LoadBuiltInResString(33336, "");
+  ASSERT_NE(builtIn.find("%s"), std::string::npos);
+  struct Case {
+    const char* text;
+    bool accepted;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"Another session of %s is running.", true, "a translation with the same field"},
+      {"%-20s already runs (100%%)", true, "flags, width and a literal percent are harmless"},
+      {"Session %p", false, "a pointer would show memory"},
+      {"%s %s %s %s %s %s", false, "fields beyond the arguments read the stack"},
+      {"%s wrote %n", false, "%n writes to memory"},
+      {"%d sessions", false, "another kind of argument"},
+      {"%*s", false, "a width taken from the arguments"},
+      {"%2$s %1$s", false, "positional arguments"},
+      {"%s at 100%", false, "a lone percent at the end"},
+      {"No field at all", false, "the argument goes unused: not the same specification"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Load(std::string("33336\t") + c.text + "\n");
+    EXPECT_EQ(LoadResFormat(33336, "default"), c.accepted ? c.text : builtIn);
+    EXPECT_EQ(LoadResString(33336, "default"), c.text) << "as plain text the override stays";
+  }
+  const std::string log = testkit::ReadFile(GetLogFileName());
+  EXPECT_NE(log.find("33336"), std::string::npos) << log;
+  CloseLogFile();
 }
 
 TEST_F(StringOverrides, FileFormat) {

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each test runs in its own process: the base folder is fixed at the first call, so the test
-// installs its own system temporary folder first.
+// Each test installs its own system temporary folder: the base folder and its numbering follow
+// it, whatever tests ran before in the same process.
 class TempFiles : public ::testing::Test {
  protected:
   testkit::TempDir m_tmp;
@@ -139,11 +139,42 @@ TEST(FileOperations, DeleteFolderTree) {
   EXPECT_TRUE(fs::exists(root / ".svn/entries")) << "a dot folder is left with its content";
   EXPECT_TRUE(fs::exists(root));
 
-  EXPECT_TRUE(DeleteFolderTree(root.string(), true));
+  EXPECT_FALSE(DeleteFolderTree(root.string(), true)) << "the folder could not go";
   EXPECT_TRUE(fs::exists(root)) << "the dot folder keeps the folder";
   fs::remove_all(root / ".svn");
   EXPECT_TRUE(DeleteFolderTree(root.string(), true));
   EXPECT_FALSE(fs::exists(root));
+}
+
+// Links in the tree are removed as links: the files they point to belong to somebody else.
+TEST(FileOperations, DeleteFolderTreeNeverFollowsLinks) {
+  struct Case {
+    const char* link;    // where the link stands, below the temporary folder
+    const char* target;  // what it points to, below the temporary folder
+    bool removeSelf;
+    bool result;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"tree/to-folder", "outside", true, true, "a link to a folder inside the tree"},
+      {"tree/sub/to-file", "outside/keep.txt", true, true, "a link to a file"},
+      {"tree/dangling", "outside/none", true, true, "a link that points nowhere goes too"},
+      {"tree", "outside", true, true, "the folder named is itself a link: the link goes"},
+      {"tree", "outside", false, false, "a link named without removal: nothing is touched"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testkit::TempDir dir;
+    testkit::WriteFile(dir / "outside/keep.txt", "keep");
+    testkit::WriteFile(dir / "outside/inner/deep.txt", "deep");
+    if (std::string(c.link) != "tree") testkit::WriteFile(dir / "tree/sub/file.txt", "x");
+    fs::create_symlink(dir / c.target, dir / c.link);
+
+    EXPECT_EQ(DeleteFolderTree((dir / "tree").string(), c.removeSelf), c.result);
+    EXPECT_EQ(testkit::ReadFile(dir / "outside/keep.txt"), "keep");
+    EXPECT_EQ(testkit::ReadFile(dir / "outside/inner/deep.txt"), "deep");
+    EXPECT_EQ(fs::symlink_status(dir / "tree").type() == fs::file_type::not_found, c.removeSelf);
+  }
 }
 
 TEST(FileOperations, CopyAndSize) {

@@ -196,6 +196,43 @@ TEST(UnzipToFolder, DamagedEntryIsAFailure) {
   EXPECT_NE(UnzipToFolder(zip.string(), (dir / "out").string()), 0);
 }
 
+// Archives come from the network: one whose entries unpack to more than the bound (100 times
+// the archive's size) is refused before anything is written.
+TEST(UnzipToFolder, ArchiveThatUnpacksPastTheBoundIsRefused) {
+  struct Case {
+    std::vector<Entry> entries;
+    int result;
+    const char* why;
+  };
+  const std::string zeros(size_t{8} << 20, '\0');
+  const std::string text = "Dupont;Jean;1980;M\r\nMartin;Anne;1985;F\r\n";
+  const Case kCases[] = {
+      {{{"bomb.txt", zeros}}, UNZIP_TOO_LARGE, "one entry of zeros a thousand times its size"},
+      {{{"a.txt", std::string(size_t{1} << 20, 'a')}, {"b.txt", std::string(size_t{1} << 20, 'b')}},
+       UNZIP_TOO_LARGE,
+       "entries that pass the bound together"},
+      {{{"runners.txt", text}}, 0, "an ordinary file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testkit::TempDir dir;
+    BuildZip(dir / "package.zip", c.entries);
+    const fs::path target = dir / "out";
+    EXPECT_EQ(UnzipToFolder((dir / "package.zip").string(), target.string()), c.result);
+    const bool written = fs::exists(target) && !fs::is_empty(target);
+    EXPECT_EQ(written, c.result == 0);
+  }
+}
+
+TEST(EtzUnGzFile, OutputPastTheBoundIsStoppedAndRemoved) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "big.txt", std::string(size_t{8} << 20, '\0'));
+  ASSERT_EQ(GzipFile((dir / "big.txt").string(), (dir / "big.gz").string()), 0);
+  ASSERT_LT(fs::file_size(dir / "big.gz") * kExtractionRatio, uint64_t{8} << 20);
+  EXPECT_EQ(etzUnGzFile((dir / "big.gz").string(), (dir / "back.txt").string()), -1);
+  EXPECT_FALSE(fs::exists(dir / "back.txt")) << "nothing of it stays";
+}
+
 TEST(ZpZipDir, StoresTheTreeBelowTheFolderName) {
   testkit::TempDir dir;
   const fs::path day = dir / "Logs-20240312";

@@ -6,6 +6,7 @@
 #include "ui/dialog.h"
 #include "ui/frame.h"
 #include "ui/menu.h"
+#include "ui/popup.h"
 
 namespace ui::headless {
 
@@ -96,25 +97,49 @@ std::string HeadlessBackend::UnusedAnswers() const {
   return text;
 }
 
+int HeadlessBackend::TakeAnswer(const std::string& text, const std::vector<int>& buttons) {
+  if (m_answers.empty()) Unexpected("question nobody answered: \"" + text + "\"");
+  QueuedAnswer queued = std::move(m_answers.front());
+  m_answers.pop_front();
+  if (!queued.expected.empty() && text.find(queued.expected) == std::string::npos) {
+    Unexpected("question \"" + text + "\" came where \"" + queued.expected + "\" was expected");
+  }
+  if (std::find(buttons.begin(), buttons.end(), queued.answer) == buttons.end()) {
+    Unexpected("answer " + std::to_string(queued.answer) + " is no button of the question \"" +
+               text + "\"");
+  }
+  return queued.answer;
+}
+
 int HeadlessBackend::MessageBox(Window*, const std::string& text, const std::string& caption,
                                 uint32_t style) {
   int answer = DefaultButtonOfStyle(style);
-  if (Strict()) {
-    if (m_answers.empty()) Unexpected("question nobody answered: \"" + text + "\"");
-    QueuedAnswer queued = std::move(m_answers.front());
-    m_answers.pop_front();
-    if (!queued.expected.empty() && text.find(queued.expected) == std::string::npos) {
-      Unexpected("question \"" + text + "\" came where \"" + queued.expected + "\" was expected");
-    }
-    std::vector<int> buttons = ButtonsOfStyle(style);
-    if (std::find(buttons.begin(), buttons.end(), queued.answer) == buttons.end()) {
-      Unexpected("answer " + std::to_string(queued.answer) + " is no button of the question \"" +
-                 text + "\"");
-    }
-    answer = queued.answer;
-  }
+  if (Strict()) answer = TakeAnswer(text, ButtonsOfStyle(style));
   m_questions.push_back({text, caption, style, answer});
   return answer;
+}
+
+// A dialog that asks a question takes the next queued answer as a message box does: it opens,
+// and the button of the answer is clicked, so that the dialog's own ending runs.
+int HeadlessBackend::AnswerQuestionDialog(Dialog& dlg, const QuestionDesc& question,
+                                          Window* parent) {
+  if (!Strict()) {
+    int answer = DefaultButtonOfStyle(question.style);
+    m_questions.push_back({question.text, question.caption, question.style, answer});
+    return answer;
+  }
+  const int answer = TakeAnswer(question.text, question.buttons);
+  m_questions.push_back({question.text, question.caption, question.style, answer});
+  dlg.CreateControls();
+  dlg.SetOpen(true, true, parent);
+  OpenDialogGuard guard(dlg);
+  dlg.CenterWindow();
+  dlg.InitDialog();
+  if (!dlg.HasEnded()) dlg.UserClick(answer);
+  if (!dlg.HasEnded()) dlg.EndDialog(answer);
+  const int code = dlg.GetEndCode();
+  dlg.SetOpen(false, false, nullptr);
+  return code;
 }
 
 std::optional<FileChoice> HeadlessBackend::PromptForFile(Window*,
@@ -297,6 +322,11 @@ void HeadlessBackend::SetScreen(const platform::Rect& screen, const platform::Re
 int HeadlessBackend::RunModal(Dialog& dlg, Window* parent) {
   const DialogTemplate& tmpl = dlg.GetTemplate();
   std::string name = std::to_string(tmpl.id) + " \"" + tmpl.caption + "\"";
+  if (const QuestionDesc* question = dlg.GetQuestion()) {
+    // A player queued for this very template plays it; otherwise the queued answers answer it.
+    const bool played = Strict() && !m_dialogs.empty() && m_dialogs.front().templateId == tmpl.id;
+    if (!played && !dlg.IsOpen()) return AnswerQuestionDialog(dlg, *question, parent);
+  }
   if (!Strict()) return IDCANCEL;
   if (dlg.IsOpen()) Unexpected("dialog " + name + " is already open");
   if (m_dialogs.empty()) Unexpected("dialog nobody played: " + name);
@@ -325,6 +355,11 @@ bool HeadlessBackend::CreateModeless(Dialog& dlg, Window* parent) {
   dlg.SetOpen(true, false, parent);
   dlg.CenterWindow();
   dlg.InitDialog();
+  return true;
+}
+
+bool HeadlessBackend::CreatePopup(Popup& popup, Window*) {
+  m_popups.push_back(popup.GetRecord());
   return true;
 }
 

@@ -14,6 +14,11 @@
 
 #include "platform/clock.h"
 #include "ui/backend.h"
+#include "ui/popup.h"
+
+namespace ui {
+struct QuestionDesc;
+}
 
 namespace ui::headless {
 
@@ -71,6 +76,8 @@ class HeadlessBackend : public Backend {
     return m_notifications;
   }
   const std::vector<std::string>& MenusShown() const { return m_menus; }
+  /// Every popup opened, in order.
+  const std::vector<PopupRecord>& Popups() const { return m_popups; }
 
   // Posted calls.
   /// Runs every posted call in order on the calling thread, also those posted meanwhile;
@@ -132,6 +139,7 @@ class HeadlessBackend : public Backend {
   int RunModal(Dialog& dlg, Window* parent) override;
   bool CreateModeless(Dialog& dlg, Window* parent) override;
   bool CreateFrame(Frame& frame) override;
+  bool CreatePopup(Popup& popup, Window* owner) override;
 
  private:
   struct QueuedAnswer {
@@ -153,6 +161,9 @@ class HeadlessBackend : public Backend {
   };
 
   bool Strict() const { return m_mode == Mode::Strict; }
+  /// The next queued answer for a question, checked against its text and buttons.
+  int TakeAnswer(const std::string& text, const std::vector<int>& buttons);
+  int AnswerQuestionDialog(Dialog& dlg, const QuestionDesc& question, Window* parent);
   [[noreturn]] void Unexpected(const std::string& what) const;
 
   Mode m_mode;
@@ -173,6 +184,7 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> m_sounds;
   std::vector<std::pair<std::string, std::string>> m_notifications;
   std::vector<std::string> m_menus;
+  std::vector<PopupRecord> m_popups;
   std::optional<std::string> m_clipboard;
 
   mutable std::mutex m_postMutex;

@@ -10,6 +10,7 @@
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
 
 #include <csignal>
@@ -22,6 +23,7 @@
 #include "ui/dialog.h"
 #include "ui/frame.h"
 #include "ui/menu.h"
+#include "ui/popup.h"
 #include "ui/services.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_surface.h"
@@ -33,16 +35,22 @@ namespace {
 // Players that tests queued for the next modal dialogs.
 std::deque<std::function<void(Dialog&)>> g_dialogPlayers;
 
-// The window message that a key or button press was, 0 for other events.
-uint32_t PressOf(const wxEvent& event) {
+// The window message that a key, button or pointer event was, 0 for other events.
+uint32_t MessageOf(const wxEvent& event) {
   const wxEventType type = event.GetEventType();
-  if (type == wxEVT_KEY_DOWN) {
+  if (type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP) {
     const auto& key = static_cast<const wxKeyEvent&>(event);
-    return key.AltDown() || key.GetKeyCode() == WXK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const bool sys = key.AltDown() || key.GetKeyCode() == WXK_F10;
+    if (type == wxEVT_KEY_DOWN) return sys ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    return sys ? WM_SYSKEYUP : WM_KEYUP;
   }
   if (type == wxEVT_LEFT_DOWN) return WM_LBUTTONDOWN;
   if (type == wxEVT_RIGHT_DOWN) return WM_RBUTTONDOWN;
   if (type == wxEVT_MIDDLE_DOWN) return WM_MBUTTONDOWN;
+  if (type == wxEVT_LEFT_UP) return WM_LBUTTONUP;
+  if (type == wxEVT_RIGHT_UP) return WM_RBUTTONUP;
+  if (type == wxEVT_MIDDLE_UP) return WM_MBUTTONUP;
+  if (type == wxEVT_MOTION) return WM_MOUSEMOVE;
   return 0;
 }
 
@@ -51,23 +59,43 @@ class App : public wxApp {
   // The program reads its own command line; the toolkit's parser stays out of it.
   bool OnInit() override { return true; }
 
-  // Every press goes to the program's input hook once the window has handled it: the hook may
-  // close that very window, which must not go while its event runs.
+  // Every input event goes to the program's input observers once the window has handled it:
+  // an observer may close that very window, which must not go while its event runs.
   int FilterEvent(wxEvent& event) override {
-    if (const uint32_t press = PressOf(event)) {
-      CallAfter([press] { Guarded("input hook", [&] { GetBackend().RunInputHook(press); }); });
+    if (const uint32_t message = MessageOf(event)) {
+      const wxPoint at = wxGetMousePosition();
+      const InputEvent input{message, {at.x, at.y}, nullptr};
+      CallAfter([input] { Guarded("input observer", [&] { GetBackend().RunInputObservers(input); }); });
     }
     return Event_Skip;
   }
 };
 
-// The session or a service manager asks the program to end: every main window gets the close
-// request its close box gives, so that the program ends as when the user closes it.
-void RequestClose(int) {
+// Set once the session or a service manager asked the program to end: from then on no dialog
+// or message box opens (each answers as if cancelled at once) and the main loop does not wait.
+bool g_bEnding = false;
+
+// Closes every main window as its close box does; once the program is ending, a window that
+// stays (its owner refused) no longer keeps the main loop running.
+void CloseMainWindows() {
   for (wxWindow* window : wxTopLevelWindows) {
     auto* frame = dynamic_cast<wxFrame*>(window);
     if (frame && !frame->IsBeingDeleted()) frame->Close();
   }
+  if (wxTheApp && wxTheApp->IsMainLoopRunning()) wxTheApp->ExitMainLoop();
+}
+
+// The session or a service manager asks the program to end (SIGTERM): every modal loop ends as
+// if cancelled, whatever is open (splash, dialog, message box, start-up not finished yet), and
+// the main windows close once those loops have returned, so that no window is destroyed under
+// code that still runs in it.
+void RequestClose(int) {
+  g_bEnding = true;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+  }
+  wxTheApp->CallAfter([] { CloseMainWindows(); });
 }
 
 // Popup entries get toolkit ids from 1 in order (the toolkit refuses ids from 0x7FFF on);
@@ -144,6 +172,8 @@ class WxBackend : public Backend {
   int RunModal(Dialog& dlg, Window* parent) override;
   bool CreateModeless(Dialog& dlg, Window* parent) override;
   bool CreateFrame(Frame& frame) override;
+  bool CreatePopup(Popup& popup, Window* owner) override;
+  std::unique_ptr<Surface> CreateMeasureSurface() override;
 
  private:
   std::thread::id m_uiThread;
@@ -160,6 +190,8 @@ int WxBackend::MessageBox(Window* owner, const std::string& text, const std::str
   // wx offers OK, OK/Cancel, Yes/No and Yes/No/Cancel: the other sets are shown through
   // them with their own labels and mapped back.
   std::vector<int> buttons = ButtonsOfStyle(style);
+  // The program is ending: nobody will answer, and the box would hold the end up.
+  if (g_bEnding) return buttons.size() == 1 ? buttons[0] : buttons.back();
   long flags = 0;
   switch (buttons.size()) {
     case 1:
@@ -193,7 +225,8 @@ int WxBackend::MessageBox(Window* owner, const std::string& text, const std::str
   if (defIndex == 1 && buttons.size() >= 2)
     flags |= (flags & wxYES_NO) ? wxNO_DEFAULT : wxCANCEL_DEFAULT;
   if (defIndex == 2) flags |= wxCANCEL_DEFAULT;
-  wxMessageDialog box(OwnerOf(owner), ToWx(text), ToWx(caption), flags);
+  // The generic box runs the toolkit's own modal loop, which the end of the program can stop.
+  wxGenericMessageDialog box(OwnerOf(owner), ToWx(text), ToWx(caption), flags);
   auto label = [](int id) -> wxString {
     switch (id) {
       case IDABORT:
@@ -424,6 +457,12 @@ Color WxBackend::GetSysColor(SysColor which) {
     case SysColor::BtnText:
       role = wxSYS_COLOUR_BTNTEXT;
       break;
+    case SysColor::InfoBk:
+      role = wxSYS_COLOUR_INFOBK;
+      break;
+    case SysColor::InfoText:
+      role = wxSYS_COLOUR_INFOTEXT;
+      break;
   }
   const wxColour c = wxSystemSettings::GetColour(role);
   if (!c.IsOk()) return Backend::GetSysColor(which);
@@ -431,7 +470,7 @@ Color WxBackend::GetSysColor(SysColor which) {
 }
 
 int WxBackend::RunModal(Dialog& dlg, Window* parent) {
-  if (dlg.IsOpen()) return IDCANCEL;
+  if (dlg.IsOpen() || g_bEnding) return IDCANCEL;
   dlg.CreateControls();
   dlg.AttachPeer(MakeDialogPeer(dlg, OwnerOf(parent)));
   dlg.SetOpen(true, true, parent);
@@ -465,6 +504,17 @@ bool WxBackend::CreateModeless(Dialog& dlg, Window* parent) {
   dlg.InitDialog();
   ShowDialogPeer(dlg, false);
   return true;
+}
+
+bool WxBackend::CreatePopup(Popup& popup, Window* owner) {
+  wxWindow* parent = OwnerOf(owner);
+  if (!parent) return false;
+  popup.AttachPeer(MakePopupPeer(popup, parent));
+  return true;
+}
+
+std::unique_ptr<Surface> WxBackend::CreateMeasureSurface() {
+  return std::make_unique<WxMemorySurface>(1, 1, *wxNORMAL_FONT);
 }
 
 bool WxBackend::CreateFrame(Frame& frame) {
@@ -516,6 +566,7 @@ bool Initialize(int& argc, char** argv) {
 void Shutdown() {
   if (!g_wxBackend) return;
   std::signal(SIGTERM, SIG_DFL);
+  g_bEnding = false;
   InstallSoundOutput(false);
   InstallMonitorSource(false);
   SetBackend(nullptr);
@@ -524,7 +575,15 @@ void Shutdown() {
   wxEntryCleanup();
 }
 
-int RunMainLoop() { return wxTheApp ? wxTheApp->OnRun() : 1; }
+int RunMainLoop() {
+  if (!wxTheApp) return 1;
+  // Asked to end during start-up: the windows close now, no loop is waited for.
+  if (g_bEnding) {
+    CloseMainWindows();
+    return 0;
+  }
+  return wxTheApp->OnRun();
+}
 
 bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
   auto end = std::chrono::steady_clock::now() + deadline;

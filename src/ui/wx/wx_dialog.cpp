@@ -5,6 +5,7 @@
 #include <wx/spinbutt.h>
 #include <wx/statbmp.h>
 #include <wx/timectrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <map>
@@ -49,49 +50,25 @@ long EditStyle(const ControlState& c) {
   return style;
 }
 
-class WxDialogWindow;
-
-// The widgets of one open dialog, built from its template with grid sizers.
-class WxDialogPeerImpl : public DialogPeer, public WxPeer {
- public:
-  WxDialogPeerImpl(Dialog& dlg, wxWindow* parent);
-  ~WxDialogPeerImpl() override;
-
-  void Build();
-  void RunModal();
-  void ShowModeless();
-
-  void ControlChanged(int32_t id, ControlAspect what) override;
-  void CaptionChanged() override;
-  void FocusChanged(int32_t id) override;
-  void DefaultButtonChanged(int32_t id) override;
-  void Ended(int32_t code) override;
-  platform::Rect GetWindowRect() const override;
-  void MoveWindow(const platform::Rect& rect) override;
-  void EnableWindow(bool enable) override;
-  void ShowWindow(bool show) override;
-  void SetTopmost(bool topmost) override;
-  void SetOpacity(uint8_t alpha) override;
-  wxWindow* GetWxWindow() const override;
-
- private:
-  wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
-  void BindWidget(wxWindow* w, const ControlState& c);
-  void Push(const ControlState& c, ControlAspect what);
-  void RecreateEdit(const ControlState& c);
-
-  Dialog& m_dlg;
-  WxDialogWindow* m_window;
-  std::map<int32_t, wxWindow*> m_widgets;
-  bool m_showing = false;
-};
+long StyleOf(const DialogTemplate& t) {
+  long style = wxDEFAULT_DIALOG_STYLE | (t.resizable ? wxRESIZE_BORDER : 0);
+  if (!t.closeBox) style &= ~static_cast<long>(wxCLOSE_BOX);
+  return style;
+}
 
 class WxDialogWindow : public wxDialog {
  public:
   WxDialogWindow(wxWindow* parent, Dialog& dlg)
       : wxDialog(parent, wxID_ANY, ToWx(dlg.GetWindowText()), wxDefaultPosition, wxDefaultSize,
-                 wxDEFAULT_DIALOG_STYLE | (dlg.GetTemplate().resizable ? wxRESIZE_BORDER : 0)),
+                 StyleOf(dlg.GetTemplate())),
         m_dlg(dlg) {
+    // The program hears of moves the user makes: balloons follow the window they point into.
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+      e.Skip();
+      Guarded("dialog move", [&] {
+        if (m_dlg.IsOpen()) m_dlg.ReportMoved();
+      });
+    });
     // Escape and the close box go through the dialog's own cancel handling.
     SetEscapeId(wxID_NONE);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
@@ -111,10 +88,55 @@ class WxDialogWindow : public wxDialog {
   Dialog& m_dlg;
 };
 
+
+// The widgets of one open dialog, built from its template with grid sizers.
+class WxDialogPeerImpl : public DialogPeer, public WxPeer {
+ public:
+  WxDialogPeerImpl(Dialog& dlg, wxWindow* parent);
+  ~WxDialogPeerImpl() override;
+
+  void Build();
+  void BuildMessageBox();
+  void RunModal();
+  void ShowModeless();
+
+  void ControlChanged(int32_t id, ControlAspect what) override;
+  void CaptionChanged() override;
+  void FocusChanged(int32_t id) override;
+  void DefaultButtonChanged(int32_t id) override;
+  void Ended(int32_t code) override;
+  platform::Rect GetWindowRect() const override;
+  void MoveWindow(const platform::Rect& rect) override;
+  void EnableWindow(bool enable) override;
+  void ShowWindow(bool show) override;
+  void SetTopmost(bool topmost) override;
+  void SetOpacity(uint8_t alpha) override;
+  wxWindow* GetWxWindow() const override;
+  platform::Point GetClientOrigin() const override;
+  std::optional<platform::Rect> GetControlClientRect(int32_t id) const override;
+
+ private:
+  wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
+  void BindWidget(wxWindow* w, const ControlState& c);
+  void Push(const ControlState& c, ControlAspect what);
+  void RecreateEdit(const ControlState& c);
+
+  // The toolkit may destroy the window before the peer goes (its parent went, or the program
+  // is being closed): the weak reference then reads null, and the widgets are gone with it.
+  bool Gone() const { return !m_window; }
+
+  Dialog& m_dlg;
+  wxWeakRef<WxDialogWindow> m_window;
+  std::map<int32_t, wxWindow*> m_widgets;
+  bool m_showing = false;
+};
+
+
 WxDialogPeerImpl::WxDialogPeerImpl(Dialog& dlg, wxWindow* parent)
     : m_dlg(dlg), m_window(new WxDialogWindow(parent, dlg)) {}
 
 WxDialogPeerImpl::~WxDialogPeerImpl() {
+  if (Gone()) return;
   // The toolkit deletes its windows later: nothing of them may reach the dialog meanwhile.
   for (const ControlState& c : m_dlg.GetControls()) {
     auto it = m_widgets.find(c.desc.id);
@@ -128,7 +150,7 @@ WxDialogPeerImpl::~WxDialogPeerImpl() {
   m_window->Destroy();
 }
 
-wxWindow* WxDialogPeerImpl::GetWxWindow() const { return m_window; }
+wxWindow* WxDialogPeerImpl::GetWxWindow() const { return m_window.get(); }
 
 wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c) {
   const ControlDesc& d = c.desc;
@@ -333,7 +355,88 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
   }
 }
 
+// The message box: the icon left of the wrapped text and the check box, then one row of
+// buttons of one size, centred or right-aligned.
+void WxDialogPeerImpl::BuildMessageBox() {
+  const DialogTemplate& t = m_dlg.GetTemplate();
+  const wxSize unit8 = m_window->ConvertDialogToPixels(wxSize(8, 8));
+  const wxSize unit4 = m_window->ConvertDialogToPixels(wxSize(4, 4));
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  auto* content = new wxBoxSizer(wxHORIZONTAL);
+  int wrap = t.wrapWidth;
+  wxArtID art;
+  switch (t.icon) {
+    case MessageIcon::Error:
+      art = wxART_ERROR;
+      break;
+    case MessageIcon::Question:
+      art = wxART_QUESTION;
+      break;
+    case MessageIcon::Warning:
+      art = wxART_WARNING;
+      break;
+    case MessageIcon::Information:
+      art = wxART_INFORMATION;
+      break;
+    case MessageIcon::None:
+      break;
+  }
+  if (!art.empty()) {
+    auto* icon = new wxStaticBitmap(m_window, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX));
+    content->Add(icon, 0, wxLEFT | wxTOP, unit8.x);
+    wrap -= icon->GetBestSize().x + 2 * unit8.x;
+  }
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  std::vector<wxWindow*> buttons;
+  for (const ControlState& c : m_dlg.GetControls()) {
+    wxWindow* w = CreateWidget(m_window, c);
+    if (!w) continue;
+    switch (c.desc.kind) {
+      case ControlKind::Static: {
+        auto* text = static_cast<wxStaticText*>(w);
+        if (t.boldText) text->SetFont(text->GetFont().Bold());
+        text->SetLabelText(ToWx(c.text));  // an ampersand is shown as it is
+        if (wrap > 0) text->Wrap(wrap);
+        column->Add(text, 0, wxBOTTOM, unit4.y);
+        break;
+      }
+      case ControlKind::PushButton:
+      case ControlKind::DefPushButton:
+        buttons.push_back(w);
+        break;
+      default:
+        column->Add(w, 0, wxTOP, unit4.y);
+        break;
+    }
+  }
+  content->Add(column, 1, wxALL, unit8.x);
+  top->Add(content, 1, wxEXPAND);
+  // Every button as wide as the widest label, count-down labels included.
+  wxSize common = m_window->ConvertDialogToPixels(wxSize(40, 14));
+  for (wxWindow* b : buttons) {
+    common.IncTo(b->GetBestSize());
+  }
+  for (const std::string& fit : t.buttonFitTexts) {
+    wxSize extent = m_window->GetTextExtent(ToWx(fit));
+    common.IncTo(wxSize(extent.x + 2 * unit8.x, extent.y));
+  }
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    buttons[i]->SetMinSize(common);
+    row->Add(buttons[i], 0, i > 0 ? wxLEFT : 0, unit4.x);
+  }
+  top->Add(row, 0, (t.buttonsRight ? wxALIGN_RIGHT : wxALIGN_CENTER_HORIZONTAL) | wxALL, unit8.x);
+  m_window->SetSizerAndFit(top);
+  if (auto* b = dynamic_cast<wxButton*>(m_widgets[m_dlg.GetDefaultButton()])) b->SetDefault();
+  m_window->CentreOnParent();
+}
+
 void WxDialogPeerImpl::Build() {
+  if (Gone()) return;
+  if (m_dlg.GetTemplate().layout == DialogLayout::MessageBox) {
+    BuildMessageBox();
+    return;
+  }
   const std::vector<ControlState>& controls = m_dlg.GetControls();
   std::map<int32_t, std::vector<const ControlState*>> rows;
   std::map<int32_t, const ControlState*> groupStarts;
@@ -408,13 +511,15 @@ void WxDialogPeerImpl::Build() {
 }
 
 void WxDialogPeerImpl::RunModal() {
-  if (m_dlg.HasEnded()) return;
+  if (Gone() || m_dlg.HasEnded()) return;
   m_showing = true;
   m_window->ShowModal();
   m_showing = false;
 }
 
-void WxDialogPeerImpl::ShowModeless() { m_window->Show(); }
+void WxDialogPeerImpl::ShowModeless() {
+  if (!Gone()) m_window->Show();
+}
 
 void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
   auto it = m_widgets.find(c.desc.id);
@@ -529,23 +634,29 @@ void WxDialogPeerImpl::RecreateEdit(const ControlState& c) {
 }
 
 void WxDialogPeerImpl::ControlChanged(int32_t id, ControlAspect what) {
+  if (Gone()) return;
   if (const ControlState* c = m_dlg.Find(id)) Push(*c, what);
 }
 
-void WxDialogPeerImpl::CaptionChanged() { m_window->SetTitle(ToWx(m_dlg.GetWindowText())); }
+void WxDialogPeerImpl::CaptionChanged() {
+  if (!Gone()) m_window->SetTitle(ToWx(m_dlg.GetWindowText()));
+}
 
 void WxDialogPeerImpl::FocusChanged(int32_t id) {
+  if (Gone()) return;
   auto it = m_widgets.find(id);
   if (it != m_widgets.end()) it->second->SetFocus();
 }
 
 void WxDialogPeerImpl::DefaultButtonChanged(int32_t id) {
+  if (Gone()) return;
   auto it = m_widgets.find(id);
   if (it == m_widgets.end()) return;
   if (auto* b = dynamic_cast<wxButton*>(it->second)) b->SetDefault();
 }
 
 void WxDialogPeerImpl::Ended(int32_t code) {
+  if (Gone()) return;
   if (m_window->IsModal()) {
     m_window->EndModal(code);
   } else {
@@ -553,21 +664,41 @@ void WxDialogPeerImpl::Ended(int32_t code) {
   }
 }
 
-platform::Rect WxDialogPeerImpl::GetWindowRect() const { return ToRect(m_window->GetScreenRect()); }
+platform::Rect WxDialogPeerImpl::GetWindowRect() const {
+  return Gone() ? platform::Rect{} : ToRect(m_window->GetScreenRect());
+}
+
+platform::Point WxDialogPeerImpl::GetClientOrigin() const {
+  const wxPoint p = m_window->ClientToScreen(wxPoint(0, 0));
+  return {p.x, p.y};
+}
+
+std::optional<platform::Rect> WxDialogPeerImpl::GetControlClientRect(int32_t id) const {
+  auto it = m_widgets.find(id);
+  if (it == m_widgets.end()) return std::nullopt;
+  const wxRect screen = it->second->GetScreenRect();
+  const wxPoint origin = m_window->ClientToScreen(wxPoint(0, 0));
+  return platform::Rect{screen.x - origin.x, screen.y - origin.y, screen.x - origin.x + screen.width,
+                        screen.y - origin.y + screen.height};
+}
 
 void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {
+  if (Gone()) return;
   m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
-void WxDialogPeerImpl::EnableWindow(bool enable) { m_window->Enable(enable); }
+void WxDialogPeerImpl::EnableWindow(bool enable) {
+  if (!Gone()) m_window->Enable(enable);
+}
 
 void WxDialogPeerImpl::ShowWindow(bool show) {
-  if (m_window->IsModal()) return;
+  if (Gone() || m_window->IsModal()) return;
   m_window->Show(show);
   if (show) m_window->Raise();
 }
 
 void WxDialogPeerImpl::SetTopmost(bool topmost) {
+  if (Gone()) return;
   // The toolkit asks the window manager to keep the window above the others; place and
   // size stay as they are.
   long style = m_window->GetWindowStyleFlag();
@@ -576,6 +707,7 @@ void WxDialogPeerImpl::SetTopmost(bool topmost) {
 }
 
 void WxDialogPeerImpl::SetOpacity(uint8_t alpha) {
+  if (Gone()) return;
   // Without a compositing window manager the window stays opaque: nothing else to do.
   if (m_window->CanSetTransparent()) m_window->SetTransparent(alpha);
 }

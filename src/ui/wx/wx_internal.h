@@ -17,6 +17,8 @@ class Dialog;
 class Frame;
 class DialogPeer;
 class FramePeer;
+class Popup;
+class PopupPeer;
 }  // namespace ui
 
 namespace ui::wx {
@@ -70,5 +72,7 @@ void BuildDialogPeer(Dialog& dlg);
 /// Shows a dialog whose peer was attached; for modal ones, returns when it ended.
 void ShowDialogPeer(Dialog& dlg, bool modal);
 std::unique_ptr<FramePeer> MakeFramePeer(Frame& frame);
+/// The window of a popup: shaped, above the others, never activated.
+std::unique_ptr<PopupPeer> MakePopupPeer(Popup& popup, wxWindow* parent);
 
 }  // namespace ui::wx

@@ -352,4 +352,49 @@ TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
   }
 }
 
+// The session may end the program at any moment, not only once it sits idle: with the splash
+// window up, with a dialog open, with a message box of the start-up waiting. Each time the
+// program ends at once, cleanly (status 0, its exit line in the log, no crash).
+TEST_F(Rimbo32Process, SessionEndClosesCleanlyAtEveryMoment) {
+  enum class Moment { Splash, Dialog, MessageBox };
+  struct Case {
+    Moment moment;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {Moment::Splash, "the splash window is up"},
+      {Moment::Dialog, "the debug options dialog is open"},
+      {Moment::MessageBox, "the second instance's start-up notice waits for OK"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const pid_t first = StartRimbo("first");
+    ASSERT_GT(first, 0);
+    std::vector<std::string> mainWindows;
+    ASSERT_TRUE(Eventually([&] { return !(mainWindows = Windows(first, " - Rimbo$")).empty(); }));
+    pid_t ended = first;
+    if (c.moment == Moment::Splash) {
+      ASSERT_FALSE(Windows(first, "^Rimbo$").empty()) << "the splash window is gone already";
+    } else if (c.moment == Moment::Dialog) {
+      ASSERT_TRUE(PressKeys(mainWindows.front(), "ctrl+shift+g"));
+      ASSERT_TRUE(Eventually([&] { return !Windows(first, "^Debug Options$").empty(); }));
+    } else {
+      ended = StartRimbo("second");
+      ASSERT_GT(ended, 0);
+      ASSERT_TRUE(Eventually([&] {
+        for (const std::string& w : Windows(ended, "^Rimbo$"))
+          if (IsModalBox(w)) return true;
+        return false;
+      }));
+    }
+    ASSERT_EQ(kill(ended, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(ended, kDeadline), std::optional<int>(0));
+    EXPECT_TRUE(Eventually([&] { return Logged(">>> Arrêt " + Thread(ended)); })) << AllLogs();
+    if (ended != first) {
+      ASSERT_EQ(kill(first, SIGTERM), 0);
+      EXPECT_EQ(WaitExit(first, kDeadline), std::optional<int>(0));
+    }
+  }
+}
+
 }  // namespace

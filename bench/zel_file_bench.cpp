@@ -1,0 +1,43 @@
+// Saving and loading the competition file of a competition of 60,000 runners in 20 races with
+// 4 detectors each and passings on each: the document's Save and Open.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_competition.h"
+#include "document/zel_file.h"
+
+namespace {
+
+using bench::kRunners;
+using bench::TheCompetition;
+
+void BM_SaveCompetitionFile(benchmark::State& state) {
+  CRimboDoc& doc = TheCompetition().m_doc;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string file = BuildCompetitionBytes(doc);
+    bytes = file.size();
+    benchmark::DoNotOptimize(file.data());
+  }
+  state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+  state.SetItemsProcessed(state.iterations() * kRunners);
+}
+BENCHMARK(BM_SaveCompetitionFile)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCompetitionFile(benchmark::State& state) {
+  const std::string file = BuildCompetitionBytes(TheCompetition().m_doc);
+  CRimboDoc& doc = TheCompetition().m_doc;
+  for (auto _ : state) {
+    std::string error;
+    if (!ReadCompetitionBytes(doc, file, "", error)) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(doc.m_runners.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRunners);
+}
+BENCHMARK(BM_LoadCompetitionFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+// The detection command queue: the lines of the detection link, from the connections that
+// received them (and from the program itself), on their way to the single detection-processing
+// thread, in arrival order across all connections.
+//
+// Lock order: the queue's lock is the innermost lock of the detection road. It is taken only
+// to append, remove or count, never while a command runs, and no other lock is taken while it
+// is held; so a caller that holds the competition lock may use the queue, and a thread that
+// uses the queue never waits for the competition lock meanwhile.
+
+struct DetectionClient;
+
+/// One queued line of the detection link.
+struct DetectionCommand {
+  /// The connection that sent it, to answer; none for lines the program queues itself, which
+  /// get no answer. Only compared with the connected clients, never followed blindly: the
+  /// connection may end while its command waits.
+  DetectionClient* m_pClient = nullptr;
+  /// The line without its LF (a CR before the LF is kept).
+  std::string m_strCommand;
+  /// Empty until processed.
+  std::string m_strReply;
+};
+
+/// Appends the command at the tail.
+void QueueDetectionCommand(std::unique_ptr<DetectionCommand> command);
+/// Removes and returns the head; null at once when the queue is empty.
+std::unique_ptr<DetectionCommand> PopDetectionCommand();
+/// Removes and returns the head, waiting until a command comes or `stop` is requested (null).
+std::unique_ptr<DetectionCommand> WaitDetectionCommand(std::stop_token stop);
+/// Removes that command wherever it waits and returns it; null when it is not queued.
+std::unique_ptr<DetectionCommand> TakeDetectionCommand(const DetectionCommand* command);
+/// Number of waiting commands (a command being processed has left the queue).
+int32_t GetQueuedDetectionCommandCount();
+/// Drops every waiting command (program exit, tests).
+void ClearDetectionCommands();

@@ -1,0 +1,223 @@
+#include "detections/result_lines.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "detections/result_server.h"
+#include "model/category_table.h"
+#include "model/competition_options.h"
+#include "model/course.h"
+#include "model/full_ranges.h"
+#include "model/runner.h"
+#include "model/team_sort.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/settings.h"
+#include "services/temp_files.h"
+
+std::atomic<int32_t> g_nDirectRecomputeInactive{5};
+std::atomic<bool> g_bBroadcastGlobalDist{false};
+std::string g_strUsedSplitTime;
+std::atomic<bool> g_bRoundTimes{true};
+std::atomic<bool> g_bDisplayDetectedRunner{false};
+std::atomic<bool> g_bMaskRGPDRunners{true};
+std::atomic<uint16_t> g_wBDTFlags{1};
+std::atomic<uint16_t> g_wBDDFlags{1};
+std::atomic<uint16_t> g_wBDSFlags{1};
+std::atomic<int32_t> g_nMaxBroadcastPodium{15};
+std::atomic<int32_t> g_nMaxBroadcastPodiumPlus{15};
+
+namespace {
+
+constexpr const char* kSection = "Broadcast-Settings";
+constexpr char kFieldEnd = '\\';
+constexpr char kBackslashStandIn = '\xA4';  // "¤"
+constexpr char kPodiumSeparator = '\xA7';   // "§"
+
+std::string Sanitize(std::string_view text, char backslashStandIn) {
+  std::string safe(text);
+  for (char& c : safe) {
+    if (c == kFieldEnd) {
+      c = backslashStandIn;
+    } else if (c == kPodiumSeparator || c == '\r' || c == '\n') {
+      c = ' ';
+    }
+  }
+  return safe;
+}
+
+void AddField(std::string& line, std::string_view text) {
+  line += ToResultField(text);
+  line += kFieldEnd;
+}
+
+void AddNumber(std::string& line, const char* format, int32_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  line += text;
+  line += kFieldEnd;
+}
+
+uint16_t ReadFlags(const char* key, uint16_t current) {
+  return static_cast<uint16_t>(GetSettingInt(kSection, key, current));
+}
+
+}  // namespace
+
+std::string ToResultField(std::string_view text) { return Sanitize(text, kBackslashStandIn); }
+
+std::string ToResultRaceField(std::string_view text) { return Sanitize(text, ' '); }
+
+void LoadBroadcastSettings() {
+  g_nDirectRecomputeInactive =
+      GetSettingInt("Settings", "DirectRecomputeInactive", g_nDirectRecomputeInactive);
+  g_bBroadcastGlobalDist =
+      GetSettingBool(kSection, "BroadcastGlobalDist", g_bBroadcastGlobalDist) != 0;
+  {
+    CDocLocker lock("LoadBroadcastSettings");
+    g_strUsedSplitTime = GetSettingString(kSection, "UsedSplitTime", g_strUsedSplitTime);
+  }
+  g_bRoundTimes = GetSettingBool(kSection, "BRoundTimes", g_bRoundTimes) != 0;
+  g_bDisplayDetectedRunner =
+      GetSettingBool(kSection, "BDisplayDetectedRunner", g_bDisplayDetectedRunner) != 0;
+  g_bMaskRGPDRunners = GetSettingBool(kSection, "BMaskRGPDRunners", g_bMaskRGPDRunners) != 0;
+  g_wBDTFlags = ReadFlags("BDTFlags", g_wBDTFlags);
+  g_wBDDFlags = ReadFlags("BDDFlags", g_wBDDFlags);
+  g_wBDSFlags = ReadFlags("BDSFlags", g_wBDSFlags);
+  g_nMaxBroadcastPodium = GetSettingInt(kSection, "MaxBroadcastPodium", g_nMaxBroadcastPodium);
+  g_nMaxBroadcastPodiumPlus =
+      GetSettingInt(kSection, "MaxBroadcastPodiumPlus", g_nMaxBroadcastPodiumPlus);
+}
+
+void ResetBroadcastSettings() {
+  g_nDirectRecomputeInactive = 5;
+  g_bBroadcastGlobalDist = false;
+  {
+    CDocLocker lock("ResetBroadcastSettings");
+    g_strUsedSplitTime.clear();
+  }
+  g_bRoundTimes = true;
+  g_bDisplayDetectedRunner = false;
+  g_bMaskRGPDRunners = true;
+  g_wBDTFlags = 1;
+  g_wBDDFlags = 1;
+  g_wBDSFlags = 1;
+  g_nMaxBroadcastPodium = 15;
+  g_nMaxBroadcastPodiumPlus = 15;
+}
+
+void BuildRunnerResultLine(bool broadcast, const CRunner& runner, const CRunner* shown,
+                           std::string_view detector, std::string_view timeText, int32_t status,
+                           double distanceKm, int32_t passings, const CFullRanges* ranks,
+                           std::string* broadcastLine, std::string& replyLine) {
+  const CRunner& person = shown != nullptr ? *shown : runner;
+  static const CCategoryTable kNoCategories;
+  const ICompetitionOptions* competition = GetCompetitionOptions();
+  const CCategoryTable& categories =
+      competition != nullptr ? competition->GetCategories() : kNoCategories;
+
+  double averageDistance = -1;
+  CChrono raceTime;
+  std::string average;
+  std::string passingsText;
+  runner.ComputeAverage(averageDistance, raceTime, average, passingsText,
+                        runner.GetUserFieldIntByLabel("Stayers.FreeLaps"));
+
+  // Fields 1 to 9: the same in both variants.
+  std::string common;
+  common += "07";
+  common += kFieldEnd;
+  AddField(common, MakeUniqueId());
+  if (passings > 0) {
+    AddNumber(common, "%d", passings);
+  } else {
+    AddField(common, passingsText);
+  }
+  char distance[64];
+  std::snprintf(distance, sizeof distance, "%.3lf", distanceKm > 0 ? distanceKm : averageDistance);
+  AddField(common, distance);
+  std::string nation = runner.GetNation();
+  if (nation.empty() && competition != nullptr) nation = competition->GetNation();
+  AddField(common, nation);
+  common += runner.m_pCourse != nullptr ? ToResultRaceField(runner.m_pCourse->m_strName)
+                                        : std::string("No race");
+  common += kFieldEnd;
+  AddNumber(common, "%d", ranks != nullptr ? ranks->m_nGeneral : runner.m_wGeneralRank);
+  AddNumber(common, "%d", ranks != nullptr ? ranks->m_nCategory : runner.m_wCategoryRank);
+  AddNumber(common, "%d", ranks != nullptr ? ranks->m_nSex : runner.m_wSexRank);
+
+  // Fields 11 to 21 after the bib; the names masked only for the monitors.
+  auto tail = [&](bool mask) {
+    std::string text;
+    AddField(text, person.GetLastNameText(mask));
+    AddField(text, person.GetFirstNameText(mask));
+    AddField(text, GetSexLabel(runner.m_wSex));
+    AddField(text, runner.GetCategoryAbbreviation(categories));
+    AddField(text, runner.GetCategoryName(categories));
+    AddField(text, person.GetTeamName());
+    AddField(text, timeText);
+    AddField(text, detector);
+    AddNumber(text, "%d", status);
+    AddField(text, runner.GetGapToFirstText());
+    AddField(text, runner.GetGapToPreviousText());
+    return text;
+  };
+
+  replyLine = "RES:1 " + common;
+  AddNumber(replyLine, "%d", runner.m_nBib);
+  replyLine += tail(false);
+  if (!broadcast || broadcastLine == nullptr) return;
+
+  std::string& line = *broadcastLine;
+  line = "RES:1 " + common;
+  AddNumber(line, "%d", runner.GetBibInRace());
+  line += tail(g_bMaskRGPDRunners);
+  AddNumber(line, "#U%d", CRunner::kUserFieldCount);
+  for (int i = 0; i < CRunner::kUserFieldCount; ++i) AddField(line, runner.GetUserField(i));
+  AddField(line, runner.GetMarkerName());
+  if (g_bBroadcastRunnerPhoneAndMail) {
+    AddField(line, "TEL:[" + runner.m_strPhone + "]");
+    AddField(line, "MAIL:[" + runner.m_strEmail + "]");
+  }
+  if (g_bHaveDetectorPoints) {
+    AddNumber(line, "TOTAL-DET-POINTS:[%d]", runner.GetDetectionPoints("", true));
+    AddNumber(line, "DET-POINTS:[%d]", runner.GetDetectionPoints(detector, true));
+  }
+  AddField(line, "AVG:[" + average + "]");
+}
+
+std::string BuildRaceClocksLine(const CCourseList& races, const CChrono& now) {
+  std::vector<const CCourse*> sorted;
+  sorted.reserve(races.size());
+  for (const auto& race : races) sorted.push_back(race.get());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const CCourse* a, const CCourse* b) {
+    return CompareRacesByName(nullptr, *a, *b) < 0;
+  });
+  std::string line = "NFO:8 ";
+  bool first = true;
+  for (const CCourse* race : sorted) {
+    if (!first) line += kFieldEnd;
+    first = false;
+    line += ToResultRaceField(race->m_strName);
+    line += kFieldEnd;
+    if (!race->HasStartTime()) {
+      line += "00:00:00.00";
+    } else if (CompareChronos(race->m_startTime, now) < 0) {
+      line += (now - race->m_startTime).Format();
+    } else {
+      line += "??:??:??.??";
+    }
+  }
+  return line;
+}
+
+std::string BuildProgramInfoLine() { return "NFO:30 Rimbo-Pro\\4.60-u2111"; }
+
+void BroadcastRaceClocks(const CCourseList& races) {
+  CChrono now;
+  now.SetToCurrentTimestamp();
+  BroadcastToResultMonitors(BuildRaceClocksLine(races, now));
+}
+
+void BroadcastProgramInfo() { BroadcastToResultMonitors(BuildProgramInfoLine()); }

@@ -1,0 +1,107 @@
+#include "detections/chip_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/globals.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+class ChipTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FreeChipTable(); }
+  void TearDown() override { FreeChipTable(); }
+
+  int Load(const std::string& bytes) {
+    const auto path = m_dir / "dagtable.dtb";
+    testkit::WriteFile(path, bytes);
+    return LoadChipTable(path.string());
+  }
+
+  testkit::TempDir m_dir;
+};
+
+TEST_F(ChipTableTest, TranslatesCodesAsTheTableSays) {
+  ASSERT_EQ(Load("# codes of the 10 km\n04A1B2C3 1234\n; 04A1B2C3 99\n04A1B2C3\t5\n"
+                 "ONLYCODE\n  777 12 trailing words\r\nX1 -3\n"),
+            1);
+  EXPECT_EQ(GetChipTableSize(), 4);
+  struct Case {
+    const char* code;
+    int32_t defaultBib;
+    int ok;
+    int32_t bib;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"04A1B2C3", 0, 1, 1234, "the first of two lines with the same code wins"},
+      {"777", 0, 1, 12, "a numeric code in the table"},
+      {"X1", 0, 1, -3, "a bib read with its sign"},
+      {"XYZ", 500, 1, 500, "an unknown code gets the default bib"},
+      {"XYZ", 0, 0, kUntranslatedChipBib, "an unknown code without default bib fails"},
+      {"778", 0, 0, kUntranslatedChipBib,
+       "a numeric code missing from a loaded table is refused, not taken as its own bib"},
+      {"778", 9, 1, 9, "the default bib still applies"},
+      {"04a1b2c3", 0, 0, kUntranslatedChipBib, "codes are compared case-sensitively"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    int32_t bib = 0;
+    EXPECT_EQ(TranslateChipCode(c.code, bib, c.defaultBib), c.ok);
+    EXPECT_EQ(bib, c.bib);
+  }
+  std::string code;
+  EXPECT_EQ(GetChipCodeForBib(12, code), 1);
+  EXPECT_EQ(code, "777");
+  EXPECT_EQ(GetChipCodeForBib(13, code), 0);
+  EXPECT_EQ(code, "");
+}
+
+TEST_F(ChipTableTest, EmptyTableTakesNumericCodesAsBibs) {
+  const struct {
+    const char* code;
+    int32_t defaultBib;
+    int ok;
+    int32_t bib;
+  } cases[] = {{"0042", 0, 1, 42}, {"-42", 0, 1, 42}, {"12abc", 0, 1, 12},
+               {"XYZ", 0, 0, kUntranslatedChipBib}, {"XYZ", 500, 1, 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    int32_t bib = 0;
+    EXPECT_EQ(TranslateChipCode(c.code, bib, c.defaultBib), c.ok);
+    EXPECT_EQ(bib, c.bib);
+  }
+  std::string code;
+  EXPECT_EQ(GetChipCodeForBib(42, code), 1);
+  EXPECT_EQ(code, "0000000000000042");
+}
+
+TEST_F(ChipTableTest, FilesThatAreNotAnsiText) {
+  EXPECT_EQ(Load("\xEF\xBB\xBF" "ABC 7\n"), 1) << "the UTF-8 mark is skipped";
+  int32_t bib = 0;
+  EXPECT_EQ(TranslateChipCode("ABC", bib, 0), 1);
+  EXPECT_EQ(bib, 7);
+  EXPECT_EQ(Load(std::string("\xFF\xFE" "A\0 \0" "1\0", 8)), 0) << "UTF-16 is refused";
+  EXPECT_EQ(GetChipTableSize(), 0) << "a refused file leaves the table empty";
+  EXPECT_EQ(Load("A"), 0) << "fewer than three bytes";
+  EXPECT_EQ(LoadChipTable((m_dir / "missing.dtb").string()), 0);
+}
+
+TEST_F(ChipTableTest, LongLinesAndCodesStayWithinTheirBounds) {
+  const std::string longCode(64, 'C');
+  const std::string longLine = "A1 " + std::string(600, '5') + "\n";
+  ASSERT_EQ(Load(longCode + " 1\n" + std::string(63, 'D') + " 2\n" + longLine + "B2 3\n"), 1);
+  int32_t bib = 0;
+  EXPECT_EQ(TranslateChipCode(longCode, bib, 0), 0) << "a code longer than 63 is no entry";
+  EXPECT_EQ(TranslateChipCode(std::string(63, 'D'), bib, 0), 1);
+  EXPECT_EQ(bib, 2);
+  EXPECT_EQ(TranslateChipCode("B2", bib, 0), 1);
+  EXPECT_EQ(bib, 3);
+  // The rest of a line longer than 510 characters is read as a line of its own.
+  EXPECT_EQ(TranslateChipCode("A1", bib, 0), 1);
+  EXPECT_EQ(bib, INT32_MAX);
+}
+
+}  // namespace

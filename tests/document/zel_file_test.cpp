@@ -1,0 +1,588 @@
+#include "document/zel_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/rimbo_doc.h"
+#include "zel_fixture.h"
+#include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "services/globals.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+using zelfixture::Bytes;
+
+CChrono Seconds(int32_t seconds, int32_t ms = 0) {
+  CChrono time;
+  time.SetTime(0, 0, seconds, ms);
+  return time;
+}
+
+// Each test gets its own data root and a document of its own; the program-wide values that a
+// read changes are put back.
+class ZelFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bLangFR = false;
+    g_dMinDetectionDelta = 60.0;
+    g_bAveragesAsPace = 0;
+    g_wDefaultChipBib = 0;
+    ResetOriDescs();
+  }
+  void TearDown() override {
+    g_bLangFR = true;
+    g_dMinDetectionDelta = 60.0;
+    g_bAveragesAsPace = 0;
+    g_wDefaultChipBib = 0;
+    ResetOriDescs();
+  }
+
+  bool Read(CRimboDoc& doc, const std::string& bytes, std::string& error,
+            ZelReadNotes* notes = nullptr) {
+    return ReadCompetitionBytes(doc, bytes, m_root.Path().string(), error, notes);
+  }
+
+  testkit::DataRoot m_root;
+};
+
+CRunner* FindRunner(CRimboDoc& doc, int32_t bib) {
+  for (const auto& runner : doc.m_runners) {
+    if (runner->m_nBib == bib) return runner.get();
+  }
+  return nullptr;
+}
+
+TEST_F(ZelFileTest, HandBuiltFileReadsIntoEveryBlock) {
+  CRimboDoc doc;
+  zelfixture::Options options;
+  zelfixture::RunnerSpec other;
+  other.bib = 2;
+  other.club = "AC Sud";
+  other.marker = "M2";
+  other.sponsor = "SPON";
+  other.passings = 3;
+  options.runners.push_back(other);
+  const zelfixture::Fixture fixture = zelfixture::Build(options);
+  std::string error;
+  ASSERT_TRUE(Read(doc, fixture.bytes, error)) << error;
+
+  // Header words and background export.
+  EXPECT_EQ(doc.m_wFileVersion, 0xEF80);
+  EXPECT_EQ(doc.m_wDefaultChipBib, 500);
+  EXPECT_EQ(g_wDefaultChipBib.load(), 500) << "the open competition lends it to the program";
+  EXPECT_EQ(doc.m_bExtraRunnersAsTeams, 1);
+  EXPECT_EQ(doc.m_wMaxBibNumber, 3000);
+  EXPECT_EQ(doc.m_wTeamRankLimit, 10);
+  EXPECT_EQ(doc.m_bBgImportDetActive, 1);
+  EXPECT_EQ(doc.m_nBgImportRegPeriod, 300) << "0 is read as 300";
+  EXPECT_EQ(doc.m_nBgImportDetPeriod, 90);
+  EXPECT_EQ(doc.m_bBgImportRegActive, 1);
+  EXPECT_EQ(doc.m_landscapeByPrintType, (std::array<int32_t, 4>{1, 0, 0, 1}));
+  EXPECT_EQ(doc.m_bHideNamesRefusingPublication, 1);
+  EXPECT_EQ(doc.m_bPointsFromGeneralRank, 0);
+  EXPECT_TRUE(doc.m_bAfterMidnight);
+  EXPECT_EQ(doc.m_nMidnightLimitHour, 5);
+  EXPECT_EQ(doc.m_bBgExportActive, 1);
+  EXPECT_EQ(doc.m_nBgExportPeriod, 60) << "0 is read as 60";
+  EXPECT_EQ(doc.m_nBgExportContent, 24) << "0 is read as 24";
+  EXPECT_EQ(doc.m_bFirstNameRequired, 0);
+  EXPECT_EQ(doc.m_bIncludeGaveUp, 1);
+  EXPECT_EQ(doc.m_bPrintAverage, 0);
+  EXPECT_EQ(doc.m_bPrintLicenceNumber, 1);
+
+  // Stage cumulation: an empty "added on" gets the time of reading.
+  ASSERT_EQ(doc.m_cumulationEntries.size(), 1u);
+  EXPECT_EQ(doc.m_cumulateFilesChoice, (std::array<int32_t, 2>{3, 7}));
+  EXPECT_EQ(doc.m_cumulationEntries[0]->m_strStageName, "Etape 1");
+  EXPECT_EQ(doc.m_cumulationEntries[0]->m_strAddedOn.size(), 14u);
+  EXPECT_EQ(doc.m_cumulationEntries[0]->m_nKeyColumnIndex, 4);
+
+  // Competition settings.
+  EXPECT_EQ(doc.m_dwBackgroundColour, 0x00C0FFEEu);
+  EXPECT_EQ(doc.m_userFieldDescs[0].m_strLabel, "Taille");
+  EXPECT_EQ(doc.m_userFieldDescs[0].m_strAllowed, "S,M,L");
+  EXPECT_EQ(GetOriDesc(0).m_strDefault, "M");
+  EXPECT_EQ(doc.m_printLayoutNumbers[0], 3) << "print type 2";
+  EXPECT_EQ(doc.m_printLayoutTexts[0], "NOM;TEMPS");
+  EXPECT_EQ(doc.m_strFftriEventKey, "FFTRI-1");
+  EXPECT_EQ(doc.m_bPrintMarker, 1);
+  EXPECT_EQ(doc.m_strTown, "Lyon");
+  EXPECT_EQ(doc.m_wTeamSortKind, 2);
+  EXPECT_EQ(doc.m_wTeamTieBreak, 0x0100);
+  EXPECT_EQ(doc.m_wCategoryRankLimit, 5);
+  EXPECT_EQ(doc.m_strIdentifierColumns, "RUNNERID");
+  EXPECT_EQ(doc.m_bWholeSeconds, 0);
+  EXPECT_EQ(doc.m_bAverageAsPace, 1);
+  EXPECT_EQ(g_bAveragesAsPace.load(), 1);
+  EXPECT_EQ(doc.m_strNation, "BEL");
+  EXPECT_EQ(doc.m_bHasDetections, 1);
+
+  // Custom print: a filter with neither starters bit gets both; names found or created.
+  ASSERT_EQ(doc.m_customPrints.size(), 1u);
+  const CPrPerso& print = *doc.m_customPrints[0];
+  EXPECT_EQ(print.m_nFilter, 0x1 | 0x8000 | 0x10000);
+  EXPECT_EQ(print.m_nRelayRunner, 8559);
+  EXPECT_EQ(print.m_bHasLayoutText, 1);
+  EXPECT_EQ(print.m_strLayoutText, "COLS");
+
+  // Blocks 7 to 9.
+  EXPECT_EQ(doc.m_lastExportedTime.GetSecondsField(), 7200);
+  EXPECT_EQ(doc.m_strCompetitionName, "Foulées");
+  EXPECT_EQ(doc.m_wMixedTeamRunnerCount, 6);
+  EXPECT_EQ(doc.m_bSeparateSexes, 1);
+  EXPECT_EQ(doc.m_bPageBreakBetweenSexes, 1);
+  EXPECT_EQ(doc.m_nTeamGenderMode, 2);
+  EXPECT_EQ(doc.m_categories.GetName(1, 0), "SeniorF");
+  EXPECT_EQ(doc.m_categories.GetYearTo(0, 0), 2003);
+  EXPECT_EQ(doc.m_categories.GetRankingCategory(0, 1), 0);
+  EXPECT_EQ(doc.m_categories.GetRankingCategory(0, 0), -1);
+  EXPECT_EQ(doc.m_bCategoriesBySex, 1);
+
+  // Clubs cleaned, markers with the custom print's and the runners' names appended.
+  ASSERT_EQ(doc.m_teams.size(), 2u);
+  EXPECT_EQ(doc.m_teams[0]->m_strName, "Club A");
+  EXPECT_EQ(doc.m_teams[0]->m_strEmail, "club@x.fr");
+  ASSERT_EQ(doc.m_markers.size(), 3u);
+  EXPECT_EQ(doc.m_markers[1]->m_strName, "ORG1");
+  EXPECT_EQ(doc.m_markers[2]->m_strName, "M2");
+  ASSERT_EQ(doc.m_sponsors.size(), 1u);
+
+  // The race and its detectors.
+  ASSERT_EQ(doc.m_courses.size(), 1u);
+  const CCourse& race = *doc.m_courses[0];
+  EXPECT_EQ(race.m_strName, "10 km");
+  EXPECT_EQ(race.m_nBibOffset, 100);
+  EXPECT_EQ(race.m_bForbidRunnerCreation, 1);
+  EXPECT_EQ(race.m_loopInterval.GetSecondsField(), 3600);
+  EXPECT_EQ(race.m_strLastLoopLabel, "Dernier");
+  EXPECT_EQ(race.m_timedSection, CIntermDesc(0, 1, 1, 2));
+  EXPECT_EQ(race.m_strSpare2, "D1") << "only the part before the backslash";
+  EXPECT_EQ(race.m_strExcludedBibs, "1-9");
+  EXPECT_EQ(doc.m_dMinDetectionInterval, 15.0);
+  EXPECT_EQ(g_dMinDetectionDelta.load(), 15.0);
+  EXPECT_EQ(race.m_wDetectorCount, 2);
+  const CDozDetector& start = race.GetDetector(0);
+  EXPECT_EQ(start.m_strId, "START");
+  EXPECT_EQ(start.m_nPoints, 3);
+  EXPECT_EQ(start.m_bUseFirstPassingAsStart, 1);
+  EXPECT_EQ(start.m_bSendToResultMonitor, 0);
+  const CDozDetector& lap = race.GetDetector(1);
+  EXPECT_EQ(lap.m_nMaxPassings, 3);
+  EXPECT_EQ(lap.m_bHaveLaps, 0);
+  EXPECT_DOUBLE_EQ(lap.GetPassageDistance(2), 21.1);
+  EXPECT_DOUBLE_EQ(lap.GetPassageDistance(3), 35.0);
+  EXPECT_EQ(lap.m_bUseLastPassingAsArrival, 1);
+  EXPECT_EQ(lap.m_bIgnoreExtraPassings, 1);
+  EXPECT_EQ(race.GetDetector(2).m_strId, "ID");
+  EXPECT_EQ(race.m_splits[0].m_strLabel, "Semi");
+  EXPECT_EQ(race.m_splits[0].m_bLogicaActualTime, 1);
+  EXPECT_EQ(race.m_splits[0].m_bIncludePenalties, 1);
+  EXPECT_EQ(race.m_nSpareCount, 9);
+  EXPECT_EQ(race.m_qualifyingTimes[1][1].GetSecondsField(), 3600);
+  EXPECT_EQ(race.m_pCategories, nullptr);
+
+  // Runners linked by name.
+  ASSERT_EQ(doc.m_runners.size(), 2u);
+  const CRunner& jean = *doc.m_runners[0];
+  EXPECT_EQ(jean.m_pTeam, doc.m_teams[0].get());
+  EXPECT_EQ(jean.m_pCourse, &race);
+  EXPECT_EQ(jean.m_wSex, 1);
+  EXPECT_EQ(jean.m_wCategory, 3);
+  EXPECT_EQ(jean.m_wBirthMonth, 12);
+  EXPECT_EQ(jean.m_wBirthDay, 25);
+  EXPECT_EQ(jean.m_bPublicationAllowed, 0);
+  EXPECT_EQ(jean.GetUserField(1), "v2");
+  EXPECT_EQ(jean.m_manualPenalty.GetSecondsField(), 10);
+  EXPECT_EQ(jean.m_autoPenalty.GetSecondsField(), 5);
+  EXPECT_EQ(jean.m_strAwards, "Marathon 2019");
+  EXPECT_EQ(jean.m_bStarted, 1);
+  EXPECT_EQ(jean.m_handicap.GetSecondsField(), 30);
+  ASSERT_EQ(jean.m_passings.size(), 1u);
+  EXPECT_EQ(jean.m_passings[0]->m_strDetector, "LAP");
+  EXPECT_EQ(jean.m_wGeneralRank, 3);
+  EXPECT_EQ(jean.m_wSexRank, 0) << "the rank by sex is cleared on reading";
+  EXPECT_EQ(jean.m_strNation, "BEL");
+  EXPECT_EQ(jean.m_freeTexts[2], "t3");
+  EXPECT_EQ(jean.m_keptBytes[0], 1);
+  EXPECT_EQ(jean.m_stageResults[0].m_nStages, 2);
+  const CRunner& second = *doc.m_runners[1];
+  EXPECT_EQ(second.m_pTeam, doc.m_teams[1].get());
+  EXPECT_EQ(second.m_pMarker, doc.m_markers[2].get());
+  EXPECT_EQ(second.m_pSponsor, doc.m_sponsors[0].get());
+  EXPECT_EQ(second.m_passings.size(), 3u);
+
+  // Pushed and reserved times; a position past the end takes the last pushed time.
+  ASSERT_EQ(doc.m_pushedTimes.size(), 2u);
+  EXPECT_EQ(doc.m_pushedTimes[1]->m_wControlBib, 7);
+  ASSERT_EQ(doc.m_reservedTimes.size(), 2u);
+  EXPECT_EQ(doc.m_reservedTimes[0]->m_pPushedTime, doc.m_pushedTimes[0].get());
+  EXPECT_EQ(doc.m_reservedTimes[1]->m_pPushedTime, doc.m_pushedTimes[1].get());
+  EXPECT_EQ(doc.m_reservedTimes[1]->m_wNumber, 12);
+
+  // Lanes and trailer.
+  EXPECT_EQ(doc.m_wLaneCount, 4);
+  ASSERT_EQ(doc.m_laneItems.size(), 1u);
+  EXPECT_EQ(doc.m_laneItems[0]->m_wBib, 3);
+  EXPECT_EQ(doc.m_platformSettings[8], "P8");
+  EXPECT_EQ(doc.m_nSubstituteCount, 2);
+  EXPECT_EQ(doc.m_bLoaded, 1);
+  EXPECT_FALSE(doc.IsModified());
+}
+
+// A competition with every kind of object, built in memory.
+void FillCompetition(CRimboDoc& doc) {
+  doc.m_strCompetitionName = "Trail des Crêtes";
+  doc.m_strTown = "Gap";
+  doc.m_wDefaultChipBib = 0;
+  doc.m_bSeparateSexes = 1;
+  doc.m_printLayoutNumbers[4] = 2;
+  doc.m_printLayoutTexts[4] = "NOM;PRENOM";
+  doc.m_platformSettings[0] = "3";
+  doc.m_categories.SetName(0, 0, "Espoir");
+  doc.m_categories.SetYears(0, 0, 2004, 2006);
+  GetOriDesc(0).m_strLabel = "Taille";
+  GetOriDesc(0).m_strDefault = "M";
+  g_dMinDetectionDelta = 12.5;
+  auto entry = std::make_unique<CCumulationEntry>();
+  entry->m_strStagePath = "/e/1.zel";
+  entry->m_strAddedOn = "20260501120000";
+  doc.m_cumulationEntries.push_back(std::move(entry));
+  auto print = std::make_unique<CPrPerso>();
+  print->m_strMarkerFilter = "ORG";
+  print->m_bHasLayoutText = 1;
+  print->m_strLayoutText = "A;B";
+  doc.m_customPrints.push_back(std::move(print));
+  for (const char* name : {"AC Nord", "Stade Sud"}) {
+    auto team = std::make_unique<CTeam>();
+    team->m_strName = name;
+    team->m_strFedCode = "069001";
+    doc.m_teams.push_back(std::move(team));
+  }
+  auto marker = std::make_unique<CTeam>();
+  marker->m_strName = "ORG";
+  doc.m_markers.push_back(std::move(marker));
+  doc.m_sponsors.push_back(std::make_unique<CSponsor>("ACME"));
+  for (int r = 0; r < 2; ++r) {
+    auto race = std::make_unique<CCourse>();
+    race->m_strName = r == 0 ? "Marathon" : "Relais";
+    race->m_dDistance = 42.195;
+    race->m_nRaceType = r;
+    race->m_wDetectorCount = 2;
+    race->GetDetector(0).m_strId = "DEP";
+    race->GetDetector(0).m_wRole = CDozDetector::kRoleStart;
+    race->GetDetector(1).m_strId = "ARR";
+    race->GetDetector(1).m_nMaxPassings = 4;
+    race->GetDetector(1).m_otherDistances = {2.5, 0.0, 0.0};
+    race->m_splits[0].Reset("Semi");
+    race->m_splits[0].m_section = CIntermDesc(0, 1, 1, 2);
+    race->m_savedTimedSection = CIntermDesc(0, 1, 1, 3);
+    race->m_qualifyingTimes[3][0] = Seconds(10800, 0);
+    if (r == 1) {
+      race->m_pCategories = std::make_unique<CCategoryTable>();
+      race->m_pCategories->SetName(2, 4, "Duo");
+    }
+    doc.m_courses.push_back(std::move(race));
+  }
+  for (int i = 0; i < 5; ++i) {
+    auto runner = std::make_unique<CRunner>();
+    runner->m_strLastName = "NOM" + std::to_string(i);
+    runner->m_strFirstName = "Prénom";
+    runner->m_nBib = 100 + i;
+    runner->m_pCourse = doc.m_courses[static_cast<size_t>(i % 2)].get();
+    runner->m_pTeam = i == 4 ? nullptr : doc.m_teams[static_cast<size_t>(i % 2)].get();
+    runner->m_pMarker = doc.m_markers[0].get();
+    runner->m_pSponsor = i == 0 ? doc.m_sponsors[0].get() : nullptr;
+    runner->m_manualPenalty = Seconds(60, 0);
+    runner->m_rawTime = Seconds(40000 + i, 250);
+    runner->m_passings.push_back(std::make_unique<CIntermChrono>(Seconds(39000, 10), "DEP", 100 + i));
+    runner->m_passings.push_back(std::make_unique<CIntermChrono>(Seconds(40000, 20), "ARR", 100 + i));
+    runner->m_stageResults[3].m_time = Seconds(5000, 0);
+    runner->m_stageResults[3].m_nStages = 2;
+    runner->SetUserField(0, "XL");
+    runner->m_keptBytes[1] = 1;
+    doc.m_runners.push_back(std::move(runner));
+  }
+  doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>(Seconds(300, 5), 0));
+  doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>(Seconds(310, 0), 104));
+  doc.m_reservedTimes.push_back(
+      std::make_unique<CReservedChrono>(7, doc.m_pushedTimes[1].get()));
+  doc.m_wLaneCount = 6;
+  auto lane = std::make_unique<CCoulItem>();
+  lane->m_wLane = 2;
+  lane->m_wBib = 101;
+  doc.m_laneItems.push_back(std::move(lane));
+  doc.m_laneItems.push_back(std::make_unique<CCoulItem>());
+}
+
+TEST_F(ZelFileTest, SaveLoadSaveGivesTheSameBytes) {
+  CRimboDoc doc;
+  FillCompetition(doc);
+  const std::string first = BuildCompetitionBytes(doc);
+  EXPECT_EQ(doc.m_wFileVersion, 0xEF80);
+
+  CRimboDoc copy;
+  std::string error;
+  ASSERT_TRUE(Read(copy, first, error)) << error;
+  EXPECT_EQ(copy.m_runners.size(), 5u);
+  EXPECT_EQ(copy.m_runners[1]->m_pTeam, copy.m_teams[1].get());
+  EXPECT_EQ(copy.m_runners[4]->m_pTeam, nullptr);
+  EXPECT_EQ(copy.m_courses[1]->m_pCategories->GetName(2, 4), "Duo");
+  EXPECT_EQ(copy.m_courses[0]->m_timedSection, CIntermDesc(0, 1, 1, 3));
+  EXPECT_EQ(g_dMinDetectionDelta.load(), 12.5);
+  const std::string second = BuildCompetitionBytes(copy);
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second) << "the second save differs from the first";
+}
+
+TEST_F(ZelFileTest, SavedFileOpensThroughTheDocument) {
+  CRimboDoc doc;
+  FillCompetition(doc);
+  const std::string path = (m_root.Path() / "course.zel").string();
+  std::string error;
+  ASSERT_TRUE(WriteCompetitionFile(doc, path, error)) << error;
+  ASSERT_TRUE(doc.OnNewDocument());
+  EXPECT_TRUE(doc.m_runners.empty());
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+  EXPECT_EQ(doc.m_runners.size(), 5u);
+  EXPECT_EQ(doc.GetPathName(), path);
+  EXPECT_EQ(doc.m_strCompetitionName, "Trail des Crêtes");
+}
+
+// Every damaged file is refused with a message naming what is wrong, and the open competition
+// stays as it was.
+TEST_F(ZelFileTest, DamagedFilesAreRefusedAndLeaveTheCompetitionAsItWas) {
+  const zelfixture::Fixture good = zelfixture::Build();
+  struct Case {
+    std::string why;
+    std::string bytes;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  // Truncated inside each block.
+  for (const auto& [block, offset] : good.blocks) {
+    if (block == "version") continue;
+    cases.push_back({"truncated in " + block, good.bytes.substr(0, offset + 1), block});
+  }
+  cases.push_back({"truncated at the last byte", good.bytes.substr(0, good.bytes.size() - 1),
+                   "trailer"});
+  cases.push_back({"empty file", std::string(), "damaged"});
+  auto patched = [&](const char* block, const std::string& with, size_t skip) {
+    const size_t at = good.Offset(block);
+    return good.bytes.substr(0, at) + with + good.bytes.substr(at + skip);
+  };
+  auto u16 = [](uint16_t v) { return Bytes().U16(v).Str(); };
+  auto i32 = [](int32_t v) { return Bytes().I32(v).Str(); };
+  cases.push_back({"version too high", u16(0xEF81) + good.bytes.substr(2), "Version fichier ZEL : EF81"});
+  cases.push_back({"older version", u16(0xEF70) + good.bytes.substr(2), "EF70"});
+  cases.push_back({"huge stage count", patched("stage cumulation", i32(0x7FFFFFFF), 4), "stage entries"});
+  cases.push_back({"huge club count", patched("clubs", u16(0xFFFF), 2), "Can't allocate team"});
+  cases.push_back({"huge marker count", patched("markers", u16(0xFFFF), 2), "Can't allocate marker"});
+  cases.push_back({"huge race count", patched("races", u16(0xFFFF), 2), "Can't allocate races"});
+  cases.push_back({"huge runner count", patched("runners", u16(0xFFFF), 2), "Can't allocate runner"});
+  cases.push_back({"huge pushed-time count", patched("pushed times", u16(0xFFFF), 2), "Can't allocate times"});
+  cases.push_back({"huge lane count", patched("exit lanes", u16(4) + u16(0xFFFF), 4), "couloir"});
+  cases.push_back({"huge text length", patched("competition settings", i32(0) + i32(0) + i32(0) + i32(0) + i32(0) +
+                                                    Bytes().U8(0xFF).U16(0xFFFF).I32(0x7FFFFFF0).Str(), 20),
+                   "competition settings"});
+  cases.push_back({"unknown class name", zelfixture::Build([] {
+                     zelfixture::Options o;
+                     o.laneClassName = "CBogus";
+                     return o;
+                   }()).bytes,
+                   "unknown class CBogus"});
+  {
+    // A race claiming 51 detectors in use, and a detector claiming more passings than the
+    // distance table holds.
+    zelfixture::Bytes race;
+    zelfixture::Race(race, "10 km", 10.0, 32400, 15.0, "", 75);
+    std::string bytes = good.bytes;
+    const size_t raceAt = good.Offset("races") + 2;
+    const size_t countAt = bytes.find(std::string("\x02\x00\x05START", 8), raceAt);
+    ASSERT_NE(countAt, std::string::npos);
+    std::string tooMany = bytes;
+    tooMany[countAt] = 51;
+    cases.push_back({"51 detectors", tooMany, "51 detectors"});
+    std::string passings = bytes;
+    const size_t lapAt = bytes.find("DetPoints:7", raceAt);
+    ASSERT_NE(lapAt, std::string::npos);
+    const std::string huge = i32(20000);
+    passings.replace(lapAt + 11, 4, huge);
+    cases.push_back({"20000 passings on a detector", passings, "20000 passings"});
+  }
+  {
+    zelfixture::Options o;
+    o.runners[0].passings = 0;
+    std::string bytes = zelfixture::Build(o).bytes;
+    const size_t at = bytes.find("Marathon 2019");
+    ASSERT_NE(at, std::string::npos);
+    // After the awards text: four flag bytes and the handicap, then the passings count.
+    bytes.replace(at + 13 + 4 + 12, 4, i32(0x10000000));
+    cases.push_back({"huge passings count", bytes, "passings"});
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    CRimboDoc doc;
+    FillCompetition(doc);
+    g_wDefaultChipBib = 42;
+    const std::string before = BuildCompetitionBytes(doc);
+    std::string error;
+    EXPECT_FALSE(Read(doc, c.bytes, error));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_EQ(BuildCompetitionBytes(doc), before);
+    EXPECT_EQ(g_wDefaultChipBib.load(), 42);
+    EXPECT_EQ(g_dMinDetectionDelta.load(), 12.5);
+  }
+}
+
+TEST_F(ZelFileTest, RunnerSavedWithoutRaceIsKeptAndLogged) {
+  zelfixture::Options o;
+  zelfixture::RunnerSpec lost;
+  lost.bib = 77;
+  lost.last = "PERDU";
+  lost.race = "<NoCourse>";
+  o.runners.push_back(lost);
+  CRimboDoc doc;
+  std::string error;
+  ZelReadNotes notes;
+  ASSERT_TRUE(Read(doc, zelfixture::Build(o).bytes, error, &notes)) << error;
+  const CRunner* runner = FindRunner(doc, 77);
+  ASSERT_NE(runner, nullptr) << "a registration is never dropped";
+  EXPECT_EQ(runner->m_pCourse, nullptr);
+  ASSERT_EQ(notes.m_logLines.size(), 2u);
+  EXPECT_NE(notes.m_logLines[0].find("#77 (PERDU Jean)"), std::string::npos);
+  EXPECT_NE(notes.m_logLines[1].find("1 "), std::string::npos);
+}
+
+TEST_F(ZelFileTest, ClubNamesThatCannotHoldRunnersAreNamedInTheLog) {
+  zelfixture::Options o;
+  o.clubs = {"Club A", "<NoTeam>", "Club A"};
+  zelfixture::RunnerSpec lonely;
+  lonely.bib = 9;
+  lonely.club = "<NoTeam>";
+  o.runners.push_back(lonely);
+  CRimboDoc doc;
+  std::string error;
+  ZelReadNotes notes;
+  ASSERT_TRUE(Read(doc, zelfixture::Build(o).bytes, error, &notes)) << error;
+  ASSERT_EQ(doc.m_teams.size(), 3u) << "every club is kept";
+  EXPECT_EQ(FindRunner(doc, 1)->m_pTeam, doc.m_teams[0].get()) << "the first of the name";
+  EXPECT_EQ(FindRunner(doc, 9)->m_pTeam, nullptr);
+  ASSERT_EQ(notes.m_logLines.size(), 2u);
+  EXPECT_NE(notes.m_logLines[0].find("<NoTeam>"), std::string::npos);
+  EXPECT_NE(notes.m_logLines[1].find("Two clubs are named \"Club A\""), std::string::npos);
+}
+
+TEST_F(ZelFileTest, ClubNamesStayUniqueAndNeverMeanNoClub) {
+  CTeamList teams;
+  for (const char* name : {"AC Nord", "Stade Sud"}) {
+    teams.push_back(std::make_unique<CTeam>());
+    teams.back()->m_strName = name;
+  }
+  struct Case {
+    const char* name;
+    const CTeam* self;
+    bool ok;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"AC Est", nullptr, true, "a new name"},
+      {"AC Nord", nullptr, false, "the name of another club"},
+      {" AC\\Nord ", nullptr, false, "the same name once stored"},
+      {"ac nord", nullptr, true, "names are compared exactly, as the reader links them"},
+      {"AC Nord", teams[0].get(), true, "a club keeps its own name"},
+      {"Stade Sud", teams[0].get(), false, "renamed to another club's name"},
+      {"<NoTeam>", nullptr, false, "the mark of no club"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string error;
+    EXPECT_EQ(CheckClubName(teams, c.name, c.self, error), c.ok);
+    EXPECT_EQ(error.empty(), c.ok);
+  }
+}
+
+TEST_F(ZelFileTest, ExtraSplitDefinitionsAreReadAndIgnoredWithOneWarning) {
+  zelfixture::Options o;
+  o.splitCount = 77;
+  CRimboDoc doc;
+  std::string error;
+  ZelReadNotes notes;
+  ASSERT_TRUE(Read(doc, zelfixture::Build(o).bytes, error, &notes)) << error;
+  ASSERT_EQ(notes.m_messages.size(), 1u);
+  EXPECT_NE(notes.m_messages[0].find("77"), std::string::npos);
+  EXPECT_EQ(doc.m_runners.size(), 1u) << "what follows the definitions is read in its place";
+}
+
+TEST_F(ZelFileTest, MissingRelayFileIsFoundBesideTheCompetition) {
+  testkit::WriteFile(m_root.Path() / "members.txt", "1\n");
+  CRimboDoc doc;
+  std::string error;
+  ZelReadNotes notes;
+  ASSERT_TRUE(Read(doc, zelfixture::Build().bytes, error, &notes)) << error;
+  EXPECT_EQ(doc.m_courses[0]->m_strRelayMembersFile, (m_root.Path() / "members.txt").string());
+  ASSERT_EQ(notes.m_messages.size(), 1u);
+  EXPECT_NE(notes.m_messages[0].find("C:\\Relais\\members.txt"), std::string::npos);
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(ZelFileTest, ReadingAnotherCompetitionLeavesTheOpenOnesValues) {
+  CRimboDoc open;
+  CRimboDoc other;
+  g_pCurrentDoc = &open;
+  g_dMinDetectionDelta = 30.0;
+  g_wDefaultChipBib = 0;
+  std::string error;
+  ASSERT_TRUE(Read(other, zelfixture::Build().bytes, error)) << error;
+  EXPECT_EQ(other.m_dMinDetectionInterval, 15.0);
+  EXPECT_EQ(other.m_wDefaultChipBib, 500);
+  EXPECT_EQ(g_dMinDetectionDelta.load(), 30.0);
+  EXPECT_EQ(g_wDefaultChipBib.load(), 0);
+  EXPECT_EQ(GetOriDesc(0).m_strLabel, "");
+  g_pCurrentDoc = nullptr;
+}
+
+TEST_F(ZelFileTest, SaveCleansClubNamesAndSkipsOrphanReservedTimes) {
+  CRimboDoc doc;
+  FillCompetition(doc);
+  doc.m_teams[0]->m_strName = " AC\\Nord ";
+  CPushedTime gone(Seconds(1, 0), 0);
+  doc.m_reservedTimes.push_back(std::make_unique<CReservedChrono>(8, &gone));
+  const std::string bytes = BuildCompetitionBytes(doc);
+  EXPECT_EQ(doc.m_teams[0]->m_strName, "AC Nord") << "the club itself is cleaned";
+  CRimboDoc copy;
+  std::string error;
+  ASSERT_TRUE(Read(copy, bytes, error)) << error;
+  ASSERT_EQ(copy.m_reservedTimes.size(), 1u);
+  EXPECT_EQ(copy.m_reservedTimes[0]->m_wNumber, 7);
+  EXPECT_EQ(copy.m_runners[0]->m_pTeam, copy.m_teams[0].get());
+}
+
+TEST_F(ZelFileTest, TimedSectionWrittenFromTheSavedCopyOnlyForRacesWithDetectors) {
+  CRimboDoc doc;
+  FillCompetition(doc);
+  // The save has reset the section of the race with detectors after keeping it.
+  doc.m_courses[0]->m_timedSection.Reset();
+  doc.m_courses[1]->m_wDetectorCount = 0;
+  doc.m_courses[1]->m_timedSection = CIntermDesc(-1, 1, 0, 2);
+  CRimboDoc copy;
+  std::string error;
+  ASSERT_TRUE(Read(copy, BuildCompetitionBytes(doc), error)) << error;
+  EXPECT_EQ(copy.m_courses[0]->m_timedSection, CIntermDesc(0, 1, 1, 3));
+  EXPECT_EQ(copy.m_courses[1]->m_timedSection, CIntermDesc(-1, 1, 0, 2));
+}
+
+TEST_F(ZelFileTest, CompetitionTooLargeForTheFileIsRefused) {
+  CRimboDoc doc;
+  for (int i = 0; i < 0x10000; ++i) doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>());
+  std::string error;
+  EXPECT_FALSE(WriteCompetitionFile(doc, (m_root.Path() / "big.zel").string(), error));
+  EXPECT_NE(error.find("65536"), std::string::npos) << error;
+}
+
+}  // namespace
