@@ -3,37 +3,40 @@ add_library(rimbo_options INTERFACE)
 target_compile_features(rimbo_options INTERFACE cxx_std_20)
 
 target_include_directories(rimbo_options INTERFACE "${PROJECT_SOURCE_DIR}/src")
-target_compile_options(rimbo_options INTERFACE -Wall -Wextra)
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # Clang compiles narrow literals as UTF-8 only: it serves the fuzz build, whose readers take
-  # texts as bytes whatever their encoding.
-  if(NOT RIMBO_FUZZ)
-    message(FATAL_ERROR "Clang builds only the fuzz targets (-DRIMBO_FUZZ=ON): the programs "
-                        "need -fexec-charset=CP1252")
-  endif()
-else()
+target_compile_options(rimbo_options INTERFACE
+  -Wall -Wextra
   # Texts are Windows-1252 bytes inside the programs: the sources are UTF-8 and
-  # "Compétition" must be 11 bytes at run time.
-  target_compile_options(rimbo_options INTERFACE
-    $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8 -fexec-charset=CP1252>)
-endif()
+  # "Compétition" must be 11 bytes at run time. Clang knows no other execution character set
+  # than UTF-8: its launcher (set in the top CMakeLists.txt) converts the preprocessed source.
+  $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:-finput-charset=UTF-8 -fexec-charset=CP1252>)
 if(RIMBO_WERROR)
   target_compile_options(rimbo_options INTERFACE -Werror)
 endif()
 if(RIMBO_SANITIZE)
+  # GCC leaves float-cast-overflow out of "undefined": a real read from a file that does not fit
+  # the integer it is cast to must be caught too.
+  set(RIMBO_SANITIZERS address,undefined,float-cast-overflow)
+  # The sanitizers' instrumentation makes GCC warn of uninitialised reads inside the standard
+  # library (std::regex) that the plain build, which keeps the warning, does not see.
   target_compile_options(rimbo_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(rimbo_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=${RIMBO_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
+  target_link_options(rimbo_options INTERFACE -fsanitize=${RIMBO_SANITIZERS})
+endif()
+if(RIMBO_FUZZ)
+  # Every library a fuzz target reaches is instrumented for libFuzzer and checked by the address
+  # and undefined-behaviour sanitizers; the targets themselves link libFuzzer's main.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "RIMBO_FUZZ needs clang (CXX=clang++): libFuzzer comes with it")
+  endif()
+  target_compile_options(rimbo_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-omit-frame-pointer
+    -fno-sanitize-recover=all)
+  target_link_options(rimbo_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(RIMBO_TSAN)
   target_compile_options(rimbo_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(rimbo_options INTERFACE -fsanitize=thread)
-endif()
-if(RIMBO_FUZZ)
-  # Coverage for libFuzzer in every library the targets link, with the memory checks on.
-  target_compile_options(rimbo_options INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  target_link_options(rimbo_options INTERFACE -fsanitize=address,undefined)
 endif()
 find_package(Threads REQUIRED)
 target_link_libraries(rimbo_options INTERFACE Threads::Threads)

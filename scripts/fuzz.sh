@@ -1,20 +1,86 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/ (or $RIMBO_FUZZ_BUILD_DIR) and runs
-# one of them: scripts/fuzz.sh [target] [seconds]   (default: zel_file_fuzz for 60 seconds).
-# Findings are written to the build folder; the corpus grows in build-fuzz/corpus-<target>.
+# Fuzzes every parser of outside input: builds the libFuzzer targets with clang (installing
+# clang and libFuzzer when missing) into build-fuzz/ (or $RIMBO_FUZZ_BUILD_DIR), then runs each
+# target for SECONDS (default 60) from its seeds in tests/data. Fails when any target finds a
+# crash, a leak, undefined behaviour, a slow input or one that takes too much memory; the
+# input that shows it is kept in <build>/fuzz-findings/. $RIMBO_FUZZ_JOBS targets run at once
+# (default: half the cores).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-60}"
 build="${RIMBO_FUZZ_BUILD_DIR:-$top/build-fuzz}"
-target="${1:-zel_file_fuzz}"
-seconds="${2:-60}"
+jobs="${RIMBO_FUZZ_JOBS:-$(( ($(nproc) + 1) / 2 ))}"
+
+bash "$top/scripts/install-deps.sh"
+if ! command -v clang++ >/dev/null ||
+   ! compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-dev
+fi
+
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRIMBO_FUZZ=ON -DRIMBO_GUI=OFF -DRIMBO_TESTS=OFF -DRIMBO_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel "${RIMBO_FUZZ_JOBS:-4}" --target "$target"
-corpus="$build/corpus-$target"
-mkdir -p "$corpus"
-seeds="$top/tests/data/fuzz/$target"
-cd "$build"
-if [ -d "$seeds" ]; then
-  exec "./fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" "$seeds"
+cmake --build "$build" --target fuzz_targets --parallel "$(nproc)"
+
+data="$top/tests/data"
+corpus="$build/fuzz-corpus"
+findings="$build/fuzz-findings"
+logs="$build/fuzz-logs"
+mkdir -p "$findings" "$logs"
+
+# Seeds of each target: files of tests/data (and the built-in bitmaps).
+seed() {
+  local target="$1"
+  shift
+  mkdir -p "$corpus/$target"
+  local file
+  for file in "$@"; do
+    if [ -f "$file" ]; then cp -f "$file" "$corpus/$target/"; fi
+  done
+}
+seed fuzz_time_texts "$data"/fuzz/time_texts/*
+seed fuzz_records
+"$build/fuzz/fuzz_records" --write-seeds="$corpus/fuzz_records"
+seed fuzz_settings_file "$data"/fuzz/settings_file/* "$data"/model/*.dat
+seed fuzz_split_definitions "$data"/fuzz/split_definitions/*
+seed fuzz_lane_files "$data"/model/COUL-*
+seed fuzz_reference_lines "$data"/model/licensee-* "$data"/model/nations-* \
+  "$data"/model/license-types-* "$data"/services/encoding/ansi-runners.txt
+seed fuzz_string_overrides "$data"/fuzz/string_overrides/*
+seed fuzz_bitmaps "$top"/resources/bitmaps/*.bmp
+seed fuzz_jpeg "$data"/fuzz/jpeg/*
+seed fuzz_zip "$data"/fuzz/zip/*
+seed zel_file_fuzz "$data"/fuzz/zel_file_fuzz/*
+
+targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions fuzz_lane_files
+         fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz)
+
+run() {
+  local target="$1"
+  # An input that takes more than 25 s or 2 GB is a finding too: a picture or an archive
+  # must never stall the timekeeper's program.
+  if "$build/fuzz/$target" "$corpus/$target" -max_total_time="$seconds" -timeout=25 \
+       -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+       -artifact_prefix="$findings/$target-" >"$logs/$target.log" 2>&1; then
+    echo "$target: nothing found ($(find "$corpus/$target" -type f | wc -l) inputs in its corpus)"
+  else
+    echo "$target: FOUND a fault, see $logs/$target.log and $findings/"
+    touch "$logs/$target.failed"
+  fi
+}
+
+rm -f "$logs"/*.failed
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run "$target" &
+done
+wait
+if compgen -G "$logs/*.failed" >/dev/null; then
+  echo "Fuzzing found faults."
+  exit 1
 fi
-exec "./fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus"
+echo "Fuzzing found nothing in ${#targets[@]} targets."

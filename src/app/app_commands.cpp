@@ -220,12 +220,14 @@ bool CRimboApp::OnCommand(int32_t id) {
       (void)ShellOpen(GetSettingString("Settings", "WebSite", kWebSite));
       return true;
     case ID_CHECK_UPDATES:
-      WriteSettingString("Updates", "NextRemainder", "");
+      if (!WriteSettingString("Updates", "NextRemainder", ""))
+        ReportSettingNotSaved("Updates", "NextRemainder");
       CheckForUpdates(true);
       return true;
     case ID_FILE_PRINT_SETUP:
       // Landscape when the chosen orientation is landscape.
-      WriteSettingBool("Settings", "PrintLandscape", GetPrintOrientation() == 2);
+      if (!WriteSettingBool("Settings", "PrintLandscape", GetPrintOrientation() == 2))
+        ReportSettingNotSaved("Settings", "PrintLandscape");
       return true;
     case ID_TOOLTIPS:
       g_bToolTipsOn = !g_bToolTipsOn;

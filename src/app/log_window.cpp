@@ -240,7 +240,8 @@ void CLogWindow::OnClear() {
 void CLogWindow::OnTopmost() {
   const bool topmost = ui::Dialog::GetCheck(IDC_TOPMOST) != 0;
   SetTopmost(topmost);
-  WriteSettingBool(kSection, "AlwaysOnTop", topmost);
+  if (!WriteSettingBool(kSection, "AlwaysOnTop", topmost))
+    ReportSettingNotSaved(kSection, "AlwaysOnTop");
 }
 
 void CLogWindow::OnOpacity() {

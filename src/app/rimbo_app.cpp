@@ -302,6 +302,9 @@ void CRimboApp::MigrateSettingsFile() {
   const std::string folder = GetCommonAppDataFolder() + "/Taluvek/Rimbo";
   MakeDirectoryTree(folder);
   const std::string path = folder + "/Rimbo.ini";
+  // A save stopped by a crash leaves its temporary file beside the settings: nothing else would
+  // ever remove it.
+  platform::RemoveIniLeftovers(path);
   const bool fileHasSettings =
       ReadIniFileInt("Settings", "CATEGORY_CHANGE_DATE", 8559, path) != 8559;
   if (registryHasSettings && !alreadyMigrated && !fileHasSettings) {
@@ -580,20 +583,20 @@ int32_t CRimboApp::GetProfileInt(std::string_view section, std::string_view key,
   return ReadProfileInt(section, key, defaultValue);
 }
 
-void CRimboApp::WriteProfileString(std::string_view section, std::string_view key,
+bool CRimboApp::WriteProfileString(std::string_view section, std::string_view key,
                                    std::string_view value) const {
-  StoreProfileString(section, key, value);
+  return StoreProfileString(section, key, value);
 }
 
-void CRimboApp::WriteProfileInt(std::string_view section, std::string_view key,
+bool CRimboApp::WriteProfileInt(std::string_view section, std::string_view key,
                                 int32_t value) const {
-  StoreProfileInt(section, key, value);
+  return StoreProfileInt(section, key, value);
 }
 
-void CRimboApp::DeleteProfileValue(std::string_view section, std::string_view key) const {
-  RemoveProfileValue(section, key);
+bool CRimboApp::DeleteProfileValue(std::string_view section, std::string_view key) const {
+  return RemoveProfileValue(section, key);
 }
 
-void CRimboApp::DeleteProfileSection(std::string_view section) const {
-  RemoveProfileSection(section);
+bool CRimboApp::DeleteProfileSection(std::string_view section) const {
+  return RemoveProfileSection(section);
 }

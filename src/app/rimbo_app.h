@@ -71,11 +71,12 @@ class CRimboApp {
   std::string GetProfileString(std::string_view section, std::string_view key,
                                std::string_view defaultValue) const;
   int32_t GetProfileInt(std::string_view section, std::string_view key, int32_t defaultValue) const;
-  void WriteProfileString(std::string_view section, std::string_view key,
+  /// Writers and deleters: true when the value is stored (or gone).
+  bool WriteProfileString(std::string_view section, std::string_view key,
                           std::string_view value) const;
-  void WriteProfileInt(std::string_view section, std::string_view key, int32_t value) const;
-  void DeleteProfileValue(std::string_view section, std::string_view key) const;
-  void DeleteProfileSection(std::string_view section) const;
+  bool WriteProfileInt(std::string_view section, std::string_view key, int32_t value) const;
+  bool DeleteProfileValue(std::string_view section, std::string_view key) const;
+  bool DeleteProfileSection(std::string_view section) const;
 
   /// 1 portrait, 2 landscape (any other value: nothing) for the coming prints.
   void SetPrintOrientation(int32_t orientation);

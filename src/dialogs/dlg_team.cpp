@@ -116,7 +116,7 @@ void CDlgTeam::OnOK() {
   std::string name = GetItemText(IDC_NAME);
   std::replace(name.begin(), name.end(), '\\', ' ');
   TrimBlanks(name);
-  if (GetCheck(IDC_UPPER_CASE) != 0) MakeUpperCp1252(name);
+  if (GetCheck(IDC_UPPER_CASE) != 0) MakeUpperAnsi(name);
   StoreUpperCaseChoice();
   if (name.empty()) {
     AppMessageBox(LoadResString(32894, "La saisie du nom du club est obligatoire !"),

@@ -29,7 +29,7 @@ namespace {
 // The key of a find-or-create by name: trimmed, then upper case as the code page has it.
 std::string NameKey(std::string_view name) {
   std::string key = CRimboDoc::TrimBoth(name);
-  MakeUpperCp1252(key);
+  MakeUpperAnsi(key);
   return key;
 }
 

@@ -53,6 +53,33 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Follows symbolic links one by one, so that a link to a file that does not exist yet still
+// names the file to create.
+std::string ResolveNativeLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0) return path;
+    link.resize(static_cast<size_t>(n));
+    if (link.front() != '/') {
+      const size_t slash = path.find_last_of('/');
+      if (slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+    }
+    path = std::move(link);
+  }
+  return path;
+}
+
+// A rename is lasting only once the folder that holds the name is on disk too.
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.Get() >= 0) (void)fsync(dir.Get());
+}
+
 }  // namespace
 
 std::filesystem::path ToFsPath(std::string_view text) {
@@ -235,38 +262,96 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
   return ReadAllFromFd(fd.Get());
 }
 
-bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, std::error_code* error,
-                           const std::function<bool(const std::string&)>& beforeRename) {
-  const std::string target = Native(path);
-  std::string temp = target + ".tmpXXXXXX";
-  UniqueFd fd(mkstemp(temp.data()));
-  if (fd.Get() < 0) {
-    SetError(error, errno);
+std::string ResolveLinks(std::string_view path) {
+  return Utf8ToCp1252(ResolveNativeLinks(Native(path)));
+}
+
+ReplacementFile::ReplacementFile(std::string_view target)
+    : ReplacementFile(ToFsPath(target), true) {}
+
+ReplacementFile::ReplacementFile(const std::filesystem::path& target, bool followLinks)
+    : m_target(followLinks ? ResolveNativeLinks(target.string()) : target.string()),
+      m_temp(m_target.empty() ? std::string() : m_target + ".tmpXXXXXX"),
+      m_fd(m_temp.empty() ? -1 : mkostemp(m_temp.data(), O_CLOEXEC)) {
+  if (m_fd.Get() >= 0) return;
+  m_error = m_temp.empty() ? std::make_error_code(std::errc::invalid_argument)
+                           : std::error_code(errno, std::generic_category());
+  m_temp.clear();
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (!m_committed && !m_temp.empty()) unlink(m_temp.c_str());
+}
+
+bool ReplacementFile::Write(std::string_view bytes) {
+  if (!IsOpen() || m_error) return false;
+  if (WriteAll(m_fd.Get(), bytes)) return true;
+  m_error = std::error_code(errno, std::generic_category());
+  return false;
+}
+
+bool ReplacementFile::Commit(const std::function<bool(const std::string&)>& beforeRename) {
+  if (!IsOpen() || m_error) {
+    if (!m_error) m_error = std::make_error_code(std::errc::bad_file_descriptor);
     return false;
   }
   struct stat st {};
   // A new file is readable by all and writable by its owner.
   mode_t mode = 0644;
-  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  bool ok = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes) && fsync(fd.Get()) == 0;
+  if (stat(m_target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  // Writers that went through their own handle (zlib, minizip) have closed it by now: syncing
+  // this descriptor flushes the file whatever handle wrote it.
+  bool ok = fchmod(m_fd.Get(), mode) == 0 && fsync(m_fd.Get()) == 0;
   int err = errno;
-  if (close(fd.Release()) != 0 && ok) {
+  if (close(m_fd.Release()) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (ok && beforeRename && !beforeRename(temp)) {
+  if (ok && beforeRename && !beforeRename(m_temp)) {
     ok = false;
     err = ECANCELED;
   }
-  if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+  if (ok && rename(m_temp.c_str(), m_target.c_str()) != 0) {
     ok = false;
     err = errno;
   }
   if (!ok) {
-    unlink(temp.c_str());
-    SetError(error, err);
+    m_error = std::error_code(err, std::generic_category());
+    return false;
   }
-  return ok;
+  m_committed = true;
+  SyncFolderOf(m_target);
+  return true;
+}
+
+bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, std::error_code* error,
+                           const std::function<bool(const std::string&)>& beforeRename) {
+  ReplacementFile file(path);
+  if (file.Write(bytes) && file.Commit(beforeRename)) return true;
+  if (error) *error = file.Error();
+  return false;
+}
+
+int RemoveLeftoverReplacements(std::string_view path) {
+  const std::string target = ResolveNativeLinks(Native(path));
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string prefix =
+      (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (!dir) return 0;
+  int removed = 0;
+  while (const struct dirent* d = readdir(dir.get())) {
+    const std::string_view name = d->d_name;
+    // mkstemp's six characters, nothing else: other files of the folder are the user's.
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    if (unlinkat(dirfd(dir.get()), d->d_name, 0) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace platform

@@ -85,10 +85,20 @@ std::optional<uint64_t> GetFreeDiskSpace(std::string_view path);
 /// A file descriptor closed by its destructor.
 class UniqueFd {
  public:
+  UniqueFd() = default;
   explicit UniqueFd(int fd) : m_fd(fd) {}
   ~UniqueFd();
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : m_fd(other.Release()) {}
+  /// Closes the descriptor held, then takes the other's.
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      UniqueFd old(m_fd);
+      m_fd = other.Release();
+    }
+    return *this;
+  }
   int Get() const { return m_fd; }
   /// Gives the descriptor up without closing it.
   int Release() {
@@ -98,20 +108,65 @@ class UniqueFd {
   }
 
  private:
-  int m_fd;
+  int m_fd = -1;
 };
 
 /// Reads from a descriptor to its end; nullopt on a read error.
 std::optional<std::string> ReadAllFromFd(int fd);
 /// Reads a whole file's bytes; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(std::string_view path);
-/// Replaces a file's content atomically: the bytes go to a temporary file in the same folder,
-/// which is flushed to disk and then renamed over the target, so that a crash leaves either
-/// the old or the new file, never half of one. The target keeps its permissions.
-/// `beforeRename`, when given, is called with the temporary file's path once it is flushed;
-/// false from it stops there: the temporary file is removed and the target stays as it was.
+/// The file a path leads to once symbolic links are followed (the path itself when it is no
+/// link); a link to a missing file gives the missing file's path.
+std::string ResolveLinks(std::string_view path);
+
+/// A file written in place of another, so that the old one stays whole until the new one is:
+/// the bytes go to a temporary file "<name>.tmpXXXXXX" in the target's folder (a link is
+/// followed: the file it leads to is the one replaced). Commit() flushes it to disk, gives it
+/// the target's permissions, renames it over the target and syncs the folder. Without a
+/// successful commit, the temporary file is removed and the target is left as it was.
+class ReplacementFile {
+ public:
+  /// `target` is Windows-1252 text. Check IsOpen() before writing.
+  explicit ReplacementFile(std::string_view target);
+  /// The same for a file-system path; without `followLinks`, a link at the target is replaced
+  /// by the file (what an archive extracts must never be written through a link).
+  ReplacementFile(const std::filesystem::path& target, bool followLinks);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  bool IsOpen() const { return m_fd.Get() >= 0; }
+  /// Why the temporary file could not be made, written or committed.
+  std::error_code Error() const { return m_error; }
+  /// The temporary file's descriptor, for writers that take one.
+  int Fd() const { return m_fd.Get(); }
+  /// The temporary file's file-system path, for libraries that open files by name.
+  const std::string& TempPath() const { return m_temp; }
+  /// Appends bytes; false on a write error (a full disk, a size limit).
+  bool Write(std::string_view bytes);
+  /// Puts the temporary file in the target's place; false (and the target untouched) on any
+  /// failure, also one met by an earlier Write.
+  /// `beforeRename`, when given, is called with the temporary file's path once it is flushed;
+  /// false from it stops there: the temporary file is removed and the target stays as it was.
+  bool Commit(const std::function<bool(const std::string&)>& beforeRename = {});
+
+ private:
+  std::string m_target;  // file-system path, links followed
+  std::string m_temp;
+  UniqueFd m_fd;
+  std::error_code m_error;
+  bool m_committed = false;
+};
+
+/// Replaces a file's content atomically through a ReplacementFile: a crash leaves either the
+/// old or the new file, never half of one. The target keeps its permissions.
+/// `beforeRename` is handed to Commit().
 bool ReplaceFileAtomically(std::string_view path, std::string_view bytes,
                            std::error_code* error = nullptr,
                            const std::function<bool(const std::string&)>& beforeRename = {});
+/// Removes the temporary files that replacements of `path` left behind when a crash stopped
+/// them ("<name>.tmp" and six characters, beside the file the path leads to). Only for a time
+/// when no replacement of the file can be running. Returns how many were removed.
+int RemoveLeftoverReplacements(std::string_view path);
 
 }  // namespace platform

@@ -226,30 +226,49 @@ std::optional<std::string> ReadIniValue(std::string_view path, std::string_view 
   return ReadIniDocument(path).Get(section, key);
 }
 
-bool UpdateIniFile(std::string_view path, bool create,
-                   const std::function<bool(IniDocument&)>& change) {
-  if (path.empty()) return false;
-  const std::string native = Cp1252ToUtf8(path);
+namespace {
+
+// Opens the file and takes its lock. A writer that held the lock before us may have replaced the
+// file meanwhile: the lock is then taken again on the current file. -1 when the file cannot be
+// opened or locked (errno tells why).
+int OpenLocked(const std::string& native, bool create) {
   for (;;) {
     UniqueFd fd(open(native.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644));
-    if (fd.Get() < 0) return !create && errno == ENOENT;  // nothing to remove from
+    if (fd.Get() < 0) return -1;
     int rc;
     while ((rc = flock(fd.Get(), LOCK_EX)) != 0 && errno == EINTR) {
     }
-    if (rc != 0) return false;
-    // A writer that held the lock before us may have replaced the file: lock the current one.
+    if (rc != 0) return -1;
     struct stat held {
     }, current{};
-    if (fstat(fd.Get(), &held) != 0) return false;
+    if (fstat(fd.Get(), &held) != 0) return -1;
     if (stat(native.c_str(), &current) != 0 || held.st_ino != current.st_ino ||
         held.st_dev != current.st_dev)
       continue;
-    auto bytes = ReadAllFromFd(fd.Get());
-    if (!bytes) return false;
-    IniDocument doc = IniDocument::Parse(*bytes);
-    if (!change(doc)) return true;
-    return ReplaceFileAtomically(path, doc.Serialize());
+    return fd.Release();
   }
+}
+
+}  // namespace
+
+bool UpdateIniFile(std::string_view path, bool create,
+                   const std::function<bool(IniDocument&)>& change) {
+  if (path.empty()) return false;
+  UniqueFd fd(OpenLocked(Cp1252ToUtf8(path), create));
+  if (fd.Get() < 0) return !create && errno == ENOENT;  // nothing to remove from
+  auto bytes = ReadAllFromFd(fd.Get());
+  if (!bytes) return false;
+  IniDocument doc = IniDocument::Parse(*bytes);
+  if (!change(doc)) return true;
+  return ReplaceFileAtomically(path, doc.Serialize());
+}
+
+int RemoveIniLeftovers(std::string_view path) {
+  if (path.empty()) return 0;
+  // Every save holds the lock from before its temporary file exists until after the rename.
+  UniqueFd fd(OpenLocked(Cp1252ToUtf8(path), false));
+  if (fd.Get() < 0 && errno != ENOENT) return 0;
+  return RemoveLeftoverReplacements(path);
 }
 
 bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,

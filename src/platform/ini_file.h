@@ -66,6 +66,10 @@ IniDocument ReadIniDocument(std::string_view path);
 bool UpdateIniFile(std::string_view path, bool create,
                    const std::function<bool(IniDocument&)>& change);
 
+/// Removes the temporary files that saves of the file left when a crash stopped them, under the
+/// file's lock, so that no save of this or another process loses its file. Returns how many.
+int RemoveIniLeftovers(std::string_view path);
+
 bool WriteIniValue(std::string_view path, std::string_view section, std::string_view key,
                    std::string_view value);
 bool DeleteIniValue(std::string_view path, std::string_view section, std::string_view key);

@@ -64,21 +64,21 @@ bool LegacyStore::WriteDword(std::string_view keyPath, std::string_view name, ui
 
 bool LegacyStore::DeleteValue(std::string_view keyPath, std::string_view name) {
   bool removed = false;
-  UpdateIniFile(m_path, false, [&](IniDocument& doc) {
+  const bool written = UpdateIniFile(m_path, false, [&](IniDocument& doc) {
     removed = doc.RemoveKey(keyPath, name);
     return removed;
   });
-  return removed;
+  return removed && written;
 }
 
 bool LegacyStore::DeleteKey(std::string_view keyPath) {
   bool removed = false;
-  UpdateIniFile(m_path, false, [&](IniDocument& doc) {
+  const bool written = UpdateIniFile(m_path, false, [&](IniDocument& doc) {
     for (const std::string& section : doc.Sections())
       if (IsBelow(section, keyPath, true)) removed = doc.RemoveSection(section) || removed;
     return removed;
   });
-  return removed;
+  return removed && written;
 }
 
 std::vector<std::string> LegacyStore::EnumSubKeys(std::string_view keyPath) const {

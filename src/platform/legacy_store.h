@@ -31,9 +31,10 @@ class LegacyStore {
   /// Write a value, creating the key when missing. False when the file could not be written.
   bool WriteString(std::string_view keyPath, std::string_view name, std::string_view text);
   bool WriteDword(std::string_view keyPath, std::string_view name, uint32_t value);
-  /// False when the key or the value does not exist.
+  /// False when the key or the value does not exist, or the file could not be written.
   bool DeleteValue(std::string_view keyPath, std::string_view name);
-  /// Removes the key with its values and every key below it. False when it did not exist.
+  /// Removes the key with its values and every key below it. False when it did not exist or
+  /// the file could not be written.
   bool DeleteKey(std::string_view keyPath);
 
   /// Names of the keys directly below a key, in the store's order.

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -31,8 +32,9 @@ void ReapFinishedChildren() {
   });
 }
 
-// Starts the program of argv (Windows-1252 texts, UTF-8 for the system); 0 or the error number.
-int Start(const std::vector<std::string>& argv, pid_t& pid) {
+// Starts the program of argv (Windows-1252 texts, UTF-8 for the system), reading `input` as its
+// standard input when given; 0 or the error number.
+int Start(const std::vector<std::string>& argv, pid_t& pid, const UniqueFd* input = nullptr) {
   if (argv.empty() || argv[0].empty()) return EINVAL;
   std::vector<std::string> native;
   native.reserve(argv.size());
@@ -40,8 +42,37 @@ int Start(const std::vector<std::string>& argv, pid_t& pid) {
   std::vector<char*> args;
   for (std::string& arg : native) args.push_back(arg.data());
   args.push_back(nullptr);
-  return posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input) posix_spawn_file_actions_adddup2(&actions, input->Get(), STDIN_FILENO);
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
 }
+
+// The pipe's size the standard guarantees on Linux (and the default one).
+constexpr size_t kMaxInput = 65536;
+
+// A pipe already holding the whole of `input`, its read end in `readEnd`; 0 or the error number.
+// Written before the program starts, the input can never block on a program that does not
+// read it, nor raise SIGPIPE on one that ended.
+int MakeInputPipe(std::string_view input, UniqueFd& readEnd) {
+  if (input.size() > kMaxInput) return E2BIG;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  readEnd = UniqueFd(fds[0]);
+  UniqueFd writeEnd(fds[1]);
+  (void)fcntl(writeEnd.Get(), F_SETPIPE_SZ, static_cast<int>(kMaxInput));
+  if (fcntl(writeEnd.Get(), F_SETFL, O_NONBLOCK) != 0) return errno;
+  while (!input.empty()) {
+    const ssize_t n = write(writeEnd.Get(), input.data(), input.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EAGAIN ? E2BIG : errno;
+    input.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
 
 int StatusCode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -69,12 +100,30 @@ int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode)
   return 0;
 }
 
+int SpawnProcessWithInput(const std::vector<std::string>& argv, std::string_view input,
+                          int* exitCode) {
+  if (exitCode) *exitCode = 0;
+  UniqueFd readEnd;
+  if (const int rc = MakeInputPipe(input, readEnd); rc != 0) return rc;
+  ReapFinishedChildren();
+  pid_t pid = 0;
+  if (const int rc = Start(argv, pid, &readEnd); rc != 0) return rc;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  if (exitCode) *exitCode = StatusCode(status);
+  return 0;
+}
+
 int RunProcessWatched(const std::vector<std::string>& argv, const std::function<bool()>& keepGoing,
-                      int everyMs, int* exitCode, bool* stopped) {
+                      int everyMs, int* exitCode, bool* stopped, std::string_view input) {
   if (exitCode) *exitCode = 0;
   if (stopped) *stopped = false;
+  UniqueFd readEnd;
+  if (const int rc = MakeInputPipe(input, readEnd); rc != 0) return rc;
   pid_t pid = 0;
-  if (const int rc = Start(argv, pid); rc != 0) return rc;
+  if (const int rc = Start(argv, pid, &readEnd); rc != 0) return rc;
   // The end of the program wakes the wait at once; the question is asked between times.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   for (;;) {

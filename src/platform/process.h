@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Starting other programs. Always an argument vector, never a command text through a shell, so
@@ -17,8 +18,14 @@ int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode 
 /// Starts argv[0] as SpawnProcess does and waits for its end, asking `keepGoing` every
 /// `everyMs` meanwhile: when it answers false the program is killed and `stopped` set. Returns
 /// 0 (with the exit code as SpawnProcess gives it), or the error number of the failed start.
+/// The program reads `input` on its standard input, as with SpawnProcessWithInput.
 int RunProcessWatched(const std::vector<std::string>& argv, const std::function<bool()>& keepGoing,
-                      int everyMs, int* exitCode, bool* stopped);
+                      int everyMs, int* exitCode, bool* stopped, std::string_view input = {});
+/// As SpawnProcess with `wait`, the program reading `input` on its standard input (then its end):
+/// the way to hand it a secret, which its arguments would show to every user of the computer.
+/// `input` is at most 64 KiB.
+int SpawnProcessWithInput(const std::vector<std::string>& argv, std::string_view input,
+                          int* exitCode = nullptr);
 
 /// Opens a file, folder or address with the desktop's associated program (xdg-open).
 int OpenWithDefaultApp(const std::string& target);

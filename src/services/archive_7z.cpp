@@ -67,8 +67,9 @@ int Extract(const std::string& archivePath, const std::string& folder, std::stri
   // 7z reads every argument that begins with "-" as a switch, the archive's name included.
   std::string archive = archivePath;
   if (!archive.empty() && archive.front() == '-') archive = "./" + archive;
-  const std::vector<std::string> argv = {
-      "7z", "x", archive, "-y", "-o" + folder, "-p" + GetFederationArchivePassword(), "-r"};
+  // The password goes through the standard input, which 7z reads when the archive asks for
+  // one: in the arguments, every user of the computer could read it in the process list.
+  const std::vector<std::string> argv = {"7z", "x", archive, "-y", "-o" + folder, "-r"};
   // The archive comes from the network: 7z is stopped as soon as what it wrote passes the bound.
   const uint64_t bound = GetExtractionBound(archivePath, folder);
   if (bound == 0 && platform::FileExists(archivePath)) {
@@ -79,7 +80,8 @@ int Extract(const std::string& archivePath, const std::string& folder, std::stri
   int exitCode = 0;
   bool stopped = false;
   const int startError = platform::RunProcessWatched(
-      argv, [&] { return FolderBytes(folder) <= bound; }, 50, &exitCode, &stopped);
+      argv, [&] { return FolderBytes(folder) <= bound; }, 50, &exitCode, &stopped,
+      GetFederationArchivePassword() + "\n");
   if (startError == 0 && (stopped || FolderBytes(folder) > bound)) {
     errorText = g_bLangFR ? "Archive trop grande : plus de " : "Archive too large: more than ";
     errorText += std::to_string(bound) + (g_bLangFR ? " octets extraits" : " bytes extracted");

@@ -47,17 +47,18 @@ bool DeleteFolderTree(std::string_view folder, bool removeSelf) {
 bool CopyFileContents(std::string_view source, std::string_view target) {
   FilePtr in = OpenFile(source, "rb");
   if (!in) return false;
-  FilePtr out = OpenFile(target, "wb");
-  if (!out) return false;
+  // The copy goes beside the target and takes its place only once whole: a failed copy leaves
+  // the previous file as it was.
+  platform::ReplacementFile out(target);
+  if (!out.IsOpen()) return false;
   char buffer[2048];
   for (;;) {
     const size_t n = std::fread(buffer, 1, sizeof buffer, in.get());
-    if (n > 0 && std::fwrite(buffer, 1, n, out.get()) != n) return false;
+    if (n > 0 && !out.Write(std::string_view(buffer, n))) return false;
     if (n < sizeof buffer) break;
   }
   if (std::ferror(in.get())) return false;
-  // A full disk shows only when the last block leaves the buffer.
-  return std::fclose(out.release()) == 0;
+  return out.Commit();
 }
 
 uint32_t GetFileSizeByName(std::string_view path) {

@@ -13,7 +13,8 @@
 /// itself and what it points to stays. TRUE when everything asked for is gone (a missing folder
 /// included); FALSE when something stays, what could be deleted being deleted all the same.
 [[nodiscard]] bool DeleteFolderTree(std::string_view folder, bool removeSelf);
-/// Copies a file byte for byte; TRUE when it was copied whole.
+/// Copies a file byte for byte; TRUE when it was copied whole. The target is replaced only by a
+/// whole copy: on failure it stays as it was.
 bool CopyFileContents(std::string_view source, std::string_view target);
 /// The file's size in bytes (cut to 32 bits); 0 when it does not exist.
 uint32_t GetFileSizeByName(std::string_view path);

@@ -20,6 +20,15 @@ namespace {
 
 constexpr size_t kPrefixBytes = 20;
 
+// A few bytes of JPEG can announce a huge picture: a flat progressive picture takes one byte for
+// 250 pixels, and a forged one keeps the decoder busy for seconds and hundreds of megabytes. Any
+// picture up to 16 megapixels is read; a larger one needs a byte of file for every 64 pixels,
+// which photographs have many times over.
+constexpr uint64_t kFreePixels = uint64_t{4096} * 4096;
+constexpr uint64_t kMaxPixelsPerByte = 64;
+// What the library may take for itself (a progressive picture keeps all its coefficients).
+constexpr int64_t kMaxDecoderMemory = int64_t{256} << 20;
+
 // The library reports a fatal error by calling error_exit, which must not return: it jumps
 // back to the setjmp of the function that called into the library.
 struct JpegErrorManager {
@@ -85,10 +94,12 @@ platform::StdioFile OpenAtJpegMarker(const std::string& path) {
 // in this frame.
 bool StartDecompress(JpegDecoder& decoder, std::FILE* file) {
   jpeg_decompress_struct& cinfo = decoder.cinfo;
+  const uint64_t fileBytes = platform::StdioFileSize(file).value_or(0);
   if (setjmp(decoder.err.jump) != 0) {
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
   jpeg_stdio_src(&cinfo, file);
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
@@ -102,6 +113,10 @@ bool StartDecompress(JpegDecoder& decoder, std::FILE* file) {
       (c != 1 && c != 3 && c != 4) ||
       platform::DibRowBytes(c == 1 ? 8 : 24, cinfo.output_width) * cinfo.output_height >
           platform::kMaxDibImageBytes) {
+    return false;
+  }
+  const uint64_t pixels = uint64_t{cinfo.output_width} * cinfo.output_height;
+  if (pixels > kFreePixels && pixels / kMaxPixelsPerByte > fileBytes) {
     return false;
   }
   return jpeg_start_decompress(&cinfo) == TRUE;

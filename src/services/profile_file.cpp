@@ -41,11 +41,11 @@ bool CProfileFile::GetBool(std::string_view section, std::string_view key,
   return number != 0;
 }
 
-void CProfileFile::WriteString(std::string_view section, std::string_view key,
+bool CProfileFile::WriteString(std::string_view section, std::string_view key,
                                std::string_view value) {
-  WriteIniFileString(section, key, value, m_strPath);
+  return WriteIniFileString(section, key, value, m_strPath);
 }
 
-void CProfileFile::WriteInt(std::string_view section, std::string_view key, int32_t value) {
-  WriteIniFileString(section, key, std::to_string(value), m_strPath);
+bool CProfileFile::WriteInt(std::string_view section, std::string_view key, int32_t value) {
+  return WriteIniFileString(section, key, std::to_string(value), m_strPath);
 }

@@ -19,8 +19,9 @@ class CProfileFile {
   /// "YES"/"NO" in any case, else a hexadecimal number (non-zero is true); the default when
   /// empty or unreadable.
   bool GetBool(std::string_view section, std::string_view key, bool defaultValue) const;
-  void WriteString(std::string_view section, std::string_view key, std::string_view value);
-  void WriteInt(std::string_view section, std::string_view key, int32_t value);
+  /// True when the value is stored.
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  bool WriteInt(std::string_view section, std::string_view key, int32_t value);
 
  private:
   std::string m_strPath;

@@ -6,9 +6,13 @@
 
 #include "platform/ini_file.h"
 #include "platform/legacy_store.h"
+#include "services/globals.h"
+#include "services/logging.h"
 #include "services/paths.h"
 #include "services/profile_file.h"
 #include "services/text_encoding.h"
+#include "ui/services.h"
+#include "ui/ui_types.h"
 
 namespace {
 
@@ -60,32 +64,29 @@ int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t d
   return value->text.empty() ? defaultValue : platform::ParseProfileInt(value->text);
 }
 
-void StoreProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  if (!g_strSettingsPath.empty())
-    WriteIniFileString(section, key, value, g_strSettingsPath);
-  else
-    (void)Registry().WriteString(SectionKey(section), key, value);
+bool StoreProfileString(std::string_view section, std::string_view key, std::string_view value) {
+  if (!g_strSettingsPath.empty()) return WriteIniFileString(section, key, value, g_strSettingsPath);
+  return Registry().WriteString(SectionKey(section), key, value);
 }
 
-void StoreProfileInt(std::string_view section, std::string_view key, int32_t value) {
+bool StoreProfileInt(std::string_view section, std::string_view key, int32_t value) {
   if (!g_strSettingsPath.empty())
-    WriteIniFileString(section, key, std::to_string(value), g_strSettingsPath);
-  else
-    (void)Registry().WriteDword(SectionKey(section), key, static_cast<uint32_t>(value));
+    return WriteIniFileString(section, key, std::to_string(value), g_strSettingsPath);
+  return Registry().WriteDword(SectionKey(section), key, static_cast<uint32_t>(value));
 }
 
-void RemoveProfileValue(std::string_view section, std::string_view key) {
-  if (!g_strSettingsPath.empty())
-    DeleteIniFileKey(section, key, g_strSettingsPath);
-  else
-    (void)Registry().DeleteValue(SectionKey(section), key);
+bool RemoveProfileValue(std::string_view section, std::string_view key) {
+  if (!g_strSettingsPath.empty()) return DeleteIniFileKey(section, key, g_strSettingsPath);
+  // An absent value is no failure: the setting is gone either way.
+  platform::LegacyStore registry = Registry();
+  return registry.DeleteValue(SectionKey(section), key) ||
+         !registry.Read(SectionKey(section), key).has_value();
 }
 
-void RemoveProfileSection(std::string_view section) {
-  if (!g_strSettingsPath.empty())
-    DeleteIniFileSection(section, g_strSettingsPath);
-  else
-    (void)Registry().DeleteKey(SectionKey(section));
+bool RemoveProfileSection(std::string_view section) {
+  if (!g_strSettingsPath.empty()) return DeleteIniFileSection(section, g_strSettingsPath);
+  platform::LegacyStore registry = Registry();
+  return registry.DeleteKey(SectionKey(section)) || !registry.KeyExists(SectionKey(section));
 }
 
 std::string GetSettingString(std::string_view section, std::string_view key,
@@ -93,24 +94,24 @@ std::string GetSettingString(std::string_view section, std::string_view key,
   return ReadProfileString(section, key, defaultValue);
 }
 
-void WriteSettingString(std::string_view section, std::string_view key, std::string_view value) {
-  StoreProfileString(section, key, value);
+bool WriteSettingString(std::string_view section, std::string_view key, std::string_view value) {
+  return StoreProfileString(section, key, value);
 }
 
 int32_t GetSettingInt(std::string_view section, std::string_view key, int32_t defaultValue) {
   return ReadProfileInt(section, key, defaultValue);
 }
 
-void WriteSettingInt(std::string_view section, std::string_view key, int32_t value) {
-  StoreProfileInt(section, key, value);
+bool WriteSettingInt(std::string_view section, std::string_view key, int32_t value) {
+  return StoreProfileInt(section, key, value);
 }
 
 int32_t GetSettingBool(std::string_view section, std::string_view key, bool defaultValue) {
   return ReadProfileInt(section, key, defaultValue ? 1 : 0);
 }
 
-void WriteSettingBool(std::string_view section, std::string_view key, bool value) {
-  StoreProfileInt(section, key, value ? 1 : 0);
+bool WriteSettingBool(std::string_view section, std::string_view key, bool value) {
+  return StoreProfileInt(section, key, value ? 1 : 0);
 }
 
 std::string GetSettingStringOrCreate(std::string_view section, std::string_view key,
@@ -133,11 +134,11 @@ platform::Rect GetSettingRect(std::string_view section, std::string_view key,
   return rect;
 }
 
-void WriteSettingRect(std::string_view section, std::string_view key, const platform::Rect& rect) {
+bool WriteSettingRect(std::string_view section, std::string_view key, const platform::Rect& rect) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "[%d,%d,%d,%d]", rect.left, rect.top, rect.right,
                 rect.bottom);
-  StoreProfileString(section, key, buffer);
+  return StoreProfileString(section, key, buffer);
 }
 
 std::vector<int32_t> GetSettingIntList(std::string_view section, std::string_view key) {
@@ -156,7 +157,7 @@ std::vector<int32_t> GetSettingIntList(std::string_view section, std::string_vie
   return values;
 }
 
-void WriteSettingIntList(std::string_view section, std::string_view key,
+bool WriteSettingIntList(std::string_view section, std::string_view key,
                          const std::vector<int32_t>& values) {
   std::string text = "{";
   for (size_t i = 0; i < values.size(); ++i) {
@@ -164,14 +165,24 @@ void WriteSettingIntList(std::string_view section, std::string_view key,
     text += std::to_string(values[i]);
   }
   text += "}";
-  StoreProfileString(section, key, text);
+  return StoreProfileString(section, key, text);
 }
 
-void DeleteSetting(std::string_view section, std::string_view key) {
-  RemoveProfileValue(section, key);
+bool DeleteSetting(std::string_view section, std::string_view key) {
+  return RemoveProfileValue(section, key);
 }
 
-void DeleteSettingsSection(std::string_view section) { RemoveProfileSection(section); }
+bool DeleteSettingsSection(std::string_view section) { return RemoveProfileSection(section); }
+
+void ReportSettingNotSaved(std::string_view section, std::string_view key) {
+  const std::string file = g_strSettingsPath.empty() ? GetLegacyStorePath() : g_strSettingsPath;
+  std::string text = g_bLangFR ? "Le réglage " : "The setting ";
+  text += std::string(section) + "/" + std::string(key);
+  text += g_bLangFR ? " n'a pas pu être enregistré dans " : " could not be saved in ";
+  text += file;
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", text.c_str());
+  ui::MessageBox(text, "Rimbo", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+}
 
 std::string ReadIniFileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue, std::string_view file) {
@@ -186,25 +197,26 @@ int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t d
   return platform::ParseProfileInt(*value);
 }
 
-void WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
+bool WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view file) {
-  (void)platform::WriteIniValue(file, section, key, value);
+  return platform::WriteIniValue(file, section, key, value);
 }
 
-void DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file) {
-  (void)platform::DeleteIniValue(file, section, key);
+bool DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file) {
+  return platform::DeleteIniValue(file, section, key);
 }
 
-void DeleteIniFileSection(std::string_view section, std::string_view file) {
-  (void)platform::DeleteIniSectionOf(file, section);
+bool DeleteIniFileSection(std::string_view section, std::string_view file) {
+  return platform::DeleteIniSectionOf(file, section);
 }
 
-void RenameIniFileKey(std::string_view oldSection, std::string_view oldKey,
+bool RenameIniFileKey(std::string_view oldSection, std::string_view oldKey,
                       std::string_view newSection, std::string_view newKey, std::string_view file) {
   const std::string value = ReadIniFileString(oldSection, oldKey, kIniOldValueNotFound, file);
-  if (value == kIniOldValueNotFound) return;
-  WriteIniFileString(newSection, newKey, value, file);
-  DeleteIniFileKey(oldSection, oldKey, file);
+  if (value == kIniOldValueNotFound) return true;
+  // The old key goes only once the value is safe under the new one.
+  return WriteIniFileString(newSection, newKey, value, file) &&
+         DeleteIniFileKey(oldSection, oldKey, file);
 }
 
 std::string ReadIniString(std::string_view section, std::string_view key,

@@ -11,7 +11,9 @@ class CProfileFile;
 
 // The settings store. Every setting is a text under a section and a key, in "Rimbo.ini" once
 // start-up has set g_strSettingsPath, in the legacy store before. Reads never fail: an
-// absent value gives the default. There is no cache: every read goes to the file.
+// absent value gives the default. There is no cache: every read goes to the file. Writers
+// return whether the value is really stored (false on a full disk, a size limit, a file that
+// cannot be made); deleters whether the value is gone.
 
 /// Texts are read up to this many characters; longer values are cut.
 constexpr size_t kMaxSettingText = 2047;
@@ -28,20 +30,20 @@ extern std::string g_strSettingsPath;
 std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue);
 int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue);
-void StoreProfileString(std::string_view section, std::string_view key, std::string_view value);
-void StoreProfileInt(std::string_view section, std::string_view key, int32_t value);
-void RemoveProfileValue(std::string_view section, std::string_view key);
-void RemoveProfileSection(std::string_view section);
+bool StoreProfileString(std::string_view section, std::string_view key, std::string_view value);
+bool StoreProfileInt(std::string_view section, std::string_view key, int32_t value);
+bool RemoveProfileValue(std::string_view section, std::string_view key);
+bool RemoveProfileSection(std::string_view section);
 
 std::string GetSettingString(std::string_view section, std::string_view key,
                              std::string_view defaultValue);
-void WriteSettingString(std::string_view section, std::string_view key, std::string_view value);
+bool WriteSettingString(std::string_view section, std::string_view key, std::string_view value);
 int32_t GetSettingInt(std::string_view section, std::string_view key, int32_t defaultValue);
-void WriteSettingInt(std::string_view section, std::string_view key, int32_t value);
+bool WriteSettingInt(std::string_view section, std::string_view key, int32_t value);
 /// The stored integer unchanged (2 stays 2): callers test it for non-zero.
 int32_t GetSettingBool(std::string_view section, std::string_view key, bool defaultValue);
 /// Stores "0" or "1".
-void WriteSettingBool(std::string_view section, std::string_view key, bool value);
+bool WriteSettingBool(std::string_view section, std::string_view key, bool value);
 /// As GetSettingString, but an absent key is created with the default.
 std::string GetSettingStringOrCreate(std::string_view section, std::string_view key,
                                      std::string_view defaultValue);
@@ -50,13 +52,17 @@ platform::Rect GetSettingRect(std::string_view section, std::string_view key);
 /// The same with the caller's default for an absent or malformed value.
 platform::Rect GetSettingRect(std::string_view section, std::string_view key,
                               const platform::Rect& defaultValue);
-void WriteSettingRect(std::string_view section, std::string_view key, const platform::Rect& rect);
+bool WriteSettingRect(std::string_view section, std::string_view key, const platform::Rect& rect);
 /// The list stored as "{0, 1, 2}"; empty when absent; reading stops at the first bad item.
 std::vector<int32_t> GetSettingIntList(std::string_view section, std::string_view key);
-void WriteSettingIntList(std::string_view section, std::string_view key,
+bool WriteSettingIntList(std::string_view section, std::string_view key,
                          const std::vector<int32_t>& values);
-void DeleteSetting(std::string_view section, std::string_view key);
-void DeleteSettingsSection(std::string_view section);
+bool DeleteSetting(std::string_view section, std::string_view key);
+bool DeleteSettingsSection(std::string_view section);
+
+/// Tells the user that a setting could not be saved: a line in the log window and a message
+/// box naming the file. For the writes of dialogs and commands, while the user waits.
+void ReportSettingNotSaved(std::string_view section, std::string_view key);
 
 // Any profile file named by its path (the last argument).
 
@@ -64,12 +70,12 @@ std::string ReadIniFileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue, std::string_view file);
 int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t defaultValue,
                        std::string_view file);
-void WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
+bool WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view file);
-void DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file);
-void DeleteIniFileSection(std::string_view section, std::string_view file);
+bool DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file);
+bool DeleteIniFileSection(std::string_view section, std::string_view file);
 /// Moves a value to a new section and key when it exists (an empty value moves too).
-void RenameIniFileKey(std::string_view oldSection, std::string_view oldKey,
+bool RenameIniFileKey(std::string_view oldSection, std::string_view oldKey,
                       std::string_view newSection, std::string_view newKey, std::string_view file);
 std::string ReadIniString(std::string_view section, std::string_view key,
                           std::string_view defaultValue, std::string_view file);

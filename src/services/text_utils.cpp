@@ -119,18 +119,17 @@ void MakeUpper(std::string& text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-void MakeUpperCp1252(std::string& text) {
+void MakeUpperAnsi(std::string& text) {
   for (char& c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 'a' && b <= 'z') {
-      c = static_cast<char>(b - 0x20);
-    } else if (b >= 0xE0 && b <= 0xFE && b != 0xF7) {  // à to þ, not ÷
-      c = static_cast<char>(b - 0x20);
+    auto b = static_cast<unsigned char>(c);
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
+      b = static_cast<unsigned char>(b - 0x20);
     } else if (b == 0x9A || b == 0x9C || b == 0x9E) {  // š œ ž
-      c = static_cast<char>(b - 0x10);
+      b = static_cast<unsigned char>(b - 0x10);
     } else if (b == 0xFF) {  // ÿ
-      c = static_cast<char>(0x9F);
+      b = 0x9F;
     }
+    c = static_cast<char>(b);
   }
 }
 

@@ -20,8 +20,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 /// Upper-cases the letters a to z only.
 void MakeUpper(std::string& text);
-/// Upper-cases every Windows-1252 letter that has an upper-case form (é to É, œ to Œ, ÿ to Ÿ).
-void MakeUpperCp1252(std::string& text);
+/// Upper-cases every letter of the 8-bit character set, accented ones too ("é" becomes "É").
+void MakeUpperAnsi(std::string& text);
 /// The text without white space (blanks, tabs, line ends) at either end.
 std::string_view TrimWhiteSpace(std::string_view text);
 /// True when every character is a digit; true for an empty text.

@@ -63,13 +63,6 @@ struct GzCloser {
 };
 using GzPtr = std::unique_ptr<gzFile_s, GzCloser>;
 
-struct FdCloser {
-  int fd = -1;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 std::string NameAfterLastSlash(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -225,15 +218,19 @@ int ExtractCurrentEntry(unzFile uf, const std::string& folder, Extraction& x) {
   }
   err = MakeEntryFolders(base, folderPart, x);
   const std::string outPath = base + "/" + relative;
-  FdCloser out;
+  // An entry is written beside its place and replaces an older file only once extracted whole;
+  // a link in its place is refused, never written through.
+  std::optional<platform::ReplacementFile> out;
   if (err == UNZ_OK) {
-    out.fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out.fd < 0) {
-      Diagnose(stdout, "Error creting file <%s>\n", platform::Utf8ToCp1252(outPath).c_str());
-      err = errno == ELOOP ? UNZIP_UNSAFE_ENTRY : ZIP_NO_MEMORY;
+    struct stat st {};
+    if (::lstat(outPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      err = UNZIP_UNSAFE_ENTRY;
     } else {
-      x.files.push_back(outPath);
+      out.emplace(std::filesystem::path(outPath), false);
+      if (!out->IsOpen()) err = ZIP_NO_MEMORY;
     }
+    if (err != UNZ_OK)
+      Diagnose(stdout, "Error creting file <%s>\n", platform::Utf8ToCp1252(outPath).c_str());
   }
   if (err == UNZ_OK) {
     Diagnose(stdout, " extracting: %s\n", platform::Utf8ToCp1252(outPath).c_str());
@@ -253,30 +250,29 @@ int ExtractCurrentEntry(unzFile uf, const std::string& folder, Extraction& x) {
         Diagnose(stdout, "extraction stopped: more than %llu bytes\n",
                  static_cast<unsigned long long>(x.bound));
         err = UNZIP_TOO_LARGE;
-      } else if (::write(out.fd, buffer.data(), static_cast<size_t>(got)) != got) {
+      } else if (!out->Write(std::string_view(buffer.data(), static_cast<size_t>(got)))) {
         Diagnose(stdout, "error in writing extracted file\n");
         err = -1;
       }
     }
   }
-  if (out.fd >= 0) {
-    const int closed = ::close(out.fd);
-    out.fd = -1;
-    if (closed != 0 && err == UNZ_OK) {
-      Diagnose(stdout, "error in writing extracted file\n");
-      err = -1;
-    }
-    if (err == UNZ_OK) {
-      struct timespec times[2] = {};
-      times[0].tv_nsec = UTIME_OMIT;  // the last access stays
-      times[1].tv_sec = static_cast<time_t>(DosToUnixTime(static_cast<uint32_t>(info.dosDate)));
-      ::utimensat(AT_FDCWD, outPath.c_str(), times, 0);
-    }
-  }
+  // A damaged entry shows its wrong checksum only when closed: it must not replace anything.
   const int closeErr = unzCloseCurrentFile(uf);
   if (closeErr != UNZ_OK) {
     Diagnose(stdout, "error %d with zipfile in unzCloseCurrentFile\n", closeErr);
     if (err == UNZ_OK) err = closeErr;
+  }
+  if (err == UNZ_OK && out) {
+    if (!out->Commit()) {
+      Diagnose(stdout, "error in writing extracted file\n");
+      err = -1;
+    } else {
+      x.files.push_back(outPath);
+      struct timespec times[2] = {};
+      times[0].tv_nsec = UTIME_OMIT;  // the last access stays
+      times[1].tv_sec = static_cast<time_t>(DosToUnixTime(static_cast<uint32_t>(info.dosDate)));
+      ::utimensat(AT_FDCWD, outPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    }
   }
   return err;
 }
@@ -396,15 +392,15 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
     Diagnose(stderr, "gzopen error\n");
     return -1;
   }
-  FilePtr out = OpenFile(outPath, "wb");
-  if (!out) {
+  // The output takes the place of an older one only once the whole stream has proved good.
+  platform::ReplacementFile out(outPath);
+  if (!out.IsOpen()) {
     Diagnose(stderr, "etzUnGzFile: file creation error : %s\n", outPath.c_str());
     return -1;
   }
   char buffer[kGzipBlock];
   int64_t total = 0;
   bool failed = false;
-  bool removeOutput = false;
   const size_t slash = outPath.find_last_of('/');
   const uint64_t bound =
       GetExtractionBound(gzPath, slash == std::string::npos ? "." : outPath.substr(0, slash));
@@ -419,30 +415,34 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
     if (static_cast<uint64_t>(total) + static_cast<uint64_t>(got) > bound) {
       Diagnose(stderr, "etzUnGzFile: more than %llu bytes, stopped : %s\n",
                static_cast<unsigned long long>(bound), outPath.c_str());
-      failed = removeOutput = true;
+      failed = true;
       break;
     }
-    if (std::fwrite(buffer, 1, static_cast<size_t>(got), out.get()) != static_cast<size_t>(got)) {
+    if (!out.Write(std::string_view(buffer, static_cast<size_t>(got)))) {
       Diagnose(stderr, "etzUnGzFile: file wrting error : %s\n", outPath.c_str());
-      failed = removeOutput = true;
+      failed = true;
       break;
     }
     total += got;
   }
   // A truncated stream or a wrong checksum shows only when the reader is closed.
   if (gzclose_r(gz.release()) != Z_OK) failed = true;
-  if (std::fclose(out.release()) != 0) {
+  if (failed || total == 0) return -1;
+  if (!out.Commit()) {
     Diagnose(stderr, "etzUnGzFile: file wrting error : %s\n", outPath.c_str());
-    failed = removeOutput = true;
+    return -1;
   }
-  if (removeOutput) ::unlink(FsPath(outPath).c_str());
-  return failed || total == 0 ? -1 : 0;
+  return 0;
 }
 
 int GzipFile(const std::string& sourcePath, const std::string& gzPath) {
   FilePtr in = OpenFile(sourcePath, "rb");
   if (!in) return -1;
-  GzPtr gz(gzopen(FsPath(gzPath).c_str(), "wb"));
+  // zlib closes the descriptor it is given: it gets a copy, the replacement keeps its own.
+  platform::ReplacementFile out(gzPath);
+  const int fd = out.IsOpen() ? ::dup(out.Fd()) : -1;
+  GzPtr gz(fd >= 0 ? gzdopen(fd, "wb") : nullptr);
+  if (!gz && fd >= 0) ::close(fd);
   if (!gz) {
     Diagnose(stderr, "gzopen wb error\n");
     return -1;
@@ -461,7 +461,7 @@ int GzipFile(const std::string& sourcePath, const std::string& gzPath) {
     }
   }
   if (gzclose_w(gz.release()) != Z_OK) failed = true;
-  return failed ? -1 : 0;
+  return !failed && out.Commit() ? 0 : -1;
 }
 
 int zpZipFile(const std::string& sourcePath, const std::string& zipPath) {
@@ -470,7 +470,9 @@ int zpZipFile(const std::string& sourcePath, const std::string& zipPath) {
     Diagnose(stdout, "zpZipFile: Error allocating memory\n");
     return ZIP_NO_MEMORY;
   }
-  ZipPtr zf(zipOpen64(FsPath(zipPath).c_str(), APPEND_STATUS_CREATE));
+  // The archive is built beside its place and replaces an older one only when complete.
+  platform::ReplacementFile out(zipPath);
+  ZipPtr zf(out.IsOpen() ? zipOpen64(out.TempPath().c_str(), APPEND_STATUS_CREATE) : nullptr);
   if (!zf) {
     Diagnose(stdout, "zpZipFile: Error opening %s\n", zipPath.c_str());
     return -1;
@@ -482,6 +484,7 @@ int zpZipFile(const std::string& sourcePath, const std::string& zipPath) {
     Diagnose(stdout, "zpZipFile: Error in closing %s\n", zipPath.c_str());
     if (err == ZIP_OK) err = -1;
   }
+  if (err == ZIP_OK && !out.Commit()) err = -1;
   return err;
 }
 
@@ -494,7 +497,8 @@ int _zpZipDir(const std::string& folderPath, const std::string& zipPath) {
   std::string folder = folderPath;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::string ownName = NameAfterLastSlash(folder);
-  ZipPtr zf(zipOpen64(FsPath(zipPath).c_str(), APPEND_STATUS_CREATE));
+  platform::ReplacementFile out(zipPath);
+  ZipPtr zf(out.IsOpen() ? zipOpen64(out.TempPath().c_str(), APPEND_STATUS_CREATE) : nullptr);
   if (!zf) {
     Diagnose(stdout, "_zpZipDir: Error opening %s\n", zipPath.c_str());
     return -1;
@@ -507,10 +511,13 @@ int _zpZipDir(const std::string& folderPath, const std::string& zipPath) {
     const int err = AddFileToZip(zf.get(), file, entry, file, "_zpZipDir", buffer.data());
     if (err != ZIP_OK) result = err;
   }
+  // A file that could not be read is missing from the archive, which still holds every other
+  // one: it is kept, and the result tells the caller to keep the folder too.
   if (zipClose(zf.release(), nullptr) != ZIP_OK) {
     Diagnose(stdout, "_zpZipDir: Error in closing %s\n", zipPath.c_str());
-    if (result == ZIP_OK) result = -1;
+    return result == ZIP_OK ? -1 : result;
   }
+  if (!out.Commit()) return -1;
   return result;
 }
 

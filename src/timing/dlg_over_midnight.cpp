@@ -87,7 +87,10 @@ bool DlgDetectorTranslation::OnInitDialog() {
 void DlgDetectorTranslation::OnOK() {
   g_strDetectorFrom = GetItemText(IDC_FROM);
   g_strDetectorTo = GetItemText(IDC_TO);
-  WriteSettingString("DetectorsTranslation", "From.1", g_strDetectorFrom);
-  WriteSettingString("DetectorsTranslation", "To.1", g_strDetectorTo);
+  // The pair applies to this run whatever happens; the user learns when it will not outlive it.
+  if (!WriteSettingString("DetectorsTranslation", "From.1", g_strDetectorFrom))
+    ReportSettingNotSaved("DetectorsTranslation", "From.1");
+  else if (!WriteSettingString("DetectorsTranslation", "To.1", g_strDetectorTo))
+    ReportSettingNotSaved("DetectorsTranslation", "To.1");
   EndDialog(ui::IDOK);
 }

@@ -237,6 +237,24 @@ void Dialog::EnableItem(int32_t id, bool enable) {
   c.enabled = enable;
   if (c.list) c.list->SetEnabled(enable);
   Changed(id, ControlAspect::Enabled);
+  if (!enable && m_focus == id) {
+    // A disabled control cannot keep the keyboard: it goes to the next tab stop, or to the
+    // dialog itself when there is none.
+    size_t self = static_cast<size_t>(&c - m_controls.data());
+    int32_t next = -1;
+    for (size_t step = 1; step < m_controls.size(); ++step) {
+      const ControlState& other = m_controls[(self + step) % m_controls.size()];
+      if (TakesFocus(other) && other.enabled && other.visible && other.desc.id != -1) {
+        next = other.desc.id;
+        break;
+      }
+    }
+    if (next != -1) {
+      SetFocusItem(next);
+    } else {
+      MoveFocus(-1);
+    }
+  }
 }
 
 bool Dialog::IsItemEnabled(int32_t id) const { return Get(id).enabled; }
@@ -472,7 +490,91 @@ bool Dialog::OnCommand(int32_t id, Notify code) {
 
 void Dialog::SendNotify(int32_t id, Notify code) {
   if (!m_open) return;
+  // A filter may remove itself or add others while it runs: walk a copy.
+  std::vector<NotifyFilter> filters;
+  for (const FilterEntry& f : m_filters) {
+    if (f.id == id) filters.push_back(f.filter);
+  }
+  for (const NotifyFilter& filter : filters) {
+    if (filter(code)) return;
+  }
   OnCommand(id, code);
+}
+
+void Dialog::SetControlLook(int32_t id, ControlLook look) {
+  Get(id).look = std::move(look);
+  Changed(id, ControlAspect::Look);
+}
+
+int32_t Dialog::AddNotifyFilter(int32_t id, NotifyFilter filter) {
+  int32_t cookie = m_nextCookie++;
+  m_filters.push_back({cookie, id, std::move(filter)});
+  return cookie;
+}
+
+void Dialog::RemoveNotifyFilter(int32_t cookie) {
+  std::erase_if(m_filters, [cookie](const FilterEntry& f) { return f.cookie == cookie; });
+}
+
+void Dialog::SetKeyHook(int32_t id, KeyHook hook) {
+  std::erase_if(m_keyHooks, [id](const auto& h) { return h.first == id; });
+  if (hook) m_keyHooks.emplace_back(id, std::move(hook));
+}
+
+bool Dialog::RunKeyHook(int32_t id, int32_t key) {
+  for (const auto& h : m_keyHooks) {
+    if (h.first == id) {
+      KeyHook hook = h.second;
+      return hook(key);
+    }
+  }
+  return false;
+}
+
+bool Dialog::UserKey(int32_t id, int32_t key) {
+  if (!CanAct(id)) return false;
+  ControlState& c = Get(id);
+  if (TakesFocus(c)) {
+    MoveFocus(id);
+    if (m_peer && m_focus == id) m_peer->FocusChanged(id);
+  }
+  if (RunKeyHook(id, key)) return true;
+  ControlState* edit = Find(id);
+  if (!edit || edit->readOnly ||
+      (edit->desc.kind != ControlKind::Edit && edit->desc.kind != ControlKind::ComboEdit)) {
+    return true;
+  }
+  if (key != VK_BACK && key != VK_DELETE) return true;
+  int32_t length = static_cast<int32_t>(edit->text.size());
+  int32_t start = std::clamp(std::min(edit->selStart, edit->selEnd), 0, length);
+  int32_t end = std::clamp(std::max(edit->selStart, edit->selEnd), 0, length);
+  if (start == end) {
+    if (key == VK_BACK && start > 0) --start;
+    if (key == VK_DELETE && end < length) ++end;
+  }
+  if (start == end) return true;
+  edit->text.erase(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  edit->selStart = edit->selEnd = start;
+  Changed(id, ControlAspect::Text);
+  Changed(id, ControlAspect::EditSel);
+  SendNotify(id, Notify::TextChanged);
+  return true;
+}
+
+bool Dialog::UserClickIcon(int32_t id) {
+  if (!CanAct(id) || Get(id).look.editIcon.IsEmpty()) return false;
+  SendNotify(id, Notify::IconClicked);
+  return true;
+}
+
+std::vector<int32_t> SeparatorLineRows(const std::vector<int32_t>& separators, int32_t count) {
+  std::vector<int32_t> rows;
+  for (int32_t separator : separators) {
+    int64_t row = separator < 0 ? int64_t{separator} + count - 1 : int64_t{separator};
+    // Only between two items: never under the last one, never above the first.
+    if (row >= 0 && row < int64_t{count} - 1) rows.push_back(static_cast<int32_t>(row));
+  }
+  return rows;
 }
 
 bool Dialog::CanAct(int32_t id) const {
@@ -519,6 +621,8 @@ bool Dialog::UserType(int32_t id, const std::string& text) {
   MoveFocus(id);
   if (m_peer && m_focus == id) m_peer->FocusChanged(id);
   c.text = text;
+  // The caret follows what was typed.
+  c.selStart = c.selEnd = static_cast<int32_t>(text.size());
   Changed(id, ControlAspect::Text);
   SendNotify(id, Notify::TextChanged);
   return true;
@@ -686,5 +790,11 @@ void Dialog::SyncDateTimeFromWidget(int32_t id, const platform::LocalTime& value
 }
 
 void Dialog::SyncFocusFromWidget(int32_t id) { MoveFocus(id); }
+
+void Dialog::SyncEditSelFromWidget(int32_t id, int32_t start, int32_t end) {
+  ControlState& c = Get(id);
+  c.selStart = start;
+  c.selEnd = end;
+}
 
 }  // namespace ui

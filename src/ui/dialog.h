@@ -5,11 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/geometry.h"
 #include "ui/list_control.h"
+#include "ui/picture.h"
 #include "ui/ui_types.h"
 #include "ui/window.h"
 
@@ -114,8 +116,45 @@ enum class ControlAspect {
   DateTime,
   ReadOnly,
   EditSel,
-  Password
+  Password,
+  Look
 };
+
+/// Side of a button's picture next to its caption.
+enum class PictureSide { Left, Top, Right };
+
+/// How a control looks beyond its kind: own colours and font, tooltip, pictures. The control
+/// classes of the program set it; the backend shows it with the toolkit's own looks.
+struct ControlLook {
+  std::optional<Color> textColor{};
+  std::optional<Color> backColor{};
+  bool bold = false;
+  bool underline = false;
+  int32_t points = 0;  // 0: the dialog's font size
+  std::string tooltip{};
+  // Buttons: the picture at rest, and the one shown hot or pressed (empty: the rest one).
+  Picture picture{};
+  Picture hotPicture{};
+  PictureSide pictureSide = PictureSide::Left;
+  bool flat = false;
+  bool pushLike = false;  // a push button that stays pressed while checked
+  bool handCursor = false;
+  bool clickable = false;  // a static text that hears clicks (a link)
+  // A colour swatch: the control filled with the colour, outlined in black.
+  bool swatch = false;
+  Color swatchColor = 0;
+  // An edit with a picture button at its right end.
+  Picture editIcon{};
+  std::string editIconTooltip{};
+  // A drop-down list with dotted lines under some rows (see SeparatorLineRows).
+  std::vector<int32_t> separators{};
+  int32_t itemHeightExtra = 0;
+};
+
+/// The rows of a list of `count` items that get a separator line under them: each separator
+/// counts from the start, or from the end when negative (-1: the item before the last). No line
+/// goes under the last item. In the order of the separators.
+std::vector<int32_t> SeparatorLineRows(const std::vector<int32_t>& separators, int32_t count);
 
 /// State of one control of an open dialog.
 struct ControlState {
@@ -138,6 +177,7 @@ struct ControlState {
   platform::Rect rect{};
   int32_t radioGroup = -1;  // index of the group's first radio
   std::unique_ptr<ListControl> list;
+  ControlLook look{};
 };
 
 /// The backend's side of an open dialog.
@@ -303,6 +343,26 @@ class Dialog : public Window {
   /// Escape or the close box: IDCANCEL.
   bool PressEscape();
 
+  // Control classes attached to a control by id.
+  /// Sets the control's looks; the window follows.
+  void SetControlLook(int32_t id, ControlLook look);
+  const ControlLook& GetControlLook(int32_t id) const { return Get(id).look; }
+  /// Sees the control's notifications before the dialog; true consumes one. Returns a cookie
+  /// for RemoveNotifyFilter.
+  using NotifyFilter = std::function<bool(Notify)>;
+  int32_t AddNotifyFilter(int32_t id, NotifyFilter filter);
+  void RemoveNotifyFilter(int32_t cookie);
+  /// Sees the keys pressed in the control before its own handling; true consumes the key.
+  using KeyHook = std::function<bool(int32_t key)>;
+  void SetKeyHook(int32_t id, KeyHook hook);
+  /// Runs the control's key hook; true when it consumed the key.
+  bool RunKeyHook(int32_t id, int32_t key);
+  /// A key pressed in the control: the key hook, then the edit's own handling of Backspace and
+  /// Delete (the selection, else one character, goes away).
+  bool UserKey(int32_t id, int32_t key);
+  /// A click on the picture button at the right end of an edit.
+  bool UserClickIcon(int32_t id);
+
   // Backend side.
   /// The window was moved by the user: the input observers hear of it.
   void ReportMoved();
@@ -323,6 +383,7 @@ class Dialog : public Window {
   void SyncPosFromWidget(int32_t id, int32_t pos);
   void SyncDateTimeFromWidget(int32_t id, const platform::LocalTime& value);
   void SyncFocusFromWidget(int32_t id);
+  void SyncEditSelFromWidget(int32_t id, int32_t start, int32_t end);
   /// Sends a notification as the control would.
   void SendNotify(int32_t id, Notify code);
 
@@ -342,6 +403,11 @@ class Dialog : public Window {
   void SetTemplate(DialogTemplate tmpl);
 
  private:
+  struct FilterEntry {
+    int32_t cookie;
+    int32_t id;
+    NotifyFilter filter;
+  };
   struct HandlerEntry {
     int32_t id;
     Notify code;
@@ -373,6 +439,9 @@ class Dialog : public Window {
   bool m_topmost = false;
   uint8_t m_opacity = 255;
   std::vector<uint32_t> m_timers;
+  std::vector<FilterEntry> m_filters;
+  std::vector<std::pair<int32_t, KeyHook>> m_keyHooks;
+  int32_t m_nextCookie = 1;
 };
 
 }  // namespace ui

@@ -235,9 +235,13 @@ bool ListControl::UserDoubleClickRow(int32_t row) {
   return true;
 }
 
-bool ListControl::UserClickHeader(int32_t index) {
+bool ListControl::UserClickHeader(int32_t index, platform::Point at) {
   if (!m_enabled || index < 0 || index >= GetColumnCount()) return false;
-  if (onHeaderClick) onHeaderClick(index);
+  if (onHeaderClickAt) {
+    onHeaderClickAt(index, at);
+  } else if (onHeaderClick) {
+    onHeaderClick(index);
+  }
   return true;
 }
 

@@ -145,6 +145,8 @@ class ListControl {
   /// Repaints rows `first` to `last` from the source (only those on screen are repainted).
   void RedrawRows(int32_t first, int32_t last);
   void RedrawAll();
+  /// Repaints the header.
+  void RedrawHeader() { Changed(ListChange::Header); }
   /// The pictures that GetImage indexes, all of one size.
   void SetImageList(std::vector<Picture> images);
   const std::vector<Picture>& GetImageList() const { return m_images; }
@@ -215,6 +217,8 @@ class ListControl {
 
   // What the list tells its owner.
   std::function<void(int32_t index)> onHeaderClick;
+  /// A click on a header cell at a point of the list; when set, it replaces onHeaderClick.
+  std::function<void(int32_t index, platform::Point at)> onHeaderClickAt;
   std::function<void(int32_t index, platform::Point at)> onHeaderRightClick;
   std::function<void(int32_t row)> onDoubleClick;
   /// Right click or the context-menu key: the row under the point (-1 for none).
@@ -239,7 +243,7 @@ class ListControl {
   /// A click on a row: alone, with Ctrl (toggle) or Shift (range from the focused row).
   bool UserClickRow(int32_t row, bool ctrl = false, bool shift = false);
   bool UserDoubleClickRow(int32_t row);
-  bool UserClickHeader(int32_t index);
+  bool UserClickHeader(int32_t index, platform::Point at = {-1, -1});
   bool UserRightClickHeader(int32_t index, platform::Point at);
   bool UserContextMenu(int32_t row, platform::Point at);
   bool UserClickCheck(int32_t row, int32_t index);

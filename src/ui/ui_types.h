@@ -202,7 +202,16 @@ enum class Notify {
   KillFocus,       // the control lost the focus
   SetFocus,        // the control got the focus
   PosChanged,      // spin, slider position moved by the user
-  DateTimeChanged  // date or time picker changed by the user
+  DateTimeChanged,  // date or time picker changed by the user
+  LabelClicked,     // a link label that tells its dialog (notification code 0x8200)
+  IconClicked       // the picture button at the right end of an edit (notification code 0x8201)
 };
+
+// Keys that controls handle themselves (window-system key codes).
+inline constexpr int32_t VK_BACK = 0x08;
+inline constexpr int32_t VK_RETURN = 0x0D;
+inline constexpr int32_t VK_UP = 0x26;
+inline constexpr int32_t VK_DOWN = 0x28;
+inline constexpr int32_t VK_DELETE = 0x2E;
 
 }  // namespace ui

@@ -98,6 +98,20 @@ TEST_F(LogWindowTest, OpacityNeverBelowSeventy) {
   EXPECT_EQ(GetSettingBool("LogWindow", "AlwaysOnTop", false), 1);
 }
 
+TEST_F(LogWindowTest, UserToldWhenTheChoiceCannotBeSaved) {
+  CLogWindow& window = Window();
+  ShowLogWindow(true);
+  testkit::WriteFile(m_root.Path() / "Taluvek/Rimbo/Registry.ini", std::string(200, ';') + "\r\n");
+  m_backend.QueueAnswer(ui::IDOK, "LogWindow/AlwaysOnTop");
+  {
+    testkit::FileSizeLimit full(100);
+    EXPECT_TRUE(window.UserClick(CLogWindow::IDC_TOPMOST));
+  }
+  EXPECT_TRUE(window.IsTopmost()) << "the choice applies all the same";
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  EXPECT_EQ(GetSettingBool("LogWindow", "AlwaysOnTop", false), 0);
+}
+
 TEST_F(LogWindowTest, ConsoleLinesFromOtherProcessesInOrder) {
   CLogWindow& window = Window();
   ASSERT_TRUE(window.IsMailslotOpen());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -117,6 +118,31 @@ TEST_F(RimboAppTest, FirstStartCreatesSettingsLogAndServers) {
   EXPECT_FALSE(IsDetectionProcessingThreadRunning());
   EXPECT_EQ(GetLogWindow(), nullptr);
   EXPECT_NE(IniText().find("[Location]"), std::string::npos);
+}
+
+TEST_F(RimboAppTest, StartUpRemovesLeftoversOfCrashedSettingsSaves) {
+  FreePorts();
+  for (const char* name : {"Rimbo.ini.tmpAbC123", "Rimbo.ini.tmp0zZ9yY"})
+    testkit::WriteFile(Ini().parent_path() / name, "[Settings]\r\nDelta");
+  testkit::WriteFile(Ini().parent_path() / "Rimbo.ini.old", "the user's copy");
+  ASSERT_TRUE(Start());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(Ini().parent_path()))
+    if (e.path().filename().string().starts_with("Rimbo.ini")) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Rimbo.ini", "Rimbo.ini.old"}));
+}
+
+TEST_F(RimboAppTest, SettingsFileThatIsALinkStaysOne) {
+  // Settings shared with another folder through a link: start-up writes into the linked file.
+  FreePorts();
+  testkit::TempDir shared;
+  fs::rename(Ini(), shared / "Rimbo.ini");
+  fs::create_symlink(shared / "Rimbo.ini", Ini());
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(fs::is_symlink(Ini()));
+  EXPECT_NE(testkit::ReadFile(shared / "Rimbo.ini").find("DeltaTimeRoundingThreshold=3"),
+            std::string::npos);
 }
 
 TEST_F(RimboAppTest, OlderSettingsMigrateOnce) {

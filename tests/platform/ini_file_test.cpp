@@ -155,3 +155,56 @@ TEST(LegacyStore, KeepsTypedValuesUnderKeyPaths) {
   EXPECT_EQ(store.EnumSubKeys(base), std::vector<std::string>{"Settings"});
   EXPECT_TRUE(store.KeyExists("software\\7-ZIP"));
 }
+
+TEST(IniFile, SavesThroughALinkIntoTheFileItLeadsTo) {
+  // Settings kept on another disk, reached by a link: the link stays and its file changes.
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "elsewhere" / "Rimbo.ini", "[Settings]\r\nA=1\r\n");
+  std::filesystem::create_symlink(dir / "elsewhere" / "Rimbo.ini", dir / "Rimbo.ini");
+  const std::string path = (dir / "Rimbo.ini").string();
+  ASSERT_TRUE(platform::WriteIniValue(path, "Settings", "B", "2"));
+  ASSERT_TRUE(platform::DeleteIniValue(path, "Settings", "A"));
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(testkit::ReadFile(dir / "elsewhere" / "Rimbo.ini"), "[Settings]\r\nB=2\r\n");
+}
+
+TEST(IniFile, LeftoversOfCrashedSavesRemoved) {
+  testkit::TempDir dir;
+  const std::string path = (dir / "Rimbo.ini").string();
+  ASSERT_TRUE(platform::WriteIniValue(path, "Settings", "A", "1"));
+  testkit::WriteFile(dir / "Rimbo.ini.tmpQ7xZ0a", "[Settings]\r\nA=");
+  testkit::WriteFile(dir / "Rimbo.ini.tmpb81KkP", "");
+  testkit::WriteFile(dir / "notes.txt", "the user's");
+  EXPECT_EQ(platform::RemoveIniLeftovers(path), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir / "Rimbo.ini.tmpQ7xZ0a"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
+  EXPECT_EQ(platform::ReadIniValue(path, "Settings", "A"), "1");
+
+  // Before the first save there is no file to lock: its leftovers go all the same.
+  testkit::WriteFile(dir / "New.ini.tmpQ7xZ0a", "");
+  EXPECT_EQ(platform::RemoveIniLeftovers((dir / "New.ini").string()), 1);
+}
+
+TEST(IniFile, FailedSavesReportedAndTheFileKept) {
+  // A full disk (here a file-size limit) during a save: every writer says so, nothing changes.
+  testkit::TempDir dir;
+  const std::string path = (dir / "Registry.ini").string();
+  platform::LegacyStore store(path);
+  const std::string key = "Software\\Taluvek\\Rimbo\\Settings";
+  ASSERT_TRUE(store.WriteString(key, "Text", std::string(200, 'x')));
+  ASSERT_TRUE(store.WriteDword(key + "\\Deep", "N", 1));
+  const std::string before = testkit::ReadFile(path);
+  {
+    testkit::FileSizeLimit full(64);
+    EXPECT_FALSE(platform::WriteIniValue(path, "Other", "K", "v"));
+    EXPECT_FALSE(platform::DeleteIniValue(path, "Software\\Taluvek\\Rimbo\\Settings", "Text"));
+    EXPECT_FALSE(store.WriteString(key, "More", "v"));
+    EXPECT_FALSE(store.WriteDword(key, "More", 2));
+    EXPECT_FALSE(store.DeleteValue(key, "Text"));
+    EXPECT_FALSE(store.DeleteKey(key + "\\Deep"));
+  }
+  EXPECT_EQ(testkit::ReadFile(path), before);
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++files;
+  EXPECT_EQ(files, 1) << "no temporary file left";
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -147,4 +148,29 @@ TEST_F(FederationArchive, ArchiveThatUnpacksPastTheBoundIsStoppedAndRemoved) {
   EXPECT_EQ(Extract7zSingleFile(zip.string(), target.string(), file, error), -1);
   EXPECT_NE(error.find("trop grande"), std::string::npos) << error;
   EXPECT_EQ(Listing(target), std::vector<std::string>{}) << "what was written is gone";
+}
+
+TEST_F(FederationArchive, PasswordNeverAmongTheArguments) {
+  // Other users of the computer read every process's arguments: the password must not be one.
+  // A 7z in front of the real one records its arguments, then runs it.
+  std::string real;
+  for (const char* folder : {"/usr/bin", "/usr/local/bin", "/bin"})
+    if (real.empty() && fs::exists(fs::path(folder) / "7z")) real = (fs::path(folder) / "7z").string();
+  ASSERT_FALSE(real.empty());
+  const fs::path spy = m_dir / "spy";
+  testkit::WriteFile(spy / "7z", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" +
+                                     (m_dir / "arguments.txt").string() + "'\nexec '" + real +
+                                     "' \"$@\"\n");
+  fs::permissions(spy / "7z", fs::perms(0755));
+  testkit::ScopedEnv path("PATH", spy.string() + ":" + std::getenv("PATH"));
+
+  WriteSettingString("Settings", "FederationArchivePassword", "S3cret-season");
+  testkit::WriteFile(m_dir / "stage" / "licffa.txt", "licensees");
+  const fs::path zip = Make("lic.zip", {"licffa.txt"}, "S3cret-season");
+  std::string file, error;
+  ASSERT_EQ(Extract7zSingleFile(zip.string(), (m_dir / "out").string(), file, error), 0) << error;
+  EXPECT_EQ(testkit::ReadFile(file), "licensees");
+  const std::string arguments = testkit::ReadFile(m_dir / "arguments.txt");
+  EXPECT_NE(arguments.find("lic.zip"), std::string::npos) << "the spy saw the extraction";
+  EXPECT_EQ(arguments.find("S3cret"), std::string::npos) << arguments;
 }

@@ -23,6 +23,8 @@ struct JpegPicture {
   bool adobeMarker = true;
   // Samples of the pixel at (x, y), top row first.
   std::function<std::vector<uint8_t>(uint32_t x, uint32_t y)> pixel;
+  bool progressive = false;
+  bool sameRows = false;  // every row as the first: computed once
 };
 
 // Compresses a picture with libjpeg at full quality and without chroma subsampling, so that
@@ -42,6 +44,9 @@ std::string MakeJpeg(const JpegPicture& picture) {
   cinfo.in_color_space = picture.space;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 100, TRUE);
+  if (picture.progressive) {
+    jpeg_simple_progression(&cinfo);
+  }
   for (int c = 0; c < cinfo.num_components; ++c) {
     cinfo.comp_info[c].h_samp_factor = 1;
     cinfo.comp_info[c].v_samp_factor = 1;
@@ -52,7 +57,8 @@ std::string MakeJpeg(const JpegPicture& picture) {
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<uint8_t> row(picture.width * components);
   while (cinfo.next_scanline < cinfo.image_height) {
-    for (uint32_t x = 0; x < picture.width; ++x) {
+    for (uint32_t x = 0; x < picture.width && !(picture.sameRows && cinfo.next_scanline > 0);
+         ++x) {
       const std::vector<uint8_t> px = picture.pixel(x, cinfo.next_scanline);
       std::copy(px.begin(), px.end(), row.begin() + x * components);
     }
@@ -262,4 +268,27 @@ TEST(JpegRows, ConvertSamplesToBlueGreenRed) {
   uint8_t copy[3] = {};
   GreyRowCopy(grey, copy, 3);
   EXPECT_EQ(std::vector<uint8_t>(copy, copy + 3), (std::vector<uint8_t>{9, 8, 7}));
+}
+
+TEST_F(JpegFile, FewBytesAnnouncingManyPixelsAreRefused) {
+  // 16 megapixels are read whatever the file's size; beyond, a picture needs a byte of file
+  // for every 64 pixels. A flat progressive picture takes one byte for a few hundred.
+  struct Case {
+    uint32_t side;
+    bool read;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {4096, true, "16 megapixels in a few dozen KB: read"},
+      {4200, false, "17.6 megapixels in a few dozen KB: a decompression bomb"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const JpegPicture flat{c.side, c.side, JCS_GRAYSCALE, true,
+                           [](uint32_t, uint32_t) { return std::vector<uint8_t>{200}; }, true,
+                           true};
+    const std::string path = Write("flat.jpg", MakeJpeg(flat));
+    EXPECT_EQ(IsJpegFile(path), c.read);
+    EXPECT_EQ(JpegFileToDib(path) != nullptr, c.read);
+  }
 }

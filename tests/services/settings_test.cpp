@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "platform/legacy_store.h"
 #include "services/paths.h"
 #include "services/profile_file.h"
+#include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -145,6 +149,55 @@ TEST_F(SettingsFile, WorkersReadWhileTheInterfaceWrites) {
   workers.clear();
   EXPECT_EQ(bad, 0);
   EXPECT_EQ(GetSettingInt("ImportBgDet", "Period", -1), 200);
+}
+
+TEST_F(SettingsFile, WritesThatFailSaySoAndChangeNothing) {
+  // A full disk (a file-size limit here) while settings are saved: each writer returns false
+  // and the file keeps what it had.
+  WriteSettingString("Settings", "Padding", std::string(300, 'p'));
+  WriteSettingInt("MessageBoxes", "Ask1", 6);
+  const std::string before = testkit::ReadFile(m_ini);
+  CProfileFile file(m_ini);
+  struct Case {
+    std::function<bool()> write;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {[] { return WriteSettingString("Settings", "Name", "x"); }, "text"},
+      {[] { return WriteSettingInt("Settings", "Number", 1); }, "integer"},
+      {[] { return WriteSettingBool("Settings", "BFlag", true); }, "boolean"},
+      {[] { return WriteSettingRect("Settings", "Window", platform::Rect{1, 2, 3, 4}); }, "rect"},
+      {[] { return WriteSettingIntList("Settings", "Widths", {1, 2}); }, "integer list"},
+      {[] { return DeleteSetting("MessageBoxes", "Ask1"); }, "deleting a value"},
+      {[] { return DeleteSettingsSection("MessageBoxes"); }, "deleting a section"},
+      {[&] { return WriteIniFileString("Settings", "Name", "x", m_ini); }, "named file"},
+      {[&] { return file.WriteString("Settings", "Name", "x"); }, "profile file text"},
+      {[&] { return file.WriteInt("Settings", "Number", 1); }, "profile file integer"},
+      {[&] { return RenameIniFileKey("MessageBoxes", "Ask1", "Other", "Ask1", m_ini); },
+       "renaming a key"},
+  };
+  {
+    testkit::FileSizeLimit full(128);
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.why);
+      EXPECT_FALSE(c.write());
+    }
+  }
+  EXPECT_EQ(testkit::ReadFile(m_ini), before);
+  EXPECT_TRUE(WriteSettingString("Settings", "Name", "x")) << "the limit lifted, it works again";
+  EXPECT_TRUE(DeleteSetting("Settings", "Absent")) << "an absent value is gone already";
+}
+
+TEST_F(SettingsFile, UserToldWhenASettingIsNotSaved) {
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed{backend};
+  g_bLangFR = false;
+  backend.QueueAnswer(ui::IDOK, "could not be saved");
+  ReportSettingNotSaved("DetectorsTranslation", "From.1");
+  g_bLangFR = true;
+  ASSERT_EQ(backend.Questions().size(), 1u);
+  EXPECT_EQ(backend.Questions()[0].text,
+            "The setting DetectorsTranslation/From.1 could not be saved in " + m_ini);
 }
 
 TEST(NamedProfileFiles, RenameAndReal) {

@@ -194,6 +194,25 @@ TEST(FileOperations, CopyAndSize) {
   EXPECT_EQ(GetFileSizeByName((dir / "empty").string()), 0u);
 }
 
+TEST(FileOperations, FailedCopyLeavesTheOlderTargetWhole) {
+  // The competition's safety copy on a full disk: the previous copy must survive.
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "course.zel", std::string(10000, 'n'));
+  testkit::WriteFile(dir / "copy" / "course.zel-wait", "yesterday's good copy");
+  {
+    testkit::FileSizeLimit full(4096);
+    EXPECT_FALSE(CopyFileContents((dir / "course.zel").string(),
+                                  (dir / "copy" / "course.zel-wait").string()));
+  }
+  EXPECT_EQ(testkit::ReadFile(dir / "copy" / "course.zel-wait"), "yesterday's good copy");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "copy")) ++files;
+  EXPECT_EQ(files, 1) << "no partial file left beside it";
+  EXPECT_TRUE(CopyFileContents((dir / "course.zel").string(),
+                               (dir / "copy" / "course.zel-wait").string()));
+  EXPECT_EQ(testkit::ReadFile(dir / "copy" / "course.zel-wait"), std::string(10000, 'n'));
+}
+
 TEST(FileOperations, RunProcessTakesArgumentsAsGiven) {
   testkit::TempDir dir;
   const std::string target = (dir / "a b; touch injected").string();

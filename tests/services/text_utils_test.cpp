@@ -225,3 +225,23 @@ TEST(TextUtils, DecodesFederationLines) {
 }
 
 }  // namespace
+
+TEST(MakeUpperAnsi, UpperCasesEveryLetterOfTheCharacterSet) {
+  struct Case {
+    const char* text;
+    const char* want;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"paris", "PARIS", "plain letters"},
+      {"évian", "ÉVIAN", "accented letters keep their accent"},
+      {"œuvre ÿ š ž", "ŒUVRE Ÿ Š Ž", "the letters outside the Latin-1 block"},
+      {"÷ ß 12-ab", "÷ ß 12-AB", "division sign and sharp s have no capital"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::string text = c.text;
+    MakeUpperAnsi(text);
+    EXPECT_EQ(text, c.want);
+  }
+}

@@ -7,6 +7,8 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,7 +195,11 @@ TEST(UnzipToFolder, DamagedEntryIsAFailure) {
   bytes[at + 3] = 'x';
   testkit::WriteFile(zip, bytes);
 
+  // The damage shows only at the entry's end: the file the user had must still be whole.
+  testkit::WriteFile(dir / "out" / "data.txt", "the user's data");
   EXPECT_NE(UnzipToFolder(zip.string(), (dir / "out").string()), 0);
+  EXPECT_EQ(testkit::ReadFile(dir / "out" / "data.txt"), "the user's data");
+  EXPECT_EQ(TreeOf(dir / "out"), std::vector<std::string>{"data.txt"});
 }
 
 // Archives come from the network: one whose entries unpack to more than the bound (100 times
@@ -386,11 +392,69 @@ TEST(EtzUnGzFile, RefusesWhatIsNotWholeGzipData) {
   }
 }
 
-TEST(EtzUnGzFile, EmptyMemberGivesMinusOneAndAnEmptyFile) {
+TEST(EtzUnGzFile, FailureLeavesTheOlderOutputAsItWas) {
+  // The output is replaced only by a whole, good stream: a bad input, an empty member or a
+  // full disk leaves the file the user had.
   testkit::TempDir dir;
   testkit::WriteFile(dir / "empty.txt", "");
   ASSERT_EQ(GzipFile((dir / "empty.txt").string(), (dir / "empty.gz").string()), 0);
-  EXPECT_EQ(etzUnGzFile((dir / "empty.gz").string(), (dir / "out.txt").string()), -1);
-  EXPECT_TRUE(fs::exists(dir / "out.txt"));
-  EXPECT_EQ(fs::file_size(dir / "out.txt"), 0u);
+  testkit::WriteFile(dir / "data.txt", std::string(5000, 'd'));
+  ASSERT_EQ(GzipFile((dir / "data.txt").string(), (dir / "data.gz").string()), 0);
+  testkit::WriteFile(dir / "plain.txt", "not compressed at all");
+  const std::string gz = testkit::ReadFile(dir / "data.gz");
+  testkit::WriteFile(dir / "truncated.gz", gz.substr(0, gz.size() - 6));
+
+  struct Case {
+    const char* input;
+    uint64_t sizeLimit;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"plain.txt", 0, "not a gzip file"},
+      {"truncated.gz", 0, "the end of the stream is missing"},
+      {"empty.gz", 0, "an empty member decompresses to nothing"},
+      {"data.gz", 1000, "a full disk"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testkit::WriteFile(dir / "out" / "results.txt", "the user's results");
+    {
+      std::optional<testkit::FileSizeLimit> full;
+      if (c.sizeLimit) full.emplace(c.sizeLimit);
+      EXPECT_EQ(etzUnGzFile((dir / c.input).string(), (dir / "out" / "results.txt").string()), -1);
+    }
+    EXPECT_EQ(testkit::ReadFile(dir / "out" / "results.txt"), "the user's results");
+    EXPECT_EQ(TreeOf(dir / "out"), std::vector<std::string>{"results.txt"}) << "nothing left";
+  }
+  EXPECT_EQ(etzUnGzFile((dir / "empty.gz").string(), (dir / "new.txt").string()), -1);
+  EXPECT_FALSE(fs::exists(dir / "new.txt"));
+}
+
+TEST(GzipAndZipWriters, FailureLeavesTheOlderArchiveAsItWas) {
+  testkit::TempDir dir;
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data += std::to_string(i * 7919) + "\r\n";
+  testkit::WriteFile(dir / "export" / "results.txt", data);
+  struct Case {
+    const char* target;
+    std::function<int(const std::string&)> write;
+    const char* why;
+  };
+  const std::string source = (dir / "export" / "results.txt").string();
+  const Case kCases[] = {
+      {"results.gz", [&](const std::string& to) { return GzipFile(source, to); }, "gzip"},
+      {"results.zip", [&](const std::string& to) { return zpZipFile(source, to); }, "zip a file"},
+      {"export.zip", [&](const std::string& to) { return _zpZipDir((dir / "export").string(), to); },
+       "zip a folder"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    testkit::WriteFile(dir / "out" / c.target, "last week's archive");
+    {
+      testkit::FileSizeLimit full(4096);
+      EXPECT_NE(c.write((dir / "out" / c.target).string()), 0);
+    }
+    EXPECT_EQ(testkit::ReadFile(dir / "out" / c.target), "last week's archive");
+    EXPECT_EQ(TreeOf(dir / "out").size(), static_cast<size_t>(&c - kCases + 1)) << "nothing left";
+  }
 }

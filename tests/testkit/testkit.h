@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,6 +63,20 @@ class ScopedClock {
 
  private:
   platform::FixedClock m_clock;
+};
+
+/// Limits the size of the files this process writes (a full disk as writers meet it: a write
+/// beyond the limit fails with EFBIG instead of raising SIGXFSZ), then lifts the limit.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  uint64_t m_oldSoft = 0;
+  void (*m_oldHandler)(int) = nullptr;
 };
 
 /// Writes bytes to a file, creating its folders.

@@ -2,6 +2,8 @@
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/gbsizer.h>
+#include <wx/generic/stattextg.h>
+#include <wx/odcombo.h>
 #include <wx/spinbutt.h>
 #include <wx/statbmp.h>
 #include <wx/timectrl.h>
@@ -13,6 +15,7 @@
 #include "ui/dialog.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_list.h"
+#include "ui/wx/wx_surface.h"
 
 namespace ui::wx {
 
@@ -49,6 +52,81 @@ long EditStyle(const ControlState& c) {
   if (c.desc.style & CS_RIGHT) style |= wxTE_RIGHT;
   return style;
 }
+
+// The window-system key code of a key event: controls hear Backspace, Delete and the arrows
+// under the codes they know.
+int32_t KeyCodeOf(const wxKeyEvent& e) {
+  switch (e.GetKeyCode()) {
+    case WXK_BACK:
+      return VK_BACK;
+    case WXK_DELETE:
+      return VK_DELETE;
+    case WXK_UP:
+      return VK_UP;
+    case WXK_DOWN:
+      return VK_DOWN;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+      return VK_RETURN;
+    default:
+      return e.GetKeyCode();
+  }
+}
+
+// A drop-down list with dotted lines under some items, the items 3 pixels taller.
+class SeparatorCombo : public wxOwnerDrawnComboBox {
+ public:
+  SeparatorCombo(wxWindow* parent, wxWindowID id, const wxSize& size, const Dialog& dlg)
+      : wxOwnerDrawnComboBox(parent, id, wxEmptyString, wxDefaultPosition, size, 0, nullptr,
+                             wxCB_READONLY),
+        m_dlg(dlg) {}
+
+ protected:
+  void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override {
+    if (item == wxNOT_FOUND) return;
+    dc.DrawText(GetString(item), rect.x + 3, rect.y + (rect.height - dc.GetCharHeight()) / 2);
+    if (flags & wxODCB_PAINTING_CONTROL) return;
+    const ControlState* c = m_dlg.Find(GetId());
+    if (!c) return;
+    for (int32_t row : SeparatorLineRows(c->look.separators, static_cast<int32_t>(GetCount()))) {
+      if (row != item) continue;
+      dc.SetPen(wxPen(ToColour(0x404040), 1, wxPENSTYLE_DOT));
+      int y = rect.GetBottom() - 2;
+      dc.DrawLine(rect.GetLeft() + 2, y, rect.GetRight() - 2, y);
+      break;
+    }
+  }
+  wxCoord OnMeasureItem(size_t item) const override {
+    const ControlState* c = m_dlg.Find(GetId());
+    return wxOwnerDrawnComboBox::OnMeasureItem(item) + (c ? c->look.itemHeightExtra : 0);
+  }
+
+ private:
+  const Dialog& m_dlg;
+};
+
+// A colour swatch: filled with its colour, outlined in black.
+class Swatch : public wxWindow {
+ public:
+  Swatch(wxWindow* parent, wxWindowID id, const wxSize& size)
+      : wxWindow(parent, id, wxDefaultPosition, size) {
+    SetMinSize(wxSize(std::max(size.x, 32), std::max(size.y, 18)));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      dc.SetPen(*wxBLACK_PEN);
+      dc.SetBrush(wxBrush(ToColour(m_colour)));
+      dc.DrawRectangle(GetClientRect());
+    });
+  }
+  void SetColour(Color colour) {
+    m_colour = colour;
+    Refresh();
+  }
+
+ private:
+  Color m_colour = 0;
+};
 
 long StyleOf(const DialogTemplate& t) {
   long style = wxDEFAULT_DIALOG_STYLE | (t.resizable ? wxRESIZE_BORDER : 0);
@@ -120,6 +198,9 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void BindWidget(wxWindow* w, const ControlState& c);
   void Push(const ControlState& c, ControlAspect what);
   void RecreateEdit(const ControlState& c);
+  void ApplyLook(const ControlState& c);
+  /// Puts `widget` where the control's widget was, and forgets the old one.
+  void ReplaceWidget(const ControlState& c, wxWindow* widget);
 
   // The toolkit may destroy the window before the peer goes (its parent went, or the program
   // is being closed): the weak reference then reads null, and the widgets are gone with it.
@@ -128,6 +209,7 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   Dialog& m_dlg;
   wxWeakRef<WxDialogWindow> m_window;
   std::map<int32_t, wxWindow*> m_widgets;
+  std::map<int32_t, wxBitmapButton*> m_iconButtons;
   bool m_showing = false;
 };
 
@@ -241,6 +323,11 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
   int32_t id = c.desc.id;
   if (id == -1) return;
   Dialog* dlg = &m_dlg;
+  w->Bind(wxEVT_KEY_DOWN, [dlg, id](wxKeyEvent& e) {
+    bool consumed = false;
+    Guarded("key", [&] { consumed = dlg->RunKeyHook(id, KeyCodeOf(e)); });
+    if (!consumed) e.Skip();
+  });
   w->Bind(wxEVT_SET_FOCUS, [dlg, id](wxFocusEvent& e) {
     e.Skip();
     Guarded("focus", [&] {
@@ -274,7 +361,22 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
     case ControlKind::Edit:
       w->Bind(wxEVT_TEXT, [dlg, id, w](wxCommandEvent&) {
         Guarded("edit", [&] {
-          dlg->SyncTextFromWidget(id, FromWx(static_cast<wxTextCtrl*>(w)->GetValue()));
+          auto* edit = static_cast<wxTextCtrl*>(w);
+          std::string was = dlg->GetItemText(id);
+          std::string now = FromWx(edit->GetValue());
+          dlg->SyncTextFromWidget(id, now);
+          // GTK moves the caret only after telling of the change: the caret is where the
+          // changed part of the text ends.
+          size_t shorter = std::min(was.size(), now.size());
+          size_t prefix = 0;
+          while (prefix < shorter && was[prefix] == now[prefix]) ++prefix;
+          size_t suffix = 0;
+          while (prefix + suffix < shorter &&
+                 was[was.size() - 1 - suffix] == now[now.size() - 1 - suffix]) {
+            ++suffix;
+          }
+          auto caret = static_cast<int32_t>(now.size() - suffix);
+          dlg->SyncEditSelFromWidget(id, caret, caret);
           dlg->SendNotify(id, Notify::TextChanged);
         });
       });
@@ -570,6 +672,8 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
           combo->ChangeValue(ToWx(c.text));
         } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
           choice->SetSelection(c.selection);
+        } else if (auto* odc = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
+          odc->SetSelection(c.selection);
         } else if (auto* box = dynamic_cast<wxListBox*>(w)) {
           if (c.selection >= 0) {
             box->SetSelection(c.selection);
@@ -609,12 +713,129 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       if (auto* t = dynamic_cast<wxTextCtrl*>(w)) t->SetEditable(!c.readOnly);
       break;
     case ControlAspect::EditSel:
-      if (auto* t = dynamic_cast<wxTextCtrl*>(w)) t->SetSelection(c.selStart, c.selEnd);
+      if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
+        t->SetSelection(c.selStart, c.selEnd);
+        // Set from within a text change, the toolkit moves the caret after the typed text
+        // afterwards: the selection is made again once the change is over.
+        long start = c.selStart;
+        long end = c.selEnd;
+        t->CallAfter([t, start, end] { t->SetSelection(start, end); });
+      }
       break;
     case ControlAspect::Password:
       RecreateEdit(c);
       break;
+    case ControlAspect::Look:
+      ApplyLook(c);
+      break;
   }
+}
+
+void WxDialogPeerImpl::ReplaceWidget(const ControlState& c, wxWindow* widget) {
+  auto it = m_widgets.find(c.desc.id);
+  wxWindow* old = it->second;
+  if (wxSizer* sizer = old->GetContainingSizer()) sizer->Replace(old, widget, true);
+  it->second = widget;
+  widget->Enable(c.enabled);
+  widget->Show(c.visible);
+  BindWidget(widget, c);
+  old->Destroy();
+  m_window->Layout();
+}
+
+void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
+  auto it = m_widgets.find(c.desc.id);
+  if (it == m_widgets.end()) return;
+  const ControlLook& look = c.look;
+  // Widgets that the toolkit draws otherwise are made again in their place.
+  if (look.swatch && !dynamic_cast<Swatch*>(it->second)) {
+    ReplaceWidget(c, new Swatch(it->second->GetParent(), it->second->GetId(),
+                                it->second->GetSize()));
+  }
+  if ((!look.separators.empty() || look.itemHeightExtra > 0) &&
+      c.desc.kind == ControlKind::ComboDropList && !dynamic_cast<SeparatorCombo*>(it->second)) {
+    ReplaceWidget(c, new SeparatorCombo(it->second->GetParent(), it->second->GetId(),
+                                        it->second->GetSize(), m_dlg));
+    Push(c, ControlAspect::Items);
+    auto* combo = static_cast<SeparatorCombo*>(m_widgets[c.desc.id]);
+    Dialog* dlg = &m_dlg;
+    int32_t id = c.desc.id;
+    combo->Bind(wxEVT_COMBOBOX, [dlg, id](wxCommandEvent& e) {
+      Guarded("separator combo", [&] {
+        dlg->SyncSelFromWidget(id, e.GetSelection());
+        dlg->SendNotify(id, Notify::SelChanged);
+      });
+    });
+  }
+  if (look.clickable && dynamic_cast<wxStaticText*>(it->second)) {
+    // The toolkit's label has no window of its own to hear the mouse.
+    wxWindow* old = it->second;
+    auto* label = new wxGenericStaticText(old->GetParent(), old->GetId(), ToWx(c.text),
+                                          wxDefaultPosition, wxDefaultSize,
+                                          old->GetWindowStyleFlag() & wxALIGN_MASK);
+    ReplaceWidget(c, label);
+    Dialog* dlg = &m_dlg;
+    int32_t id = c.desc.id;
+    label->Bind(wxEVT_LEFT_DOWN, [dlg, id](wxMouseEvent& e) {
+      e.Skip();
+      Guarded("label", [&] { dlg->UserClick(id); });
+    });
+  }
+  wxWindow* w = m_widgets[c.desc.id];
+  if (auto* swatch = dynamic_cast<Swatch*>(w)) swatch->SetColour(look.swatchColor);
+  w->SetForegroundColour(look.textColor ? ToColour(*look.textColor) : wxNullColour);
+  w->SetBackgroundColour(look.backColor ? ToColour(*look.backColor) : wxNullColour);
+  wxFont font = m_window->GetFont();
+  if (look.bold) font.SetWeight(wxFONTWEIGHT_BOLD);
+  if (look.underline) font.SetUnderlined(true);
+  if (look.points > 0) font.SetPointSize(look.points);
+  w->SetFont(font);
+  if (look.tooltip.empty()) {
+    w->UnsetToolTip();
+  } else {
+    w->SetToolTip(ToWx(look.tooltip));
+  }
+  w->SetCursor(look.handCursor ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+  if (auto* button = dynamic_cast<wxButton*>(w); button && !look.picture.IsEmpty()) {
+    button->SetBitmap(BitmapOf(look.picture));
+    const Picture& hot = look.hotPicture.IsEmpty() ? look.picture : look.hotPicture;
+    button->SetBitmapCurrent(BitmapOf(hot));
+    button->SetBitmapPressed(BitmapOf(hot));
+    button->SetBitmapPosition(look.pictureSide == PictureSide::Top     ? wxTOP
+                              : look.pictureSide == PictureSide::Right ? wxRIGHT
+                                                                       : wxLEFT);
+  }
+  // An edit with a picture button at its right end.
+  if (auto* edit = dynamic_cast<wxTextCtrl*>(w); edit && !look.editIcon.IsEmpty()) {
+    wxBitmapButton*& icon = m_iconButtons[c.desc.id];
+    if (!icon) {
+      icon = new wxBitmapButton(edit->GetParent(), wxID_ANY, BitmapOf(look.editIcon),
+                                wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+      Dialog* dlg = &m_dlg;
+      int32_t id = c.desc.id;
+      icon->Bind(wxEVT_BUTTON, [dlg, id](wxCommandEvent&) {
+        Guarded("edit icon", [&] { dlg->UserClickIcon(id); });
+      });
+      if (auto* grid = dynamic_cast<wxGridBagSizer*>(edit->GetContainingSizer())) {
+        wxGBPosition pos = grid->GetItemPosition(edit);
+        wxGBSpan span = grid->GetItemSpan(edit);
+        grid->Detach(edit);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(edit, 1, wxALIGN_CENTER_VERTICAL);
+        row->Add(icon, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+        grid->Add(row, pos, span, wxALL | wxEXPAND, 3);
+      }
+    } else {
+      icon->SetBitmap(BitmapOf(look.editIcon));
+    }
+    if (look.editIconTooltip.empty()) {
+      icon->UnsetToolTip();
+    } else {
+      icon->SetToolTip(ToWx(look.editIconTooltip));
+    }
+    m_window->Layout();
+  }
+  w->Refresh();
 }
 
 // GTK cannot switch an entry between masked and clear: the edit is made again in its place.

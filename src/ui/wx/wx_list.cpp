@@ -300,7 +300,7 @@ void WxListView::OnLeftUp(wxMouseEvent& e) {
       if (moved) {
         m_list->UserDragColumn(index, position);
       } else {
-        m_list->UserClickHeader(index);
+        m_list->UserClickHeader(index, {e.GetX(), e.GetY()});
       }
     }
     Refresh();

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mainwindow/app_header_ctrl.h"
+#include "mainwindow/app_list_column_desc.h"
+#include "mainwindow/cell_layout.h"
+#include "model/app_list_item_data.h"
+#include "ui/list_control.h"
+#include "ui/menu.h"
+
+/// The program's list of runners, races or clubs: a report list whose rows are row objects
+/// (never owned) and whose columns are described by `CAppListColumnDesc` records. It paints
+/// every cell and its header itself, sorts by a column through the rows' own comparison,
+/// offers a column menu on the header, sizes columns by their width rules and shows the text
+/// of a cut cell in a tip.
+class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
+ public:
+  // Commands of the column menu.
+  static constexpr int32_t kCmdDefaultColumns = 1500;
+  static constexpr int32_t kCmdAdjustWidths = 1501;
+  static constexpr int32_t kCmdFirstColumn = 1502;
+  static constexpr int32_t kCmdLastColumn = 1571;
+  /// Rows above which sorting shows the busy pointer.
+  static constexpr int32_t kWaitCursorRows = 2000;
+  /// The longest cell tip, and where a longer one is cut before "...".
+  static constexpr size_t kTipMaxChars = 1022;
+  static constexpr size_t kTipCutChars = 1020;
+  static constexpr int32_t kTipMaxWidth = 500;
+
+  CAppListCtrl();
+  ~CAppListCtrl() override;
+  CAppListCtrl(const CAppListCtrl&) = delete;
+  CAppListCtrl& operator=(const CAppListCtrl&) = delete;
+
+  /// Takes over a report list: its rows, its painting, its header and its clicks.
+  void Attach(ui::ListControl& list);
+  ui::ListControl* GetListControl() const { return m_list; }
+  bool HasHeader() const { return m_list != nullptr; }
+  CAppHeaderCtrl& GetHeader() { return m_header; }
+  const CAppHeaderCtrl& GetHeader() const { return m_header; }
+
+  void SetColumnMenuAllowed(bool allowed) { m_columnMenuAllowed = allowed; }
+  void SetCellTipsAllowed(bool allowed) { m_cellTipsAllowed = allowed; }
+  const std::string& GetListName() const { return m_listName; }
+  void SetListName(const std::string& name) { m_listName = name; }
+
+  // Columns. "List order" is the order of the descriptors; "position" a list column's index.
+  void AddColumn(int32_t index, const CAppListColumnDesc& desc, bool shown);
+  void RemoveAllColumns();
+  int32_t InsertColumnDesc(int32_t index, CAppListColumnDesc& desc);
+  bool DeleteColumnDesc(CAppListColumnDesc& desc);
+  void ShowColumn(CAppListColumnDesc& desc, bool show);
+  /// Lookups; the empty descriptor (columnId and position -1) when nothing matches.
+  const CAppListColumnDesc& FindColumnById(int32_t columnId) const;
+  const CAppListColumnDesc& FindColumnByPosition(int32_t position) const;
+  CAppListColumnDesc& GetColumnDesc(int32_t listIndex) { return m_columns.at(listIndex); }
+  const CAppListColumnDesc& GetColumnDesc(int32_t listIndex) const {
+    return m_columns.at(listIndex);
+  }
+  int32_t GetColumnDescCount() const { return static_cast<int32_t>(m_columns.size()); }
+  /// Identifier of a list column; 0 when there is none.
+  int32_t GetColumnId(int32_t position) const;
+  int32_t GetShownColumnCount() const;
+  /// Per descriptor: -1 when hidden, else the value that puts it back where it is on screen.
+  void GetColumnOrder(std::vector<int32_t>& order) const;
+  /// Shows the descriptors whose value is not -1 and orders them on screen by their values.
+  /// A damaged order (shown values that are not each display position once) is refused:
+  /// false, nothing changed.
+  bool SetColumnOrder(const std::vector<int32_t>& order);
+  void GetColumnWidths(std::vector<int32_t>& widths) const;
+  /// Widths per descriptor, as far as both go, kept within each column's limits; negative
+  /// entries leave the column's width as it is.
+  void SetColumnWidths(const std::vector<int32_t>& widths);
+  void AdjustColumnWidths();
+  void FitColumnsToContent();
+  void AutoSizeColumns();
+  void RestoreDefaultColumns();
+  int32_t GetColumnContentWidth(int32_t columnId) const;
+  int32_t GetCellTextWidth(int32_t row, int32_t position) const;
+  int32_t MeasureText(const std::string& text) const;
+  int32_t MeasureCell(const CAppListItemData* row, int32_t columnId) const;
+  /// Width the columns may share: the client width, less room for a scroll bar that may come.
+  int32_t GetAvailableWidth() const;
+
+  // The column menu.
+  ui::Menu BuildColumnMenu() const;
+  void OnColumnMenuCommand(int32_t id);
+  /// Shows the column menu at a screen point and carries out the chosen command.
+  void TrackColumnMenu(platform::Point at);
+
+  // Rows, in display order.
+  int32_t InsertRow(int32_t index, CAppListItemData* row, int32_t columnId = -1);
+  int32_t AppendRow(CAppListItemData* row) { return InsertRow(GetRowCount(), row); }
+  bool DeleteRow(int32_t row);
+  void DeleteAllRows();
+  int32_t GetRowCount() const { return static_cast<int32_t>(m_rows.size()); }
+  CAppListItemData* GetRowData(int32_t row) const;
+  /// Returns the previous row object.
+  CAppListItemData* SetRowData(int32_t row, CAppListItemData* data);
+  int32_t FindRow(const CAppListItemData* data) const;
+  int32_t GetFirstSelectedRow() const;
+  void RedrawRow(int32_t row, bool paintNow);
+  void RedrawVisibleRows(bool paintNow);
+
+  // Sorting.
+  bool SortByColumnPosition(int32_t position, bool ascending);
+  bool SortByColumn(int32_t columnId, bool ascending);
+  void ReSort();
+  /// Identifier of the sort column, -1 when the list is not sorted.
+  int32_t GetSortColumn(bool& ascending) const;
+
+  // Header and cells.
+  /// A click on a header cell at a point of the list: its check box, else sorting.
+  void OnHeaderClick(int32_t position, platform::Point at);
+  bool GetCellRect(int32_t row, int32_t index, platform::Rect& rect) const;
+  /// Layout of a cell; measured with the list's font when `surface` is null.
+  bool ComputeCellLayout(ui::Surface* surface, const platform::Rect& cell, int32_t row,
+                         int32_t index, CellLayout& layout) const;
+  bool DrawCell(int32_t row, int32_t index, ui::Surface& surface, bool selected) const;
+  static void DrawCheckBox(ui::Surface& surface, ui::Color color, const platform::Rect& box,
+                           int32_t state);
+  bool HitCheckBox(int32_t row, int32_t index, platform::Point at) const;
+  void UpdateHeaderCheck(int32_t columnId);
+  /// A left press on the rows; true when it is taken here (the selection stays).
+  bool OnCellPress(int32_t row, int32_t index, platform::Point at, bool doubleClick);
+  /// The tip of a cell too narrow for what it shows; empty for none.
+  std::string GetCellTip(int32_t row, int32_t index) const;
+
+  // ui::ListRowSource
+  std::string GetCellText(int32_t row, int32_t subItem) const override;
+  bool GetCheck(int32_t row, int32_t subItem, int32_t& state) const override;
+  // ui::ListPainter
+  bool PaintHeader(ui::Surface& surface, const ui::ListControl& list,
+                   const platform::Rect& header) override;
+  bool PaintCell(ui::Surface& surface, const ui::ListControl& list, int32_t row, int32_t index,
+                 const platform::Rect& cell, bool selected) override;
+
+ private:
+  CAppListColumnDesc* FindDescAt(int32_t position);
+  std::vector<CAppListItemData*> SelectedRows() const;
+  void Reselect(const std::vector<CAppListItemData*>& selected, const CAppListItemData* focused);
+  void SetWidth(CAppListColumnDesc& desc, int32_t width);
+
+  ui::ListControl* m_list = nullptr;
+  CAppHeaderCtrl m_header;
+  std::vector<CAppListColumnDesc> m_columns;
+  std::vector<CAppListItemData*> m_rows;
+  std::string m_listName;
+  bool m_columnMenuAllowed = true;
+  bool m_cellTipsAllowed = true;
+};

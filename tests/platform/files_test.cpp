@@ -1,0 +1,108 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(ReplacementFile, FailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+  testkit::TempDir dir;
+  const std::string old(300, 'o');
+  testkit::WriteFile(dir / "results.txt", old);
+  {
+    testkit::FileSizeLimit full(100);
+    platform::ReplacementFile file((dir / "results.txt").string());
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_FALSE(file.Write(std::string(200, 'n')));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Error(), std::errc::file_too_large);
+    std::error_code error;
+    EXPECT_FALSE(platform::ReplaceFileAtomically((dir / "results.txt").string(),
+                                                 std::string(200, 'n'), &error));
+    EXPECT_EQ(error, std::errc::file_too_large);
+  }
+  EXPECT_EQ(testkit::ReadFile(dir / "results.txt"), old);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"results.txt"});
+
+  {
+    // Abandoned without a commit: the same.
+    platform::ReplacementFile file((dir / "results.txt").string());
+    EXPECT_TRUE(file.Write("half"));
+  }
+  EXPECT_EQ(testkit::ReadFile(dir / "results.txt"), old);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"results.txt"});
+}
+
+TEST(ReplacementFile, ReplacesWhatALinkLeadsToAndKeepsItsPermissions) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "shared" / "Rimbo.ini", "old");
+  fs::permissions(dir / "shared" / "Rimbo.ini", fs::perms(0640));
+  fs::create_directories(dir / "mine");
+  fs::create_symlink("../shared/Rimbo.ini", dir / "mine" / "Rimbo.ini");
+  fs::create_symlink(dir / "mine" / "Rimbo.ini", dir / "link-to-link");
+  fs::create_symlink("not-yet.txt", dir / "mine" / "dangling");
+
+  struct Case {
+    fs::path path;
+    const char* why;
+  };
+  const Case kCases[] = {{dir / "mine" / "Rimbo.ini", "a relative link"},
+                         {dir / "link-to-link", "a link to a link"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::string bytes = std::string("new through ") + c.why;
+    ASSERT_TRUE(platform::ReplaceFileAtomically(c.path.string(), bytes));
+    EXPECT_TRUE(fs::is_symlink(c.path)) << "the link stays a link";
+    EXPECT_EQ(testkit::ReadFile(dir / "shared" / "Rimbo.ini"), bytes);
+    EXPECT_EQ(fs::status(dir / "shared" / "Rimbo.ini").permissions(), fs::perms(0640));
+  }
+  ASSERT_TRUE(platform::ReplaceFileAtomically((dir / "mine" / "dangling").string(), "made"));
+  EXPECT_TRUE(fs::is_symlink(dir / "mine" / "dangling"));
+  EXPECT_EQ(testkit::ReadFile(dir / "mine" / "not-yet.txt"), "made");
+  EXPECT_EQ(fs::status(dir / "mine" / "not-yet.txt").permissions(), fs::perms(0644));
+  EXPECT_EQ(Names(dir / "shared"), std::vector<std::string>{"Rimbo.ini"});
+}
+
+TEST(ReplacementFile, LeftoversOfCrashedReplacementsRemovedAndNothingElse) {
+  testkit::TempDir dir;
+  struct Case {
+    const char* name;
+    bool removed;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"Rimbo.ini.tmpA1b2C3", true, "mkstemp's six characters"},
+      {"Rimbo.ini.tmpzzzzzz", true, "another crash"},
+      {"Rimbo.ini", false, "the file itself"},
+      {"Rimbo.ini.tmp12345", false, "five characters: not ours"},
+      {"Rimbo.ini.tmp1234567", false, "seven characters: not ours"},
+      {"Rimbo.ini.bak", false, "the user's copy"},
+      {"Other.ini.tmpA1b2C3", false, "another file's replacement"},
+  };
+  for (const Case& c : kCases) testkit::WriteFile(dir / c.name, c.name);
+  fs::create_directories(dir / "Rimbo.ini.tmpFOLDER");
+  EXPECT_EQ(platform::RemoveLeftoverReplacements((dir / "Rimbo.ini").string()), 2);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(fs::exists(dir / c.name), !c.removed);
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "Rimbo.ini.tmpFOLDER")) << "only files";
+}
