@@ -18,6 +18,7 @@
 #include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
+#include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "federation/first_names.h"
 #include "federation/ftp_transfer.h"
@@ -233,8 +234,9 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     InstallKeyboardHook();
   } else {
     CloseSplash();
-    g_clrListBackground = ui::Rgb(255, 245, 245);
     if (m_commandLine.strFile.empty()) OnFileNew();
+    // After the new competition, which takes the start-up colour.
+    g_clrListBackground = ui::Rgb(255, 245, 245);
     char text[1024];
     std::snprintf(text, sizeof text,
                   LoadResFormat(33336, "Une autre session de %s est déjà active.").c_str(),
@@ -461,7 +463,11 @@ void CRimboApp::OpenCommandLineFile() {
 }
 
 void CRimboApp::OnFileNew() {
-  if (!m_pDoc) m_pDoc = std::make_unique<CRimboDoc>();
+  if (!m_pDoc) {
+    m_pDoc = std::make_unique<CRimboDoc>();
+    m_pObjectDialogs = std::make_unique<CObjectDialogs>();
+    m_pDoc->SetObjectDialogs(m_pObjectDialogs.get());
+  }
   m_pDoc->OnNewDocument();
   if (!m_pMainFrame) {
     static CAppFrameHost host;

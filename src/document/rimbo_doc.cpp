@@ -1,70 +1,558 @@
 #include "document/rimbo_doc.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "controls/app_message_box.h"
+#include "document/document_host.h"
 #include "document/zel_file.h"
+#include "model/coul_item.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
 #include "model/runner_sort.h"
+#include "model/sponsor.h"
 #include "model/team.h"
 #include "model/team_sort.h"
+#include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/stdio_file.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
+#include "services/paths.h"
 #include "services/res_strings.h"
+#include "services/text_encoding.h"
+#include "services/zip_files.h"
 #include "ui/services.h"
 
 CRimboDoc* g_pCurrentDoc = nullptr;
+std::atomic<bool> g_bDocumentBusy{false};
+
+namespace {
+
+// Sets the busy flag for the span of a file operation; keypad and joystick wait meanwhile.
+class BusyScope {
+ public:
+  BusyScope() { g_bDocumentBusy = true; }
+  ~BusyScope() { g_bDocumentBusy = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+};
+
+std::string FormatText(const std::string& format, const std::string& value) {
+  std::string out;
+  const size_t at = format.find("%s");
+  if (at == std::string::npos) return format;
+  out = format.substr(0, at) + value + format.substr(at + 2);
+  return out;
+}
+
+const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+
+constexpr size_t kBackupBlock = 1024;
+// The race list's remarks column (electronic timing, own categories, start).
+constexpr int32_t kRaceRemarksColumn = 8;
+
+}  // namespace
 
 std::atomic<uint16_t> g_wDefaultChipBib{0};
 
 CRimboDoc::CRimboDoc() {
+  CDocLocker lock("CRimboDoc::CRimboDoc");
+  // A new document's values; emptying it sets some of them otherwise.
+  m_bPageBreakBetweenSexes = 1;
+  m_bHideNamesRefusingPublication = 1;
+  m_wFileVersion = 0xEF74;
+  m_nMidnightLimitHour = 24;
+  m_lastExportedTime.Clear();
+  ResetOriDescs();
+  g_bAveragesAsPace = 0;
   g_pCurrentDoc = this;
   SetCompetitionOptions(this);
 }
 
 CRimboDoc::~CRimboDoc() {
-  // Nothing may reach a document that is gone.
+  CDocLocker lock("CRimboDoc::~CRimboDoc");
+  // Nothing may reach a document that is gone. Its lists free their objects, runners first
+  // (they point to everything else), the nation teams last.
   if (g_pCurrentDoc == this) g_pCurrentDoc = nullptr;
   if (GetCompetitionOptions() == this) SetCompetitionOptions(nullptr);
 }
 
-bool CRimboDoc::OnNewDocument() {
-  CDocLocker lock("OnNewDocument");
-  // A few values outlive the emptying of the competition.
+void CRimboDoc::SetCompetitionFile(CompetitionFileReader reader, CompetitionFileWriter writer) {
+  m_reader = std::move(reader);
+  m_writer = std::move(writer);
+}
+
+void CRimboDoc::ShowStatusText(std::string text) {
+  m_strStatusText = std::move(text);
+  if (m_pWindows) m_pWindows->SetStatusText(m_strStatusText);
+}
+
+void CRimboDoc::ResetSettings() {
+  // A few values outlive the emptying of the competition; the lists are emptied apart.
   const auto landscape = m_landscapeByPrintType;
   const int32_t ffaQualifiers = m_bFfaQualifiersFile;
   std::string fftriKey = std::move(m_strFftriEventKey);
   std::string notes = std::move(m_strCompetitionNotes);
-  std::string registrationsPost = std::move(m_platformSettings[7]);
-  std::string resultsPost = std::move(m_platformSettings[8]);
-  static_cast<CCompetitionContents&>(*this) = CCompetitionContents();
+  std::array<std::string, kPlatformSettingCount - kPlatformSettingsReset> posts;
+  for (size_t i = 0; i < posts.size(); ++i)
+    posts[i] = std::move(m_platformSettings[kPlatformSettingsReset + i]);
+  CCompetitionContents fresh;
+  fresh.m_courses = std::move(m_courses);
+  fresh.m_teams = std::move(m_teams);
+  fresh.m_markers = std::move(m_markers);
+  fresh.m_sponsors = std::move(m_sponsors);
+  fresh.m_runners = std::move(m_runners);
+  fresh.m_pushedTimes = std::move(m_pushedTimes);
+  fresh.m_reservedTimes = std::move(m_reservedTimes);
+  fresh.m_laneItems = std::move(m_laneItems);
+  fresh.m_customPrints = std::move(m_customPrints);
+  fresh.m_cumulationEntries = std::move(m_cumulationEntries);
+  fresh.m_categories = std::move(m_categories);
+  std::swap(static_cast<CCompetitionContents&>(*this), fresh);
   m_landscapeByPrintType = landscape;
   m_bFfaQualifiersFile = ffaQualifiers;
   m_strFftriEventKey = std::move(fftriKey);
   m_strCompetitionNotes = std::move(notes);
-  m_platformSettings[7] = std::move(registrationsPost);
-  m_platformSettings[8] = std::move(resultsPost);
+  for (size_t i = 0; i < posts.size(); ++i)
+    m_platformSettings[kPlatformSettingsReset + i] = std::move(posts[i]);
+  m_wFileVersion = kNewFileVersion;
+  m_lastExportedTime.Clear();
+  m_nMidnightLimitHour = 24;
+  ResetDocumentSettings();
+  g_bAveragesAsPace = 0;
+}
+
+void CRimboDoc::ResetDocumentSettings() {
+  m_nMarkerNameWidth = 9;
+  m_nSponsorNameWidth = 8;
+  m_nNationTeamNameWidth = 5;
+  m_nTeamSwapMode = 0;
+  m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
+}
+
+void CRimboDoc::DeleteAllObjects() {
+  // Runners first: they point to the races, teams, markers and sponsors. The nation teams
+  // stay for the whole run.
+  m_runners.clear();
+  m_courses.clear();
+  m_teams.clear();
+  m_reservedTimes.clear();
+  m_pushedTimes.clear();
+  m_laneItems.clear();
+  m_customPrints.clear();
+  m_markers.clear();
+  m_sponsors.clear();
+  m_cumulationEntries.clear();
+}
+
+void CRimboDoc::DeleteContents() {
+  CDocLocker lock("DeleteContents");
+  // Swapped lists go back first, so that the nation teams are where they are kept.
+  UndoTeamInversion();
+  DeleteAllObjects();
+  ResetSettings();
+  const platform::LocalTime today = platform::LocalNow();
+  m_categories.LoadDefaults(today.year, today.month, today.day);
+  m_categories.SetUseBirthYears(true);
+  m_lastExportedTime.Clear();
+  m_wFileVersion = kNewFileVersion;
+  LoadCategories();
+  RebuildRaceSelector(nullptr, false);
+  ResetOriDescs();
+}
+
+void CRimboDoc::LoadCategories() {
+  const platform::LocalTime today = platform::LocalNow();
+  for (const std::string& folder : {GetCustomFolder(), GetProgramFolder()}) {
+    const std::string path = folder + "/Categories.dat";
+    if (platform::FileExists(path) &&
+        m_categories.LoadFromFile(path, today.year, today.month, today.day)) {
+      return;
+    }
+  }
+  m_categories.LoadDefaults(today.year, today.month, today.day);
+}
+
+void CRimboDoc::RebuildRaceSelector(const CCourse* selectedRace, bool withRaces) {
+  RecomputeHasDetectors();
+  if (m_pWindows == nullptr || !m_pWindows->HasRaceSelector()) return;
+  std::vector<RaceSelectorItem> items;
+  items.push_back({"<" + LoadResString(32808, "toutes les courses") + ">", nullptr});
+  int32_t selected = 0;
+  if (withRaces) {
+    for (const auto& race : m_courses) {
+      if (race.get() == selectedRace) selected = static_cast<int32_t>(items.size());
+      items.push_back({race->m_strName, race.get()});
+    }
+  }
+  m_pWindows->FillRaceSelector(items, selected);
+}
+
+void CRimboDoc::RecomputeHasDetectors() {
+  // Only races still in the list count; a race that keeps detectors keeps the flag.
+  if (m_courses.empty()) return;
+  m_bHasDetections = 0;
+  for (const auto& race : m_courses)
+    if (race->HasDetectors()) m_bHasDetections = 1;
+}
+
+bool CRimboDoc::OnNewDocument() {
+  CDocLocker lock("OnNewDocument");
+  if (g_bDocumentBusy) {
+    AppMessageBox("Error #87070\nRimbo is busy...\nCan't create new document", ui::MB_OK);
+    return false;
+  }
+  DeleteContents();
   m_strPathName.clear();
-  m_bRegionPrefix = 0;
   m_bModified = false;
+  m_markers.clear();
+  m_sponsors.clear();
+  m_dwBackgroundColour = g_clrListBackgroundAtStart;
+  g_clrListBackground = m_dwBackgroundColour;
+  if (m_pWindows && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);
+  m_lastExportedTime.Clear();
   return true;
 }
 
 bool CRimboDoc::OnOpenDocument(const std::string& path) {
   CDocLocker lock("OnOpenDocument");
-  // The file is read into a competition of its own first: a file refused half-way leaves the
-  // open competition as it was.
-  std::string error;
-  if (!ReadCompetitionFile(*this, path, error)) {
-    LogMessage(LOG_WINDOW | LOG_ERROR, "Could not open file %s", "Erreur ouverture du fichier %s",
-               path.c_str());
-    ui::MessageBox(error, g_strAppTitle, ui::MB_OK | ui::MB_ICONERROR);
+  if (path.empty()) return false;
+  if (!platform::FileExists(path) || platform::IsFolder(path)) {
+    const std::string message = FormatText(LoadResString(33132, "Error opening file\n  %s"), path);
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Error opening file. Cannot access file: %s",
+               "Erreur ouverture fichier. Fichier inaccessible :  %s", path.c_str());
+    AppMessageBox(message, ui::MB_ICONEXCLAMATION);
     return false;
   }
-  m_strPathName = path;
+  LogMessage(LOG_WINDOW, "Opening file %s", "Ouverture fichier %s", path.c_str());
+  if (g_bDocumentBusy) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Rimbo is busy and can't open file",
+               "Rimbo est occupé et ne peut ouvrir le fichier");
+    AppMessageBox("Error #87070\nRimbo is busy...\nCan't open file", ui::MB_OK);
+    return false;
+  }
+  {
+    BusyScope busy;
+    ShowStatusText(LoadResString(33139, "Chargement en cours..."));
+    bool ok = false;
+    std::string error;
+    if (!m_reader) {
+      // The file is read into a competition of its own first: a file refused half-way leaves
+      // the open competition as it was. The file never holds swapped lists.
+      const int32_t swapMode = m_nTeamSwapMode;
+      UndoTeamInversion();
+      ok = ReadCompetitionFile(*this, path, error);
+      if (ok) {
+        ResetDocumentSettings();
+      } else if (swapMode != 0) {
+        SwapTeamList(swapMode);
+        m_nTeamSwapMode = swapMode;
+      }
+    } else if (std::optional<std::string> bytes = platform::ReadWholeFile(path)) {
+      DeleteContents();
+      try {
+        platform::Archive ar(std::move(*bytes));
+        ok = m_reader(*this, ar);
+      } catch (const std::exception& e) {
+        LogMessage(LOG_WINDOW | LOG_ERROR, "%s: %s", "%s : %s", path.c_str(), e.what());
+        ok = false;
+      }
+      if (!ok) {
+        // What was read so far is no competition: the document is emptied, nameless.
+        m_strPathName.clear();
+        m_bModified = false;
+      }
+    }
+    if (!ok) {
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Could not open file %s", "Erreur ouverture du fichier %s",
+                 path.c_str());
+      if (!error.empty()) AppMessageBox(error, ui::MB_ICONERROR);
+      ShowStatusText({});
+      return false;
+    }
+    m_strPathName = path;
+    m_bModified = false;
+    if (m_dwBackgroundColour == 0) m_dwBackgroundColour = g_clrListBackgroundAtStart;
+    g_clrListBackground = m_dwBackgroundColour;
+    ShowStatusText(LoadResString(33140, "Création d'une copie de sauvegarde..."));
+    WriteBackupCopy(path);
+    ShowStatusText({});
+
+    // The selector: "all races", then every race; the only race is selected at once.
+    RecomputeHasDetectors();
+    if (m_pWindows && m_pWindows->HasRaceSelector()) {
+      RebuildRaceSelector(m_courses.size() == 1 ? m_courses.front().get() : nullptr, true);
+    }
+    if (m_bFfaQualifiersFile) {
+      AppMessageBox(LoadResString(33142, "Attention !\nCe fichier est un fichier de qualifiés FFA !"),
+                    ui::MB_ICONEXCLAMATION);
+    }
+    DozRecompute();
+    UpdatePersonalRecordFlags();
+    if (m_pWindows && m_pWindows->HasMainView()) {
+      m_pWindows->RefreshView(false);
+      if (m_pWindows->GetViewType() == CItem::kRunner && !m_runners.empty())
+        m_pWindows->SelectItems({m_runners.front().get()});
+    } else {
+      RecomputeRunnerRanks();
+    }
+  }
+
+  if (GetCumulationCount() != 0) {
+    AppMessageBox(Lang("Caution!\nThis file contains cumulative data, and cannot be used for "
+                       "timing....",
+                       "Attention !\nCe fichier contient des données de cumul de courses, et ne "
+                       "peut être utilisé pour du chronométrage..."),
+                  ui::MB_ICONEXCLAMATION);
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "This file contains cumulative data, and cannot be used for timing.",
+               "Ce fichier contient des données de cumul de courses, et ne peut être utilisé "
+               "pour du chronométrage.");
+    // The races of a cumulation take no detections.
+    for (const auto& race : m_courses) race->m_wDetectorCount = 0;
+    if (m_pWindows)
+      m_pWindows->SetPrintSplitTimesMenuText(LoadResString(32959, "Détail des temps cumulés"));
+  } else if (m_pWindows) {
+    m_pWindows->SetPrintSplitTimesMenuText(LoadResString(32927, "Détail des temps intermédiaires"));
+  }
+  if (m_strCompetitionName.empty()) {
+    AppMessageBox(Lang("Caution!\nCompetition name is empty!\nPlease fill in competition "
+                       "information...",
+                       "Attention !\nLes informations de la compétition ne sont pas renseignées "
+                       "!\nMerci de les fournir..."),
+                  ui::MB_ICONEXCLAMATION);
+    if (m_pWindows) m_pWindows->PostCommand(32789);
+  }
+  LogCompetitionSummary();
+  if (m_pWindows) m_pWindows->BroadcastCompetitionInfo();
   return true;
+}
+
+void CRimboDoc::LogCompetitionSummary() const {
+  LogMessage(LOG_WINDOW, "> %d runner(s), %d team(s), %d races(s)",
+             "> %d coureur(s), %d club(s), %d courses(s)", static_cast<int>(m_runners.size()),
+             static_cast<int>(m_teams.size()), static_cast<int>(m_courses.size()));
+  std::string remarks;
+  for (const auto& race : m_courses) {
+    if (!race->GetCellText(kRaceRemarksColumn, remarks)) remarks.clear();
+    LogMessage(LOG_WINDOW, "> %s : detectors: [%s], remarks: %s",
+               "> %s : détecteurs: [%s], remarques: %s", race->m_strName.c_str(),
+               race->GetDetectorTimesText().c_str(), remarks.c_str());
+    if (GetCumulationCount() != 0)
+      LogMessage(LOG_WINDOW, "> Cumulative Race!", "> Course de cumul d'étapes !");
+  }
+}
+
+std::string CRimboDoc::GetBackupPath(const std::string& path) {
+  // Only the name's own extension is replaced: a dot in a folder name is no extension.
+  const size_t slash = path.find_last_of("/\\");
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (nameStart >= path.size()) return {};
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > nameStart;
+  std::string backup = (hasExtension ? path.substr(0, dot) : path) + ".bak";
+  // A ".bak" file opened as a competition is never overwritten by its own backup.
+  std::string lowerPath = path;
+  std::string lowerBackup = backup;
+  for (std::string* s : {&lowerPath, &lowerBackup})
+    for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lowerPath == lowerBackup) return {};
+  return backup;
+}
+
+void CRimboDoc::WriteBackupCopy(const std::string& path) const {
+  const std::string backup = GetBackupPath(path);
+  if (backup.empty()) return;
+  const std::string what = LoadResString(33140, "Création d'une copie de sauvegarde...");
+  platform::StdioFile source = platform::OpenFileForReading(path);
+  if (!source) {
+    AppMessageBox("Error #2130\n" + what, ui::MB_ICONEXCLAMATION);
+    return;
+  }
+  platform::StdioFile target(std::fopen(platform::ToFsPath(backup).c_str(), "wb"));
+  if (!target) {
+    AppMessageBox("Error #2131\n" + what, ui::MB_ICONEXCLAMATION);
+    return;
+  }
+  char block[kBackupBlock];
+  for (;;) {
+    const size_t read = std::fread(block, 1, sizeof block, source.get());
+    if (read == 0) break;
+    if (std::fwrite(block, 1, read, target.get()) != read)
+      AppMessageBox("Error #2132\n" + what, ui::MB_ICONEXCLAMATION);
+  }
+  if (std::fflush(target.get()) != 0) AppMessageBox("Error #2132\n" + what, ui::MB_ICONEXCLAMATION);
+}
+
+bool CRimboDoc::ReplaceCompetitionFile(const std::string& path, const std::string& bytes) {
+  std::error_code error;
+  if (platform::ReplaceFileAtomically(path, bytes, &error, m_beforeReplace)) return true;
+  LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save the competition file %s: %s",
+             "Impossible d'enregistrer le fichier de compétition %s : %s", path.c_str(),
+             error.message().c_str());
+  AppMessageBox(FormatText(Lang("Cannot save the file\n%s", "Impossible d'enregistrer le fichier\n%s"),
+                           path),
+                ui::MB_ICONEXCLAMATION);
+  return false;
+}
+
+bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
+  CDocLocker lock("SaveDocument");
+  bool ok = false;
+  struct KeptSection {
+    CCourse* race;
+    CIntermDesc section;
+  };
+  std::vector<KeptSection> kept;
+  {
+    BusyScope busy;
+    // The file never holds swapped lists.
+    UndoTeamInversion();
+    // The file holds full-race results, whatever section the races are timed on now.
+    for (const auto& race : m_courses) {
+      if (!race->HasDetectors()) continue;
+      kept.push_back({race.get(), race->m_timedSection});
+      // The file keeps the section the race is timed on.
+      race->m_savedTimedSection = race->m_timedSection;
+      race->ResetTimedSection();
+      race->RecomputeRunnerResults(m_runners);
+    }
+    if (g_bAchiveFileBeforeSavings && platform::FileExists(path) && path.size() > 4) {
+      const std::string archive = path.substr(0, path.size() - 4) + "-" + GetCurrentDateText() +
+                                  "-" + GetCurrentTimeText() + ".zip";
+      // The archive reports its own failures and never stops the save.
+      static_cast<void>(zpZipFile(path, archive));
+    }
+    std::string bytes;
+    std::string error;
+    try {
+      if (m_writer) {
+        platform::Archive ar;
+        ok = m_writer(*this, ar);
+        bytes = ar.TakeBytes();
+      } else {
+        ok = CanWriteCompetition(*this, error);
+        if (ok) bytes = BuildCompetitionBytes(*this);
+      }
+    } catch (const std::exception& e) {
+      LogMessage(LOG_WINDOW | LOG_ERROR, "%s: %s", "%s : %s", path.c_str(), e.what());
+      ok = false;
+    }
+    if (ok) {
+      // The old file goes to its ".bak" before the new one replaces it.
+      if (platform::FileExists(path)) WriteBackupCopy(path);
+      ok = ReplaceCompetitionFile(path, bytes);
+    } else {
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save the competition file %s",
+                 "Impossible d'enregistrer le fichier de compétition %s", path.c_str());
+      if (!error.empty()) AppMessageBox(error, ui::MB_ICONEXCLAMATION);
+    }
+    if (ok) {
+      m_strPathName = path;
+      m_bModified = false;
+    }
+  }
+  for (const KeptSection& k : kept) {
+    k.race->m_timedSection = k.section;
+    k.race->RecomputeRunnerResults(m_runners);
+  }
+  if (!kept.empty()) {
+    RecomputeRunnerRanks();
+    if (refresh && m_pWindows && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);
+  }
+  return ok;
+}
+
+bool CRimboDoc::SaveQuietly() {
+  std::string path = m_strPathName;
+  if (path.empty()) {
+    ui::FileDialogOptions options;
+    options.save = true;
+    options.defaultExt = "zel";
+    options.filter = "Rimbo (*.zel)|*.zel||";
+    std::optional<std::string> chosen = ui::PromptForFile(options);
+    if (!chosen) return false;
+    path = *chosen;
+  }
+  return SaveDocument(path, true);
+}
+
+bool CRimboDoc::CanCloseFrame() {
+  if (m_pWindows && m_pWindows->CountConnectedClients() > 0) {
+    m_pWindows->ShowServerInfo();
+    std::string text = LoadResString(
+        33337,
+        "Attention !\nCette session de %s agit en tant que serveur, et des clients y sont "
+        "connectés.\nQuitter %s va fermer leur connexion.\n\nVoulez-vous vraiment quitter ?");
+    text = FormatText(FormatText(text, g_strAppTitle), g_strAppTitle);
+    if (AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDNO) return false;
+  }
+  if (!m_bModified) return true;
+  const std::string name = m_strPathName.empty() ? Lang("Untitled", "Sans titre")
+                                                 : GetFileNamePart(m_strPathName);
+  switch (AppMessageBox(FormatText(Lang("Save changes to %s?", "Enregistrer les modifications de %s ?"),
+                                   name),
+                        ui::MB_YESNOCANCEL | ui::MB_ICONEXCLAMATION)) {
+    case ui::IDYES:
+      return SaveQuietly();
+    case ui::IDNO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int32_t CRimboDoc::RefreshViewIfShowing(int32_t kind) {
+  if (m_pWindows == nullptr || !m_pWindows->HasMainView()) return -1;
+  const int32_t shown = m_pWindows->GetViewType();
+  if (shown != kind) return shown;
+  m_pWindows->RefreshView(false);
+  return kind;
+}
+
+void CRimboDoc::PrintGeneralRanking() {
+  if (m_pWindows) m_pWindows->PostCommand(32779);
+}
+
+void CRimboDoc::CopyRunnerList(const CRunnerList& source, CRunnerList& destination) {
+  for (const auto& runner : source) {
+    auto copy = std::make_unique<CRunner>(false);
+    copy->CopyFrom(*runner, false);
+    destination.push_back(std::move(copy));
+  }
+}
+
+void CRimboDoc::CopyRaceRunners(const CRunnerList& source, const CCourse* race,
+                                CRunnerList& destination) {
+  for (const auto& runner : source) {
+    if (race != nullptr && runner->m_pCourse != race) continue;
+    auto copy = std::make_unique<CRunner>(true);
+    copy->CopyFrom(*runner, true);
+    copy->m_pCopiedFrom = runner.get();
+    destination.push_back(std::move(copy));
+  }
+}
+
+void CRimboDoc::CopyRaceList(const CCourseList& source, CCourseList& destination) {
+  for (const auto& race : source) {
+    auto copy = std::make_unique<CCourse>();
+    copy->CopyFrom(*race);
+    destination.push_back(std::move(copy));
+  }
+}
+
+void CRimboDoc::DeleteItemList(CRunnerList& list) { list.clear(); }
+
+void CRimboDoc::DeleteRaceList(CCourseList& list) { list.clear(); }
+
+std::string CRimboDoc::TrimBoth(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
 }
 
 bool CRimboDoc::IsClassicTimingOnly() const {
@@ -79,39 +567,55 @@ bool CRimboDoc::IsClassicTimingOnly() const {
   return true;
 }
 
-void CRimboDoc::RecomputeRunnerRanks() {
-  CDocLocker lock("RecomputeRunnerRanks");
-  // By category, by sex, then by time, leaving the list in general order. Every visit of
-  // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the
-  // unranked are marked, their ranks cleared and the teams counted as the sort reads each
-  // runner. A runner with a time needs no clearing: the sort writes every one of its ranks.
-  ClearTeamMemberCounts(m_teams);
-  const auto prepare = [](CRunner& runner) {
-    const bool timed = runner.HasOfficialTime();
-    runner.m_bRankingMark = timed ? 0 : 1;
-    if (!timed) runner.ClearRanks();
-    CountTeamMember(runner);
-  };
-  ShowStatusText(LoadResString(32861, ""));
-  ShowStatusText(LoadResString(32862, ""));
-  ShowStatusText(LoadResString(32863, ""));
-  constexpr int32_t kKinds[] = {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime};
-  if (ZelSortRunnersGeneral(m_courses, m_runners, kKinds, prepare) != 0) {
-    // The sort leaves the marked runners at the end of the list: only that tail is unmarked.
-    for (auto it = m_runners.rbegin(); it != m_runners.rend() && (*it)->m_bRankingMark != 0; ++it)
-      (*it)->m_bRankingMark = 0;
-  } else {
-    // Nothing was sorted (no memory): the ranks are cleared all the same.
-    for (const auto& runner : m_runners) {
-      prepare(*runner);
-      runner->ClearRanks();
-      runner->m_bRankingMark = 0;
-    }
-  }
-  const uint32_t now = platform::TickCount();
-  for (const auto& race : m_courses) race->m_dwChangeStamp = now;
+void CRimboDoc::DozRecompute() {
+  CDocLocker lock("DozRecompute");
+  for (const auto& race : m_courses)
+    if (race->HasDetectors()) race->RecomputeRunnerResults(m_runners);
 }
 
-void CRimboDoc::OnCompetParam() {}
+void CRimboDoc::UpdatePersonalRecordFlags() {
+  for (const auto& runner : m_runners) static_cast<void>(runner->UpdatePersonalRecordFlag());
+}
+
+void CRimboDoc::RecomputeRaceResults(CCourse& race) {
+  CDocLocker lock("RecomputeRaceResults");
+  race.RecomputeRunnerResults(m_runners);
+}
+
+void CRimboDoc::SwapTeamList(int32_t mode) {
+  // The team list trades places with the markers (1) or the nation teams (2), and every runner
+  // its team link with the matching one.
+  if (mode == 1) {
+    std::swap(m_teams, m_markers);
+    for (const auto& runner : m_runners) std::swap(runner->m_pTeam, runner->m_pMarker);
+  } else if (mode == 2) {
+    std::swap(m_teams, m_nationTeams);
+    for (const auto& runner : m_runners) std::swap(runner->m_pTeam, runner->m_pNationTeam);
+  }
+}
+
+void CRimboDoc::InvertTeamsAndMarkers() {
+  CDocLocker lock("InvertTeamsAndMarkers");
+  UndoTeamInversion();
+  SwapTeamList(1);
+  m_nTeamSwapMode = 1;
+}
+
+void CRimboDoc::InvertTeamsAndNations() {
+  CDocLocker lock("InvertTeamsAndNations");
+  UndoTeamInversion();
+  SwapTeamList(2);
+  m_nTeamSwapMode = 2;
+}
+
+void CRimboDoc::UndoTeamInversion() {
+  CDocLocker lock("UndoTeamInversion");
+  SwapTeamList(m_nTeamSwapMode);
+  m_nTeamSwapMode = 0;
+}
+
+void CRimboDoc::OnCompetParam() {
+  if (m_pDialogs) m_pDialogs->EditCompetitionSettings(*this);
+}
 void CRimboDoc::OnSpiDownload() {}
 void CRimboDoc::CheckFirstNames() {}

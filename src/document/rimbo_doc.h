@@ -1,50 +1,209 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/competition_contents.h"
+#include "document/doc_records.h"
 #include "model/category_table.h"
+#include "model/chrono.h"
 #include "model/competition_options.h"
 #include "model/runner_list.h"
 
+class CCoulItem;
 class CCourse;
+class CItem;
+class CRimboDoc;
+class CRunner;
+class CSortContext;
+class CSponsor;
+class CTeam;
+class IDocumentWindows;
+class IObjectDialogs;
+namespace platform {
+class Archive;
+}
 
-/// The competition document: the one open competition of the process; it owns the
-/// competition's objects, which are what its competition file holds.
+using CSponsorList = std::vector<std::unique_ptr<CSponsor>>;
+using CPushedTimeList = std::vector<std::unique_ptr<CPushedTime>>;
+using CReservedChronoList = std::vector<std::unique_ptr<CReservedChrono>>;
+using CCoulItemList = std::vector<std::unique_ptr<CCoulItem>>;
+using CPrPersoList = std::vector<std::unique_ptr<CPrPerso>>;
+using CCumulationEntryList = std::vector<std::unique_ptr<CCumulationEntry>>;
+
+/// Reads a competition file's stream into a document; writes one. Empty ones stand for the
+/// real competition file (tests put others in their place).
+using CompetitionFileReader = std::function<bool(CRimboDoc&, platform::Archive&)>;
+using CompetitionFileWriter = std::function<bool(CRimboDoc&, platform::Archive&)>;
+
+/// The competition document: the one open competition of the process. It owns the
+/// competition's objects and settings, which are what its competition file holds, and the
+/// nation teams, which outlive every competition.
 class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
  public:
-  /// Becomes the current document.
+  /// The format version that saving writes.
+  static constexpr uint16_t kFileVersion = kCurrentFileVersion;
+  /// The version word of a new or emptied competition.
+  static constexpr uint16_t kNewFileVersion = 0xEF76;
+  static constexpr int kPlatformSettingCount = 9;
+  /// Emptying keeps the last two platform texts (the registrations and results posts).
+  static constexpr int kPlatformSettingsReset = 7;
+  static constexpr int kPrintLayoutCount = 5;
+
+  /// Becomes the current document, with the settings of a new competition.
   CRimboDoc();
   ~CRimboDoc() override;
   CRimboDoc(const CRimboDoc&) = delete;
   CRimboDoc& operator=(const CRimboDoc&) = delete;
 
-  /// Empties the competition for a new one.
+  // Life cycle.
+  /// Empties the competition for a new one; false when refused (a file is being opened or saved).
   virtual bool OnNewDocument();
   /// Opens a competition file; false (with a message) when it cannot be read.
   virtual bool OnOpenDocument(const std::string& path);
+  /// Saves to `path` and refreshes the view.
+  virtual bool OnSaveDocument(const std::string& path) { return SaveDocument(path, true); }
+  /// Saves to `path`: the file holds full-race results; a ".bak" copy of the old file is made
+  /// first and the new file replaces the old one only once written whole. True on success.
+  virtual bool SaveDocument(const std::string& path, bool refresh);
+  /// Saves to the current path (none: false) with the busy flag set.
+  virtual bool SaveQuietly();
+  /// Empties the competition and puts every setting that emptying resets back to its "New" value.
+  virtual void DeleteContents();
+  /// Deletes the objects of every owned list but the nation teams.
+  virtual void DeleteAllObjects();
+  /// False when the user keeps the program open because clients are connected.
+  virtual bool CanCloseFrame();
+  /// Fills the categories from "Categories.dat" (the custom folder first, then the program
+  /// folder), else from the built-in table.
+  virtual void LoadCategories();
+  /// The load summary in the log: counts, then every race with its detectors.
+  void LogCompetitionSummary() const;
 
   void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
   bool IsModified() const { return m_bModified; }
   const std::string& GetPathName() const { return m_strPathName; }
+  void SetPathName(const std::string& path) { m_strPathName = path; }
 
+  // Lists (no copies).
   CCourseList& GetCourseList() { return m_courses; }
   const CCourseList& GetCourseList() const { return m_courses; }
+  CCourseList& GetRaceList() { return m_courses; }
+  const CCourseList& GetRaceList() const { return m_courses; }
   CRunnerList& GetRunnerList() { return m_runners; }
   const CRunnerList& GetRunnerList() const override { return m_runners; }
+  /// The clubs and teams (the markers or the nation teams while they are swapped in).
   CTeamList& GetTeamList() { return m_teams; }
   const CTeamList& GetTeamList() const { return m_teams; }
+  CTeamList& GetMarkerList() { return m_markers; }
+  const CTeamList& GetMarkerList() const { return m_markers; }
+  CTeamList& GetNationTeamList() { return m_nationTeams; }
+  const CTeamList& GetNationTeamList() const { return m_nationTeams; }
+  CSponsorList& GetSponsorList() { return m_sponsors; }
+  CPushedTimeList& GetPushedTimes() { return m_pushedTimes; }
+  CReservedChronoList& GetReservedTimes() { return m_reservedTimes; }
+  CCoulItemList& GetLaneItems() { return m_laneItems; }
+  CPrPersoList& GetCustomPrints() { return m_customPrints; }
+  CCumulationEntryList& GetCumulationEntries() { return m_cumulationEntries; }
+  /// Stages of a stage cumulation; 0 for a competition that is timed.
+  int32_t GetCumulationCount() const { return static_cast<int32_t>(m_cumulationEntries.size()); }
 
+  // The windows and dialogs the document works with (not owned; null: none).
+  void SetWindows(IDocumentWindows* windows) { m_pWindows = windows; }
+  IDocumentWindows* GetWindows() const { return m_pWindows; }
+  void SetObjectDialogs(IObjectDialogs* dialogs) { m_pDialogs = dialogs; }
+  /// The competition file's reader and writer (empty: the real ones).
+  void SetCompetitionFile(CompetitionFileReader reader, CompetitionFileWriter writer);
+  /// Called with the temporary file's path once it is written whole, just before it replaces
+  /// the competition file; false stops the save there (tests interrupt a save with it).
+  void SetBeforeReplaceHook(std::function<bool(const std::string&)> hook) {
+    m_beforeReplace = std::move(hook);
+  }
+
+  /// The ".bak" name of a competition file: the extension of its name replaced; empty when no
+  /// backup can be named beside it (the file is itself a ".bak").
+  static std::string GetBackupPath(const std::string& path);
+
+  // Objects.
+  /// The first runner of the list with that bib; bib 0 gives the first runner without a bib.
+  virtual CRunner* FindRunnerByNumber(int32_t bib) const;
+  /// The first runner with that bib; none for 0 or a negative number (no runner "has" them).
+  CRunner* FindRunnerWithBib(int32_t bib) const;
+  /// The objects of an item kind in list order: 0 runners, 1 races, 2 teams, 3 markers;
+  /// empty for any other kind.
+  virtual std::vector<CItem*> GetObjectList(int32_t kind) const;
+  /// Appends a pointer to every runner, in list order.
+  virtual void CollectRunners(std::vector<CRunner*>& runners) const;
+  /// Appends an object of kind 0 to 3 to its list; null (the object deleted) for another kind.
+  virtual CItem* InsertObject(std::unique_ptr<CItem> object);
+  /// Ranks the runners over the races by a sort kind; the number sorted.
+  virtual int32_t SortRunners(int32_t sortKind, const CSortContext* context);
   /// Clears every runner's ranks, then ranks them by category, sex and overall time (kinds 3,
   /// 6 and 2, leaving the list in general order); runners without an official time get no
   /// rank. Stamps the races and recounts the teams. Times are not recomputed first.
-  void RecomputeRunnerRanks();
+  virtual void RecomputeRunnerRanks();
+  /// Stamps every race as changed.
+  virtual void UpdateRankingsTimestamp();
+  /// Creates an object of a kind through its dialog; the new object, null when cancelled.
+  virtual CItem* NewObject(int32_t kind);
+  /// The runner dialog for a new runner.
+  virtual void NewRunner();
+  /// Edits an object through its dialog.
+  virtual void EditObject(CItem& object);
+  /// Deletes an object with its links, asking first when `confirm`. True when deleted.
+  virtual bool DelObject(CItem* object, bool confirm);
+  /// Deletes the objects selected in the main view, asking first when `confirm`; how many.
+  virtual int32_t DelSelObjects(bool confirm);
+  /// The team of that name (trimmed, upper case) in `list`, created when missing; null for an
+  /// empty name.
+  CTeam* AddMarker(CTeamList& list, std::string_view name);
+  CTeam* AddMarkerByName(std::string_view name) { return AddMarker(m_markers, name); }
+  CSponsor* AddSponsor(CSponsorList& list, std::string_view name);
+  CSponsor* AddSponsorByName(std::string_view name) { return AddSponsor(m_sponsors, name); }
+  /// As AddMarker; an empty name stands for the default nation.
+  CTeam* AddNationTeam(CTeamList& list, std::string_view name);
+  CTeam* AddNationTeamByName(std::string_view name) { return AddNationTeam(m_nationTeams, name); }
+
+  // Results.
+  /// Recomputes every race's runners from their passings.
+  virtual void DozRecompute();
+  /// Updates every runner's personal-record flag.
+  virtual void UpdatePersonalRecordFlags();
+  /// Recomputes the runners of one race from their passings.
+  virtual void RecomputeRaceResults(CCourse& race);
+
+  // Swapped lists: the team list shows the markers (mode 1) or the nation teams (mode 2).
+  virtual void InvertTeamsAndMarkers();
+  virtual void InvertTeamsAndNations();
+  /// Puts the lists back; nothing when they are not swapped.
+  virtual void UndoTeamInversion();
+
+  // Views.
+  /// Refreshes the view with re-ranking when it shows `kind`; returns the kind it shows.
+  virtual int32_t RefreshViewIfShowing(int32_t kind);
+  /// The general ranking print of the main view.
+  virtual void PrintGeneralRanking();
   /// The last text shown in the status line.
   const std::string& GetStatusText() const { return m_strStatusText; }
+
+  // List utilities for work copies.
+  /// Appends a copy of every runner, with the user-field defaults and the cumulation arrays.
+  static void CopyRunnerList(const CRunnerList& source, CRunnerList& destination);
+  /// Appends a copy of every runner of `race` (all with none), without the cumulation
+  /// arrays; each copy knows the runner it was copied from.
+  static void CopyRaceRunners(const CRunnerList& source, const CCourse* race,
+                              CRunnerList& destination);
+  static void CopyRaceList(const CCourseList& source, CCourseList& destination);
+  static void DeleteItemList(CRunnerList& list);
+  static void DeleteRaceList(CCourseList& list);
+  /// Blanks trimmed on both sides.
+  static std::string TrimBoth(std::string_view text);
 
   /// True when no race has detectors but, at most, the one classic detector with a single
   /// passing.
@@ -54,7 +213,7 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   const CCategoryTable& GetCategories() const override { return m_categories; }
   const std::string& GetNation() const override { return m_strNation; }
   bool IsWholeSeconds() const override { return m_bWholeSeconds != 0; }
-  bool HasRegionPrefix() const override { return m_bRegionPrefix != 0; }
+  bool HasRegionPrefix() const override { return m_bPrintOriginInClubName != 0; }
   bool HasDetections() const override { return m_bHasDetections != 0; }
 
   /// The competition-settings dialog.
@@ -64,19 +223,55 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// The first-name check over the runners.
   void CheckFirstNames();
 
-  /// Team names in templates and prints get "[" region "] " before them.
-  int32_t m_bRegionPrefix = 0;
+  // The document's own settings, which the competition file does not keep.
+  /// Longest names given to AddMarker, AddSponsor and AddNationTeam (never lowered).
+  int32_t m_nMarkerNameWidth = 9;
+  int32_t m_nSponsorNameWidth = 8;
+  int32_t m_nNationTeamNameWidth = 5;
+  /// 0 none, 1 teams and markers swapped, 2 teams and nation teams swapped.
+  int32_t m_nTeamSwapMode = 0;
+  /// Every New and Open puts the default back.
+  std::string m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
 
  private:
-  void ShowStatusText(std::string text) { m_strStatusText = std::move(text); }
+  /// Sets every setting that emptying resets to its "New" value.
+  void ResetSettings();
+  /// Puts the document's own settings (not kept in the file) back to their "New" value.
+  void ResetDocumentSettings();
+  /// False, with the reason logged, when `name` may not be added to a list of teams.
+  static bool CanAddTeamName(const CTeamList& list, const std::string& name);
+  void ShowStatusText(std::string text);
+  /// The selector's first item, then every race; `selectedRace` selected again when still there.
+  void RebuildRaceSelector(const CCourse* selectedRace, bool withRaces);
+  void RecomputeHasDetectors();
+  /// Swaps the team list with the markers (1) or the nation teams (2), runners' links too.
+  void SwapTeamList(int32_t mode);
+  /// Copies the file to its ".bak", in blocks; errors are told and never stop the caller.
+  void WriteBackupCopy(const std::string& path) const;
+  /// Writes the bytes to a temporary file beside `path`, flushes it and renames it over `path`.
+  bool ReplaceCompetitionFile(const std::string& path, const std::string& bytes);
+  /// Deletes and unlinks one object; the caller holds the lock and has asked.
+  bool DetachObject(CItem& object, bool& recompute);
+  bool OwnsObject(const CItem& object) const;
+  std::unique_ptr<CItem> TakeObject(CItem& object);
+  void ReplayPassings(CRunner& runner);
 
   std::string m_strStatusText;
   std::string m_strPathName;
   bool m_bModified = false;
+  IDocumentWindows* m_pWindows = nullptr;
+  IObjectDialogs* m_pDialogs = nullptr;
+  CompetitionFileReader m_reader;
+  CompetitionFileWriter m_writer;
+  std::function<bool(const std::string&)> m_beforeReplace;
+  // The nation teams outlive every New and Open; runners of any competition may point to them.
+  CTeamList m_nationTeams;
 };
 
 /// The current document; null before the first one exists.
 extern CRimboDoc* g_pCurrentDoc;
+/// Set while a competition file is opened or saved: keypad and joystick times wait.
+extern std::atomic<bool> g_bDocumentBusy;
 
 /// The bib that the chip translation gives to a chip missing from the chip table (0: none): the
 /// open competition's value, stored in its file.

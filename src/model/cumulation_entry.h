@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,4 +21,11 @@ class CCumulationEntry {
   std::string m_strKeyColumnText;
   int32_t m_nKeyColumnIndex = 0;
   std::string m_strStageLabel;
+
+  /// The stage's label from its competition's town, else "CUMUL_%d" with its position from 1;
+  /// `existingEntries` stages come before it.
+  static std::string MakeStageLabel(const std::string& town, size_t existingEntries) {
+    if (!town.empty()) return town;
+    return "CUMUL_" + std::to_string(existingEntries + 1);
+  }
 };

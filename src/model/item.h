@@ -15,6 +15,8 @@ class CItem : public CAppListItemData, public platform::SerialObject {
   static constexpr int32_t kRunner = 0;
   static constexpr int32_t kRace = 1;
   static constexpr int32_t kTeam = 2;
+  /// A marker made from the menu; markers read from a file or found by name stay teams.
+  static constexpr int32_t kMarker = 3;
 
   CItem() = default;
   ~CItem() override = default;
@@ -25,6 +27,7 @@ class CItem : public CAppListItemData, public platform::SerialObject {
   void Serialize(platform::Archive& ar) override;
 
   int32_t GetItemKind() const { return m_nItemKind; }
+  void SetItemKind(int32_t kind) { m_nItemKind = kind; }
 
   // A bare item: empty cells, the list's colours, every row equal.
   bool GetCellText(int32_t column, std::string& text) const override;

@@ -10,6 +10,14 @@ class CPrPerso {
   // Filter bits of the runners' state that a print needs one of.
   static constexpr int32_t kFilterStarters = 0x8000;
   static constexpr int32_t kFilterNonStarters = 0x10000;
+  // Further runner bits, each the check box of that label.
+  static constexpr int32_t kMen = 0x1;
+  static constexpr int32_t kWomen = 0x2;
+  static constexpr int32_t kMixed = 0x20000;
+  static constexpr int32_t kStarting = kFilterStarters;
+  static constexpr int32_t kNonStarting = kFilterNonStarters;
+  /// Nineteen runner bits, 0x80000, the sort by its second choice and the second print type.
+  static constexpr int32_t kDefaultFilter = 0x202FFFFF;
 
   CPrPerso() = default;
   CPrPerso(const CPrPerso&) = default;
@@ -17,7 +25,7 @@ class CPrPerso {
   virtual ~CPrPerso() = default;
 
   std::string m_strTitle = "<Nouvelle Impression>";
-  int32_t m_nFilter = 0x202FFFFF;
+  int32_t m_nFilter = kDefaultFilter;
   std::string m_strMarkerFilter;
   std::string m_strSponsorFilter;
   std::string m_strFromDetector;

@@ -382,6 +382,8 @@ class CRunner : public CItem {
   int32_t m_nSpareValue = 0;
   /// Two bytes of the competition file kept through save and load.
   std::array<uint8_t, 2> m_keptBytes{};
+  /// On a work copy of a race's runners: the competition's runner it was copied from.
+  const CRunner* m_pCopiedFrom = nullptr;
 
  private:
   /// The passing's detector in the runner's race; null without one.

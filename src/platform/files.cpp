@@ -290,7 +290,7 @@ bool ReplacementFile::Write(std::string_view bytes) {
   return false;
 }
 
-bool ReplacementFile::Commit() {
+bool ReplacementFile::Commit(const std::function<bool(const std::string&)>& beforeRename) {
   if (!IsOpen() || m_error) {
     if (!m_error) m_error = std::make_error_code(std::errc::bad_file_descriptor);
     return false;
@@ -307,6 +307,10 @@ bool ReplacementFile::Commit() {
     ok = false;
     err = errno;
   }
+  if (ok && beforeRename && !beforeRename(m_temp)) {
+    ok = false;
+    err = ECANCELED;
+  }
   if (ok && rename(m_temp.c_str(), m_target.c_str()) != 0) {
     ok = false;
     err = errno;
@@ -320,9 +324,10 @@ bool ReplacementFile::Commit() {
   return true;
 }
 
-bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, std::error_code* error) {
+bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, std::error_code* error,
+                           const std::function<bool(const std::string&)>& beforeRename) {
   ReplacementFile file(path);
-  if (file.Write(bytes) && file.Commit()) return true;
+  if (file.Write(bytes) && file.Commit(beforeRename)) return true;
   if (error) *error = file.Error();
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,10 +85,20 @@ std::optional<uint64_t> GetFreeDiskSpace(std::string_view path);
 /// A file descriptor closed by its destructor.
 class UniqueFd {
  public:
+  UniqueFd() = default;
   explicit UniqueFd(int fd) : m_fd(fd) {}
   ~UniqueFd();
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : m_fd(other.Release()) {}
+  /// Closes the descriptor held, then takes the other's.
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      UniqueFd old(m_fd);
+      m_fd = other.Release();
+    }
+    return *this;
+  }
   int Get() const { return m_fd; }
   /// Gives the descriptor up without closing it.
   int Release() {
@@ -97,7 +108,7 @@ class UniqueFd {
   }
 
  private:
-  int m_fd;
+  int m_fd = -1;
 };
 
 /// Reads from a descriptor to its end; nullopt on a read error.
@@ -135,7 +146,9 @@ class ReplacementFile {
   bool Write(std::string_view bytes);
   /// Puts the temporary file in the target's place; false (and the target untouched) on any
   /// failure, also one met by an earlier Write.
-  bool Commit();
+  /// `beforeRename`, when given, is called with the temporary file's path once it is flushed;
+  /// false from it stops there: the temporary file is removed and the target stays as it was.
+  bool Commit(const std::function<bool(const std::string&)>& beforeRename = {});
 
  private:
   std::string m_target;  // file-system path, links followed
@@ -147,8 +160,10 @@ class ReplacementFile {
 
 /// Replaces a file's content atomically through a ReplacementFile: a crash leaves either the
 /// old or the new file, never half of one. The target keeps its permissions.
+/// `beforeRename` is handed to Commit().
 bool ReplaceFileAtomically(std::string_view path, std::string_view bytes,
-                           std::error_code* error = nullptr);
+                           std::error_code* error = nullptr,
+                           const std::function<bool(const std::string&)>& beforeRename = {});
 /// Removes the temporary files that replacements of `path` left behind when a crash stopped
 /// them ("<name>.tmp" and six characters, beside the file the path leads to). Only for a time
 /// when no replacement of the file can be running. Returns how many were removed.

@@ -298,8 +298,10 @@ TEST_F(RimboAppTest, CommandLinesThatEndStartUp) {
 
 TEST_F(RimboAppTest, CompetitionFileOnCommandLineClosesSplash) {
   {
-    CRimboDoc empty;
-    testkit::WriteFile(m_root.Path() / "race.zel", BuildCompetitionBytes(empty));
+    // A competition file as the program writes it.
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Cross";
+    ASSERT_TRUE(doc.SaveDocument((m_root.Path() / "race.zel").string(), false));
   }
   ASSERT_TRUE(Start({(m_root.Path() / "race.zel").string()}));
   EXPECT_EQ(theApp.m_pSplash, nullptr);

@@ -337,6 +337,8 @@ TEST_F(RunnerTextsTest, GapTexts) {
 }
 
 TEST_F(RunnerTextsTest, TemplateKeywords) {
+  // Club names plain here; a new competition prints them with their region (tested below).
+  m_doc.m_bPrintOriginInClubName = 0;
   GetOriDesc(1).m_strLabel = "Club";
   GetOriDesc(4).m_strLabel = "PBT";
   CRunner& finished = *m_runners["finished"];
@@ -428,7 +430,7 @@ TEST_F(RunnerTextsTest, TemplateKeywords) {
 
 TEST_F(RunnerTextsTest, TemplateKeywordsFollowCompetitionOptions) {
   m_doc.m_bWholeSeconds = 0;
-  m_doc.m_bRegionPrefix = 1;
+  m_doc.m_bPrintOriginInClubName = 1;
   m_doc.m_strNation = "BEL";
   g_bLangFR = false;
   const CRunner& finished = R("finished");

@@ -72,6 +72,7 @@ TEST(CTeam, RegionCode) {
       {"13", "75001", "13", "two characters: the code itself"},
       {"1234", "75001", "75", "four characters: the ZIP code's first two"},
       {"1234", "", "", "no ZIP code either"},
+      {"", "75012", "75", "no federation code: the postal code's first two digits"},
       {"", "9", "9", "a one-character ZIP code"},
   };
   for (const Case& c : kCases) {
