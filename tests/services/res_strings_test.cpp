@@ -79,7 +79,7 @@ TEST_F(StringOverrides, OverrideUsedAsFormatMustTakeTheSameArguments) {
       {"%*s", false, "a width taken from the arguments"},
       {"%2$s %1$s", false, "positional arguments"},
       {"%s at 100%", false, "a lone percent at the end"},
-      {"No field at all", false, "the argument goes unused: not the same specification"},
+      {"No field at all", false, "the argument goes unused: the fields differ from the built-in text"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
