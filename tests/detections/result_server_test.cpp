@@ -269,6 +269,9 @@ TEST_F(ResultServerTest, TheMainWindowSendsTheProgramAndTheRaceClocksOnItsTimers
   doc.GetCourseList().push_back(std::make_unique<CCourse>());
   doc.GetCourseList().back()->m_strName = "10 km";
   auto monitor = Connect();
+  // The news of this first monitor reaches the user-interface thread before the window exists.
+  ASSERT_TRUE(m_backend.WaitForPostedCalls(1, 20s));
+  m_backend.RunPostedCalls();
   CMainFrame frame;
   m_backend.AdvanceTime(25s);
   EXPECT_EQ(monitor->ReadLine(), "NFO:30 Rimbo-Pro\\4.60-u2111");
