@@ -619,3 +619,23 @@ void CRimboDoc::OnCompetParam() {
 }
 void CRimboDoc::OnSpiDownload() {}
 void CRimboDoc::CheckFirstNames() {}
+
+std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
+  CDocLocker lock("LoadDocument");
+  if (!platform::FileExists(path) || platform::IsFolder(path)) {
+    AppMessageBox(FormatText(LoadResString(33132, "Error opening file\n  %s"), path),
+                  ui::MB_ICONEXCLAMATION);
+    return nullptr;
+  }
+  CRimboDoc* const current = g_pCurrentDoc;
+  const ICompetitionOptions* const options = GetCompetitionOptions();
+  auto doc = std::make_unique<CRimboDoc>();
+  g_pCurrentDoc = current;
+  SetCompetitionOptions(options);
+  std::string error;
+  if (!ReadCompetitionFile(*doc, path, error)) {
+    AppMessageBox("Error #050886\nError reading file...", ui::MB_OK);
+    return nullptr;
+  }
+  return doc;
+}

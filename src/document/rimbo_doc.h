@@ -19,6 +19,9 @@
 class CCoulItem;
 class CCourse;
 class CItem;
+class CChrono;
+class CDozImportContext;
+class CDozResultItem;
 class CRimboDoc;
 class CRunner;
 class CSortContext;
@@ -169,6 +172,22 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// As AddMarker; an empty name stands for the default nation.
   CTeam* AddNationTeam(CTeamList& list, std::string_view name);
   CTeam* AddNationTeamByName(std::string_view name) { return AddNationTeam(m_nationTeams, name); }
+
+  // Detections.
+  /// Decides whether `item` becomes a passage and stores it; `runner` receives the runner
+  /// (or null), `passings` its passings on the detector, `raceTime` the race time of a new or
+  /// corrected passage (cleared otherwise). Returns the acceptance code. The caller holds the
+  /// competition lock.
+  virtual int32_t AcceptDetection(CDozResultItem& item, CRunner*& runner, int32_t& passings,
+                                  CChrono& raceTime, CDozImportContext& context);
+  /// One live detection: stores it, recomputes the runner and answers the sender. Returns 1 when
+  /// handled; `status` and `reply` receive what the sender is told.
+  int32_t PushDetection(CDozResultItem& item, std::string& reply, int32_t& status);
+
+  // Second documents.
+  /// Reads the competition file `path` into a new document that is never the current one and
+  /// changes nothing of this one; null (reported to the user) when it cannot be read.
+  std::unique_ptr<CRimboDoc> LoadDocument(const std::string& path);
 
   // Results.
   /// Recomputes every race's runners from their passings.
