@@ -639,3 +639,13 @@ std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
   }
   return doc;
 }
+
+CCourse* CRimboDoc::GetSelectedRace() const {
+  return m_courses.size() == 1 ? m_courses.front().get() : nullptr;
+}
+
+bool CRimboDoc::ChooseRace(CCourse* proposed, CCourse*& chosen) {
+  static_cast<void>(proposed);
+  chosen = m_courses.size() == 1 ? m_courses.front().get() : nullptr;
+  return m_courses.size() < 2;
+}

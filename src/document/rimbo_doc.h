@@ -22,6 +22,7 @@ class CItem;
 class CChrono;
 class CDozImportContext;
 class CDozResultItem;
+class CIntermDesc;
 class CRimboDoc;
 class CRunner;
 class CSortContext;
@@ -188,6 +189,34 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// Reads the competition file `path` into a new document that is never the current one and
   /// changes nothing of this one; null (reported to the user) when it cannot be read.
   std::unique_ptr<CRimboDoc> LoadDocument(const std::string& path);
+
+  /// The current race: the only one, or the one chosen in the main window; null for all.
+  CCourse* GetSelectedRace() const;
+  /// Asks for a race, `proposed` preselected; false when the user cancelled. `chosen` receives
+  /// the race (null for none).
+  bool ChooseRace(CCourse* proposed, CCourse*& chosen);
+
+  // Split results.
+  /// Fills the per-split times (and ranks when `withRanks`) of the runners of `race` in `runners`.
+  virtual void ComputeRaceSplitTimes(CCourse* race, CRunnerList* runners, bool withRanks);
+  virtual void ComputeRaceSplitTimesForRaces(CCourseList& races, CRunnerList* runners,
+                                             bool withRanks);
+  /// A race that has detectors, asked for when several have; null for none.
+  CCourse* ChooseRaceWithDetectors();
+
+  // Export names and split rankings.
+  /// "prefix-title-race.extension", with the characters a file name cannot hold replaced.
+  std::string MakeExportFileName(const CCourse* race, std::string_view prefix,
+                                 std::string_view extension) const;
+  std::string MakeRacesExportFileName(const std::vector<CCourse*>& races, std::string_view prefix,
+                                      std::string_view extension) const;
+  /// Ranks copies of the runners of `race` at `split`: the race copy goes to `races`, the kept
+  /// runner copies to `runners` (the caller owns both). Modes: 0 all, 1 with an official time at
+  /// the split, 2 with a passing.
+  virtual int32_t RankAtSplit(const CCourse& race, int32_t mode, CRunnerList& runners,
+                              CCourseList& races, const CIntermDesc& split);
+  /// The first race with a split definition of that label (any case); null for "" and "-".
+  CCourse* FindRaceBySplitLabel(std::string_view label) const;
 
   // Results.
   /// Recomputes every race's runners from their passings.
