@@ -294,18 +294,20 @@ int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& l
                ParseSemicolonRecord(line, useUrTimeChrono != 0, record) ||
                ParseIsoTimeRecord(line, record) || NativeDetectionRecord(line, record);
     }
-    if (line.substr(0, 5) == "CT01_" &&
-        (!parsed || (record.bNumericNumber && !BeginsWithInteger(record.strNumber)))) {
+    if (line.substr(0, 5) == "CT01_") {
       // Readers send control lines (a new location, the gun time) among the passings.
       bool control = false;
       for (std::string_view field : Fields(line, ",~")) control = control || IsCt01ControlWord(field);
-      LogMessage(LOG_IMPORT | LOG_WARNING, control ? "CT01 reader control line: %s"
-                                                   : "CT01 reader line without a passing: %s",
-                 control ? "Ligne de contrôle du lecteur CT01 : %s"
-                         : "Ligne du lecteur CT01 sans passage : %s",
-                 lineText.c_str());
-      anyRecordLine = true;
-      continue;
+      if (control || !parsed || !BeginsWithInteger(record.strNumber)) {
+        LogMessage(LOG_WINDOW | LOG_IMPORT | LOG_WARNING,
+                   control ? "CT01 reader control line: %s"
+                           : "CT01 reader line without a passing: %s",
+                   control ? "Ligne de contrôle du lecteur CT01 : %s"
+                           : "Ligne du lecteur CT01 sans passage : %s",
+                   lineText.c_str());
+        anyRecordLine = true;
+        continue;
+      }
     }
     if (!parsed) {
       reporter.BadLine(
@@ -335,7 +337,7 @@ int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& l
     for (const auto& [from, to] : mapped) {
       if (detector == from) detector = to;
     }
-    if (list.empty() && marks.empty()) {
+    if (list.empty()) {
       bool known = false;
       for (const std::string& id : ids) known = known || id == detector;
       if (ids.empty()) break;

@@ -49,7 +49,7 @@ std::string OneLine(std::string text) {
   for (char c : text) {
     if (c != '>') out.push_back(c);
   }
-  for (size_t at; (at = out.find("----")) != std::string::npos;) out.replace(at, 4, "-");
+  for (size_t at = 0; (at = out.find("----", at)) != std::string::npos; ++at) out.replace(at, 4, "-");
   for (char& c : out) {
     if (c == '\n' || c == '\t') c = ' ';
   }

@@ -303,6 +303,39 @@ TEST_F(DetectionServerTest, WhileSuspendedOnlyAddDozClockIsRefused) {
   EXPECT_EQ(client->Ask("AddDozClock 31 0 10:00:00\n"), "ERR:104 AddDozClock 31 0 10:00:00");
 }
 
+// Needs the real detection push: the accepted record is answered with the runner's "RES:" line.
+TEST_F(DetectionServerTest, AddDozTimeFormsPushTheSameDetection) {
+  auto client = Connect();
+  const auto answer = client->Ask("AddDozTime(0001 31 2 01 10:15:22.45)\r\n");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+  // The three-token form without parentheses is the same detection: nothing new is stored.
+  (void)client->Ask("AddDozTime 31 2 10:15:22.45\n");
+  // After midnight and through the detector substitution.
+  {
+    CDocLocker lock("test");
+    m_doc.m_bAfterMidnight = true;
+    m_doc.m_nMidnightLimitHour = 2;
+    g_strDetectorFrom = "99";
+    g_strDetectorTo = "A";
+  }
+  const auto late = client->Ask("AddDozClock 99 3 00:30:00\n");
+  {
+    CDocLocker lock("test");
+    g_strDetectorFrom.clear();
+    g_strDetectorTo.clear();
+  }
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->rfind("RES:", 0), 0u) << *late;
+  CDocLocker lock("test");
+  ASSERT_EQ(Runner(1).m_passings.size(), 1u);
+  EXPECT_EQ(Runner(1).m_passings[0]->m_time, Time(10, 15, 22, 450));
+  EXPECT_EQ(Runner(1).m_passings[0]->m_strDetector, "31");
+  ASSERT_EQ(Runner(2).m_passings.size(), 1u);
+  EXPECT_EQ(Runner(2).m_passings[0]->m_time, Time(24, 30, 0));
+  EXPECT_EQ(Runner(2).m_passings[0]->m_strDetector, "A");
+}
+
 // Lines of two clients run in one queue; each client gets its own answers in its own order.
 TEST_F(DetectionServerTest, TwoClientsInterleavedKeepTheirOrder) {
   auto first = Connect();
