@@ -1,5 +1,7 @@
 #include "detections/servers.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -27,22 +29,21 @@
 
 // One connection of a detection system.
 struct DetectionClient {
-  DetectionClient(int fd, std::string peer) : m_socket(fd), m_strPeer(std::move(peer)) {}
+  DetectionClient(int fd, std::string peer) : m_strPeer(std::move(peer)), m_socket(fd) {}
 
-  // The network thread's own.
-  platform::UniqueFd m_socket;
   const std::string m_strPeer;
-  std::string m_strIn;       // bytes of the line being received
-  std::string m_strSending;  // answers taken from m_strOut, and how many of them left
-  size_t m_nSent = 0;
+  // The network thread's own.
+  std::string m_strIn;  // bytes of the line being received
 
-  // Guarded by the client-list lock.
+  // Guarded by the client-list lock: the socket (closed under it), and what is sent on it.
+  platform::UniqueFd m_socket;
   bool m_bConnected = true;
   bool m_bCloseAsked = false;
   // Commands of this client queued or being processed: the object lives until they are done,
   // so that a command never finds another client at the same address.
   int32_t m_nPending = 0;
   std::string m_strOut;  // answers waiting to leave
+  size_t m_nSent = 0;    // bytes of m_strOut that left already
 };
 
 namespace {
@@ -89,8 +90,10 @@ class CDetectionServer {
   void Refuse(int fd);
   // Reads what waits; false when the connection ends.
   bool ReadClient(DetectionClient& client);
-  // Sends what the socket takes; false when the connection failed or overflowed.
-  bool SendPending(DetectionClient& client, bool& more);
+  // Sends what the socket takes; false when the connection failed.
+  bool SendPending(DetectionClient& client);
+  // The same with the client-list lock held.
+  static void SendLocked(DetectionClient& client, bool& failed);
   void Disconnect(DetectionClient* client, bool tell);
   // Under the client-list lock: forgets a client that left and has no command left.
   void EraseIfDone(const DetectionClient* client);
@@ -205,24 +208,48 @@ void CDetectionServer::Hold(DetectionClient* client) {
 }
 
 void CDetectionServer::Send(const DetectionClient* client, const std::string& reply) {
-  bool queued = false;
+  bool wake = false;
   {
     std::scoped_lock lock(m_clientsLock);
     for (const auto& c : m_clients) {
       if (c.get() != client) continue;
       if (!c->m_bConnected || c->m_bCloseAsked) break;
-      if (c->m_strOut.size() + reply.size() + 2 > kMaxDetectionReplyBytes) {
+      if (c->m_strOut.size() - c->m_nSent + reply.size() + 2 > kMaxDetectionReplyBytes) {
         // The client reads none of its answers: the network thread ends the connection.
         c->m_bCloseAsked = true;
-      } else {
-        c->m_strOut += reply;
-        c->m_strOut += "\r\n";
+        wake = true;
+        break;
       }
-      queued = true;
+      c->m_strOut += reply;
+      c->m_strOut += "\r\n";
+      // Sent at once when the socket takes it; what it does not take waits for the network
+      // thread, which sends the rest as the socket drains.
+      bool failed = false;
+      SendLocked(*c, failed);
+      if (failed) c->m_bCloseAsked = true;
+      wake = failed || c->m_nSent < c->m_strOut.size();
       break;
     }
   }
-  if (queued) m_wake.Signal();
+  if (wake) m_wake.Signal();
+}
+
+void CDetectionServer::SendLocked(DetectionClient& client, bool& failed) {
+  failed = false;
+  if (client.m_nSent < client.m_strOut.size()) {
+    std::error_code error;
+    const std::string_view rest = std::string_view(client.m_strOut).substr(client.m_nSent);
+    const auto sent = platform::SendSome(client.m_socket.Get(), rest, error);
+    if (!sent) {
+      failed = true;
+      return;
+    }
+    client.m_nSent += *sent;
+  }
+  if (client.m_nSent >= client.m_strOut.size()) {
+    client.m_strOut.clear();
+    client.m_nSent = 0;
+  }
 }
 
 void CDetectionServer::Release(const DetectionClient* client) {
@@ -269,6 +296,10 @@ bool CDetectionServer::AcceptWaiting() {
       return false;
     }
     m_bAcceptFailureLogged = false;
+    // One short answer per line: waiting to group them would hold each answer until the
+    // client's next line acknowledges the last one.
+    const int noDelay = 1;
+    (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     if (g_bArrivalsRepair) {
       Refuse(fd);
       continue;
@@ -317,26 +348,11 @@ bool CDetectionServer::ReadClient(DetectionClient& client) {
   return true;
 }
 
-bool CDetectionServer::SendPending(DetectionClient& client, bool& more) {
-  more = false;
-  for (;;) {
-    if (client.m_nSent >= client.m_strSending.size()) {
-      client.m_strSending.clear();
-      client.m_nSent = 0;
-      std::scoped_lock lock(m_clientsLock);
-      client.m_strSending.swap(client.m_strOut);
-    }
-    if (client.m_strSending.empty()) return true;
-    std::error_code error;
-    const std::string_view rest = std::string_view(client.m_strSending).substr(client.m_nSent);
-    const auto sent = platform::SendSome(client.m_socket.Get(), rest, error);
-    if (!sent) return false;
-    client.m_nSent += *sent;
-    if (*sent < rest.size()) {
-      more = true;  // the socket's buffer is full: wait until it drains
-      return true;
-    }
-  }
+bool CDetectionServer::SendPending(DetectionClient& client) {
+  std::scoped_lock lock(m_clientsLock);
+  bool failed = false;
+  SendLocked(client, failed);
+  return !failed;
 }
 
 void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
@@ -347,6 +363,7 @@ void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
     client->m_bConnected = false;
     client->m_socket = platform::UniqueFd();
     client->m_strOut.clear();
+    client->m_nSent = 0;
     EraseIfDone(client);
   }
   if (tell) TellClientsChanged(false);
@@ -373,7 +390,7 @@ void CDetectionServer::Run(std::stop_token stop) noexcept {
           ended.push_back(client.get());
           continue;
         }
-        const bool pending = !client->m_strOut.empty() || client->m_nSent < client->m_strSending.size();
+        const bool pending = client->m_nSent < client->m_strOut.size();
         entries.push_back({.fd = client->m_socket.Get(), .wantRead = true, .wantWrite = pending});
         watched.push_back(client.get());
       }
@@ -404,8 +421,7 @@ void CDetectionServer::Run(std::stop_token stop) noexcept {
       DetectionClient& client = *watched[i];
       bool alive = true;
       if (entry.readable || entry.failed) alive = ReadClient(client);
-      bool more = false;
-      if (alive) alive = SendPending(client, more);
+      if (alive && entry.writable) alive = SendPending(client);
       if (!alive) ended.push_back(&client);
     }
     for (DetectionClient* client : ended) Disconnect(client, true);
