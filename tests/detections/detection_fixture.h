@@ -123,10 +123,13 @@ class DetectionFixture : public ::testing::Test {
     g_bUseLastDetectionSeenOnStartDetectors = false;
     g_strAlertPodium.clear();
     g_arrAlertNumbers.clear();
+    m_bLangFR = g_bLangFR.load();
+    g_bLangFR = false;
     m_doc.SetWindows(&m_windows);
   }
   void TearDown() override {
     m_doc.SetWindows(nullptr);
+    g_bLangFR = m_bLangFR;
     ResetLiveRankingCaches();
     ResetBroadcastSettings();
     g_strAlertPodium.clear();
@@ -196,6 +199,7 @@ class DetectionFixture : public ::testing::Test {
   RecordingWindows m_windows;
   TestDoc m_doc;
   CDozImportContext m_context;
+  bool m_bLangFR = false;
 };
 
 }  // namespace detection_test

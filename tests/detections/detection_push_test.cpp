@@ -8,6 +8,7 @@
 #include "detection_fixture.h"
 #include "model/detection_status.h"
 #include "platform/clock.h"
+#include "services/logging.h"
 
 namespace {
 
@@ -406,6 +407,81 @@ TEST_F(DetectionPushTest, ReplyCarriesTheRaceTimeAndPassings) {
   EXPECT_EQ(fields[kFieldPassings], "1");
   EXPECT_EQ(m_doc.GetRunnerList()[0]->GetOfficialTime(), Today(Hms(9, 41, 7, 250)))
       << "the runner is recomputed at once";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace detection_test;
+
+class StatusAndLogTest : public DetectionFixture {};
+
+// The log window's lines.
+class CapturedLog : public ILogWindowOutput {
+ public:
+  void EnsureCreated() override {}
+  void PostLine(uint16_t, std::string line) override { m_lines.push_back(std::move(line)); }
+  int32_t Count(std::string_view text) const {
+    int32_t count = 0;
+    for (const std::string& line : m_lines) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+  }
+  std::vector<std::string> m_lines;
+};
+
+TEST_F(StatusAndLogTest, StatusBarShowsOneTextInFiveDuringABurst) {
+  for (int i = 0; i < 10; ++i) m_doc.ShowDetectionStatus("calme " + std::to_string(i));
+  EXPECT_EQ(m_windows.m_statusTexts.size(), 10u);
+  for (int i = 0; i < 11; ++i) {
+    auto command = std::make_unique<DetectionCommand>();
+    command->m_strCommand = "AddDozTime A 12 09:40:00";
+    QueueDetectionCommand(std::move(command));
+  }
+  m_windows.m_statusTexts.clear();
+  for (int i = 0; i < 10; ++i) m_doc.ShowDetectionStatus("rafale " + std::to_string(i));
+  EXPECT_EQ(m_windows.m_statusTexts.size(), 2u);
+  ClearDetectionCommands();
+}
+
+TEST_F(StatusAndLogTest, RefusalsReachTheStatusBarOnlyForDirectDetections) {
+  CRunner& runner = AddRunner(12, &AddRace("10 km", {"A:A"}));
+  runner.m_bStopped = 1;
+  m_context.m_bDirect = 0;
+  EXPECT_EQ(Accept(Detection(12, "A", Hms(9, 40, 0))), -7);
+  EXPECT_TRUE(m_windows.m_statusTexts.empty());
+  m_context.m_bDirect = 1;
+  m_context.m_strStatusPrefix = "Dtn> ";
+  EXPECT_EQ(Accept(Detection(12, "A", Hms(9, 40, 0))), -7);
+  ASSERT_EQ(m_windows.m_statusTexts.size(), 1u);
+  EXPECT_EQ(m_windows.m_statusTexts[0].rfind("Dtn> ", 0), 0u);
+  EXPECT_NE(m_windows.m_statusTexts[0].find("#12"), std::string::npos);
+  EXPECT_EQ(m_context.m_nDiscarded, 2);
+}
+
+TEST_F(StatusAndLogTest, AutomaticStartIsLoggedForTheImportLogOfALiveDetection) {
+  CapturedLog window;
+  SetLogWindowOutput(&window);
+  BeginImportLog("Detections");
+  for (const int32_t direct : {1, 0}) {
+    SCOPED_TRACE(direct ? "detection link" : "file import");
+    m_doc.GetRunnerList().clear();
+    m_doc.GetCourseList().clear();
+    window.m_lines.clear();
+    const std::string before = testkit::ReadFile(GetImportLogFile());
+    AddRunner(12, &AddRace("10 km", {"A:A"}, Hms(9, 0, 0), false));
+    m_context.m_bDirect = direct;
+    ASSERT_EQ(Accept(Detection(12, "A", Hms(9, 40, 0))), 3);
+    const std::string added = testkit::ReadFile(GetImportLogFile()).substr(before.size());
+    int32_t inImportLog = 0;
+    for (size_t at = added.find("Automatic start of race 10 km"); at != std::string::npos;
+         at = added.find("Automatic start of race 10 km", at + 1))
+      ++inImportLog;
+    EXPECT_EQ(inImportLog, direct);
+    EXPECT_EQ(window.Count("Automatic start of race 10 km"), 1);
+  }
+  EndImportLog();
+  SetLogWindowOutput(nullptr);
 }
 
 }  // namespace

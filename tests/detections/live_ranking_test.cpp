@@ -389,3 +389,56 @@ TEST_F(LiveRankingTest, RaceOfTwoHundredGivesTheIndependentRankingAndPodiums) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace detection_test;
+
+class RaceMenuAndRelayTest : public LiveRankingTest {};
+
+TEST_F(RaceMenuAndRelayTest, RacePodiumFromTheMenu) {
+  EXPECT_EQ(MakeRacePodiumLine(m_doc, *m_race), "") << "nobody has a time yet";
+  const int32_t minutes[] = {44, 41, 47, 40};
+  for (int32_t bib = 1; bib <= 4; ++bib) {
+    CRunner& runner = AddRunner(bib, m_race);
+    runner.m_passings.push_back(
+        std::make_unique<CIntermChrono>(Hms(9, minutes[bib - 1], 0), "A", bib));
+    runner.RecomputeResults();
+  }
+  const std::string line = MakeRacePodiumLine(m_doc, *m_race);
+  EXPECT_EQ(line.substr(0, 8), "[PODIUM]");
+  EXPECT_EQ(PodiumBibs(line), (std::vector<int32_t>{4, 2, 1}));
+  const auto first = Fields(line.substr(8, line.find("§") - 8));
+  EXPECT_EQ(first[kFieldDetector], "") << "no detector in the menu's podium";
+  EXPECT_EQ(first[kFieldTime], Hms(0, 40, 0).Format());
+  EXPECT_EQ(m_doc.GetRunnerList()[3]->m_wGeneralRank, 0) << "ranked on copies";
+}
+
+TEST_F(RaceMenuAndRelayTest, RelayLineShowsTheDetectedMember) {
+  g_wBDDFlags = 1;
+  g_bDisplayDetectedRunner = true;
+  CCourse& relay = AddRace("Relais", {"S:S", "A:A"});
+  relay.m_nRaceType = CCourse::kRelay;
+  relay.m_nRelayNumbering = 0;
+  CRunner& team = AddRunner(50, &relay, "EQUIPE", "Cinquante");
+  CCourse& members = AddRace("Membres", {}, Hms(9, 0, 0), false);
+  AddRunner(503, &members, "MEMBRE", "Trois");
+  CDozResultItem item = Detection(503, "A", Hms(9, 40, 0));
+  CRunner* who = nullptr;
+  int32_t passings = 0;
+  CChrono raceTime;
+  ASSERT_EQ(m_doc.AcceptDetection(item, who, passings, raceTime, m_context), 3);
+  ASSERT_EQ(who, &team);
+  team.RecomputeResults();
+  std::string reply;
+  RankDetectionLive(m_doc, team, item, passings, 3, reply,
+                    [this](std::string_view line) { m_lines.emplace_back(line); },
+                    [](const std::string&, const std::string&) {});
+  ASSERT_EQ(m_lines.size(), 1u);
+  const auto fields = Fields(m_lines[0]);
+  EXPECT_EQ(fields[kFieldBib], "50") << "the team's record";
+  EXPECT_EQ(fields[kFieldLastName], "MEMBRE") << "the member who was detected";
+  EXPECT_EQ(team.m_passings.back()->m_nNumber, 503) << "the passing keeps the member's number";
+}
+
+}  // namespace
