@@ -399,7 +399,9 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
   }
 
   for (auto& runner : m_runners) {
-    const CFullChrono& record = runner->m_stageResults[k];
+    // Read through the const table: a runner without the stage gets no record for it.
+    const auto& stages = runner->m_stageResults;
+    const CFullChrono& record = stages[k];
     runner->m_wholeCumulation.m_time = record.m_time;
     runner->m_wholeCumulation.m_nStages = record.m_nStages;
   }
