@@ -9,6 +9,7 @@
 
 #include "document/doc_fakes.h"
 #include "document/rimbo_doc.h"
+#include "model/category_table.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
@@ -526,6 +527,47 @@ TEST_F(RunnerImportTest, ClubsCompareWithCaseRacesWithout) {
   ASSERT_NE(Find("A")->m_pTeam, nullptr);
   EXPECT_EQ(Find("A")->m_pTeam->m_strFedCode, "000123");
   EXPECT_EQ(m_doc.GetRaceList().size(), 1u);
+}
+
+TEST_F(RunnerImportTest, CommandAsksForTheFileAndClosesItsLog) {
+  const std::string path = Write("cmd.txt", "NOM\tPRENOM\nDurand\tPaul\n");
+  m_ui.QueueAnswer(ui::IDNO, "votre compétition doit comporter une course");
+  m_ui.QueueFile(path);
+  m_ui.QueueAnswer(ui::IDOK, "1 runner(s) added");
+  m_doc.OnImportTextData();
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 1u);
+  EXPECT_EQ(GetImportLogFile(), "");
+  const std::string log = testkit::ReadFile(GetLastImportLogFile());
+  EXPECT_NE(log.find("Import runner file " + path), std::string::npos) << log;
+  EXPECT_NE(log.find("Import of runner #0 (DURAND Paul)"), std::string::npos);
+
+  // A file refused before its lines closes the import log as well.
+  AddRace("10 km");
+  m_ui.QueueFile(Fixture("utf16-le-bom.txt"));
+  m_ui.QueueAnswer(ui::IDOK, "File is encoded in UTF16-LE and not in ANSI");
+  EXPECT_EQ(m_doc.ChooseAndImportRunnerFile(false), -1);
+  EXPECT_EQ(GetImportLogFile(), "");
+}
+
+TEST_F(RunnerImportTest, EmptyCategoryFollowsTheBirthYear) {
+  AddRace("10 km");
+  CCategoryTable& table = m_doc.m_categories;
+  for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
+    table.SetYears(0, i, 0, 0);
+    table.SetYears(1, i, 0, 0);
+  }
+  table.SetYears(0, 3, 1990, 2010);
+  table.SetYears(0, 4, 1970, 1989);
+  table.SetYears(1, 6, 1970, 1989);
+  const std::string path = Write("cat.txt",
+                                 "NOM\tPRENOM\tSEXE\tNAISSANCE\tCATEGORIE\nA\tx\tM\t1985\t\n"
+                                 "B\tx\tF\t1985\t\nC\tx\tM\t1950\t\nD\tx\tM\t1985\t2\n");
+  std::string log;
+  EXPECT_EQ(Import(path, false, true, log), 4);
+  EXPECT_EQ(Find("A")->GetCategory(), 4);
+  EXPECT_EQ(Find("B")->GetCategory(), 6) << "the table of the runner's sex";
+  EXPECT_EQ(Find("C")->GetCategory(), CRunner(true).GetCategory()) << "no category holds 1950";
+  EXPECT_EQ(Find("D")->GetCategory(), 1) << "a given category wins";
 }
 
 }  // namespace
