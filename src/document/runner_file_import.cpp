@@ -593,12 +593,12 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
                g_bLangFR ? suffixFr : suffixEn);
   }
 
+  // A new runner goes to the head of the list: later lines find it before the others.
+  IndexRunner(r, isNew);
   if (isNew) {
-    IndexRunner(r, true);
     m_newRunners.push_back(std::move(created));
     ++m_nAdded;
   } else {
-    IndexRunner(r, true);
     ++m_nUpdated;
   }
   return LineEnd::Next;

@@ -318,6 +318,24 @@ TEST_F(StageCumulationTest, PreparationClearsTimesAndDetectors) {
   EXPECT_TRUE(m_doc.PrepareCumulation());
 }
 
+TEST_F(StageCumulationTest, CommandPreparesThenOpensTheDialog) {
+  int dialogs = 0;
+  SetCumulationDialog([&](CRimboDoc& doc) {
+    ++dialogs;
+    doc.GetCumulationEntries().push_back(std::make_unique<CCumulationEntry>());
+  });
+  m_ui.QueueAnswer(ui::IDOK, "Your file does not contain any runner");
+  m_doc.OnCumulateResults();
+  EXPECT_EQ(dialogs, 0) << "nothing to cumulate without runners";
+
+  AddStageRunners();
+  m_doc.OnCumulateResults();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(m_doc.IsModified());
+  EXPECT_EQ(m_windows.splitMenuText, "Détails Temps Cumulés");
+  SetCumulationDialog({});
+}
+
 TEST(CTriClassement, ResetGivesTheStartingState) {
   CTriClassement split;
   split.m_strLabel = "Bike";
