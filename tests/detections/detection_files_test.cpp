@@ -21,6 +21,7 @@
 #include "services/logging.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
+#include "detections/captured_log.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
 #include "ui/ui_types.h"
@@ -32,23 +33,6 @@ CChrono Time(int h, int m, int s, int ms = 0) {
   time.SetTime(h, m, s, ms);
   return time;
 }
-
-class CapturedLog : public ILogWindowOutput {
- public:
-  void EnsureCreated() override {}
-  void PostLine(uint16_t, std::string line) override {
-    std::scoped_lock lock(m_lock);
-    m_text += line;
-  }
-  std::string Text() {
-    std::scoped_lock lock(m_lock);
-    return m_text;
-  }
-
- private:
-  std::mutex m_lock;
-  std::string m_text;
-};
 
 // Central European time, summer from the last Sunday of March: 2 hours ahead of UTC in May.
 class ScopedTimeZone {
@@ -375,10 +359,15 @@ TEST_F(DetectionFilesTest, ImportRefusals) {
   const std::string empty = Write("unusable.txt", "31 0 10:00:00\n");
   m_backend.QueueAnswer(ui::IDOK, "holds no usable detection");
   EXPECT_EQ(ImportDetections(m_doc, empty, false), 0);
-  // A forced detector asked for and cancelled.
+  // A forced detector asked for and cancelled; then refused (No): the file's own detectors.
   const std::string forced = Write("#12-finish.txt", "31 2 10:00:00\n");
   m_backend.QueueAnswer(ui::IDCANCEL, "comme si elles venaient du détecteur 12");
   EXPECT_EQ(ImportDetections(m_doc, forced, false), 0);
+  m_backend.QueueAnswer(ui::IDNO, "comme si elles venaient du détecteur 12");
+  m_backend.QueueAnswer(ui::IDOK, "Import result");
+  EXPECT_EQ(ImportDetections(m_doc, forced, false), 1);
+  ASSERT_EQ(Runner(1).m_passings.size(), 1u);
+  EXPECT_EQ(Runner(1).m_passings[0]->m_strDetector, "31");
   // A load failure shows its box, quiet or not.
   m_backend.QueueAnswer(ui::IDOK, "Erreur lors du chargement des détections");
   EXPECT_EQ(ImportDetections(m_doc, Fixture("utf16le.txt"), true), 0);

@@ -23,6 +23,7 @@
 #include "services/globals.h"
 #include "services/logging.h"
 #include "testkit/testkit.h"
+#include "detections/captured_log.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
 
@@ -100,23 +101,6 @@ class LinkClient {
   std::unique_ptr<platform::UniqueFd> m_fd;
   std::string m_buffer;
   bool m_bEnded = false;
-};
-
-class CapturedLog : public ILogWindowOutput {
- public:
-  void EnsureCreated() override {}
-  void PostLine(uint16_t, std::string line) override {
-    std::scoped_lock lock(m_lock);
-    m_text += line;
-  }
-  std::string Text() {
-    std::scoped_lock lock(m_lock);
-    return m_text;
-  }
-
- private:
-  std::mutex m_lock;
-  std::string m_text;
 };
 
 CChrono Time(int h, int m, int s, int ms = 0) {
