@@ -11,12 +11,15 @@
 #include "detections/doz_import_context.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "model/course.h"
 #include "model/doz_result_item.h"
 #include "platform/files.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/res_strings.h"
+#include "services/doc_locker.h"
 #include "services/settings.h"
+#include "services/window_helpers.h"
 #include "ui/ui_types.h"
 
 namespace {
@@ -231,4 +234,27 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
     g_lastSummary = summary;
   }
   return context.m_nNewTimes + context.m_nCorrectedTimes + context.m_nRunnersAdded;
+}
+
+void OnImportDozResults(CRimboDoc& doc) {
+  std::string folder = GetSettingString("Settings", "DozResultsImportDir", "");
+  std::string path;
+  const std::string filters = LoadResString(
+      33304,
+      "Détections  *.doz\t*.doz\tDétections  *.txt\t*.txt\tDétections  *.csv\t*.csv\tTout type  "
+      "*.*\t*.*\t");
+  if (PromptForFileEx(path, folder, true, LoadResString(33301, "Fichier de détections..."),
+                      filters, 4, 0, 0) < 0)
+    return;
+  if (!WriteSettingString("Settings", "DozResultsImportDir", folder))
+    ReportSettingNotSaved("Settings", "DozResultsImportDir");
+  CDocLocker lock("OnImportDozResults");
+  (void)ImportDetections(doc, path, false);
+}
+
+bool OnUpdateImportDozResults(const CRimboDoc& doc) {
+  for (const auto& race : doc.GetRaceList()) {
+    if (race->HasDetectors()) return true;
+  }
+  return false;
 }

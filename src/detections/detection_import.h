@@ -30,6 +30,11 @@ struct DetectionImportSummary {
 /// cancelled; -1 when another import runs, the file does not exist or the competition has no
 /// race. The caller holds the competition lock.
 int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet);
+/// The menu command "Import de détections...": asks for the file (starting in the folder of
+/// setting "DozResultsImportDir", written back) and imports it under the competition lock.
+void OnImportDozResults(CRimboDoc& doc);
+/// The command is enabled when at least one race has detectors.
+bool OnUpdateImportDozResults(const CRimboDoc& doc);
 /// The counters of the last import that reached its summary.
 DetectionImportSummary GetLastDetectionImportSummary();
 /// The summary text of the counters, English or French.

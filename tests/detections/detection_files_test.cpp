@@ -376,3 +376,26 @@ TEST_F(DetectionFilesTest, ImportRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DetectionFilesTest, TheMenuCommandAsksForTheFileAndRemembersItsFolder) {
+  EXPECT_TRUE(OnUpdateImportDozResults(m_doc));
+  const std::string path = Write("menu.txt", "31 2 10:00:00\n");
+  m_backend.QueueFile(std::nullopt);
+  OnImportDozResults(m_doc);
+  EXPECT_TRUE(Runner(1).m_passings.empty()) << "dismissed: nothing imported";
+  m_backend.QueueFile(path);
+  m_backend.QueueAnswer(ui::IDOK, "Import result");
+  OnImportDozResults(m_doc);
+  EXPECT_EQ(Runner(1).m_passings.size(), 1u);
+  EXPECT_EQ(GetSettingString("Settings", "DozResultsImportDir", ""), m_files.Path().string());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  {
+    CDocLocker lock("test");
+    m_doc.GetRaceList()[0]->m_wDetectorCount = 0;
+  }
+  EXPECT_FALSE(OnUpdateImportDozResults(m_doc));
+}
+
+}  // namespace
