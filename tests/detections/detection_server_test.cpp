@@ -337,6 +337,9 @@ TEST_F(DetectionServerTest, TwoClientsInterleavedKeepTheirOrder) {
     ASSERT_EQ(second->ReadLine(), "NFO:24 DODORAVO") << i;
   }
   EXPECT_EQ(first->ReadLine(100ms), std::nullopt);
+  // Every hundredth command logs the rate (the count runs for the whole process).
+  EXPECT_NE(m_log.Text().find(" dps"), std::string::npos);
+  EXPECT_NE(m_log.Text().find("00 ** Processing "), std::string::npos);
 }
 
 TEST_F(DetectionServerTest, ALineOfItsLineFeedAloneClosesTheConnection) {
