@@ -178,9 +178,9 @@ std::string SplitStatusText(const std::string& label) {
 
 // Adds this stage to the earlier stages' cumulation at `index` into the working cumulation.
 void CumulateStage(CRunner& runner, size_t index, std::array<int32_t, 76>& maxStages) {
-  const CFullChrono& earlier = runner.m_stageResults[index];
-  CChrono time = earlier.m_time;
-  int32_t stages = earlier.m_nStages;
+  const CFullChrono* earlier = runner.m_stageResults.Find(index);
+  CChrono time = earlier != nullptr ? earlier->m_time : CChrono();
+  int32_t stages = earlier != nullptr ? earlier->m_nStages : 0;
   if (runner.HasOfficialTime()) {
     time = time + (runner.GetOfficialTime() - runner.m_pCourse->m_startTime);
     ++stages;
