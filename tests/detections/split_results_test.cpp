@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "detections/doz_recompute.h"
+#include "controls/message_box_dialog.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -16,6 +17,7 @@
 #include "model/interm_chrono.h"
 #include "model/runner.h"
 #include "services/globals.h"
+#include "services/settings.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -543,6 +545,19 @@ TEST_F(SplitResultsTest, PenaltyFileIsChosenAppliedAndCounted) {
   m_ui.QueueFile(std::nullopt);
   m_doc.LoadPenaltyDescriptionFile();  // cancelled: nothing asked
   EXPECT_EQ(m_ui.UnusedAnswers(), "");
+}
+
+TEST_F(SplitResultsTest, PenaltyFileWarningsShowAgainForEachBadLine) {
+  // The user once asked not to see these warnings again: a new file shows them all the same.
+  ASSERT_TRUE(WriteSettingInt(kMessageBoxesSection, CMessageBoxDialog::MakeAnswerKey(877), ui::IDOK));
+  m_ui.QueueAnswer(ui::IDOK, "Error decoding intermediate descriptors: MID ARR:1");
+  m_ui.QueueAnswer(ui::IDOK, "Error decoding minTime in line: MID:1 ARR:1 soon");
+  m_ui.QueueAnswer(ui::IDOK, "Error decoding penalty in line: MID:1 ARR:1 00:20:00 lots");
+  m_ui.QueueAnswer(ui::IDOK, "6 penalties applied to 4 runners");
+  EXPECT_TRUE(m_doc.ApplyPenaltyDescriptionFile(
+      (testkit::DataDir() / "detections" / "penalties-malformed.txt").string()));
+  EXPECT_EQ(m_ui.UnusedAnswers(), "");
+  EXPECT_EQ(Bib(3).m_autoPenalty, Minutes(5));
 }
 
 TEST_F(SplitResultsTest, PenaltyFileErrorsAreTold) {
