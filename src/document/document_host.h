@@ -40,6 +40,10 @@ class IDocumentWindows {
   virtual void SelectItems(const std::vector<CItem*>& /*items*/) {}
   /// Sorts the list again by its current column and direction.
   virtual void ReSortList() {}
+  /// Re-ranks and refreshes the list once `delayMs` have passed without another restart.
+  virtual void RestartRecomputeTimer(int32_t /*delayMs*/) {}
+  /// The object's row is redrawn at the view's next update.
+  virtual void MarkItemChanged(CItem& /*item*/) {}
 
   // The main window.
   virtual bool HasRaceSelector() const { return false; }

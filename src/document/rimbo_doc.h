@@ -196,6 +196,25 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// One live detection: stores it, recomputes the runner and answers the sender. Returns 1 when
   /// handled; `status` and `reply` receive what the sender is told.
   int32_t PushDetection(CDozResultItem& item, std::string& reply, int32_t& status);
+  /// Which runner receives `item`: -99 found (`runner` set, the item's runner number made its
+  /// bib), -7 refused, -11 number above the highest bib, -13 none found or created.
+  /// `registered` receives the runner registered under the received number. The caller holds
+  /// the competition lock.
+  virtual int32_t FindRunnerForDetection(CDozResultItem& item, CRunner*& runner,
+                                         CRunner*& registered, CDozImportContext& context);
+  /// The relay race in which `member` is a member's bib (one chip per member), with the team's
+  /// bib and runner; null (bib 0, no runner) when none.
+  virtual CCourse* FindRelayTeamForMember(int32_t member, int32_t& teamBib, CRunner*& team,
+                                          CDozImportContext& context);
+  /// The first race that is not a relay, takes detections and new runners, allows the
+  /// received number and has the item's detector; null when none.
+  virtual CCourse* FindRaceForDetection(const CDozResultItem& item, CDozImportContext& context);
+  /// Moves `runner` to the race of FindRaceForDetection: -99 moved, -7 refused.
+  virtual int32_t ChangeRunnerRaceForDetection(CDozResultItem& item, CRunner& runner,
+                                               CDozImportContext& context);
+  /// A detection's text on the status bar; while many detection commands wait, one call in
+  /// five only.
+  void ShowDetectionStatus(const std::string& text);
 
   // Second documents.
   /// Reads the competition file `path` into a new document that is never the current one and
@@ -342,6 +361,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   bool OwnsObject(const CItem& object) const;
   std::unique_ptr<CItem> TakeObject(CItem& object);
   void ReplayPassings(CRunner& runner);
+  /// The runner "?Dossard" "#n" created in `race` for a detection nobody has the number of.
+  CRunner* CreateRunnerForDetection(const CDozResultItem& item, CCourse& race,
+                                    CDozImportContext& context);
 
   std::string m_strStatusText;
   std::string m_strPathName;
