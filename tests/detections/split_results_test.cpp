@@ -412,7 +412,20 @@ TEST(SortChronoListByTime, PutsUnsetTimesLast) {
   for (const auto& item : list) seconds.push_back(item->m_time.GetSecondsField());
   EXPECT_EQ(seconds, (std::vector<int32_t>{600, 1200, 1800, 1800, 0, 0}));
   EXPECT_EQ(CompareChronoRecords(Minutes(1), CChrono()), -1);
+  EXPECT_EQ(CompareChronoRecords(CChrono(), Minutes(1)), 1);
   EXPECT_EQ(CompareChronoRecords(CChrono(), CChrono()), 0);
+}
+
+TEST(SortChronoListByTime, ManyEqualTimesSortSafely) {
+  // Long runs of equal keys, unset ones among them: the sort must stay within the list.
+  std::vector<std::unique_ptr<CIntermChrono>> list;
+  for (int32_t i = 0; i < 500; ++i)
+    list.push_back(std::make_unique<CIntermChrono>(i % 7 == 0 ? CChrono() : Minutes(i % 3), "A", i));
+  SortChronoListByTime(list);
+  ASSERT_EQ(list.size(), 500u);
+  for (size_t i = 1; i < list.size(); ++i)
+    EXPECT_LE(CompareChronoRecords(list[i - 1]->m_time, list[i]->m_time), 0) << i;
+  EXPECT_FALSE(list.back()->m_time.IsSet());
 }
 
 TEST(CollectDetectorIds, ListsEachIdentifierOnceWhereItFirstAppears) {
