@@ -16,6 +16,7 @@
 #include "detections/chip_table.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
+#include "operations/keypad_capture.h"
 #include "platform/files.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-std::atomic<bool> g_bKeyboardHook{false};
 // The About box opens where it opened first, for the life of the process.
 bool g_bAboutPlaced = false;
 platform::Point g_ptAbout{};
@@ -104,11 +104,15 @@ bool LoadDefaultChipTable() {
   return loaded;
 }
 
-void InstallKeyboardHook() { g_bKeyboardHook = true; }
+void InstallKeyboardHook() {
+  // At most one capture at a time: a second installation keeps the first.
+  if (IsKeypadCaptureInstalled()) return;
+  InstallKeypadCapture();
+}
 
-void RemoveKeyboardHook() { g_bKeyboardHook = false; }
+void RemoveKeyboardHook() { RemoveKeypadCapture(); }
 
-bool IsKeyboardHookInstalled() { return g_bKeyboardHook; }
+bool IsKeyboardHookInstalled() { return IsKeypadCaptureInstalled(); }
 
 std::string GetLocalIpAddresses() {
   std::string text;

@@ -40,6 +40,13 @@ class IDocumentWindows {
   virtual void SelectItems(const std::vector<CItem*>& /*items*/) {}
   /// Sorts the list again by its current column and direction.
   virtual void ReSortList() {}
+  /// Appends the object of every row, in row order.
+  virtual void GetRowItems(std::vector<CItem*>& /*items*/) {}
+  /// The column the list is sorted by (-1: none), and whether the order is ascending.
+  virtual int32_t GetSortColumn() const { return -1; }
+  virtual bool IsSortAscending() const { return true; }
+  /// Gives the keyboard focus back to the list.
+  virtual void FocusList() {}
 
   // The main window.
   virtual bool HasRaceSelector() const { return false; }
