@@ -1,5 +1,6 @@
 #include "detections/detection_commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -8,9 +9,12 @@
 #include "detections/result_server.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "model/competition_options.h"
 #include "model/course.h"
 #include "model/item.h"
 #include "model/runner.h"
+#include "platform/clock.h"
+#include "services/res_strings.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -469,4 +473,159 @@ void CRimboDoc::OnCleanDetections() {
   DozRecompute();
   SetModifiedFlag(true);
   RefreshMainView(*this);
+}
+
+// Commands on the main view's selection.
+
+namespace {
+
+void MarkRaceChanged(CCourse& race) { race.m_dwChangeStamp = platform::TickCount(); }
+
+CCourse* SelectedRaceToEdit(CRimboDoc& doc) {
+  IDocumentWindows* windows = doc.GetWindows();
+  if (windows == nullptr || !windows->HasMainView()) return nullptr;
+  std::vector<CItem*> items;
+  windows->GetSelectedItems(items);
+  if (items.size() != 1) return nullptr;
+  return GetRaceToEdit(windows->GetViewType(), items.front());
+}
+
+void TellRaceNotStarted() {
+  static_cast<void>(AppMessageBox(
+      LoadResString(32855, "La course de ce coureur n'est pas démarrée\nOpération impossible..."),
+      ui::MB_ICONWARNING));
+}
+
+}  // namespace
+
+std::vector<CRunner*> GetSelectedRunners(CRimboDoc& doc) {
+  std::vector<CRunner*> runners;
+  IDocumentWindows* windows = doc.GetWindows();
+  if (windows == nullptr || !windows->HasMainView() || windows->GetViewType() != 0)
+    return runners;
+  std::vector<CItem*> items;
+  windows->GetSelectedItems(items);
+  for (CItem* item : items)
+    if (item->GetItemKind() == CItem::kRunner) runners.push_back(static_cast<CRunner*>(item));
+  return runners;
+}
+
+std::string FormatRunnerStartAndTime(const CRunner& runner) {
+  if (runner.m_pCourse == nullptr || !runner.m_pCourse->HasStartTime()) return {};
+  const CChrono& start = runner.m_pCourse->m_startTime;
+  std::string text = "Démarrage course: " + start.FormatLongDate() + " à " +
+                     start.FormatClockTimeFraction() + "\nTemps coureur: ";
+  const CChrono& raw = runner.GetRawTime();
+  if (raw.IsSet()) {
+    text += raw.FormatLongDate() + " à " + raw.FormatClockTimeFraction();
+  } else {
+    text += "<aucun temps>";
+  }
+  return text;
+}
+
+void CRimboDoc::ShowRunnerStartAndTime() {
+  const std::vector<CRunner*> runners = GetSelectedRunners(*this);
+  if (runners.size() != 1) return;
+  const std::string text = FormatRunnerStartAndTime(*runners.front());
+  if (text.empty()) {
+    TellRaceNotStarted();
+    return;
+  }
+  static_cast<void>(AppMessageBox(text, ui::MB_OK));
+}
+
+bool RunRunnerDetectionsCommand(CRimboDoc& doc, const std::function<bool(CRunner&)>& runDialog) {
+  const std::vector<CRunner*> runners = GetSelectedRunners(doc);
+  if (runners.size() != 1) return false;
+  CRunner& runner = *runners.front();
+  if (runner.m_pCourse == nullptr || !runner.m_pCourse->HasDetectors()) return false;
+  if (!runner.m_pCourse->HasStartTime()) {
+    TellRaceNotStarted();
+    return false;
+  }
+  const bool ok = runDialog && runDialog(runner);
+  if (ok) {
+    CDocLocker lock("OnRunnerDetections");
+    runner.RecomputeResults();
+    doc.RecomputeRunnerRanks();
+    doc.SetModifiedFlag(true);
+    if (runner.m_pCourse != nullptr) MarkRaceChanged(*runner.m_pCourse);
+  }
+  if (IDocumentWindows* windows = doc.GetWindows(); windows && windows->HasMainView())
+    windows->RefreshView(true);
+  return ok;
+}
+
+bool RunDetectionsCorrectionCommand(
+    CRimboDoc& doc,
+    const std::function<bool(const DetectionCorrectionCounts&, DetectionCorrectionChoice&)>&
+        runDialog) {
+  const std::vector<CRunner*> runners = GetSelectedRunners(doc);
+  if (runners.empty() || !runDialog) return false;
+  DetectionCorrectionCounts counts;
+  {
+    CDocLocker lock("OnRunnerDetectionsCorrection");
+    counts = CountDetectionCorrections(runners);
+  }
+  DetectionCorrectionChoice choice;
+  if (!runDialog(counts, choice)) return false;
+  static_cast<void>(ApplyDetectionCorrections(doc, runners, choice));
+  return true;
+}
+
+bool RunDefineDetectorsCommand(
+    CRimboDoc& doc, const std::function<bool(CCourse&, DetectorsDialogValues&)>& runDialog) {
+  CCourse* race = SelectedRaceToEdit(doc);
+  if (race == nullptr || !runDialog) return false;
+  DetectorsDialogValues values;
+  std::vector<std::pair<std::string, std::string>> names;
+  {
+    CDocLocker lock("OnDefineDetectors");
+    names = SaveSplitDetectorNames(*race);
+    for (int i = 0; i < CCourse::kMaxDetectors; ++i) values.detectors.push_back(race->GetDetector(i));
+    values.nCount = race->GetDetectorCount();
+    values.dDistance = race->m_dDistance;
+    values.dMinDetectionInterval = g_dMinDetectionDelta;
+  }
+  if (!runDialog(*race, values)) return false;
+  {
+    CDocLocker lock("OnDefineDetectors");
+    const int32_t count = std::clamp<int32_t>(values.nCount, 0, CCourse::kMaxDetectors);
+    for (int i = 0; i < CCourse::kMaxDetectors && i < static_cast<int>(values.detectors.size());
+         ++i) {
+      race->GetDetector(i) = values.detectors[static_cast<size_t>(i)];
+    }
+    race->m_wDetectorCount = static_cast<uint16_t>(count);
+    g_dMinDetectionDelta = values.dMinDetectionInterval;
+    MarkRaceChanged(*race);
+    RebindSplitDetectors(*race, names);
+    doc.SetModifiedFlag(true);
+  }
+  if (IDocumentWindows* windows = doc.GetWindows(); windows && windows->HasMainView()) {
+    if (race->HasStartTime()) {
+      windows->RefreshView(false);
+    } else if (windows->GetViewType() == 1) {
+      windows->RefreshView(true);
+    }
+  }
+  return true;
+}
+
+bool RunDefineSplitTimesCommand(
+    CRimboDoc& doc,
+    const std::function<bool(CCourse&, std::array<CTriClassement, 75>&)>& runDialog) {
+  CCourse* race = SelectedRaceToEdit(doc);
+  if (race == nullptr || !runDialog) return false;
+  std::array<CTriClassement, 75> splits;
+  {
+    CDocLocker lock("OnDefineSplitTimes");
+    splits = race->m_splits;
+  }
+  if (!runDialog(*race, splits)) return false;
+  CDocLocker lock("OnDefineSplitTimes");
+  race->m_splits = splits;
+  MarkRaceChanged(*race);
+  doc.SetModifiedFlag(true);
+  return true;
 }

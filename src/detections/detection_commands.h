@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "model/chrono.h"
+#include "model/doz_detector.h"
+#include "model/tri_classement.h"
 
 class CCourse;
 class CItem;
@@ -117,3 +120,41 @@ BroadcastOptions GetBroadcastOptions();
 /// Puts the options into memory, suspends or resumes the result server and writes the settings
 /// in their order; false when a setting could not be written (reported).
 bool ApplyBroadcastOptions(const BroadcastOptions& options);
+
+/// The runners selected in the main view when it shows runners; empty otherwise.
+std::vector<CRunner*> GetSelectedRunners(CRimboDoc& doc);
+
+/// "Démarrage course: <date> à <time>\nTemps coureur: <date> à <time>" (or "<aucun temps>");
+/// empty when the runner's race has no start time.
+std::string FormatRunnerStartAndTime(const CRunner& runner);
+
+/// F2, the detections of the one selected runner: nothing unless its race has detectors; the
+/// race must be started (string 32855). The dialog (given by the caller) edits the passings on
+/// its own; on OK the runner is recomputed and re-ranked under the lock "OnRunnerDetections".
+/// True on OK.
+bool RunRunnerDetectionsCommand(CRimboDoc& doc, const std::function<bool(CRunner&)>& runDialog);
+
+/// The correction of the selected runners' detections: the counts go to the dialog (given by the
+/// caller), the ticked corrections apply after OK. True on OK.
+bool RunDetectionsCorrectionCommand(
+    CRimboDoc& doc,
+    const std::function<bool(const DetectionCorrectionCounts&, DetectionCorrectionChoice&)>&
+        runDialog);
+
+/// What the detectors dialog edits: working copies of the race's detectors.
+struct DetectorsDialogValues {
+  std::vector<CDozDetector> detectors;  ///< the race's 50 slots
+  int32_t nCount = 0;
+  double dDistance = 0.0;
+  double dMinDetectionInterval = 60.0;  ///< seconds between two detections of a runner
+};
+/// The detectors of the race to edit, on working copies; on OK, under the lock
+/// "OnDefineDetectors", they replace the race's, the split definitions follow their detectors
+/// by name, and the view is refreshed. True on OK.
+bool RunDefineDetectorsCommand(CRimboDoc& doc,
+                               const std::function<bool(CCourse&, DetectorsDialogValues&)>& runDialog);
+/// The split definitions of the race to edit, on working copies; on OK they replace the race's
+/// under the lock "OnDefineSplitTimes". True on OK.
+bool RunDefineSplitTimesCommand(
+    CRimboDoc& doc,
+    const std::function<bool(CCourse&, std::array<CTriClassement, 75>&)>& runDialog);

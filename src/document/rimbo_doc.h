@@ -238,6 +238,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   void OnCheckStartTimes();
   /// Removes useless start and arrival detections of every runner when the user agrees.
   void OnCleanDetections();
+  /// The selected runner's race start and raw time, in a box.
+  void ShowRunnerStartAndTime();
 
   // Keypad times, race start, bib assignment and object commands.
   /// Records `count` copies of `time`, each 1 ms after the previous one (`time` ends one past

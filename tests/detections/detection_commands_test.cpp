@@ -5,6 +5,7 @@
 #include "detection_fixture.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
+#include "services/doc_locker.h"
 #include "services/settings.h"
 
 namespace {
@@ -233,6 +234,89 @@ TEST_F(HandicapTest, CorrectionsCountThenApplyWhatIsTicked) {
   EXPECT_EQ(ApplyDetectionCorrections(m_doc, m_runners, choice), 1);
   EXPECT_EQ(m_runners[0]->CountPassingsAtDetector("S"), 2) << "not ticked";
   EXPECT_EQ(m_runners[1]->CountPassingsAtDetector("F"), 1);
+}
+
+// The commands on the main view's selection.
+class SelectionCommandsTest : public HandicapTest {
+ protected:
+  void SetUp() override {
+    HandicapTest::SetUp();
+    m_doc.SetWindows(&m_view);
+  }
+  void TearDown() override { m_doc.SetWindows(nullptr); }
+  dettest::FakeView m_view;
+};
+
+TEST_F(SelectionCommandsTest, RunnerDetectionsNeedDetectorsAndAStartedRace) {
+  CCourse& plain = AddRace("B");
+  m_view.selection = {&AddRunner(20, plain)};
+  EXPECT_FALSE(RunRunnerDetectionsCommand(m_doc, [](CRunner&) -> bool { ADD_FAILURE(); return true; }));
+
+  m_view.selection = {m_runners[0]};
+  m_race->m_startTime.Clear();
+  m_ui.QueueAnswer(ui::IDOK, "pas démarrée");
+  EXPECT_FALSE(RunRunnerDetectionsCommand(m_doc, [](CRunner&) -> bool { ADD_FAILURE(); return true; }));
+  EXPECT_EQ(FormatRunnerStartAndTime(*m_runners[0]), "");
+
+  m_race->m_startTime = At(9, 0, 0);
+  CRunner* edited = nullptr;
+  EXPECT_TRUE(RunRunnerDetectionsCommand(m_doc, [&](CRunner& r) {
+    EXPECT_FALSE(GetDocLockHolder().has_value()) << "no lock while the dialog is open";
+    edited = &r;
+    return true;
+  }));
+  EXPECT_EQ(edited, m_runners[0]);
+  EXPECT_TRUE(m_doc.IsModified());
+  EXPECT_NE(FormatRunnerStartAndTime(*m_runners[0]).find("\nTemps coureur: <aucun temps>"),
+            std::string::npos);
+}
+
+TEST_F(SelectionCommandsTest, DetectorsEditedOnCopiesAndSplitsFollowThem) {
+  m_race->m_splits[2].m_strLabel = "XY";
+  m_race->m_splits[2].m_section = CIntermDesc(1, 1, 2, 1);
+  m_view.viewType = 1;
+  m_view.selection = {m_race};
+  // Cancel leaves the race alone.
+  EXPECT_FALSE(RunDefineDetectorsCommand(m_doc, [](CCourse&, DetectorsDialogValues& v) {
+    v.nCount = 0;
+    return false;
+  }));
+  EXPECT_EQ(m_race->GetDetectorCount(), 4);
+
+  const double interval = g_dMinDetectionDelta;
+  EXPECT_TRUE(RunDefineDetectorsCommand(m_doc, [](CCourse&, DetectorsDialogValues& v) {
+    EXPECT_FALSE(GetDocLockHolder().has_value());
+    EXPECT_EQ(v.nCount, 4);
+    std::swap(v.detectors[1], v.detectors[2]);  // Y before X
+    v.dMinDetectionInterval = 30;
+    return true;
+  }));
+  EXPECT_EQ(m_race->GetDetector(1).m_strId, "Y");
+  EXPECT_EQ(m_race->m_splits[2].m_section.m_nFromDetector, 2);
+  EXPECT_EQ(m_race->m_splits[2].m_section.m_nToDetector, 1);
+  EXPECT_EQ(g_dMinDetectionDelta, 30);
+  EXPECT_EQ(m_view.refreshes, (std::vector<bool>{false})) << "a started race is recomputed";
+  g_dMinDetectionDelta = interval;
+
+  EXPECT_TRUE(RunDefineSplitTimesCommand(m_doc, [](CCourse&, std::array<CTriClassement, 75>& s) {
+    s[4].m_strLabel = "NEW";
+    return true;
+  }));
+  EXPECT_EQ(m_race->m_splits[4].m_strLabel, "NEW");
+}
+
+TEST_F(SelectionCommandsTest, CorrectionShowsTheCountsAndAppliesAfterOk) {
+  Pass(*m_runners[0], "S", At(9, 0, 5));
+  Pass(*m_runners[0], "S", At(9, 0, 7));
+  m_view.selection = {m_runners[0], m_runners[1]};
+  EXPECT_TRUE(RunDetectionsCorrectionCommand(
+      m_doc, [](const DetectionCorrectionCounts& c, DetectionCorrectionChoice& choice) {
+        EXPECT_EQ(c.nUselessStarts, 1);
+        choice.bRemoveUselessStarts = true;
+        return true;
+      }));
+  EXPECT_EQ(m_runners[0]->CountPassingsAtDetector("S"), 1);
+  EXPECT_EQ(m_view.resorts, 1);
 }
 
 class BroadcastOptionsTest : public dettest::DocTest {

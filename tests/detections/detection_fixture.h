@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/interm_chrono.h"
@@ -19,6 +20,24 @@ inline CChrono At(int h, int m, int s, int ms = 0) {
   t.SetTime(h, m, s, ms);
   return t;
 }
+
+/// The main view as the commands see it: a view type and a selection.
+class FakeView : public IDocumentWindows {
+ public:
+  bool HasMainView() const override { return true; }
+  int32_t GetViewType() const override { return viewType; }
+  void RefreshView(bool noRecompute) override { refreshes.push_back(noRecompute); }
+  int32_t GetSelectedItems(std::vector<CItem*>& items) override {
+    items.insert(items.end(), selection.begin(), selection.end());
+    return selection.empty() ? 0 : selection.front()->GetItemKind();
+  }
+  void ReSortList() override { ++resorts; }
+
+  int32_t viewType = 0;
+  std::vector<CItem*> selection;
+  std::vector<bool> refreshes;
+  int resorts = 0;
+};
 
 /// A document on a fresh data root with a headless window system that fails on any window the
 /// test did not answer.
