@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "detections/detection_fixture.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -15,16 +16,9 @@
 
 namespace {
 
-// The main view as the commands see it.
-class FakeView : public IDocumentWindows {
+// The main view with its rows, sort and race selector.
+class FakeView : public dettest::FakeView {
  public:
-  bool HasMainView() const override { return true; }
-  int32_t GetViewType() const override { return viewType; }
-  void RefreshView(bool noRecompute) override { refreshes.push_back(noRecompute); }
-  int32_t GetSelectedItems(std::vector<CItem*>& items) override {
-    items.insert(items.end(), selection.begin(), selection.end());
-    return selection.empty() ? 0 : selection.front()->GetItemKind();
-  }
   void GetRowItems(std::vector<CItem*>& items) override {
     items.insert(items.end(), rows.begin(), rows.end());
   }
@@ -33,13 +27,10 @@ class FakeView : public IDocumentWindows {
   bool HasRaceSelector() const override { return true; }
   CCourse* GetSelectedRace() const override { return selectorRace; }
 
-  int32_t viewType = 0;
-  std::vector<CItem*> selection;
   std::vector<CItem*> rows;
   int32_t sortColumn = -1;
   bool ascending = true;
   CCourse* selectorRace = nullptr;
-  std::vector<bool> refreshes;
 };
 
 // Two races; runners with bibs 5, 2, 9 in race A and 7 in race B, in that list order.
