@@ -14,9 +14,12 @@
 #include "app/rimbo_app.h"
 #include "controls/app_message_box.h"
 #include "detections/chip_table.h"
+#include "detections/detection_commands.h"
+#include "detections/dlg_broadcast_options.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
 #include "operations/keypad_capture.h"
+#include "operations/object_commands.h"
 #include "platform/files.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
@@ -247,6 +250,24 @@ bool CRimboApp::OnCommand(int32_t id) {
     }
     case ID_CHECK_FIRST_NAMES:
       if (g_pCurrentDoc) g_pCurrentDoc->CheckFirstNames();
+      return true;
+    case ID_RESULT_MONITOR_OPTIONS:
+      if (g_pCurrentDoc) static_cast<void>(RunResultMonitorOptionsCommand(*g_pCurrentDoc));
+      return true;
+    case ID_CHECK_START_TIMES:
+      if (g_pCurrentDoc) g_pCurrentDoc->OnCheckStartTimes();
+      return true;
+    case ID_CLEAN_DETECTIONS:
+      if (g_pCurrentDoc) g_pCurrentDoc->OnCleanDetections();
+      return true;
+    case ID_OBJ_NEW:
+      if (g_pCurrentDoc) g_pCurrentDoc->OnObjNew();
+      return true;
+    case ID_OBJ_EDIT:
+      if (g_pCurrentDoc && CanEditObject(*g_pCurrentDoc)) g_pCurrentDoc->OnObjEdit();
+      return true;
+    case ID_OBJ_DEL:
+      if (g_pCurrentDoc && CanDeleteObjects(*g_pCurrentDoc)) g_pCurrentDoc->OnObjDel();
       return true;
     case ID_OVER_MIDNIGHT: {
       CDlgOverMidnight dlg;

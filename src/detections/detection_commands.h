@@ -17,6 +17,11 @@ class CItem;
 class CRimboDoc;
 class CRunner;
 
+// Command ids of the detection commands that have no dialog of another window.
+constexpr int32_t ID_RESULT_MONITOR_OPTIONS = 32854;  ///< F12
+constexpr int32_t ID_CHECK_START_TIMES = 33901;
+constexpr int32_t ID_CLEAN_DETECTIONS = 33916;
+
 // The document's commands on runners' detections, detectors and split definitions, handicaps
 // and penalties, and the result-monitor options. Each takes what the timekeeper enters in its
 // dialog without holding the competition lock, then applies it under the lock named after it.

@@ -12,6 +12,11 @@ class CRunner;
 // The document's commands that start races, open the timing console, assign bibs and create,
 // edit and delete objects, with the rules that enable them.
 
+// Command ids of the object commands.
+constexpr int32_t ID_OBJ_NEW = 32768;   ///< Ctrl+Enter
+constexpr int32_t ID_OBJ_EDIT = 32769;
+constexpr int32_t ID_OBJ_DEL = 32770;   ///< Shift+Del
+
 /// The sort kind of a runner-list column for the runner order of the bib assignment; -1 for a
 /// column that has none (the list order stays).
 int32_t SortKindOfViewColumn(int32_t column);
