@@ -100,6 +100,11 @@ bool CKeypadCapture::OnKey(const ui::KeyStroke& stroke) {
   return true;
 }
 
+void CKeypadCapture::Record(int32_t count, const CChrono& time) {
+  m_pending.emplace_back(count, time);
+  static_cast<void>(Flush());
+}
+
 bool CKeypadCapture::Flush() {
   while (!m_pending.empty()) {
     if (m_isBusy && m_isBusy()) return true;
@@ -132,6 +137,30 @@ void RemoveKeypadCapture() {
 }
 
 bool IsKeypadCaptureInstalled() { return Installed().capture != nullptr; }
+
+void RecordButtonTimes(int32_t count, const CChrono& time) {
+  if (CKeypadCapture* capture = Installed().capture.get()) {
+    capture->Record(count, time);
+    if (capture->GetPendingCount() != 0) ArmFlushTimer();
+    return;
+  }
+  if (g_pCurrentDoc != nullptr && !g_bDocumentBusy) {
+    CChrono copy = time;
+    static_cast<void>(g_pCurrentDoc->PushTimes(count, copy, true));
+  }
+}
+
+void CJoystickTimes::PostJoystickMessage(uint32_t message, uint32_t wParam, uint32_t lParam) {
+  if (message != WM_TK_JOYBUTTONDOWN && message != WM_TK_JOY2BUTTONDOWN) return;
+  // One time for each button that went down with this change.
+  const uint32_t pressed = wParam & lParam;
+  int32_t count = 0;
+  for (uint32_t bits = pressed; bits != 0; bits &= bits - 1) ++count;
+  if (count == 0) return;
+  CChrono now;
+  now.SetToCurrentTimestamp();
+  ui::PostToUiThread([count, now] { RecordButtonTimes(count, now); });
+}
 
 int32_t CRimboDoc::PushTimes(int32_t count, CChrono& time, bool beep) {
   std::vector<CPushedTime*> added;

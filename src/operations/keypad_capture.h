@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/chrono.h"
+#include "services/joystick_poller.h"
 #include "ui/key_filter.h"
 
 /// A timing window that takes captured times while it is open (the manual timing window, the
@@ -45,6 +46,8 @@ class CKeypadCapture {
 
   /// One key; true when it is swallowed.
   bool OnKey(const ui::KeyStroke& stroke);
+  /// Records `count` copies of a time taken elsewhere (a push-button), or keeps them while busy.
+  void Record(int32_t count, const CChrono& time);
   /// Records the presses kept while busy, when no longer busy; true when some are still kept.
   bool Flush();
   size_t GetPendingCount() const { return m_pending.size(); }
@@ -60,3 +63,15 @@ class CKeypadCapture {
 void InstallKeypadCapture();
 void RemoveKeypadCapture();
 bool IsKeypadCaptureInstalled();
+
+/// Records one time for every press of a push-button of the box on the joystick port. The
+/// poller calls it on its thread: the time is taken there, at the press, and recorded on the
+/// user-interface thread through the keypad capture (kept like a key while the file is busy).
+class CJoystickTimes : public CJoystickSink {
+ public:
+  void PostJoystickMessage(uint32_t message, uint32_t wParam, uint32_t lParam) override;
+};
+
+/// Records push-button times on the user-interface thread: through the installed keypad capture,
+/// else straight into the current document.
+void RecordButtonTimes(int32_t count, const CChrono& time);

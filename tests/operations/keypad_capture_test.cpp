@@ -196,3 +196,20 @@ TEST_F(PushTimesTest, KeyDuringASaveIsRecordedWhenTheSaveEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PushTimesTest, PushButtonRecordsOneTimeAtThePress) {
+  AddRace(false);
+  CJoystickTimes sink;
+  const CChrono pressed = Now();
+  sink.PostJoystickMessage(WM_TK_JOYBUTTONDOWN, 0x1, 0x1);
+  sink.PostJoystickMessage(WM_TK_JOYBUTTONUP, 0x1, 0x0);
+  m_clock.Clock().Advance(2s);
+  EXPECT_TRUE(m_doc.GetPushedTimes().empty()) << "recorded on the user-interface thread";
+  m_ui.RunPostedCalls();
+  ASSERT_EQ(m_doc.GetPushedTimes().size(), 1u);
+  EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_time, pressed);
+}
+
+}  // namespace
