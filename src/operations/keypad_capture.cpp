@@ -164,23 +164,17 @@ void CJoystickTimes::PostJoystickMessage(uint32_t message, uint32_t wParam, uint
 
 int32_t CRimboDoc::PushTimes(int32_t count, CChrono& time, bool beep) {
   std::vector<CPushedTime*> added;
+  bool refused = false;
   {
     CDocLocker lock("PushTimes");
+    ITimeReceiver* window = g_pOpenTimesWindow.load();
+    if (window == nullptr) window = g_pOpenRepairWindow.load();
     if (!HasRaceForManualTimes(GetRaceList())) {
-      // Told once the lock is free: detections go on meanwhile.
-      added.clear();
-    } else if (ITimeReceiver* window = g_pOpenTimesWindow.load()) {
+      refused = true;  // told once the lock is free: detections go on meanwhile
+    } else if (window != nullptr) {
       window->AddTimes(count, time);
       if (beep)
         for (int32_t i = 0; i < count; ++i) SoundTime();
-      SetModifiedFlag(true);
-      return 0;
-    } else if (ITimeReceiver* repair = g_pOpenRepairWindow.load()) {
-      repair->AddTimes(count, time);
-      if (beep)
-        for (int32_t i = 0; i < count; ++i) SoundTime();
-      SetModifiedFlag(true);
-      return 0;
     } else {
       for (int32_t i = 0; i < count; ++i) {
         auto pushed = std::make_unique<CPushedTime>(time, uint16_t{0});
@@ -188,10 +182,10 @@ int32_t CRimboDoc::PushTimes(int32_t count, CChrono& time, bool beep) {
         added.push_back(pushed.get());
         GetPushedTimes().push_back(std::move(pushed));
       }
-      SetModifiedFlag(true);
     }
+    if (!refused) SetModifiedFlag(true);
   }
-  if (added.empty() && count > 0) {
+  if (refused) {
     static_cast<void>(AppMessageBox(
         LoadResString(kNoStartedRaceString,
                       "Aucune course (non gérée par DER OROZUV) n'est partie !\nTemps non "

@@ -38,7 +38,8 @@ CCourse* GetRaceToStart(CRimboDoc& doc);
 /// False when there is no race.
 bool RunStartRacesCommand(CRimboDoc& doc, const std::function<void(CCourse&)>& runDialog);
 /// Timing console: refused (string 33178) when every runner is classified or there is none;
-/// else the window (given by the caller) opens. True when it opened.
+/// else the window (given by the caller) opens; while it is open it stands in
+/// g_pOpenTimesWindow, so that keypad and push-button times go to it. True when it opened.
 bool RunTimingConsoleCommand(CRimboDoc& doc, const std::function<void()>& openWindow);
 /// Bib assignment: the dialog (given by the caller) works on the runners in view order and
 /// fills one bib for each without changing them; the bibs are then given under the lock
