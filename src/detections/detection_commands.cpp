@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "controls/app_message_box.h"
+#include "detections/desktop_alerts.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
 #include "document/document_host.h"
@@ -627,5 +628,24 @@ bool RunDefineSplitTimesCommand(
   race->m_splits = splits;
   MarkRaceChanged(*race);
   doc.SetModifiedFlag(true);
+  return true;
+}
+
+bool RunAlertsCommand(const std::function<bool(AlertsDialogValues&)>& runDialog) {
+  AlertsDialogValues values;
+  {
+    CDocLocker lock("OnAlerts");
+    values.strPodium = g_strAlertPodium;
+    for (int32_t bib : g_arrAlertNumbers) {
+      if (!values.strBibs.empty()) values.strBibs += ' ';
+      values.strBibs += std::to_string(bib);
+    }
+  }
+  if (!runDialog || !runDialog(values)) return false;
+  std::vector<int32_t> bibs;
+  ParseBibList(values.strBibs, bibs);
+  CDocLocker lock("OnAlerts");
+  g_strAlertPodium = values.strPodium;
+  g_arrAlertNumbers = std::move(bibs);
   return true;
 }

@@ -163,3 +163,13 @@ bool RunDefineDetectorsCommand(CRimboDoc& doc,
 bool RunDefineSplitTimesCommand(
     CRimboDoc& doc,
     const std::function<bool(CCourse&, std::array<CTriClassement, 75>&)>& runDialog);
+
+/// What the alerts dialog edits: the podium kind and the watched bibs as text.
+struct AlertsDialogValues {
+  std::string strPodium;
+  std::string strBibs;
+};
+/// The alerts dialog (given by the caller) on the alert settings held in memory; on OK the
+/// podium kind and the bibs read from the text replace them under the lock "OnAlerts". True on
+/// OK.
+bool RunAlertsCommand(const std::function<bool(AlertsDialogValues&)>& runDialog);

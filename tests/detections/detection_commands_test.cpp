@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "detection_fixture.h"
+#include "detections/desktop_alerts.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
 #include "services/doc_locker.h"
@@ -317,6 +318,26 @@ TEST_F(SelectionCommandsTest, CorrectionShowsTheCountsAndAppliesAfterOk) {
       }));
   EXPECT_EQ(m_runners[0]->CountPassingsAtDetector("S"), 1);
   EXPECT_EQ(m_view.resorts, 1);
+}
+
+TEST_F(SelectionCommandsTest, AlertsTakeTheDialogsBibsAndPodium) {
+  g_arrAlertNumbers = {4, 12};
+  g_strAlertPodium.clear();
+  EXPECT_TRUE(RunAlertsCommand([](AlertsDialogValues& v) {
+    EXPECT_EQ(v.strBibs, "4 12");
+    v.strBibs = "30, 7 x 12";
+    v.strPodium = "GENDER";
+    return true;
+  }));
+  EXPECT_EQ(g_arrAlertNumbers, (std::vector<int32_t>{7, 12, 30}));
+  EXPECT_EQ(g_strAlertPodium, "GENDER");
+  EXPECT_FALSE(RunAlertsCommand([](AlertsDialogValues& v) {
+    v.strBibs = "1";
+    return false;
+  }));
+  EXPECT_EQ(g_arrAlertNumbers.size(), 3u);
+  g_arrAlertNumbers.clear();
+  g_strAlertPodium.clear();
 }
 
 class BroadcastOptionsTest : public dettest::DocTest {
