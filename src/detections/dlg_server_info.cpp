@@ -14,6 +14,8 @@ ui::DialogTemplate ServerInfoTemplate() {
   t.id = CDlgServerInfo::IDD;
   t.caption = "Serveur Résultats / Détections";
   t.size = {190, 44};
+  // It appears when a client comes or goes, while the timekeeper types elsewhere.
+  t.showWithoutActivating = true;
   t.controls = {
       {ControlKind::Picture, CDlgServerInfo::IDC_RESULT_ICON, "", 0, 0, 0, 1, 1, {7, 7, 17, 17}},
       {ControlKind::Static, -1, "Result Monitors connectés :", 0, 0, 1, 1, 1, {22, 7, 150, 17}},

@@ -641,7 +641,12 @@ void WxDialogPeerImpl::RunModal() {
 }
 
 void WxDialogPeerImpl::ShowModeless() {
-  if (!Gone()) m_window->Show();
+  if (Gone()) return;
+  if (m_dlg.GetTemplate().showWithoutActivating) {
+    m_window->ShowWithoutActivating();
+  } else {
+    m_window->Show();
+  }
 }
 
 void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
@@ -1001,6 +1006,10 @@ void WxDialogPeerImpl::FrameChanged() {
 
 void WxDialogPeerImpl::ShowWindow(bool show) {
   if (Gone() || m_window->IsModal()) return;
+  if (show && m_dlg.GetTemplate().showWithoutActivating) {
+    m_window->ShowWithoutActivating();
+    return;
+  }
   m_window->Show(show);
   if (show) m_window->Raise();
 }
