@@ -222,6 +222,19 @@ TEST_F(HandicapTest, CleanDetectionsAsksThenRemovesUselessStartDetections) {
   EXPECT_FALSE(m_doc.IsModified());
 }
 
+TEST_F(HandicapTest, StartCheckAsksThenRemovesTheUselessStartDetections) {
+  Pass(*m_runners[1], "S", At(9, 0, 1));
+  Pass(*m_runners[1], "S", At(9, 0, 3));
+  Pass(*m_runners[1], "S", At(9, 0, 4));
+  m_ui.QueueAnswer(ui::IDNO, "2 détection(s) de départ inutile(s)");
+  m_doc.OnCheckStartTimes();
+  EXPECT_EQ(m_runners[1]->CountPassingsAtDetector("S"), 3) << "No changes nothing";
+  m_ui.QueueAnswer(ui::IDYES, "Souhaitez-vous corriger ces anomalies ?");
+  m_doc.OnCheckStartTimes();
+  EXPECT_EQ(m_runners[1]->CountPassingsAtDetector("S"), 1);
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
 TEST_F(HandicapTest, CorrectionsCountThenApplyWhatIsTicked) {
   Pass(*m_runners[0], "S", At(9, 0, 5));
   Pass(*m_runners[0], "S", At(9, 0, 7));

@@ -171,6 +171,21 @@ TEST_F(BroadcastDialogTest, SplitTimeNeedsALabelThatSomeRaceDefinesOrIsConfirmed
   ASSERT_EQ(m_ui.MenusShown().size(), 1u);
 }
 
+TEST_F(BroadcastDialogTest, HelpExplainsTheDisplaysInTheProgramsLanguage) {
+  g_bLangFR = false;
+  m_ui.QueueAnswer(ui::IDOK, "- With a 'Podium only' display");
+  m_ui.QueueDialog(CDlgBroadcastOptions::IDD, [](ui::Dialog& d) {
+    d.UserSelect(CDlgBroadcastOptions::IDC_DISPLAY_KIND, 1);
+    EXPECT_EQ(d.GetString(CDlgBroadcastOptions::IDC_DISPLAY_KIND, 1), "Podium only (max 3)");
+    d.UserClick(CDlgBroadcastOptions::IDC_HELP);
+    d.PressEscape();
+  });
+  CDlgBroadcastOptions dlg(m_doc);
+  dlg.m_options.nMaxPodium = 3;
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  EXPECT_EQ(dlg.m_options.wDisplayKind, 2) << "help takes the chosen display";
+}
+
 TEST_F(BroadcastDialogTest, CancelChangesNothing) {
   m_ui.QueueDialog(CDlgBroadcastOptions::IDD, [](ui::Dialog& d) {
     d.UserClick(CDlgBroadcastOptions::IDC_SUSPEND);

@@ -162,6 +162,14 @@ TEST_F(PushTimesTest, ClassicDetectorRaceTakesTimesAndAnOpenTimingWindowGetsThem
   ASSERT_EQ(window.calls.size(), 1u);
   EXPECT_EQ(window.calls[0].first, 2);
   EXPECT_TRUE(m_doc.GetPushedTimes().empty());
+
+  // The arrivals repair takes them when the timing window is closed.
+  FakeTimesWindow repair;
+  g_pOpenTimesWindow = nullptr;
+  g_pOpenRepairWindow = &repair;
+  EXPECT_EQ(m_doc.PushTimes(1, t, false), 0);
+  EXPECT_EQ(repair.calls.size(), 1u);
+  EXPECT_EQ(window.calls.size(), 1u);
 }
 
 TEST_F(PushTimesTest, BibsAreAskedForEachTimeAndACancelledPromptKeepsTheTime) {
