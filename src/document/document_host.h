@@ -47,6 +47,10 @@ class IDocumentWindows {
   virtual bool IsSortAscending() const { return true; }
   /// Gives the keyboard focus back to the list.
   virtual void FocusList() {}
+  /// Re-ranks and refreshes the list once `delayMs` have passed without another restart.
+  virtual void RestartRecomputeTimer(int32_t /*delayMs*/) {}
+  /// The object's row is redrawn at the view's next update.
+  virtual void MarkItemChanged(CItem& /*item*/) {}
 
   // The main window.
   virtual bool HasRaceSelector() const { return false; }

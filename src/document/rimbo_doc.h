@@ -33,6 +33,9 @@ class IObjectDialogs;
 namespace platform {
 class Archive;
 }
+namespace ui {
+class Window;
+}
 
 using CSponsorList = std::vector<std::unique_ptr<CSponsor>>;
 using CPushedTimeList = std::vector<std::unique_ptr<CPushedTime>>;
@@ -184,6 +187,25 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// One live detection: stores it, recomputes the runner and answers the sender. Returns 1 when
   /// handled; `status` and `reply` receive what the sender is told.
   int32_t PushDetection(CDozResultItem& item, std::string& reply, int32_t& status);
+  /// Which runner receives `item`: -99 found (`runner` set, the item's runner number made its
+  /// bib), -7 refused, -11 number above the highest bib, -13 none found or created.
+  /// `registered` receives the runner registered under the received number. The caller holds
+  /// the competition lock.
+  virtual int32_t FindRunnerForDetection(CDozResultItem& item, CRunner*& runner,
+                                         CRunner*& registered, CDozImportContext& context);
+  /// The relay race in which `member` is a member's bib (one chip per member), with the team's
+  /// bib and runner; null (bib 0, no runner) when none.
+  virtual CCourse* FindRelayTeamForMember(int32_t member, int32_t& teamBib, CRunner*& team,
+                                          CDozImportContext& context);
+  /// The first race that is not a relay, takes detections and new runners, allows the
+  /// received number and has the item's detector; null when none.
+  virtual CCourse* FindRaceForDetection(const CDozResultItem& item, CDozImportContext& context);
+  /// Moves `runner` to the race of FindRaceForDetection: -99 moved, -7 refused.
+  virtual int32_t ChangeRunnerRaceForDetection(CDozResultItem& item, CRunner& runner,
+                                               CDozImportContext& context);
+  /// A detection's text on the status bar; while many detection commands wait, one call in
+  /// five only.
+  void ShowDetectionStatus(const std::string& text);
 
   // Second documents.
   /// Reads the competition file `path` into a new document that is never the current one and
@@ -255,6 +277,37 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   void OnObjEdit();
   /// Deletes the selected objects, after asking.
   void OnObjDel();
+
+  // Runner text import.
+  /// Command "Importer > Fichier texte...": the runners of a text file, with their times.
+  void OnImportTextData();
+  /// Asks for the file and imports it into a new import log; the runners added, -1 when none
+  /// was chosen or the file cannot be used.
+  int32_t ChooseAndImportRunnerFile(bool importTimes);
+  /// Creates and updates runners (with clubs and races) from a text file whose first line names
+  /// the columns. The runners added; -1 when the file cannot be used.
+  int32_t ImportRunnersFromText(const std::string& path, bool importTimes, bool silent);
+
+  // Stage cumulation.
+  /// Command "Cumuler des résultats...".
+  void OnCumulateResults();
+  /// Clears times, detectors and split definitions for a cumulation, after asking. False when
+  /// the competition has no runner or the user refused.
+  bool PrepareCumulation();
+  /// Appends each stage's label, in stage order.
+  void GetCumulationLabels(std::vector<std::string>& labels) const;
+  /// Reads one stage's results (a text file of the text export) into every runner's stage
+  /// record `stage`. `timeColumn` -1 asks which column holds the time; the column chosen comes
+  /// back with its name. False when nothing was imported.
+  bool ImportStageResults(ui::Window* owner, const std::string& path, int32_t stage,
+                          int32_t& timeColumn, std::string& timeColumnName);
+  /// Removes one stage from every runner; the later stages move down one.
+  void RemoveCumulationStage(int32_t stage);
+  /// Every runner's official time from the sum of its `count` best stage times.
+  void CumulateBestStages(int32_t count);
+  /// Two name/value pairs per stage: the stage time and the stage rank of the runner.
+  void GetCumulationFields(const CRunner& runner, bool bareNames,
+                           std::vector<std::string>& list) const;
 
   // Swapped lists: the team list shows the markers (mode 1) or the nation teams (mode 2).
   virtual void InvertTeamsAndMarkers();
@@ -333,6 +386,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   bool OwnsObject(const CItem& object) const;
   std::unique_ptr<CItem> TakeObject(CItem& object);
   void ReplayPassings(CRunner& runner);
+  /// The runner "?Dossard" "#n" created in `race` for a detection nobody has the number of.
+  CRunner* CreateRunnerForDetection(const CDozResultItem& item, CCourse& race,
+                                    CDozImportContext& context);
 
   std::string m_strStatusText;
   std::string m_strPathName;

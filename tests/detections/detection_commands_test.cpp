@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "detection_fixture.h"
+#include "command_fixture.h"
 #include "detections/desktop_alerts.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"

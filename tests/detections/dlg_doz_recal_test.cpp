@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "detection_fixture.h"
+#include "command_fixture.h"
 
 namespace {
 

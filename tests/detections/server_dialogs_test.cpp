@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "detection_fixture.h"
+#include "command_fixture.h"
 #include "detections/dlg_broadcast_options.h"
 #include "detections/dlg_server_info.h"
 #include "detections/result_lines.h"

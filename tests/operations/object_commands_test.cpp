@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "detections/detection_fixture.h"
+#include "detections/command_fixture.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"

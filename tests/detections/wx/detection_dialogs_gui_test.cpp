@@ -6,7 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "../detection_fixture.h"
+#include "../command_fixture.h"
 #include "detections/dlg_broadcast_options.h"
 #include "detections/dlg_doz_recal.h"
 #include "detections/dlg_server_info.h"
