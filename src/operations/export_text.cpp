@@ -567,6 +567,7 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
   int32_t written = 0;
   bool cancelled = false;
   bool restored = false;
+  bool closed = false;
   std::vector<std::pair<std::string, CChrono>> writtenNow;
   {
     CExportWorkList work(*this, true);
@@ -677,10 +678,13 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
       copy->m_workList2.clear();
     }
     progress.reset();
-    const bool closed = file.Close();
+    closed = file.Close();
     if (!closed) {
+      // A file cut short (a full disk) is no export: the caller must not take it for one.
+      errorText = std::string(g_bLangFR ? "Erreur écriture fichier\n" : "Error writing file\n") +
+                  path;
       LogMessage(258, "Export as text failed. ErrDetail = %s",
-                 "Export au format texte erreur. errDetail = %s", path.c_str());
+                 "Export au format texte erreur. errDetail = %s", errorText.c_str());
     }
     if (talk) ShowStatusText({});
     // The latest exported time moves only when the export was written whole: after a Cancel,
@@ -698,7 +702,9 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     RecomputeRunnerRanks();
     if (talk) m_pWindows->RefreshView(true);
   }
-  if (!silent) {
+  if (!silent && !closed) {
+    AppMessageBox(errorText, ui::MB_OK);
+  } else if (!silent) {
     if (cancelled) {
       AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);
     } else if (optionWord & 0x02) {
@@ -711,5 +717,5 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
       AppMessageBox(text, ui::MB_ICONINFORMATION);
     }
   }
-  return 1;
+  return closed ? 1 : 0;
 }
