@@ -82,7 +82,7 @@ void CExportWorkList::UseWholeRaces(const std::function<void(CCourse&)>& afterRa
   }
 }
 
-void CExportWorkList::Rank(bool statusTexts) {
+void CExportWorkList::Rank(bool statusTexts, bool byRace) {
   IDocumentWindows* windows = m_doc.GetWindows();
   const bool show = statusTexts && windows != nullptr && windows->HasMainView();
   struct Pass {
@@ -99,6 +99,7 @@ void CExportWorkList::Rank(bool statusTexts) {
     if (show) windows->SetStatusText(LoadResString(pass.stringId, pass.text));
     ZelSortRunners(m_doc.GetRaceList(), m_runners, pass.kind, nullptr);
   }
+  if (byRace) ZelSortRunners(m_doc.GetRaceList(), m_runners, RunnerSortByRace, nullptr);
   if (show) windows->SetStatusText({});
 }
 

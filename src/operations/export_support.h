@@ -59,9 +59,10 @@ class CExportWorkList {
   /// For each race with detectors, in list order: saves its timed section, times it on the
   /// whole race and recomputes its copies; `afterRace` runs after each such race.
   void UseWholeRaces(const std::function<void(CCourse&)>& afterRace = {});
-  /// Ranks the copies by category, sex and time (kinds 3, 6 and 2), announcing each pass in
-  /// the status line when `statusTexts` and a main view exists.
-  void Rank(bool statusTexts);
+  /// Ranks the copies by category, sex and time (kinds 3, 6 and 2), then with `byRace` orders
+  /// them by race name (kind 20), announcing each ranking pass in the status line when
+  /// `statusTexts` and a main view exists.
+  void Rank(bool statusTexts, bool byRace = false);
   /// Puts the saved timed sections back and recomputes the copies of those races; true when a
   /// race was so restored.
   bool RestoreSections();

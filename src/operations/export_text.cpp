@@ -573,25 +573,8 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     CExportWorkList work(*this, true);
     CRunnerList& runners = work.Runners();
     work.UseWholeRaces();
-    {
-      const bool show = talk;
-      struct Pass {
-        int32_t kind;
-        int id;
-        const char* text;
-      };
-      static constexpr Pass kPasses[] = {
-          {RunnerSortByCategory, 32861, "Tri par Catégorie..."},
-          {RunnerSortBySex, 32862, "Tri par Sexe..."},
-          {RunnerSortByTime, 32863, "Tri par Temps..."},
-          {RunnerSortByRace, 0, nullptr},
-      };
-      for (const Pass& pass : kPasses) {
-        if (show && pass.text != nullptr) ShowStatusText(LoadResString(pass.id, pass.text));
-        ZelSortRunners(m_courses, runners, pass.kind, nullptr);
-      }
-      if (show) ShowStatusText({});
-    }
+    // By race name last: general order inside each race.
+    work.Rank(talk, true);
     if (talk) ShowStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
     ui::WaitCursor wait;
     run.latest = GetSettingBool("Settings", "BExportLatestFormat.Tumi.Deprecated", true) != 0;
