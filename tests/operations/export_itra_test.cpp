@@ -3,6 +3,8 @@
 #include <string>
 
 #include "export_fixture.h"
+#include "model/doz_detector.h"
+#include "model/interm_chrono.h"
 #include "services/window_helpers.h"
 
 namespace {
@@ -116,6 +118,44 @@ TEST_F(ItraExportTest, CommandRefusesRacesNotStartedOrRelaysAndAddsTheExtension)
   m_ui.QueueAnswer(ui::IDOK, "Export terminé");
   m_doc.OnExportItra();
   EXPECT_FALSE(Read("resultats.itra").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItraExportTest, RaceShowingAnIntermediatePointIsRankedOnTheWholeRaceAndShowsItAgain) {
+  CCourse* trail = AddRace("Trail", optest::Hms(9, 0, 0));
+  trail->m_wDetectorCount = 2;
+  trail->GetDetector(0).m_strId = "COL";
+  trail->GetDetector(0).m_wRole = CDozDetector::kRoleIntermediate;
+  trail->GetDetector(1).m_strId = "ARR";
+  trail->GetDetector(1).m_wRole = CDozDetector::kRoleArrival;
+  for (int d = 0; d < 2; ++d) trail->GetDetector(d).m_referenceTime = trail->m_startTime;
+  // The climber leads at the pass, the runner wins at the finish.
+  CRunner* climber = AddRunner(trail, 1, "Grimpeur", "A", 0);
+  climber->m_passings.push_back(std::make_unique<CIntermChrono>(optest::Hms(10, 0, 0), "COL", 1));
+  climber->m_passings.push_back(std::make_unique<CIntermChrono>(optest::Hms(12, 0, 0), "ARR", 1));
+  CRunner* runner = AddRunner(trail, 2, "Coureur", "B", 0);
+  runner->m_passings.push_back(std::make_unique<CIntermChrono>(optest::Hms(10, 10, 0), "COL", 2));
+  runner->m_passings.push_back(std::make_unique<CIntermChrono>(optest::Hms(11, 30, 0), "ARR", 2));
+  const CIntermDesc atThePass(-1, 1, 0, 1);
+  trail->m_timedSection = atThePass;
+  trail->RecomputeRunnerResults(m_doc.GetRunnerList());
+  m_doc.RecomputeRunnerRanks();
+  ASSERT_EQ(climber->m_wGeneralRank, 1);
+
+  m_ui.QueueAnswer(ui::IDOK, "Export terminé");
+  std::string error;
+  ASSERT_EQ(m_doc.ExportItra(PathOf("itra.txt"), trail, error), 1);
+  EXPECT_EQ(Read("itra.txt"),
+            "Ranking\tTime\tFamily name\tFirst name\tGender\tBirthdate\tNationality\tBib number"
+            "\tCity\r\n"
+            "1\t02:30:00\tCoureur\tB\tM\t\tFRA\t2\t\r\n"
+            "2\t03:00:00\tGrimpeur\tA\tM\t\tFRA\t1\t\r\n");
+  EXPECT_EQ(trail->m_timedSection, atThePass);
+  EXPECT_EQ(climber->m_wGeneralRank, 1);
+  EXPECT_EQ(climber->GetOfficialTime(), optest::Hms(10, 0, 0));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "model/doz_detector.h"
 #include "model/interm_chrono.h"
 #include "model/tri_classement.h"
+#include "operations/export_text_options.h"
 #include "services/settings.h"
 
 namespace {
@@ -291,6 +292,63 @@ TEST_F(TextExportTest, SplitGroupsDetectorColumnsAndStagesFollowTheContentFlags)
   EXPECT_EQ(end(lines[1], 4 + 4 + 6), "\t0\t0\t1\t0\t00:30:00\t1\t1\t1\t00:30:00\t00:30:00\t2\t\t\t");
   // Runner of Trail: two passes, the second lap is the difference.
   EXPECT_EQ(end(lines[2], 4 + 4 + 6), "\t0\t0\t2\t0\t00:20:00\t1\t1\t1\t00:20:00\t00:20:00\t1\t00:50:00\t00:30:00\t1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextExportTest, CommandTakesTheDialogsChoiceAndCtrlShiftWritesTheRelayLaps) {
+  tzset();
+  CCourse* race = AddRace("10 km");
+  AddRunner(race, 1, "Un", "A", 0, Hms(0, 40, 0));
+  AddRunner(race, 2, "Deux", "B", 0);
+  bool asked = false;
+  SetExportTextOptionsDialog([&](CRimboDoc&, ExportTextChoice& choice) {
+    asked = true;
+    EXPECT_FALSE(choice.full);  // no detectors, no stages: the simple dialog
+    EXPECT_EQ(choice.optionWord, 0x11);
+    choice.optionWord = 0x12;
+    choice.race = nullptr;  // "Toutes les courses" with one race: that race
+    return true;
+  });
+  m_ui.QueueFile(PathOf("arrivees"));
+  m_ui.QueueAnswer(ui::IDOK, "Coureurs exportés : 1\n");
+  m_doc.OnExportTextData();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(GetExportOptionWord(), 0x12);
+  const std::vector<std::string> lines = Lines("arrivees.txt");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("Un\tA\t", 0), 0u);
+
+  // Ctrl and Shift held: no option dialog, the relay laps file.
+  asked = false;
+  m_ui.SetKeyDown(ui::VK_CONTROL, true);
+  m_ui.SetKeyDown(ui::VK_SHIFT, true);
+  m_ui.QueueFile(PathOf("relais"));
+  m_doc.OnExportTextData();
+  m_ui.SetKeyDown(ui::VK_CONTROL, false);
+  m_ui.SetKeyDown(ui::VK_SHIFT, false);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(Read("relais.txt").rfind("Race\tRanking\tTeamBib\t", 0), 0u);
+
+  // Cancelled in the option dialog: nothing asked further.
+  SetExportTextOptionsDialog([](CRimboDoc&, ExportTextChoice&) { return false; });
+  m_doc.OnExportTextData();
+  EXPECT_EQ(m_ui.FileChoosers().size(), 2u);
+  SetExportTextOptionsDialog({});
+  SetExportOptionWord(0x11);
+}
+
+TEST_F(TextExportTest, FileThatCannotBeCreatedIsToldAndLogged) {
+  AddRace("10 km");
+  std::string error;
+  m_ui.QueueAnswer(ui::IDOK, "Erreur création de fichier");
+  EXPECT_EQ(m_doc.ExportAsText(PathOf("no/such.txt"), nullptr, 0, 0x11, error), 0);
+  EXPECT_EQ(error, "Erreur création de fichier\n" + PathOf("no/such.txt"));
+  // Silent: no box.
+  EXPECT_EQ(m_doc.ExportAsText(PathOf("no/such.txt"), nullptr, 0, 0x111, error), 0);
+  EXPECT_FALSE(m_doc.IsModified());
 }
 
 }  // namespace
