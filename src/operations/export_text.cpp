@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -576,7 +577,9 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     // By race name last: general order inside each race.
     work.Rank(talk, true);
     if (talk) ShowStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
-    ui::WaitCursor wait;
+    // The background export runs on its own thread: it never touches the windows.
+    std::optional<ui::WaitCursor> wait;
+    if (!silent) wait.emplace();
     run.latest = GetSettingBool("Settings", "BExportLatestFormat.Tumi.Deprecated", true) != 0;
     run.english = LoadResString(33251, "") == "US";
     run.dobMask = g_strDobExportFormat.empty() ? "AAAAMMJJ" : g_strDobExportFormat;
