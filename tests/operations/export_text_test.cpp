@@ -259,16 +259,8 @@ TEST_F(TextExportTest, SplitGroupsDetectorColumnsAndStagesFollowTheContentFlags)
   CRunner* a = AddRunner(trail, 1, "Alpin", "A", 0);
   a->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 20, 0), "CP1", 1));
   a->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 50, 0), "CP1", 1));
-  a->m_splitResults[0].m_time = Hms(0, 20, 0);
-  a->m_splitResults[0].m_nRank = 1;
-  a->m_splitResults[0].m_nCategoryRank = 1;
-  a->m_splitResults[0].m_nSexRank = 1;
   CRunner* m = AddRunner(other, 2, "Marcheur", "M", 1);
   m->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(10, 0, 0), "CP1", 2));
-  m->m_splitResults[4].m_time = Hms(0, 30, 0);
-  m->m_splitResults[4].m_nRank = 1;
-  m->m_splitResults[4].m_nCategoryRank = 1;
-  m->m_splitResults[4].m_nSexRank = 1;
 
   std::string error;
   ASSERT_EQ(m_doc.ExportAsText(PathOf("det.txt"), nullptr, 0x08 | 0x10 | 0x02 | 0x80, 0x111,

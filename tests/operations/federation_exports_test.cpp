@@ -173,9 +173,8 @@ TEST_F(FederationExportTest, FftriSplitColumnsForDefinitionsWithBothFederationTe
   race->m_splits[2].m_bShowRunnerRank = 0;
   CRunner* a = AddRunner(race, 1, "Un", "A", 0);
   a->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 12, 0), "T1", 1));
-  a->m_splitResults[0].m_time = Hms(0, 12, 0);
-  a->m_splitResults[0].m_nRank = 1;
-  a->m_splitResults[2].m_time.Clear();
+  // The split results are computed by the export itself.
+  a->m_splitResults[0].m_time = Hms(5, 0, 0);
 
   std::string error;
   ASSERT_EQ(m_doc.ExportFFTri(PathOf("tri.csv"), race, "E", "R", "P", "D", 0x20000, error), 1);
