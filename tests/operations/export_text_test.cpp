@@ -52,7 +52,7 @@ class TextExportTest : public optest::ExportTest {
     m_doc.m_strTown = "Rennes";
     m_doc.m_strPostalCode = "35000";
     m_doc.m_strCompetitionDate = "13/12/2026";
-    ASSERT_TRUE(WriteSettingString("Settings", "FormatExportDoB", "AAAAMMJJ"));
+    g_strDobExportFormat = "AAAAMMJJ";
   }
 
   std::vector<std::string> Lines(const std::string& name) const {
