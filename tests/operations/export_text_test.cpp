@@ -344,3 +344,80 @@ TEST_F(TextExportTest, FileThatCannotBeCreatedIsToldAndLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextExportTest, UserFieldLabelsAndStageTimesOfACumulatedCompetition) {
+  ResetOriDescs();
+  GetOriDesc(2).m_strLabel = "Taille";
+  CCourse* race = AddRace("Etapes");
+  CRunner* a = AddRunner(race, 1, "Un", "A", 0, Hms(2, 0, 0));
+  a->SetUserField(2, "180");
+  a->m_stageResults[0].m_time = Hms(1, 0, 0, 400);
+  for (const char* label : {"Etape 1", "Etape 2"}) {
+    m_doc.GetCumulationEntries().push_back(std::make_unique<CCumulationEntry>());
+    m_doc.GetCumulationEntries().back()->m_strStageLabel = label;
+  }
+  std::string error;
+  ASSERT_EQ(m_doc.ExportAsText(PathOf("etapes.txt"), nullptr, 0x08, 0x111, error), 1);
+  ResetOriDescs();
+  const std::vector<std::string> lines = Lines("etapes.txt");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("\t#U2\t#U3 (Taille)\t#U4\t"), std::string::npos);
+  const std::string stages = "\tDet.Points\tInterm (Etape 1)\tInterm (Etape 2)";
+  EXPECT_EQ(lines[0].substr(lines[0].size() - stages.size()), stages);
+  // The stage time in the result form (rounded up to the second), the missing stage empty.
+  EXPECT_NE(lines[1].find("\t\t180\t\t"), std::string::npos);
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 12), "\t0\t01:00:01\t");
+}
+
+TEST_F(TextExportTest, BestLapsPassRanksAndSplitDistances) {
+  tzset();
+  CCourse* race = AddRace("Boucles", Hms(9, 0, 0));
+  race->m_wDetectorCount = 2;
+  race->GetDetector(0).m_strId = "ARR";
+  race->GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
+  race->GetDetector(1).m_strId = "CP1";
+  race->GetDetector(1).m_nMaxPassings = 3;
+  race->GetDetector(1).m_dFirstDistance = 5.0;
+  for (int d = 0; d < 2; ++d) race->GetDetector(d).m_referenceTime = race->m_startTime;
+  race->m_splits[0].Reset("Boucle");
+  race->m_splits[0].m_section = CIntermDesc(-1, 1, 1, 1);
+  CRunner* a = AddRunner(race, 1, "Un", "A", 0);
+  a->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 20, 0), "CP1", 1));
+  a->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 50, 0), "CP1", 1));
+  CRunner* b = AddRunner(race, 2, "Deux", "B", 0);
+  b->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 15, 0), "CP1", 2));
+
+  std::string error;
+  ASSERT_EQ(m_doc.ExportAsText(PathOf("b.txt"), race, 0x01 | 0x02 | 0x04 | 0x08 | 0x20, 0x111,
+                               error),
+            1);
+  const std::vector<std::string> lines = Lines("b.txt");
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string tail = lines[0].substr(kFrenchBase.size() + kUserFieldTitles.size());
+  EXPECT_EQ(tail,
+            "\tNbPassage ARR\tPoints ARR\tMeilleurPassage ARR"
+            "\tNbPassage CP1\tPoints CP1\tMeilleurPassage CP1"
+            "\tInterm (Boucle)\tDist Interm-1 (Boucle)"
+            "\tCP1|1\tBib CP1|1\tClt CP1|1\tClt Cat CP1|1\tClt Sex CP1|1"
+            "\tCP1|2\tBib CP1|2\tClt CP1|2\tClt Cat CP1|2\tClt Sex CP1|2");
+  // Nobody passed the finish (no ARR detail columns); the lines are found by name.
+  const std::string& one = lines[1].rfind("Un\t", 0) == 0 ? lines[1] : lines[2];
+  const std::string& two = lines[1].rfind("Deux\t", 0) == 0 ? lines[1] : lines[2];
+  const auto end = [](const std::string& line, size_t fields) {
+    size_t at = line.size();
+    for (size_t i = 0; i < fields; ++i) at = line.rfind('\t', at - 1);
+    return line.substr(at);
+  };
+  // ARR: nothing; CP1: 2 passings, best lap 20 min; split 20 min at 5 km; pass 1 second of
+  // two, pass 2 alone.
+  EXPECT_EQ(end(one, 3 + 3 + 2 + 10),
+            "\t0\t0\t\t2\t0\t00:20:00\t00:20:00\t5.000"
+            "\t00:20:00\t1\t2\t2\t2\t00:50:00\t1\t1\t1\t1");
+  EXPECT_EQ(end(two, 3 + 3 + 2 + 10),
+            "\t0\t0\t\t1\t0\t00:15:00\t00:15:00\t5.000"
+            "\t00:15:00\t2\t1\t1\t1\t\t\t\t\t");
+}
+
+}  // namespace
