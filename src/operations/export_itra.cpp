@@ -47,16 +47,12 @@ std::string MakeCreateFileError(const std::string& path) {
 }
 
 void CRimboDoc::OnExportItra() {
-  CCourse* race = nullptr;
-  if (!ChooseRace(GetSelectedRace(), race)) return;
+  CCourse* race = ChooseIndividualRaceToExport(*this);
   if (race == nullptr) return;
-  if (!CanExportIndividualRace(*race)) return;
   std::string path = MakeExportFileName(race, "ITRA", "txt");
-  if (!PromptForFile(path, g_strItraFolder, false,
-                     LoadResString(33700, "Exporter au format ITRA sous..."), "*.txt", "*.txt",
-                     OFN_HIDEREADONLY))
+  if (!AskExportFile(path, g_strItraFolder, LoadResString(33700, "Exporter au format ITRA sous..."),
+                     "txt"))
     return;
-  path = WithDefaultExtension(path, ".txt");
   CDocLocker lock("OnExportItra");
   std::string error;
   static_cast<void>(ExportItra(path, race, error));

@@ -18,6 +18,7 @@
 #include "services/paths.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "services/window_helpers.h"
 #include "ui/services.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -210,4 +211,18 @@ std::string WithDefaultExtension(const std::string& path, std::string_view exten
   const size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
   if (dot != std::string::npos) return path;
   return path + std::string(extension);
+}
+
+CCourse* ChooseIndividualRaceToExport(CRimboDoc& doc) {
+  CCourse* race = nullptr;
+  if (!doc.ChooseRace(doc.GetSelectedRace(), race) || race == nullptr) return nullptr;
+  return CanExportIndividualRace(*race) ? race : nullptr;
+}
+
+bool AskExportFile(std::string& path, std::string& folder, const std::string& title,
+                   const std::string& extension) {
+  const std::string pattern = "*." + extension;
+  if (!PromptForFile(path, folder, false, title, pattern, pattern, OFN_HIDEREADONLY)) return false;
+  path = WithDefaultExtension(path, "." + extension);
+  return true;
 }

@@ -117,3 +117,11 @@ std::string WithDefaultExtension(const std::string& path, std::string_view exten
 bool CanExportIndividualRace(const CCourse& race);
 /// "Erreur création de fichier\n%s" filled with the path.
 std::string MakeCreateFileError(const std::string& path);
+/// The race of a federation export: the only one, or the one the user chose (the current race
+/// proposed); null when cancelled, when there is none or when it cannot be exported (told).
+CCourse* ChooseIndividualRaceToExport(CRimboDoc& doc);
+/// The save chooser of an export file: `path` proposes the name and receives the file, with
+/// "." and `extension` ("txt") appended when its name has none; `folder` is remembered. False
+/// when cancelled.
+bool AskExportFile(std::string& path, std::string& folder, const std::string& title,
+                   const std::string& extension);

@@ -510,11 +510,10 @@ int32_t CRimboDoc::CollectSplitExportInfo(const CCourse* race, const CRunnerList
 void CRimboDoc::OnExportTextData() {
   if (IsCtrlDown() && IsShiftDown()) {
     std::string path;
-    if (!PromptForFile(path, g_strRelayLapsFolder, false, LoadResString(32847, "Exporter sous..."),
-                       "*.txt", "*.txt", OFN_HIDEREADONLY))
+    if (!AskExportFile(path, g_strRelayLapsFolder, LoadResString(32847, "Exporter sous..."), "txt"))
       return;
     CDocLocker lock("OnExportTextData 1");
-    static_cast<void>(ExportRelayLaps(WithDefaultExtension(path, ".txt")));
+    static_cast<void>(ExportRelayLaps(path));
     return;
   }
   ExportTextOptionsDialog dialog;
@@ -531,13 +530,11 @@ void CRimboDoc::OnExportTextData() {
   const uint32_t content = choice.full ? choice.contentFlags : 0;
   if (race == nullptr && m_courses.size() == 1) race = m_courses.front().get();
   std::string path;
-  if (!PromptForFile(path, g_strTextExportFolder, false, LoadResString(32847, "Exporter sous..."),
-                     "*.txt", "*.txt", OFN_HIDEREADONLY))
+  if (!AskExportFile(path, g_strTextExportFolder, LoadResString(32847, "Exporter sous..."), "txt"))
     return;
   CDocLocker lock("OnExportTextData 2");
   std::string error;
-  static_cast<void>(
-      ExportAsText(WithDefaultExtension(path, ".txt"), race, content, choice.optionWord, error));
+  static_cast<void>(ExportAsText(path, race, content, choice.optionWord, error));
 }
 
 int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t contentFlags,

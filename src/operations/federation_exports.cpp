@@ -85,11 +85,10 @@ void CRimboDoc::OnExportPM() {
   if (race == nullptr) return;
   if (!CanExportIndividualRace(*race)) return;
   std::string path = MakeExportFileName(race, pattern.empty() ? "FFPM" : "FFPM-" + pattern, "txt");
-  if (!PromptForFile(path, g_strFfpmFolder, false,
+  if (!AskExportFile(path, g_strFfpmFolder,
                      "Exporter au format Fédération Française de Pentathlon Moderne (Cardsys)",
-                     "*.txt", "*.txt", OFN_HIDEREADONLY))
+                     "txt"))
     return;
-  path = WithDefaultExtension(path, ".txt");
   CDocLocker lock("OnExportPM");
   std::string error;
   static_cast<void>(ExportPM(path, race, pattern, choice.optionBits, error));
@@ -145,10 +144,8 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
 // FFTRI
 
 void CRimboDoc::OnExportFFTri() {
-  CCourse* race = nullptr;
-  if (!ChooseRace(GetSelectedRace(), race)) return;
+  CCourse* race = ChooseIndividualRaceToExport(*this);
   if (race == nullptr) return;
-  if (!CanExportIndividualRace(*race)) return;
   FftriExportKeys keys;
   keys.eventKey = m_strFftriEventKey.empty() ? GetSettingString(kFftri, "LastCleManifestation", "")
                                              : m_strFftriEventKey;
@@ -170,11 +167,9 @@ void CRimboDoc::OnExportFFTri() {
   WriteSettingString(kFftri, "LastClePrestataire", keys.providerKey);
   WriteSettingInt(kFftri, "LastExportFlags", static_cast<int32_t>(keys.optionBits));
   std::string path = MakeExportFileName(race, "FFTri", "csv");
-  if (!PromptForFile(path, g_strFftriFolder, false,
-                     LoadResString(33701, "Exporter au format FFTRI sous..."), "*.csv", "*.csv",
-                     OFN_HIDEREADONLY))
+  if (!AskExportFile(path, g_strFftriFolder,
+                     LoadResString(33701, "Exporter au format FFTRI sous..."), "csv"))
     return;
-  path = WithDefaultExtension(path, ".csv");
   CDocLocker lock("OnExportFFTri");
   std::string error;
   static_cast<void>(ExportFFTri(path, race, keys.eventKey, keys.raceKey, keys.providerKey,
