@@ -1,0 +1,183 @@
+// One run of the background export: the result file written under a temporary name in the
+// published file's folder, compressed when asked, then put in place in one rename.
+
+#include "operations/background_export.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "platform/files.h"
+#include "services/doc_locker.h"
+#include "services/logging.h"
+#include "services/paths.h"
+#include "services/settings.h"
+#include "services/sounds.h"
+#include "services/text_utils.h"
+#include "services/zip_files.h"
+#include "ui/services.h"
+
+std::atomic<bool> g_bExportBgSoundActive{false};
+
+namespace {
+
+std::mutex g_queueMutex;
+IBackgroundPublishQueue* g_pPublishQueue = nullptr;
+
+constexpr const char* kSection = "Settings";
+constexpr const char* kEnabledPathKey = "ExportBg.EnabledPath";
+// Timer of the status line's return to its default text after a success.
+constexpr uint32_t kStatusTimerId = 0x5110;
+const int g_statusTimerOwner = 0;
+
+std::string RenameError(int error, const std::string& from, const std::string& to) {
+  char buffer[1024];
+  switch (error) {
+    case EACCES:
+      std::snprintf(buffer, sizeof buffer, "Cannot rename (EACCES) from [%s] to [%s]\n",
+                    from.c_str(), to.c_str());
+      break;
+    case ENOENT:
+      std::snprintf(buffer, sizeof buffer, "Cannot rename (ENOENT) from [%s] to [%s]\n",
+                    from.c_str(), to.c_str());
+      break;
+    case EINVAL:
+      std::snprintf(buffer, sizeof buffer, "Cannot rename (EINVAL) from [%s] to [%s]\n",
+                    from.c_str(), to.c_str());
+      break;
+    default:
+      std::snprintf(buffer, sizeof buffer,
+                    "Cannot rename (other reason errno=%d) from [%s] to [%s]\n", error,
+                    from.c_str(), to.c_str());
+      break;
+  }
+  return buffer;
+}
+
+void PostStatus(IDocumentWindows* windows, const std::string& text, bool thenDefault) {
+  if (windows == nullptr) return;
+  ui::PostToUiThread([windows, text, thenDefault] {
+    windows->SetStatusText(text);
+    if (thenDefault)
+      ui::SetOneShotTimer(&g_statusTimerOwner, kStatusTimerId, 2000,
+                          [windows] { windows->SetStatusText({}); });
+  });
+}
+
+}  // namespace
+
+void SetBackgroundPublishQueue(IBackgroundPublishQueue* queue) {
+  std::lock_guard lock(g_queueMutex);
+  g_pPublishQueue = queue;
+}
+
+void EnableBackgroundExportPath(const std::string& path) {
+  WriteSettingString(kSection, kEnabledPathKey, path);
+}
+
+bool IsBackgroundExportPathEnabled(const std::string& path) {
+  return !path.empty() && GetSettingString(kSection, kEnabledPathKey, "") == path;
+}
+
+void CRimboDoc::ExportInBackground() {
+  const auto started = std::chrono::steady_clock::now();
+  std::string path;
+  uint32_t content = 0;
+  {
+    CDocLocker lock("SilentExportText");
+    if (m_courses.empty()) return;
+    path = m_strBgExportPath;
+    content = static_cast<uint32_t>(m_nBgExportContent);
+  }
+  // A path that came with a competition file from another computer is not written to until
+  // it was confirmed here: opening a file never writes or deletes outside the chosen folders.
+  if (!IsBackgroundExportPathEnabled(path)) {
+    LogMessage(0x102, "Background export to %s is not enabled on this computer",
+               "L'export en tâche de fond vers %s n'est pas activé sur cet ordinateur",
+               path.c_str());
+    return;
+  }
+  const std::string target = platform::NormalizeSeparators(path);
+  std::string extension = GetFileExtension(target);
+  MakeUpper(extension);
+  const bool zip = extension == "ZIP";
+  const bool gz = extension == "GZ";
+  const std::string base = RemoveFileExtension(target);
+  const std::string published = zip ? base + ".zip" : gz ? base + ".gz" : target;
+  const std::string written = zip || gz ? base + ".txt" : std::string();
+
+  std::string error;
+  bool ok = false;
+  // The published file is replaced only by a complete one: the new file is made beside it
+  // under a temporary name and renamed over it in one step.
+  platform::ReplacementFile replacement(published);
+  if (!replacement.IsOpen()) {
+    error = "Cannot create a temporary file for " + published + ": " +
+            replacement.Error().message() + "\n";
+  } else {
+    const std::string temp = platform::FromFsPath(replacement.TempPath());
+    const std::string contentFile = zip || gz ? written : temp;
+    {
+      CDocLocker lock(zip || gz ? "SilentExportZip" : "SilentExportText");
+      // The only race, else all of them.
+      CCourse* race = m_courses.size() == 1 ? m_courses.front().get() : nullptr;
+      if (GetSettingBool(kSection, "BExportBgRelayLaps", false)) {
+        ok = ExportRelayLaps(contentFile) > 0;
+      } else {
+        ok = ExportAsText(contentFile, race, content, 0x111, error) == 1;
+      }
+    }
+    if (ok && zip && zpZipFile(written, temp) != 0) {
+      ok = false;
+      error = "Cannot zip from [" + written + "] to [" + temp + "]\n";
+    }
+    if (ok && gz && GzipFile(written, temp) != 0) {
+      ok = false;
+      error = "Cannot gzip from [" + written + "] to [" + temp + "]\n";
+    }
+    if (ok && !replacement.Commit()) {
+      ok = false;
+      error = RenameError(replacement.Error().value(), temp, published);
+    }
+    if (ok && (zip || gz) && platform::FileExists(written) && !platform::RemoveFile(written)) {
+      // The archive is published; the text file beside it stays until the next run.
+      LogMessage(0x102, "Cannot remove %s", "Impossible de supprimer %s", written.c_str());
+    }
+  }
+
+  if (ok && GetSettingBool(kSection, "ExportBg.BFtpExport", false)) {
+    const std::string list = GetSettingString(kSection, "ExportBg.FtpServersList", "");
+    std::lock_guard lock(g_queueMutex);
+    if (!list.empty() && g_pPublishQueue != nullptr) {
+      const std::vector<std::string> servers = g_pPublishQueue->LoadServerLabels();
+      std::vector<std::string> labels;
+      SplitString(list, "\\", labels);
+      for (const std::string& label : labels) {
+        bool known = false;
+        for (const std::string& server : servers) known = known || server == label;
+        if (known) g_pPublishQueue->QueueJob({label, published, GetFileNamePart(published)});
+      }
+    }
+  }
+
+  IDocumentWindows* windows = m_pWindows;
+  if (ok) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char text[64];
+    std::snprintf(text, sizeof text, "Export Ok. %.3f sec.", seconds);
+    LogMessage(0x100, "Export as text done: %s", "Export au format texte terminé : %s", text);
+    PostStatus(windows, text, true);
+    if (g_bExportBgSoundActive) PlayWaveResource(274);
+  } else {
+    LogMessage(0x102, "Export as text done. Error: %s", "Export au format texte terminé. Erreur : %s",
+               error.c_str());
+    PostStatus(windows, error, false);
+    PlayWaveResource(228);
+  }
+}

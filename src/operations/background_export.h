@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// What the background export needs around it: the transfer queue that sends the published file
+// to the FTP servers, the sound switch, and the activation of an export path on this computer.
+
+/// One transfer of the published file: the server's label, the local file, the remote name.
+struct BackgroundPublishJob {
+  std::string server;
+  std::string localFile;
+  std::string remoteName;
+};
+
+/// The transfer queue as the background export sees it; the publishing subsystem installs it.
+class IBackgroundPublishQueue {
+ public:
+  virtual ~IBackgroundPublishQueue() = default;
+  /// The labels of the servers of the servers file; empty when it yields none.
+  virtual std::vector<std::string> LoadServerLabels() = 0;
+  /// Queues one transfer; the transfer worker runs it later.
+  virtual void QueueJob(const BackgroundPublishJob& job) = 0;
+};
+
+/// Installs the queue (not owned; null: published files are not sent).
+void SetBackgroundPublishQueue(IBackgroundPublishQueue* queue);
+
+/// The sound switch of the background export (off when the program starts).
+extern std::atomic<bool> g_bExportBgSoundActive;
+
+/// A competition file carries its background-export path from the computer where it was set:
+/// this computer writes there only once the path was confirmed here (setting
+/// "ExportBg.EnabledPath" of section "Settings"). The background export dialog calls this when
+/// the user confirms it.
+void EnableBackgroundExportPath(const std::string& path);
+/// True when the path is the one confirmed on this computer.
+bool IsBackgroundExportPathEnabled(const std::string& path);

@@ -1,0 +1,133 @@
+// The ITRA results file of one individual race: tab-separated, ranked on the whole race.
+
+#include <cstdio>
+#include <string>
+
+#include "controls/app_message_box.h"
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/category_table.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "operations/export_support.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/res_strings.h"
+#include "services/window_helpers.h"
+#include "ui/services.h"
+
+namespace {
+
+// The folder chosen at the previous use of the command, for the run of the program.
+std::string g_strItraFolder;
+
+std::string FillPath(const std::string& format, const std::string& path) {
+  const size_t at = format.find("%s");
+  if (at == std::string::npos) return format;
+  return format.substr(0, at) + path + format.substr(at + 2);
+}
+
+}  // namespace
+
+// Shared by the federation exports: the refusals of a race that cannot be exported.
+bool CanExportIndividualRace(const CCourse& race) {
+  if (!race.HasStartTime()) {
+    AppMessageBox(LoadResString(33820, "Race is not started!"), ui::MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (race.m_nRaceType != CCourse::kIndividual) {
+    AppMessageBox(LoadResString(33821, "Race is a relay!"), ui::MB_ICONEXCLAMATION);
+    return false;
+  }
+  return true;
+}
+
+std::string MakeCreateFileError(const std::string& path) {
+  return FillPath(LoadResString(33228, "Erreur création de fichier\n%s"), path);
+}
+
+void CRimboDoc::OnExportItra() {
+  CCourse* race = ChooseIndividualRaceToExport(*this);
+  if (race == nullptr) return;
+  std::string path = MakeExportFileName(race, "ITRA", "txt");
+  if (!AskExportFile(path, g_strItraFolder, LoadResString(33700, "Exporter au format ITRA sous..."),
+                     "txt"))
+    return;
+  CDocLocker lock("OnExportItra");
+  std::string error;
+  static_cast<void>(ExportItra(path, race, error));
+}
+
+int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::string& errorText) {
+  errorText.clear();
+  const bool mainView = m_pWindows != nullptr && m_pWindows->HasMainView();
+  CExportTextFile file;
+  if (!file.Create(path)) {
+    errorText = MakeCreateFileError(path);
+    AppMessageBox(errorText, ui::MB_OK);
+    ShowStatusText({});
+    return 0;
+  }
+  bool cancelled = false;
+  {
+    CExportWorkList work(*this, true);
+    work.UseWholeRaces();
+    work.Rank(true);
+    if (mainView) ShowStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
+    ui::WaitCursor wait;
+    file.Put("Ranking\tTime\tFamily name\tFirst name\tGender\tBirthdate\tNationality\tBib number"
+             "\tCity\n");
+
+    CExportProgress progress;
+    progress.Open(nullptr);
+    progress.SetRangeAndPos(0, 100, 0);
+    progress.SetStatus({});
+    const CRunnerList& runners = work.Runners();
+    const int32_t size = static_cast<int32_t>(runners.size());
+    int32_t count = 0;
+    for (const auto& runner : runners) {
+      ++count;
+      if (count % 10 == 0) {
+        char status[64];
+        std::snprintf(status, sizeof status, "%d / %d", count, size);
+        progress.SetStatus(status);
+        progress.SetPosition(count * 100 / size);
+        if (progress.IsCancelled()) {
+          cancelled = true;
+          break;
+        }
+      }
+      if (runner->m_pCourse != race) continue;
+      std::string rank;
+      std::string time;
+      if (runner->IsClassified()) {
+        rank = std::to_string(runner->m_wGeneralRank);
+        time = runner->GetRaceTimeSecondsText("??:??:??");
+      } else if (runner->m_bStopped != 0) {
+        rank = "DNF";
+      } else {
+        continue;
+      }
+      char bib[16];
+      std::snprintf(bib, sizeof bib, "%d", runner->GetBibInRace());
+      std::string line = rank + '\t' + time + '\t' + runner->m_strLastName + '\t' +
+                         runner->m_strFirstName + '\t' + GetSexInitial(runner->m_wSex) + '\t' +
+                         runner->GetBirthDateIso() + '\t' + runner->m_strNation + '\t' + bib +
+                         '\t' + runner->m_strTown + '\n';
+      file.Put(line);
+    }
+    progress.DestroyWindow();
+    file.Close();
+    if (mainView) ShowStatusText({});
+    SetModifiedFlag(true);
+    work.RestoreSections();
+  }
+  RecomputeRunnerRanks();
+  if (mainView) m_pWindows->RefreshView(true);
+  // A cancelled export says so: the file holds only part of the runners.
+  if (cancelled)
+    AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);
+  else
+    AppMessageBox(LoadResString(33229, "Export terminé"), ui::MB_ICONINFORMATION);
+  return 1;
+}

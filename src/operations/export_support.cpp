@@ -1,0 +1,228 @@
+// What the result exports share: text files, the work list of runner copies, progress.
+
+#include "operations/export_support.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/runner_sort.h"
+#include "model/tri_classement.h"
+#include "platform/files.h"
+#include "services/paths.h"
+#include "services/res_strings.h"
+#include "services/text_utils.h"
+#include "services/window_helpers.h"
+#include "ui/services.h"
+
+// ---------------------------------------------------------------------------------------------
+// CExportTextFile
+
+CExportTextFile::~CExportTextFile() {
+  if (m_file != nullptr) std::fclose(m_file);
+}
+
+bool CExportTextFile::Create(const std::string& path) {
+  if (m_file != nullptr) std::fclose(m_file);
+  m_failed = false;
+  m_file = std::fopen(platform::ToFsPath(platform::NormalizeSeparators(path)).c_str(), "wb");
+  return m_file != nullptr;
+}
+
+void CExportTextFile::PutRaw(std::string_view bytes) {
+  if (m_file == nullptr || bytes.empty()) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) m_failed = true;
+}
+
+void CExportTextFile::Put(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  PutRaw(out);
+}
+
+bool CExportTextFile::Close() {
+  if (m_file == nullptr) return !m_failed;
+  if (std::fflush(m_file) != 0) m_failed = true;
+  if (std::fclose(m_file) != 0) m_failed = true;
+  m_file = nullptr;
+  return !m_failed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CExportWorkList
+
+CExportWorkList::CExportWorkList(CRimboDoc& doc, bool undoTeamSwap) : m_doc(doc) {
+  if (undoTeamSwap) m_doc.UndoTeamInversion();
+  CRimboDoc::CopyRunnerList(m_doc.GetRunnerList(), m_runners);
+}
+
+CExportWorkList::~CExportWorkList() {
+  RestoreSections();
+  CRimboDoc::DeleteItemList(m_runners);
+}
+
+void CExportWorkList::UseWholeRaces(const std::function<void(CCourse&)>& afterRace) {
+  for (const auto& race : m_doc.GetRaceList()) {
+    if (!race->HasDetectors()) continue;
+    race->m_savedTimedSection = race->m_timedSection;
+    race->ResetTimedSection();
+    race->RecomputeRunnerResults(m_runners);
+    m_changedRaces.push_back(race.get());
+    m_restored = false;
+    if (afterRace) afterRace(*race);
+  }
+}
+
+void CExportWorkList::Rank(bool statusTexts, bool byRace) {
+  IDocumentWindows* windows = m_doc.GetWindows();
+  const bool show = statusTexts && windows != nullptr && windows->HasMainView();
+  struct Pass {
+    int32_t kind;
+    int stringId;
+    const char* text;
+  };
+  static constexpr Pass kPasses[] = {
+      {RunnerSortByCategory, 32861, "Tri par Catégorie..."},
+      {RunnerSortBySex, 32862, "Tri par Sexe..."},
+      {RunnerSortByTime, 32863, "Tri par Temps..."},
+  };
+  for (const Pass& pass : kPasses) {
+    if (show) windows->SetStatusText(LoadResString(pass.stringId, pass.text));
+    ZelSortRunners(m_doc.GetRaceList(), m_runners, pass.kind, nullptr);
+  }
+  if (byRace) ZelSortRunners(m_doc.GetRaceList(), m_runners, RunnerSortByRace, nullptr);
+  if (show) windows->SetStatusText({});
+}
+
+bool CExportWorkList::RestoreSections() {
+  if (m_restored) return false;
+  m_restored = true;
+  for (CCourse* race : m_changedRaces) {
+    race->m_timedSection = race->m_savedTimedSection;
+    race->RecomputeRunnerResults(m_runners);
+  }
+  const bool any = !m_changedRaces.empty();
+  m_changedRaces.clear();
+  return any;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CExportProgress
+
+namespace {
+
+std::mutex g_observerMutex;
+std::function<void(CExportProgress&)> g_progressObserver;
+
+ui::DialogTemplate ProgressTemplate() {
+  ui::DialogTemplate t;
+  t.id = 0;
+  t.caption = LoadResString(32917, "Export en cours");
+  t.size = {200, 60};
+  t.controls = {
+      {ui::ControlKind::Static, CExportProgress::kStatusId, "", 0, 0, 0, 2},
+      {ui::ControlKind::Progress, CExportProgress::kBarId, "", 0, 1, 0, 2},
+      {ui::ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 2, 1},
+  };
+  return t;
+}
+
+}  // namespace
+
+CExportProgress::CExportProgress() : ui::Dialog(ProgressTemplate()) {
+  OnClicked(ui::IDCANCEL, [this] { m_bCancelled = true; });
+}
+
+CExportProgress::~CExportProgress() {
+  if (IsOpen()) DestroyWindow();
+}
+
+bool CExportProgress::Open(ui::Window* owner) { return Create(owner); }
+
+void CExportProgress::SetRangeAndPos(int32_t low, int32_t high, int32_t pos) {
+  SetRange(kBarId, low, high);
+  SetPos(kBarId, pos);
+}
+
+void CExportProgress::SetPosition(int32_t pos) {
+  SetPos(kBarId, pos);
+  ui::PumpMessages();
+  Notify();
+}
+
+void CExportProgress::SetStatus(const std::string& text) { SetItemText(kStatusId, text); }
+
+void CExportProgress::SetUpdateObserver(std::function<void(CExportProgress&)> observer) {
+  std::lock_guard lock(g_observerMutex);
+  g_progressObserver = std::move(observer);
+}
+
+void CExportProgress::Notify() {
+  std::function<void(CExportProgress&)> observer;
+  {
+    std::lock_guard lock(g_observerMutex);
+    observer = g_progressObserver;
+  }
+  if (observer) observer(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+std::string FormatDecimalComma(double value, int decimals) {
+  int64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const bool negative = value < 0;
+  // Rounded as a whole first: 3725.996 s reads 3726,00, never 3725,100.
+  const auto units = static_cast<int64_t>(std::llround(std::fabs(value) * static_cast<double>(scale)));
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s%" PRId64 ",%0*" PRId64, negative && units != 0 ? "-" : "",
+                units / scale, decimals, units % scale);
+  return buffer;
+}
+
+std::string FormatTimeOrEmpty(const CChrono& time) { return time.IsSet() ? time.Format() : ""; }
+
+bool IsDisplayedSplit(const CTriClassement& split) {
+  return !split.m_strLabel.empty() && split.m_strLabel != "-" && split.m_bIncludeInRanking != 0;
+}
+
+int32_t FindDisplayedSplit(const CCourse& race, std::string_view label) {
+  for (size_t i = 0; i < race.m_splits.size(); ++i) {
+    const CTriClassement& split = race.m_splits[i];
+    if (IsDisplayedSplit(split) && EqualsNoCase(split.m_strLabel, label))
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+std::string WithDefaultExtension(const std::string& path, std::string_view extension) {
+  const size_t slash = path.find_last_of("\\/");
+  const size_t dot = path.find('.', slash == std::string::npos ? 0 : slash + 1);
+  if (dot != std::string::npos) return path;
+  return path + std::string(extension);
+}
+
+CCourse* ChooseIndividualRaceToExport(CRimboDoc& doc) {
+  CCourse* race = nullptr;
+  if (!doc.ChooseRace(doc.GetSelectedRace(), race) || race == nullptr) return nullptr;
+  return CanExportIndividualRace(*race) ? race : nullptr;
+}
+
+bool AskExportFile(std::string& path, std::string& folder, const std::string& title,
+                   const std::string& extension) {
+  const std::string pattern = "*." + extension;
+  if (!PromptForFile(path, folder, false, title, pattern, pattern, OFN_HIDEREADONLY)) return false;
+  path = WithDefaultExtension(path, "." + extension);
+  return true;
+}

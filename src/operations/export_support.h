@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/chrono.h"
+#include "model/interm_desc.h"
+#include "model/runner_list.h"
+#include "ui/dialog.h"
+
+class CCourse;
+class CRimboDoc;
+class CTriClassement;
+
+// What the result exports share: the file they write line by line, the work list of runner
+// copies ranked over the whole race, and the progress window.
+
+/// An export file written as text: every "\n" put in becomes CR LF in the file.
+class CExportTextFile {
+ public:
+  CExportTextFile() = default;
+  ~CExportTextFile();
+  CExportTextFile(const CExportTextFile&) = delete;
+  CExportTextFile& operator=(const CExportTextFile&) = delete;
+
+  /// Creates (or empties) the file named by the Windows-1252 path; false when it cannot.
+  bool Create(const std::string& path);
+  /// Appends bytes as they are, without line-end translation (a byte-order mark).
+  void PutRaw(std::string_view bytes);
+  /// Appends text, each "\n" written as CR LF.
+  void Put(std::string_view text);
+  /// Flushes and closes; false when a write failed on the way or at the end.
+  bool Close();
+  bool IsOpen() const { return m_file != nullptr; }
+
+ private:
+  std::FILE* m_file = nullptr;
+  bool m_failed = false;
+};
+
+/// The work list of an export: copies of every runner of the competition, with the races that
+/// have detectors timed on their whole course while it lives, then put back. The runners of
+/// the document are never changed; the copies point to the document's races and teams.
+class CExportWorkList {
+ public:
+  /// Builds the copies; with `undoTeamSwap`, the swap of the clubs with the markers or the
+  /// nation teams is undone first.
+  CExportWorkList(CRimboDoc& doc, bool undoTeamSwap);
+  /// Puts the saved timed sections back (when not done yet) and deletes the copies.
+  ~CExportWorkList();
+  CExportWorkList(const CExportWorkList&) = delete;
+  CExportWorkList& operator=(const CExportWorkList&) = delete;
+
+  CRunnerList& Runners() { return m_runners; }
+  /// For each race with detectors, in list order: saves its timed section, times it on the
+  /// whole race and recomputes its copies; `afterRace` runs after each such race.
+  void UseWholeRaces(const std::function<void(CCourse&)>& afterRace = {});
+  /// Ranks the copies by category, sex and time (kinds 3, 6 and 2), then with `byRace` orders
+  /// them by race name (kind 20), announcing each ranking pass in the status line when
+  /// `statusTexts` and a main view exists.
+  void Rank(bool statusTexts, bool byRace = false);
+  /// Puts the saved timed sections back and recomputes the copies of those races; true when a
+  /// race was so restored.
+  bool RestoreSections();
+
+ private:
+  CRimboDoc& m_doc;
+  CRunnerList m_runners;
+  std::vector<CCourse*> m_changedRaces;
+  bool m_restored = true;
+};
+
+/// The modeless progress window of the exports: a status line, a bar and a Cancel button.
+class CExportProgress : public ui::Dialog {
+ public:
+  /// Caption from the string table ("Export en cours").
+  CExportProgress();
+  ~CExportProgress() override;
+
+  /// Opens it, owned by `owner` (null: none).
+  bool Open(ui::Window* owner);
+  void SetRangeAndPos(int32_t low, int32_t high, int32_t pos);
+  /// Moves the bar and lets the window handle what waits (a click on Cancel).
+  void SetPosition(int32_t pos);
+  void SetStatus(const std::string& text);
+  bool IsCancelled() const { return m_bCancelled; }
+
+  /// Tests see every update of an open progress window (to press Cancel); empty: none.
+  static void SetUpdateObserver(std::function<void(CExportProgress&)> observer);
+
+  static constexpr int32_t kStatusId = 1001;
+  static constexpr int32_t kBarId = 1002;
+
+ private:
+  void Notify();
+  bool m_bCancelled = false;
+};
+
+/// "%d,%0*d" of a value rounded as a whole to `decimals` digits: the fraction never reads as
+/// a full unit ("3725,100"), and the whole part is printed whole whatever its width. A
+/// negative value keeps its sign in front.
+std::string FormatDecimalComma(double value, int decimals);
+/// A race time in the standard text when set, empty otherwise.
+std::string FormatTimeOrEmpty(const CChrono& time);
+/// Whether a split definition is in use and marked to be shown in the rankings.
+bool IsDisplayedSplit(const CTriClassement& split);
+/// The first split definition of the race with that label (any case) shown in rankings; -1.
+int32_t FindDisplayedSplit(const CCourse& race, std::string_view label);
+/// The name typed, with `extension` (".txt") appended when its file name has no "." at all.
+std::string WithDefaultExtension(const std::string& path, std::string_view extension);
+/// False, after telling why, for a race that the federation exports cannot write: not
+/// started, or not an individual race.
+bool CanExportIndividualRace(const CCourse& race);
+/// "Erreur création de fichier\n%s" filled with the path.
+std::string MakeCreateFileError(const std::string& path);
+/// The race of a federation export: the only one, or the one the user chose (the current race
+/// proposed); null when cancelled, when there is none or when it cannot be exported (told).
+CCourse* ChooseIndividualRaceToExport(CRimboDoc& doc);
+/// The save chooser of an export file: `path` proposes the name and receives the file, with
+/// "." and `extension` ("txt") appended when its name has none; `folder` is remembered. False
+/// when cancelled.
+bool AskExportFile(std::string& path, std::string& folder, const std::string& title,
+                   const std::string& extension);

@@ -1,0 +1,255 @@
+// The results files of the modern pentathlon (FFPM) and triathlon (FFTRI) federations.
+
+#include "operations/federation_exports.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+#include "controls/app_message_box.h"
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/category_table.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "model/tri_classement.h"
+#include "operations/export_support.h"
+#include "services/doc_locker.h"
+#include "services/res_strings.h"
+#include "services/settings.h"
+#include "services/text_encoding.h"
+#include "services/text_utils.h"
+#include "services/window_helpers.h"
+#include "ui/services.h"
+
+namespace {
+
+std::mutex g_dialogMutex;
+FfpmExportDialog g_ffpmDialog;
+FftriExportDialog g_fftriDialog;
+std::string g_strFfpmFolder;
+std::string g_strFftriFolder;
+
+constexpr const char* kFftri = "FFTRI";
+
+std::string Int(int64_t value, const char* format = "%" PRId64) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+// A time of the FFTRI file: whole seconds, or hours, minutes and seconds.
+std::string FftriTime(const CChrono& time, uint32_t bits) {
+  if (bits & 0x10000) return Int(time.GetRoundedSeconds());
+  return time.FormatHMS();
+}
+
+// The split definitions that the FFTRI file has columns for, by slot.
+bool IsFftriSplit(const CTriClassement& split) {
+  return IsDisplayedSplit(split) && !split.m_strFedDiscipline.empty() &&
+         !split.m_strFedTimeType.empty();
+}
+
+}  // namespace
+
+void SetFfpmExportDialog(FfpmExportDialog dialog) {
+  std::lock_guard lock(g_dialogMutex);
+  g_ffpmDialog = std::move(dialog);
+}
+
+void SetFftriExportDialog(FftriExportDialog dialog) {
+  std::lock_guard lock(g_dialogMutex);
+  g_fftriDialog = std::move(dialog);
+}
+
+std::string GetFftriRaceKey(const CCourse& race) { return race.m_strSpare1; }
+std::string GetFftriDistanceCode(const CCourse& race) { return race.m_strSpare2; }
+
+// ---------------------------------------------------------------------------------------------
+// FFPM
+
+void CRimboDoc::OnExportPM() {
+  FfpmExportDialog dialog;
+  {
+    std::lock_guard lock(g_dialogMutex);
+    dialog = g_ffpmDialog;
+  }
+  FfpmExportChoice choice;
+  if (!dialog || !dialog(*this, GetSelectedRace(), choice)) return;
+  std::string pattern = choice.series;
+  if (pattern == "<tous>" || pattern == "<aucun>") pattern.clear();
+  CCourse* race = choice.race;
+  if (race == nullptr) return;
+  if (!CanExportIndividualRace(*race)) return;
+  std::string path = MakeExportFileName(race, pattern.empty() ? "FFPM" : "FFPM-" + pattern, "txt");
+  if (!AskExportFile(path, g_strFfpmFolder,
+                     "Exporter au format Fédération Française de Pentathlon Moderne (Cardsys)",
+                     "txt"))
+    return;
+  CDocLocker lock("OnExportPM");
+  std::string error;
+  static_cast<void>(ExportPM(path, race, pattern, choice.optionBits, error));
+}
+
+int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
+                            const std::string& seriesPattern, uint32_t optionBits,
+                            std::string& errorText) {
+  errorText.clear();
+  CExportTextFile file;
+  if (!file.Create(path)) {
+    errorText = MakeCreateFileError(path);
+    return 0;
+  }
+  std::string summary;
+  bool restored = false;
+  {
+    CExportWorkList work(*this, true);
+    CRunnerList& runners = work.Runners();
+    if (!seriesPattern.empty()) {
+      // Only the series' runners are ranked, among themselves.
+      std::erase_if(runners, [&](const std::unique_ptr<CRunner>& copy) {
+        return !MatchWildcard(seriesPattern, copy->GetMarkerName());
+      });
+    }
+    work.UseWholeRaces([&](CCourse& r) { ComputeRaceSplitTimes(&r, &runners, true); });
+    work.Rank(true);
+    ui::WaitCursor wait;
+    summary = seriesPattern.empty() ? "Toutes les séries\n\n" : "Série: " + seriesPattern + "\n\n";
+    for (const auto& copy : runners) {
+      if (copy->m_pCourse != race || !copy->IsClassified()) continue;
+      CChrono time = copy->GetOfficialTime() - race->m_startTime;
+      if (!(optionBits & 0x100000)) time = time + copy->GetHandicap();
+      if (!(optionBits & 0x200000)) time = time - copy->m_manualPenalty;
+      const int32_t bib = (optionBits & 0x400000) ? copy->m_nBib : copy->m_nBib % 100;
+      const std::string line =
+          Int(copy->m_wGeneralRank, "%03" PRId64) + ";" + Int(bib, "%03" PRId64) + ";" +
+          time.Format() + "\n";
+      summary += line;
+      file.Put(line);
+    }
+    if (!file.Close()) {
+      errorText = std::string("Erreur écriture fichier\n") + path;
+    }
+    restored = work.RestoreSections();
+  }
+  if (restored) RecomputeRunnerRanks();
+  if (IsCtrlDown()) AppMessageBox(summary, ui::MB_OK);
+  return errorText.empty() ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FFTRI
+
+void CRimboDoc::OnExportFFTri() {
+  CCourse* race = ChooseIndividualRaceToExport(*this);
+  if (race == nullptr) return;
+  FftriExportKeys keys;
+  keys.eventKey = m_strFftriEventKey.empty() ? GetSettingString(kFftri, "LastCleManifestation", "")
+                                             : m_strFftriEventKey;
+  keys.raceKey = GetFftriRaceKey(*race);
+  if (keys.raceKey.empty()) keys.raceKey = GetSettingString(kFftri, "LastCleEpreuve", "");
+  keys.distanceCode = GetFftriDistanceCode(*race);
+  if (keys.distanceCode.empty()) keys.distanceCode = GetSettingString(kFftri, "LastCodeDistance", "");
+  keys.providerKey = GetSettingString(kFftri, "LastClePrestataire", "");
+  keys.optionBits = static_cast<uint32_t>(GetSettingInt(kFftri, "LastExportFlags", 0x20000));
+  FftriExportDialog dialog;
+  {
+    std::lock_guard lock(g_dialogMutex);
+    dialog = g_fftriDialog;
+  }
+  if (!dialog || !dialog(*this, *race, keys)) return;
+  WriteSettingString(kFftri, "LastCleManifestation", keys.eventKey);
+  WriteSettingString(kFftri, "LastCleEpreuve", keys.raceKey);
+  WriteSettingString(kFftri, "LastCodeDistance", keys.distanceCode);
+  WriteSettingString(kFftri, "LastClePrestataire", keys.providerKey);
+  WriteSettingInt(kFftri, "LastExportFlags", static_cast<int32_t>(keys.optionBits));
+  std::string path = MakeExportFileName(race, "FFTri", "csv");
+  if (!AskExportFile(path, g_strFftriFolder,
+                     LoadResString(33701, "Exporter au format FFTRI sous..."), "csv"))
+    return;
+  CDocLocker lock("OnExportFFTri");
+  std::string error;
+  static_cast<void>(ExportFFTri(path, race, keys.eventKey, keys.raceKey, keys.providerKey,
+                                keys.distanceCode, keys.optionBits, error));
+}
+
+int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std::string& eventKey,
+                               const std::string& raceKey, const std::string& providerKey,
+                               const std::string& distanceCode, uint32_t optionBits,
+                               std::string& errorText) {
+  errorText.clear();
+  const bool mainView = m_pWindows != nullptr && m_pWindows->HasMainView();
+  CExportTextFile file;
+  if (!file.Create(path)) {
+    errorText = MakeCreateFileError(path);
+    AppMessageBox(errorText, ui::MB_OK);
+    ShowStatusText({});
+    return 0;
+  }
+  file.PutRaw("\xEF\xBB\xBF");
+  const auto put = [&file](const std::string& ansi) {
+    std::string utf8;
+    AnsiToUtf8(ansi, utf8);
+    file.Put(utf8);
+  };
+  bool restored = false;
+  {
+    CExportWorkList work(*this, true);
+    CRunnerList& runners = work.Runners();
+    work.UseWholeRaces([&](CCourse& r) { ComputeRaceSplitTimes(&r, &runners, true); });
+    work.Rank(true);
+    if (mainView) ShowStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
+    ui::WaitCursor wait;
+    std::vector<size_t> splits;
+    if (race->HasDetectors()) {
+      for (size_t i = 0; i < race->m_splits.size(); ++i)
+        if (IsFftriSplit(race->m_splits[i])) splits.push_back(i);
+    }
+    if (optionBits & 0x20000) {
+      std::string header =
+          "Clé manifestation;Clé épreuve;Licence N°;Pass Compétition;Dossard;Statut;Nom;Prénom;"
+          "Sexe;Date de naissance;Catégorie d'âge;Clé club;Clé prestataire;Rang club;Point club;"
+          "Rang Final;Temps Final;Rang par sexe;Rang par catégorie;Distance épreuve";
+      for (size_t i = 0; i < splits.size(); ++i)
+        header += ";Type discipline épreuve;Type de temps;Temps;Rang temps";
+      put(header + "\n");
+    }
+    for (const auto& copy : runners) {
+      if (copy->m_pCourse != race) continue;
+      const bool classified = copy->IsClassified();
+      const std::string status = copy->GetStatusText();
+      const CChrono time = copy->GetOfficialTime() - race->m_startTime;
+      std::string line = eventKey + ";" + raceKey + ";" + copy->m_strLicense + ";;" +
+                         Int(copy->GetBibInRace()) + ";" + status + ";" + copy->m_strLastName +
+                         ";" + copy->m_strFirstName + ";" + GetSexInitial(copy->m_wSex) + ";" +
+                         copy->GetBirthDateIso() + ";" +
+                         copy->GetCategoryAbbreviation(m_categories) + ";" +
+                         (copy->m_pTeam != nullptr ? copy->m_pTeam->m_strZipCode : std::string()) +
+                         ";" + providerKey + ";;;" +
+                         (classified ? Int(copy->m_wGeneralRank) : status) + ";" +
+                         (classified ? FftriTime(time, optionBits) : std::string()) + ";" +
+                         (classified ? Int(copy->m_wSexRank) : status) + ";" +
+                         (classified ? Int(copy->m_wCategoryRank) : status) + ";" + distanceCode;
+      for (const size_t i : splits) {
+        const CTriClassement& split = race->m_splits[i];
+        const CTriChrono& entry = copy->m_splitResults[i];
+        line += ";" + split.m_strFedDiscipline + ";" + split.m_strFedTimeType + ";";
+        if (entry.m_time.IsSet()) line += FftriTime(entry.m_time, optionBits);
+        line += ";";
+        if (split.m_bShowRunnerRank != 0 && entry.m_time.IsSet()) line += Int(entry.m_nRank);
+      }
+      put(line + "\n");
+    }
+    if (!file.Close()) errorText = std::string("Erreur écriture fichier\n") + path;
+    if (mainView) ShowStatusText({});
+    restored = work.RestoreSections();
+  }
+  if (restored) {
+    RecomputeRunnerRanks();
+    if (mainView) m_pWindows->RefreshView(true);
+  }
+  return errorText.empty() ? 1 : 0;
+}

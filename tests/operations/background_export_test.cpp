@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/document_host.h"
+#include "export_fixture.h"
+#include "operations/background_export.h"
+#include "platform/files.h"
+#include "services/doc_locker.h"
+#include "services/settings.h"
+#include "services/zip_files.h"
+
+namespace {
+
+using optest::Hms;
+
+class RecordingQueue : public IBackgroundPublishQueue {
+ public:
+  std::vector<std::string> LoadServerLabels() override { return servers; }
+  void QueueJob(const BackgroundPublishJob& job) override { jobs.push_back(job); }
+
+  std::vector<std::string> servers;
+  std::vector<BackgroundPublishJob> jobs;
+};
+
+class StatusWindows : public IDocumentWindows {
+ public:
+  void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+  std::vector<std::string> statuses;
+};
+
+class BackgroundExportTest : public optest::ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    m_race = AddRace("10 km");
+    AddRunner(m_race, 1, "Un", "A", 0, Hms(0, 40, 0));
+    AddRunner(m_race, 2, "Deux", "B", 1, Hms(0, 41, 0));
+    m_doc.m_nBgExportContent = 0x18;
+    m_doc.SetWindows(&m_windows);
+    SetBackgroundPublishQueue(&m_queue);
+  }
+  void TearDown() override {
+    SetBackgroundPublishQueue(nullptr);
+    m_doc.SetWindows(nullptr);
+    ExportTest::TearDown();
+  }
+
+  /// Publishes to `name` after confirming that path on this computer.
+  void Publish(const std::string& name) {
+    m_doc.m_strBgExportPath = PathOf(name);
+    EnableBackgroundExportPath(m_doc.m_strBgExportPath);
+    m_doc.ExportInBackground();
+  }
+
+  /// What the text export writes for the same competition.
+  std::string PlainExport() {
+    std::string error;
+    EXPECT_EQ(m_doc.ExportAsText(PathOf("plain.txt"), m_race, 0x18, 0x111, error), 1);
+    return Read("plain.txt");
+  }
+
+  std::vector<std::string> FolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  CCourse* m_race = nullptr;
+  StatusWindows m_windows;
+  RecordingQueue m_queue;
+};
+
+TEST_F(BackgroundExportTest, ZipAndGzipHoldExactlyThePlainExport) {
+  const std::string plain = PlainExport();
+  ASSERT_NE(plain.find("Un\tA"), std::string::npos);
+
+  Publish("live.zip");
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"live.zip", "plain.txt"}));
+  ASSERT_EQ(UnzipToFolder(PathOf("live.zip"), PathOf("unzipped")), 0);
+  EXPECT_EQ(testkit::ReadFile(m_dir / "unzipped" / "live.txt"), plain);
+
+  Publish("live.gz");
+  ASSERT_EQ(etzUnGzFile(PathOf("live.gz"), PathOf("gunzipped.txt")), 0);
+  EXPECT_EQ(Read("gunzipped.txt"), plain);
+
+  Publish("live.txt");
+  EXPECT_EQ(Read("live.txt"), plain);
+  // No temporary file is left beside the published ones.
+  for (const std::string& name : FolderNames())
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+
+  m_ui.RunPostedCalls();
+  ASSERT_FALSE(m_windows.statuses.empty());
+  EXPECT_EQ(m_windows.statuses.back().rfind("Export Ok. ", 0), 0u);
+  m_ui.AdvanceTime(std::chrono::milliseconds(2000));
+  EXPECT_EQ(m_windows.statuses.back(), "");
+}
+
+TEST_F(BackgroundExportTest, PathFromAnotherComputerIsNotUsedUntilEnabledHere) {
+  m_doc.m_strBgExportPath = PathOf("foreign.txt");
+  EnableBackgroundExportPath(PathOf("other.txt"));
+  m_doc.ExportInBackground();
+  EXPECT_FALSE(platform::FileExists(PathOf("foreign.txt")));
+  EXPECT_TRUE(FolderNames().empty());
+
+  EnableBackgroundExportPath(PathOf("foreign.txt"));
+  m_doc.ExportInBackground();
+  EXPECT_TRUE(platform::FileExists(PathOf("foreign.txt")));
+}
+
+TEST_F(BackgroundExportTest, FailedWriteKeepsThePublishedFileAndTellsWhy) {
+  Publish("live.txt");
+  const std::string before = Read("live.txt");
+  ASSERT_FALSE(before.empty());
+  for (int i = 3; i < 200; ++i) AddRunner(m_race, i, "Coureur", "X", 0, Hms(1, 0, i));
+  m_ui.RunPostedCalls();
+  m_windows.statuses.clear();
+  {
+    testkit::FileSizeLimit limit(before.size() + 100);
+    m_doc.ExportInBackground();
+  }
+  EXPECT_EQ(Read("live.txt"), before);
+  for (const std::string& name : FolderNames())
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  m_ui.RunPostedCalls();
+  ASSERT_EQ(m_windows.statuses.size(), 1u);
+  EXPECT_NE(m_windows.statuses[0].find("live.txt"), std::string::npos) << m_windows.statuses[0];
+
+  // Relay laps asked for, but no relay team: a failure too, the published file stays.
+  ASSERT_TRUE(WriteSettingBool("Settings", "BExportBgRelayLaps", true));
+  m_doc.ExportInBackground();
+  EXPECT_EQ(Read("live.txt"), before);
+  ASSERT_TRUE(WriteSettingBool("Settings", "BExportBgRelayLaps", false));
+}
+
+TEST_F(BackgroundExportTest, PublishedFileIsSentToEveryKnownServerOfTheList) {
+  m_queue.servers = {"Web", "Miroir", "Autre"};
+  ASSERT_TRUE(WriteSettingBool("Settings", "ExportBg.BFtpExport", true));
+  ASSERT_TRUE(WriteSettingString("Settings", "ExportBg.FtpServersList", "Web\\Inconnu\\Miroir"));
+  Publish("live.gz");
+  ASSERT_EQ(m_queue.jobs.size(), 2u);
+  EXPECT_EQ(m_queue.jobs[0].server, "Web");
+  EXPECT_EQ(m_queue.jobs[1].server, "Miroir");
+  for (const BackgroundPublishJob& job : m_queue.jobs) {
+    EXPECT_EQ(job.localFile, PathOf("live.gz"));
+    EXPECT_EQ(job.remoteName, "live.gz");
+  }
+  // A run that fails sends nothing.
+  m_queue.jobs.clear();
+  m_doc.m_strBgExportPath = PathOf("missing/live.gz");
+  EnableBackgroundExportPath(m_doc.m_strBgExportPath);
+  m_doc.ExportInBackground();
+  EXPECT_TRUE(m_queue.jobs.empty());
+}
+
+TEST_F(BackgroundExportTest, ReaderPollingThePublishedNameNeverFindsItMissingOrPartial) {
+  Publish("live.txt");
+  const std::string path = PathOf("live.txt");
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::atomic<int> bad{0};
+  std::string badText;
+  std::thread reader([&] {
+    while (!done) {
+      const std::string text = testkit::ReadFile(m_dir / "live.txt");
+      ++reads;
+      // Every version is the header and two runners, complete with its last line end.
+      size_t lines = 0;
+      for (const char c : text) lines += c == '\n' ? 1 : 0;
+      if (lines != 3 || text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) {
+        if (bad++ == 0) badText = text;
+      }
+    }
+  });
+  for (int i = 0; i < 100; ++i) {
+    {
+      CDocLocker lock("test");
+      m_doc.GetRunnerList()[0]->m_strFirstName = "A" + std::to_string(i);
+    }
+    m_doc.ExportInBackground();
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(bad.load(), 0) << badText;
+  EXPECT_NE(Read("live.txt").find("Un\tA99"), std::string::npos);
+  m_ui.RunPostedCalls();
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "document/rimbo_doc.h"
+#include "model/chrono.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "operations/export_support.h"
+#include "services/globals.h"
+#include "services/res_strings.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace optest {
+
+/// A plain time of day or a duration.
+inline CChrono Hms(int32_t h, int32_t m, int32_t s, int32_t ms = 0) {
+  CChrono t;
+  t.SetTime(h, m, s, ms);
+  return t;
+}
+
+/// A competition built in memory for the exports, with the window system answering from the
+/// test's queue, in a fresh data root.
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bLangFR = true;
+    g_bUseMilliIO = false;
+    g_bIsSecondsRoundingLower = false;
+    g_bExportSplitTimeAsSecondsOnly = false;
+    FreeStringOverrides();
+  }
+  void TearDown() override {
+    CExportProgress::SetUpdateObserver({});
+    FreeStringOverrides();
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+  }
+
+  CCourse* AddRace(const std::string& name, const CChrono& start = Hms(9, 0, 0)) {
+    m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse* race = m_doc.GetCourseList().back().get();
+    race->m_strName = name;
+    race->m_startTime = start;
+    return race;
+  }
+
+  /// A runner of `race`; `raceTime` set makes it arrive that long after the start.
+  CRunner* AddRunner(CCourse* race, int32_t bib, const std::string& last, const std::string& first,
+                     uint16_t sex, const CChrono& raceTime = CChrono()) {
+    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    CRunner* runner = m_doc.GetRunnerList().back().get();
+    runner->m_pCourse = race;
+    runner->m_nBib = bib;
+    runner->m_strLastName = last;
+    runner->m_strFirstName = first;
+    runner->m_wSex = sex;
+    if (raceTime.IsSet()) runner->m_rawTime = race->m_startTime + raceTime;
+    return runner;
+  }
+
+  CTeam* AddClub(const std::string& name) {
+    m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    CTeam* team = m_doc.GetTeamList().back().get();
+    team->m_strName = name;
+    return team;
+  }
+
+  std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+  std::string Read(const std::string& name) const { return testkit::ReadFile(m_dir / name); }
+
+  testkit::DataRoot m_root;
+  testkit::TempDir m_dir;
+  ui::headless::HeadlessBackend m_ui;
+  ui::ScopedBackend m_backend{m_ui};
+  CRimboDoc m_doc;
+};
+
+}  // namespace optest
