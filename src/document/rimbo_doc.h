@@ -30,6 +30,7 @@ class CSponsor;
 class CTeam;
 class IDocumentWindows;
 class IObjectDialogs;
+struct MergeCounters;
 namespace platform {
 class Archive;
 }
@@ -184,6 +185,16 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// One live detection: stores it, recomputes the runner and answers the sender. Returns 1 when
   /// handled; `status` and `reply` receive what the sender is told.
   int32_t PushDetection(CDozResultItem& item, std::string& reply, int32_t& status);
+
+  // Merge of another competition file.
+  /// The merge command: the information, the file chooser, the merge and its summary.
+  void OnFileMerge();
+  /// Merges the competition file `path`: its questions are asked first, without the lock, then
+  /// the open competition changes under the lock. False (reported to the user) when the file
+  /// cannot be read; the open competition is then unchanged and not modified. `counters`
+  /// receive the summary and `logPath` the merge log (empty: none).
+  bool MergeCompetitionFile(const std::string& path, MergeCounters& counters,
+                            std::string& logPath);
 
   // Second documents.
   /// Reads the competition file `path` into a new document that is never the current one and
