@@ -1,13 +1,13 @@
 #include "document/merge_file.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <unordered_map>
 
 #include "controls/app_message_box.h"
+#include "document/doc_format.h"
 #include "document/competition_contents.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
@@ -36,17 +36,6 @@ std::string& MergeFolder() {
   static std::string folder;
   return folder;
 }
-
-std::string Format(const char* format, ...) {
-  char buffer[2048];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
 
 std::string FullName(const CRunner& runner) {
   return runner.m_strLastName + " " + runner.m_strFirstName;
@@ -320,9 +309,9 @@ void MergeRun::InsertRunner(std::unique_ptr<CRunner>& slot, std::string& log) {
   bool inserted = false;
   runner.m_pTeam = LinkClub(runner.m_pTeam, inserted);
   static_cast<void>(inserted);
-  log += Format("%s\t%s\t- %s\t%s\n", m_importCell.c_str(),
-                Lang("New bib", "Nouveau Dossard"),
-                Lang("Runner inserted", "Coureur inséré"), "");
+  log += FormatString("%s\t%s\t- %s\t%s\n", m_importCell.c_str(),
+                LangText("New bib", "Nouveau Dossard"),
+                LangText("Runner inserted", "Coureur inséré"), "");
 }
 
 void MergeRun::AssignMergedRunnerRace(CRunner& existing, const CRunner& other) {
@@ -435,8 +424,8 @@ void MergeRun::MergeTime(CRunner& existing, const CRunner& other, bool wasClassi
                          std::string& identityCell) {
   const CCourse* otherRace = other.m_pCourse;
   if (otherRace == nullptr || !otherRace->HasStartTime() || !other.IsClassified()) {
-    timeCell = Lang("No time", "Pas de temps");
-    identityCell = Lang("Runner rejeted", "Coureur rejeté");
+    timeCell = LangText("No time", "Pas de temps");
+    identityCell = LangText("Runner rejeted", "Coureur rejeté");
     ++m_pCounters->runnersRejected;
     return;
   }
@@ -444,8 +433,8 @@ void MergeRun::MergeTime(CRunner& existing, const CRunner& other, bool wasClassi
   if (existing.m_pCourse == nullptr) AssignMergedRunnerRace(existing, other);
   CCourse* race = existing.m_pCourse;
   if (race == nullptr) {
-    timeCell = Lang("No time", "Pas de temps");
-    identityCell = Lang("Runner rejeted", "Coureur rejeté");
+    timeCell = LangText("No time", "Pas de temps");
+    identityCell = LangText("Runner rejeted", "Coureur rejeté");
     ++m_pCounters->runnersRejected;
     return;
   }
@@ -454,13 +443,13 @@ void MergeRun::MergeTime(CRunner& existing, const CRunner& other, bool wasClassi
   if (!race->HasStartTime()) race->m_startTime = otherRace->m_startTime;
   existing.SetOfficialTime(race->m_startTime + a);
   if (!wasClassified) {
-    timeCell = Lang("Time added", "Temps ajouté");
+    timeCell = LangText("Time added", "Temps ajouté");
     ++m_pCounters->resultsAdded;
   } else if (!(b < a) && !(b > a)) {
-    timeCell = Lang("Time unchanged", "Temps inchangé");
+    timeCell = LangText("Time unchanged", "Temps inchangé");
     ++m_pCounters->resultsUnchanged;
   } else {
-    timeCell = Lang("Time modified", "Temps modifié");
+    timeCell = LangText("Time modified", "Temps modifié");
     ++m_pCounters->resultsChanged;
   }
 }
@@ -474,16 +463,16 @@ void MergeRun::UpdateRunner(CRunner& existing, CRunner& other, std::string& log)
   const bool sameName = existing.m_strLastName == other.m_strLastName &&
                         existing.m_strFirstName == other.m_strFirstName;
   const std::string bibCell =
-      sameName ? Format("%s   \t%-30s", Lang("(same name)", "(nom identique)"), "")
-               : Format("%s \t%-30s", Lang("bib assigned to", "Dossard attribué à"),
+      sameName ? FormatString("%s   \t%-30s", LangText("(same name)", "(nom identique)"), "")
+               : FormatString("%s \t%-30s", LangText("bib assigned to", "Dossard attribué à"),
                         FullName(existing).c_str());
   std::string identityCell;
   if (!existing.m_strLastName.empty() && existing.m_strLastName[0] == '?') {
-    identityCell = Lang("Runner demographics modified", "Identité coureur modifiée");
+    identityCell = LangText("Runner demographics modified", "Identité coureur modifiée");
     ReplaceIdentity(existing, other);
   } else if (sameName) {
     identityCell =
-        Lang("Possible update address-mail-phone", "Mise à jour éventuelle adresse-tel-email");
+        LangText("Possible update address-mail-phone", "Mise à jour éventuelle adresse-tel-email");
     auto fill = [](std::string& to, const std::string& from) {
       if (to.empty() && !from.empty()) {
         to = from;
@@ -499,13 +488,13 @@ void MergeRun::UpdateRunner(CRunner& existing, CRunner& other, std::string& log)
     fill(existing.m_strPhone, other.m_strPhone);
     fill(existing.m_strEmail, other.m_strEmail);
   } else {
-    identityCell = Lang("Different runner, but demographics unchanged",
+    identityCell = LangText("Different runner, but demographics unchanged",
                         "Coureur différent, mais identité inchangée");
   }
   MergeStageRecords(existing, other);
   std::string timeCell;
   MergeTime(existing, other, wasClassified, before, timeCell, identityCell);
-  log += Format("%s\t%s\t%s\t%s\n", m_importCell.c_str(), bibCell.c_str(), timeCell.c_str(),
+  log += FormatString("%s\t%s\t%s\t%s\n", m_importCell.c_str(), bibCell.c_str(), timeCell.c_str(),
                 identityCell.c_str());
 }
 
@@ -516,7 +505,7 @@ void MergeRun::Apply(MergeCounters& counters, std::string& log) {
     if (runner->m_nBib != 0) m_byBib.try_emplace(runner->m_nBib, runner.get());
   for (auto& slot : m_other.m_runners) {
     CRunner& runner = *slot;
-    m_importCell = Format("%s%-5d %30s", Lang("Import bib #", "Import dossard "), runner.m_nBib,
+    m_importCell = FormatString("%s%-5d %30s", LangText("Import bib #", "Import dossard "), runner.m_nBib,
                           FullName(runner).c_str());
     const auto found = runner.m_nBib != 0 ? m_byBib.find(runner.m_nBib) : m_byBib.end();
     if (found == m_byBib.end())
@@ -541,20 +530,14 @@ void MergeRun::Apply(MergeCounters& counters, std::string& log) {
 bool WriteMergeLog(const std::string& path, const std::string& text) {
   std::ofstream out(platform::ToFsPath(path), std::ios::binary | std::ios::trunc);
   if (!out) return false;
-  std::string crlf;
-  crlf.reserve(text.size() + text.size() / 16);
-  for (const char c : text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  out << crlf;
+  out << ToCrLf(text);
   return static_cast<bool>(out);
 }
 
 }  // namespace
 
 bool IMergeDialogs::ShowMergeInformation() {
-  const std::string text = Lang(
+  const std::string text = LangText(
       "The runners of the chosen competition file are added to this competition.\n"
       "A runner whose bib already exists here updates that runner; races and clubs missing here "
       "are inserted or merged into one of yours, as you choose.\n"
@@ -591,7 +574,7 @@ bool CRimboDoc::MergeCompetitionFile(const std::string& path, MergeCounters& cou
   logPath.clear();
   std::optional<std::string> bytes = platform::ReadWholeFile(path);
   if (!bytes || platform::IsFolder(path)) {
-    AppMessageBox(Format(LoadResFormat(33132, "Error opening file\n%s").c_str(), path.c_str()),
+    AppMessageBox(FormatString(LoadResFormat(33132, "Error opening file\n%s").c_str(), path.c_str()),
                   ui::MB_ICONEXCLAMATION);
     return false;
   }
@@ -619,7 +602,7 @@ bool CRimboDoc::MergeCompetitionFile(const std::string& path, MergeCounters& cou
 
   MergeRun run(*this, other, GetMergeDialogs());
   run.AskQuestions();
-  std::string log = Format("******** \n******** Import %s\n******** \n\n", path.c_str());
+  std::string log = FormatString("******** \n******** Import %s\n******** \n\n", path.c_str());
   {
     CDocLocker lock("OnFileMerge");
     run.Apply(counters, log);
@@ -646,7 +629,7 @@ void CRimboDoc::OnFileMerge() {
   std::string logPath;
   if (!MergeCompetitionFile(path, c, logPath)) return;
   std::string summary =
-      Format(LoadResFormat(33177, "%d\t Runners added\n%d\t Runners rejected\n\n%d\t Results "
+      FormatString(LoadResFormat(33177, "%d\t Runners added\n%d\t Runners rejected\n\n%d\t Results "
                                   "added\n%d\t Results changed\n%d\t Results unchanged\n\n%d\t "
                                   "Clubs added\n\n%d\t Races added")
                  .c_str(),

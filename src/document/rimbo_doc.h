@@ -31,6 +31,7 @@ class CTeam;
 class IDocumentWindows;
 class IObjectDialogs;
 struct MergeCounters;
+struct CheckDataCounters;
 namespace platform {
 class Archive;
 }
@@ -195,6 +196,17 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// receive the summary and `logPath` the merge log (empty: none).
   bool MergeCompetitionFile(const std::string& path, MergeCounters& counters,
                             std::string& logPath);
+
+  // Consistency test and duplicate purge.
+  /// The consistency test command; with Ctrl held, the duplicate purge.
+  void OnCheckBase();
+  /// Writes the consistency report under the lock (the runners re-sorted, every rank
+  /// recomputed, no runner data changed); the counters of its summary.
+  CheckDataCounters RunConsistencyTest();
+  /// Asks, then merges the records of runners entered twice and opens the report.
+  void PurifyDoubleRunners();
+  /// The purge itself, under the lock: how many records were deleted.
+  int32_t PurgeDuplicateRunners();
 
   // Second documents.
   /// Reads the competition file `path` into a new document that is never the current one and
