@@ -239,6 +239,23 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// The purge itself, under the lock: how many records were deleted.
   int32_t PurgeDuplicateRunners();
 
+  // Resets and start marks.
+  /// Bibs and times of the chosen race's runners to 0, the pushed and reserved times emptied.
+  void OnResetnumbers();
+  /// Deletes every runner whose bib is 0.
+  void OnDelnonumbers();
+  /// Times of the chosen race's runners to 0, the pushed and reserved times emptied.
+  void OnResettimes();
+  void OnMarkAllStarted();
+  void OnMarkNoneStarted();
+  /// Whether the five commands above are enabled: the competition has a runner.
+  bool CanChangeAllRunners() const;
+  /// Clears the times (and the bibs when asked) of the runners of `race` (all with none) and
+  /// every pushed and reserved time, under the lock.
+  void ClearRunnerTimes(const CCourse* race, bool clearBibs);
+  /// Sets every runner's started mark, under the lock.
+  void MarkAllRunnersStarted(bool started);
+
   // Second documents.
   /// Reads the competition file `path` into a new document that is never the current one and
   /// changes nothing of this one; null (reported to the user) when it cannot be read.
