@@ -32,6 +32,7 @@ class IDocumentWindows;
 class IObjectDialogs;
 struct MergeCounters;
 struct CheckDataCounters;
+struct LynxImportReport;
 namespace platform {
 class Archive;
 }
@@ -227,6 +228,20 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// receive the summary and `logPath` the merge log (empty: none).
   bool MergeCompetitionFile(const std::string& path, MergeCounters& counters,
                             std::string& logPath);
+
+  // Photo-finish files.
+  /// The photo-finish import command: a ".lif" result file or an event file, by extension.
+  void OnImportLynxFile();
+  /// Reads an event file under the lock: races from its events, runners from its entrants (a
+  /// file read again updates the runners it created). False when it cannot be opened.
+  bool ImportLynxEventFile(const std::string& path, LynxImportReport& report);
+  /// Reads a result file under the lock: its event's race, the runners of its result lines
+  /// (matched by names and bib, else created) and their times. False when it cannot be opened.
+  bool ImportLynxResultFile(const std::string& path, LynxImportReport& report);
+  /// The race of that name, else a new one; `start` (a time of day) for a new race only.
+  CCourse* FindOrAddLynxRace(const std::string& name, double distance, const CChrono* start,
+                             LynxImportReport& report);
+  CTeam* FindOrAddLynxClub(const std::string& name, LynxImportReport& report);
 
   // Consistency test and duplicate purge.
   /// The consistency test command; with Ctrl held, the duplicate purge.
