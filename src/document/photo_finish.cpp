@@ -151,6 +151,18 @@ bool ApplyStatus(CRunner& runner, std::string_view word) {
   return false;
 }
 
+CRunner* AddLynxRunner(CRunnerList& runners, const std::string& last, const std::string& first,
+                       int32_t bib, const std::string& licence, LynxImportReport& report) {
+  runners.push_back(std::make_unique<CRunner>());
+  CRunner* runner = runners.back().get();
+  runner->m_strLastName = last;
+  runner->m_strFirstName = first;
+  runner->m_nBib = bib;
+  runner->m_strLicense = licence;
+  ++report.created;
+  return runner;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitLynxLine(std::string_view line) {
@@ -311,16 +323,11 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
     }
     if (runner != nullptr) {
       ++report.matched;
+      if (!licence.empty()) runner->m_strLicense = licence;
     } else {
-      m_runners.push_back(std::make_unique<CRunner>());
-      runner = m_runners.back().get();
-      runner->m_strLastName = name;
-      runner->m_strFirstName = first;
-      runner->m_nBib = bib;
+      runner = AddLynxRunner(m_runners, name, first, bib, licence, report);
       runner->m_pCourse = race;
-      ++report.created;
     }
-    if (!licence.empty()) runner->m_strLicense = licence;
     CChrono parsed;
     if (!time.empty() && !ApplyStatus(*runner, time) && ParseLynxResultTime(time, parsed))
       runner->SetOfficialTime(parsed);
@@ -386,13 +393,7 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
     } else {
       std::string licence;
       GetFieldText(licence, f, 7);
-      m_runners.push_back(std::make_unique<CRunner>());
-      runner = m_runners.back().get();
-      runner->m_strLastName = name;
-      runner->m_strFirstName = first;
-      runner->m_nBib = bib;
-      runner->m_strLicense = licence;
-      ++report.created;
+      runner = AddLynxRunner(m_runners, name, first, bib, licence, report);
     }
     runner->m_pCourse = race;
     const bool placeStatus = ApplyStatus(*runner, place);
