@@ -33,6 +33,7 @@ class IObjectDialogs;
 struct MergeCounters;
 struct CheckDataCounters;
 struct LynxImportReport;
+enum class BackgroundTask;
 namespace platform {
 class Archive;
 }
@@ -374,8 +375,16 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   bool HasRegionPrefix() const override { return m_bPrintOriginInClubName != 0; }
   bool HasDetections() const override { return m_bHasDetections != 0; }
 
-  /// The competition-settings dialog.
+  // Settings commands: the dialog on copies without the lock, then the copies applied under it.
+  /// The competition settings; OK recomputes the results and the ranks.
   void OnCompetParam();
+  /// The ranking settings, with the three print switches of this computer.
+  void OnRankingsParam();
+  /// The background export and imports: the competition's values and this computer's switch.
+  void OnBackgroundExportSettings();
+  void OnBackgroundImportDetSettings();
+  void OnBackgroundImportRegSettings();
+  void EditBackgroundSettings(BackgroundTask task);
   /// The online-registration download.
   void OnSpiDownload();
   /// The first-name check over the runners.

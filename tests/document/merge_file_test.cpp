@@ -89,6 +89,7 @@ class MergeFileTest : public ::testing::Test {
     m_doc.SetWindows(&m_windows);
   }
   ~MergeFileTest() override {
+    g_bLangFR = m_bWasFrench;
     SetMergeDialogs(nullptr);
     EXPECT_EQ(m_ui.UnusedAnswers(), "");
     for (bool held : m_ui.lockHeldDuringQuestion) EXPECT_FALSE(held);
@@ -148,6 +149,7 @@ class MergeFileTest : public ::testing::Test {
     return platform::ReadWholeFile(path).value_or("<missing>");
   }
 
+  const bool m_bWasFrench = g_bLangFR;
   testkit::DataRoot m_root;
   testkit::TempDir m_dir;
   doctest::LockWatchingBackend m_ui;

@@ -98,6 +98,7 @@ TEST(PhotoFinishTimes, ResultTimesAreRaceTimesAndFractionsAreFractions) {
 
 class PhotoFinishTest : public ::testing::Test {
  protected:
+  ~PhotoFinishTest() override { g_bLangFR = m_bWasFrench; }
   PhotoFinishTest() {
     g_bLangFR = false;
     m_doc.SetWindows(&m_windows);
@@ -111,6 +112,7 @@ class PhotoFinishTest : public ::testing::Test {
     return nullptr;
   }
 
+  const bool m_bWasFrench = g_bLangFR;
   testkit::DataRoot m_root;
   testkit::ScopedClock m_clock{2026, 5, 1, 12};
   ui::headless::HeadlessBackend m_ui;

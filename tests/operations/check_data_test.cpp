@@ -46,6 +46,7 @@ class CheckDataTest : public ::testing::Test {
     m_doc.SetWindows(&m_windows);
   }
   ~CheckDataTest() override {
+    g_bLangFR = m_bWasFrench;
     FreeFirstNames();
     g_strFirstNamesPath.clear();
     EXPECT_EQ(m_ui.UnusedAnswers(), "");
@@ -78,6 +79,7 @@ class CheckDataTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << text;
   }
 
+  const bool m_bWasFrench = g_bLangFR;
   testkit::DataRoot m_root;
   testkit::TempDir m_bin;
   testkit::ScopedEnv m_path{"PATH", m_bin.Path().string() + ":" + std::getenv("PATH")};

@@ -43,6 +43,7 @@ class ResetsTest : public ::testing::Test {
     m_doc.SetObjectDialogs(&m_dialogs);
   }
   ~ResetsTest() override {
+    g_bLangFR = m_bWasFrench;
     EXPECT_EQ(m_ui.UnusedAnswers(), "");
     for (bool held : m_ui.lockHeldDuringQuestion) EXPECT_FALSE(held);
   }
@@ -70,6 +71,7 @@ class ResetsTest : public ::testing::Test {
     return runner.GetOfficialTime().IsSet() || !runner.m_passings.empty();
   }
 
+  const bool m_bWasFrench = g_bLangFR;
   testkit::DataRoot m_root;
   doctest::LockWatchingBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
