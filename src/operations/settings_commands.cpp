@@ -37,29 +37,88 @@ std::atomic<bool>& ComputerSwitch(BackgroundTask task, const char*& key) {
 
 void SetSettingsDialogs(ISettingsDialogs* dialogs) { g_pSettingsDialogs = dialogs; }
 
+namespace {
+
+// The document's values of a background task, bound to the copy a dialog or a thread works on.
+struct BackgroundFields {
+  int32_t* active;
+  int32_t* period;
+  std::string* path;
+  int32_t* content;  // the export only
+};
+
+BackgroundFields FieldsOf(CRimboDoc& doc, BackgroundTask task) {
+  switch (task) {
+    case BackgroundTask::Export:
+      return {&doc.m_bBgExportActive, &doc.m_nBgExportPeriod, &doc.m_strBgExportPath,
+              &doc.m_nBgExportContent};
+    case BackgroundTask::ImportDetections:
+      return {&doc.m_bBgImportDetActive, &doc.m_nBgImportDetPeriod, &doc.m_strBgImportDetFolder,
+              nullptr};
+    case BackgroundTask::ImportRegistrations:
+      break;
+  }
+  return {&doc.m_bBgImportRegActive, &doc.m_nBgImportRegPeriod, &doc.m_strBgImportRegFolder,
+          nullptr};
+}
+
+// Calls `transfer(document value, copy)` for every value the competition dialog edits.
+template <typename Transfer>
+void BindCompetitionSettings(CRimboDoc& d, CompetitionSettings& s, Transfer transfer) {
+  transfer(d.m_strCompetitionName, s.competitionName);
+  transfer(d.m_strNation, s.defaultNation);
+  transfer(d.m_strTown, s.town);
+  transfer(d.m_strPostalCode, s.postalCode);
+  transfer(d.m_strCompetitionDate, s.competitionDate);
+  transfer(d.m_bCategoriesBySex, s.categoriesBySex);
+  transfer(d.m_bFirstNameRequired, s.firstNameRequired);
+  transfer(d.m_dwBackgroundColour, s.backgroundColour);
+}
+
+// The same for the ranking dialog's values kept in the competition.
+template <typename Transfer>
+void BindRankingSettings(CRimboDoc& d, RankingSettings& s, Transfer transfer) {
+  transfer(d.m_wTeamRunnerCount, s.teamRunnerCount);
+  transfer(d.m_wMenTeamRunnerCount, s.menTeamRunnerCount);
+  transfer(d.m_wWomenTeamRunnerCount, s.womenTeamRunnerCount);
+  transfer(d.m_wMixedTeamRunnerCount, s.mixedTeamRunnerCount);
+  transfer(d.m_nSubstituteCount, s.substituteCount);
+  transfer(d.m_bExtraRunnersAsTeams, s.extraRunnersAsTeams);
+  transfer(d.m_bSeparateSexes, s.separateSexes);
+  transfer(d.m_bPageBreakBetweenCategories, s.pageBreakBetweenCategories);
+  transfer(d.m_nTeamGenderMode, s.teamGenderMode);
+  transfer(d.m_bOfferMarkerSelection, s.offerMarkerSelection);
+  transfer(d.m_bWholeSeconds, s.roundUpToSecond);
+  transfer(d.m_bPrintMarker, s.printMarker);
+  transfer(d.m_wTeamSortKind, s.teamSortKind);
+  transfer(d.m_wTeamTieBreak, s.teamTieBreak);
+  transfer(d.m_bPointsFromGeneralRank, s.pointsFromGeneralRank);
+  transfer(d.m_wCategoryRankLimit, s.categoryRankLimit);
+  transfer(d.m_wTeamRankLimit, s.teamRankLimit);
+  transfer(d.m_bPrintOriginInClubName, s.printOriginInClubName);
+  transfer(d.m_bPrintLicenceNumber, s.printLicenceNumber);
+  transfer(d.m_bPrintAverage, s.printAverage);
+  transfer(d.m_bIncludeGaveUp, s.includeGaveUp);
+  transfer(d.m_bIncludeDisqualified, s.includeDisqualified);
+  transfer(d.m_bIncludeNonStarters, s.includeNonStarters);
+  transfer(d.m_bHideNamesRefusingPublication, s.hideNamesRefusingPublication);
+}
+
+constexpr auto kToCopy = [](auto& value, auto& copy) { copy = value; };
+constexpr auto kFromCopy = [](auto& value, auto& copy) { value = copy; };
+
+}  // namespace
+
 BackgroundSettings GetBackgroundSettings(CRimboDoc& doc, BackgroundTask task) {
   CDocLocker lock("BackgroundSettings");
   BackgroundSettings s;
   const char* key = nullptr;
   s.activeOnComputer = ComputerSwitch(task, key).load();
-  switch (task) {
-    case BackgroundTask::Export:
-      s.active = doc.m_bBgExportActive;
-      s.period = doc.m_nBgExportPeriod;
-      s.path = doc.m_strBgExportPath;
-      s.content = doc.m_nBgExportContent;
-      break;
-    case BackgroundTask::ImportDetections:
-      s.active = doc.m_bBgImportDetActive;
-      s.period = doc.m_nBgImportDetPeriod;
-      s.path = doc.m_strBgImportDetFolder;
-      break;
-    case BackgroundTask::ImportRegistrations:
-      s.active = doc.m_bBgImportRegActive;
-      s.period = doc.m_nBgImportRegPeriod;
-      s.path = doc.m_strBgImportRegFolder;
-      break;
-  }
+  const BackgroundFields f = FieldsOf(doc, task);
+  s.active = *f.active;
+  s.period = *f.period;
+  s.path = *f.path;
+  if (f.content != nullptr) s.content = *f.content;
   return s;
 }
 
@@ -68,24 +127,11 @@ void SetBackgroundSettings(CRimboDoc& doc, BackgroundTask task, const Background
   std::atomic<bool>& computer = ComputerSwitch(task, key);
   {
     CDocLocker lock("BackgroundSettings");
-    switch (task) {
-      case BackgroundTask::Export:
-        doc.m_bBgExportActive = s.active;
-        doc.m_nBgExportPeriod = s.period;
-        doc.m_strBgExportPath = s.path;
-        doc.m_nBgExportContent = s.content;
-        break;
-      case BackgroundTask::ImportDetections:
-        doc.m_bBgImportDetActive = s.active;
-        doc.m_nBgImportDetPeriod = s.period;
-        doc.m_strBgImportDetFolder = s.path;
-        break;
-      case BackgroundTask::ImportRegistrations:
-        doc.m_bBgImportRegActive = s.active;
-        doc.m_nBgImportRegPeriod = s.period;
-        doc.m_strBgImportRegFolder = s.path;
-        break;
-    }
+    const BackgroundFields f = FieldsOf(doc, task);
+    *f.active = s.active;
+    *f.period = s.period;
+    *f.path = s.path;
+    if (f.content != nullptr) *f.content = s.content;
     computer = s.activeOnComputer;
   }
   static_cast<void>(WriteSettingBool("Settings", key, s.activeOnComputer));
@@ -100,14 +146,7 @@ void CRimboDoc::OnCompetParam() {
   CompetitionSettings s;
   {
     CDocLocker lock("OnCompetParam");
-    s.competitionName = m_strCompetitionName;
-    s.defaultNation = m_strNation;
-    s.town = m_strTown;
-    s.postalCode = m_strPostalCode;
-    s.competitionDate = m_strCompetitionDate;
-    s.categoriesBySex = m_bCategoriesBySex;
-    s.firstNameRequired = m_bFirstNameRequired;
-    s.backgroundColour = m_dwBackgroundColour;
+    BindCompetitionSettings(*this, s, kToCopy);
   }
   const uint32_t colour = m_dwBackgroundColour;
   // The dialog is shown without the lock: detections go on while the user types.
@@ -118,14 +157,7 @@ void CRimboDoc::OnCompetParam() {
   }
   {
     CDocLocker lock("OnCompetParam");
-    m_strCompetitionName = s.competitionName;
-    m_strNation = s.defaultNation;
-    m_strTown = s.town;
-    m_strPostalCode = s.postalCode;
-    m_strCompetitionDate = s.competitionDate;
-    m_bCategoriesBySex = s.categoriesBySex;
-    m_bFirstNameRequired = s.firstNameRequired;
-    m_dwBackgroundColour = s.backgroundColour;
+    BindCompetitionSettings(*this, s, kFromCopy);
     g_clrListBackground = m_dwBackgroundColour;
     ui::WaitCursor wait;
     DozRecompute();
@@ -139,67 +171,22 @@ void CRimboDoc::OnRankingsParam() {
   RankingSettings s;
   {
     CDocLocker lock("OnRankingsParam");
-    s.teamRunnerCount = m_wTeamRunnerCount;
-    s.menTeamRunnerCount = m_wMenTeamRunnerCount;
-    s.womenTeamRunnerCount = m_wWomenTeamRunnerCount;
-    s.mixedTeamRunnerCount = m_wMixedTeamRunnerCount;
-    s.substituteCount = m_nSubstituteCount;
-    s.extraRunnersAsTeams = m_bExtraRunnersAsTeams;
+    BindRankingSettings(*this, s, kToCopy);
     s.extraRunnersAsSubstitutes = m_bExtraRunnersAsTeams != 0 ? 0 : 1;
-    s.separateSexes = m_bSeparateSexes;
-    s.pageBreakBetweenCategories = m_bPageBreakBetweenCategories;
-    s.teamGenderMode = m_nTeamGenderMode;
-    s.offerMarkerSelection = m_bOfferMarkerSelection;
-    s.roundUpToSecond = m_bWholeSeconds;
-    s.printMarker = m_bPrintMarker;
-    s.teamSortKind = m_wTeamSortKind;
-    s.teamTieBreak = m_wTeamTieBreak;
-    s.pointsFromGeneralRank = m_bPointsFromGeneralRank;
     s.averageAsPace = g_bAveragesAsPace;
-    s.categoryRankLimit = m_wCategoryRankLimit;
-    s.teamRankLimit = m_wTeamRankLimit;
     s.colorPrinting = g_bColorPrinting;
     s.underlinedPrinting = g_bUnderlinedPrinting;
     s.highlightedPrinting = g_bHighlightedPrinting;
-    s.printOriginInClubName = m_bPrintOriginInClubName;
-    s.printLicenceNumber = m_bPrintLicenceNumber;
-    s.printAverage = m_bPrintAverage;
-    s.includeGaveUp = m_bIncludeGaveUp;
-    s.includeDisqualified = m_bIncludeDisqualified;
-    s.includeNonStarters = m_bIncludeNonStarters;
-    s.hideNamesRefusingPublication = m_bHideNamesRefusingPublication;
   }
   if (!GetSettingsDialogs().EditRankingSettings(*this, s)) return;
   {
     CDocLocker lock("OnRankingsParam");
-    m_wTeamRunnerCount = s.teamRunnerCount;
-    m_wMenTeamRunnerCount = s.menTeamRunnerCount;
-    m_wWomenTeamRunnerCount = s.womenTeamRunnerCount;
-    m_wMixedTeamRunnerCount = s.mixedTeamRunnerCount;
-    m_nSubstituteCount = s.substituteCount;
-    m_bExtraRunnersAsTeams = s.extraRunnersAsTeams;
-    m_bSeparateSexes = s.separateSexes;
-    m_bPageBreakBetweenCategories = s.pageBreakBetweenCategories;
-    m_nTeamGenderMode = s.teamGenderMode;
-    m_bOfferMarkerSelection = s.offerMarkerSelection;
-    m_bWholeSeconds = s.roundUpToSecond;
-    m_bPrintMarker = s.printMarker;
-    m_wTeamSortKind = s.teamSortKind;
-    m_wTeamTieBreak = s.teamTieBreak;
-    m_bPointsFromGeneralRank = s.pointsFromGeneralRank;
+    // The pair of buttons is taken from its first button.
+    BindRankingSettings(*this, s, kFromCopy);
     g_bAveragesAsPace = s.averageAsPace;
-    m_wCategoryRankLimit = s.categoryRankLimit;
-    m_wTeamRankLimit = s.teamRankLimit;
     g_bColorPrinting = s.colorPrinting;
     g_bUnderlinedPrinting = s.underlinedPrinting;
     g_bHighlightedPrinting = s.highlightedPrinting;
-    m_bPrintOriginInClubName = s.printOriginInClubName;
-    m_bPrintLicenceNumber = s.printLicenceNumber;
-    m_bPrintAverage = s.printAverage;
-    m_bIncludeGaveUp = s.includeGaveUp;
-    m_bIncludeDisqualified = s.includeDisqualified;
-    m_bIncludeNonStarters = s.includeNonStarters;
-    m_bHideNamesRefusingPublication = s.hideNamesRefusingPublication;
     SetModifiedFlag();
   }
   static_cast<void>(WriteSettingBool("Settings", "BColorPrinting", s.colorPrinting));
