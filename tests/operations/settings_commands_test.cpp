@@ -49,22 +49,28 @@ class PlayedSettingsDialogs : public ISettingsDialogs {
 class SettingsCommandsTest : public ::testing::Test {
  protected:
   SettingsCommandsTest() {
+    g_bColorPrinting = false;
+    g_bUnderlinedPrinting = false;
+    g_bHighlightedPrinting = false;
     SetSettingsDialogs(&m_dialogs);
     m_doc.SetWindows(&m_windows);
   }
   ~SettingsCommandsTest() override {
     SetSettingsDialogs(nullptr);
     EXPECT_FALSE(m_dialogs.lockHeld);
-    g_bColorPrinting = false;
-    g_bUnderlinedPrinting = false;
-    g_bHighlightedPrinting = false;
-    g_bExpBgActiveOnComputer = false;
-    g_bImportBgDetActiveOnComputer = false;
-    g_bImportBgRegActiveOnComputer = false;
+    g_bColorPrinting = m_printSwitches[0];
+    g_bUnderlinedPrinting = m_printSwitches[1];
+    g_bHighlightedPrinting = m_printSwitches[2];
+    g_bExpBgActiveOnComputer = m_computerSwitches[0];
+    g_bImportBgDetActiveOnComputer = m_computerSwitches[1];
+    g_bImportBgRegActiveOnComputer = m_computerSwitches[2];
     g_clrListBackground = m_listColour;
   }
 
   const uint32_t m_listColour = g_clrListBackground;
+  const bool m_printSwitches[3] = {g_bColorPrinting, g_bUnderlinedPrinting, g_bHighlightedPrinting};
+  const bool m_computerSwitches[3] = {g_bExpBgActiveOnComputer, g_bImportBgDetActiveOnComputer,
+                                      g_bImportBgRegActiveOnComputer};
   testkit::DataRoot m_root;
   ui::headless::HeadlessBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
