@@ -598,7 +598,10 @@ bool CRimboDoc::MergeCompetitionFile(const std::string& path, MergeCounters& cou
       return false;
     }
   }
+  // What the reader has to say about the other file goes to the log: no box interrupts the merge.
   for (const std::string& line : notes.m_logLines) LogMessage(LOG_WARNING, "%s", "%s", line.c_str());
+  for (const std::string& line : notes.m_messages)
+    LogMessage(LOG_WINDOW | LOG_WARNING, "%s", "%s", line.c_str());
 
   MergeRun run(*this, other, GetMergeDialogs());
   run.AskQuestions();

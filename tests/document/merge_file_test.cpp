@@ -43,6 +43,7 @@ class QueuedMergeDialogs : public IMergeDialogs {
   std::optional<size_t> ChooseMergeRace(const std::vector<std::string>& races,
                                         const std::string& name) override {
     calls.push_back("race " + name);
+    if (whileAsking) whileAsking();
     lockHeld.push_back(GetDocLockHolder().has_value());
     lastRaceChoices = races;
     EXPECT_FALSE(raceAnswers.empty()) << "race dialog for " << name;
@@ -64,6 +65,7 @@ class QueuedMergeDialogs : public IMergeDialogs {
   }
 
   bool information = true;
+  std::function<void()> whileAsking;
   std::deque<std::optional<size_t>> raceAnswers;
   std::deque<MergeClubChoice> clubAnswers;
   std::vector<std::string> calls;
@@ -386,6 +388,30 @@ TEST_F(MergeFileTest, MergeCommandAsksFirstAndKeepsTheOpenSettings) {
   m_dialogs.information = false;
   m_doc.OnFileMerge();
   EXPECT_EQ(m_ui.FileChoosers().size(), 1u);
+}
+
+// While the user answers, a detection creates the runner of a bib that the file brings: the
+// merge then updates that runner instead of inserting the bib a second time.
+TEST_F(MergeFileTest, ARunnerCreatedWhileTheUserAnswersIsUpdatedNotDoubled) {
+  Race(m_doc, "R", At(9, 0));
+  const std::string path = WriteOther([](CRimboDoc& o) {
+    Race(o, "Other", At(10, 0));
+    AddRunner(o, {50, "NEW", "Runner", "Other", nullptr, At(10, 30)});
+  });
+  m_dialogs.raceAnswers = {std::nullopt};
+  m_dialogs.whileAsking = [this] {
+    CDocLocker lock("PushDetection");
+    AddRunner(m_doc, {50, "?50", "", "R", nullptr, std::nullopt});
+  };
+  MergeCounters c;
+  std::string log;
+  ASSERT_TRUE(m_doc.MergeCompetitionFile(path, c, log));
+  ASSERT_EQ(m_doc.GetRunnerList().size(), 1u);
+  EXPECT_EQ(Bib(50)->m_strLastName, "NEW");
+  EXPECT_EQ(Bib(50)->m_pCourse, m_doc.GetRaceList().front().get());
+  EXPECT_EQ(Bib(50)->GetOfficialTime(), At(9, 30));
+  EXPECT_EQ(c.runnersAdded, 0);
+  EXPECT_EQ(c.resultsAdded, 1);
 }
 
 TEST(MoveListReversed, RestoresTheOrderAndPutsAddedElementsBehind) {
