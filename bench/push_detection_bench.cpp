@@ -137,6 +137,49 @@ void BM_PushDetectionWithMonitor(benchmark::State& state) {
 }
 BENCHMARK(BM_PushDetectionWithMonitor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// A finish in full swing: only the arrivals of one race, in time order, with one monitor. The
+// cached ranking of the race takes each arrival in, and the race is copied again only when the
+// cache grows older than its limit.
+void BM_PushArrivalsOfOneRaceWithMonitor(benchmark::State& state) {
+  CRimboDoc& doc = TheCompetition().m_doc;
+  const CCourse* race = doc.GetCourseList()[bench::kRaces / 2].get();
+  std::vector<CDozResultItem> arrivals;
+  for (const CDozResultItem& item : Detections()) {
+    if (item.m_strDetectorId != "A") continue;
+    const CRunner* runner = doc.GetRunnerList()[static_cast<size_t>(item.m_nNumber - 1)].get();
+    if (runner->m_pCourse == race) arrivals.push_back(item);
+  }
+  if (!StartResultServer(0)) {
+    state.SkipWithError("no result server");
+    return;
+  }
+  {
+    DrainingMonitor monitor(GetResultServerPort());
+    while (GetResultMonitorCount() == 0) std::this_thread::yield();
+    g_wBDDFlags = 2;
+    g_wBDTFlags = 2;
+    g_nMaxBroadcastPodium = 5;
+    ClearPassings();
+    size_t next = 0;
+    std::string reply;
+    int32_t status = 0;
+    for (auto _ : state) {
+      if (next == arrivals.size()) {
+        state.PauseTiming();
+        ClearPassings();
+        next = 0;
+        state.ResumeTiming();
+      }
+      CDozResultItem item = arrivals[next++];
+      benchmark::DoNotOptimize(doc.PushDetection(item, reply, status));
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["rankings"] = GetPodiumRankingCache().m_nRankings;
+  }
+  StopResultServer();
+}
+BENCHMARK(BM_PushArrivalsOfOneRaceWithMonitor)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -179,6 +222,8 @@ int main(int argc, char** argv) {
               reporter.RateOf("BM_PushDetection"));
   std::printf("  with one result monitor (live ranking, podium lines): %.0f detections/s\n",
               reporter.RateOf("BM_PushDetectionWithMonitor"));
+  std::printf("  arrivals of one race with one result monitor: %.0f detections/s\n",
+              reporter.RateOf("BM_PushArrivalsOfOneRaceWithMonitor"));
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return 0;

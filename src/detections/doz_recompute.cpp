@@ -92,7 +92,7 @@ int32_t CRimboDoc::RankAtDetector(CCourse& race, std::string_view id) {
       race.m_timedSection = section;
       try {
         doc.RecomputeRaceResults(race, nullptr);
-      } catch (const std::exception&) {
+      } catch (...) {
         // The next recomputation puts the results right; the section is back already.
       }
     }

@@ -254,9 +254,11 @@ void RankDetectionLive(CRimboDoc& doc, CRunner& runner, const CDozResultItem& it
         // Under load only the order by time is kept fresh: the category and sex sorts wait
         // for the view's re-ranking.
         const int32_t queued = GetQueuedDetectionCommandCount();
-        if (queued < 200) ZelSortRunners(cache.m_races, cache.m_ranked, RunnerSortByCategory, nullptr);
-        if (queued < 100) ZelSortRunners(cache.m_races, cache.m_ranked, RunnerSortBySex, nullptr);
-        ZelSortRunners(cache.m_races, cache.m_ranked, RunnerSortByTime, nullptr);
+        std::vector<int32_t> kinds;
+        if (queued < 200) kinds.push_back(RunnerSortByCategory);
+        if (queued < 100) kinds.push_back(RunnerSortBySex);
+        kinds.push_back(RunnerSortByTime);
+        static_cast<void>(ZelSortRunnersGeneral(cache.m_races, cache.m_ranked, kinds));
       } else {
         keptOut = std::move(made);
       }

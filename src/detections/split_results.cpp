@@ -61,10 +61,12 @@ class TimedSectionGuard {
     if (!m_changed) return;
     try {
       Restore();
-    } catch (const std::exception& e) {
+    } catch (...) {
+      // The section is back; the next recomputation puts the results right.
       m_race.m_timedSection = m_saved;
-      LogMessage(LOG_ERROR, "Split times of %s: %s", "Temps intermédiaires de %s : %s",
-                 m_race.m_strName.c_str(), e.what());
+      LogMessage(LOG_ERROR, "Split times of %s: the results could not be recomputed",
+                 "Temps intermédiaires de %s : les résultats n'ont pu être recalculés",
+                 m_race.m_strName.c_str());
     }
   }
   TimedSectionGuard(const TimedSectionGuard&) = delete;

@@ -624,9 +624,7 @@ std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
   // The lock keeps the read whole against detections and commands; the second document
   // itself is never published, so what they do goes to the open competition.
   CDocLocker lock("LoadDocument");
-  std::optional<std::string> bytes;
-  if (!platform::IsFolder(path)) bytes = platform::ReadWholeFile(path);
-  if (!bytes) {
+  if (!platform::FileExists(path) || platform::IsFolder(path)) {
     LogMessage(LOG_WINDOW | LOG_ERROR, "Error opening file. Cannot access file: %s",
                "Erreur ouverture fichier. Fichier inaccessible :  %s", path.c_str());
     AppMessageBox(FormatText(LoadResString(33132, "Error opening file\n  %s"), path),
@@ -634,13 +632,11 @@ std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
     return nullptr;
   }
   auto doc = std::make_unique<CRimboDoc>(FreeStandingKey());
-  const size_t cut = path.find_last_of('/');
-  const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut);
   std::string error;
   bool ok = false;
   {
     ui::WaitCursor wait;
-    ok = ReadCompetitionBytes(*doc, std::move(*bytes), folder, error);
+    ok = ReadCompetitionFile(*doc, path, error);
   }
   if (!ok) {
     LogMessage(LOG_WINDOW | LOG_ERROR, "Could not read file %s: %s",

@@ -151,10 +151,10 @@ class DetectionFixture : public ::testing::Test {
     race->m_strName = name;
     race->m_dDistance = 10.0;
     int32_t index = 0;
-    for (const std::string& spec : detectors) {
+    for (const std::string& entry : detectors) {
       CDozDetector& detector = race->GetDetector(index++);
-      detector.m_strId = spec.substr(0, spec.find(':'));
-      const char role = spec.back();
+      detector.m_strId = entry.substr(0, entry.find(':'));
+      const char role = entry.back();
       detector.m_wRole = role == 'S'   ? CDozDetector::kRoleStart
                          : role == 'A' ? CDozDetector::kRoleArrival
                          : role == 'M' ? CDozDetector::kRoleStartMark

@@ -13,6 +13,7 @@
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
+#include "model/delta_chronos.h"
 #include "model/doz_detector.h"
 #include "model/interm_chrono.h"
 #include "model/runner.h"
@@ -412,7 +413,33 @@ TEST(SortChronoListByTime, PutsUnsetTimesLast) {
   for (const auto& item : list) seconds.push_back(item->m_time.GetSecondsField());
   EXPECT_EQ(seconds, (std::vector<int32_t>{600, 1200, 1800, 1800, 0, 0}));
   EXPECT_EQ(CompareChronoRecords(Minutes(1), CChrono()), -1);
+  EXPECT_EQ(CompareChronoRecords(CChrono(), Minutes(1)), 1);
   EXPECT_EQ(CompareChronoRecords(CChrono(), CChrono()), 0);
+}
+
+TEST(SortChronoListByTime, ManyEqualTimesSortSafely) {
+  // Long runs of equal keys, unset ones among them: the sort must stay within the list.
+  std::vector<std::unique_ptr<CIntermChrono>> list;
+  for (int32_t i = 0; i < 500; ++i)
+    list.push_back(std::make_unique<CIntermChrono>(i % 7 == 0 ? CChrono() : Minutes(i % 3), "A", i));
+  SortChronoListByTime(list);
+  ASSERT_EQ(list.size(), 500u);
+  for (size_t i = 1; i < list.size(); ++i)
+    EXPECT_LE(CompareChronoRecords(list[i - 1]->m_time, list[i]->m_time), 0) << i;
+  EXPECT_FALSE(list.back()->m_time.IsSet());
+}
+
+TEST(CDeltaChronos, FormatsTheGapsInItsMode) {
+  CDeltaChronos gaps;
+  gaps.m_first.SetTime(0, 1, 5, 0);
+  gaps.m_second.SetTime(0, 0, 12, 340);
+  std::string text;
+  EXPECT_EQ(gaps.FormatFirst(text, 60), "1m05s");
+  EXPECT_EQ(text, "1m05s");
+  EXPECT_EQ(gaps.FormatSecond(text, 60), "12s34") << "the fraction below the threshold";
+  CDeltaChronos whole(1);
+  whole.m_second = gaps.m_second;
+  EXPECT_EQ(whole.FormatSecond(text, 60), "12s");
 }
 
 TEST(CollectDetectorIds, ListsEachIdentifierOnceWhereItFirstAppears) {

@@ -88,21 +88,22 @@ class LoadDocumentTest : public ::testing::Test {
   }
 
   // One live detection, handed over the way the detection thread does: to whatever document
-  // is current at that moment, under the competition lock.
+  // is current at that moment.
   static void PushLive(int32_t bib, int32_t second) {
     CDozResultItem item;
     item.m_nNumber = bib;
     item.m_nStoredNumber = bib;
     item.m_strDetectorId = "LAP";
     item.m_time.SetTime(10, 0, second, 0);
-    CDocLocker lock("PushDetection");
-    CRimboDoc* const doc = g_pCurrentDoc;
+    std::string reply;
+    int32_t status = 0;
+    CRimboDoc* doc = nullptr;
+    {
+      CDocLocker lock("Detection");
+      doc = g_pCurrentDoc;
+    }
     ASSERT_NE(doc, nullptr);
-    CRunner* const runner = doc->FindRunnerWithBib(bib);
-    ASSERT_NE(runner, nullptr) << "bib " << bib << " of the open competition";
-    CChrono replaced;
-    int32_t count = 0;
-    static_cast<void>(runner->AddDetection(item, nullptr, nullptr, replaced, count));
+    EXPECT_EQ(doc->PushDetection(item, reply, status), 1) << "bib " << bib << ": " << status;
   }
 
   testkit::DataRoot m_root;
