@@ -617,9 +617,6 @@ void CRimboDoc::UndoTeamInversion() {
   m_nTeamSwapMode = 0;
 }
 
-void CRimboDoc::OnCompetParam() {
-  if (m_pDialogs) m_pDialogs->EditCompetitionSettings(*this);
-}
 void CRimboDoc::OnSpiDownload() {}
 void CRimboDoc::CheckFirstNames() {}
 

@@ -32,6 +32,10 @@ class CSponsor;
 class CTeam;
 class IDocumentWindows;
 class IObjectDialogs;
+struct MergeCounters;
+struct CheckDataCounters;
+struct LynxImportReport;
+enum class BackgroundTask;
 namespace platform {
 class Archive;
 }
@@ -220,6 +224,58 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// A detection's text on the status bar; while many detection commands wait, one call in
   /// five only.
   void ShowDetectionStatus(const std::string& text);
+
+  // Merge of another competition file.
+  /// The merge command: the information, the file chooser, the merge and its summary.
+  void OnFileMerge();
+  /// Merges the competition file `path`: its questions are asked first, without the lock, then
+  /// the open competition changes under the lock. False (reported to the user) when the file
+  /// cannot be read; the open competition is then unchanged and not modified. `counters`
+  /// receive the summary and `logPath` the merge log (empty: none).
+  bool MergeCompetitionFile(const std::string& path, MergeCounters& counters,
+                            std::string& logPath);
+
+  // Photo-finish files.
+  /// The photo-finish import command: a ".lif" result file or an event file, by extension.
+  void OnImportLynxFile();
+  /// Reads an event file under the lock: races from its events, runners from its entrants (a
+  /// file read again updates the runners it created). False when it cannot be opened.
+  bool ImportLynxEventFile(const std::string& path, LynxImportReport& report);
+  /// Reads a result file under the lock: its event's race, the runners of its result lines
+  /// (matched by names and bib, else created) and their times. False when it cannot be opened.
+  bool ImportLynxResultFile(const std::string& path, LynxImportReport& report);
+  /// The race of that name, else a new one; `start` (a time of day) for a new race only.
+  CCourse* FindOrAddLynxRace(const std::string& name, double distance, const CChrono* start,
+                             LynxImportReport& report);
+  CTeam* FindOrAddLynxClub(const std::string& name, LynxImportReport& report);
+
+  // Consistency test and duplicate purge.
+  /// The consistency test command; with Ctrl held, the duplicate purge.
+  void OnCheckBase();
+  /// Writes the consistency report under the lock (the runners re-sorted, every rank
+  /// recomputed, no runner data changed); the counters of its summary.
+  CheckDataCounters RunConsistencyTest();
+  /// Asks, then merges the records of runners entered twice and opens the report.
+  void PurifyDoubleRunners();
+  /// The purge itself, under the lock: how many records were deleted.
+  int32_t PurgeDuplicateRunners();
+
+  // Resets and start marks.
+  /// Bibs and times of the chosen race's runners to 0, the pushed and reserved times emptied.
+  void OnResetnumbers();
+  /// Deletes every runner whose bib is 0.
+  void OnDelnonumbers();
+  /// Times of the chosen race's runners to 0, the pushed and reserved times emptied.
+  void OnResettimes();
+  void OnMarkAllStarted();
+  void OnMarkNoneStarted();
+  /// Whether the five commands above are enabled: the competition has a runner.
+  bool CanChangeAllRunners() const;
+  /// Clears the times (and the bibs when asked) of the runners of `race` (all with none) and
+  /// every pushed and reserved time, under the lock.
+  void ClearRunnerTimes(const CCourse* race, bool clearBibs);
+  /// Sets every runner's started mark, under the lock.
+  void MarkAllRunnersStarted(bool started);
 
   // Second documents.
   /// Reads the competition file `path` into a new document that is never the current one and
@@ -423,8 +479,16 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   bool HasRegionPrefix() const override { return m_bPrintOriginInClubName != 0; }
   bool HasDetections() const override { return m_bHasDetections != 0; }
 
-  /// The competition-settings dialog.
+  // Settings commands: the dialog on copies without the lock, then the copies applied under it.
+  /// The competition settings; OK recomputes the results and the ranks.
   void OnCompetParam();
+  /// The ranking settings, with the three print switches of this computer.
+  void OnRankingsParam();
+  /// The background export and imports: the competition's values and this computer's switch.
+  void OnBackgroundExportSettings();
+  void OnBackgroundImportDetSettings();
+  void OnBackgroundImportRegSettings();
+  void EditBackgroundSettings(BackgroundTask task);
   /// The online-registration download.
   void OnSpiDownload();
   /// The first-name check over the runners.

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Small text helpers of the document commands: their messages, logs and reports.
+
+/// printf into a string (at most 2047 characters); outside texts go in as "%s" arguments.
+std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/// The text of the current language.
+const char* LangText(const char* en, const char* fr);
+/// Every line feed preceded by a carriage return: the line ends of the text files the
+/// commands write for the user (reports, logs).
+std::string ToCrLf(std::string_view text);

@@ -1,0 +1,442 @@
+#include "document/photo_finish.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "document/doc_format.h"
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "platform/files.h"
+#include "services/doc_locker.h"
+#include "services/logging.h"
+#include "services/text_encoding.h"
+#include "services/text_utils.h"
+#include "services/window_helpers.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// "ss" or "ss.fff" (any number of decimals, "." or ","): whole seconds and milliseconds.
+bool ParseSeconds(std::string_view text, int64_t& seconds, int32_t& ms) {
+  const size_t dot = text.find_first_of(".,");
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+  if (!AllDigits(whole) || (dot != std::string_view::npos && !AllDigits(fraction))) return false;
+  if (whole.size() > 9) return false;
+  seconds = std::strtoll(std::string(whole).c_str(), nullptr, 10);
+  // A fraction is a fraction: ".1234" is 123.4 ms, never 1234 ms carried into the seconds.
+  double part = 0;
+  double scale = 0.1;
+  for (const char c : fraction.substr(0, 9)) {
+    part += (c - '0') * scale;
+    scale /= 10;
+  }
+  ms = static_cast<int32_t>(std::lround(part * 1000));
+  if (ms == 1000) {
+    ++seconds;
+    ms = 0;
+  }
+  return true;
+}
+
+// Cuts "a:b:c" into its parts; false for more than three.
+bool SplitColons(std::string_view text, std::vector<std::string_view>& parts) {
+  parts.clear();
+  size_t from = 0;
+  while (true) {
+    const size_t colon = text.find(':', from);
+    parts.push_back(text.substr(from, colon - from));
+    if (colon == std::string_view::npos) break;
+    from = colon + 1;
+  }
+  return parts.size() <= 3;
+}
+
+bool ParseClock(std::vector<std::string_view>& parts, CChrono& time) {
+  int64_t seconds = 0;
+  int32_t ms = 0;
+  if (!ParseSeconds(parts.back(), seconds, ms)) return false;
+  int64_t minutes = 0;
+  int64_t hours = 0;
+  if (parts.size() >= 2) {
+    if (!AllDigits(parts[parts.size() - 2]) || seconds >= 60) return false;
+    minutes = std::strtoll(std::string(parts[parts.size() - 2]).c_str(), nullptr, 10);
+  }
+  if (parts.size() == 3) {
+    if (!AllDigits(parts[0]) || minutes >= 60 || parts[0].size() > 6) return false;
+    hours = std::strtoll(std::string(parts[0]).c_str(), nullptr, 10);
+  }
+  if (parts.size() == 2 && parts[0].size() > 6) return false;
+  time.SetTime(static_cast<int32_t>(hours), static_cast<int32_t>(minutes),
+               static_cast<int32_t>(seconds), ms);
+  return true;
+}
+
+struct LynxLine {
+  int32_t number = 0;
+  std::vector<std::string> fields;
+};
+
+// Reads the lines that give fields: comments left out, overlong lines reported.
+bool ReadLynxFile(const std::string& path, std::vector<LynxLine>& lines,
+                  LynxImportReport& report) {
+  const std::optional<std::string> bytes = platform::ReadWholeFile(path);
+  if (!bytes || platform::IsFolder(path)) return false;
+  std::string_view rest = *bytes;
+  int32_t number = 0;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > kLynxMaxLine) {
+      report.problems.push_back(FormatString(
+          LangText("Line %d is longer than %d characters: not read",
+                   "Ligne %d plus longue que %d caractères : non lue"),
+          number, static_cast<int>(kLynxMaxLine)));
+      ++report.refused;
+      continue;
+    }
+    if (!line.empty() && line[0] == ';') continue;
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    if (line.empty()) continue;
+    lines.push_back(LynxLine{number, SplitLynxLine(line)});
+  }
+  return true;
+}
+
+void Refuse(LynxImportReport& report, int32_t line, const char* en, const char* fr) {
+  report.problems.push_back(FormatString(LangText("Line %d: %s", "Ligne %d : %s"), line,
+                                         LangText(en, fr)));
+  ++report.refused;
+}
+
+// Applies a status word; true when the word was one.
+bool ApplyStatus(CRunner& runner, std::string_view word) {
+  switch (ParseLynxStatus(word)) {
+    case LynxStatus::Disqualified:
+      runner.m_bDisqualified = 1;
+      return true;
+    case LynxStatus::DidNotFinish:
+      runner.m_bStopped = 1;
+      return true;
+    case LynxStatus::DidNotStart:
+      runner.m_bStarted = 0;
+      return true;
+    case LynxStatus::NotPlaced:
+      return true;
+    case LynxStatus::None:
+      break;
+  }
+  return false;
+}
+
+CRunner* AddLynxRunner(CRunnerList& runners, const std::string& last, const std::string& first,
+                       int32_t bib, const std::string& licence, LynxImportReport& report) {
+  runners.push_back(std::make_unique<CRunner>());
+  CRunner* runner = runners.back().get();
+  runner->m_strLastName = last;
+  runner->m_strFirstName = first;
+  runner->m_nBib = bib;
+  runner->m_strLicense = licence;
+  ++report.created;
+  return runner;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLynxLine(std::string_view line) {
+  std::vector<std::string> fields;
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.push_back(std::move(field));
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  if (!field.empty()) fields.push_back(std::move(field));
+  return fields;
+}
+
+int32_t GetFieldInt(const std::vector<std::string>& fields, size_t index, int32_t fallback) {
+  if (index >= fields.size()) return fallback;
+  int value = 0;
+  return std::sscanf(fields[index].c_str(), "%d", &value) == 1 ? value : fallback;
+}
+
+double GetFieldDouble(const std::vector<std::string>& fields, size_t index, double fallback) {
+  if (index >= fields.size()) return fallback;
+  const std::string_view text = Trimmed(fields[index]);
+  if (text.empty()) return fallback;
+  const char first = text[0];
+  const bool number = (first >= '0' && first <= '9') ||
+                      ((first == '-' || first == '+' || first == '.' || first == ',') &&
+                       text.size() > 1 && std::isdigit(static_cast<unsigned char>(text[1])));
+  return number ? ParseDecimal(text) : fallback;
+}
+
+void GetFieldText(std::string& text, const std::vector<std::string>& fields, size_t index,
+                  std::string_view fallback) {
+  text = index < fields.size() ? std::string(Trimmed(fields[index])) : std::string(fallback);
+}
+
+bool ParseLynxResultTime(std::string_view text, CChrono& time) {
+  time.Clear();
+  text = Trimmed(text);
+  std::vector<std::string_view> parts;
+  if (text.empty() || !SplitColons(text, parts)) return false;
+  // Two parts are minutes and seconds: a photo-finish time is a race time.
+  return ParseClock(parts, time) || (time.Clear(), false);
+}
+
+bool ParseLynxTimeOfDay(std::string_view text, CChrono& time) {
+  time.Clear();
+  text = Trimmed(text);
+  std::vector<std::string_view> parts;
+  if (text.empty() || !SplitColons(text, parts) || parts.size() < 2) return false;
+  if (parts.size() == 2) {
+    // "hh:mm": the hours and minutes of the day.
+    if (!AllDigits(parts[0]) || !AllDigits(parts[1]) || parts[0].size() > 2 ||
+        parts[1].size() > 2)
+      return false;
+    const int32_t h = std::atoi(std::string(parts[0]).c_str());
+    const int32_t m = std::atoi(std::string(parts[1]).c_str());
+    if (h > 23 || m > 59) return false;
+    time.SetTime(h, m, 0, 0);
+    return true;
+  }
+  if (!ParseClock(parts, time) || time.GetSeconds() >= 24 * 3600) {
+    time.Clear();
+    return false;
+  }
+  return true;
+}
+
+LynxStatus ParseLynxStatus(std::string_view word) {
+  std::string key(Trimmed(word));
+  MakeUpperAnsi(key);
+  if (key == "DQ") return LynxStatus::Disqualified;
+  if (key == "DNS") return LynxStatus::DidNotStart;
+  if (key == "DNF" || key == "AB") return LynxStatus::DidNotFinish;
+  if (key == "NP") return LynxStatus::NotPlaced;
+  return LynxStatus::None;
+}
+
+CCourse* CRimboDoc::FindOrAddLynxRace(const std::string& name, double distance,
+                                      const CChrono* start, LynxImportReport& report) {
+  for (const auto& race : m_courses)
+    if (race->m_strName == name) return race.get();
+  auto race = std::make_unique<CCourse>();
+  race->m_strName = name;
+  race->m_dDistance = distance;
+  if (start != nullptr) {
+    race->m_startTime.SetToStartOfToday();
+    race->m_startTime = race->m_startTime + *start;
+  }
+  CCourse* added = race.get();
+  m_courses.push_back(std::move(race));
+  ++report.racesCreated;
+  if (m_pWindows) m_pWindows->AddRaceToSelector(RaceSelectorItem{name, added});
+  return added;
+}
+
+CTeam* CRimboDoc::FindOrAddLynxClub(const std::string& name, LynxImportReport& report) {
+  for (const auto& club : m_teams)
+    if (club->m_strName == name) return club.get();
+  m_teams.push_back(std::make_unique<CTeam>());
+  m_teams.back()->m_strName = name;
+  ++report.clubsCreated;
+  return m_teams.back().get();
+}
+
+bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& report) {
+  std::vector<LynxLine> lines;
+  if (!ReadLynxFile(path, lines, report)) return false;
+  CDocLocker lock("ImportLynxEventFile");
+  CCourse* race = nullptr;
+  for (const LynxLine& line : lines) {
+    const std::vector<std::string>& f = line.fields;
+    std::string name;
+    GetFieldText(name, f, 3);
+    if (name.empty()) {
+      Refuse(report, line.number, "no name, not read", "sans nom, non lue");
+      continue;
+    }
+    if (GetFieldInt(f, 0, -1) != -1) {
+      race = FindOrAddLynxRace(name, GetFieldDouble(f, 9, 0), nullptr, report);
+      continue;
+    }
+    if (race == nullptr) {
+      Refuse(report, line.number, "entrant before any event, not read",
+             "concurrent avant toute épreuve, non lu");
+      continue;
+    }
+    std::string first, licence, club, time;
+    GetFieldText(first, f, 4);
+    GetFieldText(club, f, 5);
+    GetFieldText(time, f, 6);
+    GetFieldText(licence, f, 7);
+    const int32_t bib = GetFieldInt(f, 1, 0);
+    // An event file read again finds the runners it created: same race, bib and names.
+    CRunner* runner = nullptr;
+    for (const auto& r : m_runners) {
+      if (r->m_pCourse == race && r->m_nBib == bib && r->m_strLastName == name &&
+          r->m_strFirstName == first) {
+        runner = r.get();
+        break;
+      }
+    }
+    if (runner != nullptr) {
+      ++report.matched;
+      if (!licence.empty()) runner->m_strLicense = licence;
+    } else {
+      runner = AddLynxRunner(m_runners, name, first, bib, licence, report);
+      runner->m_pCourse = race;
+    }
+    CChrono parsed;
+    if (!time.empty() && !ApplyStatus(*runner, time) && ParseLynxResultTime(time, parsed))
+      runner->SetOfficialTime(parsed);
+    if (!club.empty()) runner->m_pTeam = FindOrAddLynxClub(club, report);
+  }
+  return true;
+}
+
+bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& report) {
+  std::vector<LynxLine> lines;
+  if (!ReadLynxFile(path, lines, report)) return false;
+  CDocLocker lock("ImportLynxResultFile");
+  CCourse* race = nullptr;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const LynxLine& line = lines[i];
+    const std::vector<std::string>& f = line.fields;
+    std::string name;
+    GetFieldText(name, f, 3);
+    if (i == 0) {
+      if (name.empty()) {
+        Refuse(report, line.number, "the event header has no event name: nothing imported",
+               "l'en-tête n'a pas de nom d'épreuve : rien n'est importé");
+        report.refused += static_cast<int32_t>(lines.size()) - 1;
+        return true;
+      }
+      std::string startText;
+      GetFieldText(startText, f, 10);
+      CChrono start;
+      const bool hasStart = !startText.empty() && ParseLynxTimeOfDay(startText, start);
+      race = FindOrAddLynxRace(name, GetFieldDouble(f, 9, 0), hasStart ? &start : nullptr, report);
+      continue;
+    }
+    std::string first, club, time, place;
+    GetFieldText(first, f, 4);
+    GetFieldText(club, f, 5);
+    GetFieldText(time, f, 6);
+    GetFieldText(place, f, 0);
+    const int32_t bib = GetFieldInt(f, 1, 0);
+    CRunner* runner = nullptr;
+    if (!name.empty()) {
+      for (const auto& r : m_runners) {
+        if (r->m_strLastName == name && r->m_strFirstName == first && r->m_nBib == bib) {
+          runner = r.get();
+          break;
+        }
+      }
+    } else if (bib != 0) {
+      // A line of the lane and the bib only: the runner of that bib, in this race first.
+      for (const auto& r : m_runners)
+        if (r->m_nBib == bib && (runner == nullptr || r->m_pCourse == race)) runner = r.get();
+      if (runner == nullptr) {
+        Refuse(report, line.number, "no runner has this bib, not read",
+               "aucun coureur n'a ce dossard, non lue");
+        continue;
+      }
+    } else {
+      Refuse(report, line.number, "neither name nor bib: no runner found, not read",
+             "ni nom ni dossard : aucun coureur trouvé, non lue");
+      continue;
+    }
+    if (runner != nullptr) {
+      ++report.matched;
+    } else {
+      std::string licence;
+      GetFieldText(licence, f, 7);
+      runner = AddLynxRunner(m_runners, name, first, bib, licence, report);
+    }
+    runner->m_pCourse = race;
+    const bool placeStatus = ApplyStatus(*runner, place);
+    CChrono parsed;
+    if (!placeStatus && !time.empty() && !ApplyStatus(*runner, time)) {
+      if (ParseLynxResultTime(time, parsed)) {
+        // The result file is the latest word on the runner: a time ends an earlier status.
+        runner->m_bStopped = 0;
+        runner->m_bDisqualified = 0;
+        runner->SetOfficialTime(race->m_startTime + parsed);
+      } else {
+        report.problems.push_back(FormatString(
+            LangText("Line %d: time \"%s\" not understood, runner %d kept without a new time",
+                     "Ligne %d : temps \"%s\" non compris, coureur %d gardé sans nouveau temps"),
+            line.number, time.c_str(), bib));
+      }
+    }
+    if (!club.empty()) runner->m_pTeam = FindOrAddLynxClub(club, report);
+  }
+  return true;
+}
+
+void CRimboDoc::OnImportLynxFile() {
+  static std::string folder;
+  std::string path;
+  const int filter = PromptForFileEx(path, folder, true, "Import de fichier Lynx",
+                                     "Lynx Event *.evt\t*.evt\tLynx Results  *.lif\t*.lif\t", 2, 2,
+                                     OFN_FILEMUSTEXIST);
+  if (filter < 0 || path.empty()) return;
+  std::string tail = path.size() >= 3 ? path.substr(path.size() - 3) : path;
+  MakeUpperAnsi(tail);
+  LynxImportReport report;
+  const bool results = tail == "LIF";
+  const bool read = results ? ImportLynxResultFile(path, report) : ImportLynxEventFile(path, report);
+  if (!read) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot open %s", "Impossible d'ouvrir %s", path.c_str());
+    return;
+  }
+  LogMessage(LOG_WINDOW, "Photo-finish file %s: %d runners matched, %d created, %d lines refused",
+             "Fichier photo-finish %s : %d coureurs retrouvés, %d créés, %d lignes refusées",
+             path.c_str(), report.matched, report.created, report.refused);
+  for (const std::string& problem : report.problems)
+    LogMessage(LOG_WINDOW | LOG_WARNING, "%s", "%s", problem.c_str());
+  SetModifiedFlag();
+  if (m_pWindows) m_pWindows->RefreshView(false);
+}

@@ -1,0 +1,211 @@
+#include "operations/settings_commands.h"
+
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/competition_options.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/settings.h"
+#include "ui/services.h"
+
+namespace {
+
+ISettingsDialogs* g_pSettingsDialogs = nullptr;
+
+ISettingsDialogs& GetSettingsDialogs() {
+  static ISettingsDialogs none;
+  return g_pSettingsDialogs != nullptr ? *g_pSettingsDialogs : none;
+}
+
+// The computer switch of a task, with its settings key.
+std::atomic<bool>& ComputerSwitch(BackgroundTask task, const char*& key) {
+  switch (task) {
+    case BackgroundTask::Export:
+      key = "BExpBgActiveOnComputer";
+      return g_bExpBgActiveOnComputer;
+    case BackgroundTask::ImportDetections:
+      key = "ImportBgDet.BActiveOnComputer";
+      return g_bImportBgDetActiveOnComputer;
+    case BackgroundTask::ImportRegistrations:
+      break;
+  }
+  key = "ImportBgReg.BActiveOnComputer";
+  return g_bImportBgRegActiveOnComputer;
+}
+
+}  // namespace
+
+void SetSettingsDialogs(ISettingsDialogs* dialogs) { g_pSettingsDialogs = dialogs; }
+
+namespace {
+
+// The document's values of a background task, bound to the copy a dialog or a thread works on.
+struct BackgroundFields {
+  int32_t* active;
+  int32_t* period;
+  std::string* path;
+  int32_t* content;  // the export only
+};
+
+BackgroundFields FieldsOf(CRimboDoc& doc, BackgroundTask task) {
+  switch (task) {
+    case BackgroundTask::Export:
+      return {&doc.m_bBgExportActive, &doc.m_nBgExportPeriod, &doc.m_strBgExportPath,
+              &doc.m_nBgExportContent};
+    case BackgroundTask::ImportDetections:
+      return {&doc.m_bBgImportDetActive, &doc.m_nBgImportDetPeriod, &doc.m_strBgImportDetFolder,
+              nullptr};
+    case BackgroundTask::ImportRegistrations:
+      break;
+  }
+  return {&doc.m_bBgImportRegActive, &doc.m_nBgImportRegPeriod, &doc.m_strBgImportRegFolder,
+          nullptr};
+}
+
+// Calls `transfer(document value, copy)` for every value the competition dialog edits.
+template <typename Transfer>
+void BindCompetitionSettings(CRimboDoc& d, CompetitionSettings& s, Transfer transfer) {
+  transfer(d.m_strCompetitionName, s.competitionName);
+  transfer(d.m_strNation, s.defaultNation);
+  transfer(d.m_strTown, s.town);
+  transfer(d.m_strPostalCode, s.postalCode);
+  transfer(d.m_strCompetitionDate, s.competitionDate);
+  transfer(d.m_bCategoriesBySex, s.categoriesBySex);
+  transfer(d.m_bFirstNameRequired, s.firstNameRequired);
+  transfer(d.m_dwBackgroundColour, s.backgroundColour);
+}
+
+// The same for the ranking dialog's values kept in the competition.
+template <typename Transfer>
+void BindRankingSettings(CRimboDoc& d, RankingSettings& s, Transfer transfer) {
+  transfer(d.m_wTeamRunnerCount, s.teamRunnerCount);
+  transfer(d.m_wMenTeamRunnerCount, s.menTeamRunnerCount);
+  transfer(d.m_wWomenTeamRunnerCount, s.womenTeamRunnerCount);
+  transfer(d.m_wMixedTeamRunnerCount, s.mixedTeamRunnerCount);
+  transfer(d.m_nSubstituteCount, s.substituteCount);
+  transfer(d.m_bExtraRunnersAsTeams, s.extraRunnersAsTeams);
+  transfer(d.m_bSeparateSexes, s.separateSexes);
+  transfer(d.m_bPageBreakBetweenCategories, s.pageBreakBetweenCategories);
+  transfer(d.m_nTeamGenderMode, s.teamGenderMode);
+  transfer(d.m_bOfferMarkerSelection, s.offerMarkerSelection);
+  transfer(d.m_bWholeSeconds, s.roundUpToSecond);
+  transfer(d.m_bPrintMarker, s.printMarker);
+  transfer(d.m_wTeamSortKind, s.teamSortKind);
+  transfer(d.m_wTeamTieBreak, s.teamTieBreak);
+  transfer(d.m_bPointsFromGeneralRank, s.pointsFromGeneralRank);
+  transfer(d.m_wCategoryRankLimit, s.categoryRankLimit);
+  transfer(d.m_wTeamRankLimit, s.teamRankLimit);
+  transfer(d.m_bPrintOriginInClubName, s.printOriginInClubName);
+  transfer(d.m_bPrintLicenceNumber, s.printLicenceNumber);
+  transfer(d.m_bPrintAverage, s.printAverage);
+  transfer(d.m_bIncludeGaveUp, s.includeGaveUp);
+  transfer(d.m_bIncludeDisqualified, s.includeDisqualified);
+  transfer(d.m_bIncludeNonStarters, s.includeNonStarters);
+  transfer(d.m_bHideNamesRefusingPublication, s.hideNamesRefusingPublication);
+}
+
+constexpr auto kToCopy = [](auto& value, auto& copy) { copy = value; };
+constexpr auto kFromCopy = [](auto& value, auto& copy) { value = copy; };
+
+}  // namespace
+
+BackgroundSettings GetBackgroundSettings(CRimboDoc& doc, BackgroundTask task) {
+  CDocLocker lock("BackgroundSettings");
+  BackgroundSettings s;
+  const char* key = nullptr;
+  s.activeOnComputer = ComputerSwitch(task, key).load();
+  const BackgroundFields f = FieldsOf(doc, task);
+  s.active = *f.active;
+  s.period = *f.period;
+  s.path = *f.path;
+  if (f.content != nullptr) s.content = *f.content;
+  return s;
+}
+
+void SetBackgroundSettings(CRimboDoc& doc, BackgroundTask task, const BackgroundSettings& s) {
+  const char* key = nullptr;
+  std::atomic<bool>& computer = ComputerSwitch(task, key);
+  {
+    CDocLocker lock("BackgroundSettings");
+    const BackgroundFields f = FieldsOf(doc, task);
+    *f.active = s.active;
+    *f.period = s.period;
+    *f.path = s.path;
+    if (f.content != nullptr) *f.content = s.content;
+    computer = s.activeOnComputer;
+  }
+  static_cast<void>(WriteSettingBool("Settings", key, s.activeOnComputer));
+}
+
+void CRimboDoc::OnCompetParam() {
+  if (g_pSettingsDialogs == nullptr) {
+    // A dialog layer without the settings dialogs: its object dialogs edit the document.
+    if (m_pDialogs) m_pDialogs->EditCompetitionSettings(*this);
+    return;
+  }
+  CompetitionSettings s;
+  {
+    CDocLocker lock("OnCompetParam");
+    BindCompetitionSettings(*this, s, kToCopy);
+  }
+  const uint32_t colour = m_dwBackgroundColour;
+  // The dialog is shown without the lock: detections go on while the user types.
+  if (!GetSettingsDialogs().EditCompetitionSettings(*this, s)) {
+    CDocLocker lock("OnCompetParam");
+    m_dwBackgroundColour = colour;
+    return;
+  }
+  {
+    CDocLocker lock("OnCompetParam");
+    BindCompetitionSettings(*this, s, kFromCopy);
+    g_clrListBackground = m_dwBackgroundColour;
+    ui::WaitCursor wait;
+    DozRecompute();
+    RecomputeRunnerRanks();
+    SetModifiedFlag();
+  }
+  if (m_pWindows) m_pWindows->RefreshView(false);
+}
+
+void CRimboDoc::OnRankingsParam() {
+  RankingSettings s;
+  {
+    CDocLocker lock("OnRankingsParam");
+    BindRankingSettings(*this, s, kToCopy);
+    s.extraRunnersAsSubstitutes = m_bExtraRunnersAsTeams != 0 ? 0 : 1;
+    s.averageAsPace = g_bAveragesAsPace;
+    s.colorPrinting = g_bColorPrinting;
+    s.underlinedPrinting = g_bUnderlinedPrinting;
+    s.highlightedPrinting = g_bHighlightedPrinting;
+  }
+  if (!GetSettingsDialogs().EditRankingSettings(*this, s)) return;
+  {
+    CDocLocker lock("OnRankingsParam");
+    // The pair of buttons is taken from its first button.
+    BindRankingSettings(*this, s, kFromCopy);
+    g_bAveragesAsPace = s.averageAsPace;
+    g_bColorPrinting = s.colorPrinting;
+    g_bUnderlinedPrinting = s.underlinedPrinting;
+    g_bHighlightedPrinting = s.highlightedPrinting;
+    SetModifiedFlag();
+  }
+  static_cast<void>(WriteSettingBool("Settings", "BColorPrinting", s.colorPrinting));
+  static_cast<void>(WriteSettingBool("Settings", "BUnderlinedPrinting", s.underlinedPrinting));
+  static_cast<void>(WriteSettingBool("Settings", "BHighlightedPrinting", s.highlightedPrinting));
+  if (m_pWindows) m_pWindows->RefreshView(false);
+}
+
+void CRimboDoc::EditBackgroundSettings(BackgroundTask task) {
+  BackgroundSettings s = GetBackgroundSettings(*this, task);
+  if (!GetSettingsDialogs().EditBackgroundSettings(task, *this, s)) return;
+  // Taken at the next cycle of the thread concerned; saved with the competition next time.
+  SetBackgroundSettings(*this, task, s);
+}
+
+void CRimboDoc::OnBackgroundExportSettings() { EditBackgroundSettings(BackgroundTask::Export); }
+void CRimboDoc::OnBackgroundImportDetSettings() {
+  EditBackgroundSettings(BackgroundTask::ImportDetections);
+}
+void CRimboDoc::OnBackgroundImportRegSettings() {
+  EditBackgroundSettings(BackgroundTask::ImportRegistrations);
+}

@@ -1,0 +1,210 @@
+#include "document/photo_finish.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/doc_fakes.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "services/globals.h"
+#include "testkit/testkit.h"
+#include "ui/services.h"
+
+namespace {
+
+TEST(PhotoFinishFields, CommasInsideQuotesStayInTheField) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> fields;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"a,b,,d,", {"a", "b", "", "d"}, "empty fields kept, a trailing comma gives none"},
+      {"1,\"Club, du Lac\",x", {"1", "Club, du Lac", "x"}, "a quoted comma"},
+      {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}, "a doubled quote inside quotes"},
+      {",,7", {"", "", "7"}, "leading empty fields"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(SplitLynxLine(c.line), c.fields);
+  }
+  const std::vector<std::string> f = {" 12 ", "x", "", "3,5", "-1"};
+  EXPECT_EQ(GetFieldInt(f, 0, -1), 12);
+  EXPECT_EQ(GetFieldInt(f, 1, -1), -1);
+  EXPECT_EQ(GetFieldInt(f, 2, 0), 0);
+  EXPECT_EQ(GetFieldInt(f, 9, 7), 7);
+  EXPECT_DOUBLE_EQ(GetFieldDouble(f, 3, 0), 3.5);
+  EXPECT_DOUBLE_EQ(GetFieldDouble(f, 1, 2), 2);
+  std::string text;
+  GetFieldText(text, f, 0);
+  EXPECT_EQ(text, "12");
+  GetFieldText(text, f, 9, "none");
+  EXPECT_EQ(text, "none");
+}
+
+TEST(PhotoFinishTimes, ResultTimesAreRaceTimesAndFractionsAreFractions) {
+  struct Case {
+    const char* text;
+    int64_t ms;  // -1: not a time
+    const char* why;
+  };
+  const Case kResults[] = {
+      {"75.3", 75300, "plain seconds"},
+      {"1:05.43", 65430, "two parts are minutes and seconds, never hours and minutes"},
+      {"1:02:03.45", 3723450, "three parts"},
+      {"12.3456", 12346, "four decimals are a fraction"},
+      {"9.9999", 10000, "a fraction that rounds up carries into the second"},
+      {"61:00", 3660000, "minutes beyond an hour"},
+      {"1,5", 1500, "a decimal comma"},
+      {"1:75", -1, "seconds of 75"},
+      {"12:3x", -1, "letters"},
+      {"", -1, "empty"},
+      {"1:2:3:4", -1, "four parts"},
+      {"DNF", -1, "a status word"},
+  };
+  for (const Case& c : kResults) {
+    SCOPED_TRACE(c.why);
+    CChrono time;
+    EXPECT_EQ(ParseLynxResultTime(c.text, time), c.ms >= 0);
+    if (c.ms >= 0) {
+      EXPECT_EQ(time.GetSignedMilliseconds(), c.ms);
+    }
+  }
+  const Case kDays[] = {
+      {"10:30:00.1234", 37800123, "start time with four decimals"},
+      {"10:30:00", 37800000, "whole seconds"},
+      {"10:30", 37800000, "hours and minutes"},
+      {"25:00:00", -1, "beyond the day"},
+      {"75.3", -1, "no time of day"},
+  };
+  for (const Case& c : kDays) {
+    SCOPED_TRACE(c.why);
+    CChrono time;
+    EXPECT_EQ(ParseLynxTimeOfDay(c.text, time), c.ms >= 0);
+    if (c.ms >= 0) {
+      EXPECT_EQ(time.GetSignedMilliseconds(), c.ms);
+    }
+  }
+  EXPECT_EQ(ParseLynxStatus("dq"), LynxStatus::Disqualified);
+  EXPECT_EQ(ParseLynxStatus("AB"), LynxStatus::DidNotFinish);
+  EXPECT_EQ(ParseLynxStatus("DNS"), LynxStatus::DidNotStart);
+  EXPECT_EQ(ParseLynxStatus("NP"), LynxStatus::NotPlaced);
+  EXPECT_EQ(ParseLynxStatus("1"), LynxStatus::None);
+}
+
+class PhotoFinishTest : public ::testing::Test {
+ protected:
+  ~PhotoFinishTest() override { g_bLangFR = m_bWasFrench; }
+  PhotoFinishTest() {
+    g_bLangFR = false;
+    m_doc.SetWindows(&m_windows);
+  }
+  static std::string Fixture(const char* name) {
+    return (testkit::DataDir() / "document" / name).string();
+  }
+  CRunner* Named(const char* last) const {
+    for (const auto& runner : m_doc.GetRunnerList())
+      if (runner->m_strLastName == last) return runner.get();
+    return nullptr;
+  }
+
+  const bool m_bWasFrench = g_bLangFR;
+  testkit::DataRoot m_root;
+  testkit::ScopedClock m_clock{2026, 5, 1, 12};
+  ui::headless::HeadlessBackend m_ui;
+  ui::ScopedBackend m_installed{m_ui};
+  doctest::FakeWindows m_windows;
+  CRimboDoc m_doc;
+};
+
+TEST_F(PhotoFinishTest, EventFileReadTwiceUpdatesTheRunnersItCreated) {
+  LynxImportReport first;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-two-events.evt"), first));
+  EXPECT_EQ(first.created, 3);
+  EXPECT_EQ(first.matched, 0);
+  EXPECT_EQ(first.refused, 2);  // the entrant before any event, the line without a name
+  EXPECT_EQ(first.problems.size(), 2u);
+  ASSERT_EQ(m_doc.GetRaceList().size(), 2u);
+  EXPECT_DOUBLE_EQ(m_doc.GetRaceList()[0]->m_dDistance, 0.1);
+  CRunner* durand = Named("DURAND");
+  ASSERT_NE(durand, nullptr);
+  EXPECT_EQ(durand->m_nBib, 12);
+  EXPECT_EQ(durand->m_strLicense, "L123");
+  ASSERT_NE(durand->m_pTeam, nullptr);
+  EXPECT_EQ(durand->m_pTeam->m_strName, "Club, du Lac");
+  EXPECT_EQ(durand->m_pCourse, m_doc.GetRaceList()[0].get());
+  EXPECT_EQ(Named("MARTIN")->GetOfficialTime().GetSignedMilliseconds(), 12340);
+  EXPECT_EQ(Named("ROUX")->m_pCourse, m_doc.GetRaceList()[1].get());
+  EXPECT_EQ(Named("ROUX")->m_bStarted, 0);
+  EXPECT_EQ(m_windows.selectorItems.size(), 2u);
+
+  LynxImportReport second;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-two-events.evt"), second));
+  EXPECT_EQ(second.created, 0);
+  EXPECT_EQ(second.matched, 3);
+  EXPECT_EQ(second.refused, 2);
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 3u);
+  EXPECT_EQ(m_doc.GetRaceList().size(), 2u);
+  EXPECT_EQ(m_doc.GetTeamList().size(), 2u);
+}
+
+TEST_F(PhotoFinishTest, ResultFileReadsEveryFormAndReportsWhatItCannotMatch) {
+  LynxImportReport report;
+  ASSERT_TRUE(m_doc.ImportLynxResultFile(Fixture("lynx-heat.lif"), report));
+  ASSERT_EQ(m_doc.GetRaceList().size(), 1u);
+  const CCourse& race = *m_doc.GetRaceList()[0];
+  CChrono start;
+  start.SetToStartOfToday();
+  CChrono ofDay;
+  ofDay.SetTime(10, 30, 0, 123);
+  EXPECT_EQ(race.m_startTime, start + ofDay);
+  auto raceTime = [&](const char* last) {
+    return (Named(last)->GetOfficialTime() - race.m_startTime).GetSignedMilliseconds();
+  };
+  EXPECT_EQ(raceTime("DURAND"), 65430);
+  EXPECT_EQ(raceTime("MARTIN"), 75400);  // the lane-only line of bib 13 came later
+  EXPECT_EQ(Named("BLANC")->m_bDisqualified, 1);
+  EXPECT_FALSE(Named("BLANC")->IsClassified());
+  EXPECT_EQ(Named("NOIR")->m_bStopped, 1);
+  EXPECT_FALSE(Named("VERT")->GetOfficialTime().IsSet());
+  EXPECT_EQ(report.created, 5);
+  EXPECT_EQ(report.matched, 1);
+  EXPECT_EQ(report.refused, 2);  // neither name nor bib; the overlong line
+  ASSERT_EQ(report.problems.size(), 3u);
+  EXPECT_EQ(report.problems[0], "Line 10 is longer than 2048 characters: not read");
+  EXPECT_NE(report.problems[1].find("Line 8"), std::string::npos);
+  EXPECT_NE(report.problems[2].find("12:3x"), std::string::npos);
+
+  LynxImportReport again;
+  ASSERT_TRUE(m_doc.ImportLynxResultFile(Fixture("lynx-heat.lif"), again));
+  EXPECT_EQ(again.created, 0);
+  EXPECT_EQ(again.matched, 6);
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 5u);
+  EXPECT_EQ(raceTime("DURAND"), 65430);
+}
+
+TEST_F(PhotoFinishTest, CommandChoosesTheReaderByExtension) {
+  const std::string copy = (testkit::DataDir() / "document" / "lynx-heat.lif").string();
+  m_ui.QueueFile(copy, 1);  // the event filter was chosen: the extension decides
+  m_doc.OnImportLynxFile();
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 5u);
+  EXPECT_TRUE(m_doc.IsModified());
+  EXPECT_EQ(m_windows.refreshes.size(), 1u);
+  m_ui.QueueFile(std::nullopt);
+  m_doc.OnImportLynxFile();
+  EXPECT_EQ(m_windows.refreshes.size(), 1u);
+
+  // A result file whose header has no event name imports nothing.
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "empty.LIF", "1,1,1,,,,\r\n1,5,1,A,B,,10.0\r\n");
+  LynxImportReport report;
+  ASSERT_TRUE(m_doc.ImportLynxResultFile((dir / "empty.LIF").string(), report));
+  EXPECT_EQ(report.refused, 2);
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+#include "operations/check_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "document/doc_fakes.h"
+#include "document/rimbo_doc.h"
+#include "federation/first_names.h"
+#include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/interm_chrono.h"
+#include "model/pr_perso.h"
+#include "model/pushed_time.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "platform/files.h"
+#include "services/globals.h"
+#include "services/paths.h"
+#include "testkit/testkit.h"
+#include "ui/services.h"
+
+namespace {
+
+CChrono At(int h, int m, int s = 0) {
+  CChrono time;
+  time.SetTime(h, m, s, 0);
+  return time;
+}
+
+std::string ReadFile(const std::string& path) {
+  return platform::ReadWholeFile(path).value_or("<missing>");
+}
+
+class CheckDataTest : public ::testing::Test {
+ protected:
+  CheckDataTest() {
+    g_bLangFR = true;
+    // The report is opened with the desktop's opener: a stand-in that does nothing (a link to
+    // a program, so that nothing is left to read once it has started).
+    std::filesystem::create_symlink("/bin/true", m_bin / "xdg-open");
+    m_doc.SetWindows(&m_windows);
+  }
+  ~CheckDataTest() override {
+    g_bLangFR = m_bWasFrench;
+    FreeFirstNames();
+    g_strFirstNamesPath.clear();
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+    for (bool held : m_ui.lockHeldDuringQuestion) EXPECT_FALSE(held);
+  }
+
+  CCourse& Race(const char* name, std::optional<CChrono> start) {
+    m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *m_doc.GetRaceList().back();
+    race.m_strName = name;
+    if (start) race.m_startTime = *start;
+    return race;
+  }
+  CRunner& Runner(int32_t bib, const char* last, const char* first, uint16_t sex,
+                  uint16_t birthYear, CCourse* race, std::optional<CChrono> finish = {}) {
+    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    CRunner& runner = *m_doc.GetRunnerList().back();
+    runner.m_nBib = bib;
+    runner.m_strLastName = last;
+    runner.m_strFirstName = first;
+    runner.m_wSex = sex;
+    runner.m_wBirthYear = birthYear;
+    runner.m_pCourse = race;
+    if (finish) runner.SetOfficialTime(*finish);
+    return runner;
+  }
+  void WriteDataFile(const std::string& relative, const std::string& text) {
+    const std::filesystem::path path = platform::ToFsPath(GetDataFolder() + "/" + relative);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  const bool m_bWasFrench = g_bLangFR;
+  testkit::DataRoot m_root;
+  testkit::TempDir m_bin;
+  testkit::ScopedEnv m_path{"PATH", m_bin.Path().string() + ":" + std::getenv("PATH")};
+  doctest::LockWatchingBackend m_ui;
+  ui::ScopedBackend m_installed{m_ui};
+  doctest::FakeWindows m_windows;
+  CRimboDoc m_doc;
+};
+
+// One competition with each kind of problem the test looks for.
+TEST_F(CheckDataTest, ReportNamesEveryKindOfProblem) {
+  WriteDataFile("Data/Nations.txt", "France\tFRA\n");
+  WriteDataFile("Data/fstnames.txt", "JEAN\t0\nPAUL\t0\nANNE\t1\nLUC\t0\n");
+  g_strFirstNamesPath = GetDataFolder() + "/Data/fstnames.txt";
+  LoadFirstNames();
+
+  CCategoryTable& categories = m_doc.m_categories;
+  categories.Reset();
+  categories.SetUseBirthYears(true);
+  categories.SetYears(0, 0, 1980, 1989);
+  categories.SetYears(0, 1, 1990, 0);
+  categories.SetYears(1, 0, 1980, 1989);
+
+  CCourse& tenKm = Race("10 km", At(9, 0));
+  CCourse& trail = Race("Trail", std::nullopt);
+  CCourse& relay = Race("Relais", At(9, 0));
+  Race("Vide", At(9, 0));
+  CDozDetector& arrival = relay.GetDetector(relay.m_wDetectorCount++);
+  arrival.m_strId = "ARR";
+  arrival.m_wRole = CDozDetector::kRoleArrival;
+  m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
+  CTeam* club = m_doc.GetTeamList().back().get();
+
+  CRunner& jean = Runner(10, "DUPONT", "Jean", 0, 85, &tenKm, At(9, 40));
+  jean.m_strLicense = "123";
+  jean.m_strNation = "FRA";
+  jean.m_wCategory = 0;
+  CRunner& paul = Runner(10, "MARTIN", "Paul", 0, 1995, &tenKm, At(9, 45));
+  paul.m_strLicense = "123";
+  paul.m_wCategory = 1;
+  CRunner& jean2 = Runner(11, "Dupont", "Jéan", 0, 85, &trail, At(9, 50));
+  jean2.m_pTeam = club;  // a club but no licence
+  jean2.m_wCategory = 0;
+  Runner(12, "LEROY", "Anne", 1, 1975, &tenKm, At(8, 50));
+  Runner(0, "SANS", "Course", 0, 0, nullptr);
+  CRunner& luc = Runner(13, "ROUX", "Luc", 1, 0, &relay, At(9, 55));
+  luc.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 55), "ARR", 13));
+  luc.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 56), "ARR", 13));
+  CRunner& noir = Runner(14, "NOIR", "Zorglub", 0, 0, &tenKm);
+  noir.m_strNation = "XYZ";
+  noir.m_strLicense = "A1";
+  Runner(15, "BLANC", "Jean", 0, 1987, &tenKm).m_strLicense = "A1";
+  m_doc.GetPushedTimes().push_back(std::make_unique<CPushedTime>());
+  m_doc.GetPushedTimes().push_back(std::make_unique<CPushedTime>());
+  m_doc.GetReservedTimes().push_back(std::make_unique<CReservedChrono>());
+  m_doc.m_bHasDetections = 1;
+
+  m_ui.QueueAnswer(ui::IDOK, "Inscrit");
+  m_ui.QueueAnswer(ui::IDNO, "Des anomalies");
+  m_doc.OnCheckBase();
+
+  const std::string expected =
+      ReadFile((testkit::DataDir() / "operations" / "CheckData-every-problem.txt").string());
+  EXPECT_EQ(ReadFile(GetCheckDataPath()), expected);
+  ASSERT_GE(m_ui.Questions().size(), 1u);
+  EXPECT_EQ(m_ui.Questions()[0].text,
+            "8\t Inscrit(s)\n1\t Sans dossard\n5\t Arrivé(s)\n1\t Avec club mais sans licence\n\n"
+            "2\t Temps enregistré(s)\n1\t Temps réservé(s)\n\n1\t Nom(s) en double\n1\t Dossard(s) "
+            "en double\n1\t Licences(s) en double\n1\t Coureur(s) sans course\n1\t Coureur(s) "
+            "arrivé(s) dans une course non démarrée\n1\t Coureur(s) arrivé(s) avant le départ de "
+            "leur course\n2\t Coureur(s) dans mauvaise catégorie / année de naissance\n1\t "
+            "Course(s) sans coureurs\n1\t Anomalie(s) temps intermédiaires\n1\t Autre(s) "
+            "erreur(s)");
+  // Nothing of the runners changed: the test only re-sorts them and recomputes the ranks.
+  EXPECT_FALSE(m_doc.IsModified());
+}
+
+TEST_F(CheckDataTest, EmptyCompetitionHasNoAnomalyAndNoQuestion) {
+  Race("Seule", std::nullopt);
+  m_doc.GetPushedTimes().push_back(std::make_unique<CPushedTime>());
+  const CheckDataCounters c = m_doc.RunConsistencyTest();
+  EXPECT_EQ(c.anomalies, 0);
+  EXPECT_EQ(c.registered, 0);
+  EXPECT_EQ(c.recordedTimes, 1);
+  EXPECT_EQ(c.racesWithoutRunner, 1);
+  m_ui.QueueAnswer(ui::IDOK, "Inscrit");
+  m_doc.OnCheckBase();  // the summary only: no question about the details
+}
+
+TEST_F(CheckDataTest, CustomPrintsNamingUnknownDetectorsAreReported) {
+  CCourse& race = Race("R", At(9, 0));
+  CDozDetector& d = race.GetDetector(race.m_wDetectorCount++);
+  d.m_strId = "KM5";
+  auto print = [&](const char* title, const char* from, const char* to) {
+    m_doc.GetCustomPrints().push_back(std::make_unique<CPrPerso>());
+    m_doc.GetCustomPrints().back()->m_strTitle = title;
+    m_doc.GetCustomPrints().back()->m_strFromDetector = from;
+    m_doc.GetCustomPrints().back()->m_strToDetector = to;
+  };
+  print("Bon", "*Départ", "*Arrivée");
+  print("Km", "KM5", "<None>");
+  print("Faux", "KM9", "KM5");
+  const CheckDataCounters c = m_doc.RunConsistencyTest();
+  EXPECT_EQ(c.other, 1);
+  EXPECT_NE(ReadFile(GetCheckDataPath())
+                .find("** Détecteur [KM9] inconnu dans l'impression personnalisée : <Faux>\r\n"),
+            std::string::npos);
+  // A race without detectors accepts any name.
+  Race("Sans", At(9, 0));
+  EXPECT_EQ(m_doc.RunConsistencyTest().other, 0);
+}
+
+TEST(KeepLastLines, KeepsTheLastLines) {
+  EXPECT_EQ(KeepLastLines("a\nb\nc\nd\ne", 4), "b\nc\nd\ne");
+  EXPECT_EQ(KeepLastLines("a\nb", 4), "a\nb");
+  EXPECT_EQ(KeepLastLines("", 4), "");
+}
+
+TEST_F(CheckDataTest, PurgeMergesDuplicatesAndMarksTheCompetitionModified) {
+  CCourse& race = Race("R", At(9, 0));
+  CRunner& first = Runner(5, "A", "B", 0, 1990, &race);
+  Runner(6, "C", "D", 0, 1990, &race);
+  CRunner& ghost = Runner(5, "A", "B", 0, 1990, &race);
+  ghost.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 30), "ARR", 5));
+  Runner(7, "E", "F", 0, 1990, &race).m_strRunnerId = "X1";
+  Runner(7, "E", "F", 0, 1990, &race).m_strRunnerId = "X2";  // other identifier: kept apart
+  Runner(8, "G", "H", 0, 1990, &race);
+  Runner(8, "G", "H", 0, 1990, &race);  // no passings on either side: both stay
+
+  m_ui.QueueAnswer(ui::IDYES, "coureurs en double");
+  m_doc.PurifyDoubleRunners();
+
+  ASSERT_EQ(m_doc.GetRunnerList().size(), 6u);
+  EXPECT_EQ(m_doc.GetRunnerList()[0].get(), &first);
+  ASSERT_EQ(first.m_passings.size(), 1u);
+  EXPECT_EQ(first.m_passings[0]->m_time, At(9, 30));
+  EXPECT_TRUE(m_doc.IsModified());
+  EXPECT_EQ(ReadFile(GetCheckDataPath()),
+            "************ SUPPRESSION DES DOUBLONS ************\r\n\r\n"
+            "Suppression coureur fantôme 5   (1 détections) A B\r\n"
+            "Coureur en double mais aucun des coureurs n'a de détection  8   : G H\r\n\r\n"
+            "Initialement : 7 coureurs. Reste 6 coureurs uniques\r\n");
+
+  // Nothing to purge: the competition is not marked modified.
+  m_doc.SetModifiedFlag(false);
+  m_ui.QueueAnswer(ui::IDYES, "coureurs en double");
+  m_doc.PurifyDoubleRunners();
+  EXPECT_FALSE(m_doc.IsModified());
+}
+
+}  // namespace
