@@ -10,14 +10,17 @@
 class CCompetitionContents;
 class CRimboDoc;
 
-// The competition file (".zel"): the whole competition as one archive stream of version 0xEF80.
-// Reading is untrusted input: every count and length is bounded by what the format allows and
+// The competition file (".zel"): the whole competition as one archive stream. Saving writes the
+// current version 0xEF80; reading accepts it and every older version the program ever wrote, each
+// field absent from an older file getting its default. Reading is untrusted input: every count and length is bounded by what the format allows and
 // by the bytes left, and a file refused half-way leaves the open competition as it was.
 
-/// What a successful read has to tell the user, in file order: lines for the log, and boxes.
+/// What a successful read has to tell the user, in file order: lines for the log, warning boxes,
+/// then information boxes.
 struct ZelReadNotes {
   std::vector<std::string> m_logLines;
   std::vector<std::string> m_messages;
+  std::vector<std::string> m_information;
 };
 
 /// Reads the file into the document: on success the document holds the file's competition,

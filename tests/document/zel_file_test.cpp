@@ -6,6 +6,7 @@
 
 #include "document/rimbo_doc.h"
 #include "zel_fixture.h"
+#include "zel_test_fixture.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
@@ -23,32 +24,7 @@ CChrono Seconds(int32_t seconds, int32_t ms = 0) {
   return time;
 }
 
-// Each test gets its own data root and a document of its own; the program-wide values that a
-// read changes are put back.
-class ZelFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_bLangFR = false;
-    g_dMinDetectionDelta = 60.0;
-    g_bAveragesAsPace = 0;
-    g_wDefaultChipBib = 0;
-    ResetOriDescs();
-  }
-  void TearDown() override {
-    g_bLangFR = true;
-    g_dMinDetectionDelta = 60.0;
-    g_bAveragesAsPace = 0;
-    g_wDefaultChipBib = 0;
-    ResetOriDescs();
-  }
-
-  bool Read(CRimboDoc& doc, const std::string& bytes, std::string& error,
-            ZelReadNotes* notes = nullptr) {
-    return ReadCompetitionBytes(doc, bytes, m_root.Path().string(), error, notes);
-  }
-
-  testkit::DataRoot m_root;
-};
+using ZelFileTest = ZelTestBase;
 
 CRunner* FindRunner(CRimboDoc& doc, int32_t bib) {
   for (const auto& runner : doc.m_runners) {
@@ -378,7 +354,6 @@ TEST_F(ZelFileTest, DamagedFilesAreRefusedAndLeaveTheCompetitionAsItWas) {
   auto u16 = [](uint16_t v) { return Bytes().U16(v).Str(); };
   auto i32 = [](int32_t v) { return Bytes().I32(v).Str(); };
   cases.push_back({"version too high", u16(0xEF81) + good.bytes.substr(2), "Version fichier ZEL : EF81"});
-  cases.push_back({"older version", u16(0xEF70) + good.bytes.substr(2), "EF70"});
   cases.push_back({"huge stage count", patched("stage cumulation", i32(0x7FFFFFFF), 4), "stage entries"});
   cases.push_back({"huge club count", patched("clubs", u16(0xFFFF), 2), "Can't allocate team"});
   cases.push_back({"huge marker count", patched("markers", u16(0xFFFF), 2), "Can't allocate marker"});
