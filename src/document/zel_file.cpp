@@ -7,6 +7,7 @@
 #include <iterator>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -1673,7 +1674,11 @@ bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& e
   return ReadCompetitionBytes(doc, std::move(*bytes), folder, error);
 }
 
-std::string BuildCompetitionBytes(CRimboDoc& doc) {
+namespace {
+
+// The document into a storing archive, under the competition lock: the program-wide values the
+// open competition lends first, then every block.
+void WriteDocument(CRimboDoc& doc, Archive& ar) {
   CDocLocker lock("SaveZEL");
   if (g_pCurrentDoc == &doc) {
     doc.m_dMinDetectionInterval = g_dMinDetectionDelta;
@@ -1683,11 +1688,23 @@ std::string BuildCompetitionBytes(CRimboDoc& doc) {
       doc.m_userFieldDescs[static_cast<size_t>(i)] = GetOriDesc(i);
     }
   }
+  WriteContents(ar, doc);
+}
+
+// A file goes out through a buffer of this size, reused, instead of being built whole.
+constexpr size_t kStreamBuffer = 1 << 20;
+
+/// Thrown by the file sink when the disk refuses bytes: the writer stops at once.
+struct WriteStopped {};
+
+}  // namespace
+
+std::string BuildCompetitionBytes(CRimboDoc& doc) {
   Archive ar;
   // About what each record takes, so that the file is not copied as it grows.
   ar.Reserve(16384 + doc.m_courses.size() * 6000 + doc.m_runners.size() * 2048 +
              (doc.m_teams.size() + doc.m_markers.size()) * 160);
-  WriteContents(ar, doc);
+  WriteDocument(doc, ar);
   return ar.TakeBytes();
 }
 
@@ -1710,16 +1727,32 @@ bool CanWriteCompetition(const CRimboDoc& doc, std::string& error) {
   return true;
 }
 
-bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error) {
+bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error,
+                          const std::function<bool(const std::string&)>& beforeRename) {
   if (!CanWriteCompetition(doc, error)) return false;
-  const std::string bytes = BuildCompetitionBytes(doc);
-  std::error_code code;
-  if (!platform::ReplaceFileAtomically(path, bytes, &code)) {
-    error = (g_bLangFR ? "Impossible d'enregistrer le fichier\n" : "Cannot save the file\n") +
-            path + "\n" + code.message();
-    return false;
+  // Streamed into the temporary file that replaces the old one only once it is whole: a failure
+  // anywhere leaves the old file as it was and removes the temporary one.
+  platform::ReplacementFile out(path);
+  bool written = false;
+  if (out.IsOpen()) {
+    Archive ar;
+    ar.SetSink(
+        [&out](std::string_view bytes) {
+          if (!out.Write(bytes)) throw WriteStopped{};
+        },
+        kStreamBuffer);
+    try {
+      WriteDocument(doc, ar);
+      ar.Flush();
+      written = true;
+    } catch (const WriteStopped&) {
+      written = false;
+    }
   }
-  return true;
+  if (written && out.Commit(beforeRename)) return true;
+  error = (g_bLangFR ? "Impossible d'enregistrer le fichier\n" : "Cannot save the file\n") +
+          path + "\n" + out.Error().message();
+  return false;
 }
 
 bool CheckClubName(const CTeamList& teams, std::string_view name, const CTeam* self,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,10 +49,15 @@ struct ZelReadNotes {
 std::string BuildCompetitionBytes(CRimboDoc& doc);
 /// False, with the message, when a list is longer than the file can count (65,535).
 [[nodiscard]] bool CanWriteCompetition(const CRimboDoc& doc, std::string& error);
-/// Writes the file safely (temporary file in the same folder, flushed, renamed over the old
-/// one). False with the message to show when it cannot be written.
-[[nodiscard]] bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path,
-                                        std::string& error);
+/// Writes the file safely: streamed through a small buffer into a temporary file in the same
+/// folder, flushed, then renamed over the old one. `beforeRename`, when given, is called with the
+/// temporary file's path just before the rename; false from it stops the save. False with the
+/// message to show when the file cannot be written: the old file is then left as it was. Errors
+/// of the records themselves (a value a record cannot store) pass as archive exceptions, with the
+/// old file left as it was too.
+[[nodiscard]] bool WriteCompetitionFile(
+    CRimboDoc& doc, const std::string& path, std::string& error,
+    const std::function<bool(const std::string&)>& beforeRename = {});
 
 /// Whether a club may take that name. Runners find their club by name when the file is read, so
 /// a name that another club of the list already has (as stored: "\" as a blank, trimmed), or
