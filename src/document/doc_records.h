@@ -16,15 +16,17 @@ class CTeam;
 // Small records that the competition keeps in its lists, or that imports and exports build
 // for a while. Each is a plain record: its constructor sets every field.
 
-/// One column choice of the runner text import: the column title and the text in parentheses.
+/// One column choice of the runner text import: the column title, the text in parentheses and
+/// the column's position from 1.
 class CImportColumnItem {
  public:
   CImportColumnItem() = default;
-  CImportColumnItem(std::string title, std::string detail)
-      : m_strTitle(std::move(title)), m_strDetail(std::move(detail)) {}
+  CImportColumnItem(std::string title, std::string detail, int32_t column = 0)
+      : m_strTitle(std::move(title)), m_strDetail(std::move(detail)), m_nColumn(column) {}
 
   std::string m_strTitle;
   std::string m_strDetail;
+  int32_t m_nColumn = 0;
 };
 
 /// One machine address: the dotted IPv4 text and a value.

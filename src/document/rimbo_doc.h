@@ -33,6 +33,9 @@ class IObjectDialogs;
 namespace platform {
 class Archive;
 }
+namespace ui {
+class Window;
+}
 
 using CSponsorList = std::vector<std::unique_ptr<CSponsor>>;
 using CPushedTimeList = std::vector<std::unique_ptr<CPushedTime>>;
@@ -225,6 +228,37 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   virtual void UpdatePersonalRecordFlags();
   /// Recomputes the runners of one race from their passings.
   virtual void RecomputeRaceResults(CCourse& race);
+
+  // Runner text import.
+  /// Command "Importer > Fichier texte...": the runners of a text file, with their times.
+  void OnImportTextData();
+  /// Asks for the file and imports it into a new import log; the runners added, -1 when none
+  /// was chosen or the file cannot be used.
+  int32_t ChooseAndImportRunnerFile(bool importTimes);
+  /// Creates and updates runners (with clubs and races) from a text file whose first line names
+  /// the columns. The runners added; -1 when the file cannot be used.
+  int32_t ImportRunnersFromText(const std::string& path, bool importTimes, bool silent);
+
+  // Stage cumulation.
+  /// Command "Cumuler des résultats...".
+  void OnCumulateResults();
+  /// Clears times, detectors and split definitions for a cumulation, after asking. False when
+  /// the competition has no runner or the user refused.
+  bool PrepareCumulation();
+  /// Appends each stage's label, in stage order.
+  void GetCumulationLabels(std::vector<std::string>& labels) const;
+  /// Reads one stage's results (a text file of the text export) into every runner's stage
+  /// record `stage`. `timeColumn` -1 asks which column holds the time; the column chosen comes
+  /// back with its name. False when nothing was imported.
+  bool ImportStageResults(ui::Window* owner, const std::string& path, int32_t stage,
+                          int32_t& timeColumn, std::string& timeColumnName);
+  /// Removes one stage from every runner; the later stages move down one.
+  void RemoveCumulationStage(int32_t stage);
+  /// Every runner's official time from the sum of its `count` best stage times.
+  void CumulateBestStages(int32_t count);
+  /// Two name/value pairs per stage: the stage time and the stage rank of the runner.
+  void GetCumulationFields(const CRunner& runner, bool bareNames,
+                           std::vector<std::string>& list) const;
 
   // Swapped lists: the team list shows the markers (mode 1) or the nation teams (mode 2).
   virtual void InvertTeamsAndMarkers();

@@ -1,0 +1,798 @@
+// The runner text import: a spreadsheet saved as text becomes runners, clubs and races.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "controls/app_message_box.h"
+#include "controls/message_box_dialog.h"
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "document/runner_import.h"
+#include "model/category_table.h"
+#include "model/course.h"
+#include "model/reference_lists.h"
+#include "model/runner.h"
+#include "model/sponsor.h"
+#include "model/team.h"
+#include "platform/encoding.h"
+#include "platform/stdio_file.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/res_strings.h"
+#include "services/settings.h"
+#include "services/text_encoding.h"
+#include "services/text_utils.h"
+#include "services/window_helpers.h"
+#include "ui/services.h"
+#include "ui/ui_types.h"
+
+namespace {
+
+constexpr uint16_t kLogError = LOG_ERROR | LOG_WINDOW | LOG_IMPORT;  // 770
+constexpr uint16_t kLogFileError = LOG_ERROR | LOG_WINDOW;            // 258
+constexpr uint32_t kAskLineError =
+    ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION | ui::MBX_REMEMBER_QUESTION;
+constexpr uint32_t kLineErrorMessage = 745;
+
+const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+
+std::string Format(const char* format, auto... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
+  std::snprintf(text.data(), text.size() + 1, format, args...);
+  return text;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+    text.replace(pos, from.size(), to);
+  return text;
+}
+
+// UTF-8 (already checked well-formed) to the program's code page. A character the code page
+// lacks becomes "?", and is counted so that the log can say how many were lost.
+int32_t Utf8LineToAnsi(std::string& line) {
+  if (std::all_of(line.begin(), line.end(), [](char c) { return (c & 0x80) == 0; })) return 0;
+  std::string out;
+  out.reserve(line.size());
+  int32_t replaced = 0;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    char32_t cp = 0;
+    if (!platform::DecodeUtf8(line, pos, cp)) {
+      out += '?';
+      ++replaced;
+      ++pos;
+      continue;
+    }
+    const int byte = platform::CodePointToCp1252(cp);
+    if (byte < 0) {
+      out += '?';
+      ++replaced;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  line.swap(out);
+  return replaced;
+}
+
+// The encoding of a file without a byte-order mark that is UTF-16 all the same: text files
+// hold no zero bytes, UTF-16 text has one in every other byte.
+std::string GuessUtf16(const std::string& bytes) {
+  if (bytes.size() >= 2 && bytes[1] == '\0' && bytes[0] != '\0') return "UTF16-LE";
+  if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] != '\0') return "UTF16-BE";
+  return {};
+}
+
+enum class LineEnd { Next, Stop };
+
+// A line that cannot become a runner: both log lines, then the question (OK goes on with the
+// next line, Cancel stops the import). A silent import goes on.
+LineEnd AskLineError(bool silent, const std::string& logEn, const std::string& logFr,
+                     const std::string& message, const std::string& line) {
+  LogMessage(kLogError, "%s", "%s", g_bLangFR ? logFr.c_str() : logEn.c_str());
+  LogMessage(kLogError, "> %s", "> %s ", line.c_str());
+  if (silent) return LineEnd::Next;
+  const std::string text = message + "\n-----\n" + ReplaceAll(line, "\t", "<tab>");
+  return AppMessageBox(text, kAskLineError, kLineErrorMessage) == ui::IDCANCEL ? LineEnd::Stop
+                                                                                : LineEnd::Next;
+}
+
+// One import: the counters, and the indexes that find runners, clubs, races and nations in
+// constant time (a registration file of tens of thousands of lines meets as many runners).
+// New runners, clubs and races go to the head of their lists; they are held apart while the
+// lines are read and put in place at the end, in the order head insertion gives.
+class CRunnerImport {
+ public:
+  CRunnerImport(CRimboDoc& doc, bool importTimes, bool silent)
+      : m_doc(doc), m_importTimes(importTimes), m_silent(silent) {
+    for (const auto& runner : doc.GetRunnerList()) IndexRunner(*runner, false);
+    for (const auto& team : doc.GetTeamList()) m_clubs.emplace(team->m_strName, team.get());
+    for (const auto& race : doc.GetRaceList()) m_races.emplace(UpperRaceName(race->m_strName), race.get());
+    for (const auto& nation : GetNationList()) {
+      m_nations.emplace(nation->m_strLabel, nation->m_strCode);
+      m_nations.emplace(nation->m_strCode, nation->m_strCode);
+    }
+    for (int i = 0; i < CRunner::kUserFieldCount; ++i)
+      m_userFieldUsed[static_cast<size_t>(i)] = !GetOriDesc(i).m_strLabel.empty();
+  }
+  CRunnerImport(const CRunnerImport&) = delete;
+  CRunnerImport& operator=(const CRunnerImport&) = delete;
+  ~CRunnerImport() { Commit(); }
+
+  /// Puts the new objects at the head of their lists (the last one created first).
+  void Commit() {
+    InsertAtHead(m_doc.GetRunnerList(), m_newRunners);
+    InsertAtHead(m_doc.GetTeamList(), m_newClubs);
+    InsertAtHead(m_doc.GetRaceList(), m_newRaces);
+  }
+
+  LineEnd ProcessLine(const std::string& line, int32_t lineNumber);
+
+  int32_t m_nAdded = 0;
+  int32_t m_nUpdated = 0;
+  int32_t m_nClubsAdded = 0;
+  int32_t m_nRacesAdded = 0;
+
+ private:
+  static std::string UpperRaceName(std::string name) {
+    MakeUpperAnsi(name);
+    return name;
+  }
+  template <typename T>
+  static void InsertAtHead(std::vector<std::unique_ptr<T>>& list,
+                           std::vector<std::unique_ptr<T>>& added) {
+    if (added.empty()) return;
+    std::reverse(added.begin(), added.end());
+    list.insert(list.begin(), std::make_move_iterator(added.begin()),
+                std::make_move_iterator(added.end()));
+    added.clear();
+  }
+  /// Notes a runner in the indexes; a runner that goes to the head of the list comes first.
+  void IndexRunner(CRunner& runner, bool atHead) {
+    if (!runner.m_strRunnerId.empty()) {
+      if (atHead)
+        m_byId[runner.m_strRunnerId] = &runner;
+      else
+        m_byId.emplace(runner.m_strRunnerId, &runner);
+    }
+    if (runner.m_strLastName.starts_with('?') && runner.m_nBib != 0) {
+      auto& list = m_placeholders[runner.m_nBib];
+      if (std::find(list.begin(), list.end(), &runner) == list.end()) {
+        if (atHead)
+          list.insert(list.begin(), &runner);
+        else
+          list.push_back(&runner);
+      }
+    }
+  }
+  CRunner* FindById(const std::string& id) const {
+    const auto it = m_byId.find(id);
+    return it == m_byId.end() ? nullptr : it->second;
+  }
+  CRunner* FindPlaceholder(const std::string& bibText) const {
+    if (bibText.empty() || bibText == kNotProvidedText) return nullptr;
+    int32_t bib = 0;
+    if (!ReadImportNumber(bibText, bib) || bib == 0) return nullptr;
+    const auto it = m_placeholders.find(bib);
+    if (it == m_placeholders.end()) return nullptr;
+    const std::string firstName = "#" + std::to_string(bib);
+    for (CRunner* runner : it->second)
+      if (runner->m_nBib == bib && runner->m_strFirstName == firstName &&
+          runner->m_strLastName.starts_with('?'))
+        return runner;
+    return nullptr;
+  }
+  CCourse* FirstRace() const {
+    if (!m_newRaces.empty()) return m_newRaces.back().get();
+    return m_doc.GetRaceList().empty() ? nullptr : m_doc.GetRaceList().front().get();
+  }
+  bool HasRaces() const { return !m_newRaces.empty() || !m_doc.GetRaceList().empty(); }
+  CCourse* AddRace(const std::string& name, double distance) {
+    auto race = std::make_unique<CCourse>();
+    race->m_strName = name;
+    race->m_dDistance = distance;
+    CCourse* added = race.get();
+    m_newRaces.push_back(std::move(race));
+    m_races[UpperRaceName(name)] = added;
+    ++m_nRacesAdded;
+    return added;
+  }
+  std::string Cell(const std::string& line, int entry) const {
+    std::string text;
+    GetImportColumnText(text, line, entry);
+    return text;
+  }
+  std::string Value(const std::string& line, int entry) const {
+    std::string text;
+    GetImportColumnValue(text, line, entry);
+    return text;
+  }
+  /// Errors A to D: logged, then asked (OK goes on, Cancel stops the import).
+  LineEnd LineError(const std::string& logEn, const std::string& logFr,
+                    const std::string& message, const std::string& line);
+  void SetClub(CRunner& runner, const std::string& line, bool isNew);
+  void SetNation(CRunner& runner, const std::string& line, int32_t lineNumber, bool isNew);
+  void SetRace(CRunner& runner, const std::string& line, bool isNew);
+  static void SetCategoryFromBirthYear(CRunner& runner, const CCategoryTable& table);
+
+  CRimboDoc& m_doc;
+  bool m_importTimes;
+  bool m_silent;
+  std::unordered_map<std::string, CRunner*> m_byId;
+  std::unordered_map<int32_t, std::vector<CRunner*>> m_placeholders;
+  std::unordered_map<std::string, CTeam*> m_clubs;
+  std::unordered_map<std::string, CCourse*> m_races;
+  std::unordered_map<std::string, std::string> m_nations;
+  std::array<bool, CRunner::kUserFieldCount> m_userFieldUsed{};
+  CRunnerList m_newRunners;
+  CTeamList m_newClubs;
+  CCourseList m_newRaces;
+};
+
+LineEnd CRunnerImport::LineError(const std::string& logEn, const std::string& logFr,
+                                 const std::string& message, const std::string& line) {
+  return AskLineError(m_silent, logEn, logFr, message, line);
+}
+
+void CRunnerImport::SetClub(CRunner& runner, const std::string& line, bool isNew) {
+  const std::string value = Value(line, IC_TEAM);
+  // An absent column or an empty cell says nothing of the club: an updated runner keeps it.
+  if (value == kNotProvidedText || value.empty()) {
+    if (isNew) runner.m_pTeam = nullptr;
+    return;
+  }
+  if (value == kEmptyMarkerText) {
+    runner.m_pTeam = nullptr;
+    return;
+  }
+  std::string club = value;
+  const auto isTrimmed = [](char c) { return c == '"' || c == ' '; };
+  while (!club.empty() && isTrimmed(club.front())) club.erase(club.begin());
+  while (!club.empty() && isTrimmed(club.back())) club.pop_back();
+  std::string upper = club;
+  MakeUpper(upper);
+  if (upper.empty() || upper == "INDIVIDUEL") {
+    runner.m_pTeam = nullptr;
+    return;
+  }
+  const auto it = m_clubs.find(club);
+  if (it != m_clubs.end()) {
+    runner.m_pTeam = it->second;
+    return;
+  }
+  std::string code = Value(line, IC_TEAMCODE);
+  if (code == kNotProvidedText) code.clear();
+  if (!code.empty() && IsAllDigits(code) && code.size() < 6) code.insert(0, 6 - code.size(), '0');
+  auto team = std::make_unique<CTeam>();
+  team->m_strName = club;
+  team->m_strFedCode = code;
+  runner.m_pTeam = team.get();
+  m_clubs.emplace(club, team.get());
+  m_newClubs.push_back(std::move(team));
+  ++m_nClubsAdded;
+}
+
+void CRunnerImport::SetNation(CRunner& runner, const std::string& line, int32_t lineNumber,
+                              bool isNew) {
+  if (!IsImportColumnPresent(IC_NATION)) return;
+  const std::string cell = Cell(line, IC_NATION);
+  if (cell.empty()) {
+    // An empty cell never erases: only a new runner takes the competition's nation.
+    if (isNew) runner.m_strNation = m_doc.GetNation();
+    return;
+  }
+  if (cell == kEmptyMarkerText) {
+    runner.m_strNation = m_doc.GetNation();
+    return;
+  }
+  std::string upper = cell;
+  MakeUpperAnsi(upper);
+  const auto it = m_nations.find(upper);
+  if (it != m_nations.end()) {
+    runner.m_strNation = it->second;
+    return;
+  }
+  LogMessage(kLogError, "Line %d: unknown runner nation: [%s]", "Ligne %d : nationalité inconnue : [%s]",
+             lineNumber, cell.c_str());
+  LogMessage(kLogError, "> %s", "> %s ", line.c_str());
+  runner.m_strNation = m_doc.GetNation();
+}
+
+void CRunnerImport::SetRace(CRunner& runner, const std::string& line, bool isNew) {
+  std::string raceText;
+  SetIfProvided(raceText, Value(line, IC_RACE));
+  std::erase(raceText, '"');
+  double distance = 10.0;
+  const std::string distanceCell = Cell(line, IC_DISTANCE);
+  if (!distanceCell.empty()) {
+    std::string text = distanceCell.substr(0, 40);
+    std::replace(text.begin(), text.end(), ',', '.');
+    double read = 0.0;
+    if (std::sscanf(text.c_str(), "%lf", &read) == 1) distance = ParseDecimal(text);
+  }
+  const std::string upper = UpperRaceName(raceText);
+  if (upper.empty()) {
+    // A runner already in a race stays there when the file does not name one.
+    if (!isNew && runner.m_pCourse != nullptr) return;
+    if (!HasRaces()) {
+      runner.m_pCourse = AddRace(LoadResString(33137, "Course"), 10.0);
+      return;
+    }
+    runner.m_pCourse = FirstRace();
+    return;
+  }
+  const auto it = m_races.find(upper);
+  if (it != m_races.end()) {
+    runner.m_pCourse = it->second;
+    return;
+  }
+  CCourse* race = AddRace(raceText, distance);
+  if (IDocumentWindows* windows = m_doc.GetWindows(); windows && windows->HasRaceSelector())
+    windows->AddRaceToSelector({race->m_strName, race});
+  runner.m_pCourse = race;
+}
+
+void CRunnerImport::SetCategoryFromBirthYear(CRunner& runner, const CCategoryTable& table) {
+  const int32_t year = runner.m_wBirthYear;
+  for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
+    const uint16_t from = table.GetYearFrom(runner.m_wSex, i);
+    const uint16_t to = table.GetYearTo(runner.m_wSex, i);
+    if (from == 0 && to == 0) continue;
+    const int32_t low = from == 0 ? -14000 : from;
+    const int32_t high = to == 0 ? 14000 : to;
+    if (year >= low && year <= high) {
+      runner.SetCategory(static_cast<uint16_t>(i));
+      return;
+    }
+  }
+}
+
+LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) {
+  const std::string lastName = Cell(line, IC_LASTNAME);
+  if (lastName.empty()) return LineEnd::Next;
+
+  CRunner* runner = nullptr;
+  std::unique_ptr<CRunner> created;
+  bool logged = true;
+  bool placeholder = false;
+  const std::string id = Cell(line, IC_RUNNERID);
+  if (!id.empty()) {
+    if (CRunner* known = FindById(id)) {
+      if (!g_bUpdateImportedIdentifiedRunners) {
+        if (!known->m_bMedicalCertificate && IsYesText(Cell(line, IC_MEDPROVIDED)))
+          known->m_bMedicalCertificate = 1;
+        if (!known->m_bPaid && IsYesText(Cell(line, IC_PAID))) known->m_bPaid = 1;
+        return LineEnd::Next;
+      }
+      runner = known;
+      logged = false;
+    }
+  }
+  if (runner == nullptr) {
+    runner = FindPlaceholder(Value(line, IC_NUMBER));
+    if (runner != nullptr) {
+      placeholder = true;
+    } else {
+      created = std::make_unique<CRunner>(false);
+      created->ClearTimes();
+      created->m_wGeneralRank = 0;
+      runner = created.get();
+    }
+  }
+  const bool isNew = created != nullptr;
+  CRunner& r = *runner;
+
+  SetIfProvided(r.m_strRunnerId, id);
+  std::string upperLast = Value(line, IC_LASTNAME);
+  MakeUpperAnsi(upperLast);
+  SetIfProvided(r.m_strLastName, upperLast);
+  SetIfProvided(r.m_strFirstName, Value(line, IC_FIRSTNAME));
+  SetIfProvided(r.m_strAddress1, Value(line, IC_ADDRESS1));
+  SetIfProvided(r.m_strAddress2, Value(line, IC_ADDRESS2));
+  SetIfProvided(r.m_strZipCode, Value(line, IC_ZIPCODE));
+  SetIfProvided(r.m_strTown, Value(line, IC_TOWN));
+  SetIfProvided(r.m_strState, Value(line, IC_STATE));
+  SetIfProvided(r.m_strCountry, Value(line, IC_COUNTRY));
+  SetIfProvided(r.m_strLicenseType, Value(line, IC_LICENSETYPE));
+  SetIfProvided(r.m_strPhone, Value(line, IC_PHONE));
+  SetIfProvided(r.m_strEmail, Value(line, IC_EMAIL));
+
+  if (IsYesText(Cell(line, IC_MEDPROVIDED))) r.m_bMedicalCertificate = 1;
+  if (IsYesText(Cell(line, IC_PAID))) r.m_bPaid = 1;
+
+  // Sex: an updated runner keeps its own when the file says nothing.
+  const std::string sex = Cell(line, IC_SEX);
+  if (sex.empty() || sex == kEmptyMarkerText) {
+    if (isNew || sex == kEmptyMarkerText) r.m_wSex = 0;
+  } else if (sex.front() == 'M' || sex.front() == 'H') {
+    r.m_wSex = 0;
+  } else if (sex.front() == 'X' || sex.front() == 'x') {
+    r.m_wSex = 2;
+  } else {
+    r.m_wSex = 1;
+  }
+
+  const std::string bibValue = Value(line, IC_NUMBER);
+  if (!bibValue.empty() && bibValue != kNotProvidedText) {
+    int32_t bib = 0;
+    if (!ReadImportNumber(bibValue, bib)) {
+      return LineError(Format("Line %d: invalid runner number: [%s]", lineNumber, bibValue.c_str()),
+                       Format("Ligne %d : numéro de dossard invalide : [%s]", lineNumber,
+                              bibValue.c_str()),
+                       Format(LoadResString(33133, "Numéro de dossard invalide (%s)\nCoureur %s Ligne %d")
+                                  .c_str(),
+                              bibValue.c_str(), r.m_strLastName.c_str(), lineNumber),
+                       line);
+    }
+    if (bib != 0) r.m_nBib = bib;
+  }
+
+  for (int i = 0; i < CRunner::kUserFieldCount; ++i) {
+    if (!m_userFieldUsed[static_cast<size_t>(i)]) continue;
+    if (IsImportColumnPresent(IC_USER1 + i)) {
+      std::string field = r.GetUserField(i);
+      if (SetIfProvided(field, Value(line, IC_USER1 + i))) r.SetUserField(i, field);
+    }
+    std::string field = r.GetUserField(i);
+    if (field.find_first_of("\xB5\xA7") != std::string::npos) {
+      std::replace(field.begin(), field.end(), '\xB5', ' ');
+      std::replace(field.begin(), field.end(), '\xA7', ' ');
+      r.SetUserField(i, field);
+    }
+  }
+
+  SetIfProvided(r.m_strLicense, Value(line, IC_LICENSE));
+  if (r.m_strLicense.starts_with('?')) r.m_strLicense = "??????";
+  if (r.m_strLicense.empty()) r.m_strLicenseType.clear();
+  SetIfProvided(r.m_strCompetitionPass, Value(line, IC_PASS));
+
+  // Birth year: an absent column or an empty cell keeps what the runner had; "<empty>" clears.
+  const std::string yearValue = Value(line, IC_BIRTHYEAR);
+  if (yearValue == kEmptyMarkerText) {
+    r.m_wBirthYear = r.m_wBirthMonth = r.m_wBirthDay = 0;
+  } else if (!yearValue.empty() && yearValue != kNotProvidedText) {
+    int32_t year = 0;
+    if (!ReadImportNumber(yearValue, year) || year < 0 || year > 65535) {
+      return LineError(
+          Format("Line %d: invalid runner birth year: [%s]", lineNumber, yearValue.c_str()),
+          Format("Ligne %d : année de naissance invalide : [%s]", lineNumber, yearValue.c_str()),
+          Format(LoadResString(33134, "Erreur année de naissance\nCoureur %s Ligne %d").c_str(),
+                 r.m_strLastName.c_str(), lineNumber),
+          line);
+    }
+    if (year >= 1 && year <= 99) year += 1900;
+    r.m_wBirthYear = static_cast<uint16_t>(year);
+  }
+
+  const std::string dateValue = Value(line, IC_DATEOFBIRTH);
+  if (dateValue == kEmptyMarkerText) {
+    r.m_wBirthYear = r.m_wBirthMonth = r.m_wBirthDay = 0;
+  } else if (!dateValue.empty() && dateValue != kNotProvidedText) {
+    int day = 0, month = 0, year = 0;
+    if (ParseDate(dateValue, day, month, year)) {
+      r.m_wBirthYear = static_cast<uint16_t>(year);
+      r.m_wBirthMonth = static_cast<uint16_t>(month);
+      r.m_wBirthDay = static_cast<uint16_t>(day);
+    }
+  }
+
+  SetClub(r, line, isNew);
+
+  const auto setMark = [&](int entry, int32_t& mark, bool yes) {
+    std::string text;
+    SetIfProvided(text, Value(line, entry));
+    if (!text.empty()) mark = yes ? IsYesText(text) : !IsNoText(text);
+  };
+  setMark(IC_INVITED, r.m_bInvited, true);
+  setMark(IC_ALLOWPUBLICATION, r.m_bPublicationAllowed, false);
+  setMark(IC_STOPPED, r.m_bStopped, true);
+  setMark(IC_DISQUALIFIED, r.m_bDisqualified, true);
+  setMark(IC_MARKED_STARTED, r.m_bStarted, true);
+  setMark(IC_OFINTEREST, r.m_bOfInterest, true);
+
+  SetNation(r, line, lineNumber, isNew);
+
+  std::string awards = Cell(line, IC_AWARDS);
+  if (!awards.empty()) {
+    std::string lines;
+    for (char c : awards) {
+      if (c == '\xB2')
+        lines += "\r\n";
+      else if (c != '\n')
+        lines += c;
+    }
+    awards = lines;
+  }
+  if (SetIfProvided(r.m_strAwards, IsImportColumnPresent(IC_AWARDS) ? awards : std::string(kNotProvidedText)))
+    std::erase(r.m_strAwards, '"');
+
+  std::string marker = r.GetMarkerName();
+  SetIfProvided(marker, Value(line, IC_ORGANIZATION));
+  r.m_pMarker = m_doc.AddMarkerByName(marker);
+  std::string sponsor = r.GetSponsorName();
+  SetIfProvided(sponsor, Value(line, IC_SPONSOR));
+  r.m_pSponsor = m_doc.AddSponsorByName(sponsor);
+
+  setMark(IC_SENDRESULTS, r.m_bSendResults, true);
+
+  SetRace(r, line, isNew);
+
+  const std::string category = Cell(line, IC_CATEGORY);
+  if (!category.empty() && category != kEmptyMarkerText) {
+    int32_t index = 0;
+    if (!ReadImportNumber(category, index)) {
+      return LineError(
+          Format("Line %d: invalid category index: [%s]", lineNumber, category.c_str()),
+          Format("Ligne %d : index de catégorie invalide : [%s]", lineNumber, category.c_str()),
+          Format(LoadResString(33135, "Erreur de catégorie\nCoureur %s Ligne %d\nSaisissez un "
+                                      "numéro d'ordre (1..25)")
+                     .c_str(),
+                 r.m_strLastName.c_str(), lineNumber),
+          line);
+    }
+    if (index < 1 || index > CCategoryTable::kCategoryCount) {
+      return LineError(
+          Format("Line %d: invalid category index: [%s]. Should be between 1 and %d.", lineNumber,
+                 category.c_str(), CCategoryTable::kCategoryCount),
+          Format("Ligne %d : index de catégorie invalide : [%s]. Devrait être entre 1 et %d",
+                 lineNumber, category.c_str(), CCategoryTable::kCategoryCount),
+          Format("Erreur de catégorie\nCoureur %s Ligne %d\nCatégorie hors bornes (1..%d)",
+                 r.m_strLastName.c_str(), lineNumber, CCategoryTable::kCategoryCount),
+          line);
+    }
+    r.SetCategory(static_cast<uint16_t>(index - 1));
+  } else if (r.m_wBirthYear != 0) {
+    SetCategoryFromBirthYear(r, r.GetCategoryTable(m_doc.GetCategories()));
+  }
+
+  if (m_importTimes) {
+    const std::string timeCell = Cell(line, IC_TIME);
+    if (timeCell == kEmptyMarkerText) {
+      r.ClearRawTime();
+    } else if (!timeCell.empty()) {
+      CChrono time;
+      if (time.ParseHuman(timeCell)) {
+        if (!time.IsSet()) {
+          r.ClearRawTime();
+        } else if (r.m_pCourse != nullptr) {
+          if (!r.m_pCourse->HasStartTime())
+            static_cast<void>(r.m_pCourse->m_startTime.ParseAuto("00:00:01.00"));
+          r.SetOfficialTime(r.m_pCourse->m_startTime + time);
+        }
+      }
+    }
+  }
+
+  const std::string handicap = Cell(line, IC_HANDICAP);
+  if (handicap == kEmptyMarkerText) {
+    r.ClearHandicap();
+  } else if (!handicap.empty()) {
+    CChrono time;
+    if (time.ParseHuman(handicap)) r.SetHandicap(time);
+  }
+  std::string penalty = Cell(line, IC_MANUAL_PENALTY);
+  if (penalty.empty()) penalty = Cell(line, IC_PENALTY);
+  if (penalty == kEmptyMarkerText) {
+    r.m_manualPenalty.Clear();
+  } else if (!penalty.empty()) {
+    CChrono time;
+    if (time.ParseHuman(penalty)) r.m_manualPenalty = time;
+  }
+
+  if (logged) {
+    const char* suffixEn = placeholder ? "  -> Identification of runner created automatically" : "";
+    const char* suffixFr = placeholder ? "  -> Identification de coureur créé automatiquement" : "";
+    LogMessage(placeholder ? LOG_IMPORT | LOG_WINDOW : LOG_IMPORT, "Import of runner #%d (%s) %s",
+               "Import du coureur de dossard %d (%s) %s", r.m_nBib, r.GetFullName(false).c_str(),
+               g_bLangFR ? suffixFr : suffixEn);
+  }
+
+  // A new runner goes to the head of the list: later lines find it before the others.
+  IndexRunner(r, isNew);
+  if (isNew) {
+    m_newRunners.push_back(std::move(created));
+    ++m_nAdded;
+  } else {
+    ++m_nUpdated;
+  }
+  return LineEnd::Next;
+}
+
+}  // namespace
+
+void CRimboDoc::OnImportTextData() {
+  CDocLocker lock("OnImportTextData");
+  static_cast<void>(ChooseAndImportRunnerFile(true));
+}
+
+int32_t CRimboDoc::ChooseAndImportRunnerFile(bool importTimes) {
+  if (m_courses.empty()) {
+    const int answer = AppMessageBox(
+        LoadResString(33130,
+                      "Pour pouvoir importer des coureurs au format texte\nvotre compétition doit "
+                      "comporter une course,\nsauf si votre fichier texte comprend une colonne\n"
+                      "COURSE pour chaque coureur.\nVoulez-vous créer une course maintenant ?"),
+        ui::MB_YESNO | ui::MB_ICONQUESTION);
+    if (answer == ui::IDYES && NewObject(CItem::kRace) == nullptr) return -1;
+  }
+  // The folder chosen stays offered for the rest of the run.
+  static std::string folder;
+  std::string path;
+  if (!PromptForFile(path, folder, true, LoadResString(33131, "Importer fichier texte..."),
+                     "TXT  *.txt", "*.txt", 0x1000))
+    return -1;
+  BeginImportLog("Import-Runners");
+  LogMessage(LOG_WINDOW, "Import runner file %s", "Import du fichier de coureurs %s", path.c_str());
+  LogMessage(LOG_IMPORT, "Import runner file %s", "Import du fichier de coureurs %s", path.c_str());
+  const int32_t added = ImportRunnersFromText(path, importTimes, false);
+  // A file refused before its lines leaves no summary to close the import log.
+  if (!GetImportLogFile().empty()) EndImportLog();
+  return added;
+}
+
+int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTimes, bool silent) {
+  CDocLocker lock("ImportRunnersFromText");
+  platform::StdioFile file = platform::OpenFileForReading(path);
+  if (!file) {
+    const std::string text = Format(LoadResString(33132, "Erreur ouverture fichier\n%s").c_str(), path.c_str());
+    if (!silent) AppMessageBox(text, ui::MB_ICONEXCLAMATION);
+    LogMessage(kLogFileError, "%s", "%s", text.c_str());
+    return -1;
+  }
+  std::string encoding;
+  if (!DetectTextEncoding(file.get(), encoding)) {
+    file.reset();
+    const std::string text = Format(Lang("Error loading file %s\nEmpty file?",
+                                         "Erreur de chargement du fichier %s\nFichier vide ?"),
+                                    path.c_str());
+    if (!silent) AppMessageBox(text, ui::MB_ICONEXCLAMATION);
+    LogMessage(kLogFileError, "%s", "%s", ReplaceAll(text, "\n", " - ").c_str());
+    LogMessage(kLogFileError, "Error opening file to guess its encoding",
+               "Erreur d'ouverture du fichier pour tester son encodage");
+    return -1;
+  }
+  std::string bytes;
+  {
+    char buffer[65536];
+    size_t read = 0;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, read);
+  }
+  file.reset();
+  if (encoding == "ANSI") {
+    const std::string utf16 = GuessUtf16(bytes);
+    if (!utf16.empty()) encoding = utf16;
+  }
+  size_t pos = 0;
+  if (encoding == "UTF8 (BOM)") {
+    pos = 3;
+  } else if (encoding != "ANSI") {
+    const std::string text =
+        Format(Lang("Error loading file %s\nFile is encoded in %s and not in ANSI",
+                    "Erreur de chargement du fichier %s\nIl est encodé en %s et non en ANSI"),
+               path.c_str(), encoding.c_str());
+    if (!silent) AppMessageBox(text, ui::MB_ICONEXCLAMATION);
+    LogMessage(kLogFileError, "%s", "%s", ReplaceAll(text, "\n", " - ").c_str());
+    return -1;
+  }
+
+  static_cast<void>(DeleteSetting(kMessageBoxesSection, std::to_string(kLineErrorMessage)));
+  ui::WaitCursor wait;
+  static_cast<void>(LoadNationsFile(GetNationsFilePath(), true));
+
+  // Made once the header is read: the indexes are built for the import's own columns.
+  std::unique_ptr<CRunnerImport> import;
+  int32_t lineNumber = 0;
+  int32_t replacedTotal = 0;
+  std::string line;
+  std::string tabbed;
+  int32_t delimiter = ID_NONE;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    const bool hasEnd = end != std::string::npos;
+    if (!hasEnd) end = bytes.size();
+    line.assign(bytes, pos, end - pos);
+    pos = hasEnd ? end + 1 : end;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (line.size() > kImportLineLimit) {
+      // One runner per line: a line this long is no runner's, and cutting it would make
+      // runners of its pieces.
+      const LineEnd answer = AskLineError(silent,
+          Format("Line %d: line longer than %d characters, ignored", lineNumber,
+                 static_cast<int>(kImportLineLimit)),
+          Format("Ligne %d : ligne de plus de %d caractères, ignorée", lineNumber,
+                 static_cast<int>(kImportLineLimit)),
+          Format(Lang("Line too long (more than %d characters)\nLine %d ignored",
+                      "Ligne trop longue (plus de %d caractères)\nLigne %d ignorée"),
+                 static_cast<int>(kImportLineLimit), lineNumber),
+          line.substr(0, 80) + "...");
+      if (!import) {
+        ClearNationList();
+        return -1;
+      }
+      if (answer == LineEnd::Stop) break;
+      continue;
+    }
+    if (IsValidUtf8(line)) {
+      const int32_t replaced = Utf8LineToAnsi(line);
+      if (replaced > 0) {
+        replacedTotal += replaced;
+        LogMessage(LOG_IMPORT | LOG_WARNING,
+                   "Line %d: %d character(s) without an ANSI form replaced by \"?\"",
+                   "Ligne %d : %d caractère(s) sans équivalent ANSI remplacé(s) par \"?\"",
+                   lineNumber, replaced);
+      }
+    }
+    if (!import) {
+      if (ParseImportHeader(line, delimiter, silent, nullptr) == 0) return -1;
+      for (int i = 0; i < CRunner::kUserFieldCount; ++i) {
+        COriDesc& desc = GetOriDesc(i);
+        if (!IsImportColumnPresent(IC_USER1 + i) || !desc.m_strLabel.empty()) continue;
+        std::string title;
+        GetImportColumnText(title, line, IC_USER1 + i);
+        char label[256] = {0};
+        if (std::sscanf(title.c_str(), "%*s (%255[^)])", label) == 1 && label[0] != '\0') {
+          std::string text = label;
+          std::replace(text.begin(), text.end(), '\xB5', ' ');
+          std::replace(text.begin(), text.end(), '\xA7', ' ');
+          desc.m_strLabel = text;
+        }
+      }
+      import = std::make_unique<CRunnerImport>(*this, importTimes, silent);
+      continue;
+    }
+    if (delimiter == ID_SEMICOLON || delimiter == ID_COMMA) {
+      DelimitedLineToTabs(tabbed, line, ImportDelimiterChar(delimiter));
+      line.swap(tabbed);
+    }
+    if (import->ProcessLine(line, lineNumber) == LineEnd::Stop) break;
+  }
+
+  int32_t added = 0, updated = 0, clubs = 0, races = 0;
+  if (import) {
+    added = import->m_nAdded;
+    updated = import->m_nUpdated;
+    clubs = import->m_nClubsAdded;
+    races = import->m_nRacesAdded;
+    import.reset();
+  }
+  ClearNationList();
+  SetModifiedFlag();
+  if (added > 0 && m_pWindows && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);
+
+  if (replacedTotal > 0) {
+    LogMessage(LOG_IMPORT | LOG_WINDOW | LOG_WARNING,
+               "%d character(s) of the file without an ANSI form were replaced by \"?\"",
+               "%d caractère(s) du fichier sans équivalent ANSI remplacé(s) par \"?\"",
+               replacedTotal);
+  }
+  const std::string summary = Format(
+      Lang("\n---------------------------------\n>>>>> Import result\n"
+           "---------------------------------\n\t%d runner(s) added\n\t%d runner(s) updated\n"
+           "\t%d team(s) added\n\t%d race(s) added",
+           "\n---------------------------------\n>>>>> Bilan de l'import de coureurs\n"
+           "---------------------------------\n\t%d coureur(s) ajouté(s)\n\t%d coureur(s) mis à "
+           "jour\n\t%d club(s) ajouté(s)\n\t%d course(s) ajoutée(s)"),
+      added, updated, clubs, races);
+  if (!silent) AppMessageBox(summary, ui::MB_OK);
+  LogMessage(LOG_IMPORT, "%s", "%s", summary.c_str());
+  std::string oneLine = summary;
+  std::erase(oneLine, '>');
+  oneLine = ReplaceAll(oneLine, "---------", "-");
+  std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+  std::replace(oneLine.begin(), oneLine.end(), '\t', ' ');
+  const std::string logFile = GetImportLogFile();
+  EndImportLog();
+  LogMessage(LOG_WINDOW, "%s", "%s", oneLine.c_str());
+  LogMessage(LOG_WINDOW, "Import detail may be found in file %s",
+             "Le détail de cet import est dans le fichier %s", logFile.c_str());
+  ShowStatusText(oneLine);
+  return added;
+}

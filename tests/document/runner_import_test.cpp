@@ -1,0 +1,573 @@
+#include "document/runner_import.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/doc_fakes.h"
+#include "document/rimbo_doc.h"
+#include "model/category_table.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "testkit/testkit.h"
+#include "ui/services.h"
+
+namespace {
+
+using doctest::FakeWindows;
+
+// ----------------------------------------------------------------------------------------
+// The vocabulary: cells, delimiters and the header.
+
+TEST(DelimitedLineToTabs, SplitsLikeASpreadsheet) {
+  struct Case {
+    const char* line;
+    char delimiter;
+    const char* tabs;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"a;\"b;c\";d", ';', "a\tb;c\td", "a quoted cell keeps its delimiter"},
+      {"\"\"\"hi\"\"\"", ';', "\"hi\"", "doubled quotes inside quotes stand for one"},
+      {";a", ';', "\ta", "a leading delimiter gives an empty first field"},
+      {"a;", ';', "a\t", "a final delimiter gives an empty last field"},
+      {"a,\"Lauftreff, Köln\",b", ',', "a\tLauftreff, Köln\tb", "comma inside quotes"},
+      {"x\"y;z", ';', "x\"y\tz", "a quote inside an unquoted cell is a character"},
+      {"\"ab\"cd;e", ';', "abcd\te", "text after a closing quote joins the cell"},
+      {"a\r\nb", ';', "a", "a line end outside quotes ends the line"},
+      {"\"a\tb\";c", ';', "a b\tc", "a tab inside a cell would shift every later column"},
+      {"", ';', "", "an empty line stays empty"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::string out = "junk";
+    DelimitedLineToTabs(out, c.line, c.delimiter);
+    EXPECT_EQ(out, c.tabs);
+  }
+}
+
+TEST(SetIfProvided, EmptyCellNeverErases) {
+  struct Case {
+    const char* value;
+    bool assigned;
+    const char* field;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"<not-provided>", false, "old", "absent column leaves the field"},
+      {"", false, "old", "an empty cell never erases"},
+      {"<empty>", true, "", "the marker clears"},
+      {"abc", true, "abc", "a value replaces"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::string field = "old";
+    EXPECT_EQ(SetIfProvided(field, c.value), c.assigned);
+    EXPECT_EQ(field, c.field);
+  }
+}
+
+TEST(IsYesText, ReadsFirstCharacter) {
+  EXPECT_TRUE(IsYesText("oui"));
+  EXPECT_TRUE(IsYesText("Yes"));
+  EXPECT_TRUE(IsYesText("1"));
+  EXPECT_FALSE(IsYesText("no"));
+  EXPECT_FALSE(IsYesText(""));
+  EXPECT_TRUE(IsNoText("0"));
+  EXPECT_TRUE(IsNoText("non"));
+  EXPECT_FALSE(IsNoText("Oui"));
+}
+
+TEST(GetTabField, TrimsAndCuts) {
+  std::string out;
+  GetTabField(out, "  a  \tb\t", 1);
+  EXPECT_EQ(out, "a");
+  GetTabField(out, "a\tb", 3);
+  EXPECT_EQ(out, "");
+  GetTabField(out, "a\tb", 0);
+  EXPECT_EQ(out, "");
+  GetTabField(out, "a\t\tc", 2);
+  EXPECT_EQ(out, "");
+  GetTabField(out, std::string(300, 'x'), 1);
+  EXPECT_EQ(out.size(), kImportFieldLimit);
+}
+
+class ImportHeaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_bLangFR = false; }
+  void TearDown() override { g_bLangFR = true; }
+  testkit::DataRoot m_root;
+  ui::headless::HeadlessBackend m_ui;
+  ui::ScopedBackend m_installed{m_ui};
+};
+
+TEST_F(ImportHeaderTest, AccentsAndCaseDoNotMatter) {
+  std::string line = "Nom;Prénom;Course\r\n";
+  int32_t delimiter = 0;
+  ASSERT_EQ(ParseImportHeader(line, delimiter, true, nullptr), 1);
+  EXPECT_EQ(delimiter, ID_SEMICOLON);
+  EXPECT_EQ(line, "Nom\tPrénom\tCourse");
+  EXPECT_EQ(ImportColumnTable()[IC_LASTNAME].column, 1);
+  EXPECT_EQ(ImportColumnTable()[IC_FIRSTNAME].column, 2);
+  EXPECT_EQ(ImportColumnTable()[IC_RACE].column, 3);
+  EXPECT_FALSE(IsImportColumnPresent(IC_NUMBER));
+}
+
+TEST_F(ImportHeaderTest, ParenthesisTextGoesToTheColumnList) {
+  std::string line = "NOM\tPRENOM\tNaissance (année)\tClub\tClub\tTaille T-shirt";
+  int32_t delimiter = 0;
+  std::vector<CImportColumnItem> columns;
+  ASSERT_EQ(ParseImportHeader(line, delimiter, true, &columns), 1);
+  EXPECT_EQ(delimiter, ID_TAB);
+  EXPECT_EQ(ImportColumnTable()[IC_BIRTHYEAR].column, 3);
+  EXPECT_EQ(ImportColumnTable()[IC_TEAM].column, 4) << "the first of two Club columns wins";
+  ASSERT_EQ(columns.size(), 6u);
+  EXPECT_EQ(columns[2].m_strTitle, "Naissance");
+  EXPECT_EQ(columns[2].m_strDetail, "année");
+  EXPECT_EQ(columns[2].m_nColumn, 3);
+  EXPECT_EQ(columns[5].m_strTitle, "Taille T-shirt") << "unknown titles are listed, not matched";
+}
+
+TEST_F(ImportHeaderTest, LeadingEmptyTitleKeepsTheDataColumns) {
+  // Data lines keep their leading tab: the header must number its columns the same way.
+  std::string line = "\tNOM\tPRENOM";
+  int32_t delimiter = 0;
+  ASSERT_EQ(ParseImportHeader(line, delimiter, true, nullptr), 1);
+  EXPECT_EQ(ImportColumnTable()[IC_LASTNAME].column, 2);
+  std::string cell;
+  GetImportColumnText(cell, "\tDUPONT\tJean", IC_LASTNAME);
+  EXPECT_EQ(cell, "DUPONT");
+}
+
+TEST_F(ImportHeaderTest, RefusesHeadersWithoutColumns) {
+  std::string line = "Prénom;Course";
+  int32_t delimiter = 0;
+  m_ui.QueueAnswer(ui::IDOK, "Mandatory column not found in imported file: NOM\\LASTNAME");
+  EXPECT_EQ(ParseImportHeader(line, delimiter, false, nullptr), 0);
+  std::string single = "NOM";
+  EXPECT_EQ(ParseImportHeader(single, delimiter, false, nullptr), 0) << "no delimiter, no message";
+  EXPECT_EQ(delimiter, ID_NONE);
+  EXPECT_EQ(m_ui.UnusedAnswers(), "");
+}
+
+TEST(FindImportColumn, MatchesAnyAlternative) {
+  EXPECT_EQ(FindImportColumn("organisme"), IC_ORGANIZATION);
+  EXPECT_EQ(FindImportColumn("Épreuve"), IC_RACE);
+  EXPECT_EQ(FindImportColumn("#U25"), IC_USER1 + 24);
+  EXPECT_EQ(FindImportColumn("BIB"), -1);
+  EXPECT_EQ(ImportColumnTable().size(), 78u);
+}
+
+// ----------------------------------------------------------------------------------------
+// The import of whole files.
+
+class RunnerImportTest : public ::testing::Test {
+ public:
+  RunnerImportTest() { m_doc.SetWindows(&m_windows); }
+  void SetUp() override {
+    // The run log of an earlier test lies in that test's data root.
+    CloseLogFile();
+    g_bLangFR = false;
+    g_bUpdateImportedIdentifiedRunners = false;
+    ResetOriDescs();
+  }
+  void TearDown() override {
+    g_bLangFR = true;
+    g_bUpdateImportedIdentifiedRunners = false;
+    ResetOriDescs();
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+  }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const auto path = m_dir / name;
+    testkit::WriteFile(path, bytes);
+    return path.string();
+  }
+  std::string Fixture(const std::string& name) {
+    return (testkit::DataDir() / "document" / name).string();
+  }
+  /// Imports in an import log of its own; the log's text comes back in `log`.
+  int32_t Import(const std::string& path, bool importTimes, bool silent, std::string& log) {
+    BeginImportLog("Import-Runners");
+    const int32_t added = m_doc.ImportRunnersFromText(path, importTimes, silent);
+    if (!GetImportLogFile().empty()) EndImportLog();
+    log = testkit::ReadFile(GetLastImportLogFile());
+    return added;
+  }
+  CRunner* Find(const std::string& lastName) const {
+    for (const auto& runner : m_doc.GetRunnerList())
+      if (runner->m_strLastName == lastName) return runner.get();
+    return nullptr;
+  }
+  CRunner& AddRunner(const std::string& last, const std::string& first, int32_t bib) {
+    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    CRunner& runner = *m_doc.GetRunnerList().back();
+    runner.m_strLastName = last;
+    runner.m_strFirstName = first;
+    runner.m_nBib = bib;
+    return runner;
+  }
+  CCourse& AddRace(const std::string& name) {
+    m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    m_doc.GetRaceList().back()->m_strName = name;
+    return *m_doc.GetRaceList().back();
+  }
+
+  testkit::DataRoot m_root;
+  testkit::TempDir m_dir;
+  ui::headless::HeadlessBackend m_ui;
+  ui::ScopedBackend m_installed{m_ui};
+  FakeWindows m_windows;
+  CRimboDoc m_doc;
+};
+
+TEST_F(RunnerImportTest, RealFilesBecomeRunners) {
+  struct Case {
+    const char* file;
+    int32_t result;
+    const char* summary;  // runners added, updated, teams, races in the import log
+    std::vector<std::string> logged;
+    std::function<void(RunnerImportTest&)> check;
+  };
+  const std::vector<Case> kCases = {
+      {"tab-cp1252-crlf.txt", 3, "\t3 runner(s) added\n\t0 runner(s) updated\n\t1 team(s) added\n\t2 race(s) added",
+       {"Import of runner #101 (DUPRÉ Hélène)"},
+       [](RunnerImportTest& t) {
+         CRunner* r = t.Find("DUPRÉ");
+         ASSERT_NE(r, nullptr) << "CP1252 letters arrive as they are";
+         EXPECT_EQ(r->m_strFirstName, "Hélène");
+         EXPECT_EQ(r->m_wSex, 1);
+         EXPECT_EQ(r->m_wBirthYear, 1985);
+         ASSERT_NE(r->m_pTeam, nullptr);
+         EXPECT_EQ(r->m_pTeam->m_strName, "AC Nantes");
+         EXPECT_EQ(r->m_nBib, 101);
+         CRunner* martin = t.Find("MARTIN");
+         ASSERT_NE(martin, nullptr);
+         EXPECT_EQ(martin->m_wBirthYear, 1972) << "two-digit years are 19xx";
+         EXPECT_EQ(martin->m_pTeam, nullptr) << "Individuel is no club";
+         CRunner* boeuf = t.Find("BŒUF");
+         ASSERT_NE(boeuf, nullptr);
+         EXPECT_EQ(boeuf->m_wSex, 0) << "H is a man";
+         EXPECT_EQ(boeuf->m_pTeam, r->m_pTeam) << "one club for both lines";
+         ASSERT_NE(boeuf->m_pCourse, nullptr);
+         EXPECT_EQ(boeuf->m_pCourse->m_strName, "Semi-marathon");
+         // New objects go to the head of their lists, the last one first.
+         EXPECT_EQ(t.m_doc.GetRunnerList().front()->m_nBib, 103);
+         EXPECT_EQ(t.m_doc.GetRaceList().front()->m_strName, "Semi-marathon");
+       }},
+      {"semicolon-utf8-bom-lf.txt", 3, "\t3 runner(s) added\n\t0 runner(s) updated\n\t2 team(s) added\n\t2 race(s) added",
+       {"Line 5: 2 character(s) without an ANSI form replaced by \"?\"",
+        "Line 6: 2 character(s) without an ANSI form replaced by \"?\"",
+        "4 character(s) of the file without an ANSI form were replaced by \"?\""},
+       [](RunnerImportTest& t) {
+         CRunner* r = t.Find("LEFÈVRE");
+         ASSERT_NE(r, nullptr) << "UTF-8 letters arrive in ANSI";
+         EXPECT_EQ(r->m_strFirstName, "Zoé");
+         ASSERT_NE(r->m_pTeam, nullptr);
+         EXPECT_EQ(r->m_pTeam->m_strName, "Running; Club \"Les Gazelles\" Nantes");
+         EXPECT_EQ(r->m_strEmail, "zoe@example.org");
+         EXPECT_EQ(r->m_nBib, 201);
+         CRunner* n = t.Find("NGUY?N");
+         ASSERT_NE(n, nullptr) << "a letter ANSI lacks is replaced where it stood";
+         EXPECT_EQ(n->m_strFirstName, "V?n");
+         CRunner* o = t.Find("O?OWSKI");
+         ASSERT_NE(o, nullptr);
+         EXPECT_EQ(o->m_strFirstName, "?ukasz");
+         EXPECT_EQ(o->m_pTeam, nullptr);
+         ASSERT_NE(o->m_pCourse, nullptr);
+         EXPECT_EQ(o->m_pCourse->m_strName, "Trail La Bête") << "quotes leave race names";
+       }},
+      {"comma-quoted-utf8-crlf.txt", 3, "\t3 runner(s) added\n\t0 runner(s) updated\n\t1 team(s) added\n\t1 race(s) added",
+       {"Import of runner #303 (SMITH John \"Jack\")"},
+       [](RunnerImportTest& t) {
+         CRunner* m = t.Find("MÜLLER");
+         ASSERT_NE(m, nullptr);
+         ASSERT_NE(m->m_pTeam, nullptr);
+         EXPECT_EQ(m->m_pTeam->m_strName, "Lauftreff, Köln");
+         EXPECT_EQ(m->m_strTown, "Köln");
+         CRunner* o = t.Find("O'BRIEN");
+         ASSERT_NE(o, nullptr);
+         EXPECT_EQ(o->m_strTown, "Dublin, IE");
+         EXPECT_EQ(o->m_wSex, 1);
+         CRunner* s = t.Find("SMITH");
+         ASSERT_NE(s, nullptr) << "the last line has no line end";
+         EXPECT_EQ(s->m_wBirthYear, 0);
+       }},
+      {"header-only.txt", 0, "\t0 runner(s) added\n\t0 runner(s) updated\n\t0 team(s) added\n\t0 race(s) added", {},
+       [](RunnerImportTest& t) { EXPECT_TRUE(t.m_doc.GetRunnerList().empty()); }},
+      {"empty.txt", -1, nullptr, {"Error loading file", "Empty file?", "Error opening file to guess its encoding"},
+       nullptr},
+      {"two-bytes.txt", -1, nullptr, {"Empty file?"}, nullptr},
+      {"utf16-le-bom.txt", -1, nullptr, {"File is encoded in UTF16-LE and not in ANSI"}, nullptr},
+      {"utf16-be-bom.txt", -1, nullptr, {"File is encoded in UTF16-BE and not in ANSI"}, nullptr},
+      {"utf16-le-no-bom.txt", -1, nullptr, {"File is encoded in UTF16-LE and not in ANSI"}, nullptr},
+      {"no-lastname-column.txt", -1, nullptr, {"Mandatory column not found in imported file: NOM\\LASTNAME"},
+       nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    m_doc.DeleteContents();
+    m_doc.SetModifiedFlag(false);
+    std::string log;
+    const int32_t added = Import(Fixture(c.file), false, true, log);
+    // Lines logged only to the window and the run log are looked for there.
+    const std::string runLog = testkit::ReadFile(GetLogFileName());
+    EXPECT_EQ(added, c.result);
+    if (c.summary != nullptr) {
+      EXPECT_NE(log.find(c.summary), std::string::npos) << log;
+      EXPECT_TRUE(m_doc.IsModified());
+    } else {
+      EXPECT_FALSE(m_doc.IsModified()) << "a refused file changes nothing";
+      EXPECT_TRUE(m_doc.GetRunnerList().empty());
+    }
+    for (const std::string& text : c.logged)
+      EXPECT_TRUE(log.find(text) != std::string::npos || runLog.find(text) != std::string::npos)
+          << text;
+    if (c.check) c.check(*this);
+  }
+}
+
+TEST_F(RunnerImportTest, UpdateKeepsWhatTheFileDoesNotSay) {
+  // One identified runner, updated by a file whose last column is present, empty, "<empty>"
+  // or absent.
+  g_bUpdateImportedIdentifiedRunners = true;
+  struct Case {
+    const char* title;  // nullptr: the column is absent
+    const char* cell;
+    std::function<void(const CRunner&)> check;
+    const char* why;
+  };
+  const std::vector<Case> kCases = {
+      {"CLUB", "Stade", [](const CRunner& r) { ASSERT_NE(r.m_pTeam, nullptr); EXPECT_EQ(r.m_pTeam->m_strName, "Stade"); }, "club given"},
+      {"CLUB", "", [](const CRunner& r) { ASSERT_NE(r.m_pTeam, nullptr); EXPECT_EQ(r.m_pTeam->m_strName, "AC"); }, "club cell empty keeps"},
+      {"CLUB", "<empty>", [](const CRunner& r) { EXPECT_EQ(r.m_pTeam, nullptr); }, "club cleared"},
+      {nullptr, "", [](const CRunner& r) { ASSERT_NE(r.m_pTeam, nullptr); EXPECT_EQ(r.m_pTeam->m_strName, "AC"); }, "club column absent keeps"},
+      {"NAISSANCE", "1990", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 1990); }, "birth year given"},
+      {"NAISSANCE", "", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 1980); }, "birth year cell empty keeps"},
+      {"NAISSANCE", "<empty>", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 0); }, "birth year cleared"},
+      {nullptr, "", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 1980); }, "birth year column absent keeps"},
+      {"TEMPS", "0:45:00", [](const CRunner& r) { EXPECT_EQ(r.GetOfficialTime().FormatHMS(), "10:45:00"); }, "time given"},
+      {"TEMPS", "", [](const CRunner& r) { EXPECT_EQ(r.GetOfficialTime().FormatHMS(), "10:30:00"); }, "time cell empty keeps"},
+      {"TEMPS", "<empty>", [](const CRunner& r) { EXPECT_FALSE(r.GetRawTime().IsSet()); }, "time cleared"},
+      {nullptr, "", [](const CRunner& r) { EXPECT_EQ(r.GetOfficialTime().FormatHMS(), "10:30:00"); }, "time column absent keeps"},
+      {"VILLE", "Lyon", [](const CRunner& r) { EXPECT_EQ(r.m_strTown, "Lyon"); }, "town given"},
+      {"VILLE", "", [](const CRunner& r) { EXPECT_EQ(r.m_strTown, "Nantes"); }, "town cell empty keeps"},
+      {"VILLE", "<empty>", [](const CRunner& r) { EXPECT_EQ(r.m_strTown, ""); }, "town cleared"},
+      {"SEXE", "", [](const CRunner& r) { EXPECT_EQ(r.m_wSex, 1); }, "sex cell empty keeps"},
+      {nullptr, "", [](const CRunner& r) { EXPECT_EQ(r.m_wSex, 1); }, "sex column absent keeps"},
+      {"COURSE", "", [](const CRunner& r) { ASSERT_NE(r.m_pCourse, nullptr); EXPECT_EQ(r.m_pCourse->m_strName, "Second"); }, "race cell empty keeps the runner's race"},
+      {"NATION", "", [](const CRunner& r) { EXPECT_EQ(r.m_strNation, "BEL"); }, "nation cell empty keeps"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_doc.DeleteContents();
+    m_doc.m_strNation = "FRA";
+    AddRace("First");
+    CCourse& second = AddRace("Second");
+    second.m_startTime.SetTime(10, 0, 0, 0);
+    m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    m_doc.GetTeamList().back()->m_strName = "AC";
+    CRunner& r = AddRunner("DUPONT", "Jean", 7);
+    r.m_strRunnerId = "R1";
+    r.m_pTeam = m_doc.GetTeamList().back().get();
+    r.m_pCourse = &second;
+    r.m_wBirthYear = 1980;
+    r.m_wSex = 1;
+    r.m_strTown = "Nantes";
+    r.m_strNation = "BEL";
+    CChrono time;
+    time.SetTime(0, 30, 0, 0);
+    r.SetOfficialTime(second.m_startTime + time);
+    std::string header = "ID\tNOM\tPRENOM";
+    std::string line = "R1\tDupont\tJean";
+    if (c.title != nullptr) {
+      header += std::string("\t") + c.title;
+      line += std::string("\t") + c.cell;
+    }
+    std::string log;
+    EXPECT_EQ(Import(Write("update.txt", header + "\r\n" + line + "\r\n"), true, true, log), 0);
+    EXPECT_NE(log.find("\t0 runner(s) added\n\t1 runner(s) updated"), std::string::npos) << log;
+    ASSERT_EQ(m_doc.GetRunnerList().size(), 1u);
+    c.check(*m_doc.GetRunnerList().front());
+  }
+}
+
+TEST_F(RunnerImportTest, KnownIdentifierOnlyRaisesMarksUnlessUpdatesAreOn) {
+  CRunner& r = AddRunner("DUPONT", "Jean", 7);
+  r.m_strRunnerId = "R1";
+  r.m_strTown = "Nantes";
+  AddRace("10 km");
+  const std::string path =
+      Write("ids.txt", "ID\tNOM\tPRENOM\tVILLE\tPAYE\tCERTIF MEDICAL\nR1\tDupont\tJean\tLyon\tO\tO\n");
+  std::string log;
+  EXPECT_EQ(Import(path, false, true, log), 0);
+  EXPECT_NE(log.find("\t0 runner(s) added\n\t0 runner(s) updated"), std::string::npos) << log;
+  EXPECT_EQ(r.m_strTown, "Nantes");
+  EXPECT_EQ(r.m_bPaid, 1);
+  EXPECT_EQ(r.m_bMedicalCertificate, 1);
+}
+
+TEST_F(RunnerImportTest, PlaceholderOfADetectionIsFilledNotDoubled) {
+  AddRace("10 km");
+  CRunner& placeholder = AddRunner("??????", "#57", 57);
+  const std::string path = Write("p.txt", "NOM\tPRENOM\tNUMERO\nDurand\tPaul\t57\nMoreau\tAnne\t58\n");
+  std::string log;
+  EXPECT_EQ(Import(path, false, true, log), 1);
+  EXPECT_EQ(placeholder.m_strLastName, "DURAND");
+  EXPECT_EQ(placeholder.m_strFirstName, "Paul");
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 2u);
+  EXPECT_NE(log.find("Import of runner #57 (DURAND Paul)   -> Identification of runner created "
+                     "automatically"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\t1 runner(s) added\n\t1 runner(s) updated"), std::string::npos);
+}
+
+TEST_F(RunnerImportTest, CancelAfterABadBibKeepsTheRunnersAddedAndClosesTheLog) {
+  AddRace("10 km");
+  const std::string path =
+      Write("bad.txt", "NOM\tPRENOM\tNUMERO\nDurand\tPaul\t1\nMoreau\tAnne\tabc\nPetit\tLuc\t3\n");
+  m_ui.QueueAnswer(ui::IDCANCEL, "Numéro de dossard invalide (abc)\nCoureur MOREAU Ligne 3\n-----\n"
+                                 "Moreau<tab>Anne<tab>abc");
+  m_ui.QueueAnswer(ui::IDOK, "1 runner(s) added");
+  std::string log;
+  EXPECT_EQ(Import(path, false, false, log), 1);
+  ASSERT_EQ(m_doc.GetRunnerList().size(), 1u);
+  EXPECT_EQ(m_doc.GetRunnerList().front()->m_strLastName, "DURAND");
+  EXPECT_TRUE(m_doc.IsModified());
+  EXPECT_NE(log.find("Line 3: invalid runner number: [abc]"), std::string::npos) << log;
+  EXPECT_NE(log.find("\t1 runner(s) added"), std::string::npos) << "the import ends with its summary";
+  ASSERT_FALSE(m_windows.statuses.empty());
+  EXPECT_NE(m_windows.statuses.back().find("1 runner(s) added"), std::string::npos);
+  EXPECT_EQ(GetImportLogFile(), "") << "the import log is closed";
+}
+
+TEST_F(RunnerImportTest, LineErrorsSayTheRealCategoryRange) {
+  AddRace("10 km");
+  const std::string path = Write(
+      "cat.txt",
+      "NOM\tPRENOM\tCATEGORIE\tNAISSANCE\nA\tx\t26\nB\tx\tabc\nC\tx\t0\nD\tx\t25\nE\tx\t\t19z5\n"
+      "F\tx\t\txyz\n");
+  m_ui.QueueAnswer(ui::IDOK, "Catégorie hors bornes (1..25)");
+  m_ui.QueueAnswer(ui::IDOK, "Saisissez un numéro d'ordre (1..25)");
+  m_ui.QueueAnswer(ui::IDOK, "Catégorie hors bornes (1..25)");
+  m_ui.QueueAnswer(ui::IDOK, "Erreur année de naissance\nCoureur F Ligne 7");
+  m_ui.QueueAnswer(ui::IDOK, "2 runner(s) added");
+  std::string log;
+  EXPECT_EQ(Import(path, false, false, log), 2);
+  EXPECT_NE(log.find("Line 2: invalid category index: [26]. Should be between 1 and 25."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Line 3: invalid category index: [abc]"), std::string::npos);
+  ASSERT_NE(Find("D"), nullptr);
+  EXPECT_EQ(Find("D")->GetCategory(), 24);
+  ASSERT_NE(Find("E"), nullptr) << "\"%d\" reads the year's leading digits";
+  EXPECT_EQ(Find("E")->m_wBirthYear, 1919);
+  EXPECT_EQ(Find("A"), nullptr) << "a runner created for a wrong line is not kept";
+}
+
+TEST_F(RunnerImportTest, OverlongLineIsOneErrorNotSeveralRunners) {
+  AddRace("10 km");
+  const std::string path =
+      Write("long.txt", "NOM\tPRENOM\tVILLE\nDurand\tPaul\tNantes\nLong\tLine\t" +
+                            std::string(20000, 'x') + "\nPetit\tLuc\tLyon\n");
+  std::string log;
+  EXPECT_EQ(Import(path, false, true, log), 2);
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 2u);
+  EXPECT_EQ(Find("LONG"), nullptr);
+  EXPECT_NE(log.find("Line 3: line longer than 15999 characters, ignored"), std::string::npos)
+      << log.substr(0, 500);
+}
+
+TEST_F(RunnerImportTest, EmptyLinesCountInLineNumbers) {
+  AddRace("10 km");
+  const std::string path = Write("gaps.txt", "\n\nNOM\tPRENOM\tNUMERO\n\nDurand\tPaul\tx1\n");
+  std::string log;
+  EXPECT_EQ(Import(path, false, true, log), 0);
+  EXPECT_NE(log.find("Line 5: invalid runner number: [x1]"), std::string::npos) << log;
+}
+
+TEST_F(RunnerImportTest, TimesNeedARaceStart) {
+  const std::string path = Write("t.txt", "NOM\tPRENOM\tTEMPS\nDurand\tPaul\t1:02:03\n");
+  std::string log;
+  EXPECT_EQ(Import(path, true, true, log), 1);
+  ASSERT_EQ(m_doc.GetRaceList().size(), 1u);
+  const CCourse& race = *m_doc.GetRaceList().front();
+  EXPECT_EQ(race.m_strName, "Course") << "a file without races gets one";
+  EXPECT_EQ(race.m_startTime.Format(), "00:00:01.00");
+  const CRunner& r = *m_doc.GetRunnerList().front();
+  EXPECT_EQ((r.GetOfficialTime() - race.m_startTime).FormatHMS(), "01:02:03");
+}
+
+TEST_F(RunnerImportTest, UserFieldLabelsComeFromTheHeader) {
+  AddRace("10 km");
+  const std::string path =
+      Write("u.txt", "NOM\tPRENOM\t#U3 (Taille)\t#U4(Pointure)\nDurand\tPaul\tL\t42\n");
+  std::string log;
+  EXPECT_EQ(Import(path, false, true, log), 1);
+  EXPECT_EQ(GetOriDesc(2).m_strLabel, "Taille");
+  EXPECT_EQ(GetOriDesc(3).m_strLabel, "") << "without a blank before the parenthesis";
+  EXPECT_EQ(m_doc.GetRunnerList().front()->GetUserField(2), "L");
+}
+
+TEST_F(RunnerImportTest, ClubsCompareWithCaseRacesWithout) {
+  AddRace("10 KM");
+  const std::string path = Write("c.txt",
+                                 "NOM;PRENOM;CLUB;CODE CLUB;COURSE\nA;x;AC Nantes;123;10 km\n"
+                                 "B;x;ac nantes;;10 Km\n");
+  std::string log;
+  EXPECT_EQ(Import(path, false, true, log), 2);
+  EXPECT_EQ(m_doc.GetTeamList().size(), 2u);
+  ASSERT_NE(Find("A")->m_pTeam, nullptr);
+  EXPECT_EQ(Find("A")->m_pTeam->m_strFedCode, "000123");
+  EXPECT_EQ(m_doc.GetRaceList().size(), 1u);
+}
+
+TEST_F(RunnerImportTest, CommandAsksForTheFileAndClosesItsLog) {
+  const std::string path = Write("cmd.txt", "NOM\tPRENOM\nDurand\tPaul\n");
+  m_ui.QueueAnswer(ui::IDNO, "votre compétition doit comporter une course");
+  m_ui.QueueFile(path);
+  m_ui.QueueAnswer(ui::IDOK, "1 runner(s) added");
+  m_doc.OnImportTextData();
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 1u);
+  EXPECT_EQ(GetImportLogFile(), "");
+  const std::string log = testkit::ReadFile(GetLastImportLogFile());
+  EXPECT_NE(log.find("Import runner file " + path), std::string::npos) << log;
+  EXPECT_NE(log.find("Import of runner #0 (DURAND Paul)"), std::string::npos);
+
+  // A file refused before its lines closes the import log as well.
+  AddRace("10 km");
+  m_ui.QueueFile(Fixture("utf16-le-bom.txt"));
+  m_ui.QueueAnswer(ui::IDOK, "File is encoded in UTF16-LE and not in ANSI");
+  EXPECT_EQ(m_doc.ChooseAndImportRunnerFile(false), -1);
+  EXPECT_EQ(GetImportLogFile(), "");
+}
+
+TEST_F(RunnerImportTest, EmptyCategoryFollowsTheBirthYear) {
+  AddRace("10 km");
+  CCategoryTable& table = m_doc.m_categories;
+  for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
+    table.SetYears(0, i, 0, 0);
+    table.SetYears(1, i, 0, 0);
+  }
+  table.SetYears(0, 3, 1990, 2010);
+  table.SetYears(0, 4, 1970, 1989);
+  table.SetYears(1, 6, 1970, 1989);
+  const std::string path = Write("cat.txt",
+                                 "NOM\tPRENOM\tSEXE\tNAISSANCE\tCATEGORIE\nA\tx\tM\t1985\t\n"
+                                 "B\tx\tF\t1985\t\nC\tx\tM\t1950\t\nD\tx\tM\t1985\t2\n");
+  std::string log;
+  EXPECT_EQ(Import(path, false, true, log), 4);
+  EXPECT_EQ(Find("A")->GetCategory(), 4);
+  EXPECT_EQ(Find("B")->GetCategory(), 6) << "the table of the runner's sex";
+  EXPECT_EQ(Find("C")->GetCategory(), CRunner(true).GetCategory()) << "no category holds 1950";
+  EXPECT_EQ(Find("D")->GetCategory(), 1) << "a given category wins";
+}
+
+}  // namespace
