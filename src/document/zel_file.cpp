@@ -287,7 +287,7 @@ class ZelLayout {
     }
   }
 
-  bool operator()(Has feature) const { return m_features.test(static_cast<size_t>(feature)); }
+  bool operator()(Has feature) const { return m_features[static_cast<size_t>(feature)]; }
   uint16_t Version() const { return m_version; }
   bool IsCurrent() const { return m_version == kVersion; }
   /// Categories per table.
