@@ -275,7 +275,7 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     (void)StartResultServer(resultPort);
     const int32_t detectPort = GetSettingInt("DetectServer", "Port", 8283);
     WriteSettingInt("DetectServer", "Port", detectPort);
-    if (StartDetectionServer(detectPort) != 0)
+    if (!StartDetectionServer(detectPort))
       ReportFailure(g_bLangFR ? "Le serveur de détections ne peut pas écouter le port " +
                                     std::to_string(detectPort) +
                                     " : aucune détection n'arrivera par connexion directe."

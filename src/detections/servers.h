@@ -1,21 +1,70 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
-// The detection server of the first instance (the timing program and detection systems), and
-// the thread that processes the queued detection commands. The result server is in
-// detections/result_server.h.
+// The detection server of the first instance: timing programs and detection systems connect
+// and send LF-ended command lines; each line is queued, run by the single detection-processing
+// thread in arrival order across all connections, and answered with one CRLF-ended line. The
+// result server is in detections/result_server.h.
+//
+// One network thread accepts connections, reads them in blocks, cuts the lines and sends the
+// answers, so that a client that reads slowly or sends garbage delays nobody else. The server
+// accepts every host and authenticates nobody: it belongs on the timing network.
+//
+// Lock order: the competition lock (taken inside the commands) is never held with the client
+// lock; the command queue's lock is innermost.
 
-/// Opens the detection server's listening socket on every address; 0 when it listens, else
-/// the error number.
-int StartDetectionServer(int port);
+struct DetectionCommand;
+
+/// Longest command line, without its LF; a longer one ends its connection.
+constexpr size_t kMaxDetectionLine = 4095;
+/// Answers that a client leaves unread beyond this size end its connection.
+constexpr size_t kMaxDetectionReplyBytes = 1024 * 1024;
+
+/// Opens the listening socket on every address of the computer on `port` (0: any free port)
+/// and starts serving. A failure is logged with the step that failed, and the program goes on
+/// without a detection server; false then (the caller tells the user). True when it runs (or ran already).
+bool StartDetectionServer(int port);
+/// Disconnects every client and closes the listening socket (program exit, tests).
+void StopDetectionServer();
 /// Closes both servers: the detection server and the result server.
 void StopServers();
+bool IsDetectionServerRunning();
 /// The port the detection server listens on; 0 when it does not run.
 uint16_t GetDetectionServerPort();
 
+/// Number of connected clients.
+int32_t GetDetectionClientCount();
+/// Ends every connection (the arrivals repair); how many there were. Commands already queued
+/// are still run; their answers are dropped.
+int32_t CloseAllDetectionClients();
+/// Called on the user-interface thread when a client connects (true) or leaves (false).
+void SetDetectionClientsChangedHandler(std::function<void(bool connected)> handler);
+
+/// While suspended, "AddDozClock" is refused (301); everything else goes on.
+void SetDetectionServerSuspended(bool suspended);
+bool IsDetectionServerSuspended();
+/// While the arrivals repair runs, a new connection gets one refusal line and is closed.
+void SetArrivalsRepairRunning(bool running);
+bool IsArrivalsRepairRunning();
+
+/// Runs the command through the interpreter and puts the answer line in its reply text, then
+/// sends it (SendDetectionReply).
+void BuildDetectionReply(DetectionCommand& command);
+/// Sends the reply text and CRLF to the command's client while it is connected; nothing for an
+/// empty reply or a client that left.
+void SendDetectionReply(const DetectionCommand& command);
+/// Processes one command taken off the queue (the processing thread, or the user-interface
+/// thread on request) and releases it.
+void ProcessDetectionCommand(std::unique_ptr<DetectionCommand> command);
+
 /// Starts the detection-processing thread unless it runs already.
 void StartDetectionProcessingThread();
-/// Stops the detection-processing thread and waits for its end.
+/// Stops the detection-processing thread after the command in hand and waits for its end.
 void StopDetectionProcessingThread();
 bool IsDetectionProcessingThreadRunning();
+/// Commands processed since the program started.
+int64_t GetProcessedDetectionCommandCount();

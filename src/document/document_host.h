@@ -40,6 +40,10 @@ class IDocumentWindows {
   virtual void SelectItems(const std::vector<CItem*>& /*items*/) {}
   /// Sorts the list again by its current column and direction.
   virtual void ReSortList() {}
+  /// Re-ranks and refreshes the list once `delayMs` have passed without another restart.
+  virtual void RestartRecomputeTimer(int32_t /*delayMs*/) {}
+  /// The object's row is redrawn at the view's next update.
+  virtual void MarkItemChanged(CItem& /*item*/) {}
 
   // The main window.
   virtual bool HasRaceSelector() const { return false; }
@@ -89,4 +93,14 @@ class IObjectDialogs {
   virtual void ShowRunnerStartAndTime(CRimboDoc& /*doc*/, CRunner& /*runner*/) {}
   /// Ctrl on a runner: its detections.
   virtual void EditRunnerDetections(CRimboDoc& /*doc*/, CRunner& /*runner*/) {}
+  /// The race chooser, single choice among `races`, `preselected` (may be null) chosen first:
+  /// the race chosen (null: none chosen), nothing on Cancel.
+  virtual std::optional<CCourse*> SelectRace(CRimboDoc& /*doc*/,
+                                             const std::vector<CCourse*>& /*races*/,
+                                             CCourse* /*preselected*/) {
+    return std::nullopt;
+  }
+  /// The timed-section dialog of a race: edits the section its results are computed on. True
+  /// on OK.
+  virtual bool EditTimedSection(CRimboDoc& /*doc*/, CCourse& /*race*/) { return false; }
 };

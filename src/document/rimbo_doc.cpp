@@ -73,10 +73,23 @@ CRimboDoc::CRimboDoc() {
   SetCompetitionOptions(this);
 }
 
+CRimboDoc::CRimboDoc(FreeStandingKey /*key*/) : m_bPublished(false) {
+  // The same values as a new document, kept in the document itself: the open competition's
+  // program-wide values (user fields, averages as pace, chip bib, detection interval) and the
+  // current-document pointer stay as they are, so that detections keep reaching the open
+  // competition while a second file is read.
+  m_bPageBreakBetweenSexes = 1;
+  m_bHideNamesRefusingPublication = 1;
+  m_wFileVersion = 0xEF74;
+  m_nMidnightLimitHour = 24;
+  m_lastExportedTime.Clear();
+}
+
 CRimboDoc::~CRimboDoc() {
   CDocLocker lock("CRimboDoc::~CRimboDoc");
   // Nothing may reach a document that is gone. Its lists free their objects, runners first
   // (they point to everything else), the nation teams last.
+  if (!m_bPublished) return;
   if (g_pCurrentDoc == this) g_pCurrentDoc = nullptr;
   if (GetCompetitionOptions() == this) SetCompetitionOptions(nullptr);
 }
@@ -123,7 +136,8 @@ void CRimboDoc::ResetSettings() {
   m_lastExportedTime.Clear();
   m_nMidnightLimitHour = 24;
   ResetDocumentSettings();
-  g_bAveragesAsPace = 0;
+  // A free-standing document keeps the value in its own contents, emptied above.
+  if (m_bPublished) g_bAveragesAsPace = 0;
 }
 
 void CRimboDoc::ResetDocumentSettings() {
@@ -162,7 +176,7 @@ void CRimboDoc::DeleteContents() {
   m_wFileVersion = kNewFileVersion;
   LoadCategories();
   RebuildRaceSelector(nullptr, false);
-  ResetOriDescs();
+  if (m_bPublished) ResetOriDescs();
 }
 
 void CRimboDoc::LoadCategories() {
@@ -573,19 +587,8 @@ bool CRimboDoc::IsClassicTimingOnly() const {
   return true;
 }
 
-void CRimboDoc::DozRecompute() {
-  CDocLocker lock("DozRecompute");
-  for (const auto& race : m_courses)
-    if (race->HasDetectors()) race->RecomputeRunnerResults(m_runners);
-}
-
 void CRimboDoc::UpdatePersonalRecordFlags() {
   for (const auto& runner : m_runners) static_cast<void>(runner->UpdatePersonalRecordFlag());
-}
-
-void CRimboDoc::RecomputeRaceResults(CCourse& race) {
-  CDocLocker lock("RecomputeRaceResults");
-  race.RecomputeRunnerResults(m_runners);
 }
 
 void CRimboDoc::SwapTeamList(int32_t mode) {
@@ -627,31 +630,60 @@ void CRimboDoc::OnSpiDownload() {}
 void CRimboDoc::CheckFirstNames() {}
 
 std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
+  // The lock keeps the read whole against detections and commands; the second document
+  // itself is never published, so what they do goes to the open competition.
   CDocLocker lock("LoadDocument");
   if (!platform::FileExists(path) || platform::IsFolder(path)) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Error opening file. Cannot access file: %s",
+               "Erreur ouverture fichier. Fichier inaccessible :  %s", path.c_str());
     AppMessageBox(FormatText(LoadResString(33132, "Error opening file\n  %s"), path),
                   ui::MB_ICONEXCLAMATION);
     return nullptr;
   }
-  CRimboDoc* const current = g_pCurrentDoc;
-  const ICompetitionOptions* const options = GetCompetitionOptions();
-  auto doc = std::make_unique<CRimboDoc>();
-  g_pCurrentDoc = current;
-  SetCompetitionOptions(options);
+  auto doc = std::make_unique<CRimboDoc>(FreeStandingKey());
   std::string error;
-  if (!ReadCompetitionFile(*doc, path, error)) {
+  bool ok = false;
+  {
+    ui::WaitCursor wait;
+    ok = ReadCompetitionFile(*doc, path, error);
+  }
+  if (!ok) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Could not read file %s: %s",
+               "Erreur de lecture du fichier %s : %s", path.c_str(), error.c_str());
     AppMessageBox("Error #050886\nError reading file...", ui::MB_OK);
     return nullptr;
   }
+  doc->SetPathName(path);
   return doc;
 }
 
 CCourse* CRimboDoc::GetSelectedRace() const {
-  return m_courses.size() == 1 ? m_courses.front().get() : nullptr;
+  if (m_courses.empty()) return nullptr;
+  if (m_courses.size() == 1) return m_courses.front().get();
+  if (m_pWindows == nullptr || !m_pWindows->HasRaceSelector()) return nullptr;
+  // The selector may still show a race that is gone: only a race of the list counts.
+  CCourse* const race = m_pWindows->GetSelectedRace();
+  for (const auto& course : m_courses)
+    if (course.get() == race) return race;
+  return nullptr;
 }
 
 bool CRimboDoc::ChooseRace(CCourse* proposed, CCourse*& chosen) {
-  static_cast<void>(proposed);
-  chosen = m_courses.size() == 1 ? m_courses.front().get() : nullptr;
-  return m_courses.size() < 2;
+  chosen = nullptr;
+  if (m_courses.size() < 2) {
+    if (!m_courses.empty()) chosen = m_courses.front().get();
+    return true;
+  }
+  std::vector<CCourse*> races;
+  bool known = false;
+  for (const auto& race : m_courses) {
+    races.push_back(race.get());
+    if (race.get() == proposed) known = true;
+  }
+  CCourse* const preselected = known && proposed != nullptr ? proposed : GetSelectedRace();
+  if (m_pDialogs == nullptr) return false;
+  std::optional<CCourse*> answer = m_pDialogs->SelectRace(*this, races, preselected);
+  if (!answer) return false;
+  chosen = *answer;
+  return true;
 }

@@ -63,8 +63,17 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   static constexpr int kPlatformSettingsReset = 7;
   static constexpr int kPrintLayoutCount = 5;
 
+  /// Only the document itself makes this key: a document built with it is free-standing.
+  class FreeStandingKey {
+    friend class CRimboDoc;
+    FreeStandingKey() = default;
+  };
+
   /// Becomes the current document, with the settings of a new competition.
   CRimboDoc();
+  /// A free-standing document (a second competition file read beside the open one): never the
+  /// current document, and its settings stay its own, program-wide values untouched.
+  explicit CRimboDoc(FreeStandingKey key);
   ~CRimboDoc() override;
   CRimboDoc(const CRimboDoc&) = delete;
   CRimboDoc& operator=(const CRimboDoc&) = delete;
@@ -92,6 +101,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   virtual void LoadCategories();
   /// The load summary in the log: counts, then every race with its detectors.
   void LogCompetitionSummary() const;
+
+  /// False for a free-standing document.
+  bool IsPublished() const { return m_bPublished; }
 
   void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
   bool IsModified() const { return m_bModified; }
@@ -187,6 +199,25 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// One live detection: stores it, recomputes the runner and answers the sender. Returns 1 when
   /// handled; `status` and `reply` receive what the sender is told.
   int32_t PushDetection(CDozResultItem& item, std::string& reply, int32_t& status);
+  /// Which runner receives `item`: -99 found (`runner` set, the item's runner number made its
+  /// bib), -7 refused, -11 number above the highest bib, -13 none found or created.
+  /// `registered` receives the runner registered under the received number. The caller holds
+  /// the competition lock.
+  virtual int32_t FindRunnerForDetection(CDozResultItem& item, CRunner*& runner,
+                                         CRunner*& registered, CDozImportContext& context);
+  /// The relay race in which `member` is a member's bib (one chip per member), with the team's
+  /// bib and runner; null (bib 0, no runner) when none.
+  virtual CCourse* FindRelayTeamForMember(int32_t member, int32_t& teamBib, CRunner*& team,
+                                          CDozImportContext& context);
+  /// The first race that is not a relay, takes detections and new runners, allows the
+  /// received number and has the item's detector; null when none.
+  virtual CCourse* FindRaceForDetection(const CDozResultItem& item, CDozImportContext& context);
+  /// Moves `runner` to the race of FindRaceForDetection: -99 moved, -7 refused.
+  virtual int32_t ChangeRunnerRaceForDetection(CDozResultItem& item, CRunner& runner,
+                                               CDozImportContext& context);
+  /// A detection's text on the status bar; while many detection commands wait, one call in
+  /// five only.
+  void ShowDetectionStatus(const std::string& text);
 
   // Second documents.
   /// Reads the competition file `path` into a new document that is never the current one and
@@ -204,8 +235,18 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   virtual void ComputeRaceSplitTimes(CCourse* race, CRunnerList* runners, bool withRanks);
   virtual void ComputeRaceSplitTimesForRaces(CCourseList& races, CRunnerList* runners,
                                              bool withRanks);
-  /// A race that has detectors, asked for when several have; null for none.
-  CCourse* ChooseRaceWithDetectors();
+  /// A race that has detectors, asked for when several have; null for none or Cancel.
+  virtual CCourse* ChooseRaceWithDetectors();
+  /// The stage-cumulated times and ranks at every split shown in rankings, and over the whole
+  /// race; `maxStages` receives the most stages counted at each of the 76 entries.
+  virtual void ComputeCumulatedSplitTimes(CCourse* race, CCourseList* races, CRunnerList* runners,
+                                          std::array<int32_t, 76>& maxStages);
+  virtual void ComputeCumulatedSplitTimesForRaces(CCourseList& races, CRunnerList* runners,
+                                                  std::array<int32_t, 76>& maxStages);
+  /// Asks for a penalty description file and sets every runner's automatic penalty from it.
+  void LoadPenaltyDescriptionFile();
+  /// Applies penalty rules read from `path`; false (told to the user) when it cannot be read.
+  bool ApplyPenaltyDescriptionFile(const std::string& path);
 
   // Export names and split rankings.
   /// "prefix-title-race.extension", with the characters a file name cannot hold replaced.
@@ -222,12 +263,26 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   CCourse* FindRaceBySplitLabel(std::string_view label) const;
 
   // Results.
-  /// Recomputes every race's runners from their passings.
-  virtual void DozRecompute();
+  /// Recomputes every race's split results, results and the personal-record flags; returns 1.
+  virtual int32_t DozRecompute();
   /// Updates every runner's personal-record flag.
   virtual void UpdatePersonalRecordFlags();
   /// Recomputes the runners of one race from their passings.
   virtual void RecomputeRaceResults(CCourse& race);
+  /// The same over the runners of `runners` (null: the document's).
+  virtual void RecomputeRaceResults(CCourse& race, const CRunnerList* runners);
+  /// Every race with detectors back on its whole course, recomputed, then ranked; false when no
+  /// race has detectors (nothing ranked).
+  virtual bool RecomputeDetectorRaces();
+  /// Reads every runner's individual start with the race timed from its start to the detector
+  /// `id`; 0 when the race has no detectors, no start detector or not that one.
+  virtual int32_t RankAtDetector(CCourse& race, std::string_view id);
+  /// 1 when every race is timed at most by the one classic detector with a single passing.
+  virtual int32_t UsesClassicDetectorOnly() const;
+  /// "Temps affiché..." (F4): the time a race shows and prints.
+  void OnSelectDagtime();
+  /// The command is enabled when a race has detectors.
+  bool OnUpdateSelectDagtime() const;
 
   // Runner text import.
   /// Command "Importer > Fichier texte...": the runners of a text file, with their times.
@@ -323,6 +378,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// False, with the reason logged, when `name` may not be added to a list of teams.
   static bool CanAddTeamName(const CTeamList& list, const std::string& name);
   void ShowStatusText(std::string text);
+  /// ComputeRaceSplitTimes with the races that the sorts rank over.
+  void ComputeRaceSplitTimesIn(const CCourseList& sortRaces, CCourse* race, CRunnerList* runners,
+                               bool withRanks);
   /// The selector's first item, then every race; `selectedRace` selected again when still there.
   void RebuildRaceSelector(const CCourse* selectedRace, bool withRaces);
   void RecomputeHasDetectors();
@@ -337,10 +395,16 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   bool OwnsObject(const CItem& object) const;
   std::unique_ptr<CItem> TakeObject(CItem& object);
   void ReplayPassings(CRunner& runner);
+  /// The runner "?Dossard" "#n" created in `race` for a detection nobody has the number of.
+  CRunner* CreateRunnerForDetection(const CDozResultItem& item, CCourse& race,
+                                    CDozImportContext& context);
 
   std::string m_strStatusText;
   std::string m_strPathName;
   bool m_bModified = false;
+  /// Set for the document that becomes the current one; a free-standing one touches nothing of
+  /// the program's.
+  const bool m_bPublished = true;
   IDocumentWindows* m_pWindows = nullptr;
   IObjectDialogs* m_pDialogs = nullptr;
   CompetitionFileReader m_reader;

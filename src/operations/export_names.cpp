@@ -1,8 +1,13 @@
 // Default names of export files and rankings of a race at a split point.
 
 #include "document/rimbo_doc.h"
+
+#include <memory>
+
 #include "model/course.h"
 #include "model/interm_desc.h"
+#include "model/runner.h"
+#include "model/runner_sort.h"
 #include "services/paths.h"
 #include "services/text_utils.h"
 
@@ -57,11 +62,30 @@ std::string CRimboDoc::MakeRacesExportFileName(const std::vector<CCourse*>& race
 
 int32_t CRimboDoc::RankAtSplit(const CCourse& race, int32_t mode, CRunnerList& runners,
                                CCourseList& races, const CIntermDesc& split) {
-  static_cast<void>(race);
-  static_cast<void>(mode);
-  static_cast<void>(runners);
-  static_cast<void>(races);
-  static_cast<void>(split);
+  auto raceCopy = std::make_unique<CCourse>();
+  raceCopy->CopyFrom(race);
+  CCourse* copiedRace = raceCopy.get();
+  races.push_back(std::move(raceCopy));
+  // The copies' official times become their times at the split. A race without detectors has
+  // no split to time: its own section stays.
+  if (copiedRace->HasDetectors()) {
+    copiedRace->m_savedTimedSection = copiedRace->m_timedSection;
+    copiedRace->m_timedSection = split;
+  }
+  CRunnerList copies;
+  CopyRaceRunners(m_runners, &race, copies);
+  for (auto& copy : copies) {
+    if (copy->m_pCourse != &race) continue;
+    copy->m_pCourse = copiedRace;
+    copy->m_bRankingMark = 0;
+    copy->ClearRanks();
+    copy->RecomputeResults();
+    const bool keep = mode == 0 || (mode == 1 && copy->HasOfficialTime()) ||
+                      (mode == 2 && !copy->m_passings.empty());
+    if (keep) runners.push_back(std::move(copy));
+  }
+  constexpr int32_t kKinds[] = {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime};
+  static_cast<void>(ZelSortRunnersGeneral(races, runners, kKinds));
   return 1;
 }
 

@@ -1,9 +1,16 @@
 #include "services/settings.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <ctime>
 #include <locale>
+#include <optional>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
+#include "platform/encoding.h"
 #include "platform/ini_file.h"
 #include "platform/legacy_store.h"
 #include "services/globals.h"
@@ -39,14 +46,82 @@ std::string SectionKey(std::string_view section) {
 
 platform::LegacyStore Registry() { return platform::LegacyStore(GetLegacyStorePath()); }
 
+// The settings file parsed once and kept while the file stays the same: same device, inode,
+// size, modification and change times. A save replaces the file (a new inode), so a change by
+// this or another process is seen at the next read; a read costs one stat.
+class CSettingsCache {
+ public:
+  std::shared_ptr<const platform::IniDocument> Get(const std::string& path) {
+    const auto before = Identify(path);
+    if (!before) {
+      Forget();
+      return nullptr;  // no file: every value is absent
+    }
+    {
+      std::scoped_lock lock(m_lock);
+      if (m_doc && m_path == path && m_identity == *before) return m_doc;
+    }
+    auto doc = std::make_shared<const platform::IniDocument>(platform::ReadIniDocument(path));
+    // A file replaced while it was read is not kept: the next read parses again. Nor is one
+    // changed in the last seconds: an editor that rewrites the file in place within one tick
+    // of the file system's clock leaves the same times and perhaps the same size.
+    const auto after = Identify(path);
+    const int64_t nowNs = int64_t{std::time(nullptr)} * 1000000000;
+    if (after && *after == *before && nowNs - after->mtimeNs > kSettledNs) {
+      std::scoped_lock lock(m_lock);
+      m_path = path;
+      m_identity = *after;
+      m_doc = doc;
+    }
+    return doc;
+  }
+  void Forget() {
+    std::scoped_lock lock(m_lock);
+    m_doc.reset();
+  }
+
+ private:
+  static constexpr int64_t kSettledNs = 2000000000;
+  struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  static std::optional<Identity> Identify(const std::string& path) {
+    struct stat st {};
+    if (stat(platform::Cp1252ToUtf8(path).c_str(), &st) != 0) return std::nullopt;
+    return Identity{st.st_dev, st.st_ino, st.st_size,
+                    int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
+                    int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
+  }
+
+  std::mutex m_lock;
+  std::string m_path;
+  Identity m_identity;
+  std::shared_ptr<const platform::IniDocument> m_doc;
+};
+
+CSettingsCache g_settingsCache;
+
+std::optional<std::string> ReadSettingsFileValue(std::string_view section, std::string_view key) {
+  const auto doc = g_settingsCache.Get(g_strSettingsPath);
+  if (!doc) return std::nullopt;
+  return doc->Get(section, key);
+}
+
 }  // namespace
 
 std::string g_strSettingsPath;
 
 std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue) {
-  if (!g_strSettingsPath.empty())
-    return ReadIniFileString(section, key, defaultValue, g_strSettingsPath);
+  if (!g_strSettingsPath.empty()) {
+    auto value = ReadSettingsFileValue(section, key);
+    return Cut(value ? std::move(*value) : std::string(defaultValue));
+  }
   auto value = Registry().Read(SectionKey(section), key);
   if (!value) return std::string(defaultValue);
   std::string text =
@@ -56,8 +131,11 @@ std::string ReadProfileString(std::string_view section, std::string_view key,
 }
 
 int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue) {
-  if (!g_strSettingsPath.empty())
-    return ReadIniFileInt(section, key, defaultValue, g_strSettingsPath);
+  if (!g_strSettingsPath.empty()) {
+    const auto value = ReadSettingsFileValue(section, key);
+    if (!value || value->empty()) return defaultValue;
+    return platform::ParseProfileInt(*value);
+  }
   auto value = Registry().Read(SectionKey(section), key);
   if (!value) return defaultValue;
   if (value->type == platform::LegacyValue::Dword) return static_cast<int32_t>(value->dword);
@@ -65,17 +143,20 @@ int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t d
 }
 
 bool StoreProfileString(std::string_view section, std::string_view key, std::string_view value) {
+  g_settingsCache.Forget();
   if (!g_strSettingsPath.empty()) return WriteIniFileString(section, key, value, g_strSettingsPath);
   return Registry().WriteString(SectionKey(section), key, value);
 }
 
 bool StoreProfileInt(std::string_view section, std::string_view key, int32_t value) {
+  g_settingsCache.Forget();
   if (!g_strSettingsPath.empty())
     return WriteIniFileString(section, key, std::to_string(value), g_strSettingsPath);
   return Registry().WriteDword(SectionKey(section), key, static_cast<uint32_t>(value));
 }
 
 bool RemoveProfileValue(std::string_view section, std::string_view key) {
+  g_settingsCache.Forget();
   if (!g_strSettingsPath.empty()) return DeleteIniFileKey(section, key, g_strSettingsPath);
   // An absent value is no failure: the setting is gone either way.
   platform::LegacyStore registry = Registry();
@@ -84,6 +165,7 @@ bool RemoveProfileValue(std::string_view section, std::string_view key) {
 }
 
 bool RemoveProfileSection(std::string_view section) {
+  g_settingsCache.Forget();
   if (!g_strSettingsPath.empty()) return DeleteIniFileSection(section, g_strSettingsPath);
   platform::LegacyStore registry = Registry();
   return registry.DeleteKey(SectionKey(section)) || !registry.KeyExists(SectionKey(section));

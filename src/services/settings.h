@@ -11,7 +11,8 @@ class CProfileFile;
 
 // The settings store. Every setting is a text under a section and a key, in "Rimbo.ini" once
 // start-up has set g_strSettingsPath, in the legacy store before. Reads never fail: an
-// absent value gives the default. There is no cache: every read goes to the file. Writers
+// absent value gives the default. Reads use the file parsed once and kept until the file
+// changes (a stat per read tells), so that hot paths may read settings freely. Writers
 // return whether the value is really stored (false on a full disk, a size limit, a file that
 // cannot be made); deleters whether the value is gone.
 

@@ -1,0 +1,219 @@
+// The detection link over loopback, with the server in this process and the competition of
+// 60,000 generated runners open: one client sending "AddDozClock" lines as fast as the server
+// answers them (every answer read), then one client sending at a steady 600 lines per second,
+// with the time from sending each line to reading its answer.
+//
+// After the table the program prints the throughput (goal: at least 5,000 lines per second) and
+// the 50th and 99th percentiles of the latency at 600 lines per second (goal: p99 under 5 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_competition.h"
+#include "detections/detection_commands.h"
+#include "detections/servers.h"
+#include "platform/files.h"
+#include "platform/sockets.h"
+#include "services/paths.h"
+#include "services/settings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The detection road of a timing program: a passing of a runner at a detector.
+std::string DetectionLine(int64_t n) {
+  static const char* kDetectors[] = {"S", "I1", "I2", "A"};
+  const int bib = static_cast<int>(n % bench::kRunners) + 1;
+  const char* detector = kDetectors[(n / bench::kRunners) % 4];
+  const int seconds = 9 * 3600 + static_cast<int>(n % 36000);
+  char line[128];
+  std::snprintf(line, sizeof line, "AddDozClock(%04d\t%s\t%d\t01\t%02d:%02d:%02d.%02d)\r\n",
+                static_cast<int>(n % 10000), detector, bib, seconds / 3600, seconds / 60 % 60,
+                seconds % 60, static_cast<int>(n % 100));
+  return line;
+}
+
+class LinkClient {
+ public:
+  explicit LinkClient(uint16_t port) {
+    std::error_code error;
+    m_fd.reset(new platform::UniqueFd(platform::ConnectTcpLoopback(port, error)));
+    if (m_fd->Get() < 0) {
+      std::fprintf(stderr, "cannot connect: %s\n", error.message().c_str());
+      std::exit(1);
+    }
+  }
+  int Fd() const { return m_fd->Get(); }
+  void Send(const std::string& bytes) {
+    std::error_code error;
+    if (!platform::SendAll(m_fd->Get(), bytes, error)) {
+      std::fprintf(stderr, "send failed: %s\n", error.message().c_str());
+      std::exit(1);
+    }
+  }
+  // Reads what waits (waiting up to `timeoutMs`) and returns how many answers it completed.
+  int ReadAnswers(int timeoutMs) {
+    std::vector<platform::PollEntry> entries = {{.fd = m_fd->Get(), .wantRead = true}};
+    std::error_code error;
+    if (platform::WaitForEvents(entries, timeoutMs, error) <= 0) return 0;
+    char chunk[65536];
+    const auto got = platform::ReceiveSome(m_fd->Get(), chunk, sizeof chunk, error);
+    if (!got || *got == 0) {
+      std::fprintf(stderr, "the server ended the connection\n");
+      std::exit(1);
+    }
+    int answers = 0;
+    for (size_t i = 0; i < *got; ++i) {
+      if (chunk[i] == '\n') ++answers;
+    }
+    return answers;
+  }
+
+ private:
+  std::unique_ptr<platform::UniqueFd> m_fd;
+};
+
+uint16_t g_port = 0;
+int64_t g_next = 0;
+double g_throughput = 0;
+double g_p50 = 0, g_p99 = 0, g_max = 0;
+
+// One client, up to 64 lines in flight, every answer read.
+void BM_AddDozClockThroughput(benchmark::State& state) {
+  LinkClient client(g_port);
+  constexpr int kWindow = 64;
+  int64_t answered = 0;
+  for (auto _ : state) {
+    constexpr int kLines = 2000;
+    int sent = 0, received = 0;
+    const auto start = Clock::now();
+    while (received < kLines) {
+      std::string batch;
+      while (sent < kLines && sent - received < kWindow) {
+        batch += DetectionLine(g_next++);
+        ++sent;
+      }
+      if (!batch.empty()) client.Send(batch);
+      received += client.ReadAnswers(1000);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    answered += kLines;
+  }
+  state.SetItemsProcessed(answered);
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(answered),
+                                                  benchmark::Counter::kIsRate);
+}
+
+// One client at a steady 600 lines per second for 5 seconds.
+void BM_AddDozClockLatencyAt600(benchmark::State& state) {
+  LinkClient client(g_port);
+  for (auto _ : state) {
+    constexpr int kLines = 3000;
+    const auto period = std::chrono::nanoseconds(1000000000 / 600);
+    std::deque<Clock::time_point> inFlight;
+    std::vector<double> latencies;
+    latencies.reserve(kLines);
+    const auto start = Clock::now();
+    int sent = 0;
+    while (static_cast<int>(latencies.size()) < kLines) {
+      const auto due = start + period * sent;
+      if (sent < kLines && Clock::now() >= due) {
+        inFlight.push_back(Clock::now());
+        client.Send(DetectionLine(g_next++));
+        ++sent;
+        continue;
+      }
+      const auto waitUntil = sent < kLines ? due : Clock::now() + std::chrono::seconds(1);
+      const int timeoutMs = static_cast<int>(std::max<int64_t>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - Clock::now())
+                 .count()));
+      const int answers = client.ReadAnswers(timeoutMs);
+      const auto now = Clock::now();
+      for (int i = 0; i < answers && !inFlight.empty(); ++i) {
+        latencies.push_back(std::chrono::duration<double, std::milli>(now - inFlight.front()).count());
+        inFlight.pop_front();
+      }
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    std::sort(latencies.begin(), latencies.end());
+    g_p50 = latencies[latencies.size() / 2];
+    g_p99 = latencies[latencies.size() * 99 / 100];
+    g_max = latencies.back();
+  }
+  state.counters["p50_ms"] = g_p50;
+  state.counters["p99_ms"] = g_p99;
+  state.counters["max_ms"] = g_max;
+}
+
+// The interpreter and the detection push alone, without the network or the queue: what each
+// line costs the processing thread when no other line waits.
+void BM_ExecuteAddDozClock(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string line = DetectionLine(g_next++);
+    line.resize(line.size() - 2);
+    std::string reply;
+    int32_t code = 0, status = 0;
+    benchmark::DoNotOptimize(ExecuteDetectionCommand(line, reply, code, status));
+  }
+}
+
+BENCHMARK(BM_ExecuteAddDozClock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddDozClockThroughput)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_AddDozClockLatencyAt600)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.benchmark_name().find("Throughput") != std::string::npos) {
+        const auto it = run.counters.find("lines/s");
+        if (it != run.counters.end()) g_throughput = it->second.value;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A data root of its own: the run's log and settings go there, not into the user's.
+  char root[] = "/tmp/rimbo-bench-XXXXXX";
+  if (!mkdtemp(root)) return 1;
+  setenv("RIMBO_DATA_ROOT", root, 1);
+  (void)platform::CreateFolders(GetCommonDataFolder());
+  g_strSettingsPath = GetCommonDataFolder() + "/Rimbo.ini";
+
+  benchmark::Initialize(&argc, argv);
+  bench::TheCompetition();  // built before the clock runs
+  if (!StartDetectionServer(0)) return 1;
+  g_port = GetDetectionServerPort();
+  StartDetectionProcessingThread();
+
+  Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\nDetection link over loopback, 60,000 runners: %.0f AddDozClock lines per second "
+              "with every answer read (goal >= 5000); at 600 lines per second p50 %.3f ms, p99 "
+              "%.3f ms, max %.3f ms (goal p99 < 5 ms)\n",
+              g_throughput, g_p50, g_p99, g_max);
+  StopDetectionProcessingThread();
+  StopDetectionServer();
+  std::filesystem::remove_all(root);
+  return 0;
+}

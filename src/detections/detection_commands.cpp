@@ -1,0 +1,470 @@
+#include "detections/detection_commands.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "detections/chip_table.h"
+#include "detections/detection_files.h"
+#include "detections/result_lines.h"
+#include "detections/servers.h"
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/doz_result_item.h"
+#include "model/runner.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/res_strings.h"
+#include "services/text_encoding.h"
+#include "services/text_utils.h"
+#include "ui/services.h"
+
+namespace {
+
+constexpr const char* kPrefix = "Dtn>";
+// Tokens of a detection record and of "SetDNF", and the time token of the race commands.
+constexpr size_t kMaxToken = 255;
+constexpr size_t kMaxRaceName = 1023;
+constexpr size_t kMaxDetectorIds = 300;
+
+enum class Cmd {
+  AddDozClock,
+  AddDozTime,
+  Ping,
+  Lock,
+  Unlock,
+  Expedition,
+  GetMode,
+  GetVersion,
+  GetPrintableVersion,
+  SetDnf,
+  GetCompetitionName,
+  GetFilename,
+  GetDetectorList,
+  GetRaceList,
+  StartRace,
+  SetRaceTime,
+  EnableDetections,
+  DisableDetections,
+};
+
+struct CommandWord {
+  std::string_view word;
+  int32_t code;
+  Cmd cmd;
+  bool hasArguments;
+};
+
+// In the order in which they are tried; the first nine work on any competition.
+constexpr std::array<CommandWord, 18> kWords = {{
+    {"AddDozClock", 1, Cmd::AddDozClock, true},
+    {"AddDozTime", 1, Cmd::AddDozTime, true},
+    {"Ping", 20, Cmd::Ping, false},
+    {"OstrelleLock", 21, Cmd::Lock, false},
+    {"OstrelleUnlock", 22, Cmd::Unlock, false},
+    {"expedition", 23, Cmd::Expedition, false},
+    {"GetMode", 24, Cmd::GetMode, false},
+    {"GetVersion", 27, Cmd::GetVersion, false},
+    {"GetPrintableVersion", 28, Cmd::GetPrintableVersion, false},
+    {"SetDNF", 9, Cmd::SetDnf, true},
+    {"GetCompetitionName", 5, Cmd::GetCompetitionName, false},
+    {"GetFilename", 6, Cmd::GetFilename, false},
+    {"GetDetectorList", 7, Cmd::GetDetectorList, false},
+    {"GetRaceList", 8, Cmd::GetRaceList, false},
+    {"StartRace", 10, Cmd::StartRace, true},
+    {"SetRaceTime", 14, Cmd::SetRaceTime, true},
+    {"EnableDetections", 12, Cmd::EnableDetections, true},
+    {"DisableDetections", 13, Cmd::DisableDetections, true},
+}};
+constexpr size_t kFirstCompetitionCommand = 9;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The white-space separated tokens of the text; false when one is longer than the limit.
+bool Tokenize(std::string_view text, std::vector<std::string_view>& tokens) {
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    const size_t start = i;
+    while (i < text.size() && !IsSpace(text[i])) ++i;
+    if (i > start) {
+      if (i - start > kMaxToken) return false;
+      tokens.push_back(text.substr(start, i - start));
+    }
+  }
+  return true;
+}
+
+std::string InvalidTimeText(std::string_view time) {
+  return FillFormatArgument(LoadResString(33112, "Temps invalide <%s>"), time);
+}
+
+std::string ChipNotFoundText(std::string_view chip) {
+  return FillFormatArgument(LoadResString(33029, "Puce [%s] non trouvée dans la table de correspondance !"),
+                 chip);
+}
+
+void RepaintMainWindow() {
+  ui::PostToUiThread([] {
+    if (g_pCurrentDoc && g_pCurrentDoc->GetWindows()) g_pCurrentDoc->GetWindows()->RefreshView(true);
+  });
+}
+
+// `"name" time` of the race commands; false when it does not read.
+bool ReadRaceArguments(std::string_view arguments, bool withTime, std::string& name,
+                       std::string& time) {
+  size_t i = 0;
+  while (i < arguments.size() && IsSpace(arguments[i])) ++i;
+  if (i >= arguments.size() || arguments[i] != '"') return false;
+  const size_t close = arguments.find('"', i + 1);
+  if (close == std::string_view::npos) return false;
+  name = std::string(arguments.substr(i + 1, close - i - 1));
+  if (name.empty() || name.size() > kMaxRaceName) return false;
+  if (!withTime) return true;
+  i = close + 1;
+  while (i < arguments.size() && IsSpace(arguments[i])) ++i;
+  const size_t start = i;
+  while (i < arguments.size() && !IsSpace(arguments[i])) ++i;
+  time = std::string(arguments.substr(start, i - start));
+  return !time.empty() && time.size() <= kMaxToken;
+}
+
+CCourse* FindRaceNoCase(CRimboDoc& doc, std::string_view name) {
+  for (const auto& race : doc.GetRaceList()) {
+    if (EqualsNoCase(race->m_strName, name)) return race.get();
+  }
+  return nullptr;
+}
+
+// The detector's whole hours below the limit hour get the after-midnight shift.
+void ShiftAfterMidnight(const CRimboDoc& doc, CChrono& time) {
+  if (!doc.m_bAfterMidnight) return;
+  const int64_t hours =
+      static_cast<int64_t>(std::floor(static_cast<double>(time.GetSignedMilliseconds()) / 3.6e6));
+  if (hours < doc.m_nMidnightLimitHour) {
+    CChrono shift;
+    shift.SetTime(24, 0, 0, 0);
+    time = time + shift;
+  }
+}
+
+// StartRace and SetRaceTime differ in their texts and in how they set the times.
+int StartOrRetimeRace(std::string_view arguments, bool start, std::string& reply,
+                      int32_t& status) {
+  const char* name = start ? "StartRace" : "SetRaceTime";
+  reply = "1";
+  const std::string args(arguments);
+  LogMessage(LOG_WINDOW, "%s: Enter: %s", "%s: Entrée : %s", name, args.c_str());
+  CRimboDoc* doc = g_pCurrentDoc;
+  CDocLocker lock(name);
+  if (doc) doc->SetModifiedFlag();
+  std::string raceName, timeText;
+  auto fail = [&](const std::string& line) {
+    reply = line;
+    status = kDetStatusBadArguments;
+    RepaintMainWindow();
+    return 0;
+  };
+  if (!ReadRaceArguments(arguments, true, raceName, timeText))
+    return fail(LogMessage(LOG_WINDOW | LOG_ERROR, "%s: Invalid arguments: %s",
+                           "%s: Arguments invalides : %s", name, args.c_str()));
+  CChrono time;
+  if (!time.ParseAuto(timeText))
+    return fail(LogMessage(LOG_WINDOW | LOG_ERROR, "%s: Invalid time: %s",
+                           "%s: Temps invalide : %s", name, timeText.c_str()));
+  CCourse* race = doc ? FindRaceNoCase(*doc, raceName) : nullptr;
+  if (!race)
+    return fail(LogMessage(LOG_WINDOW | LOG_ERROR, "%s: Race not found: %s",
+                           "%s: Course non trouvée : %s", name, raceName.c_str()));
+  if (start && race->HasStartTime())
+    return fail(LogMessage(LOG_WINDOW | LOG_ERROR, "%s: Race already started: %s",
+                           "%s: Course déjà démarrée : %s", name, raceName.c_str()));
+  CChrono midnight;
+  midnight.SetToStartOfToday();
+  if (start) {
+    race->m_startTime = midnight + time;
+    for (int32_t i = 0; i < race->GetDetectorCount(); ++i) race->GetDetector(i).m_referenceTime = time;
+  } else {
+    CChrono now;
+    now.SetToCurrentTimestamp();
+    race->m_startTime = now - time;
+    const CChrono reference = (now - midnight) - time;
+    for (int32_t i = 0; i < race->GetDetectorCount(); ++i)
+      race->GetDetector(i).m_referenceTime = reference;
+  }
+  LogMessage(LOG_WINDOW, "%s: Done", "%s: Terminé", name);
+  status = kDetCmdDone;
+  BroadcastProgramInfo();
+  BroadcastRaceClocks(doc->GetRaceList());
+  RepaintMainWindow();
+  return 1;
+}
+
+std::string DetectorListText(const CRimboDoc& doc) {
+  std::vector<std::string> ids = CollectDetectorIds(doc);
+  if (ids.size() > kMaxDetectorIds) ids.resize(kMaxDetectorIds);
+  std::string text;
+  for (const std::string& id : ids) text += id + "\\";
+  return text;
+}
+
+std::string RaceListText(const CRimboDoc& doc) {
+  CChrono now;
+  now.SetToCurrentTimestamp();
+  std::string text;
+  for (const auto& race : doc.GetRaceList()) {
+    if (!text.empty()) text += '\\';
+    text += race->m_strName + "\\";
+    if (!race->HasStartTime())
+      text += "00:00:00.00";
+    else if (now > race->m_startTime)
+      text += (now - race->m_startTime).Format();
+    else
+      text += "??:??:??.??";
+  }
+  return text;
+}
+
+}  // namespace
+
+int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& status) {
+  CRimboDoc* doc = g_pCurrentDoc;
+  if (!doc) return 0;
+  CDocLocker lock("AddDozTime");
+  doc->SetModifiedFlag();
+  std::vector<std::string_view> tokens;
+  if (!Tokenize(arguments, tokens) || tokens.size() < 3) {
+    status = kDetStatusBadArguments;
+    return 0;
+  }
+  std::string_view detector, chip, timeText;
+  if (tokens.size() >= 5) {
+    detector = tokens[1], chip = tokens[2], timeText = tokens[4];
+  } else if (tokens.size() == 4) {
+    detector = tokens[1], chip = tokens[2], timeText = tokens[3];
+  } else {
+    detector = tokens[0], chip = tokens[1], timeText = tokens[2];
+  }
+  const std::string error = LoadResString(33116, "## ERREUR:");
+  CChrono time;
+  if (!time.ParseAuto(timeText)) {
+    LogMessage(LOG_WINDOW, "%s AddDozTime: %s", "%s AddDozTime: %s", error.c_str(),
+               InvalidTimeText(timeText).c_str());
+    status = kDetStatusBadArguments;
+    return 0;
+  }
+  int32_t bib = 0;
+  if (!TranslateChipCode(chip, bib)) {
+    LogMessage(LOG_WINDOW, "%s AddDozTime: %s", "%s AddDozTime: %s", error.c_str(),
+               ChipNotFoundText(chip).c_str());
+    status = kDetStatusChipNotFound;
+    return 0;
+  }
+  // Bib 0 names no runner: the push would take it for the first runner without a bib.
+  if (bib == 0) {
+    const std::string chipText(chip);
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s AddDozTime: bib 0 refused (chip %s)",
+               "%s AddDozTime: dossard 0 refusé (puce %s)", error.c_str(), chipText.c_str());
+    status = kDetStatusBadArguments;
+    return 0;
+  }
+  ShiftAfterMidnight(*doc, time);
+  std::string detectorId(detector);
+  if (!g_strDetectorFrom.empty() && !g_strDetectorTo.empty() && detectorId == g_strDetectorFrom)
+    detectorId = g_strDetectorTo;
+  CDozResultItem item;
+  item.m_nNumber = bib;
+  item.m_nStoredNumber = bib;
+  item.m_time = time;
+  item.m_strDetectorId = std::move(detectorId);
+  if (doc->PushDetection(item, reply, status) != 0) return 1;
+  reply.clear();
+  return 0;
+}
+
+int SetDnfCommand(std::string_view arguments, std::string& reply, int32_t& status) {
+  reply = "1";
+  CRimboDoc* doc = g_pCurrentDoc;
+  if (!doc) return 0;
+  CDocLocker lock("SetDNF");
+  doc->SetModifiedFlag();
+  std::vector<std::string_view> tokens;
+  if (!Tokenize(arguments, tokens) || tokens.size() < 3) {
+    status = kDetStatusBadArguments;
+    return 0;
+  }
+  int32_t bib = 0;
+  if (!TranslateChipCode(tokens[0], bib)) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", ChipNotFoundText(tokens[0]).c_str());
+    status = kDetStatusChipNotFound;
+    return 0;
+  }
+  if (bib == 0) {
+    // No runner has bib 0: the lookup would mark the first runner without a bib.
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s SetDNF: bib 0 refused", "%s SetDNF: dossard 0 refusé",
+               kPrefix);
+    status = kDetStatusBadArguments;
+    return 0;
+  }
+  int32_t translated = bib;
+  std::string message;
+  (void)TranslateRunnerNumber(*doc, std::string(tokens[1]), bib, translated, message);
+  CRunner* runner = doc->FindRunnerWithBib(translated);
+  if (!runner) return 0;
+  runner->m_bStopped = 1;
+  return 1;
+}
+
+int StartRace(std::string_view arguments, std::string& reply, int32_t& status) {
+  return StartOrRetimeRace(arguments, true, reply, status);
+}
+
+int SetRaceTime(std::string_view arguments, std::string& reply, int32_t& status) {
+  return StartOrRetimeRace(arguments, false, reply, status);
+}
+
+int EnableOrDisableDetections(std::string_view arguments, std::string_view word,
+                              std::string& reply, int32_t& status) {
+  reply = "1";
+  const std::string args(arguments);
+  const std::string wordText(word);
+  LogMessage(LOG_WINDOW, "EnableOrDisableDetections: Enter: %s",
+             "EnableOrDisableDetections: Entrée : %s", args.c_str());
+  CRimboDoc* doc = g_pCurrentDoc;
+  CDocLocker lock(wordText);
+  if (doc) doc->SetModifiedFlag();
+  std::string name, unused;
+  int result = 0;
+  if (!ReadRaceArguments(arguments, false, name, unused)) {
+    reply = LogMessage(LOG_WINDOW | LOG_ERROR, "EnableOrDisableDetections: %s: Invalid arguments: %s",
+                       "EnableOrDisableDetections: %s: Arguments invalides : %s",
+                       wordText.c_str(), args.c_str());
+    status = kDetStatusBadArguments;
+  } else if (CCourse* race = doc ? FindRaceNoCase(*doc, name) : nullptr; !race) {
+    reply = LogMessage(LOG_WINDOW | LOG_ERROR, "EnableOrDisableDetections: Race not found: %s",
+                       "EnableOrDisableDetections: Course non trouvée : %s", name.c_str());
+    status = kDetStatusBadArguments;
+  } else {
+    race->m_bIgnoreAllDetections = word == "DisableDetections" ? 1 : 0;
+    LogMessage(LOG_WINDOW, "EnableOrDisableDetections: %s: Done",
+               "EnableOrDisableDetections: %s: Terminé", wordText.c_str());
+    status = kDetCmdDone;
+    result = 1;
+  }
+  RepaintMainWindow();
+  return result;
+}
+
+int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& code,
+                            int32_t& status) {
+  reply.clear();
+  code = 0;
+  status = -98;
+  const std::string line = command;
+  for (size_t i = 0; i < kWords.size(); ++i) {
+    const CommandWord& entry = kWords[i];
+    if (i == kFirstCompetitionCommand) {
+      bool empty = true;
+      if (CRimboDoc* doc = g_pCurrentDoc) {
+        CDocLocker lock("ExecuteDetectionCommand");
+        empty = doc->GetRaceList().empty() || doc->GetRunnerList().empty();
+      }
+      if (empty) {
+        LogMessage(LOG_WINDOW | LOG_ERROR,
+                   "%s Command ignored. No race or runner defined. Cmd was: %s",
+                   "%s Commande non traitée. Aucune course ou aucun coureur définis. Commande: %s",
+                   kPrefix, line.c_str());
+        return kDetCmdNoRaceOrRunner;
+      }
+    }
+    if (!StartsWithNoCase(command, entry.word)) continue;
+    if (entry.hasArguments) {
+      const size_t open = command.find('(');
+      if (open != std::string::npos) command[open] = ' ';
+      const size_t close = command.find(')');
+      if (close != std::string::npos) command[close] = ' ';
+    }
+    const std::string_view arguments = std::string_view(command).substr(entry.word.size());
+    if (entry.cmd != Cmd::AddDozClock) code = entry.code;
+    switch (entry.cmd) {
+      case Cmd::AddDozClock:
+        if (IsDetectionServerSuspended()) return kDetCmdSuspended;
+        code = entry.code;
+        return AddDozTimeCommand(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed;
+      case Cmd::AddDozTime:
+        if (AddDozTimeCommand(arguments, reply, status)) return kDetCmdDone;
+        LogMessage(LOG_WINDOW | LOG_ERROR, "%s AddDozTime: returned status: %d",
+                   "%s AddDozTime: status renvoyé : %d", kPrefix, status);
+        return kDetCmdFailed;
+      case Cmd::Ping:
+        return kDetCmdDone;
+      case Cmd::Lock:
+      case Cmd::Unlock:
+      case Cmd::Expedition:
+        reply = "<ok>";
+        return kDetCmdDone;
+      case Cmd::GetMode:
+        reply = g_strModeText;
+        return kDetCmdDone;
+      case Cmd::GetVersion:
+        reply = "4, 6, 0, 0";
+        return kDetCmdDone;
+      case Cmd::GetPrintableVersion:
+        reply = "Version 4.60 - WIP 21 nov 2o26";
+        return kDetCmdDone;
+      case Cmd::SetDnf:
+        return SetDnfCommand(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed;
+      case Cmd::GetCompetitionName: {
+        CDocLocker lock("GetCompetitionName");
+        reply = g_pCurrentDoc->m_strCompetitionName;
+        return kDetCmdDone;
+      }
+      case Cmd::GetFilename: {
+        CDocLocker lock("GetFilename");
+        reply = g_pCurrentDoc->GetPathName();
+        return kDetCmdDone;
+      }
+      case Cmd::GetDetectorList: {
+        CDocLocker lock("GetDetectorList");
+        reply = DetectorListText(*g_pCurrentDoc);
+        return kDetCmdDone;
+      }
+      case Cmd::GetRaceList: {
+        CDocLocker lock("GetRaceList");
+        reply = RaceListText(*g_pCurrentDoc);
+        return kDetCmdDone;
+      }
+      case Cmd::StartRace:
+        return StartRace(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed;
+      case Cmd::SetRaceTime:
+        return SetRaceTime(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed;
+      case Cmd::EnableDetections:
+      case Cmd::DisableDetections:
+        return EnableOrDisableDetections(arguments, entry.word, reply, status) ? kDetCmdDone
+                                                                              : kDetCmdFailed;
+    }
+  }
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s Unknown command: %s", "%s Commande inconnue : %s", kPrefix,
+             line.c_str());
+  code = 0;
+  return kDetCmdUnknown;
+}
+
+std::string BuildDetectionAnswer(std::string_view receivedCommand, int result, int32_t code,
+                                 int32_t status, const std::string& reply) {
+  char head[32];
+  if (result == kDetCmdDone) {
+    if (code == 1) return reply;
+    std::snprintf(head, sizeof head, "NFO:%d ", static_cast<int>(code));
+    return head + reply;
+  }
+  const int number = result == kDetCmdFailed ? status : result;
+  std::snprintf(head, sizeof head, "ERR:%d ", number);
+  std::string answer = head + EscapeControlChars(receivedCommand);
+  if (!reply.empty()) answer += " : " + reply;
+  return answer;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CDozResultItem;
+class CRimboDoc;
+
+// Detection files: the passings written by chip-timing systems (their native records, uRTime
+// and CT01 exports, exports with ISO 8601 times) and by the timing program, read into
+// detection records for the detection import.
+
+using CDozResultList = std::vector<std::unique_ptr<CDozResultItem>>;
+
+/// One line of a detection file as read: detector, number (chip or bib, as written), time text
+/// and kind (0 passing, 1 runner stopped, 2 runner disqualified).
+struct DetectionFileRecord {
+  std::string strDetector;
+  std::string strNumber;
+  std::string strTime;
+  int32_t nKind = 0;
+  /// The number must begin with a decimal integer (uRTime and CT01 forms).
+  bool bNumericNumber = false;
+};
+
+/// A runner to mark stopped (kind 1) or disqualified (kind 2) once the import goes ahead.
+struct DetectionRunnerMark {
+  int32_t nBib = 0;
+  int32_t nKind = 0;
+};
+
+/// True for the header line of a uRTime checkpoint export.
+bool IsUrTimeHeader(std::string_view line);
+bool ParseUrTimeRecord(std::string_view line, DetectionFileRecord& record);
+bool ParseCt01Record(std::string_view line, DetectionFileRecord& record);
+bool ParseSemicolonRecord(std::string_view line, bool useUrTimeChrono, DetectionFileRecord& record);
+/// The ISO time ("date T time Z", in UTC) becomes the local time of day.
+bool ParseIsoTimeRecord(std::string_view line, DetectionFileRecord& record);
+/// The blank-separated form, also the argument form of the detection link's "AddDozTime".
+bool NativeDetectionRecord(std::string_view line, DetectionFileRecord& record);
+
+/// Result of LoadDetectionFile.
+constexpr int kLoadDetectionsDone = 0;
+constexpr int kLoadDetectionsFailed = 1;
+constexpr int kLoadDetectionsDeclined = 77;
+
+/// Reads a detection file into `list` (records owned by the caller). `forcedDetector`, when not
+/// empty, replaces every record's detector. The stopped and disqualified records of existing
+/// runners go to `marks`: nothing changes in the competition until the caller applies them.
+/// `silent` turns questions into skipped lines and message boxes into log lines. Returns 0 when
+/// the file was read to its end, 1 when it cannot be opened, is empty, is not ANSI or holds no
+/// line of any detection-record form (told once), 77 when the user declined a detector.
+/// The caller holds the competition lock.
+int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& list,
+                      const std::string& forcedDetector, std::vector<DetectionRunnerMark>& marks,
+                      bool silent);
+/// Marks the runners and counts those whose flag was not set yet; logs each.
+void ApplyDetectionRunnerMarks(CRimboDoc& doc, const std::vector<DetectionRunnerMark>& marks,
+                               int32_t& stopped, int32_t& disqualified);
+void FreeDetectionList(CDozResultList& list);
+
+/// Asks which of the competition's detectors stands for an unknown one; false when cancelled.
+using DetectorChooser = std::function<bool(const std::string& text,
+                                           const std::vector<std::string>& detectors,
+                                           std::string& chosen)>;
+/// Installs the chooser shown when the competition has several detectors (the dialog of the
+/// application; none: the question counts as cancelled).
+void SetDetectorChooser(DetectorChooser chooser);
+
+/// The distinct detector identifiers of the races, in order of first appearance.
+std::vector<std::string> CollectDetectorIds(const CRimboDoc& doc);
+
+/// A string-table format ("%s" or "%d" once) with its argument in place: a text from outside
+/// never becomes a format.
+std::string FillFormatArgument(std::string format, std::string_view value);
+
+/// The bib of a relay team that a runner's number on that detector stands for. `bib` always
+/// receives a value (the number itself when not translated); `message` an error text when an
+/// individual runner is not expected on the detector. Nonzero when translated.
+int TranslateRunnerNumber(const CRimboDoc& doc, const std::string& detector, int32_t number,
+                          int32_t& bib, std::string& message);

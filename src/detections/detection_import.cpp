@@ -1,0 +1,260 @@
+#include "detections/detection_import.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "controls/app_message_box.h"
+#include "detections/detection_files.h"
+#include "detections/doz_import_context.h"
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/doz_result_item.h"
+#include "platform/files.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/res_strings.h"
+#include "services/doc_locker.h"
+#include "services/settings.h"
+#include "services/window_helpers.h"
+#include "ui/ui_types.h"
+
+namespace {
+
+std::atomic<bool> g_bImportRunning{false};
+std::mutex g_summaryLock;
+DetectionImportSummary g_lastSummary;
+
+// Clears the running flag however the import ends.
+struct RunningFlag {
+  ~RunningFlag() { g_bImportRunning = false; }
+};
+
+std::string FileNamePart(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The digits after a leading "#" of the file name: the detector every record comes from.
+std::string ForcedDetectorOf(const std::string& path) {
+  const std::string name = FileNamePart(path);
+  if (name.empty() || name[0] != '#') return {};
+  size_t end = 1;
+  while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+  return name.substr(1, end - 1);
+}
+
+std::string OneLine(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '>') out.push_back(c);
+  }
+  for (size_t at = 0; (at = out.find("----", at)) != std::string::npos; ++at) out.replace(at, 4, "-");
+  for (char& c : out) {
+    if (c == '\n' || c == '\t') c = ' ';
+  }
+  return out;
+}
+
+void SetStatus(CRimboDoc& doc, const std::string& text) {
+  if (doc.GetWindows()) doc.GetWindows()->SetStatusText(text);
+}
+
+}  // namespace
+
+std::string FormatDetectionImportSummary(const DetectionImportSummary& s, bool french) {
+  char text[1024];
+  if (french) {
+    std::snprintf(text, sizeof text,
+                  "\n--------------------------------\n>>>>> Bilan de cet import\n"
+                  "--------------------------------\n\t%d détection(s) analysée(s(\n"
+                  "\t%d détection(s) en erreur\n\t%d nouveau(x) temps pris en compte\n"
+                  "\t%d temps corrigé(s)\n\t%d temps inchangé(s)\n\t%d abandon(s)\n"
+                  "\t%d disqualification(s)\n\t%d coureur(s) ajouté(s)\n"
+                  "\t%d coureur(s) marqué(s) partant(s)\n\t%d course(s) démarrée(s)\n",
+                  s.nProcessed, s.nDiscarded, s.nNewTimes, s.nCorrectedTimes, s.nUnchangedTimes,
+                  s.nStopped, s.nDisqualified, s.nRunnersAdded, s.nRunnersStarted,
+                  s.nRacesStarted);
+  } else {
+    std::snprintf(text, sizeof text,
+                  "\n--------------------------------\n>>>>> Import result\n"
+                  "--------------------------------\n\t%d detections processed\n"
+                  "\t%d detections discarded\n\t%d new times taken into account\n"
+                  "\t%d corrected times\n\t%d unchanged times\n\t%d runner(s) stopped\n"
+                  "\t%d runner(s) disqualified\n\t%d runners(s) added\n\t%d runners(s) started\n"
+                  "\t%d race(s) started\n",
+                  s.nProcessed, s.nDiscarded, s.nNewTimes, s.nCorrectedTimes, s.nUnchangedTimes,
+                  s.nStopped, s.nDisqualified, s.nRunnersAdded, s.nRunnersStarted,
+                  s.nRacesStarted);
+  }
+  return text;
+}
+
+DetectionImportSummary GetLastDetectionImportSummary() {
+  std::scoped_lock lock(g_summaryLock);
+  return g_lastSummary;
+}
+
+int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
+  if (g_bImportRunning) return -1;
+  CDozImportContext context;
+  context.m_bQuiet = quiet ? 1 : 0;
+  context.m_bDirect = 0;
+  if (!platform::FileExists(path) || doc.GetRaceList().empty()) return -1;
+  if (g_bImportRunning.exchange(true)) return -1;
+  RunningFlag running;
+  (void)DeleteSetting("MessageBoxes", "966");
+
+  std::string forced = ForcedDetectorOf(path);
+  if (!forced.empty() && !quiet) {
+    const std::string question = [&] {
+      std::string text = LoadResString(
+          32350,
+          "Voulez-vous prendre en compte toutes les détections de ce fichier\ncomme si elles "
+          "venaient du détecteur %s ?");
+      const size_t at = text.find("%s");
+      if (at != std::string::npos) text.replace(at, 2, forced);
+      return text;
+    }();
+    const int answer = AppMessageBox(question, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
+    if (answer == ui::IDCANCEL) return 0;
+    if (answer == ui::IDNO) forced.clear();
+  }
+
+  doc.SetModifiedFlag();
+  BeginImportLog("Import-Detections");
+  LogMessage(LOG_WINDOW, "Import detection file %s", "Import du fichier de détections %s",
+             path.c_str());
+  LogMessage(LOG_IMPORT, "Import detection file %s", "Import du fichier de détections %s",
+             path.c_str());
+
+  DetectionImportSummary summary;
+  SetStatus(doc, LoadResString(32858, "Chargement du fichier d'import"));
+  CDozResultList list;
+  std::vector<DetectionRunnerMark> marks;
+  const int loaded = LoadDetectionFile(doc, path, list, forced, marks, quiet);
+  bool told = false;
+  if (loaded != kLoadDetectionsDone) {
+    FreeDetectionList(list);
+    AppMessageBox(LoadResString(32859, "Erreur lors du chargement des détections"),
+                  ui::MB_OK | ui::MB_ICONERROR);
+    const std::string error = LoadResString(
+        33023, "Erreur lors du chargement des résultats : Import non effectué\n");
+    LogMessage(LOG_WINDOW, "%s", "%s", error.c_str());
+    LogMessage(LOG_IMPORT, "%s", "%s", error.c_str());
+  } else {
+    // The runners' stopped and disqualified marks wait until the load went through: a load
+    // that the user declined changes nothing.
+    ApplyDetectionRunnerMarks(doc, marks, summary.nStopped, summary.nDisqualified);
+    SetStatus(doc, LoadResString(32860, "Parcours des données importées"));
+    std::vector<CDozResultItem*> kept;
+    for (const auto& item : list) {
+      if (doc.m_wMaxBibNumber != 0 && item->m_nNumber > doc.m_wMaxBibNumber) {
+        LogMessage(LOG_WINDOW | LOG_ERROR,
+                   "Runner with bib number incompatible with competition: #%d",
+                   "Coureur de dossard incompatible avec la compétition: n°%d", item->m_nNumber);
+        continue;
+      }
+      kept.push_back(item.get());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (CDozResultItem* item : kept) {
+      if (!item->m_time.IsSet()) {
+        const std::string text = LoadResString(
+            33811, "La détection du coureur #%d a un temps invalide (00:00:00.00)");
+        LogMessage(LOG_WINDOW | LOG_ERROR, "%s (#%d)", "%s (#%d)", text.c_str(), item->m_nNumber);
+      }
+      CRunner* runner = nullptr;
+      int32_t passings = 0;
+      CChrono raceTime;
+      const int32_t code = doc.AcceptDetection(*item, runner, passings, raceTime, context);
+      ++context.m_nProcessed;
+      switch (code) {
+        case 3: ++context.m_nNewTimes; break;
+        case 1: ++context.m_nCorrectedTimes; break;
+        case 0: ++context.m_nUnchangedTimes; break;
+        case 4: ++context.m_nRunnersStarted; break;
+        default: break;
+      }
+      if (context.m_nProcessed % 200 == 0) {
+        const int64_t ms = std::max<int64_t>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+                   .count());
+        LogMessage(LOG_WINDOW, "%d detections processed in %dms (%d/s)",
+                   "%d détections traitées en %dms (%d/s)", context.m_nProcessed,
+                   static_cast<int>(ms),
+                   static_cast<int>(std::lround(context.m_nProcessed * 1000.0 / ms)));
+      }
+    }
+    FreeDetectionList(list);
+    if (context.m_nNewTimes + context.m_nCorrectedTimes + context.m_nRunnersAdded != 0) {
+      doc.DozRecompute();
+      doc.RecomputeRunnerRanks();
+      if (doc.GetWindows()) doc.GetWindows()->RefreshView(false);
+    }
+    if (kept.empty() && marks.empty()) {
+      // Nothing in the file reached the competition: say so instead of a summary of zeros.
+      const std::string text =
+          g_bLangFR ? "Le fichier " + path + " ne contient aucune détection utilisable"
+                    : "The file " + path + " holds no usable detection";
+      LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", text.c_str());
+      LogMessage(LOG_IMPORT | LOG_ERROR, "%s", "%s", text.c_str());
+      if (!quiet) AppMessageBox(text, ui::MB_OK | ui::MB_ICONWARNING);
+      told = true;
+    }
+  }
+  SetStatus(doc, std::string());
+
+  summary.nProcessed = context.m_nProcessed;
+  summary.nDiscarded = context.m_nDiscarded;
+  summary.nNewTimes = context.m_nNewTimes;
+  summary.nCorrectedTimes = context.m_nCorrectedTimes;
+  summary.nUnchangedTimes = context.m_nUnchangedTimes;
+  summary.nRunnersAdded = context.m_nRunnersAdded;
+  summary.nRunnersStarted = context.m_nRunnersStarted;
+  summary.nRacesStarted = context.m_nRacesStarted;
+  const std::string text = FormatDetectionImportSummary(summary, g_bLangFR);
+  LogMessage(LOG_IMPORT, "%s", "%s", text.c_str());
+  summary.strOneLine = OneLine(text);
+  const std::string importLog = GetImportLogFile();
+  EndImportLog();
+  LogMessage(LOG_WINDOW, "%s", "%s", summary.strOneLine.c_str());
+  LogMessage(LOG_WINDOW, "Import detail may be found in file %s",
+             "Le détail de cet import est dans le fichier %s", importLog.c_str());
+  if (quiet)
+    SetStatus(doc, summary.strOneLine);
+  else if (!told && loaded == kLoadDetectionsDone)
+    AppMessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION);
+  {
+    std::scoped_lock lock(g_summaryLock);
+    g_lastSummary = summary;
+  }
+  return context.m_nNewTimes + context.m_nCorrectedTimes + context.m_nRunnersAdded;
+}
+
+void OnImportDozResults(CRimboDoc& doc) {
+  std::string folder = GetSettingString("Settings", "DozResultsImportDir", "");
+  std::string path;
+  const std::string filters = LoadResString(
+      33304,
+      "Détections  *.doz\t*.doz\tDétections  *.txt\t*.txt\tDétections  *.csv\t*.csv\tTout type  "
+      "*.*\t*.*\t");
+  if (PromptForFileEx(path, folder, true, LoadResString(33301, "Fichier de détections..."),
+                      filters, 4, 0, 0) < 0)
+    return;
+  if (!WriteSettingString("Settings", "DozResultsImportDir", folder))
+    ReportSettingNotSaved("Settings", "DozResultsImportDir");
+  CDocLocker lock("OnImportDozResults");
+  (void)ImportDetections(doc, path, false);
+}
+
+bool OnUpdateImportDozResults(const CRimboDoc& doc) {
+  for (const auto& race : doc.GetRaceList()) {
+    if (race->HasDetectors()) return true;
+  }
+  return false;
+}

@@ -1,0 +1,130 @@
+// Recomputation of the runners from their passings, the race with detectors, and the time a
+// race shows.
+
+#include "detections/doz_recompute.h"
+
+#include <algorithm>
+
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "services/doc_locker.h"
+#include "ui/services.h"
+
+int32_t CompareChronoRecords(const CChrono& a, const CChrono& b) {
+  if (a < b) return -1;
+  if (a > b) return 1;
+  return 0;
+}
+
+void CollectDetectorIds(const CCourseList& races, std::vector<std::string>& ids) {
+  // Every identifier once: the lists that show them have no limit of their own.
+  for (const auto& race : races) {
+    for (int32_t i = 0; i < race->GetDetectorCount(); ++i) {
+      const std::string& id = race->GetDetector(i).m_strId;
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+  }
+}
+
+int32_t CRimboDoc::DozRecompute() {
+  CDocLocker lock("DozRecompute");
+  for (const auto& race : m_courses) {
+    ComputeRaceSplitTimes(race.get(), &m_runners, true);
+    RecomputeRaceResults(*race, nullptr);
+  }
+  UpdatePersonalRecordFlags();
+  return 1;
+}
+
+void CRimboDoc::RecomputeRaceResults(CCourse& race) { RecomputeRaceResults(race, nullptr); }
+
+void CRimboDoc::RecomputeRaceResults(CCourse& race, const CRunnerList* runners) {
+  CDocLocker lock("RecomputeRaceResults");
+  race.RecomputeRunnerResults(runners != nullptr ? *runners : m_runners);
+}
+
+bool CRimboDoc::RecomputeDetectorRaces() {
+  CDocLocker lock("RecomputeDetectorRaces");
+  ui::WaitCursor wait;
+  bool any = false;
+  for (const auto& race : m_courses) {
+    if (!race->HasDetectors()) continue;
+    any = true;
+    race->ResetTimedSection();
+    race->RecomputeRunnerResults(m_runners);
+  }
+  if (any) RecomputeRunnerRanks();
+  return any;
+}
+
+CCourse* CRimboDoc::ChooseRaceWithDetectors() {
+  std::vector<CCourse*> races;
+  for (const auto& race : m_courses)
+    if (race->HasDetectors()) races.push_back(race.get());
+  if (races.empty()) return nullptr;
+  if (races.size() == 1) return races.front();
+  if (m_pDialogs == nullptr) return nullptr;
+  // The selected race is proposed only when it is one of those offered.
+  CCourse* preselected = GetSelectedRace();
+  if (std::find(races.begin(), races.end(), preselected) == races.end()) preselected = nullptr;
+  const std::optional<CCourse*> chosen = m_pDialogs->SelectRace(*this, races, preselected);
+  return chosen ? *chosen : nullptr;
+}
+
+int32_t CRimboDoc::RankAtDetector(CCourse& race, std::string_view id) {
+  if (!race.HasDetectors()) return 0;
+  int32_t startIndex = -1;
+  std::string startId;
+  CChrono startTime;
+  if (race.FindStartDetector(startIndex, startId, startTime) == nullptr) return 0;
+  const int32_t index = race.GetDetectorIndex(id);
+  if (index < 0) return 0;
+  CDocLocker lock("RankAtDetector");
+  const CIntermDesc kept = race.m_timedSection;
+  // The race's own section comes back, and the results with it, whatever happens meanwhile.
+  struct Restore {
+    CRimboDoc& doc;
+    CCourse& race;
+    const CIntermDesc& section;
+    ~Restore() {
+      race.m_timedSection = section;
+      try {
+        doc.RecomputeRaceResults(race, nullptr);
+      } catch (...) {
+        // The next recomputation puts the results right; the section is back already.
+      }
+    }
+  } restore{*this, race, kept};
+  race.m_timedSection.m_nFromDetector = -1;
+  race.m_timedSection.m_nToDetector = index;
+  RecomputeRaceResults(race, nullptr);
+  for (const auto& runner : m_runners) {
+    if (runner->m_pCourse != &race) continue;
+    CChrono start;
+    static_cast<void>(runner->GetIndividualStartTime(start, false));
+  }
+  return 1;
+}
+
+int32_t CRimboDoc::UsesClassicDetectorOnly() const { return IsClassicTimingOnly() ? 1 : 0; }
+
+bool CRimboDoc::OnUpdateSelectDagtime() const {
+  return std::any_of(m_courses.begin(), m_courses.end(),
+                     [](const auto& race) { return race->HasDetectors(); });
+}
+
+void CRimboDoc::OnSelectDagtime() {
+  if (m_courses.empty()) return;
+  CCourse* race = GetSelectedRace();
+  if (race != nullptr && !race->HasDetectors()) return;
+  if (race == nullptr) race = ChooseRaceWithDetectors();
+  if (race == nullptr || m_pDialogs == nullptr) return;
+  if (!m_pDialogs->EditTimedSection(*this, *race)) return;
+  ui::WaitCursor wait;
+  CDocLocker lock("OnSelectDagtime");
+  race->RecomputeRunnerResults(m_runners);
+  RecomputeRunnerRanks();
+  if (m_pWindows != nullptr && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);
+}

@@ -1,0 +1,401 @@
+#include "detections/detection_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "detections/detection_import.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/doz_result_item.h"
+#include "model/interm_chrono.h"
+#include "model/runner.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/settings.h"
+#include "testkit/testkit.h"
+#include "detections/captured_log.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+#include "ui/ui_types.h"
+
+namespace {
+
+CChrono Time(int h, int m, int s, int ms = 0) {
+  CChrono time;
+  time.SetTime(h, m, s, ms);
+  return time;
+}
+
+// Central European time, summer from the last Sunday of March: 2 hours ahead of UTC in May.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) : m_env("TZ", std::string(zone)) { tzset(); }
+  ~ScopedTimeZone() { tzset(); }
+
+ private:
+  testkit::ScopedEnv m_env;
+};
+
+// One record as the loader saw it.
+struct Passing {
+  int32_t bib;
+  std::string detector;
+  CChrono time;
+  bool operator==(const Passing&) const = default;
+};
+
+void PrintTo(const Passing& p, std::ostream* os) {
+  *os << p.bib << "@" << p.detector << " " << p.time.Format();
+}
+
+class DetectionFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogWindowOutput(&m_log);
+    g_bLangFR = false;
+    AddRace("10 km", {"31", "A"});
+    for (int bib = 1; bib <= 3; ++bib) {
+      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      CRunner& runner = *m_doc.GetRunnerList().back();
+      runner.m_nBib = bib;
+      runner.m_pCourse = m_doc.GetRaceList()[0].get();
+      runner.m_strLastName = "RUNNER" + std::to_string(bib);
+    }
+  }
+  void TearDown() override {
+    g_bLangFR = true;
+    SetDetectorChooser({});
+    SetLogWindowOutput(nullptr);
+  }
+  void AddRace(const std::string& name, const std::vector<std::string>& detectors) {
+    m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *m_doc.GetRaceList().back();
+    race.m_strName = name;
+    for (size_t i = 0; i < detectors.size(); ++i)
+      race.GetDetector(static_cast<int>(i)).m_strId = detectors[i];
+    race.m_wDetectorCount = static_cast<uint16_t>(detectors.size());
+  }
+  static std::string Fixture(const std::string& name) {
+    return (testkit::DataDir() / "detections" / name).string();
+  }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = (m_files / name).string();
+    testkit::WriteFile(path, bytes);
+    return path;
+  }
+  // Loads a file; the records as passings.
+  int Load(const std::string& path, std::vector<Passing>& passings, bool silent = false,
+           const std::string& forced = {}) {
+    CDocLocker lock("test");
+    CDozResultList list;
+    m_marks.clear();
+    const int result = LoadDetectionFile(m_doc, path, list, forced, m_marks, silent);
+    for (const auto& item : list) {
+      EXPECT_EQ(item->m_nNumber, item->m_nStoredNumber);
+      passings.push_back({item->m_nNumber, item->m_strDetectorId, item->m_time});
+    }
+    return result;
+  }
+  CRunner& Runner(size_t i) { return *m_doc.GetRunnerList()[i]; }
+
+  testkit::DataRoot m_root;
+  testkit::TempDir m_files;
+  testkit::ScopedClock m_clock{2026, 5, 12, 10, 0, 0};
+  CapturedLog m_log;
+  ui::headless::HeadlessBackend m_backend;
+  ui::ScopedBackend m_scoped{m_backend};
+  CRimboDoc m_doc;
+  std::vector<DetectionRunnerMark> m_marks;
+};
+
+// Each record form, from a file as its writers make it.
+TEST_F(DetectionFilesTest, TheFiveFormsLoadTheirRecords) {
+  const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  struct Case {
+    const char* file;
+    std::vector<Passing> expected;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"urtime-checkpoints.csv",
+       {{2, "31", Time(10, 15, 22, 450)}, {3, "A", Time(10, 20, 0)}},
+       "a number that is no integer and a line of another form are skipped"},
+      {"ct01-padded.txt",
+       {{2, "31", Time(10, 15, 22, 450)}, {3, "A", Time(10, 20, 0)}},
+       "blank-padded fields are trimmed, the detector upper-cased, control lines logged"},
+      {"semicolon.csv",
+       {{2, "31", Time(10, 15, 22, 450)}, {1, "A", Time(10, 21, 0)}},
+       "13 fields carry a kind (runner 3 stopped), 14 fields do not"},
+      {"iso-utc.csv",
+       {{2, "31", Time(10, 15, 22, 450)}, {3, "A", Time(10, 20, 0)}},
+       "a UTC time becomes local time"},
+      {"native.txt",
+       {{2, "31", Time(10, 15, 22, 450)}, {3, "31", Time(10, 20, 0)}, {1, "A", Time(10, 30, 0)}},
+       "five, three and seven fields"},
+      {"native-utf8-bom.txt",
+       {{2, "31", Time(10, 15, 22, 450)}, {3, "31", Time(10, 20, 0)}, {1, "A", Time(10, 30, 0)}},
+       "the UTF-8 byte-order mark is skipped"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::vector<Passing> passings;
+    EXPECT_EQ(Load(Fixture(c.file), passings), kLoadDetectionsDone);
+    EXPECT_EQ(passings, c.expected);
+  }
+  const std::string log = m_log.Text();
+  EXPECT_NE(log.find("CT01 reader control line: CT01_33,1,newlocation"), std::string::npos);
+  EXPECT_NE(log.find("CT01 reader control line: CT01_33,1,guntime"), std::string::npos);
+  EXPECT_TRUE(m_backend.Questions().empty());
+}
+
+TEST_F(DetectionFilesTest, SpecialRecordsWaitUntilTheLoadWentThrough) {
+  std::vector<Passing> passings;
+  ASSERT_EQ(Load(Fixture("semicolon.csv"), passings), kLoadDetectionsDone);
+  ASSERT_EQ(m_marks.size(), 1u);
+  EXPECT_EQ(Runner(2).m_bStopped, 0) << "not before the import goes ahead";
+  int32_t stopped = 0, disqualified = 0;
+  ApplyDetectionRunnerMarks(m_doc, m_marks, stopped, disqualified);
+  EXPECT_EQ(Runner(2).m_bStopped, 1);
+  EXPECT_EQ(stopped, 1);
+  ApplyDetectionRunnerMarks(m_doc, m_marks, stopped, disqualified);
+  EXPECT_EQ(stopped, 1) << "a runner already stopped is not counted again";
+
+  // A load that the user declines on a later unknown detector marks nobody.
+  const std::string path = Write("declined.csv",
+                                 "x;1;y;10:00:00.00;a;b;c;10:00:00.00;31;d;e;f;2\r\n"
+                                 "x;2;y;10:01:00.00;a;b;c;10:01:00.00;ZZ;d;e;f\r\n");
+  AddRace("Semi", {"S1"});
+  passings.clear();
+  SetDetectorChooser([](const std::string& text, const std::vector<std::string>& ids,
+                        std::string&) {
+    EXPECT_NE(text.find("ZZ"), std::string::npos);
+    EXPECT_EQ(ids, (std::vector<std::string>{"31", "A", "S1"}));
+    return false;
+  });
+  EXPECT_EQ(Load(path, passings), kLoadDetectionsDeclined);
+  EXPECT_EQ(Runner(0).m_bDisqualified, 0);
+}
+
+TEST_F(DetectionFilesTest, RefusedFilesAreToldOnce) {
+  struct Case {
+    std::string path;
+    const char* told;
+  };
+  const Case kCases[] = {
+      {Fixture("utf16le.txt"), "is encoded in UTF16-LE and not in ANSI"},
+      {Fixture("two-bytes.txt"), "Empty file?"},
+      {Fixture("foreign.csv"), "No line is a detection record. First line: Name,Bib,Time"},
+  };
+  BeginImportLog("Import-Detections");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    std::vector<Passing> passings;
+    m_backend.QueueAnswer(ui::IDOK, c.told);
+    EXPECT_EQ(Load(c.path, passings), kLoadDetectionsFailed);
+    EXPECT_TRUE(passings.empty());
+  }
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  EndImportLog();
+  // The 301 foreign lines gave a bounded number of log lines.
+  const std::string log = testkit::ReadFile(GetLastImportLogFile());
+  size_t count = 0;
+  for (size_t at = 0; (at = log.find("invalide : ", at)) != std::string::npos; ++at) ++count;
+  EXPECT_EQ(count, 20u);
+  EXPECT_NE(log.find("281 further refused lines were not logged"), std::string::npos);
+  std::vector<Passing> passings;
+  EXPECT_EQ(Load((m_files / "missing.txt").string(), passings), kLoadDetectionsFailed);
+}
+
+TEST_F(DetectionFilesTest, LinesAndTimesEdges) {
+  struct Case {
+    std::string bytes;
+    std::vector<Passing> expected;
+    const char* why;
+  };
+  m_doc.m_bAfterMidnight = true;
+  m_doc.m_nMidnightLimitHour = 2;
+  const std::vector<Case> kCases = {
+      {"31 2 01:59:59\n31 3 02:00:00\n31 1 00:30:00\n",
+       {{2, "31", Time(25, 59, 59)}, {3, "31", Time(2, 0, 0)}, {1, "31", Time(24, 30, 0)}},
+       "after midnight below the limit hour"},
+      {"31 0 10:00:00\n31 2 10:00:00\n", {{2, "31", Time(10, 0, 0)}}, "bib 0 is dropped"},
+      {"31 -12 10:00:00\n", {{12, "31", Time(10, 0, 0)}}, "an empty chip table: -12 is bib 12"},
+      {"31 2\n31 3 10:00:00\n", {{3, "31", Time(10, 0, 0)}}, "two fields are an invalid line"},
+      {"31 2 1x:00\n31 3 10:00:00\n", {{3, "31", Time(10, 0, 0)}}, "an invalid time is skipped"},
+      {"2;2026-05-12T08:15:22.45;31\n", {}, "an ISO time without Z is no record"},
+      {"x;x;BIB;CHECKPOINT;a;b;c;d;t\n31 2 10:00:00\nx;x;3;A;a;b;c;d;10:00:00\n",
+       {{3, "A", Time(10, 0, 0)}}, "after a uRTime header, other lines are skipped"},
+      {"31 2 10:00:00\nx;x;BIB;CHECKPOINT;a;b;c;d;t\n", {{2, "31", Time(10, 0, 0)}},
+       "a uRTime header on a later line is an invalid line"},
+  };
+  for (size_t i = 0; i < kCases.size(); ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.why);
+    std::vector<Passing> passings;
+    const int result =
+        Load(Write("edge" + std::to_string(i) + ".txt", c.bytes), passings, /*silent=*/true);
+    if (c.expected.empty())
+      EXPECT_TRUE(result == kLoadDetectionsDone || result == kLoadDetectionsFailed);
+    else
+      EXPECT_EQ(result, kLoadDetectionsDone);
+    EXPECT_EQ(passings, c.expected);
+  }
+  EXPECT_TRUE(m_backend.Questions().empty());
+
+  // The uRTime clock setting chooses the time field, and is written back.
+  std::vector<Passing> passings;
+  WriteSettingInt("Settings", "BUseURTimeChrono", 1);
+  ASSERT_EQ(Load(Fixture("semicolon.csv"), passings), kLoadDetectionsDone);
+  EXPECT_EQ(passings.front(), (Passing{2, "31", Time(10, 15, 30)}));
+  DeleteSetting("Settings", "BUseURTimeChrono");
+  passings.clear();
+  ASSERT_EQ(Load(Fixture("native.txt"), passings), kLoadDetectionsDone);
+  EXPECT_EQ(GetSettingString("Settings", "BUseURTimeChrono", "absent"), "0");
+}
+
+TEST_F(DetectionFilesTest, UnknownDetectors) {
+  // A line that is no whole record never asks.
+  std::vector<Passing> passings;
+  ASSERT_EQ(Load(Write("bad.txt", "ZZ 2 1x:00\nZZ ABC 10:00:00\n"), passings), kLoadDetectionsDone);
+  EXPECT_TRUE(m_backend.Questions().empty());
+
+  // One detector in the competition: Yes maps the unknown one for the rest of the file; a
+  // second unknown detector after the first record passes unchanged.
+  const std::string path = Write("unknown.txt", "ZZ 2 10:00:00\nYY 3 10:01:00\nZZ 1 10:02:00\n");
+  {
+    CDocLocker lock("test");
+    m_doc.GetRaceList()[0]->m_wDetectorCount = 1;
+  }
+  m_backend.QueueAnswer(ui::IDYES, "Le détecteur ZZ est inconnu");
+  ASSERT_EQ(Load(path, passings), kLoadDetectionsDone);
+  EXPECT_EQ(passings, (std::vector<Passing>{{2, "31", Time(10, 0, 0)},
+                                            {3, "YY", Time(10, 1, 0)},
+                                            {1, "31", Time(10, 2, 0)}}));
+  m_backend.QueueAnswer(ui::IDNO, "ZZ");
+  passings.clear();
+  EXPECT_EQ(Load(path, passings), kLoadDetectionsDeclined);
+  // Silent: the unknown lines are skipped until a known one.
+  passings.clear();
+  ASSERT_EQ(Load(Write("silent.txt", "ZZ 2 10:00:00\n31 3 10:01:00\nZZ 1 10:02:00\n"), passings,
+                 true),
+            kLoadDetectionsDone);
+  EXPECT_EQ(passings, (std::vector<Passing>{{3, "31", Time(10, 1, 0)}, {1, "ZZ", Time(10, 2, 0)}}));
+  // The forced detector replaces every detector.
+  passings.clear();
+  ASSERT_EQ(Load(path, passings, false, "31"), kLoadDetectionsDone);
+  EXPECT_EQ(passings.size(), 3u);
+  for (const Passing& p : passings) EXPECT_EQ(p.detector, "31");
+  // No race has a detector: nothing is read.
+  {
+    CDocLocker lock("test");
+    m_doc.GetRaceList()[0]->m_wDetectorCount = 0;
+  }
+  passings.clear();
+  EXPECT_EQ(Load(path, passings), kLoadDetectionsDone);
+  EXPECT_TRUE(passings.empty());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+TEST_F(DetectionFilesTest, RelayNumbers) {
+  AddRace("Relais", {"R1"});
+  CCourse& relay = *m_doc.GetRaceList().back();
+  relay.m_nRaceType = CCourse::kRelay;
+  relay.m_bRelaySharedChip = 1;
+  int32_t bib = 0;
+  std::string message;
+  EXPECT_EQ(TranslateRunnerNumber(m_doc, "31", 2, bib, message), 0) << "runner 2 runs on 31";
+  EXPECT_EQ(bib, 2);
+  EXPECT_EQ(TranslateRunnerNumber(m_doc, "R1", 2, bib, message), 1) << "shared chip: same bib";
+  EXPECT_EQ(bib, 2);
+  EXPECT_EQ(TranslateRunnerNumber(m_doc, "Q9", 2, bib, message), 0);
+  EXPECT_NE(message.find("runner 2 not expected on detector Q9"), std::string::npos);
+  EXPECT_EQ(TranslateRunnerNumber(m_doc, "Q9", 500, bib, message), 0);
+  EXPECT_EQ(bib, 500);
+}
+
+// The import: summary counters, the log, and a second import that adds nothing. Needs the real
+// acceptance rules.
+TEST_F(DetectionFilesTest, ImportCountsAndAReimportAddsNothing) {
+  const std::string path = Write("import.txt",
+                                 "0001\t31\t2\t01\t10:15:22.45\r\n31 3 10:20:00.00\r\n"
+                                 "0002 A 1 x 10:30:00\r\n");
+  int32_t added = 0;
+  {
+    CDocLocker lock("OnImportDozResults");
+    m_backend.QueueAnswer(ui::IDOK, "Import result");
+    added = ImportDetections(m_doc, path, false);
+  }
+  DetectionImportSummary summary = GetLastDetectionImportSummary();
+  EXPECT_EQ(summary.nProcessed, 3);
+  EXPECT_EQ(added, summary.nNewTimes + summary.nCorrectedTimes + summary.nRunnersAdded);
+  EXPECT_EQ(summary.nNewTimes, 3);
+  EXPECT_EQ(Runner(1).m_passings.size(), 1u);
+  EXPECT_EQ(summary.strOneLine.rfind(" --------  Import result --------  3 detections processed  0 ", 0),
+            0u)
+      << summary.strOneLine;
+  EXPECT_NE(m_log.Text().find("Import detail may be found in file "), std::string::npos);
+  {
+    CDocLocker lock("OnImportDozResults");
+    EXPECT_EQ(ImportDetections(m_doc, path, true), 0);
+  }
+  summary = GetLastDetectionImportSummary();
+  EXPECT_EQ(summary.nProcessed, 3);
+  EXPECT_EQ(summary.nNewTimes, 0);
+  EXPECT_EQ(summary.nUnchangedTimes, 3);
+  EXPECT_EQ(Runner(1).m_passings.size(), 1u);
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+TEST_F(DetectionFilesTest, ImportRefusals) {
+  // A file without any usable record says so instead of a summary.
+  const std::string empty = Write("unusable.txt", "31 0 10:00:00\n");
+  m_backend.QueueAnswer(ui::IDOK, "holds no usable detection");
+  EXPECT_EQ(ImportDetections(m_doc, empty, false), 0);
+  // A forced detector asked for and cancelled; then refused (No): the file's own detectors.
+  const std::string forced = Write("#12-finish.txt", "31 2 10:00:00\n");
+  m_backend.QueueAnswer(ui::IDCANCEL, "comme si elles venaient du détecteur 12");
+  EXPECT_EQ(ImportDetections(m_doc, forced, false), 0);
+  m_backend.QueueAnswer(ui::IDNO, "comme si elles venaient du détecteur 12");
+  m_backend.QueueAnswer(ui::IDOK, "Import result");
+  EXPECT_EQ(ImportDetections(m_doc, forced, false), 1);
+  ASSERT_EQ(Runner(1).m_passings.size(), 1u);
+  EXPECT_EQ(Runner(1).m_passings[0]->m_strDetector, "31");
+  // A load failure shows its box, quiet or not.
+  m_backend.QueueAnswer(ui::IDOK, "Erreur lors du chargement des détections");
+  EXPECT_EQ(ImportDetections(m_doc, Fixture("utf16le.txt"), true), 0);
+  EXPECT_EQ(ImportDetections(m_doc, (m_files / "missing.txt").string(), false), -1);
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DetectionFilesTest, TheMenuCommandAsksForTheFileAndRemembersItsFolder) {
+  EXPECT_TRUE(OnUpdateImportDozResults(m_doc));
+  const std::string path = Write("menu.txt", "31 2 10:00:00\n");
+  m_backend.QueueFile(std::nullopt);
+  OnImportDozResults(m_doc);
+  EXPECT_TRUE(Runner(1).m_passings.empty()) << "dismissed: nothing imported";
+  m_backend.QueueFile(path);
+  m_backend.QueueAnswer(ui::IDOK, "Import result");
+  OnImportDozResults(m_doc);
+  EXPECT_EQ(Runner(1).m_passings.size(), 1u);
+  EXPECT_EQ(GetSettingString("Settings", "DozResultsImportDir", ""), m_files.Path().string());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  {
+    CDocLocker lock("test");
+    m_doc.GetRaceList()[0]->m_wDetectorCount = 0;
+  }
+  EXPECT_FALSE(OnUpdateImportDozResults(m_doc));
+}
+
+}  // namespace

@@ -1,0 +1,444 @@
+#include "detections/live_ranking.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "detection_fixture.h"
+#include "detections/result_server.h"
+#include "model/detection_status.h"
+#include "platform/files.h"
+#include "platform/sockets.h"
+#include "services/res_strings.h"
+#include "model/category_table.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+using namespace detection_test;
+using namespace std::chrono_literals;
+
+class LiveRankingTest : public DetectionFixture {
+ protected:
+  void SetUp() override {
+    DetectionFixture::SetUp();
+    g_bRoundTimes = false;
+    g_bMaskRGPDRunners = false;
+    g_wBDTFlags = 2;
+    g_nMaxBroadcastPodium = 3;
+    g_nMaxBroadcastPodiumPlus = 2;
+    m_race = &AddRace("10 km", {"S:S", "I:I", "A:A"});
+  }
+
+  // Stores the passage as the push would, then ranks it live; the reply line.
+  std::string Arrive(CRunner& runner, const CChrono& time, const char* detector = "A") {
+    CDozResultItem item = Detection(runner.m_nBib, detector, time);
+    int32_t passings = 0;
+    CRunner* who = nullptr;
+    CChrono raceTime;
+    const int32_t code = m_doc.AcceptDetection(item, who, passings, raceTime, m_context);
+    EXPECT_EQ(code, IR_RUNNER_NEW_TIME);
+    runner.RecomputeResults();
+    std::string reply;
+    RankDetectionLive(m_doc, runner, item, passings, code, reply,
+                      [this](std::string_view line) { m_lines.emplace_back(line); },
+                      [this](const std::string& title, const std::string& text) {
+                        m_alerts.emplace_back(title, text);
+                      });
+    return reply;
+  }
+
+  CCourse* m_race = nullptr;
+  std::vector<std::string> m_lines;
+  std::vector<std::pair<std::string, std::string>> m_alerts;
+};
+
+TEST_F(LiveRankingTest, PodiumModeRanksOnceAndInsertsLaterArrivals) {
+  g_wBDDFlags = 2;
+  CRunner& a = AddRunner(1, m_race, "ALPHA");
+  CRunner& b = AddRunner(2, m_race, "BRAVO");
+  CRunner& c = AddRunner(3, m_race, "CHARLIE");
+  CRunner& d = AddRunner(4, m_race, "DELTA");
+  Arrive(b, Hms(9, 40, 0));
+  m_clock.Clock().Advance(3s);
+  Arrive(a, Hms(9, 41, 0));
+  m_clock.Clock().Advance(3s);
+  Arrive(c, Hms(9, 39, 0));
+  m_clock.Clock().Advance(3s);
+  const std::string reply = Arrive(d, Hms(9, 45, 0));
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 1) << "one ranking, the others inserted";
+  ASSERT_EQ(m_lines.size(), 4u);
+  for (const std::string& line : m_lines) EXPECT_EQ(line.substr(0, 8), "[PODIUM]");
+  EXPECT_EQ(PodiumBibs(m_lines[0]), (std::vector<int32_t>{2}));
+  EXPECT_EQ(PodiumBibs(m_lines[1]), (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(PodiumBibs(m_lines[2]), (std::vector<int32_t>{3, 2, 1}));
+  EXPECT_EQ(PodiumBibs(m_lines[3]), (std::vector<int32_t>{3, 2, 1})) << "three places only";
+  const auto fields = Fields(reply);
+  ASSERT_GT(fields.size(), kFieldStatus);
+  EXPECT_EQ(fields[kFieldBib], "4");
+  EXPECT_EQ(fields[kFieldGeneralRank], "4");
+  EXPECT_EQ(fields[kFieldTime], Hms(0, 45, 0).Format());
+  EXPECT_EQ(d.m_wGeneralRank, 0) << "the competition's runners are ranked by the view, later";
+}
+
+TEST_F(LiveRankingTest, PodiumPlusEndsWithTheDetectedRunner) {
+  g_wBDDFlags = 4;
+  CRunner& a = AddRunner(1, m_race);
+  CRunner& b = AddRunner(2, m_race);
+  CRunner& c = AddRunner(3, m_race);
+  Arrive(a, Hms(9, 40, 0));
+  Arrive(b, Hms(9, 41, 0));
+  Arrive(c, Hms(9, 42, 0));
+  ASSERT_EQ(m_lines.size(), 3u);
+  const std::string& last = m_lines.back();
+  EXPECT_EQ(last.substr(0, 9), "[PODIUM+]");
+  EXPECT_EQ(PodiumBibs(last), (std::vector<int32_t>{1, 2, 3})) << "two places, then the runner";
+  const auto entry = Fields(last.substr(last.rfind("§") + 1));
+  EXPECT_EQ(entry[kFieldGeneralRank], "3");
+}
+
+TEST_F(LiveRankingTest, CacheRanksAgainWhenNeeded) {
+  g_wBDDFlags = 2;
+  m_race->GetDetector(2).m_nMaxPassings = 2;
+  CRunner& a = AddRunner(1, m_race);
+  CRunner& b = AddRunner(2, m_race);
+  Arrive(a, Hms(9, 40, 0));
+  Arrive(b, Hms(9, 41, 0));
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 1);
+  m_clock.Clock().Advance(11s);
+  AddRunner(3, m_race);
+  Arrive(*m_doc.GetRunnerList()[2], Hms(9, 42, 0));
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 2) << "older than 10 s";
+  Arrive(*m_doc.GetRunnerList()[2], Hms(9, 45, 0), "I");
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 3) << "another detector";
+  CRunner& d = AddRunner(4, m_race);
+  Arrive(d, Hms(9, 30, 0), "I");
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 3) << "same point, a runner not in the list";
+  Arrive(a, Hms(9, 35, 0), "I");
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 4) << "a runner already in the list";
+  m_race->m_dwChangeStamp += 1;
+  Arrive(b, Hms(9, 31, 0), "I");
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 5) << "the race was edited";
+}
+
+TEST_F(LiveRankingTest, RunnerLineShowsBestLapWhenAsked) {
+  g_wBDDFlags = 1;
+  g_wBDTFlags = 16;
+  CDozDetector& lap = m_race->GetDetector(1);
+  lap.m_nMaxPassings = 5;
+  CRunner& a = AddRunner(1, m_race);
+  Arrive(a, Hms(9, 10, 0), "I");
+  Arrive(a, Hms(9, 18, 0), "I");
+  Arrive(a, Hms(9, 30, 0), "I");
+  ASSERT_EQ(m_lines.size(), 3u);
+  CChrono best;
+  CChrono average;
+  a.GetBestLap("I", best, average);
+  ASSERT_TRUE(best.IsSet());
+  const auto fields = Fields(m_lines.back());
+  EXPECT_EQ(fields[kFieldTime], best.Format());
+  EXPECT_EQ(fields[kFieldPassings], "3");
+  EXPECT_EQ(fields[kFieldDetector], "I");
+}
+
+TEST_F(LiveRankingTest, AlertsForPodiumPlacesAndWatchedBibs) {
+  g_wBDDFlags = 2;
+  g_strAlertPodium = "GENDER";
+  CRunner& w1 = AddRunner(1, m_race, "UN", "Anne", 1);
+  CRunner& w2 = AddRunner(2, m_race, "DEUX", "Marie", 1);
+  CRunner& w3 = AddRunner(3, m_race, "TROIS", "Léa", 1);
+  CRunner& w4 = AddRunner(4, m_race, "QUATRE", "Élise", 1);
+  Arrive(w1, Hms(9, 40, 0));
+  m_alerts.clear();
+  Arrive(w2, Hms(9, 41, 0));
+  ASSERT_EQ(m_alerts.size(), 1u);
+  EXPECT_EQ(m_alerts[0].first, "10 km");
+  EXPECT_EQ(m_alerts[0].second, "Arr. " + FormatOrdinal(2, 1) + " " + GetSexLabel(1) +
+                                    " : Marie DEUX (#2)");
+  Arrive(w3, Hms(9, 42, 0));
+  m_alerts.clear();
+  Arrive(w4, Hms(9, 43, 0));
+  EXPECT_TRUE(m_alerts.empty()) << "fourth woman";
+
+  g_strAlertPodium.clear();
+  g_arrAlertNumbers = {5, 9};
+  CRunner& watched = AddRunner(9, m_race, "NEUF", "Hugo");
+  Arrive(watched, Hms(9, 20, 0), "I");
+  ASSERT_EQ(m_alerts.size(), 1u);
+  EXPECT_NE(m_alerts[0].second.find("#9 : Hugo NEUF"), std::string::npos) << m_alerts[0].second;
+}
+
+TEST_F(LiveRankingTest, RankAtSplitRanksCopiesAtTheSplit) {
+  CRunner& a = AddRunner(1, m_race);
+  CRunner& b = AddRunner(2, m_race);
+  AddRunner(3, m_race);
+  AddRunner(4, &AddRace("Autre", {"A:A"}));
+  a.m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 20, 0), "I", 1));
+  a.m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 50, 0), "A", 1));
+  b.m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 15, 0), "I", 2));
+  b.m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 55, 0), "A", 2));
+
+  struct Case {
+    const char* why;
+    int32_t mode;
+    CIntermDesc split;
+    std::vector<int32_t> bibs;
+  };
+  const Case kCases[] = {
+      {"mode 1 at the finish", 1, CIntermDesc(), {1, 2}},
+      {"mode 1 at the intermediate: another order", 1, CIntermDesc(-1, 1, 1, 1), {2, 1}},
+      {"mode 0 keeps everybody of the race", 0, CIntermDesc(), {1, 2, 3}},
+      {"mode 2 keeps those with a passing", 2, CIntermDesc(), {1, 2}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CRunnerList runners;
+    CCourseList races;
+    EXPECT_EQ(m_doc.RankAtSplit(*m_race, c.mode, runners, races, c.split), 1);
+    ASSERT_EQ(races.size(), 1u);
+    EXPECT_EQ(races[0]->m_timedSection, c.split);
+    std::vector<int32_t> bibs;
+    for (const auto& copy : runners) {
+      bibs.push_back(copy->m_nBib);
+      EXPECT_EQ(copy->m_pCourse, races[0].get());
+      EXPECT_NE(copy->m_pCopiedFrom, nullptr);
+    }
+    EXPECT_EQ(bibs, c.bibs);
+    if (c.mode == 1) {
+      EXPECT_EQ(runners[0]->m_wGeneralRank, 1);
+    }
+  }
+  EXPECT_EQ(m_race->m_timedSection, CIntermDesc()) << "the race itself is untouched";
+  EXPECT_EQ(a.m_wGeneralRank, 0);
+
+  // A split nobody reached: no runner, one race copy.
+  CRunnerList runners;
+  CCourseList races;
+  m_doc.RankAtSplit(*m_race, 1, runners, races, CIntermDesc(-1, 1, 1, 2));
+  EXPECT_TRUE(runners.empty());
+  EXPECT_EQ(races.size(), 1u);
+  // A race without detectors keeps its own section.
+  CCourse& plain = AddRace("Sans", {});
+  CRunnerList plainRunners;
+  CCourseList plainRaces;
+  m_doc.RankAtSplit(plain, 0, plainRunners, plainRaces, CIntermDesc(-1, 1, 1, 2));
+  EXPECT_EQ(plainRaces[0]->m_timedSection, CIntermDesc());
+}
+
+// ---------------------------------------------------------------------------------------------
+// A race day: 200 runners, start, two intermediates and arrival, pushed in time order to a
+// result monitor.
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// A result monitor: a loopback connection that reads CRLF-ended lines.
+class Monitor {
+ public:
+  explicit Monitor(uint16_t port) : m_fd(ConnectTo(port)) {}
+
+  std::optional<std::string> ReadLine(std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const size_t end = m_buffer.find("\r\n");
+      if (end != std::string::npos) {
+        std::string line = m_buffer.substr(0, end);
+        m_buffer.erase(0, end + 2);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      std::vector<platform::PollEntry> entries = {{.fd = m_fd.Get(), .wantRead = true}};
+      std::error_code error;
+      if (platform::WaitForEvents(entries, static_cast<int>(left.count()), error) <= 0)
+        return std::nullopt;
+      char chunk[65536];
+      const auto got = platform::ReceiveSome(m_fd.Get(), chunk, sizeof chunk, error);
+      if (!got || *got == 0) return std::nullopt;
+      m_buffer.append(chunk, *got);
+    }
+  }
+
+ private:
+  static platform::UniqueFd ConnectTo(uint16_t port) {
+    std::error_code error;
+    platform::UniqueFd fd(platform::ConnectTcpLoopback(port, error));
+    EXPECT_GE(fd.Get(), 0) << error.message();
+    return fd;
+  }
+  platform::UniqueFd m_fd;
+  std::string m_buffer;
+};
+
+TEST_F(LiveRankingTest, RaceOfTwoHundredGivesTheIndependentRankingAndPodiums) {
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend scoped(backend);
+  SetResultServerSuspended(false);
+  ASSERT_TRUE(StartResultServer(0));
+  Monitor monitor(GetResultServerPort());
+  ASSERT_TRUE(WaitFor([] { return GetResultMonitorCount() == 1; }));
+
+  g_wBDDFlags = 2;
+  g_wBDTFlags = 2;
+  m_doc.GetCourseList().clear();
+  CCourse& race = AddRace("Semi", {"S:S", "I1:I", "I2:I", "A:A"});
+  race.GetDetector(2).m_dFirstDistance = 14.0;
+
+  struct Planned {
+    int32_t bib;
+    uint16_t sex;
+    double seconds;  // arrival, from the gun
+    bool arrives;
+  };
+  std::mt19937 random(2024);
+  std::vector<Planned> planned;
+  for (int32_t bib = 1; bib <= 200; ++bib) {
+    const double seconds = 4200.0 + static_cast<double>(random() % 3600) + bib * 0.001;
+    planned.push_back({bib, static_cast<uint16_t>(random() % 2), seconds, random() % 20 != 0});
+    AddRunner(bib, &race, "COUREUR" + std::to_string(bib), "P", planned.back().sex);
+  }
+  struct Event {
+    double at;
+    int32_t bib;
+    std::string detector;
+  };
+  std::vector<Event> events;
+  for (const Planned& p : planned) {
+    events.push_back({0.0, p.bib, "S"});
+    events.push_back({p.seconds / 3.0, p.bib, "I1"});
+    events.push_back({p.seconds * 2.0 / 3.0, p.bib, "I2"});
+    if (p.arrives) events.push_back({p.seconds, p.bib, "A"});
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Event& a, const Event& b) { return a.at < b.at; });
+
+  std::map<int32_t, double> arrived;  // bib -> time, so far
+  const auto expectedOrder = [&] {
+    std::vector<std::pair<double, int32_t>> order;
+    for (const auto& [bib, time] : arrived) order.emplace_back(time, bib);
+    std::sort(order.begin(), order.end());
+    std::vector<int32_t> bibs;
+    for (const auto& entry : order) bibs.push_back(entry.second);
+    return bibs;
+  };
+  int32_t podiumLines = 0;
+  for (const Event& e : events) {
+    SCOPED_TRACE("bib " + std::to_string(e.bib) + " at " + e.detector);
+    m_clock.Clock().Advance(200ms);
+    CChrono time;
+    time.SetFromSeconds(9 * 3600 + e.at);
+    CDozResultItem item = Detection(e.bib, e.detector, time);
+    std::string reply;
+    int32_t status = 0;
+    ASSERT_EQ(m_doc.PushDetection(item, reply, status), 1);
+    if (e.detector == "A") arrived[e.bib] = e.at;
+    const std::vector<int32_t> order = expectedOrder();
+    if (e.detector == "S") {
+      EXPECT_EQ(status, -20) << "start detections are not broadcast";
+      continue;
+    }
+    EXPECT_EQ(status, -98);
+    if (e.detector == "A") {
+      const auto fields = Fields(reply);
+      ASSERT_GT(fields.size(), kFieldStatus);
+      const auto place = std::find(order.begin(), order.end(), e.bib) - order.begin() + 1;
+      EXPECT_EQ(fields[kFieldGeneralRank], std::to_string(place));
+      int32_t sexPlace = 0;
+      for (const int32_t bib : order) {
+        if (planned[static_cast<size_t>(bib - 1)].sex == planned[static_cast<size_t>(e.bib - 1)].sex)
+          ++sexPlace;
+        if (bib == e.bib) break;
+      }
+      EXPECT_EQ(fields[kFieldSexRank], std::to_string(sexPlace));
+    }
+    if (order.empty()) continue;
+    const auto line = monitor.ReadLine();
+    ASSERT_TRUE(line.has_value());
+    ++podiumLines;
+    const std::vector<int32_t> top(order.begin(), order.begin() + std::min<size_t>(3, order.size()));
+    EXPECT_EQ(PodiumBibs(*line), top) << *line;
+  }
+  EXPECT_GT(podiumLines, 200);
+  EXPECT_FALSE(monitor.ReadLine(50ms).has_value()) << "nothing more was sent";
+
+  // The view's re-ranking gives the same final order.
+  m_doc.RecomputeRunnerRanks();
+  const std::vector<int32_t> order = expectedOrder();
+  for (const auto& runner : m_doc.GetRunnerList()) {
+    const auto it = std::find(order.begin(), order.end(), runner->m_nBib);
+    const int32_t place = it == order.end() ? 0 : static_cast<int32_t>(it - order.begin()) + 1;
+    EXPECT_EQ(runner->m_wGeneralRank, place) << runner->m_nBib;
+  }
+  StopResultServer();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace detection_test;
+
+class RaceMenuAndRelayTest : public LiveRankingTest {};
+
+TEST_F(RaceMenuAndRelayTest, RacePodiumFromTheMenu) {
+  EXPECT_EQ(MakeRacePodiumLine(m_doc, *m_race), "") << "nobody has a time yet";
+  const int32_t minutes[] = {44, 41, 47, 40};
+  for (int32_t bib = 1; bib <= 4; ++bib) {
+    CRunner& runner = AddRunner(bib, m_race);
+    runner.m_passings.push_back(
+        std::make_unique<CIntermChrono>(Hms(9, minutes[bib - 1], 0), "A", bib));
+    runner.RecomputeResults();
+  }
+  const std::string line = MakeRacePodiumLine(m_doc, *m_race);
+  EXPECT_EQ(line.substr(0, 8), "[PODIUM]");
+  EXPECT_EQ(PodiumBibs(line), (std::vector<int32_t>{4, 2, 1}));
+  const auto first = Fields(line.substr(8, line.find("§") - 8));
+  EXPECT_EQ(first[kFieldDetector], "") << "no detector in the menu's podium";
+  EXPECT_EQ(first[kFieldTime], Hms(0, 40, 0).Format());
+  EXPECT_EQ(m_doc.GetRunnerList()[3]->m_wGeneralRank, 0) << "ranked on copies";
+}
+
+TEST_F(RaceMenuAndRelayTest, RelayLineShowsTheDetectedMember) {
+  g_wBDDFlags = 1;
+  g_bDisplayDetectedRunner = true;
+  CCourse& relay = AddRace("Relais", {"S:S", "A:A"});
+  relay.m_nRaceType = CCourse::kRelay;
+  relay.m_nRelayNumbering = 0;
+  CRunner& team = AddRunner(50, &relay, "EQUIPE", "Cinquante");
+  CCourse& members = AddRace("Membres", {}, Hms(9, 0, 0), false);
+  AddRunner(503, &members, "MEMBRE", "Trois");
+  CDozResultItem item = Detection(503, "A", Hms(9, 40, 0));
+  CRunner* who = nullptr;
+  int32_t passings = 0;
+  CChrono raceTime;
+  ASSERT_EQ(m_doc.AcceptDetection(item, who, passings, raceTime, m_context), 3);
+  ASSERT_EQ(who, &team);
+  team.RecomputeResults();
+  std::string reply;
+  RankDetectionLive(m_doc, team, item, passings, 3, reply,
+                    [this](std::string_view line) { m_lines.emplace_back(line); },
+                    [](const std::string&, const std::string&) {});
+  ASSERT_EQ(m_lines.size(), 1u);
+  const auto fields = Fields(m_lines[0]);
+  EXPECT_EQ(fields[kFieldBib], "50") << "the team's record";
+  EXPECT_EQ(fields[kFieldLastName], "MEMBRE") << "the member who was detected";
+  EXPECT_EQ(team.m_passings.back()->m_nNumber, 503) << "the passing keeps the member's number";
+}
+
+}  // namespace

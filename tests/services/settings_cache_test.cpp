@@ -1,0 +1,92 @@
+#include "services/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "services/paths.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+// Reads come from the settings file parsed once; every change of the file is seen.
+class SettingsCache : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_ini = GetCommonDataFolder() + "/Rimbo.ini";
+    g_strSettingsPath = m_ini;
+  }
+  void TearDown() override { g_strSettingsPath.clear(); }
+  // Makes the file look an hour old, so that reads keep its parsed copy.
+  void Age() {
+    const timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, m_ini.c_str(), times, 0), 0);
+  }
+
+  testkit::DataRoot m_root;
+  std::string m_ini;
+};
+
+TEST_F(SettingsCache, ChangesOfTheFileAreSeen) {
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Port", 8283));
+  Age();
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8283);
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8283) << "from the kept copy";
+
+  // Another program rewrites the file in place with the same size.
+  testkit::WriteFile(m_ini, "[DetectServer]\r\nPort=8284\r\n");
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8284);
+  Age();
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8284);
+
+  // Another program replaces the file.
+  const std::string other = m_ini + ".new";
+  testkit::WriteFile(other, "[DetectServer]\r\nPort=9000\r\n[Settings]\r\nX=ab\r\n");
+  std::filesystem::rename(other, m_ini);
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 9000);
+  EXPECT_EQ(GetSettingString("Settings", "X", ""), "ab");
+
+  // This program writes: the next read sees it at once.
+  Age();
+  EXPECT_EQ(GetSettingString("Settings", "X", ""), "ab");
+  ASSERT_TRUE(WriteSettingString("Settings", "X", "cd"));
+  EXPECT_EQ(GetSettingString("Settings", "X", ""), "cd");
+  ASSERT_TRUE(DeleteSetting("Settings", "X"));
+  EXPECT_EQ(GetSettingString("Settings", "X", "gone"), "gone");
+
+  // The file removed: every value is absent.
+  std::filesystem::remove(m_ini);
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 7), 7);
+}
+
+// Threads read while another writes: each read gives a value that was stored, whole.
+TEST_F(SettingsCache, ReadersAndAWriterAtOnce) {
+  ASSERT_TRUE(WriteSettingInt("Settings", "N", 0));
+  std::atomic<bool> done{false};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) {
+    readers.emplace_back([&] {
+      while (!done) {
+        const int32_t value = GetSettingInt("Settings", "N", -1);
+        if (value < 0 || value > 50) ++bad;
+      }
+    });
+  }
+  for (int32_t i = 1; i <= 50; ++i) ASSERT_TRUE(WriteSettingInt("Settings", "N", i));
+  done = true;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(GetSettingInt("Settings", "N", -1), 50);
+}
+
+}  // namespace
