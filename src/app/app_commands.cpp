@@ -14,8 +14,12 @@
 #include "app/rimbo_app.h"
 #include "controls/app_message_box.h"
 #include "detections/chip_table.h"
+#include "detections/doc_detection_commands.h"
+#include "detections/dlg_broadcast_options.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
+#include "operations/keypad_capture.h"
+#include "operations/object_commands.h"
 #include "platform/files.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
@@ -29,7 +33,6 @@
 
 namespace {
 
-std::atomic<bool> g_bKeyboardHook{false};
 // The About box opens where it opened first, for the life of the process.
 bool g_bAboutPlaced = false;
 platform::Point g_ptAbout{};
@@ -104,11 +107,15 @@ bool LoadDefaultChipTable() {
   return loaded;
 }
 
-void InstallKeyboardHook() { g_bKeyboardHook = true; }
+void InstallKeyboardHook() {
+  // At most one capture at a time: a second installation keeps the first.
+  if (IsKeypadCaptureInstalled()) return;
+  InstallKeypadCapture();
+}
 
-void RemoveKeyboardHook() { g_bKeyboardHook = false; }
+void RemoveKeyboardHook() { RemoveKeypadCapture(); }
 
-bool IsKeyboardHookInstalled() { return g_bKeyboardHook; }
+bool IsKeyboardHookInstalled() { return IsKeypadCaptureInstalled(); }
 
 std::string GetLocalIpAddresses() {
   std::string text;
@@ -243,6 +250,24 @@ bool CRimboApp::OnCommand(int32_t id) {
     }
     case ID_CHECK_FIRST_NAMES:
       if (g_pCurrentDoc) g_pCurrentDoc->CheckFirstNames();
+      return true;
+    case ID_RESULT_MONITOR_OPTIONS:
+      if (g_pCurrentDoc) static_cast<void>(RunResultMonitorOptionsCommand(*g_pCurrentDoc));
+      return true;
+    case ID_CHECK_START_TIMES:
+      if (g_pCurrentDoc) g_pCurrentDoc->OnCheckStartTimes();
+      return true;
+    case ID_CLEAN_DETECTIONS:
+      if (g_pCurrentDoc) g_pCurrentDoc->OnCleanDetections();
+      return true;
+    case ID_OBJ_NEW:
+      if (g_pCurrentDoc) g_pCurrentDoc->OnObjNew();
+      return true;
+    case ID_OBJ_EDIT:
+      if (g_pCurrentDoc && CanEditObject(*g_pCurrentDoc)) g_pCurrentDoc->OnObjEdit();
+      return true;
+    case ID_OBJ_DEL:
+      if (g_pCurrentDoc && CanDeleteObjects(*g_pCurrentDoc)) g_pCurrentDoc->OnObjDel();
       return true;
     case ID_OVER_MIDNIGHT: {
       CDlgOverMidnight dlg;

@@ -40,6 +40,13 @@ class IDocumentWindows {
   virtual void SelectItems(const std::vector<CItem*>& /*items*/) {}
   /// Sorts the list again by its current column and direction.
   virtual void ReSortList() {}
+  /// Appends the object of every row, in row order.
+  virtual void GetRowItems(std::vector<CItem*>& /*items*/) {}
+  /// The column the list is sorted by (-1: none), and whether the order is ascending.
+  virtual int32_t GetSortColumn() const { return -1; }
+  virtual bool IsSortAscending() const { return true; }
+  /// Gives the keyboard focus back to the list.
+  virtual void FocusList() {}
   /// Re-ranks and refreshes the list once `delayMs` have passed without another restart.
   virtual void RestartRecomputeTimer(int32_t /*delayMs*/) {}
   /// The object's row is redrawn at the view's next update.

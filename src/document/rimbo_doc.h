@@ -284,6 +284,36 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// The command is enabled when a race has detectors.
   bool OnUpdateSelectDagtime() const;
 
+  // Detection commands.
+  /// Over the runners (of `race` only when given): start detections earlier than the race
+  /// start aligned on it (apply) or counted; the count.
+  int32_t AlignEarlyStartDetections(bool apply, const CRunnerList& runners, const CCourse* race);
+  /// Start detections that do not count (only the last on a start line does), removed or counted.
+  int32_t CleanStartLineDetections(bool apply, const CRunnerList& runners, const CCourse* race);
+  /// Arrival detections that do not count (only the first does), removed or counted.
+  int32_t CleanFinishLineDetections(bool apply, const CRunnerList& runners, const CCourse* race);
+  /// Checks the start lines of every runner and corrects them when the user agrees.
+  void OnCheckStartTimes();
+  /// Removes useless start and arrival detections of every runner when the user agrees.
+  void OnCleanDetections();
+  /// The selected runner's race start and raw time, in a box.
+  void ShowRunnerStartAndTime();
+
+  // Keypad times, race start, bib assignment and object commands.
+  /// Records `count` copies of `time`, each 1 ms after the previous one (`time` ends one past
+  /// the last), into the open timing window or the pushed times; 0, or -1 (told) when no
+  /// started race takes manual times.
+  virtual int32_t PushTimes(int32_t count, CChrono& time, bool beep);
+  /// Appends the runners in the main view's order (see the bib assignment); 0 when there are
+  /// no races or no runners.
+  virtual int32_t GetRunnersInViewOrder(std::vector<CRunner*>& list);
+  /// A new object of the kind the main view shows.
+  void OnObjNew();
+  /// Edits the one selected object.
+  void OnObjEdit();
+  /// Deletes the selected objects, after asking.
+  void OnObjDel();
+
   // Runner text import.
   /// Command "Importer > Fichier texte...": the runners of a text file, with their times.
   void OnImportTextData();

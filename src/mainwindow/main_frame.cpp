@@ -1,5 +1,6 @@
 #include "mainwindow/main_frame.h"
 
+#include "detections/dlg_server_info.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
 #include "document/rimbo_doc.h"
@@ -19,7 +20,9 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                                   {0, "", false, true, true},
                                   {ID_APP_EXIT, "&Quitter"}});
   menu.AppendSubMenu("&Affichage", {{ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
-                                    {ID_TOOLTIPS, "Bulles d'aide", true, true}});
+                                    {ID_TOOLTIPS, "Bulles d'aide", true, true},
+                                    {ID_VIEW_CONNECTED_CLIENTS,
+                                     "Clients de détections / Result Monitors connectés\tCtrl+K"}});
   menu.AppendSubMenu("&Chronométrage",
                      {{ID_OVER_MIDNIGHT, "Détections après minuit...\tCtrl+Shift+M"},
                       {ID_DETECTOR_TRANSLATION, "Substitution de détecteur.."}});
@@ -34,6 +37,8 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'L', ID_NOTHING},
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'G', ID_DEBUG_OPTIONS},
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'M', ID_OVER_MIDNIGHT},
+                   {ui::ACC_CTRL, 'K', ID_VIEW_CONNECTED_CLIENTS},
+                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'K', ID_SERVER_INFO},
                    {0, ui::KEY_F1, ID_HELP_INDEX}});
   SetStatusPanes({{0, -1, "Prêt"}, {1, 120, ""}});
   UpdateTitle();
@@ -44,12 +49,16 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
     CDocLocker lock("BroadcastRaceClocks");
     if (g_pCurrentDoc) BroadcastRaceClocks(g_pCurrentDoc->GetCourseList());
   });
-  // A result monitor came or went: the timekeeper hears it.
-  SetResultMonitorsChangedHandler([](bool) { ui::MessageBeep(0xFFFFFFFF); });
+  // A result monitor came or went: the timekeeper hears it and sees the connected clients.
+  SetResultMonitorsChangedHandler([this](bool) {
+    ui::MessageBeep(0xFFFFFFFF);
+    ShowServerInfo();
+  });
 }
 
 CMainFrame::~CMainFrame() {
   SetResultMonitorsChangedHandler({});
+  if (m_pServerInfo) m_pServerInfo->DestroyWindow();
   ui::KillTimers(this);
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
   if (g_pMainWnd == this) g_pMainWnd = nullptr;
@@ -62,6 +71,17 @@ void CMainFrame::UpdateTitle() {
   SetTitle(name + " - " + g_strAppTitle);
 }
 
+void CMainFrame::ShowServerInfo() {
+  if (!m_pServerInfo) {
+    // The detection side reads the detection server once it runs in this process.
+    m_pServerInfo = std::make_unique<CDlgServerInfo>(MakeResultServerStatusSource());
+    if (!m_pServerInfo->CreateNear(this, GetWindowRect())) return;
+  }
+  m_pServerInfo->Refresh();
+  m_pServerInfo->ShowWindow(true);
+  m_pServerInfo->SetTopmost(true);
+}
+
 bool CMainFrame::OnCommand(int32_t id) {
   switch (id) {
     case ID_VIEW_LOG_WINDOW:
@@ -72,6 +92,16 @@ bool CMainFrame::OnCommand(int32_t id) {
       return true;
     case ID_APP_EXIT:
       return UserClose();
+    case ID_SERVER_INFO:
+      ShowServerInfo();
+      return true;
+    case ID_VIEW_CONNECTED_CLIENTS:
+      if (m_pServerInfo && m_pServerInfo->IsWindowVisible()) {
+        m_pServerInfo->ShowWindow(false);
+      } else {
+        ShowServerInfo();
+      }
+      return true;
     default:
       return m_pHost != nullptr && m_pHost->OnCommand(id);
   }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "ui/frame.h"
+
+class CDlgServerInfo;
 
 // Command ids of the main window's menus.
 constexpr int32_t ID_FILE_NEW = 57600;
@@ -22,6 +25,8 @@ constexpr int32_t ID_VIEW_LOG_WINDOW = 32818;
 constexpr int32_t ID_NOTHING = 32819;
 constexpr int32_t ID_DEBUG_OPTIONS = 32847;
 constexpr int32_t ID_CHECK_FIRST_NAMES = 32855;
+constexpr int32_t ID_SERVER_INFO = 32308;         ///< Ctrl+Shift+K
+constexpr int32_t ID_VIEW_CONNECTED_CLIENTS = 32500;  ///< Ctrl+K
 constexpr int32_t ID_OVER_MIDNIGHT = 33932;
 constexpr int32_t ID_DETECTOR_TRANSLATION = 33935;
 
@@ -50,6 +55,10 @@ class CMainFrame : public ui::Frame {
 
   /// Title from the document's name: "Rimbo - name" or "Rimbo - Sans titre".
   void UpdateTitle();
+  /// The server information window, made once near this window, refreshed and shown.
+  void ShowServerInfo();
+  /// The server information window; null before it was first shown.
+  CDlgServerInfo* GetServerInfo() const { return m_pServerInfo.get(); }
 
  protected:
   bool OnCommand(int32_t id) override;
@@ -57,6 +66,7 @@ class CMainFrame : public ui::Frame {
 
  private:
   IMainFrameHost* m_pHost;
+  std::unique_ptr<CDlgServerInfo> m_pServerInfo;
 };
 
 /// The main window while it exists; null otherwise.

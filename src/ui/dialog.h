@@ -94,6 +94,9 @@ struct DialogTemplate {
   std::vector<std::string> buttonFitTexts{};
   /// Minimise and maximise boxes on the caption.
   bool minMaxBoxes = false;
+  /// A modeless window shown (and shown again) without taking the focus from the window the
+  /// user works in: a status window that appears by itself.
+  bool showWithoutActivating = false;
 };
 
 /// Why the client area changed size.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "detections/dlg_server_info.h"
 #include "detections/result_lines.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
@@ -283,6 +284,16 @@ TEST_F(ResultServerTest, TheMainWindowSendsTheProgramAndTheRaceClocksOnItsTimers
   ASSERT_TRUE(m_backend.WaitForPostedCalls(1, 20s));
   m_backend.RunPostedCalls();
   EXPECT_EQ(m_backend.Beeps(), (std::vector<uint32_t>{0xFFFFFFFF}));
+  // ... and shows the connected clients; Ctrl+K hides them and shows them again.
+  ASSERT_NE(frame.GetServerInfo(), nullptr);
+  EXPECT_TRUE(frame.GetServerInfo()->IsWindowVisible());
+  EXPECT_EQ(frame.GetServerInfo()->GetItemText(CDlgServerInfo::IDC_RESULT_COUNT), "2");
+  EXPECT_EQ(frame.GetServerInfo()->GetResultIcon(), kIconClientsConnected);
+  ASSERT_TRUE(frame.Create());
+  EXPECT_TRUE(frame.UserKey(ui::ACC_CTRL, 'K'));
+  EXPECT_FALSE(frame.GetServerInfo()->IsWindowVisible());
+  EXPECT_TRUE(frame.UserCommand(ID_VIEW_CONNECTED_CLIENTS));
+  EXPECT_TRUE(frame.GetServerInfo()->IsWindowVisible());
 }
 
 TEST(ResultServerStart, APortInUseIsReportedAndTheProgramGoesOnWithoutTheServer) {

@@ -22,6 +22,7 @@
 #include "ui/backend.h"
 #include "ui/dialog.h"
 #include "ui/frame.h"
+#include "ui/key_filter.h"
 #include "ui/menu.h"
 #include "ui/popup.h"
 #include "ui/services.h"
@@ -54,6 +55,13 @@ uint32_t MessageOf(const wxEvent& event) {
   return 0;
 }
 
+// The virtual-key code of a key: the keypad digits as VK_NUMPAD0 + n, letters and digits as
+// themselves, other keys as the toolkit's code (no filter of the program looks at them).
+int32_t VirtualKeyOf(int code) {
+  if (code >= WXK_NUMPAD0 && code <= WXK_NUMPAD9) return VK_NUMPAD0 + (code - WXK_NUMPAD0);
+  return code;
+}
+
 class App : public wxApp {
  public:
   // The program reads its own command line; the toolkit's parser stays out of it.
@@ -62,6 +70,20 @@ class App : public wxApp {
   // Every input event goes to the program's input observers once the window has handled it:
   // an observer may close that very window, which must not go while its event runs.
   int FilterEvent(wxEvent& event) override {
+    // The program's key filter sees a key before any window and may swallow it (Ctrl and the
+    // keypad digits record times wherever the focus is).
+    const wxEventType type = event.GetEventType();
+    if ((type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP) && HasKeyFilter()) {
+      const auto& key = static_cast<const wxKeyEvent&>(event);
+      KeyStroke stroke;
+      stroke.key = VirtualKeyOf(key.GetKeyCode());
+      stroke.down = type == wxEVT_KEY_DOWN;
+      stroke.repeat = stroke.down && key.IsAutoRepeat();
+      stroke.ctrl = key.RawControlDown() || key.ControlDown();
+      bool swallowed = false;
+      Guarded("key filter", [&] { swallowed = RunKeyFilter(stroke); });
+      if (swallowed) return Event_Processed;
+    }
     if (const uint32_t message = MessageOf(event)) {
       const wxPoint at = wxGetMousePosition();
       const InputEvent input{message, {at.x, at.y}, nullptr};

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "ui/dialog.h"
 #include "ui/wx/wx_internal.h"
@@ -228,6 +229,8 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   wxWeakRef<WxDialogWindow> m_window;
   std::map<int32_t, wxWindow*> m_widgets;
   std::map<int32_t, wxBitmapButton*> m_iconButtons;
+  // Pictures that already tell the dialog of their clicks.
+  std::set<int32_t> m_clickablePictures;
   bool m_showing = false;
 };
 
@@ -638,7 +641,12 @@ void WxDialogPeerImpl::RunModal() {
 }
 
 void WxDialogPeerImpl::ShowModeless() {
-  if (!Gone()) m_window->Show();
+  if (Gone()) return;
+  if (m_dlg.GetTemplate().showWithoutActivating) {
+    m_window->ShowWithoutActivating();
+  } else {
+    m_window->Show();
+  }
 }
 
 void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
@@ -823,6 +831,18 @@ void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
                               : look.pictureSide == PictureSide::Right ? wxRIGHT
                                                                        : wxLEFT);
   }
+  // A picture control shows the program's picture, and may hear clicks (a status icon).
+  if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(w)) {
+    if (!look.picture.IsEmpty()) bitmap->SetBitmap(BitmapOf(look.picture));
+    if (look.clickable && m_clickablePictures.insert(c.desc.id).second) {
+      Dialog* dlg = &m_dlg;
+      int32_t id = c.desc.id;
+      bitmap->Bind(wxEVT_LEFT_DOWN, [dlg, id](wxMouseEvent& e) {
+        e.Skip();
+        Guarded("picture", [&] { dlg->UserClick(id); });
+      });
+    }
+  }
   // An edit with a picture button at its right end.
   if (auto* edit = dynamic_cast<wxTextCtrl*>(w); edit && !look.editIcon.IsEmpty()) {
     wxBitmapButton*& icon = m_iconButtons[c.desc.id];
@@ -986,6 +1006,10 @@ void WxDialogPeerImpl::FrameChanged() {
 
 void WxDialogPeerImpl::ShowWindow(bool show) {
   if (Gone() || m_window->IsModal()) return;
+  if (show && m_dlg.GetTemplate().showWithoutActivating) {
+    m_window->ShowWithoutActivating();
+    return;
+  }
   m_window->Show(show);
   if (show) m_window->Raise();
 }

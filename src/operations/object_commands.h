@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CCourse;
+class CItem;
+class CRimboDoc;
+class CRunner;
+
+// The document's commands that start races, open the timing console, assign bibs and create,
+// edit and delete objects, with the rules that enable them.
+
+// Command ids of the object commands.
+constexpr int32_t ID_OBJ_NEW = 32768;   ///< Ctrl+Enter
+constexpr int32_t ID_OBJ_EDIT = 32769;
+constexpr int32_t ID_OBJ_DEL = 32770;   ///< Shift+Del
+
+/// The sort kind of a runner-list column for the runner order of the bib assignment; -1 for a
+/// column that has none (the list order stays).
+int32_t SortKindOfViewColumn(int32_t column);
+
+// When the commands are enabled.
+bool CanStartRaces(const CRimboDoc& doc);
+/// Some race is started and takes times by hand (no detector, or only the classic one).
+bool CanOpenTimingConsole(const CRimboDoc& doc);
+bool CanAssignBibs(CRimboDoc& doc);
+bool CanEditObject(CRimboDoc& doc);
+/// Rows are selected, and they are runners or teams, or exactly one race that is not started.
+bool CanDeleteObjects(CRimboDoc& doc);
+
+/// The race the race-start dialog opens on: the one race selected in the race view, else the
+/// current race, else the first race; null without races.
+CCourse* GetRaceToStart(CRimboDoc& doc);
+/// Race start: the dialog (given by the caller) on that race, then the competition marked
+/// modified, the rows redrawn and the race clocks and program information sent to the clients.
+/// False when there is no race.
+bool RunStartRacesCommand(CRimboDoc& doc, const std::function<void(CCourse&)>& runDialog);
+/// Timing console: refused (string 33178) when every runner is classified or there is none;
+/// else the window (given by the caller) opens; while it is open it stands in
+/// g_pOpenTimesWindow, so that keypad and push-button times go to it. True when it opened.
+bool RunTimingConsoleCommand(CRimboDoc& doc, const std::function<void()>& openWindow);
+/// Bib assignment: the dialog (given by the caller) works on the runners in view order and
+/// fills one bib for each without changing them; the bibs are then given under the lock
+/// "OnSetnumbers" to the runners still in the competition. True on OK.
+bool RunBibAssignmentCommand(
+    CRimboDoc& doc,
+    const std::function<bool(const std::vector<CRunner*>&, std::vector<int32_t>&)>& runDialog);

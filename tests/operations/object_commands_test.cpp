@@ -1,0 +1,186 @@
+#include "operations/object_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "detections/command_fixture.h"
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/runner_sort.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+// The main view with its rows, sort and race selector.
+class FakeView : public dettest::FakeView {
+ public:
+  void GetRowItems(std::vector<CItem*>& items) override {
+    items.insert(items.end(), rows.begin(), rows.end());
+  }
+  int32_t GetSortColumn() const override { return sortColumn; }
+  bool IsSortAscending() const override { return ascending; }
+  bool HasRaceSelector() const override { return true; }
+  CCourse* GetSelectedRace() const override { return selectorRace; }
+
+  std::vector<CItem*> rows;
+  int32_t sortColumn = -1;
+  bool ascending = true;
+  CCourse* selectorRace = nullptr;
+};
+
+// Two races; runners with bibs 5, 2, 9 in race A and 7 in race B, in that list order.
+class ObjectCommandsTest : public ::testing::Test {
+ protected:
+  ObjectCommandsTest() {
+    g_bLangFR = true;
+    m_doc.SetWindows(&m_view);
+    m_a = AddRace("A");
+    m_b = AddRace("B");
+    for (int32_t bib : {5, 2, 9}) AddRunner(bib, m_a);
+    AddRunner(7, m_b);
+  }
+  ~ObjectCommandsTest() override {
+    m_doc.SetWindows(nullptr);
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+  }
+
+  CCourse* AddRace(const char* name) {
+    auto race = std::make_unique<CCourse>();
+    race->m_strName = name;
+    CCourse* raw = race.get();
+    m_doc.InsertObject(std::move(race));
+    return raw;
+  }
+  CRunner* AddRunner(int32_t bib, CCourse* race) {
+    auto runner = std::make_unique<CRunner>();
+    runner->m_nBib = bib;
+    runner->m_pCourse = race;
+    CRunner* raw = runner.get();
+    m_doc.InsertObject(std::move(runner));
+    return raw;
+  }
+  std::vector<int32_t> Bibs(const std::vector<CRunner*>& list) {
+    std::vector<int32_t> bibs;
+    for (const CRunner* r : list) bibs.push_back(r->m_nBib);
+    return bibs;
+  }
+
+  testkit::DataRoot m_root;
+  ui::headless::HeadlessBackend m_ui;
+  ui::ScopedBackend m_installed{m_ui};
+  FakeView m_view;
+  CRimboDoc m_doc;
+  CCourse* m_a = nullptr;
+  CCourse* m_b = nullptr;
+};
+
+TEST(SortKindOfViewColumn, MapsTheRunnerColumns) {
+  const std::pair<int32_t, int32_t> kCases[] = {
+      {0, RunnerSortByTime},      {19, RunnerSortByTime},     {1, RunnerSortByName},
+      {2, RunnerSortByBib},       {23, RunnerSortByCategory}, {25, RunnerSortByCategory},
+      {26, RunnerSortBySex},      {30, RunnerSortByMarker},   {31, RunnerSortByTeam},
+      {3, -1},                    {40, -1},                   {-1, -1}};
+  for (const auto& [column, kind] : kCases) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(SortKindOfViewColumn(column), kind);
+  }
+}
+
+TEST_F(ObjectCommandsTest, OneRaceOfSeveralGivesEveryRunnerSortedByTheViewColumn) {
+  m_view.selectorRace = m_b;
+  m_view.sortColumn = 2;
+  m_view.ascending = false;
+  std::vector<CRunner*> list;
+  ASSERT_EQ(m_doc.GetRunnersInViewOrder(list), 1);
+  EXPECT_EQ(Bibs(list), (std::vector<int32_t>{9, 7, 5, 2}));
+  ASSERT_EQ(m_doc.GetRunnerList().size(), 4u) << "the document keeps its runners";
+
+  list.clear();
+  m_view.sortColumn = 40;
+  ASSERT_EQ(m_doc.GetRunnersInViewOrder(list), 1);
+  EXPECT_EQ(Bibs(list), (std::vector<int32_t>{5, 2, 9, 7})) << "no sort kind: list order";
+}
+
+TEST_F(ObjectCommandsTest, AllRacesGivesTheRowsAsShown) {
+  m_view.rows = {m_doc.GetRunnerList()[2].get(), m_doc.GetRunnerList()[0].get()};
+  std::vector<CRunner*> list;
+  ASSERT_EQ(m_doc.GetRunnersInViewOrder(list), 1);
+  EXPECT_EQ(Bibs(list), (std::vector<int32_t>{9, 5}));
+
+  list.clear();
+  m_view.viewType = 1;
+  ASSERT_EQ(m_doc.GetRunnersInViewOrder(list), 1);
+  EXPECT_EQ(Bibs(list), (std::vector<int32_t>{5, 2, 9, 7})) << "race view: list order";
+
+  CRimboDoc empty;
+  EXPECT_EQ(empty.GetRunnersInViewOrder(list), 0);
+}
+
+TEST_F(ObjectCommandsTest, EnableRules) {
+  EXPECT_TRUE(CanStartRaces(m_doc));
+  EXPECT_FALSE(CanOpenTimingConsole(m_doc));
+  m_a->m_startTime.SetTime(9, 0, 0, 0);
+  EXPECT_TRUE(CanOpenTimingConsole(m_doc));
+  EXPECT_TRUE(CanAssignBibs(m_doc));
+  EXPECT_FALSE(CanDeleteObjects(m_doc)) << "nothing selected";
+  m_view.selection = {m_doc.GetRunnerList()[0].get(), m_doc.GetRunnerList()[1].get()};
+  EXPECT_TRUE(CanDeleteObjects(m_doc));
+  EXPECT_FALSE(CanEditObject(m_doc));
+  m_view.viewType = 1;
+  EXPECT_FALSE(CanAssignBibs(m_doc));
+  m_view.selection = {m_a};
+  EXPECT_FALSE(CanDeleteObjects(m_doc)) << "a started race";
+  EXPECT_TRUE(CanEditObject(m_doc));
+  m_view.selection = {m_b};
+  EXPECT_TRUE(CanDeleteObjects(m_doc));
+  m_view.selection = {m_a, m_b};
+  EXPECT_FALSE(CanDeleteObjects(m_doc)) << "two races at once";
+}
+
+TEST_F(ObjectCommandsTest, RaceStartOpensOnTheRaceSelectedInTheRaceView) {
+  m_view.selectorRace = m_a;
+  m_view.viewType = 1;
+  m_view.selection = {m_b};
+  CCourse* shown = nullptr;
+  ASSERT_TRUE(RunStartRacesCommand(m_doc, [&](CCourse& race) { shown = &race; }));
+  EXPECT_EQ(shown, m_b);
+  EXPECT_TRUE(m_doc.IsModified());
+  m_view.selection.clear();
+  EXPECT_EQ(GetRaceToStart(m_doc), m_a) << "else the selector's race";
+  CRimboDoc empty;
+  EXPECT_FALSE(RunStartRacesCommand(empty, [](CCourse&) { FAIL(); }));
+}
+
+TEST_F(ObjectCommandsTest, TimingConsoleRefusedWhenNobodyIsLeftToArrive) {
+  CRimboDoc empty;
+  m_ui.QueueAnswer(ui::IDOK, "Tous les coureurs sont arrivés");
+  EXPECT_FALSE(RunTimingConsoleCommand(empty, [] { FAIL(); }));
+  bool opened = false;
+  EXPECT_TRUE(RunTimingConsoleCommand(m_doc, [&] { opened = true; }));
+  EXPECT_TRUE(opened);
+}
+
+TEST_F(ObjectCommandsTest, BibAssignmentAppliesTheDialogsBibsOutsideTheDialog) {
+  m_view.selectorRace = m_b;
+  m_view.sortColumn = 2;
+  const bool ok = RunBibAssignmentCommand(
+      m_doc, [](const std::vector<CRunner*>& runners, std::vector<int32_t>& bibs) {
+        EXPECT_FALSE(GetDocLockHolder().has_value()) << "no lock while the dialog is open";
+        EXPECT_EQ(runners.size(), 4u);
+        for (size_t i = 0; i < bibs.size(); ++i) bibs[i] = 101 + static_cast<int32_t>(i);
+        return true;
+      });
+  ASSERT_TRUE(ok);
+  // Bib order 2, 5, 7, 9 became 101 to 104.
+  EXPECT_EQ(m_doc.FindRunnerWithBib(101)->m_pCourse, m_a);
+  EXPECT_EQ(m_doc.FindRunnerWithBib(103)->m_pCourse, m_b);
+  EXPECT_EQ(m_view.refreshes, (std::vector<bool>{false}));
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
+}  // namespace
