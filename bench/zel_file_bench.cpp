@@ -1,5 +1,7 @@
 // Saving and loading the competition file of a competition of 60,000 runners in 20 races with
-// 4 detectors each and passings on each: the document's Save and Open.
+// 4 detectors each and passings on each: the document's Save and Open. The file save writes a
+// real file beside the program's temporary files (set TMPDIR to measure another disk), flushed to
+// disk and renamed over the last one, as a save does.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +9,7 @@
 
 #include "bench_competition.h"
 #include "document/zel_file.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -25,6 +28,21 @@ void BM_SaveCompetitionFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRunners);
 }
 BENCHMARK(BM_SaveCompetitionFile)->Unit(benchmark::kMillisecond);
+
+void BM_SaveCompetitionFileToDisk(benchmark::State& state) {
+  CRimboDoc& doc = TheCompetition().m_doc;
+  const std::string path = platform::GetSystemTempFolder() + "/zel_file_bench.zel";
+  for (auto _ : state) {
+    std::string error;
+    if (!WriteCompetitionFile(doc, path, error)) state.SkipWithError(error.c_str());
+  }
+  if (const auto status = platform::GetFileStatus(path)) {
+    state.counters["file_MB"] = static_cast<double>(status->size) / 1e6;
+  }
+  platform::RemoveFile(path);
+  state.SetItemsProcessed(state.iterations() * kRunners);
+}
+BENCHMARK(BM_SaveCompetitionFileToDisk)->Unit(benchmark::kMillisecond);
 
 void BM_LoadCompetitionFile(benchmark::State& state) {
   const std::string file = BuildCompetitionBytes(TheCompetition().m_doc);

@@ -1,9 +1,13 @@
-// libFuzzer target: the competition-file reader on arbitrary bytes. A damaged or crafted file
-// must be refused or read, never crash, never read or write out of bounds, never allocate
-// without limit.
+// libFuzzer target: the competition-file reader on arbitrary bytes, in every format version (the
+// seeds hold files of the current version and of older ones, built from the format's tables). A
+// damaged or crafted file must be refused or read, never crash, never read or write out of
+// bounds, never allocate without limit. What is read is saved again as a current file, which
+// must read back.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "document/rimbo_doc.h"
@@ -11,11 +15,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CRimboDoc* doc = new CRimboDoc();
+  static CRimboDoc* copy = new CRimboDoc();
   std::string error;
-  if (ReadCompetitionBytes(*doc, std::string(reinterpret_cast<const char*>(data), size), "",
-                           error)) {
-    // What was read is written again: the writer must cope with anything the reader accepts.
-    static_cast<void>(BuildCompetitionBytes(*doc));
+  if (!ReadCompetitionBytes(*doc, std::string(reinterpret_cast<const char*>(data), size), "",
+                            error)) {
+    return 0;
+  }
+  // The writer must cope with anything the reader accepts, and write a file the reader takes.
+  std::string saved = BuildCompetitionBytes(*doc);
+  if (!ReadCompetitionBytes(*copy, std::move(saved), "", error)) {
+    std::fprintf(stderr, "a saved competition does not read back: %s\n", error.c_str());
+    std::abort();
   }
   return 0;
 }

@@ -443,24 +443,30 @@ bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
     }
     std::string bytes;
     std::string error;
+    bool written = false;
     try {
       if (m_writer) {
         platform::Archive ar;
         ok = m_writer(*this, ar);
         bytes = ar.TakeBytes();
       } else {
-        ok = CanWriteCompetition(*this, error);
-        if (ok) bytes = BuildCompetitionBytes(*this);
+        // Streamed to a temporary file; the old file goes to its ".bak" once the new one is
+        // whole, just before the new one replaces it.
+        ok = WriteCompetitionFile(*this, path, error, [this, &path](const std::string& temp) {
+          if (platform::FileExists(path)) WriteBackupCopy(path);
+          return !m_beforeReplace || m_beforeReplace(temp);
+        });
+        written = ok;
       }
     } catch (const std::exception& e) {
       LogMessage(LOG_WINDOW | LOG_ERROR, "%s: %s", "%s : %s", path.c_str(), e.what());
       ok = false;
     }
-    if (ok) {
+    if (ok && !written) {
       // The old file goes to its ".bak" before the new one replaces it.
       if (platform::FileExists(path)) WriteBackupCopy(path);
       ok = ReplaceCompetitionFile(path, bytes);
-    } else {
+    } else if (!ok) {
       LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save the competition file %s",
                  "Impossible d'enregistrer le fichier de compétition %s", path.c_str());
       if (!error.empty()) AppMessageBox(error, ui::MB_ICONEXCLAMATION);

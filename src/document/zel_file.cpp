@@ -1,8 +1,13 @@
 #include "document/zel_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <array>
+#include <bitset>
+#include <iterator>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -15,6 +20,7 @@
 #include "model/doz_detector.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -52,6 +58,251 @@ constexpr size_t kMinStage = 20;
 constexpr size_t kMinPushedTime = 14;
 constexpr size_t kMinReservedTime = 4;
 constexpr size_t kMinLaneItem = 2;
+// Detector places that kept a time of each runner before passings were stored.
+constexpr int kOldDetectorTimes = 10;
+
+// --- Format versions ----------------------------------------------------------------------------
+
+// Every version the program ever wrote, newest first. A word missing from this list (and not
+// above the current version) is read with the fields that every version has.
+constexpr uint16_t kKnownVersions[] = {
+    0xEF80, 0xEF78, 0xEF77, 0xEF76, 0xEF75, 0xEF74, 0xEF73, 0xEF72, 0xEF71, 0xEF70, 0xEF69,
+    0xEF68, 0xEF67, 0xEF66, 0xEF65, 0xEF64, 0xEF63, 0xEF62, 0xEF61, 0xEF60, 0xEF59, 0xEF58,
+    0xEF57, 0xEF56, 0xEF55, 0xEF54, 0xEF53, 0xEF52, 0xEF51, 0xEF50, 0xEF42, 0xEF41, 0xEF40,
+    0xEF27, 0xEF26, 0xEF25, 0xEF24, 0xEF23, 0xEF22, 0xEF21, 0xEF20, 0xEF15, 0xEF14, 0xEF13,
+    0xEF12, 0xEF11, 0xEF10, 0xEF0F, 0xEF0E, 0xEF0D, 0xEF0C, 0xEF0B, 0xEF0A, 0xEF09, 0xEF08,
+    0xEF07, 0xEF06, 0xEF05, 0xEF04, 0xEF03, 0xEF02};
+
+// What a file may hold, block by block. Each one is present from the version given in
+// kFeatureVersions; an older file lacks it and the reader gives the value its default.
+enum class Has : uint8_t {
+  // Time records.
+  DayCount,
+  // Blocks 2 to 5, items 1 to 10, and block 5 onward.
+  Header,
+  FfaQualifiersFile,
+  FileTexts,
+  TownAndDate,
+  LegacyTeamOrder,
+  TeamOrderWord,
+  CategoryRankLimit,
+  LanesCarryBibs,
+  IdentifierColumns,
+  RoundUpToSecond,
+  AverageAsPace,
+  DefaultNation,
+  Detectors,
+  // Block 6.
+  CustomPrints,
+  PrintMarkerFilter,
+  PrintSponsorFilter,
+  PrintSection,
+  PrintLayout,
+  // Blocks 7 and 8.
+  LastExportedTime,
+  CompetitionName,
+  SexTeamSizes,
+  RankingBits,
+  PageBreakBetweenCategories,
+  OfferMarkerSelection,
+  // Block 9 and the categories of other blocks.
+  CategoryYears,
+  CategoryEntries,
+  CategoriesFromOne,
+  CategoriesFromZero,
+  CategoryTable1,
+  Categories25,
+  CategoryReserved,
+  ThreeSexes,
+  // Blocks 10 and 11.
+  ClubReserved,
+  FederationCode,
+  PhoneFax,
+  InTeamRanking,
+  ClubEmail,
+  MarkersBlock,
+  // Block 12.
+  RaceSettings,
+  ExcludedBibs,
+  MinDetectionInterval,
+  FiftyDetectors,
+  SplitDefinitions,
+  SplitBits,
+  AgainstClockWords,
+  ThirdRaceWord,
+  RaceValueWord,
+  QualifyingTimes,
+  RaceCategories,
+  DoubleReals,
+  // Block 13.
+  RunnerSettings,
+  LicenceType,
+  StateCountry,
+  PhoneAwards,
+  MedicalCertificate,
+  MarkedStarted,
+  DisqualifiedGaveUp,
+  Handicap,
+  Passings,
+  PassingSecondText,
+  PassingBib,
+  Ranks,
+  SexRank,
+  SendResults,
+  RunnerMarker,
+  RunnerSponsor,
+  EmailAndPass,
+  Paid,
+  Invited,
+  Nation,
+  FurtherTexts,
+  RunnerId,
+  FirstFurtherByte,
+  SecondFurtherByte,
+  StageRecords,
+  // Blocks 14 to 17.
+  ControlBib,
+  ReservedTimes,
+  ExitLanes,
+  Trailer,
+  Count
+};
+
+struct FeatureVersion {
+  Has feature;
+  uint16_t from;
+};
+
+// The one table of the format's history: the first version that carries each field.
+constexpr FeatureVersion kFeatureVersions[] = {
+    {Has::DayCount, 0xEF10},
+    {Has::Header, 0xEF73},
+    {Has::FfaQualifiersFile, 0xEF24},
+    {Has::FileTexts, 0xEF26},
+    {Has::TownAndDate, 0xEF22},
+    {Has::LegacyTeamOrder, 0xEF21},
+    {Has::TeamOrderWord, 0xEF67},
+    {Has::CategoryRankLimit, 0xEF12},
+    {Has::LanesCarryBibs, 0xEF10},
+    {Has::IdentifierColumns, 0xEF14},
+    {Has::RoundUpToSecond, 0xEF0F},
+    {Has::AverageAsPace, 0xEF40},
+    {Has::DefaultNation, 0xEF15},
+    {Has::Detectors, 0xEF20},
+    {Has::CustomPrints, 0xEF08},
+    {Has::PrintMarkerFilter, 0xEF40},
+    {Has::PrintSponsorFilter, 0xEF67},
+    {Has::PrintSection, 0xEF69},
+    {Has::PrintLayout, 0xEF73},
+    {Has::LastExportedTime, 0xEF05},
+    {Has::CompetitionName, 0xEF02},
+    {Has::SexTeamSizes, 0xEF06},
+    {Has::RankingBits, 0xEF06},
+    {Has::PageBreakBetweenCategories, 0xEF71},
+    {Has::OfferMarkerSelection, 0xEF69},
+    {Has::CategoryYears, 0xEF06},
+    {Has::CategoryEntries, 0xEF03},
+    {Has::CategoriesFromOne, 0xEF04},
+    {Has::CategoriesFromZero, 0xEF40},
+    {Has::CategoryTable1, 0xEF57},
+    {Has::Categories25, 0xEF66},
+    {Has::CategoryReserved, 0xEF73},
+    {Has::ThreeSexes, 0xEF75},
+    {Has::ClubReserved, 0xEF73},
+    {Has::FederationCode, 0xEF14},
+    {Has::PhoneFax, 0xEF13},
+    {Has::InTeamRanking, 0xEF07},
+    {Has::ClubEmail, 0xEF67},
+    {Has::MarkersBlock, 0xEF73},
+    {Has::RaceSettings, 0xEF73},
+    {Has::ExcludedBibs, 0xEF59},
+    {Has::MinDetectionInterval, 0xEF42},
+    {Has::FiftyDetectors, 0xEF54},
+    {Has::SplitDefinitions, 0xEF52},
+    {Has::SplitBits, 0xEF56},
+    {Has::AgainstClockWords, 0xEF05},
+    {Has::ThirdRaceWord, 0xEF0A},
+    {Has::RaceValueWord, 0xEF65},
+    {Has::QualifyingTimes, 0xEF11},
+    {Has::RaceCategories, 0xEF68},
+    {Has::DoubleReals, 0xEF80},
+    {Has::RunnerSettings, 0xEF73},
+    {Has::LicenceType, 0xEF74},
+    {Has::StateCountry, 0xEF72},
+    {Has::PhoneAwards, 0xEF63},
+    {Has::MedicalCertificate, 0xEF60},
+    {Has::MarkedStarted, 0xEF69},
+    {Has::DisqualifiedGaveUp, 0xEF58},
+    {Has::Handicap, 0xEF53},
+    {Has::Passings, 0xEF50},
+    {Has::PassingSecondText, 0xEF62},
+    {Has::PassingBib, 0xEF76},
+    {Has::Ranks, 0xEF09},
+    {Has::SexRank, 0xEF67},
+    {Has::SendResults, 0xEF41},
+    {Has::RunnerMarker, 0xEF40},
+    {Has::RunnerSponsor, 0xEF63},
+    {Has::EmailAndPass, 0xEF66},
+    {Has::Paid, 0xEF0D},
+    {Has::Invited, 0xEF14},
+    {Has::Nation, 0xEF15},
+    {Has::FurtherTexts, 0xEF23},
+    {Has::RunnerId, 0xEF62},
+    {Has::FirstFurtherByte, 0xEF25},
+    {Has::SecondFurtherByte, 0xEF27},
+    {Has::StageRecords, 0xEF61},
+    {Has::ControlBib, 0xEF0E},
+    {Has::ReservedTimes, 0xEF0B},
+    {Has::ExitLanes, 0xEF0C},
+    {Has::Trailer, 0xEF64},
+};
+
+constexpr bool EveryFeatureHasOneVersion() {
+  std::array<int, static_cast<size_t>(Has::Count)> seen{};
+  for (const FeatureVersion& entry : kFeatureVersions) {
+    ++seen[static_cast<size_t>(entry.feature)];
+    bool known = false;
+    for (uint16_t version : kKnownVersions) known = known || version == entry.from;
+    if (!known) return false;
+  }
+  for (int count : seen) {
+    if (count != 1) return false;
+  }
+  return true;
+}
+static_assert(EveryFeatureHasOneVersion(), "each field is listed once, from a version that exists");
+
+/// The fields a file of one version holds. The file's version sets the features of its own
+/// version and of every older version of the list; a word in a gap of the list sets none.
+class ZelLayout {
+ public:
+  explicit ZelLayout(uint16_t version) : m_version(version) {
+    const uint16_t* const end = std::end(kKnownVersions);
+    const uint16_t* const at = std::find(std::begin(kKnownVersions), end, version);
+    if (at == end) return;
+    for (const uint16_t* older = at; older != end; ++older) {
+      for (const FeatureVersion& entry : kFeatureVersions) {
+        if (entry.from == *older) m_features.set(static_cast<size_t>(entry.feature));
+      }
+    }
+  }
+
+  bool operator()(Has feature) const { return m_features[static_cast<size_t>(feature)]; }
+  uint16_t Version() const { return m_version; }
+  bool IsCurrent() const { return m_version == kVersion; }
+  /// Categories per table.
+  int CategoryCount() const { return (*this)(Has::Categories25) ? 25 : 12; }
+  /// Detector records stored for every race.
+  int DetectorRecords() const { return (*this)(Has::FiftyDetectors) ? CCourse::kMaxDetectors : 10; }
+  /// Tables of each category: 0 men, 1 women, and 2 mixed in files that know three sexes.
+  uint16_t SexTables() const { return (*this)(Has::ThreeSexes) ? 3 : 2; }
+  /// First category of the competition table and of qualifying times in the file.
+  int FirstCategory() const { return (*this)(Has::CategoriesFromZero) ? 0 : 1; }
+
+ private:
+  uint16_t m_version;
+  std::bitset<static_cast<size_t>(Has::Count)> m_features;
+};
 
 /// A file the reader refuses: the message names what was wrong.
 struct ZelRefusal {
@@ -422,15 +673,32 @@ class ZelReader {
   void CheckCount(int64_t count, size_t minSize, const char* allocationMessage,
                   const char* what) const;
   size_t BytesLeft() const { return m_ar.GetBytes().size() - m_ar.GetPosition(); }
+  /// The least bytes an element takes: the current layout's, or the oldest layout's.
+  size_t MinSize(size_t current, size_t oldest) const {
+    return m_has.IsCurrent() ? current : oldest;
+  }
 
   void ReadHeader();
   void ReadCumulation();
   void ReadSettings();
+  void ReadTeamOrder();
   void ReadCustomPrints();
+  void ReadTeamSizesAndRanking();
   void ReadCategories();
+  void ReadCategoryEntry(uint16_t sex, int index);
+  void SetDefaultCategoryNames(int count);
   void ReadTeams(bool markers);
   void ReadRace(CCourse& race);
+  void ReadRaceSettings(CCourse& race, std::string& splitsText);
+  void ReadRaceDetectors(CCourse& race);
+  void ReadRaceSplits(CCourse& race);
+  void ReadQualifyingTimes(CCourse& race);
+  void ReadRaceCategories(CCourse& race);
   void ReadRunner(CRunner& runner);
+  void ReadRunnerSettings(CRunner& runner);
+  void ReadPassings(CRunner& runner);
+  void ReadStageRecords(CRunner& runner);
+  void NameDetectorPlaces(CRunner& runner) const;
   void ReadTimes();
   CTeam* FindOrAddMarker(const std::string& name);
   CSponsor* FindOrAddSponsor(const std::string& name);
@@ -438,6 +706,7 @@ class ZelReader {
   Archive& m_ar;
   CCompetitionContents& m_c;
   ZelReadNotes& m_notes;
+  ZelLayout m_has{0};
   const char* m_block = "version";
   std::vector<std::string> m_printMarkers;
   std::unordered_map<std::string, CTeam*> m_clubsByName;
@@ -445,6 +714,7 @@ class ZelReader {
   std::unordered_map<std::string, CTeam*> m_markersByName;
   std::unordered_map<std::string, CSponsor*> m_sponsorsByName;
   int32_t m_nRunnersWithoutRace = 0;
+  bool m_bRaceAgainstClock = false;
 };
 
 void ZelReader::Refuse(const std::string& allocationMessage, const std::string& what) const {
@@ -521,66 +791,167 @@ void ZelReader::ReadCumulation() {
 
 void ZelReader::ReadSettings() {
   m_block = "competition settings";
-  int32_t colour = 0;
-  m_ar >> colour;
-  // 0 keeps the colour the contents started with: the program's start-up colour.
-  if (colour != 0) m_c.m_dwBackgroundColour = static_cast<uint32_t>(colour);
-  SkipReserved(m_ar, 0, 4, 0);
-  m_ar >> m_c.m_strBgExportPath;
-  ParseOriDescs(ReadText(m_ar), m_c.m_userFieldDescs);
-  m_c.SetPrintLayoutsFromText(ReadText(m_ar));
-  m_ar >> m_c.m_strFftriEventKey >> m_c.m_strBgImportDetFolder >> m_c.m_strCompetitionNotes;
-  SkipReserved(m_ar, 0, 0, 4);
-  m_c.m_bPrintMarker = ReadByteFlag(m_ar);
-  m_c.m_bFfaQualifiersFile = ReadByteFlag(m_ar);
-  m_ar >> m_c.m_strFileText1 >> m_c.m_strFileText2 >> m_c.m_strTown >> m_c.m_strPostalCode >>
-      m_c.m_strCompetitionDate;
-  uint8_t legacyTeamOrder = 0;
-  uint16_t teamOrder = 0;
-  m_ar >> legacyTeamOrder >> teamOrder >> m_c.m_wCategoryRankLimit;
-  m_c.m_wTeamSortKind = teamOrder & 0xFF;
-  m_c.m_wTeamTieBreak = teamOrder & 0xFF00;
-  m_c.m_bLanesCarryBibs = ReadByteFlag(m_ar);
-  const std::string mark = ReadText(m_ar);
-  const std::string columns = ReadText(m_ar);
-  m_c.m_strIdentifierColumns = "NUMBER";
-  if (mark == kIdentifierMark) {
-    std::vector<std::string> parts;
-    SplitString(columns, std::string_view(&kRecordSeparator, 1), parts);
-    if (!parts.empty()) m_c.m_strIdentifierColumns = parts[0];
+  if (m_has(Has::Header)) {
+    int32_t colour = 0;
+    m_ar >> colour;
+    // 0 keeps the colour the contents started with: the program's start-up colour.
+    if (colour != 0) m_c.m_dwBackgroundColour = static_cast<uint32_t>(colour);
+    SkipReserved(m_ar, 0, 4, 0);
+    m_ar >> m_c.m_strBgExportPath;
+    ParseOriDescs(ReadText(m_ar), m_c.m_userFieldDescs);
+    m_c.SetPrintLayoutsFromText(ReadText(m_ar));
+    m_ar >> m_c.m_strFftriEventKey >> m_c.m_strBgImportDetFolder >> m_c.m_strCompetitionNotes;
+    SkipReserved(m_ar, 0, 0, 4);
+    m_c.m_bPrintMarker = ReadByteFlag(m_ar);
   }
-  SkipReserved(m_ar, 0, 0, 2);
-  m_c.m_bWholeSeconds = ReadByteFlag(m_ar);
-  m_c.m_bAverageAsPace = ReadByteFlag(m_ar);
-  m_ar >> m_c.m_strNation;
-  m_c.m_bHasDetections = ReadByteFlag(m_ar);
+  m_c.m_bFfaQualifiersFile = m_has(Has::FfaQualifiersFile) ? ReadByteFlag(m_ar) : 0;
+  m_c.m_strFileText1.clear();
+  m_c.m_strFileText2.clear();
+  if (m_has(Has::FileTexts)) m_ar >> m_c.m_strFileText1 >> m_c.m_strFileText2;
+  m_c.m_strTown.clear();
+  m_c.m_strPostalCode.clear();
+  m_c.m_strCompetitionDate.clear();
+  if (m_has(Has::TownAndDate)) {
+    m_ar >> m_c.m_strTown >> m_c.m_strPostalCode >> m_c.m_strCompetitionDate;
+  }
+  ReadTeamOrder();
+  m_c.m_wCategoryRankLimit = 0;
+  if (m_has(Has::CategoryRankLimit)) m_ar >> m_c.m_wCategoryRankLimit;
+  m_c.m_bLanesCarryBibs = m_has(Has::LanesCarryBibs) ? ReadByteFlag(m_ar) : 0;
+  m_c.m_strIdentifierColumns = "NUMBER";
+  if (m_has(Has::IdentifierColumns)) {
+    const std::string mark = ReadText(m_ar);
+    const std::string columns = ReadText(m_ar);
+    if (mark == kIdentifierMark) {
+      std::vector<std::string> parts;
+      SplitString(columns, std::string_view(&kRecordSeparator, 1), parts);
+      if (!parts.empty()) m_c.m_strIdentifierColumns = parts[0];
+    }
+  }
+  m_c.m_bWholeSeconds = 1;
+  if (m_has(Has::RoundUpToSecond)) {
+    SkipReserved(m_ar, 0, 0, 2);
+    m_c.m_bWholeSeconds = ReadByteFlag(m_ar);
+  }
+  m_c.m_bAverageAsPace = m_has(Has::AverageAsPace) ? ReadByteFlag(m_ar) : 0;
+  m_c.m_strNation.clear();
+  if (m_has(Has::DefaultNation)) m_ar >> m_c.m_strNation;
+  m_c.m_bHasDetections = m_has(Has::Detectors) ? ReadByteFlag(m_ar) : 0;
+}
+
+void ZelReader::ReadTeamOrder() {
+  // The sort kind and tie-break of the team ranking: a word from 0xEF67; before, a byte saying
+  // points (0) or time (any other value); before that byte, time.
+  uint8_t legacy = 1;
+  if (m_has(Has::LegacyTeamOrder)) m_ar >> legacy;
+  if (m_has(Has::TeamOrderWord)) {
+    uint16_t order = 0;
+    m_ar >> order;
+    m_c.m_wTeamSortKind = order & 0xFF;
+    m_c.m_wTeamTieBreak = order & 0xFF00;
+  } else {
+    m_c.m_wTeamSortKind = legacy == 0 ? 2 : 1;
+    m_c.m_wTeamTieBreak = 0;
+  }
 }
 
 void ZelReader::ReadCustomPrints() {
   m_block = "custom prints";
+  if (!m_has(Has::CustomPrints)) return;
   uint16_t count = 0;
   m_ar >> count;
-  CheckCount(count, kMinCustomPrint, "Error #546\nSerialization : Can't allocate print",
+  CheckCount(count, MinSize(kMinCustomPrint, 5), "Error #546\nSerialization : Can't allocate print",
              "custom prints");
   for (uint16_t i = 0; i < count; ++i) {
     auto print = std::make_unique<CPrPerso>();
-    uint16_t relay = 0, limit = 0, landscape = 0;
-    m_ar >> print->m_strTitle >> print->m_nFilter >> print->m_strMarkerFilter >>
-        print->m_strSponsorFilter >> print->m_strFromDetector >> print->m_strToDetector >>
-        print->m_nFromPass >> print->m_nToPass >> relay >> limit >> landscape;
-    print->m_nRelayRunner = relay;
-    print->m_nRunnerLimit = limit;
-    print->m_bLandscape = landscape != 0 ? 1 : 0;
-    SkipReserved(m_ar, 7, 10, 0);
-    m_ar >> print->m_strTimeAdjustment >> print->m_strLayoutText;
-    print->m_bHasLayoutText = print->m_strLayoutText.empty() ? 0 : 1;
-    SkipReserved(m_ar, 0, 0, 8);
+    m_ar >> print->m_strTitle >> print->m_nFilter;
+    print->m_strMarkerFilter.clear();
+    print->m_strSponsorFilter.clear();
+    if (m_has(Has::PrintMarkerFilter)) m_ar >> print->m_strMarkerFilter;
+    if (m_has(Has::PrintSponsorFilter)) m_ar >> print->m_strSponsorFilter;
+    if (m_has(Has::PrintSection)) {
+      m_ar >> print->m_strFromDetector >> print->m_strToDetector >> print->m_nFromPass >>
+          print->m_nToPass;
+    } else {
+      print->m_strFromDetector = "DEP.";
+      print->m_strToDetector = "ARR.";
+      print->m_nFromPass = 1;
+      print->m_nToPass = 1;
+    }
+    if (m_has(Has::PrintLayout)) {
+      uint16_t relay = 0, limit = 0, landscape = 0;
+      m_ar >> relay >> limit >> landscape;
+      print->m_nRelayRunner = relay;
+      print->m_nRunnerLimit = limit;
+      print->m_bLandscape = landscape != 0 ? 1 : 0;
+      SkipReserved(m_ar, 7, 10, 0);
+      m_ar >> print->m_strTimeAdjustment >> print->m_strLayoutText;
+      print->m_bHasLayoutText = print->m_strLayoutText.empty() ? 0 : 1;
+      SkipReserved(m_ar, 0, 0, 8);
+    }
+    // Older prints had no runner bits past the sexes and states: they selected every runner.
+    if (!m_has(Has::PrintSection)) print->m_nFilter |= 0x1FE00;
     if ((print->m_nFilter & (CPrPerso::kFilterStarters | CPrPerso::kFilterNonStarters)) == 0) {
       print->m_nFilter |= CPrPerso::kFilterStarters | CPrPerso::kFilterNonStarters;
     }
-    m_printMarkers.push_back(print->m_strMarkerFilter);
+    if (!m_has(Has::ThreeSexes) &&
+        (print->m_nFilter & (CPrPerso::kMen | CPrPerso::kWomen)) ==
+            (CPrPerso::kMen | CPrPerso::kWomen)) {
+      print->m_nFilter |= CPrPerso::kMixed;
+    }
+    if (m_has(Has::MarkersBlock)) m_printMarkers.push_back(print->m_strMarkerFilter);
     FindOrAddSponsor(print->m_strSponsorFilter);
     m_c.m_customPrints.push_back(std::move(print));
+  }
+}
+
+void ZelReader::ReadTeamSizesAndRanking() {
+  m_block = "last export and team sizes";
+  m_c.m_lastExportedTime.Clear();
+  if (m_has(Has::LastExportedTime)) m_c.m_lastExportedTime.Serialize(m_ar);
+  m_c.m_strCompetitionName.clear();
+  m_c.m_wTeamRunnerCount = 5;
+  if (m_has(Has::CompetitionName)) m_ar >> m_c.m_strCompetitionName >> m_c.m_wTeamRunnerCount;
+  if (m_has(Has::SexTeamSizes)) m_ar >> m_c.m_wMenTeamRunnerCount >> m_c.m_wWomenTeamRunnerCount;
+  if (m_has(Has::ThreeSexes)) m_ar >> m_c.m_wMixedTeamRunnerCount;
+
+  m_block = "ranking options";
+  if (m_has(Has::RankingBits)) {
+    const int32_t rankingBits = ReadByteFlag(m_ar);
+    m_c.m_bSeparateSexes = rankingBits & 0x01;
+    m_c.m_bPageBreakBetweenSexes = (rankingBits & 0x02) != 0 ? 0 : 1;
+  }
+  if (m_has(Has::PageBreakBetweenCategories)) m_c.m_bPageBreakBetweenCategories = ReadByteFlag(m_ar);
+  if (m_has(Has::RankingBits)) m_c.m_nTeamGenderMode = ReadByteFlag(m_ar);
+  m_c.m_bOfferMarkerSelection = m_has(Has::OfferMarkerSelection) ? ReadByteFlag(m_ar) : 0;
+}
+
+void ZelReader::ReadCategoryEntry(uint16_t sex, int index) {
+  std::string name, abbreviation;
+  uint16_t from = 0, to = 0;
+  m_ar >> name >> abbreviation;
+  if (m_has(Has::CategoryYears)) m_ar >> from >> to;
+  m_c.m_categories.SetName(sex, index, name);
+  m_c.m_categories.SetAbbreviation(sex, index, abbreviation);
+  m_c.m_categories.SetYears(sex, index, from, to);
+  if (m_has(Has::ThreeSexes)) {
+    uint16_t ranking = 0;
+    m_ar >> ranking;
+    m_c.m_categories.SetRankingCategory(sex, index, static_cast<int32_t>(ranking) - 1);
+    SkipReserved(m_ar, 9, 10, 10);
+  } else if (m_has(Has::CategoryReserved)) {
+    // The word that later holds the ranking category is reserved here.
+    SkipReserved(m_ar, 10, 10, 10);
+  }
+}
+
+void ZelReader::SetDefaultCategoryNames(int count) {
+  CCategoryTable defaults;
+  const platform::LocalTime today = platform::LocalNow();
+  defaults.LoadDefaults(today.year, today.month, today.day);
+  for (int i = 0; i < count; ++i) {
+    m_c.m_categories.SetName(0, i, defaults.GetName(0, i));
+    m_c.m_categories.SetAbbreviation(0, i, defaults.GetAbbreviation(0, i));
   }
 }
 
@@ -588,56 +959,88 @@ void ZelReader::ReadCategories() {
   m_block = "categories";
   m_c.m_categories.Reset();
   uint16_t useYears = 0;
-  m_ar >> useYears;
+  if (m_has(Has::CategoryYears)) m_ar >> useYears;
   m_c.m_categories.SetUseBirthYears(useYears != 0);
-  for (uint16_t sex = 0; sex < 3; ++sex) {
-    if (sex == 1) m_c.m_bCategoriesBySex = ReadByteFlag(m_ar);
-    for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
-      std::string name, abbreviation;
-      uint16_t from = 0, to = 0, ranking = 0;
-      m_ar >> name >> abbreviation >> from >> to >> ranking;
-      SkipReserved(m_ar, 9, 10, 10);
-      m_c.m_categories.SetName(sex, i, name);
-      m_c.m_categories.SetAbbreviation(sex, i, abbreviation);
-      m_c.m_categories.SetYears(sex, i, from, to);
-      m_c.m_categories.SetRankingCategory(sex, i, static_cast<int32_t>(ranking) - 1);
+  const int count = m_has.CategoryCount();
+  if (m_has(Has::ThreeSexes)) {
+    for (uint16_t sex = 0; sex < 3; ++sex) {
+      if (sex == 1) m_c.m_bCategoriesBySex = ReadByteFlag(m_ar);
+      for (int i = 0; i < count; ++i) ReadCategoryEntry(sex, i);
+    }
+    return;
+  }
+  // Men's table, then the women's (or a copy of the men's); the mixed table is the men's.
+  if (m_has(Has::CategoriesFromZero)) {
+    for (int i = 0; i < count; ++i) ReadCategoryEntry(0, i);
+  } else if (m_has(Has::CategoriesFromOne)) {
+    for (int i = 1; i < count; ++i) ReadCategoryEntry(0, i);
+  } else if (m_has(Has::CategoryEntries)) {
+    for (int i = 0; i < 8; ++i) ReadCategoryEntry(0, i);
+  } else {
+    SetDefaultCategoryNames(count);
+  }
+  m_c.m_bCategoriesBySex = 0;
+  if (m_has(Has::CategoryTable1)) {
+    m_c.m_bCategoriesBySex = ReadByteFlag(m_ar);
+    for (int i = 0; i < count; ++i) ReadCategoryEntry(1, i);
+  }
+  for (uint16_t sex = m_has(Has::CategoryTable1) ? 2 : 1; sex < 3; ++sex) {
+    for (int i = 0; i < count; ++i) {
+      m_c.m_categories.SetName(sex, i, m_c.m_categories.GetName(0, i));
+      m_c.m_categories.SetAbbreviation(sex, i, m_c.m_categories.GetAbbreviation(0, i));
+      m_c.m_categories.SetYears(sex, i, m_c.m_categories.GetYearFrom(0, i),
+                                m_c.m_categories.GetYearTo(0, i));
     }
   }
 }
 
 void ZelReader::ReadTeams(bool markers) {
   m_block = markers ? "markers" : "clubs";
+  if (markers && !m_has(Has::MarkersBlock)) return;
   uint16_t count = 0;
   m_ar >> count;
   const char* message = markers ? "Error #541\nSerialization : Can't allocate marker"
                                 : "Error #541\nSerialization : Can't allocate team";
-  CheckCount(count, markers ? kMinMarker : kMinClub, message, markers ? "markers" : "clubs");
+  CheckCount(count, markers ? kMinMarker : MinSize(kMinClub, 5), message,
+             markers ? "markers" : "clubs");
   CTeamList& list = markers ? m_c.m_markers : m_c.m_teams;
   for (uint16_t i = 0; i < count; ++i) {
     auto team = std::make_unique<CTeam>();
     team->Serialize(m_ar);
     CleanClubName(team->m_strName);
-    if (!markers) SkipReserved(m_ar, 10, 10, 10);
-    m_ar >> team->m_strFedCode >> team->m_strPhone >> team->m_strFax >> team->m_bInTeamRanking >>
-        team->m_strEmail;
     if (markers) {
+      m_ar >> team->m_strFedCode >> team->m_strPhone >> team->m_strFax >>
+          team->m_bInTeamRanking >> team->m_strEmail;
       SkipReserved(m_ar, 10, 10, 10);
       m_markersByName.emplace(team->m_strName, team.get());
-    } else {
+      list.push_back(std::move(team));
+      continue;
+    }
+    if (m_has(Has::ClubReserved)) SkipReserved(m_ar, 10, 10, 10);
+    team->m_strFedCode.clear();
+    team->m_strPhone.clear();
+    team->m_strFax.clear();
+    team->m_strEmail.clear();
+    team->m_bInTeamRanking = 1;
+    if (m_has(Has::FederationCode)) m_ar >> team->m_strFedCode;
+    if (m_has(Has::PhoneFax)) m_ar >> team->m_strPhone >> team->m_strFax;
+    if (m_has(Has::InTeamRanking)) m_ar >> team->m_bInTeamRanking;
+    if (m_has(Has::ClubEmail)) {
+      m_ar >> team->m_strEmail;
       SkipReserved(m_ar, 0, 5, 5);
-      // Runners find their club by name: a second club of one name, or a club named as the
-      // mark of "no club", cannot keep runners. Reported so that the timekeeper can rename it.
-      if (team->m_strName == kNoTeam) {
-        m_notes.m_logLines.push_back(
-            LogFormat("A club is named \"%s\": its runners are read without a club",
-                      "Un club s'appelle \"%s\" : ses coureurs sont lus sans club",
-                      team->m_strName.c_str()));
-      } else if (!m_clubsByName.emplace(team->m_strName, team.get()).second) {
-        m_notes.m_logLines.push_back(
-            LogFormat("Two clubs are named \"%s\": the runners of both go to the first",
-                      "Deux clubs s'appellent \"%s\" : les coureurs des deux vont au premier",
-                      team->m_strName.c_str()));
-      }
+    }
+    // Runners find their club by name: a second club of one name, or a club named as the
+    // mark of "no club", cannot keep runners. Reported so that the timekeeper can rename it.
+    if (team->m_strName == kNoTeam) {
+      m_notes.m_logLines.push_back(
+          LogFormat("A club is named \"%s\": its runners are read without a club",
+                    "Un club s'appelle \"%s\" : ses coureurs sont lus sans club",
+                    team->m_strName.c_str()));
+    } else if (!m_clubsByName.emplace(team->m_strName, team.get()).second) {
+      m_notes.m_logLines.push_back(
+          LogFormat("Two clubs are named \"%s\": the runners of both go to the first",
+                    "Deux clubs s'appellent \"%s\" : les coureurs des deux vont au premier",
+                    team->m_strName.c_str()));
     }
     list.push_back(std::move(team));
   }
@@ -673,13 +1076,15 @@ CSponsor* ZelReader::FindOrAddSponsor(const std::string& name) {
   return added;
 }
 
-void ReadSplitBinary(Archive& ar, CTriClassement& split) {
+void ReadSplitBinary(Archive& ar, CTriClassement& split, bool hasBits) {
   std::string label;
   int32_t numbers[4] = {};
-  uint8_t display = 0, second = 0, bits = 0;
+  uint8_t display = 0, second = 0, bits = 0x01;
   ar >> label;
   for (int32_t& number : numbers) ar >> number;
-  ar >> display >> second >> bits;
+  ar >> display >> second;
+  // Before the bits byte, a definition had the first flag set and the other two clear.
+  if (hasBits) ar >> bits;
   split.Reset(label);
   split.m_section = CIntermDesc(numbers[0], numbers[1], numbers[2], numbers[3]);
   split.m_bIncludeInRanking = display;
@@ -689,8 +1094,7 @@ void ReadSplitBinary(Archive& ar, CTriClassement& split) {
   split.m_bIncludePenalties = (bits & 0x20) != 0 ? 1 : 0;
 }
 
-void ZelReader::ReadRace(CCourse& race) {
-  race.SerializeBase(m_ar, kVersion);
+void ZelReader::ReadRaceSettings(CCourse& race, std::string& splitsText) {
   uint16_t words[4] = {};
   for (uint16_t& word : words) m_ar >> word;
   race.m_nRelayNumbering = words[0];
@@ -700,10 +1104,7 @@ void ZelReader::ReadRace(CCourse& race) {
   SkipReserved(m_ar, 6, 0, 0);
   m_ar >> race.m_nRaceType >> race.m_nBibOffset;
   SkipReserved(m_ar, 0, 8, 0);
-  const std::string splitsText = [&] {
-    m_ar >> race.m_strRelayMembersFile;
-    return ReadText(m_ar);
-  }();
+  m_ar >> race.m_strRelayMembersFile >> splitsText;
   m_ar >> race.m_strPlannedDeparture >> race.m_strTimeExpression;
   {
     std::vector<std::string> parts;
@@ -721,30 +1122,45 @@ void ZelReader::ReadRace(CCourse& race) {
   m_ar >> race.m_strSpare1;
   race.m_strSpare2 = GetField(ReadText(m_ar), 0, '\\');
   SkipReserved(m_ar, 0, 0, 2);
-  m_ar >> race.m_strExcludedBibs >> m_c.m_dMinDetectionInterval >> race.m_wDetectorCount;
-  if (race.m_wDetectorCount > CCourse::kMaxDetectors) {
+}
+
+void ZelReader::ReadRaceDetectors(CCourse& race) {
+  for (int i = 0; i < CCourse::kMaxDetectors; ++i) race.GetDetector(i).Reset();
+  race.m_wDetectorCount = 0;
+  if (!m_has(Has::Detectors)) return;
+  m_ar >> race.m_wDetectorCount;
+  // The detectors in use are among the records the file holds for the race.
+  const int records = m_has.DetectorRecords();
+  if (race.m_wDetectorCount > records) {
     Refuse("Error #542\nserialization : Can't allocate races",
            "race " + race.m_strName + ": " + std::to_string(race.m_wDetectorCount) + " detectors");
   }
-  for (int i = 0; i < CCourse::kMaxDetectors; ++i) {
-    CDozDetector& detector = race.GetDetector(i);
-    detector.Reset();
-    detector.SerializeFileRecord(m_ar, kVersion);
+  for (int i = 0; i < records; ++i) {
+    race.GetDetector(i).SerializeFileRecord(m_ar, m_has.Version());
   }
   uint8_t mark = 0;
   uint16_t zero = 0;
+  m_ar >> mark >> zero;
+}
+
+void ZelReader::ReadRaceSplits(CCourse& race) {
+  if (!m_has(Has::SplitDefinitions)) {
+    for (CTriClassement& split : race.m_splits) split.Reset("-");
+    return;
+  }
   int32_t splitCount = 0;
-  m_ar >> mark >> zero >> splitCount;
-  CheckCount(splitCount, kMinSplit, "Error #542\nserialization : Can't allocate races",
+  m_ar >> splitCount;
+  CheckCount(splitCount, MinSize(kMinSplit, 19), "Error #542\nserialization : Can't allocate races",
              "split-time definitions");
+  const bool hasBits = m_has(Has::SplitBits);
   for (int32_t i = 0; i < std::max(splitCount, kFileSplitCount); ++i) {
     if (i < kFileSplitCount && i >= splitCount) {
       race.m_splits[static_cast<size_t>(i)].Reset("-");
     } else if (i < kFileSplitCount) {
-      ReadSplitBinary(m_ar, race.m_splits[static_cast<size_t>(i)]);
+      ReadSplitBinary(m_ar, race.m_splits[static_cast<size_t>(i)], hasBits);
     } else {
       CTriClassement ignored;
-      ReadSplitBinary(m_ar, ignored);
+      ReadSplitBinary(m_ar, ignored, hasBits);
     }
   }
   if (splitCount > kFileSplitCount) {
@@ -759,30 +1175,36 @@ void ZelReader::ReadRace(CCourse& race) {
                   static_cast<int>(splitCount), static_cast<int>(kFileSplitCount));
     m_notes.m_messages.push_back(text);
   }
-  if (!splitsText.empty()) ApplySplitDefinitionTexts(splitsText, race.m_splits);
-  SkipReserved(m_ar, 3, 0, 0);
-  uint16_t spareCount = 0;
-  m_ar >> spareCount;
-  race.m_nSpareCount = spareCount;
+}
+
+void ZelReader::ReadQualifyingTimes(CCourse& race) {
   for (auto& times : race.m_qualifyingTimes) {
-    for (CChrono& time : times) {
-      time.Clear();
-      time.Serialize(m_ar);
+    for (CChrono& time : times) time.Clear();
+  }
+  if (!m_has(Has::QualifyingTimes)) return;
+  // Category-major: for each category the time of each sex table.
+  const uint16_t tables = m_has.SexTables();
+  for (int i = m_has.FirstCategory(); i < m_has.CategoryCount(); ++i) {
+    for (uint16_t sex = 0; sex < tables; ++sex) {
+      race.m_qualifyingTimes[static_cast<size_t>(i)][sex].Serialize(m_ar);
     }
   }
+}
+
+void ZelReader::ReadRaceCategories(CCourse& race) {
+  race.m_pCategories.reset();
+  if (!m_has(Has::RaceCategories)) return;
   uint16_t hasCategories = 0;
   m_ar >> hasCategories;
-  if (hasCategories == 0) {
-    race.m_pCategories.reset();
-    return;
-  }
+  if (hasCategories == 0) return;
   auto table = std::make_unique<CCategoryTable>();
   table->Reset();
   uint16_t useYears = 0;
   m_ar >> useYears;
   table->SetUseBirthYears(useYears != 0);
+  const uint16_t tables = m_has.SexTables();
   for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
-    for (uint16_t sex = 0; sex < 3; ++sex) {
+    for (uint16_t sex = 0; sex < tables; ++sex) {
       std::string name, abbreviation;
       uint16_t from = 0, to = 0;
       m_ar >> name >> abbreviation >> from >> to;
@@ -790,18 +1212,57 @@ void ZelReader::ReadRace(CCourse& race) {
       table->SetAbbreviation(sex, i, abbreviation);
       table->SetYears(sex, i, from, to);
     }
-    for (uint16_t sex = 0; sex < 3; ++sex) {
-      uint16_t ranking = 0;
-      m_ar >> ranking;
-      table->SetRankingCategory(sex, i, static_cast<int32_t>(ranking) - 1);
+    if (m_has(Has::CategoryReserved)) {
+      // Three ranking-category words; files before three sexes stored none yet.
+      for (uint16_t sex = 0; sex < 3; ++sex) {
+        uint16_t ranking = 0;
+        m_ar >> ranking;
+        if (m_has(Has::ThreeSexes)) {
+          table->SetRankingCategory(sex, i, static_cast<int32_t>(ranking) - 1);
+        }
+      }
+      SkipReserved(m_ar, 7, 10, 10);
     }
-    SkipReserved(m_ar, 7, 10, 10);
+    if (tables < 3) {
+      table->SetName(2, i, table->GetName(0, i));
+      table->SetAbbreviation(2, i, table->GetAbbreviation(0, i));
+      table->SetYears(2, i, table->GetYearFrom(0, i), table->GetYearTo(0, i));
+    }
   }
   race.m_pCategories = std::move(table);
 }
 
-void ZelReader::ReadRunner(CRunner& runner) {
-  runner.SerializeBase(m_ar, kVersion);
+void ZelReader::ReadRace(CCourse& race) {
+  race.SerializeBase(m_ar, m_has.Version());
+  std::string splitsText;
+  if (m_has(Has::RaceSettings)) ReadRaceSettings(race, splitsText);
+  race.m_strExcludedBibs.clear();
+  if (m_has(Has::ExcludedBibs)) m_ar >> race.m_strExcludedBibs;
+  if (!m_has(Has::MinDetectionInterval)) {
+    m_c.m_dMinDetectionInterval = 15.0;
+  } else if (m_has(Has::DoubleReals)) {
+    m_ar >> m_c.m_dMinDetectionInterval;
+  } else {
+    uint32_t bits = 0;
+    m_ar >> bits;
+    m_c.m_dMinDetectionInterval = static_cast<double>(std::bit_cast<float>(bits));
+  }
+  ReadRaceDetectors(race);
+  ReadRaceSplits(race);
+  if (!splitsText.empty()) ApplySplitDefinitionTexts(splitsText, race.m_splits);
+  // A first word other than 0 marked a race against the clock, which is no longer handled.
+  uint16_t againstClock = 0, zero = 0;
+  if (m_has(Has::AgainstClockWords)) m_ar >> againstClock >> zero;
+  if (againstClock != 0) m_bRaceAgainstClock = true;
+  if (m_has(Has::ThirdRaceWord)) m_ar >> zero;
+  uint16_t spareCount = 0;
+  if (m_has(Has::RaceValueWord)) m_ar >> spareCount;
+  race.m_nSpareCount = spareCount;
+  ReadQualifyingTimes(race);
+  ReadRaceCategories(race);
+}
+
+void ZelReader::ReadRunnerSettings(CRunner& runner) {
   uint16_t birth = 0, refuses = 0, flag = 0;
   m_ar >> birth >> refuses >> flag;
   runner.m_wBirthMonth = birth / 100;
@@ -810,38 +1271,109 @@ void ZelReader::ReadRunner(CRunner& runner) {
   runner.m_nSpareFlag = flag != 0 ? 1 : 0;
   SkipReserved(m_ar, 7, 10, 0);
   runner.SetUserFieldsFromText(ReadText(m_ar));
-  {
-    runner.m_manualPenalty.Clear();
-    runner.m_autoPenalty.Clear();
-    const std::string penalties = ReadText(m_ar);
-    const size_t cut = penalties.find('\\');
-    const std::string manual = penalties.substr(0, cut);
-    if (!manual.empty()) static_cast<void>(runner.m_manualPenalty.ParseAuto(manual));
-    if (cut != std::string::npos) {
-      const std::string automatic = penalties.substr(cut + 1);
-      if (!automatic.empty()) static_cast<void>(runner.m_autoPenalty.ParseAuto(automatic));
-    }
+  runner.m_manualPenalty.Clear();
+  runner.m_autoPenalty.Clear();
+  const std::string penalties = ReadText(m_ar);
+  const size_t cut = penalties.find('\\');
+  const std::string manual = penalties.substr(0, cut);
+  if (!manual.empty()) static_cast<void>(runner.m_manualPenalty.ParseAuto(manual));
+  if (cut != std::string::npos) {
+    const std::string automatic = penalties.substr(cut + 1);
+    if (!automatic.empty()) static_cast<void>(runner.m_autoPenalty.ParseAuto(automatic));
   }
   SkipReserved(m_ar, 0, 0, 8);
-  m_ar >> runner.m_strLicenseType >> runner.m_strState >> runner.m_strCountry >>
-      runner.m_strPhone >> runner.m_strAwards;
-  runner.m_bMedicalCertificate = ReadByteFlag(m_ar);
-  runner.m_bStarted = ReadByteFlag(m_ar);
-  runner.m_bDisqualified = ReadByteFlag(m_ar);
-  runner.m_bStopped = ReadByteFlag(m_ar);
-  runner.m_handicap.Serialize(m_ar);
-  int32_t passings = 0;
-  m_ar >> passings;
-  CheckCount(passings, kMinPassing, "Error #543\nSerialization : Can't allocate runner",
-             "passings");
-  for (int32_t i = 0; i < passings; ++i) {
-    auto passing = std::make_unique<CIntermChrono>();
-    std::string again;
-    m_ar >> passing->m_strDetector >> again >> passing->m_nNumber;
-    passing->m_time.Serialize(m_ar);
-    runner.m_passings.push_back(std::move(passing));
+}
+
+void ZelReader::ReadPassings(CRunner& runner) {
+  if (m_has(Has::Passings)) {
+    int32_t passings = 0;
+    m_ar >> passings;
+    CheckCount(passings, MinSize(kMinPassing, 13), "Error #543\nSerialization : Can't allocate runner",
+               "passings");
+    for (int32_t i = 0; i < passings; ++i) {
+      auto passing = std::make_unique<CIntermChrono>();
+      m_ar >> passing->m_strDetector;
+      if (m_has(Has::PassingSecondText)) {
+        std::string again;
+        m_ar >> again;
+      }
+      passing->m_nNumber = runner.m_nBib;
+      if (m_has(Has::PassingBib)) m_ar >> passing->m_nNumber;
+      passing->m_time.Serialize(m_ar);
+      runner.m_passings.push_back(std::move(passing));
+    }
+    return;
   }
-  m_ar >> runner.m_wGeneralRank >> runner.m_wCategoryRank >> runner.m_wSexRank;
+  // Before passings, a competition with detectors kept one time per detector place: each time
+  // that is set is a passing at that place, named by the place until the race is known.
+  if (!m_has(Has::Detectors) || m_c.m_bHasDetections == 0) return;
+  for (int place = 0; place < kOldDetectorTimes; ++place) {
+    CChrono time;
+    time.Serialize(m_ar);
+    if (!time.IsSet()) continue;
+    char text[16];
+    std::snprintf(text, sizeof text, ">>%d", place);
+    runner.m_passings.push_back(std::make_unique<CIntermChrono>(time, text, runner.m_nBib));
+  }
+}
+
+void ZelReader::NameDetectorPlaces(CRunner& runner) const {
+  // Older files name a passing by its detector place (">>3") where the race was not known yet.
+  if (m_has.IsCurrent() || runner.m_pCourse == nullptr) return;
+  for (const auto& passing : runner.m_passings) {
+    int place = -1;
+    if (passing->m_strDetector.compare(0, 2, ">>") != 0 ||
+        std::sscanf(passing->m_strDetector.c_str(), ">>%d", &place) != 1 || place < 0 ||
+        place >= CCourse::kMaxDetectors) {
+      continue;
+    }
+    passing->m_strDetector = runner.m_pCourse->GetDetector(place).m_strId;
+  }
+}
+
+void ZelReader::ReadStageRecords(CRunner& runner) {
+  int32_t stages = 0;
+  m_ar >> stages;
+  CheckCount(stages, kMinStage, "Error #543\nSerialization : Can't allocate runner",
+             "stage records");
+  for (int32_t i = 0; i < std::max(stages, kFileStageCount); ++i) {
+    if (i >= stages) {
+      runner.m_stageResults.Erase(static_cast<size_t>(i));
+      continue;
+    }
+    CFullChrono stage;
+    stage.m_time.Serialize(m_ar);
+    m_ar >> stage.m_nRank >> stage.m_nStages;
+    if (i >= kFileStageCount) continue;
+    // Only the stages a runner has take memory.
+    if (stage.m_time.IsSet() || stage.m_nRank != 0 || stage.m_nStages != 0)
+      runner.m_stageResults[static_cast<size_t>(i)] = stage;
+    else
+      runner.m_stageResults.Erase(static_cast<size_t>(i));
+  }
+}
+
+void ZelReader::ReadRunner(CRunner& runner) {
+  runner.SerializeBase(m_ar, m_has.Version());
+  if (m_has(Has::RunnerSettings)) ReadRunnerSettings(runner);
+  if (m_has(Has::LicenceType)) m_ar >> runner.m_strLicenseType;
+  if (m_has(Has::StateCountry)) m_ar >> runner.m_strState >> runner.m_strCountry;
+  if (m_has(Has::PhoneAwards)) m_ar >> runner.m_strPhone >> runner.m_strAwards;
+  if (m_has(Has::MedicalCertificate)) runner.m_bMedicalCertificate = ReadByteFlag(m_ar);
+  runner.m_bStarted = m_has(Has::MarkedStarted) ? ReadByteFlag(m_ar) : 1;
+  runner.m_bDisqualified = 0;
+  runner.m_bStopped = 0;
+  if (m_has(Has::DisqualifiedGaveUp)) {
+    runner.m_bDisqualified = ReadByteFlag(m_ar);
+    runner.m_bStopped = ReadByteFlag(m_ar);
+  }
+  runner.m_handicap.Clear();
+  if (m_has(Has::Handicap)) runner.m_handicap.Serialize(m_ar);
+  ReadPassings(runner);
+  runner.m_wGeneralRank = 0;
+  runner.m_wCategoryRank = 0;
+  if (m_has(Has::Ranks)) m_ar >> runner.m_wGeneralRank >> runner.m_wCategoryRank;
+  if (m_has(Has::SexRank)) m_ar >> runner.m_wSexRank;
   runner.m_wSexRank = 0;
 
   std::string club = ReadText(m_ar);
@@ -867,35 +1399,28 @@ void ZelReader::ReadRunner(CRunner& runner) {
     const auto found = m_racesByName.find(race);
     if (found != m_racesByName.end()) runner.m_pCourse = found->second;
   }
-  runner.m_bSendResults = ReadByteFlag(m_ar);
-  runner.m_pMarker = FindOrAddMarker(ReadText(m_ar));
-  runner.m_pSponsor = FindOrAddSponsor(ReadText(m_ar));
-  m_ar >> runner.m_strEmail >> runner.m_strCompetitionPass;
-  SkipReserved(m_ar, 0, 0, 4);
-  runner.m_bPaid = ReadByteFlag(m_ar);
-  runner.m_bInvited = ReadByteFlag(m_ar);
-  m_ar >> runner.m_strNation;
-  for (std::string& text : runner.m_freeTexts) m_ar >> text;
-  m_ar >> runner.m_strRunnerId >> runner.m_keptBytes[0] >> runner.m_keptBytes[1];
-  int32_t stages = 0;
-  m_ar >> stages;
-  CheckCount(stages, kMinStage, "Error #543\nSerialization : Can't allocate runner",
-             "stage records");
-  for (int32_t i = 0; i < std::max(stages, kFileStageCount); ++i) {
-    if (i >= stages) {
-      runner.m_stageResults.Erase(static_cast<size_t>(i));
-      continue;
-    }
-    CFullChrono stage;
-    stage.m_time.Serialize(m_ar);
-    m_ar >> stage.m_nRank >> stage.m_nStages;
-    if (i >= kFileStageCount) continue;
-    // Only the stages a runner has take memory.
-    if (stage.m_time.IsSet() || stage.m_nRank != 0 || stage.m_nStages != 0)
-      runner.m_stageResults[static_cast<size_t>(i)] = stage;
-    else
-      runner.m_stageResults.Erase(static_cast<size_t>(i));
+  NameDetectorPlaces(runner);
+  runner.m_bSendResults = m_has(Has::SendResults) ? ReadByteFlag(m_ar) : 0;
+  runner.m_pMarker = m_has(Has::RunnerMarker) ? FindOrAddMarker(ReadText(m_ar)) : nullptr;
+  runner.m_pSponsor = m_has(Has::RunnerSponsor) ? FindOrAddSponsor(ReadText(m_ar)) : nullptr;
+  runner.m_strEmail.clear();
+  runner.m_strCompetitionPass.clear();
+  if (m_has(Has::EmailAndPass)) {
+    m_ar >> runner.m_strEmail >> runner.m_strCompetitionPass;
+    SkipReserved(m_ar, 0, 0, 4);
   }
+  runner.m_bPaid = m_has(Has::Paid) ? ReadByteFlag(m_ar) : 0;
+  runner.m_bInvited = m_has(Has::Invited) ? ReadByteFlag(m_ar) : 0;
+  runner.m_strNation.clear();
+  if (m_has(Has::Nation)) m_ar >> runner.m_strNation;
+  if (m_has(Has::FurtherTexts)) {
+    for (std::string& text : runner.m_freeTexts) m_ar >> text;
+  }
+  if (m_has(Has::RunnerId)) m_ar >> runner.m_strRunnerId;
+  runner.m_keptBytes = {};
+  if (m_has(Has::FirstFurtherByte)) m_ar >> runner.m_keptBytes[0];
+  if (m_has(Has::SecondFurtherByte)) m_ar >> runner.m_keptBytes[1];
+  if (m_has(Has::StageRecords)) ReadStageRecords(runner);
   runner.TrimTexts();
 }
 
@@ -903,36 +1428,41 @@ void ZelReader::ReadTimes() {
   m_block = "pushed times";
   uint16_t count = 0;
   m_ar >> count;
-  CheckCount(count, kMinPushedTime, "Error #544\nserialization : Can't allocate times",
+  CheckCount(count, MinSize(kMinPushedTime, 10), "Error #544\nserialization : Can't allocate times",
              "pushed times");
   for (uint16_t i = 0; i < count; ++i) {
     auto pushed = std::make_unique<CPushedTime>();
     pushed->m_time.Serialize(m_ar);
-    m_ar >> pushed->m_wControlBib;
+    pushed->m_wControlBib = 0;
+    if (m_has(Has::ControlBib)) m_ar >> pushed->m_wControlBib;
     m_c.m_pushedTimes.push_back(std::move(pushed));
   }
   m_block = "reserved times";
-  m_ar >> count;
-  CheckCount(count, kMinReservedTime, "Error #544\nserialization : Can't allocate times",
-             "reserved times");
-  for (uint16_t i = 0; i < count; ++i) {
-    uint16_t position = 0, number = 0;
-    m_ar >> position >> number;
-    CPushedTime* pushed = nullptr;
-    if (!m_c.m_pushedTimes.empty()) {
-      pushed = m_c.m_pushedTimes[std::min<size_t>(position, m_c.m_pushedTimes.size() - 1)].get();
+  if (m_has(Has::ReservedTimes)) {
+    m_ar >> count;
+    CheckCount(count, kMinReservedTime, "Error #544\nserialization : Can't allocate times",
+               "reserved times");
+    for (uint16_t i = 0; i < count; ++i) {
+      uint16_t position = 0, number = 0;
+      m_ar >> position >> number;
+      CPushedTime* pushed = nullptr;
+      if (!m_c.m_pushedTimes.empty()) {
+        pushed = m_c.m_pushedTimes[std::min<size_t>(position, m_c.m_pushedTimes.size() - 1)].get();
+      }
+      m_c.m_reservedTimes.push_back(std::make_unique<CReservedChrono>(number, pushed));
     }
-    m_c.m_reservedTimes.push_back(std::make_unique<CReservedChrono>(number, pushed));
   }
   m_block = "exit lanes";
-  m_ar >> m_c.m_wLaneCount >> count;
-  CheckCount(count, kMinLaneItem, "Error #589\nserialization : Can't allocate couloir",
-             "lane items");
-  for (uint16_t i = 0; i < count; ++i) {
-    std::unique_ptr<CCoulItem> item;
-    m_ar >> item;
-    // A null reference stands for no item: nothing to keep.
-    if (item) m_c.m_laneItems.push_back(std::move(item));
+  if (m_has(Has::ExitLanes)) {
+    m_ar >> m_c.m_wLaneCount >> count;
+    CheckCount(count, kMinLaneItem, "Error #589\nserialization : Can't allocate couloir",
+               "lane items");
+    for (uint16_t i = 0; i < count; ++i) {
+      std::unique_ptr<CCoulItem> item;
+      m_ar >> item;
+      // A null reference stands for no item: nothing to keep.
+      if (item) m_c.m_laneItems.push_back(std::move(item));
+    }
   }
 }
 
@@ -953,31 +1483,26 @@ void ZelReader::Read() {
                       "    https://www.rimbo-chrono.fr/telechargement") +
         tail};
   }
-  if (version < kVersion) {
+  if (version < kKnownVersions[std::size(kKnownVersions) - 1]) {
+    // Below the oldest version there never was a competition file: such a file is something
+    // else, and opening it as an empty competition would let a save overwrite it.
     char text[256];
     std::snprintf(text, sizeof text,
-                  g_bLangFR ? "Ce fichier de course a été enregistré par une version plus "
-                              "ancienne (%04X) que cette version ne lit pas encore."
-                            : "This competition file was saved by an older version (%04X), "
-                              "which this version does not read yet.",
+                  g_bLangFR ? "Ce fichier n'est pas un fichier de compétition (version %04X)"
+                            : "This file is not a competition file (version %04X)",
                   static_cast<unsigned>(version));
     throw ZelRefusal{text};
   }
-  ReadHeader();
-  ReadCumulation();
+  m_has = ZelLayout(version);
+  // Time records carry their day count only from the version that added it.
+  m_ar.SetDayCountPresent(m_has(Has::DayCount));
+  if (m_has(Has::Header)) {
+    ReadHeader();
+    ReadCumulation();
+  }
   ReadSettings();
   ReadCustomPrints();
-  m_block = "last export and team sizes";
-  m_c.m_lastExportedTime.Serialize(m_ar);
-  m_ar >> m_c.m_strCompetitionName >> m_c.m_wTeamRunnerCount >> m_c.m_wMenTeamRunnerCount >>
-      m_c.m_wWomenTeamRunnerCount >> m_c.m_wMixedTeamRunnerCount;
-  m_block = "ranking options";
-  const int32_t rankingBits = ReadByteFlag(m_ar);
-  m_c.m_bSeparateSexes = rankingBits & 0x01;
-  m_c.m_bPageBreakBetweenSexes = (rankingBits & 0x02) != 0 ? 0 : 1;
-  m_c.m_bPageBreakBetweenCategories = ReadByteFlag(m_ar);
-  m_c.m_nTeamGenderMode = ReadByteFlag(m_ar);
-  m_c.m_bOfferMarkerSelection = ReadByteFlag(m_ar);
+  ReadTeamSizesAndRanking();
   ReadCategories();
   ReadTeams(false);
   ReadTeams(true);
@@ -985,7 +1510,8 @@ void ZelReader::Read() {
   m_block = "races";
   uint16_t count = 0;
   m_ar >> count;
-  CheckCount(count, kMinRace, "Error #542\nserialization : Can't allocate races", "races");
+  CheckCount(count, MinSize(kMinRace, 15), "Error #542\nserialization : Can't allocate races",
+             "races");
   for (uint16_t i = 0; i < count; ++i) {
     auto race = std::make_unique<CCourse>();
     ReadRace(*race);
@@ -995,7 +1521,8 @@ void ZelReader::Read() {
 
   m_block = "runners";
   m_ar >> count;
-  CheckCount(count, kMinRunner, "Error #543\nSerialization : Can't allocate runner", "runners");
+  CheckCount(count, MinSize(kMinRunner, 20), "Error #543\nSerialization : Can't allocate runner",
+             "runners");
   m_c.m_runners.reserve(count);
   for (uint16_t i = 0; i < count; ++i) {
     auto runner = std::make_unique<CRunner>(true);
@@ -1009,10 +1536,20 @@ void ZelReader::Read() {
   }
   ReadTimes();
   m_block = "trailer";
-  for (std::string& text : m_c.m_platformSettings) m_ar >> text;
-  SkipReserved(m_ar, 0, 0, 1);
-  m_ar >> m_c.m_nSubstituteCount;
-  SkipReserved(m_ar, 0, 4, 0);
+  if (m_has(Has::Trailer)) {
+    for (std::string& text : m_c.m_platformSettings) m_ar >> text;
+    SkipReserved(m_ar, 0, 0, 1);
+    m_ar >> m_c.m_nSubstituteCount;
+    SkipReserved(m_ar, 0, 4, 0);
+  }
+  if (m_bRaceAgainstClock) {
+    m_notes.m_information.push_back(
+        g_bLangFR ? "Cette version de Rimbo ne prend plus en compte les courses contre la montre "
+                    "\"historiques\"\nUtilisez désormais le handicap des coureurs pour gérer les "
+                    "courses avec des départs différés..."
+                  : "This version of Rimbo no more handle races against time as it used to do.\n"
+                    "Please use runner handicap to deal with delayed departures...");
+  }
   m_c.m_bLoaded = 1;
 }
 
@@ -1111,6 +1648,9 @@ bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes, const std::string& 
   for (const std::string& message : notes.m_messages) {
     ui::MessageBox(message, g_strAppTitle, ui::MB_OK | ui::MB_ICONEXCLAMATION);
   }
+  for (const std::string& message : notes.m_information) {
+    ui::MessageBox(message, g_strAppTitle, ui::MB_OK | ui::MB_ICONINFORMATION);
+  }
   if (doc.m_bLanesCarryBibs != 0) {
     ui::MessageBox(g_bLangFR ? "Cette version de Rimbo ne prend plus en compte les courses de type "
                                "\"Cross\"\nUtilisez une version plus ancienne pour ouvrir ce "
@@ -1134,7 +1674,11 @@ bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& e
   return ReadCompetitionBytes(doc, std::move(*bytes), folder, error);
 }
 
-std::string BuildCompetitionBytes(CRimboDoc& doc) {
+namespace {
+
+// The document into a storing archive, under the competition lock: the program-wide values the
+// open competition lends first, then every block.
+void WriteDocument(CRimboDoc& doc, Archive& ar) {
   CDocLocker lock("SaveZEL");
   if (g_pCurrentDoc == &doc) {
     doc.m_dMinDetectionInterval = g_dMinDetectionDelta;
@@ -1144,11 +1688,23 @@ std::string BuildCompetitionBytes(CRimboDoc& doc) {
       doc.m_userFieldDescs[static_cast<size_t>(i)] = GetOriDesc(i);
     }
   }
+  WriteContents(ar, doc);
+}
+
+// A file goes out through a buffer of this size, reused, instead of being built whole.
+constexpr size_t kStreamBuffer = 1 << 20;
+
+/// Thrown by the file sink when the disk refuses bytes: the writer stops at once.
+struct WriteStopped {};
+
+}  // namespace
+
+std::string BuildCompetitionBytes(CRimboDoc& doc) {
   Archive ar;
   // About what each record takes, so that the file is not copied as it grows.
   ar.Reserve(16384 + doc.m_courses.size() * 6000 + doc.m_runners.size() * 2048 +
              (doc.m_teams.size() + doc.m_markers.size()) * 160);
-  WriteContents(ar, doc);
+  WriteDocument(doc, ar);
   return ar.TakeBytes();
 }
 
@@ -1171,16 +1727,32 @@ bool CanWriteCompetition(const CRimboDoc& doc, std::string& error) {
   return true;
 }
 
-bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error) {
+bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error,
+                          const std::function<bool(const std::string&)>& beforeRename) {
   if (!CanWriteCompetition(doc, error)) return false;
-  const std::string bytes = BuildCompetitionBytes(doc);
-  std::error_code code;
-  if (!platform::ReplaceFileAtomically(path, bytes, &code)) {
-    error = (g_bLangFR ? "Impossible d'enregistrer le fichier\n" : "Cannot save the file\n") +
-            path + "\n" + code.message();
-    return false;
+  // Streamed into the temporary file that replaces the old one only once it is whole: a failure
+  // anywhere leaves the old file as it was and removes the temporary one.
+  platform::ReplacementFile out(path);
+  bool written = false;
+  if (out.IsOpen()) {
+    Archive ar;
+    ar.SetSink(
+        [&out](std::string_view bytes) {
+          if (!out.Write(bytes)) throw WriteStopped{};
+        },
+        kStreamBuffer);
+    try {
+      WriteDocument(doc, ar);
+      ar.Flush();
+      written = true;
+    } catch (const WriteStopped&) {
+      written = false;
+    }
   }
-  return true;
+  if (written && out.Commit(beforeRename)) return true;
+  error = (g_bLangFR ? "Impossible d'enregistrer le fichier\n" : "Cannot save the file\n") +
+          path + "\n" + out.Error().message();
+  return false;
 }
 
 bool CheckClubName(const CTeamList& teams, std::string_view name, const CTeam* self,

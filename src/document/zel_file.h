@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,14 +11,17 @@
 class CCompetitionContents;
 class CRimboDoc;
 
-// The competition file (".zel"): the whole competition as one archive stream of version 0xEF80.
-// Reading is untrusted input: every count and length is bounded by what the format allows and
+// The competition file (".zel"): the whole competition as one archive stream. Saving writes the
+// current version 0xEF80; reading accepts it and every older version the program ever wrote, each
+// field absent from an older file getting its default. Reading is untrusted input: every count and length is bounded by what the format allows and
 // by the bytes left, and a file refused half-way leaves the open competition as it was.
 
-/// What a successful read has to tell the user, in file order: lines for the log, and boxes.
+/// What a successful read has to tell the user, in file order: lines for the log, warning boxes,
+/// then information boxes.
 struct ZelReadNotes {
   std::vector<std::string> m_logLines;
   std::vector<std::string> m_messages;
+  std::vector<std::string> m_information;
 };
 
 /// Reads the file into the document: on success the document holds the file's competition,
@@ -45,10 +49,15 @@ struct ZelReadNotes {
 std::string BuildCompetitionBytes(CRimboDoc& doc);
 /// False, with the message, when a list is longer than the file can count (65,535).
 [[nodiscard]] bool CanWriteCompetition(const CRimboDoc& doc, std::string& error);
-/// Writes the file safely (temporary file in the same folder, flushed, renamed over the old
-/// one). False with the message to show when it cannot be written.
-[[nodiscard]] bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path,
-                                        std::string& error);
+/// Writes the file safely: streamed through a small buffer into a temporary file in the same
+/// folder, flushed, then renamed over the old one. `beforeRename`, when given, is called with the
+/// temporary file's path just before the rename; false from it stops the save. False with the
+/// message to show when the file cannot be written: the old file is then left as it was. Errors
+/// of the records themselves (a value a record cannot store) pass as archive exceptions, with the
+/// old file left as it was too.
+[[nodiscard]] bool WriteCompetitionFile(
+    CRimboDoc& doc, const std::string& path, std::string& error,
+    const std::function<bool(const std::string&)>& beforeRename = {});
 
 /// Whether a club may take that name. Runners find their club by name when the file is read, so
 /// a name that another club of the list already has (as stored: "\" as a blank, trimmed), or

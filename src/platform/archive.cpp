@@ -1,5 +1,6 @@
 #include "platform/archive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -69,9 +70,25 @@ void Archive::Need(size_t size) const {
   }
 }
 
+void Archive::SetSink(std::function<void(std::string_view)> sink, size_t flushAt) {
+  CheckStoring();
+  m_sink = std::move(sink);
+  m_flushAt = m_sink ? std::max<size_t>(flushAt, 1) : std::numeric_limits<size_t>::max();
+  m_bytes.reserve(m_sink ? m_flushAt + 256 : 0);
+  AfterWrite();
+}
+
+void Archive::Flush() {
+  CheckStoring();
+  if (!m_sink || m_bytes.empty()) return;
+  m_sink(m_bytes);
+  m_bytes.clear();
+}
+
 void Archive::Write(const void* data, size_t size) {
   CheckStoring();
   m_bytes.append(static_cast<const char*>(data), size);
+  AfterWrite();
 }
 
 void Archive::Read(void* data, size_t size) {
@@ -84,6 +101,7 @@ void Archive::Read(void* data, size_t size) {
   Archive& Archive::operator<<(T value) {  \
     CheckStoring();                        \
     PutLittle<T>(m_bytes, value);          \
+    AfterWrite();                          \
     return *this;                          \
   }                                        \
   Archive& Archive::operator>>(T& value) { \
@@ -107,6 +125,7 @@ Archive& Archive::operator<<(double value) {
   std::memcpy(&bits, &value, sizeof bits);
   CheckStoring();
   PutLittle<uint64_t>(m_bytes, bits);
+  AfterWrite();
   return *this;
 }
 

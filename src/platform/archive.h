@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -87,6 +89,12 @@ class Archive {
   std::string TakeBytes() { return std::move(m_bytes); }
   /// Makes room for that many bytes in all, so that a large file is not copied as it grows.
   void Reserve(size_t size) { m_bytes.reserve(size); }
+  /// Storing: whenever `flushAt` bytes or more are waiting, they are handed to `sink` and the
+  /// buffer is reused, so that a large file goes out through a small buffer instead of being
+  /// built whole in memory. The sink may throw to stop the writer. Flush() hands over the rest.
+  void SetSink(std::function<void(std::string_view)> sink, size_t flushAt);
+  /// Hands the bytes waiting to the sink (nothing without one).
+  void Flush();
   /// Read position in the input (loading).
   size_t GetPosition() const { return m_pos; }
   bool IsAtEnd() const { return m_pos >= m_bytes.size(); }
@@ -136,8 +144,15 @@ class Archive {
   const SerialClass* ReadClass(const SerialClass* required, SerialClassResolver resolve,
                                uint32_t& objectTag);
 
+  /// Hands the waiting bytes over once they reach the sink's size.
+  void AfterWrite() {
+    if (m_bytes.size() >= m_flushAt) Flush();
+  }
+
   Mode m_mode;
   std::string m_bytes;
+  std::function<void(std::string_view)> m_sink;
+  size_t m_flushAt = std::numeric_limits<size_t>::max();
   size_t m_pos = 0;
   bool m_dayCountPresent = true;
   // Index 0 is the null reference; classes and objects share the numbering that follows.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "document/rimbo_doc.h"
 #include "zel_fixture.h"
+#include "zel_test_fixture.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
@@ -23,32 +26,7 @@ CChrono Seconds(int32_t seconds, int32_t ms = 0) {
   return time;
 }
 
-// Each test gets its own data root and a document of its own; the program-wide values that a
-// read changes are put back.
-class ZelFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_bLangFR = false;
-    g_dMinDetectionDelta = 60.0;
-    g_bAveragesAsPace = 0;
-    g_wDefaultChipBib = 0;
-    ResetOriDescs();
-  }
-  void TearDown() override {
-    g_bLangFR = true;
-    g_dMinDetectionDelta = 60.0;
-    g_bAveragesAsPace = 0;
-    g_wDefaultChipBib = 0;
-    ResetOriDescs();
-  }
-
-  bool Read(CRimboDoc& doc, const std::string& bytes, std::string& error,
-            ZelReadNotes* notes = nullptr) {
-    return ReadCompetitionBytes(doc, bytes, m_root.Path().string(), error, notes);
-  }
-
-  testkit::DataRoot m_root;
-};
+using ZelFileTest = ZelTestBase;
 
 CRunner* FindRunner(CRimboDoc& doc, int32_t bib) {
   for (const auto& runner : doc.m_runners) {
@@ -378,7 +356,6 @@ TEST_F(ZelFileTest, DamagedFilesAreRefusedAndLeaveTheCompetitionAsItWas) {
   auto u16 = [](uint16_t v) { return Bytes().U16(v).Str(); };
   auto i32 = [](int32_t v) { return Bytes().I32(v).Str(); };
   cases.push_back({"version too high", u16(0xEF81) + good.bytes.substr(2), "Version fichier ZEL : EF81"});
-  cases.push_back({"older version", u16(0xEF70) + good.bytes.substr(2), "EF70"});
   cases.push_back({"huge stage count", patched("stage cumulation", i32(0x7FFFFFFF), 4), "stage entries"});
   cases.push_back({"huge club count", patched("clubs", u16(0xFFFF), 2), "Can't allocate team"});
   cases.push_back({"huge marker count", patched("markers", u16(0xFFFF), 2), "Can't allocate marker"});
@@ -583,6 +560,83 @@ TEST_F(ZelFileTest, CompetitionTooLargeForTheFileIsRefused) {
   std::string error;
   EXPECT_FALSE(WriteCompetitionFile(doc, (m_root.Path() / "big.zel").string(), error));
   EXPECT_NE(error.find("65536"), std::string::npos) << error;
+}
+
+}  // namespace
+
+namespace {
+
+// A competition whose file is a few megabytes: it goes out through several buffers.
+void FillLargeCompetition(CRimboDoc& doc) {
+  FillCompetition(doc);
+  for (int i = 0; i < 3000; ++i) {
+    auto runner = std::make_unique<CRunner>();
+    runner->m_strLastName = "COUREUR" + std::to_string(i);
+    runner->m_nBib = 1000 + i;
+    runner->m_pCourse = doc.m_courses[static_cast<size_t>(i % 2)].get();
+    runner->m_passings.push_back(std::make_unique<CIntermChrono>(Seconds(39000 + i, 10), "DEP", 1000 + i));
+    doc.m_runners.push_back(std::move(runner));
+  }
+}
+
+bool OnlyTheseFiles(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(names.begin(), names.end(), name) == names.end()) return false;
+  }
+  return true;
+}
+
+TEST_F(ZelFileTest, FileStreamedToDiskHoldsTheSameBytesAsTheFileBuiltInMemory) {
+  CRimboDoc doc;
+  FillLargeCompetition(doc);
+  const std::string expected = BuildCompetitionBytes(doc);
+  ASSERT_GT(expected.size(), 3u << 20) << "several buffers";
+  const std::filesystem::path folder = m_root.Path() / "save";
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "course.zel").string();
+  testkit::WriteFile(path, "old");
+  std::string error;
+  std::string seen;
+  ASSERT_TRUE(WriteCompetitionFile(doc, path, error, [&seen](const std::string& temp) {
+    seen = testkit::ReadFile(temp);
+    return true;
+  })) << error;
+  EXPECT_TRUE(testkit::ReadFile(path) == expected);
+  EXPECT_EQ(seen.size(), expected.size()) << "the hook sees the whole file before the rename";
+  EXPECT_TRUE(OnlyTheseFiles(folder, {"course.zel"}));
+}
+
+// A disk that refuses bytes half-way, or a hook that stops the save: the old file stays whole,
+// the temporary file goes, and the caller is told.
+TEST_F(ZelFileTest, FailedStreamedSaveLeavesTheOldFile) {
+  CRimboDoc doc;
+  FillLargeCompetition(doc);
+  const std::filesystem::path folder = m_root.Path() / "save";
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "course.zel").string();
+  testkit::WriteFile(path, "old");
+  std::string error;
+  {
+    testkit::FileSizeLimit limit(1 << 20);
+    EXPECT_FALSE(WriteCompetitionFile(doc, path, error));
+  }
+  EXPECT_NE(error.find("Cannot save the file\n" + path), std::string::npos) << error;
+  EXPECT_EQ(testkit::ReadFile(path), "old");
+  EXPECT_TRUE(OnlyTheseFiles(folder, {"course.zel"}));
+
+  error.clear();
+  EXPECT_FALSE(WriteCompetitionFile(doc, path, error, [](const std::string&) { return false; }));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(testkit::ReadFile(path), "old");
+  EXPECT_TRUE(OnlyTheseFiles(folder, {"course.zel"}));
+
+  // A record that cannot be stored stops the writer with its archive error: nothing replaced.
+  doc.m_runners[0]->m_handicap.SetTime(0, 0, 0, 0);
+  doc.m_runners[0]->m_handicap.SetDayCount(-1);
+  EXPECT_THROW(static_cast<void>(WriteCompetitionFile(doc, path, error)), platform::ArchiveError);
+  EXPECT_EQ(testkit::ReadFile(path), "old");
+  EXPECT_TRUE(OnlyTheseFiles(folder, {"course.zel"}));
 }
 
 }  // namespace
