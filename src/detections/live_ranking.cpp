@@ -165,6 +165,7 @@ CRMContext& GetRunnerRankingCache() {
 void ResetLiveRankingCaches() {
   for (CRMContext* cache : {&GetPodiumRankingCache(), &GetRunnerRankingCache()}) {
     cache->Reset();
+    cache->m_nRaceGeneration = 0;
     cache->m_nRankingTimeMs = 0;
     cache->m_nRankings = 0;
   }
@@ -230,6 +231,10 @@ void RankDetectionLive(CRimboDoc& doc, CRunner& runner, const CDozResultItem& it
     const CIntermDesc split = MakeLiveSplit(*race, detector, passings);
 
     CRMContext& cache = mode == 1 ? GetRunnerRankingCache() : GetPodiumRankingCache();
+    if (cache.m_nRaceGeneration != doc.GetRaceGeneration()) {
+      cache.Reset();
+      cache.m_nRaceGeneration = doc.GetRaceGeneration();
+    }
     bool stale = cache.IsStale(*race, detector, passings, split);
     if (!stale && cache.Contains(runner.m_nBib)) {
       // A runner seen again at the same point: its old place is in the list, rank afresh.

@@ -53,6 +53,9 @@ class CRMContext {
   CRunnerList m_ranked;
   CCourseList m_races;
   const CCourse* m_pRace = nullptr;
+  /// The competition's race generation when the key was stored: a race deleted and another
+  /// made at its address, or another competition, is not the cached one.
+  uint32_t m_nRaceGeneration = 0;
   std::string m_strDetector;
   int32_t m_nPassings = 0;
   uint32_t m_dwRaceStamp = 0;

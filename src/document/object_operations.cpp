@@ -421,6 +421,7 @@ std::unique_ptr<CItem> CRimboDoc::TakeObject(CItem& object) {
     case CItem::kRunner:
       return Take(m_runners, &object);
     case CItem::kRace:
+      m_nRaceGeneration = NextRaceGeneration();
       return Take(m_courses, &object);
     case CItem::kTeam:
     case CItem::kMarker: {

@@ -148,11 +148,17 @@ void CRimboDoc::ResetDocumentSettings() {
   m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
 }
 
+uint32_t CRimboDoc::NextRaceGeneration() {
+  static std::atomic<uint32_t> generations{0};
+  return ++generations;
+}
+
 void CRimboDoc::DeleteAllObjects() {
   // Runners first: they point to the races, teams, markers and sponsors. The nation teams
   // stay for the whole run.
   m_runners.clear();
   m_courses.clear();
+  m_nRaceGeneration = NextRaceGeneration();
   m_teams.clear();
   m_reservedTimes.clear();
   m_pushedTimes.clear();

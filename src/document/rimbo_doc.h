@@ -319,6 +319,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
                               CCourseList& races, const CIntermDesc& split);
   /// The first race with a split definition of that label (any case); null for "" and "-".
   CCourse* FindRaceBySplitLabel(std::string_view label) const;
+  /// Changes whenever a race leaves the competition, and differs between documents: what was
+  /// kept about a race by its address is stale once it changed. Read under the competition lock.
+  uint32_t GetRaceGeneration() const { return m_nRaceGeneration; }
 
   // Result exports. Each works on copies of the runners; the caller holds the competition
   // lock (the commands take it themselves).
@@ -505,6 +508,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   std::string m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
 
  private:
+  uint32_t m_nRaceGeneration = NextRaceGeneration();
+  static uint32_t NextRaceGeneration();
   /// Sets every setting that emptying resets to its "New" value.
   void ResetSettings();
   /// Puts the document's own settings (not kept in the file) back to their "New" value.

@@ -130,6 +130,21 @@ TEST_F(LiveRankingTest, CacheRanksAgainWhenNeeded) {
   EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 5) << "the race was edited";
 }
 
+TEST_F(LiveRankingTest, AnotherCompetitionIsNeverTakenForTheCachedOne) {
+  g_wBDDFlags = 2;
+  Arrive(AddRunner(1, m_race), Hms(9, 40, 0));
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 1);
+  // Emptied and set up again within the same seconds: the new race often takes the old one's
+  // place in memory, with the same change stamp.
+  const CCourse* old = m_race;
+  m_doc.DeleteAllObjects();
+  m_race = &AddRace("10 km", {"S:S", "I:I", "A:A"});
+  Arrive(AddRunner(2, m_race), Hms(9, 41, 0));
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 2) << (m_race == old ? "same place" : "moved");
+  ASSERT_EQ(m_lines.size(), 2u);
+  EXPECT_EQ(PodiumBibs(m_lines[1]), (std::vector<int32_t>{2})) << "no runner of the old one";
+}
+
 TEST_F(LiveRankingTest, RunnerLineShowsBestLapWhenAsked) {
   g_wBDDFlags = 1;
   g_wBDTFlags = 16;
