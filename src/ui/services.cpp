@@ -52,9 +52,13 @@ std::optional<FileChoice> PromptForFileChoice(const FileDialogOptions& options, 
   return GetBackend().PromptForFile(owner, options);
 }
 
-WaitCursor::WaitCursor() : m_backend(GetBackend()) { m_backend.BeginWaitCursor(); }
+WaitCursor::WaitCursor() : m_backend(GetBackend()), m_bShown(m_backend.IsUiThread()) {
+  if (m_bShown) m_backend.BeginWaitCursor();
+}
 
-WaitCursor::~WaitCursor() { m_backend.EndWaitCursor(); }
+WaitCursor::~WaitCursor() {
+  if (m_bShown) m_backend.EndWaitCursor();
+}
 
 bool IsKeyDown(int key) { return GetBackend().IsKeyDown(key); }
 

@@ -96,6 +96,7 @@ class WaitCursor {
 
  private:
   Backend& m_backend;  // the one that shows it, should another be installed meanwhile
+  bool m_bShown;       // only the user-interface thread changes the pointer; a worker shows none
 };
 
 /// Whether a key (VK_SHIFT, VK_CONTROL, a letter) is held down now.

@@ -201,6 +201,13 @@ TEST_F(ServicesTest, WaitCursorLastsItsScopeAndNests) {
     EXPECT_EQ(backend.WaitCursorDepth(), 1);
   }
   EXPECT_EQ(backend.WaitCursorDepth(), 0);
+  // A worker thread (a background export reading a second file) never touches the pointer.
+  std::thread worker([this] {
+    ui::WaitCursor busy;
+    EXPECT_EQ(backend.WaitCursorDepth(), 0);
+  });
+  worker.join();
+  EXPECT_EQ(backend.WaitCursorDepth(), 0);
 }
 
 }  // namespace
