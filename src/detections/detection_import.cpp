@@ -48,11 +48,20 @@ std::string ForcedDetectorOf(const std::string& path) {
 }
 
 std::string OneLine(std::string text) {
-  std::string out;
+  std::string kept;
   for (char c : text) {
-    if (c != '>') out.push_back(c);
+    if (c != '>') kept.push_back(c);
   }
-  for (size_t at = 0; (at = out.find("----", at)) != std::string::npos; ++at) out.replace(at, 4, "-");
+  // Each run of four dashes becomes one.
+  std::string out;
+  for (size_t at = 0; at < kept.size();) {
+    if (kept.compare(at, 4, "----") == 0) {
+      out.push_back('-');
+      at += 4;
+    } else {
+      out.push_back(kept[at++]);
+    }
+  }
   for (char& c : out) {
     if (c == '\n' || c == '\t') c = ' ';
   }
