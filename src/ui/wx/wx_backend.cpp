@@ -13,11 +13,13 @@
 #include <wx/generic/msgdlgg.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <csignal>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <thread>
+#include <unordered_map>
 
 #include "ui/backend.h"
 #include "ui/dialog.h"
@@ -78,7 +80,8 @@ class App : public wxApp {
       KeyStroke stroke;
       stroke.key = VirtualKeyOf(key.GetKeyCode());
       stroke.down = type == wxEVT_KEY_DOWN;
-      stroke.repeat = stroke.down && key.IsAutoRepeat();
+      stroke.repeat = stroke.down && IsRepeat(key.GetKeyCode());
+      if (!stroke.down) m_keysDown.erase(key.GetKeyCode());
       stroke.ctrl = key.RawControlDown() || key.ControlDown();
       bool swallowed = false;
       Guarded("key filter", [&] { swallowed = RunKeyFilter(stroke); });
@@ -91,6 +94,21 @@ class App : public wxApp {
     }
     return Event_Skip;
   }
+
+ private:
+  // GTK marks no key event as a repeat (the toolkit's flag is left unset there): a press of a
+  // key that is still down, within a second of its last press, is the keyboard repeating it.
+  // A release that went to another program leaves the key "down" here, so a press after a
+  // pause always counts as new.
+  bool IsRepeat(int code) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto [at, added] = m_keysDown.try_emplace(code, now);
+    const bool repeat = !added && now - at->second < std::chrono::seconds(1);
+    at->second = now;
+    return repeat;
+  }
+
+  std::unordered_map<int, std::chrono::steady_clock::time_point> m_keysDown;
 };
 
 // Set once the session or a service manager asked the program to end: from then on no dialog

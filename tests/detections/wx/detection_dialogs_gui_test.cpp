@@ -121,11 +121,23 @@ TEST_F(DetectionDialogsGui, KeyFilterSeesKeypadDigitsFirst) {
   wxKeyEvent other(wxEVT_KEY_DOWN);
   other.m_keyCode = 'A';
   EXPECT_EQ(wxTheApp->FilterEvent(other), wxEventFilter::Event_Skip);
+  // The keyboard repeating a held key: the toolkit's own repeat flag is not set on GTK.
+  EXPECT_EQ(wxTheApp->FilterEvent(press), wxEventFilter::Event_Processed);
+  wxKeyEvent release(wxEVT_KEY_UP);
+  release.m_keyCode = WXK_NUMPAD3;
+  release.SetControlDown(true);
+  release.SetRawControlDown(true);
+  EXPECT_EQ(wxTheApp->FilterEvent(release), wxEventFilter::Event_Processed);
+  EXPECT_EQ(wxTheApp->FilterEvent(press), wxEventFilter::Event_Processed);
   ui::SetKeyFilter({});
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 5u);
   EXPECT_EQ(seen[0].key, ui::VK_NUMPAD0 + 3);
   EXPECT_TRUE(seen[0].down);
+  EXPECT_FALSE(seen[0].repeat);
   EXPECT_FALSE(seen[1].ctrl);
+  EXPECT_TRUE(seen[2].repeat) << "pressed again while still down";
+  EXPECT_FALSE(seen[3].down);
+  EXPECT_FALSE(seen[4].repeat) << "pressed again after its release";
 }
 
 }  // namespace
