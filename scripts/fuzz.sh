@@ -55,9 +55,30 @@ seed fuzz_bitmaps "$top"/resources/bitmaps/*.bmp
 seed fuzz_jpeg "$data"/fuzz/jpeg/*
 seed fuzz_zip "$data"/fuzz/zip/*
 seed zel_file_fuzz "$data"/fuzz/zel_file_fuzz/*
+# The import target reads its first byte as the reader to use: each seed gets its reader's byte.
+seed_import() {
+  local reader="$1"
+  shift
+  mkdir -p "$corpus/import_files_fuzz"
+  local file
+  for file in "$@"; do
+    if [ -f "$file" ]; then
+      { printf "\\$(printf '%03o' "$reader")"; cat "$file"; } \
+        >"$corpus/import_files_fuzz/$reader-$(basename "$file")"
+    fi
+  done
+}
+seed_import 0 "$data"/detections/*.txt "$data"/detections/*.csv
+seed_import 1 "$data"/document/*.txt
+seed_import 2 "$data"/document/*.evt
+seed_import 3 "$data"/document/*.lif
+seed_import 4 "$data"/detections/penalties-*.txt
+printf '\005Ping\nGetVersion\nAddDozTime 3 A 10:12:13.45\nAddDozClock 4 A 10:20:00\nSetDNF 5 A x\n' \
+  >"$corpus/import_files_fuzz/5-commands"
 
 targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions fuzz_lane_files
-         fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz)
+         fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz
+         import_files_fuzz)
 
 run() {
   local target="$1"
