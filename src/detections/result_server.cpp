@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "controls/app_message_box.h"
+#include "detections/server_socket.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
 #include "services/logging.h"
@@ -102,30 +103,10 @@ bool CResultServer::Start(int port) {
   std::scoped_lock life(m_lifeLock);
   if (m_bRunning) return true;
   std::error_code error;
-  platform::ListenStep failed = platform::ListenStep::None;
-  int fd = platform::ListenTcp(static_cast<uint16_t>(port), error, &failed);
-  if (fd >= 0 && (!m_wake.IsValid() || !platform::SetNonBlocking(fd))) {
-    error = std::error_code(errno, std::generic_category());
-    platform::UniqueFd close(fd);
-    fd = -1;
-  }
+  std::string text;
+  const int fd =
+      ListenForServer(static_cast<uint16_t>(port), m_wake.IsValid(), "result Server", text, error);
   if (fd < 0) {
-    char text[256];
-    const int code = error.value();
-    switch (failed) {
-      case platform::ListenStep::Socket:
-      case platform::ListenStep::None:
-        std::snprintf(text, sizeof text,
-                      "Error calling socket() for result Server.\nErr code is %d (0x%X)", code,
-                      static_cast<unsigned>(code));
-        break;
-      case platform::ListenStep::Bind:
-        std::snprintf(text, sizeof text, "Error calling bind()");
-        break;
-      case platform::ListenStep::Listen:
-        std::snprintf(text, sizeof text, "Error calling listen()");
-        break;
-    }
     LogMessage(LOG_ERROR, "Result server: cannot listen on port %d (%s)",
                "Serveur de résultats : impossible d'écouter le port %d (%s)", port,
                error.message().c_str());

@@ -20,6 +20,7 @@
 #include "detections/detection_commands.h"
 #include "detections/detection_queue.h"
 #include "detections/result_server.h"
+#include "detections/server_socket.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
 #include "platform/thread_priority.h"
@@ -114,33 +115,13 @@ bool CDetectionServer::Start(int port) {
   std::scoped_lock life(m_lifeLock);
   if (m_bRunning) return true;
   std::error_code error;
-  platform::ListenStep failed = platform::ListenStep::None;
-  int fd = platform::ListenTcp(static_cast<uint16_t>(port), error, &failed);
-  if (fd >= 0 && (!m_wake.IsValid() || !platform::SetNonBlocking(fd))) {
-    error = std::error_code(errno, std::generic_category());
-    platform::UniqueFd close(fd);
-    fd = -1;
-  }
+  std::string text;
+  const int fd =
+      ListenForServer(static_cast<uint16_t>(port), m_wake.IsValid(), "detection server", text, error);
   if (fd < 0) {
-    char text[256];
-    const int code = error.value();
-    switch (failed) {
-      case platform::ListenStep::Socket:
-      case platform::ListenStep::None:
-        std::snprintf(text, sizeof text,
-                      "Error calling socket() for detection server.\nErr code is %d (0x%X)", code,
-                      static_cast<unsigned>(code));
-        break;
-      case platform::ListenStep::Bind:
-        std::snprintf(text, sizeof text, "Error calling bind()");
-        break;
-      case platform::ListenStep::Listen:
-        std::snprintf(text, sizeof text, "Error calling listen()");
-        break;
-    }
     // The caller tells the user (a box, or standard error for a command-line run).
-    LogMessage(LOG_WINDOW | LOG_ERROR, "%s (port %d: %s)", "%s (port %d : %s)", text, port,
-               error.message().c_str());
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s (port %d: %s)", "%s (port %d : %s)", text.c_str(),
+               port, error.message().c_str());
     return false;
   }
   m_listen = std::make_unique<platform::UniqueFd>(fd);

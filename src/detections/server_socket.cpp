@@ -1,0 +1,38 @@
+#include "detections/server_socket.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/files.h"
+#include "platform/sockets.h"
+
+int ListenForServer(uint16_t port, bool canWait, std::string_view serverName, std::string& text,
+                    std::error_code& error) {
+  platform::ListenStep failed = platform::ListenStep::None;
+  int fd = platform::ListenTcp(port, error, &failed);
+  if (fd >= 0 && (!canWait || !platform::SetNonBlocking(fd))) {
+    error = std::error_code(errno, std::generic_category());
+    platform::UniqueFd close(fd);
+    fd = -1;
+  }
+  if (fd >= 0) return fd;
+  char message[256];
+  const int code = error.value();
+  switch (failed) {
+    case platform::ListenStep::Socket:
+    case platform::ListenStep::None:
+      std::snprintf(message, sizeof message,
+                    "Error calling socket() for %.*s.\nErr code is %d (0x%X)",
+                    static_cast<int>(serverName.size()), serverName.data(), code,
+                    static_cast<unsigned>(code));
+      break;
+    case platform::ListenStep::Bind:
+      std::snprintf(message, sizeof message, "Error calling bind()");
+      break;
+    case platform::ListenStep::Listen:
+      std::snprintf(message, sizeof message, "Error calling listen()");
+      break;
+  }
+  text = message;
+  return -1;
+}
