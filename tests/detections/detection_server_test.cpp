@@ -24,6 +24,7 @@
 #include "services/logging.h"
 #include "testkit/testkit.h"
 #include "detections/captured_log.h"
+#include "detections/loopback_client.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
 
@@ -31,77 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// A timing program: a loopback connection that sends lines and reads CRLF-ended answers.
-class LinkClient {
- public:
-  explicit LinkClient(uint16_t port) {
-    std::error_code error;
-    m_fd = std::make_unique<platform::UniqueFd>(platform::ConnectTcpLoopback(port, error));
-    EXPECT_GE(m_fd->Get(), 0) << error.message();
-  }
-  bool Send(std::string_view bytes) {
-    std::error_code error;
-    return platform::SendAll(m_fd->Get(), bytes, error);
-  }
-  /// The next answer without its CRLF; nothing at the end of the stream or after the limit.
-  std::optional<std::string> ReadLine(std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      const size_t end = m_buffer.find("\r\n");
-      if (end != std::string::npos) {
-        std::string line = m_buffer.substr(0, end);
-        m_buffer.erase(0, end + 2);
-        return line;
-      }
-      if (!Receive(deadline)) return std::nullopt;
-    }
-  }
-  /// One command, its answer.
-  std::optional<std::string> Ask(std::string_view line) {
-    if (!Send(line)) return std::nullopt;
-    return ReadLine();
-  }
-  /// True once the server ended the connection (within the limit).
-  bool SeesEnd(std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (Receive(deadline)) {
-    }
-    return m_bEnded;
-  }
-  void Close() { m_fd.reset(); }
-  const std::string& Buffer() const { return m_buffer; }
-
- private:
-  bool Receive(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    std::vector<platform::PollEntry> entries = {{.fd = m_fd->Get(), .wantRead = true}};
-    std::error_code error;
-    if (platform::WaitForEvents(entries, static_cast<int>(left.count()), error) <= 0) return false;
-    char chunk[65536];
-    const auto got = platform::ReceiveSome(m_fd->Get(), chunk, sizeof chunk, error);
-    if (!got || *got == 0) {
-      m_bEnded = true;
-      return false;
-    }
-    m_buffer.append(chunk, *got);
-    return true;
-  }
-
-  std::unique_ptr<platform::UniqueFd> m_fd;
-  std::string m_buffer;
-  bool m_bEnded = false;
-};
+using detection_test::WaitFor;
+using LinkClient = detection_test::LoopbackClient;
 
 CChrono Time(int h, int m, int s, int ms = 0) {
   CChrono time;

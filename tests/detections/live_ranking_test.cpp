@@ -19,6 +19,7 @@
 #include "platform/sockets.h"
 #include "services/res_strings.h"
 #include "model/category_table.h"
+#include "detections/loopback_client.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
 
@@ -253,53 +254,8 @@ TEST_F(LiveRankingTest, RankAtSplitRanksCopiesAtTheSplit) {
 // A race day: 200 runners, start, two intermediates and arrival, pushed in time order to a
 // result monitor.
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// A result monitor: a loopback connection that reads CRLF-ended lines.
-class Monitor {
- public:
-  explicit Monitor(uint16_t port) : m_fd(ConnectTo(port)) {}
-
-  std::optional<std::string> ReadLine(std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      const size_t end = m_buffer.find("\r\n");
-      if (end != std::string::npos) {
-        std::string line = m_buffer.substr(0, end);
-        m_buffer.erase(0, end + 2);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      std::vector<platform::PollEntry> entries = {{.fd = m_fd.Get(), .wantRead = true}};
-      std::error_code error;
-      if (platform::WaitForEvents(entries, static_cast<int>(left.count()), error) <= 0)
-        return std::nullopt;
-      char chunk[65536];
-      const auto got = platform::ReceiveSome(m_fd.Get(), chunk, sizeof chunk, error);
-      if (!got || *got == 0) return std::nullopt;
-      m_buffer.append(chunk, *got);
-    }
-  }
-
- private:
-  static platform::UniqueFd ConnectTo(uint16_t port) {
-    std::error_code error;
-    platform::UniqueFd fd(platform::ConnectTcpLoopback(port, error));
-    EXPECT_GE(fd.Get(), 0) << error.message();
-    return fd;
-  }
-  platform::UniqueFd m_fd;
-  std::string m_buffer;
-};
+using detection_test::WaitFor;
+using Monitor = detection_test::LoopbackClient;
 
 TEST_F(LiveRankingTest, RaceOfTwoHundredGivesTheIndependentRankingAndPodiums) {
   ui::headless::HeadlessBackend backend;

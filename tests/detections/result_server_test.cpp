@@ -22,6 +22,8 @@
 #include "platform/sockets.h"
 #include "services/logging.h"
 #include "testkit/testkit.h"
+#include "detections/captured_log.h"
+#include "detections/loopback_client.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
 #include "ui/ui_types.h"
@@ -30,88 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
-// A result monitor: a loopback connection that reads CRLF-ended lines.
-class Monitor {
- public:
-  explicit Monitor(uint16_t port) {
-    std::error_code error;
-    m_fd = std::make_unique<platform::UniqueFd>(platform::ConnectTcpLoopback(port, error));
-    EXPECT_GE(m_fd->Get(), 0) << error.message();
-  }
-
-  /// The next line without its CRLF; nothing at the end of the stream or after the limit.
-  std::optional<std::string> ReadLine(std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      const size_t end = m_buffer.find("\r\n");
-      if (end != std::string::npos) {
-        std::string line = m_buffer.substr(0, end);
-        m_buffer.erase(0, end + 2);
-        return line;
-      }
-      if (!Receive(deadline)) return std::nullopt;
-    }
-  }
-  /// True once the server ended the connection (within the limit).
-  bool SeesEnd(std::chrono::milliseconds limit = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (Receive(deadline)) m_buffer.clear();
-    return m_bEnded;
-  }
-  bool Send(std::string_view bytes) {
-    std::error_code error;
-    return platform::SendAll(m_fd->Get(), bytes, error);
-  }
-
- private:
-  bool Receive(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    std::vector<platform::PollEntry> entries = {{.fd = m_fd->Get(), .wantRead = true}};
-    std::error_code error;
-    if (platform::WaitForEvents(entries, static_cast<int>(left.count()), error) <= 0) return false;
-    char chunk[65536];
-    const auto got = platform::ReceiveSome(m_fd->Get(), chunk, sizeof chunk, error);
-    if (!got || *got == 0) {
-      m_bEnded = true;
-      return false;
-    }
-    m_buffer.append(chunk, *got);
-    return true;
-  }
-
-  std::unique_ptr<platform::UniqueFd> m_fd;
-  std::string m_buffer;
-  bool m_bEnded = false;
-};
-
-// The log window's lines.
-class CapturedLog : public ILogWindowOutput {
- public:
-  void EnsureCreated() override {}
-  void PostLine(uint16_t, std::string line) override {
-    std::scoped_lock lock(m_lock);
-    m_text += line;
-  }
-  std::string Text() {
-    std::scoped_lock lock(m_lock);
-    return m_text;
-  }
-
- private:
-  std::mutex m_lock;
-  std::string m_text;
-};
+using detection_test::WaitFor;
+using Monitor = detection_test::LoopbackClient;
 
 class ResultServerTest : public ::testing::Test {
  protected:

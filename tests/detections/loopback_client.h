@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/sockets.h"
+
+// What the servers' tests share: waiting for another thread, and a peer on loopback (a result
+// monitor, a timing program) that sends lines and reads CRLF-ended ones.
+namespace detection_test {
+
+inline bool WaitFor(const std::function<bool()>& done,
+                    std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+class LoopbackClient {
+ public:
+  explicit LoopbackClient(uint16_t port) {
+    std::error_code error;
+    m_fd = std::make_unique<platform::UniqueFd>(platform::ConnectTcpLoopback(port, error));
+    EXPECT_GE(m_fd->Get(), 0) << error.message();
+  }
+  bool Send(std::string_view bytes) {
+    std::error_code error;
+    return platform::SendAll(m_fd->Get(), bytes, error);
+  }
+  /// The next line without its CRLF; nothing at the end of the stream or after the limit.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const size_t end = m_buffer.find("\r\n");
+      if (end != std::string::npos) {
+        std::string line = m_buffer.substr(0, end);
+        m_buffer.erase(0, end + 2);
+        return line;
+      }
+      if (!Receive(deadline)) return std::nullopt;
+    }
+  }
+  /// One command, its answer.
+  std::optional<std::string> Ask(std::string_view line) {
+    if (!Send(line)) return std::nullopt;
+    return ReadLine();
+  }
+  /// True once the server ended the connection (within the limit); what came before stays in
+  /// Buffer().
+  bool SeesEnd(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Receive(deadline)) {
+    }
+    return m_bEnded;
+  }
+  void Close() { m_fd.reset(); }
+  const std::string& Buffer() const { return m_buffer; }
+
+ private:
+  bool Receive(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    std::vector<platform::PollEntry> entries = {{.fd = m_fd->Get(), .wantRead = true}};
+    std::error_code error;
+    if (platform::WaitForEvents(entries, static_cast<int>(left.count()), error) <= 0) return false;
+    char chunk[65536];
+    const auto got = platform::ReceiveSome(m_fd->Get(), chunk, sizeof chunk, error);
+    if (!got || *got == 0) {
+      m_bEnded = true;
+      return false;
+    }
+    m_buffer.append(chunk, *got);
+    return true;
+  }
+
+  std::unique_ptr<platform::UniqueFd> m_fd;
+  std::string m_buffer;
+  bool m_bEnded = false;
+};
+
+}  // namespace detection_test
