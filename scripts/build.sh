@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Configures and builds everything into build/ (or $RIMBO_BUILD_DIR).
+# The compiler cache is shared by every checkout of the project on this computer: paths below
+# the checkout are hashed relative to it, so a fresh clone in another folder (CI's) reuses what
+# the developer's own builds compiled.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RIMBO_BUILD_DIR:-$top/build}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_BASEDIR="$top"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${RIMBO_JOBS:-$(nproc)}"
