@@ -38,13 +38,32 @@ if(RIMBO_TSAN)
   target_compile_options(rimbo_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(rimbo_options INTERFACE -fsanitize=thread)
 endif()
+if(RIMBO_SANITIZE OR RIMBO_TSAN)
+  # The checked builds keep line tables for the sanitizers' reports and optimise lightly: they
+  # compile in far less time, and the checks see the same code.
+  string(REPLACE "-O2" "-O1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  string(REPLACE "-O2" "-O1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+  string(REPLACE "-g" "-g1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+endif()
+# Test programs carry the whole core with its debug information: mold links them in a fraction
+# of the time the default linker takes.
+find_program(RIMBO_MOLD mold)
+if(RIMBO_MOLD)
+  target_link_options(rimbo_options INTERFACE -fuse-ld=mold)
+endif()
 find_package(Threads REQUIRED)
 target_link_libraries(rimbo_options INTERFACE Threads::Threads)
 
-# rimbo_add_test(<name> SOURCES a_test.cpp ... LIBS lib ... [GUI])
-# One test executable per tests/ folder, registered test by test with CTest.
+# rimbo_add_test(<name> SOURCES a_test.cpp ... LIBS lib ... [GUI] [THREADS])
+# One test executable per tests/ folder, registered test by test with CTest. THREADS marks a
+# program whose tests start threads (directly or through the servers, queues, log and locks they
+# drive): the ThreadSanitizer build builds and runs only those.
 function(rimbo_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;THREADS" "" "SOURCES;LIBS" ${ARGN})
+  if(RIMBO_TSAN AND NOT ARG_THREADS)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} rimbo_testkit GTest::gtest GTest::gmock
                                         GTest::gtest_main rimbo_options)
