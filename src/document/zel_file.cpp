@@ -57,7 +57,7 @@ constexpr size_t kMinSplit = 20;
 constexpr size_t kMinStage = 20;
 constexpr size_t kMinPushedTime = 14;
 constexpr size_t kMinReservedTime = 4;
-constexpr size_t kMinLaneItem = 2;
+constexpr size_t kMinLaneItem = 10;
 // Detector places that kept a time of each runner before passings were stored.
 constexpr int kOldDetectorTimes = 10;
 
@@ -649,7 +649,8 @@ void WriteContents(Archive& ar, CCompetitionContents& c) {
 
   // Block 16: exit lanes.
   ar << c.m_wLaneCount << static_cast<uint16_t>(c.m_laneItems.size());
-  for (const auto& item : c.m_laneItems) ar.WriteObject(item.get());
+  // Each item's own ten-byte record, without class information, as every version stores it.
+  for (const auto& item : c.m_laneItems) item->Serialize(ar);
 
   // Block 17: trailer.
   for (const std::string& text : c.m_platformSettings) ar << text;
@@ -1458,10 +1459,9 @@ void ZelReader::ReadTimes() {
     CheckCount(count, kMinLaneItem, "Error #589\nserialization : Can't allocate couloir",
                "lane items");
     for (uint16_t i = 0; i < count; ++i) {
-      std::unique_ptr<CCoulItem> item;
-      m_ar >> item;
-      // A null reference stands for no item: nothing to keep.
-      if (item) m_c.m_laneItems.push_back(std::move(item));
+      auto item = std::make_unique<CCoulItem>();
+      item->Serialize(m_ar);
+      m_c.m_laneItems.push_back(std::move(item));
     }
   }
 }
@@ -1622,8 +1622,8 @@ bool LoadCompetitionContents(CCompetitionContents& contents, std::string bytes,
 
 bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes, const std::string& folder,
                           std::string& error, ZelReadNotes* notesOut) {
+  // Contents start with the start-up colour: a colour of 0 in the file stands for it.
   CCompetitionContents contents;
-  contents.m_dwBackgroundColour = doc.m_dwBackgroundColour;
   TakeProcessValues(doc, contents);
   ZelReadNotes notes;
   if (!LoadCompetitionContents(contents, std::move(bytes), folder, error, notes)) return false;
@@ -1753,6 +1753,12 @@ bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& 
   error = (g_bLangFR ? "Impossible d'enregistrer le fichier\n" : "Cannot save the file\n") +
           path + "\n" + out.Error().message();
   return false;
+}
+
+std::string StoredClubName(std::string_view name) {
+  std::string stored(name);
+  CleanClubName(stored);
+  return stored;
 }
 
 bool CheckClubName(const CTeamList& teams, std::string_view name, const CTeam* self,

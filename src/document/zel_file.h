@@ -59,6 +59,8 @@ std::string BuildCompetitionBytes(CRimboDoc& doc);
     CRimboDoc& doc, const std::string& path, std::string& error,
     const std::function<bool(const std::string&)>& beforeRename = {});
 
+/// A club name as the file keeps it: "\" becomes a blank, blanks at either end are cut.
+std::string StoredClubName(std::string_view name);
 /// Whether a club may take that name. Runners find their club by name when the file is read, so
 /// a name that another club of the list already has (as stored: "\" as a blank, trimmed), or
 /// "<NoTeam>", would lose or move runners at the next opening. False with the message to show;
