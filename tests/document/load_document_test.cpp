@@ -109,7 +109,7 @@ class LoadDocumentTest : public ::testing::Test {
   testkit::DataRoot m_root;
   testkit::TempDir m_dir;
   testkit::ScopedClock m_clock{2026, 5, 1, 10, 0, 0};
-  ui::headless::HeadlessBackend m_ui;
+  doctest::LockWatchingBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
   FakeWindows m_windows;
   ChooserDialogs m_dialogs;
@@ -173,6 +173,8 @@ TEST_F(LoadDocumentTest, FailuresAreToldAndChangeNothing) {
     EXPECT_EQ(GetOriDesc(0).m_strLabel, "Dossard");
     EXPECT_EQ(m_doc.GetRunnerList().size(), static_cast<size_t>(kRunnerCount));
   }
+  // Each failure was told with the competition free: detections go on while the box is shown.
+  EXPECT_EQ(m_ui.lockHeldDuringQuestion, std::vector<bool>(3, false));
 }
 
 // Exports and merges read a second file while detections keep arriving: each detection goes to
