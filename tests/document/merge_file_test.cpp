@@ -434,6 +434,26 @@ TEST_F(MergeFileTest, ARunnerCreatedWhileTheUserAnswersIsUpdatedInTheRaceTheUser
   }
 }
 
+// A club of the other file whose name the competition file cannot keep apart ("<NoTeam>") is
+// not moved over: saved and opened again, it would take runners away from their club.
+TEST_F(MergeFileTest, AClubNamedAsNoClubIsNotMovedOver) {
+  Race(m_doc, "R", At(9, 0));
+  const std::string path = WriteOther([](CRimboDoc& o) {
+    Race(o, "R", At(9, 0));
+    Club(o, "<NoTeam>");
+    Club(o, "AC Sud");
+    AddRunner(o, {7, "A", "a", "R", "AC Sud", std::nullopt});
+  });
+  m_dialogs.clubAnswers = {MergeClubChoice{}, MergeClubChoice{}};
+  MergeCounters counters;
+  std::string log;
+  ASSERT_TRUE(m_doc.MergeCompetitionFile(path, counters, log));
+  ASSERT_EQ(m_doc.GetTeamList().size(), 1u);
+  EXPECT_EQ(m_doc.GetTeamList()[0]->m_strName, "AC Sud");
+  EXPECT_EQ(Bib(7)->m_pTeam, m_doc.GetTeamList()[0].get());
+  EXPECT_EQ(counters.clubsAdded, 1);
+}
+
 TEST(MoveListReversed, RestoresTheOrderAndPutsAddedElementsBehind) {
   std::vector<int> open = {1, 2, 3};
   std::vector<int> work;
