@@ -414,6 +414,13 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
     if (race != nullptr) return race;
     const size_t before = m_courses.size();
     race = FindOrAddLynxRace(raceName, distance, hasStart ? &start : nullptr, report);
+    if (!hasStart && !race->HasStartTime()) {
+      report.problems.push_back(FormatString(
+          LangText("Race %s has no start and the file gives none: its times count from midnight",
+                   "La course %s n'a pas de départ et le fichier n'en donne pas : ses temps "
+                   "comptent depuis minuit"),
+          race->m_strName.c_str()));
+    }
     if (m_courses.size() != before || !hasStart) return race;
     // A race made from the event file has no start yet: the heat's start is its start. A race
     // started otherwise keeps its own start, and the timekeeper is told.

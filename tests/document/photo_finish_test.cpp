@@ -283,6 +283,19 @@ TEST_F(PhotoFinishTest, RaceWithItsOwnStartKeepsItAndTheReportSaysSo) {
       << results.problems[0];
 }
 
+TEST_F(PhotoFinishTest, RaceWithoutAnyStartIsReported) {
+  LynxImportReport events;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-heat-pair.evt"), events));
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "no-start.lif", "1,1,1,100m,,,,,,0.1\r\n1,12,1,DURAND,Luc,ASA,10.52\r\n");
+  LynxImportReport results;
+  ASSERT_TRUE(m_doc.ImportLynxResultFile((dir / "no-start.lif").string(), results));
+  EXPECT_EQ(results.matched, 1);
+  ASSERT_EQ(results.problems.size(), 1u);
+  EXPECT_NE(results.problems[0].find("Race 100m has no start"), std::string::npos)
+      << results.problems[0];
+}
+
 TEST_F(PhotoFinishTest, ByteOrderMarkAndLoneQuotesLoseNothing) {
   LynxImportReport bom;
   ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-utf8-bom.evt"), bom));
