@@ -634,6 +634,7 @@ void CRimboDoc::CheckFirstNames() {}
 
 std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
   std::unique_ptr<CRimboDoc> doc;
+  ZelReadNotes notes;
   std::string message;
   uint32_t style = ui::MB_OK;
   {
@@ -651,7 +652,7 @@ std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
       bool ok = false;
       {
         ui::WaitCursor wait;
-        ok = ReadCompetitionFile(*doc, path, error);
+        ok = ReadCompetitionFile(*doc, path, error, &notes);
       }
       if (ok) {
         doc->SetPathName(path);
@@ -663,8 +664,12 @@ std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
       }
     }
   }
-  // Told once the lock is released: detections go on while the box is on screen.
-  if (!doc) AppMessageBox(message, style);
+  // Told once the lock is released: detections go on while a box is on screen.
+  if (!doc) {
+    AppMessageBox(message, style);
+    return nullptr;
+  }
+  TellCompetitionNotes(*doc, notes);
   return doc;
 }
 

@@ -177,6 +177,19 @@ TEST_F(LoadDocumentTest, FailuresAreToldAndChangeNothing) {
   EXPECT_EQ(m_ui.lockHeldDuringQuestion, std::vector<bool>(3, false));
 }
 
+// What the reader has to say about a second file is told once the competition is free again.
+TEST_F(LoadDocumentTest, WarningsOfTheSecondFileComeWithTheCompetitionFree) {
+  zelfixture::Options options;
+  options.splitCount = 77;  // more split definitions than a race holds: one warning
+  const std::string path = (m_dir / "warned.zel").string();
+  testkit::WriteFile(path, zelfixture::Build(options).bytes);
+  m_ui.QueueAnswer(ui::IDOK, "77");
+  std::unique_ptr<CRimboDoc> second = m_doc.LoadDocument(path);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(m_ui.UnusedAnswers(), "");
+  EXPECT_EQ(m_ui.lockHeldDuringQuestion, std::vector<bool>{false});
+}
+
 // Exports and merges read a second file while detections keep arriving: each detection goes to
 // the open competition, none is merged by the second file's detection interval, and the open
 // competition's values never change, not even for an instant.
