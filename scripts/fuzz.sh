@@ -85,12 +85,15 @@ seed_reader reference_files_fuzz 4 "$data"/model/license-types-*
 seed_reader reference_files_fuzz 5 "$data"/model/licensee-*
 printf '\000# chips\n04A1B2C3 12\nX1 -3\n' >"$corpus/reference_files_fuzz/0-chips"
 printf '\002101 1011\n101 1012\n' >"$corpus/reference_files_fuzz/2-relays"
+mkdir -p "$corpus/detection_link_fuzz"
+printf 'Ping\r\nGetRaceList\nAddDozTime 2 A 10:12:13.45\nStartRace "10 km" 09:00:00\nGetVers' \
+  >"$corpus/detection_link_fuzz/commands"
 mkdir -p "$corpus/log_datagrams_fuzz"
 printf 'Vantorix: \tconnexion\r\nERREUR : ligne\000reste' >"$corpus/log_datagrams_fuzz/line"
 
 targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions fuzz_lane_files
          fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz
-         import_files_fuzz reference_files_fuzz log_datagrams_fuzz)
+         import_files_fuzz reference_files_fuzz log_datagrams_fuzz detection_link_fuzz)
 
 run() {
   local target="$1"
