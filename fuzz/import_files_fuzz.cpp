@@ -1,7 +1,8 @@
-// libFuzzer target: the text files and lines the competition takes from outside, fed into an
-// open competition: detection files, runner text imports, photo-finish event and result files,
-// penalty description files and detection-link command lines. The first byte chooses the
-// reader, the rest is the file. Each must refuse or read what it gets, never crash, never read
+// libFuzzer target: the files and lines the competition takes from outside, fed into an open
+// competition: detection files (pushed into the competition as the import does), runner text
+// imports, photo-finish event and result files, penalty description files, detection-link
+// command lines, stage results for the cumulation, a second competition file merged into the
+// open one and registration packages. The first byte chooses the reader, the rest is the file. Each must refuse or read what it gets, never crash, never read
 // or write out of bounds, never take unbounded memory.
 
 #include <cstddef>
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include "detections/detection_commands.h"
-#include "detections/detection_files.h"
+#include "detections/detection_import.h"
 #include "detections/split_results.h"
+#include "document/merge_file.h"
 #include "document/photo_finish.h"
 #include "document/rimbo_doc.h"
+#include "federation/spi_package.h"
 #include "fuzz_input.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
@@ -63,18 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return new CRimboDoc();
   }();
   if (size == 0) return 0;
-  const uint8_t kind = data[0] % 6;
+  const uint8_t kind = data[0] % 9;
   ++data;
   --size;
   SetUpCompetition(*doc);
   switch (kind) {
     case 0: {
+      // Read, then pushed: the runners' marks, the passings, the recomputed ranks.
       const std::string path = fuzz::WriteInputFile(data, size, "passings.txt");
-      CDocLocker lock("fuzz");
-      CDozResultList list;
-      std::vector<DetectionRunnerMark> marks;
-      static_cast<void>(LoadDetectionFile(*doc, path, list, "", marks, true));
-      FreeDetectionList(list);
+      static_cast<void>(ImportDetections(*doc, path, true));
       break;
     }
     case 1: {
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       static_cast<void>(ApplyPenaltyRules(*doc, rules, reports));
       break;
     }
-    default: {
+    case 5: {
       // One command per line, as the detection link splits them.
       std::string_view text = fuzz::AsText(data, size);
       while (!text.empty()) {
@@ -114,6 +114,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       break;
     }
+    case 6: {
+      // Stage results matched by bib, the time in the second column.
+      const std::string path = fuzz::WriteInputFile(data, size, "stage.txt");
+      int32_t timeColumn = 2;
+      std::string timeName = "TEMPS";
+      static_cast<void>(doc->ImportStageResults(nullptr, path, 0, timeColumn, timeName));
+      break;
+    }
+    case 7: {
+      const std::string path = fuzz::WriteInputFile(data, size, "other.zel");
+      MergeCounters counters;
+      std::string log;
+      static_cast<void>(doc->MergeCompetitionFile(path, counters, log));
+      break;
+    }
+    case 8: {
+      const std::string path = fuzz::WriteInputFile(data, size, "registrations.spi");
+      static_cast<void>(InitCompetitionFromSpiFile(*doc, path));
+      break;
+    }
+    default:
+      break;
   }
   fuzz::ClearWorkFolder();
   return 0;

@@ -55,30 +55,45 @@ seed fuzz_bitmaps "$top"/resources/bitmaps/*.bmp
 seed fuzz_jpeg "$data"/fuzz/jpeg/*
 seed fuzz_zip "$data"/fuzz/zip/*
 seed zel_file_fuzz "$data"/fuzz/zel_file_fuzz/*
-# The import target reads its first byte as the reader to use: each seed gets its reader's byte.
-seed_import() {
-  local reader="$1"
-  shift
-  mkdir -p "$corpus/import_files_fuzz"
+# The import and reference-file targets read their first byte as the reader to use: each seed
+# gets its reader's byte.
+seed_reader() {
+  local target="$1"
+  local reader="$2"
+  shift 2
+  mkdir -p "$corpus/$target"
   local file
   for file in "$@"; do
     if [ -f "$file" ]; then
       { printf "\\$(printf '%03o' "$reader")"; cat "$file"; } \
-        >"$corpus/import_files_fuzz/$reader-$(basename "$file")"
+        >"$corpus/$target/$reader-$(basename "$file")"
     fi
   done
 }
-seed_import 0 "$data"/detections/*.txt "$data"/detections/*.csv
-seed_import 1 "$data"/document/*.txt
-seed_import 2 "$data"/document/*.evt
-seed_import 3 "$data"/document/*.lif
-seed_import 4 "$data"/detections/penalties-*.txt
+seed_reader import_files_fuzz 0 "$data"/detections/*.txt "$data"/detections/*.csv
+seed_reader import_files_fuzz 1 "$data"/document/*.txt
+seed_reader import_files_fuzz 2 "$data"/document/*.evt
+seed_reader import_files_fuzz 3 "$data"/document/*.lif
+seed_reader import_files_fuzz 4 "$data"/detections/penalties-*.txt
+seed_reader import_files_fuzz 6 "$data"/document/stage-results.txt
+seed_reader import_files_fuzz 7 "$data"/fuzz/zel_file_fuzz/fixture.zel
 printf '\005Ping\nGetVersion\nAddDozTime 3 A 10:12:13.45\nAddDozClock 4 A 10:20:00\nSetDNF 5 A x\n' \
   >"$corpus/import_files_fuzz/5-commands"
+seed_reader reference_files_fuzz 1 "$data"/model/categories-*.dat
+seed_reader reference_files_fuzz 3 "$data"/model/nations-*
+seed_reader reference_files_fuzz 4 "$data"/model/license-types-*
+seed_reader reference_files_fuzz 5 "$data"/model/licensee-*
+printf '\000# chips\n04A1B2C3 12\nX1 -3\n' >"$corpus/reference_files_fuzz/0-chips"
+printf '\002101 1011\n101 1012\n' >"$corpus/reference_files_fuzz/2-relays"
+mkdir -p "$corpus/detection_link_fuzz"
+printf 'Ping\r\nGetRaceList\nAddDozTime 2 A 10:12:13.45\nStartRace "10 km" 09:00:00\nGetVers' \
+  >"$corpus/detection_link_fuzz/commands"
+mkdir -p "$corpus/log_datagrams_fuzz"
+printf 'Vantorix: \tconnexion\r\nERREUR : ligne\000reste' >"$corpus/log_datagrams_fuzz/line"
 
 targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions fuzz_lane_files
          fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz
-         import_files_fuzz)
+         import_files_fuzz reference_files_fuzz log_datagrams_fuzz detection_link_fuzz)
 
 run() {
   local target="$1"

@@ -82,7 +82,6 @@ void FreeChipTable() {
 
 int LoadChipTable(const std::string& path) {
   FreeChipTable();
-  CDozTableLocker lock;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return 0;
   std::string encoding;
@@ -101,6 +100,8 @@ int LoadChipTable(const std::string& path) {
     return 0;
   }
 
+  // Taken once the warnings are past: a detection arriving meanwhile is not held behind a box.
+  CDozTableLocker lock;
   char buffer[kMaxLineLength + 1];
   int32_t longCodes = 0;
   std::string code;

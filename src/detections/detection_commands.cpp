@@ -9,6 +9,7 @@
 #include "detections/detection_files.h"
 #include "detections/result_lines.h"
 #include "detections/servers.h"
+#include "document/doc_format.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -163,26 +164,29 @@ int StartOrRetimeRace(std::string_view arguments, bool start, std::string& reply
   CDocLocker lock(name);
   if (doc) doc->SetModifiedFlag();
   std::string raceName, timeText;
-  auto fail = [&](const std::string& line) {
-    reply = line;
+  // The answer carries the message; the log keeps its dated line.
+  auto fail = [&](const std::string& message) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", message.c_str());
+    reply = message;
     status = kDetStatusBadArguments;
     RepaintMainWindow();
     return 0;
   };
   if (!ReadRaceArguments(arguments, true, raceName, timeText))
-    return fail(LogMessage(LOG_WINDOW | LOG_ERROR, "%s: Invalid arguments: %s",
-                           "%s: Arguments invalides : %s", name, args.c_str()));
+    return fail(FormatString(LangText("%s: Invalid arguments: %s", "%s: Arguments invalides : %s"),
+                             name, args.c_str()));
   CChrono time;
   if (!time.ParseAuto(timeText))
-    return fail(LogMessage(LOG_WINDOW | LOG_ERROR, "%s: Invalid time: %s",
-                           "%s: Temps invalide : %s", name, timeText.c_str()));
+    return fail(FormatString(LangText("%s: Invalid time: %s", "%s: Temps invalide : %s"), name,
+                             timeText.c_str()));
   CCourse* race = doc ? FindRaceNoCase(*doc, raceName) : nullptr;
   if (!race)
-    return fail(LogMessage(LOG_WINDOW | LOG_ERROR, "%s: Race not found: %s",
-                           "%s: Course non trouvée : %s", name, raceName.c_str()));
+    return fail(FormatString(LangText("%s: Race not found: %s", "%s: Course non trouvée : %s"),
+                             name, raceName.c_str()));
   if (start && race->HasStartTime())
-    return fail(LogMessage(LOG_WINDOW | LOG_ERROR, "%s: Race already started: %s",
-                           "%s: Course déjà démarrée : %s", name, raceName.c_str()));
+    return fail(FormatString(
+        LangText("%s: Race already started: %s", "%s: Course déjà démarrée : %s"), name,
+        raceName.c_str()));
   CChrono midnight;
   midnight.SetToStartOfToday();
   if (start) {
@@ -340,13 +344,16 @@ int EnableOrDisableDetections(std::string_view arguments, std::string_view word,
   std::string name, unused;
   int result = 0;
   if (!ReadRaceArguments(arguments, false, name, unused)) {
-    reply = LogMessage(LOG_WINDOW | LOG_ERROR, "EnableOrDisableDetections: %s: Invalid arguments: %s",
-                       "EnableOrDisableDetections: %s: Arguments invalides : %s",
-                       wordText.c_str(), args.c_str());
+    reply = FormatString(LangText("EnableOrDisableDetections: %s: Invalid arguments: %s",
+                                  "EnableOrDisableDetections: %s: Arguments invalides : %s"),
+                         wordText.c_str(), args.c_str());
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", reply.c_str());
     status = kDetStatusBadArguments;
   } else if (CCourse* race = doc ? FindRaceNoCase(*doc, name) : nullptr; !race) {
-    reply = LogMessage(LOG_WINDOW | LOG_ERROR, "EnableOrDisableDetections: Race not found: %s",
-                       "EnableOrDisableDetections: Course non trouvée : %s", name.c_str());
+    reply = FormatString(LangText("EnableOrDisableDetections: Race not found: %s",
+                                  "EnableOrDisableDetections: Course non trouvée : %s"),
+                         name.c_str());
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", reply.c_str());
     status = kDetStatusBadArguments;
   } else {
     race->m_bIgnoreAllDetections = word == "DisableDetections" ? 1 : 0;

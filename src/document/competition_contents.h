@@ -126,9 +126,10 @@ class CCompetitionContents {
   uint16_t m_wMaxBibNumber = 0;
   uint32_t m_dwBackgroundColour = 0;
   std::string m_strCompetitionNotes;
-  /// Detections after midnight get 24 hours more, below the limit hour.
+  /// Detections after midnight get 24 hours more, below the limit hour. A file older than the
+  /// setting opens with the limit every newer file writes by default.
   bool m_bAfterMidnight = false;
-  int m_nMidnightLimitHour = 0;
+  int m_nMidnightLimitHour = 24;
 
   // Values that the program applies process-wide while this is the open competition: the file
   // keeps them with the competition, and reading a second competition never changes the open

@@ -234,8 +234,16 @@ void MergeRun::MoveRace(CCourse* race) {
 CTeam* MergeRun::MoveClub(CTeam* club) {
   std::unique_ptr<CTeam> moved = TakeFrom(m_other.m_teams, club);
   if (!moved) return FindClub(club->m_strName);
+  std::string error;
+  if (m_doc.AddClub(moved, m_doc.GetTeamList(), error) == nullptr) {
+    // Given back: the other file's runners of that club still point at it.
+    LogMessage(LOG_WINDOW | LOG_WARNING, "Merge: %s: its runners are merged without a club",
+               "Fusion : %s : ses coureurs sont fusionnés sans club", error.c_str());
+    for (auto& slot : m_other.m_teams)
+      if (!slot) slot = std::move(moved);
+    return nullptr;
+  }
   ++m_pCounters->clubsAdded;
-  m_doc.GetTeamList().push_back(std::move(moved));
   return club;
 }
 
@@ -315,6 +323,26 @@ void MergeRun::InsertRunner(std::unique_ptr<CRunner>& slot, std::string& log) {
 }
 
 void MergeRun::AssignMergedRunnerRace(CRunner& existing, const CRunner& other) {
+  // The user's answer for the other runner's race holds even when a detection made the bib
+  // meanwhile: an inserted race is moved over, a race merged into one of ours is that one.
+  if (CCourse* otherRace = other.m_pCourse; otherRace != nullptr) {
+    const auto it = m_raceDecisions.find(otherRace);
+    if (it != m_raceDecisions.end()) {
+      if (!it->second.insert) {
+        if (CCourse* chosen = FindRace(it->second.mergeName)) {
+          existing.m_pCourse = chosen;
+          return;
+        }
+      } else if (CCourse* same = FindRace(otherRace->m_strName)) {
+        existing.m_pCourse = same;
+        return;
+      } else {
+        MoveRace(otherRace);
+        existing.m_pCourse = otherRace;
+        return;
+      }
+    }
+  }
   const std::string name = other.m_pCourse != nullptr ? UpperTrimmed(other.m_pCourse->m_strName)
                                                       : std::string();
   for (const auto& race : m_doc.GetRaceList()) {

@@ -192,6 +192,15 @@ bool CRimboDoc::CanAddTeamName(const CTeamList& list, const std::string& name) {
   return false;
 }
 
+CTeam* CRimboDoc::AddClub(std::unique_ptr<CTeam>& club, CTeamList& into, std::string& error) {
+  club->m_strName = StoredClubName(club->m_strName);
+  CDocLocker lock("AddClub");
+  if (!CheckClubName(m_teams, club->m_strName, nullptr, error)) return nullptr;
+  if (&into != &m_teams && !CheckClubName(into, club->m_strName, nullptr, error)) return nullptr;
+  into.push_back(std::move(club));
+  return into.back().get();
+}
+
 CTeam* CRimboDoc::AddMarker(CTeamList& list, std::string_view name) {
   const std::string key = NameKey(name);
   if (key.empty()) return nullptr;

@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "document/doc_format.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/logging.h"
@@ -101,14 +104,19 @@ bool ReadLynxFile(const std::string& path, std::vector<LynxLine>& lines,
                   LynxImportReport& report) {
   const std::optional<std::string> bytes = platform::ReadWholeFile(path);
   if (!bytes || platform::IsFolder(path)) return false;
-  std::string_view rest = *bytes;
+  // A file saved as UTF-8 with its byte-order mark: the mark is no part of the first field,
+  // and the names are read in the program's code page.
+  const bool utf8 = bytes->starts_with("\xEF\xBB\xBF");
+  size_t pos = utf8 ? 3 : 0;
   int32_t number = 0;
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  std::string_view line;
+  std::string converted;
+  while (NextTextLine(*bytes, pos, line)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (utf8 && line.size() <= kLynxMaxLine) {
+      converted = platform::Utf8ToCp1252(line);
+      line = converted;
+    }
     if (line.size() > kLynxMaxLine) {
       report.problems.push_back(FormatString(
           LangText("Line %d is longer than %d characters: not read",
@@ -163,6 +171,28 @@ CRunner* AddLynxRunner(CRunnerList& runners, const std::string& last, const std:
   return runner;
 }
 
+// Whether a quote that closes the quoted text opened just before `from` follows; a doubled
+// quote inside stands for one and closes nothing.
+bool ClosingQuoteFollows(std::string_view line, size_t from) {
+  for (size_t i = from; i < line.size(); ++i) {
+    if (line[i] != '"') continue;
+    if (i + 1 < line.size() && line[i + 1] == '"') {
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+// A time given by the file ends a "did not start" mark, as it ends the other statuses.
+void SetLynxTime(CRunner& runner, const CChrono& time) {
+  runner.m_bStarted = 1;
+  runner.m_bStopped = 0;
+  runner.m_bDisqualified = 0;
+  runner.SetOfficialTime(time);
+}
+
 }  // namespace
 
 std::vector<std::string> SplitLynxLine(std::string_view line) {
@@ -181,7 +211,12 @@ std::vector<std::string> SplitLynxLine(std::string_view line) {
         field += c;
       }
     } else if (c == '"') {
-      quoted = true;
+      // A quote that no later quote closes is a character of the field: taking it as an
+      // opening would swallow the rest of the line into this field.
+      if (ClosingQuoteFollows(line, i + 1))
+        quoted = true;
+      else
+        field += c;
     } else if (c == ',') {
       fields.push_back(std::move(field));
       field.clear();
@@ -275,13 +310,23 @@ CCourse* CRimboDoc::FindOrAddLynxRace(const std::string& name, double distance,
   return added;
 }
 
-CTeam* CRimboDoc::FindOrAddLynxClub(const std::string& name, LynxImportReport& report) {
+CTeam* CRimboDoc::FindOrAddLynxClub(const std::string& name, int32_t line,
+                                     LynxImportReport& report) {
+  const std::string stored = StoredClubName(name);
   for (const auto& club : m_teams)
-    if (club->m_strName == name) return club.get();
-  m_teams.push_back(std::make_unique<CTeam>());
-  m_teams.back()->m_strName = name;
+    if (club->m_strName == stored) return club.get();
+  auto club = std::make_unique<CTeam>();
+  club->m_strName = stored;
+  std::string error;
+  CTeam* added = AddClub(club, m_teams, error);
+  if (added == nullptr) {
+    report.problems.push_back(FormatString(
+        LangText("Line %d: %s: runner without a club", "Ligne %d : %s : coureur sans club"), line,
+        error.c_str()));
+    return nullptr;
+  }
   ++report.clubsCreated;
-  return m_teams.back().get();
+  return added;
 }
 
 bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& report) {
@@ -289,6 +334,7 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
   if (!ReadLynxFile(path, lines, report)) return false;
   CDocLocker lock("ImportLynxEventFile");
   CCourse* race = nullptr;
+  std::unordered_set<const CRunner*> taken;
   for (const LynxLine& line : lines) {
     const std::vector<std::string>& f = line.fields;
     std::string name;
@@ -312,11 +358,16 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
     GetFieldText(time, f, 6);
     GetFieldText(licence, f, 7);
     const int32_t bib = GetFieldInt(f, 1, 0);
-    // An event file read again finds the runners it created: same race, bib and names.
+    // Every entrant line is a runner of its own: the teams of one school in a relay share the
+    // bib 0 and the name. An event file read again finds the runners it created before this
+    // reading: same race, bib, names and team code (the affiliation).
+    const std::string clubKey = StoredClubName(club);
     CRunner* runner = nullptr;
     for (const auto& r : m_runners) {
       if (r->m_pCourse == race && r->m_nBib == bib && r->m_strLastName == name &&
-          r->m_strFirstName == first) {
+          r->m_strFirstName == first &&
+          (r->m_pTeam != nullptr ? r->m_pTeam->m_strName : std::string()) == clubKey &&
+          !taken.contains(r.get())) {
         runner = r.get();
         break;
       }
@@ -328,10 +379,11 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
       runner = AddLynxRunner(m_runners, name, first, bib, licence, report);
       runner->m_pCourse = race;
     }
+    taken.insert(runner);
     CChrono parsed;
     if (!time.empty() && !ApplyStatus(*runner, time) && ParseLynxResultTime(time, parsed))
-      runner->SetOfficialTime(parsed);
-    if (!club.empty()) runner->m_pTeam = FindOrAddLynxClub(club, report);
+      SetLynxTime(*runner, parsed);
+    if (!club.empty()) runner->m_pTeam = FindOrAddLynxClub(club, line.number, report);
   }
   return true;
 }
@@ -340,27 +392,63 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
   std::vector<LynxLine> lines;
   if (!ReadLynxFile(path, lines, report)) return false;
   CDocLocker lock("ImportLynxResultFile");
+  if (lines.empty()) return true;
+  const LynxLine& header = lines.front();
+  std::string raceName;
+  GetFieldText(raceName, header.fields, 3);
+  if (raceName.empty()) {
+    Refuse(report, header.number, "the event header has no event name: nothing imported",
+           "l'en-tête n'a pas de nom d'épreuve : rien n'est importé");
+    report.refused += static_cast<int32_t>(lines.size()) - 1;
+    return true;
+  }
+  std::string startText;
+  GetFieldText(startText, header.fields, 10);
+  CChrono start;
+  const bool hasStart = !startText.empty() && ParseLynxTimeOfDay(startText, start);
+  const double distance = GetFieldDouble(header.fields, 9, 0);
+  // The race is found or made by the first line that imports something: a file without one
+  // usable line leaves the competition as it was.
   CCourse* race = nullptr;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  const auto eventRace = [&]() {
+    if (race != nullptr) return race;
+    const size_t before = m_courses.size();
+    race = FindOrAddLynxRace(raceName, distance, hasStart ? &start : nullptr, report);
+    if (!hasStart && !race->HasStartTime()) {
+      report.problems.push_back(FormatString(
+          LangText("Race %s has no start and the file gives none: its times count from midnight",
+                   "La course %s n'a pas de départ et le fichier n'en donne pas : ses temps "
+                   "comptent depuis minuit"),
+          race->m_strName.c_str()));
+    }
+    if (m_courses.size() != before || !hasStart) return race;
+    // A race made from the event file has no start yet: the heat's start is its start. A race
+    // started otherwise keeps its own start, and the timekeeper is told.
+    CChrono fileStart;
+    fileStart.SetToStartOfToday();
+    fileStart = fileStart + start;
+    if (!race->HasStartTime()) {
+      race->m_startTime = fileStart;
+    } else if (race->m_startTime != fileStart) {
+      report.problems.push_back(FormatString(
+          LangText("Race %s keeps its start %s; the start %s of the file is not used",
+                   "La course %s garde son départ %s ; le départ %s du fichier n'est pas utilisé"),
+          race->m_strName.c_str(), race->m_startTime.FormatClockTime().c_str(),
+          fileStart.FormatClockTime().c_str()));
+    }
+    return race;
+  };
+  const auto knownRace = [&]() -> CCourse* {
+    if (race != nullptr) return race;
+    for (const auto& r : m_courses)
+      if (r->m_strName == raceName) return r.get();
+    return nullptr;
+  };
+  for (size_t i = 1; i < lines.size(); ++i) {
     const LynxLine& line = lines[i];
     const std::vector<std::string>& f = line.fields;
-    std::string name;
+    std::string name, first, club, time, place;
     GetFieldText(name, f, 3);
-    if (i == 0) {
-      if (name.empty()) {
-        Refuse(report, line.number, "the event header has no event name: nothing imported",
-               "l'en-tête n'a pas de nom d'épreuve : rien n'est importé");
-        report.refused += static_cast<int32_t>(lines.size()) - 1;
-        return true;
-      }
-      std::string startText;
-      GetFieldText(startText, f, 10);
-      CChrono start;
-      const bool hasStart = !startText.empty() && ParseLynxTimeOfDay(startText, start);
-      race = FindOrAddLynxRace(name, GetFieldDouble(f, 9, 0), hasStart ? &start : nullptr, report);
-      continue;
-    }
-    std::string first, club, time, place;
     GetFieldText(first, f, 4);
     GetFieldText(club, f, 5);
     GetFieldText(time, f, 6);
@@ -375,12 +463,31 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
         }
       }
     } else if (bib != 0) {
-      // A line of the lane and the bib only: the runner of that bib, in this race first.
-      for (const auto& r : m_runners)
-        if (r->m_nBib == bib && (runner == nullptr || r->m_pCourse == race)) runner = r.get();
+      // A line of the lane and the bib only: the runner of that bib in this heat's race. A
+      // runner of another race with that bib is no entrant of the heat: it stays where it is.
+      const CCourse* heat = knownRace();
+      const CRunner* elsewhere = nullptr;
+      for (const auto& r : m_runners) {
+        if (r->m_nBib != bib) continue;
+        if (heat != nullptr && r->m_pCourse == heat) {
+          runner = r.get();
+          break;
+        }
+        if (elsewhere == nullptr) elsewhere = r.get();
+      }
       if (runner == nullptr) {
-        Refuse(report, line.number, "no runner has this bib, not read",
-               "aucun coureur n'a ce dossard, non lue");
+        if (elsewhere != nullptr) {
+          report.problems.push_back(FormatString(
+              LangText("Line %d: bib %d belongs to %s of race %s, not to this heat: not read",
+                       "Ligne %d : le dossard %d est celui de %s de la course %s, pas de cette "
+                       "série : non lue"),
+              line.number, bib, elsewhere->GetFullName(false).c_str(),
+              elsewhere->m_pCourse != nullptr ? elsewhere->m_pCourse->m_strName.c_str() : ""));
+          ++report.refused;
+        } else {
+          Refuse(report, line.number, "no runner has this bib, not read",
+                 "aucun coureur n'a ce dossard, non lue");
+        }
         continue;
       }
     } else {
@@ -388,6 +495,7 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
              "ni nom ni dossard : aucun coureur trouvé, non lue");
       continue;
     }
+    CCourse* const heat = eventRace();
     if (runner != nullptr) {
       ++report.matched;
     } else {
@@ -395,15 +503,13 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
       GetFieldText(licence, f, 7);
       runner = AddLynxRunner(m_runners, name, first, bib, licence, report);
     }
-    runner->m_pCourse = race;
+    runner->m_pCourse = heat;
     const bool placeStatus = ApplyStatus(*runner, place);
     CChrono parsed;
     if (!placeStatus && !time.empty() && !ApplyStatus(*runner, time)) {
       if (ParseLynxResultTime(time, parsed)) {
         // The result file is the latest word on the runner: a time ends an earlier status.
-        runner->m_bStopped = 0;
-        runner->m_bDisqualified = 0;
-        runner->SetOfficialTime(race->m_startTime + parsed);
+        SetLynxTime(*runner, heat->m_startTime + parsed);
       } else {
         report.problems.push_back(FormatString(
             LangText("Line %d: time \"%s\" not understood, runner %d kept without a new time",
@@ -411,7 +517,7 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
             line.number, time.c_str(), bib));
       }
     }
-    if (!club.empty()) runner->m_pTeam = FindOrAddLynxClub(club, report);
+    if (!club.empty()) runner->m_pTeam = FindOrAddLynxClub(club, line.number, report);
   }
   return true;
 }

@@ -633,30 +633,43 @@ void CRimboDoc::OnSpiDownload() {}
 void CRimboDoc::CheckFirstNames() {}
 
 std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
-  // The lock keeps the read whole against detections and commands; the second document
-  // itself is never published, so what they do goes to the open competition.
-  CDocLocker lock("LoadDocument");
-  if (!platform::FileExists(path) || platform::IsFolder(path)) {
-    LogMessage(LOG_WINDOW | LOG_ERROR, "Error opening file. Cannot access file: %s",
-               "Erreur ouverture fichier. Fichier inaccessible :  %s", path.c_str());
-    AppMessageBox(FormatText(LoadResString(33132, "Error opening file\n  %s"), path),
-                  ui::MB_ICONEXCLAMATION);
-    return nullptr;
-  }
-  auto doc = std::make_unique<CRimboDoc>(FreeStandingKey());
-  std::string error;
-  bool ok = false;
+  std::unique_ptr<CRimboDoc> doc;
+  ZelReadNotes notes;
+  std::string message;
+  uint32_t style = ui::MB_OK;
   {
-    ui::WaitCursor wait;
-    ok = ReadCompetitionFile(*doc, path, error);
+    // The lock keeps the read whole against detections and commands; the second document
+    // itself is never published, so what they do goes to the open competition.
+    CDocLocker lock("LoadDocument");
+    if (!platform::FileExists(path) || platform::IsFolder(path)) {
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Error opening file. Cannot access file: %s",
+                 "Erreur ouverture fichier. Fichier inaccessible :  %s", path.c_str());
+      message = FormatText(LoadResString(33132, "Error opening file\n  %s"), path);
+      style = ui::MB_ICONEXCLAMATION;
+    } else {
+      doc = std::make_unique<CRimboDoc>(FreeStandingKey());
+      std::string error;
+      bool ok = false;
+      {
+        ui::WaitCursor wait;
+        ok = ReadCompetitionFile(*doc, path, error, &notes);
+      }
+      if (ok) {
+        doc->SetPathName(path);
+      } else {
+        LogMessage(LOG_WINDOW | LOG_ERROR, "Could not read file %s: %s",
+                   "Erreur de lecture du fichier %s : %s", path.c_str(), error.c_str());
+        message = "Error #050886\nError reading file...";
+        doc.reset();
+      }
+    }
   }
-  if (!ok) {
-    LogMessage(LOG_WINDOW | LOG_ERROR, "Could not read file %s: %s",
-               "Erreur de lecture du fichier %s : %s", path.c_str(), error.c_str());
-    AppMessageBox("Error #050886\nError reading file...", ui::MB_OK);
+  // Told once the lock is released: detections go on while a box is on screen.
+  if (!doc) {
+    AppMessageBox(message, style);
     return nullptr;
   }
-  doc->SetPathName(path);
+  TellCompetitionNotes(*doc, notes);
   return doc;
 }
 

@@ -189,6 +189,12 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// empty name.
   CTeam* AddMarker(CTeamList& list, std::string_view name);
   CTeam* AddMarkerByName(std::string_view name) { return AddMarker(m_markers, name); }
+  /// Where every club read from outside (runner import, merge, photo-finish file) joins a list:
+  /// its name becomes what the competition file keeps ("\" a blank, trimmed), then is checked
+  /// against the club list and `into` (the club list, or the clubs an import holds apart until
+  /// it ends). Null, with the reason in `error` and `club` left to the caller, when the file
+  /// could not keep the name apart.
+  CTeam* AddClub(std::unique_ptr<CTeam>& club, CTeamList& into, std::string& error);
   CSponsor* AddSponsor(CSponsorList& list, std::string_view name);
   CSponsor* AddSponsorByName(std::string_view name) { return AddSponsor(m_sponsors, name); }
   /// As AddMarker; an empty name stands for the default nation.
@@ -241,13 +247,16 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// Reads an event file under the lock: races from its events, runners from its entrants (a
   /// file read again updates the runners it created). False when it cannot be opened.
   bool ImportLynxEventFile(const std::string& path, LynxImportReport& report);
-  /// Reads a result file under the lock: its event's race, the runners of its result lines
-  /// (matched by names and bib, else created) and their times. False when it cannot be opened.
+  /// Reads a result file under the lock: its event's race (made or found by the first line
+  /// that imports something; a race without a start takes the file's), the runners of its
+  /// result lines (matched by names and bib, else created; a line of a bib alone matches in
+  /// that race only) and their times. False when it cannot be opened.
   bool ImportLynxResultFile(const std::string& path, LynxImportReport& report);
   /// The race of that name, else a new one; `start` (a time of day) for a new race only.
   CCourse* FindOrAddLynxRace(const std::string& name, double distance, const CChrono* start,
                              LynxImportReport& report);
-  CTeam* FindOrAddLynxClub(const std::string& name, LynxImportReport& report);
+  /// The club of that name, else a new one through AddClub; null (reported) when refused.
+  CTeam* FindOrAddLynxClub(const std::string& name, int32_t line, LynxImportReport& report);
 
   // Consistency test and duplicate purge.
   /// The consistency test command; with Ctrl held, the duplicate purge.

@@ -11,6 +11,7 @@
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "document/runner_import.h"
+#include "document/zel_file.h"
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/reference_lists.h"
@@ -112,7 +113,8 @@ class CRunnerImport {
   CRunnerImport(CRimboDoc& doc, bool importTimes, bool silent)
       : m_doc(doc), m_importTimes(importTimes), m_silent(silent) {
     for (const auto& runner : doc.GetRunnerList()) IndexRunner(*runner, false);
-    for (const auto& team : doc.GetTeamList()) m_clubs.emplace(team->m_strName, team.get());
+    for (const auto& team : doc.GetTeamList())
+      m_clubs.emplace(StoredClubName(team->m_strName), team.get());
     for (const auto& race : doc.GetRaceList()) m_races.emplace(UpperRaceName(race->m_strName), race.get());
     for (const auto& nation : GetNationList()) {
       m_nations.emplace(nation->m_strLabel, nation->m_strCode);
@@ -216,7 +218,7 @@ class CRunnerImport {
   /// Errors A to D: logged, then asked (OK goes on, Cancel stops the import).
   LineEnd LineError(const std::string& logEn, const std::string& logFr,
                     const std::string& message, const std::string& line);
-  void SetClub(CRunner& runner, const std::string& line, bool isNew);
+  void SetClub(CRunner& runner, const std::string& line, int32_t lineNumber, bool isNew);
   void SetNation(CRunner& runner, const std::string& line, int32_t lineNumber, bool isNew);
   void SetRace(CRunner& runner, const std::string& line, bool isNew);
   static void SetCategoryFromBirthYear(CRunner& runner, const CCategoryTable& table);
@@ -240,7 +242,8 @@ LineEnd CRunnerImport::LineError(const std::string& logEn, const std::string& lo
   return AskLineError(m_silent, logEn, logFr, message, line);
 }
 
-void CRunnerImport::SetClub(CRunner& runner, const std::string& line, bool isNew) {
+void CRunnerImport::SetClub(CRunner& runner, const std::string& line, int32_t lineNumber,
+                            bool isNew) {
   const std::string value = Value(line, IC_TEAM);
   // An absent column or an empty cell says nothing of the club: an updated runner keeps it.
   if (value == kNotProvidedText || value.empty()) {
@@ -261,7 +264,14 @@ void CRunnerImport::SetClub(CRunner& runner, const std::string& line, bool isNew
     runner.m_pTeam = nullptr;
     return;
   }
-  const auto it = m_clubs.find(club);
+  // Clubs are found by the name the competition file keeps: "AC\Sud" is the club "AC Sud" now,
+  // as it would be once the file is saved and opened again.
+  const std::string stored = StoredClubName(club);
+  if (stored != club)
+    LogMessage(LOG_IMPORT | LOG_WARNING, "Line %d: club [%s] is kept as [%s]",
+               "Ligne %d : le club [%s] est gardé sous le nom [%s]", lineNumber, club.c_str(),
+               stored.c_str());
+  const auto it = m_clubs.find(stored);
   if (it != m_clubs.end()) {
     runner.m_pTeam = it->second;
     return;
@@ -270,11 +280,16 @@ void CRunnerImport::SetClub(CRunner& runner, const std::string& line, bool isNew
   if (code == kNotProvidedText) code.clear();
   if (!code.empty() && IsAllDigits(code) && code.size() < 6) code.insert(0, 6 - code.size(), '0');
   auto team = std::make_unique<CTeam>();
-  team->m_strName = club;
+  team->m_strName = stored;
   team->m_strFedCode = code;
-  runner.m_pTeam = team.get();
-  m_clubs.emplace(club, team.get());
-  m_newClubs.push_back(std::move(team));
+  std::string error;
+  runner.m_pTeam = m_doc.AddClub(team, m_newClubs, error);
+  if (runner.m_pTeam == nullptr) {
+    LogMessage(kLogError, "Line %d: %s: runner without a club", "Ligne %d : %s : coureur sans club",
+               lineNumber, error.c_str());
+    return;
+  }
+  m_clubs.emplace(stored, runner.m_pTeam);
   ++m_nClubsAdded;
 }
 
@@ -410,12 +425,8 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
   const std::string sex = Cell(line, IC_SEX);
   if (sex.empty() || sex == kEmptyMarkerText) {
     if (isNew || sex == kEmptyMarkerText) r.m_wSex = 0;
-  } else if (sex.front() == 'M' || sex.front() == 'H') {
-    r.m_wSex = 0;
-  } else if (sex.front() == 'X' || sex.front() == 'x') {
-    r.m_wSex = 2;
   } else {
-    r.m_wSex = 1;
+    r.m_wSex = SexFromImportLetter(sex.front());
   }
 
   const std::string bibValue = Value(line, IC_NUMBER);
@@ -482,7 +493,7 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
     }
   }
 
-  SetClub(r, line, isNew);
+  SetClub(r, line, lineNumber, isNew);
 
   const auto setMark = [&](int entry, int32_t& mark, bool yes) {
     std::string text;
@@ -692,14 +703,10 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
   std::string line;
   std::string tabbed;
   int32_t delimiter = ID_NONE;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    const bool hasEnd = end != std::string::npos;
-    if (!hasEnd) end = bytes.size();
-    line.assign(bytes, pos, end - pos);
-    pos = hasEnd ? end + 1 : end;
+  std::string_view read;
+  while (NextTextLine(bytes, pos, read)) {
+    line.assign(read);
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     if (line.size() > kImportLineLimit) {
       // One runner per line: a line this long is no runner's, and cutting it would make

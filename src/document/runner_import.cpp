@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "controls/app_message_box.h"
+#include "document/doc_format.h"
 #include "model/runner.h"
 #include "services/logging.h"
 #include "services/text_utils.h"
@@ -272,12 +273,13 @@ int ParseImportHeader(std::string& line, int32_t& delimiterKind, bool silent,
 
   for (const ImportColumnEntry& entry : g_importColumns) {
     if (!entry.mandatory || entry.column != 0) continue;
-    const std::string text = LogMessage(
-        LOG_WINDOW | LOG_ERROR,
-        "Error importing text file: Mandatory column not found in imported file: %s",
-        "Erreur d'import fichier texte : Colonne obligatoire non trouvée dans le fichier "
-        "d'import : %s",
+    // The box carries the message; the log keeps its dated line.
+    const std::string text = FormatString(
+        LangText("Error importing text file: Mandatory column not found in imported file: %s",
+                 "Erreur d'import fichier texte : Colonne obligatoire non trouvée dans le "
+                 "fichier d'import : %s"),
         entry.keyword);
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", text.c_str());
     if (!silent) AppMessageBox(text, ui::MB_OK);
     return 0;
   }
@@ -304,6 +306,12 @@ bool IsNoText(std::string_view text) {
   if (text.empty()) return false;
   const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
   return c == 'N' || c == '0';
+}
+
+uint16_t SexFromImportLetter(char letter) {
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (c == 'M' || c == 'H') return 0;
+  return c == 'X' ? 2 : 1;
 }
 
 int32_t GetNextBib(const CRunnerList& runners) {

@@ -122,6 +122,9 @@ bool SetIfProvided(std::string& field, std::string_view value);
 bool IsYesText(std::string_view text);
 /// First character (upper case) "N" or "0".
 bool IsNoText(std::string_view text);
+/// The sex a file's letter stands for, whatever its case: "M" or "H" a man (0), "X" mixed (2),
+/// any other letter a woman (1).
+uint16_t SexFromImportLetter(char letter);
 /// One more than the bib of the last runner of the list that has one; 1 when none has.
 int32_t GetNextBib(const CRunnerList& runners);
 /// True when the bib is not 0 and no runner of the list has it.

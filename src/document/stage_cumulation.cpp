@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -62,15 +63,10 @@ std::vector<std::pair<int32_t, std::string>> SplitLines(const std::string& bytes
   std::vector<std::pair<int32_t, std::string>> lines;
   size_t pos = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   int32_t number = 0;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    const bool hasEnd = end != std::string::npos;
-    if (!hasEnd) end = bytes.size();
-    std::string line = bytes.substr(pos, end - pos);
-    pos = hasEnd ? end + 1 : end;
+  std::string_view line;
+  while (NextTextLine(bytes, pos, line)) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.emplace_back(number, std::move(line));
+    if (!line.empty()) lines.emplace_back(number, std::string(line));
   }
   return lines;
 }
@@ -213,191 +209,242 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
     timeColumnName = keptName;
   }
 
-  // Detections may arrive while the stage is read in: the runners change under the lock.
-  CDocLocker lock("ImportStageResults");
-  ui::WaitCursor wait;
-  const size_t k = static_cast<size_t>(stage);
-  // The indexes find a stage's runner in constant time, the first runner of the list first.
-  std::unordered_map<int32_t, CRunner*> byBib;
-  std::unordered_map<std::string, CRunner*> byKey;
-  std::unordered_set<int32_t> bibs;
-  int32_t nextBib = GetNextBib(m_runners);
-  for (const auto& runner : m_runners) {
-    runner->m_stageResults.Erase(k);
-    if (runner->m_nBib != 0) {
-      byBib.emplace(runner->m_nBib, runner.get());
-      bibs.insert(runner->m_nBib);
-    }
-    if (byName) {
-      byKey.emplace(runner->GetFileBaseName(flags), runner.get());
-    } else if (!byNumber) {
-      std::string field = runner->GetFieldByKeyword(criterion);
-      MakeUpper(field);
-      if (!field.empty()) byKey.emplace(field, runner.get());
-    }
-  }
-
-  int32_t processed = 0, ignored = 0, notFound = 0, disqualified = 0, imported = 0;
-  std::unordered_set<const CRunner*> done;
-  const auto tell = [&](uint32_t id, const std::string& text, uint32_t style) {
-    LogMessage(LOG_WINDOW | LOG_WARNING, "%s", "%s", text.c_str());
-    return AppMessageBoxOwned(owner, text, style | ui::MBX_REMEMBER_MESSAGE, id);
+  // The lines are walked twice. The first walk, under the lock, matches them without changing
+  // a runner and notes what must be said or asked; the boxes come with the lock released, so
+  // that detections go on meanwhile. The second walk, under the lock again, finds the runners
+  // anew (a detection may have made or changed one) and applies the answers.
+  struct Told {
+    uint32_t id;
+    std::string text;
+    uint32_t style;
+    size_t line;
+    int32_t bib;
+    std::string name;
   };
-  std::string line;
-  std::string cell;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const int32_t lineNumber = lines[i].first;
-    if (delimiter == ID_SEMICOLON || delimiter == ID_COMMA)
-      DelimitedLineToTabs(line, lines[i].second, ImportDelimiterChar(delimiter));
-    else
-      line = lines[i].second;
+  std::vector<Told> told;
+  struct SexAnswer {
+    int32_t bib;
+    std::string name;
+    bool mixed;
+  };
+  std::unordered_map<size_t, SexAnswer> sexAnswers;
+  struct Counts {
+    int32_t processed = 0, ignored = 0, notFound = 0, disqualified = 0, imported = 0;
+  };
+  const size_t k = static_cast<size_t>(stage);
+  const auto walk = [&](bool apply) {
+    Counts counts;
+    int32_t& processed = counts.processed;
+    int32_t& ignored = counts.ignored;
+    int32_t& notFound = counts.notFound;
+    int32_t& disqualified = counts.disqualified;
+    int32_t& imported = counts.imported;
+    // The indexes find a stage's runner in constant time, the first runner of the list first.
+    std::unordered_map<int32_t, CRunner*> byBib;
+    std::unordered_map<std::string, CRunner*> byKey;
+    std::unordered_set<int32_t> bibs;
+    // Bibs the planning walk would give, without giving them.
+    std::unordered_map<const CRunner*, int32_t> plannedBibs;
+    int32_t nextBib = GetNextBib(m_runners);
+    for (const auto& runner : m_runners) {
+      if (apply) runner->m_stageResults.Erase(k);
+      if (runner->m_nBib != 0) {
+        byBib.emplace(runner->m_nBib, runner.get());
+        bibs.insert(runner->m_nBib);
+      }
+      if (byName) {
+        byKey.emplace(runner->GetFileBaseName(flags), runner.get());
+      } else if (!byNumber) {
+        std::string field = runner->GetFieldByKeyword(criterion);
+        MakeUpper(field);
+        if (!field.empty()) byKey.emplace(field, runner.get());
+      }
+    }
+    std::unordered_set<const CRunner*> done;
+    const auto tell = [&](uint32_t id, const std::string& text, uint32_t style, size_t index) {
+      if (apply)
+        LogMessage(LOG_WINDOW | LOG_WARNING, "%s", "%s", text.c_str());
+      else
+        told.push_back(Told{id, text, style | ui::MBX_REMEMBER_MESSAGE, index, 0, {}});
+    };
+    std::string line;
+    std::string cell;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const int32_t lineNumber = lines[i].first;
+      if (delimiter == ID_SEMICOLON || delimiter == ID_COMMA)
+        DelimitedLineToTabs(line, lines[i].second, ImportDelimiterChar(delimiter));
+      else
+        line = lines[i].second;
 
-    CRunner sample(true);
-    int32_t number = 0;
-    GetImportColumnText(cell, line, IC_NUMBER);
-    if (!cell.empty() && (!ReadImportNumber(cell, number) || number == 0)) {
-      ++ignored;
-      continue;
-    }
-    // Without a number there is nobody to match by number: bib 0 is no runner's.
-    if (byNumber && number == 0) {
-      ++ignored;
-      continue;
-    }
-    sample.m_nBib = number;
-    GetImportColumnText(cell, line, IC_STOPPED);
-    const bool stopped = cell == "O" || cell == "Y";
-    GetImportColumnText(cell, line, IC_DISQUALIFIED);
-    const bool dsq = cell == "O" || cell == "Y";
-    GetImportColumnText(sample.m_strLastName, line, IC_LASTNAME);
-    GetImportColumnText(sample.m_strFirstName, line, IC_FIRSTNAME);
-    GetImportColumnText(cell, line, IC_SEX);
-    if (cell.empty() || cell.front() == 'M' || cell.front() == 'H')
-      sample.m_wSex = 0;
-    else if (cell.front() == 'X' || cell.front() == 'x')
-      sample.m_wSex = 2;
-    else
-      sample.m_wSex = 1;
-    GetImportColumnValue(cell, line, IC_BIRTHYEAR);
-    if (int32_t year = 0; !cell.empty() && cell != kNotProvidedText && ReadImportNumber(cell, year) &&
-                          year >= 0 && year <= 65535)
-      sample.m_wBirthYear = static_cast<uint16_t>(year >= 1 && year <= 99 ? year + 1900 : year);
-    GetImportColumnValue(cell, line, IC_DATEOFBIRTH);
-    if (int day = 0, month = 0, year = 0;
-        !cell.empty() && cell != kNotProvidedText && ParseDate(cell, day, month, year)) {
-      sample.m_wBirthYear = static_cast<uint16_t>(year);
-      sample.m_wBirthMonth = static_cast<uint16_t>(month);
-      sample.m_wBirthDay = static_cast<uint16_t>(day);
-    }
-    ++processed;
-
-    CRunner* runner = nullptr;
-    std::string key;
-    std::string value;
-    if (byNumber) {
-      const auto it = byBib.find(number);
-      if (it != byBib.end()) runner = it->second;
-    } else if (byName) {
-      key = sample.GetFileBaseName(flags);
-      const auto it = byKey.find(key);
-      if (it != byKey.end()) runner = it->second;
-    } else {
-      GetImportColumnText(value, line, criterionColumn);
-      MakeUpper(value);
-      if (value.empty()) {
+      CRunner sample(true);
+      int32_t number = 0;
+      GetImportColumnText(cell, line, IC_NUMBER);
+      if (!cell.empty() && (!ReadImportNumber(cell, number) || number == 0)) {
         ++ignored;
         continue;
       }
-      const auto it = byKey.find(value);
-      if (it != byKey.end()) runner = it->second;
-      if (runner != nullptr && runner->m_nBib == 0) {
-        int32_t bib = number;
-        if (bib == 0 || bibs.contains(bib)) {
-          while (bibs.contains(nextBib)) ++nextBib;
-          bib = nextBib;
-        }
-        runner->m_nBib = bib;
-        bibs.insert(bib);
-        byBib.emplace(bib, runner);
+      // Without a number there is nobody to match by number: bib 0 is no runner's.
+      if (byNumber && number == 0) {
+        ++ignored;
+        continue;
       }
-    }
-    if (runner == nullptr) {
-      ++notFound;
-      std::string text;
-      if (byNumber)
-        text = Format(fr ? "Coureur de dossard n°%d inconnu dans votre compétition.\n\tLigne n°%d "
-                           "du fichier d'import ignorée..."
-                         : "Runner with bib number #%d not found in your competition.\n\tLine "
-                           "#%d ignored in imported data file...",
-                      number, lineNumber);
-      else if (byName)
-        text = Format(fr ? "Coureur d'identité %s inconnu dans votre compétition.\n\tLigne n°%d "
-                           "du fichier d'import ignorée..."
-                         : "Runner with id %s not found in your competition file.\n\tLine #%d "
-                           "ignored in imported data file...",
-                      key.c_str(), lineNumber);
-      else
-        text = Format(fr ? "Coureur avec %s='%s' non trouvé dans votre compétition.\n\tLigne n°%d "
-                           "du fichier d'import ignorée..."
-                         : "Runner with %s='%s' not found in your competition file.\n\tLine #%d "
-                           "ignored in imported data file...",
-                      criterion.c_str(), value.c_str(), lineNumber);
-      tell(kNotFoundMessage, text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-      continue;
-    }
-    if (done.contains(runner)) {
-      std::string text;
-      if (byNumber)
-        text = Format(fr ? "Coureur de dossard n°%d déjà traité dans votre compétition.\n\tLigne "
-                           "n°%d du fichier d'import ignorée..."
-                         : "Runner with bib number #%d already processed in your competition "
-                           "file.\n\tLine #%d ignored in imported data file...",
-                      number, lineNumber);
-      else if (byName)
-        text = Format(fr ? "Coureur d'identité %s déjà traité dans votre compétition.\n\tLigne "
-                           "n°%d du fichier d'import ignorée..."
-                         : "Runner with id %s already processed in your competition file.\n\t"
-                           "Line #%d ignored in imported data file...",
-                      key.c_str(), lineNumber);
-      else
-        text = Format(fr ? "Coureur avec %s='%s' déjà traité dans votre compétition.\n\tLigne "
-                           "n°%d du fichier d'import ignorée..."
-                         : "Runner with %s='%s' already processed  in your competition file.\n\t"
-                           "Line #%d ignored in imported data file...",
-                      criterion.c_str(), value.c_str(), lineNumber);
-      tell(kTwiceMessage, text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-      continue;
-    }
+      sample.m_nBib = number;
+      GetImportColumnText(cell, line, IC_STOPPED);
+      const bool stopped = cell == "O" || cell == "Y";
+      GetImportColumnText(cell, line, IC_DISQUALIFIED);
+      const bool dsq = cell == "O" || cell == "Y";
+      GetImportColumnText(sample.m_strLastName, line, IC_LASTNAME);
+      GetImportColumnText(sample.m_strFirstName, line, IC_FIRSTNAME);
+      GetImportColumnText(cell, line, IC_SEX);
+      sample.m_wSex = cell.empty() ? 0 : SexFromImportLetter(cell.front());
+      GetImportColumnValue(cell, line, IC_BIRTHYEAR);
+      if (int32_t year = 0; !cell.empty() && cell != kNotProvidedText && ReadImportNumber(cell, year) &&
+                            year >= 0 && year <= 65535)
+        sample.m_wBirthYear = static_cast<uint16_t>(year >= 1 && year <= 99 ? year + 1900 : year);
+      GetImportColumnValue(cell, line, IC_DATEOFBIRTH);
+      if (int day = 0, month = 0, year = 0;
+          !cell.empty() && cell != kNotProvidedText && ParseDate(cell, day, month, year)) {
+        sample.m_wBirthYear = static_cast<uint16_t>(year);
+        sample.m_wBirthMonth = static_cast<uint16_t>(month);
+        sample.m_wBirthDay = static_cast<uint16_t>(day);
+      }
+      ++processed;
 
-    CFullChrono& record = runner->m_stageResults[k];
-    record.m_nStages = 1;
-    if (runner->m_wSex != 2 && runner->m_wSex != sample.m_wSex) {
-      const std::string text = Format(
-          fr ? "Incompatibilité de sexe pour coureur de dossard n°%d (%s).\n\n\tFichier cumulé : "
-               "%c, Fichier importé : %c\n\nChanger le coureur en Mixte ?"
-             : "Sex incompatibility detected for runner #%d (%s).\n\n\tCumulated file: %c, "
-               "Imported file: %c\n\nSwitch runner sex to Mixed?",
-          number, runner->GetFullName(false).c_str(), SexLetter(runner->m_wSex),
-          SexLetter(sample.m_wSex));
-      const int answer = AppMessageBoxOwned(
-          owner, text, ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MBX_REMEMBER_QUESTION, kSexMessage);
-      LogMessage(LOG_WINDOW | LOG_WARNING, "%s%s", "%s%s", text.c_str(),
-                 answer == ui::IDYES ? " -> Oui/Yes" : " -> Non/No");
-      if (answer == ui::IDYES) runner->m_wSex = 2;
-    }
-    GetTabField(cell, line, timeColumn);
-    CChrono time;
-    if (!cell.empty() && time.ParseHuman(cell)) {
-      if (stopped || dsq) {
-        ++disqualified;
+      CRunner* runner = nullptr;
+      std::string key;
+      std::string value;
+      if (byNumber) {
+        const auto it = byBib.find(number);
+        if (it != byBib.end()) runner = it->second;
+      } else if (byName) {
+        key = sample.GetFileBaseName(flags);
+        const auto it = byKey.find(key);
+        if (it != byKey.end()) runner = it->second;
       } else {
-        ++imported;
-        runner->m_stageResults[k].m_time = time;
-        done.insert(runner);
+        GetImportColumnText(value, line, criterionColumn);
+        MakeUpper(value);
+        if (value.empty()) {
+          ++ignored;
+          continue;
+        }
+        const auto it = byKey.find(value);
+        if (it != byKey.end()) runner = it->second;
+        if (runner != nullptr && runner->m_nBib == 0 && !plannedBibs.contains(runner)) {
+          int32_t bib = number;
+          if (bib == 0 || bibs.contains(bib)) {
+            while (bibs.contains(nextBib)) ++nextBib;
+            bib = nextBib;
+          }
+          if (apply)
+            runner->m_nBib = bib;
+          else
+            plannedBibs.emplace(runner, bib);
+          bibs.insert(bib);
+          byBib.emplace(bib, runner);
+        }
+      }
+      if (runner == nullptr) {
+        ++notFound;
+        std::string text;
+        if (byNumber)
+          text = Format(fr ? "Coureur de dossard n°%d inconnu dans votre compétition.\n\tLigne n°%d "
+                             "du fichier d'import ignorée..."
+                           : "Runner with bib number #%d not found in your competition.\n\tLine "
+                             "#%d ignored in imported data file...",
+                        number, lineNumber);
+        else if (byName)
+          text = Format(fr ? "Coureur d'identité %s inconnu dans votre compétition.\n\tLigne n°%d "
+                             "du fichier d'import ignorée..."
+                           : "Runner with id %s not found in your competition file.\n\tLine #%d "
+                             "ignored in imported data file...",
+                        key.c_str(), lineNumber);
+        else
+          text = Format(fr ? "Coureur avec %s='%s' non trouvé dans votre compétition.\n\tLigne n°%d "
+                             "du fichier d'import ignorée..."
+                           : "Runner with %s='%s' not found in your competition file.\n\tLine #%d "
+                             "ignored in imported data file...",
+                        criterion.c_str(), value.c_str(), lineNumber);
+        tell(kNotFoundMessage, text, ui::MB_OK | ui::MB_ICONEXCLAMATION, i);
+        continue;
+      }
+      if (done.contains(runner)) {
+        std::string text;
+        if (byNumber)
+          text = Format(fr ? "Coureur de dossard n°%d déjà traité dans votre compétition.\n\tLigne "
+                             "n°%d du fichier d'import ignorée..."
+                           : "Runner with bib number #%d already processed in your competition "
+                             "file.\n\tLine #%d ignored in imported data file...",
+                        number, lineNumber);
+        else if (byName)
+          text = Format(fr ? "Coureur d'identité %s déjà traité dans votre compétition.\n\tLigne "
+                             "n°%d du fichier d'import ignorée..."
+                           : "Runner with id %s already processed in your competition file.\n\t"
+                             "Line #%d ignored in imported data file...",
+                        key.c_str(), lineNumber);
+        else
+          text = Format(fr ? "Coureur avec %s='%s' déjà traité dans votre compétition.\n\tLigne "
+                             "n°%d du fichier d'import ignorée..."
+                           : "Runner with %s='%s' already processed  in your competition file.\n\t"
+                             "Line #%d ignored in imported data file...",
+                        criterion.c_str(), value.c_str(), lineNumber);
+        tell(kTwiceMessage, text, ui::MB_OK | ui::MB_ICONEXCLAMATION, i);
+        continue;
+      }
+
+      if (apply) runner->m_stageResults[k].m_nStages = 1;
+      if (runner->m_wSex != 2 && runner->m_wSex != sample.m_wSex) {
+        const std::string text = Format(
+            fr ? "Incompatibilité de sexe pour coureur de dossard n°%d (%s).\n\n\tFichier cumulé : "
+                 "%c, Fichier importé : %c\n\nChanger le coureur en Mixte ?"
+               : "Sex incompatibility detected for runner #%d (%s).\n\n\tCumulated file: %c, "
+                 "Imported file: %c\n\nSwitch runner sex to Mixed?",
+            number, runner->GetFullName(false).c_str(), SexLetter(runner->m_wSex),
+            SexLetter(sample.m_wSex));
+        if (!apply) {
+          told.push_back(Told{kSexMessage, text,
+                              ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MBX_REMEMBER_QUESTION, i,
+                              runner->m_nBib, runner->GetFullName(false)});
+        } else {
+          // Only the runner the user was asked about takes the answer.
+          const auto answer = sexAnswers.find(i);
+          const bool asked = answer != sexAnswers.end() && answer->second.bib == runner->m_nBib &&
+                             answer->second.name == runner->GetFullName(false);
+          const bool mixed = asked && answer->second.mixed;
+          LogMessage(LOG_WINDOW | LOG_WARNING, "%s%s", "%s%s", text.c_str(),
+                     !asked ? " -> ?" : mixed ? " -> Oui/Yes" : " -> Non/No");
+          if (mixed) runner->m_wSex = 2;
+        }
+      }
+      GetTabField(cell, line, timeColumn);
+      CChrono time;
+      if (!cell.empty() && time.ParseHuman(cell)) {
+        if (stopped || dsq) {
+          ++disqualified;
+        } else {
+          ++imported;
+          if (apply) runner->m_stageResults[k].m_time = time;
+          done.insert(runner);
+        }
       }
     }
+    return counts;
+  };
+
+  {
+    CDocLocker lock("ImportStageResults");
+    static_cast<void>(walk(false));
+  }
+  for (const Told& note : told) {
+    const int answer = AppMessageBoxOwned(owner, note.text, note.style, note.id);
+    if (note.id == kSexMessage)
+      sexAnswers[note.line] = SexAnswer{note.bib, note.name, answer == ui::IDYES};
   }
 
+  std::optional<CDocLocker> lock;
+  lock.emplace("ImportStageResults");
+  std::optional<ui::WaitCursor> wait;
+  wait.emplace();
+  const Counts counts = walk(true);
   for (auto& runner : m_runners) {
     // Read through the const table: a runner without the stage gets no record for it.
     const auto& stages = runner->m_stageResults;
@@ -419,6 +466,9 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
 
   SetModifiedFlag();
   if (m_pWindows && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);
+  wait.reset();
+  lock.reset();
+  const auto& [processed, ignored, notFound, disqualified, imported] = counts;
   const char* const* texts = nullptr;
   static const char* const kFr[] = {
       "Synthèse des imports pour cumul\n", "\tTraités.(total).......... \t %d         \n",

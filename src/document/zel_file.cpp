@@ -57,7 +57,7 @@ constexpr size_t kMinSplit = 20;
 constexpr size_t kMinStage = 20;
 constexpr size_t kMinPushedTime = 14;
 constexpr size_t kMinReservedTime = 4;
-constexpr size_t kMinLaneItem = 2;
+constexpr size_t kMinLaneItem = 10;
 // Detector places that kept a time of each runner before passings were stored.
 constexpr int kOldDetectorTimes = 10;
 
@@ -649,7 +649,8 @@ void WriteContents(Archive& ar, CCompetitionContents& c) {
 
   // Block 16: exit lanes.
   ar << c.m_wLaneCount << static_cast<uint16_t>(c.m_laneItems.size());
-  for (const auto& item : c.m_laneItems) ar.WriteObject(item.get());
+  // Each item's own ten-byte record, without class information, as every version stores it.
+  for (const auto& item : c.m_laneItems) item->Serialize(ar);
 
   // Block 17: trailer.
   for (const std::string& text : c.m_platformSettings) ar << text;
@@ -1458,10 +1459,9 @@ void ZelReader::ReadTimes() {
     CheckCount(count, kMinLaneItem, "Error #589\nserialization : Can't allocate couloir",
                "lane items");
     for (uint16_t i = 0; i < count; ++i) {
-      std::unique_ptr<CCoulItem> item;
-      m_ar >> item;
-      // A null reference stands for no item: nothing to keep.
-      if (item) m_c.m_laneItems.push_back(std::move(item));
+      auto item = std::make_unique<CCoulItem>();
+      item->Serialize(m_ar);
+      m_c.m_laneItems.push_back(std::move(item));
     }
   }
 }
@@ -1620,28 +1620,34 @@ bool LoadCompetitionContents(CCompetitionContents& contents, std::string bytes,
   return true;
 }
 
-bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes, const std::string& folder,
-                          std::string& error, ZelReadNotes* notesOut) {
+namespace {
+
+// The read itself: the document takes the file's competition, nothing is told yet.
+bool ReadIntoDocument(CRimboDoc& doc, std::string bytes, const std::string& folder,
+                      std::string& error, ZelReadNotes& notes) {
+  // Contents start with the start-up colour: a colour of 0 in the file stands for it.
   CCompetitionContents contents;
-  contents.m_dwBackgroundColour = doc.m_dwBackgroundColour;
   TakeProcessValues(doc, contents);
-  ZelReadNotes notes;
   if (!LoadCompetitionContents(contents, std::move(bytes), folder, error, notes)) return false;
 
-  {
-    CDocLocker lock("ReadZEL");
-    static_cast<CCompetitionContents&>(doc) = std::move(contents);
-    if (g_pCurrentDoc == &doc) {
-      // These values apply to the whole program while this competition is open.
-      g_dMinDetectionDelta = doc.m_dMinDetectionInterval;
-      g_bAveragesAsPace = doc.m_bAverageAsPace;
-      g_wDefaultChipBib = doc.m_wDefaultChipBib;
-      for (int i = 0; i < kRunnerUserFieldCount; ++i) {
-        GetOriDesc(i) = doc.m_userFieldDescs[static_cast<size_t>(i)];
-      }
+  CDocLocker lock("ReadZEL");
+  static_cast<CCompetitionContents&>(doc) = std::move(contents);
+  if (g_pCurrentDoc == &doc) {
+    // These values apply to the whole program while this competition is open.
+    g_dMinDetectionDelta = doc.m_dMinDetectionInterval;
+    g_bAveragesAsPace = doc.m_bAverageAsPace;
+    g_wDefaultChipBib = doc.m_wDefaultChipBib;
+    for (int i = 0; i < kRunnerUserFieldCount; ++i) {
+      GetOriDesc(i) = doc.m_userFieldDescs[static_cast<size_t>(i)];
     }
-    doc.SetModifiedFlag(false);
   }
+  doc.SetModifiedFlag(false);
+  return true;
+}
+
+}  // namespace
+
+void TellCompetitionNotes(const CRimboDoc& doc, const ZelReadNotes& notes) {
   for (const std::string& line : notes.m_logLines) {
     LogMessage(LOG_WARNING, "%s", "%s", line.c_str());
   }
@@ -1659,11 +1665,19 @@ bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes, const std::string& 
                                "Please open this file with a less recent software release...",
                    g_strAppTitle, ui::MB_OK | ui::MB_ICONINFORMATION);
   }
+}
+
+bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes, const std::string& folder,
+                          std::string& error, ZelReadNotes* notesOut) {
+  ZelReadNotes notes;
+  if (!ReadIntoDocument(doc, std::move(bytes), folder, error, notes)) return false;
+  TellCompetitionNotes(doc, notes);
   if (notesOut != nullptr) *notesOut = std::move(notes);
   return true;
 }
 
-bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error) {
+bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error,
+                         ZelReadNotes* untold) {
   std::optional<std::string> bytes = platform::ReadWholeFile(path);
   if (!bytes) {
     error = (g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path;
@@ -1671,6 +1685,7 @@ bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& e
   }
   const size_t cut = path.find_last_of('/');
   const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut);
+  if (untold != nullptr) return ReadIntoDocument(doc, std::move(*bytes), folder, error, *untold);
   return ReadCompetitionBytes(doc, std::move(*bytes), folder, error);
 }
 
@@ -1753,6 +1768,12 @@ bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& 
   error = (g_bLangFR ? "Impossible d'enregistrer le fichier\n" : "Cannot save the file\n") +
           path + "\n" + out.Error().message();
   return false;
+}
+
+std::string StoredClubName(std::string_view name) {
+  std::string stored(name);
+  CleanClubName(stored);
+  return stored;
 }
 
 bool CheckClubName(const CTeamList& teams, std::string_view name, const CTeam* self,

@@ -27,9 +27,12 @@ struct ZelReadNotes {
 /// Reads the file into the document: on success the document holds the file's competition,
 /// unmodified, and when it is the open competition the program-wide values follow the file.
 /// False with the message to show when the file cannot be read or is refused; the document is
-/// then unchanged. Notes are logged and shown.
+/// then unchanged. Notes are logged and shown, unless `untold` is given: they are then handed
+/// over for the caller to tell once it holds no lock (TellCompetitionNotes).
 [[nodiscard]] bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path,
-                                       std::string& error);
+                                       std::string& error, ZelReadNotes* untold = nullptr);
+/// Tells what a read has to say: the log lines, then the warning and information boxes.
+void TellCompetitionNotes(const CRimboDoc& doc, const ZelReadNotes& notes);
 /// The same from bytes; `folder` is where relay member files are looked for.
 [[nodiscard]] bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes,
                                         const std::string& folder, std::string& error,
@@ -59,6 +62,8 @@ std::string BuildCompetitionBytes(CRimboDoc& doc);
     CRimboDoc& doc, const std::string& path, std::string& error,
     const std::function<bool(const std::string&)>& beforeRename = {});
 
+/// A club name as the file keeps it: "\" becomes a blank, blanks at either end are cut.
+std::string StoredClubName(std::string_view name);
 /// Whether a club may take that name. Runners find their club by name when the file is read, so
 /// a name that another club of the list already has (as stored: "\" as a blank, trimmed), or
 /// "<NoTeam>", would lose or move runners at the next opening. False with the message to show;

@@ -27,19 +27,6 @@ bool CCoulItem::operator==(const CCoulItem& other) const {
          m_wPlace == other.m_wPlace;
 }
 
-platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CCoulItem>& item) {
-  std::unique_ptr<platform::SerialObject> object =
-      ar.ReadObject(&CCoulItem::classCCoulItem, &FindSerialClass);
-  CCoulItem* value = object ? dynamic_cast<CCoulItem*>(object.get()) : nullptr;
-  if (object && value == nullptr) {
-    throw platform::ArchiveError(platform::ArchiveError::Code::BadClass,
-                                 "object is not a lane item");
-  }
-  static_cast<void>(object.release());
-  item.reset(value);
-  return ar;
-}
-
 bool ReadLaneFile(std::string_view path, std::vector<std::unique_ptr<CCoulItem>>& items,
                   std::string& badLine) {
   badLine.clear();

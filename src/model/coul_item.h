@@ -37,9 +37,6 @@ class CCoulItem : public platform::SerialObject {
   int32_t m_bEntered = 0;
 };
 
-/// Reads a lane item written with its class information (null for a null reference).
-platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CCoulItem>& item);
-
 /// Reads a lane file ("COUL-*.VQZ"): one item a line, "lane series place bib"; a negative place
 /// or bib becomes 0xFFFF and a line without a number is passed over. Items are appended. False
 /// when the file cannot be opened (badLine empty) or a line holds one to three numbers (that

@@ -139,6 +139,20 @@ std::string_view TrimWhiteSpace(std::string_view text) {
   return text;
 }
 
+bool NextTextLine(std::string_view bytes, size_t& pos, std::string_view& line) {
+  if (pos >= bytes.size()) return false;
+  const size_t end = bytes.find_first_of("\r\n", pos);
+  if (end == std::string_view::npos) {
+    line = bytes.substr(pos);
+    pos = bytes.size();
+    return true;
+  }
+  line = bytes.substr(pos, end - pos);
+  pos = end + 1;
+  if (bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+  return true;
+}
+
 bool IsAllDigits(std::string_view text) {
   for (char c : text)
     if (c < '0' || c > '9') return false;

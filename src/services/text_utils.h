@@ -28,6 +28,10 @@ std::string_view TrimWhiteSpace(std::string_view text);
 bool IsAllDigits(std::string_view text);
 /// Removes leading and trailing spaces (the space character only).
 void TrimBlanks(std::string& text);
+/// The line of `bytes` that begins at `pos`, without its line end, and moves `pos` past that end.
+/// CR LF, LF and CR alone all end a line: files come back from other computers with any of them.
+/// False once `pos` is at the end.
+[[nodiscard]] bool NextTextLine(std::string_view bytes, size_t& pos, std::string_view& line);
 /// Appends the pieces of the text cut at any of the separator characters; a last empty piece is
 /// not appended. The list is not cleared first.
 void SplitString(std::string_view text, std::string_view separators,

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "services/globals.h"
 #include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -102,6 +107,34 @@ TEST_F(ChipTableTest, LongLinesAndCodesStayWithinTheirBounds) {
   // The rest of a line longer than 510 characters is read as a line of its own.
   EXPECT_EQ(TranslateChipCode("A1", bib, 0), 1);
   EXPECT_EQ(bib, INT32_MAX);
+}
+
+// The warnings about a table that cannot be read come while the table is free: a detection
+// that arrives meanwhile translates its chip instead of waiting for the box to close.
+class ChipLockWatchingBackend : public ui::headless::HeadlessBackend {
+ public:
+  int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
+                 uint32_t style) override {
+    // A reader of the table on another thread, as a detection would be. It is kept beyond the
+    // box: a table still locked lets it finish only once the box is gone.
+    readers.push_back(std::async(std::launch::async, [] { return GetChipTableSize(); }));
+    tableFreeDuringBox.push_back(readers.back().wait_for(std::chrono::seconds(10)) ==
+                                 std::future_status::ready);
+    return HeadlessBackend::MessageBox(owner, text, caption, style);
+  }
+  std::vector<bool> tableFreeDuringBox;
+  std::vector<std::future<int>> readers;
+};
+
+TEST_F(ChipTableTest, WarningsComeWithTheTableFree) {
+  ChipLockWatchingBackend ui;
+  ui::ScopedBackend installed{ui};
+  ui.QueueAnswer(ui::IDOK, "dagtable.dtb");
+  EXPECT_EQ(Load("A"), 0);
+  ui.QueueAnswer(ui::IDOK, "UTF16");
+  EXPECT_EQ(Load(std::string("\xFF\xFE" "A\0 \0" "1\0", 8)), 0);
+  EXPECT_EQ(ui.tableFreeDuringBox, (std::vector<bool>{true, true}));
+  EXPECT_EQ(ui.UnusedAnswers(), "");
 }
 
 }  // namespace

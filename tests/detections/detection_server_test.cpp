@@ -158,8 +158,9 @@ TEST_F(DetectionServerTest, EveryCommandGetsItsExactAnswer) {
   EXPECT_TRUE(m_doc.IsModified());
 }
 
-// The race commands carry the logged line in their error answer.
-TEST_F(DetectionServerTest, RaceCommandErrorsCarryTheLoggedLine) {
+// The race commands carry the logged message in their error answer, without the log line's
+// date and time.
+TEST_F(DetectionServerTest, RaceCommandErrorsCarryTheLoggedMessage) {
   struct Case {
     const char* line;
     const char* head;
@@ -187,7 +188,8 @@ TEST_F(DetectionServerTest, RaceCommandErrorsCarryTheLoggedLine) {
     const auto answer = client->Ask(c.line);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->rfind(c.head, 0), 0u) << *answer;
-    EXPECT_NE(answer->find(c.logged), std::string::npos) << *answer;
+    EXPECT_EQ(answer->find(c.logged), std::string(c.head).size()) << *answer;
+    EXPECT_NE(m_log.Text().find(c.logged), std::string::npos) << "the log keeps the line";
   }
   EXPECT_FALSE(Race(1).HasStartTime());
 }

@@ -109,7 +109,7 @@ class LoadDocumentTest : public ::testing::Test {
   testkit::DataRoot m_root;
   testkit::TempDir m_dir;
   testkit::ScopedClock m_clock{2026, 5, 1, 10, 0, 0};
-  ui::headless::HeadlessBackend m_ui;
+  doctest::LockWatchingBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
   FakeWindows m_windows;
   ChooserDialogs m_dialogs;
@@ -173,6 +173,21 @@ TEST_F(LoadDocumentTest, FailuresAreToldAndChangeNothing) {
     EXPECT_EQ(GetOriDesc(0).m_strLabel, "Dossard");
     EXPECT_EQ(m_doc.GetRunnerList().size(), static_cast<size_t>(kRunnerCount));
   }
+  // Each failure was told with the competition free: detections go on while the box is shown.
+  EXPECT_EQ(m_ui.lockHeldDuringQuestion, std::vector<bool>(3, false));
+}
+
+// What the reader has to say about a second file is told once the competition is free again.
+TEST_F(LoadDocumentTest, WarningsOfTheSecondFileComeWithTheCompetitionFree) {
+  zelfixture::Options options;
+  options.splitCount = 77;  // more split definitions than a race holds: one warning
+  const std::string path = (m_dir / "warned.zel").string();
+  testkit::WriteFile(path, zelfixture::Build(options).bytes);
+  m_ui.QueueAnswer(ui::IDOK, "77");
+  std::unique_ptr<CRimboDoc> second = m_doc.LoadDocument(path);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(m_ui.UnusedAnswers(), "");
+  EXPECT_EQ(m_ui.lockHeldDuringQuestion, std::vector<bool>{false});
 }
 
 // Exports and merges read a second file while detections keep arriving: each detection goes to

@@ -392,26 +392,66 @@ TEST_F(MergeFileTest, MergeCommandAsksFirstAndKeepsTheOpenSettings) {
 
 // While the user answers, a detection creates the runner of a bib that the file brings: the
 // merge then updates that runner instead of inserting the bib a second time.
-TEST_F(MergeFileTest, ARunnerCreatedWhileTheUserAnswersIsUpdatedNotDoubled) {
+// A detection makes the bib while the user answers for the other runner's race: the runner is
+// updated, not doubled, and the user's answer for the race holds.
+TEST_F(MergeFileTest, ARunnerCreatedWhileTheUserAnswersIsUpdatedInTheRaceTheUserChose) {
+  struct Case {
+    std::optional<size_t> answer;
+    const char* race;
+    int32_t racesAdded;
+    CChrono time;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {std::nullopt, "Other", 1, At(10, 30), "inserted: the race moves over, the time as it was"},
+      {size_t{1}, "S", 0, At(8, 30), "merged into S: the race time kept in S"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_doc.DeleteAllObjects();
+    Race(m_doc, "R", At(9, 0));
+    Race(m_doc, "S", At(8, 0));
+    const std::string path = WriteOther([](CRimboDoc& o) {
+      Race(o, "Other", At(10, 0));
+      AddRunner(o, {50, "NEW", "Runner", "Other", nullptr, At(10, 30)});
+    });
+    m_dialogs.raceAnswers = {c.answer};
+    m_dialogs.whileAsking = [this] {
+      CDocLocker lock("PushDetection");
+      AddRunner(m_doc, {50, "?50", "", "R", nullptr, std::nullopt});
+    };
+    MergeCounters counters;
+    std::string log;
+    ASSERT_TRUE(m_doc.MergeCompetitionFile(path, counters, log));
+    ASSERT_EQ(m_doc.GetRunnerList().size(), 1u);
+    EXPECT_EQ(Bib(50)->m_strLastName, "NEW");
+    ASSERT_NE(Bib(50)->m_pCourse, nullptr);
+    EXPECT_EQ(Bib(50)->m_pCourse->m_strName, c.race);
+    EXPECT_EQ(Bib(50)->GetOfficialTime(), c.time);
+    EXPECT_EQ(counters.runnersAdded, 0);
+    EXPECT_EQ(counters.racesAdded, c.racesAdded);
+    EXPECT_EQ(counters.resultsAdded, 1);
+  }
+}
+
+// A club of the other file whose name the competition file cannot keep apart ("<NoTeam>") is
+// not moved over: saved and opened again, it would take runners away from their club.
+TEST_F(MergeFileTest, AClubNamedAsNoClubIsNotMovedOver) {
   Race(m_doc, "R", At(9, 0));
   const std::string path = WriteOther([](CRimboDoc& o) {
-    Race(o, "Other", At(10, 0));
-    AddRunner(o, {50, "NEW", "Runner", "Other", nullptr, At(10, 30)});
+    Race(o, "R", At(9, 0));
+    Club(o, "<NoTeam>");
+    Club(o, "AC Sud");
+    AddRunner(o, {7, "A", "a", "R", "AC Sud", std::nullopt});
   });
-  m_dialogs.raceAnswers = {std::nullopt};
-  m_dialogs.whileAsking = [this] {
-    CDocLocker lock("PushDetection");
-    AddRunner(m_doc, {50, "?50", "", "R", nullptr, std::nullopt});
-  };
-  MergeCounters c;
+  m_dialogs.clubAnswers = {MergeClubChoice{}, MergeClubChoice{}};
+  MergeCounters counters;
   std::string log;
-  ASSERT_TRUE(m_doc.MergeCompetitionFile(path, c, log));
-  ASSERT_EQ(m_doc.GetRunnerList().size(), 1u);
-  EXPECT_EQ(Bib(50)->m_strLastName, "NEW");
-  EXPECT_EQ(Bib(50)->m_pCourse, m_doc.GetRaceList().front().get());
-  EXPECT_EQ(Bib(50)->GetOfficialTime(), At(9, 30));
-  EXPECT_EQ(c.runnersAdded, 0);
-  EXPECT_EQ(c.resultsAdded, 1);
+  ASSERT_TRUE(m_doc.MergeCompetitionFile(path, counters, log));
+  ASSERT_EQ(m_doc.GetTeamList().size(), 1u);
+  EXPECT_EQ(m_doc.GetTeamList()[0]->m_strName, "AC Sud");
+  EXPECT_EQ(Bib(7)->m_pTeam, m_doc.GetTeamList()[0].get());
+  EXPECT_EQ(counters.clubsAdded, 1);
 }
 
 TEST(MoveListReversed, RestoresTheOrderAndPutsAddedElementsBehind) {

@@ -207,4 +207,152 @@ TEST_F(PhotoFinishTest, CommandChoosesTheReaderByExtension) {
   EXPECT_EQ(m_doc.GetRunnerList().size(), 5u);
 }
 
+TEST_F(PhotoFinishTest, EachRelayTeamLineIsARunnerOfItsOwn) {
+  LynxImportReport first;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-relay-one-school.evt"), first));
+  EXPECT_EQ(first.created, 3);
+  ASSERT_EQ(m_doc.GetRunnerList().size(), 3u);
+  std::vector<std::string> clubs;
+  for (const auto& runner : m_doc.GetRunnerList()) {
+    ASSERT_NE(runner->m_pTeam, nullptr);
+    clubs.push_back(runner->m_pTeam->m_strName);
+  }
+  EXPECT_EQ(clubs, (std::vector<std::string>{"HUGO A", "HUGO B", "CURIE A"}));
+
+  // Read again, each line finds the runner it made, team code included.
+  LynxImportReport second;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-relay-one-school.evt"), second));
+  EXPECT_EQ(second.created, 0);
+  EXPECT_EQ(second.matched, 3);
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 3u);
+  EXPECT_EQ(m_doc.GetRunnerList()[0]->m_pTeam->m_strName, "HUGO A");
+  EXPECT_EQ(m_doc.GetRunnerList()[1]->m_pTeam->m_strName, "HUGO B");
+}
+
+TEST_F(PhotoFinishTest, ResultFileAfterItsEventFileStartsTheRaceAndTimesOnlyItsEntrants) {
+  LynxImportReport events;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-heat-pair.evt"), events));
+  ASSERT_EQ(m_doc.GetRaceList().size(), 2u);
+  const CCourse& heat = *m_doc.GetRaceList()[0];
+  const CCourse& tenKm = *m_doc.GetRaceList()[1];
+  EXPECT_FALSE(heat.HasStartTime());
+  EXPECT_EQ(Named("ROUX")->m_bStarted, 0);
+
+  LynxImportReport results;
+  ASSERT_TRUE(m_doc.ImportLynxResultFile(Fixture("lynx-heat-pair.lif"), results));
+  CChrono start;
+  start.SetToStartOfToday();
+  CChrono ofDay;
+  ofDay.SetTime(10, 0, 0, 0);
+  EXPECT_EQ(heat.m_startTime, start + ofDay) << "the race made from the event file takes the heat's start";
+  auto raceTime = [&](const char* last) {
+    return (Named(last)->GetOfficialTime() - heat.m_startTime).GetSignedMilliseconds();
+  };
+  EXPECT_EQ(raceTime("DURAND"), 10520);
+  EXPECT_EQ(raceTime("ROUX"), 11400);
+  EXPECT_EQ(Named("ROUX")->m_bStarted, 1) << "a time ends the non-starter mark";
+  EXPECT_EQ(raceTime("MARTIN"), 11750) << "the lane-only line of an entrant of the heat";
+  // The bib of the lane-only line belongs to a runner of another race: reported, left alone.
+  EXPECT_EQ(Named("LOIN")->m_pCourse, &tenKm);
+  EXPECT_FALSE(Named("LOIN")->GetOfficialTime().IsSet());
+  EXPECT_EQ(results.matched, 3);
+  EXPECT_EQ(results.created, 0);
+  EXPECT_EQ(results.refused, 1);
+  ASSERT_EQ(results.problems.size(), 1u);
+  EXPECT_NE(results.problems[0].find("Line 5: bib 7"), std::string::npos) << results.problems[0];
+  EXPECT_NE(results.problems[0].find("10 km"), std::string::npos);
+  EXPECT_EQ(m_doc.GetRaceList().size(), 2u);
+}
+
+TEST_F(PhotoFinishTest, RaceWithItsOwnStartKeepsItAndTheReportSaysSo) {
+  LynxImportReport events;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-heat-pair.evt"), events));
+  CCourse& heat = *m_doc.GetRaceList()[0];
+  CChrono own;
+  own.SetToStartOfToday();
+  CChrono ofDay;
+  ofDay.SetTime(9, 30, 0, 0);
+  own = own + ofDay;
+  heat.m_startTime = own;
+  LynxImportReport results;
+  ASSERT_TRUE(m_doc.ImportLynxResultFile(Fixture("lynx-heat-pair.lif"), results));
+  EXPECT_EQ(heat.m_startTime, own);
+  EXPECT_EQ((Named("DURAND")->GetOfficialTime() - own).GetSignedMilliseconds(), 10520);
+  ASSERT_EQ(results.problems.size(), 2u);
+  EXPECT_NE(results.problems[0].find("Race 100m keeps its start"), std::string::npos)
+      << results.problems[0];
+}
+
+TEST_F(PhotoFinishTest, RaceWithoutAnyStartIsReported) {
+  LynxImportReport events;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-heat-pair.evt"), events));
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "no-start.lif", "1,1,1,100m,,,,,,0.1\r\n1,12,1,DURAND,Luc,ASA,10.52\r\n");
+  LynxImportReport results;
+  ASSERT_TRUE(m_doc.ImportLynxResultFile((dir / "no-start.lif").string(), results));
+  EXPECT_EQ(results.matched, 1);
+  ASSERT_EQ(results.problems.size(), 1u);
+  EXPECT_NE(results.problems[0].find("Race 100m has no start"), std::string::npos)
+      << results.problems[0];
+}
+
+TEST_F(PhotoFinishTest, ByteOrderMarkAndLoneQuotesLoseNothing) {
+  LynxImportReport bom;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-utf8-bom.evt"), bom));
+  EXPECT_EQ(bom.refused, 0);
+  EXPECT_TRUE(bom.problems.empty());
+  ASSERT_EQ(m_doc.GetRaceList().size(), 1u);
+  EXPECT_EQ(m_doc.GetRaceList()[0]->m_strName, "100m Dames");
+  ASSERT_NE(Named("DUPRÉ"), nullptr) << "UTF-8 names read in the program's code page";
+  EXPECT_EQ(Named("DUPRÉ")->m_strFirstName, "Hélène");
+  EXPECT_NE(Named("BLANC"), nullptr);
+
+  LynxImportReport quote;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-lone-quote.evt"), quote));
+  CRunner* oneil = Named("O\"NEIL");
+  ASSERT_NE(oneil, nullptr);
+  EXPECT_EQ(oneil->m_strFirstName, "Sean");
+  ASSERT_NE(oneil->m_pTeam, nullptr);
+  EXPECT_EQ(oneil->m_pTeam->m_strName, "ASA");
+  EXPECT_EQ(oneil->GetOfficialTime().GetSignedMilliseconds(), 12500);
+  EXPECT_EQ(oneil->m_strLicense, "L31");
+  ASSERT_NE(Named("KELLY"), nullptr);
+  EXPECT_EQ(Named("KELLY")->m_pTeam->m_strName, "Club, du Lac");
+}
+
+TEST(PhotoFinishFields, QuoteThatNeverClosesIsACharacter) {
+  EXPECT_EQ(SplitLynxLine(",1,O\"NEIL,Sean"),
+            (std::vector<std::string>{"", "1", "O\"NEIL", "Sean"}));
+  EXPECT_EQ(SplitLynxLine("a,\"b,c"), (std::vector<std::string>{"a", "\"b", "c"}))
+      << "the fields after it stay in place";
+  EXPECT_EQ(SplitLynxLine("a,\"b,c\",d"), (std::vector<std::string>{"a", "b,c", "d"}))
+      << "a quote that closes still holds its commas";
+}
+
+TEST_F(PhotoFinishTest, ResultFileWithoutAUsableLineCreatesNothing) {
+  LynxImportReport report;
+  ASSERT_TRUE(m_doc.ImportLynxResultFile(Fixture("lynx-nothing-usable.lif"), report));
+  EXPECT_TRUE(m_doc.GetRaceList().empty());
+  EXPECT_TRUE(m_doc.GetRunnerList().empty());
+  EXPECT_EQ(report.racesCreated, 0);
+  EXPECT_EQ(report.refused, 1);
+  EXPECT_TRUE(m_windows.selectorItems.empty());
+}
+
+TEST_F(PhotoFinishTest, ClubNamesAreTheOnesTheFileKeeps) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "clubs.evt",
+                     "1,1,1,100m,,,,,,0.1\r\n,1,1,A,a,AC\\Sud\r\n,2,2,B,b,AC Sud\r\n"
+                     ",3,3,C,c,<NoTeam>\r\n");
+  LynxImportReport report;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile((dir / "clubs.evt").string(), report));
+  ASSERT_EQ(m_doc.GetTeamList().size(), 1u);
+  EXPECT_EQ(m_doc.GetTeamList()[0]->m_strName, "AC Sud");
+  EXPECT_EQ(Named("A")->m_pTeam, Named("B")->m_pTeam);
+  EXPECT_EQ(Named("C")->m_pTeam, nullptr);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_NE(report.problems[0].find("Line 4"), std::string::npos) << report.problems[0];
+  EXPECT_EQ(report.clubsCreated, 1);
+}
+
 }  // namespace

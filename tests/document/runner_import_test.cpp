@@ -9,6 +9,7 @@
 
 #include "document/doc_fakes.h"
 #include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/runner.h"
@@ -84,6 +85,18 @@ TEST(IsYesText, ReadsFirstCharacter) {
   EXPECT_FALSE(IsNoText("Oui"));
 }
 
+TEST(SexFromImportLetter, ReadsTheLettersInAnyCase) {
+  struct Case {
+    char letter;
+    uint16_t sex;
+  };
+  for (const Case& c : {Case{'M', 0}, Case{'m', 0}, Case{'H', 0}, Case{'h', 0}, Case{'F', 1},
+                        Case{'f', 1}, Case{'D', 1}, Case{'X', 2}, Case{'x', 2}}) {
+    SCOPED_TRACE(c.letter);
+    EXPECT_EQ(SexFromImportLetter(c.letter), c.sex);
+  }
+}
+
 TEST(GetTabField, TrimsAndCuts) {
   std::string out;
   GetTabField(out, "  a  \tb\t", 1);
@@ -154,6 +167,11 @@ TEST_F(ImportHeaderTest, RefusesHeadersWithoutColumns) {
   EXPECT_EQ(ParseImportHeader(single, delimiter, false, nullptr), 0) << "no delimiter, no message";
   EXPECT_EQ(delimiter, ID_NONE);
   EXPECT_EQ(m_ui.UnusedAnswers(), "");
+  // The box says the message alone; the date and time stay in the log line.
+  ASSERT_EQ(m_ui.Questions().size(), 1u);
+  EXPECT_EQ(m_ui.Questions()[0].text,
+            "Error importing text file: Mandatory column not found in imported file: "
+            "NOM\\LASTNAME");
 }
 
 TEST(FindImportColumn, MatchesAnyAlternative) {
@@ -527,6 +545,59 @@ TEST_F(RunnerImportTest, ClubsCompareWithCaseRacesWithout) {
   ASSERT_NE(Find("A")->m_pTeam, nullptr);
   EXPECT_EQ(Find("A")->m_pTeam->m_strFedCode, "000123");
   EXPECT_EQ(m_doc.GetRaceList().size(), 1u);
+}
+
+// Clubs are made with the name the competition file keeps: what the timekeeper sees after the
+// import is what the saved file gives back.
+TEST_F(RunnerImportTest, ClubsSurviveSaveAndReopen) {
+  std::string log;
+  EXPECT_EQ(Import(Fixture("clubs-stored-names.txt"), false, true, log), 5);
+  std::vector<std::pair<std::string, std::string>> before;
+  for (const auto& runner : m_doc.GetRunnerList())
+    before.emplace_back(runner->m_strLastName,
+                        runner->m_pTeam != nullptr ? runner->m_pTeam->m_strName : "(none)");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"ESTE", "Stade"}, {"DORE", "AC Sud"}, {"CHEVAL", "AC Sud"}, {"BRUN", "AC Sud"},
+      {"ABEL", "(none)"}};
+  EXPECT_EQ(before, expected);
+  EXPECT_EQ(m_doc.GetTeamList().size(), 2u);
+  EXPECT_NE(log.find("<NoTeam>"), std::string::npos) << "the refused name is in the import log";
+  EXPECT_NE(log.find("club [AC\\Sud] is kept as [AC Sud]"), std::string::npos) << log;
+
+  const std::string path = (m_dir / "clubs.zel").string();
+  std::string error;
+  ASSERT_TRUE(WriteCompetitionFile(m_doc, path, error)) << error;
+  CRimboDoc reopened;
+  ASSERT_TRUE(ReadCompetitionFile(reopened, path, error)) << error;
+  std::vector<std::pair<std::string, std::string>> after;
+  for (const auto& runner : reopened.GetRunnerList())
+    after.emplace_back(runner->m_strLastName,
+                       runner->m_pTeam != nullptr ? runner->m_pTeam->m_strName : "(none)");
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(RunnerImportTest, SexLettersAreReadInAnyCase) {
+  std::string log;
+  EXPECT_EQ(Import(Fixture("sex-letters-lower-case.txt"), false, true, log), 5);
+  struct Case {
+    const char* last;
+    uint16_t sex;
+  };
+  for (const Case& c : {Case{"AUBRY", 0}, Case{"BODIN", 1}, Case{"CARON", 0}, Case{"DUVAL", 2},
+                        Case{"FABRE", 0}}) {
+    SCOPED_TRACE(c.last);
+    ASSERT_NE(Find(c.last), nullptr);
+    EXPECT_EQ(Find(c.last)->m_wSex, c.sex);
+  }
+}
+
+TEST_F(RunnerImportTest, CarriageReturnsAloneEndLines) {
+  std::string log;
+  EXPECT_EQ(Import(Fixture("cr-only-lines.txt"), false, true, log), 3);
+  ASSERT_NE(Find("CARON"), nullptr);
+  EXPECT_EQ(Find("CARON")->m_nBib, 3);
+  EXPECT_EQ(Find("BODIN")->m_wSex, 1);
+  EXPECT_NE(log.find("Import of runner #3 (CARON Hugo)"), std::string::npos) << log;
 }
 
 TEST_F(RunnerImportTest, CommandAsksForTheFileAndClosesItsLog) {

@@ -110,9 +110,8 @@ TEST_F(StageCumulationTest, ImportByNumberFillsTheStageRecords) {
   EXPECT_EQ(Find("SANSDOSSARD")->m_stageResults.Find(0), nullptr)
       << "a line without number matches nobody, not the runner without bib";
   EXPECT_TRUE(m_doc.IsModified());
-  // Every question came while the competition was locked: detections wait meanwhile.
-  ASSERT_EQ(m_ui.lockHeldDuringQuestion.size(), 3u);
-  EXPECT_TRUE(m_ui.lockHeldDuringQuestion[0]);
+  // No box came while the competition was locked: detections go on meanwhile.
+  EXPECT_EQ(m_ui.lockHeldDuringQuestion, (std::vector<bool>{false, false, false}));
 }
 
 TEST_F(StageCumulationTest, RefusedFileKeepsTheStageItReplaces) {
@@ -198,6 +197,8 @@ TEST_F(StageCumulationTest, SexMismatchMayMakeTheRunnerMixed) {
   m_ui.QueueAnswer(ui::IDOK, "Synthèse");
   ASSERT_TRUE(ImportStage(0));
   EXPECT_EQ(Find("MOREAU")->m_wSex, 2);
+  EXPECT_EQ(m_ui.lockHeldDuringQuestion, std::vector<bool>(4, false))
+      << "the question is asked before the lock is taken to apply it";
 }
 
 TEST_F(StageCumulationTest, RemovingAStageMovesTheLaterOnesDown) {

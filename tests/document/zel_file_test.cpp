@@ -202,10 +202,19 @@ TEST_F(ZelFileTest, HandBuiltFileReadsIntoEveryBlock) {
   EXPECT_EQ(doc.m_reservedTimes[1]->m_pPushedTime, doc.m_pushedTimes[1].get());
   EXPECT_EQ(doc.m_reservedTimes[1]->m_wNumber, 12);
 
-  // Lanes and trailer.
+  // Lanes (each item its own record, no class information) and trailer.
   EXPECT_EQ(doc.m_wLaneCount, 4);
-  ASSERT_EQ(doc.m_laneItems.size(), 1u);
-  EXPECT_EQ(doc.m_laneItems[0]->m_wBib, 3);
+  ASSERT_EQ(doc.m_laneItems.size(), 2u);
+  const CCoulItem& lane = *doc.m_laneItems[0];
+  EXPECT_EQ(lane.m_wLane, 1);
+  EXPECT_EQ(lane.m_wSeries, 2);
+  EXPECT_EQ(lane.m_wBib, 3);
+  EXPECT_EQ(lane.m_wPlace, 4);
+  EXPECT_EQ(lane.m_bEntered, 0);
+  EXPECT_EQ(doc.m_laneItems[1]->m_wLane, 2);
+  EXPECT_EQ(doc.m_laneItems[1]->m_wBib, CCoulItem::kNone);
+  EXPECT_TRUE(doc.m_laneItems[1]->IsEndOfSeries());
+  EXPECT_EQ(doc.m_laneItems[1]->m_bEntered, 1);
   EXPECT_EQ(doc.m_platformSettings[8], "P8");
   EXPECT_EQ(doc.m_nSubstituteCount, 2);
   EXPECT_EQ(doc.m_bLoaded, 1);
@@ -302,6 +311,10 @@ TEST_F(ZelFileTest, SaveLoadSaveGivesTheSameBytes) {
   FillCompetition(doc);
   const std::string first = BuildCompetitionBytes(doc);
   EXPECT_EQ(doc.m_wFileVersion, 0xEF80);
+  // Lane count 6, two items, each its own ten-byte record (no class information).
+  const std::string lanes =
+      Bytes().U16(6).U16(2).U16(2).U16(0).U16(101).U16(0).U16(0).R(5, 0, 0).Str();
+  EXPECT_NE(first.find(lanes), std::string::npos) << "lane items are written as their records";
 
   CRimboDoc copy;
   std::string error;
@@ -366,12 +379,6 @@ TEST_F(ZelFileTest, DamagedFilesAreRefusedAndLeaveTheCompetitionAsItWas) {
   cases.push_back({"huge text length", patched("competition settings", i32(0) + i32(0) + i32(0) + i32(0) + i32(0) +
                                                     Bytes().U8(0xFF).U16(0xFFFF).I32(0x7FFFFFF0).Str(), 20),
                    "competition settings"});
-  cases.push_back({"unknown class name", zelfixture::Build([] {
-                     zelfixture::Options o;
-                     o.laneClassName = "CBogus";
-                     return o;
-                   }()).bytes,
-                   "unknown class CBogus"});
   {
     // A race claiming 51 detectors in use, and a detector claiming more passings than the
     // distance table holds.

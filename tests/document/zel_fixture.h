@@ -156,7 +156,6 @@ struct Options {
   std::vector<std::string> clubs = {"Club\\A ", "AC Sud"};
   std::vector<RunnerSpec> runners = {RunnerSpec{}};
   int32_t splitCount = 75;
-  std::string laneClassName = "CCoulItem";
 };
 
 inline Fixture Build(const Options& o = Options()) {
@@ -244,9 +243,10 @@ inline Fixture Build(const Options& o = Options()) {
   b.U16(2).U16(0).U16(11).U16(9).U16(12);
 
   mark("exit lanes");
-  b.U16(4).U16(1);
-  b.U16(0xFFFF).U16(95).U16(static_cast<uint16_t>(o.laneClassName.size())).Raw(o.laneClassName);
+  // Lane count, item count, then each item's ten-byte record: lane, series, bib, place, entered.
+  b.U16(4).U16(2);
   b.U16(1).U16(2).U16(3).U16(4).U16(0);
+  b.U16(2).U16(2).U16(0xFFFF).U16(0xFFFF).U16(1);
 
   mark("trailer");
   for (int i = 0; i < 9; ++i) b.Text("P" + std::to_string(i));

@@ -56,6 +56,7 @@ void ExpectFixtureValues(const CRimboDoc& doc, uint16_t v) {
   EXPECT_EQ(doc.m_userFieldDescs[0].m_strLabel, from(0xEF73) ? "Taille" : "");
   EXPECT_EQ(doc.m_printLayoutTexts[0], from(0xEF73) ? "NOM;TEMPS" : "");
   EXPECT_EQ(doc.m_bPrintMarker, from(0xEF73) ? 1 : 0);
+  EXPECT_EQ(doc.m_nMidnightLimitHour, 24) << "a limit word of 0 and an absent one alike";
   EXPECT_TRUE(doc.m_cumulationEntries.empty());
 
   // Block 5, items 11 onward.
@@ -460,6 +461,25 @@ TEST_F(ZelOldVersionsTest, DamagedOlderFilesAreRefusedAndLeaveTheCompetitionAsIt
     }
     EXPECT_EQ(BuildCompetitionBytes(doc), before);
   }
+}
+
+// A file older than the after-midnight setting opens with the limit every newer file writes by
+// default, and keeps it once saved; its background colour (absent) is the start-up colour, not
+// the colour of the competition open before.
+TEST_F(ZelOldVersionsTest, OlderFileOpensWithTheDefaultMidnightLimitAndTheStartUpColour) {
+  const std::string bytes =
+      testkit::ReadFile(testkit::DataDir() / "fuzz" / "zel_file_fuzz" / "older-EF72.zel");
+  CRimboDoc doc;
+  doc.m_dwBackgroundColour = 0x123456;
+  doc.m_nMidnightLimitHour = 5;
+  std::string error;
+  ASSERT_TRUE(Read(doc, bytes, error)) << error;
+  EXPECT_EQ(doc.m_wFileVersion, 0xEF72);
+  EXPECT_EQ(doc.m_nMidnightLimitHour, 24);
+  EXPECT_EQ(doc.m_dwBackgroundColour, g_clrListBackgroundAtStart.load());
+  CRimboDoc copy;
+  ASSERT_TRUE(Read(copy, BuildCompetitionBytes(doc), error)) << error;
+  EXPECT_EQ(copy.m_nMidnightLimitHour, 24) << "the limit saved is the one read";
 }
 
 // The fuzz target's seeds, older versions among them, are competitions the reader opens.

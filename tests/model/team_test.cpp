@@ -216,14 +216,6 @@ TEST(CCoulItem, RecordAndEquality) {
   EXPECT_TRUE(back == item) << "the entered flag is not compared";
   back.m_wPlace = 4;
   EXPECT_FALSE(back == item);
-
-  platform::Archive objects;
-  objects.WriteObject(&item);
-  platform::Archive objectsIn(objects.GetBytes());
-  std::unique_ptr<CCoulItem> read;
-  objectsIn >> read;
-  ASSERT_NE(read, nullptr);
-  EXPECT_EQ(read->m_wBib, 0x0102);
 }
 
 TEST(ReadLaneFile, ItemsAndEndsOfSeries) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "services/globals.h"
 #include "testkit/testkit.h"
 
@@ -72,6 +76,29 @@ TEST(TextUtils, DigitsAndBlanks) {
   text = "   ";
   TrimBlanks(text);
   EXPECT_EQ(text, "");
+}
+
+TEST(TextUtils, LinesEndWithCrLfLfOrCrAlone) {
+  struct Case {
+    const char* bytes;
+    std::vector<std::string> lines;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"a\r\nb\r\n", {"a", "b"}, "CR LF"},
+      {"a\nb", {"a", "b"}, "LF, the last line without an end"},
+      {"a\rb\r\rc\r", {"a", "b", "", "c"}, "CR alone, an empty line kept"},
+      {"a\n\rb", {"a", "", "b"}, "LF then CR are two ends"},
+      {"", {}, "no bytes, no line"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    std::string_view line;
+    while (NextTextLine(c.bytes, pos, line)) lines.emplace_back(line);
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 TEST(TextUtils, SplitsAtAnySeparatorKeepingInnerEmptyPieces) {
