@@ -35,7 +35,10 @@ if(RIMBO_FUZZ)
   target_link_options(rimbo_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(RIMBO_TSAN)
-  target_compile_options(rimbo_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  # As with the other sanitizers: GCC's uninitialised-read warning is unreliable in the
+  # instrumented, lightly optimised code (std::optional members); the plain build keeps it.
+  target_compile_options(rimbo_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(rimbo_options INTERFACE -fsanitize=thread)
 endif()
 if(RIMBO_SANITIZE OR RIMBO_TSAN)
