@@ -3,17 +3,25 @@
 // answers them (every answer read), then one client sending at a steady 600 lines per second,
 // with the time from sending each line to reading its answer.
 //
-// After the table the program prints the throughput (goal: at least 5,000 lines per second) and
-// the 50th and 99th percentiles of the latency at 600 lines per second (goal: p99 under 5 ms).
+// Last, the steady client again for 30 seconds beside a client that floods the link with 4 KB
+// lines as fast as TCP lets it, with the process's resident memory read every second.
+//
+// After the table the program prints the throughput (goal: at least 5,000 lines per second),
+// the 50th and 99th percentiles of the latency at 600 lines per second (goal: p99 under 5 ms),
+// and the same beside the flood with the resident memory at its start and its end (goals: p99
+// under 5 ms, memory flat).
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -116,38 +124,108 @@ void BM_AddDozClockThroughput(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
 }
 
+double g_floodP50 = 0, g_floodP99 = 0, g_floodMax = 0;
+double g_rssStartMb = 0, g_rssEndMb = 0, g_rssMaxMb = 0;
+
+double ResidentMb() {
+  std::FILE* file = std::fopen("/proc/self/statm", "r");
+  if (!file) return 0;
+  long pages = 0, resident = 0;
+  const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+  std::fclose(file);
+  return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+                         (1024.0 * 1024.0)
+                   : 0;
+}
+
+// One client at a steady 600 lines per second for `lines` lines: the latencies, sorted.
+std::vector<double> SteadyLatencies(LinkClient& client, int lines,
+                                    const std::function<void()>& everySecond = {}) {
+  const auto period = std::chrono::nanoseconds(1000000000 / 600);
+  std::deque<Clock::time_point> inFlight;
+  std::vector<double> latencies;
+  latencies.reserve(static_cast<size_t>(lines));
+  const auto start = Clock::now();
+  auto nextSecond = start + std::chrono::seconds(1);
+  int sent = 0;
+  while (static_cast<int>(latencies.size()) < lines) {
+    if (everySecond && Clock::now() >= nextSecond) {
+      everySecond();
+      nextSecond += std::chrono::seconds(1);
+    }
+    const auto due = start + period * sent;
+    if (sent < lines && Clock::now() >= due) {
+      inFlight.push_back(Clock::now());
+      client.Send(DetectionLine(g_next++));
+      ++sent;
+      continue;
+    }
+    const auto waitUntil = sent < lines ? due : Clock::now() + std::chrono::seconds(1);
+    const int timeoutMs = static_cast<int>(std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - Clock::now())
+               .count()));
+    const int answers = client.ReadAnswers(timeoutMs);
+    const auto now = Clock::now();
+    for (int i = 0; i < answers && !inFlight.empty(); ++i) {
+      latencies.push_back(
+          std::chrono::duration<double, std::milli>(now - inFlight.front()).count());
+      inFlight.pop_front();
+    }
+  }
+  std::sort(latencies.begin(), latencies.end());
+  return latencies;
+}
+
+// The steady client for 30 seconds while another floods the link with 4 KB detection lines,
+// sending as fast as TCP takes them and reading its answers on a thread of its own.
+void BM_SteadyBesideAFlood(benchmark::State& state) {
+  LinkClient steady(g_port);
+  LinkClient flood(g_port);
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+      int64_t n = 1000000;
+      while (!stop) {
+        std::string batch;
+        for (int i = 0; i < 16; ++i) {
+          std::string line = DetectionLine(n++);
+          line.insert(line.size() - 2, std::string(4096 - line.size(), ' '));
+          batch += line;
+        }
+        flood.Send(batch);
+      }
+    });
+    std::thread reader([&] {
+      while (!sent) (void)flood.ReadAnswers(100);
+    });
+    const auto start = Clock::now();
+    g_rssStartMb = g_rssMaxMb = ResidentMb();
+    const std::vector<double> latencies = SteadyLatencies(steady, 30 * 600, [] {
+      g_rssEndMb = ResidentMb();
+      g_rssMaxMb = std::max(g_rssMaxMb, g_rssEndMb);
+    });
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    stop = true;
+    // The sender may wait in a send the server holds back: the reader drains until it ends.
+    sender.join();
+    sent = true;
+    reader.join();
+    g_floodP50 = latencies[latencies.size() / 2];
+    g_floodP99 = latencies[latencies.size() * 99 / 100];
+    g_floodMax = latencies.back();
+  }
+  state.counters["p99_ms"] = g_floodP99;
+  state.counters["rss_max_mb"] = g_rssMaxMb;
+}
+
 // One client at a steady 600 lines per second for 5 seconds.
 void BM_AddDozClockLatencyAt600(benchmark::State& state) {
   LinkClient client(g_port);
   for (auto _ : state) {
-    constexpr int kLines = 3000;
-    const auto period = std::chrono::nanoseconds(1000000000 / 600);
-    std::deque<Clock::time_point> inFlight;
-    std::vector<double> latencies;
-    latencies.reserve(kLines);
     const auto start = Clock::now();
-    int sent = 0;
-    while (static_cast<int>(latencies.size()) < kLines) {
-      const auto due = start + period * sent;
-      if (sent < kLines && Clock::now() >= due) {
-        inFlight.push_back(Clock::now());
-        client.Send(DetectionLine(g_next++));
-        ++sent;
-        continue;
-      }
-      const auto waitUntil = sent < kLines ? due : Clock::now() + std::chrono::seconds(1);
-      const int timeoutMs = static_cast<int>(std::max<int64_t>(
-          0, std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - Clock::now())
-                 .count()));
-      const int answers = client.ReadAnswers(timeoutMs);
-      const auto now = Clock::now();
-      for (int i = 0; i < answers && !inFlight.empty(); ++i) {
-        latencies.push_back(std::chrono::duration<double, std::milli>(now - inFlight.front()).count());
-        inFlight.pop_front();
-      }
-    }
+    const std::vector<double> latencies = SteadyLatencies(client, 3000);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    std::sort(latencies.begin(), latencies.end());
     g_p50 = latencies[latencies.size() / 2];
     g_p99 = latencies[latencies.size() * 99 / 100];
     g_max = latencies.back();
@@ -175,6 +253,7 @@ BENCHMARK(BM_AddDozClockLatencyAt600)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteadyBesideAFlood)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 class Reporter : public benchmark::ConsoleReporter {
  public:
@@ -212,6 +291,10 @@ int main(int argc, char** argv) {
               "with every answer read (goal >= 5000); at 600 lines per second p50 %.3f ms, p99 "
               "%.3f ms, max %.3f ms (goal p99 < 5 ms)\n",
               g_throughput, g_p50, g_p99, g_max);
+  std::printf("Beside a client flooding 4 KB lines: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal "
+              "p99 < 5 ms); resident memory %.1f MB at the start, %.1f MB at the end, %.1f MB at "
+              "most (goal: flat)\n",
+              g_floodP50, g_floodP99, g_floodMax, g_rssStartMb, g_rssEndMb, g_rssMaxMb);
   StopDetectionProcessingThread();
   StopDetectionServer();
   std::filesystem::remove_all(root);

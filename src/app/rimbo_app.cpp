@@ -200,6 +200,13 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     return false;
   }
 
+  // The timing programs reconnect at once, before any box of the start-up waits for a click
+  // (a competition file that opens with a question, a chip table that cannot be read): after a
+  // crash in the middle of a race the detections must not wait for someone at the screen.
+  // Until a competition is open, the commands that need one are answered as such.
+  ReadSecondSettings();
+  StartDetectionLink();
+
   LoadReferenceTexts();
   LoadListImages();
 
@@ -222,8 +229,6 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
 
   OnFileNew();
   if (m_pMainFrame) m_pMainFrame->Maximize(GetSettingBool("MainPosition", "Zoomed", false) != 0);
-
-  ReadSecondSettings();
 
   OpenCommandLineFile();
 
@@ -264,26 +269,27 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     StartBackgroundImportRegThread();
   }
   StartFtpTransferThread();
-  StartDetectionProcessingThread();
   InitDesktopAlerts();
   LoadAlertSettings();
-
-  if (m_bFirstInstance) {
-    const int32_t resultPort = GetSettingInt("ResultServer", "Port", 7931);
-    WriteSettingInt("ResultServer", "Port", resultPort);
-    // The result server tells the user itself when it cannot listen.
-    (void)StartResultServer(resultPort);
-    const int32_t detectPort = GetSettingInt("DetectServer", "Port", 8283);
-    WriteSettingInt("DetectServer", "Port", detectPort);
-    if (!StartDetectionServer(detectPort))
-      ReportFailure(g_bLangFR ? "Le serveur de détections ne peut pas écouter le port " +
-                                    std::to_string(detectPort) +
-                                    " : aucune détection n'arrivera par connexion directe."
-                              : "The detection server cannot listen on port " +
-                                    std::to_string(detectPort) +
-                                    ": no detection will arrive by direct connection.");
-  }
   return true;
+}
+
+void CRimboApp::StartDetectionLink() {
+  StartDetectionProcessingThread();
+  if (!m_bFirstInstance) return;
+  const int32_t resultPort = GetSettingInt("ResultServer", "Port", 7931);
+  WriteSettingInt("ResultServer", "Port", resultPort);
+  // The result server tells the user itself when it cannot listen.
+  (void)StartResultServer(resultPort);
+  const int32_t detectPort = GetSettingInt("DetectServer", "Port", 8283);
+  WriteSettingInt("DetectServer", "Port", detectPort);
+  if (!StartDetectionServer(detectPort))
+    ReportFailure(g_bLangFR ? "Le serveur de détections ne peut pas écouter le port " +
+                                  std::to_string(detectPort) +
+                                  " : aucune détection n'arrivera par connexion directe."
+                            : "The detection server cannot listen on port " +
+                                  std::to_string(detectPort) +
+                                  ": no detection will arrive by direct connection.");
 }
 
 void CRimboApp::ReportFailure(const std::string& text) {
@@ -487,8 +493,7 @@ void CRimboApp::StartSplashTimer() {
 }
 
 int CRimboApp::ExitInstance() {
-  StopDetectionProcessingThread();
-  StopServers();
+  StopDetectionLink();
   StopBackgroundThreads();
   StopFtpTransferThread();
   FreeChipTable();

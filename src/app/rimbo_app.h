@@ -95,6 +95,7 @@ class CRimboApp {
   void ReadSecondSettings();
   void LoadReferenceTexts();
   void OpenCommandLineFile();
+  void StartDetectionLink();
   void StartSplashTimer();
 
   CRimboCommandLine m_commandLine;

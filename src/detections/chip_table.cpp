@@ -40,16 +40,13 @@ bool ReadsAsInteger(std::string_view text, int64_t& value) {
   return true;
 }
 
-int32_t ClampToBib(int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
+bool FitsBib(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // One line: the code (non-blank run), blanks or tabs, the bib; false when it is not that.
-bool ParseEntryLine(std::string_view line, std::string& code, int32_t& bib) {
+// `outOfRange` when the bib is a number no bib can be.
+bool ParseEntryLine(std::string_view line, std::string& code, int32_t& bib, bool& outOfRange) {
   size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;
   const size_t start = i;
@@ -59,7 +56,8 @@ bool ParseEntryLine(std::string_view line, std::string& code, int32_t& bib) {
   while (i < line.size() && IsBlank(line[i])) ++i;
   int64_t value = 0;
   if (!ReadsAsInteger(line.substr(i), value)) return false;
-  bib = ClampToBib(value);
+  outOfRange = !FitsBib(value);
+  bib = outOfRange ? 0 : static_cast<int32_t>(value);
   return true;
 }
 
@@ -104,12 +102,19 @@ int LoadChipTable(const std::string& path) {
   CDozTableLocker lock;
   char buffer[kMaxLineLength + 1];
   int32_t longCodes = 0;
+  int32_t bigBibs = 0;
   std::string code;
   while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
     const std::string_view line(buffer);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     int32_t bib = 0;
-    if (!ParseEntryLine(line, code, bib)) continue;
+    bool outOfRange = false;
+    if (!ParseEntryLine(line, code, bib, outOfRange)) continue;
+    if (outOfRange) {
+      // Cut to the largest bib, every such chip would merge into one runner.
+      ++bigBibs;
+      continue;
+    }
     if (code.size() > CDozItem::kMaxCodeLength) {
       // An entry holds 63 characters: a longer code is no code of this table.
       ++longCodes;
@@ -123,6 +128,11 @@ int LoadChipTable(const std::string& path) {
                "Table de correspondance %s : %d lignes ignorées, code de puce de plus de 63 "
                "caractères",
                path.c_str(), static_cast<int>(longCodes));
+  }
+  if (bigBibs != 0) {
+    LogMessage(LOG_WARNING, "Chip table %s: %d lines ignored, bib number too large",
+               "Table de correspondance %s : %d lignes ignorées, numéro de dossard trop grand",
+               path.c_str(), static_cast<int>(bigBibs));
   }
   return 1;
 }
@@ -140,7 +150,14 @@ int TranslateChipCode(std::string_view code, int32_t& bib, int32_t defaultBib) {
       }
     }
   } else if (numeric) {
-    bib = ClampToBib(number < 0 ? -number : number);
+    if (!FitsBib(number < 0 ? -number : number)) {
+      const std::string text(code);
+      LogMessage(LOG_WARNING, "Chip %s is too large for a bib number: detection refused",
+                 "La puce %s est trop grande pour un numéro de dossard : détection refusée",
+                 text.c_str());
+      return 0;
+    }
+    bib = static_cast<int32_t>(number < 0 ? -number : number);
     return 1;
   }
   if (defaultBib != 0) {
@@ -181,4 +198,11 @@ int GetChipCodeForBib(int32_t bib, std::string& code) {
 int GetChipTableSize() {
   CDozTableLocker lock;
   return static_cast<int>(g_chips.size());
+}
+
+bool IsChipTooLargeForBib(std::string_view code) {
+  int64_t number = 0;
+  if (!ReadsAsInteger(code, number) || FitsBib(number < 0 ? -number : number)) return false;
+  CDozTableLocker lock;
+  return g_chips.empty();
 }

@@ -47,10 +47,14 @@ constexpr int32_t kUntranslatedChipBib = 65535;
 /// Deletes every entry.
 void FreeChipTable();
 /// The bib of a chip code: the table's first entry with that code; else the default bib when
-/// not 0. An empty table takes a numeric code as its own bib (its absolute value). A code
+/// not 0. An empty table takes a numeric code as its own bib (its absolute value), unless
+/// no bib is that large (refused, logged with the code). A code
 /// missing from a loaded table is refused (logged), numeric or not: its own number would credit
 /// an unrelated runner. Returns nonzero with the bib, or 0 with kUntranslatedChipBib.
 [[nodiscard]] int TranslateChipCode(std::string_view code, int32_t& bib, int32_t defaultBib);
+/// True when the chip table is empty and the code is a number too large for a bib: such a code
+/// is refused as a faulty record (104), not as a chip missing from the table.
+[[nodiscard]] bool IsChipTooLargeForBib(std::string_view code);
 /// The same with the open competition's default bib.
 [[nodiscard]] int TranslateChipCode(std::string_view code, int32_t& bib);
 /// The code of the first entry with that bib (nonzero); empty and 0 when none. With an empty

@@ -175,8 +175,9 @@ int StartOrRetimeRace(std::string_view arguments, bool start, std::string& reply
   if (!ReadRaceArguments(arguments, true, raceName, timeText))
     return fail(FormatString(LangText("%s: Invalid arguments: %s", "%s: Arguments invalides : %s"),
                              name, args.c_str()));
+  // The start is a time of day; the other is the time the race has run, which may pass a day.
   CChrono time;
-  if (!time.ParseAuto(timeText))
+  if (!(start ? ParseTimeOfDay(timeText, time) : time.ParseAuto(timeText) && !time.IsNegative()))
     return fail(FormatString(LangText("%s: Invalid time: %s", "%s: Temps invalide : %s"), name,
                              timeText.c_str()));
   CCourse* race = doc ? FindRaceNoCase(*doc, raceName) : nullptr;
@@ -255,7 +256,7 @@ int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& s
   }
   const std::string error = LoadResString(33116, "## ERREUR:");
   CChrono time;
-  if (!time.ParseAuto(timeText)) {
+  if (!ParseTimeOfDay(timeText, time)) {
     LogMessage(LOG_WINDOW, "%s AddDozTime: %s", "%s AddDozTime: %s", error.c_str(),
                InvalidTimeText(timeText).c_str());
     status = kDetStatusBadArguments;
@@ -263,6 +264,15 @@ int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& s
   }
   int32_t bib = 0;
   if (!TranslateChipCode(chip, bib)) {
+    if (IsChipTooLargeForBib(chip)) {
+      // No bib is that large: a faulty record, not a chip missing from the table.
+      const std::string chipText(chip);
+      LogMessage(LOG_WINDOW | LOG_ERROR, "%s AddDozTime: chip %s too large for a bib number",
+                 "%s AddDozTime: puce %s trop grande pour un numéro de dossard", error.c_str(),
+                 chipText.c_str());
+      status = kDetStatusBadArguments;
+      return 0;
+    }
     LogMessage(LOG_WINDOW, "%s AddDozTime: %s", "%s AddDozTime: %s", error.c_str(),
                ChipNotFoundText(chip).c_str());
     status = kDetStatusChipNotFound;
@@ -304,7 +314,7 @@ int SetDnfCommand(std::string_view arguments, std::string& reply, int32_t& statu
   int32_t bib = 0;
   if (!TranslateChipCode(tokens[0], bib)) {
     LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", ChipNotFoundText(tokens[0]).c_str());
-    status = kDetStatusChipNotFound;
+    status = IsChipTooLargeForBib(tokens[0]) ? kDetStatusBadArguments : kDetStatusChipNotFound;
     return 0;
   }
   if (bib == 0) {
@@ -400,9 +410,12 @@ int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& c
     switch (entry.cmd) {
       case Cmd::AddDozClock:
         if (IsDetectionServerSuspended()) return kDetCmdSuspended;
+        // The link listens from the start of the program, before a competition is there.
+        if (!g_pCurrentDoc) return kDetCmdNoRaceOrRunner;
         code = entry.code;
         return AddDozTimeCommand(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed;
       case Cmd::AddDozTime:
+        if (!g_pCurrentDoc) return kDetCmdNoRaceOrRunner;
         if (AddDozTimeCommand(arguments, reply, status)) return kDetCmdDone;
         LogMessage(LOG_WINDOW | LOG_ERROR, "%s AddDozTime: returned status: %d",
                    "%s AddDozTime: status renvoyé : %d", kPrefix, status);

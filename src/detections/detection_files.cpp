@@ -87,10 +87,15 @@ bool IsCt01ControlWord(std::string_view field) {
 // limit so that a file of thousands of foreign lines does not flood the log.
 class LoadReporter {
  public:
-  explicit LoadReporter(bool silent) : m_bSilent(silent) {}
+  LoadReporter(bool silent, std::vector<std::string>* deferred)
+      : m_bSilent(silent), m_pDeferred(deferred) {}
   void Report(const std::string& text) const {
     LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", text.c_str());
-    if (!m_bSilent) AppMessageBox(text, ui::MB_OK | ui::MB_ICONWARNING);
+    if (m_bSilent) return;
+    if (m_pDeferred != nullptr)
+      m_pDeferred->push_back(text);
+    else
+      AppMessageBox(text, ui::MB_OK | ui::MB_ICONWARNING);
   }
   void BadLine(const std::string& text) {
     if (++m_nBadLines <= kMaxLoggedBadLines)
@@ -105,6 +110,7 @@ class LoadReporter {
 
  private:
   bool m_bSilent;
+  std::vector<std::string>* m_pDeferred;
   int m_nBadLines = 0;
 };
 
@@ -158,7 +164,7 @@ bool ParseIsoTimeRecord(std::string_view line, DetectionFileRecord& record) {
   std::string_view timeText = parts[1];
   while (!timeText.empty() && timeText.back() == 'Z') timeText.remove_suffix(1);
   CChrono utc;
-  if (!utc.ParseAuto(timeText)) return false;
+  if (!ParseTimeOfDay(timeText, utc)) return false;
   // The time is in UTC: the timekeeper's clock, like every other record, is local.
   int year = 0, month = 0, day = 0;
   std::tm date{};
@@ -211,6 +217,33 @@ std::vector<std::string> CollectDetectorIds(const CRimboDoc& doc) {
   return ids;
 }
 
+bool ParseTimeOfDay(std::string_view text, CChrono& time) {
+  time.Clear();
+  // The hour, minute and second fields as written: the parser would read "99:99:99" as a
+  // time of more than four days, and a sign as a time before midnight.
+  int64_t fields[3] = {0, 0, 0};
+  size_t i = 0;
+  for (int field = 0; field < 3; ++field) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const size_t first = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - first < 9)
+      fields[field] = fields[field] * 10 + (text[i++] - '0');
+    if (i == first) return false;
+    if (field < 2) {
+      if (i >= text.size() || (text[i] != ':' && text[i] != '.')) return false;
+      ++i;
+    }
+  }
+  if (fields[1] >= 60 || fields[2] >= 60) return false;
+  constexpr int64_t kDayMs = int64_t{24} * 3600 * 1000;
+  if (!time.ParseAuto(text) || time.IsNegative() || time.GetDayCount() != 0 ||
+      time.GetSignedMilliseconds() > kDayMs) {
+    time.Clear();
+    return false;
+  }
+  return true;
+}
+
 std::string FillFormatArgument(std::string format, std::string_view value) {
   const size_t at = format.find('%');
   if (at != std::string::npos && at + 1 < format.size()) format.replace(at, 2, value);
@@ -224,13 +257,13 @@ void SetDetectorChooser(DetectorChooser chooser) {
 
 int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& list,
                       const std::string& forcedDetector, std::vector<DetectionRunnerMark>& marks,
-                      bool silent) {
+                      bool silent, std::vector<std::string>* deferredBoxes) {
   const int32_t useUrTimeChrono = GetSettingInt("Settings", "BUseURTimeChrono", 0);
   WriteSettingInt("Settings", "BUseURTimeChrono", useUrTimeChrono);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
   if (!file) return kLoadDetectionsFailed;
-  LoadReporter reporter(silent);
+  LoadReporter reporter(silent, deferredBoxes);
   std::string encoding;
   if (!DetectTextEncoding(file.get(), encoding)) {
     reporter.Report(g_bLangFR ? "Erreur de chargement du fichier " + path + "\nFichier vide ?"
@@ -316,7 +349,7 @@ int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& l
     }
     if (record.bNumericNumber && !BeginsWithInteger(record.strNumber)) continue;
     CChrono time;
-    if (!time.ParseAuto(record.strTime)) {
+    if (!ParseTimeOfDay(record.strTime, time)) {
       reporter.BadLine(FillFormatArgument(LoadResString(33112, "Temps invalide <%s>"), record.strTime));
       continue;
     }

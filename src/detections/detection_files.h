@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+class CChrono;
 class CDozResultItem;
 class CRimboDoc;
 
@@ -51,13 +52,15 @@ constexpr int kLoadDetectionsDeclined = 77;
 /// Reads a detection file into `list` (records owned by the caller). `forcedDetector`, when not
 /// empty, replaces every record's detector. The stopped and disqualified records of existing
 /// runners go to `marks`: nothing changes in the competition until the caller applies them.
-/// `silent` turns questions into skipped lines and message boxes into log lines. Returns 0 when
+/// `silent` turns questions into skipped lines and message boxes into log lines; with
+/// `deferredBoxes`, the message boxes are handed back there for the caller to show once it has
+/// released the competition lock (the unknown-detector question is still asked). Returns 0 when
 /// the file was read to its end, 1 when it cannot be opened, is empty, is not ANSI or holds no
 /// line of any detection-record form (told once), 77 when the user declined a detector.
 /// The caller holds the competition lock.
 int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& list,
                       const std::string& forcedDetector, std::vector<DetectionRunnerMark>& marks,
-                      bool silent);
+                      bool silent, std::vector<std::string>* deferredBoxes = nullptr);
 /// Marks the runners and counts those whose flag was not set yet; logs each.
 void ApplyDetectionRunnerMarks(CRimboDoc& doc, const std::vector<DetectionRunnerMark>& marks,
                                int32_t& stopped, int32_t& disqualified);
@@ -83,3 +86,9 @@ std::string FillFormatArgument(std::string format, std::string_view value);
 /// individual runner is not expected on the detector. Nonzero when translated.
 int TranslateRunnerNumber(const CRimboDoc& doc, const std::string& detector, int32_t number,
                           int32_t& bib, std::string& message);
+
+/// A time of day read from a detection file or the detection link: the time forms of the
+/// program ("10:15:22.45", "10.15.22", tenths or thousandths), but never negative, minutes
+/// and seconds under 60 and at most 24:00:00. False for anything else (`time` cleared): a
+/// reader that sends "-10:00:00" or "25:61:99" has a fault, and its time would rank a runner.
+[[nodiscard]] bool ParseTimeOfDay(std::string_view text, CChrono& time);

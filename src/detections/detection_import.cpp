@@ -112,7 +112,11 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
   CDozImportContext context;
   context.m_bQuiet = quiet ? 1 : 0;
   context.m_bDirect = 0;
-  if (!platform::FileExists(path) || doc.GetRaceList().empty()) return -1;
+  if (!platform::FileExists(path)) return -1;
+  {
+    CDocLocker lock("ImportDetections");
+    if (doc.GetRaceList().empty()) return -1;
+  }
   if (g_bImportRunning.exchange(true)) return -1;
   RunningFlag running;
   (void)DeleteSetting("MessageBoxes", "966");
@@ -133,116 +137,133 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
     if (answer == ui::IDNO) forced.clear();
   }
 
-  doc.SetModifiedFlag();
-  BeginImportLog("Import-Detections");
-  LogMessage(LOG_WINDOW, "Import detection file %s", "Import du fichier de détections %s",
-             path.c_str());
-  LogMessage(LOG_IMPORT, "Import detection file %s", "Import du fichier de détections %s",
-             path.c_str());
-
-  DetectionImportSummary summary;
-  SetStatus(doc, LoadResString(32858, "Chargement du fichier d'import"));
-  CDozResultList list;
-  std::vector<DetectionRunnerMark> marks;
-  const int loaded = LoadDetectionFile(doc, path, list, forced, marks, quiet);
-  bool told = false;
-  if (loaded != kLoadDetectionsDone) {
-    FreeDetectionList(list);
-    AppMessageBox(LoadResString(32859, "Erreur lors du chargement des détections"),
-                  ui::MB_OK | ui::MB_ICONERROR);
-    const std::string error = LoadResString(
-        33023, "Erreur lors du chargement des résultats : Import non effectué\n");
-    LogMessage(LOG_WINDOW, "%s", "%s", error.c_str());
-    LogMessage(LOG_IMPORT, "%s", "%s", error.c_str());
-  } else {
-    // The runners' stopped and disqualified marks wait until the load went through: a load
-    // that the user declined changes nothing.
-    ApplyDetectionRunnerMarks(doc, marks, summary.nStopped, summary.nDisqualified);
-    SetStatus(doc, LoadResString(32860, "Parcours des données importées"));
-    std::vector<CDozResultItem*> kept;
-    for (const auto& item : list) {
-      if (doc.m_wMaxBibNumber != 0 && item->m_nNumber > doc.m_wMaxBibNumber) {
-        LogMessage(LOG_WINDOW | LOG_ERROR,
-                   "Runner with bib number incompatible with competition: #%d",
-                   "Coureur de dossard incompatible avec la compétition: n°%d", item->m_nNumber);
-        continue;
-      }
-      kept.push_back(item.get());
-    }
-    const auto start = std::chrono::steady_clock::now();
-    for (CDozResultItem* item : kept) {
-      if (!item->m_time.IsSet()) {
-        const std::string text = LoadResString(
-            33811, "La détection du coureur #%d a un temps invalide (00:00:00.00)");
-        LogMessage(LOG_WINDOW | LOG_ERROR, "%s (#%d)", "%s (#%d)", text.c_str(), item->m_nNumber);
-      }
-      CRunner* runner = nullptr;
-      int32_t passings = 0;
-      CChrono raceTime;
-      const int32_t code = doc.AcceptDetection(*item, runner, passings, raceTime, context);
-      ++context.m_nProcessed;
-      switch (code) {
-        case 3: ++context.m_nNewTimes; break;
-        case 1: ++context.m_nCorrectedTimes; break;
-        case 0: ++context.m_nUnchangedTimes; break;
-        case 4: ++context.m_nRunnersStarted; break;
-        default: break;
-      }
-      if (context.m_nProcessed % 200 == 0) {
-        const int64_t ms = std::max<int64_t>(
-            1, std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - start)
-                   .count());
-        LogMessage(LOG_WINDOW, "%d detections processed in %dms (%d/s)",
-                   "%d détections traitées en %dms (%d/s)", context.m_nProcessed,
-                   static_cast<int>(ms),
-                   static_cast<int>(std::lround(context.m_nProcessed * 1000.0 / ms)));
-      }
-    }
-    FreeDetectionList(list);
-    if (context.m_nNewTimes + context.m_nCorrectedTimes + context.m_nRunnersAdded != 0) {
-      doc.DozRecompute();
-      doc.RecomputeRunnerRanks();
-      if (doc.GetWindows()) doc.GetWindows()->RefreshView(false);
-    }
-    if (kept.empty() && marks.empty()) {
-      // Nothing in the file reached the competition: say so instead of a summary of zeros.
-      const std::string text =
-          g_bLangFR ? "Le fichier " + path + " ne contient aucune détection utilisable"
-                    : "The file " + path + " holds no usable detection";
-      LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", text.c_str());
-      LogMessage(LOG_IMPORT | LOG_ERROR, "%s", "%s", text.c_str());
-      if (!quiet) AppMessageBox(text, ui::MB_OK | ui::MB_ICONWARNING);
-      told = true;
-    }
-  }
-  SetStatus(doc, std::string());
-
-  summary.nProcessed = context.m_nProcessed;
-  summary.nDiscarded = context.m_nDiscarded;
-  summary.nNewTimes = context.m_nNewTimes;
-  summary.nCorrectedTimes = context.m_nCorrectedTimes;
-  summary.nUnchangedTimes = context.m_nUnchangedTimes;
-  summary.nRunnersAdded = context.m_nRunnersAdded;
-  summary.nRunnersStarted = context.m_nRunnersStarted;
-  summary.nRacesStarted = context.m_nRacesStarted;
-  const std::string text = FormatDetectionImportSummary(summary, g_bLangFR);
-  LogMessage(LOG_IMPORT, "%s", "%s", text.c_str());
-  summary.strOneLine = OneLine(text);
-  const std::string importLog = GetImportLogFile();
-  EndImportLog();
-  LogMessage(LOG_WINDOW, "%s", "%s", summary.strOneLine.c_str());
-  LogMessage(LOG_WINDOW, "Import detail may be found in file %s",
-             "Le détail de cet import est dans le fichier %s", importLog.c_str());
-  if (quiet)
-    SetStatus(doc, summary.strOneLine);
-  else if (!told && loaded == kLoadDetectionsDone)
-    AppMessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION);
+  // Live detections wait while the import runs, never while a box waits for a click: the boxes
+  // of the import are shown once the lock is released. The unknown-detector question is the
+  // one that means detections to wait, and is asked during the load.
+  struct Box {
+    std::string text;
+    uint32_t style;
+  };
+  std::vector<Box> boxes;
+  int32_t result = 0;
   {
-    std::scoped_lock lock(g_summaryLock);
-    g_lastSummary = summary;
+    CDocLocker lock("ImportDetections");
+    doc.SetModifiedFlag();
+    BeginImportLog("Import-Detections");
+    LogMessage(LOG_WINDOW, "Import detection file %s", "Import du fichier de détections %s",
+               path.c_str());
+    LogMessage(LOG_IMPORT, "Import detection file %s", "Import du fichier de détections %s",
+               path.c_str());
+
+    DetectionImportSummary summary;
+    SetStatus(doc, LoadResString(32858, "Chargement du fichier d'import"));
+    CDozResultList list;
+    std::vector<DetectionRunnerMark> marks;
+    std::vector<std::string> loadBoxes;
+    const int loaded = LoadDetectionFile(doc, path, list, forced, marks, quiet, &loadBoxes);
+    for (std::string& text : loadBoxes)
+      boxes.push_back({std::move(text), ui::MB_OK | ui::MB_ICONWARNING});
+    bool told = false;
+    if (loaded != kLoadDetectionsDone) {
+      FreeDetectionList(list);
+      boxes.push_back({LoadResString(32859, "Erreur lors du chargement des détections"),
+                       ui::MB_OK | ui::MB_ICONERROR});
+      const std::string error = LoadResString(
+          33023, "Erreur lors du chargement des résultats : Import non effectué\n");
+      LogMessage(LOG_WINDOW, "%s", "%s", error.c_str());
+      LogMessage(LOG_IMPORT, "%s", "%s", error.c_str());
+    } else {
+      // The runners' stopped and disqualified marks wait until the load went through: a load
+      // that the user declined changes nothing.
+      ApplyDetectionRunnerMarks(doc, marks, summary.nStopped, summary.nDisqualified);
+      SetStatus(doc, LoadResString(32860, "Parcours des données importées"));
+      std::vector<CDozResultItem*> kept;
+      for (const auto& item : list) {
+        if (doc.m_wMaxBibNumber != 0 && item->m_nNumber > doc.m_wMaxBibNumber) {
+          LogMessage(LOG_WINDOW | LOG_ERROR,
+                     "Runner with bib number incompatible with competition: #%d",
+                     "Coureur de dossard incompatible avec la compétition: n°%d", item->m_nNumber);
+          continue;
+        }
+        kept.push_back(item.get());
+      }
+      const auto start = std::chrono::steady_clock::now();
+      for (CDozResultItem* item : kept) {
+        if (!item->m_time.IsSet()) {
+          const std::string format = LoadResFormat(
+              33811, "La détection du coureur #%d a un temps invalide (00:00:00.00)");
+          LogMessage(LOG_WINDOW | LOG_ERROR, format.c_str(), format.c_str(), item->m_nNumber);
+        }
+        CRunner* runner = nullptr;
+        int32_t passings = 0;
+        CChrono raceTime;
+        const int32_t code = doc.AcceptDetection(*item, runner, passings, raceTime, context);
+        ++context.m_nProcessed;
+        switch (code) {
+          case 3: ++context.m_nNewTimes; break;
+          case 1: ++context.m_nCorrectedTimes; break;
+          case 0: ++context.m_nUnchangedTimes; break;
+          case 4: ++context.m_nRunnersStarted; break;
+          default: break;
+        }
+        if (context.m_nProcessed % 200 == 0) {
+          const int64_t ms = std::max<int64_t>(
+              1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count());
+          LogMessage(LOG_WINDOW, "%d detections processed in %dms (%d/s)",
+                     "%d détections traitées en %dms (%d/s)", context.m_nProcessed,
+                     static_cast<int>(ms),
+                     static_cast<int>(std::lround(context.m_nProcessed * 1000.0 / ms)));
+        }
+      }
+      FreeDetectionList(list);
+      if (context.m_nNewTimes + context.m_nCorrectedTimes + context.m_nRunnersAdded != 0) {
+        doc.DozRecompute();
+        doc.RecomputeRunnerRanks();
+        if (doc.GetWindows()) doc.GetWindows()->RefreshView(false);
+      }
+      if (kept.empty() && marks.empty()) {
+        // Nothing in the file reached the competition: say so instead of a summary of zeros.
+        const std::string text =
+            g_bLangFR ? "Le fichier " + path + " ne contient aucune détection utilisable"
+                      : "The file " + path + " holds no usable detection";
+        LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", text.c_str());
+        LogMessage(LOG_IMPORT | LOG_ERROR, "%s", "%s", text.c_str());
+        if (!quiet) boxes.push_back({text, ui::MB_OK | ui::MB_ICONWARNING});
+        told = true;
+      }
+    }
+    SetStatus(doc, std::string());
+
+    summary.nProcessed = context.m_nProcessed;
+    summary.nDiscarded = context.m_nDiscarded;
+    summary.nNewTimes = context.m_nNewTimes;
+    summary.nCorrectedTimes = context.m_nCorrectedTimes;
+    summary.nUnchangedTimes = context.m_nUnchangedTimes;
+    summary.nRunnersAdded = context.m_nRunnersAdded;
+    summary.nRunnersStarted = context.m_nRunnersStarted;
+    summary.nRacesStarted = context.m_nRacesStarted;
+    const std::string text = FormatDetectionImportSummary(summary, g_bLangFR);
+    LogMessage(LOG_IMPORT, "%s", "%s", text.c_str());
+    summary.strOneLine = OneLine(text);
+    const std::string importLog = GetImportLogFile();
+    EndImportLog();
+    LogMessage(LOG_WINDOW, "%s", "%s", summary.strOneLine.c_str());
+    LogMessage(LOG_WINDOW, "Import detail may be found in file %s",
+               "Le détail de cet import est dans le fichier %s", importLog.c_str());
+    if (quiet)
+      SetStatus(doc, summary.strOneLine);
+    else if (!told && loaded == kLoadDetectionsDone)
+      boxes.push_back({text, ui::MB_OK | ui::MB_ICONINFORMATION});
+    {
+      std::scoped_lock lock(g_summaryLock);
+      g_lastSummary = summary;
+    }
+    result = context.m_nNewTimes + context.m_nCorrectedTimes + context.m_nRunnersAdded;
   }
-  return context.m_nNewTimes + context.m_nCorrectedTimes + context.m_nRunnersAdded;
+  for (const Box& box : boxes) AppMessageBox(box.text, box.style);
+  return result;
 }
 
 void OnImportDozResults(CRimboDoc& doc) {
@@ -257,7 +278,7 @@ void OnImportDozResults(CRimboDoc& doc) {
     return;
   if (!WriteSettingString("Settings", "DozResultsImportDir", folder))
     ReportSettingNotSaved("Settings", "DozResultsImportDir");
-  CDocLocker lock("OnImportDozResults");
+  // The import takes the competition lock itself, and shows its boxes once it let it go.
   (void)ImportDetections(doc, path, false);
 }
 

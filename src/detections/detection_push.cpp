@@ -217,7 +217,8 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
           LoadResFormat(33014, "Détecteur %s inconnu dans la course du coureur %d (%s %s)");
       LogMessage(base | LOG_ERROR, format.c_str(), format.c_str(), id, who.m_nBib,
                  who.m_strLastName.c_str(), who.m_strFirstName.c_str());
-      ui::MessageBeep(0xFFFFFFFFu);
+      // Sounds belong to the user-interface thread; a live detection comes on another.
+      ui::PostToUiThread([] { ui::MessageBeep(0xFFFFFFFFu); });
       return discard(IR_DAGID_NOT_FOUND);
     }
     case IR_RUNNER_MAX_PASS: {
@@ -291,14 +292,18 @@ int32_t CRimboDoc::PushDetection(CDozResultItem& item, std::string& reply, int32
     return 0;
   }
   const std::string name = LastFirst(who);
-  if (detector->IsArrival() && passings > 1) {
+  // A detection that changed nothing (a chip reader repeats its reads) added no passing: no
+  // maximum is passed, and the count is what the runner has on the detector.
+  const bool unchanged = code == IR_RUNNER_TIME_UNCHANGED;
+  if (unchanged) passings = who.CountDetections(item.m_strDetectorId, false);
+  if (!unchanged && detector->IsArrival() && passings > 1) {
     LogMessage(LOG_WINDOW | LOG_WARNING,
                "Extra detection on arrival détector for runner #%d (%s)",
                "Nombre max de détections dépassé sur détecteur d'arrivée pour le coureur %d (%s)",
                who.m_nBib, name.c_str());
     code = IR_RUNNER_MAX_PASS;
   }
-  if (detector->IsIntermediate() && passings > detector->m_nMaxPassings) {
+  if (!unchanged && detector->IsIntermediate() && passings > detector->m_nMaxPassings) {
     LogMessage(LOG_WINDOW | LOG_WARNING,
                "Extra detection on intermediate detector for runner #%d (%s)",
                "Nombre max de détections dépassé sur détecteur intermétiaire pour le coureur %d "

@@ -3,17 +3,41 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 
+// One sender's waiting commands, in the order it sent them.
+struct Lane {
+  const DetectionClient* client = nullptr;
+  std::deque<std::unique_ptr<DetectionCommand>> commands;
+};
+
 std::mutex g_queueLock;
 std::condition_variable_any g_queueChanged;
-std::deque<std::unique_ptr<DetectionCommand>> g_queue;
+// The senders with waiting commands, in turn: the head lane gives one command and goes to the
+// tail, so that a client that floods the link waits its turn like the others instead of filling
+// one line that every other client queues behind.
+std::list<Lane> g_lanes;
+std::unordered_map<const DetectionClient*, std::list<Lane>::iterator> g_laneOf;
+int32_t g_nQueued = 0;
+
+void EraseLane(std::list<Lane>::iterator lane) {
+  g_laneOf.erase(lane->client);
+  g_lanes.erase(lane);
+}
 
 std::unique_ptr<DetectionCommand> TakeHead() {
-  std::unique_ptr<DetectionCommand> head = std::move(g_queue.front());
-  g_queue.pop_front();
+  Lane& lane = g_lanes.front();
+  std::unique_ptr<DetectionCommand> head = std::move(lane.commands.front());
+  lane.commands.pop_front();
+  if (lane.commands.empty())
+    EraseLane(g_lanes.begin());
+  else
+    g_lanes.splice(g_lanes.end(), g_lanes, g_lanes.begin());
+  --g_nQueued;
   return head;
 }
 
@@ -23,40 +47,51 @@ void QueueDetectionCommand(std::unique_ptr<DetectionCommand> command) {
   if (!command) return;
   {
     std::scoped_lock lock(g_queueLock);
-    g_queue.push_back(std::move(command));
+    const DetectionClient* client = command->m_pClient;
+    auto [at, added] = g_laneOf.try_emplace(client);
+    if (added) at->second = g_lanes.insert(g_lanes.end(), Lane{client, {}});
+    at->second->commands.push_back(std::move(command));
+    ++g_nQueued;
   }
   g_queueChanged.notify_one();
 }
 
 std::unique_ptr<DetectionCommand> PopDetectionCommand() {
   std::scoped_lock lock(g_queueLock);
-  if (g_queue.empty()) return nullptr;
+  if (g_lanes.empty()) return nullptr;
   return TakeHead();
 }
 
 std::unique_ptr<DetectionCommand> WaitDetectionCommand(std::stop_token stop) {
   std::unique_lock lock(g_queueLock);
-  if (!g_queueChanged.wait(lock, stop, [] { return !g_queue.empty(); })) return nullptr;
+  if (!g_queueChanged.wait(lock, stop, [] { return !g_lanes.empty(); })) return nullptr;
   return TakeHead();
 }
 
 std::unique_ptr<DetectionCommand> TakeDetectionCommand(const DetectionCommand* command) {
   std::scoped_lock lock(g_queueLock);
-  const auto it = std::find_if(g_queue.begin(), g_queue.end(),
-                               [command](const auto& queued) { return queued.get() == command; });
-  if (it == g_queue.end()) return nullptr;
-  std::unique_ptr<DetectionCommand> taken = std::move(*it);
-  g_queue.erase(it);
-  return taken;
+  for (auto lane = g_lanes.begin(); lane != g_lanes.end(); ++lane) {
+    const auto it = std::find_if(lane->commands.begin(), lane->commands.end(),
+                                 [command](const auto& queued) { return queued.get() == command; });
+    if (it == lane->commands.end()) continue;
+    std::unique_ptr<DetectionCommand> taken = std::move(*it);
+    lane->commands.erase(it);
+    if (lane->commands.empty()) EraseLane(lane);
+    --g_nQueued;
+    return taken;
+  }
+  return nullptr;
 }
 
 int32_t GetQueuedDetectionCommandCount() {
   std::scoped_lock lock(g_queueLock);
-  return static_cast<int32_t>(g_queue.size());
+  return g_nQueued;
 }
 
 void ClearDetectionCommands() {
-  std::deque<std::unique_ptr<DetectionCommand>> dropped;
+  std::list<Lane> dropped;
   std::scoped_lock lock(g_queueLock);
-  dropped.swap(g_queue);
+  dropped.swap(g_lanes);
+  g_laneOf.clear();
+  g_nQueued = 0;
 }

@@ -7,7 +7,8 @@
 
 // The detection command queue: the lines of the detection link, from the connections that
 // received them (and from the program itself), on their way to the single detection-processing
-// thread, in arrival order across all connections.
+// thread. Each sender's commands keep their order; the senders take turns, one command each, so
+// that a client sending faster than the commands run never delays the others' commands.
 //
 // Lock order: the queue's lock is the innermost lock of the detection road. It is taken only
 // to append, remove or count, never while a command runs, and no other lock is taken while it
@@ -30,7 +31,8 @@ struct DetectionCommand {
 
 /// Appends the command at the tail.
 void QueueDetectionCommand(std::unique_ptr<DetectionCommand> command);
-/// Removes and returns the head; null at once when the queue is empty.
+/// Removes and returns the next command (the next sender's turn); null at once when the queue
+/// is empty.
 std::unique_ptr<DetectionCommand> PopDetectionCommand();
 /// Removes and returns the head, waiting until a command comes or `stop` is requested (null).
 std::unique_ptr<DetectionCommand> WaitDetectionCommand(std::stop_token stop);

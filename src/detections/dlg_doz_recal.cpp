@@ -6,6 +6,7 @@
 #include "model/doz_detector.h"
 #include "model/interm_chrono.h"
 #include "model/runner.h"
+#include "services/doc_locker.h"
 #include "services/res_strings.h"
 
 namespace {
@@ -138,9 +139,13 @@ bool CDlgDozRecal::OnInitDialog() {
   EnableItem(IDC_BIB, true);
   SetFocusItem(IDC_BIB);
   SetEditSel(IDC_BIB, 0, -1);
-  ShowItem(IDC_FIRST_DETECTED,
-           !m_detector.m_strId.empty() && m_race.HasPassings(m_doc.GetRunnerList(),
-                                                             m_detector.m_strId));
+  // Live detections change the passings meanwhile: what the dialog shows is read under the lock.
+  bool passed = false;
+  if (!m_detector.m_strId.empty()) {
+    CDocLocker lock("CDlgDozRecal::OnInitDialog");
+    passed = m_race.HasPassings(m_doc.GetRunnerList(), m_detector.m_strId);
+  }
+  ShowItem(IDC_FIRST_DETECTED, passed);
   OnChipTime();
   return false;
 }
@@ -161,13 +166,16 @@ void CDlgDozRecal::OnFirstDetected() {
   m_nBib = 0;
   m_strTime.clear();
   // The race's first runner stands in when nobody passed: only a real passing counts here.
-  if (m_race.HasPassings(m_doc.GetRunnerList(), m_detector.m_strId)) {
-    int32_t number = 0;
-    const CRunner* first =
-        m_race.FindFirstAtDetector(m_doc.GetRunnerList(), m_detector.m_strId, 1, number);
-    if (first != nullptr) {
-      m_nBib = first->m_nBib;
-      if (m_detector.IsStart()) m_strTime = "00:00:00.0";
+  {
+    CDocLocker lock("CDlgDozRecal::OnFirstDetected");
+    if (m_race.HasPassings(m_doc.GetRunnerList(), m_detector.m_strId)) {
+      int32_t number = 0;
+      const CRunner* first =
+          m_race.FindFirstAtDetector(m_doc.GetRunnerList(), m_detector.m_strId, 1, number);
+      if (first != nullptr) {
+        m_nBib = first->m_nBib;
+        if (m_detector.IsStart()) m_strTime = "00:00:00.0";
+      }
     }
   }
   SetItemInt(IDC_BIB, m_nBib);
@@ -190,7 +198,12 @@ void CDlgDozRecal::OnOK() {
   input.nBib = m_nBib;
   input.strTime = m_strTime;
   input.bOfficialTime = GetCheck(IDC_OFFICIAL_TIME) != 0;
-  const DetectorRetimingResult r = ComputeDetectorRetiming(m_doc, m_race, m_detector, input);
+  DetectorRetimingResult r;
+  {
+    // The refusal's box comes after the lock is released.
+    CDocLocker lock("CDlgDozRecal::OnOK");
+    r = ComputeDetectorRetiming(m_doc, m_race, m_detector, input);
+  }
   if (r.nRefusal != 0) {
     const char* fallback = "";
     switch (r.nRefusal) {

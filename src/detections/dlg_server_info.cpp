@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "detections/result_server.h"
+#include "detections/servers.h"
 #include "services/globals.h"
 
 namespace {
@@ -36,11 +37,14 @@ bool Flag(const std::function<bool()>& f) { return f ? f() : false; }
 
 }  // namespace
 
-ServerStatusSource MakeResultServerStatusSource() {
+ServerStatusSource MakeServerStatusSource() {
   ServerStatusSource s;
   s.resultMonitorCount = [] { return GetResultMonitorCount(); };
   s.isResultServerSuspended = [] { return IsResultServerSuspended(); };
   s.setResultServerSuspended = [](bool on) { SetResultServerSuspended(on); };
+  s.detectionClientCount = [] { return GetDetectionClientCount(); };
+  s.isDetectionServerSuspended = [] { return IsDetectionServerSuspended(); };
+  s.setDetectionServerSuspended = [](bool on) { SetDetectionServerSuspended(on); };
   return s;
 }
 

@@ -18,9 +18,9 @@ struct ServerStatusSource {
   std::function<void(bool)> setDetectionServerSuspended;
 };
 
-/// The result server's side wired to the running result server; the detection side is the
-/// caller's to fill (it reads none connected until then).
-ServerStatusSource MakeResultServerStatusSource();
+/// Both servers of the program as the window reads and switches them: the result server's
+/// monitors and the detection server's timing clients.
+ServerStatusSource MakeServerStatusSource();
 
 /// Icons of a server: clients connected, none connected, connected but suspended.
 inline constexpr int32_t kIconClientsConnected = 279;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "controls/app_message_box.h"
 #include "detections/detection_push.h"
@@ -14,6 +15,7 @@
 #include "model/course.h"
 #include "model/detection_status.h"
 #include "model/doz_result_item.h"
+#include "model/interm_chrono.h"
 #include "model/runner.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -36,15 +38,22 @@ std::string LastFirst(const CRunner& runner) {
 // stale one (the list was re-sorted, a runner added, deleted or given another bib) sends the
 // search through the whole list once, which rebuilds the index. Touched only under the
 // competition lock.
+// A bib that two runners share (an input error the timekeeper has to mend) is looked up in
+// the list itself: after a re-sort the position noted may be the second of them, and a
+// detection goes to the first.
 struct BibIndex {
   const CRunnerList* list = nullptr;
   std::unordered_map<int32_t, size_t> positions;
+  std::unordered_set<int32_t> shared;
 
   void Rebuild(const CRunnerList& runners) {
     list = &runners;
     positions.clear();
+    shared.clear();
     positions.reserve(runners.size());
-    for (size_t i = 0; i < runners.size(); ++i) positions.emplace(runners[i]->m_nBib, i);
+    for (size_t i = 0; i < runners.size(); ++i) {
+      if (!positions.emplace(runners[i]->m_nBib, i).second) shared.insert(runners[i]->m_nBib);
+    }
   }
 };
 
@@ -58,7 +67,8 @@ BibIndex& TheBibIndex() {
 CRunner* FindRunnerForBib(const CRunnerList& runners, int32_t bib) {
   if (bib <= 0) return nullptr;
   BibIndex& index = TheBibIndex();
-  if (index.list == &runners) {
+  const bool shared = index.list == &runners && index.shared.contains(bib);
+  if (index.list == &runners && !shared) {
     const auto it = index.positions.find(bib);
     if (it != index.positions.end() && it->second < runners.size() &&
         runners[it->second]->m_nBib == bib)
@@ -66,7 +76,7 @@ CRunner* FindRunnerForBib(const CRunnerList& runners, int32_t bib) {
   }
   for (size_t i = 0; i < runners.size(); ++i) {
     if (runners[i]->m_nBib != bib) continue;
-    index.Rebuild(runners);
+    if (!shared) index.Rebuild(runners);
     return runners[i].get();
   }
   return nullptr;
@@ -135,6 +145,18 @@ int32_t CRimboDoc::ChangeRunnerRaceForDetection(CDozResultItem& item, CRunner& r
                                       "Changement automatique de course pour le coureur %d (%s)",
                                       runner.m_nBib, name.c_str());
   if (context.m_bDirect != 0) ShowDetectionStatus(context.m_strStatusPrefix + line);
+  // Passings on detectors the new race does not have would make every later detection of the
+  // runner unjudgeable (a start detection is checked against all of them): they leave the
+  // runner, and the log keeps each one so that nothing is lost.
+  std::erase_if(runner.m_passings, [&](const std::unique_ptr<CIntermChrono>& passing) {
+    if (race->FindDetector(passing->m_strDetector) != nullptr) return false;
+    LogMessage(base | LOG_WARNING,
+               "Runner %d (%s) changes race: passing removed, detector %s, time %s",
+               "Changement de course du coureur %d (%s) : passage retiré, détecteur %s, temps %s",
+               runner.m_nBib, name.c_str(), passing->m_strDetector.c_str(),
+               passing->m_time.Format().c_str());
+    return true;
+  });
   const uint16_t category = runner.GetCategory();
   static_cast<void>(runner.UpdateCategoryFromBirthYear(m_categories));
   if (runner.GetCategory() != category) {

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,20 +23,70 @@
 #include "detections/detection_queue.h"
 #include "detections/result_server.h"
 #include "detections/server_socket.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
 #include "platform/thread_priority.h"
 #include "services/globals.h"
+#include "services/log_filter.h"
 #include "services/logging.h"
 #include "ui/services.h"
+
+namespace {
+
+// Identical log lines of one source within a second: the first is written, the others are
+// counted, and the next one written after the second carries their count. A client that sends
+// the same faulty line 100,000 times must not fill the disk with the same error.
+class CRepeatedLines {
+ public:
+  bool Pass(std::string& message) {
+    const auto now = platform::GetClock().Now();
+    std::scoped_lock lock(m_lock);
+    if (m_entries.size() >= kMaxEntries) {
+      std::erase_if(m_entries, [now](const auto& e) { return now - e.second.written >= kQuiet; });
+      if (m_entries.size() >= kMaxEntries) m_entries.clear();
+    }
+    auto [it, added] = m_entries.try_emplace(message, Entry{now, 0});
+    if (added) return true;
+    Entry& entry = it->second;
+    if (now - entry.written < kQuiet) {
+      ++entry.skipped;
+      return false;
+    }
+    if (entry.skipped != 0) {
+      char count[64];
+      std::snprintf(count, sizeof count, g_bLangFR ? " [%d lignes identiques non écrites]"
+                                                   : " [%d identical lines not written]",
+                    static_cast<int>(entry.skipped));
+      message += count;
+    }
+    entry = Entry{now, 0};
+    return true;
+  }
+
+ private:
+  struct Entry {
+    std::chrono::system_clock::time_point written;
+    int32_t skipped = 0;
+  };
+  static constexpr size_t kMaxEntries = 64;
+  static constexpr std::chrono::seconds kQuiet{1};
+  std::mutex m_lock;
+  std::unordered_map<std::string, Entry> m_entries;
+};
+
+}  // namespace
 
 // One connection of a detection system.
 struct DetectionClient {
   DetectionClient(int fd, std::string peer) : m_strPeer(std::move(peer)), m_socket(fd) {}
 
   const std::string m_strPeer;
-  // The network thread's own.
-  std::string m_strIn;  // bytes of the line being received
+  // The network thread's own: bytes read and not yet cut into queued commands (the lines held
+  // back while the client has its fill of commands queued, and the line being received).
+  std::string m_strRaw;
+  // The lines its commands log (the processing thread, or the user-interface thread).
+  CRepeatedLines m_repeats;
 
   // Guarded by the client-list lock: the socket (closed under it), and what is sent on it.
   platform::UniqueFd m_socket;
@@ -51,6 +103,16 @@ namespace {
 
 constexpr const char* kPrefix = "Dtn>";
 constexpr size_t kReadBlock = 64 * 1024;
+// Beyond its fill of queued commands a client's socket is not read: TCP then holds the sender
+// back, and the commands waiting in the program stay bounded. Past the total, only clients with
+// a few commands queued are read: the steady ones go on, the floods wait.
+constexpr int32_t kMaxQueuedTotal = 20000;
+constexpr int32_t kSteadyClientQueue = 16;
+// Keep-alive probes: a peer that vanished without closing (cable pulled, computer off) is
+// closed within about two minutes instead of staying counted forever.
+constexpr int kKeepAliveIdleSeconds = 60;
+constexpr int kKeepAliveIntervalSeconds = 10;
+constexpr int kKeepAliveProbes = 6;
 // After an accept that failed for want of descriptors or memory, the listening socket rests
 // this long instead of failing again at once.
 constexpr int kAcceptPauseMs = 100;
@@ -76,6 +138,10 @@ class CDetectionServer {
 
   bool Start(int port);
   void Stop(bool tell = true);
+  // Exit: no more lines are read (those read are queued first); answers still leave.
+  void StopReading();
+  // Waits until the answers in hand have left, or the limit.
+  void FlushAnswers(std::chrono::milliseconds limit);
   bool IsRunning() const { return m_bRunning; }
   uint16_t GetPort() const { return m_wPort; }
   int32_t CountClients();
@@ -83,9 +149,15 @@ class CDetectionServer {
   // The client-list side of a command: its reply and its release.
   void Send(const DetectionClient* client, const std::string& reply);
   void Release(const DetectionClient* client);
-  void Hold(DetectionClient* client);
+  // Counts a queued command of the client; false when the client has its fill.
+  bool Hold(DetectionClient* client);
 
  private:
+  // Under the client-list lock: whether the client's socket is read now.
+  bool MayReadLocked(const DetectionClient& client) const;
+  // Queues the complete lines read from the client, up to its fill (every one when `all`);
+  // false when a line ends the connection.
+  bool CutLines(DetectionClient& client, bool all);
   void Run(std::stop_token stop) noexcept;
   bool AcceptWaiting();
   void Refuse(int fd);
@@ -108,7 +180,14 @@ class CDetectionServer {
   // The client list, connected clients and those that left with commands still pending.
   std::mutex m_clientsLock;
   std::vector<std::unique_ptr<DetectionClient>> m_clients;
+  int32_t m_nPendingTotal = 0;
+  std::condition_variable m_sent;  // the network thread sent what it could (exit)
+  // Exit: StopReading asks, the network thread queues what it read and answers.
+  std::atomic<bool> m_bStopReading{false};
+  bool m_bReadingStopped = false;  // under the client-list lock
+  std::condition_variable m_readingStopped;
   bool m_bAcceptFailureLogged = false;
+  CRepeatedLines m_refusals;  // the network thread's lines of refused connections
 };
 
 bool CDetectionServer::Start(int port) {
@@ -126,6 +205,11 @@ bool CDetectionServer::Start(int port) {
   }
   m_listen = std::make_unique<platform::UniqueFd>(fd);
   m_wPort = platform::GetLocalPort(fd);
+  m_bStopReading = false;
+  {
+    std::scoped_lock lock(m_clientsLock);
+    m_bReadingStopped = false;
+  }
   m_bRunning = true;
   m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
   return true;
@@ -183,9 +267,34 @@ void CDetectionServer::EraseIfDone(const DetectionClient* client) {
   });
 }
 
-void CDetectionServer::Hold(DetectionClient* client) {
+bool CDetectionServer::MayReadLocked(const DetectionClient& client) const {
+  if (m_bStopReading) return false;
+  if (client.m_nPending >= kMaxQueuedPerDetectionClient) return false;
+  return m_nPendingTotal < kMaxQueuedTotal || client.m_nPending < kSteadyClientQueue;
+}
+
+bool CDetectionServer::Hold(DetectionClient* client) {
   std::scoped_lock lock(m_clientsLock);
   ++client->m_nPending;
+  ++m_nPendingTotal;
+  return MayReadLocked(*client);
+}
+
+void CDetectionServer::StopReading() {
+  std::unique_lock lock(m_clientsLock);
+  if (!m_bRunning || m_bReadingStopped) return;
+  m_bStopReading = true;
+  m_wake.Signal();
+  m_readingStopped.wait(lock, [this] { return m_bReadingStopped || !m_bRunning; });
+}
+
+void CDetectionServer::FlushAnswers(std::chrono::milliseconds limit) {
+  std::unique_lock lock(m_clientsLock);
+  m_sent.wait_for(lock, limit, [this] {
+    return !m_bRunning || std::none_of(m_clients.begin(), m_clients.end(), [](const auto& c) {
+      return c->m_bConnected && c->m_nSent < c->m_strOut.size();
+    });
+  });
 }
 
 void CDetectionServer::Send(const DetectionClient* client, const std::string& reply) {
@@ -234,13 +343,24 @@ void CDetectionServer::SendLocked(DetectionClient& client, bool& failed) {
 }
 
 void CDetectionServer::Release(const DetectionClient* client) {
-  std::scoped_lock lock(m_clientsLock);
-  for (const auto& c : m_clients) {
-    if (c.get() != client) continue;
-    if (c->m_nPending > 0) --c->m_nPending;
-    break;
+  bool wake = false;
+  {
+    std::scoped_lock lock(m_clientsLock);
+    for (const auto& c : m_clients) {
+      if (c.get() != client) continue;
+      if (c->m_nPending > 0) {
+        --c->m_nPending;
+        --m_nPendingTotal;
+        // The network thread reads the client again (or every client) from here on.
+        wake = c->m_bConnected && (c->m_nPending == kMaxQueuedPerDetectionClient - 1 ||
+                                   m_nPendingTotal == kMaxQueuedTotal - 1 ||
+                                   c->m_nPending == kSteadyClientQueue - 1);
+      }
+      break;
+    }
+    EraseIfDone(client);
   }
-  EraseIfDone(client);
+  if (wake) m_wake.Signal();
 }
 
 void CDetectionServer::Refuse(int fd) {
@@ -281,13 +401,35 @@ bool CDetectionServer::AcceptWaiting() {
     // client's next line acknowledges the last one.
     const int noDelay = 1;
     (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    const int on = 1;
+    (void)setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    (void)setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds,
+                     sizeof kKeepAliveIdleSeconds);
+    (void)setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds,
+                     sizeof kKeepAliveIntervalSeconds);
+    (void)setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
     if (g_bArrivalsRepair) {
       Refuse(fd);
       continue;
     }
+    bool full = false;
     {
       std::scoped_lock lock(m_clientsLock);
-      m_clients.push_back(std::make_unique<DetectionClient>(fd, std::move(peer)));
+      full = std::count_if(m_clients.begin(), m_clients.end(), [](const auto& c) {
+               return c->m_bConnected;
+             }) >= kMaxDetectionClients;
+      if (!full) m_clients.push_back(std::make_unique<DetectionClient>(fd, std::move(peer)));
+    }
+    if (full) {
+      // Closed at once: idle connections by the thousand would take every descriptor of the
+      // program, and the timing programs already connected with them.
+      platform::UniqueFd close(fd);
+      CScopedLogFilter filter(
+          [this](uint16_t, std::string& message) { return m_refusals.Pass(message); });
+      LogMessage(LOG_WINDOW | LOG_ERROR, "%s Connection refused: %d detection systems connected",
+                 "%s Connexion refusée : %d systèmes de détections connectés", kPrefix,
+                 static_cast<int>(kMaxDetectionClients));
+      continue;
     }
     LogMessage(LOG_WINDOW, "%s Connection of a detection system",
                "%s Connexion d'un système de détections", kPrefix);
@@ -295,31 +437,30 @@ bool CDetectionServer::AcceptWaiting() {
   }
 }
 
-bool CDetectionServer::ReadClient(DetectionClient& client) {
-  static thread_local std::vector<char> block(kReadBlock);
-  std::error_code error;
-  const auto got = platform::ReceiveSome(client.m_socket.Get(), block.data(), block.size(), error);
-  if (!got) return error.value() == EAGAIN || error.value() == EWOULDBLOCK || error.value() == EINTR;
-  if (*got == 0) return false;  // a partial line is dropped
-  std::string_view bytes(block.data(), *got);
-  while (!bytes.empty()) {
-    const size_t lf = bytes.find('\n');
-    if (lf == std::string_view::npos) {
-      client.m_strIn.append(bytes);
+bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
+  std::string& raw = client.m_strRaw;
+  size_t start = 0;
+  bool more = true;
+  bool alive = true;
+  while (more || all) {
+    const size_t lf = raw.find('\n', start);
+    if (lf == std::string::npos) break;
+    if (lf == start) {  // a line of its LF alone ends the connection
+      alive = false;
       break;
     }
-    client.m_strIn.append(bytes.substr(0, lf));
-    bytes.remove_prefix(lf + 1);
-    if (client.m_strIn.empty()) return false;  // a line of its LF alone ends the connection
-    if (client.m_strIn.size() > kMaxDetectionLine) break;
+    if (lf - start > kMaxDetectionLine) break;
     auto command = std::make_unique<DetectionCommand>();
     command->m_pClient = &client;
-    command->m_strCommand = std::move(client.m_strIn);
-    client.m_strIn.clear();
-    Hold(&client);
+    command->m_strCommand = raw.substr(start, lf - start);
+    start = lf + 1;
+    more = Hold(&client);
     QueueDetectionCommand(std::move(command));
   }
-  if (client.m_strIn.size() > kMaxDetectionLine) {
+  raw.erase(0, start);
+  if (!alive) return false;
+  const size_t lf = raw.find('\n');
+  if ((lf == std::string::npos ? raw.size() : lf) > kMaxDetectionLine) {
     LogMessage(LOG_WINDOW | LOG_ERROR,
                "%s Line of more than %d bytes from %s: connection closed",
                "%s Ligne de plus de %d octets reçue de %s : connexion fermée", kPrefix,
@@ -327,6 +468,19 @@ bool CDetectionServer::ReadClient(DetectionClient& client) {
     return false;
   }
   return true;
+}
+
+bool CDetectionServer::ReadClient(DetectionClient& client) {
+  // The lines read already go first: the socket is read again only once they are queued.
+  if (!CutLines(client, false)) return false;
+  if (client.m_strRaw.find('\n') != std::string::npos) return true;
+  static thread_local std::vector<char> block(kReadBlock);
+  std::error_code error;
+  const auto got = platform::ReceiveSome(client.m_socket.Get(), block.data(), block.size(), error);
+  if (!got) return error.value() == EAGAIN || error.value() == EWOULDBLOCK || error.value() == EINTR;
+  if (*got == 0) return false;  // a partial line is dropped
+  client.m_strRaw.append(block.data(), *got);
+  return CutLines(client, false);
 }
 
 bool CDetectionServer::SendPending(DetectionClient& client) {
@@ -354,15 +508,39 @@ void CDetectionServer::Run(std::stop_token stop) noexcept {
   using Clock = std::chrono::steady_clock;
   std::vector<platform::PollEntry> entries;
   std::vector<DetectionClient*> watched;
+  std::vector<bool> readable;
   std::vector<DetectionClient*> ended;
   std::optional<Clock::time_point> restUntil;
   while (!stop.stop_requested()) {
     entries.clear();
     watched.clear();
+    readable.clear();
     ended.clear();
     if (restUntil && Clock::now() >= *restUntil) restUntil.reset();
     entries.push_back({.fd = m_wake.Fd(), .wantRead = true});
     entries.push_back({.fd = restUntil ? -1 : m_listen->Get(), .wantRead = true});
+    if (m_bStopReading) {
+      std::vector<DetectionClient*> reading;
+      bool tell = false;
+      {
+        std::scoped_lock lock(m_clientsLock);
+        if (!m_bReadingStopped) {
+          for (const auto& client : m_clients)
+            if (client->m_bConnected) reading.push_back(client.get());
+          tell = true;
+        }
+      }
+      // Every line read so far is queued, whatever the clients' fill: it is run before exit.
+      for (DetectionClient* client : reading) (void)CutLines(*client, true);
+      if (tell) {
+        {
+          std::scoped_lock lock(m_clientsLock);
+          m_bReadingStopped = true;
+        }
+        m_readingStopped.notify_all();
+      }
+    }
+    bool cutNow = false;
     {
       std::scoped_lock lock(m_clientsLock);
       for (const auto& client : m_clients) {
@@ -372,8 +550,15 @@ void CDetectionServer::Run(std::stop_token stop) noexcept {
           continue;
         }
         const bool pending = client->m_nSent < client->m_strOut.size();
-        entries.push_back({.fd = client->m_socket.Get(), .wantRead = true, .wantWrite = pending});
+        const bool read = MayReadLocked(*client);
+        // A client not read now is not watched unless answers wait for it: its end is seen
+        // when it is read again.
+        entries.push_back({.fd = read || pending ? client->m_socket.Get() : -1,
+                           .wantRead = read,
+                           .wantWrite = pending});
         watched.push_back(client.get());
+        readable.push_back(read);
+        cutNow = cutNow || (read && client->m_strRaw.find('\n') != std::string::npos);
       }
     }
     for (DetectionClient* client : ended) Disconnect(client, true);
@@ -385,6 +570,8 @@ void CDetectionServer::Run(std::stop_token stop) noexcept {
           std::chrono::duration_cast<std::chrono::milliseconds>(*restUntil - Clock::now());
       timeoutMs = static_cast<int>(std::max<int64_t>(1, left.count()));
     }
+    // Lines held back from a client that may be read again are queued without waiting.
+    if (cutNow) timeoutMs = 0;
     std::error_code error;
     const int ready = platform::WaitForEvents(entries, timeoutMs, error);
     if (stop.stop_requested()) break;
@@ -401,11 +588,13 @@ void CDetectionServer::Run(std::stop_token stop) noexcept {
       const platform::PollEntry& entry = entries[i + 2];
       DetectionClient& client = *watched[i];
       bool alive = true;
-      if (entry.readable || entry.failed) alive = ReadClient(client);
-      if (alive && entry.writable) alive = SendPending(client);
+      if (readable[i] && (entry.readable || entry.failed || cutNow)) alive = ReadClient(client);
+      if (alive && (entry.writable || (entry.failed && !readable[i])))
+        alive = SendPending(client);
       if (!alive) ended.push_back(&client);
     }
     for (DetectionClient* client : ended) Disconnect(client, true);
+    if (m_bStopReading) m_sent.notify_all();
   }
 }
 
@@ -495,6 +684,13 @@ void StopServers() {
   StopDetectionServer();
 }
 
+void StopDetectionLink() {
+  g_detectionServer.StopReading();
+  StopDetectionProcessingThread();
+  g_detectionServer.FlushAnswers(std::chrono::seconds(5));
+  StopServers();
+}
+
 bool IsDetectionServerRunning() { return g_detectionServer.IsRunning(); }
 uint16_t GetDetectionServerPort() { return g_detectionServer.GetPort(); }
 int32_t GetDetectionClientCount() { return g_detectionServer.CountClients(); }
@@ -511,6 +707,10 @@ void SetArrivalsRepairRunning(bool running) { g_bArrivalsRepair = running; }
 bool IsArrivalsRepairRunning() { return g_bArrivalsRepair; }
 
 void BuildDetectionReply(DetectionCommand& command) {
+  std::optional<CScopedLogFilter> filter;
+  if (DetectionClient* client = command.m_pClient)
+    filter.emplace(
+        [client](uint16_t, std::string& message) { return client->m_repeats.Pass(message); });
   std::string copy = command.m_strCommand;
   int32_t code = 0;
   int32_t status = 0;

@@ -7,8 +7,8 @@
 
 // The detection server of the first instance: timing programs and detection systems connect
 // and send LF-ended command lines; each line is queued, run by the single detection-processing
-// thread in arrival order across all connections, and answered with one CRLF-ended line. The
-// result server is in detections/result_server.h.
+// thread (each connection's lines in their order, the connections taking turns), and answered
+// with one CRLF-ended line. The result server is in detections/result_server.h.
 //
 // One network thread accepts connections, reads them in blocks, cuts the lines and sends the
 // answers, so that a client that reads slowly or sends garbage delays nobody else. The server
@@ -23,6 +23,11 @@ struct DetectionCommand;
 constexpr size_t kMaxDetectionLine = 4095;
 /// Answers that a client leaves unread beyond this size end its connection.
 constexpr size_t kMaxDetectionReplyBytes = 1024 * 1024;
+/// A client with this many commands queued is not read until they run (TCP holds it back);
+/// nothing it sent is lost.
+constexpr int32_t kMaxQueuedPerDetectionClient = 1000;
+/// Connected clients beyond this number are closed at once (one log line a second).
+constexpr int32_t kMaxDetectionClients = 256;
 
 /// Opens the listening socket on every address of the computer on `port` (0: any free port)
 /// and starts serving. A failure is logged with the step that failed, and the program goes on
@@ -32,6 +37,10 @@ bool StartDetectionServer(int port);
 void StopDetectionServer();
 /// Closes both servers: the detection server and the result server.
 void StopServers();
+/// Program exit: stops reading the detection clients, runs every command read (the processing
+/// thread then ends), lets their answers leave, and closes both servers. No detection received
+/// is lost between the stops.
+void StopDetectionLink();
 bool IsDetectionServerRunning();
 /// The port the detection server listens on; 0 when it does not run.
 uint16_t GetDetectionServerPort();
@@ -63,7 +72,8 @@ void ProcessDetectionCommand(std::unique_ptr<DetectionCommand> command);
 
 /// Starts the detection-processing thread unless it runs already.
 void StartDetectionProcessingThread();
-/// Stops the detection-processing thread after the command in hand and waits for its end.
+/// Stops the detection-processing thread once the queued commands have run, and waits for its
+/// end.
 void StopDetectionProcessingThread();
 bool IsDetectionProcessingThreadRunning();
 /// Commands processed since the program started.

@@ -3,6 +3,7 @@
 #include "detections/dlg_server_info.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
+#include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -54,10 +55,16 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
     ui::MessageBeep(0xFFFFFFFF);
     ShowServerInfo();
   });
+  // The same for a timing program on the detection link.
+  SetDetectionClientsChangedHandler([this](bool) {
+    ui::MessageBeep(0xFFFFFFFF);
+    ShowServerInfo();
+  });
 }
 
 CMainFrame::~CMainFrame() {
   SetResultMonitorsChangedHandler({});
+  SetDetectionClientsChangedHandler({});
   if (m_pServerInfo) m_pServerInfo->DestroyWindow();
   ui::KillTimers(this);
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
@@ -73,8 +80,7 @@ void CMainFrame::UpdateTitle() {
 
 void CMainFrame::ShowServerInfo() {
   if (!m_pServerInfo) {
-    // The detection side reads the detection server once it runs in this process.
-    m_pServerInfo = std::make_unique<CDlgServerInfo>(MakeResultServerStatusSource());
+    m_pServerInfo = std::make_unique<CDlgServerInfo>(MakeServerStatusSource());
     if (!m_pServerInfo->CreateNear(this, GetWindowRect())) return;
   }
   m_pServerInfo->Refresh();

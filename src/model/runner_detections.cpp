@@ -64,8 +64,9 @@ int32_t CRunner::AddDetection(const CDozResultItem& detection, CIntermChrono** p
     if (item.m_strDetector != detection.m_strDetectorId) continue;
     ++count;
     if (item.m_time == time) {
+      // The same read again (readers repeat them): nothing to warn of.
       if (passing != nullptr) *passing = &item;
-      LogMessage(LOG_IMPORT | LOG_WARNING,
+      LogMessage(LOG_IMPORT,
                  "Detection rejected for runner #%d. Already found in runner detection list",
                  "Détection rejetée pour le coureur #%d. Elle est déjà présente dans les "
                  "détections du coureur",

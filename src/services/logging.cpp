@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -17,6 +18,7 @@
 #include "platform/files.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
+#include "services/log_filter.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
 #include "services/text_encoding.h"
@@ -48,6 +50,33 @@ void AppendLine(const std::string& path, const std::string& line) {
   if (fd < 0) return;  // the line is lost; logging never fails its caller
   [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
   ::close(fd);
+}
+
+// The run log stays open from its first line: a program out of file descriptors (thousands of
+// connections at once) must still be able to log why.
+std::mutex g_runLogLock;
+std::string g_runLogOpenPath;
+int g_runLogFd = -1;
+
+void AppendRunLine(const std::string& path, const std::string& line) {
+  if (path.empty()) return;
+  std::scoped_lock lock(g_runLogLock);
+  if (g_runLogFd < 0 || g_runLogOpenPath != path) {
+    const int fd =
+        ::open(platform::ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return;  // the line is lost; logging never fails its caller
+    if (g_runLogFd >= 0) ::close(g_runLogFd);
+    g_runLogFd = fd;
+    g_runLogOpenPath = path;
+  }
+  [[maybe_unused]] const ssize_t written = ::write(g_runLogFd, line.data(), line.size());
+}
+
+void CloseRunLog() {
+  std::scoped_lock lock(g_runLogLock);
+  if (g_runLogFd >= 0) ::close(g_runLogFd);
+  g_runLogFd = -1;
+  g_runLogOpenPath.clear();
 }
 
 // The run log of `stem` + ".txt", or of `stem` + "-2.txt", "-3.txt"... when another run
@@ -87,13 +116,23 @@ std::string FormatLine(uint16_t flags, const char* format, va_list args) {
   return std::string(buffer, length);
 }
 
+thread_local CScopedLogFilter::Filter* t_pLogFilter = nullptr;
+
 std::string WriteLine(uint16_t flags, const char* format, va_list args) {
   const std::string line = FormatLine(flags, format, args);
-  const std::string withEnd = line + "\r\n";
+  std::string withEnd = line + "\r\n";
+  if (t_pLogFilter != nullptr) {
+    // The time stamp ends at the first ": ".
+    const size_t colon = line.find(": ");
+    const size_t stamp = colon == std::string::npos ? 0 : colon + 2;
+    std::string message = line.substr(stamp);
+    if (!(*t_pLogFilter)(flags, message)) return line;
+    withEnd = line.substr(0, stamp) + message + "\r\n";
+  }
   if (flags & LOG_IMPORT)
     AppendLine(ImportLogFile(), withEnd);
   else
-    AppendLine(GetLogFileName(), withEnd);
+    AppendRunLine(GetLogFileName(), withEnd);
   if (flags & LOG_WINDOW) {
     if (ILogWindowOutput* window = g_logWindow.load()) window->PostLine(flags, withEnd);
   }
@@ -103,6 +142,13 @@ std::string WriteLine(uint16_t flags, const char* format, va_list args) {
 }  // namespace
 
 void SetLogWindowOutput(ILogWindowOutput* output) { g_logWindow.store(output); }
+
+CScopedLogFilter::CScopedLogFilter(Filter filter)
+    : m_filter(std::move(filter)), m_pPrevious(t_pLogFilter) {
+  t_pLogFilter = &m_filter;
+}
+
+CScopedLogFilter::~CScopedLogFilter() { t_pLogFilter = m_pPrevious; }
 
 std::string LogMessage(uint16_t flags, const char* formatEn, const char* formatFr, ...) {
   va_list args;
@@ -154,8 +200,11 @@ void WriteConsoleError(std::string_view line) {
 }
 
 void CloseLogFile() {
-  std::scoped_lock lock(g_logNamesLock);
-  g_runLogFile.clear();
+  {
+    std::scoped_lock lock(g_logNamesLock);
+    g_runLogFile.clear();
+  }
+  CloseRunLog();
 }
 
 bool ShowLogFileInExplorer() {

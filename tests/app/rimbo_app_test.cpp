@@ -394,6 +394,48 @@ TEST_F(RimboAppTest, ServerPortThatCannotBeOpenedIsTold) {
   }
 }
 
+// A backend whose message boxes ask the detection port for "Ping" while they are on screen.
+class PingingBackend : public ui::headless::HeadlessBackend {
+ public:
+  PingingBackend() : HeadlessBackend(Mode::DefaultAnswers) {}
+  int RunModal(ui::Dialog& dlg, ui::Window* parent) override {
+    const uint16_t port = GetDetectionServerPort();
+    std::string answer = port == 0 ? "(not listening)" : "";
+    if (port != 0) {
+      std::error_code error;
+      platform::UniqueFd fd(platform::ConnectTcpLoopback(port, error));
+      if (fd.Get() >= 0 && platform::SendAll(fd.Get(), "Ping\n", error)) {
+        char chunk[64];
+        while (answer.find("\r\n") == std::string::npos) {
+          std::vector<platform::PollEntry> entries = {{.fd = fd.Get(), .wantRead = true}};
+          if (platform::WaitForEvents(entries, 20000, error) <= 0) break;
+          const auto got = platform::ReceiveSome(fd.Get(), chunk, sizeof chunk, error);
+          if (!got || *got == 0) break;
+          answer.append(chunk, *got);
+        }
+      }
+    }
+    m_answers.push_back(answer);
+    return HeadlessBackend::RunModal(dlg, parent);
+  }
+  std::vector<std::string> m_answers;
+};
+
+// A timing program reconnects while a box of the start-up waits for a click: a damaged
+// competition file on the command line keeps nobody from the detection port.
+TEST_F(RimboAppTest, TheDetectionPortAnswersWhileAStartUpBoxIsOnScreen) {
+  const testkit::TempDir files;
+  const fs::path damaged = files / "damaged.zel";
+  testkit::WriteFile(damaged, std::string("\x07\x00garbage, not a competition", 28));
+  PingingBackend pinging;
+  ui::ScopedBackend installed(pinging);
+  ASSERT_TRUE(Start({damaged.string()}));
+  ASSERT_FALSE(pinging.m_answers.empty()) << "the damaged file is told";
+  for (const std::string& answer : pinging.m_answers) EXPECT_EQ(answer, "NFO:20 \r\n");
+  theApp.ExitInstance();
+  m_started = false;
+}
+
 // A script run from the command line ends with a failing status when the script did not run,
 // and its error goes to standard error as well as to the log.
 TEST_F(RimboAppTest, ScriptThatCannotRunEndsWithAFailingStatus) {

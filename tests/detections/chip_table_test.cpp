@@ -104,9 +104,45 @@ TEST_F(ChipTableTest, LongLinesAndCodesStayWithinTheirBounds) {
   EXPECT_EQ(bib, 2);
   EXPECT_EQ(TranslateChipCode("B2", bib, 0), 1);
   EXPECT_EQ(bib, 3);
-  // The rest of a line longer than 510 characters is read as a line of its own.
-  EXPECT_EQ(TranslateChipCode("A1", bib, 0), 1);
-  EXPECT_EQ(bib, INT32_MAX);
+  // The rest of a line longer than 510 characters is read as a line of its own; its bib of
+  // 600 digits is no bib, and the line no entry (cut to the largest bib, every such chip
+  // would merge into one runner).
+  EXPECT_EQ(TranslateChipCode("A1", bib, 0), 0);
+  EXPECT_EQ(bib, kUntranslatedChipBib);
+  EXPECT_EQ(GetChipTableSize(), 2);
+}
+
+// With an empty table a numeric code is its own bib, while it is one: beyond the largest bib
+// it is refused, and every caller can tell that refusal from a missing chip.
+TEST_F(ChipTableTest, AnEmptyTableRefusesNumbersNoBibCanBe) {
+  struct Case {
+    const char* code;
+    int ok;
+    int32_t bib;
+    bool tooLarge;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"123456789", 1, 123456789, false, "nine digits"},
+      {"2147483647", 1, INT32_MAX, false, "the largest bib"},
+      {"2147483648", 0, kUntranslatedChipBib, true, "one beyond"},
+      {"-2147483648", 0, kUntranslatedChipBib, true, "its absolute value is beyond"},
+      {"12345678901234567890", 0, kUntranslatedChipBib, true, "twenty digits"},
+      {"E2801160600002", 0, kUntranslatedChipBib, false, "no number: a missing chip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    int32_t bib = 0;
+    EXPECT_EQ(TranslateChipCode(c.code, bib, 0), c.ok);
+    EXPECT_EQ(bib, c.bib);
+    EXPECT_EQ(IsChipTooLargeForBib(c.code), c.tooLarge);
+  }
+  // With a table, a long number is a chip code like any other.
+  ASSERT_EQ(Load("12345678901234567890 7\n"), 1);
+  int32_t bib = 0;
+  EXPECT_EQ(TranslateChipCode("12345678901234567890", bib, 0), 1);
+  EXPECT_EQ(bib, 7);
+  EXPECT_FALSE(IsChipTooLargeForBib("12345678901234567890"));
 }
 
 // The warnings about a table that cannot be read come while the table is free: a detection

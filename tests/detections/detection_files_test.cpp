@@ -261,6 +261,38 @@ TEST_F(DetectionFilesTest, LinesAndTimesEdges) {
   EXPECT_EQ(GetSettingString("Settings", "BUseURTimeChrono", "absent"), "0");
 }
 
+// A time of day out of the day or with a field out of range, and a chip no bib can be, are bad
+// lines of the file: counted and logged, never passings. The edges inside are taken.
+TEST_F(DetectionFilesTest, ImpossibleTimesAndChipsAreBadLines) {
+  const std::string bytes =
+      "31 1 -10:00:00\n"
+      "31 1 99:99:99\n"
+      "31 1 25:61:99\n"
+      "31 1 24:00:00.01\n"
+      "31 12345678901234567890 10:00:00\n"
+      "31 2 23:59:59.99\n"
+      "31 123456789 10:00:00\n"
+      "2;2026-05-12T08:15:61.00Z;31\n"
+      "3;2026-05-12T08:15:22.45Z;31\n";
+  std::vector<Passing> passings;
+  BeginImportLog("Import-Detections");
+  {
+    ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    ASSERT_EQ(Load(Write("impossible.txt", bytes), passings, /*silent=*/true),
+              kLoadDetectionsDone);
+  }
+  EndImportLog();
+  EXPECT_EQ(passings, (std::vector<Passing>{{2, "31", Time(23, 59, 59, 990)},
+                                            {123456789, "31", Time(10, 0, 0)},
+                                            {3, "31", Time(10, 15, 22, 450)}}));
+  const std::string log = testkit::ReadFile(GetLastImportLogFile());
+  for (const char* text : {"<-10:00:00>", "<99:99:99>", "<25:61:99>", "<24:00:00.01>",
+                           "[12345678901234567890]"}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(log.find(text), std::string::npos);
+  }
+}
+
 TEST_F(DetectionFilesTest, UnknownDetectors) {
   // A line that is no whole record never asks.
   std::vector<Passing> passings;
@@ -352,6 +384,52 @@ TEST_F(DetectionFilesTest, ImportCountsAndAReimportAddsNothing) {
   EXPECT_EQ(summary.nUnchangedTimes, 3);
   EXPECT_EQ(Runner(1).m_passings.size(), 1u);
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// Message boxes that note whether the competition lock was held while they waited.
+class LockWatchingBackend : public ui::headless::HeadlessBackend {
+ public:
+  int RunModal(ui::Dialog& dlg, ui::Window* parent) override {
+    m_locked.push_back(GetDocLockHolder().has_value());
+    return HeadlessBackend::RunModal(dlg, parent);
+  }
+  std::vector<bool> m_locked;
+};
+
+// Live detections never wait for a click on a box of the import: the summary and the error
+// boxes come once the lock is free; only the unknown-detector question keeps them waiting.
+TEST_F(DetectionFilesTest, ImportBoxesWaitOutsideTheLock) {
+  LockWatchingBackend watching;
+  ui::ScopedBackend installed(watching);
+  const std::string path = Write("summary.txt", "31 2 10:15:22.45\n");
+  watching.QueueAnswer(ui::IDOK, "Import result");
+  EXPECT_EQ(ImportDetections(m_doc, path, false), 1);
+  watching.QueueAnswer(ui::IDOK, "Erreur lors du chargement des détections");
+  EXPECT_EQ(ImportDetections(m_doc, Fixture("utf16le.txt"), true), 0);
+  watching.QueueAnswer(ui::IDOK, "is encoded in UTF16-LE");
+  watching.QueueAnswer(ui::IDOK, "Erreur lors du chargement des détections");
+  EXPECT_EQ(ImportDetections(m_doc, Fixture("utf16le.txt"), false), 0);
+  EXPECT_EQ(watching.m_locked, (std::vector<bool>{false, false, false, false}));
+  // The unknown detector is asked while the import holds the competition.
+  watching.m_locked.clear();
+  const std::string unknown = Write("unknown.txt", "ZZ 3 10:20:00\n");
+  watching.QueueAnswer(ui::IDYES, "Le détecteur ZZ est inconnu");
+  watching.QueueAnswer(ui::IDOK, "Import result");
+  m_doc.GetRaceList()[0]->m_wDetectorCount = 1;
+  EXPECT_EQ(ImportDetections(m_doc, unknown, false), 1);
+  EXPECT_EQ(watching.m_locked, (std::vector<bool>{true, false}));
+  EXPECT_EQ(watching.UnusedAnswers(), "");
+}
+
+// A detection without a time names its runner in the import's log.
+TEST_F(DetectionFilesTest, ADetectionWithoutATimeNamesItsRunner) {
+  const std::string path = Write("zero.txt", "31 2 00:00:00.00\n");
+  m_backend.QueueAnswer(ui::IDOK);
+  (void)ImportDetections(m_doc, path, false);
+  EXPECT_NE(m_log.Text().find("La détection du coureur #2 a un temps invalide (00:00:00.00)"),
+            std::string::npos)
+      << m_log.Text();
+  EXPECT_EQ(m_log.Text().find("#%d"), std::string::npos);
 }
 
 TEST_F(DetectionFilesTest, ImportRefusals) {

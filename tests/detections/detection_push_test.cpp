@@ -164,6 +164,21 @@ TEST_F(DetectionPushTest, BibIndexFollowsTheListAfterItChanges) {
   m_doc.GetRunnerList().erase(m_doc.GetRunnerList().begin());
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 3), nullptr);
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 1), &a);
+
+  // Two runners with one bib: the detection goes to the first in the list, also after a
+  // re-sort that leaves the noted position on the second.
+  CRunner& first = AddRunner(7, &race, "PREMIER");
+  AddRunner(5, &race);
+  CRunner& second = AddRunner(7, &race, "SECOND");
+  auto& list = m_doc.GetRunnerList();
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(FindRunnerForBib(list, 5), list[2].get());
+  EXPECT_EQ(FindRunnerForBib(list, 7), &first);
+  std::swap(list[0], list[3]);
+  ASSERT_EQ(list[1].get(), &first) << "the noted position still holds a runner with the bib";
+  EXPECT_EQ(FindRunnerForBib(list, 7), &second);
+  std::swap(list[0], list[3]);
+  EXPECT_EQ(FindRunnerForBib(list, 7), &first);
 }
 
 // ---------------------------------------------------------------------------------------------

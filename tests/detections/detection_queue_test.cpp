@@ -54,6 +54,39 @@ TEST_F(DetectionQueueTest, AGivenCommandIsTakenWhereverItWaits) {
   EXPECT_EQ(PopDetectionCommand()->m_strCommand, "c");
 }
 
+// Senders take turns: a sender with many commands waiting gives one, then the next sender
+// gives one; each keeps its own order, and a command taken out of turn leaves no gap.
+TEST_F(DetectionQueueTest, SendersTakeTurnsOneCommandEach) {
+  DetectionClient* const flood = reinterpret_cast<DetectionClient*>(0x1000);
+  DetectionClient* const steady = reinterpret_cast<DetectionClient*>(0x2000);
+  auto from = [](DetectionClient* client, std::string text) {
+    auto command = Command(std::move(text));
+    command->m_pClient = client;
+    return command;
+  };
+  for (int i = 1; i <= 4; ++i) QueueDetectionCommand(from(flood, "f" + std::to_string(i)));
+  QueueDetectionCommand(from(steady, "s1"));
+  QueueDetectionCommand(Command("own"));
+  QueueDetectionCommand(from(steady, "s2"));
+  EXPECT_EQ(GetQueuedDetectionCommandCount(), 7);
+  std::vector<std::string> order;
+  while (auto command = PopDetectionCommand()) order.push_back(command->m_strCommand);
+  EXPECT_EQ(order, (std::vector<std::string>{"f1", "s1", "own", "f2", "s2", "f3", "f4"}));
+  EXPECT_EQ(GetQueuedDetectionCommandCount(), 0);
+
+  // A sender whose last command was taken out of turn joins the turns again at the end.
+  QueueDetectionCommand(from(steady, "s3"));
+  auto alone = from(flood, "f5");
+  const DetectionCommand* wanted = alone.get();
+  QueueDetectionCommand(std::move(alone));
+  QueueDetectionCommand(from(steady, "s4"));
+  EXPECT_NE(TakeDetectionCommand(wanted), nullptr);
+  QueueDetectionCommand(from(flood, "f6"));
+  order.clear();
+  while (auto command = PopDetectionCommand()) order.push_back(command->m_strCommand);
+  EXPECT_EQ(order, (std::vector<std::string>{"s3", "f6", "s4"}));
+}
+
 TEST_F(DetectionQueueTest, ProducersOnManyThreadsKeepEachOnesOrderAndLoseNothing) {
   constexpr int kThreads = 4;
   constexpr int kEach = 500;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,11 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "detections/chip_table.h"
 #include "detections/detection_commands.h"
 #include "detections/detection_queue.h"
+#include "detections/dlg_server_info.h"
 #include "document/rimbo_doc.h"
+#include "mainwindow/main_frame.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
+#include "model/competition_options.h"
+#include "model/interm_chrono.h"
 #include "model/runner.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
@@ -24,6 +32,7 @@
 #include "services/logging.h"
 #include "testkit/testkit.h"
 #include "detections/captured_log.h"
+#include "detections/detection_fixture.h"
 #include "detections/loopback_client.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -134,6 +143,7 @@ TEST_F(DetectionServerTest, EveryCommandGetsItsExactAnswer) {
       {"SetDNF 0 31 x\n", "ERR:104 SetDNF 0 31 x : 1"},
       {"SetDNF ABC 31 x\n", "ERR:202 SetDNF ABC 31 x : 1"},
       {"SetDNF 2\n", "ERR:104 SetDNF 2 : 1"},
+      {"SetDNF 99999999999 31 x\n", "ERR:104 SetDNF 99999999999 31 x : 1"},
       {"SetDNF(2 31 x)\r\n", "NFO:9 1"},
       {"EnableDetections(\"MARATHON\")\n", "NFO:12 1"},
       {"DisableDetections \"marathon\"\n", "NFO:13 1"},
@@ -175,6 +185,10 @@ TEST_F(DetectionServerTest, RaceCommandErrorsCarryTheLoggedMessage) {
        "StartRace: Invalid arguments:"},
       {"StartRace \"Marathon\" 9h\n", "ERR:104 StartRace \"Marathon\" 9h : ",
        "StartRace: Invalid time: 9h"},
+      {"StartRace \"Marathon\" 09:61:00\n", "ERR:104 StartRace \"Marathon\" 09:61:00 : ",
+       "StartRace: Invalid time: 09:61:00"},
+      {"SetRaceTime \"10 km\" -00:10:00\n", "ERR:104 SetRaceTime \"10 km\" -00:10:00 : ",
+       "SetRaceTime: Invalid time: -00:10:00"},
       {"SetRaceTime \"10 km\"\n", "ERR:104 SetRaceTime \"10 km\" : ",
        "SetRaceTime: Invalid arguments:"},
       {"EnableDetections Marathon\n", "ERR:104 EnableDetections Marathon : ",
@@ -352,6 +366,331 @@ TEST_F(DetectionServerTest, TheMainWindowHearsOfConnections) {
   m_backend.RunPostedCalls();
   SetDetectionClientsChangedHandler({});
   EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+using detection_test::kFieldPassings;
+using detection_test::kFieldStatus;
+using detection_test::Fields;
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A time of day outside the day or with a field out of range, and a chip no bib can be, are
+// faulty records: refused as such (104), never ranked. The edges inside are taken.
+TEST_F(DetectionServerTest, ImpossibleTimesAndChipsAreRefused) {
+  g_bAutoCreateRunners = true;
+  struct Case {
+    const char* line;
+    bool refused;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"AddDozClock 31 2 -10:00:00\n", true, "a negative time of day"},
+      {"AddDozClock 31 2 99:99:99\n", true, "minutes and seconds of 99"},
+      {"AddDozClock 31 2 25:61:99\n", true, "hours beyond the day, minutes of 61"},
+      {"AddDozClock 31 2 24:00:00.01\n", true, "just beyond the day"},
+      {"AddDozTime(0001 31 2 01 10:60:00)\r\n", true, "minutes of 60"},
+      {"AddDozClock 31 12345678901234567890 10:00:00\n", true, "a 20-digit chip"},
+      {"AddDozClock 31 2147483648 10:00:00\n", true, "one beyond the largest bib"},
+      {"AddDozClock 31 2 23:59:59.99\n", false, "the last hundredth of the day"},
+      {"AddDozClock 31 123456789 10:00:00\n", false, "a 9-digit chip is its bib"},
+  };
+  auto client = Connect();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const auto answer = client->Ask(c.line);
+    ASSERT_TRUE(answer);
+    if (c.refused)
+      EXPECT_EQ(answer->rfind("ERR:104 ", 0), 0u) << *answer;
+    else
+      EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+  }
+  EXPECT_NE(m_log.Text().find("chip 12345678901234567890 too large for a bib number"),
+            std::string::npos);
+  CDocLocker lock("test");
+  ASSERT_EQ(Runner(1).m_passings.size(), 1u) << "only the last hundredth of the day";
+  EXPECT_EQ(Runner(1).m_passings[0]->m_time, Time(23, 59, 59, 990));
+  EXPECT_EQ(m_doc.GetRunnerList().back()->m_nBib, 123456789);
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 4u) << "no runner for the refused chips";
+}
+
+// Chip readers repeat their reads: the same detection again stores nothing, answers as an
+// unchanged time and warns of nothing; a later one on an arrival keeps the rules' code.
+TEST_F(DetectionServerTest, TheSameDetectionAgainIsOnePassing) {
+  {
+    CDocLocker lock("test");
+    Race(0).GetDetector(1).m_wRole = CDozDetector::kRoleArrival;
+  }
+  auto client = Connect();
+  const auto first = client->Ask("AddDozClock(0001 A 2 01 10:15:22.45)\r\n");
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->rfind("RES:", 0), 0u) << *first;
+  EXPECT_EQ(Fields(*first).at(kFieldStatus), "3");
+  const std::string logBefore = m_log.Text();
+  for (const char* line :
+       {"AddDozClock(0001 A 2 01 10:15:22.45)\r\n", "AddDozClock A 2 10:15:22.45\n"}) {
+    SCOPED_TRACE(line);
+    const auto again = client->Ask(line);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->rfind("RES:", 0), 0u) << *again;
+    const auto fields = Fields(*again);
+    EXPECT_EQ(fields.at(kFieldStatus), "0");
+    EXPECT_EQ(fields.at(kFieldPassings), "1");
+  }
+  const std::string added = m_log.Text().substr(logBefore.size());
+  EXPECT_EQ(added.find("WARNING"), std::string::npos) << added;
+  EXPECT_EQ(added.find("ERROR"), std::string::npos) << added;
+  {
+    CDocLocker lock("test");
+    EXPECT_EQ(Runner(1).m_passings.size(), 1u);
+  }
+  // Two seconds later on the arrival, which takes one passing: within the minimum interval the
+  // first time stands (nothing changes); beyond it the passing is stored as a new one.
+  const auto later = client->Ask("AddDozClock A 2 10:15:24.45\n");
+  ASSERT_TRUE(later);
+  EXPECT_EQ(Fields(*later).at(kFieldStatus), "0") << *later;
+  EXPECT_EQ(Fields(*later).at(kFieldPassings), "1") << *later;
+  const double interval = g_dMinDetectionDelta;
+  g_dMinDetectionDelta = 1.0;
+  const auto beyond = client->Ask("AddDozClock A 2 10:15:26.45\n");
+  ASSERT_TRUE(beyond);
+  EXPECT_EQ(Fields(*beyond).at(kFieldStatus), "3") << *beyond;
+  // The repeat of it is no extra passing either: the two stored ones are counted.
+  const std::string logBeforeRepeat = m_log.Text();
+  const auto repeated = client->Ask("AddDozClock A 2 10:15:26.45\n");
+  g_dMinDetectionDelta = interval;
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(Fields(*repeated).at(kFieldStatus), "0") << *repeated;
+  EXPECT_EQ(Fields(*repeated).at(kFieldPassings), "2") << *repeated;
+  EXPECT_EQ(m_log.Text().find("WARNING", logBeforeRepeat.size()), std::string::npos);
+  CDocLocker lock("test");
+  EXPECT_EQ(Runner(1).m_passings.size(), 2u);
+}
+
+// A runner who changes race keeps no passing on a detector the new race lacks: the start of
+// the new race is taken, and the log keeps each passing that left.
+TEST_F(DetectionServerTest, AStartAfterARaceChangeIsTaken) {
+  {
+    CDocLocker lock("test");
+    AddRace("Trail", {"S", "F"});
+    Race(2).GetDetector(0).m_wRole = CDozDetector::kRoleStart;
+    Race(2).GetDetector(1).m_wRole = CDozDetector::kRoleArrival;
+    Runner(0).m_passings.push_back(std::make_unique<CIntermChrono>(Time(9, 10, 0), "31", 1));
+    Runner(0).m_passings.push_back(std::make_unique<CIntermChrono>(Time(9, 20, 0), "A", 1));
+  }
+  auto client = Connect();
+  const auto answer = client->Ask("AddDozClock S 1 09:30:00\n");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+  const std::string log = m_log.Text();
+  EXPECT_NE(log.find("passing removed, detector 31, time 09:10:00.00"), std::string::npos) << log;
+  EXPECT_NE(log.find("passing removed, detector A, time 09:20:00.00"), std::string::npos) << log;
+  CDocLocker lock("test");
+  EXPECT_EQ(Runner(0).m_pCourse, &Race(2));
+  ASSERT_EQ(Runner(0).m_passings.size(), 1u);
+  EXPECT_EQ(Runner(0).m_passings[0]->m_strDetector, "S");
+  EXPECT_EQ(Runner(0).m_passings[0]->m_time, Time(9, 30, 0));
+}
+
+// A client that sends faster than its commands run is held back by TCP beyond its fill of
+// queued commands; another client's commands are read meanwhile and served in turn, not
+// behind the flood; every flood command is answered, in order.
+TEST_F(DetectionServerTest, AFloodingClientWaitsItsTurn) {
+  constexpr int kFloodLines = 5000;
+  auto flood = Connect();
+  auto steady = Connect();
+  std::atomic<int> answered{0};
+  std::atomic<bool> inOrder{true};
+  std::jthread reader([&] {
+    for (int i = 0; i < kFloodLines; ++i) {
+      const auto line = flood->ReadLine(std::chrono::seconds(60));
+      char head[32];
+      std::snprintf(head, sizeof head, "ERR:103 Flood%05d", i);
+      if (!line || line->rfind(head, 0) != 0) {
+        inOrder = false;
+        return;
+      }
+      ++answered;
+    }
+  });
+  std::optional<std::jthread> sender;
+  {
+    // Every command past the first nine looks at the competition: holding it stops the
+    // processing thread, as a long operation of the timekeeper would.
+    CDocLocker lock("test");
+    sender.emplace([&] {
+      std::string lines;
+      for (int i = 0; i < kFloodLines; ++i) {
+        char head[32];
+        std::snprintf(head, sizeof head, "Flood%05d", i);
+        lines += head + std::string(kMaxDetectionLine - 10, 'x') + "\n";
+      }
+      EXPECT_TRUE(flood->Send(lines));
+    });
+    // One command is taken off the queue and waits for the competition.
+    ASSERT_TRUE(WaitFor(
+        [] { return GetQueuedDetectionCommandCount() == kMaxQueuedPerDetectionClient - 1; }));
+    ASSERT_TRUE(steady->Send("Steady\n"));
+    ASSERT_TRUE(
+        WaitFor([] { return GetQueuedDetectionCommandCount() == kMaxQueuedPerDetectionClient; }));
+    EXPECT_EQ(GetQueuedDetectionCommandCount(), kMaxQueuedPerDetectionClient);
+  }
+  EXPECT_EQ(steady->ReadLine(), "ERR:103 Steady");
+  sender->join();
+  reader.join();
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(answered, kFloodLines);
+  const std::string log = m_log.Text();
+  const size_t steadyAt = log.find("Unknown command: Steady");
+  ASSERT_NE(steadyAt, std::string::npos);
+  EXPECT_LT(steadyAt, log.find("Unknown command: Flood00003")) << "served in turn";
+  EXPECT_EQ(steady->Ask("Ping\n"), "NFO:20 ");
+}
+
+// Beyond the number of clients a new connection is closed at once, and logged once a second;
+// the clients already connected go on, and a place that frees up is taken again.
+TEST_F(DetectionServerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+  std::vector<std::unique_ptr<LinkClient>> clients;
+  for (int i = 0; i < kMaxDetectionClients; ++i)
+    clients.push_back(std::make_unique<LinkClient>(m_port));
+  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == kMaxDetectionClients; }));
+  for (int i = 0; i < 3; ++i) {
+    LinkClient refused(m_port);
+    EXPECT_TRUE(refused.SeesEnd());
+    EXPECT_EQ(refused.Buffer(), "");
+  }
+  EXPECT_EQ(GetDetectionClientCount(), kMaxDetectionClients);
+  EXPECT_EQ(CountOf(m_log.Text(), "Connection refused: 256 detection systems connected"), 1u)
+      << "the clock stands still: one line for the three";
+  EXPECT_EQ(clients.back()->Ask("Ping\n"), "NFO:20 ");
+  clients.pop_back();
+  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == kMaxDetectionClients - 1; }));
+  auto again = Connect();
+  EXPECT_EQ(again->Ask("Ping\n"), "NFO:20 ");
+}
+
+// The same faulty line sent over and over reaches the log once a second, with a count.
+TEST_F(DetectionServerTest, RepeatedErrorsOfAClientAreLoggedOnceASecond) {
+  auto client = Connect();
+  auto other = Connect();
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "Same\n";
+  ASSERT_TRUE(client->Send(lines));
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(client->ReadLine(), "ERR:103 Same") << i;
+  EXPECT_EQ(other->Ask("Same\n"), "ERR:103 Same");
+  EXPECT_EQ(CountOf(m_log.Text(), "Unknown command: Same"), 2u)
+      << "once for each client while the clock stands still";
+  m_clock.Clock().Advance(std::chrono::milliseconds(1000));
+  EXPECT_EQ(client->Ask("Same\n"), "ERR:103 Same");
+  EXPECT_NE(m_log.Text().find("Unknown command: Same [999 identical lines not written]"),
+            std::string::npos)
+      << m_log.Text().substr(0, 2000);
+}
+
+// The timers of the established sockets whose local port is `port`, as the kernel lists them
+// ("02" for keep-alive probes); nothing when the list cannot be read.
+std::vector<std::string> SocketTimers(uint16_t port) {
+  char local[8];
+  std::snprintf(local, sizeof local, ":%04X", static_cast<unsigned>(port));
+  std::vector<std::string> timers;
+  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) continue;
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+      char slot[16], from[64], to[64], state[8], queues[32], timer[32];
+      if (std::sscanf(line, "%15s %63s %63s %7s %31s %31s", slot, from, to, state, queues, timer) !=
+          6)
+        continue;
+      const std::string address = from;
+      if (std::string(state) == "01" && address.size() > 5 &&
+          address.compare(address.size() - 5, 5, local) == 0)
+        timers.emplace_back(timer, 2);
+    }
+    std::fclose(file);
+  }
+  return timers;
+}
+
+// An accepted connection probes its peer when idle, so that a timing program that vanished
+// without closing (cable pulled, computer off) does not stay counted.
+TEST_F(DetectionServerTest, AcceptedConnectionsProbeAnIdlePeer) {
+  auto client = Connect();
+  const std::vector<std::string> timers = SocketTimers(m_port);
+  if (timers.empty()) GTEST_SKIP() << "the kernel's socket list cannot be read here";
+  EXPECT_EQ(timers, (std::vector<std::string>{"02"})) << "the keep-alive timer runs";
+}
+
+// At exit the commands read are run and answered before the connection closes, even those
+// read while the processing thread was busy.
+TEST_F(DetectionServerTest, AtExitEveryCommandReadIsAnswered) {
+  StopDetectionProcessingThread();
+  auto client = Connect();
+  ASSERT_TRUE(client->Send("Ping\nSetDNF 3 31 x\nGetMode\n"));
+  ASSERT_TRUE(WaitFor([] { return GetQueuedDetectionCommandCount() == 3; }));
+  StartDetectionProcessingThread();
+  StopDetectionLink();
+  EXPECT_TRUE(client->SeesEnd());
+  EXPECT_EQ(client->Buffer(), "NFO:20 \r\nNFO:9 1\r\nNFO:24 DODORAVO\r\n");
+  EXPECT_FALSE(IsDetectionServerRunning());
+  EXPECT_FALSE(IsDetectionProcessingThreadRunning());
+  CDocLocker lock("test");
+  EXPECT_EQ(Runner(2).m_bStopped, 1);
+}
+
+// The server window of the program shows the timing clients: a connection beeps and shows it,
+// and a click on the icon suspends the detection server (301) and resumes it.
+TEST_F(DetectionServerTest, TheServerWindowShowsAndSwitchesTheTimingClients) {
+  CMainFrame frame;
+  auto first = Connect();
+  ASSERT_TRUE(m_backend.WaitForPostedCalls(1, 20s));
+  m_backend.RunPostedCalls();
+  EXPECT_EQ(m_backend.Beeps(), (std::vector<uint32_t>{0xFFFFFFFF}));
+  auto second = Connect();
+  ASSERT_TRUE(m_backend.WaitForPostedCalls(1, 20s));
+  m_backend.RunPostedCalls();
+  EXPECT_EQ(m_backend.Beeps().size(), 2u);
+  CDlgServerInfo* window = frame.GetServerInfo();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->IsWindowVisible());
+  EXPECT_EQ(window->GetItemText(CDlgServerInfo::IDC_DETECTION_COUNT), "2");
+  EXPECT_EQ(window->GetItemText(CDlgServerInfo::IDC_RESULT_COUNT), "0");
+  EXPECT_EQ(window->GetDetectionIcon(), kIconClientsConnected);
+  EXPECT_EQ(
+      window->OnToolTipText(CDlgServerInfo::IDC_DETECTION_ICON).rfind("2 detection clients", 0),
+      0u);
+
+  window->UserClick(CDlgServerInfo::IDC_DETECTION_ICON);
+  EXPECT_TRUE(IsDetectionServerSuspended());
+  EXPECT_EQ(window->GetDetectionIcon(), kIconClientsSuspended);
+  EXPECT_EQ(second->Ask("AddDozClock 31 2 10:00:00\n"), "ERR:301 AddDozClock 31 2 10:00:00");
+  window->UserClick(CDlgServerInfo::IDC_DETECTION_ICON);
+  EXPECT_FALSE(IsDetectionServerSuspended());
+  EXPECT_EQ(window->GetDetectionIcon(), kIconClientsConnected);
+  const auto taken = second->Ask("AddDozClock 31 2 10:00:00\n");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->rfind("RES:", 0), 0u) << *taken;
+}
+
+// A detection the runner's passings cannot place beeps on the user-interface thread, never on
+// the processing thread.
+TEST_F(DetectionServerTest, AnUnplaceableDetectionBeepsOnTheUserInterfaceThread) {
+  {
+    CDocLocker lock("test");
+    Race(0).GetDetector(0).m_wRole = CDozDetector::kRoleStart;
+    Runner(0).m_passings.push_back(std::make_unique<CIntermChrono>(Time(9, 10, 0), "Q", 1));
+  }
+  auto client = Connect();
+  m_backend.RunPostedCalls();
+  const auto answer = client->Ask("AddDozClock 31 1 09:00:00\n");
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(m_backend.Beeps().empty());
+  ASSERT_TRUE(m_backend.WaitForPostedCalls(1, 20s));
+  m_backend.RunPostedCalls();
+  EXPECT_EQ(m_backend.Beeps(), (std::vector<uint32_t>{0xFFFFFFFF}));
 }
 
 // Answers are built from the return code, the command code, the status and the reply.

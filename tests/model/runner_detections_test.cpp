@@ -187,7 +187,7 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "X@10:00:00",
        1,
        "",
-       "WARNING : Detection rejected for runner #42. Already found in runner detection list"},
+       "Detection rejected for runner #42. Already found in runner detection list"},
       {"within the minimum delta a later time is refused",
        {{"X", At(10, 0, 0)}},
        {"X", At(10, 0, 10)},
@@ -396,8 +396,9 @@ TEST_F(AddDetectionTest, FrenchLogLinesAndTheWindowGetsTheStartError) {
   EXPECT_EQ(Add("X", At(9, 30, 0), 7), IR_RUNNER_TIME_UNCHANGED);
   const auto lines = LogLines();
   ASSERT_EQ(lines.size(), 1u);
+  // A repeated read is no fault: a plain line, no warning.
   EXPECT_EQ(lines[0], std::string(kStamp) +
-                          "WARNING : Détection rejetée pour le coureur #7. Elle est déjà présente "
+                          "Détection rejetée pour le coureur #7. Elle est déjà présente "
                           "dans les détections du coureur");
   ASSERT_EQ(m_window.lines.size(), 1u) << "only the start error goes to the log window";
   EXPECT_EQ(m_window.lines[0].first, LOG_WINDOW | LOG_ERROR);

@@ -1,6 +1,7 @@
 #include "services/logging.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unzip.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "services/globals.h"
+#include "services/log_filter.h"
 #include "services/paths.h"
 #include "testkit/testkit.h"
 
@@ -95,6 +97,53 @@ TEST_F(LogTree, LineFormatByLevelAndLanguage) {
   }
   EXPECT_EQ(Lines(testkit::ReadFile(import)), expected);
   EXPECT_TRUE(m_window.posted.empty());
+}
+
+// A process out of file descriptors still writes its run log: the file stays open.
+TEST_F(LogTree, TheRunLogIsWrittenWithoutAFreeDescriptor) {
+  CloseLogFile();
+  g_bLangFR = true;
+  LogMessage(0, "first", "premier");
+  const std::string path = GetLogFileName();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  LogMessage(0, "without a descriptor", "sans descripteur");
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  const std::string text = testkit::ReadFile(path);
+  EXPECT_NE(text.find(": premier\r\n"), std::string::npos);
+  EXPECT_NE(text.find(": sans descripteur\r\n"), std::string::npos);
+  CloseLogFile();
+}
+
+// A filter sees each line of its thread after the time stamp: it may change it or keep it out
+// of the files and the window; other threads and lines after it ends are not filtered.
+TEST_F(LogTree, AFilterSeesTheLinesOfItsThreadOnly) {
+  CloseLogFile();
+  g_bLangFR = false;
+  std::vector<std::string> seen;
+  {
+    CScopedLogFilter filter([&seen](uint16_t flags, std::string& message) {
+      seen.push_back(message);
+      if (message == "drop") return false;
+      if (flags & LOG_ERROR) message += " (x2)";
+      return true;
+    });
+    EXPECT_EQ(LogMessage(LOG_WINDOW, "%s", "%s", "drop"), "20-03-2024 14:05:09: drop");
+    LogMessage(LOG_WINDOW | LOG_ERROR, "bad", "mauvais");
+    std::thread other([] { LogMessage(LOG_WINDOW, "drop", "drop"); });
+    other.join();
+  }
+  LogMessage(LOG_WINDOW, "drop", "drop");
+  EXPECT_EQ(seen, (std::vector<std::string>{"drop", "ERROR : bad"}));
+  const auto lines = Lines(testkit::ReadFile(GetLogFileName()));
+  EXPECT_EQ(lines, (std::vector<std::string>{"20-03-2024 14:05:09: ERROR : bad (x2)",
+                                             "20-03-2024 14:05:09: drop",
+                                             "20-03-2024 14:05:09: drop"}));
+  ASSERT_EQ(m_window.posted.size(), 3u);
+  CloseLogFile();
 }
 
 TEST_F(LogTree, ImportLinesWithoutAnImportGoNowhereButTheWindow) {

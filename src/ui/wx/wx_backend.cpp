@@ -98,14 +98,20 @@ class App : public wxApp {
  private:
   // GTK marks no key event as a repeat (the toolkit's flag is left unset there): a press of a
   // key that is still down, within a second of its last press, is the keyboard repeating it.
-  // A release that went to another program leaves the key "down" here, so a press after a
-  // pause always counts as new.
+  // A release that went to another program leaves the key "down" here: the toolkit's own state
+  // of the key decides then, so that a quick second press after a missed release (a time taken
+  // on the keypad) is never lost as a repeat.
   bool IsRepeat(int code) {
     const auto now = std::chrono::steady_clock::now();
     const auto [at, added] = m_keysDown.try_emplace(code, now);
-    const bool repeat = !added && now - at->second < std::chrono::seconds(1);
+    const bool repeat = !added && now - at->second < std::chrono::seconds(1) && IsKeyDownNow(code);
     at->second = now;
     return repeat;
+  }
+  static bool IsKeyDownNow(int code) {
+    bool down = true;
+    Guarded("key state", [&] { down = wxGetKeyState(static_cast<wxKeyCode>(code)); });
+    return down;
   }
 
   std::unordered_map<int, std::chrono::steady_clock::time_point> m_keysDown;

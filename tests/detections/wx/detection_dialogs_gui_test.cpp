@@ -2,6 +2,8 @@
 
 #include <wx/app.h>
 #include <wx/event.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <chrono>
 #include <filesystem>
@@ -121,8 +123,16 @@ TEST_F(DetectionDialogsGui, KeyFilterSeesKeypadDigitsFirst) {
   wxKeyEvent other(wxEVT_KEY_DOWN);
   other.m_keyCode = 'A';
   EXPECT_EQ(wxTheApp->FilterEvent(other), wxEventFilter::Event_Skip);
-  // The keyboard repeating a held key: the toolkit's own repeat flag is not set on GTK.
+  // Pressed again without a release while the keyboard says the key is up: the release went to
+  // another program, and this is a new press (a time), never a repeat.
+  ASSERT_FALSE(wxGetKeyState(WXK_NUMPAD3));
   EXPECT_EQ(wxTheApp->FilterEvent(press), wxEventFilter::Event_Processed);
+  // The keyboard repeating a held key: the toolkit's own repeat flag is not set on GTK, its key
+  // state says the key is down.
+  wxUIActionSimulator keyboard;
+  const bool held = keyboard.KeyDown(WXK_NUMPAD3) && wxGetKeyState(WXK_NUMPAD3);
+  EXPECT_EQ(wxTheApp->FilterEvent(press), wxEventFilter::Event_Processed);
+  if (held) (void)keyboard.KeyUp(WXK_NUMPAD3);
   wxKeyEvent release(wxEVT_KEY_UP);
   release.m_keyCode = WXK_NUMPAD3;
   release.SetControlDown(true);
@@ -130,14 +140,18 @@ TEST_F(DetectionDialogsGui, KeyFilterSeesKeypadDigitsFirst) {
   EXPECT_EQ(wxTheApp->FilterEvent(release), wxEventFilter::Event_Processed);
   EXPECT_EQ(wxTheApp->FilterEvent(press), wxEventFilter::Event_Processed);
   ui::SetKeyFilter({});
-  ASSERT_EQ(seen.size(), 5u);
+  ASSERT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen[0].key, ui::VK_NUMPAD0 + 3);
   EXPECT_TRUE(seen[0].down);
   EXPECT_FALSE(seen[0].repeat);
   EXPECT_FALSE(seen[1].ctrl);
-  EXPECT_TRUE(seen[2].repeat) << "pressed again while still down";
-  EXPECT_FALSE(seen[3].down);
-  EXPECT_FALSE(seen[4].repeat) << "pressed again after its release";
+  EXPECT_FALSE(seen[2].repeat) << "pressed again while the keyboard says it is up";
+  if (held)
+    EXPECT_TRUE(seen[3].repeat) << "pressed again while still down";
+  else
+    ADD_FAILURE() << "the display cannot hold a key down";
+  EXPECT_FALSE(seen[4].down);
+  EXPECT_FALSE(seen[5].repeat) << "pressed again after its release";
 }
 
 }  // namespace
