@@ -1,6 +1,7 @@
 #include "mainwindow/app_list_ctrl.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <unordered_set>
 
@@ -593,28 +594,34 @@ bool CAppListCtrl::SortByColumnPosition(int32_t position, bool ascending) {
 
 bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending) {
   // Every row's fields are gathered once, and the same merge sort runs over the keys: the
-  // order is the one Compare gives, without reaching into each row twice per comparison.
-  struct Keyed {
-    CAppListSortKey key;
-    CAppListItemData* row = nullptr;
-  };
-  std::vector<Keyed> keyed(m_rows.size());
+  // order is the one Compare gives, without reaching into each row twice per comparison. The
+  // sort moves small records (the key's lead and its place) and reads the whole key only when
+  // two leads are equal.
+  std::vector<CAppListSortKey>& keys = m_sortKeys;
+  keys.resize(m_rows.size());
   CAppListSortKey::CompareFn compare = nullptr;
   for (size_t i = 0; i < m_rows.size(); ++i) {
-    Keyed& k = keyed[i];
-    k.row = m_rows[i];
-    if (!k.row || !k.row->GetSortKey(columnId, k.key) || !k.key.compare) return false;
-    if (compare && k.key.compare != compare) return false;  // rows of different kinds
-    compare = k.key.compare;
+    CAppListSortKey& key = keys[i];
+    key.compare = nullptr;
+    key.lead = {};
+    if (!m_rows[i] || !m_rows[i]->GetSortKey(columnId, key) || !key.compare) return false;
+    if (compare && key.compare != compare) return false;  // rows of different kinds
+    compare = key.compare;
   }
   if (!compare) return false;
-  std::vector<const Keyed*> order(keyed.size());
-  for (size_t i = 0; i < keyed.size(); ++i) order[i] = &keyed[i];
-  MergeSortRows(order, [compare, ascending](const Keyed* a, const Keyed* b) {
-    const int32_t r = compare(a->key, b->key);
+  struct Entry {
+    std::array<uint64_t, 2> lead;
+    uint32_t index;
+  };
+  std::vector<Entry> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = {keys[i].lead, static_cast<uint32_t>(i)};
+  MergeSortRows(order, [&keys, compare, ascending](const Entry& a, const Entry& b) {
+    if (a.lead != b.lead) return ascending ? a.lead < b.lead : a.lead > b.lead;
+    const int32_t r = compare(keys[a.index], keys[b.index]);
     return ascending ? r < 0 : r > 0;
   });
-  for (size_t i = 0; i < order.size(); ++i) m_rows[i] = order[i]->row;
+  const std::vector<CAppListItemData*> rows = m_rows;
+  for (size_t i = 0; i < order.size(); ++i) m_rows[i] = rows[order[i].index];
   return true;
 }
 

@@ -14,6 +14,9 @@ class MaskedBitmap;
 struct CAppListSortKey {
   using CompareFn = int32_t (*)(const CAppListSortKey&, const CAppListSortKey&);
   CompareFn compare = nullptr;
+  /// Compared first, as unsigned numbers in turn: keys whose leads differ are in the leads'
+  /// order (zeros for every key when the kind has no such lead).
+  std::array<uint64_t, 2> lead{};
   std::array<int64_t, 12> numbers{};
   std::array<std::string, 3> texts{};
 };

@@ -1,7 +1,9 @@
 #include "model/runner_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -833,6 +835,17 @@ void FillGeneralKey(const CRunner& r, CAppListSortKey& key) {
   key.numbers[kKeyMilliseconds] = time.GetSignedMilliseconds();
 }
 
+// The first sixteen bytes of a text as two numbers whose order is the texts' byte order as far
+// as those bytes go (a shorter text is padded with zeros, which sort first).
+std::array<uint64_t, 2> TextLead(const std::string& text) {
+  std::array<uint64_t, 2> lead{};
+  for (size_t i = 0; i < 16; ++i) {
+    uint64_t& part = lead[i / 8];
+    part = (part << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  }
+  return lead;
+}
+
 std::string LowerText(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -868,6 +881,12 @@ bool CRunner::GetSortKey(int32_t column, CAppListSortKey& key) const {
   FillNameKey(*this, key);
   if (rule == SortRule::TextThenGeneral || rule == SortRule::TextThenBibs) {
     key.texts[kKeyText] = LowerText(CellText(*this, column, RunnerTextOptions::FromDocument()));
+    key.lead = TextLead(key.texts[kKeyText]);
+  } else if (rule == SortRule::Names) {
+    key.lead = TextLead(key.texts[kKeyLastName]);
+  } else if (rule == SortRule::Bibs) {
+    // Bibs from the lowest negative one up, as unsigned numbers.
+    key.lead = {static_cast<uint64_t>(static_cast<int64_t>(m_nBib) - INT32_MIN), 0};
   }
   return true;
 }

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
+#include <wx/image.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -33,11 +34,20 @@ std::string PicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
-void ExpectPicture(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(bytes.size(), 1000u) << path;
-  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+// The picture decodes to the window's size and shows more than one colour.
+void ExpectPicture(const std::string& path, const platform::Size& size) {
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
+  EXPECT_EQ(image.GetWidth(), size.cx);
+  EXPECT_EQ(image.GetHeight(), size.cy);
+  std::set<uint32_t> colours;
+  for (int y = 0; y < image.GetHeight() && colours.size() < 3; y += 2) {
+    for (int x = 0; x < image.GetWidth() && colours.size() < 3; x += 2) {
+      colours.insert((static_cast<uint32_t>(image.GetRed(x, y)) << 16) |
+                     (static_cast<uint32_t>(image.GetGreen(x, y)) << 8) | image.GetBlue(x, y));
+    }
+  }
+  EXPECT_GE(colours.size(), 3u) << "text and frame drawn on the background";
 }
 
 class ControlsWx : public ::testing::Test {
@@ -81,7 +91,7 @@ TEST_F(ControlsWx, MessageBoxWithCheckBoxAndCountDown) {
     ui::wx::WaitUntilShown(d, 10s);
     const std::string picture = PicturePath("message_box_countdown.png");
     EXPECT_TRUE(ui::wx::SaveWindowPicture(d, picture));
-    ExpectPicture(picture);
+    ExpectPicture(picture, d.GetClientSize());
     played = true;
     EXPECT_TRUE(d.UserClick(ui::IDNO));
   });
@@ -224,7 +234,7 @@ TEST_F(ControlsWx, RefusedFieldBalloonOnTheDemoDialogClosedByAClick) {
   EXPECT_EQ((platform::Point{at.left + tip.x, at.top + tip.y}), anchor);
   const std::string picture = PicturePath("balloon_refused_field.png");
   EXPECT_TRUE(ui::wx::SaveWindowPicture(popup, picture));
-  ExpectPicture(picture);
+  ExpectPicture(picture, {at.Width(), at.Height()});
 
   // Moving the dialog moves the balloon with it.
   const platform::Rect before = dlg.GetWindowRect();
@@ -317,7 +327,7 @@ TEST_F(ControlsWx, PrintColumnsRichTip) {
   EXPECT_EQ(tip.GetText().paragraphs.size(), 3u);
   const std::string picture = PicturePath("rich_tip_print_columns.png");
   EXPECT_TRUE(ui::wx::SaveWindowPicture(tip.GetWindow(), picture));
-  ExpectPicture(picture);
+  ExpectPicture(picture, {tip.GetWindowRect().Width(), tip.GetWindowRect().Height()});
   tip.HideTip();
   dlg.DestroyWindow();
 }
