@@ -1,7 +1,12 @@
 #include "controls/app_message_box.h"
 
+#include <optional>
+#include <thread>
+
 #include "controls/message_box_dialog.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "ui/services.h"
@@ -14,15 +19,28 @@ int AppMessageBox(const std::string& text, uint32_t style, uint32_t messageId,
 int AppMessageBoxOwned(ui::Window* owner, const std::string& text, uint32_t style,
                        uint32_t messageId, uint32_t timeoutSeconds) {
   if (!ui::IsUiThread()) {
-    // A worker never waits for the user: it takes the remembered answer, or the default
-    // while the user-interface thread shows the box.
     if (std::optional<int> answer = CMessageBoxDialog::RememberedAnswerOf(style, messageId)) {
       return *answer;
     }
-    ui::PostToUiThread([text, style, messageId, timeoutSeconds] {
-      (void)AppMessageBoxOwned(g_pMainWnd, text, style, messageId, timeoutSeconds);
-    });
-    return ui::DefaultButtonOfStyle(style);
+    const int fallback = ui::DefaultButtonOfStyle(style);
+    const std::optional<DocLockHolder> holder = GetDocLockHolder();
+    if (holder && holder->thread == std::this_thread::get_id()) {
+      // A worker that holds the competition lock never waits for a person: the box is shown,
+      // the worker goes on with the default.
+      LogMessage(LOG_WINDOW | LOG_WARNING, "Question asked under the lock (%s), default answer %d: %s",
+                 "Question posée sous le verrou (%s), réponse par défaut %d : %s",
+                 holder->operation.c_str(), fallback, text.c_str());
+      ui::PostToUiThread([text, style, messageId, timeoutSeconds] {
+        (void)AppMessageBoxOwned(g_pMainWnd, text, style, messageId, timeoutSeconds);
+      });
+      return fallback;
+    }
+    // Otherwise the worker waits for the user's answer, shown by the user-interface thread.
+    return ui::AskOnUiThread(
+        [text, style, messageId, timeoutSeconds] {
+          return AppMessageBoxOwned(g_pMainWnd, text, style, messageId, timeoutSeconds);
+        },
+        fallback);
   }
   CMessageBoxDialog box(owner, text, g_strAppTitle, style, messageId);
   if (timeoutSeconds != 0) box.SetTimeout(timeoutSeconds, false);

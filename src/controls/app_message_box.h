@@ -12,8 +12,9 @@ class Window;
 
 /// A box owned by the main window and titled with the application's title; the button
 /// pressed or the remembered answer. `timeoutSeconds` > 0 presses the default button then.
-/// From a worker thread: the remembered answer at once, else the box is shown by the
-/// user-interface thread and the default button is returned without waiting.
+/// From a worker thread: the remembered answer at once; else the box is shown by the
+/// user-interface thread and the worker waits for the answer, unless it holds the competition
+/// lock (the default at once, and a log line) or the program is closing (the default).
 int AppMessageBox(const std::string& text, uint32_t style, uint32_t messageId = 0,
                   uint32_t timeoutSeconds = 0);
 /// The same with an explicit owner window.

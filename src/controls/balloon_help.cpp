@@ -128,24 +128,38 @@ ui::Color BalloonDarkColour(ui::Color text, ui::Color back) {
                  mix(ui::BlueOf(text), ui::BlueOf(back)));
 }
 
-namespace {
-
-ui::LogFont BalloonFont(bool bold) {
-  ui::LogFont font;  // the window's own font
-  if (bold) font.weight = 700;
-  return font;
-}
-
-}  // namespace
-
-platform::Size SurfaceMeasure(std::string_view text, bool bold, int32_t wrapWidth) {
+platform::Size SurfaceMeasure(std::string_view text, const ui::LogFont& font, int32_t wrapWidth) {
   if (text.empty()) return {0, 0};
   std::unique_ptr<ui::Surface> surface = ui::CreateMeasureSurface();
-  surface->SelectFont(BalloonFont(bold));
+  surface->SelectFont(font);
   if (wrapWidth <= 0) return surface->GetTextExtent(text);
   platform::Rect r{0, 0, wrapWidth, 0};
   surface->DrawText(text, r, ui::DT_CALCRECT | ui::DT_WORDBREAK);
   return {r.Width(), r.Height()};
+}
+
+ui::Picture BalloonIconPicture(int iconId, int32_t side) {
+  ui::MessageIcon kind = ui::MessageIcon::None;
+  switch (iconId) {
+    case IDI_HAND:
+      kind = ui::MessageIcon::Error;
+      break;
+    case IDI_QUESTION:
+      kind = ui::MessageIcon::Question;
+      break;
+    case IDI_EXCLAMATION:
+    case IDI_REFUSED:
+      kind = ui::MessageIcon::Warning;
+      break;
+    case IDI_ASTERISK:
+    case IDI_APPLICATION:
+    case IDR_APP_ICON:
+      kind = ui::MessageIcon::Information;
+      break;
+    default:
+      return {};
+  }
+  return ui::GetBackend().GetStockIcon(kind, side);
 }
 
 CBalloonHelp::CBalloonHelp()
@@ -206,12 +220,12 @@ void CBalloonHelp::PaintBody(ui::Surface& s) const {
     s.DrawLine({b.right - 6 + push, b.top + 5 + push}, {b.left + 4 + push, b.bottom - 5 + push});
   }
   if (!m_strTitle.empty()) {
-    s.SelectFont(BalloonFont(true));
+    s.SelectFont(GetHeaderFont());
     s.DrawText(m_strTitle, platform::Rect{left, client.top, std::max(left, right), client.top + header.cy},
                ui::DT_SINGLELINE | ui::DT_CENTER | ui::DT_VCENTER);
   }
   if (!m_strContent.empty()) {
-    s.SelectFont(BalloonFont(false));
+    s.SelectFont(GetTextFont());
     const int32_t top = client.top + header.cy + kMargin;
     s.DrawText(m_strContent, platform::Rect{client.left, top, client.right, client.bottom},
                ui::DT_WORDBREAK);
@@ -265,7 +279,7 @@ platform::Size CBalloonHelp::LayoutHeader() const {
   const platform::Size close =
       (m_unOptions & BHO_CLOSE_BUTTON) ? kCloseButton : platform::Size{0, 0};
   const platform::Size title =
-      m_strTitle.empty() ? platform::Size{0, 0} : m_measure(m_strTitle, true, 0);
+      m_strTitle.empty() ? platform::Size{0, 0} : m_measure(m_strTitle, GetHeaderFont(), 0);
   return BalloonHeaderSize(icon, close, title);
 }
 
@@ -273,7 +287,7 @@ platform::Size CBalloonHelp::LayoutText() const {
   if (m_strContent.empty()) return {0, 0};
   const platform::Rect area = m_screenRect.Width() > 0 ? m_screenRect : ui::GetWorkArea();
   const int32_t width = area.Width() - area.Width() / 2;
-  return m_measure(m_strContent, false, width);
+  return m_measure(m_strContent, GetTextFont(), width);
 }
 
 void CBalloonHelp::PlaceBalloon() {
@@ -336,6 +350,27 @@ void CBalloonHelp::SetBalloonText(const std::string& text) {
 
 void CBalloonHelp::SetBalloonIcon(const ui::Picture& icon) {
   m_icon = icon;
+  PlaceBalloon();
+}
+
+ui::LogFont CBalloonHelp::GetTextFont() const {
+  return m_textFont ? *m_textFont : ui::LogFont{};  // the window's own font
+}
+
+ui::LogFont CBalloonHelp::GetHeaderFont() const {
+  if (m_headerFont) return *m_headerFont;
+  ui::LogFont font = GetTextFont();
+  font.weight = 700;
+  return font;
+}
+
+void CBalloonHelp::SetHeaderFont(const ui::LogFont& font) {
+  m_headerFont = font;
+  PlaceBalloon();
+}
+
+void CBalloonHelp::SetTextFont(const ui::LogFont& font) {
+  m_textFont = font;
   PlaceBalloon();
 }
 
@@ -483,9 +518,14 @@ CBalloonHelp* CBalloonHelp::LaunchBalloon(const std::string& title, const std::s
                                           platform::Point anchor, int iconId, uint32_t options,
                                           ui::Window* parent, const std::string& link,
                                           uint32_t timeoutMs, ui::Color back, ui::Color text,
-                                          int32_t tolerance) {
-  (void)iconId;  // the program's icons are not drawn yet: the balloon shows none
+                                          int32_t tolerance, int32_t iconSide) {
   auto balloon = std::make_unique<CBalloonHelp>();
+  if (iconId != 0) {
+    if (iconSide <= 0) {
+      iconSide = (options & BHO_SMALL_ICON) ? kBalloonSmallIconSide : kBalloonIconSide;
+    }
+    balloon->m_icon = BalloonIconPicture(iconId, iconSide);
+  }
   if (back != kDefaultColour) balloon->m_crBackground = back;
   if (text != kDefaultColour) balloon->m_crForeground = text;
   if (tolerance >= 0) balloon->m_nMouseMoveTolerance = tolerance;
@@ -525,8 +565,8 @@ platform::Point GetControlAnchorPoint(const ui::Dialog& dlg, int32_t controlId) 
 }
 
 void ShowControlBalloonText(ui::Dialog& dlg, const std::string& text, int32_t controlId) {
-  CBalloonHelp::LaunchBalloon(g_strAppTitle, text, GetControlAnchorPoint(dlg, controlId), 123,
-                              CBalloonHelp::BHO_CLOSE_ANY_MOUSE, &dlg, "", 4000);
+  CBalloonHelp::LaunchBalloon(g_strAppTitle, text, GetControlAnchorPoint(dlg, controlId),
+                              IDI_REFUSED, CBalloonHelp::BHO_CLOSE_ANY_MOUSE, &dlg, "", 4000);
   PlayErrorSound();
 }
 
@@ -534,13 +574,42 @@ void ShowControlBalloon(ui::Dialog& dlg, int stringId, int32_t controlId) {
   ShowControlBalloonText(dlg, LoadResString(stringId, ""), controlId);
 }
 
+void LaunchBalloonText(const std::string& title, const std::string& content, int32_t controlId,
+                       int iconId, uint32_t options, ui::Dialog& parent, const std::string& link,
+                       uint32_t timeoutMs) {
+  CBalloonHelp::LaunchBalloon(title, content, GetControlAnchorPoint(parent, controlId), iconId,
+                              options, &parent, link, timeoutMs);
+}
+
+void LaunchBalloonById(const std::string& title, int contentId, int32_t controlId, int iconId,
+                       uint32_t options, ui::Dialog& parent, const std::string& link,
+                       uint32_t timeoutMs) {
+  LaunchBalloonText(title, LoadResString(contentId, ""), controlId, iconId, options, parent, link,
+                    timeoutMs);
+}
+
+void LaunchBalloonByIds(int titleId, int contentId, int32_t controlId, int iconId,
+                        uint32_t options, ui::Dialog& parent, const std::string& link,
+                        uint32_t timeoutMs) {
+  LaunchBalloonText(LoadResString(titleId, g_strAppTitle), LoadResString(contentId, ""),
+                    controlId, iconId, options, parent, link, timeoutMs);
+}
+
+void LaunchBalloonTitleId(int titleId, const std::string& content, int32_t controlId, int iconId,
+                          uint32_t options, ui::Dialog& parent, const std::string& link,
+                          uint32_t timeoutMs) {
+  LaunchBalloonText(LoadResString(titleId, g_strAppTitle), content, controlId, iconId, options,
+                    parent, link, timeoutMs);
+}
+
 void ShowBalloonAtControl(const std::string& title, const std::string& text, int32_t controlId,
                           ui::Dialog& dlg) {
   const platform::Rect r = dlg.GetControlClientRect(controlId);
   CBalloonHelp::LaunchBalloon(title, text,
-                              {r.left + 2 * r.Width() / 3, r.top + r.Height() / 2}, 2,
+                              {r.left + 2 * r.Width() / 3, r.top + r.Height() / 2}, IDR_APP_ICON,
                               CBalloonHelp::BHO_CLOSE_ANY_MOUSE, &dlg, "", 10000,
-                              ui::Rgb(255, 255, 255), ui::Rgb(0, 0, 0), 40);
+                              ui::Rgb(255, 255, 255), ui::Rgb(0, 0, 0), 40,
+                              kBalloonSmallIconSide);
 }
 
 void ShowAppBalloon(const std::string& text, int32_t controlId, ui::Dialog& dlg) {
@@ -549,8 +618,9 @@ void ShowAppBalloon(const std::string& text, int32_t controlId, ui::Dialog& dlg)
 
 void ShowBalloonAt(const std::string& title, const std::string& text, int32_t x, int32_t y,
                    ui::Window* parent) {
-  CBalloonHelp::LaunchBalloon(title, text, {x, y}, 2, 0xC8, parent, "", 10000,
-                              ui::Rgb(255, 255, 255), ui::Rgb(0, 0, 0), 40);
+  CBalloonHelp::LaunchBalloon(title, text, {x, y}, IDR_APP_ICON, 0xC8, parent, "", 10000,
+                              ui::Rgb(255, 255, 255), ui::Rgb(0, 0, 0), 40,
+                              kBalloonSmallIconSide);
 }
 
 void ShowAppBalloonAt(const std::string& text, int32_t x, int32_t y, ui::Window* parent) {
@@ -567,5 +637,19 @@ void ShowCursorBalloonFromId(int stringId) { ShowCursorBalloon(LoadResString(str
 void ShowScreenBalloon(int iconId, const std::string& title, const std::string& text, int32_t x,
                        int32_t y) {
   CBalloonHelp::LaunchBalloon(title, text, {x, y}, iconId, 0xC8, nullptr, "", 10000,
-                              ui::Rgb(255, 255, 255), ui::Rgb(0, 0, 0), 40);
+                              ui::Rgb(255, 255, 255), ui::Rgb(0, 0, 0), 40,
+                              kBalloonSmallIconSide);
+}
+
+void ShowScreenBalloonFromIds(int iconId, int titleId, int textId, int32_t x, int32_t y) {
+  ShowScreenBalloon(iconId, LoadResString(titleId, ""), LoadResString(textId, ""), x, y);
+}
+
+void ShowCursorBalloonTopmost(int stringId) {
+  // Above every window, owned by none of the program's: only its time-out closes it.
+  const platform::Point at = ui::GetMessagePoint();
+  CBalloonHelp::LaunchBalloon("Rimbo", LoadResString(stringId, ""), at, IDR_APP_ICON,
+                              CBalloonHelp::BHO_TOPMOST, nullptr, "", 10000,
+                              ui::Rgb(255, 255, 255), ui::Rgb(0, 0, 0), 500,
+                              kBalloonSmallIconSide);
 }

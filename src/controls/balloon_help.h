@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,10 +58,26 @@ ui::Color BalloonLightColour(ui::Color back);
 ui::Color BalloonDarkColour(ui::Color text, ui::Color back);
 
 /// Measures text for the layout: one line (wrapWidth 0) or words wrapped at `wrapWidth`.
-using BalloonMeasure =
-    std::function<platform::Size(std::string_view text, bool bold, int32_t wrapWidth)>;
-/// Measures on the window system's measuring surface, in the balloon's fonts.
-platform::Size SurfaceMeasure(std::string_view text, bool bold, int32_t wrapWidth);
+using BalloonMeasure = std::function<platform::Size(std::string_view text, const ui::LogFont& font,
+                                                    int32_t wrapWidth)>;
+/// Measures on the window system's measuring surface.
+platform::Size SurfaceMeasure(std::string_view text, const ui::LogFont& font, int32_t wrapWidth);
+
+// Icons a balloon shows: the window system's standard ones, and the program's own.
+constexpr int IDI_APPLICATION = 32512;
+constexpr int IDI_HAND = 32513;
+constexpr int IDI_QUESTION = 32514;
+constexpr int IDI_EXCLAMATION = 32515;
+constexpr int IDI_ASTERISK = 32516;
+/// The program's icon, shown by its information balloons.
+constexpr int IDR_APP_ICON = 2;
+/// The icon of a refused value.
+constexpr int IDI_REFUSED = 123;
+/// Side of a balloon's icon, and of the small one (BHO_SMALL_ICON, information balloons).
+constexpr int32_t kBalloonIconSide = 18;
+constexpr int32_t kBalloonSmallIconSide = 16;
+/// The picture of an icon id `side` pixels square; empty for 0 and unknown ids.
+ui::Picture BalloonIconPicture(int iconId, int32_t side);
 
 class CBalloonHelp {
  public:
@@ -110,7 +127,8 @@ class CBalloonHelp {
                                      platform::Point anchor, int iconId, uint32_t options,
                                      ui::Window* parent, const std::string& link,
                                      uint32_t timeoutMs, ui::Color back = kDefaultColour,
-                                     ui::Color text = kDefaultColour, int32_t tolerance = -1);
+                                     ui::Color text = kDefaultColour, int32_t tolerance = -1,
+                                     int32_t iconSide = 0);
   static constexpr ui::Color kDefaultColour = 0xFFFFFFFFu;
   /// Balloons the thread keeps open (launched ones not yet closed).
   static size_t OpenBalloonCount();
@@ -123,6 +141,12 @@ class CBalloonHelp {
   void SetBalloonTitle(const std::string& title);
   void SetBalloonText(const std::string& text);
   void SetBalloonIcon(const ui::Picture& icon);
+  /// Fonts of the title and of the text (bold window font and window font until set).
+  void SetHeaderFont(const ui::LogFont& font);
+  void SetTextFont(const ui::LogFont& font);
+  ui::LogFont GetHeaderFont() const;
+  ui::LogFont GetTextFont() const;
+  const ui::Picture& GetIcon() const { return m_icon; }
   void SetBalloonLink(const std::string& link) { m_strLink = link; }
   void SetCloseDelay(uint32_t ms);
   void SetAnchor(platform::Point anchor, ui::Window* window);
@@ -177,6 +201,8 @@ class CBalloonHelp {
   ui::Window* m_hwndAnchor = nullptr;
   platform::Point m_ptAnchor{};
   ui::Picture m_icon;
+  std::optional<ui::LogFont> m_headerFont;
+  std::optional<ui::LogFont> m_textFont;
   ui::Color m_crBackground;
   ui::Color m_crForeground;
   platform::Rect m_screenRect{};
@@ -200,6 +226,21 @@ void ShowControlBalloon(ui::Dialog& dlg, int stringId, int32_t controlId);
 void ShowControlBalloonText(ui::Dialog& dlg, const std::string& text, int32_t controlId);
 /// The control's top-left + (2, 2) in the dialog's client coordinates.
 platform::Point GetControlAnchorPoint(const ui::Dialog& dlg, int32_t controlId);
+/// Balloons pointing into a control (its top-left + (2, 2)), with the caller's icon, options,
+/// link and time-out; the texts given or taken from the string table (the title's default is
+/// the application title).
+void LaunchBalloonById(const std::string& title, int contentId, int32_t controlId, int iconId,
+                       uint32_t options, ui::Dialog& parent, const std::string& link,
+                       uint32_t timeoutMs);
+void LaunchBalloonText(const std::string& title, const std::string& content, int32_t controlId,
+                       int iconId, uint32_t options, ui::Dialog& parent, const std::string& link,
+                       uint32_t timeoutMs);
+void LaunchBalloonByIds(int titleId, int contentId, int32_t controlId, int iconId,
+                        uint32_t options, ui::Dialog& parent, const std::string& link,
+                        uint32_t timeoutMs);
+void LaunchBalloonTitleId(int titleId, const std::string& content, int32_t controlId, int iconId,
+                          uint32_t options, ui::Dialog& parent, const std::string& link,
+                          uint32_t timeoutMs);
 /// A white information balloon pointing into a control: 10 s, any mouse activity.
 void ShowBalloonAtControl(const std::string& title, const std::string& text, int32_t controlId,
                           ui::Dialog& dlg);
@@ -212,6 +253,9 @@ void ShowAppBalloonAt(const std::string& text, int32_t x, int32_t y, ui::Window*
 /// At the pointer less (7, 7).
 void ShowCursorBalloon(const std::string& text);
 void ShowCursorBalloonFromId(int stringId);
+/// At the pointer, above every window, closed only by its time-out (10 s): a string of the table.
+void ShowCursorBalloonTopmost(int stringId);
 /// At a screen point.
 void ShowScreenBalloon(int iconId, const std::string& title, const std::string& text, int32_t x,
                        int32_t y);
+void ShowScreenBalloonFromIds(int iconId, int titleId, int textId, int32_t x, int32_t y);

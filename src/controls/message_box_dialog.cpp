@@ -115,6 +115,8 @@ ui::DialogTemplate CMessageBoxDialog::BuildTemplate() const {
   tmpl.icon = ui::IconOfStyle(m_nStyle);
   tmpl.boldText = (m_nStyle & ui::MBX_BOLD_TEXT) != 0;
   tmpl.buttonsRight = (m_nStyle & ui::MBX_BUTTONS_RIGHT) != 0;
+  tmpl.rightToLeft = (m_nStyle & ui::MB_RTLREADING) != 0;
+  tmpl.foreground = (m_nStyle & ui::MB_SETFOREGROUND) != 0;
   tmpl.closeBox = m_cancelId != -1;
   tmpl.wrapWidth = ui::GetScreenRect().Width() / 2 + 100;
   tmpl.controls.push_back({ui::ControlKind::Static, -1, m_strMessage,

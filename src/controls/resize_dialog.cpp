@@ -39,12 +39,15 @@ void CResizeDialog::RecordLayout() {
     const platform::Rect window = GetWindowRect();
     m_minimumSize = {window.Width(), window.Height()};
   }
-  for (const ui::ControlState& c : GetControls()) {
-    // Controls without an id cannot be addressed, so they cannot be moved either.
-    if (c.desc.id == -1) continue;
+  const std::vector<ui::ControlState>& controls = GetControls();
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const ui::ControlState& c = controls[i];
     ChildLayout child;
     child.id = c.desc.id;
-    child.rect = GetControlRect(c.desc.id);
+    child.index = i;
+    // Controls without an id (labels, group boxes) follow their anchors too, by their place.
+    child.rect = c.desc.id == -1 ? GetControlRectAt(i) : GetControlRect(c.desc.id);
+    if (c.desc.id == -1 && child.rect.IsEmpty()) continue;  // no widget to move
     child.left = 0;
     child.top = 0;
     child.right = 100;
@@ -73,7 +76,11 @@ void CResizeDialog::OnSize(ui::SizeKind kind, int32_t cx, int32_t cy) {
   const int32_t dx = cx - m_initialClient.cx;
   const int32_t dy = cy - m_initialClient.cy;
   for (const ChildLayout& child : m_layout) {
-    if (HasControl(child.id)) MoveControl(child.id, ComputeChildRect(child, dx, dy));
+    if (child.id == -1) {
+      MoveControlAt(child.index, ComputeChildRect(child, dx, dy));
+    } else if (HasControl(child.id)) {
+      MoveControl(child.id, ComputeChildRect(child, dx, dy));
+    }
   }
 }
 

@@ -22,6 +22,7 @@ class CResizeDialog : public ui::Dialog {
     float top = 0;
     float right = 0;
     float bottom = 0;
+    size_t index = 0;  // place in the template: how a control without an id is moved
   };
 
   explicit CResizeDialog(ui::DialogTemplate tmpl);

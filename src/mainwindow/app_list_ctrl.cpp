@@ -1,6 +1,7 @@
 #include "mainwindow/app_list_ctrl.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <unordered_set>
 
@@ -28,10 +29,10 @@ ui::ListAlign ListAlignOf(int32_t alignment) {
 
 // Stable merge sort of the row pointers: equal rows keep their order, and a comparison that is
 // no strict order can put rows in a strange order but never lose or repeat one.
-template <typename Less>
-void MergeSortRows(std::vector<CAppListItemData*>& rows, Less less) {
+template <typename T, typename Less>
+void MergeSortRows(std::vector<T>& rows, Less less) {
   const size_t n = rows.size();
-  std::vector<CAppListItemData*> buffer(n);
+  std::vector<T> buffer(n);
   for (size_t width = 1; width < n; width *= 2) {
     for (size_t lo = 0; lo < n; lo += 2 * width) {
       const size_t mid = std::min(lo + width, n);
@@ -68,6 +69,7 @@ void CAppListCtrl::Attach(ui::ListControl& list) {
   m_list = &list;
   list.SetRowSource(this);
   list.SetPainter(this);
+  list.SetTipMaxWidth(kTipMaxWidth);
   list.SetItemCount(GetRowCount());
   list.onHeaderClickAt = [this](int32_t index, platform::Point at) { OnHeaderClick(index, at); };
   list.onHeaderRightClick = [this](int32_t, platform::Point at) {
@@ -382,8 +384,16 @@ int32_t CAppListCtrl::GetCellTextWidth(int32_t row, int32_t position) const {
 }
 
 int32_t CAppListCtrl::MeasureText(const std::string& text) const {
-  if (m_list) return m_list->GetTextExtent(text).cx;
-  return 7 * static_cast<int32_t>(text.size());
+  if (!m_list) return 7 * static_cast<int32_t>(text.size());
+  if (!(m_list->GetFont() == m_measuredFont)) {
+    m_textWidths.clear();
+    m_measuredFont = m_list->GetFont();
+  }
+  // A bound on what is kept: a list that saw a great many texts starts again.
+  if (m_textWidths.size() > kMaxMeasuredTexts) m_textWidths.clear();
+  auto [it, added] = m_textWidths.try_emplace(text, 0);
+  if (added) it->second = m_list->GetTextExtent(text).cx;
+  return it->second;
 }
 
 int32_t CAppListCtrl::MeasureCell(const CAppListItemData* row, int32_t columnId) const {
@@ -405,6 +415,7 @@ int32_t CAppListCtrl::MeasureCell(const CAppListItemData* row, int32_t columnId)
 
 ui::Menu CAppListCtrl::BuildColumnMenu() const {
   ui::Menu menu;
+  menu.SetCentredOnPoint(true);
   menu.AppendItem(kCmdAdjustWidths, LoadResString(33422, "Ajuster la largeur des colonnes"));
   menu.AppendSeparator();
   for (int32_t i = 0; i < GetColumnDescCount(); ++i) {
@@ -567,15 +578,50 @@ bool CAppListCtrl::SortByColumnPosition(int32_t position, bool ascending) {
   CAppListItemData* focused = m_list ? GetRowData(m_list->GetFocusedRow()) : nullptr;
   CAppListItemData* first = GetRowData(GetFirstSelectedRow());
   const int32_t columnId = GetColumnId(position);
-  MergeSortRows(m_rows, [&](const CAppListItemData* a, const CAppListItemData* b) {
-    if (!a || !b) return false;
-    return a->Compare(*b, columnId, ascending) < 0;
-  });
+  if (!SortByKeys(columnId, ascending)) {
+    MergeSortRows(m_rows, [&](const CAppListItemData* a, const CAppListItemData* b) {
+      if (!a || !b) return false;
+      return a->Compare(*b, columnId, ascending) < 0;
+    });
+  }
   if (m_list) {
     Reselect(selected, focused);
     m_list->RedrawAll();
     if (first) m_list->EnsureVisible(FindRow(first));
   }
+  return true;
+}
+
+bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending) {
+  // Every row's fields are gathered once, and the same merge sort runs over the keys: the
+  // order is the one Compare gives, without reaching into each row twice per comparison. The
+  // sort moves small records (the key's lead and its place) and reads the whole key only when
+  // two leads are equal.
+  std::vector<CAppListSortKey>& keys = m_sortKeys;
+  keys.resize(m_rows.size());
+  CAppListSortKey::CompareFn compare = nullptr;
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    CAppListSortKey& key = keys[i];
+    key.compare = nullptr;
+    key.lead = {};
+    if (!m_rows[i] || !m_rows[i]->GetSortKey(columnId, key) || !key.compare) return false;
+    if (compare && key.compare != compare) return false;  // rows of different kinds
+    compare = key.compare;
+  }
+  if (!compare) return false;
+  struct Entry {
+    std::array<uint64_t, 2> lead;
+    uint32_t index;
+  };
+  std::vector<Entry> order(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = {keys[i].lead, static_cast<uint32_t>(i)};
+  MergeSortRows(order, [&keys, compare, ascending](const Entry& a, const Entry& b) {
+    if (a.lead != b.lead) return ascending ? a.lead < b.lead : a.lead > b.lead;
+    const int32_t r = compare(keys[a.index], keys[b.index]);
+    return ascending ? r < 0 : r > 0;
+  });
+  const std::vector<CAppListItemData*> rows = m_rows;
+  for (size_t i = 0; i < order.size(); ++i) m_rows[i] = rows[order[i].index];
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mainwindow/app_header_ctrl.h"
@@ -29,6 +30,8 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   static constexpr size_t kTipMaxChars = 1022;
   static constexpr size_t kTipCutChars = 1020;
   static constexpr int32_t kTipMaxWidth = 500;
+  /// Texts whose widths the list keeps before it starts again.
+  static constexpr size_t kMaxMeasuredTexts = 200000;
 
   CAppListCtrl();
   ~CAppListCtrl() override;
@@ -143,6 +146,8 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   std::vector<CAppListItemData*> SelectedRows() const;
   void Reselect(const std::vector<CAppListItemData*>& selected, const CAppListItemData* focused);
   void SetWidth(CAppListColumnDesc& desc, int32_t width);
+  /// Orders the rows on their sort keys; false (nothing moved) when a row has none.
+  bool SortByKeys(int32_t columnId, bool ascending);
 
   ui::ListControl* m_list = nullptr;
   CAppHeaderCtrl m_header;
@@ -151,4 +156,10 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   std::string m_listName;
   bool m_columnMenuAllowed = true;
   bool m_cellTipsAllowed = true;
+  // Widths of texts measured in the list's font: a column of many rows holds few distinct
+  // texts. Emptied when the font changes.
+  mutable std::unordered_map<std::string, int32_t> m_textWidths;
+  mutable ui::LogFont m_measuredFont;
+  // The rows' sort keys, kept between sorts so that their room is not asked for again.
+  std::vector<CAppListSortKey> m_sortKeys;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -7,6 +8,18 @@
 
 // One of the program's masked list pictures; the window layer defines it.
 class MaskedBitmap;
+
+/// The fields one row's order by a column depends on, gathered once before a sort, with the
+/// comparison that orders two such keys exactly as the rows' Compare does (ascending).
+struct CAppListSortKey {
+  using CompareFn = int32_t (*)(const CAppListSortKey&, const CAppListSortKey&);
+  CompareFn compare = nullptr;
+  /// Compared first, as unsigned numbers in turn: keys whose leads differ are in the leads'
+  /// order (zeros for every key when the kind has no such lead).
+  std::array<uint64_t, 2> lead{};
+  std::array<int64_t, 12> numbers{};
+  std::array<std::string, 3> texts{};
+};
 
 /// What the program's list control asks of each row it shows. Column ids are the list's own
 /// numbering of one kind of row; check states are 0 (clear) and 2 (ticked); colours are
@@ -30,6 +43,9 @@ class CAppListItemData {
   virtual bool GetCellText(int32_t column, std::string& text) const = 0;
   /// Negative, zero or positive for ascending order; negated when not ascending.
   virtual int32_t Compare(const CAppListItemData& other, int32_t column, bool ascending) const = 0;
+  /// The row's sort key for a column, when the column's order can be taken from keys; false
+  /// when the list must call Compare.
+  virtual bool GetSortKey(int32_t /*column*/, CAppListSortKey& /*key*/) const { return false; }
   /// May replace the list's default colours of a cell; false keeps them.
   virtual bool GetCellColors(int32_t row, int32_t column, bool selected, uint32_t& textColor,
                              uint32_t& backColor) const = 0;

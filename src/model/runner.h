@@ -263,6 +263,7 @@ class CRunner : public CItem {
   int32_t GetCellBitmapId(int32_t column) const;
   /// The column's order: ranking comparisons, cell texts ignoring case, flags, passings.
   int32_t Compare(const CAppListItemData& other, int32_t column, bool ascending) const override;
+  bool GetSortKey(int32_t column, CAppListSortKey& key) const override;
   /// Colours by status and sex; odd unselected rows a little darker. Always true.
   bool GetCellColors(int32_t row, int32_t column, bool selected, uint32_t& textColor,
                      uint32_t& backColor) const override;

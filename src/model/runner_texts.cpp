@@ -1,7 +1,9 @@
 #include "model/runner_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "services/globals.h"
 #include "services/list_images.h"
 #include "services/res_strings.h"
+#include "services/text_utils.h"
 
 namespace {
 
@@ -739,6 +742,154 @@ int32_t CompareColumn(const CRunner& a, const CRunner& b, int32_t column) {
 }
 
 }  // namespace
+
+// --- Sort keys of the list's columns -----------------------------------------------------------
+
+namespace {
+
+// Places of a runner's fields in its sort key.
+enum : size_t {
+  kKeyTimeSet,
+  kKeyStarted,
+  kKeyDisqualified,
+  kKeyStopped,
+  kKeyLapsOrPoints,
+  kKeyDays,
+  kKeyMilliseconds,
+  kKeyBirthYear,
+  kKeyBirthMonth,
+  kKeyBirthDay,
+  kKeyBib,
+};
+enum : size_t { kKeyText, kKeyLastName, kKeyFirstName };
+
+int32_t KeyLess(int64_t a, int64_t b) { return a == b ? 0 : (a < b ? -1 : 1); }
+int32_t KeyMore(int64_t a, int64_t b) { return a == b ? 0 : (a > b ? -1 : 1); }
+int32_t KeyText(const std::string& a, const std::string& b) {
+  const int r = a.compare(b);  // unsigned byte order
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// The same steps as CompareRunnerNames.
+int32_t CompareNameKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  if (const int32_t r = KeyText(a.texts[kKeyLastName], b.texts[kKeyLastName])) return r;
+  if (const int32_t r = KeyText(a.texts[kKeyFirstName], b.texts[kKeyFirstName])) return r;
+  for (size_t i : {kKeyBirthYear, kKeyBirthMonth, kKeyBirthDay}) {
+    if (const int32_t r = KeyLess(a.numbers[i], b.numbers[i])) return r;
+  }
+  return 0;
+}
+
+// CompareBibs.
+int32_t CompareBibKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  if (const int32_t r = KeyLess(a.numbers[kKeyBib], b.numbers[kKeyBib])) return r;
+  return CompareNameKeys(a, b);
+}
+
+// CompareGeneral without a sort context: status, laps (or detection points), official time,
+// names.
+int32_t CompareGeneralKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  const auto& x = a.numbers;
+  const auto& y = b.numbers;
+  if (x[kKeyTimeSet] == 0 && y[kKeyTimeSet] == 0) {
+    if (const int32_t r = KeyMore(x[kKeyStarted], y[kKeyStarted])) return r;
+  }
+  if (const int32_t r = KeyLess(x[kKeyDisqualified], y[kKeyDisqualified])) return r;
+  if (const int32_t r = KeyLess(x[kKeyStopped], y[kKeyStopped])) return r;
+  if (const int32_t r = KeyMore(x[kKeyLapsOrPoints], y[kKeyLapsOrPoints])) return r;
+  // A set time before an unset one, then by day, then by the signed time.
+  if (const int32_t r = KeyMore(x[kKeyTimeSet], y[kKeyTimeSet])) return r;
+  if (const int32_t r = KeyLess(x[kKeyDays], y[kKeyDays])) return r;
+  if (const int32_t r = KeyLess(x[kKeyMilliseconds], y[kKeyMilliseconds])) return r;
+  return CompareNameKeys(a, b);
+}
+
+int32_t CompareTextGeneralKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  if (const int32_t r = KeyText(a.texts[kKeyText], b.texts[kKeyText])) return r;
+  return CompareGeneralKeys(a, b);
+}
+
+int32_t CompareTextBibKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  if (const int32_t r = KeyText(a.texts[kKeyText], b.texts[kKeyText])) return r;
+  return CompareBibKeys(a, b);
+}
+
+void FillNameKey(const CRunner& r, CAppListSortKey& key) {
+  key.texts[kKeyLastName] = FoldNoCaseNoAccent(r.m_strLastName);
+  key.texts[kKeyFirstName] = FoldNoCaseNoAccent(r.m_strFirstName);
+  key.numbers[kKeyBirthYear] = r.m_wBirthYear;
+  key.numbers[kKeyBirthMonth] = r.m_wBirthMonth;
+  key.numbers[kKeyBirthDay] = r.m_wBirthDay;
+  key.numbers[kKeyBib] = r.m_nBib;
+}
+
+void FillGeneralKey(const CRunner& r, CAppListSortKey& key) {
+  const CChrono time = r.GetOfficialTime();
+  key.numbers[kKeyTimeSet] = time.IsSet() ? 1 : 0;
+  key.numbers[kKeyStarted] = r.m_bStarted != 0 ? 1 : 0;
+  key.numbers[kKeyDisqualified] = r.m_bDisqualified != 0 ? 1 : 0;
+  key.numbers[kKeyStopped] = r.m_bStopped != 0 ? 1 : 0;
+  key.numbers[kKeyLapsOrPoints] =
+      g_bHaveDetectorPoints ? r.GetDetectionPoints("", true) : r.m_nLapCount;
+  key.numbers[kKeyDays] = time.GetDayCount();
+  key.numbers[kKeyMilliseconds] = time.GetSignedMilliseconds();
+}
+
+// The first sixteen bytes of a text as two numbers whose order is the texts' byte order as far
+// as those bytes go (a shorter text is padded with zeros, which sort first).
+std::array<uint64_t, 2> TextLead(const std::string& text) {
+  std::array<uint64_t, 2> lead{};
+  for (size_t i = 0; i < 16; ++i) {
+    uint64_t& part = lead[i / 8];
+    part = (part << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  }
+  return lead;
+}
+
+std::string LowerText(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+bool CRunner::GetSortKey(int32_t column, CAppListSortKey& key) const {
+  if (IsUserFieldColumn(column)) return false;
+  const RunnerTextRow* row = FindColumn(column);
+  const SortRule rule = row != nullptr ? row->sort : SortRule::TextThenGeneral;
+  switch (rule) {
+    case SortRule::Names:
+      key.compare = CompareNameKeys;
+      break;
+    case SortRule::Bibs:
+      key.compare = CompareBibKeys;
+      break;
+    case SortRule::General:
+      key.compare = CompareGeneralKeys;
+      FillGeneralKey(*this, key);
+      break;
+    case SortRule::TextThenGeneral:
+      key.compare = CompareTextGeneralKeys;
+      FillGeneralKey(*this, key);
+      break;
+    case SortRule::TextThenBibs:
+      key.compare = CompareTextBibKeys;
+      break;
+    default:
+      return false;
+  }
+  FillNameKey(*this, key);
+  if (rule == SortRule::TextThenGeneral || rule == SortRule::TextThenBibs) {
+    key.texts[kKeyText] = LowerText(CellText(*this, column, RunnerTextOptions::FromDocument()));
+    key.lead = TextLead(key.texts[kKeyText]);
+  } else if (rule == SortRule::Names) {
+    key.lead = TextLead(key.texts[kKeyLastName]);
+  } else if (rule == SortRule::Bibs) {
+    // Bibs from the lowest negative one up, as unsigned numbers.
+    key.lead = {static_cast<uint64_t>(static_cast<int64_t>(m_nBib) - INT32_MIN), 0};
+  }
+  return true;
+}
 
 int32_t CRunner::Compare(const CAppListItemData& other, int32_t column, bool ascending) const {
   const auto* runner = dynamic_cast<const CRunner*>(&other);

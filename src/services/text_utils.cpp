@@ -92,14 +92,15 @@ void MakeUpperNoAccent(std::string& text) { FoldAndUpper(text, FullTable()); }
 
 void MakeUpperNoAccentNoDash(std::string& text) { FoldAndUpper(text, ShortTable()); }
 
+std::string FoldNoCaseNoAccent(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) c = LowerAscii(c);
+  MakeUpperNoAccent(folded);
+  return folded;
+}
+
 int CompareNoCaseNoAccent(std::string_view a, std::string_view b) {
-  std::string left(a);
-  std::string right(b);
-  for (std::string* s : {&left, &right}) {
-    for (char& c : *s) c = LowerAscii(c);
-    MakeUpperNoAccent(*s);
-  }
-  const int r = left.compare(right);  // unsigned byte order, as strcmp
+  const int r = FoldNoCaseNoAccent(a).compare(FoldNoCaseNoAccent(b));  // unsigned byte order
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 

@@ -14,6 +14,8 @@ void MakeUpperNoAccent(std::string& text);
 void MakeUpperNoAccentNoDash(std::string& text);
 /// Byte-wise comparison of the two texts once lower-cased and folded: negative, 0 or positive.
 int CompareNoCaseNoAccent(std::string_view a, std::string_view b);
+/// The form CompareNoCaseNoAccent compares: byte order of two folded texts is its order.
+std::string FoldNoCaseNoAccent(std::string_view text);
 /// True when the texts are equal but for the case of the letters A to Z (labels, keywords).
 bool EqualsNoCase(std::string_view a, std::string_view b);
 /// True when the text begins with the prefix, but for the case of the letters A to Z.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "ui/picture.h"
 #include "ui/ui_types.h"
 
 namespace ui {
@@ -43,6 +44,9 @@ class Backend {
   /// Queues a call for the user-interface thread; callable from any thread.
   virtual void Post(std::function<void()> call) = 0;
   virtual bool IsUiThread() const = 0;
+  /// Whether the user-interface thread runs posted calls on its own (a worker may wait for
+  /// an answer); false where a test drives the posted calls.
+  virtual bool RunsPostedCalls() const { return false; }
   /// Handles what is waiting (posted calls, paints, input) and returns.
   virtual void PumpMessages() = 0;
   /// (Re)arms the timer `id` of `owner`: `fire` runs on the user-interface thread after `ms`,
@@ -73,6 +77,9 @@ class Backend {
   virtual Color GetSysColor(SysColor which);
   /// A surface that measures text as the screen shows it (fonts, extents); nothing is seen.
   virtual std::unique_ptr<Surface> CreateMeasureSurface();
+  /// A standard icon of the window system (error, question, warning, information), `side`
+  /// pixels square; drawn plainly without a display. Empty for MessageIcon::None.
+  virtual Picture GetStockIcon(MessageIcon which, int32_t side);
   /// Whether windows may be made translucent (fading in and out).
   virtual bool CanFadeWindows() { return false; }
 

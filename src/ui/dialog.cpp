@@ -318,6 +318,18 @@ void Dialog::MoveControl(int32_t id, const platform::Rect& rect) {
   if (m_peer) m_peer->MoveControl(id, rect);
 }
 
+platform::Rect Dialog::GetControlRectAt(size_t index) const {
+  platform::Rect rect;
+  if (m_peer && m_peer->GetControlRectAt(index, rect)) return rect;
+  return index < m_controls.size() ? m_controls[index].rect : platform::Rect{};
+}
+
+void Dialog::MoveControlAt(size_t index, const platform::Rect& rect) {
+  if (index >= m_controls.size()) return;
+  m_controls[index].rect = rect;
+  if (m_peer) m_peer->MoveControlAt(index, rect);
+}
+
 platform::Size Dialog::GetClientSize() const {
   platform::Size size;
   if (m_peer && m_peer->GetClientSize(size)) return size;

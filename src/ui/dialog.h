@@ -92,6 +92,9 @@ struct DialogTemplate {
   bool boldText = false;
   bool buttonsRight = false;
   std::vector<std::string> buttonFitTexts{};
+  /// The text read right to left; the box brought in front of every window when it opens.
+  bool rightToLeft = false;
+  bool foreground = false;
   /// Minimise and maximise boxes on the caption.
   bool minMaxBoxes = false;
   /// A modeless window shown (and shown again) without taking the focus from the window the
@@ -224,6 +227,16 @@ class DialogPeer : public WindowPeer {
     (void)id;
     (void)rect;
   }
+  /// The same for a control by its place in the template (controls without an id).
+  virtual bool GetControlRectAt(size_t index, platform::Rect& rect) const {
+    (void)index;
+    (void)rect;
+    return false;
+  }
+  virtual void MoveControlAt(size_t index, const platform::Rect& rect) {
+    (void)index;
+    (void)rect;
+  }
   /// Size of the client area in pixels; false when unknown.
   virtual bool GetClientSize(platform::Size& size) const {
     (void)size;
@@ -323,6 +336,10 @@ class Dialog : public Window {
   platform::Rect GetControlClientRect(int32_t id) const;
   platform::Point ClientToScreen(platform::Point p) const override;
   void MoveControl(int32_t id, const platform::Rect& rect);
+  /// The same by a control's place in the template: controls without an id (labels, group
+  /// boxes) are laid out too.
+  platform::Rect GetControlRectAt(size_t index) const;
+  void MoveControlAt(size_t index, const platform::Rect& rect);
 
   // Size of the window.
   /// Size of the client area in pixels.

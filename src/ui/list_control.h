@@ -149,6 +149,11 @@ struct ListHit {
 
 /// A list control in report view with virtual rows. The control keeps columns, row count,
 /// selection and focus; the rows' contents come from a ListRowSource.
+/// Text broken into lines (at blanks, long words where the line is full) that `measure` finds
+/// no wider than `maxWidth`; lines the text had stay. 0 or less: the text as it is.
+std::string WrapTextToWidth(std::string_view text, int32_t maxWidth,
+                            const std::function<int32_t(std::string_view)>& measure);
+
 class ListControl {
  public:
   ListControl();
@@ -245,8 +250,11 @@ class ListControl {
   void PaintPlainCell(Surface& surface, int32_t row, int32_t index, const platform::Rect& cell,
                       bool selected) const;
   /// Tip for the cell under the point: the owner's text, else the cell text when it does not
-  /// fit its cell; empty for none.
+  /// fit its cell; empty for none. Lines wider than the tip width are broken.
   std::string GetTipTextAt(platform::Point at) const;
+  /// Widest line of a tip in pixels, long words broken too; 0: no limit.
+  void SetTipMaxWidth(int32_t pixels) { m_tipMaxWidth = pixels; }
+  int32_t GetTipMaxWidth() const { return m_tipMaxWidth; }
   /// Stops painting while a scope fills the list (ListPaintLock); counted.
   void LockPainting();
   void UnlockPainting();
@@ -329,6 +337,7 @@ class ListControl {
   void SetHeadlessMetrics(const ListMetrics& metrics) { m_metrics = metrics; }
 
  private:
+  std::string GetTipTextUnwrapped(platform::Point at) const;
   void Changed(ListChange what, int32_t first = -1, int32_t last = -1);
   void SelectionChanged();
   int32_t ColumnLeft(int32_t index) const;
@@ -340,6 +349,7 @@ class ListControl {
   std::vector<Picture> m_images;
   int32_t m_count = 0;
   bool m_multiple = false;
+  int32_t m_tipMaxWidth = 0;
   bool m_enabled = true;
   std::set<int32_t> m_selection;
   int32_t m_focused = -1;

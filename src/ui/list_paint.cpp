@@ -167,7 +167,63 @@ void ListControl::Paint(Surface& surface, const platform::Rect& update) const {
   if (y < update.bottom) surface.FillSolidRect({0, y, m.client.cx, m.client.cy}, window);
 }
 
+std::string WrapTextToWidth(std::string_view text, int32_t maxWidth,
+                            const std::function<int32_t(std::string_view)>& measure) {
+  if (maxWidth <= 0 || text.empty()) return std::string(text);
+  std::string out;
+  auto emit = [&](std::string_view line) {
+    if (!out.empty()) out += '\n';
+    out += line;
+  };
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view paragraph = text.substr(start, end - start);
+    std::string line;
+    size_t pos = 0;
+    bool any = false;
+    while (pos < paragraph.size()) {
+      size_t blank = paragraph.find(' ', pos);
+      if (blank == std::string_view::npos) blank = paragraph.size();
+      std::string_view word = paragraph.substr(pos, blank - pos);
+      pos = blank + 1;
+      if (word.empty()) continue;
+      std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+      if (measure(candidate) <= maxWidth) {
+        line = std::move(candidate);
+        continue;
+      }
+      if (!line.empty()) {
+        emit(line);
+        any = true;
+        line.clear();
+      }
+      // A word wider than a line is cut where the line is full.
+      while (!word.empty() && measure(word) > maxWidth) {
+        size_t fits = 1;
+        while (fits < word.size() && measure(word.substr(0, fits + 1)) <= maxWidth) ++fits;
+        emit(word.substr(0, fits));
+        any = true;
+        word.remove_prefix(fits);
+      }
+      line = std::string(word);
+    }
+    if (!line.empty() || !any) emit(line);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return out;
+}
+
 std::string ListControl::GetTipTextAt(platform::Point at) const {
+  std::string tip = GetTipTextUnwrapped(at);
+  if (m_tipMaxWidth <= 0) return tip;
+  return WrapTextToWidth(tip, m_tipMaxWidth,
+                         [this](std::string_view part) { return GetTextExtent(part).cx; });
+}
+
+std::string ListControl::GetTipTextUnwrapped(platform::Point at) const {
   const ListHit hit = HitTest(at);
   if (hit.header || hit.row < 0 || hit.index < 0) return {};
   if (onTipText) return onTipText(hit.row, hit.index);

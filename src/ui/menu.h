@@ -32,6 +32,9 @@ class Menu {
   std::vector<MenuItem>& Items() { return m_items; }
   const std::vector<MenuItem>& Items() const { return m_items; }
   bool IsEmpty() const { return m_items.empty(); }
+  /// Shown centred on the point it is opened at (its top edge there), not to its right.
+  void SetCentredOnPoint(bool centred) { m_centred = centred; }
+  bool IsCentredOnPoint() const { return m_centred; }
 
   /// The entry of a command id at any depth; null when absent.
   MenuItem* FindItem(int32_t id);
@@ -42,6 +45,7 @@ class Menu {
 
  private:
   std::vector<MenuItem> m_items;
+  bool m_centred = false;
 };
 
 }  // namespace ui

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "ui/backend.h"
 #include "ui/headless/headless_backend.h"
@@ -28,6 +33,81 @@ Backend* GetInstalledBackend() { return g_backend.load(); }
 Backend& GetBackend() {
   Backend* b = g_backend.load();
   return b ? *b : BuiltIn();
+}
+
+namespace {
+
+// Answers that workers wait for: one lock and one wake-up for them all (questions are rare).
+std::mutex g_answerMutex;
+std::condition_variable g_answerCv;
+bool g_closingForQuestions = false;
+
+// The answer of one question; given by the call on the user-interface thread, or the
+// fallback when that call is dropped unrun (the window system went first).
+struct PendingAnswer {
+  std::optional<int> answer;
+  int fallback = 0;
+};
+
+class AnswerSlot {
+ public:
+  explicit AnswerSlot(std::shared_ptr<PendingAnswer> pending) : m_pending(std::move(pending)) {}
+  AnswerSlot(const AnswerSlot&) = delete;
+  AnswerSlot& operator=(const AnswerSlot&) = delete;
+  ~AnswerSlot() { Give(m_pending->fallback); }
+  void Give(int answer) {
+    {
+      std::scoped_lock lock(g_answerMutex);
+      if (!m_pending->answer) m_pending->answer = answer;
+    }
+    g_answerCv.notify_all();
+  }
+
+ private:
+  std::shared_ptr<PendingAnswer> m_pending;
+};
+
+}  // namespace
+
+void SetClosingForQuestions(bool closing) {
+  {
+    std::scoped_lock lock(g_answerMutex);
+    g_closingForQuestions = closing;
+  }
+  g_answerCv.notify_all();
+}
+
+bool IsClosingForQuestions() {
+  std::scoped_lock lock(g_answerMutex);
+  return g_closingForQuestions;
+}
+
+int AskOnUiThread(const std::function<int()>& ask, int fallback) {
+  Backend& backend = GetBackend();
+  if (backend.IsUiThread()) return ask();
+  if (IsClosingForQuestions()) return fallback;
+  if (!backend.RunsPostedCalls()) {
+    // Nobody runs the posted calls but the test that drives them: the question is shown when
+    // it does, the worker goes on with the fallback.
+    backend.Post([ask] { (void)ask(); });
+    return fallback;
+  }
+  auto pending = std::make_shared<PendingAnswer>();
+  pending->fallback = fallback;
+  auto slot = std::make_shared<AnswerSlot>(pending);
+  backend.Post([slot, ask, fallback] {
+    // Closing since the question was asked: nobody is there to answer.
+    if (IsClosingForQuestions()) {
+      slot->Give(fallback);
+      return;
+    }
+    const int answer = ask();
+    slot->Give(IsClosingForQuestions() ? fallback : answer);
+  });
+  slot.reset();  // only the posted call keeps it now
+  std::unique_lock lock(g_answerMutex);
+  g_answerCv.wait(lock, [&] { return pending->answer.has_value() || g_closingForQuestions; });
+  return pending->answer.value_or(fallback);
 }
 
 int MessageBox(const std::string& text, const std::string& caption, uint32_t style, Window* owner) {
@@ -169,6 +249,53 @@ void Backend::SetInputHook(std::function<void(uint32_t)> hook) {
         break;
     }
   });
+}
+
+Picture Backend::GetStockIcon(MessageIcon which, int32_t side) {
+  Picture p;
+  if (which == MessageIcon::None || side <= 0) return p;
+  p.width = p.height = side;
+  p.argb.assign(static_cast<size_t>(side) * side, 0x00000000);
+  // Error: a red disc with a white cross; question and information: a blue disc with a white
+  // mark; warning: a yellow triangle with a black bar.
+  const double c = (side - 1) / 2.0;
+  const double r = side / 2.0;
+  for (int32_t y = 0; y < side; ++y) {
+    for (int32_t x = 0; x < side; ++x) {
+      uint32_t& px = p.argb[static_cast<size_t>(y) * side + x];
+      const double dx = x - c, dy = y - c;
+      if (which == MessageIcon::Warning) {
+        // Apex at the top middle, base along the bottom row.
+        const double half = (y + 1) * r / side;
+        if (std::abs(dx) > half) continue;
+        const bool bar = std::abs(dx) < side / 12.0 + 0.5 && y > side / 3 && y < side - 2 &&
+                         y != side - side / 4 - 1;
+        px = bar ? 0xFF000000 : 0xFFF0C020;
+        continue;
+      }
+      if (dx * dx + dy * dy > r * r) continue;
+      bool mark = false;
+      if (which == MessageIcon::Error) {
+        mark = std::abs(std::abs(dx) - std::abs(dy)) < side / 12.0 + 0.5 && std::abs(dx) < r / 2;
+        px = mark ? 0xFFFFFFFF : 0xFFD02020;
+      } else if (which == MessageIcon::Information) {
+        const bool dot = y >= side / 5 && y < side / 5 + 2;
+        const bool stem = y >= side * 2 / 5 && y < side * 4 / 5;
+        mark = std::abs(dx) < side / 12.0 + 0.5 && (dot || stem);
+      } else {
+        const double ay = y - side * 0.35;
+        const bool arc = y < side * 2 / 5 + 1 && y >= side / 6 &&
+                         std::abs(std::sqrt(dx * dx + ay * ay) - r / 3) < 1.0;
+        const bool stem = std::abs(dx) < side / 12.0 + 0.5 && y >= side * 2 / 5 && y < side * 3 / 5;
+        const bool dot = std::abs(dx) < side / 12.0 + 0.5 && y >= side * 3 / 4 && y < side * 3 / 4 + 2;
+        mark = arc || stem || dot;
+      }
+      if (which != MessageIcon::Error) {
+        px = mark ? 0xFFFFFFFF : 0xFF2060C0;
+      }
+    }
+  }
+  return p;
 }
 
 Color Backend::GetSysColor(SysColor which) {

@@ -68,6 +68,15 @@ void PostToUiThread(std::function<void()> call);
 bool IsUiThread();
 /// Lets the user-interface thread handle what waits (posted calls, paints, clicks).
 void PumpMessages();
+/// Called from a worker thread: runs `ask` on the user-interface thread and waits for what it
+/// returns. Without a window system that runs posted calls itself, `ask` is posted and the
+/// worker gets `fallback` at once; so it does while the program is closing, and a worker still
+/// waiting when it starts closing. On the user-interface thread: `ask` at once.
+int AskOnUiThread(const std::function<int()>& ask, int fallback);
+/// The program is closing (true): questions of workers get their fallback from now on, those
+/// waiting get it now. False when the window system starts again.
+void SetClosingForQuestions(bool closing);
+bool IsClosingForQuestions();
 
 /// Arms timer `id` of `owner` (re-arming replaces it); `fire` runs on the user-interface thread.
 void SetTimer(const void* owner, uint32_t id, uint32_t ms, std::function<void()> fire);

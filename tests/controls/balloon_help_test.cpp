@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "services/globals.h"
@@ -297,6 +298,98 @@ TEST_F(BalloonTest, PaintsFrameTitleAndWrappedText) {
   // The window is as tall as the header, the text and the margins.
   EXPECT_EQ(balloon.GetWindow().GetWindowRect().Height(),
             balloon.LayoutHeader().cy + balloon.LayoutText().cy + 8 + 36);
+}
+
+// The launch functions a dialog calls: texts from the string table (the title's default is
+// the application title), the anchor at the control, the icon at its size.
+TEST_F(BalloonTest, LaunchFunctionsTakeTheirTextsAndIcons) {
+  AnchorDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  dlg.MoveWindow({100, 100, 400, 300});
+  const Point anchor = GetControlAnchorPoint(dlg, 1001);
+  const uint32_t options = B::BHO_CLOSE_KEY | B::BHO_SMALL_ICON;
+  LaunchBalloonById("Titre", 9015, 1001, IDI_HAND, options, dlg, "", 3000);
+  LaunchBalloonText("Titre", "Texte", 1001, IDI_QUESTION, 0, dlg, "https://example.org", 0);
+  LaunchBalloonByIds(9016, 9015, 1001, IDI_EXCLAMATION, 0, dlg, "", 0);
+  LaunchBalloonTitleId(99999, "Texte", 1001, 0, 0, dlg, "", 0);
+  ShowScreenBalloonFromIds(IDI_ASTERISK, 9016, 9015, 300, 200);
+  m_backend.SetMessagePoint({640, 480});
+  ShowCursorBalloonTopmost(9015);
+  ASSERT_EQ(m_backend.Popups().size(), 6u);
+  struct Case {
+    const char* title;
+    const char* text;
+    Point anchor;
+    int32_t iconSide;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"Titre", "Ne plus afficher ce &message.", dlg.ClientToScreen(anchor), 16,
+       "text by id; small icon asked for"},
+      {"Titre", "Texte", dlg.ClientToScreen(anchor), 18, "text as given"},
+      {"Ne plus poser cette &question.", "Ne plus afficher ce &message.",
+       dlg.ClientToScreen(anchor), 18, "title and text by id"},
+      {"Rimbo", "Texte", dlg.ClientToScreen(anchor), 0,
+       "a title id without string: the application title; no icon"},
+      {"Ne plus poser cette &question.", "Ne plus afficher ce &message.", {300, 200}, 16,
+       "on screen, by ids"},
+      {"Rimbo", "Ne plus afficher ce &message.", {640, 480}, 16, "at the pointer"},
+  };
+  const std::vector<const CBalloonHelp*> open = CBalloonHelp::Launched();
+  ASSERT_EQ(open.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    const Case& c = kCases[i];
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(m_backend.Popups()[i].title, c.title);
+    EXPECT_EQ(m_backend.Popups()[i].text, c.text);
+    EXPECT_EQ(m_backend.Popups()[i].anchor, c.anchor);
+    EXPECT_EQ(open[i]->GetIcon().width, c.iconSide);
+    EXPECT_EQ(open[i]->GetIcon().height, c.iconSide);
+    // The icon is drawn in the client area's top-left corner, the title right of it.
+    ui::RecordingSurface surface;
+    open[i]->PaintBody(surface);
+    const std::vector<ui::DrawOp> pictures = surface.OpsOf("picture");
+    const Rect client = open[i]->GetClientRect();
+    if (c.iconSide == 0) {
+      EXPECT_TRUE(pictures.empty());
+      continue;
+    }
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].rect, (Rect{client.left, client.top, client.left + c.iconSide,
+                                      client.top + c.iconSide}));
+    EXPECT_GE(surface.OpsOf("text").front().rect.left, client.left + c.iconSide + B::BH_MARGIN);
+  }
+  EXPECT_EQ(m_backend.Popups()[1].link, "https://example.org");
+  EXPECT_EQ(open[5]->GetOptions() & B::BHO_TOPMOST, B::BHO_TOPMOST);
+  EXPECT_EQ(m_backend.Popups()[5].timeoutMs, 10000u);
+  EXPECT_EQ(open[5]->GetMoveTolerance(), 500);
+}
+
+// The title and the text are measured and drawn in the fonts set for them.
+TEST_F(BalloonTest, HeaderAndTextFontsAreThoseSet) {
+  AnchorDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  CBalloonHelp balloon;
+  std::map<std::string, ui::LogFont> measured;
+  balloon.SetMeasure([&](std::string_view text, const ui::LogFont& font, int32_t) {
+    measured[std::string(text)] = font;
+    return platform::Size{10 * static_cast<int32_t>(text.size()), font.height < 0 ? -font.height : 12};
+  });
+  ASSERT_TRUE(balloon.CreateBalloon("Titre", "Texte", {10, 10}, 0, &dlg, "", 0));
+  ASSERT_EQ(measured.size(), 2u);
+  EXPECT_EQ(measured["Titre"].weight, 700) << "the title in bold by default";
+  EXPECT_EQ(measured["Texte"].weight, 400);
+  ui::LogFont big;
+  big.height = -30;
+  big.face = "Serif";
+  balloon.SetHeaderFont(big);
+  EXPECT_EQ(balloon.LayoutHeader().cy, 30);
+  ui::LogFont small;
+  small.height = -9;
+  balloon.SetTextFont(small);
+  EXPECT_EQ(balloon.LayoutText().cy, 9);
+  EXPECT_EQ(balloon.GetHeaderFont(), big);
+  EXPECT_EQ(balloon.GetTextFont(), small);
 }
 
 }  // namespace

@@ -73,9 +73,10 @@ TEST_F(ResizeDialogTest, ControlsFollowTheSizeByTheirShares) {
   ASSERT_TRUE(dlg.Create());
   const platform::Size initial = dlg.GetInitialClientSize();
   EXPECT_EQ(initial, (platform::Size{300, 162}));
-  EXPECT_EQ(dlg.GetLayout().size(), 4u);  // 105 left out, the static has no id
+  EXPECT_EQ(dlg.GetLayout().size(), 5u);  // 105 left out; the label without an id is in
   std::map<int32_t, platform::Rect> before;
   for (int32_t id : {101, 102, 103, 104, 105}) before[id] = dlg.GetControlRect(id);
+  const platform::Rect labelBefore = dlg.GetControlRectAt(4);
 
   struct Case {
     int32_t id;
@@ -100,9 +101,15 @@ TEST_F(ResizeDialogTest, ControlsFollowTheSizeByTheirShares) {
     EXPECT_EQ(r.Width() - b.Width(), c.dw);
     EXPECT_EQ(r.Height() - b.Height(), c.dh);
   }
+  // The label without an id stretches with the dialog, as every control the base anchors.
+  const platform::Rect label = dlg.GetControlRectAt(4);
+  EXPECT_EQ(label.left, labelBefore.left);
+  EXPECT_EQ(label.Width(), labelBefore.Width() + 100);
+  EXPECT_EQ(label.Height(), labelBefore.Height() + 60);
   // Back to the designed size: every rectangle as recorded.
   ASSERT_TRUE(dlg.UserResize(initial.cx, initial.cy));
   for (const auto& [id, rect] : before) EXPECT_EQ(dlg.GetControlRect(id), rect) << id;
+  EXPECT_EQ(dlg.GetControlRectAt(4), labelBefore);
 }
 
 TEST_F(ResizeDialogTest, TermsRoundedHalfUpFromTheRecordedRectangle) {

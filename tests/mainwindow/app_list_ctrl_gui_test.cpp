@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <wx/tooltip.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "ui/frame.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
+#include "ui/wx/wx_internal.h"
+#include "ui/wx/wx_list.h"
 
 namespace {
 
@@ -113,3 +117,107 @@ TEST(AppListWindow, TwoThousandRunnersSortedByTimeWithHeaderCheckAndPictures) {
 }
 
 }  // namespace
+
+// A cell text without blanks, far wider than the screen: its tip comes in lines no wider
+// than the list's tip width, the words cut where a line is full.
+TEST(AppListWindow, LongCellTextGivesATipOfLinesAtMostFiveHundredPixelsWide) {
+  CRunner runner(true);
+  runner.m_nBib = 12;
+  runner.m_strLastName = "Le Goff";
+  for (int i = 0; i < 60; ++i) runner.m_strTown += "Plougastel-Daoulas-";
+  ListFrame frame;
+  frame.MoveWindow({20, 20, 600, 300});
+  ui::ListControl& list = frame.GetClientList();
+  CAppListCtrl ctrl;
+  ctrl.Attach(list);
+  ctrl.AddColumn(0, CAppListColumnDesc(2, "Dossard", 2, 60, nullptr, -1, true, true), true);
+  ctrl.AddColumn(1, CAppListColumnDesc(33, "Ville", 0, 120, nullptr, -1, true, true), true);
+  ctrl.AppendRow(&runner);
+  ASSERT_TRUE(frame.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
+  wxWindow* view = nullptr;
+  for (wxWindow* child : ui::wx::WxWindowOf(&frame)->GetChildren()) {
+    if (dynamic_cast<ui::wx::WxListView*>(child)) view = child;
+  }
+  ASSERT_NE(view, nullptr);
+  // The pointer rests on the town cell.
+  const platform::Rect cell = list.GetCellRect(0, 1);
+  wxMouseEvent move(wxEVT_MOTION);
+  move.m_x = cell.left + 5;
+  move.m_y = cell.top + 3;
+  move.SetEventObject(view);
+  view->GetEventHandler()->ProcessEvent(move);
+  ASSERT_NE(view->GetToolTip(), nullptr);
+  const wxString tip = view->GetToolTip()->GetTip();
+  wxArrayString lines = wxSplit(tip, '\n', '\0');
+  EXPECT_GT(lines.size(), 5u);
+  wxString joined;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i].ToStdString());
+    EXPECT_LE(view->GetTextExtent(lines[i]).x, CAppListCtrl::kTipMaxWidth);
+    if (i + 1 < lines.size()) {
+      EXPECT_GT(view->GetTextExtent(lines[i] + "Plougastel").x, CAppListCtrl::kTipMaxWidth)
+          << "a line is cut only where it is full";
+    }
+    joined += lines[i];
+  }
+  EXPECT_EQ(joined.ToStdString(), runner.m_strTown.substr(0, 1020) + "...")
+      << "only line ends were added";
+  EXPECT_TRUE(frame.UserClose());
+}
+
+// Forty columns: the column menu is laid out in three columns (the entries of descriptors 15
+// and 32 start the second and third), centred on the pointer and 10 pixels below it; a click
+// on an entry hides that column.
+TEST(AppListWindow, ColumnMenuInColumnsCentredOnThePointer) {
+  ListFrame frame;
+  frame.MoveWindow({20, 20, 900, 400});
+  ui::ListControl& list = frame.GetClientList();
+  CAppListCtrl ctrl;
+  ctrl.Attach(list);
+  for (int32_t i = 0; i < 40; ++i) {
+    ctrl.AddColumn(i, CAppListColumnDesc(i, "Colonne " + std::to_string(i), 0, 30, nullptr, -1,
+                                         true, true),
+                   true);
+  }
+  ASSERT_TRUE(frame.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
+  const platform::Point pointer{640, 200};
+  ui::wx::MenuView seen;
+  ui::wx::QueueMenuPlayer([&](const ui::wx::MenuView& view) {
+    seen = view;
+    for (const auto& [command, rect] : view.entries) {
+      if (command == CAppListCtrl::kCmdFirstColumn + 20) {
+        return platform::Point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+      }
+    }
+    return platform::Point{0, 0};
+  });
+  ctrl.TrackColumnMenu(pointer);
+  EXPECT_EQ(seen.columns, 3);
+  EXPECT_NEAR((seen.window.left + seen.window.right) / 2, pointer.x, 1);
+  EXPECT_EQ(seen.window.top, pointer.y + 10);
+  ASSERT_EQ(seen.entries.size(), 42u) << "widths, one entry per column, default columns";
+  // Entries 15 and 32 head the second and third columns.
+  std::map<int32_t, platform::Rect> at(seen.entries.begin(), seen.entries.end());
+  const int32_t first = CAppListCtrl::kCmdFirstColumn;
+  EXPECT_GT(at[first + 15].left, at[first + 14].left);
+  EXPECT_NEAR(at[first + 15].top, seen.window.top, 2) << "at the top of the menu";
+  EXPECT_GT(at[first + 32].left, at[first + 31].left);
+  EXPECT_EQ(at[first + 31].left, at[first + 15].left);
+  for (const auto& [command, rect] : seen.entries) {
+    SCOPED_TRACE(command);
+    EXPECT_GE(rect.left, seen.window.left);
+    EXPECT_LE(rect.right, seen.window.right);
+    EXPECT_LE(rect.bottom, seen.window.bottom);
+  }
+  EXPECT_LT(ctrl.GetColumnDesc(20).position, 0) << "the clicked column is hidden";
+  // A click outside the menu dismisses it: nothing changes.
+  ui::wx::QueueMenuPlayer([](const ui::wx::MenuView& view) {
+    return platform::Point{view.window.left - 20, view.window.top - 20};
+  });
+  ctrl.TrackColumnMenu(pointer);
+  EXPECT_LT(ctrl.GetColumnDesc(20).position, 0);
+  EXPECT_GE(ctrl.GetColumnDesc(21).position, 0);
+  EXPECT_TRUE(frame.UserClose());
+}

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "model/chrono.h"
+#include "model/runner.h"
 #include "ui/recording_surface.h"
 #include "ui/services.h"
 
@@ -466,12 +470,121 @@ TEST_F(AppListTest, TipsOnlyOnCutCellsAndLongTextsCut) {
   storage[0]->longText = "fits";
   storage[1]->longText = std::string(2000, 'a') + "z";
   EXPECT_EQ(list.GetTipTextAt({150, 25}), "") << "a text that fits";
-  const std::string tip = list.GetTipTextAt({150, 42});
+  // Shown in lines of at most 500 pixels (7 to a character here): the text is the same
+  // once the line ends are taken out.
+  std::string tip = list.GetTipTextAt({150, 42});
+  EXPECT_EQ(tip.find('\n'), 71u);
+  std::erase(tip, '\n');
   ASSERT_EQ(tip.size(), 1023u);
   EXPECT_EQ(tip.substr(1020), "...");
   EXPECT_EQ(tip.substr(0, 1020), std::string(1020, 'a'));
   ctrl.SetCellTipsAllowed(false);
   EXPECT_EQ(list.GetTipTextAt({150, 42}), "");
+}
+
+}  // namespace
+
+// --- Runners sorted on their keys ------------------------------------------------------------
+
+namespace {
+
+// Runners whose order by every keyed column is a strict order (no runner without a time is
+// ahead of one with a time on laps alone), so that any stable sort on Compare gives one answer:
+// the one the list must give from the keys.
+std::vector<std::unique_ptr<CRunner>> VariedRunners() {
+  const char* lastNames[] = {"Le Goff", "le goff", "Émile", "EMILE", "Ødegaard", "Abgrall", ""};
+  const char* firstNames[] = {"Anne", "anne", "Éric", "Yann"};
+  const char* towns[] = {"Brest", "brest", "Quimper", "Saint-Brieuc", ""};
+  std::vector<std::unique_ptr<CRunner>> runners;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int32_t i = 0; i < 400; ++i) {
+    auto r = std::make_unique<CRunner>(true);
+    r->m_nBib = static_cast<int32_t>(next(60)) + 1;
+    r->m_strLastName = lastNames[next(7)];
+    r->m_strFirstName = firstNames[next(4)];
+    r->m_strTown = towns[next(5)];
+    r->m_wBirthYear = static_cast<uint16_t>(1970 + next(3));
+    r->m_wBirthMonth = static_cast<uint16_t>(1 + next(2));
+    r->m_wBirthDay = static_cast<uint16_t>(1 + next(2));
+    if (next(3) != 0) {
+      CChrono time;
+      time.SetFromSeconds(3000.0 + next(50) + next(3) * 0.25);
+      if (next(10) == 0) time.SetDayCount(1);
+      r->SetOfficialTime(time);
+      r->m_nLapCount = static_cast<int32_t>(next(3));
+      r->m_bDisqualified = next(8) == 0 ? 1 : 0;
+      r->m_bStopped = next(8) == 0 ? 1 : 0;
+    } else {
+      r->m_bStarted = next(2) == 0 ? 1 : 0;
+    }
+    runners.push_back(std::move(r));
+  }
+  return runners;
+}
+
+TEST(AppListSortKeys, RunnersSortedOnKeysAsOnCompareInBothDirections) {
+  const std::vector<std::unique_ptr<CRunner>> runners = VariedRunners();
+  ui::ListControl list;
+  CAppListCtrl ctrl;
+  ctrl.Attach(list);
+  struct Case {
+    int32_t column;
+    const char* why;
+  };
+  const Case kCases[] = {{1, "names: case and accents folded, then birth date"},
+                         {2, "bibs, then names"},
+                         {20, "status, laps, official time, names"},
+                         {0, "the general order"},
+                         {33, "town text without case, then bibs"}};
+  for (int32_t i = 0; i < 5; ++i) {
+    ctrl.AddColumn(i, CAppListColumnDesc(kCases[i].column, "c", 2, 40, nullptr, -1, true, true),
+                   true);
+  }
+  for (const auto& r : runners) ctrl.AppendRow(r.get());
+  for (const Case& c : kCases) {
+    CAppListSortKey key;
+    ASSERT_TRUE(runners[0]->GetSortKey(c.column, key)) << c.why;
+    for (bool ascending : {true, false}) {
+      SCOPED_TRACE(std::string(c.why) + (ascending ? ", ascending" : ", descending"));
+      std::vector<const CAppListItemData*> expected;
+      for (const auto& r : runners) expected.push_back(r.get());
+      std::stable_sort(expected.begin(), expected.end(), [&](const auto* a, const auto* b) {
+        return a->Compare(*b, c.column, ascending) < 0;
+      });
+      // From the order the runners were added in, as the reference started.
+      for (int32_t row = 0; row < ctrl.GetRowCount(); ++row) {
+        ctrl.SetRowData(row, runners[static_cast<size_t>(row)].get());
+      }
+      ASSERT_TRUE(ctrl.SortByColumn(c.column, ascending));
+      int32_t differ = 0;
+      for (int32_t row = 0; row < ctrl.GetRowCount(); ++row) {
+        if (ctrl.GetRowData(row) != expected[static_cast<size_t>(row)]) ++differ;
+      }
+      EXPECT_EQ(differ, 0);
+    }
+  }
+}
+
+TEST(AppListSortKeys, RowsWithoutKeysSortOnCompare) {
+  std::vector<std::unique_ptr<TestRow>> rows;
+  for (const char* name : {"d", "b", "a", "c"}) rows.push_back(std::make_unique<TestRow>(name, 1));
+  ui::ListControl list;
+  CAppListCtrl ctrl;
+  ctrl.Attach(list);
+  ctrl.AddColumn(0, Desc(0, "Nom", 60), true);
+  for (const auto& r : rows) ctrl.AppendRow(r.get());
+  CAppListSortKey key;
+  EXPECT_FALSE(rows[0]->GetSortKey(0, key));
+  ASSERT_TRUE(ctrl.SortByColumn(0, true));
+  std::vector<std::string> names;
+  for (int32_t r = 0; r < ctrl.GetRowCount(); ++r) {
+    names.push_back(static_cast<TestRow*>(ctrl.GetRowData(r))->m_name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 }  // namespace

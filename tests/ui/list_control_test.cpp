@@ -112,3 +112,50 @@ TEST_F(ListControlTest, UserEventsReachTheOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each character 10 pixels wide.
+int32_t TenPerChar(std::string_view text) { return 10 * static_cast<int32_t>(text.size()); }
+
+}  // namespace
+
+TEST(WrapTextToWidth, BreaksAtBlanksAndCutsWordsWiderThanALine) {
+  struct Case {
+    const char* text;
+    int32_t width;
+    const char* wrapped;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"Le Goff Anne", 100, "Le Goff\nAnne", "broken at the last blank that fits"},
+      {"abcdefghijklmnopqrstuvwxy", 100, "abcdefghij\nklmnopqrst\nuvwxy",
+       "a word without blanks cut where the line is full"},
+      {"ab abcdefghijklmno cd", 100, "ab\nabcdefghij\nklmno cd",
+       "a long word starts a line of its own, what follows goes on after its end"},
+      {"Brest\nQuimper Lorient", 100, "Brest\nQuimper\nLorient", "the text's own lines stay"},
+      {"un  deux", 100, "un deux", "blanks between words count once"},
+      {"court", 100, "court", "a text that fits stays"},
+      {"abcdefghijklmnop", 0, "abcdefghijklmnop", "no width: no limit"},
+      {"", 100, "", "empty"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(ui::WrapTextToWidth(c.text, c.width, TenPerChar), c.wrapped);
+  }
+}
+
+TEST(WrapTextToWidth, ListTipsKeepToTheTipWidth) {
+  ui::ListControl list;
+  list.SetHeadlessMetrics({.rowHeight = 17, .headerHeight = 20, .client = {300, 200},
+                           .scrollBarWidth = 16});
+  list.InsertColumn(0, {"Ville", 40, ui::ListAlign::Left, 0});
+  list.onTipText = [](int32_t, int32_t) { return std::string(200, 'x'); };
+  list.SetItemCount(1);
+  const platform::Point at{5, 25};
+  EXPECT_EQ(list.GetTipTextAt(at), std::string(200, 'x')) << "no tip width: one line";
+  list.SetTipMaxWidth(500);
+  // Seven pixels a character without a widget: 71 to a line.
+  const std::string tip = list.GetTipTextAt(at);
+  EXPECT_EQ(tip, std::string(71, 'x') + "\n" + std::string(71, 'x') + "\n" + std::string(58, 'x'));
+}

@@ -1,6 +1,7 @@
 #include "ui/wx/wx_backend.h"
 
 #include <dlfcn.h>
+#include <wx/artprov.h>
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
 #include <wx/dcclient.h>
@@ -18,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -35,8 +37,9 @@ namespace ui::wx {
 
 namespace {
 
-// Players that tests queued for the next modal dialogs.
+// Players that tests queued for the next modal dialogs and program-drawn menus.
 std::deque<std::function<void(Dialog&)>> g_dialogPlayers;
+std::deque<std::function<platform::Point(const MenuView&)>> g_menuPlayers;
 
 // The window message that a key, button or pointer event was, 0 for other events.
 uint32_t MessageOf(const wxEvent& event) {
@@ -137,6 +140,7 @@ void CloseMainWindows() {
 // code that still runs in it.
 void RequestClose(int) {
   g_bEnding = true;
+  SetClosingForQuestions(true);
   for (wxWindow* window : wxTopLevelWindows) {
     auto* dialog = dynamic_cast<wxDialog*>(window);
     if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
@@ -167,6 +171,177 @@ wxMenu* BuildPopup(const std::vector<MenuItem>& items, std::vector<int32_t>& com
   }
   return menu;
 }
+
+// A popup menu whose entries start new columns: GTK lays every menu out in one column, so the
+// program lays this one out itself. Entries of one column stand under each other, the columns
+// side by side. Ends with the chosen entry's command index (from 1), 0 when dismissed.
+class ColumnMenuWindow : public wxDialog {
+ public:
+  ColumnMenuWindow(wxWindow* parent, const std::vector<MenuItem>& items,
+                   std::vector<int32_t>& commands)
+      : wxDialog(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                 wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    const int line = GetCharHeight() + 8;
+    const int check = GetCharHeight() + 6;
+    int x = 0, y = 0, columnWidth = 0, height = 0;
+    size_t columnStart = 0;
+    auto endColumn = [&] {
+      for (size_t i = columnStart; i < m_entries.size(); ++i) m_entries[i].rect.width = columnWidth;
+      x += columnWidth;
+      columnWidth = 0;
+      y = 0;
+      columnStart = m_entries.size();
+    };
+    for (const MenuItem& item : items) {
+      if (item.newColumn && !m_entries.empty()) endColumn();
+      Entry e;
+      e.separator = item.separator;
+      e.text = ToWx(item.text);
+      e.text.Replace("&", "");
+      e.checked = item.checked;
+      e.enabled = item.enabled && !item.separator && !item.IsSubMenu();
+      if (!item.separator && !item.IsSubMenu()) {
+        commands.push_back(item.id);
+        e.command = static_cast<int>(commands.size());
+      }
+      const int h = item.separator ? 7 : line;
+      e.rect = wxRect(x, y, 0, h);
+      columnWidth = std::max(columnWidth, item.separator ? 0 : check + GetTextExtent(e.text).x + 16);
+      y += h;
+      height = std::max(height, y);
+      m_entries.push_back(std::move(e));
+    }
+    endColumn();
+    SetClientSize(std::max(x, 1), std::max(height, 1));
+    Bind(wxEVT_PAINT, &ColumnMenuWindow::OnPaint, this);
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { SetHot(EntryAt(e.GetPosition())); });
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { SetHot(-1); });
+    // A release on an entry chooses it (the right button too: the menu opens on a right
+    // click); a press outside the menu dismisses it, as Escape does.
+    Bind(wxEVT_LEFT_UP, &ColumnMenuWindow::OnRelease, this);
+    Bind(wxEVT_RIGHT_UP, &ColumnMenuWindow::OnRelease, this);
+    Bind(wxEVT_LEFT_DOWN, &ColumnMenuWindow::OnPress, this);
+    Bind(wxEVT_RIGHT_DOWN, &ColumnMenuWindow::OnPress, this);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_ESCAPE) {
+        End(0);
+        return;
+      }
+      e.Skip();
+    });
+    // The pointer belongs to the menu while it is open: presses elsewhere reach it.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+      e.Skip();
+      if (e.IsShown()) CallAfter([this] {
+          if (IsModal() && !HasCapture()) CaptureMouse();
+        });
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { End(0); });
+  }
+
+  /// What a test sees: the window and the entries on screen, with their commands.
+  MenuView View(const std::vector<int32_t>& commands) const {
+    MenuView view;
+    view.window = ToRect(GetScreenRect());
+    std::set<int> lefts;
+    const wxPoint origin = ClientToScreen(wxPoint(0, 0));
+    for (const Entry& e : m_entries) {
+      lefts.insert(e.rect.x);
+      if (e.command <= 0) continue;
+      const wxRect r(e.rect.GetPosition() + origin, e.rect.GetSize());
+      view.entries.emplace_back(commands[static_cast<size_t>(e.command - 1)], ToRect(r));
+    }
+    view.columns = static_cast<int>(lefts.size());
+    return view;
+  }
+  /// A left click at a screen point, as the pointer gives it.
+  void ClickAt(const wxPoint& screen) {
+    const wxPoint at = ScreenToClient(screen);
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+      wxMouseEvent e(type);
+      e.m_x = at.x;
+      e.m_y = at.y;
+      e.SetEventObject(this);
+      GetEventHandler()->ProcessEvent(e);
+      if (!IsModal()) break;
+    }
+  }
+
+ private:
+  struct Entry {
+    wxString text;
+    wxRect rect;
+    int command = 0;
+    bool separator = false;
+    bool checked = false;
+    bool enabled = false;
+  };
+
+  int EntryAt(const wxPoint& at) const {
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      if (m_entries[i].rect.Contains(at)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  void SetHot(int hot) {
+    if (hot == m_hot) return;
+    m_hot = hot;
+    Refresh();
+  }
+  void End(int command) {
+    if (HasCapture()) ReleaseMouse();
+    if (IsModal()) EndModal(command);
+  }
+  void OnPress(wxMouseEvent& e) {
+    if (!GetClientRect().Contains(e.GetPosition())) End(0);
+  }
+  void OnRelease(wxMouseEvent& e) {
+    const int at = EntryAt(e.GetPosition());
+    if (at >= 0 && m_entries[static_cast<size_t>(at)].enabled) {
+      End(m_entries[static_cast<size_t>(at)].command);
+    }
+  }
+  void OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    dc.SetFont(GetFont());
+    const wxColour back = wxSystemSettings::GetColour(wxSYS_COLOUR_MENU);
+    dc.SetBackground(wxBrush(back));
+    dc.Clear();
+    const int check = GetCharHeight() + 6;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      const Entry& e = m_entries[i];
+      if (e.separator) {
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DSHADOW)));
+        const int y = e.rect.y + e.rect.height / 2;
+        dc.DrawLine(e.rect.x + 4, y, e.rect.GetRight() - 4, y);
+        continue;
+      }
+      const bool hot = static_cast<int>(i) == m_hot && e.enabled;
+      if (hot) {
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+        dc.DrawRectangle(e.rect);
+      }
+      dc.SetTextForeground(!e.enabled ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
+                           : hot      ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                      : wxSystemSettings::GetColour(wxSYS_COLOUR_MENUTEXT));
+      const int textY = e.rect.y + (e.rect.height - GetCharHeight()) / 2;
+      if (e.checked) {
+        // A tick drawn with two strokes.
+        dc.SetPen(wxPen(dc.GetTextForeground(), 2));
+        const int cx = e.rect.x + check / 2, cy = e.rect.y + e.rect.height / 2;
+        dc.DrawLine(cx - 4, cy, cx - 1, cy + 3);
+        dc.DrawLine(cx - 1, cy + 3, cx + 5, cy - 4);
+      }
+      dc.DrawText(e.text, e.rect.x + check, textY);
+    }
+  }
+
+  std::vector<Entry> m_entries;
+  int m_hot = -1;
+};
 
 // A timer of the program: runs its call on the user-interface thread.
 class ProgramTimer : public wxTimer {
@@ -199,6 +374,7 @@ class WxBackend : public Backend {
   int TrackPopupMenu(Window* owner, const Menu& menu, platform::Point at) override;
   void Post(std::function<void()> call) override;
   bool IsUiThread() const override { return std::this_thread::get_id() == m_uiThread; }
+  bool RunsPostedCalls() const override { return true; }
   void PumpMessages() override { wxTheApp->Yield(true); }
   void SetTimer(const void* owner, uint32_t id, uint32_t ms, bool repeat,
                 std::function<void()> fire) override;
@@ -215,6 +391,7 @@ class WxBackend : public Backend {
   platform::Rect GetWorkArea() override;
   std::vector<platform::Rect> GetMonitorRects() override;
   Color GetSysColor(SysColor which) override;
+  Picture GetStockIcon(MessageIcon which, int32_t side) override;
   int RunModal(Dialog& dlg, Window* parent) override;
   bool CreateModeless(Dialog& dlg, Window* parent) override;
   bool CreateFrame(Frame& frame) override;
@@ -389,6 +566,32 @@ int WxBackend::TrackPopupMenu(Window* owner, const Menu& menu, platform::Point a
   wxWindow* w = OwnerOf(owner);
   if (!w) return 0;
   std::vector<int32_t> commands;
+  const bool columns = std::any_of(menu.Items().begin(), menu.Items().end(),
+                                   [](const MenuItem& item) { return item.newColumn; });
+  if (columns || menu.IsCentredOnPoint()) {
+    ColumnMenuWindow popup(w, menu.Items(), commands);
+    const wxSize size = popup.GetSize();
+    wxPoint pos(menu.IsCentredOnPoint() ? at.x - size.x / 2 : at.x, at.y);
+    // Kept on the screen's work area.
+    const int display = wxDisplay::GetFromPoint(wxPoint(at.x, at.y));
+    const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
+                            .GetClientArea();
+    pos.x = std::max(work.x, std::min(pos.x, work.GetRight() + 1 - size.x));
+    pos.y = std::max(work.y, std::min(pos.y, work.GetBottom() + 1 - size.y));
+    popup.Move(pos);
+    if (!g_menuPlayers.empty()) {
+      auto play = std::move(g_menuPlayers.front());
+      g_menuPlayers.pop_front();
+      popup.CallAfter([&popup, &commands, play] {
+        Guarded("menu player", [&] {
+          const platform::Point release = play(popup.View(commands));
+          popup.ClickAt(wxPoint(release.x, release.y));
+        });
+      });
+    }
+    const int chosen = popup.ShowModal();
+    return chosen >= 1 && chosen <= static_cast<int>(commands.size()) ? commands[chosen - 1] : 0;
+  }
   std::unique_ptr<wxMenu> popup(BuildPopup(menu.Items(), commands));
   int id = w->GetPopupMenuSelectionFromUser(*popup, w->ScreenToClient(wxPoint(at.x, at.y)));
   return id >= 1 && id <= static_cast<int>(commands.size()) ? commands[id - 1] : 0;
@@ -515,6 +718,34 @@ Color WxBackend::GetSysColor(SysColor which) {
   return Rgb(c.Red(), c.Green(), c.Blue());
 }
 
+Picture WxBackend::GetStockIcon(MessageIcon which, int32_t side) {
+  const wxArtID art = ArtIdOf(which);
+  if (art.empty()) return {};
+  const wxBitmap bitmap = wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX, wxSize(side, side));
+  if (!bitmap.IsOk()) return Backend::GetStockIcon(which, side);
+  wxImage image = bitmap.ConvertToImage();
+  if (image.GetWidth() != side || image.GetHeight() != side) {
+    image.Rescale(side, side, wxIMAGE_QUALITY_HIGH);
+  }
+  Picture p;
+  p.width = p.height = side;
+  p.argb.resize(static_cast<size_t>(side) * side);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      uint32_t alpha = image.HasAlpha() ? image.GetAlpha(x, y) : 0xFF;
+      if (image.HasMask() && image.GetRed(x, y) == image.GetMaskRed() &&
+          image.GetGreen(x, y) == image.GetMaskGreen() &&
+          image.GetBlue(x, y) == image.GetMaskBlue()) {
+        alpha = 0;
+      }
+      p.argb[static_cast<size_t>(y) * side + x] =
+          (alpha << 24) | (static_cast<uint32_t>(image.GetRed(x, y)) << 16) |
+          (static_cast<uint32_t>(image.GetGreen(x, y)) << 8) | image.GetBlue(x, y);
+    }
+  }
+  return p;
+}
+
 int WxBackend::RunModal(Dialog& dlg, Window* parent) {
   if (dlg.IsOpen() || g_bEnding) return IDCANCEL;
   dlg.CreateControls();
@@ -583,6 +814,22 @@ void LogAssert(const wxString& file, int line, const wxString& func, const wxStr
 
 }  // namespace
 
+wxString ArtIdOf(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Error:
+      return wxART_ERROR;
+    case MessageIcon::Question:
+      return wxART_QUESTION;
+    case MessageIcon::Warning:
+      return wxART_WARNING;
+    case MessageIcon::Information:
+      return wxART_INFORMATION;
+    case MessageIcon::None:
+      break;
+  }
+  return {};
+}
+
 wxWindow* WxWindowOf(const Window* window) {
   if (!window) return nullptr;
   auto* peer = dynamic_cast<WxPeer*>(window->GetPeer());
@@ -613,6 +860,7 @@ void Shutdown() {
   if (!g_wxBackend) return;
   std::signal(SIGTERM, SIG_DFL);
   g_bEnding = false;
+  SetClosingForQuestions(false);
   InstallSoundOutput(false);
   InstallMonitorSource(false);
   SetBackend(nullptr);
@@ -628,7 +876,10 @@ int RunMainLoop() {
     CloseMainWindows();
     return 0;
   }
-  return wxTheApp->OnRun();
+  const int code = wxTheApp->OnRun();
+  // Nothing answers once the loop is over: a worker that asks gets its default.
+  SetClosingForQuestions(true);
+  return code;
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
@@ -648,6 +899,10 @@ bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::millisec
 
 void QueueDialogPlayer(std::function<void(Dialog&)> play) {
   g_dialogPlayers.push_back(std::move(play));
+}
+
+void QueueMenuPlayer(std::function<platform::Point(const MenuView&)> play) {
+  g_menuPlayers.push_back(std::move(play));
 }
 
 bool WaitUntilShown(const Window& window, std::chrono::milliseconds deadline) {

@@ -5,6 +5,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/geometry.h"
 
 // The wxWidgets window system. This header names no wxWidgets type: programs and tests
 // start it here and then use the ui:: facade only.
@@ -30,6 +34,16 @@ bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::millisec
 /// The next modal dialog to open is handed to `play` from inside its modal loop, once its
 /// window is built and initialised: tests play dialogs, nested ones included, this way.
 void QueueDialogPlayer(std::function<void(Dialog&)> play);
+/// What a test sees of a popup menu the program lays out itself (one in columns, or centred
+/// on its point): the window and each command's entry, on screen, and the number of columns.
+struct MenuView {
+  platform::Rect window{};
+  int columns = 0;
+  std::vector<std::pair<int32_t, platform::Rect>> entries;
+};
+/// The next such menu is handed to `play` once it is on screen; the left button clicks at the
+/// screen point it returns (outside the menu dismisses it).
+void QueueMenuPlayer(std::function<platform::Point(const MenuView&)> play);
 /// Handles events until the window is on screen and painted; false on the deadline.
 bool WaitUntilShown(const Window& window, std::chrono::milliseconds deadline);
 /// Turns the toolkit's animations off (check boxes and radios then show a new state at once,

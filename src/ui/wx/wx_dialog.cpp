@@ -1,5 +1,8 @@
+#include <dlfcn.h>
 #include <wx/artprov.h>
+#include <wx/clntdata.h>
 #include <wx/datectrl.h>
+#include <wx/display.h>
 #include <wx/dateevt.h>
 #include <wx/gbsizer.h>
 #include <wx/generic/stattextg.h>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "ui/dialog.h"
@@ -74,6 +78,51 @@ int32_t KeyCodeOf(const wxKeyEvent& e) {
   }
 }
 
+wxDEFINE_EVENT(EVT_ENTRY_ICON_PRESSED, wxCommandEvent);
+
+// GTK's entry shows a picture inside its own right end and tells of presses on it. GTK is
+// loaded with the toolkit; its headers are not needed for these few calls.
+extern "C" void OnEntryIconPress(void* /*entry*/, int /*position*/, void* /*event*/,
+                                 void* data) {
+  auto* edit = static_cast<wxTextCtrl*>(data);
+  wxCommandEvent pressed(EVT_ENTRY_ICON_PRESSED, edit->GetId());
+  pressed.SetEventObject(edit);
+  edit->GetEventHandler()->AddPendingEvent(pressed);
+}
+
+/// Shows the picture inside the edit's right end; `first` tells that the entry tells of presses
+/// from now on (EVT_ENTRY_ICON_PRESSED). False where the edit is no GTK entry.
+bool SetEntryIcon(wxTextCtrl* edit, const wxBitmap& bitmap, const std::string& tip, bool& first) {
+  first = false;
+  if (edit->GetWindowStyleFlag() & wxTE_MULTILINE) return false;  // a text view, no entry
+  using SetPixbuf = void (*)(void*, int, void*);
+  using SetTip = void (*)(void*, int, const char*);
+  using IsA = int (*)(void*, unsigned long);
+  using EntryType = unsigned long (*)();
+  using Connect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
+  static const auto setPixbuf =
+      reinterpret_cast<SetPixbuf>(dlsym(RTLD_DEFAULT, "gtk_entry_set_icon_from_pixbuf"));
+  static const auto setTip =
+      reinterpret_cast<SetTip>(dlsym(RTLD_DEFAULT, "gtk_entry_set_icon_tooltip_text"));
+  static const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  static const auto entryType = reinterpret_cast<EntryType>(dlsym(RTLD_DEFAULT, "gtk_entry_get_type"));
+  static const auto connect = reinterpret_cast<Connect>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+  void* entry = edit->GetHandle();
+  if (!setPixbuf || !setTip || !isA || !entryType || !connect || !entry) return false;
+  if (!isA(entry, entryType())) return false;
+  constexpr int kSecondary = 1;  // the end where the text ends
+  setPixbuf(entry, kSecondary, bitmap.IsOk() ? bitmap.GetPixbuf() : nullptr);
+  setTip(entry, kSecondary, tip.empty() ? nullptr : platform::Cp1252ToUtf8(tip).c_str());
+  if (!edit->GetClientObject()) {
+    // Connected once per entry; the marker lives and dies with the widget.
+    edit->SetClientObject(new wxStringClientData("icon-press"));
+    connect(entry, "icon-press", reinterpret_cast<void (*)()>(&OnEntryIconPress), edit, nullptr,
+            0);
+    first = true;
+  }
+  return true;
+}
+
 // A drop-down list with dotted lines under some items, the items 3 pixels taller.
 class SeparatorCombo : public wxOwnerDrawnComboBox {
  public:
@@ -98,8 +147,12 @@ class SeparatorCombo : public wxOwnerDrawnComboBox {
     }
   }
   wxCoord OnMeasureItem(size_t item) const override {
+    // The toolkit answers -1 ("its own height") here: the items are one line of the
+    // control's font high, plus the extra the program asked for.
+    wxCoord height = wxOwnerDrawnComboBox::OnMeasureItem(item);
+    if (height <= 0) height = GetCharHeight();
     const ControlState* c = m_dlg.Find(GetId());
-    return wxOwnerDrawnComboBox::OnMeasureItem(item) + (c ? c->look.itemHeightExtra : 0);
+    return height + (c ? c->look.itemHeightExtra : 0);
   }
 
  private:
@@ -127,6 +180,55 @@ class Swatch : public wxWindow {
 
  private:
   Color m_colour = 0;
+};
+
+// The size grip of a resizable dialog that places its controls itself: three ridges in the
+// lower right corner; dragging it sizes the dialog (GTK draws no grip of its own).
+class SizeGrip : public wxWindow {
+ public:
+  static constexpr int kSide = 16;
+
+  explicit SizeGrip(wxWindow* dialog)
+      : wxWindow(dialog, wxID_ANY, wxDefaultPosition, wxSize(kSide, kSide), wxBORDER_NONE,
+                 "size-grip") {
+    SetCursor(wxCursor(wxCURSOR_SIZENWSE));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+      dc.Clear();
+      const wxPen dark(wxSystemSettings::GetColour(wxSYS_COLOUR_3DSHADOW), 1);
+      const wxPen light(wxSystemSettings::GetColour(wxSYS_COLOUR_3DHIGHLIGHT), 1);
+      for (int at = 3; at < kSide; at += 4) {
+        dc.SetPen(dark);
+        dc.DrawLine(kSide - 1, at, at, kSide - 1);
+        dc.DrawLine(kSide - 1, at + 1, at + 1, kSide - 1);
+        dc.SetPen(light);
+        dc.DrawLine(kSide - 1, at + 2, at + 2, kSide - 1);
+      }
+    });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+      m_start = ClientToScreen(e.GetPosition());
+      m_startSize = GetParent()->GetSize();
+      m_dragging = true;
+      if (!HasCapture()) CaptureMouse();
+    });
+    Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+      if (!m_dragging) return;
+      const wxPoint delta = ClientToScreen(e.GetPosition()) - m_start;
+      GetParent()->SetSize(m_startSize + wxSize(delta.x, delta.y));
+    });
+    Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+      m_dragging = false;
+      if (HasCapture()) ReleaseMouse();
+    });
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragging = false; });
+  }
+
+ private:
+  bool m_dragging = false;
+  wxPoint m_start;
+  wxSize m_startSize;
 };
 
 long StyleOf(const DialogTemplate& t) {
@@ -169,7 +271,9 @@ class WxDialogWindow : public wxDialog {
       Guarded("dialog size", [&] { m_dlg.SizeFromWidget(kind, {client.x, client.y}); });
     });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-      if (e.GetKeyCode() == WXK_ESCAPE) {
+      // Ctrl+Break cancels as Escape does.
+      if (e.GetKeyCode() == WXK_ESCAPE || e.GetKeyCode() == WXK_CANCEL ||
+          (e.GetKeyCode() == WXK_PAUSE && e.ControlDown())) {
         Guarded("dialog escape", [&] { m_dlg.PressEscape(); });
         return;
       }
@@ -206,6 +310,8 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void SetOpacity(uint8_t alpha) override;
   bool GetControlRect(int32_t id, platform::Rect& rect) const override;
   void MoveControl(int32_t id, const platform::Rect& rect) override;
+  bool GetControlRectAt(size_t index, platform::Rect& rect) const override;
+  void MoveControlAt(size_t index, const platform::Rect& rect) override;
   bool GetClientSize(platform::Size& size) const override;
   void FrameChanged() override;
   wxWindow* GetWxWindow() const override;
@@ -218,6 +324,17 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void Push(const ControlState& c, ControlAspect what);
   void RecreateEdit(const ControlState& c);
   void ApplyLook(const ControlState& c);
+  /// Lays the controls out again after one of them changed size; the dialog grows to hold
+  /// them all, never past the work area of its screen.
+  void Refit();
+  void RefitNow();
+  void OnSizeForGrip(wxSizeEvent& e);
+  void OnDragPress(wxMouseEvent& e);
+  void OnDragMotion(wxMouseEvent& e);
+  void OnDragRelease(wxMouseEvent& e);
+  /// Shows the size grip in the lower right corner while the dialog places its controls and
+  /// can be resized (not maximised); hides it otherwise.
+  void PlaceGrip();
   /// Puts `widget` where the control's widget was, and forgets the old one.
   void ReplaceWidget(const ControlState& c, wxWindow* widget);
 
@@ -228,7 +345,15 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   Dialog& m_dlg;
   wxWeakRef<WxDialogWindow> m_window;
   std::map<int32_t, wxWindow*> m_widgets;
+  // Every control's widget by its place in the template, those without an id too.
+  std::map<size_t, wxWindow*> m_byIndex;
   std::map<int32_t, wxBitmapButton*> m_iconButtons;
+  SizeGrip* m_grip = nullptr;
+  wxTimer m_refitTimer;
+  // A message box dragged by its client area.
+  bool m_dragging = false;
+  wxPoint m_dragStart;
+  wxPoint m_dragOrigin;
   // Pictures that already tell the dialog of their clicks.
   std::set<int32_t> m_clickablePictures;
   bool m_showing = false;
@@ -236,10 +361,40 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
 
 
 WxDialogPeerImpl::WxDialogPeerImpl(Dialog& dlg, wxWindow* parent)
-    : m_dlg(dlg), m_window(new WxDialogWindow(parent, dlg)) {}
+    : m_dlg(dlg), m_window(new WxDialogWindow(parent, dlg)) {
+  m_window->Bind(wxEVT_SIZE, &WxDialogPeerImpl::OnSizeForGrip, this);
+  m_refitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+    if (!Gone()) RefitNow();
+  });
+}
+
+void WxDialogPeerImpl::OnSizeForGrip(wxSizeEvent& e) {
+  e.Skip();
+  PlaceGrip();
+}
+
+void WxDialogPeerImpl::PlaceGrip() {
+  if (Gone()) return;
+  const bool shown = m_dlg.PlacesControls() && m_dlg.HasResizingFrame() && !m_window->IsMaximized();
+  if (!shown) {
+    if (m_grip) m_grip->Hide();
+    return;
+  }
+  if (!m_grip) m_grip = new SizeGrip(m_window);
+  const wxSize client = m_window->GetClientSize();
+  m_grip->SetSize(client.x - SizeGrip::kSide, client.y - SizeGrip::kSide, SizeGrip::kSide,
+                  SizeGrip::kSide);
+  m_grip->Show();
+  m_grip->Raise();
+}
 
 WxDialogPeerImpl::~WxDialogPeerImpl() {
+  m_refitTimer.Stop();
   if (Gone()) return;
+  m_window->Unbind(wxEVT_SIZE, &WxDialogPeerImpl::OnSizeForGrip, this);
+  m_window->Unbind(wxEVT_LEFT_DOWN, &WxDialogPeerImpl::OnDragPress, this);
+  m_window->Unbind(wxEVT_MOTION, &WxDialogPeerImpl::OnDragMotion, this);
+  m_window->Unbind(wxEVT_LEFT_UP, &WxDialogPeerImpl::OnDragRelease, this);
   // The toolkit deletes its windows later: nothing of them may reach the dialog meanwhile.
   for (const ControlState& c : m_dlg.GetControls()) {
     auto it = m_widgets.find(c.desc.id);
@@ -330,6 +485,7 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
   }
   if (!w) return nullptr;
   if (d.id != -1) m_widgets[d.id] = w;
+  m_byIndex[static_cast<size_t>(&c - m_dlg.GetControls().data())] = w;
   for (ControlAspect a : {ControlAspect::Check, ControlAspect::Items, ControlAspect::Range,
                           ControlAspect::DateTime}) {
     Push(c, a);
@@ -487,23 +643,7 @@ void WxDialogPeerImpl::BuildMessageBox() {
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* content = new wxBoxSizer(wxHORIZONTAL);
   int wrap = t.wrapWidth;
-  wxArtID art;
-  switch (t.icon) {
-    case MessageIcon::Error:
-      art = wxART_ERROR;
-      break;
-    case MessageIcon::Question:
-      art = wxART_QUESTION;
-      break;
-    case MessageIcon::Warning:
-      art = wxART_WARNING;
-      break;
-    case MessageIcon::Information:
-      art = wxART_INFORMATION;
-      break;
-    case MessageIcon::None:
-      break;
-  }
+  const wxArtID art = ArtIdOf(t.icon);
   if (!art.empty()) {
     auto* icon = new wxStaticBitmap(m_window, wxID_ANY, wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX));
     content->Add(icon, 0, wxLEFT | wxTOP, unit8.x);
@@ -518,6 +658,7 @@ void WxDialogPeerImpl::BuildMessageBox() {
       case ControlKind::Static: {
         auto* text = static_cast<wxStaticText*>(w);
         if (t.boldText) text->SetFont(text->GetFont().Bold());
+        if (t.rightToLeft) text->SetLayoutDirection(wxLayout_RightToLeft);
         text->SetLabelText(ToWx(c.text));  // an ampersand is shown as it is
         if (wrap > 0) text->Wrap(wrap);
         column->Add(text, 0, wxBOTTOM, unit4.y);
@@ -552,6 +693,44 @@ void WxDialogPeerImpl::BuildMessageBox() {
   m_window->SetSizerAndFit(top);
   if (auto* b = dynamic_cast<wxButton*>(m_widgets[m_dlg.GetDefaultButton()])) b->SetDefault();
   m_window->CentreOnParent();
+  // The box has no caption to hold: a press anywhere on it (text, icon, free space) drags it.
+  for (wxWindow* w : m_window->GetChildren()) {
+    if (!dynamic_cast<wxStaticText*>(w) && !dynamic_cast<wxStaticBitmap*>(w)) continue;
+    w->Bind(wxEVT_LEFT_DOWN, &WxDialogPeerImpl::OnDragPress, this);
+    w->Bind(wxEVT_MOTION, &WxDialogPeerImpl::OnDragMotion, this);
+    w->Bind(wxEVT_LEFT_UP, &WxDialogPeerImpl::OnDragRelease, this);
+  }
+  m_window->Bind(wxEVT_LEFT_DOWN, &WxDialogPeerImpl::OnDragPress, this);
+  m_window->Bind(wxEVT_MOTION, &WxDialogPeerImpl::OnDragMotion, this);
+  m_window->Bind(wxEVT_LEFT_UP, &WxDialogPeerImpl::OnDragRelease, this);
+  if (t.foreground) {
+    m_window->Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+      e.Skip();
+      if (e.IsShown()) m_window->Raise();
+    });
+  }
+}
+
+void WxDialogPeerImpl::OnDragPress(wxMouseEvent& e) {
+  auto* from = static_cast<wxWindow*>(e.GetEventObject());
+  m_dragStart = from->ClientToScreen(e.GetPosition());
+  m_dragOrigin = m_window->GetPosition();
+  m_dragging = true;
+  if (!from->HasCapture()) from->CaptureMouse();
+}
+
+void WxDialogPeerImpl::OnDragMotion(wxMouseEvent& e) {
+  e.Skip();
+  if (!m_dragging) return;
+  auto* from = static_cast<wxWindow*>(e.GetEventObject());
+  m_window->Move(m_dragOrigin + (from->ClientToScreen(e.GetPosition()) - m_dragStart));
+}
+
+void WxDialogPeerImpl::OnDragRelease(wxMouseEvent& e) {
+  e.Skip();
+  m_dragging = false;
+  auto* from = static_cast<wxWindow*>(e.GetEventObject());
+  if (from->HasCapture()) from->ReleaseMouse();
 }
 
 void WxDialogPeerImpl::Build() {
@@ -607,6 +786,7 @@ void WxDialogPeerImpl::Build() {
       const ControlState& box = *g->second;
       auto* boxSizer = new wxStaticBoxSizer(wxVERTICAL, m_window, ToWx(box.text));
       if (box.desc.id != -1) m_widgets[box.desc.id] = boxSizer->GetStaticBox();
+      m_byIndex[static_cast<size_t>(&box - controls.data())] = boxSizer->GetStaticBox();
       auto* inner = new wxGridBagSizer(2, 4);
       groupEnd = row + std::max(box.desc.rowSpan, 1);
       for (int32_t r = row; r < groupEnd; ++r) {
@@ -661,7 +841,7 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
         cb->ChangeValue(ToWx(c.text));
       } else if (auto* st = dynamic_cast<wxStaticText*>(w)) {
         st->SetLabel(ToWx(c.text));
-        m_window->Layout();
+        Refit();
       } else {
         w->SetLabel(ToWx(c.text));
       }
@@ -678,7 +858,7 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       break;
     case ControlAspect::Visible:
       w->Show(c.visible);
-      m_window->Layout();
+      Refit();
       break;
     case ControlAspect::Items:
     case ControlAspect::Selection:
@@ -757,6 +937,39 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
   }
 }
 
+void WxDialogPeerImpl::Refit() {
+  if (Gone()) return;
+  RefitNow();
+  // GTK measures a label in a new font only once it applied the font's style, a moment after
+  // the change: once more when the changes have come to rest.
+  m_refitTimer.StartOnce(40);
+}
+
+void WxDialogPeerImpl::RefitNow() {
+  m_window->Layout();
+  wxSizer* sizer = m_window->GetSizer();
+  // A dialog that places its controls itself keeps the size the user gave it.
+  if (!sizer || m_dlg.PlacesControls()) return;
+  const int display = wxDisplay::GetFromWindow(m_window);
+  const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
+                          .GetClientArea();
+  wxSize need = sizer->ComputeFittingWindowSize(m_window);
+  need.DecTo(work.GetSize());
+  const wxSize now = m_window->GetSize();
+  wxSize grown = now;
+  grown.IncTo(need);
+  m_window->SetMinSize(need);
+  if (grown == now) return;
+  wxRect rect(m_window->GetPosition(), grown);
+  // Grown past the work area's right or bottom edge: moved back onto it.
+  if (rect.GetRight() > work.GetRight()) rect.x = std::max(work.x, work.GetRight() - rect.width + 1);
+  if (rect.GetBottom() > work.GetBottom()) {
+    rect.y = std::max(work.y, work.GetBottom() - rect.height + 1);
+  }
+  m_window->SetSize(rect);
+  m_window->Layout();
+}
+
 void WxDialogPeerImpl::ReplaceWidget(const ControlState& c, wxWindow* widget) {
   auto it = m_widgets.find(c.desc.id);
   wxWindow* old = it->second;
@@ -766,7 +979,7 @@ void WxDialogPeerImpl::ReplaceWidget(const ControlState& c, wxWindow* widget) {
   widget->Show(c.visible);
   BindWidget(widget, c);
   old->Destroy();
-  m_window->Layout();
+  Refit();
 }
 
 void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
@@ -843,8 +1056,22 @@ void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
       });
     }
   }
-  // An edit with a picture button at its right end.
-  if (auto* edit = dynamic_cast<wxTextCtrl*>(w); edit && !look.editIcon.IsEmpty()) {
+  // An edit shows its picture inside its right end; where the toolkit cannot, a picture
+  // button beside the edit.
+  auto* edit = dynamic_cast<wxTextCtrl*>(w);
+  bool first = false;
+  if (edit && !look.editIcon.IsEmpty() && !m_iconButtons.count(c.desc.id) &&
+      SetEntryIcon(edit, BitmapOf(look.editIcon), look.editIconTooltip, first)) {
+    if (first) {
+      Dialog* dlg = &m_dlg;
+      int32_t id = c.desc.id;
+      edit->Bind(EVT_ENTRY_ICON_PRESSED, [dlg, id](wxCommandEvent&) {
+        Guarded("edit icon", [&] { dlg->UserClickIcon(id); });
+      });
+    }
+  } else if (edit && look.editIcon.IsEmpty() && edit->GetClientObject()) {
+    SetEntryIcon(edit, wxNullBitmap, {}, first);  // the picture goes
+  } else if (edit && !look.editIcon.IsEmpty()) {
     wxBitmapButton*& icon = m_iconButtons[c.desc.id];
     if (!icon) {
       icon = new wxBitmapButton(edit->GetParent(), wxID_ANY, BitmapOf(look.editIcon),
@@ -871,9 +1098,9 @@ void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
     } else {
       icon->SetToolTip(ToWx(look.editIconTooltip));
     }
-    m_window->Layout();
   }
   w->Refresh();
+  Refit();
 }
 
 // GTK cannot switch an entry between masked and clear: the edit is made again in its place.
@@ -889,7 +1116,9 @@ void WxDialogPeerImpl::RecreateEdit(const ControlState& c) {
   edit->Show(c.visible);
   BindWidget(edit, c);
   old->Destroy();
-  m_window->Layout();
+  // The new entry shows the picture again.
+  if (!c.look.editIcon.IsEmpty()) ApplyLook(c);
+  Refit();
 }
 
 void WxDialogPeerImpl::ControlChanged(int32_t id, ControlAspect what) {
@@ -962,24 +1191,46 @@ wxPoint ParentOffset(const wxWindow* w, const wxWindow* dialog) {
   return offset;
 }
 
+// Rectangle of a widget in the dialog's client area.
+platform::Rect WidgetRect(const wxWindow* w, const wxWindow* dialog) {
+  const wxRect r = w->GetRect();
+  const wxPoint at = r.GetPosition() + ParentOffset(w, dialog);
+  return {at.x, at.y, at.x + r.width, at.y + r.height};
+}
+
+void MoveWidget(wxWindow* w, const wxWindow* dialog, const platform::Rect& rect) {
+  const wxPoint at = wxPoint(rect.left, rect.top) - ParentOffset(w, dialog);
+  w->SetSize(at.x, at.y, rect.Width(), rect.Height(), wxSIZE_ALLOW_MINUS_ONE);
+}
+
 }  // namespace
 
 bool WxDialogPeerImpl::GetControlRect(int32_t id, platform::Rect& rect) const {
   if (Gone()) return false;
   auto it = m_widgets.find(id);
   if (it == m_widgets.end()) return false;
-  const wxRect r = it->second->GetRect();
-  const wxPoint at = r.GetPosition() + ParentOffset(it->second, m_window);
-  rect = {at.x, at.y, at.x + r.width, at.y + r.height};
+  rect = WidgetRect(it->second, m_window);
   return true;
 }
 
 void WxDialogPeerImpl::MoveControl(int32_t id, const platform::Rect& rect) {
   if (Gone()) return;
   auto it = m_widgets.find(id);
-  if (it == m_widgets.end()) return;
-  const wxPoint at = wxPoint(rect.left, rect.top) - ParentOffset(it->second, m_window);
-  it->second->SetSize(at.x, at.y, rect.Width(), rect.Height(), wxSIZE_ALLOW_MINUS_ONE);
+  if (it != m_widgets.end()) MoveWidget(it->second, m_window, rect);
+}
+
+bool WxDialogPeerImpl::GetControlRectAt(size_t index, platform::Rect& rect) const {
+  if (Gone()) return false;
+  auto it = m_byIndex.find(index);
+  if (it == m_byIndex.end()) return false;
+  rect = WidgetRect(it->second, m_window);
+  return true;
+}
+
+void WxDialogPeerImpl::MoveControlAt(size_t index, const platform::Rect& rect) {
+  if (Gone()) return;
+  auto it = m_byIndex.find(index);
+  if (it != m_byIndex.end()) MoveWidget(it->second, m_window, rect);
 }
 
 bool WxDialogPeerImpl::GetClientSize(platform::Size& size) const {
@@ -1001,6 +1252,7 @@ void WxDialogPeerImpl::FrameChanged() {
   const wxSize max = info.maxTrack.cx > 0 ? wxSize(info.maxTrack.cx, info.maxTrack.cy)
                                           : wxDefaultSize;
   m_window->SetSizeHints(min, max);
+  PlaceGrip();
   m_window->Refresh();
 }
 

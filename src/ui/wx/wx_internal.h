@@ -7,6 +7,7 @@
 
 #include "platform/encoding.h"
 #include "platform/geometry.h"
+#include "ui/ui_types.h"
 #include "ui/window.h"
 
 // Shared by the files of the wx backend: text conversion at the toolkit's edge and the
@@ -43,6 +44,9 @@ class WxPeer {
   virtual ~WxPeer() = default;
   virtual wxWindow* GetWxWindow() const = 0;
 };
+
+/// The toolkit's picture of a standard icon (an art id); empty for none.
+wxString ArtIdOf(MessageIcon icon);
 
 /// The widget of a window on screen, null when it has none.
 wxWindow* WxWindowOf(const Window* window);

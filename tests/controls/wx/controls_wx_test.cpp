@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
+#include <wx/image.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
+#include "controls/app_message_box.h"
 #include "controls/balloon_help.h"
 #include "controls/message_box_dialog.h"
 #include "controls/rich_tooltip.h"
 #include "demo_dialog.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -25,11 +34,20 @@ std::string PicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
-void ExpectPicture(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(bytes.size(), 1000u) << path;
-  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+// The picture decodes to the window's size and shows more than one colour.
+void ExpectPicture(const std::string& path, const platform::Size& size) {
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
+  EXPECT_EQ(image.GetWidth(), size.cx);
+  EXPECT_EQ(image.GetHeight(), size.cy);
+  std::set<uint32_t> colours;
+  for (int y = 0; y < image.GetHeight() && colours.size() < 3; y += 2) {
+    for (int x = 0; x < image.GetWidth() && colours.size() < 3; x += 2) {
+      colours.insert((static_cast<uint32_t>(image.GetRed(x, y)) << 16) |
+                     (static_cast<uint32_t>(image.GetGreen(x, y)) << 8) | image.GetBlue(x, y));
+    }
+  }
+  EXPECT_GE(colours.size(), 3u) << "text and frame drawn on the background";
 }
 
 class ControlsWx : public ::testing::Test {
@@ -73,13 +91,123 @@ TEST_F(ControlsWx, MessageBoxWithCheckBoxAndCountDown) {
     ui::wx::WaitUntilShown(d, 10s);
     const std::string picture = PicturePath("message_box_countdown.png");
     EXPECT_TRUE(ui::wx::SaveWindowPicture(d, picture));
-    ExpectPicture(picture);
+    ExpectPicture(picture, d.GetClientSize());
     played = true;
     EXPECT_TRUE(d.UserClick(ui::IDNO));
   });
   EXPECT_EQ(box.DoModal(), ui::IDNO);
   EXPECT_TRUE(played);
   EXPECT_EQ(GetSettingInt("MessageBoxes", "4711", -1), ui::IDNO);
+}
+
+// Hands one mouse or key event to a window as the toolkit would.
+void SendEvent(wxWindow* w, wxEvent& e);
+
+// The box has no caption to hold: it is dragged by its text. Its text reads right to left when
+// asked, and Ctrl+Break cancels it as Escape does.
+TEST_F(ControlsWx, MessageBoxDraggedByItsTextRightToLeftAndCancelledByCtrlBreak) {
+  CMessageBoxDialog box(nullptr, "Fichier enregistré.", "",
+                        ui::MB_OKCANCEL | ui::MB_RTLREADING | ui::MB_SETFOREGROUND, 0);
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    wxWindow* window = ui::wx::WxWindowOf(&d);
+    wxStaticText* text = nullptr;
+    for (wxWindow* child : window->GetChildren()) {
+      if (auto* t = dynamic_cast<wxStaticText*>(child); t && t->GetLabel().StartsWith("Fichier")) {
+        text = t;
+      }
+    }
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetLayoutDirection(), wxLayout_RightToLeft);
+    const platform::Rect before = d.GetWindowRect();
+    auto send = [&](wxEventType type, wxPoint screen) {
+      wxMouseEvent e(type);
+      const wxPoint at = text->ScreenToClient(screen);
+      e.m_x = at.x;
+      e.m_y = at.y;
+      SendEvent(text, e);
+    };
+    const wxPoint start = text->ClientToScreen(wxPoint(3, 3));
+    send(wxEVT_LEFT_DOWN, start);
+    send(wxEVT_MOTION, start + wxPoint(70, 50));
+    send(wxEVT_LEFT_UP, start + wxPoint(70, 50));
+    EXPECT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return d.GetWindowRect().left == before.left + 70; }, 5s));
+    EXPECT_EQ(d.GetWindowRect().top, before.top + 50);
+    played = true;
+    wxKeyEvent ctrlBreak(wxEVT_CHAR_HOOK);
+    ctrlBreak.m_keyCode = WXK_CANCEL;
+    ctrlBreak.SetControlDown(true);
+    SendEvent(window, ctrlBreak);
+    if (!d.HasEnded()) {
+      EXPECT_TRUE(d.UserClick(ui::IDOK));
+    }
+  });
+  EXPECT_EQ(box.DoModal(), ui::IDCANCEL);
+  EXPECT_TRUE(played);
+}
+
+// A worker that asks waits for the person at the screen: the box is shown by the
+// user-interface thread, and the button clicked there is the worker's answer.
+TEST_F(ControlsWx, WorkerWaitsForTheAnswerClickedInTheBox) {
+  bool shown = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    shown = true;
+    EXPECT_EQ(d.GetItemText(ui::IDNO), "&Non");
+    EXPECT_TRUE(d.UserClick(ui::IDNO));
+  });
+  std::atomic<int> answer{0};
+  std::jthread worker([&] {
+    answer = AppMessageBox("Remplacer le fichier des résultats ?", ui::MB_YESNO | ui::MB_ICONQUESTION);
+  });
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return answer.load() != 0; }, 20s));
+  worker.join();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(answer.load(), ui::IDNO) << "Yes is the default: the worker got the user's answer";
+}
+
+struct LogLines : ILogWindowOutput {
+  void EnsureCreated() override {}
+  void PostLine(uint16_t, std::string line) override {
+    std::scoped_lock lock(mutex);
+    lines.push_back(std::move(line));
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+// A worker holding the competition lock would hold up every other thread while it waits: it
+// gets the default at once, and the log says so; a program that is closing answers the same.
+TEST_F(ControlsWx, WorkerUnderTheLockOrAtTheEndGetsTheDefaultAtOnce) {
+  LogLines log;
+  SetLogWindowOutput(&log);
+  int underLock = 0;
+  // Joined without a message pumped: the worker did not wait.
+  std::thread([&] {
+    CDocLocker lock("PushDetection");
+    underLock = AppMessageBox("Détecteur inconnu : l'ajouter ?",
+                              ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION);
+  }).join();
+  EXPECT_EQ(underLock, ui::IDNO);
+  SetLogWindowOutput(nullptr);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("PushDetection"), std::string::npos) << log.lines[0];
+  EXPECT_NE(log.lines[0].find("inconnu"), std::string::npos) << log.lines[0];
+  // The box posted for the user closes as it came (nobody reads it here).
+  bool closed = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(ui::IDYES));
+    closed = true;
+  });
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return closed; }, 10s));
+
+  ui::SetClosingForQuestions(true);
+  int closing = 0;
+  std::thread([&] { closing = AppMessageBox("Enregistrer ?", ui::MB_YESNOCANCEL); }).join();
+  ui::SetClosingForQuestions(false);
+  EXPECT_EQ(closing, ui::IDYES);
 }
 
 // Hands one mouse or key event to a window as the toolkit would.
@@ -106,7 +234,7 @@ TEST_F(ControlsWx, RefusedFieldBalloonOnTheDemoDialogClosedByAClick) {
   EXPECT_EQ((platform::Point{at.left + tip.x, at.top + tip.y}), anchor);
   const std::string picture = PicturePath("balloon_refused_field.png");
   EXPECT_TRUE(ui::wx::SaveWindowPicture(popup, picture));
-  ExpectPicture(picture);
+  ExpectPicture(picture, {at.Width(), at.Height()});
 
   // Moving the dialog moves the balloon with it.
   const platform::Rect before = dlg.GetWindowRect();
@@ -118,6 +246,66 @@ TEST_F(ControlsWx, RefusedFieldBalloonOnTheDemoDialogClosedByAClick) {
   wxMouseEvent click(wxEVT_LEFT_DOWN);
   SendEvent(ui::wx::WxWindowOf(&dlg), click);
   EXPECT_TRUE(ui::wx::ProcessEventsUntil([] { return CBalloonHelp::OpenBalloonCount() == 0; }, 10s));
+  dlg.DestroyWindow();
+}
+
+// Pixels of a picture written by the window test, decoded.
+wxImage LoadPicture(const std::string& path) {
+  wxImage image;
+  EXPECT_TRUE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
+  return image;
+}
+
+// Pixels of a rectangle that stand out from a colour.
+int CountPixelsOtherThan(const wxImage& image, const platform::Rect& r, ui::Color colour) {
+  int count = 0;
+  for (int y = r.top; y < r.bottom && y < image.GetHeight(); ++y) {
+    for (int x = r.left; x < r.right && x < image.GetWidth(); ++x) {
+      const int d = std::abs(image.GetRed(x, y) - ui::RedOf(colour)) +
+                    std::abs(image.GetGreen(x, y) - ui::GreenOf(colour)) +
+                    std::abs(image.GetBlue(x, y) - ui::BlueOf(colour));
+      if (d > 60) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(ControlsWx, BalloonsShowTheirIcons) {
+  demo::DemoDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(dlg, 10s));
+  struct Case {
+    int icon;
+    const char* why;
+  };
+  const Case kCases[] = {{IDI_HAND, "error"},
+                         {IDI_QUESTION, "question"},
+                         {IDI_EXCLAMATION, "warning"},
+                         {IDI_ASTERISK, "information"},
+                         {IDR_APP_ICON, "the program's icon"},
+                         {IDI_REFUSED, "a refused value"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    LaunchBalloonText("Rimbo", "La distance doit être un nombre.", demo::IDC_DISTANCE, c.icon,
+                      0, dlg, "", 0);
+    ASSERT_EQ(CBalloonHelp::OpenBalloonCount(), 1u);
+    const CBalloonHelp* balloon = CBalloonHelp::Launched().front();
+    ASSERT_EQ(balloon->GetIcon().width, kBalloonIconSide);
+    ASSERT_TRUE(ui::wx::WaitUntilShown(balloon->GetWindow(), 10s));
+    const std::string path = PicturePath("balloon_icon.png");
+    ASSERT_TRUE(ui::wx::SaveWindowPicture(balloon->GetWindow(), path));
+    const wxImage image = LoadPicture(path);
+    const platform::Rect client = balloon->GetClientRect();
+    const platform::Rect icon{client.left, client.top, client.left + kBalloonIconSide,
+                              client.top + kBalloonIconSide};
+    EXPECT_GT(CountPixelsOtherThan(image, icon, balloon->GetBackColour()),
+              kBalloonIconSide * kBalloonIconSide / 4)
+        << "the icon is drawn in its place";
+    // The title starts past the icon: the header is wider than the title alone.
+    EXPECT_GE(balloon->LayoutHeader().cx, kBalloonIconSide + CBalloonHelp::BH_MARGIN);
+    CBalloonHelp::CloseAllBalloons();
+    ui::PumpMessages();
+  }
   dlg.DestroyWindow();
 }
 
@@ -139,7 +327,7 @@ TEST_F(ControlsWx, PrintColumnsRichTip) {
   EXPECT_EQ(tip.GetText().paragraphs.size(), 3u);
   const std::string picture = PicturePath("rich_tip_print_columns.png");
   EXPECT_TRUE(ui::wx::SaveWindowPicture(tip.GetWindow(), picture));
-  ExpectPicture(picture);
+  ExpectPicture(picture, {tip.GetWindowRect().Width(), tip.GetWindowRect().Height()});
   tip.HideTip();
   dlg.DestroyWindow();
 }

@@ -2,11 +2,13 @@
 // the widgets, pictures written next to the test.
 #include <gtest/gtest.h>
 
+#include <wx/image.h>
 #include <wx/textctrl.h>
 #include <wx/wx.h>
 
 #include <filesystem>
 #include <array>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "controls/resize_dialog.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
+#include "ui/wx/wx_internal.h"
 
 namespace {
 
@@ -63,7 +66,8 @@ class DemoResizeDialog : public CResizeDialog, private ui::ListRowSource {
         {IDC_LIST, {0, 0, 0, 0}},
         {IDC_NOTE, {0, 100, 0, 0}},
         {IDC_OK_BUTTON, {100, 100, 0, 0}},
-        {IDC_HALF, {50, 100, 50, 0}}};
+        {IDC_HALF, {50, 100, 50, 0}},
+        {-1, {0, 100, 100, 0}}};
     auto it = anchors.find(id);
     if (it == anchors.end()) return false;
     left = it->second[0];
@@ -89,6 +93,7 @@ class DemoResizeDialog : public CResizeDialog, private ui::ListRowSource {
     t.controls = {
         {K::ListControl, IDC_LIST, "", ui::CS_EXPAND, 0, 0, 3, 1, {}},
         {K::Edit, IDC_NOTE, "Note", 0, 1, 0, 3, 1, {}},
+        {K::Static, -1, "Inscrits", 0, 2, 0, 1, 1, {}},
         {K::PushButton, IDC_HALF, "Milieu", 0, 2, 1, 1, 1, {}},
         {K::PushButton, IDC_OK_BUTTON, "Fermer", 0, 2, 2, 1, 1, {}},
     };
@@ -119,6 +124,9 @@ TEST(WxResizeDialog, ControlsPlacedByTheirAnchorsWhenEnlarged) {
     before[id] = dlg.GetControlRect(id);
     ASSERT_FALSE(before[id].IsEmpty()) << id;
   }
+  ASSERT_EQ(dlg.GetControls()[2].desc.id, -1);
+  const platform::Rect labelBefore = dlg.GetControlRectAt(2);
+  ASSERT_FALSE(labelBefore.IsEmpty());
   platform::Rect window = dlg.GetWindowRect();
   window.right += 100;
   window.bottom += 60;
@@ -144,6 +152,12 @@ TEST(WxResizeDialog, ControlsPlacedByTheirAnchorsWhenEnlarged) {
     EXPECT_EQ(r.Width() - b.Width(), c.dw);
     EXPECT_EQ(r.Height() - b.Height(), c.dh);
   }
+  // The label without an id keeps to the lower left corner with its size.
+  const platform::Rect label = dlg.GetControlRectAt(2);
+  EXPECT_EQ(label.left, labelBefore.left);
+  EXPECT_EQ(label.top, labelBefore.top + 60);
+  EXPECT_EQ(label.Width(), labelBefore.Width());
+  EXPECT_EQ(label.Height(), labelBefore.Height());
   Settle();
   EXPECT_TRUE(ui::wx::SaveWindowPicture(dlg, PicturePath("wx_resize_dialog_enlarged.png")));
   // The designed size is the least the window takes.
@@ -182,6 +196,63 @@ TEST(WxResizeDialog, CellEditedInPlaceShowsTheNewText) {
   EXPECT_EQ(dlg.GetList(IDC_LIST).GetCellText(1, 1), "Bernard");
   Settle();
   EXPECT_TRUE(ui::wx::SaveWindowPicture(dlg, PicturePath("wx_cell_editor_done.png")));
+  dlg.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of a rectangle of a picture that stand out from a colour.
+int CountOtherThan(const wxImage& image, const wxRect& r, const wxColour& colour) {
+  int count = 0;
+  for (int y = r.y; y < r.GetBottom() + 1 && y < image.GetHeight(); ++y) {
+    for (int x = r.x; x < r.GetRight() + 1 && x < image.GetWidth(); ++x) {
+      const int d = std::abs(image.GetRed(x, y) - colour.Red()) +
+                    std::abs(image.GetGreen(x, y) - colour.Green()) +
+                    std::abs(image.GetBlue(x, y) - colour.Blue());
+      if (d > 30) ++count;
+    }
+  }
+  return count;
+}
+
+TEST(WxResizeDialog, SizeGripInTheCornerDrawnAndDraggedToSizeTheDialog) {
+  DemoResizeDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(dlg, 10s));
+  wxWindow* window = ui::wx::WxWindowOf(&dlg);
+  wxWindow* grip = wxWindow::FindWindowByName("size-grip", window);
+  ASSERT_NE(grip, nullptr);
+  EXPECT_TRUE(grip->IsShown());
+  const platform::Size client = dlg.GetClientSize();
+  EXPECT_EQ(grip->GetRect(), wxRect(client.cx - 16, client.cy - 16, 16, 16));
+  Settle();
+  const std::string path = PicturePath("wx_resize_dialog_grip.png");
+  ASSERT_TRUE(ui::wx::SaveWindowPicture(dlg, path));
+  wxImage image;
+  ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+  EXPECT_GT(CountOtherThan(image, grip->GetRect(), window->GetBackgroundColour()), 16)
+      << "the ridges are drawn";
+
+  // Pressed, moved 60 right and 40 down, released.
+  auto send = [&](wxEventType type, wxPoint screen) {
+    wxMouseEvent e(type);
+    const wxPoint at = grip->ScreenToClient(screen);
+    e.m_x = at.x;
+    e.m_y = at.y;
+    e.SetEventObject(grip);
+    grip->GetEventHandler()->ProcessEvent(e);
+  };
+  const wxPoint start = grip->ClientToScreen(wxPoint(8, 8));
+  send(wxEVT_LEFT_DOWN, start);
+  send(wxEVT_MOTION, start + wxPoint(60, 40));
+  send(wxEVT_LEFT_UP, start + wxPoint(60, 40));
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return dlg.GetClientSize() == platform::Size{client.cx + 60, client.cy + 40}; }, 5s));
+  ui::PumpMessages();
+  EXPECT_EQ(grip->GetRect(), wxRect(client.cx + 60 - 16, client.cy + 40 - 16, 16, 16))
+      << "the grip stays in the corner";
   dlg.DestroyWindow();
 }
 
