@@ -89,9 +89,13 @@ void CRimboDoc::OnExportPM() {
                      "Exporter au format Fédération Française de Pentathlon Moderne (Cardsys)",
                      "txt"))
     return;
-  CDocLocker lock("OnExportPM");
   std::string error;
-  static_cast<void>(ExportPM(path, race, pattern, choice.optionBits, error));
+  {
+    CDocLocker lock("OnExportPM");
+    static_cast<void>(ExportPM(path, race, pattern, choice.optionBits, error));
+  }
+  // Told once the competition is free again: the file could not be made or written whole.
+  if (!error.empty()) AppMessageBox(error, ui::MB_ICONEXCLAMATION);
 }
 
 int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
@@ -130,9 +134,7 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
       summary += line;
       file.Put(line);
     }
-    if (!file.Close()) {
-      errorText = std::string("Erreur écriture fichier\n") + path;
-    }
+    if (!file.Close()) errorText = MakeWriteFileError(path);
     restored = work.RestoreSections();
   }
   if (restored) RecomputeRunnerRanks();
@@ -170,10 +172,16 @@ void CRimboDoc::OnExportFFTri() {
   if (!AskExportFile(path, g_strFftriFolder,
                      LoadResString(33701, "Exporter au format FFTRI sous..."), "csv"))
     return;
-  CDocLocker lock("OnExportFFTri");
   std::string error;
-  static_cast<void>(ExportFFTri(path, race, keys.eventKey, keys.raceKey, keys.providerKey,
-                                keys.distanceCode, keys.optionBits, error));
+  int32_t done = 0;
+  {
+    CDocLocker lock("OnExportFFTri");
+    done = ExportFFTri(path, race, keys.eventKey, keys.raceKey, keys.providerKey,
+                       keys.distanceCode, keys.optionBits, error);
+  }
+  // A file that could not be created was told at once; one cut short is told here.
+  if (done == 0 && !error.empty() && error != MakeCreateFileError(path))
+    AppMessageBox(error, ui::MB_ICONEXCLAMATION);
 }
 
 int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std::string& eventKey,
@@ -243,7 +251,7 @@ int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std
       }
       put(line + "\n");
     }
-    if (!file.Close()) errorText = std::string("Erreur écriture fichier\n") + path;
+    if (!file.Close()) errorText = MakeWriteFileError(path);
     if (mainView) ShowStatusText({});
     restored = work.RestoreSections();
   }

@@ -72,6 +72,22 @@ std::string ResolveNativeLinks(std::string path) {
   return path;
 }
 
+// The permissions a new file gets from this process: 0666 less the umask. The umask is read
+// from the process status, because umask() can only be read by changing it, which another
+// thread creating a file meanwhile would see.
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  UniqueFd fd(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+  if (fd.Get() >= 0) {
+    if (const std::optional<std::string> status = ReadAllFromFd(fd.Get())) {
+      const size_t at = status->find("\nUmask:");
+      if (at != std::string::npos)
+        mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 8, nullptr, 8)) & 0777;
+    }
+  }
+  return 0666 & ~mask;
+}
+
 // A rename is lasting only once the folder that holds the name is on disk too.
 void SyncFolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -296,9 +312,9 @@ bool ReplacementFile::Commit(const std::function<bool(const std::string&)>& befo
     return false;
   }
   struct stat st {};
-  // A new file is readable by all and writable by its owner.
-  mode_t mode = 0644;
-  if (stat(m_target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  // The replaced file's permissions stay (a published file readable by a web server under
+  // another account stays so); a new file gets what any file this process creates gets.
+  const mode_t mode = stat(m_target.c_str(), &st) == 0 ? st.st_mode & 07777 : NewFileMode();
   // Writers that went through their own handle (zlib, minizip) have closed it by now: syncing
   // this descriptor flushes the file whatever handle wrote it.
   bool ok = fchmod(m_fd.Get(), mode) == 0 && fsync(m_fd.Get()) == 0;

@@ -330,6 +330,8 @@ TEST_F(RimboDocTest, AWriterThatFailsChangesNoFile) {
     ar << uint16_t{1};
     return false;
   });
+  // The user is told: a failed save is never only logged.
+  m_ui.QueueAnswer(ui::IDOK, "Impossible d'enregistrer le fichier\n" + path);
   EXPECT_FALSE(m_doc.SaveDocument(path, true));
   EXPECT_EQ(testkit::ReadFile(path), Bytes("Old"));
   EXPECT_FALSE(std::filesystem::exists(m_dir / "Cross.bak"));
