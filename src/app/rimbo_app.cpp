@@ -237,10 +237,8 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     if (m_commandLine.strFile.empty()) OnFileNew();
     // After the new competition, which takes the start-up colour.
     g_clrListBackground = ui::Rgb(255, 245, 245);
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  LoadResFormat(33336, "Une autre session de %s est déjà active.").c_str(),
-                  g_strAppTitle.c_str());
+    const std::string text =
+        FormatResString(33336, "Une autre session de %s est déjà active.", g_strAppTitle.c_str());
     AppMessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION);
   }
 

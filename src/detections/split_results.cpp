@@ -32,7 +32,10 @@ constexpr uint32_t kPenaltyWarningId = 877;
 constexpr size_t kMaxRuleLine = 1023;
 constexpr size_t kMaxWarningShown = 256;
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+                                                                               const char* fr) {
+  return g_bLangFR ? fr : en;
+}
 
 std::string FormatText(const std::string& format, const std::string& value) {
   const size_t at = format.find("%s");

@@ -50,7 +50,10 @@ std::string FormatText(const std::string& format, const std::string& value) {
   return out;
 }
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+                                                                               const char* fr) {
+  return g_bLangFR ? fr : en;
+}
 
 // The race list's remarks column (electronic timing, own categories, start).
 constexpr int32_t kRaceRemarksColumn = 8;

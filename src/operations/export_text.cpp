@@ -56,13 +56,7 @@ std::string RunnerKey(const CRunner& runner) {
          runner.m_strLastName + '\x01' + runner.m_strFirstName + '\x01' + runner.m_strRunnerId;
 }
 
-std::string Fmt(const char* format, int64_t value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-
-std::string Num(int64_t value) { return Fmt("%" PRId64, value); }
+std::string Num(int64_t value) { return std::to_string(value); }
 
 const char* Flag(int32_t value) { return value != 0 ? "O" : "N"; }
 

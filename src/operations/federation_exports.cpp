@@ -35,9 +35,10 @@ std::string g_strFftriFolder;
 
 constexpr const char* kFftri = "FFTRI";
 
-std::string Int(int64_t value, const char* format = "%" PRId64) {
+// A whole number, with leading zeros up to `zeroWidth` digits when given.
+std::string Int(int64_t value, int zeroWidth = 0) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, value);
+  std::snprintf(buffer, sizeof buffer, "%0*" PRId64, zeroWidth, value);
   return buffer;
 }
 
@@ -129,8 +130,7 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
       if (!(optionBits & 0x200000)) time = time - copy->m_manualPenalty;
       const int32_t bib = (optionBits & 0x400000) ? copy->m_nBib : copy->m_nBib % 100;
       const std::string line =
-          Int(copy->m_wGeneralRank, "%03" PRId64) + ";" + Int(bib, "%03" PRId64) + ";" +
-          time.Format() + "\n";
+          Int(copy->m_wGeneralRank, 3) + ";" + Int(bib, 3) + ";" + time.Format() + "\n";
       summary += line;
       file.Put(line);
     }
