@@ -115,7 +115,7 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
   if (!platform::FileExists(path) || doc.GetRaceList().empty()) return -1;
   if (g_bImportRunning.exchange(true)) return -1;
   RunningFlag running;
-  (void)DeleteSetting("MessageBoxes", "966");
+  SettingMayStayUnsaved(DeleteSetting("MessageBoxes", "966"));
 
   std::string forced = ForcedDetectorOf(path);
   if (!forced.empty() && !quiet) {

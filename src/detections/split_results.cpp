@@ -377,7 +377,8 @@ bool CRimboDoc::ApplyPenaltyDescriptionFile(const std::string& path) {
     return false;
   }
   // The warnings of this file show again, even where the user asked not to see them.
-  static_cast<void>(DeleteSetting(kMessageBoxesSection, CMessageBoxDialog::MakeAnswerKey(kPenaltyWarningId)));
+  SettingMayStayUnsaved(
+      DeleteSetting(kMessageBoxesSection, CMessageBoxDialog::MakeAnswerKey(kPenaltyWarningId)));
   std::vector<std::string> warnings;
   std::vector<CPenaltyRule> rules = ParsePenaltyRules(*text, warnings);
   for (const std::string& warning : warnings) {

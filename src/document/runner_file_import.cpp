@@ -681,7 +681,7 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
     return -1;
   }
 
-  static_cast<void>(DeleteSetting(kMessageBoxesSection, std::to_string(kLineErrorMessage)));
+  SettingMayStayUnsaved(DeleteSetting(kMessageBoxesSection, std::to_string(kLineErrorMessage)));
   ui::WaitCursor wait;
   static_cast<void>(LoadNationsFile(GetNationsFilePath(), true));
 

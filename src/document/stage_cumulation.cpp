@@ -164,7 +164,7 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
   const std::string keptName = timeColumnName;
   timeColumnName.clear();
   for (uint32_t id : {kNotFoundMessage, kSexMessage, kTwiceMessage})
-    static_cast<void>(DeleteSetting(kMessageBoxesSection, std::to_string(id)));
+    SettingMayStayUnsaved(DeleteSetting(kMessageBoxesSection, std::to_string(id)));
   if (stage < 0 || stage > kLastStage) return false;
 
   std::string bytes;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "document/document_host.h"
@@ -28,7 +29,12 @@ std::mutex g_queueMutex;
 IBackgroundPublishQueue* g_pPublishQueue = nullptr;
 
 constexpr const char* kSection = "Settings";
+// The single path that earlier versions kept; still honoured.
 constexpr const char* kEnabledPathKey = "ExportBg.EnabledPath";
+constexpr const char* kEnabledPathsSection = "ExportBgEnabledPaths";
+// The paths refused once: the status line says it at the first run, the log at every run.
+std::mutex g_refusedMutex;
+std::set<std::string> g_refusedPaths;
 // Timer of the status line's return to its default text after a success.
 constexpr uint32_t kStatusTimerId = 0x5110;
 const int g_statusTimerOwner = 0;
@@ -50,12 +56,30 @@ void SetBackgroundPublishQueue(IBackgroundPublishQueue* queue) {
   g_pPublishQueue = queue;
 }
 
-void EnableBackgroundExportPath(const std::string& path) {
-  WriteSettingString(kSection, kEnabledPathKey, path);
+bool EnableBackgroundExportPath(const std::string& path) {
+  if (path.empty()) return false;
+  if (IsBackgroundExportPathEnabled(path)) return true;
+  {
+    std::lock_guard lock(g_refusedMutex);
+    g_refusedPaths.erase(path);
+  }
+  // One key per path: "Path1", "Path2"... in the order they were confirmed.
+  for (int32_t n = 1;; ++n) {
+    const std::string key = "Path" + std::to_string(n);
+    if (GetSettingString(kEnabledPathsSection, key, "").empty())
+      return WriteSettingString(kEnabledPathsSection, key, path);
+  }
 }
 
 bool IsBackgroundExportPathEnabled(const std::string& path) {
-  return !path.empty() && GetSettingString(kSection, kEnabledPathKey, "") == path;
+  if (path.empty()) return false;
+  if (GetSettingString(kSection, kEnabledPathKey, "") == path) return true;
+  for (int32_t n = 1;; ++n) {
+    const std::string value =
+        GetSettingString(kEnabledPathsSection, "Path" + std::to_string(n), "");
+    if (value.empty()) return false;
+    if (value == path) return true;
+  }
 }
 
 void CRimboDoc::ExportInBackground() {
@@ -71,9 +95,15 @@ void CRimboDoc::ExportInBackground() {
   // A path that came with a competition file from another computer is not written to until
   // it was confirmed here: opening a file never writes or deletes outside the chosen folders.
   if (!IsBackgroundExportPathEnabled(path)) {
-    LogMessage(0x102, "Background export to %s is not enabled on this computer",
-               "L'export en tâche de fond vers %s n'est pas activé sur cet ordinateur",
-               path.c_str());
+    const std::string line = LogMessage(
+        0x102, "Background export to %s is not enabled on this computer",
+        "L'export en tâche de fond vers %s n'est pas activé sur cet ordinateur", path.c_str());
+    bool first = false;
+    {
+      std::lock_guard lock(g_refusedMutex);
+      first = g_refusedPaths.insert(path).second;
+    }
+    if (first) PostStatus(m_pWindows, line, false);
     return;
   }
   const std::string target = platform::NormalizeSeparators(path);

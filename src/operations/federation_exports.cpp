@@ -163,11 +163,14 @@ void CRimboDoc::OnExportFFTri() {
     dialog = g_fftriDialog;
   }
   if (!dialog || !dialog(*this, *race, keys)) return;
-  WriteSettingString(kFftri, "LastCleManifestation", keys.eventKey);
-  WriteSettingString(kFftri, "LastCleEpreuve", keys.raceKey);
-  WriteSettingString(kFftri, "LastCodeDistance", keys.distanceCode);
-  WriteSettingString(kFftri, "LastClePrestataire", keys.providerKey);
-  WriteSettingInt(kFftri, "LastExportFlags", static_cast<int32_t>(keys.optionBits));
+  // The keys confirmed are proposed next time; a settings file that cannot take them is told
+  // once, and the export goes on.
+  if (!WriteSettingString(kFftri, "LastCleManifestation", keys.eventKey) ||
+      !WriteSettingString(kFftri, "LastCleEpreuve", keys.raceKey) ||
+      !WriteSettingString(kFftri, "LastCodeDistance", keys.distanceCode) ||
+      !WriteSettingString(kFftri, "LastClePrestataire", keys.providerKey) ||
+      !WriteSettingInt(kFftri, "LastExportFlags", static_cast<int32_t>(keys.optionBits)))
+    ReportSettingNotSaved(kFftri, "LastCleManifestation");
   std::string path = MakeExportFileName(race, "FFTri", "csv");
   if (!AskExportFile(path, g_strFftriFolder,
                      LoadResString(33701, "Exporter au format FFTRI sous..."), "csv"))

@@ -140,7 +140,6 @@ TEST_F(WriteFaultsTable, EveryWriterTellsTheUserKeepsThePreviousFileAndLeavesNoT
 
   const auto background = [](CRimboDoc& doc, const std::string& path) {
     doc.m_strBgExportPath = path;
-    EnableBackgroundExportPath(path);
     doc.m_nBgExportContent = 0x18;
     doc.ExportInBackground();
   };
@@ -219,6 +218,10 @@ TEST_F(WriteFaultsTable, EveryWriterTellsTheUserKeepsThePreviousFileAndLeavesNoT
       if (fault != Fault::MissingFolder) testkit::WriteFile(target, kPrevious);
       m_windows.statuses.clear();
       if (!writer.toStatusLine) m_ui.QueueAnswer(ui::IDOK, "Erreur");
+      // Confirmed on this computer before the fault: the settings file is no part of it.
+      if (writer.toStatusLine) {
+        ASSERT_TRUE(EnableBackgroundExportPath(target.string()));
+      }
 
       UnderFault(fault, folder, [&] { writer.run(*this, m_doc, m_ui, target.string()); });
 
@@ -291,7 +294,7 @@ TEST_F(WriteFaultsTest, PublishedFilesKeepTheirPermissionsAcrossReplacements) {
     SCOPED_TRACE(name);
     const fs::path file = m_dir / name;
     m_doc.m_strBgExportPath = file.string();
-    EnableBackgroundExportPath(m_doc.m_strBgExportPath);
+    ASSERT_TRUE(EnableBackgroundExportPath(m_doc.m_strBgExportPath));
     m_doc.ExportInBackground();
     EXPECT_EQ(modeOf(file), 0644u) << "a new file: 0666 less the umask";
     m_doc.ExportInBackground();
@@ -302,7 +305,7 @@ TEST_F(WriteFaultsTest, PublishedFilesKeepTheirPermissionsAcrossReplacements) {
   }
   umask(027);
   m_doc.m_strBgExportPath = PathOf("fresh.txt");
-  EnableBackgroundExportPath(m_doc.m_strBgExportPath);
+  ASSERT_TRUE(EnableBackgroundExportPath(m_doc.m_strBgExportPath));
   m_doc.ExportInBackground();
   EXPECT_EQ(modeOf(m_dir / "fresh.txt"), 0640u);
   umask(umaskWas);
