@@ -159,7 +159,11 @@ bool CreateFolders(std::string_view folder, std::error_code* error) {
   std::error_code ec;
   std::filesystem::path path = ToFsPath(folder);
   std::filesystem::create_directories(path, ec);
-  if (std::filesystem::is_directory(path)) return true;
+  // The non-throwing form: a folder that cannot be examined (no permission on a parent) is a
+  // failure to report, never an exception that ends the program.
+  std::error_code statusError;
+  if (std::filesystem::is_directory(path, statusError)) return true;
+  if (!ec) ec = statusError;
   if (error) *error = ec ? ec : std::make_error_code(std::errc::not_a_directory);
   return false;
 }

@@ -56,8 +56,10 @@ bool HasOverride() {
 
 }  // namespace
 
-ReadOnlyFolder::ReadOnlyFolder(const std::filesystem::path& folder) : m_folder(folder) {
-  if (chmod(m_folder.c_str(), 0555) != 0) throw std::runtime_error("chmod failed");
+ReadOnlyFolder::ReadOnlyFolder(const std::filesystem::path& folder, unsigned mode)
+    : m_folder(folder) {
+  if (chmod(m_folder.c_str(), static_cast<mode_t>(mode)) != 0)
+    throw std::runtime_error("chmod failed");
   if (HasOverride()) {
     if (!SetOverride(false)) throw std::runtime_error("capset failed");
     m_dropped = true;

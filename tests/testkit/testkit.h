@@ -79,12 +79,12 @@ class FileSizeLimit {
   void (*m_oldHandler)(int) = nullptr;
 };
 
-/// Makes a folder read-only (0555) for the life of the object, for the calling thread also
-/// when the tests run as root: the thread gives up, meanwhile, the capability that lets root
-/// write into any folder.
+/// Makes a folder read-only (0555, or the mode given) for the life of the object, for the
+/// calling thread also when the tests run as root: the thread gives up, meanwhile, the
+/// capabilities that let root write into and search any folder.
 class ReadOnlyFolder {
  public:
-  explicit ReadOnlyFolder(const std::filesystem::path& folder);
+  explicit ReadOnlyFolder(const std::filesystem::path& folder, unsigned mode = 0555);
   ~ReadOnlyFolder();
   ReadOnlyFolder(const ReadOnlyFolder&) = delete;
   ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
