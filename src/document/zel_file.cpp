@@ -1168,7 +1168,7 @@ void ZelReader::ReadRaceSplits(CCourse& race) {
     const std::string text =
         FormatResString(33321,
                         "Cette compétition a été créée avec au maximum %d définitions\n de "
-                        "temps intermdédiaires et cette version de logiciel n'en supporte "
+                        "temps intermédiaires et cette version de logiciel n'en supporte "
                         "qu'au plus %d.\nLes définitions de temps intermédiaires "
                         "supplémentaires sont ignorées...\n",
                         static_cast<int>(splitCount), static_cast<int>(kFileSplitCount));

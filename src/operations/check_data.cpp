@@ -342,7 +342,7 @@ std::string FormatCheckDataSummary(const CheckDataCounters& c, bool withDetector
           "%d\t Inscrit(s)\n%d\t Sans dossard\n%d\t Arrivé(s)\n%d\t Avec club mais sans "
           "licence\n\n%d\t "
           "Temps enregistré(s)\n%d\t Temps réservé(s)\n\n%d\t Nom(s) en double\n%d\t Dossard(s) en "
-          "double\n%d\t Licences(s) en double\n%d\t Coureur(s) sans course\n%d\t Coureur(s) "
+          "double\n%d\t Licence(s) en double\n%d\t Coureur(s) sans course\n%d\t Coureur(s) "
           "arrivé(s) "
           "dans une course non démarrée\n%d\t Coureur(s) arrivé(s) avant le départ de leur "
           "course\n%d\t Coureur(s) dans mauvaise catégorie / année de naissance\n%d\t Course(s) "
