@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -363,8 +364,13 @@ int RemoveLeftoverReplacements(std::string_view path) {
   int removed = 0;
   while (const struct dirent* d = readdir(dir.get())) {
     const std::string_view name = d->d_name;
-    // mkstemp's six characters, nothing else: other files of the folder are the user's.
+    // mkstemp's six letters or digits, nothing else: other files of the folder are the user's.
     if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const std::string_view suffix = name.substr(prefix.size());
+    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }))
+      continue;
     struct stat st {};
     if (fstatat(dirfd(dir.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode))
