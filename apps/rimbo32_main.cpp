@@ -6,11 +6,14 @@
 #include "app/rimbo_app.h"
 #include "app/startup_tables.h"
 #include "platform/encoding.h"
+#include "platform/process.h"
 #ifdef RIMBO_GUI
 #include "ui/wx/wx_backend.h"
 #endif
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail and be told, never kills the program mid-save.
+  platform::IgnoreFileSizeSignal();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToCp1252(argv[i]));
   // "--help" and a wrong switch are answered before anything starts, display or not.

@@ -5,6 +5,12 @@ target_compile_features(rimbo_options INTERFACE cxx_std_20)
 target_include_directories(rimbo_options INTERFACE "${PROJECT_SOURCE_DIR}/src")
 target_compile_options(rimbo_options INTERFACE
   -Wall -Wextra
+  # A text from the string table or an override file used as a printf format crashes on a
+  # "%n" or prints addresses for a "%p": every format is a literal the compiler checks, and
+  # every printf-like helper says so (format attribute). Errors whatever RIMBO_WERROR says.
+  -Wformat=2 -Werror=format=2
+  # A result marked [[nodiscard]] (a settings write, a file writer, a save) is never dropped.
+  -Werror=unused-result
   # Texts are Windows-1252 bytes inside the programs: the sources are UTF-8 and
   # "Compétition" must be 11 bytes at run time. Clang knows no other execution character set
   # than UTF-8: its launcher (set in the top CMakeLists.txt) converts the preprocessed source.

@@ -32,8 +32,10 @@ while IFS= read -r -d '' file; do
   own=${rank[$layer]}
   while IFS= read -r hit; do
     lineno="${hit%%:*}"
-    target="${hit#*\"}"
-    target="${target%%\"*}"
+    # Both forms: #include "folder/file.h" and #include <folder/file.h>.
+    target="${hit#*include}"
+    target="${target#*[\"<]}"
+    target="${target%%[\">]*}"
     [[ "$target" != */* ]] && continue
     folder="${target%%/*}"
     if [ -z "${rank[$folder]+set}" ]; then
@@ -45,7 +47,7 @@ while IFS= read -r -d '' file; do
            "(a file includes its own layer and those below it)"
       failures=$((failures + 1))
     fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$file" || true)
 done < <(find src apps -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
 
 if [ "$failures" -ne 0 ]; then

@@ -214,7 +214,7 @@ bool CLogWindow::StopMailslot() {
 
 void CLogWindow::SavePosition() {
   if (!IsOpen()) return;
-  WriteSettingRect(kSection, "Position", g_rcLogWindow);
+  SettingMayStayUnsaved(WriteSettingRect(kSection, "Position", g_rcLogWindow));
 }
 
 void CLogWindow::GetLineColors(const std::string& entry, ui::Color& text, ui::Color& back) {

@@ -86,7 +86,7 @@ int QuibErrorSink(const std::string& text) {
 
 bool ReadBoolWrittenBack(std::string_view key, bool defaultValue) {
   const bool value = GetSettingBool("Settings", key, defaultValue) != 0;
-  WriteSettingBool("Settings", key, value);
+  SettingMayStayUnsaved(WriteSettingBool("Settings", key, value));
   return value;
 }
 
@@ -242,10 +242,8 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     if (m_commandLine.strFile.empty()) OnFileNew();
     // After the new competition, which takes the start-up colour.
     g_clrListBackground = ui::Rgb(255, 245, 245);
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  LoadResFormat(33336, "Une autre session de %s est déjà active.").c_str(),
-                  g_strAppTitle.c_str());
+    const std::string text =
+        FormatResString(33336, "Une autre session de %s est déjà active.", g_strAppTitle.c_str());
     AppMessageBox(text, ui::MB_OK | ui::MB_ICONINFORMATION);
   }
 
@@ -278,11 +276,11 @@ void CRimboApp::StartDetectionLink() {
   StartDetectionProcessingThread();
   if (!m_bFirstInstance) return;
   const int32_t resultPort = GetSettingInt("ResultServer", "Port", 7931);
-  WriteSettingInt("ResultServer", "Port", resultPort);
+  SettingMayStayUnsaved(WriteSettingInt("ResultServer", "Port", resultPort));
   // The result server tells the user itself when it cannot listen.
   (void)StartResultServer(resultPort);
   const int32_t detectPort = GetSettingInt("DetectServer", "Port", 8283);
-  WriteSettingInt("DetectServer", "Port", detectPort);
+  SettingMayStayUnsaved(WriteSettingInt("DetectServer", "Port", detectPort));
   if (!StartDetectionServer(detectPort))
     ReportFailure(g_bLangFR ? "Le serveur de détections ne peut pas écouter le port " +
                                   std::to_string(detectPort) +
@@ -314,46 +312,47 @@ void CRimboApp::MigrateSettingsFile() {
   const bool fileHasSettings =
       ReadIniFileInt("Settings", "CATEGORY_CHANGE_DATE", 8559, path) != 8559;
   if (registryHasSettings && !alreadyMigrated && !fileHasSettings) {
-    WriteSettingString("Settings", "IniFileMigrationDate",
-                       GetCurrentDateText() + "-" + GetCurrentTimeText());
+    SettingMayStayUnsaved(WriteSettingString("Settings", "IniFileMigrationDate",
+                                             GetCurrentDateText() + "-" + GetCurrentTimeText()));
     MigrateRegistryToIni(path);
     for (const char* section :
          {"ListCtrl-20190606", "ListCtrl-20191021", "ListCtrl-434", "ListCtrl-442"})
-      DeleteIniFileSection(section, path);
+      SettingMayStayUnsaved(DeleteIniFileSection(section, path));
   }
   m_strIniPath = path;
 
   for (const char* section : {"ListCtrl-20240207", "ListCtrl-20210620", "ListCtrl-20190606",
                               "ListCtrl-20191021", "ListCtrl-434", "ListCtrl-442"})
-    DeleteIniFileSection(section, path);
+    SettingMayStayUnsaved(DeleteIniFileSection(section, path));
   for (const char* key :
        {"BImportUpdateIdentifiedRunners", "BExportDetailsUseLapTime", "BDDSendPodiumLikeStayers",
         "DDReturnedSplitTime", "BDDReturnTimePodium", "BDDReturnTimeFromStart", "BDDRoundTimes",
         "BDDReturnDetectedRunner", "BDDReturnGlobalPassDist"})
-    DeleteIniFileKey("Settings", key, path);
-  DeleteIniFileKey("View", "ShowHandicap", path);
-  DeleteIniFileKey("View", "ShowMarker", path);
-  DeleteIniFileKey("Settings", "BUseLastSeenOnStartDetectors", path);
+    SettingMayStayUnsaved(DeleteIniFileKey("Settings", key, path));
+  SettingMayStayUnsaved(DeleteIniFileKey("View", "ShowHandicap", path));
+  SettingMayStayUnsaved(DeleteIniFileKey("View", "ShowMarker", path));
+  SettingMayStayUnsaved(DeleteIniFileKey("Settings", "BUseLastSeenOnStartDetectors", path));
   const std::pair<const char*, const char*> renames[] = {
       {"BDDRecomputeInactive", "DirectRecomputeInactive"},
       {"ImportBg.BFtpImport", "ImportBgDet.BFtpImport"},
       {"BImportBgSoundActive", "ImportBgDet.BSoundActive"},
       {"BImpBgActiveOnComputer", "ImportBgDet.BActiveOnComputer"}};
   for (const auto& [oldKey, newKey] : renames)
-    RenameIniFileKey("Settings", oldKey, "Settings", newKey, path);
+    SettingMayStayUnsaved(RenameIniFileKey("Settings", oldKey, "Settings", newKey, path));
 }
 
 void CRimboApp::ReadFirstSettings() {
   int32_t threshold = GetSettingInt("Settings", "DeltaTimeRoundingThreshold", 3);
   threshold = std::clamp(threshold, 0, 10);
-  WriteSettingInt("Settings", "DeltaTimeRoundingThreshold", threshold);
+  SettingMayStayUnsaved(WriteSettingInt("Settings", "DeltaTimeRoundingThreshold", threshold));
   g_nDeltaTimeRoundingThreshold = threshold;
 
   const double minAvg = ParseDecimal(GetSettingString("Settings", "MinAvgKmH", "3.00"));
   g_dMinAvgKmH = (minAvg < 0.0 || minAvg > 40.0) ? 3.0 : minAvg;
 
   g_strClassicDetector = GetSettingString("Settings", "DOZ_CLASSIC_DETECTOR", "31");
-  WriteSettingString("Settings", "DOZ_CLASSIC_DETECTOR", g_strClassicDetector);
+  SettingMayStayUnsaved(
+      WriteSettingString("Settings", "DOZ_CLASSIC_DETECTOR", g_strClassicDetector));
 
   g_bIgnoreChipTable = ReadBoolWrittenBack("BIgnoreChipTable", true);
   g_bGenerateRunnerIds = ReadBoolWrittenBack("BGenerateRunnerIds", false);
@@ -373,14 +372,15 @@ void CRimboApp::ReadFirstSettings() {
   const int32_t sponsorUp = GetSettingInt("Settings", "SponsorUp", 0);
   if (sponsorFile != "<none>") {
     const std::string where = sponsorUp != 0 ? "Top" : "Bottom";
-    WriteSettingInt("Settings", "Sponsor" + where + "Align", sponsorAlign);
-    WriteSettingString("Settings", "Sponsor" + where + "File", sponsorFile);
-    WriteSettingInt("Settings", "Sponsor" + where + "MmHeight", sponsorHeight);
-    WriteSettingString("Settings", "SponsorFile", "<none>");
+    SettingMayStayUnsaved(WriteSettingInt("Settings", "Sponsor" + where + "Align", sponsorAlign));
+    SettingMayStayUnsaved(WriteSettingString("Settings", "Sponsor" + where + "File", sponsorFile));
+    SettingMayStayUnsaved(
+        WriteSettingInt("Settings", "Sponsor" + where + "MmHeight", sponsorHeight));
+    SettingMayStayUnsaved(WriteSettingString("Settings", "SponsorFile", "<none>"));
   }
 
   g_nPrivateMode = GetSettingInt("Settings", "IPrivate", 0);
-  WriteSettingInt("Settings", "IPrivate", g_nPrivateMode);
+  SettingMayStayUnsaved(WriteSettingInt("Settings", "IPrivate", g_nPrivateMode));
 }
 
 void CRimboApp::LoadReferenceTexts() {
@@ -501,7 +501,8 @@ int CRimboApp::ExitInstance() {
   FreeFirstNames();
   SaveAndFreeLicenseeIndex();
   ClearLicenseTypes();
-  if (!m_strIniPath.empty()) WriteSettingString("Location", "Location", GetProgramFolder());
+  if (!m_strIniPath.empty())
+    SettingMayStayUnsaved(WriteSettingString("Location", "Location", GetProgramFolder()));
   FreeStringOverrides();
   DeleteTempFiles();
   DestroyPrintColumnsPanel();

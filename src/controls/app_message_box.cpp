@@ -57,4 +57,7 @@ int AppMessageBoxOwnedFromId(ui::Window* owner, int stringId, uint32_t style,
                             messageId);
 }
 
-void ResetMessageBoxAnswers() { DeleteSettingsSection(kMessageBoxesSection); }
+void ResetMessageBoxAnswers() {
+  if (!DeleteSettingsSection(kMessageBoxesSection))
+    ReportSettingNotSaved(kMessageBoxesSection, "*");
+}

@@ -212,7 +212,7 @@ void CMessageBoxDialog::OnTimer(uint32_t id) {
 
 void CMessageBoxDialog::EndWithAnswer(int32_t id) {
   if (CanRemember() && HasControl(IDC_MBX_REMEMBER) && GetCheck(IDC_MBX_REMEMBER) != 0) {
-    WriteSettingInt(kMessageBoxesSection, MakeAnswerKey(m_nMessageId), id);
+    SettingMayStayUnsaved(WriteSettingInt(kMessageBoxesSection, MakeAnswerKey(m_nMessageId), id));
   }
   EndDialog(id);
 }

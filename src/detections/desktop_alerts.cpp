@@ -34,7 +34,7 @@ std::string g_strPostTemplate = std::string(kDefaultPost);
 std::string ReadTemplate(const char* key, const char* defaultValue, const char* windowsValue) {
   std::string value = GetSettingString(kSection, key, defaultValue);
   if (value == windowsValue) value = defaultValue;
-  WriteSettingString(kSection, key, value);
+  SettingMayStayUnsaved(WriteSettingString(kSection, key, value));
   std::replace(value.begin(), value.end(), '@', '"');
   return value;
 }

@@ -259,7 +259,7 @@ int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& l
                       const std::string& forcedDetector, std::vector<DetectionRunnerMark>& marks,
                       bool silent, std::vector<std::string>* deferredBoxes) {
   const int32_t useUrTimeChrono = GetSettingInt("Settings", "BUseURTimeChrono", 0);
-  WriteSettingInt("Settings", "BUseURTimeChrono", useUrTimeChrono);
+  SettingMayStayUnsaved(WriteSettingInt("Settings", "BUseURTimeChrono", useUrTimeChrono));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
                                                        &std::fclose);
   if (!file) return kLoadDetectionsFailed;

@@ -79,7 +79,7 @@ std::string FormatDetectionImportSummary(const DetectionImportSummary& s, bool f
   if (french) {
     std::snprintf(text, sizeof text,
                   "\n--------------------------------\n>>>>> Bilan de cet import\n"
-                  "--------------------------------\n\t%d détection(s) analysée(s(\n"
+                  "--------------------------------\n\t%d détection(s) analysée(s)\n"
                   "\t%d détection(s) en erreur\n\t%d nouveau(x) temps pris en compte\n"
                   "\t%d temps corrigé(s)\n\t%d temps inchangé(s)\n\t%d abandon(s)\n"
                   "\t%d disqualification(s)\n\t%d coureur(s) ajouté(s)\n"
@@ -119,7 +119,7 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
   }
   if (g_bImportRunning.exchange(true)) return -1;
   RunningFlag running;
-  (void)DeleteSetting("MessageBoxes", "966");
+  SettingMayStayUnsaved(DeleteSetting("MessageBoxes", "966"));
 
   std::string forced = ForcedDetectorOf(path);
   if (!forced.empty() && !quiet) {

@@ -213,19 +213,22 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
       SetModifiedFlag(true);
       return IR_RUNNER_START_MARK;
     case IR_DAGID_NOT_FOUND: {
-      const std::string format =
-          LoadResFormat(33014, "Détecteur %s inconnu dans la course du coureur %d (%s %s)");
-      LogMessage(base | LOG_ERROR, format.c_str(), format.c_str(), id, who.m_nBib,
-                 who.m_strLastName.c_str(), who.m_strFirstName.c_str());
+      LogMessage(
+          base | LOG_ERROR, "%s", "%s",
+          FormatResString(33014, "Détecteur %s inconnu dans la course du coureur %d (%s %s)", id,
+                          who.m_nBib, who.m_strLastName.c_str(), who.m_strFirstName.c_str())
+              .c_str());
       // Sounds belong to the user-interface thread; a live detection comes on another.
       ui::PostToUiThread([] { ui::MessageBeep(0xFFFFFFFFu); });
       return discard(IR_DAGID_NOT_FOUND);
     }
     case IR_RUNNER_MAX_PASS: {
-      const std::string format = LoadResFormat(
-          33017, "Temps rejeté pour le coureur %d (%s %s). Max atteint sur ce détecteur");
-      status(LogMessage(base | LOG_WARNING, format.c_str(), format.c_str(), who.m_nBib,
-                        who.m_strLastName.c_str(), who.m_strFirstName.c_str()));
+      status(LogMessage(
+          base | LOG_WARNING, "%s", "%s",
+          FormatResString(33017,
+                          "Temps rejeté pour le coureur %d (%s %s). Max atteint sur ce détecteur",
+                          who.m_nBib, who.m_strLastName.c_str(), who.m_strFirstName.c_str())
+              .c_str()));
       return discard(IR_RUNNER_MAX_PASS);
     }
     case IR_RUNNER_COURSE_NULL:

@@ -15,7 +15,10 @@
 
 namespace {
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+                                                                               const char* fr) {
+  return g_bLangFR ? fr : en;
+}
 
 constexpr int32_t kTimeKindIds[] = {CDlgBroadcastOptions::IDC_PASS_TIME,
                                     CDlgBroadcastOptions::IDC_ARRIVAL_TIME,

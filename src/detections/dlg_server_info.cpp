@@ -64,20 +64,19 @@ std::string ServerIconTip(bool results, int32_t count, bool suspended) {
   const char* tail = nullptr;
   const char* click = nullptr;
   if (results) {
-    head = fr ? (one ? "%d Result Monitor connecté" : "%d Result Monitors connectés")
-              : (one ? "%d Result Monitor is connected" : "%d Result Monitors are connected");
+    head = fr ? (one ? " Result Monitor connecté" : " Result Monitors connectés")
+              : (one ? " Result Monitor is connected" : " Result Monitors are connected");
     click = fr ? "\nCliquez ici pour suspendre ou non les Monitors connectés"
                : "\nClick here to suspend or not the connected Monitors";
   } else {
-    head = fr ? (one ? "%d client de détections connecté" : "%d clients de détections connectés")
-              : (one ? "%d detection client is connected" : "%d detection clients are connected");
+    head = fr ? (one ? " client de détections connecté" : " clients de détections connectés")
+              : (one ? " detection client is connected" : " detection clients are connected");
     click = fr ? "\nCliquez ici pour suspendre ou non les clients de détections connectés"
                : "\nClick here to suspend or not the connected detection clients";
   }
   tail = fr ? (one ? " mais suspendu" : " mais suspendus") : " but suspended";
-  char text[128];
-  std::snprintf(text, sizeof text, head, count);
-  std::string tip = text;
+  // The count leads every head text.
+  std::string tip = std::to_string(count) + head;
   if (suspended) tip += tail;
   return tip + click;
 }

@@ -34,7 +34,10 @@ bool IsLabelChar(char c) {
   return std::isalnum(u) != 0 || c == '_';
 }
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+                                                                               const char* fr) {
+  return g_bLangFR ? fr : en;
+}
 
 CChrono& ValueOf(CRunner& runner, bool penalty) {
   return penalty ? runner.m_manualPenalty : runner.m_handicap;

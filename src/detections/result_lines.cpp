@@ -1,6 +1,7 @@
 #include "detections/result_lines.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
@@ -52,9 +53,12 @@ void AddField(std::string& line, std::string_view text) {
   line += kFieldEnd;
 }
 
-void AddNumber(std::string& line, const char* format, int32_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
+__attribute__((format(printf, 2, 3))) void AddNumber(std::string& line, const char* format, ...) {
+  char text[64];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
   line += text;
   line += kFieldEnd;
 }

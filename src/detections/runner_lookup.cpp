@@ -203,19 +203,18 @@ CRunner* CRimboDoc::CreateRunnerForDetection(const CDozResultItem& item, CCourse
 
   const std::string name = LastFirst(*runner);
   if (context.m_bQuiet == 0) {
-    const std::string format = LoadResFormat(
+    const std::string text = FormatResString(
         33025,
         "Aucun coureur de dossard n° %d n'a été trouvé dans votre compétition !\nInsertion "
-        "automatique d'un coureur fictif : %s. Course : %s\n");
-    char text[1024];
-    std::snprintf(text, sizeof text, format.c_str(), item.m_nNumber, name.c_str(),
-                  race.m_strName.c_str());
+        "automatique d'un coureur fictif : %s. Course : %s\n",
+        item.m_nNumber, name.c_str(), race.m_strName.c_str());
     static_cast<void>(AppMessageBox(text, ui::MB_ICONWARNING | ui::MBX_REMEMBER_MESSAGE, 966));
   }
-  const std::string format =
-      LoadResFormat(33026, "-- Création coureur fictif n°%d : %s. Course : %s");
-  const std::string line = LogMessage(LookupLogBase(context), format.c_str(), format.c_str(),
-                                      runner->m_nBib, name.c_str(), race.m_strName.c_str());
+  const std::string line =
+      LogMessage(LookupLogBase(context), "%s", "%s",
+                 FormatResString(33026, "-- Création coureur fictif n°%d : %s. Course : %s",
+                                 runner->m_nBib, name.c_str(), race.m_strName.c_str())
+                     .c_str());
   if (context.m_bDirect != 0) ShowDetectionStatus(context.m_strStatusPrefix + line);
   return runner;
 }

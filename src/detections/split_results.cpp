@@ -32,7 +32,10 @@ constexpr uint32_t kPenaltyWarningId = 877;
 constexpr size_t kMaxRuleLine = 1023;
 constexpr size_t kMaxWarningShown = 256;
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+                                                                               const char* fr) {
+  return g_bLangFR ? fr : en;
+}
 
 std::string FormatText(const std::string& format, const std::string& value) {
   const size_t at = format.find("%s");
@@ -374,7 +377,8 @@ bool CRimboDoc::ApplyPenaltyDescriptionFile(const std::string& path) {
     return false;
   }
   // The warnings of this file show again, even where the user asked not to see them.
-  static_cast<void>(DeleteSetting(kMessageBoxesSection, CMessageBoxDialog::MakeAnswerKey(kPenaltyWarningId)));
+  SettingMayStayUnsaved(
+      DeleteSetting(kMessageBoxesSection, CMessageBoxDialog::MakeAnswerKey(kPenaltyWarningId)));
   std::vector<std::string> warnings;
   std::vector<CPenaltyRule> rules = ParsePenaltyRules(*text, warnings);
   for (const std::string& warning : warnings) {

@@ -108,7 +108,8 @@ bool CDlgTeam::OnInitDialog() {
 }
 
 void CDlgTeam::StoreUpperCaseChoice() const {
-  WriteSettingBool("Options", "TeamUpperCase", GetCheck(IDC_UPPER_CASE) != 0);
+  if (!WriteSettingBool("Options", "TeamUpperCase", GetCheck(IDC_UPPER_CASE) != 0))
+    ReportSettingNotSaved("Options", "TeamUpperCase");
 }
 
 void CDlgTeam::OnOK() {

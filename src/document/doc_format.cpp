@@ -6,12 +6,16 @@
 #include "services/globals.h"
 
 std::string FormatString(const char* format, ...) {
-  char buffer[2048];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_list again;
+  va_copy(again, args);
+  const int size = std::vsnprintf(nullptr, 0, format, args);
+  std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
   va_end(args);
-  return buffer;
+  return text;
 }
 
 const char* LangText(const char* en, const char* fr) { return g_bLangFR ? fr : en; }

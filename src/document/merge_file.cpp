@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <unordered_map>
 
 #include "controls/app_message_box.h"
-#include "document/doc_format.h"
 #include "document/competition_contents.h"
+#include "document/doc_format.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
@@ -555,11 +554,8 @@ void MergeRun::Apply(MergeCounters& counters, std::string& log) {
 }
 
 // The merge log is a text file: CR LF line ends.
-bool WriteMergeLog(const std::string& path, const std::string& text) {
-  std::ofstream out(platform::ToFsPath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << ToCrLf(text);
-  return static_cast<bool>(out);
+[[nodiscard]] bool WriteMergeLog(const std::string& path, const std::string& text) {
+  return platform::ReplaceFileAtomically(path, ToCrLf(text));
 }
 
 }  // namespace
@@ -602,7 +598,7 @@ bool CRimboDoc::MergeCompetitionFile(const std::string& path, MergeCounters& cou
   logPath.clear();
   std::optional<std::string> bytes = platform::ReadWholeFile(path);
   if (!bytes || platform::IsFolder(path)) {
-    AppMessageBox(FormatString(LoadResFormat(33132, "Error opening file\n%s").c_str(), path.c_str()),
+    AppMessageBox(FormatResString(33132, "Error opening file\n%s", path.c_str()),
                   ui::MB_ICONEXCLAMATION);
     return false;
   }
@@ -644,7 +640,11 @@ bool CRimboDoc::MergeCompetitionFile(const std::string& path, MergeCounters& cou
   logPath = MakeTempFileName("txt", "log-importZEL");
   if (!logPath.empty()) {
     AddTempFile(logPath);
-    if (!WriteMergeLog(logPath, log)) logPath.clear();
+    if (!WriteMergeLog(logPath, log)) {
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot write the merge log %s",
+                 "Impossible d'écrire le journal de la fusion %s", logPath.c_str());
+      logPath.clear();
+    }
   }
   return true;
 }
@@ -660,14 +660,23 @@ void CRimboDoc::OnFileMerge() {
   std::string logPath;
   if (!MergeCompetitionFile(path, c, logPath)) return;
   std::string summary =
-      FormatString(LoadResFormat(33177, "%d\t Runners added\n%d\t Runners rejected\n\n%d\t Results "
-                                  "added\n%d\t Results changed\n%d\t Results unchanged\n\n%d\t "
-                                  "Clubs added\n\n%d\t Races added")
-                 .c_str(),
-             c.runnersAdded, c.runnersRejected, c.resultsAdded, c.resultsChanged,
-             c.resultsUnchanged, c.clubsAdded, c.racesAdded);
-  summary += "\n\n" + LoadResString(33298, "Show the details of the operations done?");
-  const int answer = AppMessageBox(summary, ui::MB_ICONQUESTION | ui::MB_YESNO);
+      FormatResString(33177,
+                      "%d\t Runners added\n%d\t Runners rejected\n\n%d\t Results "
+                      "added\n%d\t Results changed\n%d\t Results unchanged\n\n%d\t "
+                      "Clubs added\n\n%d\t Races added",
+                      c.runnersAdded, c.runnersRejected, c.resultsAdded, c.resultsChanged,
+                      c.resultsUnchanged, c.clubsAdded, c.racesAdded);
+  // Without its log (it could not be written), the merge offers no details to show.
+  int answer = ui::IDNO;
+  if (logPath.empty()) {
+    AppMessageBox(summary + "\n\n" +
+                      LangText("The merge log could not be written.",
+                               "Le journal de la fusion n'a pas pu être écrit."),
+                  ui::MB_ICONEXCLAMATION);
+  } else {
+    summary += "\n\n" + LoadResString(33298, "Show the details of the operations done?");
+    answer = AppMessageBox(summary, ui::MB_ICONQUESTION | ui::MB_YESNO);
+  }
   SetModifiedFlag();
   if (m_pWindows) m_pWindows->RefreshView(false);
   if (answer == ui::IDYES && !logPath.empty() && platform::FileExists(logPath))

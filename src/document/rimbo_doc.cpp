@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "controls/app_message_box.h"
 #include "document/document_host.h"
@@ -17,8 +18,8 @@
 #include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/stdio_file.h"
 #include "services/doc_locker.h"
+#include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/paths.h"
@@ -49,9 +50,11 @@ std::string FormatText(const std::string& format, const std::string& value) {
   return out;
 }
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+                                                                               const char* fr) {
+  return g_bLangFR ? fr : en;
+}
 
-constexpr size_t kBackupBlock = 1024;
 // The race list's remarks column (electronic timing, own categories, start).
 constexpr int32_t kRaceRemarksColumn = 8;
 
@@ -299,7 +302,10 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
     if (m_dwBackgroundColour == 0) m_dwBackgroundColour = g_clrListBackgroundAtStart;
     g_clrListBackground = m_dwBackgroundColour;
     ShowStatusText(LoadResString(33140, "Création d'une copie de sauvegarde..."));
-    WriteBackupCopy(path);
+    // Temporary files of saves that a crash stopped are of no use once the file opened whole.
+    platform::RemoveLeftoverReplacements(path);
+    std::string backupError;
+    if (!WriteBackupCopy(path, backupError)) AppMessageBox(backupError, ui::MB_ICONEXCLAMATION);
     ShowStatusText({});
 
     // The selector: "all races", then every race; the only race is selected at once.
@@ -384,44 +390,51 @@ std::string CRimboDoc::GetBackupPath(const std::string& path) {
   return backup;
 }
 
-void CRimboDoc::WriteBackupCopy(const std::string& path) const {
+bool CRimboDoc::WriteBackupCopy(const std::string& path, std::string& error) const {
   const std::string backup = GetBackupPath(path);
-  if (backup.empty()) return;
-  const std::string what = LoadResString(33140, "Création d'une copie de sauvegarde...");
-  platform::StdioFile source = platform::OpenFileForReading(path);
-  if (!source) {
-    AppMessageBox("Error #2130\n" + what, ui::MB_ICONEXCLAMATION);
-    return;
-  }
-  platform::StdioFile target(std::fopen(platform::ToFsPath(backup).c_str(), "wb"));
-  if (!target) {
-    AppMessageBox("Error #2131\n" + what, ui::MB_ICONEXCLAMATION);
-    return;
-  }
-  char block[kBackupBlock];
-  for (;;) {
-    const size_t read = std::fread(block, 1, sizeof block, source.get());
-    if (read == 0) break;
-    if (std::fwrite(block, 1, read, target.get()) != read)
-      AppMessageBox("Error #2132\n" + what, ui::MB_ICONEXCLAMATION);
-  }
-  if (std::fflush(target.get()) != 0) AppMessageBox("Error #2132\n" + what, ui::MB_ICONEXCLAMATION);
-}
-
-bool CRimboDoc::ReplaceCompetitionFile(const std::string& path, const std::string& bytes) {
-  std::error_code error;
-  if (platform::ReplaceFileAtomically(path, bytes, &error, m_beforeReplace)) return true;
-  LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save the competition file %s: %s",
-             "Impossible d'enregistrer le fichier de compétition %s : %s", path.c_str(),
-             error.message().c_str());
-  AppMessageBox(FormatText(Lang("Cannot save the file\n%s", "Impossible d'enregistrer le fichier\n%s"),
-                           path),
-                ui::MB_ICONEXCLAMATION);
+  if (backup.empty()) return true;
+  // The copy replaces the previous backup only once it is whole: a full disk keeps the old one.
+  if (CopyFileContents(path, backup)) return true;
+  error = "Error #2132\n" + LoadResString(33140, "Création d'une copie de sauvegarde...") + "\n" +
+          backup;
+  LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot write the backup copy %s",
+             "Impossible d'écrire la copie de sauvegarde %s", backup.c_str());
   return false;
 }
 
+std::string CRimboDoc::MakeFailedSaveMessage(const std::string& path, const std::string& reason) {
+  std::string text = FormatText(
+      Lang("Cannot save the file\n%s", "Impossible d'enregistrer le fichier\n%s"), path);
+  text += "\n\n" + LoadResString(32916, "Erreur d'écriture fichier\nLe disque est-il plein ou "
+                                         "protégé en écriture ?");
+  if (!reason.empty()) text += "\n\n" + reason;
+  return text;
+}
+
 bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
-  CDocLocker lock("SaveDocument");
+  bool ok = false;
+  // Told once the competition is free again: the file on disk is as it was, and the
+  // competition stays modified.
+  std::string failure;
+  {
+    CDocLocker lock("SaveDocument");
+    ok = SaveDocumentLocked(path, refresh, failure);
+  }
+  if (!ok) AppMessageBox(failure, ui::MB_ICONEXCLAMATION);
+  return ok;
+}
+
+bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure) {
+  // A competition file made read-only is one the user keeps as it is: the rename would go
+  // through all the same, so the save refuses it.
+  if (const std::optional<platform::DirEntry> status = platform::GetFileStatus(path);
+      status && status->readOnly) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "The competition file %s is read-only",
+               "Le fichier de compétition %s est en lecture seule", path.c_str());
+    failure = MakeFailedSaveMessage(path, Lang("The file is read-only.",
+                                               "Le fichier est en lecture seule."));
+    return false;
+  }
   bool ok = false;
   struct KeptSection {
     CCourse* race;
@@ -447,39 +460,45 @@ bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
       // The archive reports its own failures and never stops the save.
       static_cast<void>(zpZipFile(path, archive));
     }
+    // Temporary files that a crash left beside the file would pile up save after save.
+    platform::RemoveLeftoverReplacements(path);
     std::string bytes;
     std::string error;
-    bool written = false;
+    std::string backupError;
+    // The old file goes to its ".bak" once the new one is whole, just before the new one
+    // replaces it; a backup that cannot be written stops the save, so that the previous
+    // backup and the previous file both stay.
+    const auto backupThenReplace = [this, &path, &backupError](const std::string& temp) {
+      if (platform::FileExists(path) && !WriteBackupCopy(path, backupError)) return false;
+      return !m_beforeReplace || m_beforeReplace(temp);
+    };
     try {
       if (m_writer) {
         platform::Archive ar;
         ok = m_writer(*this, ar);
         bytes = ar.TakeBytes();
+        if (ok) {
+          std::error_code replaceError;
+          ok = platform::ReplaceFileAtomically(path, bytes, &replaceError, backupThenReplace);
+          if (!ok) error = replaceError.message();
+        }
       } else {
-        // Streamed to a temporary file; the old file goes to its ".bak" once the new one is
-        // whole, just before the new one replaces it.
-        ok = WriteCompetitionFile(*this, path, error, [this, &path](const std::string& temp) {
-          if (platform::FileExists(path)) WriteBackupCopy(path);
-          return !m_beforeReplace || m_beforeReplace(temp);
-        });
-        written = ok;
+        // Streamed to a temporary file that replaces the old one only when whole.
+        ok = WriteCompetitionFile(*this, path, error, backupThenReplace);
       }
     } catch (const std::exception& e) {
       LogMessage(LOG_WINDOW | LOG_ERROR, "%s: %s", "%s : %s", path.c_str(), e.what());
+      error = e.what();
       ok = false;
-    }
-    if (ok && !written) {
-      // The old file goes to its ".bak" before the new one replaces it.
-      if (platform::FileExists(path)) WriteBackupCopy(path);
-      ok = ReplaceCompetitionFile(path, bytes);
-    } else if (!ok) {
-      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save the competition file %s",
-                 "Impossible d'enregistrer le fichier de compétition %s", path.c_str());
-      if (!error.empty()) AppMessageBox(error, ui::MB_ICONEXCLAMATION);
     }
     if (ok) {
       m_strPathName = path;
       m_bModified = false;
+    } else {
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save the competition file %s",
+                 "Impossible d'enregistrer le fichier de compétition %s", path.c_str());
+      failure = !backupError.empty() ? MakeFailedSaveMessage(path, backupError)
+                                     : MakeFailedSaveMessage(path, error);
     }
   }
   for (const KeptSection& k : kept) {

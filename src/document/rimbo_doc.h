@@ -90,10 +90,10 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// Opens a competition file; false (with a message) when it cannot be read.
   virtual bool OnOpenDocument(const std::string& path);
   /// Saves to `path` and refreshes the view.
-  virtual bool OnSaveDocument(const std::string& path) { return SaveDocument(path, true); }
+  [[nodiscard]] virtual bool OnSaveDocument(const std::string& path) { return SaveDocument(path, true); }
   /// Saves to `path`: the file holds full-race results; a ".bak" copy of the old file is made
   /// first and the new file replaces the old one only once written whole. True on success.
-  virtual bool SaveDocument(const std::string& path, bool refresh);
+  [[nodiscard]] virtual bool SaveDocument(const std::string& path, bool refresh);
   /// Saves to the current path (none: false) with the busy flag set.
   virtual bool SaveQuietly();
   /// Empties the competition and puts every setting that emptying resets back to its "New" value.
@@ -365,8 +365,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
                       const std::string& distanceCode, uint32_t optionBits,
                       std::string& errorText);
   /// The relay laps file of every relay race: the number of relay teams visited, -2 when the
-  /// file cannot be created.
-  int32_t ExportRelayLaps(const std::string& path);
+  /// file cannot be created, -3 when it could not be written whole (the previous file stays).
+  /// Without `keepEmpty`, a file of no relay team is not put in place (the previous one stays).
+  [[nodiscard]] int32_t ExportRelayLaps(const std::string& path, bool keepEmpty = true);
   /// One run of the background export (export thread; takes the competition lock itself).
   void ExportInBackground();
 
@@ -534,10 +535,13 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   void RecomputeHasDetectors();
   /// Swaps the team list with the markers (1) or the nation teams (2), runners' links too.
   void SwapTeamList(int32_t mode);
-  /// Copies the file to its ".bak", in blocks; errors are told and never stop the caller.
-  void WriteBackupCopy(const std::string& path) const;
-  /// Writes the bytes to a temporary file beside `path`, flushes it and renames it over `path`.
-  bool ReplaceCompetitionFile(const std::string& path, const std::string& bytes);
+  /// Copies the file to its ".bak" through a replacement file: on failure (the reason in
+  /// `error`) the previous backup stays as it was.
+  [[nodiscard]] bool WriteBackupCopy(const std::string& path, std::string& error) const;
+  /// The save under the competition lock; on failure, what the user is told in `failure`.
+  [[nodiscard]] bool SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure);
+  /// The message of a failed save of `path`, with its reason when known.
+  static std::string MakeFailedSaveMessage(const std::string& path, const std::string& reason);
   /// Deletes and unlinks one object; the caller holds the lock and has asked.
   bool DetachObject(CItem& object, bool& recompute);
   bool OwnsObject(const CItem& object) const;

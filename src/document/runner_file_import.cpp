@@ -8,6 +8,7 @@
 
 #include "controls/app_message_box.h"
 #include "controls/message_box_dialog.h"
+#include "document/doc_format.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "document/runner_import.h"
@@ -39,13 +40,9 @@ constexpr uint32_t kAskLineError =
     ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION | ui::MBX_REMEMBER_QUESTION;
 constexpr uint32_t kLineErrorMessage = 745;
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
-
-std::string Format(const char* format, auto... args) {
-  const int size = std::snprintf(nullptr, 0, format, args...);
-  std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, args...);
-  return text;
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+                                                                               const char* fr) {
+  return g_bLangFR ? fr : en;
 }
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -433,13 +430,13 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
   if (!bibValue.empty() && bibValue != kNotProvidedText) {
     int32_t bib = 0;
     if (!ReadImportNumber(bibValue, bib)) {
-      return LineError(Format("Line %d: invalid runner number: [%s]", lineNumber, bibValue.c_str()),
-                       Format("Ligne %d : numéro de dossard invalide : [%s]", lineNumber,
-                              bibValue.c_str()),
-                       Format(LoadResString(33133, "Numéro de dossard invalide (%s)\nCoureur %s Ligne %d")
-                                  .c_str(),
-                              bibValue.c_str(), r.m_strLastName.c_str(), lineNumber),
-                       line);
+      return LineError(
+          FormatString("Line %d: invalid runner number: [%s]", lineNumber, bibValue.c_str()),
+          FormatString("Ligne %d : numéro de dossard invalide : [%s]", lineNumber,
+                       bibValue.c_str()),
+          FormatResString(33133, "Numéro de dossard invalide (%s)\nCoureur %s Ligne %d",
+                          bibValue.c_str(), r.m_strLastName.c_str(), lineNumber),
+          line);
     }
     if (bib != 0) r.m_nBib = bib;
   }
@@ -471,10 +468,11 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
     int32_t year = 0;
     if (!ReadImportNumber(yearValue, year) || year < 0 || year > 65535) {
       return LineError(
-          Format("Line %d: invalid runner birth year: [%s]", lineNumber, yearValue.c_str()),
-          Format("Ligne %d : année de naissance invalide : [%s]", lineNumber, yearValue.c_str()),
-          Format(LoadResString(33134, "Erreur année de naissance\nCoureur %s Ligne %d").c_str(),
-                 r.m_strLastName.c_str(), lineNumber),
+          FormatString("Line %d: invalid runner birth year: [%s]", lineNumber, yearValue.c_str()),
+          FormatString("Ligne %d : année de naissance invalide : [%s]", lineNumber,
+                       yearValue.c_str()),
+          FormatResString(33134, "Erreur année de naissance\nCoureur %s Ligne %d",
+                          r.m_strLastName.c_str(), lineNumber),
           line);
     }
     if (year >= 1 && year <= 99) year += 1900;
@@ -539,22 +537,23 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
     int32_t index = 0;
     if (!ReadImportNumber(category, index)) {
       return LineError(
-          Format("Line %d: invalid category index: [%s]", lineNumber, category.c_str()),
-          Format("Ligne %d : index de catégorie invalide : [%s]", lineNumber, category.c_str()),
-          Format(LoadResString(33135, "Erreur de catégorie\nCoureur %s Ligne %d\nSaisissez un "
-                                      "numéro d'ordre (1..25)")
-                     .c_str(),
-                 r.m_strLastName.c_str(), lineNumber),
+          FormatString("Line %d: invalid category index: [%s]", lineNumber, category.c_str()),
+          FormatString("Ligne %d : index de catégorie invalide : [%s]", lineNumber,
+                       category.c_str()),
+          FormatResString(33135,
+                          "Erreur de catégorie\nCoureur %s Ligne %d\nSaisissez un "
+                          "numéro d'ordre (1..25)",
+                          r.m_strLastName.c_str(), lineNumber),
           line);
     }
     if (index < 1 || index > CCategoryTable::kCategoryCount) {
       return LineError(
-          Format("Line %d: invalid category index: [%s]. Should be between 1 and %d.", lineNumber,
-                 category.c_str(), CCategoryTable::kCategoryCount),
-          Format("Ligne %d : index de catégorie invalide : [%s]. Devrait être entre 1 et %d",
-                 lineNumber, category.c_str(), CCategoryTable::kCategoryCount),
-          Format("Erreur de catégorie\nCoureur %s Ligne %d\nCatégorie hors bornes (1..%d)",
-                 r.m_strLastName.c_str(), lineNumber, CCategoryTable::kCategoryCount),
+          FormatString("Line %d: invalid category index: [%s]. Should be between 1 and %d.",
+                       lineNumber, category.c_str(), CCategoryTable::kCategoryCount),
+          FormatString("Ligne %d : index de catégorie invalide : [%s]. Devrait être entre 1 et %d",
+                       lineNumber, category.c_str(), CCategoryTable::kCategoryCount),
+          FormatString("Erreur de catégorie\nCoureur %s Ligne %d\nCatégorie hors bornes (1..%d)",
+                       r.m_strLastName.c_str(), lineNumber, CCategoryTable::kCategoryCount),
           line);
     }
     r.SetCategory(static_cast<uint16_t>(index - 1));
@@ -651,7 +650,7 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
   CDocLocker lock("ImportRunnersFromText");
   platform::StdioFile file = platform::OpenFileForReading(path);
   if (!file) {
-    const std::string text = Format(LoadResString(33132, "Erreur ouverture fichier\n%s").c_str(), path.c_str());
+    const std::string text = FormatResString(33132, "Erreur ouverture fichier\n%s", path.c_str());
     if (!silent) AppMessageBox(text, ui::MB_ICONEXCLAMATION);
     LogMessage(kLogFileError, "%s", "%s", text.c_str());
     return -1;
@@ -659,9 +658,10 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
   std::string encoding;
   if (!DetectTextEncoding(file.get(), encoding)) {
     file.reset();
-    const std::string text = Format(Lang("Error loading file %s\nEmpty file?",
-                                         "Erreur de chargement du fichier %s\nFichier vide ?"),
-                                    path.c_str());
+    const std::string text =
+        FormatString(Lang("Error loading file %s\nEmpty file?",
+                          "Erreur de chargement du fichier %s\nFichier vide ?"),
+                     path.c_str());
     if (!silent) AppMessageBox(text, ui::MB_ICONEXCLAMATION);
     LogMessage(kLogFileError, "%s", "%s", ReplaceAll(text, "\n", " - ").c_str());
     LogMessage(kLogFileError, "Error opening file to guess its encoding",
@@ -684,15 +684,15 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
     pos = 3;
   } else if (encoding != "ANSI") {
     const std::string text =
-        Format(Lang("Error loading file %s\nFile is encoded in %s and not in ANSI",
-                    "Erreur de chargement du fichier %s\nIl est encodé en %s et non en ANSI"),
-               path.c_str(), encoding.c_str());
+        FormatString(Lang("Error loading file %s\nFile is encoded in %s and not in ANSI",
+                          "Erreur de chargement du fichier %s\nIl est encodé en %s et non en ANSI"),
+                     path.c_str(), encoding.c_str());
     if (!silent) AppMessageBox(text, ui::MB_ICONEXCLAMATION);
     LogMessage(kLogFileError, "%s", "%s", ReplaceAll(text, "\n", " - ").c_str());
     return -1;
   }
 
-  static_cast<void>(DeleteSetting(kMessageBoxesSection, std::to_string(kLineErrorMessage)));
+  SettingMayStayUnsaved(DeleteSetting(kMessageBoxesSection, std::to_string(kLineErrorMessage)));
   ui::WaitCursor wait;
   static_cast<void>(LoadNationsFile(GetNationsFilePath(), true));
 
@@ -711,14 +711,15 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
     if (line.size() > kImportLineLimit) {
       // One runner per line: a line this long is no runner's, and cutting it would make
       // runners of its pieces.
-      const LineEnd answer = AskLineError(silent,
-          Format("Line %d: line longer than %d characters, ignored", lineNumber,
-                 static_cast<int>(kImportLineLimit)),
-          Format("Ligne %d : ligne de plus de %d caractères, ignorée", lineNumber,
-                 static_cast<int>(kImportLineLimit)),
-          Format(Lang("Line too long (more than %d characters)\nLine %d ignored",
-                      "Ligne trop longue (plus de %d caractères)\nLigne %d ignorée"),
-                 static_cast<int>(kImportLineLimit), lineNumber),
+      const LineEnd answer = AskLineError(
+          silent,
+          FormatString("Line %d: line longer than %d characters, ignored", lineNumber,
+                       static_cast<int>(kImportLineLimit)),
+          FormatString("Ligne %d : ligne de plus de %d caractères, ignorée", lineNumber,
+                       static_cast<int>(kImportLineLimit)),
+          FormatString(Lang("Line too long (more than %d characters)\nLine %d ignored",
+                            "Ligne trop longue (plus de %d caractères)\nLigne %d ignorée"),
+                       static_cast<int>(kImportLineLimit), lineNumber),
           line.substr(0, 80) + "...");
       if (!import) {
         ClearNationList();
@@ -780,7 +781,7 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
                "%d caractère(s) du fichier sans équivalent ANSI remplacé(s) par \"?\"",
                replacedTotal);
   }
-  const std::string summary = Format(
+  const std::string summary = FormatString(
       Lang("\n---------------------------------\n>>>>> Import result\n"
            "---------------------------------\n\t%d runner(s) added\n\t%d runner(s) updated\n"
            "\t%d team(s) added\n\t%d race(s) added",

@@ -11,6 +11,7 @@
 
 #include "controls/app_message_box.h"
 #include "controls/message_box_dialog.h"
+#include "document/doc_format.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "document/runner_import.h"
@@ -37,13 +38,6 @@ constexpr uint32_t kTwiceMessage = 996;
 CumulationDialog& Dialog() {
   static CumulationDialog dialog;
   return dialog;
-}
-
-std::string Format(const char* format, auto... args) {
-  const int size = std::snprintf(nullptr, 0, format, args...);
-  std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
-  std::snprintf(text.data(), text.size() + 1, format, args...);
-  return text;
 }
 
 // The stage records 0 to 74 hold the stages; 75 is the whole race and no stage touches it.
@@ -166,13 +160,13 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
   const std::string keptName = timeColumnName;
   timeColumnName.clear();
   for (uint32_t id : {kNotFoundMessage, kSexMessage, kTwiceMessage})
-    static_cast<void>(DeleteSetting(kMessageBoxesSection, std::to_string(id)));
+    SettingMayStayUnsaved(DeleteSetting(kMessageBoxesSection, std::to_string(id)));
   if (stage < 0 || stage > kLastStage) return false;
 
   std::string bytes;
   if (!ReadFileBytes(path, bytes)) {
     AppMessageBoxOwned(
-        owner, Format(LoadResString(33132, "Erreur ouverture fichier\n%s").c_str(), path.c_str()),
+        owner, FormatResString(33132, "Erreur ouverture fichier\n%s", path.c_str()),
         ui::MB_ICONEXCLAMATION);
     return false;
   }
@@ -193,7 +187,7 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
     criterionColumn = FindImportColumn(criterion == "ORG" ? "ORGANISME" : criterion);
     if (criterionColumn < 0) {
       AppMessageBoxOwned(owner,
-                         Format(fr ? "Erreur : information non trouvée dans le fichier : %s"
+                         FormatString(fr ? "Erreur : information non trouvée dans le fichier : %s"
                                    : "Error: Information not found in file: %s",
                                 criterion.c_str()),
                          ui::MB_ICONEXCLAMATION);
@@ -347,19 +341,19 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
         ++notFound;
         std::string text;
         if (byNumber)
-          text = Format(fr ? "Coureur de dossard n°%d inconnu dans votre compétition.\n\tLigne n°%d "
+          text = FormatString(fr ? "Coureur de dossard n°%d inconnu dans votre compétition.\n\tLigne n°%d "
                              "du fichier d'import ignorée..."
                            : "Runner with bib number #%d not found in your competition.\n\tLine "
                              "#%d ignored in imported data file...",
                         number, lineNumber);
         else if (byName)
-          text = Format(fr ? "Coureur d'identité %s inconnu dans votre compétition.\n\tLigne n°%d "
+          text = FormatString(fr ? "Coureur d'identité %s inconnu dans votre compétition.\n\tLigne n°%d "
                              "du fichier d'import ignorée..."
                            : "Runner with id %s not found in your competition file.\n\tLine #%d "
                              "ignored in imported data file...",
                         key.c_str(), lineNumber);
         else
-          text = Format(fr ? "Coureur avec %s='%s' non trouvé dans votre compétition.\n\tLigne n°%d "
+          text = FormatString(fr ? "Coureur avec %s='%s' non trouvé dans votre compétition.\n\tLigne n°%d "
                              "du fichier d'import ignorée..."
                            : "Runner with %s='%s' not found in your competition file.\n\tLine #%d "
                              "ignored in imported data file...",
@@ -370,19 +364,19 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
       if (done.contains(runner)) {
         std::string text;
         if (byNumber)
-          text = Format(fr ? "Coureur de dossard n°%d déjà traité dans votre compétition.\n\tLigne "
+          text = FormatString(fr ? "Coureur de dossard n°%d déjà traité dans votre compétition.\n\tLigne "
                              "n°%d du fichier d'import ignorée..."
                            : "Runner with bib number #%d already processed in your competition "
                              "file.\n\tLine #%d ignored in imported data file...",
                         number, lineNumber);
         else if (byName)
-          text = Format(fr ? "Coureur d'identité %s déjà traité dans votre compétition.\n\tLigne "
+          text = FormatString(fr ? "Coureur d'identité %s déjà traité dans votre compétition.\n\tLigne "
                              "n°%d du fichier d'import ignorée..."
                            : "Runner with id %s already processed in your competition file.\n\t"
                              "Line #%d ignored in imported data file...",
                         key.c_str(), lineNumber);
         else
-          text = Format(fr ? "Coureur avec %s='%s' déjà traité dans votre compétition.\n\tLigne "
+          text = FormatString(fr ? "Coureur avec %s='%s' déjà traité dans votre compétition.\n\tLigne "
                              "n°%d du fichier d'import ignorée..."
                            : "Runner with %s='%s' already processed  in your competition file.\n\t"
                              "Line #%d ignored in imported data file...",
@@ -393,7 +387,7 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
 
       if (apply) runner->m_stageResults[k].m_nStages = 1;
       if (runner->m_wSex != 2 && runner->m_wSex != sample.m_wSex) {
-        const std::string text = Format(
+        const std::string text = FormatString(
             fr ? "Incompatibilité de sexe pour coureur de dossard n°%d (%s).\n\n\tFichier cumulé : "
                  "%c, Fichier importé : %c\n\nChanger le coureur en Mixte ?"
                : "Sex incompatibility detected for runner #%d (%s).\n\n\tCumulated file: %c, "
@@ -481,9 +475,16 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
       "\tDisqualified.................. \t %d         \n",
       "\tImported...................... \t %d         \n"};
   texts = fr ? kFr : kEn;
-  const std::string summary = std::string(texts[0]) + Format(texts[1], processed) +
-                              Format(texts[2], ignored) + Format(texts[3], notFound) +
-                              Format(texts[4], disqualified) + Format(texts[5], imported);
+  // Each count line holds one "%d": the count takes its place.
+  const auto countLine = [](const char* text, int count) {
+    std::string out = text;
+    const size_t at = out.find("%d");
+    if (at != std::string::npos) out.replace(at, 2, std::to_string(count));
+    return out;
+  };
+  const std::string summary = std::string(texts[0]) + countLine(texts[1], processed) +
+                              countLine(texts[2], ignored) + countLine(texts[3], notFound) +
+                              countLine(texts[4], disqualified) + countLine(texts[5], imported);
   AppMessageBoxOwned(owner, summary, ui::MB_ICONINFORMATION);
   return true;
 }

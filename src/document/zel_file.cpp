@@ -352,7 +352,8 @@ std::string WithoutChar(std::string text, char c) {
 }
 
 // A line of the log or a box in the program's language.
-std::string LogFormat(const char* english, const char* french, ...) {
+__attribute__((format(printf, 1, 3))) __attribute__((format(printf, 2, 3))) std::string LogFormat(
+    const char* english, const char* french, ...) {
   char text[1024];
   va_list args;
   va_start(args, french);
@@ -1165,15 +1166,13 @@ void ZelReader::ReadRaceSplits(CCourse& race) {
     }
   }
   if (splitCount > kFileSplitCount) {
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  LoadResString(33321,
-                                "Cette compétition a été créée avec au maximum %d définitions\n de "
-                                "temps intermdédiaires et cette version de logiciel n'en supporte "
-                                "qu'au plus %d.\nLes définitions de temps intermédiaires "
-                                "supplémentaires sont ignorées...\n")
-                      .c_str(),
-                  static_cast<int>(splitCount), static_cast<int>(kFileSplitCount));
+    const std::string text =
+        FormatResString(33321,
+                        "Cette compétition a été créée avec au maximum %d définitions\n de "
+                        "temps intermédiaires et cette version de logiciel n'en supporte "
+                        "qu'au plus %d.\nLes définitions de temps intermédiaires "
+                        "supplémentaires sont ignorées...\n",
+                        static_cast<int>(splitCount), static_cast<int>(kFileSplitCount));
     m_notes.m_messages.push_back(text);
   }
 }
@@ -1568,15 +1567,13 @@ void RelinkRelayFiles(CCompetitionContents& c, const std::string& folder, ZelRea
     if (name.empty()) continue;
     const std::string candidate = folder + "/" + name;
     if (!platform::FileExists(candidate)) continue;
-    char text[2048];
-    std::snprintf(text, sizeof text,
-                  LoadResString(33450,
-                                "La référence au fichier des coureurs a été modifiée.\nLa course "
-                                "[%s] dans votre fichier référençait le fichier :\n      %s   \nqui "
-                                "n'existe pas.\n\nLa course référence désormais le fichier "
-                                "suivant :\n      %s   \n")
-                      .c_str(),
-                  race->m_strName.c_str(), old.c_str(), candidate.c_str());
+    const std::string text =
+        FormatResString(33450,
+                        "La référence au fichier des coureurs a été modifiée.\nLa course "
+                        "[%s] dans votre fichier référençait le fichier :\n      %s   \nqui "
+                        "n'existe pas.\n\nLa course référence désormais le fichier "
+                        "suivant :\n      %s   \n",
+                        race->m_strName.c_str(), old.c_str(), candidate.c_str());
     notes.m_messages.push_back(text);
     race->m_strRelayMembersFile = candidate;
   }

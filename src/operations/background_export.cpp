@@ -3,12 +3,11 @@
 
 #include "operations/background_export.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
-#include <system_error>
 
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
@@ -30,34 +29,15 @@ std::mutex g_queueMutex;
 IBackgroundPublishQueue* g_pPublishQueue = nullptr;
 
 constexpr const char* kSection = "Settings";
+// The single path that earlier versions kept; still honoured.
 constexpr const char* kEnabledPathKey = "ExportBg.EnabledPath";
+constexpr const char* kEnabledPathsSection = "ExportBgEnabledPaths";
+// The paths refused once: the status line says it at the first run, the log at every run.
+std::mutex g_refusedMutex;
+std::set<std::string> g_refusedPaths;
 // Timer of the status line's return to its default text after a success.
 constexpr uint32_t kStatusTimerId = 0x5110;
 const int g_statusTimerOwner = 0;
-
-std::string RenameError(int error, const std::string& from, const std::string& to) {
-  char buffer[1024];
-  switch (error) {
-    case EACCES:
-      std::snprintf(buffer, sizeof buffer, "Cannot rename (EACCES) from [%s] to [%s]\n",
-                    from.c_str(), to.c_str());
-      break;
-    case ENOENT:
-      std::snprintf(buffer, sizeof buffer, "Cannot rename (ENOENT) from [%s] to [%s]\n",
-                    from.c_str(), to.c_str());
-      break;
-    case EINVAL:
-      std::snprintf(buffer, sizeof buffer, "Cannot rename (EINVAL) from [%s] to [%s]\n",
-                    from.c_str(), to.c_str());
-      break;
-    default:
-      std::snprintf(buffer, sizeof buffer,
-                    "Cannot rename (other reason errno=%d) from [%s] to [%s]\n", error,
-                    from.c_str(), to.c_str());
-      break;
-  }
-  return buffer;
-}
 
 void PostStatus(IDocumentWindows* windows, const std::string& text, bool thenDefault) {
   if (windows == nullptr) return;
@@ -76,12 +56,30 @@ void SetBackgroundPublishQueue(IBackgroundPublishQueue* queue) {
   g_pPublishQueue = queue;
 }
 
-void EnableBackgroundExportPath(const std::string& path) {
-  WriteSettingString(kSection, kEnabledPathKey, path);
+bool EnableBackgroundExportPath(const std::string& path) {
+  if (path.empty()) return false;
+  if (IsBackgroundExportPathEnabled(path)) return true;
+  {
+    std::lock_guard lock(g_refusedMutex);
+    g_refusedPaths.erase(path);
+  }
+  // One key per path: "Path1", "Path2"... in the order they were confirmed.
+  for (int32_t n = 1;; ++n) {
+    const std::string key = "Path" + std::to_string(n);
+    if (GetSettingString(kEnabledPathsSection, key, "").empty())
+      return WriteSettingString(kEnabledPathsSection, key, path);
+  }
 }
 
 bool IsBackgroundExportPathEnabled(const std::string& path) {
-  return !path.empty() && GetSettingString(kSection, kEnabledPathKey, "") == path;
+  if (path.empty()) return false;
+  if (GetSettingString(kSection, kEnabledPathKey, "") == path) return true;
+  for (int32_t n = 1;; ++n) {
+    const std::string value =
+        GetSettingString(kEnabledPathsSection, "Path" + std::to_string(n), "");
+    if (value.empty()) return false;
+    if (value == path) return true;
+  }
 }
 
 void CRimboDoc::ExportInBackground() {
@@ -97,9 +95,15 @@ void CRimboDoc::ExportInBackground() {
   // A path that came with a competition file from another computer is not written to until
   // it was confirmed here: opening a file never writes or deletes outside the chosen folders.
   if (!IsBackgroundExportPathEnabled(path)) {
-    LogMessage(0x102, "Background export to %s is not enabled on this computer",
-               "L'export en tâche de fond vers %s n'est pas activé sur cet ordinateur",
-               path.c_str());
+    const std::string line = LogMessage(
+        0x102, "Background export to %s is not enabled on this computer",
+        "L'export en tâche de fond vers %s n'est pas activé sur cet ordinateur", path.c_str());
+    bool first = false;
+    {
+      std::lock_guard lock(g_refusedMutex);
+      first = g_refusedPaths.insert(path).second;
+    }
+    if (first) PostStatus(m_pWindows, line, false);
     return;
   }
   const std::string target = platform::NormalizeSeparators(path);
@@ -113,41 +117,34 @@ void CRimboDoc::ExportInBackground() {
 
   std::string error;
   bool ok = false;
-  // The published file is replaced only by a complete one: the new file is made beside it
-  // under a temporary name and renamed over it in one step.
-  platform::ReplacementFile replacement(published);
-  if (!replacement.IsOpen()) {
-    error = "Cannot create a temporary file for " + published + ": " +
-            replacement.Error().message() + "\n";
-  } else {
-    const std::string temp = platform::FromFsPath(replacement.TempPath());
-    const std::string contentFile = zip || gz ? written : temp;
-    {
-      CDocLocker lock(zip || gz ? "SilentExportZip" : "SilentExportText");
-      // The only race, else all of them.
-      CCourse* race = m_courses.size() == 1 ? m_courses.front().get() : nullptr;
-      if (GetSettingBool(kSection, "BExportBgRelayLaps", false)) {
-        ok = ExportRelayLaps(contentFile) > 0;
-      } else {
-        ok = ExportAsText(contentFile, race, content, 0x111, error) == 1;
-      }
+  // The published file is replaced only by a complete one: each writer makes its file beside
+  // the target under a temporary name and renames it over the target in one step, keeping the
+  // target's permissions. The text of an archive is written first, then packed.
+  const std::string contentFile = zip || gz ? written : published;
+  {
+    CDocLocker lock(zip || gz ? "SilentExportZip" : "SilentExportText");
+    // The only race, else all of them.
+    CCourse* race = m_courses.size() == 1 ? m_courses.front().get() : nullptr;
+    if (GetSettingBool(kSection, "BExportBgRelayLaps", false)) {
+      const int32_t teams = ExportRelayLaps(contentFile, false);
+      ok = teams > 0;
+      if (teams == 0) error = "No relay team to write to " + contentFile + "\n";
+      if (teams < 0) error = "Cannot write " + contentFile + "\n";
+    } else {
+      ok = ExportAsText(contentFile, race, content, 0x111, error) == 1;
     }
-    if (ok && zip && zpZipFile(written, temp) != 0) {
-      ok = false;
-      error = "Cannot zip from [" + written + "] to [" + temp + "]\n";
-    }
-    if (ok && gz && GzipFile(written, temp) != 0) {
-      ok = false;
-      error = "Cannot gzip from [" + written + "] to [" + temp + "]\n";
-    }
-    if (ok && !replacement.Commit()) {
-      ok = false;
-      error = RenameError(replacement.Error().value(), temp, published);
-    }
-    if (ok && (zip || gz) && platform::FileExists(written) && !platform::RemoveFile(written)) {
-      // The archive is published; the text file beside it stays until the next run.
-      LogMessage(0x102, "Cannot remove %s", "Impossible de supprimer %s", written.c_str());
-    }
+  }
+  if (ok && zip && zpZipFile(written, published) != 0) {
+    ok = false;
+    error = "Cannot zip from [" + written + "] to [" + published + "]\n";
+  }
+  if (ok && gz && GzipFile(written, published) != 0) {
+    ok = false;
+    error = "Cannot gzip from [" + written + "] to [" + published + "]\n";
+  }
+  if (ok && (zip || gz) && platform::FileExists(written) && !platform::RemoveFile(written)) {
+    // The archive is published; the text file beside it stays until the next run.
+    LogMessage(0x102, "Cannot remove %s", "Impossible de supprimer %s", written.c_str());
   }
 
   if (ok && GetSettingBool(kSection, "ExportBg.BFtpExport", false)) {

@@ -31,9 +31,10 @@ void SetBackgroundPublishQueue(IBackgroundPublishQueue* queue);
 extern std::atomic<bool> g_bExportBgSoundActive;
 
 /// A competition file carries its background-export path from the computer where it was set:
-/// this computer writes there only once the path was confirmed here (setting
-/// "ExportBg.EnabledPath" of section "Settings"). The background export dialog calls this when
-/// the user confirms it.
-void EnableBackgroundExportPath(const std::string& path);
-/// True when the path is the one confirmed on this computer.
+/// this computer writes there only once the path was confirmed here. Every path confirmed is
+/// kept (section "ExportBgEnabledPaths"), so that competitions exported one after the other
+/// each keep theirs. The command that confirms a competition's background settings calls this.
+/// False when the settings file could not take it.
+[[nodiscard]] bool EnableBackgroundExportPath(const std::string& path);
+/// True when the path was confirmed on this computer.
 bool IsBackgroundExportPathEnabled(const std::string& path);

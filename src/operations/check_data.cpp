@@ -76,11 +76,13 @@ void AppendCheckDataLine(std::string_view text) {
   const std::string path = GetCheckDataPath();
   if (text.empty()) {
     static_cast<void>(platform::CreateFolders(GetLogFilesFolder()));
-    std::ofstream out(platform::ToFsPath(path), std::ios::binary | std::ios::trunc);
-    if (!out) {
-      const char* format = LoadResString(33251, "") == "FR" ? " Erreur de création du fichier [%s]"
-                                                             : "Error creating file [%s]";
-      AppMessageBox(FormatString(format, path.c_str()), ui::MB_OK);
+    // The file of an earlier check gives way to an empty one only once that one exists whole.
+    if (!platform::ReplaceFileAtomically(path, {})) {
+      const bool fr = LoadResString(33251, "") == "FR";
+      AppMessageBox(
+          FormatString(fr ? " Erreur de création du fichier [%s]" : "Error creating file [%s]",
+                       path.c_str()),
+          ui::MB_OK);
     }
     return;
   }
@@ -326,23 +328,29 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
 }
 
 std::string FormatCheckDataSummary(const CheckDataCounters& c, bool withDetectors) {
-  const char* head = LangText(
-      "%d\t Registered runner(s)\n%d\t Runner(s) without bib number\n%d\t Arrived runner(s)\n%d\t "
-      "Runner(s) with a club but without any license\n\n%d\t Recorded time(s)\n%d\t Reserved "
-      "time(s)\n\n%d\t Doubled runner name\n%d\t Doubled runner bib number(s)\n%d\t Doubled "
-      "runner licence number(s)\n%d\t Runner(s) without any race\n%d\t Arrived runner(s), but in "
-      "a race not yet started\n%d\t Arrived runner(s) before their race started\n%d\t Runner(s) "
-      "in wrong category / Year of birth\n%d\t Race(s) without runner\n",
-      "%d\t Inscrit(s)\n%d\t Sans dossard\n%d\t Arrivé(s)\n%d\t Avec club mais sans licence\n\n%d\t "
-      "Temps enregistré(s)\n%d\t Temps réservé(s)\n\n%d\t Nom(s) en double\n%d\t Dossard(s) en "
-      "double\n%d\t Licences(s) en double\n%d\t Coureur(s) sans course\n%d\t Coureur(s) arrivé(s) "
-      "dans une course non démarrée\n%d\t Coureur(s) arrivé(s) avant le départ de leur "
-      "course\n%d\t Coureur(s) dans mauvaise catégorie / année de naissance\n%d\t Course(s) sans "
-      "coureurs\n");
-  std::string text = FormatString(head, c.registered, c.withoutBib, c.arrived, c.clubWithoutLicence,
-                         c.recordedTimes, c.reservedTimes, c.duplicateNames, c.duplicateBibs,
-                         c.duplicateLicenceLines / 2, c.withoutRace, c.arrivedRaceNotStarted,
-                         c.arrivedBeforeStart, c.category, c.racesWithoutRunner);
+  std::string text = FormatString(
+      LangText(
+          "%d\t Registered runner(s)\n%d\t Runner(s) without bib number\n%d\t Arrived "
+          "runner(s)\n%d\t "
+          "Runner(s) with a club but without any license\n\n%d\t Recorded time(s)\n%d\t Reserved "
+          "time(s)\n\n%d\t Doubled runner name\n%d\t Doubled runner bib number(s)\n%d\t Doubled "
+          "runner licence number(s)\n%d\t Runner(s) without any race\n%d\t Arrived runner(s), but "
+          "in "
+          "a race not yet started\n%d\t Arrived runner(s) before their race started\n%d\t "
+          "Runner(s) "
+          "in wrong category / Year of birth\n%d\t Race(s) without runner\n",
+          "%d\t Inscrit(s)\n%d\t Sans dossard\n%d\t Arrivé(s)\n%d\t Avec club mais sans "
+          "licence\n\n%d\t "
+          "Temps enregistré(s)\n%d\t Temps réservé(s)\n\n%d\t Nom(s) en double\n%d\t Dossard(s) en "
+          "double\n%d\t Licence(s) en double\n%d\t Coureur(s) sans course\n%d\t Coureur(s) "
+          "arrivé(s) "
+          "dans une course non démarrée\n%d\t Coureur(s) arrivé(s) avant le départ de leur "
+          "course\n%d\t Coureur(s) dans mauvaise catégorie / année de naissance\n%d\t Course(s) "
+          "sans "
+          "coureurs\n"),
+      c.registered, c.withoutBib, c.arrived, c.clubWithoutLicence, c.recordedTimes, c.reservedTimes,
+      c.duplicateNames, c.duplicateBibs, c.duplicateLicenceLines / 2, c.withoutRace,
+      c.arrivedRaceNotStarted, c.arrivedBeforeStart, c.category, c.racesWithoutRunner);
   if (withDetectors)
     text += FormatString(LangText("%d\t Abnormalities in split times\n", "%d\t Anomalie(s) temps intermédiaires\n"),
                 c.splitAnomalies);

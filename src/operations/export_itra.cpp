@@ -46,6 +46,12 @@ std::string MakeCreateFileError(const std::string& path) {
   return FillPath(LoadResString(33228, "Erreur création de fichier\n%s"), path);
 }
 
+std::string MakeWriteFileError(const std::string& path) {
+  return LoadResString(32916, "Erreur d'écriture fichier\nLe disque est-il plein ou protégé en "
+                              "écriture ?") +
+         "\n" + path;
+}
+
 void CRimboDoc::OnExportItra() {
   CCourse* race = ChooseIndividualRaceToExport(*this);
   if (race == nullptr) return;
@@ -69,6 +75,7 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
     return 0;
   }
   bool cancelled = false;
+  bool closed = false;
   {
     CExportWorkList work(*this, true);
     work.UseWholeRaces();
@@ -117,13 +124,20 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
       file.Put(line);
     }
     progress.DestroyWindow();
-    file.Close();
+    closed = file.Close();
     if (mainView) ShowStatusText({});
     SetModifiedFlag(true);
     work.RestoreSections();
   }
   RecomputeRunnerRanks();
   if (mainView) m_pWindows->RefreshView(true);
+  // A file that could not be written whole is no export: the previous one stays, and the
+  // user is told instead of "Export terminé".
+  if (!closed) {
+    errorText = MakeWriteFileError(path);
+    AppMessageBox(errorText, ui::MB_ICONEXCLAMATION);
+    return 0;
+  }
   // A cancelled export says so: the file holds only part of the runners.
   if (cancelled)
     AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);

@@ -24,20 +24,30 @@
 // ---------------------------------------------------------------------------------------------
 // CExportTextFile
 
-CExportTextFile::~CExportTextFile() {
-  if (m_file != nullptr) std::fclose(m_file);
-}
+namespace {
+// Lines are gathered up to this size before they reach the file.
+constexpr size_t kExportBufferSize = 65536;
+}  // namespace
+
+CExportTextFile::CExportTextFile() = default;
+
+CExportTextFile::~CExportTextFile() = default;
 
 bool CExportTextFile::Create(const std::string& path) {
-  if (m_file != nullptr) std::fclose(m_file);
+  m_buffer.clear();
   m_failed = false;
-  m_file = std::fopen(platform::ToFsPath(platform::NormalizeSeparators(path)).c_str(), "wb");
-  return m_file != nullptr;
+  m_file = std::make_unique<platform::ReplacementFile>(platform::NormalizeSeparators(path));
+  if (m_file->IsOpen()) return true;
+  m_file.reset();
+  return false;
 }
+
+bool CExportTextFile::IsOpen() const { return m_file != nullptr; }
 
 void CExportTextFile::PutRaw(std::string_view bytes) {
   if (m_file == nullptr || bytes.empty()) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) m_failed = true;
+  m_buffer.append(bytes);
+  if (m_buffer.size() >= kExportBufferSize) Flush();
 }
 
 void CExportTextFile::Put(std::string_view text) {
@@ -50,12 +60,23 @@ void CExportTextFile::Put(std::string_view text) {
   PutRaw(out);
 }
 
+bool CExportTextFile::Flush() {
+  if (!m_failed && !m_buffer.empty() && !m_file->Write(m_buffer)) m_failed = true;
+  m_buffer.clear();
+  return !m_failed;
+}
+
 bool CExportTextFile::Close() {
   if (m_file == nullptr) return !m_failed;
-  if (std::fflush(m_file) != 0) m_failed = true;
-  if (std::fclose(m_file) != 0) m_failed = true;
-  m_file = nullptr;
-  return !m_failed;
+  const bool ok = Flush() && m_file->Commit();
+  m_file.reset();
+  if (!ok) m_failed = true;
+  return ok;
+}
+
+void CExportTextFile::Discard() {
+  m_file.reset();
+  m_buffer.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "model/chrono.h"
 #include "model/interm_desc.h"
 #include "model/runner_list.h"
+#include "platform/files.h"
 #include "ui/dialog.h"
 
 class CCourse;
@@ -19,26 +21,33 @@ class CTriClassement;
 // What the result exports share: the file they write line by line, the work list of runner
 // copies ranked over the whole race, and the progress window.
 
-/// An export file written as text: every "\n" put in becomes CR LF in the file.
+/// An export file written as text: every "\n" put in becomes CR LF in the file. The text goes
+/// to a temporary file beside the target, which takes the target's place only when Close()
+/// finds every byte written: a failed export leaves the previous file as it was.
 class CExportTextFile {
  public:
-  CExportTextFile() = default;
+  CExportTextFile();
   ~CExportTextFile();
   CExportTextFile(const CExportTextFile&) = delete;
   CExportTextFile& operator=(const CExportTextFile&) = delete;
 
-  /// Creates (or empties) the file named by the Windows-1252 path; false when it cannot.
-  bool Create(const std::string& path);
+  /// Starts the file named by the Windows-1252 path; false when it cannot be made there.
+  [[nodiscard]] bool Create(const std::string& path);
   /// Appends bytes as they are, without line-end translation (a byte-order mark).
   void PutRaw(std::string_view bytes);
   /// Appends text, each "\n" written as CR LF.
   void Put(std::string_view text);
-  /// Flushes and closes; false when a write failed on the way or at the end.
-  bool Close();
-  bool IsOpen() const { return m_file != nullptr; }
+  /// Puts the whole file in the target's place; false (the target unchanged) when a write
+  /// failed on the way or at the end.
+  [[nodiscard]] bool Close();
+  /// Gives the file up: the target stays as it was.
+  void Discard();
+  bool IsOpen() const;
 
  private:
-  std::FILE* m_file = nullptr;
+  bool Flush();
+  std::unique_ptr<platform::ReplacementFile> m_file;
+  std::string m_buffer;
   bool m_failed = false;
 };
 
@@ -117,6 +126,9 @@ std::string WithDefaultExtension(const std::string& path, std::string_view exten
 bool CanExportIndividualRace(const CCourse& race);
 /// "Erreur création de fichier\n%s" filled with the path.
 std::string MakeCreateFileError(const std::string& path);
+/// "Erreur d'écriture fichier\nLe disque est-il plein ou protégé en écriture ?" and the path on
+/// a line of its own: a file that could not be written whole (the previous file stays).
+std::string MakeWriteFileError(const std::string& path);
 /// The race of a federation export: the only one, or the one the user chose (the current race
 /// proposed); null when cancelled, when there is none or when it cannot be exported (told).
 CCourse* ChooseIndividualRaceToExport(CRimboDoc& doc);

@@ -56,13 +56,7 @@ std::string RunnerKey(const CRunner& runner) {
          runner.m_strLastName + '\x01' + runner.m_strFirstName + '\x01' + runner.m_strRunnerId;
 }
 
-std::string Fmt(const char* format, int64_t value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-
-std::string Num(int64_t value) { return Fmt("%" PRId64, value); }
+std::string Num(int64_t value) { return std::to_string(value); }
 
 const char* Flag(int32_t value) { return value != 0 ? "O" : "N"; }
 
@@ -512,8 +506,15 @@ void CRimboDoc::OnExportTextData() {
     std::string path;
     if (!AskExportFile(path, g_strRelayLapsFolder, LoadResString(32847, "Exporter sous..."), "txt"))
       return;
-    CDocLocker lock("OnExportTextData 1");
-    static_cast<void>(ExportRelayLaps(path));
+    int32_t teams = 0;
+    {
+      CDocLocker lock("OnExportTextData 1");
+      teams = ExportRelayLaps(path);
+    }
+    // The relay laps file says nothing when written; a file that could not be made or written
+    // whole is told, once the competition is free again.
+    if (teams == -2) AppMessageBox(MakeCreateFileError(path), ui::MB_ICONEXCLAMATION);
+    if (teams == -3) AppMessageBox(MakeWriteFileError(path), ui::MB_ICONEXCLAMATION);
     return;
   }
   ExportTextOptionsDialog dialog;
@@ -664,8 +665,7 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     closed = file.Close();
     if (!closed) {
       // A file cut short (a full disk) is no export: the caller must not take it for one.
-      errorText = std::string(g_bLangFR ? "Erreur écriture fichier\n" : "Error writing file\n") +
-                  path;
+      errorText = MakeWriteFileError(path);
       LogMessage(258, "Export as text failed. ErrDetail = %s",
                  "Export au format texte erreur. errDetail = %s", errorText.c_str());
     }

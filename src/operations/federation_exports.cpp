@@ -35,9 +35,10 @@ std::string g_strFftriFolder;
 
 constexpr const char* kFftri = "FFTRI";
 
-std::string Int(int64_t value, const char* format = "%" PRId64) {
+// A whole number, with leading zeros up to `zeroWidth` digits when given.
+std::string Int(int64_t value, int zeroWidth = 0) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, value);
+  std::snprintf(buffer, sizeof buffer, "%0*" PRId64, zeroWidth, value);
   return buffer;
 }
 
@@ -89,9 +90,13 @@ void CRimboDoc::OnExportPM() {
                      "Exporter au format Fédération Française de Pentathlon Moderne (Cardsys)",
                      "txt"))
     return;
-  CDocLocker lock("OnExportPM");
   std::string error;
-  static_cast<void>(ExportPM(path, race, pattern, choice.optionBits, error));
+  {
+    CDocLocker lock("OnExportPM");
+    static_cast<void>(ExportPM(path, race, pattern, choice.optionBits, error));
+  }
+  // Told once the competition is free again: the file could not be made or written whole.
+  if (!error.empty()) AppMessageBox(error, ui::MB_ICONEXCLAMATION);
 }
 
 int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
@@ -125,14 +130,11 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
       if (!(optionBits & 0x200000)) time = time - copy->m_manualPenalty;
       const int32_t bib = (optionBits & 0x400000) ? copy->m_nBib : copy->m_nBib % 100;
       const std::string line =
-          Int(copy->m_wGeneralRank, "%03" PRId64) + ";" + Int(bib, "%03" PRId64) + ";" +
-          time.Format() + "\n";
+          Int(copy->m_wGeneralRank, 3) + ";" + Int(bib, 3) + ";" + time.Format() + "\n";
       summary += line;
       file.Put(line);
     }
-    if (!file.Close()) {
-      errorText = std::string("Erreur écriture fichier\n") + path;
-    }
+    if (!file.Close()) errorText = MakeWriteFileError(path);
     restored = work.RestoreSections();
   }
   if (restored) RecomputeRunnerRanks();
@@ -161,19 +163,28 @@ void CRimboDoc::OnExportFFTri() {
     dialog = g_fftriDialog;
   }
   if (!dialog || !dialog(*this, *race, keys)) return;
-  WriteSettingString(kFftri, "LastCleManifestation", keys.eventKey);
-  WriteSettingString(kFftri, "LastCleEpreuve", keys.raceKey);
-  WriteSettingString(kFftri, "LastCodeDistance", keys.distanceCode);
-  WriteSettingString(kFftri, "LastClePrestataire", keys.providerKey);
-  WriteSettingInt(kFftri, "LastExportFlags", static_cast<int32_t>(keys.optionBits));
+  // The keys confirmed are proposed next time; a settings file that cannot take them is told
+  // once, and the export goes on.
+  if (!WriteSettingString(kFftri, "LastCleManifestation", keys.eventKey) ||
+      !WriteSettingString(kFftri, "LastCleEpreuve", keys.raceKey) ||
+      !WriteSettingString(kFftri, "LastCodeDistance", keys.distanceCode) ||
+      !WriteSettingString(kFftri, "LastClePrestataire", keys.providerKey) ||
+      !WriteSettingInt(kFftri, "LastExportFlags", static_cast<int32_t>(keys.optionBits)))
+    ReportSettingNotSaved(kFftri, "LastCleManifestation");
   std::string path = MakeExportFileName(race, "FFTri", "csv");
   if (!AskExportFile(path, g_strFftriFolder,
                      LoadResString(33701, "Exporter au format FFTRI sous..."), "csv"))
     return;
-  CDocLocker lock("OnExportFFTri");
   std::string error;
-  static_cast<void>(ExportFFTri(path, race, keys.eventKey, keys.raceKey, keys.providerKey,
-                                keys.distanceCode, keys.optionBits, error));
+  int32_t done = 0;
+  {
+    CDocLocker lock("OnExportFFTri");
+    done = ExportFFTri(path, race, keys.eventKey, keys.raceKey, keys.providerKey,
+                       keys.distanceCode, keys.optionBits, error);
+  }
+  // A file that could not be created was told at once; one cut short is told here.
+  if (done == 0 && !error.empty() && error != MakeCreateFileError(path))
+    AppMessageBox(error, ui::MB_ICONEXCLAMATION);
 }
 
 int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std::string& eventKey,
@@ -243,7 +254,7 @@ int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std
       }
       put(line + "\n");
     }
-    if (!file.Close()) errorText = std::string("Erreur écriture fichier\n") + path;
+    if (!file.Close()) errorText = MakeWriteFileError(path);
     if (mainView) ShowStatusText({});
     restored = work.RestoreSections();
   }

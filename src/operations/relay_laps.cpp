@@ -12,7 +12,7 @@
 #include "model/runner.h"
 #include "operations/export_support.h"
 
-int32_t CRimboDoc::ExportRelayLaps(const std::string& path) {
+int32_t CRimboDoc::ExportRelayLaps(const std::string& path, bool keepEmpty) {
   CExportTextFile file;
   if (!file.Create(path)) return -2;
   file.Put("Race\tRanking\tTeamBib\tTeamLastname\tTeamFirstname\tDetectionIndex\tRunnerBib"
@@ -85,7 +85,12 @@ int32_t CRimboDoc::ExportRelayLaps(const std::string& path) {
   }
   m_categories = savedCategories;
   for (int i = 0; i < CRunner::kUserFieldCount; ++i) GetOriDesc(i) = savedDescs[static_cast<size_t>(i)];
-  file.Close();
   work.RestoreSections();
+  if (teams == 0 && !keepEmpty) {
+    file.Discard();
+    return 0;
+  }
+  // A file cut short (a full disk) never takes the place of the previous one.
+  if (!file.Close()) return -3;
   return teams;
 }

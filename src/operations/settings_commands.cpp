@@ -3,6 +3,7 @@
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/competition_options.h"
+#include "operations/background_export.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/settings.h"
@@ -133,8 +134,15 @@ void SetBackgroundSettings(CRimboDoc& doc, BackgroundTask task, const Background
     *f.path = s.path;
     if (f.content != nullptr) *f.content = s.content;
     computer = s.activeOnComputer;
+    // The settings are the competition's: saved with it, and asked for at close when not.
+    doc.SetModifiedFlag(true);
   }
-  static_cast<void>(WriteSettingBool("Settings", key, s.activeOnComputer));
+  // Confirmed here: this computer may write to that path from now on, beside the paths of the
+  // other competitions already enabled.
+  if (task == BackgroundTask::Export && !s.path.empty() && !EnableBackgroundExportPath(s.path))
+    ReportSettingNotSaved("ExportBgEnabledPaths", s.path);
+  if (!WriteSettingBool("Settings", key, s.activeOnComputer))
+    ReportSettingNotSaved("Settings", key);
 }
 
 void CRimboDoc::OnCompetParam() {
@@ -189,9 +197,11 @@ void CRimboDoc::OnRankingsParam() {
     g_bHighlightedPrinting = s.highlightedPrinting;
     SetModifiedFlag();
   }
-  static_cast<void>(WriteSettingBool("Settings", "BColorPrinting", s.colorPrinting));
-  static_cast<void>(WriteSettingBool("Settings", "BUnderlinedPrinting", s.underlinedPrinting));
-  static_cast<void>(WriteSettingBool("Settings", "BHighlightedPrinting", s.highlightedPrinting));
+  // The printing choices are kept for the next runs: a settings file that refuses them is told.
+  if (!WriteSettingBool("Settings", "BColorPrinting", s.colorPrinting) ||
+      !WriteSettingBool("Settings", "BUnderlinedPrinting", s.underlinedPrinting) ||
+      !WriteSettingBool("Settings", "BHighlightedPrinting", s.highlightedPrinting))
+    ReportSettingNotSaved("Settings", "BColorPrinting");
   if (m_pWindows) m_pWindows->RefreshView(false);
 }
 

@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -70,6 +71,22 @@ std::string ResolveNativeLinks(std::string path) {
     path = std::move(link);
   }
   return path;
+}
+
+// The permissions a new file gets from this process: 0666 less the umask. The umask is read
+// from the process status, because umask() can only be read by changing it, which another
+// thread creating a file meanwhile would see.
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  UniqueFd fd(open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+  if (fd.Get() >= 0) {
+    if (const std::optional<std::string> status = ReadAllFromFd(fd.Get())) {
+      const size_t at = status->find("\nUmask:");
+      if (at != std::string::npos)
+        mask = static_cast<mode_t>(std::strtoul(status->c_str() + at + 8, nullptr, 8)) & 0777;
+    }
+  }
+  return 0666 & ~mask;
 }
 
 // A rename is lasting only once the folder that holds the name is on disk too.
@@ -143,7 +160,11 @@ bool CreateFolders(std::string_view folder, std::error_code* error) {
   std::error_code ec;
   std::filesystem::path path = ToFsPath(folder);
   std::filesystem::create_directories(path, ec);
-  if (std::filesystem::is_directory(path)) return true;
+  // The non-throwing form: a folder that cannot be examined (no permission on a parent) is a
+  // failure to report, never an exception that ends the program.
+  std::error_code statusError;
+  if (std::filesystem::is_directory(path, statusError)) return true;
+  if (!ec) ec = statusError;
   if (error) *error = ec ? ec : std::make_error_code(std::errc::not_a_directory);
   return false;
 }
@@ -296,9 +317,9 @@ bool ReplacementFile::Commit(const std::function<bool(const std::string&)>& befo
     return false;
   }
   struct stat st {};
-  // A new file is readable by all and writable by its owner.
-  mode_t mode = 0644;
-  if (stat(m_target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  // The replaced file's permissions stay (a published file readable by a web server under
+  // another account stays so); a new file gets what any file this process creates gets.
+  const mode_t mode = stat(m_target.c_str(), &st) == 0 ? st.st_mode & 07777 : NewFileMode();
   // Writers that went through their own handle (zlib, minizip) have closed it by now: syncing
   // this descriptor flushes the file whatever handle wrote it.
   bool ok = fchmod(m_fd.Get(), mode) == 0 && fsync(m_fd.Get()) == 0;
@@ -343,8 +364,13 @@ int RemoveLeftoverReplacements(std::string_view path) {
   int removed = 0;
   while (const struct dirent* d = readdir(dir.get())) {
     const std::string_view name = d->d_name;
-    // mkstemp's six characters, nothing else: other files of the folder are the user's.
+    // mkstemp's six letters or digits, nothing else: other files of the folder are the user's.
     if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const std::string_view suffix = name.substr(prefix.size());
+    if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }))
+      continue;
     struct stat st {};
     if (fstatat(dirfd(dir.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode))

@@ -165,8 +165,8 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view bytes,
                            std::error_code* error = nullptr,
                            const std::function<bool(const std::string&)>& beforeRename = {});
 /// Removes the temporary files that replacements of `path` left behind when a crash stopped
-/// them ("<name>.tmp" and six characters, beside the file the path leads to). Only for a time
-/// when no replacement of the file can be running. Returns how many were removed.
+/// them ("<name>.tmp" and six letters or digits, beside the file the path leads to). Only for a
+/// time when no replacement of the file can be running. Returns how many were removed.
 int RemoveLeftoverReplacements(std::string_view path);
 
 }  // namespace platform

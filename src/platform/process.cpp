@@ -158,6 +158,8 @@ int RunProcessWatched(const std::vector<std::string>& argv, const std::function<
   return 0;
 }
 
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 int OpenWithDefaultApp(const std::string& target) {
   return SpawnProcess({"xdg-open", target}, false);
 }

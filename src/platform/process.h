@@ -29,6 +29,9 @@ int SpawnProcessWithInput(const std::vector<std::string>& argv, std::string_view
 
 /// Opens a file, folder or address with the desktop's associated program (xdg-open).
 int OpenWithDefaultApp(const std::string& target);
+/// A write beyond the file-size limit of the process (ulimit -f) fails with EFBIG, which the
+/// writer reports, instead of killing the program (SIGXFSZ). Called once at start.
+void IgnoreFileSizeSignal();
 /// Opens a text file in the user's editor: $VISUAL (its words as the program and its first
 /// arguments), else the desktop's associated program.
 int OpenInTextEditor(const std::string& path);

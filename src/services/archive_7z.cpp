@@ -2,13 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
-#include <string>
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -24,9 +25,12 @@ namespace {
 // The federation makes every archive with this one password; a setting may replace it.
 constexpr const char* kBuiltInArchivePassword = "Fz8#Lq2mVr7!tKw4Hc9$Pn3xBd6&Gs1j";
 
-std::string Format(const char* format, int value) {
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
   char text[256];
-  std::snprintf(text, sizeof text, format, value);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
   return text;
 }
 

@@ -15,7 +15,7 @@
 [[nodiscard]] bool DeleteFolderTree(std::string_view folder, bool removeSelf);
 /// Copies a file byte for byte; TRUE when it was copied whole. The target is replaced only by a
 /// whole copy: on failure it stays as it was.
-bool CopyFileContents(std::string_view source, std::string_view target);
+[[nodiscard]] bool CopyFileContents(std::string_view source, std::string_view target);
 /// The file's size in bytes (cut to 32 bits); 0 when it does not exist.
 uint32_t GetFileSizeByName(std::string_view path);
 /// Opens a text file in the user's editor ($VISUAL, else the desktop's program for it).

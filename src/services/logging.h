@@ -19,7 +19,8 @@ constexpr size_t LOG_LINE_BUFFER = 4096;
 
 /// Writes one line formatted from the format of the current language; returns it without its
 /// line end. Outside texts go in as "%s" arguments, never as the format.
-std::string LogMessage(uint16_t flags, const char* formatEn, const char* formatFr, ...);
+std::string LogMessage(uint16_t flags, const char* formatEn, const char* formatFr, ...)
+    __attribute__((format(printf, 2, 4))) __attribute__((format(printf, 3, 4)));
 /// The same with the format taken from the string table.
 std::string LogMessageRes(uint16_t flags, int nID, ...);
 

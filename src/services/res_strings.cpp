@@ -1,5 +1,6 @@
 #include "services/res_strings.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,26 @@ std::string LoadResFormat(int nID, std::string_view defaultText) {
                "Surcharge de la chaîne %d ignorée : ses champs %% diffèrent du texte d'origine",
                nID);
   return builtIn;
+}
+
+std::string FormatResString(int nID, const char* defaultText, ...) {
+  // The compiler checked the arguments against `defaultText`: the text used has its fields.
+  std::string format = LoadResFormat(nID, defaultText);
+  if (!FormatsMatch(format, defaultText)) format = defaultText;
+  va_list args;
+  va_start(args, defaultText);
+  va_list again;
+  va_copy(again, args);
+  // The format's fields were checked above against the literal the compiler saw.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  const int size = std::vsnprintf(nullptr, 0, format.c_str(), args);
+  std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format.c_str(), again);
+#pragma GCC diagnostic pop
+  va_end(again);
+  va_end(args);
+  return text;
 }
 
 std::string LoadResString(int nID, std::string_view defaultText) {

@@ -15,6 +15,12 @@ std::string LoadBuiltInResString(int nID, std::string_view defaultText);
 /// text, and the log says once which override was ignored. An override is outside text: a
 /// "%s" too many would read memory that is not there.
 std::string LoadResFormat(int nID, std::string_view defaultText);
+/// printf of the text of that number: its arguments are checked by the compiler against
+/// `defaultText`, the built-in text takes the place of `defaultText` only when its % fields are
+/// the same, and an override only through LoadResFormat. The one way a text of the string table
+/// or of the override file becomes a format.
+std::string FormatResString(int nID, const char* defaultText, ...)
+    __attribute__((format(printf, 2, 3)));
 /// Empties the override table, then fills it from the file (one "number<tab>text" a line);
 /// a file that cannot be opened leaves the table empty.
 void LoadStringOverrides(const std::string& path);

@@ -200,7 +200,7 @@ std::string GetSettingStringOrCreate(std::string_view section, std::string_view 
                                      std::string_view defaultValue) {
   std::string value = ReadProfileString(section, key, kSettingAbsentText);
   if (value != kSettingAbsentText) return value;
-  StoreProfileString(section, key, defaultValue);
+  SettingMayStayUnsaved(StoreProfileString(section, key, defaultValue));
   return std::string(defaultValue);
 }
 

@@ -31,20 +31,22 @@ extern std::string g_strSettingsPath;
 std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue);
 int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue);
-bool StoreProfileString(std::string_view section, std::string_view key, std::string_view value);
-bool StoreProfileInt(std::string_view section, std::string_view key, int32_t value);
-bool RemoveProfileValue(std::string_view section, std::string_view key);
-bool RemoveProfileSection(std::string_view section);
+[[nodiscard]] bool StoreProfileString(std::string_view section, std::string_view key,
+                                      std::string_view value);
+[[nodiscard]] bool StoreProfileInt(std::string_view section, std::string_view key, int32_t value);
+[[nodiscard]] bool RemoveProfileValue(std::string_view section, std::string_view key);
+[[nodiscard]] bool RemoveProfileSection(std::string_view section);
 
 std::string GetSettingString(std::string_view section, std::string_view key,
                              std::string_view defaultValue);
-bool WriteSettingString(std::string_view section, std::string_view key, std::string_view value);
+[[nodiscard]] bool WriteSettingString(std::string_view section, std::string_view key,
+                                      std::string_view value);
 int32_t GetSettingInt(std::string_view section, std::string_view key, int32_t defaultValue);
-bool WriteSettingInt(std::string_view section, std::string_view key, int32_t value);
+[[nodiscard]] bool WriteSettingInt(std::string_view section, std::string_view key, int32_t value);
 /// The stored integer unchanged (2 stays 2): callers test it for non-zero.
 int32_t GetSettingBool(std::string_view section, std::string_view key, bool defaultValue);
 /// Stores "0" or "1".
-bool WriteSettingBool(std::string_view section, std::string_view key, bool value);
+[[nodiscard]] bool WriteSettingBool(std::string_view section, std::string_view key, bool value);
 /// As GetSettingString, but an absent key is created with the default.
 std::string GetSettingStringOrCreate(std::string_view section, std::string_view key,
                                      std::string_view defaultValue);
@@ -53,14 +55,18 @@ platform::Rect GetSettingRect(std::string_view section, std::string_view key);
 /// The same with the caller's default for an absent or malformed value.
 platform::Rect GetSettingRect(std::string_view section, std::string_view key,
                               const platform::Rect& defaultValue);
-bool WriteSettingRect(std::string_view section, std::string_view key, const platform::Rect& rect);
+[[nodiscard]] bool WriteSettingRect(std::string_view section, std::string_view key,
+                                    const platform::Rect& rect);
 /// The list stored as "{0, 1, 2}"; empty when absent; reading stops at the first bad item.
 std::vector<int32_t> GetSettingIntList(std::string_view section, std::string_view key);
-bool WriteSettingIntList(std::string_view section, std::string_view key,
-                         const std::vector<int32_t>& values);
-bool DeleteSetting(std::string_view section, std::string_view key);
-bool DeleteSettingsSection(std::string_view section);
+[[nodiscard]] bool WriteSettingIntList(std::string_view section, std::string_view key,
+                                       const std::vector<int32_t>& values);
+[[nodiscard]] bool DeleteSetting(std::string_view section, std::string_view key);
+[[nodiscard]] bool DeleteSettingsSection(std::string_view section);
 
+/// Says that the caller accepts a setting write that failed: a remembered position, a value
+/// moved at start-up, a last-used choice that the next run can do without: nobody is told.
+inline void SettingMayStayUnsaved(bool written) { static_cast<void>(written); }
 /// Tells the user that a setting could not be saved: a line in the log window and a message
 /// box naming the file. For the writes of dialogs and commands, while the user waits.
 void ReportSettingNotSaved(std::string_view section, std::string_view key);
@@ -71,13 +77,15 @@ std::string ReadIniFileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue, std::string_view file);
 int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t defaultValue,
                        std::string_view file);
-bool WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
-                        std::string_view file);
-bool DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file);
-bool DeleteIniFileSection(std::string_view section, std::string_view file);
+[[nodiscard]] bool WriteIniFileString(std::string_view section, std::string_view key,
+                                      std::string_view value, std::string_view file);
+[[nodiscard]] bool DeleteIniFileKey(std::string_view section, std::string_view key,
+                                    std::string_view file);
+[[nodiscard]] bool DeleteIniFileSection(std::string_view section, std::string_view file);
 /// Moves a value to a new section and key when it exists (an empty value moves too).
-bool RenameIniFileKey(std::string_view oldSection, std::string_view oldKey,
-                      std::string_view newSection, std::string_view newKey, std::string_view file);
+[[nodiscard]] bool RenameIniFileKey(std::string_view oldSection, std::string_view oldKey,
+                                    std::string_view newSection, std::string_view newKey,
+                                    std::string_view file);
 std::string ReadIniString(std::string_view section, std::string_view key,
                           std::string_view defaultValue, std::string_view file);
 int32_t ReadIniInt(std::string_view section, std::string_view key, int32_t defaultValue,

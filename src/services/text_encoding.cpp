@@ -9,15 +9,17 @@
 
 namespace {
 
-std::string FormatDate(const platform::LocalTime& t, const char* format) {
+// "YYYYMMDD"; with `padYear`, a year under 1000 is padded with blanks to four characters.
+std::string FormatDate(const platform::LocalTime& t, bool padYear) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, t.year, t.month, t.day);
+  std::snprintf(buffer, sizeof buffer, padYear ? "%4d%02d%02d" : "%d%02d%02d", t.year, t.month,
+                t.day);
   return buffer;
 }
 
 }  // namespace
 
-std::string GetCurrentDateText() { return FormatDate(platform::LocalNow(), "%4d%02d%02d"); }
+std::string GetCurrentDateText() { return FormatDate(platform::LocalNow(), true); }
 
 std::string GetCurrentTimeText() {
   const platform::LocalTime now = platform::LocalNow();
@@ -34,7 +36,7 @@ std::string GetDateTextOffset(int days) {
   t.minute = t.second = 0;
   const auto at =
       std::chrono::system_clock::time_point(std::chrono::seconds(platform::FromLocalTime(t)));
-  return FormatDate(platform::ToLocalTime(at), "%d%02d%02d");
+  return FormatDate(platform::ToLocalTime(at), false);
 }
 
 void AnsiToUtf8(std::string_view text, std::string& out) {

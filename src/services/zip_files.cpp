@@ -419,7 +419,7 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
       break;
     }
     if (!out.Write(std::string_view(buffer, static_cast<size_t>(got)))) {
-      Diagnose(stderr, "etzUnGzFile: file wrting error : %s\n", outPath.c_str());
+      Diagnose(stderr, "etzUnGzFile: file writing error : %s\n", outPath.c_str());
       failed = true;
       break;
     }
@@ -429,7 +429,7 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
   if (gzclose_r(gz.release()) != Z_OK) failed = true;
   if (failed || total == 0) return -1;
   if (!out.Commit()) {
-    Diagnose(stderr, "etzUnGzFile: file wrting error : %s\n", outPath.c_str());
+    Diagnose(stderr, "etzUnGzFile: file writing error : %s\n", outPath.c_str());
     return -1;
   }
   return 0;

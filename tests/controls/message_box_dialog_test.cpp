@@ -114,7 +114,7 @@ TEST_F(MessageBoxTest, QueuedAnswerAnswersTheBoxAndTheLabelsComeFromTheTable) {
 TEST_F(MessageBoxTest, RememberedAnswerComesBackWithoutWindowOrSound) {
   for (int remembered : {ui::IDCANCEL, ui::IDOK}) {
     SCOPED_TRACE(remembered);
-    WriteSettingInt("MessageBoxes", "1234", remembered);
+    EXPECT_TRUE(WriteSettingInt("MessageBoxes", "1234", remembered));
     // Strict backend: any window or question would throw.
     EXPECT_EQ(AppMessageBox("Fichier absent", 0x1000031, 1234), remembered);
     EXPECT_TRUE(m_backend.Beeps().empty());
@@ -225,7 +225,7 @@ TEST_F(MessageBoxTest, CountDownWithDisabledButtonsHoldsTheBox) {
 // Without a message number the answer was once filed under a checksum of the text, shared by
 // every one-letter text and the empty text: one question then answered another.
 TEST_F(MessageBoxTest, WithoutMessageNumberNothingIsRemembered) {
-  WriteSettingInt("MessageBoxes", "0", ui::IDCANCEL);
+  EXPECT_TRUE(WriteSettingInt("MessageBoxes", "0", ui::IDCANCEL));
   CMessageBoxDialog box(nullptr, "a", "", ui::MB_OKCANCEL | ui::MBX_REMEMBER_QUESTION |
                                               ui::MBX_PRETICKED, 0);
   EXPECT_FALSE(box.CanRemember());
@@ -251,7 +251,7 @@ TEST_F(MessageBoxTest, FromIdTakesTheStringOrSaysItIsMissing) {
 }
 
 TEST_F(MessageBoxTest, WorkerGetsTheRememberedAnswerOrTheDefaultAndTheBoxWaitsForTheUi) {
-  WriteSettingInt("MessageBoxes", "31", ui::IDNO);
+  EXPECT_TRUE(WriteSettingInt("MessageBoxes", "31", ui::IDNO));
   int remembered = 0, unknown = 0;
   std::thread([&] {
     remembered = AppMessageBox("Q1", ui::MB_YESNO | kRememberQuestion, 31);

@@ -143,16 +143,17 @@ TEST_F(DesktopAlertsTest, StartUpWritesTheTemplatesAndAnAlertRunsTheNotifierWith
 
 TEST_F(DesktopAlertsTest, TemplatesOfTheWindowsNotifierGiveWayAndOwnTemplatesAreKept) {
   testkit::ScopedEnv notifier("RIMBO_NOTIFIER", m_double);
-  WriteSettingString("Alerts", "ToastCmd.Install", "@$EXE@ -install Rimbo-Pro @$OURPATH@ Rimbo-Pro");
-  WriteSettingString("Alerts", "ToastCmd.Post",
-                     "@$EXE@ -appID Rimbo-Pro -t @$TITLE@ -m @$MSG@ -p @$IMG@");
+  EXPECT_TRUE(WriteSettingString("Alerts", "ToastCmd.Install",
+                                 "@$EXE@ -install Rimbo-Pro @$OURPATH@ Rimbo-Pro"));
+  EXPECT_TRUE(WriteSettingString("Alerts", "ToastCmd.Post",
+                                 "@$EXE@ -appID Rimbo-Pro -t @$TITLE@ -m @$MSG@ -p @$IMG@"));
   InitDesktopAlerts();
   EXPECT_EQ(GetSettingString("Alerts", "ToastCmd.Install", "<absent>"), "");
   EXPECT_EQ(GetSettingString("Alerts", "ToastCmd.Post", "<absent>"),
             "@$EXE@ -a Rimbo-Pro -i @$IMG@ -- @$TITLE@ @$MSG@");
 
-  WriteSettingString("Alerts", "ToastCmd.Install", "@$EXE@ --register @$OURPATH@");
-  WriteSettingString("Alerts", "ToastCmd.Post", "$EXE -u critical @$TITLE@ @$MSG@");
+  EXPECT_TRUE(WriteSettingString("Alerts", "ToastCmd.Install", "@$EXE@ --register @$OURPATH@"));
+  EXPECT_TRUE(WriteSettingString("Alerts", "ToastCmd.Post", "$EXE -u critical @$TITLE@ @$MSG@"));
   InitDesktopAlerts();
   EXPECT_EQ(WaitForRun(), "--register\n" + platform::GetExecutablePath() + "\n");
   ShowDesktopAlert("10 km", "Passing bib #5 : Paul Martin");
@@ -162,7 +163,7 @@ TEST_F(DesktopAlertsTest, TemplatesOfTheWindowsNotifierGiveWayAndOwnTemplatesAre
 
 TEST_F(DesktopAlertsTest, WithoutTheNotifierProgramNothingHappensAndNothingFails) {
   testkit::ScopedEnv notifier("RIMBO_NOTIFIER", (m_dir / "missing-notifier").string());
-  WriteSettingString("Alerts", "ToastCmd.Install", "@$EXE@ --register");
+  EXPECT_TRUE(WriteSettingString("Alerts", "ToastCmd.Install", "@$EXE@ --register"));
   InitDesktopAlerts();
   ShowDesktopAlert("Semi", "Passing bib #1 : A B");
   EXPECT_FALSE(std::filesystem::exists(m_out));
@@ -172,7 +173,7 @@ TEST_F(DesktopAlertsTest, TheNotifierComesFromTheEnvironmentThenTheSettings) {
   {
     testkit::ScopedEnv notifier("RIMBO_NOTIFIER", std::nullopt);
     EXPECT_EQ(GetAlertNotifier(), "notify-send");
-    WriteSettingString("Alerts", "Notifier", m_double);
+    EXPECT_TRUE(WriteSettingString("Alerts", "Notifier", m_double));
     EXPECT_EQ(GetAlertNotifier(), m_double);
   }
   testkit::ScopedEnv notifier("RIMBO_NOTIFIER", "/bin/true");
@@ -180,15 +181,15 @@ TEST_F(DesktopAlertsTest, TheNotifierComesFromTheEnvironmentThenTheSettings) {
 }
 
 TEST_F(DesktopAlertsTest, AlertSettingsLoadTheWatchedBibsAndThePodiumKind) {
-  WriteSettingString("Alerts", "Numbers", "12, 5 7-9");
-  WriteSettingString("Alerts", "Podium", "GENDER");
+  EXPECT_TRUE(WriteSettingString("Alerts", "Numbers", "12, 5 7-9"));
+  EXPECT_TRUE(WriteSettingString("Alerts", "Podium", "GENDER"));
   LoadAlertSettings();
   EXPECT_EQ(g_arrAlertNumbers, (std::vector<int32_t>{5, 7, 9, 12}));
   EXPECT_EQ(g_strAlertPodium, "GENDER");
   // Nothing is written back.
   EXPECT_EQ(GetSettingString("Alerts", "Numbers", ""), "12, 5 7-9");
-  WriteSettingString("Alerts", "Numbers", "");
-  WriteSettingString("Alerts", "Podium", "");
+  EXPECT_TRUE(WriteSettingString("Alerts", "Numbers", ""));
+  EXPECT_TRUE(WriteSettingString("Alerts", "Podium", ""));
   LoadAlertSettings();
   EXPECT_TRUE(g_arrAlertNumbers.empty());
   EXPECT_EQ(g_strAlertPodium, "");

@@ -252,10 +252,10 @@ TEST_F(DetectionFilesTest, LinesAndTimesEdges) {
 
   // The uRTime clock setting chooses the time field, and is written back.
   std::vector<Passing> passings;
-  WriteSettingInt("Settings", "BUseURTimeChrono", 1);
+  EXPECT_TRUE(WriteSettingInt("Settings", "BUseURTimeChrono", 1));
   ASSERT_EQ(Load(Fixture("semicolon.csv"), passings), kLoadDetectionsDone);
   EXPECT_EQ(passings.front(), (Passing{2, "31", Time(10, 15, 30)}));
-  DeleteSetting("Settings", "BUseURTimeChrono");
+  EXPECT_TRUE(DeleteSetting("Settings", "BUseURTimeChrono"));
   passings.clear();
   ASSERT_EQ(Load(Fixture("native.txt"), passings), kLoadDetectionsDone);
   EXPECT_EQ(GetSettingString("Settings", "BUseURTimeChrono", "absent"), "0");

@@ -317,11 +317,11 @@ TEST(BroadcastSettings, FirstLoadGivesTheDefaultsAndStoredValuesWin) {
   EXPECT_FALSE(g_bBroadcastGlobalDist);
   EXPECT_EQ(g_wBDTFlags, 1);
   EXPECT_EQ(g_nMaxBroadcastPodium, 15);
-  WriteSettingInt("Broadcast-Settings", "BDTFlags", 16);
-  WriteSettingBool("Broadcast-Settings", "BRoundTimes", false);
-  WriteSettingString("Broadcast-Settings", "UsedSplitTime", "Swim");
-  WriteSettingInt("Broadcast-Settings", "MaxBroadcastPodiumPlus", 8);
-  WriteSettingInt("Settings", "DirectRecomputeInactive", 30);
+  EXPECT_TRUE(WriteSettingInt("Broadcast-Settings", "BDTFlags", 16));
+  EXPECT_TRUE(WriteSettingBool("Broadcast-Settings", "BRoundTimes", false));
+  EXPECT_TRUE(WriteSettingString("Broadcast-Settings", "UsedSplitTime", "Swim"));
+  EXPECT_TRUE(WriteSettingInt("Broadcast-Settings", "MaxBroadcastPodiumPlus", 8));
+  EXPECT_TRUE(WriteSettingInt("Settings", "DirectRecomputeInactive", 30));
   LoadBroadcastSettings();
   EXPECT_EQ(g_wBDTFlags, 16);
   EXPECT_FALSE(g_bRoundTimes);

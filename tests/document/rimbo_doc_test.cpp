@@ -323,6 +323,24 @@ TEST_F(RimboDocTest, ASaveInterruptedBeforeTheRenameLeavesThePreviousFile) {
   EXPECT_EQ(m_doc.m_strCompetitionName, "Old");
 }
 
+// A save that a kill stopped leaves its temporary file ("<name>.tmp" and six characters): the
+// next open and the next save of that file remove such leftovers, and only those.
+TEST_F(RimboDocTest, LeftoversOfStoppedSavesGoAtTheNextOpenAndSave) {
+  const std::string path = PathOf("Cross.zel");
+  testkit::WriteFile(path, Bytes("Old"));
+  const std::vector<std::string> kept = {"Cross.zel.tmp-notes", "Other.zel.tmpAbC123",
+                                         "Cross.zel.tmpAbC1234"};
+  for (const std::string& name : kept) testkit::WriteFile(m_dir / name, "user's");
+  testkit::WriteFile(m_dir / "Cross.zel.tmpAbC123", "half a competition");
+  ASSERT_TRUE(m_doc.OnOpenDocument(path));
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "Cross.zel.tmpAbC123"));
+  testkit::WriteFile(m_dir / "Cross.zel.tmpXyZ789", "half a competition");
+  m_doc.SetModifiedFlag(true);
+  ASSERT_TRUE(m_doc.SaveDocument(path, false));
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "Cross.zel.tmpXyZ789"));
+  for (const std::string& name : kept) EXPECT_EQ(testkit::ReadFile(m_dir / name), "user's") << name;
+}
+
 TEST_F(RimboDocTest, AWriterThatFailsChangesNoFile) {
   const std::string path = PathOf("Cross.zel");
   testkit::WriteFile(path, Bytes("Old"));
@@ -330,6 +348,8 @@ TEST_F(RimboDocTest, AWriterThatFailsChangesNoFile) {
     ar << uint16_t{1};
     return false;
   });
+  // The user is told: a failed save is never only logged.
+  m_ui.QueueAnswer(ui::IDOK, "Impossible d'enregistrer le fichier\n" + path);
   EXPECT_FALSE(m_doc.SaveDocument(path, true));
   EXPECT_EQ(testkit::ReadFile(path), Bytes("Old"));
   EXPECT_FALSE(std::filesystem::exists(m_dir / "Cross.bak"));

@@ -27,7 +27,7 @@ TEST_F(CategoryTableTest, NewTableIsResetWithTheSettingsChangeDate) {
   EXPECT_EQ(fresh.GetYearFrom(1, 3), 0);
   EXPECT_EQ(fresh.GetRankingCategory(0, 7), -1);
 
-  WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 1001);
+  EXPECT_TRUE(WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 1001));
   EXPECT_EQ(CCategoryTable().GetChangeDate(), 1001);
 }
 
@@ -95,7 +95,7 @@ TEST_F(CategoryTableTest, FileWithChangeDateAndTabs) {
 }
 
 TEST_F(CategoryTableTest, FileWithoutChangeDateUsesTheCalendarYear) {
-  WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 901);
+  EXPECT_TRUE(WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 901));
   CCategoryTable table;
   ASSERT_TRUE(table.LoadFromFile(FixturePath("categories-no-change-date.dat"), 2025, 9, 15));
   EXPECT_EQ(table.GetChangeDate(), 1301);
@@ -175,7 +175,7 @@ TEST_F(CategoryTableTest, DefaultsOfSeason2020AndLater) {
   EXPECT_EQ(table.GetName(1, 24), "");
   EXPECT_EQ(table.GetAbbreviation(1, 24), "-");
 
-  WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 1301);
+  EXPECT_TRUE(WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 1301));
   table.LoadDefaults(2024, 9, 15);
   EXPECT_EQ(table.GetChangeDate(), 1301) << "the setting is read again";
   EXPECT_EQ(table.GetYearFrom(0, 0), 2015);

@@ -353,11 +353,11 @@ TEST_F(RunnerTest, QualificationOfIndividualLicensees) {
   race.m_qualifyingTimes[7][0] = At(1, 0, 0);
   runner.SetRawTime(At(9, 50, 0));
   EXPECT_FALSE(runner.IsQualified(""));
-  WriteSettingInt("Settings", "BQualifIndLicensed", 1);
+  EXPECT_TRUE(WriteSettingInt("Settings", "BQualifIndLicensed", 1));
   EXPECT_TRUE(runner.IsQualified(""));
   EXPECT_FALSE(runner.IsQualified("BEL")) << "another nation";
   team.m_strFedCode = "999";
-  WriteSettingInt("Settings", "BQualifIndLicensed", 0);
+  EXPECT_TRUE(WriteSettingInt("Settings", "BQualifIndLicensed", 0));
   EXPECT_TRUE(runner.IsQualified(""));
   runner.SetRawTime(At(10, 30, 0));
   EXPECT_FALSE(runner.IsQualified(""));

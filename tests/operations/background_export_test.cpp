@@ -1,3 +1,5 @@
+#include "operations/background_export.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 
 #include "document/document_host.h"
 #include "export_fixture.h"
-#include "operations/background_export.h"
+#include "operations/settings_commands.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/settings.h"
@@ -54,7 +56,7 @@ class BackgroundExportTest : public optest::ExportTest {
   /// Publishes to `name` after confirming that path on this computer.
   void Publish(const std::string& name) {
     m_doc.m_strBgExportPath = PathOf(name);
-    EnableBackgroundExportPath(m_doc.m_strBgExportPath);
+    ASSERT_TRUE(EnableBackgroundExportPath(m_doc.m_strBgExportPath));
     m_doc.ExportInBackground();
   }
 
@@ -106,14 +108,52 @@ TEST_F(BackgroundExportTest, ZipAndGzipHoldExactlyThePlainExport) {
 
 TEST_F(BackgroundExportTest, PathFromAnotherComputerIsNotUsedUntilEnabledHere) {
   m_doc.m_strBgExportPath = PathOf("foreign.txt");
-  EnableBackgroundExportPath(PathOf("other.txt"));
+  ASSERT_TRUE(EnableBackgroundExportPath(PathOf("other.txt")));
   m_doc.ExportInBackground();
   EXPECT_FALSE(platform::FileExists(PathOf("foreign.txt")));
   EXPECT_TRUE(FolderNames().empty());
 
-  EnableBackgroundExportPath(PathOf("foreign.txt"));
+  ASSERT_TRUE(EnableBackgroundExportPath(PathOf("foreign.txt")));
   m_doc.ExportInBackground();
   EXPECT_TRUE(platform::FileExists(PathOf("foreign.txt")));
+}
+
+// Competitions exported one after the other on this computer each keep their enabled path; a
+// path that came from another computer is refused once on the status line.
+TEST_F(BackgroundExportTest, SeveralCompetitionsExportAndAForeignPathIsToldOnce) {
+  CRimboDoc other;
+  other.GetCourseList().push_back(std::make_unique<CCourse>());
+  CCourse* race = other.GetCourseList().back().get();
+  race->m_strName = "Semi";
+  race->m_startTime = Hms(9, 0, 0);
+  StatusWindows otherWindows;
+  other.SetWindows(&otherWindows);
+  other.m_nBgExportContent = 0x18;
+
+  // Both confirmed through the command that sets a competition's background export.
+  BackgroundSettings settings = GetBackgroundSettings(m_doc, BackgroundTask::Export);
+  settings.path = PathOf("a.txt");
+  SetBackgroundSettings(m_doc, BackgroundTask::Export, settings);
+  settings = GetBackgroundSettings(other, BackgroundTask::Export);
+  settings.path = PathOf("b.txt");
+  SetBackgroundSettings(other, BackgroundTask::Export, settings);
+  m_doc.ExportInBackground();
+  other.ExportInBackground();
+  EXPECT_TRUE(platform::FileExists(PathOf("a.txt"))) << "enabling B stopped A";
+  EXPECT_TRUE(platform::FileExists(PathOf("b.txt")));
+
+  // A path set on another computer: refused, said once on the status line.
+  other.m_strBgExportPath = PathOf("foreign.txt");
+  m_ui.RunPostedCalls();
+  otherWindows.statuses.clear();
+  other.ExportInBackground();
+  other.ExportInBackground();
+  m_ui.RunPostedCalls();
+  EXPECT_FALSE(platform::FileExists(PathOf("foreign.txt")));
+  ASSERT_EQ(otherWindows.statuses.size(), 1u);
+  EXPECT_NE(otherWindows.statuses[0].find("foreign.txt"), std::string::npos);
+  EXPECT_NE(otherWindows.statuses[0].find("n'est pas activé"), std::string::npos);
+  other.SetWindows(nullptr);
 }
 
 TEST_F(BackgroundExportTest, FailedWriteKeepsThePublishedFileAndTellsWhy) {
@@ -156,7 +196,7 @@ TEST_F(BackgroundExportTest, PublishedFileIsSentToEveryKnownServerOfTheList) {
   // A run that fails sends nothing.
   m_queue.jobs.clear();
   m_doc.m_strBgExportPath = PathOf("missing/live.gz");
-  EnableBackgroundExportPath(m_doc.m_strBgExportPath);
+  ASSERT_TRUE(EnableBackgroundExportPath(m_doc.m_strBgExportPath));
   m_doc.ExportInBackground();
   EXPECT_TRUE(m_queue.jobs.empty());
 }

@@ -148,7 +148,7 @@ TEST_F(CheckDataTest, ReportNamesEveryKindOfProblem) {
   EXPECT_EQ(m_ui.Questions()[0].text,
             "8\t Inscrit(s)\n1\t Sans dossard\n5\t Arrivé(s)\n1\t Avec club mais sans licence\n\n"
             "2\t Temps enregistré(s)\n1\t Temps réservé(s)\n\n1\t Nom(s) en double\n1\t Dossard(s) "
-            "en double\n1\t Licences(s) en double\n1\t Coureur(s) sans course\n1\t Coureur(s) "
+            "en double\n1\t Licence(s) en double\n1\t Coureur(s) sans course\n1\t Coureur(s) "
             "arrivé(s) dans une course non démarrée\n1\t Coureur(s) arrivé(s) avant le départ de "
             "leur course\n2\t Coureur(s) dans mauvaise catégorie / année de naissance\n1\t "
             "Course(s) sans coureurs\n1\t Anomalie(s) temps intermédiaires\n1\t Autre(s) "

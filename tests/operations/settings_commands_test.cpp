@@ -192,8 +192,9 @@ TEST_F(SettingsCommandsTest, BackgroundSettingsReplaceTheValuesAndTheComputerSwi
     EXPECT_EQ(now.period, 42);
     EXPECT_EQ(now.path, "/new/place");
     EXPECT_EQ(GetSettingBool("Settings", c.key, false), 1);
-    // Taken by the thread at its next cycle; not a change of the competition to save at once.
-    EXPECT_FALSE(m_doc.IsModified());
+    // Taken by the thread at its next cycle, and saved with the competition: a change to save.
+    EXPECT_TRUE(m_doc.IsModified());
+    m_doc.SetModifiedFlag(false);
   }
   EXPECT_EQ(m_doc.m_nBgExportContent, 7);
   EXPECT_EQ(m_doc.m_strBgImportRegFolder, "/new/place");

@@ -1,13 +1,17 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "testkit/testkit.h"
 
 namespace fs = std::filesystem;
@@ -105,4 +109,42 @@ TEST(ReplacementFile, LeftoversOfCrashedReplacementsRemovedAndNothingElse) {
     EXPECT_EQ(fs::exists(dir / c.name), !c.removed);
   }
   EXPECT_TRUE(fs::is_directory(dir / "Rimbo.ini.tmpFOLDER")) << "only files";
+}
+
+// A folder under one that cannot be searched: the creation fails and says so, it never throws
+// (the program would end at start-up on a data folder it may not read).
+TEST(CreateFolders, UnsearchableParentIsAFailureNotAnException) {
+  testkit::TempDir dir;
+  const std::filesystem::path closed = dir / "closed";
+  std::filesystem::create_directory(closed);
+  testkit::ReadOnlyFolder noAccess(closed, 0);
+  std::error_code error;
+  bool created = true;
+  EXPECT_NO_THROW(created = platform::CreateFolders((closed / "a" / "b").string(), &error));
+  EXPECT_FALSE(created);
+  EXPECT_TRUE(error);
+}
+
+// Beyond the file-size limit a write fails (EFBIG) and the writer reports it; the program is
+// not killed by SIGXFSZ. Run in a child: the limit and the signal belong to the process.
+TEST(IgnoreFileSizeSignal, AWriteBeyondTheLimitFailsInsteadOfKilling) {
+  testkit::TempDir dir;
+  const std::string target = (dir / "big.txt").string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::IgnoreFileSizeSignal();
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    platform::ReplacementFile file(target);
+    const bool written = file.Write(std::string(100, 'x'));
+    _exit(!written && file.Error().value() == EFBIG && !file.Commit() ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "big.txt"));
 }

@@ -118,7 +118,8 @@ TEST_F(FederationArchive, WrongPasswordGivesTheCommandStatus) {
 }
 
 TEST_F(FederationArchive, PasswordComesFromTheSettings) {
-  WriteSettingString("Settings", "FederationArchivePassword", "a new season's password");
+  EXPECT_TRUE(
+      WriteSettingString("Settings", "FederationArchivePassword", "a new season's password"));
   EXPECT_EQ(GetFederationArchivePassword(), "a new season's password");
   testkit::WriteFile(m_dir / "stage" / "clubs.txt", "clubs");
   const fs::path zip = Make("clubs.zip", {"clubs.txt"}, "a new season's password");
@@ -164,7 +165,7 @@ TEST_F(FederationArchive, PasswordNeverAmongTheArguments) {
   fs::permissions(spy / "7z", fs::perms(0755));
   testkit::ScopedEnv path("PATH", spy.string() + ":" + std::getenv("PATH"));
 
-  WriteSettingString("Settings", "FederationArchivePassword", "S3cret-season");
+  EXPECT_TRUE(WriteSettingString("Settings", "FederationArchivePassword", "S3cret-season"));
   testkit::WriteFile(m_dir / "stage" / "licffa.txt", "licensees");
   const fs::path zip = Make("lic.zip", {"licffa.txt"}, "S3cret-season");
   std::string file, error;

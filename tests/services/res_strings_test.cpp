@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "services/globals.h"
 #include "services/logging.h"
@@ -246,4 +247,43 @@ TEST(Sounds, EmbeddedWavesAndTheErrorSound) {
   out.playable = false;
   PlayErrorSound();
   EXPECT_EQ(out.beeps, 1) << "the beep when the sound cannot be played";
+}
+
+// An override file that turns every text with fields into "%n" and "%p" traps (the one that
+// crashed the runner import among them): every format comes out as the built-in text, filled.
+TEST_F(StringOverrides, TrapsInEveryFormatGiveTheBuiltInTexts) {
+  testkit::DataRoot root;
+  CloseLogFile();
+  std::string file;
+  std::vector<int32_t> withFields;
+  for (const BuiltInString& s : GetBuiltInStrings()) {
+    const std::string text = s.text;
+    if (text.find('%') == std::string::npos) continue;
+    withFields.push_back(s.nID);
+    file += std::to_string(s.nID) + "\t%n %p %s%s%s%s%s%s%s%s%s%s%n\n";
+  }
+  file += "33133\t%s%s%s%s%s%s%s%s%s%s%n\n";
+  ASSERT_FALSE(withFields.empty());
+  Load(file);
+  for (const int32_t id : withFields) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(LoadResFormat(id, "default"), LoadBuiltInResString(id, "default"));
+  }
+  // The texts the program fills, each as its caller fills it.
+  EXPECT_EQ(FormatResString(33133, "Numéro de dossard invalide (%s)\nCoureur %s Ligne %d", "x1",
+                            "Dupont", 12),
+            "Numéro de dossard invalide (x1)\nCoureur Dupont Ligne 12");
+  std::string session = LoadBuiltInResString(33336, "");
+  session.replace(session.find("%s"), 2, "Rimbo");
+  EXPECT_EQ(FormatResString(33336, "Une autre session de %s est déjà active.", "Rimbo"), session)
+      << "the built-in text, longer than the caller's, with the same field";
+  EXPECT_EQ(FormatResString(33132, "Erreur ouverture fichier\n%s", "/data/a.txt"),
+            "Erreur ouverture fichier\n/data/a.txt");
+  CloseLogFile();
+}
+
+// A built-in text whose fields are not those the caller fills is not used as its format.
+TEST(FormatResString, CallersTextWhenTheBuiltInFieldsDiffer) {
+  EXPECT_EQ(FormatResString(-1, "%d runners", 3), "3 runners") << "no such number";
+  EXPECT_EQ(FormatResString(33251, "%d runners", 3), "3 runners") << "\"FR\" has no field";
 }

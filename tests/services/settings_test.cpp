@@ -37,13 +37,13 @@ class SettingsFile : public ::testing::Test {
 }  // namespace
 
 TEST_F(SettingsFile, RoundTripsThroughTheFile) {
-  WriteSettingString("Settings", "CompetName", "Trail des Crêtes");
-  WriteSettingInt("DetectServer", "Port", 8283);
-  WriteSettingInt("Settings", "Offset", -45);
-  WriteSettingBool("Settings", "BUseMilliIO", true);
-  WriteSettingRect("MainFrame", "Window", platform::Rect{-8, 10, 1288, 1010});
-  WriteSettingIntList("ListCtrl", "Widths", {0, 1, 2});
-  WriteSettingIntList("ListCtrl", "None", {});
+  EXPECT_TRUE(WriteSettingString("Settings", "CompetName", "Trail des Crêtes"));
+  EXPECT_TRUE(WriteSettingInt("DetectServer", "Port", 8283));
+  EXPECT_TRUE(WriteSettingInt("Settings", "Offset", -45));
+  EXPECT_TRUE(WriteSettingBool("Settings", "BUseMilliIO", true));
+  EXPECT_TRUE(WriteSettingRect("MainFrame", "Window", platform::Rect{-8, 10, 1288, 1010}));
+  EXPECT_TRUE(WriteSettingIntList("ListCtrl", "Widths", {0, 1, 2}));
+  EXPECT_TRUE(WriteSettingIntList("ListCtrl", "None", {}));
 
   EXPECT_EQ(GetSettingString("settings", "competname", "x"), "Trail des Crêtes");
   EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8283);
@@ -64,7 +64,7 @@ TEST_F(SettingsFile, RoundTripsThroughTheFile) {
 
 TEST_F(SettingsFile, LongTextsAreCutTo2047Characters) {
   const std::string text(3000, 'x');
-  WriteSettingString("Settings", "Long", text);
+  EXPECT_TRUE(WriteSettingString("Settings", "Long", text));
   EXPECT_EQ(GetSettingString("Settings", "Long", ""), text.substr(0, 2047));
   EXPECT_EQ(ReadIniFileString("Settings", "Long", "", m_ini).size(), 2047u);
   EXPECT_EQ(CProfileFile(m_ini).GetString("Settings", "Long", "").size(), 2047u);
@@ -78,7 +78,7 @@ TEST_F(SettingsFile, AbsentKeysGiveTheDefaultWithoutCreatingThem) {
 
   EXPECT_EQ(GetSettingStringOrCreate("Settings", "Created", "abc"), "abc");
   EXPECT_EQ(Stored("Settings", "Created"), "abc");
-  WriteSettingString("Settings", "Blank", "");
+  EXPECT_TRUE(WriteSettingString("Settings", "Blank", ""));
   EXPECT_EQ(GetSettingStringOrCreate("Settings", "Blank", "abc"), "")
       << "an empty value is present";
 }
@@ -108,25 +108,25 @@ TEST_F(SettingsFile, StoredValuesReadAsTheirKind) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    WriteSettingString("Kinds", "Value", c.stored);
+    EXPECT_TRUE(WriteSettingString("Kinds", "Value", c.stored));
     EXPECT_EQ(GetSettingBool("Kinds", "Value", true), c.asBool);
     EXPECT_EQ(GetSettingRect("Kinds", "Value", def), c.rect);
     EXPECT_EQ(GetSettingIntList("Kinds", "Value"), c.list);
   }
-  WriteSettingString("Kinds", "Value", "[1,2,3]");
+  EXPECT_TRUE(WriteSettingString("Kinds", "Value", "[1,2,3]"));
   EXPECT_EQ(GetSettingRect("Kinds", "Value"), platform::Rect{}) << "malformed without default";
-  WriteSettingString("Kinds", "Value", "");
+  EXPECT_TRUE(WriteSettingString("Kinds", "Value", ""));
   EXPECT_EQ(GetSettingRect("Kinds", "Value", def), def) << "empty text gives the default";
 }
 
 TEST_F(SettingsFile, DeletesKeysAndSections) {
-  WriteSettingInt("MessageBoxes", "Ask1", 6);
-  WriteSettingInt("MessageBoxes", "Ask2", 7);
-  WriteSettingInt("Settings", "Keep", 1);
-  DeleteSetting("MessageBoxes", "ask1");
+  EXPECT_TRUE(WriteSettingInt("MessageBoxes", "Ask1", 6));
+  EXPECT_TRUE(WriteSettingInt("MessageBoxes", "Ask2", 7));
+  EXPECT_TRUE(WriteSettingInt("Settings", "Keep", 1));
+  EXPECT_TRUE(DeleteSetting("MessageBoxes", "ask1"));
   EXPECT_EQ(GetSettingInt("MessageBoxes", "Ask1", -1), -1);
   EXPECT_EQ(GetSettingInt("MessageBoxes", "Ask2", -1), 7);
-  DeleteSettingsSection("messageboxes");
+  EXPECT_TRUE(DeleteSettingsSection("messageboxes"));
   EXPECT_EQ(GetSettingInt("MessageBoxes", "Ask2", -1), -1);
   EXPECT_EQ(GetSettingInt("Settings", "Keep", -1), 1);
   EXPECT_EQ(testkit::ReadFile(m_ini).find("MessageBoxes"), std::string::npos);
@@ -135,7 +135,7 @@ TEST_F(SettingsFile, DeletesKeysAndSections) {
 TEST_F(SettingsFile, WorkersReadWhileTheInterfaceWrites) {
   // The interface thread rewrites values while workers read them in their loops: a reader
   // must always see one of the values written, never a missing key or a torn file.
-  WriteSettingInt("ImportBgDet", "Period", 0);
+  EXPECT_TRUE(WriteSettingInt("ImportBgDet", "Period", 0));
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};
   std::vector<std::jthread> workers;
@@ -144,7 +144,7 @@ TEST_F(SettingsFile, WorkersReadWhileTheInterfaceWrites) {
       while (!stop)
         if (GetSettingInt("ImportBgDet", "Period", -1) < 0) ++bad;
     });
-  for (int i = 1; i <= 200; ++i) WriteSettingInt("ImportBgDet", "Period", i);
+  for (int i = 1; i <= 200; ++i) EXPECT_TRUE(WriteSettingInt("ImportBgDet", "Period", i));
   stop = true;
   workers.clear();
   EXPECT_EQ(bad, 0);
@@ -154,8 +154,8 @@ TEST_F(SettingsFile, WorkersReadWhileTheInterfaceWrites) {
 TEST_F(SettingsFile, WritesThatFailSaySoAndChangeNothing) {
   // A full disk (a file-size limit here) while settings are saved: each writer returns false
   // and the file keeps what it had.
-  WriteSettingString("Settings", "Padding", std::string(300, 'p'));
-  WriteSettingInt("MessageBoxes", "Ask1", 6);
+  EXPECT_TRUE(WriteSettingString("Settings", "Padding", std::string(300, 'p')));
+  EXPECT_TRUE(WriteSettingInt("MessageBoxes", "Ask1", 6));
   const std::string before = testkit::ReadFile(m_ini);
   CProfileFile file(m_ini);
   struct Case {
@@ -203,11 +203,12 @@ TEST_F(SettingsFile, UserToldWhenASettingIsNotSaved) {
 TEST(NamedProfileFiles, RenameAndReal) {
   testkit::TempDir dir;
   const std::string ini = (dir / "package.ini").string();
-  WriteIniFileString("Settings", "BDDRecomputeInactive", "12", ini);
-  WriteIniFileString("Settings", "EmptyOld", "", ini);
-  RenameIniFileKey("Settings", "BDDRecomputeInactive", "Settings", "DirectRecomputeInactive", ini);
-  RenameIniFileKey("Settings", "EmptyOld", "Settings", "EmptyNew", ini);
-  RenameIniFileKey("Settings", "Absent", "Settings", "AbsentNew", ini);
+  EXPECT_TRUE(WriteIniFileString("Settings", "BDDRecomputeInactive", "12", ini));
+  EXPECT_TRUE(WriteIniFileString("Settings", "EmptyOld", "", ini));
+  EXPECT_TRUE(RenameIniFileKey("Settings", "BDDRecomputeInactive", "Settings",
+                               "DirectRecomputeInactive", ini));
+  EXPECT_TRUE(RenameIniFileKey("Settings", "EmptyOld", "Settings", "EmptyNew", ini));
+  EXPECT_TRUE(RenameIniFileKey("Settings", "Absent", "Settings", "AbsentNew", ini));
   EXPECT_EQ(ReadIniFileInt("Settings", "DirectRecomputeInactive", 0, ini), 12);
   EXPECT_EQ(ReadIniFileString("Settings", "BDDRecomputeInactive", "gone", ini), "gone");
   EXPECT_EQ(ReadIniFileString("Settings", "EmptyNew", "x", ini), "") << "an empty value moves";
@@ -223,7 +224,7 @@ TEST(NamedProfileFiles, RenameAndReal) {
                          {"km", 7.25, "no number gives the default"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    WriteIniFileString("Course1", "Distance", c.stored, ini);
+    EXPECT_TRUE(WriteIniFileString("Course1", "Distance", c.stored, ini));
     EXPECT_DOUBLE_EQ(ReadIniReal("Course1", "Distance", 7.25, ini), c.value);
   }
   EXPECT_DOUBLE_EQ(ReadIniReal("Course1", "Missing", 7.25, ini), 7.25);
@@ -265,8 +266,8 @@ TEST(LegacySettings, RoutedThereUntilTheFileIsSet) {
   testkit::DataRoot root;
   g_strSettingsPath.clear();
   const std::string ini = GetCommonDataFolder() + "/Rimbo.ini";
-  WriteSettingString("Settings", "IniFileMigrationDate", "20240501-143000");
-  WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 20240901);
+  EXPECT_TRUE(WriteSettingString("Settings", "IniFileMigrationDate", "20240501-143000"));
+  EXPECT_TRUE(WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 20240901));
   EXPECT_EQ(GetSettingString("Settings", "IniFileMigrationDate", ""), "20240501-143000");
   EXPECT_EQ(GetSettingInt("Settings", "CATEGORY_CHANGE_DATE", 8559), 20240901);
   EXPECT_FALSE(std::filesystem::exists(ini)) << "nothing reached the settings file";
@@ -276,15 +277,15 @@ TEST(LegacySettings, RoutedThereUntilTheFileIsSet) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->type, platform::LegacyValue::Dword);
 
-  DeleteSetting("Settings", "IniFileMigrationDate");
+  EXPECT_TRUE(DeleteSetting("Settings", "IniFileMigrationDate"));
   EXPECT_EQ(GetSettingString("Settings", "IniFileMigrationDate", "gone"), "gone");
 
   g_strSettingsPath = ini;
-  WriteSettingString("Settings", "IniFileMigrationDate", "file");
+  EXPECT_TRUE(WriteSettingString("Settings", "IniFileMigrationDate", "file"));
   EXPECT_EQ(ReadIniFileString("Settings", "IniFileMigrationDate", "", ini), "file");
   EXPECT_FALSE(store.Read("Software\\Taluvek\\Rimbo\\Settings", "IniFileMigrationDate"));
   g_strSettingsPath.clear();
-  DeleteSettingsSection("Settings");
+  EXPECT_TRUE(DeleteSettingsSection("Settings"));
   EXPECT_FALSE(store.KeyExists("Software\\Taluvek\\Rimbo\\Settings"));
 }
 
@@ -292,10 +293,10 @@ TEST(LegacySettings, MigrationCopiesEverySectionOnce) {
   testkit::DataRoot root;
   g_strSettingsPath.clear();
   const std::string ini = GetCommonDataFolder() + "/Rimbo.ini";
-  WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 20240901);
-  WriteSettingInt("Settings", "Negative", -7);
-  WriteSettingString("View", "Font", "Arial");
-  WriteSettingString("DetectServer", "Host", "localhost");
+  EXPECT_TRUE(WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 20240901));
+  EXPECT_TRUE(WriteSettingInt("Settings", "Negative", -7));
+  EXPECT_TRUE(WriteSettingString("View", "Font", "Arial"));
+  EXPECT_TRUE(WriteSettingString("DetectServer", "Host", "localhost"));
 
   std::vector<std::string> sections{"existing"};
   EXPECT_EQ(EnumRegistrySections(sections), 4);

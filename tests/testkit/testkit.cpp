@@ -1,6 +1,10 @@
 #include "testkit/testkit.h"
 
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -26,6 +30,45 @@ FileSizeLimit::~FileSizeLimit() {
   limit.rlim_cur = m_oldSoft;
   setrlimit(RLIMIT_FSIZE, &limit);
   std::signal(SIGXFSZ, m_oldHandler);
+}
+
+namespace {
+
+// The file-permission capabilities of the calling thread: root's writes into read-only folders.
+constexpr uint32_t kOverrideBits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool SetOverride(bool on) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  if (on)
+    data[0].effective |= kOverrideBits & data[0].permitted;
+  else
+    data[0].effective &= ~kOverrideBits;
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+bool HasOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  return syscall(SYS_capget, &header, data) == 0 && (data[0].effective & kOverrideBits) != 0;
+}
+
+}  // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(const std::filesystem::path& folder, unsigned mode)
+    : m_folder(folder) {
+  if (chmod(m_folder.c_str(), static_cast<mode_t>(mode)) != 0)
+    throw std::runtime_error("chmod failed");
+  if (HasOverride()) {
+    if (!SetOverride(false)) throw std::runtime_error("capset failed");
+    m_dropped = true;
+  }
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+  if (m_dropped) SetOverride(true);
+  chmod(m_folder.c_str(), 0755);
 }
 
 TempDir::TempDir() {

@@ -79,6 +79,21 @@ class FileSizeLimit {
   void (*m_oldHandler)(int) = nullptr;
 };
 
+/// Makes a folder read-only (0555, or the mode given) for the life of the object, for the
+/// calling thread also when the tests run as root: the thread gives up, meanwhile, the
+/// capabilities that let root write into and search any folder.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(const std::filesystem::path& folder, unsigned mode = 0555);
+  ~ReadOnlyFolder();
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+ private:
+  std::filesystem::path m_folder;
+  bool m_dropped = false;
+};
+
 /// Writes bytes to a file, creating its folders.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 /// Reads a whole file's bytes (empty when it cannot be read).

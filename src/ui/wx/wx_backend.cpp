@@ -848,7 +848,10 @@ bool Initialize(int& argc, char** argv) {
   g_previousLog = wxLog::SetActiveTarget(new wxLogStderr);
   wxSetAssertHandler(LogAssert);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  wxTheApp->SetSignalHandler(SIGTERM, &RequestClose);
+  // Ctrl+C in the terminal that started the program and the terminal closing end it as the
+  // session does.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    wxTheApp->SetSignalHandler(signal, &RequestClose);
   g_wxBackend = std::make_unique<WxBackend>();
   SetBackend(g_wxBackend.get());
   InstallMonitorSource(true);
@@ -858,7 +861,7 @@ bool Initialize(int& argc, char** argv) {
 
 void Shutdown() {
   if (!g_wxBackend) return;
-  std::signal(SIGTERM, SIG_DFL);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
   g_bEnding = false;
   SetClosingForQuestions(false);
   InstallSoundOutput(false);

@@ -32,7 +32,7 @@ class WxSoundOutput : public ISoundOutput {
       std::filesystem::path file = std::filesystem::temp_directory_path() /
                                    ("rimbo-sound-" + std::to_string(getpid()) + ".wav");
       {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);  // write-check: private file
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) return;
       }

@@ -357,14 +357,18 @@ TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
 // program ends at once, cleanly (status 0, its exit line in the log, no crash).
 TEST_F(Rimbo32Process, SessionEndClosesCleanlyAtEveryMoment) {
   enum class Moment { Splash, Dialog, MessageBox };
+  // Ended by the session (SIGTERM), by Ctrl+C in the terminal that started it (SIGINT), or by
+  // that terminal closing (SIGHUP): the same clean end each time.
   struct Case {
     Moment moment;
+    int signal;
     const char* why;
   };
   const Case kCases[] = {
-      {Moment::Splash, "the splash window is up"},
-      {Moment::Dialog, "the debug options dialog is open"},
-      {Moment::MessageBox, "the second instance's start-up notice waits for OK"},
+      {Moment::Splash, SIGTERM, "the splash window is up"},
+      {Moment::Dialog, SIGINT, "the debug options dialog is open, Ctrl+C"},
+      {Moment::MessageBox, SIGHUP,
+       "the terminal closes while the second instance's start-up notice waits for OK"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -387,7 +391,7 @@ TEST_F(Rimbo32Process, SessionEndClosesCleanlyAtEveryMoment) {
         return false;
       }));
     }
-    ASSERT_EQ(kill(ended, SIGTERM), 0);
+    ASSERT_EQ(kill(ended, c.signal), 0);
     EXPECT_EQ(WaitExit(ended, kDeadline), std::optional<int>(0));
     EXPECT_TRUE(Eventually([&] { return Logged(">>> Arrêt " + Thread(ended)); })) << AllLogs();
     if (ended != first) {
