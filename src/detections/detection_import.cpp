@@ -190,9 +190,11 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
       const auto start = std::chrono::steady_clock::now();
       for (CDozResultItem* item : kept) {
         if (!item->m_time.IsSet()) {
-          const std::string format = LoadResFormat(
-              33811, "La détection du coureur #%d a un temps invalide (00:00:00.00)");
-          LogMessage(LOG_WINDOW | LOG_ERROR, format.c_str(), format.c_str(), item->m_nNumber);
+          LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s",
+                     FormatResString(
+                         33811, "La détection du coureur #%d a un temps invalide (00:00:00.00)",
+                         item->m_nNumber)
+                         .c_str());
         }
         CRunner* runner = nullptr;
         int32_t passings = 0;
