@@ -339,8 +339,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// Writes the runners (of `race`, all with none) as a tab-separated text file: content flags
   /// and option word of the text export. 1 when the file was created, 0 when it could not be
   /// (the reason in `errorText`).
-  int32_t ExportAsText(const std::string& path, CCourse* race, uint32_t contentFlags,
-                       uint16_t optionWord, std::string& errorText);
+  [[nodiscard]] int32_t ExportAsText(const std::string& path, CCourse* race, uint32_t contentFlags,
+                                     uint16_t optionWord, std::string& errorText);
   /// The detectors of the race by name, with the most passings of any runner at each.
   int32_t CollectDetectorExportInfo(const CCourse* race, const CRunnerList& runners,
                                     std::vector<std::unique_ptr<CDetectorExportInfo>>& list);
@@ -350,20 +350,21 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// The ITRA export command.
   void OnExportItra();
   /// The ITRA results file of one individual race; 1 written, 0 when it could not be created.
-  int32_t ExportItra(const std::string& path, CCourse* race, std::string& errorText);
+  [[nodiscard]] int32_t ExportItra(const std::string& path, CCourse* race, std::string& errorText);
   /// The FFPM export command.
   void OnExportPM();
   /// The FFPM results file; option bits 0x100000 (keep the handicap), 0x200000 (keep the
   /// penalty), 0x400000 (whole bib). 1 written, 0 when it could not be created.
-  int32_t ExportPM(const std::string& path, CCourse* race, const std::string& seriesPattern,
-                   uint32_t optionBits, std::string& errorText);
+  [[nodiscard]] int32_t ExportPM(const std::string& path, CCourse* race,
+                                 const std::string& seriesPattern, uint32_t optionBits,
+                                 std::string& errorText);
   /// The FFTRI export command.
   void OnExportFFTri();
   /// The FFTRI individual results file; option bits 0x10000 (seconds), 0x20000 (header).
-  int32_t ExportFFTri(const std::string& path, CCourse* race, const std::string& eventKey,
-                      const std::string& raceKey, const std::string& providerKey,
-                      const std::string& distanceCode, uint32_t optionBits,
-                      std::string& errorText);
+  [[nodiscard]] int32_t ExportFFTri(const std::string& path, CCourse* race,
+                                    const std::string& eventKey, const std::string& raceKey,
+                                    const std::string& providerKey, const std::string& distanceCode,
+                                    uint32_t optionBits, std::string& errorText);
   /// The relay laps file of every relay race: the number of relay teams visited, -2 when the
   /// file cannot be created, -3 when it could not be written whole (the previous file stays).
   /// Without `keepEmpty`, a file of no relay team is not put in place (the previous one stays).

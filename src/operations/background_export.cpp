@@ -134,6 +134,7 @@ void CRimboDoc::ExportInBackground() {
       ok = ExportAsText(contentFile, race, content, 0x111, error) == 1;
     }
   }
+  const bool textWritten = ok && (zip || gz);
   if (ok && zip && zpZipFile(written, published) != 0) {
     ok = false;
     error = "Cannot zip from [" + written + "] to [" + published + "]\n";
@@ -142,6 +143,8 @@ void CRimboDoc::ExportInBackground() {
     ok = false;
     error = "Cannot gzip from [" + written + "] to [" + published + "]\n";
   }
+  // The text written for an archive that could not be made goes too.
+  if (!ok && textWritten) static_cast<void>(platform::RemoveFile(written));
   if (ok && (zip || gz) && platform::FileExists(written) && !platform::RemoveFile(written)) {
     // The archive is published; the text file beside it stays until the next run.
     LogMessage(0x102, "Cannot remove %s", "Impossible de supprimer %s", written.c_str());

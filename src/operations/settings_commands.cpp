@@ -138,11 +138,11 @@ void SetBackgroundSettings(CRimboDoc& doc, BackgroundTask task, const Background
     doc.SetModifiedFlag(true);
   }
   // Confirmed here: this computer may write to that path from now on, beside the paths of the
-  // other competitions already enabled.
-  if (task == BackgroundTask::Export && !s.path.empty() && !EnableBackgroundExportPath(s.path))
-    ReportSettingNotSaved("ExportBgEnabledPaths", s.path);
-  if (!WriteSettingBool("Settings", key, s.activeOnComputer))
-    ReportSettingNotSaved("Settings", key);
+  // other competitions already enabled. A settings file that refuses it is told once.
+  bool saved = WriteSettingBool("Settings", key, s.activeOnComputer);
+  if (task == BackgroundTask::Export && !s.path.empty())
+    saved = EnableBackgroundExportPath(s.path) && saved;
+  if (!saved) ReportSettingNotSaved("Settings", key);
 }
 
 void CRimboDoc::OnCompetParam() {

@@ -143,12 +143,12 @@ class ReplacementFile {
   /// The temporary file's file-system path, for libraries that open files by name.
   const std::string& TempPath() const { return m_temp; }
   /// Appends bytes; false on a write error (a full disk, a size limit).
-  bool Write(std::string_view bytes);
+  [[nodiscard]] bool Write(std::string_view bytes);
   /// Puts the temporary file in the target's place; false (and the target untouched) on any
   /// failure, also one met by an earlier Write.
   /// `beforeRename`, when given, is called with the temporary file's path once it is flushed;
   /// false from it stops there: the temporary file is removed and the target stays as it was.
-  bool Commit(const std::function<bool(const std::string&)>& beforeRename = {});
+  [[nodiscard]] bool Commit(const std::function<bool(const std::string&)>& beforeRename = {});
 
  private:
   std::string m_target;  // file-system path, links followed
@@ -161,9 +161,9 @@ class ReplacementFile {
 /// Replaces a file's content atomically through a ReplacementFile: a crash leaves either the
 /// old or the new file, never half of one. The target keeps its permissions.
 /// `beforeRename` is handed to Commit().
-bool ReplaceFileAtomically(std::string_view path, std::string_view bytes,
-                           std::error_code* error = nullptr,
-                           const std::function<bool(const std::string&)>& beforeRename = {});
+[[nodiscard]] bool ReplaceFileAtomically(
+    std::string_view path, std::string_view bytes, std::error_code* error = nullptr,
+    const std::function<bool(const std::string&)>& beforeRename = {});
 /// Removes the temporary files that replacements of `path` left behind when a crash stopped
 /// them ("<name>.tmp" and six letters or digits, beside the file the path leads to). Only for a
 /// time when no replacement of the file can be running. Returns how many were removed.

@@ -129,6 +129,20 @@ int RunProcessWatched(const std::vector<std::string>& argv, const std::function<
   UniqueFd readEnd(readFd);
   pid_t pid = 0;
   if (const int rc = Start(argv, pid, &readEnd); rc != 0) return rc;
+  return WaitProcessWatched(pid, keepGoing, everyMs, exitCode, stopped);
+}
+
+int StartProcess(const std::vector<std::string>& argv, int& pid) {
+  pid_t started = 0;
+  const int rc = Start(argv, started);
+  pid = rc == 0 ? static_cast<int>(started) : 0;
+  return rc;
+}
+
+int WaitProcessWatched(int pid, const std::function<bool()>& keepGoing, int everyMs, int* exitCode,
+                       bool* stopped) {
+  if (exitCode) *exitCode = 0;
+  if (stopped) *stopped = false;
   // The end of the program wakes the wait at once; the question is asked between times.
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   for (;;) {

@@ -21,6 +21,12 @@ int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode 
 /// The program reads `input` on its standard input, as with SpawnProcessWithInput.
 int RunProcessWatched(const std::vector<std::string>& argv, const std::function<bool()>& keepGoing,
                       int everyMs, int* exitCode, bool* stopped, std::string_view input = {});
+/// Starts argv[0] as SpawnProcess does, without waiting: the caller waits for it with
+/// WaitProcessWatched (on another thread, say). Returns 0, or the error number of the failed start.
+int StartProcess(const std::vector<std::string>& argv, int& pid);
+/// Waits for the end of a program StartProcess started, as RunProcessWatched does.
+int WaitProcessWatched(int pid, const std::function<bool()>& keepGoing, int everyMs, int* exitCode,
+                       bool* stopped);
 /// As SpawnProcess with `wait`, the program reading `input` on its standard input (then its end):
 /// the way to hand it a secret, which its arguments would show to every user of the computer.
 /// `input` is at most 64 KiB.

@@ -1,8 +1,14 @@
 #include "services/file_operations.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -68,9 +74,73 @@ uint32_t GetFileSizeByName(std::string_view path) {
 
 void OpenInNotepad(std::string_view path) { (void)platform::OpenInTextEditor(std::string(path)); }
 
+namespace {
+
+// The waits for the desktop's opener, each on a thread of its own: the user-interface thread
+// never waits for it. At the end of the program the openers still running are stopped.
+class OpenerWaits {
+ public:
+  ~OpenerWaits() {
+    std::vector<Wait> waits;
+    {
+      std::scoped_lock lock(m_mutex);
+      waits.swap(m_waits);
+    }
+  }
+
+  void Watch(int pid, std::string target) {
+    std::scoped_lock lock(m_mutex);
+    std::erase_if(m_waits, [](const Wait& w) { return w.done->load(); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_waits.push_back(
+        {done, std::jthread([pid, target = std::move(target), done](std::stop_token stop) {
+           WaitForOpener(pid, target, stop);
+           done->store(true);
+         })});
+  }
+
+ private:
+  struct Wait {
+    std::shared_ptr<std::atomic<bool>> done;
+    std::jthread thread;
+  };
+
+  static void WaitForOpener(int pid, const std::string& target, const std::stop_token& stop) {
+    int exitCode = 0;
+    bool stopped = false;
+    const int error = platform::WaitProcessWatched(
+        pid, [&stop] { return !stop.stop_requested(); }, 200, &exitCode, &stopped);
+    if (stopped || (error == 0 && exitCode == 0)) return;
+    // xdg-open says by its status that nothing could open the file, folder or address.
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot open %s: xdg-open ended with status %d",
+               "Impossible d'ouvrir %s : xdg-open a fini avec le code %d", target.c_str(),
+               exitCode);
+    const std::string text = (g_bLangFR ? "Impossible d'ouvrir " : "Cannot open ") + target +
+                             (g_bLangFR ? "\n(aucun programme du bureau ne l'a ouvert : code "
+                                        : "\n(no program of the desktop opened it: status ") +
+                             std::to_string(exitCode) + ")";
+    ui::PostToUiThread(
+        [text] { ui::MessageBox(text, g_strAppTitle, ui::MB_OK | ui::MB_ICONERROR); });
+  }
+
+  std::mutex m_mutex;
+  std::vector<Wait> m_waits;
+};
+
+OpenerWaits& GetOpenerWaits() {
+  static OpenerWaits waits;
+  return waits;
+}
+
+}  // namespace
+
 bool ShellOpen(std::string_view target) {
-  const int error = platform::OpenWithDefaultApp(std::string(target));
-  if (error == 0) return true;
+  int pid = 0;
+  const int error = platform::StartProcess({"xdg-open", std::string(target)}, pid);
+  if (error == 0) {
+    GetOpenerWaits().Watch(pid, std::string(target));
+    return true;
+  }
   const std::string reason = std::generic_category().message(error);
   LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot open %s: xdg-open: %s",
              "Impossible d'ouvrir %s : xdg-open : %s", std::string(target).c_str(), reason.c_str());

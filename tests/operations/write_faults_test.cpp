@@ -18,6 +18,7 @@
 #include "model/interm_chrono.h"
 #include "operations/background_export.h"
 #include "operations/federation_exports.h"
+#include "operations/settings_commands.h"
 #include "platform/files.h"
 #include "services/settings.h"
 
@@ -123,6 +124,7 @@ struct Writer {
                      const std::string& path)>
       run;
   bool toStatusLine;  ///< the background export tells the status line, never a box
+  const char* told = "Erreur";  ///< part of the message box's text
 };
 
 class WriteFaultsTable : public WriteFaultsTest {};
@@ -197,6 +199,18 @@ TEST_F(WriteFaultsTable, EveryWriterTellsTheUserKeepsThePreviousFileAndLeavesNoT
        [background](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend&,
                     const std::string& path) { background(doc, path); },
        true},
+      {"settings (the background export confirmed)", "Rimbo.ini",
+       [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend&,
+          const std::string& path) {
+         const std::string settings = g_strSettingsPath;
+         g_strSettingsPath = path;
+         BackgroundSettings s = GetBackgroundSettings(doc, BackgroundTask::Export);
+         s.path = "/var/www/results/live-" + std::to_string(path.size()) + ".txt";
+         s.activeOnComputer = true;
+         SetBackgroundSettings(doc, BackgroundTask::Export, s);
+         g_strSettingsPath = settings;
+       },
+       false, "n'a pas pu être enregistré"},
       {"save", "Course.zel",
        [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend&,
           const std::string& path) {
@@ -217,7 +231,7 @@ TEST_F(WriteFaultsTable, EveryWriterTellsTheUserKeepsThePreviousFileAndLeavesNoT
           fault == Fault::MissingFolder ? folder / "gone" / writer.file : folder / writer.file;
       if (fault != Fault::MissingFolder) testkit::WriteFile(target, kPrevious);
       m_windows.statuses.clear();
-      if (!writer.toStatusLine) m_ui.QueueAnswer(ui::IDOK, "Erreur");
+      if (!writer.toStatusLine) m_ui.QueueAnswer(ui::IDOK, writer.told);
       // Confirmed on this computer before the fault: the settings file is no part of it.
       if (writer.toStatusLine) {
         ASSERT_TRUE(EnableBackgroundExportPath(target.string()));
