@@ -215,10 +215,10 @@ int HeadlessBackend::TrackPopupMenu(Window*, const Menu& menu, platform::Point) 
 }
 
 void HeadlessBackend::Post(std::function<void()> call) {
-  {
-    std::scoped_lock lock(m_postMutex);
-    m_posted.push_back(std::move(call));
-  }
+  // Woken under the lock: a test that waits for this call may destroy the backend as soon as it
+  // sees it, and a notification sent after the release would touch a condition that is gone.
+  std::scoped_lock lock(m_postMutex);
+  m_posted.push_back(std::move(call));
   m_postCv.notify_all();
 }
 
