@@ -341,46 +341,52 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
         ++notFound;
         std::string text;
         if (byNumber)
-          text = FormatString(fr ? "Coureur de dossard n°%d inconnu dans votre compétition.\n\tLigne n°%d "
-                             "du fichier d'import ignorée..."
-                           : "Runner with bib number #%d not found in your competition.\n\tLine "
-                             "#%d ignored in imported data file...",
-                        number, lineNumber);
+          text = FormatString(
+              fr ? "Coureur de dossard n°%d inconnu dans votre compétition.\n\tLigne n°%d "
+                   "du fichier d'import ignorée..."
+                 : "Runner with bib number #%d not found in your competition.\n\tLine "
+                   "#%d ignored in imported data file...",
+              number, lineNumber);
         else if (byName)
-          text = FormatString(fr ? "Coureur d'identité %s inconnu dans votre compétition.\n\tLigne n°%d "
-                             "du fichier d'import ignorée..."
-                           : "Runner with id %s not found in your competition file.\n\tLine #%d "
-                             "ignored in imported data file...",
-                        key.c_str(), lineNumber);
+          text = FormatString(
+              fr ? "Coureur d'identité %s inconnu dans votre compétition.\n\tLigne n°%d "
+                   "du fichier d'import ignorée..."
+                 : "Runner with id %s not found in your competition file.\n\tLine #%d "
+                   "ignored in imported data file...",
+              key.c_str(), lineNumber);
         else
-          text = FormatString(fr ? "Coureur avec %s='%s' non trouvé dans votre compétition.\n\tLigne n°%d "
-                             "du fichier d'import ignorée..."
-                           : "Runner with %s='%s' not found in your competition file.\n\tLine #%d "
-                             "ignored in imported data file...",
-                        criterion.c_str(), value.c_str(), lineNumber);
+          text = FormatString(
+              fr ? "Coureur avec %s='%s' non trouvé dans votre compétition.\n\tLigne n°%d "
+                   "du fichier d'import ignorée..."
+                 : "Runner with %s='%s' not found in your competition file.\n\tLine #%d "
+                   "ignored in imported data file...",
+              criterion.c_str(), value.c_str(), lineNumber);
         tell(kNotFoundMessage, text, ui::MB_OK | ui::MB_ICONEXCLAMATION, i);
         continue;
       }
       if (done.contains(runner)) {
         std::string text;
         if (byNumber)
-          text = FormatString(fr ? "Coureur de dossard n°%d déjà traité dans votre compétition.\n\tLigne "
-                             "n°%d du fichier d'import ignorée..."
-                           : "Runner with bib number #%d already processed in your competition "
-                             "file.\n\tLine #%d ignored in imported data file...",
-                        number, lineNumber);
+          text = FormatString(
+              fr ? "Coureur de dossard n°%d déjà traité dans votre compétition.\n\tLigne "
+                   "n°%d du fichier d'import ignorée..."
+                 : "Runner with bib number #%d already processed in your competition "
+                   "file.\n\tLine #%d ignored in imported data file...",
+              number, lineNumber);
         else if (byName)
-          text = FormatString(fr ? "Coureur d'identité %s déjà traité dans votre compétition.\n\tLigne "
-                             "n°%d du fichier d'import ignorée..."
-                           : "Runner with id %s already processed in your competition file.\n\t"
-                             "Line #%d ignored in imported data file...",
-                        key.c_str(), lineNumber);
+          text = FormatString(
+              fr ? "Coureur d'identité %s déjà traité dans votre compétition.\n\tLigne "
+                   "n°%d du fichier d'import ignorée..."
+                 : "Runner with id %s already processed in your competition file.\n\t"
+                   "Line #%d ignored in imported data file...",
+              key.c_str(), lineNumber);
         else
-          text = FormatString(fr ? "Coureur avec %s='%s' déjà traité dans votre compétition.\n\tLigne "
-                             "n°%d du fichier d'import ignorée..."
-                           : "Runner with %s='%s' already processed  in your competition file.\n\t"
-                             "Line #%d ignored in imported data file...",
-                        criterion.c_str(), value.c_str(), lineNumber);
+          text = FormatString(
+              fr ? "Coureur avec %s='%s' déjà traité dans votre compétition.\n\tLigne "
+                   "n°%d du fichier d'import ignorée..."
+                 : "Runner with %s='%s' already processed  in your competition file.\n\t"
+                   "Line #%d ignored in imported data file...",
+              criterion.c_str(), value.c_str(), lineNumber);
         tell(kTwiceMessage, text, ui::MB_OK | ui::MB_ICONEXCLAMATION, i);
         continue;
       }
