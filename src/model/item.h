@@ -59,7 +59,11 @@ class CItem : public CAppListItemData, public platform::SerialObject {
     RepaintMark& operator=(const RepaintMark&) { return *this; }
     void Set() { m_marked.store(true, std::memory_order_relaxed); }
     bool IsSet() const { return m_marked.load(std::memory_order_relaxed); }
-    bool Take() { return m_marked.exchange(false, std::memory_order_relaxed); }
+    // Most rows carry no mark: a read alone, no write, for those.
+    bool Take() {
+      return m_marked.load(std::memory_order_relaxed) &&
+             m_marked.exchange(false, std::memory_order_relaxed);
+    }
 
    private:
     std::atomic<bool> m_marked{false};

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "detections/detection_queue.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "services/globals.h"
@@ -145,6 +146,23 @@ TEST_F(MainFrameTest, ThePanesFollowTheListTheQueueAndTheDayChange) {
   EXPECT_EQ(frame.GetStatusText(kPaneClock), "10:59:58");
   EXPECT_EQ(frame.GetStatusText(kPaneQueue), "");
   EXPECT_FALSE(frame.GetStatusLabel().visible);
+  // Detection commands waiting for the processing thread.
+  for (int i = 0; i < 3; ++i) {
+    auto command = std::make_unique<DetectionCommand>();
+    command->m_strCommand = "AddDozClock(12,10:00:00.00,1)";
+    QueueDetectionCommand(std::move(command));
+  }
+  frame.UpdateStatusPanes();
+  EXPECT_EQ(frame.GetStatusText(kPaneQueue), " DS: 3");
+  ClearDetectionCommands();
+  frame.UpdateStatusPanes();
+  EXPECT_EQ(frame.GetStatusText(kPaneQueue), "");
+  // Without a main view the count panes say so.
+  doc.SetWindows(nullptr);
+  frame.UpdateStatusPanes();
+  EXPECT_EQ(frame.GetStatusText(kPaneCount), "No View");
+  EXPECT_EQ(frame.GetStatusText(kPanePushed), "No View");
+  doc.SetWindows(&windows);
   // After midnight, the "+24h" label: green before the limit hour, orange from it on.
   doc.m_bAfterMidnight = true;
   doc.m_nMidnightLimitHour = 11;
