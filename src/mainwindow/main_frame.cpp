@@ -5,6 +5,7 @@
 #include "detections/result_server.h"
 #include "detections/servers.h"
 #include "document/rimbo_doc.h"
+#include "mainwindow/main_view.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/paths.h"
@@ -20,7 +21,12 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                                   {ID_FILE_PRINT_SETUP, "Configuration de l'imprimante...."},
                                   {0, "", false, true, true},
                                   {ID_APP_EXIT, "&Quitter"}});
-  menu.AppendSubMenu("&Affichage", {{ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
+  menu.AppendSubMenu("&Affichage", {{ID_VIEW_RUNNERS, "Coureurs"},
+                                    {ID_VIEW_RACES, "Courses"},
+                                    {ID_VIEW_CLUBS, "Club"},
+                                    {ID_VIEW_REFRESH, "Actualiser\tF5"},
+                                    {0, "", false, true, true},
+                                    {ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
                                     {ID_TOOLTIPS, "Bulles d'aide", true, true},
                                     {ID_VIEW_CONNECTED_CLIENTS,
                                      "Clients de détections / Result Monitors connectés\tCtrl+K"}});
@@ -40,9 +46,14 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'M', ID_OVER_MIDNIGHT},
                    {ui::ACC_CTRL, 'K', ID_VIEW_CONNECTED_CLIENTS},
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'K', ID_SERVER_INFO},
-                   {0, ui::KEY_F1, ID_HELP_INDEX}});
+                   {0, ui::KEY_F1, ID_HELP_INDEX},
+                   {0, ui::KEY_F1 + 4, ID_VIEW_REFRESH},
+                   {ui::ACC_CTRL, 'A', ID_SELECT_ALL_ITEMS}});
   SetStatusPanes({{0, -1, "Prêt"}, {1, 120, ""}});
   UpdateTitle();
+  // The list of the competition covers the client area; it fills once the window is shown.
+  m_pView = std::make_unique<CRimboView>(*this);
+  m_pView->PostInitialUpdate();
   // Result monitors show the program and the race clocks between detections too.
   ui::SetTimer(this, kProgramInfoTimer, 25000, [] { BroadcastProgramInfo(); });
   ui::SetTimer(this, kRaceClocksTimer, 30000, [] {
@@ -66,6 +77,7 @@ CMainFrame::~CMainFrame() {
   SetResultMonitorsChangedHandler({});
   SetDetectionClientsChangedHandler({});
   if (m_pServerInfo) m_pServerInfo->DestroyWindow();
+  m_pView.reset();
   ui::KillTimers(this);
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
   if (g_pMainWnd == this) g_pMainWnd = nullptr;
@@ -109,6 +121,8 @@ bool CMainFrame::OnCommand(int32_t id) {
       }
       return true;
     default:
+      // The view's commands come before the application's.
+      if (m_pView && m_pView->OnCommand(id)) return true;
       return m_pHost != nullptr && m_pHost->OnCommand(id);
   }
 }

@@ -6,6 +6,7 @@
 #include "ui/frame.h"
 
 class CDlgServerInfo;
+class CRimboView;
 
 // Command ids of the main window's menus.
 constexpr int32_t ID_FILE_NEW = 57600;
@@ -59,6 +60,8 @@ class CMainFrame : public ui::Frame {
   void ShowServerInfo();
   /// The server information window; null before it was first shown.
   CDlgServerInfo* GetServerInfo() const { return m_pServerInfo.get(); }
+  /// The list view that covers the client area.
+  CRimboView* GetView() const { return m_pView.get(); }
 
  protected:
   bool OnCommand(int32_t id) override;
@@ -67,6 +70,7 @@ class CMainFrame : public ui::Frame {
  private:
   IMainFrameHost* m_pHost;
   std::unique_ptr<CDlgServerInfo> m_pServerInfo;
+  std::unique_ptr<CRimboView> m_pView;
 };
 
 /// The main window while it exists; null otherwise.
