@@ -1,6 +1,7 @@
 #include "mainwindow/main_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -50,6 +51,19 @@ bool ListShowsKind(int32_t viewType, int32_t kind) {
     default:
       return kind == CItem::kTeam || kind == CItem::kMarker;
   }
+}
+
+// Every character of the 8-bit set upper-cased as MakeUpperAnsi does it.
+const std::array<unsigned char, 256>& UpperCaseTable() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::string all(256, '\0');
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<char>(i);
+    MakeUpperAnsi(all);
+    std::array<unsigned char, 256> result{};
+    for (size_t i = 0; i < all.size(); ++i) result[i] = static_cast<unsigned char>(all[i]);
+    return result;
+  }();
+  return table;
 }
 
 // The frame's own text of its first pane while nothing is going on.
@@ -506,15 +520,20 @@ void CRimboView::OnFindRunner(const std::string& text, bool forward) {
   }
   std::string prefix = text;
   MakeUpperAnsi(prefix);
-  std::string name;
+  const std::array<unsigned char, 256>& upper = UpperCaseTable();
   const auto matches = [&](int32_t row) {
     const CItem* item = RowItem(row);
     if (item == nullptr || item->GetItemKind() != CItem::kRunner) return false;
     const CRunner& runner = static_cast<const CRunner&>(*item);
     if (byBib) return bib > 0 && runner.m_nBib == bib;
-    name = runner.m_strLastName;
-    MakeUpperAnsi(name);
-    return name.compare(0, prefix.size(), prefix) == 0;
+    // The last name's beginning, upper-cased as it is compared: no copy per row.
+    const std::string& name = runner.m_strLastName;
+    if (name.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      if (upper[static_cast<unsigned char>(name[i])] != static_cast<unsigned char>(prefix[i]))
+        return false;
+    }
+    return true;
   };
   for (int32_t row = start + d; row >= 0 && row < count; row += d) {
     if (matches(row)) {
