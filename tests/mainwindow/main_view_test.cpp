@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -460,6 +461,34 @@ TEST_F(MainViewTest, CommandsAndTheKeypadCapture) {
   EXPECT_FALSE(IsKeypadCaptureInstalled()) << "removed with the view";
   EXPECT_EQ(g_pMainView, nullptr);
   EXPECT_EQ(m_doc.GetWindows(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A competition file opened in the main window fills the runner list, selects the first runner,
+// and its lists of races and clubs; the user field it defines titles its column.
+TEST_F(MainViewTest, ACompetitionFileFillsTheLists) {
+  m_doc.GetCourseList().clear();
+  m_doc.GetTeamList().clear();
+  CRimboView& view = Open();
+  const std::filesystem::path path = m_root.Path() / "fixture.zel";
+  std::filesystem::copy_file(testkit::DataDir() / "fuzz" / "zel_file_fuzz" / "fixture.zel", path);
+  // The file holds stage results: the program says they are no timing data.
+  m_backend.QueueAnswer(ui::IDOK, "cumul");
+  ASSERT_TRUE(m_doc.OnOpenDocument(path.string()));
+  const size_t runners = m_doc.GetRunnerList().size();
+  ASSERT_GT(runners, 0u);
+  EXPECT_EQ(List().GetItemCount(), static_cast<int32_t>(runners));
+  EXPECT_EQ(view.GetSelectedObject(), m_doc.GetRunnerList().front().get());
+  ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_RACES));
+  EXPECT_EQ(List().GetItemCount(), static_cast<int32_t>(m_doc.GetCourseList().size()));
+  ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_CLUBS));
+  EXPECT_EQ(List().GetItemCount(), static_cast<int32_t>(m_doc.GetTeamList().size()));
+  ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_RUNNERS));
+  EXPECT_EQ(view.GetListCtrl().FindColumnById(39).title, "Taille");
+  EXPECT_EQ(view.GetListCtrl().FindColumnById(39).GetMenuText(), "#U1 / Taille");
 }
 
 }  // namespace
