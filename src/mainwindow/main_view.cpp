@@ -86,12 +86,12 @@ void ShowStatusOnFrame(const std::string& text) {
 // --- Status line ---------------------------------------------------------------------------
 
 void SetStatusText(const std::string& text) {
-  if (g_pMainFrame == nullptr) return;
   if (ui::IsUiThread()) {
     ShowStatusOnFrame(text);
     return;
   }
-  // A worker never touches the window: the text travels by value to the user-interface thread.
+  // A worker never touches the window, nor asks whether it exists: the text travels by value
+  // to the user-interface thread, which looks for the window when the call runs.
   std::string queued = text.empty() ? std::string("Okay") : text;
   ui::PostToUiThread([queued = std::move(queued)] { ShowStatusOnFrame(queued); });
 }
@@ -342,11 +342,30 @@ void CRimboView::RefillList(int32_t viewType) {
   } else {
     select = nullptr;
   }
+  RenameObjectMenu(viewType);
   m_list.DeleteAllRows();
   BuildColumns(viewType);
   m_nViewType = viewType;
   FillList(select);
   UpdateCommandUI();
+}
+
+void CRimboView::RenameObjectMenu(int32_t viewType) {
+  // The third menu of the menu bar works on the objects of the list shown and is named after
+  // them; a menu bar whose third menu is another one keeps it as it is.
+  static constexpr int kNames[] = {33080, 33081, 33082};
+  static constexpr const char* kDefaults[] = {"Coureur", "Course", "Club"};
+  ui::Menu menu = m_frame.GetMenuBar();
+  if (menu.Items().size() < 3) return;
+  std::string current = menu.Items()[2].text;
+  std::erase(current, '&');
+  bool objectMenu = false;
+  for (size_t i = 0; i < std::size(kNames); ++i)
+    objectMenu = objectMenu || current == LoadResString(kNames[i], kDefaults[i]);
+  const std::string name = LoadResString(kNames[viewType], kDefaults[viewType]);
+  if (!objectMenu || current == name) return;
+  menu.Items()[2].text = name;
+  m_frame.SetMenuBar(std::move(menu));
 }
 
 void CRimboView::BuildColumns(int32_t viewType) {
@@ -583,9 +602,8 @@ void CRimboView::OnListSelectionChanged() {
   if (doc == nullptr || !doc->HasDetections()) return;
   const CItem* item = RowItem(m_list.GetFirstSelectedRow());
   if (item == nullptr || item->GetItemKind() != CItem::kRunner) return;
-  std::string reason;
-  if (static_cast<const CRunner*>(item)->CheckDetections(reason) != 0 || reason.empty())
-    reason = "OK";
+  std::string reason;  // "OK" for a valid result
+  static_cast<void>(static_cast<const CRunner*>(item)->CheckDetections(reason));
   ::SetStatusText(reason);
 }
 

@@ -166,6 +166,8 @@ class CRimboView : public IDocumentWindows {
   /// Adds the row of the runner a worker announced, when it still exists and has none.
   void OnUpdateItem(const CItem* item, int32_t bib);
   void OnListSelectionChanged();
+  /// Names the object menu (the menu bar's third) after the list shown.
+  void RenameObjectMenu(int32_t viewType);
   void OnListDoubleClick();
 
   ui::Frame& m_frame;

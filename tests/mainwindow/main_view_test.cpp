@@ -12,6 +12,7 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/keypad_capture.h"
@@ -441,9 +442,72 @@ TEST_F(MainViewTest, StatusText) {
   EXPECT_EQ(m_frame->GetStatusText(0), "Réinitialisation de la liste...") << "not yet";
   m_backend.RunPostedCalls();
   EXPECT_EQ(m_frame->GetStatusText(0), "Okay");
+  // A worker's text that arrives after the window went is dropped.
+  std::thread late([] { SetStatusText("trop tard"); });
+  late.join();
   Close();
+  m_backend.RunPostedCalls();
   SetStatusText("nobody");  // no main window: nothing, and no crash
   EXPECT_EQ(m_backend.PendingPostedCalls(), 0u);
+}
+
+// The object menu, when the menu bar has one, is named after the list shown.
+TEST_F(MainViewTest, TheObjectMenuIsNamedAfterTheList) {
+  Open();
+  ui::Menu menu = m_frame->GetMenuBar();
+  ui::MenuItem objects;
+  objects.text = "&Coureur";
+  objects.subMenu = {{ID_VIEW_REFRESH, "Actualiser"}};
+  menu.Items().insert(menu.Items().begin() + 2, objects);
+  m_frame->SetMenuBar(menu);
+  const std::string third = m_frame->GetMenuBar().Items()[3].text;
+  ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_RACES));
+  EXPECT_EQ(m_frame->GetMenuBar().Items()[2].text, "Course");
+  EXPECT_EQ(m_frame->GetMenuBar().Items()[2].subMenu.size(), 1u) << "its pop-up stays";
+  ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_CLUBS));
+  EXPECT_EQ(m_frame->GetMenuBar().Items()[2].text, "Club");
+  EXPECT_EQ(m_frame->GetMenuBar().Items()[3].text, third);
+  // A menu bar without it keeps its third menu.
+  menu.Items().erase(menu.Items().begin() + 2);
+  m_frame->SetMenuBar(menu);
+  ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_RUNNERS));
+  EXPECT_EQ(m_frame->GetMenuBar().Items()[2].text, third);
+}
+
+// What the list tells the view: a double click edits the object of the first selected row and
+// keeps the selection; a runner selected while races have detectors shows its detection check.
+class RecordingDialogs : public IObjectDialogs {
+ public:
+  bool EditRunner(CRimboDoc&, CRunner* runner, CCourse*) override {
+    edited.push_back(runner);
+    return true;
+  }
+  std::vector<CRunner*> edited;
+};
+
+TEST_F(MainViewTest, DoubleClickEditsAndSelectionShowsTheDetectionCheck) {
+  AddRunners({{1, "A", "a", 0, 0}, {2, "B", "b", 0, 0}});
+  RecordingDialogs dialogs;
+  m_doc.SetObjectDialogs(&dialogs);
+  CRimboView& view = Open();
+  view.GetListCtrl().SortByColumn(2, true);
+  ASSERT_TRUE(List().UserClickRow(1));  // the first press of the double click
+  ASSERT_TRUE(List().UserDoubleClickRow(1));
+  ASSERT_EQ(dialogs.edited.size(), 1u);
+  EXPECT_EQ(dialogs.edited.front(), Runner(1));
+  EXPECT_EQ(view.GetSelectedObject(), Runner(1));
+  m_doc.SetObjectDialogs(nullptr);
+
+  Race(0)->GetDetector(0).m_strId = "A";
+  Race(0)->GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
+  Race(0)->m_wDetectorCount = 1;
+  m_doc.m_bHasDetections = 1;
+  m_frame->SetStatusText(0, "");
+  ASSERT_TRUE(List().UserClickRow(0));
+  std::string reason;
+  static_cast<void>(Runner(0)->CheckDetections(reason));
+  EXPECT_EQ(m_frame->GetStatusText(0), reason);
+  EXPECT_NE(reason, "Prêt");
 }
 
 TEST_F(MainViewTest, CommandsAndTheKeypadCapture) {
