@@ -116,10 +116,18 @@ CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame) {
   list.onSelectionChanged = [this] { OnListSelectionChanged(); };
   list.onDoubleClick = [this](int32_t) { OnListDoubleClick(); };
   ui::SetTimer(this, kRowRepaintTimer, 1000, [this] { OnRowRepaintTimer(); });
+  // Detection threads reach the windows under the competition lock only.
+  CDocLocker lock("CRimboView");
   if (g_pCurrentDoc != nullptr) g_pCurrentDoc->SetWindows(this);
 }
 
 CRimboView::~CRimboView() {
+  {
+    // No detection thread is inside the view once the document forgot it under the lock.
+    CDocLocker lock("~CRimboView");
+    if (g_pCurrentDoc != nullptr && g_pCurrentDoc->GetWindows() == this)
+      g_pCurrentDoc->SetWindows(nullptr);
+  }
   ui::KillTimers(this);
   SaveColumnsState();
   SettingMayStayUnsaved(WriteSettingInt(kViewSection, "ViewType", m_nViewType));
@@ -129,8 +137,6 @@ CRimboView::~CRimboView() {
     list->onSelectionChanged = nullptr;
     list->onDoubleClick = nullptr;
   }
-  if (g_pCurrentDoc != nullptr && g_pCurrentDoc->GetWindows() == this)
-    g_pCurrentDoc->SetWindows(nullptr);
   // The keypad capture records into the competition this view shows: it goes with the view.
   if (IsKeypadCaptureInstalled()) RemoveKeypadCapture();
   if (g_pMainView == this) g_pMainView = nullptr;
