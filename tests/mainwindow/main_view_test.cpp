@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -553,6 +554,32 @@ TEST_F(MainViewTest, ACompetitionFileFillsTheLists) {
   ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_RUNNERS));
   EXPECT_EQ(view.GetListCtrl().FindColumnById(39).title, "Taille");
   EXPECT_EQ(view.GetListCtrl().FindColumnById(39).GetMenuText(), "#U1 / Taille");
+}
+
+}  // namespace
+
+namespace {
+
+// The re-ranking waits for a pause: each restart pushes it back by the whole delay, a delay of
+// 0 waits 30 ms, and it ranks every runner once, under the lock.
+TEST_F(MainViewTest, TheRecomputeTimerRanksOnceAfterThePause) {
+  AddRunners({{1, "A", "a", 0, 0}});
+  CRimboView& view = Open();
+  m_frame->SetStatusText(0, "");
+  view.RestartRecomputeTimer(2000);
+  m_backend.AdvanceTime(std::chrono::milliseconds(1500));
+  view.RestartRecomputeTimer(2000);
+  m_backend.AdvanceTime(std::chrono::milliseconds(1999));
+  EXPECT_EQ(m_frame->GetStatusText(0), "") << "pushed back by the second restart";
+  m_backend.AdvanceTime(std::chrono::milliseconds(1));
+  EXPECT_EQ(m_frame->GetStatusText(0), "Recalcul des classements...terminé");
+  EXPECT_FALSE(m_backend.HasTimer(&view, CRimboView::kRecomputeTimer));
+  m_frame->SetStatusText(0, "");
+  view.RestartRecomputeTimer(0);
+  m_backend.AdvanceTime(std::chrono::milliseconds(29));
+  EXPECT_EQ(m_frame->GetStatusText(0), "");
+  m_backend.AdvanceTime(std::chrono::milliseconds(1));
+  EXPECT_EQ(m_frame->GetStatusText(0), "Recalcul des classements...terminé");
 }
 
 }  // namespace
