@@ -185,6 +185,7 @@ TEST_F(MainViewTest, SavedSortValuesRestoreAndSave) {
   const Case kCases[] = {
       {-3, 2, false, -3, "descending on the bib"},
       {3, 2, true, 3, "ascending on the bib"},
+      {1, 0, true, 1, "ascending on the rank, the default"},
       {0, -1, true, 1, "0 is no sort; saved back as column 0"},
       {12, -1, true, 1, "column 11 (qualified) is hidden"},
       {999, -1, true, 1, "no such column"},
