@@ -584,3 +584,57 @@ TEST_F(MainViewTest, TheRecomputeTimerRanksOnceAfterThePause) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records which rows the list asked its widget to repaint.
+class RepaintRecorder : public ui::ListPeer {
+ public:
+  void ListChanged(ui::ListChange what, int32_t first, int32_t last) override {
+    if (what == ui::ListChange::Rows) rows.emplace_back(first, last);
+  }
+  ui::ListMetrics GetMetrics() const override {
+    return {.rowHeight = 17, .headerHeight = 20, .client = {900, 400}, .scrollBarWidth = 16};
+  }
+  platform::Size GetTextExtent(std::string_view text) const override {
+    return {7 * static_cast<int32_t>(text.size()), 14};
+  }
+  void SetRedraw(bool) override {}
+  bool Repainted(int32_t row) const {
+    for (const auto& [first, last] : rows)
+      if (first == row && last == row) return true;
+    return false;
+  }
+  std::vector<std::pair<int32_t, int32_t>> rows;
+};
+
+// A runner a detection changed has its row repainted at the next second's tick; marks made while
+// another list is shown wait for the runner list.
+TEST_F(MainViewTest, RowsOfRunnersADetectionChangedAreRepaintedEverySecond) {
+  AddRunners({{1, "A", "a", 0, 0}, {2, "B", "b", 0, 0}, {3, "C", "c", 0, 0}});
+  CRimboView& view = Open();
+  view.GetListCtrl().SortByColumn(2, true);
+  RepaintRecorder recorder;
+  List().AttachPeer(&recorder);
+  std::thread detection([this] { m_doc.GetWindows()->MarkItemChanged(*Runner(1)); });
+  detection.join();
+  m_backend.AdvanceTime(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(recorder.Repainted(1));
+  EXPECT_FALSE(recorder.Repainted(0));
+  recorder.rows.clear();
+  m_backend.AdvanceTime(std::chrono::milliseconds(1000));
+  EXPECT_FALSE(recorder.Repainted(1)) << "the mark was cleared";
+
+  ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_RACES));
+  m_doc.GetWindows()->MarkItemChanged(*Runner(2));
+  recorder.rows.clear();
+  m_backend.AdvanceTime(std::chrono::milliseconds(1000));
+  ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_RUNNERS));
+  view.GetListCtrl().SortByColumn(2, true);
+  recorder.rows.clear();
+  m_backend.AdvanceTime(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(recorder.Repainted(2)) << "kept while the races were shown";
+  List().AttachPeer(nullptr);
+}
+
+}  // namespace
