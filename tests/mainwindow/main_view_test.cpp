@@ -25,7 +25,7 @@
 
 namespace {
 
-struct RunnerSpec {
+struct RunnerRow {
   int32_t bib;
   const char* last;
   const char* first;
@@ -55,20 +55,20 @@ class MainViewTest : public ::testing::Test {
     g_strSettingsPath.clear();
   }
 
-  CRunner& AddRunner(const RunnerSpec& spec) {
+  CRunner& AddRunner(const RunnerRow& row) {
     auto runner = std::make_unique<CRunner>(true);
-    runner->m_nBib = spec.bib;
-    runner->m_strLastName = spec.last;
-    runner->m_strFirstName = spec.first;
-    runner->m_pCourse = Race(spec.race);
-    runner->m_pTeam = spec.club >= 0 ? m_doc.GetTeamList()[static_cast<size_t>(spec.club)].get()
+    runner->m_nBib = row.bib;
+    runner->m_strLastName = row.last;
+    runner->m_strFirstName = row.first;
+    runner->m_pCourse = Race(row.race);
+    runner->m_pTeam = row.club >= 0 ? m_doc.GetTeamList()[static_cast<size_t>(row.club)].get()
                                      : nullptr;
     CRunner& added = *runner;
     m_doc.GetRunnerList().push_back(std::move(runner));
     return added;
   }
-  void AddRunners(const std::vector<RunnerSpec>& specs) {
-    for (const RunnerSpec& spec : specs) AddRunner(spec);
+  void AddRunners(const std::vector<RunnerRow>& rows) {
+    for (const RunnerRow& row : specs) AddRunner(spec);
   }
   CCourse* Race(int i) { return m_doc.GetCourseList()[static_cast<size_t>(i)].get(); }
   CRunner* Runner(int i) { return m_doc.GetRunnerList()[static_cast<size_t>(i)].get(); }
