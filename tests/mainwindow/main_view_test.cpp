@@ -62,13 +62,13 @@ class MainViewTest : public ::testing::Test {
     runner->m_strFirstName = row.first;
     runner->m_pCourse = Race(row.race);
     runner->m_pTeam = row.club >= 0 ? m_doc.GetTeamList()[static_cast<size_t>(row.club)].get()
-                                     : nullptr;
+                                    : nullptr;
     CRunner& added = *runner;
     m_doc.GetRunnerList().push_back(std::move(runner));
     return added;
   }
   void AddRunners(const std::vector<RunnerRow>& rows) {
-    for (const RunnerRow& row : specs) AddRunner(spec);
+    for (const RunnerRow& row : rows) AddRunner(row);
   }
   CCourse* Race(int i) { return m_doc.GetCourseList()[static_cast<size_t>(i)].get(); }
   CRunner* Runner(int i) { return m_doc.GetRunnerList()[static_cast<size_t>(i)].get(); }
