@@ -1,9 +1,9 @@
-// The main window's timers with the competition of 60,000 generated runners open and the
-// detection link over loopback:
+// The main window and its view of the competition of 60,000 generated runners, headless, with
+// the detection link over loopback:
 // - a client sends 5,000 "AddDozClock" lines while the user-interface thread runs its queue
 //   and its timers on real time, with "DirectRecomputeInactive" at 0 and at 5: the re-rankings
 //   counted (goal: one after the burst at 5) and the user-interface time of one re-ranking with
-//   the redraw of a page of rows (goal: within the ranking bench's figure and one frame);
+//   the redraw of the rows on screen (goal: within the ranking bench's figure and one frame);
 // - the 1 s pass of scheduled refusals and changed rows with 200 marked runners (goal < 1 ms);
 // - the status panes' update with 20,000 rows selected (goal < 1 ms).
 
@@ -23,6 +23,7 @@
 #include "detections/result_lines.h"
 #include "detections/servers.h"
 #include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
 #include "mainwindow/view_timers.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
@@ -34,49 +35,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int32_t kPageRows = 40;
-
-// The runner list as the timers see it: every runner a row, a page of them on screen.
-class BenchView : public IViewTimerHost, public IDocumentWindows {
- public:
-  explicit BenchView(CRimboDoc& doc) : m_doc(doc), m_timers(*this, &doc) {}
-
-  // What the timers ask of the view.
-  int32_t GetViewType() const override { return 0; }
-  int32_t GetRowCount() const override {
-    return static_cast<int32_t>(m_doc.GetRunnerList().size());
-  }
-  CItem* GetRowItem(int32_t row) const override { return m_doc.GetRunnerList()[row].get(); }
-  void RedrawRow(int32_t row) override { DrawRow(row); }
-  void RedrawVisibleRows() override {
-    for (int32_t row = 0; row < kPageRows; ++row) DrawRow(row);
-  }
-  void InvalidateView() override {}
-  void ShowStatusText(const std::string&) override {}
-  void UpdateStatusPanes() override {}
-
-  // What the document and the frame ask of the view.
-  bool HasMainView() const override { return true; }
-  int32_t GetSelectedCount() const override { return selected; }
-  void RestartRecomputeTimer(int32_t delayMs) override { m_timers.RestartRecomputeTimer(delayMs); }
-  void MarkItemChanged(CItem& item) override { item.MarkForRepaint(); }
-
-  CViewTimers& Timers() { return m_timers; }
-  int32_t selected = 0;
-  size_t drawnBytes = 0;
-
- private:
-  void DrawRow(int32_t row) {
-    std::string text;
-    for (int32_t column = 0; column < 12; ++column) {
-      m_doc.GetRunnerList()[row]->GetCellText(column, text);
-      drawnBytes += text.size();
-    }
-  }
-
-  CRimboDoc& m_doc;
-  CViewTimers m_timers;
-};
 
 std::string DetectionLine(int n) {
   static const char* kDetectors[] = {"S", "I1", "I2", "A"};
@@ -90,7 +48,8 @@ std::string DetectionLine(int n) {
 }
 
 ui::headless::HeadlessBackend* g_backend = nullptr;
-BenchView* g_view = nullptr;
+CMainFrame* g_frame = nullptr;
+CRimboView* g_view = nullptr;
 uint16_t g_port = 0;
 int g_line = 0;
 
@@ -111,9 +70,10 @@ void BM_BurstOf5000Detections(benchmark::State& state) {
     return;
   }
   double rankings = 0;
-  double uiMs = 0;
+  double rankingMs = 0;
+  double burstUiMs = 0;
   for (auto _ : state) {
-    const int before = g_view->Timers().GetRecomputeCount();
+    const int before = g_view->GetTimers().GetRecomputeCount();
     auto last = Clock::now();
     int answers = 0;
     double uiSeconds = 0;
@@ -141,34 +101,40 @@ void BM_BurstOf5000Detections(benchmark::State& state) {
         uiSeconds += std::chrono::duration<double>(Clock::now() - start).count();
       }
     }
-    // The detections pause: the deferred re-ranking comes.
-    const auto start = Clock::now();
+    // The detections pause: the deferred re-ranking comes, with the rows on screen redrawn.
     g_backend->RunPostedCalls();
+    const auto start = Clock::now();
     g_backend->AdvanceTime(std::chrono::milliseconds(g_nDirectRecomputeInactive * 1000 + 30));
-    uiSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-    const int count = g_view->Timers().GetRecomputeCount() - before;
-    rankings = count;
-    uiMs = count > 0 ? uiSeconds * 1000.0 / count : 0;
+    rankingMs = std::chrono::duration<double>(Clock::now() - start).count() * 1000.0;
+    rankings = g_view->GetTimers().GetRecomputeCount() - before;
+    burstUiMs = uiSeconds * 1000.0;
   }
   state.counters["rankings"] = rankings;
-  state.counters["ui_ms_per_ranking"] = uiMs;
+  state.counters["ranking_ms"] = rankingMs;
+  state.counters["burst_ui_ms"] = burstUiMs;
 }
 
 void BM_MarkedRowPass(benchmark::State& state) {
   CRimboDoc& doc = bench::TheCompetition().m_doc;
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 0; i < 200; ++i) doc.GetRunnerList()[static_cast<size_t>(i) * 300]->MarkForRepaint();
+    // 200 runners changed by detections, the first ten of them on screen.
+    for (int i = 0; i < 200; ++i) {
+      g_view->MarkItemChanged(*doc.GetRunnerList()[static_cast<size_t>(i < 10 ? i : i * 300)]);
+    }
     state.ResumeTiming();
-    g_view->Timers().OnRacePass();
+    g_view->OnRowRepaintTimer();
   }
 }
 
 void BM_StatusPanesWith20000Selected(benchmark::State& state) {
-  CMainFrame frame;
-  g_view->selected = 20000;
-  for (auto _ : state) frame.UpdateStatusPanes();
-  benchmark::DoNotOptimize(frame.GetStatusText(kPaneCount));
+  g_view->SelectRow(-1, false);
+  for (int32_t row = 0; row < 20000; ++row) g_view->SelectRow(row * 3, true);
+  for (auto _ : state) g_frame->UpdateStatusPanes();
+  benchmark::DoNotOptimize(g_frame->GetStatusText(kPaneCount));
+  if (g_frame->GetStatusText(kPaneCount).find("(20000 sel)") == std::string::npos) {
+    state.SkipWithError("the selection did not reach the pane");
+  }
 }
 
 BENCHMARK(BM_BurstOf5000Detections)
@@ -193,10 +159,14 @@ int main(int argc, char** argv) {
   ui::headless::HeadlessBackend backend;
   ui::ScopedBackend installed(backend);
   g_backend = &backend;
-  CRimboDoc& doc = bench::TheCompetition().m_doc;
-  BenchView view(doc);
-  g_view = &view;
-  doc.SetWindows(&view);
+  bench::TheCompetition();  // built before the window, which shows it
+  // The main window with its view of every runner, as the program shows it.
+  CMainFrame frame;
+  g_frame = &frame;
+  g_view = frame.GetView();
+  if (!frame.Create() || g_view == nullptr) return 1;
+  g_view->OnInitialUpdate();
+  backend.RunPostedCalls();
   if (!StartDetectionServer(0)) return 1;
   g_port = GetDetectionServerPort();
   StartDetectionProcessingThread();
@@ -205,7 +175,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   StopDetectionProcessingThread();
   StopDetectionServer();
-  doc.SetWindows(nullptr);
   std::filesystem::remove_all(root);
   return 0;
 }

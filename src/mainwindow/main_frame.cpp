@@ -1,6 +1,7 @@
 #include "mainwindow/main_frame.h"
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "controls/app_message_box.h"
@@ -11,6 +12,7 @@
 #include "detections/servers.h"
 #include "document/doc_format.h"
 #include "document/rimbo_doc.h"
+#include "mainwindow/main_view.h"
 #include "model/chrono.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
@@ -66,6 +68,26 @@ ui::StatusPane SizedPane(int32_t id, const std::string& sizingText) {
 }
 
 }  // namespace
+
+namespace {
+
+std::mutex g_statusQueueLock;
+std::vector<std::string> g_statusQueue;  // under g_statusQueueLock
+
+}  // namespace
+
+void QueueStatusText(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_statusQueueLock);
+  g_statusQueue.push_back(text);
+}
+
+std::string TakeQueuedStatusText() {
+  std::lock_guard<std::mutex> lock(g_statusQueueLock);
+  if (g_statusQueue.empty()) return {};
+  std::string last = std::move(g_statusQueue.back());
+  g_statusQueue.clear();
+  return last;
+}
 
 void SetJoystickSetupDialog(JoystickSetupDialog dialog) {
   JoystickSetupHook() = std::move(dialog);
@@ -123,7 +145,7 @@ std::vector<ui::ToolItem> CMainFrame::MakeToolBar() {
       {ID_PRINT_GENERAL_RANKING, "Classement Général"},
       gap,
       {ID_VIEW_RUNNERS, "Coureurs", ToolKind::Check},
-      {ID_VIEW_TEAMS, "Club", ToolKind::Check},
+      {ID_VIEW_CLUBS, "Club", ToolKind::Check},
       {ID_VIEW_RACES, "Courses", ToolKind::Check},
       gap,
       {ID_VIEW_SHOWN_TIME, "Temps affiché..."},
@@ -158,7 +180,12 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                                   {ID_FILE_PRINT_SETUP, "Configuration de l'imprimante...."},
                                   {0, "", false, true, true},
                                   {ID_APP_EXIT, "&Quitter"}});
-  menu.AppendSubMenu("&Affichage", {{ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
+  menu.AppendSubMenu("&Affichage", {{ID_VIEW_RUNNERS, "Coureurs"},
+                                    {ID_VIEW_RACES, "Courses"},
+                                    {ID_VIEW_CLUBS, "Club"},
+                                    {ID_VIEW_REFRESH, "Actualiser\tF5"},
+                                    {0, "", false, true, true},
+                                    {ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
                                     {ID_TOOLTIPS, "Bulles d'aide", true, true},
                                     {ID_VIEW_CONNECTED_CLIENTS,
                                      "Clients de détections / Result Monitors connectés\tCtrl+K"}});
@@ -180,7 +207,9 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                    {ui::ACC_CTRL, 'K', ID_VIEW_CONNECTED_CLIENTS},
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'K', ID_SERVER_INFO},
                    {ui::ACC_CTRL | ui::ACC_ALT, ui::KEY_F1, ID_RELOAD_LOCALIZATION},
-                   {0, ui::KEY_F1, ID_HELP_INDEX}});
+                   {0, ui::KEY_F1, ID_HELP_INDEX},
+                   {0, ui::KEY_F1 + 4, ID_VIEW_REFRESH},
+                   {ui::ACC_CTRL, 'A', ID_SELECT_ALL_ITEMS}});
   SetToolBar(MakeToolBar());
   SetStatusPanes(MakeStatusPanes());
   ShowStatusText(std::nullopt);
@@ -193,11 +222,16 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
   m_nJoystickExportButton = GetSettingInt("Settings", "JoystickExportButton", 0);
   m_pJoystick = std::make_unique<CJoystickPoller>(0);
   if (m_pJoystick->Start() == 0) g_pJoystickPoller = m_pJoystick.get();
+  // Texts queued for an earlier window are not this one's.
+  static_cast<void>(TakeQueuedStatusText());
   ui::SetTimer(this, kStatusQueueTimer, 200, [this] {
     std::string text = TakeQueuedStatusText();
     if (!text.empty()) ShowStatusText(text);
   });
   UpdateCommandStates();
+  // The list of the competition covers the client area; it fills once the window is shown.
+  m_pView = std::make_unique<CRimboView>(*this);
+  m_pView->PostInitialUpdate();
   // Result monitors show the program and the race clocks between detections too.
   ui::SetTimer(this, kProgramInfoTimer, 25000, [] { BroadcastProgramInfo(); });
   ui::SetTimer(this, kRaceClocksTimer, 30000, [] {
@@ -224,6 +258,7 @@ CMainFrame::~CMainFrame() {
   m_pJoystick.reset();
   SaveMainPosition();
   if (m_pServerInfo) m_pServerInfo->DestroyWindow();
+  m_pView.reset();
   ui::KillTimers(this);
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
   if (g_pMainWnd == this) g_pMainWnd = nullptr;
@@ -259,18 +294,6 @@ void CMainFrame::ShowStatusText(const std::optional<std::string>& text) {
   }
 }
 
-void CMainFrame::QueueStatusText(const std::string& text) {
-  std::lock_guard<std::mutex> lock(m_statusQueueLock);
-  m_statusQueue.push_back(text);
-}
-
-std::string CMainFrame::TakeQueuedStatusText() {
-  std::lock_guard<std::mutex> lock(m_statusQueueLock);
-  if (m_statusQueue.empty()) return {};
-  std::string last = std::move(m_statusQueue.back());
-  m_statusQueue.clear();
-  return last;
-}
 
 std::string CMainFrame::GetListCountText() const {
   IDocumentWindows* windows = g_pCurrentDoc ? g_pCurrentDoc->GetWindows() : nullptr;
@@ -415,12 +438,10 @@ void CMainFrame::OnPlacementChanged() {
 }
 
 void CMainFrame::OnToolSelection(int32_t id, int32_t /*selected*/) {
-  if (id != ID_RACE_FILTER) return;
+  if (id != ID_RACE_FILTER || !m_pView) return;
   // The list shows the rows of the race chosen now.
-  if (g_pCurrentDoc) {
-    if (IDocumentWindows* windows = g_pCurrentDoc->GetWindows(); windows && windows->HasMainView())
-      windows->RefreshView(true);
-  }
+  m_pView->SetRaceFilter(GetSelectedRace());
+  m_pView->OnCbCourseChange();
 }
 
 void CMainFrame::OnTimer(uint32_t /*id*/) {}
@@ -487,6 +508,8 @@ bool CMainFrame::OnCommand(int32_t id) {
       return true;
     }
     default:
+      // The view's commands come before the application's.
+      if (m_pView && m_pView->OnCommand(id)) return true;
       return m_pHost != nullptr && m_pHost->OnCommand(id);
   }
 }

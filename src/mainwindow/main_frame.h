@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 class CCourse;
 class CDlgServerInfo;
 class CJoystickPoller;
+class CRimboView;
 
 // Command ids of the main window's menus.
 constexpr int32_t ID_FILE_NEW = 57600;
@@ -47,9 +47,6 @@ constexpr int32_t ID_PRINT_SPLIT_TIMES = 32852;
 constexpr int32_t ID_RACE_FILTER = 57610;  ///< the race filter box of the tool bar
 // Tool-bar commands of other menus.
 constexpr int32_t ID_PRINT_GENERAL_RANKING = 32779;
-constexpr int32_t ID_VIEW_RUNNERS = 32771;
-constexpr int32_t ID_VIEW_RACES = 32772;
-constexpr int32_t ID_VIEW_TEAMS = 32773;
 constexpr int32_t ID_VIEW_SHOWN_TIME = 32830;
 constexpr int32_t ID_OBJECT_NEW = 32768;
 constexpr int32_t ID_RACE_STARTS = 32774;
@@ -89,6 +86,12 @@ void SetFindRunnerTool(FindRunnerTool tool);
 /// Leaves an open print preview: true when one was open (it closes then), false otherwise.
 using PreviewCloser = std::function<bool()>;
 void SetPreviewCloser(PreviewCloser closer);
+
+/// Status texts of other threads for the main window: a copy of the text waits in a queue of
+/// the process, under its own lock, for the window's 200 ms timer. Any thread.
+void QueueStatusText(const std::string& text);
+/// The text queued last, the queue emptied; empty when nothing waits.
+std::string TakeQueuedStatusText();
 
 /// Text of the list-count pane: "No View" without a main view, else "%d %s" or, from two
 /// selected rows, "%d %s (%d sel)"; the noun by list kind (0 runners, 1 races, 2 clubs),
@@ -137,10 +140,6 @@ class CMainFrame : public ui::Frame {
 
   /// Status line text of the user-interface thread; none shows the idle text.
   void ShowStatusText(const std::optional<std::string>& text);
-  /// Any thread: a copy of the text waits for the 200 ms timer.
-  void QueueStatusText(const std::string& text);
-  /// The text queued last, the queue emptied; empty when nothing waits.
-  std::string TakeQueuedStatusText();
   /// The clock, count, queue and day-change panes (every 950 ms, from the main view).
   void UpdateStatusPanes();
   std::string GetListCountText() const;
@@ -164,6 +163,8 @@ class CMainFrame : public ui::Frame {
 
   int32_t GetJoystickTimeButton() const { return m_nJoystickButton; }
   int32_t GetJoystickExportButton() const { return m_nJoystickExportButton; }
+  /// The list view that covers the client area.
+  CRimboView* GetView() const { return m_pView.get(); }
 
  protected:
   bool OnCommand(int32_t id) override;
@@ -192,8 +193,7 @@ class CMainFrame : public ui::Frame {
   int32_t m_nClockUpdates = 0;
   CJoystickTimes m_joystickTimes;
   std::unique_ptr<CJoystickPoller> m_pJoystick;
-  std::mutex m_statusQueueLock;
-  std::vector<std::string> m_statusQueue;
+  std::unique_ptr<CRimboView> m_pView;
 };
 
 /// The main window while it exists; null otherwise.

@@ -4,7 +4,6 @@
 
 #include "document/rimbo_doc.h"
 #include "model/course.h"
-#include "model/item.h"
 #include "model/race_refusal.h"
 #include "platform/clock.h"
 #include "services/doc_locker.h"
@@ -77,7 +76,15 @@ void CViewTimers::OnRacePass() {
     CDocLocker lock("TimerScheduledRefusals");
     CheckScheduledRefusals(*doc, platform::GetClock().Now());
   }
-  if (m_host.GetViewType() == 0) RepaintMarkedRows();
+  // Marks wait while another list is shown: the runner rows are repainted once it is back.
+  if (m_host.GetViewType() != 0) return;
+  try {
+    m_host.RepaintMarkedRows();
+  } catch (const std::exception& e) {
+    // This pass ends here; the next tick starts again.
+    LogMessage(kLogFileAndWindow, "Repainting the changed rows stopped: %s",
+               "Le rafraîchissement des lignes modifiées s'est arrêté : %s", e.what());
+  }
 }
 
 void CViewTimers::CheckScheduledRefusals(CRimboDoc& doc,
@@ -109,19 +116,5 @@ void CViewTimers::CheckScheduledRefusals(CRimboDoc& doc,
   if (refused) {
     doc.SetModifiedFlag();
     m_host.InvalidateView();
-  }
-}
-
-void CViewTimers::RepaintMarkedRows() {
-  try {
-    const int32_t rows = m_host.GetRowCount();
-    for (int32_t row = 0; row < rows; ++row) {
-      CItem* item = m_host.GetRowItem(row);
-      if (item && item->TakeRepaintMark()) m_host.RedrawRow(row);
-    }
-  } catch (const std::exception& e) {
-    // This pass ends here; the next tick starts again at the first row.
-    LogMessage(kLogFileAndWindow, "Repainting the changed rows stopped: %s",
-               "Le rafraîchissement des lignes modifiées s'est arrêté : %s", e.what());
   }
 }

@@ -8,7 +8,6 @@
 #include <utility>
 
 class CCourse;
-class CItem;
 class CRimboDoc;
 
 /// What the main view's timers need of the view they serve.
@@ -17,11 +16,9 @@ class IViewTimerHost {
   virtual ~IViewTimerHost() = default;
   /// The kind of rows shown: 0 runners, 1 races, 2 clubs.
   virtual int32_t GetViewType() const = 0;
-  virtual int32_t GetRowCount() const = 0;
-  /// The object of a row; null when the row has none.
-  virtual CItem* GetRowItem(int32_t row) const = 0;
-  /// Redraws one row at once when it is on screen.
-  virtual void RedrawRow(int32_t row) = 0;
+  /// Redraws at once the rows on screen whose objects were marked as changed, and forgets the
+  /// marks (the runner list only).
+  virtual void RepaintMarkedRows() = 0;
   /// Redraws every row on screen at once.
   virtual void RedrawVisibleRows() = 0;
   /// The whole view is drawn again, background included.
@@ -66,7 +63,6 @@ class CViewTimers {
  private:
   CRimboDoc* Doc() const;
   void CheckScheduledRefusals(CRimboDoc& doc, std::chrono::system_clock::time_point now);
-  void RepaintMarkedRows();
 
   IViewTimerHost& m_host;
   CRimboDoc* m_pDoc;

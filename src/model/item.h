@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,13 +27,6 @@ class CItem : public CAppListItemData, public platform::SerialObject {
   void Serialize(platform::Archive& ar) override;
 
   int32_t GetItemKind() const { return m_nItemKind; }
-
-  /// The object changed: its row is to be redrawn. Any thread may mark; the window thread
-  /// takes the mark without the competition lock.
-  void MarkForRepaint() { m_repaint.Set(); }
-  bool HasRepaintMark() const { return m_repaint.IsSet(); }
-  /// True when the row was marked; the mark is cleared.
-  bool TakeRepaintMark() { return m_repaint.Take(); }
   void SetItemKind(int32_t kind) { m_nItemKind = kind; }
 
   // A bare item: empty cells, the list's colours, every row equal.
@@ -49,26 +41,6 @@ class CItem : public CAppListItemData, public platform::SerialObject {
   CItem& operator=(const CItem&) = default;
 
   int32_t m_nItemKind = 0;
-
- private:
-  // A copy is a new object: it starts without a mark, and an assignment keeps the target's.
-  class RepaintMark {
-   public:
-    RepaintMark() = default;
-    RepaintMark(const RepaintMark&) {}
-    RepaintMark& operator=(const RepaintMark&) { return *this; }
-    void Set() { m_marked.store(true, std::memory_order_relaxed); }
-    bool IsSet() const { return m_marked.load(std::memory_order_relaxed); }
-    // Most rows carry no mark: a read alone, no write, for those.
-    bool Take() {
-      return m_marked.load(std::memory_order_relaxed) &&
-             m_marked.exchange(false, std::memory_order_relaxed);
-    }
-
-   private:
-    std::atomic<bool> m_marked{false};
-  };
-  RepaintMark m_repaint;
 };
 
 /// Reads a record written with its class information (null for a null reference).

@@ -11,6 +11,7 @@
 
 #include "detections/detection_queue.h"
 #include "document/rimbo_doc.h"
+#include "mainwindow/main_view.h"
 #include "model/course.h"
 #include "services/globals.h"
 #include "services/settings.h"
@@ -138,6 +139,7 @@ TEST_F(MainFrameTest, TheStatusBarHasItsSevenPanesAndTheToolBarItsRaceFilter) {
 
 TEST_F(MainFrameTest, ThePanesFollowTheListTheQueueAndTheDayChange) {
   TestFrame frame;
+  doc.SetWindows(&windows);  // in place of the frame's own view
   windows.rows = 12;
   windows.selected = 2;
   frame.UpdateStatusPanes();
@@ -186,37 +188,48 @@ TEST_F(MainFrameTest, ThePanesFollowTheListTheQueueAndTheDayChange) {
 TEST_F(MainFrameTest, TextsQueuedByWorkersShowTheLastOneWithinTheTimer) {
   TestFrame frame;
   std::thread([&] {
-    frame.QueueStatusText("Export 10 %");
-    frame.QueueStatusText("Export 20 %");
+    QueueStatusText("Export 10 %");
+    QueueStatusText("Export 20 %");
   }).join();
   EXPECT_EQ(frame.GetStatusText(kPaneMessage), "Prêt");
   backend.AdvanceTime(200ms);
   EXPECT_EQ(frame.GetStatusText(kPaneMessage), "Export 20 %");
-  EXPECT_EQ(frame.TakeQueuedStatusText(), "");
+  EXPECT_EQ(TakeQueuedStatusText(), "");
   frame.ShowStatusText(std::string());
   EXPECT_EQ(frame.GetStatusText(kPaneMessage), "Prêt");
 }
 
-TEST_F(MainFrameTest, TheRaceFilterKeepsItsOrderAndTellsTheChosenRace) {
+TEST_F(MainFrameTest, TheRaceFilterKeepsItsOrderAndLimitsTheView) {
+  auto& races = doc.GetCourseList();
+  for (const char* name : {"marathon", "10 km", "5 km"}) {
+    races.push_back(std::make_unique<CCourse>());
+    races.back()->m_strName = name;
+  }
+  CCourse* marathon = races[0].get();
+  CCourse* ten = races[1].get();
+  CCourse* five = races[2].get();
   TestFrame frame;
-  CCourse marathon;
-  CCourse ten;
-  frame.FillRaceSelector({{"<toutes les courses>", nullptr}, {"marathon", &marathon},
-                          {"10 km", &ten}},
-                         1);
+  ASSERT_NE(frame.GetView(), nullptr);
+  EXPECT_TRUE(frame.GetView()->HasRaceSelector());
+  // The document fills the box through its view; the box keeps its own order.
+  frame.GetView()->FillRaceSelector(
+      {{"<toutes les courses>", nullptr}, {"marathon", marathon}, {"10 km", ten}}, 1);
   EXPECT_EQ(frame.GetToolChoices(ID_RACE_FILTER),
             (std::vector<std::string>{"10 km", "<toutes les courses>", "marathon"}));
-  EXPECT_EQ(frame.GetSelectedRace(), &marathon);
+  EXPECT_EQ(frame.GetSelectedRace(), marathon);
+  EXPECT_EQ(frame.GetView()->GetSelectedRace(), marathon);
   ASSERT_TRUE(frame.Create());
   EXPECT_TRUE(frame.UserSelectTool(ID_RACE_FILTER, 0));
-  EXPECT_EQ(frame.GetSelectedRace(), &ten);
-  EXPECT_EQ(windows.refreshes, (std::vector<bool>{true}));
+  EXPECT_EQ(frame.GetSelectedRace(), ten);
+  EXPECT_EQ(frame.GetView()->GetSelectedRace(), ten);
   // A race added keeps the chosen one chosen.
-  CCourse five;
-  frame.AddRaceToSelector({"5 km", &five});
+  frame.GetView()->AddRaceToSelector({"5 km", five});
   EXPECT_EQ(frame.GetToolChoices(ID_RACE_FILTER).front(), "10 km");
-  EXPECT_EQ(frame.GetSelectedRace(), &ten);
+  EXPECT_EQ(frame.GetSelectedRace(), ten);
   EXPECT_FALSE(frame.UserSelectTool(ID_RACE_FILTER, 9));
+  // All races again.
+  EXPECT_TRUE(frame.UserSelectTool(ID_RACE_FILTER, 2));
+  EXPECT_EQ(frame.GetView()->GetSelectedRace(), nullptr);
 }
 
 TEST_F(MainFrameTest, AFirstStartFillsTheScreenWithAMarginAndACloseKeepsTheRestoredPlace) {

@@ -10,7 +10,6 @@
 
 #include "document/rimbo_doc.h"
 #include "model/course.h"
-#include "model/runner.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -23,9 +22,7 @@ using namespace std::chrono_literals;
 class FakeView : public IViewTimerHost {
  public:
   int32_t GetViewType() const override { return viewType; }
-  int32_t GetRowCount() const override { return static_cast<int32_t>(rows.size()); }
-  CItem* GetRowItem(int32_t row) const override { return rows[row]; }
-  void RedrawRow(int32_t row) override { redrawn.push_back(row); }
+  void RepaintMarkedRows() override { ++markPasses; }
   void RedrawVisibleRows() override {
     ++visibleRedraws;
     if (duringRedraw) duringRedraw();
@@ -35,8 +32,7 @@ class FakeView : public IViewTimerHost {
   void UpdateStatusPanes() override { ++paneUpdates; }
 
   int32_t viewType = 0;
-  std::vector<CItem*> rows;
-  std::vector<int32_t> redrawn;
+  int markPasses = 0;
   int visibleRedraws = 0;
   int invalidations = 0;
   int paneUpdates = 0;
@@ -160,25 +156,14 @@ TEST_F(ViewTimersTest, AnUnreadableRefusalTimeStaysAndIsLoggedOnce) {
 }
 
 TEST_F(ViewTimersTest, MarkedRowsAreRedrawnOnlyWhileTheRunnerListIsShown) {
-  CRunner first;
-  CRunner second;
-  CRunner third;
-  view.rows = {&first, &second, nullptr, &third};
-  second.MarkForRepaint();
-  third.MarkForRepaint();
   CViewTimers timers(view, &doc);
   timers.Start();
   view.viewType = 1;
-  backend.AdvanceTime(1s);
-  EXPECT_TRUE(view.redrawn.empty());
-  EXPECT_TRUE(second.HasRepaintMark());
+  backend.AdvanceTime(2s);
+  EXPECT_EQ(view.markPasses, 0);
   view.viewType = 0;
   backend.AdvanceTime(1s);
-  EXPECT_EQ(view.redrawn, (std::vector<int32_t>{1, 3}));
-  EXPECT_FALSE(second.HasRepaintMark());
-  EXPECT_FALSE(third.HasRepaintMark());
-  backend.AdvanceTime(1s);
-  EXPECT_EQ(view.redrawn.size(), 2u);
+  EXPECT_EQ(view.markPasses, 1);
 }
 
 }  // namespace
