@@ -63,6 +63,13 @@ std::string VersionText() {
   return text;
 }
 
+ui::ToolItem Tool(int32_t id, const char* tip, const char* icon,
+                  ui::ToolKind kind = ui::ToolKind::Button) {
+  ui::ToolItem tool{id, tip, kind};
+  tool.icon = icon;
+  return tool;
+}
+
 ui::StatusPane SizedPane(int32_t id, const std::string& sizingText) {
   return {id, static_cast<int32_t>(sizingText.size()) * kAverageCharWidth + kPaneBorders, ""};
 }
@@ -138,17 +145,17 @@ std::vector<ui::ToolItem> CMainFrame::MakeToolBar() {
   using ui::ToolKind;
   const ui::ToolItem gap{0, "", ToolKind::Separator};
   std::vector<ui::ToolItem> tools = {
-      {ID_FILE_NEW, "Nouveau"},
-      {ID_FILE_OPEN, "Ouvrir..."},
-      {ID_FILE_SAVE, "Enregistrer"},
+      Tool(ID_FILE_NEW, "Nouveau", "new"),
+      Tool(ID_FILE_OPEN, "Ouvrir...", "open"),
+      Tool(ID_FILE_SAVE, "Enregistrer", "save"),
       gap,
-      {ID_PRINT_GENERAL_RANKING, "Classement Général"},
+      Tool(ID_PRINT_GENERAL_RANKING, "Classement Général", "print"),
       gap,
-      {ID_VIEW_RUNNERS, "Coureurs", ToolKind::Check},
-      {ID_VIEW_CLUBS, "Club", ToolKind::Check},
-      {ID_VIEW_RACES, "Courses", ToolKind::Check},
+      Tool(ID_VIEW_RUNNERS, "Coureurs", "report", ToolKind::Check),
+      Tool(ID_VIEW_CLUBS, "Club", "folder", ToolKind::Check),
+      Tool(ID_VIEW_RACES, "Courses", "list", ToolKind::Check),
       gap,
-      {ID_VIEW_SHOWN_TIME, "Temps affiché..."},
+      Tool(ID_VIEW_SHOWN_TIME, "Temps affiché...", "clock"),
       gap};
   // The race filter box stands where 26 gaps of 8 pixels would.
   ui::ToolItem filter{ID_RACE_FILTER, "Filtre de course", ToolKind::DropDown};
@@ -157,16 +164,16 @@ std::vector<ui::ToolItem> CMainFrame::MakeToolBar() {
   filter.selected = 0;
   tools.push_back(filter);
   for (const ui::ToolItem& t : std::vector<ui::ToolItem>{
-           {ID_OBJECT_NEW, "Nouveau..."},
+           Tool(ID_OBJECT_NEW, "Nouveau...", "add"),
            gap,
-           {ID_RACE_STARTS, "Démarrage de courses..."},
+           Tool(ID_RACE_STARTS, "Démarrage de courses...", "start"),
            gap,
-           {ID_VIEW_LIST_TOP, "Voir le haut de liste"},
-           {ID_VIEW_LIST_BOTTOM, "Voir le bas de liste"},
+           Tool(ID_VIEW_LIST_TOP, "Voir le haut de liste", "top"),
+           Tool(ID_VIEW_LIST_BOTTOM, "Voir le bas de liste", "bottom"),
            gap,
-           {ID_FIND_RUNNER, "Rechercher..."},
+           Tool(ID_FIND_RUNNER, "Rechercher...", "find"),
            gap,
-           {ID_HELP_INDEX, "Documentation de Rimbo"}}) {
+           Tool(ID_HELP_INDEX, "Documentation de Rimbo", "help")}) {
     tools.push_back(t);
   }
   return tools;

@@ -26,6 +26,9 @@ struct ToolItem {
   int32_t width = 0;
   std::vector<std::string> choices{};
   int32_t selected = -1;
+  /// The picture of a button: "new", "open", "save", "print", "list", "report", "folder",
+  /// "clock", "add", "start", "top", "bottom", "find", "help"; empty: a plain page.
+  std::string icon{};
 };
 
 /// A coloured label laid over one pane of the status bar, one pixel inside it.

@@ -2,7 +2,9 @@
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "ui/frame.h"
@@ -78,6 +80,18 @@ int KeyCodeOf(int32_t key) {
     default:
       return key;
   }
+}
+
+// The toolkit's picture of a tool-bar button, by the program's name for it.
+wxArtID ArtOfIcon(const std::string& icon) {
+  static const std::map<std::string, wxArtID> arts = {
+      {"new", wxART_NEW},           {"open", wxART_FILE_OPEN},   {"save", wxART_FILE_SAVE},
+      {"print", wxART_PRINT},       {"list", wxART_LIST_VIEW},   {"report", wxART_REPORT_VIEW},
+      {"folder", wxART_FOLDER},     {"clock", wxART_TIP},        {"add", wxART_PLUS},
+      {"start", wxART_GO_FORWARD},  {"top", wxART_GOTO_FIRST},   {"bottom", wxART_GOTO_LAST},
+      {"find", wxART_FIND},         {"help", wxART_HELP_BOOK}};
+  const auto it = arts.find(icon);
+  return it == arts.end() ? wxART_NORMAL_FILE : it->second;
 }
 
 class WxFrameWindow;
@@ -188,7 +202,12 @@ void WxFramePeerImpl::BuildToolBar() {
   m_choices.clear();
   const std::vector<ToolItem>& tools = m_frame.GetToolBar();
   if (tools.empty()) return;
-  wxToolBar* bar = m_window->CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
+  // Pictures when every button has one, else the buttons' texts.
+  const bool pictures = std::all_of(tools.begin(), tools.end(), [](const ToolItem& t) {
+    return t.kind == ToolKind::Separator || t.kind == ToolKind::DropDown || !t.icon.empty();
+  });
+  wxToolBar* bar = m_window->CreateToolBar(
+      pictures ? (wxTB_HORIZONTAL | wxTB_FLAT) : (wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS));
   for (const ToolItem& t : tools) {
     if (t.kind == ToolKind::Separator) {
       bar->AddSeparator();
@@ -209,7 +228,7 @@ void WxFramePeerImpl::BuildToolBar() {
       continue;
     }
     bar->AddTool(m_ids.ToWx(t.id), ToWx(t.tip),
-                 wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_TOOLBAR), ToWx(t.tip),
+                 wxArtProvider::GetBitmap(ArtOfIcon(t.icon), wxART_TOOLBAR), ToWx(t.tip),
                  t.kind == ToolKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
   }
   bar->Realize();
