@@ -19,6 +19,7 @@
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/team.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -1629,6 +1630,8 @@ bool ReadIntoDocument(CRimboDoc& doc, std::string bytes, const std::string& fold
 
   CDocLocker lock("ReadZEL");
   static_cast<CCompetitionContents&>(doc) = std::move(contents);
+  // Built now rather than by the first detection after the open.
+  IndexRunnerBibs(doc.m_runners);
   if (g_pCurrentDoc == &doc) {
     // These values apply to the whole program while this competition is open.
     g_dMinDetectionDelta = doc.m_dMinDetectionInterval;
