@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench_competition.h"
@@ -58,4 +60,20 @@ BENCHMARK(BM_LoadCompetitionFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// With RIMBO_BENCH_ZEL_OUT set, the program writes the file of the competition there, then the
+// same file opened and saved again to that name + ".again", for comparing writers byte by byte.
+int main(int argc, char** argv) {
+  if (const char* out = std::getenv("RIMBO_BENCH_ZEL_OUT")) {
+    CRimboDoc& doc = TheCompetition().m_doc;
+    std::string error;
+    if (!WriteCompetitionFile(doc, out, error) || !ReadCompetitionFile(doc, out, error) ||
+        !WriteCompetitionFile(doc, std::string(out) + ".again", error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
