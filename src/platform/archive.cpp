@@ -30,7 +30,10 @@ bool SerialClass::IsDerivedFrom(const SerialClass& other) const {
 
 Archive::Archive() : m_mode(Mode::Store) {}
 
-Archive::Archive(std::string bytes) : m_mode(Mode::Load), m_bytes(std::move(bytes)) {}
+Archive::Archive(std::string bytes)
+    : m_mode(Mode::Load), m_bytes(std::move(bytes)), m_in(m_bytes) {}
+
+Archive::Archive(Borrowed, std::string_view bytes) : m_mode(Mode::Load), m_in(bytes) {}
 
 void Archive::CheckStoring() const {
   if (!IsStoring()) throw ArchiveError(ArchiveError::Code::WrongMode, "archive is not storing");
@@ -121,9 +124,9 @@ Archive& Archive::operator>>(std::string& text) {
   const size_t bytes = wide ? size_t{length} * 2 : size_t{length};
   Need(bytes);  // before any allocation: a bad length must not reserve gigabytes
   if (wide) {
-    text = Utf16ToCp1252(Utf16FromBytes(std::string_view(m_bytes).substr(m_pos, bytes), false));
+    text = Utf16ToCp1252(Utf16FromBytes(m_in.substr(m_pos, bytes), false));
   } else {
-    text.assign(m_bytes, m_pos, bytes);
+    text.assign(m_in.data() + m_pos, bytes);
   }
   m_pos += bytes;
   return *this;

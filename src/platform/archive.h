@@ -79,13 +79,16 @@ class Archive {
   Archive();
   /// An archive that loads the given bytes.
   explicit Archive(std::string bytes);
+  /// An archive that loads bytes it does not own (a mapped file): they must outlive it.
+  struct Borrowed {};
+  Archive(Borrowed, std::string_view bytes);
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
   bool IsStoring() const { return m_mode == Mode::Store; }
   bool IsLoading() const { return m_mode == Mode::Load; }
 
-  /// Bytes written so far (storing), or the whole input (loading).
+  /// Bytes written so far (storing), or the whole input when the archive owns it (loading).
   const std::string& GetBytes() const {
     if (IsStoring()) m_bytes.resize(m_used);
     return m_bytes;
@@ -106,7 +109,9 @@ class Archive {
   void Flush();
   /// Read position in the input (loading).
   size_t GetPosition() const { return m_pos; }
-  bool IsAtEnd() const { return m_pos >= m_bytes.size(); }
+  /// Bytes of the input after the read position (loading).
+  size_t GetBytesLeft() const { return m_in.size() - m_pos; }
+  bool IsAtEnd() const { return m_pos >= m_in.size(); }
 
   /// Whether time records of this archive carry their day-count word. Competition files
   /// older than version 0xEF10 have 10-byte time records; every other archive 12 bytes.
@@ -153,7 +158,7 @@ class Archive {
   }
   void Read(void* data, size_t size) {
     Need(size);
-    if (size != 0) std::memcpy(data, m_bytes.data() + m_pos, size);
+    if (size != 0) std::memcpy(data, m_in.data() + m_pos, size);
     m_pos += size;
   }
 
@@ -171,7 +176,7 @@ class Archive {
   void CheckStoring() const;
   void CheckLoading() const;
   void Need(size_t size) const {
-    if (!IsLoading() || size > m_bytes.size() - m_pos) RefuseRead();
+    if (!IsLoading() || size > m_in.size() - m_pos) RefuseRead();
   }
   [[noreturn]] void RefuseRead() const;
   /// Makes room for `size` more bytes (storing).
@@ -196,7 +201,7 @@ class Archive {
     using U = std::make_unsigned_t<T>;
     U u = 0;
     for (size_t i = sizeof(T); i-- > 0;) {
-      u = static_cast<U>((u << 8) | static_cast<unsigned char>(m_bytes[m_pos + i]));
+      u = static_cast<U>((u << 8) | static_cast<unsigned char>(m_in[m_pos + i]));
     }
     value = static_cast<T>(u);
     m_pos += sizeof(T);
@@ -214,6 +219,8 @@ class Archive {
   // Storing: the buffer is kept at its full size and m_used counts the bytes written in it.
   mutable std::string m_bytes;
   size_t m_used = 0;
+  // Loading: the input, in m_bytes or borrowed.
+  std::string_view m_in;
   std::function<void(std::string_view)> m_sink;
   size_t m_flushAt = std::numeric_limits<size_t>::max();
   size_t m_pos = 0;
