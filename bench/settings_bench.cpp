@@ -1,6 +1,7 @@
 // A setting read as the detection path does it (GetSettingInt from the settings file), beside a
-// lookup in a hash map of the same keys: just after the file was written (under 2 seconds old)
-// and once it is older. Goal: a read within 5 times the hash lookup.
+// lookup in a hash map of the same keys: just after the file was written (under 2 seconds old),
+// once it is older, and from the legacy store (the program's settings when no settings file is
+// named). Goal: a read within 5 times the hash lookup.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -39,7 +40,7 @@ void WriteSettingsFile(bool old) {
   }
 }
 
-double g_fresh = 0, g_old = 0, g_map = 0;
+double g_fresh = 0, g_old = 0, g_map = 0, g_legacy = 0;
 
 void BM_SettingReadFreshFile(benchmark::State& state) {
   WriteSettingsFile(false);
@@ -51,6 +52,22 @@ void BM_SettingReadOldFile(benchmark::State& state) {
   WriteSettingsFile(true);
   for (auto _ : state) benchmark::DoNotOptimize(GetSettingInt("DetectServer", "Beep", 0));
   g_old = 1;
+}
+
+// The program's own settings: without a settings file, the legacy store's file.
+void BM_SettingReadLegacyStore(benchmark::State& state) {
+  const std::string file = g_strSettingsPath;
+  g_strSettingsPath.clear();
+  for (int s = 0; s < 40; ++s) {
+    for (int k = 0; k < 12; ++k) {
+      if (!WriteSettingInt("Section" + std::to_string(s), "Key" + std::to_string(k), k)) {
+        state.SkipWithError("cannot write the legacy store");
+      }
+    }
+  }
+  if (!WriteSettingInt("DetectServer", "Beep", 1)) state.SkipWithError("cannot write");
+  for (auto _ : state) benchmark::DoNotOptimize(GetSettingInt("DetectServer", "Beep", 0));
+  g_strSettingsPath = file;
 }
 
 void BM_HashMapLookup(benchmark::State& state) {
@@ -66,6 +83,7 @@ void BM_HashMapLookup(benchmark::State& state) {
 
 BENCHMARK(BM_SettingReadFreshFile)->Unit(benchmark::kNanosecond)->MinTime(0.5);
 BENCHMARK(BM_SettingReadOldFile)->Unit(benchmark::kNanosecond)->MinTime(0.5);
+BENCHMARK(BM_SettingReadLegacyStore)->Unit(benchmark::kNanosecond)->MinTime(0.5);
 BENCHMARK(BM_HashMapLookup)->Unit(benchmark::kNanosecond)->MinTime(0.5);
 
 class Reporter : public benchmark::ConsoleReporter {
@@ -77,6 +95,7 @@ class Reporter : public benchmark::ConsoleReporter {
       if (name.find("Fresh") != std::string::npos) g_fresh = ns;
       if (name.find("Old") != std::string::npos) g_old = ns;
       if (name.find("HashMap") != std::string::npos) g_map = ns;
+      if (name.find("Legacy") != std::string::npos) g_legacy = ns;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -96,8 +115,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (g_map > 0) {
     std::printf("\nA setting read: %.0f ns from a file under 2 s old (%.1fx a hash lookup), %.0f ns "
-                "from an older one (%.1fx); hash lookup %.1f ns (goal: within 5x)\n",
-                g_fresh, g_fresh / g_map, g_old, g_old / g_map, g_map);
+                "from an older one (%.1fx), %.0f ns from the legacy store (%.1fx); hash lookup "
+                "%.1f ns (goal: within 5x)\n",
+                g_fresh, g_fresh / g_map, g_old, g_old / g_map, g_legacy, g_legacy / g_map, g_map);
   }
   std::filesystem::remove_all(root);
   return 0;

@@ -130,9 +130,34 @@ class CSettingsCache {
 };
 
 CSettingsCache g_settingsCache;
+// The legacy store's file, read through the same kind of cache.
+CSettingsCache g_legacyCache;
 
 std::optional<std::string> ReadSettingsFileValue(std::string_view section, std::string_view key) {
   return g_settingsCache.Read(g_strSettingsPath, section, key);
+}
+
+// The store's file as GetLegacyStorePath names it, without making its folder on every read: a
+// store never written holds no value.
+std::string LegacyStoreReadPath() {
+  const std::string root = GetCommonAppDataFolder();
+  if (root.empty()) return {};
+  return root + "/Taluvek/Rimbo/Registry.ini";
+}
+
+std::optional<platform::LegacyValue> ReadRegistryValue(std::string_view section,
+                                                       std::string_view key) {
+  const std::string path = LegacyStoreReadPath();
+  if (path.empty()) return std::nullopt;
+  const auto stored = g_legacyCache.Read(path, SectionKey(section), key);
+  if (!stored) return std::nullopt;
+  return platform::LegacyStore::Decode(*stored);
+}
+
+// Before any write of this program: both stores are read again afterwards.
+void ForgetCachedSettings() {
+  g_settingsCache.Forget();
+  g_legacyCache.Forget();
 }
 
 }  // namespace
@@ -145,7 +170,7 @@ std::string ReadProfileString(std::string_view section, std::string_view key,
     auto value = ReadSettingsFileValue(section, key);
     return Cut(value ? std::move(*value) : std::string(defaultValue));
   }
-  auto value = Registry().Read(SectionKey(section), key);
+  auto value = ReadRegistryValue(section, key);
   if (!value) return std::string(defaultValue);
   std::string text =
       value->type == platform::LegacyValue::Dword ? std::to_string(value->dword) : value->text;
@@ -159,27 +184,27 @@ int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t d
     if (!value || value->empty()) return defaultValue;
     return platform::ParseProfileInt(*value);
   }
-  auto value = Registry().Read(SectionKey(section), key);
+  auto value = ReadRegistryValue(section, key);
   if (!value) return defaultValue;
   if (value->type == platform::LegacyValue::Dword) return static_cast<int32_t>(value->dword);
   return value->text.empty() ? defaultValue : platform::ParseProfileInt(value->text);
 }
 
 bool StoreProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  g_settingsCache.Forget();
+  ForgetCachedSettings();
   if (!g_strSettingsPath.empty()) return WriteIniFileString(section, key, value, g_strSettingsPath);
   return Registry().WriteString(SectionKey(section), key, value);
 }
 
 bool StoreProfileInt(std::string_view section, std::string_view key, int32_t value) {
-  g_settingsCache.Forget();
+  ForgetCachedSettings();
   if (!g_strSettingsPath.empty())
     return WriteIniFileString(section, key, std::to_string(value), g_strSettingsPath);
   return Registry().WriteDword(SectionKey(section), key, static_cast<uint32_t>(value));
 }
 
 bool RemoveProfileValue(std::string_view section, std::string_view key) {
-  g_settingsCache.Forget();
+  ForgetCachedSettings();
   if (!g_strSettingsPath.empty()) return DeleteIniFileKey(section, key, g_strSettingsPath);
   // An absent value is no failure: the setting is gone either way.
   platform::LegacyStore registry = Registry();
@@ -188,7 +213,7 @@ bool RemoveProfileValue(std::string_view section, std::string_view key) {
 }
 
 bool RemoveProfileSection(std::string_view section) {
-  g_settingsCache.Forget();
+  ForgetCachedSettings();
   if (!g_strSettingsPath.empty()) return DeleteIniFileSection(section, g_strSettingsPath);
   platform::LegacyStore registry = Registry();
   return registry.DeleteKey(SectionKey(section)) || !registry.KeyExists(SectionKey(section));
@@ -304,14 +329,17 @@ int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t d
 
 bool WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view file) {
+  ForgetCachedSettings();  // the file may be one of the stores
   return platform::WriteIniValue(file, section, key, value);
 }
 
 bool DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file) {
+  ForgetCachedSettings();  // the file may be one of the stores
   return platform::DeleteIniValue(file, section, key);
 }
 
 bool DeleteIniFileSection(std::string_view section, std::string_view file) {
+  ForgetCachedSettings();  // the file may be one of the stores
   return platform::DeleteIniSectionOf(file, section);
 }
 
