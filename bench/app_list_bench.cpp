@@ -1,5 +1,6 @@
-// The runner list of 60,000 runners on screen: one page painted, page-down scrolling, sorting
-// by name and by time, and sizing a column by its widest text. Needs a display (xvfb-run).
+// The runner list of 60,000 runners on screen: one page painted (into an off-screen surface,
+// and by the list's own window on screen), page-down scrolling, sorting by name and by time,
+// and sizing a column by its widest text. Needs a display (xvfb-run). Goal: a page under 16 ms.
 
 #include <benchmark/benchmark.h>
 #include <wx/font.h>
@@ -17,6 +18,8 @@
 #include "ui/frame.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
+#include "ui/wx/wx_internal.h"
+#include "ui/wx/wx_list.h"
 #include "ui/wx/wx_surface.h"
 
 namespace {
@@ -87,6 +90,31 @@ void BM_PaintOnePage(benchmark::State& state) {
   for (auto _ : state) PaintPage(f);
 }
 BENCHMARK(BM_PaintOnePage)->Unit(benchmark::kMillisecond);
+
+// The list's own window painted on screen by the window system, as the user sees it: the whole
+// window invalidated, then its paint handled before the call returns (CPU time of the process).
+ui::wx::WxListView* OnScreenList(Fixture& f) {
+  wxWindow* frame = ui::wx::WxWindowOf(&f.frame);
+  if (frame == nullptr) return nullptr;
+  for (wxWindow* child : frame->GetChildren()) {
+    if (auto* view = dynamic_cast<ui::wx::WxListView*>(child)) return view;
+  }
+  return nullptr;
+}
+
+void BM_PaintOnePageOnScreen(benchmark::State& state) {
+  Fixture& f = Get();
+  ui::wx::WxListView* view = OnScreenList(f);
+  if (view == nullptr) {
+    state.SkipWithError("no list window");
+    return;
+  }
+  for (auto _ : state) {
+    view->Refresh(false);
+    view->Update();
+  }
+}
+BENCHMARK(BM_PaintOnePageOnScreen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_PageDown(benchmark::State& state) {
   Fixture& f = Get();

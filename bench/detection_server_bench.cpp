@@ -6,6 +6,9 @@
 // Last, the steady client again for 30 seconds beside a client that floods the link with 4 KB
 // lines as fast as TCP lets it, with the process's resident memory read every second.
 //
+// Then the steady client again right after the competition was opened from its file, and the
+// runner lookup of one detection right after a re-sort of the list.
+//
 // After the table the program prints the throughput (goal: at least 5,000 lines per second),
 // the 50th and 99th percentiles of the latency at 600 lines per second (goal: p99 under 5 ms),
 // and the same beside the flood with the resident memory at its start and its end (goals: p99
@@ -29,9 +32,13 @@
 
 #include "bench_competition.h"
 #include "detections/detection_commands.h"
+#include "detections/detection_push.h"
 #include "detections/servers.h"
+#include "document/zel_file.h"
+#include "model/runner_sort.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
+#include "services/doc_locker.h"
 #include "services/paths.h"
 #include "services/settings.h"
 
@@ -96,6 +103,8 @@ uint16_t g_port = 0;
 int64_t g_next = 0;
 double g_throughput = 0;
 double g_p50 = 0, g_p99 = 0, g_max = 0;
+double g_openP50 = 0, g_openP99 = 0, g_openMax = 0;
+std::string g_zelPath;
 
 // One client, up to 64 lines in flight, every answer read.
 void BM_AddDozClockThroughput(benchmark::State& state) {
@@ -235,6 +244,50 @@ void BM_AddDozClockLatencyAt600(benchmark::State& state) {
   state.counters["max_ms"] = g_max;
 }
 
+// The same steady client, the competition just opened from its file: the first detection after
+// the open is counted.
+void BM_AddDozClockLatencyAfterOpen(benchmark::State& state) {
+  LinkClient client(g_port);
+  CRimboDoc& doc = bench::TheCompetition().m_doc;
+  for (auto _ : state) {
+    std::string error;
+    if (!ReadCompetitionFile(doc, g_zelPath, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    const auto start = Clock::now();
+    const std::vector<double> latencies = SteadyLatencies(client, 3000);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    g_openP50 = latencies[latencies.size() / 2];
+    g_openP99 = latencies[latencies.size() * 99 / 100];
+    g_openMax = latencies.back();
+  }
+  state.counters["p50_ms"] = g_openP50;
+  state.counters["p99_ms"] = g_openP99;
+  state.counters["max_ms"] = g_openMax;
+}
+
+// The runner lookup of a detection right after the list was re-sorted (the sort itself is not
+// timed): what a detection pays for a sort of the list view beside the sort's own time.
+void BM_FindRunnerAfterSort(benchmark::State& state) {
+  CRimboDoc& doc = bench::TheCompetition().m_doc;
+  int32_t bib = 1;
+  int kind = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      CDocLocker lock("BenchSort");
+      static_cast<void>(ZelSortRunners(doc.GetCourseList(), doc.GetRunnerList(),
+                                       kind++ % 2 == 0 ? RunnerSortByName : RunnerSortByBib,
+                                       nullptr));
+    }
+    state.ResumeTiming();
+    CDocLocker lock("BenchFind");
+    benchmark::DoNotOptimize(FindRunnerForBib(doc.GetRunnerList(), bib));
+    bib = (bib + 7919) % bench::kRunners + 1;
+  }
+}
+
 // The interpreter and the detection push alone, without the network or the queue: what each
 // line costs the processing thread when no other line waits.
 void BM_ExecuteAddDozClock(benchmark::State& state) {
@@ -248,8 +301,13 @@ void BM_ExecuteAddDozClock(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ExecuteAddDozClock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindRunnerAfterSort)->Unit(benchmark::kMicrosecond)->Iterations(20);
 BENCHMARK(BM_AddDozClockThroughput)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_AddDozClockLatencyAt600)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddDozClockLatencyAfterOpen)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
@@ -280,6 +338,11 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   bench::TheCompetition();  // built before the clock runs
+  g_zelPath = std::string(root) + "/bench.zel";
+  if (std::string error; !WriteCompetitionFile(bench::TheCompetition().m_doc, g_zelPath, error)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", g_zelPath.c_str(), error.c_str());
+    return 1;
+  }
   if (!StartDetectionServer(0)) return 1;
   g_port = GetDetectionServerPort();
   StartDetectionProcessingThread();
@@ -291,6 +354,8 @@ int main(int argc, char** argv) {
               "with every answer read (goal >= 5000); at 600 lines per second p50 %.3f ms, p99 "
               "%.3f ms, max %.3f ms (goal p99 < 5 ms)\n",
               g_throughput, g_p50, g_p99, g_max);
+  std::printf("Just opened from its file, first detection included: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal p99 < 5 ms)\n",
+              g_openP50, g_openP99, g_openMax);
   std::printf("Beside a client flooding 4 KB lines: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal "
               "p99 < 5 ms); resident memory %.1f MB at the start, %.1f MB at the end, %.1f MB at "
               "most (goal: flat)\n",

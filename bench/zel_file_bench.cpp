@@ -1,10 +1,13 @@
 // Saving and loading the competition file of a competition of 60,000 runners in 20 races with
-// 4 detectors each and passings on each: the document's Save and Open. The file save writes a
+// 4 detectors each and passings on each: the document's Save and Open (goals: save under
+// 0.25 s, open under 0.5 s). The file save writes a
 // real file beside the program's temporary files (set TMPDIR to measure another disk), flushed to
 // disk and renamed over the last one, as a save does.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench_competition.h"
@@ -48,14 +51,50 @@ void BM_LoadCompetitionFile(benchmark::State& state) {
   const std::string file = BuildCompetitionBytes(TheCompetition().m_doc);
   CRimboDoc& doc = TheCompetition().m_doc;
   for (auto _ : state) {
+    // The copy handed to the reader is the bench's own work, not the reader's.
+    state.PauseTiming();
+    std::string bytes = file;
+    state.ResumeTiming();
     std::string error;
-    if (!ReadCompetitionBytes(doc, file, "", error)) state.SkipWithError(error.c_str());
+    if (!ReadCompetitionBytes(doc, std::move(bytes), "", error)) state.SkipWithError(error.c_str());
     benchmark::DoNotOptimize(doc.m_runners.data());
   }
   state.SetItemsProcessed(state.iterations() * kRunners);
 }
 BENCHMARK(BM_LoadCompetitionFile)->Unit(benchmark::kMillisecond);
 
+// Opening the file as the program does: read from the disk (from the page cache once the
+// first run has read it), then loaded into the document.
+void BM_OpenCompetitionFile(benchmark::State& state) {
+  CRimboDoc& doc = TheCompetition().m_doc;
+  const std::string path = platform::GetSystemTempFolder() + "/zel_file_bench_open.zel";
+  std::string error;
+  if (!WriteCompetitionFile(doc, path, error)) state.SkipWithError(error.c_str());
+  for (auto _ : state) {
+    if (!ReadCompetitionFile(doc, path, error)) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(doc.m_runners.data());
+  }
+  platform::RemoveFile(path);
+  state.SetItemsProcessed(state.iterations() * kRunners);
+}
+BENCHMARK(BM_OpenCompetitionFile)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// With RIMBO_BENCH_ZEL_OUT set, the program writes the file of the competition there, then the
+// same file opened and saved again to that name + ".again", for comparing writers byte by byte.
+int main(int argc, char** argv) {
+  if (const char* out = std::getenv("RIMBO_BENCH_ZEL_OUT")) {
+    CRimboDoc& doc = TheCompetition().m_doc;
+    std::string error;
+    if (!WriteCompetitionFile(doc, out, error) || !ReadCompetitionFile(doc, out, error) ||
+        !WriteCompetitionFile(doc, std::string(out) + ".again", error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

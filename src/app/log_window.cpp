@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "services/settings.h"
 #include "services/text_encoding.h"
@@ -103,11 +107,32 @@ class CLogWindowOutput : public ILogWindowOutput {
     else
       ui::PostToUiThread([] { CreateLogWindow(); });
   }
+  // During a burst of detections the lines gather here and one posted call shows them all:
+  // a call per line would keep the user-interface thread busy with the queue.
   void PostLine(uint16_t flags, std::string line) override {
-    ui::PostToUiThread([flags, line = std::move(line)] {
-      if (CLogWindow* window = GetLogWindow()) window->AddLine(flags, line);
-    });
+    bool first = false;
+    {
+      std::scoped_lock lock(m_lock);
+      first = m_pending.empty();
+      m_pending.emplace_back(flags, std::move(line));
+    }
+    if (first) ui::PostToUiThread([this] { ShowPending(); });
   }
+
+ private:
+  void ShowPending() {
+    std::vector<std::pair<uint16_t, std::string>> lines;
+    {
+      std::scoped_lock lock(m_lock);
+      lines.swap(m_pending);
+    }
+    CLogWindow* window = GetLogWindow();
+    if (window == nullptr) return;
+    for (const auto& [flags, line] : lines) window->AddLine(flags, line);
+  }
+
+  std::mutex m_lock;
+  std::vector<std::pair<uint16_t, std::string>> m_pending;
 };
 
 }  // namespace

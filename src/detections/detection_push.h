@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/runner_bib_index.h"
 #include "model/runner_list.h"
 
 class CChrono;
@@ -15,12 +16,6 @@ class CRunner;
 /// no runner was found or created.
 constexpr int32_t kRunnerFound = -99;
 constexpr int32_t kNoRunnerForDetection = -13;
-
-/// The runner of the list with that bib (the first one when the list was searched through);
-/// none for a bib below 1. An index keeps the search short; it is checked on every use, so a
-/// list that changed since costs one walk through it, never a wrong runner. Under the
-/// competition lock.
-CRunner* FindRunnerForBib(const CRunnerList& runners, int32_t bib);
 
 /// The reply line of the detection link for a runner: its record with the detector, the race
 /// time (whole seconds with "BRoundTimes"), `code` as status and `passings`; nothing is sent

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "controls/app_message_box.h"
 #include "detections/detection_push.h"
@@ -33,54 +31,7 @@ std::string LastFirst(const CRunner& runner) {
   return runner.m_strLastName + " " + runner.m_strFirstName;
 }
 
-// Position of each bib in the runner list, so that a detection does not walk 60,000 runners to
-// find its one. A position is only a hint: it is checked against the list before use, and a
-// stale one (the list was re-sorted, a runner added, deleted or given another bib) sends the
-// search through the whole list once, which rebuilds the index. Touched only under the
-// competition lock.
-// A bib that two runners share (an input error the timekeeper has to mend) is looked up in
-// the list itself: after a re-sort the position noted may be the second of them, and a
-// detection goes to the first.
-struct BibIndex {
-  const CRunnerList* list = nullptr;
-  std::unordered_map<int32_t, size_t> positions;
-  std::unordered_set<int32_t> shared;
-
-  void Rebuild(const CRunnerList& runners) {
-    list = &runners;
-    positions.clear();
-    shared.clear();
-    positions.reserve(runners.size());
-    for (size_t i = 0; i < runners.size(); ++i) {
-      if (!positions.emplace(runners[i]->m_nBib, i).second) shared.insert(runners[i]->m_nBib);
-    }
-  }
-};
-
-BibIndex& TheBibIndex() {
-  static BibIndex index;
-  return index;
-}
-
 }  // namespace
-
-CRunner* FindRunnerForBib(const CRunnerList& runners, int32_t bib) {
-  if (bib <= 0) return nullptr;
-  BibIndex& index = TheBibIndex();
-  const bool shared = index.list == &runners && index.shared.contains(bib);
-  if (index.list == &runners && !shared) {
-    const auto it = index.positions.find(bib);
-    if (it != index.positions.end() && it->second < runners.size() &&
-        runners[it->second]->m_nBib == bib)
-      return runners[it->second].get();
-  }
-  for (size_t i = 0; i < runners.size(); ++i) {
-    if (runners[i]->m_nBib != bib) continue;
-    if (!shared) index.Rebuild(runners);
-    return runners[i].get();
-  }
-  return nullptr;
-}
 
 CCourse* CRimboDoc::FindRelayTeamForMember(int32_t member, int32_t& teamBib, CRunner*& team,
                                            CDozImportContext& context) {
@@ -197,6 +148,7 @@ CRunner* CRimboDoc::CreateRunnerForDetection(const CDozResultItem& item, CCourse
   created->m_pCourse = &race;
   CRunner* runner = created.get();
   m_runners.push_back(std::move(created));
+  NoteRunnerAdded(m_runners, *runner);
   SetModifiedFlag(true);
   if (m_pWindows != nullptr) m_pWindows->AddItemRow(*runner);
   ++context.m_nRunnersAdded;

@@ -12,6 +12,7 @@
 #include "model/doz_result_item.h"
 #include "model/interm_chrono.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/runner_sort.h"
 #include "model/sponsor.h"
 #include "model/team.h"
@@ -123,6 +124,7 @@ CItem* CRimboDoc::InsertObject(std::unique_ptr<CItem> object) {
   switch (object->GetItemKind()) {
     case CItem::kRunner:
       ok = insert(m_runners);
+      if (ok) NoteRunnerAdded(m_runners, *m_runners.back());
       break;
     case CItem::kRace:
       ok = insert(m_courses);

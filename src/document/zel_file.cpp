@@ -19,6 +19,7 @@
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/team.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -674,7 +675,7 @@ class ZelReader {
   /// Refuses a count that the bytes left cannot hold.
   void CheckCount(int64_t count, size_t minSize, const char* allocationMessage,
                   const char* what) const;
-  size_t BytesLeft() const { return m_ar.GetBytes().size() - m_ar.GetPosition(); }
+  size_t BytesLeft() const { return m_ar.GetBytesLeft(); }
   /// The least bytes an element takes: the current layout's, or the oldest layout's.
   size_t MinSize(size_t current, size_t oldest) const {
     return m_has.IsCurrent() ? current : oldest;
@@ -1591,9 +1592,9 @@ void TakeProcessValues(const CRimboDoc& doc, CCompetitionContents& c) {
 
 // --- Entry points -------------------------------------------------------------------------------
 
-bool LoadCompetitionContents(CCompetitionContents& contents, std::string bytes,
+bool LoadCompetitionContents(CCompetitionContents& contents, std::string_view bytes,
                              const std::string& folder, std::string& error, ZelReadNotes& notes) {
-  Archive ar(std::move(bytes));
+  Archive ar(Archive::Borrowed{}, bytes);
   ZelReader reader(ar, contents, notes);
   try {
     reader.Read();
@@ -1620,15 +1621,17 @@ bool LoadCompetitionContents(CCompetitionContents& contents, std::string bytes,
 namespace {
 
 // The read itself: the document takes the file's competition, nothing is told yet.
-bool ReadIntoDocument(CRimboDoc& doc, std::string bytes, const std::string& folder,
+bool ReadIntoDocument(CRimboDoc& doc, std::string_view bytes, const std::string& folder,
                       std::string& error, ZelReadNotes& notes) {
   // Contents start with the start-up colour: a colour of 0 in the file stands for it.
   CCompetitionContents contents;
   TakeProcessValues(doc, contents);
-  if (!LoadCompetitionContents(contents, std::move(bytes), folder, error, notes)) return false;
+  if (!LoadCompetitionContents(contents, bytes, folder, error, notes)) return false;
 
   CDocLocker lock("ReadZEL");
   static_cast<CCompetitionContents&>(doc) = std::move(contents);
+  // Built now rather than by the first detection after the open.
+  IndexRunnerBibs(doc.m_runners);
   if (g_pCurrentDoc == &doc) {
     // These values apply to the whole program while this competition is open.
     g_dMinDetectionDelta = doc.m_dMinDetectionInterval;
@@ -1664,10 +1667,10 @@ void TellCompetitionNotes(const CRimboDoc& doc, const ZelReadNotes& notes) {
   }
 }
 
-bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes, const std::string& folder,
+bool ReadCompetitionBytes(CRimboDoc& doc, std::string_view bytes, const std::string& folder,
                           std::string& error, ZelReadNotes* notesOut) {
   ZelReadNotes notes;
-  if (!ReadIntoDocument(doc, std::move(bytes), folder, error, notes)) return false;
+  if (!ReadIntoDocument(doc, bytes, folder, error, notes)) return false;
   TellCompetitionNotes(doc, notes);
   if (notesOut != nullptr) *notesOut = std::move(notes);
   return true;
@@ -1675,15 +1678,18 @@ bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes, const std::string& 
 
 bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error,
                          ZelReadNotes* untold) {
-  std::optional<std::string> bytes = platform::ReadWholeFile(path);
+  // Read into one buffer of the file's size rather than mapped: a file on a removable disk that
+  // goes, or one rewritten in place by another program, must give an error, not end the program
+  // (a mapped page that can no longer be read raises SIGBUS).
+  const std::optional<std::string> bytes = platform::ReadWholeFile(path);
   if (!bytes) {
     error = (g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path;
     return false;
   }
   const size_t cut = path.find_last_of('/');
   const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut);
-  if (untold != nullptr) return ReadIntoDocument(doc, std::move(*bytes), folder, error, *untold);
-  return ReadCompetitionBytes(doc, std::move(*bytes), folder, error);
+  if (untold != nullptr) return ReadIntoDocument(doc, *bytes, folder, error, *untold);
+  return ReadCompetitionBytes(doc, *bytes, folder, error);
 }
 
 namespace {

@@ -34,12 +34,12 @@ struct ZelReadNotes {
 /// Tells what a read has to say: the log lines, then the warning and information boxes.
 void TellCompetitionNotes(const CRimboDoc& doc, const ZelReadNotes& notes);
 /// The same from bytes; `folder` is where relay member files are looked for.
-[[nodiscard]] bool ReadCompetitionBytes(CRimboDoc& doc, std::string bytes,
+[[nodiscard]] bool ReadCompetitionBytes(CRimboDoc& doc, std::string_view bytes,
                                         const std::string& folder, std::string& error,
                                         ZelReadNotes* notes = nullptr);
 /// Reads a competition from bytes into fresh contents: the core of the reader, which touches
 /// nothing but `contents` (whose program-wide values start as given).
-[[nodiscard]] bool LoadCompetitionContents(CCompetitionContents& contents, std::string bytes,
+[[nodiscard]] bool LoadCompetitionContents(CCompetitionContents& contents, std::string_view bytes,
                                            const std::string& folder, std::string& error,
                                            ZelReadNotes& notes);
 

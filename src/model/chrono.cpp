@@ -193,18 +193,30 @@ void CChrono::Serialize(platform::Archive& ar) {
                                    "a time's day count of " + std::to_string(m_nDays) +
                                        " cannot be stored");
     }
-    ar << m_nSeconds << m_wMilliseconds
-       << static_cast<uint16_t>(m_bNegativeFraction ? kNegativeFractionMark : 0) << uint16_t{0};
-    if (ar.IsDayCountPresent()) ar << static_cast<uint16_t>(m_nDays);
+    // The record in one piece: seconds, milliseconds, mark, a zero word, the day count.
+    const auto seconds = static_cast<uint32_t>(m_nSeconds);
+    const uint16_t mark = m_bNegativeFraction ? kNegativeFractionMark : 0;
+    const auto days = static_cast<uint16_t>(m_nDays);
+    const unsigned char record[12] = {
+        static_cast<unsigned char>(seconds), static_cast<unsigned char>(seconds >> 8),
+        static_cast<unsigned char>(seconds >> 16), static_cast<unsigned char>(seconds >> 24),
+        static_cast<unsigned char>(m_wMilliseconds),
+        static_cast<unsigned char>(m_wMilliseconds >> 8), static_cast<unsigned char>(mark),
+        static_cast<unsigned char>(mark >> 8), 0, 0, static_cast<unsigned char>(days),
+        static_cast<unsigned char>(days >> 8)};
+    ar.Write(record, ar.IsDayCountPresent() ? 12 : 10);
     return;
   }
-  int32_t seconds = 0;
-  uint16_t milliseconds = 0;
-  uint16_t mark = 0;
-  uint16_t reserved = 0;
-  uint16_t days = 0;
-  ar >> seconds >> milliseconds >> mark >> reserved;
-  if (ar.IsDayCountPresent()) ar >> days;
+  unsigned char record[12] = {};
+  ar.Read(record, ar.IsDayCountPresent() ? 12 : 10);
+  const auto word = [&record](size_t at) {
+    return static_cast<uint16_t>(record[at] | (record[at + 1] << 8));
+  };
+  const auto seconds = static_cast<int32_t>(static_cast<uint32_t>(word(0)) |
+                                            (static_cast<uint32_t>(word(2)) << 16));
+  const uint16_t milliseconds = word(4);
+  const uint16_t mark = word(6);
+  const uint16_t days = word(10);
   if (milliseconds > 999) {
     throw platform::ArchiveError(
         platform::ArchiveError::Code::BadValue,

@@ -132,7 +132,7 @@ void CDozDetector::SerializeFileRecord(platform::Archive& ar, uint16_t fileVersi
       // The table holds 10,000 distances; a larger count, or one the rest of the file cannot
       // hold, is a damaged record: refused before anything is allocated for it.
       const size_t count = static_cast<size_t>(maxPassings) - 1;
-      const size_t left = ar.GetBytes().size() - ar.GetPosition();
+      const size_t left = ar.GetBytesLeft();
       if (count > static_cast<size_t>(kMaxOtherDistances) || count > left / realSize) {
         throw platform::ArchiveError(platform::ArchiveError::Code::BadCount,
                                      "detector " + m_strId + ": " + std::to_string(maxPassings) +

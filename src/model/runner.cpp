@@ -5,6 +5,7 @@
 
 #include "model/category_table.h"
 #include "model/course.h"
+#include "model/runner_bib_index.h"
 #include "model/serial_classes.h"
 #include "model/team.h"
 #include "services/globals.h"
@@ -167,6 +168,7 @@ CRunner::CRunner(bool keepEmpty) : CItem(kRunner) {
 }
 
 CRunner::~CRunner() {
+  if (m_nBibIndexGeneration != 0) ForgetIndexedRunner(*this);
   // Head first, as the list was built.
   while (!m_passings.empty()) m_passings.erase(m_passings.begin());
 }

@@ -385,6 +385,10 @@ class CRunner : public CItem {
   std::array<uint8_t, 2> m_keptBytes{};
   /// On a work copy of a race's runners: the competition's runner it was copied from.
   const CRunner* m_pCopiedFrom = nullptr;
+  /// Kept by the bib index of the competition's list (runner_bib_index.h): the build that saw
+  /// the runner (0: none) and the bib it was seen with. Never copied.
+  uint32_t m_nBibIndexGeneration = 0;
+  int32_t m_nIndexedBib = 0;
 
  private:
   /// The passing's detector in the runner's race; null without one.

@@ -19,28 +19,6 @@ constexpr uint32_t kBigClassTag = 0x80000000u;
 // A class name in the stream is shorter than this.
 constexpr uint16_t kMaxClassName = 64;
 
-template <typename T>
-void PutLittle(std::string& out, T value) {
-  using U = std::make_unsigned_t<T>;
-  U u = static_cast<U>(value);
-  char bytes[sizeof(T)];
-  for (size_t i = 0; i < sizeof(T); ++i) {
-    bytes[i] = static_cast<char>(u & 0xFF);
-    u = static_cast<U>(u >> 8);
-  }
-  out.append(bytes, sizeof(T));
-}
-
-template <typename T>
-T GetLittle(const std::string& in, size_t pos) {
-  using U = std::make_unsigned_t<T>;
-  U u = 0;
-  for (size_t i = sizeof(T); i-- > 0;) {
-    u = static_cast<U>((u << 8) | static_cast<unsigned char>(in[pos + i]));
-  }
-  return static_cast<T>(u);
-}
-
 }  // namespace
 
 bool SerialClass::IsDerivedFrom(const SerialClass& other) const {
@@ -52,7 +30,10 @@ bool SerialClass::IsDerivedFrom(const SerialClass& other) const {
 
 Archive::Archive() : m_mode(Mode::Store) {}
 
-Archive::Archive(std::string bytes) : m_mode(Mode::Load), m_bytes(std::move(bytes)) {}
+Archive::Archive(std::string bytes)
+    : m_mode(Mode::Load), m_bytes(std::move(bytes)), m_in(m_bytes) {}
+
+Archive::Archive(Borrowed, std::string_view bytes) : m_mode(Mode::Load), m_in(bytes) {}
 
 void Archive::CheckStoring() const {
   if (!IsStoring()) throw ArchiveError(ArchiveError::Code::WrongMode, "archive is not storing");
@@ -62,79 +43,32 @@ void Archive::CheckLoading() const {
   if (!IsLoading()) throw ArchiveError(ArchiveError::Code::WrongMode, "archive is not loading");
 }
 
-void Archive::Need(size_t size) const {
+void Archive::RefuseRead() const {
   CheckLoading();
-  if (size > m_bytes.size() - m_pos) {
-    throw ArchiveError(ArchiveError::Code::EndOfFile,
-                       "unexpected end of archive at offset " + std::to_string(m_pos));
-  }
+  throw ArchiveError(ArchiveError::Code::EndOfFile,
+                     "unexpected end of archive at offset " + std::to_string(m_pos));
+}
+
+void Archive::Grow(size_t size) {
+  CheckStoring();
+  const size_t needed = m_used + size;
+  // Room reserved beforehand is taken whole; past it the buffer doubles.
+  m_bytes.resize(std::max({needed, m_bytes.capacity(), m_bytes.size() * 2, size_t{256}}));
 }
 
 void Archive::SetSink(std::function<void(std::string_view)> sink, size_t flushAt) {
   CheckStoring();
   m_sink = std::move(sink);
   m_flushAt = m_sink ? std::max<size_t>(flushAt, 1) : std::numeric_limits<size_t>::max();
-  m_bytes.reserve(m_sink ? m_flushAt + 256 : 0);
+  if (m_sink && m_bytes.size() < m_flushAt + 256) m_bytes.resize(m_flushAt + 256);
   AfterWrite();
 }
 
 void Archive::Flush() {
   CheckStoring();
-  if (!m_sink || m_bytes.empty()) return;
-  m_sink(m_bytes);
-  m_bytes.clear();
-}
-
-void Archive::Write(const void* data, size_t size) {
-  CheckStoring();
-  m_bytes.append(static_cast<const char*>(data), size);
-  AfterWrite();
-}
-
-void Archive::Read(void* data, size_t size) {
-  Need(size);
-  if (size != 0) std::memcpy(data, m_bytes.data() + m_pos, size);
-  m_pos += size;
-}
-
-#define RIMBO_ARCHIVE_INTEGER(T)           \
-  Archive& Archive::operator<<(T value) {  \
-    CheckStoring();                        \
-    PutLittle<T>(m_bytes, value);          \
-    AfterWrite();                          \
-    return *this;                          \
-  }                                        \
-  Archive& Archive::operator>>(T& value) { \
-    Need(sizeof(T));                       \
-    value = GetLittle<T>(m_bytes, m_pos);  \
-    m_pos += sizeof(T);                    \
-    return *this;                          \
-  }
-
-RIMBO_ARCHIVE_INTEGER(uint8_t)
-RIMBO_ARCHIVE_INTEGER(uint16_t)
-RIMBO_ARCHIVE_INTEGER(int16_t)
-RIMBO_ARCHIVE_INTEGER(uint32_t)
-RIMBO_ARCHIVE_INTEGER(int32_t)
-
-#undef RIMBO_ARCHIVE_INTEGER
-
-Archive& Archive::operator<<(double value) {
-  static_assert(sizeof(double) == 8);
-  uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  CheckStoring();
-  PutLittle<uint64_t>(m_bytes, bits);
-  AfterWrite();
-  return *this;
-}
-
-Archive& Archive::operator>>(double& value) {
-  Need(8);
-  const uint64_t bits = GetLittle<uint64_t>(m_bytes, m_pos);
-  m_pos += 8;
-  std::memcpy(&value, &bits, sizeof value);
-  return *this;
+  if (!m_sink || m_used == 0) return;
+  m_sink(std::string_view(m_bytes.data(), m_used));
+  m_used = 0;
 }
 
 Archive& Archive::operator<<(std::string_view text) {
@@ -189,9 +123,12 @@ Archive& Archive::operator>>(std::string& text) {
   }
   const size_t bytes = wide ? size_t{length} * 2 : size_t{length};
   Need(bytes);  // before any allocation: a bad length must not reserve gigabytes
-  std::string raw = m_bytes.substr(m_pos, bytes);
+  if (wide) {
+    text = Utf16ToCp1252(Utf16FromBytes(m_in.substr(m_pos, bytes), false));
+  } else {
+    text.assign(m_in.data() + m_pos, bytes);
+  }
   m_pos += bytes;
-  text = wide ? Utf16ToCp1252(Utf16FromBytes(raw, false)) : std::move(raw);
   return *this;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // The binary archive stream of the competition and time-exchange files: little-endian
@@ -77,16 +79,26 @@ class Archive {
   Archive();
   /// An archive that loads the given bytes.
   explicit Archive(std::string bytes);
+  /// An archive that loads bytes it does not own (a mapped file): they must outlive it.
+  struct Borrowed {};
+  Archive(Borrowed, std::string_view bytes);
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
   bool IsStoring() const { return m_mode == Mode::Store; }
   bool IsLoading() const { return m_mode == Mode::Load; }
 
-  /// Bytes written so far (storing), or the whole input (loading).
-  const std::string& GetBytes() const { return m_bytes; }
+  /// Bytes written so far (storing), or the whole input when the archive owns it (loading).
+  const std::string& GetBytes() const {
+    if (IsStoring()) m_bytes.resize(m_used);
+    return m_bytes;
+  }
   /// Hands over the bytes written so far, leaving the archive empty (storing).
-  std::string TakeBytes() { return std::move(m_bytes); }
+  std::string TakeBytes() {
+    m_bytes.resize(m_used);
+    m_used = 0;
+    return std::move(m_bytes);
+  }
   /// Makes room for that many bytes in all, so that a large file is not copied as it grows.
   void Reserve(size_t size) { m_bytes.reserve(size); }
   /// Storing: whenever `flushAt` bytes or more are waiting, they are handed to `sink` and the
@@ -97,35 +109,58 @@ class Archive {
   void Flush();
   /// Read position in the input (loading).
   size_t GetPosition() const { return m_pos; }
-  bool IsAtEnd() const { return m_pos >= m_bytes.size(); }
+  /// Bytes of the input after the read position (loading).
+  size_t GetBytesLeft() const { return m_in.size() - m_pos; }
+  bool IsAtEnd() const { return m_pos >= m_in.size(); }
 
   /// Whether time records of this archive carry their day-count word. Competition files
   /// older than version 0xEF10 have 10-byte time records; every other archive 12 bytes.
   void SetDayCountPresent(bool present) { m_dayCountPresent = present; }
   bool IsDayCountPresent() const { return m_dayCountPresent; }
 
-  Archive& operator<<(uint8_t value);
-  Archive& operator<<(uint16_t value);
-  Archive& operator<<(int16_t value);
-  Archive& operator<<(uint32_t value);
-  Archive& operator<<(int32_t value);
-  Archive& operator<<(double value);
+  // Fields go straight into the buffer: a record of hundreds of fields costs no call per field.
+  Archive& operator<<(uint8_t value) { return PutField(value); }
+  Archive& operator<<(uint16_t value) { return PutField(value); }
+  Archive& operator<<(int16_t value) { return PutField(value); }
+  Archive& operator<<(uint32_t value) { return PutField(value); }
+  Archive& operator<<(int32_t value) { return PutField(value); }
+  Archive& operator<<(double value) {
+    static_assert(sizeof(double) == 8);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return PutField(bits);
+  }
   /// A text with its 1-, 3- or 7-byte length prefix, bytes as they are (Windows-1252).
   Archive& operator<<(std::string_view text);
   Archive& operator<<(const std::string& text) { return *this << std::string_view(text); }
   Archive& operator<<(const char* text) { return *this << std::string_view(text); }
 
-  Archive& operator>>(uint8_t& value);
-  Archive& operator>>(uint16_t& value);
-  Archive& operator>>(int16_t& value);
-  Archive& operator>>(uint32_t& value);
-  Archive& operator>>(int32_t& value);
-  Archive& operator>>(double& value);
+  Archive& operator>>(uint8_t& value) { return GetField(value); }
+  Archive& operator>>(uint16_t& value) { return GetField(value); }
+  Archive& operator>>(int16_t& value) { return GetField(value); }
+  Archive& operator>>(uint32_t& value) { return GetField(value); }
+  Archive& operator>>(int32_t& value) { return GetField(value); }
+  Archive& operator>>(double& value) {
+    uint64_t bits = 0;
+    GetField(bits);
+    std::memcpy(&value, &bits, sizeof value);
+    return *this;
+  }
   Archive& operator>>(std::string& text);
 
   /// Raw bytes, no prefix.
-  void Write(const void* data, size_t size);
-  void Read(void* data, size_t size);
+  void Write(const void* data, size_t size) {
+    if (!IsStoring()) CheckStoring();
+    if (size > m_bytes.size() - m_used) Grow(size);
+    if (size != 0) std::memcpy(m_bytes.data() + m_used, data, size);
+    m_used += size;
+    AfterWrite();
+  }
+  void Read(void* data, size_t size) {
+    Need(size);
+    if (size != 0) std::memcpy(data, m_in.data() + m_pos, size);
+    m_pos += size;
+  }
 
   /// Writes an object with its class information: a null tag for null, the class name and
   /// schema the first time a class appears, a short class reference afterwards.
@@ -140,17 +175,52 @@ class Archive {
  private:
   void CheckStoring() const;
   void CheckLoading() const;
-  void Need(size_t size) const;
+  void Need(size_t size) const {
+    if (!IsLoading() || size > m_in.size() - m_pos) RefuseRead();
+  }
+  [[noreturn]] void RefuseRead() const;
+  /// Makes room for `size` more bytes (storing).
+  void Grow(size_t size);
+
+  // Little-endian whatever the processor: the loops below compile to one load or store.
+  template <typename T>
+  Archive& PutField(T value) {
+    using U = std::make_unsigned_t<T>;
+    U u = static_cast<U>(value);
+    char bytes[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i) {
+      bytes[i] = static_cast<char>(u & 0xFF);
+      u = static_cast<U>(u >> 8);
+    }
+    Write(bytes, sizeof(T));
+    return *this;
+  }
+  template <typename T>
+  Archive& GetField(T& value) {
+    Need(sizeof(T));
+    using U = std::make_unsigned_t<T>;
+    U u = 0;
+    for (size_t i = sizeof(T); i-- > 0;) {
+      u = static_cast<U>((u << 8) | static_cast<unsigned char>(m_in[m_pos + i]));
+    }
+    value = static_cast<T>(u);
+    m_pos += sizeof(T);
+    return *this;
+  }
   const SerialClass* ReadClass(const SerialClass* required, SerialClassResolver resolve,
                                uint32_t& objectTag);
 
   /// Hands the waiting bytes over once they reach the sink's size.
   void AfterWrite() {
-    if (m_bytes.size() >= m_flushAt) Flush();
+    if (m_used >= m_flushAt) Flush();
   }
 
   Mode m_mode;
-  std::string m_bytes;
+  // Storing: the buffer is kept at its full size and m_used counts the bytes written in it.
+  mutable std::string m_bytes;
+  size_t m_used = 0;
+  // Loading: the input, in m_bytes or borrowed.
+  std::string_view m_in;
   std::function<void(std::string_view)> m_sink;
   size_t m_flushAt = std::numeric_limits<size_t>::max();
   size_t m_pos = 0;

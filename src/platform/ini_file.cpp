@@ -124,6 +124,41 @@ std::string IniDocument::Serialize() const {
   return out;
 }
 
+IniLookup::IniLookup(const IniDocument& doc) {
+  // A later heading of a section met before is skipped with its lines, as the document's own
+  // search stops at the first.
+  std::unordered_map<std::string, bool> seen;
+  bool taking = false;
+  std::string section;
+  for (const std::string& line : doc.m_lines) {
+    const LineInfo info = Classify(line);
+    if (info.kind == LineInfo::Heading) {
+      section = std::string(info.name);
+      taking = seen.emplace(Key(section, {}), true).second;
+      continue;
+    }
+    if (taking && info.kind == LineInfo::Entry)
+      m_values.emplace(Key(section, info.name), Unquote(info.value));
+  }
+}
+
+std::string IniLookup::Key(std::string_view section, std::string_view key) {
+  // The names folded to one case, with a byte between them that no name holds.
+  std::string folded;
+  folded.reserve(section.size() + key.size() + 1);
+  for (char c : section) folded += static_cast<char>(Fold(static_cast<unsigned char>(c)));
+  folded += '\n';
+  for (char c : key) folded += static_cast<char>(Fold(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+std::optional<std::string_view> IniLookup::Get(std::string_view section,
+                                               std::string_view key) const {
+  const auto it = m_values.find(Key(section, key));
+  if (it == m_values.end()) return std::nullopt;
+  return it->second;
+}
+
 std::optional<std::pair<size_t, size_t>> IniDocument::FindSection(std::string_view section) const {
   for (size_t i = 0; i < m_lines.size(); ++i) {
     LineInfo info = Classify(m_lines[i]);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace platform {
 /// One profile file held in memory, line by line.
 class IniDocument {
  public:
+  friend class IniLookup;
+
   static IniDocument Parse(std::string_view bytes);
   /// The file's bytes, every line ended by CRLF.
   std::string Serialize() const;
@@ -42,6 +45,19 @@ class IniDocument {
   std::optional<size_t> FindKey(std::string_view section, std::string_view key) const;
 
   std::vector<std::string> m_lines;
+};
+
+/// Every value of a document by section and key, for reads that come often: the same answer as
+/// IniDocument::Get (the first section of the name, the first key of the name in it, case
+/// ignored, quotes removed) from one hash lookup.
+class IniLookup {
+ public:
+  explicit IniLookup(const IniDocument& doc);
+  std::optional<std::string_view> Get(std::string_view section, std::string_view key) const;
+
+ private:
+  static std::string Key(std::string_view section, std::string_view key);
+  std::unordered_map<std::string, std::string> m_values;
 };
 
 /// Compares two names as profile files do: without regard to case (Windows-1252 letters).

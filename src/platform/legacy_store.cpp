@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kString = "sz:";
 constexpr std::string_view kDword = "dword:";
 
-std::optional<LegacyValue> Decode(std::string_view stored) {
+std::optional<LegacyValue> DecodeStored(std::string_view stored) {
   LegacyValue value;
   if (stored.starts_with(kString)) {
     value.type = LegacyValue::String;
@@ -38,6 +38,10 @@ bool IsBelow(std::string_view key, std::string_view parent, bool orSelf) {
 
 }  // namespace
 
+std::optional<LegacyValue> LegacyStore::Decode(std::string_view stored) {
+  return DecodeStored(stored);
+}
+
 bool LegacyStore::KeyExists(std::string_view keyPath) const {
   return ReadIniDocument(m_path).HasSection(keyPath);
 }
@@ -46,7 +50,7 @@ std::optional<LegacyValue> LegacyStore::Read(std::string_view keyPath,
                                              std::string_view name) const {
   auto stored = ReadIniValue(m_path, keyPath, name);
   if (!stored) return std::nullopt;
-  return Decode(*stored);
+  return DecodeStored(*stored);
 }
 
 bool LegacyStore::WriteString(std::string_view keyPath, std::string_view name,

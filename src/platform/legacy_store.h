@@ -25,6 +25,8 @@ class LegacyStore {
   explicit LegacyStore(std::string path) : m_path(std::move(path)) {}
 
   const std::string& Path() const { return m_path; }
+  /// A value as the store's file holds it ("sz:" text, "dword:" hex); nullopt for another form.
+  static std::optional<LegacyValue> Decode(std::string_view stored);
 
   bool KeyExists(std::string_view keyPath) const;
   std::optional<LegacyValue> Read(std::string_view keyPath, std::string_view name) const;

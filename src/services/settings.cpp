@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <ctime>
 #include <locale>
 #include <optional>
 #include <memory>
@@ -47,41 +46,27 @@ std::string SectionKey(std::string_view section) {
 platform::LegacyStore Registry() { return platform::LegacyStore(GetLegacyStorePath()); }
 
 // The settings file parsed once and kept while the file stays the same: same device, inode,
-// size, modification and change times. A save replaces the file (a new inode), so a change by
-// this or another process is seen at the next read; a read costs one stat.
+// size, modification and change times to the nanosecond. A save replaces the file (a new
+// inode), an edit in place moves its times, so a change by this or another process is seen at
+// the next read; a read costs one stat and one hash lookup.
 class CSettingsCache {
  public:
-  std::shared_ptr<const platform::IniDocument> Get(const std::string& path) {
-    const auto before = Identify(path);
-    if (!before) {
-      Forget();
-      return nullptr;  // no file: every value is absent
-    }
-    {
-      std::scoped_lock lock(m_lock);
-      if (m_doc && m_path == path && m_identity == *before) return m_doc;
-    }
-    auto doc = std::make_shared<const platform::IniDocument>(platform::ReadIniDocument(path));
-    // A file replaced while it was read is not kept: the next read parses again. Nor is one
-    // changed in the last seconds: an editor that rewrites the file in place within one tick
-    // of the file system's clock leaves the same times and perhaps the same size.
-    const auto after = Identify(path);
-    const int64_t nowNs = int64_t{std::time(nullptr)} * 1000000000;
-    if (after && *after == *before && nowNs - after->mtimeNs > kSettledNs) {
-      std::scoped_lock lock(m_lock);
-      m_path = path;
-      m_identity = *after;
-      m_doc = doc;
-    }
-    return doc;
+  std::optional<std::string> Read(const std::string& path, std::string_view section,
+                                  std::string_view key) {
+    const std::shared_ptr<const platform::IniLookup> values = Get(path);
+    if (!values) return std::nullopt;  // no file: every value is absent
+    const auto value = values->Get(section, key);
+    if (!value) return std::nullopt;
+    return std::string(*value);
   }
+  /// Before a write of this process: the next read parses the file again.
   void Forget() {
     std::scoped_lock lock(m_lock);
-    m_doc.reset();
+    m_values.reset();
+    ++m_writes;
   }
 
  private:
-  static constexpr int64_t kSettledNs = 2000000000;
   struct Identity {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -90,26 +75,89 @@ class CSettingsCache {
     int64_t ctimeNs = 0;
     bool operator==(const Identity&) const = default;
   };
-  static std::optional<Identity> Identify(const std::string& path) {
+  static std::optional<Identity> Identify(const std::string& fsPath) {
     struct stat st {};
-    if (stat(platform::Cp1252ToUtf8(path).c_str(), &st) != 0) return std::nullopt;
+    if (stat(fsPath.c_str(), &st) != 0) return std::nullopt;
     return Identity{st.st_dev, st.st_ino, st.st_size,
                     int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
                     int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
   }
 
+  std::shared_ptr<const platform::IniLookup> Get(const std::string& path) {
+    std::string fsPath;
+    uint64_t writes = 0;
+    {
+      std::scoped_lock lock(m_lock);
+      writes = m_writes;
+      if (m_path != path) {
+        m_path = path;
+        m_fsPath = platform::Cp1252ToUtf8(path);
+        m_values.reset();
+      }
+      fsPath = m_fsPath;
+    }
+    const auto before = Identify(fsPath);
+    if (!before) {
+      std::scoped_lock lock(m_lock);
+      m_values.reset();
+      return nullptr;
+    }
+    {
+      std::scoped_lock lock(m_lock);
+      if (m_values && m_path == path && m_identity == *before) return m_values;
+    }
+    auto values = std::make_shared<const platform::IniLookup>(platform::ReadIniDocument(path));
+    // A file changed while it was read is not kept, nor one this process wrote meanwhile (two
+    // saves within one tick of the file system's clock may give the second file the first
+    // one's inode and times): the next read parses again.
+    const auto after = Identify(fsPath);
+    if (after && *after == *before) {
+      std::scoped_lock lock(m_lock);
+      if (m_path == path && m_writes == writes) {
+        m_identity = *after;
+        m_values = values;
+      }
+    }
+    return values;
+  }
+
   std::mutex m_lock;
   std::string m_path;
+  std::string m_fsPath;
   Identity m_identity;
-  std::shared_ptr<const platform::IniDocument> m_doc;
+  uint64_t m_writes = 0;
+  std::shared_ptr<const platform::IniLookup> m_values;
 };
 
 CSettingsCache g_settingsCache;
+// The legacy store's file, read through the same kind of cache.
+CSettingsCache g_legacyCache;
 
 std::optional<std::string> ReadSettingsFileValue(std::string_view section, std::string_view key) {
-  const auto doc = g_settingsCache.Get(g_strSettingsPath);
-  if (!doc) return std::nullopt;
-  return doc->Get(section, key);
+  return g_settingsCache.Read(g_strSettingsPath, section, key);
+}
+
+// The store's file as GetLegacyStorePath names it, without making its folder on every read: a
+// store never written holds no value.
+std::string LegacyStoreReadPath() {
+  const std::string root = GetCommonAppDataFolder();
+  if (root.empty()) return {};
+  return root + "/Taluvek/Rimbo/Registry.ini";
+}
+
+std::optional<platform::LegacyValue> ReadRegistryValue(std::string_view section,
+                                                       std::string_view key) {
+  const std::string path = LegacyStoreReadPath();
+  if (path.empty()) return std::nullopt;
+  const auto stored = g_legacyCache.Read(path, SectionKey(section), key);
+  if (!stored) return std::nullopt;
+  return platform::LegacyStore::Decode(*stored);
+}
+
+// Before any write of this program: both stores are read again afterwards.
+void ForgetCachedSettings() {
+  g_settingsCache.Forget();
+  g_legacyCache.Forget();
 }
 
 }  // namespace
@@ -122,7 +170,7 @@ std::string ReadProfileString(std::string_view section, std::string_view key,
     auto value = ReadSettingsFileValue(section, key);
     return Cut(value ? std::move(*value) : std::string(defaultValue));
   }
-  auto value = Registry().Read(SectionKey(section), key);
+  auto value = ReadRegistryValue(section, key);
   if (!value) return std::string(defaultValue);
   std::string text =
       value->type == platform::LegacyValue::Dword ? std::to_string(value->dword) : value->text;
@@ -136,27 +184,27 @@ int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t d
     if (!value || value->empty()) return defaultValue;
     return platform::ParseProfileInt(*value);
   }
-  auto value = Registry().Read(SectionKey(section), key);
+  auto value = ReadRegistryValue(section, key);
   if (!value) return defaultValue;
   if (value->type == platform::LegacyValue::Dword) return static_cast<int32_t>(value->dword);
   return value->text.empty() ? defaultValue : platform::ParseProfileInt(value->text);
 }
 
 bool StoreProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  g_settingsCache.Forget();
+  ForgetCachedSettings();
   if (!g_strSettingsPath.empty()) return WriteIniFileString(section, key, value, g_strSettingsPath);
   return Registry().WriteString(SectionKey(section), key, value);
 }
 
 bool StoreProfileInt(std::string_view section, std::string_view key, int32_t value) {
-  g_settingsCache.Forget();
+  ForgetCachedSettings();
   if (!g_strSettingsPath.empty())
     return WriteIniFileString(section, key, std::to_string(value), g_strSettingsPath);
   return Registry().WriteDword(SectionKey(section), key, static_cast<uint32_t>(value));
 }
 
 bool RemoveProfileValue(std::string_view section, std::string_view key) {
-  g_settingsCache.Forget();
+  ForgetCachedSettings();
   if (!g_strSettingsPath.empty()) return DeleteIniFileKey(section, key, g_strSettingsPath);
   // An absent value is no failure: the setting is gone either way.
   platform::LegacyStore registry = Registry();
@@ -165,7 +213,7 @@ bool RemoveProfileValue(std::string_view section, std::string_view key) {
 }
 
 bool RemoveProfileSection(std::string_view section) {
-  g_settingsCache.Forget();
+  ForgetCachedSettings();
   if (!g_strSettingsPath.empty()) return DeleteIniFileSection(section, g_strSettingsPath);
   platform::LegacyStore registry = Registry();
   return registry.DeleteKey(SectionKey(section)) || !registry.KeyExists(SectionKey(section));
@@ -281,14 +329,17 @@ int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t d
 
 bool WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view file) {
+  ForgetCachedSettings();  // the file may be one of the stores
   return platform::WriteIniValue(file, section, key, value);
 }
 
 bool DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file) {
+  ForgetCachedSettings();  // the file may be one of the stores
   return platform::DeleteIniValue(file, section, key);
 }
 
 bool DeleteIniFileSection(std::string_view section, std::string_view file) {
+  ForgetCachedSettings();  // the file may be one of the stores
   return platform::DeleteIniSectionOf(file, section);
 }
 

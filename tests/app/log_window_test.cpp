@@ -150,6 +150,29 @@ TEST_F(LogWindowTest, LoggedLinesReachTheWindowFromAnyThread) {
   EXPECT_NE(window.GetEntry(0).find("ERREUR : d'un fil"), std::string::npos);
 }
 
+TEST_F(LogWindowTest, ABurstOfLinesIsShownInOrderByOnePostedCall) {
+  SetLogWindowOutput(&GetLogWindowOutput());
+  CLogWindow& window = Window();
+  static_cast<void>(GetLogFileName());  // the run log opened, its window made, beforehand
+  m_backend.RunPostedCalls();
+  const int before = window.GetLineCount();
+  std::thread worker([] {
+    for (int i = 0; i < 50; ++i) LogMessage(LOG_WINDOW, "line %d", "ligne %d", i);
+  });
+  worker.join();
+  EXPECT_EQ(m_backend.PendingPostedCalls(), 1u);
+  m_backend.RunPostedCalls();
+  LogMessage(LOG_WINDOW, "after", "après");
+  EXPECT_EQ(m_backend.PendingPostedCalls(), 1u) << "a line after the burst is posted again";
+  m_backend.RunPostedCalls();
+  SetLogWindowOutput(nullptr);
+  ASSERT_EQ(window.GetLineCount(), before + 51);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_NE(window.GetEntry(before + i).find("ligne " + std::to_string(i)), std::string::npos);
+  }
+  EXPECT_NE(window.GetEntry(before + 50).find("après"), std::string::npos);
+}
+
 TEST(Relays, FileLookupsAndNumberingModes) {
   testkit::DataRoot root;
   const std::string folder = GetDataFolder();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "document/rimbo_doc.h"
@@ -644,6 +646,83 @@ TEST_F(ZelFileTest, FailedStreamedSaveLeavesTheOldFile) {
   EXPECT_THROW(static_cast<void>(WriteCompetitionFile(doc, path, error)), platform::ArchiveError);
   EXPECT_EQ(testkit::ReadFile(path), "old");
   EXPECT_TRUE(OnlyTheseFiles(folder, {"course.zel"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A race day as the bench's, smaller: 20 races with 4 detectors, 5,000 runners with clubs,
+// accented names, user fields, flags, up to 4 passings each, a few texts longer than 255 bytes.
+void FillRaceDay(CRimboDoc& doc) {
+  std::mt19937 random(42);
+  for (int c = 0; c < 60; ++c) {
+    doc.m_teams.push_back(std::make_unique<CTeam>());
+    doc.m_teams.back()->m_strName = "CLUB É" + std::to_string(c);
+  }
+  const char* ids[] = {"S", "I1", "I2", "A"};
+  const uint16_t roles[] = {CDozDetector::kRoleStart, CDozDetector::kRoleIntermediate,
+                            CDozDetector::kRoleIntermediate, CDozDetector::kRoleArrival};
+  for (int r = 0; r < 20; ++r) {
+    doc.m_courses.push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.m_courses.back();
+    race.m_strName = "Course " + std::to_string(r);
+    race.m_dDistance = 5.0 + r;
+    race.m_startTime = Seconds(8 * 3600 + 450 * r);
+    for (int d = 0; d < 4; ++d) {
+      CDozDetector& detector = race.GetDetector(d);
+      detector.m_strId = ids[d];
+      detector.m_wRole = roles[d];
+      detector.m_dFirstDistance = race.m_dDistance * d / 3.0;
+    }
+    race.m_wDetectorCount = 4;
+  }
+  for (int bib = 1; bib <= 5000; ++bib) {
+    auto runner = std::make_unique<CRunner>(true);
+    CCourse& race = *doc.m_courses[static_cast<size_t>(random() % 20)];
+    runner->m_pCourse = &race;
+    runner->m_nBib = bib;
+    runner->m_strLastName = "DURAND-LÉON" + std::to_string(random() % 900);
+    runner->m_strFirstName = bib % 97 == 0 ? std::string(300, 'e') : "Élise";
+    runner->m_wSex = static_cast<uint16_t>(random() % 2);
+    runner->m_wBirthYear = static_cast<uint16_t>(1950 + random() % 60);
+    if (random() % 10 < 8) runner->m_pTeam = doc.m_teams[random() % 60].get();
+    runner->SetUserField(static_cast<int>(random() % 25), "note " + std::to_string(bib));
+    const int reached = static_cast<int>(random() % 5);
+    for (int d = 0; d < reached; ++d) {
+      runner->m_passings.push_back(std::make_unique<CIntermChrono>(
+          Seconds(9 * 3600 + 600 * d + static_cast<int32_t>(random() % 600),
+                  static_cast<int32_t>(random() % 1000)),
+          ids[d], bib));
+    }
+    if (bib % 31 == 0) runner->m_bStopped = 1;
+    if (bib % 53 == 0) runner->m_bDisqualified = 1;
+    runner->RecomputeResults();
+    doc.m_runners.push_back(std::move(runner));
+  }
+}
+
+// Opened from the disk through the whole-file read and saved again: the same bytes, as for the
+// large competitions of race days.
+TEST_F(ZelFileTest, RaceDayFileOpenedAndSavedAgainKeepsItsBytes) {
+  CRimboDoc doc;
+  FillRaceDay(doc);
+  const std::string first = BuildCompetitionBytes(doc);
+  const std::string path = (m_root.Path() / "jour.zel").string();
+  testkit::WriteFile(path, first);
+
+  CRimboDoc copy;
+  std::string error;
+  ASSERT_TRUE(ReadCompetitionFile(copy, path, error)) << error;
+  ASSERT_EQ(copy.m_runners.size(), 5000u);
+  EXPECT_EQ(copy.m_runners[96]->m_strFirstName, std::string(300, 'e')) << "a long text";
+  const std::string second = BuildCompetitionBytes(copy);
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second) << "the second save differs from the first";
+
+  const std::string again = (m_root.Path() / "encore.zel").string();
+  ASSERT_TRUE(WriteCompetitionFile(copy, again, error)) << error;
+  EXPECT_TRUE(testkit::ReadFile(again) == first) << "the file streamed to disk differs";
 }
 
 }  // namespace

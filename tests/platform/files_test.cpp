@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/process.h"
@@ -148,3 +150,57 @@ TEST(IgnoreFileSizeSignal, AWriteBeyondTheLimitFailsInsteadOfKilling) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "big.txt"));
 }
+
+namespace {
+
+// Whole-file reads: a regular file in one buffer of its size, a file that reports no size
+// (what /proc gives), a pipe, an empty and a missing file; the mapped reading gives the same.
+TEST(ReadWholeFile, EveryKindOfFileGivesItsBytes) {
+  testkit::TempDir folder;
+  std::string large(3 << 20, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+  testkit::WriteFile(folder / "large.bin", large);
+  testkit::WriteFile(folder / "empty.bin", "");
+  const std::string largePath = (folder / "large.bin").string();
+  const std::string emptyPath = (folder / "empty.bin").string();
+  const std::string missingPath = (folder / "missing.bin").string();
+
+  EXPECT_TRUE(platform::ReadWholeFile(largePath) == large);
+  EXPECT_EQ(platform::ReadWholeFile(emptyPath), std::string());
+  EXPECT_EQ(platform::ReadWholeFile(missingPath), std::nullopt);
+  const auto status = platform::ReadWholeFile("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("Name:"), std::string::npos) << "a file that reports no size";
+
+  auto mapped = platform::FileBytes::Open(largePath);
+  ASSERT_TRUE(mapped.has_value());
+  EXPECT_TRUE(mapped->View() == large);
+  platform::FileBytes moved = std::move(*mapped);
+  EXPECT_TRUE(moved.View() == large) << "the bytes go with the object";
+  ASSERT_TRUE(platform::FileBytes::Open(emptyPath).has_value());
+  EXPECT_TRUE(platform::FileBytes::Open(emptyPath)->View().empty());
+  EXPECT_FALSE(platform::FileBytes::Open(missingPath).has_value());
+  const auto proc = platform::FileBytes::Open("/proc/self/status");
+  ASSERT_TRUE(proc.has_value());
+  EXPECT_NE(proc->View().find("Name:"), std::string::npos);
+
+  // A pipe: read as it comes, past one buffer's worth.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::thread writer([&] {
+    std::string_view left = large;
+    while (!left.empty()) {
+      const ssize_t n = write(fds[1], left.data(), left.size());
+      if (n <= 0) break;
+      left.remove_prefix(static_cast<size_t>(n));
+    }
+    close(fds[1]);
+  });
+  const auto piped = platform::ReadAllFromFd(fds[0]);
+  writer.join();
+  close(fds[0]);
+  ASSERT_TRUE(piped.has_value());
+  EXPECT_TRUE(*piped == large);
+}
+
+}  // namespace

@@ -20,10 +20,14 @@ TEST(IniDocument, ReadsAsWindowsProfileFilesDo) {
       "Name=\"  quoted  \"\n"
       "Empty=\n"
       "NoEquals\n"
+      "Port=2\n"
       "[settings]\n"
       "Port=1\n"
+      "Later=1\n"
       "[View]\n"
-      "Port=7931\n");
+      "Port=7931\n"
+      "[ Équipe ]\n"
+      "Clé='x'\n");
   struct Case {
     const char* section;
     const char* key;
@@ -38,10 +42,17 @@ TEST(IniDocument, ReadsAsWindowsProfileFilesDo) {
       {"Settings", "NoEquals", std::nullopt, "a line without '=' is no key"},
       {"View", "Port", "7931", "same key in another section"},
       {"Missing", "Port", std::nullopt, "missing section"},
+      {"Settings", "Later", std::nullopt, "a second heading of a section is not searched"},
+      {"équipe", "CLÉ", "x", "accented letters compare without case too"},
+      {"", "Port", std::nullopt, "no section without a heading"},
   };
+  // The lookup table of frequent reads answers as the document does.
+  const platform::IniLookup lookup(doc);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(doc.Get(c.section, c.key), c.value);
+    const std::optional<std::string_view> fast = lookup.Get(c.section, c.key);
+    EXPECT_EQ(fast ? std::optional<std::string>(*fast) : std::nullopt, c.value);
   }
 }
 

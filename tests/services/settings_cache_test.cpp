@@ -68,6 +68,35 @@ TEST_F(SettingsCache, ChangesOfTheFileAreSeen) {
   EXPECT_EQ(GetSettingInt("DetectServer", "Port", 7), 7);
 }
 
+// Without a settings file the legacy store answers, through the same cache: its own writes,
+// another program's edit in place and a file put in its place are all seen at the next read.
+TEST_F(SettingsCache, TheLegacyStoreIsCachedTheSameWay) {
+  g_strSettingsPath.clear();
+  const std::string store = GetLegacyStorePath();
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Port", 8283));
+  ASSERT_TRUE(WriteSettingString("Settings", "Name", "Crêtes"));
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8283);
+  EXPECT_EQ(GetSettingString("Settings", "Name", ""), "Crêtes");
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8283) << "from the kept copy";
+
+  std::string text = testkit::ReadFile(store);
+  const size_t at = text.find("dword:0000205b");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 14, "dword:0000205c");
+  const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, store.c_str(), old, 0), 0);
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8283);
+  testkit::WriteFile(store, text);  // in place, the same size
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8284);
+
+  testkit::WriteFile(store + ".new", "[Software\\Taluvek\\Rimbo\\DetectServer]\r\nPort=dword:00000050\r\n");
+  std::filesystem::rename(store + ".new", store);
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 80);
+  EXPECT_EQ(GetSettingString("Settings", "Name", "none"), "none");
+  ASSERT_TRUE(DeleteSetting("DetectServer", "Port"));
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 7), 7);
+}
+
 // Threads read while another writes: each read gives a value that was stored, whole.
 TEST_F(SettingsCache, ReadersAndAWriterAtOnce) {
   ASSERT_TRUE(WriteSettingInt("Settings", "N", 0));

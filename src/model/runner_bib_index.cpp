@@ -1,0 +1,133 @@
+#include "model/runner_bib_index.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "model/runner.h"
+
+namespace {
+
+// The index of one list at a time (the competition's). Every runner it has seen carries the
+// index's generation, so that a runner of an older build, or a copy, leaves it alone when it is
+// deleted; the lock covers the deletions of runners on threads that do not hold the
+// competition lock.
+struct BibIndex {
+  std::mutex lock;
+  const CRunnerList* list = nullptr;
+  uint32_t generation = 0;
+  uint32_t builds = 0;
+  size_t known = 0;  // runners of the list seen, bibs under 1 included
+  std::unordered_map<int32_t, CRunner*> single;
+  // The bibs that several runners carry (an input error the timekeeper has to mend).
+  std::unordered_map<int32_t, std::vector<CRunner*>> shared;
+
+  void Add(CRunner& runner) {
+    runner.m_nBibIndexGeneration = generation;
+    runner.m_nIndexedBib = runner.m_nBib;
+    ++known;
+    const int32_t bib = runner.m_nBib;
+    if (bib <= 0) return;
+    if (const auto it = shared.find(bib); it != shared.end()) {
+      it->second.push_back(&runner);
+      return;
+    }
+    const auto [it, added] = single.emplace(bib, &runner);
+    if (added) return;
+    shared.emplace(bib, std::vector<CRunner*>{it->second, &runner});
+    single.erase(it);
+  }
+
+  void Forget(CRunner& runner) {
+    --known;
+    const int32_t bib = runner.m_nIndexedBib;
+    runner.m_nBibIndexGeneration = 0;
+    if (bib <= 0) return;
+    if (const auto it = single.find(bib); it != single.end()) {
+      if (it->second == &runner) single.erase(it);
+      return;
+    }
+    if (const auto it = shared.find(bib); it != shared.end()) {
+      std::erase(it->second, &runner);
+      if (it->second.empty()) shared.erase(it);
+    }
+  }
+
+  void Rebuild(const CRunnerList& runners) {
+    // Generation 0 marks a runner the index never saw.
+    generation = generation == UINT32_MAX ? 1 : generation + 1;
+    ++builds;
+    list = &runners;
+    known = 0;
+    single.clear();
+    shared.clear();
+    single.reserve(runners.size());
+    for (const auto& runner : runners) Add(*runner);
+  }
+
+  bool IsCurrent(const CRunnerList& runners) const {
+    return list == &runners && known == runners.size();
+  }
+};
+
+BibIndex& TheBibIndex() {
+  static BibIndex index;
+  return index;
+}
+
+CRunner* FirstWithBib(const CRunnerList& runners, int32_t bib) {
+  for (const auto& runner : runners)
+    if (runner->m_nBib == bib) return runner.get();
+  return nullptr;
+}
+
+}  // namespace
+
+CRunner* FindRunnerForBib(const CRunnerList& runners, int32_t bib) {
+  if (bib <= 0) return nullptr;
+  BibIndex& index = TheBibIndex();
+  std::scoped_lock lock(index.lock);
+  if (!index.IsCurrent(runners)) index.Rebuild(runners);
+  if (const auto it = index.single.find(bib); it != index.single.end()) {
+    if (it->second->m_nBib == bib) return it->second;
+  } else if (const auto shared = index.shared.find(bib); shared != index.shared.end()) {
+    // The first of them in the list's order receives the detection.
+    const auto& candidates = shared->second;
+    if (std::ranges::any_of(candidates, [bib](const CRunner* r) { return r->m_nBib == bib; }))
+      return FirstWithBib(runners, bib);
+  }
+  // The runners indexed under the bib carry it no more, or none was: a bib given in place since
+  // the index was built is found in the list, and the index is built again.
+  CRunner* found = FirstWithBib(runners, bib);
+  if (found != nullptr) index.Rebuild(runners);
+  return found;
+}
+
+void IndexRunnerBibs(const CRunnerList& runners) {
+  BibIndex& index = TheBibIndex();
+  std::scoped_lock lock(index.lock);
+  index.Rebuild(runners);
+}
+
+void NoteRunnerAdded(const CRunnerList& runners, CRunner& runner) {
+  BibIndex& index = TheBibIndex();
+  std::scoped_lock lock(index.lock);
+  // Only an index that knew every other runner of the list takes it in; otherwise the next
+  // lookup builds it again anyway.
+  if (index.list != &runners || index.known + 1 != runners.size()) return;
+  if (runners.empty() || runners.back().get() != &runner) return;
+  index.Add(runner);
+}
+
+void ForgetIndexedRunner(CRunner& runner) {
+  BibIndex& index = TheBibIndex();
+  std::scoped_lock lock(index.lock);
+  if (runner.m_nBibIndexGeneration == index.generation) index.Forget(runner);
+}
+
+uint32_t GetRunnerBibIndexBuilds() {
+  BibIndex& index = TheBibIndex();
+  std::scoped_lock lock(index.lock);
+  return index.builds;
+}
