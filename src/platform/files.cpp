@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <pwd.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -300,51 +299,6 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
   UniqueFd fd(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) return std::nullopt;
   return ReadAllFromFd(fd.Get());
-}
-
-std::optional<FileBytes> FileBytes::Open(std::string_view path) {
-  UniqueFd fd(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) return std::nullopt;
-  FileBytes file;
-  struct stat st {};
-  if (fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    // The pages already in the cache are mapped at once, without a copy.
-    void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
-                     MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
-    if (map != MAP_FAILED) {
-      file.m_map = map;
-      file.m_size = static_cast<size_t>(st.st_size);
-      return file;
-    }
-  }
-  std::optional<std::string> bytes = ReadAllFromFd(fd.Get());
-  if (!bytes) return std::nullopt;
-  file.m_read = std::move(*bytes);
-  return file;
-}
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : m_map(std::exchange(other.m_map, nullptr)),
-      m_size(std::exchange(other.m_size, 0)),
-      m_read(std::move(other.m_read)) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-  if (this != &other) {
-    if (m_map != nullptr) munmap(m_map, m_size);
-    m_map = std::exchange(other.m_map, nullptr);
-    m_size = std::exchange(other.m_size, 0);
-    m_read = std::move(other.m_read);
-  }
-  return *this;
-}
-
-FileBytes::~FileBytes() {
-  if (m_map != nullptr) munmap(m_map, m_size);
-}
-
-std::string_view FileBytes::View() const {
-  if (m_map != nullptr) return {static_cast<const char*>(m_map), m_size};
-  return m_read;
 }
 
 std::string ResolveLinks(std::string_view path) {

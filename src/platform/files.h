@@ -115,29 +115,6 @@ class UniqueFd {
 std::optional<std::string> ReadAllFromFd(int fd);
 /// Reads a whole file's bytes; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(std::string_view path);
-/// A whole file's bytes for one reading pass: a read-only mapping of a regular file (no copy,
-/// no fresh memory to fill), or the bytes read into memory when it cannot be mapped (an empty
-/// file, a pipe). A mapped file shortened in place by another program while it is read ends
-/// the program with SIGBUS: only for files that are replaced, never rewritten in place, as the
-/// program's own files are.
-class FileBytes {
- public:
-  /// nullopt when the file cannot be opened or read.
-  static std::optional<FileBytes> Open(std::string_view path);
-  FileBytes(FileBytes&& other) noexcept;
-  FileBytes& operator=(FileBytes&& other) noexcept;
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-  ~FileBytes();
-  std::string_view View() const;
-
- private:
-  FileBytes() = default;
-  void* m_map = nullptr;
-  size_t m_size = 0;
-  std::string m_read;
-};
-
 /// The file a path leads to once symbolic links are followed (the path itself when it is no
 /// link); a link to a missing file gives the missing file's path.
 std::string ResolveLinks(std::string_view path);

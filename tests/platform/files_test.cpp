@@ -172,18 +172,6 @@ TEST(ReadWholeFile, EveryKindOfFileGivesItsBytes) {
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(status->find("Name:"), std::string::npos) << "a file that reports no size";
 
-  auto mapped = platform::FileBytes::Open(largePath);
-  ASSERT_TRUE(mapped.has_value());
-  EXPECT_TRUE(mapped->View() == large);
-  platform::FileBytes moved = std::move(*mapped);
-  EXPECT_TRUE(moved.View() == large) << "the bytes go with the object";
-  ASSERT_TRUE(platform::FileBytes::Open(emptyPath).has_value());
-  EXPECT_TRUE(platform::FileBytes::Open(emptyPath)->View().empty());
-  EXPECT_FALSE(platform::FileBytes::Open(missingPath).has_value());
-  const auto proc = platform::FileBytes::Open("/proc/self/status");
-  ASSERT_TRUE(proc.has_value());
-  EXPECT_NE(proc->View().find("Name:"), std::string::npos);
-
   // A pipe: read as it comes, past one buffer's worth.
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
