@@ -159,7 +159,9 @@ void CJoystickTimes::PostJoystickMessage(uint32_t message, uint32_t wParam, uint
   if (count == 0) return;
   CChrono now;
   now.SetToCurrentTimestamp();
-  ui::PostToUiThread([count, now] { RecordButtonTimes(count, now); });
+  // The times keep the instant of the press; they join the competition once no operation
+  // holds it behind a progress window.
+  ui::PostDocumentCall([count, now] { RecordButtonTimes(count, now); });
 }
 
 int32_t CRimboDoc::PushTimes(int32_t count, CChrono& time, bool beep) {
