@@ -11,9 +11,12 @@
 
 namespace {
 
-// A pump costs more than a step of most exports: without a change of the percentage, the
-// thread handles what waits at most this often.
-constexpr uint32_t kPumpIntervalMs = 20;
+// Rewriting the window and letting the thread handle what waits (paints above all) cost more
+// than a step of most exports. The window is brought up to date when its percentage changes,
+// else at most every 20 ms; the thread handles what waits at the first position call, then at
+// most every 50 ms: ten times a second keeps the window painted and Cancel heard.
+constexpr uint32_t kShowIntervalMs = 20;
+constexpr uint32_t kPumpIntervalMs = 50;
 
 std::mutex g_observerMutex;
 std::function<void(CDlgProgress&)> g_observer;
@@ -64,7 +67,8 @@ bool CDlgProgress::Create(ui::Window* owner) {
     return false;
   }
   CenterWindow();
-  m_lastPump = platform::TickCount();
+  m_bShownOnce = false;
+  m_bPumpedOnce = false;
   return true;
 }
 
@@ -81,6 +85,7 @@ void CDlgProgress::DestroyWindow() {
 
 bool CDlgProgress::OnInitDialog() {
   SetItemText(IDC_STATUS, m_strStatus);
+  m_bStatusChanged = false;
   ui::Dialog::SetRange(IDC_PROGRESS, m_nLower, m_nUpper);
   ui::Dialog::SetPos(IDC_PROGRESS, m_nLower);
   EnableItem(ui::IDCANCEL, m_bCancelEnabled);
@@ -127,8 +132,10 @@ int32_t CDlgProgress::StepIt() {
 }
 
 void CDlgProgress::SetStatus(const std::string& text) {
+  // Shown at the next position call that reaches the window: a label rewritten for every item
+  // of a long export would cost more than the export.
+  m_bStatusChanged = m_bStatusChanged || text != m_strStatus;
   m_strStatus = text;
-  if (IsOpen()) SetItemText(IDC_STATUS, text);
 }
 
 int32_t CDlgProgress::Percent(int32_t lower, int32_t upper, int32_t pos) {
@@ -150,28 +157,37 @@ void CDlgProgress::Moved(int32_t pos) {
   const int32_t percent = Percent(m_nLower, m_nUpper, pos);
   const bool percentChanged = percent != m_nPercent;
   m_nPercent = percent;
-  if (IsOpen()) {
-    Pump(percentChanged);
-    // The pump may have run a call that closed the window.
-    if (IsOpen()) {
-      ui::Dialog::SetPos(IDC_PROGRESS, pos);
-      const std::string text = FormatPercent(percent);
-      if (GetItemText(IDC_PERCENT) != text) SetItemText(IDC_PERCENT, text);
-    }
+  if (IsOpen() && TimeToShow(percentChanged)) {
+    if (m_bStatusChanged) SetItemText(IDC_STATUS, m_strStatus);
+    m_bStatusChanged = false;
+    ui::Dialog::SetPos(IDC_PROGRESS, pos);
+    const std::string text = FormatPercent(percent);
+    if (GetItemText(IDC_PERCENT) != text) SetItemText(IDC_PERCENT, text);
   }
+  if (IsOpen() && TimeToPump()) ui::PumpMessages();
   std::function<void(CDlgProgress&)> observer;
   {
     std::lock_guard lock(g_observerMutex);
     observer = g_observer;
   }
+  // The pump may have run a call that closed the window.
   if (observer && IsOpen()) observer(*this);
 }
 
-void CDlgProgress::Pump(bool percentChanged) {
+bool CDlgProgress::TimeToShow(bool percentChanged) {
   const uint32_t now = platform::TickCount();
-  if (!percentChanged && now - m_lastPump < kPumpIntervalMs) return;
+  if (m_bShownOnce && !percentChanged && now - m_lastShow < kShowIntervalMs) return false;
+  m_bShownOnce = true;
+  m_lastShow = now;
+  return true;
+}
+
+bool CDlgProgress::TimeToPump() {
+  const uint32_t now = platform::TickCount();
+  if (m_bPumpedOnce && now - m_lastPump < kPumpIntervalMs) return false;
+  m_bPumpedOnce = true;
   m_lastPump = now;
-  ui::PumpMessages();
+  return true;
 }
 
 void CDlgProgress::SetUpdateObserver(std::function<void(CDlgProgress&)> observer) {

@@ -34,14 +34,14 @@ class CDlgProgress : public ui::Dialog {
   void EnableCancel(bool enable);
   void SetRange(int32_t lower, int32_t upper);
   void SetStep(int32_t step);
-  /// Moves the bar; returns the previous position. Each position call first lets the
-  /// user-interface thread handle what waits (paints, a click on Cancel), at most every 20 ms
-  /// unless the percentage changed.
+  /// Moves the bar; returns the previous position. A position call brings the window up to date
+  /// the first time and when the percentage changed (else at most every 20 ms), and lets the user-interface thread
+  /// handle what waits (paints, a click on Cancel) at the first call, then at most every 50 ms.
   int32_t SetPos(int32_t pos);
   int32_t OffsetPos(int32_t delta);
   int32_t StepIt();
   int32_t GetPos() const { return m_nPos; }
-  /// The status line; shown at the next position call.
+  /// The status line; the window shows it at the next position call that reaches it.
   void SetStatus(const std::string& text);
   bool IsCancelled() const { return m_bCancelled; }
   bool IsCancelEnabled() const { return m_bCancelEnabled; }
@@ -64,7 +64,11 @@ class CDlgProgress : public ui::Dialog {
 
  private:
   void Moved(int32_t pos);
-  void Pump(bool percentChanged);
+  /// Whether this position call brings the window up to date: the first time, when the
+  /// percentage changed, else once 20 ms have passed.
+  bool TimeToShow(bool percentChanged);
+  /// Whether it lets the thread handle what waits: the first time, then every 50 ms.
+  bool TimeToPump();
 
   int m_nCaptionId;
   int32_t m_nLower = 0;
@@ -77,6 +81,10 @@ class CDlgProgress : public ui::Dialog {
   bool m_bCancelled = false;
   bool m_bOwnerDisabled = false;
   bool m_bPumping = false;
+  bool m_bStatusChanged = false;
   ui::Window* m_pOwner = nullptr;
+  uint32_t m_lastShow = 0;
   uint32_t m_lastPump = 0;
+  bool m_bShownOnce = false;
+  bool m_bPumpedOnce = false;
 };

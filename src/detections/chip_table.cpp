@@ -117,7 +117,7 @@ int LoadChipTable(const std::string& path) {
       progress->SetStatus("Chargement table de correspondance");
       progress->EnableCancel(false);
       progress->SetRange(0, 100);
-      progress->SetPos(0);
+      progress->SetPos(0);  // the status line shows at once
     } else {
       progress.reset();
     }

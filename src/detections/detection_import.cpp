@@ -177,10 +177,10 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
       if (progress->Create(nullptr)) {
         progress->EnableCancel(true);
         progress->SetRange(0, 100);
-        progress->SetPos(0);
         progress->SetWindowText(g_bLangFR ? "Import de détections" : "Detections import");
         progress->SetStatus(g_bLangFR ? "Chargement des détections..."
                                       : "Loading detections\nPlease wait...");
+        progress->SetPos(0);
       } else {
         progress.reset();
       }
