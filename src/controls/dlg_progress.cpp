@@ -85,7 +85,6 @@ void CDlgProgress::DestroyWindow() {
 
 bool CDlgProgress::OnInitDialog() {
   SetItemText(IDC_STATUS, m_strStatus);
-  m_bStatusChanged = false;
   ui::Dialog::SetRange(IDC_PROGRESS, m_nLower, m_nUpper);
   ui::Dialog::SetPos(IDC_PROGRESS, m_nLower);
   EnableItem(ui::IDCANCEL, m_bCancelEnabled);
@@ -132,10 +131,8 @@ int32_t CDlgProgress::StepIt() {
 }
 
 void CDlgProgress::SetStatus(const std::string& text) {
-  // Shown at the next position call that reaches the window: a label rewritten for every item
-  // of a long export would cost more than the export.
-  m_bStatusChanged = m_bStatusChanged || text != m_strStatus;
   m_strStatus = text;
+  if (IsOpen() && GetItemText(IDC_STATUS) != text) SetItemText(IDC_STATUS, text);
 }
 
 int32_t CDlgProgress::Percent(int32_t lower, int32_t upper, int32_t pos) {
@@ -158,8 +155,6 @@ void CDlgProgress::Moved(int32_t pos) {
   const bool percentChanged = percent != m_nPercent;
   m_nPercent = percent;
   if (IsOpen() && TimeToShow(percentChanged)) {
-    if (m_bStatusChanged) SetItemText(IDC_STATUS, m_strStatus);
-    m_bStatusChanged = false;
     ui::Dialog::SetPos(IDC_PROGRESS, pos);
     const std::string text = FormatPercent(percent);
     if (GetItemText(IDC_PERCENT) != text) SetItemText(IDC_PERCENT, text);

@@ -41,7 +41,8 @@ class CDlgProgress : public ui::Dialog {
   int32_t OffsetPos(int32_t delta);
   int32_t StepIt();
   int32_t GetPos() const { return m_nPos; }
-  /// The status line; the window shows it at the next position call that reaches it.
+  /// Writes the status line; it is painted at the next position call that lets the thread
+  /// handle what waits.
   void SetStatus(const std::string& text);
   bool IsCancelled() const { return m_bCancelled; }
   bool IsCancelEnabled() const { return m_bCancelEnabled; }
@@ -81,7 +82,6 @@ class CDlgProgress : public ui::Dialog {
   bool m_bCancelled = false;
   bool m_bOwnerDisabled = false;
   bool m_bPumping = false;
-  bool m_bStatusChanged = false;
   ui::Window* m_pOwner = nullptr;
   uint32_t m_lastShow = 0;
   uint32_t m_lastPump = 0;

@@ -98,10 +98,14 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
     for (const auto& runner : runners) {
       ++count;
       if (count % 10 == 0) {
-        char status[64];
-        std::snprintf(status, sizeof status, "%d / %d", count, size);
-        progress.SetStatus(status);
-        progress.SetPos(count * 100 / size);
+        // The window changes with its percentage only (a rewrite costs more than a line).
+        const int32_t pos = count * 100 / size;
+        if (pos != progress.GetPos()) {
+          char status[64];
+          std::snprintf(status, sizeof status, "%d / %d", count, size);
+          progress.SetStatus(status);
+          progress.SetPos(pos);
+        }
         if (shown && progress.IsCancelled()) {
           cancelled = true;
           break;

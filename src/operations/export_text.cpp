@@ -629,10 +629,15 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     for (const auto& copy : runners) {
       ++count;
       if (progress && ((contentFlags & 0x10) || count % 10 == 0)) {
-        char status[64];
-        std::snprintf(status, sizeof status, "%d / %d", count, size);
-        progress->SetStatus(status);
-        progress->SetPos(count * 100 / size);
+        // The window changes with its percentage only: rewriting it for every tenth runner
+        // of a large competition would cost the export more than its writing.
+        const int32_t pos = count * 100 / size;
+        if (pos != progress->GetPos()) {
+          char status[64];
+          std::snprintf(status, sizeof status, "%d / %d", count, size);
+          progress->SetStatus(status);
+          progress->SetPos(pos);
+        }
         if (progress->IsCancelled()) {
           cancelled = true;
           break;
