@@ -2,10 +2,13 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "controls/balloon_help.h"
 #include "controls/run_position.h"
+#include "dialogs/dlg_team.h"
 #include "services/globals.h"
 #include "services/text_utils.h"
 
@@ -137,4 +140,17 @@ void CDlgGetBibNumber::OnOK() {
 void CDlgGetBibNumber::OnCancel() {
   g_bibPosition.Remember(*this);
   EndDialog(ui::IDCANCEL);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The text prompt as the program's commands open it
+
+std::optional<std::string> CObjectDialogs::AskText(const std::string& title, const std::string& value,
+                                                   bool password) {
+  CDlgGetLabel dlg;
+  dlg.SetTitle(title);
+  dlg.SetValue(value);
+  if (password) dlg.SetPasswordMode();
+  if (dlg.DoModal() != ui::IDOK) return std::nullopt;
+  return dlg.GetValue();
 }

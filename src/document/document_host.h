@@ -114,6 +114,12 @@ class IObjectDialogs {
   virtual void ShowRunnerStartAndTime(CRimboDoc& /*doc*/, CRunner& /*runner*/) {}
   /// Ctrl on a runner: its detections.
   virtual void EditRunnerDetections(CRimboDoc& /*doc*/, CRunner& /*runner*/) {}
+  /// The one-line text prompt under `title`, starting from `value`, the typed characters masked
+  /// with `password`: the text typed without blanks around it, nothing on Cancel.
+  virtual std::optional<std::string> AskText(const std::string& /*title*/, const std::string& /*value*/,
+                                             bool /*password*/) {
+    return std::nullopt;
+  }
   /// The race chooser ("Sélection de course") over `races`, in their order; true on OK, false
   /// on Cancel (the caller abandons its command).
   virtual bool SelectRace(CRimboDoc& /*doc*/, const std::vector<CCourse*>& /*races*/,

@@ -177,8 +177,10 @@ std::vector<WaitingCall>& WaitingCalls() {
 }
 
 // The calls of the document timers armed now; a firing that waits holds a weak reference, so a
-// timer killed meanwhile does not fire once the window is gone.
+// timer killed meanwhile does not fire once the window is gone. Timers may be killed from any
+// thread: the table has its own lock.
 using TimerCall = std::shared_ptr<std::function<void()>>;
+std::mutex g_documentTimersMutex;
 std::map<std::pair<const void*, uint32_t>, TimerCall>& DocumentTimers() {
   static std::map<std::pair<const void*, uint32_t>, TimerCall> timers;
   return timers;
@@ -198,9 +200,13 @@ void RunOrWait(const void* owner, uint64_t number, std::function<void()> call) {
   waiting.push_back({owner, number, std::move(call)});
 }
 
-void ForgetDocumentTimer(const void* owner, uint32_t id) { DocumentTimers().erase({owner, id}); }
+void ForgetDocumentTimer(const void* owner, uint32_t id) {
+  std::scoped_lock lock(g_documentTimersMutex);
+  DocumentTimers().erase({owner, id});
+}
 
 void ForgetDocumentTimers(const void* owner) {
+  std::scoped_lock lock(g_documentTimersMutex);
   auto& timers = DocumentTimers();
   for (auto it = timers.begin(); it != timers.end();)
     it = it->first.first == owner ? timers.erase(it) : std::next(it);
@@ -230,7 +236,10 @@ void PostDocumentCall(std::function<void()> call) {
 
 void SetDocumentTimer(const void* owner, uint32_t id, uint32_t ms, std::function<void()> fire) {
   auto shared = std::make_shared<std::function<void()>>(std::move(fire));
-  DocumentTimers()[{owner, id}] = shared;
+  {
+    std::scoped_lock lock(g_documentTimersMutex);
+    DocumentTimers()[{owner, id}] = shared;
+  }
   std::weak_ptr<std::function<void()>> weak = shared;
   GetBackend().SetTimer(owner, id, ms, true, [owner, id, weak] {
     RunOrWait(owner, uint64_t{id} + 1, [weak] {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dialogs/dlg_team.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -86,6 +87,23 @@ TEST_F(PromptTest, LabelPromptTrimsAndMasksOnlyPasswords) {
   });
   EXPECT_EQ(password.DoModal(), ui::IDCANCEL);
   EXPECT_EQ(password.GetValue(), "");
+}
+
+// The prompt as the program's commands open it, through the object dialogs.
+TEST_F(PromptTest, ThePromptOfTheObjectDialogs) {
+  CObjectDialogs dialogs;
+  m_ui.QueueDialog(CDlgGetLabel::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetWindowText(), "Entrez votre mot de passe administrateur");
+    EXPECT_TRUE(d.IsPasswordMode(CDlgGetLabel::IDC_VALUE));
+    d.UserType(CDlgGetLabel::IDC_VALUE, " s3cret ");
+    d.PressEnter();
+  });
+  EXPECT_EQ(dialogs.AskText("Entrez votre mot de passe administrateur", "", true), "s3cret");
+  m_ui.QueueDialog(CDlgGetLabel::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetItemText(CDlgGetLabel::IDC_VALUE), "AC");
+    d.PressEscape();
+  });
+  EXPECT_EQ(dialogs.AskText("Saisissez la valeur pour Club", "AC", false), std::nullopt);
 }
 
 // A long initial value is no buffer's size: it comes back whole.
