@@ -120,7 +120,10 @@ void InstallKeypadCapture() {
       [](int32_t count, CChrono time) {
         if (g_pCurrentDoc != nullptr) static_cast<void>(g_pCurrentDoc->PushTimes(count, time, true));
       },
-      [] { return g_bDocumentBusy.load(); });
+      // While a progress window pumps in the middle of an operation, the press is kept with
+      // its own instant too: the operation holds the competition, and a bib prompt must not
+      // open in the middle of it.
+      [] { return g_bDocumentBusy.load() || ui::IsProgressPumping(); });
   CKeypadCapture* raw = capture.get();
   Installed().capture = std::move(capture);
   ui::SetKeyFilter([raw](const ui::KeyStroke& stroke) {
