@@ -1,16 +1,183 @@
 #include "mainwindow/main_frame.h"
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "controls/app_message_box.h"
+#include "detections/detection_queue.h"
 #include "detections/dlg_server_info.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
 #include "detections/servers.h"
+#include "document/doc_format.h"
 #include "document/rimbo_doc.h"
+#include "mainwindow/main_view.h"
+#include "model/chrono.h"
+#include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
+#include "services/joystick_poller.h"
 #include "services/paths.h"
+#include "services/res_strings.h"
+#include "services/settings.h"
+#include "services/text_encoding.h"
+#include "services/text_utils.h"
+#include "services/version.h"
 #include "ui/services.h"
 
 CMainFrame* g_pMainFrame = nullptr;
+
+namespace {
+
+JoystickSetupDialog& JoystickSetupHook() {
+  static JoystickSetupDialog hook;
+  return hook;
+}
+
+FindRunnerTool& FindRunnerHook() {
+  static FindRunnerTool hook;
+  return hook;
+}
+
+PreviewCloser& PreviewCloserHook() {
+  static PreviewCloser hook;
+  return hook;
+}
+
+constexpr const char* kPositionSection = "MainPosition";
+constexpr const char* kLocalizationFile = "RimboLoc.dat";
+// Width of a pane: its sizing text at an average character width, with the pane's borders.
+constexpr int32_t kAverageCharWidth = 7;
+constexpr int32_t kPaneBorders = 10;
+constexpr ui::Color kLabelRed = ui::Rgb(255, 0, 0);
+constexpr ui::Color kLabelGreen = ui::Rgb(0, 150, 0);
+constexpr ui::Color kLabelOrange = ui::Rgb(255, 128, 0);
+constexpr ui::Color kLabelWhite = ui::Rgb(255, 255, 255);
+
+// The version as the working-mode pane shows it: "4.60 (u2111)".
+std::string VersionText() {
+  std::string text = RIMBO_VERSION_TEXT;
+  const std::string prefix = "Rimbo Version ";
+  if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+  return text;
+}
+
+ui::ToolItem Tool(int32_t id, const char* tip, const char* icon,
+                  ui::ToolKind kind = ui::ToolKind::Button) {
+  ui::ToolItem tool{id, tip, kind};
+  tool.icon = icon;
+  return tool;
+}
+
+ui::StatusPane SizedPane(int32_t id, const std::string& sizingText) {
+  return {id, static_cast<int32_t>(sizingText.size()) * kAverageCharWidth + kPaneBorders, ""};
+}
+
+}  // namespace
+
+namespace {
+
+std::mutex g_statusQueueLock;
+std::vector<std::string> g_statusQueue;  // under g_statusQueueLock
+
+}  // namespace
+
+void QueueStatusText(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_statusQueueLock);
+  g_statusQueue.push_back(text);
+}
+
+std::string TakeQueuedStatusText() {
+  std::lock_guard<std::mutex> lock(g_statusQueueLock);
+  if (g_statusQueue.empty()) return {};
+  std::string last = std::move(g_statusQueue.back());
+  g_statusQueue.clear();
+  return last;
+}
+
+void SetJoystickSetupDialog(JoystickSetupDialog dialog) {
+  JoystickSetupHook() = std::move(dialog);
+}
+
+void SetFindRunnerTool(FindRunnerTool tool) { FindRunnerHook() = std::move(tool); }
+
+void SetPreviewCloser(PreviewCloser closer) { PreviewCloserHook() = std::move(closer); }
+
+std::string FormatListCountText(bool hasView, int32_t viewType, int32_t rows, int32_t selected) {
+  if (!hasView) return "No View";
+  const bool plural = rows > 1;
+  std::string noun;
+  switch (viewType) {
+    case 1:
+      noun = plural ? LoadResString(32966, "Courses") : LoadResString(32965, "Course");
+      break;
+    case 2:
+      noun = plural ? LoadResString(32964, "Clubs") : LoadResString(32963, "Club");
+      break;
+    default:
+      noun = plural ? LoadResString(32962, "Coureurs") : LoadResString(32961, "Coureur");
+      break;
+  }
+  if (selected < 2) return FormatString("%d %s", rows, noun.c_str());
+  return FormatString("%d %s (%d sel)", rows, noun.c_str(), selected);
+}
+
+std::string FormatWorkingModeText(bool resultServerRunning) {
+  return (resultServerRunning ? "Server " : "") + VersionText();
+}
+
+platform::Rect FirstStartRect(const platform::Rect& screen) {
+  return {screen.left + 10, screen.top + 10, screen.right - 10, screen.bottom - 30};
+}
+
+std::vector<ui::StatusPane> CMainFrame::MakeStatusPanes() {
+  return {{0, -1, ""},
+          SizedPane(ID_INDICATOR_COUNT, LoadResString(ID_INDICATOR_COUNT, "XXXXX Coureurs (XXXXX sel)")),
+          SizedPane(ID_INDICATOR_PUSHED, LoadResString(ID_INDICATOR_PUSHED, "9999 Temps")),
+          SizedPane(ID_INDICATOR_CLOCK, LoadResString(ID_INDICATOR_CLOCK, "00:00:00   ")),
+          SizedPane(ID_INDICATOR_QUEUE, LoadResString(ID_INDICATOR_QUEUE, "XDS: XXXXX")),
+          SizedPane(ID_INDICATOR_SPARE, LoadResString(ID_INDICATOR_SPARE, "______")),
+          SizedPane(ID_INDICATOR_MODE, FormatWorkingModeText(true))};
+}
+
+std::vector<ui::ToolItem> CMainFrame::MakeToolBar() {
+  using ui::ToolKind;
+  const ui::ToolItem gap{0, "", ToolKind::Separator};
+  std::vector<ui::ToolItem> tools = {
+      Tool(ID_FILE_NEW, "Nouveau", "new"),
+      Tool(ID_FILE_OPEN, "Ouvrir...", "open"),
+      Tool(ID_FILE_SAVE, "Enregistrer", "save"),
+      gap,
+      Tool(ID_PRINT_GENERAL_RANKING, "Classement Général", "print"),
+      gap,
+      Tool(ID_VIEW_RUNNERS, "Coureurs", "report", ToolKind::Check),
+      Tool(ID_VIEW_CLUBS, "Club", "folder", ToolKind::Check),
+      Tool(ID_VIEW_RACES, "Courses", "list", ToolKind::Check),
+      gap,
+      Tool(ID_VIEW_SHOWN_TIME, "Temps affiché...", "clock"),
+      gap};
+  // The race filter box stands where 26 gaps of 8 pixels would.
+  ui::ToolItem filter{ID_RACE_FILTER, "Filtre de course", ToolKind::DropDown};
+  filter.width = 200;
+  filter.choices = {"<" + LoadResString(32808, "toutes les courses") + ">"};
+  filter.selected = 0;
+  tools.push_back(filter);
+  for (const ui::ToolItem& t : std::vector<ui::ToolItem>{
+           Tool(ID_OBJECT_NEW, "Nouveau...", "add"),
+           gap,
+           Tool(ID_RACE_STARTS, "Démarrage de courses...", "start"),
+           gap,
+           Tool(ID_VIEW_LIST_TOP, "Voir le haut de liste", "top"),
+           Tool(ID_VIEW_LIST_BOTTOM, "Voir le bas de liste", "bottom"),
+           gap,
+           Tool(ID_FIND_RUNNER, "Rechercher...", "find"),
+           gap,
+           Tool(ID_HELP_INDEX, "Documentation de Rimbo", "help")}) {
+    tools.push_back(t);
+  }
+  return tools;
+}
 
 CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
   g_pMainFrame = this;
@@ -20,13 +187,19 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                                   {ID_FILE_PRINT_SETUP, "Configuration de l'imprimante...."},
                                   {0, "", false, true, true},
                                   {ID_APP_EXIT, "&Quitter"}});
-  menu.AppendSubMenu("&Affichage", {{ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
+  menu.AppendSubMenu("&Affichage", {{ID_VIEW_RUNNERS, "Coureurs"},
+                                    {ID_VIEW_RACES, "Courses"},
+                                    {ID_VIEW_CLUBS, "Club"},
+                                    {ID_VIEW_REFRESH, "Actualiser\tF5"},
+                                    {0, "", false, true, true},
+                                    {ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
                                     {ID_TOOLTIPS, "Bulles d'aide", true, true},
                                     {ID_VIEW_CONNECTED_CLIENTS,
                                      "Clients de détections / Result Monitors connectés\tCtrl+K"}});
   menu.AppendSubMenu("&Chronométrage",
                      {{ID_OVER_MIDNIGHT, "Détections après minuit...\tCtrl+Shift+M"},
                       {ID_DETECTOR_TRANSLATION, "Substitution de détecteur.."}});
+  menu.AppendSubMenu("&Spécial", {{ID_JOYSTICK_SETUP, "Paramétrage joystick..."}});
   menu.AppendSubMenu("&?", {{ID_HELP_INDEX, "Documentation de Rimbo\tF1"},
                             {ID_WEB_SITE, "Site Web..."},
                             {ID_CHECK_UPDATES, "Chercher des mises à jour..."},
@@ -40,9 +213,32 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'M', ID_OVER_MIDNIGHT},
                    {ui::ACC_CTRL, 'K', ID_VIEW_CONNECTED_CLIENTS},
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'K', ID_SERVER_INFO},
-                   {0, ui::KEY_F1, ID_HELP_INDEX}});
-  SetStatusPanes({{0, -1, "Prêt"}, {1, 120, ""}});
+                   {ui::ACC_CTRL | ui::ACC_ALT, ui::KEY_F1, ID_RELOAD_LOCALIZATION},
+                   {0, ui::KEY_F1, ID_HELP_INDEX},
+                   {0, ui::KEY_F1 + 4, ID_VIEW_REFRESH},
+                   {ui::ACC_CTRL, 'A', ID_SELECT_ALL_ITEMS}});
+  SetToolBar(MakeToolBar());
+  SetStatusPanes(MakeStatusPanes());
+  ShowStatusText(std::nullopt);
+  SetStatusText(kPaneMode, FormatWorkingModeText(IsResultServerRunning()));
+  SetStatusLabel({kPaneQueue, "", kLabelRed, kLabelWhite, true, false});
+  LoadMainPosition();
   UpdateTitle();
+  // Push-button times from the joystick port; the buttons as set up last.
+  m_nJoystickButton = GetSettingInt("Settings", "JoystickButton", 1);
+  m_nJoystickExportButton = GetSettingInt("Settings", "JoystickExportButton", 0);
+  m_pJoystick = std::make_unique<CJoystickPoller>(0);
+  if (m_pJoystick->Start() == 0) g_pJoystickPoller = m_pJoystick.get();
+  // Texts queued for an earlier window are not this one's.
+  static_cast<void>(TakeQueuedStatusText());
+  ui::SetTimer(this, kStatusQueueTimer, 200, [this] {
+    std::string text = TakeQueuedStatusText();
+    if (!text.empty()) ShowStatusText(text);
+  });
+  UpdateCommandStates();
+  // The list of the competition covers the client area; it fills once the window is shown.
+  m_pView = std::make_unique<CRimboView>(*this);
+  m_pView->PostInitialUpdate();
   // Result monitors show the program and the race clocks between detections too.
   ui::SetTimer(this, kProgramInfoTimer, 25000, [] { BroadcastProgramInfo(); });
   ui::SetTimer(this, kRaceClocksTimer, 30000, [] {
@@ -65,7 +261,11 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
 CMainFrame::~CMainFrame() {
   SetResultMonitorsChangedHandler({});
   SetDetectionClientsChangedHandler({});
+  if (g_pJoystickPoller == m_pJoystick.get()) g_pJoystickPoller = nullptr;
+  m_pJoystick.reset();
+  SaveMainPosition();
   if (m_pServerInfo) m_pServerInfo->DestroyWindow();
+  m_pView.reset();
   ui::KillTimers(this);
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
   if (g_pMainWnd == this) g_pMainWnd = nullptr;
@@ -86,6 +286,187 @@ void CMainFrame::ShowServerInfo() {
   m_pServerInfo->Refresh();
   m_pServerInfo->ShowWindow(true);
   m_pServerInfo->SetTopmost(true);
+  CheckCommand(ID_VIEW_CONNECTED_CLIENTS, true);
+}
+
+void CMainFrame::ShowFindRunnerTool() {
+  if (FindRunnerHook()) FindRunnerHook()(GetWindowRect());
+}
+
+void CMainFrame::ShowStatusText(const std::optional<std::string>& text) {
+  if (text && !text->empty()) {
+    SetStatusText(kPaneMessage, *text);
+  } else {
+    SetStatusText(kPaneMessage, LoadResString(57345, "Ok"));
+  }
+}
+
+
+std::string CMainFrame::GetListCountText() const {
+  IDocumentWindows* windows = g_pCurrentDoc ? g_pCurrentDoc->GetWindows() : nullptr;
+  if (!windows || !windows->HasMainView()) return FormatListCountText(false, 0, 0, 0);
+  return FormatListCountText(true, windows->GetViewType(), windows->GetRowCount(),
+                             windows->GetSelectedCount());
+}
+
+void CMainFrame::UpdateStatusPanes() {
+  CChrono now;
+  now.SetToCurrentTimeOfDay();
+  SetStatusText(kPaneClock, now.FormatClockTime());
+  if (++m_nClockUpdates == 2) ProbeJoystick();
+  SetStatusText(kPaneCount, GetListCountText());
+  IDocumentWindows* windows = g_pCurrentDoc ? g_pCurrentDoc->GetWindows() : nullptr;
+  if (!windows || !windows->HasMainView()) {
+    SetStatusText(kPanePushed, "No View");
+  } else {
+    const int32_t pushed = static_cast<int32_t>(g_pCurrentDoc->GetPushedTimes().size());
+    SetStatusText(kPanePushed, FormatString("%d %s", pushed,
+                                            (pushed > 1 ? LoadResString(32968, "Temps")
+                                                        : LoadResString(32967, "Temps"))
+                                                .c_str()));
+  }
+  SetStatusText(kPaneMode, FormatWorkingModeText(IsResultServerRunning()));
+  UpdateDayChangeLabel();
+  const int32_t queued = GetQueuedDetectionCommandCount();
+  SetStatusText(kPaneQueue, queued != 0 ? FormatString(" DS: %d", queued) : "");
+  UpdateCommandStates();
+}
+
+void CMainFrame::UpdateDayChangeLabel() {
+  ui::StatusLabel label = GetStatusLabel();
+  label.pane = kPaneQueue;
+  label.foreground = kLabelWhite;
+  label.bold = true;
+  if (g_pCurrentDoc && g_pCurrentDoc->m_bAfterMidnight) {
+    const std::string now = GetCurrentTimeText();
+    const int hour = now.size() >= 2 ? std::atoi(now.substr(0, 2).c_str()) : 0;
+    label.text = "+24h";
+    label.background = hour < g_pCurrentDoc->m_nMidnightLimitHour ? kLabelGreen : kLabelOrange;
+    label.visible = true;
+  } else {
+    label.text.clear();
+    label.background = kLabelRed;
+    label.visible = false;
+  }
+  SetStatusLabel(label);
+  SetStatusText(kPaneSpare, "");
+}
+
+bool CMainFrame::ProbeJoystickPresent() const { return IsJoystickPresent(0); }
+
+void CMainFrame::ProbeJoystick() {
+  m_bJoystickPresent = ProbeJoystickPresent();
+  if (m_bJoystickPresent && m_pJoystick) m_pJoystick->AddWindow(&m_joystickTimes);
+}
+
+void CMainFrame::UpdateCommandStates() {
+  EnableCommand(ID_JOYSTICK_SETUP, m_bJoystickPresent && JoystickSetupHook() != nullptr);
+  EnableCommand(ID_FIND_RUNNER, FindRunnerHook() != nullptr);
+  EnableCommand(ID_RELOAD_LOCALIZATION,
+                platform::FileExists(GetProgramFolder() + "/" + kLocalizationFile));
+  CheckCommand(ID_VIEW_CONNECTED_CLIENTS, m_pServerInfo && m_pServerInfo->IsWindowVisible());
+}
+
+void CMainFrame::SetPrintSplitTimesMenuText(const std::string& text) {
+  SetMenuItemText(ID_PRINT_SPLIT_TIMES, text);
+}
+
+void CMainFrame::FillRaceSelector(const std::vector<RaceSelectorItem>& items, int32_t selected) {
+  CCourse* chosen =
+      selected >= 0 && selected < static_cast<int32_t>(items.size()) ? items[selected].race : nullptr;
+  const bool anyChosen = selected >= 0 && selected < static_cast<int32_t>(items.size());
+  m_raceItems = items;
+  // The box keeps its entries in alphabetical order, whatever the order given.
+  std::stable_sort(m_raceItems.begin(), m_raceItems.end(),
+                   [](const RaceSelectorItem& a, const RaceSelectorItem& b) {
+                     return CompareNoCaseNoAccent(a.text, b.text) < 0;
+                   });
+  std::vector<std::string> texts;
+  int32_t shown = -1;
+  for (size_t i = 0; i < m_raceItems.size(); ++i) {
+    texts.push_back(m_raceItems[i].text);
+    if (anyChosen && shown < 0 && m_raceItems[i].race == chosen) shown = static_cast<int32_t>(i);
+  }
+  SetToolChoices(ID_RACE_FILTER, std::move(texts), shown);
+}
+
+void CMainFrame::AddRaceToSelector(const RaceSelectorItem& item) {
+  const int32_t current = GetToolSelection(ID_RACE_FILTER);
+  CCourse* chosen = current >= 0 && current < static_cast<int32_t>(m_raceItems.size())
+                        ? m_raceItems[current].race
+                        : nullptr;
+  std::vector<RaceSelectorItem> items = m_raceItems;
+  items.push_back(item);
+  int32_t keep = -1;
+  if (current >= 0) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].race == chosen) {
+        keep = static_cast<int32_t>(i);
+        break;
+      }
+    }
+  }
+  FillRaceSelector(items, keep);
+}
+
+CCourse* CMainFrame::GetSelectedRace() const {
+  const int32_t current = GetToolSelection(ID_RACE_FILTER);
+  return current >= 0 && current < static_cast<int32_t>(m_raceItems.size())
+             ? m_raceItems[current].race
+             : nullptr;
+}
+
+void CMainFrame::LoadMainPosition() {
+  platform::Rect rect{GetSettingInt(kPositionSection, "Left", 0),
+                      GetSettingInt(kPositionSection, "Top", 0),
+                      GetSettingInt(kPositionSection, "Right", 0),
+                      GetSettingInt(kPositionSection, "Bottom", 0)};
+  m_bZoomed = GetSettingBool(kPositionSection, "Zoomed", false) != 0;
+  if (rect.Width() == 0) rect = FirstStartRect(ui::GetScreenRect());
+  KeepWindowOnScreen(rect, KWOS_TOP | KWOS_LEFT);
+  m_mainPosition = rect;
+  MoveWindow(rect);
+  m_bPositionLoaded = true;
+}
+
+void CMainFrame::SaveMainPosition() const {
+  if (!m_bPositionLoaded) return;
+  SettingMayStayUnsaved(WriteSettingInt(kPositionSection, "Top", m_mainPosition.top));
+  SettingMayStayUnsaved(WriteSettingInt(kPositionSection, "Bottom", m_mainPosition.bottom));
+  SettingMayStayUnsaved(WriteSettingInt(kPositionSection, "Left", m_mainPosition.left));
+  SettingMayStayUnsaved(WriteSettingInt(kPositionSection, "Right", m_mainPosition.right));
+  SettingMayStayUnsaved(WriteSettingBool(kPositionSection, "Zoomed", m_bZoomed));
+}
+
+void CMainFrame::OnPlacementChanged() {
+  if (!m_bPositionLoaded) return;
+  m_bZoomed = IsMaximized();
+  if (!IsMaximized()) m_mainPosition = GetRestoredRect();
+}
+
+void CMainFrame::OnToolSelection(int32_t id, int32_t /*selected*/) {
+  if (id != ID_RACE_FILTER || !m_pView) return;
+  // The list shows the rows of the race chosen now.
+  m_pView->SetRaceFilter(GetSelectedRace());
+  m_pView->OnCbCourseChange();
+}
+
+void CMainFrame::OnTimer(uint32_t /*id*/) {}
+
+bool CMainFrame::OnCloseRequest() {
+  bool busy = false;
+  {
+    // A close waits for what another thread does with the competition; the answer shows after.
+    CDocLocker lock("OnClose");
+    busy = g_bDocumentBusy.load();
+  }
+  if (busy) {
+    AppMessageBox("Occupé / Busy....", ui::MB_OK);
+    return false;
+  }
+  // The first close only leaves the print preview.
+  if (PreviewCloserHook() && PreviewCloserHook()()) return false;
+  return m_pHost == nullptr || m_pHost->CanCloseFrame();
 }
 
 bool CMainFrame::OnCommand(int32_t id) {
@@ -104,11 +485,38 @@ bool CMainFrame::OnCommand(int32_t id) {
     case ID_VIEW_CONNECTED_CLIENTS:
       if (m_pServerInfo && m_pServerInfo->IsWindowVisible()) {
         m_pServerInfo->ShowWindow(false);
+        CheckCommand(ID_VIEW_CONNECTED_CLIENTS, false);
       } else {
         ShowServerInfo();
       }
       return true;
+    case ID_FIND_RUNNER:
+      if (!FindRunnerHook()) return false;
+      ShowFindRunnerTool();
+      return true;
+    case ID_JOYSTICK_SETUP: {
+      if (!JoystickSetupHook()) return false;
+      int32_t timeButton = m_nJoystickButton;
+      int32_t exportButton = m_nJoystickExportButton;
+      if (JoystickSetupHook()(timeButton, exportButton)) {
+        m_nJoystickButton = timeButton;
+        m_nJoystickExportButton = exportButton;
+        SettingMayStayUnsaved(WriteSettingInt("Settings", "JoystickButton", timeButton));
+        SettingMayStayUnsaved(WriteSettingInt("Settings", "JoystickExportButton", exportButton));
+      }
+      return true;
+    }
+    case ID_RELOAD_LOCALIZATION: {
+      const std::string path = GetProgramFolder() + "/" + kLocalizationFile;
+      if (!platform::FileExists(path)) return false;
+      LoadStringOverrides(path);
+      GetClientList().RedrawAll();
+      UpdateStatusPanes();
+      return true;
+    }
     default:
+      // The view's commands come before the application's.
+      if (m_pView && m_pView->OnCommand(id)) return true;
       return m_pHost != nullptr && m_pHost->OnCommand(id);
   }
 }
