@@ -8,6 +8,7 @@
 #include "app/app_commands.h"
 #include "app/background_threads.h"
 #include "app/log_window.h"
+#include "app/program_dialogs.h"
 #include "app/startup_tables.h"
 #include "controls/app_message_box.h"
 #include "controls/balloon_help.h"
@@ -18,7 +19,6 @@
 #include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
-#include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "federation/first_names.h"
 #include "federation/ftp_transfer.h"
@@ -471,8 +471,7 @@ void CRimboApp::OpenCommandLineFile() {
 void CRimboApp::OnFileNew() {
   if (!m_pDoc) {
     m_pDoc = std::make_unique<CRimboDoc>();
-    m_pObjectDialogs = std::make_unique<CObjectDialogs>();
-    m_pDoc->SetObjectDialogs(m_pObjectDialogs.get());
+    InstallProgramDialogs(*m_pDoc);
   }
   m_pDoc->OnNewDocument();
   if (!m_pMainFrame) {

@@ -12,7 +12,6 @@
 
 class CDlgAccueil;
 class CMainFrame;
-class CObjectDialogs;
 class CRimboDoc;
 namespace platform {
 class ComputerLock;
@@ -101,7 +100,6 @@ class CRimboApp {
   CRimboCommandLine m_commandLine;
   std::unique_ptr<platform::ComputerLock> m_instanceMutex;
   // The document's dialogs outlive the document that points to them.
-  std::unique_ptr<CObjectDialogs> m_pObjectDialogs;
   std::unique_ptr<CRimboDoc> m_pDoc;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   bool m_bFirstInstance = true;

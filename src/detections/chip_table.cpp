@@ -1,12 +1,15 @@
 #include "detections/chip_table.h"
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "controls/dlg_progress.h"
 #include "document/rimbo_doc.h"
+#include "platform/stdio_file.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/text_encoding.h"
@@ -79,11 +82,14 @@ void FreeChipTable() {
 }
 
 int LoadChipTable(const std::string& path) {
-  FreeChipTable();
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return 0;
+  if (!file) {
+    FreeChipTable();
+    return 0;
+  }
   std::string encoding;
   if (!DetectTextEncoding(file.get(), encoding)) {
+    FreeChipTable();
     WarnChipFile(g_bLangFR ? "Erreur de chargement du fichier " + path + "\nFichier vide ?"
                            : "Error loading file " + path + "\nEmpty file?");
     return 0;
@@ -91,6 +97,7 @@ int LoadChipTable(const std::string& path) {
   if (encoding == "UTF8 (BOM)") {
     std::fseek(file.get(), 3, SEEK_SET);
   } else if (encoding != "ANSI") {
+    FreeChipTable();
     WarnChipFile(g_bLangFR ? "Erreur de chargement du fichier " + path + "\nIl est encodé en " +
                                  encoding + " et non en ANSI"
                            : "Error loading file " + path + "\nFile is encoded in " + encoding +
@@ -98,13 +105,36 @@ int LoadChipTable(const std::string& path) {
     return 0;
   }
 
-  // Taken once the warnings are past: a detection arriving meanwhile is not held behind a box.
-  CDozTableLocker lock;
+  // The new table is read aside, the progress window letting the user-interface thread handle
+  // what waits, then takes the place of the previous one at once under the lock: a detection
+  // meanwhile is translated by the previous table, never by half a table, and never waits
+  // behind a pumping window.
+  std::unique_ptr<CDlgProgress> progress;
+  if (ui::IsUiThread()) {
+    progress = std::make_unique<CDlgProgress>();
+    if (progress->Create(nullptr)) {
+      progress->SetWindowText(g_strAppTitle);
+      progress->SetStatus("Chargement table de correspondance");
+      progress->EnableCancel(false);
+      progress->SetRange(0, 100);
+      progress->SetPos(0);  // the status line shows at once
+    } else {
+      progress.reset();
+    }
+  }
+  const int64_t size = static_cast<int64_t>(platform::StdioFileSize(file.get()).value_or(0));
+  std::vector<CDozItem> chips;
   char buffer[kMaxLineLength + 1];
   int32_t longCodes = 0;
   int32_t bigBibs = 0;
+  int64_t lines = 0;
   std::string code;
   while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
+    ++lines;
+    if (progress && lines % 1000 == 0 && size > 0) {
+      const int64_t at = std::ftell(file.get());
+      progress->SetPos(static_cast<int32_t>((at * 100 + size / 2) / size));
+    }
     const std::string_view line(buffer);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     int32_t bib = 0;
@@ -120,8 +150,13 @@ int LoadChipTable(const std::string& path) {
       ++longCodes;
       continue;
     }
-    if (g_chips.size() == g_chips.capacity()) g_chips.reserve(g_chips.capacity() + kGrowStep);
-    g_chips.emplace_back(code, bib);
+    if (chips.size() == chips.capacity()) chips.reserve(chips.capacity() + kGrowStep);
+    chips.emplace_back(code, bib);
+  }
+  progress.reset();
+  {
+    CDozTableLocker lock;
+    g_chips.swap(chips);
   }
   if (longCodes != 0) {
     LogMessage(LOG_WARNING, "Chip table %s: %d lines ignored, chip code longer than 63 characters",

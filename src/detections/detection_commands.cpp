@@ -110,7 +110,8 @@ std::string ChipNotFoundText(std::string_view chip) {
 }
 
 void RepaintMainWindow() {
-  ui::PostToUiThread([] {
+  // The refresh re-ranks: it waits while a progress window pumps in the middle of an operation.
+  ui::PostDocumentCall([] {
     if (g_pCurrentDoc && g_pCurrentDoc->GetWindows()) g_pCurrentDoc->GetWindows()->RefreshView(true);
   });
 }

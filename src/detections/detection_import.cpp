@@ -3,10 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "controls/app_message_box.h"
+#include "controls/dlg_progress.h"
 #include "detections/detection_files.h"
 #include "detections/doz_import_context.h"
 #include "document/document_host.h"
@@ -18,6 +21,7 @@
 #include "services/logging.h"
 #include "services/res_strings.h"
 #include "services/doc_locker.h"
+#include "services/file_operations.h"
 #include "services/settings.h"
 #include "services/window_helpers.h"
 #include "ui/ui_types.h"
@@ -25,6 +29,16 @@
 namespace {
 
 std::atomic<bool> g_bImportRunning{false};
+
+// Files larger than this show the progress of their import.
+constexpr uint32_t kProgressFileSize = 8000;
+
+void LogCancelled() {
+  LogMessage(LOG_WINDOW, "Detection import cancelled by user",
+             "Import des détections annulé par l'utilisateur");
+  LogMessage(LOG_IMPORT, "Detection import cancelled by user",
+             "Import des détections annulé par l'utilisateur");
+}
 std::mutex g_summaryLock;
 DetectionImportSummary g_lastSummary;
 
@@ -156,6 +170,21 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
                path.c_str());
 
     DetectionImportSummary summary;
+    // A large file shows its progress; Cancel stops the import between detections.
+    std::unique_ptr<CDlgProgress> progress;
+    if (!quiet && GetFileSizeByName(path) > kProgressFileSize) {
+      progress = std::make_unique<CDlgProgress>();
+      if (progress->Create(nullptr)) {
+        progress->EnableCancel(true);
+        progress->SetRange(0, 100);
+        progress->SetWindowText(g_bLangFR ? "Import de détections" : "Detections import");
+        progress->SetStatus(g_bLangFR ? "Chargement des détections..."
+                                      : "Loading detections\nPlease wait...");
+        progress->SetPos(0);
+      } else {
+        progress.reset();
+      }
+    }
     SetStatus(doc, LoadResString(32858, "Chargement du fichier d'import"));
     CDozResultList list;
     std::vector<DetectionRunnerMark> marks;
@@ -166,12 +195,20 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
     bool told = false;
     if (loaded != kLoadDetectionsDone) {
       FreeDetectionList(list);
+      progress.reset();
       boxes.push_back({LoadResString(32859, "Erreur lors du chargement des détections"),
                        ui::MB_OK | ui::MB_ICONERROR});
       const std::string error = LoadResString(
           33023, "Erreur lors du chargement des résultats : Import non effectué\n");
       LogMessage(LOG_WINDOW, "%s", "%s", error.c_str());
       LogMessage(LOG_IMPORT, "%s", "%s", error.c_str());
+    } else if (progress && progress->IsCancelled()) {
+      // Cancel pressed while the file was read: nothing of it reaches the competition.
+      FreeDetectionList(list);
+      progress.reset();
+      boxes.push_back({g_bLangFR ? "Import de detections annulé..." : "Detection import has been cancelled...",
+                       ui::MB_OK | ui::MB_ICONINFORMATION});
+      LogCancelled();
     } else {
       // The runners' stopped and disqualified marks wait until the load went through: a load
       // that the user declined changes nothing.
@@ -188,6 +225,11 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
         kept.push_back(item.get());
       }
       const auto start = std::chrono::steady_clock::now();
+      if (progress) {
+        progress->SetStatus((g_bLangFR ? "Import des détections en cours...\n"
+                                       : "Detections import in progress...\n") +
+                            std::to_string(kept.size()) + " détections");
+      }
       for (CDozResultItem* item : kept) {
         if (!item->m_time.IsSet()) {
           LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s",
@@ -218,8 +260,17 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
                      static_cast<int>(ms),
                      static_cast<int>(std::lround(context.m_nProcessed * 1000.0 / ms)));
         }
+        if (progress && context.m_nProcessed % 20 == 0) {
+          progress->SetPos(static_cast<int32_t>(int64_t{context.m_nProcessed} * 100 /
+                                                static_cast<int64_t>(kept.size())));
+          if (progress->IsCancelled()) {
+            LogCancelled();
+            break;
+          }
+        }
       }
       FreeDetectionList(list);
+      progress.reset();
       if (context.m_nNewTimes + context.m_nCorrectedTimes + context.m_nRunnersAdded != 0) {
         doc.DozRecompute();
         doc.RecomputeRunnerRanks();

@@ -69,8 +69,9 @@ CCourse* CRimboDoc::ChooseRaceWithDetectors() {
   // The selected race is proposed only when it is one of those offered.
   CCourse* preselected = GetSelectedRace();
   if (std::find(races.begin(), races.end(), preselected) == races.end()) preselected = nullptr;
-  const std::optional<CCourse*> chosen = m_pDialogs->SelectRace(*this, races, preselected);
-  return chosen ? *chosen : nullptr;
+  RaceChoice choice;
+  choice.chosen = preselected;
+  return m_pDialogs->SelectRace(*this, races, choice) ? choice.chosen : nullptr;
 }
 
 int32_t CRimboDoc::RankAtDetector(CCourse& race, std::string_view id) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "document/document_host.h"
 #include "model/runner_list.h"
@@ -71,10 +72,15 @@ class CDlgMarker : public ui::Dialog {
   std::string m_strName;
 };
 
-/// The object dialogs the document opens: clubs and markers here; a dialog that does not
-/// exist yet counts as cancelled.
+/// The object dialogs the document opens: clubs, markers, the text prompt and the race
+/// choosers; a dialog that does not exist yet counts as cancelled.
 class CObjectDialogs : public IObjectDialogs {
  public:
   bool EditTeam(CRimboDoc& doc, CTeam& team) override;
   std::optional<std::string> AskMarkerName() override;
+  std::optional<std::string> AskText(const std::string& title, const std::string& value,
+                                     bool password) override;
+  bool SelectRace(CRimboDoc& doc, const std::vector<CCourse*>& races, RaceChoice& choice) override;
+  bool SelectRaceAndMarker(CRimboDoc& doc, const std::vector<CCourse*>& races, RaceChoice& choice,
+                           std::string& organisation) override;
 };

@@ -78,6 +78,20 @@ class IDocumentWindows {
   virtual void BroadcastCompetitionInfo() {}
 };
 
+/// What the race chooser offers and gives back.
+struct RaceChoice {
+  /// A first line "<Toutes les courses>" that stands for every race (a null race).
+  bool allRacesEntry = false;
+  /// Several races may be chosen (`selected`), else one (`chosen`).
+  bool multiple = false;
+  /// Single choice. In: the race shown chosen (null: the all-races line, else the first
+  /// line). Out: the race chosen; null when none was or the all-races line was.
+  CCourse* chosen = nullptr;
+  /// Multiple choice. In: the races shown chosen; the chooser empties the list as it reads
+  /// them. Out after OK: the races chosen, in the order of the list.
+  std::vector<CCourse*> selected;
+};
+
 /// The dialogs through which the document creates and edits objects. The dialog layer installs
 /// them; without them every dialog counts as cancelled.
 class IObjectDialogs {
@@ -103,12 +117,23 @@ class IObjectDialogs {
   virtual void ShowRunnerStartAndTime(CRimboDoc& /*doc*/, CRunner& /*runner*/) {}
   /// Ctrl on a runner: its detections.
   virtual void EditRunnerDetections(CRimboDoc& /*doc*/, CRunner& /*runner*/) {}
-  /// The race chooser, single choice among `races`, `preselected` (may be null) chosen first:
-  /// the race chosen (null: none chosen), nothing on Cancel.
-  virtual std::optional<CCourse*> SelectRace(CRimboDoc& /*doc*/,
-                                             const std::vector<CCourse*>& /*races*/,
-                                             CCourse* /*preselected*/) {
+  /// The one-line text prompt under `title`, starting from `value`, the typed characters masked
+  /// with `password`: the text typed without blanks around it, nothing on Cancel.
+  virtual std::optional<std::string> AskText(const std::string& /*title*/, const std::string& /*value*/,
+                                             bool /*password*/) {
     return std::nullopt;
+  }
+  /// The race chooser ("Sélection de course") over `races`, in their order; true on OK, false
+  /// on Cancel (the caller abandons its command).
+  virtual bool SelectRace(CRimboDoc& /*doc*/, const std::vector<CCourse*>& /*races*/,
+                          RaceChoice& /*choice*/) {
+    return false;
+  }
+  /// The race chooser with an organisation: one race as SelectRace in single choice, and in
+  /// `organisation` the name chosen among the competition's organisations or typed.
+  virtual bool SelectRaceAndMarker(CRimboDoc& /*doc*/, const std::vector<CCourse*>& /*races*/,
+                                   RaceChoice& /*choice*/, std::string& /*organisation*/) {
+    return false;
   }
   /// The timed-section dialog of a race: edits the section its results are computed on. True
   /// on OK.

@@ -717,8 +717,9 @@ bool CRimboDoc::ChooseRace(CCourse* proposed, CCourse*& chosen) {
   }
   CCourse* const preselected = known && proposed != nullptr ? proposed : GetSelectedRace();
   if (m_pDialogs == nullptr) return false;
-  std::optional<CCourse*> answer = m_pDialogs->SelectRace(*this, races, preselected);
-  if (!answer) return false;
-  chosen = *answer;
+  RaceChoice choice;
+  choice.chosen = preselected;
+  if (!m_pDialogs->SelectRace(*this, races, choice)) return false;
+  chosen = choice.chosen;
   return true;
 }

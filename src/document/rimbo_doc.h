@@ -143,6 +143,7 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   void SetWindows(IDocumentWindows* windows) { m_pWindows = windows; }
   IDocumentWindows* GetWindows() const { return m_pWindows; }
   void SetObjectDialogs(IObjectDialogs* dialogs) { m_pDialogs = dialogs; }
+  IObjectDialogs* GetObjectDialogs() const { return m_pDialogs; }
   /// The competition file's reader and writer (empty: the real ones).
   void SetCompetitionFile(CompetitionFileReader reader, CompetitionFileWriter writer);
   /// Called with the temporary file's path once it is written whole, just before it replaces

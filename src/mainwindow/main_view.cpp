@@ -149,7 +149,7 @@ void CRimboView::OnInitialUpdate() {
 }
 
 void CRimboView::PostInitialUpdate() {
-  ui::PostToUiThread([] {
+  ui::PostDocumentCall([] {
     if (g_pMainView != nullptr) g_pMainView->OnInitialUpdate();
   });
 }
@@ -495,7 +495,8 @@ void CRimboView::PostUpdateItem(CItem* item) {
   // it runs the runner may be gone, and it is looked up again under the competition lock.
   const CItem* key = item;
   const int32_t bib = static_cast<const CRunner*>(item)->m_nBib;
-  ui::PostToUiThread([key, bib] {
+  // A row update waits while a progress window pumps in the middle of an operation.
+  ui::PostDocumentCall([key, bib] {
     if (g_pMainView != nullptr) g_pMainView->OnUpdateItem(key, bib);
   });
 }
@@ -730,7 +731,8 @@ void CRimboView::ShowServerInfo() {
 }
 
 void CRimboView::PostCommand(int32_t command) {
-  ui::PostToUiThread([command] {
+  // A command may change the competition: it waits for a progress window to go.
+  ui::PostDocumentCall([command] {
     if (g_pMainFrame != nullptr) static_cast<void>(g_pMainFrame->UserCommand(command));
   });
 }

@@ -33,7 +33,9 @@ CRimboDoc* CViewTimers::Doc() const { return m_pDoc ? m_pDoc : g_pCurrentDoc; }
 
 void CViewTimers::Start() {
   ui::SetTimer(this, kStatusPanesTimer, 950, [this] { m_host.UpdateStatusPanes(); });
-  ui::SetTimer(this, kRacePassTimer, 1000, [this] { OnRacePass(); });
+  // The pass changes races and rows: it waits while a progress window pumps in the middle of
+  // an operation that holds the competition, and runs once after it.
+  ui::SetDocumentTimer(this, kRacePassTimer, 1000, [this] { OnRacePass(); });
 }
 
 void CViewTimers::RestartRecomputeTimer(int32_t delayMs) {
@@ -46,7 +48,13 @@ void CViewTimers::RestartRecomputeTimer(int32_t delayMs) {
     return;
   }
   m_bRecomputePending = true;
-  ui::SetOneShotTimer(this, kRecomputeTimer, ms, [this] { OnRecompute(); });
+  std::weak_ptr<CViewTimers*> self = m_self;
+  ui::SetOneShotTimer(this, kRecomputeTimer, ms, [this, self] {
+    // A re-ranking due while a progress window pumps waits until the window is gone.
+    ui::RunOutsideProgress(this, [self] {
+      if (auto alive = self.lock(); alive && *alive) (*alive)->OnRecompute();
+    });
+  });
 }
 
 bool CViewTimers::IsRecomputePending() const { return m_bRecomputePending; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/app_message_box.h"
+#include "controls/dlg_progress.h"
 #include "document/doc_format.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
@@ -47,18 +48,34 @@ class Report {
   CheckDataCounters& m_counters;
 };
 
-// The progress text: the titles of the sections run so far, the last four.
+// The progress of the test: a window whose status line shows the titles of the sections run
+// so far, the last four, and whose bar goes over the runners again in each section.
 class ProgressHistory {
  public:
-  explicit ProgressHistory(CRimboDoc& doc) : m_doc(doc) {}
+  ProgressHistory(CRimboDoc& doc, int32_t runners) : m_doc(doc), m_window(33181) {
+    if (!ui::IsUiThread() || !m_window.Create(nullptr)) return;
+    m_shown = true;
+    m_window.EnableCancel(false);
+    m_window.SetRange(0, runners);
+    m_window.SetPos(0);
+  }
   void Title(const std::string& title) {
     m_text = m_text.empty() ? title : m_text + "\n" + title;
     m_text = KeepLastLines(m_text, 4);
     if (IDocumentWindows* windows = m_doc.GetWindows()) windows->SetStatusText(title);
+    if (!m_shown) return;
+    m_window.SetStatus(m_text);
+    m_window.SetPos(0);
+  }
+  /// One more runner visited in the section.
+  void Step() {
+    if (m_shown) m_window.OffsetPos(1);
   }
 
  private:
   CRimboDoc& m_doc;
+  CDlgProgress m_window;
+  bool m_shown = false;
   std::string m_text;
 };
 
@@ -122,7 +139,7 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
   CDocLocker lock("OnCheckBase");
   CheckDataCounters counters;
   Report report(counters);
-  ProgressHistory progress(*this);
+  ProgressHistory progress(*this, static_cast<int32_t>(m_runners.size()));
   const std::string title = Report::Res(33181);
 
   AppendCheckDataLine("");
@@ -137,6 +154,7 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
       byLicence[licence].push_back(runner.get());
   }
   for (const auto& a : m_runners) {
+    progress.Step();
     const auto group = byLicence.find(a->m_strLicense);
     if (group == byLicence.end()) continue;
     for (const CRunner* b : group->second) {
@@ -154,6 +172,7 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
   SortRunners(RunnerSortByBib, nullptr);
   int32_t previousBib = 0;
   for (const auto& runner : m_runners) {
+    progress.Step();
     if (runner->m_nBib != 0 && runner->m_nBib == previousBib) {
       report.Anomaly("** " + Report::Res(33185) + FormatString(" : %d\n", runner->m_nBib));
       ++counters.duplicateBibs;
@@ -169,6 +188,7 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
   uint16_t previousYear = 0;
   int32_t previous = 0;
   for (const auto& runner : m_runners) {
+    progress.Step();
     const std::string race =
         runner->m_pCourse != nullptr ? runner->m_pCourse->m_strName : std::string("<no-race>");
     const std::string key = runner->m_strLastName + " " + runner->m_strFirstName;
@@ -194,6 +214,7 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
   // Each runner on its own.
   progress.Title(Report::Res(33186));
   for (const auto& r : m_runners) {
+    progress.Step();
     const CRunner& runner = *r;
     ++counters.registered;
     if (runner.m_nBib == 0) ++counters.withoutBib;
@@ -238,6 +259,7 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
   // Categories against the birth years.
   progress.Title(Report::Res(33196));
   for (const auto& r : m_runners) {
+    progress.Step();
     const CRunner& runner = *r;
     const CCategoryTable& table = runner.GetCategoryTable(m_categories);
     if (!table.UseBirthYears() || runner.m_wBirthYear == 0) continue;
@@ -264,6 +286,7 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
   if (nationsFile.empty()) nationsFile = "Nations.txt";
   static_cast<void>(LoadNationsFile(GetDataFolder() + "/Data/" + nationsFile, true));
   for (const auto& r : m_runners) {
+    progress.Step();
     if (r->m_strNation.empty()) continue;
     bool known = false;
     for (const auto& nation : GetNationList())

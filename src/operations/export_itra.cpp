@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controls/app_message_box.h"
+#include "controls/dlg_progress.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/category_table.h"
@@ -85,9 +86,11 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
     file.Put("Ranking\tTime\tFamily name\tFirst name\tGender\tBirthdate\tNationality\tBib number"
              "\tCity\n");
 
-    CExportProgress progress;
-    progress.Open(nullptr);
-    progress.SetRangeAndPos(0, 100, 0);
+    CDlgProgress progress(32917);
+    const bool shown = progress.Create(nullptr);
+    progress.EnableCancel(true);
+    progress.SetRange(0, 100);
+    progress.SetPos(0);
     progress.SetStatus({});
     const CRunnerList& runners = work.Runners();
     const int32_t size = static_cast<int32_t>(runners.size());
@@ -95,11 +98,15 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
     for (const auto& runner : runners) {
       ++count;
       if (count % 10 == 0) {
-        char status[64];
-        std::snprintf(status, sizeof status, "%d / %d", count, size);
-        progress.SetStatus(status);
-        progress.SetPosition(count * 100 / size);
-        if (progress.IsCancelled()) {
+        // The window changes with its percentage only (a rewrite costs more than a line).
+        const int32_t pos = count * 100 / size;
+        if (pos != progress.GetPos()) {
+          char status[64];
+          std::snprintf(status, sizeof status, "%d / %d", count, size);
+          progress.SetStatus(status);
+          progress.SetPos(pos);
+        }
+        if (shown && progress.IsCancelled()) {
           cancelled = true;
           break;
         }

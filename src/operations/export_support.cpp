@@ -1,4 +1,4 @@
-// What the result exports share: text files, the work list of runner copies, progress.
+// What the result exports share: text files and the work list of runner copies.
 
 #include "operations/export_support.h"
 
@@ -135,66 +135,6 @@ bool CExportWorkList::RestoreSections() {
   const bool any = !m_changedRaces.empty();
   m_changedRaces.clear();
   return any;
-}
-
-// ---------------------------------------------------------------------------------------------
-// CExportProgress
-
-namespace {
-
-std::mutex g_observerMutex;
-std::function<void(CExportProgress&)> g_progressObserver;
-
-ui::DialogTemplate ProgressTemplate() {
-  ui::DialogTemplate t;
-  t.id = 0;
-  t.caption = LoadResString(32917, "Export en cours");
-  t.size = {200, 60};
-  t.controls = {
-      {ui::ControlKind::Static, CExportProgress::kStatusId, "", 0, 0, 0, 2},
-      {ui::ControlKind::Progress, CExportProgress::kBarId, "", 0, 1, 0, 2},
-      {ui::ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 2, 1},
-  };
-  return t;
-}
-
-}  // namespace
-
-CExportProgress::CExportProgress() : ui::Dialog(ProgressTemplate()) {
-  OnClicked(ui::IDCANCEL, [this] { m_bCancelled = true; });
-}
-
-CExportProgress::~CExportProgress() {
-  if (IsOpen()) DestroyWindow();
-}
-
-bool CExportProgress::Open(ui::Window* owner) { return Create(owner); }
-
-void CExportProgress::SetRangeAndPos(int32_t low, int32_t high, int32_t pos) {
-  SetRange(kBarId, low, high);
-  SetPos(kBarId, pos);
-}
-
-void CExportProgress::SetPosition(int32_t pos) {
-  SetPos(kBarId, pos);
-  ui::PumpMessages();
-  Notify();
-}
-
-void CExportProgress::SetStatus(const std::string& text) { SetItemText(kStatusId, text); }
-
-void CExportProgress::SetUpdateObserver(std::function<void(CExportProgress&)> observer) {
-  std::lock_guard lock(g_observerMutex);
-  g_progressObserver = std::move(observer);
-}
-
-void CExportProgress::Notify() {
-  std::function<void(CExportProgress&)> observer;
-  {
-    std::lock_guard lock(g_observerMutex);
-    observer = g_progressObserver;
-  }
-  if (observer) observer(*this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,7 +19,7 @@ class CRimboDoc;
 class CTriClassement;
 
 // What the result exports share: the file they write line by line, the work list of runner
-// copies ranked over the whole race, and the progress window.
+// copies ranked over the whole race.
 
 /// An export file written as text: every "\n" put in becomes CR LF in the file. The text goes
 /// to a temporary file beside the target, which takes the target's place only when Close()
@@ -81,32 +81,6 @@ class CExportWorkList {
   CRunnerList m_runners;
   std::vector<CCourse*> m_changedRaces;
   bool m_restored = true;
-};
-
-/// The modeless progress window of the exports: a status line, a bar and a Cancel button.
-class CExportProgress : public ui::Dialog {
- public:
-  /// Caption from the string table ("Export en cours").
-  CExportProgress();
-  ~CExportProgress() override;
-
-  /// Opens it, owned by `owner` (null: none).
-  bool Open(ui::Window* owner);
-  void SetRangeAndPos(int32_t low, int32_t high, int32_t pos);
-  /// Moves the bar and lets the window handle what waits (a click on Cancel).
-  void SetPosition(int32_t pos);
-  void SetStatus(const std::string& text);
-  bool IsCancelled() const { return m_bCancelled; }
-
-  /// Tests see every update of an open progress window (to press Cancel); empty: none.
-  static void SetUpdateObserver(std::function<void(CExportProgress&)> observer);
-
-  static constexpr int32_t kStatusId = 1001;
-  static constexpr int32_t kBarId = 1002;
-
- private:
-  void Notify();
-  bool m_bCancelled = false;
 };
 
 /// "%d,%0*d" of a value rounded as a whole to `decimals` digits: the fraction never reads as

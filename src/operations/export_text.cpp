@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/app_message_box.h"
+#include "controls/dlg_progress.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/category_table.h"
@@ -598,12 +599,17 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     file.Put(HeaderLine(run, *this) + "\n");
     if (contentFlags & 0x02) RankPasses(run, *this, runners, talk);
 
-    std::unique_ptr<CExportProgress> progress;
+    std::unique_ptr<CDlgProgress> progress;
     if (!silent) {
-      progress = std::make_unique<CExportProgress>();
-      progress->Open(nullptr);
-      progress->SetRangeAndPos(0, 100, 0);
-      progress->SetStatus({});
+      progress = std::make_unique<CDlgProgress>(32917);
+      if (progress->Create(nullptr)) {
+        progress->EnableCancel(true);
+        progress->SetRange(0, 100);
+        progress->SetPos(0);
+        progress->SetStatus({});
+      } else {
+        progress.reset();
+      }
     }
     const int32_t size = static_cast<int32_t>(runners.size());
     int32_t count = 0;
@@ -623,10 +629,15 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     for (const auto& copy : runners) {
       ++count;
       if (progress && ((contentFlags & 0x10) || count % 10 == 0)) {
-        char status[64];
-        std::snprintf(status, sizeof status, "%d / %d", count, size);
-        progress->SetStatus(status);
-        progress->SetPosition(count * 100 / size);
+        // The window changes with its percentage only: rewriting it for every tenth runner
+        // of a large competition would cost the export more than its writing.
+        const int32_t pos = count * 100 / size;
+        if (pos != progress->GetPos()) {
+          char status[64];
+          std::snprintf(status, sizeof status, "%d / %d", count, size);
+          progress->SetStatus(status);
+          progress->SetPos(pos);
+        }
         if (progress->IsCancelled()) {
           cancelled = true;
           break;

@@ -120,7 +120,10 @@ void InstallKeypadCapture() {
       [](int32_t count, CChrono time) {
         if (g_pCurrentDoc != nullptr) static_cast<void>(g_pCurrentDoc->PushTimes(count, time, true));
       },
-      [] { return g_bDocumentBusy.load(); });
+      // While a progress window pumps in the middle of an operation, the press is kept with
+      // its own instant too: the operation holds the competition, and a bib prompt must not
+      // open in the middle of it.
+      [] { return g_bDocumentBusy.load() || ui::IsProgressPumping(); });
   CKeypadCapture* raw = capture.get();
   Installed().capture = std::move(capture);
   ui::SetKeyFilter([raw](const ui::KeyStroke& stroke) {
@@ -159,7 +162,9 @@ void CJoystickTimes::PostJoystickMessage(uint32_t message, uint32_t wParam, uint
   if (count == 0) return;
   CChrono now;
   now.SetToCurrentTimestamp();
-  ui::PostToUiThread([count, now] { RecordButtonTimes(count, now); });
+  // The times keep the instant of the press; they join the competition once no operation
+  // holds it behind a progress window.
+  ui::PostDocumentCall([count, now] { RecordButtonTimes(count, now); });
 }
 
 int32_t CRimboDoc::PushTimes(int32_t count, CChrono& time, bool beep) {

@@ -2,6 +2,8 @@
 // that change many runners at once. Each asks first, then works under the competition lock:
 // the lock is never held while a question is on screen, so detections go on meanwhile.
 
+#include <vector>
+
 #include "controls/app_message_box.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
@@ -18,6 +20,27 @@ bool Confirm(int id, const char* english, uint32_t style) {
 }
 
 constexpr uint32_t kDangerous = ui::MB_ICONERROR | ui::MB_DEFBUTTON2;
+
+// The race a reset acts on, among every race and "<Toutes les courses>" (null), the race of
+// the selector proposed; false on Cancel. With fewer than two races nothing is asked: the only
+// race, or none.
+bool ChooseRaceOrAll(CRimboDoc& doc, CCourse*& race) {
+  race = nullptr;
+  if (doc.GetRaceList().size() < 2) {
+    if (!doc.GetRaceList().empty()) race = doc.GetRaceList().front().get();
+    return true;
+  }
+  IObjectDialogs* dialogs = doc.GetObjectDialogs();
+  if (dialogs == nullptr) return false;
+  std::vector<CCourse*> races;
+  for (const auto& course : doc.GetRaceList()) races.push_back(course.get());
+  RaceChoice choice;
+  choice.allRacesEntry = true;
+  choice.chosen = doc.GetSelectedRace();
+  if (!dialogs->SelectRace(doc, races, choice)) return false;
+  race = choice.chosen;
+  return true;
+}
 
 }  // namespace
 
@@ -45,7 +68,7 @@ void CRimboDoc::OnResetnumbers() {
                kDangerous))
     return;
   CCourse* race = nullptr;
-  if (!ChooseRace(GetSelectedRace(), race)) return;
+  if (!ChooseRaceOrAll(*this, race)) return;
   ClearRunnerTimes(race, true);
 }
 
@@ -70,7 +93,7 @@ void CRimboDoc::OnResettimes() {
                kDangerous))
     return;
   CCourse* race = nullptr;
-  if (!ChooseRace(GetSelectedRace(), race)) return;
+  if (!ChooseRaceOrAll(*this, race)) return;
   ShowStatusText(LoadResString(33226, "Resetting times to 0..."));
   ClearRunnerTimes(race, false);
   ShowStatusText("");

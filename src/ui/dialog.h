@@ -294,8 +294,8 @@ class Dialog : public Window {
   void MoveWindow(const platform::Rect& rect);
   /// Centres the window on the screen's work area.
   void CenterWindow();
-  void EnableWindow(bool enable);
-  bool IsWindowEnabled() const { return m_windowEnabled; }
+  void EnableWindow(bool enable) override;
+  bool IsWindowEnabled() const override { return m_windowEnabled; }
   /// Shows or hides a modeless dialog; showing it again makes it usable again after it ended.
   void ShowWindow(bool show);
   bool IsWindowVisible() const { return m_open && m_visible; }

@@ -141,8 +141,8 @@ class Frame : public Window {
   platform::Rect GetRestoredRect() const { return m_restored; }
   void Maximize(bool maximize);
   bool IsMaximized() const { return m_maximized; }
-  void EnableWindow(bool enable);
-  bool IsWindowEnabled() const { return m_enabled; }
+  void EnableWindow(bool enable) override;
+  bool IsWindowEnabled() const override { return m_enabled; }
 
   void SetTimer(uint32_t id, uint32_t ms);
   void KillTimer(uint32_t id);

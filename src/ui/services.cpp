@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ui/backend.h"
 #include "ui/headless/headless_backend.h"
@@ -157,6 +160,94 @@ int TrackPopupMenu(const Menu& menu, platform::Point at, Window* owner) {
   return GetBackend().TrackPopupMenu(owner, menu, at);
 }
 
+namespace {
+
+// Open progress windows and the calls waiting for the last one to go; the user-interface
+// thread alone touches them. A waiting call's key is its owner and a number (0 for the calls
+// of RunOutsideProgress, the timer's id + 1 for a document timer).
+struct WaitingCall {
+  const void* owner;
+  uint64_t number;
+  std::function<void()> call;
+};
+int g_progressPumps = 0;
+std::vector<WaitingCall>& WaitingCalls() {
+  static std::vector<WaitingCall> calls;
+  return calls;
+}
+
+// The calls of the document timers armed now; a firing that waits holds a weak reference, so a
+// timer killed meanwhile does not fire once the window is gone. Timers may be killed from any
+// thread: the table has its own lock.
+using TimerCall = std::shared_ptr<std::function<void()>>;
+std::mutex g_documentTimersMutex;
+std::map<std::pair<const void*, uint32_t>, TimerCall>& DocumentTimers() {
+  static std::map<std::pair<const void*, uint32_t>, TimerCall> timers;
+  return timers;
+}
+
+void RunOrWait(const void* owner, uint64_t number, std::function<void()> call) {
+  if (!call) return;
+  if (g_progressPumps == 0) {
+    call();
+    return;
+  }
+  std::vector<WaitingCall>& waiting = WaitingCalls();
+  if (owner != nullptr) {
+    for (const WaitingCall& w : waiting)
+      if (w.owner == owner && w.number == number) return;
+  }
+  waiting.push_back({owner, number, std::move(call)});
+}
+
+void ForgetDocumentTimer(const void* owner, uint32_t id) {
+  std::scoped_lock lock(g_documentTimersMutex);
+  DocumentTimers().erase({owner, id});
+}
+
+void ForgetDocumentTimers(const void* owner) {
+  std::scoped_lock lock(g_documentTimersMutex);
+  auto& timers = DocumentTimers();
+  for (auto it = timers.begin(); it != timers.end();)
+    it = it->first.first == owner ? timers.erase(it) : std::next(it);
+}
+
+}  // namespace
+
+void BeginProgressPump() { ++g_progressPumps; }
+
+void EndProgressPump() {
+  if (g_progressPumps == 0 || --g_progressPumps != 0) return;
+  // Posted, not run here: the operation that showed the window may still hold the competition.
+  std::vector<WaitingCall> waiting;
+  waiting.swap(WaitingCalls());
+  for (WaitingCall& w : waiting) PostToUiThread(std::move(w.call));
+}
+
+bool IsProgressPumping() { return g_progressPumps > 0; }
+
+void RunOutsideProgress(const void* key, std::function<void()> call) {
+  RunOrWait(key, 0, std::move(call));
+}
+
+void PostDocumentCall(std::function<void()> call) {
+  PostToUiThread([call = std::move(call)]() mutable { RunOrWait(nullptr, 0, std::move(call)); });
+}
+
+void SetDocumentTimer(const void* owner, uint32_t id, uint32_t ms, std::function<void()> fire) {
+  auto shared = std::make_shared<std::function<void()>>(std::move(fire));
+  {
+    std::scoped_lock lock(g_documentTimersMutex);
+    DocumentTimers()[{owner, id}] = shared;
+  }
+  std::weak_ptr<std::function<void()>> weak = shared;
+  GetBackend().SetTimer(owner, id, ms, true, [owner, id, weak] {
+    RunOrWait(owner, uint64_t{id} + 1, [weak] {
+      if (TimerCall call = weak.lock()) (*call)();
+    });
+  });
+}
+
 void PostToUiThread(std::function<void()> call) { GetBackend().Post(std::move(call)); }
 
 bool IsUiThread() { return GetBackend().IsUiThread(); }
@@ -171,9 +262,15 @@ void SetOneShotTimer(const void* owner, uint32_t id, uint32_t ms, std::function<
   GetBackend().SetTimer(owner, id, ms, false, std::move(fire));
 }
 
-bool KillTimer(const void* owner, uint32_t id) { return GetBackend().KillTimer(owner, id); }
+bool KillTimer(const void* owner, uint32_t id) {
+  ForgetDocumentTimer(owner, id);
+  return GetBackend().KillTimer(owner, id);
+}
 
-void KillTimers(const void* owner) { GetBackend().KillTimers(owner); }
+void KillTimers(const void* owner) {
+  ForgetDocumentTimers(owner);
+  GetBackend().KillTimers(owner);
+}
 
 bool SetClipboardText(const std::string& text) { return GetBackend().SetClipboardText(text); }
 

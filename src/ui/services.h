@@ -85,6 +85,25 @@ void SetOneShotTimer(const void* owner, uint32_t id, uint32_t ms, std::function<
 bool KillTimer(const void* owner, uint32_t id);
 void KillTimers(const void* owner);
 
+/// A progress window pumps messages in the middle of a long operation that holds the
+/// competition: the calls that change the competition must not run in the middle of it. A
+/// progress window begins a pump scope when it opens and ends it when it is gone; scopes nest.
+void BeginProgressPump();
+void EndProgressPump();
+/// Whether a progress window is open and may pump messages (user-interface thread only).
+bool IsProgressPumping();
+/// Runs `call` at once, or, while a progress window is open, once the last one is gone: it is
+/// then posted to the user-interface thread, in the order the calls came. Calls that wait with
+/// the same non-null `key` run once (a timer that fired several times meanwhile).
+void RunOutsideProgress(const void* key, std::function<void()> call);
+/// Posts a call that changes the competition (a re-ranking, a row update, recorded times): it
+/// runs as a posted call, except while a progress window is open, when it waits for it to go.
+void PostDocumentCall(std::function<void()> call);
+/// A timer whose call changes the competition (the main view's timers): it fires as one of
+/// SetTimer, but a firing during a progress window waits until the window is gone, and the
+/// firings meanwhile count as one.
+void SetDocumentTimer(const void* owner, uint32_t id, uint32_t ms, std::function<void()> fire);
+
 bool SetClipboardText(const std::string& text);
 std::optional<std::string> GetClipboardText();
 /// The system sound of a message-box icon type (0xFFFFFFFF: the simple beep).

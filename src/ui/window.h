@@ -18,6 +18,9 @@ class Window {
   virtual WindowPeer* GetPeer() const = 0;
   /// A point of the window's client area on the screen.
   virtual platform::Point ClientToScreen(platform::Point p) const { return p; }
+  /// Lets the user act in the window, or not (a window that owns a progress window).
+  virtual void EnableWindow(bool enable) { (void)enable; }
+  virtual bool IsWindowEnabled() const { return true; }
 };
 
 }  // namespace ui

@@ -17,6 +17,8 @@
 #include "dialogs/dlg_accueil.h"
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
+#include "model/course.h"
+#include "model/pushed_time.h"
 #include "mainwindow/main_frame.h"
 #include "script/quib.h"
 #include "platform/files.h"
@@ -478,6 +480,42 @@ TEST_F(RimboAppTest, CommandsThatFailSayWhy) {
     EXPECT_TRUE(theApp.OnCommand(c.id));
     EXPECT_EQ(m_backend.UnusedAnswers(), "");
   }
+}
+
+// The program's dialogs are installed in their hooks at start-up: the document's race question
+// opens the race chooser, and a keypad time in cross mode asks its control bib.
+TEST_F(RimboAppTest, TheProgramsDialogsAreInstalled) {
+  ASSERT_TRUE(Start());
+  CRimboDoc* doc = theApp.GetDocument();
+  ASSERT_NE(doc, nullptr);
+  CChrono start;
+  start.SetTime(9, 0, 0, 0);
+  for (const char* name : {"10 km", "Semi", "Marche"}) {
+    doc->GetRaceList().push_back(std::make_unique<CCourse>());
+    doc->GetRaceList().back()->m_strName = name;
+    doc->GetRaceList().back()->m_startTime = start;
+  }
+  m_backend.QueueDialog(109, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetWindowText(), "Sélection de course");
+    EXPECT_EQ(dlg.GetCount(113), 3);
+    dlg.UserSelect(113, 2);
+    dlg.PressEnter();
+  });
+  CCourse* chosen = nullptr;
+  ASSERT_TRUE(doc->ChooseRace(nullptr, chosen));
+  EXPECT_EQ(chosen, doc->GetRaceList()[2].get());
+
+  doc->m_bLanesCarryBibs = 1;
+  m_backend.QueueDialog(167, [](ui::Dialog& dlg) {
+    dlg.UserType(114, "12");
+    dlg.PressEnter();
+  });
+  CChrono now;
+  now.SetTime(9, 30, 0, 0);
+  EXPECT_EQ(doc->PushTimes(1, now, false), 0);
+  ASSERT_EQ(doc->GetPushedTimes().size(), 1u);
+  EXPECT_EQ(doc->GetPushedTimes()[0]->m_wControlBib, 12);
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
 
 TEST(RimboCommandLine, SwitchesAndFiles) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/dlg_progress.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -161,6 +162,39 @@ class ChipLockWatchingBackend : public ui::headless::HeadlessBackend {
   std::vector<bool> tableFreeDuringBox;
   std::vector<std::future<int>> readers;
 };
+
+// A table is read with its progress shown (the program's title, the status line, no Cancel, the
+// share of the file read every 1000 lines) and replaces the previous table whole; a refused file
+// leaves no table.
+TEST_F(ChipTableTest, LoadShowsItsProgressAndReplacesTheTable) {
+  ui::headless::HeadlessBackend ui;
+  ui::ScopedBackend installed{ui};
+  ASSERT_EQ(Load("OLD 1\n"), 1);
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) lines += "C" + std::to_string(10000 + i) + " " + std::to_string(i + 1) + "\n";
+  std::vector<int32_t> positions;
+  CDlgProgress::SetUpdateObserver([&](CDlgProgress& progress) {
+    EXPECT_EQ(progress.GetWindowText(), g_strAppTitle);
+    EXPECT_EQ(progress.GetItemText(CDlgProgress::IDC_STATUS), "Chargement table de correspondance");
+    EXPECT_FALSE(progress.IsItemEnabled(ui::IDCANCEL));
+    positions.push_back(progress.GetPos());
+  });
+  EXPECT_EQ(Load(lines), 1);
+  CDlgProgress::SetUpdateObserver({});
+  // The share of the bytes read: the bibs grow longer down the file.
+  EXPECT_EQ(positions, (std::vector<int32_t>{0, 31, 66, 100}));
+  EXPECT_FALSE(ui::IsProgressPumping());
+  EXPECT_EQ(GetChipTableSize(), 3000);
+  int32_t bib = 0;
+  EXPECT_EQ(TranslateChipCode("OLD", bib, 0), 0) << "the previous table is gone";
+  EXPECT_EQ(TranslateChipCode("C12999", bib, 0), 1);
+  EXPECT_EQ(bib, 3000);
+
+  ui.QueueAnswer(ui::IDOK, "dagtable.dtb");
+  EXPECT_EQ(Load("A"), 0);
+  EXPECT_EQ(GetChipTableSize(), 0);
+  EXPECT_EQ(ui.UnusedAnswers(), "");
+}
 
 TEST_F(ChipTableTest, WarningsComeWithTheTableFree) {
   ChipLockWatchingBackend ui;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/dlg_progress.h"
 #include "detections/detection_import.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -384,6 +385,75 @@ TEST_F(DetectionFilesTest, ImportCountsAndAReimportAddsNothing) {
   EXPECT_EQ(summary.nUnchangedTimes, 3);
   EXPECT_EQ(Runner(1).m_passings.size(), 1u);
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// A file of more than 8000 bytes shows the import's progress window, whose Cancel stops the
+// import before the file's detections reach the competition (pressed while the file loads) or
+// after the current block of 20 (pressed during the processing). A small file shows none.
+TEST_F(DetectionFilesTest, ALargeImportShowsItsProgressAndCancelStopsIt) {
+  for (int bib = 4; bib <= 600; ++bib) {
+    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.GetRunnerList().back()->m_nBib = bib;
+    m_doc.GetRunnerList().back()->m_pCourse = m_doc.GetRaceList()[0].get();
+  }
+  std::string lines;
+  for (int bib = 1; bib <= 600; ++bib) {
+    char line[40];
+    std::snprintf(line, sizeof line, "31 %d 10:%02d:%02d.00\r\n", bib, bib / 60 % 60, bib % 60);
+    lines += line;
+  }
+  ASSERT_GT(lines.size(), 8000u);
+  struct Case {
+    int32_t cancelAt;  // position at which Cancel is pressed; -1 never
+    int32_t processed;
+    const char* box;
+    const char* why;
+  };
+  const Case cases[] = {
+      {-1, 600, "Import result", "the whole file"},
+      {0, 0, "Detection import has been cancelled...", "Cancel while the file loads"},
+      {3, 20, "Import result", "Cancel after the first block of 20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    for (const auto& runner : m_doc.GetRunnerList()) runner->m_passings.clear();
+    const std::string path = Write("large.txt", lines);
+    std::vector<std::string> seen;
+    const size_t logFrom = m_log.Text().size();
+    CDlgProgress::SetUpdateObserver([&](CDlgProgress& progress) {
+      if (seen.empty()) {
+        seen.push_back(progress.GetWindowText());
+        seen.push_back(progress.GetItemText(CDlgProgress::IDC_STATUS));
+        EXPECT_TRUE(progress.IsItemEnabled(ui::IDCANCEL));
+      }
+      if (progress.GetPos() == c.cancelAt) static_cast<void>(progress.UserClick(ui::IDCANCEL));
+    });
+    if (c.cancelAt == 0) m_backend.QueueAnswer(ui::IDOK, c.box);
+    m_backend.QueueAnswer(ui::IDOK, "Import result");
+    {
+      CDocLocker lock("OnImportDozResults");
+      (void)ImportDetections(m_doc, path, false);
+    }
+    CDlgProgress::SetUpdateObserver({});
+    EXPECT_FALSE(ui::IsProgressPumping()) << "the window is gone";
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "Detections import");
+    EXPECT_EQ(seen[1], "Loading detections\nPlease wait...");
+    EXPECT_EQ(GetLastDetectionImportSummary().nProcessed, c.processed);
+    int32_t timed = 0;
+    for (const auto& runner : m_doc.GetRunnerList()) timed += runner->m_passings.empty() ? 0 : 1;
+    EXPECT_EQ(timed, c.processed);
+    EXPECT_EQ(m_log.Text().find("Detection import cancelled by user", logFrom) != std::string::npos,
+              c.cancelAt >= 0);
+    EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  }
+
+  bool shown = false;
+  CDlgProgress::SetUpdateObserver([&](CDlgProgress&) { shown = true; });
+  m_backend.QueueAnswer(ui::IDOK, "Import result");
+  (void)ImportDetections(m_doc, Write("small.txt", "31 2 11:00:00.00\r\n"), false);
+  CDlgProgress::SetUpdateObserver({});
+  EXPECT_FALSE(shown);
 }
 
 // Message boxes that note whether the competition lock was held while they waited.

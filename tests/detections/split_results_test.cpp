@@ -63,12 +63,14 @@ class RecordingWindows : public IDocumentWindows {
 
 class RaceDialogs : public IObjectDialogs {
  public:
-  std::optional<CCourse*> SelectRace(CRimboDoc& /*doc*/, const std::vector<CCourse*>& races,
-                                     CCourse* preselected) override {
+  bool SelectRace(CRimboDoc& /*doc*/, const std::vector<CCourse*>& races,
+                  RaceChoice& choice) override {
     ++chooserShown;
     offered = races;
-    proposed = preselected;
-    return answer;
+    proposed = choice.chosen;
+    if (!answer) return false;
+    choice.chosen = *answer;
+    return true;
   }
   bool EditTimedSection(CRimboDoc& /*doc*/, CCourse& race) override {
     edited = &race;

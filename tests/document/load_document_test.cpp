@@ -31,12 +31,14 @@ constexpr int32_t kPushesPerRunner = 25;
 // The race chooser as the test plays it: what it was offered, and its answer.
 class ChooserDialogs : public FakeDialogs {
  public:
-  std::optional<CCourse*> SelectRace(CRimboDoc& /*doc*/, const std::vector<CCourse*>& races,
-                                     CCourse* preselected) override {
+  bool SelectRace(CRimboDoc& /*doc*/, const std::vector<CCourse*>& races,
+                  RaceChoice& choice) override {
     ++shown;
     offered = races;
-    proposed = preselected;
-    return answer;
+    proposed = choice.chosen;
+    if (!answer) return false;
+    choice.chosen = *answer;
+    return true;
   }
   int shown = 0;
   std::vector<CCourse*> offered;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "controls/dlg_progress.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "testkit/testkit.h"
@@ -85,6 +86,32 @@ TEST_F(ViewTimersTest, ABurstOfDetectionsIsRankedOnceTheyPause) {
   EXPECT_EQ(timers.GetRecomputeCount(), 1);
   backend.AdvanceTime(1ms);
   EXPECT_EQ(timers.GetRecomputeCount(), 2);
+}
+
+// While a progress window pumps in the middle of an import or an export, the re-ranking due and
+// the one-second pass wait; they run once when it is gone, however many ticks came meanwhile.
+// The status panes, which only read, go on.
+TEST_F(ViewTimersTest, TheTimersWaitWhileAProgressWindowPumps) {
+  CViewTimers timers(view, &doc);
+  timers.Start();
+  backend.AdvanceTime(1s);
+  EXPECT_EQ(view.markPasses, 1);
+  {
+    CDlgProgress progress;
+    ASSERT_TRUE(progress.Create(nullptr));
+    timers.RestartRecomputeTimer(0);
+    backend.AdvanceTime(5s);
+    progress.SetPos(50);
+    EXPECT_EQ(timers.GetRecomputeCount(), 0);
+    EXPECT_TRUE(timers.IsRecomputePending());
+    EXPECT_EQ(view.markPasses, 1);
+    EXPECT_EQ(view.paneUpdates, 6);
+  }
+  backend.RunPostedCalls();
+  EXPECT_EQ(timers.GetRecomputeCount(), 1);
+  EXPECT_EQ(view.markPasses, 2) << "five ticks meanwhile count as one";
+  backend.AdvanceTime(1s);
+  EXPECT_EQ(view.markPasses, 3);
 }
 
 TEST_F(ViewTimersTest, ARestartFromAnotherThreadLandsAfterTheRankingUnderWay) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "controls/dlg_progress.h"
 #include "document/doc_fakes.h"
 #include "document/rimbo_doc.h"
 #include "federation/first_names.h"
@@ -167,6 +170,33 @@ TEST_F(CheckDataTest, EmptyCompetitionHasNoAnomalyAndNoQuestion) {
   EXPECT_EQ(c.racesWithoutRunner, 1);
   m_ui.QueueAnswer(ui::IDOK, "Inscrit");
   m_doc.OnCheckBase();  // the summary only: no question about the details
+}
+
+// The test shows its progress: caption 33181, no Cancel, the bar over the runners again in each
+// section, and the titles of the last four sections in the status line.
+TEST_F(CheckDataTest, ProgressShowsTheLastFourSectionTitles) {
+  CCourse& race = Race("10 km", {});
+  for (int32_t bib = 1; bib <= 4; ++bib) Runner(bib, "NOM", "Jean", 0, 1980, &race);
+  std::vector<std::string> statuses;
+  int32_t highest = 0;
+  CDlgProgress::SetUpdateObserver([&](CDlgProgress& progress) {
+    EXPECT_EQ(progress.GetWindowText(), "Test de Cohérence");
+    EXPECT_FALSE(progress.IsItemEnabled(ui::IDCANCEL));
+    EXPECT_EQ(progress.ui::Dialog::GetRange(CDlgProgress::IDC_PROGRESS).y, 4);
+    highest = std::max(highest, progress.GetPos());
+    if (progress.GetPos() == 0) statuses.push_back(progress.GetItemText(CDlgProgress::IDC_STATUS));
+  });
+  static_cast<void>(m_doc.RunConsistencyTest());
+  CDlgProgress::SetUpdateObserver({});
+  EXPECT_EQ(highest, 4) << "one step a runner, from 0 again in each section";
+  ASSERT_GE(statuses.size(), 5u);
+  EXPECT_EQ(statuses[1], "Test n° de licence en double");
+  EXPECT_EQ(statuses[2], "Test n° de licence en double\nTest n° de dossards en double");
+  // Four lines at most: the first title went out when the fifth came.
+  EXPECT_EQ(statuses[4],
+            "Test n° de dossards en double\n\nVérification des noms en double\n"
+            "Test des coureurs individuellement");
+  EXPECT_FALSE(ui::IsProgressPumping());
 }
 
 TEST_F(CheckDataTest, CustomPrintsNamingUnknownDetectorsAreReported) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/dlg_progress.h"
 #include "document/rimbo_doc.h"
 #include "model/chrono.h"
 #include "model/course.h"
@@ -38,7 +39,7 @@ class ExportTest : public ::testing::Test {
     FreeStringOverrides();
   }
   void TearDown() override {
-    CExportProgress::SetUpdateObserver({});
+    CDlgProgress::SetUpdateObserver({});
     FreeStringOverrides();
     EXPECT_EQ(m_ui.UnusedAnswers(), "");
   }

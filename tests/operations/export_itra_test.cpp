@@ -72,9 +72,12 @@ TEST_F(ItraExportTest, CancelKeepsWhatWasWrittenAndSaysTheExportWasCancelled) {
   for (int i = 1; i <= 25; ++i)
     AddRunner(trail, i, "Coureur" + std::to_string(i), "X", 0, Hms(1, 0, i));
   int updates = 0;
-  CExportProgress::SetUpdateObserver([&](CExportProgress& progress) {
+  CDlgProgress::SetUpdateObserver([&](CDlgProgress& progress) {
+    if (progress.GetPos() == 0) return;  // the window just opened
     ++updates;
-    EXPECT_EQ(progress.GetItemText(CExportProgress::kStatusId), "10 / 25");
+    EXPECT_EQ(progress.GetWindowText(), "Export en cours");
+    EXPECT_EQ(progress.GetItemText(CDlgProgress::IDC_STATUS), "10 / 25");
+    EXPECT_EQ(progress.GetItemText(CDlgProgress::IDC_PERCENT), "40%");
     progress.UserClick(ui::IDCANCEL);
   });
   m_ui.QueueAnswer(ui::IDOK, "Export annulé");

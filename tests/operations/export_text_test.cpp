@@ -227,10 +227,10 @@ TEST_F(TextExportTest, SinceTheLastExportWritesNewResultsAndLateEntriesButCancel
 
   // Cancelled at the tenth runner: the mark stays, so nothing is lost for the next export.
   for (int i = 5; i <= 14; ++i) AddRunner(race, i, "Plus" + std::to_string(i), "E", 0, Hms(1, 0, i));
-  CExportProgress::SetUpdateObserver([](CExportProgress& p) { p.UserClick(ui::IDCANCEL); });
+  CDlgProgress::SetUpdateObserver([](CDlgProgress& p) { p.UserClick(ui::IDCANCEL); });
   exportArrived(0x22, "Export annulé");
   EXPECT_EQ(m_doc.m_lastExportedTime, Hms(9, 50, 0));
-  CExportProgress::SetUpdateObserver({});
+  CDlgProgress::SetUpdateObserver({});
   exportArrived(0x22, "Coureurs exportés : 10\n");
   EXPECT_EQ(m_doc.m_lastExportedTime, Hms(10, 0, 14));
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "controls/dlg_progress.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/pushed_time.h"
@@ -200,6 +201,28 @@ TEST_F(PushTimesTest, KeyDuringASaveIsRecordedWhenTheSaveEnds) {
   g_bDocumentBusy = false;
   m_ui.AdvanceTime(200ms);
   ASSERT_EQ(m_doc.GetPushedTimes().size(), 1u);
+  EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_time, pressed);
+}
+
+// A press while a progress window pumps in the middle of an import or an export is kept with its
+// instant and recorded once the window is gone, as is a push-button's time.
+TEST_F(PushTimesTest, KeyDuringAProgressWindowIsRecordedAfterIt) {
+  AddRace(false);
+  InstallKeypadCapture();
+  const CChrono pressed = Now();
+  {
+    CDlgProgress progress;
+    ASSERT_TRUE(progress.Create(nullptr));
+    EXPECT_TRUE(ui::RunKeyFilter(Key(ui::VK_NUMPAD0 + 2)));
+    CJoystickTimes sink;
+    sink.PostJoystickMessage(WM_TK_JOYBUTTONDOWN, 0x1, 0x1);
+    progress.SetPos(50);
+    m_ui.AdvanceTime(500ms);
+    EXPECT_TRUE(m_doc.GetPushedTimes().empty());
+  }
+  m_ui.RunPostedCalls();
+  m_ui.AdvanceTime(200ms);
+  ASSERT_EQ(m_doc.GetPushedTimes().size(), 3u);
   EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_time, pressed);
 }
 

@@ -26,11 +26,17 @@ CChrono At(int h, int m, int s = 0) {
 // The race chooser answers what the test says: a race, none ("all races") or Cancel.
 class RaceChooser : public doctest::FakeDialogs {
  public:
-  std::optional<CCourse*> SelectRace(CRimboDoc& /*doc*/, const std::vector<CCourse*>& /*races*/,
-                                     CCourse* /*preselected*/) override {
+  bool SelectRace(CRimboDoc& /*doc*/, const std::vector<CCourse*>& /*races*/,
+                  RaceChoice& choice) override {
     ++asked;
-    return answer;
+    allRacesOffered = choice.allRacesEntry;
+    proposed = choice.chosen;
+    if (!answer) return false;
+    choice.chosen = *answer;
+    return true;
   }
+  bool allRacesOffered = false;
+  CCourse* proposed = nullptr;
   std::optional<CCourse*> answer;
   int asked = 0;
 };
@@ -109,6 +115,8 @@ TEST_F(ResetsTest, ResetsActOnTheChosenRaceAndEmptyEveryPushedTime) {
                                            &Runner(4, nullptr)};
     AddPushedTimes();
     m_doc.m_lastExportedTime = At(10, 0);
+    m_dialogs.asked = 0;
+    m_dialogs.allRacesOffered = false;
     m_dialogs.answer = c.choice == -2   ? std::optional<CCourse*>()
                        : c.choice == -1 ? std::optional<CCourse*>(nullptr)
                                         : std::optional<CCourse*>(m_doc.GetRaceList()[c.choice].get());
@@ -123,6 +131,10 @@ TEST_F(ResetsTest, ResetsActOnTheChosenRaceAndEmptyEveryPushedTime) {
       EXPECT_EQ(runners[i]->m_nBib == 0, c.reset[i] && c.numbers);
     }
     EXPECT_EQ(m_doc.IsModified(), c.changed);
+    if (c.answer == ui::IDYES && c.races > 1) {
+      EXPECT_TRUE(m_dialogs.allRacesOffered) << "the resets offer every race";
+    }
+    EXPECT_EQ(m_dialogs.asked, c.answer == ui::IDYES && c.races > 1 ? 1 : 0);
     EXPECT_EQ(m_doc.GetPushedTimes().empty(), c.changed);
     EXPECT_EQ(m_doc.GetReservedTimes().empty(), c.changed);
     EXPECT_EQ(m_doc.m_lastExportedTime.IsSet(), !c.changed);

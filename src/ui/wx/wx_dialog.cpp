@@ -841,7 +841,11 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
         cb->ChangeValue(ToWx(c.text));
       } else if (auto* st = dynamic_cast<wxStaticText*>(w)) {
         st->SetLabel(ToWx(c.text));
-        Refit();
+        // Laid out again only when the text needs more room than it has: a label rewritten
+        // many times a second (a progress window's percentage) costs no layout each time.
+        const wxSize best = st->GetBestSize();
+        const wxSize have = st->GetSize();
+        if (best.x > have.x || best.y > have.y) Refit();
       } else {
         w->SetLabel(ToWx(c.text));
       }

@@ -1,0 +1,26 @@
+#include "app/program_dialogs.h"
+
+#include <optional>
+
+#include "dialogs/dlg_get_label.h"
+#include "dialogs/dlg_team.h"
+#include "document/rimbo_doc.h"
+#include "operations/keypad_capture.h"
+
+namespace {
+
+// The control bib of a time captured with the keypad in cross mode: nothing on Cancel.
+std::optional<int32_t> AskPushedTimeBib() {
+  CDlgGetBibNumber dlg;
+  dlg.m_nBib = 0;
+  if (dlg.DoModal() != ui::IDOK) return std::nullopt;
+  return dlg.m_nBib;
+}
+
+}  // namespace
+
+void InstallProgramDialogs(CRimboDoc& doc) {
+  static CObjectDialogs objectDialogs;
+  doc.SetObjectDialogs(&objectDialogs);
+  SetPushedTimeBibPrompt(AskPushedTimeBib);
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class CRimboDoc;
+
+/// Installs every dialog of the program into the hook through which a lower layer opens it:
+/// the document's object dialogs and race choosers, the control-bib prompt of the keypad time
+/// capture. Called once the document exists, before any command runs.
+void InstallProgramDialogs(CRimboDoc& doc);
