@@ -524,7 +524,7 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
   const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
-  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[Settings]\r\nDirectRecomputeInactive=2\r\n");
+  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[Settings]\r\nDirectRecomputeInactive=5\r\n");
   const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
   ASSERT_GT(pid, 0);
   m_children.push_back(pid);
@@ -565,7 +565,8 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
 
   // Ranked once after the burst, and the rows drawn again.
   EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); })) << AllLogs();
-  std::this_thread::sleep_for(3s);
+  // Another pause as long: no second ranking comes without detections.
+  std::this_thread::sleep_for(6s);
   const std::string logs = AllLogs();
   size_t rankings = 0;
   for (size_t at = logs.find("Recalcul des classements terminé"); at != std::string::npos;
