@@ -14,6 +14,7 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_view.h"
 #include "model/chrono.h"
+#include "operations/program_settings.h"
 #include "operations/watched_folders.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
@@ -501,6 +502,13 @@ bool CMainFrame::OnCommand(int32_t id) {
       return UserClose();
     case ID_SERVER_INFO:
       ShowServerInfo();
+      return true;
+    // Program-wide settings; their dialogs come through their hooks (always enabled).
+    case ID_ENHANCED_PARAMETERS:
+      static_cast<void>(OnEnhancedParameters(g_pCurrentDoc));
+      return true;
+    case ID_DETECTION_OPTIONS:
+      static_cast<void>(OnDetectionOptions());
       return true;
     case ID_VIEW_CONNECTED_CLIENTS:
       if (m_pServerInfo && m_pServerInfo->IsWindowVisible()) {

@@ -16,6 +16,7 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_view.h"
 #include "model/course.h"
+#include "operations/program_settings.h"
 #include "operations/watched_folders.h"
 #include "services/globals.h"
 #include "services/settings.h"
@@ -62,6 +63,7 @@ class OneMonitor : public IMonitorSource {
 class TestFrame : public CMainFrame {
  public:
   using CMainFrame::CMainFrame;
+  using CMainFrame::OnCommand;
   bool joystick = false;
 
  protected:
@@ -380,6 +382,32 @@ TEST_F(MainFrameTest, TheWatchedFolderIsPolledEveryTenSeconds) {
   EXPECT_TRUE(backend.HasTimer(&frame, kDetectionFilesTimer));
   EXPECT_TRUE(backend.HasTimer(&frame, kRunnerFilesTimer));
   g_bImportBgDetActiveOnComputer = false;
+}
+
+// The two settings commands reach their dialogs through the hooks, without a menu row yet.
+TEST_F(MainFrameTest, TheSettingsCommandsOpenTheirDialogs) {
+  struct Dialogs : IProgramSettingsDialogs {
+    bool EditEnhancedParameters(EnhancedParameters& v) override {
+      ++enhanced;
+      v.maxBibNumber = "";
+      return true;
+    }
+    bool EditDetectionOptions(DetectionOptions& /*v*/) override {
+      ++options;
+      return false;
+    }
+    int enhanced = 0;
+    int options = 0;
+  } dialogs;
+  SetProgramSettingsDialogs(&dialogs);
+  TestFrame frame;
+  doc.m_wMaxBibNumber = 900;
+  EXPECT_TRUE(frame.OnCommand(ID_ENHANCED_PARAMETERS));
+  EXPECT_TRUE(frame.OnCommand(ID_DETECTION_OPTIONS));
+  EXPECT_EQ(dialogs.enhanced, 1);
+  EXPECT_EQ(dialogs.options, 1);
+  EXPECT_EQ(doc.m_wMaxBibNumber, 0);
+  SetProgramSettingsDialogs(nullptr);
 }
 
 }  // namespace
