@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "detections/detection_import.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -128,6 +130,13 @@ std::string NormalizeWatchedFolder(std::string_view folder) {
   std::string out = platform::NormalizeSeparators(folder);
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   return out;
+}
+
+std::string WatchedFolderLockName(WatchedFolderKind kind, const std::string& folder) {
+  char name[64];
+  std::snprintf(name, sizeof name, "RimboWatchedFolder-%s-%zx", ValuesOf(kind).extension,
+                std::hash<std::string>{}(NormalizeWatchedFolder(folder)));
+  return name;
 }
 
 bool EnableWatchedFolder(WatchedFolderKind kind, const std::string& folder) {
@@ -248,6 +257,14 @@ std::vector<WatchedFileResult> CWatchedFolderPass::Run(CRimboDoc& doc) {
     return {};
   }
   m_refused.erase(folder);
+  // Another instance of the program on this computer may be passing over the same folder: its
+  // ".work" files are not left-overs. The pass waits for the next tick.
+  platform::NamedMutex instances(WatchedFolderLockName(m_kind, folder));
+  if (!instances.IsValid() || !instances.Lock(0)) return {};
+  struct Release {
+    platform::NamedMutex& mutex;
+    ~Release() { mutex.Unlock(); }
+  } release{instances};
   const std::string backupFolder = folder + "/processed";
   const std::vector<Candidate> list = ListCandidates(folder, ClockMs());
   const std::string stamp = GetCurrentDateText() + "-" + GetCurrentTimeText();

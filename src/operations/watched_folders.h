@@ -25,6 +25,10 @@ extern std::atomic<bool> g_bImportBgRegSoundActive;
 /// A folder as the passes compare and use it: separators made "/", trailing ones removed.
 std::string NormalizeWatchedFolder(std::string_view folder);
 
+/// The computer-wide mutex a pass holds over a folder, so that two instances of the program
+/// never pass over the same folder at once.
+std::string WatchedFolderLockName(WatchedFolderKind kind, const std::string& folder);
+
 /// A competition file names its watched folders from the computer where they were set: a pass
 /// moves every matching file out of them, so a folder is polled here only once it was confirmed
 /// on this computer (by the background import settings). Every folder confirmed is kept, so

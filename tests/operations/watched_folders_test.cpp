@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +19,7 @@
 #include "model/runner.h"
 #include "operations/settings_commands.h"
 #include "platform/files.h"
+#include "platform/named_mutex.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/settings.h"
@@ -339,6 +343,38 @@ TEST_F(WatchedFoldersTest, NothingHappensWhileEitherSwitchIsOff) {
   m_doc.m_bBgImportDetActive = 1;
   EXPECT_EQ(m_detections.Run(m_doc).size(), 1u);
   EXPECT_TRUE(m_sound.played.empty());
+}
+
+TEST_F(WatchedFoldersTest, AFolderAnotherInstanceIsPassingOverIsLeftToIt) {
+  // The other instance is importing a file: its ".work" file is no left-over.
+  Drop("a.doz.work", "31 1 10:15:00\n");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool done = false;
+  std::thread other([&] {
+    platform::NamedMutex lock(WatchedFolderLockName(WatchedFolderKind::Detections,
+                                                    m_dir.Path().string() + "/"));
+    EXPECT_TRUE(lock.Lock(platform::kInfinite));
+    std::unique_lock wait(mutex);
+    held = true;
+    changed.notify_all();
+    changed.wait(wait, [&] { return done; });
+    lock.Unlock();
+  });
+  {
+    std::unique_lock wait(mutex);
+    changed.wait(wait, [&] { return held; });
+  }
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  EXPECT_EQ(Names(m_dir.Path()), std::vector<std::string>{"a.doz.work"});
+  {
+    std::scoped_lock wait(mutex);
+    done = true;
+  }
+  changed.notify_all();
+  other.join();
+  EXPECT_EQ(m_detections.Run(m_doc).size(), 1u);
 }
 
 }  // namespace
