@@ -3,8 +3,8 @@
 // pass imports them all. Reported: the time each file holds the competition lock (the pass
 // takes it once per file; live detections and the view wait that long). Aim: under 0.1 s.
 //
-// The first run corrects every arrival (each file re-ranks the competition); the next runs
-// find the same times again.
+// Two cases: files that correct every arrival they name (each file then re-ranks the whole
+// competition before it lets the lock go), and files whose times the competition already has.
 
 #include <benchmark/benchmark.h>
 
@@ -51,8 +51,8 @@ Workspace& TheWorkspace() {
   return workspace;
 }
 
-// The 50 files: runner i's arrival, a second after the generated one, as "A <bib> <time>".
-void DropFiles(CRimboDoc& doc, const std::filesystem::path& folder) {
+// The 50 files: one arrival per runner, as "A <bib> <time>", moved by `shift` seconds.
+void DropFiles(CRimboDoc& doc, const std::filesystem::path& folder, int shift) {
   const auto& runners = doc.GetRunnerList();
   const auto written = std::chrono::file_clock::now() - std::chrono::minutes(1);
   for (int f = 0; f < kFiles; ++f) {
@@ -64,7 +64,7 @@ void DropFiles(CRimboDoc& doc, const std::filesystem::path& folder) {
       for (int l = 0; l < kLinesPerFile; ++l) {
         const size_t index = static_cast<size_t>(f * kLinesPerFile + l) % runners.size();
         const CRunner& runner = *runners[index];
-        const int seconds = 8 * 3600 + 900 + static_cast<int>(runner.m_nBib % 14000);
+        const int seconds = 8 * 3600 + 900 + shift + static_cast<int>(runner.m_nBib % 14000);
         char line[64];
         std::snprintf(line, sizeof line, "A %d %02d:%02d:%02d.00\n", static_cast<int>(runner.m_nBib),
                       seconds / 3600, (seconds / 60) % 60, seconds % 60);
@@ -75,6 +75,7 @@ void DropFiles(CRimboDoc& doc, const std::filesystem::path& folder) {
   }
 }
 
+// state.range(0): 1 new times at every pass, 0 the same times again.
 void BM_WatchedFolderPass(benchmark::State& state) {
   Workspace& workspace = TheWorkspace();
   CRimboDoc& doc = bench::TheCompetition().m_doc;
@@ -88,11 +89,18 @@ void BM_WatchedFolderPass(benchmark::State& state) {
     return;
   }
   CWatchedFolderPass pass(WatchedFolderKind::Detections);
+  static int shift = 0;
+  if (state.range(0) == 0) {
+    // The times are in the competition before the measure starts.
+    DropFiles(doc, workspace.folder, shift);
+    static_cast<void>(pass.Run(doc));
+  }
   double worst = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(workspace.folder / "processed");
-    DropFiles(doc, workspace.folder);
+    if (state.range(0) != 0) ++shift;
+    DropFiles(doc, workspace.folder, shift);
     state.ResumeTiming();
     const auto started = std::chrono::steady_clock::now();
     const std::vector<WatchedFileResult> done = pass.Run(doc);
@@ -109,6 +117,11 @@ void BM_WatchedFolderPass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_WatchedFolderPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WatchedFolderPass)
+    ->ArgName("new_times")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 BENCHMARK_MAIN();
