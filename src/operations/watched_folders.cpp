@@ -243,6 +243,15 @@ std::vector<WatchedFileResult> CWatchedFolderPass::Run(CRimboDoc& doc) {
   if (!active) return {};
   folder = NormalizeWatchedFolder(folder);
   if (folder.empty()) return {};
+  // A folder of a file made on Windows ("C:\...") would be taken relative to the working
+  // folder: only a full path is polled.
+  if (folder.front() != '/') {
+    if (m_refused.insert(folder).second)
+      LogMessage(LOG_WINDOW | LOG_WARNING, "The watched folder %s is not a full path: not polled",
+                 "Le répertoire surveillé %s n'est pas un chemin complet : non surveillé",
+                 folder.c_str());
+    return {};
+  }
   if (!IsWatchedFolderEnabled(m_kind, folder)) {
     if (m_refused.insert(folder).second) {
       const std::string line = LogMessage(

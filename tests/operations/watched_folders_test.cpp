@@ -330,6 +330,12 @@ TEST_F(WatchedFoldersTest, AForeignFolderIsPolledOnlyOnceConfirmedHere) {
   EXPECT_FALSE(IsWatchedFolderEnabled(WatchedFolderKind::Runners, foreign.Path().string()));
   EXPECT_EQ(m_detections.Run(m_doc).size(), 1u);
   EXPECT_FALSE(fs::exists(foreign.Path() / "a.doz"));
+  // The default folder of a competition made on Windows is never polled, even confirmed.
+  m_doc.m_strBgImportDetFolder = "C:\\Rimbo-Background-Import-Det";
+  ASSERT_TRUE(EnableWatchedFolder(WatchedFolderKind::Detections, m_doc.m_strBgImportDetFolder));
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  EXPECT_NE(m_log.text.find("The watched folder C:/Rimbo-Background-Import-Det is not a full path"),
+            std::string::npos);
 }
 
 TEST_F(WatchedFoldersTest, NothingHappensWhileEitherSwitchIsOff) {
