@@ -1,9 +1,11 @@
 #include "app/background_threads.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "controls/app_message_box.h"
+#include "operations/background_export_thread.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/version.h"
@@ -11,10 +13,11 @@
 
 namespace {
 
-// The threads' work comes with the update check, the export and the imports; what start-up
-// asked for is kept so that shut-down and the second-instance rule are in place.
+// What start-up asked for is kept for the second-instance rule; the export thread runs, the
+// update check and the downloads of the imports come with their subsystem.
 std::mutex g_stateLock;
 CBackgroundThreadState g_state;
+std::unique_ptr<CBackgroundExportThread> g_pExportThread;  // under g_stateLock
 
 }  // namespace
 
@@ -39,6 +42,10 @@ void CheckForUpdates(bool interactive) {
 void StartBackgroundExportThread() {
   std::scoped_lock lock(g_stateLock);
   g_state.exportThread = true;
+  if (!g_pExportThread) {
+    g_pExportThread = std::make_unique<CBackgroundExportThread>();
+    g_pExportThread->Start();
+  }
 }
 
 void StartBackgroundImportDetThread() {
@@ -52,8 +59,14 @@ void StartBackgroundImportRegThread() {
 }
 
 void StopBackgroundThreads() {
-  std::scoped_lock lock(g_stateLock);
-  g_state = CBackgroundThreadState{};
+  std::unique_ptr<CBackgroundExportThread> exportThread;
+  {
+    std::scoped_lock lock(g_stateLock);
+    g_state = CBackgroundThreadState{};
+    exportThread = std::move(g_pExportThread);
+  }
+  // Joined here, before the document goes: the thread reads it every second.
+  if (exportThread) exportThread->Stop();
 }
 
 CBackgroundThreadState GetBackgroundThreadState() {

@@ -196,8 +196,10 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
     if (loaded != kLoadDetectionsDone) {
       FreeDetectionList(list);
       progress.reset();
-      boxes.push_back({LoadResString(32859, "Erreur lors du chargement des détections"),
-                       ui::MB_OK | ui::MB_ICONERROR});
+      // Quiet (the watched folders): nobody at the screen, the log says it.
+      if (!quiet)
+        boxes.push_back({LoadResString(32859, "Erreur lors du chargement des détections"),
+                         ui::MB_OK | ui::MB_ICONERROR});
       const std::string error = LoadResString(
           33023, "Erreur lors du chargement des résultats : Import non effectué\n");
       LogMessage(LOG_WINDOW, "%s", "%s", error.c_str());

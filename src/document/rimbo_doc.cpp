@@ -424,7 +424,13 @@ bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
   return ok;
 }
 
-bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure) {
+bool CRimboDoc::SaveCopy(const std::string& path, std::string& failure) {
+  CDocLocker lock("SaveDocument");
+  return SaveDocumentLocked(path, false, failure, true);
+}
+
+bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure,
+                                   bool copy) {
   // A competition file made read-only is one the user keeps as it is: the rename would go
   // through all the same, so the save refuses it.
   if (const std::optional<platform::DirEntry> status = platform::GetFileStatus(path);
@@ -454,7 +460,7 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
       race->ResetTimedSection();
       race->RecomputeRunnerResults(m_runners);
     }
-    if (g_bAchiveFileBeforeSavings && platform::FileExists(path) && path.size() > 4) {
+    if (!copy && g_bAchiveFileBeforeSavings && platform::FileExists(path) && path.size() > 4) {
       const std::string archive = path.substr(0, path.size() - 4) + "-" + GetCurrentDateText() +
                                   "-" + GetCurrentTimeText() + ".zip";
       // The archive reports its own failures and never stops the save.
@@ -468,8 +474,8 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
     // The old file goes to its ".bak" once the new one is whole, just before the new one
     // replaces it; a backup that cannot be written stops the save, so that the previous
     // backup and the previous file both stay.
-    const auto backupThenReplace = [this, &path, &backupError](const std::string& temp) {
-      if (platform::FileExists(path) && !WriteBackupCopy(path, backupError)) return false;
+    const auto backupThenReplace = [this, &path, &backupError, copy](const std::string& temp) {
+      if (!copy && platform::FileExists(path) && !WriteBackupCopy(path, backupError)) return false;
       return !m_beforeReplace || m_beforeReplace(temp);
     };
     try {
@@ -492,8 +498,10 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
       ok = false;
     }
     if (ok) {
-      m_strPathName = path;
-      m_bModified = false;
+      if (!copy) {
+        m_strPathName = path;
+        m_bModified = false;
+      }
     } else {
       LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save the competition file %s",
                  "Impossible d'enregistrer le fichier de compétition %s", path.c_str());

@@ -94,6 +94,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// Saves to `path`: the file holds full-race results; a ".bak" copy of the old file is made
   /// first and the new file replaces the old one only once written whole. True on success.
   [[nodiscard]] virtual bool SaveDocument(const std::string& path, bool refresh);
+  /// Writes a copy of the competition file to `path` (a temporary file in its folder renamed
+  /// over it: a reader never finds it missing or partial); the document keeps its own path and
+  /// modified flag, and no ".bak" or archive is made beside the copy. On failure the previous
+  /// copy stays and `failure` says why. Takes the competition lock.
+  [[nodiscard]] bool SaveCopy(const std::string& path, std::string& failure);
   /// Saves to the current path (none: false) with the busy flag set.
   virtual bool SaveQuietly();
   /// Empties the competition and puts every setting that emptying resets back to its "New" value.
@@ -541,7 +546,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// `error`) the previous backup stays as it was.
   [[nodiscard]] bool WriteBackupCopy(const std::string& path, std::string& error) const;
   /// The save under the competition lock; on failure, what the user is told in `failure`.
-  [[nodiscard]] bool SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure);
+  [[nodiscard]] bool SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure,
+                                        bool copy = false);
   /// The message of a failed save of `path`, with its reason when known.
   static std::string MakeFailedSaveMessage(const std::string& path, const std::string& reason);
   /// Deletes and unlinks one object; the caller holds the lock and has asked.

@@ -14,6 +14,8 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_view.h"
 #include "model/chrono.h"
+#include "operations/program_settings.h"
+#include "operations/watched_folders.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -240,12 +242,22 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
   m_pView = std::make_unique<CRimboView>(*this);
   m_pView->PostInitialUpdate();
   // Result monitors show the program and the race clocks between detections too.
-  ui::SetTimer(this, kProgramInfoTimer, 25000, [] { BroadcastProgramInfo(); });
+  ui::SetTimer(this, kProgramInfoTimer, 25000, [] {
+    if (!IsResultServerRunning() || GetResultMonitorCount() == 0) return;
+    if (g_pCurrentDoc) BroadcastProgramInfo();
+  });
   ui::SetTimer(this, kRaceClocksTimer, 30000, [] {
     if (!IsResultServerRunning() || GetResultMonitorCount() == 0) return;
     CDocLocker lock("BroadcastRaceClocks");
     if (g_pCurrentDoc) BroadcastRaceClocks(g_pCurrentDoc->GetCourseList());
   });
+  // Files dropped into the competition's watched folders are imported unattended.
+  m_pDetectionFiles = std::make_unique<CWatchedFolderPass>(WatchedFolderKind::Detections);
+  m_pRunnerFiles = std::make_unique<CWatchedFolderPass>(WatchedFolderKind::Runners);
+  ui::SetOneShotTimer(this, kDetectionFilesTimer, kWatchedFolderPeriodMs,
+                      [this] { RunWatchedFolderPass(kDetectionFilesTimer, *m_pDetectionFiles); });
+  ui::SetOneShotTimer(this, kRunnerFilesTimer, kWatchedFolderPeriodMs,
+                      [this] { RunWatchedFolderPass(kRunnerFilesTimer, *m_pRunnerFiles); });
   // A result monitor came or went: the timekeeper hears it and sees the connected clients.
   SetResultMonitorsChangedHandler([this](bool) {
     ui::MessageBeep(0xFFFFFFFF);
@@ -269,6 +281,15 @@ CMainFrame::~CMainFrame() {
   ui::KillTimers(this);
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
   if (g_pMainWnd == this) g_pMainWnd = nullptr;
+}
+
+void CMainFrame::RunWatchedFolderPass(uint32_t timerId, CWatchedFolderPass& pass) {
+  ui::KillTimer(this, timerId);
+  // Each file takes the competition lock for its import only; nothing asks anything.
+  if (g_pCurrentDoc) static_cast<void>(pass.Run(*g_pCurrentDoc));
+  // The next pass comes 10 s after this one ended: passes never overlap.
+  ui::SetOneShotTimer(this, timerId, kWatchedFolderPeriodMs,
+                      [this, timerId, &pass] { RunWatchedFolderPass(timerId, pass); });
 }
 
 void CMainFrame::UpdateTitle() {
@@ -481,6 +502,13 @@ bool CMainFrame::OnCommand(int32_t id) {
       return UserClose();
     case ID_SERVER_INFO:
       ShowServerInfo();
+      return true;
+    // Program-wide settings; their dialogs come through their hooks (always enabled).
+    case ID_ENHANCED_PARAMETERS:
+      static_cast<void>(OnEnhancedParameters(g_pCurrentDoc));
+      return true;
+    case ID_DETECTION_OPTIONS:
+      static_cast<void>(OnDetectionOptions());
       return true;
     case ID_VIEW_CONNECTED_CLIENTS:
       if (m_pServerInfo && m_pServerInfo->IsWindowVisible()) {

@@ -15,6 +15,7 @@ class CCourse;
 class CDlgServerInfo;
 class CJoystickPoller;
 class CRimboView;
+class CWatchedFolderPass;
 
 // Command ids of the main window's menus.
 constexpr int32_t ID_FILE_NEW = 57600;
@@ -73,6 +74,9 @@ constexpr int32_t kPaneMode = 6;
 constexpr uint32_t kProgramInfoTimer = 3008;  ///< every 25 s: the program-information line
 constexpr uint32_t kRaceClocksTimer = 6337;   ///< every 30 s: the race-clocks line
 constexpr uint32_t kStatusQueueTimer = 8283;  ///< every 200 ms: texts queued by other threads
+constexpr uint32_t kDetectionFilesTimer = 4435;  ///< 10 s after the last pass: the detection files
+constexpr uint32_t kRunnerFilesTimer = 4436;     ///< 10 s after the last pass: the runner files
+constexpr uint32_t kWatchedFolderPeriodMs = 10000;
 
 /// The joystick set-up dialog: edits the time and export buttons (counted from 1, 0 none);
 /// true on OK.
@@ -180,6 +184,8 @@ class CMainFrame : public ui::Frame {
   void UpdateCommandStates();
   void UpdateDayChangeLabel();
   void ProbeJoystick();
+  /// One pass over a watched folder, its timer stopped meanwhile and set again at the end.
+  void RunWatchedFolderPass(uint32_t timerId, CWatchedFolderPass& pass);
 
   IMainFrameHost* m_pHost;
   std::unique_ptr<CDlgServerInfo> m_pServerInfo;
@@ -194,6 +200,8 @@ class CMainFrame : public ui::Frame {
   CJoystickTimes m_joystickTimes;
   std::unique_ptr<CJoystickPoller> m_pJoystick;
   std::unique_ptr<CRimboView> m_pView;
+  std::unique_ptr<CWatchedFolderPass> m_pDetectionFiles;
+  std::unique_ptr<CWatchedFolderPass> m_pRunnerFiles;
 };
 
 /// The main window while it exists; null otherwise.

@@ -4,6 +4,7 @@
 #include "document/rimbo_doc.h"
 #include "model/competition_options.h"
 #include "operations/background_export.h"
+#include "operations/watched_folders.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/settings.h"
@@ -142,6 +143,11 @@ void SetBackgroundSettings(CRimboDoc& doc, BackgroundTask task, const Background
   bool saved = WriteSettingBool("Settings", key, s.activeOnComputer);
   if (task == BackgroundTask::Export && !s.path.empty())
     saved = EnableBackgroundExportPath(s.path) && saved;
+  // The same for a watched folder: its files are moved away only once it was confirmed here.
+  if (task == BackgroundTask::ImportDetections && !s.path.empty())
+    saved = EnableWatchedFolder(WatchedFolderKind::Detections, s.path) && saved;
+  if (task == BackgroundTask::ImportRegistrations && !s.path.empty())
+    saved = EnableWatchedFolder(WatchedFolderKind::Runners, s.path) && saved;
   if (!saved) ReportSettingNotSaved("Settings", key);
 }
 

@@ -474,12 +474,14 @@ TEST_F(DetectionFilesTest, ImportBoxesWaitOutsideTheLock) {
   const std::string path = Write("summary.txt", "31 2 10:15:22.45\n");
   watching.QueueAnswer(ui::IDOK, "Import result");
   EXPECT_EQ(ImportDetections(m_doc, path, false), 1);
-  watching.QueueAnswer(ui::IDOK, "Erreur lors du chargement des détections");
+  // Quiet (the watched folders): nobody at the screen, no box at all; the log says it.
   EXPECT_EQ(ImportDetections(m_doc, Fixture("utf16le.txt"), true), 0);
+  EXPECT_EQ(watching.m_locked, (std::vector<bool>{false}));
+  EXPECT_NE(m_log.Text().find("is encoded in UTF16-LE"), std::string::npos);
   watching.QueueAnswer(ui::IDOK, "is encoded in UTF16-LE");
   watching.QueueAnswer(ui::IDOK, "Erreur lors du chargement des détections");
   EXPECT_EQ(ImportDetections(m_doc, Fixture("utf16le.txt"), false), 0);
-  EXPECT_EQ(watching.m_locked, (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(watching.m_locked, (std::vector<bool>{false, false, false}));
   // The unknown detector is asked while the import holds the competition.
   watching.m_locked.clear();
   const std::string unknown = Write("unknown.txt", "ZZ 3 10:20:00\n");
@@ -516,9 +518,10 @@ TEST_F(DetectionFilesTest, ImportRefusals) {
   EXPECT_EQ(ImportDetections(m_doc, forced, false), 1);
   ASSERT_EQ(Runner(1).m_passings.size(), 1u);
   EXPECT_EQ(Runner(1).m_passings[0]->m_strDetector, "31");
-  // A load failure shows its box, quiet or not.
-  m_backend.QueueAnswer(ui::IDOK, "Erreur lors du chargement des détections");
+  // A load failure shows its box; quiet (nobody at the screen, the watched folders hold the
+  // competition meanwhile) it is only logged.
   EXPECT_EQ(ImportDetections(m_doc, Fixture("utf16le.txt"), true), 0);
+  EXPECT_NE(m_log.Text().find("is encoded in UTF16-LE"), std::string::npos);
   EXPECT_EQ(ImportDetections(m_doc, (m_files / "missing.txt").string(), false), -1);
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }

@@ -4,15 +4,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "detections/detection_queue.h"
+#include "detections/loopback_client.h"
+#include "detections/result_server.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_view.h"
 #include "model/course.h"
+#include "operations/program_settings.h"
+#include "operations/watched_folders.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -58,6 +63,7 @@ class OneMonitor : public IMonitorSource {
 class TestFrame : public CMainFrame {
  public:
   using CMainFrame::CMainFrame;
+  using CMainFrame::OnCommand;
   bool joystick = false;
 
  protected:
@@ -310,6 +316,98 @@ TEST_F(MainFrameTest, TheSearchAndJoystickCommandsNeedTheirWindows) {
   EXPECT_EQ(frame.GetJoystickTimeButton(), 3);
   EXPECT_EQ(GetSettingInt("Settings", "JoystickButton", 1), 3);
   EXPECT_EQ(GetSettingInt("Settings", "JoystickExportButton", 0), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Result monitors hear the program and the race clocks between detections, on the window's
+// timers: a real monitor on loopback, the timers on the test clock.
+TEST_F(MainFrameTest, AResultMonitorGetsTheProgramLineAt25sAndTheRaceClocksAt30s) {
+  auto race = std::make_unique<CCourse>();
+  race->m_strName = "Semi";
+  doc.GetCourseList().push_back(std::move(race));
+  TestFrame frame;
+  SetResultServerSuspended(false);
+  ASSERT_TRUE(StartResultServer(0));
+  struct Stop {
+    ~Stop() { StopResultServer(); }
+  } stop;
+  detection_test::LoopbackClient monitor(GetResultServerPort());
+  ASSERT_TRUE(detection_test::WaitFor([] { return GetResultMonitorCount() == 1; }));
+  backend.RunPostedCalls();
+  backend.AdvanceTime(24900ms);
+  EXPECT_EQ(monitor.ReadLine(200ms), std::nullopt);
+  backend.AdvanceTime(100ms);
+  EXPECT_EQ(monitor.ReadLine(), "NFO:30 Rimbo-Pro\\4.60-u2111");
+  backend.AdvanceTime(4900ms);
+  EXPECT_EQ(monitor.ReadLine(200ms), std::nullopt);
+  backend.AdvanceTime(100ms);
+  EXPECT_EQ(monitor.ReadLine(), "NFO:8 Semi\\00:00:00.00");
+  // Without a competition the window sends nothing.
+  g_pCurrentDoc = nullptr;
+  backend.AdvanceTime(30s);
+  EXPECT_EQ(monitor.ReadLine(200ms), std::nullopt);
+  g_pCurrentDoc = &doc;
+}
+
+// The watched folder is polled 10 s after the window opens, then 10 s after each pass.
+TEST_F(MainFrameTest, TheWatchedFolderIsPolledEveryTenSeconds) {
+  testkit::TempDir folder;
+  auto race = std::make_unique<CCourse>();
+  race->m_strName = "10 km";
+  race->GetDetector(0).m_strId = "31";
+  race->m_wDetectorCount = 1;
+  doc.GetCourseList().push_back(std::move(race));
+  doc.m_bBgImportDetActive = 1;
+  doc.m_strBgImportDetFolder = folder.Path().string() + "\\";
+  ASSERT_TRUE(EnableWatchedFolder(WatchedFolderKind::Detections, folder.Path().string()));
+  g_bImportBgDetActiveOnComputer = true;
+  const auto drop = [&](const std::string& name) {
+    testkit::WriteFile(folder / name, "31 1 10:15:00\n");
+    std::filesystem::last_write_time(
+        folder / name, std::chrono::file_clock::from_sys(clock.Clock().Now() - 60s));
+  };
+  TestFrame frame;
+  drop("a.doz");
+  backend.AdvanceTime(9900ms);
+  EXPECT_TRUE(std::filesystem::exists(folder / "a.doz"));
+  backend.AdvanceTime(100ms);
+  EXPECT_FALSE(std::filesystem::exists(folder / "a.doz"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "processed" / "20261212-110008-01_a.doz"));
+  drop("b.doz");
+  backend.AdvanceTime(10s);
+  EXPECT_FALSE(std::filesystem::exists(folder / "b.doz"));
+  EXPECT_TRUE(backend.HasTimer(&frame, kDetectionFilesTimer));
+  EXPECT_TRUE(backend.HasTimer(&frame, kRunnerFilesTimer));
+  g_bImportBgDetActiveOnComputer = false;
+}
+
+// The two settings commands reach their dialogs through the hooks, without a menu row yet.
+TEST_F(MainFrameTest, TheSettingsCommandsOpenTheirDialogs) {
+  struct Dialogs : IProgramSettingsDialogs {
+    bool EditEnhancedParameters(EnhancedParameters& v) override {
+      ++enhanced;
+      v.maxBibNumber = "";
+      return true;
+    }
+    bool EditDetectionOptions(DetectionOptions& /*v*/) override {
+      ++options;
+      return false;
+    }
+    int enhanced = 0;
+    int options = 0;
+  } dialogs;
+  SetProgramSettingsDialogs(&dialogs);
+  TestFrame frame;
+  doc.m_wMaxBibNumber = 900;
+  EXPECT_TRUE(frame.OnCommand(ID_ENHANCED_PARAMETERS));
+  EXPECT_TRUE(frame.OnCommand(ID_DETECTION_OPTIONS));
+  EXPECT_EQ(dialogs.enhanced, 1);
+  EXPECT_EQ(dialogs.options, 1);
+  EXPECT_EQ(doc.m_wMaxBibNumber, 0);
+  SetProgramSettingsDialogs(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "operations/background_export_thread.h"
+
+#include <chrono>
+#include <exception>
+
+#include "controls/app_message_box.h"
+#include "document/rimbo_doc.h"
+#include "operations/background_export.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/settings.h"
+#include "services/sounds.h"
+#include "ui/services.h"
+#include "ui/ui_types.h"
+
+bool CSecondTicks::WaitTick() {
+  std::unique_lock lock(m_mutex);
+  m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_bStop; });
+  return !m_bStop;
+}
+
+void CSecondTicks::Stop() {
+  {
+    std::scoped_lock lock(m_mutex);
+    m_bStop = true;
+  }
+  m_wake.notify_all();
+}
+
+bool SaveBackgroundCompetitionCopy(CRimboDoc& doc, const std::string& path) {
+  LogMessage(LOG_WINDOW, "Save ZEL file during background export: %s",
+             "Sauvegarde du fichier ZEL lors de l'export en tâche de fond : %s", path.c_str());
+  const auto started = std::chrono::steady_clock::now();
+  std::string failure;
+  bool ok = false;
+  {
+    CDocLocker lock("ExportThreadSaveDoc");
+    // Written beside the copy under a temporary name and renamed over it: a program that reads
+    // the copy never finds it missing or half written.
+    ok = doc.SaveCopy(path, failure);
+  }
+  if (ok) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                               .count();
+    LogMessage(LOG_WINDOW, "ZEL file saved. %.3f sec.", "Sauvegarde fichier ZEL terminée. %.3f sec.",
+               seconds);
+    return true;
+  }
+  LogMessage(LOG_WINDOW | LOG_ERROR, "Error saving ZEL file...",
+             "Erreur lors de la sauvegarde du fichier ZEL");
+  const std::string text =
+      g_bLangFR ? "Erreur d'enregistrement du fichier ZEL sous le nom\n\t" + path +
+                      "\nDésactivation de l'export automatique du fichier ZEL..."
+                : "Error while saving the ZEL file with filename\n\t" + path +
+                      "\nDesactivation of the automatic export of the ZEL file...";
+  LogMessage(LOG_WINDOW | LOG_WARNING, "Desactivate ZEL file saving during background export",
+             "Désactivation de la sauvegarde du fichier ZEL lors de l'export en tâche de fond");
+  g_bExportAsZelFile = false;
+  const bool saved = WriteSettingBool("Settings", "BExportAsZelFile", false);
+  // The box is the user-interface thread's, shown once nobody holds the competition.
+  ui::PostToUiThread([text, saved] {
+    AppMessageBox(text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    if (!saved) ReportSettingNotSaved("Settings", "BExportAsZelFile");
+  });
+  return false;
+}
+
+CBackgroundExportThread::CBackgroundExportThread(std::unique_ptr<IExportTicks> ticks)
+    : m_pTicks(std::move(ticks)) {}
+
+CBackgroundExportThread::~CBackgroundExportThread() { Stop(); }
+
+void CBackgroundExportThread::Start() {
+  if (m_thread.joinable()) return;
+  m_thread = std::thread([this] { Run(); });
+}
+
+void CBackgroundExportThread::Stop() {
+  m_pTicks->Stop();
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void CBackgroundExportThread::Run() noexcept {
+  while (m_pTicks->WaitTick()) {
+    try {
+      OnTick();
+    } catch (const std::exception& e) {
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Background export: %s", "Export en tâche de fond : %s",
+                 e.what());
+    }
+  }
+}
+
+void CBackgroundExportThread::OnTick() {
+  // Switched off on this computer: the count starts again once it is on.
+  if (!g_bExpBgActiveOnComputer) {
+    m_nCount = 0;
+    return;
+  }
+  CRimboDoc* doc = nullptr;
+  int32_t period = 0;
+  bool active = false;
+  bool hasRunners = false;
+  std::string copyPath;
+  {
+    CDocLocker lock("ExportThreadProc");
+    doc = g_pCurrentDoc;
+    if (doc != nullptr) {
+      period = doc->m_nBgExportPeriod;
+      active = doc->m_bBgExportActive != 0;
+      hasRunners = !doc->GetRunnerList().empty();
+      copyPath = g_strZelCopyPath;
+    }
+  }
+  if (doc == nullptr) {
+    m_nCount = 0;
+    return;
+  }
+  ++m_nCount;
+  if (hasRunners) {
+    if (!active) {
+      m_nCount = 0;
+      return;
+    }
+    // The warning 3 s ahead, played by the user-interface thread.
+    if (g_bExportBgSoundActive && m_nCount == period - 3)
+      ui::PostToUiThread([] { static_cast<void>(PlayWaveResource(273)); });
+  }
+  if (m_nCount < period) return;
+  m_nCount = 0;
+  if (!g_bExpBgActiveOnComputer || !active) return;
+  if (g_bExportAsZelFile && !copyPath.empty())
+    static_cast<void>(SaveBackgroundCompetitionCopy(*doc, copyPath));
+  doc->ExportInBackground();
+}

@@ -1,0 +1,218 @@
+#include "operations/background_export_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "export_fixture.h"
+#include "operations/background_export.h"
+#include "platform/files.h"
+#include "services/globals.h"
+#include "services/settings.h"
+#include "ui/sound_output.h"
+
+namespace {
+
+using optest::Hms;
+
+// Ticks handed out by the test: Tick() returns once the thread has done that second and waits
+// for the next one.
+class ManualTicks : public IExportTicks {
+ public:
+  bool WaitTick() override {
+    std::unique_lock lock(m_mutex);
+    m_bWaiting = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_nPending > 0 || m_bStop; });
+    m_bWaiting = false;
+    if (m_bStop) return false;
+    --m_nPending;
+    return true;
+  }
+  void Stop() override {
+    {
+      std::scoped_lock lock(m_mutex);
+      m_bStop = true;
+    }
+    m_changed.notify_all();
+  }
+  void Tick() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_bWaiting || m_bStop; });
+    ++m_nPending;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_bStop || (m_nPending == 0 && m_bWaiting); });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_nPending = 0;
+  bool m_bWaiting = false;
+  bool m_bStop = false;
+};
+
+class RecordingSound : public ISoundOutput {
+ public:
+  bool PlayWaveFile(const std::string& /*path*/) override { return true; }
+  bool PlayWaveMemory(const unsigned char* /*data*/, size_t /*size*/) override {
+    ++played;
+    return true;
+  }
+  void ErrorBeep() override {}
+  int played = 0;
+};
+
+class BackgroundExportThreadTest : public optest::ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    CCourse* race = AddRace("10 km");
+    AddRunner(race, 1, "Un", "A", 0, Hms(0, 40, 0));
+    AddRunner(race, 2, "Deux", "B", 1, Hms(0, 41, 0));
+    m_doc.m_nBgExportContent = 0x18;
+    m_doc.m_nBgExportPeriod = 3;
+    m_doc.m_bBgExportActive = 1;
+    m_doc.m_strBgExportPath = PathOf("live.txt");
+    ASSERT_TRUE(EnableBackgroundExportPath(m_doc.m_strBgExportPath));
+    g_pCurrentDoc = &m_doc;
+    g_bExpBgActiveOnComputer = true;
+    g_bExportBgSoundActive = true;
+    g_bExportAsZelFile = false;
+    g_strZelCopyPath.clear();
+    SetSoundOutput(&m_sound);
+    m_thread.Start();
+  }
+  void TearDown() override {
+    m_thread.Stop();
+    SetSoundOutput(nullptr);
+    g_bExpBgActiveOnComputer = false;
+    g_bExportBgSoundActive = false;
+    g_bExportAsZelFile = false;
+    g_strZelCopyPath.clear();
+    m_ui.RunPostedCalls();
+    ExportTest::TearDown();
+  }
+  bool Exported() const { return std::filesystem::exists(m_dir / "live.txt"); }
+  void Ticks(int count) {
+    for (int i = 0; i < count; ++i) m_ticks->Tick();
+  }
+
+  static std::unique_ptr<IExportTicks> MakeTicks(ManualTicks*& ticks) {
+    auto made = std::make_unique<ManualTicks>();
+    ticks = made.get();
+    return made;
+  }
+
+  RecordingSound m_sound;
+  ManualTicks* m_ticks = nullptr;  // owned by the thread
+  CBackgroundExportThread m_thread{MakeTicks(m_ticks)};
+};
+
+TEST_F(BackgroundExportThreadTest, APeriodOfThreeTicksExportsAtTheThirdAndWarnsThreeAhead) {
+  Ticks(2);
+  EXPECT_FALSE(Exported());
+  Ticks(1);
+  ASSERT_TRUE(Exported());
+  EXPECT_NE(Read("live.txt").find("Un\tA"), std::string::npos);
+  // A period of 5: the warning after 2 s (3 s ahead), played by the user-interface thread.
+  std::filesystem::remove(m_dir / "live.txt");
+  m_doc.m_nBgExportPeriod = 5;
+  m_ui.RunPostedCalls();
+  const int before = m_sound.played;
+  Ticks(1);
+  m_ui.RunPostedCalls();
+  EXPECT_EQ(m_sound.played, before);
+  Ticks(1);
+  m_ui.RunPostedCalls();
+  EXPECT_EQ(m_sound.played, before + 1);
+  Ticks(2);
+  EXPECT_FALSE(Exported());
+  Ticks(1);
+  EXPECT_TRUE(Exported());
+}
+
+TEST_F(BackgroundExportThreadTest, SwitchingOffStartsTheCountAgain) {
+  struct Case {
+    const char* what;
+    void (*off)(CRimboDoc& doc);
+    void (*on)(CRimboDoc& doc);
+  } cases[] = {
+      {"competition", [](CRimboDoc& d) { d.m_bBgExportActive = 0; },
+       [](CRimboDoc& d) { d.m_bBgExportActive = 1; }},
+      {"computer", [](CRimboDoc&) { g_bExpBgActiveOnComputer = false; },
+       [](CRimboDoc&) { g_bExpBgActiveOnComputer = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(m_dir / "live.txt");
+    Ticks(3);  // a whole period: exported, the count at 0 again
+    ASSERT_TRUE(Exported());
+    std::filesystem::remove(m_dir / "live.txt");
+    Ticks(2);
+    c.off(m_doc);
+    Ticks(1);
+    EXPECT_EQ(m_thread.GetCount(), 0);
+    c.on(m_doc);
+    Ticks(2);
+    EXPECT_FALSE(Exported());
+    Ticks(1);
+    EXPECT_TRUE(Exported());
+  }
+}
+
+TEST_F(BackgroundExportThreadTest, AMissingCopyFolderTurnsTheCopyOffAndSaysSo) {
+  g_bExportAsZelFile = true;
+  ASSERT_TRUE(WriteSettingBool("Settings", "BExportAsZelFile", true));
+  g_strZelCopyPath = PathOf("missing/copy.zel");
+  Ticks(3);
+  EXPECT_TRUE(Exported());  // the export itself goes on
+  EXPECT_FALSE(g_bExportAsZelFile);
+  EXPECT_EQ(GetSettingInt("Settings", "BExportAsZelFile", 1), 0);
+  m_ui.QueueAnswer(ui::IDOK, "Erreur d'enregistrement du fichier ZEL sous le nom\n\t" +
+                                 PathOf("missing/copy.zel") +
+                                 "\nDésactivation de l'export automatique du fichier ZEL...");
+  m_ui.RunPostedCalls();
+  // The document keeps its own name and state.
+  EXPECT_EQ(m_doc.GetPathName(), "");
+}
+
+TEST_F(BackgroundExportThreadTest, AReaderOfTheCopyNeverFindsItMissingOrPartial) {
+  const std::string copy = PathOf("copy.zel");
+  std::string failure;
+  ASSERT_TRUE(m_doc.SaveCopy(copy, failure)) << failure;
+  const std::string whole = Read("copy.zel");
+  ASSERT_FALSE(whole.empty());
+  EXPECT_FALSE(std::filesystem::exists(m_dir / "copy.zel.bak"));
+  EXPECT_EQ(m_doc.GetPathName(), "");
+  g_bExportAsZelFile = true;
+  g_strZelCopyPath = copy;
+  m_doc.m_nBgExportPeriod = 1;
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  std::atomic<int> bad{0};
+  std::thread reader([&] {
+    while (!done) {
+      const std::optional<std::string> bytes = platform::ReadWholeFile(copy);
+      if (!bytes || bytes->size() != whole.size()) ++bad;
+      ++reads;
+    }
+  });
+  Ticks(20);
+  done = true;
+  reader.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_TRUE(g_bExportAsZelFile);
+  EXPECT_EQ(Read("copy.zel").size(), whole.size());
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "operations/watched_folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "operations/settings_commands.h"
+#include "platform/files.h"
+#include "platform/named_mutex.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/settings.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+#include "ui/sound_output.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class StatusWindows : public IDocumentWindows {
+ public:
+  void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+  std::vector<std::string> statuses;
+};
+
+// Lines of the log window.
+class LogLines : public ILogWindowOutput {
+ public:
+  void EnsureCreated() override {}
+  void PostLine(uint16_t /*flags*/, std::string line) override { text += line; }
+  std::string text;
+};
+
+// The sounds played, by size of the wave (each embedded sound has its own).
+class RecordingSound : public ISoundOutput {
+ public:
+  bool PlayWaveFile(const std::string& /*path*/) override { return true; }
+  bool PlayWaveMemory(const unsigned char* /*data*/, size_t size) override {
+    played.push_back(size);
+    return true;
+  }
+  void ErrorBeep() override {}
+  std::vector<size_t> played;
+};
+
+// Message boxes are never expected: any one fails the test.
+class WatchedFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bLangFR = false;
+    g_bImportBgDetActiveOnComputer = true;
+    g_bImportBgRegActiveOnComputer = true;
+    g_bImportBgDetSoundActive = true;
+    g_bImportBgRegSoundActive = true;
+    SetLogWindowOutput(&m_log);
+    SetSoundOutput(&m_sound);
+    m_doc.SetWindows(&m_windows);
+    auto race = std::make_unique<CCourse>();
+    race->m_strName = "10 km";
+    race->GetDetector(0).m_strId = "31";
+    race->m_wDetectorCount = 1;
+    m_doc.GetRaceList().push_back(std::move(race));
+    for (int bib = 1; bib <= 3; ++bib) {
+      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      m_doc.GetRunnerList().back()->m_nBib = bib;
+      m_doc.GetRunnerList().back()->m_pCourse = m_doc.GetRaceList()[0].get();
+    }
+    m_doc.m_bBgImportDetActive = 1;
+    m_doc.m_strBgImportDetFolder = m_dir.Path().string();
+    m_doc.m_bBgImportRegActive = 1;
+    m_doc.m_strBgImportRegFolder = m_dir.Path().string();
+    ASSERT_TRUE(EnableWatchedFolder(WatchedFolderKind::Detections, m_dir.Path().string()));
+    ASSERT_TRUE(EnableWatchedFolder(WatchedFolderKind::Runners, m_dir.Path().string()));
+  }
+  void TearDown() override {
+    m_doc.SetWindows(nullptr);
+    SetLogWindowOutput(nullptr);
+    SetSoundOutput(nullptr);
+    g_bImportBgDetActiveOnComputer = false;
+    g_bImportBgRegActiveOnComputer = false;
+    g_bLangFR = true;
+    EXPECT_TRUE(m_ui.Questions().empty());
+  }
+
+  /// A file of the watched folder, last written `age` before the test clock.
+  fs::path Drop(const std::string& name, const std::string& bytes,
+                std::chrono::seconds age = 60s) {
+    const fs::path path = m_dir.Path() / name;
+    testkit::WriteFile(path, bytes);
+    SetWritten(path, m_clock.Clock().Now() - age);
+    return path;
+  }
+  static void SetWritten(const fs::path& path, std::chrono::system_clock::time_point at) {
+    fs::last_write_time(path, std::chrono::file_clock::from_sys(at));
+  }
+  std::vector<std::string> Names(const fs::path& folder) const {
+    std::vector<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path Processed() const { return m_dir.Path() / "processed"; }
+  size_t Passings(int bib) const {
+    return m_doc.GetRunnerList()[static_cast<size_t>(bib - 1)]->m_passings.size();
+  }
+
+  testkit::DataRoot m_root;
+  testkit::ScopedClock m_clock{2026, 3, 5, 14, 7, 9};
+  testkit::TempDir m_dir;
+  ui::headless::HeadlessBackend m_ui;
+  ui::ScopedBackend m_installed{m_ui};
+  LogLines m_log;
+  RecordingSound m_sound;
+  StatusWindows m_windows;
+  CRimboDoc m_doc;
+  CWatchedFolderPass m_detections{WatchedFolderKind::Detections};
+  CWatchedFolderPass m_runners{WatchedFolderKind::Runners};
+};
+
+TEST_F(WatchedFoldersTest, FilesAreTakenByNameWithoutCaseAndNumberedInTheirBackupNames) {
+  Drop("b.doz", "31 2 10:20:00.00\n");
+  Drop("A.doz", "31 1 10:15:22.45\n");
+  Drop("notes.txt.bak", "left alone\n");
+  const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].name, "A.doz");
+  EXPECT_EQ(done[0].backup, "20260305-140709-01_A.doz");
+  EXPECT_EQ(done[1].name, "b.doz");
+  EXPECT_EQ(done[1].backup, "20260305-140709-02_b.doz");
+  EXPECT_EQ(Names(Processed()),
+            (std::vector<std::string>{"20260305-140709-01_A.doz", "20260305-140709-02_b.doz"}));
+  EXPECT_EQ(Names(m_dir.Path()), (std::vector<std::string>{"notes.txt.bak"}));
+  EXPECT_EQ(Passings(1), 1u);
+  EXPECT_EQ(Passings(2), 1u);
+  // One sound before each file, and nothing asked.
+  EXPECT_EQ(m_sound.played.size(), 2u);
+}
+
+TEST_F(WatchedFoldersTest, AFolderWithATrailingSeparatorKeepsOneBeforeProcessed) {
+  for (const std::string& suffix : {std::string("/"), std::string("\\"), std::string("//")}) {
+    SCOPED_TRACE(suffix);
+    m_doc.m_strBgImportDetFolder = m_dir.Path().string() + suffix;
+    Drop("1.doz", "31 1 10:15:00\n");
+    Drop("2.doz", "31 2 10:16:00\n");
+    Drop("a.doz", "31 3 10:17:00\n");
+    const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_EQ(done[2].backup, "20260305-140709-03_a.doz");
+    EXPECT_TRUE(fs::is_regular_file(Processed() / "20260305-140709-03_a.doz"));
+    fs::remove_all(Processed());
+  }
+}
+
+TEST_F(WatchedFoldersTest, NoBackupNameIsOverwritten) {
+  // The same second and the same number as an earlier backup (a clock set back).
+  fs::create_directories(Processed());
+  testkit::WriteFile(Processed() / "20260305-140709-01_a.doz", "earlier\n");
+  Drop("a.doz", "31 1 10:15:00\n");
+  const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].backup, "20260305-140709-01-2_a.doz");
+  EXPECT_EQ(testkit::ReadFile(Processed() / "20260305-140709-01_a.doz"), "earlier\n");
+  EXPECT_EQ(testkit::ReadFile(Processed() / "20260305-140709-01-2_a.doz"), "31 1 10:15:00\n");
+}
+
+TEST_F(WatchedFoldersTest, AStaleWorkFileIsTakenAgain) {
+  // Left by a run that stopped during its import.
+  Drop("crash.doz.work", "31 1 10:15:00\n");
+  // Its name came back meanwhile: both are taken, nothing overwritten.
+  Drop("twice.doz.work", "31 2 10:16:00\n");
+  Drop("twice.doz", "31 3 10:17:00\n");
+  const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(done[0].backup, "20260305-140709-01_crash.doz");
+  EXPECT_EQ(Names(m_dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(Names(Processed()).size(), 3u);
+  EXPECT_EQ(Passings(1), 1u);
+  EXPECT_EQ(Passings(2), 1u);
+  EXPECT_EQ(Passings(3), 1u);
+}
+
+TEST_F(WatchedFoldersTest, AGrowingFileWaitsTwoSecondsOfStableSizeAndTime) {
+  const fs::path path = Drop("growing.doz", "31 1 10:15:00\n", 0s);
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  m_clock.Clock().Advance(1500ms);
+  // More lines arrive: the wait starts again.
+  testkit::WriteFile(path, "31 1 10:15:00\n31 2 10:16:00\n");
+  SetWritten(path, m_clock.Clock().Now());
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  m_clock.Clock().Advance(1500ms);
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  EXPECT_EQ(Names(m_dir.Path()), std::vector<std::string>{"growing.doz"});
+  m_clock.Clock().Advance(600ms);
+  const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(Passings(1), 1u);
+  EXPECT_EQ(Passings(2), 1u);
+}
+
+TEST_F(WatchedFoldersTest, AFileWhoseClockRunsAheadIsTakenOnceSeenStable) {
+  // Written on a share whose clock is an hour ahead of this computer's.
+  Drop("ahead.doz", "31 1 10:15:00\n", -3600s);
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  m_clock.Clock().Advance(2s);
+  EXPECT_EQ(m_detections.Run(m_doc).size(), 1u);
+}
+
+TEST_F(WatchedFoldersTest, AnUnwritableProcessedFolderIsLoggedPerFileAndTheWorkFilesStay) {
+  // A file named "processed" where the folder should be: it can never be created.
+  testkit::WriteFile(Processed(), "in the way\n");
+  Drop("a.doz", "31 1 10:15:00\n");
+  Drop("b.doz", "31 2 10:16:00\n");
+  const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].backup, "");
+  const std::string error = "Could not create directory " + Processed().string() +
+                            " to backup imported DOZ files";
+  size_t count = 0;
+  for (size_t at = m_log.text.find(error); at != std::string::npos;
+       at = m_log.text.find(error, at + 1))
+    ++count;
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(Names(m_dir.Path()),
+            (std::vector<std::string>{"a.doz.work", "b.doz.work", "processed"}));
+  // The next pass does not import them again; once the folder can be made they go there.
+  const std::string before = m_log.text;
+  EXPECT_EQ(Passings(1), 1u);
+  const std::vector<WatchedFileResult> again = m_detections.Run(m_doc);
+  EXPECT_EQ(again.size(), 2u);
+  EXPECT_EQ(Passings(1), 1u);
+  EXPECT_EQ(m_log.text.find("Import detection file", before.size()), std::string::npos);
+  fs::remove(Processed());
+  const std::vector<WatchedFileResult> last = m_detections.Run(m_doc);
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(last[1].backup, "20260305-140709-02_b.doz");
+  EXPECT_EQ(Names(m_dir.Path()), std::vector<std::string>{});
+}
+
+TEST_F(WatchedFoldersTest, AFileGoneBeforeItsTurnLeavesNothing) {
+  Drop("a.doz", "31 1 10:15:00\n");
+  Drop("b.doz", "31 2 10:16:00\n");
+  // The first file's import runs while another program takes the second away.
+  class Remover : public IDocumentWindows {
+   public:
+    explicit Remover(fs::path path) : m_path(std::move(path)) {}
+    void SetStatusText(const std::string& /*text*/) override { fs::remove(m_path); }
+    fs::path m_path;
+  } remover(m_dir.Path() / "b.doz");
+  m_doc.SetWindows(&remover);
+  const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);
+  m_doc.SetWindows(&m_windows);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].name, "a.doz");
+  EXPECT_EQ(Names(m_dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(Names(Processed()), std::vector<std::string>{"20260305-140709-01_a.doz"});
+}
+
+TEST_F(WatchedFoldersTest, ADetectionFileRefusedComesBackUnderItsName) {
+  // Without races every import is refused: the file waits for a later pass.
+  m_doc.GetRunnerList().clear();
+  m_doc.GetRaceList().clear();
+  Drop("a.doz", "31 1 10:15:00\n");
+  const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].result, -1);
+  EXPECT_EQ(Names(m_dir.Path()), std::vector<std::string>{"a.doz"});
+}
+
+TEST_F(WatchedFoldersTest, RunnerFilesAreImportedAndAFailureIsReported) {
+  Drop("good.txt", "Nom;Prénom;Course;Dossard\r\nDUPRÉ;Hélène;10 km;7\r\n");
+  Drop("empty.txt", "");
+  const std::vector<WatchedFileResult> done = m_runners.Run(m_doc);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].name, "empty.txt");
+  EXPECT_EQ(done[0].result, -1);
+  EXPECT_EQ(done[1].name, "good.txt");
+  EXPECT_GE(done[1].result, 0);
+  // Both go to "processed"; the failure is told in the log window and on the status line.
+  EXPECT_EQ(Names(Processed()), (std::vector<std::string>{"20260305-140709-01_empty.txt",
+                                                          "20260305-140709-02_good.txt"}));
+  const std::string told = "The runner file " + (m_dir.Path() / "empty.txt").string() +
+                           " could not be imported";
+  EXPECT_NE(m_log.text.find(told), std::string::npos);
+  bool shown = false;
+  for (const std::string& status : m_windows.statuses)
+    shown = shown || status.find(told) != std::string::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_NE(m_log.text.find("Import runner file " + (m_dir.Path() / "good.txt").string()),
+            std::string::npos);
+  bool found = false;
+  for (const auto& runner : m_doc.GetRunnerList()) found = found || runner->m_strLastName == "DUPRÉ";
+  EXPECT_TRUE(found);
+}
+
+TEST_F(WatchedFoldersTest, AForeignFolderIsPolledOnlyOnceConfirmedHere) {
+  testkit::TempDir foreign;
+  m_doc.m_strBgImportDetFolder = foreign.Path().string();
+  testkit::WriteFile(foreign.Path() / "a.doz", "31 1 10:15:00\n");
+  SetWritten(foreign.Path() / "a.doz", m_clock.Clock().Now() - 60s);
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  EXPECT_TRUE(fs::exists(foreign.Path() / "a.doz"));
+  const std::string line = "The watched folder " + foreign.Path().string() +
+                           " is not enabled on this computer";
+  ASSERT_EQ(m_windows.statuses.size(), 1u);  // told once
+  EXPECT_NE(m_windows.statuses[0].find(line), std::string::npos);
+  // The background import settings confirm it; the folder of the other kind stays enabled.
+  BackgroundSettings settings = GetBackgroundSettings(m_doc, BackgroundTask::ImportDetections);
+  SetBackgroundSettings(m_doc, BackgroundTask::ImportDetections, settings);
+  EXPECT_TRUE(IsWatchedFolderEnabled(WatchedFolderKind::Detections, m_dir.Path().string()));
+  EXPECT_TRUE(IsWatchedFolderEnabled(WatchedFolderKind::Detections, foreign.Path().string()));
+  EXPECT_FALSE(IsWatchedFolderEnabled(WatchedFolderKind::Runners, foreign.Path().string()));
+  EXPECT_EQ(m_detections.Run(m_doc).size(), 1u);
+  EXPECT_FALSE(fs::exists(foreign.Path() / "a.doz"));
+  // The default folder of a competition made on Windows is never polled, even confirmed.
+  m_doc.m_strBgImportDetFolder = "C:\\Rimbo-Background-Import-Det";
+  ASSERT_TRUE(EnableWatchedFolder(WatchedFolderKind::Detections, m_doc.m_strBgImportDetFolder));
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  EXPECT_NE(m_log.text.find("The watched folder C:/Rimbo-Background-Import-Det is not a full path"),
+            std::string::npos);
+}
+
+TEST_F(WatchedFoldersTest, NothingHappensWhileEitherSwitchIsOff) {
+  Drop("a.doz", "31 1 10:15:00\n");
+  g_bImportBgDetActiveOnComputer = false;
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  g_bImportBgDetActiveOnComputer = true;
+  m_doc.m_bBgImportDetActive = 0;
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  g_bImportBgDetSoundActive = false;
+  m_doc.m_bBgImportDetActive = 1;
+  EXPECT_EQ(m_detections.Run(m_doc).size(), 1u);
+  EXPECT_TRUE(m_sound.played.empty());
+}
+
+TEST_F(WatchedFoldersTest, AFolderAnotherInstanceIsPassingOverIsLeftToIt) {
+  // The other instance is importing a file: its ".work" file is no left-over.
+  Drop("a.doz.work", "31 1 10:15:00\n");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool done = false;
+  std::thread other([&] {
+    platform::NamedMutex lock(WatchedFolderLockName(WatchedFolderKind::Detections,
+                                                    m_dir.Path().string() + "/"));
+    EXPECT_TRUE(lock.Lock(platform::kInfinite));
+    std::unique_lock wait(mutex);
+    held = true;
+    changed.notify_all();
+    changed.wait(wait, [&] { return done; });
+    lock.Unlock();
+  });
+  {
+    std::unique_lock wait(mutex);
+    changed.wait(wait, [&] { return held; });
+  }
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  EXPECT_EQ(Names(m_dir.Path()), std::vector<std::string>{"a.doz.work"});
+  {
+    std::scoped_lock wait(mutex);
+    done = true;
+  }
+  changed.notify_all();
+  other.join();
+  EXPECT_EQ(m_detections.Run(m_doc).size(), 1u);
+}
+
+}  // namespace
