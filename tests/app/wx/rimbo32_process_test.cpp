@@ -574,10 +574,22 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
     ++rankings;
   }
   EXPECT_EQ(rankings, 1u) << logs;
+  // The ranks and times drawn in the rows: more ink in the left half of the list (the right
+  // half may lie under the window of the connected clients, which opens with the connection).
+  const auto leftInk = [](const Picture& p) {
+    int64_t n = 0;
+    for (int y = p.height / 8; y < p.height * 7 / 8; ++y) {
+      for (int x = 0; x < p.width / 2; ++x) {
+        const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[(size_t(y) * p.width + x) * 3]);
+        if (q[0] < 90 && q[1] < 90 && q[2] < 160) ++n;
+      }
+    }
+    return n;
+  };
   std::optional<Picture> after;
   EXPECT_TRUE(Eventually([&] {
     after = Grab(windows.front(), fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_after_burst.png");
-    return after && after->DarkPixels(after->height / 8) > before->DarkPixels(before->height / 8);
+    return after && leftInk(*after) > leftInk(*before);
   }));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
