@@ -19,6 +19,7 @@
 #include "detections/detection_files.h"
 #include "detections/detection_queue.h"
 #include "detections/servers.h"
+#include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
@@ -467,6 +468,29 @@ TEST_F(ListMenuTest, NoTeamIsRefusedAsAMarkerValueAndTheRunnerKeepsItsMarker) {
   ASSERT_NE(runner.m_pMarker, nullptr);
   EXPECT_EQ(runner.m_pMarker->m_strName, "Kept");
   EXPECT_EQ(m_doc.GetMarkerList().size(), 1u) << "no marker named <NoTeam>";
+}
+
+// The marker dialog's name goes through the same rule as the user-field values.
+TEST_F(ListMenuTest, ANewMarkerNamedNoTeamIsRefused) {
+  struct Dialogs : IObjectDialogs {
+    std::optional<std::string> name;
+    std::optional<std::string> AskMarkerName() override { return name; }
+  } dialogs;
+  m_doc.SetObjectDialogs(&dialogs);
+  CRunner& runner = AddRunner(1);
+  Open();
+  SelectBibs({1});
+  dialogs.name = "<NoTeam>";
+  m_backend.QueueAnswer(ui::IDYES, "Nouvel Organisme");
+  m_backend.QueueAnswer(ui::IDOK, "<NoTeam>");
+  EXPECT_FALSE(Choose(kNewMarker, 0).applied);
+  EXPECT_TRUE(m_doc.GetMarkerList().empty());
+  EXPECT_EQ(runner.m_pMarker, nullptr);
+  dialogs.name = "Lyon";
+  EXPECT_TRUE(Choose(kNewMarker).applied);
+  ASSERT_NE(runner.m_pMarker, nullptr);
+  EXPECT_EQ(runner.m_pMarker->m_strName, "Lyon");
+  m_doc.SetObjectDialogs(nullptr);
 }
 
 TEST_F(ListMenuTest, DeleteUnreferencedMarkersKeepsTheOrderOfFirstUse) {
