@@ -1,8 +1,10 @@
 #include "detections/detection_commands.h"
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "detections/chip_table.h"
@@ -237,7 +239,8 @@ std::string RaceListText(const CRimboDoc& doc) {
 
 }  // namespace
 
-int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& status) {
+int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& status,
+                      bool bibNumbers) {
   CRimboDoc* doc = g_pCurrentDoc;
   if (!doc) return 0;
   CDocLocker lock("AddDozTime");
@@ -264,7 +267,20 @@ int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& s
     return 0;
   }
   int32_t bib = 0;
-  if (!TranslateChipCode(chip, bib)) {
+  if (bibNumbers) {
+    // A bib the program wrote itself: a positive 32-bit number, nothing else.
+    const std::string bibText(chip);
+    bool digits = !bibText.empty() && bibText.size() <= 10;
+    for (char c : bibText) digits = digits && c >= '0' && c <= '9';
+    const long long value = digits ? std::stoll(bibText) : 0;
+    if (value <= 0 || value > INT32_MAX) {
+      LogMessage(LOG_WINDOW | LOG_ERROR, "%s AddDozTime: invalid bib %s",
+                 "%s AddDozTime: dossard invalide %s", error.c_str(), bibText.c_str());
+      status = kDetStatusBadArguments;
+      return 0;
+    }
+    bib = static_cast<int32_t>(value);
+  } else if (!TranslateChipCode(chip, bib)) {
     if (IsChipTooLargeForBib(chip)) {
       // No bib is that large: a faulty record, not a chip missing from the table.
       const std::string chipText(chip);
@@ -378,7 +394,7 @@ int EnableOrDisableDetections(std::string_view arguments, std::string_view word,
 }
 
 int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& code,
-                            int32_t& status) {
+                            int32_t& status, bool bibNumbers) {
   reply.clear();
   code = 0;
   status = -98;
@@ -414,10 +430,11 @@ int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& c
         // The link listens from the start of the program, before a competition is there.
         if (!g_pCurrentDoc) return kDetCmdNoRaceOrRunner;
         code = entry.code;
-        return AddDozTimeCommand(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed;
+        return AddDozTimeCommand(arguments, reply, status, bibNumbers) ? kDetCmdDone
+                                                                       : kDetCmdFailed;
       case Cmd::AddDozTime:
         if (!g_pCurrentDoc) return kDetCmdNoRaceOrRunner;
-        if (AddDozTimeCommand(arguments, reply, status)) return kDetCmdDone;
+        if (AddDozTimeCommand(arguments, reply, status, bibNumbers)) return kDetCmdDone;
         LogMessage(LOG_WINDOW | LOG_ERROR, "%s AddDozTime: returned status: %d",
                    "%s AddDozTime: status renvoyé : %d", kPrefix, status);
         return kDetCmdFailed;

@@ -23,12 +23,15 @@ constexpr int32_t kDetStatusChipNotFound = 202;
 /// written into it. `reply` receives the reply text, `code` the command code (0 when none),
 /// `status` why it failed (-98 when no handler said). Returns 105, 106, 102, 103 or 301. Takes
 /// the competition lock itself where it reads or changes the competition.
+/// With `bibNumbers` the runner token of a detection is a bib, never translated as a chip.
 int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& code,
-                            int32_t& status);
+                            int32_t& status, bool bibNumbers = false);
 
 /// The detection record of "AddDozTime" and "AddDozClock" pushed into the competition; 1 when
-/// handled, 0 when refused (`status` says why).
-int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& status);
+/// handled, 0 when refused (`status` says why). With `bibNumbers` the runner token is a bib
+/// (a positive 32-bit number), not a chip code.
+int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& status,
+                      bool bibNumbers = false);
 /// "SetDNF": chip, detector, a third token; 1 when the runner is marked, else 0.
 int SetDnfCommand(std::string_view arguments, std::string& reply, int32_t& status);
 /// "StartRace": a race name in double quotes and a time of day.

@@ -8,6 +8,7 @@
 
 #include "controls/app_message_box.h"
 #include "detections/chip_table.h"
+#include "document/doc_format.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/doz_result_item.h"
@@ -115,6 +116,25 @@ class LoadReporter {
 };
 
 }  // namespace
+
+bool CheckDetectorIdText(std::string_view id, std::string& reason) {
+  reason.clear();
+  if (id.empty()) {
+    reason = LangText("The detector id is empty", "L'identifiant du détecteur est vide");
+    return false;
+  }
+  for (const char c : id) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '(' || c == ')' || byte < 0x20 || byte == 0x7F) {
+      reason = LangText("The detector id may hold no blank, parenthesis, tab or control "
+                        "character",
+                        "L'identifiant du détecteur ne peut contenir ni blanc, ni parenthèse, "
+                        "ni tabulation, ni caractère de contrôle");
+      return false;
+    }
+  }
+  return true;
+}
 
 bool IsUrTimeHeader(std::string_view line) {
   const auto fields = Fields(line, ";");

@@ -34,6 +34,11 @@ struct DetectionRunnerMark {
   int32_t nKind = 0;
 };
 
+/// Whether a detector id may be written into a detection line or a detections file: not empty,
+/// without a blank, a parenthesis, a tab or any other control character (each would split or
+/// end the line's fields). False with the reason for the user in `reason`.
+[[nodiscard]] bool CheckDetectorIdText(std::string_view id, std::string& reason);
+
 /// True for the header line of a uRTime checkpoint export.
 bool IsUrTimeHeader(std::string_view line);
 bool ParseUrTimeRecord(std::string_view line, DetectionFileRecord& record);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -27,6 +28,12 @@ struct DetectionCommand {
   std::string m_strCommand;
   /// Empty until processed.
   std::string m_strReply;
+  /// The line names runners by their bib: no chip translation (the program's own inserted
+  /// detections; a loaded chip table would take the bib for an unknown chip).
+  bool m_bBibNumbers = false;
+  /// Called on the detection-processing thread once the line ran, with the command (its reply
+  /// is the answer line) and the interpreter's result (105 done); never while a lock is held.
+  std::function<void(const DetectionCommand&, int result)> m_onDone;
 };
 
 /// Appends the command at the tail.

@@ -706,7 +706,7 @@ bool IsDetectionServerSuspended() { return g_bSuspended; }
 void SetArrivalsRepairRunning(bool running) { g_bArrivalsRepair = running; }
 bool IsArrivalsRepairRunning() { return g_bArrivalsRepair; }
 
-void BuildDetectionReply(DetectionCommand& command) {
+int BuildDetectionReply(DetectionCommand& command) {
   std::optional<CScopedLogFilter> filter;
   if (DetectionClient* client = command.m_pClient)
     filter.emplace(
@@ -714,10 +714,12 @@ void BuildDetectionReply(DetectionCommand& command) {
   std::string copy = command.m_strCommand;
   int32_t code = 0;
   int32_t status = 0;
-  const int result = ExecuteDetectionCommand(copy, command.m_strReply, code, status);
+  const int result =
+      ExecuteDetectionCommand(copy, command.m_strReply, code, status, command.m_bBibNumbers);
   command.m_strReply =
       BuildDetectionAnswer(command.m_strCommand, result, code, status, command.m_strReply);
   SendDetectionReply(command);
+  return result;
 }
 
 void SendDetectionReply(const DetectionCommand& command) {
@@ -727,8 +729,11 @@ void SendDetectionReply(const DetectionCommand& command) {
 
 void ProcessDetectionCommand(std::unique_ptr<DetectionCommand> command) {
   if (!command) return;
-  if (!command->m_strCommand.empty()) BuildDetectionReply(*command);
+  int result = 0;
+  if (!command->m_strCommand.empty()) result = BuildDetectionReply(*command);
   if (command->m_pClient) g_detectionServer.Release(command->m_pClient);
+  // The sender that asked to hear the outcome (the program's own lines) is told last.
+  if (command->m_onDone) command->m_onDone(*command, result);
 }
 
 void StartDetectionProcessingThread() { g_processor.Start(); }

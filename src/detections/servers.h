@@ -62,7 +62,8 @@ bool IsArrivalsRepairRunning();
 
 /// Runs the command through the interpreter and puts the answer line in its reply text, then
 /// sends it (SendDetectionReply).
-void BuildDetectionReply(DetectionCommand& command);
+/// Returns the interpreter's result (105 done).
+int BuildDetectionReply(DetectionCommand& command);
 /// Sends the reply text and CRLF to the command's client while it is connected; nothing for an
 /// empty reply or a client that left.
 void SendDetectionReply(const DetectionCommand& command);

@@ -295,6 +295,18 @@ CItem* CRimboDoc::NewObject(int32_t kind) {
       if (m_pDialogs == nullptr) return nullptr;
       std::optional<std::string> name = m_pDialogs->AskMarkerName();
       if (!name) return nullptr;
+      // Runners find their marker by name in the file: "<NoTeam>" or a name the file would
+      // store as another marker's is refused (told after the lock is released).
+      std::string error;
+      bool refused = false;
+      {
+        CDocLocker lock("NewObject");
+        refused = !CheckClubName(m_markers, *name, nullptr, error);
+      }
+      if (refused) {
+        AppMessageBox(error, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        return nullptr;
+      }
       auto marker = std::make_unique<CTeam>();
       marker->SetItemKind(CItem::kMarker);
       marker->m_strName = *name;

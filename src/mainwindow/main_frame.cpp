@@ -194,13 +194,21 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                                     {ID_VIEW_CLUBS, "Club"},
                                     {ID_VIEW_REFRESH, "Actualiser\tF5"},
                                     {0, "", false, true, true},
+                                    {ID_VIEW_LIST_TOP, "Voir le haut de liste"},
+                                    {ID_VIEW_LIST_BOTTOM, "Voir le bas de liste"},
+                                    {0, "", false, true, true},
                                     {ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
                                     {ID_TOOLTIPS, "Bulles d'aide", true, true},
                                     {ID_VIEW_CONNECTED_CLIENTS,
                                      "Clients de détections / Result Monitors connectés\tCtrl+K"}});
   menu.AppendSubMenu("&Chronométrage",
                      {{ID_OVER_MIDNIGHT, "Détections après minuit...\tCtrl+Shift+M"},
-                      {ID_DETECTOR_TRANSLATION, "Substitution de détecteur.."}});
+                      {ID_DETECTOR_TRANSLATION, "Substitution de détecteur.."},
+                      {0, "", false, true, true},
+                      {ID_NEXT_RUNNER_IN_ERROR,
+                       "Coureur suivant ayant des erreurs dans ses détections\tCtrl+F8"},
+                      {ID_PREVIOUS_RUNNER_IN_ERROR,
+                       "Coureur précédent ayant des erreurs dans ses détections\tCtrl+F7"}});
   menu.AppendSubMenu("&Spécial", {{ID_JOYSTICK_SETUP, "Paramétrage joystick..."}});
   menu.AppendSubMenu("&?", {{ID_HELP_INDEX, "Documentation de Rimbo\tF1"},
                             {ID_WEB_SITE, "Site Web..."},
@@ -218,7 +226,10 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                    {ui::ACC_CTRL | ui::ACC_ALT, ui::KEY_F1, ID_RELOAD_LOCALIZATION},
                    {0, ui::KEY_F1, ID_HELP_INDEX},
                    {0, ui::KEY_F1 + 4, ID_VIEW_REFRESH},
-                   {ui::ACC_CTRL, 'A', ID_SELECT_ALL_ITEMS}});
+                   {ui::ACC_CTRL, 'A', ID_SELECT_ALL_ITEMS},
+                   {ui::ACC_CTRL, ui::KEY_F1 + 7, ID_NEXT_RUNNER_IN_ERROR},
+                   {ui::ACC_CTRL, ui::KEY_F1 + 6, ID_PREVIOUS_RUNNER_IN_ERROR},
+                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'A', ID_SELECT_CATEGORY_PODIUMS}});
   SetToolBar(MakeToolBar());
   SetStatusPanes(MakeStatusPanes());
   ShowStatusText(std::nullopt);
@@ -386,6 +397,7 @@ void CMainFrame::UpdateCommandStates() {
   EnableCommand(ID_RELOAD_LOCALIZATION,
                 platform::FileExists(GetProgramFolder() + "/" + kLocalizationFile));
   CheckCommand(ID_VIEW_CONNECTED_CLIENTS, m_pServerInfo && m_pServerInfo->IsWindowVisible());
+  if (m_pView) m_pView->UpdateNavigationCommands();
 }
 
 void CMainFrame::SetPrintSplitTimesMenuText(const std::string& text) {

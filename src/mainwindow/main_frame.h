@@ -51,8 +51,6 @@ constexpr int32_t ID_PRINT_GENERAL_RANKING = 32779;
 constexpr int32_t ID_VIEW_SHOWN_TIME = 32830;
 constexpr int32_t ID_OBJECT_NEW = 32768;
 constexpr int32_t ID_RACE_STARTS = 32774;
-constexpr int32_t ID_VIEW_LIST_TOP = 33800;
-constexpr int32_t ID_VIEW_LIST_BOTTOM = 33801;
 
 // Panes of the status bar.
 constexpr int32_t ID_INDICATOR_COUNT = 59142;   ///< rows of the main list

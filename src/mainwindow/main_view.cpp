@@ -114,6 +114,7 @@ CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
   m_list.Attach(list);
   list.onSelectionChanged = [this] { OnListSelectionChanged(); };
   list.onDoubleClick = [this](int32_t) { OnListDoubleClick(); };
+  list.onContextMenu = [this](int32_t, platform::Point at) { TrackListMenu(at); };
   m_timers.Start();
   // Detection threads reach the windows under the competition lock only.
   CDocLocker lock("CRimboView");
@@ -135,6 +136,7 @@ CRimboView::~CRimboView() {
   if (ui::ListControl* list = m_list.GetListControl()) {
     list->onSelectionChanged = nullptr;
     list->onDoubleClick = nullptr;
+    list->onContextMenu = nullptr;
   }
   // The keypad capture records into the competition this view shows: it goes with the view.
   if (IsKeypadCaptureInstalled()) RemoveKeypadCapture();
@@ -182,6 +184,21 @@ bool CRimboView::OnCommand(int32_t id) {
     case ID_SELECT_ALL_ITEMS:
       SelectAllRows();
       return true;
+    case ID_NEXT_RUNNER_IN_ERROR:
+      OnNextDozRunnerInError();
+      return true;
+    case ID_PREVIOUS_RUNNER_IN_ERROR:
+      OnPreviousDozRunnerInError();
+      return true;
+    case ID_VIEW_LIST_TOP:
+      OnViewListTop();
+      return true;
+    case ID_VIEW_LIST_BOTTOM:
+      OnViewListBottom();
+      return true;
+    case ID_SELECT_CATEGORY_PODIUMS:
+      OnSelectCategoryPodiums();
+      return true;
     default:
       return false;
   }
@@ -191,6 +208,7 @@ void CRimboView::UpdateCommandUI() {
   m_frame.CheckCommand(ID_VIEW_RUNNERS, m_nViewType == kViewRunners);
   m_frame.CheckCommand(ID_VIEW_RACES, m_nViewType == kViewRaces);
   m_frame.CheckCommand(ID_VIEW_CLUBS, m_nViewType == kViewClubs);
+  UpdateNavigationCommands();
 }
 
 // --- Rows ----------------------------------------------------------------------------------
@@ -438,6 +456,7 @@ void CRimboView::SaveColumnsState() {
 }
 
 void CRimboView::FillList(CItem* select) {
+  BumpDataVersion();
   const CCourse* filter = m_nViewType == kViewRunners ? GetSelectedRace() : nullptr;
   m_list.DeleteAllRows();
   CRimboDoc* doc = GetDocument();
@@ -466,7 +485,26 @@ void CRimboView::FillList(CItem* select) {
   ResetStatusText();
 }
 
-void CRimboView::ReSort() { m_list.ReSort(); }
+void CRimboView::ReSort() {
+  m_list.ReSort();
+  BumpDataVersion();
+}
+
+void CRimboView::RepaintList() {
+  BumpDataVersion();
+  if (ui::ListControl* list = m_list.GetListControl()) list->RedrawAll();
+}
+
+void CRimboView::ShowFirstSelected() {
+  const int32_t first = m_list.GetFirstSelectedRow();
+  if (ui::ListControl* list = m_list.GetListControl(); list != nullptr && first >= 0)
+    list->EnsureVisible(first);
+}
+
+void CRimboView::FocusList() {
+  // The list of the main window is its only child: it has the focus whenever the window has.
+  BumpDataVersion();
+}
 
 void CRimboView::OnCbCourseChange() {
   CDocLocker lock("OnCbCourseChange");
@@ -603,6 +641,7 @@ void CRimboView::ShowListBalloon(const std::string& title, int iconId, int strin
 // --- The list's notifications --------------------------------------------------------------
 
 void CRimboView::OnListSelectionChanged() {
+  UpdateNavigationCommands();
   if (m_nViewType != kViewRunners) return;
   const CRimboDoc* doc = GetDocument();
   if (doc == nullptr || !doc->HasDetections()) return;
@@ -652,8 +691,11 @@ bool CRimboView::IsSortAscending() const {
 }
 
 void CRimboView::MarkItemChanged(CItem& item) {
-  std::scoped_lock lock(m_markMutex);
-  m_marked.insert(&item);
+  {
+    std::scoped_lock lock(m_markMutex);
+    m_marked.insert(&item);
+  }
+  BumpDataVersion();
 }
 
 void CRimboView::OnRowRepaintTimer() { m_timers.OnRacePass(); }
@@ -680,7 +722,10 @@ void CRimboView::RestartRecomputeTimer(int32_t delayMs) {
   m_timers.RestartRecomputeTimer(delayMs);
 }
 
-void CRimboView::OnRecomputeTimer() { m_timers.OnRecompute(); }
+void CRimboView::OnRecomputeTimer() {
+  m_timers.OnRecompute();
+  BumpDataVersion();
+}
 
 void CRimboView::RedrawVisibleRows() { m_list.RedrawVisibleRows(true); }
 

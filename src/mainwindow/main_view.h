@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "document/document_host.h"
 #include "mainwindow/app_list_ctrl.h"
+#include "mainwindow/list_menus.h"
 #include "mainwindow/main_view_columns.h"
 #include "mainwindow/view_timers.h"
 
@@ -24,27 +26,17 @@ constexpr int32_t ID_VIEW_RACES = 32772;        ///< "Voir > Courses"
 constexpr int32_t ID_VIEW_CLUBS = 32773;        ///< "Voir > Club"
 constexpr int32_t ID_VIEW_REFRESH = 32108;      ///< "Voir > Actualiser", F5
 constexpr int32_t ID_SELECT_ALL_ITEMS = 33908;  ///< Ctrl+A, in no visible menu
-
-/// One operation a context menu adds at run time: its text and its command id, 1124 plus the
-/// operation's index.
-class CMenuOp {
- public:
-  static constexpr int32_t kFirstId = 1124;
-  CMenuOp(std::string text, int32_t index) : m_strText(std::move(text)), m_nId(kFirstId + index) {}
-  int32_t GetOperationIndex() const { return m_nId - kFirstId; }
-  int32_t GetId() const { return m_nId; }
-  std::string GetText() const { return m_strText; }
-
- private:
-  std::string m_strText;
-  int32_t m_nId;
-};
+constexpr int32_t ID_NEXT_RUNNER_IN_ERROR = 32110;      ///< Ctrl+F8
+constexpr int32_t ID_PREVIOUS_RUNNER_IN_ERROR = 32111;  ///< Ctrl+F7
+constexpr int32_t ID_VIEW_LIST_TOP = 33800;                  ///< "Voir > Voir le haut de liste"
+constexpr int32_t ID_VIEW_LIST_BOTTOM = 33801;               ///< "Voir > Voir le bas de liste"
+constexpr int32_t ID_SELECT_CATEGORY_PODIUMS = 33941;   ///< Ctrl+Shift+A, in no visible menu
 
 /// The one view of the main window: the open competition as a list of runners, races or clubs
 /// in the window's client list. It keeps the rows current when the document and the detection
 /// threads change objects, finds runners, and keeps each list's layout in the settings. It is
 /// what the document knows of the windows (installed with CRimboDoc::SetWindows).
-class CRimboView : public IDocumentWindows, public IViewTimerHost {
+class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListMenuTarget {
  public:
   static constexpr int32_t kListId = 150;
   /// Timers: marked rows repainted every second; the one-shot re-ranking.
@@ -71,6 +63,30 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost {
   bool OnCommand(int32_t id);
   /// Ticks the entry of the list shown.
   void UpdateCommandUI();
+  /// Enables the list's navigation commands by their rules.
+  void UpdateNavigationCommands();
+
+  // Context menus.
+  /// The menu of the list shown, opened at a screen point (the right click's).
+  void TrackListMenu(platform::Point at);
+  void TrackRunnerListMenu(platform::Point at);
+  void TrackTeamListMenu(platform::Point at);
+
+  // Navigation.
+  /// The next (previous) runner whose detections do not fit its race, from the one selected
+  /// row: selected alone with a balloon naming the fault.
+  void OnNextDozRunnerInError();
+  void OnPreviousDozRunnerInError();
+  /// Whether the commands above would find a runner; the answer is kept for the selected row
+  /// and the data version, so that repeated updates look at no runner.
+  bool OnUpdateNextDozRunnerInError();
+  bool OnUpdatePreviousDozRunnerInError();
+  void OnViewListTop();
+  void OnViewListBottom();
+  /// Selects the runners ranked 1 to 3 of their category (after a refresh), and only them.
+  void OnSelectCategoryPodiums();
+  /// Changes whenever rows or the runners' data may have changed.
+  uint64_t GetDataVersion() const;
 
   CAppListCtrl& GetListCtrl() { return m_list; }
   const CAppListCtrl& GetListCtrl() const { return m_list; }
@@ -82,13 +98,13 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost {
   /// Removes the object's row and selects the row that takes its place.
   void RemoveObjectRow(CItem& item);
   /// Removes the rows of many objects in one pass over the rows.
-  void RemoveObjectRows(const std::vector<CItem*>& items);
+  void RemoveObjectRows(const std::vector<CItem*>& items) override;
   /// The item of the selected row when exactly one is selected; else null.
   CItem* GetSelectedObject() const;
   /// Appends the items of the selected rows, in row order.
-  void GetSelectedObjects(std::vector<CItem*>& items) const;
+  void GetSelectedObjects(std::vector<CItem*>& items) const override;
   /// Selects the rows of exactly these items.
-  void SelectObjects(const std::vector<CItem*>& items);
+  void SelectObjects(const std::vector<CItem*>& items) override;
   int32_t GetSelectedCount() const override;
   int32_t GetRowCount() const override { return m_list.GetRowCount(); }
   void DeleteAllRows();
@@ -98,7 +114,7 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost {
 
   // Filling.
   /// Re-ranks the competition unless told not to, then refills the list shown.
-  void Refresh(bool noRecompute);
+  void Refresh(bool noRecompute) override;
   /// Fills the rows of the list shown, then selects `select`'s row (row 0 without it).
   void FillList(CItem* select);
   /// Switches to a list and fills it.
@@ -107,7 +123,10 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost {
   void BuildColumns(int32_t viewType);
   /// Saves the layout of the list shown.
   void SaveColumnsState();
-  void ReSort();
+  void ReSort() override;
+  /// Redraws every row.
+  void RepaintList() override;
+  void ShowFirstSelected() override;
   int32_t GetViewType() const override { return m_nViewType; }
   /// The sort column's id, -1 when unsorted.
   int32_t GetSortColumn(bool& ascending) const { return m_list.GetSortColumn(ascending); }
@@ -139,7 +158,7 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost {
   void GetRowItems(std::vector<CItem*>& items) override;
   int32_t GetSortColumn() const override;
   bool IsSortAscending() const override;
-  void FocusList() override {}
+  void FocusList() override;
   void RestartRecomputeTimer(int32_t delayMs) override;
   void MarkItemChanged(CItem& item) override;
 
@@ -186,6 +205,16 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost {
   /// Names the object menu (the menu bar's third) after the list shown.
   void RenameObjectMenu(int32_t viewType);
   void OnListDoubleClick();
+  /// The row of the next (previous) runner with detection errors from the one selected row;
+  /// -1 when none or when the rule does not apply. `reason` receives its check text.
+  int32_t FindRunnerInError(bool forward, std::string& reason) const;
+  bool CachedRunnerInError(bool forward);
+  void GoToRunnerInError(bool forward);
+  /// Shows a built menu at the click; true with the chosen operation's code and text.
+  bool ChooseMenuOp(const ui::Menu& menu, bool built, platform::Point at, int32_t& code,
+                    std::string& text);
+  void ShowRowBalloon(int32_t row, const std::string& text);
+  void BumpDataVersion() { ++m_nDataVersion; }
 
   ui::Frame& m_frame;
   CAppListCtrl m_list;
@@ -195,6 +224,17 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost {
   CCourse* m_pRaceFilter = nullptr;
   std::mutex m_markMutex;
   std::unordered_set<const CItem*> m_marked;  // under m_markMutex
+  std::atomic<uint64_t> m_nDataVersion{0};
+  // The last answers of the detection-error updates (forward, backward) and what they held for.
+  struct ErrorSearchCache {
+    bool valid = false;
+    int32_t viewType = -1;
+    int32_t row = -1;
+    int32_t rows = -1;
+    uint64_t version = 0;
+    bool found = false;
+  };
+  ErrorSearchCache m_errorCache[2];
   CViewTimers m_timers;  // last: its timers stop before the members they use go
 };
 

@@ -66,4 +66,21 @@ bool Menu::CheckItem(int32_t id, bool check) {
   return true;
 }
 
+namespace {
+
+bool IsChoosableIn(const std::vector<MenuItem>& items, int32_t id) {
+  for (const MenuItem& item : items) {
+    if (item.IsSubMenu()) {
+      if (item.enabled && IsChoosableIn(item.subMenu, id)) return true;
+    } else if (!item.separator && item.id == id) {
+      return item.enabled;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Menu::IsChoosable(int32_t id) const { return IsChoosableIn(m_items, id); }
+
 }  // namespace ui

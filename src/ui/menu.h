@@ -39,6 +39,8 @@ class Menu {
   /// The entry of a command id at any depth; null when absent.
   MenuItem* FindItem(int32_t id);
   const MenuItem* FindItem(int32_t id) const;
+  /// Whether the command is an entry that can be chosen: enabled, in enabled sub-menus.
+  bool IsChoosable(int32_t id) const;
   bool SetItemText(int32_t id, const std::string& text);
   bool EnableItem(int32_t id, bool enable);
   bool CheckItem(int32_t id, bool check);

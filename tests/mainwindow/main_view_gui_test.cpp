@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/rimbo_doc.h"
+#include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "model/course.h"
@@ -197,6 +198,47 @@ TEST_F(MainViewWindowTest, ThreeListsAndALayoutThatOutlivesTheProgram) {
   EXPECT_TRUE(memcmp(was.GetSubImage(inList).GetData(), is.GetSubImage(inList).GetData(),
                      static_cast<size_t>(inList.width) * inList.height * 3) == 0)
       << "the header differs from the one left";
+  Stop();
+}
+
+// A right click on a runner row opens the runner menu where the pointer is; the screen is
+// pictured while the menu is open.
+TEST_F(MainViewWindowTest, ARightClickOpensTheRunnerMenu) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  wxWindow* widget = ListWidget();
+  ASSERT_NE(widget, nullptr);
+  const platform::Rect row = List().GetCellRect(2, 0);
+  const wxPoint click(row.left + 40, row.top + 5);
+  const wxPoint screen = widget->ClientToScreen(click);
+  const std::string open = (fs::current_path() / "main_view_runner_menu.png").string();
+  const std::string closed = (fs::current_path() / "main_view_runner_menu_closed.png").string();
+  bool played = false;
+  ui::wx::QueueNativeMenuPlayer([&] {
+    played = true;
+    EXPECT_TRUE(ui::wx::SaveScreenPicture(open)) << open;
+    return int32_t{0};  // dismissed
+  });
+  wxMouseEvent event(wxEVT_RIGHT_DOWN);
+  event.m_x = click.x;
+  event.m_y = click.y;
+  event.m_rightDown = true;
+  event.SetEventObject(widget);
+  widget->GetEventHandler()->ProcessEvent(event);
+  ui::PumpMessages();
+  EXPECT_TRUE(played) << "the menu was shown";
+  EXPECT_EQ(GetMenuOpCount(), 0u) << "the operation list is empty once the menu is gone";
+  // The row under the pointer is the one the menu works on.
+  ASSERT_EQ(List().GetSelectedRows(), std::vector<int32_t>{2});
+  ASSERT_TRUE(ui::wx::SaveScreenPicture(closed));
+  // Below and to the right of the click, the menu covered the list.
+  wxImage was(wxString::FromUTF8(open), wxBITMAP_TYPE_PNG);
+  wxImage is(wxString::FromUTF8(closed), wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(was.IsOk() && is.IsOk());
+  const wxRect area(screen.x + 10, screen.y + 10, 120, 60);
+  ASSERT_TRUE(wxRect(0, 0, was.GetWidth(), was.GetHeight()).Contains(area));
+  EXPECT_FALSE(memcmp(was.GetSubImage(area).GetData(), is.GetSubImage(area).GetData(),
+                      static_cast<size_t>(area.width) * area.height * 3) == 0)
+      << "no menu on the picture";
   Stop();
 }
 

@@ -12,17 +12,6 @@ namespace ui::headless {
 
 namespace {
 
-bool IsEnabledChoice(const std::vector<MenuItem>& items, int32_t id) {
-  for (const MenuItem& item : items) {
-    if (item.IsSubMenu()) {
-      if (item.enabled && IsEnabledChoice(item.subMenu, id)) return true;
-    } else if (!item.separator && item.id == id) {
-      return item.enabled;
-    }
-  }
-  return false;
-}
-
 std::string DescribeMenu(const std::vector<MenuItem>& items) {
   std::string text;
   for (const MenuItem& item : items) {
@@ -208,7 +197,7 @@ int HeadlessBackend::TrackPopupMenu(Window*, const Menu& menu, platform::Point) 
   if (m_menuChoices.empty()) Unexpected("popup menu nobody answered: " + description);
   int32_t id = m_menuChoices.front();
   m_menuChoices.pop_front();
-  if (id != 0 && !IsEnabledChoice(menu.Items(), id)) {
+  if (id != 0 && !menu.IsChoosable(id)) {
     Unexpected("menu choice " + std::to_string(id) + " is no enabled entry of: " + description);
   }
   return id;

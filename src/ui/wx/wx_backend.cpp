@@ -40,6 +40,48 @@ namespace {
 // Players that tests queued for the next modal dialogs and program-drawn menus.
 std::deque<std::function<void(Dialog&)>> g_dialogPlayers;
 std::deque<std::function<platform::Point(const MenuView&)>> g_menuPlayers;
+std::deque<std::function<int32_t()>> g_nativeMenuPlayers;
+
+// GTK is loaded with the toolkit; its headers are not needed for the few calls of the tests'
+// players.
+template <typename F>
+F GtkCall(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+
+// Plays a toolkit popup menu once it is on screen: the player runs, then the menu closes.
+class NativeMenuPlay : public wxTimer {
+ public:
+  NativeMenuPlay(wxMenu& menu, std::function<int32_t()> play)
+      : m_menu(menu), m_play(std::move(play)) {
+    Start(50);
+  }
+  void Notify() override {
+    using Mapped = int (*)(void*);
+    using Popdown = void (*)(void*);
+    static const auto mapped = GtkCall<Mapped>("gtk_widget_get_mapped");
+    static const auto popdown = GtkCall<Popdown>("gtk_menu_popdown");
+    if (!m_play || !mapped || !popdown) {
+      Stop();
+      return;
+    }
+    if (m_menu.m_menu == nullptr || !mapped(m_menu.m_menu)) return;
+    Stop();
+    // The menu is on screen; let it paint before the player looks at it.
+    wxYield();
+    auto play = std::move(m_play);
+    m_play = nullptr;
+    Guarded("menu player", [&] { m_chosen = play(); });
+    popdown(m_menu.m_menu);
+  }
+  int32_t Chosen() const { return m_chosen; }
+
+ private:
+  wxMenu& m_menu;
+  std::function<int32_t()> m_play;
+  int32_t m_chosen = 0;
+};
+
 
 // The window message that a key, button or pointer event was, 0 for other events.
 uint32_t MessageOf(const wxEvent& event) {
@@ -164,7 +206,7 @@ wxMenu* BuildPopup(const std::vector<MenuItem>& items, std::vector<int32_t>& com
       continue;
     }
     commands.push_back(item.id);
-    wxMenuItem* entry = menu->Append(static_cast<int>(commands.size()), ToWx(item.text),
+    wxMenuItem* entry = menu->Append(MenuIdOfIndex(commands.size()), ToWx(item.text),
                                      wxEmptyString, item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
     if (item.checked) entry->Check(true);
     entry->Enable(item.enabled);
@@ -204,7 +246,7 @@ class ColumnMenuWindow : public wxDialog {
       e.enabled = item.enabled && !item.separator && !item.IsSubMenu();
       if (!item.separator && !item.IsSubMenu()) {
         commands.push_back(item.id);
-        e.command = static_cast<int>(commands.size());
+        e.command = MenuIdOfIndex(commands.size());
       }
       const int h = item.separator ? 7 : line;
       e.rect = wxRect(x, y, 0, h);
@@ -251,7 +293,7 @@ class ColumnMenuWindow : public wxDialog {
       lefts.insert(e.rect.x);
       if (e.command <= 0) continue;
       const wxRect r(e.rect.GetPosition() + origin, e.rect.GetSize());
-      view.entries.emplace_back(commands[static_cast<size_t>(e.command - 1)], ToRect(r));
+      view.entries.emplace_back(commands[MenuIndexOfId(e.command) - 1], ToRect(r));
     }
     view.columns = static_cast<int>(lefts.size());
     return view;
@@ -589,12 +631,21 @@ int WxBackend::TrackPopupMenu(Window* owner, const Menu& menu, platform::Point a
         });
       });
     }
-    const int chosen = popup.ShowModal();
-    return chosen >= 1 && chosen <= static_cast<int>(commands.size()) ? commands[chosen - 1] : 0;
+    const size_t chosen = MenuIndexOfId(popup.ShowModal());
+    return chosen >= 1 && chosen <= commands.size() ? commands[chosen - 1] : 0;
   }
   std::unique_ptr<wxMenu> popup(BuildPopup(menu.Items(), commands));
-  int id = w->GetPopupMenuSelectionFromUser(*popup, w->ScreenToClient(wxPoint(at.x, at.y)));
-  return id >= 1 && id <= static_cast<int>(commands.size()) ? commands[id - 1] : 0;
+  if (!g_nativeMenuPlayers.empty()) {
+    auto play = std::move(g_nativeMenuPlayers.front());
+    g_nativeMenuPlayers.pop_front();
+    NativeMenuPlay player(*popup, std::move(play));
+    w->PopupMenu(popup.get(), w->ScreenToClient(wxPoint(at.x, at.y)));
+    const int32_t chosen = player.Chosen();
+    return chosen != 0 && menu.IsChoosable(chosen) ? chosen : 0;
+  }
+  const size_t chosen = MenuIndexOfId(
+      w->GetPopupMenuSelectionFromUser(*popup, w->ScreenToClient(wxPoint(at.x, at.y))));
+  return chosen >= 1 && chosen <= commands.size() ? commands[chosen - 1] : 0;
 }
 
 void WxBackend::Post(std::function<void()> call) {
@@ -937,6 +988,32 @@ bool DisableAnimations() {
   if (!settings) return false;
   setProperty(settings, "gtk-enable-animations", 0, nullptr);
   return true;
+}
+
+void QueueNativeMenuPlayer(std::function<int32_t()> play) {
+  g_nativeMenuPlayers.push_back(std::move(play));
+}
+
+bool SaveScreenPicture(const std::string& path) {
+  using RootWindow = void* (*)();
+  using WindowSize = int (*)(void*);
+  using FromWindow = void* (*)(void*, int, int, int, int);
+  using SavePixbuf = int (*)(void*, const char*, const char*, void**, ...);
+  using Unref = void (*)(void*);
+  static const auto root = GtkCall<RootWindow>("gdk_get_default_root_window");
+  static const auto width = GtkCall<WindowSize>("gdk_window_get_width");
+  static const auto height = GtkCall<WindowSize>("gdk_window_get_height");
+  static const auto fromWindow = GtkCall<FromWindow>("gdk_pixbuf_get_from_window");
+  static const auto save = GtkCall<SavePixbuf>("gdk_pixbuf_save");
+  static const auto unref = GtkCall<Unref>("g_object_unref");
+  if (!root || !width || !height || !fromWindow || !save || !unref) return false;
+  void* screen = root();
+  if (screen == nullptr) return false;
+  void* pixbuf = fromWindow(screen, 0, 0, width(screen), height(screen));
+  if (pixbuf == nullptr) return false;
+  const bool saved = save(pixbuf, path.c_str(), "png", nullptr, nullptr) != 0;
+  unref(pixbuf);
+  return saved;
 }
 
 bool SaveWindowPicture(const Window& window, const std::string& path) {

@@ -44,6 +44,12 @@ struct MenuView {
 /// The next such menu is handed to `play` once it is on screen; the left button clicks at the
 /// screen point it returns (outside the menu dismisses it).
 void QueueMenuPlayer(std::function<platform::Point(const MenuView&)> play);
+/// The next popup menu the toolkit lays out itself (a plain one) is handed to `play` once it is
+/// on screen; the menu then closes and gives the command `play` returns (0: dismissed; an id
+/// that is no enabled entry of the menu counts as 0).
+void QueueNativeMenuPlayer(std::function<int32_t()> play);
+/// Writes a PNG picture of the whole screen, popup menus included; false when it cannot.
+bool SaveScreenPicture(const std::string& path);
 /// Handles events until the window is on screen and painted; false on the deadline.
 bool WaitUntilShown(const Window& window, std::chrono::milliseconds deadline);
 /// Turns the toolkit's animations off (check boxes and radios then show a new state at once,

@@ -21,14 +21,15 @@ class CommandIds {
   int ToWx(int32_t command) {
     auto it = m_toWx.find(command);
     if (it != m_toWx.end()) return it->second;
-    int id = static_cast<int>(m_commands.size()) + 1;
+    const int id = MenuIdOfIndex(m_commands.size() + 1);
     m_commands.push_back(command);
     m_toWx.emplace(command, id);
     return id;
   }
   /// -1 when the toolkit id is none of ours.
   int32_t ToCommand(int wxId) const {
-    return wxId >= 1 && wxId <= static_cast<int>(m_commands.size()) ? m_commands[wxId - 1] : -1;
+    const size_t index = MenuIndexOfId(wxId);
+    return index >= 1 && index <= m_commands.size() ? m_commands[index - 1] : -1;
   }
   int Find(int32_t command) const {
     auto it = m_toWx.find(command);

@@ -36,6 +36,19 @@ inline std::string FromWx(const wxString& text) {
 }
 
 /// A toolkit rectangle as the program's (right and bottom just outside).
+/// Toolkit id of the n-th command (from 1) of a menu the program built: the toolkit keeps
+/// wxID_LOWEST to wxID_HIGHEST for its stock commands (a menu entry or a dialog's end code there
+/// would be taken for "OK", "Cancel" or "Quit"), so the program's ids step over that range.
+inline int MenuIdOfIndex(size_t index) {
+  const int id = static_cast<int>(index);
+  return id < wxID_LOWEST ? id : id + (wxID_HIGHEST - wxID_LOWEST + 1);
+}
+/// The command index (from 1) of a toolkit id given by MenuIdOfIndex; 0 for any other id.
+inline size_t MenuIndexOfId(int id) {
+  if (id <= 0 || (id >= wxID_LOWEST && id <= wxID_HIGHEST)) return 0;
+  return static_cast<size_t>(id < wxID_LOWEST ? id : id - (wxID_HIGHEST - wxID_LOWEST + 1));
+}
+
 inline platform::Rect ToRect(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
 
 /// What every wx peer gives: its top-level widget.

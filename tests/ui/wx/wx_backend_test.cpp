@@ -428,3 +428,23 @@ TEST(WxList, ColumnsReorderedByCodeAndByDragCheckBoxesTickedScrolledToTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// Menus the program builds may hold thousands of commands (a club per entry): none of their
+// toolkit ids may be one of the toolkit's stock ids, which it would take for OK, Cancel or Quit.
+TEST(WxMenuIds, CommandsStepOverTheToolkitsStockIds) {
+  int previous = 0;
+  for (size_t index = 1; index <= 12000; ++index) {
+    const int id = ui::wx::MenuIdOfIndex(index);
+    EXPECT_FALSE(id >= wxID_LOWEST && id <= wxID_HIGHEST) << index;
+    EXPECT_GT(id, previous) << index;
+    EXPECT_EQ(ui::wx::MenuIndexOfId(id), index);
+    previous = id;
+  }
+  for (const int stock : std::vector<int>{wxID_OK, wxID_CANCEL, wxID_EXIT, wxID_LOWEST,
+                                          wxID_HIGHEST, 0, -1})
+    EXPECT_EQ(ui::wx::MenuIndexOfId(stock), 0u) << stock;
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The runner list's context menu and navigation over the 60,000-runner competition, without a
+// display: the runner menu built with 2,000 clubs, 2,000 markers and 25 user fields; a status
+// mark on 60,000 selected runners; the update of "next runner with detection errors" over
+// 60,000 runners without error, first (every row examined) and repeated (the kept answer).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_competition.h"
+#include "mainwindow/list_menus.h"
+#include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+struct Window {
+  Window() : competition(bench::TheCompetition()) {
+    CRimboDoc& doc = competition.m_doc;
+    // Runners with detection errors are left out: the search then examines every row.
+    std::erase_if(doc.GetRunnerList(), [](const auto& runner) {
+      std::string reason;
+      return runner->CheckDetections(reason) != 0;
+    });
+    for (int i = static_cast<int>(doc.GetTeamList().size()); i < 2000; ++i) {
+      doc.GetTeamList().push_back(std::make_unique<CTeam>());
+      doc.GetTeamList().back()->m_strName = "CLUB " + std::to_string(i);
+    }
+    for (int i = 0; i < 2000; ++i) {
+      doc.GetMarkerList().push_back(std::make_unique<CTeam>());
+      doc.GetMarkerList().back()->m_strName = "MARKER " + std::to_string(i);
+    }
+    for (int f = 0; f < 25; ++f) {
+      COriDesc& desc = doc.m_userFieldDescs[static_cast<size_t>(f)];
+      desc.m_strLabel = "Field " + std::to_string(f + 1);
+      desc.m_strAllowed = f % 2 == 0 ? "S/M/L/XL" : "";
+    }
+    frame = std::make_unique<CMainFrame>();
+    static_cast<void>(frame->Create());
+    frame->GetClientList().SetHeadlessMetrics(
+        {.rowHeight = 17, .headerHeight = 20, .client = {1200, 850}, .scrollBarWidth = 16});
+    backend.RunPostedCalls();
+  }
+  CRimboView& View() { return *frame->GetView(); }
+
+  ui::headless::HeadlessBackend backend{ui::headless::HeadlessBackend::Mode::DefaultAnswers};
+  ui::ScopedBackend scoped{backend};
+  bench::Competition& competition;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+Window& TheWindow() {
+  static Window window;
+  return window;
+}
+
+void BM_BuildRunnerMenu(benchmark::State& state) {
+  Window& w = TheWindow();
+  w.View().SelectAllRows();
+  std::vector<CItem*> items;
+  w.View().GetSelectedObjects(items);
+  std::vector<CRunner*> selection;
+  for (CItem* item : items) selection.push_back(static_cast<CRunner*>(item));
+  for (auto _ : state) {
+    ClearMenuOps();
+    const RunnerMenuLists lists = MakeRunnerMenuLists(w.competition.m_doc);
+    ui::Menu menu;
+    benchmark::DoNotOptimize(BuildRunnerMenu(w.competition.m_doc, selection,
+                                             static_cast<int32_t>(selection.size()), lists, menu));
+  }
+  state.counters["items"] = static_cast<double>(GetMenuOpCount());
+  ClearMenuOps();
+}
+BENCHMARK(BM_BuildRunnerMenu)->Unit(benchmark::kMillisecond);
+
+// "Marquer Disqualifié" then "Marquer NON Disqualifié" on every runner: flags, ranks, sort.
+void BM_MarkSixtyThousand(benchmark::State& state) {
+  Window& w = TheWindow();
+  w.View().SelectAllRows();
+  const RunnerMenuLists lists = MakeRunnerMenuLists(w.competition.m_doc);
+  int32_t code = runner_menu::kMarkFirst;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        ExecuteRunnerMenuOp(w.competition.m_doc, w.View(), code, "mark", lists).count);
+    code = code == runner_menu::kMarkFirst ? code + 1 : runner_menu::kMarkFirst;
+  }
+  state.counters["runners"] = w.View().GetSelectedCount();
+}
+BENCHMARK(BM_MarkSixtyThousand)->Unit(benchmark::kMillisecond);
+
+void BM_NextErrorUpdateFirst(benchmark::State& state) {
+  Window& w = TheWindow();
+  w.frame->GetClientList().ClearSelection();
+  w.frame->GetClientList().SelectRow(0);
+  for (auto _ : state) {
+    // Any change of the runners makes the next update search again.
+    w.View().MarkItemChanged(*static_cast<CItem*>(w.View().GetListCtrl().GetRowData(0)));
+    benchmark::DoNotOptimize(w.View().OnUpdateNextDozRunnerInError());
+  }
+  state.counters["rows"] = w.View().GetRowCount();
+}
+BENCHMARK(BM_NextErrorUpdateFirst)->Unit(benchmark::kMillisecond);
+
+void BM_NextErrorUpdateRepeated(benchmark::State& state) {
+  Window& w = TheWindow();
+  w.frame->GetClientList().ClearSelection();
+  w.frame->GetClientList().SelectRow(0);
+  static_cast<void>(w.View().OnUpdateNextDozRunnerInError());
+  for (auto _ : state) benchmark::DoNotOptimize(w.View().OnUpdateNextDozRunnerInError());
+}
+BENCHMARK(BM_NextErrorUpdateRepeated)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

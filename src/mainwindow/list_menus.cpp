@@ -1,0 +1,807 @@
+#include "mainwindow/list_menus.h"
+
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "controls/app_message_box.h"
+#include "detections/detection_files.h"
+#include "detections/detection_queue.h"
+#include "document/doc_format.h"
+#include "document/rimbo_doc.h"
+#include "document/zel_file.h"
+#include "mainwindow/main_view.h"
+#include "model/category_table.h"
+#include "model/course.h"
+#include "model/item.h"
+#include "model/reference_lists.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "model/team_sort.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/res_strings.h"
+#include "services/text_utils.h"
+#include "ui/services.h"
+
+namespace {
+
+// The operation list: records only while a menu is open.
+struct MenuOpList {
+  std::vector<std::unique_ptr<CMenuOp>> ops;
+  std::unordered_map<int32_t, size_t> byId;
+};
+
+MenuOpList& Ops() {
+  static MenuOpList list;
+  return list;
+}
+
+RunnerMenuDialogs& Dialogs() {
+  static RunnerMenuDialogs dialogs;
+  return dialogs;
+}
+
+const char* Lang(const char* english, const char* french) { return g_bLangFR ? french : english; }
+
+ui::MenuItem Separator() {
+  ui::MenuItem item;
+  item.separator = true;
+  return item;
+}
+
+void AppendSubMenu(std::vector<ui::MenuItem>& menu, const std::string& text,
+                   std::vector<ui::MenuItem> items) {
+  // A sub-menu without entries would read as a command of id 0.
+  if (items.empty()) return;
+  ui::MenuItem sub;
+  sub.text = text;
+  sub.subMenu = std::move(items);
+  menu.push_back(std::move(sub));
+}
+
+// Every selected runner uses this table: its race's own, else the competition's.
+const CCategoryTable& RunnerTable(const CRimboDoc& doc, const CRunner& runner) {
+  return runner.m_pCourse != nullptr ? runner.m_pCourse->GetCategories(doc.GetCategories())
+                                     : doc.GetCategories();
+}
+
+struct MarkRow {
+  int string;
+  const char* text;
+  const char* english;  // null: a string of the table
+  int32_t CRunner::*flag;
+  int32_t value;
+};
+
+constexpr MarkRow kMarks[] = {
+    {33347, "Marquer Disqualifié", nullptr, &CRunner::m_bDisqualified, 1},
+    {33348, "Marquer NON Disqualifié", nullptr, &CRunner::m_bDisqualified, 0},
+    {33349, "Marquer ayant Abandonné", nullptr, &CRunner::m_bStopped, 1},
+    {33352, "Marquer n'ayant PAS Abandonné", nullptr, &CRunner::m_bStopped, 0},
+    {33353, "Marquer comme Partant", nullptr, &CRunner::m_bStarted, 1},
+    {33354, "Marquer comme NON Partant", nullptr, &CRunner::m_bStarted, 0},
+    {0, "Marquer comme acceptant les détections", "Mark as accepting detections",
+     &CRunner::m_bRefusesDetections, 0},
+    {0, "Marquer comme n'acceptant PAS les détections", "Mark as NOT accepting detections",
+     &CRunner::m_bRefusesDetections, 1},
+    {33358, "Marquer comme ayant payé", nullptr, &CRunner::m_bPaid, 1},
+    {33359, "Marquer comme n'ayant PAS payé", nullptr, &CRunner::m_bPaid, 0},
+    {33361, "Marquer comme étant invité", nullptr, &CRunner::m_bInvited, 1},
+    {33362, "Marquer comme n'ayant PAS été invité", nullptr, &CRunner::m_bInvited, 0},
+    {33371, "Marquer comme ayant fourni son Certif. Médical", nullptr,
+     &CRunner::m_bMedicalCertificate, 1},
+    {33372, "Marquer comme n'ayant PAS fourni son Certif. Médical", nullptr,
+     &CRunner::m_bMedicalCertificate, 0},
+    {0, "Marquer comme étant d'intérêt", "Mark as of interest", &CRunner::m_bOfInterest, 1},
+    {0, "Marquer comme étant SANS intérêt particulier", "Mark as of NO particular interest",
+     &CRunner::m_bOfInterest, 0},
+    {32401, "Marquer comme acceptant la publication de ses résultats", nullptr,
+     &CRunner::m_bPublicationAllowed, 1},
+    {32402, "Marquer comme n'acceptant PAS la publication de ses résultats", nullptr,
+     &CRunner::m_bPublicationAllowed, 0},
+};
+static_assert(std::size(kMarks) == runner_menu::kMarkLast - runner_menu::kMarkFirst + 1);
+
+std::string MarkText(const MarkRow& row) {
+  return row.english != nullptr ? Lang(row.english, row.text) : LoadResString(row.string, row.text);
+}
+
+// Value items of one user field stop before the typed-value code: codes stay unique.
+constexpr size_t kMaxFieldValues = runner_menu::kUserFieldInput - 1;
+
+std::vector<std::string> FieldValues(const COriDesc& desc) {
+  std::vector<std::string> values;
+  SplitString(desc.m_strAllowed, "/", values);
+  return values;
+}
+
+std::vector<CRunner*> SelectedRunners(const IListMenuTarget& target) {
+  std::vector<CItem*> items;
+  target.GetSelectedObjects(items);
+  std::vector<CRunner*> runners;
+  runners.reserve(items.size());
+  for (CItem* item : items)
+    if (item != nullptr && item->GetItemKind() == CItem::kRunner)
+      runners.push_back(static_cast<CRunner*>(item));
+  return runners;
+}
+
+std::vector<CItem*> AsItems(const std::vector<CRunner*>& runners) {
+  return {runners.begin(), runners.end()};
+}
+
+template <typename T>
+bool Owns(const std::vector<std::unique_ptr<T>>& list, const void* object) {
+  return std::any_of(list.begin(), list.end(),
+                     [object](const auto& owned) { return owned.get() == object; });
+}
+
+// Close A: re-ranked, re-sorted, modified.
+void CloseA(CRimboDoc& doc, IListMenuTarget& target) {
+  ui::WaitCursor wait;
+  doc.RecomputeRunnerRanks();
+  target.ReSort();
+  doc.SetModifiedFlag(true);
+}
+
+// Close B: re-ranked, the list filled again without re-ranking, the selection kept.
+void CloseB(CRimboDoc& doc, IListMenuTarget& target, const std::vector<CRunner*>& selection) {
+  ui::WaitCursor wait;
+  doc.RecomputeRunnerRanks();
+  target.Refresh(true);
+  target.RepaintList();
+  doc.SetModifiedFlag(true);
+  target.SelectObjects(AsItems(selection));
+}
+
+// Close C: modified and repainted.
+void CloseC(CRimboDoc& doc, IListMenuTarget& target) {
+  doc.SetModifiedFlag(true);
+  target.RepaintList();
+}
+
+// Edits the first selected object, then selects the same rows again with the first in view.
+void EditFirstSelected(CRimboDoc& doc, IListMenuTarget& target, ListMenuOutcome& outcome) {
+  std::vector<CItem*> selected;
+  target.GetSelectedObjects(selected);
+  if (!selected.empty()) {
+    doc.EditObject(*selected.front());
+    outcome.applied = true;
+    outcome.count = 1;
+  }
+  target.SelectObjects(selected);
+  target.ShowFirstSelected();
+}
+
+bool Confirm(const std::string& question) {
+  return AppMessageBox(question, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
+}
+
+// The outcome of one inserted detection, told on the detection-processing thread.
+void ReportInsertedDetection(const DetectionCommand& command, int result) {
+  constexpr int kDone = 105;
+  if (result == kDone) {
+    const std::string text = LogMessage(LOG_WINDOW, "Inserted detection accepted: %s",
+                                        "Détection insérée acceptée : %s",
+                                        command.m_strCommand.c_str());
+    SetStatusText(text);
+    return;
+  }
+  // The answer line names the refusal's status and reason.
+  const std::string text =
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Inserted detection refused: %s",
+                 "Détection insérée refusée : %s", command.m_strReply.c_str());
+  SetStatusText(text);
+}
+
+}  // namespace
+
+// --- Operation list ------------------------------------------------------------------------
+
+CMenuOp* AddMenuOp(std::vector<ui::MenuItem>& menu, uint32_t flags, int32_t code,
+                   const std::string& text) {
+  MenuOpList& list = Ops();
+  auto op = std::make_unique<CMenuOp>(text, code);
+  if (list.byId.count(op->GetId()) != 0) {
+    LogMessage(LOG_ERROR, "Menu: code %d given twice (%s)", "Menu : code %d donné deux fois (%s)",
+               static_cast<int>(code), text.c_str());
+    return nullptr;
+  }
+  ui::MenuItem item;
+  item.id = op->GetId();
+  item.text = text;
+  item.enabled = (flags & kMenuOpGrayed) == 0;
+  menu.push_back(std::move(item));
+  list.byId.emplace(op->GetId(), list.ops.size());
+  list.ops.push_back(std::move(op));
+  return list.ops.back().get();
+}
+
+const CMenuOp* FindMenuOp(int32_t id) {
+  if (id == 0) return nullptr;
+  const MenuOpList& list = Ops();
+  const auto found = list.byId.find(id);
+  return found != list.byId.end() ? list.ops[found->second].get() : nullptr;
+}
+
+void ClearMenuOps() {
+  Ops().ops.clear();
+  Ops().byId.clear();
+}
+
+size_t GetMenuOpCount() { return Ops().ops.size(); }
+
+void SetRunnerMenuDialogs(RunnerMenuDialogs dialogs) { Dialogs() = std::move(dialogs); }
+RunnerMenuDialogs& GetRunnerMenuDialogs() { return Dialogs(); }
+
+// --- Builders ------------------------------------------------------------------------------
+
+RunnerMenuLists MakeRunnerMenuLists(const CRimboDoc& doc) {
+  RunnerMenuLists lists;
+  const auto byName = [](const CTeamList& source) {
+    std::vector<CTeam*> copy;
+    copy.reserve(source.size());
+    for (const auto& team : source) copy.push_back(team.get());
+    std::stable_sort(copy.begin(), copy.end(), [](const CTeam* a, const CTeam* b) {
+      return CompareTeamNames(nullptr, *a, *b) < 0;
+    });
+    return copy;
+  };
+  lists.clubs = byName(doc.GetTeamList());
+  lists.markers = byName(doc.GetMarkerList());
+  for (const auto& race : doc.GetCourseList()) lists.races.push_back(race.get());
+  lists.licenceFirst = runner_menu::kClubFirst + static_cast<int32_t>(lists.clubs.size()) + 1 +
+                       static_cast<int32_t>(lists.markers.size());
+  return lists;
+}
+
+bool BuildRunnerMenu(const CRimboDoc& doc, const std::vector<CRunner*>& selection, int32_t count,
+                     const RunnerMenuLists& lists, ui::Menu& menu) {
+  using namespace runner_menu;
+  const RunnerMenuDialogs& dialogs = Dialogs();
+  std::vector<ui::MenuItem>& root = menu.Items();
+  bool unique = true;
+  const auto add = [&unique](std::vector<ui::MenuItem>& to, uint32_t flags, int32_t code,
+                             const std::string& text) {
+    unique = AddMenuOp(to, flags, code, text) != nullptr && unique;
+  };
+  const uint32_t one = count == 1 ? kMenuOpEnabled : kMenuOpGrayed;
+  const auto needs = [](bool installed) { return installed ? kMenuOpEnabled : kMenuOpGrayed; };
+
+  add(root, one, kEdit, LoadResString(33434, "Editer le coureur..."));
+  add(root, kMenuOpEnabled, kDelete,
+      count == 1 ? LoadResString(33435, "Supprimer le coureur")
+                 : LoadResString(33355, "Supprimer le(s) coureur(s)"));
+  root.push_back(Separator());
+  add(root, count == 1 ? needs(dialogs.runnerDetections != nullptr) : kMenuOpGrayed, kDetections,
+      LoadResString(33344, "Détections du coureur...") + "\tF2");
+  add(root, needs(dialogs.correctDetections != nullptr), kCorrectDetections,
+      Lang("Correct runner detections...", "Corriger les détections..."));
+  add(root, needs(dialogs.insertDetections != nullptr), kInsertDetections,
+      Lang("Insert runner detections...", "Insérer des détections..."));
+  root.push_back(Separator());
+  add(root, kMenuOpEnabled, kRemoveTimes,
+      Lang("Remove runner times and detections", "Supprimer les temps et détections"));
+  root.push_back(Separator());
+  add(root, kMenuOpEnabled, kResetBib, Lang("Reset bib number", "Remettre à 0 le numéro de dossard"));
+  root.push_back(Separator());
+  add(root, needs(dialogs.handicap != nullptr), kHandicap,
+      LoadResString(33373, "Handicap coureur..."));
+  add(root, needs(dialogs.handicap != nullptr), kPenalty,
+      LoadResString(33448, "Pénalité coureur..."));
+  add(root, kMenuOpEnabled, kCopyHandicap,
+      Lang("Copy handicap value in penalty", "Copier la valeur du handicap dans la pénalité"));
+  root.push_back(Separator());
+
+  std::vector<ui::MenuItem> sexes;
+  add(sexes, kMenuOpEnabled, 1, LoadResString(33322, "Changer en Masculin"));
+  add(sexes, kMenuOpEnabled, 2, LoadResString(33323, "Changer en Féminin"));
+  add(sexes, kMenuOpEnabled, 3, LoadResString(33324, "Changer en Mixte"));
+  AppendSubMenu(root, LoadResString(33345, "Changer de sexe"), std::move(sexes));
+
+  // Categories: only when every selected runner uses one table and sexes are not separated.
+  const CCategoryTable* table = nullptr;
+  bool sameTable = !selection.empty() && doc.m_bSeparateSexes == 0;
+  for (const CRunner* runner : selection) {
+    if (!sameTable) break;
+    const CCategoryTable& own = RunnerTable(doc, *runner);
+    if (table == nullptr) table = &own;
+    sameTable = table == &own;
+  }
+  if (sameTable && table != nullptr) {
+    std::vector<ui::MenuItem> categories;
+    const std::string prefix = LoadResString(33374, "Changer en");
+    for (int i = 0; i < 25; ++i) {
+      const std::string name = table->GetName(0, i);
+      const std::string abbreviation = table->GetAbbreviation(0, i);
+      if (name.empty() || name == "-" || abbreviation.empty() || abbreviation == "-") continue;
+      add(categories, kMenuOpEnabled, kCategoryFirst + i,
+          prefix + " " + abbreviation + "  (" + name + ")");
+    }
+    AppendSubMenu(root, LoadResString(33363, "Changer de catégorie"), std::move(categories));
+  }
+
+  std::vector<ui::MenuItem> marks;
+  for (int32_t code = kMarkFirst; code <= kMarkLast; ++code) {
+    add(marks, kMenuOpEnabled, code, MarkText(kMarks[code - kMarkFirst]));
+    if ((code - kMarkFirst) % 2 == 1 && code != kMarkLast) marks.push_back(Separator());
+  }
+  AppendSubMenu(root, LoadResString(33346, "Marques"), std::move(marks));
+  root.push_back(Separator());
+
+  const auto& fields = doc.m_userFieldDescs;
+  const bool anyField = std::any_of(fields.begin(), fields.end(),
+                                    [](const COriDesc& d) { return !d.m_strLabel.empty(); });
+  if (anyField) {
+    std::vector<ui::MenuItem> items;
+    const std::string empty = Lang("<empty>", "<vide>");
+    for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
+      const COriDesc& desc = fields[static_cast<size_t>(f)];
+      if (desc.m_strLabel.empty()) continue;
+      if (!items.empty()) items.push_back(Separator());
+      const int32_t base = kUserFieldFirst + 1000 * f;
+      add(items, kMenuOpEnabled, base,
+          FormatString("%s\t %s (%s)", desc.m_strLabel.c_str(),
+                       Lang("Set to default value", "Donner la valeur par défaut"),
+                       (desc.m_strDefault.empty() ? empty : desc.m_strDefault).c_str()));
+      if (!desc.m_strAllowed.empty()) {
+        const std::vector<std::string> values = FieldValues(desc);
+        for (size_t v = 0; v < values.size() && v < kMaxFieldValues; ++v) {
+          add(items, kMenuOpEnabled, base + static_cast<int32_t>(v) + 1,
+              FormatString("%s\t %s %s", desc.m_strLabel.c_str(),
+                           Lang("Set to value", "Donner la valeur"), values[v].c_str()));
+        }
+        if (values.size() > kMaxFieldValues)
+          LogMessage(LOG_WINDOW, "User field %s: only its first %d values are offered",
+                     "Champ utilisateur %s : seules ses %d premières valeurs sont proposées",
+                     desc.m_strLabel.c_str(), static_cast<int>(kMaxFieldValues));
+      } else {
+        add(items, needs(dialogs.valuePrompt != nullptr), base + kUserFieldInput,
+            FormatString("%s\t %s", desc.m_strLabel.c_str(),
+                         Lang("Input a value", "Saisir une valeur")));
+      }
+    }
+    AppendSubMenu(root, Lang("#User fields", "Champs #Utilisateurs"), std::move(items));
+  }
+
+  std::vector<ui::MenuItem> licences;
+  const std::string toLicence = LoadResString(33419, "Basculer vers le Type de Licence ");
+  const auto& types = GetLicenseTypes();
+  for (size_t j = 0; j < types.size(); ++j)
+    add(licences, kMenuOpEnabled, lists.licenceFirst + static_cast<int32_t>(j),
+        toLicence + types[j]->m_strLabel);
+  AppendSubMenu(root, LoadResString(33442, "Changer de Type de Licence"), std::move(licences));
+  root.push_back(Separator());
+
+  add(root, kMenuOpEnabled, kNoClub, LoadResString(33325, "Changer en Individuel (non licencié)"));
+  std::vector<ui::MenuItem> clubs;
+  add(clubs, kMenuOpEnabled, kNewClub, LoadResString(33330, "Basculer vers <Nouveau Club>"));
+  const std::string toClub = LoadResString(33331, "Basculer vers le Club ");
+  for (size_t j = 0; j < lists.clubs.size(); ++j)
+    add(clubs, kMenuOpEnabled, kClubFirst + static_cast<int32_t>(j),
+        toClub + lists.clubs[j]->m_strName);
+  AppendSubMenu(root, LoadResString(33326, "Changer de Club"), std::move(clubs));
+  root.push_back(Separator());
+
+  add(root, doc.GetMarkerList().empty() ? kMenuOpGrayed : kMenuOpEnabled, kNoMarker,
+      LoadResString(33327, "Enlever l'Organisme"));
+  std::vector<ui::MenuItem> markers;
+  add(markers, kMenuOpEnabled, kNewMarker, LoadResString(33332, "Basculer vers <Nouvel Organisme>"));
+  const std::string toMarker = LoadResString(33333, "Basculer vers l'Organisme ");
+  const int32_t markerFirst = kClubFirst + static_cast<int32_t>(lists.clubs.size()) + 1;
+  for (size_t j = 0; j < lists.markers.size(); ++j)
+    add(markers, kMenuOpEnabled, markerFirst + static_cast<int32_t>(j),
+        toMarker + lists.markers[j]->m_strName);
+  if (anyField) {
+    markers.push_back(Separator());
+    for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
+      const COriDesc& desc = fields[static_cast<size_t>(f)];
+      if (desc.m_strLabel.empty()) continue;
+      add(markers, kMenuOpEnabled, kMarkerFromField + f,
+          FormatString(LangText("Set to value of #U%d (%s)", "Donner la valeur de #U%d (%s)"),
+                       f + 1, desc.m_strLabel.c_str()));
+    }
+  }
+  AppendSubMenu(root, LoadResString(33328, "Changer d'Organisme"), std::move(markers));
+  root.push_back(Separator());
+
+  std::vector<ui::MenuItem> races;
+  const std::string toRace = LoadResString(33334, "Basculer vers la Course ");
+  for (size_t k = 0; k < lists.races.size(); ++k)
+    add(races, kMenuOpEnabled, kRaceFirst + static_cast<int32_t>(k), toRace + lists.races[k]->m_strName);
+  AppendSubMenu(root, LoadResString(33329, "Changer de Course"), std::move(races));
+  return unique;
+}
+
+bool BuildClubMenu(int32_t count, ui::Menu& menu) {
+  std::vector<ui::MenuItem>& root = menu.Items();
+  bool unique = AddMenuOp(root, count == 1 ? kMenuOpEnabled : kMenuOpGrayed, club_menu::kEdit,
+                          LoadResString(33432, "Editer le club...")) != nullptr;
+  unique = AddMenuOp(root, count == 0 ? kMenuOpGrayed : kMenuOpEnabled, club_menu::kDelete,
+                     LoadResString(33433, "Supprimer le club")) != nullptr && unique;
+  root.push_back(Separator());
+  unique = AddMenuOp(root, kMenuOpEnabled, club_menu::kInclude,
+                     Lang("Include in Team Ranking", "Inclure dans le classement par équipe")) !=
+               nullptr && unique;
+  unique = AddMenuOp(root, kMenuOpEnabled, club_menu::kExclude,
+                     Lang("Do not include in Team Ranking",
+                          "Ne pas inclure dans le classement par équipe")) != nullptr && unique;
+  return unique;
+}
+
+// --- Inserted detections -------------------------------------------------------------------
+
+std::vector<std::string> FormatInsertedDetections(const std::vector<int32_t>& bibs,
+                                                  const std::string& detector,
+                                                  const CChrono& time) {
+  const std::string timeText = time.Format();
+  std::vector<std::string> lines;
+  lines.reserve(bibs.size());
+  for (const int32_t bib : bibs)
+    lines.push_back(FormatString("AddDozClock(%d %s %d %d %s)", 1, detector.c_str(),
+                                 static_cast<int>(bib), 1, timeText.c_str()));
+  return lines;
+}
+
+bool QueueInsertedDetections(const std::vector<int32_t>& bibs, const std::string& detector,
+                             const CChrono& time, std::string& reason) {
+  if (!CheckDetectorIdText(detector, reason)) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Inserted detections refused: %s",
+               "Détections insérées refusées : %s", reason.c_str());
+    return false;
+  }
+  for (std::string& line : FormatInsertedDetections(bibs, detector, time)) {
+    auto command = std::make_unique<DetectionCommand>();
+    command->m_strCommand = std::move(line);
+    command->m_bBibNumbers = true;
+    command->m_onDone = ReportInsertedDetection;
+    QueueDetectionCommand(std::move(command));
+  }
+  return true;
+}
+
+// --- Runner menu ---------------------------------------------------------------------------
+
+int32_t DeleteUnreferencedMarkers(const std::vector<std::unique_ptr<CRunner>>& runners,
+                                  std::vector<std::unique_ptr<CTeam>>& markers) {
+  std::vector<CTeam*> used;
+  std::unordered_set<const CTeam*> seen;
+  for (const auto& runner : runners) {
+    CTeam* marker = runner->m_pMarker;
+    if (marker != nullptr && seen.insert(marker).second) used.push_back(marker);
+  }
+  // Each entry leaves the list: a used one is only taken off, the others are destroyed.
+  int32_t deleted = 0;
+  std::vector<std::unique_ptr<CTeam>> kept;
+  for (auto& entry : markers) {
+    if (seen.count(entry.get()) != 0) {
+      kept.push_back(std::move(entry));
+    } else {
+      entry.reset();
+      ++deleted;
+    }
+  }
+  markers.clear();
+  // Back in the order of the first runner using each; a runner's marker that the list did not
+  // hold stays out of it (the list owns only its own).
+  std::unordered_map<const CTeam*, std::unique_ptr<CTeam>*> owned;
+  for (auto& entry : kept) owned.emplace(entry.get(), &entry);
+  for (CTeam* marker : used) {
+    const auto found = owned.find(marker);
+    if (found != owned.end()) markers.push_back(std::move(*found->second));
+  }
+  return deleted;
+}
+
+ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int32_t code,
+                                    const std::string& text, const RunnerMenuLists& lists) {
+  using namespace runner_menu;
+  ListMenuOutcome outcome;
+  const int32_t n = target.GetSelectedCount();
+  static constexpr int32_t kNoQuestion[] = {kEdit, kDetections, kHandicap, kPenalty,
+                                            kInsertDetections, kCorrectDetections};
+  if (std::find(std::begin(kNoQuestion), std::end(kNoQuestion), code) == std::end(kNoQuestion)) {
+    std::string question = FormatResString(
+        33335,
+        "Etes vous certain de vouloir effectuer l'opération suivante ?\n\t%s\nCette opération "
+        "concerne %d coureur(s) sélectionné(s)",
+        text.c_str(), static_cast<int>(n));
+    if (code == kResetBib)
+      question += std::string("\n\n") + Lang("Please note that runner times will also be removed!",
+                                             "Notez que les temps des coureurs seront remis à 0 !");
+    if (!Confirm(question)) return outcome;
+  }
+  outcome.confirmed = true;
+  RunnerMenuDialogs& dialogs = Dialogs();
+
+  // Without the lock: the dialogs and the operations that take the lock themselves.
+  switch (code) {
+    case kEdit: {
+      EditFirstSelected(doc, target, outcome);
+      target.FocusList();
+      CloseA(doc, target);
+      return outcome;
+    }
+    case kDetections:
+      if (dialogs.runnerDetections)
+        outcome.applied = RunRunnerDetectionsCommand(doc, dialogs.runnerDetections);
+      return outcome;
+    case kCorrectDetections:
+      if (dialogs.correctDetections) {
+        outcome.applied = RunDetectionsCorrectionCommand(doc, dialogs.correctDetections);
+        doc.UpdateRankingsTimestamp();
+      }
+      return outcome;
+    case kHandicap:
+    case kPenalty:
+      if (dialogs.handicap) {
+        const bool penalty = code == kPenalty;
+        const std::vector<CRunner*> runners = SelectedRunners(target);
+        outcome.applied = RunRunnerHandicapCommand(
+            doc, runners, penalty,
+            [&dialogs, penalty](HandicapDialogValues& values) {
+              return dialogs.handicap(values, penalty);
+            });
+        outcome.count = static_cast<int32_t>(runners.size());
+      }
+      return outcome;
+    case kInsertDetections: {
+      std::vector<int32_t> bibs;
+      for (const CRunner* runner : SelectedRunners(target)) bibs.push_back(runner->m_nBib);
+      InsertedDetections values;
+      if (dialogs.insertDetections && dialogs.insertDetections(bibs, values)) {
+        std::string reason;
+        if (QueueInsertedDetections(bibs, values.strDetector, values.time, reason)) {
+          outcome.applied = true;
+          outcome.count = static_cast<int32_t>(bibs.size());
+          SetStatusText(FormatString(LangText("%d detection(s) queued", "%d détection(s) en file"),
+                                     static_cast<int>(bibs.size())));
+        } else {
+          SetStatusText(reason);
+          AppMessageBox(reason, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        }
+      }
+      CloseA(doc, target);
+      return outcome;
+    }
+    default:
+      break;
+  }
+
+  // The user-field value and the new club or marker are asked for before the lock.
+  std::optional<std::string> fieldValue;
+  if (code >= kUserFieldFirst && code <= kUserFieldLast) {
+    const int f = (code - kUserFieldFirst) / 1000;
+    const int v = code % 1000;
+    if (f >= static_cast<int>(doc.m_userFieldDescs.size())) return outcome;
+    const COriDesc& desc = doc.m_userFieldDescs[static_cast<size_t>(f)];
+    if (v == 0) {
+      fieldValue = desc.m_strDefault;
+    } else if (!desc.m_strAllowed.empty()) {
+      const std::vector<std::string> values = FieldValues(desc);
+      if (static_cast<size_t>(v) > values.size()) return outcome;
+      fieldValue = values[static_cast<size_t>(v - 1)];
+    } else if (v == kUserFieldInput && dialogs.valuePrompt) {
+      fieldValue = dialogs.valuePrompt(
+          Lang(" Input value for ", "Saisissez la valeur pour ") + desc.m_strLabel, "");
+      if (fieldValue) *fieldValue = CRimboDoc::TrimBoth(*fieldValue);
+    }
+    if (!fieldValue) return outcome;
+  }
+  CTeam* created = nullptr;
+  if (code == kNewClub || code == kNewMarker) {
+    created = static_cast<CTeam*>(doc.NewObject(code == kNewClub ? CItem::kTeam : CItem::kMarker));
+    if (created == nullptr) return outcome;
+  }
+
+  std::vector<CRunner*> selection;
+  std::string refusedMarker;
+  int32_t refusedCount = 0;
+  {
+    CDocLocker lock("TrackRunnerListMenu");
+    selection = SelectedRunners(target);
+    outcome.count = static_cast<int32_t>(selection.size());
+    const auto each = [&selection](auto&& change) {
+      for (CRunner* runner : selection) change(*runner);
+    };
+    const int32_t clubCount = static_cast<int32_t>(lists.clubs.size());
+    const int32_t markerFirst = kClubFirst + clubCount + 1;
+    const int32_t markerCount = static_cast<int32_t>(lists.markers.size());
+    const int32_t licenceCount = static_cast<int32_t>(GetLicenseTypes().size());
+    if (code == kDelete) {
+      target.RemoveObjectRows(AsItems(selection));
+      auto& runners = doc.GetRunnerList();
+      const std::unordered_set<const CRunner*> gone(selection.begin(), selection.end());
+      std::erase_if(runners, [&gone](const auto& runner) { return gone.count(runner.get()) != 0; });
+      CloseA(doc, target);
+    } else if (code == kRemoveTimes || code == kResetBib) {
+      each([code](CRunner& r) {
+        if (code == kResetBib) r.m_nBib = 0;
+        r.ClearTimes();
+        r.ClearRanks();
+      });
+      CloseA(doc, target);
+    } else if (code == kCopyHandicap) {
+      each([](CRunner& r) { r.m_manualPenalty = r.GetHandicap(); });
+      CloseA(doc, target);
+    } else if (code >= 1 && code <= 3) {
+      each([code](CRunner& r) { r.m_wSex = static_cast<uint16_t>(code - 1); });
+      CloseA(doc, target);
+    } else if (code >= kCategoryFirst && code < kCategoryFirst + 25) {
+      each([code](CRunner& r) { r.SetCategory(static_cast<uint16_t>(code - kCategoryFirst)); });
+      CloseA(doc, target);
+    } else if (code >= kMarkFirst && code <= kMarkLast) {
+      const MarkRow& row = kMarks[code - kMarkFirst];
+      each([&row](CRunner& r) { r.*row.flag = row.value; });
+      CloseA(doc, target);
+    } else if (fieldValue) {
+      const int f = (code - kUserFieldFirst) / 1000;
+      each([f, &fieldValue](CRunner& r) {
+        r.SetUserField(f, *fieldValue);
+        static_cast<void>(r.UpdatePersonalRecordFlag());
+      });
+      CloseC(doc, target);
+    } else if (code == kNoClub) {
+      each([](CRunner& r) { r.m_pTeam = nullptr; });
+      CloseA(doc, target);
+    } else if (code == kNewClub) {
+      if (!Owns(doc.GetTeamList(), created)) return outcome;
+      each([created](CRunner& r) { r.m_pTeam = created; });
+      ui::WaitCursor wait;
+      doc.RecomputeRunnerRanks();
+      doc.SetModifiedFlag(true);
+    } else if (code >= kClubFirst && code < kClubFirst + clubCount) {
+      CTeam* club = lists.clubs[static_cast<size_t>(code - kClubFirst)];
+      if (!Owns(doc.GetTeamList(), club)) return outcome;  // gone meanwhile
+      each([club](CRunner& r) { r.m_pTeam = club; });
+      CloseA(doc, target);
+    } else if (code == kNoMarker) {
+      each([](CRunner& r) { r.m_pMarker = nullptr; });
+      CloseA(doc, target);
+    } else if (code == kNewMarker) {
+      if (!Owns(doc.GetMarkerList(), created)) return outcome;
+      each([created](CRunner& r) { r.m_pMarker = created; });
+      CloseA(doc, target);
+    } else if (code >= markerFirst && code < markerFirst + markerCount) {
+      CTeam* marker = lists.markers[static_cast<size_t>(code - markerFirst)];
+      if (!Owns(doc.GetMarkerList(), marker)) return outcome;
+      each([marker](CRunner& r) { r.m_pMarker = marker; });
+      CloseA(doc, target);
+    } else if (code >= kMarkerFromField && code < kMarkerFromField + 25) {
+      const int f = code - kMarkerFromField;
+      CTeamList& markers = doc.GetMarkerList();
+      for (CRunner* runner : selection) {
+        const std::string value = CRimboDoc::TrimBoth(runner->GetUserFieldText(f, false));
+        if (value.empty()) {
+          runner->m_pMarker = nullptr;
+          continue;
+        }
+        CTeam* found = nullptr;
+        for (const auto& marker : markers) {
+          if (marker->m_strName == value) {
+            found = marker.get();
+            break;
+          }
+        }
+        if (found == nullptr) {
+          // Runners find their marker by name in the file: "<NoTeam>", or a name the file would
+          // store as another marker's, is refused and the runner keeps its marker.
+          std::string error;
+          if (!CheckClubName(markers, value, nullptr, error)) {
+            LogMessage(LOG_WINDOW | LOG_ERROR, "Runner %d: %s", "Coureur %d : %s",
+                       static_cast<int>(runner->m_nBib), error.c_str());
+            refusedMarker = error;
+            ++refusedCount;
+            continue;
+          }
+          auto marker = std::make_unique<CTeam>();
+          marker->SetItemKind(CItem::kMarker);
+          marker->m_strName = value;
+          doc.m_nMarkerNameWidth =
+              std::max(doc.m_nMarkerNameWidth, static_cast<int32_t>(value.size()));
+          found = marker.get();
+          markers.push_back(std::move(marker));
+        }
+        runner->m_pMarker = found;
+      }
+      CloseA(doc, target);
+      target.SelectObjects(AsItems(selection));
+    } else if (code >= kRaceFirst && code < kRaceFirst + static_cast<int32_t>(lists.races.size())) {
+      CCourse* race = lists.races[static_cast<size_t>(code - kRaceFirst)];
+      if (!Owns(doc.GetCourseList(), race)) return outcome;
+      each([race](CRunner& r) { r.m_pCourse = race; });
+      CloseB(doc, target, selection);
+    } else if (code >= lists.licenceFirst && code < lists.licenceFirst + licenceCount) {
+      const std::string licence = GetLicenseTypes()[static_cast<size_t>(code - lists.licenceFirst)]->m_strCode;
+      each([&licence](CRunner& r) { r.m_strLicenseType = licence; });
+      CloseB(doc, target, selection);
+    } else {
+      return outcome;
+    }
+    outcome.applied = true;
+  }
+
+  // Questions after the lock.
+  if (code >= kMarkerFromField && code < kMarkerFromField + 25) {
+    if (refusedCount > 0) {
+      AppMessageBox(FormatString(LangText("%d runner(s) kept their organisation:\n%s",
+                                          "%d coureur(s) gardent leur organisme :\n%s"),
+                                 static_cast<int>(refusedCount), refusedMarker.c_str()),
+                    ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    }
+    if (Confirm(Lang("Do you want to clean the organisation list,\nby removing all those which "
+                     "are no more referenced?",
+                     "Voulez-vous nettoyer la liste des organismes\nen supprimant ceux qui ne "
+                     "sont plus référencés ?"))) {
+      int32_t removed = 0;
+      {
+        CDocLocker lock("TrackRunnerListMenu");
+        removed = DeleteUnreferencedMarkers(doc.GetRunnerList(), doc.GetMarkerList());
+        if (removed > 0) doc.SetModifiedFlag(true);
+      }
+      AppMessageBox(FormatString(LangText("%d organizations removed", "%d organismes supprimés"),
+                                 static_cast<int>(removed)),
+                    ui::MB_OK | ui::MB_ICONINFORMATION);
+    }
+  }
+  return outcome;
+}
+
+// --- Club menu -----------------------------------------------------------------------------
+
+ListMenuOutcome ExecuteClubMenuOp(CRimboDoc& doc, IListMenuTarget& target, int32_t code,
+                                  const std::string& text) {
+  ListMenuOutcome outcome;
+  const int32_t n = target.GetSelectedCount();
+  if (code != club_menu::kEdit) {
+    const std::string question = FormatString(
+        LangText("Are you sure you want to perform the following operation?\n\t%s\nThis "
+                 "operation will be applied to the %d selected team(s)",
+                 "Etes vous certain de vouloir effectuer l'opération suivante ?\n\t%s\nCette "
+                 "opération concerne %d clubs(s) sélectionné(s)"),
+        text.c_str(), static_cast<int>(n));
+    if (!Confirm(question)) return outcome;
+  }
+  outcome.confirmed = true;
+  std::vector<CItem*> selected;
+  switch (code) {
+    case club_menu::kEdit:
+      EditFirstSelected(doc, target, outcome);
+      break;
+    case club_menu::kDelete: {
+      CDocLocker lock("TrackTeamListMenu");
+      target.GetSelectedObjects(selected);
+      outcome.count = static_cast<int32_t>(selected.size());
+      if (selected.size() == 1) {
+        outcome.applied = doc.DelObject(selected.front(), false);
+      } else if (!selected.empty()) {
+        outcome.applied = doc.DelSelObjects(false) > 0;
+      }
+      doc.UpdateRankingsTimestamp();
+      break;
+    }
+    case club_menu::kInclude:
+    case club_menu::kExclude: {
+      CDocLocker lock("TrackTeamListMenu");
+      target.GetSelectedObjects(selected);
+      for (CItem* item : selected) {
+        if (item->GetItemKind() != CItem::kTeam && item->GetItemKind() != CItem::kMarker) continue;
+        static_cast<CTeam*>(item)->m_bInTeamRanking = code == club_menu::kInclude ? 1 : 0;
+        ++outcome.count;
+      }
+      target.RepaintList();
+      doc.SetModifiedFlag(true);
+      target.SelectObjects(selected);
+      outcome.applied = true;
+      break;
+    }
+    default:
+      break;
+  }
+  target.FocusList();
+  return outcome;
+}
