@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "document/rimbo_doc.h"
+#include "document/zel_file.h"
+#include "model/competition_options.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -16,6 +24,7 @@ class DlgMergeTest : public ::testing::Test {
   ~DlgMergeTest() override { EXPECT_EQ(m_ui.UnusedAnswers(), ""); }
 
   testkit::DataRoot m_root;
+  testkit::TempDir m_dir;
   ui::headless::HeadlessBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
   CMergeDialogs m_dialogs;
@@ -126,4 +135,98 @@ TEST_F(DlgMergeTest, InformationWindow) {
   EXPECT_FALSE(m_dialogs.ShowMergeInformation());
   m_ui.QueueDialog(CDlgMergeInformation::IDD, [](ui::Dialog& dlg) { dlg.PressEnter(); });
   EXPECT_TRUE(m_dialogs.ShowMergeInformation());
+}
+
+namespace {
+
+CCourse& AddRace(CCompetitionContents& c, const char* name) {
+  c.m_courses.push_back(std::make_unique<CCourse>());
+  c.m_courses.back()->m_strName = name;
+  return *c.m_courses.back();
+}
+
+CTeam& AddClub(CCompetitionContents& c, const char* name) {
+  c.m_teams.push_back(std::make_unique<CTeam>());
+  c.m_teams.back()->m_strName = name;
+  return *c.m_teams.back();
+}
+
+void AddRunner(CCompetitionContents& c, int32_t bib, const char* name, CCourse& race, CTeam* club) {
+  c.m_runners.push_back(std::make_unique<CRunner>(true));
+  CRunner& runner = *c.m_runners.back();
+  runner.m_nBib = bib;
+  runner.m_strLastName = name;
+  runner.m_pCourse = &race;
+  runner.m_pTeam = club;
+}
+
+}  // namespace
+
+// A merge of another competition file asks its questions in these windows: the missing race is
+// merged into the one chosen, the first missing club merged by a double click, then "Insérer
+// tous" inserts the rest without asking again.
+TEST_F(DlgMergeTest, AMergeAsksThroughTheWindows) {
+  const bool savedFrench = g_bLangFR;
+  CRimboDoc doc;
+  g_pCurrentDoc = &doc;
+  SetCompetitionOptions(&doc);
+  AddRace(doc, "10 km");
+  AddRace(doc, "5 km");
+  AddClub(doc, "ASA");
+  AddClub(doc, "Lyon Athlé");
+  std::string path;
+  {
+    CRimboDoc other;
+    CCourse& semi = AddRace(other, "Semi");
+    CTeam& lyon = AddClub(other, "LYON ATHLE");
+    CTeam& bcb = AddClub(other, "BCB");
+    CTeam& ccc = AddClub(other, "CCC");
+    AddRunner(other, 1, "DUPONT", semi, &lyon);
+    AddRunner(other, 2, "MARTIN", semi, &bcb);
+    AddRunner(other, 3, "LEROY", semi, &ccc);
+    path = (m_dir.Path() / "other.zel").string();
+    std::string error;
+    ASSERT_TRUE(WriteCompetitionFile(other, path, error)) << error;
+  }
+  g_pCurrentDoc = &doc;
+  SetCompetitionOptions(&doc);
+  SetMergeDialogs(&m_dialogs);
+  std::vector<std::string> asked;
+  m_ui.QueueDialog(CDlgMergeCourses::IDD, [&asked](ui::Dialog& dlg) {
+    asked.push_back(dlg.GetItemText(CDlgMergeChoice::IDC_NAME));
+    ASSERT_EQ(dlg.GetString(CDlgMergeChoice::IDC_RACES, 0), "10 km");
+    dlg.UserSelect(CDlgMergeChoice::IDC_RACES, 0);
+    dlg.UserClick(ui::IDOK);
+  });
+  m_ui.QueueDialog(CDlgMergeTeams::IDD, [&asked](ui::Dialog& dlg) {
+    asked.push_back(dlg.GetItemText(CDlgMergeChoice::IDC_NAME));
+    ASSERT_EQ(dlg.GetString(CDlgMergeChoice::IDC_CLUBS, 1), "Lyon Athlé");
+    dlg.UserSelect(CDlgMergeChoice::IDC_CLUBS, 1);
+    dlg.UserDoubleClick(CDlgMergeChoice::IDC_CLUBS);
+  });
+  m_ui.QueueDialog(CDlgMergeTeams::IDD, [&asked](ui::Dialog& dlg) {
+    asked.push_back(dlg.GetItemText(CDlgMergeChoice::IDC_NAME));
+    dlg.UserClick(CDlgMergeChoice::IDC_INSERT_ALL);
+  });
+  MergeCounters counters;
+  std::string logPath;
+  const bool merged = doc.MergeCompetitionFile(path, counters, logPath);
+  SetMergeDialogs(nullptr);
+  g_bLangFR = savedFrench;
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Semi", "LYON ATHLE", "BCB"}));
+  EXPECT_EQ(counters.runnersAdded, 3);
+  EXPECT_EQ(counters.racesAdded, 0);
+  EXPECT_EQ(counters.clubsAdded, 2);
+  std::vector<std::string> clubs;
+  for (const auto& t : doc.GetTeamList()) clubs.push_back(t->m_strName);
+  EXPECT_EQ(clubs.size(), 4u);
+  for (const auto& runner : doc.GetRunnerList()) {
+    EXPECT_EQ(runner->m_pCourse->m_strName, "10 km");
+    if (runner->m_nBib == 1) {
+      EXPECT_EQ(runner->m_pTeam->m_strName, "Lyon Athlé");
+    }
+  }
+  g_pCurrentDoc = nullptr;
+  SetCompetitionOptions(nullptr);
 }
