@@ -1,23 +1,11 @@
 #include "dialogs/dlg_merge.h"
 
 #include "controls/balloon_help.h"
-#include "ui/services.h"
 
 namespace {
 
 // Each window opens where it was last closed in this run; centred the first time.
-platform::Rect g_informationRect, g_coursesRect, g_teamsRect;
-
-void PlaceWindow(ui::Dialog& dlg, platform::Rect& remembered) {
-  platform::Rect r = dlg.GetWindowRect();
-  if (remembered.Width() <= 0 || remembered.Height() <= 0) {
-    const platform::Rect area = ui::GetWorkArea();
-    r.MoveTo(area.left + (area.Width() - r.Width()) / 2, area.top + (area.Height() - r.Height()) / 2);
-  } else {
-    r.MoveTo(remembered.left, remembered.top);
-  }
-  dlg.MoveWindow(r);
-}
+CRunPosition g_informationPosition, g_coursesPosition, g_teamsPosition;
 
 ui::DialogTemplate InformationTemplate() {
   using ui::ControlKind;
@@ -85,27 +73,27 @@ ui::DialogTemplate ChoiceTemplate(bool clubs) {
 CDlgMergeInformation::CDlgMergeInformation() : ui::Dialog(InformationTemplate()) {}
 
 bool CDlgMergeInformation::OnInitDialog() {
-  PlaceWindow(*this, g_informationRect);
+  g_informationPosition.Place(*this);
   return true;
 }
 
 void CDlgMergeInformation::OnOK() {
-  g_informationRect = GetWindowRect();
+  g_informationPosition.Remember(*this);
   EndDialog(ui::IDOK);
 }
 
 void CDlgMergeInformation::OnCancel() {
-  g_informationRect = GetWindowRect();
+  g_informationPosition.Remember(*this);
   EndDialog(ui::IDCANCEL);
 }
 
-CDlgMergeChoice::CDlgMergeChoice(bool clubs, platform::Rect& remembered)
-    : ui::Dialog(ChoiceTemplate(clubs)), m_bClubs(clubs), m_remembered(remembered) {
+CDlgMergeChoice::CDlgMergeChoice(bool clubs, CRunPosition& position)
+    : ui::Dialog(ChoiceTemplate(clubs)), m_bClubs(clubs), m_position(position) {
   On(clubs ? IDC_CLUBS : IDC_RACES, ui::Notify::DoubleClicked, [this] { OnOK(); });
 }
 
 bool CDlgMergeChoice::OnInitDialog() {
-  PlaceWindow(*this, m_remembered);
+  m_position.Place(*this);
   const int32_t list = m_bClubs ? IDC_CLUBS : IDC_RACES;
   ResetContent(list);
   if (m_pNames != nullptr) {
@@ -120,7 +108,7 @@ bool CDlgMergeChoice::OnInitDialog() {
   return true;
 }
 
-void CDlgMergeChoice::RememberRect() { m_remembered = GetWindowRect(); }
+void CDlgMergeChoice::RememberRect() { m_position.Remember(*this); }
 
 void CDlgMergeChoice::OnOK() {
   const int32_t list = m_bClubs ? IDC_CLUBS : IDC_RACES;
@@ -139,9 +127,9 @@ void CDlgMergeChoice::OnCancel() {
   EndDialog(ui::IDCANCEL);
 }
 
-CDlgMergeCourses::CDlgMergeCourses() : CDlgMergeChoice(false, g_coursesRect) {}
+CDlgMergeCourses::CDlgMergeCourses() : CDlgMergeChoice(false, g_coursesPosition) {}
 
-CDlgMergeTeams::CDlgMergeTeams() : CDlgMergeChoice(true, g_teamsRect) {
+CDlgMergeTeams::CDlgMergeTeams() : CDlgMergeChoice(true, g_teamsPosition) {
   OnClicked(IDC_INSERT_ALL, [this] { OnInsertAll(); });
 }
 

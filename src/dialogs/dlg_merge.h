@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/run_position.h"
 #include "document/merge_file.h"
 #include "ui/dialog.h"
 
@@ -36,7 +37,7 @@ class CDlgMergeChoice : public ui::Dialog {
   std::optional<size_t> GetChosen() const { return m_chosen; }
 
  protected:
-  CDlgMergeChoice(bool clubs, platform::Rect& remembered);
+  CDlgMergeChoice(bool clubs, CRunPosition& position);
   bool OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
@@ -44,7 +45,7 @@ class CDlgMergeChoice : public ui::Dialog {
 
  private:
   const bool m_bClubs;
-  platform::Rect& m_remembered;
+  CRunPosition& m_position;
   const std::vector<std::string>* m_pNames = nullptr;
   std::string m_strName;
   std::optional<size_t> m_chosen;

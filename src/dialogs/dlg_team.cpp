@@ -4,13 +4,13 @@
 
 #include "controls/app_message_box.h"
 #include "controls/balloon_help.h"
+#include "controls/run_position.h"
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/team.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
-#include "ui/services.h"
 
 namespace {
 
@@ -23,10 +23,7 @@ FederationClubChooser& FederationChooser() {
 }
 
 // The club dialog opens where the last one of this run was closed.
-platform::Rect& RememberedRect() {
-  static platform::Rect rect;
-  return rect;
-}
+CRunPosition g_teamPosition;
 
 ui::DialogTemplate TeamTemplate() {
   using ui::ControlKind;
@@ -120,8 +117,8 @@ CDlgTeam::CDlgTeam() : ui::Dialog(TeamTemplate()) {
   OnClicked(IDC_FEDERATION, [this] { OnFederation(); });
 }
 
-platform::Rect CDlgTeam::GetRememberedRect() { return RememberedRect(); }
-void CDlgTeam::ForgetRememberedRect() { RememberedRect() = {}; }
+platform::Rect CDlgTeam::GetRememberedRect() { return g_teamPosition.Get().value_or(platform::Rect{}); }
+void CDlgTeam::ForgetRememberedRect() { g_teamPosition.Forget(); }
 
 void CDlgTeam::LoadFromTeam(const CTeam& team) {
   m_strName = team.m_strName;
@@ -177,16 +174,7 @@ void CDlgTeam::ControlsToData() {
 }
 
 bool CDlgTeam::OnInitDialog() {
-  platform::Rect& remembered = RememberedRect();
-  if (remembered.Width() <= 0 || remembered.Height() <= 0) {
-    const platform::Rect area = ui::GetWorkArea();
-    platform::Rect r = GetWindowRect();
-    r.MoveTo(area.left + (area.Width() - r.Width()) / 2, area.top + (area.Height() - r.Height()) / 2);
-    remembered = r;
-  }
-  platform::Rect r = GetWindowRect();
-  r.MoveTo(remembered.left, remembered.top);
-  MoveWindow(r);
+  g_teamPosition.Place(*this);
   m_bUpperCase = GetSettingBool("Options", "TeamUpperCase", false) != 0 ? 1 : 0;
   DataToControls();
   EnableItem(IDC_FEDERATION, static_cast<bool>(FederationChooser()));
@@ -221,7 +209,7 @@ void CDlgTeam::StoreUpperCaseChoice() {
     ReportSettingNotSaved("Options", "TeamUpperCase");
 }
 
-void CDlgTeam::RememberRect() { RememberedRect() = GetWindowRect(); }
+void CDlgTeam::RememberRect() { g_teamPosition.Remember(*this); }
 
 void CDlgTeam::OnOK() {
   ControlsToData();

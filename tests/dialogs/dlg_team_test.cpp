@@ -267,7 +267,7 @@ TEST_F(DlgTeamTest, FederationPickKeepsTypedFields) {
   EXPECT_EQ(team.m_strEmail, "club@example.org");
 }
 
-// The first club dialog of the run is centred; the next opens where the last one was closed.
+// The first club dialog of the run is centred on the desktop; the next opens where the last one was closed.
 TEST_F(DlgTeamTest, PositionIsKeptWithinTheRun) {
   CTeam team;
   platform::Rect first;
@@ -279,7 +279,7 @@ TEST_F(DlgTeamTest, PositionIsKeptWithinTheRun) {
     dlg.PressEscape();
   });
   EXPECT_FALSE(m_dialogs.EditTeam(m_doc, team));
-  const platform::Rect area = ui::GetWorkArea();
+  const platform::Rect area = ui::GetScreenRect();
   EXPECT_EQ(first.left, (area.Width() - first.Width()) / 2);
   EXPECT_EQ(first.top, (area.Height() - first.Height()) / 2);
   m_ui.QueueDialog(CDlgTeam::IDD, [](ui::Dialog& dlg) {
