@@ -2,7 +2,10 @@
 
 #include <optional>
 
+#include "detections/detection_files.h"
 #include "dialogs/dlg_get_label.h"
+#include "dialogs/dlg_merge.h"
+#include "dialogs/dlg_select_detector.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "operations/keypad_capture.h"
@@ -23,4 +26,7 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   static CObjectDialogs objectDialogs;
   doc.SetObjectDialogs(&objectDialogs);
   SetPushedTimeBibPrompt(AskPushedTimeBib);
+  SetDetectorChooser(ChooseDetector);
+  static CMergeDialogs mergeDialogs;
+  SetMergeDialogs(&mergeDialogs);
 }

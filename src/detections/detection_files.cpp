@@ -225,8 +225,12 @@ bool NativeDetectionRecord(std::string_view line, DetectionFileRecord& record) {
 }
 
 std::vector<std::string> CollectDetectorIds(const CRimboDoc& doc) {
+  return CollectDetectorIds(doc.GetRaceList());
+}
+
+std::vector<std::string> CollectDetectorIds(const CCourseList& races) {
   std::vector<std::string> ids;
-  for (const auto& race : doc.GetRaceList()) {
+  for (const auto& race : races) {
     for (int32_t i = 0; i < race->GetDetectorCount(); ++i) {
       const std::string& id = race->GetDetector(i).m_strId;
       bool known = false;
@@ -418,7 +422,7 @@ int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& l
             std::scoped_lock lock(g_chooserLock);
             chooser = g_chooser;
           }
-          if (!chooser || !chooser(question, ids, chosen) || chosen.empty())
+          if (!chooser || !chooser(question, doc.GetRaceList(), chosen) || chosen.empty())
             return kLoadDetectionsDeclined;
         }
         LogMessage(LOG_IMPORT | LOG_WARNING,

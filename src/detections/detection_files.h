@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/runner_list.h"
+
 class CChrono;
 class CDozResultItem;
 class CRimboDoc;
@@ -72,15 +74,17 @@ void ApplyDetectionRunnerMarks(CRimboDoc& doc, const std::vector<DetectionRunner
 void FreeDetectionList(CDozResultList& list);
 
 /// Asks which of the competition's detectors stands for an unknown one; false when cancelled.
-using DetectorChooser = std::function<bool(const std::string& text,
-                                           const std::vector<std::string>& detectors,
+/// `races` are the competition's races, whose detectors are offered with their roles.
+using DetectorChooser = std::function<bool(const std::string& text, const CCourseList& races,
                                            std::string& chosen)>;
 /// Installs the chooser shown when the competition has several detectors (the dialog of the
 /// application; none: the question counts as cancelled).
 void SetDetectorChooser(DetectorChooser chooser);
 
-/// The distinct detector identifiers of the races, in order of first appearance.
+/// The distinct detector identifiers of the races, in order of first appearance (all of them,
+/// however many).
 std::vector<std::string> CollectDetectorIds(const CRimboDoc& doc);
+std::vector<std::string> CollectDetectorIds(const CCourseList& races);
 
 /// A string-table format ("%s" or "%d" once) with its argument in place: a text from outside
 /// never becomes a format.

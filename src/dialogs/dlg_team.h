@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,22 +11,30 @@
 
 class CTeam;
 
+/// Takes a club from the federation's club list: `search` is what the name field held; on a
+/// pick, `code` and `name` are the chosen club's. False: cancelled.
+using FederationClubChooser =
+    std::function<bool(const std::string& search, std::string& code, std::string& name)>;
+/// Installed by the program once the federation's club list is there; none: the button is off.
+void SetFederationClubChooser(FederationClubChooser chooser);
+
 /// "Propriétés du Club": the name, the contact and whether the club takes part in team
 /// rankings. The club itself changes only through SaveToTeam after OK.
 class CDlgTeam : public ui::Dialog {
  public:
   static constexpr int32_t IDD = 103;
-  static constexpr int32_t IDC_NAME = 1001;
-  static constexpr int32_t IDC_CONTACT_NAME = 1002;
-  static constexpr int32_t IDC_ADDRESS = 1003;
-  static constexpr int32_t IDC_POSTAL_CODE = 1004;
-  static constexpr int32_t IDC_TOWN = 1005;
-  static constexpr int32_t IDC_PHONE = 1006;
-  static constexpr int32_t IDC_FAX = 1007;
-  static constexpr int32_t IDC_FEDERATION_CODE = 1008;
-  static constexpr int32_t IDC_EMAIL = 1009;
-  static constexpr int32_t IDC_IN_TEAM_RANKING = 1010;
-  static constexpr int32_t IDC_UPPER_CASE = 1011;
+  static constexpr int32_t IDC_NAME = 109;
+  static constexpr int32_t IDC_CONTACT_NAME = 117;
+  static constexpr int32_t IDC_ADDRESS = 118;
+  static constexpr int32_t IDC_POSTAL_CODE = 119;
+  static constexpr int32_t IDC_TOWN = 120;
+  static constexpr int32_t IDC_PHONE = 121;
+  static constexpr int32_t IDC_FAX = 122;
+  static constexpr int32_t IDC_EMAIL = 123;
+  static constexpr int32_t IDC_FEDERATION_CODE = 1171;
+  static constexpr int32_t IDC_IN_TEAM_RANKING = 1050;
+  static constexpr int32_t IDC_UPPER_CASE = 1052;
+  static constexpr int32_t IDC_FEDERATION = 1219;
 
   CDlgTeam();
 
@@ -36,6 +45,9 @@ class CDlgTeam : public ui::Dialog {
     m_pTeams = teams;
     m_pSelf = self;
   }
+  /// Where the last club dialog of this run was closed (empty: none yet).
+  static platform::Rect GetRememberedRect();
+  static void ForgetRememberedRect();
 
  protected:
   bool OnInitDialog() override;
@@ -45,31 +57,46 @@ class CDlgTeam : public ui::Dialog {
   void OnCancel() override;
 
  private:
+  void OnNameChange();
+  void OnUpperCase();
+  void OnFederation();
+  void DataToControls();
+  void ControlsToData();
   /// "Nom du Club en majuscule" is kept as a setting, on OK and on Cancel alike.
-  void StoreUpperCaseChoice() const;
+  void StoreUpperCaseChoice();
+  void RememberRect();
 
   std::string m_strName, m_strContactName, m_strAddress, m_strPostalCode, m_strTown;
   std::string m_strPhone, m_strFax, m_strFederationCode, m_strEmail;
-  int32_t m_bInTeamRanking = 1;
+  int32_t m_bInTeamRanking = 0;
+  int32_t m_bUpperCase = 0;
   const CTeamList* m_pTeams = nullptr;
   const CTeam* m_pSelf = nullptr;
 };
 
-/// Asks for the name of a new marker.
+/// "Création d'organisme": asks for the name of a new organisation.
 class CDlgMarker : public ui::Dialog {
  public:
   static constexpr int32_t IDD = 261;
-  static constexpr int32_t IDC_NAME = 1001;
+  static constexpr int32_t IDC_NAME = 109;
+  static constexpr int32_t IDC_UPPER_CASE = 1052;
 
   CDlgMarker();
   /// The text entered, read after OK.
   const std::string& GetName() const { return m_strName; }
 
  protected:
+  bool OnInitDialog() override;
   void OnOK() override;
+  void OnCancel() override;
 
  private:
+  void OnNameChange();
+  void OnUpperCase();
+  void StoreUpperCaseChoice();
+
   std::string m_strName;
+  int32_t m_bUpperCase = 0;
 };
 
 /// The object dialogs the document opens: clubs, markers, the text prompt and the race

@@ -175,10 +175,9 @@ TEST_F(DetectionFilesTest, SpecialRecordsWaitUntilTheLoadWentThrough) {
                                  "x;2;y;10:01:00.00;a;b;c;10:01:00.00;ZZ;d;e;f\r\n");
   AddRace("Semi", {"S1"});
   passings.clear();
-  SetDetectorChooser([](const std::string& text, const std::vector<std::string>& ids,
-                        std::string&) {
+  SetDetectorChooser([](const std::string& text, const CCourseList& races, std::string&) {
     EXPECT_NE(text.find("ZZ"), std::string::npos);
-    EXPECT_EQ(ids, (std::vector<std::string>{"31", "A", "S1"}));
+    EXPECT_EQ(CollectDetectorIds(races), (std::vector<std::string>{"31", "A", "S1"}));
     return false;
   });
   EXPECT_EQ(Load(path, passings), kLoadDetectionsDeclined);
