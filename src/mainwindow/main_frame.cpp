@@ -1,5 +1,6 @@
 #include "mainwindow/main_frame.h"
 
+#include "controls/app_message_box.h"
 #include "detections/dlg_server_info.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
@@ -15,34 +16,14 @@ CMainFrame* g_pMainFrame = nullptr;
 CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
   g_pMainFrame = this;
   g_pMainWnd = this;
-  ui::Menu menu;
-  menu.AppendSubMenu("&Fichier", {{ID_FILE_NEW, "&Nouveau\tCtrl+N"},
-                                  {ID_FILE_PRINT_SETUP, "Configuration de l'imprimante...."},
-                                  {0, "", false, true, true},
-                                  {ID_APP_EXIT, "&Quitter"}});
-  menu.AppendSubMenu("&Affichage", {{ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
-                                    {ID_TOOLTIPS, "Bulles d'aide", true, true},
-                                    {ID_VIEW_CONNECTED_CLIENTS,
-                                     "Clients de détections / Result Monitors connectés\tCtrl+K"}});
-  menu.AppendSubMenu("&Chronométrage",
-                     {{ID_OVER_MIDNIGHT, "Détections après minuit...\tCtrl+Shift+M"},
-                      {ID_DETECTOR_TRANSLATION, "Substitution de détecteur.."}});
-  menu.AppendSubMenu("&?", {{ID_HELP_INDEX, "Documentation de Rimbo\tF1"},
-                            {ID_WEB_SITE, "Site Web..."},
-                            {ID_CHECK_UPDATES, "Chercher des mises à jour..."},
-                            {0, "", false, true, true},
-                            {ID_APP_ABOUT, "A propos de Rimbo..."}});
-  SetMenuBar(std::move(menu));
-  SetAccelerators({{ui::ACC_CTRL, 'N', ID_FILE_NEW},
-                   {ui::ACC_CTRL, 'L', ID_VIEW_LOG_WINDOW},
-                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'L', ID_NOTHING},
-                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'G', ID_DEBUG_OPTIONS},
-                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'M', ID_OVER_MIDNIGHT},
-                   {ui::ACC_CTRL, 'K', ID_VIEW_CONNECTED_CLIENTS},
-                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'K', ID_SERVER_INFO},
-                   {0, ui::KEY_F1, ID_HELP_INDEX}});
+  // A file being read or written keeps the window open until it is done.
+  m_busyTest = [] { return g_bDocumentBusy.load(); };
+  SetCommandTable(GetFrameCommands(), {"&Fichier", "&Voir"});
   SetStatusPanes({{0, -1, "Prêt"}, {1, 120, ""}});
   UpdateTitle();
+  // Detections arriving over the link mark the competition modified on another thread: the
+  // title follows.
+  ui::SetTimer(this, kTitleTimer, 500, [this] { UpdateTitle(); });
   // Result monitors show the program and the race clocks between detections too.
   ui::SetTimer(this, kProgramInfoTimer, 25000, [] { BroadcastProgramInfo(); });
   ui::SetTimer(this, kRaceClocksTimer, 30000, [] {
@@ -71,11 +52,88 @@ CMainFrame::~CMainFrame() {
   if (g_pMainWnd == this) g_pMainWnd = nullptr;
 }
 
-void CMainFrame::UpdateTitle() {
+std::string CMainFrame::MakeTitle(const std::string& path, bool modified) {
   std::string name = g_bLangFR ? "Sans titre" : "Untitled";
-  if (g_pCurrentDoc && !g_pCurrentDoc->GetPathName().empty())
-    name = GetFileNamePart(g_pCurrentDoc->GetPathName());
-  SetTitle(name + " - " + g_strAppTitle);
+  if (!path.empty()) name = GetFileNamePart(path);
+  if (modified) name += " *";
+  return name + " - " + g_strAppTitle;
+}
+
+void CMainFrame::UpdateTitle() {
+  std::string path;
+  bool modified = false;
+  if (g_pCurrentDoc) {
+    // The path changes on this thread only; the modified mark is read as it is.
+    path = g_pCurrentDoc->GetPathName();
+    modified = g_pCurrentDoc->IsModified();
+  }
+  const std::string title = MakeTitle(path, modified);
+  if (title != GetTitle()) SetTitle(title);
+}
+
+void CMainFrame::SetCommandTable(CommandTable table, std::vector<std::string> menuOrder) {
+  m_commands = std::move(table);
+  m_menuOrder = std::move(menuOrder);
+  RebuildMenuBar();
+  SetAccelerators(BuildCommandAccelerators(m_commands));
+}
+
+void CMainFrame::RebuildMenuBar() {
+  ui::Menu bar;
+  {
+    // The rules read the competition, which the detection thread changes.
+    CDocLocker lock("BuildMenuBar");
+    bar = BuildCommandMenuBar(m_commands, m_menuOrder);
+  }
+  if (!m_strObjectMenuTitle.empty() && bar.Items().size() > 2)
+    bar.Items()[2].text = m_strObjectMenuTitle;
+  // Check items stay check items while unchecked.
+  std::function<void(std::vector<ui::MenuItem>&)> markCheckable =
+      [&](std::vector<ui::MenuItem>& items) {
+        for (ui::MenuItem& item : items) {
+          if (item.IsSubMenu()) markCheckable(item.subMenu);
+          const CommandRow* row = item.id != 0 ? FindCommandRow(m_commands, item.id) : nullptr;
+          if (row && row->checked) item.checkable = true;
+        }
+      };
+  markCheckable(bar.Items());
+  SetMenuBar(std::move(bar));
+}
+
+void CMainFrame::UpdateCommandStates() {
+  struct State {
+    int32_t id;
+    int enabled;  // -1: no rule
+    int checked;
+  };
+  std::vector<State> states;
+  {
+    // The rules read the competition, which the detection thread changes; the menu items are
+    // set once the lock is released.
+    CDocLocker lock("UpdateCommandUI");
+    for (const CommandRow& row : m_commands) {
+      if (!row.enabled && !row.checked) continue;
+      states.push_back({row.id, row.enabled ? int(row.enabled()) : -1,
+                        row.checked ? int(row.checked()) : -1});
+    }
+  }
+  for (const State& s : states) {
+    if (s.enabled >= 0 && IsCommandEnabled(s.id) != (s.enabled != 0))
+      EnableCommand(s.id, s.enabled != 0);
+    if (s.checked >= 0 && IsCommandChecked(s.id) != (s.checked != 0))
+      CheckCommand(s.id, s.checked != 0);
+  }
+}
+
+void CMainFrame::OnUpdateCommands() { UpdateCommandStates(); }
+
+bool CMainFrame::SetObjectMenuTitle(const std::string& title) {
+  m_strObjectMenuTitle = title;
+  ui::Menu bar = GetMenuBar();
+  if (bar.Items().size() <= 2) return false;
+  bar.Items()[2].text = title;
+  SetMenuBar(std::move(bar));
+  return true;
 }
 
 void CMainFrame::ShowServerInfo() {
@@ -88,29 +146,69 @@ void CMainFrame::ShowServerInfo() {
   m_pServerInfo->SetTopmost(true);
 }
 
+CommandTable CMainFrame::GetFrameCommands() {
+  using ui::ACC_CTRL;
+  using ui::ACC_SHIFT;
+  return {
+      {ID_APP_EXIT, "Fichier", "&Quitter", "E&xit", 0, 0,
+       [] {
+         if (g_pMainFrame) g_pMainFrame->UserClose();
+       },
+       {}, {}, {}, true},
+      {ID_VIEW_LOG_WINDOW, "Voir", "Fenêtre de logs...", "Log window...", ACC_CTRL, 'L',
+       [] {
+         if (g_pMainFrame) g_pMainFrame->ShowLogWindow();
+       }},
+      {ID_VIEW_CONNECTED_CLIENTS, "Voir", "Clients de détections / Result Monitors connectés",
+       "Connected detection clients / Result Monitors", ACC_CTRL, 'K',
+       [] {
+         if (g_pMainFrame) g_pMainFrame->ToggleServerInfo();
+       },
+       {}, [] { return g_pMainFrame && g_pMainFrame->IsServerInfoVisible(); }},
+      {ID_SERVER_INFO, "", "Serveur", "Server", ACC_CTRL | ACC_SHIFT, 'K',
+       [] {
+         if (g_pMainFrame) g_pMainFrame->ShowServerInfo();
+       }},
+  };
+}
+
+void CMainFrame::ShowLogWindow() {
+  // Hidden first, then shown: it comes to the front.
+  if (!m_pHost) return;
+  m_pHost->ShowLogWindow(false);
+  m_pHost->ShowLogWindow(true);
+}
+
+void CMainFrame::ToggleServerInfo() {
+  if (IsServerInfoVisible())
+    m_pServerInfo->ShowWindow(false);
+  else
+    ShowServerInfo();
+}
+
+bool CMainFrame::IsServerInfoVisible() const {
+  return m_pServerInfo && m_pServerInfo->IsWindowVisible();
+}
+
 bool CMainFrame::OnCommand(int32_t id) {
-  switch (id) {
-    case ID_VIEW_LOG_WINDOW:
-      if (m_pHost) {
-        m_pHost->ShowLogWindow(false);
-        m_pHost->ShowLogWindow(true);
-      }
-      return true;
-    case ID_APP_EXIT:
-      return UserClose();
-    case ID_SERVER_INFO:
-      ShowServerInfo();
-      return true;
-    case ID_VIEW_CONNECTED_CLIENTS:
-      if (m_pServerInfo && m_pServerInfo->IsWindowVisible()) {
-        m_pServerInfo->ShowWindow(false);
-      } else {
-        ShowServerInfo();
-      }
-      return true;
-    default:
-      return m_pHost != nullptr && m_pHost->OnCommand(id);
+  if (const CommandRow* row = FindCommandRow(m_commands, id)) {
+    // A key may come while its command is not allowed: the rule is asked again.
+    if (row->enabled && !row->enabled()) return true;
+    // The row may go with the table while its handler runs (the language changed).
+    const std::function<void()> handler = row->handler;
+    if (handler) handler();
+    if (IsOpen()) UpdateTitle();
+    return true;
   }
+  return m_pHost != nullptr && m_pHost->OnCommand(id);
+}
+
+bool CMainFrame::OnCloseRequest() {
+  if (m_busyTest && m_busyTest()) {
+    AppMessageBox("Occupé / Busy....", ui::MB_OK);
+    return false;
+  }
+  return m_pHost == nullptr || m_pHost->CanCloseMainWindow();
 }
 
 void CMainFrame::OnDestroy() {

@@ -46,7 +46,8 @@ wxMenu* BuildMenu(const std::vector<MenuItem>& items, CommandIds& ids) {
       sub->Enable(item.enabled);
     } else {
       wxMenuItem* entry = menu->Append(ids.ToWx(item.id), ToWx(item.text), wxEmptyString,
-                                       item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
+                                       item.checked || item.checkable ? wxITEM_CHECK
+                                                                      : wxITEM_NORMAL);
       if (item.checked) entry->Check(true);
       entry->Enable(item.enabled);
     }
@@ -99,6 +100,7 @@ class WxFramePeerImpl : public FramePeer, public WxPeer {
   void BuildStatusBar();
   void OnMenu(wxCommandEvent& e);
   void OnClose(wxCloseEvent& e);
+  void OnMenuOpen(wxMenuEvent& e);
   void OnPlacement(wxEvent& e);
 
   Frame& m_frame;
@@ -117,6 +119,7 @@ WxFramePeerImpl::WxFramePeerImpl(Frame& frame)
   if (r.Width() > 0 && r.Height() > 0) m_window->SetSize(r.left, r.top, r.Width(), r.Height());
   m_window->Bind(wxEVT_MENU, &WxFramePeerImpl::OnMenu, this);
   m_window->Bind(wxEVT_CLOSE_WINDOW, &WxFramePeerImpl::OnClose, this);
+  m_window->Bind(wxEVT_MENU_OPEN, &WxFramePeerImpl::OnMenuOpen, this);
   m_window->Bind(wxEVT_MOVE, &WxFramePeerImpl::OnPlacement, this);
   m_window->Bind(wxEVT_SIZE, &WxFramePeerImpl::OnPlacement, this);
 }
@@ -128,6 +131,7 @@ WxFramePeerImpl::~WxFramePeerImpl() {
   m_window->Unbind(wxEVT_SIZE, &WxFramePeerImpl::OnPlacement, this);
   m_window->Unbind(wxEVT_MENU, &WxFramePeerImpl::OnMenu, this);
   m_window->Unbind(wxEVT_CLOSE_WINDOW, &WxFramePeerImpl::OnClose, this);
+  m_window->Unbind(wxEVT_MENU_OPEN, &WxFramePeerImpl::OnMenuOpen, this);
   m_window->Hide();
   m_window->Destroy();
 }
@@ -145,6 +149,12 @@ void WxFramePeerImpl::OnClose(wxCloseEvent& e) {
   // The frame closes itself through the program when it agrees.
   if (e.CanVeto()) e.Veto();
   Guarded("close", [&] { m_frame.UserClose(); });
+}
+
+void WxFramePeerImpl::OnMenuOpen(wxMenuEvent& e) {
+  e.Skip();
+  // The items show whether their commands may run now.
+  Guarded("menu", [&] { m_frame.UserMenuOpen(); });
 }
 
 void WxFramePeerImpl::OnPlacement(wxEvent& e) {
