@@ -36,6 +36,22 @@ class CommandIds {
   std::map<int32_t, int> m_toWx;
 };
 
+// The key after the tab of an item's text, in the key names the toolkit reads ("Entrée" is
+// "Enter" to it); the toolkit shows the key in its own words.
+wxString MenuLabel(const std::string& text) {
+  const size_t tab = text.find('\t');
+  if (tab == std::string::npos) return ToWx(text);
+  std::string key = text.substr(tab + 1);
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"Entrée", "Enter"}, {"Suppr", "Del"}, {"Inser", "Ins"}, {"Echap", "Esc"}, {"Espace", "Space"}};
+  for (const auto& [local, toolkit] : kNames) {
+    const std::string name = local;
+    const size_t at = key.find(name);
+    if (at != std::string::npos && at + name.size() == key.size()) key.replace(at, name.size(), toolkit);
+  }
+  return ToWx(text.substr(0, tab + 1) + key);
+}
+
 wxMenu* BuildMenu(const std::vector<MenuItem>& items, CommandIds& ids) {
   auto* menu = new wxMenu;
   for (const MenuItem& item : items) {
@@ -45,7 +61,7 @@ wxMenu* BuildMenu(const std::vector<MenuItem>& items, CommandIds& ids) {
       wxMenuItem* sub = menu->AppendSubMenu(BuildMenu(item.subMenu, ids), ToWx(item.text));
       sub->Enable(item.enabled);
     } else {
-      wxMenuItem* entry = menu->Append(ids.ToWx(item.id), ToWx(item.text), wxEmptyString,
+      wxMenuItem* entry = menu->Append(ids.ToWx(item.id), MenuLabel(item.text), wxEmptyString,
                                        item.checked || item.checkable ? wxITEM_CHECK
                                                                       : wxITEM_NORMAL);
       if (item.checked) entry->Check(true);
