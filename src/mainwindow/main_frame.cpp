@@ -205,7 +205,8 @@ bool CMainFrame::OnCommand(int32_t id) {
 
 bool CMainFrame::OnCloseRequest() {
   if (m_busyTest && m_busyTest()) {
-    AppMessageBox("Occupé / Busy....", ui::MB_OK);
+    // Nobody to tell when the session ends.
+    if (!ui::IsClosingForQuestions()) AppMessageBox("Occupé / Busy....", ui::MB_OK);
     return false;
   }
   return m_pHost == nullptr || m_pHost->CanCloseMainWindow();

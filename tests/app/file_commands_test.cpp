@@ -453,6 +453,25 @@ TEST_F(FileCommandsTest, RecoveryCopyOnlyForWhatNobodyAnsweredFor) {
       << "remembered for the next start";
 }
 
+// While the competition file is read or written the window stays, whatever is asked; Quitter
+// goes the same way as the close box.
+TEST_F(FileCommandsTest, ABusyWindowDoesNotClose) {
+  Start();
+  Doc().SetModifiedFlag(true);
+  g_bDocumentBusy = true;
+  m_backend.QueueAnswer(ui::IDOK, "Occupé / Busy....");
+  EXPECT_FALSE(Frame()->UserClose());
+  ui::SetClosingForQuestions(true);
+  EXPECT_TRUE(Frame()->UserCommand(ID_APP_EXIT));
+  EXPECT_TRUE(Frame()->IsOpen()) << "not even when the session ends";
+  ui::SetClosingForQuestions(false);
+  g_bDocumentBusy = false;
+  m_backend.QueueAnswer(ui::IDNO, "Enregistrer les modifications");
+  EXPECT_TRUE(Frame()->UserCommand(ID_APP_EXIT));
+  EXPECT_FALSE(Frame()->IsOpen());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
 TEST(RecoveryPath, NamesTheCopyAfterTheFile) {
   testkit::TempDir dir;
   const std::string folder = dir.Path().string();

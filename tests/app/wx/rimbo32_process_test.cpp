@@ -477,30 +477,35 @@ TEST_F(Rimbo32Process, SessionEndKeepsReceivedDetectionsInARecoveryCopy) {
   }
   const std::string saved = testkit::ReadFile(race);
 
-  const pid_t first = StartRimbo("first", {race.string()});
-  ASSERT_GT(first, 0);
-  ASSERT_TRUE(Eventually([&] { return !Windows(first, "^race.zel - Rimbo$").empty(); }))
-      << testkit::ReadFile(m_work / "first.err");
-  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
-  {
-    LinkClient client(m_detectPort);
-    ASSERT_TRUE(client.Connected());
-    for (const char* line : {"AddDozTime 31 2 10:15:22.45\n", "AddDozTime 31 3 10:16:01.00\n"}) {
-      const std::optional<std::string> answer = client.Ask(line);
-      ASSERT_TRUE(answer) << line;
-      EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
-    }
-  }
-  // The title marks the competition modified.
-  EXPECT_TRUE(Eventually([&] { return !Windows(first, "^race.zel \\* - Rimbo$").empty(); }));
-
-  ASSERT_EQ(kill(first, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(first, kDeadline), std::optional<int>(0));
+  // Ended by the session (SIGTERM), by Ctrl+C in its terminal (SIGINT), by the terminal closing
+  // (SIGHUP): the same copy each time.
   const fs::path copy = m_work.Path() / "race.recovered.zel";
-  ASSERT_TRUE(fs::exists(copy)) << AllLogs();
-  EXPECT_TRUE(Logged(copy.string())) << "the copy's path is logged";
-  EXPECT_EQ(testkit::ReadFile(race), saved) << "the competition file is left as it was saved";
-  {
+  for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    fs::remove(copy);
+    const pid_t first = StartRimbo("first", {race.string()});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(Eventually([&] { return !Windows(first, "^race.zel - Rimbo$").empty(); }))
+        << testkit::ReadFile(m_work / "first.err");
+    ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+    {
+      LinkClient client(m_detectPort);
+      ASSERT_TRUE(client.Connected());
+      for (const char* line :
+           {"AddDozTime 31 2 10:15:22.45\n", "AddDozTime 31 3 10:16:01.00\n"}) {
+        const std::optional<std::string> answer = client.Ask(line);
+        ASSERT_TRUE(answer) << line;
+        EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+      }
+    }
+    // The title marks the competition modified.
+    EXPECT_TRUE(Eventually([&] { return !Windows(first, "^race.zel \\* - Rimbo$").empty(); }));
+
+    ASSERT_EQ(kill(first, signal), 0);
+    EXPECT_EQ(WaitExit(first, kDeadline), std::optional<int>(0));
+    ASSERT_TRUE(fs::exists(copy)) << AllLogs();
+    EXPECT_TRUE(Logged(copy.string())) << "the copy's path is logged";
+    EXPECT_EQ(testkit::ReadFile(race), saved) << "the competition file is left as it was saved";
     CRimboDoc reader;
     std::unique_ptr<CRimboDoc> recovered = reader.LoadDocument(copy.string());
     ASSERT_NE(recovered, nullptr);
