@@ -1,6 +1,7 @@
 #include <wx/artprov.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "ui/frame.h"
@@ -122,6 +123,9 @@ class WxFramePeerImpl : public FramePeer, public WxPeer {
   Frame& m_frame;
   CommandIds m_ids;
   wxFrame* m_window;
+  // Gone with the peer: a rebuild asked for later finds it expired.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  bool m_menuBarPending = false;
   WxListView* m_list = nullptr;
 };
 
@@ -243,9 +247,19 @@ void WxFramePeerImpl::FrameChanged(FrameChange what, int32_t index) {
     case FrameChange::Title:
       m_window->SetTitle(ToWx(m_frame.GetTitle()));
       break;
-    case FrameChange::MenuBar:
-      BuildMenuBar();
+    case FrameChange::MenuBar: {
+      // A command run from a menu may change the menu bar (the recent files): the bar is rebuilt
+      // once that menu's event is over, never under it.
+      if (m_menuBarPending) break;
+      m_menuBarPending = true;
+      std::weak_ptr<bool> alive = m_alive;
+      m_window->CallAfter([this, alive] {
+        if (alive.expired()) return;
+        m_menuBarPending = false;
+        BuildMenuBar();
+      });
       break;
+    }
     case FrameChange::ToolBar:
       BuildToolBar();
       break;

@@ -29,6 +29,8 @@
 #include "app/mailslot.h"
 #include "app/startup_tables.h"
 #include "document/rimbo_doc.h"
+#include "platform/legacy_store.h"
+#include "services/settings.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "testkit/testkit.h"
@@ -538,6 +540,16 @@ TEST_F(Rimbo32Process, SessionEndKeepsReceivedDetectionsInARecoveryCopy) {
 // The menu bar as the user opens it from the keyboard: each top-level menu opened (a picture of
 // it saved), and one command of each run from its item.
 TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
+  // A recent file to open from the Fichier menu: the menu bar changes under its own event.
+  InitStartupTables();
+  const fs::path recent = m_work.Path() / "recent.zel";
+  {
+    CRimboDoc doc;
+    ASSERT_TRUE(doc.SaveDocument(recent.string(), false));
+  }
+  ASSERT_TRUE(platform::LegacyStore(GetLegacyStorePath())
+                  .WriteString("Software\\Taluvek\\Rimbo\\Recent File List", "File1",
+                               recent.string()));
   const pid_t pid = StartRimbo("menus");
   ASSERT_GT(pid, 0);
   std::vector<std::string> mainWindows;
@@ -578,7 +590,12 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
   };
   const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
   const Case kCases[] = {
-      {"Fichier", "alt+f", "Down Return", [&] { return closeWindow("^Ouvrir$"); }},
+      {"Fichier", "alt+f", "1",
+       [&] {
+         // The competition has no information yet: the program says so once it is open.
+         return answerBoxes() &&
+                Eventually([&] { return !Windows(pid, "^recent.zel - Rimbo$").empty(); });
+       }},
       {"Imprimer", "alt+i", "Return",
        [&] {
          return Eventually(
