@@ -20,5 +20,5 @@ class CAppFrameHost : public IMainFrameHost {
   bool OnCommand(int32_t id) override;
   void ShowLogWindow(bool show) override { ::ShowLogWindow(show); }
   void DestroyLogWindow() override { ::DestroyLogWindow(); }
-  bool CanCloseMainWindow() override;
+  bool CanCloseFrame() override;
 };

@@ -7,6 +7,7 @@
 #include "detections/doc_detection_commands.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
 #include "operations/object_commands.h"
 #include "services/globals.h"
 
@@ -40,8 +41,10 @@ bool HasRace() { return g_pCurrentDoc && !g_pCurrentDoc->GetRaceList().empty(); 
 }  // namespace
 
 std::vector<std::string> GetProgramMenuOrder() {
-  return {"&Fichier", "&Imprimer",   "&Objet",       "&Voir",
-          "&Compétition", "&Spécial", "&ZEL Classic", "&?"};
+  // The third, the object menu, is named after the list shown (runners first); its name has
+  // no key, as "Course" and "Club" would share the C of "Compétition".
+  return {"&Fichier",     "&Imprimer", "Coureur",      "&Voir",
+          "&Compétition", "&Spécial",  "&ZEL Classic", "&?"};
 }
 
 CommandTable BuildProgramCommands() {
@@ -74,15 +77,20 @@ CommandTable BuildProgramCommands() {
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,
        0, App(ID_FILE_PRINT_SETUP)},
-      // Objet: the view names it after what it shows.
-      {ID_OBJ_NEW, "Objet", "Nouveau...", "New...", ACC_CTRL, ui::KEY_RETURN,
+      // The object menu: the view names it after what it shows.
+      {ID_OBJ_NEW, "Coureur", "Nouveau...", "New...", ACC_CTRL, ui::KEY_RETURN,
        Doc(&CRimboDoc::OnObjNew)},
-      {ID_OBJ_EDIT, "Objet", "Editer...", "Edit...", 0, 0, Doc(&CRimboDoc::OnObjEdit),
+      {ID_OBJ_EDIT, "Coureur", "Editer...", "Edit...", 0, 0, Doc(&CRimboDoc::OnObjEdit),
        [] { return g_pCurrentDoc && CanEditObject(*g_pCurrentDoc); }},
-      {ID_OBJ_DEL, "Objet", "Supprimer", "Delete", ACC_SHIFT, ui::KEY_DELETE,
+      {ID_OBJ_DEL, "Coureur", "Supprimer", "Delete", ACC_SHIFT, ui::KEY_DELETE,
        Doc(&CRimboDoc::OnObjDel),
        [] { return g_pCurrentDoc && CanDeleteObjects(*g_pCurrentDoc); }},
+      Frame(ID_FIND_RUNNER),
       // Voir
+      Frame(ID_VIEW_RUNNERS),
+      Frame(ID_VIEW_RACES),
+      Frame(ID_VIEW_CLUBS),
+      Frame(ID_VIEW_REFRESH),
       Frame(ID_VIEW_LOG_WINDOW),
       Frame(ID_VIEW_CONNECTED_CLIENTS),
       {ID_TOOLTIPS, "Voir", "Bulles d'aide", "Tooltips", 0, 0, App(ID_TOOLTIPS), {},
@@ -93,8 +101,9 @@ CommandTable BuildProgramCommands() {
       {ID_DETECTOR_TRANSLATION, "Compétition", "Substitution de détecteur..",
        "Detector substitution..", 0, 0, App(ID_DETECTOR_TRANSLATION)},
       // Spécial
+      Frame(ID_JOYSTICK_SETUP),
       {ID_CHECK_BASE, "Spécial", "Test de cohérence", "Consistency test", 0, 0,
-       Doc(&CRimboDoc::OnCheckBase)},
+       Doc(&CRimboDoc::OnCheckBase), {}, {}, {}, true},
       {ID_RESET_NUMBERS, "Spécial", "Remise à zéro des n° de dossards", "Reset bib numbers", 0, 0,
        Doc(&CRimboDoc::OnResetnumbers),
        [] { return g_pCurrentDoc && g_pCurrentDoc->CanChangeAllRunners(); }, {}, {}, true},
@@ -135,6 +144,8 @@ CommandTable BuildProgramCommands() {
       {ID_NOTHING, "", "", "", ACC_CTRL | ACC_SHIFT, 'L', [] {}},
       {ID_DEBUG_OPTIONS, "", "Debug Options", "", ACC_CTRL | ACC_SHIFT, 'G', App(ID_DEBUG_OPTIONS)},
       Frame(ID_SERVER_INFO),
+      Frame(ID_RELOAD_LOCALIZATION),
+      Frame(ID_SELECT_ALL_ITEMS),
   };
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;
@@ -161,4 +172,4 @@ CommandTable BuildProgramCommands() {
 
 bool CAppFrameHost::OnCommand(int32_t id) { return theApp.OnCommand(id); }
 
-bool CAppFrameHost::CanCloseMainWindow() { return theApp.CanCloseMainWindow(); }
+bool CAppFrameHost::CanCloseFrame() { return theApp.CanCloseMainWindow(); }

@@ -35,6 +35,9 @@ class IDocumentWindows {
   virtual void AddItemRow(CItem& /*item*/) {}
   virtual void RemoveItemRow(CItem& /*item*/) {}
   virtual void RemoveItemRows(const std::vector<CItem*>& /*items*/) {}
+  /// Rows of the list, and how many of them are selected.
+  virtual int32_t GetRowCount() const { return 0; }
+  virtual int32_t GetSelectedCount() const { return 0; }
   /// Appends the selected objects in row order; the item kind of the first, 0 for none.
   virtual int32_t GetSelectedItems(std::vector<CItem*>& /*items*/) { return 0; }
   virtual void SelectItems(const std::vector<CItem*>& /*items*/) {}

@@ -504,6 +504,52 @@ int32_t CAppListCtrl::InsertRow(int32_t index, CAppListItemData* row, int32_t /*
   return index;
 }
 
+void CAppListCtrl::AppendRows(const std::vector<CAppListItemData*>& rows) {
+  if (rows.empty()) return;
+  const int32_t first = GetRowCount();
+  m_rows.insert(m_rows.end(), rows.begin(), rows.end());
+  if (m_list) {
+    m_list->SetItemCount(GetRowCount());
+    m_list->RedrawRows(first, GetRowCount() - 1);
+  }
+}
+
+int32_t CAppListCtrl::DeleteRows(const std::unordered_set<const CAppListItemData*>& rows,
+                                 const std::function<void(int32_t)>& progress) {
+  if (rows.empty() || m_rows.empty()) return -1;
+  std::vector<CAppListItemData*> selected;
+  CAppListItemData* focused = nullptr;
+  if (m_list) {
+    selected = SelectedRows();
+    focused = GetRowData(m_list->GetFocusedRow());
+  }
+  const size_t total = m_rows.size();
+  // Progress every twentieth of the rows: enough to see it move, too little to slow it.
+  const size_t step = std::max<size_t>(total / 20, 1);
+  int32_t smallest = -1;
+  size_t kept = 0;
+  for (size_t i = 0; i < total; ++i) {
+    CAppListItemData* row = m_rows[i];
+    if (rows.count(row) != 0) {
+      if (smallest < 0) smallest = static_cast<int32_t>(i);
+    } else {
+      m_rows[kept++] = row;
+    }
+    if (progress && (i + 1) % step == 0) progress(static_cast<int32_t>((i + 1) * 100 / total));
+  }
+  if (smallest < 0) return -1;
+  m_rows.resize(kept);
+  if (m_list) {
+    std::erase_if(selected, [&rows](const CAppListItemData* row) { return rows.count(row) != 0; });
+    if (focused && rows.count(focused) != 0) focused = nullptr;
+    m_list->ClearSelection();
+    m_list->SetItemCount(GetRowCount());
+    Reselect(selected, focused);
+    m_list->RedrawRows(smallest, GetRowCount() - 1);
+  }
+  return smallest;
+}
+
 bool CAppListCtrl::DeleteRow(int32_t row) {
   if (row < 0 || row >= GetRowCount()) return false;
   std::vector<CAppListItemData*> selected;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "mainwindow/app_header_ctrl.h"
@@ -97,7 +99,14 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   // Rows, in display order.
   int32_t InsertRow(int32_t index, CAppListItemData* row, int32_t columnId = -1);
   int32_t AppendRow(CAppListItemData* row) { return InsertRow(GetRowCount(), row); }
+  /// Appends many rows at once (a list being filled).
+  void AppendRows(const std::vector<CAppListItemData*>& rows);
   bool DeleteRow(int32_t row);
+  /// Deletes the rows of the objects in `rows` in one pass, the others keeping their
+  /// selection; `progress` hears the percentage of the rows gone through. The smallest index
+  /// deleted, -1 when no row was deleted.
+  int32_t DeleteRows(const std::unordered_set<const CAppListItemData*>& rows,
+                     const std::function<void(int32_t percent)>& progress = {});
   void DeleteAllRows();
   int32_t GetRowCount() const { return static_cast<int32_t>(m_rows.size()); }
   CAppListItemData* GetRowData(int32_t row) const;

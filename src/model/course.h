@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -176,6 +178,9 @@ class CCourse : public CItem {
   int32_t m_bIgnoreAllDetections = 0;
   /// Time of day from which every detection is refused; emptied once it has passed.
   std::string m_strRefusalTime;
+  /// When the scheduled refusal was set, for a race not started: the time counts from there.
+  /// Not kept in the file: unknown, it becomes the moment the program first sees the time.
+  std::optional<std::chrono::system_clock::time_point> m_refusalSetAt;
   int32_t m_bForbidRunnerCreation = 0;
   CChrono m_loopInterval;
   std::string m_strLastLoopLabel = "Last.Loop";

@@ -53,6 +53,44 @@ void Frame::SetToolBar(std::vector<ToolItem> tools) {
   Changed(FrameChange::ToolBar);
 }
 
+ToolItem* Frame::FindDropDown(int32_t id) {
+  for (ToolItem& t : m_tools) {
+    if (t.id == id && t.kind == ToolKind::DropDown) return &t;
+  }
+  return nullptr;
+}
+
+const ToolItem* Frame::FindDropDown(int32_t id) const {
+  return const_cast<Frame*>(this)->FindDropDown(id);
+}
+
+bool Frame::SetToolChoices(int32_t id, std::vector<std::string> choices, int32_t selected) {
+  ToolItem* box = FindDropDown(id);
+  if (!box) return false;
+  box->choices = std::move(choices);
+  box->selected = selected >= 0 && selected < static_cast<int32_t>(box->choices.size()) ? selected : -1;
+  Changed(FrameChange::ToolChoices, id);
+  return true;
+}
+
+bool Frame::SetToolSelection(int32_t id, int32_t selected) {
+  ToolItem* box = FindDropDown(id);
+  if (!box) return false;
+  box->selected = selected >= 0 && selected < static_cast<int32_t>(box->choices.size()) ? selected : -1;
+  Changed(FrameChange::ToolChoices, id);
+  return true;
+}
+
+int32_t Frame::GetToolSelection(int32_t id) const {
+  const ToolItem* box = FindDropDown(id);
+  return box ? box->selected : -1;
+}
+
+std::vector<std::string> Frame::GetToolChoices(int32_t id) const {
+  const ToolItem* box = FindDropDown(id);
+  return box ? box->choices : std::vector<std::string>{};
+}
+
 void Frame::SetStatusPanes(std::vector<StatusPane> panes) {
   m_panes = std::move(panes);
   Changed(FrameChange::StatusPanes);
@@ -69,6 +107,12 @@ bool Frame::SetStatusText(int32_t pane, const std::string& text) {
 std::string Frame::GetStatusText(int32_t pane) const {
   if (pane < 0 || pane >= GetStatusPaneCount()) return {};
   return m_panes[pane].text;
+}
+
+void Frame::SetStatusLabel(const StatusLabel& label) {
+  if (m_label == label) return;
+  m_label = label;
+  Changed(FrameChange::StatusLabel);
 }
 
 void Frame::SetAccelerators(std::vector<Accelerator> accelerators) {
@@ -146,6 +190,17 @@ bool Frame::UserCommand(int32_t id) {
   if (m_open && m_enabled) OnUpdateCommands();
   if (!m_open || !m_enabled || !KnowsCommand(id) || !IsCommandEnabled(id)) return false;
   OnCommand(id);
+  return true;
+}
+
+bool Frame::UserSelectTool(int32_t id, int32_t selected) {
+  ToolItem* box = FindDropDown(id);
+  if (!m_open || !m_enabled || !box || !box->enabled || selected < 0 ||
+      selected >= static_cast<int32_t>(box->choices.size())) {
+    return false;
+  }
+  box->selected = selected;
+  OnToolSelection(id, selected);
   return true;
 }
 

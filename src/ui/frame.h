@@ -8,19 +8,39 @@
 #include "platform/geometry.h"
 #include "ui/list_control.h"
 #include "ui/menu.h"
+#include "ui/ui_types.h"
 #include "ui/window.h"
 
 namespace ui {
 
-enum class ToolKind { Button, Check, Separator };
+enum class ToolKind { Button, Check, Separator, DropDown };
 
-/// One tool-bar entry: a command with its tip, or a gap.
+/// One tool-bar entry: a command with its tip, a gap, or a drop-down list box (`width` pixels
+/// wide) whose choice the program reads and follows.
 struct ToolItem {
   int32_t id = 0;
   std::string tip{};
   ToolKind kind = ToolKind::Button;
   bool enabled = true;
   bool checked = false;
+  int32_t width = 0;
+  std::vector<std::string> choices{};
+  int32_t selected = -1;
+  /// The picture of a button: "new", "open", "save", "print", "list", "report", "folder",
+  /// "clock", "add", "start", "top", "bottom", "find", "help"; empty: a plain page.
+  std::string icon{};
+};
+
+/// A coloured label laid over one pane of the status bar, one pixel inside it.
+struct StatusLabel {
+  int32_t pane = -1;
+  std::string text{};
+  Color background = 0;
+  Color foreground = 0;
+  bool bold = false;
+  bool visible = false;
+
+  bool operator==(const StatusLabel&) const = default;
 };
 
 /// One pane of the status bar; `width` -1 stretches.
@@ -47,7 +67,16 @@ struct Accelerator {
   int32_t command = 0;
 };
 
-enum class FrameChange { Title, MenuBar, ToolBar, StatusPanes, StatusText, Commands };
+enum class FrameChange {
+  Title,
+  MenuBar,
+  ToolBar,
+  StatusPanes,
+  StatusText,
+  Commands,
+  ToolChoices,
+  StatusLabel
+};
 
 /// The backend's side of a frame while it is on screen.
 class FramePeer : public WindowPeer {
@@ -83,11 +112,19 @@ class Frame : public Window {
   bool SetMenuItemText(int32_t id, const std::string& text);
   void SetToolBar(std::vector<ToolItem> tools);
   const std::vector<ToolItem>& GetToolBar() const { return m_tools; }
+  /// Replaces the choices of drop-down `id` and selects one (-1: none); false without it.
+  bool SetToolChoices(int32_t id, std::vector<std::string> choices, int32_t selected);
+  bool SetToolSelection(int32_t id, int32_t selected);
+  /// The choice shown by drop-down `id`; -1 for none or without it.
+  int32_t GetToolSelection(int32_t id) const;
+  std::vector<std::string> GetToolChoices(int32_t id) const;
   void SetStatusPanes(std::vector<StatusPane> panes);
   int32_t GetStatusPaneCount() const { return static_cast<int32_t>(m_panes.size()); }
   const std::vector<StatusPane>& GetStatusPanes() const { return m_panes; }
   bool SetStatusText(int32_t pane, const std::string& text);
   std::string GetStatusText(int32_t pane) const;
+  void SetStatusLabel(const StatusLabel& label);
+  const StatusLabel& GetStatusLabel() const { return m_label; }
   void SetAccelerators(std::vector<Accelerator> accelerators);
   const std::vector<Accelerator>& GetAccelerators() const { return m_accelerators; }
   ListControl& GetClientList() { return m_list; }
@@ -113,6 +150,8 @@ class Frame : public Window {
   // The user's actions, from the widgets or from a test.
   /// A menu entry, tool or accelerator: false when the command is unknown or disabled.
   bool UserCommand(int32_t id);
+  /// The user picked entry `selected` of drop-down `id`: false when it has no such entry.
+  bool UserSelectTool(int32_t id, int32_t selected);
   /// A key with modifiers: runs the accelerator's command; false when none matches.
   bool UserKey(uint32_t modifiers, int32_t key);
   /// A menu of the menu bar opens: its items are brought up to date first.
@@ -140,6 +179,11 @@ class Frame : public Window {
   /// The user asks to close; false keeps the window open.
   virtual bool OnCloseRequest() { return true; }
   virtual void OnTimer(uint32_t id) { (void)id; }
+  /// The user changed the choice of a tool-bar drop-down.
+  virtual void OnToolSelection(int32_t id, int32_t selected) {
+    (void)id;
+    (void)selected;
+  }
   /// The window moved, was resized, maximised or restored.
   virtual void OnPlacementChanged() {}
   virtual void OnDestroy() {}
@@ -147,11 +191,14 @@ class Frame : public Window {
  private:
   void Changed(FrameChange what, int32_t index = -1);
   bool KnowsCommand(int32_t id) const;
+  ToolItem* FindDropDown(int32_t id);
+  const ToolItem* FindDropDown(int32_t id) const;
 
   std::string m_title;
   Menu m_menuBar;
   std::vector<ToolItem> m_tools;
   std::vector<StatusPane> m_panes;
+  StatusLabel m_label;
   std::vector<Accelerator> m_accelerators;
   ListControl m_list;
   platform::Rect m_rect{0, 0, 800, 600};

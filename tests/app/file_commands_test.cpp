@@ -165,7 +165,7 @@ TEST_F(FileCommandsTest, TableWalk) {
 
   std::vector<std::string> titles;
   for (const ui::MenuItem& top : Frame()->GetMenuBar().Items()) titles.push_back(top.text);
-  EXPECT_EQ(titles, (std::vector<std::string>{"&Fichier", "&Imprimer", "&Objet", "&Voir",
+  EXPECT_EQ(titles, (std::vector<std::string>{"&Fichier", "&Imprimer", "Coureur", "&Voir",
                                                "&Compétition", "&Spécial", "&ZEL Classic", "&?"}));
 
   // What the user reads: keys after a tab, the recent files numbered, sub-menus.
@@ -187,10 +187,10 @@ TEST_F(FileCommandsTest, TableWalk) {
   EXPECT_TRUE(Frame()->UserKey(ui::ACC_CTRL | ui::ACC_SHIFT, 'L'));
   EXPECT_FALSE(Frame()->UserKey(ui::ACC_CTRL, 'N'));
   // The view names the object menu.
-  EXPECT_TRUE(Frame()->SetObjectMenuTitle("&Coureur"));
-  EXPECT_EQ(Frame()->GetMenuBar().Items()[2].text, "&Coureur");
+  EXPECT_TRUE(Frame()->SetObjectMenuTitle("Club"));
+  EXPECT_EQ(Frame()->GetMenuBar().Items()[2].text, "Club");
   Frame()->RebuildMenuBar();
-  EXPECT_EQ(Frame()->GetMenuBar().Items()[2].text, "&Coureur");
+  EXPECT_EQ(Frame()->GetMenuBar().Items()[2].text, "Club");
 }
 
 // Items follow their rules when a menu opens, and a key of a command not allowed now runs

@@ -1,7 +1,11 @@
 #include <wx/artprov.h>
+#include <wx/choice.h>
+#include <wx/stattext.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/frame.h"
@@ -96,6 +100,18 @@ int KeyCodeOf(int32_t key) {
   }
 }
 
+// The toolkit's picture of a tool-bar button, by the program's name for it.
+wxArtID ArtOfIcon(const std::string& icon) {
+  static const std::map<std::string, wxArtID> arts = {
+      {"new", wxART_NEW},           {"open", wxART_FILE_OPEN},   {"save", wxART_FILE_SAVE},
+      {"print", wxART_PRINT},       {"list", wxART_LIST_VIEW},   {"report", wxART_REPORT_VIEW},
+      {"folder", wxART_FOLDER},     {"clock", wxART_TIP},        {"add", wxART_PLUS},
+      {"start", wxART_GO_FORWARD},  {"top", wxART_GOTO_FIRST},   {"bottom", wxART_GOTO_LAST},
+      {"find", wxART_FIND},         {"help", wxART_HELP_BOOK}};
+  const auto it = arts.find(icon);
+  return it == arts.end() ? wxART_NORMAL_FILE : it->second;
+}
+
 class WxFrameWindow;
 
 class WxFramePeerImpl : public FramePeer, public WxPeer {
@@ -115,6 +131,8 @@ class WxFramePeerImpl : public FramePeer, public WxPeer {
   void BuildMenuBar();
   void BuildToolBar();
   void BuildStatusBar();
+  void FillChoices(int32_t id);
+  void PlaceStatusLabel();
   void OnMenu(wxCommandEvent& e);
   void OnClose(wxCloseEvent& e);
   void OnMenuOpen(wxMenuEvent& e);
@@ -127,6 +145,8 @@ class WxFramePeerImpl : public FramePeer, public WxPeer {
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   bool m_menuBarPending = false;
   WxListView* m_list = nullptr;
+  std::map<int32_t, wxChoice*> m_choices;
+  wxStaticText* m_label = nullptr;
 };
 
 WxFramePeerImpl::WxFramePeerImpl(Frame& frame)
@@ -209,24 +229,82 @@ void WxFramePeerImpl::BuildToolBar() {
     m_window->SetToolBar(nullptr);
     old->Destroy();
   }
+  m_choices.clear();
   const std::vector<ToolItem>& tools = m_frame.GetToolBar();
   if (tools.empty()) return;
-  wxToolBar* bar = m_window->CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS);
+  // Pictures when every button has one, else the buttons' texts.
+  const bool pictures = std::all_of(tools.begin(), tools.end(), [](const ToolItem& t) {
+    return t.kind == ToolKind::Separator || t.kind == ToolKind::DropDown || !t.icon.empty();
+  });
+  wxToolBar* bar = m_window->CreateToolBar(
+      pictures ? (wxTB_HORIZONTAL | wxTB_FLAT) : (wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS));
   for (const ToolItem& t : tools) {
     if (t.kind == ToolKind::Separator) {
       bar->AddSeparator();
       continue;
     }
+    if (t.kind == ToolKind::DropDown) {
+      auto* choice = new wxChoice(bar, m_ids.ToWx(t.id), wxDefaultPosition,
+                                  wxSize(t.width > 0 ? t.width : -1, -1));
+      choice->SetToolTip(ToWx(t.tip));
+      const int32_t command = t.id;
+      choice->Bind(wxEVT_CHOICE, [this, command](wxCommandEvent& e) {
+        Guarded("choice", [&] { m_frame.UserSelectTool(command, e.GetSelection()); });
+      });
+      choice->Enable(t.enabled);
+      m_choices[t.id] = choice;
+      bar->AddControl(choice);
+      FillChoices(t.id);
+      continue;
+    }
     bar->AddTool(m_ids.ToWx(t.id), ToWx(t.tip),
-                 wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_TOOLBAR), ToWx(t.tip),
+                 wxArtProvider::GetBitmap(ArtOfIcon(t.icon), wxART_TOOLBAR), ToWx(t.tip),
                  t.kind == ToolKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
   }
   bar->Realize();
   for (const ToolItem& t : tools) {
-    if (t.kind == ToolKind::Separator) continue;
+    if (t.kind == ToolKind::Separator || t.kind == ToolKind::DropDown) continue;
     bar->EnableTool(m_ids.ToWx(t.id), t.enabled);
     if (t.kind == ToolKind::Check) bar->ToggleTool(m_ids.ToWx(t.id), t.checked);
   }
+}
+
+void WxFramePeerImpl::FillChoices(int32_t id) {
+  auto it = m_choices.find(id);
+  if (it == m_choices.end()) return;
+  wxChoice* choice = it->second;
+  choice->Clear();
+  for (const std::string& text : m_frame.GetToolChoices(id)) choice->Append(ToWx(text));
+  choice->SetSelection(m_frame.GetToolSelection(id));
+}
+
+void WxFramePeerImpl::PlaceStatusLabel() {
+  const StatusLabel& look = m_frame.GetStatusLabel();
+  wxStatusBar* bar = m_window->GetStatusBar();
+  if (!bar || look.pane < 0 || look.pane >= bar->GetFieldsCount()) {
+    if (m_label) m_label->Hide();
+    return;
+  }
+  if (!m_label) {
+    m_label = new wxStaticText(bar, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    bar->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      Guarded("status label", [&] { PlaceStatusLabel(); });
+    });
+  }
+  wxRect field;
+  if (bar->GetFieldRect(look.pane, field)) m_label->SetSize(field.Deflate(1));
+  m_label->SetLabel(ToWx(look.text));
+  m_label->SetBackgroundColour(wxColour(RedOf(look.background), GreenOf(look.background),
+                                        BlueOf(look.background)));
+  m_label->SetForegroundColour(wxColour(RedOf(look.foreground), GreenOf(look.foreground),
+                                        BlueOf(look.foreground)));
+  wxFont font = bar->GetFont();
+  if (look.bold) font.MakeBold();
+  m_label->SetFont(font);
+  m_label->Show(look.visible);
+  m_label->Refresh();
 }
 
 void WxFramePeerImpl::BuildStatusBar() {
@@ -240,6 +318,7 @@ void WxFramePeerImpl::BuildStatusBar() {
   bar->SetStatusWidths(static_cast<int>(widths.size()), widths.data());
   for (size_t i = 0; i < panes.size(); ++i)
     bar->SetStatusText(ToWx(panes[i].text), static_cast<int>(i));
+  PlaceStatusLabel();
 }
 
 void WxFramePeerImpl::FrameChanged(FrameChange what, int32_t index) {
@@ -273,6 +352,12 @@ void WxFramePeerImpl::FrameChanged(FrameChange what, int32_t index) {
         }
       }
       break;
+    case FrameChange::ToolChoices:
+      FillChoices(index);
+      break;
+    case FrameChange::StatusLabel:
+      PlaceStatusLabel();
+      break;
     case FrameChange::Commands: {
       int id = m_ids.Find(index);
       if (id == wxID_NONE) break;
@@ -281,6 +366,10 @@ void WxFramePeerImpl::FrameChanged(FrameChange what, int32_t index) {
           item->Enable(m_frame.IsCommandEnabled(index));
           if (item->IsCheckable()) item->Check(m_frame.IsCommandChecked(index));
         }
+      }
+      if (auto choice = m_choices.find(index); choice != m_choices.end()) {
+        choice->second->Enable(m_frame.IsCommandEnabled(index));
+        break;
       }
       if (wxToolBar* bar = m_window->GetToolBar()) {
         if (bar->FindById(id)) {

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,10 +30,12 @@
 #include "app/mailslot.h"
 #include "app/startup_tables.h"
 #include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/runner.h"
+#include "model/team.h"
 #include "platform/legacy_store.h"
 #include "services/settings.h"
-#include "model/course.h"
-#include "model/runner.h"
 #include "testkit/testkit.h"
 
 extern char** environ;
@@ -601,8 +604,10 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
          return Eventually(
              [&] { return testkit::ReadFile(ini).find("PrintLandscape=0") != std::string::npos; });
        }},
-      {"Objet", "alt+o", "Return", answerBoxes},
-      {"Voir", "alt+v", "Return", [&] { return Eventually([&] { return !Windows(pid, "de logs$").empty(); }); }},
+      // The object menu bears the name of the list shown, and no key of its own.
+      {"Coureur", "F10 Right Right", "Return", answerBoxes},
+      {"Voir", "alt+v", "Down Down Down Down Return",
+       [&] { return Eventually([&] { return !Windows(pid, "de logs$").empty(); }); }},
       {"Competition", "alt+c", "Return",
        [&] { return closeWindow("^Courses au-del"); }},
       {"Special", "alt+s", "Return", answerBoxes},
@@ -666,6 +671,184 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
   EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
   const std::string err = testkit::ReadFile(m_work / "menus.err");
   EXPECT_EQ(err.find("assert"), std::string::npos) << err;
+}
+
+// A competition file named on the command line fills the main window's list; the races and the
+// clubs come from the menu as the user picks them, and at the end the layouts of the three lists
+// and the list shown are kept for the next start, the one the user had arranged included.
+TEST_F(Rimbo32Process, OpensACompetitionFileAndShowsItsThreeLists) {
+  const fs::path file = m_work.Path() / "trail.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Trail des Crêtes";
+    for (const char* name : {"10 km", "Semi-marathon"}) {
+      doc.GetCourseList().push_back(std::make_unique<CCourse>());
+      doc.GetCourseList().back()->m_strName = name;
+    }
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "ASPTT Brest";
+    for (int i = 0; i < 40; ++i) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = 100 + i;
+      runner->m_strLastName = "COUREUR " + std::to_string(i);
+      runner->m_strFirstName = "Anne";
+      runner->m_pCourse = doc.GetCourseList()[static_cast<size_t>(i % 2)].get();
+      runner->m_pTeam = doc.GetTeamList().front().get();
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  // The user had put the name first, then the bib, then the rank, and widened them.
+  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  testkit::WriteFile(ini, testkit::ReadFile(ini) +
+                              "[ListCtrl-20261008]\r\nDozRunnerColumnsState={1, 2, 0, 3, 4, 5, "
+                              "6, 7, 8, 9, 10}\r\nDozRunnerColumnsWidth={40, 200, 150}\r\n");
+  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
+  ASSERT_GT(pid, 0);
+  m_children.push_back(pid);
+  std::vector<std::string> windows;
+  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^trail.zel - Rimbo$")).empty(); }))
+      << testkit::ReadFile(m_work / "rimbo.err");
+  EXPECT_TRUE(Eventually([&] { return Logged("> 40 coureur(s), 1 club(s), 2 courses(s)"); }))
+      << AllLogs();
+  const std::string window = windows.front();
+  // Pixels of the rows' text and selection (dark blue on the lists' light background), below the
+  // menu bar and the header.
+  const auto inked = [](const Picture& p) {
+    int64_t n = 0;
+    for (int y = p.height / 8; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[(size_t(y) * p.width + x) * 3]);
+        if (q[0] < 90 && q[1] < 90) ++n;
+      }
+    }
+    return n;
+  };
+  // Rows drawn: the list of 40 runners inks far more pixels than an empty list.
+  std::optional<Picture> runners;
+  ASSERT_TRUE(Eventually([&] {
+    runners = Grab(window, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_list.png");
+    return runners && inked(*runners) > 5000;
+  }));
+  // "Voir > Courses", then "Voir > Club", through the menu from the keyboard.
+  const auto pick = [&](int downs) {
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "150", "alt+v"};
+    for (int i = 0; i < downs; ++i) argv.push_back("Down");
+    argv.push_back("Return");
+    return PressKeys(window, "Escape") &&
+           RunTool(argv, m_work / "keys.txt", m_work / "keys.err") == 0;
+  };
+  ASSERT_TRUE(pick(1));
+  std::optional<Picture> races;
+  ASSERT_TRUE(Eventually([&] {
+    races = Grab(window, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_race_list.png");
+    return races && inked(*races) < inked(*runners) / 4;
+  }));
+  ASSERT_TRUE(pick(2));
+  ASSERT_TRUE(Eventually([&] {
+    const auto clubs = Grab(window, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_club_list.png");
+    return clubs && clubs->rgb != races->rgb;
+  }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+  const std::string saved = testkit::ReadFile(ini);
+  EXPECT_NE(saved.find("ViewType=2"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("DozRunnerColumnsState={1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10,"),
+            std::string::npos)
+      << "the arranged runner list is kept: " << saved;
+  for (const char* key : {"CourseColumnsState=", "TeamColumnsState=", "TeamSortColumn=1"})
+    EXPECT_NE(saved.find(key), std::string::npos) << key << "\n" << saved;
+}
+
+// A timing program sends a burst of arrivals over the detection link: every line is answered,
+// the rows of those runners are drawn again with their times, and the runners are ranked once,
+// after the burst, as "DirectRecomputeInactive" asks.
+TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
+  const fs::path file = m_work.Path() / "course.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Foulées";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "10 km";
+    race.m_dDistance = 10.0;
+    race.m_startTime.SetTime(9, 0, 0, 0);
+    CDozDetector& arrival = race.GetDetector(0);
+    arrival.m_strId = "A";
+    arrival.m_wRole = CDozDetector::kRoleArrival;
+    arrival.m_dFirstDistance = 10.0;
+    race.m_wDetectorCount = 1;
+    for (int i = 0; i < 20; ++i) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = 1 + i;
+      runner->m_strLastName = "COUREUR " + std::to_string(i);
+      runner->m_strFirstName = "Luc";
+      runner->m_pCourse = &race;
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[Settings]\r\nDirectRecomputeInactive=2\r\n");
+  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
+  ASSERT_GT(pid, 0);
+  m_children.push_back(pid);
+  std::vector<std::string> windows;
+  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^course.zel - Rimbo$")).empty(); }))
+      << testkit::ReadFile(m_work / "rimbo.err");
+  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+  // The window painted (a window not painted yet is black), its rows without times.
+  std::optional<Picture> before;
+  ASSERT_TRUE(Eventually([&] {
+    before = Grab(windows.front());
+    return before && before->DarkPixels(0) < int64_t(before->width) * before->height / 2;
+  }));
+
+  // The timing program: one connection, twenty arrivals in one burst, every answer read.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(m_detectPort);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::string burst;
+  for (int i = 0; i < 20; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, "AddDozClock(%04d\tA\t%d\t01\t09:%02d:%02d.00)\r\n", i, 1 + i,
+                  40 + i / 10, (i * 7) % 60);
+    burst += line;
+  }
+  ASSERT_EQ(send(fd, burst.data(), burst.size(), 0), static_cast<ssize_t>(burst.size()));
+  std::string answers;
+  EXPECT_TRUE(Eventually([&] {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char chunk[4096];
+      const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+      if (got > 0) answers.append(chunk, static_cast<size_t>(got));
+    }
+    return std::count(answers.begin(), answers.end(), '\n') >= 20;
+  })) << answers;
+  close(fd);
+
+  // Ranked once after the burst, and the rows drawn again.
+  EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); })) << AllLogs();
+  std::this_thread::sleep_for(3s);
+  const std::string logs = AllLogs();
+  size_t rankings = 0;
+  for (size_t at = logs.find("Recalcul des classements terminé"); at != std::string::npos;
+       at = logs.find("Recalcul des classements terminé", at + 1)) {
+    ++rankings;
+  }
+  EXPECT_EQ(rankings, 1u) << logs;
+  std::optional<Picture> after;
+  EXPECT_TRUE(Eventually([&] {
+    after = Grab(windows.front(), fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_after_burst.png");
+    return after && after->DarkPixels(after->height / 8) > before->DarkPixels(before->height / 8);
+  }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+// The main view over the 60,000-runner competition, without a display: the runner list filled
+// again (rows and one sort), a switch of the race filter, a runner search that wraps round the
+// list, and 10,000 selected rows removed at once.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_competition.h"
+#include "controls/balloon_help.h"
+#include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+// The main window over the competition, its list filled and ranked once.
+struct Window {
+  Window() : competition(bench::TheCompetition()) {
+    frame = std::make_unique<CMainFrame>();
+    static_cast<void>(frame->Create());
+    frame->GetClientList().SetHeadlessMetrics(
+        {.rowHeight = 17, .headerHeight = 20, .client = {1200, 850}, .scrollBarWidth = 16});
+    backend.RunPostedCalls();
+  }
+  CRimboView& View() { return *frame->GetView(); }
+
+  ui::headless::HeadlessBackend backend{ui::headless::HeadlessBackend::Mode::DefaultAnswers};
+  ui::ScopedBackend scoped{backend};
+  bench::Competition& competition;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+Window& TheWindow() {
+  static Window window;
+  return window;
+}
+
+void BM_RefillRunnerList(benchmark::State& state) {
+  Window& w = TheWindow();
+  for (auto _ : state) {
+    w.View().RefillList(kViewRunners);
+    benchmark::DoNotOptimize(w.View().GetListCtrl().GetRowCount());
+  }
+  state.counters["rows"] = w.View().GetListCtrl().GetRowCount();
+}
+BENCHMARK(BM_RefillRunnerList)->Unit(benchmark::kMillisecond);
+
+void BM_RaceFilterSwitch(benchmark::State& state) {
+  Window& w = TheWindow();
+  CCourse* race = w.competition.m_doc.GetCourseList()[3].get();
+  bool filtered = false;
+  for (auto _ : state) {
+    filtered = !filtered;
+    w.View().SetRaceFilter(filtered ? race : nullptr);
+    w.View().OnCbCourseChange();
+  }
+  w.View().SetRaceFilter(nullptr);
+  w.View().RefillList(kViewRunners);
+}
+BENCHMARK(BM_RaceFilterSwitch)->Unit(benchmark::kMillisecond);
+
+// From row 1 forward to the only runner of its name, at row 0: every row once, then row 0.
+void BM_FindRunnerWrapping(benchmark::State& state) {
+  Window& w = TheWindow();
+  CAppListCtrl& list = w.View().GetListCtrl();
+  CItem* first = static_cast<CItem*>(list.GetRowData(0));
+  static_cast<CRunner*>(first)->m_strLastName = "ZZUNIQUE";
+  for (auto _ : state) {
+    w.frame->GetClientList().ClearSelection();
+    w.frame->GetClientList().SelectRow(1);
+    w.View().OnFindRunner("zzunique", true);
+    state.PauseTiming();
+    CBalloonHelp::CloseAllBalloons();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FindRunnerWrapping)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveTenThousandSelectedRows(benchmark::State& state) {
+  Window& w = TheWindow();
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.View().RefillList(kViewRunners);
+    CAppListCtrl& list = w.View().GetListCtrl();
+    std::vector<CItem*> selected;
+    for (int32_t row = 0; row < list.GetRowCount() && selected.size() < 10000; row += 6)
+      selected.push_back(static_cast<CItem*>(list.GetRowData(row)));
+    w.View().SelectObjects(selected);
+    state.ResumeTiming();
+    w.View().RemoveObjectRows(selected);
+  }
+}
+BENCHMARK(BM_RemoveTenThousandSelectedRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,209 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "document/document_host.h"
+#include "mainwindow/app_list_ctrl.h"
+#include "mainwindow/main_view_columns.h"
+#include "mainwindow/view_timers.h"
+
+class CItem;
+class CMainFrame;
+class CRimboDoc;
+namespace ui {
+class Frame;
+}
+
+// Commands of the main view.
+constexpr int32_t ID_VIEW_RUNNERS = 32771;      ///< "Voir > Coureurs"
+constexpr int32_t ID_VIEW_RACES = 32772;        ///< "Voir > Courses"
+constexpr int32_t ID_VIEW_CLUBS = 32773;        ///< "Voir > Club"
+constexpr int32_t ID_VIEW_REFRESH = 32108;      ///< "Voir > Actualiser", F5
+constexpr int32_t ID_SELECT_ALL_ITEMS = 33908;  ///< Ctrl+A, in no visible menu
+
+/// One operation a context menu adds at run time: its text and its command id, 1124 plus the
+/// operation's index.
+class CMenuOp {
+ public:
+  static constexpr int32_t kFirstId = 1124;
+  CMenuOp(std::string text, int32_t index) : m_strText(std::move(text)), m_nId(kFirstId + index) {}
+  int32_t GetOperationIndex() const { return m_nId - kFirstId; }
+  int32_t GetId() const { return m_nId; }
+  std::string GetText() const { return m_strText; }
+
+ private:
+  std::string m_strText;
+  int32_t m_nId;
+};
+
+/// The one view of the main window: the open competition as a list of runners, races or clubs
+/// in the window's client list. It keeps the rows current when the document and the detection
+/// threads change objects, finds runners, and keeps each list's layout in the settings. It is
+/// what the document knows of the windows (installed with CRimboDoc::SetWindows).
+class CRimboView : public IDocumentWindows, public IViewTimerHost {
+ public:
+  static constexpr int32_t kListId = 150;
+  /// Timers: marked rows repainted every second; the one-shot re-ranking.
+  static constexpr uint32_t kRowRepaintTimer = CViewTimers::kRacePassTimer;
+  static constexpr uint32_t kRecomputeTimer = CViewTimers::kRecomputeTimer;
+  /// Settings section of the saved layouts.
+  static constexpr const char* kLayoutSection = "ListCtrl-20261008";
+  /// Longest text of the status line.
+  static constexpr size_t kMaxStatusText = 255;
+
+  /// Takes the frame's client list (the frame outlives the view) and installs itself as the
+  /// current document's windows.
+  explicit CRimboView(ui::Frame& frame);
+  ~CRimboView() override;
+  CRimboView(const CRimboView&) = delete;
+  CRimboView& operator=(const CRimboView&) = delete;
+
+  /// The first update: fills the list with re-ranking; the first of the process installs the
+  /// keypad capture.
+  void OnInitialUpdate();
+  /// Runs the initial update once the window system has shown the frame (a posted call).
+  void PostInitialUpdate();
+  /// A command of the menus and accelerators; true when it is the view's.
+  bool OnCommand(int32_t id);
+  /// Ticks the entry of the list shown.
+  void UpdateCommandUI();
+
+  CAppListCtrl& GetListCtrl() { return m_list; }
+  const CAppListCtrl& GetListCtrl() const { return m_list; }
+
+  // Rows.
+  /// Adds the row of a new object, sorted into place and selected alone; -1 when the race
+  /// filter keeps it out.
+  int32_t InsertObjectRow(CItem& item);
+  /// Removes the object's row and selects the row that takes its place.
+  void RemoveObjectRow(CItem& item);
+  /// Removes the rows of many objects in one pass over the rows.
+  void RemoveObjectRows(const std::vector<CItem*>& items);
+  /// The item of the selected row when exactly one is selected; else null.
+  CItem* GetSelectedObject() const;
+  /// Appends the items of the selected rows, in row order.
+  void GetSelectedObjects(std::vector<CItem*>& items) const;
+  /// Selects the rows of exactly these items.
+  void SelectObjects(const std::vector<CItem*>& items);
+  int32_t GetSelectedCount() const override;
+  int32_t GetRowCount() const override { return m_list.GetRowCount(); }
+  void DeleteAllRows();
+  /// Selects (with the focus) or deselects a row; -1: every row.
+  void SelectRow(int32_t row, bool select);
+  void SelectAllRows();
+
+  // Filling.
+  /// Re-ranks the competition unless told not to, then refills the list shown.
+  void Refresh(bool noRecompute);
+  /// Fills the rows of the list shown, then selects `select`'s row (row 0 without it).
+  void FillList(CItem* select);
+  /// Switches to a list and fills it.
+  void RefillList(int32_t viewType);
+  /// Rebuilds the columns of a list, its saved layout applied.
+  void BuildColumns(int32_t viewType);
+  /// Saves the layout of the list shown.
+  void SaveColumnsState();
+  void ReSort();
+  int32_t GetViewType() const override { return m_nViewType; }
+  /// The sort column's id, -1 when unsorted.
+  int32_t GetSortColumn(bool& ascending) const { return m_list.GetSortColumn(ascending); }
+  /// The race filter changed: the list is filled again for it.
+  void OnCbCourseChange();
+
+  // From other threads.
+  /// Asks the user-interface thread to add the row of a runner a worker created: the runner is
+  /// looked up again there, under the competition lock. Any thread.
+  void PostUpdateItem(CItem* item);
+  /// The runner search of the runner list, run on the user-interface thread. Any thread.
+  void PostFindRunner(std::string text, bool forward);
+  /// The search itself: the next runner whose bib (text of digits) or last name (its
+  /// beginning) matches, from the selected row on, wrapping once.
+  void OnFindRunner(const std::string& text, bool forward);
+  /// A balloon over the first selected row (else at the pointer).
+  void ShowListBalloon(const std::string& title, int iconId, int stringId,
+                       const std::string& defaultText, uint32_t timeoutMs);
+
+  // IDocumentWindows: the list.
+  bool HasMainView() const override { return true; }
+  void RefreshView(bool noRecompute) override { Refresh(noRecompute); }
+  void AddItemRow(CItem& item) override;
+  void RemoveItemRow(CItem& item) override { RemoveObjectRow(item); }
+  void RemoveItemRows(const std::vector<CItem*>& items) override { RemoveObjectRows(items); }
+  int32_t GetSelectedItems(std::vector<CItem*>& items) override;
+  void SelectItems(const std::vector<CItem*>& items) override { SelectObjects(items); }
+  void ReSortList() override { ReSort(); }
+  void GetRowItems(std::vector<CItem*>& items) override;
+  int32_t GetSortColumn() const override;
+  bool IsSortAscending() const override;
+  void FocusList() override {}
+  void RestartRecomputeTimer(int32_t delayMs) override;
+  void MarkItemChanged(CItem& item) override;
+
+  /// The race the runner list is limited to (null: all races), as the main window's race
+  /// filter box sets it.
+  void SetRaceFilter(CCourse* race) { m_pRaceFilter = race; }
+
+  // IDocumentWindows: the main window's parts.
+  bool HasRaceSelector() const override;
+  void FillRaceSelector(const std::vector<RaceSelectorItem>& items, int32_t selected) override;
+  void AddRaceToSelector(const RaceSelectorItem& item) override;
+  CCourse* GetSelectedRace() const override;
+  void SetStatusText(const std::string& text) override;
+  void ShowServerInfo() override;
+  void PostCommand(int32_t command) override;
+  int32_t CountConnectedClients() const override;
+  void BroadcastCompetitionInfo() override;
+
+  /// The re-ranking of the one-shot timer: all runners ranked under the lock, rows on screen
+  /// redrawn.
+  void OnRecomputeTimer();
+  /// The 1 s pass: scheduled refusals of the races, then the rows a detection changed.
+  void OnRowRepaintTimer();
+  CViewTimers& GetTimers() { return m_timers; }
+
+  // IViewTimerHost.
+  /// Repaints the rows on screen whose runners a detection changed.
+  void RepaintMarkedRows() override;
+  void RedrawVisibleRows() override;
+  void InvalidateView() override;
+  void ShowStatusText(const std::string& text) override;
+  void UpdateStatusPanes() override;
+
+ private:
+  CRimboDoc* GetDocument() const;
+  /// The main window when this view is its view; null otherwise.
+  CMainFrame* MainFrame() const;
+  CItem* RowItem(int32_t row) const;
+  /// Selects one row alone, focused and scrolled into view.
+  void SelectOnly(int32_t row);
+  /// Adds the row of the runner a worker announced, when it still exists and has none.
+  void OnUpdateItem(const CItem* item, int32_t bib);
+  void OnListSelectionChanged();
+  /// Names the object menu (the menu bar's third) after the list shown.
+  void RenameObjectMenu(int32_t viewType);
+  void OnListDoubleClick();
+
+  ui::Frame& m_frame;
+  CAppListCtrl m_list;
+  int32_t m_nViewType = kViewRunners;
+  bool m_bShowHandicap = true;
+  bool m_bShowMarker = true;
+  CCourse* m_pRaceFilter = nullptr;
+  std::mutex m_markMutex;
+  std::unordered_set<const CItem*> m_marked;  // under m_markMutex
+  CViewTimers m_timers;  // last: its timers stop before the members they use go
+};
+
+/// The main view while it exists; null otherwise.
+extern CRimboView* g_pMainView;
+
+/// The status line's first pane: set at once on the user-interface thread (cut to 255
+/// characters, the idle text when empty); a worker's text is shown by a posted call ("Okay"
+/// when empty). Nothing without a main window. Any thread.
+void SetStatusText(const std::string& text);
+void ResetStatusText();
+void SetStatusTextFromId(int id);

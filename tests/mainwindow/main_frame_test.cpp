@@ -1,0 +1,315 @@
+#include "mainwindow/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "detections/detection_queue.h"
+#include "document/rimbo_doc.h"
+#include "mainwindow/main_view.h"
+#include "model/course.h"
+#include "services/globals.h"
+#include "services/settings.h"
+#include "testkit/testkit.h"
+#include "ui/monitor_source.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The list view as the frame reads it.
+class FakeWindows : public IDocumentWindows {
+ public:
+  bool HasMainView() const override { return true; }
+  int32_t GetViewType() const override { return viewType; }
+  int32_t GetRowCount() const override { return rows; }
+  int32_t GetSelectedCount() const override { return selected; }
+  void RefreshView(bool noRecompute) override { refreshes.push_back(noRecompute); }
+
+  int32_t viewType = 0;
+  int32_t rows = 0;
+  int32_t selected = 0;
+  std::vector<bool> refreshes;
+};
+
+// One monitor, the headless screen.
+class OneMonitor : public IMonitorSource {
+ public:
+  std::optional<std::vector<MonitorHandle>> EnumDisplayMonitors() const override {
+    return std::vector<MonitorHandle>{1};
+  }
+  std::optional<MonitorInfo> GetMonitorInfo(MonitorHandle) const override {
+    MonitorInfo info;
+    info.rcMonitor = ui::GetScreenRect();
+    info.rcWork = ui::GetWorkArea();
+    info.bPrimary = true;
+    return info;
+  }
+};
+
+// A frame whose joystick answers when the test says so.
+class TestFrame : public CMainFrame {
+ public:
+  using CMainFrame::CMainFrame;
+  bool joystick = false;
+
+ protected:
+  bool ProbeJoystickPresent() const override { return joystick; }
+};
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  MainFrameTest() {
+    backend.FollowClock(&clock.Clock());
+    SetMonitorSource(&monitors);
+    g_pCurrentDoc = &doc;
+    doc.SetWindows(&windows);
+  }
+  ~MainFrameTest() override {
+    doc.SetWindows(nullptr);
+    g_pCurrentDoc = nullptr;
+    g_bDocumentBusy = false;
+    SetJoystickSetupDialog({});
+    SetFindRunnerTool({});
+    SetPreviewCloser({});
+    SetMonitorSource(nullptr);
+    backend.FollowClock(nullptr);
+  }
+
+  testkit::DataRoot root;
+  testkit::ScopedClock clock{2026, 12, 12, 10, 59, 58};
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed{backend};
+  OneMonitor monitors;
+  CRimboDoc doc;
+  FakeWindows windows;
+};
+
+TEST(MainFramePanes, TheCountPaneNamesTheRowsOfTheList) {
+  struct Case {
+    bool view;
+    int32_t type, rows, selected;
+    const char* text;
+  } cases[] = {
+      {false, 0, 5, 0, "No View"},
+      {true, 0, 0, 0, "0 Coureur"},
+      {true, 0, 1, 1, "1 Coureur"},
+      {true, 0, 2, 0, "2 Coureurs"},
+      {true, 0, 5, 1, "5 Coureurs"},
+      {true, 0, 5, 2, "5 Coureurs (2 sel)"},
+      {true, 1, 1, 0, "1 Course"},
+      {true, 1, 3, 3, "3 Courses (3 sel)"},
+      {true, 2, 1, 0, "1 Club"},
+      {true, 2, 4, 0, "4 Clubs"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatListCountText(c.view, c.type, c.rows, c.selected), c.text);
+  }
+  EXPECT_EQ(FormatWorkingModeText(true), "Server 4.60 (u2111)");
+  EXPECT_EQ(FormatWorkingModeText(false), "4.60 (u2111)");
+}
+
+TEST_F(MainFrameTest, TheStatusBarHasItsSevenPanesAndTheToolBarItsRaceFilter) {
+  TestFrame frame;
+  const auto& panes = frame.GetStatusPanes();
+  ASSERT_EQ(panes.size(), 7u);
+  const int32_t ids[] = {0, ID_INDICATOR_COUNT, ID_INDICATOR_PUSHED, ID_INDICATOR_CLOCK,
+                         ID_INDICATOR_QUEUE, ID_INDICATOR_SPARE, ID_INDICATOR_MODE};
+  for (size_t i = 0; i < panes.size(); ++i) EXPECT_EQ(panes[i].id, ids[i]);
+  EXPECT_EQ(panes[0].width, -1);
+  // Each other pane is as wide as its sizing text: the count pane is the widest.
+  EXPECT_GT(panes[kPaneCount].width, panes[kPaneClock].width);
+  EXPECT_EQ(frame.GetStatusText(kPaneMessage), "Prêt");
+  const auto& tools = frame.GetToolBar();
+  ASSERT_FALSE(tools.empty());
+  EXPECT_EQ(tools.front().id, ID_FILE_NEW);
+  EXPECT_EQ(tools.back().id, ID_HELP_INDEX);
+  EXPECT_EQ(frame.GetToolChoices(ID_RACE_FILTER),
+            (std::vector<std::string>{"<toutes les courses>"}));
+  EXPECT_EQ(frame.GetToolSelection(ID_RACE_FILTER), 0);
+  EXPECT_EQ(frame.GetSelectedRace(), nullptr);
+}
+
+TEST_F(MainFrameTest, ThePanesFollowTheListTheQueueAndTheDayChange) {
+  TestFrame frame;
+  doc.SetWindows(&windows);  // in place of the frame's own view
+  windows.rows = 12;
+  windows.selected = 2;
+  frame.UpdateStatusPanes();
+  EXPECT_EQ(frame.GetStatusText(kPaneCount), "12 Coureurs (2 sel)");
+  EXPECT_EQ(frame.GetStatusText(kPanePushed), "0 Temps");
+  EXPECT_EQ(frame.GetStatusText(kPaneClock), "10:59:58");
+  EXPECT_EQ(frame.GetStatusText(kPaneQueue), "");
+  EXPECT_FALSE(frame.GetStatusLabel().visible);
+  // Detection commands waiting for the processing thread.
+  for (int i = 0; i < 3; ++i) {
+    auto command = std::make_unique<DetectionCommand>();
+    command->m_strCommand = "AddDozClock(12,10:00:00.00,1)";
+    QueueDetectionCommand(std::move(command));
+  }
+  frame.UpdateStatusPanes();
+  EXPECT_EQ(frame.GetStatusText(kPaneQueue), " DS: 3");
+  ClearDetectionCommands();
+  frame.UpdateStatusPanes();
+  EXPECT_EQ(frame.GetStatusText(kPaneQueue), "");
+  // Without a main view the count panes say so.
+  doc.SetWindows(nullptr);
+  frame.UpdateStatusPanes();
+  EXPECT_EQ(frame.GetStatusText(kPaneCount), "No View");
+  EXPECT_EQ(frame.GetStatusText(kPanePushed), "No View");
+  doc.SetWindows(&windows);
+  // After midnight, the "+24h" label: green before the limit hour, orange from it on.
+  doc.m_bAfterMidnight = true;
+  doc.m_nMidnightLimitHour = 11;
+  frame.UpdateStatusPanes();
+  ui::StatusLabel label = frame.GetStatusLabel();
+  EXPECT_TRUE(label.visible);
+  EXPECT_EQ(label.text, "+24h");
+  EXPECT_EQ(label.pane, kPaneQueue);
+  EXPECT_EQ(label.background, ui::Rgb(0, 150, 0));
+  EXPECT_EQ(label.foreground, ui::Rgb(255, 255, 255));
+  EXPECT_TRUE(label.bold);
+  backend.AdvanceTime(2s);
+  frame.UpdateStatusPanes();
+  EXPECT_EQ(frame.GetStatusLabel().background, ui::Rgb(255, 128, 0));
+  doc.m_bAfterMidnight = false;
+  frame.UpdateStatusPanes();
+  EXPECT_FALSE(frame.GetStatusLabel().visible);
+  EXPECT_EQ(frame.GetStatusLabel().text, "");
+}
+
+TEST_F(MainFrameTest, TextsQueuedByWorkersShowTheLastOneWithinTheTimer) {
+  TestFrame frame;
+  std::thread([&] {
+    QueueStatusText("Export 10 %");
+    QueueStatusText("Export 20 %");
+  }).join();
+  EXPECT_EQ(frame.GetStatusText(kPaneMessage), "Prêt");
+  backend.AdvanceTime(200ms);
+  EXPECT_EQ(frame.GetStatusText(kPaneMessage), "Export 20 %");
+  EXPECT_EQ(TakeQueuedStatusText(), "");
+  frame.ShowStatusText(std::string());
+  EXPECT_EQ(frame.GetStatusText(kPaneMessage), "Prêt");
+}
+
+TEST_F(MainFrameTest, TheRaceFilterKeepsItsOrderAndLimitsTheView) {
+  auto& races = doc.GetCourseList();
+  for (const char* name : {"marathon", "10 km", "5 km"}) {
+    races.push_back(std::make_unique<CCourse>());
+    races.back()->m_strName = name;
+  }
+  CCourse* marathon = races[0].get();
+  CCourse* ten = races[1].get();
+  CCourse* five = races[2].get();
+  TestFrame frame;
+  ASSERT_NE(frame.GetView(), nullptr);
+  EXPECT_TRUE(frame.GetView()->HasRaceSelector());
+  // The document fills the box through its view; the box keeps its own order.
+  frame.GetView()->FillRaceSelector(
+      {{"<toutes les courses>", nullptr}, {"marathon", marathon}, {"10 km", ten}}, 1);
+  EXPECT_EQ(frame.GetToolChoices(ID_RACE_FILTER),
+            (std::vector<std::string>{"10 km", "<toutes les courses>", "marathon"}));
+  EXPECT_EQ(frame.GetSelectedRace(), marathon);
+  EXPECT_EQ(frame.GetView()->GetSelectedRace(), marathon);
+  ASSERT_TRUE(frame.Create());
+  EXPECT_TRUE(frame.UserSelectTool(ID_RACE_FILTER, 0));
+  EXPECT_EQ(frame.GetSelectedRace(), ten);
+  EXPECT_EQ(frame.GetView()->GetSelectedRace(), ten);
+  // A race added keeps the chosen one chosen.
+  frame.GetView()->AddRaceToSelector({"5 km", five});
+  EXPECT_EQ(frame.GetToolChoices(ID_RACE_FILTER).front(), "10 km");
+  EXPECT_EQ(frame.GetSelectedRace(), ten);
+  EXPECT_FALSE(frame.UserSelectTool(ID_RACE_FILTER, 9));
+  // All races again.
+  EXPECT_TRUE(frame.UserSelectTool(ID_RACE_FILTER, 2));
+  EXPECT_EQ(frame.GetView()->GetSelectedRace(), nullptr);
+}
+
+TEST_F(MainFrameTest, AFirstStartFillsTheScreenWithAMarginAndACloseKeepsTheRestoredPlace) {
+  const platform::Rect expected = FirstStartRect(ui::GetScreenRect());
+  EXPECT_EQ(expected.left, ui::GetScreenRect().left + 10);
+  EXPECT_EQ(expected.bottom, ui::GetScreenRect().bottom - 30);
+  {
+    TestFrame frame;
+    EXPECT_EQ(frame.GetWindowRect(), expected);
+    ASSERT_TRUE(frame.Create());
+    frame.UserMoveResize({100, 50, 900, 650});
+    frame.UserMaximize(true);
+    EXPECT_TRUE(frame.IsZoomedRecorded());
+    EXPECT_TRUE(frame.UserClose());
+  }
+  EXPECT_EQ(GetSettingInt("MainPosition", "Left", 0), 100);
+  EXPECT_EQ(GetSettingInt("MainPosition", "Top", 0), 50);
+  EXPECT_EQ(GetSettingInt("MainPosition", "Right", 0), 900);
+  EXPECT_EQ(GetSettingInt("MainPosition", "Bottom", 0), 650);
+  EXPECT_EQ(GetSettingBool("MainPosition", "Zoomed", false), 1);
+  // The next start opens restored, at the recorded place.
+  TestFrame again;
+  EXPECT_EQ(again.GetWindowRect(), (platform::Rect{100, 50, 900, 650}));
+  EXPECT_TRUE(again.IsZoomedRecorded());
+  EXPECT_FALSE(again.IsMaximized());
+}
+
+TEST_F(MainFrameTest, ABusyCompetitionKeepsTheWindowOpenAndThePreviewClosesFirst) {
+  TestFrame frame;
+  ASSERT_TRUE(frame.Create());
+  g_bDocumentBusy = true;
+  backend.QueueAnswer(ui::IDOK, "Occupé / Busy....");
+  EXPECT_FALSE(frame.UserClose());
+  EXPECT_TRUE(frame.IsOpen());
+  g_bDocumentBusy = false;
+  bool previewOpen = true;
+  SetPreviewCloser([&] {
+    const bool was = previewOpen;
+    previewOpen = false;
+    return was;
+  });
+  EXPECT_FALSE(frame.UserClose());
+  EXPECT_FALSE(previewOpen);
+  EXPECT_TRUE(frame.UserClose());
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+TEST_F(MainFrameTest, TheSearchAndJoystickCommandsNeedTheirWindows) {
+  {
+    TestFrame frame;
+    frame.joystick = true;
+    ASSERT_TRUE(frame.Create());
+    frame.UpdateStatusPanes();
+    frame.UpdateStatusPanes();
+    EXPECT_FALSE(frame.IsCommandEnabled(ID_FIND_RUNNER));
+    EXPECT_FALSE(frame.IsCommandEnabled(ID_JOYSTICK_SETUP));
+    EXPECT_FALSE(frame.UserCommand(ID_FIND_RUNNER));
+  }
+  int searches = 0;
+  SetFindRunnerTool([&](const platform::Rect&) { ++searches; });
+  SetJoystickSetupDialog([](int32_t& time, int32_t& exported) {
+    time = 3;
+    exported = 4;
+    return true;
+  });
+  TestFrame frame;
+  ASSERT_TRUE(frame.Create());
+  frame.UpdateStatusPanes();
+  EXPECT_TRUE(frame.IsCommandEnabled(ID_FIND_RUNNER));
+  // The joystick is asked for on the second clock update only.
+  EXPECT_FALSE(frame.IsCommandEnabled(ID_JOYSTICK_SETUP));
+  frame.joystick = true;
+  frame.UpdateStatusPanes();
+  EXPECT_TRUE(frame.IsCommandEnabled(ID_JOYSTICK_SETUP));
+  EXPECT_TRUE(frame.UserCommand(ID_FIND_RUNNER));
+  EXPECT_EQ(searches, 1);
+  EXPECT_TRUE(frame.UserCommand(ID_JOYSTICK_SETUP));
+  EXPECT_EQ(frame.GetJoystickTimeButton(), 3);
+  EXPECT_EQ(GetSettingInt("Settings", "JoystickButton", 1), 3);
+  EXPECT_EQ(GetSettingInt("Settings", "JoystickExportButton", 0), 4);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "mainwindow/view_timers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A view of rows of runners that records what the timers ask of it.
+class FakeView : public IViewTimerHost {
+ public:
+  int32_t GetViewType() const override { return viewType; }
+  void RepaintMarkedRows() override { ++markPasses; }
+  void RedrawVisibleRows() override {
+    ++visibleRedraws;
+    if (duringRedraw) duringRedraw();
+  }
+  void InvalidateView() override { ++invalidations; }
+  void ShowStatusText(const std::string& text) override { status.push_back(text); }
+  void UpdateStatusPanes() override { ++paneUpdates; }
+
+  int32_t viewType = 0;
+  int markPasses = 0;
+  int visibleRedraws = 0;
+  int invalidations = 0;
+  int paneUpdates = 0;
+  std::vector<std::string> status;
+  std::function<void()> duringRedraw;
+};
+
+class ViewTimersTest : public ::testing::Test {
+ protected:
+  ViewTimersTest() { backend.FollowClock(&clock.Clock()); }
+  ~ViewTimersTest() override { backend.FollowClock(nullptr); }
+
+  CCourse& AddRace(const std::string& name) {
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    doc.GetCourseList().back()->m_strName = name;
+    return *doc.GetCourseList().back();
+  }
+
+  testkit::DataRoot root;
+  testkit::ScopedClock clock{2026, 12, 12, 10, 29, 58};
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed{backend};
+  CRimboDoc doc;
+  FakeView view;
+};
+
+TEST_F(ViewTimersTest, ABurstOfDetectionsIsRankedOnceTheyPause) {
+  CViewTimers timers(view, &doc);
+  // "DirectRecomputeInactive" at 5: a detection every 2 s for a minute pushes the ranking back.
+  for (int i = 0; i < 30; ++i) {
+    timers.RestartRecomputeTimer(5000);
+    backend.AdvanceTime(2s);
+  }
+  EXPECT_EQ(timers.GetRecomputeCount(), 0);
+  backend.AdvanceTime(2999ms);
+  EXPECT_EQ(timers.GetRecomputeCount(), 0);
+  backend.AdvanceTime(1ms);
+  EXPECT_EQ(timers.GetRecomputeCount(), 1);
+  EXPECT_FALSE(timers.IsRecomputePending());
+  EXPECT_EQ(view.visibleRedraws, 1);
+  EXPECT_EQ(view.status, (std::vector<std::string>{"Recalcul des classements...",
+                                                   "Recalcul des classements...terminé"}));
+  backend.AdvanceTime(60s);
+  EXPECT_EQ(timers.GetRecomputeCount(), 1);
+  // At 0 the ranking follows 30 ms after each detection unless the next one comes first.
+  timers.RestartRecomputeTimer(0);
+  backend.AdvanceTime(20ms);
+  timers.RestartRecomputeTimer(0);
+  backend.AdvanceTime(29ms);
+  EXPECT_EQ(timers.GetRecomputeCount(), 1);
+  backend.AdvanceTime(1ms);
+  EXPECT_EQ(timers.GetRecomputeCount(), 2);
+}
+
+TEST_F(ViewTimersTest, ARestartFromAnotherThreadLandsAfterTheRankingUnderWay) {
+  CViewTimers timers(view, &doc);
+  std::thread([&] { timers.RestartRecomputeTimer(0); }).join();
+  // Handed to the user-interface thread: nothing is armed before the queue runs.
+  EXPECT_FALSE(timers.IsRecomputePending());
+  ASSERT_TRUE(backend.WaitForPostedCalls(1, 20s));
+  backend.RunPostedCalls();
+  EXPECT_TRUE(timers.IsRecomputePending());
+  // A detection stored by the detection thread while the ranking redraws the rows.
+  view.duringRedraw = [&] {
+    view.duringRedraw = nullptr;
+    std::thread([&] { timers.RestartRecomputeTimer(0); }).join();
+  };
+  backend.AdvanceTime(30ms);
+  EXPECT_EQ(timers.GetRecomputeCount(), 1);
+  backend.RunPostedCalls();
+  EXPECT_TRUE(timers.IsRecomputePending());
+  backend.AdvanceTime(30ms);
+  EXPECT_EQ(timers.GetRecomputeCount(), 2);
+}
+
+TEST_F(ViewTimersTest, ARestartPostedAfterTheViewWentIsDropped) {
+  auto timers = std::make_unique<CViewTimers>(view, &doc);
+  std::thread([&] { timers->RestartRecomputeTimer(0); }).join();
+  ASSERT_TRUE(backend.WaitForPostedCalls(1, 20s));
+  timers.reset();
+  backend.RunPostedCalls();
+  backend.AdvanceTime(1s);
+  EXPECT_EQ(view.visibleRedraws, 0);
+}
+
+TEST_F(ViewTimersTest, AScheduledRefusalTakesEffectAtTheFirstTickAfterItsTime) {
+  CCourse& race = AddRace("10 km");
+  race.m_startTime.SetFromSeconds(static_cast<double>(
+      std::chrono::duration_cast<std::chrono::seconds>(
+          platform::GetClock().Now().time_since_epoch() - 1h)
+          .count()));
+  race.m_strRefusalTime = "10.30.00";
+  CCourse& refusing = AddRace("5 km");
+  refusing.m_bIgnoreAllDetections = 1;
+  refusing.m_strRefusalTime = "10.30.00";
+  CViewTimers timers(view, &doc);
+  timers.Start();
+  backend.AdvanceTime(2s);  // 10:30:00: not later yet
+  EXPECT_EQ(race.m_strRefusalTime, "10.30.00");
+  EXPECT_EQ(race.m_bIgnoreAllDetections, 0);
+  EXPECT_FALSE(doc.IsModified());
+  backend.AdvanceTime(1s);  // 10:30:01
+  EXPECT_EQ(race.m_strRefusalTime, "");
+  EXPECT_EQ(race.m_bIgnoreAllDetections, 1);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(view.invalidations, 1);
+  // A race refusing already keeps its text.
+  EXPECT_EQ(refusing.m_strRefusalTime, "10.30.00");
+  EXPECT_EQ(view.paneUpdates, 3);
+}
+
+TEST_F(ViewTimersTest, AnUnreadableRefusalTimeStaysAndIsLoggedOnce) {
+  CCourse& race = AddRace("10 km");
+  race.m_strRefusalTime = "bientôt";
+  CViewTimers timers(view, &doc);
+  timers.Start();
+  backend.AdvanceTime(5s);
+  EXPECT_EQ(race.m_strRefusalTime, "bientôt");
+  EXPECT_EQ(race.m_bIgnoreAllDetections, 0);
+  EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(ViewTimersTest, MarkedRowsAreRedrawnOnlyWhileTheRunnerListIsShown) {
+  CViewTimers timers(view, &doc);
+  timers.Start();
+  view.viewType = 1;
+  backend.AdvanceTime(2s);
+  EXPECT_EQ(view.markPasses, 0);
+  view.viewType = 0;
+  backend.AdvanceTime(1s);
+  EXPECT_EQ(view.markPasses, 1);
+}
+
+}  // namespace
