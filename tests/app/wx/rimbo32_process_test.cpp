@@ -605,7 +605,7 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
              [&] { return testkit::ReadFile(ini).find("PrintLandscape=0") != std::string::npos; });
        }},
       // The object menu bears the name of the list shown, and no key of its own.
-      {"Coureur", "F10 Right Right", "Return", answerBoxes},
+      {"Coureur", "F10 Right Right", "Down Return", answerBoxes},
       {"Voir", "alt+v", "Down Down Down Down Return",
        [&] { return Eventually([&] { return !Windows(pid, "de logs$").empty(); }); }},
       {"Competition", "alt+c", "Return",
