@@ -214,10 +214,9 @@ TEST_F(FileCommandsTest, EnableRulesFollowTheCompetition) {
   m_backend.QueueAnswer(ui::IDYES, "NON-Partants");
   ASSERT_TRUE(Frame()->UserCommand(ID_MARK_NONE_STARTED));
   EXPECT_FALSE(Doc().GetRunnerList()[0]->IsMarkedStarted());
-  {
-    CDocLocker lock("test");
-    Doc().GetRunnerList().clear();
-  }
+  // Deleted as the program deletes a runner: the list forgets it too.
+  EXPECT_TRUE(Doc().DelObject(Doc().GetRunnerList()[0].get(), false));
+  ASSERT_TRUE(Doc().GetRunnerList().empty());
   EXPECT_FALSE(Frame()->UserCommand(ID_MARK_ALL_STARTED));
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
   // The connected clients window: ticked while it shows.
