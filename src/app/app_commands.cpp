@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -24,6 +25,7 @@
 #include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/logging.h"
+#include "services/masked_bitmap.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
@@ -37,8 +39,25 @@ namespace {
 bool g_bAboutPlaced = false;
 platform::Point g_ptAbout{};
 
+constexpr int32_t kAboutBitmap = 256;
 constexpr const char* kSecondManual = "Rimbo-Chronometrage.pdf";
 constexpr const char* kWebSite = "https://www.taluvek.fr";
+
+// The picture scaled to `height` pixels, its proportions kept (nearest pixel).
+ui::Picture ScaleToHeight(const ui::Picture& source, int32_t height) {
+  ui::Picture scaled;
+  if (source.IsEmpty() || height <= 0) return scaled;
+  scaled.height = height;
+  scaled.width = std::max<int32_t>(1, source.width * height / source.height);
+  scaled.argb.resize(static_cast<size_t>(scaled.width) * scaled.height);
+  for (int32_t y = 0; y < scaled.height; ++y) {
+    for (int32_t x = 0; x < scaled.width; ++x) {
+      scaled.argb[static_cast<size_t>(y) * scaled.width + x] =
+          source.At(x * source.width / scaled.width, y * source.height / scaled.height);
+    }
+  }
+  return scaled;
+}
 
 ui::DialogTemplate AboutTemplate() {
   using ui::ControlKind;
@@ -176,6 +195,13 @@ bool CAboutDlg::OnInitDialog() {
   for (char& c : ip)
     if (c == '_') c = ' ';
   SetItemText(IDC_IP, "IP: " + ip);
+  // The program's picture, as high as its control, its proportions kept.
+  MaskedBitmap picture;
+  if (MaskedBitmapLoadResource(picture, kAboutBitmap)) {
+    ui::ControlLook look = GetControlLook(IDC_PICTURE);
+    look.picture = ScaleToHeight(picture.GetPicture(), GetControlRect(IDC_PICTURE).Height());
+    SetControlLook(IDC_PICTURE, look);
+  }
   const platform::Rect box = GetWindowRect();
   if (!g_bAboutPlaced) {
     const platform::Rect desktop = ui::GetScreenRect();

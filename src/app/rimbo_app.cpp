@@ -7,6 +7,7 @@
 
 #include "app/app_commands.h"
 #include "app/background_threads.h"
+#include "app/file_commands.h"
 #include "app/log_window.h"
 #include "app/program_dialogs.h"
 #include "app/startup_tables.h"
@@ -52,14 +53,6 @@ namespace {
 
 constexpr uint32_t kSplashTimer = 1;
 constexpr uint32_t kSplashMs = 10000;
-
-// The main window's way back to the application: its menu commands and the log window.
-class CAppFrameHost : public IMainFrameHost {
- public:
-  bool OnCommand(int32_t id) override { return theApp.OnCommand(id); }
-  void ShowLogWindow(bool show) override { ::ShowLogWindow(show); }
-  void DestroyLogWindow() override { ::DestroyLogWindow(); }
-};
 
 unsigned ThreadNumber() { return static_cast<unsigned>(::gettid()); }
 
@@ -176,6 +169,7 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
                             : "The data folder " + dataFolder +
                                   " cannot be written:\nsettings and the log will not be saved.");
 
+  LoadRecentFiles();
   ReadFirstSettings();
 
   // Housekeeping of the logs.
@@ -231,6 +225,7 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   if (m_pMainFrame) m_pMainFrame->Maximize(GetSettingBool("MainPosition", "Zoomed", false) != 0);
 
   OpenCommandLineFile();
+  OfferRecoveryCopy();
 
   LoadFirstNames();
   LoadBroadcastSettings();
@@ -465,24 +460,7 @@ void CRimboApp::OpenCommandLineFile() {
     return;
   }
   CloseSplash();
-  if (m_pDoc->OnOpenDocument(path) && m_pMainFrame) m_pMainFrame->UpdateTitle();
-}
-
-void CRimboApp::OnFileNew() {
-  if (!m_pDoc) {
-    m_pDoc = std::make_unique<CRimboDoc>();
-    InstallProgramDialogs(*m_pDoc);
-  }
-  m_pDoc->OnNewDocument();
-  if (!m_pMainFrame) {
-    static CAppFrameHost host;
-    m_pMainFrame = std::make_unique<CMainFrame>(&host);
-    if (!m_pMainFrame->Create()) {
-      m_pMainFrame.reset();
-      return;
-    }
-  }
-  m_pMainFrame->UpdateTitle();
+  OpenCompetitionFile(path);
 }
 
 void CRimboApp::StartSplashTimer() {
@@ -493,6 +471,9 @@ void CRimboApp::StartSplashTimer() {
 
 int CRimboApp::ExitInstance() {
   StopDetectionLink();
+  // Nothing arrives any more: what was received since the last save, and not given up by the
+  // user, goes to the recovery copy.
+  (void)WriteRecoveryCopy();
   StopBackgroundThreads();
   StopFtpTransferThread();
   FreeChipTable();

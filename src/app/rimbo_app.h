@@ -51,8 +51,34 @@ class CRimboApp {
   virtual void CloseSplash();
   /// A command of the application's menus; true when handled.
   bool OnCommand(int32_t id);
-  /// The new-file command: an empty document in the main window (created on first use).
+  /// The new-file command: an empty document in the main window (created on first use), once a
+  /// modified competition was saved or given up.
   void OnFileNew();
+  /// The open command: the save question, the file chooser, then OpenCompetitionFile.
+  void OnFileOpen();
+  /// Opens a competition file into the document: on success it heads the recent files and the
+  /// title follows; a file that cannot be read leaves the open competition as it was.
+  bool OpenCompetitionFile(const std::string& path);
+  /// Saves to the competition's file (an untitled one: OnFileSaveAs); true when saved.
+  bool OnFileSave();
+  /// Asks for a file name, then saves there; true when saved.
+  bool OnFileSaveAs();
+  /// A recent file (index from 0): a file that is gone leaves the list, with a message.
+  void OnOpenRecentFile(int32_t index);
+  /// The close path of the main window: the session's end never waits for a person (the
+  /// recovery copy follows in ExitInstance); otherwise the clients and save questions. True
+  /// when the window may close.
+  bool CanCloseMainWindow();
+  /// Writes the modified competition to its recovery copy ("<name>.recovered.zel" beside its
+  /// file, else in the data folder), logs it and remembers it for the next start; the path,
+  /// empty when nothing was written.
+  std::string WriteRecoveryCopy();
+  /// Start-up: offers to open the recovery copy that the last run left.
+  void OfferRecoveryCopy();
+  /// The recent files, most recent first.
+  const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
+  /// Reads the recent files from the legacy store (section "Recent File List").
+  void LoadRecentFiles();
 
   bool IsFirstInstance() const { return m_bFirstInstance; }
   const CRimboCommandLine& GetCommandLine() const { return m_commandLine; }
@@ -97,7 +123,12 @@ class CRimboApp {
   void StartDetectionLink();
   void StartSplashTimer();
 
+  void AddRecentFile(const std::string& path);
+  void SaveRecentFiles() const;
+  void RecentFilesChanged();
+
   CRimboCommandLine m_commandLine;
+  std::vector<std::string> m_recentFiles;
   std::unique_ptr<platform::ComputerLock> m_instanceMutex;
   // The document's dialogs outlive the document that points to them.
   std::unique_ptr<CRimboDoc> m_pDoc;

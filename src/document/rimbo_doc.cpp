@@ -224,11 +224,12 @@ void CRimboDoc::RecomputeHasDetectors() {
 }
 
 bool CRimboDoc::OnNewDocument() {
-  CDocLocker lock("OnNewDocument");
+  // Told without the competition lock: nothing waits on a box.
   if (g_bDocumentBusy) {
     AppMessageBox("Error #87070\nRimbo is busy...\nCan't create new document", ui::MB_OK);
     return false;
   }
+  CDocLocker lock("OnNewDocument");
   DeleteContents();
   m_strPathName.clear();
   m_bModified = false;
@@ -242,7 +243,6 @@ bool CRimboDoc::OnNewDocument() {
 }
 
 bool CRimboDoc::OnOpenDocument(const std::string& path) {
-  CDocLocker lock("OnOpenDocument");
   if (path.empty()) return false;
   if (!platform::FileExists(path) || platform::IsFolder(path)) {
     const std::string message = FormatText(LoadResString(33132, "Error opening file\n  %s"), path);
@@ -258,11 +258,15 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
     AppMessageBox("Error #87070\nRimbo is busy...\nCan't open file", ui::MB_OK);
     return false;
   }
+  // The competition lock covers the reading and what it recomputes; what the user is told waits
+  // until the lock is released, so that detections never wait on a box.
+  std::vector<std::string> warnings;
+  std::string error;
+  bool ok = false;
   {
+    CDocLocker lock("OnOpenDocument");
     BusyScope busy;
     ShowStatusText(LoadResString(33139, "Chargement en cours..."));
-    bool ok = false;
-    std::string error;
     if (!m_reader) {
       // The file is read into a competition of its own first: a file refused half-way leaves
       // the open competition as it was. The file never holds swapped lists.
@@ -293,58 +297,61 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
     if (!ok) {
       LogMessage(LOG_WINDOW | LOG_ERROR, "Could not open file %s", "Erreur ouverture du fichier %s",
                  path.c_str());
-      if (!error.empty()) AppMessageBox(error, ui::MB_ICONERROR);
       ShowStatusText({});
-      return false;
-    }
-    m_strPathName = path;
-    m_bModified = false;
-    if (m_dwBackgroundColour == 0) m_dwBackgroundColour = g_clrListBackgroundAtStart;
-    g_clrListBackground = m_dwBackgroundColour;
-    ShowStatusText(LoadResString(33140, "Création d'une copie de sauvegarde..."));
-    // Temporary files of saves that a crash stopped are of no use once the file opened whole.
-    platform::RemoveLeftoverReplacements(path);
-    std::string backupError;
-    if (!WriteBackupCopy(path, backupError)) AppMessageBox(backupError, ui::MB_ICONEXCLAMATION);
-    ShowStatusText({});
-
-    // The selector: "all races", then every race; the only race is selected at once.
-    RecomputeHasDetectors();
-    if (m_pWindows && m_pWindows->HasRaceSelector()) {
-      RebuildRaceSelector(m_courses.size() == 1 ? m_courses.front().get() : nullptr, true);
-    }
-    if (m_bFfaQualifiersFile) {
-      AppMessageBox(LoadResString(33142, "Attention !\nCe fichier est un fichier de qualifiés FFA !"),
-                    ui::MB_ICONEXCLAMATION);
-    }
-    DozRecompute();
-    UpdatePersonalRecordFlags();
-    if (m_pWindows && m_pWindows->HasMainView()) {
-      m_pWindows->RefreshView(false);
-      if (m_pWindows->GetViewType() == CItem::kRunner && !m_runners.empty())
-        m_pWindows->SelectItems({m_runners.front().get()});
     } else {
-      RecomputeRunnerRanks();
+      m_strPathName = path;
+      m_bModified = false;
+      if (m_dwBackgroundColour == 0) m_dwBackgroundColour = g_clrListBackgroundAtStart;
+      g_clrListBackground = m_dwBackgroundColour;
+      ShowStatusText(LoadResString(33140, "Création d'une copie de sauvegarde..."));
+      // Temporary files of saves that a crash stopped are of no use once the file opened whole.
+      platform::RemoveLeftoverReplacements(path);
+      std::string backupError;
+      if (!WriteBackupCopy(path, backupError)) warnings.push_back(backupError);
+      ShowStatusText({});
+
+      // The selector: "all races", then every race; the only race is selected at once.
+      RecomputeHasDetectors();
+      if (m_pWindows && m_pWindows->HasRaceSelector()) {
+        RebuildRaceSelector(m_courses.size() == 1 ? m_courses.front().get() : nullptr, true);
+      }
+      if (m_bFfaQualifiersFile)
+        warnings.push_back(
+            LoadResString(33142, "Attention !\nCe fichier est un fichier de qualifiés FFA !"));
+      DozRecompute();
+      UpdatePersonalRecordFlags();
+      if (m_pWindows && m_pWindows->HasMainView()) {
+        m_pWindows->RefreshView(false);
+        if (m_pWindows->GetViewType() == CItem::kRunner && !m_runners.empty())
+          m_pWindows->SelectItems({m_runners.front().get()});
+      } else {
+        RecomputeRunnerRanks();
+      }
+      if (GetCumulationCount() != 0) {
+        warnings.push_back(
+            Lang("Caution!\nThis file contains cumulative data, and cannot be used for "
+                 "timing....",
+                 "Attention !\nCe fichier contient des données de cumul de courses, et ne "
+                 "peut être utilisé pour du chronométrage..."));
+        LogMessage(LOG_WINDOW | LOG_WARNING,
+                   "This file contains cumulative data, and cannot be used for timing.",
+                   "Ce fichier contient des données de cumul de courses, et ne peut être utilisé "
+                   "pour du chronométrage.");
+        // The races of a cumulation take no detections.
+        for (const auto& race : m_courses) race->m_wDetectorCount = 0;
+      }
+      LogCompetitionSummary();
     }
   }
-
-  if (GetCumulationCount() != 0) {
-    AppMessageBox(Lang("Caution!\nThis file contains cumulative data, and cannot be used for "
-                       "timing....",
-                       "Attention !\nCe fichier contient des données de cumul de courses, et ne "
-                       "peut être utilisé pour du chronométrage..."),
-                  ui::MB_ICONEXCLAMATION);
-    LogMessage(LOG_WINDOW | LOG_WARNING,
-               "This file contains cumulative data, and cannot be used for timing.",
-               "Ce fichier contient des données de cumul de courses, et ne peut être utilisé "
-               "pour du chronométrage.");
-    // The races of a cumulation take no detections.
-    for (const auto& race : m_courses) race->m_wDetectorCount = 0;
-    if (m_pWindows)
-      m_pWindows->SetPrintSplitTimesMenuText(LoadResString(32959, "Détail des temps cumulés"));
-  } else if (m_pWindows) {
-    m_pWindows->SetPrintSplitTimesMenuText(LoadResString(32927, "Détail des temps intermédiaires"));
+  if (!ok) {
+    if (!error.empty()) AppMessageBox(error, ui::MB_ICONERROR);
+    return false;
   }
+  for (const std::string& warning : warnings) AppMessageBox(warning, ui::MB_ICONEXCLAMATION);
+  if (m_pWindows)
+    m_pWindows->SetPrintSplitTimesMenuText(
+        GetCumulationCount() != 0 ? LoadResString(32959, "Détail des temps cumulés")
+                                  : LoadResString(32927, "Détail des temps intermédiaires"));
   if (m_strCompetitionName.empty()) {
     AppMessageBox(Lang("Caution!\nCompetition name is empty!\nPlease fill in competition "
                        "information...",
@@ -353,7 +360,6 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
                   ui::MB_ICONEXCLAMATION);
     if (m_pWindows) m_pWindows->PostCommand(32789);
   }
-  LogCompetitionSummary();
   if (m_pWindows) m_pWindows->BroadcastCompetitionInfo();
   return true;
 }
@@ -544,6 +550,10 @@ bool CRimboDoc::CanCloseFrame() {
     text = FormatText(FormatText(text, g_strAppTitle), g_strAppTitle);
     if (AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDNO) return false;
   }
+  return SaveModified();
+}
+
+bool CRimboDoc::SaveModified() {
   if (!m_bModified) return true;
   const std::string name = m_strPathName.empty() ? Lang("Untitled", "Sans titre")
                                                  : GetFileNamePart(m_strPathName);

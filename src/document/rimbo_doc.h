@@ -105,8 +105,12 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   virtual void DeleteContents();
   /// Deletes the objects of every owned list but the nation teams.
   virtual void DeleteAllObjects();
-  /// False when the user keeps the program open because clients are connected.
+  /// False when the user keeps the program open because clients are connected, or keeps the
+  /// modified competition (SaveModified).
   virtual bool CanCloseFrame();
+  /// A modified competition: asks whether to save it first; Yes saves (Save As for an untitled
+  /// one). False when the user cancelled or the save failed: the competition stays open.
+  virtual bool SaveModified();
   /// Fills the categories from "Categories.dat" (the custom folder first, then the program
   /// folder), else from the built-in table.
   virtual void LoadCategories();
@@ -561,7 +565,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
 
   std::string m_strStatusText;
   std::string m_strPathName;
-  bool m_bModified = false;
+  // Set by the detection thread too, read by the window's title.
+  std::atomic<bool> m_bModified{false};
   /// Set for the document that becomes the current one; a free-standing one touches nothing of
   /// the program's.
   const bool m_bPublished = true;

@@ -184,52 +184,7 @@ std::vector<ui::ToolItem> CMainFrame::MakeToolBar() {
 CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
   g_pMainFrame = this;
   g_pMainWnd = this;
-  ui::Menu menu;
-  menu.AppendSubMenu("&Fichier", {{ID_FILE_NEW, "&Nouveau\tCtrl+N"},
-                                  {ID_FILE_PRINT_SETUP, "Configuration de l'imprimante...."},
-                                  {0, "", false, true, true},
-                                  {ID_APP_EXIT, "&Quitter"}});
-  menu.AppendSubMenu("&Affichage", {{ID_VIEW_RUNNERS, "Coureurs"},
-                                    {ID_VIEW_RACES, "Courses"},
-                                    {ID_VIEW_CLUBS, "Club"},
-                                    {ID_VIEW_REFRESH, "Actualiser\tF5"},
-                                    {0, "", false, true, true},
-                                    {ID_VIEW_LIST_TOP, "Voir le haut de liste"},
-                                    {ID_VIEW_LIST_BOTTOM, "Voir le bas de liste"},
-                                    {0, "", false, true, true},
-                                    {ID_VIEW_LOG_WINDOW, "Fenêtre de logs...\tCtrl+L"},
-                                    {ID_TOOLTIPS, "Bulles d'aide", true, true},
-                                    {ID_VIEW_CONNECTED_CLIENTS,
-                                     "Clients de détections / Result Monitors connectés\tCtrl+K"}});
-  menu.AppendSubMenu("&Chronométrage",
-                     {{ID_OVER_MIDNIGHT, "Détections après minuit...\tCtrl+Shift+M"},
-                      {ID_DETECTOR_TRANSLATION, "Substitution de détecteur.."},
-                      {0, "", false, true, true},
-                      {ID_NEXT_RUNNER_IN_ERROR,
-                       "Coureur suivant ayant des erreurs dans ses détections\tCtrl+F8"},
-                      {ID_PREVIOUS_RUNNER_IN_ERROR,
-                       "Coureur précédent ayant des erreurs dans ses détections\tCtrl+F7"}});
-  menu.AppendSubMenu("&Spécial", {{ID_JOYSTICK_SETUP, "Paramétrage joystick..."}});
-  menu.AppendSubMenu("&?", {{ID_HELP_INDEX, "Documentation de Rimbo\tF1"},
-                            {ID_WEB_SITE, "Site Web..."},
-                            {ID_CHECK_UPDATES, "Chercher des mises à jour..."},
-                            {0, "", false, true, true},
-                            {ID_APP_ABOUT, "A propos de Rimbo..."}});
-  SetMenuBar(std::move(menu));
-  SetAccelerators({{ui::ACC_CTRL, 'N', ID_FILE_NEW},
-                   {ui::ACC_CTRL, 'L', ID_VIEW_LOG_WINDOW},
-                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'L', ID_NOTHING},
-                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'G', ID_DEBUG_OPTIONS},
-                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'M', ID_OVER_MIDNIGHT},
-                   {ui::ACC_CTRL, 'K', ID_VIEW_CONNECTED_CLIENTS},
-                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'K', ID_SERVER_INFO},
-                   {ui::ACC_CTRL | ui::ACC_ALT, ui::KEY_F1, ID_RELOAD_LOCALIZATION},
-                   {0, ui::KEY_F1, ID_HELP_INDEX},
-                   {0, ui::KEY_F1 + 4, ID_VIEW_REFRESH},
-                   {ui::ACC_CTRL, 'A', ID_SELECT_ALL_ITEMS},
-                   {ui::ACC_CTRL, ui::KEY_F1 + 7, ID_NEXT_RUNNER_IN_ERROR},
-                   {ui::ACC_CTRL, ui::KEY_F1 + 6, ID_PREVIOUS_RUNNER_IN_ERROR},
-                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'A', ID_SELECT_CATEGORY_PODIUMS}});
+  SetCommandTable(GetFrameCommands(), {"&Fichier", "&Voir", "&Spécial"});
   SetToolBar(MakeToolBar());
   SetStatusPanes(MakeStatusPanes());
   ShowStatusText(std::nullopt);
@@ -237,6 +192,9 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
   SetStatusLabel({kPaneQueue, "", kLabelRed, kLabelWhite, true, false});
   LoadMainPosition();
   UpdateTitle();
+  // Detections arriving over the link mark the competition modified on another thread: the
+  // title follows.
+  ui::SetTimer(this, kTitleTimer, 500, [this] { UpdateTitle(); });
   // Push-button times from the joystick port; the buttons as set up last.
   m_nJoystickButton = GetSettingInt("Settings", "JoystickButton", 1);
   m_nJoystickExportButton = GetSettingInt("Settings", "JoystickExportButton", 0);
@@ -303,11 +261,23 @@ void CMainFrame::RunWatchedFolderPass(uint32_t timerId, CWatchedFolderPass& pass
                       [this, timerId, &pass] { RunWatchedFolderPass(timerId, pass); });
 }
 
-void CMainFrame::UpdateTitle() {
+std::string CMainFrame::MakeTitle(const std::string& path, bool modified) {
   std::string name = g_bLangFR ? "Sans titre" : "Untitled";
-  if (g_pCurrentDoc && !g_pCurrentDoc->GetPathName().empty())
-    name = GetFileNamePart(g_pCurrentDoc->GetPathName());
-  SetTitle(name + " - " + g_strAppTitle);
+  if (!path.empty()) name = GetFileNamePart(path);
+  if (modified) name += " *";
+  return name + " - " + g_strAppTitle;
+}
+
+void CMainFrame::UpdateTitle() {
+  std::string path;
+  bool modified = false;
+  if (g_pCurrentDoc) {
+    // The path changes on this thread only; the modified mark is read as it is.
+    path = g_pCurrentDoc->GetPathName();
+    modified = g_pCurrentDoc->IsModified();
+  }
+  const std::string title = MakeTitle(path, modified);
+  if (title != GetTitle()) SetTitle(title);
 }
 
 void CMainFrame::ShowServerInfo() {
@@ -391,13 +361,195 @@ void CMainFrame::ProbeJoystick() {
   if (m_bJoystickPresent && m_pJoystick) m_pJoystick->AddWindow(&m_joystickTimes);
 }
 
+CommandTable CMainFrame::GetFrameCommands() {
+  using ui::ACC_ALT;
+  using ui::ACC_CTRL;
+  using ui::ACC_SHIFT;
+  // A command of the window or of its list view, while the window exists.
+  const auto frame = [](void (CMainFrame::*member)()) -> std::function<void()> {
+    return [member] {
+      if (g_pMainFrame) (g_pMainFrame->*member)();
+    };
+  };
+  const auto view = [](int32_t id) -> std::function<void()> {
+    return [id] {
+      if (g_pMainFrame && g_pMainFrame->GetView()) g_pMainFrame->GetView()->OnCommand(id);
+    };
+  };
+  const auto showing = [](int32_t viewType) -> std::function<bool()> {
+    return [viewType] {
+      return g_pMainFrame && g_pMainFrame->GetView() &&
+             g_pMainFrame->GetView()->GetViewType() == viewType;
+    };
+  };
+  const auto hasRows = [] {
+    return g_pMainFrame && g_pMainFrame->GetView() && g_pMainFrame->GetView()->GetRowCount() > 0;
+  };
+  return {
+      {ID_APP_EXIT, "Fichier", "&Quitter", "E&xit", 0, 0,
+       [] {
+         if (g_pMainFrame) g_pMainFrame->UserClose();
+       },
+       {}, {}, {}, true},
+      {ID_VIEW_RUNNERS, "Voir", "Coureurs", "Runners", 0, 0, view(ID_VIEW_RUNNERS), {},
+       showing(0)},
+      {ID_VIEW_RACES, "Voir", "Courses", "Races", 0, 0, view(ID_VIEW_RACES), {}, showing(1)},
+      {ID_VIEW_CLUBS, "Voir", "Club", "Clubs", 0, 0, view(ID_VIEW_CLUBS), {}, showing(2)},
+      {ID_VIEW_REFRESH, "Voir", "Actualiser", "Refresh", 0, ui::KEY_F1 + 4,
+       view(ID_VIEW_REFRESH)},
+      {ID_SELECT_ALL_ITEMS, "", "Tout sélectionner", "Select all", ACC_CTRL, 'A',
+       view(ID_SELECT_ALL_ITEMS)},
+      {ID_VIEW_LIST_TOP, "Voir", "Voir le haut de liste", "Top of the list", 0, 0,
+       view(ID_VIEW_LIST_TOP), hasRows, {}, {}, true},
+      {ID_VIEW_LIST_BOTTOM, "Voir", "Voir le bas de liste", "Bottom of the list", 0, 0,
+       view(ID_VIEW_LIST_BOTTOM), hasRows},
+      {ID_NEXT_RUNNER_IN_ERROR, "Voir", "Coureur suivant ayant des erreurs dans ses détections",
+       "Next runner with errors in his detections", ACC_CTRL, ui::KEY_F1 + 7,
+       view(ID_NEXT_RUNNER_IN_ERROR),
+       [] {
+         return g_pMainFrame && g_pMainFrame->GetView() &&
+                g_pMainFrame->GetView()->OnUpdateNextDozRunnerInError();
+       }},
+      {ID_PREVIOUS_RUNNER_IN_ERROR, "Voir",
+       "Coureur précédent ayant des erreurs dans ses détections",
+       "Previous runner with errors in his detections", ACC_CTRL, ui::KEY_F1 + 6,
+       view(ID_PREVIOUS_RUNNER_IN_ERROR),
+       [] {
+         return g_pMainFrame && g_pMainFrame->GetView() &&
+                g_pMainFrame->GetView()->OnUpdatePreviousDozRunnerInError();
+       }},
+      {ID_SELECT_CATEGORY_PODIUMS, "", "Sélectionner les 3 premiers de chaque catégorie",
+       "Select the first 3 runners of each category", ACC_CTRL | ACC_SHIFT, 'A',
+       view(ID_SELECT_CATEGORY_PODIUMS),
+       [] {
+         return g_pMainFrame && g_pMainFrame->GetView() &&
+                g_pMainFrame->GetView()->GetRowCount() > 0 &&
+                g_pMainFrame->GetView()->GetViewType() == 0;
+       }},
+      {ID_VIEW_LOG_WINDOW, "Voir", "Fenêtre de logs...", "Log window...", ACC_CTRL, 'L',
+       frame(&CMainFrame::ShowLogWindow), {}, {}, {}, true},
+      {ID_VIEW_CONNECTED_CLIENTS, "Voir", "Clients de détections / Result Monitors connectés",
+       "Connected detection clients / Result Monitors", ACC_CTRL, 'K',
+       frame(&CMainFrame::ToggleServerInfo), {},
+       [] { return g_pMainFrame && g_pMainFrame->IsServerInfoVisible(); }},
+      {ID_FIND_RUNNER, "Coureur", "Rechercher...", "Find...", 0, 0,
+       frame(&CMainFrame::ShowFindRunnerTool), [] { return FindRunnerHook() != nullptr; }},
+      {ID_JOYSTICK_SETUP, "Spécial", "Paramétrage joystick...", "Joystick set-up...", 0, 0,
+       frame(&CMainFrame::RunJoystickSetup),
+       [] {
+         return g_pMainFrame && g_pMainFrame->m_bJoystickPresent && JoystickSetupHook() != nullptr;
+       }},
+      {ID_SERVER_INFO, "", "Serveur", "Server", ACC_CTRL | ACC_SHIFT, 'K',
+       frame(&CMainFrame::ShowServerInfo)},
+      {ID_RELOAD_LOCALIZATION, "", "Recharger les textes", "Reload texts", ACC_CTRL | ACC_ALT,
+       ui::KEY_F1, frame(&CMainFrame::ReloadLocalization),
+       [] { return platform::FileExists(GetProgramFolder() + "/" + kLocalizationFile); }},
+  };
+}
+
+void CMainFrame::SetCommandTable(CommandTable table, std::vector<std::string> menuOrder) {
+  m_commands = std::move(table);
+  m_menuOrder = std::move(menuOrder);
+  RebuildMenuBar();
+  SetAccelerators(BuildCommandAccelerators(m_commands));
+}
+
+void CMainFrame::RebuildMenuBar() {
+  ui::Menu bar;
+  {
+    // The rules read the competition, which the detection thread changes.
+    CDocLocker lock("BuildMenuBar");
+    bar = BuildCommandMenuBar(m_commands, m_menuOrder);
+  }
+  if (!m_strObjectMenuTitle.empty() && bar.Items().size() > 2)
+    bar.Items()[2].text = m_strObjectMenuTitle;
+  // Check items stay check items while unchecked.
+  std::function<void(std::vector<ui::MenuItem>&)> markCheckable =
+      [&](std::vector<ui::MenuItem>& items) {
+        for (ui::MenuItem& item : items) {
+          if (item.IsSubMenu()) markCheckable(item.subMenu);
+          const CommandRow* row = item.id != 0 ? FindCommandRow(m_commands, item.id) : nullptr;
+          if (row && row->checked) item.checkable = true;
+        }
+      };
+  markCheckable(bar.Items());
+  SetMenuBar(std::move(bar));
+}
+
 void CMainFrame::UpdateCommandStates() {
-  EnableCommand(ID_JOYSTICK_SETUP, m_bJoystickPresent && JoystickSetupHook() != nullptr);
-  EnableCommand(ID_FIND_RUNNER, FindRunnerHook() != nullptr);
-  EnableCommand(ID_RELOAD_LOCALIZATION,
-                platform::FileExists(GetProgramFolder() + "/" + kLocalizationFile));
-  CheckCommand(ID_VIEW_CONNECTED_CLIENTS, m_pServerInfo && m_pServerInfo->IsWindowVisible());
+  struct State {
+    int32_t id;
+    int enabled;  // -1: no rule
+    int checked;
+  };
+  std::vector<State> states;
+  {
+    // The rules read the competition, which the detection thread changes; the menu items are
+    // set once the lock is released.
+    CDocLocker lock("UpdateCommandUI");
+    for (const CommandRow& row : m_commands) {
+      if (!row.enabled && !row.checked) continue;
+      states.push_back({row.id, row.enabled ? int(row.enabled()) : -1,
+                        row.checked ? int(row.checked()) : -1});
+    }
+  }
+  for (const State& s : states) {
+    if (s.enabled >= 0 && IsCommandEnabled(s.id) != (s.enabled != 0))
+      EnableCommand(s.id, s.enabled != 0);
+    if (s.checked >= 0 && IsCommandChecked(s.id) != (s.checked != 0))
+      CheckCommand(s.id, s.checked != 0);
+  }
   if (m_pView) m_pView->UpdateNavigationCommands();
+}
+
+void CMainFrame::OnUpdateCommands() { UpdateCommandStates(); }
+
+bool CMainFrame::SetObjectMenuTitle(const std::string& title) {
+  m_strObjectMenuTitle = title;
+  ui::Menu bar = GetMenuBar();
+  if (bar.Items().size() <= 2) return false;
+  bar.Items()[2].text = title;
+  SetMenuBar(std::move(bar));
+  return true;
+}
+
+void CMainFrame::ToggleServerInfo() {
+  if (IsServerInfoVisible()) {
+    m_pServerInfo->ShowWindow(false);
+    CheckCommand(ID_VIEW_CONNECTED_CLIENTS, false);
+  } else {
+    ShowServerInfo();
+  }
+}
+
+bool CMainFrame::IsServerInfoVisible() const {
+  return m_pServerInfo && m_pServerInfo->IsWindowVisible();
+}
+
+void CMainFrame::ShowLogWindow() {
+  // Hidden first, then shown: it comes to the front.
+  if (!m_pHost) return;
+  m_pHost->ShowLogWindow(false);
+  m_pHost->ShowLogWindow(true);
+}
+
+void CMainFrame::RunJoystickSetup() {
+  if (!JoystickSetupHook()) return;
+  int32_t timeButton = m_nJoystickButton;
+  int32_t exportButton = m_nJoystickExportButton;
+  if (!JoystickSetupHook()(timeButton, exportButton)) return;
+  m_nJoystickButton = timeButton;
+  m_nJoystickExportButton = exportButton;
+  SettingMayStayUnsaved(WriteSettingInt("Settings", "JoystickButton", timeButton));
+  SettingMayStayUnsaved(WriteSettingInt("Settings", "JoystickExportButton", exportButton));
+}
+
+void CMainFrame::ReloadLocalization() {
+  const std::string path = GetProgramFolder() + "/" + kLocalizationFile;
+  if (!platform::FileExists(path)) return;
+  LoadStringOverrides(path);
+  GetClientList().RedrawAll();
+  UpdateStatusPanes();
 }
 
 void CMainFrame::SetPrintSplitTimesMenuText(const std::string& text) {
@@ -494,7 +646,8 @@ bool CMainFrame::OnCloseRequest() {
     busy = g_bDocumentBusy.load();
   }
   if (busy) {
-    AppMessageBox("Occupé / Busy....", ui::MB_OK);
+    // Nobody to tell when the session ends.
+    if (!ui::IsClosingForQuestions()) AppMessageBox("Occupé / Busy....", ui::MB_OK);
     return false;
   }
   // The first close only leaves the print preview.
@@ -503,62 +656,27 @@ bool CMainFrame::OnCloseRequest() {
 }
 
 bool CMainFrame::OnCommand(int32_t id) {
-  switch (id) {
-    case ID_VIEW_LOG_WINDOW:
-      if (m_pHost) {
-        m_pHost->ShowLogWindow(false);
-        m_pHost->ShowLogWindow(true);
-      }
-      return true;
-    case ID_APP_EXIT:
-      return UserClose();
-    case ID_SERVER_INFO:
-      ShowServerInfo();
-      return true;
-    // Program-wide settings; their dialogs come through their hooks (always enabled).
-    case ID_ENHANCED_PARAMETERS:
-      static_cast<void>(OnEnhancedParameters(g_pCurrentDoc));
-      return true;
-    case ID_DETECTION_OPTIONS:
-      static_cast<void>(OnDetectionOptions());
-      return true;
-    case ID_VIEW_CONNECTED_CLIENTS:
-      if (m_pServerInfo && m_pServerInfo->IsWindowVisible()) {
-        m_pServerInfo->ShowWindow(false);
-        CheckCommand(ID_VIEW_CONNECTED_CLIENTS, false);
-      } else {
-        ShowServerInfo();
-      }
-      return true;
-    case ID_FIND_RUNNER:
-      if (!FindRunnerHook()) return false;
-      ShowFindRunnerTool();
-      return true;
-    case ID_JOYSTICK_SETUP: {
-      if (!JoystickSetupHook()) return false;
-      int32_t timeButton = m_nJoystickButton;
-      int32_t exportButton = m_nJoystickExportButton;
-      if (JoystickSetupHook()(timeButton, exportButton)) {
-        m_nJoystickButton = timeButton;
-        m_nJoystickExportButton = exportButton;
-        SettingMayStayUnsaved(WriteSettingInt("Settings", "JoystickButton", timeButton));
-        SettingMayStayUnsaved(WriteSettingInt("Settings", "JoystickExportButton", exportButton));
-      }
-      return true;
-    }
-    case ID_RELOAD_LOCALIZATION: {
-      const std::string path = GetProgramFolder() + "/" + kLocalizationFile;
-      if (!platform::FileExists(path)) return false;
-      LoadStringOverrides(path);
-      GetClientList().RedrawAll();
-      UpdateStatusPanes();
-      return true;
-    }
-    default:
-      // The view's commands come before the application's.
-      if (m_pView && m_pView->OnCommand(id)) return true;
-      return m_pHost != nullptr && m_pHost->OnCommand(id);
+  if (const CommandRow* row = FindCommandRow(m_commands, id)) {
+    // A key may come while its command is not allowed: the rule is asked again.
+    if (row->enabled && !row->enabled()) return true;
+    // The row may go with the table while its handler runs.
+    const std::function<void()> handler = row->handler;
+    if (handler) handler();
+    if (IsOpen()) UpdateTitle();
+    return true;
   }
+  // Program-wide settings: their dialogs come through their hooks, their rows with them.
+  if (id == ID_ENHANCED_PARAMETERS) {
+    static_cast<void>(OnEnhancedParameters(g_pCurrentDoc));
+    return true;
+  }
+  if (id == ID_DETECTION_OPTIONS) {
+    static_cast<void>(OnDetectionOptions());
+    return true;
+  }
+  // Commands of the tool bar that no row has yet: the view's, then the application's.
+  if (m_pView && m_pView->OnCommand(id)) return true;
+  return m_pHost != nullptr && m_pHost->OnCommand(id);
 }
 
 void CMainFrame::OnDestroy() {

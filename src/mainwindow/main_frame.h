@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/document_host.h"
+#include "mainwindow/command_table.h"
 #include "operations/keypad_capture.h"
 #include "ui/frame.h"
 
@@ -21,6 +22,9 @@ class CWatchedFolderPass;
 constexpr int32_t ID_FILE_NEW = 57600;
 constexpr int32_t ID_FILE_OPEN = 57601;
 constexpr int32_t ID_FILE_SAVE = 57603;
+constexpr int32_t ID_FILE_SAVE_AS = 57604;
+constexpr int32_t ID_FILE_MRU_FILE1 = 57616;  ///< the recent files follow, one id each
+constexpr int32_t kRecentFileCount = 12;
 constexpr int32_t ID_FILE_PRINT_SETUP = 57606;
 constexpr int32_t ID_APP_ABOUT = 57664;
 constexpr int32_t ID_APP_EXIT = 57665;
@@ -33,7 +37,7 @@ constexpr int32_t ID_WEB_SITE = 32301;
 constexpr int32_t ID_CHECK_UPDATES = 32302;
 constexpr int32_t ID_HELP_SECOND_MANUAL = 32355;
 constexpr int32_t ID_TOOLTIPS = 32800;
-constexpr int32_t ID_VIEW_LOG_WINDOW = 32818;
+constexpr int32_t ID_VIEW_LOG_WINDOW = 33920;  ///< Ctrl+L
 constexpr int32_t ID_NOTHING = 32819;
 constexpr int32_t ID_DEBUG_OPTIONS = 32847;
 constexpr int32_t ID_CHECK_FIRST_NAMES = 32855;
@@ -75,6 +79,7 @@ constexpr uint32_t kStatusQueueTimer = 8283;  ///< every 200 ms: texts queued by
 constexpr uint32_t kDetectionFilesTimer = 4435;  ///< 10 s after the last pass: the detection files
 constexpr uint32_t kRunnerFilesTimer = 4436;     ///< 10 s after the last pass: the runner files
 constexpr uint32_t kWatchedFolderPeriodMs = 10000;
+constexpr uint32_t kTitleTimer = 1101;        ///< twice a second: the title's modified mark
 
 /// The joystick set-up dialog: edits the time and export buttons (counted from 1, 0 none);
 /// true on OK.
@@ -109,13 +114,14 @@ platform::Rect FirstStartRect(const platform::Rect& screen);
 class IMainFrameHost {
  public:
   virtual ~IMainFrameHost() = default;
-  /// A command of the menus that the window does not handle itself; true when handled.
+  /// A command that no row of the window's command table runs; true when handled.
   virtual bool OnCommand(int32_t id) = 0;
   /// Shows or hides the log window.
   virtual void ShowLogWindow(bool show) = 0;
   /// The main window goes: the log window, a top-level window of its own, goes with it.
   virtual void DestroyLogWindow() = 0;
-  /// The user closes the main window: false keeps it open (the competition's save question).
+  /// The user closes the window (close box, Quitter, Alt+F4) and the window is not busy: false
+  /// keeps it open (the competition's save question).
   virtual bool CanCloseFrame() { return true; }
 };
 
@@ -131,8 +137,34 @@ class CMainFrame : public ui::Frame {
   explicit CMainFrame(IMainFrameHost* host = nullptr);
   ~CMainFrame() override;
 
-  /// Title from the document's name: "Rimbo - name" or "Rimbo - Sans titre".
+  /// Title from the document's name, a mark while it is modified: "name * - Rimbo",
+  /// "Sans titre - Rimbo".
   void UpdateTitle();
+  /// The title UpdateTitle gives for that path and modified state.
+  static std::string MakeTitle(const std::string& path, bool modified);
+
+  /// The rows of the window's own commands (the log window, the connected clients, the server
+  /// window, the runner search, the joystick set-up, Quitter, ...) and of its list view's; the
+  /// program's table takes them where they belong. A window made alone starts with them.
+  static CommandTable GetFrameCommands();
+  /// The program's commands: the menu bar, the accelerators and the enabling come from them.
+  void SetCommandTable(CommandTable table, std::vector<std::string> menuOrder);
+  const CommandTable& GetCommandTable() const { return m_commands; }
+  /// Builds the menu bar again (a dynamic text changed: the recent files).
+  void RebuildMenuBar();
+  /// Enables and ticks every item as its row says now.
+  void UpdateCommandStates();
+  /// The title of the object menu, the third top-level menu ("Coureur", "Course", "Club").
+  bool SetObjectMenuTitle(const std::string& title);
+  /// Hides the server information window when it shows, shows it otherwise.
+  void ToggleServerInfo();
+  bool IsServerInfoVisible() const;
+  /// Brings the log window to the front (its owner shows it).
+  void ShowLogWindow();
+  /// The joystick set-up dialog (when one is installed) on the two buttons, stored on OK.
+  void RunJoystickSetup();
+  /// Reads the string overrides of the program folder again.
+  void ReloadLocalization();
   /// The server information window, made once near this window, refreshed and shown.
   void ShowServerInfo();
   /// The server information window; null before it was first shown.
@@ -170,6 +202,7 @@ class CMainFrame : public ui::Frame {
 
  protected:
   bool OnCommand(int32_t id) override;
+  void OnUpdateCommands() override;
   bool OnCloseRequest() override;
   void OnTimer(uint32_t id) override;
   void OnToolSelection(int32_t id, int32_t selected) override;
@@ -179,13 +212,15 @@ class CMainFrame : public ui::Frame {
   virtual bool ProbeJoystickPresent() const;
 
  private:
-  void UpdateCommandStates();
   void UpdateDayChangeLabel();
   void ProbeJoystick();
   /// One pass over a watched folder, its timer stopped meanwhile and set again at the end.
   void RunWatchedFolderPass(uint32_t timerId, CWatchedFolderPass& pass);
 
   IMainFrameHost* m_pHost;
+  CommandTable m_commands;
+  std::vector<std::string> m_menuOrder;
+  std::string m_strObjectMenuTitle;
   std::unique_ptr<CDlgServerInfo> m_pServerInfo;
   std::vector<RaceSelectorItem> m_raceItems;
   platform::Rect m_mainPosition{};

@@ -387,6 +387,11 @@ void CRimboView::RenameObjectMenu(int32_t viewType) {
     objectMenu = objectMenu || current == LoadResString(kNames[i], kDefaults[i]);
   const std::string name = LoadResString(kNames[viewType], kDefaults[viewType]);
   if (!objectMenu || current == name) return;
+  // The main window keeps it: its menu bar is built again when the recent files change.
+  if (auto* main = dynamic_cast<CMainFrame*>(&m_frame)) {
+    main->SetObjectMenuTitle(name);
+    return;
+  }
   menu.Items()[2].text = name;
   m_frame.SetMenuBar(std::move(menu));
 }

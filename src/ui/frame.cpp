@@ -187,6 +187,7 @@ void Frame::SetTimer(uint32_t id, uint32_t ms) {
 void Frame::KillTimer(uint32_t id) { GetBackend().KillTimer(this, id); }
 
 bool Frame::UserCommand(int32_t id) {
+  if (m_open && m_enabled) OnUpdateCommands();
   if (!m_open || !m_enabled || !KnowsCommand(id) || !IsCommandEnabled(id)) return false;
   OnCommand(id);
   return true;
@@ -208,6 +209,10 @@ bool Frame::UserKey(uint32_t modifiers, int32_t key) {
     if (a.modifiers == modifiers && a.key == key) return UserCommand(a.command);
   }
   return false;
+}
+
+void Frame::UserMenuOpen() {
+  if (m_open) OnUpdateCommands();
 }
 
 bool Frame::UserClose() {

@@ -154,6 +154,8 @@ class Frame : public Window {
   bool UserSelectTool(int32_t id, int32_t selected);
   /// A key with modifiers: runs the accelerator's command; false when none matches.
   bool UserKey(uint32_t modifiers, int32_t key);
+  /// A menu of the menu bar opens: its items are brought up to date first.
+  void UserMenuOpen();
   /// The close box: true when the program let the window close.
   bool UserClose();
   void UserMoveResize(const platform::Rect& rect);
@@ -171,6 +173,9 @@ class Frame : public Window {
     (void)id;
     return false;
   }
+  /// Brings the enabled and checked states of the commands up to date: before a menu opens and
+  /// before a command runs from its item or key.
+  virtual void OnUpdateCommands() {}
   /// The user asks to close; false keeps the window open.
   virtual bool OnCloseRequest() { return true; }
   virtual void OnTimer(uint32_t id) { (void)id; }

@@ -14,6 +14,7 @@ struct MenuItem {
   std::string text{};  // "&Fichier", "Ouvrir...\tCtrl+O"
   bool checked = false;
   bool enabled = true;
+  bool checkable = false;  // a check item even while unchecked
   bool separator = false;
   bool newColumn = false;  // starts a new column of the menu
   std::vector<MenuItem> subMenu{};

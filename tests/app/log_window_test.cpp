@@ -217,6 +217,16 @@ TEST(AppCommands, ManualsInOrderAndAboutBoxTexts) {
     EXPECT_EQ(d.GetItemText(CAboutDlg::IDC_LANGUAGE), "Version Française - vs2oo8");
     EXPECT_EQ(d.GetItemText(CAboutDlg::IDC_IP).rfind("IP: ", 0), 0u);
     EXPECT_EQ(d.GetItemText(CAboutDlg::IDC_IP).find('_'), std::string::npos);
+    // The stopwatch, as high as its control, as wide as its proportions (square) say, its
+    // dial white and its rim blue.
+    const ui::Picture& picture = d.GetControlLook(CAboutDlg::IDC_PICTURE).picture;
+    const platform::Rect place = d.GetControlRect(CAboutDlg::IDC_PICTURE);
+    ASSERT_GT(place.Height(), 0);
+    EXPECT_EQ(picture.height, place.Height());
+    EXPECT_EQ(picture.width, place.Height());
+    EXPECT_EQ(picture.At(picture.width / 2 - picture.width / 10, picture.height / 2) & 0xFFFFFF,
+              0xFAFAF5u);
+    EXPECT_EQ(picture.At(picture.width / 2, picture.height * 89 / 96) & 0xFFFFFF, 0x143278u);
     d.EndDialog(ui::IDOK);
   });
   CAboutDlg about;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,22 @@ class CommandIds {
   std::map<int32_t, int> m_toWx;
 };
 
+// The key after the tab of an item's text, in the key names the toolkit reads ("Entrée" is
+// "Enter" to it); the toolkit shows the key in its own words.
+wxString MenuLabel(const std::string& text) {
+  const size_t tab = text.find('\t');
+  if (tab == std::string::npos) return ToWx(text);
+  std::string key = text.substr(tab + 1);
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"Entrée", "Enter"}, {"Suppr", "Del"}, {"Inser", "Ins"}, {"Echap", "Esc"}, {"Espace", "Space"}};
+  for (const auto& [local, toolkit] : kNames) {
+    const std::string name = local;
+    const size_t at = key.find(name);
+    if (at != std::string::npos && at + name.size() == key.size()) key.replace(at, name.size(), toolkit);
+  }
+  return ToWx(text.substr(0, tab + 1) + key);
+}
+
 wxMenu* BuildMenu(const std::vector<MenuItem>& items, CommandIds& ids) {
   auto* menu = new wxMenu;
   for (const MenuItem& item : items) {
@@ -50,8 +67,9 @@ wxMenu* BuildMenu(const std::vector<MenuItem>& items, CommandIds& ids) {
       wxMenuItem* sub = menu->AppendSubMenu(BuildMenu(item.subMenu, ids), ToWx(item.text));
       sub->Enable(item.enabled);
     } else {
-      wxMenuItem* entry = menu->Append(ids.ToWx(item.id), ToWx(item.text), wxEmptyString,
-                                       item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
+      wxMenuItem* entry = menu->Append(ids.ToWx(item.id), MenuLabel(item.text), wxEmptyString,
+                                       item.checked || item.checkable ? wxITEM_CHECK
+                                                                      : wxITEM_NORMAL);
       if (item.checked) entry->Check(true);
       entry->Enable(item.enabled);
     }
@@ -118,11 +136,15 @@ class WxFramePeerImpl : public FramePeer, public WxPeer {
   void PlaceStatusLabel();
   void OnMenu(wxCommandEvent& e);
   void OnClose(wxCloseEvent& e);
+  void OnMenuOpen(wxMenuEvent& e);
   void OnPlacement(wxEvent& e);
 
   Frame& m_frame;
   CommandIds m_ids;
   wxFrame* m_window;
+  // Gone with the peer: a rebuild asked for later finds it expired.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  bool m_menuBarPending = false;
   WxListView* m_list = nullptr;
   std::map<int32_t, wxChoice*> m_choices;
   wxStaticText* m_label = nullptr;
@@ -138,6 +160,7 @@ WxFramePeerImpl::WxFramePeerImpl(Frame& frame)
   if (r.Width() > 0 && r.Height() > 0) m_window->SetSize(r.left, r.top, r.Width(), r.Height());
   m_window->Bind(wxEVT_MENU, &WxFramePeerImpl::OnMenu, this);
   m_window->Bind(wxEVT_CLOSE_WINDOW, &WxFramePeerImpl::OnClose, this);
+  m_window->Bind(wxEVT_MENU_OPEN, &WxFramePeerImpl::OnMenuOpen, this);
   m_window->Bind(wxEVT_MOVE, &WxFramePeerImpl::OnPlacement, this);
   m_window->Bind(wxEVT_SIZE, &WxFramePeerImpl::OnPlacement, this);
 }
@@ -149,6 +172,7 @@ WxFramePeerImpl::~WxFramePeerImpl() {
   m_window->Unbind(wxEVT_SIZE, &WxFramePeerImpl::OnPlacement, this);
   m_window->Unbind(wxEVT_MENU, &WxFramePeerImpl::OnMenu, this);
   m_window->Unbind(wxEVT_CLOSE_WINDOW, &WxFramePeerImpl::OnClose, this);
+  m_window->Unbind(wxEVT_MENU_OPEN, &WxFramePeerImpl::OnMenuOpen, this);
   m_window->Hide();
   m_window->Destroy();
 }
@@ -166,6 +190,12 @@ void WxFramePeerImpl::OnClose(wxCloseEvent& e) {
   // The frame closes itself through the program when it agrees.
   if (e.CanVeto()) e.Veto();
   Guarded("close", [&] { m_frame.UserClose(); });
+}
+
+void WxFramePeerImpl::OnMenuOpen(wxMenuEvent& e) {
+  e.Skip();
+  // The items show whether their commands may run now.
+  Guarded("menu", [&] { m_frame.UserMenuOpen(); });
 }
 
 void WxFramePeerImpl::OnPlacement(wxEvent& e) {
@@ -297,9 +327,19 @@ void WxFramePeerImpl::FrameChanged(FrameChange what, int32_t index) {
     case FrameChange::Title:
       m_window->SetTitle(ToWx(m_frame.GetTitle()));
       break;
-    case FrameChange::MenuBar:
-      BuildMenuBar();
+    case FrameChange::MenuBar: {
+      // A command run from a menu may change the menu bar (the recent files): the bar is rebuilt
+      // once that menu's event is over, never under it.
+      if (m_menuBarPending) break;
+      m_menuBarPending = true;
+      std::weak_ptr<bool> alive = m_alive;
+      m_window->CallAfter([this, alive] {
+        if (alive.expired()) return;
+        m_menuBarPending = false;
+        BuildMenuBar();
+      });
       break;
+    }
     case FrameChange::ToolBar:
       BuildToolBar();
       break;

@@ -28,11 +28,14 @@
 
 #include "app/log_window.h"
 #include "app/mailslot.h"
+#include "app/startup_tables.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "platform/legacy_store.h"
+#include "services/settings.h"
 #include "testkit/testkit.h"
 
 extern char** environ;
@@ -167,8 +170,10 @@ class Rimbo32Process : public ::testing::Test {
     }
   }
 
-  pid_t StartRimbo(const std::string& name) {
-    const pid_t pid = Spawn({RIMBO32_PATH}, m_work / (name + ".out"), m_work / (name + ".err"));
+  pid_t StartRimbo(const std::string& name, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv = {RIMBO32_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = Spawn(argv, m_work / (name + ".out"), m_work / (name + ".err"));
     if (pid > 0) m_children.push_back(pid);
     return pid;
   }
@@ -408,6 +413,266 @@ TEST_F(Rimbo32Process, SessionEndClosesCleanlyAtEveryMoment) {
   }
 }
 
+// A timing program on the detection link: sends lines, reads the answers.
+class LinkClient {
+ public:
+  explicit LinkClient(uint16_t port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~LinkClient() { close(m_fd); }
+  bool Connected() const { return m_connected; }
+  // Sends one line and waits for its answer line; nothing on the deadline.
+  std::optional<std::string> Ask(const std::string& line) {
+    if (send(m_fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
+      return std::nullopt;
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (m_buffer.find('\n') == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p{m_fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) != 1) return std::nullopt;
+      char chunk[4096];
+      const ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return std::nullopt;
+      m_buffer.append(chunk, static_cast<size_t>(n));
+    }
+    const size_t eol = m_buffer.find('\n');
+    std::string answer = m_buffer.substr(0, eol);
+    m_buffer.erase(0, eol + 1);
+    if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+    return answer;
+  }
+
+ private:
+  int m_fd;
+  bool m_connected = false;
+  std::string m_buffer;
+};
+
+// Detections arrive over the link into an open competition, then the session ends the program
+// (SIGTERM): nothing received is lost. The copy beside the file holds them, the file itself is
+// as it was saved, and the next start offers the copy.
+TEST_F(Rimbo32Process, SessionEndKeepsReceivedDetectionsInARecoveryCopy) {
+  InitStartupTables();
+  const fs::path race = m_work.Path() / "race.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Trail des Crêtes";
+    doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    CCourse& course = *doc.GetRaceList().back();
+    course.m_strName = "10 km";
+    course.GetDetector(0).m_strId = "31";
+    course.m_wDetectorCount = 1;
+    CChrono midnight;
+    midnight.SetToStartOfToday();
+    CChrono start;
+    start.SetTime(8, 0, 0, 0);
+    course.m_startTime = midnight + start;
+    for (int32_t bib = 1; bib <= 3; ++bib) {
+      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.GetRunnerList().back()->m_nBib = bib;
+      doc.GetRunnerList().back()->m_pCourse = &course;
+    }
+    ASSERT_TRUE(doc.SaveDocument(race.string(), false));
+  }
+  const std::string saved = testkit::ReadFile(race);
+
+  // Ended by the session (SIGTERM), by Ctrl+C in its terminal (SIGINT), by the terminal closing
+  // (SIGHUP): the same copy each time.
+  const fs::path copy = m_work.Path() / "race.recovered.zel";
+  for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    fs::remove(copy);
+    const pid_t first = StartRimbo("first", {race.string()});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(Eventually([&] { return !Windows(first, "^race.zel - Rimbo$").empty(); }))
+        << testkit::ReadFile(m_work / "first.err");
+    ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+    {
+      LinkClient client(m_detectPort);
+      ASSERT_TRUE(client.Connected());
+      for (const char* line :
+           {"AddDozTime 31 2 10:15:22.45\n", "AddDozTime 31 3 10:16:01.00\n"}) {
+        const std::optional<std::string> answer = client.Ask(line);
+        ASSERT_TRUE(answer) << line;
+        EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+      }
+    }
+    // The title marks the competition modified.
+    EXPECT_TRUE(Eventually([&] { return !Windows(first, "^race.zel \\* - Rimbo$").empty(); }));
+
+    ASSERT_EQ(kill(first, signal), 0);
+    EXPECT_EQ(WaitExit(first, kDeadline), std::optional<int>(0));
+    ASSERT_TRUE(fs::exists(copy)) << AllLogs();
+    EXPECT_TRUE(Logged(copy.string())) << "the copy's path is logged";
+    EXPECT_EQ(testkit::ReadFile(race), saved) << "the competition file is left as it was saved";
+    CRimboDoc reader;
+    std::unique_ptr<CRimboDoc> recovered = reader.LoadDocument(copy.string());
+    ASSERT_NE(recovered, nullptr);
+    int32_t passings = 0;
+    for (const auto& runner : recovered->GetRunnerList()) {
+      if (runner->m_nBib == 2 || runner->m_nBib == 3) {
+        ASSERT_EQ(runner->m_passings.size(), 1u) << runner->m_nBib;
+        EXPECT_EQ(runner->m_passings[0]->m_strDetector, "31");
+        ++passings;
+      }
+    }
+    EXPECT_EQ(passings, 2);
+  }
+
+  // The next start offers the copy (a question in its own box); the session ends it again.
+  const pid_t second = StartRimbo("second");
+  ASSERT_GT(second, 0);
+  ASSERT_TRUE(Eventually([&] {
+    return Logged("Copie de récupération de la dernière session proposée : " + copy.string());
+  })) << AllLogs();
+  ASSERT_TRUE(Eventually([&] {
+    for (const std::string& w : Windows(second, "^Rimbo$"))
+      if (IsModalBox(w)) return true;
+    return false;
+  }));
+  ASSERT_EQ(kill(second, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(second, kDeadline), std::optional<int>(0));
+}
+
+// The menu bar as the user opens it from the keyboard: each top-level menu opened (a picture of
+// it saved), and one command of each run from its item.
+TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
+  // A recent file to open from the Fichier menu: the menu bar changes under its own event.
+  InitStartupTables();
+  const fs::path recent = m_work.Path() / "recent.zel";
+  {
+    CRimboDoc doc;
+    ASSERT_TRUE(doc.SaveDocument(recent.string(), false));
+  }
+  ASSERT_TRUE(platform::LegacyStore(GetLegacyStorePath())
+                  .WriteString("Software\\Taluvek\\Rimbo\\Recent File List", "File1",
+                               recent.string()));
+  const pid_t pid = StartRimbo("menus");
+  ASSERT_GT(pid, 0);
+  std::vector<std::string> mainWindows;
+  ASSERT_TRUE(Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); }));
+  const std::string main = mainWindows.front();
+  // A key closes the splash window.
+  ASSERT_TRUE(PressKeys(main, "ctrl+shift+l"));
+  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Rimbo$").empty(); }));
+
+  auto modalBox = [&]() -> std::string {
+    for (const std::string& w : Windows(pid, "^Rimbo$"))
+      if (IsModalBox(w)) return w;
+    return {};
+  };
+  // Answers the boxes a command shows, one after the other.
+  auto answerBoxes = [&] {
+    std::string box;
+    if (!Eventually([&] { return !(box = modalBox()).empty(); })) return false;
+    while (!box.empty()) {
+      if (!PressKeys(box, "Return")) return false;
+      if (!Eventually([&] { return modalBox() != box; })) return false;
+      std::this_thread::sleep_for(500ms);
+      box = modalBox();
+    }
+    return true;
+  };
+  auto closeWindow = [&](const std::string& title) {
+    std::vector<std::string> found;
+    if (!Eventually([&] { return !(found = Windows(pid, title)).empty(); })) return false;
+    return PressKeys(found.front(), "Escape") &&
+           Eventually([&] { return Windows(pid, title).empty(); });
+  };
+  struct Case {
+    const char* name;
+    const char* open;  // the keys that open the menu
+    const char* item;  // the keys that choose the item
+    std::function<bool()> ran;
+  };
+  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  const Case kCases[] = {
+      {"Fichier", "alt+f", "1",
+       [&] {
+         // The competition has no information yet: the program says so once it is open.
+         return answerBoxes() &&
+                Eventually([&] { return !Windows(pid, "^recent.zel - Rimbo$").empty(); });
+       }},
+      {"Imprimer", "alt+i", "Return",
+       [&] {
+         return Eventually(
+             [&] { return testkit::ReadFile(ini).find("PrintLandscape=0") != std::string::npos; });
+       }},
+      // The object menu bears the name of the list shown, and no key of its own.
+      {"Coureur", "F10 Right Right", "Down Return", answerBoxes},
+      {"Voir", "alt+v", "Down Down Down Down Return",
+       [&] { return Eventually([&] { return !Windows(pid, "de logs$").empty(); }); }},
+      {"Competition", "alt+c", "Return",
+       [&] { return closeWindow("^Courses au-del"); }},
+      {"Special", "alt+s", "Return", answerBoxes},
+      {"ZEL_Classic", "alt+z", "Return", [&] { return closeWindow("^Options du ResultMonitor$"); }},
+      {"Aide", "F10 Left", "Down Return", answerBoxes},
+  };
+  // Key names apart, as xdotool takes them.
+  auto type = [&](const std::string& window, const std::string& keys) {
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "100"};
+    std::istringstream words(keys);
+    for (std::string key; words >> key;) argv.push_back(key);
+    return (window.empty() ||
+            RunTool({"xdotool", "windowfocus", window}, m_work / "k.txt", m_work / "k.err") == 0) &&
+           RunTool(argv, m_work / "k.txt", m_work / "k.err") == 0;
+  };
+  // The windows of the program larger than the toolkit's 1x1 helpers: a menu that opens is a
+  // new one among them.
+  auto programWindows = [&] {
+    const fs::path list = m_work / "all-windows.txt";
+    // Menus carry no process id, only the program's class.
+    RunTool({"xdotool", "search", "--onlyvisible", "--classname", "rimbo32"}, list,
+            m_work / "all-windows.err");
+    std::vector<std::string> found;
+    std::istringstream lines(testkit::ReadFile(list));
+    for (std::string w; std::getline(lines, w);) {
+      if (w.empty()) continue;
+      const fs::path out = m_work / "xwininfo.txt";
+      if (RunTool({"xwininfo", "-id", w}, out, m_work / "xwininfo.err") != 0) continue;
+      const std::string info = testkit::ReadFile(out);
+      const size_t at = info.find("-geometry ");
+      int width = 0, height = 0;
+      if (at != std::string::npos &&
+          std::sscanf(info.c_str() + at + 10, "%dx%d", &width, &height) == 2 && width > 20 &&
+          height > 20)
+        found.push_back(w);
+    }
+    return found;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> before = programWindows();
+    ASSERT_TRUE(type(main, c.open));
+    std::string menu;
+    ASSERT_TRUE(Eventually([&] {
+      for (const std::string& w : programWindows())
+        if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+      return !menu.empty();
+    }));
+    // Painted: an unpainted menu is black.
+    const fs::path png =
+        fs::path(RIMBO_PICTURE_FOLDER) / (std::string("rimbo32_menu_") + c.name + ".png");
+    ASSERT_TRUE(Eventually([&] {
+      std::optional<Picture> picture = Grab(menu, png);
+      return picture && picture->DarkPixels(0) < int64_t(picture->width) * picture->height / 2;
+    }));
+    EXPECT_EQ(testkit::ReadFile(png).substr(1, 3), "PNG");
+    ASSERT_TRUE(type("", c.item));
+    EXPECT_TRUE(c.ran()) << AllLogs();
+  }
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+  const std::string err = testkit::ReadFile(m_work / "menus.err");
+  EXPECT_EQ(err.find("assert"), std::string::npos) << err;
+}
+
 // A competition file named on the command line fills the main window's list; the races and the
 // clubs come from the menu as the user picks them, and at the end the layouts of the three lists
 // and the list shown are kept for the next start, the one the user had arranged included.
@@ -465,9 +730,9 @@ TEST_F(Rimbo32Process, OpensACompetitionFileAndShowsItsThreeLists) {
     runners = Grab(window, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_list.png");
     return runners && inked(*runners) > 5000;
   }));
-  // "Affichage > Courses", then "Affichage > Club", through the menu from the keyboard.
+  // "Voir > Courses", then "Voir > Club", through the menu from the keyboard.
   const auto pick = [&](int downs) {
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "150", "alt+a"};
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "150", "alt+v"};
     for (int i = 0; i < downs; ++i) argv.push_back("Down");
     argv.push_back("Return");
     return PressKeys(window, "Escape") &&
@@ -532,8 +797,12 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
   ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^course.zel - Rimbo$")).empty(); }))
       << testkit::ReadFile(m_work / "rimbo.err");
   ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
-  const std::optional<Picture> before = Grab(windows.front());
-  ASSERT_TRUE(before.has_value());
+  // The window painted (a window not painted yet is black), its rows without times.
+  std::optional<Picture> before;
+  ASSERT_TRUE(Eventually([&] {
+    before = Grab(windows.front());
+    return before && before->DarkPixels(0) < int64_t(before->width) * before->height / 2;
+  }));
 
   // The timing program: one connection, twenty arrivals in one burst, every answer read.
   const int fd = socket(AF_INET, SOCK_STREAM, 0);

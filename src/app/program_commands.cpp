@@ -1,0 +1,175 @@
+#include "app/program_commands.h"
+
+#include "app/app_commands.h"
+#include "app/file_commands.h"
+#include "app/rimbo_app.h"
+#include "detections/detection_import.h"
+#include "detections/doc_detection_commands.h"
+#include "document/rimbo_doc.h"
+#include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
+#include "operations/object_commands.h"
+#include "services/globals.h"
+
+namespace {
+
+using ui::ACC_ALT;
+using ui::ACC_CTRL;
+using ui::ACC_SHIFT;
+
+// A command of the open competition; nothing before the first competition exists.
+std::function<void()> Doc(void (CRimboDoc::*member)()) {
+  return [member] {
+    if (g_pCurrentDoc) (g_pCurrentDoc->*member)();
+  };
+}
+
+// A command the application object runs itself.
+std::function<void()> App(int32_t id) {
+  return [id] { static_cast<void>(theApp.OnCommand(id)); };
+}
+
+// A command of the main window, as the window gives its row.
+CommandRow Frame(int32_t id) {
+  const CommandTable rows = CMainFrame::GetFrameCommands();
+  const CommandRow* row = FindCommandRow(rows, id);
+  return row ? *row : CommandRow{};
+}
+
+bool HasRace() { return g_pCurrentDoc && !g_pCurrentDoc->GetRaceList().empty(); }
+
+}  // namespace
+
+std::vector<std::string> GetProgramMenuOrder() {
+  // The third, the object menu, is named after the list shown (runners first); its name has
+  // no key, as "Course" and "Club" would share the C of "Compétition".
+  return {"&Fichier",     "&Imprimer", "Coureur",      "&Voir",
+          "&Compétition", "&Spécial",  "&ZEL Classic", "&?"};
+}
+
+CommandTable BuildProgramCommands() {
+  // id, menu, French text, English text, key, handler, enable rule, check mark.
+  CommandTable t = {
+      // Fichier
+      {ID_FILE_NEW, "Fichier", "&Nouveau", "&New", 0, 0, [] { theApp.OnFileNew(); }},
+      {ID_FILE_OPEN, "Fichier", "&Ouvrir...", "&Open...", ACC_CTRL, 'O',
+       [] { theApp.OnFileOpen(); }},
+      {ID_FILE_SAVE, "Fichier", "&Enregistrer", "&Save", ACC_CTRL, 'S',
+       [] { static_cast<void>(theApp.OnFileSave()); }},
+      {ID_FILE_SAVE_AS, "Fichier", "Enregistrer &sous...", "Save &As...", 0, 0,
+       [] { static_cast<void>(theApp.OnFileSaveAs()); }},
+      {ID_FILE_IMPORT_TEXT, "Fichier > Importer", "Fichier texte...", "Text file...", 0, 0,
+       Doc(&CRimboDoc::OnImportTextData), {}, {}, {}, true},
+      {ID_FILE_MERGE, "Fichier > Importer", "Fichier Rimbo...", "Rimbo file...", 0, 0,
+       Doc(&CRimboDoc::OnFileMerge)},
+      {ID_IMPORT_LYNX, "Fichier > Importer", "Importer fichier EVT Lynx", "Import Lynx EVT file",
+       ACC_CTRL | ACC_ALT, 'Y', Doc(&CRimboDoc::OnImportLynxFile)},
+      {ID_IMPORT_DETECTIONS, "Fichier > Importer", "Import de détections...",
+       "Import detections...", ACC_CTRL, 'D',
+       [] {
+         if (g_pCurrentDoc) OnImportDozResults(*g_pCurrentDoc);
+       },
+       [] { return g_pCurrentDoc && OnUpdateImportDozResults(*g_pCurrentDoc); }},
+      {ID_EXPORT_ITRA, "Fichier > Exporter...",
+       "Résultats au format ITRA (solo) dans un fichier texte...",
+       "ITRA results (solo) to a text file...", 0, 0, Doc(&CRimboDoc::OnExportItra), HasRace},
+      Frame(ID_APP_EXIT),
+      // Imprimer
+      {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,
+       0, App(ID_FILE_PRINT_SETUP)},
+      // The object menu: the view names it after what it shows.
+      {ID_OBJ_NEW, "Coureur", "Nouveau...", "New...", ACC_CTRL, ui::KEY_RETURN,
+       Doc(&CRimboDoc::OnObjNew)},
+      {ID_OBJ_EDIT, "Coureur", "Editer...", "Edit...", 0, 0, Doc(&CRimboDoc::OnObjEdit),
+       [] { return g_pCurrentDoc && CanEditObject(*g_pCurrentDoc); }},
+      {ID_OBJ_DEL, "Coureur", "Supprimer", "Delete", ACC_SHIFT, ui::KEY_DELETE,
+       Doc(&CRimboDoc::OnObjDel),
+       [] { return g_pCurrentDoc && CanDeleteObjects(*g_pCurrentDoc); }},
+      Frame(ID_FIND_RUNNER),
+      // Voir
+      Frame(ID_VIEW_RUNNERS),
+      Frame(ID_VIEW_RACES),
+      Frame(ID_VIEW_CLUBS),
+      Frame(ID_VIEW_REFRESH),
+      Frame(ID_VIEW_LOG_WINDOW),
+      Frame(ID_VIEW_CONNECTED_CLIENTS),
+      {ID_TOOLTIPS, "Voir", "Bulles d'aide", "Tooltips", 0, 0, App(ID_TOOLTIPS), {},
+       [] { return g_bToolTipsOn.load(); }},
+      // Compétition
+      {ID_OVER_MIDNIGHT, "Compétition", "Détections après minuit...",
+       "Detections after midnight...", ACC_CTRL | ACC_SHIFT, 'M', App(ID_OVER_MIDNIGHT)},
+      {ID_DETECTOR_TRANSLATION, "Compétition", "Substitution de détecteur..",
+       "Detector substitution..", 0, 0, App(ID_DETECTOR_TRANSLATION)},
+      // Spécial
+      Frame(ID_JOYSTICK_SETUP),
+      {ID_CHECK_BASE, "Spécial", "Test de cohérence", "Consistency test", 0, 0,
+       Doc(&CRimboDoc::OnCheckBase), {}, {}, {}, true},
+      {ID_RESET_NUMBERS, "Spécial", "Remise à zéro des n° de dossards", "Reset bib numbers", 0, 0,
+       Doc(&CRimboDoc::OnResetnumbers),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->CanChangeAllRunners(); }, {}, {}, true},
+      {ID_DELETE_NO_NUMBERS, "Spécial", "Suppression des coureurs sans dossard",
+       "Delete runners without bib", 0, 0, Doc(&CRimboDoc::OnDelnonumbers),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->CanChangeAllRunners(); }},
+      {ID_RESET_TIMES, "Spécial", "Remise à zéro des temps de tous les coureurs",
+       "Reset the times of every runner", 0, 0, Doc(&CRimboDoc::OnResettimes),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->CanChangeAllRunners(); }},
+      {ID_MARK_ALL_STARTED, "Spécial > Marques partant / non-partant",
+       "Marquer tous les coureurs comme Partants", "Mark every runner as started", 0, 0,
+       Doc(&CRimboDoc::OnMarkAllStarted),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->CanChangeAllRunners(); }},
+      {ID_MARK_NONE_STARTED, "Spécial > Marques partant / non-partant",
+       "Marquer tous les coureurs comme NON-Partants", "Mark every runner as NOT started", 0, 0,
+       Doc(&CRimboDoc::OnMarkNoneStarted),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->CanChangeAllRunners(); }},
+      // ZEL Classic: the detection commands beside the result-monitor options.
+      {ID_RESULT_MONITOR_OPTIONS, "ZEL Classic", "Options du ResultMonitor...",
+       "ResultMonitor options...", 0, ui::KEY_F1 + 11, App(ID_RESULT_MONITOR_OPTIONS)},
+      {ID_CHECK_START_TIMES, "ZEL Classic", "Vérification des temps sur lignes de départ...",
+       "Check of the start-line times...", 0, 0, Doc(&CRimboDoc::OnCheckStartTimes), HasRace,
+       {}, {}, true},
+      {ID_CLEAN_DETECTIONS, "ZEL Classic", "Nettoyage des détections de départ et d'arrivée...",
+       "Clean-up of start and arrival detections...", 0, 0, Doc(&CRimboDoc::OnCleanDetections),
+       HasRace},
+      // ?
+      {ID_HELP_INDEX, "?", "Documentation de Rimbo", "Rimbo documentation", 0, ui::KEY_F1,
+       App(ID_HELP_INDEX)},
+      {ID_HELP_SECOND_MANUAL, "?", "Documentation du chronométrage", "Timing documentation", 0,
+       0, App(ID_HELP_SECOND_MANUAL)},
+      {ID_WEB_SITE, "?", "Site Web...", "Web site...", 0, 0, App(ID_WEB_SITE), {}, {}, {}, true},
+      {ID_CHECK_UPDATES, "?", "Chercher des mises à jour...", "Check for updates...", 0, 0,
+       App(ID_CHECK_UPDATES)},
+      {ID_APP_ABOUT, "?", "A propos de Rimbo...", "About Rimbo...", 0, 0, App(ID_APP_ABOUT), {},
+       {}, {}, true},
+      // Keys without a menu item.
+      {ID_NOTHING, "", "", "", ACC_CTRL | ACC_SHIFT, 'L', [] {}},
+      {ID_DEBUG_OPTIONS, "", "Debug Options", "", ACC_CTRL | ACC_SHIFT, 'G', App(ID_DEBUG_OPTIONS)},
+      Frame(ID_SERVER_INFO),
+      Frame(ID_RELOAD_LOCALIZATION),
+      Frame(ID_SELECT_ALL_ITEMS),
+  };
+  // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
+  CommandTable recent;
+  for (int32_t i = 0; i < kRecentFileCount; ++i) {
+    CommandRow row;
+    row.id = ID_FILE_MRU_FILE1 + i;
+    row.menu = "Fichier";
+    row.textFR = "Fichier récent";
+    row.textEN = "Recent file";
+    row.handler = [i] { theApp.OnOpenRecentFile(i); };
+    row.text = [i] {
+      const std::vector<std::string>& files = theApp.GetRecentFiles();
+      return i < static_cast<int32_t>(files.size()) ? MakeRecentFileMenuText(i, files[i])
+                                                    : std::string();
+    };
+    row.separatorBefore = i == 0;
+    recent.push_back(std::move(row));
+  }
+  auto exitRow = t.begin();
+  while (exitRow != t.end() && exitRow->id != ID_APP_EXIT) ++exitRow;
+  t.insert(exitRow, recent.begin(), recent.end());
+  return t;
+}
+
+bool CAppFrameHost::OnCommand(int32_t id) { return theApp.OnCommand(id); }
+
+bool CAppFrameHost::CanCloseFrame() { return theApp.CanCloseMainWindow(); }

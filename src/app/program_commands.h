@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mainwindow/command_table.h"
+
+// Command ids of the document's commands that the program's table reaches (the ids of the
+// window's and the application's own commands are in mainwindow/main_frame.h).
+constexpr int32_t ID_FILE_IMPORT_TEXT = 32798;
+constexpr int32_t ID_FILE_MERGE = 32776;
+constexpr int32_t ID_IMPORT_LYNX = 32008;        ///< Ctrl+Alt+Y
+constexpr int32_t ID_IMPORT_DETECTIONS = 32829;  ///< Ctrl+D
+constexpr int32_t ID_EXPORT_ITRA = 33690;
+constexpr int32_t ID_CHECK_BASE = 32783;
+constexpr int32_t ID_RESET_NUMBERS = 32784;
+constexpr int32_t ID_DELETE_NO_NUMBERS = 32785;
+constexpr int32_t ID_RESET_TIMES = 32786;
+constexpr int32_t ID_MARK_ALL_STARTED = 32283;
+constexpr int32_t ID_MARK_NONE_STARTED = 32284;
+
+/// Every command of the program, one row each: the menu bar, the keys and the enabling of the
+/// main window are built from it. Adding a command is adding its row here.
+CommandTable BuildProgramCommands();
+/// The top-level menus, in their order ("&Fichier" first, "&?" last).
+std::vector<std::string> GetProgramMenuOrder();

@@ -1,0 +1,491 @@
+// The program's command table and its competition file commands, run as the user runs them:
+// through the main window's menu items and keys, on the headless window system.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "app/file_commands.h"
+#include "app/program_commands.h"
+#include "app/rimbo_app.h"
+#include "app/startup_tables.h"
+#include "detections/doc_detection_commands.h"
+#include "document/rimbo_doc.h"
+#include "mainwindow/command_table.h"
+#include "mainwindow/main_frame.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "operations/object_commands.h"
+#include "platform/legacy_store.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/settings.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kRecentKey = "Software\\Taluvek\\Rimbo\\Recent File List";
+
+class FileCommandsTest : public ::testing::Test {
+ protected:
+  FileCommandsTest() {
+    InitStartupTables();
+    fs::create_directories(Ini().parent_path());
+    testkit::WriteFile(Ini(), "[ResultServer]\r\nPort=0\r\n[DetectServer]\r\nPort=0\r\n");
+  }
+  ~FileCommandsTest() override {
+    ui::SetClosingForQuestions(false);
+    if (m_started) theApp.ExitInstance();
+  }
+
+  fs::path Ini() const { return m_root.Path() / "Taluvek" / "Rimbo" / "Rimbo.ini"; }
+
+  void Start(const std::vector<std::string>& args = {}) {
+    m_started = true;
+    ASSERT_TRUE(theApp.InitInstance(args));
+    theApp.CloseSplash();
+    ASSERT_NE(Frame(), nullptr);
+  }
+  void Exit() {
+    theApp.ExitInstance();
+    m_started = false;
+  }
+
+  CMainFrame* Frame() const { return theApp.GetMainFrame(); }
+  CRimboDoc& Doc() const { return *theApp.GetDocument(); }
+
+  // A competition file with runners of these names, written as the program writes it.
+  std::string MakeCompetition(const std::string& name, const std::vector<std::string>& runners) {
+    const std::string path = (m_files.Path() / name).string();
+    // Made before the program starts: this document is the current one while it lives.
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Cross " + name;
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    doc.GetCourseList().back()->m_strName = "10 km";
+    int32_t bib = 1;
+    for (const std::string& last : runners) AddRunner(doc, last, bib++);
+    EXPECT_TRUE(doc.SaveDocument(path, false));
+    return path;
+  }
+  static void AddRunner(CRimboDoc& doc, const std::string& last, int32_t bib) {
+    auto runner = std::make_unique<CRunner>(true);
+    runner->m_strLastName = last;
+    runner->m_nBib = bib;
+    runner->m_pCourse = doc.GetCourseList().empty() ? nullptr : doc.GetCourseList()[0].get();
+    doc.GetRunnerList().push_back(std::move(runner));
+  }
+  static std::vector<std::pair<int32_t, std::string>> Runners(const CRimboDoc& doc) {
+    std::vector<std::pair<int32_t, std::string>> list;
+    for (const auto& r : doc.GetRunnerList()) list.emplace_back(r->m_nBib, r->m_strLastName);
+    return list;
+  }
+
+  testkit::DataRoot m_root;
+  testkit::TempDir m_files;
+  testkit::TempDir m_runtime;
+  testkit::ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.Path().string()};
+  testkit::TempDir m_home;
+  testkit::ScopedEnv m_xdgEnv{"XDG_DATA_HOME", m_home.Path().string()};
+  testkit::ScopedClock m_clock{2024, 5, 18, 9, 30, 15};
+  ui::headless::HeadlessBackend m_backend;
+  ui::ScopedBackend m_installed{m_backend};
+  bool m_started = false;
+};
+
+void CollectItems(const std::vector<ui::MenuItem>& items, std::map<int32_t, std::string>& found,
+                  int& duplicates) {
+  for (const ui::MenuItem& item : items) {
+    if (item.IsSubMenu()) {
+      CollectItems(item.subMenu, found, duplicates);
+    } else if (item.id != 0) {
+      if (!found.emplace(item.id, item.text).second) ++duplicates;
+    }
+  }
+}
+
+// The table as the program has it: ids and keys unique, every row runs something and is
+// reached from the menu bar or its key, every menu item is a row, the menus in their order.
+TEST_F(FileCommandsTest, TableWalk) {
+  // Three recent files, so that their items show.
+  {
+    platform::LegacyStore store(GetLegacyStorePath());
+    for (int i = 1; i <= 3; ++i)
+      ASSERT_TRUE(store.WriteString(kRecentKey, "File" + std::to_string(i),
+                                    "/races/r" + std::to_string(i) + ".zel"));
+  }
+  Start();
+  const CommandTable& table = Frame()->GetCommandTable();
+  ASSERT_GT(table.size(), 30u);
+
+  std::set<int32_t> ids;
+  std::set<std::pair<uint32_t, int32_t>> keys;
+  for (const CommandRow& row : table) {
+    SCOPED_TRACE(row.id);
+    EXPECT_NE(row.id, 0);
+    EXPECT_TRUE(ids.insert(row.id).second) << "id used twice";
+    EXPECT_TRUE(row.handler) << "a row without a handler";
+    if (row.key != 0) {
+      EXPECT_TRUE(keys.insert({row.modifiers, row.key}).second) << "key used twice";
+    }
+    EXPECT_TRUE(!row.menu.empty() || row.key != 0) << "neither menu item nor key";
+  }
+
+  std::map<int32_t, std::string> items;
+  int duplicates = 0;
+  CollectItems(Frame()->GetMenuBar().Items(), items, duplicates);
+  EXPECT_EQ(duplicates, 0);
+  for (const CommandRow& row : table) {
+    SCOPED_TRACE(row.id);
+    const bool hiddenRecent =
+        row.id >= ID_FILE_MRU_FILE1 + 3 && row.id < ID_FILE_MRU_FILE1 + kRecentFileCount;
+    if (row.menu.empty() || hiddenRecent) {
+      EXPECT_EQ(items.count(row.id), 0u);
+      continue;
+    }
+    ASSERT_EQ(items.count(row.id), 1u) << "not in the menu bar";
+    EXPECT_EQ(items[row.id], GetCommandItemText(row));
+  }
+  for (const auto& [id, text] : items) EXPECT_NE(FindCommandRow(table, id), nullptr) << text;
+  const std::vector<ui::Accelerator>& accelerators = Frame()->GetAccelerators();
+  for (const CommandRow& row : table) {
+    if (row.key == 0) continue;
+    EXPECT_TRUE(std::any_of(accelerators.begin(), accelerators.end(), [&](const ui::Accelerator& a) {
+      return a.command == row.id && a.key == row.key && a.modifiers == row.modifiers;
+    })) << row.id;
+  }
+
+  std::vector<std::string> titles;
+  for (const ui::MenuItem& top : Frame()->GetMenuBar().Items()) titles.push_back(top.text);
+  EXPECT_EQ(titles, (std::vector<std::string>{"&Fichier", "&Imprimer", "Coureur", "&Voir",
+                                               "&Compétition", "&Spécial", "&ZEL Classic", "&?"}));
+
+  // What the user reads: keys after a tab, the recent files numbered, sub-menus.
+  EXPECT_EQ(items[ID_OBJ_NEW], "Nouveau...\tCtrl+Entrée");
+  EXPECT_EQ(items[ID_OBJ_DEL], "Supprimer\tShift+Suppr");
+  EXPECT_EQ(items[ID_RESULT_MONITOR_OPTIONS], "Options du ResultMonitor...\tF12");
+  EXPECT_EQ(items[ID_OVER_MIDNIGHT], "Détections après minuit...\tCtrl+Shift+M");
+  EXPECT_EQ(items[ID_VIEW_LOG_WINDOW], "Fenêtre de logs...\tCtrl+L");
+  EXPECT_EQ(items[ID_FILE_MRU_FILE1 + 1], "&2 /races/r2.zel");
+  EXPECT_EQ(items[ID_FILE_NEW], "&Nouveau") << "no key: Ctrl+N belongs to the notes";
+  const ui::MenuItem& file = Frame()->GetMenuBar().Items()[0];
+  const auto importMenu = std::find_if(file.subMenu.begin(), file.subMenu.end(),
+                                       [](const ui::MenuItem& i) { return i.text == "Importer"; });
+  ASSERT_NE(importMenu, file.subMenu.end());
+  EXPECT_EQ(importMenu->subMenu.front().id, ID_FILE_IMPORT_TEXT);
+  EXPECT_EQ(file.subMenu.back().id, ID_APP_EXIT);
+
+  // Hidden commands run from their keys; Ctrl+N runs nothing now.
+  EXPECT_TRUE(Frame()->UserKey(ui::ACC_CTRL | ui::ACC_SHIFT, 'L'));
+  EXPECT_FALSE(Frame()->UserKey(ui::ACC_CTRL, 'N'));
+  // The view names the object menu.
+  EXPECT_TRUE(Frame()->SetObjectMenuTitle("Club"));
+  EXPECT_EQ(Frame()->GetMenuBar().Items()[2].text, "Club");
+  Frame()->RebuildMenuBar();
+  EXPECT_EQ(Frame()->GetMenuBar().Items()[2].text, "Club");
+}
+
+// Items follow their rules when a menu opens, and a key of a command not allowed now runs
+// nothing.
+TEST_F(FileCommandsTest, EnableRulesFollowTheCompetition) {
+  Start();
+  Frame()->UserMenuOpen();
+  for (int32_t id : {ID_EXPORT_ITRA, ID_RESET_NUMBERS, ID_MARK_ALL_STARTED, ID_CHECK_START_TIMES})
+    EXPECT_FALSE(Frame()->IsCommandEnabled(id)) << id;
+  EXPECT_TRUE(Frame()->IsCommandEnabled(ID_FILE_SAVE));
+  EXPECT_FALSE(Frame()->IsCommandChecked(ID_VIEW_CONNECTED_CLIENTS));
+  {
+    CDocLocker lock("test");
+    Doc().GetCourseList().push_back(std::make_unique<CCourse>());
+    AddRunner(Doc(), "DUPONT", 7);
+  }
+  Frame()->UserMenuOpen();
+  for (int32_t id : {ID_EXPORT_ITRA, ID_RESET_NUMBERS, ID_MARK_ALL_STARTED, ID_CHECK_START_TIMES})
+    EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
+  // Marked not started from the menu, then the runners go: the command is refused again.
+  m_backend.QueueAnswer(ui::IDYES, "NON-Partants");
+  ASSERT_TRUE(Frame()->UserCommand(ID_MARK_NONE_STARTED));
+  EXPECT_FALSE(Doc().GetRunnerList()[0]->IsMarkedStarted());
+  // Deleted as the program deletes a runner: the list forgets it too.
+  EXPECT_TRUE(Doc().DelObject(Doc().GetRunnerList()[0].get(), false));
+  ASSERT_TRUE(Doc().GetRunnerList().empty());
+  EXPECT_FALSE(Frame()->UserCommand(ID_MARK_ALL_STARTED));
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  // The connected clients window: ticked while it shows.
+  ASSERT_TRUE(Frame()->UserKey(ui::ACC_CTRL, 'K'));
+  Frame()->UserMenuOpen();
+  EXPECT_TRUE(Frame()->IsCommandChecked(ID_VIEW_CONNECTED_CLIENTS));
+}
+
+TEST_F(FileCommandsTest, NewAsksToSaveAModifiedCompetitionAndCancelKeepsIt) {
+  Start();
+  AddRunner(Doc(), "MARTIN", 3);
+  Doc().SetModifiedFlag(true);
+  m_backend.QueueAnswer(ui::IDCANCEL, "Enregistrer les modifications de Sans titre ?");
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_NEW));
+  EXPECT_EQ(Doc().GetRunnerList().size(), 1u);
+  EXPECT_TRUE(Doc().IsModified());
+  // No: the competition goes, nothing is written.
+  m_backend.QueueAnswer(ui::IDNO, "Enregistrer les modifications");
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_NEW));
+  EXPECT_TRUE(Doc().GetRunnerList().empty());
+  EXPECT_FALSE(Doc().IsModified());
+  // Yes on an untitled competition asks for its file first; dismissing it keeps everything.
+  AddRunner(Doc(), "PETIT", 4);
+  Doc().SetModifiedFlag(true);
+  m_backend.QueueAnswer(ui::IDYES, "Enregistrer les modifications");
+  m_backend.QueueFile(std::nullopt);
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_NEW));
+  EXPECT_EQ(Doc().GetRunnerList().size(), 1u);
+  // Open asks the same question.
+  m_backend.QueueAnswer(ui::IDCANCEL, "Enregistrer les modifications");
+  ASSERT_TRUE(Frame()->UserKey(ui::ACC_CTRL, 'O'));
+  EXPECT_EQ(Doc().GetRunnerList().size(), 1u);
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+TEST_F(FileCommandsTest, SaveAsThenReopenGivesTheSameRunnersAndTheTitleFollows) {
+  Start();
+  EXPECT_EQ(Frame()->GetTitle(), "Sans titre - Rimbo");
+  Doc().GetCourseList().push_back(std::make_unique<CCourse>());
+  for (const auto& [bib, name] : {std::pair<int32_t, const char*>{12, "BERNARD"},
+                                  {5, "ÉLODIE"}, {40, "LEFÈVRE"}})
+    AddRunner(Doc(), name, bib);
+  Doc().SetModifiedFlag(true);
+  m_backend.AdvanceTime(600ms);
+  EXPECT_EQ(Frame()->GetTitle(), "Sans titre * - Rimbo") << "the modified mark";
+  const auto before = Runners(Doc());
+
+  // Enregistrer of an untitled competition is Enregistrer sous.
+  const std::string path = (m_files.Path() / "cross.zel").string();
+  m_backend.QueueFile(path);
+  ASSERT_TRUE(Frame()->UserKey(ui::ACC_CTRL, 'S'));
+  EXPECT_EQ(Doc().GetPathName(), path);
+  EXPECT_FALSE(Doc().IsModified());
+  EXPECT_EQ(Frame()->GetTitle(), "cross.zel - Rimbo");
+  EXPECT_EQ(theApp.GetRecentFiles(), std::vector<std::string>{path});
+
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_NEW));
+  EXPECT_TRUE(Doc().GetRunnerList().empty());
+  EXPECT_EQ(Frame()->GetTitle(), "Sans titre - Rimbo");
+  m_backend.QueueFile(path);
+  // A competition without its information asks for it once open.
+  m_backend.QueueAnswer(ui::IDOK, "Les informations de la compétition");
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_OPEN));
+  EXPECT_EQ(Runners(Doc()), before);
+  EXPECT_EQ(Frame()->GetTitle(), "cross.zel - Rimbo");
+
+  // Enregistrer of a named competition writes its file without asking.
+  Doc().GetRunnerList()[0]->m_strLastName = "BERNARDIN";
+  Doc().SetModifiedFlag(true);
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_SAVE));
+  EXPECT_FALSE(Doc().IsModified());
+  std::unique_ptr<CRimboDoc> again = Doc().LoadDocument(path);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetRunnerList()[0]->m_strLastName, "BERNARDIN");
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+TEST_F(FileCommandsTest, OpeningADamagedFileKeepsTheOpenCompetition) {
+  const std::string good = MakeCompetition("good.zel", {"ALPHA", "BRAVO"});
+  Start({good});
+  ASSERT_EQ(Doc().GetPathName(), good);
+  const auto before = Runners(Doc());
+  const std::string bytes = testkit::ReadFile(good);
+  const std::string damaged = (m_files.Path() / "damaged.zel").string();
+  testkit::WriteFile(damaged, bytes.substr(0, bytes.size() / 2));
+  m_backend.QueueFile(damaged);
+  m_backend.QueueAnswer(ui::IDOK);
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_OPEN));
+  EXPECT_EQ(Doc().GetPathName(), good);
+  EXPECT_EQ(Runners(Doc()), before);
+  EXPECT_EQ(Frame()->GetTitle(), "good.zel - Rimbo");
+  EXPECT_EQ(theApp.GetRecentFiles(), std::vector<std::string>{good}) << "a failed open is no recent file";
+  ASSERT_FALSE(m_backend.Questions().empty());
+  EXPECT_EQ(m_backend.Questions().back().style & ui::MB_ICONMASK, ui::MB_ICONERROR);
+}
+
+TEST_F(FileCommandsTest, RecentFilesAfterThreeOpensAndOneDeletedFile) {
+  const std::string a = MakeCompetition("a.zel", {"A"});
+  const std::string b = MakeCompetition("b.zel", {"B"});
+  const std::string c = MakeCompetition("c.zel", {"C"});
+  Start();
+  for (const std::string& path : {a, b, c}) {
+    m_backend.QueueFile(path);
+    ASSERT_TRUE(Frame()->UserCommand(ID_FILE_OPEN));
+  }
+  EXPECT_EQ(theApp.GetRecentFiles(), (std::vector<std::string>{c, b, a}));
+  // The first entry again moves to the top without a second line.
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_MRU_FILE1 + 2));
+  EXPECT_EQ(Doc().GetPathName(), a);
+  EXPECT_EQ(theApp.GetRecentFiles(), (std::vector<std::string>{a, c, b}));
+  EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_FILE_MRU_FILE1)->text, "&1 " + a);
+
+  // A file that is gone leaves the list, with a message, and the open competition stays.
+  fs::remove(c);
+  m_backend.QueueAnswer(ui::IDOK, "n'existe plus");
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_MRU_FILE1 + 1));
+  EXPECT_EQ(Doc().GetPathName(), a);
+  EXPECT_EQ(theApp.GetRecentFiles(), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_FILE_MRU_FILE1 + 2), nullptr);
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+
+  // Kept where the class library kept it, and read again at the next start.
+  const platform::LegacyStore store(GetLegacyStorePath());
+  EXPECT_EQ(store.Read(kRecentKey, "File1")->text, a);
+  EXPECT_EQ(store.Read(kRecentKey, "File2")->text, b);
+  EXPECT_FALSE(store.Read(kRecentKey, "File3"));
+  Exit();
+  Start();
+  EXPECT_EQ(theApp.GetRecentFiles(), (std::vector<std::string>{a, b}));
+}
+
+TEST_F(FileCommandsTest, RecentFilesKeepTwelve) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 14; ++i) paths.push_back(MakeCompetition("r" + std::to_string(i) + ".zel", {}));
+  Start();
+  for (const std::string& path : paths) {
+    m_backend.QueueFile(path);
+    ASSERT_TRUE(Frame()->UserCommand(ID_FILE_OPEN));
+  }
+  ASSERT_EQ(theApp.GetRecentFiles().size(), 12u);
+  EXPECT_EQ(theApp.GetRecentFiles().front(), paths[13]);
+  EXPECT_EQ(theApp.GetRecentFiles().back(), paths[2]);
+  EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_FILE_MRU_FILE1 + 11)->text.substr(0, 4), "&12 ");
+}
+
+// Closing: the question when modified; a session's end asks nothing and leaves a recovery copy
+// beside the file, which the next start offers.
+TEST_F(FileCommandsTest, CloseAsksAndTheSessionEndLeavesARecoveryCopy) {
+  const std::string path = MakeCompetition("course.zel", {"ONE", "TWO"});
+  Start({path});
+  AddRunner(Doc(), "THREE", 3);
+  Doc().SetModifiedFlag(true);
+  m_backend.QueueAnswer(ui::IDCANCEL, "Enregistrer les modifications de course.zel ?");
+  EXPECT_FALSE(Frame()->UserClose());
+  EXPECT_TRUE(Frame()->IsOpen());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+
+  // The session ends: nobody answers, the window closes, the copy is written at exit.
+  ui::SetClosingForQuestions(true);
+  const size_t asked = m_backend.Questions().size();
+  EXPECT_TRUE(Frame()->UserClose());
+  EXPECT_EQ(m_backend.Questions().size(), asked);
+  Exit();
+  ui::SetClosingForQuestions(false);
+  const fs::path recovered = m_files.Path() / "course.recovered.zel";
+  ASSERT_TRUE(fs::exists(recovered));
+  {
+    CRimboDoc reader;
+    std::unique_ptr<CRimboDoc> copy = reader.LoadDocument(recovered.string());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Runners(*copy).size(), 3u);
+    std::unique_ptr<CRimboDoc> original = reader.LoadDocument(path);
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(original->GetRunnerList().size(), 2u) << "the file itself untouched";
+  }
+
+  // The next start offers it; Yes opens it.
+  m_backend.QueueAnswer(ui::IDYES, recovered.string());
+  Start();
+  EXPECT_EQ(Doc().GetPathName(), recovered.string());
+  EXPECT_EQ(Runners(Doc()).size(), 3u);
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  // Offered once only.
+  Exit();
+  const size_t before = m_backend.Questions().size();
+  Start();
+  EXPECT_EQ(m_backend.Questions().size(), before);
+}
+
+// Saved or given up at the question: no copy; what arrives after the answer makes one. An
+// untitled competition, or one whose folder takes no file, goes to the data folder.
+TEST_F(FileCommandsTest, RecoveryCopyOnlyForWhatNobodyAnsweredFor) {
+  Start();
+  AddRunner(Doc(), "LOST", 1);
+  Doc().SetModifiedFlag(true);
+  m_backend.QueueAnswer(ui::IDNO, "Enregistrer les modifications");
+  EXPECT_TRUE(Frame()->UserClose());
+  Exit();
+  const fs::path data = m_root.Path() / "Taluvek/Rimbo";
+  EXPECT_FALSE(fs::exists(data / "Sans titre.recovered.zel"));
+
+  Start();
+  AddRunner(Doc(), "DETECTED", 2);
+  Doc().SetModifiedFlag(true);
+  m_backend.QueueAnswer(ui::IDNO, "Enregistrer les modifications");
+  EXPECT_TRUE(Frame()->UserClose());
+  // A detection after the answer, before the link stops.
+  AddRunner(Doc(), "LATE", 3);
+  Doc().SetModifiedFlag(true);
+  Exit();
+  ASSERT_TRUE(fs::exists(data / "Sans titre.recovered.zel"));
+  m_backend.QueueAnswer(ui::IDNO, "Sans titre.recovered.zel");
+  Start();
+  EXPECT_TRUE(Doc().GetRunnerList().empty()) << "No leaves the copy where it is";
+
+  // The file's folder is gone (a memory stick pulled out): the copy goes to the data folder,
+  // under a free name.
+  const fs::path stick = m_files.Path() / "stick";
+  fs::create_directories(stick);
+  const std::string file = (stick / "race.zel").string();
+  testkit::WriteFile(data / "race.recovered.zel", "an earlier copy");
+  Doc().m_strCompetitionName = "On the stick";
+  ASSERT_TRUE(Doc().SaveDocument(file, false));
+  fs::remove_all(stick);
+  Doc().SetModifiedFlag(true);
+  ui::SetClosingForQuestions(true);
+  EXPECT_TRUE(Frame()->UserClose());
+  Exit();
+  EXPECT_EQ(testkit::ReadFile(data / "race.recovered.zel"), "an earlier copy");
+  EXPECT_TRUE(fs::exists(data / "race.recovered-2.zel"));
+  EXPECT_NE(testkit::ReadFile(Ini()).find("File=" + (data / "race.recovered-2.zel").string()),
+            std::string::npos)
+      << "remembered for the next start";
+}
+
+// While the competition file is read or written the window stays, whatever is asked; Quitter
+// goes the same way as the close box.
+TEST_F(FileCommandsTest, ABusyWindowDoesNotClose) {
+  Start();
+  Doc().SetModifiedFlag(true);
+  g_bDocumentBusy = true;
+  m_backend.QueueAnswer(ui::IDOK, "Occupé / Busy....");
+  EXPECT_FALSE(Frame()->UserClose());
+  ui::SetClosingForQuestions(true);
+  EXPECT_TRUE(Frame()->UserCommand(ID_APP_EXIT));
+  EXPECT_TRUE(Frame()->IsOpen()) << "not even when the session ends";
+  ui::SetClosingForQuestions(false);
+  g_bDocumentBusy = false;
+  m_backend.QueueAnswer(ui::IDNO, "Enregistrer les modifications");
+  EXPECT_TRUE(Frame()->UserCommand(ID_APP_EXIT));
+  EXPECT_FALSE(Frame()->IsOpen());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+TEST(RecoveryPath, NamesTheCopyAfterTheFile) {
+  testkit::TempDir dir;
+  const std::string folder = dir.Path().string();
+  EXPECT_EQ(MakeRecoveryPath("/races/trail.zel", folder), folder + "/trail.recovered.zel");
+  EXPECT_EQ(MakeRecoveryPath("/races/my.race.zel", folder), folder + "/my.race.recovered.zel");
+  EXPECT_EQ(MakeRecoveryPath("/races/noext", folder), folder + "/noext.recovered.zel");
+  testkit::WriteFile(dir.Path() / "trail.recovered.zel", "x");
+  testkit::WriteFile(dir.Path() / "trail.recovered-2.zel", "x");
+  EXPECT_EQ(MakeRecoveryPath("/races/trail.zel", folder), folder + "/trail.recovered-3.zel");
+  EXPECT_EQ(MakeRecentFileMenuText(0, "/a&b/c.zel"), "&1 /a&&b/c.zel");
+  const std::string longPath = "/" + std::string(80, 'x') + "/final.zel";
+  const std::string shown = MakeRecentFileMenuText(11, longPath);
+  EXPECT_EQ(shown.substr(0, 4), "&12 ");
+  EXPECT_LE(shown.size(), 64u);
+  EXPECT_EQ(shown.substr(shown.size() - 13), ".../final.zel");
+}
+
+}  // namespace
