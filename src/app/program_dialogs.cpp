@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "detections/doc_detection_commands.h"
 #include "dialogs/dlg_get_label.h"
+#include "dialogs/dlg_split_times.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "operations/keypad_capture.h"
@@ -23,4 +25,16 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   static CObjectDialogs objectDialogs;
   doc.SetObjectDialogs(&objectDialogs);
   SetPushedTimeBibPrompt(AskPushedTimeBib);
+}
+
+bool RunSplitTimesSetUp(CRimboDoc& doc) {
+  return RunDefineSplitTimesCommand(
+      doc, [&doc](CCourse& race, std::array<CTriClassement, CCourse::kSplitCount>& splits) {
+        CDlgSplitTimes dlg;
+        dlg.SetDoc(&doc);
+        dlg.SetRace(&race);
+        const int32_t count = race.GetDetectorCount();
+        dlg.SetArrays(count > 0 ? &race.GetDetector(0) : nullptr, count, &splits);
+        return dlg.DoModal() == ui::IDOK;
+      });
 }

@@ -211,6 +211,7 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'L', ID_NOTHING},
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'G', ID_DEBUG_OPTIONS},
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'M', ID_OVER_MIDNIGHT},
+                   {ui::ACC_CTRL | ui::ACC_SHIFT, 'T', ID_DEFINE_SPLIT_TIMES},
                    {ui::ACC_CTRL, 'K', ID_VIEW_CONNECTED_CLIENTS},
                    {ui::ACC_CTRL | ui::ACC_SHIFT, 'K', ID_SERVER_INFO},
                    {ui::ACC_CTRL | ui::ACC_ALT, ui::KEY_F1, ID_RELOAD_LOCALIZATION},
