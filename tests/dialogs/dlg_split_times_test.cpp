@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/program_dialogs.h"
 #include "dialogs/dlg_select_course.h"
+#include "document/document_host.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -38,6 +40,18 @@ CCourse& AddRace(CRimboDoc& doc, const char* name, std::vector<DetectorSpec> det
   for (CTriClassement& split : race.m_splits) split.Reset("-");
   return race;
 }
+
+// The main list showing races, one of them selected.
+class RaceListWindows : public IDocumentWindows {
+ public:
+  bool HasMainView() const override { return true; }
+  int32_t GetViewType() const override { return 1; }
+  int32_t GetSelectedItems(std::vector<CItem*>& items) override {
+    items.insert(items.end(), selection.begin(), selection.end());
+    return selection.empty() ? 0 : selection.front()->GetItemKind();
+  }
+  std::vector<CItem*> selection;
+};
 
 class SplitTimesTest : public ::testing::Test {
  protected:
@@ -296,4 +310,27 @@ TEST_F(SplitTimesTest, ImportWithoutAnotherRaceWithDetectorsSaysSo) {
     dlg.PressEscape();
   });
   EXPECT_FALSE(Run(splits));
+}
+
+// The split-times command opens the set-up on the race selected in the list and stores the
+// definitions after OK only; a race without detectors opens nothing.
+TEST_F(SplitTimesTest, TheCommandEditsTheSelectedRace) {
+  RaceListWindows windows;
+  m_doc.SetWindows(&windows);
+  windows.selection = {&m_race};
+  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
+    dlg.UserSelect(D::IDC_LIST, 0);
+    dlg.UserType(D::IDC_LABEL, "Natation");
+    EXPECT_EQ(m_race.m_splits[0].m_strLabel, "-") << "nothing changes before OK";
+    dlg.UserClick(ui::IDOK);
+  });
+  m_doc.SetModifiedFlag(false);
+  EXPECT_TRUE(RunSplitTimesSetUp(m_doc));
+  EXPECT_EQ(m_race.m_splits[0].m_strLabel, "Natation");
+  EXPECT_TRUE(m_doc.IsModified());
+
+  CCourse& walk = AddRace(m_doc, "Marche", {});
+  windows.selection = {&walk};
+  EXPECT_FALSE(RunSplitTimesSetUp(m_doc));
+  m_doc.SetWindows(nullptr);
 }
