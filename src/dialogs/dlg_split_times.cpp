@@ -34,7 +34,7 @@ ui::DialogTemplate SplitTimesTemplate() {
   // Left: the list spanning every row; right: the editing controls.
   t.controls = {
       {ControlKind::Static, -1, "Epreuves / Relais", 0, 0, 0, 1, 1, {7, 7, 180, 15}},
-      {ControlKind::ListBox, D::IDC_LIST, "", 0, 1, 0, 1, 12, {7, 17, 180, 225}},
+      {ControlKind::ListBox, D::IDC_LIST, "", 0, 1, 0, 1, 8, {7, 17, 180, 225}},
       {ControlKind::Static, -1, "Nom épreuve :", 0, 0, 1, 1, 1, {190, 9, 245, 17}},
       {ControlKind::Edit, D::IDC_LABEL, "", 0, 0, 2, 2, 1, {250, 7, 410, 19}},
       {ControlKind::Static, -1, "Détecteur de départ", 0, 1, 1, 1, 1, {190, 26, 270, 34}},
