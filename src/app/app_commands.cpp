@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/background_threads.h"
+#include "app/program_dialogs.h"
 #include "app/rimbo_app.h"
 #include "controls/app_message_box.h"
 #include "detections/chip_table.h"
@@ -274,6 +275,9 @@ bool CRimboApp::OnCommand(int32_t id) {
       if (dlg.DoModal(g_pMainFrame) == ui::IDOK) g_bDebugMode = dlg.m_bDebug;
       return true;
     }
+    case ID_DEFINE_SPLIT_TIMES:
+      if (g_pCurrentDoc) static_cast<void>(RunSplitTimesSetUp(*g_pCurrentDoc));
+      return true;
     case ID_CHECK_FIRST_NAMES:
       if (g_pCurrentDoc) g_pCurrentDoc->CheckFirstNames();
       return true;

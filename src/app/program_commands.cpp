@@ -100,6 +100,9 @@ CommandTable BuildProgramCommands() {
        "Detections after midnight...", ACC_CTRL | ACC_SHIFT, 'M', App(ID_OVER_MIDNIGHT)},
       {ID_DETECTOR_TRANSLATION, "Compétition", "Substitution de détecteur..",
        "Detector substitution..", 0, 0, App(ID_DETECTOR_TRANSLATION)},
+      // The split times of the selected race (or the selected runner's): a key, no item.
+      {ID_DEFINE_SPLIT_TIMES, "", "Temps intermédiaires...", "Split times...", ACC_CTRL | ACC_SHIFT,
+       'T', App(ID_DEFINE_SPLIT_TIMES)},
       // Spécial
       Frame(ID_JOYSTICK_SETUP),
       {ID_CHECK_BASE, "Spécial", "Test de cohérence", "Consistency test", 0, 0,

@@ -3,9 +3,11 @@
 #include <optional>
 
 #include "detections/detection_files.h"
+#include "detections/doc_detection_commands.h"
 #include "dialogs/dlg_get_label.h"
 #include "dialogs/dlg_merge.h"
 #include "dialogs/dlg_select_detector.h"
+#include "dialogs/dlg_split_times.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "operations/keypad_capture.h"
@@ -29,4 +31,16 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetDetectorChooser(ChooseDetector);
   static CMergeDialogs mergeDialogs;
   SetMergeDialogs(&mergeDialogs);
+}
+
+bool RunSplitTimesSetUp(CRimboDoc& doc) {
+  return RunDefineSplitTimesCommand(
+      doc, [&doc](CCourse& race, std::array<CTriClassement, CCourse::kSplitCount>& splits) {
+        CDlgSplitTimes dlg;
+        dlg.SetDoc(&doc);
+        dlg.SetRace(&race);
+        const int32_t count = race.GetDetectorCount();
+        dlg.SetArrays(count > 0 ? &race.GetDetector(0) : nullptr, count, &splits);
+        return dlg.DoModal() == ui::IDOK;
+      });
 }

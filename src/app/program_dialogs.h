@@ -6,3 +6,7 @@ class CRimboDoc;
 /// the document's object dialogs and race choosers, the control-bib prompt of the keypad time
 /// capture. Called once the document exists, before any command runs.
 void InstallProgramDialogs(CRimboDoc& doc);
+
+/// The split-times command: the split set-up of the race chosen in the main view, its
+/// definitions replaced after OK. True on OK.
+bool RunSplitTimesSetUp(CRimboDoc& doc);

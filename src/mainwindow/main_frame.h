@@ -41,6 +41,7 @@ constexpr int32_t ID_VIEW_LOG_WINDOW = 33920;  ///< Ctrl+L
 constexpr int32_t ID_NOTHING = 32819;
 constexpr int32_t ID_DEBUG_OPTIONS = 32847;
 constexpr int32_t ID_CHECK_FIRST_NAMES = 32855;
+constexpr int32_t ID_DEFINE_SPLIT_TIMES = 32851;
 constexpr int32_t ID_SERVER_INFO = 32308;         ///< Ctrl+Shift+K
 constexpr int32_t ID_VIEW_CONNECTED_CLIENTS = 32500;  ///< Ctrl+K
 constexpr int32_t ID_OVER_MIDNIGHT = 33932;

@@ -54,7 +54,8 @@ inline constexpr uint32_t CS_EXPAND = 0x1000;     // grows with the dialog
 inline constexpr uint32_t CS_GREYED = 0x2000;     // static: greyed text
 
 /// One control of a dialog template. Layout for the window system: cell (row, col) of a grid,
-/// spanning `colSpan` columns; a group box frames the `rowSpan` rows starting at its own row.
+/// spanning `colSpan` columns; a group box frames the `rowSpan` rows starting at its own row, and a
+/// list box runs down `rowSpan` rows.
 /// `rect` keeps the original's place in dialog units for code that reads control positions.
 struct ControlDesc {
   ControlKind kind = ControlKind::Static;

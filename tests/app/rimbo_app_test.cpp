@@ -15,6 +15,7 @@
 #include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
+#include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/course.h"
@@ -515,6 +516,44 @@ TEST_F(RimboAppTest, TheProgramsDialogsAreInstalled) {
   EXPECT_EQ(doc->PushTimes(1, now, false), 0);
   ASSERT_EQ(doc->GetPushedTimes().size(), 1u);
   EXPECT_EQ(doc->GetPushedTimes()[0]->m_wControlBib, 12);
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// The split-times command (Ctrl+Shift+T) opens the split set-up on the race selected in the
+// list of races; its definitions change after OK.
+TEST_F(RimboAppTest, SplitTimesCommandOpensTheSetUp) {
+  class RaceList : public IDocumentWindows {
+   public:
+    bool HasMainView() const override { return true; }
+    int32_t GetViewType() const override { return 1; }
+    int32_t GetSelectedItems(std::vector<CItem*>& items) override {
+      items.insert(items.end(), selection.begin(), selection.end());
+      return static_cast<int32_t>(selection.size());
+    }
+    std::vector<CItem*> selection;
+  };
+  ASSERT_TRUE(Start());
+  CRimboDoc* doc = theApp.GetDocument();
+  ASSERT_NE(doc, nullptr);
+  doc->GetRaceList().push_back(std::make_unique<CCourse>());
+  CCourse& race = *doc->GetRaceList().back();
+  race.m_strName = "Triathlon";
+  race.GetDetector(0).m_strId = "D";
+  race.GetDetector(0).m_wRole = CDozDetector::kRoleStart;
+  race.m_wDetectorCount = 1;
+  RaceList windows;
+  windows.selection = {&race};
+  IDocumentWindows* saved = doc->GetWindows();
+  doc->SetWindows(&windows);
+  m_backend.QueueDialog(199, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetWindowText(), "Configuration du classement Temps Intermédiaires - Triathlon");
+    dlg.UserSelect(1298, 0);
+    dlg.UserType(1300, "Natation");
+    dlg.UserClick(ui::IDOK);
+  });
+  EXPECT_TRUE(theApp.OnCommand(ID_DEFINE_SPLIT_TIMES));
+  doc->SetWindows(saved);
+  EXPECT_EQ(race.m_splits[0].m_strLabel, "Natation");
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
 

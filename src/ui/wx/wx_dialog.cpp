@@ -760,8 +760,10 @@ void WxDialogPeerImpl::Build() {
       int flags =
           wxALL | (c->desc.kind == ControlKind::Static ? static_cast<int>(wxALIGN_CENTER_VERTICAL)
                                                        : static_cast<int>(wxEXPAND));
-      into->Add(w, wxGBPosition(row - base, c->desc.col), wxGBSpan(1, std::max(c->desc.colSpan, 1)),
-                flags, 3);
+      // A list box may run down beside several rows of other controls.
+      const int rowSpan = c->desc.kind == ControlKind::ListBox ? std::max(c->desc.rowSpan, 1) : 1;
+      into->Add(w, wxGBPosition(row - base, c->desc.col),
+                wxGBSpan(rowSpan, std::max(c->desc.colSpan, 1)), flags, 3);
       if (c->desc.style & CS_EXPAND) {
         int col = c->desc.col + std::max(c->desc.colSpan, 1) - 1;
         if (!into->IsColGrowable(col)) into->AddGrowableCol(col, 1);

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/program_dialogs.h"
+#include "dialogs/dlg_backyard_param.h"
+#include "dialogs/dlg_param_relais.h"
+#include "dialogs/dlg_qualif.h"
+#include "dialogs/dlg_split_times.h"
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "services/globals.h"
+#include "testkit/testkit.h"
+#include "ui/services.h"
+#include "ui/wx/wx_backend.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string PicturePath(const char* name) {
+  return (std::filesystem::current_path() / name).string();
+}
+
+// The main list showing races, one of them selected.
+class RaceListWindows : public IDocumentWindows {
+ public:
+  bool HasMainView() const override { return true; }
+  int32_t GetViewType() const override { return 1; }
+  int32_t GetSelectedItems(std::vector<CItem*>& items) override {
+    items.insert(items.end(), selection.begin(), selection.end());
+    return selection.empty() ? 0 : selection.front()->GetItemKind();
+  }
+  std::vector<CItem*> selection;
+};
+
+// Every control of the dialog has room on screen and lies inside its client area.
+void ExpectControlsInside(const ui::Dialog& dlg) {
+  const platform::Size client = dlg.GetClientSize();
+  for (const ui::ControlDesc& control : dlg.GetTemplate().controls) {
+    if (control.id <= 0 || !dlg.IsItemVisible(control.id)) continue;
+    const platform::Rect rect = dlg.GetControlClientRect(control.id);
+    EXPECT_GT(rect.Width(), 0) << control.id;
+    EXPECT_LE(rect.right, client.cx) << control.id;
+    EXPECT_LE(rect.bottom, client.cy) << control.id;
+  }
+}
+
+class ParameterDialogsGui : public ::testing::Test {
+ protected:
+  ParameterDialogsGui() {
+    g_bLangFR = true;
+    auto race = std::make_unique<CCourse>();
+    race->m_strName = "Triathlon S";
+    const std::pair<const char*, uint16_t> detectors[] = {{"D", CDozDetector::kRoleStart},
+                                                         {"20", CDozDetector::kRoleIntermediate},
+                                                         {"A", CDozDetector::kRoleArrival}};
+    for (int i = 0; i < 3; ++i) {
+      race->GetDetector(i).m_strId = detectors[i].first;
+      race->GetDetector(i).m_wRole = detectors[i].second;
+    }
+    race->m_wDetectorCount = 3;
+    for (CTriClassement& split : race->m_splits) split.Reset("-");
+    race->m_splits[0].Reset("Natation");
+    m_race = race.get();
+    m_doc.InsertObject(std::move(race));
+    InstallProgramDialogs(m_doc);
+    m_windows.selection = {m_race};
+    m_doc.SetWindows(&m_windows);
+  }
+  ~ParameterDialogsGui() override { m_doc.SetWindows(nullptr); }
+
+  testkit::DataRoot m_root;
+  CRimboDoc m_doc;
+  RaceListWindows m_windows;
+  CCourse* m_race = nullptr;
+};
+
+}  // namespace
+
+// The split-times command on a race with detectors opens the set-up on real windows.
+TEST_F(ParameterDialogsGui, SplitTimesCommandShowsTheSetUp) {
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_EQ(d.GetTemplate().id, CDlgSplitTimes::IDD);
+    EXPECT_EQ(d.GetWindowText(), "Configuration du classement Temps Intermédiaires - Triathlon S");
+    EXPECT_EQ(d.GetCount(CDlgSplitTimes::IDC_LIST), 75);
+    EXPECT_TRUE(d.UserSelect(CDlgSplitTimes::IDC_LIST, 0));
+    EXPECT_EQ(d.GetItemText(CDlgSplitTimes::IDC_LABEL), "Natation");
+    EXPECT_TRUE(d.UserSelect(CDlgSplitTimes::IDC_FROM, 1));
+    EXPECT_FALSE(d.IsItemEnabled(CDlgSplitTimes::IDC_FROM_PASS));
+    ExpectControlsInside(d);
+    EXPECT_GT(d.GetControlClientRect(CDlgSplitTimes::IDC_LIST).Height(), 100);
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("split_times_setup.png")));
+    played = true;
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  EXPECT_TRUE(RunSplitTimesSetUp(m_doc));
+  EXPECT_TRUE(played);
+  EXPECT_EQ(m_race->m_splits[0].m_section.m_nFromDetector, 0);
+}
+
+// The qualifying times, relay and backyard dialogs on real windows, each pictured.
+TEST_F(ParameterDialogsGui, RaceParameterDialogsShowTheirControls) {
+  struct Case {
+    int32_t id;
+    const char* picture;
+    std::function<bool()> open;
+  };
+  const Case cases[] = {
+      {CDlgQualif::IDD, "qualifying_times.png",
+       [this] { return EditQualifyingTimes(m_doc.GetCategories(), *m_race); }},
+      {CDlgParamRelais::IDD, "relay_parameters.png", [this] { return EditRelayParameters(*m_race); }},
+      {CDlgBackyardParam::IDD, "backyard_parameters.png",
+       [this] { return EditBackyardParameters(*m_race); }},
+  };
+  for (const Case& c : cases) {
+    bool played = false;
+    ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+      EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+      EXPECT_EQ(d.GetTemplate().id, c.id);
+      ExpectControlsInside(d);
+      ui::PumpMessages();
+      EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath(c.picture)));
+      played = true;
+      EXPECT_TRUE(d.PressEscape());
+    });
+    EXPECT_FALSE(c.open()) << c.picture;
+    EXPECT_TRUE(played) << c.picture;
+  }
+}
