@@ -25,11 +25,11 @@ Definitions FreeDefinitions() {
   return definitions;
 }
 
-std::vector<CDozDetector> Detectors(std::vector<std::pair<const char*, uint16_t>> specs) {
-  std::vector<CDozDetector> detectors(specs.size());
-  for (size_t i = 0; i < specs.size(); ++i) {
-    detectors[i].m_strId = specs[i].first;
-    detectors[i].m_wRole = specs[i].second;
+std::vector<CDozDetector> Detectors(std::vector<std::pair<const char*, uint16_t>> wanted) {
+  std::vector<CDozDetector> detectors(wanted.size());
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    detectors[i].m_strId = wanted[i].first;
+    detectors[i].m_wRole = wanted[i].second;
   }
   return detectors;
 }
