@@ -10,6 +10,7 @@
 #include "dialogs/dlg_split_times.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
+#include "mainwindow/list_menus.h"
 #include "operations/keypad_capture.h"
 
 namespace {
@@ -31,6 +32,16 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetDetectorChooser(ChooseDetector);
   static CMergeDialogs mergeDialogs;
   SetMergeDialogs(&mergeDialogs);
+  // The runner menu's typed value of a user field ("Saisissez la valeur pour ...").
+  RunnerMenuDialogs& menuDialogs = GetRunnerMenuDialogs();
+  menuDialogs.valuePrompt = [](const std::string& title,
+                               const std::string& value) -> std::optional<std::string> {
+    CDlgGetLabel dlg;
+    dlg.SetTitle(title);
+    dlg.SetValue(value);
+    if (dlg.DoModal() != ui::IDOK) return std::nullopt;
+    return dlg.GetValue();
+  };
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {

@@ -20,6 +20,7 @@
 #include "document/zel_file.h"
 #include "model/course.h"
 #include "model/pushed_time.h"
+#include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "script/quib.h"
 #include "platform/files.h"
@@ -517,6 +518,15 @@ TEST_F(RimboAppTest, TheProgramsDialogsAreInstalled) {
   ASSERT_EQ(doc->GetPushedTimes().size(), 1u);
   EXPECT_EQ(doc->GetPushedTimes()[0]->m_wControlBib, 12);
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  // The runner menu's value prompt of a user field is the program's text prompt.
+  const ValuePrompt& prompt = GetRunnerMenuDialogs().valuePrompt;
+  ASSERT_TRUE(prompt != nullptr);
+  m_backend.QueueDialog(317, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetWindowText(), "Saisissez la valeur pour Taille");
+    dlg.UserType(1528, "  182 ");
+    dlg.PressEnter();
+  });
+  EXPECT_EQ(prompt("Saisissez la valeur pour Taille", ""), std::optional<std::string>("182"));
 }
 
 // The split-times command (Ctrl+Shift+T) opens the split set-up on the race selected in the
