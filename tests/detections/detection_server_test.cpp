@@ -645,6 +645,8 @@ TEST_F(DetectionServerTest, AtExitEveryCommandReadIsAnswered) {
 // and a click on the icon suspends the detection server (301) and resumes it.
 TEST_F(DetectionServerTest, TheServerWindowShowsAndSwitchesTheTimingClients) {
   CMainFrame frame;
+  // The window's own first calls (its list's first fill) run before the clients come.
+  m_backend.RunPostedCalls();
   auto first = Connect();
   ASSERT_TRUE(m_backend.WaitForPostedCalls(1, 20s));
   m_backend.RunPostedCalls();
