@@ -91,6 +91,10 @@ CommandTable BuildProgramCommands() {
       Frame(ID_VIEW_RACES),
       Frame(ID_VIEW_CLUBS),
       Frame(ID_VIEW_REFRESH),
+      Frame(ID_VIEW_LIST_TOP),
+      Frame(ID_VIEW_LIST_BOTTOM),
+      Frame(ID_NEXT_RUNNER_IN_ERROR),
+      Frame(ID_PREVIOUS_RUNNER_IN_ERROR),
       Frame(ID_VIEW_LOG_WINDOW),
       Frame(ID_VIEW_CONNECTED_CLIENTS),
       {ID_TOOLTIPS, "Voir", "Bulles d'aide", "Tooltips", 0, 0, App(ID_TOOLTIPS), {},
@@ -149,6 +153,7 @@ CommandTable BuildProgramCommands() {
       Frame(ID_SERVER_INFO),
       Frame(ID_RELOAD_LOCALIZATION),
       Frame(ID_SELECT_ALL_ITEMS),
+      Frame(ID_SELECT_CATEGORY_PODIUMS),
   };
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;

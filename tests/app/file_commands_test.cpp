@@ -138,6 +138,9 @@ TEST_F(FileCommandsTest, TableWalk) {
     }
     EXPECT_TRUE(!row.menu.empty() || row.key != 0) << "neither menu item nor key";
   }
+  // Every command of the main window and its list is one of the program's.
+  for (const CommandRow& row : CMainFrame::GetFrameCommands())
+    EXPECT_NE(FindCommandRow(table, row.id), nullptr) << row.id << " " << row.textFR;
 
   std::map<int32_t, std::string> items;
   int duplicates = 0;
