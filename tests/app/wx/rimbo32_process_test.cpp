@@ -212,6 +212,30 @@ class Rimbo32Process : public ::testing::Test {
     return ids;
   }
 
+  // The windows of the program larger than the toolkit's 1x1 helpers: a menu that opens is a
+  // new one among them.
+  std::vector<std::string> ProgramWindows() {
+    const fs::path list = m_work / "all-windows.txt";
+    // Menus carry no process id, only the program's class.
+    RunTool({"xdotool", "search", "--onlyvisible", "--classname", "rimbo32"}, list,
+            m_work / "all-windows.err");
+    std::vector<std::string> found;
+    std::istringstream lines(testkit::ReadFile(list));
+    for (std::string w; std::getline(lines, w);) {
+      if (w.empty()) continue;
+      const fs::path out = m_work / "xwininfo.txt";
+      if (RunTool({"xwininfo", "-id", w}, out, m_work / "xwininfo.err") != 0) continue;
+      const std::string info = testkit::ReadFile(out);
+      const size_t at = info.find("-geometry ");
+      int width = 0, height = 0;
+      if (at != std::string::npos &&
+          std::sscanf(info.c_str() + at + 10, "%dx%d", &width, &height) == 2 && width > 20 &&
+          height > 20)
+        found.push_back(w);
+    }
+    return found;
+  }
+
   // Whether a window is a modal box (a message box), not a window of its own.
   bool IsModalBox(const std::string& window) {
     const fs::path out = m_work / "xprop.txt";
@@ -623,36 +647,13 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
             RunTool({"xdotool", "windowfocus", window}, m_work / "k.txt", m_work / "k.err") == 0) &&
            RunTool(argv, m_work / "k.txt", m_work / "k.err") == 0;
   };
-  // The windows of the program larger than the toolkit's 1x1 helpers: a menu that opens is a
-  // new one among them.
-  auto programWindows = [&] {
-    const fs::path list = m_work / "all-windows.txt";
-    // Menus carry no process id, only the program's class.
-    RunTool({"xdotool", "search", "--onlyvisible", "--classname", "rimbo32"}, list,
-            m_work / "all-windows.err");
-    std::vector<std::string> found;
-    std::istringstream lines(testkit::ReadFile(list));
-    for (std::string w; std::getline(lines, w);) {
-      if (w.empty()) continue;
-      const fs::path out = m_work / "xwininfo.txt";
-      if (RunTool({"xwininfo", "-id", w}, out, m_work / "xwininfo.err") != 0) continue;
-      const std::string info = testkit::ReadFile(out);
-      const size_t at = info.find("-geometry ");
-      int width = 0, height = 0;
-      if (at != std::string::npos &&
-          std::sscanf(info.c_str() + at + 10, "%dx%d", &width, &height) == 2 && width > 20 &&
-          height > 20)
-        found.push_back(w);
-    }
-    return found;
-  };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> before = programWindows();
+    const std::vector<std::string> before = ProgramWindows();
     ASSERT_TRUE(type(main, c.open));
     std::string menu;
     ASSERT_TRUE(Eventually([&] {
-      for (const std::string& w : programWindows())
+      for (const std::string& w : ProgramWindows())
         if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
       return !menu.empty();
     }));
@@ -732,11 +733,19 @@ TEST_F(Rimbo32Process, OpensACompetitionFileAndShowsItsThreeLists) {
   }));
   // "Voir > Courses", then "Voir > Club", through the menu from the keyboard.
   const auto pick = [&](int downs) {
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "150", "alt+v"};
+    if (!PressKeys(window, "Escape")) return false;
+    // The keys go to the menu once it is open: sent earlier, they would reach the list.
+    const std::vector<std::string> before = ProgramWindows();
+    if (!PressKeys(window, "alt+v")) return false;
+    const bool open = Eventually([&] {
+      for (const std::string& w : ProgramWindows())
+        if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+      return false;
+    });
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "150"};
     for (int i = 0; i < downs; ++i) argv.push_back("Down");
     argv.push_back("Return");
-    return PressKeys(window, "Escape") &&
-           RunTool(argv, m_work / "keys.txt", m_work / "keys.err") == 0;
+    return open && RunTool(argv, m_work / "keys.txt", m_work / "keys.err") == 0;
   };
   ASSERT_TRUE(pick(1));
   std::optional<Picture> races;
