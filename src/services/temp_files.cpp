@@ -62,18 +62,22 @@ std::string MakeTempFileName(std::string_view extension, std::string_view tag) {
                    ui::MB_ICONERROR);
     return {};
   }
-  char counter[16];
-  std::snprintf(counter, sizeof counter, "-%02d", g_tempNameCounter.fetch_add(1));
-  std::string name = base + "/RIMBO-";
+  std::string stem = base + "/RIMBO-";
   if (!tag.empty()) {
-    name += tag;
-    name += '-';
+    stem += tag;
+    stem += '-';
   }
-  name += GetCurrentDateText();
-  name += GetCurrentTimeText();
-  name += counter;
-  name += '.';
-  name += extension;
+  stem += GetCurrentDateText();
+  stem += GetCurrentTimeText();
+  // Another instance of the program numbers its own names from 0 in the same folder: a name
+  // already taken in this second is passed over, never written over.
+  std::string name;
+  for (int tries = 0; tries < 1000; ++tries) {
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "-%02d", g_tempNameCounter.fetch_add(1));
+    name = stem + counter + "." + std::string(extension);
+    if (!platform::FileExists(name)) break;
+  }
   return name;
 }
 

@@ -47,6 +47,15 @@ TEST_F(TempFiles, NamesFollowTheRuleAndNeverRepeat) {
       << "the counter grows past two digits";
 }
 
+TEST_F(TempFiles, ANameAnotherInstanceTookIsPassedOver) {
+  const std::string base = GetTempBaseFolder();
+  // Another instance, numbering from 0 in the same second, has written its first two files.
+  testkit::WriteFile(base + "/RIMBO-log-20240501143000-00.txt", "theirs");
+  testkit::WriteFile(base + "/RIMBO-log-20240501143000-01.txt", "theirs");
+  EXPECT_EQ(MakeTempFileName("txt", "log"), base + "/RIMBO-log-20240501143000-02.txt");
+  EXPECT_EQ(testkit::ReadFile(base + "/RIMBO-log-20240501143000-00.txt"), "theirs");
+}
+
 TEST_F(TempFiles, NamesAreUniqueAcrossThreads) {
   constexpr int kThreads = 8;
   constexpr int kNames = 200;
