@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_competition.h"
+#include "bench_window.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
@@ -20,9 +20,10 @@
 
 namespace {
 
-struct Window {
-  Window() : competition(bench::TheCompetition()) {
-    CRimboDoc& doc = competition.m_doc;
+// The runner list with 2,000 clubs, 2,000 markers and 25 user fields.
+struct Window : bench::HeadlessMainWindow {
+  Window() : HeadlessMainWindow(Prepare) {}
+  static void Prepare(CRimboDoc& doc) {
     // Runners with detection errors are left out: the search then examines every row.
     std::erase_if(doc.GetRunnerList(), [](const auto& runner) {
       std::string reason;
@@ -41,18 +42,7 @@ struct Window {
       desc.m_strLabel = "Field " + std::to_string(f + 1);
       desc.m_strAllowed = f % 2 == 0 ? "S/M/L/XL" : "";
     }
-    frame = std::make_unique<CMainFrame>();
-    static_cast<void>(frame->Create());
-    frame->GetClientList().SetHeadlessMetrics(
-        {.rowHeight = 17, .headerHeight = 20, .client = {1200, 850}, .scrollBarWidth = 16});
-    backend.RunPostedCalls();
   }
-  CRimboView& View() { return *frame->GetView(); }
-
-  ui::headless::HeadlessBackend backend{ui::headless::HeadlessBackend::Mode::DefaultAnswers};
-  ui::ScopedBackend scoped{backend};
-  bench::Competition& competition;
-  std::unique_ptr<CMainFrame> frame;
 };
 
 Window& TheWindow() {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_competition.h"
+#include "bench_window.h"
 #include "controls/balloon_help.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
@@ -17,22 +17,7 @@
 
 namespace {
 
-// The main window over the competition, its list filled and ranked once.
-struct Window {
-  Window() : competition(bench::TheCompetition()) {
-    frame = std::make_unique<CMainFrame>();
-    static_cast<void>(frame->Create());
-    frame->GetClientList().SetHeadlessMetrics(
-        {.rowHeight = 17, .headerHeight = 20, .client = {1200, 850}, .scrollBarWidth = 16});
-    backend.RunPostedCalls();
-  }
-  CRimboView& View() { return *frame->GetView(); }
-
-  ui::headless::HeadlessBackend backend{ui::headless::HeadlessBackend::Mode::DefaultAnswers};
-  ui::ScopedBackend scoped{backend};
-  bench::Competition& competition;
-  std::unique_ptr<CMainFrame> frame;
-};
+using Window = bench::HeadlessMainWindow;
 
 Window& TheWindow() {
   static Window window;
