@@ -85,6 +85,10 @@ struct Runner {
 
 class MergeFileTest : public ::testing::Test {
  protected:
+  // The merge log is a temporary file: one folder of its own, apart from other test processes.
+  testkit::TempDir m_tmp;
+  testkit::ScopedEnv m_tmpEnv{"TMPDIR", m_tmp.Path().string()};
+
   MergeFileTest() {
     g_bLangFR = false;
     SetMergeDialogs(&m_dialogs);
