@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "platform/encoding.h"
@@ -22,7 +24,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-unsigned char Fold(unsigned char c) {
+constexpr unsigned char Fold(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
   return c;
@@ -154,7 +156,25 @@ std::string IniLookup::Key(std::string_view section, std::string_view key) {
 
 std::optional<std::string_view> IniLookup::Get(std::string_view section,
                                                std::string_view key) const {
-  const auto it = m_values.find(Key(section, key));
+  constexpr size_t kOnStack = 256;
+  const size_t length = section.size() + key.size() + 1;
+  if (length > kOnStack) {
+    const auto it = m_values.find(Key(section, key));
+    if (it == m_values.end()) return std::nullopt;
+    return it->second;
+  }
+  static constexpr auto kFolded = [] {
+    std::array<char, 256> table{};
+    for (size_t c = 0; c < table.size(); ++c)
+      table[c] = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+    return table;
+  }();
+  const auto fold = [](char c) { return kFolded[static_cast<unsigned char>(c)]; };
+  char folded[kOnStack];
+  char* end = std::transform(section.begin(), section.end(), folded, fold);
+  *end++ = '\n';
+  end = std::transform(key.begin(), key.end(), end, fold);
+  const auto it = m_values.find(std::string_view(folded, static_cast<size_t>(end - folded)));
   if (it == m_values.end()) return std::nullopt;
   return it->second;
 }

@@ -57,7 +57,12 @@ class IniLookup {
 
  private:
   static std::string Key(std::string_view section, std::string_view key);
-  std::unordered_map<std::string, std::string> m_values;
+  // Looked up by a view of a folded key built on the stack: a read allocates nothing.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>> m_values;
 };
 
 /// Compares two names as profile files do: without regard to case (Windows-1252 letters).

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <locale>
 #include <optional>
 #include <memory>
@@ -45,14 +48,38 @@ std::string SectionKey(std::string_view section) {
 
 platform::LegacyStore Registry() { return platform::LegacyStore(GetLegacyStorePath()); }
 
+// How long a store's file is taken as unchanged once it was looked at (a stat); 0 looks at it
+// on every read.
+std::atomic<int64_t> g_recheckIntervalNs{int64_t{kSettingsRecheckIntervalMs} * 1000000};
+
+// A monotonic clock of a few milliseconds' resolution, read without entering the kernel.
+int64_t CoarseNowNs() {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
 // The settings file parsed once and kept while the file stays the same: same device, inode,
 // size, modification and change times to the nanosecond. A save replaces the file (a new
-// inode), an edit in place moves its times, so a change by this or another process is seen at
-// the next read; a read costs one stat and one hash lookup.
+// inode), an edit in place moves its times. The file is looked at again at most once per
+// recheck interval: a write of this process is seen at the next read, a change by another
+// process within the interval. A read within the interval costs one hash lookup.
 class CSettingsCache {
  public:
   std::optional<std::string> Read(const std::string& path, std::string_view section,
                                   std::string_view key) {
+    // The thread's own view first: no lock while the kept values stay the same.
+    ThreadView& view = t_view;
+    if (view.owner == this && view.generation == m_generation.load(std::memory_order_acquire) &&
+        view.path == path && CoarseNowNs() < view.until)
+      return Lookup(*view.values, section, key);
+    {
+      std::scoped_lock lock(m_lock);
+      if (m_values && m_path == path && CoarseNowNs() < m_nCheckedUntilNs) {
+        TakeView(view);
+        return Lookup(*m_values, section, key);
+      }
+    }
     const std::shared_ptr<const platform::IniLookup> values = Get(path);
     if (!values) return std::nullopt;  // no file: every value is absent
     const auto value = values->Get(section, key);
@@ -64,9 +91,36 @@ class CSettingsCache {
     std::scoped_lock lock(m_lock);
     m_values.reset();
     ++m_writes;
+    m_generation.fetch_add(1, std::memory_order_release);
   }
 
  private:
+  // What a thread last took of a cache, valid while the cache's generation stays the same (a
+  // change of the kept values moves it) and until its own end of interval.
+  struct ThreadView {
+    const CSettingsCache* owner = nullptr;
+    uint64_t generation = 0;
+    std::string path;
+    std::shared_ptr<const platform::IniLookup> values;
+    int64_t until = 0;
+  };
+  static thread_local ThreadView t_view;
+
+  static std::optional<std::string> Lookup(const platform::IniLookup& values,
+                                           std::string_view section, std::string_view key) {
+    const auto value = values.Get(section, key);
+    if (!value) return std::nullopt;
+    return std::string(*value);
+  }
+  // Under m_lock, with kept values.
+  void TakeView(ThreadView& view) const {
+    view.owner = this;
+    view.generation = m_generation.load(std::memory_order_relaxed);
+    if (view.path != m_path) view.path = m_path;
+    view.values = m_values;
+    view.until = m_nCheckedUntilNs;
+  }
+
   struct Identity {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -93,6 +147,7 @@ class CSettingsCache {
         m_path = path;
         m_fsPath = platform::Cp1252ToUtf8(path);
         m_values.reset();
+        m_generation.fetch_add(1, std::memory_order_release);
       }
       fsPath = m_fsPath;
     }
@@ -100,11 +155,16 @@ class CSettingsCache {
     if (!before) {
       std::scoped_lock lock(m_lock);
       m_values.reset();
+      m_generation.fetch_add(1, std::memory_order_release);
       return nullptr;
     }
     {
       std::scoped_lock lock(m_lock);
-      if (m_values && m_path == path && m_identity == *before) return m_values;
+      if (m_values && m_path == path && m_identity == *before) {
+        m_nCheckedUntilNs = CoarseNowNs() + g_recheckIntervalNs.load(std::memory_order_relaxed);
+        TakeView(t_view);
+        return m_values;
+      }
     }
     auto values = std::make_shared<const platform::IniLookup>(platform::ReadIniDocument(path));
     // A file changed while it was read is not kept, nor one this process wrote meanwhile (two
@@ -116,6 +176,9 @@ class CSettingsCache {
       if (m_path == path && m_writes == writes) {
         m_identity = *after;
         m_values = values;
+        m_generation.fetch_add(1, std::memory_order_release);
+        m_nCheckedUntilNs = CoarseNowNs() + g_recheckIntervalNs.load(std::memory_order_relaxed);
+        TakeView(t_view);
       }
     }
     return values;
@@ -127,7 +190,13 @@ class CSettingsCache {
   Identity m_identity;
   uint64_t m_writes = 0;
   std::shared_ptr<const platform::IniLookup> m_values;
+  /// Until then the kept values are answered without looking at the file.
+  int64_t m_nCheckedUntilNs = 0;
+  /// Moves whenever the kept values are dropped or replaced.
+  std::atomic<uint64_t> m_generation{1};
 };
+
+thread_local CSettingsCache::ThreadView CSettingsCache::t_view;
 
 CSettingsCache g_settingsCache;
 // The legacy store's file, read through the same kind of cache.
@@ -160,7 +229,22 @@ void ForgetCachedSettings() {
   g_legacyCache.Forget();
 }
 
+// Around a write of this program: the kept values are dropped before it and again after it, so
+// that values another thread parsed while the file was being written are not kept either.
+class CSettingsWrite {
+ public:
+  CSettingsWrite() { ForgetCachedSettings(); }
+  ~CSettingsWrite() { ForgetCachedSettings(); }
+  CSettingsWrite(const CSettingsWrite&) = delete;
+  CSettingsWrite& operator=(const CSettingsWrite&) = delete;
+};
+
 }  // namespace
+
+void SetSettingsRecheckInterval(int32_t milliseconds) {
+  g_recheckIntervalNs.store(int64_t{std::max(milliseconds, 0)} * 1000000);
+  ForgetCachedSettings();
+}
 
 std::string g_strSettingsPath;
 
@@ -191,20 +275,20 @@ int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t d
 }
 
 bool StoreProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  ForgetCachedSettings();
+  const CSettingsWrite writing;
   if (!g_strSettingsPath.empty()) return WriteIniFileString(section, key, value, g_strSettingsPath);
   return Registry().WriteString(SectionKey(section), key, value);
 }
 
 bool StoreProfileInt(std::string_view section, std::string_view key, int32_t value) {
-  ForgetCachedSettings();
+  const CSettingsWrite writing;
   if (!g_strSettingsPath.empty())
     return WriteIniFileString(section, key, std::to_string(value), g_strSettingsPath);
   return Registry().WriteDword(SectionKey(section), key, static_cast<uint32_t>(value));
 }
 
 bool RemoveProfileValue(std::string_view section, std::string_view key) {
-  ForgetCachedSettings();
+  const CSettingsWrite writing;
   if (!g_strSettingsPath.empty()) return DeleteIniFileKey(section, key, g_strSettingsPath);
   // An absent value is no failure: the setting is gone either way.
   platform::LegacyStore registry = Registry();
@@ -213,7 +297,7 @@ bool RemoveProfileValue(std::string_view section, std::string_view key) {
 }
 
 bool RemoveProfileSection(std::string_view section) {
-  ForgetCachedSettings();
+  const CSettingsWrite writing;
   if (!g_strSettingsPath.empty()) return DeleteIniFileSection(section, g_strSettingsPath);
   platform::LegacyStore registry = Registry();
   return registry.DeleteKey(SectionKey(section)) || !registry.KeyExists(SectionKey(section));
@@ -329,17 +413,17 @@ int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t d
 
 bool WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view file) {
-  ForgetCachedSettings();  // the file may be one of the stores
+  const CSettingsWrite writing;  // the file may be one of the stores
   return platform::WriteIniValue(file, section, key, value);
 }
 
 bool DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file) {
-  ForgetCachedSettings();  // the file may be one of the stores
+  const CSettingsWrite writing;  // the file may be one of the stores
   return platform::DeleteIniValue(file, section, key);
 }
 
 bool DeleteIniFileSection(std::string_view section, std::string_view file) {
-  ForgetCachedSettings();  // the file may be one of the stores
+  const CSettingsWrite writing;  // the file may be one of the stores
   return platform::DeleteIniSectionOf(file, section);
 }
 

@@ -12,9 +12,15 @@ class CProfileFile;
 // The settings store. Every setting is a text under a section and a key, in "Rimbo.ini" once
 // start-up has set g_strSettingsPath, in the legacy store before. Reads never fail: an
 // absent value gives the default. Reads use the file parsed once and kept until the file
-// changes (a stat per read tells), so that hot paths may read settings freely. Writers
+// changes (a stat at most every kSettingsRecheckIntervalMs tells; this program's own writes are
+// seen at the next read), so that hot paths may read settings freely. Writers
 // return whether the value is really stored (false on a full disk, a size limit, a file that
 // cannot be made); deleters whether the value is gone.
+
+/// A change of the settings file by another program is seen within this time.
+constexpr int32_t kSettingsRecheckIntervalMs = 500;
+/// Sets that time (0: the file is looked at on every read) and forgets the kept values.
+void SetSettingsRecheckInterval(int32_t milliseconds);
 
 /// Texts are read up to this many characters; longer values are cut.
 constexpr size_t kMaxSettingText = 2047;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -24,8 +25,13 @@ class SettingsCache : public ::testing::Test {
   void SetUp() override {
     m_ini = GetCommonDataFolder() + "/Rimbo.ini";
     g_strSettingsPath = m_ini;
+    // Each read looks at the file, so that another program's change is seen at once.
+    SetSettingsRecheckInterval(0);
   }
-  void TearDown() override { g_strSettingsPath.clear(); }
+  void TearDown() override {
+    SetSettingsRecheckInterval(kSettingsRecheckIntervalMs);
+    g_strSettingsPath.clear();
+  }
   // Makes the file look an hour old, so that reads keep its parsed copy.
   void Age() {
     const timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
@@ -95,6 +101,19 @@ TEST_F(SettingsCache, TheLegacyStoreIsCachedTheSameWay) {
   EXPECT_EQ(GetSettingString("Settings", "Name", "none"), "none");
   ASSERT_TRUE(DeleteSetting("DetectServer", "Port"));
   EXPECT_EQ(GetSettingInt("DetectServer", "Port", 7), 7);
+}
+
+// With the program's interval, another program's change is seen once the interval has passed,
+// and this program's own writes at the next read.
+TEST_F(SettingsCache, AnotherProgramsChangeIsSeenWithinTheInterval) {
+  SetSettingsRecheckInterval(kSettingsRecheckIntervalMs);
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Port", 8283));
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8283);
+  testkit::WriteFile(m_ini, "[DetectServer]\r\nPort=8284\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSettingsRecheckIntervalMs + 100));
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8284);
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Port", 8285));
+  EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8285);
 }
 
 // Threads read while another writes: each read gives a value that was stored, whole.
