@@ -12,6 +12,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  platform::UseHugePagesForHeap(argv);
   // A file-size limit makes a write fail and be told, never kills the program mid-save.
   platform::IgnoreFileSizeSignal();
   std::vector<std::string> args;

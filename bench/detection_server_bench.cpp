@@ -38,6 +38,7 @@
 #include "model/runner_sort.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
+#include "platform/process.h"
 #include "services/doc_locker.h"
 #include "services/paths.h"
 #include "services/settings.h"
@@ -329,6 +330,8 @@ class Reporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program itself starts.
+  platform::UseHugePagesForHeap(argv);
   // A data root of its own: the run's log and settings go there, not into the user's.
   char root[] = "/tmp/rimbo-bench-XXXXXX";
   if (!mkdtemp(root)) return 1;

@@ -13,6 +13,7 @@
 #include "bench_competition.h"
 #include "document/zel_file.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ BENCHMARK(BM_OpenCompetitionFile)->Unit(benchmark::kMillisecond);
 // With RIMBO_BENCH_ZEL_OUT set, the program writes the file of the competition there, then the
 // same file opened and saved again to that name + ".again", for comparing writers byte by byte.
 int main(int argc, char** argv) {
+  // As the program itself starts.
+  platform::UseHugePagesForHeap(argv);
   if (const char* out = std::getenv("RIMBO_BENCH_ZEL_OUT")) {
     CRimboDoc& doc = TheCompetition().m_doc;
     std::string error;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/encoding.h"
@@ -173,6 +174,40 @@ int WaitProcessWatched(int pid, const std::function<bool()>& keepGoing, int ever
 }
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+std::string HugePageTunables(std::string_view current) {
+  constexpr std::string_view kTunable = "glibc.malloc.hugetlb";
+  if (current.find(kTunable) != std::string_view::npos) return {};
+  std::string value(current);
+  if (!value.empty()) value += ':';
+  value += kTunable;
+  value += "=1";
+  return value;
+}
+
+void UseHugePagesForHeap(char** argv) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers bring allocators of their own.
+  static_cast<void>(argv);
+#else
+  if (argv == nullptr || argv[0] == nullptr) return;
+  // Only where huge pages come on request: "always" gives them anyway, "never" not at all.
+  const auto mode = ReadWholeFile("/sys/kernel/mm/transparent_hugepage/enabled");
+  if (!mode || mode->find("[madvise]") == std::string::npos) return;
+  const char* current = std::getenv("GLIBC_TUNABLES");
+  // Set once: the restarted program finds it and goes on.
+  const std::string tunables = HugePageTunables(current != nullptr ? current : "");
+  if (tunables.empty()) return;
+  const std::string before = current != nullptr ? current : "";
+  if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
+  execv("/proc/self/exe", argv);
+  // Not restarted: on as before.
+  if (current != nullptr)
+    setenv("GLIBC_TUNABLES", before.c_str(), 1);
+  else
+    unsetenv("GLIBC_TUNABLES");
+#endif
+}
 
 int OpenWithDefaultApp(const std::string& target) {
   return SpawnProcess({"xdg-open", target}, false);

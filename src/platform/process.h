@@ -38,6 +38,16 @@ int OpenWithDefaultApp(const std::string& target);
 /// A write beyond the file-size limit of the process (ulimit -f) fails with EFBIG, which the
 /// writer reports, instead of killing the program (SIGXFSZ). Called once at start.
 void IgnoreFileSizeSignal();
+
+/// First thing in main: restarts the program once (same process, same arguments) with the C
+/// library's allocator told to ask for huge pages for its heap, when this machine gives huge
+/// pages on request only. A competition of 60,000 runners is read into some 100 MB of small
+/// objects, and with 4 KB pages each page costs a fault of its own: opening it takes several
+/// times longer. Returns when no restart is needed or possible (the program runs on as it is).
+void UseHugePagesForHeap(char** argv);
+/// The value of GLIBC_TUNABLES that asks for huge pages, from the current one (empty or not);
+/// empty when the current one already says something about them.
+std::string HugePageTunables(std::string_view current);
 /// Opens a text file in the user's editor: $VISUAL (its words as the program and its first
 /// arguments), else the desktop's associated program.
 int OpenInTextEditor(const std::string& path);

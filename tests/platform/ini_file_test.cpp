@@ -54,6 +54,13 @@ TEST(IniDocument, ReadsAsWindowsProfileFilesDo) {
     const std::optional<std::string_view> fast = lookup.Get(c.section, c.key);
     EXPECT_EQ(fast ? std::optional<std::string>(*fast) : std::nullopt, c.value);
   }
+  // Names longer than the lookup's own buffer answer the same, without regard to case.
+  const std::string longSection(200, 's');
+  const std::string longKey(100, 'k');
+  const IniDocument wide = IniDocument::Parse("[" + longSection + "]\n" + longKey + "=far\n");
+  const platform::IniLookup wideLookup(wide);
+  EXPECT_EQ(wideLookup.Get(std::string(200, 'S'), longKey), "far");
+  EXPECT_EQ(wideLookup.Get(longSection, std::string(99, 'k')), std::nullopt);
 }
 
 TEST(IniDocument, EditsKeepEverythingElse) {
