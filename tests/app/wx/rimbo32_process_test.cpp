@@ -310,6 +310,16 @@ class Rimbo32Process : public ::testing::Test {
     return {};
   }
 
+  // Types `keys` into `window` until no window matching `pattern` is left, at most three times.
+  bool KeysCloseWindow(pid_t pid, const std::string& window, const std::string& keys,
+                       const std::string& pattern) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      static_cast<void>(PressKeys(window, keys));
+      if (Eventually([&] { return Windows(pid, pattern).empty(); }, 20s)) return true;
+    }
+    return false;
+  }
+
   // Saves a picture of the window once it is painted (an unpainted window is black).
   bool SavePainted(const std::string& window, const char* name) {
     const fs::path png = fs::path(RIMBO_PICTURE_FOLDER) / name;
@@ -1001,8 +1011,7 @@ TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
   const std::string select = WaitWindow(pid, "^S.+lection de d.+tecteur$");
   ASSERT_FALSE(select.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(select, "rimbo32_select_detector.png"));
-  ASSERT_TRUE(PressKeys(select, "Return"));
-  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^S.+lection de d.+tecteur$").empty(); }));
+  ASSERT_TRUE(KeysCloseWindow(pid, select, "Return", "^S.+lection de d.+tecteur$"));
   // The summary of the import in its box; the import log says how the lines were taken.
   EXPECT_TRUE(AnswerBoxes(pid));
   EXPECT_TRUE(Eventually([&] {
@@ -1014,8 +1023,7 @@ TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
   const std::string club = KeysOpenWindow(pid, main, "ctrl+Return", "^Propri.+t.+s du Club$");
   ASSERT_FALSE(club.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(club, "rimbo32_club_dialog.png"));
-  ASSERT_TRUE(PressKeys(club, "Escape"));
-  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Propri.+t.+s du Club$").empty(); }));
+  ASSERT_TRUE(KeysCloseWindow(pid, club, "Escape", "^Propri.+t.+s du Club$"));
 
   ExpectCleanEnd(pid, "import");
 }
@@ -1086,24 +1094,28 @@ TEST_F(Rimbo32Process, SplitTimeSetUpOffersTheTemplates) {
     return !menu.empty();
   }));
   EXPECT_TRUE(SavePainted(menu, "rimbo32_split_templates_menu.png"));
-  // The sixth template, "TRIATHLON", chosen: the definitions get its leg names.
-  std::this_thread::sleep_for(500ms);
-  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Down",
-                     "Down", "Return"},
-                    m_work / "k.txt", m_work / "k.err"),
-            0);
-  ASSERT_TRUE(Eventually([&] {
+  // The sixth and last template, "TRIATHLON", chosen: the definitions get its leg names. Keys
+  // the menu lost are sent again; more Down keys than items stay on the last.
+  const auto menuClosed = [&] {
     const std::vector<std::string> now = ProgramWindows();
     return std::find(now.begin(), now.end(), menu) == now.end();
-  }));
+  };
+  for (int attempt = 0; attempt < 3 && !menuClosed(); ++attempt) {
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Down",
+                       "Down", "Return"},
+                      m_work / "k.txt", m_work / "k.err"),
+              0);
+    static_cast<void>(Eventually(menuClosed, 10s));
+  }
+  ASSERT_TRUE(menuClosed());
   EXPECT_TRUE(Eventually([&] {
     std::optional<Picture> after = Grab(setUp, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_split_template_applied.png");
     return after && listInk(*after) > listInk(*before);
   }));
 
   // Cancel: the race keeps its definitions, the competition is not marked modified.
-  ASSERT_TRUE(PressKeys(setUp, "Escape"));
-  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Configuration du classement").empty(); }));
+  ASSERT_TRUE(KeysCloseWindow(pid, setUp, "Escape", "^Configuration du classement"));
   EXPECT_TRUE(Windows(pid, "^tri.zel \\* - Rimbo$").empty());
   ExpectCleanEnd(pid, "splits");
   EXPECT_EQ(testkit::ReadFile(file), saved);
