@@ -1,6 +1,12 @@
 #include "dialogs/dlg_select_nation.h"
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 #include "model/reference_lists.h"
+#include "ui/services.h"
+#include "ui/surface.h"
 
 namespace {
 
@@ -20,6 +26,12 @@ ui::DialogTemplate SelectNationTemplate() {
 
 }  // namespace
 
+std::vector<int32_t> NationListTabStops(int32_t labelWidth, int32_t codeWidth, int32_t fourUnits) {
+  const int32_t units = std::max(fourUnits, 1);
+  const int32_t first = labelWidth * 4 / units + 15;
+  return {first, first + 15 + codeWidth * 4 / units};
+}
+
 CDlgSelectNation::CDlgSelectNation() : ui::Dialog(SelectNationTemplate()) {
   On(IDC_NATIONS, ui::Notify::DoubleClicked, [this] { OnOK(); });
 }
@@ -29,6 +41,17 @@ bool CDlgSelectNation::OnInitDialog() {
   static_cast<void>(LoadNationsFile(GetNationsFilePath(), false));
   const std::string caption = GetNationsListText();
   if (!caption.empty()) SetWindowText(caption);
+  if (!GetNationList().empty()) {
+    // The code's column starts past the longest label, measured a little short of its length
+    // in the widest letters.
+    std::unique_ptr<ui::Surface> surface = ui::CreateMeasureSurface();
+    const int32_t letters = std::max(GetMaxNationLabelLength() - 2, 0);
+    const int32_t labelWidth = surface->GetTextExtent(std::string(static_cast<size_t>(letters), 'X')).cx;
+    const int32_t codeWidth = surface->GetTextExtent("XXX").cx;
+    ui::ControlLook look = GetControlLook(IDC_NATIONS);
+    look.tabStops = NationListTabStops(labelWidth, codeWidth, MapDialogUnits({4, 0}).cx);
+    SetControlLook(IDC_NATIONS, std::move(look));
+  }
   ResetContent(IDC_NATIONS);
   int32_t selected = 0;
   int32_t line = 0;

@@ -90,8 +90,8 @@ void RewriteUpperCase(ui::Dialog& dlg, int32_t id, int32_t& upperCase) {
   if (upperCase == 0) return;
   upperCase = 0;
   const platform::Point sel = dlg.GetEditSel(id);
+  // The whole text: a long name typed is never cut while it is being rewritten.
   std::string text = dlg.GetItemText(id);
-  if (text.size() > kNameMax) text.resize(kNameMax);
   if (!text.empty()) {
     MakeUpperNoAccent(text);
     if (text != dlg.GetItemText(id)) dlg.SetItemText(id, text);

@@ -403,6 +403,33 @@ platform::Rect Dialog::GetControlClientRect(int32_t id) const {
   return c.rect;
 }
 
+platform::Size Dialog::MapDialogUnits(platform::Size units) const {
+  if (m_peer) {
+    if (std::optional<platform::Size> px = m_peer->DialogUnitsToPixels(units)) return *px;
+  }
+  return DialogUnitsToPixels(units);
+}
+
+std::string ExpandTabStops(std::string_view line, const std::vector<int32_t>& stops,
+                           const std::function<int32_t(std::string_view)>& measure) {
+  std::string out;
+  out.reserve(line.size());
+  int32_t blank = 0;
+  for (const char ch : line) {
+    if (ch != '\t') {
+      out += ch;
+      continue;
+    }
+    const int32_t width = measure(out);
+    const auto next = std::upper_bound(stops.begin(), stops.end(), width);
+    if (blank <= 0) blank = std::max(measure(" "), 1);
+    // Enough blanks to reach the stop, never none: the tab still parts the two texts.
+    const int32_t blanks = next == stops.end() ? 1 : std::max((*next - width + blank - 1) / blank, 1);
+    out.append(static_cast<size_t>(blanks), ' ');
+  }
+  return out;
+}
+
 platform::Point Dialog::ClientToScreen(platform::Point p) const {
   platform::Point origin{m_windowRect.left, m_windowRect.top};
   if (m_peer) origin = m_peer->GetClientOrigin();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -169,7 +170,16 @@ struct ControlLook {
   // A drop-down list with dotted lines under some rows (see SeparatorLineRows).
   std::vector<int32_t> separators{};
   int32_t itemHeightExtra = 0;
+  // A list box whose lines hold tabs: where each tab brings the text, in dialog units from
+  // the line's left edge (none: the toolkit's own tabs).
+  std::vector<int32_t> tabStops{};
 };
+
+/// A line with tabs as a list with tab stops shows it: each tab becomes the blanks that bring
+/// the text at least to the next stop (pixels from the line's left edge, ascending), as
+/// `measure` gives the width of a text; a tab past the last stop becomes one blank.
+std::string ExpandTabStops(std::string_view line, const std::vector<int32_t>& stops,
+                           const std::function<int32_t(std::string_view)>& measure);
 
 /// The rows of a list of `count` items that get a separator line under them: each separator
 /// counts from the start, or from the end when negative (-1: the item before the last). No line
@@ -253,6 +263,11 @@ class DialogPeer : public WindowPeer {
   /// Where a control's widget lies in the client area; nothing when it has none.
   virtual std::optional<platform::Rect> GetControlClientRect(int32_t id) const {
     (void)id;
+    return std::nullopt;
+  }
+  /// Pixels of a size in the dialog's units in its font; nothing leaves the fixed measure.
+  virtual std::optional<platform::Size> DialogUnitsToPixels(platform::Size units) const {
+    (void)units;
     return std::nullopt;
   }
 };
@@ -341,6 +356,9 @@ class Dialog : public Window {
   /// boxes) are laid out too.
   platform::Rect GetControlRectAt(size_t index) const;
   void MoveControlAt(size_t index, const platform::Rect& rect);
+
+  /// Pixels of a size in dialog units, in the dialog's font as the window shows it.
+  platform::Size MapDialogUnits(platform::Size units) const;
 
   // Size of the window.
   /// Size of the client area in pixels.

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/reference_lists.h"
 #include "testkit/testkit.h"
@@ -58,6 +59,36 @@ TEST_F(DlgSelectNationTest, PreselectsTheCodeAndReturnsTheChosenOne) {
   EXPECT_EQ(result, ui::IDOK);
   EXPECT_EQ(code, "ITA");
   EXPECT_TRUE(GetNationList().empty());
+}
+
+// The code's column starts past the longest label: "Allemagne" (9 letters) is measured as 7
+// letters of 7 pixels, a code as 3; 4 dialog units are 6 pixels. 49 * 4 / 6 + 15 = 47, then
+// 47 + 15 + 21 * 4 / 6 = 76.
+TEST_F(DlgSelectNationTest, TabStopsFollowTheLongestLabel) {
+  Run("FRA", [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetControlLook(CDlgSelectNation::IDC_NATIONS).tabStops, (std::vector<int32_t>{47, 76}));
+    dlg.PressEnter();
+  });
+}
+
+// A nations file that cannot be read: an empty list without tab stops, and OK gives no code.
+TEST_F(DlgSelectNationTest, MissingFileGivesAnEmptyListAndNoCode) {
+  std::filesystem::remove(m_root.Path() / "Taluvek" / "Rimbo" / "Data" / "Nations.txt");
+  m_ui.QueueAnswer(ui::IDOK);
+  const auto [result, code] = Run("FRA", [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetCount(CDlgSelectNation::IDC_NATIONS), 0);
+    EXPECT_TRUE(dlg.GetControlLook(CDlgSelectNation::IDC_NATIONS).tabStops.empty());
+    dlg.PressEnter();
+  });
+  EXPECT_EQ(result, ui::IDOK);
+  EXPECT_EQ(code, "");
+}
+
+// Stops of a list as the window shows it, by the pixel widths measured.
+TEST(NationListTabStops, FromTheMeasuredWidths) {
+  EXPECT_EQ(NationListTabStops(49, 21, 6), (std::vector<int32_t>{47, 76}));
+  EXPECT_EQ(NationListTabStops(350, 27, 7), (std::vector<int32_t>{215, 245}));
+  EXPECT_EQ(NationListTabStops(0, 21, 6), (std::vector<int32_t>{15, 44}));
 }
 
 // A code no line carries selects line 0; a double click is OK.

@@ -158,7 +158,7 @@ TEST_F(DlgTeamTest, UpperCaseChoiceIsKeptOnCancel) {
 }
 
 // While the option is on, each change is rewritten at once: an accented letter typed in the middle
-// of the name becomes a plain capital with the caret where it was, and a long name is cut at 119.
+// of the name becomes a plain capital with the caret where it was, and a long name is kept whole.
 TEST_F(DlgTeamTest, UpperCaseWhileTyping) {
   ASSERT_TRUE(WriteSettingBool("Options", "TeamUpperCase", true));
   CTeam team;
@@ -173,7 +173,7 @@ TEST_F(DlgTeamTest, UpperCaseWhileTyping) {
     EXPECT_EQ(dlg.GetItemText(CDlgTeam::IDC_NAME), "ATHLE CLUB");
     EXPECT_EQ(dlg.GetEditSel(CDlgTeam::IDC_NAME), (platform::Point{5, 5}));
     dlg.UserType(CDlgTeam::IDC_NAME, std::string(130, 'a'));
-    EXPECT_EQ(dlg.GetItemText(CDlgTeam::IDC_NAME), std::string(119, 'A'));
+    EXPECT_EQ(dlg.GetItemText(CDlgTeam::IDC_NAME), std::string(130, 'A'));
     dlg.UserType(CDlgTeam::IDC_NAME, "Saint-Étienne Athlé");
     dlg.PressEnter();
   });

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "demo_dialog.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -338,6 +341,32 @@ TEST_F(DialogTest, ModelessDialogHiddenAndShownAgainStaysUsable) {
 TEST(SysColor, ClassicSchemeWithoutDisplay) {
   EXPECT_EQ(ui::GetSysColor(ui::SysColor::Window), ui::Rgb(255, 255, 255));
   EXPECT_EQ(ui::GetSysColor(ui::SysColor::WindowText), ui::Rgb(0, 0, 0));
+}
+
+// Tabs of a list line with tab stops become blanks up to the next stop past the text, with a
+// font of 5-pixel letters and 3-pixel blanks.
+TEST(ExpandTabStops, BlanksReachTheNextStop) {
+  const auto measure = [](std::string_view text) {
+    int32_t width = 0;
+    for (const char ch : text) width += ch == ' ' ? 3 : 5;
+    return width;
+  };
+  const std::vector<int32_t> stops = {40, 60};
+  struct Case {
+    const char* line;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"France\tFRA", "France    FRA"},  // 30 px: 4 blanks to 42, past the stop 40
+      {"Allemagne\tGER", "Allemagne     GER"},  // 45 px lies past 40: 5 blanks to 60
+      {"Italie\tITA\t3", "Italie    ITA 3"},  // then 57 px: 1 blank to 60
+      {"AB\tC\tD\tE", "AB          C     D E"},  // the third tab lies past the last stop
+      {"Sans tab", "Sans tab"},
+      {"\tcode", "              code"},  // 0 px: 14 blanks to 42
+  };
+  for (const Case& c : kCases) EXPECT_EQ(ui::ExpandTabStops(c.line, stops, measure), c.shown) << c.line;
+  // No stops: each tab parts the texts by one blank.
+  EXPECT_EQ(ui::ExpandTabStops("a\tb", {}, measure), "a b");
 }
 
 }  // namespace

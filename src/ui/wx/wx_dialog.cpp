@@ -317,6 +317,7 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   wxWindow* GetWxWindow() const override;
   platform::Point GetClientOrigin() const override;
   std::optional<platform::Rect> GetControlClientRect(int32_t id) const override;
+  std::optional<platform::Size> DialogUnitsToPixels(platform::Size units) const override;
 
  private:
   wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
@@ -458,9 +459,18 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
     case ControlKind::ComboEdit:
       w = new wxComboBox(parent, id, text, wxDefaultPosition, wxSize(120, -1));
       break;
-    case ControlKind::ListBox:
-      w = new wxListBox(parent, id, wxDefaultPosition, wxSize(120, 70));
+    case ControlKind::ListBox: {
+      // As wide as the template draws it, so that its lines are read whole beside their
+      // columns; as tall too, unless it runs down beside other rows, which then give its height.
+      wxSize size(120, 70);
+      if (d.rect.Width() > 0 && d.rect.Height() > 0) {
+        const wxSize drawn = m_window->ConvertDialogToPixels(wxSize(d.rect.Width(), d.rect.Height()));
+        size.x = drawn.x;
+        if (d.rowSpan <= 1) size.y = drawn.y;
+      }
+      w = new wxListBox(parent, id, wxDefaultPosition, size);
       break;
+    }
     case ControlKind::Spin:
       w = new wxSpinButton(parent, id, wxDefaultPosition, wxDefaultSize, wxSP_HORIZONTAL);
       break;
@@ -871,7 +881,18 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       if (auto* items = dynamic_cast<wxItemContainer*>(w)) {
         if (what == ControlAspect::Items) {
           wxArrayString all;
-          for (const std::string& s : c.items) all.Add(ToWx(s));
+          if (auto* box = dynamic_cast<wxListBox*>(w); box && !c.look.tabStops.empty()) {
+            // The toolkit's list knows no tab stops of its own: blanks bring each column there.
+            std::vector<int32_t> stops;
+            for (int32_t stop : c.look.tabStops)
+              stops.push_back(m_window->ConvertDialogToPixels(wxSize(stop, 0)).x);
+            const auto measure = [box](std::string_view text) {
+              return static_cast<int32_t>(box->GetTextExtent(ToWx(std::string(text))).x);
+            };
+            for (const std::string& s : c.items) all.Add(ToWx(ExpandTabStops(s, stops, measure)));
+          } else {
+            for (const std::string& s : c.items) all.Add(ToWx(s));
+          }
           if (all.IsEmpty()) {
             items->Clear();
           } else {
@@ -1035,6 +1056,8 @@ void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
   if (look.underline) font.SetUnderlined(true);
   if (look.points > 0) font.SetPointSize(look.points);
   w->SetFont(font);
+  // Lines with tabs are laid out again in the list's font.
+  if (dynamic_cast<wxListBox*>(w) && !look.tabStops.empty()) Push(c, ControlAspect::Items);
   if (look.tooltip.empty()) {
     w->UnsetToolTip();
   } else {
@@ -1174,6 +1197,12 @@ std::optional<platform::Rect> WxDialogPeerImpl::GetControlClientRect(int32_t id)
   const wxPoint origin = m_window->ClientToScreen(wxPoint(0, 0));
   return platform::Rect{screen.x - origin.x, screen.y - origin.y, screen.x - origin.x + screen.width,
                         screen.y - origin.y + screen.height};
+}
+
+std::optional<platform::Size> WxDialogPeerImpl::DialogUnitsToPixels(platform::Size units) const {
+  if (Gone()) return std::nullopt;
+  const wxSize px = m_window->ConvertDialogToPixels(wxSize(units.cx, units.cy));
+  return platform::Size{px.x, px.y};
 }
 
 void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {

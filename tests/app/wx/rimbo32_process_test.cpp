@@ -243,11 +243,14 @@ class Rimbo32Process : public ::testing::Test {
            testkit::ReadFile(out).find("_NET_WM_STATE_MODAL") != std::string::npos;
   }
 
-  // Gives a window the keyboard, then types keys into it as the user does.
+  // Gives a window the keyboard, then types keys into it as the user does: key names parted
+  // by blanks, one after the other.
   bool PressKeys(const std::string& window, const std::string& keys) {
     const fs::path out = m_work / "keys.txt", err = m_work / "keys.err";
-    return RunTool({"xdotool", "windowfocus", window}, out, err) == 0 &&
-           RunTool({"xdotool", "key", "--delay", "50", keys}, out, err) == 0;
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "50"};
+    std::istringstream words(keys);
+    for (std::string key; words >> key;) argv.push_back(key);
+    return RunTool({"xdotool", "windowfocus", window}, out, err) == 0 && RunTool(argv, out, err) == 0;
   }
 
   // The screen or one window ("root") as a picture; the PNG file too when `png` is given.
@@ -284,6 +287,74 @@ class Rimbo32Process : public ::testing::Test {
       p.rgb[i] = static_cast<char>(v * 255 / static_cast<unsigned>(maximum));
     }
     return p;
+  }
+
+  // The first visible window of the process whose title matches `pattern`, waited for; empty
+  // when none came.
+  std::string WaitWindow(pid_t pid, const std::string& pattern) {
+    std::vector<std::string> found;
+    return Eventually([&] { return !(found = Windows(pid, pattern)).empty(); }) ? found.front()
+                                                                               : std::string();
+  }
+
+  // Types `keys` into `window` until a window matching `pattern` shows, at most three times:
+  // on a loaded machine a key sent while the program is busy may be lost. The window, or empty.
+  std::string KeysOpenWindow(pid_t pid, const std::string& window, const std::string& keys,
+                             const std::string& pattern) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!PressKeys(window, keys)) return {};
+      std::vector<std::string> found;
+      if (Eventually([&] { return !(found = Windows(pid, pattern)).empty(); }, 20s))
+        return found.front();
+    }
+    return {};
+  }
+
+  // Types `keys` into `window` until no window matching `pattern` is left, at most three times.
+  bool KeysCloseWindow(pid_t pid, const std::string& window, const std::string& keys,
+                       const std::string& pattern) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      static_cast<void>(PressKeys(window, keys));
+      if (Eventually([&] { return Windows(pid, pattern).empty(); }, 20s)) return true;
+    }
+    return false;
+  }
+
+  // Saves a picture of the window once it is painted (an unpainted window is black).
+  bool SavePainted(const std::string& window, const char* name) {
+    const fs::path png = fs::path(RIMBO_PICTURE_FOLDER) / name;
+    return Eventually([&] {
+      std::optional<Picture> picture = Grab(window, png);
+      return picture && picture->DarkPixels(0) < int64_t(picture->width) * picture->height / 2;
+    }) && testkit::ReadFile(png).substr(1, 3) == "PNG";
+  }
+
+  // Answers with Enter the message boxes the program shows one after the other, until none
+  // came for a while.
+  bool AnswerBoxes(pid_t pid) {
+    const auto modalBox = [&]() -> std::string {
+      for (const std::string& w : Windows(pid, "^Rimbo$"))
+        if (IsModalBox(w)) return w;
+      return {};
+    };
+    std::string box;
+    if (!Eventually([&] { return !(box = modalBox()).empty(); })) return false;
+    while (!box.empty()) {
+      if (!PressKeys(box, "Return")) return false;
+      if (!Eventually([&] { return modalBox() != box; })) return false;
+      std::this_thread::sleep_for(1s);
+      box = modalBox();
+    }
+    return true;
+  }
+
+  // The session's close request ends the program cleanly, with no layout or toolkit complaint
+  // on its error output `name`.err.
+  void ExpectCleanEnd(pid_t pid, const std::string& name) {
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+    const std::string err = testkit::ReadFile(m_work / (name + ".err"));
+    EXPECT_EQ(err.find("assert"), std::string::npos) << err;
   }
 
   testkit::TempDir m_work;
@@ -586,23 +657,8 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
   ASSERT_TRUE(PressKeys(main, "ctrl+shift+l"));
   ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Rimbo$").empty(); }));
 
-  auto modalBox = [&]() -> std::string {
-    for (const std::string& w : Windows(pid, "^Rimbo$"))
-      if (IsModalBox(w)) return w;
-    return {};
-  };
   // Answers the boxes a command shows, one after the other.
-  auto answerBoxes = [&] {
-    std::string box;
-    if (!Eventually([&] { return !(box = modalBox()).empty(); })) return false;
-    while (!box.empty()) {
-      if (!PressKeys(box, "Return")) return false;
-      if (!Eventually([&] { return modalBox() != box; })) return false;
-      std::this_thread::sleep_for(500ms);
-      box = modalBox();
-    }
-    return true;
-  };
+  auto answerBoxes = [&] { return AnswerBoxes(pid); };
   auto closeWindow = [&](const std::string& title) {
     std::vector<std::string> found;
     if (!Eventually([&] { return !(found = Windows(pid, title)).empty(); })) return false;
@@ -890,6 +946,179 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
   }));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+}
+
+// A detection file naming a detector the competition lacks, imported from the menu command:
+// the timekeeper maps it in "Sélection de détecteur"; then, on the club list, Ctrl+Enter opens
+// the club dialog.
+TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
+  const fs::path file = m_work.Path() / "trail.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Trail des Crêtes";
+    const auto addRace = [&](const char* name,
+                             const std::vector<std::pair<const char*, uint16_t>>& detectors) {
+      doc.GetRaceList().push_back(std::make_unique<CCourse>());
+      CCourse& race = *doc.GetRaceList().back();
+      race.m_strName = name;
+      race.m_startTime.SetTime(9, 0, 0, 0);
+      for (size_t i = 0; i < detectors.size(); ++i) {
+        race.GetDetector(static_cast<int>(i)).m_strId = detectors[i].first;
+        race.GetDetector(static_cast<int>(i)).m_wRole = detectors[i].second;
+      }
+      race.m_wDetectorCount = static_cast<uint16_t>(detectors.size());
+    };
+    addRace("10 km", {{"31", CDozDetector::kRoleStart}, {"A", CDozDetector::kRoleArrival}});
+    addRace("Semi", {{"B", CDozDetector::kRoleIntermediate}, {"A", CDozDetector::kRoleArrival}});
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "ASPTT Brest";
+    for (int32_t bib = 1; bib <= 3; ++bib) {
+      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.GetRunnerList().back()->m_nBib = bib;
+      doc.GetRunnerList().back()->m_strLastName = "COUREUR " + std::to_string(bib);
+      doc.GetRunnerList().back()->m_pCourse = doc.GetRaceList().front().get();
+      doc.GetRunnerList().back()->m_pTeam = doc.GetTeamList().front().get();
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  // The reader's file of two detections from detector "Z9".
+  const fs::path detections = m_work.Path() / "reader.txt";
+  fs::copy_file(testkit::DataDir() / "detections" / "unknown-detector.txt", detections);
+  // The club list is the one shown at start.
+  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[View]\r\nViewType=2\r\n");
+  const pid_t pid = StartRimbo("import", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^trail.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "import.err");
+  ASSERT_TRUE(Eventually([&] { return Logged("> 3 coureur(s), 1 club(s), 2 courses(s)"); }))
+      << AllLogs();
+
+  // "Fichier > Importer > Import de détections..." (Ctrl+D): the file is typed into the
+  // chooser's location line.
+  const std::string chooser = KeysOpenWindow(pid, main, "ctrl+d", "^Fichier de d");
+  ASSERT_FALSE(chooser.empty());
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "30", detections.string()}, m_work / "type.txt",
+                    m_work / "type.err"),
+            0);
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(PressKeys(chooser, "Return"));
+
+  // The detector chooser: its three detectors, the first chosen with Enter.
+  const std::string select = WaitWindow(pid, "^S.+lection de d.+tecteur$");
+  ASSERT_FALSE(select.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(select, "rimbo32_select_detector.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, select, "Return", "^S.+lection de d.+tecteur$"));
+  // The summary of the import in its box; the import log says how the lines were taken.
+  EXPECT_TRUE(AnswerBoxes(pid));
+  EXPECT_TRUE(Eventually([&] {
+    return Logged("Le détecteur Z9 est inconnu dans la compétition. Les données sont importées "
+                  "comme issues du détecteur 31");
+  })) << AllLogs();
+
+  // Ctrl+Enter on the club list: "Propriétés du Club".
+  const std::string club = KeysOpenWindow(pid, main, "ctrl+Return", "^Propri.+t.+s du Club$");
+  ASSERT_FALSE(club.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(club, "rimbo32_club_dialog.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, club, "Escape", "^Propri.+t.+s du Club$"));
+
+  ExpectCleanEnd(pid, "import");
+}
+
+// A race with its detectors selected in the race list: Ctrl+Shift+T opens its split-time set-up,
+// and "Réinitialiser" offers the templates in a menu; a template chosen fills the definitions,
+// Cancel leaves the race as it was.
+TEST_F(Rimbo32Process, SplitTimeSetUpOffersTheTemplates) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the address sanitizer the toolkit's menus take the keyboard too late for keys sent
+  // from outside to be followed reliably; the plain build runs this test whole.
+  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "tri.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Triathlon du Lac";
+    doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetRaceList().back();
+    race.m_strName = "Sprint";
+    const std::pair<const char*, uint16_t> detectors[] = {
+        {"D", CDozDetector::kRoleStart},
+        {"I", CDozDetector::kRoleIntermediate},
+        {"A", CDozDetector::kRoleArrival}};
+    for (int i = 0; i < 3; ++i) {
+      race.GetDetector(i).m_strId = detectors[i].first;
+      race.GetDetector(i).m_wRole = detectors[i].second;
+    }
+    race.m_wDetectorCount = 3;
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const std::string saved = testkit::ReadFile(file);
+  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[View]\r\nViewType=1\r\n");
+  const pid_t pid = StartRimbo("splits", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^tri.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "splits.err");
+  ASSERT_TRUE(Eventually([&] { return Logged("1 courses(s)"); })) << AllLogs();
+
+  // The race selected (Ctrl+A: its only row), then Ctrl+Shift+T.
+  const std::string setUp =
+      KeysOpenWindow(pid, main, "ctrl+a ctrl+shift+t", "^Configuration du classement Temps .+ - Sprint$");
+  ASSERT_FALSE(setUp.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(setUp, "rimbo32_split_times.png"));
+  // The text of the list of definitions, in the left part of the window.
+  const auto listInk = [](const Picture& p) {
+    int64_t n = 0;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width * 2 / 5; ++x) {
+        const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[(size_t(y) * p.width + x) * 3]);
+        if (q[0] < 90 && q[1] < 90 && q[2] < 90) ++n;
+      }
+    }
+    return n;
+  };
+  std::optional<Picture> before = Grab(setUp);
+  ASSERT_TRUE(before);
+
+  // "Réinitialiser": back from the list, which holds the focus, over "Annuler", "OK" and
+  // "Importer...". The menu of templates opens beside the button.
+  const std::vector<std::string> windows = ProgramWindows();
+  ASSERT_TRUE(PressKeys(setUp, "shift+Tab shift+Tab shift+Tab shift+Tab space"));
+  std::string menu;
+  ASSERT_TRUE(Eventually([&] {
+    for (const std::string& w : ProgramWindows())
+      if (std::find(windows.begin(), windows.end(), w) == windows.end() && w != setUp) menu = w;
+    return !menu.empty();
+  }));
+  EXPECT_TRUE(SavePainted(menu, "rimbo32_split_templates_menu.png"));
+  // The sixth and last template, "TRIATHLON", chosen: the definitions get its leg names. Keys
+  // the menu lost are sent again; more Down keys than items stay on the last.
+  const auto menuClosed = [&] {
+    const std::vector<std::string> now = ProgramWindows();
+    return std::find(now.begin(), now.end(), menu) == now.end();
+  };
+  for (int attempt = 0; attempt < 3 && !menuClosed(); ++attempt) {
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Down",
+                       "Down", "Return"},
+                      m_work / "k.txt", m_work / "k.err"),
+              0);
+    static_cast<void>(Eventually(menuClosed, 10s));
+  }
+  ASSERT_TRUE(menuClosed());
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> after = Grab(setUp, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_split_template_applied.png");
+    return after && listInk(*after) > listInk(*before);
+  }));
+
+  // Cancel: the race keeps its definitions, the competition is not marked modified.
+  ASSERT_TRUE(KeysCloseWindow(pid, setUp, "Escape", "^Configuration du classement"));
+  EXPECT_TRUE(Windows(pid, "^tri.zel \\* - Rimbo$").empty());
+  ExpectCleanEnd(pid, "splits");
+  EXPECT_EQ(testkit::ReadFile(file), saved);
 }
 
 }  // namespace

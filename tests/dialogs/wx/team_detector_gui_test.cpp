@@ -9,11 +9,13 @@
 #include "app/program_dialogs.h"
 #include "detections/detection_files.h"
 #include "dialogs/dlg_select_detector.h"
+#include "dialogs/dlg_select_nation.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/doz_result_item.h"
+#include "model/reference_lists.h"
 #include "model/team.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -113,4 +115,39 @@ TEST_F(TeamDetectorGui, NewClubOpensTheClubDialog) {
   EXPECT_TRUE(shown);
   ASSERT_NE(club, nullptr);
   EXPECT_EQ(static_cast<CTeam*>(club)->m_strTown, "Lyon");
+}
+
+// The nation chooser on a real window: the nations file's caption and lines, the codes in a
+// column of their own past the longest label; OK returns the line chosen.
+TEST_F(TeamDetectorGui, NationChooserShowsTheCodesInTheirColumn) {
+  const std::filesystem::path data = m_root.Path() / "Taluvek" / "Rimbo" / "Data";
+  std::filesystem::create_directories(data);
+  testkit::WriteFile(data / "Nations.txt",
+                     "#list Nations affiliées\r\nAllemagne\tGER\r\nFrance\tFRA\r\n"
+                     "Royaume-Uni de Grande-Bretagne\tGBR\r\nItalie\tITA\r\n");
+  bool shown = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_EQ(d.GetWindowText(), "Nations affiliées");
+    EXPECT_EQ(d.GetCount(CDlgSelectNation::IDC_NATIONS), 4);
+    EXPECT_EQ(d.GetCurSel(CDlgSelectNation::IDC_NATIONS), 1);
+    // The stops in dialog units, measured in the window's font: past 28 capitals of the longest
+    // label (each wider than two units), then a code's width (three capitals) further.
+    const std::vector<int32_t> stops = d.GetControlLook(CDlgSelectNation::IDC_NATIONS).tabStops;
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_GT(stops[0], 28 * 2 + 15);
+    EXPECT_GT(stops[1], stops[0] + 15 + 3 * 2);
+    EXPECT_GT(d.GetControlClientRect(CDlgSelectNation::IDC_NATIONS).Height(), 60);
+    EXPECT_TRUE(d.UserSelect(CDlgSelectNation::IDC_NATIONS, 2));
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("select_nation.png")));
+    shown = true;
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  CDlgSelectNation dlg;
+  dlg.m_strNation = "FRA";
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(dlg.m_strNation, "GBR");
+  EXPECT_TRUE(GetNationList().empty());
 }
