@@ -100,6 +100,11 @@ CommandTable BuildProgramCommands() {
       {ID_TOOLTIPS, "Voir", "Bulles d'aide", "Tooltips", 0, 0, App(ID_TOOLTIPS), {},
        [] { return g_bToolTipsOn.load(); }},
       // Compétition
+      {ID_RACE_STARTS, "Compétition", "Démarrage de courses...", "Races start...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) static_cast<void>(OnStartRaces(*g_pCurrentDoc));
+       },
+       [] { return g_pCurrentDoc && CanStartRaces(*g_pCurrentDoc); }},
       {ID_OVER_MIDNIGHT, "Compétition", "Détections après minuit...",
        "Detections after midnight...", ACC_CTRL | ACC_SHIFT, 'M', App(ID_OVER_MIDNIGHT)},
       {ID_DETECTOR_TRANSLATION, "Compétition", "Substitution de détecteur..",
