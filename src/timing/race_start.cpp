@@ -23,6 +23,19 @@ void SetDetectorReferences(CCourse& race, const CChrono& start) {
 
 }  // namespace
 
+void RaceStartCore::RecomputeRaces(const std::vector<CCourse*>& races) {
+  // Only these races changed: the other races' results stay as they are, and the lock is not
+  // held over a whole competition's recomputation.
+  CRunnerList& runners = m_doc.GetRunnerList();
+  for (CCourse* race : races) {
+    m_doc.ComputeRaceSplitTimes(race, &runners, true);
+    m_doc.RecomputeRaceResults(*race);
+  }
+  const std::unordered_set<const CCourse*> changed(races.begin(), races.end());
+  for (const auto& runner : runners)
+    if (changed.count(runner->m_pCourse) != 0) static_cast<void>(runner->UpdatePersonalRecordFlag());
+}
+
 RaceSelection RaceStartCore::GetSelection(const std::vector<CCourse*>& races) {
   RaceSelection s;
   bool first = true;
@@ -159,7 +172,7 @@ void RaceStartCore::Stop(const std::vector<CCourse*>& races) {
     LogMessage(LOG_WINDOW, "Race %s : departure time was reset",
                "Course %s : heure de départ remise à zéro", race->m_strName.c_str());
   }
-  static_cast<void>(m_doc.DozRecompute());
+  RecomputeRaces(races);
   m_doc.UpdateRankingsTimestamp();
   // Pushed times wait for a runner of the one race; with several races they may still be
   // meant for a race that runs on.
@@ -181,18 +194,17 @@ bool RaceStartCore::CanRealign(const std::vector<CCourse*>& races,
 }
 
 void RaceStartCore::Realign(const std::vector<CCourse*>& races, const CChrono& newStart) {
-  bool recompute = false;
+  std::vector<CCourse*> detectorRaces;
   for (CCourse* race : races) {
     if (race->HasDetectors()) {
       SetDetectorReferences(*race, newStart);
-      recompute = true;
+      detectorRaces.push_back(race);
     }
     race->m_startTime = newStart;
     LogMessage(LOG_WINDOW, "Race %s : departure time adjusted at %s", "Course %s : recalée à %s",
                race->m_strName.c_str(), newStart.FormatClockTimeFraction().c_str());
   }
-  // One recomputation covers every race: it recomputes them all.
-  if (recompute) static_cast<void>(m_doc.DozRecompute());
+  RecomputeRaces(detectorRaces);
 }
 
 bool RaceStartCore::ApplyRunnerCorrection(CCourse& race, const CChrono& correction) {
@@ -206,6 +218,6 @@ bool RaceStartCore::ApplyRunnerCorrection(CCourse& race, const CChrono& correcti
   if (index < 0) return false;
   CDozDetector& classic = race.GetDetector(index);
   classic.m_referenceTime = classic.m_referenceTime - correction;
-  static_cast<void>(m_doc.DozRecompute());
+  RecomputeRaces({&race});
   return true;
 }

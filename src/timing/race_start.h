@@ -76,5 +76,8 @@ class RaceStartCore {
   bool ApplyRunnerCorrection(CCourse& race, const CChrono& correction);
 
  private:
+  /// Split times, results and record flags of the runners of these races, from their passings.
+  void RecomputeRaces(const std::vector<CCourse*>& races);
+
   CRimboDoc& m_doc;
 };
