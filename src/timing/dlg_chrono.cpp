@@ -26,23 +26,23 @@ ui::DialogTemplate ChronoTemplate() {
   t.caption = "Démarrage de Course";
   t.size = {330, 200};
   t.controls = {
-      {ControlKind::Static, -1, "Courses :", 0, 0, 0, 2, 1, {7, 7, 150, 15}},
+      {ControlKind::Static, -1, "Courses :", 0, 0, 0, 3, 1, {7, 7, 150, 15}},
       {ControlKind::ListControl, CDlgChrono::IDC_RACES, "", ui::CS_MULTISEL | ui::CS_EXPAND, 1,
-       0, 2, 4, {7, 18, 200, 150}},
-      {ControlKind::PushButton, CDlgChrono::IDC_START, "Démarrer Chronomètre", 0, 1, 2, 1, 1,
-       {210, 18, 323, 34}},
-      {ControlKind::PushButton, CDlgChrono::IDC_RECAL, "Recaler sur Top Chrono...", 0, 2, 2, 1,
-       1, {210, 38, 323, 52}},
-      {ControlKind::PushButton, CDlgChrono::IDC_RECAL_RUNNER, "Recaler sur Coureur...", 0, 3, 2,
-       1, 1, {210, 56, 323, 70}},
-      {ControlKind::Static, -1, "Heure de départ :", 0, 5, 0, 1, 1, {7, 156, 80, 164}},
-      {ControlKind::Static, CDlgChrono::IDC_START_TIME, "000:00:00.00", 0, 5, 1, 1, 1,
+       0, 3, 1, {7, 18, 323, 100}},
+      {ControlKind::PushButton, CDlgChrono::IDC_START, "Démarrer Chronomètre", 0, 2, 0, 1, 1,
+       {7, 106, 107, 120}},
+      {ControlKind::PushButton, CDlgChrono::IDC_RECAL, "Recaler sur Top Chrono...", 0, 2, 1, 1,
+       1, {115, 106, 215, 120}},
+      {ControlKind::PushButton, CDlgChrono::IDC_RECAL_RUNNER, "Recaler sur Coureur...", 0, 2, 2,
+       1, 1, {223, 106, 323, 120}},
+      {ControlKind::Static, CDlgChrono::IDC_HINT, "", 0, 3, 0, 3, 1, {7, 126, 323, 150}},
+      {ControlKind::Static, -1, "Heure de départ :", 0, 4, 0, 1, 1, {7, 156, 80, 164}},
+      {ControlKind::Static, CDlgChrono::IDC_START_TIME, "000:00:00.00", 0, 4, 1, 1, 1,
        {85, 156, 200, 164}},
-      {ControlKind::Static, -1, "Temps écoulé :", 0, 6, 0, 1, 1, {7, 168, 80, 176}},
-      {ControlKind::Static, CDlgChrono::IDC_ELAPSED, "00000:00:00", 0, 6, 1, 1, 1,
-       {85, 168, 200, 176}},
-      {ControlKind::Static, CDlgChrono::IDC_HINT, "", 0, 4, 2, 1, 1, {210, 76, 323, 150}},
-      {ControlKind::DefPushButton, ui::IDOK, "&Quitter", 0, 6, 2, 1, 1, {263, 178, 323, 192}},
+      {ControlKind::Static, -1, "Temps écoulé :", 0, 5, 0, 1, 1, {7, 170, 80, 178}},
+      {ControlKind::Static, CDlgChrono::IDC_ELAPSED, "00000:00:00", 0, 5, 1, 1, 1,
+       {85, 170, 200, 178}},
+      {ControlKind::DefPushButton, ui::IDOK, "&Quitter", 0, 5, 2, 1, 1, {263, 178, 323, 192}},
   };
   return t;
 }
