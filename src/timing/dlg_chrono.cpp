@@ -90,7 +90,7 @@ bool CDlgChrono::OnInitDialog() {
   ui::ListControl& list = GetList(IDC_RACES);
   if (list.GetColumnCount() == 0) {
     list.SetRowSource(this);
-    list.InsertColumn(0, {"Course", 260, ui::ListAlign::Left, 0});
+    list.InsertColumn(0, {"Course", 400, ui::ListAlign::Left, 0});
   }
   if (m_pRaces != nullptr) {
     CDocLocker lock("OnStart");

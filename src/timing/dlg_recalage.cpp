@@ -31,8 +31,8 @@ ui::DialogTemplate RecalageTemplate() {
       {ControlKind::Static, -1, "Attention ! Cette action est irréversible !", 0, 4, 0, 3, 1,
        {7, 70, 253, 78}},
       {ControlKind::Static, -1,
-       "Notez que vous pouvez également mettre un Top Chrono à 0:0:0.0 pour demander un départ "
-       "de la course au moment de la validation par OK",
+       "Notez que vous pouvez également mettre un Top Chrono à 0:0:0.0 pour demander\nun "
+       "départ de la course au moment de la validation par OK",
        0, 5, 0, 3, 1, {7, 84, 253, 102}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 6, 1, 1, 1, {145, 128, 195, 142}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 6, 2, 1, 1, {200, 128, 250, 142}},
