@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/wx/dialog_checks.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "services/globals.h"
@@ -24,27 +25,6 @@ using namespace std::chrono_literals;
 
 std::string PicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
-}
-
-// What the user sees: every control with an id has room, inside the client area, and no two
-// of them lie on top of each other.
-void ExpectControlsInsideAndApart(const ui::Dialog& d) {
-  const platform::Size client = d.GetClientSize();
-  std::vector<std::pair<int32_t, platform::Rect>> seen;
-  for (const ui::ControlState& c : d.GetControls()) {
-    if (c.desc.id == -1 || !c.visible) continue;
-    SCOPED_TRACE("control " + std::to_string(c.desc.id));
-    const platform::Rect r = d.GetControlClientRect(c.desc.id);
-    EXPECT_GT(r.Width(), 0);
-    EXPECT_LE(r.right, client.cx);
-    EXPECT_LE(r.bottom, client.cy);
-    for (const auto& [id, other] : seen) {
-      EXPECT_TRUE(r.right <= other.left || other.right <= r.left || r.bottom <= other.top ||
-                  other.bottom <= r.top)
-          << "overlaps control " << id;
-    }
-    seen.emplace_back(c.desc.id, r);
-  }
 }
 
 class TimingDialogsGui : public ::testing::Test {
