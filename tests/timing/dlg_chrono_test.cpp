@@ -280,6 +280,32 @@ TEST_F(RaceStartWindowTest, StoppingAsksTwiceAndChangesNothingOnNo) {
   });
 }
 
+TEST_F(RaceStartWindowTest, ARaceWithChipsAsksBeforeStartingAndSeveralRacesStopTogether) {
+  CCourse& chips = AddRace("10 km", {"A"});
+  CCourse& plain = AddRace("5 km");
+  SetClock(10, 0, 0, 0);
+  Run(&chips, [this, &chips, &plain](ui::Dialog& d) {
+    Races(d).UserClickRow(1, true);
+    m_ui.QueueAnswer(ui::IDNO, "va être modifié");
+    d.UserClick(CDlgChrono::IDC_START);
+    EXPECT_FALSE(chips.HasStartTime());
+    EXPECT_FALSE(plain.HasStartTime());
+
+    m_ui.QueueAnswer(ui::IDYES, "va être modifié");
+    d.UserClick(CDlgChrono::IDC_START);
+    EXPECT_EQ(chips.m_startTime, Reading(13, 10, 0, 0));
+    EXPECT_EQ(plain.m_startTime, Reading(13, 10, 0, 0));
+    EXPECT_EQ(chips.GetDetector(0).m_referenceTime.Format(), "10:00:00.00");
+
+    m_ui.QueueAnswer(ui::IDYES, "va être remis à 0");
+    m_ui.QueueAnswer(ui::IDYES, "chronomètre de ces courses");
+    d.UserClick(CDlgChrono::IDC_START);
+    EXPECT_FALSE(chips.HasStartTime());
+    EXPECT_FALSE(plain.HasStartTime());
+    d.PressEscape();
+  });
+}
+
 TEST_F(RaceStartWindowTest, RealignmentOnASignalIsRefusedWhenARunnerWouldArriveBeforeTheStart) {
   CCourse& race = AddRace("10 km");
   race.m_startTime = Reading(13, 9, 0, 0);
