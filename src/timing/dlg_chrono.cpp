@@ -27,20 +27,62 @@ ui::DialogTemplate ChronoTemplate() {
   t.size = {330, 200};
   t.controls = {
       {ControlKind::Static, -1, "Courses :", 0, 0, 0, 3, 1, {7, 7, 150, 15}},
-      {ControlKind::ListControl, CDlgChrono::IDC_RACES, "", ui::CS_MULTISEL | ui::CS_EXPAND, 1,
-       0, 3, 1, {7, 18, 323, 100}},
-      {ControlKind::PushButton, CDlgChrono::IDC_START, "Démarrer Chronomètre", 0, 2, 0, 1, 1,
+      {ControlKind::ListControl,
+       CDlgChrono::IDC_RACES,
+       "",
+       ui::CS_MULTISEL | ui::CS_EXPAND,
+       1,
+       0,
+       3,
+       1,
+       {7, 18, 323, 100}},
+      {ControlKind::PushButton,
+       CDlgChrono::IDC_START,
+       "Démarrer Chronomètre",
+       0,
+       2,
+       0,
+       1,
+       1,
        {7, 106, 107, 120}},
-      {ControlKind::PushButton, CDlgChrono::IDC_RECAL, "Recaler sur Top Chrono...", 0, 2, 1, 1,
-       1, {115, 106, 215, 120}},
-      {ControlKind::PushButton, CDlgChrono::IDC_RECAL_RUNNER, "Recaler sur Coureur...", 0, 2, 2,
-       1, 1, {223, 106, 323, 120}},
+      {ControlKind::PushButton,
+       CDlgChrono::IDC_RECAL,
+       "Recaler sur Top Chrono...",
+       0,
+       2,
+       1,
+       1,
+       1,
+       {115, 106, 215, 120}},
+      {ControlKind::PushButton,
+       CDlgChrono::IDC_RECAL_RUNNER,
+       "Recaler sur Coureur...",
+       0,
+       2,
+       2,
+       1,
+       1,
+       {223, 106, 323, 120}},
       {ControlKind::Static, CDlgChrono::IDC_HINT, "", 0, 3, 0, 3, 1, {7, 126, 323, 150}},
       {ControlKind::Static, -1, "Heure de départ :", 0, 4, 0, 1, 1, {7, 156, 80, 164}},
-      {ControlKind::Static, CDlgChrono::IDC_START_TIME, "000:00:00.00", 0, 4, 1, 1, 1,
+      {ControlKind::Static,
+       CDlgChrono::IDC_START_TIME,
+       "000:00:00.00",
+       0,
+       4,
+       1,
+       1,
+       1,
        {85, 156, 200, 164}},
       {ControlKind::Static, -1, "Temps écoulé :", 0, 5, 0, 1, 1, {7, 170, 80, 178}},
-      {ControlKind::Static, CDlgChrono::IDC_ELAPSED, "00000:00:00", 0, 5, 1, 1, 1,
+      {ControlKind::Static,
+       CDlgChrono::IDC_ELAPSED,
+       "00000:00:00",
+       0,
+       5,
+       1,
+       1,
+       1,
        {85, 170, 200, 178}},
       {ControlKind::DefPushButton, ui::IDOK, "&Quitter", 0, 5, 2, 1, 1, {263, 178, 323, 192}},
   };
@@ -321,10 +363,17 @@ void CDlgChrono::OnRecalRunner() {
 
 void CDlgChrono::OnTimer(uint32_t id) {
   switch (id) {
-    case kElapsedTimer: UpdateElapsed(); break;
-    case kHintTimer: UpdateHint(); break;
-    case kStateTimer: UpdateRaceState(); break;
-    default: break;
+    case kElapsedTimer:
+      UpdateElapsed();
+      break;
+    case kHintTimer:
+      UpdateHint();
+      break;
+    case kStateTimer:
+      UpdateRaceState();
+      break;
+    default:
+      break;
   }
 }
 

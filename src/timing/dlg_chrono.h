@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "model/runner_list.h"
-#include "timing/race_start.h"
 #include "platform/geometry.h"
+#include "timing/race_start.h"
 #include "ui/dialog.h"
 #include "ui/list_control.h"
 

@@ -33,7 +33,8 @@ void RaceStartCore::RecomputeRaces(const std::vector<CCourse*>& races) {
   }
   const std::unordered_set<const CCourse*> changed(races.begin(), races.end());
   for (const auto& runner : runners)
-    if (changed.count(runner->m_pCourse) != 0) static_cast<void>(runner->UpdatePersonalRecordFlag());
+    if (changed.count(runner->m_pCourse) != 0)
+      static_cast<void>(runner->UpdatePersonalRecordFlag());
 }
 
 RaceSelection RaceStartCore::GetSelection(const std::vector<CCourse*>& races) {
@@ -132,7 +133,8 @@ CChrono RaceStartCore::ReadClock() {
 CChrono RaceStartCore::GetDetectorReference(const CChrono& start) {
   // The midnight of the start's own day: a race started before midnight and re-aligned after
   // it keeps a reference of the evening, not one of minus a few minutes.
-  const auto at = std::chrono::system_clock::time_point(std::chrono::seconds(start.GetSecondsField()));
+  const auto at =
+      std::chrono::system_clock::time_point(std::chrono::seconds(start.GetSecondsField()));
   platform::LocalTime day = platform::ToLocalTime(at);
   day.hour = 0;
   day.minute = 0;
@@ -182,8 +184,7 @@ void RaceStartCore::Stop(const std::vector<CCourse*>& races) {
   }
 }
 
-bool RaceStartCore::CanRealign(const std::vector<CCourse*>& races,
-                               const CChrono& newStart) const {
+bool RaceStartCore::CanRealign(const std::vector<CCourse*>& races, const CChrono& newStart) const {
   for (const CCourse* race : races) {
     for (const auto& runner : m_doc.GetRunnerList()) {
       if (runner->m_pCourse != race || !runner->IsClassified()) continue;

@@ -1,9 +1,9 @@
 #include "timing/dlg_chrono.h"
 
+#include <gtest/gtest.h>
+
 #include <future>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "model/doz_result_item.h"
 #include "services/doc_locker.h"
@@ -208,44 +208,47 @@ TEST_F(RaceStartWindowTest, TwoRacesStartAtThePressAndTheClockRuns) {
   CCourse& classic = AddRace("10 km", {"31"});
   CCourse& plain = AddRace("5 km");
   SetClock(12, 0, 0, 987);
-  ASSERT_EQ(Run(&plain, [this, &classic, &plain](ui::Dialog& d) {
-    ui::ListControl& list = Races(d);
-    ASSERT_EQ(list.GetItemCount(), 2);
-    EXPECT_EQ(list.GetCellText(0, 0), "[Detections] 10 km");
-    EXPECT_EQ(list.GetCellText(1, 0), "5 km");
-    EXPECT_EQ(list.GetSelectedRows(), std::vector<int32_t>{1});
-    EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START), "Démarrer Chronomètre");
-    EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START_TIME), "00:00:00.00");
-    EXPECT_FALSE(d.IsItemEnabled(CDlgChrono::IDC_RECAL));
-    EXPECT_FALSE(d.IsItemEnabled(CDlgChrono::IDC_RECAL_RUNNER));
+  ASSERT_EQ(Run(&plain,
+                [this, &classic, &plain](ui::Dialog& d) {
+                  ui::ListControl& list = Races(d);
+                  ASSERT_EQ(list.GetItemCount(), 2);
+                  EXPECT_EQ(list.GetCellText(0, 0), "[Detections] 10 km");
+                  EXPECT_EQ(list.GetCellText(1, 0), "5 km");
+                  EXPECT_EQ(list.GetSelectedRows(), std::vector<int32_t>{1});
+                  EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START), "Démarrer Chronomètre");
+                  EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START_TIME), "00:00:00.00");
+                  EXPECT_FALSE(d.IsItemEnabled(CDlgChrono::IDC_RECAL));
+                  EXPECT_FALSE(d.IsItemEnabled(CDlgChrono::IDC_RECAL_RUNNER));
 
-    ASSERT_TRUE(list.UserClickRow(0, true));
-    // Only the classic detector: no question.
-    ASSERT_TRUE(d.UserClick(CDlgChrono::IDC_START));
-    EXPECT_EQ(classic.m_startTime.FormatClockTimeFraction(), "12:00:00.98");
-    EXPECT_EQ(plain.m_startTime, classic.m_startTime);
-    EXPECT_EQ(classic.GetDetector(0).m_referenceTime.Format(), "12:00:00.98");
-    EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START), "Arrêter Chronomètre");
-    EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START_TIME), "12:00:00.98");
-    EXPECT_TRUE(d.IsItemEnabled(CDlgChrono::IDC_RECAL));
-    EXPECT_FALSE(d.IsItemEnabled(CDlgChrono::IDC_RECAL_RUNNER)) << "two races selected";
+                  ASSERT_TRUE(list.UserClickRow(0, true));
+                  // Only the classic detector: no question.
+                  ASSERT_TRUE(d.UserClick(CDlgChrono::IDC_START));
+                  EXPECT_EQ(classic.m_startTime.FormatClockTimeFraction(), "12:00:00.98");
+                  EXPECT_EQ(plain.m_startTime, classic.m_startTime);
+                  EXPECT_EQ(classic.GetDetector(0).m_referenceTime.Format(), "12:00:00.98");
+                  EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START), "Arrêter Chronomètre");
+                  EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START_TIME), "12:00:00.98");
+                  EXPECT_TRUE(d.IsItemEnabled(CDlgChrono::IDC_RECAL));
+                  EXPECT_FALSE(d.IsItemEnabled(CDlgChrono::IDC_RECAL_RUNNER))
+                      << "two races selected";
 
-    SetClock(12, 10, 0, 980);
-    m_ui.AdvanceTime(std::chrono::milliseconds(111));
-    EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_ELAPSED), "00:10:00.00");
-    SetClock(13, 30, 0, 999);
-    m_ui.AdvanceTime(std::chrono::milliseconds(111));
-    EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_ELAPSED), "01:30:00");
+                  SetClock(12, 10, 0, 980);
+                  m_ui.AdvanceTime(std::chrono::milliseconds(111));
+                  EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_ELAPSED), "00:10:00.00");
+                  SetClock(13, 30, 0, 999);
+                  m_ui.AdvanceTime(std::chrono::milliseconds(111));
+                  EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_ELAPSED), "01:30:00");
 
-    // A mixed selection.
-    classic.m_startTime.Clear();
-    m_ui.AdvanceTime(std::chrono::milliseconds(1000));
-    EXPECT_FALSE(d.IsItemEnabled(CDlgChrono::IDC_START));
-    EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START), "Démarrer/Arrêter");
-    EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START_TIME), "");
-    EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_ELAPSED), "");
-    d.PressEnter();
-  }), ui::IDOK);
+                  // A mixed selection.
+                  classic.m_startTime.Clear();
+                  m_ui.AdvanceTime(std::chrono::milliseconds(1000));
+                  EXPECT_FALSE(d.IsItemEnabled(CDlgChrono::IDC_START));
+                  EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START), "Démarrer/Arrêter");
+                  EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START_TIME), "");
+                  EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_ELAPSED), "");
+                  d.PressEnter();
+                }),
+            ui::IDOK);
   ASSERT_TRUE(CDlgChrono::GetRememberedPosition().has_value());
 }
 

@@ -27,7 +27,8 @@ TEST_F(RaceStartCoreTest, StartTakesTheReadingCutToHundredthsAndSetsEachDetector
   EXPECT_EQ(race.m_startTime.GetMilliseconds(), 980);
   EXPECT_EQ(race.m_startTime.FormatClockTimeFraction(), "12:00:00.98");
   EXPECT_EQ(other.m_startTime, race.m_startTime);
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(race.GetDetector(i).m_referenceTime.Format(), "12:00:00.98");
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(race.GetDetector(i).m_referenceTime.Format(), "12:00:00.98");
   EXPECT_NE(m_log.Text().find("Course 10 km : démarrée à 12:00:00.98"), std::string::npos);
   EXPECT_NE(m_log.Text().find("Course 5 km : démarrée à 12:00:00.98"), std::string::npos);
 }
@@ -124,8 +125,7 @@ TEST_F(RaceStartCoreTest, StoppingTheOnlyRaceEmptiesPushedAndReservedTimes) {
     EXPECT_TRUE(runner.m_passings.empty());
     EXPECT_EQ(doc.GetPushedTimes().empty(), races == 1);
     EXPECT_EQ(doc.GetReservedTimes().empty(), races == 1);
-    EXPECT_NE(m_log.Text().find("Course 10 km : heure de départ remise à zéro"),
-              std::string::npos);
+    EXPECT_NE(m_log.Text().find("Course 10 km : heure de départ remise à zéro"), std::string::npos);
   }
 }
 

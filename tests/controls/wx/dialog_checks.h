@@ -24,8 +24,8 @@ inline void ExpectControlsInsideAndApart(const ui::Dialog& d) {
     EXPECT_LE(r.right, client.cx) << "client width " << client.cx;
     EXPECT_LE(r.bottom, client.cy) << "client height " << client.cy;
     for (const auto& [id, other] : seen) {
-      const bool apart = r.right <= other.left || other.right <= r.left ||
-                         r.bottom <= other.top || other.bottom <= r.top;
+      const bool apart = r.right <= other.left || other.right <= r.left || r.bottom <= other.top ||
+                         other.bottom <= r.top;
       EXPECT_TRUE(apart) << "overlaps control " << id;
     }
     seen.emplace_back(c.desc.id, r);

@@ -73,7 +73,8 @@ TEST_F(TimingDialogsGui, RaceStartWindowAndItsPrompts) {
     EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START), "Arrêter Chronomètre");
     // The clock moves on its own timer.
     const auto until = std::chrono::steady_clock::now() + 10s;
-    while (d.GetItemText(CDlgChrono::IDC_ELAPSED).empty() && std::chrono::steady_clock::now() < until)
+    while (d.GetItemText(CDlgChrono::IDC_ELAPSED).empty() &&
+           std::chrono::steady_clock::now() < until)
       ui::PumpMessages();
     EXPECT_FALSE(d.GetItemText(CDlgChrono::IDC_ELAPSED).empty());
     ExpectControlsInsideAndApart(d);
