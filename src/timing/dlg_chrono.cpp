@@ -174,10 +174,11 @@ std::vector<CCourse*> CDlgChrono::GetSelectedRaces() const {
 }
 
 void CDlgChrono::UpdateRaceState() {
-  const std::vector<CCourse*> races = GetSelectedRaces();
+  std::vector<CCourse*> races = GetSelectedRaces();
   RaceStateView view;
   {
     CDocLocker lock("OnStart");
+    races = KeepPresent(races);
     view = RaceStartCore::GetStateView(races);
   }
   SetItemText(IDC_ELAPSED, "");
@@ -192,7 +193,7 @@ void CDlgChrono::UpdateRaceState() {
 }
 
 void CDlgChrono::UpdateElapsed() {
-  const std::vector<CCourse*> races = GetSelectedRaces();
+  std::vector<CCourse*> races = GetSelectedRaces();
   if (races.empty()) {
     SetItemText(IDC_ELAPSED, "");
     return;
@@ -200,6 +201,7 @@ void CDlgChrono::UpdateElapsed() {
   std::string text;
   {
     CDocLocker lock("RaceTimer");
+    races = KeepPresent(races);
     CChrono now;
     now.SetToCurrentTimestamp();
     text = RaceStartCore::GetElapsedText(races, now);
@@ -231,9 +233,16 @@ void CDlgChrono::RefreshViews() {
   static_cast<void>(m_pDoc->RefreshViewIfShowing(1));
 }
 
-void CDlgChrono::ReadSelection(const char* operation, const std::vector<CCourse*>& races,
+std::vector<CCourse*> CDlgChrono::KeepPresent(const std::vector<CCourse*>& races) const {
+  // The lines keep their races for the window's life; one deleted meanwhile is passed over.
+  if (m_pDoc == nullptr) return races;
+  return RaceStartCore(*m_pDoc).KeepPresent(races);
+}
+
+void CDlgChrono::ReadSelection(const char* operation, std::vector<CCourse*>& races,
                                RaceSelection& selection, DetectionRaceCounts& counts) const {
   CDocLocker lock(operation);
+  races = KeepPresent(races);
   selection = RaceStartCore::GetSelection(races);
   counts = RaceStartCore::CountDetectionRaces(races);
 }
@@ -332,6 +341,7 @@ void CDlgChrono::OnRecalRunner() {
   bool otherDetectors = false;
   {
     CDocLocker lock("RecalRace");
+    if (KeepPresent(races).empty()) return;
     started = race->HasStartTime();
     otherDetectors = race->HasDetectors() && !race->IsClassicDetectorRace();
   }
@@ -353,9 +363,8 @@ void CDlgChrono::OnRecalRunner() {
   bool applied = false;
   {
     CDocLocker lock("RecalRace");
-    RaceStartCore core(*m_pDoc);
-    if (!core.KeepPresent({race}).empty() && race->HasStartTime())
-      applied = core.ApplyRunnerCorrection(*race, dlg.GetCorrection());
+    if (!KeepPresent(races).empty() && race->HasStartTime())
+      applied = RaceStartCore(*m_pDoc).ApplyRunnerCorrection(*race, dlg.GetCorrection());
   }
   if (!applied) return;
   AfterRealignment();

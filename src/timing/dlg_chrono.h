@@ -62,8 +62,10 @@ class CDlgChrono : public ui::Dialog, private ui::ListRowSource {
   void UpdateHint();
   void RefreshViews();
   void AfterRealignment();
-  void ReadSelection(const char* operation, const std::vector<CCourse*>& races,
-                     RaceSelection& selection, DetectionRaceCounts& counts) const;
+  /// The races still in the competition (under the lock).
+  std::vector<CCourse*> KeepPresent(const std::vector<CCourse*>& races) const;
+  void ReadSelection(const char* operation, std::vector<CCourse*>& races, RaceSelection& selection,
+                     DetectionRaceCounts& counts) const;
 
   const CCourseList* m_pRaces = nullptr;
   const CCourse* m_pSelectedRace = nullptr;

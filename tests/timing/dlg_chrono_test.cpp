@@ -309,6 +309,27 @@ TEST_F(RaceStartWindowTest, ARaceWithChipsAsksBeforeStartingAndSeveralRacesStopT
   });
 }
 
+TEST_F(RaceStartWindowTest, ARaceDeletedWhileTheQuestionWaitsIsLeftAlone) {
+  CCourse& kept = AddRace("10 km");
+  AddRace("5 km");
+  for (const auto& race : m_doc.GetRaceList()) race->m_startTime = Reading(13, 9, 0, 0);
+  m_ui.onQuestion = [this](const std::string&) {
+    CDocLocker lock("test");
+    m_doc.GetRaceList().pop_back();
+  };
+  Run(&kept, [this](ui::Dialog& d) {
+    Races(d).UserClickRow(1, true);
+    m_ui.QueueAnswer(ui::IDYES, "chronomètre de ces courses");
+    d.UserClick(CDlgChrono::IDC_START);
+    m_ui.onQuestion = nullptr;
+    EXPECT_EQ(d.GetItemText(CDlgChrono::IDC_START), "Démarrer Chronomètre");
+    d.PressEscape();
+  });
+  EXPECT_FALSE(kept.HasStartTime());
+  EXPECT_NE(m_log.Text().find("Course 10 km : heure de départ remise à zéro"), std::string::npos);
+  EXPECT_EQ(m_log.Text().find("Course 5 km"), std::string::npos);
+}
+
 TEST_F(RaceStartWindowTest, RealignmentOnASignalIsRefusedWhenARunnerWouldArriveBeforeTheStart) {
   CCourse& race = AddRace("10 km");
   race.m_startTime = Reading(13, 9, 0, 0);
