@@ -104,6 +104,11 @@ CommandTable BuildProgramCommands() {
        "Detections after midnight...", ACC_CTRL | ACC_SHIFT, 'M', App(ID_OVER_MIDNIGHT)},
       {ID_DETECTOR_TRANSLATION, "Compétition", "Substitution de détecteur..",
        "Detector substitution..", 0, 0, App(ID_DETECTOR_TRANSLATION)},
+      {ID_RACE_STARTS, "Compétition", "Démarrage de courses...", "Races start...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) static_cast<void>(OnStartRaces(*g_pCurrentDoc));
+       },
+       [] { return g_pCurrentDoc && CanStartRaces(*g_pCurrentDoc); }},
       // The split times of the selected race (or the selected runner's): a key, no item.
       {ID_DEFINE_SPLIT_TIMES, "", "Temps intermédiaires...", "Split times...", ACC_CTRL | ACC_SHIFT,
        'T', App(ID_DEFINE_SPLIT_TIMES)},

@@ -12,6 +12,8 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
 #include "operations/keypad_capture.h"
+#include "operations/object_commands.h"
+#include "timing/dlg_chrono.h"
 
 namespace {
 
@@ -32,6 +34,14 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetDetectorChooser(ChooseDetector);
   static CMergeDialogs mergeDialogs;
   SetMergeDialogs(&mergeDialogs);
+  // The race start: every race listed, the command's race selected.
+  SetRaceStartDialog([](CRimboDoc& owner, CCourse& race) {
+    CDlgChrono dlg;
+    dlg.SetRaceList(&owner.GetRaceList());
+    dlg.SetSelectedRace(&race);
+    dlg.SetDoc(&owner);
+    static_cast<void>(dlg.DoModal());
+  });
   // The runner menu's typed value of a user field ("Saisissez la valeur pour ...").
   RunnerMenuDialogs& menuDialogs = GetRunnerMenuDialogs();
   menuDialogs.valuePrompt = [](const std::string& title,

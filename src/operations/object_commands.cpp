@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 #include "controls/app_message_box.h"
 #include "detections/result_lines.h"
@@ -162,6 +163,25 @@ bool RunStartRacesCommand(CRimboDoc& doc, const std::function<void(CCourse&)>& r
     BroadcastRaceClocks(doc.GetRaceList());
   }
   return true;
+}
+
+namespace {
+
+std::function<void(CRimboDoc&, CCourse&)>& RaceStartDialogHook() {
+  static std::function<void(CRimboDoc&, CCourse&)> hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetRaceStartDialog(std::function<void(CRimboDoc&, CCourse&)> dialog) {
+  RaceStartDialogHook() = std::move(dialog);
+}
+
+bool OnStartRaces(CRimboDoc& doc) {
+  return RunStartRacesCommand(doc, [&doc](CCourse& race) {
+    if (RaceStartDialogHook()) RaceStartDialogHook()(doc, race);
+  });
 }
 
 bool RunTimingConsoleCommand(CRimboDoc& doc, const std::function<void()>& openWindow) {

@@ -37,6 +37,10 @@ CCourse* GetRaceToStart(CRimboDoc& doc);
 /// modified, the rows redrawn and the race clocks and program information sent to the clients.
 /// False when there is no race.
 bool RunStartRacesCommand(CRimboDoc& doc, const std::function<void(CCourse&)>& runDialog);
+/// The race-start window on the chosen race, installed at start-up (none: nothing opens).
+void SetRaceStartDialog(std::function<void(CRimboDoc&, CCourse&)> dialog);
+/// Command "Démarrage de courses...": the race start through the installed window.
+bool OnStartRaces(CRimboDoc& doc);
 /// Timing console: refused (string 33178) when every runner is classified or there is none;
 /// else the window (given by the caller) opens; while it is open it stands in
 /// g_pOpenTimesWindow, so that keypad and push-button times go to it. True when it opened.

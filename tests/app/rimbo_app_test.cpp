@@ -11,6 +11,7 @@
 #include "app/app_commands.h"
 #include "app/background_threads.h"
 #include "app/log_window.h"
+#include "app/program_commands.h"
 #include "app/startup_tables.h"
 #include "detections/result_server.h"
 #include "detections/servers.h"
@@ -564,6 +565,39 @@ TEST_F(RimboAppTest, SplitTimesCommandOpensTheSetUp) {
   EXPECT_TRUE(theApp.OnCommand(ID_DEFINE_SPLIT_TIMES));
   doc->SetWindows(saved);
   EXPECT_EQ(race.m_splits[0].m_strLabel, "Natation");
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// "Compétition > Démarrage de courses..." opens the race start window on the first race; the
+// races started there leave the competition modified.
+TEST_F(RimboAppTest, RaceStartCommandOpensTheRaceStartWindow) {
+  ASSERT_TRUE(Start());
+  CRimboDoc* doc = theApp.GetDocument();
+  ASSERT_NE(doc, nullptr);
+  for (const char* name : {"10 km", "5 km"}) {
+    doc->GetRaceList().push_back(std::make_unique<CCourse>());
+    doc->GetRaceList().back()->m_strName = name;
+  }
+  doc->SetModifiedFlag(false);
+  const CommandTable rows = BuildProgramCommands();
+  const CommandRow* row = FindCommandRow(rows, ID_RACE_STARTS);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->menu, "Compétition");
+  EXPECT_EQ(row->textFR, "Démarrage de courses...");
+  ASSERT_TRUE(row->enabled && row->enabled());
+  m_backend.QueueDialog(104, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetWindowText(), "Démarrage de Course");
+    ui::ListControl& list = dlg.GetList(113);
+    EXPECT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetSelectedRows(), std::vector<int32_t>{0});
+    list.UserClickRow(1, true);
+    dlg.UserClick(121);
+    dlg.UserClick(ui::IDOK);
+  });
+  row->handler();
+  EXPECT_TRUE(doc->GetRaceList()[0]->HasStartTime());
+  EXPECT_EQ(doc->GetRaceList()[1]->m_startTime, doc->GetRaceList()[0]->m_startTime);
+  EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
 

@@ -1122,3 +1122,87 @@ TEST_F(Rimbo32Process, SplitTimeSetUpOffersTheTemplates) {
 }
 
 }  // namespace
+
+namespace {
+
+// The race start window on a real display: the competition file opened, "Compétition >
+// Démarrage de courses..." chosen from the keyboard, both races selected and started at once;
+// the running race clock is pictured twice and moves.
+TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "depart.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    for (const char* name : {"10 km", "5 km"}) {
+      doc.GetCourseList().push_back(std::make_unique<CCourse>());
+      doc.GetCourseList().back()->m_strName = name;
+    }
+    for (int i = 0; i < 6; ++i) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = 1 + i;
+      runner->m_strLastName = "COUREUR " + std::to_string(i);
+      runner->m_pCourse = doc.GetCourseList()[static_cast<size_t>(i % 2)].get();
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "start.out", m_work / "start.err");
+  ASSERT_GT(pid, 0);
+  m_children.push_back(pid);
+  std::vector<std::string> windows;
+  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^depart.zel - Rimbo$")).empty(); }))
+      << testkit::ReadFile(m_work / "start.err");
+  const std::string main = windows.front();
+  // The third item of the Compétition menu; a menu that did not take the keys is opened again.
+  std::vector<std::string> dialogs;
+  for (int attempt = 0; attempt < 3 && dialogs.empty(); ++attempt) {
+    ASSERT_TRUE(PressKeys(main, "Escape"));
+    const std::vector<std::string> before = ProgramWindows();
+    ASSERT_TRUE(PressKeys(main, "alt+c"));
+    std::string menu;
+    if (!Eventually([&] {
+          for (const std::string& w : ProgramWindows())
+            if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+          return !menu.empty();
+        }))
+      continue;
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "150", "Down", "Down", "Return"},
+                      m_work / "keys.txt", m_work / "keys.err"),
+              0);
+    Eventually([&] { return !(dialogs = Windows(pid, "^D.*marrage de Course$")).empty(); }, 5s);
+  }
+  ASSERT_FALSE(dialogs.empty()) << AllLogs();
+  const std::string dialog = dialogs.front();
+  // The first race is selected at opening; Shift+Down takes the second one too, Tab goes to
+  // "Démarrer Chronomètre" and the space bar presses it.
+  ASSERT_TRUE(PressKeys(dialog, "shift+Down"));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(PressKeys(dialog, "Tab"));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(PressKeys(dialog, "space"));
+  ASSERT_TRUE(Eventually([&] {
+    return Logged("Course 10 km : démarrée à") && Logged("Course 5 km : démarrée à");
+  })) << AllLogs();
+  // The clock runs: two pictures a second apart differ; the later one is kept.
+  std::optional<Picture> first;
+  ASSERT_TRUE(Eventually([&] {
+    first = Grab(dialog);
+    return first && first->DarkPixels(0) < int64_t(first->width) * first->height / 2;
+  }));
+  ASSERT_TRUE(Eventually([&] {
+    std::this_thread::sleep_for(1s);
+    const std::optional<Picture> later =
+        Grab(dialog, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_race_start.png");
+    return later && later->rgb != first->rgb;
+  }));
+  ASSERT_TRUE(PressKeys(dialog, "Escape"));
+  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^D.*marrage de Course$").empty(); }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+}
+
+}  // namespace

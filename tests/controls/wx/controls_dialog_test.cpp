@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../controls_fixture.h"
+#include "dialog_checks.h"
 #include "ui/wx/wx_backend.h"
 #include "ui/services.h"
 #include "ui/wx/wx_internal.h"
@@ -30,29 +31,6 @@ template <typename T>
 T* Widget(ui::Dialog& d, int32_t id) {
   auto* peer = dynamic_cast<ui::wx::WxPeer*>(d.GetPeer());
   return peer ? dynamic_cast<T*>(peer->GetWxWindow()->FindWindow(id)) : nullptr;
-}
-
-// What the user sees of a dialog's controls: each one inside the client area, no two on top
-// of each other.
-void ExpectControlsInsideAndApart(const ui::Dialog& d) {
-  const platform::Size client = d.GetClientSize();
-  std::vector<std::pair<int32_t, platform::Rect>> seen;
-  for (const ui::ControlState& c : d.GetControls()) {
-    if (c.desc.id == -1 || !c.visible) continue;
-    SCOPED_TRACE("control " + std::to_string(c.desc.id));
-    const platform::Rect r = d.GetControlClientRect(c.desc.id);
-    EXPECT_FALSE(r.IsEmpty());
-    EXPECT_GE(r.left, 0);
-    EXPECT_GE(r.top, 0);
-    EXPECT_LE(r.right, client.cx) << "client width " << client.cx;
-    EXPECT_LE(r.bottom, client.cy) << "client height " << client.cy;
-    for (const auto& [id, other] : seen) {
-      const bool apart = r.right <= other.left || other.right <= r.left ||
-                         r.bottom <= other.top || other.bottom <= r.top;
-      EXPECT_TRUE(apart) << "overlaps control " << id;
-    }
-    seen.emplace_back(c.desc.id, r);
-  }
 }
 
 // Whether every control lies inside the client area: the toolkit applies new fonts a moment
