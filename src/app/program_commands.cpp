@@ -6,6 +6,7 @@
 #include "detections/detection_import.h"
 #include "detections/doc_detection_commands.h"
 #include "document/rimbo_doc.h"
+#include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/object_commands.h"
@@ -86,6 +87,24 @@ CommandTable BuildProgramCommands() {
        Doc(&CRimboDoc::OnObjDel),
        [] { return g_pCurrentDoc && CanDeleteObjects(*g_pCurrentDoc); }},
       Frame(ID_FIND_RUNNER),
+      // A runner's detections and their correction, through the dialogs the runner list opens.
+      {ID_RUNNER_DETECTIONS, "Coureur", "Détections coureur...", "Runner detections...", 0,
+       ui::KEY_F1 + 1,
+       [] {
+         if (g_pCurrentDoc)
+           static_cast<void>(RunRunnerDetectionsCommand(
+               *g_pCurrentDoc, GetRunnerMenuDialogs().runnerDetections));
+       },
+       [] { return g_pCurrentDoc && GetSelectedRunners(*g_pCurrentDoc).size() == 1; }},
+      {ID_DETECTIONS_CORRECTION, "Coureur", "Correction des détections...",
+       "Detections correction...", 0, 0,
+       [] {
+         if (g_pCurrentDoc &&
+             RunDetectionsCorrectionCommand(*g_pCurrentDoc,
+                                            GetRunnerMenuDialogs().correctDetections))
+           g_pCurrentDoc->UpdateRankingsTimestamp();
+       },
+       [] { return g_pCurrentDoc && !GetSelectedRunners(*g_pCurrentDoc).empty(); }},
       // Voir
       Frame(ID_VIEW_RUNNERS),
       Frame(ID_VIEW_RACES),

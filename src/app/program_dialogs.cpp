@@ -12,6 +12,7 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
 #include "operations/keypad_capture.h"
+#include "timing/dlg_runner_detections.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ void InstallProgramDialogs(CRimboDoc& doc) {
     if (dlg.DoModal() != ui::IDOK) return std::nullopt;
     return dlg.GetValue();
   };
+  // A runner's detections (F2) and the correction of detections, from the menus and the list.
+  menuDialogs.runnerDetections = RunRunnerDetectionsDialog;
+  menuDialogs.correctDetections = RunDetectionsCorrectionDialog;
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {
