@@ -87,15 +87,15 @@ CommandTable BuildProgramCommands() {
        Doc(&CRimboDoc::OnObjDel),
        [] { return g_pCurrentDoc && CanDeleteObjects(*g_pCurrentDoc); }},
       Frame(ID_FIND_RUNNER),
-      // A runner's detections and their correction, through the dialogs the runner list opens.
+      // A runner's detections and their correction, through the dialogs the runner list opens;
+      // each does nothing without a selected runner (the key may come at any time).
       {ID_RUNNER_DETECTIONS, "Coureur", "Détections coureur...", "Runner detections...", 0,
        ui::KEY_F1 + 1,
        [] {
          if (g_pCurrentDoc)
            static_cast<void>(RunRunnerDetectionsCommand(
                *g_pCurrentDoc, GetRunnerMenuDialogs().runnerDetections));
-       },
-       [] { return g_pCurrentDoc && GetSelectedRunners(*g_pCurrentDoc).size() == 1; }},
+       }},
       {ID_DETECTIONS_CORRECTION, "Coureur", "Correction des détections...",
        "Detections correction...", 0, 0,
        [] {
@@ -103,8 +103,7 @@ CommandTable BuildProgramCommands() {
              RunDetectionsCorrectionCommand(*g_pCurrentDoc,
                                             GetRunnerMenuDialogs().correctDetections))
            g_pCurrentDoc->UpdateRankingsTimestamp();
-       },
-       [] { return g_pCurrentDoc && !GetSelectedRunners(*g_pCurrentDoc).empty(); }},
+       }},
       // Voir
       Frame(ID_VIEW_RUNNERS),
       Frame(ID_VIEW_RACES),

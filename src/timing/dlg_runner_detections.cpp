@@ -32,7 +32,7 @@ ui::DialogTemplate RunnerDetectionsTemplate() {
   ui::DialogTemplate t;
   t.id = D::IDD;
   t.caption = "Détections du coureur";
-  t.size = {330, 330};
+  t.size = {330, 250};
   t.controls = {
       {ControlKind::Static, D::IDC_NAME, "", 0, 0, 0, 4, 1, {7, 7, 323, 19}},
       {ControlKind::Static, D::IDC_IDENTIFIER, "", 0, 1, 0, 2, 1, {7, 21, 180, 29}},
