@@ -8,6 +8,7 @@
 #include "../detections/command_fixture.h"
 #include "detections/chip_table.h"
 #include "services/settings.h"
+#include "ui/recording_surface.h"
 
 namespace {
 
@@ -165,6 +166,49 @@ TEST_F(DlgRunnerDetectionsTest, StartCleanUpKeepsTheLastStartAndChipCodeShows) {
   ASSERT_TRUE(RunRunnerDetectionsDialog(*m_runner, passings));
   EXPECT_EQ(PassingsText(passings), "S@09:00:05 F@10:00:00 ");
   ASSERT_EQ(LoadChipTable((dir.Path() / "missing.dtb").string()), 0);
+}
+
+// Each line drawn by the window itself, 18 pixels high: the start or finish mark 2 pixels
+// below the top, then the number, identifier, " : ", time and lap at their places (in average
+// character widths w = 7 here, h = 3), in the line's colour.
+TEST_F(DlgRunnerDetectionsTest, PaintsEachLineWithItsMarkAndColour) {
+  std::vector<CIntermChrono> passings =
+      Passings({{"S", At(9, 0, 30)}, {"X", At(9, 20, 0)}, {"F", At(10, 0, 0)}, {"F", At(10, 1, 0)}});
+  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
+    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+    ui::RecordingSurface surface;
+    list.Paint(surface, {0, 0, 600, 400});
+    std::vector<platform::Point> marks;
+    for (const ui::DrawOp& op : surface.OpsOf("picture")) marks.push_back({op.rect.left, op.rect.top});
+    EXPECT_EQ(marks, (std::vector<platform::Point>{{3, 2}, {3, 38}, {3, 56}}))
+        << "start mark on line 1, finish marks on lines 3 and 4, none on the intermediate";
+    struct Expected {
+      const char* text;
+      int32_t left;
+      int32_t top;
+      ui::Color color;
+    };
+    const Expected kTexts[] = {
+        {"1>", 31, 0, D::kBestLapColor},          {"S", 59, 0, D::kBestLapColor},
+        {" : ", 185, 0, D::kBestLapColor},        {"00:00:10.00", 213, 0, D::kBestLapColor},
+        {"+00:00:10.00*", 325, 0, D::kBestLapColor}, {"4>", 31, 54, D::kWarningColor},
+        {"+00:01:00.00 ", 325, 54, D::kWarningColor}, {"2>", 31, 18, ui::Rgb(0, 0, 0)},
+    };
+    const std::vector<ui::DrawOp> texts = surface.OpsOf("text");
+    for (const Expected& e : kTexts) {
+      SCOPED_TRACE(e.text);
+      bool found = false;
+      for (const ui::DrawOp& op : texts) {
+        if (op.text != e.text || op.rect.top < e.top || op.rect.top >= e.top + 18) continue;
+        found = true;
+        EXPECT_EQ(op.rect.left, e.left);
+        EXPECT_EQ(op.color, e.color);
+      }
+      EXPECT_TRUE(found);
+    }
+    EXPECT_TRUE(dlg.UserClick(ui::IDCANCEL));
+  });
+  EXPECT_FALSE(RunRunnerDetectionsDialog(*m_runner, passings));
 }
 
 // A printer installed: "Imprimer" prints the runner's sheet until the list is edited.
