@@ -6,6 +6,7 @@
 #include "detections/detection_import.h"
 #include "detections/doc_detection_commands.h"
 #include "document/rimbo_doc.h"
+#include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/object_commands.h"
@@ -86,6 +87,23 @@ CommandTable BuildProgramCommands() {
        Doc(&CRimboDoc::OnObjDel),
        [] { return g_pCurrentDoc && CanDeleteObjects(*g_pCurrentDoc); }},
       Frame(ID_FIND_RUNNER),
+      // A runner's detections and their correction, through the dialogs the runner list opens;
+      // each does nothing without a selected runner (the key may come at any time).
+      {ID_RUNNER_DETECTIONS, "Coureur", "Détections coureur...", "Runner detections...", 0,
+       ui::KEY_F1 + 1,
+       [] {
+         if (g_pCurrentDoc)
+           static_cast<void>(RunRunnerDetectionsCommand(
+               *g_pCurrentDoc, GetRunnerMenuDialogs().runnerDetections));
+       }},
+      {ID_DETECTIONS_CORRECTION, "Coureur", "Correction des détections...",
+       "Detections correction...", 0, 0,
+       [] {
+         if (g_pCurrentDoc &&
+             RunDetectionsCorrectionCommand(*g_pCurrentDoc,
+                                            GetRunnerMenuDialogs().correctDetections))
+           g_pCurrentDoc->UpdateRankingsTimestamp();
+       }},
       // Voir
       Frame(ID_VIEW_RUNNERS),
       Frame(ID_VIEW_RACES),

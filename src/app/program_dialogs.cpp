@@ -14,6 +14,7 @@
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
 #include "timing/dlg_chrono.h"
+#include "timing/dlg_runner_detections.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ void InstallProgramDialogs(CRimboDoc& doc) {
     if (dlg.DoModal() != ui::IDOK) return std::nullopt;
     return dlg.GetValue();
   };
+  // A runner's detections (F2) and the correction of detections, from the menus and the list.
+  menuDialogs.runnerDetections = RunRunnerDetectionsDialog;
+  menuDialogs.correctDetections = RunDetectionsCorrectionDialog;
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {

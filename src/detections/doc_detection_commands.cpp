@@ -6,6 +6,7 @@
 
 #include "controls/app_message_box.h"
 #include "detections/desktop_alerts.h"
+#include "detections/doz_recompute.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
 #include "document/document_host.h"
@@ -539,26 +540,99 @@ void CRimboDoc::ShowRunnerStartAndTime() {
   static_cast<void>(AppMessageBox(text, ui::MB_OK));
 }
 
-bool RunRunnerDetectionsCommand(CRimboDoc& doc, const std::function<bool(CRunner&)>& runDialog) {
+std::vector<CIntermChrono> CopyRacePassings(const CRunner& runner) {
+  std::vector<CIntermChrono> copies;
+  if (runner.m_pCourse == nullptr) return copies;
+  for (const auto& passing : runner.m_passings)
+    if (runner.m_pCourse->FindDetector(passing->m_strDetector) != nullptr) copies.push_back(*passing);
+  return copies;
+}
+
+namespace {
+
+bool SamePassing(const CIntermChrono& a, const CIntermChrono& b) {
+  return a.m_time == b.m_time && a.m_strDetector == b.m_strDetector && a.m_nNumber == b.m_nNumber;
+}
+
+// What `from` holds beyond `less`, each passing of `less` cancelling one equal passing.
+std::vector<CIntermChrono> PassingsBeyond(const std::vector<CIntermChrono>& from,
+                                          const std::vector<CIntermChrono>& less) {
+  std::vector<bool> used(less.size(), false);
+  std::vector<CIntermChrono> beyond;
+  for (const CIntermChrono& passing : from) {
+    bool matched = false;
+    for (size_t i = 0; i < less.size() && !matched; ++i) {
+      if (!used[i] && SamePassing(passing, less[i])) used[i] = matched = true;
+    }
+    if (!matched) beyond.push_back(passing);
+  }
+  return beyond;
+}
+
+// The runner at that address with that bib, still in the competition.
+CRunner* FindRunnerAgain(CRimboDoc& doc, const CRunner* address, int32_t bib) {
+  for (const auto& runner : doc.GetRunnerList())
+    if (runner.get() == address && runner->m_nBib == bib) return runner.get();
+  return nullptr;
+}
+
+}  // namespace
+
+void MergeEditedPassings(CRunner& runner, const std::vector<CIntermChrono>& opened,
+                         const std::vector<CIntermChrono>& edited) {
+  const std::vector<CIntermChrono> removed = PassingsBeyond(opened, edited);
+  const std::vector<CIntermChrono> added = PassingsBeyond(edited, opened);
+  std::vector<bool> gone(removed.size(), false);
+  std::vector<std::unique_ptr<CIntermChrono>> kept;
+  kept.reserve(runner.m_passings.size() + added.size());
+  for (auto& passing : runner.m_passings) {
+    bool drop = false;
+    for (size_t i = 0; i < removed.size() && !drop; ++i) {
+      if (!gone[i] && SamePassing(*passing, removed[i])) gone[i] = drop = true;
+    }
+    if (!drop) kept.push_back(std::move(passing));
+  }
+  for (const CIntermChrono& passing : added) kept.push_back(std::make_unique<CIntermChrono>(passing));
+  // Stable: equal times keep their order, the runner's own passings first.
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const std::unique_ptr<CIntermChrono>& a, const std::unique_ptr<CIntermChrono>& b) {
+                     return CompareChronoRecords(a->m_time, b->m_time) < 0;
+                   });
+  runner.m_passings = std::move(kept);
+}
+
+bool RunRunnerDetectionsCommand(CRimboDoc& doc, const RunnerDetectionsDialog& runDialog) {
   const std::vector<CRunner*> runners = GetSelectedRunners(doc);
-  if (runners.size() != 1) return false;
-  CRunner& runner = *runners.front();
-  if (runner.m_pCourse == nullptr || !runner.m_pCourse->HasDetectors()) return false;
-  if (!runner.m_pCourse->HasStartTime()) {
+  if (runners.size() != 1 || !runDialog) return false;
+  CRunner* const runner = runners.front();
+  if (runner->m_pCourse == nullptr || !runner->m_pCourse->HasDetectors()) return false;
+  if (!runner->m_pCourse->HasStartTime()) {
     TellRaceNotStarted();
     return false;
   }
-  const bool ok = runDialog && runDialog(runner);
-  if (ok) {
+  const int32_t bib = runner->m_nBib;
+  std::vector<CIntermChrono> opened;
+  {
+    // The detection thread adds passings to the runner: copied under the lock.
     CDocLocker lock("OnRunnerDetections");
-    runner.RecomputeResults();
-    doc.RecomputeRunnerRanks();
-    doc.SetModifiedFlag(true);
-    if (runner.m_pCourse != nullptr) MarkRaceChanged(*runner.m_pCourse);
+    opened = CopyRacePassings(*runner);
+  }
+  std::vector<CIntermChrono> edited = opened;
+  bool applied = false;
+  if (runDialog(*runner, edited)) {
+    CDocLocker lock("OnRunnerDetections");
+    if (CRunner* again = FindRunnerAgain(doc, runner, bib)) {
+      MergeEditedPassings(*again, opened, edited);
+      again->RecomputeResults();
+      doc.RecomputeRunnerRanks();
+      doc.SetModifiedFlag(true);
+      if (again->m_pCourse != nullptr) MarkRaceChanged(*again->m_pCourse);
+      applied = true;
+    }
   }
   if (IDocumentWindows* windows = doc.GetWindows(); windows && windows->HasMainView())
     windows->RefreshView(true);
-  return ok;
+  return applied;
 }
 
 bool RunDetectionsCorrectionCommand(
@@ -573,9 +647,24 @@ bool RunDetectionsCorrectionCommand(
     counts = CountDetectionCorrections(runners);
   }
   DetectionCorrectionChoice choice;
-  if (!runDialog(counts, choice)) return false;
-  static_cast<void>(ApplyDetectionCorrections(doc, runners, choice));
-  return true;
+  const bool ok = runDialog(counts, choice);
+  if (ok) {
+    // The lock is recursive: the runners looked up again stay while the corrections run.
+    CDocLocker lock("OnRunnerDetectionsCorrection");
+    std::vector<CRunner*> present;
+    for (CRunner* runner : runners) {
+      for (const auto& candidate : doc.GetRunnerList()) {
+        if (candidate.get() == runner) {
+          present.push_back(runner);
+          break;
+        }
+      }
+    }
+    static_cast<void>(ApplyDetectionCorrections(doc, present, choice));
+  }
+  if (IDocumentWindows* windows = doc.GetWindows(); windows && windows->HasMainView())
+    windows->RefreshView(true);
+  return ok;
 }
 
 bool RunDefineDetectorsCommand(

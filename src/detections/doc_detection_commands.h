@@ -10,6 +10,7 @@
 
 #include "model/chrono.h"
 #include "model/doz_detector.h"
+#include "model/interm_chrono.h"
 #include "model/tri_classement.h"
 
 class CCourse;
@@ -21,6 +22,9 @@ class CRunner;
 constexpr int32_t ID_RESULT_MONITOR_OPTIONS = 32854;  ///< F12
 constexpr int32_t ID_CHECK_START_TIMES = 33901;
 constexpr int32_t ID_CLEAN_DETECTIONS = 33916;
+/// The correction of the selected runners' detections, and the detections of one runner (F2).
+constexpr int32_t ID_DETECTIONS_CORRECTION = 33918;
+constexpr int32_t ID_RUNNER_DETECTIONS = 33919;
 
 // The document's commands on runners' detections, detectors and split definitions, handicaps
 // and penalties, and the result-monitor options. Each takes what the timekeeper enters in its
@@ -133,14 +137,31 @@ std::vector<CRunner*> GetSelectedRunners(CRimboDoc& doc);
 /// empty when the runner's race has no start time.
 std::string FormatRunnerStartAndTime(const CRunner& runner);
 
+/// The detections window of one runner: it shows the runner and edits `passings`, copies of
+/// the runner's passings on its race's detectors as they were when it opened. True on OK,
+/// `passings` then holding the edited list. It runs without the competition lock.
+using RunnerDetectionsDialog =
+    std::function<bool(const CRunner& runner, std::vector<CIntermChrono>& passings)>;
+
+/// The runner's passings on detectors of its race, copied in their order.
+std::vector<CIntermChrono> CopyRacePassings(const CRunner& runner);
+/// Puts the timekeeper's edit of the passings into the runner: the passings of `opened` that
+/// `edited` no longer holds are removed, those `edited` holds beyond `opened` are added, and
+/// every other passing stays, those on other detectors and those that arrived meanwhile too.
+/// Then sorted by time. The caller holds the competition lock.
+void MergeEditedPassings(CRunner& runner, const std::vector<CIntermChrono>& opened,
+                         const std::vector<CIntermChrono>& edited);
+
 /// F2, the detections of the one selected runner: nothing unless its race has detectors; the
-/// race must be started (string 32855). The dialog (given by the caller) edits the passings on
-/// its own; on OK the runner is recomputed and re-ranked under the lock "OnRunnerDetections".
-/// True on OK.
-bool RunRunnerDetectionsCommand(CRimboDoc& doc, const std::function<bool(CRunner&)>& runDialog);
+/// race must be started (string 32855). The dialog (given by the caller) edits copies of the
+/// passings; on OK, under the lock "OnRunnerDetections", the runner (looked up again: a runner
+/// deleted meanwhile gets nothing) takes the edit, is recomputed and re-ranked, the
+/// competition is marked modified and the race stamped. True when the edit was applied.
+bool RunRunnerDetectionsCommand(CRimboDoc& doc, const RunnerDetectionsDialog& runDialog);
 
 /// The correction of the selected runners' detections: the counts go to the dialog (given by the
-/// caller), the ticked corrections apply after OK. True on OK.
+/// caller), the ticked corrections apply after OK to the runners still in the competition. The
+/// main view is redrawn in every case. True on OK.
 bool RunDetectionsCorrectionCommand(
     CRimboDoc& doc,
     const std::function<bool(const DetectionCorrectionCounts&, DetectionCorrectionChoice&)>&

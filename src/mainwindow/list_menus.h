@@ -124,8 +124,8 @@ struct RunnerMenuDialogs {
   InsertDetectionsDialog insertDetections;
   /// The value prompt of the user-field items that take a typed value.
   ValuePrompt valuePrompt;
-  /// The detections of one runner (F2): true on OK.
-  std::function<bool(CRunner&)> runnerDetections;
+  /// The detections of one runner (F2): true on OK, the edited passings given back.
+  RunnerDetectionsDialog runnerDetections;
   /// The correction of the selected runners' detections: true on OK.
   std::function<bool(const DetectionCorrectionCounts&, DetectionCorrectionChoice&)>
       correctDetections;

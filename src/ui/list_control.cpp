@@ -201,7 +201,8 @@ int32_t ListControl::GetTotalWidth() const {
 }
 
 void ListControl::SetHeadlessPage(int32_t rows) {
-  m_metrics.client.cy = m_metrics.headerHeight + rows * m_metrics.rowHeight;
+  const ListMetrics m = GetMetrics();
+  m_metrics.client.cy = m.headerHeight + rows * m.rowHeight;
 }
 
 void ListControl::SetEnabled(bool enabled) {
@@ -327,7 +328,24 @@ void ListControl::SetFont(const LogFont& font) {
   m_top = ClampTop(m_top);
 }
 
-ListMetrics ListControl::GetMetrics() const { return m_peer ? m_peer->GetMetrics() : m_metrics; }
+ListMetrics ListControl::GetMetrics() const {
+  ListMetrics m = m_peer ? m_peer->GetMetrics() : m_metrics;
+  if (m_fixedRowHeight > 0) m.rowHeight = m_fixedRowHeight;
+  if (!m_headerVisible) m.headerHeight = 0;
+  return m;
+}
+
+void ListControl::SetFixedRowHeight(int32_t pixels) {
+  m_fixedRowHeight = std::max(pixels, 0);
+  Changed(ListChange::Font);
+  m_top = ClampTop(m_top);
+}
+
+void ListControl::SetHeaderVisible(bool visible) {
+  m_headerVisible = visible;
+  Changed(ListChange::Font);
+  m_top = ClampTop(m_top);
+}
 
 platform::Size ListControl::GetTextExtent(std::string_view text) const {
   if (m_peer) return m_peer->GetTextExtent(text);

@@ -230,6 +230,13 @@ class ListControl {
   void SetFont(const LogFont& font);
   const LogFont& GetFont() const { return m_font; }
   ListMetrics GetMetrics() const;
+  /// Rows of a fixed height in pixels whatever the font, as an owner-drawn list box has; 0:
+  /// from the font.
+  void SetFixedRowHeight(int32_t pixels);
+  int32_t GetFixedRowHeight() const { return m_fixedRowHeight; }
+  /// A list without a header (a list box): the rows start at the top.
+  void SetHeaderVisible(bool visible);
+  bool IsHeaderVisible() const { return m_headerVisible; }
   int32_t GetRowHeight() const { return GetMetrics().rowHeight; }
   int32_t GetHeaderHeight() const { return GetMetrics().headerHeight; }
   int32_t GetClientWidth() const { return GetMetrics().client.cx; }
@@ -358,6 +365,8 @@ class ListControl {
   int32_t m_paintLocks = 0;
   ListMetrics m_metrics{};
   LogFont m_font{};
+  int32_t m_fixedRowHeight = 0;
+  bool m_headerVisible = true;
   ListPainter* m_painter = nullptr;
   ListPeer* m_peer = nullptr;
   std::vector<InPlaceEditor> m_editors;

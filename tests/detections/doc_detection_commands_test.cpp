@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "command_fixture.h"
+#include "detection_fixture.h"
 #include "detections/desktop_alerts.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
@@ -264,17 +267,23 @@ class SelectionCommandsTest : public HandicapTest {
 TEST_F(SelectionCommandsTest, RunnerDetectionsNeedDetectorsAndAStartedRace) {
   CCourse& plain = AddRace("B");
   m_view.selection = {&AddRunner(20, plain)};
-  EXPECT_FALSE(RunRunnerDetectionsCommand(m_doc, [](CRunner&) -> bool { ADD_FAILURE(); return true; }));
+  EXPECT_FALSE(RunRunnerDetectionsCommand(m_doc, [](const CRunner&, std::vector<CIntermChrono>&) -> bool {
+    ADD_FAILURE();
+    return true;
+  }));
 
   m_view.selection = {m_runners[0]};
   m_race->m_startTime.Clear();
   m_ui.QueueAnswer(ui::IDOK, "pas démarrée");
-  EXPECT_FALSE(RunRunnerDetectionsCommand(m_doc, [](CRunner&) -> bool { ADD_FAILURE(); return true; }));
+  EXPECT_FALSE(RunRunnerDetectionsCommand(m_doc, [](const CRunner&, std::vector<CIntermChrono>&) -> bool {
+    ADD_FAILURE();
+    return true;
+  }));
   EXPECT_EQ(FormatRunnerStartAndTime(*m_runners[0]), "");
 
   m_race->m_startTime = At(9, 0, 0);
-  CRunner* edited = nullptr;
-  EXPECT_TRUE(RunRunnerDetectionsCommand(m_doc, [&](CRunner& r) {
+  const CRunner* edited = nullptr;
+  EXPECT_TRUE(RunRunnerDetectionsCommand(m_doc, [&](const CRunner& r, std::vector<CIntermChrono>&) {
     EXPECT_FALSE(GetDocLockHolder().has_value()) << "no lock while the dialog is open";
     edited = &r;
     return true;
@@ -283,6 +292,82 @@ TEST_F(SelectionCommandsTest, RunnerDetectionsNeedDetectorsAndAStartedRace) {
   EXPECT_TRUE(m_doc.IsModified());
   EXPECT_NE(FormatRunnerStartAndTime(*m_runners[0]).find("\nTemps coureur: <aucun temps>"),
             std::string::npos);
+}
+
+namespace {
+
+std::string PassingsText(const CRunner& runner) {
+  std::string text;
+  for (const auto& p : runner.m_passings)
+    text += p->m_strDetector + "@" + p->m_time.FormatHMS() + " ";
+  return text;
+}
+
+}  // namespace
+
+// The window edits copies without the lock; OK merges the edit. A passing on a detector of
+// another race and one the detection thread stores while the window is open both stay; the
+// passing the timekeeper deleted stays deleted and the one added is there.
+TEST_F(SelectionCommandsTest, RunnerDetectionsMergeTheEditWithWhatArrivedMeanwhile) {
+  CCourse& other = AddRace("B", {{"Z", kInter}});
+  static_cast<void>(other);
+  CRunner& runner = *m_runners[0];
+  Pass(runner, "S", At(9, 0, 5));
+  Pass(runner, "X", At(9, 20, 0));
+  Pass(runner, "Z", At(9, 30, 0));
+  Pass(runner, "F", At(10, 0, 0));
+  Pass(runner, "F", At(10, 5, 0));
+  m_view.selection = {&runner};
+  EXPECT_TRUE(RunRunnerDetectionsCommand(
+      m_doc, [&](const CRunner& shown, std::vector<CIntermChrono>& passings) {
+        EXPECT_EQ(&shown, &runner);
+        EXPECT_EQ(passings.size(), 4u) << "the other race's detector is not shown";
+        // A detection arrives while the window waits: the detection thread is not held up.
+        std::thread detections([this] {
+          CDozResultItem item = detection_test::Detection(1, "Y", At(9, 40, 0));
+          std::string reply;
+          int32_t status = 0;
+          EXPECT_EQ(m_doc.PushDetection(item, reply, status), 1);
+        });
+        detections.join();
+        // The timekeeper deletes the second finish and adds a passing at X.
+        passings.erase(passings.begin() + 3);
+        passings.insert(passings.begin() + 2, CIntermChrono(At(9, 50, 0), "X", 1));
+        return true;
+      }));
+  EXPECT_EQ(PassingsText(runner),
+            "S@09:00:05 X@09:20:00 Z@09:30:00 Y@09:40:00 X@09:50:00 F@10:00:00 ");
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
+// Cancel changes nothing; a runner deleted while the window was open gets nothing.
+TEST_F(SelectionCommandsTest, RunnerDetectionsCancelledOrRunnerGoneChangeNothing) {
+  CRunner& runner = *m_runners[0];
+  Pass(runner, "S", At(9, 0, 5));
+  m_view.selection = {&runner};
+  EXPECT_FALSE(RunRunnerDetectionsCommand(
+      m_doc, [](const CRunner&, std::vector<CIntermChrono>& passings) {
+        passings.clear();
+        return false;
+      }));
+  EXPECT_EQ(PassingsText(runner), "S@09:00:05 ");
+  EXPECT_FALSE(m_doc.IsModified());
+
+  EXPECT_FALSE(RunRunnerDetectionsCommand(
+      m_doc, [this](const CRunner& shown, std::vector<CIntermChrono>& passings) {
+        passings.clear();
+        CDocLocker lock("Test");
+        auto& list = m_doc.GetRunnerList();
+        for (auto it = list.begin(); it != list.end(); ++it) {
+          if (it->get() == &shown) {
+            list.erase(it);
+            break;
+          }
+        }
+        return true;
+      }));
+  EXPECT_FALSE(m_doc.IsModified());
+  m_view.selection.clear();
 }
 
 TEST_F(SelectionCommandsTest, DetectorsEditedOnCopiesAndSplitsFollowThem) {

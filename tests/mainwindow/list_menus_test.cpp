@@ -53,7 +53,7 @@ RunnerMenuDialogs WithPrompt(ValuePrompt prompt) {
   dialogs.valuePrompt = std::move(prompt);
   return dialogs;
 }
-RunnerMenuDialogs WithRunnerDetections(std::function<bool(CRunner&)> dialog) {
+RunnerMenuDialogs WithRunnerDetections(RunnerDetectionsDialog dialog) {
   RunnerMenuDialogs dialogs;
   dialogs.runnerDetections = std::move(dialog);
   return dialogs;
@@ -183,7 +183,8 @@ TEST_F(ListMenuTest, TwoSelectedGreyEditAndDetectionsAndNameTheDeleteInThePlural
   AddRunner(1);
   AddRunner(2);
   Open();
-  SetRunnerMenuDialogs(WithRunnerDetections([](CRunner&) { return true; }));
+  SetRunnerMenuDialogs(
+      WithRunnerDetections([](const CRunner&, std::vector<CIntermChrono>&) { return true; }));
   SelectBibs({1, 2});
   ui::Menu menu = BuildMenu();
   EXPECT_FALSE(menu.FindItem(Id(kEdit))->enabled);

@@ -63,8 +63,9 @@ void WxListView::Detach() {
 
 void WxListView::Measure() {
   const int charHeight = GetCharHeight();
-  m_rowHeight = charHeight + 6;
-  m_headerHeight = charHeight + 10;
+  m_rowHeight = m_list && m_list->GetFixedRowHeight() > 0 ? m_list->GetFixedRowHeight()
+                                                          : charHeight + 6;
+  m_headerHeight = m_list && !m_list->IsHeaderVisible() ? 0 : charHeight + 10;
 }
 
 ListMetrics WxListView::GetMetrics() const {

@@ -1205,4 +1205,118 @@ TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
   EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
 }
 
+// A runner's detections from the runner list: F2 opens the window over the selected runner, its
+// lines drawn in their colours (the second finish in red); then the correction of detections
+// from the object menu, counting over the selection.
+TEST_F(Rimbo32Process, RunnerDetectionsAndTheirCorrectionFromTheRunnerList) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "passages.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Foulées";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "10 km";
+    race.m_startTime.SetTime(9, 0, 0, 0);
+    const std::pair<const char*, uint16_t> kDetectors[] = {
+        {"DEP", CDozDetector::kRoleStart},
+        {"MI", CDozDetector::kRoleIntermediate},
+        {"ARR", CDozDetector::kRoleArrival}};
+    for (int i = 0; i < 3; ++i) {
+      CDozDetector& detector = race.GetDetector(i);
+      detector.m_strId = kDetectors[i].first;
+      detector.m_wRole = kDetectors[i].second;
+      detector.m_referenceTime.SetTime(9, 0, 0, 0);
+    }
+    race.m_wDetectorCount = 3;
+    auto runner = std::make_unique<CRunner>(true);
+    runner->m_nBib = 12;
+    runner->m_strLastName = "DUPONT";
+    runner->m_strFirstName = "Anne";
+    runner->m_pCourse = &race;
+    const struct {
+      const char* id;
+      int h, m, s;
+    } kPassings[] = {{"DEP", 9, 0, 2}, {"DEP", 9, 0, 4}, {"MI", 9, 21, 0}, {"ARR", 9, 48, 10},
+                     {"ARR", 9, 49, 0}};
+    for (const auto& p : kPassings) {
+      CChrono time;
+      time.SetTime(p.h, p.m, p.s, 0);
+      runner->m_passings.push_back(std::make_unique<CIntermChrono>(time, p.id, 12));
+    }
+    doc.GetRunnerList().push_back(std::move(runner));
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
+  ASSERT_GT(pid, 0);
+  m_children.push_back(pid);
+  std::vector<std::string> windows;
+  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^passages.zel - Rimbo$")).empty(); }))
+      << testkit::ReadFile(m_work / "rimbo.err");
+  const std::string main = windows.front();
+  ASSERT_TRUE(Eventually([&] {
+    const auto p = Grab(main);
+    return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
+  }));
+  const auto reds = [](const Picture& p) {
+    int64_t n = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+      const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[i]);
+      if (q[0] > 150 && q[1] < 60 && q[2] < 60) ++n;
+    }
+    return n;
+  };
+  // The runner's row selected from the keyboard, then F2. A key sent before the list holds the
+  // keyboard is lost: sent again until the window opens.
+  std::vector<std::string> found;
+  ASSERT_TRUE(Eventually([&] {
+    if (!PressKeys(main, "Home") || !PressKeys(main, "F2")) return false;
+    return Eventually([&] { return !(found = Windows(pid, "tections du coureur$")).empty(); },
+                      3s);
+  })) << AllLogs();
+  std::optional<Picture> detections;
+  ASSERT_TRUE(Eventually([&] {
+    detections =
+        Grab(found.front(), fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_detections.png");
+    return detections && reds(*detections) > 20;
+  })) << "the second finish is drawn in red";
+  ASSERT_TRUE(PressKeys(found.front(), "Escape"));
+  ASSERT_TRUE(Eventually([&] { return Windows(pid, "tections du coureur$").empty(); }));
+
+  // "Coureur > Correction des détections...", the last item of the object menu.
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<std::string> before = ProgramWindows();
+    if (!PressKeys(main, "Escape") ||
+        RunTool({"xdotool", "key", "--delay", "100", "F10", "Right", "Right"},
+                m_work / "keys.txt", m_work / "keys.err") != 0)
+      return false;
+    std::string menu;
+    if (!Eventually(
+            [&] {
+              for (const std::string& w : ProgramWindows())
+                if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+              return !menu.empty();
+            },
+            5s))
+      return false;
+    std::this_thread::sleep_for(500ms);
+    if (RunTool({"xdotool", "key", "--delay", "150", "Up", "Return"}, m_work / "keys.txt",
+                m_work / "keys.err") != 0)
+      return false;
+    return Eventually([&] { return !(found = Windows(pid, "^Correction de d")).empty(); }, 5s);
+  })) << AllLogs();
+  std::optional<Picture> correction;
+  ASSERT_TRUE(Eventually([&] {
+    correction =
+        Grab(found.front(), fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_detections_correction.png");
+    return correction && correction->DarkPixels(0) < int64_t(correction->width) * correction->height / 2;
+  }));
+  ASSERT_TRUE(PressKeys(found.front(), "Escape"));
+  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Correction de d").empty(); }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+}
+
 }  // namespace
