@@ -118,6 +118,12 @@ class CLogWindowOutput : public ILogWindowOutput {
     }
     if (first) ui::PostToUiThread([this] { ShowPending(); });
   }
+  // The window is gone: lines still waiting for it are dropped (the log file has them), and the
+  // next line is posted afresh, whatever became of the call posted for these.
+  void DiscardPending() {
+    std::scoped_lock lock(m_lock);
+    m_pending.clear();
+  }
 
  private:
   void ShowPending() {
@@ -134,6 +140,8 @@ class CLogWindowOutput : public ILogWindowOutput {
   std::mutex m_lock;
   std::vector<std::pair<uint16_t, std::string>> m_pending;
 };
+
+CLogWindowOutput g_logWindowOutput;
 
 }  // namespace
 
@@ -319,6 +327,7 @@ void DestroyLogWindow() {
     g_pLogWindow->DestroyWindow();
   }
   g_pLogWindow.reset();
+  g_logWindowOutput.DiscardPending();
 }
 
 CLogWindow* GetLogWindow() { return g_pLogWindow.get(); }
@@ -327,9 +336,6 @@ void AppendLogWindowLine(const std::string& text) {
   if (g_pLogWindow) g_pLogWindow->AddLine(0, text);
 }
 
-ILogWindowOutput& GetLogWindowOutput() {
-  static CLogWindowOutput output;
-  return output;
-}
+ILogWindowOutput& GetLogWindowOutput() { return g_logWindowOutput; }
 
 platform::Rect GetLogWindowRect() { return g_rcLogWindow; }

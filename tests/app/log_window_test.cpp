@@ -23,7 +23,11 @@ namespace {
 
 class LogWindowTest : public ::testing::Test {
  protected:
-  LogWindowTest() { InitStartupTables(); }
+  LogWindowTest() {
+    InitStartupTables();
+    // No window nor waiting line left by an earlier test of this program.
+    DestroyLogWindow();
+  }
   ~LogWindowTest() override { DestroyLogWindow(); }
   CLogWindow& Window() {
     CreateLogWindow();
