@@ -83,10 +83,19 @@ void CRimboDoc::OnExportAsDozInput() {
     AppMessageBox(reason, ui::MB_ICONEXCLAMATION);
     return;
   }
+  bool gone = false;
   bool started = false;
   {
+    // The race may have gone while the prompt was open.
     CDocLocker lock("OnExportAsDozInput");
-    started = GetRaceGeneration() == generation && race->HasStartTime();
+    gone = GetRaceGeneration() != generation;
+    started = !gone && race->HasStartTime();
+  }
+  if (gone) {
+    RunnerExportOutcome outcome;
+    outcome.status = RunnerExportOutcome::kRaceGone;
+    static_cast<void>(TellExportOutcome(*this, {}, outcome, {}));
+    return;
   }
   if (!started) {
     AppMessageBox(LoadResString(33233, "La course n'est pas encore partie !"),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "detections/captured_log.h"
 #include "detections/detection_import.h"
 #include "detections/loopback_client.h"
 #include "detections/servers.h"
@@ -21,6 +22,7 @@
 #include "operations/export_text_options.h"
 #include "operations/runner_exports.h"
 #include "services/doc_locker.h"
+#include "services/logging.h"
 
 namespace {
 
@@ -227,6 +229,21 @@ TEST_F(RunnerExportsTest, DetectionsFileQuestionsEndTheCommandWithoutAFile) {
   m_doc.SetWindows(nullptr);
 }
 
+// A race deleted while the prompt is open is told, and nothing is written.
+TEST_F(RunnerExportsTest, DetectionsFileOfARaceDeletedMeanwhile) {
+  AddRunner(AddRace("10 km"), 5, "Durand", "Luc", 0, Hms(0, 41, 2));
+  CCourse* gone = AddRace("5 km");
+  m_dialogs.answer = gone;
+  SetDetectorIdPrompt([this, gone](CRimboDoc& doc) {
+    EXPECT_TRUE(doc.DelObject(gone, false));
+    return std::optional<std::string>("ARR");
+  });
+  m_ui.QueueAnswer(ui::IDOK, "n'existe plus");
+  m_doc.OnExportAsDozInput();
+  EXPECT_EQ(m_doc.GetRaceList().size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path()));
+}
+
 // --- FFSki results ----------------------------------------------------------------------------
 
 class FfsExportTest : public RunnerExportsTest {
@@ -284,8 +301,14 @@ class FfsExportTest : public RunnerExportsTest {
 };
 
 TEST_F(FfsExportTest, EveryRegisteredRunnerWithZeroTimesForThoseNotArrived) {
+  CapturedLog log;
+  SetLogWindowOutput(&log);
   Export(0x11, "all", "Export terminé");
+  SetLogWindowOutput(nullptr);
   EXPECT_EQ(Read("all.txt"), LineA() + LineB() + LineC());
+  // The tab of the address, the CR and LF of the first name.
+  EXPECT_NE(log.Text().find("3 tabulations ou fins de ligne remplacées"), std::string::npos)
+      << log.Text();
   EXPECT_FALSE(m_doc.m_lastExportedTime.IsSet());
   EXPECT_TRUE(m_doc.IsModified());
 }
