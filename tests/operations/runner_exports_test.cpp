@@ -329,6 +329,7 @@ TEST_F(FfsExportTest, ArrivedRunnersSinceTheLastExport) {
   // From the start of the race: everyone arrived, and the last arrival is the latest written.
   m_doc.m_lastExportedTime = Hms(23, 0, 0);
   Export(0x12, "again.txt", "Coureurs exportés : 3");
+  EXPECT_EQ(Read("again.txt"), LineA() + Read("third.txt") + LineC());
   EXPECT_EQ(m_doc.m_lastExportedTime.Format(), "09:50:00.00");
 }
 
