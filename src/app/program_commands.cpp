@@ -74,6 +74,9 @@ CommandTable BuildProgramCommands() {
       {ID_EXPORT_ITRA, "Fichier > Exporter...",
        "Résultats au format ITRA (solo) dans un fichier texte...",
        "ITRA results (solo) to a text file...", 0, 0, Doc(&CRimboDoc::OnExportItra), HasRace},
+      {ID_EXPORT_FFS, "Fichier > Exporter...",
+       "Résultats pour la FFSki dans un fichier texte...", "FFSki results to a text file...", 0,
+       0, Doc(&CRimboDoc::OnExportFFS), HasRace},
       Frame(ID_APP_EXIT),
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,
@@ -173,6 +176,10 @@ CommandTable BuildProgramCommands() {
       // Keys without a menu item.
       {ID_NOTHING, "", "", "", ACC_CTRL | ACC_SHIFT, 'L', [] {}},
       {ID_DEBUG_OPTIONS, "", "Debug Options", "", ACC_CTRL | ACC_SHIFT, 'G', App(ID_DEBUG_OPTIONS)},
+      {ID_INVERT_TEAMS_MARKERS, "", "Invert Teams Markers", "", ACC_CTRL | ACC_SHIFT, ' ',
+       Doc(&CRimboDoc::OnInvertTeamsMarkers), HasRace},
+      {ID_INVERT_TEAMS_NATIONS, "", "Invert Teams Nations", "", ACC_CTRL | ACC_ALT, ' ',
+       Doc(&CRimboDoc::OnInvertTeamsNations), HasRace},
       Frame(ID_SERVER_INFO),
       Frame(ID_RELOAD_LOCALIZATION),
       Frame(ID_SELECT_ALL_ITEMS),

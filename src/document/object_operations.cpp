@@ -232,7 +232,8 @@ CSponsor* CRimboDoc::AddSponsor(CSponsorList& list, std::string_view name) {
 CTeam* CRimboDoc::AddNationTeam(CTeamList& list, std::string_view name) {
   std::string key = NameKey(name);
   CDocLocker lock("AddNationTeam");
-  if (key.empty()) key = m_strNation;
+  // The default nation is looked up as a code: " bel" and "BEL" are one team.
+  if (key.empty()) key = NameKey(m_strNation);
   if (key.empty()) return nullptr;
   for (const auto& team : list)
     if (team->m_strName == key) return team.get();

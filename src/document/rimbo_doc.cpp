@@ -275,9 +275,10 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
       ok = ReadCompetitionFile(*this, path, error);
       if (ok) {
         ResetDocumentSettings();
-      } else if (swapMode != 0) {
-        SwapTeamList(swapMode);
-        m_nTeamSwapMode = swapMode;
+      } else if (swapMode == 1) {
+        InvertTeamsAndMarkers();
+      } else if (swapMode == 2) {
+        InvertTeamsAndNations();
       }
     } else if (std::optional<std::string> bytes = platform::ReadWholeFile(path)) {
       DeleteContents();
@@ -634,36 +635,88 @@ void CRimboDoc::UpdatePersonalRecordFlags() {
   for (const auto& runner : m_runners) static_cast<void>(runner->UpdatePersonalRecordFlag());
 }
 
-void CRimboDoc::SwapTeamList(int32_t mode) {
-  // The team list trades places with the markers (1) or the nation teams (2), and every runner
-  // its team link with the matching one.
-  if (mode == 1) {
-    std::swap(m_teams, m_markers);
-    for (const auto& runner : m_runners) std::swap(runner->m_pTeam, runner->m_pMarker);
-  } else if (mode == 2) {
-    std::swap(m_teams, m_nationTeams);
-    for (const auto& runner : m_runners) std::swap(runner->m_pTeam, runner->m_pNationTeam);
+void CRimboDoc::RefreshAfterTeamSwap() {
+  if (m_pWindows == nullptr) return;
+  const auto refresh = [this] {
+    if (!m_pWindows->HasMainView()) return;
+    // Every list reads the runners' clubs: the view recomputes and is filled again.
+    m_pWindows->RefreshView(false);
+  };
+  if (ui::IsUiThread()) {
+    refresh();
+    return;
   }
+  // A worker (the background export) changed the lists under the lock; the view is the user
+  // interface's, and the document may be gone by the time the call runs.
+  ui::PostToUiThread([this, refresh] {
+    if (g_pCurrentDoc == this) refresh();
+  });
 }
 
 void CRimboDoc::InvertTeamsAndMarkers() {
-  CDocLocker lock("InvertTeamsAndMarkers");
-  UndoTeamInversion();
-  SwapTeamList(1);
-  m_nTeamSwapMode = 1;
+  {
+    CDocLocker lock("InvertTeamsAndMarkers");
+    // While the nation teams are swapped in, the nation teams trade places with the markers
+    // and the swap stays the nation one: only the commands undo it first.
+    if (m_nTeamSwapMode == 0)
+      m_nTeamSwapMode = 1;
+    else if (m_nTeamSwapMode == 1)
+      m_nTeamSwapMode = 0;
+    for (const auto& runner : m_runners) std::swap(runner->m_pTeam, runner->m_pMarker);
+    // Each list takes the other's elements in their order: nothing is copied or deleted.
+    std::swap(m_teams, m_markers);
+  }
+  RefreshAfterTeamSwap();
 }
 
 void CRimboDoc::InvertTeamsAndNations() {
-  CDocLocker lock("InvertTeamsAndNations");
-  UndoTeamInversion();
-  SwapTeamList(2);
-  m_nTeamSwapMode = 2;
+  {
+    CDocLocker lock("InvertTeamsAndNations");
+    if (m_nTeamSwapMode == 0) {
+      // The club is kept aside, and the runner joins the team of its nation code (the
+      // competition's nation when it has none), made on first use.
+      for (const auto& runner : m_runners) {
+        runner->m_pNationTeam = runner->m_pTeam;
+        runner->m_pTeam = AddNationTeam(m_nationTeams, runner->m_strNation);
+      }
+      std::swap(m_teams, m_nationTeams);
+      m_nTeamSwapMode = 2;
+    } else if (m_nTeamSwapMode == 2) {
+      for (const auto& runner : m_runners) {
+        runner->m_pTeam = runner->m_pNationTeam;
+        runner->m_pNationTeam = nullptr;
+      }
+      std::swap(m_teams, m_nationTeams);
+      // The nation teams live only while they are swapped in: no runner points to them now.
+      m_nationTeams.clear();
+      m_nTeamSwapMode = 0;
+    }
+  }
+  RefreshAfterTeamSwap();
 }
 
 void CRimboDoc::UndoTeamInversion() {
   CDocLocker lock("UndoTeamInversion");
-  SwapTeamList(m_nTeamSwapMode);
-  m_nTeamSwapMode = 0;
+  if (m_nTeamSwapMode == 1)
+    InvertTeamsAndMarkers();
+  else if (m_nTeamSwapMode == 2)
+    InvertTeamsAndNations();
+}
+
+void CRimboDoc::OnInvertTeamsMarkers() {
+  CDocLocker lock("OnInvertTeamsMarkers");
+  // Reached by its key alone: the command needs a race as its menu item would.
+  if (m_courses.empty()) return;
+  // Never both swaps at once: the nation swap is undone first.
+  if (m_nTeamSwapMode == 2) InvertTeamsAndNations();
+  InvertTeamsAndMarkers();
+}
+
+void CRimboDoc::OnInvertTeamsNations() {
+  CDocLocker lock("OnInvertTeamsNations");
+  if (m_courses.empty()) return;
+  if (m_nTeamSwapMode == 1) InvertTeamsAndMarkers();
+  InvertTeamsAndNations();
 }
 
 void CRimboDoc::OnSpiDownload() {}

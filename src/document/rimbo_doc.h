@@ -361,6 +361,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   void OnExportItra();
   /// The ITRA results file of one individual race; 1 written, 0 when it could not be created.
   [[nodiscard]] int32_t ExportItra(const std::string& path, CCourse* race, std::string& errorText);
+  /// The race times of the classified runners of one race as a detections file, on a
+  /// detector named by the user.
+  void OnExportAsDozInput();
+  /// The FFSki results file: options and race of the text export, then the file.
+  void OnExportFFS();
   /// The FFPM export command.
   void OnExportPM();
   /// The FFPM results file; option bits 0x100000 (keep the handicap), 0x200000 (keep the
@@ -466,10 +471,20 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
                            std::vector<std::string>& list) const;
 
   // Swapped lists: the team list shows the markers (mode 1) or the nation teams (mode 2).
+  /// Clubs and markers change places, in the lists and in every runner: mode 0 becomes 1, 1
+  /// becomes 0; in mode 2 the nation teams and the markers change places, the mode stays.
   virtual void InvertTeamsAndMarkers();
+  /// Mode 0: every runner's club is kept aside and it joins the nation team of its nation
+  /// code, made on first use; the clubs and the nation teams change places (mode 2). Mode 2:
+  /// the clubs come back and the nation teams are deleted (mode 0). Mode 1: nothing.
   virtual void InvertTeamsAndNations();
   /// Puts the lists back; nothing when they are not swapped.
   virtual void UndoTeamInversion();
+  /// The commands of the two swaps: a second press swaps back, the other swap is undone first.
+  void OnInvertTeamsMarkers();
+  void OnInvertTeamsNations();
+  /// 0 unswapped, 1 clubs and markers swapped, 2 clubs and nation teams swapped.
+  int32_t GetTeamSwapMode() const { return m_nTeamSwapMode; }
 
   // Views.
   /// Refreshes the view with re-ranking when it shows `kind`; returns the kind it shows.
@@ -544,8 +559,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// The selector's first item, then every race; `selectedRace` selected again when still there.
   void RebuildRaceSelector(const CCourse* selectedRace, bool withRaces);
   void RecomputeHasDetectors();
-  /// Swaps the team list with the markers (1) or the nation teams (2), runners' links too.
-  void SwapTeamList(int32_t mode);
+  /// The view after the lists were swapped: at once on the user-interface thread, posted to
+  /// it from another thread.
+  void RefreshAfterTeamSwap();
   /// Copies the file to its ".bak" through a replacement file: on failure (the reason in
   /// `error`) the previous backup stays as it was.
   [[nodiscard]] bool WriteBackupCopy(const std::string& path, std::string& error) const;

@@ -2,12 +2,15 @@
 
 #include "operations/export_support.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
 
+#include "controls/app_message_box.h"
+#include "controls/dlg_progress.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -15,6 +18,9 @@
 #include "model/runner_sort.h"
 #include "model/tri_classement.h"
 #include "platform/files.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/logging.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
@@ -186,4 +192,115 @@ bool AskExportFile(std::string& path, std::string& folder, const std::string& ti
   if (!PromptForFile(path, folder, false, title, pattern, pattern, OFN_HIDEREADONLY)) return false;
   path = WithDefaultExtension(path, "." + extension);
   return true;
+}
+
+std::string CleanExportField(std::string_view text, int32_t& replaced) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\t' || c == '\r' || c == '\n') {
+      c = ' ';
+      ++replaced;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame of the runner exports
+
+std::string FormatExportProgress(int32_t done, int32_t total) {
+  const int32_t percent = total > 0 ? static_cast<int32_t>(int64_t{done} * 100 / total) : 100;
+  return LoadResString(32917, "Export en cours") + " " + CDlgProgress::FormatPercent(percent);
+}
+
+RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
+  RunnerExportOutcome outcome;
+  CDocLocker lock(run.lockLabel);
+  doc.UndoTeamInversion();
+  if (run.race != nullptr) {
+    // The race chosen may have gone while the questions were on screen.
+    const auto& races = doc.GetRaceList();
+    const bool listed = std::any_of(races.begin(), races.end(),
+                                    [&](const auto& race) { return race.get() == run.race; });
+    if (!listed || doc.GetRaceGeneration() != run.raceGeneration) {
+      outcome.status = RunnerExportOutcome::kRaceGone;
+      return outcome;
+    }
+  }
+  IDocumentWindows* windows = doc.GetWindows();
+  const bool mainView = windows != nullptr && windows->HasMainView();
+  if (mainView) windows->SetStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
+  if (doc.RecomputeDetectorRaces() && mainView) windows->RefreshView(true);
+  if (run.started) run.started();
+  CExportTextFile file;
+  if (!file.Create(run.path)) {
+    if (mainView) windows->SetStatusText({});
+    outcome.status = RunnerExportOutcome::kCreateFailed;
+    return outcome;
+  }
+  {
+    ui::WaitCursor wait;
+    CDlgProgress progress(32917);
+    const bool shown = progress.Create(nullptr);
+    if (shown) {
+      progress.SetRange(0, 100);
+      progress.SetStatus(FormatExportProgress(0, 1));
+      progress.SetPos(0);
+    }
+    const CRunnerList& runners = doc.GetRunnerList();
+    const auto total = static_cast<int32_t>(runners.size());
+    int32_t reached = 0;
+    int32_t percent = 0;
+    for (const auto& runner : runners) {
+      ++reached;
+      // The window changes with its percentage only: a rewrite costs more than a line.
+      const auto now = static_cast<int32_t>(int64_t{reached} * 100 / total);
+      if (shown && now != percent) {
+        percent = now;
+        progress.SetStatus(FormatExportProgress(reached, total));
+        progress.SetPos(percent);
+      }
+      std::optional<std::string> line = run.line(*runner, outcome.replaced);
+      if (!line) continue;
+      line->push_back('\n');
+      file.Put(*line);
+      ++outcome.lines;
+    }
+    progress.DestroyWindow();
+  }
+  if (mainView) windows->SetStatusText({});
+  if (!file.Close()) {
+    outcome.status = RunnerExportOutcome::kWriteFailed;
+    return outcome;
+  }
+  if (run.written) run.written();
+  return outcome;
+}
+
+bool TellExportOutcome(CRimboDoc& doc, const std::string& path,
+                       const RunnerExportOutcome& outcome, const std::string& success) {
+  if (outcome.replaced > 0) {
+    LogMessage(LOG_WINDOW, "Export to %s: %d tab or line-end characters replaced by blanks",
+               "Export vers %s : %d tabulations ou fins de ligne remplacées par des blancs",
+               path.c_str(), outcome.replaced);
+  }
+  switch (outcome.status) {
+    case RunnerExportOutcome::kRaceGone:
+      AppMessageBox(g_bLangFR ? "La course choisie n'existe plus : rien n'a été exporté."
+                              : "The race chosen no longer exists: nothing was exported.",
+                    ui::MB_ICONEXCLAMATION);
+      break;
+    case RunnerExportOutcome::kCreateFailed:
+      AppMessageBox(MakeCreateFileError(path), ui::MB_OK);
+      break;
+    case RunnerExportOutcome::kWriteFailed:
+      AppMessageBox(MakeWriteFileError(path), ui::MB_ICONEXCLAMATION);
+      break;
+    case RunnerExportOutcome::kWritten:
+      if (!success.empty()) AppMessageBox(success, ui::MB_ICONINFORMATION);
+      break;
+  }
+  if (IDocumentWindows* windows = doc.GetWindows(); windows != nullptr && windows->HasMainView())
+    windows->FocusList();
+  return outcome.status == RunnerExportOutcome::kWritten;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,3 +112,54 @@ CCourse* ChooseIndividualRaceToExport(CRimboDoc& doc);
 /// when cancelled.
 bool AskExportFile(std::string& path, std::string& folder, const std::string& title,
                    const std::string& extension);
+
+/// A field of an export line as written: a tab, CR or LF inside it would shift the columns or
+/// cut the line, so each becomes a blank, counted in `replaced`.
+std::string CleanExportField(std::string_view text, int32_t& replaced);
+
+// ---------------------------------------------------------------------------------------------
+// The frame of the exports that write one line per runner of the competition, in list order.
+// The command asks its questions first (race, options, file) with the competition free, then
+// RunRunnerExport takes the lock, finds the race again, recomputes and writes; what the user is
+// told comes once the lock is released again (TellExportOutcome).
+
+/// What one export run writes.
+struct RunnerExport {
+  /// The label of the competition lock.
+  std::string lockLabel;
+  /// The file, as chosen.
+  std::string path;
+  /// The race chosen, when the export has one: it must still be in the competition, unchanged
+  /// since `raceGeneration` was read (GetRaceGeneration) with the question's answer.
+  CCourse* race = nullptr;
+  uint32_t raceGeneration = 0;
+  /// The line of one runner, without its line end, or nothing when the runner is left out.
+  /// Every text field goes through CleanExportField with `replaced`.
+  std::function<std::optional<std::string>(const CRunner& runner, int32_t& replaced)> line;
+  /// Runs under the lock before the first line: what the lines read of the competition.
+  std::function<void()> started;
+  /// Runs under the lock once the file is in place: what a written export advances.
+  std::function<void()> written;
+};
+
+/// How a run ended.
+struct RunnerExportOutcome {
+  enum Status { kWritten, kRaceGone, kCreateFailed, kWriteFailed };
+  Status status = kWritten;
+  /// Lines written, and tabs, CRs and LFs replaced by blanks in their fields.
+  int32_t lines = 0;
+  int32_t replaced = 0;
+};
+
+/// Under the competition lock: the swaps undone, the race looked up again, the detector races
+/// recomputed (the view repainted when they were), then every runner of the competition through
+/// `line`, a progress window "Export en cours 42%" showing the share of runners reached. The
+/// file takes the target's place only when written whole; `written` runs then.
+[[nodiscard]] RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run);
+/// With the competition free: the failure of the run told to the user ("Erreur création de
+/// fichier", "Erreur d'écriture fichier", a race gone), else `success` when not empty; the
+/// replaced characters in the log; the keyboard back to the list. True when written.
+bool TellExportOutcome(CRimboDoc& doc, const std::string& path,
+                       const RunnerExportOutcome& outcome, const std::string& success);
+/// "Export en cours 42%": the text of the progress window at `done` of `total` runners.
+std::string FormatExportProgress(int32_t done, int32_t total);

@@ -466,6 +466,15 @@ void SetExportTextOptionsDialog(ExportTextOptionsDialog dialog) {
   g_optionsDialog = std::move(dialog);
 }
 
+bool AskExportTextOptions(CRimboDoc& doc, ExportTextChoice& choice) {
+  ExportTextOptionsDialog dialog;
+  {
+    std::lock_guard lock(g_optionsDialogMutex);
+    dialog = g_optionsDialog;
+  }
+  return dialog && dialog(doc, choice);
+}
+
 uint16_t GetExportOptionWord() { return g_wExportOptionWord; }
 void SetExportOptionWord(uint16_t word) { g_wExportOptionWord = word; }
 
@@ -518,15 +527,10 @@ void CRimboDoc::OnExportTextData() {
     if (teams == -3) AppMessageBox(MakeWriteFileError(path), ui::MB_ICONEXCLAMATION);
     return;
   }
-  ExportTextOptionsDialog dialog;
-  {
-    std::lock_guard lock(g_optionsDialogMutex);
-    dialog = g_optionsDialog;
-  }
   ExportTextChoice choice;
   choice.full = HasDetections() || GetCumulationCount() > 0;
   choice.optionWord = g_wExportOptionWord;
-  if (!dialog || !dialog(*this, choice)) return;
+  if (!AskExportTextOptions(*this, choice)) return;
   g_wExportOptionWord = choice.optionWord;
   CCourse* race = choice.race;
   const uint32_t content = choice.full ? choice.contentFlags : 0;

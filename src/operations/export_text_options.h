@@ -12,7 +12,10 @@ class CRimboDoc;
 struct ExportTextChoice {
   /// The full dialog (with the content flags), else the simple one.
   bool full = false;
-  /// The export option word: one of 0x01, 0x02, 0x04 and one of 0x10, 0x20.
+  /// The installed option dialog on `choice`; false on Cancel or when none is installed.
+bool AskExportTextOptions(CRimboDoc& doc, ExportTextChoice& choice);
+
+/// The export option word: one of 0x01, 0x02, 0x04 and one of 0x10, 0x20.
   uint16_t optionWord = 0x0011;
   /// The race chosen; null for every race.
   CCourse* race = nullptr;
@@ -24,6 +27,9 @@ struct ExportTextChoice {
 using ExportTextOptionsDialog = std::function<bool(CRimboDoc&, ExportTextChoice&)>;
 /// Installs the option dialogs (empty: the command is cancelled at once).
 void SetExportTextOptionsDialog(ExportTextOptionsDialog dialog);
+
+/// The installed option dialog on `choice`; false on Cancel or when none is installed.
+bool AskExportTextOptions(CRimboDoc& doc, ExportTextChoice& choice);
 
 /// The export option word of the run of the program (0x0011 at start).
 uint16_t GetExportOptionWord();

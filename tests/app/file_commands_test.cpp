@@ -177,6 +177,7 @@ TEST_F(FileCommandsTest, TableWalk) {
   EXPECT_EQ(items[ID_RESULT_MONITOR_OPTIONS], "Options du ResultMonitor...\tF12");
   EXPECT_EQ(items[ID_OVER_MIDNIGHT], "Détections après minuit...\tCtrl+Shift+M");
   EXPECT_EQ(items[ID_VIEW_LOG_WINDOW], "Fenêtre de logs...\tCtrl+L");
+  EXPECT_EQ(items[ID_EXPORT_FFS], "Résultats pour la FFSki dans un fichier texte...");
   EXPECT_EQ(items[ID_FILE_MRU_FILE1 + 1], "&2 /races/r2.zel");
   EXPECT_EQ(items[ID_FILE_NEW], "&Nouveau") << "no key: Ctrl+N belongs to the notes";
   const ui::MenuItem& file = Frame()->GetMenuBar().Items()[0];
@@ -201,8 +202,13 @@ TEST_F(FileCommandsTest, TableWalk) {
 TEST_F(FileCommandsTest, EnableRulesFollowTheCompetition) {
   Start();
   Frame()->UserMenuOpen();
-  for (int32_t id : {ID_EXPORT_ITRA, ID_RESET_NUMBERS, ID_MARK_ALL_STARTED, ID_CHECK_START_TIMES})
+  for (int32_t id : {ID_EXPORT_ITRA, ID_EXPORT_FFS, ID_RESET_NUMBERS, ID_MARK_ALL_STARTED,
+                     ID_CHECK_START_TIMES})
     EXPECT_FALSE(Frame()->IsCommandEnabled(id)) << id;
+  // The swaps' keys do nothing without a race.
+  Frame()->UserKey(ui::ACC_CTRL | ui::ACC_SHIFT, ' ');
+  Frame()->UserKey(ui::ACC_CTRL | ui::ACC_ALT, ' ');
+  EXPECT_EQ(Doc().GetTeamSwapMode(), 0);
   EXPECT_TRUE(Frame()->IsCommandEnabled(ID_FILE_SAVE));
   EXPECT_FALSE(Frame()->IsCommandChecked(ID_VIEW_CONNECTED_CLIENTS));
   {
@@ -211,8 +217,20 @@ TEST_F(FileCommandsTest, EnableRulesFollowTheCompetition) {
     AddRunner(Doc(), "DUPONT", 7);
   }
   Frame()->UserMenuOpen();
-  for (int32_t id : {ID_EXPORT_ITRA, ID_RESET_NUMBERS, ID_MARK_ALL_STARTED, ID_CHECK_START_TIMES})
+  for (int32_t id : {ID_EXPORT_ITRA, ID_EXPORT_FFS, ID_RESET_NUMBERS, ID_MARK_ALL_STARTED,
+                     ID_CHECK_START_TIMES})
     EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
+  // The swaps, from their keys only: each key twice comes back, the other key switches over.
+  const struct {
+    uint32_t modifiers;
+    int32_t mode;
+  } kSwapKeys[] = {{ui::ACC_CTRL | ui::ACC_SHIFT, 1}, {ui::ACC_CTRL | ui::ACC_ALT, 2},
+                   {ui::ACC_CTRL | ui::ACC_SHIFT, 1}, {ui::ACC_CTRL | ui::ACC_SHIFT, 0},
+                   {ui::ACC_CTRL | ui::ACC_ALT, 2},   {ui::ACC_CTRL | ui::ACC_ALT, 0}};
+  for (const auto& press : kSwapKeys) {
+    EXPECT_TRUE(Frame()->UserKey(press.modifiers, ' '));
+    EXPECT_EQ(Doc().GetTeamSwapMode(), press.mode);
+  }
   // Marked not started from the menu, then the runners go: the command is refused again.
   m_backend.QueueAnswer(ui::IDYES, "NON-Partants");
   ASSERT_TRUE(Frame()->UserCommand(ID_MARK_NONE_STARTED));

@@ -17,7 +17,9 @@
 #include "export_fixture.h"
 #include "model/interm_chrono.h"
 #include "operations/background_export.h"
+#include "operations/export_text_options.h"
 #include "operations/federation_exports.h"
+#include "operations/runner_exports.h"
 #include "operations/settings_commands.h"
 #include "platform/files.h"
 #include "services/settings.h"
@@ -65,6 +67,8 @@ class WriteFaultsTest : public optest::ExportTest {
     m_doc.SetWindows(nullptr);
     SetFfpmExportDialog({});
     SetFftriExportDialog({});
+    SetDetectorIdPrompt({});
+    SetExportTextOptionsDialog({});
     ExportTest::TearDown();
   }
 
@@ -138,6 +142,11 @@ TEST_F(WriteFaultsTable, EveryWriterTellsTheUserKeepsThePreviousFileAndLeavesNoT
     return true;
   });
   SetFftriExportDialog([](CRimboDoc&, CCourse&, FftriExportKeys&) { return true; });
+  SetDetectorIdPrompt([](CRimboDoc&) { return std::optional<std::string>("ARR"); });
+  SetExportTextOptionsDialog([](CRimboDoc&, ExportTextChoice& choice) {
+    choice.optionWord = 0x11;
+    return true;
+  });
   m_doc.SetPathName(PathOf("Course.zel"));
 
   const auto background = [](CRimboDoc& doc, const std::string& path) {
@@ -173,6 +182,20 @@ TEST_F(WriteFaultsTable, EveryWriterTellsTheUserKeepsThePreviousFileAndLeavesNoT
           const std::string& path) {
          ui.QueueFile(path);
          doc.OnExportFFTri();
+       },
+       false},
+      {"detections file command", "times.doz",
+       [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
+          const std::string& path) {
+         ui.QueueFile(path);
+         doc.OnExportAsDozInput();
+       },
+       false},
+      {"FFSki command", "ffs.txt",
+       [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
+          const std::string& path) {
+         ui.QueueFile(path);
+         doc.OnExportFFS();
        },
        false},
       {"relay laps command", "laps.txt",
