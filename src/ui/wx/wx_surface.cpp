@@ -57,10 +57,18 @@ void WxSurface::ToolsChanged() {
                       pen.style == PenStyle::Dot ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID));
   }
   const Brush& brush = GetBrush();
-  m_dc.SetBrush(brush.hollow ? *wxTRANSPARENT_BRUSH : wxBrush(ToColour(brush.color)));
-  if (!m_fontSet || !(GetFont() == m_fontShown)) {
-    m_dc.SetFont(FontOf(GetFont(), m_windowFont));
-    m_fontShown = GetFont();
+  if (brush.hollow) {
+    m_dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  } else if (brush.pattern && !brush.pattern->IsEmpty()) {
+    m_dc.SetBrush(wxBrush(BitmapOf(*brush.pattern)));
+  } else {
+    m_dc.SetBrush(wxBrush(ToColour(brush.color)));
+  }
+  LogFont font = GetFont();
+  font.height = DeviceFontHeight();
+  if (!m_fontSet || !(font == m_fontShown)) {
+    m_dc.SetFont(FontOf(font, m_windowFont));
+    m_fontShown = font;
     m_fontSet = true;
   }
   m_dc.SetTextForeground(ToColour(GetTextColor()));
