@@ -11,7 +11,9 @@
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
+#include "mainwindow/main_frame.h"
 #include "operations/keypad_capture.h"
+#include "timing/dlg_joystick.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   doc.SetObjectDialogs(&objectDialogs);
   SetPushedTimeBibPrompt(AskPushedTimeBib);
   SetDetectorChooser(ChooseDetector);
+  SetJoystickSetupDialog(RunJoystickSetupDialog);
   static CMergeDialogs mergeDialogs;
   SetMergeDialogs(&mergeDialogs);
   // The runner menu's typed value of a user field ("Saisissez la valeur pour ...").
