@@ -6,7 +6,12 @@ namespace ui::wx {
 
 wxFont FontOf(const LogFont& font, const wxFont& fallback) {
   wxFont result = fallback.IsOk() ? fallback : *wxNORMAL_FONT;
-  if (!font.face.empty()) result.SetFaceName(ToWx(font.face));
+  if (!font.face.empty()) {
+    // A face the computer does not have leaves the toolkit's font invalid: the fallback's
+    // face stays then.
+    wxFont named = result;
+    if (named.SetFaceName(ToWx(font.face)) && named.IsOk()) result = named;
+  }
   if (font.height != 0) result.SetPixelSize(wxSize(0, std::abs(font.height)));
   if (font.weight >= 600) {
     result.SetWeight(wxFONTWEIGHT_BOLD);
