@@ -364,6 +364,8 @@ void CDRepTimes::OnAreaMouse(int32_t id, ui::AreaMouse what, platform::Point at)
 
 void CDRepTimes::RememberPlace() { RememberedPlace() = GetWindowRect(); }
 
+void CDRepTimes::ForgetPlace() { RememberedPlace().reset(); }
+
 void CDRepTimes::OnOK() {
   RememberPlace();
   EndDialog(ui::IDOK);

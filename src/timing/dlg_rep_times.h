@@ -91,6 +91,9 @@ class CDRepTimes : public ui::Dialog {
   CDRepTimes();
   ~CDRepTimes() override;
 
+  /// The next opening is centred again, as the first of the run.
+  static void ForgetPlace();
+
   /// The copy the chart works from.
   void SetInput(RepTimesInput input) { m_input = std::move(input); }
   bool BuildHistogram();

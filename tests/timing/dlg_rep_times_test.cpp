@@ -160,7 +160,10 @@ TEST(RepTimesPrint, TheChartIsCentredFourFifthsWideOrHalfHigh) {
 
 class RepTimesDialogTest : public ::testing::Test {
  protected:
-  RepTimesDialogTest() : m_path("PATH", m_bin.Path().string()) { g_bLangFR = true; }
+  RepTimesDialogTest() : m_path("PATH", m_bin.Path().string()) {
+    g_bLangFR = true;
+    CDRepTimes::ForgetPlace();
+  }
   ~RepTimesDialogTest() override { EXPECT_EQ(m_ui.UnusedAnswers(), ""); }
 
   // Runners at 0, 4, 5 (a woman), 9 and 10 minutes.
@@ -233,6 +236,24 @@ TEST_F(RepTimesDialogTest, TheWindowShowsTheRaceAndTheWidthStepsWithTheClicks) {
   // The width chosen last comes back, also after a restart (the settings file).
   EXPECT_EQ(GetSettingInt("Settings", "RepTimes", 0), 3);
   Run(FiveRunners(), [](CDRepTimes& d) { EXPECT_EQ(d.GetCurSel(CDRepTimes::IDC_WIDTH), 2); });
+}
+
+TEST_F(RepTimesDialogTest, TheFirstOpeningIsCentredTheNextOnesWhereTheLastClosed) {
+  platform::Rect first;
+  Run(FiveRunners(), [&](CDRepTimes& d) {
+    first = d.GetWindowRect();
+    const platform::Rect screen = ui::GetWorkArea();
+    EXPECT_NEAR(first.left + first.Width() / 2, screen.left + screen.Width() / 2, 1);
+    EXPECT_NEAR(first.top + first.Height() / 2, screen.top + screen.Height() / 2, 1);
+    d.MoveWindow({40, 30, 40 + first.Width() - 100, 30 + first.Height()});
+  });
+  Run(FiveRunners(), [&](CDRepTimes& d) {
+    const platform::Rect again = d.GetWindowRect();
+    EXPECT_EQ(again.left, 40);
+    EXPECT_EQ(again.top, 30);
+    EXPECT_EQ(again.Width(), first.Width()) << "the size is the window's own";
+    d.UserClick(ui::IDCANCEL);
+  });
 }
 
 TEST_F(RepTimesDialogTest, AStoredWidthOutsideTheListSelectsNothing) {
