@@ -113,8 +113,8 @@ ui::DialogTemplate JoystickTemplate() {
        1,
        1,
        {225, 90, 245, 110}},
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 4, 1, 1, 1, {145, 129, 195, 143}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 4, 2, 1, 1, {200, 129, 250, 143}},
+      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 4, 2, 1, 1, {145, 129, 195, 143}},
+      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 4, 3, 1, 1, {200, 129, 250, 143}},
   };
   return t;
 }

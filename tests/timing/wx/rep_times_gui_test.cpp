@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
+#include "timing/dlg_joystick.h"
 #include "timing/dlg_rep_times.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
@@ -63,6 +64,34 @@ TEST(RepTimesGui, TheChartIsShownAndPrinted) {
                        platform::ToFsPath("Répartition des arrivées.pdf");
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+}
+
+// The joystick set-up on a real window, while the timekeeper is asked to press the button.
+TEST(JoystickGui, TheSetUpShowsItsPromptWhileChoosing) {
+  g_bLangFR = true;
+  testkit::DataRoot root;
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_EQ(d.GetWindowText(), "Configuration du Joystick");
+    EXPECT_FALSE(d.IsItemEnabled(CDlgJoystick::IDC_SELECT_EXPORT));
+    EXPECT_FALSE(d.IsItemEnabled(CDlgJoystick::IDC_EXPORT_ENABLE));
+    EXPECT_TRUE(d.UserClick(CDlgJoystick::IDC_SELECT_CHRONO));
+    EXPECT_TRUE(d.IsItemVisible(CDlgJoystick::IDC_CHRONO_PROMPT));
+    for (int i = 0; i < 10; ++i) {
+      ui::PumpMessages();
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GT(d.GetControlClientRect(CDlgJoystick::IDC_CHRONO_PROMPT).Width(), 100);
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("joystick_setup.png")));
+    played = true;
+    EXPECT_TRUE(d.PressEscape());
+  });
+  int32_t time = 1;
+  int32_t exported = 0;
+  EXPECT_FALSE(RunJoystickSetupDialog(time, exported));
+  EXPECT_TRUE(played);
+  EXPECT_EQ(time, 1);
 }
 
 }  // namespace
