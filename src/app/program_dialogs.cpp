@@ -11,9 +11,11 @@
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
+#include "mainwindow/main_frame.h"
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
 #include "timing/dlg_chrono.h"
+#include "timing/dlg_joystick.h"
 #include "timing/dlg_runner_detections.h"
 
 namespace {
@@ -33,6 +35,7 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   doc.SetObjectDialogs(&objectDialogs);
   SetPushedTimeBibPrompt(AskPushedTimeBib);
   SetDetectorChooser(ChooseDetector);
+  SetJoystickSetupDialog(RunJoystickSetupDialog);
   static CMergeDialogs mergeDialogs;
   SetMergeDialogs(&mergeDialogs);
   // The race start: every race listed, the command's race selected.

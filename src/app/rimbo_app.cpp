@@ -33,6 +33,7 @@
 #include "platform/legacy_store.h"
 #include "platform/named_mutex.h"
 #include "printing/print_columns_panel.h"
+#include "printing/printer_routines.h"
 #include "script/quib.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -551,6 +552,8 @@ void CRimboApp::CloseSplash() {
 
 void CRimboApp::SetPrintOrientation(int32_t orientation) {
   if (orientation == 1 || orientation == 2) m_nPrintOrientation = orientation;
+  // The printer's next jobs take the orientation chosen.
+  SetDefaultPrinterLandscape(m_nPrintOrientation == 2);
 }
 
 int32_t CRimboApp::IsPreComputePages() const {

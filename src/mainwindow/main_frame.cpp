@@ -198,6 +198,7 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
   // Push-button times from the joystick port; the buttons as set up last.
   m_nJoystickButton = GetSettingInt("Settings", "JoystickButton", 1);
   m_nJoystickExportButton = GetSettingInt("Settings", "JoystickExportButton", 0);
+  m_joystickTimes.SetChronoButton(m_nJoystickButton);
   m_pJoystick = std::make_unique<CJoystickPoller>(0);
   if (m_pJoystick->Start() == 0) g_pJoystickPoller = m_pJoystick.get();
   // Texts queued for an earlier window are not this one's.
@@ -540,6 +541,7 @@ void CMainFrame::RunJoystickSetup() {
   if (!JoystickSetupHook()(timeButton, exportButton)) return;
   m_nJoystickButton = timeButton;
   m_nJoystickExportButton = exportButton;
+  m_joystickTimes.SetChronoButton(timeButton);
   SettingMayStayUnsaved(WriteSettingInt("Settings", "JoystickButton", timeButton));
   SettingMayStayUnsaved(WriteSettingInt("Settings", "JoystickExportButton", exportButton));
 }

@@ -153,18 +153,40 @@ void RecordButtonTimes(int32_t count, const CChrono& time) {
   }
 }
 
+namespace {
+
+JoystickPressReceiver& PressReceiver() {
+  static JoystickPressReceiver receiver;
+  return receiver;
+}
+
+}  // namespace
+
+void SetJoystickPressReceiver(JoystickPressReceiver receiver) {
+  PressReceiver() = std::move(receiver);
+}
+
+bool HasJoystickPressReceiver() { return PressReceiver() != nullptr; }
+
 void CJoystickTimes::PostJoystickMessage(uint32_t message, uint32_t wParam, uint32_t lParam) {
   if (message != WM_TK_JOYBUTTONDOWN && message != WM_TK_JOY2BUTTONDOWN) return;
-  // One time for each button that went down with this change.
   const uint32_t pressed = wParam & lParam;
-  int32_t count = 0;
-  for (uint32_t bits = pressed; bits != 0; bits &= bits - 1) ++count;
-  if (count == 0) return;
+  if (pressed == 0) return;
+  // Only the chosen button records a time: a box with several buttons (or a joystick's other
+  // buttons) would otherwise record one for each, and a press of two buttons two times.
+  const int32_t chrono = m_chronoButton.load();
+  const bool records = chrono >= 1 && chrono <= 32 && (pressed & (1u << (chrono - 1))) != 0;
   CChrono now;
   now.SetToCurrentTimestamp();
-  // The times keep the instant of the press; they join the competition once no operation
-  // holds it behind a progress window.
-  ui::PostDocumentCall([count, now] { RecordButtonTimes(count, now); });
+  // The time keeps the instant of the press; it joins the competition once no operation
+  // holds it behind a progress window. The set-up dialog, when open, takes the press instead.
+  ui::PostDocumentCall([pressed, records, now] {
+    if (const JoystickPressReceiver receiver = PressReceiver()) {
+      receiver(pressed);
+      return;
+    }
+    if (records) RecordButtonTimes(1, now);
+  });
 }
 
 int32_t CRimboDoc::PushTimes(int32_t count, CChrono& time, bool beep) {

@@ -64,13 +64,28 @@ void InstallKeypadCapture();
 void RemoveKeypadCapture();
 bool IsKeypadCaptureInstalled();
 
-/// Records one time for every press of a push-button of the box on the joystick port. The
-/// poller calls it on its thread: the time is taken there, at the press, and recorded on the
-/// user-interface thread through the keypad capture (kept like a key while the file is busy).
+/// Records one time for each press of the chosen push-button of the box on the joystick port;
+/// the other buttons record nothing. The poller calls it on its thread: the time is taken
+/// there, at the press, and recorded on the user-interface thread through the keypad capture
+/// (kept like a key while the file is busy). While a press receiver is set (the joystick
+/// set-up dialog is open), the presses go to it instead and record nothing.
 class CJoystickTimes : public CJoystickSink {
  public:
+  /// The button that records a time: 1 to 32, 0 for none. Any thread.
+  void SetChronoButton(int32_t button) { m_chronoButton.store(button); }
+  int32_t GetChronoButton() const { return m_chronoButton.load(); }
   void PostJoystickMessage(uint32_t message, uint32_t wParam, uint32_t lParam) override;
+
+ private:
+  std::atomic<int32_t> m_chronoButton{1};
 };
+
+/// Receives the buttons newly pressed (bit n - 1 for button n) on the user-interface thread.
+using JoystickPressReceiver = std::function<void(uint32_t pressed)>;
+/// Hands the presses of the push-button box to a receiver instead of recording times; an empty
+/// one records times again. User-interface thread.
+void SetJoystickPressReceiver(JoystickPressReceiver receiver);
+bool HasJoystickPressReceiver();
 
 /// Records push-button times on the user-interface thread: through the installed keypad capture,
 /// else straight into the current document.

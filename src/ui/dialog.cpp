@@ -26,6 +26,7 @@ bool TakesFocus(const ControlState& c) {
     case ControlKind::GroupBox:
     case ControlKind::Progress:
     case ControlKind::Picture:
+    case ControlKind::PaintArea:
       return false;
     default:
       return true;
@@ -724,6 +725,21 @@ bool Dialog::UserClick(int32_t id) {
     ApplyCheck(c, 1);
   }
   SendNotify(id, Notify::Clicked);
+  return true;
+}
+
+void Dialog::PaintArea(int32_t id, Surface& surface) {
+  const ControlState* c = Find(id);
+  if (c && c->desc.kind == ControlKind::PaintArea) OnPaintArea(id, surface);
+}
+
+void Dialog::InvalidateArea(int32_t id) {
+  if (Find(id)) Changed(id, ControlAspect::Paint);
+}
+
+bool Dialog::UserAreaMouse(int32_t id, AreaMouse what, platform::Point at) {
+  if (!CanAct(id) || Get(id).desc.kind != ControlKind::PaintArea) return false;
+  OnAreaMouse(id, what, at);
   return true;
 }
 

@@ -35,8 +35,14 @@ enum class ControlKind {
   DatePicker,
   TimePicker,
   Picture,
-  ListControl
+  ListControl,
+  PaintArea  // drawn by the dialog itself; tells it of pointer moves and clicks
 };
+
+/// What the pointer did over a painted area.
+enum class AreaMouse { Move, LeftDown, RightDown };
+
+class Surface;
 
 // Control style bits of a template entry.
 inline constexpr uint32_t CS_GROUP = 0x0001;      // starts a group (of radio buttons)
@@ -138,7 +144,8 @@ enum class ControlAspect {
   ReadOnly,
   EditSel,
   Password,
-  Look
+  Look,
+  Paint  // a painted area is to be drawn again
 };
 
 /// Side of a button's picture next to its caption.
@@ -453,6 +460,14 @@ class Dialog : public Window {
   /// A click on the picture button at the right end of an edit.
   bool UserClickIcon(int32_t id);
 
+  // Painted areas.
+  /// Draws a painted area through OnPaintArea; the surface's origin is the area's top-left corner.
+  void PaintArea(int32_t id, Surface& surface);
+  /// The area is drawn again as soon as the window system gets to it.
+  void InvalidateArea(int32_t id);
+  /// The pointer moved or was pressed over a painted area, at a point of the area.
+  bool UserAreaMouse(int32_t id, AreaMouse what, platform::Point at);
+
   // Backend side.
   /// The window was moved by the user: the input observers hear of it.
   void ReportMoved();
@@ -499,6 +514,17 @@ class Dialog : public Window {
   }
   /// Gives the size limits; the default sets none.
   virtual void OnGetMinMaxInfo(MinMaxInfo& info) { (void)info; }
+  /// Draws a painted area (coordinates of the area); the default leaves it blank.
+  virtual void OnPaintArea(int32_t id, Surface& surface) {
+    (void)id;
+    (void)surface;
+  }
+  /// The pointer over a painted area (coordinates of the area).
+  virtual void OnAreaMouse(int32_t id, AreaMouse what, platform::Point at) {
+    (void)id;
+    (void)what;
+    (void)at;
+  }
   /// Replaces the template of a dialog built at run time, before it opens.
   void SetTemplate(DialogTemplate tmpl);
 

@@ -1,6 +1,7 @@
 #include "ui/surface.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ui {
 
@@ -113,6 +114,28 @@ std::vector<TextLine> LayoutText(std::string_view text, const platform::Rect& re
   return result;
 }
 
+Brush PatternBrush(Picture picture) {
+  Brush brush;
+  brush.pattern = std::make_shared<const Picture>(std::move(picture));
+  return brush;
+}
+
+namespace {
+
+// v * num / den rounded to the nearest whole number, halves away from zero.
+int32_t Scale(int64_t v, int64_t num, int64_t den) {
+  if (num == den) return static_cast<int32_t>(v);
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  const int64_t product = v * num;
+  const int64_t half = den / 2;
+  return static_cast<int32_t>(product >= 0 ? (product + half) / den : (product - half) / den);
+}
+
+}  // namespace
+
 Surface::Surface() = default;
 
 Surface::~Surface() = default;
@@ -196,7 +219,50 @@ void Surface::TextOut(platform::Point at, std::string_view text) {
   if (!text.empty()) DoText(ToDevice(at), text);
 }
 
-platform::Size Surface::GetTextExtent(std::string_view text) { return DoTextExtent(text); }
+platform::Size Surface::GetTextExtent(std::string_view text) {
+  const platform::Size device = DoTextExtent(text);
+  if (!IsMapped()) return device;
+  return {std::abs(Scale(device.cx, m_windowExt.cx, m_viewportExt.cx)),
+          std::abs(Scale(device.cy, m_windowExt.cy, m_viewportExt.cy))};
+}
+
+void Surface::SetMapping(platform::Point windowOrg, platform::Size windowExt,
+                         platform::Point viewportOrg, platform::Size viewportExt) {
+  if (windowExt.cx == 0 || windowExt.cy == 0 || viewportExt.cx == 0 || viewportExt.cy == 0) return;
+  const std::optional<platform::Rect> clip = GetClipRect();
+  m_origin = windowOrg;
+  m_windowExt = windowExt;
+  m_viewportOrg = viewportOrg;
+  m_viewportExt = viewportExt;
+  ToolsChanged();  // font heights follow the scale
+  if (clip) {
+    m_clip = ToDevice(*clip);
+    DoClip(m_clip);
+  }
+}
+
+void Surface::ResetMapping(platform::Point windowOrg) { SetMapping(windowOrg, {1, 1}, {}, {1, 1}); }
+
+platform::Point Surface::ToDevice(platform::Point p) const {
+  return {Scale(int64_t{p.x} - m_origin.x, m_viewportExt.cx, m_windowExt.cx) + m_viewportOrg.x,
+          Scale(int64_t{p.y} - m_origin.y, m_viewportExt.cy, m_windowExt.cy) + m_viewportOrg.y};
+}
+
+platform::Rect Surface::ToDevice(platform::Rect r) const {
+  const platform::Point topLeft = ToDevice(platform::Point{r.left, r.top});
+  const platform::Point bottomRight = ToDevice(platform::Point{r.right, r.bottom});
+  return {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+platform::Point Surface::ToLogical(platform::Point p) const {
+  return {Scale(int64_t{p.x} - m_viewportOrg.x, m_windowExt.cx, m_viewportExt.cx) + m_origin.x,
+          Scale(int64_t{p.y} - m_viewportOrg.y, m_windowExt.cy, m_viewportExt.cy) + m_origin.y};
+}
+
+int32_t Surface::DeviceFontHeight() const {
+  if (!IsMapped()) return m_font.height;
+  return Scale(m_font.height, std::abs(m_viewportExt.cy), std::abs(m_windowExt.cy));
+}
 
 int32_t Surface::DrawText(std::string_view text, const platform::Rect& rect, uint32_t flags) {
   platform::Rect copy = rect;
@@ -205,7 +271,7 @@ int32_t Surface::DrawText(std::string_view text, const platform::Rect& rect, uin
 
 int32_t Surface::DrawText(std::string_view text, platform::Rect& rect, uint32_t flags) {
   int32_t height = 0;
-  const auto measure = [this](std::string_view t) { return DoTextExtent(t); };
+  const auto measure = [this](std::string_view t) { return GetTextExtent(t); };
   std::vector<TextLine> lines = LayoutText(text, rect, flags, measure, height);
   if (flags & DT_CALCRECT) {
     int32_t width = 0;
@@ -241,15 +307,17 @@ void Surface::ResetClip() {
 
 std::optional<platform::Rect> Surface::GetClipRect() const {
   if (!m_clip) return std::nullopt;
-  platform::Rect r = *m_clip;
-  r.Offset(m_origin.x, m_origin.y);
-  return r;
+  const platform::Point topLeft = ToLogical({m_clip->left, m_clip->top});
+  const platform::Point bottomRight = ToLogical({m_clip->right, m_clip->bottom});
+  return platform::Rect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
 platform::Rect Surface::GetClipBox() const {
   if (auto clip = GetClipRect()) return *clip;
   const platform::Size size = GetSize();
-  return {m_origin.x, m_origin.y, m_origin.x + size.cx, m_origin.y + size.cy};
+  const platform::Point topLeft = ToLogical({0, 0});
+  const platform::Point bottomRight = ToLogical({size.cx, size.cy});
+  return {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
 bool Surface::BitBlt(const platform::Rect& dest, Surface& source, platform::Point from) {

@@ -24,12 +24,17 @@ struct Pen {
   friend bool operator==(const Pen&, const Pen&) = default;
 };
 
-/// How shapes are filled; a hollow brush leaves the inside as it was.
+/// How shapes are filled; a hollow brush leaves the inside as it was. A brush with a pattern
+/// fills with the picture repeated from the device's origin (the colour is then unused).
 struct Brush {
   Color color = 0xFFFFFF;
   bool hollow = false;
+  std::shared_ptr<const Picture> pattern{};
   friend bool operator==(const Brush&, const Brush&) = default;
 };
+
+/// A brush that fills with a picture repeated.
+Brush PatternBrush(Picture picture);
 
 // Text drawing flags, numbered as the window system's.
 inline constexpr uint32_t DT_LEFT = 0x0;
@@ -42,6 +47,14 @@ inline constexpr uint32_t DT_SINGLELINE = 0x20;
 inline constexpr uint32_t DT_NOCLIP = 0x100;
 inline constexpr uint32_t DT_CALCRECT = 0x400;
 inline constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
+
+/// How logical coordinates land on the device (see Surface::SetMapping).
+struct SurfaceMapping {
+  platform::Point windowOrg{};
+  platform::Size windowExt{1, 1};
+  platform::Point viewportOrg{};
+  platform::Size viewportExt{1, 1};
+};
 
 /// Where text, lines, shapes and pictures are drawn: a window, a bitmap in memory, or a
 /// recording for the tests. Coordinates are logical: the device point is the logical one less
@@ -73,6 +86,25 @@ class Surface {
   /// Logical point shown at the device's top-left corner.
   void SetWindowOrg(platform::Point origin) { m_origin = origin; }
   platform::Point GetWindowOrg() const { return m_origin; }
+  /// Stretches logical coordinates: the logical rectangle at `windowOrg` of size `windowExt`
+  /// lands on the device rectangle at `viewportOrg` of size `viewportExt`, each axis on its
+  /// own. Font heights follow the vertical scale. Extents of 0 are refused (nothing changes).
+  void SetMapping(platform::Point windowOrg, platform::Size windowExt, platform::Point viewportOrg,
+                  platform::Size viewportExt);
+  /// One logical unit per device pixel again, with the given window origin.
+  void ResetMapping(platform::Point windowOrg = {});
+  SurfaceMapping GetMapping() const {
+    return {m_origin, m_windowExt, m_viewportOrg, m_viewportExt};
+  }
+  void SetMapping(const SurfaceMapping& m) {
+    SetMapping(m.windowOrg, m.windowExt, m.viewportOrg, m.viewportExt);
+  }
+  /// A logical point on the device, and back.
+  platform::Point ToDevicePoint(platform::Point p) const { return ToDevice(p); }
+  platform::Point ToLogicalPoint(platform::Point p) const { return ToLogical(p); }
+  bool IsMapped() const {
+    return m_viewportOrg != platform::Point{} || m_windowExt != m_viewportExt;
+  }
 
   // Drawing.
   /// A line with the pen from `from` up to, not including, `to`.
@@ -147,11 +179,11 @@ class Surface {
   /// A tool changed; backends that keep toolkit objects make them anew.
   virtual void ToolsChanged() {}
 
-  platform::Point ToDevice(platform::Point p) const { return {p.x - m_origin.x, p.y - m_origin.y}; }
-  platform::Rect ToDevice(platform::Rect r) const {
-    r.Offset(-m_origin.x, -m_origin.y);
-    return r;
-  }
+  platform::Point ToDevice(platform::Point p) const;
+  platform::Rect ToDevice(platform::Rect r) const;
+  platform::Point ToLogical(platform::Point p) const;
+  /// The selected font's height in device pixels (negative: character height, as the font's).
+  int32_t DeviceFontHeight() const;
 
  private:
   void DrawTextLine(std::string_view line, const platform::Rect& rect, int32_t y, uint32_t flags);
@@ -163,6 +195,9 @@ class Surface {
   Color m_bkColor = 0xFFFFFF;
   bool m_bkOpaque = true;
   platform::Point m_origin{};
+  platform::Size m_windowExt{1, 1};
+  platform::Point m_viewportOrg{};
+  platform::Size m_viewportExt{1, 1};
   std::optional<platform::Rect> m_clip;  // device coordinates
 };
 

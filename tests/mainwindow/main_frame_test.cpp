@@ -16,13 +16,15 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_view.h"
 #include "model/course.h"
+#include "operations/keypad_capture.h"
 #include "operations/program_settings.h"
 #include "operations/watched_folders.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
-#include "ui/monitor_source.h"
+#include "timing/dlg_joystick.h"
 #include "ui/headless/headless_backend.h"
+#include "ui/monitor_source.h"
 #include "ui/services.h"
 
 namespace {
@@ -316,6 +318,40 @@ TEST_F(MainFrameTest, TheSearchAndJoystickCommandsNeedTheirWindows) {
   EXPECT_EQ(frame.GetJoystickTimeButton(), 3);
   EXPECT_EQ(GetSettingInt("Settings", "JoystickButton", 1), 3);
   EXPECT_EQ(GetSettingInt("Settings", "JoystickExportButton", 0), 4);
+}
+
+// The real set-up dialog on the frame's command: OK stores the chosen button and no export
+// button; Cancel leaves the settings and the frame as they were.
+TEST_F(MainFrameTest, TheJoystickSetUpStoresTheChosenButtonOnOkOnly) {
+  ASSERT_TRUE(WriteSettingInt("Settings", "JoystickButton", 2));
+  ASSERT_TRUE(WriteSettingInt("Settings", "JoystickExportButton", 4));
+  SetJoystickSetupDialog(RunJoystickSetupDialog);
+  TestFrame frame;
+  frame.joystick = true;
+  ASSERT_TRUE(frame.Create());
+  frame.UpdateStatusPanes();
+  frame.UpdateStatusPanes();
+  CJoystickTimes box;  // presses as the poller hands them over
+  auto choose = [&](uint32_t buttons, bool ok) {
+    backend.QueueDialog(CDlgJoystick::IDD, [&, buttons, ok](ui::Dialog& d) {
+      static_cast<CDlgJoystick&>(d).SetFlashMs(0);
+      EXPECT_EQ(CDlgJoystick::GetChronoButton(), frame.GetJoystickTimeButton());
+      d.UserClick(CDlgJoystick::IDC_SELECT_CHRONO);
+      box.PostJoystickMessage(WM_TK_JOYBUTTONDOWN, buttons, buttons);
+      backend.RunPostedCalls();
+      ok ? d.PressEnter() : d.PressEscape();
+    });
+    EXPECT_TRUE(frame.UserCommand(ID_JOYSTICK_SETUP));
+  };
+  choose(0x10, true);
+  EXPECT_EQ(frame.GetJoystickTimeButton(), 5);
+  EXPECT_EQ(frame.GetJoystickExportButton(), 0);
+  EXPECT_EQ(GetSettingInt("Settings", "JoystickButton", 1), 5);
+  EXPECT_EQ(GetSettingInt("Settings", "JoystickExportButton", -1), 0);
+  choose(0x40, false);
+  EXPECT_EQ(frame.GetJoystickTimeButton(), 5);
+  EXPECT_EQ(GetSettingInt("Settings", "JoystickButton", 1), 5);
+  EXPECT_FALSE(HasJoystickPressReceiver());
 }
 
 }  // namespace

@@ -182,6 +182,35 @@ class Swatch : public wxWindow {
   Color m_colour = 0;
 };
 
+// A painted area: the dialog draws it and hears the pointer's moves and clicks over it.
+class PaintAreaWindow : public wxWindow {
+ public:
+  PaintAreaWindow(wxWindow* parent, wxWindowID id, const wxSize& size, Dialog& dlg, int32_t areaId)
+      : wxWindow(parent, id, wxDefaultPosition, size) {
+    SetMinSize(size);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Dialog* owner = &dlg;
+    Bind(wxEVT_PAINT, [this, owner, areaId](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+      dc.Clear();
+      WxSurface surface(dc, GetFont());
+      Guarded("paint", [&] { owner->PaintArea(areaId, surface); });
+    });
+    auto mouse = [owner, areaId](AreaMouse what) {
+      return [owner, areaId, what](wxMouseEvent& e) {
+        e.Skip();
+        Guarded("mouse", [&] {
+          owner->UserAreaMouse(areaId, what, {e.GetPosition().x, e.GetPosition().y});
+        });
+      };
+    };
+    Bind(wxEVT_MOTION, mouse(AreaMouse::Move));
+    Bind(wxEVT_LEFT_DOWN, mouse(AreaMouse::LeftDown));
+    Bind(wxEVT_RIGHT_DOWN, mouse(AreaMouse::RightDown));
+  }
+};
+
 // The size grip of a resizable dialog that places its controls itself: three ridges in the
 // lower right corner; dragging it sizes the dialog (GTK draws no grip of its own).
 class SizeGrip : public wxWindow {
@@ -492,6 +521,12 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
     case ControlKind::ListControl:
       w = new WxListView(parent, id, *c.list);
       break;
+    case ControlKind::PaintArea: {
+      wxSize size = m_window->ConvertDialogToPixels(wxSize(d.rect.Width(), d.rect.Height()));
+      if (size.x <= 0 || size.y <= 0) size = wxSize(200, 150);
+      w = new PaintAreaWindow(parent, id, size, m_dlg, d.id);
+      break;
+    }
   }
   if (!w) return nullptr;
   if (d.id != -1) m_widgets[d.id] = w;
@@ -779,6 +814,7 @@ void WxDialogPeerImpl::Build() {
         if (!into->IsColGrowable(col)) into->AddGrowableCol(col, 1);
       }
       bool tall = c->desc.kind == ControlKind::ListControl ||
+                  c->desc.kind == ControlKind::PaintArea ||
                   (c->desc.kind == ControlKind::Edit && (c->desc.style & CS_MULTILINE));
       if (tall && (c->desc.style & CS_EXPAND) && !into->IsRowGrowable(row - base)) {
         into->AddGrowableRow(row - base, 1);
@@ -960,6 +996,9 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       break;
     case ControlAspect::Look:
       ApplyLook(c);
+      break;
+    case ControlAspect::Paint:
+      w->Refresh();
       break;
   }
 }

@@ -6,7 +6,12 @@ namespace ui::wx {
 
 wxFont FontOf(const LogFont& font, const wxFont& fallback) {
   wxFont result = fallback.IsOk() ? fallback : *wxNORMAL_FONT;
-  if (!font.face.empty()) result.SetFaceName(ToWx(font.face));
+  if (!font.face.empty()) {
+    // A face the computer does not have leaves the toolkit's font invalid: the fallback's
+    // face stays then.
+    wxFont named = result;
+    if (named.SetFaceName(ToWx(font.face)) && named.IsOk()) result = named;
+  }
   if (font.height != 0) result.SetPixelSize(wxSize(0, std::abs(font.height)));
   if (font.weight >= 600) {
     result.SetWeight(wxFONTWEIGHT_BOLD);
@@ -57,10 +62,18 @@ void WxSurface::ToolsChanged() {
                       pen.style == PenStyle::Dot ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID));
   }
   const Brush& brush = GetBrush();
-  m_dc.SetBrush(brush.hollow ? *wxTRANSPARENT_BRUSH : wxBrush(ToColour(brush.color)));
-  if (!m_fontSet || !(GetFont() == m_fontShown)) {
-    m_dc.SetFont(FontOf(GetFont(), m_windowFont));
-    m_fontShown = GetFont();
+  if (brush.hollow) {
+    m_dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  } else if (brush.pattern && !brush.pattern->IsEmpty()) {
+    m_dc.SetBrush(wxBrush(BitmapOf(*brush.pattern)));
+  } else {
+    m_dc.SetBrush(wxBrush(ToColour(brush.color)));
+  }
+  LogFont font = GetFont();
+  font.height = DeviceFontHeight();
+  if (!m_fontSet || !(font == m_fontShown)) {
+    m_dc.SetFont(FontOf(font, m_windowFont));
+    m_fontShown = font;
     m_fontSet = true;
   }
   m_dc.SetTextForeground(ToColour(GetTextColor()));
