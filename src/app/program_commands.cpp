@@ -8,6 +8,7 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "operations/maintenance.h"
 #include "operations/object_commands.h"
 #include "services/globals.h"
 
@@ -128,6 +129,13 @@ CommandTable BuildProgramCommands() {
        "Marquer tous les coureurs comme NON-Partants", "Mark every runner as NOT started", 0, 0,
        Doc(&CRimboDoc::OnMarkNoneStarted),
        [] { return g_pCurrentDoc && g_pCurrentDoc->CanChangeAllRunners(); }},
+      // Maintenance of the registrations and arrivals, the timing programs, the detector check.
+      {ID_RECOMPUTE_CATEGORIES, "Spécial", "Réaffectation des catégories",
+       "Category reassignment", 0, 0, Doc(&CRimboDoc::OnRecomputeCategories),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->CanChangeAllRunners(); }},
+      {ID_DELETE_PUSHED_TIMES, "Spécial", "Suppression des tops chrono non affectés",
+       "Deletion of the unassigned pushed times", 0, 0, Doc(&CRimboDoc::OnDelpushedtimes),
+       [] { return g_pCurrentDoc && !g_pCurrentDoc->GetPushedTimes().empty(); }},
       // ZEL Classic: the detection commands beside the result-monitor options.
       {ID_RESULT_MONITOR_OPTIONS, "ZEL Classic", "Options du ResultMonitor...",
        "ResultMonitor options...", 0, ui::KEY_F1 + 11, App(ID_RESULT_MONITOR_OPTIONS)},

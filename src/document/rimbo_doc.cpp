@@ -667,7 +667,6 @@ void CRimboDoc::UndoTeamInversion() {
 }
 
 void CRimboDoc::OnSpiDownload() {}
-void CRimboDoc::CheckFirstNames() {}
 
 std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
   std::unique_ptr<CRimboDoc> doc;
