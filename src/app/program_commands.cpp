@@ -8,6 +8,7 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "operations/last_detected.h"
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
 #include "services/globals.h"
@@ -162,6 +163,9 @@ CommandTable BuildProgramCommands() {
       Frame(ID_RELOAD_LOCALIZATION),
       Frame(ID_SELECT_ALL_ITEMS),
       Frame(ID_SELECT_CATEGORY_PODIUMS),
+      {ID_LOCATE_LAST_DETECTED, "", "Locate last detected on detectors",
+       "Locate last detected on detectors", ACC_CTRL | ACC_ALT, 'L',
+       Doc(&CRimboDoc::OnLocateLastDetected)},
   };
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;

@@ -528,6 +528,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   void OnRepair();
   /// Sorts the lane items and merges those entered twice; the number of items before merging.
   int32_t RefreshImpCoul();
+  /// Names the runner seen last at every detector of every started race, in the log and in a
+  /// box (the log window for a long list).
+  void OnLocateLastDetected();
 
   // The document's own settings, which the competition file does not keep.
   /// Longest names given to AddMarker, AddSponsor and AddNationTeam (never lowered).
