@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_competition.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
@@ -23,11 +24,7 @@ constexpr int kRaces = 20;
 constexpr int kDetectors = 10;
 constexpr int kRunners = 60000;
 
-CChrono Seconds(double seconds) {
-  CChrono time;
-  time.SetFromSeconds(seconds);
-  return time;
-}
+using bench::Seconds;
 
 class Competition {
  public:
