@@ -8,6 +8,7 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "operations/companion_programs.h"
 #include "operations/last_detected.h"
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
@@ -137,6 +138,8 @@ CommandTable BuildProgramCommands() {
       {ID_DELETE_PUSHED_TIMES, "Spécial", "Suppression des tops chrono non affectés",
        "Deletion of the unassigned pushed times", 0, 0, Doc(&CRimboDoc::OnDelpushedtimes),
        [] { return g_pCurrentDoc && !g_pCurrentDoc->GetPushedTimes().empty(); }},
+      {ID_START_TIMING_PROGRAM, "Fichier > Importer", "Vantorix...", "Vantorix...",
+       ACC_CTRL | ACC_SHIFT, 'C', Doc(&CRimboDoc::OnStartTimingProgram)},
       // ZEL Classic: the detection commands beside the result-monitor options.
       {ID_RESULT_MONITOR_OPTIONS, "ZEL Classic", "Options du ResultMonitor...",
        "ResultMonitor options...", 0, ui::KEY_F1 + 11, App(ID_RESULT_MONITOR_OPTIONS)},

@@ -531,6 +531,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// Names the runner seen last at every detector of every started race, in the log and in a
   /// box (the log window for a long list).
   void OnLocateLastDetected();
+  /// Starts the program that records detections, or brings the running one to the front.
+  void OnStartTimingProgram();
 
   // The document's own settings, which the competition file does not keep.
   /// Longest names given to AddMarker, AddSponsor and AddNationTeam (never lowered).
