@@ -534,6 +534,17 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// Starts the program that records detections, or brings the running one to the front.
   void OnStartTimingProgram();
 
+  // Commands that open a dialog of another part of the program (operations/document_dialogs.h).
+  void OnPermute();
+  void OnTimesNumber();
+  void OnStats();
+  void OnFfaPoints();
+  void OnReptimes();
+  void OnRunnerInfo();
+  void OnRunnerForm();
+  void OnCompetitionNotes();
+  void OnPrintedPagesConfig();
+
   // The document's own settings, which the competition file does not keep.
   /// Longest names given to AddMarker, AddSponsor and AddNationTeam (never lowered).
   int32_t m_nMarkerNameWidth = 9;
