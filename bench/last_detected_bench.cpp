@@ -36,8 +36,9 @@ class Competition {
       race.m_strName = "Race " + std::to_string(r);
       race.m_startTime = Seconds(8 * 3600 + 450.0 * r);
       for (int d = 0; d < kDetectors; ++d)
-        race.GetDetector(d).m_strId = d == 0 ? "START" : d == kDetectors - 1 ? "FINISH"
-                                                                           : "KM" + std::to_string(d);
+        race.GetDetector(d).m_strId = d == 0                ? "START"
+                                      : d == kDetectors - 1 ? "FINISH"
+                                                            : "KM" + std::to_string(d);
       race.m_wDetectorCount = kDetectors;
     }
     std::uniform_real_distribution<double> split(180.0, 900.0);

@@ -23,8 +23,8 @@ CompanionStart StartCompanionProgram(const CompanionProgram& program,
     if (!probe.TryLock()) {
       // Nobody serving the request (a window being created, say) is no reason to start a
       // second copy.
-      static_cast<void>(platform::SendProgramRequest(program.requestName,
-                                                     platform::kPopFrontRequest));
+      static_cast<void>(
+          platform::SendProgramRequest(program.requestName, platform::kPopFrontRequest));
       return CompanionStart::AskedToFront;
     }
   }

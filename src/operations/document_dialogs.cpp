@@ -37,7 +37,8 @@ bool ArrivesBeforeStart(const CRunner& runner, const CRunner& other) {
 void SetCompetitionDialogs(ICompetitionDialogs* dialogs) { g_pCompetitionDialogs = dialogs; }
 ICompetitionDialogs* GetCompetitionDialogs() { return g_pCompetitionDialogs; }
 
-std::pair<int32_t, int32_t> GetPermuteBibs(bool showsRunners, const std::vector<CItem*>& selection) {
+std::pair<int32_t, int32_t> GetPermuteBibs(bool showsRunners,
+                                           const std::vector<CItem*>& selection) {
   std::pair<int32_t, int32_t> bibs{0, 0};
   if (!showsRunners) return bibs;
   const auto bibOf = [&selection](size_t i) {
@@ -154,10 +155,12 @@ void CRimboDoc::OnPermute() {
   std::pair<int32_t, int32_t> bibs;
   {
     CDocLocker lock("OnPermute");
-    const bool showsRunners = m_pWindows && m_pWindows->HasMainView() && m_pWindows->GetViewType() == 0;
+    const bool showsRunners =
+        m_pWindows && m_pWindows->HasMainView() && m_pWindows->GetViewType() == 0;
     bibs = GetPermuteBibs(showsRunners, SelectedItems(*this));
   }
-  const std::optional<PermuteRequest> request = dialogs->AskPermutation(*this, bibs.first, bibs.second);
+  const std::optional<PermuteRequest> request =
+      dialogs->AskPermutation(*this, bibs.first, bibs.second);
   if (!request) return;
   std::string refusal;
   {
@@ -167,7 +170,9 @@ void CRimboDoc::OnPermute() {
     CRunner* a = FindRunnerWithBib(request->firstBib);
     CRunner* b = FindRunnerWithBib(request->secondBib);
     if (a == nullptr || b == nullptr) return;
-    const CRunner* early = ArrivesBeforeStart(*a, *b) ? a : ArrivesBeforeStart(*b, *a) ? b : nullptr;
+    const CRunner* early = ArrivesBeforeStart(*a, *b)   ? a
+                           : ArrivesBeforeStart(*b, *a) ? b
+                                                        : nullptr;
     if (early != nullptr) {
       refusal = FormatResString(
           32929, "Le coureur numéro %d (%s) serait arrivé avant le départ de sa course...",

@@ -24,9 +24,9 @@ class CRunner;
 constexpr int32_t ID_PERMUTE_TIMES = 32802;
 constexpr int32_t ID_TIMES_WITH_BIBS = 32780;  ///< Ctrl+M
 constexpr int32_t ID_STATISTICS = 32815;
-constexpr int32_t ID_FFA_POINTS = 32288;       ///< Ctrl+Shift+P
-constexpr int32_t ID_ARRIVALS_CHART = 32816;   ///< F10
-constexpr int32_t ID_RUNNER_INFO = 32290;      ///< Alt+R
+constexpr int32_t ID_FFA_POINTS = 32288;      ///< Ctrl+Shift+P
+constexpr int32_t ID_ARRIVALS_CHART = 32816;  ///< F10
+constexpr int32_t ID_RUNNER_INFO = 32290;     ///< Alt+R
 constexpr int32_t ID_RUNNER_SHEETS = 32281;
 constexpr int32_t ID_COMPETITION_NOTES = 33928;  ///< Ctrl+N
 constexpr int32_t ID_PRINTED_PAGES = 33931;

@@ -12,8 +12,8 @@
 #include "model/interm_chrono.h"
 #include "model/runner.h"
 #include "services/doc_locker.h"
-#include "services/logging.h"
 #include "services/globals.h"
+#include "services/logging.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ CChrono GetLastPassingAtDetector(const CRunner& runner, std::string_view detecto
   return CChrono();
 }
 
-std::vector<std::string> BuildLastDetectedLines(const CCourseList& races, const CRunnerList& runners,
-                                                bool french) {
+std::vector<std::string> BuildLastDetectedLines(const CCourseList& races,
+                                                const CRunnerList& runners, bool french) {
   // One walk over the runners: each runner's last passing at each detector of its race is
   // weighed against the one kept so far. The runners come in list order, so only a strictly
   // later time replaces the kept one.

@@ -22,5 +22,5 @@ CChrono GetLastPassingAtDetector(const CRunner& runner, std::string_view detecto
 /// The lines of the check, in French or English: a line per race, and for a started race a
 /// line per detector naming the runner with the latest passing there (the first met in the
 /// list on equal times). The caller holds the competition lock.
-std::vector<std::string> BuildLastDetectedLines(const CCourseList& races, const CRunnerList& runners,
-                                                bool french);
+std::vector<std::string> BuildLastDetectedLines(const CCourseList& races,
+                                                const CRunnerList& runners, bool french);

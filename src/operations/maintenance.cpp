@@ -99,19 +99,20 @@ void CRimboDoc::OnRecomputeCategories() {
   }
   static_cast<void>(RefreshViewIfShowing(0));
   if (count > 0)
-    static_cast<void>(AppMessageBox(
-        FormatResString(33241, "Coureurs ayant changé de catégorie : %d\n%s", count,
-                        changes.c_str()),
-        ui::MB_ICONINFORMATION));
+    static_cast<void>(
+        AppMessageBox(FormatResString(33241, "Coureurs ayant changé de catégorie : %d\n%s", count,
+                                      changes.c_str()),
+                      ui::MB_ICONINFORMATION));
   else
-    static_cast<void>(AppMessageBox(
-        LoadResString(33240, "Aucun coureur n'a changé de catégorie."), ui::MB_ICONINFORMATION));
+    static_cast<void>(AppMessageBox(LoadResString(33240, "Aucun coureur n'a changé de catégorie."),
+                                    ui::MB_ICONINFORMATION));
 }
 
 void CRimboDoc::CheckFirstNames() {
   const bool anomaliesOnly =
-      AppMessageBox(LoadResString(33246, "Souhaitez-vous limiter ce parcours des prénoms aux "
-                                         "anomalies détectées ?"),
+      AppMessageBox(LoadResString(33246,
+                                  "Souhaitez-vous limiter ce parcours des prénoms aux "
+                                  "anomalies détectées ?"),
                     ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
   // The questions come one after the other without the lock: the runners are read from a copy
   // taken under it, and a sex is changed under it on a runner still in the competition.
@@ -127,8 +128,8 @@ void CRimboDoc::CheckFirstNames() {
     CDocLocker lock("CheckFirstNames");
     entries.reserve(m_runners.size());
     for (const auto& r : m_runners)
-      entries.push_back({r.get(), UpperCase(r->m_strFirstName), r->m_strLastName, r->m_wSex,
-                         r->m_nBib});
+      entries.push_back(
+          {r.get(), UpperCase(r->m_strFirstName), r->m_strLastName, r->m_wSex, r->m_nBib});
   }
   for (const Entry& e : entries) {
     switch (CheckFirstNameSex(e.firstName, e.sex)) {
@@ -295,7 +296,8 @@ int32_t CRimboDoc::RefreshImpCoul() {
   for (size_t i = 0; i < count; ++i) {
     // A run of equal items ends in its last one, used when any of the run was.
     if (i + 1 < count && *m_laneItems[i] == *m_laneItems[i + 1]) {
-      if (m_laneItems[i]->m_bEntered != 0) m_laneItems[i + 1]->m_bEntered = m_laneItems[i]->m_bEntered;
+      if (m_laneItems[i]->m_bEntered != 0)
+        m_laneItems[i + 1]->m_bEntered = m_laneItems[i]->m_bEntered;
       continue;
     }
     kept.push_back(std::move(m_laneItems[i]));

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "operations/keypad_capture.h"
 #include "model/runner_list.h"
+#include "operations/keypad_capture.h"
 
 class CCategoryTable;
 class CCoulItem;
@@ -40,5 +40,6 @@ class IArrivalsRepairWindow : public ITimeReceiver {
 };
 /// Makes the repair window on a document; the dialog layer installs it (without it the repair
 /// opens nothing).
-using ArrivalsRepairWindowFactory = std::function<std::unique_ptr<IArrivalsRepairWindow>(CRimboDoc&)>;
+using ArrivalsRepairWindowFactory =
+    std::function<std::unique_ptr<IArrivalsRepairWindow>(CRimboDoc&)>;
 void SetArrivalsRepairWindowFactory(ArrivalsRepairWindowFactory factory);

@@ -38,8 +38,13 @@ TEST(NormalizeFirstName, PlainUpperCaseWithoutDashes) {
     const char* normalized;
   };
   const Case kCases[] = {
-      {"Jean-Pierre", "JEAN PIERRE"}, {"Hélène", "HELENE"},   {"  françois ", "FRANCOIS"},
-      {"ÇÉLINE", "CELINE"},      {"KÉVIN", "KEVIN"},           {"Zoë", "ZOE"},         {"", ""},
+      {"Jean-Pierre", "JEAN PIERRE"},
+      {"Hélène", "HELENE"},
+      {"  françois ", "FRANCOIS"},
+      {"ÇÉLINE", "CELINE"},
+      {"KÉVIN", "KEVIN"},
+      {"Zoë", "ZOE"},
+      {"", ""},
       {"-", ""},
   };
   for (const Case& c : kCases) {

@@ -62,14 +62,15 @@ class CompanionProgramsTest : public ::testing::Test {
   // A stand-in program: it notes each start with its number of arguments.
   void StandIn(const char* name) {
     const fs::path path = m_folder / name;
-    testkit::WriteFile(path, "#!/bin/sh\necho \"$#\" >> \"" + (m_folder / name).string() +
-                                 ".started\"\n");
+    testkit::WriteFile(
+        path, "#!/bin/sh\necho \"$#\" >> \"" + (m_folder / name).string() + ".started\"\n");
     fs::permissions(path, fs::perms::owner_all);
   }
   // The starts noted by the stand-in, once it has noted one.
   std::string Starts(const char* name) {
     const fs::path path = m_folder / (std::string(name) + ".started");
-    EXPECT_TRUE(detection_test::WaitFor([&] { return fs::exists(path) && fs::file_size(path) > 0; }));
+    EXPECT_TRUE(
+        detection_test::WaitFor([&] { return fs::exists(path) && fs::file_size(path) > 0; }));
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,7 +186,12 @@ TEST_F(DocumentDialogsTest, PreparationsFromTheSelection) {
     const char* why;
   };
   const Case kCases[] = {
-      {{&twelve, &none, &seven}, true, {12, 0}, "12/7", 0, nullptr,
+      {{&twelve, &none, &seven},
+       true,
+       {12, 0},
+       "12/7",
+       0,
+       nullptr,
        "bibs 12, 0 and 7: the runner without bib is left out"},
       {{&seven, &twelve}, true, {7, 12}, "7/12", 0, nullptr, "selection order"},
       {{&seven}, true, {7, 0}, "", 7, &race, "one runner: its bib and race"},
@@ -324,8 +329,10 @@ TEST_F(DocumentDialogsTest, PermutationOfTheLastPassingsKeepsThemInOrder) {
   CCourse& race = Race("10 km");
   CRunner& a = Runner(1, &race);
   CRunner& b = Runner(2, &race);
-  for (int m : {10, 20, 30}) a.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, m), "A", 1));
-  for (int m : {5, 15, 25}) b.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, m), "A", 2));
+  for (int m : {10, 20, 30})
+    a.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, m), "A", 1));
+  for (int m : {5, 15, 25})
+    b.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, m), "A", 2));
   PermuteRunnerTimes(a, b, false, true);
   ASSERT_EQ(a.m_passings.size(), 3u);
   EXPECT_EQ(a.m_passings[2]->m_time, At(9, 25));

@@ -89,7 +89,7 @@ class LastDetectedTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (const std::string& line : m_log.Lines()) {
       const size_t at = line.find("-----");
-      const size_t text = line.find("Race ") != std::string::npos  ? line.find("Race ")
+      const size_t text = line.find("Race ") != std::string::npos    ? line.find("Race ")
                           : line.find("-- Det") != std::string::npos ? line.find("-- Det")
                                                                      : at;
       if (text != std::string::npos) lines.push_back(line.substr(text));
@@ -124,10 +124,10 @@ TEST_F(LastDetectedTest, EveryDetectorNamesTheRunnerSeenThereLast) {
   CRunner& third = Runner(3, "MOREAU", "Léa", ten);
   Pass(first, "S", At(9, 0, 1));
   Pass(first, "I1", At(9, 20, 0));
-  Pass(first, "I1", At(9, 40, 0));    // a later lap: the last passing counts
-  Pass(second, "I1", At(9, 40, 0));   // the same time later in the list: the first stays
+  Pass(first, "I1", At(9, 40, 0));   // a later lap: the last passing counts
+  Pass(second, "I1", At(9, 40, 0));  // the same time later in the list: the first stays
   Pass(second, "S", At(9, 0, 3));
-  Pass(third, "a", At(10, 0, 0));     // another case: not the detector "A"
+  Pass(third, "a", At(10, 0, 0));  // another case: not the detector "A"
   Pass(third, "S", At(9, 0, 2));
   m_ui.QueueAnswer(ui::IDOK);
   m_doc.OnLocateLastDetected();
@@ -161,10 +161,10 @@ TEST_F(LastDetectedTest, FrenchLines) {
   Pass(Runner(5, "BON", "Jean", race), "A", At(10, 1, 2));
   const std::vector<std::string> lines =
       BuildLastDetectedLines(m_doc.GetRaceList(), m_doc.GetRunnerList(), true);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Course Trail : ",
-                       "-- Detecteur A : dernier coureur à " + At(10, 1, 2).Format() + " : 5 - BON Jean",
-                       "Course Rando : pas encore démarrée..."}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Course Trail : ",
+                                             "-- Detecteur A : dernier coureur à " +
+                                                 At(10, 1, 2).Format() + " : 5 - BON Jean",
+                                             "Course Rando : pas encore démarrée..."}));
 }
 
 TEST_F(LastDetectedTest, MoreThanTwentyFiveLinesOpenTheLogWindow) {

@@ -54,8 +54,8 @@ class MaintenanceTest : public ::testing::Test {
     EXPECT_EQ(m_ui.UnusedAnswers(), "");
   }
 
-  CRunner& Runner(int32_t bib, const char* last, const char* first, uint16_t sex,
-                  uint16_t year = 0, CCourse* race = nullptr) {
+  CRunner& Runner(int32_t bib, const char* last, const char* first, uint16_t sex, uint16_t year = 0,
+                  CCourse* race = nullptr) {
     m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_nBib = bib;
@@ -92,7 +92,7 @@ TEST(FindBirthYearCategory, FirstEntryHoldingTheYearWins) {
   table.SetYears(0, 1, 2010, 0);     // 2010 and later
   table.SetYears(0, 2, 1980, 1989);  // overlaps with the next one
   table.SetYears(0, 3, 1985, 1995);
-  table.SetYears(0, 4, 0, 1960);     // 1960 and before
+  table.SetYears(0, 4, 0, 1960);  // 1960 and before
   table.SetYears(1, 5, 1980, 1989);
   struct Case {
     uint16_t sex;
@@ -180,10 +180,12 @@ TEST_F(MaintenanceTest, FirstNameCheckKeepsTheAnswersGivenBeforeCancel) {
   CRunner& lou = Runner(13, "COURT", "Lou", 1);
   Runner(14, "LONG", "Zoé", 1);
   m_ui.QueueAnswer(ui::IDNO, "limiter ce parcours");
-  m_ui.QueueAnswer(ui::IDYES, "ne connait pas\n\"KÉVIN\"\nSouhaitez-vous l'ajouter en tant que "
-                              "prénom Masc. ?");
-  m_ui.QueueAnswer(ui::IDNO, "\"MARIE\" est un prénom Fém.\nCela ne correspond pas au sexe de "
-                             "GRAND (n° 11)");
+  m_ui.QueueAnswer(ui::IDYES,
+                   "ne connait pas\n\"KÉVIN\"\nSouhaitez-vous l'ajouter en tant que "
+                   "prénom Masc. ?");
+  m_ui.QueueAnswer(ui::IDNO,
+                   "\"MARIE\" est un prénom Fém.\nCela ne correspond pas au sexe de "
+                   "GRAND (n° 11)");
   m_ui.QueueAnswer(ui::IDYES, "change ce coureur de sexe");
   m_ui.QueueAnswer(ui::IDCANCEL, "\"LOU\"");
   m_doc.CheckFirstNames();
@@ -269,7 +271,9 @@ TEST_F(MaintenanceTest, LaneItemsAreSortedAndMergedOnce) {
        4,
        {Lane(1, 1, 2, 11, 1), Lane(1, 2, 1, 10, 1)},
        "a lane file imported twice: each once, used when either copy was"},
-      {{Lane(3, 1, 1, 5), Lane(3, 1, 1, 5), Lane(3, 1, 1, 5)}, 3, {Lane(3, 1, 1, 5)},
+      {{Lane(3, 1, 1, 5), Lane(3, 1, 1, 5), Lane(3, 1, 1, 5)},
+       3,
+       {Lane(3, 1, 1, 5)},
        "three identical items"},
       {{Lane(2, 1, 0xFFFF, 0xFFFF), Lane(2, 1, 3, 8), Lane(1, 4, 0xFFFF, 0xFFFF), Lane(2, 1, 1, 9)},
        4,
@@ -337,7 +341,8 @@ class RepairTest : public MaintenanceTest {
   std::unique_ptr<detection_test::LoopbackClient> Connect() {
     const int32_t before = GetDetectionClientCount();
     auto client = std::make_unique<detection_test::LoopbackClient>(m_port);
-    EXPECT_TRUE(detection_test::WaitFor([before] { return GetDetectionClientCount() == before + 1; }));
+    EXPECT_TRUE(
+        detection_test::WaitFor([before] { return GetDetectionClientCount() == before + 1; }));
     return client;
   }
   void ExpectRefused() {
