@@ -167,6 +167,16 @@ TEST_F(LastDetectedTest, FrenchLines) {
                                              "Course Rando : pas encore démarrée..."}));
 }
 
+TEST_F(LastDetectedTest, TwoDetectorsOfOneIdentifierNameTheSameRunner) {
+  CCourse& loop = Race("Boucle", {"A", "B", "A"});
+  Pass(Runner(4, "TOUR", "Paul", loop), "A", At(9, 30, 0));
+  const std::vector<std::string> lines =
+      BuildLastDetectedLines(m_doc.GetRaceList(), m_doc.GetRunnerList(), false);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], lines[3]);
+  EXPECT_EQ(lines[1], "-- Detector A : last runner at " + At(9, 30, 0).Format() + " : 4 - TOUR Paul");
+}
+
 TEST_F(LastDetectedTest, MoreThanTwentyFiveLinesOpenTheLogWindow) {
   for (int r = 0; r < 4; ++r) Race("R" + std::to_string(r), {"1", "2", "3", "4", "5", "6"});
   m_doc.OnLocateLastDetected();
