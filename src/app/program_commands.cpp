@@ -9,6 +9,9 @@
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "operations/companion_programs.h"
+#include "operations/last_detected.h"
+#include "operations/maintenance.h"
 #include "operations/object_commands.h"
 #include "services/globals.h"
 
@@ -154,6 +157,15 @@ CommandTable BuildProgramCommands() {
        "Marquer tous les coureurs comme NON-Partants", "Mark every runner as NOT started", 0, 0,
        Doc(&CRimboDoc::OnMarkNoneStarted),
        [] { return g_pCurrentDoc && g_pCurrentDoc->CanChangeAllRunners(); }},
+      // Maintenance of the registrations and arrivals, the timing programs, the detector check.
+      {ID_RECOMPUTE_CATEGORIES, "Spécial", "Réaffectation des catégories",
+       "Category reassignment", 0, 0, Doc(&CRimboDoc::OnRecomputeCategories),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->CanChangeAllRunners(); }},
+      {ID_DELETE_PUSHED_TIMES, "Spécial", "Suppression des tops chrono non affectés",
+       "Deletion of the unassigned pushed times", 0, 0, Doc(&CRimboDoc::OnDelpushedtimes),
+       [] { return g_pCurrentDoc && !g_pCurrentDoc->GetPushedTimes().empty(); }},
+      {ID_START_TIMING_PROGRAM, "Fichier > Importer", "Vantorix...", "Vantorix...",
+       ACC_CTRL | ACC_SHIFT, 'C', Doc(&CRimboDoc::OnStartTimingProgram)},
       // ZEL Classic: the detection commands beside the result-monitor options.
       {ID_RESULT_MONITOR_OPTIONS, "ZEL Classic", "Options du ResultMonitor...",
        "ResultMonitor options...", 0, ui::KEY_F1 + 11, App(ID_RESULT_MONITOR_OPTIONS)},
@@ -184,6 +196,9 @@ CommandTable BuildProgramCommands() {
       Frame(ID_RELOAD_LOCALIZATION),
       Frame(ID_SELECT_ALL_ITEMS),
       Frame(ID_SELECT_CATEGORY_PODIUMS),
+      {ID_LOCATE_LAST_DETECTED, "", "Locate last detected on detectors",
+       "Locate last detected on detectors", ACC_CTRL | ACC_ALT, 'L',
+       Doc(&CRimboDoc::OnLocateLastDetected)},
   };
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;

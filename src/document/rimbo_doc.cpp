@@ -720,7 +720,6 @@ void CRimboDoc::OnInvertTeamsNations() {
 }
 
 void CRimboDoc::OnSpiDownload() {}
-void CRimboDoc::CheckFirstNames() {}
 
 std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
   std::unique_ptr<CRimboDoc> doc;

@@ -533,6 +533,33 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// The first-name check over the runners.
   void CheckFirstNames();
 
+  // Maintenance commands.
+  /// Every runner's category from its birth year, after asking; the changes reported.
+  void OnRecomputeCategories();
+  /// Empties the pushed and the reserved times, after asking.
+  void OnDelpushedtimes();
+  /// The arrivals-repair window, with new detection clients refused and the competition lock
+  /// held while it is open; refused while some pushed time is reserved.
+  void OnRepair();
+  /// Sorts the lane items and merges those entered twice; the number of items before merging.
+  int32_t RefreshImpCoul();
+  /// Names the runner seen last at every detector of every started race, in the log and in a
+  /// box (the log window for a long list).
+  void OnLocateLastDetected();
+  /// Starts the program that records detections, or brings the running one to the front.
+  void OnStartTimingProgram();
+
+  // Commands that open a dialog of another part of the program (operations/document_dialogs.h).
+  void OnPermute();
+  void OnTimesNumber();
+  void OnStats();
+  void OnFfaPoints();
+  void OnReptimes();
+  void OnRunnerInfo();
+  void OnRunnerForm();
+  void OnCompetitionNotes();
+  void OnPrintedPagesConfig();
+
   // The document's own settings, which the competition file does not keep.
   /// Longest names given to AddMarker, AddSponsor and AddNationTeam (never lowered).
   int32_t m_nMarkerNameWidth = 9;

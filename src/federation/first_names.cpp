@@ -45,6 +45,61 @@ void FreeFirstNames() {
   g_bFirstNamesLoaded = false;
 }
 
+std::string NormalizeFirstName(std::string_view name) {
+  // The capitals À, Á, É, È, Ù and Ÿ too: the first-name check upper-cases a name before it
+  // asks, and "KÉVIN" learnt must be found again as "Kévin".
+  static constexpr std::string_view kFrom = "âáàäÂÄéêèëÊËîïÎÏôöÔÖûùüÛÜÿçÇ-ÀÁÉÈÙŸ";
+  static constexpr std::string_view kTo = "aaaaaaeeeeeeiiiioooouuuuuycc aaeeuy";
+  static_assert(kFrom.size() == kTo.size());
+  std::string text(name);
+  for (char& c : text) {
+    if (const size_t at = kFrom.find(c); at != std::string_view::npos) c = kTo[at];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+namespace {
+
+// Sex code 0 is bit 1, code 1 bit 2; 0 for any other code.
+uint8_t SexBit(uint16_t sex) { return sex == 0 ? 1 : sex == 1 ? 2 : 0; }
+
+CFirstnameItem* FindFirstName(const std::string& normalized) {
+  for (const auto& item : g_firstNames)
+    if (item->m_strName == normalized) return item.get();
+  return nullptr;
+}
+
+}  // namespace
+
+int AddFirstName(std::string_view name, uint16_t sex) {
+  const uint8_t bit = SexBit(sex);
+  if (bit == 0) return 2;
+  if (!g_bFirstNamesLoaded) LoadFirstNames();
+  const std::string normalized = NormalizeFirstName(name);
+  if (CFirstnameItem* item = FindFirstName(normalized)) {
+    if ((static_cast<uint8_t>(item->m_cSex) & bit) != 0) return 1;
+    item->m_cSex = static_cast<char>(static_cast<uint8_t>(item->m_cSex) | bit);
+    return 3;
+  }
+  g_firstNames.push_back(std::make_unique<CFirstnameItem>(normalized, static_cast<char>(bit)));
+  // A list learnt from nothing is written back at exit like a loaded one.
+  g_bFirstNamesLoaded = true;
+  return 2;
+}
+
+int CheckFirstNameSex(std::string_view name, uint16_t sex) {
+  if (!g_bFirstNamesLoaded) LoadFirstNames();
+  if (g_firstNames.empty()) return 4;
+  const uint8_t bit = SexBit(sex);
+  if (name.empty() || name.front() == '#' || bit == 0) return 1;
+  const CFirstnameItem* item = FindFirstName(NormalizeFirstName(name));
+  if (item == nullptr) return 2;
+  return (static_cast<uint8_t>(item->m_cSex) & bit) != 0 ? 1 : 3;
+}
+
 bool AreFirstNamesLoaded() { return g_bFirstNamesLoaded; }
 
 const std::vector<std::unique_ptr<CFirstnameItem>>& GetFirstNames() { return g_firstNames; }

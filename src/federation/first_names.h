@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/reference_lists.h"
@@ -18,3 +21,15 @@ bool SaveFirstNames();
 void FreeFirstNames();
 bool AreFirstNamesLoaded();
 const std::vector<std::unique_ptr<CFirstnameItem>>& GetFirstNames();
+
+/// The form the list keeps a first name in: accented letters plain, "-" a blank, upper case,
+/// no blanks at either end ("Jean-Pierre" is "JEAN PIERRE", "Hélène" "HELENE").
+std::string NormalizeFirstName(std::string_view name);
+/// Teaches the list a first name for a sex code (0 male, 1 female): 1 already known for that
+/// sex, 3 that sex added to a known name, 2 a new name appended (also 2, with nothing changed,
+/// for another sex code). Loads the list first when it is not loaded.
+int AddFirstName(std::string_view name, uint16_t sex);
+/// 1 consistent (also an empty name, a name starting with "#", a sex code other than 0 and 1),
+/// 2 name unknown, 3 name known only for the other sex, 4 no list. Loads the list first when
+/// it is not loaded.
+int CheckFirstNameSex(std::string_view name, uint16_t sex);

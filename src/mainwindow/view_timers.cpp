@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/race_refusal.h"
@@ -60,6 +61,12 @@ void CViewTimers::RestartRecomputeTimer(int32_t delayMs) {
 bool CViewTimers::IsRecomputePending() const { return m_bRecomputePending; }
 
 void CViewTimers::OnRecompute() {
+  // The repair window works on the runners with the lock held on this thread: the ranking,
+  // which reorders them, comes once it is closed.
+  if (IsArrivalsRepairRunning()) {
+    RestartRecomputeTimer(1000);
+    return;
+  }
   ui::KillTimer(this, kRecomputeTimer);
   m_bRecomputePending = false;
   m_host.ShowStatusText(g_bLangFR ? "Recalcul des classements..." : "Recompute rankings...");
@@ -80,6 +87,8 @@ void CViewTimers::OnRecompute() {
 }
 
 void CViewTimers::OnRacePass() {
+  // The arrivals repair holds the lock on this thread: the pass waits for the next tick after it.
+  if (IsArrivalsRepairRunning()) return;
   if (CRimboDoc* doc = Doc()) {
     CDocLocker lock("TimerScheduledRefusals");
     CheckScheduledRefusals(*doc, platform::GetClock().Now());

@@ -123,18 +123,6 @@ std::string KeepLastLines(std::string_view text, int n) {
   return out;
 }
 
-int32_t CheckFirstNameSex(std::string_view firstName, uint16_t sex) {
-  if (!AreFirstNamesLoaded()) return 4;
-  if (firstName.empty() || firstName[0] == '#' || sex > 1) return 1;
-  bool known = false;
-  for (const auto& item : GetFirstNames()) {
-    if (CompareNoCaseNoAccent(item->m_strName, firstName) != 0) continue;
-    known = true;
-    if (item->m_cSex == static_cast<char>(sex) || item->m_cSex == 2) return 1;
-  }
-  return known ? 3 : 2;
-}
-
 CheckDataCounters CRimboDoc::RunConsistencyTest() {
   CDocLocker lock("OnCheckBase");
   CheckDataCounters counters;

@@ -42,7 +42,3 @@ struct CheckDataCounters {
 /// The summary shown at the end of the test; the split-time line only for a competition with
 /// detectors.
 std::string FormatCheckDataSummary(const CheckDataCounters& counters, bool withDetectors);
-
-/// The answer of the first-names list for a first name and a sex code: 1 consistent, 2 name not
-/// in the list, 3 name known only with the other sex, 4 no list loaded.
-int32_t CheckFirstNameSex(std::string_view firstName, uint16_t sex);

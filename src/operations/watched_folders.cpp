@@ -11,6 +11,7 @@
 
 #include "detections/detection_import.h"
 #include "document/document_host.h"
+#include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -232,7 +233,8 @@ std::vector<WatchedFileResult> CWatchedFolderPass::Run(CRimboDoc& doc) {
   const bool detections = m_kind == WatchedFolderKind::Detections;
   const bool computer =
       detections ? g_bImportBgDetActiveOnComputer.load() : g_bImportBgRegActiveOnComputer.load();
-  if (!computer) return {};
+  // The arrivals repair holds the lock on this thread: files wait for the next pass after it.
+  if (!computer || IsArrivalsRepairRunning()) return {};
   bool active = false;
   std::string folder;
   {

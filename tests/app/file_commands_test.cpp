@@ -19,6 +19,10 @@
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/pushed_time.h"
+#include "operations/companion_programs.h"
+#include "operations/last_detected.h"
+#include "operations/maintenance.h"
 #include "operations/object_commands.h"
 #include "platform/legacy_store.h"
 #include "services/doc_locker.h"
@@ -110,6 +114,49 @@ void CollectItems(const std::vector<ui::MenuItem>& items, std::map<int32_t, std:
       if (!found.emplace(item.id, item.text).second) ++duplicates;
     }
   }
+}
+
+// The maintenance commands, the timing programs and the detector check: their places and keys,
+// and the maintenance items enabled only when they have something to change.
+TEST_F(FileCommandsTest, MaintenanceRows) {
+  Start();
+  const CommandTable& table = Frame()->GetCommandTable();
+  struct Case {
+    int32_t id;
+    const char* menu;
+    const char* text;
+    uint32_t modifiers;
+    int32_t key;
+  };
+  const Case kCases[] = {
+      {ID_RECOMPUTE_CATEGORIES, "Spécial", "Réaffectation des catégories", 0, 0},
+      {ID_DELETE_PUSHED_TIMES, "Spécial", "Suppression des tops chrono non affectés", 0, 0},
+      {ID_START_TIMING_PROGRAM, "Fichier > Importer", "Vantorix...", ui::ACC_CTRL | ui::ACC_SHIFT,
+       'C'},
+      {ID_LOCATE_LAST_DETECTED, "", "Locate last detected on detectors",
+       ui::ACC_CTRL | ui::ACC_ALT, 'L'},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const CommandRow* row = FindCommandRow(table, c.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->menu, c.menu);
+    EXPECT_EQ(row->textFR, c.text);
+    EXPECT_EQ(row->modifiers, c.modifiers);
+    EXPECT_EQ(row->key, c.key);
+  }
+  const CommandRow* categories = FindCommandRow(table, ID_RECOMPUTE_CATEGORIES);
+  const CommandRow* pushed = FindCommandRow(table, ID_DELETE_PUSHED_TIMES);
+  ASSERT_TRUE(categories && categories->enabled && pushed && pushed->enabled);
+  EXPECT_FALSE(categories->enabled());
+  EXPECT_FALSE(pushed->enabled());
+  {
+    CDocLocker lock("test");
+    g_pCurrentDoc->GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    g_pCurrentDoc->GetPushedTimes().push_back(std::make_unique<CPushedTime>());
+  }
+  EXPECT_TRUE(categories->enabled());
+  EXPECT_TRUE(pushed->enabled());
 }
 
 // The table as the program has it: ids and keys unique, every row runs something and is

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/dlg_progress.h"
+#include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "testkit/testkit.h"
@@ -169,6 +170,23 @@ TEST_F(ViewTimersTest, AScheduledRefusalTakesEffectAtTheFirstTickAfterItsTime) {
   // A race refusing already keeps its text.
   EXPECT_EQ(refusing.m_strRefusalTime, "10.30.00");
   EXPECT_EQ(view.paneUpdates, 3);
+}
+
+TEST_F(ViewTimersTest, TheRefusalPassWaitsWhileTheArrivalsRepairRuns) {
+  CCourse& race = AddRace("10 km");
+  race.m_startTime.SetFromSeconds(static_cast<double>(
+      std::chrono::duration_cast<std::chrono::seconds>(
+          platform::GetClock().Now().time_since_epoch() - 1h)
+          .count()));
+  race.m_strRefusalTime = "10.00.00";
+  CViewTimers timers(view, &doc);
+  timers.Start();
+  SetArrivalsRepairRunning(true);
+  backend.AdvanceTime(3s);
+  EXPECT_EQ(race.m_bIgnoreAllDetections, 0);
+  SetArrivalsRepairRunning(false);
+  backend.AdvanceTime(1s);
+  EXPECT_EQ(race.m_bIgnoreAllDetections, 1);
 }
 
 TEST_F(ViewTimersTest, AnUnreadableRefusalTimeStaysAndIsLoggedOnce) {

@@ -95,7 +95,7 @@ class CheckDataTest : public ::testing::Test {
 // One competition with each kind of problem the test looks for.
 TEST_F(CheckDataTest, ReportNamesEveryKindOfProblem) {
   WriteDataFile("Data/Nations.txt", "France\tFRA\n");
-  WriteDataFile("Data/fstnames.txt", "JEAN\t0\nPAUL\t0\nANNE\t1\nLUC\t0\n");
+  WriteDataFile("Data/fstnames.txt", "JEAN\t1\nPAUL\t1\nANNE\t2\nLUC\t1\n");
   g_strFirstNamesPath = GetDataFolder() + "/Data/fstnames.txt";
   LoadFirstNames();
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document/document_host.h"
+#include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
@@ -349,6 +350,14 @@ TEST_F(WatchedFoldersTest, NothingHappensWhileEitherSwitchIsOff) {
   m_doc.m_bBgImportDetActive = 1;
   EXPECT_EQ(m_detections.Run(m_doc).size(), 1u);
   EXPECT_TRUE(m_sound.played.empty());
+}
+
+TEST_F(WatchedFoldersTest, FilesWaitWhileTheArrivalsRepairRuns) {
+  Drop("a.doz", "31 1 10:15:00\n");
+  SetArrivalsRepairRunning(true);
+  EXPECT_TRUE(m_detections.Run(m_doc).empty());
+  SetArrivalsRepairRunning(false);
+  EXPECT_EQ(m_detections.Run(m_doc).size(), 1u);
 }
 
 TEST_F(WatchedFoldersTest, AFolderAnotherInstanceIsPassingOverIsLeftToIt) {

@@ -1,0 +1,103 @@
+#include "federation/first_names.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/files.h"
+#include "services/globals.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+class FirstNamesTest : public ::testing::Test {
+ protected:
+  FirstNamesTest() { g_strFirstNamesPath = (m_dir / "fstnames.txt").string(); }
+  ~FirstNamesTest() override {
+    FreeFirstNames();
+    g_strFirstNamesPath.clear();
+  }
+  // The list file as the format has it: the name, a tab and the sex set (1 men, 2 women, 3 both).
+  void WriteList(const std::string& bytes) {
+    std::ofstream(m_dir / "fstnames.txt", std::ios::binary) << bytes;
+    FreeFirstNames();
+    LoadFirstNames();
+  }
+  std::string ReadBack() {
+    std::ifstream in(m_dir / "fstnames.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  testkit::TempDir m_dir;
+};
+
+TEST(NormalizeFirstName, PlainUpperCaseWithoutDashes) {
+  struct Case {
+    const char* name;
+    const char* normalized;
+  };
+  const Case kCases[] = {
+      {"Jean-Pierre", "JEAN PIERRE"},
+      {"Hélène", "HELENE"},
+      {"  françois ", "FRANCOIS"},
+      {"ÇÉLINE", "CELINE"},
+      {"KÉVIN", "KEVIN"},
+      {"Zoë", "ZOE"},
+      {"", ""},
+      {"-", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NormalizeFirstName(c.name), c.normalized);
+  }
+}
+
+TEST_F(FirstNamesTest, TheSexSetOfTheFileDecides) {
+  WriteList("JEAN\t1\r\nMARIE\t2\nCAMILLE\t3\nJEAN PIERRE\t1\n");
+  struct Case {
+    const char* name;
+    uint16_t sex;
+    int answer;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"Jean", 0, 1, "known for men"},
+      {"Jean", 1, 3, "known for men only"},
+      {"Marie", 1, 1, "known for women"},
+      {"Marie", 0, 3, "a set of 2 is women, not both"},
+      {"Camille", 0, 1, "both"},
+      {"Camille", 1, 1, "both"},
+      {"Jean-Pierre", 0, 1, "looked up as JEAN PIERRE"},
+      {"Kévin", 0, 2, "not in the list"},
+      {"#Jean", 1, 1, "a name starting with # is never checked"},
+      {"", 1, 1, "no name"},
+      {"Jean", 2, 1, "a mixed runner has no sex to check"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(CheckFirstNameSex(c.name, c.sex), c.answer);
+  }
+}
+
+TEST_F(FirstNamesTest, LearningAddsTheSexOrTheName) {
+  WriteList("CAMILLE\t1\n");
+  EXPECT_EQ(AddFirstName("Camille", 1), 3);
+  EXPECT_EQ(AddFirstName("camille", 1), 1);
+  EXPECT_EQ(AddFirstName("Hélène", 1), 2);
+  EXPECT_EQ(AddFirstName("Dominique", 2), 2);
+  EXPECT_EQ(CheckFirstNameSex("Dominique", 0), 2) << "a mixed code teaches nothing";
+  EXPECT_EQ(CheckFirstNameSex("HELENE", 1), 1);
+  ASSERT_TRUE(SaveFirstNames());
+  EXPECT_EQ(ReadBack(), "CAMILLE\t3\nHELENE\t2\n");
+}
+
+TEST_F(FirstNamesTest, WithoutAListEveryCheckAnswersFour) {
+  EXPECT_EQ(CheckFirstNameSex("Jean", 0), 4);
+  EXPECT_EQ(CheckFirstNameSex("Jean", 0), 4);
+  // The file appears: the next use reads it.
+  std::ofstream(m_dir / "fstnames.txt", std::ios::binary) << "JEAN\t1\n";
+  EXPECT_EQ(CheckFirstNameSex("Jean", 0), 1);
+}
+
+}  // namespace
