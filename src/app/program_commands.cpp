@@ -10,6 +10,7 @@
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/companion_programs.h"
+#include "operations/document_dialogs.h"
 #include "operations/last_detected.h"
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
@@ -133,6 +134,8 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) static_cast<void>(OnStartRaces(*g_pCurrentDoc));
        },
        [] { return g_pCurrentDoc && CanStartRaces(*g_pCurrentDoc); }},
+      {ID_ARRIVALS_CHART, "Compétition > Statistiques", "Répartition des Arrivées...",
+       "Arrivals distribution...", 0, ui::KEY_F1 + 9, Doc(&CRimboDoc::OnReptimes), HasRace},
       // The split times of the selected race (or the selected runner's): a key, no item.
       {ID_DEFINE_SPLIT_TIMES, "", "Temps intermédiaires...", "Split times...", ACC_CTRL | ACC_SHIFT,
        'T', App(ID_DEFINE_SPLIT_TIMES)},

@@ -1,6 +1,8 @@
 #include "app/program_dialogs.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "detections/detection_files.h"
 #include "detections/doc_detection_commands.h"
@@ -12,10 +14,12 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
+#include "operations/document_dialogs.h"
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
 #include "timing/dlg_chrono.h"
 #include "timing/dlg_joystick.h"
+#include "timing/dlg_rep_times.h"
 #include "timing/dlg_runner_detections.h"
 
 namespace {
@@ -28,11 +32,28 @@ std::optional<int32_t> AskPushedTimeBib() {
   return dlg.m_nBib;
 }
 
+// The competition commands' dialogs built so far; the others open nothing yet.
+class CCompetitionDialogs : public ICompetitionDialogs {
+ public:
+  void ShowArrivalsChart(const std::string& raceName, const std::string& subtitle,
+                         const std::vector<ArrivalEntry>& entries) override {
+    RepTimesInput input;
+    input.raceName = raceName;
+    input.raceStarted = true;  // the command answers a race not started itself
+    input.subtitle = subtitle;
+    input.runners.reserve(entries.size());
+    for (const ArrivalEntry& entry : entries) input.runners.push_back({entry.minutes, entry.sex});
+    RunArrivalsChart(input);
+  }
+};
+
 }  // namespace
 
 void InstallProgramDialogs(CRimboDoc& doc) {
   static CObjectDialogs objectDialogs;
   doc.SetObjectDialogs(&objectDialogs);
+  static CCompetitionDialogs competitionDialogs;
+  SetCompetitionDialogs(&competitionDialogs);
   SetPushedTimeBibPrompt(AskPushedTimeBib);
   SetDetectorChooser(ChooseDetector);
   SetJoystickSetupDialog(RunJoystickSetupDialog);

@@ -1,6 +1,7 @@
 #include "operations/document_dialogs.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "controls/app_message_box.h"
 #include "document/doc_format.h"
@@ -74,6 +75,16 @@ bool ChooseDialogRace(CRimboDoc& doc, CCourse*& race) {
   if (!dialogs->SelectRace(doc, races, choice) || choice.chosen == nullptr) return false;
   race = choice.chosen;
   return true;
+}
+
+std::string ArrivalsChartSubtitle(const CCourse& race) {
+  if (!race.HasDetectors()) return {};
+  std::string text = race.IsTimedFromDetector() ? LoadResString(32938, "TEMPS CALCULES")
+                                                : LoadResString(32939, "TEMPS OFFICIELS");
+  char distance[64];
+  std::snprintf(distance, sizeof distance, "%.3lf km", race.GetTimedDistance());
+  text += " - " + race.GetTimedSectionLabel() + " - " + distance;
+  return text;
 }
 
 std::vector<ArrivalEntry> CollectArrivals(const CRunnerList& runners, const CCourse& race) {
@@ -221,6 +232,7 @@ void CRimboDoc::OnReptimes() {
   if (!ChooseDialogRace(*this, race)) return;
   std::vector<ArrivalEntry> entries;
   std::string name;
+  std::string subtitle;
   bool started = false;
   {
     CDocLocker lock("OnReptimes");
@@ -232,6 +244,7 @@ void CRimboDoc::OnReptimes() {
     if (started) {
       entries = CollectArrivals(m_runners, *race);
       name = race->m_strName;
+      subtitle = ArrivalsChartSubtitle(*race);
     }
   }
   if (!started) {
@@ -239,7 +252,7 @@ void CRimboDoc::OnReptimes() {
                                     ui::MB_ICONEXCLAMATION));
     return;
   }
-  if (g_pCompetitionDialogs) g_pCompetitionDialogs->ShowArrivalsChart(name, entries);
+  if (g_pCompetitionDialogs) g_pCompetitionDialogs->ShowArrivalsChart(name, subtitle, entries);
 }
 
 void CRimboDoc::OnRunnerInfo() {

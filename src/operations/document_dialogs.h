@@ -70,8 +70,9 @@ class ICompetitionDialogs {
   /// Participation statistics of a race: each computation takes the lock "OnStats" itself.
   virtual void ShowStatistics(CRimboDoc& /*doc*/, CCourse& /*race*/) {}
   virtual void ShowFfaPoints(CRimboDoc& /*doc*/, CCourse& /*race*/) {}
-  /// The arrivals chart of a race, from the runners counted when the command ran.
-  virtual void ShowArrivalsChart(const std::string& /*raceName*/,
+  /// The arrivals chart of a race, from the runners counted when the command ran; the
+  /// subtitle is ArrivalsChartSubtitle's of the race then.
+  virtual void ShowArrivalsChart(const std::string& /*raceName*/, const std::string& /*subtitle*/,
                                  const std::vector<ArrivalEntry>& /*entries*/) {}
   virtual void ShowRunnerInfo(CRimboDoc& /*doc*/) {}
   /// The certificate screen.
@@ -97,7 +98,10 @@ bool AreAllRunnersClassified(const CRunnerList& runners);
 /// The race of the statistics, points and chart: none (false) without races or on Cancel, the
 /// only race without asking, else the one chosen (the current race proposed).
 bool ChooseDialogRace(CRimboDoc& doc, CCourse*& race);
-/// The counted runners of the chart: those of `race` with an official time.
+/// The chart's subtitle for a race with detectors (official or computed times, timed section,
+/// distance); empty for a race without detectors.
+std::string ArrivalsChartSubtitle(const CCourse& race);
+/// The counted runners of the chart: the classified runners of `race`.
 std::vector<ArrivalEntry> CollectArrivals(const CRunnerList& runners, const CCourse& race);
 /// The sheets' target from the selection: one runner (its bib and race), one race, or the bibs
 /// of the selected runners joined by "/" (runners without bib left out).

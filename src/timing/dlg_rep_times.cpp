@@ -6,6 +6,7 @@
 #include "controls/app_message_box.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "operations/document_dialogs.h"
 #include "printing/printer_routines.h"
 #include "services/masked_bitmap.h"
 #include "services/res_strings.h"
@@ -21,8 +22,6 @@ constexpr int kArrivalsString = 33153;    // "Arrivées"
 constexpr int kOneMinuteString = 33154;   // "%dème mn: %d coureurs"
 constexpr int kMinutesString = 33155;     // "%d-%dmn: %d coureurs"
 constexpr int kNoArrivalString = 33156;   // "Aucun coureur arrivé"
-constexpr int kComputedTimesString = 32938;
-constexpr int kOfficialTimesString = 32939;
 constexpr int32_t kAllPatternBitmap = 133;
 constexpr int32_t kWomenPatternBitmap = 150;
 constexpr int32_t kMinWidth = 1;
@@ -103,16 +102,7 @@ void DrawBars(ui::Surface& surface, const platform::Rect& plot, const std::vecto
 
 }  // namespace
 
-std::string RepTimesSubtitle(const CCourse& race) {
-  if (!race.HasDetectors()) return {};
-  std::string text = race.IsTimedFromDetector()
-                         ? LoadResString(kComputedTimesString, "TEMPS CALCULES")
-                         : LoadResString(kOfficialTimesString, "TEMPS OFFICIELS");
-  char distance[64];
-  std::snprintf(distance, sizeof distance, "%.3lf km", race.GetTimedDistance());
-  text += " - " + race.GetTimedSectionLabel() + " - " + distance;
-  return text;
-}
+std::string RepTimesSubtitle(const CCourse& race) { return ArrivalsChartSubtitle(race); }
 
 RepTimesInput MakeRepTimesInput(const CCourse& race, const CRunnerList& runners) {
   RepTimesInput input;

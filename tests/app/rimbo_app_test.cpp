@@ -21,6 +21,9 @@
 #include "document/zel_file.h"
 #include "model/course.h"
 #include "model/pushed_time.h"
+#include "model/runner.h"
+#include "operations/document_dialogs.h"
+#include "timing/dlg_rep_times.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "script/quib.h"
@@ -598,6 +601,45 @@ TEST_F(RimboAppTest, RaceStartCommandOpensTheRaceStartWindow) {
   EXPECT_TRUE(doc->GetRaceList()[0]->HasStartTime());
   EXPECT_EQ(doc->GetRaceList()[1]->m_startTime, doc->GetRaceList()[0]->m_startTime);
   EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// F10: the arrivals chart of the chosen race, counted from its classified runners, in the
+// window the program installs; a race not started gets its message and no window.
+TEST_F(RimboAppTest, ArrivalsChartCommandOpensTheChartOfTheRace) {
+  ASSERT_TRUE(Start());
+  CRimboDoc* doc = theApp.GetDocument();
+  ASSERT_NE(doc, nullptr);
+  doc->GetRaceList().push_back(std::make_unique<CCourse>());
+  CCourse& race = *doc->GetRaceList().back();
+  race.m_strName = "Semi";
+  const CommandTable rows = BuildProgramCommands();
+  const CommandRow* row = FindCommandRow(rows, ID_ARRIVALS_CHART);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->menu, "Compétition > Statistiques");
+  EXPECT_EQ(row->textFR, "Répartition des Arrivées...");
+  EXPECT_EQ(row->key, ui::KEY_F1 + 9);
+  ASSERT_TRUE(row->enabled && row->enabled());
+
+  m_backend.QueueAnswer(ui::IDOK, "La course n'est pas encore partie !");
+  row->handler();
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+
+  race.m_startTime.SetTime(9, 0, 0, 0);
+  for (const int minutes : {4, 7, 12}) {
+    auto runner = std::make_unique<CRunner>();
+    runner->m_pCourse = &race;
+    CChrono time;
+    time.SetTime(9, minutes, 30, 0);
+    runner->SetRawTime(time);
+    doc->GetRunnerList().push_back(std::move(runner));
+  }
+  m_backend.QueueDialog(131, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetWindowText(), "Répartition des arrivées - Semi");
+    EXPECT_EQ(static_cast<CDRepTimes&>(dlg).GetHistogram().bands, 3);
+    dlg.UserClick(ui::IDCANCEL);
+  });
+  row->handler();
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
 

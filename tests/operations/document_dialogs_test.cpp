@@ -71,7 +71,7 @@ class Dialogs : public ICompetitionDialogs {
     opened.push_back("stats " + race.m_strName);
     detectionProcessed = DetectionGoesThrough(m_doc, 1);
   }
-  void ShowArrivalsChart(const std::string& raceName,
+  void ShowArrivalsChart(const std::string& raceName, const std::string& /*subtitle*/,
                          const std::vector<ArrivalEntry>& entries) override {
     opened.push_back("chart " + raceName);
     chart = entries;
