@@ -1,6 +1,7 @@
 // One runner typed in the runner dialog's console over the 60,000-runner competition, headless:
 // the checks of OK, the runner inserted, its row added to the runner list, and the dialog
-// filled again for the next runner with 2,000 clubs.
+// filled again for the next runner with 2,000 clubs; and the same without the runner list
+// (argument 0), the dialog's own share.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -28,7 +29,10 @@ void BM_NewRunnerCommit(benchmark::State& state) {
   static bench::HeadlessMainWindow window(AddClubs);
   CRimboDoc& doc = window.competition.m_doc;
   int32_t bib = 100000 + static_cast<int32_t>(doc.GetRunnerList().size());
-  window.backend.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
+  // The dialog is played as the operator would: a backend that runs the queued dialog.
+  ui::headless::HeadlessBackend player;
+  ui::ScopedBackend playing(player);
+  player.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
     for (auto _ : state) {
       dlg.UserType(CDlgRunner::IDC_LAST_NAME, "BENCH");
       dlg.UserType(CDlgRunner::IDC_FIRST_NAME, "Anne");
@@ -38,12 +42,16 @@ void BM_NewRunnerCommit(benchmark::State& state) {
     dlg.PressEscape();
   });
   const size_t before = doc.GetRunnerList().size();
+  // Arg 0: the dialog's own share, without the runner list's row.
+  IDocumentWindows* const windows = doc.GetWindows();
+  if (state.range(0) == 0) doc.SetWindows(nullptr);
   static_cast<void>(RunRunnerDialog(doc, nullptr, nullptr));
+  doc.SetWindows(windows);
   if (doc.GetRunnerList().size() - before != static_cast<size_t>(state.iterations()))
     state.SkipWithError("a runner was not committed");
   state.counters["runners"] = static_cast<double>(doc.GetRunnerList().size());
 }
-BENCHMARK(BM_NewRunnerCommit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewRunnerCommit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
