@@ -805,22 +805,36 @@ void CDlgRunner::OnOK() {
 bool CDlgRunner::Commit() {
   if (m_pDoc == nullptr) return false;
   bool taken = false;
+  bool gone = false;
+  bool raceGone = false;
   {
     // Detections keep arriving while the operator types: the lock is taken only now, and
     // what may have changed meanwhile is looked at again under it.
     CDocLocker lock(IsNewRunnerMode() ? "NewRunner" : "EditObject");
-    if (m_pRunner != nullptr && !ListHolds(m_pDoc->GetRunnerList(), m_pRunner)) return false;
-    if (m_entry.race != nullptr && !ListHolds(m_pDoc->GetRaceList(), m_entry.race))
-      m_entry.race = nullptr;
+    gone = m_pRunner != nullptr && !ListHolds(m_pDoc->GetRunnerList(), m_pRunner);
+    raceGone = m_entry.race != nullptr && !ListHolds(m_pDoc->GetRaceList(), m_entry.race);
     if (m_entry.club != nullptr && !ListHolds(m_pDoc->GetTeamList(), m_entry.club))
       m_entry.club = nullptr;
-    taken = HasOtherRunnerWithBib(*m_pDoc, m_entry.bib, m_pRunner);
-    if (!taken) {
+    taken = !gone && !raceGone && HasOtherRunnerWithBib(*m_pDoc, m_entry.bib, m_pRunner);
+    if (!taken && !gone && !raceGone) {
       if (IsNewRunnerMode())
         CreateRunner();
       else
         SaveToRunner(*m_pRunner);
     }
+  }
+  if (gone) {
+    // Told once the lock is released; what was typed cannot go anywhere.
+    AppMessageBox("Ce coureur a été supprimé entre-temps : les modifications sont perdues.",
+                  ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    EndDialog(ui::IDCANCEL);
+    return false;
+  }
+  if (raceGone) {
+    m_entry.race = nullptr;
+    FillRaceList();
+    Refuse(*this, 32993, kNoRace, IDC_RACE);
+    return false;
   }
   if (taken) {
     Refuse(*this, 32995, kBibTaken, IDC_BIB);

@@ -320,6 +320,27 @@ TEST_F(DlgRunnerTest, BibTakenMeanwhileIsRefusedAtCommit) {
   EXPECT_EQ(m_doc.GetRunnerList()[0]->m_strLastName, "AUTRE");
 }
 
+// The runner edited was deleted while the dialog was open: nothing is written anywhere, and the
+// operator is told.
+TEST_F(DlgRunnerTest, RunnerDeletedMeanwhileIsNotWritten) {
+  std::vector<RunnerEntryCheck>& checks = GetRunnerEntryChecks();
+  const std::vector<RunnerEntryCheck> saved = checks;
+  checks.push_back([this](CDlgRunner&) {
+    m_doc.GetRunnerList().clear();
+    return true;
+  });
+  CRunner* runner = AddRunner(30, "PARTI");
+  m_ui.QueueAnswer(ui::IDOK, "supprimé");
+  m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
+    dlg.UserType(CDlgRunner::IDC_LAST_NAME, "AUTRE");
+    dlg.PressEnter();
+    EXPECT_TRUE(dlg.HasEnded());
+  });
+  EXPECT_FALSE(m_dialogs.EditRunner(m_doc, runner, nullptr));
+  checks = saved;
+  EXPECT_TRUE(m_doc.GetRunnerList().empty());
+}
+
 // The built-in checks: a last name, a race, a bib nobody has; the dialog stays open.
 TEST_F(DlgRunnerTest, RefusedEntriesKeepTheDialogOpen) {
   AddRunner(21, "PRIS");

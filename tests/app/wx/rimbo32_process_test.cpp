@@ -641,8 +641,11 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
          return Eventually(
              [&] { return testkit::ReadFile(ini).find("PrintLandscape=0") != std::string::npos; });
        }},
-      // The object menu bears the name of the list shown, and no key of its own.
-      {"Coureur", "F10 Right Right", "Down Return", answerBoxes},
+      // The object menu bears the name of the list shown, and no key of its own. "Nouveau..."
+      // asks about the first runner of a competition without information, then opens the
+      // runner dialog.
+      {"Coureur", "F10 Right Right", "Down Return",
+       [&] { return answerBoxes() && closeWindow("^Coureur$"); }},
       {"Voir", "alt+v", "Down Down Down Down Return",
        [&] { return Eventually([&] { return !Windows(pid, "de logs$").empty(); }); }},
       {"Competition", "alt+c", "Return",
