@@ -209,6 +209,44 @@ void Refuse(ui::Dialog& dlg, int stringId, const char* text, int32_t controlId) 
 constexpr const char* kNoRace = "Un coureur doit être associé à une course !";
 constexpr const char* kBibTaken = "Numéro de dossard déja affecté à un autre coureur !";
 
+// A 16 x 16 picture from rows of characters: '.' transparent, others from the palette.
+ui::Picture IconFromRows(const char* const (&rows)[16],
+                         const std::array<std::pair<char, uint32_t>, 4>& palette) {
+  ui::Picture picture;
+  picture.width = 16;
+  picture.height = 16;
+  picture.argb.assign(256, 0);
+  for (size_t y = 0; y < 16; ++y) {
+    for (size_t x = 0; x < 16 && rows[y][x] != '\0'; ++x) {
+      for (const auto& [code, argb] : palette)
+        if (rows[y][x] == code) picture.argb[y * 16 + x] = argb;
+    }
+  }
+  return picture;
+}
+
+// The lock button's padlock.
+ui::Picture LockIcon() {
+  static const char* const rows[16] = {
+      "................", ".....kkkkkk.....", "....kk....kk....", "...kk......kk...",
+      "...k........k...", "...k........k...", "...k........k...", "..kkkkkkkkkkkk..",
+      "..kyyyyyyyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyyKyyyyk..",
+      "..kyyyyyKyyyyk..", "..kyyyyyyyyyyk..", "..kkkkkkkkkkkk..", "................"};
+  return IconFromRows(rows,
+                      {{{'k', 0xFF404040u}, {'y', 0xFFE0B020u}, {'K', 0xFF202020u}, {'.', 0u}}});
+}
+
+// The save button's disk.
+ui::Picture SaveIcon() {
+  static const char* const rows[16] = {
+      "................", ".kkkkkkkkkkkkkk.", ".kbbwwwwwwwwbbk.", ".kbbwwwwwwwwbbk.",
+      ".kbbwwwwwwwwbbk.", ".kbbwwwwwwwwbbk.", ".kbbbbbbbbbbbbk.", ".kbbbbbbbbbbbbk.",
+      ".kbbkkkkkkkkbbk.", ".kbbkwwkkkkkbbk.", ".kbbkwwkkkkkbbk.", ".kbbkwwkkkkkbbk.",
+      ".kbbkkkkkkkkbbk.", ".kkkkkkkkkkkkkk.", "................", "................"};
+  return IconFromRows(rows,
+                      {{{'k', 0xFF303030u}, {'b', 0xFF3060C0u}, {'w', 0xFFF0F0F0u}, {'.', 0u}}});
+}
+
 // An upper-case edit: what is typed is shown in capitals, the caret where it was.
 void KeepUpperCase(ui::Dialog& dlg, int32_t id) {
   std::string text = dlg.GetItemText(id);
@@ -718,6 +756,12 @@ bool CDlgRunner::OnInitDialog() {
     tip(IDC_PASTE, 32340, "Coller une inscription depuis le Presse-Papier (F11)");
     tip(IDC_LOCK_MODE, 32352, "Verrouillage des champs...");
     tip(IDC_SAVE, 32305, "Sauvegarde des données");
+    for (const auto& [id, icon] :
+         {std::pair{IDC_LOCK_MODE, LockIcon()}, std::pair{IDC_SAVE, SaveIcon()}}) {
+      ui::ControlLook look = GetControlLook(id);
+      look.picture = icon;
+      SetControlLook(id, std::move(look));
+    }
     m_townEdit.SubclassDlgItem(IDC_TOWN, *this);
     SetupInfoList();
   }

@@ -108,6 +108,10 @@ TEST_F(DlgRunnerTest, ConsoleCommitsRunnersOneAfterAnother) {
     EXPECT_EQ(dlg.GetItemText(ui::IDOK), "Valider");
     EXPECT_EQ(dlg.GetItemText(ui::IDCANCEL), "Quitter");
     EXPECT_TRUE(dlg.IsItemVisible(CDlgRunner::IDC_SAVE));
+    for (int32_t id : {CDlgRunner::IDC_SAVE, CDlgRunner::IDC_LOCK_MODE}) {
+      EXPECT_EQ(dlg.GetControlLook(id).picture.width, 16) << id;
+      EXPECT_FALSE(dlg.GetControlLook(id).tooltip.empty()) << id;
+    }
     EXPECT_EQ(dlg.GetItemText(CDlgRunner::IDC_BIB), "0");
     ASSERT_TRUE(dlg.UserSelect(CDlgRunner::IDC_RACE, Index(dlg, CDlgRunner::IDC_RACE, "Semi")));
     ASSERT_TRUE(
