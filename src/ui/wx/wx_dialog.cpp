@@ -838,7 +838,12 @@ void WxDialogPeerImpl::OnSurfaceMouse(wxMouseEvent& e) {
   e.Skip();
   if (Gone()) return;
   auto* from = static_cast<wxWindow*>(e.GetEventObject());
-  const wxPoint at = m_window->ScreenToClient(from->ClientToScreen(e.GetPosition()));
+  // Counted from the window's corner up through its parents: a group box's own screen position
+  // and client origin are off by its caption under GTK, its events' positions are not.
+  wxPoint at = e.GetPosition();
+  for (wxWindow* w = from; w != nullptr && w != static_cast<wxWindow*>(m_window.get());
+       w = w->GetParent())
+    at += w->GetPosition();
   // Ctrl as the event carries it: the keyboard state asked apart is unreliable under Wayland.
   const bool ctrl = e.ControlDown() || e.RawControlDown();
   Guarded("dialog mouse", [&] {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -74,6 +75,26 @@ TEST_F(RunnerDialogGui, ConsoleShowsEveryFieldAndTakesTwoRunners) {
     EXPECT_FALSE(d.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE));
     EXPECT_TRUE(d.UserLButtonDown({zip.left - 5, zip.top + 2}, true));
     EXPECT_TRUE(d.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE));
+    // The same with the real pointer and keyboard: Ctrl is read from the click itself.
+    const platform::Point band = d.ClientToScreen({zip.left - 5, (zip.top + zip.bottom) / 2});
+    wxUIActionSimulator user;
+    EXPECT_TRUE(user.MouseMove(band.x, band.y));
+    ui::PumpMessages();
+    EXPECT_TRUE(user.KeyDown(WXK_CONTROL));
+    EXPECT_TRUE(user.MouseClick());
+    EXPECT_TRUE(user.KeyUp(WXK_CONTROL));
+    EXPECT_TRUE(
+        ui::wx::ProcessEventsUntil([&] { return !d.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE); }, 5s))
+        << "a Ctrl+click in the band locks the postcode";
+    EXPECT_TRUE(user.MouseClick());
+    ui::PumpMessages();
+    EXPECT_FALSE(d.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE))
+        << "without Ctrl the click does nothing";
+    EXPECT_TRUE(user.KeyDown(WXK_CONTROL));
+    EXPECT_TRUE(user.MouseClick());
+    EXPECT_TRUE(user.KeyUp(WXK_CONTROL));
+    EXPECT_TRUE(
+        ui::wx::ProcessEventsUntil([&] { return d.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE); }, 5s));
     for (const char* name : {"DUPONT", "MARTIN"}) {
       EXPECT_TRUE(d.UserType(CDlgRunner::IDC_LAST_NAME, name));
       EXPECT_TRUE(d.UserType(CDlgRunner::IDC_FIRST_NAME, "Anne"));
