@@ -236,6 +236,20 @@ ui::Picture LockIcon() {
                       {{{'k', 0xFF404040u}, {'y', 0xFFE0B020u}, {'K', 0xFF202020u}, {'.', 0u}}});
 }
 
+// The pointer over an unlocked field: a click locks it.
+ui::Picture LockCursor() { return LockIcon(); }
+
+// The pointer over a locked field: the padlock open, a click unlocks it.
+ui::Picture UnlockCursor() {
+  static const char* const rows[16] = {
+      ".....kkkkkk.....", "....kk....kk....", "...kk......kk...", "...k........k...",
+      "...k............", "...k............", "...k............", "..kkkkkkkkkkkk..",
+      "..kyyyyyyyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyyKyyyyk..",
+      "..kyyyyyKyyyyk..", "..kyyyyyyyyyyk..", "..kkkkkkkkkkkk..", "................"};
+  return IconFromRows(rows,
+                      {{{'k', 0xFF404040u}, {'y', 0xFFE0B020u}, {'K', 0xFF202020u}, {'.', 0u}}});
+}
+
 // The save button's disk.
 ui::Picture SaveIcon() {
   static const char* const rows[16] = {
@@ -1089,7 +1103,10 @@ void CDlgRunner::SetLockCursor(int32_t id) {
     SetDialogCursor(ui::DialogCursor::Arrow);
     return;
   }
-  SetDialogCursor(IsItemEnabled(id) ? ui::DialogCursor::Hand : ui::DialogCursor::NoEntry);
+  // Drawn padlocks, the hot spot at the bottom of the lock's body.
+  const bool enabled = IsItemEnabled(id);
+  SetDialogCursor(enabled ? ui::DialogCursor::Hand : ui::DialogCursor::NoEntry,
+                  enabled ? LockCursor() : UnlockCursor(), {8, 14});
 }
 
 void CDlgRunner::OnMouseMove(platform::Point at, bool ctrl) {

@@ -678,9 +678,11 @@ bool Dialog::UserLButtonDown(platform::Point at, bool ctrl) {
   return true;
 }
 
-void Dialog::SetDialogCursor(DialogCursor cursor) {
-  if (cursor == m_cursor) return;
+void Dialog::SetDialogCursor(DialogCursor cursor, const Picture& picture, platform::Point hotSpot) {
+  if (cursor == m_cursor && picture.argb == m_cursorPicture.argb) return;
   m_cursor = cursor;
+  m_cursorPicture = picture;
+  m_cursorHotSpot = hotSpot;
   if (m_peer) m_peer->CursorChanged();
 }
 

@@ -444,9 +444,12 @@ class Dialog : public Window {
   /// (the key state read apart from the event is unreliable under some window systems).
   bool UserMouseMove(platform::Point at, bool ctrl);
   bool UserLButtonDown(platform::Point at, bool ctrl);
-  /// The pointer shape over the dialog's surface.
-  void SetDialogCursor(DialogCursor cursor);
+  /// The pointer shape over the dialog's surface; a picture, when given, is drawn instead of the
+  /// shape, its hot spot at `hotSpot`.
+  void SetDialogCursor(DialogCursor cursor, const Picture& picture = {}, platform::Point hotSpot = {});
   DialogCursor GetDialogCursor() const { return m_cursor; }
+  const Picture& GetDialogCursorPicture() const { return m_cursorPicture; }
+  platform::Point GetDialogCursorHotSpot() const { return m_cursorHotSpot; }
 
   // Backend side.
   /// The window was moved by the user: the input observers hear of it.
@@ -553,6 +556,8 @@ class Dialog : public Window {
   bool m_maximized = false;
   bool m_placesControls = false;
   DialogCursor m_cursor = DialogCursor::Arrow;
+  Picture m_cursorPicture{};
+  platform::Point m_cursorHotSpot{};
 };
 
 }  // namespace ui

@@ -453,6 +453,7 @@ TEST_F(DlgRunnerTest, CtrlClickInTheLockBandTogglesTheField) {
     dlg.UserLButtonDown(band, true);
     EXPECT_FALSE(dlg.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE));
     EXPECT_EQ(dlg.GetDialogCursor(), ui::DialogCursor::NoEntry);
+    EXPECT_EQ(dlg.GetDialogCursorPicture().width, 16) << "a drawn padlock";
     dlg.UserLButtonDown(band, true);
     EXPECT_TRUE(dlg.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE));
     // Outside the band: 13 pixels left, or on the control itself.

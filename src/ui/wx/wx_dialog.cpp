@@ -867,6 +867,12 @@ void WxDialogPeerImpl::CursorChanged() {
     case DialogCursor::Arrow:
       break;
   }
+  if (const Picture& picture = m_dlg.GetDialogCursorPicture(); !picture.IsEmpty()) {
+    wxImage image = BitmapOf(picture).ConvertToImage();
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, m_dlg.GetDialogCursorHotSpot().x);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, m_dlg.GetDialogCursorHotSpot().y);
+    cursor = wxCursor(image);
+  }
   m_window->SetCursor(cursor);
   for (wxWindow* child : m_window->GetChildren()) {
     if (dynamic_cast<wxStaticBox*>(child) || dynamic_cast<wxStaticText*>(child))
