@@ -103,6 +103,8 @@ class CDlgMarker : public ui::Dialog {
 /// choosers; a dialog that does not exist yet counts as cancelled.
 class CObjectDialogs : public IObjectDialogs {
  public:
+  /// The runner dialog (dlg_runner.cpp).
+  bool EditRunner(CRimboDoc& doc, CRunner* runner, CCourse* defaultRace) override;
   bool EditTeam(CRimboDoc& doc, CTeam& team) override;
   std::optional<std::string> AskMarkerName() override;
   std::optional<std::string> AskText(const std::string& title, const std::string& value,

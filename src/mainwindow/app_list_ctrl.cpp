@@ -682,6 +682,22 @@ void CAppListCtrl::ReSort() {
   SortByColumnPosition(m_header.GetSortColumn(), m_header.IsSortAscending());
 }
 
+int32_t CAppListCtrl::InsertRowSorted(CAppListItemData* row) {
+  const int32_t position = m_header.GetSortColumn();
+  const CAppListColumnDesc& desc = FindColumnByPosition(position);
+  if (position < 0 || row == nullptr || desc.columnId == -1 || !desc.sortable)
+    return InsertRow(GetRowCount(), row);
+  const int32_t columnId = desc.columnId;
+  const bool ascending = m_header.IsSortAscending();
+  // The place the stable sort would give it: after every row that does not come after it.
+  const auto comesBefore = [columnId, ascending](const CAppListItemData* a,
+                                                 const CAppListItemData* b) {
+    return a && b && a->Compare(*b, columnId, ascending) < 0;
+  };
+  const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), row, comesBefore);
+  return InsertRow(static_cast<int32_t>(at - m_rows.begin()), row, columnId);
+}
+
 int32_t CAppListCtrl::GetSortColumn(bool& ascending) const {
   ascending = m_header.IsSortAscending();
   const int32_t position = m_header.GetSortColumn();

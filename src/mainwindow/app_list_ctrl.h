@@ -121,6 +121,9 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   bool SortByColumnPosition(int32_t position, bool ascending);
   bool SortByColumn(int32_t columnId, bool ascending);
   void ReSort();
+  /// Inserts a row where the current sort puts it, after the rows it equals (appended when the
+  /// list is not sorted); the other rows keep their order. One row costs a search, not a sort.
+  int32_t InsertRowSorted(CAppListItemData* row);
   /// Identifier of the sort column, -1 when the list is not sorted.
   int32_t GetSortColumn(bool& ascending) const;
 

@@ -218,7 +218,8 @@ int32_t CRimboView::InsertObjectRow(CItem& item) {
     const CCourse* filter = GetSelectedRace();
     if (filter != nullptr && static_cast<CRunner&>(item).m_pCourse != filter) return -1;
   }
-  int32_t index = m_list.AppendRow(&item);
+  // The new row goes where the sort puts it: the 60,000 others need no sort for it.
+  const int32_t index = m_list.InsertRowSorted(&item);
   if (index < 0) {
     char text[64];
     std::snprintf(text, sizeof text, "Err #287434 Listbox insertion\n(%d elements)",
@@ -226,8 +227,6 @@ int32_t CRimboView::InsertObjectRow(CItem& item) {
     static_cast<void>(AppMessageBox(text, ui::MB_OK));
     return -1;
   }
-  m_list.ReSort();
-  index = m_list.FindRow(&item);
   SelectOnly(index);
   return index;
 }

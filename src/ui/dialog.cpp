@@ -694,6 +694,26 @@ bool Dialog::UserClickIcon(int32_t id) {
   return true;
 }
 
+bool Dialog::UserMouseMove(platform::Point at, bool ctrl) {
+  if (!m_open || m_ended || !m_windowEnabled) return false;
+  OnMouseMove(at, ctrl);
+  return true;
+}
+
+bool Dialog::UserLButtonDown(platform::Point at, bool ctrl) {
+  if (!m_open || m_ended || !m_windowEnabled) return false;
+  OnLButtonDown(at, ctrl);
+  return true;
+}
+
+void Dialog::SetDialogCursor(DialogCursor cursor, const Picture& picture, platform::Point hotSpot) {
+  if (cursor == m_cursor && picture.argb == m_cursorPicture.argb) return;
+  m_cursor = cursor;
+  m_cursorPicture = picture;
+  m_cursorHotSpot = hotSpot;
+  if (m_peer) m_peer->CursorChanged();
+}
+
 std::vector<int32_t> SeparatorLineRows(const std::vector<int32_t>& separators, int32_t count) {
   std::vector<int32_t> rows;
   for (int32_t separator : separators) {

@@ -148,6 +148,9 @@ enum class ControlAspect {
   Paint  // a painted area is to be drawn again
 };
 
+/// Shape of the pointer over a dialog's own surface.
+enum class DialogCursor { Arrow, Hand, NoEntry };
+
 /// Side of a button's picture next to its caption.
 enum class PictureSide { Left, Top, Right };
 
@@ -277,6 +280,8 @@ class DialogPeer : public WindowPeer {
     (void)units;
     return std::nullopt;
   }
+  /// The dialog asked for another pointer shape over its surface.
+  virtual void CursorChanged() {}
 };
 
 /// Base of every dialog of the program. The dialog declares its controls in a template,
@@ -459,6 +464,17 @@ class Dialog : public Window {
   bool UserKey(int32_t id, int32_t key);
   /// A click on the picture button at the right end of an edit.
   bool UserClickIcon(int32_t id);
+  /// The pointer moved, or the left button went down, on the dialog's own surface (between the
+  /// controls), at a point of the client area; `ctrl` is what the event says of the Ctrl key
+  /// (the key state read apart from the event is unreliable under some window systems).
+  bool UserMouseMove(platform::Point at, bool ctrl);
+  bool UserLButtonDown(platform::Point at, bool ctrl);
+  /// The pointer shape over the dialog's surface; a picture, when given, is drawn instead of the
+  /// shape, its hot spot at `hotSpot`.
+  void SetDialogCursor(DialogCursor cursor, const Picture& picture = {}, platform::Point hotSpot = {});
+  DialogCursor GetDialogCursor() const { return m_cursor; }
+  const Picture& GetDialogCursorPicture() const { return m_cursorPicture; }
+  platform::Point GetDialogCursorHotSpot() const { return m_cursorHotSpot; }
 
   // Painted areas.
   /// Draws a painted area through OnPaintArea; the surface's origin is the area's top-left corner.
@@ -511,6 +527,15 @@ class Dialog : public Window {
     (void)kind;
     (void)cx;
     (void)cy;
+  }
+  /// The pointer over the dialog's surface (client pixels), with Ctrl held or not.
+  virtual void OnMouseMove(platform::Point at, bool ctrl) {
+    (void)at;
+    (void)ctrl;
+  }
+  virtual void OnLButtonDown(platform::Point at, bool ctrl) {
+    (void)at;
+    (void)ctrl;
   }
   /// Gives the size limits; the default sets none.
   virtual void OnGetMinMaxInfo(MinMaxInfo& info) { (void)info; }
@@ -574,6 +599,9 @@ class Dialog : public Window {
   bool m_frameBoxes = false;
   bool m_maximized = false;
   bool m_placesControls = false;
+  DialogCursor m_cursor = DialogCursor::Arrow;
+  Picture m_cursorPicture{};
+  platform::Point m_cursorHotSpot{};
 };
 
 }  // namespace ui

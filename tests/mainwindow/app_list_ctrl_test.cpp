@@ -242,6 +242,29 @@ TEST_F(AppListTest, SortKeepsSelectionAndShowsFirstSelectedRow) {
   EXPECT_EQ(ctrl.GetRowCount(), 100);
 }
 
+// A row added to a sorted list goes where the sort puts it, after the rows it equals, in both
+// directions; an unsorted list takes it at the end.
+TEST_F(AppListTest, RowInsertedWhereTheSortPutsIt) {
+  ctrl.AddColumn(0, Desc(0, "Nom", 100), true);
+  AddRows({{"d", 0}, {"b", 0}, {"f", 0}});
+  TestRow unsorted("a", 0);
+  EXPECT_EQ(ctrl.InsertRowSorted(&unsorted), 3);
+  for (const bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending);
+    ASSERT_TRUE(ctrl.SortByColumn(0, ascending));
+    TestRow row("c", 1);
+    TestRow equal("c", 2);
+    const int32_t at = ctrl.InsertRowSorted(&row);
+    const int32_t after = ctrl.InsertRowSorted(&equal);
+    EXPECT_EQ(at, 2);
+    EXPECT_EQ(after, at + 1) << "after the row it equals";
+    EXPECT_EQ(Names(), ascending ? (std::vector<std::string>{"a", "b", "c", "c", "d", "f"})
+                                 : (std::vector<std::string>{"f", "d", "c", "c", "b", "a"}));
+    ctrl.DeleteAllRows();
+    AddRows({{"d", 0}, {"b", 0}, {"f", 0}, {"a", 0}});
+  }
+}
+
 TEST_F(AppListTest, HidingColumnsKeepsOrClearsTheSortMark) {
   ctrl.AddColumn(0, Desc(0, "Nom", 100), true);
   ctrl.AddColumn(1, Desc(1, "Temps", 100), true);

@@ -362,6 +362,10 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void OnDragPress(wxMouseEvent& e);
   void OnDragMotion(wxMouseEvent& e);
   void OnDragRelease(wxMouseEvent& e);
+  /// The pointer on the dialog's own surface: the window, its group boxes and labels.
+  void BindSurfaceMouse();
+  void OnSurfaceMouse(wxMouseEvent& e);
+  void CursorChanged() override;
   /// Shows the size grip in the lower right corner while the dialog places its controls and
   /// can be resized (not maximised); hides it otherwise.
   void PlaceGrip();
@@ -858,7 +862,68 @@ void WxDialogPeerImpl::Build() {
       if (auto* b = dynamic_cast<wxButton*>(m_widgets[c.desc.id])) b->SetDefault();
     }
   }
+  BindSurfaceMouse();
   m_window->Centre();
+}
+
+void WxDialogPeerImpl::BindSurfaceMouse() {
+  std::vector<wxWindow*> surfaces = {m_window};
+  for (size_t i = 0; i < surfaces.size(); ++i) {
+    for (wxWindow* child : surfaces[i]->GetChildren()) {
+      if (dynamic_cast<wxStaticBox*>(child) || dynamic_cast<wxStaticText*>(child))
+        surfaces.push_back(child);
+    }
+  }
+  for (wxWindow* w : surfaces) {
+    w->Bind(wxEVT_MOTION, &WxDialogPeerImpl::OnSurfaceMouse, this);
+    w->Bind(wxEVT_LEFT_DOWN, &WxDialogPeerImpl::OnSurfaceMouse, this);
+  }
+}
+
+void WxDialogPeerImpl::OnSurfaceMouse(wxMouseEvent& e) {
+  e.Skip();
+  if (Gone()) return;
+  auto* from = static_cast<wxWindow*>(e.GetEventObject());
+  // Counted from the window's corner up through its parents: a group box's own screen position
+  // and client origin are off by its caption under GTK, its events' positions are not.
+  wxPoint at = e.GetPosition();
+  for (wxWindow* w = from; w != nullptr && w != static_cast<wxWindow*>(m_window.get());
+       w = w->GetParent())
+    at += w->GetPosition();
+  // Ctrl as the event carries it: the keyboard state asked apart is unreliable under Wayland.
+  const bool ctrl = e.ControlDown() || e.RawControlDown();
+  Guarded("dialog mouse", [&] {
+    if (e.GetEventType() == wxEVT_LEFT_DOWN)
+      m_dlg.UserLButtonDown({at.x, at.y}, ctrl);
+    else
+      m_dlg.UserMouseMove({at.x, at.y}, ctrl);
+  });
+}
+
+void WxDialogPeerImpl::CursorChanged() {
+  if (Gone()) return;
+  wxCursor cursor = wxNullCursor;
+  switch (m_dlg.GetDialogCursor()) {
+    case DialogCursor::Hand:
+      cursor = wxCursor(wxCURSOR_HAND);
+      break;
+    case DialogCursor::NoEntry:
+      cursor = wxCursor(wxCURSOR_NO_ENTRY);
+      break;
+    case DialogCursor::Arrow:
+      break;
+  }
+  if (const Picture& picture = m_dlg.GetDialogCursorPicture(); !picture.IsEmpty()) {
+    wxImage image = BitmapOf(picture).ConvertToImage();
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, m_dlg.GetDialogCursorHotSpot().x);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, m_dlg.GetDialogCursorHotSpot().y);
+    cursor = wxCursor(image);
+  }
+  m_window->SetCursor(cursor);
+  for (wxWindow* child : m_window->GetChildren()) {
+    if (dynamic_cast<wxStaticBox*>(child) || dynamic_cast<wxStaticText*>(child))
+      child->SetCursor(cursor);
+  }
 }
 
 void WxDialogPeerImpl::RunModal() {

@@ -146,6 +146,19 @@ struct Picture {
   }
 };
 
+// Pixels of a list's rows' text and selection (dark blue on the lists' light background), below
+// the menu bar and the header.
+int64_t InkedRows(const Picture& p) {
+  int64_t n = 0;
+  for (int y = p.height / 8; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[(size_t(y) * p.width + x) * 3]);
+      if (q[0] < 90 && q[1] < 90) ++n;
+    }
+  }
+  return n;
+}
+
 class Rimbo32Process : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -684,8 +697,11 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
          return Eventually(
              [&] { return testkit::ReadFile(ini).find("PrintLandscape=0") != std::string::npos; });
        }},
-      // The object menu bears the name of the list shown, and no key of its own.
-      {"Coureur", "F10 Right Right", "Down Return", answerBoxes},
+      // The object menu bears the name of the list shown, and no key of its own. "Nouveau..."
+      // asks about the first runner of a competition without information, then opens the
+      // runner dialog.
+      {"Coureur", "F10 Right Right", "Down Return",
+       [&] { return answerBoxes() && closeWindow("^Coureur$"); }},
       {"Voir", "alt+v", "Down Down Down Down Return",
        [&] { return Eventually([&] { return !Windows(pid, "de logs$").empty(); }); }},
       {"Competition", "alt+c", "Return",
@@ -774,18 +790,7 @@ TEST_F(Rimbo32Process, OpensACompetitionFileAndShowsItsThreeLists) {
   EXPECT_TRUE(Eventually([&] { return Logged("> 40 coureur(s), 1 club(s), 2 courses(s)"); }))
       << AllLogs();
   const std::string window = windows.front();
-  // Pixels of the rows' text and selection (dark blue on the lists' light background), below the
-  // menu bar and the header.
-  const auto inked = [](const Picture& p) {
-    int64_t n = 0;
-    for (int y = p.height / 8; y < p.height; ++y) {
-      for (int x = 0; x < p.width; ++x) {
-        const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[(size_t(y) * p.width + x) * 3]);
-        if (q[0] < 90 && q[1] < 90) ++n;
-      }
-    }
-    return n;
-  };
+  const auto inked = InkedRows;
   // Rows drawn: the list of 40 runners inks far more pixels than an empty list.
   std::optional<Picture> runners;
   ASSERT_TRUE(Eventually([&] {
@@ -1317,6 +1322,73 @@ TEST_F(Rimbo32Process, RunnerDetectionsAndTheirCorrectionFromTheRunnerList) {
   ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Correction de d").empty(); }));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+}
+
+// Ctrl+Enter in the runner list opens the runner dialog as a console: two runners typed and
+// validated get their rows at once, and "Quitter" closes it.
+TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "inscriptions.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    doc.GetCourseList().back()->m_strName = "10 km";
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "ASPTT Brest";
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
+  ASSERT_GT(pid, 0);
+  m_children.push_back(pid);
+  std::vector<std::string> windows;
+  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^inscriptions.zel - Rimbo$")).empty(); }))
+      << testkit::ReadFile(m_work / "rimbo.err");
+  const std::string window = windows.front();
+  const auto inked = InkedRows;
+  std::optional<Picture> empty;
+  ASSERT_TRUE(Eventually([&] { return (empty = Grab(window)).has_value(); }));
+  std::vector<std::string> dialogs;
+  for (int attempt = 0; attempt < 3 && dialogs.empty(); ++attempt) {
+    ASSERT_TRUE(PressKeys(window, "ctrl+Return"));
+    Eventually([&] { return !(dialogs = Windows(pid, "^Coureur$")).empty(); }, 10s);
+  }
+  ASSERT_FALSE(dialogs.empty()) << "Ctrl+Enter opens the runner dialog";
+  const std::string dialog = dialogs.front();
+  // Keys typed before the dialog is drawn and holds the keyboard would be lost: its labels
+  // drawn first, then a moment for the toolkit to give its first field the keyboard.
+  EXPECT_TRUE(Eventually([&] {
+    const std::optional<Picture> drawn = Grab(dialog);
+    return drawn && drawn->DarkPixels(0) > 3000;
+  }));
+  std::this_thread::sleep_for(1s);
+  const auto typeRunner = [&](const std::string& last, const std::string& first) {
+    // The last name has the keyboard when the dialog opens and after each "Valider".
+    const fs::path out = m_work / "type.txt", err = m_work / "type.err";
+    return RunTool({"xdotool", "windowfocus", dialog}, out, err) == 0 &&
+           RunTool({"xdotool", "type", "--delay", "40", last}, out, err) == 0 &&
+           RunTool({"xdotool", "key", "--delay", "80", "Tab"}, out, err) == 0 &&
+           RunTool({"xdotool", "type", "--delay", "40", first}, out, err) == 0 &&
+           RunTool({"xdotool", "key", "--delay", "80", "Return"}, out, err) == 0;
+  };
+  ASSERT_TRUE(typeRunner("DUPONT", "Marc"));
+  std::optional<Picture> one;
+  const bool drawn = Eventually([&] { return (one = Grab(window)) && inked(*one) > inked(*empty); });
+  if (!drawn) Grab("root", fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_console_failed.png");
+  ASSERT_TRUE(drawn) << "the first runner's row is drawn";
+  ASSERT_TRUE(Grab(dialog, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_dialog.png").has_value());
+  ASSERT_TRUE(typeRunner("MARTIN", "Anne"));
+  EXPECT_TRUE(Eventually([&] {
+    const auto two = Grab(window, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_two_runners.png");
+    return two && inked(*two) > inked(*one);
+  })) << "the second runner's row is drawn";
+  EXPECT_FALSE(Windows(pid, "^Coureur$").empty()) << "Valider leaves the console open";
+  ASSERT_TRUE(PressKeys(dialog, "Escape"));
+  EXPECT_TRUE(Eventually([&] { return Windows(pid, "^Coureur$").empty(); })) << "Quitter closes it";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_TRUE(WaitExit(pid, kDeadline).has_value());
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// One runner typed in the runner dialog's console over the 60,000-runner competition, headless:
+// the checks of OK, the runner inserted, its row added to the runner list, and the dialog
+// filled again for the next runner with 2,000 clubs; and the same without the runner list
+// (argument 0), the dialog's own share.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench_window.h"
+#include "dialogs/dlg_runner.h"
+#include "platform/files.h"
+#include "services/paths.h"
+#include "services/settings.h"
+
+namespace {
+
+void AddClubs(CRimboDoc& doc) {
+  for (int i = static_cast<int>(doc.GetTeamList().size()); i < 2000; ++i) {
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "CLUB " + std::to_string(i);
+  }
+}
+
+void BM_NewRunnerCommit(benchmark::State& state) {
+  static bench::HeadlessMainWindow window(AddClubs);
+  CRimboDoc& doc = window.competition.m_doc;
+  int32_t bib = 100000 + static_cast<int32_t>(doc.GetRunnerList().size());
+  // The dialog is played as the operator would: a backend that runs the queued dialog.
+  ui::headless::HeadlessBackend player;
+  ui::ScopedBackend playing(player);
+  player.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
+    for (auto _ : state) {
+      dlg.UserType(CDlgRunner::IDC_LAST_NAME, "BENCH");
+      dlg.UserType(CDlgRunner::IDC_FIRST_NAME, "Anne");
+      dlg.UserType(CDlgRunner::IDC_BIB, std::to_string(++bib));
+      dlg.PressEnter();
+    }
+    dlg.PressEscape();
+  });
+  const size_t before = doc.GetRunnerList().size();
+  // Arg 0: the dialog's own share, without the runner list's row.
+  IDocumentWindows* const windows = doc.GetWindows();
+  if (state.range(0) == 0) doc.SetWindows(nullptr);
+  static_cast<void>(RunRunnerDialog(doc, nullptr, nullptr));
+  doc.SetWindows(windows);
+  if (doc.GetRunnerList().size() - before != static_cast<size_t>(state.iterations()))
+    state.SkipWithError("a runner was not committed");
+  state.counters["runners"] = static_cast<double>(doc.GetRunnerList().size());
+}
+BENCHMARK(BM_NewRunnerCommit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A data root of its own: the field locks and the run's log go there, not into the user's.
+  char root[] = "/tmp/rimbo-bench-XXXXXX";
+  if (!mkdtemp(root)) return 1;
+  setenv("RIMBO_DATA_ROOT", root, 1);
+  (void)platform::CreateFolders(GetCommonDataFolder());
+  g_strSettingsPath = GetCommonDataFolder() + "/Rimbo.ini";
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,1149 @@
+#include "dialogs/dlg_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "controls/app_message_box.h"
+#include "controls/balloon_help.h"
+#include "controls/run_position.h"
+#include "dialogs/dlg_select_nation.h"
+#include "dialogs/dlg_team.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/ori_desc.h"
+#include "model/reference_lists.h"
+#include "model/runner.h"
+#include "model/sponsor.h"
+#include "model/team.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/res_strings.h"
+#include "services/settings.h"
+#include "services/text_encoding.h"
+#include "services/text_utils.h"
+#include "ui/services.h"
+
+namespace {
+
+// Remembered by the whole program, on the user-interface thread: every opening of the dialog
+// proposes the bib after the last one typed, in the race last typed, where the dialog was left.
+int32_t g_nLastBib = 0;
+std::string g_strLastRaceName;
+CRunPosition g_runnerPosition;
+bool g_bLockMode = false;
+std::atomic<int32_t> g_nRunnerIdCounter{0};
+
+constexpr const char* kSettings = "Settings";
+constexpr const char* kLockMask1 = "RunnerTagMask450b.1";
+constexpr const char* kLockMask2 = "RunnerTagMask450b.2";
+// The 31 low bits: every field enabled.
+constexpr int32_t kAllEnabled = 2147483647;
+constexpr int32_t kMaskBits = 31;
+constexpr const char* kZeroTime = "00:00:00.00";
+
+ui::DialogTemplate RunnerTemplate() {
+  using ui::ControlKind;
+  ui::DialogTemplate t;
+  t.id = CDlgRunner::IDD;
+  t.caption = "Coureur";
+  t.size = {501, 331};
+  // Six columns of 80 units, rows of 13: the place each control had in the original window.
+  auto add = [&t](ControlKind kind, int32_t id, const char* text, uint32_t style, int32_t row,
+                  int32_t col, int32_t span = 1) {
+    const int32_t left = 6 + col * 80;
+    const int32_t top = 6 + row * 13;
+    t.controls.push_back(
+        {kind, id, text, style, row, col, span, 1, {left, top, left + span * 80 - 4, top + 11}});
+  };
+  auto group = [&t](const char* text, int32_t row, int32_t rows) {
+    t.controls.push_back({ControlKind::GroupBox,
+                          -1,
+                          text,
+                          0,
+                          row,
+                          0,
+                          6,
+                          rows,
+                          {2, 2 + row * 13, 499, 2 + (row + rows) * 13}});
+  };
+  auto label = [&add](const char* text, int32_t row, int32_t col) {
+    add(ControlKind::Static, -1, text, 0, row, col);
+  };
+  using CDlg = CDlgRunner;
+  group("&Identification", 0, 5);
+  add(ControlKind::Static, CDlg::IDC_LAST_NAME_LABEL, "Nom :", 0, 0, 0);
+  add(ControlKind::Edit, CDlg::IDC_LAST_NAME, "", 0, 0, 1, 2);
+  add(ControlKind::Static, CDlg::IDC_FIRST_NAME_LABEL, "Prénom :", 0, 0, 3);
+  add(ControlKind::Edit, CDlg::IDC_FIRST_NAME, "", 0, 0, 4, 2);
+  label("Sexe :", 1, 0);
+  add(ControlKind::ComboDropList, CDlg::IDC_SEX, "", 0, 1, 1);
+  add(ControlKind::Static, CDlg::IDC_NATION_LABEL, "Nationalité :", 0, 1, 2);
+  add(ControlKind::Edit, CDlg::IDC_NATION, "", ui::CS_CENTER, 1, 3);
+  add(ControlKind::PushButton, CDlg::IDC_CHOOSE_NATION, "...", 0, 1, 4);
+  label("Né(e) le :", 2, 0);
+  add(ControlKind::Edit, CDlg::IDC_BIRTH_DATE, "", 0, 2, 1);
+  add(ControlKind::Static, -1, "jj/mm/aaaa", ui::CS_GREYED, 2, 2);
+  label("Catégorie :", 2, 3);
+  add(ControlKind::ComboDropList, CDlg::IDC_CATEGORY, "", 0, 2, 4, 2);
+  label("N° &Licence :", 3, 0);
+  add(ControlKind::Edit, CDlg::IDC_LICENSE, "", 0, 3, 1);
+  label("Type:", 3, 2);
+  add(ControlKind::ComboDropList, CDlg::IDC_LICENSE_TYPE, "", 0, 3, 3);
+  add(ControlKind::CheckBox, CDlg::IDC_LICENSE_WITHOUT_NUMBER,
+      "Licencié mais n° de licence inconnu", 0, 3, 4, 2);
+  label("&Pass Comp.:", 4, 0);
+  add(ControlKind::Edit, CDlg::IDC_COMPETITION_PASS, "", 0, 4, 1);
+  label("RID", 4, 2);
+  add(ControlKind::Static, CDlg::IDC_RUNNER_ID, "", 0, 4, 3);
+  add(ControlKind::Static, CDlg::IDC_CATEGORY_ICON, "(!)", ui::CS_HIDDEN, 4, 4);
+  add(ControlKind::Static, CDlg::IDC_CATEGORY_WARNING,
+      "Incompatibilité de l'année de naissance et de la catégorie ?", ui::CS_HIDDEN, 4, 5);
+  group("&Adresse", 5, 3);
+  label("Adresse :", 5, 0);
+  add(ControlKind::Edit, CDlg::IDC_ADDRESS1, "", 0, 5, 1, 2);
+  add(ControlKind::Edit, CDlg::IDC_ADDRESS2, "", 0, 5, 3, 3);
+  label("Code :", 6, 0);
+  add(ControlKind::Edit, CDlg::IDC_ZIP_CODE, "", 0, 6, 1);
+  label("Ville :", 6, 2);
+  add(ControlKind::Edit, CDlg::IDC_TOWN, "", 0, 6, 3);
+  label("Etat :", 6, 4);
+  add(ControlKind::Edit, CDlg::IDC_STATE, "", 0, 6, 5);
+  label("Pays :", 7, 0);
+  add(ControlKind::Edit, CDlg::IDC_COUNTRY, "", 0, 7, 1);
+  label("Tel :", 7, 2);
+  add(ControlKind::Edit, CDlg::IDC_PHONE, "", 0, 7, 3);
+  label("e-mail :", 7, 4);
+  add(ControlKind::Edit, CDlg::IDC_EMAIL, "", 0, 7, 5);
+  group(" &Compétition ", 8, 3);
+  label("Club :", 8, 0);
+  add(ControlKind::ComboDropList, CDlg::IDC_CLUB, "", ui::CS_SORT, 8, 1, 2);
+  add(ControlKind::PushButton, CDlg::IDC_NEW_CLUB, "Nouveau...", 0, 8, 3);
+  label("Organisme :", 8, 4);
+  add(ControlKind::ComboEdit, CDlg::IDC_MARKER, "", ui::CS_SORT, 8, 5);
+  label("Course :", 9, 0);
+  add(ControlKind::ComboDropList, CDlg::IDC_RACE, "", ui::CS_SORT, 9, 1, 2);
+  add(ControlKind::PushButton, CDlg::IDC_NEW_RACE, "Nouveau...", 0, 9, 3);
+  label("Sponsor :", 9, 4);
+  add(ControlKind::ComboEdit, CDlg::IDC_SPONSOR, "", ui::CS_SORT, 9, 5);
+  add(ControlKind::CheckBox, CDlg::IDC_DISQUALIFIED, "Dis&qualifié", 0, 10, 0);
+  add(ControlKind::CheckBox, CDlg::IDC_STOPPED, "A&bandon", 0, 10, 1);
+  add(ControlKind::CheckBox, CDlg::IDC_STARTED, "Partant", 0, 10, 2);
+  label("Palmarès :", 10, 3);
+  add(ControlKind::Edit, CDlg::IDC_AWARDS, "", ui::CS_MULTILINE, 10, 4, 2);
+  group("&Dossard et Temps", 11, 2);
+  label("Numéro :", 11, 0);
+  add(ControlKind::Edit, CDlg::IDC_BIB, "", 0, 11, 1);
+  label("Temps :", 11, 2);
+  add(ControlKind::Edit, CDlg::IDC_TIME, "", 0, 11, 3);
+  add(ControlKind::Static, CDlg::IDC_REFERENCE, "(référence)", 0, 11, 4, 2);
+  add(ControlKind::CheckBox, CDlg::IDC_PAID, "Cotisation pa&yée", 0, 12, 0);
+  add(ControlKind::CheckBox, CDlg::IDC_INVITED, "In&vité", 0, 12, 1);
+  add(ControlKind::CheckBox, CDlg::IDC_MEDICAL, "Certif. &Médical", 0, 12, 2);
+  add(ControlKind::CheckBox, CDlg::IDC_PUBLICATION, "Autor. Publication", 0, 12, 3);
+  add(ControlKind::CheckBox, CDlg::IDC_SEND_RESULTS, "Demande d'envoi des classements", 0, 12, 4,
+      2);
+  group("&Organisation", 13, 1);
+  t.controls.push_back({ControlKind::ListControl,
+                        CDlg::IDC_INFO_LIST,
+                        "List1",
+                        ui::CS_EXPAND,
+                        13,
+                        0,
+                        6,
+                        1,
+                        {8, 182, 493, 292}});
+  const int32_t buttons = 14;
+  const struct {
+    ControlKind kind;
+    int32_t id;
+    const char* text;
+  } row[] = {{ControlKind::PushButton, CDlg::IDC_FILES, "<<<  &Fichiers..."},
+             {ControlKind::PushButton, CDlg::IDC_PASTE, "<<<  Presse Papier"},
+             {ControlKind::PushButton, CDlg::IDC_SAVE, "Sauvegarder"},
+             {ControlKind::PushButton, CDlg::IDC_LOCK_MODE, "Verrouillage champs"},
+             {ControlKind::DefPushButton, ui::IDOK, "OK"},
+             {ControlKind::PushButton, ui::IDCANCEL, "Annuler"}};
+  for (int32_t i = 0; i < 6; ++i) {
+    const int32_t left = 6 + i * 80;
+    t.controls.push_back(
+        {row[i].kind, row[i].id, row[i].text, 0, buttons, i, 1, 1, {left, 300, left + 76, 314}});
+  }
+  return t;
+}
+
+std::string FormatInt(int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  return text;
+}
+
+std::string WithoutQuotes(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+  return text;
+}
+
+// The label read as a caption: trailing blanks and colons gone.
+std::string CaptionStem(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
+  return text;
+}
+
+bool IsZeroOrEmptyTime(const std::string& text) {
+  const std::string_view t = TrimWhiteSpace(text);
+  return t.empty() || t == kZeroTime;
+}
+
+bool HasOtherRunnerWithBib(const CRimboDoc& doc, int32_t bib, const CRunner* self) {
+  if (bib == 0) return false;
+  for (const auto& runner : doc.GetRunnerList())
+    if (runner.get() != self && runner->m_nBib == bib) return true;
+  return false;
+}
+
+// A refused field: the balloon of the string at the control.
+void Refuse(ui::Dialog& dlg, int stringId, const char* text, int32_t controlId) {
+  ShowControlBalloonText(dlg, LoadResString(stringId, text), controlId);
+}
+
+constexpr const char* kNoRace = "Un coureur doit être associé à une course !";
+constexpr const char* kBibTaken = "Numéro de dossard déja affecté à un autre coureur !";
+
+// A 16 x 16 picture from rows of characters: '.' transparent, others from the palette.
+ui::Picture IconFromRows(const char* const (&rows)[16],
+                         const std::array<std::pair<char, uint32_t>, 4>& palette) {
+  ui::Picture picture;
+  picture.width = 16;
+  picture.height = 16;
+  picture.argb.assign(256, 0);
+  for (size_t y = 0; y < 16; ++y) {
+    for (size_t x = 0; x < 16 && rows[y][x] != '\0'; ++x) {
+      for (const auto& [code, argb] : palette)
+        if (rows[y][x] == code) picture.argb[y * 16 + x] = argb;
+    }
+  }
+  return picture;
+}
+
+// The lock button's padlock.
+ui::Picture LockIcon() {
+  static const char* const rows[16] = {
+      "................", ".....kkkkkk.....", "....kk....kk....", "...kk......kk...",
+      "...k........k...", "...k........k...", "...k........k...", "..kkkkkkkkkkkk..",
+      "..kyyyyyyyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyyKyyyyk..",
+      "..kyyyyyKyyyyk..", "..kyyyyyyyyyyk..", "..kkkkkkkkkkkk..", "................"};
+  return IconFromRows(rows,
+                      {{{'k', 0xFF404040u}, {'y', 0xFFE0B020u}, {'K', 0xFF202020u}, {'.', 0u}}});
+}
+
+// The pointer over an unlocked field: a click locks it.
+ui::Picture LockCursor() { return LockIcon(); }
+
+// The pointer over a locked field: the padlock open, a click unlocks it.
+ui::Picture UnlockCursor() {
+  static const char* const rows[16] = {
+      ".....kkkkkk.....", "....kk....kk....", "...kk......kk...", "...k........k...",
+      "...k............", "...k............", "...k............", "..kkkkkkkkkkkk..",
+      "..kyyyyyyyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyyKyyyyk..",
+      "..kyyyyyKyyyyk..", "..kyyyyyyyyyyk..", "..kkkkkkkkkkkk..", "................"};
+  return IconFromRows(rows,
+                      {{{'k', 0xFF404040u}, {'y', 0xFFE0B020u}, {'K', 0xFF202020u}, {'.', 0u}}});
+}
+
+// The save button's disk.
+ui::Picture SaveIcon() {
+  static const char* const rows[16] = {
+      "................", ".kkkkkkkkkkkkkk.", ".kbbwwwwwwwwbbk.", ".kbbwwwwwwwwbbk.",
+      ".kbbwwwwwwwwbbk.", ".kbbwwwwwwwwbbk.", ".kbbbbbbbbbbbbk.", ".kbbbbbbbbbbbbk.",
+      ".kbbkkkkkkkkbbk.", ".kbbkwwkkkkkbbk.", ".kbbkwwkkkkkbbk.", ".kbbkwwkkkkkbbk.",
+      ".kbbkkkkkkkkbbk.", ".kkkkkkkkkkkkkk.", "................", "................"};
+  return IconFromRows(rows,
+                      {{{'k', 0xFF303030u}, {'b', 0xFF3060C0u}, {'w', 0xFFF0F0F0u}, {'.', 0u}}});
+}
+
+// An upper-case edit: what is typed is shown in capitals, the caret where it was.
+void KeepUpperCase(ui::Dialog& dlg, int32_t id) {
+  std::string text = dlg.GetItemText(id);
+  const std::string typed = text;
+  MakeUpperAnsi(text);
+  if (text == typed) return;
+  const platform::Point sel = dlg.GetEditSel(id);
+  dlg.SetItemText(id, text);
+  dlg.SetEditSel(id, sel.x, sel.y);
+}
+
+// The information list's rows: number, label, value.
+class InfoRowSource : public ui::ListRowSource {
+ public:
+  explicit InfoRowSource(const std::vector<COriEntry>& rows) : m_rows(rows) {}
+  std::string GetCellText(int32_t row, int32_t subItem) const override {
+    if (row < 0 || static_cast<size_t>(row) >= m_rows.size()) return {};
+    const COriEntry& entry = m_rows[static_cast<size_t>(row)];
+    switch (subItem) {
+      case 0:
+        return FormatInt(row + 1);
+      case 1:
+        return entry.m_strLabel;
+      default:
+        return entry.m_strValue;
+    }
+  }
+
+ private:
+  const std::vector<COriEntry>& m_rows;
+};
+
+template <typename List, typename T>
+bool ListHolds(const List& list, const T* item) {
+  return std::any_of(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; });
+}
+
+}  // namespace
+
+void COriEntry::AssignFrom(const COriDesc& desc) {
+  m_strLabel = desc.m_strLabel;
+  m_strValue = desc.m_strDefault;
+  m_strAllowed = desc.m_strAllowed;
+}
+
+std::string MakeRunnerId() {
+  if (!g_bGenerateRunnerIds) return {};
+  const int32_t counter = ++g_nRunnerIdCounter;
+  const platform::LocalTime now = platform::LocalNow();
+  char date[16], time[16], id[64];
+  std::snprintf(date, sizeof date, "%4d%02d%02d", now.year, now.month, now.day);
+  std::snprintf(time, sizeof time, "%02d%02d%02d", now.hour, now.minute, now.second);
+  const std::string day(date);
+  std::snprintf(id, sizeof id, "VQZ-%s%s%03d", day.substr(day.size() - 6).c_str(), time, counter);
+  return id;
+}
+
+void ResetRunnerIdCounter() { g_nRunnerIdCounter = 0; }
+
+std::vector<RunnerEntryCheck>& GetRunnerEntryChecks() {
+  static std::vector<RunnerEntryCheck> checks = DefaultRunnerEntryChecks();
+  return checks;
+}
+
+std::vector<RunnerEntryCheck> DefaultRunnerEntryChecks() {
+  std::vector<RunnerEntryCheck> checks;
+  // A runner is found by name in every list: no name, no runner.
+  checks.emplace_back([](CDlgRunner& dlg) {
+    TrimBlanks(dlg.Entry().lastName);
+    if (!dlg.Entry().lastName.empty()) return true;
+    Refuse(dlg, 32994, "La saisie du nom et du prénom est obligatoire !",
+           CDlgRunner::IDC_LAST_NAME);
+    return false;
+  });
+  // Two runners of one bib would share their detections.
+  checks.emplace_back([](CDlgRunner& dlg) {
+    CRimboDoc* doc = dlg.GetDocument();
+    bool taken = false;
+    if (doc != nullptr) {
+      CDocLocker lock("NewRunner");
+      taken = HasOtherRunnerWithBib(*doc, dlg.Entry().bib, dlg.GetEditedRunner());
+    }
+    if (!taken) return true;
+    Refuse(dlg, 32995, kBibTaken, CDlgRunner::IDC_BIB);
+    dlg.EnableItem(CDlgRunner::IDC_BIB, true);
+    dlg.SetFocusItem(CDlgRunner::IDC_BIB);
+    dlg.SetEditSel(CDlgRunner::IDC_BIB, 0, -1);
+    return false;
+  });
+  checks.emplace_back([](CDlgRunner& dlg) {
+    if (dlg.Entry().race != nullptr) return true;
+    Refuse(dlg, 32993, kNoRace, CDlgRunner::IDC_RACE);
+    return false;
+  });
+  // A typed time counts from the race's start: a race that has not started cannot have one.
+  checks.emplace_back([](CDlgRunner& dlg) {
+    const std::string& text = dlg.Entry().timeText;
+    if (IsZeroOrEmptyTime(text)) return true;
+    const CCourse* race = dlg.Entry().race;
+    if (race == nullptr || !race->HasStartTime()) {
+      AppMessageBox(
+          LoadResString(32998,
+                        "La course de ce coureur n'est pas encore partie !\nOn ne peut lui "
+                        "affecter un temps !"),
+          ui::MB_OK | ui::MB_ICONEXCLAMATION);
+      return false;
+    }
+    CChrono time;
+    if (time.ParseAuto(TrimWhiteSpace(text))) return true;
+    Refuse(dlg, 32937, "Temps invalide\nLe format est hh:mm:ss.ct ou hh.mm.ss.ct",
+           CDlgRunner::IDC_TIME);
+    return false;
+  });
+  return checks;
+}
+
+CDlgRunner::CDlgRunner() : ui::Dialog(RunnerTemplate()) {
+  m_bFirstInitDone = false;
+  OnClicked(IDC_SAVE, [this] { OnSaveCompetition(); });
+  OnClicked(IDC_LOCK_MODE, [this] { OnLockMode(); });
+  On(IDC_RACE, ui::Notify::SelChanged, [this] { OnRaceChanged(); });
+  On(IDC_CLUB, ui::Notify::SelChanged, [this] { OnClubChanged(); });
+  On(IDC_SEX, ui::Notify::SelChanged, [this] { OnSexChanged(); });
+  // Two runners' names are typed as they are; one runner's last name in capitals.
+  On(IDC_LAST_NAME, ui::Notify::TextChanged, [this] {
+    if (!g_bUseTwoNames) KeepUpperCase(*this, IDC_LAST_NAME);
+  });
+  On(IDC_NATION, ui::Notify::TextChanged, [this] { KeepUpperCase(*this, IDC_NATION); });
+  OnClicked(IDC_CHOOSE_NATION, [this] {
+    ControlsToData();
+    CDlgSelectNation chooser;
+    chooser.m_strNation = m_entry.nation;
+    if (chooser.DoModal() == ui::IDOK && !chooser.m_strNation.empty()) {
+      m_entry.nation = chooser.m_strNation;
+      SetItemText(IDC_NATION, m_entry.nation);
+    }
+  });
+}
+
+CDlgRunner::~CDlgRunner() = default;
+
+int32_t CDlgRunner::GetLastBib() { return g_nLastBib; }
+
+void CDlgRunner::ForgetRemembered() {
+  g_nLastBib = 0;
+  g_strLastRaceName.clear();
+  g_runnerPosition.Forget();
+  g_bLockMode = false;
+}
+
+bool CDlgRunner::IsLockMode() const { return g_bLockMode; }
+
+void CDlgRunner::SetDefaultRace(CCourse* race) {
+  m_pDefaultRace = race;
+  if (race != nullptr) g_strLastRaceName = race->m_strName;
+}
+
+void CDlgRunner::ClearForNewRunner() {
+  const int32_t bib = m_entry.bib;
+  m_entry = CRunnerEntry{};
+  m_entry.nation = m_pDoc != nullptr ? m_pDoc->m_strNation : std::string();
+  m_entry.category = 8;
+  m_entry.runnerId = MakeRunnerId();
+  if (bib != 0) {
+    g_nLastBib = bib;
+    m_entry.bib = bib + 1;
+  }
+  for (int i = 0; i < CRunnerEntry::kUserFieldCount; ++i)
+    m_entry.userFields[static_cast<size_t>(i)] =
+        m_pDoc != nullptr ? m_pDoc->m_userFieldDescs[static_cast<size_t>(i)].m_strDefault
+                          : std::string();
+  // A new runner has no time: any text typed in is one to write.
+  m_strLoadedTime.clear();
+}
+
+void CDlgRunner::LoadFromRunner(CRunner* runner) {
+  m_pRunner = runner;
+  if (runner == nullptr) {
+    ClearForNewRunner();
+    m_bBibProposed = true;
+    if (g_nLastBib != 0) m_entry.bib = g_nLastBib + 1;
+    return;
+  }
+  CRunnerEntry& e = m_entry;
+  e.lastName = runner->m_strLastName;
+  e.firstName = runner->m_strFirstName;
+  e.sex = runner->m_wSex;
+  e.category = runner->GetCategory();
+  e.bib = runner->m_nBib;
+  e.nation = runner->m_strNation;
+  e.phone = runner->m_strPhone;
+  e.birthDate = runner->GetBirthDateText(g_bLangFR, '/');
+  e.license = runner->m_strLicense;
+  e.licenseType = runner->m_strLicenseType;
+  e.competitionPass = runner->m_strCompetitionPass;
+  e.address1 = runner->m_strAddress1;
+  e.address2 = runner->m_strAddress2;
+  e.zipCode = runner->m_strZipCode;
+  e.town = runner->m_strTown;
+  e.state = runner->m_strState;
+  e.country = runner->m_strCountry;
+  e.sendResults = runner->m_bSendResults;
+  e.club = runner->m_pTeam;
+  e.race = runner->m_pCourse;
+  e.marker = runner->GetMarkerName();
+  e.awards = WithoutQuotes(runner->m_strAwards);
+  e.sponsor = runner->GetSponsorName();
+  e.runnerId = runner->m_strRunnerId;
+  e.email = runner->m_strEmail;
+  e.paid = runner->m_bPaid;
+  e.invited = runner->m_bInvited;
+  e.disqualified = runner->m_bDisqualified;
+  e.stopped = runner->m_bStopped;
+  e.medicalCertificate = runner->m_bMedicalCertificate;
+  e.publicationAllowed = runner->m_bPublicationAllowed;
+  e.started = runner->m_bStarted;
+  for (int i = 0; i < CRunnerEntry::kUserFieldCount; ++i)
+    e.userFields[static_cast<size_t>(i)] = runner->GetUserField(i);
+  e.timeText.clear();
+  e.reference.clear();
+  const CCourse* race = runner->m_pCourse;
+  if (race != nullptr && race->HasStartTime() && runner->HasOfficialTime()) {
+    const CChrono time = runner->GetOfficialTime() - race->m_startTime;
+    if (m_pDoc != nullptr && m_pDoc->m_bLanesCarryBibs != 0) {
+      // In cross mode the day count is the place behind an equal time.
+      int32_t days = 0;
+      e.timeText = time.GetTimeText(days);
+      if (days == 0) {
+        e.reference = LoadResString(33003, "Référence");
+      } else {
+        e.reference = "+ " + FormatInt(days) + " " +
+                      (days > 1 ? LoadResString(33002, "places") : LoadResString(33001, "place"));
+      }
+    } else {
+      e.timeText = time.Format();
+    }
+  }
+  m_strLoadedTime = e.timeText;
+  m_bBibProposed = e.bib == 0;
+  if (m_bBibProposed && g_nLastBib != 0) e.bib = g_nLastBib + 1;
+}
+
+void CDlgRunner::SaveToRunner(CRunner& runner) const {
+  const CRunnerEntry& e = m_entry;
+  runner.m_strLastName = e.lastName;
+  runner.m_strFirstName = e.firstName;
+  runner.m_wSex = static_cast<uint16_t>(e.sex);
+  runner.SetCategory(static_cast<uint16_t>(e.category));
+  runner.m_nBib = e.bib;
+  runner.m_strNation = e.nation;
+  runner.m_strPhone = e.phone;
+  int day = 0, month = 0, year = 0;
+  if (e.birthDate.empty() || !ParseDate(e.birthDate, day, month, year)) day = month = year = 0;
+  runner.m_wBirthYear = static_cast<uint16_t>(year);
+  runner.m_wBirthMonth = static_cast<uint16_t>(month);
+  runner.m_wBirthDay = static_cast<uint16_t>(day);
+  runner.m_strLicense = e.license;
+  runner.m_strLicenseType = e.licenseType;
+  runner.m_strCompetitionPass = e.competitionPass;
+  runner.m_strAddress1 = e.address1;
+  runner.m_strAddress2 = e.address2;
+  runner.m_strZipCode = e.zipCode;
+  runner.m_strTown = e.town;
+  runner.m_strState = e.state;
+  runner.m_strCountry = e.country;
+  runner.m_bSendResults = e.sendResults;
+  runner.m_pTeam = e.club;
+  runner.m_pCourse = e.race;
+  if (m_pDoc != nullptr) {
+    runner.m_pMarker = e.marker.empty() ? nullptr : m_pDoc->AddMarkerByName(e.marker);
+    runner.m_pSponsor = e.sponsor.empty() ? nullptr : m_pDoc->AddSponsorByName(e.sponsor);
+  }
+  runner.m_strRunnerId = e.runnerId;
+  runner.m_strAwards = WithoutQuotes(e.awards);
+  runner.m_strEmail = e.email;
+  runner.m_bPaid = e.paid;
+  runner.m_bInvited = e.invited;
+  runner.m_bDisqualified = e.disqualified;
+  runner.m_bStopped = e.stopped;
+  runner.m_bMedicalCertificate = e.medicalCertificate;
+  runner.m_bPublicationAllowed = e.publicationAllowed;
+  runner.m_bStarted = e.started;
+  // The text shows hundredths (or thousandths) and, in cross mode, no place: written back
+  // unchanged it would cut the time. Only a text the user changed is written.
+  if (e.timeText != m_strLoadedTime) {
+    CChrono time;
+    if (IsZeroOrEmptyTime(e.timeText)) {
+      runner.ClearRawTime();
+    } else if (e.race != nullptr && e.race->HasStartTime() &&
+               time.ParseAuto(TrimWhiteSpace(e.timeText)) && time.IsSet()) {
+      runner.SetOfficialTime(e.race->m_startTime + time);
+    }
+  }
+  for (int i = 0; i < CRunnerEntry::kUserFieldCount; ++i)
+    runner.SetUserField(i, e.userFields[static_cast<size_t>(i)]);
+}
+
+void CDlgRunner::DataToControls() {
+  const CRunnerEntry& e = m_entry;
+  SetItemText(IDC_LAST_NAME, e.lastName);
+  SetItemText(IDC_FIRST_NAME, e.firstName);
+  SetItemText(IDC_NATION, e.nation);
+  SetItemText(IDC_BIRTH_DATE, e.birthDate);
+  SetItemText(IDC_LICENSE, e.license);
+  SetItemText(IDC_COMPETITION_PASS, e.competitionPass);
+  SetItemText(IDC_RUNNER_ID, e.runnerId);
+  SetItemText(IDC_ADDRESS1, e.address1);
+  SetItemText(IDC_ADDRESS2, e.address2);
+  SetItemText(IDC_ZIP_CODE, e.zipCode);
+  SetItemText(IDC_TOWN, e.town);
+  SetItemText(IDC_STATE, e.state);
+  SetItemText(IDC_COUNTRY, e.country);
+  SetItemText(IDC_PHONE, e.phone);
+  SetItemText(IDC_EMAIL, e.email);
+  CheckButton(IDC_SEND_RESULTS, e.sendResults != 0 ? 1 : 0);
+  SetItemText(IDC_AWARDS, e.awards);
+  CheckButton(IDC_DISQUALIFIED, e.disqualified != 0 ? 1 : 0);
+  CheckButton(IDC_STOPPED, e.stopped != 0 ? 1 : 0);
+  CheckButton(IDC_STARTED, e.started != 0 ? 1 : 0);
+  SetItemInt(IDC_BIB, e.bib);
+  SetItemText(IDC_TIME, e.timeText);
+  SetItemText(IDC_REFERENCE, e.reference);
+  CheckButton(IDC_PAID, e.paid != 0 ? 1 : 0);
+  CheckButton(IDC_INVITED, e.invited != 0 ? 1 : 0);
+  CheckButton(IDC_MEDICAL, e.medicalCertificate != 0 ? 1 : 0);
+  CheckButton(IDC_PUBLICATION, e.publicationAllowed != 0 ? 1 : 0);
+}
+
+void CDlgRunner::ControlsToData() {
+  CRunnerEntry& e = m_entry;
+  e.lastName = GetItemText(IDC_LAST_NAME);
+  e.firstName = GetItemText(IDC_FIRST_NAME);
+  e.sex = std::max(GetCurSel(IDC_SEX), 0);
+  e.nation = GetItemText(IDC_NATION);
+  e.birthDate = GetItemText(IDC_BIRTH_DATE);
+  e.license = GetItemText(IDC_LICENSE);
+  e.competitionPass = GetItemText(IDC_COMPETITION_PASS);
+  e.address1 = GetItemText(IDC_ADDRESS1);
+  e.address2 = GetItemText(IDC_ADDRESS2);
+  e.zipCode = GetItemText(IDC_ZIP_CODE);
+  e.town = GetItemText(IDC_TOWN);
+  e.state = GetItemText(IDC_STATE);
+  e.country = GetItemText(IDC_COUNTRY);
+  e.phone = GetItemText(IDC_PHONE);
+  e.email = GetItemText(IDC_EMAIL);
+  e.sendResults = GetCheck(IDC_SEND_RESULTS) != 0 ? 1 : 0;
+  e.marker = GetItemText(IDC_MARKER);
+  e.sponsor = GetItemText(IDC_SPONSOR);
+  e.awards = GetItemText(IDC_AWARDS);
+  e.disqualified = GetCheck(IDC_DISQUALIFIED) != 0 ? 1 : 0;
+  e.stopped = GetCheck(IDC_STOPPED) != 0 ? 1 : 0;
+  e.started = GetCheck(IDC_STARTED) != 0 ? 1 : 0;
+  e.timeText = GetItemText(IDC_TIME);
+  e.paid = GetCheck(IDC_PAID) != 0 ? 1 : 0;
+  e.invited = GetCheck(IDC_INVITED) != 0 ? 1 : 0;
+  e.medicalCertificate = GetCheck(IDC_MEDICAL) != 0 ? 1 : 0;
+  e.publicationAllowed = GetCheck(IDC_PUBLICATION) != 0 ? 1 : 0;
+  const int32_t category = GetCurSel(IDC_CATEGORY);
+  if (category >= 0) e.category = category;
+}
+
+void CDlgRunner::FillClubList() {
+  ResetContent(IDC_CLUB);
+  const int32_t individual = AddString(IDC_CLUB, "<" + GetIndividualString() + ">");
+  SetItemData(IDC_CLUB, individual, 0);
+  if (m_pClubs != nullptr) {
+    for (const auto& club : *m_pClubs) {
+      const int32_t at = AddString(IDC_CLUB, club->m_strName);
+      SetItemData(IDC_CLUB, at, reinterpret_cast<intptr_t>(club.get()));
+    }
+  }
+  int32_t selected = -1;
+  for (int32_t i = 0; i < GetCount(IDC_CLUB); ++i)
+    if (reinterpret_cast<CTeam*>(GetItemData(IDC_CLUB, i)) == m_entry.club) selected = i;
+  SetCurSel(IDC_CLUB, selected);
+}
+
+void CDlgRunner::FillRaceList() {
+  ResetContent(IDC_RACE);
+  if (m_pRaces != nullptr) {
+    for (const auto& race : *m_pRaces) {
+      const int32_t at = AddString(IDC_RACE, race->m_strName);
+      SetItemData(IDC_RACE, at, reinterpret_cast<intptr_t>(race.get()));
+    }
+  }
+  const auto select = [this](const CCourse* race) {
+    for (int32_t i = 0; i < GetCount(IDC_RACE); ++i) {
+      if (reinterpret_cast<const CCourse*>(GetItemData(IDC_RACE, i)) == race) {
+        SetCurSel(IDC_RACE, i);
+        return true;
+      }
+    }
+    return false;
+  };
+  if (m_entry.race != nullptr) {
+    select(m_entry.race);
+    return;
+  }
+  if (m_pRaces == nullptr || m_pRaces->empty()) {
+    if (!m_entry.lastName.empty()) Refuse(*this, 32993, kNoRace, IDC_RACE);
+    return;
+  }
+  const int32_t last =
+      g_strLastRaceName.empty() ? -1 : FindStringExact(IDC_RACE, g_strLastRaceName);
+  if (last >= 0) {
+    SetCurSel(IDC_RACE, last);
+  } else {
+    CCourse* race = m_pDefaultRace != nullptr ? m_pDefaultRace : m_pRaces->front().get();
+    if (!select(race)) SetCurSel(IDC_RACE, 0);
+  }
+  m_entry.race = reinterpret_cast<CCourse*>(GetItemData(IDC_RACE, GetCurSel(IDC_RACE)));
+}
+
+void CDlgRunner::FillCategoryCombo() {
+  ResetContent(IDC_CATEGORY);
+  if (m_pDoc == nullptr) return;
+  const CCategoryTable& table = m_entry.race != nullptr
+                                    ? m_entry.race->GetCategories(m_pDoc->GetCategories())
+                                    : m_pDoc->GetCategories();
+  for (int i = 0; i < 25; ++i)
+    AddString(IDC_CATEGORY, table.GetName(static_cast<uint16_t>(m_entry.sex), i));
+  SetCurSel(IDC_CATEGORY, m_entry.category);
+}
+
+bool CDlgRunner::TimeDisabledByRace() const {
+  return m_entry.race != nullptr && m_entry.race->HasDetectors() &&
+         m_entry.race->IsTimedFromDetector();
+}
+
+void CDlgRunner::UpdateTimeAndReference() {
+  const CCourse* race = m_entry.race;
+  if (race == nullptr || !race->HasDetectors()) return;
+  std::string reference = TimeDisabledByRace() ? LoadResString(33085, "Calculé") + " - "
+                                               : LoadResString(33086, "Officiel") + " - ";
+  if (race->IsToArrival()) {
+    reference += LoadResString(33087, "Arrivée");
+  } else {
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "%.3lf km", race->GetTimedDistance());
+    reference += distance;
+  }
+  m_entry.reference = reference;
+  SetItemText(IDC_REFERENCE, reference);
+}
+
+bool CDlgRunner::OnInitDialog() {
+  g_runnerPosition.Place(*this);
+  DataToControls();
+  ShowItem(IDC_SAVE, false);
+  EnableItem(IDC_SAVE, false);
+  const std::string nationLabel =
+      !g_strNationLongLabel.empty() ? g_strNationLongLabel : LoadResString(33420, "Nationalité");
+  SetItemText(IDC_NATION_LABEL, nationLabel + " :");
+  if (g_bUseTwoNames) {
+    const std::string stem = CaptionStem(LoadResString(32315, "Coureur"));
+    SetItemText(IDC_LAST_NAME_LABEL, stem + " 1 :");
+    SetItemText(IDC_FIRST_NAME_LABEL, stem + " 2 :");
+  }
+  ShowItem(IDC_CATEGORY_ICON, false);
+  ShowItem(IDC_CATEGORY_WARNING, false);
+  ResetContent(IDC_SEX);
+  AddString(IDC_SEX, LoadResString(32999, "Masc."));
+  AddString(IDC_SEX, LoadResString(33000, "Fém."));
+  AddString(IDC_SEX, LoadResString(33315, "Mixte"));
+  SetCurSel(IDC_SEX, m_entry.sex);
+  FillClubList();
+  FillRaceList();
+  FillCategoryCombo();
+  if (!m_entry.license.empty() && m_entry.license.front() == '?') {
+    CheckButton(IDC_LICENSE_WITHOUT_NUMBER, 1);
+    m_entry.license.clear();
+    SetItemText(IDC_LICENSE, "");
+  }
+  ResetContent(IDC_LICENSE_TYPE);
+  int32_t licenseType = -1;
+  for (const auto& type : GetLicenseTypes()) {
+    const int32_t at = AddString(IDC_LICENSE_TYPE, type->m_strLabel);
+    if (licenseType < 0 &&
+        type->m_strCode == (m_pRunner != nullptr ? m_entry.licenseType : std::string()))
+      licenseType = at;
+  }
+  SetCurSel(IDC_LICENSE_TYPE, licenseType >= 0 ? licenseType : 0);
+  if (IsNewRunnerMode()) {
+    ShowItem(IDC_SAVE, true);
+    EnableItem(IDC_SAVE, true);
+    SetItemText(ui::IDOK, LoadResString(33083, "Valider"));
+    SetItemText(ui::IDCANCEL, LoadResString(33084, "Quitter"));
+  }
+  ResetContent(IDC_MARKER);
+  ResetContent(IDC_SPONSOR);
+  if (m_pDoc != nullptr) {
+    for (const auto& marker : m_pDoc->GetMarkerList()) AddString(IDC_MARKER, marker->m_strName);
+    for (const auto& sponsor : m_pDoc->GetSponsorList()) AddString(IDC_SPONSOR, sponsor->m_strName);
+  }
+  SetItemText(IDC_MARKER, m_entry.marker);
+  SetItemText(IDC_SPONSOR, m_entry.sponsor);
+  UpdateTimeAndReference();
+  if (!m_bFirstInitDone) LoadFieldLocks();
+  ApplyFieldLocks();
+  if (!m_bFirstInitDone) {
+    const auto tip = [this](int32_t id, int stringId, const char* text) {
+      ui::ControlLook look = GetControlLook(id);
+      look.tooltip = LoadResString(stringId, text);
+      SetControlLook(id, std::move(look));
+    };
+    tip(IDC_FILES, 32303, "Accès aux fichiers externes (F12)...");
+    tip(IDC_PASTE, 32340, "Coller une inscription depuis le Presse-Papier (F11)");
+    tip(IDC_LOCK_MODE, 32352, "Verrouillage des champs...");
+    tip(IDC_SAVE, 32305, "Sauvegarde des données");
+    for (const auto& [id, icon] :
+         {std::pair{IDC_LOCK_MODE, LockIcon()}, std::pair{IDC_SAVE, SaveIcon()}}) {
+      ui::ControlLook look = GetControlLook(id);
+      look.picture = icon;
+      SetControlLook(id, std::move(look));
+    }
+    m_townEdit.SubclassDlgItem(IDC_TOWN, *this);
+    SetupInfoList();
+  }
+  m_townEdit.RemoveAllCandidates();
+  if (m_pRunners != nullptr) {
+    for (const auto& runner : *m_pRunners)
+      if (!runner->m_strTown.empty()) m_townEdit.AddCandidate(runner->m_strTown);
+  }
+  FillInfoList();
+  m_bFirstInitDone = true;
+  SetFocusItem(IDC_LAST_NAME);
+  return false;
+}
+
+void CDlgRunner::OnRaceChanged() {
+  const int32_t sel = GetCurSel(IDC_RACE);
+  if (sel < 0) {
+    m_entry.race = nullptr;
+    return;
+  }
+  m_entry.race = reinterpret_cast<CCourse*>(GetItemData(IDC_RACE, sel));
+  ApplyFieldLocks();
+  UpdateTimeAndReference();
+  const int32_t category = GetCurSel(IDC_CATEGORY);
+  if (category >= 0) m_entry.category = category;
+  FillCategoryCombo();
+}
+
+void CDlgRunner::OnClubChanged() {
+  const int32_t sel = GetCurSel(IDC_CLUB);
+  m_entry.club = sel < 0 ? nullptr : reinterpret_cast<CTeam*>(GetItemData(IDC_CLUB, sel));
+}
+
+void CDlgRunner::OnSexChanged() {
+  m_entry.sex = std::max(GetCurSel(IDC_SEX), 0);
+  const int32_t category = GetCurSel(IDC_CATEGORY);
+  if (category >= 0) m_entry.category = category;
+  FillCategoryCombo();
+}
+
+void CDlgRunner::OnOK() {
+  ControlsToData();
+  bool ok = false;
+  const int32_t bib = GetItemInt(IDC_BIB, &ok);
+  if (!ok) {
+    Refuse(*this, 32905, "Numéro de dossard invalide !", IDC_BIB);
+    return;
+  }
+  m_entry.bib = bib;
+  if (m_entry.nation.size() > 3) {
+    ShowControlBalloonText(*this, "3 caractères au plus !", IDC_NATION);
+    return;
+  }
+  // The checks may ask the user: they run before the competition is locked.
+  for (const RunnerEntryCheck& check : GetRunnerEntryChecks())
+    if (check && !check(*this)) return;
+  const int32_t type = GetCurSel(IDC_LICENSE_TYPE);
+  const auto& types = GetLicenseTypes();
+  m_entry.licenseType = type >= 0 && static_cast<size_t>(type) < types.size()
+                            ? types[static_cast<size_t>(type)]->m_strCode
+                            : std::string();
+  StoreInfoValues();
+  if (!Commit()) return;
+  if (m_bBibProposed) g_nLastBib = m_entry.bib;
+  if (m_entry.race != nullptr) g_strLastRaceName = m_entry.race->m_strName;
+  RememberRect();
+  SaveFieldLocks();
+  if (!IsNewRunnerMode()) {
+    WriteColumnWidths();
+    EndDialog(ui::IDOK);
+    return;
+  }
+  // The next runner keeps the club and the fee-paid flag of this one, and is offered the next bib.
+  CTeam* const club = m_entry.club;
+  const int32_t paid = m_entry.paid;
+  ClearForNewRunner();
+  m_bBibProposed = true;
+  ClearInfoList();
+  m_entry.club = club;
+  m_entry.paid = paid;
+  OnInitDialog();
+  SetFocusItem(IDC_LAST_NAME);
+}
+
+bool CDlgRunner::Commit() {
+  if (m_pDoc == nullptr) return false;
+  bool taken = false;
+  bool gone = false;
+  bool raceGone = false;
+  {
+    // Detections keep arriving while the operator types: the lock is taken only now, and
+    // what may have changed meanwhile is looked at again under it.
+    CDocLocker lock(IsNewRunnerMode() ? "NewRunner" : "EditObject");
+    gone = m_pRunner != nullptr && !ListHolds(m_pDoc->GetRunnerList(), m_pRunner);
+    raceGone = m_entry.race != nullptr && !ListHolds(m_pDoc->GetRaceList(), m_entry.race);
+    if (m_entry.club != nullptr && !ListHolds(m_pDoc->GetTeamList(), m_entry.club))
+      m_entry.club = nullptr;
+    taken = !gone && !raceGone && HasOtherRunnerWithBib(*m_pDoc, m_entry.bib, m_pRunner);
+    if (!taken && !gone && !raceGone) {
+      if (IsNewRunnerMode())
+        CreateRunner();
+      else
+        SaveToRunner(*m_pRunner);
+    }
+  }
+  if (gone) {
+    // Told once the lock is released; what was typed cannot go anywhere.
+    AppMessageBox("Ce coureur a été supprimé entre-temps : les modifications sont perdues.",
+                  ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    EndDialog(ui::IDCANCEL);
+    return false;
+  }
+  if (raceGone) {
+    m_entry.race = nullptr;
+    FillRaceList();
+    Refuse(*this, 32993, kNoRace, IDC_RACE);
+    return false;
+  }
+  if (taken) {
+    Refuse(*this, 32995, kBibTaken, IDC_BIB);
+    EnableItem(IDC_BIB, true);
+    SetFocusItem(IDC_BIB);
+    SetEditSel(IDC_BIB, 0, -1);
+    return false;
+  }
+  return true;
+}
+
+void CDlgRunner::CreateRunner() {
+  auto runner = std::make_unique<CRunner>();
+  runner->ClearRawTime();
+  SaveToRunner(*runner);
+  CRunner* const added = runner.get();
+  static_cast<void>(m_pDoc->InsertObject(std::move(runner)));
+  if (added->IsClassified()) m_pDoc->RecomputeRunnerRanks();
+  if (m_pView != nullptr && m_pView->HasMainView() && m_pView->GetViewType() == 0)
+    m_pView->AddItemRow(*added);
+  m_pDoc->SetModifiedFlag(true);
+  ++m_nCommitted;
+}
+
+void CDlgRunner::RememberRect() { g_runnerPosition.Remember(*this); }
+
+void CDlgRunner::OnCancel() {
+  RememberRect();
+  SaveFieldLocks();
+  WriteColumnWidths();
+  EndDialog(ui::IDCANCEL);
+}
+
+void CDlgRunner::OnSaveCompetition() {
+  if (m_pDoc == nullptr || !IsNewRunnerMode()) return;
+  bool saved = false;
+  {
+    ui::WaitCursor wait;
+    static_cast<void>(m_pDoc->RefreshViewIfShowing(0));
+    saved = m_pDoc->SaveQuietly();
+  }
+  if (saved) m_pDoc->SetModifiedFlag(false);
+}
+
+// Additional information.
+
+void CDlgRunner::SetupInfoList() {
+  ui::ListControl& list = GetList(IDC_INFO_LIST);
+  // Rows 16 pixels high, as a 1 x 16 image list makes them.
+  ui::Picture row;
+  row.width = 1;
+  row.height = 16;
+  row.argb.assign(16, 0);
+  list.SetImageList({row});
+  const int32_t width = list.GetClientWidth();
+  const int32_t w0 = GetSettingInt(kSettings, "OriColumnWidth.WColumn0", width / 10);
+  const int32_t w1 =
+      GetSettingInt(kSettings, "OriColumnWidth.WColumn1", (width - width / 10) * 5 / 10 - 5);
+  const int32_t w2 =
+      GetSettingInt(kSettings, "OriColumnWidth.WColumn2", (width - width / 10) * 4 / 10 - 5);
+  list.InsertColumn(0, {"#", w0});
+  list.InsertColumn(1, {LoadResString(32353, "Autres infos"), w1});
+  list.InsertColumn(2, {LoadResString(32354, "Valeurs"), w2});
+  m_infoSource = std::make_unique<InfoRowSource>(m_infoRows);
+  list.SetRowSource(m_infoSource.get());
+  m_infoEdit.Create(list, CListCtrlEdit::kDefaultId,
+                    [this](int32_t, int32_t item, int32_t) { OnInfoEdited(item); });
+  m_infoCombo.Create(list, CListCtrlCombo::kDefaultId,
+                     [this](int32_t, int32_t item, int32_t) { OnInfoEdited(item); });
+  list.onCellPress = [this](int32_t row, int32_t, platform::Point, bool) {
+    return OnInfoCellPress(row);
+  };
+  // A row without label is no field: the keyboard cannot select it either.
+  list.onSelectionChanged = [this] {
+    ui::ListControl& l = GetList(IDC_INFO_LIST);
+    const int32_t row = l.GetFirstSelectedRow();
+    if (row >= 0 && static_cast<size_t>(row) < m_infoRows.size() &&
+        m_infoRows[static_cast<size_t>(row)].m_strLabel.empty())
+      l.ClearSelection();
+  };
+}
+
+void CDlgRunner::FillInfoList() {
+  m_infoRows.clear();
+  m_infoRows.reserve(CRunnerEntry::kUserFieldCount);
+  for (int i = 0; i < CRunnerEntry::kUserFieldCount; ++i) {
+    COriEntry entry;
+    if (m_pDoc != nullptr) entry.AssignFrom(m_pDoc->m_userFieldDescs[static_cast<size_t>(i)]);
+    entry.m_strValue = m_entry.userFields[static_cast<size_t>(i)];
+    m_infoRows.push_back(std::move(entry));
+  }
+  ui::ListControl& list = GetList(IDC_INFO_LIST);
+  list.SetItemCount(static_cast<int32_t>(m_infoRows.size()));
+  list.RedrawAll();
+}
+
+void CDlgRunner::StoreInfoValues() {
+  m_entry.userFields = {};
+  for (size_t i = 0; i < m_infoRows.size() && i < m_entry.userFields.size(); ++i)
+    m_entry.userFields[i] = m_infoRows[i].m_strValue;
+}
+
+void CDlgRunner::ClearInfoList() {
+  ui::ListControl& list = GetList(IDC_INFO_LIST);
+  list.HideEditor(CListCtrlEdit::kDefaultId);
+  list.HideEditor(CListCtrlCombo::kDefaultId);
+  list.SetItemCount(0);
+  m_infoRows.clear();
+}
+
+bool CDlgRunner::OnInfoCellPress(int32_t row) {
+  ui::ListControl& list = GetList(IDC_INFO_LIST);
+  list.HideEditor(CListCtrlEdit::kDefaultId);
+  list.HideEditor(CListCtrlCombo::kDefaultId);
+  if (row < 0 || static_cast<size_t>(row) >= m_infoRows.size()) return false;
+  COriEntry& entry = m_infoRows[static_cast<size_t>(row)];
+  // Refused: the selection stays where it was.
+  if (entry.m_strLabel.empty()) return true;
+  list.SelectRow(row);
+  list.SetFocusedRow(row);
+  platform::Rect cell = list.GetCellRect(row, 2);
+  cell.right = std::min(cell.right, list.GetClientWidth());
+  cell.left += 2;
+  if (entry.m_strAllowed.empty())
+    m_infoEdit.BeginEdit(&entry.m_strValue, row, 2, cell);
+  else
+    m_infoCombo.BeginEditChoices(&entry.m_strValue, row, 2, entry.m_strAllowed, cell);
+  return true;
+}
+
+void CDlgRunner::OnInfoEdited(int32_t row) { GetList(IDC_INFO_LIST).RedrawRows(row, row); }
+
+void CDlgRunner::WriteColumnWidths() {
+  const ui::ListControl& list = GetList(IDC_INFO_LIST);
+  if (list.GetColumnCount() < 3) return;
+  const char* keys[] = {"OriColumnWidth.WColumn0", "OriColumnWidth.WColumn1",
+                        "OriColumnWidth.WColumn2"};
+  for (int32_t i = 0; i < 3; ++i)
+    if (!WriteSettingInt(kSettings, keys[i], list.GetColumnWidth(i)))
+      ReportSettingNotSaved(kSettings, keys[i]);
+}
+
+// Field locks.
+
+bool CDlgRunner::IsLockedByUser(int32_t id) const {
+  for (size_t i = 0; i < kLockable.size(); ++i)
+    if (kLockable[i] == id) return m_locked.test(i);
+  return false;
+}
+
+void CDlgRunner::LoadFieldLocks() {
+  const int32_t first = GetSettingInt(kSettings, kLockMask1, kAllEnabled);
+  const int32_t second = GetSettingInt(kSettings, kLockMask2, kAllEnabled);
+  for (size_t i = 0; i < kLockable.size(); ++i) {
+    const int32_t mask = i < kMaskBits ? first : second;
+    const size_t bit = i < kMaskBits ? i : i - kMaskBits;
+    m_locked.set(i, (static_cast<uint32_t>(mask) & (1u << bit)) == 0);
+  }
+}
+
+void CDlgRunner::ApplyFieldLocks() {
+  for (size_t i = 0; i < kLockable.size(); ++i) {
+    const int32_t id = kLockable[i];
+    // A race timed from a detector computes the time itself: the edit is off, not locked.
+    const bool byRace = id == IDC_TIME && TimeDisabledByRace();
+    EnableItem(id, !m_locked.test(i) && !byRace);
+  }
+}
+
+void CDlgRunner::SaveFieldLocks() {
+  uint32_t first = 0, second = 0;
+  for (size_t i = 0; i < kLockable.size(); ++i) {
+    if (m_locked.test(i)) continue;
+    if (i < kMaskBits)
+      first |= 1u << i;
+    else
+      second |= 1u << (i - kMaskBits);
+  }
+  // The bits beyond the table stay set, as a first use has them.
+  second |= static_cast<uint32_t>(kAllEnabled) & ~((1u << (kLockable.size() - kMaskBits)) - 1u);
+  if (!WriteSettingInt(kSettings, kLockMask1, static_cast<int32_t>(first)))
+    ReportSettingNotSaved(kSettings, kLockMask1);
+  if (!WriteSettingInt(kSettings, kLockMask2, static_cast<int32_t>(second)))
+    ReportSettingNotSaved(kSettings, kLockMask2);
+}
+
+void CDlgRunner::OnLockMode() {
+  g_bLockMode = !g_bLockMode;
+  if (g_bLockMode)
+    Refuse(*this, 32306,
+           "Verrouillez ou déverrouillez les champs en cliquant\nlégèrement à gauche de la zone de "
+           "saisie.\n\nRe-cliquez sur ce bouton pour sortir de ce mode\n",
+           IDC_LOCK_MODE);
+}
+
+int32_t CDlgRunner::HitTestLockBand(platform::Point at) const {
+  for (const ui::ControlState& c : GetControls()) {
+    const int32_t id = c.desc.id;
+    if (id <= 0 || std::find(kLockable.begin(), kLockable.end(), id) == kLockable.end()) continue;
+    const platform::Rect r = GetControlClientRect(id);
+    if (at.x > r.left - kLockBand && at.x < r.left && at.y > r.top && at.y < r.bottom) return id;
+  }
+  return -1;
+}
+
+void CDlgRunner::SetLockCursor(int32_t id) {
+  if (id < 0) {
+    SetDialogCursor(ui::DialogCursor::Arrow);
+    return;
+  }
+  // Drawn padlocks, the hot spot at the bottom of the lock's body.
+  const bool enabled = IsItemEnabled(id);
+  SetDialogCursor(enabled ? ui::DialogCursor::Hand : ui::DialogCursor::NoEntry,
+                  enabled ? LockCursor() : UnlockCursor(), {8, 14});
+}
+
+void CDlgRunner::OnMouseMove(platform::Point at, bool ctrl) {
+  if (!g_bLockMode && !ctrl) {
+    SetDialogCursor(ui::DialogCursor::Arrow);
+    return;
+  }
+  SetLockCursor(HitTestLockBand(at));
+}
+
+void CDlgRunner::OnLButtonDown(platform::Point at, bool ctrl) {
+  if (!g_bLockMode && !ctrl) return;
+  const int32_t id = HitTestLockBand(at);
+  if (id < 0) return;
+  for (size_t i = 0; i < kLockable.size(); ++i)
+    if (kLockable[i] == id) m_locked.flip(i);
+  ApplyFieldLocks();
+  SetLockCursor(id);
+}
+
+bool RunRunnerDialog(CRimboDoc& doc, CRunner* runner, CCourse* defaultRace) {
+  CDlgRunner dlg;
+  dlg.SetDocument(&doc);
+  dlg.SetClubList(&doc.GetTeamList());
+  dlg.SetRaceList(&doc.GetRaceList());
+  dlg.SetRunnerList(&doc.GetRunnerList());
+  dlg.LoadFromRunner(runner);
+  if (runner == nullptr) {
+    dlg.SetView(doc.GetWindows());
+    dlg.SetDefaultRace(defaultRace);
+  }
+  const int result = dlg.DoModal();
+  // Each runner typed in was added by its own OK; an edited runner was written by OK.
+  if (runner == nullptr) return dlg.GetCommittedCount() > 0;
+  return result == ui::IDOK;
+}
+
+bool CObjectDialogs::EditRunner(CRimboDoc& doc, CRunner* runner, CCourse* defaultRace) {
+  return RunRunnerDialog(doc, runner, defaultRace);
+}

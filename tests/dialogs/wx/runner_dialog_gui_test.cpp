@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/program_dialogs.h"
+#include "dialogs/dlg_runner.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/team.h"
+#include "services/globals.h"
+#include "testkit/testkit.h"
+#include "ui/services.h"
+#include "ui/wx/wx_backend.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string PicturePath(const char* name) {
+  return (std::filesystem::current_path() / name).string();
+}
+
+class RunnerDialogGui : public ::testing::Test {
+ protected:
+  RunnerDialogGui() {
+    g_bLangFR = true;
+    CDlgRunner::ForgetRemembered();
+    m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    m_doc.GetRaceList().back()->m_strName = "10 km";
+    m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    m_doc.GetTeamList().back()->m_strName = "ASPTT Brest";
+    m_doc.m_userFieldDescs[0].m_strLabel = "Taille";
+    m_doc.m_userFieldDescs[0].m_strAllowed = "S/M/L/XL/XXL";
+    InstallProgramDialogs(m_doc);
+  }
+  ~RunnerDialogGui() override { CDlgRunner::ForgetRemembered(); }
+
+  testkit::DataRoot m_root;
+  CRimboDoc m_doc;
+};
+
+}  // namespace
+
+// The console on a real window: every field inside the dialog and wide enough to type in,
+// the lock band left of a field, and two runners typed in.
+TEST_F(RunnerDialogGui, ConsoleShowsEveryFieldAndTakesTwoRunners) {
+  bool shown = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_EQ(d.GetWindowText(), "Coureur");
+    EXPECT_EQ(d.GetItemText(ui::IDOK), "Valider");
+    EXPECT_EQ(d.GetItemText(ui::IDCANCEL), "Quitter");
+    const platform::Size client = d.GetClientSize();
+    for (const ui::ControlState& c : d.GetControls()) {
+      if (c.desc.id <= 0 || !c.visible) continue;
+      const platform::Rect r = d.GetControlClientRect(c.desc.id);
+      EXPECT_GE(r.left, 0) << c.desc.id;
+      EXPECT_GE(r.top, 0) << c.desc.id;
+      EXPECT_LE(r.right, client.cx) << c.desc.id;
+      EXPECT_LE(r.bottom, client.cy) << c.desc.id;
+    }
+    for (int32_t id :
+         {CDlgRunner::IDC_LAST_NAME, CDlgRunner::IDC_FIRST_NAME, CDlgRunner::IDC_TOWN,
+          CDlgRunner::IDC_BIB, CDlgRunner::IDC_TIME, CDlgRunner::IDC_CLUB, CDlgRunner::IDC_RACE})
+      EXPECT_GT(d.GetControlClientRect(id).Width(), 40) << id;
+    EXPECT_GT(d.GetControlClientRect(CDlgRunner::IDC_INFO_LIST).Height(), 60);
+    // Ctrl+click in the band left of the postcode locks it, the same again unlocks it.
+    const platform::Rect zip = d.GetControlClientRect(CDlgRunner::IDC_ZIP_CODE);
+    EXPECT_TRUE(d.UserLButtonDown({zip.left - 5, zip.top + 2}, true));
+    EXPECT_FALSE(d.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE));
+    EXPECT_TRUE(d.UserLButtonDown({zip.left - 5, zip.top + 2}, true));
+    EXPECT_TRUE(d.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE));
+    // The same with the real pointer and keyboard: Ctrl is read from the click itself.
+    const platform::Point band = d.ClientToScreen({zip.left - 5, (zip.top + zip.bottom) / 2});
+    wxUIActionSimulator user;
+    EXPECT_TRUE(user.MouseMove(band.x, band.y));
+    ui::PumpMessages();
+    EXPECT_TRUE(user.KeyDown(WXK_CONTROL));
+    EXPECT_TRUE(user.MouseClick());
+    EXPECT_TRUE(user.KeyUp(WXK_CONTROL));
+    EXPECT_TRUE(
+        ui::wx::ProcessEventsUntil([&] { return !d.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE); }, 5s))
+        << "a Ctrl+click in the band locks the postcode";
+    EXPECT_TRUE(user.MouseClick());
+    ui::PumpMessages();
+    EXPECT_FALSE(d.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE))
+        << "without Ctrl the click does nothing";
+    EXPECT_TRUE(user.KeyDown(WXK_CONTROL));
+    EXPECT_TRUE(user.MouseClick());
+    EXPECT_TRUE(user.KeyUp(WXK_CONTROL));
+    EXPECT_TRUE(
+        ui::wx::ProcessEventsUntil([&] { return d.IsItemEnabled(CDlgRunner::IDC_ZIP_CODE); }, 5s));
+    for (const char* name : {"DUPONT", "MARTIN"}) {
+      EXPECT_TRUE(d.UserType(CDlgRunner::IDC_LAST_NAME, name));
+      EXPECT_TRUE(d.UserType(CDlgRunner::IDC_FIRST_NAME, "Anne"));
+      if (std::string(name) == "MARTIN") {
+        ui::PumpMessages();
+        EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("runner_dialog.png")));
+      }
+      EXPECT_TRUE(d.UserClick(ui::IDOK));
+      ui::PumpMessages();
+      EXPECT_FALSE(d.HasEnded());
+      EXPECT_EQ(d.GetItemText(CDlgRunner::IDC_LAST_NAME), "");
+    }
+    shown = true;
+    EXPECT_TRUE(d.UserClick(ui::IDCANCEL));
+  });
+  m_doc.NewRunner();
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(m_doc.GetRunnerList().size(), 2u);
+  EXPECT_EQ(m_doc.GetRunnerList()[1]->m_strLastName, "MARTIN");
+  EXPECT_EQ(m_doc.GetRunnerList()[1]->m_pCourse, m_doc.GetRaceList().front().get());
+}
