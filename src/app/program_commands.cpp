@@ -9,6 +9,7 @@
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/object_commands.h"
+#include "operations/program_settings.h"
 #include "services/globals.h"
 
 namespace {
@@ -150,6 +151,8 @@ CommandTable BuildProgramCommands() {
       // Keys without a menu item.
       {ID_NOTHING, "", "", "", ACC_CTRL | ACC_SHIFT, 'L', [] {}},
       {ID_DEBUG_OPTIONS, "", "Debug Options", "", ACC_CTRL | ACC_SHIFT, 'G', App(ID_DEBUG_OPTIONS)},
+      {ID_ENHANCED_PARAMETERS, "", "Paramétrage avancé...", "Enhanced parameters...",
+       ACC_CTRL | ACC_SHIFT, 'H', [] { static_cast<void>(OnEnhancedParameters(g_pCurrentDoc)); }},
       Frame(ID_SERVER_INFO),
       Frame(ID_RELOAD_LOCALIZATION),
       Frame(ID_SELECT_ALL_ITEMS),

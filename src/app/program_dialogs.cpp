@@ -4,6 +4,7 @@
 
 #include "detections/detection_files.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_enhanced_param.h"
 #include "dialogs/dlg_get_label.h"
 #include "dialogs/dlg_merge.h"
 #include "dialogs/dlg_select_detector.h"
@@ -32,6 +33,8 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetDetectorChooser(ChooseDetector);
   static CMergeDialogs mergeDialogs;
   SetMergeDialogs(&mergeDialogs);
+  static CProgramSettingsDialogs settingsDialogs;
+  SetProgramSettingsDialogs(&settingsDialogs);
   // The runner menu's typed value of a user field ("Saisissez la valeur pour ...").
   RunnerMenuDialogs& menuDialogs = GetRunnerMenuDialogs();
   menuDialogs.valuePrompt = [](const std::string& title,

@@ -21,6 +21,7 @@
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_list.h"
 #include "ui/wx/wx_surface.h"
+#include "ui/wx/wx_tree.h"
 
 namespace ui::wx {
 
@@ -401,6 +402,10 @@ WxDialogPeerImpl::~WxDialogPeerImpl() {
     if (c.list && it != m_widgets.end()) {
       if (auto* view = dynamic_cast<WxListView*>(it->second)) view->Detach();
     }
+    if (it != m_widgets.end()) {
+      if (auto* tree = dynamic_cast<WxTreeView*>(it->second)) tree->Detach();
+      if (auto* web = dynamic_cast<WxWebView*>(it->second)) web->Detach();
+    }
   }
   if (m_window->IsModal()) m_window->EndModal(wxID_CANCEL);
   m_window->Hide();
@@ -482,6 +487,15 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
     case ControlKind::ListControl:
       w = new WxListView(parent, id, *c.list);
       break;
+    case ControlKind::Tree:
+      w = new WxTreeView(parent, id, *c.tree);
+      break;
+    case ControlKind::WebView: {
+      auto* web = new WxWebView(parent, id, m_dlg, d.id);
+      web->LoadAddress(c.text);
+      w = web;
+      break;
+    }
   }
   if (!w) return nullptr;
   if (d.id != -1) m_widgets[d.id] = w;
@@ -768,7 +782,8 @@ void WxDialogPeerImpl::Build() {
         int col = c->desc.col + std::max(c->desc.colSpan, 1) - 1;
         if (!into->IsColGrowable(col)) into->AddGrowableCol(col, 1);
       }
-      bool tall = c->desc.kind == ControlKind::ListControl ||
+      bool tall = c->desc.kind == ControlKind::ListControl || c->desc.kind == ControlKind::Tree ||
+                  c->desc.kind == ControlKind::WebView ||
                   (c->desc.kind == ControlKind::Edit && (c->desc.style & CS_MULTILINE));
       if (tall && (c->desc.style & CS_EXPAND) && !into->IsRowGrowable(row - base)) {
         into->AddGrowableRow(row - base, 1);
@@ -837,7 +852,9 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
   wxWindow* w = it->second;
   switch (what) {
     case ControlAspect::Text:
-      if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
+      if (auto* web = dynamic_cast<WxWebView*>(w)) {
+        web->LoadAddress(c.text);
+      } else if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
         t->ChangeValue(ToWx(c.text));
       } else if (auto* cb = dynamic_cast<wxComboBox*>(w)) {
         cb->ChangeValue(ToWx(c.text));
