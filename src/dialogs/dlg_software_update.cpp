@@ -23,9 +23,9 @@ ui::DialogTemplate SoftwareUpdateTemplate() {
        {7, 31, 243, 41}},
       {ControlKind::Static, D::IDC_DOWNLOAD, "Télécharger cette version...", ui::CS_CENTER, 3, 0,
        3, 1, {7, 48, 243, 58}},
-      {ControlKind::Static, -1, "Me le rappeler...", 0, 4, 0, 1, 1, {7, 66, 80, 74}},
-      {ControlKind::ComboDropList, D::IDC_REMINDER, "", 0, 4, 1, 1, 1, {85, 64, 180, 130}},
-      {ControlKind::DefPushButton, ui::IDOK, "Fermer", 0, 4, 2, 1, 1, {190, 79, 243, 93}},
+      {ControlKind::Static, -1, "Me le rappeler...", 0, 4, 0, 3, 1, {7, 66, 180, 74}},
+      {ControlKind::ComboDropList, D::IDC_REMINDER, "", 0, 5, 0, 2, 1, {7, 78, 180, 140}},
+      {ControlKind::DefPushButton, ui::IDOK, "Fermer", 0, 5, 2, 1, 1, {190, 78, 243, 92}},
   };
   return t;
 }
