@@ -9,6 +9,7 @@
 #include "dialogs/dlg_get_path.h"
 #include "dialogs/dlg_software_update.h"
 #include "dialogs/dlg_web_browser.h"
+#include "dialogs/wx/dialog_checks.h"
 #include "document/rimbo_doc.h"
 #include "operations/program_settings.h"
 #include "platform/files.h"
@@ -23,18 +24,6 @@ using namespace std::chrono_literals;
 
 std::string PicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
-}
-
-// Every visible control of the dialog has room on screen and lies inside its client area.
-void ExpectControlsInside(const ui::Dialog& dlg) {
-  const platform::Size client = dlg.GetClientSize();
-  for (const ui::ControlDesc& control : dlg.GetTemplate().controls) {
-    if (control.id <= 0 || !dlg.IsItemVisible(control.id)) continue;
-    const platform::Rect rect = dlg.GetControlClientRect(control.id);
-    EXPECT_GT(rect.Width(), 0) << control.id;
-    EXPECT_LE(rect.right, client.cx) << control.id;
-    EXPECT_LE(rect.bottom, client.cy) << control.id;
-  }
 }
 
 class SettingsUpdateGui : public ::testing::Test {
