@@ -674,6 +674,33 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
   EXPECT_EQ(err.find("assert"), std::string::npos) << err;
 }
 
+// The hidden advanced settings command: Ctrl+Shift+H in the main window opens its dialog.
+TEST_F(Rimbo32Process, CtrlShiftHOpensTheAdvancedSettings) {
+  const pid_t pid = StartRimbo("advanced");
+  ASSERT_GT(pid, 0);
+  std::vector<std::string> mainWindows;
+  ASSERT_TRUE(Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); }));
+  const std::string main = mainWindows.front();
+  // A key closes the splash window.
+  ASSERT_TRUE(PressKeys(main, "ctrl+shift+l"));
+  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Rimbo$").empty(); }));
+  std::vector<std::string> found;
+  ASSERT_TRUE(Eventually([&] {
+    // The key again while the dialog has not come: the window may not have had the keyboard.
+    if (Windows(pid, "^Param.*avanc").empty()) static_cast<void>(PressKeys(main, "ctrl+shift+h"));
+    return !(found = Windows(pid, "^Param.*avanc")).empty();
+  }));
+  const fs::path png = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_advanced_settings.png";
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> picture = Grab(found.front(), png);
+    return picture && picture->DarkPixels(0) < int64_t(picture->width) * picture->height / 2;
+  }));
+  ASSERT_TRUE(PressKeys(found.front(), "Escape"));
+  EXPECT_TRUE(Eventually([&] { return Windows(pid, "^Param.*avanc").empty(); }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+}
+
 // A competition file named on the command line fills the main window's list; the races and the
 // clubs come from the menu as the user picks them, and at the end the layouts of the three lists
 // and the list shown are kept for the next start, the one the user had arranged included.
