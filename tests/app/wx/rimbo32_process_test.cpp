@@ -243,6 +243,17 @@ class Rimbo32Process : public ::testing::Test {
            testkit::ReadFile(out).find("_NET_WM_STATE_MODAL") != std::string::npos;
   }
 
+  // The main window once it is on screen, the splash window closed by a key; empty when
+  // either does not come.
+  std::string MainWindowWithoutSplash(pid_t pid) {
+    std::vector<std::string> mainWindows;
+    if (!Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); })) return {};
+    const std::string main = mainWindows.front();
+    if (!PressKeys(main, "ctrl+shift+l")) return {};
+    if (!Eventually([&] { return Windows(pid, "^Rimbo$").empty(); })) return {};
+    return main;
+  }
+
   // Gives a window the keyboard, then types keys into it as the user does.
   bool PressKeys(const std::string& window, const std::string& keys) {
     const fs::path out = m_work / "keys.txt", err = m_work / "keys.err";
@@ -579,12 +590,8 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
                                recent.string()));
   const pid_t pid = StartRimbo("menus");
   ASSERT_GT(pid, 0);
-  std::vector<std::string> mainWindows;
-  ASSERT_TRUE(Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); }));
-  const std::string main = mainWindows.front();
-  // A key closes the splash window.
-  ASSERT_TRUE(PressKeys(main, "ctrl+shift+l"));
-  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Rimbo$").empty(); }));
+  const std::string main = MainWindowWithoutSplash(pid);
+  ASSERT_FALSE(main.empty());
 
   auto modalBox = [&]() -> std::string {
     for (const std::string& w : Windows(pid, "^Rimbo$"))
@@ -678,12 +685,8 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
 TEST_F(Rimbo32Process, CtrlShiftHOpensTheAdvancedSettings) {
   const pid_t pid = StartRimbo("advanced");
   ASSERT_GT(pid, 0);
-  std::vector<std::string> mainWindows;
-  ASSERT_TRUE(Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); }));
-  const std::string main = mainWindows.front();
-  // A key closes the splash window.
-  ASSERT_TRUE(PressKeys(main, "ctrl+shift+l"));
-  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Rimbo$").empty(); }));
+  const std::string main = MainWindowWithoutSplash(pid);
+  ASSERT_FALSE(main.empty());
   std::vector<std::string> found;
   ASSERT_TRUE(Eventually([&] {
     // The key again while the dialog has not come: the window may not have had the keyboard.
