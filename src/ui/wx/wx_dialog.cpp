@@ -901,6 +901,13 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
           combo->ChangeValue(ToWx(c.text));
         } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
           choice->SetSelection(c.selection);
+          // A drop-down list is at least as wide as its longest item: a cut item cannot be
+          // told from another one.
+          if (what == ControlAspect::Items) {
+            choice->InvalidateBestSize();
+            const int wide = std::max(120, choice->GetBestSize().x);
+            if (wide > choice->GetMinSize().x) choice->SetMinSize(wxSize(wide, -1));
+          }
         } else if (auto* odc = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
           odc->SetSelection(c.selection);
         } else if (auto* box = dynamic_cast<wxListBox*>(w)) {
