@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/program_commands.h"
+#include "app/program_dialogs.h"
+#include "controls/folder_chooser.h"
 #include "dialogs/dlg_enhanced_param.h"
+#include "dialogs/dlg_get_path.h"
+#include "document/rimbo_doc.h"
 #include "operations/program_settings.h"
+#include "platform/files.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -27,6 +34,29 @@ TEST(AdvancedSettingsRow, CtrlShiftHOpensTheDialog) {
   });
   row->handler();
   EXPECT_TRUE(shown);
+  SetProgramSettingsDialogs(nullptr);
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+// The settings dialogs' folder buttons get the program's folder chooser once the dialogs are
+// installed; the final separator of its result is taken off.
+TEST(ProgramFolderChooser, TheTreeOfFoldersAnswersTheFolderButtons) {
+  testkit::DataRoot root;
+  testkit::TempDir dir;
+  std::filesystem::create_directories(dir / "Results");
+  const std::string start = platform::FromFsPath(dir.Path()) + "/Results";
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed(backend);
+  CRimboDoc doc;
+  InstallProgramDialogs(doc);
+  backend.QueueDialog(CDlgGetPath::IDD, [&start](ui::Dialog& d) {
+    EXPECT_EQ(d.GetItemText(CDlgGetPath::IDC_SELECTED), start + "/");
+    EXPECT_TRUE(d.PressEnter());
+  });
+  EXPECT_EQ(ChooseFolder(start), std::optional<std::string>(start));
+  backend.QueueDialog(CDlgGetPath::IDD, [](ui::Dialog& d) { EXPECT_TRUE(d.PressEscape()); });
+  EXPECT_EQ(ChooseFolder(start), std::nullopt);
+  SetFolderChooser({});
   SetProgramSettingsDialogs(nullptr);
   EXPECT_EQ(backend.UnusedAnswers(), "");
 }
