@@ -13,5 +13,6 @@ if(RIMBO_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 if(RIMBO_GUI)
-  find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
+  # html: the web pages of the browser window (the toolkit's HTML window).
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS html core base)
 endif()

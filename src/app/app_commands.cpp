@@ -117,16 +117,6 @@ void OpenIfExists(const std::string& path) {
 
 }  // namespace
 
-bool LoadDefaultChipTable() {
-  const std::string path = GetProgramFolder() + "/dagtable.dtb";
-  const bool loaded = platform::FileExists(path) && LoadChipTable(path) != 0;
-  if (!loaded) {
-    AppMessageBox(LoadResString(33157, "Aucune table de correspondance de puce n'a été trouvée."),
-                  ui::MB_OK | ui::MB_ICONINFORMATION);
-  }
-  return loaded;
-}
-
 void InstallKeyboardHook() {
   // At most one capture at a time: a second installation keeps the first.
   if (IsKeypadCaptureInstalled()) return;

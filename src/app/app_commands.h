@@ -6,9 +6,6 @@
 #include "platform/geometry.h"
 #include "ui/dialog.h"
 
-/// Loads the chip table from "dagtable.dtb" in the program folder; when it is missing or
-/// unreadable, says so (string 33157) and returns false.
-bool LoadDefaultChipTable();
 /// Lets Ctrl and the numeric keypad record times in the main window, once per process.
 void InstallKeyboardHook();
 /// Removes the keypad hook at shut-down: it ends with the program.

@@ -1,14 +1,28 @@
 #include "app/background_threads.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "controls/app_message_box.h"
+#include "dialogs/dlg_software_update.h"
+#include "dialogs/dlg_web_browser.h"
+#include "dialogs/update_links.h"
 #include "operations/background_export_thread.h"
+#include "platform/clock.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/logging.h"
+#include "services/settings.h"
 #include "services/version.h"
+#include "ui/services.h"
 #include "ui/ui_types.h"
 
 namespace {
@@ -19,7 +33,203 @@ std::mutex g_stateLock;
 CBackgroundThreadState g_state;
 std::unique_ptr<CBackgroundExportThread> g_pExportThread;  // under g_stateLock
 
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+size_t AppendBytes(char* data, size_t size, size_t count, void* out) noexcept {
+  try {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+  } catch (...) {
+    return 0;  // curl stops with a write error
+  }
+}
+
+// The program's fetcher: HTTPS only, redirects too, certificates checked, at most 512 MB.
+bool FetchOverHttps(const std::string& url, std::string& bytes, std::string& error) {
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) {
+    error = "curl";
+    return false;
+  }
+  const std::string address = platform::Cp1252ToUtf8(url);
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(512) << 20);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendBytes);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &bytes);
+  const CURLcode result = curl_easy_perform(c);
+  if (result == CURLE_OK) return true;
+  bytes.clear();
+  error = curl_easy_strerror(result);
+  return false;
+}
+
+std::mutex g_fetcherLock;
+UpdateFetcher g_fetcher;  // under g_fetcherLock; empty: FetchOverHttps
+
+bool IsPlainFileNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.' || c == '+';
+}
+
+// A name not taken yet in the folder: "name", else "name-2.ext", "name-3.ext"...
+std::string FreePath(const std::string& folder, const std::string& name) {
+  std::string path = folder + "/" + name;
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = stem.size() == name.size() ? std::string() : name.substr(stem.size());
+  for (int n = 2; platform::FileExists(path) && n < 1000; ++n) {
+    path = folder + "/" + stem + "-" + std::to_string(n) + ext;
+  }
+  return path;
+}
+
+void TellDownloadRefused(const std::string& link) {
+  LogMessage(LOG_WINDOW | LOG_ERROR, "Update link refused: %s",
+             "Lien de mise à jour refusé : %s", link.c_str());
+  AppMessageBox(std::string(g_bLangFR ? "Lien de téléchargement refusé :\n"
+                                      : "Download link refused:\n") +
+                    link,
+                ui::MB_OK | ui::MB_ICONWARNING);
+}
+
 }  // namespace
+
+std::string GetUserDownloadFolder() {
+  const std::string home = platform::GetHomeFolder();
+  const std::optional<std::string> configHome = platform::GetEnvText("XDG_CONFIG_HOME");
+  const std::string dirs = (configHome && !configHome->empty() ? *configHome : home + "/.config") +
+                           "/user-dirs.dirs";
+  if (const std::optional<std::string> text = platform::ReadWholeFile(dirs)) {
+    size_t start = 0;
+    while (start < text->size()) {
+      const size_t end = std::min(text->find('\n', start), text->size());
+      std::string line = text->substr(start, end - start);
+      start = end + 1;
+      constexpr std::string_view kKey = "XDG_DOWNLOAD_DIR=";
+      if (line.rfind(kKey, 0) != 0) continue;
+      std::string value = line.substr(kKey.size());
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+      }
+      if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+      // The file is UTF-8 ("Téléchargements"); the program's paths are Windows-1252 text.
+      if (!value.empty() && value[0] == '/') return platform::Utf8ToCp1252(value);
+    }
+  }
+  return home + "/Downloads";
+}
+
+std::string UpdateFileNameOf(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return {};
+  const size_t pathStart = url.find('/', scheme + 3);
+  if (pathStart == std::string::npos) return {};
+  std::string path = url.substr(pathStart);
+  path = path.substr(0, path.find_first_of("?#"));
+  const std::string name = path.substr(path.rfind('/') + 1);
+  if (name.empty() || name[0] == '.') return {};
+  for (const char c : name) {
+    if (!IsPlainFileNameChar(c)) return {};
+  }
+  return name;
+}
+
+void SetUpdateFetcher(UpdateFetcher fetcher) {
+  std::scoped_lock lock(g_fetcherLock);
+  g_fetcher = std::move(fetcher);
+}
+
+bool DownloadUpdate(const std::string& link, std::string& savedPath) {
+  // Only "dwnld://host/path", fetched as https: never plain http, never another scheme.
+  const std::optional<std::string> url = MakeUpdateDownloadUrl(link);
+  const std::string name = url ? UpdateFileNameOf(*url) : std::string();
+  if (!url || name.empty()) {
+    TellDownloadRefused(link);
+    return false;
+  }
+  UpdateFetcher fetch;
+  {
+    std::scoped_lock lock(g_fetcherLock);
+    fetch = g_fetcher;
+  }
+  std::string bytes;
+  std::string error;
+  bool fetched = false;
+  {
+    const ui::WaitCursor wait;
+    fetched = fetch ? fetch(*url, bytes, error) : FetchOverHttps(*url, bytes, error);
+  }
+  if (!fetched) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Update download failed: %s: %s",
+               "Echec du téléchargement de la mise à jour : %s : %s", url->c_str(),
+               error.c_str());
+    AppMessageBox(std::string(g_bLangFR ? "Téléchargement impossible :\n" : "Download failed:\n") +
+                      *url + "\n" + error,
+                  ui::MB_OK | ui::MB_ICONWARNING);
+    return false;
+  }
+  const std::string folder = GetUserDownloadFolder();
+  static_cast<void>(platform::CreateFolders(folder));
+  const std::string path = FreePath(folder, name);
+  // Saved, never made executable and never started: installing is the user's own step.
+  if (!platform::ReplaceFileAtomically(path, bytes)) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save %s", "Impossible d'enregistrer %s",
+               path.c_str());
+    AppMessageBox(std::string(g_bLangFR ? "Impossible d'enregistrer le fichier :\n"
+                                        : "Cannot save the file:\n") +
+                      path,
+                  ui::MB_OK | ui::MB_ICONWARNING);
+    return false;
+  }
+  LogMessage(LOG_WINDOW, "Update saved: %s", "Mise à jour enregistrée : %s", path.c_str());
+  savedPath = path;
+  return true;
+}
+
+void OfferUpdate(const UpdateAnnouncement& update, bool asked) {
+  const platform::LocalTime now = platform::LocalNow();
+  char today[16];
+  std::snprintf(today, sizeof today, "%d%02d%02d", now.year, now.month, now.day);
+  if (!asked && !IsUpdateReminderDue(GetSettingString("Updates", "NextRemainder", ""), today)) {
+    return;
+  }
+  CDlgSoftwareUpdate notice;
+  notice.SetProductName(g_strAppTitle);
+  notice.SetVersionText(update.version);
+  notice.SetDownloadLink(update.link);
+  notice.SetLinkMode(update.linkKind);
+  if (notice.DoModal() != ui::IDOK) return;
+  std::string link = update.link;
+  if (update.linkKind == 1) {
+    // The page of the new version: its "dwnld" link is the download.
+    CDlgWebBrowser browser;
+    browser.SetAddress(update.link);
+    if (browser.DoModal() != ui::IDOK || browser.GetChosenLink().empty()) return;
+    link = browser.GetChosenLink();
+  }
+  std::string saved;
+  if (!DownloadUpdate(link, saved)) return;
+  const std::string text =
+      g_bLangFR ? "La nouvelle version a été enregistrée dans :\n" + saved +
+                      "\n\nElle n'a pas été lancée : installez-la vous-même.\n\nOuvrir le dossier ?"
+                : "The new version was saved as:\n" + saved +
+                      "\n\nIt was not started: install it yourself.\n\nOpen the folder?";
+  if (AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONINFORMATION) == ui::IDYES) {
+    static_cast<void>(ShellOpen(saved.substr(0, saved.rfind('/'))));
+  }
+}
 
 void StartUpdateCheckThread() {
   std::scoped_lock lock(g_stateLock);
@@ -27,6 +237,19 @@ void StartUpdateCheckThread() {
 }
 
 void CheckForUpdates(bool interactive) {
+  // The web site's answer, until the program asks it: "version<TAB>link<TAB>kind".
+  if (const std::optional<std::string> answer = platform::GetEnvText("RIMBO_UPDATE_ANNOUNCEMENT")) {
+    UpdateAnnouncement update;
+    const size_t tab1 = answer->find('\t');
+    const size_t tab2 = tab1 == std::string::npos ? tab1 : answer->find('\t', tab1 + 1);
+    if (tab1 != std::string::npos) {
+      update.version = answer->substr(0, tab1);
+      update.link = answer->substr(tab1 + 1, tab2 == std::string::npos ? tab2 : tab2 - tab1 - 1);
+      if (tab2 != std::string::npos) update.linkKind = answer->substr(tab2 + 1) == "1" ? 1 : 0;
+      OfferUpdate(update, interactive);
+      return;
+    }
+  }
   if (!interactive) return;
   // The user asked: an answer, even while this version cannot ask the web site.
   LogMessage(LOG_WINDOW | LOG_WARNING, "Update check not available in this version",

@@ -14,6 +14,7 @@
 #include "operations/last_detected.h"
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
+#include "operations/program_settings.h"
 #include "services/globals.h"
 
 namespace {
@@ -195,6 +196,8 @@ CommandTable BuildProgramCommands() {
        Doc(&CRimboDoc::OnInvertTeamsMarkers), HasRace},
       {ID_INVERT_TEAMS_NATIONS, "", "Invert Teams Nations", "", ACC_CTRL | ACC_ALT, ' ',
        Doc(&CRimboDoc::OnInvertTeamsNations), HasRace},
+      {ID_ENHANCED_PARAMETERS, "", "Paramétrage avancé...", "Enhanced parameters...",
+       ACC_CTRL | ACC_SHIFT, 'H', [] { static_cast<void>(OnEnhancedParameters(g_pCurrentDoc)); }},
       Frame(ID_SERVER_INFO),
       Frame(ID_RELOAD_LOCALIZATION),
       Frame(ID_SELECT_ALL_ITEMS),

@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "controls/folder_chooser.h"
 #include "detections/detection_files.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_enhanced_param.h"
 #include "dialogs/dlg_get_label.h"
+#include "dialogs/dlg_get_path.h"
 #include "dialogs/dlg_merge.h"
 #include "dialogs/dlg_select_detector.h"
 #include "dialogs/dlg_split_times.h"
@@ -66,6 +69,14 @@ void InstallProgramDialogs(CRimboDoc& doc) {
     dlg.SetSelectedRace(&race);
     dlg.SetDoc(&owner);
     static_cast<void>(dlg.DoModal());
+  });
+  static CProgramSettingsDialogs settingsDialogs;
+  SetProgramSettingsDialogs(&settingsDialogs);
+  SetFolderChooser([](const std::string& start) -> std::optional<std::string> {
+    CDlgGetPath dlg;
+    dlg.SetPath(start);
+    if (dlg.DoModal() != ui::IDOK) return std::nullopt;
+    return dlg.GetPath();
   });
   // The runner menu's typed value of a user field ("Saisissez la valeur pour ...").
   RunnerMenuDialogs& menuDialogs = GetRunnerMenuDialogs();

@@ -7,11 +7,15 @@
 #include <mutex>
 #include <vector>
 
+#include "controls/app_message_box.h"
 #include "controls/dlg_progress.h"
 #include "document/rimbo_doc.h"
+#include "platform/files.h"
 #include "platform/stdio_file.h"
 #include "services/globals.h"
 #include "services/logging.h"
+#include "services/paths.h"
+#include "services/res_strings.h"
 #include "services/text_encoding.h"
 #include "ui/services.h"
 
@@ -228,6 +232,16 @@ int GetChipCodeForBib(int32_t bib, std::string& code) {
     }
   }
   return 0;
+}
+
+bool LoadDefaultChipTable() {
+  const std::string path = GetProgramFolder() + "/dagtable.dtb";
+  const bool loaded = platform::FileExists(path) && LoadChipTable(path) != 0;
+  if (!loaded) {
+    AppMessageBox(LoadResString(33157, "Aucune table de correspondance de puce n'a été trouvée."),
+                  ui::MB_OK | ui::MB_ICONINFORMATION);
+  }
+  return loaded;
 }
 
 int GetChipTableSize() {

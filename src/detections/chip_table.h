@@ -44,6 +44,9 @@ constexpr int32_t kUntranslatedChipBib = 65535;
 /// comment; a line is read up to 510 characters). 1 when read; 0 when the file cannot be
 /// opened (no message), is empty or is not ANSI text (a warning box each), the table then empty.
 [[nodiscard]] int LoadChipTable(const std::string& path);
+/// Loads the chip table from "dagtable.dtb" in the program folder; when it is missing or
+/// unreadable, says so (string 33157) and returns false.
+bool LoadDefaultChipTable();
 /// Deletes every entry.
 void FreeChipTable();
 /// The bib of a chip code: the table's first entry with that code; else the default bib when

@@ -27,19 +27,6 @@ IProgramSettingsDialogs& Dialogs() {
 
 constexpr const char* kSection = "Settings";
 
-// The largest bib as typed: empty is 0; a text that does not begin with a number, a negative
-// number or one beyond the 16-bit field is refused (nullopt).
-std::optional<uint16_t> ParseMaxBib(std::string text) {
-  TrimBlanks(text);
-  if (text.empty()) return 0;
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(begin, &end, 10);
-  if (end == begin || errno == ERANGE || value < 0 || value > 0xFFFF) return std::nullopt;
-  return static_cast<uint16_t>(value);
-}
-
 // "3.5", "3,5", ",5": a text that is a number ("." or "," before the decimals).
 bool StartsWithNumber(std::string text) {
   TrimBlanks(text);
@@ -74,6 +61,21 @@ class SettingsWriter {
 }  // namespace
 
 void SetProgramSettingsDialogs(IProgramSettingsDialogs* dialogs) { g_pDialogs = dialogs; }
+
+std::optional<uint16_t> ParseMaxBib(std::string text) {
+  TrimBlanks(text);
+  if (text.empty()) return 0;
+  // Digits only: "12x" is no bib, and a sign or a blank inside is a typing slip.
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(begin, &end, 10);
+  if (errno == ERANGE || value > 0xFFFF) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
 
 bool OnEnhancedParameters(CRimboDoc* doc) {
   EnhancedParameters v;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CRimboDoc;
@@ -55,6 +56,10 @@ class IProgramSettingsDialogs {
 
 /// Installs the dialogs (not owned; null: none).
 void SetProgramSettingsDialogs(IProgramSettingsDialogs* dialogs);
+
+/// The largest bib as typed: empty is 0; anything but digits, or a number beyond 65535 (the
+/// competition keeps it in 16 bits), is refused (nullopt).
+std::optional<uint16_t> ParseMaxBib(std::string text);
 
 /// The advanced settings command. `doc` is the open competition (null: none): its largest bib
 /// is shown and set. A largest bib that is not a number from 0 to 65535 is refused with a

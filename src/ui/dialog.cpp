@@ -250,6 +250,7 @@ void Dialog::EnableItem(int32_t id, bool enable) {
   ControlState& c = Get(id);
   c.enabled = enable;
   if (c.list) c.list->SetEnabled(enable);
+  if (c.tree) c.tree->SetEnabled(enable);
   Changed(id, ControlAspect::Enabled);
   if (!enable && m_focus == id) {
     // A disabled control cannot keep the keyboard: it goes to the next tab stop, or to the
@@ -564,6 +565,18 @@ ListControl& Dialog::GetList(int32_t id) {
   return *c.list;
 }
 
+TreeControl& Dialog::GetTree(int32_t id) {
+  ControlState& c = Get(id);
+  if (!c.tree) throw std::out_of_range("control " + std::to_string(id) + " is no tree");
+  return *c.tree;
+}
+
+void Dialog::Navigate(int32_t id, const std::string& address) {
+  ControlState& c = Get(id);
+  c.text = address;
+  Changed(id, ControlAspect::Text);
+}
+
 void Dialog::MoveFocus(int32_t id) {
   if (id == m_focus) return;
   int32_t previous = m_focus;
@@ -803,6 +816,14 @@ bool Dialog::UserSelect(int32_t id, int32_t index) {
   return true;
 }
 
+bool Dialog::UserNavigate(int32_t id, const std::string& address) {
+  if (!CanAct(id) || Get(id).desc.kind != ControlKind::WebView) return false;
+  if (!OnBeforeNavigate(id, address)) return false;
+  // The dialog may have ended or gone meanwhile; the widget follows the link itself.
+  if (ControlState* c = Find(id)) c->text = address;
+  return true;
+}
+
 bool Dialog::UserFocus(int32_t id) {
   if (!CanAct(id) || !TakesFocus(Get(id))) return false;
   MoveFocus(id);
@@ -883,6 +904,10 @@ void Dialog::CreateControls() {
       c.list = std::make_unique<ListControl>();
       c.list->SetMultipleSelection((d.style & CS_MULTISEL) != 0);
       c.list->SetEnabled(c.enabled);
+    }
+    if (d.kind == ControlKind::Tree) {
+      c.tree = std::make_unique<TreeControl>();
+      c.tree->SetEnabled(c.enabled);
     }
     m_controls.push_back(std::move(c));
   }

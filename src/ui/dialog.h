@@ -13,6 +13,7 @@
 #include "platform/geometry.h"
 #include "ui/list_control.h"
 #include "ui/picture.h"
+#include "ui/tree_control.h"
 #include "ui/ui_types.h"
 #include "ui/window.h"
 
@@ -36,7 +37,9 @@ enum class ControlKind {
   TimePicker,
   Picture,
   ListControl,
-  PaintArea  // drawn by the dialog itself; tells it of pointer moves and clicks
+  PaintArea,  // drawn by the dialog itself; tells it of pointer moves and clicks
+  Tree,    // a tree with buttons and lines, filled level by level (see TreeControl)
+  WebView  // a web page; its text is the address shown
 };
 
 /// What the pointer did over a painted area.
@@ -217,6 +220,7 @@ struct ControlState {
   platform::Rect rect{};
   int32_t radioGroup = -1;  // index of the group's first radio
   std::unique_ptr<ListControl> list;
+  std::unique_ptr<TreeControl> tree;
   ControlLook look{};
 };
 
@@ -412,6 +416,12 @@ class Dialog : public Window {
 
   /// The list control of a ListControl entry (throws std::out_of_range when there is none).
   ListControl& GetList(int32_t id);
+  /// The tree of a Tree entry (throws std::out_of_range when there is none).
+  TreeControl& GetTree(int32_t id);
+
+  // Web views: the text of the control is the address shown.
+  /// Shows the page at `address`.
+  void Navigate(int32_t id, const std::string& address);
 
   // Focus and default button.
   void SetFocusItem(int32_t id);
@@ -436,6 +446,9 @@ class Dialog : public Window {
   bool UserFocus(int32_t id);
   bool UserSetPos(int32_t id, int32_t pos);
   bool UserSetDateTime(int32_t id, const platform::LocalTime& value);
+  /// A web view is about to follow a link (a click, a script, a refresh of the page): true
+  /// when OnBeforeNavigate lets it, the control's address then being the link.
+  bool UserNavigate(int32_t id, const std::string& address);
   /// Drags the frame to a client size, kept within the size limits; false without a frame.
   bool UserResize(int32_t cx, int32_t cy);
   /// Maximises (true) or restores (false); false without a maximise box or nothing to do.
@@ -513,6 +526,12 @@ class Dialog : public Window {
  protected:
   /// After the controls exist; false keeps the focus where the dialog put it.
   virtual bool OnInitDialog() { return true; }
+  /// A web view is about to follow a link; false cancels the navigation.
+  virtual bool OnBeforeNavigate(int32_t id, const std::string& address) {
+    (void)id;
+    (void)address;
+    return true;
+  }
   /// OK button or Enter: ends with IDOK unless a check keeps the dialog open.
   virtual void OnOK() { EndDialog(IDOK); }
   /// Cancel button, Escape or the close box: ends with IDCANCEL.

@@ -112,7 +112,7 @@ TEST_F(ProgramSettingsTest, TheSpeedLimitTakesACommaAndKeepsThePreviousOutsideTh
 
 TEST_F(ProgramSettingsTest, TheLargestBibIsStoredOrRefusedWithNothingWritten) {
   // Refused: a message, and no value of the dialog stored at all.
-  for (const char* typed : {"abc", "70000", "-3"}) {
+  for (const char* typed : {"abc", "70000", "-3", "12x", "1 2"}) {
     SCOPED_TRACE(typed);
     m_dialogs.edit = [typed](EnhancedParameters& v) {
       v.maxBibNumber = typed;

@@ -21,6 +21,7 @@
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_list.h"
 #include "ui/wx/wx_surface.h"
+#include "ui/wx/wx_tree.h"
 
 namespace ui::wx {
 
@@ -435,6 +436,10 @@ WxDialogPeerImpl::~WxDialogPeerImpl() {
     if (c.list && it != m_widgets.end()) {
       if (auto* view = dynamic_cast<WxListView*>(it->second)) view->Detach();
     }
+    if (it != m_widgets.end()) {
+      if (auto* tree = dynamic_cast<WxTreeView*>(it->second)) tree->Detach();
+      if (auto* web = dynamic_cast<WxWebView*>(it->second)) web->Detach();
+    }
   }
   if (m_window->IsModal()) m_window->EndModal(wxID_CANCEL);
   m_window->Hide();
@@ -529,6 +534,15 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
       wxSize size = m_window->ConvertDialogToPixels(wxSize(d.rect.Width(), d.rect.Height()));
       if (size.x <= 0 || size.y <= 0) size = wxSize(200, 150);
       w = new PaintAreaWindow(parent, id, size, m_dlg, d.id);
+      break;
+    }
+    case ControlKind::Tree:
+      w = new WxTreeView(parent, id, *c.tree);
+      break;
+    case ControlKind::WebView: {
+      auto* web = new WxWebView(parent, id, m_dlg, d.id);
+      web->LoadAddress(c.text);
+      w = web;
       break;
     }
   }
@@ -817,8 +831,8 @@ void WxDialogPeerImpl::Build() {
         int col = c->desc.col + std::max(c->desc.colSpan, 1) - 1;
         if (!into->IsColGrowable(col)) into->AddGrowableCol(col, 1);
       }
-      bool tall = c->desc.kind == ControlKind::ListControl ||
-                  c->desc.kind == ControlKind::PaintArea ||
+      bool tall = c->desc.kind == ControlKind::ListControl || c->desc.kind == ControlKind::Tree ||
+                  c->desc.kind == ControlKind::WebView || c->desc.kind == ControlKind::PaintArea ||
                   (c->desc.kind == ControlKind::Edit && (c->desc.style & CS_MULTILINE));
       if (tall && (c->desc.style & CS_EXPAND) && !into->IsRowGrowable(row - base)) {
         into->AddGrowableRow(row - base, 1);
@@ -948,7 +962,9 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
   wxWindow* w = it->second;
   switch (what) {
     case ControlAspect::Text:
-      if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
+      if (auto* web = dynamic_cast<WxWebView*>(w)) {
+        web->LoadAddress(c.text);
+      } else if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
         t->ChangeValue(ToWx(c.text));
       } else if (auto* cb = dynamic_cast<wxComboBox*>(w)) {
         cb->ChangeValue(ToWx(c.text));
@@ -1006,6 +1022,13 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
           combo->ChangeValue(ToWx(c.text));
         } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
           choice->SetSelection(c.selection);
+          // A drop-down list is at least as wide as its longest item: a cut item cannot be
+          // told from another one.
+          if (what == ControlAspect::Items) {
+            choice->InvalidateBestSize();
+            const int wide = std::max(120, choice->GetBestSize().x);
+            if (wide > choice->GetMinSize().x) choice->SetMinSize(wxSize(wide, -1));
+          }
         } else if (auto* odc = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
           odc->SetSelection(c.selection);
         } else if (auto* box = dynamic_cast<wxListBox*>(w)) {

@@ -256,6 +256,17 @@ class Rimbo32Process : public ::testing::Test {
            testkit::ReadFile(out).find("_NET_WM_STATE_MODAL") != std::string::npos;
   }
 
+  // The main window once it is on screen, the splash window closed by a key; empty when
+  // either does not come.
+  std::string MainWindowWithoutSplash(pid_t pid) {
+    std::vector<std::string> mainWindows;
+    if (!Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); })) return {};
+    const std::string main = mainWindows.front();
+    if (!PressKeys(main, "ctrl+shift+l")) return {};
+    if (!Eventually([&] { return Windows(pid, "^Rimbo$").empty(); })) return {};
+    return main;
+  }
+
   // Gives a window the keyboard, then types keys into it as the user does: key names parted
   // by blanks, one after the other.
   bool PressKeys(const std::string& window, const std::string& keys) {
@@ -663,12 +674,8 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
                                recent.string()));
   const pid_t pid = StartRimbo("menus");
   ASSERT_GT(pid, 0);
-  std::vector<std::string> mainWindows;
-  ASSERT_TRUE(Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); }));
-  const std::string main = mainWindows.front();
-  // A key closes the splash window.
-  ASSERT_TRUE(PressKeys(main, "ctrl+shift+l"));
-  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Rimbo$").empty(); }));
+  const std::string main = MainWindowWithoutSplash(pid);
+  ASSERT_FALSE(main.empty());
 
   // Answers the boxes a command shows, one after the other.
   auto answerBoxes = [&] { return AnswerBoxes(pid); };
@@ -744,6 +751,29 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
   EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
   const std::string err = testkit::ReadFile(m_work / "menus.err");
   EXPECT_EQ(err.find("assert"), std::string::npos) << err;
+}
+
+// The hidden advanced settings command: Ctrl+Shift+H in the main window opens its dialog.
+TEST_F(Rimbo32Process, CtrlShiftHOpensTheAdvancedSettings) {
+  const pid_t pid = StartRimbo("advanced");
+  ASSERT_GT(pid, 0);
+  const std::string main = MainWindowWithoutSplash(pid);
+  ASSERT_FALSE(main.empty());
+  std::vector<std::string> found;
+  ASSERT_TRUE(Eventually([&] {
+    // The key again while the dialog has not come: the window may not have had the keyboard.
+    if (Windows(pid, "^Param.*avanc").empty()) static_cast<void>(PressKeys(main, "ctrl+shift+h"));
+    return !(found = Windows(pid, "^Param.*avanc")).empty();
+  }));
+  const fs::path png = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_advanced_settings.png";
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> picture = Grab(found.front(), png);
+    return picture && picture->DarkPixels(0) < int64_t(picture->width) * picture->height / 2;
+  }));
+  ASSERT_TRUE(PressKeys(found.front(), "Escape"));
+  EXPECT_TRUE(Eventually([&] { return Windows(pid, "^Param.*avanc").empty(); }));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
 }
 
 // A competition file named on the command line fills the main window's list; the races and the

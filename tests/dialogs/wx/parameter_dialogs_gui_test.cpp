@@ -11,6 +11,7 @@
 #include "dialogs/dlg_param_relais.h"
 #include "dialogs/dlg_qualif.h"
 #include "dialogs/dlg_split_times.h"
+#include "dialogs/wx/dialog_checks.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -38,18 +39,6 @@ class RaceListWindows : public IDocumentWindows {
   }
   std::vector<CItem*> selection;
 };
-
-// Every control of the dialog has room on screen and lies inside its client area.
-void ExpectControlsInside(const ui::Dialog& dlg) {
-  const platform::Size client = dlg.GetClientSize();
-  for (const ui::ControlDesc& control : dlg.GetTemplate().controls) {
-    if (control.id <= 0 || !dlg.IsItemVisible(control.id)) continue;
-    const platform::Rect rect = dlg.GetControlClientRect(control.id);
-    EXPECT_GT(rect.Width(), 0) << control.id;
-    EXPECT_LE(rect.right, client.cx) << control.id;
-    EXPECT_LE(rect.bottom, client.cy) << control.id;
-  }
-}
 
 class ParameterDialogsGui : public ::testing::Test {
  protected:

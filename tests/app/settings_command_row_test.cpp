@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/program_commands.h"
+#include "app/program_dialogs.h"
+#include "controls/folder_chooser.h"
+#include "dialogs/dlg_enhanced_param.h"
+#include "dialogs/dlg_get_path.h"
+#include "document/rimbo_doc.h"
+#include "operations/program_settings.h"
+#include "platform/files.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+// The hidden advanced settings command: a key and no menu item; its row opens the dialog.
+TEST(AdvancedSettingsRow, CtrlShiftHOpensTheDialog) {
+  testkit::DataRoot root;
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed(backend);
+  CProgramSettingsDialogs dialogs;
+  SetProgramSettingsDialogs(&dialogs);
+  const CommandTable table = BuildProgramCommands();
+  const CommandRow* row = FindCommandRow(table, ID_ENHANCED_PARAMETERS);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->menu, "") << "reached by its key only";
+  EXPECT_EQ(GetKeyText(row->modifiers, row->key), "Ctrl+Shift+H");
+  bool shown = false;
+  backend.QueueDialog(CDlgEnhancedParam::IDD, [&shown](ui::Dialog& d) {
+    EXPECT_EQ(d.GetWindowText(), "Paramétrage avancé");
+    shown = true;
+    EXPECT_TRUE(d.PressEscape());
+  });
+  row->handler();
+  EXPECT_TRUE(shown);
+  SetProgramSettingsDialogs(nullptr);
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+// The settings dialogs' folder buttons get the program's folder chooser once the dialogs are
+// installed; the final separator of its result is taken off.
+TEST(ProgramFolderChooser, TheTreeOfFoldersAnswersTheFolderButtons) {
+  testkit::DataRoot root;
+  testkit::TempDir dir;
+  std::filesystem::create_directories(dir / "Results");
+  const std::string start = platform::FromFsPath(dir.Path()) + "/Results";
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed(backend);
+  CRimboDoc doc;
+  InstallProgramDialogs(doc);
+  backend.QueueDialog(CDlgGetPath::IDD, [&start](ui::Dialog& d) {
+    EXPECT_EQ(d.GetItemText(CDlgGetPath::IDC_SELECTED), start + "/");
+    EXPECT_TRUE(d.PressEnter());
+  });
+  EXPECT_EQ(ChooseFolder(start), std::optional<std::string>(start));
+  backend.QueueDialog(CDlgGetPath::IDD, [](ui::Dialog& d) { EXPECT_TRUE(d.PressEscape()); });
+  EXPECT_EQ(ChooseFolder(start), std::nullopt);
+  SetFolderChooser({});
+  SetProgramSettingsDialogs(nullptr);
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
