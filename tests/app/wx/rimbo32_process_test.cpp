@@ -704,10 +704,11 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
          return Eventually(
              [&] { return testkit::ReadFile(ini).find("PrintLandscape=0") != std::string::npos; });
        }},
-      // The object menu bears the name of the list shown, and no key of its own. "Nouveau..."
+      // The object menu bears the name of the list shown, and no key of its own: it is reached
+      // from the file menu (F10 is the arrivals chart's), its first item chosen. "Nouveau..."
       // asks about the first runner of a competition without information, then opens the
       // runner dialog.
-      {"Coureur", "F10 Right Right", "Down Return",
+      {"Coureur", "alt+f Right Right", "Return",
        [&] { return answerBoxes() && closeWindow("^Coureur$"); }},
       {"Voir", "alt+v", "Down Down Down Down Return",
        [&] { return Eventually([&] { return !Windows(pid, "de logs$").empty(); }); }},
@@ -715,7 +716,7 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
        [&] { return closeWindow("^Courses au-del"); }},
       {"Special", "alt+s", "Return", answerBoxes},
       {"ZEL_Classic", "alt+z", "Return", [&] { return closeWindow("^Options du ResultMonitor$"); }},
-      {"Aide", "F10 Left", "Down Return", answerBoxes},
+      {"Aide", "alt+f Left", "Return", answerBoxes},
   };
   // Key names apart, as xdotool takes them.
   auto type = [&](const std::string& window, const std::string& keys) {
@@ -1324,7 +1325,7 @@ TEST_F(Rimbo32Process, RunnerDetectionsAndTheirCorrectionFromTheRunnerList) {
   ASSERT_TRUE(Eventually([&] {
     const std::vector<std::string> before = ProgramWindows();
     if (!PressKeys(main, "Escape") ||
-        RunTool({"xdotool", "key", "--delay", "100", "F10", "Right", "Right"},
+        RunTool({"xdotool", "key", "--delay", "100", "alt+f", "Right", "Right"},
                 m_work / "keys.txt", m_work / "keys.err") != 0)
       return false;
     std::string menu;
