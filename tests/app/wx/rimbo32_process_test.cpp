@@ -1422,4 +1422,59 @@ TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
   EXPECT_TRUE(WaitExit(pid, kDeadline).has_value());
 }
 
+// F10: the arrivals chart of the only race, drawn over its arrivals; "Imprimer" (reached with
+// the keyboard) leaves a PDF in the Prints folder of the data folder.
+TEST_F(Rimbo32Process, ArrivalsChartOnF10PrintsToTheDataFolder) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "arrivees.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "10 km";
+    race.m_startTime.SetTime(9, 0, 0, 0);
+    for (int i = 0; i < 30; ++i) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = 1 + i;
+      runner->m_strLastName = "COUREUR " + std::to_string(i);
+      runner->m_wSex = static_cast<uint16_t>(i % 3 == 0 ? 1 : 0);
+      runner->m_pCourse = &race;
+      CChrono time;
+      time.SetTime(9, 35 + (i * 7) % 20, i, 0);
+      runner->SetRawTime(time);
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("chart", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^arrivees.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "chart.err");
+  const std::string chart = KeysOpenWindow(pid, main, "F10", "^R.+partition des arriv");
+  ASSERT_FALSE(chart.empty()) << AllLogs();
+  // A moment for the chart to be drawn over the list it opens above.
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(SavePainted(chart, "rimbo32_arrivals_chart.png"));
+  // From the width box at the opening, back over "Quitter" to "Imprimer".
+  const fs::path prints = m_data.Path() / "Taluvek/Rimbo/Prints";
+  const auto printed = [&] {
+    if (!fs::exists(prints)) return false;
+    for (const auto& entry : fs::directory_iterator(prints))
+      if (entry.path().extension() == ".pdf" &&
+          testkit::ReadFile(entry.path()).rfind("%PDF-", 0) == 0)
+        return true;
+    return false;
+  };
+  for (int attempt = 0; attempt < 3 && !printed(); ++attempt) {
+    ASSERT_TRUE(PressKeys(chart, "shift+Tab shift+Tab space"));
+    Eventually(printed, 10s);
+  }
+  EXPECT_TRUE(printed()) << AllLogs();
+  ASSERT_TRUE(KeysCloseWindow(pid, chart, "Escape", "^R.+partition des arriv"));
+  ExpectCleanEnd(pid, "chart");
+}
+
 }  // namespace
