@@ -76,6 +76,8 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) OnImportDozResults(*g_pCurrentDoc);
        },
        [] { return g_pCurrentDoc && OnUpdateImportDozResults(*g_pCurrentDoc); }},
+      {ID_EXPORT_TEXT, "Fichier > Exporter...", "Tout dans un fichier texte...",
+       "Everything to a text file...", 0, 0, Doc(&CRimboDoc::OnExportTextData)},
       {ID_EXPORT_ITRA, "Fichier > Exporter...",
        "Résultats au format ITRA (solo) dans un fichier texte...",
        "ITRA results (solo) to a text file...", 0, 0, Doc(&CRimboDoc::OnExportItra), HasRace},

@@ -12,6 +12,7 @@ constexpr int32_t ID_FILE_IMPORT_TEXT = 32798;
 constexpr int32_t ID_FILE_MERGE = 32776;
 constexpr int32_t ID_IMPORT_LYNX = 32008;        ///< Ctrl+Alt+Y
 constexpr int32_t ID_IMPORT_DETECTIONS = 32829;  ///< Ctrl+D
+constexpr int32_t ID_EXPORT_TEXT = 32801;  ///< Ctrl+Shift: the relay laps instead
 constexpr int32_t ID_EXPORT_ITRA = 33690;
 constexpr int32_t ID_EXPORT_FFS = 32289;
 constexpr int32_t ID_EXPORT_AS_DOZ_INPUT = 32304;

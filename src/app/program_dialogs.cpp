@@ -11,6 +11,7 @@
 #include "dialogs/dlg_get_label.h"
 #include "dialogs/dlg_get_path.h"
 #include "dialogs/dlg_merge.h"
+#include "dialogs/dlg_options_export_text.h"
 #include "dialogs/dlg_select_detector.h"
 #include "dialogs/dlg_split_times.h"
 #include "dialogs/dlg_team.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "operations/document_dialogs.h"
+#include "operations/export_text_options.h"
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
 #include "timing/dlg_chrono.h"
@@ -91,6 +93,8 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   // A runner's detections (F2) and the correction of detections, from the menus and the list.
   menuDialogs.runnerDetections = RunRunnerDetectionsDialog;
   menuDialogs.correctDetections = RunDetectionsCorrectionDialog;
+  // The runners, race and content of a text export (also of the ski federation's export).
+  SetExportTextOptionsDialog(RunExportTextOptions);
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {

@@ -12,10 +12,7 @@ class CRimboDoc;
 struct ExportTextChoice {
   /// The full dialog (with the content flags), else the simple one.
   bool full = false;
-  /// The installed option dialog on `choice`; false on Cancel or when none is installed.
-bool AskExportTextOptions(CRimboDoc& doc, ExportTextChoice& choice);
-
-/// The export option word: one of 0x01, 0x02, 0x04 and one of 0x10, 0x20.
+  /// The export option word: one of 0x01, 0x02, 0x04 and one of 0x10, 0x20.
   uint16_t optionWord = 0x0011;
   /// The race chosen; null for every race.
   CCourse* race = nullptr;

@@ -14,6 +14,7 @@
 #include "app/rimbo_app.h"
 #include "app/startup_tables.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_options_export_text.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/main_frame.h"
@@ -21,6 +22,7 @@
 #include "model/runner.h"
 #include "model/pushed_time.h"
 #include "operations/companion_programs.h"
+#include "operations/export_text_options.h"
 #include "operations/last_detected.h"
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
@@ -291,6 +293,66 @@ TEST_F(FileCommandsTest, EnableRulesFollowTheCompetition) {
   ASSERT_TRUE(Frame()->UserKey(ui::ACC_CTRL, 'K'));
   Frame()->UserMenuOpen();
   EXPECT_TRUE(Frame()->IsCommandChecked(ID_VIEW_CONNECTED_CLIENTS));
+}
+
+// "Tout dans un fichier texte..." and the ski federation's export open the option dialog the
+// program installs: the runners and race chosen there are those of the file; Cancel ends the
+// command before any file is asked for.
+TEST_F(FileCommandsTest, TextExportsOpenTheirOptionDialog) {
+  Start();
+  {
+    CDocLocker lock("test");
+    for (const char* name : {"10 km", "5 km"}) {
+      Doc().GetCourseList().push_back(std::make_unique<CCourse>());
+      Doc().GetCourseList().back()->m_strName = name;
+    }
+    AddRunner(Doc(), "DUPONT", 7);
+  }
+  const CommandRow* row = FindCommandRow(Frame()->GetCommandTable(), ID_EXPORT_TEXT);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->menu, "Fichier > Exporter...");
+  EXPECT_EQ(GetCommandItemText(*row), "Tout dans un fichier texte...");
+
+  using S = CDlgOptionsExportSimpleText;
+  const uint16_t savedWord = GetExportOptionWord();
+  const std::string path = (m_files.Path() / "all.txt").string();
+  int shown = 0;
+  m_backend.QueueDialog(S::IDD, [&](ui::Dialog& dlg) {
+    ++shown;
+    EXPECT_EQ(dlg.GetWindowText(), "Options d'export fichier texte");
+    ASSERT_EQ(dlg.GetCount(S::IDC_RACE), 3);
+    EXPECT_EQ(dlg.GetString(S::IDC_RACE, 1), "10 km");
+    dlg.UserSelect(S::IDC_RACE, 1);
+    dlg.PressEnter();
+  });
+  m_backend.QueueFile(path);
+  ASSERT_TRUE(Frame()->UserCommand(ID_EXPORT_TEXT));
+  EXPECT_EQ(shown, 1);
+  EXPECT_NE(testkit::ReadFile(path).find("DUPONT"), std::string::npos);
+
+  // The ski federation's export: the same dialog, the choice kept for the next export.
+  m_backend.QueueDialog(S::IDD, [&](ui::Dialog& dlg) {
+    ++shown;
+    EXPECT_FALSE(dlg.UserClick(S::IDC_SINCE_LAST)) << "greyed for every runner";
+    EXPECT_TRUE(dlg.UserClick(S::IDC_FINISHED));
+    EXPECT_TRUE(dlg.UserClick(S::IDC_SINCE_LAST));
+    dlg.PressEnter();
+  });
+  m_backend.QueueFile(std::nullopt);
+  ASSERT_TRUE(Frame()->UserCommand(ID_EXPORT_FFS));
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(GetExportOptionWord(), 0x22);
+  m_backend.QueueDialog(S::IDD, [&](ui::Dialog& dlg) {
+    ++shown;
+    EXPECT_TRUE(dlg.GetCheck(S::IDC_SINCE_LAST));
+    EXPECT_TRUE(dlg.GetCheck(S::IDC_FINISHED));
+    dlg.PressEscape();
+  });
+  ASSERT_TRUE(Frame()->UserCommand(ID_EXPORT_TEXT));
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  SetExportOptionWord(savedWord);
+  CDlgOptionsExportSimpleText::ForgetPositions();
 }
 
 TEST_F(FileCommandsTest, NewAsksToSaveAModifiedCompetitionAndCancelKeepsIt) {

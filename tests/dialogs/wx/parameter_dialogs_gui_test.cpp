@@ -8,6 +8,7 @@
 
 #include "app/program_dialogs.h"
 #include "dialogs/dlg_backyard_param.h"
+#include "dialogs/dlg_options_export_text.h"
 #include "dialogs/dlg_param_relais.h"
 #include "dialogs/dlg_qualif.h"
 #include "dialogs/dlg_split_times.h"
@@ -15,6 +16,7 @@
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
+#include "operations/export_text_options.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
@@ -124,4 +126,29 @@ TEST_F(ParameterDialogsGui, RaceParameterDialogsShowTheirControls) {
     EXPECT_FALSE(c.open()) << c.picture;
     EXPECT_TRUE(played) << c.picture;
   }
+}
+
+// Both text export option dialogs on real windows: every control inside, the race listed.
+TEST_F(ParameterDialogsGui, TextExportOptionDialogsShowTheirControls) {
+  for (const bool full : {false, true}) {
+    SCOPED_TRACE(full);
+    bool played = false;
+    ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+      EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+      EXPECT_EQ(d.GetTemplate().id, full ? CDlgOptionsExportText::IDD
+                                         : CDlgOptionsExportSimpleText::IDD);
+      ExpectControlsInside(d);
+      EXPECT_EQ(d.GetCount(CDlgOptionsExportSimpleText::IDC_RACE), 2);
+      ui::PumpMessages();
+      EXPECT_TRUE(ui::wx::SaveWindowPicture(
+          d, PicturePath(full ? "text_export_options.png" : "simple_text_export_options.png")));
+      played = true;
+      EXPECT_TRUE(d.PressEscape());
+    });
+    ExportTextChoice choice;
+    choice.full = full;
+    EXPECT_FALSE(RunExportTextOptions(m_doc, choice));
+    EXPECT_TRUE(played);
+  }
+  CDlgOptionsExportSimpleText::ForgetPositions();
 }
