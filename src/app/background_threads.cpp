@@ -85,14 +85,9 @@ bool IsPlainFileNameChar(char c) {
 
 // A name not taken yet in the folder: "name", else "name-2.ext", "name-3.ext"...
 std::string FreePath(const std::string& folder, const std::string& name) {
-  std::string path = folder + "/" + name;
   const size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  const std::string ext = stem.size() == name.size() ? std::string() : name.substr(stem.size());
-  for (int n = 2; platform::FileExists(path) && n < 1000; ++n) {
-    path = folder + "/" + stem + "-" + std::to_string(n) + ext;
-  }
-  return path;
+  return platform::FirstFreeFileName(folder, stem, std::string_view(name).substr(stem.size()));
 }
 
 void TellDownloadRefused(const std::string& link) {

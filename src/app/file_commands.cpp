@@ -41,10 +41,7 @@ std::string MakeRecoveryPath(const std::string& documentPath, const std::string&
   if (dot != std::string::npos && dot > 0) stem.erase(dot);
   stem += ".recovered";
   // An earlier copy not opened yet is never overwritten.
-  std::string path = folder + "/" + stem + ".zel";
-  for (int n = 2; platform::FileExists(path); ++n)
-    path = folder + "/" + stem + "-" + std::to_string(n) + ".zel";
-  return path;
+  return platform::FirstFreeFileName(folder, stem, ".zel");
 }
 
 std::string MakeRecentFileMenuText(int32_t index, const std::string& path) {

@@ -190,6 +190,15 @@ bool IsSymbolicLink(std::string_view path) {
   return !path.empty() && lstat(Native(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+std::string FirstFreeFileName(std::string_view folder, std::string_view stem,
+                              std::string_view extension) {
+  const std::string head = std::string(folder) + "/" + std::string(stem);
+  std::string path = head + std::string(extension);
+  for (int n = 2; FileExists(path) || IsSymbolicLink(path); ++n)
+    path = head + "-" + std::to_string(n) + std::string(extension);
+  return path;
+}
+
 bool MatchFileName(std::string_view name, std::string_view pattern) {
   if (pattern == "*.*" || pattern == "*") return true;
   return fnmatch(Native(pattern).c_str(), Native(name).c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0;

@@ -45,6 +45,10 @@ bool FileExists(std::string_view path);
 bool IsWritableFolder(std::string_view path);
 /// True when the path itself is a symbolic link (whether or not it points anywhere).
 bool IsSymbolicLink(std::string_view path);
+/// A name no file or link of the folder has yet: folder/stem+extension, else
+/// folder/stem-2+extension, folder/stem-3+extension... (the extension with its dot, or empty).
+std::string FirstFreeFileName(std::string_view folder, std::string_view stem,
+                              std::string_view extension);
 
 /// One entry of a folder listing.
 struct DirEntry {

@@ -112,10 +112,7 @@ std::string MakePrintFileName(const std::string& folder, const std::string& jobN
   while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.pop_back();
   if (base.empty()) base = "Impression";
   if (base.size() > kPrintFileNameMax) base.resize(kPrintFileNameMax);
-  std::string file = folder + "/" + base + ".pdf";
-  for (int n = 2; platform::FileExists(file) || platform::IsSymbolicLink(file); ++n)
-    file = folder + "/" + base + "-" + std::to_string(n) + ".pdf";
-  return file;
+  return platform::FirstFreeFileName(folder, base, ".pdf");
 }
 
 void SetDefaultPrinterLandscape(bool landscape) { Defaults().landscape = landscape; }

@@ -192,3 +192,15 @@ TEST(ReadWholeFile, EveryKindOfFileGivesItsBytes) {
 }
 
 }  // namespace
+
+// A new file never takes the name of a file or of a link already there, dangling or not.
+TEST(FirstFreeFileName, PassesOverFilesAndLinks) {
+  testkit::TempDir dir;
+  const std::string folder = dir.Path().string();
+  EXPECT_EQ(platform::FirstFreeFileName(folder, "chart", ".pdf"), folder + "/chart.pdf");
+  testkit::WriteFile(dir.Path() / "chart.pdf", "x");
+  std::filesystem::create_symlink(dir.Path() / "nowhere", dir.Path() / "chart-2.pdf");
+  EXPECT_EQ(platform::FirstFreeFileName(folder, "chart", ".pdf"), folder + "/chart-3.pdf");
+  testkit::WriteFile(dir.Path() / "notes", "x");
+  EXPECT_EQ(platform::FirstFreeFileName(folder, "notes", ""), folder + "/notes-2");
+}
