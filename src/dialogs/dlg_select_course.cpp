@@ -50,10 +50,10 @@ ui::DialogTemplate SelectCourseMarkerTemplate() {
   return t;
 }
 
-// Fills a single-choice list: the all-races line first when asked, then one line per race;
-// line 0 chosen, then the line of `chosen` (the all-races line stands for none).
-void FillSingleList(ui::Dialog& dlg, int32_t id, const std::vector<CCourse*>& races, bool allRaces,
-                    CCourse* chosen, std::vector<CCourse*>& lineRaces) {
+}  // namespace
+
+void FillSingleRaceList(ui::Dialog& dlg, int32_t id, const std::vector<CCourse*>& races,
+                        bool allRaces, CCourse* chosen, std::vector<CCourse*>& lineRaces) {
   if (allRaces) {
     dlg.AddString(id, CDlgSelectCourse::AllRacesText());
     lineRaces.push_back(nullptr);
@@ -67,12 +67,10 @@ void FillSingleList(ui::Dialog& dlg, int32_t id, const std::vector<CCourse*>& ra
   if (it != lineRaces.end()) dlg.SetCurSel(id, static_cast<int32_t>(it - lineRaces.begin()));
 }
 
-CCourse* RaceOfLine(const std::vector<CCourse*>& lineRaces, int32_t line) {
+CCourse* RaceOfListLine(const std::vector<CCourse*>& lineRaces, int32_t line) {
   if (line < 0 || line >= static_cast<int32_t>(lineRaces.size())) return nullptr;
   return lineRaces[static_cast<size_t>(line)];
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CDlgSelectCourse
@@ -102,7 +100,7 @@ bool CDlgSelectCourse::OnInitDialog() {
   multi.SetItemCount(0);
   if (m_pRaces == nullptr) return true;
   if (m_bSingleChoice) {
-    FillSingleList(*this, IDC_LIST, *m_pRaces, m_bAllRacesEntry, m_pChosen, m_lineRaces);
+    FillSingleRaceList(*this, IDC_LIST, *m_pRaces, m_bAllRacesEntry, m_pChosen, m_lineRaces);
     SetFocusItem(IDC_LIST);
     return false;
   }
@@ -133,10 +131,10 @@ std::string CDlgSelectCourse::GetCellText(int32_t row, int32_t /*subItem*/) cons
 
 void CDlgSelectCourse::OnOK() {
   if (m_bSingleChoice) {
-    m_pChosen = RaceOfLine(m_lineRaces, GetCurSel(IDC_LIST));
+    m_pChosen = RaceOfListLine(m_lineRaces, GetCurSel(IDC_LIST));
   } else {
     for (int32_t row : GetList(IDC_LIST_MULTI).GetSelectedRows())
-      if (CCourse* race = RaceOfLine(m_lineRaces, row)) m_selected.push_back(race);
+      if (CCourse* race = RaceOfListLine(m_lineRaces, row)) m_selected.push_back(race);
   }
   g_coursePosition.Remember(*this);
   EndDialog(ui::IDOK);
@@ -161,7 +159,7 @@ bool CDlgSelectCourseMarker::OnInitDialog() {
   m_lineRaces.clear();
   ResetContent(IDC_LIST);
   if (m_pRaces != nullptr)
-    FillSingleList(*this, IDC_LIST, *m_pRaces, m_bAllRacesEntry, m_pChosen, m_lineRaces);
+    FillSingleRaceList(*this, IDC_LIST, *m_pRaces, m_bAllRacesEntry, m_pChosen, m_lineRaces);
   ResetContent(IDC_ORGANISATION);
   if (m_pDoc != nullptr) {
     for (const auto& marker : m_pDoc->GetMarkerList()) AddString(IDC_ORGANISATION, marker->m_strName);
@@ -171,7 +169,7 @@ bool CDlgSelectCourseMarker::OnInitDialog() {
 }
 
 void CDlgSelectCourseMarker::OnOK() {
-  m_pChosen = RaceOfLine(m_lineRaces, GetCurSel(IDC_LIST));
+  m_pChosen = RaceOfListLine(m_lineRaces, GetCurSel(IDC_LIST));
   m_strOrganisation = GetItemText(IDC_ORGANISATION);
   g_courseMarkerPosition.Remember(*this);
   EndDialog(ui::IDOK);

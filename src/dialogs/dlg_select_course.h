@@ -81,3 +81,11 @@ class CDlgSelectCourseMarker : public ui::Dialog {
   CRimboDoc* m_pDoc = nullptr;
   std::vector<CCourse*> m_lineRaces;
 };
+
+/// Fills a single-choice race list: the all-races line ("<Toutes les courses>") first when
+/// asked, then one line per race; line 0 chosen, then the line of `chosen` when it is listed.
+/// `lineRaces` gets the race of each line, null for the all-races line.
+void FillSingleRaceList(ui::Dialog& dlg, int32_t id, const std::vector<CCourse*>& races,
+                        bool allRaces, CCourse* chosen, std::vector<CCourse*>& lineRaces);
+/// The race of a line so filled; null for none or the all-races line.
+CCourse* RaceOfListLine(const std::vector<CCourse*>& lineRaces, int32_t line);
