@@ -84,6 +84,16 @@ CommandTable BuildProgramCommands() {
       {ID_EXPORT_FFS, "Fichier > Exporter...",
        "Résultats pour la FFSki dans un fichier texte...", "FFSki results to a text file...", 0,
        0, Doc(&CRimboDoc::OnExportFFS), HasRace},
+      // The race's times as detections of one detector, and the federations' result files.
+      {ID_EXPORT_AS_DOZ_INPUT, "Fichier > Exporter...", "Temps dans un fichier de détections...",
+       "Times to a detections file...", 0, 0, Doc(&CRimboDoc::OnExportAsDozInput), HasRace},
+      {ID_EXPORT_FFTRI, "Fichier > Exporter...",
+       "Résultats pour la FFTRI (individuel) dans un fichier CSV...",
+       "FFTRI results (individual) to a CSV file...", 0, 0, Doc(&CRimboDoc::OnExportFFTri),
+       HasRace},
+      {ID_EXPORT_FFPM, "Fichier > Exporter...",
+       "Résultats pour la FFPM (Cardsys) dans un fichier texte...",
+       "FFPM results (Cardsys) to a text file...", 0, 0, Doc(&CRimboDoc::OnExportPM), HasRace},
       Frame(ID_APP_EXIT),
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,

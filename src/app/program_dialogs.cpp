@@ -7,21 +7,29 @@
 #include "controls/folder_chooser.h"
 #include "detections/detection_files.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_doz_id_input.h"
 #include "dialogs/dlg_enhanced_param.h"
+#include "dialogs/dlg_federation_export_options.h"
 #include "dialogs/dlg_get_label.h"
 #include "dialogs/dlg_get_path.h"
 #include "dialogs/dlg_merge.h"
 #include "dialogs/dlg_options_export_text.h"
+#include "dialogs/dlg_sel_import_column.h"
 #include "dialogs/dlg_select_detector.h"
 #include "dialogs/dlg_split_times.h"
 #include "dialogs/dlg_team.h"
+#include "dialogs/dlg_tumi_specials.h"
 #include "document/rimbo_doc.h"
+#include "document/runner_import.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
+#include "operations/customer_specials.h"
 #include "operations/document_dialogs.h"
 #include "operations/export_text_options.h"
+#include "operations/federation_exports.h"
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
+#include "operations/runner_exports.h"
 #include "timing/dlg_chrono.h"
 #include "timing/dlg_joystick.h"
 #include "timing/dlg_rep_times.h"
@@ -95,6 +103,13 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   menuDialogs.correctDetections = RunDetectionsCorrectionDialog;
   // The runners, race and content of a text export (also of the ski federation's export).
   SetExportTextOptionsDialog(RunExportTextOptions);
+  // The stage import's time column, the detections-file export's detector, the federation
+  // exports' options and the customer's specials.
+  SetImportColumnChooser(ChooseImportColumnInDialog);
+  SetDetectorIdPrompt(AskDetectorId);
+  SetFftriExportDialog(RunFftriExportDialog);
+  SetFfpmExportDialog(RunFfpmExportDialog);
+  SetCustomerSpecialsChooser(ChooseCustomerSpecial);
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {

@@ -14,14 +14,19 @@
 #include "app/rimbo_app.h"
 #include "app/startup_tables.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_doz_id_input.h"
+#include "dialogs/dlg_federation_export_options.h"
 #include "dialogs/dlg_options_export_text.h"
+#include "dialogs/dlg_sel_import_column.h"
 #include "document/rimbo_doc.h"
+#include "document/runner_import.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/pushed_time.h"
 #include "operations/companion_programs.h"
+#include "operations/customer_specials.h"
 #include "operations/export_text_options.h"
 #include "operations/last_detected.h"
 #include "operations/maintenance.h"
@@ -619,3 +624,58 @@ TEST(RecoveryPath, NamesTheCopyAfterTheFile) {
 }
 
 }  // namespace
+
+// The detections-file and federation exports of the File menu open the dialogs the program
+// installs, before any file is asked for; Cancel ends each command there.
+TEST_F(FileCommandsTest, DetectionsAndFederationExportsOpenTheirDialogs) {
+  Start();
+  {
+    CDocLocker lock("test");
+    Doc().GetCourseList().push_back(std::make_unique<CCourse>());
+    Doc().GetCourseList().back()->m_strName = "10 km";
+    AddRunner(Doc(), "DUPONT", 7);
+  }
+  struct Case {
+    int32_t id;
+    const char* text;
+    int32_t dialog;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {ID_EXPORT_AS_DOZ_INPUT, "Temps dans un fichier de détections...", CDlgDozIdInput::IDD,
+       "Export en fichier de détections"},
+      {ID_EXPORT_FFTRI, "Résultats pour la FFTRI (individuel) dans un fichier CSV...",
+       CDlgOptionsExportFFTri::IDD, "Export FFTRI"},
+      {ID_EXPORT_FFPM, "Résultats pour la FFPM (Cardsys) dans un fichier texte...",
+       CDlgSelectCourseMarkerFFPM::IDD, "Sélection de course"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const CommandRow* row = FindCommandRow(Frame()->GetCommandTable(), c.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->menu, "Fichier > Exporter...");
+    EXPECT_EQ(GetCommandItemText(*row), c.text);
+    bool shown = false;
+    m_backend.QueueDialog(c.dialog, [&](ui::Dialog& dlg) {
+      shown = true;
+      EXPECT_EQ(dlg.GetWindowText(), c.caption);
+      dlg.PressEscape();
+    });
+    // The race has no start: the FFTRI export refuses it before its dialog.
+    if (c.id == ID_EXPORT_FFTRI) {
+      CDocLocker lock("test");
+      CChrono start;
+      start.SetTime(9, 0, 0, 0);
+      Doc().GetCourseList()[0]->m_startTime = start;
+    }
+    ASSERT_TRUE(Frame()->UserCommand(c.id));
+    EXPECT_TRUE(shown);
+  }
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  // The stage import's column chooser and the customer's specials are installed too.
+  EXPECT_TRUE(GetCustomerSpecialsChooser());
+  m_backend.QueueDialog(CDlgSelImportColumn::IDD, [](ui::Dialog& dlg) { dlg.PressEscape(); });
+  const std::vector<CImportColumnItem> columns = {{"TEMPS", "", 3}};
+  EXPECT_EQ(ChooseImportColumn(columns, "INTERM*"), nullptr);
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
