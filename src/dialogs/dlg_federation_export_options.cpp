@@ -27,7 +27,7 @@ ui::DialogTemplate FftriTemplate() {
   ui::DialogTemplate t;
   t.id = T::IDD;
   t.caption = "Export FFTRI";
-  t.size = {250, 180};
+  t.size = {250, 130};
   t.controls = {
       {ControlKind::Static, T::IDC_RACE_NAME, "<nom de la course>", ui::CS_CENTER, 0, 0, 2, 1,
        {7, 7, 243, 19}},

@@ -853,6 +853,8 @@ void WxDialogPeerImpl::Build() {
       auto* boxSizer = new wxStaticBoxSizer(wxVERTICAL, m_window, ToWx(box.text));
       if (box.desc.id != -1) m_widgets[box.desc.id] = boxSizer->GetStaticBox();
       m_byIndex[static_cast<size_t>(&box - controls.data())] = boxSizer->GetStaticBox();
+      // A frame hidden by its template stays hidden with the controls it holds.
+      if (!box.visible) boxSizer->GetStaticBox()->Hide();
       auto* inner = new wxGridBagSizer(2, 4);
       groupEnd = row + std::max(box.desc.rowSpan, 1);
       for (int32_t r = row; r < groupEnd; ++r) {

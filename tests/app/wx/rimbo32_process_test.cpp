@@ -28,8 +28,10 @@
 
 #include "app/log_window.h"
 #include "app/mailslot.h"
+#include "app/program_commands.h"
 #include "app/startup_tables.h"
 #include "document/rimbo_doc.h"
+#include "mainwindow/command_table.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
@@ -1475,6 +1477,82 @@ TEST_F(Rimbo32Process, ArrivalsChartOnF10PrintsToTheDataFolder) {
   EXPECT_TRUE(printed()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, chart, "Escape", "^R.+partition des arriv"));
   ExpectCleanEnd(pid, "chart");
+}
+
+// "Fichier > Exporter... > Résultats pour la FFTRI..." from the keyboard opens the FFTRI
+// options of the started race, pictured in the build folder; Escape ends the export there.
+TEST_F(Rimbo32Process, FftriExportFromTheFileMenuShowsItsOptions) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
+#endif
+  // Where the items stand in the menus the program builds from its table: the sub-menu among
+  // the File menu's items, the export among the sub-menu's (separators are passed over).
+  const auto placeOf = [](const std::vector<ui::MenuItem>& items, auto&& match) {
+    int place = 0;
+    for (const ui::MenuItem& item : items) {
+      if (item.separator) continue;
+      if (match(item)) return place;
+      ++place;
+    }
+    return -1;
+  };
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const std::vector<ui::MenuItem>& fileMenu = bar.Items().front().subMenu;
+  const int exportsPlace =
+      placeOf(fileMenu, [](const ui::MenuItem& item) { return item.text == "Exporter..."; });
+  ASSERT_GE(exportsPlace, 0);
+  const int fftriPlace = placeOf(fileMenu[static_cast<size_t>(exportsPlace)].subMenu,
+                                 [](const ui::MenuItem& item) { return item.id == ID_EXPORT_FFTRI; });
+  ASSERT_GE(fftriPlace, 0);
+
+  const fs::path file = m_work.Path() / "triathlon.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Triathlon de Brest";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "Sprint";
+    race.m_startTime.SetTime(9, 0, 0, 0);
+    auto runner = std::make_unique<CRunner>(true);
+    runner->m_nBib = 1;
+    runner->m_strLastName = "DUPONT";
+    runner->m_pCourse = &race;
+    doc.GetRunnerList().push_back(std::move(runner));
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("fftri", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^triathlon.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "fftri.err");
+  // The item's keys go once the menu is open and holds the keyboard; a menu left open is
+  // closed and the menu opened again.
+  std::vector<std::string> argv = {"xdotool", "key", "--delay", "150"};
+  for (int i = 0; i < exportsPlace; ++i) argv.push_back("Down");
+  argv.push_back("Right");
+  for (int i = 0; i < fftriPlace; ++i) argv.push_back("Down");
+  argv.push_back("Return");
+  std::string dialog;
+  for (int attempt = 0; attempt < 3 && dialog.empty(); ++attempt) {
+    ASSERT_TRUE(PressKeys(main, "Escape"));
+    const std::vector<std::string> before = ProgramWindows();
+    ASSERT_TRUE(PressKeys(main, "alt+f"));
+    std::string menu;
+    if (!Eventually([&] {
+          for (const std::string& w : ProgramWindows())
+            if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+          return !menu.empty();
+        }))
+      continue;
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(RunTool(argv, m_work / "keys.txt", m_work / "keys.err"), 0);
+    std::vector<std::string> found;
+    if (Eventually([&] { return !(found = Windows(pid, "^Export FFTRI$")).empty(); }, 20s))
+      dialog = found.front();
+  }
+  ASSERT_FALSE(dialog.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(dialog, "rimbo32_export_fftri.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Export FFTRI$"));
+  ExpectCleanEnd(pid, "fftri");
 }
 
 }  // namespace
