@@ -127,7 +127,12 @@ void CDlgOptionsExportFFTri::OnOK() {
   if (distance >= 0) keys.distanceCode = GetString(IDC_DISTANCE, distance);
   keys.distanceCode = std::string(TrimWhiteSpace(keys.distanceCode));
   // Each value becomes a field of the file's lines: the separator inside one would shift every
-  // field after it.
+  // field after it, a line end would cut the line.
+  const auto breaksLine = [](const std::string& value) {
+    for (const char c : value)
+      if (c == ';' || static_cast<unsigned char>(c) < 0x20) return true;
+    return false;
+  };
   const std::pair<const std::string*, int32_t> fields[] = {
       {&keys.eventKey, IDC_EVENT_KEY},
       {&keys.raceKey, IDC_RACE_KEY},
@@ -135,12 +140,14 @@ void CDlgOptionsExportFFTri::OnOK() {
       {&keys.distanceCode, IDC_DISTANCE},
   };
   for (const auto& [value, id] : fields) {
-    if (value->find(';') != std::string::npos) {
+    if (breaksLine(*value)) {
       ShowControlBalloonText(*this,
-                             LangText("The character ';' separates the fields of the file: it "
-                                      "cannot be part of a key or of the distance",
-                                      "Le caractère ';' sépare les champs du fichier : il ne peut "
-                                      "figurer ni dans une clé ni dans la distance"),
+                             LangText("The character ';' separates the fields of the file: neither "
+                                      "it nor a tab or line end can be part of a key or of the "
+                                      "distance",
+                                      "Le caractère ';' sépare les champs du fichier : ni lui, ni "
+                                      "une tabulation, ni une fin de ligne ne peuvent figurer dans "
+                                      "une clé ou dans la distance"),
                              id);
       return;
     }

@@ -129,16 +129,25 @@ TEST_F(FederationDialogsTest, FftriKeysAreTrimmedAndTheOptionBitsPassThrough) {
   }
 }
 
-// A key holding the file's field separator would shift every later field of its lines.
+// A key holding the file's field separator would shift every later field of its lines; a line
+// end inside one would cut its line.
 TEST_F(FederationDialogsTest, FftriRefusesASemicolonWithABalloonAtItsField) {
   CCourse* race = AddRace("Sprint");
-  for (const int32_t id : {T::IDC_EVENT_KEY, T::IDC_RACE_KEY, T::IDC_PROVIDER_KEY}) {
-    SCOPED_TRACE(id);
+  struct Case {
+    int32_t id;
+    const char* typed;
+  };
+  const Case cases[] = {{T::IDC_EVENT_KEY, "A;B"},
+                        {T::IDC_RACE_KEY, ";"},
+                        {T::IDC_PROVIDER_KEY, "A\r\nB"},
+                        {T::IDC_EVENT_KEY, "A\tB"}};
+  for (const auto& [id, typed] : cases) {
+    SCOPED_TRACE(typed);
     FftriExportKeys keys;
     keys.eventKey = "EV1";
     ASSERT_TRUE(AskFftri(*race, keys, [&](ui::Dialog& d) {
       const size_t before = m_ui.Popups().size();
-      EXPECT_TRUE(d.UserType(id, "A;B"));
+      EXPECT_TRUE(d.UserType(id, typed));
       d.PressEnter();
       EXPECT_FALSE(d.HasEnded());
       ASSERT_EQ(m_ui.Popups().size(), before + 1);
