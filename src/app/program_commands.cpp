@@ -84,6 +84,12 @@ CommandTable BuildProgramCommands() {
       {ID_EXPORT_FFS, "Fichier > Exporter...",
        "Résultats pour la FFSki dans un fichier texte...", "FFSki results to a text file...", 0,
        0, Doc(&CRimboDoc::OnExportFFS), HasRace},
+      {ID_EXPORT_ELOGICA, "Fichier > Exporter...", "Résultats pour Logica au format e-Logic@...",
+       "Results for Logica in e-Logic@ format...", 0, 0, Doc(&CRimboDoc::OnExportELogica),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->OnUpdateExportLogica(); }},
+      {ID_EXPORT_LOGICA, "", "Exporter les résultats pour Logica Cross Route",
+       "Export the results for Logica Cross Route", 0, 0, Doc(&CRimboDoc::OnExportLogica),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->OnUpdateExportLogica(); }},
       Frame(ID_APP_EXIT),
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,
