@@ -87,8 +87,9 @@ CommandTable BuildProgramCommands() {
       {ID_EXPORT_ELOGICA, "Fichier > Exporter...", "Résultats pour Logica au format e-Logic@...",
        "Results for Logica in e-Logic@ format...", 0, 0, Doc(&CRimboDoc::OnExportELogica),
        [] { return g_pCurrentDoc && g_pCurrentDoc->OnUpdateExportLogica(); }},
-      {ID_EXPORT_LOGICA, "", "Exporter les résultats pour Logica Cross Route",
-       "Export the results for Logica Cross Route", 0, 0, Doc(&CRimboDoc::OnExportLogica),
+      // The older layout, for the federation's software that has not moved to eLog yet.
+      {ID_EXPORT_LOGICA, "Fichier > Exporter...", "Résultats pour Logica Cross Route...",
+       "Results for Logica Cross Route...", 0, 0, Doc(&CRimboDoc::OnExportLogica),
        [] { return g_pCurrentDoc && g_pCurrentDoc->OnUpdateExportLogica(); }},
       Frame(ID_APP_EXIT),
       // Imprimer
