@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -585,6 +586,27 @@ TEST_F(LogicaExportTest, TheCommandWritesTheChosenFileAndOffersToOpenItWithCtrlH
   m_ui.QueueAnswer(ui::IDOK, "Export terminé");
   m_doc.OnExportLogica();
   EXPECT_EQ(Lines(Read("logica.txt")).size(), 3u);
+}
+
+// Yes hands the file to the desktop's opener (argument vector, no shell); an opener that fails
+// names the file, which shows what it was given.
+TEST_F(LogicaExportTest, YesWithCtrlHeldOpensTheWrittenFile) {
+  testkit::TempDir bin;
+  testkit::WriteFile(bin.Path() / "xdg-open", "#!/bin/sh\nexit 3\n");
+  fs::permissions(bin.Path() / "xdg-open", fs::perms::owner_all);
+  testkit::ScopedEnv path("PATH", bin.Path().string() + ":/usr/bin:/bin");
+  CCourse* race = AddRace("10 km");
+  AddRunner(race, 1, "Seul", "Sam", 0, Hms(0, 40, 0));
+  const std::string file = PathOf("résultats $(x).txt");
+  m_ui.QueueFile(file);
+  m_ui.QueueAnswer(ui::IDOK, "Export terminé");
+  m_ui.QueueAnswer(ui::IDYES, "Ouvrir le fichier d'export ?");
+  m_ui.SetKeyDown(ui::VK_CONTROL, true);
+  m_doc.OnExportLogica();
+  m_ui.SetKeyDown(ui::VK_CONTROL, false);
+  ASSERT_TRUE(m_ui.WaitForPostedCalls(1, std::chrono::seconds(30))) << "the opener never ran";
+  m_ui.QueueAnswer(ui::IDOK, "Impossible d'ouvrir " + file);
+  EXPECT_EQ(m_ui.RunPostedCalls(), 1u);
 }
 
 TEST_F(LogicaExportTest, OtherRaceTypesAreRefusedInFrenchAndNothingIsAsked) {
