@@ -421,6 +421,9 @@ TEST_F(LogicaExportTest, ARaceWithoutStartTimeWritesEveryRunnerWithoutTimes) {
   for (const bool elog : {false, true}) {
     SCOPED_TRACE(elog ? "eLog" : "Logica");
     ASSERT_EQ(Write("semi.txt", race, elog).status, RunnerExportOutcome::kWritten);
+    if (!elog) {
+      EXPECT_EQ(Read("semi.txt"), Golden("Logica-individual-no-start.txt"));
+    }
     const std::vector<std::string> lines = Lines(Read("semi.txt"));
     const size_t header = elog ? 3 : 2;
     ASSERT_EQ(lines.size(), header + 2) << "every runner of the race has a row";
@@ -466,6 +469,7 @@ TEST_F(LogicaExportTest, ATwentyFourHourRaceWritesTheDistanceCovered) {
   EXPECT_EQ(f[26], "4500");
 
   ASSERT_EQ(Write("24h-elog.txt", race, true).status, RunnerExportOutcome::kWritten);
+  EXPECT_EQ(Read("24h-elog.txt"), Golden("eLog-individual-24h.txt"));
   lines = Lines(Read("24h-elog.txt"));
   ASSERT_EQ(lines.size(), 4u);
   f = Fields(lines[3]);
