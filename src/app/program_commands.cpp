@@ -94,6 +94,13 @@ CommandTable BuildProgramCommands() {
       {ID_EXPORT_FFPM, "Fichier > Exporter...",
        "Résultats pour la FFPM (Cardsys) dans un fichier texte...",
        "FFPM results (Cardsys) to a text file...", 0, 0, Doc(&CRimboDoc::OnExportPM), HasRace},
+      {ID_EXPORT_ELOGICA, "Fichier > Exporter...", "Résultats pour Logica au format e-Logic@...",
+       "Results for Logica in e-Logic@ format...", 0, 0, Doc(&CRimboDoc::OnExportELogica),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->OnUpdateExportLogica(); }},
+      // The older layout, for the federation's software that has not moved to eLog yet.
+      {ID_EXPORT_LOGICA, "Fichier > Exporter...", "Résultats pour Logica Cross Route...",
+       "Results for Logica Cross Route...", 0, 0, Doc(&CRimboDoc::OnExportLogica),
+       [] { return g_pCurrentDoc && g_pCurrentDoc->OnUpdateExportLogica(); }},
       Frame(ID_APP_EXIT),
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,

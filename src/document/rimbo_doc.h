@@ -366,6 +366,14 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   void OnExportAsDozInput();
   /// The FFSki results file: options and race of the text export, then the file.
   void OnExportFFS();
+  /// The results of one race for the athletics federation's results software, in the eLog
+  /// layout (OnExportELogica) or the older Logica layout (OnExportLogica): layout 1 or 0 of
+  /// ExportAnyLogica, which asks for the race and the file, then writes.
+  void OnExportELogica();
+  void OnExportLogica();
+  void ExportAnyLogica(int32_t layout);
+  /// Both need a race.
+  bool OnUpdateExportLogica() const;
   /// The FFPM export command.
   void OnExportPM();
   /// The FFPM results file; option bits 0x100000 (keep the handicap), 0x200000 (keep the

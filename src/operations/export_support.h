@@ -133,6 +133,8 @@ struct RunnerExport {
   /// since `raceGeneration` was read (GetRaceGeneration) with the question's answer.
   CCourse* race = nullptr;
   uint32_t raceGeneration = 0;
+  /// Written first as it is (each "\n" a line end): the header rows of the format.
+  std::string header;
   /// The line of one runner, without its line end, or nothing when the runner is left out.
   /// Every text field goes through CleanExportField with `replaced`.
   std::function<std::optional<std::string>(const CRunner& runner, int32_t& replaced)> line;

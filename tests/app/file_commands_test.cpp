@@ -232,6 +232,8 @@ TEST_F(FileCommandsTest, TableWalk) {
   EXPECT_EQ(items[ID_OVER_MIDNIGHT], "Détections après minuit...\tCtrl+Shift+M");
   EXPECT_EQ(items[ID_VIEW_LOG_WINDOW], "Fenêtre de logs...\tCtrl+L");
   EXPECT_EQ(items[ID_EXPORT_FFS], "Résultats pour la FFSki dans un fichier texte...");
+  EXPECT_EQ(items[ID_EXPORT_ELOGICA], "Résultats pour Logica au format e-Logic@...");
+  EXPECT_EQ(items[ID_EXPORT_LOGICA], "Résultats pour Logica Cross Route...");
   EXPECT_EQ(items[ID_FILE_MRU_FILE1 + 1], "&2 /races/r2.zel");
   EXPECT_EQ(items[ID_FILE_NEW], "&Nouveau") << "no key: Ctrl+N belongs to the notes";
   const ui::MenuItem& file = Frame()->GetMenuBar().Items()[0];

@@ -198,6 +198,20 @@ TEST_F(WriteFaultsTable, EveryWriterTellsTheUserKeepsThePreviousFileAndLeavesNoT
          doc.OnExportFFS();
        },
        false},
+      {"Logica export command", "logica.txt",
+       [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
+          const std::string& path) {
+         ui.QueueFile(path);
+         doc.OnExportLogica();
+       },
+       false},
+      {"eLog export command", "elog.txt",
+       [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
+          const std::string& path) {
+         ui.QueueFile(path);
+         doc.OnExportELogica();
+       },
+       false},
       {"relay laps command", "laps.txt",
        [](WriteFaultsTest& test, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
           const std::string& path) {
