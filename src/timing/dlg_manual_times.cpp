@@ -79,6 +79,26 @@ void ShowNotWholeNumber() {
       g_bLangFR ? "Entrez un nombre entier." : "Please enter an integer.", ui::MB_ICONEXCLAMATION));
 }
 
+void ShowCountOutOfRange() {
+  static_cast<void>(AppMessageBox(g_bLangFR ? "Veuillez entrer un entier compris entre 1 et 255."
+                                            : "Please enter an integer between 1 and 255.",
+                                  ui::MB_ICONEXCLAMATION));
+}
+
+// A count of times typed in a field: a whole number from 1 to 255, else the field is shown
+// again with the complaint.
+bool ReadCount(ui::Dialog& dlg, int32_t id, int32_t& count) {
+  const bool whole = ReadWholeNumber(dlg.GetItemText(id), count);
+  if (whole && count >= kMinCount && count <= kMaxCount) return true;
+  if (whole)
+    ShowCountOutOfRange();
+  else
+    ShowNotWholeNumber();
+  dlg.SetFocusItem(id);
+  dlg.SetEditSel(id, 0, -1);
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -105,21 +125,7 @@ bool CDlgManualTimes::OnInitDialog() {
 
 void CDlgManualTimes::OnOK() {
   int32_t count = 0;
-  if (!ReadWholeNumber(GetItemText(IDC_COUNT), count)) {
-    ShowNotWholeNumber();
-    SetFocusItem(IDC_COUNT);
-    SetEditSel(IDC_COUNT, 0, -1);
-    return;
-  }
-  if (count < kMinCount || count > kMaxCount) {
-    static_cast<void>(AppMessageBox(g_bLangFR
-                                        ? "Veuillez entrer un entier compris entre 1 et 255."
-                                        : "Please enter an integer between 1 and 255.",
-                                    ui::MB_ICONEXCLAMATION));
-    SetFocusItem(IDC_COUNT);
-    SetEditSel(IDC_COUNT, 0, -1);
-    return;
-  }
+  if (!ReadCount(*this, IDC_COUNT, count)) return;
   const std::string text = GetItemText(IDC_TIME);
   if (text.empty()) {
     ShowControlBalloon(*this, 32906, IDC_TIME);
@@ -192,13 +198,9 @@ bool CDlgGetNbTimes::OnInitDialog() {
 
 void CDlgGetNbTimes::OnOK() {
   g_countPosition.Remember(*this);
+  // Every copy is a time waiting for a bib: the count stays within what a finish sees.
   int32_t count = 0;
-  if (!ReadWholeNumber(GetItemText(IDC_COUNT), count)) {
-    ShowNotWholeNumber();
-    SetFocusItem(IDC_COUNT);
-    SetEditSel(IDC_COUNT, 0, -1);
-    return;
-  }
+  if (!ReadCount(*this, IDC_COUNT, count)) return;
   m_nCount = count;
   EndDialog(ui::IDOK);
 }

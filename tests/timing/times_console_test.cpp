@@ -370,6 +370,34 @@ TEST_F(TimesConsoleTest, SeveralTimesReadTheClockBeforeTheCountIsAsked) {
   }));
 }
 
+TEST_F(TimesConsoleTest, TheNumberOfTimesIsAWholeNumberFromOneTo255) {
+  struct Case {
+    const char* typed;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"abc", "Entrez un nombre entier."},
+      {"0", "entre 1 et 255"},
+      {"256", "entre 1 et 255"},
+      {"-3", "entre 1 et 255"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    m_ui.QueueDialog(CDlgGetNbTimes::IDD, [this, &c](ui::Dialog& d) {
+      d.UserType(CDlgGetNbTimes::IDC_COUNT, c.typed);
+      m_ui.QueueAnswer(ui::IDOK, c.message);
+      d.PressEnter();
+      EXPECT_FALSE(d.HasEnded());
+      EXPECT_EQ(d.GetFocusItem(), CDlgGetNbTimes::IDC_COUNT);
+      d.UserType(CDlgGetNbTimes::IDC_COUNT, "255");
+      d.PressEnter();
+    });
+    CDlgGetNbTimes dlg;
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.GetCount(), 255);
+  }
+}
+
 TEST_F(TimesConsoleTest, CrossModeAsksTheControlBibOnceTheKeypadLetTheCompetitionGo) {
   m_doc.m_bLanesCarryBibs = 1;
   AddRunner(1, *m_race);
