@@ -16,6 +16,7 @@
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
 #include "services/globals.h"
+#include "timing/dlg_times.h"
 
 namespace {
 
@@ -137,6 +138,17 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) static_cast<void>(OnStartRaces(*g_pCurrentDoc));
        },
        [] { return g_pCurrentDoc && CanStartRaces(*g_pCurrentDoc); }},
+      // The finish console and the time permutation.
+      {ID_TIMING_CONSOLE, "Compétition", "Chronométrage automatique et arrivées...",
+       "Automatic timing and arrivals...", ACC_CTRL, 'C',
+       [] {
+         if (g_pCurrentDoc) {
+           CRimboDoc& doc = *g_pCurrentDoc;
+           static_cast<void>(RunTimingConsoleCommand(doc, [&doc] { RunTimesConsole(doc); }));
+         }
+       }},
+      {ID_PERMUTE_TIMES, "Spécial", "Permutation de temps...", "Times permutation...", 0, 0,
+       Doc(&CRimboDoc::OnPermute)},
       {ID_ARRIVALS_CHART, "Compétition > Statistiques", "Répartition des Arrivées...",
        "Arrivals distribution...", 0, ui::KEY_F1 + 9, Doc(&CRimboDoc::OnReptimes), HasRace},
       // The split times of the selected race (or the selected runner's): a key, no item.
