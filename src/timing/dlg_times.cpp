@@ -57,43 +57,45 @@ ui::DialogTemplate TimesTemplate() {
   ui::DialogTemplate t;
   t.id = T::IDD;
   t.caption = "Saisie des Arrivées";
-  t.size = {330, 290};
+  t.size = {332, 290};
+  // The capture and editing buttons in two columns beside the next time and the bib field,
+  // the times below them across the window, then the tips, the closing buttons and the clock.
   t.controls = {
       {ControlKind::ComboDropList, T::IDC_RACE, "", 0, 0, 0, 2, 1, {7, 7, 200, 80}},
-      {ControlKind::PushButton, T::IDC_ONE_TIME, "1 Temps", 0, 0, 2, 1, 1, {250, 7, 323, 21}},
+      {ControlKind::PushButton, T::IDC_ONE_TIME, "1 Temps", 0, 0, 2, 1, 1, {210, 7, 265, 21}},
+      {ControlKind::PushButton, T::IDC_TWO_TIMES, "2 Temps", 0, 0, 3, 1, 1, {270, 7, 325, 21}},
       {ControlKind::Static, T::IDC_NEXT_CAPTION, "Temps du coureur :", 0, 1, 0, 1, 1,
        {7, 26, 80, 34}},
-      {ControlKind::Static, T::IDC_NEXT_NUMBER, "0000", 0, 1, 1, 1, 1, {85, 26, 120, 34}},
-      {ControlKind::PushButton, T::IDC_TWO_TIMES, "2 Temps", 0, 1, 2, 1, 1, {250, 25, 323, 39}},
+      {ControlKind::Static, T::IDC_NEXT_NUMBER, "0000", ui::CS_EXPAND, 1, 1, 1, 1,
+       {85, 26, 120, 34}},
+      {ControlKind::PushButton, T::IDC_THREE_TIMES, "3 Temps", 0, 1, 2, 1, 1, {210, 25, 265, 39}},
+      {ControlKind::PushButton, T::IDC_FOUR_TIMES, "4 Temps", 0, 1, 3, 1, 1, {270, 25, 325, 39}},
       {ControlKind::Static, T::IDC_NEXT_TIME, "00:00:00.00", 0, 2, 0, 2, 1, {7, 42, 200, 50}},
-      {ControlKind::PushButton, T::IDC_THREE_TIMES, "3 Temps", 0, 2, 2, 1, 1, {250, 43, 323, 57}},
+      {ControlKind::PushButton, T::IDC_SEVERAL_TIMES, "x Temps", 0, 2, 2, 1, 1,
+       {210, 43, 265, 57}},
+      {ControlKind::PushButton, T::IDC_DELETE, "&Supprimer", 0, 2, 3, 1, 1, {270, 43, 325, 57}},
       {ControlKind::Static, T::IDC_BIB_CAPTION, "Dossard :", 0, 3, 0, 1, 1, {7, 62, 80, 70}},
       {ControlKind::Edit, T::IDC_BIB, "", 0, 3, 1, 1, 1, {85, 58, 200, 74}},
-      {ControlKind::PushButton, T::IDC_FOUR_TIMES, "4 Temps", 0, 3, 2, 1, 1, {250, 61, 323, 75}},
+      {ControlKind::PushButton, T::IDC_DUPLICATE, "&Dupliquer", 0, 3, 2, 1, 1,
+       {210, 61, 265, 75}},
+      {ControlKind::PushButton, T::IDC_MANUAL, "&Enregistr. Manuel...", 0, 3, 3, 1, 1,
+       {270, 61, 325, 75}},
       {ControlKind::Static, T::IDC_LAST_BIB_CAPTION, "Dernier dossard saisi :", 0, 4, 0, 1, 1,
        {7, 82, 80, 90}},
       {ControlKind::Static, T::IDC_LAST_BIB, "9999", 0, 4, 1, 1, 1, {85, 82, 120, 90}},
-      {ControlKind::PushButton, T::IDC_SEVERAL_TIMES, "x Temps", 0, 4, 2, 1, 1,
-       {250, 79, 323, 93}},
-      {ControlKind::ListControl, T::IDC_TIMES, "", ui::CS_EXPAND, 5, 0, 2, 7, {7, 98, 240, 240}},
-      {ControlKind::PushButton, T::IDC_DELETE, "&Supprimer", 0, 5, 2, 1, 1, {250, 100, 323, 114}},
-      {ControlKind::PushButton, T::IDC_DUPLICATE, "&Dupliquer", 0, 6, 2, 1, 1,
-       {250, 118, 323, 132}},
-      {ControlKind::PushButton, T::IDC_MANUAL, "&Enregistr. Manuel...", 0, 7, 2, 1, 1,
-       {250, 136, 323, 150}},
-      {ControlKind::PushButton, T::IDC_PERMUTE, "&Permuter temps...", 0, 8, 2, 1, 1,
-       {250, 154, 323, 168}},
-      {ControlKind::PushButton, T::IDC_NEW_RUNNER, "Nouveau coureur...", 0, 9, 2, 1, 1,
-       {250, 172, 323, 186}},
-      {ControlKind::PushButton, T::IDC_SAVE, "Sau&vegarder", 0, 10, 2, 1, 1,
-       {250, 190, 323, 204}},
-      {ControlKind::PushButton, T::IDC_REFRESH_RANKING, "&Imprimer Classement", 0, 11, 2, 1, 1,
-       {250, 208, 323, 222}},
-      {ControlKind::Picture, T::IDC_TIP_ICON, "", 0, 12, 0, 1, 1, {7, 246, 27, 266}},
-      {ControlKind::Static, T::IDC_TIP, "", 0, 12, 1, 1, 1, {30, 246, 240, 266}},
-      {ControlKind::PushButton, ui::IDCANCEL, "&Quitter", 0, 12, 2, 1, 1, {250, 250, 323, 264}},
-      {ControlKind::Static, T::IDC_CLOCK, "<time>", ui::CS_CENTER, 13, 0, 3, 1,
-       {0, 272, 330, 284}},
+      {ControlKind::PushButton, T::IDC_PERMUTE, "&Permuter temps...", 0, 4, 2, 1, 1,
+       {210, 79, 265, 93}},
+      {ControlKind::PushButton, T::IDC_NEW_RUNNER, "Nouveau coureur...", 0, 4, 3, 1, 1,
+       {270, 79, 325, 93}},
+      {ControlKind::ListControl, T::IDC_TIMES, "", ui::CS_EXPAND, 5, 0, 4, 1, {7, 98, 325, 220}},
+      {ControlKind::Picture, T::IDC_TIP_ICON, "", 0, 6, 0, 1, 1, {7, 226, 27, 246}},
+      {ControlKind::Static, T::IDC_TIP, "", 0, 6, 1, 3, 1, {30, 226, 325, 246}},
+      {ControlKind::PushButton, T::IDC_SAVE, "Sau&vegarder", 0, 7, 1, 1, 1, {150, 250, 205, 264}},
+      {ControlKind::PushButton, T::IDC_REFRESH_RANKING, "&Imprimer Classement", 0, 7, 2, 1, 1,
+       {210, 250, 265, 264}},
+      {ControlKind::PushButton, ui::IDCANCEL, "&Quitter", 0, 7, 3, 1, 1, {270, 250, 325, 264}},
+      {ControlKind::Static, T::IDC_CLOCK, "<time>", ui::CS_CENTER, 8, 0, 4, 1,
+       {0, 272, 332, 284}},
   };
   return t;
 }
@@ -175,7 +177,7 @@ bool CDlgTimes::OnInitDialog() {
     font.weight = 400;
     font.pitchAndFamily = 2;  // variable pitch
     list.SetFont(font);
-    list.InsertColumn(0, {"", 400, ui::ListAlign::Left, 0});
+    list.InsertColumn(0, {"", 700, ui::ListAlign::Left, 0});
   }
   OnRaceChange();
   const int32_t lastBib = RunState().lastBib;
