@@ -347,6 +347,8 @@ void CDlgTimes::AskControlBibs(const std::vector<CPushedTime*>& added) {
   // competition under "PushTimes") has let the competition go.
   CRimboDoc* doc = m_pDoc;
   ui::PostToUiThread([doc, added] {
+    // The competition may have been closed before the call came round.
+    if (doc == nullptr || doc != g_pCurrentDoc) return;
     for (CPushedTime* time : added) {
       const PushedTimeBibPrompt& prompt = GetPushedTimeBibPrompt();
       if (!prompt) return;
