@@ -16,6 +16,7 @@
 #include "services/sounds.h"
 #include "timing/dlg_manual_times.h"
 #include "ui/services.h"
+#include "ui/surface.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ ui::DialogTemplate TimesTemplate() {
       {ControlKind::PushButton, T::IDC_REFRESH_RANKING, "&Imprimer Classement", 0, 7, 2, 1, 1,
        {210, 250, 265, 264}},
       {ControlKind::PushButton, ui::IDCANCEL, "&Quitter", 0, 7, 3, 1, 1, {270, 250, 325, 264}},
-      {ControlKind::Static, T::IDC_CLOCK, "<time>", ui::CS_CENTER, 8, 0, 4, 1,
-       {0, 272, 332, 284}},
+      // The race clock: yellow on black across the whole foot of the window.
+      {ControlKind::PaintArea, T::IDC_CLOCK, "", 0, 8, 0, 4, 1, {0, 272, 332, 286}},
   };
   return t;
 }
@@ -184,12 +185,6 @@ bool CDlgTimes::OnInitDialog() {
   SetItemText(IDC_LAST_BIB, lastBib != 0 ? Format03(lastBib) : std::string());
   UpdateNextTime();
 
-  ui::ControlLook clock;
-  clock.backColor = ui::Rgb(0, 0, 0);
-  clock.textColor = ui::Rgb(255, 255, 0);
-  clock.bold = true;
-  clock.points = 12;
-  SetControlLook(IDC_CLOCK, clock);
   ui::ControlLook icon;
   icon.clickable = true;
   icon.handCursor = true;
@@ -484,7 +479,28 @@ void CDlgTimes::UpdateClock() {
     CDocLocker lock("OnChrono");
     text = CTimesConsoleModel::GetClockLabelText(GetSelectedRace(), now);
   }
-  if (GetItemText(IDC_CLOCK) != text) SetItemText(IDC_CLOCK, text);
+  if (text == m_strClock) return;
+  m_strClock = text;
+  InvalidateArea(IDC_CLOCK);
+}
+
+void CDlgTimes::OnPaintArea(int32_t id, ui::Surface& surface) {
+  if (id != IDC_CLOCK) return;
+  const platform::Rect area = GetControlClientRect(IDC_CLOCK);
+  const platform::Rect whole{0, 0, area.Width(), area.Height()};
+  surface.FillSolidRect(whole, ui::Rgb(0, 0, 0));
+  ui::LogFont font;
+  font.face = "Arial";
+  font.height = 21;  // 12 points of type: the pixel height of the whole line
+  font.weight = 700;
+  const ui::LogFont oldFont = surface.SelectFont(font);
+  const ui::Color oldText = surface.SetTextColor(ui::Rgb(255, 255, 0));
+  const bool oldOpaque = surface.SetBkOpaque(false);
+  const platform::Size size = surface.GetTextExtent(m_strClock);
+  surface.TextOut({(whole.Width() - size.cx) / 2, (whole.Height() - size.cy) / 2}, m_strClock);
+  surface.SetBkOpaque(oldOpaque);
+  surface.SetTextColor(oldText);
+  surface.SelectFont(oldFont);
 }
 
 void CDlgTimes::OnCancel() {

@@ -72,6 +72,8 @@ class CDlgTimes : public ui::Dialog, public ITimeReceiver, private ui::ListRowSo
   std::string GetLineText(int32_t line) const;
   /// The race the times are shown against; null for the clock time.
   const CCourse* GetSelectedRace() const;
+  /// The race clock as drawn at the foot of the window.
+  const std::string& GetClockText() const { return m_strClock; }
 
   /// Forgets the place, the last bib, the tips and the times-assigned flag of the run.
   static void ForgetRunState();
@@ -84,6 +86,7 @@ class CDlgTimes : public ui::Dialog, public ITimeReceiver, private ui::ListRowSo
   void OnCancel() override;
   void OnOK() override {}
   void OnTimer(uint32_t id) override;
+  void OnPaintArea(int32_t id, ui::Surface& surface) override;
 
  private:
   std::string GetCellText(int32_t row, int32_t subItem) const override;
@@ -126,6 +129,7 @@ class CDlgTimes : public ui::Dialog, public ITimeReceiver, private ui::ListRowSo
   };
   std::vector<CachedLine> m_cache;
   std::string m_nextTimeText;
+  std::string m_strClock;
   int32_t m_nNextNumber = 0;
 };
 

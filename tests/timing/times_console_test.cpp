@@ -284,7 +284,7 @@ TEST_F(TimesConsoleTest, ConsoleNumbersCapturesAndStandsForTheKeypadWhileOpen) {
     EXPECT_EQ(d.GetList(CDlgTimes::IDC_TIMES).GetCellText(7, 0), "018> 01:00:05.00");
     // The clock label runs on the timer.
     m_ui.AdvanceTime(std::chrono::milliseconds(300));
-    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CLOCK), "01:00:00");
+    EXPECT_EQ(d.GetClockText(), "01:00:00");
     // With "<heure courante>" the clock times show.
     ASSERT_TRUE(d.UserSelect(CDlgTimes::IDC_RACE, 0));
     EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_CAPTION), "Heure d'arrivée :");
