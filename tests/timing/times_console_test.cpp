@@ -653,4 +653,41 @@ TEST_F(PermuteTest, ProposedBibsFocusTheSecondField) {
   EXPECT_FALSE(RunPermuteDialog(m_doc, 3, 4).has_value());
 }
 
+// Button 180 of the console: the permutation window, with no bib proposed and the competition
+// free while it asks; the exchange made to the runners found again.
+TEST_F(PermuteTest, TheConsoleButtonExchangesTwoTimes) {
+  struct Installed : ICompetitionDialogs {
+    std::optional<PermuteRequest> AskPermutation(CRimboDoc& doc, int32_t first,
+                                                 int32_t second) override {
+      EXPECT_EQ(first, 0);
+      EXPECT_EQ(second, 0);
+      EXPECT_FALSE(GetDocLockHolder().has_value());
+      return RunPermuteDialog(doc, first, second);
+    }
+  } dialogs;
+  SetCompetitionDialogs(&dialogs);
+  CRunner& a = AddRunner(1, *m_race);
+  CRunner& b = AddRunner(2, *m_race);
+  a.SetOfficialTime(Reading(13, 10, 0, 0));
+  Push(Reading(13, 10, 1, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(ConsoleLines(d), (std::vector<std::string>{"002> 01:01:00.00"}));
+    m_ui.QueueDialog(CDlgPermute::IDD, [this](ui::Dialog& p) {
+      EXPECT_EQ(p.GetItemText(CDlgPermute::IDC_FIRST), "");
+      EXPECT_EQ(p.GetFocusItem(), CDlgPermute::IDC_FIRST);
+      p.UserType(CDlgPermute::IDC_FIRST, "1");
+      p.UserType(CDlgPermute::IDC_SECOND, "2");
+      p.CheckButton(CDlgPermute::IDC_SWAP_BIBS, 0);
+      m_ui.QueueAnswer(ui::IDOK, "Permuter les temps");
+      p.PressEnter();
+    });
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_PERMUTE));
+    EXPECT_EQ(d.GetFocusItem(), CDlgTimes::IDC_BIB);
+    d.PressEscape();
+  }));
+  SetCompetitionDialogs(nullptr);
+  EXPECT_FALSE(a.IsClassified());
+  EXPECT_EQ(b.GetOfficialTime(), Reading(13, 10, 0, 0));
+}
+
 }  // namespace
