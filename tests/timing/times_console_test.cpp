@@ -295,6 +295,28 @@ TEST_F(TimesConsoleTest, ConsoleNumbersCapturesAndStandsForTheKeypadWhileOpen) {
   EXPECT_TRUE(m_doc.IsModified());
 }
 
+TEST_F(TimesConsoleTest, TipsTurnAndTheWindowReopensWhereItWasLeft) {
+  AddRunner(1, *m_race);
+  ASSERT_TRUE(OpenConsole([this](CDlgTimes& d) {
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_TIP).substr(0, 27), "Une saisie rapide des temps");
+    // Every 15 s, and at a click on the icon, the next tip.
+    m_ui.AdvanceTime(std::chrono::milliseconds(15000));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_TIP),
+              "Vous pouvez réserver des temps en saisissant ? comme numéro de dossard.");
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_TIP_ICON));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_TIP).substr(0, 18), "Un double clic sur");
+    d.MoveWindow({30, 40, 530, 440});
+    d.PressEscape();
+  }));
+  ASSERT_TRUE(OpenConsole([](CDlgTimes& d) {
+    EXPECT_EQ(d.GetWindowRect().left, 30);
+    EXPECT_EQ(d.GetWindowRect().top, 40);
+    // The tips go on where they stood.
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_TIP).substr(0, 22), "Les dossards de contrô");
+    d.PressEscape();
+  }));
+}
+
 TEST_F(TimesConsoleTest, ConsoleDeleteAndDuplicate) {
   AddRunner(1, *m_race);
   Push(Reading(13, 9, 10, 0), 21);
