@@ -16,6 +16,7 @@
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
 #include "services/globals.h"
+#include "timing/dlg_times.h"
 
 namespace {
 
@@ -154,6 +155,15 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) static_cast<void>(OnStartRaces(*g_pCurrentDoc));
        },
        [] { return g_pCurrentDoc && CanStartRaces(*g_pCurrentDoc); }},
+      // The finish console.
+      {ID_TIMING_CONSOLE, "Compétition", "Chronométrage automatique et arrivées...",
+       "Automatic timing and arrivals...", ACC_CTRL, 'C',
+       [] {
+         if (g_pCurrentDoc) {
+           CRimboDoc& doc = *g_pCurrentDoc;
+           static_cast<void>(RunTimingConsoleCommand(doc, [&doc] { RunTimesConsole(doc); }));
+         }
+       }},
       {ID_ARRIVALS_CHART, "Compétition > Statistiques", "Répartition des Arrivées...",
        "Arrivals distribution...", 0, ui::KEY_F1 + 9, Doc(&CRimboDoc::OnReptimes), HasRace},
       // The split times of the selected race (or the selected runner's): a key, no item.
@@ -187,6 +197,9 @@ CommandTable BuildProgramCommands() {
       {ID_DELETE_PUSHED_TIMES, "Spécial", "Suppression des tops chrono non affectés",
        "Deletion of the unassigned pushed times", 0, 0, Doc(&CRimboDoc::OnDelpushedtimes),
        [] { return g_pCurrentDoc && !g_pCurrentDoc->GetPushedTimes().empty(); }},
+      // The exchange of two runners' times.
+      {ID_PERMUTE_TIMES, "Spécial", "Permutation de temps...", "Times permutation...", 0, 0,
+       Doc(&CRimboDoc::OnPermute)},
       {ID_START_TIMING_PROGRAM, "Fichier > Importer", "Vantorix...", "Vantorix...",
        ACC_CTRL | ACC_SHIFT, 'C', Doc(&CRimboDoc::OnStartTimingProgram)},
       // ZEL Classic: the detection commands beside the result-monitor options.

@@ -32,6 +32,7 @@
 #include "operations/runner_exports.h"
 #include "timing/dlg_chrono.h"
 #include "timing/dlg_joystick.h"
+#include "timing/dlg_permute.h"
 #include "timing/dlg_rep_times.h"
 #include "timing/dlg_runner_detections.h"
 
@@ -48,6 +49,11 @@ std::optional<int32_t> AskPushedTimeBib() {
 // The competition commands' dialogs built so far; the others open nothing yet.
 class CCompetitionDialogs : public ICompetitionDialogs {
  public:
+  // The time permutation: the window asks with the competition free; the command applies.
+  std::optional<PermuteRequest> AskPermutation(CRimboDoc& doc, int32_t first,
+                                               int32_t second) override {
+    return RunPermuteDialog(doc, first, second);
+  }
   void ShowArrivalsChart(const std::string& raceName, const std::string& subtitle,
                          const std::vector<ArrivalEntry>& entries) override {
     RepTimesInput input;

@@ -137,8 +137,17 @@ bool CanOpenRunnerSheets(const CRimboDoc& doc, bool ctrlDown) {
 void PermuteRunnerTimes(CRunner& a, CRunner& b, bool allPassings, bool swapBibs) {
   if (&a == &b) return;
   const CChrono timeOfA = a.GetOfficialTime();
-  a.SetOfficialTime(b.GetOfficialTime());
-  b.SetOfficialTime(timeOfA);
+  const CChrono timeOfB = b.GetOfficialTime();
+  // A runner given no time has none: through its own handicap and penalty an unset official
+  // time would become a raw time of its own.
+  const auto give = [](CRunner& runner, const CChrono& time) {
+    if (time.IsSet())
+      runner.SetOfficialTime(time);
+    else
+      runner.ClearRawTime();
+  };
+  give(a, timeOfB);
+  give(b, timeOfA);
   if (allPassings) {
     std::swap(a.m_passings, b.m_passings);
   } else {
@@ -160,27 +169,15 @@ void PermuteRunnerTimes(CRunner& a, CRunner& b, bool allPassings, bool swapBibs)
   if (swapBibs) std::swap(a.m_nBib, b.m_nBib);
 }
 
-void CRimboDoc::OnPermute() {
-  ICompetitionDialogs* dialogs = g_pCompetitionDialogs;
-  if (dialogs == nullptr) return;
-  std::pair<int32_t, int32_t> bibs;
-  {
-    CDocLocker lock("OnPermute");
-    const bool showsRunners =
-        m_pWindows && m_pWindows->HasMainView() && m_pWindows->GetViewType() == 0;
-    bibs = GetPermuteBibs(showsRunners, SelectedItems(*this));
-  }
-  const std::optional<PermuteRequest> request =
-      dialogs->AskPermutation(*this, bibs.first, bibs.second);
-  if (!request) return;
+bool ApplyPermutation(CRimboDoc& doc, const PermuteRequest& request) {
   std::string refusal;
   {
     // The runners are found again: one may have gone, or its time changed, while the dialog
     // was open.
     CDocLocker lock("OnPermute");
-    CRunner* a = FindRunnerWithBib(request->firstBib);
-    CRunner* b = FindRunnerWithBib(request->secondBib);
-    if (a == nullptr || b == nullptr) return;
+    CRunner* a = doc.FindRunnerWithBib(request.firstBib);
+    CRunner* b = doc.FindRunnerWithBib(request.secondBib);
+    if (a == nullptr || b == nullptr) return false;
     const CRunner* early = ArrivesBeforeStart(*a, *b)   ? a
                            : ArrivesBeforeStart(*b, *a) ? b
                                                         : nullptr;
@@ -189,16 +186,36 @@ void CRimboDoc::OnPermute() {
           32929, "Le coureur numéro %d (%s) serait arrivé avant le départ de sa course...",
           early->m_nBib, early->m_strLastName.c_str());
     } else {
-      PermuteRunnerTimes(*a, *b, request->allPassings, request->swapBibs);
-      SetModifiedFlag();
-      static_cast<void>(DozRecompute());
+      PermuteRunnerTimes(*a, *b, request.allPassings, request.swapBibs);
+      doc.SetModifiedFlag();
+      static_cast<void>(doc.DozRecompute());
     }
   }
   if (!refusal.empty()) {
     static_cast<void>(AppMessageBox(refusal, ui::MB_ICONEXCLAMATION));
-    return;
+    return false;
   }
-  static_cast<void>(RefreshViewIfShowing(0));
+  static_cast<void>(doc.RefreshViewIfShowing(0));
+  return true;
+}
+
+bool RunPermutation(CRimboDoc& doc, int32_t first, int32_t second) {
+  ICompetitionDialogs* dialogs = g_pCompetitionDialogs;
+  if (dialogs == nullptr) return false;
+  const std::optional<PermuteRequest> request = dialogs->AskPermutation(doc, first, second);
+  return request && ApplyPermutation(doc, *request);
+}
+
+void CRimboDoc::OnPermute() {
+  if (g_pCompetitionDialogs == nullptr) return;
+  std::pair<int32_t, int32_t> bibs;
+  {
+    CDocLocker lock("OnPermute");
+    const bool showsRunners =
+        m_pWindows && m_pWindows->HasMainView() && m_pWindows->GetViewType() == 0;
+    bibs = GetPermuteBibs(showsRunners, SelectedItems(*this));
+  }
+  static_cast<void>(RunPermutation(*this, bibs.first, bibs.second));
 }
 
 void CRimboDoc::OnTimesNumber() {

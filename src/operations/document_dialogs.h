@@ -115,5 +115,13 @@ std::array<int32_t, 3> GetRunnerSheetSortKinds(bool timeBeforeSex);
 /// (the certificate screen).
 bool CanOpenRunnerSheets(const CRimboDoc& doc, bool ctrlDown);
 /// Exchanges the official times and the passings (all, or the last of each) of two runners, and
-/// their bibs when asked. Nothing for one runner given twice.
+/// their bibs when asked. Nothing for one runner given twice. A runner given an unset time is
+/// left without a time.
 void PermuteRunnerTimes(CRunner& a, CRunner& b, bool allPassings, bool swapBibs);
+/// Applies a permutation under the lock "OnPermute" to the runners bearing the two bibs now,
+/// checked again against the other's race start (refused with message 32929), then recomputes
+/// and refreshes the runner view. True when the times were exchanged.
+bool ApplyPermutation(CRimboDoc& doc, const PermuteRequest& request);
+/// The installed permutation dialog with the bibs proposed (0: none), then its decision
+/// applied. No lock is held while the dialog is open. True when the times were exchanged.
+bool RunPermutation(CRimboDoc& doc, int32_t first, int32_t second);

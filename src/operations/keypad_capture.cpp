@@ -73,6 +73,8 @@ void ArmFlushTimer() { ui::SetTimer(&Installed(), kFlushTimer, kFlushMs, FlushPe
 
 void SetPushedTimeBibPrompt(PushedTimeBibPrompt prompt) { BibPrompt() = std::move(prompt); }
 
+const PushedTimeBibPrompt& GetPushedTimeBibPrompt() { return BibPrompt(); }
+
 void AdvanceOneMillisecond(CChrono& time) {
   const int32_t days = time.GetDayCount();
   time.SetTime(0, 0, time.GetSecondsField(), time.GetMilliseconds() + 1);

@@ -28,6 +28,8 @@ extern std::atomic<ITimeReceiver*> g_pOpenRepairWindow;
 /// Cancel. The dialog layer installs it; without it pushed times keep no bib.
 using PushedTimeBibPrompt = std::function<std::optional<int32_t>()>;
 void SetPushedTimeBibPrompt(PushedTimeBibPrompt prompt);
+/// The installed prompt; empty when none is.
+const PushedTimeBibPrompt& GetPushedTimeBibPrompt();
 
 /// The resource text of the refusal when no started race takes manual times.
 inline constexpr int kNoStartedRaceString = 33237;

@@ -41,6 +41,8 @@ bool RunStartRacesCommand(CRimboDoc& doc, const std::function<void(CCourse&)>& r
 void SetRaceStartDialog(std::function<void(CRimboDoc&, CCourse&)> dialog);
 /// Command "Démarrage de courses...": the race start through the installed window.
 bool OnStartRaces(CRimboDoc& doc);
+/// "Chronométrage automatique et arrivées..." (Ctrl+C).
+constexpr int32_t ID_TIMING_CONSOLE = 32775;
 /// Timing console: refused (string 33178) when every runner is classified or there is none;
 /// else the window (given by the caller) opens; while it is open it stands in
 /// g_pOpenTimesWindow, so that keypad and push-button times go to it. True when it opened.

@@ -1553,6 +1553,54 @@ TEST_F(Rimbo32Process, FftriExportFromTheFileMenuShowsItsOptions) {
   EXPECT_TRUE(SavePainted(dialog, "rimbo32_export_fftri.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Export FFTRI$"));
   ExpectCleanEnd(pid, "fftri");
+// The finish console from its key: Ctrl+C opens it over a started race; Ctrl and keypad 3
+// capture three times at once, which "Sauvegarder" writes with the competition.
+TEST_F(Rimbo32Process, FinishConsoleTakesThreeTimesFromTheKeypad) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "arrivee.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "10 km";
+    // Started an hour ago, on the clock.
+    race.m_startTime.SetToCurrentTimestamp();
+    race.m_startTime.SetTime(0, 0, race.m_startTime.GetSecondsField() - 3600, 0);
+    for (int i = 0; i < 5; ++i) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = 1 + i;
+      runner->m_strLastName = "COUREUR " + std::to_string(i);
+      runner->m_pCourse = &race;
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("console", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^arrivee.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "console.err");
+  const std::string console = KeysOpenWindow(pid, main, "ctrl+c", "^Saisie des Arriv");
+  ASSERT_FALSE(console.empty()) << AllLogs();
+  const auto savedTimes = [&]() -> size_t {
+    CRimboDoc reader;
+    std::unique_ptr<CRimboDoc> saved = reader.LoadDocument(file.string());
+    return saved ? saved->GetPushedTimes().size() : 0;
+  };
+  // The keys, then "Sauvegarder" (Alt+V), until the file holds the times: a key sent while
+  // the window is still busy opening may be lost.
+  for (int attempt = 0; attempt < 3 && savedTimes() == 0; ++attempt) {
+    ASSERT_TRUE(PressKeys(console, "ctrl+KP_3"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(PressKeys(console, "alt+v"));
+    Eventually([&] { return savedTimes() != 0; }, 10s);
+  }
+  EXPECT_EQ(savedTimes(), 3u) << AllLogs();
+  EXPECT_TRUE(SavePainted(console, "rimbo32_finish_console.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, console, "Escape", "^Saisie des Arriv"));
+  ExpectCleanEnd(pid, "console");
 }
 
 }  // namespace

@@ -11,11 +11,15 @@
 #include "controls/wx/dialog_checks.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
+#include "model/runner.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "timing/dlg_chrono.h"
+#include "timing/dlg_manual_times.h"
+#include "timing/dlg_permute.h"
 #include "timing/dlg_recalage.h"
 #include "timing/dlg_redef_time.h"
+#include "timing/dlg_times.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
 
@@ -102,6 +106,80 @@ TEST_F(TimingDialogsGui, RaceStartWindowAndItsPrompts) {
          redef->SetDoc(&m_doc);
          redef->SetRace(m_races[1]);
          return redef;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    bool shown = false;
+    ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+      ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+      ExpectControlsInsideAndApart(d);
+      ui::PumpMessages();
+      EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath(c.picture)));
+      shown = true;
+      EXPECT_TRUE(d.PressEscape());
+    });
+    std::unique_ptr<ui::Dialog> dialog = c.make();
+    EXPECT_EQ(dialog->DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(shown);
+  }
+}
+
+// The finish console on a real window: every control inside it and apart, the times list
+// tall enough to read, a capture drawn as its line; then the three windows it opens.
+TEST_F(TimingDialogsGui, FinishConsoleAndItsWindows) {
+  CDlgTimes::ForgetRunState();
+  m_races[1]->m_startTime.SetToCurrentTimestamp();
+  auto runner = std::make_unique<CRunner>();
+  runner->m_nBib = 1;
+  runner->m_pCourse = m_races[1];
+  m_doc.InsertObject(std::move(runner));
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_EQ(d.GetWindowText(), "Saisie des Arrivées");
+    ExpectControlsInsideAndApart(d);
+    EXPECT_GT(d.GetControlClientRect(CDlgTimes::IDC_TIMES).Height(), 80);
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_ONE_TIME), "1 Temps");
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_TWO_TIMES));
+    ui::ListControl& list = d.GetList(CDlgTimes::IDC_TIMES);
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetCellText(1, 0).substr(0, 5), "002> ");
+    EXPECT_EQ(list.GetFixedRowHeight(), CDlgTimes::kRowHeight);
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("finish_console.png")));
+    played = true;
+    EXPECT_TRUE(d.PressEscape());
+  });
+  CDlgTimes console;
+  console.SetRaceList(&m_doc.GetRaceList());
+  console.SetRunnerList(&m_doc.GetRunnerList());
+  console.SetChronoList(&m_doc.GetPushedTimes());
+  console.SetReservedChronoList(&m_doc.GetReservedTimes());
+  console.SetDoc(&m_doc);
+  EXPECT_EQ(console.RunConsole(), ui::IDCANCEL);
+  EXPECT_TRUE(played);
+  EXPECT_EQ(m_doc.GetPushedTimes().size(), 2u);
+
+  struct Case {
+    const char* picture;
+    std::function<std::unique_ptr<ui::Dialog>()> make;
+  };
+  const Case cases[] = {
+      {"manual_times.png",
+       [this] {
+         auto manual = std::make_unique<CDlgManualTimes>();
+         manual->SetRaces(&m_doc.GetRaceList());
+         manual->SetTimesList(&m_doc.GetPushedTimes());
+         return manual;
+       }},
+      {"number_of_times.png", [] { return std::make_unique<CDlgGetNbTimes>(); }},
+      {"time_permutation.png",
+       [this] {
+         auto permute = std::make_unique<CDlgPermute>();
+         permute->SetRunnerList(&m_doc.GetRunnerList());
+         permute->SetDocument(&m_doc);
+         return permute;
        }},
   };
   for (const Case& c : cases) {

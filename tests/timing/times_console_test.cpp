@@ -1,0 +1,715 @@
+#include "timing/times_console_model.h"
+
+#include <gtest/gtest.h>
+
+#include "operations/document_dialogs.h"
+#include "operations/keypad_capture.h"
+#include "operations/object_commands.h"
+#include "services/doc_locker.h"
+#include "services/settings.h"
+#include "timing/dlg_manual_times.h"
+#include "timing/dlg_permute.h"
+#include "timing/dlg_times.h"
+#include "timing_fixture.h"
+
+namespace {
+
+using timingtest::At;
+using timingtest::Reading;
+
+class TimesConsoleTest : public timingtest::TimingTest {
+ protected:
+  TimesConsoleTest() {
+    CDlgTimes::ForgetRunState();
+    CDlgManualTimes::ForgetPlace();
+    CDlgGetNbTimes::ForgetPlace();
+    CDlgPermute::ForgetPlace();
+    m_race = &AddRace("10 km");
+    m_race->m_startTime = Reading(13, 9, 0, 0);
+    m_model.SetLists(&m_doc.GetRunnerList(), &m_doc.GetPushedTimes(), &m_doc.GetReservedTimes());
+  }
+
+  /// `count` runners of the race that have arrived, bibs from `firstBib` on.
+  void AddClassified(int count, int32_t firstBib = 1) {
+    for (int i = 0; i < count; ++i)
+      AddRunner(firstBib + i, *m_race).SetOfficialTime(Reading(13, 10, 0, i));
+  }
+  CPushedTime& Push(const CChrono& time, uint16_t controlBib = 0) {
+    m_doc.GetPushedTimes().push_back(std::make_unique<CPushedTime>(time, controlBib));
+    return *m_doc.GetPushedTimes().back();
+  }
+  void Reserve(CPushedTime& time, uint16_t number) {
+    m_doc.GetReservedTimes().push_back(std::make_unique<CReservedChrono>(number, &time));
+  }
+  std::vector<std::string> LineTexts(const CCourse* race) const {
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < m_model.GetLineCount(); ++i)
+      texts.push_back(m_model.GetLineText(i, race));
+    return texts;
+  }
+  std::vector<std::string> ConsoleLines(const ui::Dialog& d) const {
+    const auto& console = static_cast<const CDlgTimes&>(d);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < console.GetModel().GetLineCount(); ++i)
+      texts.push_back(console.GetLineText(i));
+    return texts;
+  }
+  /// Opens the console through its command; `play` runs inside it and must close it.
+  bool OpenConsole(std::function<void(CDlgTimes&)> play) {
+    m_ui.QueueDialog(CDlgTimes::IDD,
+                     [play](ui::Dialog& d) { play(static_cast<CDlgTimes&>(d)); });
+    return RunTimingConsoleCommand(m_doc, [this] { RunTimesConsole(m_doc); });
+  }
+
+  CCourse* m_race = nullptr;
+  CTimesConsoleModel m_model;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The model
+
+TEST_F(TimesConsoleTest, TimesAreNumberedOnFromTheClassifiedCount) {
+  AddClassified(10);
+  Push(Reading(13, 10, 30, 0));
+  Push(Reading(13, 10, 31, 0));
+  Push(Reading(13, 10, 32, 0));
+  m_model.Refill();
+  EXPECT_EQ(LineTexts(m_race), (std::vector<std::string>{
+                                   "011> 01:30:00.00", "012> 01:31:00.00", "013> 01:32:00.00"}));
+  EXPECT_EQ(m_model.GetNextPendingLine(), 0);
+  // 011 goes to a runner: the others keep their numbers.
+  AddRunner(50, *m_race).SetOfficialTime(m_doc.GetPushedTimes().front()->m_time);
+  m_doc.GetPushedTimes().erase(m_doc.GetPushedTimes().begin());
+  m_model.Refill();
+  EXPECT_EQ(LineTexts(m_race),
+            (std::vector<std::string>{"012> 01:31:00.00", "013> 01:32:00.00"}));
+}
+
+TEST_F(TimesConsoleTest, ReservedTimesAndControlBibsShowInTheirLines) {
+  AddClassified(2);
+  Push(Reading(13, 10, 30, 0));
+  Reserve(Push(Reading(13, 10, 31, 0), 45), 7);
+  Push(Reading(13, 10, 32, 0), 8);
+  m_model.Refill();
+  // The reserved time uses up a position but shows its reservation number.
+  EXPECT_EQ(LineTexts(m_race),
+            (std::vector<std::string>{"003> 01:30:00.00", "(007) 01:31:00.00 (045)",
+                                      "005> 01:32:00.00 (008)"}));
+  struct Case {
+    int32_t line;
+    bool selected;
+    ui::Color text;
+    ui::Color back;
+  };
+  const Case kCases[] = {
+      {0, false, ui::Rgb(0, 0, 0), ui::Rgb(255, 255, 255)},
+      {0, true, ui::Rgb(255, 255, 255), ui::Rgb(0, 0, 128)},
+      {1, false, ui::Rgb(192, 0, 0), ui::Rgb(255, 255, 255)},
+      {1, true, ui::Rgb(255, 255, 255), ui::Rgb(192, 0, 0)},
+      {2, false, ui::Rgb(0, 128, 0), ui::Rgb(255, 255, 255)},
+      {2, true, ui::Rgb(255, 255, 255), ui::Rgb(0, 128, 0)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "line " << c.line << " selected " << c.selected);
+    ui::Color text = 0;
+    ui::Color back = 0;
+    ASSERT_TRUE(m_model.GetLineColors(c.line, c.selected, text, back));
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(back, c.back);
+  }
+}
+
+TEST_F(TimesConsoleTest, CaptureCutsToHundredthsAndSpacesCopiesOneMillisecond) {
+  AddClassified(1);
+  const std::vector<CPushedTime*> added =
+      m_model.AddTimes(3, CTimesConsoleModel::CutToHundredths(Reading(13, 10, 0, 0, 457)));
+  ASSERT_EQ(added.size(), 3u);
+  EXPECT_EQ(added[0]->m_time, Reading(13, 10, 0, 0, 450));
+  EXPECT_EQ(added[1]->m_time, Reading(13, 10, 0, 0, 451));
+  EXPECT_EQ(added[2]->m_time, Reading(13, 10, 0, 0, 452));
+  ASSERT_EQ(m_model.GetLineCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(m_model.GetLines()[static_cast<size_t>(i)].number, i + 2);
+  // The copies carry into the next second.
+  const std::vector<CPushedTime*> carried = m_model.AddTimes(2, Reading(13, 10, 0, 0, 999));
+  EXPECT_EQ(carried[1]->m_time, Reading(13, 10, 0, 1, 0));
+}
+
+TEST_F(TimesConsoleTest, TimeTextsAgainstTheRaceAndTheClock) {
+  CCourse& notStarted = AddRace("Marche");
+  CCourse& later = AddRace("Plus tard");
+  later.m_startTime = Reading(13, 12, 30, 0);
+  struct Case {
+    const CCourse* race;
+    CChrono now;
+    std::string time;
+    std::string clock;
+  };
+  const Case kCases[] = {
+      {m_race, Reading(13, 10, 2, 3, 990), "01:02:03.99", "01:02:03"},
+      {&later, Reading(13, 10, 2, 3), "??:??:??.??", "??:??:??.??"},
+      {&notStarted, Reading(13, 10, 2, 3), "??:??:??.??", ".. .. .."},
+      {nullptr, Reading(13, 10, 2, 3, 450), "10:02:03.45", "10:02:03"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.race ? c.race->m_startTime.FormatClockTime() : "clock");
+    EXPECT_EQ(CTimesConsoleModel::GetTimeText(c.now, c.race), c.time);
+    EXPECT_EQ(CTimesConsoleModel::GetClockLabelText(c.race, c.now), c.clock);
+  }
+}
+
+TEST_F(TimesConsoleTest, DeletingSelectsTheLineBeforeOrTheNewFirst) {
+  CPushedTime& reserved = Push(Reading(13, 10, 0, 0));
+  Reserve(reserved, 3);
+  Push(Reading(13, 10, 1, 0));
+  Push(Reading(13, 10, 2, 0));
+  m_model.Refill();
+  int32_t select = -2;
+  // The first (reserved) one: its reservation goes with it, the new first is selected.
+  EXPECT_EQ(m_model.DeleteLine(0, select), CTimesConsoleModel::DeleteResult::Deleted);
+  EXPECT_EQ(select, 0);
+  EXPECT_TRUE(m_doc.GetReservedTimes().empty());
+  EXPECT_EQ(m_doc.GetPushedTimes().front()->m_time, Reading(13, 10, 1, 0));
+  EXPECT_EQ(m_model.DeleteLine(1, select), CTimesConsoleModel::DeleteResult::Deleted);
+  EXPECT_EQ(select, 0);
+  EXPECT_EQ(m_model.DeleteLine(0, select), CTimesConsoleModel::DeleteResult::Deleted);
+  EXPECT_EQ(select, -1);
+  EXPECT_TRUE(m_doc.GetPushedTimes().empty());
+  EXPECT_EQ(m_model.DeleteLine(0, select), CTimesConsoleModel::DeleteResult::Nothing);
+}
+
+TEST_F(TimesConsoleTest, AReservedTimeWhoseReservationIsGoneIsNotDeleted) {
+  CPushedTime& time = Push(Reading(13, 10, 0, 0));
+  Reserve(time, 3);
+  Push(Reading(13, 10, 1, 0));
+  m_model.Refill();
+  m_doc.GetReservedTimes().clear();  // lost behind the list's back
+  int32_t select = -2;
+  EXPECT_EQ(m_model.DeleteLine(0, select), CTimesConsoleModel::DeleteResult::LostReservation);
+  // Nothing changed, and the list shows the competition as it is.
+  ASSERT_EQ(m_doc.GetPushedTimes().size(), 2u);
+  EXPECT_EQ(m_doc.GetPushedTimes().front().get(), &time);
+  EXPECT_EQ(LineTexts(m_race),
+            (std::vector<std::string>{"001> 01:00:00.00", "002> 01:01:00.00"}));
+}
+
+TEST_F(TimesConsoleTest, ADuplicateFollowsItsTimeWithoutControlBibNorReservation) {
+  Push(Reading(13, 10, 0, 0));
+  CPushedTime& original = Push(Reading(13, 10, 1, 0), 12);
+  Reserve(original, 4);
+  Push(Reading(13, 10, 2, 0));
+  m_model.Refill();
+  EXPECT_EQ(m_model.DuplicateLine(1), 2);
+  ASSERT_EQ(m_doc.GetPushedTimes().size(), 4u);
+  const CPushedTime& copy = *m_doc.GetPushedTimes()[2];
+  EXPECT_EQ(copy.m_time, original.m_time);
+  EXPECT_EQ(copy.m_wControlBib, 0);
+  EXPECT_EQ(m_model.FindReservation(&copy), nullptr);
+  EXPECT_EQ(LineTexts(m_race),
+            (std::vector<std::string>{"001> 01:00:00.00", "(004) 01:01:00.00 (012)",
+                                      "003> 01:01:00.00", "004> 01:02:00.00"}));
+  EXPECT_EQ(m_model.DuplicateLine(9), -1);
+}
+
+TEST(PushedTimesInsertionTest, CopiesGoInTimeOrderAfterEqualTimes) {
+  const auto times = [](std::initializer_list<CChrono> values) {
+    CPushedTimeList list;
+    for (const CChrono& v : values) list.push_back(std::make_unique<CPushedTime>(v, 1));
+    return list;
+  };
+  struct Case {
+    std::initializer_list<CChrono> before;
+    size_t at;  // where the first copy goes
+    const char* why;
+  };
+  const Case kCases[] = {
+      {{}, 0, "empty list"},
+      {{At(9, 59, 0), At(10, 1, 0)}, 1, "between the two"},
+      {{At(10, 0, 0), At(10, 0, 0)}, 2, "after the equal times"},
+      {{At(10, 1, 0)}, 0, "at the head"},
+      {{At(9, 0, 0), At(9, 30, 0)}, 2, "at the end"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CPushedTimeList list = times(c.before);
+    InsertPushedTimesInOrder(list, At(10, 0, 0), 2);
+    ASSERT_EQ(list.size(), c.before.size() + 2);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(list[c.at + i]->m_time, At(10, 0, 0));
+      EXPECT_EQ(list[c.at + i]->m_wControlBib, 0);  // the copies, not the old equal times
+    }
+    for (size_t i = 1; i < list.size(); ++i) EXPECT_LE(list[i - 1]->m_time, list[i]->m_time);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The console window
+
+TEST_F(TimesConsoleTest, EveryRunnerClassifiedOpensNoConsole) {
+  AddClassified(3);
+  m_ui.QueueAnswer(ui::IDOK, "Tous les coureurs sont arrivés");
+  // The strict window system would throw on the console.
+  EXPECT_FALSE(RunTimingConsoleCommand(m_doc, [this] { RunTimesConsole(m_doc); }));
+}
+
+TEST_F(TimesConsoleTest, ConsoleNumbersCapturesAndStandsForTheKeypadWhileOpen) {
+  AddClassified(10);
+  AddRunner(99, *m_race);
+  // Pressed while the console is closed: the times wait and are numbered at the opening.
+  CChrono early = Reading(13, 9, 30, 0);
+  ASSERT_EQ(m_doc.PushTimes(2, early, false), 0);
+  EXPECT_EQ(g_pOpenTimesWindow.load(), nullptr);
+  SetClock(10, 0, 0, 457);
+  ASSERT_TRUE(OpenConsole([this](CDlgTimes& d) {
+    EXPECT_EQ(g_pOpenTimesWindow.load(), &d);
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_CAPTION), "Temps coureur :");
+    EXPECT_EQ(d.GetSelectedRace(), m_race);
+    EXPECT_EQ(ConsoleLines(d),
+              (std::vector<std::string>{"011> 00:30:00.00", "012> 00:30:00.00"}));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_NUMBER), "011");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_TIME), "00:30:00.00");
+    EXPECT_EQ(d.GetFocusItem(), CDlgTimes::IDC_BIB);
+    // "3 Temps": the press cut to the hundredth, then 1 ms apart.
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_THREE_TIMES));
+    const CPushedTimeList& times = m_doc.GetPushedTimes();
+    ASSERT_EQ(times.size(), 5u);
+    EXPECT_EQ(times[2]->m_time, Reading(13, 10, 0, 0, 450));
+    EXPECT_EQ(times[4]->m_time, Reading(13, 10, 0, 0, 452));
+    // Ctrl and keypad 3 while open: the times come to the console and are numbered on.
+    CChrono keyed = Reading(13, 10, 0, 5, 0);
+    ASSERT_EQ(m_doc.PushTimes(3, keyed, false), 0);
+    EXPECT_EQ(ConsoleLines(d).size(), 8u);
+    EXPECT_EQ(ConsoleLines(d).back(), "018> 01:00:05.00");
+    EXPECT_EQ(d.GetList(CDlgTimes::IDC_TIMES).GetItemCount(), 8);
+    EXPECT_EQ(d.GetList(CDlgTimes::IDC_TIMES).GetFirstSelectedRow(), 7);
+    EXPECT_EQ(d.GetList(CDlgTimes::IDC_TIMES).GetCellText(7, 0), "018> 01:00:05.00");
+    // The clock label runs on the timer.
+    m_ui.AdvanceTime(std::chrono::milliseconds(300));
+    EXPECT_EQ(d.GetClockText(), "01:00:00");
+    // With "<heure courante>" the clock times show.
+    ASSERT_TRUE(d.UserSelect(CDlgTimes::IDC_RACE, 0));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_CAPTION), "Heure d'arrivée :");
+    EXPECT_EQ(ConsoleLines(d).front(), "011> 09:30:00.00");
+    d.PressEscape();
+  }));
+  EXPECT_EQ(g_pOpenTimesWindow.load(), nullptr);
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
+TEST_F(TimesConsoleTest, TipsTurnAndTheWindowReopensWhereItWasLeft) {
+  AddRunner(1, *m_race);
+  ASSERT_TRUE(OpenConsole([this](CDlgTimes& d) {
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_TIP).substr(0, 27), "Une saisie rapide des temps");
+    // Every 15 s, and at a click on the icon, the next tip.
+    m_ui.AdvanceTime(std::chrono::milliseconds(15000));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_TIP),
+              "Vous pouvez réserver des temps en saisissant ? comme numéro de dossard.");
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_TIP_ICON));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_TIP).substr(0, 18), "Un double clic sur");
+    d.MoveWindow({30, 40, 530, 440});
+    d.PressEscape();
+  }));
+  ASSERT_TRUE(OpenConsole([](CDlgTimes& d) {
+    EXPECT_EQ(d.GetWindowRect().left, 30);
+    EXPECT_EQ(d.GetWindowRect().top, 40);
+    // The tips go on where they stood.
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_TIP).substr(0, 22), "Les dossards de contrô");
+    d.PressEscape();
+  }));
+}
+
+TEST_F(TimesConsoleTest, ConsoleDeleteAndDuplicate) {
+  AddRunner(1, *m_race);
+  Push(Reading(13, 9, 10, 0), 21);
+  Push(Reading(13, 9, 11, 0));
+  Push(Reading(13, 9, 12, 0));
+  ASSERT_TRUE(OpenConsole([this](CDlgTimes& d) {
+    ui::ListControl& list = d.GetList(CDlgTimes::IDC_TIMES);
+    // Duplicate the first: the copy follows it, without the control bib, and is selected.
+    ASSERT_TRUE(list.SelectRow(0));
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_DUPLICATE));
+    EXPECT_EQ(ConsoleLines(d), (std::vector<std::string>{
+                                   "001> 00:10:00.00 (021)", "002> 00:10:00.00",
+                                   "003> 00:11:00.00", "004> 00:12:00.00"}));
+    EXPECT_EQ(list.GetFirstSelectedRow(), 1);
+    // Delete the first: the new first is selected.
+    ASSERT_TRUE(list.SelectRow(0));
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_DELETE));
+    EXPECT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.GetFirstSelectedRow(), 0);
+    // Deleting the last remaining time empties the bib field.
+    ASSERT_TRUE(d.UserType(CDlgTimes::IDC_BIB, "12"));
+    for (int i = 0; i < 3; ++i) {
+      list.SelectRow(list.GetItemCount() - 1);
+      ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_DELETE));
+    }
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_BIB), "");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_NUMBER), "");
+    EXPECT_FALSE(d.IsItemEnabled(CDlgTimes::IDC_BIB));
+    // Nothing to delete or duplicate now.
+    EXPECT_TRUE(d.UserClick(CDlgTimes::IDC_DELETE));
+    EXPECT_TRUE(d.UserClick(CDlgTimes::IDC_DUPLICATE));
+    d.PressEscape();
+  }));
+  EXPECT_TRUE(m_doc.GetPushedTimes().empty());
+}
+
+TEST_F(TimesConsoleTest, ConsoleShowsTheInconsistencyAndKeepsTheTime) {
+  AddRunner(1, *m_race);
+  CPushedTime& time = Push(Reading(13, 9, 10, 0));
+  Reserve(time, 2);
+  ASSERT_TRUE(OpenConsole([this, &time](CDlgTimes& d) {
+    EXPECT_EQ(ConsoleLines(d), (std::vector<std::string>{"(002) 00:10:00.00"}));
+    m_doc.GetReservedTimes().clear();
+    d.GetList(CDlgTimes::IDC_TIMES).SelectRow(0);
+    m_ui.QueueAnswer(ui::IDOK, "Internal Inconsistency #3994");
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_DELETE));
+    ASSERT_EQ(m_doc.GetPushedTimes().size(), 1u);
+    EXPECT_EQ(m_doc.GetPushedTimes().front().get(), &time);
+    EXPECT_EQ(ConsoleLines(d), (std::vector<std::string>{"001> 00:10:00.00"}));
+    d.PressEscape();
+  }));
+}
+
+TEST_F(TimesConsoleTest, SeveralTimesReadTheClockBeforeTheCountIsAsked) {
+  AddRunner(1, *m_race);
+  SetClock(10, 0, 0, 457);
+  ASSERT_TRUE(OpenConsole([this](CDlgTimes& d) {
+    m_ui.QueueDialog(CDlgGetNbTimes::IDD, [this](ui::Dialog& prompt) {
+      EXPECT_EQ(prompt.GetItemText(CDlgGetNbTimes::IDC_COUNT), "5");
+      SetClock(10, 0, 9, 0);  // the timekeeper took a while
+      prompt.UserType(CDlgGetNbTimes::IDC_COUNT, "4");
+      prompt.PressEnter();
+    });
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_SEVERAL_TIMES));
+    ASSERT_EQ(m_doc.GetPushedTimes().size(), 4u);
+    EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_time, Reading(13, 10, 0, 0, 450));
+    EXPECT_EQ(m_doc.GetPushedTimes()[3]->m_time, Reading(13, 10, 0, 0, 453));
+    m_ui.QueueDialog(CDlgGetNbTimes::IDD, [](ui::Dialog& prompt) { prompt.PressEscape(); });
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_SEVERAL_TIMES));
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 4u);
+    d.PressEscape();
+  }));
+}
+
+TEST_F(TimesConsoleTest, TheNumberOfTimesIsAWholeNumberFromOneTo255) {
+  struct Case {
+    const char* typed;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"abc", "Entrez un nombre entier."},
+      {"0", "entre 1 et 255"},
+      {"256", "entre 1 et 255"},
+      {"-3", "entre 1 et 255"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    m_ui.QueueDialog(CDlgGetNbTimes::IDD, [this, &c](ui::Dialog& d) {
+      d.UserType(CDlgGetNbTimes::IDC_COUNT, c.typed);
+      m_ui.QueueAnswer(ui::IDOK, c.message);
+      d.PressEnter();
+      EXPECT_FALSE(d.HasEnded());
+      EXPECT_EQ(d.GetFocusItem(), CDlgGetNbTimes::IDC_COUNT);
+      d.UserType(CDlgGetNbTimes::IDC_COUNT, "255");
+      d.PressEnter();
+    });
+    CDlgGetNbTimes dlg;
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(dlg.GetCount(), 255);
+  }
+}
+
+TEST_F(TimesConsoleTest, CrossModeAsksTheControlBibOnceTheKeypadLetTheCompetitionGo) {
+  m_doc.m_bLanesCarryBibs = 1;
+  AddRunner(1, *m_race);
+  int asked = 0;
+  SetPushedTimeBibPrompt([&asked]() -> std::optional<int32_t> {
+    EXPECT_FALSE(GetDocLockHolder().has_value());
+    return 30 + asked++;
+  });
+  ASSERT_TRUE(OpenConsole([this, &asked](CDlgTimes& d) {
+    CChrono keyed = Reading(13, 10, 0, 0);
+    ASSERT_EQ(m_doc.PushTimes(2, keyed, false), 0);
+    EXPECT_EQ(asked, 0);  // not with "PushTimes" held
+    m_ui.RunPostedCalls();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ConsoleLines(d), (std::vector<std::string>{"001> 01:00:00.00 (030)",
+                                                         "002> 01:00:00.00 (031)"}));
+    d.PressEscape();
+  }));
+  SetPushedTimeBibPrompt({});
+}
+
+TEST_F(TimesConsoleTest, ManualEntryNeedsAStartedRace) {
+  m_race->m_startTime.Clear();
+  AddRunner(1, *m_race);
+  ASSERT_TRUE(OpenConsole([this](CDlgTimes& d) {
+    const size_t before = m_ui.Popups().size();
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_MANUAL));
+    ASSERT_EQ(m_ui.Popups().size(), before + 1);
+    EXPECT_EQ(m_ui.Popups().back().text, "Aucune course n'est partie !");
+    d.PressEscape();
+  }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Manual times
+
+TEST_F(TimesConsoleTest, ManualTimeBecomesTheRaceStartPlusTheTypedTime) {
+  AddRace("Sans départ");
+  AddRunner(1, *m_race);
+  Push(Reading(13, 9, 59, 0));
+  Push(Reading(13, 10, 30, 0));
+  ASSERT_TRUE(OpenConsole([this](CDlgTimes& d) {
+    m_ui.QueueDialog(CDlgManualTimes::IDD, [](ui::Dialog& m) {
+      // Only the started race is offered.
+      ASSERT_EQ(m.GetCount(CDlgManualTimes::IDC_RACE), 1);
+      EXPECT_EQ(m.GetString(CDlgManualTimes::IDC_RACE, 0), "10 km");
+      EXPECT_EQ(m.GetFocusItem(), CDlgManualTimes::IDC_TIME);
+      m.UserType(CDlgManualTimes::IDC_TIME, "01:02:03.45");
+      m.UserType(CDlgManualTimes::IDC_COUNT, "2");
+      m.PressEnter();
+    });
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_MANUAL));
+    EXPECT_EQ(ConsoleLines(d), (std::vector<std::string>{"001> 00:59:00.00", "002> 01:02:03.45",
+                                                         "003> 01:02:03.45", "004> 01:30:00.00"}));
+    d.PressEscape();
+  }));
+  EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_time, Reading(13, 10, 2, 3, 450));
+}
+
+TEST_F(TimesConsoleTest, ManualTimeRefusals) {
+  struct Case {
+    const char* time;
+    const char* count;
+    const char* balloon;  // null: a message box
+    const char* message;
+  };
+  // The clock stands at 12:00:00; the race started at 09:00:00.
+  const Case kCases[] = {
+      {"", "1", "Temps obligatoire !", nullptr},
+      {"abc", "1", "Temps invalide !", nullptr},
+      {"3:00:01", "1",
+       "Temps invalide !\nCe temps signifierait une arrivée à 12:00:01.00\nOr, à ma montre, il "
+       "n'est que 12:00:00.00 !",
+       nullptr},
+      {"1:00:00", "0", nullptr, "entre 1 et 255"},
+      {"1:00:00", "256", nullptr, "entre 1 et 255"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.time) + " x" + c.count);
+    m_ui.QueueDialog(CDlgManualTimes::IDD, [this, &c](ui::Dialog& m) {
+      m.UserType(CDlgManualTimes::IDC_TIME, c.time);
+      m.UserType(CDlgManualTimes::IDC_COUNT, c.count);
+      const size_t before = m_ui.Popups().size();
+      if (c.message) m_ui.QueueAnswer(ui::IDOK, c.message);
+      m.PressEnter();
+      EXPECT_FALSE(m.HasEnded());
+      if (c.balloon) {
+        ASSERT_EQ(m_ui.Popups().size(), before + 1);
+        EXPECT_EQ(m_ui.Popups().back().text, c.balloon);
+      }
+      m.PressEscape();
+    });
+    CDlgManualTimes dlg;
+    dlg.SetRaces(&m_doc.GetRaceList());
+    dlg.SetTimesList(&m_doc.GetPushedTimes());
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(m_doc.GetPushedTimes().empty());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Permutation
+
+class PermuteTest : public TimesConsoleTest {
+ protected:
+  /// Runs the window with the bibs typed; the questions answered by `answer` (0: none asked).
+  std::optional<PermuteRequest> Permute(const char* first, const char* second, int answer,
+                                        std::optional<bool> swapBibs = std::nullopt) {
+    m_ui.QueueDialog(CDlgPermute::IDD, [&](ui::Dialog& d) {
+      d.UserType(CDlgPermute::IDC_FIRST, first);
+      d.UserType(CDlgPermute::IDC_SECOND, second);
+      if (swapBibs) d.CheckButton(CDlgPermute::IDC_SWAP_BIBS, *swapBibs ? 1 : 0);
+      if (answer != 0) m_ui.QueueAnswer(answer);
+      d.PressEnter();
+      if (!d.HasEnded()) d.PressEscape();
+    });
+    return RunPermuteDialog(m_doc, 0, 0);
+  }
+  bool PermuteAndApply(const char* first, const char* second, int answer,
+                       std::optional<bool> swapBibs = std::nullopt) {
+    const std::optional<PermuteRequest> request = Permute(first, second, answer, swapBibs);
+    return request && ApplyPermutation(m_doc, *request);
+  }
+  static std::vector<CChrono> Passings(const CRunner& runner) {
+    std::vector<CChrono> times;
+    for (const auto& p : runner.m_passings) times.push_back(p->m_time);
+    return times;
+  }
+};
+
+TEST_F(PermuteTest, TheSameBibTwiceChangesNothing) {
+  CRunner& a = AddRunner(5, *m_race);
+  a.SetOfficialTime(Reading(13, 10, 0, 0));
+  Pass(a, "31", Reading(13, 10, 0, 0));
+  EXPECT_TRUE(PermuteAndApply("5", "5", ui::IDOK));
+  EXPECT_EQ(a.GetOfficialTime(), Reading(13, 10, 0, 0));
+  EXPECT_EQ(Passings(a), std::vector<CChrono>{Reading(13, 10, 0, 0)});
+  EXPECT_EQ(a.m_nBib, 5);
+}
+
+TEST_F(PermuteTest, AnUntimedRunnerGivesNoInventedTime) {
+  CRunner& timed = AddRunner(1, *m_race);
+  CRunner& untimed = AddRunner(2, *m_race);
+  // Both with a handicap and a penalty: an unset time passed through them would become one.
+  for (CRunner* r : {&timed, &untimed}) {
+    r->m_handicap = At(0, 5, 0);
+    r->m_manualPenalty = At(0, 1, 0);
+  }
+  timed.SetOfficialTime(Reading(13, 10, 0, 0));
+  Pass(timed, "31", Reading(13, 10, 4, 0));
+  std::string asked;
+  m_ui.onQuestion = [&asked](const std::string& text) { asked = text; };
+  ASSERT_TRUE(PermuteAndApply("1", "2", ui::IDOK, false));
+  EXPECT_FALSE(timed.GetRawTime().IsSet());
+  EXPECT_FALSE(timed.IsClassified());
+  EXPECT_TRUE(timed.m_passings.empty());
+  EXPECT_EQ(untimed.GetOfficialTime(), Reading(13, 10, 0, 0));
+  EXPECT_EQ(Passings(untimed), std::vector<CChrono>{Reading(13, 10, 4, 0)});
+  EXPECT_EQ(timed.m_nBib, 1);
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
+TEST_F(PermuteTest, NoOnSeveralDetectionsMovesOnlyTheLastOnes) {
+  CRunner& a = AddRunner(1, *m_race);
+  CRunner& b = AddRunner(2, *m_race);
+  for (int i = 0; i < 3; ++i) {
+    Pass(a, "31", Reading(13, 9, 10 + i * 10, 0));
+    Pass(b, "31", Reading(13, 9, 15 + i * 10, 0));
+  }
+  a.SetOfficialTime(Reading(13, 9, 30, 0));
+  b.SetOfficialTime(Reading(13, 9, 35, 0));
+  std::string question;
+  m_ui.onQuestion = [&question](const std::string& text) { question = text; };
+  const std::optional<PermuteRequest> request = Permute("1", "2", ui::IDNO);
+  ASSERT_TRUE(request.has_value());
+  EXPECT_FALSE(request->allPassings);
+  EXPECT_NE(question.find("Ces coureurs ont plusieurs détections."), std::string::npos);
+  EXPECT_NE(question.find("\t\t"), std::string::npos);
+  ASSERT_TRUE(ApplyPermutation(m_doc, *request));
+  EXPECT_EQ(Passings(a), (std::vector<CChrono>{Reading(13, 9, 10, 0), Reading(13, 9, 20, 0),
+                                               Reading(13, 9, 35, 0)}));
+  EXPECT_EQ(Passings(b), (std::vector<CChrono>{Reading(13, 9, 15, 0), Reading(13, 9, 25, 0),
+                                               Reading(13, 9, 30, 0)}));
+  EXPECT_EQ(a.GetOfficialTime(), Reading(13, 9, 35, 0));
+  // Cancel on the question changes nothing.
+  EXPECT_FALSE(Permute("1", "2", ui::IDCANCEL).has_value());
+}
+
+TEST_F(PermuteTest, TheBoxSwapsTheBibsAndIsTheNextDefault) {
+  CRunner& a = AddRunner(7, *m_race);
+  CRunner& b = AddRunner(8, *m_race);
+  a.SetOfficialTime(Reading(13, 10, 0, 0));
+  b.SetOfficialTime(Reading(13, 10, 5, 0));
+  ASSERT_TRUE(PermuteAndApply("7", "8", ui::IDOK, true));
+  // The runner who had bib 7 carries 8 and the other's time.
+  EXPECT_EQ(a.m_nBib, 8);
+  EXPECT_EQ(a.GetOfficialTime(), Reading(13, 10, 5, 0));
+  EXPECT_EQ(b.m_nBib, 7);
+  // The box as left on OK opens the next time, read again from the settings file.
+  ASSERT_TRUE(PermuteAndApply("7", "8", ui::IDOK, false));
+  EXPECT_EQ(GetSettingBool("Settings", "PermuteTimes.BPermuteBibs", true), 0);
+  m_ui.QueueDialog(CDlgPermute::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetCheck(CDlgPermute::IDC_SWAP_BIBS), 0);
+    d.PressEscape();
+  });
+  EXPECT_FALSE(RunPermuteDialog(m_doc, 0, 0).has_value());
+}
+
+TEST_F(PermuteTest, RefusalsKeepTheWindowOpenWithABalloon) {
+  CRunner& a = AddRunner(1, *m_race);
+  CCourse& late = AddRace("Tardive");
+  late.m_startTime = Reading(13, 11, 0, 0);
+  AddRunner(2, late);
+  a.SetOfficialTime(Reading(13, 10, 0, 0));
+  struct Case {
+    const char* first;
+    const char* second;
+    int32_t field;
+    std::string balloon;
+  };
+  const Case kCases[] = {
+      {"9", "2", CDlgPermute::IDC_FIRST, "Coureur 1 Numéro 9 non référencé..."},
+      {"1", "9", CDlgPermute::IDC_SECOND, "Coureur 2 Numéro 9 non référencé..."},
+      {"1", "2", CDlgPermute::IDC_FIRST,
+       "Le coureur numéro 1 (COUREUR1) serait arrivé avant le départ de sa course..."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.balloon);
+    m_ui.QueueDialog(CDlgPermute::IDD, [&](ui::Dialog& d) {
+      d.UserType(CDlgPermute::IDC_FIRST, c.first);
+      d.UserType(CDlgPermute::IDC_SECOND, c.second);
+      const size_t before = m_ui.Popups().size();
+      d.PressEnter();
+      EXPECT_FALSE(d.HasEnded());
+      ASSERT_EQ(m_ui.Popups().size(), before + 1);
+      EXPECT_EQ(m_ui.Popups().back().text, c.balloon);
+      EXPECT_EQ(d.GetFocusItem(), c.field);
+      d.PressEscape();
+    });
+    EXPECT_FALSE(RunPermuteDialog(m_doc, 0, 0).has_value());
+  }
+}
+
+TEST_F(PermuteTest, ProposedBibsFocusTheSecondField) {
+  AddRunner(3, *m_race);
+  AddRunner(4, *m_race);
+  m_ui.QueueDialog(CDlgPermute::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetItemText(CDlgPermute::IDC_FIRST), "3");
+    EXPECT_EQ(d.GetItemText(CDlgPermute::IDC_SECOND), "4");
+    EXPECT_EQ(d.GetFocusItem(), CDlgPermute::IDC_SECOND);
+    d.PressEscape();
+  });
+  EXPECT_FALSE(RunPermuteDialog(m_doc, 3, 4).has_value());
+}
+
+// Button 180 of the console: the permutation window, with no bib proposed and the competition
+// free while it asks; the exchange made to the runners found again.
+TEST_F(PermuteTest, TheConsoleButtonExchangesTwoTimes) {
+  struct Installed : ICompetitionDialogs {
+    std::optional<PermuteRequest> AskPermutation(CRimboDoc& doc, int32_t first,
+                                                 int32_t second) override {
+      EXPECT_EQ(first, 0);
+      EXPECT_EQ(second, 0);
+      EXPECT_FALSE(GetDocLockHolder().has_value());
+      return RunPermuteDialog(doc, first, second);
+    }
+  } dialogs;
+  SetCompetitionDialogs(&dialogs);
+  CRunner& a = AddRunner(1, *m_race);
+  CRunner& b = AddRunner(2, *m_race);
+  a.SetOfficialTime(Reading(13, 10, 0, 0));
+  Push(Reading(13, 10, 1, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(ConsoleLines(d), (std::vector<std::string>{"002> 01:01:00.00"}));
+    m_ui.QueueDialog(CDlgPermute::IDD, [this](ui::Dialog& p) {
+      EXPECT_EQ(p.GetItemText(CDlgPermute::IDC_FIRST), "");
+      EXPECT_EQ(p.GetFocusItem(), CDlgPermute::IDC_FIRST);
+      p.UserType(CDlgPermute::IDC_FIRST, "1");
+      p.UserType(CDlgPermute::IDC_SECOND, "2");
+      p.CheckButton(CDlgPermute::IDC_SWAP_BIBS, 0);
+      m_ui.QueueAnswer(ui::IDOK, "Permuter les temps");
+      p.PressEnter();
+    });
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_PERMUTE));
+    EXPECT_EQ(d.GetFocusItem(), CDlgTimes::IDC_BIB);
+    d.PressEscape();
+  }));
+  SetCompetitionDialogs(nullptr);
+  EXPECT_FALSE(a.IsClassified());
+  EXPECT_EQ(b.GetOfficialTime(), Reading(13, 10, 0, 0));
+}
+
+}  // namespace
