@@ -1553,6 +1553,8 @@ TEST_F(Rimbo32Process, FftriExportFromTheFileMenuShowsItsOptions) {
   EXPECT_TRUE(SavePainted(dialog, "rimbo32_export_fftri.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Export FFTRI$"));
   ExpectCleanEnd(pid, "fftri");
+}
+
 // The finish console from its key: Ctrl+C opens it over a started race; Ctrl and keypad 3
 // capture three times at once, which "Sauvegarder" writes with the competition.
 TEST_F(Rimbo32Process, FinishConsoleTakesThreeTimesFromTheKeypad) {
