@@ -10,11 +10,13 @@
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/companion_programs.h"
+#include "operations/customer_specials.h"
 #include "operations/document_dialogs.h"
 #include "operations/last_detected.h"
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
+#include "operations/team_exports.h"
 #include "services/globals.h"
 
 namespace {
@@ -84,6 +86,18 @@ CommandTable BuildProgramCommands() {
       {ID_EXPORT_FFS, "Fichier > Exporter...",
        "Résultats pour la FFSki dans un fichier texte...", "FFSki results to a text file...", 0,
        0, Doc(&CRimboDoc::OnExportFFS), HasRace},
+      // The club results synthesis, and the customer's specials (a key without menu item).
+      {ID_EXPORT_CLUB_SYNTHESIS, "Fichier > Exporter...",
+       "Synthèse des Résultats Clubs dans un fichier texte...",
+       "Clubs results synthesis to a text file...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) OnTeamResults(*g_pCurrentDoc);
+       },
+       HasRace},
+      {ID_TUMI_SPECIALS, "", "Tumi specials", "Tumi specials", ACC_CTRL | ACC_SHIFT, 'X',
+       [] {
+         if (g_pCurrentDoc) OnTumiSpecials(*g_pCurrentDoc);
+       }},
       Frame(ID_APP_EXIT),
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,

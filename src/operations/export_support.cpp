@@ -238,6 +238,7 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
     outcome.status = RunnerExportOutcome::kCreateFailed;
     return outcome;
   }
+  file.Put(run.header);
   {
     ui::WaitCursor wait;
     CDlgProgress progress(32917);

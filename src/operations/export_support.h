@@ -136,6 +136,8 @@ struct RunnerExport {
   /// The line of one runner, without its line end, or nothing when the runner is left out.
   /// Every text field goes through CleanExportField with `replaced`.
   std::function<std::optional<std::string>(const CRunner& runner, int32_t& replaced)> line;
+  /// Written before the first line, as it is (each "\n" a line end); empty: none.
+  std::string header;
   /// Runs under the lock before the first line: what the lines read of the competition.
   std::function<void()> started;
   /// Runs under the lock once the file is in place: what a written export advances.
