@@ -137,18 +137,22 @@ CUciResultWriter::CUciResultWriter(const CRimboDoc& doc, const CCourse* race, bo
       m_sprint(sprint),
       m_settings(std::move(settings)),
       m_columns(std::move(columns)) {
+  if (!m_sprint) return;
   // The leader of a rider is the first runner of the list with the leader's bib.
+  const size_t count = doc.GetRunnerList().size();
+  m_byBib.reserve(count);
+  m_given.reserve(count);
   for (const auto& runner : doc.GetRunnerList()) m_byBib.emplace(runner->m_nBib, runner.get());
 }
 
-std::string CUciResultWriter::Header() const {
-  if (!m_sprint)
+std::string CUciResultWriter::Header(bool sprint, const UciColumns& columns) {
+  if (!sprint)
     return "Rank\tBIB\tUCI ID\tLast Name\tFirst Name\tCountry\tTeam\tGender\tPhase\tHeat\tResult"
            "\tIRM\tSort Order\n";
   std::string header =
       "Rank\tBIB\tUCI ID\tLast Name\tFirst Name\tCountry\tTeam\tGender\tCat\tPhase\tHeat\tResult"
       "\tGap\tIRM\tSort Order";
-  for (const int field : m_columns.sprints)
+  for (const int field : columns.sprints)
     header += "\t#U" + Int(field) + " (" + GetOriDesc(field).m_strLabel + ")";
   return header + "\n";
 }
@@ -212,8 +216,9 @@ std::optional<std::string> CUciResultWriter::Line(const CRunner& runner, int32_t
     if (runner.IsArrived(false)) {
       rank = Int(m_position);
       result = ResultOf(runner, runner.GetOfficialTime() - race->m_startTime);
+      // The gaps to the leaders read the times given back from their texts.
       CChrono given;
-      if (given.ParseHundredths(result)) m_given[&runner] = given;
+      if (m_sprint && given.ParseHundredths(result)) m_given[&runner] = given;
     } else if (runner.m_bDisqualified != 0) {
       irm = "DSQ";
     } else if (runner.m_bStopped != 0) {
@@ -260,7 +265,7 @@ RunnerExportOutcome WriteUciResults(CRimboDoc& doc, const std::string& path, CCo
     doc.RecomputeRunnerRanks();
     writer->emplace(doc, race, sprint, settings, columns);
   };
-  run.header = CUciResultWriter(doc, race, sprint, settings, columns).Header();
+  run.header = CUciResultWriter::Header(sprint, columns);
   run.line = [writer](const CRunner& runner, int32_t& replaced) {
     return (*writer)->Line(runner, replaced);
   };

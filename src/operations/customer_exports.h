@@ -52,7 +52,7 @@ class CUciResultWriter {
  public:
   CUciResultWriter(const CRimboDoc& doc, const CCourse* race, bool sprint,
                    UciExportSettings settings, UciColumns columns);
-  std::string Header() const;
+  static std::string Header(bool sprint, const UciColumns& columns);
   /// The line of the runner without its line end; nothing for a runner of another race.
   std::optional<std::string> Line(const CRunner& runner, int32_t& replaced);
 
@@ -73,7 +73,8 @@ class CUciResultWriter {
   int64_t m_referenceMs = 0;
   int32_t m_referenceLaps = 0;
   std::string m_referenceText;
-  // The time each rider was given, read back from his result text; the first runner of each bib.
+  // With the sprint columns: the time each rider was given, read back from his result text, and
+  // the first runner of each bib.
   std::unordered_map<const CRunner*, CChrono> m_given;
   std::unordered_map<int32_t, const CRunner*> m_byBib;
 };
