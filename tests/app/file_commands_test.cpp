@@ -22,6 +22,7 @@
 #include "model/runner.h"
 #include "model/pushed_time.h"
 #include "operations/companion_programs.h"
+#include "operations/customer_specials.h"
 #include "operations/export_text_options.h"
 #include "operations/last_detected.h"
 #include "operations/maintenance.h"
@@ -616,6 +617,41 @@ TEST(RecoveryPath, NamesTheCopyAfterTheFile) {
   EXPECT_EQ(shown.substr(0, 4), "&12 ");
   EXPECT_LE(shown.size(), 64u);
   EXPECT_EQ(shown.substr(shown.size() - 13), ".../final.zel");
+}
+
+// The club results synthesis has its item under the exports, enabled with a race; the
+// customer's specials have only their key, which opens the specials chooser.
+TEST_F(FileCommandsTest, ClubSynthesisItemAndSpecialsKey) {
+  Start();
+  std::set<CustomerSpecial> offered;
+  int shown = 0;
+  SetCustomerSpecialsChooser([&](const std::set<CustomerSpecial>& available) {
+    offered = available;
+    ++shown;
+    return std::optional<CustomerSpecial>();
+  });
+  const CommandTable table = BuildProgramCommands();
+  const CommandRow* specials = FindCommandRow(table, ID_TUMI_SPECIALS);
+  ASSERT_NE(specials, nullptr);
+  EXPECT_EQ(specials->menu, "");
+  const CommandRow* synthesis = FindCommandRow(table, ID_EXPORT_CLUB_SYNTHESIS);
+  ASSERT_NE(synthesis, nullptr);
+  EXPECT_EQ(synthesis->menu, "Fichier > Exporter...");
+  EXPECT_EQ(GetCommandItemText(*synthesis),
+            "Synthèse des Résultats Clubs dans un fichier texte...");
+  Frame()->UserMenuOpen();
+  EXPECT_FALSE(Frame()->IsCommandEnabled(ID_EXPORT_CLUB_SYNTHESIS));
+  {
+    CDocLocker lock("test");
+    Doc().GetCourseList().push_back(std::make_unique<CCourse>());
+  }
+  Frame()->UserMenuOpen();
+  EXPECT_TRUE(Frame()->IsCommandEnabled(ID_EXPORT_CLUB_SYNTHESIS));
+
+  EXPECT_TRUE(Frame()->UserKey(ui::ACC_CTRL | ui::ACC_SHIFT, 'X'));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(offered.count(CustomerSpecial::ExportUci), 1u);
+  SetCustomerSpecialsChooser({});
 }
 
 }  // namespace
