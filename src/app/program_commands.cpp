@@ -86,12 +86,18 @@ CommandTable BuildProgramCommands() {
       {ID_EXPORT_FFS, "Fichier > Exporter...",
        "Résultats pour la FFSki dans un fichier texte...", "FFSki results to a text file...", 0,
        0, Doc(&CRimboDoc::OnExportFFS), HasRace},
-      // The club results synthesis, and the customer's specials (a key without menu item).
+      // The club results synthesis, the team ranking, and the customer's specials (a key without menu item).
       {ID_EXPORT_CLUB_SYNTHESIS, "Fichier > Exporter...",
        "Synthèse des Résultats Clubs dans un fichier texte...",
        "Clubs results synthesis to a text file...", 0, 0,
        [] {
          if (g_pCurrentDoc) OnTeamResults(*g_pCurrentDoc);
+       },
+       HasRace},
+      {ID_EXPORT_TEAM_RANKING, "Fichier > Exporter...",
+       "Classement par Equipe dans un fichier texte...", "Team ranking to a text file...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) OnExportTeamClt(*g_pCurrentDoc);
        },
        HasRace},
       {ID_TUMI_SPECIALS, "", "Tumi specials", "Tumi specials", ACC_CTRL | ACC_SHIFT, 'X',

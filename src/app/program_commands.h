@@ -16,6 +16,7 @@ constexpr int32_t ID_EXPORT_TEXT = 32801;  ///< Ctrl+Shift: the relay laps inste
 constexpr int32_t ID_EXPORT_ITRA = 33690;
 constexpr int32_t ID_EXPORT_FFS = 32289;
 constexpr int32_t ID_EXPORT_CLUB_SYNTHESIS = 32293;
+constexpr int32_t ID_EXPORT_TEAM_RANKING = 32294;
 constexpr int32_t ID_TUMI_SPECIALS = 32319;  ///< Ctrl+Shift+X
 constexpr int32_t ID_EXPORT_AS_DOZ_INPUT = 32304;
 constexpr int32_t ID_INVERT_TEAMS_MARKERS = 59146;  ///< Ctrl+Shift+Space

@@ -17,6 +17,7 @@
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/customer_exports.h"
+#include "operations/team_exports.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/paths.h"
@@ -55,6 +56,7 @@ CustomerSpecialOperations GetCustomerSpecialOperations() {
   ops.exportUci = TumiExportUciStuff;
   ops.exportTriathlonLiga = TumiExportTriathlonLiga;
   ops.prepareRelayDiplomas = TumiPrepareRelayDiplomas;
+  ops.exportShortTeamRankings = TumiExportTeamClt;
   return ops;
 }
 

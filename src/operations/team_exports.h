@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+class CCourse;
 class CRimboDoc;
 
 // The exports that sum results up by club or team: the club results synthesis, the team
@@ -22,3 +23,15 @@ std::string ClubSynthesisHeader();
 void OnTeamResults(CRimboDoc& doc);
 /// Whether the team exports can run: the competition has a race.
 bool CanExportTeamResults(const CRimboDoc& doc);
+
+/// The team ranking header, English when the resources are marked "US".
+std::string TeamRankingHeader();
+/// Writes the team ranking of `race` (45 fields a member) or, `shortForm`, one line a team;
+/// under the competition lock, on copies of the runners; the numbered teams of the ranking are
+/// gone again afterwards. False when the file could not be made or written.
+[[nodiscard]] bool WriteTeamRanking(CRimboDoc& doc, const std::string& path, CCourse* race,
+                                    bool shortForm);
+/// "Classement par Equipe dans un fichier texte...".
+void OnExportTeamClt(CRimboDoc& doc);
+/// "Export Short Team Rankings" of the specials.
+void TumiExportTeamClt(CRimboDoc& doc);

@@ -619,7 +619,7 @@ TEST(RecoveryPath, NamesTheCopyAfterTheFile) {
   EXPECT_EQ(shown.substr(shown.size() - 13), ".../final.zel");
 }
 
-// The club results synthesis has its item under the exports, enabled with a race; the
+// The club results synthesis and the team ranking have their items under the exports, enabled with a race; the
 // customer's specials have only their key, which opens the specials chooser.
 TEST_F(FileCommandsTest, ClubSynthesisItemAndSpecialsKey) {
   Start();
@@ -639,14 +639,20 @@ TEST_F(FileCommandsTest, ClubSynthesisItemAndSpecialsKey) {
   EXPECT_EQ(synthesis->menu, "Fichier > Exporter...");
   EXPECT_EQ(GetCommandItemText(*synthesis),
             "Synthèse des Résultats Clubs dans un fichier texte...");
+  const CommandRow* teams = FindCommandRow(table, ID_EXPORT_TEAM_RANKING);
+  ASSERT_NE(teams, nullptr);
+  EXPECT_EQ(teams->menu, "Fichier > Exporter...");
+  EXPECT_EQ(GetCommandItemText(*teams), "Classement par Equipe dans un fichier texte...");
   Frame()->UserMenuOpen();
   EXPECT_FALSE(Frame()->IsCommandEnabled(ID_EXPORT_CLUB_SYNTHESIS));
+  EXPECT_FALSE(Frame()->IsCommandEnabled(ID_EXPORT_TEAM_RANKING));
   {
     CDocLocker lock("test");
     Doc().GetCourseList().push_back(std::make_unique<CCourse>());
   }
   Frame()->UserMenuOpen();
   EXPECT_TRUE(Frame()->IsCommandEnabled(ID_EXPORT_CLUB_SYNTHESIS));
+  EXPECT_TRUE(Frame()->IsCommandEnabled(ID_EXPORT_TEAM_RANKING));
 
   EXPECT_TRUE(Frame()->UserKey(ui::ACC_CTRL | ui::ACC_SHIFT, 'X'));
   EXPECT_EQ(shown, 1);

@@ -103,10 +103,8 @@ TEST_F(CustomerSpecialsTest, CodesWithoutOperationAreOfferedDisabled) {
   EXPECT_EQ(available.count(CustomerSpecial::ExportPress), 0u);
   EXPECT_EQ(available.count(CustomerSpecial::ExportUphill), 1u);
   EXPECT_EQ(available.size(), 7u);
-  // The program's own operations: every code but the short team ranking, not built here.
-  const std::set<CustomerSpecial> program = GetAvailableSpecials(GetCustomerSpecialOperations());
-  EXPECT_EQ(program.size(), 7u);
-  EXPECT_EQ(program.count(CustomerSpecial::ExportShortTeamRankings), 0u);
+  // The program has an operation for every code.
+  EXPECT_EQ(GetAvailableSpecials(GetCustomerSpecialOperations()).size(), 8u);
   // Without a chooser installed the command does nothing.
   OnTumiSpecials(m_doc, ops);
   EXPECT_TRUE(m_runs.empty());
