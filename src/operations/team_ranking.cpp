@@ -46,7 +46,7 @@ int32_t CTeamRanking::Compute(CCourse* race, CRunnerList& runners, int32_t teamL
   const int32_t substitutes = grouped ? 0 : std::max(0, m_doc.m_nSubstituteCount);
   const bool byPoints = m_doc.m_wTeamSortKind == 2;
 
-  // General and sex ranks, then the runners club after club in general order.
+  // General and sex ranks.
   ZelSortRunners(m_doc.GetRaceList(), runners, RunnerSortByTime, nullptr);
   ZelSortRunners(m_doc.GetRaceList(), runners, RunnerSortBySex, nullptr);
   std::vector<CRunner*> entrants;
@@ -58,7 +58,11 @@ int32_t CTeamRanking::Compute(CCourse* race, CRunnerList& runners, int32_t teamL
       continue;
     entrants.push_back(runner.get());
   }
-  // Club after club in list order of the first member met, each in general order (the list's).
+  // Inside a club, in general order (the sex sort left the list sex after sex).
+  std::stable_sort(entrants.begin(), entrants.end(), [](const CRunner* a, const CRunner* b) {
+    return a->m_wGeneralRank < b->m_wGeneralRank;
+  });
+  // Club after club in the order of their best runners.
   std::map<std::pair<const CTeam*, int32_t>, std::vector<CRunner*>> byClub;
   std::vector<std::pair<const CTeam*, int32_t>> clubOrder;
   for (CRunner* runner : entrants) {
