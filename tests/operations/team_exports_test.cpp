@@ -75,6 +75,27 @@ TEST_F(TeamExportsTest, SynthesisOfTwoClubsAndThreeRacesWithEmptyPairs) {
             "US Sud\tEnfants\t1\t1\t0\t0\t1\t1.200\r\n");
 }
 
+TEST_F(TeamExportsTest, SynthesisCommandListsTheClubsWhileMarkersAreSwappedIn) {
+  CCourse* race = AddRace("10 km");
+  CTeam* club = AddClub("AC Nord");
+  m_doc.GetMarkerList().push_back(std::make_unique<CTeam>());
+  CTeam* marker = m_doc.GetMarkerList().back().get();
+  marker->m_strName = "Entreprise";
+  CRunner* runner = AddRunner(race, 1, "N", "P", 0, Hms(0, 40, 0));
+  runner->m_pTeam = club;
+  runner->m_pMarker = marker;
+  m_doc.InvertTeamsAndMarkers();
+  ASSERT_EQ(m_doc.GetTeamSwapMode(), 1);
+  m_ui.QueueFile(PathOf("synthese.txt"));
+  m_ui.QueueAnswer(ui::IDOK, "Export terminé");
+  OnTeamResults(m_doc);
+  EXPECT_EQ(m_doc.GetTeamSwapMode(), 0);
+  const std::string text = Read("synthese.txt");
+  EXPECT_NE(text.find("\r\nAC Nord\t10 km\t1\t1\t0\t0\t1\t0.000\r\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Entreprise"), std::string::npos) << text;
+}
+
 TEST_F(TeamExportsTest, SynthesisHeaderFollowsTheResourcesLanguage) {
   AddRace("10 km");
   testkit::WriteFile(m_dir / "RimboLoc.dat", "33251\tUS\n");
@@ -212,6 +233,31 @@ TEST_F(TeamRankingExportTest, GroupedSurplusRunnersAndTheShortRanking) {
   EXPECT_NE(text.find("\r\nAC Nord - 1\tACN\t1\t"), std::string::npos) << text;
   EXPECT_EQ(text.find("AC Nord - 2"), std::string::npos) << text;
   EXPECT_EQ(Teams(), before);
+  // A file that cannot be made leaves no numbered team behind either.
+  EXPECT_FALSE(WriteTeamRanking(m_doc, PathOf("absent/court.txt"), m_race, true));
+  EXPECT_EQ(Teams(), before);
+}
+
+TEST_F(TeamRankingExportTest, MenWomenAndMixedTeamsApartMixedFirst) {
+  m_doc.m_nTeamGenderMode = 1;
+  m_doc.m_wMenTeamRunnerCount = 2;
+  m_doc.m_wWomenTeamRunnerCount = 1;
+  m_doc.m_wMixedTeamRunnerCount = 1;
+  Member(m_south, 7, "Mixte", "Duo", 2, Hms(0, 2, 0));
+  m_doc.RecomputeRunnerRanks();
+  ASSERT_TRUE(WriteTeamRanking(m_doc, PathOf("court.txt"), m_race, true));
+  // Each group ranked from 1: the mixed team, the women's, then the men's (US Sud has one man
+  // only).
+  EXPECT_EQ(Read("court.txt"),
+            "Platz\tTeam\tTeamNumber\tZeit\r\n"
+            "1\tUS Sud\t1\t00:02:00\r\n"
+            "1\tAC Nord\t1\t00:01:10\r\n"
+            "1\tAC Nord\t1\t00:02:20\r\n");
+  ASSERT_TRUE(WriteTeamRanking(m_doc, PathOf("equipes.txt"), m_race, false));
+  const std::string text = Read("equipes.txt");
+  EXPECT_NE(text.find("\r\nUS Sud\t\t1\tX\t"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nAC Nord\tACN\t1\tF\t"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nAC Nord\tACN\t1\tM\t"), std::string::npos) << text;
 }
 
 TEST_F(TeamRankingExportTest, CommandsAskRaceAndFileAndWriteInEnglishWithUsResources) {
