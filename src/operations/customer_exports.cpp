@@ -279,12 +279,23 @@ void SetStartScatterRandom(std::function<std::mt19937()> make) {
 
 int32_t ShiftBirthYears(CRimboDoc& doc, int32_t delta) {
   int32_t changed = 0;
+  int32_t refused = 0;
   for (const auto& runner : doc.GetRunnerList()) {
     if (runner->m_wBirthYear == 0) continue;
-    runner->m_wBirthYear = static_cast<uint16_t>(runner->m_wBirthYear + delta);
+    // A year that would leave 1 to 9999 is kept rather than wrapped round.
+    const int64_t year = int64_t{runner->m_wBirthYear} + delta;
+    if (year < 1 || year > 9999) {
+      ++refused;
+      continue;
+    }
+    runner->m_wBirthYear = static_cast<uint16_t>(year);
     ++changed;
   }
   if (changed > 0) doc.SetModifiedFlag(true);
+  if (refused > 0)
+    LogMessage(LOG_WINDOW | LOG_WARNING, "%d birth years kept: shifted by %d they leave 1 to 9999",
+               "%d années de naissance gardées : décalées de %d elles sortent de 1 à 9999", refused,
+               delta);
   return changed;
 }
 

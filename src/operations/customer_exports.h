@@ -86,7 +86,8 @@ class CUciResultWriter {
 /// "Export UCI stuff": race, file, sprint question, then the sheet. With Ctrl+A the birth years
 /// are shifted instead, with Ctrl+S the start passings scattered.
 void TumiExportUciStuff(CRimboDoc& doc);
-/// Adds `delta` to every birth year given; how many runners changed.
+/// Adds `delta` to every birth year given (a year that would leave 1 to 9999 is kept, logged);
+/// how many runners changed.
 int32_t ShiftBirthYears(CRimboDoc& doc, int32_t delta);
 /// The start passings of every runner with a race (passings on its race's start detectors).
 int32_t CountStartPassings(const CRimboDoc& doc);

@@ -318,6 +318,12 @@ TEST_F(CustomerExportsTest, UciCtrlAShiftsBirthYearsAfterTheAgePrompt) {
   EXPECT_EQ(born->m_wBirthYear, 1994);
   EXPECT_EQ(unknown->m_wBirthYear, 0);
   EXPECT_TRUE(m_doc.IsModified());
+  // A shift that would make the year 0 or wrap it round keeps it.
+  EXPECT_EQ(ShiftBirthYears(m_doc, -1994), 0);
+  EXPECT_EQ(ShiftBirthYears(m_doc, 70000), 0);
+  EXPECT_EQ(born->m_wBirthYear, 1994);
+  EXPECT_EQ(ShiftBirthYears(m_doc, -2), 1);
+  EXPECT_EQ(born->m_wBirthYear, 1992);
 }
 
 TEST_F(CustomerExportsTest, UciCtrlSAsksBeforeScatteringTheStartPassings) {

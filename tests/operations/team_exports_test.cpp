@@ -200,6 +200,19 @@ TEST_F(TeamRankingExportTest, FortyFiveFieldsAMemberWithTheSubstituteMarked) {
   EXPECT_EQ(m_c->m_bTeamSubstitute, 0);
 }
 
+TEST_F(TeamRankingExportTest, MembersOfARaceWithoutStartGetTheZeroTexts) {
+  const CChrono start = m_race->m_startTime;
+  m_race->m_startTime.Clear();
+  for (const auto& runner : m_doc.GetRunnerList())
+    if (runner->m_rawTime.IsSet()) runner->m_rawTime = runner->m_rawTime - start;
+  ASSERT_TRUE(WriteTeamRanking(m_doc, PathOf("equipes.txt"), m_race, false));
+  const std::string text = Read("equipes.txt");
+  EXPECT_NE(text.find("\tAbel\t"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t12/12/2026\t00:00:00.00\t0,00\t00:00:00\t0\t0,0000\t1\t"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(TeamRankingExportTest, ReplacementsAt99AverageTheTeamOverOneMembersDistance) {
   m_doc.m_nSubstituteCount = 99;
   m_race->m_dDistance = 10.0;
