@@ -4,6 +4,7 @@
 #include "operations/customer_specials.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -208,10 +209,15 @@ std::string ResolveRelayRunnersFile(const CRimboDoc& doc, const std::string& nam
   if (name.empty()) return {};
   const bool absolute = name.front() == '/' || name.front() == '\\' ||
                         (name.size() > 1 && name[1] == ':');
-  if (absolute) return name;
   const std::string folder = GetFolderPart(doc.GetPathName());
-  if (folder.empty()) return name;
-  return folder + "/" + name;
+  const std::string path = absolute || folder.empty() ? name : folder + "/" + name;
+  // The competition's own file: its runners are here, and a second copy saved over it would
+  // lose what this one holds.
+  if (!doc.GetPathName().empty() &&
+      std::filesystem::path(path).lexically_normal() ==
+          std::filesystem::path(doc.GetPathName()).lexically_normal())
+    return {};
+  return path;
 }
 
 namespace {

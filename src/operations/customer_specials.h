@@ -84,5 +84,5 @@ void TumiSortTeamsWithWomens(CRimboDoc& doc);
 /// told and its races left alone.
 void TumiPrepareRelayDiplomas(CRimboDoc& doc);
 /// The relay-runners file of a race as a path: a relative name is taken from the competition's
-/// folder; empty when the leg runners are in the competition.
+/// folder; empty when the leg runners are in the competition (no name, or its own file).
 std::string ResolveRelayRunnersFile(const CRimboDoc& doc, const std::string& name);

@@ -252,6 +252,16 @@ TEST_F(RelayDiplomasTest, LegRunnersOfAnotherFileAreWrittenThereAfterOneQuestion
   for (const auto& runner : m_doc.GetRunnerList()) EXPECT_EQ(runner->GetUserField(19), "");
 }
 
+TEST_F(RelayDiplomasTest, RelayFileNamesAreTakenFromTheCompetitionsFolder) {
+  m_doc.SetPathName(PathOf("main.zel"));
+  EXPECT_EQ(ResolveRelayRunnersFile(m_doc, ""), "");
+  EXPECT_EQ(ResolveRelayRunnersFile(m_doc, "legs.zel"), PathOf("legs.zel"));
+  EXPECT_EQ(ResolveRelayRunnersFile(m_doc, "/other/legs.zel"), "/other/legs.zel");
+  // The competition's own file is this competition.
+  EXPECT_EQ(ResolveRelayRunnersFile(m_doc, "main.zel"), "");
+  EXPECT_EQ(ResolveRelayRunnersFile(m_doc, PathOf("main.zel")), "");
+}
+
 TEST_F(RelayDiplomasTest, AnUnreadableFileIsToldAndNothingChanges) {
   CCourse* legs = AddRace("Relayeurs");
   CRunner* sameBib = AddRunner(legs, 1201, "Ici", "P", 0);
