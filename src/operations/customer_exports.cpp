@@ -252,7 +252,8 @@ std::optional<std::string> CUciResultWriter::Line(const CRunner& runner, int32_t
 
 RunnerExportOutcome WriteUciResults(CRimboDoc& doc, const std::string& path, CCourse* race,
                                     uint32_t generation, bool sprint) {
-  auto writer = std::make_shared<std::optional<CUciResultWriter>>();
+  // The run is over when RunRunnerExport returns: the lines may keep the writer by reference.
+  std::optional<CUciResultWriter> writer;
   const UciExportSettings settings = ReadUciExportSettings();
   const UciColumns columns = FindUciColumns();
   RunnerExport run;
@@ -261,13 +262,13 @@ RunnerExportOutcome WriteUciResults(CRimboDoc& doc, const std::string& path, CCo
   run.race = race;
   run.raceGeneration = generation;
   // The ranking by sex names each rider's leader; the list is left in general order.
-  run.started = [&doc, writer, race, sprint, settings, columns] {
+  run.started = [&doc, &writer, race, sprint, &settings, &columns] {
     doc.RecomputeRunnerRanks();
-    writer->emplace(doc, race, sprint, settings, columns);
+    writer.emplace(doc, race, sprint, settings, columns);
   };
   run.header = CUciResultWriter::Header(sprint, columns);
-  run.line = [writer](const CRunner& runner, int32_t& replaced) {
-    return (*writer)->Line(runner, replaced);
+  run.line = [&writer](const CRunner& runner, int32_t& replaced) {
+    return writer->Line(runner, replaced);
   };
   return RunRunnerExport(doc, run);
 }
@@ -439,7 +440,7 @@ std::string FormatPressLine(const CRunner& runner, const CCategoryTable& categor
 RunnerExportOutcome WritePressResults(CRimboDoc& doc, const std::string& path, CCourse* race,
                                       uint32_t generation, bool birthYears,
                                       const std::string& pattern) {
-  auto place = std::make_shared<int32_t>(0);
+  int32_t place = 0;
   RunnerExport run;
   run.lockLabel = "TumiExportPressStuff";
   run.path = path;
@@ -447,13 +448,13 @@ RunnerExportOutcome WritePressResults(CRimboDoc& doc, const std::string& path, C
   run.raceGeneration = generation;
   run.header = PressHeader(birthYears);
   run.started = [&doc] { doc.RecomputeRunnerRanks(); };
-  run.line = [&doc, race, place, birthYears, pattern](
+  run.line = [&doc, race, &place, birthYears, &pattern](
                  const CRunner& runner, int32_t& replaced) -> std::optional<std::string> {
     if (race != nullptr && runner.m_pCourse != race) return std::nullopt;
     if (runner.m_pCourse == nullptr || !runner.m_pCourse->HasStartTime()) return std::nullopt;
     if (!pattern.empty() && !MatchWildcard(pattern, runner.GetMarkerName())) return std::nullopt;
     if (!runner.IsArrived(false)) return std::nullopt;
-    return FormatPressLine(runner, doc.GetCategories(), ++*place, birthYears, replaced);
+    return FormatPressLine(runner, doc.GetCategories(), ++place, birthYears, replaced);
   };
   return RunRunnerExport(doc, run);
 }
