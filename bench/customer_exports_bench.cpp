@@ -4,11 +4,11 @@
 // detectors, the ranking and the lines through the replacement file.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "bench_competition.h"
 #include "document/rimbo_doc.h"

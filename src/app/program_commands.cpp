@@ -86,7 +86,8 @@ CommandTable BuildProgramCommands() {
       {ID_EXPORT_FFS, "Fichier > Exporter...",
        "Résultats pour la FFSki dans un fichier texte...", "FFSki results to a text file...", 0,
        0, Doc(&CRimboDoc::OnExportFFS), HasRace},
-      // The club results synthesis, the team ranking, and the customer's specials (a key without menu item).
+      // The club results synthesis, the team ranking, and the customer's specials (a key without
+      // menu item).
       {ID_EXPORT_CLUB_SYNTHESIS, "Fichier > Exporter...",
        "Synthèse des Résultats Clubs dans un fichier texte...",
        "Clubs results synthesis to a text file...", 0, 0,

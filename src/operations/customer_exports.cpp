@@ -194,7 +194,8 @@ std::string CUciResultWriter::GapOf(const CRunner& runner) const {
   if (leader == m_byBib.end()) return {};
   const auto leaderTime = m_given.find(leader->second);
   if (leaderTime == m_given.end()) return {};
-  const int64_t gapMs = own->second.GetSignedMilliseconds() - leaderTime->second.GetSignedMilliseconds();
+  const int64_t gapMs =
+      own->second.GetSignedMilliseconds() - leaderTime->second.GetSignedMilliseconds();
   if (gapMs == 0) return {};
   const int32_t laps = runner.m_nLapsBehindFirstOfSex;
   if (laps == 1 || laps == -1) return Int(laps) + " Lap";
@@ -419,12 +420,12 @@ void TumiExportUciStuff(CRimboDoc& doc) {
 // Press results
 
 std::string PressHeader(bool birthYears) {
-  return std::string("Platz\tVorname\tNachname\tVerein\tZeit\t") + (birthYears ? "Jahrgang\t" : "") +
-         "AK_Platz\tAK\tSex_Platz\tSex\n";
+  return std::string("Platz\tVorname\tNachname\tVerein\tZeit\t") +
+         (birthYears ? "Jahrgang\t" : "") + "AK_Platz\tAK\tSex_Platz\tSex\n";
 }
 
-std::string FormatPressLine(const CRunner& runner, const CCategoryTable& categories,
-                            int32_t place, bool birthYears, int32_t& replaced) {
+std::string FormatPressLine(const CRunner& runner, const CCategoryTable& categories, int32_t place,
+                            bool birthYears, int32_t& replaced) {
   const CChrono time = runner.GetOfficialTime() - runner.m_pCourse->m_startTime;
   std::string line = Int(place) + '\t' + Field(runner.m_strFirstName, replaced) + '\t' +
                      Field(runner.m_strLastName, replaced) + '\t' +
@@ -553,7 +554,8 @@ RunnerExportOutcome WriteTriathlonLiga(CRimboDoc& doc, const std::string& path,
       for (const auto& runner : doc.GetRunnerList()) {
         if (runner->m_pCourse != race) continue;
         file.Put(FormatTriathlonLigaLine(*runner, *race, finished, doc.m_bWholeSeconds != 0,
-                                    outcome.replaced) + "\n");
+                                         outcome.replaced) +
+                 "\n");
         ++outcome.lines;
       }
     }

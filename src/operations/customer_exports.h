@@ -81,8 +81,7 @@ class CUciResultWriter {
 
 /// Writes the cycling sheet of `race` (null: every runner), the questions answered.
 [[nodiscard]] RunnerExportOutcome WriteUciResults(CRimboDoc& doc, const std::string& path,
-                                                  CCourse* race, uint32_t generation,
-                                                  bool sprint);
+                                                  CCourse* race, uint32_t generation, bool sprint);
 /// "Export UCI stuff": race, file, sprint question, then the sheet. With Ctrl+A the birth years
 /// are shifted instead, with Ctrl+S the start passings scattered.
 void TumiExportUciStuff(CRimboDoc& doc);
@@ -100,8 +99,8 @@ void SetStartScatterRandom(std::function<std::mt19937()> make);
 // Press results
 
 /// The press line of an arrived runner at `place`, without its line end.
-std::string FormatPressLine(const CRunner& runner, const CCategoryTable& categories,
-                            int32_t place, bool birthYears, int32_t& replaced);
+std::string FormatPressLine(const CRunner& runner, const CCategoryTable& categories, int32_t place,
+                            bool birthYears, int32_t& replaced);
 std::string PressHeader(bool birthYears);
 /// Writes the arrived runners of `race`, those whose organisation matches `pattern` when one
 /// is given (case counts).

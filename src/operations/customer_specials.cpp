@@ -87,10 +87,14 @@ const std::function<void(CRimboDoc&)>* FindOperation(const CustomerSpecialOperat
 }
 
 constexpr CustomerSpecial kAllSpecials[] = {
-    CustomerSpecial::ComputeAutomaticPenalties, CustomerSpecial::SortTeamsWithWomen,
-    CustomerSpecial::ExportPress,               CustomerSpecial::ExportUci,
-    CustomerSpecial::ExportTriathlonLiga,       CustomerSpecial::PrepareRelayDiplomas,
-    CustomerSpecial::ExportShortTeamRankings,   CustomerSpecial::ExportUphill,
+    CustomerSpecial::ComputeAutomaticPenalties,
+    CustomerSpecial::SortTeamsWithWomen,
+    CustomerSpecial::ExportPress,
+    CustomerSpecial::ExportUci,
+    CustomerSpecial::ExportTriathlonLiga,
+    CustomerSpecial::PrepareRelayDiplomas,
+    CustomerSpecial::ExportShortTeamRankings,
+    CustomerSpecial::ExportUphill,
 };
 
 }  // namespace
@@ -207,15 +211,14 @@ void TumiSortTeamsWithWomens(CRimboDoc& doc) {
 
 std::string ResolveRelayRunnersFile(const CRimboDoc& doc, const std::string& name) {
   if (name.empty()) return {};
-  const bool absolute = name.front() == '/' || name.front() == '\\' ||
-                        (name.size() > 1 && name[1] == ':');
+  const bool absolute =
+      name.front() == '/' || name.front() == '\\' || (name.size() > 1 && name[1] == ':');
   const std::string folder = GetFolderPart(doc.GetPathName());
   const std::string path = absolute || folder.empty() ? name : folder + "/" + name;
   // The competition's own file: its runners are here, and a second copy saved over it would
   // lose what this one holds.
-  if (!doc.GetPathName().empty() &&
-      std::filesystem::path(path).lexically_normal() ==
-          std::filesystem::path(doc.GetPathName()).lexically_normal())
+  if (!doc.GetPathName().empty() && std::filesystem::path(path).lexically_normal() ==
+                                        std::filesystem::path(doc.GetPathName()).lexically_normal())
     return {};
   return path;
 }

@@ -10,10 +10,10 @@
 
 #include "controls/app_message_box.h"
 #include "document/rimbo_doc.h"
+#include "model/category_table.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
-#include "model/category_table.h"
 #include "operations/export_support.h"
 #include "operations/team_ranking.h"
 #include "services/doc_locker.h"

@@ -21,8 +21,8 @@ void CTeamRanking::RemoveNumberedTeams() {
   CTeamList& teams = m_doc.GetTeamList();
   teams.erase(std::remove_if(teams.begin(), teams.end(),
                              [&](const std::unique_ptr<CTeam>& team) {
-                               return std::find(m_numbered.begin(), m_numbered.end(),
-                                                team.get()) != m_numbered.end();
+                               return std::find(m_numbered.begin(), m_numbered.end(), team.get()) !=
+                                      m_numbered.end();
                              }),
               teams.end());
   m_numbered.clear();
@@ -91,8 +91,9 @@ int32_t CTeamRanking::Compute(CCourse* race, CRunnerList& runners, int32_t teamL
         m_doc.GetTeamList().push_back(std::move(numbered));
         m_numbered.push_back(team);
         const size_t end = std::min(club.size(), i + static_cast<size_t>(size));
-        runs.emplace_back(team, std::vector<CRunner*>(club.begin() + static_cast<std::ptrdiff_t>(i),
-                                                      club.begin() + static_cast<std::ptrdiff_t>(end)));
+        runs.emplace_back(team,
+                          std::vector<CRunner*>(club.begin() + static_cast<std::ptrdiff_t>(i),
+                                                club.begin() + static_cast<std::ptrdiff_t>(end)));
       }
     } else {
       runs.emplace_back(clubTeam, club);
@@ -129,13 +130,13 @@ int32_t CTeamRanking::Compute(CCourse* race, CRunnerList& runners, int32_t teamL
   // The ranking of each group: by time, or by points (none last) with the time breaking ties.
   std::vector<TeamRankingEntry*> order;
   for (const auto& entry : m_entries) order.push_back(entry.get());
-  std::stable_sort(order.begin(), order.end(), [&](const TeamRankingEntry* a,
-                                                   const TeamRankingEntry* b) {
-    if (byPoints && (a->points == 0) != (b->points == 0)) return b->points == 0;
-    if (byPoints && a->points != b->points) return a->points < b->points;
-    if (a->teamTime.IsSet() != b->teamTime.IsSet()) return a->teamTime.IsSet();
-    return a->teamTime < b->teamTime;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const TeamRankingEntry* a, const TeamRankingEntry* b) {
+                     if (byPoints && (a->points == 0) != (b->points == 0)) return b->points == 0;
+                     if (byPoints && a->points != b->points) return a->points < b->points;
+                     if (a->teamTime.IsSet() != b->teamTime.IsSet()) return a->teamTime.IsSet();
+                     return a->teamTime < b->teamTime;
+                   });
   int32_t ranked = 0;
   std::vector<TeamRankingMember> members;
   // Mixed teams first, then women's, then men's (one group without split).

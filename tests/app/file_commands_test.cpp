@@ -619,8 +619,8 @@ TEST(RecoveryPath, NamesTheCopyAfterTheFile) {
   EXPECT_EQ(shown.substr(shown.size() - 13), ".../final.zel");
 }
 
-// The club results synthesis and the team ranking have their items under the exports, enabled with a race; the
-// customer's specials have only their key, which opens the specials chooser.
+// The club results synthesis and the team ranking have their items under the exports, enabled
+// with a race; the customer's specials have only their key, which opens the specials chooser.
 TEST_F(FileCommandsTest, ClubSynthesisItemAndSpecialsKey) {
   Start();
   std::set<CustomerSpecial> offered;

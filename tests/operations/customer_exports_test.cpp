@@ -2,6 +2,8 @@
 // against lines written by hand from their formats, the settings keys they create, and the two
 // hidden data changes of the cycling command.
 
+#include "operations/customer_exports.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +16,6 @@
 #include "model/doz_detector.h"
 #include "model/interm_chrono.h"
 #include "model/ori_desc.h"
-#include "operations/customer_exports.h"
 #include "services/settings.h"
 
 namespace {
@@ -130,10 +131,10 @@ TEST_F(CustomerExportsTest, UciSameTimeRuleFollowsTheSettings) {
     SCOPED_TRACE(std::string(c.useGap) + c.roundLower);
     SetTumi("UCI-Export.BUseGap", c.useGap);
     SetTumi("UCI-Export.BRoundOutputLower", c.roundLower);
-    const std::string expected = std::string(kUciHeader) + "1\t1\t\tAbel\tJean\tFRA\t\tM\t\t\t" +
-                                 c.results[0] + "\t\t1\r\n" + "2\t2\t\tBlanc\tPaul\tFRA\t\tM\t\t\t" +
-                                 c.results[1] + "\t\t2\r\n" + "3\t3\t\tCarre\tLuc\tFRA\t\tM\t\t\t" +
-                                 c.results[2] + "\t\t3\r\n";
+    const std::string expected =
+        std::string(kUciHeader) + "1\t1\t\tAbel\tJean\tFRA\t\tM\t\t\t" + c.results[0] +
+        "\t\t1\r\n" + "2\t2\t\tBlanc\tPaul\tFRA\t\tM\t\t\t" + c.results[1] + "\t\t2\r\n" +
+        "3\t3\t\tCarre\tLuc\tFRA\t\tM\t\t\t" + c.results[2] + "\t\t3\r\n";
     EXPECT_EQ(WriteUci(nullptr, false), expected);
   }
 }
@@ -159,9 +160,9 @@ TEST_F(CustomerExportsTest, UciGapLapsStatusAndRowsOutsideTheRace) {
     return r;
   };
   rider(10, "Dix", 0, Hms(2, 0, 0), 5);
-  rider(11, "Onze", 0, Hms(2, 0, 1, 500), 5);      // 1.5 s: shares
-  rider(12, "Douze", 0, Hms(2, 0, 3, 600), 5);     // 2.1 s: his own time
-  rider(13, "Treize", 0, Hms(2, 0, 4, 0), 4);      // 0.4 s but a lap down: his own time
+  rider(11, "Onze", 0, Hms(2, 0, 1, 500), 5);             // 1.5 s: shares
+  rider(12, "Douze", 0, Hms(2, 0, 3, 600), 5);            // 2.1 s: his own time
+  rider(13, "Treize", 0, Hms(2, 0, 4, 0), 4);             // 0.4 s but a lap down: his own time
   CRunner* dsq = rider(14, "Quatorze", 2, CChrono(), 0);  // "W"; disqualified over stopped
   dsq->m_bDisqualified = 1;
   dsq->m_bStopped = 1;
@@ -174,16 +175,15 @@ TEST_F(CustomerExportsTest, UciGapLapsStatusAndRowsOutsideTheRace) {
 
   // The race only: the other race's runner is left out.
   std::string lines = WriteUci(race, false);
-  EXPECT_EQ(lines,
-            std::string(kUciHeader) +
-                "1\t10\t\tDix\tX\tFRA\t\tM\t\t\t02:00:00\t\t1\r\n"
-                "2\t11\t\tOnze\tX\tFRA\t\tM\t\t\t02:00:00\t\t2\r\n"
-                "3\t12\t\tDouze\tX\tFRA\t\tM\t\t\t02:00:03\t\t3\r\n"
-                "4\t13\t\tTreize\tX\tFRA\t\tM\t\t\t02:00:04\t\t4\r\n"
-                "\t14\t\tQuatorze\tX\tFRA\t\tW\t\t\t\tDSQ\t5\r\n"
-                "\t15\t\tQuinze\tX\tFRA\t\tM\t\t\t\tDNF\t6\r\n"
-                "\t16\t\tSeize\tX\tFRA\t\tM\t\t\t\tDNS\t7\r\n"
-                "\t17\t\tDixSept\tX\tFRA\t\tM\t\t\t\t\t8\r\n");
+  EXPECT_EQ(lines, std::string(kUciHeader) +
+                       "1\t10\t\tDix\tX\tFRA\t\tM\t\t\t02:00:00\t\t1\r\n"
+                       "2\t11\t\tOnze\tX\tFRA\t\tM\t\t\t02:00:00\t\t2\r\n"
+                       "3\t12\t\tDouze\tX\tFRA\t\tM\t\t\t02:00:03\t\t3\r\n"
+                       "4\t13\t\tTreize\tX\tFRA\t\tM\t\t\t02:00:04\t\t4\r\n"
+                       "\t14\t\tQuatorze\tX\tFRA\t\tW\t\t\t\tDSQ\t5\r\n"
+                       "\t15\t\tQuinze\tX\tFRA\t\tM\t\t\t\tDNF\t6\r\n"
+                       "\t16\t\tSeize\tX\tFRA\t\tM\t\t\t\tDNS\t7\r\n"
+                       "\t17\t\tDixSept\tX\tFRA\t\tM\t\t\t\t\t8\r\n");
   // Every race: the runner of the race without start keeps only his place.
   lines = WriteUci(nullptr, false);
   EXPECT_NE(lines.find("\n\t20\t\tVingt\tY\tFRA\t\tM\t\t\t\t\t5\r\n"), std::string::npos) << lines;
@@ -226,16 +226,19 @@ TEST_F(CustomerExportsTest, UciSprintColumnsGapsAndUserFields) {
   EXPECT_EQ(WriteUci(race, true),
             "Rank\tBIB\tUCI ID\tLast Name\tFirst Name\tCountry\tTeam\tGender\tCat\tPhase\tHeat"
             "\tResult\tGap\tIRM\tSort Order\t#U3 (sprint.points.2)\t#U7 (Sprint.Points.10)\r\n"
-            "1\t1\tLIC1\tAbel\tJean\tFRA\tVélo Club\tM\t" + category +
+            "1\t1\tLIC1\tAbel\tJean\tFRA\tVélo Club\tM\t" +
+                category +
                 "\tFinal\tH1\t01:00:00\t\t\t1\t12\t0\r\n"
-                "2\t2\t10012345678\tBlanc\tPaul\tFRA\tFDJ\tM\t" + category +
+                "2\t2\t10012345678\tBlanc\tPaul\tFRA\tFDJ\tM\t" +
+                category +
                 "\t\t\t01:00:03\t00:00:03\t\t2\t5\t0\r\n"
                 // The woman leads her sex; the rider a lap down ranks after her and gets his
                 // own time.
-                "3\t4\t\tDame\tEva\tFRA\t\tW\t" + womenCategory +
+                "3\t4\t\tDame\tEva\tFRA\t\tW\t" +
+                womenCategory +
                 "\t\t\t01:00:06\t\t\t3\t0\t0\r\n"
-                "4\t3\t\tCarre\tLuc\tFRA\tCYS\tM\t" + category +
-                "\t\t\t01:00:03\t-1 Lap\t\t4\t0\t0\r\n");
+                "4\t3\t\tCarre\tLuc\tFRA\tCYS\tM\t" +
+                category + "\t\t\t01:00:03\t-1 Lap\t\t4\t0\t0\r\n");
 }
 
 TEST_F(CustomerExportsTest, UciUnreadableGapFallsBackToOneSecond) {
@@ -262,8 +265,8 @@ TEST_F(CustomerExportsTest, UciFirstPlaceNotArrivedLetsTheFirstArrivedStartTheRe
   AddRunner(race, 1, "Abel", "Jean", 0, Hms(1, 0, 0, 500));
   AddRunner(race, 2, "Blanc", "Paul", 0, Hms(1, 0, 1));
   // The ranking puts an unarrived runner last: the writer is walked by hand, him first.
-  CUciResultWriter writer(m_doc, race, false, UciExportSettings{true, true, true, true, true,
-                                                                Hms(0, 0, 1)},
+  CUciResultWriter writer(m_doc, race, false,
+                          UciExportSettings{true, true, true, true, true, Hms(0, 0, 1)},
                           UciColumns{});
   CRunner* none = AddRunner(race, 3, "Zero", "Z", 0);
   int32_t replaced = 0;
@@ -382,33 +385,35 @@ TEST_F(CustomerExportsTest, PressResultsWithPatternAndBirthYears) {
   };
   CRunner* first = runner(1, "Erster", Hms(1, 2, 3, 999), acs);
   first->m_wBirthYear = 1975;
-  runner(2, "Klein", Hms(0, 59, 0), lower);               // organisation of another case
-  runner(3, "Zweiter", Hms(1, 5, 0), acs);                 // no birth year
+  runner(2, "Klein", Hms(0, 59, 0), lower);  // organisation of another case
+  runner(3, "Zweiter", Hms(1, 5, 0), acs);   // no birth year
   CRunner* dnf = runner(4, "Weg", CChrono(), acs);
   dnf->m_bStopped = 1;
   CRunner* elsewhere = AddRunner(other, 5, "Anders", "Vor", 0, Hms(0, 20, 0));
   elsewhere->m_pMarker = acs;
   const std::string sex = GetSexLabel(0);
 
-  ASSERT_EQ(WritePressResults(m_doc, PathOf("press.txt"), race, m_doc.GetRaceGeneration(), true,
-                              "ACS*")
-                .status,
-            RunnerExportOutcome::kWritten);
+  ASSERT_EQ(
+      WritePressResults(m_doc, PathOf("press.txt"), race, m_doc.GetRaceGeneration(), true, "ACS*")
+          .status,
+      RunnerExportOutcome::kWritten);
   const std::string cat = first->GetCategoryAbbreviation(m_doc.GetCategories());
   EXPECT_EQ(Read("press.txt"),
             "Platz\tVorname\tNachname\tVerein\tZeit\tJahrgang\tAK_Platz\tAK\tSex_Platz\tSex\r\n"
-            "1\tVor\tErster\tACS Nord\t01:02:03\t1975\t2\t" + cat + "\t2\t" + sex + "\r\n" +
-                "2\tVor\tZweiter\tACS Nord\t01:05:00\t\t3\t" + cat + "\t3\t" + sex + "\r\n");
+            "1\tVor\tErster\tACS Nord\t01:02:03\t1975\t2\t" +
+                cat + "\t2\t" + sex + "\r\n" + "2\tVor\tZweiter\tACS Nord\t01:05:00\t\t3\t" + cat +
+                "\t3\t" + sex + "\r\n");
 
-  ASSERT_EQ(WritePressResults(m_doc, PathOf("press.txt"), race, m_doc.GetRaceGeneration(),
-                              false, "")
-                .status,
-            RunnerExportOutcome::kWritten);
+  ASSERT_EQ(
+      WritePressResults(m_doc, PathOf("press.txt"), race, m_doc.GetRaceGeneration(), false, "")
+          .status,
+      RunnerExportOutcome::kWritten);
   EXPECT_EQ(Read("press.txt"),
             "Platz\tVorname\tNachname\tVerein\tZeit\tAK_Platz\tAK\tSex_Platz\tSex\r\n"
-            "1\tVor\tKlein\tACS Nord\t00:59:00\t1\t" + cat + "\t1\t" + sex + "\r\n" +
-                "2\tVor\tErster\tACS Nord\t01:02:03\t2\t" + cat + "\t2\t" + sex + "\r\n" +
-                "3\tVor\tZweiter\tACS Nord\t01:05:00\t3\t" + cat + "\t3\t" + sex + "\r\n");
+            "1\tVor\tKlein\tACS Nord\t00:59:00\t1\t" +
+                cat + "\t1\t" + sex + "\r\n" + "2\tVor\tErster\tACS Nord\t01:02:03\t2\t" + cat +
+                "\t2\t" + sex + "\r\n" + "3\tVor\tZweiter\tACS Nord\t01:05:00\t3\t" + cat +
+                "\t3\t" + sex + "\r\n");
 }
 
 TEST_F(CustomerExportsTest, PressCtrlShiftClearsRegistrationDataOnlyAfterYes) {
@@ -461,24 +466,25 @@ TEST_F(CustomerExportsTest, TriathlonLigaOverTwoRacesWithOneHeader) {
   m_doc.m_bWholeSeconds = 0;
   const std::string noTeam = c->GetTeamName();
 
-  ASSERT_EQ(WriteTriathlonLiga(m_doc, PathOf("liga.txt"), {sprint, olympic},
-                               m_doc.GetRaceGeneration())
-                .status,
-            RunnerExportOutcome::kWritten);
+  ASSERT_EQ(
+      WriteTriathlonLiga(m_doc, PathOf("liga.txt"), {sprint, olympic}, m_doc.GetRaceGeneration())
+          .status,
+      RunnerExportOutcome::kWritten);
   EXPECT_EQ(Tumi("TriathlonLiga.StatusFinished"), "finished");
   EXPECT_EQ(Read("liga.txt"),
             "Number\tLicense\tLastname\tFirstname\tTeam\tRace\tTime\tStatus\tRanking\r\n"
             "3\t\tSprint\tBen\tTri Club\tSprint\t01:00:00.00\tfinished\t1\r\n"
-            "5\t\tDouble\tFaute\t" + noTeam + "\tSprint\t01:05:00.00\tDSQ\t0\r\n" +
-                "4\t\tSans\tTemps\t" + noTeam + "\tSprint\t00:00:00.00\tDNS\t0\r\n" +
+            "5\t\tDouble\tFaute\t" +
+                noTeam + "\tSprint\t01:05:00.00\tDSQ\t0\r\n" + "4\t\tSans\tTemps\t" + noTeam +
+                "\tSprint\t00:00:00.00\tDNS\t0\r\n" +
                 "7\tL7\tOlymp\tAna\tTri Club\tOlympique\t02:10:05.25\tfinished\t1\r\n");
 
   // Another word for the finishers, and whole seconds rounded up.
   SetTumi("TriathlonLiga.StatusFinished", "Finisher");
   m_doc.m_bWholeSeconds = 1;
-  ASSERT_EQ(WriteTriathlonLiga(m_doc, PathOf("liga.txt"), {olympic}, m_doc.GetRaceGeneration())
-                .status,
-            RunnerExportOutcome::kWritten);
+  ASSERT_EQ(
+      WriteTriathlonLiga(m_doc, PathOf("liga.txt"), {olympic}, m_doc.GetRaceGeneration()).status,
+      RunnerExportOutcome::kWritten);
   EXPECT_EQ(Read("liga.txt"),
             "Number\tLicense\tLastname\tFirstname\tTeam\tRace\tTime\tStatus\tRanking\r\n"
             "7\tL7\tOlymp\tAna\tTri Club\tOlympique\t02:10:06\tFinisher\t1\r\n");

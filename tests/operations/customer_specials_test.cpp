@@ -1,6 +1,8 @@
 // The customer's specials: the dispatch of the chosen code, the teams ranked by their share of
 // women, and the relay runners' certificate data in this competition and in a second file.
 
+#include "operations/customer_specials.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "document/doc_records.h"
 #include "export_fixture.h"
 #include "model/interm_chrono.h"
-#include "operations/customer_specials.h"
 
 namespace {
 
@@ -59,9 +60,12 @@ class CustomerSpecialsTest : public optest::ExportTest {
 };
 
 constexpr CustomerSpecial kWithOperation[] = {
-    CustomerSpecial::ComputeAutomaticPenalties, CustomerSpecial::SortTeamsWithWomen,
-    CustomerSpecial::ExportPress,               CustomerSpecial::ExportUci,
-    CustomerSpecial::ExportTriathlonLiga,       CustomerSpecial::PrepareRelayDiplomas,
+    CustomerSpecial::ComputeAutomaticPenalties,
+    CustomerSpecial::SortTeamsWithWomen,
+    CustomerSpecial::ExportPress,
+    CustomerSpecial::ExportUci,
+    CustomerSpecial::ExportTriathlonLiga,
+    CustomerSpecial::PrepareRelayDiplomas,
     CustomerSpecial::ExportShortTeamRankings,
 };
 
@@ -121,8 +125,8 @@ TEST_F(CustomerSpecialsTest, InsertByRatioKeepsTheDescendingOrderAsWritten) {
   };
   const Case cases[] = {
       {{}, 0.5, {10.5}},
-      {{0.4}, 0.4, {10.4, 0.4}},               // equal to the first: first
-      {{0.6, 0.4}, 0.4, {0.6, 0.4, 10.4}},     // equal to the last (not first): last
+      {{0.4}, 0.4, {10.4, 0.4}},                      // equal to the first: first
+      {{0.6, 0.4}, 0.4, {0.6, 0.4, 10.4}},            // equal to the last (not first): last
       {{0.6, 0.5, 0.4}, 0.5, {0.6, 10.5, 0.5, 0.4}},  // before the first not above it
       {{0.6, 0.4}, 0.2, {0.6, 0.4, 10.2}},
   };

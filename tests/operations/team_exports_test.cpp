@@ -1,5 +1,7 @@
 // The club results synthesis and the team-name split: files against lines written by hand.
 
+#include "operations/team_exports.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 
 #include "export_fixture.h"
 #include "model/category_table.h"
-#include "operations/team_exports.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -91,8 +92,7 @@ TEST_F(TeamExportsTest, SynthesisCommandListsTheClubsWhileMarkersAreSwappedIn) {
   OnTeamResults(m_doc);
   EXPECT_EQ(m_doc.GetTeamSwapMode(), 0);
   const std::string text = Read("synthese.txt");
-  EXPECT_NE(text.find("\r\nAC Nord\t10 km\t1\t1\t0\t0\t1\t0.000\r\n"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("\r\nAC Nord\t10 km\t1\t1\t0\t0\t1\t0.000\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("Entreprise"), std::string::npos) << text;
 }
 
@@ -165,9 +165,7 @@ class TeamRankingExportTest : public optest::ExportTest {
     return teams;
   }
   std::string Category(const CRunner* r) { return r->GetCategoryName(m_doc.GetCategories()); }
-  std::string Abbrev(const CRunner* r) {
-    return r->GetCategoryAbbreviation(m_doc.GetCategories());
-  }
+  std::string Abbrev(const CRunner* r) { return r->GetCategoryAbbreviation(m_doc.GetCategories()); }
 
   CCourse* m_race = nullptr;
   CTeam* m_north = nullptr;
@@ -180,8 +178,9 @@ class TeamRankingExportTest : public optest::ExportTest {
 TEST_F(TeamRankingExportTest, FortyFiveFieldsAMemberWithTheSubstituteMarked) {
   const std::vector<const CTeam*> before = Teams();
   ASSERT_TRUE(WriteTeamRanking(m_doc, PathOf("equipes.txt"), m_race, false));
-  const std::string team = "AC Nord\tACN\t1\tX\t>>.>>\t00:02:09.99\t00:02:10\t00:02:09.99"
-                           "\t00:02:10\t4\t";
+  const std::string team =
+      "AC Nord\tACN\t1\tX\t>>.>>\t00:02:09.99\t00:02:10\t00:02:09.99"
+      "\t00:02:10\t4\t";
   const std::string competition = "\tCross\t10.000\tCross de Noël\tRennes\t35000\t12/12/2026\t";
   EXPECT_EQ(Read("equipes.txt"),
             TeamRankingHeader().substr(0, TeamRankingHeader().size() - 1) + "\r\n" + team +
