@@ -10,11 +10,13 @@
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/companion_programs.h"
+#include "operations/customer_specials.h"
 #include "operations/document_dialogs.h"
 #include "operations/last_detected.h"
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
+#include "operations/team_exports.h"
 #include "services/globals.h"
 #include "timing/dlg_times.h"
 
@@ -102,6 +104,25 @@ CommandTable BuildProgramCommands() {
       {ID_EXPORT_LOGICA, "Fichier > Exporter...", "Résultats pour Logica Cross Route...",
        "Results for Logica Cross Route...", 0, 0, Doc(&CRimboDoc::OnExportLogica),
        [] { return g_pCurrentDoc && g_pCurrentDoc->OnUpdateExportLogica(); }},
+      // The club results synthesis, the team ranking, and the customer's specials (a key without
+      // menu item).
+      {ID_EXPORT_CLUB_SYNTHESIS, "Fichier > Exporter...",
+       "Synthèse des Résultats Clubs dans un fichier texte...",
+       "Clubs results synthesis to a text file...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) OnTeamResults(*g_pCurrentDoc);
+       },
+       HasRace},
+      {ID_EXPORT_TEAM_RANKING, "Fichier > Exporter...",
+       "Classement par Equipe dans un fichier texte...", "Team ranking to a text file...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) OnExportTeamClt(*g_pCurrentDoc);
+       },
+       HasRace},
+      {ID_TUMI_SPECIALS, "", "Tumi specials", "Tumi specials", ACC_CTRL | ACC_SHIFT, 'X',
+       [] {
+         if (g_pCurrentDoc) OnTumiSpecials(*g_pCurrentDoc);
+       }},
       Frame(ID_APP_EXIT),
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,

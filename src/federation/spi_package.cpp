@@ -1,5 +1,7 @@
 #include "federation/spi_package.h"
 
+#include "document/rimbo_doc.h"
+
 #include "services/logging.h"
 #include "services/shell_file_types.h"
 
@@ -13,4 +15,9 @@ bool InitCompetitionFromSpiFile(CRimboDoc& doc, const std::string& path) {
   LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot read the registration package %s",
              "Impossible de lire le paquet d'inscriptions %s", path.c_str());
   return false;
+}
+
+void ClearSpiData(CRimboDoc& doc) {
+  for (std::string& text : doc.m_platformSettings) text.clear();
+  doc.SetModifiedFlag(true);
 }

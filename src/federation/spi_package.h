@@ -11,3 +11,6 @@ class CRimboDoc;
 bool RegisterSpiFileType();
 /// Initialises the competition from a registration package, reporting its own errors.
 [[nodiscard]] bool InitCompetitionFromSpiFile(CRimboDoc& doc, const std::string& path);
+/// Empties the online registration service's set-up kept in the competition (package keys and
+/// post addresses); the competition is then modified.
+void ClearSpiData(CRimboDoc& doc);

@@ -625,6 +625,47 @@ TEST(RecoveryPath, NamesTheCopyAfterTheFile) {
   EXPECT_EQ(shown.substr(shown.size() - 13), ".../final.zel");
 }
 
+// The club results synthesis and the team ranking have their items under the exports, enabled
+// with a race; the customer's specials have only their key, which opens the specials chooser.
+TEST_F(FileCommandsTest, ClubSynthesisItemAndSpecialsKey) {
+  Start();
+  std::set<CustomerSpecial> offered;
+  int shown = 0;
+  SetCustomerSpecialsChooser([&](const std::set<CustomerSpecial>& available) {
+    offered = available;
+    ++shown;
+    return std::optional<CustomerSpecial>();
+  });
+  const CommandTable table = BuildProgramCommands();
+  const CommandRow* specials = FindCommandRow(table, ID_TUMI_SPECIALS);
+  ASSERT_NE(specials, nullptr);
+  EXPECT_EQ(specials->menu, "");
+  const CommandRow* synthesis = FindCommandRow(table, ID_EXPORT_CLUB_SYNTHESIS);
+  ASSERT_NE(synthesis, nullptr);
+  EXPECT_EQ(synthesis->menu, "Fichier > Exporter...");
+  EXPECT_EQ(GetCommandItemText(*synthesis),
+            "Synthèse des Résultats Clubs dans un fichier texte...");
+  const CommandRow* teams = FindCommandRow(table, ID_EXPORT_TEAM_RANKING);
+  ASSERT_NE(teams, nullptr);
+  EXPECT_EQ(teams->menu, "Fichier > Exporter...");
+  EXPECT_EQ(GetCommandItemText(*teams), "Classement par Equipe dans un fichier texte...");
+  Frame()->UserMenuOpen();
+  EXPECT_FALSE(Frame()->IsCommandEnabled(ID_EXPORT_CLUB_SYNTHESIS));
+  EXPECT_FALSE(Frame()->IsCommandEnabled(ID_EXPORT_TEAM_RANKING));
+  {
+    CDocLocker lock("test");
+    Doc().GetCourseList().push_back(std::make_unique<CCourse>());
+  }
+  Frame()->UserMenuOpen();
+  EXPECT_TRUE(Frame()->IsCommandEnabled(ID_EXPORT_CLUB_SYNTHESIS));
+  EXPECT_TRUE(Frame()->IsCommandEnabled(ID_EXPORT_TEAM_RANKING));
+
+  EXPECT_TRUE(Frame()->UserKey(ui::ACC_CTRL | ui::ACC_SHIFT, 'X'));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(offered.count(CustomerSpecial::ExportUci), 1u);
+  SetCustomerSpecialsChooser({});
+}
+
 }  // namespace
 
 // The detections-file and federation exports of the File menu open the dialogs the program
