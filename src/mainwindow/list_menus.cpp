@@ -193,15 +193,16 @@ bool Confirm(const std::string& question) {
 void ReportInsertedDetection(const DetectionCommand& command, int result) {
   constexpr int kDone = 105;
   if (result == kDone) {
-    const std::string text =
-        LogMessage(LOG_WINDOW, "Inserted detection accepted: %s", "Détection insérée acceptée : %s",
-                   command.m_strCommand.c_str());
+    const std::string text = LogMessage(LOG_WINDOW, "Inserted detection accepted: %s",
+                                        "Détection insérée acceptée : %s",
+                                        command.m_strCommand.c_str());
     SetStatusText(text);
     return;
   }
   // The answer line names the refusal's status and reason.
-  const std::string text = LogMessage(LOG_WINDOW | LOG_ERROR, "Inserted detection refused: %s",
-                                      "Détection insérée refusée : %s", command.m_strReply.c_str());
+  const std::string text =
+      LogMessage(LOG_WINDOW | LOG_ERROR, "Inserted detection refused: %s",
+                 "Détection insérée refusée : %s", command.m_strReply.c_str());
   SetStatusText(text);
 }
 
@@ -294,8 +295,7 @@ bool BuildRunnerMenu(const CRimboDoc& doc, const std::vector<CRunner*>& selectio
   add(root, kMenuOpEnabled, kRemoveTimes,
       Lang("Remove runner times and detections", "Supprimer les temps et détections"));
   root.push_back(Separator());
-  add(root, kMenuOpEnabled, kResetBib,
-      Lang("Reset bib number", "Remettre à 0 le numéro de dossard"));
+  add(root, kMenuOpEnabled, kResetBib, Lang("Reset bib number", "Remettre à 0 le numéro de dossard"));
   root.push_back(Separator());
   add(root, needs(dialogs.handicap != nullptr), kHandicap,
       LoadResString(33373, "Handicap coureur..."));
@@ -398,8 +398,7 @@ bool BuildRunnerMenu(const CRimboDoc& doc, const std::vector<CRunner*>& selectio
   add(root, doc.GetMarkerList().empty() ? kMenuOpGrayed : kMenuOpEnabled, kNoMarker,
       LoadResString(33327, "Enlever l'Organisme"));
   std::vector<ui::MenuItem> markers;
-  add(markers, kMenuOpEnabled, kNewMarker,
-      LoadResString(33332, "Basculer vers <Nouvel Organisme>"));
+  add(markers, kMenuOpEnabled, kNewMarker, LoadResString(33332, "Basculer vers <Nouvel Organisme>"));
   const std::string toMarker = LoadResString(33333, "Basculer vers l'Organisme ");
   const int32_t markerFirst = kClubFirst + static_cast<int32_t>(lists.clubs.size()) + 1;
   for (size_t j = 0; j < lists.markers.size(); ++j)
@@ -421,8 +420,7 @@ bool BuildRunnerMenu(const CRimboDoc& doc, const std::vector<CRunner*>& selectio
   std::vector<ui::MenuItem> races;
   const std::string toRace = LoadResString(33334, "Basculer vers la Course ");
   for (size_t k = 0; k < lists.races.size(); ++k)
-    add(races, kMenuOpEnabled, kRaceFirst + static_cast<int32_t>(k),
-        toRace + lists.races[k]->m_strName);
+    add(races, kMenuOpEnabled, kRaceFirst + static_cast<int32_t>(k), toRace + lists.races[k]->m_strName);
   AppendSubMenu(root, LoadResString(33329, "Changer de Course"), std::move(races));
   return unique;
 }
@@ -432,17 +430,14 @@ bool BuildClubMenu(int32_t count, ui::Menu& menu) {
   bool unique = AddMenuOp(root, count == 1 ? kMenuOpEnabled : kMenuOpGrayed, club_menu::kEdit,
                           LoadResString(33432, "Editer le club...")) != nullptr;
   unique = AddMenuOp(root, count == 0 ? kMenuOpGrayed : kMenuOpEnabled, club_menu::kDelete,
-                     LoadResString(33433, "Supprimer le club")) != nullptr &&
-           unique;
+                     LoadResString(33433, "Supprimer le club")) != nullptr && unique;
   root.push_back(Separator());
   unique = AddMenuOp(root, kMenuOpEnabled, club_menu::kInclude,
                      Lang("Include in Team Ranking", "Inclure dans le classement par équipe")) !=
-               nullptr &&
-           unique;
+               nullptr && unique;
   unique = AddMenuOp(root, kMenuOpEnabled, club_menu::kExclude,
                      Lang("Do not include in Team Ranking",
-                          "Ne pas inclure dans le classement par équipe")) != nullptr &&
-           unique;
+                          "Ne pas inclure dans le classement par équipe")) != nullptr && unique;
   return unique;
 }
 
@@ -515,8 +510,8 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
   using namespace runner_menu;
   ListMenuOutcome outcome;
   const int32_t n = target.GetSelectedCount();
-  static constexpr int32_t kNoQuestion[] = {kEdit,    kDetections,       kHandicap,
-                                            kPenalty, kInsertDetections, kCorrectDetections};
+  static constexpr int32_t kNoQuestion[] = {kEdit, kDetections, kHandicap, kPenalty,
+                                            kInsertDetections, kCorrectDetections};
   if (std::find(std::begin(kNoQuestion), std::end(kNoQuestion), code) == std::end(kNoQuestion)) {
     std::string question = FormatResString(
         33335,
@@ -555,7 +550,8 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
         const bool penalty = code == kPenalty;
         const std::vector<CRunner*> runners = SelectedRunners(target);
         outcome.applied = RunRunnerHandicapCommand(
-            doc, runners, penalty, [&dialogs, penalty](HandicapDialogValues& values) {
+            doc, runners, penalty,
+            [&dialogs, penalty](HandicapDialogValues& values) {
               return dialogs.handicap(values, penalty);
             });
         outcome.count = static_cast<int32_t>(runners.size());
@@ -728,8 +724,7 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
       each([race](CRunner& r) { r.m_pCourse = race; });
       CloseB(doc, target, selection);
     } else if (code >= lists.licenceFirst && code < lists.licenceFirst + licenceCount) {
-      const std::string licence =
-          GetLicenseTypes()[static_cast<size_t>(code - lists.licenceFirst)]->m_strCode;
+      const std::string licence = GetLicenseTypes()[static_cast<size_t>(code - lists.licenceFirst)]->m_strCode;
       each([&licence](CRunner& r) { r.m_strLicenseType = licence; });
       CloseB(doc, target, selection);
     } else {
@@ -930,8 +925,8 @@ void RemovePassings(CRimboDoc& doc, CCourse* race, int32_t m, ListMenuOutcome& o
   {
     CDocLocker lock("TrackCourseListMenu");
     if (!OwnsRace(doc, race)) return;
-    outcome.count =
-        RemoveRacePassings(doc.GetRunnerList(), allRaces ? nullptr : race, scope.detector);
+    outcome.count = RemoveRacePassings(doc.GetRunnerList(), allRaces ? nullptr : race,
+                                       scope.detector);
     outcome.applied = true;
     doc.SetModifiedFlag(true);
     static_cast<void>(doc.DozRecompute());
@@ -1091,7 +1086,8 @@ ListMenuOutcome ExecuteRaceMenuOp(CRimboDoc& doc, IListMenuTarget& target, CCour
   ListMenuOutcome outcome;
   if (code == kForbidCreation) {
     const std::string question = FormatResString(
-        33488, "Etes vous certain de vouloir effectuer l'opération suivante ?\n\t%s", text.c_str());
+        33488, "Etes vous certain de vouloir effectuer l'opération suivante ?\n\t%s",
+        text.c_str());
     if (!Confirm(question)) return outcome;
   }
   outcome.confirmed = true;

@@ -43,12 +43,11 @@ void CRimboView::TrackListMenu(platform::Point at) {
   }
 }
 
-bool CRimboView::ChooseMenuOp(const ui::Menu& menu, bool built, platform::Point at, int32_t& code,
-                              std::string& text) {
+bool CRimboView::ChooseMenuOp(const ui::Menu& menu, bool built, platform::Point at,
+                              int32_t& code, std::string& text) {
   // Tracked in return-command mode; the record is found again by the command id, read, and the
   // operation list emptied whatever the answer.
-  const CMenuOp* op =
-      built ? FindMenuOp(ui::TrackPopupMenu(menu, MenuPoint(at), &m_frame)) : nullptr;
+  const CMenuOp* op = built ? FindMenuOp(ui::TrackPopupMenu(menu, MenuPoint(at), &m_frame)) : nullptr;
   if (op != nullptr) {
     code = op->GetOperationIndex();
     text = op->GetText();
