@@ -1069,10 +1069,15 @@ bool BuildRaceMenu(const CCourse& race, ui::Menu& menu) {
                   std::move(save));
     root.push_back(Separator());
   }
-  add(root, enabledIf(race.HasStartTime() && race.m_nRaceType == CCourse::kRelay), kRelayExport,
+  add(root,
+      enabledIf(race.HasStartTime() && race.m_nRaceType == CCourse::kRelay &&
+                HasRelayDetectionsDialog()),
+      kRelayExport,
       Lang("Export all relay detections for an individual laps-based race...",
            "Exporter les détections de relais pour une course à tours en individuel..."));
-  add(root, enabledIf(race.HasStartTime() && race.m_nRaceType == CCourse::kIndividual),
+  add(root,
+      enabledIf(race.HasStartTime() && race.m_nRaceType == CCourse::kIndividual &&
+                HasChunkDetectionsDialog()),
       kChunkExport,
       Lang("Export all chunk detections for an individual laps-based race...",
            "Exporter les détections de type 'tronçons' pour une course à tours en "

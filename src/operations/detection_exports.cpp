@@ -221,6 +221,16 @@ void SetChunkDetectionsDialog(ChunkDetectionsDialog dialog) {
   g_chunkDialog = std::move(dialog);
 }
 
+bool HasRelayDetectionsDialog() {
+  std::lock_guard lock(g_dialogMutex);
+  return static_cast<bool>(g_relayDialog);
+}
+
+bool HasChunkDetectionsDialog() {
+  std::lock_guard lock(g_dialogMutex);
+  return static_cast<bool>(g_chunkDialog);
+}
+
 // --- The two exports -------------------------------------------------------------------------
 
 void ExportRelayDetections(CRimboDoc& doc, CCourse* race) {

@@ -66,6 +66,9 @@ using ChunkDetectionsDialog =
 /// ends before asking anything.
 void SetRelayDetectionsDialog(RelayDetectionsDialog dialog);
 void SetChunkDetectionsDialog(ChunkDetectionsDialog dialog);
+/// Whether each dialog is installed (the race menu greys an export without its dialog).
+bool HasRelayDetectionsDialog();
+bool HasChunkDetectionsDialog();
 
 /// The relay detections export of a started relay race: the dialog, the file, then the file
 /// written under the competition lock. Called with the lock free.

@@ -14,6 +14,7 @@
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "operations/detection_exports.h"
 #include "model/course.h"
 #include "model/interm_chrono.h"
 #include "model/runner.h"
@@ -166,6 +167,10 @@ TEST_F(RaceMenuTest, MenuFollowsTheRacesDetectors) {
 TEST_F(RaceMenuTest, SwitchesAreEnabledByTheRacesState) {
   SetDetectors(Race(0), {{"31", 2}});
   SetRaceRefusalDialog([](const std::string&, const std::string&, CChrono&) { return true; });
+  SetRelayDetectionsDialog(
+      [](const std::vector<std::string>&, std::string&, std::string&) { return false; });
+  SetChunkDetectionsDialog([](const std::vector<std::string>&, std::string&, std::string&,
+                              std::string&, bool&) { return false; });
   const auto enabled = [&](int32_t code) {
     const ui::Menu menu = Build(Race(0));
     const bool on = menu.FindItem(Id(code))->enabled;
@@ -189,10 +194,15 @@ TEST_F(RaceMenuTest, SwitchesAreEnabledByTheRacesState) {
   EXPECT_FALSE(enabled(kChunkExport)) << "a relay race";
   Race(0).m_startTime.Clear();
   EXPECT_FALSE(enabled(kRelayExport)) << "not started";
-  // Without the refusal dialog installed, the refusal cannot be offered.
+  // Without their dialogs installed, the refusal and the exports cannot be offered.
   Race(0).m_bIgnoreAllDetections = 0;
+  Race(0).m_startTime = Time(9, 0, 0);
+  EXPECT_TRUE(enabled(kRelayExport));
   SetRaceRefusalDialog({});
+  SetRelayDetectionsDialog({});
+  SetChunkDetectionsDialog({});
   EXPECT_FALSE(enabled(121));
+  EXPECT_FALSE(enabled(kRelayExport));
 }
 
 // Through the right click: only the creation ban asks, and each switch marks the competition.
