@@ -111,6 +111,23 @@ std::string MakeRunnerLine(const CRimboDoc& doc, const CCourse& race, const CRun
   return line;
 }
 
+// Every split definition counts, used or not; definitions of the same section share one
+// recomputation: `visit` gets the first of each section with all those of that section.
+template <typename Visit>
+void ForEachSection(const CCourse& race, Visit visit) {
+  std::vector<bool> handled(race.m_splits.size(), false);
+  for (size_t k = 0; k < race.m_splits.size(); ++k) {
+    if (handled[k]) continue;
+    std::vector<size_t> same;
+    for (size_t j = k; j < race.m_splits.size(); ++j) {
+      if (handled[j] || race.m_splits[j].m_section != race.m_splits[k].m_section) continue;
+      handled[j] = true;
+      same.push_back(j);
+    }
+    visit(k, same);
+  }
+}
+
 // Adds the runner's time on the race's current section to its cumulation record; a runner
 // without a time there keeps the record as it was.
 void Cumulate(CRunner& runner, size_t record) {
@@ -136,24 +153,26 @@ std::vector<std::string> RankRaceAtSplits(CRimboDoc& doc, CCourse& race) {
   const std::vector<CRunner*> runners = RunnersOf(doc, race);
   {
     TimedSectionGuard section(doc, race, doc.GetRunnerList());
-    for (size_t k = 0; k < race.m_splits.size(); ++k) {
+    ForEachSection(race, [&](size_t k, const std::vector<size_t>& same) {
       const CTriClassement& split = race.m_splits[k];
       ShowRecomputing(doc, split);
       section.Set(split.m_section);
       ShowStatus(doc, FormatResString(33031, "Tri %s...", split.m_strLabel.c_str()));
       doc.SortRunners(RunnerSortByTime, nullptr);
       for (CRunner* runner : runners) {
-        if (runner->HasOfficialTime()) {
-          CTriChrono& record = runner->m_splitResults[k];
-          record.m_time = runner->GetOfficialTime() - race.m_startTime;
-          record.m_nRank = runner->m_wGeneralRank;
-        } else if (runner->m_splitResults.Find(k) != nullptr) {
-          CTriChrono& record = runner->m_splitResults[k];
-          record.m_time.Clear();
-          record.m_nRank = 0;
+        for (const size_t j : same) {
+          if (runner->HasOfficialTime()) {
+            CTriChrono& record = runner->m_splitResults[j];
+            record.m_time = runner->GetOfficialTime() - race.m_startTime;
+            record.m_nRank = runner->m_wGeneralRank;
+          } else if (runner->m_splitResults.Find(j) != nullptr) {
+            CTriChrono& record = runner->m_splitResults[j];
+            record.m_time.Clear();
+            record.m_nRank = 0;
+          }
         }
       }
-    }
+    });
     // The general ranking on the whole race gives the order and ranks of the file.
     section.Set(CIntermDesc());
     ShowStatus(doc, LoadResString(32861, "Tri par Catégorie..."));
@@ -176,11 +195,12 @@ void CumulateRaceStage(CRimboDoc& doc, CCourse& race) {
   const std::vector<CRunner*> runners = RunnersOf(doc, race);
   {
     TimedSectionGuard section(doc, race, doc.GetRunnerList());
-    for (size_t k = 0; k < race.m_splits.size(); ++k) {
+    ForEachSection(race, [&](size_t k, const std::vector<size_t>& same) {
       ShowRecomputing(doc, race.m_splits[k]);
       section.Set(race.m_splits[k].m_section);
-      for (CRunner* runner : runners) Cumulate(*runner, k);
-    }
+      for (CRunner* runner : runners)
+        for (const size_t j : same) Cumulate(*runner, j);
+    });
     section.Set(CIntermDesc());
     for (CRunner* runner : runners) Cumulate(*runner, kWholeRaceRecord);
   }
