@@ -14,10 +14,10 @@
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
-#include "operations/detection_exports.h"
 #include "model/course.h"
 #include "model/interm_chrono.h"
 #include "model/runner.h"
+#include "operations/detection_exports.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -53,6 +53,8 @@ class RaceMenuTest : public ::testing::Test {
   }
   void TearDown() override {
     SetRaceRefusalDialog({});
+    SetRelayDetectionsDialog({});
+    SetChunkDetectionsDialog({});
     ClearMenuOps();
     m_frame.reset();
     g_bLangFR = m_bLangFR;
@@ -352,6 +354,28 @@ TEST_F(RaceMenuTest, DeletionAsksOutsideTheLock) {
   ASSERT_EQ(m_doc.GetCourseList().size(), 1u);
   EXPECT_EQ(m_doc.GetCourseList()[0]->m_strName, "10 km");
   EXPECT_FALSE(m_backend.lockHeldDuringQuestion.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The relay export from the menu of a started relay race: its dialog, then its file.
+TEST_F(RaceMenuTest, RelayExportRunsFromTheMenu) {
+  SetDetectors(Race(0), {{"LAP", 2}});
+  Race(0).m_nRaceType = CCourse::kRelay;
+  CRunner& team = AddRunner(1, 0);
+  team.m_passings.push_back(std::make_unique<CIntermChrono>(Time(0, 10, 0), "LAP", 101));
+  SetRelayDetectionsDialog([](const std::vector<std::string>&, std::string& from, std::string& as) {
+    from = "LAP";
+    as = "OUT";
+    return true;
+  });
+  OpenOn(0);
+  m_backend.QueueFile((m_dir.Path() / "relay").string());
+  m_backend.QueueAnswer(ui::IDOK, "1 detections created");
+  Click(kRelayExport);
+  EXPECT_EQ(testkit::ReadFile(m_dir.Path() / "relay.doz"), "0001\tOUT\t101\t01\t00:10:00.00\r\n");
 }
 
 }  // namespace
