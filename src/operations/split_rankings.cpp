@@ -230,11 +230,13 @@ void OnExportTriClt(CRimboDoc& doc) {
   }
   // The file goes to the data folder, which this user may write.
   const std::string folder = GetDataFolder();
-  const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + kTriRankingFileName;
+  // Without a data folder there is nowhere to write: told as a file that cannot be made.
+  const std::string path =
+      folder.empty() ? std::string(kTriRankingFileName) : folder + "/" + kTriRankingFileName;
   RunnerExportOutcome outcome;
   {
     CExportTextFile file;
-    if (!file.Create(path)) {
+    if (folder.empty() || !file.Create(path)) {
       outcome.status = RunnerExportOutcome::kCreateFailed;
     } else {
       for (const std::string& line : lines) file.Put(line + '\n');

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../document/doc_fakes.h"
@@ -376,6 +379,38 @@ TEST_F(RaceMenuTest, RelayExportRunsFromTheMenu) {
   m_backend.QueueAnswer(ui::IDOK, "1 detections created");
   Click(kRelayExport);
   EXPECT_EQ(testkit::ReadFile(m_dir.Path() / "relay.doz"), "0001\tOUT\t101\t01\t00:10:00.00\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl held at the end of the passings export opens the file in the user's editor ($VISUAL,
+// given the path as its own argument).
+TEST_F(RaceMenuTest, CtrlOpensThePassingsFileInTheEditor) {
+  SetDetectors(Race(0), {{"31", 2}});
+  Pass(AddRunner(57, 0), "31", Time(10, 0, 0));
+  const fs::path script = m_dir.Path() / "editor.sh";
+  const fs::path opened = m_dir.Path() / "opened.txt";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << (m_dir.Path() / "partial").string()
+        << "\"\nmv \"" << (m_dir.Path() / "partial").string() << "\" \"" << opened.string()
+        << "\"\n";
+  }
+  fs::permissions(script, fs::perms::owner_all);
+  testkit::ScopedEnv visual("VISUAL", script.string());
+  OpenOn(0);
+  const fs::path file = m_dir.Path() / "with blank.doz";
+  m_backend.QueueFile(file.string());
+  m_backend.QueueAnswer(ui::IDOK, "Export de détections terminé");
+  m_backend.SetKeyDown(ui::VK_CONTROL, true);
+  Click(5001);
+  m_backend.SetKeyDown(ui::VK_CONTROL, false);
+  // The editor runs on its own; its note appears whole once it has run.
+  for (int i = 0; i < 1000 && !fs::exists(opened); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(testkit::ReadFile(opened), file.string());
 }
 
 }  // namespace
