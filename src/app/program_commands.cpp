@@ -17,6 +17,7 @@
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
 #include "operations/team_exports.h"
+#include "operations/split_rankings.h"
 #include "services/globals.h"
 #include "timing/dlg_times.h"
 
@@ -258,6 +259,22 @@ CommandTable BuildProgramCommands() {
       {ID_LOCATE_LAST_DETECTED, "", "Locate last detected on detectors",
        "Locate last detected on detectors", ACC_CTRL | ACC_ALT, 'L',
        Doc(&CRimboDoc::OnLocateLastDetected)},
+      // The split-time commands of a race with detectors: in no menu and on no key, run when
+      // their id reaches the program (a menu of the localisation library).
+      {ID_EXPORT_TRI_CLT, "", "Export classement triathlon", "Triathlon ranking export", 0, 0,
+       [] {
+         if (g_pCurrentDoc) OnExportTriClt(*g_pCurrentDoc);
+       }},
+      {ID_CUMULATE_STAGE, "", "Cumuler les temps de l'étape...", "Cumulate the stage times...",
+       0, 0,
+       [] {
+         if (g_pCurrentDoc) OnCumulate(*g_pCurrentDoc);
+       }},
+      {ID_RESET_CUMUL, "", "Remettre à zéro les temps cumulés...", "Reset the cumulated times...",
+       0, 0,
+       [] {
+         if (g_pCurrentDoc) OnResetCumul(*g_pCurrentDoc);
+       }},
   };
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;

@@ -9,6 +9,7 @@
 
 #include "controls/app_message_box.h"
 #include "controls/message_box_dialog.h"
+#include "detections/timed_section_guard.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -53,49 +54,6 @@ std::vector<CRunner*> RunnersOfRace(const CRunnerList& runners, const CCourse* r
     if (runner->m_pCourse == race) kept.push_back(runner.get());
   return kept;
 }
-
-// Puts a race back on the section it is timed on, and its runners' results with it, however
-// the computation ends: other code reads the race as soon as the lock is free.
-class TimedSectionGuard {
- public:
-  TimedSectionGuard(CRimboDoc& doc, CCourse& race, const CRunnerList& runners)
-      : m_doc(doc), m_race(race), m_runners(runners), m_saved(race.m_timedSection) {}
-  ~TimedSectionGuard() {
-    if (!m_changed) return;
-    try {
-      Restore();
-    } catch (...) {
-      // The section is back; the next recomputation puts the results right.
-      m_race.m_timedSection = m_saved;
-      LogMessage(LOG_ERROR, "Split times of %s: the results could not be recomputed",
-                 "Temps intermédiaires de %s : les résultats n'ont pu être recalculés",
-                 m_race.m_strName.c_str());
-    }
-  }
-  TimedSectionGuard(const TimedSectionGuard&) = delete;
-  TimedSectionGuard& operator=(const TimedSectionGuard&) = delete;
-
-  /// Times the race on `section` and recomputes its runners.
-  void Set(const CIntermDesc& section) {
-    m_changed = true;
-    m_race.m_timedSection = section;
-    m_doc.RecomputeRaceResults(m_race, &m_runners);
-  }
-  /// Back to the saved section, runners recomputed.
-  void Restore() {
-    m_race.m_timedSection = m_saved;
-    m_changed = false;
-    m_doc.RecomputeRaceResults(m_race, &m_runners);
-  }
-  const CIntermDesc& GetSaved() const { return m_saved; }
-
- private:
-  CRimboDoc& m_doc;
-  CCourse& m_race;
-  const CRunnerList& m_runners;
-  const CIntermDesc m_saved;
-  bool m_changed = false;
-};
 
 // The ranking marks of the race's runners while the race is ranked on a section: a runner
 // without a time there is left out of the sort. The marks go back as they were.

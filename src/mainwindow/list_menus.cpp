@@ -1,7 +1,9 @@
 #include "mainwindow/list_menus.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "controls/app_message_box.h"
 #include "detections/detection_files.h"
 #include "detections/detection_queue.h"
+#include "detections/live_ranking.h"
 #include "document/doc_format.h"
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
@@ -20,11 +23,16 @@
 #include "model/runner.h"
 #include "model/team.h"
 #include "model/team_sort.h"
+#include "operations/detection_exports.h"
+#include "operations/export_support.h"
+#include "platform/clock.h"
 #include "services/doc_locker.h"
+#include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "services/window_helpers.h"
 #include "ui/services.h"
 
 namespace {
@@ -801,6 +809,330 @@ ListMenuOutcome ExecuteClubMenuOp(CRimboDoc& doc, IListMenuTarget& target, int32
     }
     default:
       break;
+  }
+  target.FocusList();
+  return outcome;
+}
+
+// --- Race menu -----------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_raceDialogMutex;
+RaceRefusalDialog g_raceRefusalDialog;
+// The folder of the previous passings file, for the run of the program.
+std::string g_strPassingsFolder;
+
+RaceRefusalDialog GetRaceRefusalDialog() {
+  std::lock_guard lock(g_raceDialogMutex);
+  return g_raceRefusalDialog;
+}
+
+bool OwnsRace(const CRimboDoc& doc, const CCourse* race) {
+  const auto& races = doc.GetRaceList();
+  return std::any_of(races.begin(), races.end(), [&](const auto& r) { return r.get() == race; });
+}
+
+void StampRankingsTime(CCourse& race) { race.m_dwChangeStamp = platform::TickCount(); }
+
+// The detector filter of item 4000 + m or 5000 + m: every detector, or detector m - 1.
+std::string DetectorFilter(const CCourse& race, int32_t m) {
+  if (m > 0 && m - 1 < race.GetDetectorCount()) return race.GetDetector(m - 1).m_strId;
+  return kAnyDetector;
+}
+
+void TellNoPassings(const std::string& detector, const std::string& race) {
+  AppMessageBox(FormatString(LangText("No detection on detector %s was found in race %s",
+                                      "Aucune détection sur le détecteur %s n'a été trouvée "
+                                      "dans la course %s"),
+                             detector.c_str(), race.c_str()),
+                ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
+// What a passings item reads of the race before asking.
+struct PassingsScope {
+  bool found = false;
+  std::string detector;
+  std::string raceName;
+  int32_t count = 0;
+  std::string fileName;
+};
+
+PassingsScope ReadPassingsScope(CRimboDoc& doc, CCourse* race, int32_t m, bool withFileName) {
+  PassingsScope scope;
+  CDocLocker lock("TrackCourseListMenu");
+  if (!OwnsRace(doc, race)) return scope;
+  scope.found = true;
+  scope.detector = DetectorFilter(*race, m);
+  scope.raceName = race->m_strName;
+  scope.count = CountRacePassings(doc.GetRunnerList(), race, scope.detector);
+  if (withFileName) {
+    const bool any = scope.detector == kAnyDetector;
+    scope.fileName = doc.MakeExportFileName(race, any ? "expAll" : "exp" + scope.detector, "doz");
+  }
+  return scope;
+}
+
+void RemovePassings(CRimboDoc& doc, CCourse* race, int32_t m, ListMenuOutcome& outcome) {
+  const PassingsScope scope = ReadPassingsScope(doc, race, m, false);
+  if (!scope.found) return;
+  if (scope.count == 0) {
+    TellNoPassings(scope.detector, scope.raceName);
+    return;
+  }
+  const bool any = scope.detector == kAnyDetector;
+  const std::string question =
+      any ? FormatString(LangText("Do you really want to remove %d detections on all detectors "
+                                  "in race %s?",
+                                  "Souhaitez-vous vraiment supprimer %d détections sur tous les "
+                                  "détecteurs dans la course %s ?"),
+                         static_cast<int>(scope.count), scope.raceName.c_str())
+          : FormatString(LangText("Do you really want to remove %d detections on detector %s in "
+                                  "race %s?",
+                                  "Souhaitez-vous vraiment supprimer %d détections sur le "
+                                  "détecteur %s dans la course %s ?"),
+                         static_cast<int>(scope.count), scope.detector.c_str(),
+                         scope.raceName.c_str());
+  if (AppMessageBox(question, ui::MB_YESNO) != ui::IDYES) return;
+  outcome.confirmed = true;
+  // Ctrl and Shift held widen the removal to every race: asked again, with that count.
+  const bool allRaces = IsCtrlDown() && IsShiftDown();
+  if (allRaces) {
+    int32_t count = 0;
+    {
+      CDocLocker lock("TrackCourseListMenu");
+      count = CountRacePassings(doc.GetRunnerList(), nullptr, scope.detector);
+    }
+    const std::string widened =
+        any ? FormatString(LangText("All races detections will be removed: %d detections on all "
+                                    "detectors in every race.\nRemove them?",
+                                    "Les détections de toutes les courses seront supprimées : %d "
+                                    "détections sur tous les détecteurs dans toutes les "
+                                    "courses.\nLes supprimer ?"),
+                           static_cast<int>(count))
+            : FormatString(LangText("All races detections will be removed: %d detections on "
+                                    "detector %s in every race.\nRemove them?",
+                                    "Les détections de toutes les courses seront supprimées : %d "
+                                    "détections sur le détecteur %s dans toutes les "
+                                    "courses.\nLes supprimer ?"),
+                           static_cast<int>(count), scope.detector.c_str());
+    if (AppMessageBox(widened, ui::MB_YESNO | ui::MB_ICONEXCLAMATION | ui::MB_DEFBUTTON2) !=
+        ui::IDYES) {
+      outcome.confirmed = false;
+      return;
+    }
+  }
+  {
+    CDocLocker lock("TrackCourseListMenu");
+    if (!OwnsRace(doc, race)) return;
+    outcome.count = RemoveRacePassings(doc.GetRunnerList(), allRaces ? nullptr : race,
+                                       scope.detector);
+    outcome.applied = true;
+    doc.SetModifiedFlag(true);
+    static_cast<void>(doc.DozRecompute());
+    StampRankingsTime(*race);
+  }
+  AppMessageBox(LangText("Detections removal done", "Suppression de détections terminée"),
+                ui::MB_OK | ui::MB_ICONINFORMATION);
+}
+
+void ExportPassings(CRimboDoc& doc, CCourse* race, int32_t m, ListMenuOutcome& outcome) {
+  const PassingsScope scope = ReadPassingsScope(doc, race, m, true);
+  if (!scope.found) return;
+  if (scope.count == 0) {
+    TellNoPassings(scope.detector, scope.raceName);
+    return;
+  }
+  std::string path = scope.fileName;
+  if (!AskExportFile(path, g_strPassingsFolder, LoadResString(32847, "Exporter sous..."), "doz"))
+    return;
+  outcome.confirmed = true;
+  const bool allRaces = IsCtrlDown() && IsShiftDown();
+  if (allRaces) {
+    AppMessageBox("All races detections will be exported...", ui::MB_OK | ui::MB_ICONINFORMATION);
+  }
+  std::vector<std::string> lines;
+  {
+    CDocLocker lock("TrackCourseListMenu");
+    if (!OwnsRace(doc, race)) return;
+    lines = MakeRacePassingLines(doc.GetRunnerList(), allRaces ? nullptr : race, scope.detector);
+  }
+  // The lines are copies: the file is written with the competition free.
+  RunnerExportOutcome written;
+  if (!WriteDetectionLines(path, lines, written)) {
+    AppMessageBox(written.status == RunnerExportOutcome::kCreateFailed ? MakeCreateFileError(path)
+                                                                       : MakeWriteFileError(path),
+                  ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    ResetStatusText();
+    return;
+  }
+  outcome.applied = true;
+  outcome.count = written.lines;
+  AppMessageBox(LangText("Detections export done", "Export de détections terminé"),
+                ui::MB_OK | ui::MB_ICONINFORMATION);
+  if (IsCtrlDown()) OpenInNotepad(path);
+}
+
+void RefuseDetections(CRimboDoc& doc, IListMenuTarget& target, CCourse* race,
+                      ListMenuOutcome& outcome) {
+  const RaceRefusalDialog dialog = GetRaceRefusalDialog();
+  if (!dialog) return;
+  std::string name;
+  std::string refusalTime;
+  {
+    CDocLocker lock("TrackCourseListMenu");
+    if (!OwnsRace(doc, race)) return;
+    name = race->m_strName;
+    refusalTime = race->m_strRefusalTime;
+  }
+  CChrono later;
+  const bool ok = dialog(name, refusalTime, later);
+  CDocLocker lock("TrackCourseListMenu");
+  if (!OwnsRace(doc, race)) return;
+  if (ok) {
+    outcome.applied = true;
+    if (later.IsSet()) {
+      // The view's one-second timer turns the refusal on when the time comes.
+      race->m_strRefusalTime = later.Format();
+      race->m_refusalSetAt = std::chrono::system_clock::now();
+      race->m_bIgnoreAllDetections = 0;
+    } else {
+      race->m_strRefusalTime.clear();
+      race->m_refusalSetAt.reset();
+      race->m_bIgnoreAllDetections = 1;
+    }
+  }
+  target.RepaintList();
+  doc.SetModifiedFlag(true);
+}
+
+}  // namespace
+
+void SetRaceRefusalDialog(RaceRefusalDialog dialog) {
+  std::lock_guard lock(g_raceDialogMutex);
+  g_raceRefusalDialog = std::move(dialog);
+}
+
+bool BuildRaceMenu(const CCourse& race, ui::Menu& menu) {
+  using namespace race_menu;
+  std::vector<ui::MenuItem>& root = menu.Items();
+  bool unique = true;
+  const auto add = [&unique](std::vector<ui::MenuItem>& items, uint32_t flags, int32_t code,
+                             const std::string& text) {
+    unique = AddMenuOp(items, flags, code, text) != nullptr && unique;
+  };
+  const auto enabledIf = [](bool enabled) { return enabled ? kMenuOpEnabled : kMenuOpGrayed; };
+  add(root, kMenuOpEnabled, kEdit, LoadResString(33430, "Editer la course..."));
+  add(root, kMenuOpEnabled, kDelete, LoadResString(33431, "Supprimer la course"));
+  root.push_back(Separator());
+  add(root, kMenuOpEnabled, kPodium,
+      Lang("Send podium to connected ResultMonitor", "Envoyer le podium sur le ResultMonitor"));
+  if (!race.HasDetectors()) return unique;
+
+  root.push_back(Separator());
+  const bool refuses = race.m_bIgnoreAllDetections != 0;
+  add(root, enabledIf(refuses), kAcceptDetections,
+      LoadResString(33486, "Accepter les détections pour la course"));
+  add(root, enabledIf(!refuses && GetRaceRefusalDialog() != nullptr), kRefuseDetections,
+      LoadResString(33487, "Ignorer les détections pour la course..."));
+  root.push_back(Separator());
+  const bool forbidden = race.m_bForbidRunnerCreation != 0;
+  add(root, enabledIf(forbidden), kAllowCreation,
+      Lang("Allow automatic runner creation",
+           "Autoriser la création automatique de coureurs sur détection"));
+  add(root, enabledIf(!forbidden), kForbidCreation,
+      Lang("Forbid automatic runner creation",
+           "Interdire la création automatique de coureurs sur détection"));
+  root.push_back(Separator());
+
+  // The passings sub-menus list the detectors that are not start marks.
+  std::vector<ui::MenuItem> remove;
+  std::vector<ui::MenuItem> save;
+  const std::string every = Lang("All Detectors", "Tous les détecteurs");
+  const std::string detectorText = Lang("Detector ", "Détecteur ");
+  for (int32_t k = 0; k < race.GetDetectorCount(); ++k) {
+    const CDozDetector& detector = race.GetDetector(k);
+    if ((detector.m_wRole & CDozDetector::kRoleStartMark) != 0) continue;
+    if (remove.empty()) {
+      add(remove, kMenuOpEnabled, kRemoveAll, every);
+      add(save, kMenuOpEnabled, kExportAll, every);
+    }
+    add(remove, kMenuOpEnabled, kRemoveAll + 1 + k, detectorText + detector.m_strId);
+    add(save, kMenuOpEnabled, kExportAll + 1 + k, detectorText + detector.m_strId);
+  }
+  if (!remove.empty()) {
+    AppendSubMenu(root, Lang("Remove all detections on", "Supprimer toutes les détections sur"),
+                  std::move(remove));
+    AppendSubMenu(root,
+                  Lang("Export in a .DOZ file all detections on",
+                       "Exporter dans un fichier .DOZ toutes les détections sur"),
+                  std::move(save));
+    root.push_back(Separator());
+  }
+  add(root,
+      enabledIf(race.HasStartTime() && race.m_nRaceType == CCourse::kRelay &&
+                HasRelayDetectionsDialog()),
+      kRelayExport,
+      Lang("Export all relay detections for an individual laps-based race...",
+           "Exporter les détections de relais pour une course à tours en individuel..."));
+  add(root,
+      enabledIf(race.HasStartTime() && race.m_nRaceType == CCourse::kIndividual &&
+                HasChunkDetectionsDialog()),
+      kChunkExport,
+      Lang("Export all chunk detections for an individual laps-based race...",
+           "Exporter les détections de type 'tronçons' pour une course à tours en "
+           "individuel..."));
+  return unique;
+}
+
+ListMenuOutcome ExecuteRaceMenuOp(CRimboDoc& doc, IListMenuTarget& target, CCourse* race,
+                                  int32_t code, const std::string& text) {
+  using namespace race_menu;
+  ListMenuOutcome outcome;
+  if (code == kForbidCreation) {
+    const std::string question = FormatResString(
+        33488, "Etes vous certain de vouloir effectuer l'opération suivante ?\n\t%s",
+        text.c_str());
+    if (!Confirm(question)) return outcome;
+  }
+  outcome.confirmed = true;
+  const auto apply = [&](const std::function<void(CCourse&)>& change) {
+    CDocLocker lock("TrackCourseListMenu");
+    if (!OwnsRace(doc, race)) return;
+    change(*race);
+    outcome.applied = true;
+    outcome.count = 1;
+    target.RepaintList();
+    doc.SetModifiedFlag(true);
+  };
+  if (code == kEdit) {
+    EditFirstSelected(doc, target, outcome);
+  } else if (code == kDelete) {
+    // The document asks its own question, with the competition free.
+    outcome.applied = doc.DelObject(race, true);
+    doc.UpdateRankingsTimestamp();
+  } else if (code == kPodium) {
+    CDocLocker lock("TrackCourseListMenu");
+    if (OwnsRace(doc, race)) {
+      StampRankingsTime(*race);
+      SendRacePodiumToResultMonitors(doc, *race);
+      target.RepaintList();
+      outcome.applied = true;
+    }
+  } else if (code == kAcceptDetections) {
+    apply([](CCourse& r) { r.m_bIgnoreAllDetections = 0; });
+  } else if (code == kRefuseDetections) {
+    RefuseDetections(doc, target, race, outcome);
+  } else if (code == kAllowCreation || code == kForbidCreation) {
+    apply([code](CCourse& r) { r.m_bForbidRunnerCreation = code == kForbidCreation ? 1 : 0; });
+  } else if (code >= kRemoveAll && code <= kRemoveAll + CCourse::kMaxDetectors) {
+    RemovePassings(doc, race, code - kRemoveAll, outcome);
+  } else if (code >= kExportAll && code <= kExportAll + CCourse::kMaxDetectors) {
+    ExportPassings(doc, race, code - kExportAll, outcome);
+  } else if (code == kRelayExport) {
+    ExportRelayDetections(doc, race);
+  } else if (code == kChunkExport) {
+    ExportChunkDetections(doc, race);
   }
   target.FocusList();
   return outcome;

@@ -87,6 +87,21 @@ constexpr int32_t kInclude = 901;
 constexpr int32_t kExclude = 902;
 }  // namespace club_menu
 
+// Operation codes of the race menu.
+namespace race_menu {
+constexpr int32_t kEdit = 810;
+constexpr int32_t kDelete = 811;
+constexpr int32_t kPodium = 150;
+constexpr int32_t kAcceptDetections = 120;
+constexpr int32_t kRefuseDetections = 121;
+constexpr int32_t kAllowCreation = 220;
+constexpr int32_t kForbidCreation = 221;
+constexpr int32_t kRemoveAll = 4000;  ///< + 1 + k: detector k only
+constexpr int32_t kExportAll = 5000;  ///< + 1 + k: detector k only
+constexpr int32_t kRelayExport = 3001;
+constexpr int32_t kChunkExport = 3002;
+}  // namespace race_menu
+
 /// The lists a runner menu offers, taken when it opens: clubs and markers sorted by name, the
 /// races in document order; the licence types follow the last marker code.
 struct RunnerMenuLists {
@@ -147,6 +162,18 @@ std::vector<std::string> FormatInsertedDetections(const std::vector<int32_t>& bi
 bool QueueInsertedDetections(const std::vector<int32_t>& bibs, const std::string& detector,
                              const CChrono& time, std::string& reason);
 
+/// The refusal of a race's detections: the race's name and scheduled refusal time shown; true
+/// on OK, `later` receiving the time of "Plus tard, à :" or nothing for "Maintenant".
+using RaceRefusalDialog = std::function<bool(const std::string& race,
+                                             const std::string& refusalTime, CChrono& later)>;
+/// Installed at start-up by the layer that owns the dialog (tests install a double); without
+/// it the refusal item is greyed.
+void SetRaceRefusalDialog(RaceRefusalDialog dialog);
+
+/// Builds the race menu of `race` into `menu` and the operation list; false when two items
+/// would share a code (logged).
+bool BuildRaceMenu(const CCourse& race, ui::Menu& menu);
+
 /// What the runner and club menus work on: the view's selection and rows.
 class IListMenuTarget {
  public:
@@ -179,6 +206,12 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
 /// Carries out a club-menu code: one confirmation, then under "TrackTeamListMenu".
 ListMenuOutcome ExecuteClubMenuOp(CRimboDoc& doc, IListMenuTarget& target, int32_t code,
                                   const std::string& text);
+
+/// Carries out a race-menu code on `race`, the one selected race: the questions and dialogs
+/// with the competition free, each change under the lock "TrackCourseListMenu" with the race
+/// found again first.
+ListMenuOutcome ExecuteRaceMenuOp(CRimboDoc& doc, IListMenuTarget& target, CCourse* race,
+                                  int32_t code, const std::string& text);
 
 /// Deletes the markers that no runner refers to; the list keeps the others in the order of the
 /// first runner using each. The number deleted.

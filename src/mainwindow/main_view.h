@@ -71,6 +71,8 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   void TrackListMenu(platform::Point at);
   void TrackRunnerListMenu(platform::Point at);
   void TrackTeamListMenu(platform::Point at);
+  /// The menu of the one selected race; nothing for any other number of selected rows.
+  void TrackCourseListMenu(platform::Point at);
 
   // Navigation.
   /// The next (previous) runner whose detections do not fit its race, from the one selected

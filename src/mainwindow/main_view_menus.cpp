@@ -9,6 +9,7 @@
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_view.h"
+#include "model/course.h"
 #include "model/item.h"
 #include "model/runner.h"
 #include "services/doc_locker.h"
@@ -30,6 +31,9 @@ void CRimboView::TrackListMenu(platform::Point at) {
   switch (m_nViewType) {
     case kViewRunners:
       TrackRunnerListMenu(at);
+      break;
+    case kViewRaces:
+      TrackCourseListMenu(at);
       break;
     case kViewClubs:
       TrackTeamListMenu(at);
@@ -90,6 +94,30 @@ void CRimboView::TrackTeamListMenu(platform::Point at) {
   std::string text;
   if (!ChooseMenuOp(menu, built, at, code, text)) return;
   static_cast<void>(ExecuteClubMenuOp(*doc, *this, code, text));
+  BumpDataVersion();
+  FocusList();
+}
+
+void CRimboView::TrackCourseListMenu(platform::Point at) {
+  CRimboDoc* doc = GetDocument();
+  if (doc == nullptr || GetSelectedCount() != 1) return;
+  ClearMenuOps();
+  ui::Menu menu;
+  CCourse* race = nullptr;
+  bool built = false;
+  {
+    CDocLocker lock("TrackCourseListMenu");
+    CItem* item = GetSelectedObject();
+    if (item != nullptr && item->GetItemKind() == CItem::kRace) {
+      race = static_cast<CCourse*>(item);
+      built = BuildRaceMenu(*race, menu);
+    }
+  }
+  if (race == nullptr) return;
+  int32_t code = 0;
+  std::string text;
+  if (!ChooseMenuOp(menu, built, at, code, text)) return;
+  static_cast<void>(ExecuteRaceMenuOp(*doc, *this, race, code, text));
   BumpDataVersion();
   FocusList();
 }

@@ -213,24 +213,31 @@ std::string FormatExportProgress(int32_t done, int32_t total) {
   return LoadResString(32917, "Export en cours") + " " + CDlgProgress::FormatPercent(percent);
 }
 
-RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
-  RunnerExportOutcome outcome;
-  CDocLocker lock(run.lockLabel);
-  doc.UndoTeamInversion();
-  if (run.race != nullptr) {
+bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation) {
+  if (race != nullptr) {
     // The race chosen may have gone while the questions were on screen.
     const auto& races = doc.GetRaceList();
     const bool listed = std::any_of(races.begin(), races.end(),
-                                    [&](const auto& race) { return race.get() == run.race; });
-    if (!listed || doc.GetRaceGeneration() != run.raceGeneration) {
-      outcome.status = RunnerExportOutcome::kRaceGone;
-      return outcome;
-    }
+                                    [&](const auto& r) { return r.get() == race; });
+    if (!listed || doc.GetRaceGeneration() != generation) return false;
   }
   IDocumentWindows* windows = doc.GetWindows();
   const bool mainView = windows != nullptr && windows->HasMainView();
   if (mainView) windows->SetStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
   if (doc.RecomputeDetectorRaces() && mainView) windows->RefreshView(true);
+  return true;
+}
+
+RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
+  RunnerExportOutcome outcome;
+  CDocLocker lock(run.lockLabel);
+  doc.UndoTeamInversion();
+  if (!BeginLockedExport(doc, run.race, run.raceGeneration)) {
+    outcome.status = RunnerExportOutcome::kRaceGone;
+    return outcome;
+  }
+  IDocumentWindows* windows = doc.GetWindows();
+  const bool mainView = windows != nullptr && windows->HasMainView();
   if (run.started) run.started();
   CExportTextFile file;
   if (!file.Create(run.path)) {

@@ -153,6 +153,10 @@ struct RunnerExportOutcome {
   int32_t replaced = 0;
 };
 
+/// Under the competition lock: false when the race chosen (when given) left the competition or
+/// the races changed since `generation` was read; else the detector races are recomputed, the
+/// status line saying so and the view repainted when they were.
+[[nodiscard]] bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation);
 /// Under the competition lock: the swaps undone, the race looked up again, the detector races
 /// recomputed (the view repainted when they were), then every runner of the competition through
 /// `line`, a progress window "Export en cours 42%" showing the share of runners reached. The

@@ -31,6 +31,7 @@
 #include "operations/last_detected.h"
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
+#include "operations/split_rankings.h"
 #include "platform/legacy_store.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -190,7 +191,10 @@ TEST_F(FileCommandsTest, TableWalk) {
     if (row.key != 0) {
       EXPECT_TRUE(keys.insert({row.modifiers, row.key}).second) << "key used twice";
     }
-    EXPECT_TRUE(!row.menu.empty() || row.key != 0) << "neither menu item nor key";
+    // The split-time commands come by their id alone.
+    const bool byIdOnly =
+        row.id == ID_EXPORT_TRI_CLT || row.id == ID_CUMULATE_STAGE || row.id == ID_RESET_CUMUL;
+    EXPECT_TRUE(!row.menu.empty() || row.key != 0 || byIdOnly) << "neither menu item nor key";
   }
   // Every command of the main window and its list is one of the program's.
   for (const CommandRow& row : CMainFrame::GetFrameCommands())
@@ -720,5 +724,32 @@ TEST_F(FileCommandsTest, DetectionsAndFederationExportsOpenTheirDialogs) {
   m_backend.QueueDialog(CDlgSelImportColumn::IDD, [](ui::Dialog& dlg) { dlg.PressEscape(); });
   const std::vector<CImportColumnItem> columns = {{"TEMPS", "", 3}};
   EXPECT_EQ(ChooseImportColumn(columns, "INTERM*"), nullptr);
+}
+
+// The split-time commands are in no menu and on no key: their id alone runs them.
+TEST_F(FileCommandsTest, SplitTimeCommandsRunByTheirId) {
+  Start();
+  EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_RESET_CUMUL), nullptr);
+  CRunner* runner = nullptr;
+  {
+    CDocLocker lock("test");
+    Doc().GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *Doc().GetCourseList().back();
+    race.m_wDetectorCount = 1;
+    race.GetDetector(0).m_strId = "ARR";
+    AddRunner(Doc(), "DUPONT", 7);
+    runner = Doc().GetRunnerList().back().get();
+    runner->m_stageResults[75].m_nStages = 2;
+  }
+  // As a command of another menu reaches the window: through the row's handler.
+  const CommandRow* row = FindCommandRow(Frame()->GetCommandTable(), ID_RESET_CUMUL);
+  ASSERT_NE(row, nullptr);
+  m_backend.QueueAnswer(ui::IDCANCEL, "remettre à zéro les temps cumulés");
+  row->handler();
+  EXPECT_EQ(runner->m_stageResults[75].m_nStages, 2) << "Cancel keeps the records";
+  m_backend.QueueAnswer(ui::IDOK, "remettre à zéro les temps cumulés");
+  row->handler();
+  EXPECT_EQ(runner->m_stageResults[75].m_nStages, 0);
+  EXPECT_TRUE(Doc().IsModified());
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
