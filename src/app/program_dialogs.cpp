@@ -22,6 +22,7 @@
 #include "operations/export_text_options.h"
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
+#include "printing/report_printer.h"
 #include "timing/dlg_chrono.h"
 #include "timing/dlg_joystick.h"
 #include "timing/dlg_rep_times.h"
@@ -95,6 +96,8 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   menuDialogs.correctDetections = RunDetectionsCorrectionDialog;
   // The runners, race and content of a text export (also of the ski federation's export).
   SetExportTextOptionsDialog(RunExportTextOptions);
+  // Report templates print on the program's printer.
+  InstallReportPrinter();
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {
