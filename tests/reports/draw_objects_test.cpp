@@ -162,6 +162,12 @@ TEST(TemplateReaders, ShortLinesReadZerosAndNamesKeepEscapesInPictures) {
   EXPECT_EQ(label->Fields().size, 0);
   EXPECT_EQ(label->Fields().face, "");
 
+  auto box = Read("report_box:1,1,2,2,b,b,0,1,0.01,0,255;");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->Fields().border, (CBorderLine{1, 0, 255, 0.01}));
+  EXPECT_EQ(box->Fields().filled, 0) << "four box tail values give no fill";
+  EXPECT_EQ(box->Fields().fillColour, 0);
+
   auto picture = Read("report_picture:1,1,2,2,A\\commaB,T\\colon,0,0,0,0,0,0,;;;");
   ASSERT_TRUE(picture);
   EXPECT_EQ(static_cast<CDrawPicture&>(*picture).GetName(), "A\\commaB");

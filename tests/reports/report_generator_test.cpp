@@ -204,6 +204,54 @@ TEST(CReportGenerator, SecondFileNameClearsTheTemplate) {
   EXPECT_EQ(generator.GetFileName(), "Second");
 }
 
+TEST(CReportGenerator, BackgroundFoundBesideTheTemplateAndStretchedOverThePage) {
+  testkit::TempDir dir;
+  testkit::WriteFile(dir / "back.jpg", testkit::ReadFile(Fixture("logo.jpg")));
+  testkit::WriteFile(dir / "cert.tarn",
+                     "paper:85000,110000;\r\n"
+                     "background:C\\colon\\Templates\\back.jpg\r\n"
+                     "background:C\\colon\\Templates\\nowhere.jpg;\r\n"
+                     "report_label:1,1,3,2,Hi,hi,0,Arial,100,0,0,0,0,0,0,0;\r\n");
+  CReportGenerator generator;
+  ASSERT_TRUE(generator.Load((dir / "cert.tarn").string()));
+  ASSERT_EQ(generator.GetSectionCount(), 1);
+  EXPECT_EQ(generator.GetSections()[0]->GetBackground(), (dir / "back.jpg").string())
+      << "a background found nowhere leaves the one before";
+  EXPECT_EQ(generator.GetObjectCount(0), 1) << "background lines make no object";
+
+  ui::RecordingSurface surface{{4961, 7016}};
+  CReportDC dc{surface, {0, 0}, 600};
+  generator.PrintPage(dc, {0, 0, 4961, 7016}, 0, 0);
+  const std::vector<ui::DrawOp> pictures = surface.OpsOf("picture");
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].rect, (platform::Rect{0, 0, 4961, 7016}));
+  EXPECT_EQ(pictures[0].points, (std::vector<platform::Point>{{16, 16}}));
+}
+
+TEST(CReportGenerator, DefaultPrinterIsTheOneInstalled) {
+  CReportGenerator generator;
+  ASSERT_TRUE(generator.Load(Fixture("shared-title.tarn")));
+  generator.SetFileName("Job");
+  generator.PrintToDefaultPrinter();  // none installed: nothing happens
+
+  // The job's calls outlive the printer, which the generator drops after the job.
+  struct KeptPrinter : RecordingPrinter {
+    explicit KeptPrinter(std::vector<std::string>& out) : kept(out) {}
+    ~KeptPrinter() override { kept = calls; }
+    std::vector<std::string>& kept;
+  };
+  std::vector<std::string> calls;
+  std::vector<bool> orientations;
+  SetReportPrinterFactory([&](bool landscape) -> std::unique_ptr<CReportPrinter> {
+    orientations.push_back(landscape);
+    return std::make_unique<KeptPrinter>(calls);
+  });
+  generator.PrintToDefaultPrinter();
+  SetReportPrinterFactory(nullptr);
+  EXPECT_EQ(orientations, std::vector<bool>{true}) << "the paper lies";
+  EXPECT_EQ(calls, (std::vector<std::string>{"doc Job", "page", "end"}));
+}
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
