@@ -321,7 +321,8 @@ void CReportGenerator::PrintToDefaultPrinter() {
   if (!factory) return;
   std::unique_ptr<CReportPrinter> printer = factory(m_paperWidth > m_paperHeight);
   if (!printer) return;
-  if (!Print(*printer)) m_errorText = "Printing failed";
+  // A job that could not be written was reported to the user by the printer.
+  static_cast<void>(Print(*printer));
 }
 
 int32_t CReportGenerator::GetObjectCount(int32_t section) const {
