@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  zlib1g-dev libminizip-dev libjpeg-dev libqrencode-dev
+  zlib1g-dev libminizip-dev libjpeg-dev libqrencode-dev libpng-dev
   p7zip-full
   libcurl4-openssl-dev
   libcairo2-dev
@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core
   alsa-utils libnotify-bin
   xdg-utils
+  zbar-tools poppler-utils
 )
 
 missing=()

@@ -30,6 +30,7 @@
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
 #include "operations/runner_exports.h"
+#include "printing/report_printer.h"
 #include "timing/dlg_chrono.h"
 #include "timing/dlg_joystick.h"
 #include "timing/dlg_permute.h"
@@ -116,6 +117,8 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetFftriExportDialog(RunFftriExportDialog);
   SetFfpmExportDialog(RunFfpmExportDialog);
   SetCustomerSpecialsChooser(ChooseCustomerSpecial);
+  // Report templates print on the program's printer.
+  InstallReportPrinter();
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {

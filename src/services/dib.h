@@ -7,6 +7,7 @@
 
 #include "platform/geometry.h"
 #include "platform/packed_dib.h"
+#include "ui/picture.h"
 
 // Pictures held as device-independent bitmaps (DIBs): .bmp files, bitmaps of the window
 // system, and drawing a DIB into a rectangle. JPEG files are read in services/jpeg_loader.h.
@@ -79,3 +80,7 @@ platform::Rect FitRectToHeight(const platform::Rect& rect, int32_t width, int32_
 /// picture without height (or none) draws nothing and tells the user that it is invalid.
 void DrawDibFitHeight(CDibSurface& surface, const platform::PackedDib* dib,
                       const platform::Rect& rect, int32_t alignment);
+
+/// The pixels of an uncompressed DIB of any depth, top row first, every pixel opaque; an empty
+/// picture for a compressed DIB or one whose rows are short.
+ui::Picture PictureFromDib(const platform::PackedDib& dib);

@@ -185,6 +185,11 @@ void PdfSurface::ToolsChanged() {
   if (pen.style == PenStyle::Dot) {
     const double dash = std::max(pen.width, 1) * 2.0;
     cairo_set_dash(cr, &dash, 1, 0);
+  } else if (pen.style == PenStyle::Dash) {
+    // The window system's dash: 18 on, 6 off, in pen widths.
+    const double unit = std::max(pen.width, 1);
+    const double dashes[2] = {18.0 * unit, 6.0 * unit};
+    cairo_set_dash(cr, dashes, 2, 0);
   } else {
     cairo_set_dash(cr, nullptr, 0, 0);
   }
@@ -293,8 +298,42 @@ void PdfSurface::DoPicture(platform::Point at, const Picture& picture) {
   cairo_surface_destroy(image);
 }
 
+void PdfSurface::DoPictureStretched(const platform::Rect& target, const Picture& picture) {
+  if (!m_impl->cr) return;
+  cairo_t* cr = m_impl->cr;
+  cairo_surface_t* image = SurfaceOfPicture(picture);
+  cairo_save(cr);
+  cairo_rectangle(cr, target.left, target.top, target.Width(), target.Height());
+  cairo_clip(cr);
+  cairo_translate(cr, target.left, target.top);
+  cairo_scale(cr, static_cast<double>(target.Width()) / picture.width,
+              static_cast<double>(target.Height()) / picture.height);
+  cairo_set_source_surface(cr, image, 0, 0);
+  // Pixels repeated or dropped as the window system's stretch does: QR codes stay sharp.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(image);
+}
+
 void PdfSurface::DoText(platform::Point at, std::string_view text) {
   if (!m_impl->cr) return;
+  cairo_t* cr = m_impl->cr;
+  const int32_t escapement = GetFont().escapement;
+  if (escapement % 3600 != 0) {
+    // Turned text: the line's top-left corner stays at the point, the line turns about it
+    // counter-clockwise by the escapement (tenths of a degree).
+    cairo_save(cr);
+    cairo_translate(cr, at.x, at.y);
+    cairo_rotate(cr, -escapement * M_PI / 1800.0);
+    DrawTextAt({0, 0}, text);
+    cairo_restore(cr);
+    return;
+  }
+  DrawTextAt(at, text);
+}
+
+void PdfSurface::DrawTextAt(platform::Point at, std::string_view text) {
   cairo_t* cr = m_impl->cr;
   const std::string utf8 = platform::Cp1252ToUtf8(text);
   cairo_font_extents_t font;

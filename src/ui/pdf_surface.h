@@ -57,6 +57,7 @@ class PdfSurface : public Surface {
   void DoEllipse(const platform::Rect& rect) override;
   void DoPolygon(const std::vector<platform::Point>& points) override;
   void DoPicture(platform::Point at, const Picture& picture) override;
+  void DoPictureStretched(const platform::Rect& target, const Picture& picture) override;
   void DoText(platform::Point at, std::string_view text) override;
   platform::Size DoTextExtent(std::string_view text) override;
   void DoClip(const std::optional<platform::Rect>& clip) override;
@@ -66,6 +67,7 @@ class PdfSurface : public Surface {
   struct Impl;
   PdfSurface(std::unique_ptr<Impl> impl, platform::Size sheetSize, int32_t margin);
   void FillAndStroke();
+  void DrawTextAt(platform::Point at, std::string_view text);
 
   std::unique_ptr<Impl> m_impl;
   platform::Size m_pageSize;

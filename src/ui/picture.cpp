@@ -64,4 +64,20 @@ Picture PictureFromBitmap(const platform::Bitmap& bitmap, std::optional<Color> t
   return picture;
 }
 
+Picture StretchPicture(const Picture& picture, int32_t width, int32_t height) {
+  Picture result;
+  if (picture.IsEmpty() || width <= 0 || height <= 0) return result;
+  result.width = width;
+  result.height = height;
+  result.argb.resize(static_cast<size_t>(width) * height);
+  for (int32_t y = 0; y < height; ++y) {
+    const auto sy = static_cast<int32_t>(int64_t{y} * picture.height / height);
+    for (int32_t x = 0; x < width; ++x) {
+      const auto sx = static_cast<int32_t>(int64_t{x} * picture.width / width);
+      result.argb[static_cast<size_t>(y) * width + x] = picture.At(sx, sy);
+    }
+  }
+  return result;
+}
+
 }  // namespace ui

@@ -24,4 +24,8 @@ struct Picture {
 Picture PictureFromBitmap(const platform::Bitmap& bitmap,
                           std::optional<Color> transparent = std::nullopt);
 
+/// The picture at another size, each pixel taken from the nearest source pixel (no
+/// smoothing); empty for a size below 1.
+Picture StretchPicture(const Picture& picture, int32_t width, int32_t height);
+
 }  // namespace ui

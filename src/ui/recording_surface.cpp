@@ -63,6 +63,12 @@ void RecordingSurface::DoPicture(platform::Point at, const Picture& picture) {
   Add("picture").rect = {at.x, at.y, at.x + picture.width, at.y + picture.height};
 }
 
+void RecordingSurface::DoPictureStretched(const platform::Rect& target, const Picture& picture) {
+  DrawOp& op = Add("picture");
+  op.rect = target;
+  op.points = {{picture.width, picture.height}};
+}
+
 void RecordingSurface::DoText(platform::Point at, std::string_view text) {
   DrawOp& op = Add("text");
   const platform::Size size = DoTextExtent(text);

@@ -215,6 +215,17 @@ void Surface::DrawPicture(platform::Point at, const Picture& picture) {
   if (!picture.IsEmpty()) DoPicture(ToDevice(at), picture);
 }
 
+void Surface::DrawPictureStretched(const platform::Rect& target, const Picture& picture) {
+  if (picture.IsEmpty()) return;
+  platform::Rect device = ToDevice(target);
+  if (device.IsEmpty()) return;
+  DoPictureStretched(device, picture);
+}
+
+void Surface::DoPictureStretched(const platform::Rect& target, const Picture& picture) {
+  DoPicture({target.left, target.top}, StretchPicture(picture, target.Width(), target.Height()));
+}
+
 void Surface::TextOut(platform::Point at, std::string_view text) {
   if (!text.empty()) DoText(ToDevice(at), text);
 }

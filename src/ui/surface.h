@@ -14,7 +14,7 @@
 
 namespace ui {
 
-enum class PenStyle { Solid, Dot, Null };
+enum class PenStyle { Solid, Dot, Null, Dash };
 
 /// How lines and outlines are drawn.
 struct Pen {
@@ -118,6 +118,8 @@ class Surface {
   void DrawPolygon(const std::vector<platform::Point>& points);
   /// A picture at its size; its transparent pixels leave what was there.
   void DrawPicture(platform::Point at, const Picture& picture);
+  /// A picture stretched over the rectangle, pixels repeated or dropped (never smoothed).
+  void DrawPictureStretched(const platform::Rect& target, const Picture& picture);
   /// One line of text with its top-left corner at the point.
   void TextOut(platform::Point at, std::string_view text);
   /// Text laid out in a rectangle (DT_ flags): alignment, one line or words broken into
@@ -168,6 +170,9 @@ class Surface {
   virtual void DoEllipse(const platform::Rect& rect) = 0;
   virtual void DoPolygon(const std::vector<platform::Point>& points) = 0;
   virtual void DoPicture(platform::Point at, const Picture& picture) = 0;
+  /// A device rectangle of positive size; by default the picture is scaled here and drawn
+  /// at its new size.
+  virtual void DoPictureStretched(const platform::Rect& target, const Picture& picture);
   virtual void DoText(platform::Point at, std::string_view text) = 0;
   virtual platform::Size DoTextExtent(std::string_view text) = 0;
   /// Clipping changed: a device rectangle, or none for the whole surface.

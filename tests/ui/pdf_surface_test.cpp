@@ -140,3 +140,80 @@ TEST(PdfSurface, TextIsMeasuredInDotsOfTheFontHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of a picture surface where some pixel is not white, within a column range.
+bool InkIn(ui::PdfSurface& s, const Rect& area) {
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    for (int32_t x = area.left; x < area.right; ++x) {
+      if (s.GetPixel({x, y}) != ui::Rgb(255, 255, 255)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(PdfSurface, StretchedPictureKeepsHardEdges) {
+  // Two pixels, red and blue, stretched over 100 by 50: each half one colour, no blend between.
+  ui::Picture two;
+  two.width = 2;
+  two.height = 1;
+  two.argb = {0xFFFF0000u, 0xFF0000FFu};
+  auto image = ui::PdfSurface::CreateImage({200, 100}, 1.0);
+  ASSERT_TRUE(image);
+  image->DrawPictureStretched({10, 10, 110, 60}, two);
+  EXPECT_EQ(image->GetPixel({10, 10}), ui::Rgb(255, 0, 0));
+  EXPECT_EQ(image->GetPixel({59, 30}), ui::Rgb(255, 0, 0)) << "the left half, to its edge";
+  EXPECT_EQ(image->GetPixel({60, 30}), ui::Rgb(0, 0, 255));
+  EXPECT_EQ(image->GetPixel({109, 59}), ui::Rgb(0, 0, 255));
+  EXPECT_EQ(image->GetPixel({110, 30}), ui::Rgb(255, 255, 255)) << "nothing past the target";
+  EXPECT_EQ(image->GetPixel({50, 60}), ui::Rgb(255, 255, 255));
+
+  ui::RecordingSurface recording;
+  recording.DrawPictureStretched({0, 0, 30, 20}, two);
+  ASSERT_EQ(recording.OpsOf("picture").size(), 1u);
+  EXPECT_EQ(recording.OpsOf("picture")[0].rect, (Rect{0, 0, 30, 20}));
+  recording.DrawPictureStretched({0, 0, 0, 20}, two);
+  EXPECT_EQ(recording.OpsOf("picture").size(), 1u) << "an empty target draws nothing";
+
+  const ui::Picture big = ui::StretchPicture(two, 4, 1);
+  EXPECT_EQ(big.argb, (std::vector<uint32_t>{0xFFFF0000u, 0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu}));
+}
+
+TEST(PdfSurface, DashedPenLeavesGaps) {
+  auto image = ui::PdfSurface::CreateImage({200, 20}, 1.0);
+  ASSERT_TRUE(image);
+  image->SelectPen(ui::Pen{0, 1, ui::PenStyle::Dash});
+  image->DrawLine({0, 10}, {200, 10});
+  int32_t ink = 0;
+  for (int32_t x = 0; x < 200; ++x) ink += image->GetPixel({x, 10}) != ui::Rgb(255, 255, 255);
+  EXPECT_GT(ink, 100) << "mostly dashes";
+  EXPECT_LT(ink, 190) << "with gaps";
+}
+
+TEST(PdfSurface, TextTurnsByItsEscapement) {
+  ui::LogFont font;
+  font.height = 20;
+  font.escapement = 900;
+  auto up = ui::PdfSurface::CreateImage({200, 200}, 1.0);
+  ASSERT_TRUE(up);
+  up->SelectFont(font);
+  up->SetBkOpaque(false);
+  up->TextOut({100, 150}, "MMMM");
+  // Reading upwards from the point: the ink lies above it and right of it.
+  EXPECT_TRUE(InkIn(*up, {100, 80, 125, 150}));
+  EXPECT_FALSE(InkIn(*up, {0, 0, 95, 200})) << "nothing left of the point";
+  EXPECT_FALSE(InkIn(*up, {0, 152, 200, 200})) << "nothing below it";
+
+  font.escapement = 2700;
+  auto down = ui::PdfSurface::CreateImage({200, 200}, 1.0);
+  ASSERT_TRUE(down);
+  down->SelectFont(font);
+  down->SetBkOpaque(false);
+  down->TextOut({100, 50}, "MMMM");
+  EXPECT_TRUE(InkIn(*down, {75, 50, 100, 120}));
+  EXPECT_FALSE(InkIn(*down, {105, 0, 200, 200})) << "nothing right of the point";
+  EXPECT_FALSE(InkIn(*down, {0, 0, 200, 48})) << "nothing above it";
+}
+
+}  // namespace

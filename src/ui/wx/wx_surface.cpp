@@ -59,7 +59,9 @@ void WxSurface::ToolsChanged() {
     m_dc.SetPen(*wxTRANSPARENT_PEN);
   } else {
     m_dc.SetPen(wxPen(ToColour(pen.color), std::max(pen.width, 1),
-                      pen.style == PenStyle::Dot ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID));
+                      pen.style == PenStyle::Dot    ? wxPENSTYLE_DOT
+                      : pen.style == PenStyle::Dash ? wxPENSTYLE_LONG_DASH
+                                                    : wxPENSTYLE_SOLID));
   }
   const Brush& brush = GetBrush();
   if (brush.hollow) {
@@ -128,6 +130,11 @@ void WxSurface::DoPicture(platform::Point at, const Picture& picture) {
 }
 
 void WxSurface::DoText(platform::Point at, std::string_view text) {
+  const int32_t escapement = GetFont().escapement;
+  if (escapement % 3600 != 0) {
+    m_dc.DrawRotatedText(ToWx(std::string(text)), at.x, at.y, escapement / 10.0);
+    return;
+  }
   m_dc.DrawText(ToWx(std::string(text)), at.x, at.y);
 }
 

@@ -1,0 +1,652 @@
+#include "reports/draw_objects.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "reports/qr_bitmap.h"
+#include "services/dib.h"
+#include "services/png_loader.h"
+
+namespace {
+
+std::atomic<int32_t> g_printResolution{600};
+
+constexpr ui::Pen kBlackPen{0, 1, ui::PenStyle::Solid};
+constexpr ui::Pen kNullPen{0, 1, ui::PenStyle::Null};
+ui::Brush WhiteBrush() { return ui::Brush{0xFFFFFF, false, nullptr}; }
+ui::Brush NullBrush() { return ui::Brush{0xFFFFFF, true, nullptr}; }
+
+// The longest font face name the window system keeps.
+constexpr size_t kMaxFaceLength = 31;
+
+// Font of a field or label: its cell height from the size, weight from bold, turned by the
+// escapement.
+ui::LogFont MakeTextFont(const CDrawObjectFields& f) {
+  ui::LogFont font;
+  font.face = f.face.substr(0, kMaxFaceLength);
+  font.height = std::abs(PointsToPixels(f.size / 10.0));
+  font.italic = f.italic != 0;
+  font.underline = f.underline != 0;
+  font.strikeOut = f.strikeOut != 0;
+  font.charSet = static_cast<uint8_t>(f.charset);
+  font.weight = f.bold ? 700 : 400;
+  font.escapement = f.escapement;
+  font.orientation = f.escapement;
+  return font;
+}
+
+uint32_t JustificationFlags(int32_t justification) {
+  switch (justification) {
+    case 1: return ui::DT_CENTER;
+    case 2: return ui::DT_RIGHT;
+    default: return ui::DT_LEFT;
+  }
+}
+
+// Text turned a quarter: measured along the rectangle's height and started at the corner its
+// justification names.
+void DrawVerticalText(ui::Surface& surface, const std::string& text, const platform::Rect& rect,
+                      int32_t escapement, int32_t justification) {
+  const int32_t w = rect.Width();
+  const int32_t h = rect.Height();
+  platform::Rect measure{rect.left, rect.top, rect.left + h, rect.top + w};
+  surface.DrawText(text, measure, ui::DT_CALCRECT | ui::DT_SINGLELINE | ui::DT_WORDBREAK);
+  const int32_t length = measure.Width();
+  platform::Point start;
+  if (escapement == 900) {
+    switch (justification) {
+      case 1: start = {rect.left, rect.bottom - (h - length) / 2}; break;
+      case 2: start = {rect.left, rect.top + length}; break;
+      default: start = {rect.left, rect.bottom}; break;
+    }
+  } else {
+    switch (justification) {
+      case 1: start = {rect.right, rect.top + (h - length) / 2}; break;
+      case 2: start = {rect.right, rect.bottom - length}; break;
+      default: start = {rect.right, rect.top}; break;
+    }
+  }
+  surface.DrawText(text, platform::Rect{start.x, start.y, start.x + h, start.y + w},
+                   ui::DT_SINGLELINE | ui::DT_WORDBREAK | ui::DT_NOCLIP);
+}
+
+// Fields and labels: the text in the object's font and colour, markers expanded; only a field
+// turns "[%bold%]" and "[%italic%]" into the font.
+void DrawTextObject(const CDrawObject& object, int32_t page, CReportDC& dc, bool fontMarkers) {
+  const CDrawObjectFields& f = object.Fields();
+  std::string text = f.text;
+  const platform::Rect rect = object.DeviceRect(dc);
+  ui::LogFont font = MakeTextFont(f);
+  if (fontMarkers) {
+    if (TakeMarker(text, kMarkerBold) > 0) font.weight = 700;
+    if (TakeMarker(text, kMarkerItalic) > 0) font.italic = true;
+  }
+  ui::Surface& surface = dc.surface;
+  const ui::LogFont oldFont = surface.SelectFont(font);
+  const ui::Color oldColour = surface.SetTextColor(static_cast<ui::Color>(f.colour));
+  const bool oldOpaque = surface.SetBkOpaque(false);
+  ExpandTemplateMarkers(page, text);
+  if (f.escapement == 900 || f.escapement == 2700) {
+    DrawVerticalText(surface, text, rect, f.escapement, f.justification);
+  } else {
+    surface.DrawText(text, rect, JustificationFlags(f.justification) | ui::DT_WORDBREAK);
+  }
+  surface.SetBkOpaque(oldOpaque);
+  surface.SetTextColor(oldColour);
+  surface.SelectFont(oldFont);
+}
+
+void ReadBorder(CBorderLine& line, const std::vector<std::string>& values, size_t first) {
+  if (TemplateInt(values, first) == 0) return;
+  line.on = 1;
+  line.width = TemplateDecimal(values, first + 1);
+  line.style = TemplateInt(values, first + 2);
+  line.colour = TemplateInt(values, first + 3);
+}
+
+template <class T>
+std::unique_ptr<CDrawObject> ReadBoxLike(std::string_view keyword, std::string_view line) {
+  std::optional<std::vector<std::string>> values = SplitObjectLine(line, keyword);
+  if (!values) return nullptr;
+  auto object = std::make_unique<T>();
+  ParseDrawObjectCommon(*object, *values);
+  CDrawObjectFields& f = object->Fields();
+  ReadBorder(f.border, *values, tpl::kBoxBorderShown);
+  f.filled = TemplateInt(*values, tpl::kBoxFilled);
+  if (f.filled) f.fillColour = TemplateInt(*values, tpl::kBoxFillColour);
+  return object;
+}
+
+template <class T>
+std::unique_ptr<CDrawObject> ReadTextLike(std::string_view keyword, std::string_view line) {
+  std::optional<std::vector<std::string>> values = SplitObjectLine(line, keyword);
+  if (!values) return nullptr;
+  auto object = std::make_unique<T>();
+  ParseDrawObjectCommon(*object, *values);
+  CDrawObjectFields& f = object->Fields();
+  f.face = std::string(TemplateValue(*values, tpl::kTextFace));
+  f.size = TemplateInt(*values, tpl::kTextSize);
+  f.bold = TemplateInt(*values, tpl::kTextBold);
+  f.italic = TemplateInt(*values, tpl::kTextItalic);
+  f.underline = TemplateInt(*values, tpl::kTextUnderline);
+  f.strikeOut = TemplateInt(*values, tpl::kTextStrikeOut);
+  f.colour = TemplateInt(*values, tpl::kTextColour);
+  const int32_t combined = TemplateInt(*values, tpl::kTextJustification);
+  f.justification = combined % 10;
+  f.escapement = combined / 10 * 10;
+  f.charset = TemplateInt(*values, tpl::kTextCharset);
+  return object;
+}
+
+CColumn ReadColumn(std::string_view text) {
+  const std::vector<std::string> v = SplitText(text, '#');
+  CColumn c;
+  c.width = TemplateDecimal(v, tpl::kColumnWidth);
+  c.face = std::string(TemplateValue(v, tpl::kColumnFace));
+  c.size = TemplateInt(v, tpl::kColumnSize);
+  c.italic = TemplateInt(v, tpl::kColumnItalic);
+  c.underline = TemplateInt(v, tpl::kColumnUnderline);
+  c.bold = TemplateInt(v, tpl::kColumnBold);
+  c.strikeOut = TemplateInt(v, tpl::kColumnStrikeOut);
+  c.colour = TemplateInt(v, tpl::kColumnColour);
+  c.justification = TemplateInt(v, tpl::kColumnJustification);
+  c.title = std::string(TemplateValue(v, tpl::kColumnTitle));
+  c.charset = TemplateInt(v, tpl::kColumnCharset);
+  return c;
+}
+
+std::string TwoDigits(int value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d", value % 100);
+  return buffer;
+}
+
+}  // namespace
+
+void SetPrintResolution(int32_t dotsPerInch) { g_printResolution.store(dotsPerInch); }
+
+int32_t GetPrintResolution() { return g_printResolution.load(); }
+
+int32_t InchesToPixels(double inches) {
+  return static_cast<int32_t>(g_printResolution.load() * inches + 0.5);
+}
+
+int32_t PointsToPixels(double points) {
+  return static_cast<int32_t>(g_printResolution.load() / 72.0 * points + 0.5);
+}
+
+ui::Pen MakeTemplatePen(int32_t style, int32_t pixelWidth, int32_t colour) {
+  ui::Pen pen{static_cast<ui::Color>(colour), pixelWidth, ui::PenStyle::Solid};
+  const bool thin = pixelWidth <= 1;
+  switch (style) {
+    case 1:  // dash
+    case 3:  // dash dot
+    case 4:  // dash dot dot
+      if (thin) pen.style = ui::PenStyle::Dash;
+      break;
+    case 2:
+      if (thin) pen.style = ui::PenStyle::Dot;
+      break;
+    case 5:
+      pen.style = ui::PenStyle::Null;
+      break;
+    default:
+      break;
+  }
+  return pen;
+}
+
+CDrawObject::~CDrawObject() = default;
+
+platform::Rect CDrawObject::DeviceRect(const CReportDC& dc) const {
+  const CDrawRect& r = m_fields.rect;
+  return {InchesToPixels(r.left) - dc.physicalOffset.x, InchesToPixels(r.top) - dc.physicalOffset.y,
+          InchesToPixels(r.right) - dc.physicalOffset.x,
+          InchesToPixels(r.bottom) - dc.physicalOffset.y};
+}
+
+size_t ParseDrawObjectCommon(CDrawObject& object, const std::vector<std::string>& values) {
+  CDrawObjectFields& f = object.Fields();
+  f.rect.left = TemplateDecimal(values, tpl::kLeft);
+  f.rect.top = TemplateDecimal(values, tpl::kTop);
+  f.rect.right = TemplateDecimal(values, tpl::kRight);
+  f.rect.bottom = TemplateDecimal(values, tpl::kBottom);
+  f.text = UnescapeTemplateText(TemplateValue(values, tpl::kName));
+  f.title = UnescapeTemplateText(TemplateValue(values, tpl::kTitle));
+  (void)TemplateInt(values, tpl::kGroup);  // the designer's group: not kept
+  return tpl::kTail;
+}
+
+void ExpandTemplateMarkers(int32_t page, std::string& text) {
+  if (text.find("[%") == std::string::npos) return;
+  text = ReplaceAllText(std::move(text), "[%page%]", std::to_string(page));
+  if (text.find("[%date%]") != std::string::npos || text.find("[%time%]") != std::string::npos) {
+    const platform::LocalTime now = platform::LocalNow();
+    // The C locale's "%x" and "%X": the program never switches the process's locale.
+    const std::string date = TwoDigits(now.month) + "/" + TwoDigits(now.day) + "/" +
+                             TwoDigits(now.year);
+    const std::string time =
+        TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+    text = ReplaceAllText(std::move(text), "[%date%]", date);
+    text = ReplaceAllText(std::move(text), "[%time%]", time);
+  }
+}
+
+int32_t TakeMarker(std::string& text, std::string_view marker) {
+  int32_t count = 0;
+  size_t pos = 0;
+  while ((pos = text.find(marker, pos)) != std::string::npos) {
+    text.erase(pos, marker.size());
+    ++count;
+  }
+  return count;
+}
+
+namespace {
+
+void DrawBoxOrEllipse(const CDrawObject& object, CReportDC& dc, bool ellipse) {
+  const CDrawObjectFields& f = object.Fields();
+  ui::Surface& surface = dc.surface;
+  surface.SelectPen(f.border.on ? MakeTemplatePen(f.border.style, InchesToPixels(f.border.width),
+                                                  f.border.colour)
+                                : kNullPen);
+  surface.SelectBrush(f.filled ? ui::Brush{static_cast<ui::Color>(f.fillColour), false, nullptr}
+                               : NullBrush());
+  const platform::Rect rect = object.DeviceRect(dc);
+  if (ellipse) {
+    surface.DrawEllipse(rect);
+  } else {
+    surface.DrawRectangle(rect);
+  }
+  surface.SelectPen(kBlackPen);
+  surface.SelectBrush(WhiteBrush());
+}
+
+}  // namespace
+
+void CDrawBox::Draw(int32_t, CReportDC& dc) { DrawBoxOrEllipse(*this, dc, false); }
+
+void CDrawEllipse::Draw(int32_t, CReportDC& dc) { DrawBoxOrEllipse(*this, dc, true); }
+
+void CDrawLine::Draw(int32_t, CReportDC& dc) {
+  const CBorderLine& b = m_fields.border;
+  dc.surface.SelectPen(MakeTemplatePen(b.style, InchesToPixels(b.width), b.colour));
+  const platform::Rect r = DeviceRect(dc);
+  dc.surface.DrawLine({r.left, r.top}, {r.right, r.bottom});
+  dc.surface.SelectPen(kBlackPen);
+}
+
+void CDrawLabel::Draw(int32_t page, CReportDC& dc) { DrawTextObject(*this, page, dc, false); }
+
+void CDrawField::Draw(int32_t page, CReportDC& dc) { DrawTextObject(*this, page, dc, true); }
+
+ui::LogFont CColumn::CreateColumnFont() const {
+  ui::LogFont font;
+  font.face = face.substr(0, kMaxFaceLength);
+  font.height = std::abs(PointsToPixels(size / 10.0));
+  font.italic = italic != 0;
+  font.underline = underline != 0;
+  font.strikeOut = strikeOut != 0;
+  font.charSet = static_cast<uint8_t>(charset);
+  font.weight = bold ? 700 : 400;
+  return font;
+}
+
+int32_t CDrawGrid::GetRowsPerPage() const {
+  const auto rows =
+      static_cast<int32_t>(m_linesPerInch * (m_fields.rect.bottom - m_fields.rect.top));
+  return std::max(rows, 1);
+}
+
+int32_t CDrawGrid::CountPages() {
+  m_pageRanges.clear();
+  const int32_t capacity = GetRowsPerPage();
+  CPageLength current{0, 0};
+  for (int32_t i = 0; i < GetRowCount(); ++i) {
+    if (IsPageBreak(m_rows[static_cast<size_t>(i)])) {
+      // A break ends the page even when it is empty; it is never printed.
+      current.endRow = i;
+      m_pageRanges.push_back(current);
+      current = {i + 1, i + 1};
+      continue;
+    }
+    if (i - current.firstRow >= capacity) {
+      current.endRow = i;
+      m_pageRanges.push_back(current);
+      current = {i, i};
+    }
+    current.endRow = i + 1;
+  }
+  if (current.endRow > current.firstRow) m_pageRanges.push_back(current);
+  return static_cast<int32_t>(m_pageRanges.size());
+}
+
+void CDrawGrid::FillRows(int32_t rowCount, int32_t columnCount, const std::string& text) {
+  m_rows.clear();
+  std::vector<std::string> cells(static_cast<size_t>(std::max(columnCount, 0)), text);
+  const std::string row = JoinText(cells, '|');
+  for (int32_t i = 0; i < rowCount; ++i) m_rows.push_back(row);
+}
+
+bool CDrawGrid::SetCell(int32_t row, int32_t column, const std::string& text) {
+  if (row < 0 || row >= GetRowCount()) return false;
+  std::vector<std::string> cells = SplitText(m_rows[static_cast<size_t>(row)], '|');
+  if (column >= 0 && static_cast<size_t>(column) < cells.size()) {
+    cells[static_cast<size_t>(column)] = text;
+  }
+  m_rows[static_cast<size_t>(row)] = JoinText(cells, '|');
+  return true;
+}
+
+void CDrawGrid::Draw(int32_t page, CReportDC& dc) {
+  ui::Surface& surface = dc.surface;
+  const platform::Rect rect = DeviceRect(dc);
+  const int32_t lines = std::max(m_linesPerInch, 1);
+  const auto r = static_cast<int32_t>(static_cast<double>(dc.dotsPerInch) / lines + 0.5);
+
+  // Column widths in pixels; a column of width 0 takes what the others leave.
+  std::vector<int32_t> widths;
+  int32_t used = 0;
+  for (const CColumn& c : m_columns) {
+    widths.push_back(InchesToPixels(c.width));
+    used += widths.back();
+  }
+  const int32_t remaining = rect.Width() - used;
+  for (int32_t& w : widths) {
+    if (w == 0) w = remaining;
+  }
+
+  // Rows of this page. A grid never paginated (a certificate, a header or footer) draws its
+  // first rows, as many as a page holds; a paginated one past its pages draws none.
+  int32_t first = 0;
+  int32_t end = std::min(GetRowCount(), GetRowsPerPage());
+  if (!m_pageRanges.empty()) {
+    const int32_t index = page - m_firstPage;
+    if (index >= 0 && static_cast<size_t>(index) < m_pageRanges.size()) {
+      first = m_pageRanges[static_cast<size_t>(index)].firstRow;
+      end = m_pageRanges[static_cast<size_t>(index)].endRow;
+    } else {
+      end = 0;
+    }
+  }
+
+  const bool oldOpaque = surface.SetBkOpaque(false);
+  const ui::Color oldColour = surface.GetTextColor();
+  const ui::LogFont oldFont = surface.GetFont();
+
+  const CBorderLine& border = m_fields.border;
+  const CBorderLine& columnLine = m_fields.columnLine;
+  const CBorderLine& rowLine = m_fields.rowLine;
+  if (border.on) {
+    surface.SelectPen(MakeTemplatePen(border.style, InchesToPixels(border.width), border.colour));
+    surface.SelectBrush(NullBrush());
+    surface.DrawRectangle(rect);
+    surface.SelectPen(kNullPen);
+  }
+  if (columnLine.on && !m_columns.empty()) {
+    surface.SelectPen(
+        MakeTemplatePen(columnLine.style, InchesToPixels(columnLine.width), columnLine.colour));
+    int32_t x = rect.left;
+    for (size_t i = 0; i + 1 < widths.size(); ++i) {
+      x += widths[i];
+      surface.DrawLine({x, rect.top}, {x, rect.bottom});
+    }
+    surface.SelectPen(kNullPen);
+  }
+
+  const int32_t q = r / 4;
+  const int32_t borderIndent = border.on ? std::max(InchesToPixels(border.width), 1) : 0;
+  const int32_t columnIndent = columnLine.on ? std::max(InchesToPixels(columnLine.width), 1) : 0;
+  int32_t y = rect.top;
+  for (int32_t i = first; i < end; ++i) {
+    std::string row = m_rows[static_cast<size_t>(i)];
+    if (TakeMarker(row, kMarkerSeparator) > 0) {
+      surface.SelectPen(kBlackPen);
+      surface.DrawLine({rect.left, y + q}, {rect.right, y + q});
+    } else if (TakeMarker(row, kMarkerDoubleSeparator) > 0) {
+      surface.SelectPen(kBlackPen);
+      surface.DrawLine({rect.left, y + q}, {rect.right, y + q});
+      surface.DrawLine({rect.left, y + 2 * q}, {rect.right, y + 2 * q});
+    } else if (TakeMarker(row, kMarkerBoldSeparator) > 0) {
+      surface.SelectPen(ui::Pen{0, q / 2, ui::PenStyle::Solid});
+      surface.DrawLine({rect.left, y + q}, {rect.right, y + q});
+      surface.SelectPen(kBlackPen);
+    } else {
+      const std::vector<std::string> cells = SplitText(row, '|');
+      int32_t x = rect.left;
+      for (size_t c = 0; c < m_columns.size(); ++c) {
+        const CColumn& column = m_columns[c];
+        std::string cell = c < cells.size() ? cells[c] : std::string();
+        ui::LogFont font = column.CreateColumnFont();
+        if (TakeMarker(cell, kMarkerBold) > 0) font.weight = 700;
+        if (TakeMarker(cell, kMarkerItalic) > 0) font.italic = true;
+        surface.SelectFont(font);
+        surface.SetTextColor(static_cast<ui::Color>(column.colour));
+        int32_t indent = PointsToPixels(column.size / 40.0);
+        indent += c == 0 ? borderIndent : columnIndent;
+        const platform::Rect cellRect{x + indent, y, x + widths[c] - indent, y + r};
+        surface.DrawText(cell, cellRect,
+                         JustificationFlags(column.justification) | ui::DT_VCENTER |
+                             ui::DT_WORDBREAK);
+        x += widths[c];
+      }
+      if (rowLine.on && !m_columns.empty()) {
+        surface.SelectPen(
+            MakeTemplatePen(rowLine.style, InchesToPixels(rowLine.width), rowLine.colour));
+        surface.DrawLine({rect.left, y + r}, {rect.right, y + r});
+        surface.SelectPen(kNullPen);
+      }
+    }
+    y += r;
+  }
+
+  surface.SetBkOpaque(oldOpaque);
+  surface.SetTextColor(oldColour);
+  surface.SelectFont(oldFont);
+  surface.SelectPen(kNullPen);
+}
+
+std::optional<ui::Picture> LoadTemplatePicture(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::optional<std::string> bytes = platform::ReadWholeFile(path);
+  if (!bytes) return std::nullopt;
+  if (IsPngBytes(*bytes)) return DecodePng(*bytes);
+  platform::DibHandle dib = LoadPictureFileAsDib(path);
+  if (!dib) return std::nullopt;
+  ui::Picture picture = PictureFromDib(*dib);
+  if (picture.IsEmpty()) return std::nullopt;
+  return picture;
+}
+
+void CDrawPicture::SetImagePath(const std::string& path) {
+  m_imagePath = path;
+  m_image.reset();
+  if (!path.empty()) m_image = LoadTemplatePicture(path);
+}
+
+platform::Rect FitPictureRect(const platform::Rect& dest, int32_t width, int32_t height) {
+  // A picture one pixel wide or high keeps 1 as its divisor.
+  const int64_t sw = std::max(width - 1, 1);
+  const int64_t sh = std::max(height - 1, 1);
+  const int64_t dw = dest.Width();
+  const int64_t dh = dest.Height();
+  int64_t w = dw;
+  int64_t h = dh;
+  if (sh * dw / sw > dh) {
+    w = sw * dh / sh;
+  } else {
+    h = sh * dw / sw;
+  }
+  return {dest.left, dest.top, dest.left + static_cast<int32_t>(w) - 1,
+          dest.top + static_cast<int32_t>(h) - 1};
+}
+
+void CDrawPicture::Draw(int32_t, CReportDC& dc) {
+  ui::Surface& surface = dc.surface;
+  const platform::Rect rect = DeviceRect(dc);
+  const CBorderLine& b = m_fields.border;
+  if (b.on) {
+    surface.SelectPen(MakeTemplatePen(b.style, InchesToPixels(b.width), b.colour));
+    surface.DrawRectangle(rect);
+  } else {
+    surface.SelectPen(kNullPen);
+  }
+  if (m_image && !m_image->IsEmpty()) {
+    platform::Rect dest{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    if (m_keepRatio) dest = FitPictureRect(dest, m_image->width, m_image->height);
+    surface.DrawPictureStretched(dest, *m_image);
+  }
+  surface.SelectPen(kBlackPen);
+  surface.SelectBrush(WhiteBrush());
+}
+
+void CDrawQRCode::Draw(int32_t page, CReportDC& dc) {
+  std::string text = m_fields.text;
+  ExpandTemplateMarkers(page, text);
+  std::vector<uint8_t> bytes;
+  if (MakeQrCodeBitmap(text, bytes) != kQrWritten) return;
+  platform::DibHandle dib = ReadDibBytes(std::span<const unsigned char>(bytes.data(), bytes.size()));
+  if (!dib) return;
+  const ui::Picture picture = PictureFromDib(*dib);
+  if (picture.IsEmpty()) return;
+  const platform::Rect rect = DeviceRect(dc);
+  const platform::Rect dest = FitPictureRect(
+      {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1}, picture.width,
+      picture.height);
+  dc.surface.DrawPictureStretched(dest, picture);
+}
+
+bool TemplateFileExists(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(platform::ToFsPath(path), ec);
+}
+
+std::string JoinTemplatePath(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string path = folder;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  path += name;
+  return path;
+}
+
+std::unique_ptr<CDrawObject> ReadBoxObject(const std::string&, std::string_view line) {
+  return ReadBoxLike<CDrawBox>(kKeywordBox, line);
+}
+
+std::unique_ptr<CDrawObject> ReadEllipseObject(const std::string&, std::string_view line) {
+  return ReadBoxLike<CDrawEllipse>(kKeywordEllipse, line);
+}
+
+std::unique_ptr<CDrawObject> ReadLineObject(const std::string&, std::string_view line) {
+  std::optional<std::vector<std::string>> values = SplitObjectLine(line, kKeywordLine);
+  if (!values) return nullptr;
+  auto object = std::make_unique<CDrawLine>();
+  ParseDrawObjectCommon(*object, *values);
+  CBorderLine& b = object->Fields().border;
+  b.on = 0;  // a line is always drawn
+  b.width = TemplateDecimal(*values, tpl::kLineWidth);
+  b.style = TemplateInt(*values, tpl::kLineStyle);
+  b.colour = TemplateInt(*values, tpl::kLineColour);
+  return object;
+}
+
+std::unique_ptr<CDrawObject> ReadFieldObject(const std::string&, std::string_view line) {
+  return ReadTextLike<CDrawField>(kKeywordField, line);
+}
+
+std::unique_ptr<CDrawObject> ReadLabelObject(const std::string&, std::string_view line) {
+  return ReadTextLike<CDrawLabel>(kKeywordLabel, line);
+}
+
+std::unique_ptr<CDrawObject> ReadQRCodeObject(const std::string&, std::string_view line) {
+  std::optional<std::vector<std::string>> values = SplitObjectLine(line, kKeywordQRCode);
+  if (!values) return nullptr;
+  auto object = std::make_unique<CDrawQRCode>();
+  ParseDrawObjectCommon(*object, *values);
+  return object;
+}
+
+std::unique_ptr<CDrawObject> ReadGridObject(const std::string&, std::string_view line) {
+  std::optional<std::vector<std::string>> values = SplitObjectLine(line, kKeywordGrid);
+  if (!values) return nullptr;
+  // Without at least one line per inch a grid has no row height: the line is not read.
+  const int32_t linesPerInch = TemplateInt(*values, tpl::kGridLinesPerInch);
+  if (linesPerInch < 1) return nullptr;
+  auto object = std::make_unique<CDrawGrid>();
+  ParseDrawObjectCommon(*object, *values);
+  CDrawObjectFields& f = object->Fields();
+  ReadBorder(f.border, *values, tpl::kGridBorder);
+  ReadBorder(f.columnLine, *values, tpl::kGridColumnLine);
+  ReadBorder(f.rowLine, *values, tpl::kGridRowLine);
+  object->SetLinesPerInch(linesPerInch);
+  for (const std::string& piece : SplitText(TemplateValue(*values, tpl::kGridColumns), '|')) {
+    object->Columns().push_back(ReadColumn(piece));
+  }
+  return object;
+}
+
+std::unique_ptr<CDrawObject> ReadPictureObject(const std::string& folder, std::string_view line) {
+  std::vector<std::string> parts = SplitText(line, ':');
+  if (parts.size() != 2 || parts[0] != kKeywordPicture) return nullptr;
+  std::string data = parts[1];
+  while (!data.empty() && data.back() == ';') data.pop_back();
+  const std::vector<std::string> values = SplitText(data, ',');
+  auto object = std::make_unique<CDrawPicture>();
+  CDrawObjectFields& f = object->Fields();
+  f.rect.left = TemplateDecimal(values, tpl::kLeft);
+  f.rect.top = TemplateDecimal(values, tpl::kTop);
+  f.rect.right = TemplateDecimal(values, tpl::kRight);
+  f.rect.bottom = TemplateDecimal(values, tpl::kBottom);
+  object->SetName(std::string(TemplateValue(values, tpl::kName)));
+  f.title = std::string(TemplateValue(values, tpl::kTitle));
+  const int32_t shown = TemplateInt(values, tpl::kPictureBorderShown);
+  if (shown != 0) {
+    f.border.on = shown;
+    f.border.width = TemplateDecimal(values, tpl::kPictureBorderWidth);
+    f.border.style = TemplateInt(values, tpl::kPictureBorderStyle);
+    f.border.colour = TemplateInt(values, tpl::kPictureBorderColour);
+  }
+  std::string path;
+  if (values.size() == tpl::kPictureValues) {
+    object->SetKeepRatio(TemplateInt(values, tpl::kPictureKeepRatio));
+    path = UnescapeTemplatePath(TemplateValue(values, tpl::kPicturePath));
+  } else {
+    path = UnescapeTemplatePath(TemplateValue(values, tpl::kPictureOldPath));
+  }
+  // The file as written, else beside the template: a template made on another computer
+  // names the picture with that computer's folders.
+  const std::string& name = object->GetName();
+  const std::string candidates[] = {
+      path,
+      name,
+      name.empty() ? std::string() : JoinTemplatePath(folder, name),
+      path.empty() ? std::string() : JoinTemplatePath(folder, TemplateFileNamePart(path)),
+      name.empty() ? std::string() : JoinTemplatePath(folder, TemplateFileNamePart(name)),
+  };
+  std::string chosen;
+  for (const std::string& candidate : candidates) {
+    if (TemplateFileExists(candidate)) {
+      chosen = candidate;
+      break;
+    }
+  }
+  object->SetImagePath(chosen);
+  return object;
+}
+
+std::unique_ptr<CDrawObject> ReadTemplateObject(const std::string& folder, std::string_view line) {
+  using Reader = std::unique_ptr<CDrawObject> (*)(const std::string&, std::string_view);
+  static constexpr Reader kReaders[] = {ReadBoxObject,     ReadEllipseObject, ReadGridObject,
+                                        ReadLineObject,    ReadPictureObject, ReadFieldObject,
+                                        ReadQRCodeObject,  ReadLabelObject};
+  for (Reader reader : kReaders) {
+    if (std::unique_ptr<CDrawObject> object = reader(folder, line)) return object;
+  }
+  return nullptr;
+}

@@ -1,0 +1,278 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "reports/template_format.h"
+#include "ui/picture.h"
+#include "ui/surface.h"
+
+// The drawing objects of a report template: boxes, ellipses, lines, labels, fields, grids,
+// pictures and QR codes. Geometry is in inches from the paper's top-left corner, font sizes in
+// tenths of a point, colours are window-system colour values (red in the low byte).
+
+/// Stores the resolution in dots per inch that every unit conversion uses (both axes). One
+/// template page is drawn at a time in the process.
+void SetPrintResolution(int32_t dotsPerInch);
+int32_t GetPrintResolution();
+/// resolution × inches + 0.5, truncated toward zero.
+int32_t InchesToPixels(double inches);
+/// resolution / 72 × points + 0.5, truncated toward zero.
+int32_t PointsToPixels(double points);
+
+/// Where a template page is drawn: the surface, the corner of its printable area on the paper
+/// (device coordinates start there, template coordinates at the paper's corner) and the
+/// device's own resolution.
+struct CReportDC {
+  ui::Surface& surface;
+  platform::Point physicalOffset{};
+  int32_t dotsPerInch = 600;
+};
+
+/// One line style of a template: a border, a line, grid lines.
+struct CBorderLine {
+  int32_t on = 0;
+  int32_t style = 0;   ///< window-system pen style: 0 solid, 1 dash, 2 dot, 5 none
+  int32_t colour = 0;
+  double width = 0.0;  ///< inches; 0 is the thinnest pen
+  friend bool operator==(const CBorderLine&, const CBorderLine&) = default;
+};
+
+/// The pen a template line style draws with at `pixelWidth`: dashes and dots only for pens of
+/// one pixel or less (wider ones draw solid, as the printers' drivers did), style 5 none.
+ui::Pen MakeTemplatePen(int32_t style, int32_t pixelWidth, int32_t colour);
+
+/// An object's rectangle in inches; for a line, its two ends.
+struct CDrawRect {
+  double left = 0.0;
+  double top = 0.0;
+  double right = 0.0;
+  double bottom = 0.0;
+};
+
+/// What every drawing object reads from its line.
+struct CDrawObjectFields {
+  CDrawRect rect;
+  std::string title;
+  CBorderLine border;
+  CBorderLine columnLine;
+  CBorderLine rowLine;
+  int32_t filled = 0;
+  int32_t fillColour = 0;
+  std::string face;
+  int32_t size = 0;  ///< tenths of a point
+  int32_t bold = 0;
+  int32_t italic = 0;
+  int32_t underline = 0;
+  int32_t strikeOut = 0;
+  int32_t colour = 0;
+  int32_t justification = 0;  ///< 0 left, 1 centre, 2 right
+  int32_t escapement = 0;     ///< 0, 900 reading upwards, 2700 reading downwards
+  int32_t charset = 0;
+  std::string text;
+};
+
+class CDrawObject {
+ public:
+  explicit CDrawObject(int32_t kind) : m_kind(kind) {}
+  virtual ~CDrawObject();
+  CDrawObject(const CDrawObject&) = delete;
+  CDrawObject& operator=(const CDrawObject&) = delete;
+
+  /// Draws the object for the page printed (used by markers and grids).
+  virtual void Draw(int32_t page, CReportDC& dc) = 0;
+  /// Forgets the data callers put in.
+  virtual void ClearData() {}
+
+  void SetText(std::string text) { m_fields.text = std::move(text); }
+  const std::string& GetText() const { return m_fields.text; }
+  const std::string& GetTitle() const { return m_fields.title; }
+  int32_t GetKind() const { return m_kind; }
+  const CDrawObjectFields& Fields() const { return m_fields; }
+  CDrawObjectFields& Fields() { return m_fields; }
+
+  /// The rectangle in device pixels, moved onto the printable area.
+  platform::Rect DeviceRect(const CReportDC& dc) const;
+
+ protected:
+  CDrawObjectFields m_fields;
+
+ private:
+  int32_t m_kind;
+};
+
+/// Reads the seven common values (rectangle, name as the text, title, group) and returns the
+/// index of the first value of the kind's own.
+size_t ParseDrawObjectCommon(CDrawObject& object, const std::vector<std::string>& values);
+
+/// "[%page%]" becomes the page number, "[%date%]" and "[%time%]" the clock's local date and
+/// time as the C locale writes them ("%x": 12/14/26, "%X": 14:05:09).
+void ExpandTemplateMarkers(int32_t page, std::string& text);
+/// Removes every occurrence of a marker; returns how many there were.
+int32_t TakeMarker(std::string& text, std::string_view marker);
+
+inline constexpr std::string_view kMarkerBold = "[%bold%]";
+inline constexpr std::string_view kMarkerItalic = "[%italic%]";
+inline constexpr std::string_view kMarkerBoldSeparator = "[%bold-separator%]";
+inline constexpr std::string_view kMarkerSeparator = "[%separator%]";
+inline constexpr std::string_view kMarkerDoubleSeparator = "[%double-separator%]";
+inline constexpr std::string_view kMarkerPageBreak = "[%pagebreak%]";
+
+class CDrawBox : public CDrawObject {
+ public:
+  CDrawBox() : CDrawObject(REPORT_KIND_BOX) {}
+  void Draw(int32_t page, CReportDC& dc) override;
+};
+
+class CDrawEllipse : public CDrawObject {
+ public:
+  CDrawEllipse() : CDrawObject(REPORT_KIND_ELLIPSE) {}
+  void Draw(int32_t page, CReportDC& dc) override;
+};
+
+class CDrawLine : public CDrawObject {
+ public:
+  CDrawLine() : CDrawObject(REPORT_KIND_LINE) {}
+  void Draw(int32_t page, CReportDC& dc) override;
+};
+
+/// Fixed text: its markers for the page, date and time are expanded, "[%bold%]" is printed as
+/// written.
+class CDrawLabel : public CDrawObject {
+ public:
+  CDrawLabel() : CDrawObject(REPORT_KIND_LABEL) {}
+  void Draw(int32_t page, CReportDC& dc) override;
+};
+
+/// Text filled with data; "[%bold%]" and "[%italic%]" in it choose the font.
+class CDrawField : public CDrawObject {
+ public:
+  CDrawField() : CDrawObject(REPORT_KIND_FIELD) {}
+  void Draw(int32_t page, CReportDC& dc) override;
+  void ClearData() override { m_fields.text.clear(); }
+};
+
+/// One column of a grid.
+struct CColumn {
+  double width = 0.0;  ///< inches; 0 takes the width the others leave
+  std::string face;
+  int32_t size = 0;  ///< tenths of a point
+  int32_t italic = 0;
+  int32_t underline = 0;
+  int32_t bold = 0;
+  int32_t strikeOut = 0;
+  int32_t colour = 0;
+  int32_t justification = 0;
+  std::string title;  ///< kept, never printed
+  int32_t charset = 0;
+
+  ui::LogFont CreateColumnFont() const;
+};
+
+/// Rows of one page of a grid: from the first row up to, not including, the end row.
+struct CPageLength {
+  int32_t firstRow = 0;
+  int32_t endRow = 0;
+  friend bool operator==(const CPageLength&, const CPageLength&) = default;
+};
+
+/// A table of data rows, cells joined by "|", that runs over as many pages as it needs.
+class CDrawGrid : public CDrawObject {
+ public:
+  CDrawGrid() : CDrawObject(REPORT_KIND_GRID) {}
+  void Draw(int32_t page, CReportDC& dc) override;
+  void ClearData() override { m_rows.clear(); }
+
+  void AddRow(std::string row) { m_rows.push_back(std::move(row)); }
+  int32_t GetRowCount() const { return static_cast<int32_t>(m_rows.size()); }
+  const std::vector<std::string>& GetRows() const { return m_rows; }
+  int32_t GetColumnCount() const { return static_cast<int32_t>(m_columns.size()); }
+  const std::vector<CColumn>& GetColumns() const { return m_columns; }
+  std::vector<CColumn>& Columns() { return m_columns; }
+  /// Rows a page holds: lines per inch × height in inches, truncated; at least 1, so that a
+  /// grid lower than one line still moves on row by row.
+  int32_t GetRowsPerPage() const;
+  int32_t GetLinesPerInch() const { return m_linesPerInch; }
+  void SetLinesPerInch(int32_t linesPerInch) { m_linesPerInch = linesPerInch; }
+  /// Builds the rows of each page and returns how many pages there are.
+  int32_t CountPages();
+  const std::vector<CPageLength>& GetPageRanges() const { return m_pageRanges; }
+  void SetFirstPage(int32_t page) { m_firstPage = page; }
+  int32_t GetFirstPage() const { return m_firstPage; }
+  /// Replaces the rows by `rowCount` rows of `columnCount` copies of the text.
+  void FillRows(int32_t rowCount, int32_t columnCount, const std::string& text);
+  /// Replaces one cell; false when the row does not exist.
+  bool SetCell(int32_t row, int32_t column, const std::string& text);
+
+  static bool IsPageBreak(std::string_view row) { return row == kMarkerPageBreak; }
+
+ private:
+  std::vector<std::string> m_rows;
+  int32_t m_linesPerInch = 0;
+  int32_t m_firstPage = 0;
+  std::vector<CColumn> m_columns;
+  std::vector<CPageLength> m_pageRanges;
+};
+
+/// A picture file, decoded when its line is read.
+class CDrawPicture : public CDrawObject {
+ public:
+  CDrawPicture() : CDrawObject(REPORT_KIND_PICTURE) {}
+  void Draw(int32_t page, CReportDC& dc) override;
+
+  /// Stores the path and decodes the file (PNG, JPEG or BMP); a file that does not decode
+  /// leaves the picture without image.
+  void SetImagePath(const std::string& path);
+  const std::string& GetImagePath() const { return m_imagePath; }
+  void SetPicture(std::optional<ui::Picture> picture) { m_image = std::move(picture); }
+  const std::optional<ui::Picture>& GetPicture() const { return m_image; }
+  int32_t GetKeepRatio() const { return m_keepRatio; }
+  void SetKeepRatio(int32_t keep) { m_keepRatio = keep; }
+  /// The name value of the line (kept as written).
+  const std::string& GetName() const { return m_name; }
+  void SetName(std::string name) { m_name = std::move(name); }
+
+ private:
+  int32_t m_keepRatio = 0;
+  std::string m_imagePath;
+  std::string m_name;
+  std::optional<ui::Picture> m_image;
+};
+
+/// The text's QR code, made in memory at every draw.
+class CDrawQRCode : public CDrawObject {
+ public:
+  CDrawQRCode() : CDrawObject(REPORT_KIND_QRCODE) {}
+  void Draw(int32_t page, CReportDC& dc) override;
+  void ClearData() override { m_fields.text.clear(); }
+};
+
+/// A picture file of a template: PNG, JPEG or BMP; nothing when it does not decode.
+std::optional<ui::Picture> LoadTemplatePicture(const std::string& path);
+
+/// Where a picture of `width` × `height` pixels goes in `dest` with its proportions kept: from
+/// the top-left corner, the (W − 1) / (H − 1) rule of the printed certificates.
+platform::Rect FitPictureRect(const platform::Rect& dest, int32_t width, int32_t height);
+
+// Readers: a new object for a line of their kind, nothing for any other line. Only pictures
+// use the template's folder.
+std::unique_ptr<CDrawObject> ReadBoxObject(const std::string& folder, std::string_view line);
+std::unique_ptr<CDrawObject> ReadEllipseObject(const std::string& folder, std::string_view line);
+std::unique_ptr<CDrawObject> ReadGridObject(const std::string& folder, std::string_view line);
+std::unique_ptr<CDrawObject> ReadLineObject(const std::string& folder, std::string_view line);
+std::unique_ptr<CDrawObject> ReadPictureObject(const std::string& folder, std::string_view line);
+std::unique_ptr<CDrawObject> ReadFieldObject(const std::string& folder, std::string_view line);
+std::unique_ptr<CDrawObject> ReadQRCodeObject(const std::string& folder, std::string_view line);
+std::unique_ptr<CDrawObject> ReadLabelObject(const std::string& folder, std::string_view line);
+/// The readers in their fixed order; the first that takes the line wins.
+std::unique_ptr<CDrawObject> ReadTemplateObject(const std::string& folder, std::string_view line);
+
+/// True when the path names a regular file (a folder is no picture).
+bool TemplateFileExists(const std::string& path);
+/// A path in a template's folder, joined the way this system's paths are.
+std::string JoinTemplatePath(const std::string& folder, std::string_view name);
