@@ -5,6 +5,7 @@
 #include "app/rimbo_app.h"
 #include "detections/detection_import.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_runner_diploma_screen.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
@@ -16,6 +17,7 @@
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
 #include "services/globals.h"
+#include "services/window_helpers.h"
 
 namespace {
 
@@ -208,6 +210,27 @@ CommandTable BuildProgramCommands() {
        "Locate last detected on detectors", ACC_CTRL | ACC_ALT, 'L',
        Doc(&CRimboDoc::OnLocateLastDetected)},
   };
+  // The runner search, the participation counts, the identity card, the notes and the
+  // certificate station's backdrop.
+  {
+    CommandRow findAgain = Frame(ID_FIND_RUNNER);
+    findAgain.menu.clear();  // F3: the same search, a key without an item
+    findAgain.modifiers = 0;
+    findAgain.key = ui::KEY_F1 + 2;
+    t.push_back(std::move(findAgain));
+    t.push_back({ID_STATISTICS, "Compétition > Statistiques", "Participations...",
+                 "Participations...", 0, 0, Doc(&CRimboDoc::OnStats), HasRace});
+    t.push_back({ID_RUNNER_INFO, "Coureur", "Aperçu identité coureur...",
+                 "Runner identity preview...", ACC_ALT, 'R', Doc(&CRimboDoc::OnRunnerInfo)});
+    t.push_back({ID_COMPETITION_NOTES, "Compétition", "Notes...", "Notes...", ACC_CTRL, 'N',
+                 Doc(&CRimboDoc::OnCompetitionNotes)});
+    // With Ctrl on a competition without runners: the certificate station, once installed.
+    t.push_back({ID_RUNNER_SHEETS, "Imprimer", "Fiches Individuelles coureurs",
+                 "Individual runner sheets", 0, 0, Doc(&CRimboDoc::OnRunnerForm), [] {
+                   return g_pCurrentDoc && g_pCurrentDoc->GetRunnerList().empty() &&
+                          HasCertificateStation() && CanOpenRunnerSheets(*g_pCurrentDoc, IsCtrlDown());
+                 }});
+  }
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;
   for (int32_t i = 0; i < kRecentFileCount; ++i) {

@@ -433,7 +433,7 @@ CommandTable CMainFrame::GetFrameCommands() {
        "Connected detection clients / Result Monitors", ACC_CTRL, 'K',
        frame(&CMainFrame::ToggleServerInfo), {},
        [] { return g_pMainFrame && g_pMainFrame->IsServerInfoVisible(); }},
-      {ID_FIND_RUNNER, "Coureur", "Rechercher...", "Find...", 0, 0,
+      {ID_FIND_RUNNER, "Coureur", "Rechercher...", "Find...", ACC_CTRL, 'R',
        frame(&CMainFrame::ShowFindRunnerTool), [] { return FindRunnerHook() != nullptr; }},
       {ID_JOYSTICK_SETUP, "Spécial", "Paramétrage joystick...", "Joystick set-up...", 0, 0,
        frame(&CMainFrame::RunJoystickSetup),
