@@ -1,5 +1,6 @@
 #include "dialogs/dlg_notes.h"
 
+#include <algorithm>
 #include <string>
 
 #include "document/rimbo_doc.h"
@@ -18,8 +19,9 @@ ui::DialogTemplate NotesTemplate() {
   t.controls = {
       {ControlKind::Edit, CDlgNotes::IDC_NOTES, "",
        ui::CS_MULTILINE | ui::CS_WANTTAB | ui::CS_EXPAND, 0, 0, 3, 1, {7, 7, 313, 190}},
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 1, 1, 1, 1, {206, 198, 256, 212}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 1, 2, 1, 1, {263, 198, 313, 212}},
+      // The buttons keep their size: the last column, under the edit only, takes the width.
+      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 1, 0, 1, 1, {206, 198, 256, 212}},
+      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 1, 1, 1, 1, {263, 198, 313, 212}},
   };
   return t;
 }
@@ -30,6 +32,15 @@ CDlgNotes::CDlgNotes() : ui::Dialog(NotesTemplate()) {}
 
 bool CDlgNotes::OnInitDialog() {
   m_edit.SubclassDlgItem(IDC_NOTES, *this);
+  // The window opens at the template's size, the edit taking what the buttons leave.
+  const platform::Size want = MapDialogUnits(GetTemplate().size);
+  platform::Rect r = GetWindowRect();
+  if (r.Width() < want.cx || r.Height() < want.cy) {
+    r.right = r.left + std::max(r.Width(), want.cx);
+    r.bottom = r.top + std::max(r.Height(), want.cy);
+    MoveWindow(r);
+    CenterWindow();
+  }
   if (m_pDoc == nullptr) return true;
   std::string notes;
   {

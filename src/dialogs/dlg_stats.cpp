@@ -48,7 +48,8 @@ ui::DialogTemplate StatsTemplate() {
       {ControlKind::GroupBox, -1, "Meilleure performance", 0, 6, 0, 2, 5, {5, 96, 225, 186}},
       {ControlKind::Static, -1, "Nom :", 0, 6, 0, 1, 1, {10, 108, 60, 116}},
       {ControlKind::Static, D::IDC_BEST_NAME, "", ui::CS_EXPAND, 6, 1, 1, 1, {65, 108, 220, 116}},
-      {ControlKind::Static, D::IDC_BEST_LABEL, "Club :", 0, 7, 0, 1, 1, {10, 120, 60, 128}},
+      // Laid out with the longer of its two texts.
+      {ControlKind::Static, D::IDC_BEST_LABEL, "Catégorie :", 0, 7, 0, 1, 1, {10, 120, 60, 128}},
       {ControlKind::Static, D::IDC_BEST_GROUP, "", ui::CS_EXPAND, 7, 1, 1, 1, {65, 120, 220, 128}},
       {ControlKind::Static, -1, "Temps :", 0, 8, 0, 1, 1, {10, 132, 60, 140}},
       {ControlKind::Static, D::IDC_BEST_TIME, "", 0, 8, 1, 1, 1, {65, 132, 220, 140}},

@@ -1551,7 +1551,7 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
   EXPECT_EQ(again, tool) << "the same tool window, shown again";
   ASSERT_TRUE(KeysCloseWindow(pid, again, "Escape", "^Recherche de coureur$"));
 
-  const std::string card = KeysOpenWindow(pid, main, "alt+r", "^Identit. coureur$");
+  const std::string card = KeysOpenWindow(pid, main, "alt+r", "^Identit.+ coureur$");
   ASSERT_FALSE(card.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
   ASSERT_EQ(RunTool({"xdotool", "windowfocus", card}, out, err), 0);
@@ -1560,8 +1560,8 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
   ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "Return"}, out, err), 0);
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(SavePainted(card, "rimbo32_runner_identity_card.png"));
-  EXPECT_FALSE(Windows(pid, "^Identit. coureur$").empty()) << "the card stays open";
-  ASSERT_TRUE(KeysCloseWindow(pid, card, "Escape", "^Identit. coureur$"));
+  EXPECT_FALSE(Windows(pid, "^Identit.+ coureur$").empty()) << "the card stays open";
+  ASSERT_TRUE(KeysCloseWindow(pid, card, "Escape", "^Identit.+ coureur$"));
 
   const std::string notes = KeysOpenWindow(pid, main, "ctrl+n", "^Notes$");
   ASSERT_FALSE(notes.empty()) << AllLogs();
