@@ -213,11 +213,6 @@ CommandTable BuildProgramCommands() {
   // The runner search, the participation counts, the identity card, the notes and the
   // certificate station's backdrop.
   {
-    CommandRow findAgain = Frame(ID_FIND_RUNNER);
-    findAgain.menu.clear();  // F3: the same search, a key without an item
-    findAgain.modifiers = 0;
-    findAgain.key = ui::KEY_F1 + 2;
-    t.push_back(std::move(findAgain));
     t.push_back({ID_STATISTICS, "Compétition > Statistiques", "Participations...",
                  "Participations...", 0, 0, Doc(&CRimboDoc::OnStats), HasRace});
     t.push_back({ID_RUNNER_INFO, "Coureur", "Aperçu identité coureur...",

@@ -679,12 +679,11 @@ TEST_F(RimboAppTest, CompetitionToolsCommandsOpenTheirDialogs) {
     EXPECT_EQ(row->modifiers, e.modifiers) << e.id;
     EXPECT_EQ(row->key, e.key) << e.id;
   }
-  // F3 searches again: a key of the same command, without a second item.
-  const auto f3 = std::find_if(rows.begin(), rows.end(), [](const CommandRow& row) {
-    return row.id == ID_FIND_RUNNER && row.key == ui::KEY_F1 + 2;
-  });
-  ASSERT_NE(f3, rows.end());
-  EXPECT_EQ(f3->menu, "");
+  // F3 searches again: a second key of the same command.
+  const std::vector<ui::Accelerator> keys = BuildCommandAccelerators(rows);
+  EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const ui::Accelerator& a) {
+    return a.command == ID_FIND_RUNNER && a.modifiers == 0 && a.key == ui::KEY_F1 + 2;
+  }));
   EXPECT_FALSE(FindCommandRow(rows, ID_RUNNER_SHEETS)->enabled())
       << "no certificate station installed";
 
