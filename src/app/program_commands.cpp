@@ -1,5 +1,7 @@
 #include "app/program_commands.h"
 
+#include <algorithm>
+
 #include "app/app_commands.h"
 #include "app/file_commands.h"
 #include "app/rimbo_app.h"
@@ -215,8 +217,12 @@ CommandTable BuildProgramCommands() {
   {
     t.push_back({ID_STATISTICS, "Compétition > Statistiques", "Participations...",
                  "Participations...", 0, 0, Doc(&CRimboDoc::OnStats), HasRace});
-    t.push_back({ID_RUNNER_INFO, "Coureur", "Aperçu identité coureur...",
-                 "Runner identity preview...", ACC_ALT, 'R', Doc(&CRimboDoc::OnRunnerInfo)});
+    // The identity card comes right under the search in the object menu.
+    auto search = std::find_if(t.begin(), t.end(),
+                               [](const CommandRow& row) { return row.id == ID_FIND_RUNNER; });
+    if (search != t.end()) ++search;
+    t.insert(search, {ID_RUNNER_INFO, "Coureur", "Aperçu identité coureur...",
+                      "Runner identity preview...", ACC_ALT, 'R', Doc(&CRimboDoc::OnRunnerInfo)});
     t.push_back({ID_COMPETITION_NOTES, "Compétition", "Notes...", "Notes...", ACC_CTRL, 'N',
                  Doc(&CRimboDoc::OnCompetitionNotes)});
     // With Ctrl on a competition without runners: the certificate station, once installed.
