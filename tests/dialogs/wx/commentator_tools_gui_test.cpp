@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -88,7 +89,8 @@ TEST_F(CommentatorToolsGui, StatisticsShowTheCountsInsideTheWindow) {
   EXPECT_TRUE(shown);
 }
 
-// The identity card and the notes: controls inside, the notes' edit taking most of its window.
+// The identity card and the notes: controls inside, the notes' edit taking most of its window,
+// Tab typed into the notes where the caret is.
 TEST_F(CommentatorToolsGui, IdentityCardAndNotesFitTheirWindows) {
   bool card = false;
   ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
@@ -116,14 +118,26 @@ TEST_F(CommentatorToolsGui, IdentityCardAndNotesFitTheirWindows) {
     const platform::Rect edit = d.GetControlClientRect(CDlgNotes::IDC_NOTES);
     EXPECT_GT(edit.Height(), client.cy / 2);
     EXPECT_GT(edit.Width(), client.cx * 3 / 4);
+    // The real keyboard: the caret moved back one place, then Tab types a tab there and the
+    // edit keeps the keyboard.
+    wxUIActionSimulator user;
+    EXPECT_TRUE(user.Char(WXK_LEFT));
+    ui::PumpMessages();
+    EXPECT_TRUE(user.Char(WXK_TAB));
+    EXPECT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return d.GetItemText(CDlgNotes::IDC_NOTES) == "a\tb"; }, 5s))
+        << d.GetItemText(CDlgNotes::IDC_NOTES);
+    EXPECT_EQ(d.GetFocusItem(), CDlgNotes::IDC_NOTES);
     EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("notes_dialog.png")));
     notes = true;
     EXPECT_TRUE(d.PressEscape());
   });
+  m_doc.m_strCompetitionNotes = "ab";
   CDlgNotes dlg;
   dlg.SetDoc(&m_doc);
   EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
   EXPECT_TRUE(notes);
+  EXPECT_EQ(m_doc.m_strCompetitionNotes, "ab") << "Escape keeps the notes";
 }
 
 // The backdrop covers the screen, then gives way to the station (a stand-in) and closes.
