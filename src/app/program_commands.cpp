@@ -1,10 +1,13 @@
 #include "app/program_commands.h"
 
+#include <algorithm>
+
 #include "app/app_commands.h"
 #include "app/file_commands.h"
 #include "app/rimbo_app.h"
 #include "detections/detection_import.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_runner_diploma_screen.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
@@ -20,6 +23,7 @@
 #include "operations/split_rankings.h"
 #include "services/globals.h"
 #include "timing/dlg_times.h"
+#include "services/window_helpers.h"
 
 namespace {
 
@@ -276,6 +280,26 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) OnResetCumul(*g_pCurrentDoc);
        }},
   };
+  // The runner search, the participation counts, the identity card, the notes and the
+  // certificate station's backdrop.
+  {
+    t.push_back({ID_STATISTICS, "Compétition > Statistiques", "Participations...",
+                 "Participations...", 0, 0, Doc(&CRimboDoc::OnStats), HasRace});
+    // The identity card comes right under the search in the object menu.
+    auto search = std::find_if(t.begin(), t.end(),
+                               [](const CommandRow& row) { return row.id == ID_FIND_RUNNER; });
+    if (search != t.end()) ++search;
+    t.insert(search, {ID_RUNNER_INFO, "Coureur", "Aperçu identité coureur...",
+                      "Runner identity preview...", ACC_ALT, 'R', Doc(&CRimboDoc::OnRunnerInfo)});
+    t.push_back({ID_COMPETITION_NOTES, "Compétition", "Notes...", "Notes...", ACC_CTRL, 'N',
+                 Doc(&CRimboDoc::OnCompetitionNotes)});
+    // With Ctrl on a competition without runners: the certificate station, once installed.
+    t.push_back({ID_RUNNER_SHEETS, "Imprimer", "Fiches Individuelles coureurs",
+                 "Individual runner sheets", 0, 0, Doc(&CRimboDoc::OnRunnerForm), [] {
+                   return g_pCurrentDoc && g_pCurrentDoc->GetRunnerList().empty() &&
+                          HasCertificateStation() && CanOpenRunnerSheets(*g_pCurrentDoc, IsCtrlDown());
+                 }});
+  }
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;
   for (int32_t i = 0; i < kRecentFileCount; ++i) {

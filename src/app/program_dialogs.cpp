@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/folder_chooser.h"
@@ -10,13 +11,18 @@
 #include "dialogs/dlg_doz_id_input.h"
 #include "dialogs/dlg_enhanced_param.h"
 #include "dialogs/dlg_federation_export_options.h"
+#include "dialogs/dlg_find_runner_tool.h"
 #include "dialogs/dlg_get_label.h"
 #include "dialogs/dlg_get_path.h"
 #include "dialogs/dlg_merge.h"
+#include "dialogs/dlg_notes.h"
 #include "dialogs/dlg_options_export_text.h"
 #include "dialogs/dlg_sel_import_column.h"
+#include "dialogs/dlg_runner_diploma_screen.h"
+#include "dialogs/dlg_runner_info.h"
 #include "dialogs/dlg_select_detector.h"
 #include "dialogs/dlg_split_times.h"
+#include "dialogs/dlg_stats.h"
 #include "dialogs/dlg_team.h"
 #include "dialogs/dlg_tumi_specials.h"
 #include "document/rimbo_doc.h"
@@ -24,6 +30,7 @@
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "operations/customer_specials.h"
+#include "mainwindow/main_view.h"
 #include "operations/document_dialogs.h"
 #include "operations/export_text_options.h"
 #include "operations/federation_exports.h"
@@ -65,7 +72,44 @@ class CCompetitionDialogs : public ICompetitionDialogs {
     for (const ArrivalEntry& entry : entries) input.runners.push_back({entry.minutes, entry.sex});
     RunArrivalsChart(input);
   }
+  // The statistics, the identity card, the notes and the certificate backdrop open without
+  // the lock: each takes it for the moment it reads or writes the competition.
+  void ShowStatistics(CRimboDoc& doc, CCourse& race) override {
+    CDlgStats dlg;
+    dlg.SetDoc(&doc);
+    dlg.SetRace(&race);
+    static_cast<void>(dlg.DoModal());
+  }
+  void ShowRunnerInfo(CRimboDoc& doc) override {
+    CDlgRunnerInfo dlg;
+    dlg.SetDoc(&doc);
+    static_cast<void>(dlg.DoModal());
+  }
+  bool EditNotes(CRimboDoc& doc) override {
+    CDlgNotes dlg;
+    dlg.SetDoc(&doc);
+    return dlg.DoModal() == ui::IDOK;
+  }
+  void ShowCertificateScreen(CRimboDoc& doc) override {
+    if (!HasCertificateStation()) return;
+    CDlgRunnerDiplomaScreen screen(&doc);
+    static_cast<void>(screen.DoModal());
+  }
 };
+
+// The runner search tool: one for the whole run, made at the first search over the main
+// window; it lives until the program ends.
+CDlgFindRunnerTool* g_pFindRunnerTool = nullptr;
+
+void ShowFindRunnerTool(const platform::Rect& frameRect) {
+  if (g_pFindRunnerTool == nullptr) {
+    g_pFindRunnerTool = new CDlgFindRunnerTool([](std::string text, bool forward) {
+      if (g_pMainView != nullptr) g_pMainView->PostFindRunner(std::move(text), forward);
+    });
+    if (!g_pFindRunnerTool->Create(g_pMainFrame, frameRect)) return;
+  }
+  g_pFindRunnerTool->Show();
+}
 
 }  // namespace
 
@@ -119,6 +163,8 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetCustomerSpecialsChooser(ChooseCustomerSpecial);
   // Report templates print on the program's printer.
   InstallReportPrinter();
+  // The runner search (Ctrl+R, F3).
+  SetFindRunnerTool(ShowFindRunnerTool);
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {

@@ -56,17 +56,6 @@ ui::DialogTemplate GetBibTemplate() {
   return t;
 }
 
-// Bare line feeds written as CR LF, as the edit shows line ends.
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

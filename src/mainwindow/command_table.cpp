@@ -107,8 +107,10 @@ ui::Menu BuildCommandMenuBar(const CommandTable& table, const std::vector<std::s
 
 std::vector<ui::Accelerator> BuildCommandAccelerators(const CommandTable& table) {
   std::vector<ui::Accelerator> keys;
-  for (const CommandRow& row : table)
+  for (const CommandRow& row : table) {
     if (row.key != 0) keys.push_back({row.modifiers, row.key, row.id});
+    if (row.secondKey != 0) keys.push_back({row.secondModifiers, row.secondKey, row.id});
+  }
   return keys;
 }
 

@@ -35,6 +35,9 @@ struct CommandRow {
   std::function<std::string()> text{};
   /// A separator comes before the item in its menu.
   bool separatorBefore = false;
+  /// A second key of the same command (key 0: none); the item shows the first one.
+  uint32_t secondModifiers = 0;
+  int32_t secondKey = 0;
 };
 
 using CommandTable = std::vector<CommandRow>;
@@ -47,7 +50,7 @@ std::string GetCommandItemText(const CommandRow& row);
 /// The menu bar: the top-level menus in `order` (titles with their "&"), then any other menu a
 /// row names, each item where its row says, in row order.
 ui::Menu BuildCommandMenuBar(const CommandTable& table, const std::vector<std::string>& order);
-/// One accelerator for each row with a key.
+/// One accelerator for each key of a row.
 std::vector<ui::Accelerator> BuildCommandAccelerators(const CommandTable& table);
 /// The row of a command; null when none.
 const CommandRow* FindCommandRow(const CommandTable& table, int32_t id);

@@ -433,8 +433,10 @@ CommandTable CMainFrame::GetFrameCommands() {
        "Connected detection clients / Result Monitors", ACC_CTRL, 'K',
        frame(&CMainFrame::ToggleServerInfo), {},
        [] { return g_pMainFrame && g_pMainFrame->IsServerInfoVisible(); }},
-      {ID_FIND_RUNNER, "Coureur", "Rechercher...", "Find...", 0, 0,
-       frame(&CMainFrame::ShowFindRunnerTool), [] { return FindRunnerHook() != nullptr; }},
+      // Ctrl+R, and F3 to search again.
+      {ID_FIND_RUNNER, "Coureur", "Rechercher...", "Find...", ACC_CTRL, 'R',
+       frame(&CMainFrame::ShowFindRunnerTool), [] { return FindRunnerHook() != nullptr; }, {}, {},
+       false, 0, ui::KEY_F1 + 2},
       {ID_JOYSTICK_SETUP, "Spécial", "Paramétrage joystick...", "Joystick set-up...", 0, 0,
        frame(&CMainFrame::RunJoystickSetup),
        [] {

@@ -38,13 +38,6 @@ bool BitmapOfDib(const platform::PackedDib& dib, platform::Bitmap& bitmap) {
   return true;
 }
 
-// The picture of a DIB; empty when its rows do not hold what the header says.
-ui::Picture PictureOfDib(const platform::PackedDib* dib) {
-  platform::Bitmap bitmap;
-  if (!dib || !BitmapOfDib(*dib, bitmap)) return {};
-  return ui::PictureFromBitmap(bitmap);
-}
-
 const BuiltInBitmap* FindBuiltInBitmap(int32_t resourceId) {
   for (const BuiltInBitmap& resource : GetBuiltInBitmaps()) {
     if (resource.nID == resourceId) return &resource;
@@ -222,4 +215,10 @@ bool MaskedBitmapMakeMask(MaskedBitmap& image, ui::Color transparent) {
 
 void MaskedBitmapDraw(const MaskedBitmap& image, ui::Surface& surface, int32_t x, int32_t y) {
   if (image.IsLoaded()) surface.DrawPicture({x, y}, image.GetPicture());
+}
+
+ui::Picture PictureOfDib(const platform::PackedDib* dib) {
+  platform::Bitmap bitmap;
+  if (!dib || !BitmapOfDib(*dib, bitmap)) return {};
+  return ui::PictureFromBitmap(bitmap);
 }

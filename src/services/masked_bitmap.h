@@ -7,9 +7,16 @@
 #include "ui/picture.h"
 #include "ui/ui_types.h"
 
+namespace platform {
+struct PackedDib;
+}
 namespace ui {
 class Surface;
 }
+
+/// The pixels of an uncompressed DIB; empty for none or when its rows do not hold what the
+/// header says.
+ui::Picture PictureOfDib(const platform::PackedDib* dib);
 
 /// A picture drawn through its mask, as the lists and the timing dialogs draw them: where the
 /// mask is set the picture is transparent. Without a mask the picture is copied whole.

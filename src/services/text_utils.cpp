@@ -326,3 +326,13 @@ void UnscrambleLine(std::string& line) {
   decoded.push_back('\n');
   line = std::move(decoded);
 }
+
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}

@@ -30,6 +30,8 @@ std::string_view TrimWhiteSpace(std::string_view text);
 bool IsAllDigits(std::string_view text);
 /// Removes leading and trailing spaces (the space character only).
 void TrimBlanks(std::string& text);
+/// Bare line feeds written as CR LF, as the program's multi-line texts hold their line ends.
+std::string WithCrLf(std::string_view text);
 /// The line of `bytes` that begins at `pos`, without its line end, and moves `pos` past that end.
 /// CR LF, LF and CR alone all end a line: files come back from other computers with any of them.
 /// False once `pos` is at the end.

@@ -62,6 +62,7 @@ inline constexpr uint32_t CS_MULTISEL = 0x0400;   // list control: several rows 
 inline constexpr uint32_t CS_3STATE = 0x0800;     // check box: clear, ticked, partly
 inline constexpr uint32_t CS_EXPAND = 0x1000;     // grows with the dialog
 inline constexpr uint32_t CS_GREYED = 0x2000;     // static: greyed text
+inline constexpr uint32_t CS_WANTTAB = 0x4000;    // edit: Tab is a key of the edit, not a move
 
 /// One control of a dialog template. Layout for the window system: cell (row, col) of a grid,
 /// spanning `colSpan` columns; a group box frames the `rowSpan` rows starting at its own row, and a
@@ -111,6 +112,10 @@ struct DialogTemplate {
   /// A modeless window shown (and shown again) without taking the focus from the window the
   /// user works in: a status window that appears by itself.
   bool showWithoutActivating = false;
+  /// A tool window: small caption, no entry in the task bar.
+  bool toolWindow = false;
+  /// A pop-up window without caption or border.
+  bool popup = false;
 };
 
 /// Why the client area changed size.

@@ -209,6 +209,7 @@ enum class Notify {
 
 // Keys that controls handle themselves (window-system key codes).
 inline constexpr int32_t VK_BACK = 0x08;
+inline constexpr int32_t VK_TAB = 0x09;
 inline constexpr int32_t VK_RETURN = 0x0D;
 inline constexpr int32_t VK_UP = 0x26;
 inline constexpr int32_t VK_DOWN = 0x28;

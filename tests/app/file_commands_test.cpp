@@ -195,6 +195,9 @@ TEST_F(FileCommandsTest, TableWalk) {
     const bool byIdOnly =
         row.id == ID_EXPORT_TRI_CLT || row.id == ID_CUMULATE_STAGE || row.id == ID_RESET_CUMUL;
     EXPECT_TRUE(!row.menu.empty() || row.key != 0 || byIdOnly) << "neither menu item nor key";
+    if (row.secondKey != 0) {
+      EXPECT_TRUE(keys.insert({row.secondModifiers, row.secondKey}).second) << "key used twice";
+    }
   }
   // Every command of the main window and its list is one of the program's.
   for (const CommandRow& row : CMainFrame::GetFrameCommands())
@@ -247,9 +250,10 @@ TEST_F(FileCommandsTest, TableWalk) {
   EXPECT_EQ(importMenu->subMenu.front().id, ID_FILE_IMPORT_TEXT);
   EXPECT_EQ(file.subMenu.back().id, ID_APP_EXIT);
 
-  // Hidden commands run from their keys; Ctrl+N runs nothing now.
+  // Hidden commands run from their keys; Ctrl+N opens the notes.
   EXPECT_TRUE(Frame()->UserKey(ui::ACC_CTRL | ui::ACC_SHIFT, 'L'));
-  EXPECT_FALSE(Frame()->UserKey(ui::ACC_CTRL, 'N'));
+  m_backend.QueueDialog(330, [](ui::Dialog& notes) { notes.PressEscape(); });
+  EXPECT_TRUE(Frame()->UserKey(ui::ACC_CTRL, 'N'));
   // The view names the object menu.
   EXPECT_TRUE(Frame()->SetObjectMenuTitle("Club"));
   EXPECT_EQ(Frame()->GetMenuBar().Items()[2].text, "Club");

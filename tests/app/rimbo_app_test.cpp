@@ -643,6 +643,82 @@ TEST_F(RimboAppTest, ArrivalsChartCommandOpensTheChartOfTheRace) {
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
 
+// The runner search, participation counts, identity card and notes as the menus and keys
+// reach them, with the dialogs the program installs: the notes mark the competition modified
+// on OK only; the certificate backdrop stays out of reach while no station is installed.
+TEST_F(RimboAppTest, CompetitionToolsCommandsOpenTheirDialogs) {
+  ASSERT_TRUE(Start());
+  CRimboDoc* doc = theApp.GetDocument();
+  ASSERT_NE(doc, nullptr);
+  doc->GetRaceList().push_back(std::make_unique<CCourse>());
+  doc->GetRaceList().back()->m_strName = "Semi";
+  auto runner = std::make_unique<CRunner>();
+  runner->m_nBib = 12;
+  runner->m_strLastName = "DUPONT";
+  runner->m_strFirstName = "Anne";
+  runner->m_pCourse = doc->GetRaceList().back().get();
+  doc->GetRunnerList().push_back(std::move(runner));
+  const CommandTable rows = BuildProgramCommands();
+  struct Expected {
+    int32_t id;
+    const char* menu;
+    const char* text;
+    uint32_t modifiers;
+    int32_t key;
+  };
+  for (const Expected& e :
+       {Expected{ID_FIND_RUNNER, "Coureur", "Rechercher...", ui::ACC_CTRL, 'R'},
+        Expected{ID_STATISTICS, "Compétition > Statistiques", "Participations...", 0, 0},
+        Expected{ID_RUNNER_INFO, "Coureur", "Aperçu identité coureur...", ui::ACC_ALT, 'R'},
+        Expected{ID_COMPETITION_NOTES, "Compétition", "Notes...", ui::ACC_CTRL, 'N'},
+        Expected{ID_RUNNER_SHEETS, "Imprimer", "Fiches Individuelles coureurs", 0, 0}}) {
+    const CommandRow* row = FindCommandRow(rows, e.id);
+    ASSERT_NE(row, nullptr) << e.id;
+    EXPECT_EQ(row->menu, e.menu) << e.id;
+    EXPECT_EQ(row->textFR, e.text) << e.id;
+    EXPECT_EQ(row->modifiers, e.modifiers) << e.id;
+    EXPECT_EQ(row->key, e.key) << e.id;
+  }
+  // F3 searches again: a second key of the same command.
+  const std::vector<ui::Accelerator> keys = BuildCommandAccelerators(rows);
+  EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const ui::Accelerator& a) {
+    return a.command == ID_FIND_RUNNER && a.modifiers == 0 && a.key == ui::KEY_F1 + 2;
+  }));
+  EXPECT_FALSE(FindCommandRow(rows, ID_RUNNER_SHEETS)->enabled())
+      << "no certificate station installed";
+
+  m_backend.QueueDialog(129, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetWindowText(), "Participations - Semi");
+    EXPECT_EQ(dlg.GetItemText(1097), "1");
+    dlg.UserClick(ui::IDOK);
+  });
+  FindCommandRow(rows, ID_STATISTICS)->handler();
+  m_backend.QueueDialog(222, [](ui::Dialog& dlg) {
+    dlg.UserType(1381, "12");
+    dlg.PressEnter();
+    EXPECT_EQ(dlg.GetItemText(1082), "Anne DUPONT");
+    dlg.PressEscape();
+  });
+  FindCommandRow(rows, ID_RUNNER_INFO)->handler();
+
+  doc->SetModifiedFlag(false);
+  m_backend.QueueDialog(330, [](ui::Dialog& dlg) {
+    dlg.UserType(1666, "brouillon");
+    dlg.PressEscape();
+  });
+  FindCommandRow(rows, ID_COMPETITION_NOTES)->handler();
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(doc->m_strCompetitionNotes, "");
+  m_backend.QueueDialog(330, [](ui::Dialog& dlg) {
+    dlg.UserType(1666, "Ravitaillement au km 5");
+    dlg.UserClick(ui::IDOK);
+  });
+  FindCommandRow(rows, ID_COMPETITION_NOTES)->handler();
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->m_strCompetitionNotes, "Ravitaillement au km 5");
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
 TEST(RimboCommandLine, SwitchesAndFiles) {
   struct Case {
     std::vector<std::string> args;

@@ -56,6 +56,7 @@ long EditStyle(const ControlState& c) {
   if (c.readOnly) style |= wxTE_READONLY;
   if (c.desc.style & CS_CENTER) style |= wxTE_CENTRE;
   if (c.desc.style & CS_RIGHT) style |= wxTE_RIGHT;
+  if (c.desc.style & CS_WANTTAB) style |= wxTE_PROCESS_TAB;
   return style;
 }
 
@@ -262,9 +263,11 @@ class SizeGrip : public wxWindow {
 };
 
 long StyleOf(const DialogTemplate& t) {
+  if (t.popup) return wxBORDER_NONE;
   long style = wxDEFAULT_DIALOG_STYLE | (t.resizable ? wxRESIZE_BORDER : 0);
   if (!t.closeBox) style &= ~static_cast<long>(wxCLOSE_BOX);
   if (t.minMaxBoxes) style |= wxMINIMIZE_BOX | wxMAXIMIZE_BOX;
+  if (t.toolWindow) style |= wxFRAME_TOOL_WINDOW;
   return style;
 }
 
@@ -563,9 +566,19 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
   int32_t id = c.desc.id;
   if (id == -1) return;
   Dialog* dlg = &m_dlg;
-  w->Bind(wxEVT_KEY_DOWN, [dlg, id](wxKeyEvent& e) {
+  w->Bind(wxEVT_KEY_DOWN, [dlg, id, w](wxKeyEvent& e) {
     bool consumed = false;
-    Guarded("key", [&] { consumed = dlg->RunKeyHook(id, KeyCodeOf(e)); });
+    Guarded("key", [&] {
+      // The caret moves without telling (arrows, clicks): a hook that edits at the selection
+      // reads it as the edit has it now.
+      if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) {
+        long from = 0;
+        long to = 0;
+        edit->GetSelection(&from, &to);
+        dlg->SyncEditSelFromWidget(id, static_cast<int32_t>(from), static_cast<int32_t>(to));
+      }
+      consumed = dlg->RunKeyHook(id, KeyCodeOf(e));
+    });
     if (!consumed) e.Skip();
   });
   w->Bind(wxEVT_SET_FOCUS, [dlg, id](wxFocusEvent& e) {

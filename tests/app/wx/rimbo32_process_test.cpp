@@ -1605,4 +1605,104 @@ TEST_F(Rimbo32Process, FinishConsoleTakesThreeTimesFromTheKeypad) {
   ExpectCleanEnd(pid, "console");
 }
 
+// The commentator's tools in the running program: Ctrl+R shows the runner search, which
+// selects the runner of a typed bib in the list; Escape hides it and Ctrl+R shows the same
+// window again; Alt+R shows the identity card of a bib, Ctrl+N the notes, and
+// "Compétition > Statistiques > Participations..." the counts of the only race.
+TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "commentateur.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "10 km";
+    race.m_dDistance = 10.0;
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "ASPTT Brest";
+    const struct {
+      int32_t bib;
+      const char* name;
+    } kRunners[] = {{1, "ALBERT"}, {2, "BERNARD"}, {3, "CARON"}, {4, "DENIS"}, {5, "EVRARD"},
+                    {12, "DUPONT"}};
+    for (const auto& r : kRunners) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = r.bib;
+      runner->m_strLastName = r.name;
+      runner->m_strFirstName = "Anne";
+      runner->m_wSex = 1;
+      runner->m_pCourse = &race;
+      runner->m_pTeam = doc.GetTeamList().back().get();
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("tools", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^commentateur.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "tools.err");
+  std::optional<Picture> before;
+  ASSERT_TRUE(Eventually([&] {
+    before = Grab(main);
+    return before && InkedRows(*before) > 0 &&
+           before->DarkPixels(0) < int64_t(before->width) * before->height / 2;
+  }));
+  // Pixels of the list's rows (below the header, above the status bar) that changed.
+  const auto rowsChanged = [](const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) return int64_t{1};
+    int64_t n = 0;
+    for (int y = a.height / 8; y < a.height - 40; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        const size_t at = (size_t(y) * a.width + x) * 3;
+        if (a.rgb.compare(at, 3, b.rgb, at, 3) != 0) ++n;
+      }
+    return n;
+  };
+
+  const std::string tool = KeysOpenWindow(pid, main, "ctrl+r", "^Recherche de coureur$");
+  ASSERT_FALSE(tool.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(tool, "rimbo32_find_runner_tool.png"));
+  const fs::path out = m_work / "type.txt", err = m_work / "type.err";
+  ASSERT_EQ(RunTool({"xdotool", "windowfocus", tool}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "60", "12"}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "Return"}, out, err), 0);
+  ASSERT_TRUE(KeysCloseWindow(pid, tool, "Escape", "^Recherche de coureur$"));
+  std::optional<Picture> found;
+  EXPECT_TRUE(Eventually([&] {
+    found = Grab(main, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_find_runner_selected.png");
+    return found && rowsChanged(*before, *found) > 50;
+  })) << "the runner of bib 12 is selected";
+  const std::string again = KeysOpenWindow(pid, main, "ctrl+r", "^Recherche de coureur$");
+  EXPECT_EQ(again, tool) << "the same tool window, shown again";
+  ASSERT_TRUE(KeysCloseWindow(pid, again, "Escape", "^Recherche de coureur$"));
+
+  const std::string card = KeysOpenWindow(pid, main, "alt+r", "^Identit.+ coureur$");
+  ASSERT_FALSE(card.empty()) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(RunTool({"xdotool", "windowfocus", card}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "ctrl+a"}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "60", "12"}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "Return"}, out, err), 0);
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(SavePainted(card, "rimbo32_runner_identity_card.png"));
+  EXPECT_FALSE(Windows(pid, "^Identit.+ coureur$").empty()) << "the card stays open";
+  ASSERT_TRUE(KeysCloseWindow(pid, card, "Escape", "^Identit.+ coureur$"));
+
+  const std::string notes = KeysOpenWindow(pid, main, "ctrl+n", "^Notes$");
+  ASSERT_FALSE(notes.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(notes, "rimbo32_competition_notes.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, notes, "Escape", "^Notes$"));
+
+  // Compétition: its fourth item opens "Statistiques", whose second item is "Participations...".
+  const std::string stats =
+      KeysOpenWindow(pid, main, "alt+c Down Down Down Right Down Return", "^Participations - 10 km$");
+  ASSERT_FALSE(stats.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(stats, "rimbo32_participations.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, stats, "Escape", "^Participations - 10 km$"));
+  ExpectCleanEnd(pid, "tools");
+}
+
 }  // namespace
