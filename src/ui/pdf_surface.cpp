@@ -293,6 +293,22 @@ void PdfSurface::DoPicture(platform::Point at, const Picture& picture) {
   cairo_surface_destroy(image);
 }
 
+void PdfSurface::DoPictureStretched(const platform::Rect& target, const Picture& picture) {
+  if (!m_impl->cr) return;
+  cairo_t* cr = m_impl->cr;
+  cairo_surface_t* image = SurfaceOfPicture(picture);
+  cairo_save(cr);
+  cairo_rectangle(cr, target.left, target.top, target.Width(), target.Height());
+  cairo_clip(cr);
+  cairo_translate(cr, target.left, target.top);
+  cairo_scale(cr, static_cast<double>(target.Width()) / picture.width,
+              static_cast<double>(target.Height()) / picture.height);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(image);
+}
+
 void PdfSurface::DoText(platform::Point at, std::string_view text) {
   if (!m_impl->cr) return;
   cairo_t* cr = m_impl->cr;

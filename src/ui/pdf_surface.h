@@ -57,6 +57,7 @@ class PdfSurface : public Surface {
   void DoEllipse(const platform::Rect& rect) override;
   void DoPolygon(const std::vector<platform::Point>& points) override;
   void DoPicture(platform::Point at, const Picture& picture) override;
+  void DoPictureStretched(const platform::Rect& target, const Picture& picture) override;
   void DoText(platform::Point at, std::string_view text) override;
   platform::Size DoTextExtent(std::string_view text) override;
   void DoClip(const std::optional<platform::Rect>& clip) override;

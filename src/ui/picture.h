@@ -24,4 +24,8 @@ struct Picture {
 Picture PictureFromBitmap(const platform::Bitmap& bitmap,
                           std::optional<Color> transparent = std::nullopt);
 
+/// The pixels of a device-independent bitmap (uncompressed rows, any depth, bottom-up or
+/// top-down); an empty picture when its rows are short or compressed.
+Picture PictureFromDib(const platform::PackedDib& dib);
+
 }  // namespace ui

@@ -63,6 +63,11 @@ void RecordingSurface::DoPicture(platform::Point at, const Picture& picture) {
   Add("picture").rect = {at.x, at.y, at.x + picture.width, at.y + picture.height};
 }
 
+void RecordingSurface::DoPictureStretched(const platform::Rect& target, const Picture& picture) {
+  (void)picture;
+  Add("picture").rect = target;
+}
+
 void RecordingSurface::DoText(platform::Point at, std::string_view text) {
   DrawOp& op = Add("text");
   const platform::Size size = DoTextExtent(text);

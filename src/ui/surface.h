@@ -48,6 +48,13 @@ inline constexpr uint32_t DT_NOCLIP = 0x100;
 inline constexpr uint32_t DT_CALCRECT = 0x400;
 inline constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
 
+/// What a font measures on a device, in logical units.
+struct TextMetrics {
+  int32_t height = 0;            ///< ascent plus descent
+  int32_t externalLeading = 0;   ///< room the font wants between lines
+  int32_t aveCharWidth = 0;      ///< average width of the letters
+};
+
 /// How logical coordinates land on the device (see Surface::SetMapping).
 struct SurfaceMapping {
   platform::Point windowOrg{};
@@ -118,6 +125,8 @@ class Surface {
   void DrawPolygon(const std::vector<platform::Point>& points);
   /// A picture at its size; its transparent pixels leave what was there.
   void DrawPicture(platform::Point at, const Picture& picture);
+  /// A picture stretched over the rectangle (each axis on its own).
+  void DrawPictureStretched(const platform::Rect& target, const Picture& picture);
   /// One line of text with its top-left corner at the point.
   void TextOut(platform::Point at, std::string_view text);
   /// Text laid out in a rectangle (DT_ flags): alignment, one line or words broken into
@@ -128,6 +137,10 @@ class Surface {
   int32_t DrawText(std::string_view text, const platform::Rect& rect, uint32_t flags);
   /// Width and height of one line of text in the selected font.
   platform::Size GetTextExtent(std::string_view text);
+  /// The metrics of the selected font: the height of a line, and the average width of a
+  /// character of running text (the small letters and the blank weighted by how often they
+  /// come in text, as fonts state their average width).
+  TextMetrics GetTextMetrics();
 
   // Clipping.
   /// Drawing stays inside the rectangle (and inside the clipping before it).
@@ -168,6 +181,9 @@ class Surface {
   virtual void DoEllipse(const platform::Rect& rect) = 0;
   virtual void DoPolygon(const std::vector<platform::Point>& points) = 0;
   virtual void DoPicture(platform::Point at, const Picture& picture) = 0;
+  /// Draws the picture scaled over the device rectangle; by default each device pixel takes
+  /// the nearest picture pixel.
+  virtual void DoPictureStretched(const platform::Rect& target, const Picture& picture);
   virtual void DoText(platform::Point at, std::string_view text) = 0;
   virtual platform::Size DoTextExtent(std::string_view text) = 0;
   /// Clipping changed: a device rectangle, or none for the whole surface.
