@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core
   alsa-utils libnotify-bin
   xdg-utils
+  poppler-utils
 )
 
 missing=()
