@@ -113,12 +113,6 @@ CommandTable BuildProgramCommands() {
        [] {
          if (g_pMainView && g_pCurrentDoc) OnFilePrintPreview(g_pMainView->GetPrintFrame());
        }},
-      // The preview's print button: one job of the type shown, no question, no copies.
-      {ID_FILE_PRINT, "", "Imprimer", "Print", 0, 0,
-       [] {
-         if (g_pMainView && g_pCurrentDoc)
-           static_cast<void>(g_pMainView->GetPrintFrame().RunPrintJob());
-       }},
       // The object menu: the view names it after what it shows.
       {ID_OBJ_NEW, "Coureur", "Nouveau...", "New...", ACC_CTRL, ui::KEY_RETURN,
        Doc(&CRimboDoc::OnObjNew)},
