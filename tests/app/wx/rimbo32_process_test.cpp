@@ -1535,7 +1535,15 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
   ASSERT_FALSE(chooser.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(SavePainted(chooser, "rimbo32_print_font_chooser.png"));
-  ASSERT_TRUE(PressKeys(chooser, "Escape"));
+  const auto chooserGone = [&] {
+    const std::vector<std::string> now = ProgramWindows();
+    return std::find(now.begin(), now.end(), chooser) == now.end();
+  };
+  for (int attempt = 0; attempt < 3 && !chooserGone(); ++attempt) {
+    ASSERT_TRUE(PressKeys(chooser, "Escape"));
+    Eventually(chooserGone, 5s);
+  }
+  EXPECT_TRUE(chooserGone());
   ExpectCleanEnd(pid, "printmenu");
 }
 
