@@ -7,6 +7,7 @@
 #include "app/startup_tables.h"
 #include "platform/encoding.h"
 #include "platform/process.h"
+#include "printing/print_preview.h"
 #ifdef RIMBO_GUI
 #include "ui/wx/wx_backend.h"
 #endif
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
   return 1;
 #endif
   InitStartupTables();
+#ifdef RIMBO_GUI
+  SetPreviewPresenter([](ui::PreviewWindow& preview) { ui::wx::ShowPreviewWindow(preview); });
+#endif
   int code = 0;
   if (theApp.InitInstance(args)) {
 #ifdef RIMBO_GUI

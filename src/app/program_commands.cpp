@@ -21,6 +21,7 @@
 #include "operations/program_settings.h"
 #include "operations/team_exports.h"
 #include "operations/split_rankings.h"
+#include "printing/print_preview.h"
 #include "services/globals.h"
 #include "timing/dlg_times.h"
 #include "services/window_helpers.h"
@@ -51,6 +52,13 @@ CommandRow Frame(int32_t id) {
 }
 
 bool HasRace() { return g_pCurrentDoc && !g_pCurrentDoc->GetRaceList().empty(); }
+
+// A list of the main view's print frame printed at once.
+std::function<void()> PrintList(int32_t type) {
+  return [type] {
+    if (g_pMainView && g_pCurrentDoc) g_pMainView->GetPrintFrame().PrintType(type);
+  };
+}
 
 }  // namespace
 
@@ -132,6 +140,23 @@ CommandTable BuildProgramCommands() {
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,
        0, App(ID_FILE_PRINT_SETUP)},
+      {ID_PRINT_RACE_LIST, "Imprimer", "Liste des courses", "Race list", 0, 0,
+       PrintList(kPrintRaceList), HasRace},
+      {ID_PRINT_CLUB_LIST, "Imprimer", "Liste des clubs", "Club list", 0, 0,
+       PrintList(kPrintClubList),
+       [] { return g_pCurrentDoc && !g_pCurrentDoc->GetTeamList().empty(); }},
+      {ID_CHOOSE_PRINT_FONT, "Imprimer", "Choisir Police...", "Choose Font...", 0, 0,
+       [] {
+         if (g_pMainView) g_pMainView->GetPrintFrame().OnChooseFont();
+       }},
+      {ID_PRECOMPUTE_PAGES, "Imprimer", "Calcul des numéros de page actif",
+       "Page numbers computing on", ACC_CTRL | ACC_SHIFT, 'I',
+       [] { CPrintFrame::TogglePreComputePages(); }, {},
+       [] { return CPrintFrame::IsPreComputePages(); }},
+      {ID_FILE_PRINT_PREVIEW, "Imprimer", "Apercu avant impression...", "Print Preview...", 0, 0,
+       [] {
+         if (g_pMainView && g_pCurrentDoc) OnFilePrintPreview(g_pMainView->GetPrintFrame());
+       }},
       // The object menu: the view names it after what it shows.
       {ID_OBJ_NEW, "Coureur", "Nouveau...", "New...", ACC_CTRL, ui::KEY_RETURN,
        Doc(&CRimboDoc::OnObjNew)},

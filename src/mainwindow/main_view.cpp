@@ -24,6 +24,8 @@
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
+#include "printing/print_preview.h"
+#include "printing/race_club_lists.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
@@ -101,8 +103,16 @@ void SetStatusTextFromId(int id) { SetStatusText(LoadResString(id, "")); }
 
 // --- Life ----------------------------------------------------------------------------------
 
+CPrintFrame& CRimboView::GetPrintFrame() {
+  m_printFrame.SetDocument(g_pCurrentDoc);
+  return m_printFrame;
+}
+
 CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
   g_pMainView = this;
+  InstallRaceAndClubLists(m_printFrame);
+  // Closing the main window leaves the print preview first.
+  SetPreviewCloser([] { return ClosePrintPreview(); });
   // A view type from the user's file is one of the three lists, else the runner list.
   const int32_t viewType = GetSettingInt(kViewSection, "ViewType", kViewRunners);
   m_nViewType = viewType >= kViewRunners && viewType <= kViewClubs ? viewType : kViewRunners;
@@ -122,6 +132,8 @@ CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
 }
 
 CRimboView::~CRimboView() {
+  // The preview prints through this view's frame.
+  static_cast<void>(ClosePrintPreview());
   {
     // No detection thread is inside the view once the document forgot it under the lock.
     CDocLocker lock("~CRimboView");

@@ -12,6 +12,7 @@
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_view_columns.h"
 #include "mainwindow/view_timers.h"
+#include "printing/print_frame.h"
 
 class CItem;
 class CMainFrame;
@@ -91,6 +92,8 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   uint64_t GetDataVersion() const;
 
   CAppListCtrl& GetListCtrl() { return m_list; }
+  /// The print frame of the view's lists, set to the current competition.
+  CPrintFrame& GetPrintFrame();
   const CAppListCtrl& GetListCtrl() const { return m_list; }
 
   // Rows.
@@ -220,6 +223,7 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
 
   ui::Frame& m_frame;
   CAppListCtrl m_list;
+  CPrintFrame m_printFrame;
   int32_t m_nViewType = kViewRunners;
   bool m_bShowHandicap = true;
   bool m_bShowMarker = true;

@@ -458,7 +458,7 @@ std::optional<ui::Picture> LoadTemplatePicture(const std::string& path) {
   if (IsPngBytes(*bytes)) return DecodePng(*bytes);
   platform::DibHandle dib = LoadPictureFileAsDib(path);
   if (!dib) return std::nullopt;
-  ui::Picture picture = PictureFromDib(*dib);
+  ui::Picture picture = ui::PictureFromDib(*dib);
   if (picture.IsEmpty()) return std::nullopt;
   return picture;
 }
@@ -512,7 +512,7 @@ void CDrawQRCode::Draw(int32_t page, CReportDC& dc) {
   if (MakeQrCodeBitmap(text, bytes) != kQrWritten) return;
   platform::DibHandle dib = ReadDibBytes(std::span<const unsigned char>(bytes.data(), bytes.size()));
   if (!dib) return;
-  const ui::Picture picture = PictureFromDib(*dib);
+  const ui::Picture picture = ui::PictureFromDib(*dib);
   if (picture.IsEmpty()) return;
   const platform::Rect rect = DeviceRect(dc);
   const platform::Rect dest = FitPictureRect(

@@ -267,27 +267,3 @@ void DrawDibFitHeight(CDibSurface& surface, const PackedDib* dib, const platform
   (void)PaintDib(surface, FitRectToHeight(rect, width, height, alignment), dib,
                  platform::Rect{0, 0, width, height});
 }
-
-ui::Picture PictureFromDib(const platform::PackedDib& dib) {
-  const platform::BitmapInfoHeader& h = dib.header;
-  if (h.biCompression != platform::BI_RGB || h.biWidth <= 0 || h.biHeight == 0) return {};
-  const auto width = static_cast<uint32_t>(h.biWidth);
-  const uint32_t height = h.biHeight > 0 ? static_cast<uint32_t>(h.biHeight)
-                                         : static_cast<uint32_t>(-int64_t{h.biHeight});
-  if (width > platform::kMaxDibSide || height > platform::kMaxDibSide) return {};
-  const uint64_t rowBytes = platform::DibRowBytes(h.biBitCount, width);
-  if (rowBytes == 0 || dib.bits.size() < rowBytes * height) return {};
-  platform::Bitmap bitmap;
-  bitmap.width = static_cast<int32_t>(width);
-  bitmap.height = static_cast<int32_t>(height);
-  bitmap.bitsPerPixel = h.biBitCount;
-  bitmap.palette = dib.colors;
-  bitmap.rows.resize(rowBytes * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    // A positive height stores the bottom row first.
-    const uint32_t from = h.biHeight > 0 ? height - 1 - y : y;
-    std::copy_n(dib.bits.begin() + static_cast<ptrdiff_t>(rowBytes * from), rowBytes,
-                bitmap.rows.begin() + static_cast<ptrdiff_t>(rowBytes * y));
-  }
-  return ui::PictureFromBitmap(bitmap);
-}

@@ -80,7 +80,3 @@ platform::Rect FitRectToHeight(const platform::Rect& rect, int32_t width, int32_
 /// picture without height (or none) draws nothing and tells the user that it is invalid.
 void DrawDibFitHeight(CDibSurface& surface, const platform::PackedDib* dib,
                       const platform::Rect& rect, int32_t alignment);
-
-/// The pixels of an uncompressed DIB of any depth, top row first, every pixel opaque; an empty
-/// picture for a compressed DIB or one whose rows are short.
-ui::Picture PictureFromDib(const platform::PackedDib& dib);

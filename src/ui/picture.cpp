@@ -1,5 +1,8 @@
 #include "ui/picture.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace ui {
 
 namespace {
@@ -78,6 +81,33 @@ Picture StretchPicture(const Picture& picture, int32_t width, int32_t height) {
     }
   }
   return result;
+Picture PictureFromDib(const platform::PackedDib& dib) {
+  const platform::BitmapInfoHeader& header = dib.header;
+  if (header.biCompression != platform::BI_RGB || header.biWidth <= 0 || header.biHeight == 0 ||
+      header.biHeight == INT32_MIN) {
+    return {};
+  }
+  const uint32_t height = static_cast<uint32_t>(header.biHeight < 0 ? -header.biHeight
+                                                                    : header.biHeight);
+  const uint64_t rowBytes = platform::DibRowBytes(header.biBitCount, header.biWidth);
+  if (rowBytes == 0 || header.biWidth > static_cast<int32_t>(platform::kMaxDibSide) ||
+      height > platform::kMaxDibSide || dib.bits.size() < rowBytes * height) {
+    return {};
+  }
+  platform::Bitmap bitmap;
+  bitmap.width = header.biWidth;
+  bitmap.height = static_cast<int32_t>(height);
+  bitmap.bitsPerPixel = header.biBitCount;
+  bitmap.palette = dib.colors;
+  if (header.biBitCount <= 8) bitmap.palette.resize(size_t{1} << header.biBitCount);
+  bitmap.rows.resize(static_cast<size_t>(rowBytes * height));
+  for (uint32_t y = 0; y < height; ++y) {
+    // Bottom-up rows unless the height says otherwise.
+    const uint32_t source = header.biHeight > 0 ? height - 1 - y : y;
+    std::copy_n(dib.bits.begin() + static_cast<ptrdiff_t>(rowBytes * source), rowBytes,
+                bitmap.rows.begin() + static_cast<ptrdiff_t>(rowBytes * y));
+  }
+  return PictureFromBitmap(bitmap);
 }
 
 }  // namespace ui

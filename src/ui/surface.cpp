@@ -216,13 +216,22 @@ void Surface::DrawPicture(platform::Point at, const Picture& picture) {
 }
 
 void Surface::DrawPictureStretched(const platform::Rect& target, const Picture& picture) {
-  if (picture.IsEmpty()) return;
+  if (picture.IsEmpty() || target.IsEmpty()) return;
   platform::Rect device = ToDevice(target);
+  if (device.left > device.right) std::swap(device.left, device.right);
+  if (device.top > device.bottom) std::swap(device.top, device.bottom);
   if (device.IsEmpty()) return;
   DoPictureStretched(device, picture);
 }
 
 void Surface::DoPictureStretched(const platform::Rect& target, const Picture& picture) {
+  // Guard against a rectangle that would make a picture of absurd size.
+  const int64_t pixels = int64_t{target.Width()} * target.Height();
+  if (pixels <= 0 || pixels > (int64_t{1} << 26)) return;
+  if (target.Width() == picture.width && target.Height() == picture.height) {
+    DoPicture({target.left, target.top}, picture);
+    return;
+  }
   DoPicture({target.left, target.top}, StretchPicture(picture, target.Width(), target.Height()));
 }
 
@@ -235,6 +244,22 @@ platform::Size Surface::GetTextExtent(std::string_view text) {
   if (!IsMapped()) return device;
   return {std::abs(Scale(device.cx, m_windowExt.cx, m_viewportExt.cx)),
           std::abs(Scale(device.cy, m_windowExt.cy, m_viewportExt.cy))};
+}
+
+TextMetrics Surface::GetTextMetrics() {
+  // How often each small letter, then the blank, comes in a thousand characters of text.
+  static constexpr int32_t kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6,  35, 20, 56,
+                                           56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+  TextMetrics metrics;
+  metrics.height = GetTextExtent("Xg").cy;
+  metrics.externalLeading = 0;
+  int64_t sum = 0;
+  for (int32_t i = 0; i < 27; ++i) {
+    const char ch = i < 26 ? static_cast<char>('a' + i) : ' ';
+    sum += int64_t{GetTextExtent(std::string_view(&ch, 1)).cx} * kWeights[i];
+  }
+  metrics.aveCharWidth = static_cast<int32_t>((sum + 500) / 1000);
+  return metrics;
 }
 
 void Surface::SetMapping(platform::Point windowOrg, platform::Size windowExt,

@@ -48,6 +48,13 @@ inline constexpr uint32_t DT_NOCLIP = 0x100;
 inline constexpr uint32_t DT_CALCRECT = 0x400;
 inline constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
 
+/// What a font measures on a device, in logical units.
+struct TextMetrics {
+  int32_t height = 0;            ///< ascent plus descent
+  int32_t externalLeading = 0;   ///< room the font wants between lines
+  int32_t aveCharWidth = 0;      ///< average width of the letters
+};
+
 /// How logical coordinates land on the device (see Surface::SetMapping).
 struct SurfaceMapping {
   platform::Point windowOrg{};
@@ -130,6 +137,10 @@ class Surface {
   int32_t DrawText(std::string_view text, const platform::Rect& rect, uint32_t flags);
   /// Width and height of one line of text in the selected font.
   platform::Size GetTextExtent(std::string_view text);
+  /// The metrics of the selected font: the height of a line, and the average width of a
+  /// character of running text (the small letters and the blank weighted by how often they
+  /// come in text, as fonts state their average width).
+  TextMetrics GetTextMetrics();
 
   // Clipping.
   /// Drawing stays inside the rectangle (and inside the clipping before it).

@@ -10,6 +10,7 @@
 #include "document/rimbo_doc.h"
 #include "operations/program_settings.h"
 #include "platform/files.h"
+#include "services/settings.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -58,5 +59,43 @@ TEST(ProgramFolderChooser, TheTreeOfFoldersAnswersTheFolderButtons) {
   EXPECT_EQ(ChooseFolder(start), std::nullopt);
   SetFolderChooser({});
   SetProgramSettingsDialogs(nullptr);
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+// The rows of the print menu: the lists printed without a question, the font, the preview and
+// the page-number switch, whose check mark follows its setting.
+TEST(PrintCommandRows, PrintMenuAndThePageNumberSwitch) {
+  testkit::DataRoot root;
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed(backend);
+  const CommandTable table = BuildProgramCommands();
+  struct Case {
+    int32_t id;
+    const char* text;
+    const char* key;
+  };
+  for (const Case& c : {Case{32320, "Liste des courses", ""}, Case{32321, "Liste des clubs", ""},
+                        Case{32787, "Choisir Police...", ""},
+                        Case{57609, "Apercu avant impression...", ""},
+                        Case{32856, "Calcul des numéros de page actif", "Ctrl+Shift+I"}}) {
+    const CommandRow* row = FindCommandRow(table, c.id);
+    ASSERT_NE(row, nullptr) << c.id;
+    EXPECT_EQ(row->menu, "Imprimer");
+    EXPECT_EQ(row->textFR, c.text);
+    EXPECT_EQ(GetKeyText(row->modifiers, row->key), c.key);
+  }
+  // Without a competition the lists cannot print.
+  EXPECT_FALSE(FindCommandRow(table, 32320)->enabled());
+  EXPECT_FALSE(FindCommandRow(table, 32321)->enabled());
+  const CommandRow* pages = FindCommandRow(table, 32856);
+  ASSERT_TRUE(pages->checked);
+  EXPECT_FALSE(pages->checked());
+  backend.QueueAnswer(ui::IDOK, "HP-Laser 4");
+  pages->handler();
+  EXPECT_TRUE(pages->checked());
+  EXPECT_NE(GetSettingBool("Settings", "PreComputePages", false), 0);
+  pages->handler();
+  EXPECT_FALSE(pages->checked());
+  EXPECT_EQ(backend.Questions().size(), 1u);
   EXPECT_EQ(backend.UnusedAnswers(), "");
 }

@@ -15,6 +15,7 @@
 
 namespace ui {
 class Dialog;
+class PreviewWindow;
 class Surface;
 class Window;
 }  // namespace ui
@@ -60,6 +61,8 @@ bool SaveWindowPicture(const Window& window, const std::string& path);
 /// A bitmap in memory of this size (24 bits, white) with a surface to draw on it; its pixels
 /// can be read back (Surface::GetPixel).
 std::unique_ptr<Surface> CreateMemorySurface(int32_t width, int32_t height);
+/// Shows a print preview in a window of its own, until the preview closes.
+void ShowPreviewWindow(PreviewWindow& preview);
 /// Writes a PNG picture of a memory surface; false for another surface or on failure.
 bool SaveSurfacePicture(Surface& surface, const std::string& path);
 

@@ -1705,4 +1705,74 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
   ExpectCleanEnd(pid, "tools");
 }
 
+// The race list from the Imprimer menu leaves its PDF in the data folder; "Choisir Police..."
+// opens the font chooser.
+TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "listes.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    for (const char* name : {"10 km", "Semi", "Marche"}) {
+      doc.GetCourseList().push_back(std::make_unique<CCourse>());
+      doc.GetCourseList().back()->m_strName = name;
+    }
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "AC Test";
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("printmenu", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^listes.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "printmenu.err");
+  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/listes.pdf";
+  // Keys to the menu that has just opened, wherever the focus is.
+  const auto typeInMenu = [&](const std::string& keys) {
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "100"};
+    std::istringstream words(keys);
+    for (std::string key; words >> key;) argv.push_back(key);
+    return RunTool(argv, m_work / "k.txt", m_work / "k.err") == 0;
+  };
+  for (int attempt = 0; attempt < 3 && !fs::exists(pdf); ++attempt) {
+    ASSERT_TRUE(PressKeys(main, "alt+i"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(typeInMenu("Down Return"));
+    Eventually([&] { return fs::exists(pdf); }, 10s);
+  }
+  ASSERT_TRUE(fs::exists(pdf)) << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+
+  // The font chooser: a new window of the program.
+  std::string chooser;
+  for (int attempt = 0; attempt < 3 && chooser.empty(); ++attempt) {
+    const std::vector<std::string> before = ProgramWindows();
+    ASSERT_TRUE(PressKeys(main, "alt+i"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(typeInMenu("Down Down Down Return"));
+    Eventually(
+        [&] {
+          for (const std::string& w : ProgramWindows())
+            if (std::find(before.begin(), before.end(), w) == before.end() && IsModalBox(w))
+              chooser = w;
+          return !chooser.empty();
+        },
+        10s);
+  }
+  ASSERT_FALSE(chooser.empty()) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(SavePainted(chooser, "rimbo32_print_font_chooser.png"));
+  const auto chooserGone = [&] {
+    const std::vector<std::string> now = ProgramWindows();
+    return std::find(now.begin(), now.end(), chooser) == now.end();
+  };
+  for (int attempt = 0; attempt < 3 && !chooserGone(); ++attempt) {
+    ASSERT_TRUE(PressKeys(chooser, "Escape"));
+    Eventually(chooserGone, 5s);
+  }
+  EXPECT_TRUE(chooserGone());
+  ExpectCleanEnd(pid, "printmenu");
+}
+
 }  // namespace

@@ -1,0 +1,306 @@
+#include "printing/print_frame.h"
+
+#include <memory>
+
+#include "controls/app_message_box.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "printing/page_model.h"
+#include "printing/printer_routines.h"
+#include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/paths.h"
+#include "services/res_strings.h"
+#include "services/settings.h"
+#include "ui/pdf_surface.h"
+#include "ui/services.h"
+
+namespace {
+
+constexpr int32_t kDotsPerInch = ui::PdfSurface::kDotsPerInch;
+constexpr int32_t kScreenDotsPerInch = 96;
+constexpr int kPreComputeWarningString = 32326;
+
+IPrintDialogs*& PrintDialogsSlot() {
+  static IPrintDialogs* dialogs = nullptr;
+  return dialogs;
+}
+
+bool IsRankingType(int32_t type) {
+  return type == kPrintGeneralRanking || type == kPrintSplitDetail ||
+         type == kPrintCumulatedSplits || type == kPrintStageDetail;
+}
+
+// The whole printable area of a device, in logical units.
+platform::Rect WholePage(ui::Surface& dc) {
+  const platform::Size size = dc.GetSize();
+  const platform::Point topLeft = dc.ToLogicalPoint({0, 0});
+  const platform::Point bottomRight = dc.ToLogicalPoint({size.cx, size.cy});
+  return {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+}  // namespace
+
+bool CPrintFramePrintout::WantsLandscape() { return m_frame.WantsLandscape(); }
+void CPrintFramePrintout::OnBeginPrinting(ui::Surface& dc, ui::PrintInfo& info) {
+  m_frame.OnBeginPrinting(dc, info);
+}
+void CPrintFramePrintout::OnPrint(ui::Surface& dc, ui::PrintInfo& info) {
+  m_frame.OnPrint(dc, info);
+}
+void CPrintFramePrintout::OnEndPrinting(ui::Surface& dc, ui::PrintInfo& info) {
+  m_frame.OnEndPrinting(dc, info);
+}
+
+void SetPrintDialogs(IPrintDialogs* dialogs) { PrintDialogsSlot() = dialogs; }
+IPrintDialogs* GetPrintDialogs() { return PrintDialogsSlot(); }
+
+CPrintFrame::CPrintFrame() {
+  GetPageModel().LoadPrintFont();
+  // The default kind: one page without drawing.
+  m_defaultKind.begin = [](CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+    info.SetMaxPage(1);
+    frame.CountPages(dc, info);
+  };
+  m_defaultKind.page = [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) {};
+  m_defaultKind.end = [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) {};
+  m_defaultKind.countPages = [](CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+    frame.CountPages(dc, info);
+  };
+}
+
+const PrintKind& CPrintFrame::GetKind() const {
+  const auto it = m_kinds.find(m_type);
+  return it != m_kinds.end() ? it->second : m_defaultKind;
+}
+
+CCourse* CPrintFrame::GetPrintRace() {
+  if (m_printRace == nullptr || m_doc == nullptr) return nullptr;
+  for (const auto& race : m_doc->GetRaceList()) {
+    if (race.get() == m_printRace && race->m_strName == m_printRaceName) return race.get();
+  }
+  // Deleted since: forgotten.
+  m_printRace = nullptr;
+  m_printRaceName.clear();
+  return nullptr;
+}
+
+void CPrintFrame::SetPrintRace(CCourse* race) {
+  m_printRace = race;
+  m_printRaceName = race ? race->m_strName : std::string();
+}
+
+bool CPrintFrame::SelectPrintRace(bool offerAll) {
+  if (m_doc == nullptr) return false;
+  const CCourseList& races = m_doc->GetRaceList();
+  if (races.size() <= 1) {
+    SetPrintRace(races.empty() ? nullptr : races.front().get());
+  } else {
+    CCourse* preselected = GetPrintRace();
+    if (preselected == nullptr) preselected = m_doc->GetSelectedRace();
+    IPrintDialogs* dialogs = GetPrintDialogs();
+    if (dialogs == nullptr) return false;
+    const std::optional<CCourse*> chosen = dialogs->SelectRace(*m_doc, preselected, offerAll);
+    if (!chosen) return false;
+    SetPrintRace(*chosen);
+  }
+  m_organisation.clear();
+  return true;
+}
+
+std::string CPrintFrame::GetDocTitle() const {
+  if (!m_title.empty()) return m_title;
+  if (m_doc == nullptr || m_doc->GetPathName().empty()) {
+    return g_bLangFR ? "Sans titre" : "Untitled";
+  }
+  std::string name = GetFileNamePart(m_doc->GetPathName());
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+bool CPrintFrame::WantsLandscape() const {
+  bool landscape = GetSettingBool("Settings", "PrintLandscape", false) != 0;
+  switch (m_type) {
+    case kPrintSplitDetail:
+    case kPrintCumulatedSplits:
+    case kPrintStageDetail:
+      landscape = true;
+      break;
+    case kPrintGeneralRanking:
+      if (m_doc) landscape = m_doc->m_landscapeByPrintType[0] != 0;
+      break;
+    case kPrintCategoryRanking:
+      if (m_doc) landscape = m_doc->m_landscapeByPrintType[1] != 0;
+      break;
+    case kPrintTeamRanking:
+      if (m_doc) landscape = m_doc->m_landscapeByPrintType[2] != 0;
+      break;
+    case kPrintRegistrations:
+      if (m_doc) landscape = m_doc->m_landscapeByPrintType[3] != 0;
+      break;
+    default:
+      break;
+  }
+  return landscape;
+}
+
+void CPrintFrame::PrintType(int32_t type) {
+  m_type = type;
+  const std::string title = m_title;
+  const int32_t copies = IsRankingType(type) ? m_rankingCopies : m_listCopies;
+  for (int32_t copy = 0; copy < copies; ++copy) {
+    if (!RunPrintJob()) break;
+  }
+  m_title = title;
+}
+
+bool CPrintFrame::RunPrintJob() {
+  PrinterPageMetrics metrics;
+  std::unique_ptr<CPrinterDC> printer = CreateDefaultPrinterDC(metrics);
+  if (!printer) return false;
+  CPrintFramePrintout printout(*this);
+  ui::PrintInfo info;
+  if (!printout.OnPreparePrinting(info)) return false;
+  printer->Reset(printout.WantsLandscape());
+  if (!StartPrintJob(printer.get(), GetDocTitle())) return false;
+  ui::Surface& dc = printer->GetSurface();
+  printout.OnBeginPrinting(dc, info);
+  // The page count is read again after every page: a page may lower it.
+  for (info.currentPage = 1; info.currentPage <= info.GetMaxPage() && info.continuePrinting;
+       ++info.currentPage) {
+    if (!PrinterStartPage(printer.get())) break;
+    info.drawRect = WholePage(dc);
+    printout.OnPrint(dc, info);
+    if (!PrinterEndPage(printer.get())) break;
+  }
+  printout.OnEndPrinting(dc, info);
+  return EndPrintJob(printer.get());
+}
+
+void CPrintFrame::OnBeginPrinting(ui::Surface& dc, ui::PrintInfo& info) {
+  // A run begun before (a preview laid out again) releases its data first.
+  if (m_begun) OnEndPrinting(dc, info);
+  CPageModel& model = GetPageModel();
+  {
+    // Detections wait while the list takes its copy of the competition.
+    CDocLocker lock("OnBeginPrinting");
+    m_locked = true;
+    model.StartJob();
+    info.drawRect = WholePage(dc);
+    if (m_doc) {
+      model.SetMeasuredWidths(MeasureListWidths(m_doc->GetRunnerList(), m_doc->m_bWholeSeconds));
+    }
+    model.SetPrinterResolution(kDotsPerInch);
+    model.InitParams(dc, kDotsPerInch);
+    const PrintKind& kind = GetKind();
+    if (kind.begin) kind.begin(*this, dc, info);
+    model.RestorePrintFont(dc);
+    m_begun = true;
+    m_locked = false;
+  }
+  ShowWaitingMessages();
+}
+
+void CPrintFrame::OnPrint(ui::Surface& dc, ui::PrintInfo& info) {
+  CPageModel& model = GetPageModel();
+  model.InitParams(dc, kDotsPerInch);
+  const PrintKind& kind = GetKind();
+  if (kind.page) kind.page(*this, dc, info);
+  model.RestorePrintFont(dc);
+}
+
+void CPrintFrame::OnEndPrinting(ui::Surface& dc, ui::PrintInfo& info) {
+  if (!m_begun) return;
+  CPageModel& model = GetPageModel();
+  model.InitParams(dc, kDotsPerInch);
+  const PrintKind& kind = GetKind();
+  if (kind.end) kind.end(*this, dc, info);
+  model.RestorePrintFont(dc);
+  model.SetHighlightedColumn(-1);
+  m_begun = false;
+}
+
+void CPrintFrame::Relayout(ui::Surface& dc, ui::PrintInfo& info) {
+  OnEndPrinting(dc, info);
+  info.currentPage = 1;
+  OnBeginPrinting(dc, info);
+}
+
+int32_t CPrintFrame::CountPages(ui::Surface& dc, ui::PrintInfo& info) {
+  if (!IsPreComputePages()) return 0;
+  const PrintKind& kind = GetKind();
+  if (!kind.page) return 0;
+  const platform::Rect kept = info.drawRect;
+  const bool landscape = dc.GetSize().cx > dc.GetSize().cy;
+  CPageModel& model = GetPageModel();
+  for (int32_t page = 1; page <= info.GetMaxPage(); ++page) {
+    // A sheet of the same kind that nobody prints: the pages measure as on the printer.
+    std::unique_ptr<ui::PdfSurface> measure = ui::PdfSurface::CreatePdf(landscape, kPrinterMargin);
+    if (!measure) break;
+    info.currentPage = page;
+    model.InitParams(*measure, kDotsPerInch);
+    kind.page(*this, *measure, info);
+    model.RestorePrintFont(*measure);
+    info.drawRect = kept;
+  }
+  info.currentPage = 1;
+  // The printer's font again, for the rest of the begin step.
+  model.InitParams(dc, kDotsPerInch);
+  return info.GetMaxPage();
+}
+
+bool CPrintFrame::IsPreComputePages() {
+  return GetSettingBool("Settings", "PreComputePages", false) != 0;
+}
+
+void CPrintFrame::TogglePreComputePages() {
+  const bool on = !IsPreComputePages();
+  if (!WriteSettingBool("Settings", "PreComputePages", on)) {
+    ReportSettingNotSaved("Settings", "PreComputePages");
+    return;
+  }
+  if (on) {
+    static_cast<void>(AppMessageBox(
+        LoadResString(kPreComputeWarningString,
+                      "Attention : certaines imprimantes (par exemple la série HP-Laser 4) "
+                      "peuvent avoir des problèmes avec cette option.\nEnregistrez votre "
+                      "compétition avant d'imprimer avec une imprimante non testée."),
+        ui::MB_ICONWARNING));
+  }
+}
+
+void CPrintFrame::ShowMessage(const std::string& text, uint32_t style) {
+  if (m_locked) {
+    m_waitingMessages.emplace_back(text, style);
+    return;
+  }
+  static_cast<void>(AppMessageBox(text, style));
+}
+
+void CPrintFrame::ShowWaitingMessages() {
+  std::vector<std::pair<std::string, uint32_t>> messages;
+  messages.swap(m_waitingMessages);
+  for (const auto& [text, style] : messages) static_cast<void>(AppMessageBox(text, style));
+}
+
+void CPrintFrame::OnChooseFont() {
+  CPageModel& model = GetPageModel();
+  PrintFontSetting setting = model.GetPrintFont();
+  ui::FontDesc desc;
+  desc.face = setting.font.face;
+  desc.pointSize = setting.pointSize;
+  desc.weight = setting.font.weight;
+  desc.italic = setting.font.italic;
+  desc.underline = setting.font.underline;
+  if (!ui::ChooseFont(desc)) return;
+  setting.pointSize = std::max(1, desc.pointSize);
+  setting.font.face = desc.face;
+  setting.font.weight = desc.weight;
+  setting.font.italic = desc.italic;
+  setting.font.underline = desc.underline;
+  setting.font.height = PrintFontHeight(setting.pointSize, kScreenDotsPerInch);
+  model.SetPrintFont(setting);
+  // Kept at once: the next start prints with it too.
+  if (!model.SavePrintFont()) ReportSettingNotSaved(kPrintFontSection, "Size");
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/preview_window.h"
+
+class CPrintFrame;
+
+// The print preview of the main view's lists: one at a time, over the frame's current type.
+
+/// Shows a preview on screen (the window system installs it; without one the preview lives
+/// without a window, as in the tests).
+using PreviewPresenter = std::function<void(ui::PreviewWindow& preview)>;
+void SetPreviewPresenter(PreviewPresenter presenter);
+
+/// The preview command: the type from the preview chooser, then the preview of it. Nothing
+/// when the chooser is cancelled; "Command failed." when the preview cannot start.
+void OnFilePrintPreview(CPrintFrame& frame);
+/// Opens the preview of the frame's current type; false (the user told) when it cannot start.
+bool OpenPrintPreview(CPrintFrame& frame);
+/// The preview open; null when none is.
+ui::PreviewWindow* GetPrintPreview();
+/// Leaves an open preview: true when one was open (it closes then).
+bool ClosePrintPreview();
+/// A layout's orientation changed: the preview is laid out again in a posted call, the
+/// printer's orientation following.
+void PostPreviewRelease(bool landscape);
