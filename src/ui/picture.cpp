@@ -81,6 +81,8 @@ Picture StretchPicture(const Picture& picture, int32_t width, int32_t height) {
     }
   }
   return result;
+}
+
 Picture PictureFromDib(const platform::PackedDib& dib) {
   const platform::BitmapInfoHeader& header = dib.header;
   if (header.biCompression != platform::BI_RGB || header.biWidth <= 0 || header.biHeight == 0 ||
