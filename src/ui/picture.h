@@ -27,6 +27,7 @@ Picture PictureFromBitmap(const platform::Bitmap& bitmap,
 /// The picture at another size, each pixel taken from the nearest source pixel (no
 /// smoothing); empty for a size below 1.
 Picture StretchPicture(const Picture& picture, int32_t width, int32_t height);
+
 /// The pixels of a device-independent bitmap (uncompressed rows, any depth, bottom-up or
 /// top-down); an empty picture when its rows are short or compressed.
 Picture PictureFromDib(const platform::PackedDib& dib);
