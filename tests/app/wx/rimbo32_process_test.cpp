@@ -36,6 +36,7 @@
 #include "model/doz_detector.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "operations/document_dialogs.h"
 #include "platform/legacy_store.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -1696,9 +1697,37 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
   EXPECT_TRUE(SavePainted(notes, "rimbo32_competition_notes.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, notes, "Escape", "^Notes$"));
 
-  // Compétition: its fourth item opens "Statistiques", whose second item is "Participations...".
-  const std::string stats =
-      KeysOpenWindow(pid, main, "alt+c Down Down Down Right Down Return", "^Participations - 10 km$");
+  // "Compétition > Statistiques > Participations...", found where the program's table puts
+  // them (separators are passed over; the menu opens on its first item).
+  const auto placeOf = [](const std::vector<ui::MenuItem>& items, auto&& match) {
+    int place = 0;
+    for (const ui::MenuItem& item : items) {
+      if (item.separator) continue;
+      if (match(item)) return place;
+      ++place;
+    }
+    return -1;
+  };
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto competition =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text.find("Comp") != std::string::npos;
+      });
+  ASSERT_NE(competition, bar.Items().end());
+  const int statsPlace = placeOf(competition->subMenu, [](const ui::MenuItem& item) {
+    return item.text == "Statistiques";
+  });
+  ASSERT_GE(statsPlace, 0);
+  const int countsPlace =
+      placeOf(competition->subMenu[static_cast<size_t>(statsPlace)].subMenu,
+              [](const ui::MenuItem& item) { return item.id == ID_STATISTICS; });
+  ASSERT_GE(countsPlace, 0);
+  std::string statsKeys = "alt+c";
+  for (int i = 0; i < statsPlace; ++i) statsKeys += " Down";
+  statsKeys += " Right";
+  for (int i = 0; i < countsPlace; ++i) statsKeys += " Down";
+  statsKeys += " Return";
+  const std::string stats = KeysOpenWindow(pid, main, statsKeys, "^Participations - 10 km$");
   ASSERT_FALSE(stats.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(stats, "rimbo32_participations.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, stats, "Escape", "^Participations - 10 km$"));
