@@ -162,6 +162,19 @@ int64_t InkedRows(const Picture& p) {
   return n;
 }
 
+// Where the first item that `match` accepts stands among a menu's items, separators passed
+// over (the keys that reach it from the first item); -1 when none does.
+template <typename Match>
+int MenuPlace(const std::vector<ui::MenuItem>& items, Match&& match) {
+  int place = 0;
+  for (const ui::MenuItem& item : items) {
+    if (item.separator) continue;
+    if (match(item)) return place;
+    ++place;
+  }
+  return -1;
+}
+
 class Rimbo32Process : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -1488,21 +1501,12 @@ TEST_F(Rimbo32Process, FftriExportFromTheFileMenuShowsItsOptions) {
 #endif
   // Where the items stand in the menus the program builds from its table: the sub-menu among
   // the File menu's items, the export among the sub-menu's (separators are passed over).
-  const auto placeOf = [](const std::vector<ui::MenuItem>& items, auto&& match) {
-    int place = 0;
-    for (const ui::MenuItem& item : items) {
-      if (item.separator) continue;
-      if (match(item)) return place;
-      ++place;
-    }
-    return -1;
-  };
   const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
   const std::vector<ui::MenuItem>& fileMenu = bar.Items().front().subMenu;
   const int exportsPlace =
-      placeOf(fileMenu, [](const ui::MenuItem& item) { return item.text == "Exporter..."; });
+      MenuPlace(fileMenu, [](const ui::MenuItem& item) { return item.text == "Exporter..."; });
   ASSERT_GE(exportsPlace, 0);
-  const int fftriPlace = placeOf(fileMenu[static_cast<size_t>(exportsPlace)].subMenu,
+  const int fftriPlace = MenuPlace(fileMenu[static_cast<size_t>(exportsPlace)].subMenu,
                                  [](const ui::MenuItem& item) { return item.id == ID_EXPORT_FFTRI; });
   ASSERT_GE(fftriPlace, 0);
 
@@ -1699,27 +1703,18 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
 
   // "Compétition > Statistiques > Participations...", found where the program's table puts
   // them (separators are passed over; the menu opens on its first item).
-  const auto placeOf = [](const std::vector<ui::MenuItem>& items, auto&& match) {
-    int place = 0;
-    for (const ui::MenuItem& item : items) {
-      if (item.separator) continue;
-      if (match(item)) return place;
-      ++place;
-    }
-    return -1;
-  };
   const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
   const auto competition =
       std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
         return item.text.find("Comp") != std::string::npos;
       });
   ASSERT_NE(competition, bar.Items().end());
-  const int statsPlace = placeOf(competition->subMenu, [](const ui::MenuItem& item) {
+  const int statsPlace = MenuPlace(competition->subMenu, [](const ui::MenuItem& item) {
     return item.text == "Statistiques";
   });
   ASSERT_GE(statsPlace, 0);
   const int countsPlace =
-      placeOf(competition->subMenu[static_cast<size_t>(statsPlace)].subMenu,
+      MenuPlace(competition->subMenu[static_cast<size_t>(statsPlace)].subMenu,
               [](const ui::MenuItem& item) { return item.id == ID_STATISTICS; });
   ASSERT_GE(countsPlace, 0);
   std::string statsKeys = "alt+c";
