@@ -1,0 +1,430 @@
+#include "dialogs/category_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "controls/balloon_help.h"
+#include "dialogs/dlg_course_categ.h"
+#include "dialogs/dlg_select_categories_ref_date.h"
+#include "services/globals.h"
+#include "services/paths.h"
+#include "services/res_strings.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+using E = CCategoryEditor;
+using D = CDlgCourseCateg;
+
+class CategoryEditorTest : public ::testing::Test {
+ protected:
+  CategoryEditorTest() {
+    g_bLangFR = true;
+    FreeStringOverrides();
+    g_nCategoryAbbrevWidth = 5;
+    m_competition.LoadDefaults(2026, 12, 14);
+  }
+  ~CategoryEditorTest() override {
+    CBalloonHelp::CloseAllBalloons();
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+  }
+
+  // The race categories dialog opened on `own`, played by `play`; true on OK.
+  bool Edit(std::unique_ptr<CCategoryTable>& own, std::function<void(ui::Dialog&)> play) {
+    m_ui.QueueDialog(D::IDD, [play = std::move(play)](ui::Dialog& d) {
+      play(d);
+      if (!d.HasEnded()) d.PressEscape();
+    });
+    return EditRaceCategories("10 km", m_competition, "20270315", own);
+  }
+
+  size_t Balloons() const {
+    size_t n = 0;
+    for (const auto& p : m_ui.Popups()) n += p.kind == "balloon" ? 1 : 0;
+    return n;
+  }
+
+  testkit::DataRoot m_root;
+  testkit::ScopedClock m_clock{2026, 12, 14};
+  ui::headless::HeadlessBackend m_ui;
+  ui::ScopedBackend m_installed{m_ui};
+  CCategoryTable m_competition;
+};
+
+}  // namespace
+
+TEST(CategoryFieldsTest, YearsNamesAndAbbreviationsAreCheckedInOrder) {
+  g_bLangFR = true;
+  FreeStringOverrides();
+  struct Case {
+    const char* name;
+    const char* abbreviation;
+    const char* first;
+    const char* last;
+    int32_t stringId;
+    int32_t control;
+    uint16_t from;
+    uint16_t to;
+  };
+  const std::string longName(65, 'x');
+  const std::string fullName(64, 'x');
+  const Case kCases[] = {
+      {"Senior", "SE", "95", "5", 32890, E::IDC_FIRST_YEAR, 0, 0},
+      {"Senior", "SE", "5", "95", 0, 0, 1905, 1995},
+      {"Senior", "SE", "1990", "", 0, 0, 1990, 0},
+      {"Senior", "SE", "", "1990", 0, 0, 0, 1990},
+      {"Senior", "SE", "", "", 0, 0, 0, 0},
+      {"Senior", "SE", "1990", "1980", 32890, E::IDC_FIRST_YEAR, 0, 0},
+      {"Senior", "SE", "1990x", "1999 ", 0, 0, 1990, 1999},
+      {"Senior", "SE", "abc", "1999", 32888, E::IDC_FIRST_YEAR, 0, 0},
+      {"Senior", "SE", "1990", "?", 32889, E::IDC_LAST_YEAR, 0, 0},
+      {"Senior", "SE", "-5000", "", 32888, E::IDC_FIRST_YEAR, 0, 0},
+      {"Senior", "SE", "", "70000", 32889, E::IDC_LAST_YEAR, 0, 0},
+      {"Senior", "SENIOR", "", "", 32884, E::IDC_ABBREVIATION, 0, 0},
+      {"Senior", "SENIO", "", "", 0, 0, 0, 0},
+      {"Senior", "", "", "", 32885, E::IDC_ABBREVIATION, 0, 0},
+      {"", "", "", "", 32885, E::IDC_ABBREVIATION, 0, 0},
+      {longName.c_str(), "SE", "", "", 32886, E::IDC_NAME, 0, 0},
+      {fullName.c_str(), "SE", "", "", 0, 0, 0, 0},
+      {"", "SE", "abc", "", 32887, E::IDC_NAME, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + "|" + c.abbreviation + "|" + c.first + "|" + c.last);
+    const CategoryFieldsCheck r = CheckCategoryFields(c.name, c.abbreviation, c.first, c.last, 5);
+    EXPECT_EQ(r.stringId, c.stringId);
+    EXPECT_EQ(r.controlId, c.control);
+    if (r.Accepted()) {
+      EXPECT_EQ(r.yearFrom, c.from);
+      EXPECT_EQ(r.yearTo, c.to);
+    }
+  }
+  EXPECT_EQ(CheckCategoryFields("Senior", "SENIOR", "", "", 5).message,
+            "L'abréviation doit avoir au plus 5 caractères");
+  EXPECT_EQ(CheckCategoryFields(longName, "SE", "", "", 5).message,
+            "Le nom de catégorie doit avoir au plus 64 caractères");
+}
+
+TEST(CategoryOverlapsTest, RangesOfOneSex) {
+  struct Range {
+    uint16_t from;
+    uint16_t to;
+  };
+  struct Case {
+    std::vector<Range> ranges;
+    bool passes;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {{{1990, 1999}, {1999, 2005}}, false, "one shared year"},
+      {{{1990, 1998}, {1999, 2005}}, true, "adjacent ranges"},
+      {{{0, 1989}, {1990, 1999}, {2000, 0}}, true, "one open start, one open end"},
+      {{{0, 1989}, {0, 1979}}, false, "two open starts"},
+      {{{1990, 0}, {2000, 0}}, false, "two open ends"},
+      {{{0, 1995}, {1990, 1999}}, false, "a category with only a last year takes part"},
+      {{{0, 1989}, {0, 0}, {1990, 1999}}, true, "a category without years takes no part"},
+      {{}, true, "no years at all"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CCategoryTable table;
+    table.Reset();
+    for (size_t i = 0; i < c.ranges.size(); ++i)
+      table.SetYears(1, static_cast<int>(i) * 3, c.ranges[i].from, c.ranges[i].to);
+    EXPECT_EQ(CheckCategoryOverlaps(table, 1), c.passes);
+    EXPECT_TRUE(CheckCategoryOverlaps(table, 0)) << "other sexes are not looked at";
+  }
+}
+
+TEST(CategoryLineTest, YearsNameAndPodiumInBothLanguages) {
+  CCategoryTable table;
+  table.Reset();
+  table.SetYears(0, 0, 1990, 1999);
+  table.SetName(0, 0, "Senior");
+  table.SetYears(0, 1, 0, 1989);
+  table.SetName(0, 1, "Vétéran");
+  table.SetRankingCategory(0, 1, 0);
+  table.SetYears(0, 2, 2000, 0);
+  table.SetName(0, 2, "Jeune");
+  table.SetName(0, 3, "Libre");
+  table.SetName(0, 4, "");
+  struct Case {
+    int index;
+    bool french;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {0, true, "1990 à 1999: Senior"},       {0, false, "1990 - 1999: Senior"},
+      {1, true, "<<<< à 1989: Vétéran\t Pod: Senior"},
+      {1, false, "<<<< - 1989: Vétéran\t Aw: Senior"},
+      {2, true, "2000 à >>>>: Jeune"},        {3, true, "____ à ____: Libre"},
+      {3, false, "____ - ____: Libre"},       {4, true, ""},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(FormatCategoryLine(table, 0, c.index, c.french), c.line) << c.index;
+  table.SetUseBirthYears(false);
+  EXPECT_EQ(FormatCategoryLine(table, 0, 1, true), "Vétéran\t Pod: Senior");
+}
+
+TEST_F(CategoryEditorTest, FederationFileOfTheCustomFolderIsReadForTheDate) {
+  ASSERT_TRUE(MakeDirectoryTree(GetCustomFolder()));
+  testkit::WriteFile(std::filesystem::path(GetCustomFolder()) / "Categories.dat",
+                     "1 0 Poussin PO -11 -10\n2 0 Senior SE 0 -20\n");
+  CCategoryTable table;
+  LoadCategoriesForDate(table, "20270315");
+  EXPECT_EQ(table.GetName(0, 0), "Poussin");
+  EXPECT_EQ(table.GetYearFrom(0, 0), 2016) << "years counted from the chosen date's season";
+  EXPECT_EQ(table.GetYearTo(0, 1), 2007);
+  EXPECT_EQ(table.GetName(0, 2), "-");
+
+  CCategoryTable today;
+  LoadCategoriesForDate(today, "");
+  EXPECT_EQ(today.GetYearFrom(0, 0), 2015) << "no date: today";
+}
+
+TEST_F(CategoryEditorTest, WithoutAFileTheBuiltInCategoriesAreLoaded) {
+  CCategoryTable table;
+  LoadCategoriesForDate(table, "20270315");
+  CCategoryTable defaults;
+  defaults.LoadDefaults(2027, 3, 15);
+  for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
+    EXPECT_EQ(table.GetName(0, i), defaults.GetName(0, i)) << i;
+    EXPECT_EQ(table.GetYearFrom(0, i), defaults.GetYearFrom(0, i)) << i;
+  }
+  EXPECT_NE(table.GetName(0, 0), "-");
+}
+
+TEST_F(CategoryEditorTest, RaceWithoutOwnCategoriesOpensGreyedAndKeepsNone) {
+  std::unique_ptr<CCategoryTable> own;
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    EXPECT_EQ(d.GetWindowText(), "Catégories spécifiques à une course");
+    EXPECT_EQ(d.GetItemText(D::IDC_COURSE_NAME), "10 km");
+    EXPECT_EQ(d.GetCheck(D::IDC_USE_COMPETITION), 1);
+    EXPECT_EQ(d.GetCheck(D::IDC_USE_OWN), 0);
+    for (const int32_t id : {E::IDC_SEX, E::IDC_LIST, E::IDC_NAME, E::IDC_ABBREVIATION,
+                             E::IDC_FIRST_YEAR, E::IDC_LAST_YEAR, E::IDC_SEPARATE, E::IDC_USE_YEARS,
+                             E::IDC_CLEAR, E::IDC_FEDERATION, E::IDC_MOVE_UP, E::IDC_MOVE_DOWN,
+                             E::IDC_SHIFT_UP, E::IDC_SHIFT_DOWN, E::IDC_SHIFT_LABEL}) {
+      EXPECT_FALSE(d.IsItemEnabled(id)) << id;
+    }
+    ASSERT_EQ(d.GetCount(E::IDC_LIST), 25);
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), FormatCategoryLine(m_competition, 0, 0, true));
+    EXPECT_EQ(d.GetItemText(E::IDC_ABBREV_LABEL), "Abréviation :\n(5 car. max.)");
+    EXPECT_EQ(d.GetCount(E::IDC_SEX), 3);
+    EXPECT_EQ(d.GetString(E::IDC_SEX, 2), "Mixte");
+    EXPECT_EQ(d.GetControlLook(E::IDC_MOVE_UP).tooltip, "Remonter");
+    EXPECT_FALSE(d.GetControlLook(E::IDC_SHIFT_UP).picture.IsEmpty());
+    d.PressEnter();
+  }));
+  EXPECT_EQ(own, nullptr);
+}
+
+TEST_F(CategoryEditorTest, OwnCategoriesTakenAndDropped) {
+  std::unique_ptr<CCategoryTable> own;
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(D::IDC_USE_OWN));
+    EXPECT_TRUE(d.IsItemEnabled(E::IDC_LIST));
+    EXPECT_TRUE(d.IsItemEnabled(E::IDC_NAME));
+    d.PressEnter();
+  }));
+  ASSERT_NE(own, nullptr);
+  for (uint16_t sex = 0; sex < 3; ++sex) {
+    for (int i = 0; i < CCategoryTable::kCategoryCount; ++i) {
+      EXPECT_EQ(own->GetName(sex, i), m_competition.GetName(sex, i));
+      EXPECT_EQ(own->GetAbbreviation(sex, i), m_competition.GetAbbreviation(sex, i));
+      EXPECT_EQ(own->GetYearFrom(sex, i), m_competition.GetYearFrom(sex, i));
+      EXPECT_EQ(own->GetYearTo(sex, i), m_competition.GetYearTo(sex, i));
+    }
+  }
+
+  // Opened again on the own table: the race's own categories are shown and Cancel keeps them.
+  own->SetName(0, 0, "Course");
+  const CCategoryTable* before = own.get();
+  EXPECT_FALSE(Edit(own, [&](ui::Dialog& d) {
+    EXPECT_EQ(d.GetCheck(D::IDC_USE_OWN), 1);
+    EXPECT_EQ(d.GetItemText(E::IDC_NAME), "Course");
+    EXPECT_TRUE(d.UserType(E::IDC_NAME, "Autre"));
+    d.PressEscape();
+  }));
+  EXPECT_EQ(own.get(), before);
+  EXPECT_EQ(own->GetName(0, 0), "Course");
+
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(D::IDC_USE_COMPETITION));
+    EXPECT_FALSE(d.IsItemEnabled(E::IDC_LIST));
+    d.PressEnter();
+  }));
+  EXPECT_EQ(own, nullptr);
+}
+
+// A refused field or overlapping ranges keep the race's dialog open with what was typed.
+TEST_F(CategoryEditorTest, RaceOKOnARefusedCategoryStaysOpen) {
+  std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>(m_competition);
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserType(E::IDC_FIRST_YEAR, "2010"));
+    EXPECT_TRUE(d.UserType(E::IDC_LAST_YEAR, "2000"));
+    const size_t before = Balloons();
+    d.PressEnter();
+    EXPECT_FALSE(d.HasEnded());
+    EXPECT_EQ(Balloons(), before + 1);
+    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "2010") << "the typing stays";
+    EXPECT_EQ(d.GetFocusItem(), E::IDC_FIRST_YEAR);
+
+    // Accepted fields but a range over the next category's: refused at OK too.
+    EXPECT_TRUE(d.UserType(E::IDC_FIRST_YEAR, "1900"));
+    EXPECT_TRUE(d.UserType(E::IDC_LAST_YEAR, "2025"));
+    d.PressEnter();
+    EXPECT_FALSE(d.HasEnded());
+    EXPECT_EQ(Balloons(), before + 2);
+
+    EXPECT_TRUE(d.UserType(E::IDC_FIRST_YEAR, std::to_string(m_competition.GetYearFrom(0, 0))));
+    EXPECT_TRUE(d.UserType(E::IDC_LAST_YEAR, ""));  // the first category is open at its end
+    EXPECT_TRUE(d.UserType(E::IDC_NAME, "Centenaire"));
+    d.PressEnter();
+    EXPECT_TRUE(d.HasEnded());
+  }));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->GetName(0, 0), "Centenaire");
+}
+
+TEST_F(CategoryEditorTest, MovesAtTheEndsDoNothingAndMovesCarryTheCategory) {
+  std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>();
+  own->Reset();
+  const std::string first = "Senior";
+  const std::string second = "Junior";
+  own->SetName(0, 0, first);
+  own->SetName(0, 1, second);
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    const std::string line0 = d.GetString(E::IDC_LIST, 0);
+    EXPECT_TRUE(d.UserClick(E::IDC_MOVE_UP));
+    EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 0);
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), line0);
+    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 24));
+    const std::string line24 = d.GetString(E::IDC_LIST, 24);
+    EXPECT_TRUE(d.UserClick(E::IDC_MOVE_DOWN));
+    EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 24);
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 24), line24);
+    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 0));
+    EXPECT_TRUE(d.UserClick(E::IDC_MOVE_DOWN));
+    EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 1);
+    EXPECT_EQ(d.GetItemText(E::IDC_NAME), first);
+    d.PressEnter();
+  }));
+  EXPECT_EQ(own->GetName(0, 0), second);
+  EXPECT_EQ(own->GetName(0, 1), first);
+}
+
+TEST_F(CategoryEditorTest, ClearAsksThenLeavesDashesNotOfferedAsPodium) {
+  std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>(m_competition);
+  m_ui.QueueAnswer(ui::IDCANCEL, "effacer toutes vos catégories");
+  m_ui.QueueAnswer(ui::IDOK, "effacer toutes vos catégories");
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(E::IDC_CLEAR));
+    EXPECT_EQ(own->GetName(0, 0), d.GetItemText(E::IDC_NAME)) << "Cancel clears nothing";
+    EXPECT_TRUE(d.UserClick(E::IDC_CLEAR));
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(d.GetString(E::IDC_LIST, i), "____ à ____: -") << i;
+    EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 0);
+    EXPECT_EQ(d.GetItemText(E::IDC_NAME), "-");
+    EXPECT_EQ(d.GetCount(E::IDC_PODIUM), 1) << "only the empty entry";
+    EXPECT_TRUE(d.UserType(E::IDC_NAME, "Open"));
+    EXPECT_TRUE(d.UserType(E::IDC_ABBREVIATION, "OP"));
+    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 1));
+    ASSERT_EQ(d.GetCount(E::IDC_PODIUM), 2);
+    EXPECT_EQ(d.GetString(E::IDC_PODIUM, 1), "Open");
+    EXPECT_TRUE(d.UserSelect(E::IDC_PODIUM, 1));
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 1), "____ à ____: -\t Pod: Open");
+    d.PressEnter();
+  }));
+  EXPECT_EQ(own->GetRankingCategory(0, 1), 0);
+  ASSERT_EQ(m_ui.Questions().size(), 2u);
+  EXPECT_EQ(m_ui.Questions()[0].text,
+            "Cette commande va effacer toutes vos catégories.\nContinuer ?");
+}
+
+TEST_F(CategoryEditorTest, ClearingSeparateBySexEditsTheMenForEveryone) {
+  std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>(m_competition);
+  own->SetName(1, 0, "Dames");
+  own->SetName(2, 3, "Relais");
+  ASSERT_TRUE(own->HasSexSpecificCategories());
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    EXPECT_EQ(d.GetCheck(E::IDC_SEPARATE), 1);
+    EXPECT_TRUE(d.IsItemEnabled(E::IDC_SEX));
+    EXPECT_TRUE(d.UserSelect(E::IDC_SEX, 1));
+    EXPECT_EQ(d.GetItemText(E::IDC_NAME), "Dames");
+    EXPECT_TRUE(d.UserClick(E::IDC_SEPARATE));
+    EXPECT_EQ(d.GetCheck(E::IDC_SEPARATE), 0);
+    EXPECT_EQ(d.GetCurSel(E::IDC_SEX), 0);
+    EXPECT_EQ(d.GetItemText(E::IDC_SEX), "Masculin");
+    EXPECT_FALSE(d.IsItemEnabled(E::IDC_SEX));
+    EXPECT_EQ(d.GetItemText(E::IDC_NAME), m_competition.GetName(0, 0));
+    d.PressEnter();
+  }));
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(own->HasSexSpecificCategories());
+  EXPECT_EQ(own->GetName(1, 0), m_competition.GetName(0, 0));
+  EXPECT_EQ(own->GetName(2, 3), m_competition.GetName(0, 3));
+}
+
+TEST_F(CategoryEditorTest, ShiftedYearsReplaceWhatWasTyped) {
+  std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>();
+  own->Reset();
+  own->SetName(0, 0, "Senior");
+  own->SetAbbreviation(0, 0, "SE");
+  own->SetYears(0, 0, 1990, 1999);
+  own->SetYears(0, 1, 0, 1989);
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "1990");
+    EXPECT_TRUE(d.UserType(E::IDC_FIRST_YEAR, "1950"));
+    EXPECT_TRUE(d.UserClick(E::IDC_SHIFT_UP));
+    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "1991");
+    EXPECT_EQ(d.GetItemText(E::IDC_LAST_YEAR), "2000");
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 1), "<<<< à 1990: -");
+    EXPECT_TRUE(d.UserClick(E::IDC_SHIFT_DOWN));
+    EXPECT_TRUE(d.UserClick(E::IDC_SHIFT_DOWN));
+    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "1989");
+    d.PressEnter();
+  }));
+  EXPECT_EQ(own->GetYearFrom(0, 0), 1989);
+  EXPECT_EQ(own->GetYearTo(0, 1), 1988);
+}
+
+TEST_F(CategoryEditorTest, RefusedSexChangePutsTheComboBack) {
+  std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>(m_competition);
+  own->SetName(1, 0, "Dames");
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserType(E::IDC_ABBREVIATION, ""));
+    const size_t before = Balloons();
+    EXPECT_TRUE(d.UserSelect(E::IDC_SEX, 1));
+    EXPECT_EQ(d.GetCurSel(E::IDC_SEX), 0);
+    EXPECT_GT(Balloons(), before);
+    EXPECT_EQ(d.GetItemText(E::IDC_NAME), m_competition.GetName(0, 0));
+    EXPECT_TRUE(d.UserType(E::IDC_ABBREVIATION, "AB"));
+    EXPECT_TRUE(d.UserSelect(E::IDC_SEX, 1));
+    EXPECT_EQ(d.GetCurSel(E::IDC_SEX), 1);
+    EXPECT_EQ(d.GetItemText(E::IDC_NAME), "Dames");
+    d.PressEnter();
+  }));
+  EXPECT_EQ(own->GetAbbreviation(0, 0), "AB");
+}
+
+TEST_F(CategoryEditorTest, FederationButtonReloadsForTheChosenDate) {
+  ASSERT_TRUE(MakeDirectoryTree(GetCustomFolder()));
+  testkit::WriteFile(std::filesystem::path(GetCustomFolder()) / "Categories.dat",
+                     "1 0 Poussin PO -11 -10\n");
+  std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>(m_competition);
+  own->SetName(1, 0, "Dames");
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    m_ui.QueueDialog(CDlgSelectCategoriesRefDate::IDD, [](ui::Dialog& r) { r.PressEnter(); });
+    EXPECT_TRUE(d.UserClick(E::IDC_FEDERATION));
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), "2016 à 2017: Poussin");
+    EXPECT_EQ(d.GetCheck(E::IDC_SEPARATE), 0);
+    EXPECT_FALSE(d.IsItemEnabled(E::IDC_SEX));
+    d.PressEnter();
+  }));
+  EXPECT_EQ(own->GetName(1, 0), "Poussin");
+  EXPECT_EQ(own->GetName(0, 1), "-");
+}
