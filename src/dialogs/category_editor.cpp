@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "controls/app_message_box.h"
 #include "controls/balloon_help.h"
@@ -19,6 +20,8 @@ using E = CCategoryEditor;
 constexpr ui::Color kBlue = 0x00FF0000;  // RGB(0, 0, 255) as the bitmaps store it
 constexpr int32_t kOpenStart = -14200;
 constexpr int32_t kOpenEnd = 14200;
+// Half a character and 24 characters of the list's first column, in dialog units (4 a character).
+constexpr int32_t kFirstColumnUnits = 2 + 24 * 4;
 
 // One year text: empty is open (0); otherwise a number at its start, read as "%d" reads it.
 bool ReadYear(std::string_view text, uint16_t& year) {
@@ -231,6 +234,11 @@ void CCategoryEditor::Open(bool separateBySex) {
   m_dlg.AddString(IDC_SEX, "Mixte");
   m_nSex = 0;
   m_dlg.SetCurSel(IDC_SEX, 0);
+  // Two columns: the years and the name in the first, 24 average characters wide and half a
+  // character in from the left; the podium category after the tab in the second.
+  ui::ControlLook look = m_dlg.GetControlLook(IDC_LIST);
+  look.tabStops = {kFirstColumnUnits};
+  m_dlg.SetControlLook(IDC_LIST, std::move(look));
   m_dlg.CheckButton(IDC_SEPARATE, m_bSeparate ? 1 : 0);
   ReloadList();
   OnCategorySelChange();

@@ -217,6 +217,7 @@ TEST_F(CategoryEditorTest, RaceWithoutOwnCategoriesOpensGreyedAndKeepsNone) {
     EXPECT_EQ(d.GetCount(E::IDC_SEX), 3);
     EXPECT_EQ(d.GetString(E::IDC_SEX, 2), "Mixte");
     EXPECT_EQ(d.GetControlLook(E::IDC_MOVE_UP).tooltip, "Remonter");
+    EXPECT_EQ(d.GetControlLook(E::IDC_LIST).tabStops, std::vector<int32_t>{98});
     EXPECT_FALSE(d.GetControlLook(E::IDC_SHIFT_UP).picture.IsEmpty());
     d.PressEnter();
   }));

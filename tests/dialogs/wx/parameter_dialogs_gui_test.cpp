@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/program_dialogs.h"
+#include "dialogs/category_editor.h"
 #include "dialogs/dlg_backyard_param.h"
+#include "dialogs/dlg_course_categ.h"
 #include "dialogs/dlg_options_export_text.h"
 #include "dialogs/dlg_param_relais.h"
 #include "dialogs/dlg_qualif.h"
@@ -151,4 +153,37 @@ TEST_F(ParameterDialogsGui, TextExportOptionDialogsShowTheirControls) {
     EXPECT_TRUE(played);
   }
   CDlgOptionsExportSimpleText::ForgetPositions();
+}
+
+// The race categories dialog with its categories editor on real windows, greyed on the
+// competition's categories and then editing the race's own, each pictured.
+TEST_F(ParameterDialogsGui, RaceCategoriesDialogShowsTheEditor) {
+  using E = CCategoryEditor;
+  m_doc.LoadCategories();
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_EQ(d.GetTemplate().id, CDlgCourseCateg::IDD);
+    EXPECT_EQ(d.GetWindowText(), "Catégories spécifiques à une course");
+    EXPECT_EQ(d.GetItemText(CDlgCourseCateg::IDC_COURSE_NAME), "Triathlon S");
+    EXPECT_EQ(d.GetCount(E::IDC_LIST), 25);
+    EXPECT_FALSE(d.IsItemEnabled(E::IDC_LIST));
+    ExpectControlsInside(d);
+    EXPECT_GT(d.GetControlClientRect(E::IDC_LIST).Height(), 100);
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_categories_greyed.png")));
+    EXPECT_TRUE(d.UserClick(CDlgCourseCateg::IDC_USE_OWN));
+    EXPECT_TRUE(d.IsItemEnabled(E::IDC_LIST));
+    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 7));
+    EXPECT_EQ(d.GetItemText(E::IDC_NAME), m_doc.GetCategories().GetName(0, 7));
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_categories_own.png")));
+    played = true;
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  std::unique_ptr<CCategoryTable> own;
+  EXPECT_TRUE(EditRaceCategories(m_race->m_strName, m_doc.GetCategories(), "20270315", own));
+  EXPECT_TRUE(played);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->GetName(0, 7), m_doc.GetCategories().GetName(0, 7));
 }
