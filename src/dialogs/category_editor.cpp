@@ -204,8 +204,8 @@ void CCategoryEditor::AppendControls(std::vector<ui::ControlDesc>& controls, int
   controls.insert(controls.end(), editor.begin(), editor.end());
 }
 
-CCategoryEditor::CCategoryEditor(ui::Dialog& dlg, std::string refDate)
-    : m_dlg(dlg), m_strRefDate(std::move(refDate)) {
+CCategoryEditor::CCategoryEditor(ui::Dialog& dlg, Host host, std::string refDate)
+    : m_dlg(dlg), m_host(host), m_strRefDate(std::move(refDate)) {
   m_dlg.On(IDC_LIST, ui::Notify::SelChanged, [this] { OnCategorySelChange(); });
   m_dlg.On(IDC_PODIUM, ui::Notify::SelChanged, [this] { OnPodiumCategory(); });
   m_dlg.On(IDC_SEX, ui::Notify::SelChanged, [this] { OnSexChange(); });
@@ -244,24 +244,32 @@ void CCategoryEditor::Open(bool separateBySex) {
   OnCategorySelChange();
   m_dlg.EnableItem(IDC_SEX, m_bSeparate);
 
+  const bool french = IsFrench();
+  const bool race = m_host == Host::Race;
+  const std::string later = !french ? "Increase years"
+                            : race  ? "Augmenter les années"
+                                    : "Avancer les années";
+  const std::string earlier = !french ? "Decrease years"
+                              : race  ? "Descendre les années"
+                                      : "Reculer les années";
   const struct {
     int32_t id;
     int32_t bitmap;
-    int32_t tooltip;
-    const char* text;
-  } buttons[] = {{IDC_MOVE_UP, 283, 33368, "Remonter"},
-                 {IDC_MOVE_DOWN, 284, 33369, "Descendre"},
-                 {IDC_SHIFT_UP, 305, 0, ""},
-                 {IDC_SHIFT_DOWN, 306, 0, ""}};
+    std::string tooltip;
+    bool flat;
+  } buttons[] = {{IDC_MOVE_UP, 283, LoadResString(33368, "Remonter"), !race},
+                 {IDC_MOVE_DOWN, 284, LoadResString(33369, "Descendre"), !race},
+                 {IDC_SHIFT_UP, 305, later, false},
+                 {IDC_SHIFT_DOWN, 306, earlier, false}};
   for (size_t i = 0; i < m_buttons.size(); ++i) {
     m_buttons[i] = std::make_unique<CXPStyleButtonST>();
     CXPStyleButtonST& b = *m_buttons[i];
     if (!b.SubclassDlgItem(buttons[i].id, m_dlg)) continue;
     b.SetThemeHelper(&m_theme);
     (void)b.SetBitmaps(buttons[i].bitmap, kBlue, 0, 0);
+    (void)b.SetFlat(buttons[i].flat);
     (void)b.DrawBorder(true);
-    if (buttons[i].tooltip != 0)
-      (void)b.SetTooltipText(LoadResString(buttons[i].tooltip, buttons[i].text).c_str());
+    (void)b.SetTooltipText(buttons[i].tooltip.c_str());
   }
 }
 

@@ -73,9 +73,13 @@ class CCategoryEditor {
   /// The editor's controls, placed from row `firstRow` and `top` dialog units down.
   static void AppendControls(std::vector<ui::ControlDesc>& controls, int32_t firstRow, int32_t top);
 
+  /// The dialog the editor lives in: the competition's parameters or a race's categories. They
+  /// differ in the looks of the picture buttons.
+  enum class Host { Competition, Race };
+
   /// Hooks the editor's handlers into the host; `refDate` ("YYYYMMDD" or empty) is the date the
   /// federation button proposes.
-  CCategoryEditor(ui::Dialog& dlg, std::string refDate);
+  CCategoryEditor(ui::Dialog& dlg, Host host, std::string refDate);
 
   CCategoryTable& Table() { return m_table; }
   const CCategoryTable& Table() const { return m_table; }
@@ -117,6 +121,7 @@ class CCategoryEditor {
   void OnFederationCategories();
 
   ui::Dialog& m_dlg;
+  Host m_host;
   std::string m_strRefDate;
   CCategoryTable m_table;
   int m_nSex = 0;

@@ -46,7 +46,7 @@ void CDlgCourseCateg::SetDoc(const CRimboDoc* doc) {
 
 bool CDlgCourseCateg::OnInitDialog() {
   SetItemText(IDC_COURSE_NAME, m_strCourseName);
-  m_pEditor = std::make_unique<CCategoryEditor>(*this, m_strRefDate);
+  m_pEditor = std::make_unique<CCategoryEditor>(*this, CCategoryEditor::Host::Race, m_strRefDate);
   CCategoryTable& table = m_pEditor->Table();
   if (m_pOwnCategories) {
     table = *m_pOwnCategories;

@@ -217,6 +217,10 @@ TEST_F(CategoryEditorTest, RaceWithoutOwnCategoriesOpensGreyedAndKeepsNone) {
     EXPECT_EQ(d.GetCount(E::IDC_SEX), 3);
     EXPECT_EQ(d.GetString(E::IDC_SEX, 2), "Mixte");
     EXPECT_EQ(d.GetControlLook(E::IDC_MOVE_UP).tooltip, "Remonter");
+    EXPECT_EQ(d.GetControlLook(E::IDC_MOVE_DOWN).tooltip, "Descendre");
+    EXPECT_EQ(d.GetControlLook(E::IDC_SHIFT_UP).tooltip, "Augmenter les années");
+    EXPECT_EQ(d.GetControlLook(E::IDC_SHIFT_DOWN).tooltip, "Descendre les années");
+    EXPECT_FALSE(d.GetControlLook(E::IDC_MOVE_UP).flat) << "normal buttons in the race's dialog";
     EXPECT_EQ(d.GetControlLook(E::IDC_LIST).tabStops, std::vector<int32_t>{98});
     EXPECT_FALSE(d.GetControlLook(E::IDC_SHIFT_UP).picture.IsEmpty());
     d.PressEnter();
@@ -428,4 +432,56 @@ TEST_F(CategoryEditorTest, FederationButtonReloadsForTheChosenDate) {
   }));
   EXPECT_EQ(own->GetName(1, 0), "Poussin");
   EXPECT_EQ(own->GetName(0, 1), "-");
+}
+
+namespace {
+
+// A dialog that hosts the editor as the competition's parameters do: the editor's controls, OK
+// and Cancel; OK commits and checks.
+class CompetitionHost : public ui::Dialog {
+ public:
+  CompetitionHost() : ui::Dialog(Template()) {}
+  std::unique_ptr<CCategoryEditor> m_pEditor;
+
+ protected:
+  bool OnInitDialog() override {
+    m_pEditor = std::make_unique<CCategoryEditor>(*this, E::Host::Competition, "");
+    m_pEditor->Open(false);
+    return true;
+  }
+  void OnOK() override {
+    if (m_pEditor->CommitForOK()) EndDialog(ui::IDOK);
+  }
+
+ private:
+  static ui::DialogTemplate Template() {
+    ui::DialogTemplate t;
+    t.id = 9121;
+    t.caption = "Catégories";
+    t.size = {345, 330};
+    E::AppendControls(t.controls, 0, 7);
+    t.controls.push_back({ui::ControlKind::DefPushButton, ui::IDOK, "OK", 0, 9, 0, 1, 1, {}});
+    return t;
+  }
+};
+
+}  // namespace
+
+TEST_F(CategoryEditorTest, CompetitionHostLooksAndCopiesTheMenToEveryone) {
+  CompetitionHost host;
+  CCategoryTable* table = nullptr;
+  m_ui.QueueDialog(9121, [&](ui::Dialog& d) {
+    table = &host.m_pEditor->Table();
+    EXPECT_TRUE(d.GetControlLook(E::IDC_MOVE_UP).flat);
+    EXPECT_EQ(d.GetControlLook(E::IDC_SHIFT_UP).tooltip, "Avancer les années");
+    EXPECT_EQ(d.GetControlLook(E::IDC_SHIFT_DOWN).tooltip, "Reculer les années");
+    EXPECT_FALSE(d.IsItemEnabled(E::IDC_SEX));
+    EXPECT_TRUE(d.UserType(E::IDC_NAME, "Tous"));
+    EXPECT_TRUE(d.UserType(E::IDC_ABBREVIATION, "TS"));
+    d.PressEnter();
+    EXPECT_TRUE(d.HasEnded());
+    EXPECT_EQ(table->GetName(2, 0), "Tous");
+    EXPECT_EQ(table->GetAbbreviation(1, 0), "TS");
+  });
+  EXPECT_EQ(host.DoModal(), ui::IDOK);
 }
