@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "model/coul_item.h"
 #include "operations/document_dialogs.h"
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
 #include "services/doc_locker.h"
 #include "services/settings.h"
+#include "timing/console_bibs.h"
 #include "timing/dlg_manual_times.h"
 #include "timing/dlg_permute.h"
 #include "timing/dlg_times.h"
@@ -710,6 +712,195 @@ TEST_F(PermuteTest, TheConsoleButtonExchangesTwoTimes) {
   SetCompetitionDialogs(nullptr);
   EXPECT_FALSE(a.IsClassified());
   EXPECT_EQ(b.GetOfficialTime(), Reading(13, 10, 0, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bibs against times
+
+TEST(ConsoleBibTextTest, ABibIsAPositive32BitNumber) {
+  struct Case {
+    const char* text;
+    std::optional<int32_t> bib;
+  };
+  const Case kCases[] = {
+      {"42", 42},        {" 42 ", 42},      {"+7", 7},           {"65578", 65578},
+      {"2147483647", 2147483647},           {"2147483648", std::nullopt},
+      {"4294967338", std::nullopt},         {"0", std::nullopt}, {"-5", std::nullopt},
+      {"?", std::nullopt},                  {"4x", std::nullopt}, {"", std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseConsoleBib(c.text), c.bib);
+  }
+}
+
+TEST_F(TimesConsoleTest, BibChecksComeInOrderAndChangeNothing) {
+  AddClassified(3);  // bibs 1 to 3
+  CRunner& runner = AddRunner(42, *m_race);
+  CCourse& waiting = AddRace("Pas partie");
+  AddRunner(50, waiting);
+  CCourse& twoDetectors = AddRace("Deux", {"D1", "D2"});
+  twoDetectors.m_startTime = Reading(13, 9, 0, 0);
+  AddRunner(60, twoDetectors);
+  CCourse& late = AddRace("Tardive");
+  late.m_startTime = Reading(13, 11, 0, 0);
+  AddRunner(70, late);
+  auto homeless = std::make_unique<CRunner>();
+  homeless->m_nBib = 80;
+  m_doc.InsertObject(std::move(homeless));
+  auto lane = std::make_unique<CCoulItem>();
+  lane->m_wLane = 4;
+  lane->m_wSeries = 2;
+  lane->m_wBib = 2;
+  lane->m_bEntered = 1;
+  m_doc.GetLaneItems().push_back(std::move(lane));
+  CPushedTime& first = Push(Reading(13, 10, 30, 0), 17);
+  Push(Reading(13, 10, 31, 0));
+  Push(Reading(13, 10, 32, 0), 99);
+
+  struct Case {
+    int32_t bib;
+    BibConfirmations confirmed;
+    BibCheck check;
+  };
+  const BibConfirmations yes{true, true};
+  const Case kCases[] = {
+      {0, {}, BibCheck::InvalidBib},
+      {65578 - 65536, {}, BibCheck::ControlBibMismatch},  // 42 exists ...
+      {65578, {}, BibCheck::UnknownRunner},               // ... but 65578 is not 42
+      {2, {}, BibCheck::Classified},
+      {80, {}, BibCheck::NoRace},
+      {42, {false, true}, BibCheck::ControlBibMismatch},
+      {17, {}, BibCheck::UnknownRunner},
+      {99, {}, BibCheck::UnknownRunner},
+      {50, yes, BibCheck::RaceNotStarted},
+      {60, yes, BibCheck::SeveralDetectors},
+      {70, yes, BibCheck::StartAfterTime},
+      {42, yes, BibCheck::Ok},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "bib " << c.bib);
+    const BibAssignment a = CheckConsoleBib(m_doc, m_model, c.bib, false, c.confirmed);
+    EXPECT_EQ(a.check, c.check);
+    EXPECT_EQ(a.time, &first);
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 3u);
+    EXPECT_FALSE(runner.GetRawTime().IsSet());
+  }
+  // The details the messages show.
+  EXPECT_EQ(CheckConsoleBib(m_doc, m_model, 42, false, {}).controlBib, 17);
+  const BibAssignment classified = CheckConsoleBib(m_doc, m_model, 2, false, {});
+  ASSERT_NE(classified.lane, nullptr);
+  EXPECT_EQ(classified.lane->m_wLane, 4);
+  // 42 as the control bib of the third time: the second question.
+  m_doc.GetPushedTimes()[2]->m_wControlBib = 42;
+  EXPECT_EQ(CheckConsoleBib(m_doc, m_model, 42, false, {true, false}).check,
+            BibCheck::LaterControlBib);
+  // No time waits: nothing else is looked at.
+  m_doc.GetPushedTimes().clear();
+  EXPECT_EQ(CheckConsoleBib(m_doc, m_model, 42, false, yes).check, BibCheck::NoPendingTime);
+}
+
+TEST_F(TimesConsoleTest, TheGivenTimeBecomesTheRawTimeAndRanks) {
+  AddClassified(2);
+  CRunner& runner = AddRunner(42, *m_race);
+  Push(Reading(13, 9, 59, 0));
+  Push(Reading(13, 10, 31, 0));
+  CCourse& single = AddRace("D20", {"D20"});
+  single.m_startTime = Reading(13, 9, 0, 0);
+  AddRunner(43, single);
+  EXPECT_EQ(CheckConsoleBib(m_doc, m_model, 43, false, {}).detector, "D20");
+
+  const BibAssignment a = CheckConsoleBib(m_doc, m_model, 42, false, {});
+  ASSERT_EQ(a.check, BibCheck::Ok);
+  EXPECT_FALSE(a.detector.has_value());
+  ASSERT_TRUE(GiveConsoleTime(m_doc, a));
+  EXPECT_EQ(runner.GetRawTime(), Reading(13, 9, 59, 0));
+  EXPECT_TRUE(runner.IsClassified());
+  ASSERT_EQ(m_doc.GetPushedTimes().size(), 1u);
+  EXPECT_EQ(m_doc.GetPushedTimes().front()->m_time, Reading(13, 10, 31, 0));
+  // Ranked first of the race: ahead of the two who came at 10:00.
+  EXPECT_EQ(runner.m_wGeneralRank, 1);
+  // A time that is gone is not given twice.
+  EXPECT_FALSE(GiveConsoleTime(m_doc, a));
+}
+
+TEST_F(TimesConsoleTest, CrossModeWithoutTimeFollowsTheLastFinisherInTypingOrder) {
+  AddClassified(2);
+  CRunner& a = AddRunner(41, *m_race);
+  CRunner& b = AddRunner(42, *m_race);
+  CRunner& c = AddRunner(43, *m_race);
+  const CChrono last = Reading(13, 10, 0, 1);
+  for (CRunner* r : {&b, &a, &c}) {
+    const BibAssignment checked = CheckConsoleBib(m_doc, m_model, r->m_nBib, true, {});
+    ASSERT_EQ(checked.check, BibCheck::Ok);
+    EXPECT_EQ(checked.time, nullptr);
+    ASSERT_TRUE(GiveConsoleTimeCrossMode(m_doc, checked));
+  }
+  int32_t days = 1;
+  for (CRunner* r : {&b, &a, &c}) {
+    SCOPED_TRACE(r->m_nBib);
+    EXPECT_TRUE(r->IsClassified());
+    EXPECT_EQ(r->GetOfficialTime().GetSignedSeconds(), last.GetSignedSeconds());
+    EXPECT_EQ(r->GetRawTime().GetDayCount(), last.GetDayCount() + days++);
+  }
+  EXPECT_TRUE(b.GetOfficialTime() < a.GetOfficialTime());
+  EXPECT_TRUE(a.GetOfficialTime() < c.GetOfficialTime());
+}
+
+TEST_F(TimesConsoleTest, CrossModeUsesAPendingTimeOnlyWithoutOtherControlBib) {
+  AddRunner(41, *m_race);
+  CRunner& runner = AddRunner(42, *m_race);
+  Push(Reading(13, 10, 30, 0), 17);
+  EXPECT_EQ(CheckConsoleBib(m_doc, m_model, 41, true, {}).time, nullptr);
+  m_doc.GetPushedTimes().front()->m_wControlBib = 42;
+  const BibAssignment checked = CheckConsoleBib(m_doc, m_model, 42, true, {});
+  ASSERT_NE(checked.time, nullptr);
+  ASSERT_TRUE(GiveConsoleTimeCrossMode(m_doc, checked));
+  EXPECT_EQ(runner.GetOfficialTime(), Reading(13, 10, 30, 0));
+  EXPECT_TRUE(m_doc.GetPushedTimes().empty());
+}
+
+TEST_F(TimesConsoleTest, AReservedTimeIsSkippedAndReleasedUnderItsNumber) {
+  AddClassified(11);
+  Push(Reading(13, 10, 30, 0));
+  Push(Reading(13, 10, 31, 0));
+  EXPECT_EQ(m_model.ReserveNextPending(), 12);
+  EXPECT_EQ(LineTexts(m_race),
+            (std::vector<std::string>{"(012) 01:30:00.00", "013> 01:31:00.00"}));
+  EXPECT_EQ(m_model.GetNextPendingLine(), 1);
+  EXPECT_EQ(m_model.ReleaseReservation(1), CTimesConsoleModel::ReleaseResult::Nothing);
+  EXPECT_EQ(m_model.ReleaseReservation(0), CTimesConsoleModel::ReleaseResult::Released);
+  EXPECT_EQ(LineTexts(m_race).front(), "012> 01:30:00.00");
+  EXPECT_TRUE(m_doc.GetReservedTimes().empty());
+}
+
+TEST_F(TimesConsoleTest, TheControlDueSkipsReservedTimes) {
+  Push(Reading(13, 10, 30, 0));
+  Reserve(Push(Reading(13, 10, 31, 0), 5), 2);
+  Push(Reading(13, 10, 32, 0));
+  Push(Reading(13, 10, 33, 0), 17);
+  m_model.Refill();
+  CTimesConsoleModel::ControlDue due = m_model.GetControlDue();
+  EXPECT_EQ(due.bib, 17);
+  EXPECT_EQ(due.count, 2);
+  m_doc.GetPushedTimes().back()->m_wControlBib = 0;
+  EXPECT_EQ(m_model.GetControlDue().bib, 0);
+}
+
+TEST_F(TimesConsoleTest, ControlBibsAreOneTo65535AndUniqueInTheList) {
+  Push(Reading(13, 10, 30, 0), 17);
+  Push(Reading(13, 10, 31, 0));
+  m_model.Refill();
+  using R = CTimesConsoleModel::ControlBibResult;
+  EXPECT_EQ(m_model.SetControlBib(1, 65536), R::OutOfRange);
+  EXPECT_EQ(m_model.SetControlBib(1, -1), R::OutOfRange);
+  EXPECT_EQ(m_model.SetControlBib(1, 17), R::AlreadyInList);
+  EXPECT_EQ(m_model.SetControlBib(5, 3), R::NoLine);
+  EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 0);
+  EXPECT_EQ(m_model.SetControlBib(1, 65535), R::Set);
+  EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 65535);
+  EXPECT_EQ(m_model.SetControlBib(0, 0), R::Set);
+  EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_wControlBib, 0);
 }
 
 }  // namespace
