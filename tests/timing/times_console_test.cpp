@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/dlg_get_label.h"
 #include "model/coul_item.h"
 #include "operations/document_dialogs.h"
 #include "operations/keypad_capture.h"
@@ -61,6 +62,31 @@ class TimesConsoleTest : public timingtest::TimingTest {
     m_ui.QueueDialog(CDlgTimes::IDD,
                      [play](ui::Dialog& d) { play(static_cast<CDlgTimes&>(d)); });
     return RunTimingConsoleCommand(m_doc, [this] { RunTimesConsole(m_doc); });
+  }
+
+  /// A runner of each refusal of a typed bib: 1 to 3 arrived (2 taken from exit lane 4, series
+  /// 2), 50 in a race not started, 60 in a race with two detectors, 70 in a race started at
+  /// 11:00, 80 in no race. Returns 42, who may have a time.
+  CRunner& AddBibRefusalCases() {
+    AddClassified(3);
+    CRunner& runner = AddRunner(42, *m_race);
+    AddRunner(50, AddRace("Pas partie"));
+    CCourse& twoDetectors = AddRace("Deux", {"D1", "D2"});
+    twoDetectors.m_startTime = Reading(13, 9, 0, 0);
+    AddRunner(60, twoDetectors);
+    CCourse& late = AddRace("Tardive");
+    late.m_startTime = Reading(13, 11, 0, 0);
+    AddRunner(70, late);
+    auto homeless = std::make_unique<CRunner>();
+    homeless->m_nBib = 80;
+    m_doc.InsertObject(std::move(homeless));
+    auto lane = std::make_unique<CCoulItem>();
+    lane->m_wLane = 4;
+    lane->m_wSeries = 2;
+    lane->m_wBib = 2;
+    lane->m_bEntered = 1;
+    m_doc.GetLaneItems().push_back(std::move(lane));
+    return runner;
   }
 
   CCourse* m_race = nullptr;
@@ -735,25 +761,7 @@ TEST(ConsoleBibTextTest, ABibIsAPositive32BitNumber) {
 }
 
 TEST_F(TimesConsoleTest, BibChecksComeInOrderAndChangeNothing) {
-  AddClassified(3);  // bibs 1 to 3
-  CRunner& runner = AddRunner(42, *m_race);
-  CCourse& waiting = AddRace("Pas partie");
-  AddRunner(50, waiting);
-  CCourse& twoDetectors = AddRace("Deux", {"D1", "D2"});
-  twoDetectors.m_startTime = Reading(13, 9, 0, 0);
-  AddRunner(60, twoDetectors);
-  CCourse& late = AddRace("Tardive");
-  late.m_startTime = Reading(13, 11, 0, 0);
-  AddRunner(70, late);
-  auto homeless = std::make_unique<CRunner>();
-  homeless->m_nBib = 80;
-  m_doc.InsertObject(std::move(homeless));
-  auto lane = std::make_unique<CCoulItem>();
-  lane->m_wLane = 4;
-  lane->m_wSeries = 2;
-  lane->m_wBib = 2;
-  lane->m_bEntered = 1;
-  m_doc.GetLaneItems().push_back(std::move(lane));
+  CRunner& runner = AddBibRefusalCases();
   CPushedTime& first = Push(Reading(13, 10, 30, 0), 17);
   Push(Reading(13, 10, 31, 0));
   Push(Reading(13, 10, 32, 0), 99);
@@ -901,6 +909,239 @@ TEST_F(TimesConsoleTest, ControlBibsAreOneTo65535AndUniqueInTheList) {
   EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 65535);
   EXPECT_EQ(m_model.SetControlBib(0, 0), R::Set);
   EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_wControlBib, 0);
+}
+
+// The console's bib field
+
+class ConsoleBibTest : public TimesConsoleTest {
+ protected:
+  ConsoleBibTest() {
+    // Every question about a bib waits with the competition free.
+    m_ui.onQuestion = [](const std::string&) {
+      EXPECT_FALSE(GetDocLockHolder().has_value());
+    };
+  }
+  /// Types a bib and presses Enter; returns the balloon it brought, empty for none.
+  std::string TypeBib(CDlgTimes& d, const std::string& text) {
+    const size_t before = m_ui.Popups().size();
+    d.UserType(CDlgTimes::IDC_BIB, text);
+    d.PressEnter();
+    EXPECT_FALSE(d.HasEnded());
+    return m_ui.Popups().size() > before ? m_ui.Popups().back().text : std::string();
+  }
+};
+
+TEST_F(ConsoleBibTest, RefusedBibsKeepTheTimePendingAndTheRunnerUnchanged) {
+  CRunner& runner = AddBibRefusalCases();
+  CPushedTime& first = Push(Reading(13, 10, 30, 0));
+  struct Case {
+    const char* typed;
+    std::string balloon;   // empty: a message box instead
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"abc", "Numéro de dossard invalide !", ""},
+      {"0", "Numéro de dossard invalide !", ""},
+      {"65578", "[65578]\nCe coureur ne figure pas dans la liste des inscrits !", ""},
+      {"99", "[099]\nCe coureur ne figure pas dans la liste des inscrits !", ""},
+      {"2", "[002]\nCoureur déjà arrivé !\n(Importation Couloir 4 - Série 2)", ""},
+      {"80", "[080]\nCe coureur n'est inscrit dans aucune course !", ""},
+      {"50", "[050]\nLa course de ce coureur n'est pas encore partie !\nOn ne peut lui "
+             "affecter un temps !", ""},
+      {"60", "", "Error#56300\nDetector Management"},
+      {"70", "Le coureur numéro 70 (COUREUR70) serait arrivé avant le départ de sa course...",
+       ""},
+  };
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.typed);
+      if (!c.message.empty()) m_ui.QueueAnswer(ui::IDOK, c.message);
+      EXPECT_EQ(TypeBib(d, c.typed), c.balloon);
+      EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_NUMBER), "004");
+      ASSERT_EQ(m_doc.GetPushedTimes().size(), 1u);
+      EXPECT_EQ(m_doc.GetPushedTimes().front().get(), &first);
+      EXPECT_FALSE(runner.GetRawTime().IsSet());
+      EXPECT_EQ(d.GetFocusItem(), CDlgTimes::IDC_BIB);
+      EXPECT_TRUE(d.IsItemEnabled(CDlgTimes::IDC_BIB));
+    }
+    d.PressEscape();
+  }));
+}
+
+TEST_F(ConsoleBibTest, AGivenBibTimesTheRunnerAndShowsAsTheLastBib) {
+  AddClassified(3);
+  CRunner& runner = AddRunner(42, *m_race);
+  Push(Reading(13, 10, 30, 0));
+  Push(Reading(13, 10, 31, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_LAST_BIB), "");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "Aucun Contrôle");
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    EXPECT_EQ(runner.GetRawTime(), Reading(13, 10, 30, 0));
+    EXPECT_EQ(runner.m_wGeneralRank, 4);
+    EXPECT_EQ(ConsoleLines(d), (std::vector<std::string>{"005> 01:31:00.00"}));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_LAST_BIB), "042");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_BIB), "");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_NUMBER), "005");
+    EXPECT_TRUE(CDlgTimes::AreTimesAssigned());
+    // The same bib again: already arrived.
+    EXPECT_EQ(TypeBib(d, "42"), "[042]\nCoureur déjà arrivé !");
+    d.PressEscape();
+  }));
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
+TEST_F(ConsoleBibTest, AQuestionMarkReservesAndADoubleClickReleases) {
+  AddRunner(99, *m_race);  // someone still running: the console opens
+  AddClassified(11);
+  Push(Reading(13, 10, 30, 0));
+  Push(Reading(13, 10, 31, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(TypeBib(d, "?"), "");
+    EXPECT_EQ(ConsoleLines(d),
+              (std::vector<std::string>{"(012) 01:30:00.00", "013> 01:31:00.00"}));
+    ui::Color text = 0;
+    ui::Color back = 0;
+    ASSERT_TRUE(d.GetList(CDlgTimes::IDC_TIMES).GetRowSource()->GetCellColors(0, 0, false, text,
+                                                                         back));
+    EXPECT_EQ(text, ui::Rgb(192, 0, 0));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_NUMBER), "013");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_BIB), "");
+    m_ui.QueueAnswer(ui::IDYES, "Ce temps était réservé");
+    ASSERT_TRUE(d.GetList(CDlgTimes::IDC_TIMES).UserDoubleClickRow(0));
+    EXPECT_EQ(ConsoleLines(d).front(), "012> 01:30:00.00");
+    EXPECT_TRUE(m_doc.GetReservedTimes().empty());
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_NUMBER), "012");
+    d.PressEscape();
+  }));
+}
+
+TEST_F(ConsoleBibTest, ControlBibsAskBeforeAnotherBibTakesTheirTime) {
+  AddClassified(3);
+  CRunner& runner = AddRunner(42, *m_race);
+  Push(Reading(13, 10, 30, 0), 17);
+  Push(Reading(13, 10, 31, 0));
+  Push(Reading(13, 10, 32, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "017 Maintenant !!!");
+    EXPECT_TRUE(d.IsItemVisible(CDlgTimes::IDC_CONTROL_NOW));
+    EXPECT_FALSE(d.IsItemVisible(CDlgTimes::IDC_CONTROL_NEXT));
+    m_ui.QueueAnswer(ui::IDNO, "associé au coureur 017 !\nEtes vous certain de vouloir saisir "
+                               "le dossard 042 ?");
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    EXPECT_FALSE(runner.GetRawTime().IsSet());
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 3u);
+    // 42 as the control bib of the third time instead.
+    m_doc.GetPushedTimes()[0]->m_wControlBib = 0;
+    m_doc.GetPushedTimes()[2]->m_wControlBib = 42;
+    m_ui.QueueAnswer(ui::IDNO, "de dossard (042) trouvé ailleurs");
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 3u);
+    // Yes gives the time all the same.
+    m_ui.QueueAnswer(ui::IDYES, "de dossard (042) trouvé ailleurs");
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    EXPECT_EQ(runner.GetRawTime(), Reading(13, 10, 30, 0));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "042 Suivant !!!");
+    d.PressEscape();
+  }));
+}
+
+TEST_F(ConsoleBibTest, TheIndicatorCountsTheTimesBeforeTheControlBib) {
+  AddRunner(99, *m_race);  // someone still running: the console opens
+  Push(Reading(13, 10, 30, 0));
+  Reserve(Push(Reading(13, 10, 30, 500)), 9);
+  Push(Reading(13, 10, 31, 0));
+  Push(Reading(13, 10, 32, 0), 17);
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "017 dans 2 temps");
+    EXPECT_FALSE(d.IsItemVisible(CDlgTimes::IDC_CONTROL_NOW));
+    EXPECT_FALSE(d.IsItemVisible(CDlgTimes::IDC_CONTROL_NEXT));
+    d.PressEscape();
+  }));
+}
+
+TEST_F(ConsoleBibTest, TheControlBibPromptSetsRemovesAndRefuses) {
+  AddRunner(99, *m_race);  // someone still running: the console opens
+  Push(Reading(13, 10, 30, 0), 17);
+  Push(Reading(13, 10, 31, 0));
+  const auto answer = [this](const char* typed, bool expectOpen) {
+    m_ui.QueueDialog(CDlgGetBibNumber::IDD, [typed, expectOpen](ui::Dialog& p) {
+      p.UserType(CDlgGetBibNumber::IDC_BIB, typed);
+      p.PressEnter();
+      EXPECT_EQ(p.HasEnded(), !expectOpen);
+      if (!p.HasEnded()) p.PressEscape();
+    });
+  };
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    ui::ListControl& list = d.GetList(CDlgTimes::IDC_TIMES);
+    list.ClearSelection();
+    list.SelectRow(1);
+    answer("65536", true);  // refused at the prompt, which is then cancelled
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_CONTROL_BIB));
+    EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 0);
+    const size_t before = m_ui.Popups().size();
+    answer("17", false);
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_CONTROL_BIB));
+    ASSERT_EQ(m_ui.Popups().size(), before + 1);
+    EXPECT_EQ(m_ui.Popups().back().text, "Dossard déjà présent dans cette liste");
+    EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 0);
+    answer("23", false);
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_CONTROL_BIB));
+    EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 23);
+    EXPECT_EQ(ConsoleLines(d)[1], "002> 01:31:00.00 (023)");
+    // A double click on a numbered time opens the same prompt: 0 removes the control bib.
+    answer("0", false);
+    ASSERT_TRUE(list.UserDoubleClickRow(0));
+    EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_wControlBib, 0);
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "023 Suivant !!!");
+    d.PressEscape();
+  }));
+}
+
+TEST_F(ConsoleBibTest, CrossModeRefusesReservationsAndPlacesBibsBehindTheLastFinisher) {
+  m_doc.m_bLanesCarryBibs = 1;
+  AddClassified(2);
+  CRunner& a = AddRunner(41, *m_race);
+  CRunner& b = AddRunner(42, *m_race);
+  CRunner& c = AddRunner(43, *m_race);
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "Mode Cross");
+    EXPECT_TRUE(d.IsItemEnabled(CDlgTimes::IDC_BIB));
+    EXPECT_EQ(TypeBib(d, "?"), "Pas de réservation de temps en mode cross !");
+    for (const char* bib : {"43", "41", "42"}) EXPECT_EQ(TypeBib(d, bib), "");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_LAST_BIB), "042");
+    d.PressEscape();
+  }));
+  const CChrono last = Reading(13, 10, 0, 1);
+  EXPECT_EQ(c.GetRawTime().GetDayCount(), last.GetDayCount() + 1);
+  EXPECT_EQ(a.GetRawTime().GetDayCount(), last.GetDayCount() + 2);
+  EXPECT_EQ(b.GetRawTime().GetDayCount(), last.GetDayCount() + 3);
+}
+
+TEST_F(ConsoleBibTest, ASingleDetectorTakesTheTimeAsADetection) {
+  // The console shows only classic races: the single-detector race is reached by its bib.
+  CCourse& d20 = AddRace("D20", {"D20"});
+  d20.m_startTime = Reading(13, 9, 0, 0);
+  d20.GetDetector(0).m_referenceTime = At(9, 0, 0);  // the start, as a time of day
+  CRunner& runner = AddRunner(42, d20);
+  CCourse& closed = AddRace("Fermée", {"D20"});
+  closed.m_startTime = Reading(13, 9, 0, 0);
+  closed.m_bIgnoreAllDetections = 1;
+  CRunner& refused = AddRunner(43, closed);
+  Push(Reading(13, 10, 30, 0));
+  Push(Reading(13, 10, 31, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    m_ui.QueueAnswer(ui::IDOK, "La course de ce coureur n'accepte plus de temps !");
+    EXPECT_EQ(TypeBib(d, "43"), "");
+    EXPECT_EQ(refused.CountDetections("D20", false), 0);
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 2u);
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 1u);
+    d.PressEscape();
+  }));
+  EXPECT_EQ(runner.CountDetections("D20", false), 1);
+  EXPECT_TRUE(runner.IsClassified());
+  EXPECT_EQ(runner.GetRawTime(), Reading(13, 10, 30, 0));
 }
 
 }  // namespace
