@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <string>
 
+#include "detections/result_lines.h"
+#include "model/category_table.h"
 #include "model/coul_item.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "services/temp_files.h"
 
 namespace {
 
@@ -134,4 +139,45 @@ bool GiveConsoleTimeCrossMode(CRimboDoc& doc, const BibAssignment& checked) {
   raw.SetDayCount(last.GetDayCount() + 1);
   checked.runner->SetRawTime(raw);
   return true;
+}
+
+std::string BuildConsoleResultLine(const CRimboDoc& doc, const CRunner& runner,
+                                   const CChrono& time) {
+  std::string line = "RES:1 ";
+  const auto field = [&line](std::string_view text) {
+    line += text;
+    line += '\\';
+  };
+  const auto number = [&field](int32_t value) { field(std::to_string(value)); };
+  const CCourse* race = runner.m_pCourse;
+  field("07");
+  field(MakeUniqueId());
+  field("1");
+  char distance[64];
+  std::snprintf(distance, sizeof distance, "%.3lf", race != nullptr ? race->m_dDistance : 0.0);
+  field(distance);
+  field(ToResultField(runner.GetNation().empty() ? doc.GetNation() : runner.GetNation()));
+  field(ToResultRaceField(race != nullptr ? race->m_strName : std::string()));
+  number(runner.m_wGeneralRank);
+  number(runner.m_wCategoryRank);
+  number(runner.m_wSexRank);
+  number(runner.m_nBib);
+  field(ToResultField(runner.m_strLastName));
+  field(ToResultField(runner.m_strFirstName));
+  field(ToResultField(GetSexLabel(runner.m_wSex)));
+  const CCategoryTable& categories =
+      race != nullptr ? race->GetCategories(doc.GetCategories()) : doc.GetCategories();
+  field(ToResultField(runner.GetCategoryAbbreviation(categories)));
+  field(ToResultField(runner.GetCategoryName(categories)));
+  field(ToResultField(runner.GetTeamName()));
+  const CChrono start = race != nullptr ? race->m_startTime : CChrono();
+  field((time - start - runner.GetHandicap()).FormatHMS());
+  field("xx");
+  field("3");
+  field("");
+  field("");
+  field("#U" + std::to_string(CRunner::kUserFieldCount));
+  for (int i = 0; i < CRunner::kUserFieldCount; ++i) field(ToResultField(runner.GetUserField(i)));
+  field(ToResultField(runner.GetMarkerName()));
+  return line;
 }

@@ -69,3 +69,9 @@ bool GiveConsoleTimeCrossMode(CRimboDoc& doc, const BibAssignment& checked);
 /// The last time of a race: the largest official time of its classified runners, its start
 /// when none has arrived.
 CChrono GetRaceLastTime(const CRimboDoc& doc, const CCourse& race);
+
+/// The line result monitors receive for a runner timed at the finish console: "RES:1 " then
+/// the record's fields, each ended by a backslash, every competition text made safe for its
+/// field. `time` is the clock reading the runner got.
+std::string BuildConsoleResultLine(const CRimboDoc& doc, const CRunner& runner,
+                                   const CChrono& time);

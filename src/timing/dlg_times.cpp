@@ -8,6 +8,7 @@
 #include "controls/balloon_help.h"
 #include "controls/run_position.h"
 #include "dialogs/dlg_get_label.h"
+#include "detections/result_server.h"
 #include "document/document_host.h"
 #include "model/coul_item.h"
 #include "model/detection_status.h"
@@ -675,6 +676,7 @@ bool CDlgTimes::AssignBibToNextTime(int32_t bib) {
     bool given = false;
     bool refusedRace = false;
     std::string reply;
+    std::string resultLine;
     {
       CDocLocker lock("OnChrono");
       checked = CheckConsoleBib(*m_pDoc, m_model, bib, false, confirmed);
@@ -683,7 +685,10 @@ bool CDlgTimes::AssignBibToNextTime(int32_t bib) {
       if (asked != nullptr && checked.time != asked) {
         checked.check = BibCheck::NoPendingTime;
       } else if (checked.check == BibCheck::Ok && !checked.detector) {
+        const CChrono time = checked.time->m_time;
         given = GiveConsoleTime(*m_pDoc, checked);
+        // Built with the ranks just computed.
+        if (given) resultLine = BuildConsoleResultLine(*m_pDoc, *checked.runner, time);
       } else if (checked.check == BibCheck::Ok) {
         CRunner& runner = *checked.runner;
         if (runner.m_pCourse->m_bIgnoreAllDetections != 0) {
@@ -716,6 +721,7 @@ bool CDlgTimes::AssignBibToNextTime(int32_t bib) {
     if (given) {
       if (!checked.detector) {
         if (IDocumentWindows* windows = m_pDoc->GetWindows()) windows->RefreshView(false);
+        BroadcastToResultMonitors(resultLine);
       }
       AfterBibGiven(bib);
       return true;

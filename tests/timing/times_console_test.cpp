@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "detections/loopback_client.h"
+#include "detections/result_server.h"
 #include "dialogs/dlg_get_label.h"
 #include "model/coul_item.h"
 #include "operations/document_dialogs.h"
@@ -1128,12 +1130,19 @@ TEST_F(ConsoleBibTest, ASingleDetectorTakesTheTimeAsADetection) {
   closed.m_startTime = Reading(13, 9, 0, 0);
   closed.m_bIgnoreAllDetections = 1;
   CRunner& refused = AddRunner(43, closed);
+  CRunner& unwilling = AddRunner(44, d20);
+  unwilling.m_bRefusesDetections = 1;
   Push(Reading(13, 10, 30, 0));
   Push(Reading(13, 10, 31, 0));
   ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
     m_ui.QueueAnswer(ui::IDOK, "La course de ce coureur n'accepte plus de temps !");
     EXPECT_EQ(TypeBib(d, "43"), "");
     EXPECT_EQ(refused.CountDetections("D20", false), 0);
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 2u);
+    // The competition refuses the detection: the time stays pending and the refusal shows.
+    EXPECT_EQ(TypeBib(d, "44").substr(0, 6), "[044]\n");
+    EXPECT_EQ(unwilling.CountDetections("D20", false), 0);
+    EXPECT_FALSE(unwilling.GetRawTime().IsSet());
     EXPECT_EQ(m_doc.GetPushedTimes().size(), 2u);
     EXPECT_EQ(TypeBib(d, "42"), "");
     EXPECT_EQ(m_doc.GetPushedTimes().size(), 1u);
@@ -1142,6 +1151,47 @@ TEST_F(ConsoleBibTest, ASingleDetectorTakesTheTimeAsADetection) {
   EXPECT_EQ(runner.CountDetections("D20", false), 1);
   EXPECT_TRUE(runner.IsClassified());
   EXPECT_EQ(runner.GetRawTime(), Reading(13, 10, 30, 0));
+}
+
+TEST_F(ConsoleBibTest, TheTimedRunnerGoesToTheResultMonitorsAsOneSafeLine) {
+  ASSERT_TRUE(StartResultServer(0));
+  struct Stop {
+    ~Stop() { StopResultServer(); }
+  } stop;
+  detection_test::LoopbackClient monitor(GetResultServerPort());
+  ASSERT_TRUE(detection_test::WaitFor([] { return GetResultMonitorCount() == 1; }));
+  m_race->m_dDistance = 10.5;
+  m_race->m_strName = "10\\km";
+  m_doc.m_strNation = "FRA";
+  AddClassified(2);
+  CRunner& runner = AddRunner(42, *m_race);
+  runner.m_strLastName = "DU\\PONT\r\nX";
+  runner.m_strFirstName = "Jean";
+  runner.SetUserField(0, "a\\b");
+  runner.SetUserField(24, "fin");
+  Push(Reading(13, 9, 59, 58, 450));  // 00:59:58.45, sent rounded up to the second
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    d.PressEscape();
+  }));
+  const std::optional<std::string> line = monitor.ReadLine();
+  ASSERT_TRUE(line.has_value());
+  // The unique id: the date, the time and a four-digit counter.
+  const size_t idStart = std::string("RES:1 07\\").size();
+  const size_t idEnd = line->find('\\', idStart);
+  ASSERT_NE(idEnd, std::string::npos);
+  const std::string id = line->substr(idStart, idEnd - idStart);
+  EXPECT_GE(id.size(), 4u);
+  EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      << id;
+  std::string expected =
+      "RES:1 07\\" + id + "\\1\\10.500\\FRA\\10 km\\1\\1\\1\\42\\DU\xA4PONT  X\\Jean\\M\\-\\-\\" +
+      runner.GetTeamName() + "\\00:59:59\\xx\\3\\\\\\#U25\\a\xA4" "b\\";
+  for (int i = 1; i < 24; ++i) expected += "\\";
+  expected += "fin\\" + runner.GetMarkerName() + "\\";
+  EXPECT_EQ(*line, expected);
+  // 48 fields: 22 before the user fields, 25 user fields, the marker.
+  EXPECT_EQ(std::count(line->begin(), line->end(), '\\'), 48);
 }
 
 }  // namespace
