@@ -7,11 +7,17 @@
 #include "controls/app_message_box.h"
 #include "controls/balloon_help.h"
 #include "controls/run_position.h"
+#include "dialogs/dlg_get_label.h"
+#include "detections/result_server.h"
 #include "document/document_host.h"
+#include "model/coul_item.h"
+#include "model/detection_status.h"
+#include "model/doz_result_item.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "operations/document_dialogs.h"
 #include "services/doc_locker.h"
+#include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/sounds.h"
 #include "timing/dlg_manual_times.h"
@@ -88,15 +94,24 @@ ui::DialogTemplate TimesTemplate() {
        {210, 79, 265, 93}},
       {ControlKind::PushButton, T::IDC_NEW_RUNNER, "Nouveau coureur...", 0, 4, 3, 1, 1,
        {270, 79, 325, 93}},
-      {ControlKind::ListControl, T::IDC_TIMES, "", ui::CS_EXPAND, 5, 0, 4, 1, {7, 98, 325, 220}},
-      {ControlKind::Picture, T::IDC_TIP_ICON, "", 0, 6, 0, 1, 1, {7, 226, 27, 246}},
-      {ControlKind::Static, T::IDC_TIP, "", 0, 6, 1, 3, 1, {30, 226, 325, 246}},
-      {ControlKind::PushButton, T::IDC_SAVE, "Sau&vegarder", 0, 7, 1, 1, 1, {150, 250, 205, 264}},
-      {ControlKind::PushButton, T::IDC_REFRESH_RANKING, "&Imprimer Classement", 0, 7, 2, 1, 1,
+      // The bib is validated here; the control indicator tells when a control bib is due.
+      {ControlKind::DefPushButton, T::IDC_VALIDATE_BIB, "Valider N° dossard", 0, 5, 0, 1, 1,
+       {7, 98, 80, 112}},
+      {ControlKind::Static, T::IDC_CONTROL_TEXT, "999 dans 99 temps", 0, 5, 1, 1, 1,
+       {85, 101, 200, 109}},
+      {ControlKind::Picture, T::IDC_CONTROL_NOW, "", 0, 5, 2, 1, 1, {210, 97, 226, 113}},
+      {ControlKind::Picture, T::IDC_CONTROL_NEXT, "", 0, 5, 3, 1, 1, {270, 97, 286, 113}},
+      {ControlKind::ListControl, T::IDC_TIMES, "", ui::CS_EXPAND, 6, 0, 4, 1, {7, 116, 325, 220}},
+      {ControlKind::Picture, T::IDC_TIP_ICON, "", 0, 7, 0, 1, 1, {7, 226, 27, 246}},
+      {ControlKind::Static, T::IDC_TIP, "", 0, 7, 1, 2, 1, {30, 226, 265, 246}},
+      {ControlKind::PushButton, T::IDC_CONTROL_BIB, "Dossard de &contrôle...", 0, 7, 3, 1, 1,
+       {270, 229, 325, 243}},
+      {ControlKind::PushButton, T::IDC_SAVE, "Sau&vegarder", 0, 8, 1, 1, 1, {150, 250, 205, 264}},
+      {ControlKind::PushButton, T::IDC_REFRESH_RANKING, "&Imprimer Classement", 0, 8, 2, 1, 1,
        {210, 250, 265, 264}},
-      {ControlKind::PushButton, ui::IDCANCEL, "&Quitter", 0, 7, 3, 1, 1, {270, 250, 325, 264}},
+      {ControlKind::PushButton, ui::IDCANCEL, "&Quitter", 0, 8, 3, 1, 1, {270, 250, 325, 264}},
       // The race clock: yellow on black across the whole foot of the window.
-      {ControlKind::PaintArea, T::IDC_CLOCK, "", 0, 8, 0, 4, 1, {0, 272, 332, 286}},
+      {ControlKind::PaintArea, T::IDC_CLOCK, "", 0, 9, 0, 4, 1, {0, 272, 332, 286}},
   };
   return t;
 }
@@ -128,6 +143,8 @@ CDlgTimes::CDlgTimes() : ui::Dialog(TimesTemplate()) {
   OnClicked(IDC_PERMUTE, [this] { OnPermute(); });
   OnClicked(IDC_NEW_RUNNER, [this] { OnNewRunner(); });
   OnClicked(IDC_TIP_ICON, [this] { OnNextTip(); });
+  OnClicked(IDC_VALIDATE_BIB, [this] { OnValidateBib(); });
+  OnClicked(IDC_CONTROL_BIB, [this] { OnControlBib(); });
   On(IDC_RACE, ui::Notify::SelChanged, [this] { OnRaceChange(); });
 }
 
@@ -180,6 +197,15 @@ bool CDlgTimes::OnInitDialog() {
     list.SetFont(font);
     list.InsertColumn(0, {"", 700, ui::ListAlign::Left, 0});
   }
+  // A double click acts on the clicked time.
+  list.onDoubleClick = [this](int32_t row) {
+    ui::ListControl& times = GetList(IDC_TIMES);
+    if (row >= 0 && row < times.GetItemCount()) {
+      times.ClearSelection();
+      times.SelectRow(row);
+    }
+    OnTimesDblClk();
+  };
   OnRaceChange();
   const int32_t lastBib = RunState().lastBib;
   SetItemText(IDC_LAST_BIB, lastBib != 0 ? Format03(lastBib) : std::string());
@@ -267,6 +293,7 @@ void CDlgTimes::RefreshTimesList(int32_t select) {
   }
   list.RedrawAll();
   UpdateNextTime();
+  UpdateControlIndicator();
 }
 
 bool CDlgTimes::IsCrossMode() const { return m_pDoc != nullptr && m_pDoc->m_bLanesCarryBibs != 0; }
@@ -333,6 +360,7 @@ void CDlgTimes::AddTimes(int32_t count, const CChrono& time) {
   }
   list.RedrawAll();
   UpdateNextTime();
+  UpdateControlIndicator();
   AskControlBibs(added);
 }
 
@@ -507,6 +535,369 @@ void CDlgTimes::OnCancel() {
   RunState().position.Remember(*this);
   if (RunState().timesAssigned) RefreshMainLists();
   EndDialog(ui::IDCANCEL);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bibs against times
+
+namespace {
+
+constexpr int32_t kMaxBibText = 19;
+
+std::string BracketedBib(int32_t bib, const std::string& text) {
+  char head[32];
+  std::snprintf(head, sizeof head, "[%03d]\n", bib);
+  return head + text;
+}
+
+std::string Trimmed(std::string text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  size_t first = 0;
+  while (first < text.size() && blank(text[first])) ++first;
+  return text.substr(first);
+}
+
+}  // namespace
+
+void CDlgTimes::RefuseBibField() {
+  EnableItem(IDC_BIB, true);
+  SetFocusItem(IDC_BIB);
+  SetEditSel(IDC_BIB, 0, -1);
+}
+
+void CDlgTimes::OnValidateBib() {
+  SetFocusItem(IDC_BIB);
+  if (m_pDoc == nullptr) return;
+  const bool cross = IsCrossMode();
+  if (!cross) {
+    int32_t pending = -1;
+    {
+      CDocLocker lock("OnChrono");
+      m_model.Refill();
+      pending = m_model.GetNextPendingLine();
+    }
+    if (pending < 0) {
+      AppMessageBox("Internal Inconsistency #3912", ui::MB_OK);
+      return;
+    }
+  }
+  const std::string text = Trimmed(GetItemText(IDC_BIB).substr(0, kMaxBibText));
+  if (text == "?") {
+    if (cross) {
+      ui::MessageBeep(ui::MB_ICONHAND);
+      ShowControlBalloonText(
+          *this, LoadResString(33174, "Pas de réservation de temps en mode cross !"), IDC_BIB);
+      RefuseBibField();
+      return;
+    }
+    int32_t number = 0;
+    {
+      CDocLocker lock("OnChrono");
+      number = m_model.ReserveNextPending();
+      if (number != 0) m_pDoc->SetModifiedFlag(true);
+    }
+    if (number != 0) {
+      SetItemText(IDC_BIB, "");
+      RefreshTimesList(GetList(IDC_TIMES).GetFirstSelectedRow());
+      return;
+    }
+    RefuseBibField();
+    return;
+  }
+  const std::optional<int32_t> bib = ParseConsoleBib(text);
+  if (!bib) {
+    ShowControlBalloonText(*this, LoadResString(32905, "Numéro de dossard invalide !"), IDC_BIB);
+  } else if (cross ? AssignBibCrossMode(*bib) : AssignBibToNextTime(*bib)) {
+    return;
+  }
+  RefuseBibField();
+}
+
+void CDlgTimes::ShowBibRefusal(const BibAssignment& checked) {
+  const int32_t bib = checked.bib;
+  switch (checked.check) {
+    case BibCheck::InvalidBib:
+      ShowControlBalloonText(*this, LoadResString(32905, "Numéro de dossard invalide !"), IDC_BIB);
+      break;
+    case BibCheck::UnknownRunner:
+      ShowControlBalloonText(
+          *this,
+          BracketedBib(bib, LoadResString(32908,
+                                          "Ce coureur ne figure pas dans la liste des inscrits !")),
+          IDC_BIB);
+      break;
+    case BibCheck::Classified: {
+      std::string text = BracketedBib(bib, LoadResString(32907, "Coureur déjà arrivé !"));
+      if (checked.lane != nullptr)
+        text += "\n(" +
+                FormatResString(33214, "Importation Couloir %d - Série %d",
+                                int{checked.lane->m_wLane}, int{checked.lane->m_wSeries}) +
+                ")";
+      ShowControlBalloonText(*this, text, IDC_BIB);
+      break;
+    }
+    case BibCheck::NoRace:
+      ShowControlBalloonText(
+          *this, BracketedBib(bib, "Ce coureur n'est inscrit dans aucune course !"), IDC_BIB);
+      break;
+    case BibCheck::RaceNotStarted:
+      ShowControlBalloonText(
+          *this,
+          BracketedBib(bib, LoadResString(32998,
+                                          "La course de ce coureur n'est pas encore partie !\n"
+                                          "On ne peut lui affecter un temps !")),
+          IDC_BIB);
+      break;
+    case BibCheck::SeveralDetectors:
+      PlayErrorSound();
+      AppMessageBox("Error#56300\nDetector Management", ui::MB_OK | ui::MB_ICONWARNING);
+      break;
+    case BibCheck::StartAfterTime:
+      ShowControlBalloonText(
+          *this,
+          FormatResString(32929,
+                          "Le coureur numéro %d (%s) serait arrivé avant le départ de sa course...",
+                          bib,
+                          checked.runner != nullptr ? checked.runner->m_strLastName.c_str() : ""),
+          IDC_BIB);
+      break;
+    default:
+      break;
+  }
+}
+
+bool CDlgTimes::AssignBibToNextTime(int32_t bib) {
+  if (m_pDoc == nullptr) return false;
+  BibConfirmations confirmed;
+  const CPushedTime* asked = nullptr;
+  for (;;) {
+    BibAssignment checked;
+    bool given = false;
+    bool refusedRace = false;
+    std::string reply;
+    std::string resultLine;
+    {
+      CDocLocker lock("OnChrono");
+      checked = CheckConsoleBib(*m_pDoc, m_model, bib, false, confirmed);
+      // A question was answered with the competition free: the answer holds only for the
+      // time it was asked about.
+      if (asked != nullptr && checked.time != asked) {
+        checked.check = BibCheck::NoPendingTime;
+      } else if (checked.check == BibCheck::Ok && !checked.detector) {
+        const CChrono time = checked.time->m_time;
+        given = GiveConsoleTime(*m_pDoc, checked);
+        // Built with the ranks just computed.
+        if (given) resultLine = BuildConsoleResultLine(*m_pDoc, *checked.runner, time);
+      } else if (checked.check == BibCheck::Ok) {
+        CRunner& runner = *checked.runner;
+        if (runner.m_pCourse->m_bIgnoreAllDetections != 0) {
+          refusedRace = true;
+        } else {
+          CChrono midnight;
+          midnight.SetToStartOfToday();
+          CDozResultItem item;
+          item.m_nNumber = bib;
+          item.m_nStoredNumber = bib;
+          item.m_time = checked.time->m_time - midnight;
+          item.m_strDetectorId = *checked.detector;
+          const int32_t before = runner.CountDetections(item.m_strDetectorId, false);
+          int32_t status = 0;
+          const int32_t handled = m_pDoc->PushDetection(item, reply, status);
+          // The time is the runner's only once the competition took the detection.
+          if (handled == 1 && status != IR_RUNNER_DOES_NOT_ACCEPT &&
+              runner.CountDetections(item.m_strDetectorId, false) > before) {
+            CPushedTimeList& times = m_pDoc->GetPushedTimes();
+            given = std::erase_if(times, [&checked](const auto& t) {
+                      return t.get() == checked.time;
+                    }) != 0;
+          } else if (reply.empty()) {
+            reply = "Détection refusée";
+          }
+        }
+      }
+      if (given) m_pDoc->SetModifiedFlag(true);
+    }
+    if (given) {
+      if (!checked.detector) {
+        if (IDocumentWindows* windows = m_pDoc->GetWindows()) windows->RefreshView(false);
+        BroadcastToResultMonitors(resultLine);
+      }
+      AfterBibGiven(bib);
+      return true;
+    }
+    switch (checked.check) {
+      case BibCheck::NoPendingTime:
+        RefreshTimesList(GetList(IDC_TIMES).GetFirstSelectedRow());
+        return false;
+      case BibCheck::ControlBibMismatch: {
+        ui::MessageBeep(ui::MB_ICONHAND);
+        const std::string question = FormatResString(
+            32953,
+            "Le temps que vous affectez est un temps de contrôle\net il est associé au coureur "
+            "%03d !\nEtes vous certain de vouloir saisir le dossard %03d ?",
+            int{checked.controlBib}, bib);
+        if (AppMessageBox(question, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) !=
+            ui::IDYES)
+          return false;
+        confirmed.controlBib = true;
+        asked = checked.time;
+        continue;
+      }
+      case BibCheck::LaterControlBib: {
+        ui::MessageBeep(ui::MB_ICONHAND);
+        const std::string question = FormatResString(
+            33209,
+            "Vous essayez d'affecter au premier temps de la liste un numéro\nde dossard (%03d) "
+            "trouvé ailleurs en tant que temps de contrôle\nEtes vous certain de vouloir saisir "
+            "ce dossard ?",
+            bib);
+        if (AppMessageBox(question, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) !=
+            ui::IDYES)
+          return false;
+        confirmed.laterControlBib = true;
+        asked = checked.time;
+        continue;
+      }
+      case BibCheck::Ok:
+        if (refusedRace) {
+          AppMessageBox(g_bLangFR ? "La course de ce coureur n'accepte plus de temps !\n"
+                                    "Modifiez les paramètres de la course pour qu'elle accepte "
+                                    "de nouvelles détections."
+                                  : "The race of this runner does not accept any time!\n"
+                                    "Edit race settings to accept new detections.",
+                        ui::MB_OK | ui::MB_ICONWARNING);
+        } else if (!reply.empty() || checked.detector) {
+          ShowControlBalloonText(*this, BracketedBib(bib, reply), IDC_BIB);
+        } else {
+          AppMessageBox("Internal Inconsistency #3915", ui::MB_OK);
+        }
+        return false;
+      default:
+        ShowBibRefusal(checked);
+        return false;
+    }
+  }
+}
+
+bool CDlgTimes::AssignBibCrossMode(int32_t bib) {
+  if (m_pDoc == nullptr) return false;
+  BibAssignment checked;
+  bool given = false;
+  {
+    CDocLocker lock("OnChrono");
+    checked = CheckConsoleBib(*m_pDoc, m_model, bib, true, {});
+    if (checked.check == BibCheck::Ok) given = GiveConsoleTimeCrossMode(*m_pDoc, checked);
+    if (given) m_pDoc->SetModifiedFlag(true);
+  }
+  if (given) {
+    AfterBibGiven(bib);
+    return true;
+  }
+  if (checked.check == BibCheck::Ok)
+    AppMessageBox("Internal Inconsistency #3915", ui::MB_OK);
+  else
+    ShowBibRefusal(checked);
+  return false;
+}
+
+void CDlgTimes::AfterBibGiven(int32_t bib) {
+  SetItemText(IDC_BIB, "");
+  RunState().lastBib = bib;
+  RunState().timesAssigned = true;
+  SetItemText(IDC_LAST_BIB, bib != 0 ? Format03(bib) : std::string());
+  RefreshTimesList(0);
+}
+
+void CDlgTimes::OnControlBib() {
+  ui::ListControl& list = GetList(IDC_TIMES);
+  const int32_t line = list.GetFirstSelectedRow();
+  if (list.GetItemCount() == 0 || line < 0 || line >= m_model.GetLineCount()) return;
+  const TimesConsoleLine chosen = m_model.GetLines()[static_cast<size_t>(line)];
+  if (chosen.number <= 0) return;
+  CDlgGetBibNumber prompt;
+  {
+    CDocLocker lock("OnChrono");
+    prompt.m_nBib = ContainsTime(*m_pTimes, chosen.time) ? chosen.time->m_wControlBib : 0;
+  }
+  if (prompt.DoModal() != ui::IDOK) {
+    FocusBibField();
+    return;
+  }
+  CTimesConsoleModel::ControlBibResult result = CTimesConsoleModel::ControlBibResult::NoLine;
+  {
+    CDocLocker lock("OnChrono");
+    // The line may have moved while the prompt was open: the time is found again.
+    m_model.Refill();
+    const auto& lines = m_model.GetLines();
+    const auto at = std::find_if(lines.begin(), lines.end(),
+                                 [&chosen](const auto& l) { return l.time == chosen.time; });
+    if (at != lines.end())
+      result = m_model.SetControlBib(static_cast<int32_t>(at - lines.begin()), prompt.m_nBib);
+    if (result == CTimesConsoleModel::ControlBibResult::Set && m_pDoc != nullptr)
+      m_pDoc->SetModifiedFlag(true);
+  }
+  if (result == CTimesConsoleModel::ControlBibResult::AlreadyInList)
+    ShowControlBalloonText(*this, LoadResString(33288, "Dossard déjà présent dans cette liste"),
+                           IDC_CONTROL_BIB);
+  else if (result == CTimesConsoleModel::ControlBibResult::OutOfRange)
+    ShowControlBalloonText(*this, LoadResString(32905, "Numéro de dossard invalide !"),
+                           IDC_CONTROL_BIB);
+  RefreshTimesList(line);
+}
+
+void CDlgTimes::OnTimesDblClk() {
+  ui::ListControl& list = GetList(IDC_TIMES);
+  const int32_t line = list.GetFirstSelectedRow();
+  if (list.GetItemCount() == 0 || line < 0 || line >= m_model.GetLineCount()) return;
+  const int32_t number = m_model.GetLines()[static_cast<size_t>(line)].number;
+  if (number > 0) {
+    OnControlBib();
+    return;
+  }
+  if (AppMessageBox(LoadResString(33173, "Ce temps était réservé\nVoulez-vous qu'il redevienne "
+                                         "disponible ?"),
+                    ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+    return;
+  CTimesConsoleModel::ReleaseResult result = CTimesConsoleModel::ReleaseResult::Nothing;
+  {
+    CDocLocker lock("OnChrono");
+    // The answer came with the competition free: the line is read again.
+    m_model.Refill();
+    result = m_model.ReleaseReservation(line);
+    if (result == CTimesConsoleModel::ReleaseResult::Released && m_pDoc != nullptr)
+      m_pDoc->SetModifiedFlag(true);
+  }
+  if (result == CTimesConsoleModel::ReleaseResult::NoReservation)
+    AppMessageBox("Internal Inconsistency #1938", ui::MB_OK);
+  RefreshTimesList(line);
+}
+
+void CDlgTimes::UpdateControlIndicator() {
+  CTimesConsoleModel::ControlDue due;
+  {
+    CDocLocker lock("OnChrono");
+    due = m_model.GetControlDue();
+  }
+  std::string text;
+  bool now = false;
+  bool next = false;
+  if (IsCrossMode()) {
+    text = LoadResString(33217, "Mode Cross");
+  } else if (due.bib == 0) {
+    text = LoadResString(33218, "Aucun Contrôle");
+  } else if (due.count == 0) {
+    text = FormatResString(33219, "%03d Maintenant !!!", int{due.bib});
+    now = true;
+  } else if (due.count == 1) {
+    text = FormatResString(33220, "%03d Suivant !!!", int{due.bib});
+    next = true;
+  } else {
+    text = FormatResString(33221, "%03d dans %d temps", int{due.bib}, due.count);
+  }
+  SetItemText(IDC_CONTROL_TEXT, text);
+  ShowItem(IDC_CONTROL_NOW, now);
+  ShowItem(IDC_CONTROL_NEXT, next);
 }
 
 void RunTimesConsole(CRimboDoc& doc) {

@@ -7,6 +7,7 @@
 #include "document/rimbo_doc.h"
 #include "model/runner_list.h"
 #include "operations/keypad_capture.h"
+#include "timing/console_bibs.h"
 #include "timing/times_console_model.h"
 #include "ui/dialog.h"
 #include "ui/list_control.h"
@@ -31,8 +32,10 @@ class CDlgTimes : public ui::Dialog, public ITimeReceiver, private ui::ListRowSo
   static constexpr int32_t IDC_TIMES = 131;
   static constexpr int32_t IDC_DELETE = 133;
   static constexpr int32_t IDC_DUPLICATE = 134;
+  static constexpr int32_t IDC_CONTROL_BIB = 136;
   static constexpr int32_t IDC_MANUAL = 135;
   static constexpr int32_t IDC_NEXT_TIME = 137;
+  static constexpr int32_t IDC_VALIDATE_BIB = 148;
   static constexpr int32_t IDC_SAVE = 160;
   static constexpr int32_t IDC_REFRESH_RANKING = 161;
   static constexpr int32_t IDC_NEXT_NUMBER = 162;
@@ -42,6 +45,9 @@ class CDlgTimes : public ui::Dialog, public ITimeReceiver, private ui::ListRowSo
   static constexpr int32_t IDC_LAST_BIB_CAPTION = 1041;
   static constexpr int32_t IDC_LAST_BIB = 1051;
   static constexpr int32_t IDC_BIB_CAPTION = 1071;
+  static constexpr int32_t IDC_CONTROL_TEXT = 1121;
+  static constexpr int32_t IDC_CONTROL_NOW = 1122;
+  static constexpr int32_t IDC_CONTROL_NEXT = 1123;
   static constexpr int32_t IDC_TIP = 1095;
   static constexpr int32_t IDC_NEW_RUNNER = 1380;
   static constexpr int32_t IDC_CLOCK = 1428;
@@ -84,7 +90,8 @@ class CDlgTimes : public ui::Dialog, public ITimeReceiver, private ui::ListRowSo
  protected:
   bool OnInitDialog() override;
   void OnCancel() override;
-  void OnOK() override {}
+  /// Enter validates the bib field.
+  void OnOK() override { OnValidateBib(); }
   void OnTimer(uint32_t id) override;
   void OnPaintArea(int32_t id, ui::Surface& surface) override;
 
@@ -94,6 +101,23 @@ class CDlgTimes : public ui::Dialog, public ITimeReceiver, private ui::ListRowSo
                      ui::Color& back) const override;
 
   void OnCapture(int32_t count);
+  /// The bib field: "?" reserves the first pending time, a bib takes it.
+  void OnValidateBib();
+  /// Normal mode: the checks, the questions asked with the competition free, then the time
+  /// found again and given under the lock. True when the runner got the time.
+  bool AssignBibToNextTime(int32_t bib);
+  /// Cross mode: the first pending time when its control bib allows, else a place right
+  /// behind the race's last finisher.
+  bool AssignBibCrossMode(int32_t bib);
+  /// Shows why a bib was refused (balloon or message).
+  void ShowBibRefusal(const BibAssignment& checked);
+  /// After a given bib: the field emptied, the last bib shown, the list numbered again.
+  void AfterBibGiven(int32_t bib);
+  /// The bib field enabled, focused and selected after a refusal.
+  void RefuseBibField();
+  void OnControlBib();
+  void OnTimesDblClk();
+  void UpdateControlIndicator();
   void OnAddSeveralTimes();
   void OnDelete();
   void OnDuplicate();

@@ -166,6 +166,59 @@ int32_t CTimesConsoleModel::DuplicateLine(int32_t line) {
   return static_cast<int32_t>(inserted - m_pTimes->begin());
 }
 
+int32_t CTimesConsoleModel::ReserveNextPending() {
+  if (m_pReservations == nullptr) return 0;
+  Refill();
+  const int32_t line = GetNextPendingLine();
+  if (line < 0) return 0;
+  const TimesConsoleLine& l = m_lines[static_cast<size_t>(line)];
+  const int32_t number = l.number;
+  m_pReservations->push_back(
+      std::make_unique<CReservedChrono>(static_cast<uint16_t>(number), l.time));
+  Refill();
+  return number;
+}
+
+CTimesConsoleModel::ReleaseResult CTimesConsoleModel::ReleaseReservation(int32_t line) {
+  if (m_pReservations == nullptr || line < 0 || line >= GetLineCount() ||
+      m_lines[static_cast<size_t>(line)].number >= 0)
+    return ReleaseResult::Nothing;
+  const CPushedTime* time = m_lines[static_cast<size_t>(line)].time;
+  const auto owns = [time](const auto& r) { return r->m_pPushedTime == time; };
+  const size_t removed = std::erase_if(*m_pReservations, owns);
+  Refill();
+  return removed != 0 ? ReleaseResult::Released : ReleaseResult::NoReservation;
+}
+
+CTimesConsoleModel::ControlDue CTimesConsoleModel::GetControlDue() const {
+  ControlDue due;
+  if (m_pTimes == nullptr) return due;
+  int32_t count = 0;
+  for (const auto& time : *m_pTimes) {
+    if (FindReservation(time.get()) != nullptr) continue;
+    if (time->m_wControlBib != 0) {
+      due.bib = time->m_wControlBib;
+      due.count = count;
+      return due;
+    }
+    ++count;
+  }
+  return due;
+}
+
+CTimesConsoleModel::ControlBibResult CTimesConsoleModel::SetControlBib(int32_t line, int32_t bib) {
+  if (line < 0 || line >= GetLineCount() || !Contains(m_lines[static_cast<size_t>(line)].time))
+    return ControlBibResult::NoLine;
+  if (bib < 0 || bib > 0xFFFF) return ControlBibResult::OutOfRange;
+  CPushedTime* time = m_lines[static_cast<size_t>(line)].time;
+  if (bib != 0)
+    for (const TimesConsoleLine& other : m_lines)
+      if (other.time != time && other.time->m_wControlBib == bib)
+        return ControlBibResult::AlreadyInList;
+  time->m_wControlBib = static_cast<uint16_t>(bib);
+  return ControlBibResult::Set;
+}
+
 CChrono CTimesConsoleModel::CutToHundredths(const CChrono& reading) {
   CChrono cut = reading;
   const int32_t days = cut.GetDayCount();

@@ -66,6 +66,26 @@ class CTimesConsoleModel {
   /// returns the copy's line, -1 for a line that does not exist.
   int32_t DuplicateLine(int32_t line);
 
+  /// Reserves the first pending time under its arrival number; returns that number, 0 when
+  /// no time waits.
+  int32_t ReserveNextPending();
+  enum class ReleaseResult { Nothing, Released, NoReservation };
+  /// Makes a reserved line's time pending again (it takes back its arrival number).
+  ReleaseResult ReleaseReservation(int32_t line);
+
+  /// The control bib that comes first among the unreserved times and how many unreserved
+  /// times come before it; bib 0 when none carries one.
+  struct ControlDue {
+    uint16_t bib = 0;
+    int32_t count = 0;
+  };
+  ControlDue GetControlDue() const;
+
+  enum class ControlBibResult { Set, NoLine, OutOfRange, AlreadyInList };
+  /// Sets the control bib of a line's time (1 to 65535; 0 removes it); a bib another line
+  /// carries already is refused.
+  ControlBibResult SetControlBib(int32_t line, int32_t bib);
+
   /// The clock reading of a capture: the milliseconds cut down to hundredths.
   static CChrono CutToHundredths(const CChrono& reading);
   /// The race clock under the console: the race time "hh:mm:ss", "??:??:??.??" for a start

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "detections/loopback_client.h"
+#include "detections/result_server.h"
+#include "dialogs/dlg_get_label.h"
+#include "model/coul_item.h"
 #include "operations/document_dialogs.h"
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
 #include "services/doc_locker.h"
 #include "services/settings.h"
+#include "timing/console_bibs.h"
 #include "timing/dlg_manual_times.h"
 #include "timing/dlg_permute.h"
 #include "timing/dlg_times.h"
@@ -59,6 +64,31 @@ class TimesConsoleTest : public timingtest::TimingTest {
     m_ui.QueueDialog(CDlgTimes::IDD,
                      [play](ui::Dialog& d) { play(static_cast<CDlgTimes&>(d)); });
     return RunTimingConsoleCommand(m_doc, [this] { RunTimesConsole(m_doc); });
+  }
+
+  /// A runner of each refusal of a typed bib: 1 to 3 arrived (2 taken from exit lane 4, series
+  /// 2), 50 in a race not started, 60 in a race with two detectors, 70 in a race started at
+  /// 11:00, 80 in no race. Returns 42, who may have a time.
+  CRunner& AddBibRefusalCases() {
+    AddClassified(3);
+    CRunner& runner = AddRunner(42, *m_race);
+    AddRunner(50, AddRace("Pas partie"));
+    CCourse& twoDetectors = AddRace("Deux", {"D1", "D2"});
+    twoDetectors.m_startTime = Reading(13, 9, 0, 0);
+    AddRunner(60, twoDetectors);
+    CCourse& late = AddRace("Tardive");
+    late.m_startTime = Reading(13, 11, 0, 0);
+    AddRunner(70, late);
+    auto homeless = std::make_unique<CRunner>();
+    homeless->m_nBib = 80;
+    m_doc.InsertObject(std::move(homeless));
+    auto lane = std::make_unique<CCoulItem>();
+    lane->m_wLane = 4;
+    lane->m_wSeries = 2;
+    lane->m_wBib = 2;
+    lane->m_bEntered = 1;
+    m_doc.GetLaneItems().push_back(std::move(lane));
+    return runner;
   }
 
   CCourse* m_race = nullptr;
@@ -710,6 +740,458 @@ TEST_F(PermuteTest, TheConsoleButtonExchangesTwoTimes) {
   SetCompetitionDialogs(nullptr);
   EXPECT_FALSE(a.IsClassified());
   EXPECT_EQ(b.GetOfficialTime(), Reading(13, 10, 0, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bibs against times
+
+TEST(ConsoleBibTextTest, ABibIsAPositive32BitNumber) {
+  struct Case {
+    const char* text;
+    std::optional<int32_t> bib;
+  };
+  const Case kCases[] = {
+      {"42", 42},        {" 42 ", 42},      {"+7", 7},           {"65578", 65578},
+      {"2147483647", 2147483647},           {"2147483648", std::nullopt},
+      {"4294967338", std::nullopt},         {"0", std::nullopt}, {"-5", std::nullopt},
+      {"?", std::nullopt},                  {"4x", std::nullopt}, {"", std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseConsoleBib(c.text), c.bib);
+  }
+}
+
+TEST_F(TimesConsoleTest, BibChecksComeInOrderAndChangeNothing) {
+  CRunner& runner = AddBibRefusalCases();
+  CPushedTime& first = Push(Reading(13, 10, 30, 0), 17);
+  Push(Reading(13, 10, 31, 0));
+  Push(Reading(13, 10, 32, 0), 99);
+
+  struct Case {
+    int32_t bib;
+    BibConfirmations confirmed;
+    BibCheck check;
+  };
+  const BibConfirmations yes{true, true};
+  const Case kCases[] = {
+      {0, {}, BibCheck::InvalidBib},
+      {65578 - 65536, {}, BibCheck::ControlBibMismatch},  // 42 exists ...
+      {65578, {}, BibCheck::UnknownRunner},               // ... but 65578 is not 42
+      {2, {}, BibCheck::Classified},
+      {80, {}, BibCheck::NoRace},
+      {42, {false, true}, BibCheck::ControlBibMismatch},
+      {17, {}, BibCheck::UnknownRunner},
+      {99, {}, BibCheck::UnknownRunner},
+      {50, yes, BibCheck::RaceNotStarted},
+      {60, yes, BibCheck::SeveralDetectors},
+      {70, yes, BibCheck::StartAfterTime},
+      {42, yes, BibCheck::Ok},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "bib " << c.bib);
+    const BibAssignment a = CheckConsoleBib(m_doc, m_model, c.bib, false, c.confirmed);
+    EXPECT_EQ(a.check, c.check);
+    EXPECT_EQ(a.time, &first);
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 3u);
+    EXPECT_FALSE(runner.GetRawTime().IsSet());
+  }
+  // The details the messages show.
+  EXPECT_EQ(CheckConsoleBib(m_doc, m_model, 42, false, {}).controlBib, 17);
+  const BibAssignment classified = CheckConsoleBib(m_doc, m_model, 2, false, {});
+  ASSERT_NE(classified.lane, nullptr);
+  EXPECT_EQ(classified.lane->m_wLane, 4);
+  // 42 as the control bib of the third time: the second question.
+  m_doc.GetPushedTimes()[2]->m_wControlBib = 42;
+  EXPECT_EQ(CheckConsoleBib(m_doc, m_model, 42, false, {true, false}).check,
+            BibCheck::LaterControlBib);
+  // No time waits: nothing else is looked at.
+  m_doc.GetPushedTimes().clear();
+  EXPECT_EQ(CheckConsoleBib(m_doc, m_model, 42, false, yes).check, BibCheck::NoPendingTime);
+}
+
+TEST_F(TimesConsoleTest, TheGivenTimeBecomesTheRawTimeAndRanks) {
+  AddClassified(2);
+  CRunner& runner = AddRunner(42, *m_race);
+  Push(Reading(13, 9, 59, 0));
+  Push(Reading(13, 10, 31, 0));
+  CCourse& single = AddRace("D20", {"D20"});
+  single.m_startTime = Reading(13, 9, 0, 0);
+  AddRunner(43, single);
+  EXPECT_EQ(CheckConsoleBib(m_doc, m_model, 43, false, {}).detector, "D20");
+
+  const BibAssignment a = CheckConsoleBib(m_doc, m_model, 42, false, {});
+  ASSERT_EQ(a.check, BibCheck::Ok);
+  EXPECT_FALSE(a.detector.has_value());
+  ASSERT_TRUE(GiveConsoleTime(m_doc, a));
+  EXPECT_EQ(runner.GetRawTime(), Reading(13, 9, 59, 0));
+  EXPECT_TRUE(runner.IsClassified());
+  ASSERT_EQ(m_doc.GetPushedTimes().size(), 1u);
+  EXPECT_EQ(m_doc.GetPushedTimes().front()->m_time, Reading(13, 10, 31, 0));
+  // Ranked first of the race: ahead of the two who came at 10:00.
+  EXPECT_EQ(runner.m_wGeneralRank, 1);
+  // A time that is gone is not given twice.
+  EXPECT_FALSE(GiveConsoleTime(m_doc, a));
+}
+
+TEST_F(TimesConsoleTest, CrossModeWithoutTimeFollowsTheLastFinisherInTypingOrder) {
+  AddClassified(2);
+  CRunner& a = AddRunner(41, *m_race);
+  CRunner& b = AddRunner(42, *m_race);
+  CRunner& c = AddRunner(43, *m_race);
+  const CChrono last = Reading(13, 10, 0, 1);
+  for (CRunner* r : {&b, &a, &c}) {
+    const BibAssignment checked = CheckConsoleBib(m_doc, m_model, r->m_nBib, true, {});
+    ASSERT_EQ(checked.check, BibCheck::Ok);
+    EXPECT_EQ(checked.time, nullptr);
+    ASSERT_TRUE(GiveConsoleTimeCrossMode(m_doc, checked));
+  }
+  int32_t days = 1;
+  for (CRunner* r : {&b, &a, &c}) {
+    SCOPED_TRACE(r->m_nBib);
+    EXPECT_TRUE(r->IsClassified());
+    EXPECT_EQ(r->GetOfficialTime().GetSignedSeconds(), last.GetSignedSeconds());
+    EXPECT_EQ(r->GetRawTime().GetDayCount(), last.GetDayCount() + days++);
+  }
+  EXPECT_TRUE(b.GetOfficialTime() < a.GetOfficialTime());
+  EXPECT_TRUE(a.GetOfficialTime() < c.GetOfficialTime());
+}
+
+TEST_F(TimesConsoleTest, CrossModeUsesAPendingTimeOnlyWithoutOtherControlBib) {
+  AddRunner(41, *m_race);
+  CRunner& runner = AddRunner(42, *m_race);
+  Push(Reading(13, 10, 30, 0), 17);
+  EXPECT_EQ(CheckConsoleBib(m_doc, m_model, 41, true, {}).time, nullptr);
+  m_doc.GetPushedTimes().front()->m_wControlBib = 42;
+  const BibAssignment checked = CheckConsoleBib(m_doc, m_model, 42, true, {});
+  ASSERT_NE(checked.time, nullptr);
+  ASSERT_TRUE(GiveConsoleTimeCrossMode(m_doc, checked));
+  EXPECT_EQ(runner.GetOfficialTime(), Reading(13, 10, 30, 0));
+  EXPECT_TRUE(m_doc.GetPushedTimes().empty());
+}
+
+TEST_F(TimesConsoleTest, AReservedTimeIsSkippedAndReleasedUnderItsNumber) {
+  AddClassified(11);
+  Push(Reading(13, 10, 30, 0));
+  Push(Reading(13, 10, 31, 0));
+  EXPECT_EQ(m_model.ReserveNextPending(), 12);
+  EXPECT_EQ(LineTexts(m_race),
+            (std::vector<std::string>{"(012) 01:30:00.00", "013> 01:31:00.00"}));
+  EXPECT_EQ(m_model.GetNextPendingLine(), 1);
+  EXPECT_EQ(m_model.ReleaseReservation(1), CTimesConsoleModel::ReleaseResult::Nothing);
+  EXPECT_EQ(m_model.ReleaseReservation(0), CTimesConsoleModel::ReleaseResult::Released);
+  EXPECT_EQ(LineTexts(m_race).front(), "012> 01:30:00.00");
+  EXPECT_TRUE(m_doc.GetReservedTimes().empty());
+}
+
+TEST_F(TimesConsoleTest, TheControlDueSkipsReservedTimes) {
+  Push(Reading(13, 10, 30, 0));
+  Reserve(Push(Reading(13, 10, 31, 0), 5), 2);
+  Push(Reading(13, 10, 32, 0));
+  Push(Reading(13, 10, 33, 0), 17);
+  m_model.Refill();
+  CTimesConsoleModel::ControlDue due = m_model.GetControlDue();
+  EXPECT_EQ(due.bib, 17);
+  EXPECT_EQ(due.count, 2);
+  m_doc.GetPushedTimes().back()->m_wControlBib = 0;
+  EXPECT_EQ(m_model.GetControlDue().bib, 0);
+}
+
+TEST_F(TimesConsoleTest, ControlBibsAreOneTo65535AndUniqueInTheList) {
+  Push(Reading(13, 10, 30, 0), 17);
+  Push(Reading(13, 10, 31, 0));
+  m_model.Refill();
+  using R = CTimesConsoleModel::ControlBibResult;
+  EXPECT_EQ(m_model.SetControlBib(1, 65536), R::OutOfRange);
+  EXPECT_EQ(m_model.SetControlBib(1, -1), R::OutOfRange);
+  EXPECT_EQ(m_model.SetControlBib(1, 17), R::AlreadyInList);
+  EXPECT_EQ(m_model.SetControlBib(5, 3), R::NoLine);
+  EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 0);
+  EXPECT_EQ(m_model.SetControlBib(1, 65535), R::Set);
+  EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 65535);
+  EXPECT_EQ(m_model.SetControlBib(0, 0), R::Set);
+  EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_wControlBib, 0);
+}
+
+// The console's bib field
+
+class ConsoleBibTest : public TimesConsoleTest {
+ protected:
+  ConsoleBibTest() {
+    // Every question about a bib waits with the competition free.
+    m_ui.onQuestion = [](const std::string&) {
+      EXPECT_FALSE(GetDocLockHolder().has_value());
+    };
+  }
+  /// Types a bib and presses Enter; returns the balloon it brought, empty for none.
+  std::string TypeBib(CDlgTimes& d, const std::string& text) {
+    const size_t before = m_ui.Popups().size();
+    d.UserType(CDlgTimes::IDC_BIB, text);
+    d.PressEnter();
+    EXPECT_FALSE(d.HasEnded());
+    return m_ui.Popups().size() > before ? m_ui.Popups().back().text : std::string();
+  }
+};
+
+TEST_F(ConsoleBibTest, RefusedBibsKeepTheTimePendingAndTheRunnerUnchanged) {
+  CRunner& runner = AddBibRefusalCases();
+  CPushedTime& first = Push(Reading(13, 10, 30, 0));
+  struct Case {
+    const char* typed;
+    std::string balloon;   // empty: a message box instead
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"abc", "Numéro de dossard invalide !", ""},
+      {"0", "Numéro de dossard invalide !", ""},
+      {"65578", "[65578]\nCe coureur ne figure pas dans la liste des inscrits !", ""},
+      {"99", "[099]\nCe coureur ne figure pas dans la liste des inscrits !", ""},
+      {"2", "[002]\nCoureur déjà arrivé !\n(Importation Couloir 4 - Série 2)", ""},
+      {"80", "[080]\nCe coureur n'est inscrit dans aucune course !", ""},
+      {"50", "[050]\nLa course de ce coureur n'est pas encore partie !\nOn ne peut lui "
+             "affecter un temps !", ""},
+      {"60", "", "Error#56300\nDetector Management"},
+      {"70", "Le coureur numéro 70 (COUREUR70) serait arrivé avant le départ de sa course...",
+       ""},
+  };
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.typed);
+      if (!c.message.empty()) m_ui.QueueAnswer(ui::IDOK, c.message);
+      EXPECT_EQ(TypeBib(d, c.typed), c.balloon);
+      EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_NUMBER), "004");
+      ASSERT_EQ(m_doc.GetPushedTimes().size(), 1u);
+      EXPECT_EQ(m_doc.GetPushedTimes().front().get(), &first);
+      EXPECT_FALSE(runner.GetRawTime().IsSet());
+      EXPECT_EQ(d.GetFocusItem(), CDlgTimes::IDC_BIB);
+      EXPECT_TRUE(d.IsItemEnabled(CDlgTimes::IDC_BIB));
+    }
+    d.PressEscape();
+  }));
+}
+
+TEST_F(ConsoleBibTest, AGivenBibTimesTheRunnerAndShowsAsTheLastBib) {
+  AddClassified(3);
+  CRunner& runner = AddRunner(42, *m_race);
+  Push(Reading(13, 10, 30, 0));
+  Push(Reading(13, 10, 31, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_LAST_BIB), "");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "Aucun Contrôle");
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    EXPECT_EQ(runner.GetRawTime(), Reading(13, 10, 30, 0));
+    EXPECT_EQ(runner.m_wGeneralRank, 4);
+    EXPECT_EQ(ConsoleLines(d), (std::vector<std::string>{"005> 01:31:00.00"}));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_LAST_BIB), "042");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_BIB), "");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_NUMBER), "005");
+    EXPECT_TRUE(CDlgTimes::AreTimesAssigned());
+    // The same bib again: already arrived.
+    EXPECT_EQ(TypeBib(d, "42"), "[042]\nCoureur déjà arrivé !");
+    d.PressEscape();
+  }));
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
+TEST_F(ConsoleBibTest, AQuestionMarkReservesAndADoubleClickReleases) {
+  AddRunner(99, *m_race);  // someone still running: the console opens
+  AddClassified(11);
+  Push(Reading(13, 10, 30, 0));
+  Push(Reading(13, 10, 31, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(TypeBib(d, "?"), "");
+    EXPECT_EQ(ConsoleLines(d),
+              (std::vector<std::string>{"(012) 01:30:00.00", "013> 01:31:00.00"}));
+    ui::Color text = 0;
+    ui::Color back = 0;
+    ASSERT_TRUE(d.GetList(CDlgTimes::IDC_TIMES).GetRowSource()->GetCellColors(0, 0, false, text,
+                                                                         back));
+    EXPECT_EQ(text, ui::Rgb(192, 0, 0));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_NUMBER), "013");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_BIB), "");
+    m_ui.QueueAnswer(ui::IDYES, "Ce temps était réservé");
+    ASSERT_TRUE(d.GetList(CDlgTimes::IDC_TIMES).UserDoubleClickRow(0));
+    EXPECT_EQ(ConsoleLines(d).front(), "012> 01:30:00.00");
+    EXPECT_TRUE(m_doc.GetReservedTimes().empty());
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_NUMBER), "012");
+    d.PressEscape();
+  }));
+}
+
+TEST_F(ConsoleBibTest, ControlBibsAskBeforeAnotherBibTakesTheirTime) {
+  AddClassified(3);
+  CRunner& runner = AddRunner(42, *m_race);
+  Push(Reading(13, 10, 30, 0), 17);
+  Push(Reading(13, 10, 31, 0));
+  Push(Reading(13, 10, 32, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "017 Maintenant !!!");
+    EXPECT_TRUE(d.IsItemVisible(CDlgTimes::IDC_CONTROL_NOW));
+    EXPECT_FALSE(d.IsItemVisible(CDlgTimes::IDC_CONTROL_NEXT));
+    m_ui.QueueAnswer(ui::IDNO, "associé au coureur 017 !\nEtes vous certain de vouloir saisir "
+                               "le dossard 042 ?");
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    EXPECT_FALSE(runner.GetRawTime().IsSet());
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 3u);
+    // 42 as the control bib of the third time instead.
+    m_doc.GetPushedTimes()[0]->m_wControlBib = 0;
+    m_doc.GetPushedTimes()[2]->m_wControlBib = 42;
+    m_ui.QueueAnswer(ui::IDNO, "de dossard (042) trouvé ailleurs");
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 3u);
+    // Yes gives the time all the same.
+    m_ui.QueueAnswer(ui::IDYES, "de dossard (042) trouvé ailleurs");
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    EXPECT_EQ(runner.GetRawTime(), Reading(13, 10, 30, 0));
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "042 Suivant !!!");
+    d.PressEscape();
+  }));
+}
+
+TEST_F(ConsoleBibTest, TheIndicatorCountsTheTimesBeforeTheControlBib) {
+  AddRunner(99, *m_race);  // someone still running: the console opens
+  Push(Reading(13, 10, 30, 0));
+  Reserve(Push(Reading(13, 10, 30, 500)), 9);
+  Push(Reading(13, 10, 31, 0));
+  Push(Reading(13, 10, 32, 0), 17);
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "017 dans 2 temps");
+    EXPECT_FALSE(d.IsItemVisible(CDlgTimes::IDC_CONTROL_NOW));
+    EXPECT_FALSE(d.IsItemVisible(CDlgTimes::IDC_CONTROL_NEXT));
+    d.PressEscape();
+  }));
+}
+
+TEST_F(ConsoleBibTest, TheControlBibPromptSetsRemovesAndRefuses) {
+  AddRunner(99, *m_race);  // someone still running: the console opens
+  Push(Reading(13, 10, 30, 0), 17);
+  Push(Reading(13, 10, 31, 0));
+  const auto answer = [this](const char* typed, bool expectOpen) {
+    m_ui.QueueDialog(CDlgGetBibNumber::IDD, [typed, expectOpen](ui::Dialog& p) {
+      p.UserType(CDlgGetBibNumber::IDC_BIB, typed);
+      p.PressEnter();
+      EXPECT_EQ(p.HasEnded(), !expectOpen);
+      if (!p.HasEnded()) p.PressEscape();
+    });
+  };
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    ui::ListControl& list = d.GetList(CDlgTimes::IDC_TIMES);
+    list.ClearSelection();
+    list.SelectRow(1);
+    answer("65536", true);  // refused at the prompt, which is then cancelled
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_CONTROL_BIB));
+    EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 0);
+    const size_t before = m_ui.Popups().size();
+    answer("17", false);
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_CONTROL_BIB));
+    ASSERT_EQ(m_ui.Popups().size(), before + 1);
+    EXPECT_EQ(m_ui.Popups().back().text, "Dossard déjà présent dans cette liste");
+    EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 0);
+    answer("23", false);
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_CONTROL_BIB));
+    EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_wControlBib, 23);
+    EXPECT_EQ(ConsoleLines(d)[1], "002> 01:31:00.00 (023)");
+    // A double click on a numbered time opens the same prompt: 0 removes the control bib.
+    answer("0", false);
+    ASSERT_TRUE(list.UserDoubleClickRow(0));
+    EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_wControlBib, 0);
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "023 Suivant !!!");
+    d.PressEscape();
+  }));
+}
+
+TEST_F(ConsoleBibTest, CrossModeRefusesReservationsAndPlacesBibsBehindTheLastFinisher) {
+  m_doc.m_bLanesCarryBibs = 1;
+  AddClassified(2);
+  CRunner& a = AddRunner(41, *m_race);
+  CRunner& b = AddRunner(42, *m_race);
+  CRunner& c = AddRunner(43, *m_race);
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_CONTROL_TEXT), "Mode Cross");
+    EXPECT_TRUE(d.IsItemEnabled(CDlgTimes::IDC_BIB));
+    EXPECT_EQ(TypeBib(d, "?"), "Pas de réservation de temps en mode cross !");
+    for (const char* bib : {"43", "41", "42"}) EXPECT_EQ(TypeBib(d, bib), "");
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_LAST_BIB), "042");
+    d.PressEscape();
+  }));
+  const CChrono last = Reading(13, 10, 0, 1);
+  EXPECT_EQ(c.GetRawTime().GetDayCount(), last.GetDayCount() + 1);
+  EXPECT_EQ(a.GetRawTime().GetDayCount(), last.GetDayCount() + 2);
+  EXPECT_EQ(b.GetRawTime().GetDayCount(), last.GetDayCount() + 3);
+}
+
+TEST_F(ConsoleBibTest, ASingleDetectorTakesTheTimeAsADetection) {
+  // The console shows only classic races: the single-detector race is reached by its bib.
+  CCourse& d20 = AddRace("D20", {"D20"});
+  d20.m_startTime = Reading(13, 9, 0, 0);
+  d20.GetDetector(0).m_referenceTime = At(9, 0, 0);  // the start, as a time of day
+  CRunner& runner = AddRunner(42, d20);
+  CCourse& closed = AddRace("Fermée", {"D20"});
+  closed.m_startTime = Reading(13, 9, 0, 0);
+  closed.m_bIgnoreAllDetections = 1;
+  CRunner& refused = AddRunner(43, closed);
+  CRunner& unwilling = AddRunner(44, d20);
+  unwilling.m_bRefusesDetections = 1;
+  Push(Reading(13, 10, 30, 0));
+  Push(Reading(13, 10, 31, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    m_ui.QueueAnswer(ui::IDOK, "La course de ce coureur n'accepte plus de temps !");
+    EXPECT_EQ(TypeBib(d, "43"), "");
+    EXPECT_EQ(refused.CountDetections("D20", false), 0);
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 2u);
+    // The competition refuses the detection: the time stays pending and the refusal shows.
+    EXPECT_EQ(TypeBib(d, "44").substr(0, 6), "[044]\n");
+    EXPECT_EQ(unwilling.CountDetections("D20", false), 0);
+    EXPECT_FALSE(unwilling.GetRawTime().IsSet());
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 2u);
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    EXPECT_EQ(m_doc.GetPushedTimes().size(), 1u);
+    d.PressEscape();
+  }));
+  EXPECT_EQ(runner.CountDetections("D20", false), 1);
+  EXPECT_TRUE(runner.IsClassified());
+  EXPECT_EQ(runner.GetRawTime(), Reading(13, 10, 30, 0));
+}
+
+TEST_F(ConsoleBibTest, TheTimedRunnerGoesToTheResultMonitorsAsOneSafeLine) {
+  ASSERT_TRUE(StartResultServer(0));
+  struct Stop {
+    ~Stop() { StopResultServer(); }
+  } stop;
+  detection_test::LoopbackClient monitor(GetResultServerPort());
+  ASSERT_TRUE(detection_test::WaitFor([] { return GetResultMonitorCount() == 1; }));
+  m_race->m_dDistance = 10.5;
+  m_race->m_strName = "10\\km";
+  m_doc.m_strNation = "FRA";
+  AddClassified(2);
+  CRunner& runner = AddRunner(42, *m_race);
+  runner.m_strLastName = "DU\\PONT\r\nX";
+  runner.m_strFirstName = "Jean";
+  runner.SetUserField(0, "a\\b");
+  runner.SetUserField(24, "fin");
+  Push(Reading(13, 9, 59, 58, 450));  // 00:59:58.45, sent rounded up to the second
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(TypeBib(d, "42"), "");
+    d.PressEscape();
+  }));
+  const std::optional<std::string> line = monitor.ReadLine();
+  ASSERT_TRUE(line.has_value());
+  // The unique id: the date, the time and a four-digit counter.
+  const size_t idStart = std::string("RES:1 07\\").size();
+  const size_t idEnd = line->find('\\', idStart);
+  ASSERT_NE(idEnd, std::string::npos);
+  const std::string id = line->substr(idStart, idEnd - idStart);
+  EXPECT_GE(id.size(), 4u);
+  EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      << id;
+  std::string expected =
+      "RES:1 07\\" + id + "\\1\\10.500\\FRA\\10 km\\1\\1\\1\\42\\DU\xA4PONT  X\\Jean\\M\\-\\-\\" +
+      runner.GetTeamName() + "\\00:59:59\\xx\\3\\\\\\#U25\\a\xA4" "b\\";
+  for (int i = 1; i < 24; ++i) expected += "\\";
+  expected += "fin\\" + runner.GetMarkerName() + "\\";
+  EXPECT_EQ(*line, expected);
+  // 48 fields: 22 before the user fields, 25 user fields, the marker.
+  EXPECT_EQ(std::count(line->begin(), line->end(), '\\'), 48);
 }
 
 }  // namespace

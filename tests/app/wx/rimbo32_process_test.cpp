@@ -1605,6 +1605,21 @@ TEST_F(Rimbo32Process, FinishConsoleTakesThreeTimesFromTheKeypad) {
     Eventually([&] { return savedTimes() != 0; }, 10s);
   }
   EXPECT_EQ(savedTimes(), 3u) << AllLogs();
+  // The first finisher's bib typed and Enter: the first time is his, the bib shows as the last.
+  const auto savedArrived = [&]() -> bool {
+    CRimboDoc reader;
+    std::unique_ptr<CRimboDoc> saved = reader.LoadDocument(file.string());
+    if (!saved) return false;
+    for (const auto& runner : saved->GetRunnerList())
+      if (runner->m_nBib == 2) return runner->IsClassified();
+    return false;
+  };
+  ASSERT_TRUE(PressKeys(console, "2 Return"));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(PressKeys(console, "alt+v"));
+  Eventually([&] { return savedArrived(); }, 10s);
+  EXPECT_TRUE(savedArrived()) << AllLogs();
+  EXPECT_EQ(savedTimes(), 2u);
   EXPECT_TRUE(SavePainted(console, "rimbo32_finish_console.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, console, "Escape", "^Saisie des Arriv"));
   ExpectCleanEnd(pid, "console");

@@ -148,6 +148,14 @@ TEST_F(TimingDialogsGui, FinishConsoleAndItsWindows) {
     EXPECT_EQ(list.GetFixedRowHeight(), CDlgTimes::kRowHeight);
     ui::PumpMessages();
     EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("finish_console.png")));
+    // The first finisher's bib typed and Enter: the first time is his, the bib shows last.
+    d.UserType(CDlgTimes::IDC_BIB, "1");
+    d.PressEnter();
+    ui::PumpMessages();
+    EXPECT_FALSE(d.HasEnded());
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_LAST_BIB), "001");
+    EXPECT_EQ(list.GetItemCount(), 1);
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("finish_console_bib.png")));
     played = true;
     EXPECT_TRUE(d.PressEscape());
   });
@@ -159,7 +167,8 @@ TEST_F(TimingDialogsGui, FinishConsoleAndItsWindows) {
   console.SetDoc(&m_doc);
   EXPECT_EQ(console.RunConsole(), ui::IDCANCEL);
   EXPECT_TRUE(played);
-  EXPECT_EQ(m_doc.GetPushedTimes().size(), 2u);
+  EXPECT_EQ(m_doc.GetPushedTimes().size(), 1u);
+  EXPECT_TRUE(m_doc.GetRunnerList().front()->IsClassified());
 
   struct Case {
     const char* picture;
