@@ -1814,13 +1814,12 @@ TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
       });
   ASSERT_NE(competition, bar.Items().end());
   const auto keysTo = [&](int32_t id) {
+    const int place =
+        MenuPlace(competition->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+    if (place < 0) return std::string();
     std::string keys = "alt+c";
-    for (const ui::MenuItem& item : competition->subMenu) {
-      if (item.separator) continue;
-      if (item.id == id) return keys + " Return";
-      keys += " Down";
-    }
-    return std::string();
+    for (int i = 0; i < place; ++i) keys += " Down";
+    return keys + " Return";
   };
   const std::string midnightKeys = keysTo(ID_OVER_MIDNIGHT);
   const std::string optionsKeys = keysTo(ID_DETECTION_OPTIONS);
