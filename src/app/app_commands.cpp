@@ -24,6 +24,7 @@
 #include "operations/object_commands.h"
 #include "platform/files.h"
 #include "services/file_operations.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/masked_bitmap.h"
@@ -289,25 +290,15 @@ bool CRimboApp::OnCommand(int32_t id) {
     case ID_OBJ_DEL:
       if (g_pCurrentDoc && CanDeleteObjects(*g_pCurrentDoc)) g_pCurrentDoc->OnObjDel();
       return true;
-    case ID_OVER_MIDNIGHT: {
-      CDlgOverMidnight dlg;
-      if (g_pCurrentDoc) {
-        dlg.m_bAfterMidnight = g_pCurrentDoc->m_bAfterMidnight;
-        dlg.m_nLimitHour = g_pCurrentDoc->m_nMidnightLimitHour;
-      }
-      if (dlg.DoModal(g_pMainFrame) == ui::IDOK && g_pCurrentDoc) {
-        g_pCurrentDoc->m_bAfterMidnight = dlg.m_bAfterMidnight;
-        g_pCurrentDoc->m_nMidnightLimitHour = dlg.m_nLimitHour;
+    case ID_OVER_MIDNIGHT:
+      if (g_pCurrentDoc) static_cast<void>(RunOverMidnightCommand(*g_pCurrentDoc, g_pMainFrame));
+      return true;
+    case ID_DETECTOR_TRANSLATION:
+      if (RunDetectorSubstitutionCommand(g_pMainFrame) && g_pCurrentDoc) {
+        CDocLocker lock("DetectorTranslation");
         g_pCurrentDoc->SetModifiedFlag(true);
       }
       return true;
-    }
-    case ID_DETECTOR_TRANSLATION: {
-      DlgDetectorTranslation dlg;
-      if (dlg.DoModal(g_pMainFrame) == ui::IDOK && g_pCurrentDoc)
-        g_pCurrentDoc->SetModifiedFlag(true);
-      return true;
-    }
     case ID_FILE_NEW:
       OnFileNew();
       return true;

@@ -201,6 +201,8 @@ CommandTable BuildProgramCommands() {
        "Detections after midnight...", ACC_CTRL | ACC_SHIFT, 'M', App(ID_OVER_MIDNIGHT)},
       {ID_DETECTOR_TRANSLATION, "Compétition", "Substitution de détecteur..",
        "Detector substitution..", 0, 0, App(ID_DETECTOR_TRANSLATION)},
+      {ID_DETECTION_OPTIONS, "Compétition", "Options des détections...", "Detection options...", 0,
+       0, [] { static_cast<void>(OnDetectionOptions()); }},
       {ID_RACE_STARTS, "Compétition", "Démarrage de courses...", "Races start...", 0, 0,
        [] {
          if (g_pCurrentDoc) static_cast<void>(OnStartRaces(*g_pCurrentDoc));

@@ -39,6 +39,9 @@
 #include "operations/runner_exports.h"
 #include "printing/report_printer.h"
 #include "timing/dlg_chrono.h"
+#include "timing/dlg_detections_options.h"
+#include "timing/dlg_insert_detections.h"
+#include "timing/dlg_refuse_race_detections.h"
 #include "timing/dlg_joystick.h"
 #include "timing/dlg_permute.h"
 #include "timing/dlg_rep_times.h"
@@ -97,6 +100,14 @@ class CCompetitionDialogs : public ICompetitionDialogs {
   }
 };
 
+// The workstation settings' dialogs: the advanced settings and the detection options.
+class CWorkstationSettingsDialogs : public CProgramSettingsDialogs {
+ public:
+  bool EditDetectionOptions(DetectionOptions& values) override {
+    return RunDetectionsOptionsDialog(values);
+  }
+};
+
 // The runner search tool: one for the whole run, made at the first search over the main
 // window; it lives until the program ends.
 CDlgFindRunnerTool* g_pFindRunnerTool = nullptr;
@@ -131,7 +142,7 @@ void InstallProgramDialogs(CRimboDoc& doc) {
     dlg.SetDoc(&owner);
     static_cast<void>(dlg.DoModal());
   });
-  static CProgramSettingsDialogs settingsDialogs;
+  static CWorkstationSettingsDialogs settingsDialogs;
   SetProgramSettingsDialogs(&settingsDialogs);
   SetFolderChooser([](const std::string& start) -> std::optional<std::string> {
     CDlgGetPath dlg;
@@ -152,6 +163,12 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   // A runner's detections (F2) and the correction of detections, from the menus and the list.
   menuDialogs.runnerDetections = RunRunnerDetectionsDialog;
   menuDialogs.correctDetections = RunDetectionsCorrectionDialog;
+  // The insertion of one detection for each selected runner.
+  menuDialogs.insertDetections = [](const std::vector<int32_t>& bibs,
+                                     InsertedDetections& values) {
+    return g_pCurrentDoc != nullptr &&
+           RunInsertDetectionsDialog(*g_pCurrentDoc, bibs, values.strDetector, values.time);
+  };
   // The runners, race and content of a text export (also of the ski federation's export).
   SetExportTextOptionsDialog(RunExportTextOptions);
   // The stage import's time column, the detections-file export's detector, the federation
@@ -163,6 +180,8 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetCustomerSpecialsChooser(ChooseCustomerSpecial);
   // Report templates print on the program's printer.
   InstallReportPrinter();
+  // The refusal of a race's detections, from the race menu.
+  SetRaceRefusalDialog(RunRefuseRaceDetectionsDialog);
   // The runner search (Ctrl+R, F3).
   SetFindRunnerTool(ShowFindRunnerTool);
 }

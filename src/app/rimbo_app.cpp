@@ -358,8 +358,8 @@ void CRimboApp::ReadFirstSettings() {
   g_bExpBgActiveOnComputer = ReadBoolWrittenBack("BExpBgActiveOnComputer", true);
   g_bImportBgDetActiveOnComputer = ReadBoolWrittenBack("ImportBgDet.BActiveOnComputer", false);
   g_bImportBgRegActiveOnComputer = ReadBoolWrittenBack("ImportBgReg.BActiveOnComputer", false);
-  g_strDetectorFrom = GetSettingString("DetectorsTranslation", "From.1", "");
-  g_strDetectorTo = GetSettingString("DetectorsTranslation", "To.1", "");
+  SetDetectorSubstitution({GetSettingString("DetectorsTranslation", "From.1", ""),
+                           GetSettingString("DetectorsTranslation", "To.1", "")});
 
   // The single sponsor banner of older versions moves once to the top or bottom banner.
   const std::string sponsorFile = GetSettingString("Settings", "SponsorFile", "<none>");

@@ -304,9 +304,7 @@ int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& s
     return 0;
   }
   ShiftAfterMidnight(*doc, time);
-  std::string detectorId(detector);
-  if (!g_strDetectorFrom.empty() && !g_strDetectorTo.empty() && detectorId == g_strDetectorFrom)
-    detectorId = g_strDetectorTo;
+  std::string detectorId = GetDetectorSubstitution().Apply(std::string(detector));
   CDozResultItem item;
   item.m_nNumber = bib;
   item.m_nStoredNumber = bib;

@@ -14,6 +14,7 @@
 #include "model/doz_result_item.h"
 #include "model/relays.h"
 #include "model/runner.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/res_strings.h"
@@ -315,6 +316,16 @@ int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& l
   bool urTime = false;
   bool firstLine = true;
   bool anyRecordLine = false;
+  const DetectorSubstitution substitution = GetDetectorSubstitution();
+  // The after-midnight values as the competition holds them now (the command writes them
+  // under the lock).
+  bool afterMidnight = false;
+  int midnightLimitHour = 0;
+  {
+    CDocLocker lock("LoadDetections");
+    afterMidnight = doc.m_bAfterMidnight;
+    midnightLimitHour = doc.m_nMidnightLimitHour;
+  }
   std::string firstText;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -388,9 +399,8 @@ int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& l
     if (bib == 0) continue;
 
     // The detector, once the record is known to be whole: a line that is no record never asks.
-    std::string detector = forcedDetector.empty() ? record.strDetector : forcedDetector;
-    if (!g_strDetectorFrom.empty() && !g_strDetectorTo.empty() && detector == g_strDetectorFrom)
-      detector = g_strDetectorTo;
+    std::string detector =
+        substitution.Apply(forcedDetector.empty() ? record.strDetector : forcedDetector);
     for (const auto& [from, to] : mapped) {
       if (detector == from) detector = to;
     }
@@ -436,10 +446,10 @@ int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& l
       }
     }
 
-    if (doc.m_bAfterMidnight) {
+    if (afterMidnight) {
       const int64_t hours = static_cast<int64_t>(
           std::floor(static_cast<double>(time.GetSignedMilliseconds()) / 3.6e6));
-      if (hours < doc.m_nMidnightLimitHour) {
+      if (hours < midnightLimitHour) {
         CChrono shift;
         shift.SetTime(24, 0, 0, 0);
         time = time + shift;

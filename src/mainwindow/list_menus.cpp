@@ -985,16 +985,17 @@ void RefuseDetections(CRimboDoc& doc, IListMenuTarget& target, CCourse* race,
     name = race->m_strName;
     refusalTime = race->m_strRefusalTime;
   }
-  CChrono later;
-  const bool ok = dialog(name, refusalTime, later);
+  std::optional<CChrono> later;
+  std::chrono::system_clock::time_point okAt{};
+  const bool ok = dialog(name, refusalTime, later, okAt);
   CDocLocker lock("TrackCourseListMenu");
   if (!OwnsRace(doc, race)) return;
   if (ok) {
     outcome.applied = true;
-    if (later.IsSet()) {
+    if (later) {
       // The view's one-second timer turns the refusal on when the time comes.
-      race->m_strRefusalTime = later.Format();
-      race->m_refusalSetAt = std::chrono::system_clock::now();
+      race->m_strRefusalTime = later->Format();
+      race->m_refusalSetAt = okAt;
       race->m_bIgnoreAllDetections = 0;
     } else {
       race->m_strRefusalTime.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -163,9 +164,11 @@ bool QueueInsertedDetections(const std::vector<int32_t>& bibs, const std::string
                              const CChrono& time, std::string& reason);
 
 /// The refusal of a race's detections: the race's name and scheduled refusal time shown; true
-/// on OK, `later` receiving the time of "Plus tard, à :" or nothing for "Maintenant".
-using RaceRefusalDialog = std::function<bool(const std::string& race,
-                                             const std::string& refusalTime, CChrono& later)>;
+/// on OK, `later` receiving the time of "Plus tard, à :" (midnight included) or nothing for
+/// "Maintenant", `okAt` the moment of OK.
+using RaceRefusalDialog = std::function<bool(
+    const std::string& race, const std::string& refusalTime, std::optional<CChrono>& later,
+    std::chrono::system_clock::time_point& okAt)>;
 /// Installed at start-up by the layer that owns the dialog (tests install a double); without
 /// it the refusal item is greyed.
 void SetRaceRefusalDialog(RaceRefusalDialog dialog);

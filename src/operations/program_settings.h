@@ -50,7 +50,7 @@ class IProgramSettingsDialogs {
   virtual ~IProgramSettingsDialogs() = default;
   /// The advanced settings dialog (template 269). True on OK.
   virtual bool EditEnhancedParameters(EnhancedParameters& /*values*/) { return false; }
-  /// The detection options dialog (template 30732). True on OK.
+  /// The detection options dialog (template 30733). True on OK.
   virtual bool EditDetectionOptions(DetectionOptions& /*values*/) { return false; }
 };
 

@@ -1,5 +1,8 @@
 #include "services/globals.h"
 
+#include <mutex>
+#include <utility>
+
 // The built-in resources are French: the flag is set until start-up reads the language.
 std::atomic<bool> g_bLangFR{true};
 
@@ -48,8 +51,6 @@ std::string g_strAppTitle{"Rimbo"};
 std::string g_strModeText{"RIMBO"};
 std::string g_strDobExportFormat{"AAAAMMJJ"};
 std::string g_strZelCopyPath;
-std::string g_strDetectorFrom;
-std::string g_strDetectorTo;
 std::string g_strBibPrefix{"n°"};
 std::string g_strMarkAbandon{"A"};
 std::string g_strMarkDisqualified{"D"};
@@ -68,3 +69,18 @@ ui::Window* g_pMainWnd = nullptr;
 CJoystickPoller* g_pJoystickPoller = nullptr;
 
 std::atomic<bool> g_bJpegBusy{false};
+
+namespace {
+std::mutex g_detectorSubstitutionMutex;
+DetectorSubstitution g_detectorSubstitution;
+}  // namespace
+
+DetectorSubstitution GetDetectorSubstitution() {
+  std::lock_guard lock(g_detectorSubstitutionMutex);
+  return g_detectorSubstitution;
+}
+
+void SetDetectorSubstitution(DetectorSubstitution pair) {
+  std::lock_guard lock(g_detectorSubstitutionMutex);
+  g_detectorSubstitution = std::move(pair);
+}

@@ -76,8 +76,6 @@ extern std::string g_strAppTitle;          ///< caption of the program's boxes
 extern std::string g_strModeText;          ///< reply of the detection link's mode query
 extern std::string g_strDobExportFormat;   ///< "FormatExportDoB"
 extern std::string g_strZelCopyPath;       ///< "ExportAsZelFileLocation"
-extern std::string g_strDetectorFrom;      ///< [DetectorsTranslation] "From.1"
-extern std::string g_strDetectorTo;        ///< [DetectorsTranslation] "To.1"
 extern std::string g_strBibPrefix;         ///< string 33380
 extern std::string g_strMarkAbandon;       ///< string 33382
 extern std::string g_strMarkDisqualified;  ///< string 33383
@@ -102,3 +100,18 @@ extern CJoystickPoller* g_pJoystickPoller;
 
 /// Set while a JPEG picture is being decoded: one decode at a time in the whole process.
 extern std::atomic<bool> g_bJpegBusy;
+
+/// The one detector substitution ([DetectorsTranslation] "From.1", "To.1"): detections carrying
+/// `from` are taken as carrying `to`. Written on the user-interface thread, read by the
+/// detection threads, hence a guarded pair read as a copy.
+struct DetectorSubstitution {
+  std::string from;
+  std::string to;
+  /// `detector` as the substitution turns it: `to` when it is `from` and both are set.
+  std::string Apply(std::string detector) const {
+    if (!from.empty() && !to.empty() && detector == from) return to;
+    return detector;
+  }
+};
+DetectorSubstitution GetDetectorSubstitution();
+void SetDetectorSubstitution(DetectorSubstitution pair);

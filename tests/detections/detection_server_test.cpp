@@ -248,15 +248,10 @@ TEST_F(DetectionServerTest, AddDozTimeFormsPushTheSameDetection) {
     CDocLocker lock("test");
     m_doc.m_bAfterMidnight = true;
     m_doc.m_nMidnightLimitHour = 2;
-    g_strDetectorFrom = "99";
-    g_strDetectorTo = "A";
   }
+  SetDetectorSubstitution({"99", "A"});
   const auto late = client->Ask("AddDozClock 99 3 00:30:00\n");
-  {
-    CDocLocker lock("test");
-    g_strDetectorFrom.clear();
-    g_strDetectorTo.clear();
-  }
+  SetDetectorSubstitution({});
   ASSERT_TRUE(late);
   EXPECT_EQ(late->rfind("RES:", 0), 0u) << *late;
   CDocLocker lock("test");
@@ -703,6 +698,41 @@ TEST(DetectionAnswerTest, AnswerForms) {
   EXPECT_EQ(BuildDetectionAnswer("a\tb\r", kDetCmdFailed, 0, 104, ""), "ERR:104 a<tab>b<CR>");
   EXPECT_EQ(BuildDetectionAnswer("a", kDetCmdFailed, 9, 202, "1"), "ERR:202 a : 1");
   EXPECT_EQ(BuildDetectionAnswer("a", kDetCmdSuspended, 0, 202, ""), "ERR:301 a");
+}
+
+// The workstation's detection rules as the link meets them: the after-midnight limit's edge,
+// the detector substitution, and an unknown bib ignored or created as the options say.
+TEST_F(DetectionServerTest, DetectionRulesApplyToTheNextLine) {
+  {
+    CDocLocker lock("test");
+    m_doc.m_bAfterMidnight = true;
+    m_doc.m_nMidnightLimitHour = 2;
+  }
+  SetDetectorSubstitution({"21", "31"});
+  auto client = Connect();
+  for (const char* line : {"AddDozClock 31 1 01:59:59\n", "AddDozClock 31 2 02:00:00\n",
+                           "AddDozClock 21 3 10:00:00\n"}) {
+    const auto answer = client->Ask(line);
+    ASSERT_TRUE(answer) << line;
+    EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+  }
+  SetDetectorSubstitution({});
+  g_bAutoCreateRunners = false;
+  (void)client->Ask("AddDozClock 31 50 10:00:00\n");
+  {
+    CDocLocker lock("test");
+    EXPECT_EQ(m_doc.FindRunnerWithBib(50), nullptr) << "ignored";
+  }
+  g_bAutoCreateRunners = true;
+  (void)client->Ask("AddDozClock 31 51 10:00:00\n");
+  CDocLocker lock("test");
+  EXPECT_NE(m_doc.FindRunnerWithBib(51), nullptr) << "created";
+  ASSERT_EQ(Runner(0).m_passings.size(), 1u);
+  EXPECT_EQ(Runner(0).m_passings[0]->m_time, Time(25, 59, 59));
+  ASSERT_EQ(Runner(1).m_passings.size(), 1u);
+  EXPECT_EQ(Runner(1).m_passings[0]->m_time, Time(2, 0, 0));
+  ASSERT_EQ(Runner(2).m_passings.size(), 1u);
+  EXPECT_EQ(Runner(2).m_passings[0]->m_strDetector, "31");
 }
 
 }  // namespace

@@ -171,7 +171,8 @@ TEST_F(RaceMenuTest, MenuFollowsTheRacesDetectors) {
 // Accept / refuse and the automatic creation switch, each way; the export items by race type.
 TEST_F(RaceMenuTest, SwitchesAreEnabledByTheRacesState) {
   SetDetectors(Race(0), {{"31", 2}});
-  SetRaceRefusalDialog([](const std::string&, const std::string&, CChrono&) { return true; });
+  SetRaceRefusalDialog([](const std::string&, const std::string&, std::optional<CChrono>&,
+                          std::chrono::system_clock::time_point&) { return true; });
   SetRelayDetectionsDialog(
       [](const std::vector<std::string>&, std::string&, std::string&) { return false; });
   SetChunkDetectionsDialog([](const std::vector<std::string>&, std::string&, std::string&,
@@ -237,9 +238,10 @@ TEST_F(RaceMenuTest, RefusalNowOrLater) {
   CChrono answer = Time(14, 30, 0);
   bool ok = true;
   std::string shownRace;
-  SetRaceRefusalDialog([&](const std::string& race, const std::string&, CChrono& later) {
+  SetRaceRefusalDialog([&](const std::string& race, const std::string&,
+                           std::optional<CChrono>& later, std::chrono::system_clock::time_point&) {
     shownRace = race;
-    later = answer;
+    if (answer.IsSet()) later = answer;
     return ok;
   });
   Click(121);
@@ -414,3 +416,20 @@ TEST_F(RaceMenuTest, CtrlOpensThePassingsFileInTheEditor) {
 }
 
 }  // namespace
+
+// Midnight is a scheduled time like any other, and the refusal counts from the moment of OK.
+TEST_F(RaceMenuTest, AScheduledMidnightIsKeptWithTheMomentOfOk) {
+  SetDetectors(Race(0), {{"31", 2}});
+  OpenOn(0);
+  const auto okAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+  SetRaceRefusalDialog([&](const std::string&, const std::string&, std::optional<CChrono>& later,
+                           std::chrono::system_clock::time_point& at) {
+    later = CChrono();
+    at = okAt;
+    return true;
+  });
+  Click(121);
+  EXPECT_EQ(Race(0).m_strRefusalTime, "00:00:00.00");
+  EXPECT_EQ(Race(0).m_bIgnoreAllDetections, 0);
+  EXPECT_EQ(Race(0).m_refusalSetAt, okAt);
+}

@@ -32,11 +32,13 @@
 #include "app/startup_tables.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/command_table.h"
+#include "mainwindow/main_frame.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/document_dialogs.h"
+#include "operations/program_settings.h"
 #include "platform/legacy_store.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -1812,6 +1814,46 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
   }
   EXPECT_TRUE(chooserGone());
   ExpectCleanEnd(pid, "printmenu");
+}
+
+// The detection rules of the workstation from the "Compétition" menu: the after-midnight
+// window and the detection options, each found where the program's table puts it.
+TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto competition =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text.find("Comp") != std::string::npos;
+      });
+  ASSERT_NE(competition, bar.Items().end());
+  const auto keysTo = [&](int32_t id) {
+    const int place =
+        MenuPlace(competition->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+    if (place < 0) return std::string();
+    std::string keys = "alt+c";
+    for (int i = 0; i < place; ++i) keys += " Down";
+    return keys + " Return";
+  };
+  const std::string midnightKeys = keysTo(ID_OVER_MIDNIGHT);
+  const std::string optionsKeys = keysTo(ID_DETECTION_OPTIONS);
+  ASSERT_FALSE(midnightKeys.empty());
+  ASSERT_FALSE(optionsKeys.empty());
+
+  const pid_t pid = StartRimbo("detectionrules");
+  ASSERT_GT(pid, 0);
+  const std::string main = MainWindowWithoutSplash(pid);
+  ASSERT_FALSE(main.empty());
+  const std::string midnight = KeysOpenWindow(pid, main, midnightKeys, "^Courses au-del");
+  ASSERT_FALSE(midnight.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(midnight, "rimbo32_after_midnight.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, midnight, "Escape", "^Courses au-del"));
+  const std::string options = KeysOpenWindow(pid, main, optionsKeys, "^Options des D");
+  ASSERT_FALSE(options.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(options, "rimbo32_detection_options.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, options, "Escape", "^Options des D"));
+  ExpectCleanEnd(pid, "detectionrules");
 }
 
 }  // namespace
