@@ -19,6 +19,7 @@
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
+#include "operations/races_json.h"
 #include "operations/team_exports.h"
 #include "operations/split_rankings.h"
 #include "printing/print_preview.h"
@@ -136,6 +137,13 @@ CommandTable BuildProgramCommands() {
        [] {
          if (g_pCurrentDoc) OnTumiSpecials(*g_pCurrentDoc);
        }},
+      // The set-up of races as JSON: a key without menu item.
+      {ID_EXPORT_JSON_RACES, "", "Export Json Races", "Export Json Races", ACC_CTRL | ACC_SHIFT,
+       'J',
+       [] {
+         if (g_pCurrentDoc) ExportJsonRaces(*g_pCurrentDoc);
+       },
+       HasRace},
       Frame(ID_APP_EXIT),
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,

@@ -23,6 +23,7 @@ constexpr int32_t ID_EXPORT_FFTRI = 33441;
 constexpr int32_t ID_EXPORT_FFPM = 33937;
 constexpr int32_t ID_EXPORT_ELOGICA = 33913;
 constexpr int32_t ID_EXPORT_LOGICA = 32291;
+constexpr int32_t ID_EXPORT_JSON_RACES = 33925;  ///< Ctrl+Shift+J
 constexpr int32_t ID_INVERT_TEAMS_MARKERS = 59146;  ///< Ctrl+Shift+Space
 constexpr int32_t ID_INVERT_TEAMS_NATIONS = 32318;  ///< Ctrl+Alt+Space
 constexpr int32_t ID_CHECK_BASE = 32783;
