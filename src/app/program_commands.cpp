@@ -12,6 +12,7 @@
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "operations/club_exports.h"
 #include "operations/companion_programs.h"
 #include "operations/customer_specials.h"
 #include "operations/document_dialogs.h"
@@ -53,6 +54,7 @@ CommandRow Frame(int32_t id) {
 }
 
 bool HasRace() { return g_pCurrentDoc && !g_pCurrentDoc->GetRaceList().empty(); }
+bool HasClub() { return g_pCurrentDoc && !g_pCurrentDoc->GetTeamList().empty(); }
 
 // A list of the main view's print frame printed at once.
 std::function<void()> PrintList(int32_t type) {
@@ -137,6 +139,19 @@ CommandTable BuildProgramCommands() {
        [] {
          if (g_pCurrentDoc) OnTumiSpecials(*g_pCurrentDoc);
        }},
+      // The clubs for a spreadsheet, or as a competition file without races or runners.
+      {ID_EXPORT_TEXT_TEAMS, "Fichier > Exporter...", "Clubs dans un fichier texte...",
+       "Clubs to a text file...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) ExportTextTeams(*g_pCurrentDoc);
+       },
+       HasClub},
+      {ID_EXPORT_TEAMS, "Fichier > Exporter...", "Clubs dans un fichier Rimbo...",
+       "Clubs to a Rimbo file...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) ExportTeamsFile(*g_pCurrentDoc);
+       },
+       HasClub},
       // The set-up of races as JSON: a key without menu item.
       {ID_EXPORT_JSON_RACES, "", "Export Json Races", "Export Json Races", ACC_CTRL | ACC_SHIFT,
        'J',
