@@ -21,6 +21,7 @@
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
 #include "operations/races_json.h"
+#include "operations/shared_folders.h"
 #include "operations/team_exports.h"
 #include "operations/split_rankings.h"
 #include "printing/print_preview.h"
@@ -152,6 +153,13 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) ExportTeamsFile(*g_pCurrentDoc);
        },
        HasClub},
+      // The competition saved, then its file copied to the export disk: no menu item or key.
+      {ID_COPY_TO_EXPORT_DISK, "", "Enregistre et Copie la compétition sur un disque externe",
+       "Save and copy the competition to an external disk", 0, 0,
+       [] {
+         if (g_pCurrentDoc) CopyCompetitionToExportDisk(*g_pCurrentDoc);
+       },
+       [] { return g_pCurrentDoc && !g_pCurrentDoc->GetPathName().empty(); }},
       // The set-up of races as JSON: a key without menu item.
       {ID_EXPORT_JSON_RACES, "", "Export Json Races", "Export Json Races", ACC_CTRL | ACC_SHIFT,
        'J',
