@@ -7,6 +7,7 @@
 #include "app/rimbo_app.h"
 #include "detections/detection_import.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_directories.h"
 #include "dialogs/dlg_runner_diploma_screen.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
@@ -160,6 +161,8 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) CopyCompetitionToExportDisk(*g_pCurrentDoc);
        },
        [] { return g_pCurrentDoc && !g_pCurrentDoc->GetPathName().empty(); }},
+      {ID_SHARED_DIRECTORIES, "", "Paramétrage des répertoires d'import / export",
+       "Import / export folders settings", 0, 0, [] { EditSharedDirectories(); }},
       // The set-up of races as JSON: a key without menu item.
       {ID_EXPORT_JSON_RACES, "", "Export Json Races", "Export Json Races", ACC_CTRL | ACC_SHIFT,
        'J',

@@ -27,6 +27,7 @@ constexpr int32_t ID_EXPORT_JSON_RACES = 33925;  ///< Ctrl+Shift+J
 constexpr int32_t ID_EXPORT_TEXT_TEAMS = 32825;
 constexpr int32_t ID_EXPORT_TEAMS = 32792;
 constexpr int32_t ID_COPY_TO_EXPORT_DISK = 32821;
+constexpr int32_t ID_SHARED_DIRECTORIES = 32287;
 constexpr int32_t ID_INVERT_TEAMS_MARKERS = 59146;  ///< Ctrl+Shift+Space
 constexpr int32_t ID_INVERT_TEAMS_NATIONS = 32318;  ///< Ctrl+Alt+Space
 constexpr int32_t ID_CHECK_BASE = 32783;
