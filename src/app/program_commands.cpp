@@ -7,11 +7,13 @@
 #include "app/rimbo_app.h"
 #include "detections/detection_import.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_directories.h"
 #include "dialogs/dlg_runner_diploma_screen.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "operations/club_exports.h"
 #include "operations/companion_programs.h"
 #include "operations/customer_specials.h"
 #include "operations/document_dialogs.h"
@@ -19,6 +21,8 @@
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
+#include "operations/races_json.h"
+#include "operations/shared_folders.h"
 #include "operations/team_exports.h"
 #include "operations/split_rankings.h"
 #include "printing/print_preview.h"
@@ -52,6 +56,7 @@ CommandRow Frame(int32_t id) {
 }
 
 bool HasRace() { return g_pCurrentDoc && !g_pCurrentDoc->GetRaceList().empty(); }
+bool HasClub() { return g_pCurrentDoc && !g_pCurrentDoc->GetTeamList().empty(); }
 
 // A list of the main view's print frame printed at once.
 std::function<void()> PrintList(int32_t type) {
@@ -136,6 +141,35 @@ CommandTable BuildProgramCommands() {
        [] {
          if (g_pCurrentDoc) OnTumiSpecials(*g_pCurrentDoc);
        }},
+      // The clubs for a spreadsheet, or as a competition file without races or runners.
+      {ID_EXPORT_TEXT_TEAMS, "Fichier > Exporter...", "Clubs dans un fichier texte...",
+       "Clubs to a text file...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) ExportTextTeams(*g_pCurrentDoc);
+       },
+       HasClub},
+      {ID_EXPORT_TEAMS, "Fichier > Exporter...", "Clubs dans un fichier Rimbo...",
+       "Clubs to a Rimbo file...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) ExportTeamsFile(*g_pCurrentDoc);
+       },
+       HasClub},
+      // The competition saved, then its file copied to the export disk: no menu item or key.
+      {ID_COPY_TO_EXPORT_DISK, "", "Enregistre et Copie la compétition sur un disque externe",
+       "Save and copy the competition to an external disk", 0, 0,
+       [] {
+         if (g_pCurrentDoc) CopyCompetitionToExportDisk(*g_pCurrentDoc);
+       },
+       [] { return g_pCurrentDoc && !g_pCurrentDoc->GetPathName().empty(); }},
+      {ID_SHARED_DIRECTORIES, "", "Paramétrage des répertoires d'import / export",
+       "Import / export folders settings", 0, 0, [] { EditSharedDirectories(); }},
+      // The set-up of races as JSON: a key without menu item.
+      {ID_EXPORT_JSON_RACES, "", "Export Json Races", "Export Json Races", ACC_CTRL | ACC_SHIFT,
+       'J',
+       [] {
+         if (g_pCurrentDoc) ExportJsonRaces(*g_pCurrentDoc);
+       },
+       HasRace},
       Frame(ID_APP_EXIT),
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,

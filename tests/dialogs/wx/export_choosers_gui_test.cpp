@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/program_dialogs.h"
+#include "dialogs/dlg_directories.h"
 #include "dialogs/dlg_doz_id_input.h"
 #include "dialogs/dlg_federation_export_options.h"
 #include "dialogs/dlg_sel_import_column.h"
@@ -149,4 +150,17 @@ TEST_F(ExportChoosersGui, ColumnAndDateChoosersShowTheirControls) {
   });
   EXPECT_EQ(ChooseCategoriesRefDate("20270315"), std::nullopt);
   EXPECT_EQ(m_played, 2);
+}
+
+// The shared folders: five edits with their folders, none cut off.
+TEST_F(ExportChoosersGui, SharedFoldersDialogShowsItsFiveFolders) {
+  Picture(CDlgDirectories::IDD, "directories.png", [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetWindowText(), "Répertoires d'import / export");
+    for (const int32_t edit : CDlgDirectories::kEdits) {
+      EXPECT_EQ(d.GetItemText(edit), "A:") << edit;
+      EXPECT_GT(d.GetControlClientRect(edit).Width(), 150) << edit;
+    }
+  });
+  EditSharedDirectories();
+  EXPECT_EQ(m_played, 1);
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ui/dialog.h"
+
+/// "Répertoires d'import / export": the five folders through which the stations of a race
+/// exchange files, typed as they are. The order of the texts is the one of the settings' keys:
+/// exit-lane export and import, pushed-times export and import, copy of the competition file.
+class CDlgDirectories : public ui::Dialog {
+ public:
+  static constexpr int32_t IDD = 220;
+  static constexpr int32_t IDC_EXP_COUL = 1378;
+  static constexpr int32_t IDC_IMP_COUL = 1380;
+  static constexpr int32_t IDC_EXP_TIMES = 1374;
+  static constexpr int32_t IDC_IMP_TIMES = 1376;
+  static constexpr int32_t IDC_EXP_DISK = 1398;
+  /// The edits in the order of the texts.
+  static constexpr std::array<int32_t, 5> kEdits = {IDC_EXP_COUL, IDC_IMP_COUL, IDC_EXP_TIMES,
+                                                    IDC_IMP_TIMES, IDC_EXP_DISK};
+
+  CDlgDirectories();
+
+  /// In: the folders shown; out after OK: the folders as typed.
+  std::array<std::string, 5> m_folders;
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+};
+
+/// The command of the shared folders: the five settings shown ("A:" for those never set), and
+/// all five written back on OK; nothing changes on Cancel.
+void EditSharedDirectories();
