@@ -1210,7 +1210,20 @@ TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
   ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^depart.zel - Rimbo$")).empty(); }))
       << testkit::ReadFile(m_work / "start.err");
   const std::string main = windows.front();
-  // The third item of the Compétition menu; a menu that did not take the keys is opened again.
+  // "Démarrage de courses..." where the program's table puts it in the Compétition menu (every
+  // item above it is enabled here); a menu that did not take the keys is opened again.
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto competition =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text.find("Comp") != std::string::npos;
+      });
+  ASSERT_NE(competition, bar.Items().end());
+  const int startsPlace = MenuPlace(
+      competition->subMenu, [](const ui::MenuItem& item) { return item.id == ID_RACE_STARTS; });
+  ASSERT_GE(startsPlace, 0);
+  std::vector<std::string> startKeys = {"xdotool", "key", "--delay", "150"};
+  for (int i = 0; i < startsPlace; ++i) startKeys.push_back("Down");
+  startKeys.push_back("Return");
   std::vector<std::string> dialogs;
   for (int attempt = 0; attempt < 3 && dialogs.empty(); ++attempt) {
     ASSERT_TRUE(PressKeys(main, "Escape"));
@@ -1224,9 +1237,7 @@ TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
         }))
       continue;
     std::this_thread::sleep_for(500ms);
-    ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "150", "Down", "Down", "Return"},
-                      m_work / "keys.txt", m_work / "keys.err"),
-              0);
+    ASSERT_EQ(RunTool(startKeys, m_work / "keys.txt", m_work / "keys.err"), 0);
     Eventually([&] { return !(dialogs = Windows(pid, "^D.*marrage de Course$")).empty(); }, 5s);
   }
   ASSERT_FALSE(dialogs.empty()) << AllLogs();
