@@ -364,41 +364,42 @@ bool CCourse::FindSplitDefinition(std::string_view label, CIntermDesc& section) 
   return false;
 }
 
-bool CCourse::ParseExcludedBibs() {
-  std::vector<std::pair<int32_t, int32_t>> ranges;
+bool ParseExcludedBibText(std::string_view text, std::vector<std::pair<int32_t, int32_t>>& ranges) {
+  std::vector<std::pair<int32_t, int32_t>> parsed;
   int64_t number = 0;
   int32_t first = 0;
   bool inRange = false;
   const auto closeRange = [&]() -> bool {
     // A list longer than the table is refused like any malformed list.
-    if (ranges.size() >= kMaxExcludedRanges) return false;
+    if (parsed.size() >= CCourse::kMaxExcludedRanges) return false;
     const int32_t last = static_cast<int32_t>(number);
     const int32_t from = inRange ? first : last;
-    ranges.emplace_back(std::min(from, last), std::max(from, last));
+    parsed.emplace_back(std::min(from, last), std::max(from, last));
     number = 0;
     inRange = false;
     return true;
   };
-  for (const char c : m_strExcludedBibs) {
+  for (const char c : text) {
     if (c >= '0' && c <= '9') {
       // A bib never runs to ten digits: stop growing rather than overflow.
       number = std::min<int64_t>(number * 10 + (c - '0'), std::numeric_limits<int32_t>::max());
     } else if (c == '-') {
-      if (inRange) {
-        ShowMalformedExcludedBibs();
-        return false;
-      }
+      if (inRange) return false;
       first = static_cast<int32_t>(number);
       number = 0;
       inRange = true;
     } else if (c == ',' || c == ';' || c == '/') {
-      if (!closeRange()) {
-        ShowMalformedExcludedBibs();
-        return false;
-      }
+      if (!closeRange()) return false;
     }
   }
-  if (!closeRange()) {
+  if (!closeRange()) return false;
+  ranges = std::move(parsed);
+  return true;
+}
+
+bool CCourse::ParseExcludedBibs() {
+  std::vector<std::pair<int32_t, int32_t>> ranges;
+  if (!ParseExcludedBibText(m_strExcludedBibs, ranges)) {
     ShowMalformedExcludedBibs();
     return false;
   }

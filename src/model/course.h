@@ -19,6 +19,12 @@
 #include "model/runner_list.h"
 #include "model/tri_classement.h"
 
+/// Reads an excluded-bib text ("12/101-150/200-201/253": numbers and ranges separated by "/", ","
+/// or ";", other characters ignored) into ordered ranges. False, leaving the ranges untouched, for a
+/// range of three ends or more ranges than a race keeps.
+[[nodiscard]] bool ParseExcludedBibText(std::string_view text,
+                                        std::vector<std::pair<int32_t, int32_t>>& ranges);
+
 /// Counts of a race's runners, as the race list and the statistics line show them.
 struct RaceStatistics {
   int32_t m_nRegistered = 0;

@@ -133,6 +133,26 @@ TEST_F(CourseTest, TooManyExcludedRangesAreRefused) {
   EXPECT_TRUE(race.IsBibAllowed(501));
 }
 
+// The dialogs check a typed list with the same reader, without a message of its own.
+TEST(ExcludedBibText, ReadsWithoutAMessage) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  for (const Case& c : {Case{"12/101-150/200-201/253", true}, Case{"150-101", true},
+                        Case{"10-20-30", false}, Case{"a12", true}}) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::pair<int32_t, int32_t>> ranges{{7, 7}};
+    EXPECT_EQ(ParseExcludedBibText(c.text, ranges), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(ranges, (std::vector<std::pair<int32_t, int32_t>>{{7, 7}}));
+    }
+  }
+  std::vector<std::pair<int32_t, int32_t>> ranges;
+  ASSERT_TRUE(ParseExcludedBibText("150-101", ranges));
+  EXPECT_EQ(ranges, (std::vector<std::pair<int32_t, int32_t>>{{101, 150}}));
+}
+
 TEST_F(CourseTest, RelayTeamBibs) {
   struct Case {
     int32_t mode;
