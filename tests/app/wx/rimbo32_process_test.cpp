@@ -1408,8 +1408,12 @@ TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
       << testkit::ReadFile(m_work / "rimbo.err");
   const std::string window = windows.front();
   const auto inked = InkedRows;
+  // The empty list as drawn: a window mapped but not painted yet grabs black, which would count
+  // as rows.
   std::optional<Picture> empty;
-  ASSERT_TRUE(Eventually([&] { return (empty = Grab(window)).has_value(); }));
+  ASSERT_TRUE(Eventually([&] {
+    return (empty = Grab(window)) && inked(*empty) < int64_t(empty->width) * empty->height / 20;
+  }));
   std::vector<std::string> dialogs;
   for (int attempt = 0; attempt < 3 && dialogs.empty(); ++attempt) {
     ASSERT_TRUE(PressKeys(window, "ctrl+Return"));
