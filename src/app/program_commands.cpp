@@ -14,6 +14,7 @@
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/club_exports.h"
+#include "operations/publisher_texts.h"
 #include "operations/companion_programs.h"
 #include "operations/customer_specials.h"
 #include "operations/document_dialogs.h"
@@ -154,6 +155,21 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) ExportTeamsFile(*g_pCurrentDoc);
        },
        HasClub},
+      // One race's results for the results publishers: Sport-Info, and the videotex service
+      // (no menu item or key).
+      {ID_EXPORT_SPORT_INFO, "Fichier > Exporter...",
+       "Résultats pour Sport-Info dans un fichier texte...",
+       "Sport-Info results to a text file...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) ExportPublisherText(*g_pCurrentDoc, PublisherText::kSportInfo);
+       },
+       HasRace},
+      {ID_EXPORT_VIDEOTEX, "", "Exporter pour le 3615 SCRATCH...",
+       "Export for the 3615 SCRATCH service...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) ExportPublisherText(*g_pCurrentDoc, PublisherText::kVideotex);
+       },
+       HasRace},
       // The competition saved, then its file copied to the export disk: no menu item or key.
       {ID_COPY_TO_EXPORT_DISK, "", "Enregistre et Copie la compétition sur un disque externe",
        "Save and copy the competition to an external disk", 0, 0,

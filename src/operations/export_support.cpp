@@ -239,6 +239,12 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
   IDocumentWindows* windows = doc.GetWindows();
   const bool mainView = windows != nullptr && windows->HasMainView();
   if (run.started) run.started();
+  struct Finish {
+    const std::function<void()>& finished;
+    ~Finish() {
+      if (finished) finished();
+    }
+  } finish{run.finished};
   CExportTextFile file;
   if (!file.Create(run.path)) {
     if (mainView) windows->SetStatusText({});

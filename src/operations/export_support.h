@@ -142,6 +142,8 @@ struct RunnerExport {
   std::function<void()> started;
   /// Runs under the lock once the file is in place: what a written export advances.
   std::function<void()> written;
+  /// Runs under the lock on every way out once `started` ran: what `started` changed put back.
+  std::function<void()> finished;
 };
 
 /// How a run ended.
