@@ -14,6 +14,7 @@ if(RIMBO_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 if(RIMBO_GUI)
-  # html: the web pages of the browser window (the toolkit's HTML window).
-  find_package(wxWidgets 3.2 REQUIRED COMPONENTS html core base)
+  # webview: the web pages of the browser window on the system's web engine; html: its HTML
+  # window where no engine is installed.
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview html core base)
 endif()

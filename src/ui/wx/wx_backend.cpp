@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -806,11 +807,20 @@ int WxBackend::RunModal(Dialog& dlg, Window* parent) {
   try {
     BuildDialogPeer(dlg);
     dlg.InitDialog();
+    // A dialog that ends by itself before its player's turn (its own timer) is gone by then:
+    // the player is dropped rather than handed a dialog that no longer exists.
+    auto open = std::make_shared<bool>(true);
     if (!g_dialogPlayers.empty()) {
       std::function<void(Dialog&)> play = std::move(g_dialogPlayers.front());
       g_dialogPlayers.pop_front();
-      wxTheApp->CallAfter([&dlg, play] { Guarded("dialog player", [&] { play(dlg); }); });
+      wxTheApp->CallAfter([&dlg, play, open] {
+        if (*open) Guarded("dialog player", [&] { play(dlg); });
+      });
     }
+    struct Closed {
+      std::shared_ptr<bool>& open;
+      ~Closed() { *open = false; }
+    } closed{open};
     ShowDialogPeer(dlg, true);
     code = dlg.HasEnded() ? dlg.GetEndCode() : IDCANCEL;
   } catch (...) {

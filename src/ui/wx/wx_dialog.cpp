@@ -441,7 +441,7 @@ WxDialogPeerImpl::~WxDialogPeerImpl() {
     }
     if (it != m_widgets.end()) {
       if (auto* tree = dynamic_cast<WxTreeView*>(it->second)) tree->Detach();
-      if (auto* web = dynamic_cast<WxWebView*>(it->second)) web->Detach();
+      if (auto* web = dynamic_cast<WebPagePeer*>(it->second)) web->Detach();
     }
   }
   if (m_window->IsModal()) m_window->EndModal(wxID_CANCEL);
@@ -543,9 +543,8 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
       w = new WxTreeView(parent, id, *c.tree);
       break;
     case ControlKind::WebView: {
-      auto* web = new WxWebView(parent, id, m_dlg, d.id);
-      web->LoadAddress(c.text);
-      w = web;
+      w = CreateWebPage(parent, id, m_dlg, d.id);
+      if (auto* web = dynamic_cast<WebPagePeer*>(w)) web->LoadAddress(c.text);
       break;
     }
   }
@@ -977,7 +976,7 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
   wxWindow* w = it->second;
   switch (what) {
     case ControlAspect::Text:
-      if (auto* web = dynamic_cast<WxWebView*>(w)) {
+      if (auto* web = dynamic_cast<WebPagePeer*>(w)) {
         web->LoadAddress(c.text);
       } else if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
         t->ChangeValue(ToWx(c.text));

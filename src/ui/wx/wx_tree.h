@@ -37,16 +37,30 @@ class WxTreeView : public wxTreeCtrl, public TreePeer {
   bool m_syncing = false;
 };
 
-/// A web page in a dialog. The toolkit's HTML window shows local pages; every link it is
-/// about to follow (a click, or the page's refresh) goes to the dialog first, which may
-/// cancel it. An address it cannot show itself (a secure web page) is shown as a link.
-class WxWebView : public wxHtmlWindow {
+/// What the dialog asks of its web page control, whichever window shows it.
+class WebPagePeer {
+ public:
+  virtual ~WebPagePeer() = default;
+  /// Nothing of the window reaches the dialog any more.
+  virtual void Detach() = 0;
+  /// Shows the page of the control's address.
+  virtual void LoadAddress(const std::string& address) = 0;
+};
+
+/// Makes the web page control: the toolkit's web engine when the system has one, else the HTML
+/// window below.
+wxWindow* CreateWebPage(wxWindow* parent, wxWindowID id, Dialog& dlg, int32_t ctrlId);
+
+/// A web page in a dialog, where no web engine is installed. The toolkit's HTML window shows
+/// local pages; every link it is about to follow (a click, or the page's refresh) goes to the
+/// dialog first, which may cancel it. An address it cannot show itself (a secure web page) is
+/// shown as a link.
+class WxWebView : public wxHtmlWindow, public WebPagePeer {
  public:
   WxWebView(wxWindow* parent, wxWindowID id, Dialog& dlg, int32_t ctrlId);
   ~WxWebView() override;
-  void Detach();
-  /// Shows the page of the control's address.
-  void LoadAddress(const std::string& address);
+  void Detach() override;
+  void LoadAddress(const std::string& address) override;
 
  protected:
   void OnLinkClicked(const wxHtmlLinkInfo& link) override;

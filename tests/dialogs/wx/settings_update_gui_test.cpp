@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/program_dialogs.h"
 #include "dialogs/dlg_enhanced_param.h"
@@ -92,6 +94,8 @@ TEST_F(SettingsUpdateGui, TheNewVersionNoticeShowsItsLink) {
 
 // A local page whose refresh leads to a "dwnld" link ends the browser window by itself.
 TEST_F(SettingsUpdateGui, TheBrowserFollowsAPageRefreshToItsDownloadLink) {
+  // The virtual screen of the tests has no graphics card: the web engine draws without it.
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
   testkit::TempDir dir;
   testkit::WriteFile(dir / "notes.html",
                      "<html><head><meta http-equiv=\"refresh\" content=\"4; "
@@ -105,7 +109,11 @@ TEST_F(SettingsUpdateGui, TheBrowserFollowsAPageRefreshToItsDownloadLink) {
     const platform::Rect r = d.GetWindowRect();
     EXPECT_EQ(r.Width(), 610);
     EXPECT_EQ(r.Height(), 638);
-    ui::PumpMessages();
+    // The web engine draws the page from a process of its own, a moment after the window.
+    for (int i = 0; i < 20; ++i) {
+      ui::PumpMessages();
+      std::this_thread::sleep_for(100ms);
+    }
     pictured = ui::wx::SaveWindowPicture(d, PicturePath("web_browser.png"));
     // Nothing is pressed: the page's refresh ends the window in its own modal loop (the player
     // returns well before it comes).
