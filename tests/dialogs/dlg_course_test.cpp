@@ -37,7 +37,12 @@ class RaceWindows : public IDocumentWindows {
   int32_t GetViewType() const override { return 1; }
   bool HasRaceSelector() const override { return true; }
   void AddRaceToSelector(const RaceSelectorItem& item) override { selector.push_back(item.text); }
+  int32_t GetSelectedItems(std::vector<CItem*>& items) override {
+    items.insert(items.end(), selection.begin(), selection.end());
+    return selection.empty() ? 0 : selection.front()->GetItemKind();
+  }
   std::vector<std::string> selector;
+  std::vector<CItem*> selection;
 };
 
 // A detectors dialog installed for the test; removed with it.
@@ -410,8 +415,8 @@ TEST_F(CourseDialogTest, DetectorsNeedADistanceFirst) {
   EXPECT_EQ(opened, 0);
 }
 
-// A new race comes through the document's new-object command: added to the list and the race
-// selector on OK, nothing on Cancel.
+// A new race comes through the new-object command of the race list (Ctrl+Enter): added to the
+// list and the race selector on OK, nothing on Cancel.
 TEST_F(CourseDialogTest, NewRaceThroughTheDocument) {
   const size_t races = m_doc.GetRaceList().size();
   m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
@@ -422,8 +427,7 @@ TEST_F(CourseDialogTest, NewRaceThroughTheDocument) {
     d.PressEnter();
   });
   m_doc.m_bHasDetections = 0;
-  CItem* created = m_doc.NewObject(CItem::kRace);
-  ASSERT_NE(created, nullptr);
+  m_doc.OnObjNew();
   ASSERT_EQ(m_doc.GetRaceList().size(), races + 1);
   EXPECT_EQ(m_doc.GetRaceList().back()->m_strName, "Semi");
   EXPECT_EQ(m_windows.selector, std::vector<std::string>{"Semi"});
@@ -476,15 +480,15 @@ TEST_F(CourseDialogTest, WritesBackUnderTheLockOfItsCommand) {
   }
 }
 
-// Ctrl+Enter in the race list edits the selected race: the document's edit command opens the
-// dialog and renames the race in the selector.
+// The edit command on the race selected in the race list opens the dialog on it.
 TEST_F(CourseDialogTest, EditObjectOpensTheDialogOnTheRace) {
   m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetItemText(D::IDC_NAME), "10 km");
     d.UserType(D::IDC_NAME, "10 km bis");
     d.PressEnter();
   });
-  m_doc.EditObject(*m_race);
+  m_windows.selection = {m_race};
+  m_doc.OnObjEdit();
   EXPECT_EQ(m_race->m_strName, "10 km bis");
   EXPECT_TRUE(m_doc.IsModified());
 }
