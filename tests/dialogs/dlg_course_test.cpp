@@ -19,6 +19,7 @@
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/competition_options.h"
+#include "model/runner.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
@@ -41,8 +42,10 @@ class RaceWindows : public IDocumentWindows {
     items.insert(items.end(), selection.begin(), selection.end());
     return selection.empty() ? 0 : selection.front()->GetItemKind();
   }
+  void RefreshView(bool noRecompute) override { refreshes.push_back(noRecompute); }
   std::vector<std::string> selector;
   std::vector<CItem*> selection;
+  std::vector<bool> refreshes;
 };
 
 // A detectors dialog installed for the test; removed with it.
@@ -491,4 +494,31 @@ TEST_F(CourseDialogTest, EditObjectOpensTheDialogOnTheRace) {
   m_doc.OnObjEdit();
   EXPECT_EQ(m_race->m_strName, "10 km bis");
   EXPECT_TRUE(m_doc.IsModified());
+}
+
+// The detectors dialog may start the race itself (with the user's agreement): that start stays
+// whatever the race dialog ends with, and the main view is drawn again when the race now counts
+// as started with passings.
+TEST_F(CourseDialogTest, ARaceStartSetByTheDetectorsDialogStaysAndRefreshesTheView) {
+  auto runner = std::make_unique<CRunner>(true);
+  runner->m_nBib = 7;
+  runner->m_pCourse = m_race;
+  runner->m_passings.push_back(std::make_unique<CIntermChrono>(CChrono(), "I", 1));
+  m_doc.GetRunnerList().push_back(std::move(runner));
+  ScopedDetectorsDialog detectors([](CCourse& race, DetectorsDialogValues&) {
+    EXPECT_TRUE(race.m_startTime.ParseHundredths("09:00:00"));
+    return true;
+  });
+  EXPECT_FALSE(Edit([](ui::Dialog& d) {
+    d.UserClick(D::IDC_DETECTORS);
+    d.PressEscape();
+  }));
+  EXPECT_EQ(m_windows.refreshes, std::vector<bool>{false});
+  EXPECT_EQ(m_race->m_startTime.FormatHMSTruncated(), "09:00:00") << "the start stays on Cancel";
+  // Started already: another pass through the detectors dialog draws nothing again.
+  EXPECT_FALSE(Edit([](ui::Dialog& d) {
+    d.UserClick(D::IDC_DETECTORS);
+    d.PressEscape();
+  }));
+  EXPECT_EQ(m_windows.refreshes.size(), 1u);
 }
