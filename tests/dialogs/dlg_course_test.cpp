@@ -58,6 +58,8 @@ class ScopedDetectorsDialog {
 class CourseDialogTest : public ::testing::Test {
  protected:
   CourseDialogTest() {
+    m_savedLang = g_bLangFR;
+    m_savedDelta = g_dMinDetectionDelta;
     g_bLangFR = true;
     g_dMinDetectionDelta = 60.0;
     m_doc.SetObjectDialogs(&m_dialogs);
@@ -84,6 +86,8 @@ class CourseDialogTest : public ::testing::Test {
   ~CourseDialogTest() override {
     CBalloonHelp::CloseAllBalloons();
     m_doc.SetWindows(nullptr);
+    g_bLangFR = m_savedLang;
+    g_dMinDetectionDelta = m_savedDelta;
     EXPECT_EQ(m_ui.UnusedAnswers(), "");
   }
 
@@ -110,6 +114,8 @@ class CourseDialogTest : public ::testing::Test {
   CObjectDialogs m_dialogs;
   RaceWindows m_windows;
   CCourse* m_race = nullptr;
+  bool m_savedLang = false;
+  double m_savedDelta = 0.0;
 };
 
 }  // namespace
