@@ -234,7 +234,6 @@ std::vector<std::pair<std::string, std::string>> SaveSplitDetectorNames(const CC
 
 void RebindSplitDetectors(CCourse& race,
                           const std::vector<std::pair<std::string, std::string>>& names) {
-  if (!race.HasDetectors()) return;
   const auto indexOf = [&race](const std::string& name) {
     return name.empty() ? -1 : race.GetDetectorIndex(name);
   };

@@ -74,7 +74,8 @@ bool RunRunnerHandicapCommand(CRimboDoc& doc, const std::vector<CRunner*>& runne
 /// definitions follow their detectors when the detectors are reordered.
 std::vector<std::pair<std::string, std::string>> SaveSplitDetectorNames(const CCourse& race);
 /// Points each definition again at the first detector of its saved identifier (-1 when the
-/// identifier is empty or no detector has it). Nothing when the race has no detector.
+/// identifier is empty or no detector has it): with no detector left every end is -1, so that
+/// no stale index comes back to life when detectors are added again.
 void RebindSplitDetectors(CCourse& race,
                           const std::vector<std::pair<std::string, std::string>>& names);
 

@@ -105,6 +105,8 @@ class CObjectDialogs : public IObjectDialogs {
  public:
   /// The runner dialog (dlg_runner.cpp).
   bool EditRunner(CRimboDoc& doc, CRunner* runner, CCourse* defaultRace) override;
+  /// The race dialog (dlg_course.cpp).
+  bool EditRace(CRimboDoc& doc, CCourse& race, bool& detectorsChanged) override;
   bool EditTeam(CRimboDoc& doc, CTeam& team) override;
   std::optional<std::string> AskMarkerName() override;
   std::optional<std::string> AskText(const std::string& title, const std::string& value,

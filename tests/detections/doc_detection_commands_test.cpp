@@ -180,6 +180,12 @@ TEST_F(HandicapTest, SplitsFollowTheirDetectorsByName) {
   EXPECT_EQ(m_race->m_splits[3].m_section.m_nFromDetector, -1) << "its detector was deleted";
   EXPECT_EQ(m_race->m_splits[3].m_section.m_nToDetector, 2);
   EXPECT_EQ(m_race->m_splits[0].m_section.m_nFromDetector, -1) << "the race start stays";
+  // With every detector gone no old index stays behind to name a detector added later.
+  m_race->m_wDetectorCount = 0;
+  RebindSplitDetectors(*m_race, names);
+  EXPECT_EQ(m_race->m_splits[2].m_section.m_nFromDetector, -1);
+  EXPECT_EQ(m_race->m_splits[2].m_section.m_nToDetector, -1);
+  EXPECT_EQ(m_race->m_splits[3].m_section.m_nToDetector, -1);
 }
 
 TEST_F(HandicapTest, RaceToEditFollowsTheView) {

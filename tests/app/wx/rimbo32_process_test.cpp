@@ -1872,3 +1872,73 @@ TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// The race dialog on a real display: Ctrl+Enter in the race list opens "Course"; a name and a
+// distance typed and OK add the race to the competition; the dialog opened again reaches the
+// split set-up, the qualifying times and the race categories from its buttons.
+TEST_F(Rimbo32Process, RaceDialogAddsARaceAndOpensItsFurtherDialogs) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "races.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Foulées du Port";
+    doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    doc.GetRaceList().back()->m_strName = "10 km";
+    doc.GetRaceList().back()->m_dDistance = 10.0;
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[View]\r\nViewType=1\r\n");
+  const pid_t pid = StartRimbo("racedialog", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^races.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "racedialog.err");
+  ASSERT_TRUE(Eventually([&] { return Logged("1 courses(s)"); })) << AllLogs();
+
+  const std::string course = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
+  ASSERT_FALSE(course.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(course, "rimbo32_race_dialog.png"));
+  // The name edit holds the focus; the distance follows it.
+  const fs::path out = m_work / "type.txt", err = m_work / "type.err";
+  ASSERT_EQ(RunTool({"xdotool", "windowfocus", course}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", "Semi"}, out, err), 0);
+  ASSERT_TRUE(PressKeys(course, "Tab ctrl+a"));
+  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", "21,1"}, out, err), 0);
+  EXPECT_TRUE(SavePainted(course, "rimbo32_race_dialog_typed.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, course, "Return", "^Course$"));
+  // The competition now holds the new race: it is marked modified.
+  EXPECT_FALSE(WaitWindow(pid, "^races.zel \\* - Rimbo$").empty());
+
+  // Opened again, back from the name edit over "Annuler", "OK", "Catégories Spécifiques..." and
+  // "Temps Qualificatifs..." to "Paramétrage Tps Interm...".
+  const std::string again = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
+  ASSERT_FALSE(again.empty()) << AllLogs();
+  const std::string splits = KeysOpenWindow(
+      pid, again, "shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space",
+      "^Configuration du classement Temps");
+  ASSERT_FALSE(splits.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(splits, "rimbo32_race_dialog_split_times.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, splits, "Escape", "^Configuration du classement Temps"));
+  // The focus is back on the button; the qualifying times follow it.
+  const std::string qualif = KeysOpenWindow(pid, again, "Tab space", "^Temps Qualificatifs$");
+  ASSERT_FALSE(qualif.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(qualif, "rimbo32_race_dialog_qualifying.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, qualif, "Escape", "^Temps Qualificatifs$"));
+  ASSERT_TRUE(KeysCloseWindow(pid, again, "Escape", "^Course$"));
+  // The race categories, from a dialog opened once more: back over "Annuler" and "OK".
+  const std::string third = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
+  ASSERT_FALSE(third.empty()) << AllLogs();
+  const std::string categories = KeysOpenWindow(pid, third, "shift+Tab shift+Tab shift+Tab space",
+                                                "^Cat.*gories sp.*cifiques");
+  ASSERT_FALSE(categories.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(categories, "rimbo32_race_dialog_categories.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, categories, "Escape", "^Cat.*gories sp.*cifiques"));
+  ASSERT_TRUE(KeysCloseWindow(pid, third, "Escape", "^Course$"));
+  ExpectCleanEnd(pid, "racedialog");
+}
+
+}  // namespace
