@@ -7,6 +7,7 @@
 #include "model/runner.h"
 #include "services/doc_locker.h"
 #include "services/text_utils.h"
+#include "ui/surface.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ bool CDlgAlterChronos::OnInitDialog() {
   ui::ListControl& list = GetList(IDC_LIST);
   list.DeleteAllColumns();
   list.SetRowSource(this);
+  list.SetPainter(this);
   list.SetHeaderVisible(false);
   list.SetFixedRowHeight(kLineHeight);
   list.SetMultipleSelection(false);
@@ -118,6 +120,34 @@ bool CDlgAlterChronos::GetCellColors(int32_t row, int32_t /*subItem*/, bool sele
   return true;
 }
 
+bool CDlgAlterChronos::PaintHeader(ui::Surface& /*surface*/, const ui::ListControl& /*list*/,
+                                   const platform::Rect& /*header*/) {
+  return true;
+}
+
+// The race's name in bold; the sign and the label in the list's own weight, each in the line's
+// colours.
+bool CDlgAlterChronos::PaintCell(ui::Surface& surface, const ui::ListControl& list, int32_t row,
+                                 int32_t index, const platform::Rect& cell, bool selected) {
+  if (row < 0 || row >= static_cast<int32_t>(m_items.size())) return false;
+  ui::Color text = kBlack;
+  ui::Color back = kWhite;
+  GetCellColors(row, index, selected, text, back);
+  surface.FillSolidRect(cell, back);
+  ui::LogFont font = list.GetFont();
+  if (m_items[static_cast<size_t>(row)].IsRace() && index == 1) font.weight = 700;
+  const ui::LogFont oldFont = surface.SelectFont(font);
+  const ui::Color oldText = surface.SetTextColor(text);
+  const bool oldOpaque = surface.SetBkOpaque(false);
+  const platform::Rect box{cell.left + 4, cell.top, cell.right, cell.bottom};
+  surface.DrawText(GetCellText(row, index), box,
+                   (index == 0 ? ui::DT_CENTER : ui::DT_LEFT) | ui::DT_VCENTER | ui::DT_SINGLELINE);
+  surface.SetBkOpaque(oldOpaque);
+  surface.SetTextColor(oldText);
+  static_cast<void>(surface.SelectFont(oldFont));
+  return true;
+}
+
 const CIntermItem* CDlgAlterChronos::SelectedItem() {
   const int32_t row = GetList(IDC_LIST).GetFirstSelectedRow();
   if (row < 0 || row >= static_cast<int32_t>(m_items.size())) return nullptr;
@@ -129,10 +159,13 @@ void CDlgAlterChronos::UpdateEffectButtons() {
   const CIntermItem* item = SelectedItem();
   for (const int32_t id : {IDC_NO_EFFECT, IDC_ADD, IDC_DEDUCT}) {
     EnableItem(id, item != nullptr);
-    CheckButton(id, 0);
+    if (item == nullptr) CheckButton(id, 0);
   }
   if (item == nullptr) return;
-  CheckButton(item->effect > 0 ? IDC_ADD : item->effect < 0 ? IDC_DEDUCT : IDC_NO_EFFECT, 1);
+  for (const int32_t id : {IDC_NO_EFFECT, IDC_ADD, IDC_DEDUCT}) {
+    const int32_t effect = id == IDC_ADD ? 1 : id == IDC_DEDUCT ? -1 : 0;
+    CheckButton(id, effect == item->effect ? 1 : 0);
+  }
 }
 
 void CDlgAlterChronos::SetEffect(int32_t effect) {
@@ -158,11 +191,13 @@ void CDlgAlterChronos::OnOK() {
   }
   m_strExpression = std::move(expression);
   GetList(IDC_LIST).SetRowSource(nullptr);
+  GetList(IDC_LIST).SetPainter(nullptr);
   EndDialog(ui::IDOK);
 }
 
 void CDlgAlterChronos::OnCancel() {
   GetList(IDC_LIST).SetRowSource(nullptr);
+  GetList(IDC_LIST).SetPainter(nullptr);
   EndDialog(ui::IDCANCEL);
 }
 

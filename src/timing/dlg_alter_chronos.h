@@ -25,7 +25,7 @@ struct CIntermItem {
 /// A choice applies to every split of that label in every race, without regard to case. OK
 /// rewrites the expression as "+label" and "-label" terms joined by "£"; terms naming no label
 /// are dropped.
-class CDlgAlterChronos : public ui::Dialog, private ui::ListRowSource {
+class CDlgAlterChronos : public ui::Dialog, private ui::ListRowSource, private ui::ListPainter {
  public:
   static constexpr int32_t IDD = 271;
   static constexpr int32_t IDC_DEDUCT = 1399;
@@ -51,6 +51,10 @@ class CDlgAlterChronos : public ui::Dialog, private ui::ListRowSource {
   std::string GetCellText(int32_t row, int32_t subItem) const override;
   bool GetCellColors(int32_t row, int32_t subItem, bool selected, ui::Color& text,
                      ui::Color& back) const override;
+  bool PaintHeader(ui::Surface& surface, const ui::ListControl& list,
+                   const platform::Rect& header) override;
+  bool PaintCell(ui::Surface& surface, const ui::ListControl& list, int32_t row, int32_t index,
+                 const platform::Rect& cell, bool selected) override;
   const CIntermItem* SelectedItem();
   void UpdateEffectButtons();
   void SetEffect(int32_t effect);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dialogs/split_expression_hook.h"
+#include "ui/recording_surface.h"
 #include "timing_fixture.h"
 
 namespace {
@@ -151,6 +152,36 @@ TEST_F(AlterChronosTest, LinesAreDrawnInTheColoursOfTheirEffect) {
       EXPECT_EQ(text, c.text);
       EXPECT_EQ(back, c.back);
     }
+    d.PressEscape();
+  });
+}
+
+TEST_F(AlterChronosTest, RaceNamesArePaintedInBoldOverTheLinesFill) {
+  RaceWithSplits("Tri", {"Swim"});
+  Edit("-Swim", [](ui::Dialog& d) {
+    ui::ListControl& list = d.GetList(D::IDC_LIST);
+    ASSERT_TRUE(list.UserClickRow(1));
+    ui::RecordingSurface surface;
+    list.Paint(surface, {0, 0, 400, 200});
+    bool race = false;
+    bool label = false;
+    for (const ui::DrawOp& op : surface.OpsOf("text")) {
+      if (op.text == "Tri") {
+        race = true;
+        EXPECT_EQ(op.font.weight, 700);
+        EXPECT_EQ(op.color, ui::Rgb(192, 192, 192));
+      } else if (op.text == "Swim") {
+        label = true;
+        EXPECT_EQ(op.font.weight, 400);
+        EXPECT_EQ(op.color, ui::Rgb(255, 255, 255)) << "selected: white";
+      }
+    }
+    EXPECT_TRUE(race);
+    EXPECT_TRUE(label);
+    bool redFill = false;
+    for (const ui::DrawOp& op : surface.OpsOf("fill"))
+      redFill = redFill || (op.color == ui::Rgb(192, 0, 0) && op.rect.top >= 16);
+    EXPECT_TRUE(redFill) << "the selected deducted line on red";
     d.PressEscape();
   });
 }
