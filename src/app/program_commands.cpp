@@ -28,6 +28,7 @@
 #include "operations/split_rankings.h"
 #include "printing/print_preview.h"
 #include "services/globals.h"
+#include "timing/dlg_alerts.h"
 #include "timing/dlg_times.h"
 #include "services/window_helpers.h"
 
@@ -70,9 +71,10 @@ std::function<void()> PrintList(int32_t type) {
 
 std::vector<std::string> GetProgramMenuOrder() {
   // The third, the object menu, is named after the list shown (runners first); its name has
-  // no key, as "Course" and "Club" would share the C of "Compétition".
+  // no key, as "Course" and "Club" would share the C of "Compétition". "ZEL-Pro" has none
+  // either: its Z is ZEL Classic's.
   return {"&Fichier",     "&Imprimer", "Coureur",      "&Voir",
-          "&Compétition", "&Spécial",  "&ZEL Classic", "&?"};
+          "&Compétition", "&Spécial",  "&ZEL Classic", "ZEL-Pro", "&?"};
 }
 
 CommandTable BuildProgramCommands() {
@@ -377,6 +379,16 @@ CommandTable BuildProgramCommands() {
                           HasCertificateStation() && CanOpenRunnerSheets(*g_pCurrentDoc, IsCtrlDown());
                  }});
   }
+  // Finish times typed with bibs from a paper list, and the detection alerts.
+  t.push_back({ID_TIMES_WITH_BIBS, "Compétition", "Saisie Manuelle des temps et arrivées...",
+               "Manual entry of times and arrivals...", ACC_CTRL, 'M',
+               Doc(&CRimboDoc::OnTimesNumber),
+               [] { return g_pCurrentDoc && CanEnterTimesWithBibs(*g_pCurrentDoc); }});
+  t.push_back({ID_ALERTS, "ZEL-Pro", "Alertes...", "Alerts...", 0, 0, [] {
+                 static_cast<void>(RunAlertsCommand([](AlertsDialogValues& values) {
+                   return RunAlertsDialog(values.strPodium, values.strBibs);
+                 }));
+               }});
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;
   for (int32_t i = 0; i < kRecentFileCount; ++i) {

@@ -24,12 +24,14 @@
 #include "dialogs/dlg_split_times.h"
 #include "dialogs/dlg_stats.h"
 #include "dialogs/dlg_team.h"
+#include "dialogs/split_expression_hook.h"
 #include "dialogs/dlg_tumi_specials.h"
 #include "document/rimbo_doc.h"
 #include "document/runner_import.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "operations/customer_specials.h"
+#include "operations/detection_exports.h"
 #include "mainwindow/main_view.h"
 #include "operations/document_dialogs.h"
 #include "operations/export_text_options.h"
@@ -38,7 +40,10 @@
 #include "operations/object_commands.h"
 #include "operations/runner_exports.h"
 #include "printing/report_printer.h"
+#include "timing/dlg_alter_chronos.h"
 #include "timing/dlg_chrono.h"
+#include "timing/dlg_export_detections.h"
+#include "timing/dlg_time_number.h"
 #include "timing/dlg_detections_options.h"
 #include "timing/dlg_insert_detections.h"
 #include "timing/dlg_refuse_race_detections.h"
@@ -83,6 +88,8 @@ class CCompetitionDialogs : public ICompetitionDialogs {
     dlg.SetRace(&race);
     static_cast<void>(dlg.DoModal());
   }
+  // The times typed with bibs: the command holds the lock while the window is open.
+  void EnterTimesWithBibs(CRimboDoc& doc) override { RunTimeNumberDialog(doc); }
   void ShowRunnerInfo(CRimboDoc& doc) override {
     CDlgRunnerInfo dlg;
     dlg.SetDoc(&doc);
@@ -184,6 +191,11 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetRaceRefusalDialog(RunRefuseRaceDetectionsDialog);
   // The runner search (Ctrl+R, F3).
   SetFindRunnerTool(ShowFindRunnerTool);
+  // The detectors of the relay and chunk detection exports, and the split-time expression of
+  // a custom print.
+  SetRelayDetectionsDialog(RunRelayDetectionsDialog);
+  SetChunkDetectionsDialog(RunChunkDetectionsDialog);
+  SetSplitExpressionDialog(RunAlterChronosDialog);
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {

@@ -186,6 +186,8 @@ bool RunDefineSplitTimesCommand(
     CRimboDoc& doc,
     const std::function<bool(CCourse&, std::array<CTriClassement, 75>&)>& runDialog);
 
+/// "Alertes..." of the menu "ZEL-Pro".
+constexpr int32_t ID_ALERTS = 32357;
 /// What the alerts dialog edits: the podium kind and the watched bibs as text.
 struct AlertsDialogValues {
   std::string strPodium;

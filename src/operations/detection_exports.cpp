@@ -302,7 +302,7 @@ void ExportChunkDetections(CRimboDoc& doc, CCourse* race) {
   std::string from = GetSettingString(kChunkSection, "From", "");
   std::string to = GetSettingString(kChunkSection, "To", "");
   std::string as = GetSettingString(kChunkSection, "As", "");
-  bool useDetected = true;
+  bool useDetected = GetSettingBool(kChunkSection, "BUseDetected", true) != 0;
   if (!dialog(state.choices, from, to, as, useDetected)) return;
   if (!WriteSettingBool(kChunkSection, "BUseDetected", useDetected))
     ReportSettingNotSaved(kChunkSection, "BUseDetected");

@@ -219,17 +219,24 @@ void CRimboDoc::OnPermute() {
 }
 
 void CRimboDoc::OnTimesNumber() {
-  bool all = false;
   {
+    // The window writes each pair at once: detections wait while it is open.
     CDocLocker lock("OnTimesNumber");
-    all = AreAllRunnersClassified(m_runners);
+    if (!AreAllRunnersClassified(m_runners)) {
+      if (g_pCompetitionDialogs) g_pCompetitionDialogs->EnterTimesWithBibs(*this);
+      return;
+    }
   }
-  if (all) {
-    static_cast<void>(AppMessageBox(LoadResString(33178, "Tous les coureurs sont arrivés"),
-                                    ui::MB_ICONEXCLAMATION));
-    return;
-  }
-  if (g_pCompetitionDialogs) g_pCompetitionDialogs->EnterTimesWithBibs(*this);
+  static_cast<void>(AppMessageBox(LoadResString(33178, "Tous les coureurs sont arrivés"),
+                                  ui::MB_ICONEXCLAMATION));
+}
+
+bool CanEnterTimesWithBibs(const CRimboDoc& doc) {
+  if (doc.GetRunnerList().empty()) return false;
+  const CCourseList& races = doc.GetRaceList();
+  return std::any_of(races.begin(), races.end(), [](const auto& race) {
+    return race->HasStartTime() && !race->HasDetectors();
+  });
 }
 
 void CRimboDoc::OnStats() {

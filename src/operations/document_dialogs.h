@@ -65,7 +65,7 @@ class ICompetitionDialogs {
                                                        int32_t /*second*/) {
     return std::nullopt;
   }
-  /// Manual entry of times and bibs.
+  /// Manual entry of times and bibs, run with the lock "OnTimesNumber" held.
   virtual void EnterTimesWithBibs(CRimboDoc& /*doc*/) {}
   /// Participation statistics of a race: each computation takes the lock "OnStats" itself.
   virtual void ShowStatistics(CRimboDoc& /*doc*/, CCourse& /*race*/) {}
@@ -95,6 +95,9 @@ ICompetitionDialogs* GetCompetitionDialogs();
 std::pair<int32_t, int32_t> GetPermuteBibs(bool showsRunners, const std::vector<CItem*>& selection);
 /// True when every runner has arrived (also with none): the manual entry has nothing to do.
 bool AreAllRunnersClassified(const CRunnerList& runners);
+/// The manual entry of times with bibs is offered with runners and a started race without
+/// detectors.
+bool CanEnterTimesWithBibs(const CRimboDoc& doc);
 /// The race of the statistics, points and chart: none (false) without races or on Cancel, the
 /// only race without asking, else the one chosen (the current race proposed).
 bool ChooseDialogRace(CRimboDoc& doc, CCourse*& race);

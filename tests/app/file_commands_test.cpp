@@ -27,6 +27,7 @@
 #include "model/pushed_time.h"
 #include "operations/companion_programs.h"
 #include "operations/customer_specials.h"
+#include "operations/document_dialogs.h"
 #include "operations/export_text_options.h"
 #include "operations/last_detected.h"
 #include "operations/maintenance.h"
@@ -232,7 +233,10 @@ TEST_F(FileCommandsTest, TableWalk) {
   std::vector<std::string> titles;
   for (const ui::MenuItem& top : Frame()->GetMenuBar().Items()) titles.push_back(top.text);
   EXPECT_EQ(titles, (std::vector<std::string>{"&Fichier", "&Imprimer", "Coureur", "&Voir",
-                                               "&Compétition", "&Spécial", "&ZEL Classic", "&?"}));
+                                               "&Compétition", "&Spécial", "&ZEL Classic", "ZEL-Pro",
+                                               "&?"}));
+  EXPECT_EQ(items[ID_TIMES_WITH_BIBS], "Saisie Manuelle des temps et arrivées...\tCtrl+M");
+  EXPECT_EQ(items[ID_ALERTS], "Alertes...");
 
   // What the user reads: keys after a tab, the recent files numbered, sub-menus.
   EXPECT_EQ(items[ID_OBJ_NEW], "Nouveau...\tCtrl+Entrée");

@@ -1941,4 +1941,85 @@ TEST_F(Rimbo32Process, RaceDialogAddsARaceAndOpensItsFurtherDialogs) {
   ExpectCleanEnd(pid, "racedialog");
 }
 
+// Ctrl+M: the manual entry of finish times takes a pair typed from the paper list and gives the
+// runner its finish, saved with the competition; then "Alertes..." of the ZEL-Pro menu.
+TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "saisie.zel";
+  CChrono start;
+  start.SetTime(9, 0, 0, 0);
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "10 km";
+    race.m_startTime = start;
+    for (const int32_t bib : {11, 12}) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = bib;
+      runner->m_strLastName = "COUREUR " + std::to_string(bib);
+      runner->m_pCourse = &race;
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("saisie", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^saisie.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "saisie.err");
+  ASSERT_TRUE(PressKeys(main, "ctrl+shift+l"));
+  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Rimbo$").empty(); }));
+
+  const std::string entry = KeysOpenWindow(pid, main, "ctrl+m", "^Saisie Manuelle des Arriv");
+  ASSERT_FALSE(entry.empty()) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  const fs::path out = m_work / "type.txt", err = m_work / "type.err";
+  ASSERT_EQ(RunTool({"xdotool", "windowfocus", entry}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "60", "0:31:15"}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "Tab"}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "60", "12"}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "Return"}, out, err), 0);
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(SavePainted(entry, "rimbo32_times_with_bibs.png"));
+  EXPECT_FALSE(Windows(pid, "^Saisie Manuelle des Arriv").empty()) << "open for the next pair";
+  ASSERT_TRUE(KeysCloseWindow(pid, entry, "Escape", "^Saisie Manuelle des Arriv"));
+  // Saved, the runner of bib 12 has his finish at the start plus the typed time.
+  ASSERT_TRUE(PressKeys(main, "ctrl+s"));
+  CChrono typed;
+  typed.SetTime(0, 31, 15, 0);
+  EXPECT_TRUE(Eventually([&] {
+    CRimboDoc saved;
+    if (!saved.OnOpenDocument(file.string())) return false;
+    const CRunner* runner = saved.FindRunnerWithBib(12);
+    return runner != nullptr && runner->GetRawTime() == start + typed;
+  })) << AllLogs();
+
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto top = [&](const char* title) {
+    return MenuPlace(bar.Items(), [title](const ui::MenuItem& item) {
+      return StripMnemonic(item.text) == title;
+    });
+  };
+  const int classic = top("ZEL Classic");
+  const int pro = top("ZEL-Pro");
+  ASSERT_GE(classic, 0);
+  ASSERT_GT(pro, classic);
+  const int alertsPlace =
+      MenuPlace(bar.Items()[static_cast<size_t>(pro)].subMenu,
+                [](const ui::MenuItem& item) { return item.text == "Alertes..."; });
+  ASSERT_GE(alertsPlace, 0);
+  std::string keys = "alt+z";
+  for (int i = classic; i < pro; ++i) keys += " Right";
+  for (int i = 0; i < alertsPlace; ++i) keys += " Down";
+  keys += " Return";
+  const std::string alerts = KeysOpenWindow(pid, main, keys, "^Alertes d");
+  ASSERT_FALSE(alerts.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(alerts, "rimbo32_alerts.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, alerts, "Escape", "^Alertes d"));
+  ExpectCleanEnd(pid, "saisie");
+}
+
 }  // namespace

@@ -14,11 +14,15 @@
 #include "model/runner.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
+#include "timing/dlg_alerts.h"
+#include "timing/dlg_alter_chronos.h"
 #include "timing/dlg_chrono.h"
+#include "timing/dlg_export_detections.h"
 #include "timing/dlg_manual_times.h"
 #include "timing/dlg_permute.h"
 #include "timing/dlg_recalage.h"
 #include "timing/dlg_redef_time.h"
+#include "timing/dlg_time_number.h"
 #include "timing/dlg_times.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
@@ -205,5 +209,93 @@ TEST_F(TimingDialogsGui, FinishConsoleAndItsWindows) {
     std::unique_ptr<ui::Dialog> dialog = c.make();
     EXPECT_EQ(dialog->DoModal(), ui::IDCANCEL);
     EXPECT_TRUE(shown);
+  }
+}
+
+namespace {
+
+// Opens the window on a real display, checks that its controls stand inside it and apart, runs
+// `check` on it, pictures it under `picture` and closes it with Escape.
+void ShowPictured(ui::Dialog& dialog, const char* picture,
+                  const std::function<void(ui::Dialog&)>& check) {
+  bool shown = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    ExpectControlsInsideAndApart(d);
+    check(d);
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath(picture)));
+    shown = true;
+    EXPECT_TRUE(d.PressEscape());
+  });
+  EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+
+// The time-with-bib, split-time expression, alerts and detection-export windows on real
+// windows: every control inside its window and apart from the others, each pictured.
+TEST_F(TimingDialogsGui, TimeEntryAlertsAndExportWindows) {
+  CDlgTimeNumber::ForgetSession();
+  m_races[0]->m_splits[0].m_strLabel = "Natation";
+  m_races[0]->m_splits[1].m_strLabel = "Vélo";
+  m_races[1]->m_splits[0].m_strLabel = "Natation";
+  struct Case {
+    const char* picture;
+    std::function<std::unique_ptr<ui::Dialog>()> make;
+    std::function<void(ui::Dialog&)> check;
+  };
+  const Case cases[] = {
+      {"time_with_bib.png",
+       [this] {
+         auto dlg = std::make_unique<CDlgTimeNumber>();
+         dlg->SetRunnerList(&m_doc.GetRunnerList());
+         dlg->SetDoc(&m_doc);
+         return dlg;
+       },
+       [](ui::Dialog& d) {
+         EXPECT_GT(d.GetControlClientRect(CDlgTimeNumber::IDC_RAW).Width(),
+                   d.GetControlClientRect(CDlgTimeNumber::IDC_TIME).Width());
+       }},
+      {"split_expression.png",
+       [this] {
+         auto dlg = std::make_unique<CDlgAlterChronos>();
+         dlg->SetDoc(&m_doc);
+         dlg->SetTitle("Classement natation");
+         dlg->SetExpression("+Natation£-Vélo");
+         return dlg;
+       },
+       [](ui::Dialog& d) {
+         ui::ListControl& list = d.GetList(CDlgAlterChronos::IDC_LIST);
+         EXPECT_EQ(list.GetItemCount(), 5);
+         EXPECT_TRUE(list.UserClickRow(1));
+         EXPECT_TRUE(d.IsItemEnabled(CDlgAlterChronos::IDC_ADD));
+         EXPECT_GT(d.GetControlClientRect(CDlgAlterChronos::IDC_LIST).Height(), 80);
+       }},
+      {"alerts.png", [] { return std::make_unique<CDlgAlerts>(); },
+       [](ui::Dialog& d) { EXPECT_EQ(d.GetCheck(CDlgAlerts::IDC_PODIUM_NONE), 1); }},
+      {"export_chunk_detections.png",
+       [] {
+         auto dlg = std::make_unique<CDlgExportDetections>();
+         dlg->m_candidates = {"INT", "ARR"};
+         dlg->m_strAs = "LAP";
+         return dlg;
+       },
+       [](ui::Dialog& d) {
+         EXPECT_EQ(d.GetCount(CDlgExportDetections::IDC_TO), 2);
+         EXPECT_FALSE(d.IsItemVisible(CDlgExportDetections::IDC_USE_DETECTED));
+       }},
+      {"export_relay_detections.png",
+       [] {
+         auto dlg = std::make_unique<CDlgExportRelayDetections>();
+         dlg->m_candidates = {"RELAIS"};
+         return dlg;
+       },
+       [](ui::Dialog& d) { EXPECT_EQ(d.GetCurSel(CDlgExportRelayDetections::IDC_FROM), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    ShowPictured(*c.make(), c.picture, c.check);
   }
 }
