@@ -7,8 +7,8 @@
 #include "controls/app_message_box.h"
 #include "controls/balloon_help.h"
 #include "controls/run_position.h"
-#include "dialogs/dlg_select_nation.h"
 #include "dialogs/dlg_merge.h"
+#include "dialogs/dlg_select_nation.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "federation/first_names.h"
@@ -19,8 +19,8 @@
 #include "model/runner.h"
 #include "model/sponsor.h"
 #include "model/team.h"
-#include "services/doc_locker.h"
 #include "platform/files.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
@@ -1560,8 +1560,7 @@ std::optional<CRunnerCard> ParseRunnerCard(std::string_view text) {
   const char publication = upperFirst("RGPD-AllowPublication");
   c.publicationAllowed = publication == 'N' || publication == '0' ? 0 : 1;
   c.medicalCertificate =
-      yes(upperFirst(
-          "CertifMedical-CertifMédical-CertificatMedical-CertificatMédical-Medical"))
+      yes(upperFirst("CertifMedical-CertifMédical-CertificatMedical-CertificatMédical-Medical"))
           ? 1
           : 0;
   c.competitionPass = value("Pass-PassCompetition");

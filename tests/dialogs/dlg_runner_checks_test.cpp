@@ -11,8 +11,8 @@
 #include "dialogs/dlg_merge.h"
 #include "dialogs/dlg_runner.h"
 #include "dialogs/dlg_team.h"
-#include "federation/first_names.h"
 #include "document/rimbo_doc.h"
+#include "federation/first_names.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
@@ -72,8 +72,8 @@ class RunnerChecksTest : public ::testing::Test {
     m_doc.GetTeamList().back()->m_strName = name;
     return m_doc.GetTeamList().back().get();
   }
-  CRunner* AddRunner(int32_t bib, const char* last, const char* first, int year, int month,
-                     int day, CCourse* race) {
+  CRunner* AddRunner(int32_t bib, const char* last, const char* first, int year, int month, int day,
+                     CCourse* race) {
     auto runner = std::make_unique<CRunner>(true);
     runner->m_nBib = bib;
     runner->m_strLastName = last;
@@ -285,8 +285,8 @@ TEST_F(RunnerChecksTest, FirstNameCapitals) {
 TEST_F(RunnerChecksTest, NewClubAndNewRace) {
   AddClub("ASPTT");
   m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
-    ASSERT_TRUE(dlg.UserSelect(CDlgRunner::IDC_CLUB, dlg.FindStringExact(CDlgRunner::IDC_CLUB,
-                                                                         "ASPTT")));
+    ASSERT_TRUE(
+        dlg.UserSelect(CDlgRunner::IDC_CLUB, dlg.FindStringExact(CDlgRunner::IDC_CLUB, "ASPTT")));
     const std::vector<std::string> before = Strings(dlg, CDlgRunner::IDC_CLUB);
     m_ui.QueueDialog(CDlgTeam::IDD, [](ui::Dialog& team) { team.PressEscape(); });
     dlg.UserClick(CDlgRunner::IDC_NEW_CLUB);
@@ -356,7 +356,8 @@ TEST(RunnerCard, KeysAndRules) {
                           {"", "empty clipboard"}};
   for (const Case& c : refused) EXPECT_FALSE(card(c.text)) << c.why;
   // Values are read up to 2047 characters.
-  const auto longCard = card(("Nom=" + std::string(3000, 'A') + "\nPrenom=L\nNaissance=1\n").c_str());
+  const auto longCard =
+      card(("Nom=" + std::string(3000, 'A') + "\nPrenom=L\nNaissance=1\n").c_str());
   ASSERT_TRUE(longCard);
   EXPECT_EQ(longCard->lastName.size(), 2047u);
 }
@@ -433,7 +434,8 @@ TEST_F(RunnerChecksTest, PostcodeProposesTowns) {
   m_doc.GetRunnerList().back()->m_strTown = "RENNES";
   // A line far longer than the old reader's buffers, lines without a town, CRLF ends.
   const std::string file = "35000\tRennes\r\n" + std::string(300, '9') + "\t" +
-                           std::string(300, 'x') + "\r\n35000\r\n\tNowhere\r\n29200\tBrest\r\n"
+                           std::string(300, 'x') +
+                           "\r\n35000\r\n\tNowhere\r\n29200\tBrest\r\n"
                            "2900\tQuimper\tFinistère\n";
   testkit::WriteFile(GetPostcodeFilePath(), file);
   m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
@@ -473,20 +475,20 @@ TEST_F(RunnerChecksTest, LicenseeLookup) {
   m_doc.NewRunner();
   std::string searched;
   std::string clubName = "US DINAN";
-  SetLicenseeChooser([&](CRimboDoc&, const std::string&, const std::string& search,
-                         CLicenseeChoice& choice) {
-    searched = search;
-    choice.lastName = "LEROUX";
-    choice.firstName = "Julie";
-    choice.sex = 1;
-    choice.license = "123456";
-    choice.birthDate = "02/03/1984";
-    choice.clubName = clubName;
-    choice.clubCode = "022014";
-    choice.department = 5;
-    choice.town = "Dinan";
-    return ui::IDOK;
-  });
+  SetLicenseeChooser(
+      [&](CRimboDoc&, const std::string&, const std::string& search, CLicenseeChoice& choice) {
+        searched = search;
+        choice.lastName = "LEROUX";
+        choice.firstName = "Julie";
+        choice.sex = 1;
+        choice.license = "123456";
+        choice.birthDate = "02/03/1984";
+        choice.clubName = clubName;
+        choice.clubCode = "022014";
+        choice.department = 5;
+        choice.town = "Dinan";
+        return ui::IDOK;
+      });
   m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
     EXPECT_TRUE(dlg.IsItemEnabled(CDlgRunner::IDC_FILES));
     dlg.UserType(CDlgRunner::IDC_LAST_NAME, "LER");

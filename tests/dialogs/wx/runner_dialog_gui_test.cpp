@@ -127,8 +127,9 @@ TEST_F(RunnerDialogGui, F11PastesACardAndOkAsksAboutTheDuplicate) {
   twin->m_wBirthYear = 1985;
   twin->m_pCourse = m_doc.GetRaceList().front().get();
   m_doc.GetRunnerList().push_back(std::move(twin));
-  ASSERT_TRUE(ui::SetClipboardText("> Nom=MARTIN\n> Prenom=Luc\n> Naissance=1985\n> Sexe=M\n"
-                                   "> Club=asptt brest\n> Ville=Brest\n"));
+  ASSERT_TRUE(
+      ui::SetClipboardText("> Nom=MARTIN\n> Prenom=Luc\n> Naissance=1985\n> Sexe=M\n"
+                           "> Club=asptt brest\n> Ville=Brest\n"));
   bool asked = false;
   bool filled = false;
   ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
