@@ -53,6 +53,39 @@ void BM_NewRunnerCommit(benchmark::State& state) {
 }
 BENCHMARK(BM_NewRunnerCommit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// One postcode typed in the dialog over the same competition, with a postcode file of 40,000
+// lines: the runners' towns and the file's (read once, kept while it is unchanged).
+void BM_PostcodeKeystroke(benchmark::State& state) {
+  static bench::HeadlessMainWindow window(AddClubs);
+  CRimboDoc& doc = window.competition.m_doc;
+  static const bool written = [] {
+    std::string file;
+    for (int i = 0; i < 40000; ++i)
+      file += std::to_string(10000 + i * 2) + "\tVILLE " + std::to_string(i) + "\r\n";
+    (void)platform::CreateFolders(GetDataFolder() + "/Data");
+    return platform::ReplaceFileAtomically(GetPostcodeFilePath(), file);
+  }();
+  if (!written) state.SkipWithError("no postcode file");
+  for (size_t i = 0; i < doc.GetRunnerList().size(); i += 7) {
+    doc.GetRunnerList()[i]->m_strZipCode = "35000";
+    doc.GetRunnerList()[i]->m_strTown = i % 2 == 0 ? "Rennes" : "RENNES";
+  }
+  ui::headless::HeadlessBackend player;
+  ui::ScopedBackend playing(player);
+  bool shown = true;
+  player.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
+    int n = 0;
+    for (auto _ : state) {
+      dlg.UserType(CDlgRunner::IDC_ZIP_CODE, (++n % 2) == 0 ? "35000" : "10020");
+      shown = shown && !dlg.GetItemText(CDlgRunner::IDC_TOWN).empty();
+    }
+    dlg.PressEscape();
+  });
+  static_cast<void>(RunRunnerDialog(doc, nullptr, nullptr));
+  if (!shown) state.SkipWithError("no town shown");
+}
+BENCHMARK(BM_PostcodeKeystroke)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

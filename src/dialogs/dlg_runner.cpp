@@ -7,17 +7,22 @@
 #include "controls/app_message_box.h"
 #include "controls/balloon_help.h"
 #include "controls/run_position.h"
+#include "dialogs/dlg_merge.h"
 #include "dialogs/dlg_select_nation.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
+#include "federation/first_names.h"
+#include "model/category_table.h"
 #include "model/course.h"
 #include "model/ori_desc.h"
 #include "model/reference_lists.h"
 #include "model/runner.h"
 #include "model/sponsor.h"
 #include "model/team.h"
+#include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
+#include "services/paths.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_encoding.h"
@@ -41,6 +46,17 @@ constexpr const char* kLockMask2 = "RunnerTagMask450b.2";
 constexpr int32_t kAllEnabled = 2147483647;
 constexpr int32_t kMaskBits = 31;
 constexpr const char* kZeroTime = "00:00:00.00";
+constexpr uint32_t kPasteTimer = 8341;
+constexpr uint32_t kLookupTimer = 8342;
+constexpr const char* kCardSection = "RIMBO";
+constexpr size_t kCardValueMax = 2047;
+// The text the licensee look-up searches, from one look-up to the next.
+std::string g_strLicenseeSearch;
+
+LicenseeChooser& LicenseeChooserSlot() {
+  static LicenseeChooser chooser;
+  return chooser;
+}
 
 ui::DialogTemplate RunnerTemplate() {
   using ui::ControlKind;
@@ -201,6 +217,26 @@ bool HasOtherRunnerWithBib(const CRimboDoc& doc, int32_t bib, const CRunner* sel
   return false;
 }
 
+// Whether an excluded-bib text holds the bib. Each entry is read on its own: an empty entry
+// or one without a number excludes nothing (bib 0 is asked about only when typed in a range).
+bool IsBibExcluded(std::string_view text, int32_t bib) {
+  std::vector<std::pair<int32_t, int32_t>> all;
+  if (!ParseExcludedBibText(text, all)) return false;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find_first_of(",;/", at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view entry = text.substr(at, end - at);
+    at = end + 1;
+    if (entry.find_first_of("0123456789") == std::string_view::npos) continue;
+    std::vector<std::pair<int32_t, int32_t>> range;
+    if (!ParseExcludedBibText(entry, range)) continue;
+    for (const auto& [first, last] : range)
+      if (first <= bib && bib <= last) return true;
+  }
+  return false;
+}
+
 // A refused field: the balloon of the string at the control.
 void Refuse(ui::Dialog& dlg, int stringId, const char* text, int32_t controlId) {
   ShowControlBalloonText(dlg, LoadResString(stringId, text), controlId);
@@ -208,6 +244,8 @@ void Refuse(ui::Dialog& dlg, int stringId, const char* text, int32_t controlId) 
 
 constexpr const char* kNoRace = "Un coureur doit être associé à une course !";
 constexpr const char* kBibTaken = "Numéro de dossard déja affecté à un autre coureur !";
+constexpr const char* kNamesRequired = "La saisie du nom et du prénom est obligatoire !";
+constexpr const char* kUnknownLicense = "??????";
 
 // A 16 x 16 picture from rows of characters: '.' transparent, others from the palette.
 ui::Picture IconFromRows(const char* const (&rows)[16],
@@ -327,12 +365,27 @@ std::vector<RunnerEntryCheck>& GetRunnerEntryChecks() {
 
 std::vector<RunnerEntryCheck> DefaultRunnerEntryChecks() {
   std::vector<RunnerEntryCheck> checks;
+  // A birth date gives the category and tells namesakes apart: it must read as one.
+  checks.emplace_back([](CDlgRunner& dlg) {
+    TrimBlanks(dlg.Entry().birthDate);
+    int day = 0, month = 0, year = 0;
+    if (dlg.Entry().birthDate.empty() || ParseDate(dlg.Entry().birthDate, day, month, year))
+      return true;
+    Refuse(dlg, 33378, "Date de naissance invalide (jj/mm/aaaa) !", CDlgRunner::IDC_BIRTH_DATE);
+    return false;
+  });
   // A runner is found by name in every list: no name, no runner.
   checks.emplace_back([](CDlgRunner& dlg) {
     TrimBlanks(dlg.Entry().lastName);
     if (!dlg.Entry().lastName.empty()) return true;
-    Refuse(dlg, 32994, "La saisie du nom et du prénom est obligatoire !",
-           CDlgRunner::IDC_LAST_NAME);
+    Refuse(dlg, 32994, kNamesRequired, CDlgRunner::IDC_LAST_NAME);
+    return false;
+  });
+  checks.emplace_back([](CDlgRunner& dlg) {
+    const CRimboDoc* doc = dlg.GetDocument();
+    if (doc == nullptr || doc->m_bFirstNameRequired == 0) return true;
+    if (!TrimWhiteSpace(dlg.Entry().firstName).empty()) return true;
+    Refuse(dlg, 32994, kNamesRequired, CDlgRunner::IDC_FIRST_NAME);
     return false;
   });
   // Two runners of one bib would share their detections.
@@ -355,6 +408,96 @@ std::vector<RunnerEntryCheck> DefaultRunnerEntryChecks() {
     Refuse(dlg, 32993, kNoRace, CDlgRunner::IDC_RACE);
     return false;
   });
+  // The race's excluded bibs: bib 0 included, since a range may start at 0. The race's own
+  // ranges are left alone (detections read them); the text is read again here.
+  checks.emplace_back([](CDlgRunner& dlg) {
+    const CCourse* race = dlg.Entry().race;
+    if (race == nullptr) return true;
+    std::string text;
+    {
+      CDocLocker lock("NewRunner");
+      text = race->m_strExcludedBibs;
+    }
+    if (!IsBibExcluded(text, dlg.Entry().bib)) return true;
+    return AppMessageBox(LoadResString(32996,
+                                       "Ce numéro de dossard semble incompatible avec votre "
+                                       "course\nAccepter cependant ?"),
+                         ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
+  });
+  // The first-names list: an unknown name may be learned, a name of the other sex confirmed.
+  checks.emplace_back([](CDlgRunner& dlg) {
+    const std::string& name = dlg.Entry().firstName;
+    if (name.empty()) return true;
+    const auto sex = static_cast<uint16_t>(dlg.Entry().sex);
+    switch (CheckFirstNameSex(name, sex)) {
+      case 2: {
+        const int answer = AppMessageBox(
+            LoadResString(32991,
+                          "La base de données de prénoms dont vous disposez ne connait pas ce "
+                          "prénom\nSouhaitez-vous l'ajouter ?"),
+            ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
+        if (answer == ui::IDCANCEL) return false;
+        if (answer == ui::IDYES) static_cast<void>(AddFirstName(name, sex));
+        return true;
+      }
+      case 3: {
+        const int answer = AppMessageBox(
+            LoadResString(32990,
+                          "La base de données de prénoms dont vous disposez indique que ce prénom "
+                          "ne correspond pas au sexe indiqué\nEtes vous sûr que les informations "
+                          "saisies soient correctes ?"),
+            ui::MB_YESNO | ui::MB_ICONQUESTION);
+        if (answer != ui::IDYES) return false;
+        static_cast<void>(AddFirstName(name, sex));
+        return true;
+      }
+      default:
+        return true;
+    }
+  });
+  // Namesakes born the same day, in any race: asked once for each.
+  checks.emplace_back([](CDlgRunner& dlg) {
+    CRimboDoc* doc = dlg.GetDocument();
+    if (doc == nullptr) return true;
+    const CRunnerEntry& e = dlg.Entry();
+    std::string last = e.lastName, first = e.firstName;
+    MakeUpperAnsi(last);
+    MakeUpperAnsi(first);
+    TrimBlanks(last);
+    TrimBlanks(first);
+    int day = 0, month = 0, year = 0;
+    if (e.birthDate.empty() || !ParseDate(e.birthDate, day, month, year)) day = month = year = 0;
+    int32_t matches = 0;
+    {
+      CDocLocker lock("NewRunner");
+      for (const auto& runner : doc->GetRunnerList()) {
+        if (runner.get() == dlg.GetEditedRunner()) continue;
+        std::string otherLast = runner->m_strLastName, otherFirst = runner->m_strFirstName;
+        MakeUpperAnsi(otherLast);
+        MakeUpperAnsi(otherFirst);
+        TrimBlanks(otherLast);
+        TrimBlanks(otherFirst);
+        if (otherLast == last && otherFirst == first && runner->m_wBirthYear == year &&
+            runner->m_wBirthMonth == month && runner->m_wBirthDay == day)
+          ++matches;
+      }
+    }
+    for (int32_t i = 0; i < matches; ++i) {
+      const int answer = AppMessageBox(
+          LoadResString(32997,
+                        "Un coureur de votre base de données porte déjà ce nom\net ce prénom, a "
+                        "la même année de naissance et est\ninscrit dans la même course !\n   "
+                        "Appuyez sur OK pour valider cette coïncidence\n   Appuyez sur Annuler "
+                        "s'il s'agit d'un doublon\n"),
+          ui::MB_OKCANCEL | ui::MB_ICONQUESTION);
+      if (answer != ui::IDOK) return false;
+    }
+    return true;
+  });
+  checks.emplace_back([](CDlgRunner& dlg) {
+    TrimBlanks(dlg.Entry().license);
+    return true;
+  });
   // A typed time counts from the race's start: a race that has not started cannot have one.
   checks.emplace_back([](CDlgRunner& dlg) {
     const std::string& text = dlg.Entry().timeText;
@@ -374,6 +517,31 @@ std::vector<RunnerEntryCheck> DefaultRunnerEntryChecks() {
            CDlgRunner::IDC_TIME);
     return false;
   });
+  checks.emplace_back([](CDlgRunner& dlg) {
+    const int32_t category = dlg.GetCurSel(CDlgRunner::IDC_CATEGORY);
+    if (category >= 0) {
+      dlg.Entry().category = category;
+      return true;
+    }
+    Refuse(dlg, 32302, "Sélectionnez une catégorie...", CDlgRunner::IDC_CATEGORY);
+    return false;
+  });
+  // A licence held whose number nobody knows.
+  checks.emplace_back([](CDlgRunner& dlg) {
+    if (dlg.GetCheck(CDlgRunner::IDC_LICENSE_WITHOUT_NUMBER) == 0) return true;
+    dlg.Entry().license = kUnknownLicense;
+    dlg.SetItemText(CDlgRunner::IDC_LICENSE, kUnknownLicense);
+    return true;
+  });
+  checks.emplace_back([](CDlgRunner& dlg) {
+    int32_t index = -1;
+    if (!dlg.ComputeCategoryFromBirthDate(index) || index == dlg.Entry().category) return true;
+    const std::string text =
+        LoadResString(33375,
+                      "L'année de naissance de ce coureur semble incompatible avec sa course...") +
+        "\n" + LoadResString(33376, "Valider quand même la saisie ?");
+    return AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
+  });
   return checks;
 }
 
@@ -389,6 +557,17 @@ CDlgRunner::CDlgRunner() : ui::Dialog(RunnerTemplate()) {
     if (!g_bUseTwoNames) KeepUpperCase(*this, IDC_LAST_NAME);
   });
   On(IDC_NATION, ui::Notify::TextChanged, [this] { KeepUpperCase(*this, IDC_NATION); });
+  On(IDC_FIRST_NAME, ui::Notify::TextChanged, [this] { OnFirstNameChanged(); });
+  On(IDC_BIRTH_DATE, ui::Notify::TextChanged, [this] { OnBirthDateChanged(); });
+  On(IDC_CATEGORY, ui::Notify::SelChanged, [this] { UpdateCategoryWarning(); });
+  On(IDC_LICENSE_TYPE, ui::Notify::SelChanged, [this] { OnLicenseTypeChanged(); });
+  OnClicked(IDC_LICENSE_WITHOUT_NUMBER, [this] { OnLicenseWithoutNumber(); });
+  On(IDC_LICENSE, ui::Notify::TextChanged, [this] { OnLicenseNumberChanged(); });
+  OnClicked(IDC_NEW_CLUB, [this] { OnNewClub(); });
+  OnClicked(IDC_NEW_RACE, [this] { OnNewRace(); });
+  OnClicked(IDC_PASTE, [this] { OnPasteCard(); });
+  OnClicked(IDC_FILES, [this] { OnLicenseeLookup(); });
+  On(IDC_ZIP_CODE, ui::Notify::TextChanged, [this] { OnPostcodeChanged(); });
   OnClicked(IDC_CHOOSE_NATION, [this] {
     ControlsToData();
     CDlgSelectNation chooser;
@@ -777,6 +956,11 @@ bool CDlgRunner::OnInitDialog() {
       SetControlLook(id, std::move(look));
     }
     m_townEdit.SubclassDlgItem(IDC_TOWN, *this);
+    m_townEdit.onDialogKey = [this](int32_t key) { return OnDialogKey(key); };
+    // F11 and F12 wherever the keyboard is, also on a locked button's neighbours.
+    for (const ui::ControlState& c : GetControls())
+      if (c.desc.id > 0 && c.desc.id != IDC_TOWN)
+        SetKeyHook(c.desc.id, [this](int32_t key) { return OnDialogKey(key); });
     SetupInfoList();
   }
   m_townEdit.RemoveAllCandidates();
@@ -785,6 +969,7 @@ bool CDlgRunner::OnInitDialog() {
       if (!runner->m_strTown.empty()) m_townEdit.AddCandidate(runner->m_strTown);
   }
   FillInfoList();
+  UpdateCategoryWarning();
   m_bFirstInitDone = true;
   SetFocusItem(IDC_LAST_NAME);
   return false;
@@ -802,6 +987,7 @@ void CDlgRunner::OnRaceChanged() {
   const int32_t category = GetCurSel(IDC_CATEGORY);
   if (category >= 0) m_entry.category = category;
   FillCategoryCombo();
+  ApplyBirthDateRule();
 }
 
 void CDlgRunner::OnClubChanged() {
@@ -814,6 +1000,7 @@ void CDlgRunner::OnSexChanged() {
   const int32_t category = GetCurSel(IDC_CATEGORY);
   if (category >= 0) m_entry.category = category;
   FillCategoryCombo();
+  ApplyBirthDateRule();
 }
 
 void CDlgRunner::OnOK() {
@@ -1058,7 +1245,9 @@ void CDlgRunner::ApplyFieldLocks() {
     const int32_t id = kLockable[i];
     // A race timed from a detector computes the time itself: the edit is off, not locked.
     const bool byRace = id == IDC_TIME && TimeDisabledByRace();
-    EnableItem(id, !m_locked.test(i) && !byRace);
+    // The look-up needs the federation's licensee list.
+    const bool noLookup = id == IDC_FILES && !HasLicenseeChooser();
+    EnableItem(id, !m_locked.test(i) && !byRace && !noLookup);
   }
 }
 
@@ -1125,6 +1314,516 @@ void CDlgRunner::OnLButtonDown(platform::Point at, bool ctrl) {
     if (kLockable[i] == id) m_locked.flip(i);
   ApplyFieldLocks();
   SetLockCursor(id);
+}
+
+// Checks' and fields' rules.
+
+int32_t CategoryForBirthYear(const CCategoryTable& table, uint16_t sex, int year) {
+  for (int i = 0; i < 25; ++i) {
+    const int from = table.GetYearFrom(sex, i);
+    const int to = table.GetYearTo(sex, i);
+    if (from == 0 && to == 0) continue;
+    // An open bound: any year on that side.
+    const int low = from == 0 ? -14000 : from;
+    const int high = to == 0 ? 14000 : to;
+    if (low <= year && year <= high) return i;
+  }
+  return -2;
+}
+
+bool CDlgRunner::ComputeCategoryFromBirthDate(int32_t& index) const {
+  index = -1;
+  if (m_pDoc == nullptr || !m_pDoc->GetCategories().UseBirthYears()) return false;
+  const std::string typed = GetItemText(IDC_BIRTH_DATE).substr(0, 49);
+  const std::string_view date = TrimWhiteSpace(typed);
+  if (date.empty()) return false;
+  const auto sex = static_cast<uint16_t>(std::clamp(GetCurSel(IDC_SEX), 0, 2));
+  int day = 0, month = 0, year = 0;
+  static_cast<void>(ParseDate(date, day, month, year));
+  if (year == 0) return false;
+  const CCategoryTable& table = m_entry.race != nullptr
+                                    ? m_entry.race->GetCategories(m_pDoc->GetCategories())
+                                    : m_pDoc->GetCategories();
+  if (!table.UseBirthYears()) return false;
+  index = CategoryForBirthYear(table, sex, year);
+  return true;
+}
+
+void CDlgRunner::ApplyBirthDateRule() {
+  int32_t index = -1;
+  if (!ComputeCategoryFromBirthDate(index)) return;
+  if (index >= 0) {
+    SetCurSel(IDC_CATEGORY, index);
+    m_entry.category = index;
+  }
+  ShowItem(IDC_CATEGORY_ICON, index < 0);
+  ShowItem(IDC_CATEGORY_WARNING, index < 0);
+}
+
+void CDlgRunner::OnBirthDateChanged() { ApplyBirthDateRule(); }
+
+void CDlgRunner::ShowFilledIdentity() {
+  CRunnerEntry& e = m_entry;
+  SetCurSel(IDC_SEX, e.sex);
+  // The bib is read at OK only: what is typed there stays.
+  const std::string bibText = GetItemText(IDC_BIB);
+  DataToControls();
+  SetItemText(IDC_BIB, bibText);
+  OnSexChanged();
+  if (!e.birthDate.empty()) {
+    ApplyBirthDateRule();
+  } else {
+    // No birth date: Senior in the built-in tables.
+    SetCurSel(IDC_CATEGORY, 7);
+    e.category = 7;
+  }
+  UpdateCategoryWarning();
+}
+
+void CDlgRunner::UpdateCategoryWarning() {
+  int32_t index = -1;
+  const bool show = ComputeCategoryFromBirthDate(index) && GetCurSel(IDC_CATEGORY) != index;
+  ShowItem(IDC_CATEGORY_ICON, show);
+  ShowItem(IDC_CATEGORY_WARNING, show);
+}
+
+void CDlgRunner::OnLicenseTypeChanged() {
+  const int32_t type = GetCurSel(IDC_LICENSE_TYPE);
+  const auto& types = GetLicenseTypes();
+  m_entry.licenseType = type >= 0 && static_cast<size_t>(type) < types.size()
+                            ? types[static_cast<size_t>(type)]->m_strCode
+                            : std::string();
+}
+
+void CDlgRunner::OnFirstNameChanged() {
+  // Two runners' names are typed as they are.
+  if (g_bUseTwoNames) return;
+  std::string text = GetItemText(IDC_FIRST_NAME).substr(0, 49);
+  bool changed = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i != 0 && text[i - 1] != ' ' && text[i - 1] != '-') continue;
+    std::string letter(1, text[i]);
+    MakeUpperAnsi(letter);
+    if (letter[0] != text[i]) {
+      text[i] = letter[0];
+      changed = true;
+    }
+  }
+  if (!changed) return;
+  const platform::Point sel = GetEditSel(IDC_FIRST_NAME);
+  SetItemText(IDC_FIRST_NAME, text);
+  SetEditSel(IDC_FIRST_NAME, sel.x, sel.y);
+}
+
+void CDlgRunner::OnLicenseWithoutNumber() {
+  if (GetCheck(IDC_LICENSE_WITHOUT_NUMBER) == 0) return;
+  SetItemText(IDC_LICENSE, "");
+  CheckButton(IDC_LICENSE_WITHOUT_NUMBER, 1);
+}
+
+void CDlgRunner::OnLicenseNumberChanged() {
+  if (!GetItemText(IDC_LICENSE).substr(0, 48).empty()) CheckButton(IDC_LICENSE_WITHOUT_NUMBER, 0);
+}
+
+void CDlgRunner::SelectClub(CTeam* club) {
+  m_entry.club = club;
+  FillClubList();
+  if (club != nullptr) {
+    const int32_t at = FindStringExact(IDC_CLUB, club->m_strName);
+    if (at >= 0) SetCurSel(IDC_CLUB, at);
+  }
+  OnClubChanged();
+}
+
+void CDlgRunner::OnNewClub() {
+  if (m_pDoc == nullptr) return;
+  const int32_t previous = GetCurSel(IDC_CLUB);
+  CTeam* const previousClub = m_entry.club;
+  auto* club = dynamic_cast<CTeam*>(m_pDoc->NewObject(CItem::kTeam));
+  if (club == nullptr) {
+    m_entry.club = previousClub;
+    SetCurSel(IDC_CLUB, previous);
+    return;
+  }
+  SelectClub(club);
+}
+
+void CDlgRunner::OnNewRace() {
+  if (m_pDoc == nullptr) return;
+  const int32_t previous = GetCurSel(IDC_RACE);
+  CCourse* const previousRace = m_entry.race;
+  auto* race = dynamic_cast<CCourse*>(m_pDoc->NewObject(CItem::kRace));
+  if (race == nullptr) {
+    SetCurSel(IDC_RACE, previous);
+    m_entry.race = previous >= 0 ? previousRace : nullptr;
+    return;
+  }
+  m_entry.race = race;
+  FillRaceList();
+  const int32_t at = FindStringExact(IDC_RACE, race->m_strName);
+  if (at >= 0) SetCurSel(IDC_RACE, at);
+  OnRaceChanged();
+}
+
+// The dialog's own keys: the paste and the look-up run a moment later, from a timer, so that
+// the key is done with first.
+bool CDlgRunner::OnDialogKey(int32_t key) {
+  if (key == kKeyF11) {
+    SetTimer(kPasteTimer, 100);
+    return true;
+  }
+  if (key == kKeyF12) {
+    SetTimer(kLookupTimer, 100);
+    return true;
+  }
+  return false;
+}
+
+void CDlgRunner::OnTimer(uint32_t id) {
+  if (id == kPasteTimer) {
+    KillTimer(kPasteTimer);
+    OnPasteCard();
+  } else if (id == kLookupTimer) {
+    KillTimer(kLookupTimer);
+    OnLicenseeLookup();
+  }
+}
+
+// Runner cards.
+
+std::string GetCardValue(std::string_view keys, const std::string& def,
+                         const platform::IniDocument& card) {
+  std::string value;
+  size_t from = 0;
+  for (;;) {
+    if (from > keys.size()) return def;
+    const size_t dash = keys.find('-', from);
+    const std::string_view key =
+        keys.substr(from, dash == std::string_view::npos ? std::string_view::npos : dash - from);
+    from = dash == std::string_view::npos ? keys.size() + 1 : dash + 1;
+    value = card.Get(kCardSection, key).value_or(def).substr(0, kCardValueMax);
+    if (!value.empty()) break;
+  }
+  if (value.size() >= 2 && value.front() == '<' && value.back() == '>') value.clear();
+  return value;
+}
+
+std::optional<CRunnerCard> ParseRunnerCard(std::string_view text) {
+  // Each line cleaned as a mail quotes it; the section header is the program's own.
+  std::string lines = std::string("[") + kCardSection + "]\n";
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = TrimWhiteSpace(text.substr(at, end - at));
+    while (!line.empty() && (line.front() == ' ' || line.front() == '>')) line.remove_prefix(1);
+    if (!line.empty()) {
+      lines.append(line);
+      lines += '\n';
+    }
+    at = end + 1;
+  }
+  const platform::IniDocument card = platform::IniDocument::Parse(lines);
+  const auto value = [&card](std::string_view keys) { return GetCardValue(keys, {}, card); };
+  const auto upperFirst = [&value](std::string_view keys) {
+    std::string v = value(keys);
+    MakeUpperAnsi(v);
+    return v.empty() ? '\0' : v.front();
+  };
+  CRunnerCard c;
+  c.lastName = value("Nom-Name-Lastname");
+  c.firstName = value("Prenom-Firstname");
+  c.birthDate = value("Annee-Naissance-BirthYear");
+  if (c.lastName.empty() || c.firstName.empty() || c.birthDate.empty()) return std::nullopt;
+  if (c.birthDate == "0") c.birthDate.clear();
+  const std::string sex = value("Sexe-Sex");
+  c.sex = sex.empty() ? 0 : sex.front() == 'F' ? 1 : sex.front() == 'X' ? 2 : 0;
+  std::string nation = value("Nation");
+  if (!nation.empty()) {
+    nation = nation.substr(0, 3);
+    MakeUpperAnsi(nation);
+    c.nation = nation;
+  }
+  c.club = value("Club-Team");
+  c.race = value("Course-Course_Choisie-Race");
+  c.license = value("Licence-License");
+  c.address1 = value("Adresse-Adresse1-Adress-Address1");
+  c.address2 = value("Adresse2-Address2");
+  c.zipCode = value("CP-CodePostal-ZipCode");
+  c.town = value("Ville-Town");
+  c.state = value("Etat-State");
+  c.country = value("Pays-Country");
+  c.phone = value("Telephone-Tel-Phone");
+  c.email = value("Email-Email_");
+  const auto yes = [](char first) { return first == 'O' || first == '1' || first == 'Y'; };
+  c.paid = yes(upperFirst("Payé-Paye-Paid")) ? 1 : 0;
+  const char publication = upperFirst("RGPD-AllowPublication");
+  c.publicationAllowed = publication == 'N' || publication == '0' ? 0 : 1;
+  c.medicalCertificate =
+      yes(upperFirst("CertifMedical-CertifMédical-CertificatMedical-CertificatMédical-Medical"))
+          ? 1
+          : 0;
+  c.competitionPass = value("Pass-PassCompetition");
+  return c;
+}
+
+bool CDlgRunner::PasteRunnerCard() {
+  const std::optional<std::string> text = ui::GetClipboardText();
+  if (!text) return false;
+  const std::optional<CRunnerCard> card = ParseRunnerCard(*text);
+  if (!card) return false;
+  CRunnerEntry& e = m_entry;
+  ControlsToData();
+  e.lastName = card->lastName;
+  e.firstName = card->firstName;
+  e.birthDate = card->birthDate;
+  e.sex = card->sex;
+  if (card->nation) e.nation = *card->nation;
+  e.license = card->license;
+  e.address1 = card->address1;
+  e.address2 = card->address2;
+  e.zipCode = card->zipCode;
+  e.town = card->town;
+  e.state = card->state;
+  e.country = card->country;
+  e.phone = card->phone;
+  e.email = card->email;
+  e.paid = card->paid;
+  e.publicationAllowed = card->publicationAllowed;
+  e.medicalCertificate = card->medicalCertificate;
+  e.competitionPass = card->competitionPass;
+  e.licenseType.clear();
+  e.awards.clear();
+  e.sendResults = 0;
+  e.runnerId.clear();
+  ShowFilledIdentity();
+  // The club: one of the competition's whatever its case, else merged into one or created.
+  if (card->club.empty()) {
+    SelectClub(nullptr);
+  } else {
+    std::string wanted(TrimWhiteSpace(card->club));
+    MakeUpperAnsi(wanted);
+    CTeam* found = nullptr;
+    std::vector<std::string> names;
+    if (m_pClubs != nullptr) {
+      for (const auto& club : *m_pClubs) {
+        std::string name(TrimWhiteSpace(club->m_strName));
+        MakeUpperAnsi(name);
+        if (found == nullptr && name == wanted) found = club.get();
+        names.push_back(club->m_strName);
+      }
+    }
+    if (found == nullptr) {
+      CDlgMergeTeams merge;
+      merge.SetClubList(&names);
+      merge.SetTeamName(card->club);
+      if (merge.DoModal() == ui::IDOK && merge.GetChosen() && *merge.GetChosen() < names.size() &&
+          m_pClubs != nullptr) {
+        found = (*m_pClubs)[*merge.GetChosen()].get();
+      } else if (m_pDoc != nullptr) {
+        auto club = std::make_unique<CTeam>();
+        club->m_strName = card->club;
+        found = dynamic_cast<CTeam*>(m_pDoc->InsertObject(std::move(club)));
+        m_pDoc->SetModifiedFlag(true);
+      }
+    }
+    SelectClub(found);
+  }
+  if (!card->race.empty() && m_pRaces != nullptr) {
+    std::string wanted(TrimWhiteSpace(card->race));
+    MakeUpperAnsi(wanted);
+    for (const auto& race : *m_pRaces) {
+      std::string name(TrimWhiteSpace(race->m_strName));
+      MakeUpperAnsi(name);
+      if (name != wanted) continue;
+      const int32_t at = FindStringExact(IDC_RACE, race->m_strName);
+      if (at >= 0) SetCurSel(IDC_RACE, at);
+      break;
+    }
+  }
+  OnRaceChanged();
+  return true;
+}
+
+void CDlgRunner::OnPasteCard() {
+  if (!PasteRunnerCard())
+    ShowControlBalloonText(*this, "Pas de données valides à copier...", IDC_FILES);
+}
+
+// The licensee look-up.
+
+void CDlgRunner::OnLicenseeLookup() {
+  LicenseeChooser& chooser = LicenseeChooserSlot();
+  if (!chooser || m_pDoc == nullptr) return;
+  const std::string last = GetItemText(IDC_LAST_NAME);
+  const std::string first = GetItemText(IDC_FIRST_NAME);
+  const std::string license = GetItemText(IDC_LICENSE);
+  if (license.empty() && first.empty()) g_strLicenseeSearch = last;
+  ControlsToData();
+  CLicenseeChoice choice;
+  const std::string search = g_strLicenseeSearch;
+  const int result = chooser(*m_pDoc, m_entry.license, search, choice);
+  g_strLicenseeSearch.clear();
+  CRunnerEntry& e = m_entry;
+  if (result != ui::IDOK) {
+    if (e.lastName.empty()) {
+      e.lastName = choice.lastName;
+      DataToControls();
+    }
+    EnableItem(IDC_LAST_NAME, true);
+    SetFocusItem(IDC_LAST_NAME);
+    SetEditSel(IDC_LAST_NAME, 0, -1);
+    return;
+  }
+  e.lastName = choice.lastName;
+  e.firstName = choice.firstName;
+  e.sex = std::clamp(choice.sex, 0, 2);
+  e.license = choice.license;
+  e.licenseType = choice.licenseType;
+  e.birthDate = choice.birthDate;
+  if (choice.withAddress) {
+    e.address1 = choice.address1;
+    e.address2 = choice.address2;
+    e.zipCode = choice.zipCode;
+    e.town = choice.town;
+    e.state = choice.state;
+    e.country = choice.country;
+    e.email = choice.email;
+    e.phone = choice.phone;
+  }
+  e.competitionPass = choice.competitionPass;
+  e.publicationAllowed = choice.publicationAllowed;
+  e.awards.clear();
+  if (!choice.nation.empty()) e.nation = choice.nation;
+  ShowFilledIdentity();
+  const auto& types = GetLicenseTypes();
+  for (size_t i = 0; i < types.size(); ++i)
+    if (types[i]->m_strCode == e.licenseType) SetCurSel(IDC_LICENSE_TYPE, static_cast<int32_t>(i));
+  if (choice.clubName.empty()) return;
+  // A club the department can place: "35xxx" for department 35.
+  std::string postcode;
+  if (choice.department != 0) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", choice.department);
+    postcode = std::string(text).substr(0, 2) + "xxx";
+  }
+  CTeam* found = nullptr;
+  {
+    CDocLocker lock("NewRunner");
+    for (const auto& club : m_pDoc->GetTeamList()) {
+      if (club->m_strName != choice.clubName) continue;
+      found = club.get();
+      if (!postcode.empty() && club->m_strZipCode.empty()) club->m_strZipCode = postcode;
+      if (!choice.clubCode.empty() && club->m_strFedCode.empty())
+        club->m_strFedCode = choice.clubCode;
+      break;
+    }
+  }
+  if (found == nullptr) {
+    auto club = std::make_unique<CTeam>();
+    club->m_strName = choice.clubName;
+    club->m_strFedCode = choice.clubCode;
+    club->m_strZipCode = postcode;
+    found = dynamic_cast<CTeam*>(m_pDoc->InsertObject(std::move(club)));
+  }
+  m_pDoc->SetModifiedFlag(true);
+  SelectClub(found);
+}
+
+void SetLicenseeChooser(LicenseeChooser chooser) { LicenseeChooserSlot() = std::move(chooser); }
+
+bool HasLicenseeChooser() { return static_cast<bool>(LicenseeChooserSlot()); }
+
+// Postcodes.
+
+std::string GetPostcodeFilePath() { return GetDataFolder() + "/Data/CodePost.txt"; }
+
+void CPostcodeFile::Parse(std::string_view bytes) {
+  m_towns.clear();
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Postcode, a tab, the town up to the next tab: both parts needed.
+    const size_t tab = line.find('\t');
+    if (tab == 0 || tab == std::string_view::npos) continue;
+    std::string_view town = line.substr(tab + 1);
+    town = town.substr(0, town.find('\t'));
+    if (town.empty()) continue;
+    m_towns[std::string(line.substr(0, tab))].emplace_back(town);
+  }
+}
+
+const std::vector<std::string>* CPostcodeFile::Find(const std::string& path,
+                                                    const std::string& code) {
+  const std::optional<platform::DirEntry> status = platform::GetFileStatus(path);
+  if (!status || status->isFolder) {
+    m_strPath.clear();
+    m_towns.clear();
+    return nullptr;
+  }
+  const int64_t modified = status->writeTime * 1000000000 + status->writeTimeNs;
+  if (path != m_strPath || modified != m_modified || static_cast<int64_t>(status->size) != m_size) {
+    const std::optional<std::string> bytes = platform::ReadWholeFile(path);
+    if (!bytes) return nullptr;
+    Parse(*bytes);
+    m_strPath = path;
+    m_modified = modified;
+    m_size = static_cast<int64_t>(status->size);
+  }
+  const auto it = m_towns.find(code);
+  return it == m_towns.end() ? nullptr : &it->second;
+}
+
+std::optional<PostcodeTowns> LookupPostcodeTowns(const CRunnerList* runners,
+                                                 const std::vector<std::string>* fileTowns,
+                                                 const std::string& code) {
+  if (code.size() != 4 && code.size() != 5) return std::nullopt;
+  PostcodeTowns towns;
+  // Proposed once each, as the town edit compares them: without regard to case.
+  const auto propose = [&towns](const std::string& town) {
+    std::string upper = town;
+    MakeUpperAnsi(upper);
+    for (const std::string& t : towns.proposed) {
+      std::string other = t;
+      MakeUpperAnsi(other);
+      if (other == upper) return;
+    }
+    towns.proposed.push_back(town);
+  };
+  if (runners != nullptr) {
+    for (const auto& runner : *runners) {
+      if (runner->m_strZipCode != code) continue;
+      towns.shown = runner->m_strTown;
+      propose(runner->m_strTown);
+    }
+  }
+  if (fileTowns != nullptr) {
+    for (const std::string& town : *fileTowns) {
+      if (towns.shown.empty()) towns.shown = town;
+      propose(town);
+    }
+  }
+  return towns;
+}
+
+void CDlgRunner::OnPostcodeChanged() {
+  const std::string code = GetItemText(IDC_ZIP_CODE);
+  if (code.size() != 4 && code.size() != 5) return;
+  static CPostcodeFile file;
+  const std::vector<std::string>* fileTowns = file.Find(GetPostcodeFilePath(), code);
+  std::optional<PostcodeTowns> towns;
+  {
+    CDocLocker lock("NewRunner");
+    towns = LookupPostcodeTowns(m_pRunners, fileTowns, code);
+  }
+  if (!towns) return;
+  m_townEdit.RemoveAllCandidates();
+  for (const std::string& town : towns->proposed) m_townEdit.AddCandidate(town);
+  if (!towns->shown.empty()) SetItemText(IDC_TOWN, towns->shown);
 }
 
 bool RunRunnerDialog(CRimboDoc& doc, CRunner* runner, CCourse* defaultRace) {

@@ -5,16 +5,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/ac_edit_ctrl.h"
 #include "controls/list_ctrl_editors.h"
 #include "document/document_host.h"
 #include "model/runner_list.h"
+#include "platform/ini_file.h"
 #include "ui/dialog.h"
 #include "ui/list_control.h"
 
+class CCategoryTable;
 class CCourse;
 class CRimboDoc;
 class CRunner;
@@ -67,15 +72,104 @@ using RunnerEntryCheck = std::function<bool(CDlgRunner& dlg)>;
 /// The checks OK runs, in their order; the first that fails ends OK. Filled with the
 /// built-in checks; the checks of the entry rules replace or extend it.
 std::vector<RunnerEntryCheck>& GetRunnerEntryChecks();
-/// The built-in checks: a last name, a bib no other runner has, a race, a time that reads as
-/// one and only for a race that has started.
+/// The built-in checks, in order: a birth date that reads as one, a last name (and a first name
+/// when the competition wants one), a bib no other runner has, a race, a bib the race does not
+/// exclude (or accepted), a first name the first-names list knows for the sex (or learned), no
+/// runner of the same name and birth date (or accepted), a time that reads as one and only for a
+/// race that has started, a category, and a category that fits the birth year (or accepted).
 std::vector<RunnerEntryCheck> DefaultRunnerEntryChecks();
+
+/// What a runner card gives: the fields the dialog takes from it. A card is text of key=value
+/// lines (a registration e-mail, a web page): keys without regard to case, several names for a
+/// field, "<...>" as no value.
+struct CRunnerCard {
+  std::string lastName, firstName, birthDate;
+  int32_t sex = 0;
+  std::optional<std::string> nation;
+  std::string club, race, license;
+  std::string address1, address2, zipCode, town, state, country, phone, email;
+  int32_t paid = 0, publicationAllowed = 1, medicalCertificate = 0;
+  std::string competitionPass;
+};
+/// Reads a card from the clipboard's text, in memory; nothing when it lacks a last name, a first
+/// name or a birth date. A birth date "0" means none.
+std::optional<CRunnerCard> ParseRunnerCard(std::string_view text);
+/// The first non-empty value of the keys (alternatives apart with "-") in the card's lines; a
+/// value "<...>" is empty; `def` when none has one.
+std::string GetCardValue(std::string_view keys, const std::string& def,
+                         const platform::IniDocument& card);
+
+/// The towns of a postcode: what the town edit shows (empty: leave it) and what it proposes.
+struct PostcodeTowns {
+  std::string shown;
+  std::vector<std::string> proposed;
+};
+/// The postcode file: lines postcode, tab, town; read once and again only when the file
+/// changes. Lines of any length are read whole.
+class CPostcodeFile {
+ public:
+  /// The towns of the code; reads the file first when it is new or changed. An unreadable
+  /// or missing file has no towns.
+  const std::vector<std::string>* Find(const std::string& path, const std::string& code);
+  /// Reads the file's bytes into the table.
+  void Parse(std::string_view bytes);
+
+ private:
+  std::string m_strPath;
+  int64_t m_modified = -1;
+  int64_t m_size = -1;
+  std::unordered_map<std::string, std::vector<std::string>> m_towns;
+};
+/// The towns of a 4- or 5-character postcode: the runners' towns first (the last one shown),
+/// then the file's (shown only when no runner had one). Nothing for another length.
+std::optional<PostcodeTowns> LookupPostcodeTowns(const CRunnerList* runners,
+                                                 const std::vector<std::string>* fileTowns,
+                                                 const std::string& code);
+/// "CodePost.txt" in the folder "Data" of the data folder.
+std::string GetPostcodeFilePath();
+
+/// A licensee chosen in the federation's licensee list.
+struct CLicenseeChoice {
+  std::string lastName, firstName;
+  int32_t sex = 0;
+  std::string license, licenseType, birthDate, clubName, clubCode, nation;
+  bool withAddress = false;
+  std::string address1, address2, zipCode, town, state, country, email, phone;
+  std::string competitionPass;
+  int32_t publicationAllowed = 1;
+  /// The licensee's department number; 0 for none.
+  int32_t department = 0;
+};
+/// The federation's licensee chooser: opened on the competition with the licence number and the
+/// text searched; ui::IDOK with the licensee chosen, else ui::IDCANCEL (the last name typed
+/// in `choice.lastName`, possibly).
+using LicenseeChooser = std::function<int(CRimboDoc& doc, const std::string& license,
+                                          const std::string& searchText, CLicenseeChoice& choice)>;
+/// Installed by the federation dialogs; without one the look-up button and F12 do nothing.
+void SetLicenseeChooser(LicenseeChooser chooser);
+bool HasLicenseeChooser();
+
+/// The category a birth year gives in a table for a sex: the first of the 25 whose bounds hold
+/// the year (0 meaning open), categories without bounds skipped; -2 when none does.
+int32_t CategoryForBirthYear(const CCategoryTable& table, uint16_t sex, int year);
 
 /// A new runner id "VQZ-" YYMMDD HHMMSS and a three-digit counter of the run, when
 /// "BGenerateRunnerIds" is set; empty otherwise.
 std::string MakeRunnerId();
 /// The counter starts again at 0 (a new run).
 void ResetRunnerIdCounter();
+
+/// The town edit of the runner dialog: completes towns, and leaves the dialog's own keys to it.
+class CRunnerTownEdit : public CACEditCtrl {
+ public:
+  std::function<bool(int32_t key)> onDialogKey;
+
+ protected:
+  bool OnKeyDown(int32_t key) override {
+    if (onDialogKey && onDialogKey(key)) return true;
+    return CACEditCtrl::OnKeyDown(key);
+  }
+};
 
 /// "Coureur": types in runners one after another (no runner given: each OK adds one and the
 /// dialog stays open) or edits one runner.
@@ -142,6 +236,10 @@ class CDlgRunner : public ui::Dialog {
       IDC_PHONE, IDC_SEND_RESULTS, IDC_EMAIL, IDC_STARTED, IDC_STATE,                   // 25-29
       IDC_COUNTRY, IDC_LICENSE_TYPE, IDC_INFO_LIST, IDC_COMPETITION_PASS, IDC_PUBLICATION};  // 30-34
   // clang-format on
+  /// The dialog's own keys, whatever control has the keyboard: F11 pastes a runner card, F12
+  /// looks up a licensee (window-system key codes).
+  static constexpr int32_t kKeyF11 = 0x7A;
+  static constexpr int32_t kKeyF12 = 0x7B;
   /// Width of the band left of a control where a click locks or unlocks it, in pixels.
   static constexpr int32_t kLockBand = 12;
 
@@ -171,6 +269,13 @@ class CDlgRunner : public ui::Dialog {
   /// Whether the operator locked the control (the race's own disabling of the time not counted).
   bool IsLockedByUser(int32_t id) const;
   bool IsLockMode() const;
+  /// Whether a birth-year rule applies to the date and sex typed; `index` is the category the
+  /// year gives (-2: none fits), -1 without a rule.
+  bool ComputeCategoryFromBirthDate(int32_t& index) const;
+  /// Takes a runner card from the clipboard; false (the dialog unchanged) without one.
+  bool PasteRunnerCard();
+  /// The town proposals the town edit holds now.
+  const std::vector<std::string>& GetTownCandidates() const { return m_townEdit.GetCandidates(); }
 
   /// What the program remembers between openings: the last bib, the last race, the place.
   static int32_t GetLastBib();
@@ -180,6 +285,7 @@ class CDlgRunner : public ui::Dialog {
   bool OnInitDialog() override;
   void OnOK() override;
   void OnCancel() override;
+  void OnTimer(uint32_t id) override;
   void OnMouseMove(platform::Point at, bool ctrl) override;
   void OnLButtonDown(platform::Point at, bool ctrl) override;
 
@@ -195,6 +301,26 @@ class CDlgRunner : public ui::Dialog {
   void OnRaceChanged();
   void OnClubChanged();
   void OnSexChanged();
+  void OnBirthDateChanged();
+  void UpdateCategoryWarning();
+  void OnLicenseTypeChanged();
+  void OnFirstNameChanged();
+  void OnLicenseWithoutNumber();
+  void OnLicenseNumberChanged();
+  void OnNewClub();
+  void OnNewRace();
+  void OnPasteCard();
+  void OnLicenseeLookup();
+  void OnPostcodeChanged();
+  /// A key pressed in any control; true for the dialog's own keys.
+  bool OnDialogKey(int32_t key);
+  /// Selects the club of that name (exact) in the club list, adding the club when missing.
+  void SelectClub(CTeam* club);
+  /// The category list and warning after the sex or birth date changed.
+  void ApplyBirthDateRule();
+  /// The entry filled from a card or a licensee shown: sex, fields, categories; the bib typed
+  /// stays.
+  void ShowFilledIdentity();
   void OnSaveCompetition();
   void OnLockMode();
   /// Commits under the competition lock; false when another runner took the bib meanwhile or
@@ -238,7 +364,7 @@ class CDlgRunner : public ui::Dialog {
   std::unique_ptr<ui::ListRowSource> m_infoSource;
   CListCtrlEdit m_infoEdit;
   CListCtrlCombo m_infoCombo;
-  CACEditCtrl m_townEdit;
+  CRunnerTownEdit m_townEdit;
 };
 
 /// The runner dialog as the document opens it: a new runner typed in (runner null), or the

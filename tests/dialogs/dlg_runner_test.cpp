@@ -403,7 +403,9 @@ TEST_F(DlgRunnerTest, FieldLocksInTheSettingsFile) {
   g_strSettingsPath = GetCommonDataFolder() + "/Rimbo.ini";
   CRunner* runner = AddRunner(5, "VERROU");
   m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
-    for (int32_t id : CDlgRunner::kLockable) EXPECT_TRUE(dlg.IsItemEnabled(id)) << id;
+    // All but the licensee look-up, which waits for the federation's licensee list.
+    for (int32_t id : CDlgRunner::kLockable)
+      EXPECT_EQ(dlg.IsItemEnabled(id), id != CDlgRunner::IDC_FILES) << id;
     // Ctrl+click 5 pixels left of a control locks it.
     for (int32_t id : {CDlgRunner::IDC_BIB, CDlgRunner::IDC_RACE}) {
       const platform::Rect r = dlg.GetControlClientRect(id);

@@ -75,6 +75,11 @@ int32_t KeyCodeOf(const wxKeyEvent& e) {
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
       return VK_RETURN;
+    // The function keys a dialog takes for itself, as the window system numbers them.
+    case WXK_F11:
+      return 0x7A;
+    case WXK_F12:
+      return 0x7B;
     default:
       return e.GetKeyCode();
   }

@@ -38,6 +38,8 @@
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/document_dialogs.h"
+#include "ui/services.h"
+#include "ui/wx/wx_backend.h"
 #include "operations/program_settings.h"
 #include "platform/legacy_store.h"
 #include "services/settings.h"
@@ -1869,6 +1871,113 @@ TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
   EXPECT_TRUE(SavePainted(options, "rimbo32_detection_options.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, options, "Escape", "^Options des D"));
   ExpectCleanEnd(pid, "detectionrules");
+}
+
+// A runner card on the clipboard, put there through the toolkit by this process: Ctrl+Enter in
+// the runner list opens "Coureur", F11 fills it from the card, and OK on a runner of the same
+// name and birth date asks whether it is a duplicate (answered Annuler: nobody added).
+TEST_F(Rimbo32Process, RunnerCardPastedWithF11AndTheDuplicateQuestion) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "cartes.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    doc.GetCourseList().back()->m_strName = "10 km";
+    auto twin = std::make_unique<CRunner>(true);
+    twin->m_nBib = 5;
+    twin->m_strLastName = "MARTIN";
+    twin->m_strFirstName = "Luc";
+    twin->m_wBirthYear = 1985;
+    twin->m_pCourse = doc.GetCourseList().back().get();
+    doc.GetRunnerList().push_back(std::move(twin));
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  // The clipboard is this process's: the toolkit serves the program's request while this
+  // process pumps its events.
+  static int argc = 1;
+  static char name[] = "app_wx_tests";
+  static char* argv[] = {name, nullptr};
+  ASSERT_TRUE(ui::wx::Initialize(argc, argv));
+  struct WxEnd {
+    ~WxEnd() { ui::wx::Shutdown(); }
+  } wxEnd;
+  ASSERT_TRUE(ui::SetClipboardText("> Nom=MARTIN\n> Prenom=Luc\n> Naissance=1985\n> Sexe=M\n"));
+  // Waits as Eventually does, the toolkit's events served meanwhile.
+  const auto serving = [](const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      ui::wx::ProcessEventsUntil([] { return false; }, 200ms);
+    }
+    return true;
+  };
+  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
+  ASSERT_GT(pid, 0);
+  m_children.push_back(pid);
+  std::vector<std::string> windows;
+  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^cartes.zel - Rimbo$")).empty(); }))
+      << testkit::ReadFile(m_work / "rimbo.err");
+  const std::string window = windows.front();
+  // The list as drawn once it is still: the same rows inked twice in a row.
+  std::optional<Picture> list;
+  int64_t lastInked = -1;
+  ASSERT_TRUE(Eventually([&] {
+    list = Grab(window);
+    if (!list) return false;
+    const int64_t inked = InkedRows(*list);
+    const bool still = inked > 0 && inked == lastInked;
+    lastInked = inked;
+    return still;
+  }));
+  std::vector<std::string> dialogs;
+  for (int attempt = 0; attempt < 3 && dialogs.empty(); ++attempt) {
+    ASSERT_TRUE(PressKeys(window, "ctrl+Return"));
+    Eventually([&] { return !(dialogs = Windows(pid, "^Coureur$")).empty(); }, 10s);
+  }
+  ASSERT_FALSE(dialogs.empty()) << "Ctrl+Enter opens the runner dialog";
+  const std::string dialog = dialogs.front();
+  std::optional<Picture> empty;
+  EXPECT_TRUE(Eventually([&] { return (empty = Grab(dialog)) && empty->DarkPixels(0) > 3000; }));
+  ASSERT_TRUE(empty.has_value());
+  std::this_thread::sleep_for(1s);
+  std::optional<Picture> filled;
+  bool pasted = false;
+  for (int attempt = 0; attempt < 3 && !pasted; ++attempt) {
+    ASSERT_TRUE(PressKeys(dialog, "F11"));
+    pasted = serving([&] { return (filled = Grab(dialog)) && filled->DarkPixels(0) > empty->DarkPixels(0) + 200; },
+                     10s);
+  }
+  ASSERT_TRUE(pasted) << "F11 fills the dialog from the card";
+  ASSERT_TRUE(Grab(dialog, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_card.png").has_value());
+  const auto modalBox = [&]() -> std::string {
+    for (const std::string& w : Windows(pid, "^Rimbo$"))
+      if (IsModalBox(w)) return w;
+    return {};
+  };
+  std::string box;
+  for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
+    ASSERT_TRUE(PressKeys(dialog, "Return"));
+    Eventually([&] { return !(box = modalBox()).empty(); }, 10s);
+  }
+  ASSERT_FALSE(box.empty()) << "OK asks about the runner of the same name and birth date";
+  EXPECT_TRUE(SavePainted(box, "rimbo32_runner_duplicate.png"));
+  ASSERT_TRUE(PressKeys(box, "Escape"));
+  EXPECT_TRUE(Eventually([&] { return modalBox().empty(); })) << "Annuler: the duplicate refused";
+  EXPECT_FALSE(Windows(pid, "^Coureur$").empty()) << "the dialog stays open";
+  ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Coureur$"));
+  std::optional<Picture> after;
+  // The rows only: the status bar's clock moves meanwhile.
+  const auto rowsInk = [](Picture p) {
+    p.height = std::max(0, p.height - 60);
+    return InkedRows(p);
+  };
+  EXPECT_TRUE(Eventually([&] { return (after = Grab(window)) && rowsInk(*after) == rowsInk(*list); }, 5s))
+      << "nobody added to the runner list";
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_TRUE(WaitExit(pid, kDeadline).has_value());
 }
 
 }  // namespace

@@ -116,3 +116,50 @@ TEST_F(RunnerDialogGui, ConsoleShowsEveryFieldAndTakesTwoRunners) {
   EXPECT_EQ(m_doc.GetRunnerList()[1]->m_strLastName, "MARTIN");
   EXPECT_EQ(m_doc.GetRunnerList()[1]->m_pCourse, m_doc.GetRaceList().front().get());
 }
+
+// A runner card put on the toolkit's clipboard, F11 pressed on the keyboard: the dialog is
+// filled; OK on a runner of the same name and birth date asks whether it is a duplicate.
+TEST_F(RunnerDialogGui, F11PastesACardAndOkAsksAboutTheDuplicate) {
+  auto twin = std::make_unique<CRunner>(true);
+  twin->m_nBib = 5;
+  twin->m_strLastName = "MARTIN";
+  twin->m_strFirstName = "Luc";
+  twin->m_wBirthYear = 1985;
+  twin->m_pCourse = m_doc.GetRaceList().front().get();
+  m_doc.GetRunnerList().push_back(std::move(twin));
+  ASSERT_TRUE(
+      ui::SetClipboardText("> Nom=MARTIN\n> Prenom=Luc\n> Naissance=1985\n> Sexe=M\n"
+                           "> Club=asptt brest\n> Ville=Brest\n"));
+  bool asked = false;
+  bool filled = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_TRUE(d.UserFocus(CDlgRunner::IDC_LAST_NAME));
+    ui::PumpMessages();
+    wxUIActionSimulator user;
+    EXPECT_TRUE(user.Char(WXK_F11));
+    filled = ui::wx::ProcessEventsUntil(
+        [&] { return d.GetItemText(CDlgRunner::IDC_LAST_NAME) == "MARTIN"; }, 5s);
+    EXPECT_TRUE(filled) << "F11 pastes the card";
+    EXPECT_EQ(d.GetItemText(CDlgRunner::IDC_FIRST_NAME), "Luc");
+    EXPECT_EQ(d.GetItemText(CDlgRunner::IDC_TOWN), "Brest");
+    EXPECT_EQ(d.GetString(CDlgRunner::IDC_CLUB, d.GetCurSel(CDlgRunner::IDC_CLUB)), "ASPTT Brest");
+    d.SetItemText(CDlgRunner::IDC_BIB, "6");
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("runner_dialog_card.png")));
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+    EXPECT_FALSE(d.HasEnded());
+    EXPECT_TRUE(d.UserClick(ui::IDCANCEL));
+  });
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& box) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(box, 10s));
+    asked = true;
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(box, PicturePath("runner_dialog_duplicate.png")));
+    EXPECT_TRUE(box.UserClick(ui::IDCANCEL)) << "a duplicate: not taken";
+  });
+  m_doc.NewRunner();
+  EXPECT_TRUE(filled);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 1u);
+}
