@@ -11,6 +11,7 @@
 #include "model/runner.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
+#include "services/monitors.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_encoding.h"
@@ -49,7 +50,11 @@ void PlaceDialog(ui::Dialog& dlg) {
     rect.MoveTo(owner.left + (owner.Width() - rect.Width()) / 2,
                 owner.top + (owner.Height() - rect.Height()) / 2);
   }
-  KeepWindowOnScreen(rect, KWOS_TOP | KWOS_LEFT | KWOS_BOTTOM | KWOS_RIGHT);
+  // Without a list of monitors (no display), the screen of the window system.
+  platform::Rect screen;
+  GetVirtualScreenRect(screen);
+  if (screen.Width() <= 0 || screen.Height() <= 0) screen = ui::GetScreenRect();
+  KeepRectInBounds(rect, screen, KWOS_TOP | KWOS_LEFT | KWOS_BOTTOM | KWOS_RIGHT);
   dlg.MoveWindow(rect);
 }
 
