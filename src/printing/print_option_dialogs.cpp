@@ -111,9 +111,9 @@ ui::DialogTemplate PreviewTemplate() {
   t.size = {186, 170};
   t.controls = {
       {ControlKind::Static, -1, "Sélectionnez l'aperçu désiré", 0, 0, 0, 2, 1, {7, 7, 179, 15}},
-      {ControlKind::ListBox, D::IDC_LIST, "", 0, 1, 0, 2, 8, {7, 18, 179, 145}},
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 9, 0, 1, 1, {40, 150, 90, 164}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 9, 1, 1, 1, {96, 150, 146, 164}},
+      {ControlKind::ListBox, D::IDC_LIST, "", 0, 1, 0, 2, 1, {7, 18, 179, 145}},
+      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 2, 0, 1, 1, {40, 150, 90, 164}},
+      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 2, 1, 1, 1, {96, 150, 146, 164}},
   };
   return t;
 }
