@@ -11,6 +11,9 @@
 #include "model/cumulation_entry.h"
 #include "model/pr_perso.h"
 #include "print_fixture.h"
+#include "printing/print_preview.h"
+#include "services/doc_locker.h"
+#include "ui/frame.h"
 
 namespace {
 
@@ -37,6 +40,7 @@ class PrintOptionsTest : public printtest::PrintTest {
   // Plays the dialog `id`; whatever the player leaves open is cancelled.
   void Play(int32_t id, std::function<void(ui::Dialog&)> play) {
     m_ui.QueueDialog(id, [play = std::move(play)](ui::Dialog& d) {
+      EXPECT_FALSE(GetDocLockHolder().has_value()) << "no dialog under the competition lock";
       play(d);
       if (!d.HasEnded()) d.PressEscape();
     });
@@ -473,6 +477,21 @@ TEST_F(PrintOptionsTest, FontPickerGivesTheChosenFaceAndSize) {
   EXPECT_EQ(CDlgFontPicker(nullptr, 8).DoModal(), ui::IDCANCEL);
 }
 
+TEST_F(PrintOptionsTest, FirstOpeningIsCentredOnTheMainWindow) {
+  ui::Frame main;
+  main.MoveWindow({100, 80, 700, 580});
+  ui::Window* saved = g_pMainWnd;
+  g_pMainWnd = &main;
+  Play(G::IDD, [](ui::Dialog& d) {
+    const platform::Rect r = d.GetWindowRect();
+    EXPECT_EQ(r.left, 100 + (600 - r.Width()) / 2);
+    EXPECT_EQ(r.top, 80 + (500 - r.Height()) / 2);
+  });
+  CDlgPrintGeneral dlg;
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  g_pMainWnd = saved;
+}
+
 TEST_F(PrintOptionsTest, DialogsReopenWhereTheyWereClosed) {
   const platform::Rect screen = ui::GetScreenRect();
   Play(N::IDD, [&](ui::Dialog& d) {
@@ -538,4 +557,26 @@ TEST_F(PrintOptionsTest, SplitDetailsFollowTheCumulation) {
   });
   RunPrintSplitDetails(m_frame);
   EXPECT_EQ(m_frame.GetType(), kPrintStageDetail);
+}
+
+// The preview asks the options of the list chosen, never copies; Cancel there shows nothing.
+TEST_F(PrintOptionsTest, PreviewAsksTheOptionsOfTheChosenList) {
+  AddRunner(AddRace("10 km"), 1);
+  const auto chooseRanking = [this] {
+    Play(CDlgPreview::IDD, [](ui::Dialog& d) {
+      EXPECT_EQ(d.GetString(CDlgPreview::IDC_LIST, 3), "Classement Général");
+      d.UserSelect(CDlgPreview::IDC_LIST, 3);
+      d.PressEnter();
+    });
+  };
+  chooseRanking();
+  Play(G::IDD, [](ui::Dialog& d) { EXPECT_FALSE(d.IsItemEnabled(G::IDC_COPIES)); });
+  OnFilePrintPreview(m_frame);
+  EXPECT_EQ(GetPrintPreview(), nullptr);
+  chooseRanking();
+  Play(G::IDD, [](ui::Dialog& d) { d.PressEnter(); });
+  OnFilePrintPreview(m_frame);
+  ASSERT_NE(GetPrintPreview(), nullptr);
+  EXPECT_EQ(m_frame.GetType(), kPrintGeneralRanking);
+  EXPECT_TRUE(ClosePrintPreview());
 }
