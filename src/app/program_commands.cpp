@@ -13,6 +13,7 @@
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "model/runner.h"
 #include "operations/club_exports.h"
 #include "operations/publisher_texts.h"
 #include "operations/companion_programs.h"
@@ -26,6 +27,7 @@
 #include "operations/shared_folders.h"
 #include "operations/team_exports.h"
 #include "operations/split_rankings.h"
+#include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
 #include "services/globals.h"
 #include "timing/dlg_alerts.h"
@@ -65,6 +67,27 @@ std::function<void()> PrintList(int32_t type) {
   return [type] {
     if (g_pMainView && g_pCurrentDoc) g_pMainView->GetPrintFrame().PrintType(type);
   };
+}
+
+bool HasRunner() { return g_pCurrentDoc && !g_pCurrentDoc->GetRunnerList().empty(); }
+
+// A list of the main view's print frame printed after its questions.
+std::function<void()> PrintAsking(int32_t type) {
+  return [type] {
+    if (g_pMainView && g_pCurrentDoc) RunPrintCommand(g_pMainView->GetPrintFrame(), type);
+  };
+}
+
+// The runners selected in the main view's list, by identity.
+std::vector<PrintRunnerKey> SelectedRunnerKeys() {
+  std::vector<PrintRunnerKey> keys;
+  std::vector<CItem*> items;
+  if (g_pMainView == nullptr || g_pMainView->GetSelectedItems(items) <= 0) return keys;
+  for (const CItem* item : items) {
+    if (item->GetItemKind() != CItem::kRunner) continue;
+    keys.push_back({item, static_cast<const CRunner*>(item)->m_nBib});
+  }
+  return keys;
 }
 
 }  // namespace
@@ -207,8 +230,33 @@ CommandTable BuildProgramCommands() {
        [] { return CPrintFrame::IsPreComputePages(); }},
       {ID_FILE_PRINT_PREVIEW, "Imprimer", "Apercu avant impression...", "Print Preview...", 0, 0,
        [] {
-         if (g_pMainView && g_pCurrentDoc) OnFilePrintPreview(g_pMainView->GetPrintFrame());
+         if (g_pMainView && g_pCurrentDoc) {
+           OnFilePrintPreview(g_pMainView->GetPrintFrame(), SelectedRunnerKeys());
+         }
        }},
+      // The lists that ask their options first.
+      {ID_PRINT_REGISTRATIONS, "Imprimer", "Inscriptions", "Registrations", 0, 0,
+       PrintAsking(kPrintRegistrations), HasRunner},
+      {ID_PRINT_GENERAL_RANKING, "Imprimer", "Classement Général", "General ranking", 0, 0,
+       PrintAsking(kPrintGeneralRanking), HasRunner},
+      {ID_PRINT_CATEGORY_RANKING, "Imprimer", "Classement par Catégorie", "Category ranking", 0,
+       0, PrintAsking(kPrintCategoryRanking), HasRunner},
+      {ID_PRINT_TEAM_RANKING, "Imprimer", "Classement par Equipe", "Team ranking", 0, 0,
+       PrintAsking(kPrintTeamRanking), HasRunner},
+      {ID_PRINT_TRIATHLON_TEAM_RANKING, "Imprimer", "Classement par Equipe (Triathlon)",
+       "Team ranking (Triathlon)", 0, 0, PrintAsking(kPrintTriathlonTeamRanking), HasRunner},
+      {ID_PRINT_CLUB_SHEETS, "Imprimer", "Fiches Résultats Clubs", "Club result sheets", 0, 0,
+       PrintAsking(kPrintClubSheets), HasRunner},
+      {ID_PRINT_SPLIT_TIMES, "Imprimer", "Détail Temps Intermédiaires", "Split times details", 0,
+       0,
+       [] {
+         if (g_pMainView && g_pCurrentDoc) RunPrintSplitDetails(g_pMainView->GetPrintFrame());
+       },
+       HasRunner},
+      // The cumulated split times: a key without menu item.
+      {ID_PRINT_CUMULATED_SPLITS, "", "Impression du cumul des Temps Intermédiaires",
+       "Cumulated split times print", ACC_CTRL | ACC_ALT, 'P',
+       PrintAsking(kPrintCumulatedSplits), HasRunner},
       // The object menu: the view names it after what it shows.
       {ID_OBJ_NEW, "Coureur", "Nouveau...", "New...", ACC_CTRL, ui::KEY_RETURN,
        Doc(&CRimboDoc::OnObjNew)},

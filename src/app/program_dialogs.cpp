@@ -20,6 +20,7 @@
 #include "dialogs/dlg_sel_import_column.h"
 #include "dialogs/dlg_runner_diploma_screen.h"
 #include "dialogs/dlg_runner_info.h"
+#include "dialogs/dlg_select_course.h"
 #include "dialogs/dlg_select_detector.h"
 #include "dialogs/dlg_split_times.h"
 #include "dialogs/dlg_stats.h"
@@ -39,6 +40,7 @@
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
 #include "operations/runner_exports.h"
+#include "printing/print_frame.h"
 #include "printing/report_printer.h"
 #include "timing/dlg_alter_chronos.h"
 #include "timing/dlg_chrono.h"
@@ -61,6 +63,22 @@ std::optional<int32_t> AskPushedTimeBib() {
   if (dlg.DoModal() != ui::IDOK) return std::nullopt;
   return dlg.m_nBib;
 }
+
+// The race chooser of the print commands, the competition's races in their order.
+class CPrintRaceChooser : public IPrintDialogs {
+ public:
+  std::optional<CCourse*> SelectRace(CRimboDoc& doc, CCourse* preselected,
+                                     bool offerAll) override {
+    std::vector<CCourse*> races;
+    for (const auto& race : doc.GetRaceList()) races.push_back(race.get());
+    CDlgSelectCourse dlg;
+    dlg.m_pRaces = &races;
+    dlg.m_pChosen = preselected;
+    dlg.m_bAllRacesEntry = offerAll;
+    if (dlg.DoModal() != ui::IDOK) return std::nullopt;
+    return dlg.m_pChosen;
+  }
+};
 
 // The competition commands' dialogs built so far; the others open nothing yet.
 class CCompetitionDialogs : public ICompetitionDialogs {
@@ -196,6 +214,9 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetRelayDetectionsDialog(RunRelayDetectionsDialog);
   SetChunkDetectionsDialog(RunChunkDetectionsDialog);
   SetSplitExpressionDialog(RunAlterChronosDialog);
+  // The print race of the print commands and the preview.
+  static CPrintRaceChooser printRaceChooser;
+  SetPrintDialogs(&printRaceChooser);
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {

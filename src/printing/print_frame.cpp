@@ -6,6 +6,7 @@
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "printing/page_model.h"
+#include "printing/print_option_dialogs.h"
 #include "printing/printer_routines.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -106,6 +107,15 @@ bool CPrintFrame::SelectPrintRace(bool offerAll) {
   }
   m_organisation.clear();
   return true;
+}
+
+void CPrintFrame::SetUserPrint(const CPrPerso* print, const CPrPerso* definition) {
+  m_userPrint = print;
+  if (definition) {
+    m_userPrintCopy = *definition;
+  } else {
+    m_userPrintCopy.reset();
+  }
 }
 
 std::string CPrintFrame::GetDocTitle() const {
@@ -287,18 +297,10 @@ void CPrintFrame::ShowWaitingMessages() {
 void CPrintFrame::OnChooseFont() {
   CPageModel& model = GetPageModel();
   PrintFontSetting setting = model.GetPrintFont();
-  ui::FontDesc desc;
-  desc.face = setting.font.face;
-  desc.pointSize = setting.pointSize;
-  desc.weight = setting.font.weight;
-  desc.italic = setting.font.italic;
-  desc.underline = setting.font.underline;
-  if (!ui::ChooseFont(desc)) return;
-  setting.pointSize = std::max(1, desc.pointSize);
-  setting.font.face = desc.face;
-  setting.font.weight = desc.weight;
-  setting.font.italic = desc.italic;
-  setting.font.underline = desc.underline;
+  CDlgFontPicker dlg(&setting.font, setting.pointSize);
+  if (dlg.DoModal() != ui::IDOK) return;
+  setting.pointSize = dlg.GetPointSize();
+  setting.font = dlg.GetLogFont();
   setting.font.height = PrintFontHeight(setting.pointSize, kScreenDotsPerInch);
   model.SetPrintFont(setting);
   // Kept at once: the next start prints with it too.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/chrono.h"
+#include "model/pr_perso.h"
 #include "ui/print_loop.h"
 #include "ui/surface.h"
 
@@ -31,12 +33,62 @@ inline constexpr int32_t kPrintRaceList = 12;
 inline constexpr int32_t kPrintClubList = 13;
 
 // Commands of the print frame.
+inline constexpr int32_t ID_PRINT_REGISTRATIONS = 32778;
+inline constexpr int32_t ID_PRINT_TEAM_RANKING = 32781;
+inline constexpr int32_t ID_PRINT_CATEGORY_RANKING = 32788;
+inline constexpr int32_t ID_PRINT_CLUB_SHEETS = 32827;
+inline constexpr int32_t ID_PRINT_TRIATHLON_TEAM_RANKING = 32310;
+inline constexpr int32_t ID_PRINT_CUMULATED_SPLITS = 33264;
 inline constexpr int32_t ID_PRINT_RACE_LIST = 32320;
 inline constexpr int32_t ID_PRINT_CLUB_LIST = 32321;
 inline constexpr int32_t ID_CHOOSE_PRINT_FONT = 32787;
 inline constexpr int32_t ID_PRECOMPUTE_PAGES = 32856;
 inline constexpr int32_t ID_FILE_PRINT = 57607;
 inline constexpr int32_t ID_FILE_PRINT_PREVIEW = 57609;
+
+/// A runner chosen for a print, by identity: its address serves as a key only and is never
+/// followed, with its bib; the print looks the runner up again in the competition.
+struct PrintRunnerKey {
+  const void* key = nullptr;
+  int32_t bib = 0;
+  friend bool operator==(const PrintRunnerKey&, const PrintRunnerKey&) = default;
+};
+
+/// The pages and runners a ranking print covers.
+struct PrintRange {
+  int32_t firstPage = 1;
+  int32_t lastPage = 1000;
+  /// Starting at the official time of the classified runner with the start bib.
+  bool fromRunner = false;
+  int32_t startBib = 0;
+  CChrono startTime{};
+  /// At most the ranking limit of runners.
+  bool limitOn = false;
+};
+
+/// The print choices kept for the run of the program (never saved).
+struct PrintRunOptions {
+  // Rankings.
+  int32_t separateSexes = 0;
+  int32_t pageBreakBetweenSexes = 1;
+  int32_t rankingLimit = 3;
+  int32_t ignoreHandicap = 0;
+  PrintRange range{};
+  /// Where the last ranking print was asked: its competition file and print race; the first
+  /// page and start bib it leaves are offered again for the same two.
+  std::string lastRankingFile{};
+  std::string lastRankingRace{};
+  int32_t lastFirstPage = 1;
+  int32_t lastStartBib = 0;
+  // Category ranking: leave out the first N of the general ranking.
+  int32_t excludeGeneralPodium = 0;
+  int32_t excludeCount = 3;
+  // Registrations: 0 alphabetical, 1 by bib, 2 random, and the random draw's limit.
+  int32_t registrationsOrder = 0;
+  int32_t registrationsLimit = 25;
+  // The preview chooser's last entry.
+  int32_t previewIndex = 0;
+};
 
 /// The four operations of a print type; CountPages may be empty.
 struct PrintKind {
@@ -55,11 +107,6 @@ class IPrintDialogs {
   /// with an entry for all races when `offerAll`. Nothing on Cancel; a null race for all races.
   virtual std::optional<CCourse*> SelectRace(CRimboDoc& doc, CCourse* preselected,
                                              bool offerAll) = 0;
-  /// The list to preview; nothing on Cancel. Without it the preview shows the current type.
-  virtual std::optional<int32_t> ChoosePreviewType(CRimboDoc& doc, int32_t current) {
-    (void)doc;
-    return current;
-  }
 };
 /// Installs the choosers (not owned; null: none, a race question is then cancelled).
 void SetPrintDialogs(IPrintDialogs* dialogs);
@@ -106,6 +153,21 @@ class CPrintFrame {
   void SetRankingCopies(int32_t copies) { m_rankingCopies = std::max(1, copies); }
   /// The race question: none asked for no race or one race; else the chooser. False on Cancel.
   bool SelectPrintRace(bool offerAll);
+  /// The choices of the option dialogs, kept for the run.
+  PrintRunOptions& GetOptions() { return m_options; }
+  const PrintRunOptions& GetOptions() const { return m_options; }
+  /// The runners of the runner detections print, by identity.
+  void SetDetectionRunners(std::vector<PrintRunnerKey> runners) {
+    m_detectionRunners = std::move(runners);
+  }
+  const std::vector<PrintRunnerKey>& GetDetectionRunners() const { return m_detectionRunners; }
+  /// The user-defined print of type 7 and the copy of its definition the print uses; the print
+  /// is a key only (it may be deleted while the copy prints).
+  void SetUserPrint(const CPrPerso* print, const CPrPerso* definition);
+  const CPrPerso* GetUserPrintDefinition() const {
+    return m_userPrintCopy ? &*m_userPrintCopy : nullptr;
+  }
+  const void* GetUserPrintKey() const { return m_userPrint; }
 
   /// The title of the document, the print jobs' name: the competition file's name without
   /// its extension, "Sans titre" without one, unless a print has set another.
@@ -153,6 +215,10 @@ class CPrintFrame {
   std::string m_organisation;
   int32_t m_listCopies = 1;
   int32_t m_rankingCopies = 1;
+  PrintRunOptions m_options;
+  std::vector<PrintRunnerKey> m_detectionRunners;
+  const void* m_userPrint = nullptr;
+  std::optional<CPrPerso> m_userPrintCopy;
   std::string m_title;
   bool m_begun = false;
   bool m_locked = false;

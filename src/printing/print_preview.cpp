@@ -4,6 +4,7 @@
 
 #include "controls/app_message_box.h"
 #include "printing/print_frame.h"
+#include "printing/print_option_dialogs.h"
 #include "printing/printer_routines.h"
 #include "services/res_strings.h"
 #include "ui/services.h"
@@ -70,13 +71,36 @@ bool OpenPrintPreview(CPrintFrame& frame) {
   return true;
 }
 
-void OnFilePrintPreview(CPrintFrame& frame) {
+void OnFilePrintPreview(CPrintFrame& frame, const std::vector<PrintRunnerKey>& selectedRunners) {
   if (frame.GetDocument() == nullptr) return;
-  int32_t type = frame.GetType();
-  if (IPrintDialogs* dialogs = GetPrintDialogs()) {
-    const std::optional<int32_t> chosen = dialogs->ChoosePreviewType(*frame.GetDocument(), type);
-    if (!chosen) return;
-    type = *chosen;
+  const std::optional<int32_t> chosen = AskPreviewType(frame, selectedRunners);
+  if (!chosen) return;
+  const int32_t type = *chosen;
+  if (type != kPrintRunnerDetections) {
+    if (type != kPrintUserDefined) frame.SetUserPrint(nullptr, nullptr);
+    if (type != kPrintRaceList && type != kPrintClubList &&
+        !frame.SelectPrintRace(type == kPrintRegistrations)) {
+      return;
+    }
+    bool asked = true;
+    switch (type) {
+      case kPrintGeneralRanking:
+      case kPrintSplitDetail:
+      case kPrintCumulatedSplits:
+      case kPrintStageDetail:
+        // The preview prints no copies.
+        asked = AskRankingPrintOptions(frame, false);
+        break;
+      case kPrintRegistrations:
+        asked = AskRegistrationsSortOptions(frame);
+        break;
+      case kPrintCategoryRanking:
+        asked = AskCategoryRankingOptions(frame);
+        break;
+      default:
+        break;
+    }
+    if (!asked) return;
   }
   frame.SetType(type);
   static_cast<void>(OpenPrintPreview(frame));

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <vector>
+
+#include "printing/print_frame.h"
 
 #include "ui/preview_window.h"
 
@@ -13,9 +16,10 @@ class CPrintFrame;
 using PreviewPresenter = std::function<void(ui::PreviewWindow& preview)>;
 void SetPreviewPresenter(PreviewPresenter presenter);
 
-/// The preview command: the type from the preview chooser, then the preview of it. Nothing
-/// when the chooser is cancelled; "Command failed." when the preview cannot start.
-void OnFilePrintPreview(CPrintFrame& frame);
+/// The preview command: the list from the preview chooser, its print race and options, then
+/// the preview of it. Nothing when a question is cancelled; "Command failed." when the preview
+/// cannot start. `selectedRunners` are the runners selected in the main view's runner list.
+void OnFilePrintPreview(CPrintFrame& frame, const std::vector<PrintRunnerKey>& selectedRunners = {});
 /// Opens the preview of the frame's current type; false (the user told) when it cannot start.
 bool OpenPrintPreview(CPrintFrame& frame);
 /// The preview open; null when none is.

@@ -7,9 +7,12 @@
 #include "controls/folder_chooser.h"
 #include "dialogs/dlg_enhanced_param.h"
 #include "dialogs/dlg_get_path.h"
+#include "dialogs/dlg_select_course.h"
 #include "document/rimbo_doc.h"
 #include "operations/program_settings.h"
+#include "model/course.h"
 #include "platform/files.h"
+#include "printing/print_frame.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -97,5 +100,58 @@ TEST(PrintCommandRows, PrintMenuAndThePageNumberSwitch) {
   pages->handler();
   EXPECT_FALSE(pages->checked());
   EXPECT_EQ(backend.Questions().size(), 1u);
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+// The lists that ask their options: one row each, enabled once the competition has a runner;
+// the cumulated split times by their key only.
+TEST(PrintCommandRows, ListsAskingOptionsAndTheirRaceChooser) {
+  testkit::DataRoot root;
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed(backend);
+  const CommandTable table = BuildProgramCommands();
+  struct Case {
+    int32_t id;
+    const char* menu;
+    const char* text;
+    const char* key;
+  };
+  const Case cases[] = {
+      {32778, "Imprimer", "Inscriptions", ""},
+      {32779, "Imprimer", "Classement Général", ""},
+      {32788, "Imprimer", "Classement par Catégorie", ""},
+      {32781, "Imprimer", "Classement par Equipe", ""},
+      {32310, "Imprimer", "Classement par Equipe (Triathlon)", ""},
+      {32827, "Imprimer", "Fiches Résultats Clubs", ""},
+      {32852, "Imprimer", "Détail Temps Intermédiaires", ""},
+      {33264, "", "Impression du cumul des Temps Intermédiaires", "Ctrl+Alt+P"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const CommandRow* row = FindCommandRow(table, c.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->menu, c.menu);
+    EXPECT_EQ(row->textFR, c.text);
+    EXPECT_EQ(GetKeyText(row->modifiers, row->key), c.key);
+    ASSERT_TRUE(row->enabled);
+    EXPECT_FALSE(row->enabled()) << "no competition, no runner";
+  }
+  // The print race is asked with the program's race chooser once the dialogs are installed.
+  CRimboDoc doc;
+  for (const char* name : {"10 km", "Semi"}) {
+    doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    doc.GetRaceList().back()->m_strName = name;
+  }
+  InstallProgramDialogs(doc);
+  CPrintFrame frame;
+  frame.SetDocument(&doc);
+  backend.QueueDialog(CDlgSelectCourse::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetCount(CDlgSelectCourse::IDC_LIST), 3) << "all races first";
+    d.PressEscape();
+  });
+  EXPECT_FALSE(frame.SelectPrintRace(true));
+  SetPrintDialogs(nullptr);
+  SetFolderChooser({});
+  SetProgramSettingsDialogs(nullptr);
   EXPECT_EQ(backend.UnusedAnswers(), "");
 }

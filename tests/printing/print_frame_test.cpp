@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "print_fixture.h"
+#include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
 #include "printing/printer_routines.h"
 #include "services/doc_locker.h"
@@ -93,6 +94,15 @@ class PrintFrameTest : public printtest::PrintTest {
   fs::path Prints() const { return m_root.Path() / "Taluvek" / "Rimbo" / "Prints"; }
   std::string ReadPrint(const std::string& name) const {
     return testkit::ReadFile(Prints() / name);
+  }
+
+  // The preview chooser answered with the registrations, their order taken as it is.
+  void ChooseRegistrationsPreview() {
+    m_ui.QueueDialog(CDlgPreview::IDD, [](ui::Dialog& d) {
+      d.UserSelect(CDlgPreview::IDC_LIST, 0);
+      d.PressEnter();
+    });
+    m_ui.QueueDialog(CDlgPrintInscriptSortType::IDD, [](ui::Dialog& d) { d.PressEnter(); });
   }
 
   CPrintFrame m_frame;
@@ -300,6 +310,7 @@ TEST_F(PrintFrameTest, PreviewOfTheCurrentTypeReleasedAndClosed) {
   int presented = 0;
   SetPreviewPresenter([&](ui::PreviewWindow&) { ++presented; });
   EXPECT_FALSE(ClosePrintPreview());
+  ChooseRegistrationsPreview();
   OnFilePrintPreview(m_frame);
   ui::PreviewWindow* preview = GetPrintPreview();
   ASSERT_NE(preview, nullptr);
@@ -319,6 +330,7 @@ TEST_F(PrintFrameTest, PreviewOfTheCurrentTypeReleasedAndClosed) {
   EXPECT_FALSE(ClosePrintPreview());
   EXPECT_EQ(journal.calls, (std::vector<std::string>{"begin", "page 1", "end", "begin", "end"}));
   // "Imprimer" of the preview: it closes, then one job of the type prints.
+  ChooseRegistrationsPreview();
   OnFilePrintPreview(m_frame);
   ASSERT_NE(GetPrintPreview(), nullptr);
   EXPECT_TRUE(GetPrintPreview()->OnCommand(ui::PreviewWindow::ID_PREVIEW_PRINT));

@@ -42,6 +42,7 @@
 #include "ui/wx/wx_backend.h"
 #include "operations/program_settings.h"
 #include "platform/legacy_store.h"
+#include "printing/print_frame.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
 
@@ -2129,6 +2130,98 @@ TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
   EXPECT_TRUE(SavePainted(alerts, "rimbo32_alerts.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, alerts, "Escape", "^Alertes d"));
   ExpectCleanEnd(pid, "saisie");
+}
+
+// The print options from the "Imprimer" menu on a competition of one race: the preview
+// chooser, the ranking options with the page range greyed (page numbers are not computed by
+// default) and the font chooser, each found where the program's table puts it.
+TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  const auto keysTo = [&](int32_t id) {
+    const int place =
+        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+    if (place < 0) return std::string();
+    std::string keys = "alt+i";
+    for (int i = 0; i < place; ++i) keys += " Down";
+    return keys + " Return";
+  };
+  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  const std::string rankingKeys = keysTo(ID_PRINT_GENERAL_RANKING);
+  const std::string fontKeys = keysTo(ID_CHOOSE_PRINT_FONT);
+  ASSERT_FALSE(previewKeys.empty());
+  ASSERT_FALSE(rankingKeys.empty());
+  ASSERT_FALSE(fontKeys.empty());
+
+  const fs::path file = m_work.Path() / "options.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse* race = doc.GetCourseList().back().get();
+    race->m_strName = "10 km";
+    for (int32_t bib : {3, 8}) {
+      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.GetRunnerList().back()->m_pCourse = race;
+      doc.GetRunnerList().back()->m_nBib = bib;
+      doc.GetRunnerList().back()->m_strLastName = "Coureur" + std::to_string(bib);
+    }
+    // A club too: every command of the menu is enabled, none passed over by the keys.
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "AC Test";
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("printoptions", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^options.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "printoptions.err");
+
+  const std::string preview = KeysOpenWindow(pid, main, previewKeys, "^Aper.*avant Impression$");
+  ASSERT_FALSE(preview.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(preview, "rimbo32_print_preview_chooser.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, preview, "Escape", "^Aper.*avant Impression$"));
+
+  const std::string ranking =
+      KeysOpenWindow(pid, main, rankingKeys, "^Impression de classement g.*ral$");
+  ASSERT_FALSE(ranking.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(ranking, "rimbo32_print_ranking_options.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, ranking, "Escape", "^Impression de classement g.*ral$"));
+  // Cancelled: nothing printed.
+  EXPECT_FALSE(fs::exists(m_data.Path() / "Taluvek/Rimbo/Prints/options.pdf"));
+
+  std::string chooser;
+  for (int attempt = 0; attempt < 3 && chooser.empty(); ++attempt) {
+    const std::vector<std::string> before = ProgramWindows();
+    ASSERT_TRUE(PressKeys(main, fontKeys));
+    Eventually(
+        [&] {
+          for (const std::string& w : ProgramWindows())
+            if (std::find(before.begin(), before.end(), w) == before.end() && IsModalBox(w))
+              chooser = w;
+          return !chooser.empty();
+        },
+        10s);
+  }
+  ASSERT_FALSE(chooser.empty()) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(SavePainted(chooser, "rimbo32_print_options_font.png"));
+  const auto chooserGone = [&] {
+    const std::vector<std::string> now = ProgramWindows();
+    return std::find(now.begin(), now.end(), chooser) == now.end();
+  };
+  for (int attempt = 0; attempt < 3 && !chooserGone(); ++attempt) {
+    ASSERT_TRUE(PressKeys(chooser, "Escape"));
+    Eventually(chooserGone, 5s);
+  }
+  EXPECT_TRUE(chooserGone());
+  ExpectCleanEnd(pid, "printoptions");
 }
 
 }  // namespace
