@@ -191,7 +191,9 @@ bool CDlgRepairArrivals::OnInitDialog() {
   RefreshLists();
   CheckButton(IDC_SYNCHRONIZE, RunState().synchronize ? 1 : 0);
   SetTimer(kCheckTimer, 300);
-  return true;
+  // Bibs are what the timekeeper types most.
+  SetFocusItem(IDC_BIB);
+  return false;
 }
 
 void CDlgRepairArrivals::OnTimer(uint32_t id) {
