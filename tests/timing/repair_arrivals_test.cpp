@@ -333,4 +333,65 @@ TEST_F(RepairArrivalsTest, NewDetectionClientsAreRefusedWhileTheWindowIsOpen) {
   StopDetectionServer();
 }
 
+TEST_F(RepairArrivalsTest, AClassicRaceComparesAndKeepsThePassingTimes) {
+  CCourse& classic = AddRace("Classique", {"31"});
+  classic.m_startTime = Reading(13, 9, 0, 0);
+  classic.GetDetector(0).m_referenceTime = Reading(13, 9, 0, 0);
+  CRunner& first = AddRunner(1, classic);
+  Pass(first, "31", Reading(13, 9, 30, 0));
+  first.SetOfficialTime(Reading(13, 9, 30, 0));
+  // A penalty puts the official time of the second after the first's passing, its own passing
+  // before it: the latest passing is 09:30, whatever the official times say.
+  CRunner& second = AddRunner(2, classic);
+  Pass(second, "31", Reading(13, 9, 20, 0));
+  second.m_manualPenalty = Reading(13, 0, 15, 0) - Reading(13, 0, 0, 0);
+  second.SetOfficialTime(Reading(13, 9, 35, 0));
+  Push(Reading(13, 9, 25, 0));
+  Push(Reading(13, 9, 45, 0));
+  Repair([](CDlgRepairArrivals& dlg) {
+    EXPECT_EQ(Rows(dlg, CDlgRepairArrivals::IDC_TIMES),
+              (std::vector<std::string>{"[001]  00:20:00.00", "[002]  00:30:00.00",
+                                        "[003]  00:45:00.00"}));
+    // The pairing written back gives each runner a passing at the classic detector too.
+    ASSERT_TRUE(dlg.GetList(CDlgRepairArrivals::IDC_BIBS).UserClickRow(0));
+    ASSERT_TRUE(dlg.UserClick(CDlgRepairArrivals::IDC_BIB_DOWN));
+    ASSERT_TRUE(dlg.UserClick(ui::IDOK));
+  });
+  ASSERT_EQ(first.m_passings.size(), 1u);
+  EXPECT_EQ(first.m_passings[0]->m_time, Reading(13, 9, 20, 0));
+  EXPECT_EQ(first.m_passings[0]->m_strDetector, "31");
+  ASSERT_EQ(second.m_passings.size(), 1u);
+  EXPECT_EQ(second.m_passings[0]->m_time, Reading(13, 9, 30, 0));
+  EXPECT_EQ(first.GetOfficialTime(), Reading(13, 9, 20, 0));
+  // The time set aside at loading and the one left without a bib are the pushed times again.
+  ASSERT_EQ(m_doc.GetPushedTimes().size(), 2u);
+  EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_time, Reading(13, 9, 25, 0));
+  EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_time, Reading(13, 9, 45, 0));
+}
+
+TEST_F(RepairArrivalsTest, CtrlShiftDeleteEmptiesTheBibsHalfASecondAfterTheAnswer) {
+  AddArrivedRace();
+  Repair([this](CDlgRepairArrivals& dlg) {
+    using T = CDlgRepairArrivals;
+    ASSERT_TRUE(dlg.GetList(T::IDC_BIBS).UserClickRow(1));
+    m_ui.SetKeyDown(ui::VK_CONTROL, true);
+    m_ui.SetKeyDown(ui::VK_SHIFT, true);
+    m_ui.QueueAnswer(ui::IDCANCEL, "supprimer tous les dossards");
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB));
+    m_ui.AdvanceTime(std::chrono::milliseconds(600));
+    EXPECT_EQ(dlg.GetLists().GetBibCount(), 3);
+    m_ui.QueueAnswer(ui::IDOK, "supprimer tous les dossards");
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB));
+    m_ui.SetKeyDown(ui::VK_CONTROL, false);
+    m_ui.SetKeyDown(ui::VK_SHIFT, false);
+    EXPECT_EQ(dlg.GetLists().GetBibCount(), 3);
+    m_ui.AdvanceTime(std::chrono::milliseconds(500));
+    EXPECT_EQ(dlg.GetLists().GetBibCount(), 0);
+    EXPECT_EQ(dlg.GetItemText(T::IDC_BIB_COUNT), "0 Dossard");
+    dlg.PressEscape();
+  });
+  // Cancel wrote nothing.
+  EXPECT_EQ(Runner(2)->GetOfficialTime(), Reading(13, 9, 41, 0));
+}
+
 }  // namespace
