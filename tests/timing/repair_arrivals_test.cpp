@@ -283,6 +283,13 @@ TEST_F(RepairArrivalsTest, ARaceChangeAsksWhatToDoWithTheChanges) {
     ASSERT_TRUE(dlg.UserSelect(T::IDC_RACE, fiveKm));
     EXPECT_EQ(dlg.GetCurSel(T::IDC_RACE), tenKm);
     EXPECT_EQ(Rows(dlg, T::IDC_BIBS).size(), 2u);
+    // Yes with a bib twice in the list: the check refuses, the race stays.
+    InsertBib(dlg, 2, T::IDC_INSERT_AFTER);
+    m_ui.QueueAnswer(ui::IDYES, "10 km");
+    m_ui.QueueAnswer(ui::IDOK, "Le dossard n°2 apparait deux fois");
+    ASSERT_TRUE(dlg.UserSelect(T::IDC_RACE, fiveKm));
+    EXPECT_EQ(dlg.GetCurSel(T::IDC_RACE), tenKm);
+    EXPECT_EQ(Rows(dlg, T::IDC_BIBS).size(), 3u);
     // No: the chosen race is loaded, nothing written.
     m_ui.QueueAnswer(ui::IDNO, "10 km");
     ASSERT_TRUE(dlg.UserSelect(T::IDC_RACE, fiveKm));
