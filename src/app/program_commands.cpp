@@ -32,6 +32,7 @@
 #include "services/globals.h"
 #include "timing/dlg_alerts.h"
 #include "timing/dlg_times.h"
+#include "timing/repair_lists.h"
 #include "services/window_helpers.h"
 
 namespace {
@@ -60,6 +61,13 @@ CommandRow Frame(int32_t id) {
 }
 
 bool HasRace() { return g_pCurrentDoc && !g_pCurrentDoc->GetRaceList().empty(); }
+// The arrivals repair needs a started race timed without chips.
+bool HasRepairableRace() {
+  if (!g_pCurrentDoc) return false;
+  const CCourseList& races = g_pCurrentDoc->GetRaceList();
+  return std::any_of(races.begin(), races.end(),
+                     [](const auto& race) { return CRepairLists::IsRepairable(*race); });
+}
 bool HasClub() { return g_pCurrentDoc && !g_pCurrentDoc->GetTeamList().empty(); }
 
 // A list of the main view's print frame printed at once.
@@ -353,6 +361,9 @@ CommandTable BuildProgramCommands() {
       // The exchange of two runners' times.
       {ID_PERMUTE_TIMES, "Spécial", "Permutation de temps...", "Times permutation...", 0, 0,
        Doc(&CRimboDoc::OnPermute)},
+      // The arrivals of a race timed without chips rebuilt from its times and bibs.
+      {ID_REPAIR_ARRIVALS, "Spécial", "Réorganisation des arrivées...", "Arrivals repair...",
+       ACC_CTRL, ui::KEY_F1 + 8, Doc(&CRimboDoc::OnRepair), HasRepairableRace},
       {ID_START_TIMING_PROGRAM, "Fichier > Importer", "Vantorix...", "Vantorix...",
        ACC_CTRL | ACC_SHIFT, 'C', Doc(&CRimboDoc::OnStartTimingProgram)},
       // ZEL Classic: the detection commands beside the result-monitor options.

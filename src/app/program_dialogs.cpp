@@ -49,6 +49,7 @@
 #include "timing/dlg_detections_options.h"
 #include "timing/dlg_insert_detections.h"
 #include "timing/dlg_refuse_race_detections.h"
+#include "timing/dlg_repair_arrivals.h"
 #include "timing/dlg_joystick.h"
 #include "timing/dlg_permute.h"
 #include "timing/dlg_rep_times.h"
@@ -217,6 +218,8 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   // The print race of the print commands and the preview.
   static CPrintRaceChooser printRaceChooser;
   SetPrintDialogs(&printRaceChooser);
+  // The arrivals repair's window, run by its command with the competition held.
+  InstallArrivalsRepairWindow();
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {

@@ -840,8 +840,10 @@ void WxDialogPeerImpl::Build() {
       int flags =
           wxALL | (c->desc.kind == ControlKind::Static ? static_cast<int>(wxALIGN_CENTER_VERTICAL)
                                                        : static_cast<int>(wxEXPAND));
-      // A list box may run down beside several rows of other controls.
-      const int rowSpan = c->desc.kind == ControlKind::ListBox ? std::max(c->desc.rowSpan, 1) : 1;
+      // A list box or a list control may run down beside several rows of other controls.
+      const bool spans =
+          c->desc.kind == ControlKind::ListBox || c->desc.kind == ControlKind::ListControl;
+      const int rowSpan = spans ? std::max(c->desc.rowSpan, 1) : 1;
       into->Add(w, wxGBPosition(row - base, c->desc.col),
                 wxGBSpan(rowSpan, std::max(c->desc.colSpan, 1)), flags, 3);
       if (c->desc.style & CS_EXPAND) {
@@ -851,8 +853,10 @@ void WxDialogPeerImpl::Build() {
       bool tall = c->desc.kind == ControlKind::ListControl || c->desc.kind == ControlKind::Tree ||
                   c->desc.kind == ControlKind::WebView || c->desc.kind == ControlKind::PaintArea ||
                   (c->desc.kind == ControlKind::Edit && (c->desc.style & CS_MULTILINE));
-      if (tall && (c->desc.style & CS_EXPAND) && !into->IsRowGrowable(row - base)) {
-        into->AddGrowableRow(row - base, 1);
+      // A tall control grows with its last row: the controls beside it keep their height.
+      const int grows = row - base + rowSpan - 1;
+      if (tall && (c->desc.style & CS_EXPAND) && !into->IsRowGrowable(grows)) {
+        into->AddGrowableRow(grows, 1);
       }
     }
   };

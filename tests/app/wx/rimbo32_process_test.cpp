@@ -40,6 +40,7 @@
 #include "operations/document_dialogs.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
+#include "operations/maintenance.h"
 #include "operations/program_settings.h"
 #include "platform/legacy_store.h"
 #include "printing/print_frame.h"
@@ -2222,6 +2223,74 @@ TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
   }
   EXPECT_TRUE(chooserGone());
   ExpectCleanEnd(pid, "printoptions");
+}
+
+// The arrivals repair of "Spécial > Réorganisation des arrivées..." (Ctrl+F9): a race started an
+// hour ago with two pushed times and no finisher yet; a typed bib is inserted in front of the
+// first time and the window is pictured.
+TEST_F(Rimbo32Process, ArrivalsRepairFromTheSpecialMenuTakesATypedBib) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "reorg.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "10 km";
+    race.m_startTime.SetToCurrentTimestamp();
+    race.m_startTime.SetTime(0, 0, race.m_startTime.GetSecondsField() - 3600, 0);
+    for (int i = 0; i < 5; ++i) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = 1 + i;
+      runner->m_strLastName = "COUREUR " + std::to_string(i);
+      runner->m_pCourse = &race;
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    for (int minutes : {35, 36}) {
+      CChrono time = race.m_startTime;
+      time.SetTime(0, minutes, time.GetSecondsField(), 0);
+      doc.GetPushedTimes().push_back(std::make_unique<CPushedTime>(time, uint16_t{0}));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  // The row stands in the Spécial menu with its key.
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto special =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text.find("cial") != std::string::npos;
+      });
+  ASSERT_NE(special, bar.Items().end());
+  const int place = MenuPlace(special->subMenu,
+                              [](const ui::MenuItem& item) { return item.id == ID_REPAIR_ARRIVALS; });
+  ASSERT_GE(place, 0);
+  const auto row = std::find_if(special->subMenu.begin(), special->subMenu.end(),
+                                [](const ui::MenuItem& item) { return item.id == ID_REPAIR_ARRIVALS; });
+  EXPECT_EQ(row->text, "Réorganisation des arrivées...\tCtrl+F9");
+
+  const pid_t pid = StartRimbo("repair", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^reorg.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "repair.err");
+  const std::string window =
+      KeysOpenWindow(pid, main, "ctrl+F9", "^R.*organisation totale des arriv");
+  ASSERT_FALSE(window.empty()) << AllLogs();
+  std::optional<Picture> before;
+  ASSERT_TRUE(Eventually([&] {
+    before = Grab(window);
+    return before && before->DarkPixels(0) < int64_t(before->width) * before->height / 2;
+  }));
+  // The bib field has the focus; Enter inserts the typed bib.
+  ASSERT_TRUE(PressKeys(window, "4 Return"));
+  ASSERT_TRUE(Eventually([&] {
+    std::this_thread::sleep_for(300ms);
+    const std::optional<Picture> after =
+        Grab(window, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_arrivals_repair.png");
+    return after && after->rgb != before->rgb;
+  })) << AllLogs();
+  ASSERT_TRUE(KeysCloseWindow(pid, window, "Escape", "^R.*organisation totale des arriv"));
+  ExpectCleanEnd(pid, "repair");
 }
 
 }  // namespace
