@@ -38,14 +38,14 @@
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/document_dialogs.h"
-#include "ui/services.h"
-#include "ui/wx/wx_backend.h"
 #include "operations/maintenance.h"
 #include "operations/program_settings.h"
 #include "platform/legacy_store.h"
 #include "printing/print_frame.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
+#include "ui/services.h"
+#include "ui/wx/wx_backend.h"
 
 extern char** environ;
 
