@@ -25,6 +25,7 @@
 #include "dialogs/dlg_stats.h"
 #include "dialogs/dlg_team.h"
 #include "dialogs/dlg_tumi_specials.h"
+#include "dialogs/race_detectors_hook.h"
 #include "document/rimbo_doc.h"
 #include "document/runner_import.h"
 #include "mainwindow/list_menus.h"
@@ -40,6 +41,7 @@
 #include "printing/report_printer.h"
 #include "timing/dlg_chrono.h"
 #include "timing/dlg_detections_options.h"
+#include "timing/dlg_detectors.h"
 #include "timing/dlg_insert_detections.h"
 #include "timing/dlg_refuse_race_detections.h"
 #include "timing/dlg_joystick.h"
@@ -184,6 +186,10 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetRaceRefusalDialog(RunRefuseRaceDetectionsDialog);
   // The runner search (Ctrl+R, F3).
   SetFindRunnerTool(ShowFindRunnerTool);
+  // The detectors of a race, from the race dialog's button on its own working copy.
+  SetRaceDetectorsDialog([](CCourse& race, DetectorsDialogValues& values) {
+    return g_pCurrentDoc != nullptr && RunDetectorsDialog(*g_pCurrentDoc, race, values);
+  });
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {
@@ -196,4 +202,10 @@ bool RunSplitTimesSetUp(CRimboDoc& doc) {
         dlg.SetArrays(count > 0 ? &race.GetDetector(0) : nullptr, count, &splits);
         return dlg.DoModal() == ui::IDOK;
       });
+}
+
+bool RunDetectorsSetUp(CRimboDoc& doc) {
+  return RunDefineDetectorsCommand(doc, [&doc](CCourse& race, DetectorsDialogValues& values) {
+    return RunDetectorsDialog(doc, race, values);
+  });
 }

@@ -684,6 +684,12 @@ bool RunDefineDetectorsCommand(
   if (!runDialog(*race, values)) return false;
   {
     CDocLocker lock("OnDefineDetectors");
+    // The race may have been deleted while the dialog was open.
+    const auto& races = doc.GetRaceList();
+    if (std::none_of(races.begin(), races.end(),
+                     [race](const auto& candidate) { return candidate.get() == race; }))
+      return false;
+    if (values.newRaceStart) race->m_startTime = *values.newRaceStart;
     const int32_t count = std::clamp<int32_t>(values.nCount, 0, CCourse::kMaxDetectors);
     for (int i = 0; i < CCourse::kMaxDetectors && i < static_cast<int>(values.detectors.size());
          ++i) {
