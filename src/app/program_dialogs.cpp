@@ -186,9 +186,12 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetRaceRefusalDialog(RunRefuseRaceDetectionsDialog);
   // The runner search (Ctrl+R, F3).
   SetFindRunnerTool(ShowFindRunnerTool);
-  // The detectors of a race, from the race dialog's button on its own working copy.
+  // The detectors of a race, from the race dialog's button on its own working copy; the race
+  // start agreed in it is the race's at once, as the race dialog expects.
   SetRaceDetectorsDialog([](CCourse& race, DetectorsDialogValues& values) {
-    return g_pCurrentDoc != nullptr && RunDetectorsDialog(*g_pCurrentDoc, race, values);
+    if (g_pCurrentDoc == nullptr || !RunDetectorsDialog(*g_pCurrentDoc, race, values)) return false;
+    static_cast<void>(ApplyDetectorsRaceStart(*g_pCurrentDoc, race, values));
+    return true;
   });
 }
 

@@ -711,6 +711,21 @@ bool RunDefineDetectorsCommand(
   return true;
 }
 
+bool ApplyDetectorsRaceStart(CRimboDoc& doc, CCourse& race, DetectorsDialogValues& values) {
+  if (!values.newRaceStart) return false;
+  const CChrono start = *values.newRaceStart;
+  values.newRaceStart.reset();
+  CDocLocker lock("OnDefineDetectors");
+  const auto& races = doc.GetRaceList();
+  if (std::none_of(races.begin(), races.end(),
+                   [&race](const auto& candidate) { return candidate.get() == &race; }))
+    return false;
+  race.m_startTime = start;
+  MarkRaceChanged(race);
+  doc.SetModifiedFlag(true);
+  return true;
+}
+
 bool RunDefineSplitTimesCommand(
     CRimboDoc& doc,
     const std::function<bool(CCourse&, std::array<CTriClassement, 75>&)>& runDialog) {

@@ -185,6 +185,10 @@ struct DetectorsDialogValues {
 /// deleted while the dialog was open gets nothing. True when applied.
 bool RunDefineDetectorsCommand(CRimboDoc& doc,
                                const std::function<bool(CCourse&, DetectorsDialogValues&)>& runDialog);
+/// The race start agreed in the detectors dialog opened from the race dialog: written at once
+/// under the lock "OnDefineDetectors" when the race is still in the competition, then taken out
+/// of the values so that nothing writes it twice. True when written.
+bool ApplyDetectorsRaceStart(CRimboDoc& doc, CCourse& race, DetectorsDialogValues& values);
 /// The split definitions of the race to edit, on working copies; on OK they replace the race's
 /// under the lock "OnDefineSplitTimes". True on OK.
 bool RunDefineSplitTimesCommand(

@@ -439,6 +439,25 @@ TEST_F(SelectionCommandsTest, DetectorsCommandWritesTheAgreedStart) {
   m_view.selection.clear();
 }
 
+// From the race dialog the agreed start is written at once, once, and only into a race still
+// in the competition.
+TEST_F(SelectionCommandsTest, RaceDialogDetectorsStartIsWrittenOnce) {
+  DetectorsDialogValues values;
+  EXPECT_FALSE(ApplyDetectorsRaceStart(m_doc, *m_race, values)) << "nothing agreed";
+  const CChrono moved = m_race->m_startTime + At(0, 5, 0);
+  values.newRaceStart = moved;
+  m_doc.SetModifiedFlag(false);
+  EXPECT_TRUE(ApplyDetectorsRaceStart(m_doc, *m_race, values));
+  EXPECT_EQ(m_race->m_startTime, moved);
+  EXPECT_TRUE(m_doc.IsModified());
+  EXPECT_FALSE(values.newRaceStart.has_value());
+
+  CCourse outside;  // a race not in the competition
+  values.newRaceStart = moved;
+  EXPECT_FALSE(ApplyDetectorsRaceStart(m_doc, outside, values));
+  EXPECT_FALSE(outside.HasStartTime());
+}
+
 TEST_F(SelectionCommandsTest, CorrectionShowsTheCountsAndAppliesAfterOk) {
   Pass(*m_runners[0], "S", At(9, 0, 5));
   Pass(*m_runners[0], "S", At(9, 0, 7));

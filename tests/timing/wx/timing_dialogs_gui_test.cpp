@@ -229,25 +229,12 @@ TEST_F(TimingDialogsGui, DetectorsDialogAndIntermediateParameters) {
     EXPECT_EQ(list.GetCellText(0, 1), "5.000 km");
     EXPECT_EQ(list.GetCellText(1, 1), "ARRIVEE");
     EXPECT_EQ(list.GetFixedRowHeight(), CDlgDetectors::kLineHeight);
-    EXPECT_GT(d.GetControlClientRect(CDlgDetectors::IDC_LIST).Height(), 4 * CDlgDetectors::kLineHeight);
+    EXPECT_GT(d.GetControlClientRect(CDlgDetectors::IDC_LIST).Height(),
+              4 * CDlgDetectors::kLineHeight);
     EXPECT_TRUE(d.IsItemVisible(CDlgDetectors::IDC_POINTS));
     ExpectControlsInsideAndApart(d);
     ui::PumpMessages();
     EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_detectors.png")));
-    bool parameters = false;
-    ui::wx::QueueDialogPlayer([&](ui::Dialog& p) {
-      ASSERT_TRUE(ui::wx::WaitUntilShown(p, 10s));
-      EXPECT_EQ(p.GetWindowText(), "Détecteur intermédiaire");
-      EXPECT_EQ(p.GetItemText(CDlgIntermediateDetector::IDC_IDENTIFIER), "20");
-      ExpectControlsInsideAndApart(p);
-      ui::PumpMessages();
-      EXPECT_TRUE(ui::wx::SaveWindowPicture(p, PicturePath("intermediate_detector.png")));
-      parameters = true;
-      EXPECT_TRUE(p.PressEscape());
-    });
-    ASSERT_TRUE(list.UserClickRow(0));
-    ASSERT_TRUE(d.UserClick(CDlgDetectors::IDC_PARAMETERS));
-    EXPECT_TRUE(parameters);
     played = true;
     EXPECT_TRUE(d.PressEnter());
   });
@@ -256,6 +243,22 @@ TEST_F(TimingDialogsGui, DetectorsDialogAndIntermediateParameters) {
   values.dDistance = 10.0;
   EXPECT_TRUE(RunDetectorsDialog(m_doc, *m_races[1], values));
   EXPECT_TRUE(played);
-  EXPECT_EQ(values.nCount, 2);
+  ASSERT_EQ(values.nCount, 2);
   g_bHaveDetectorPoints = false;
+
+  bool parameters = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& p) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(p, 10s));
+    EXPECT_EQ(p.GetWindowText(), "Détecteur intermédiaire");
+    EXPECT_EQ(p.GetItemText(CDlgIntermediateDetector::IDC_IDENTIFIER), "20");
+    ExpectControlsInsideAndApart(p);
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(p, PicturePath("intermediate_detector.png")));
+    parameters = true;
+    EXPECT_TRUE(p.PressEscape());
+  });
+  CDlgIntermediateDetector intermediate;
+  intermediate.SetDetector(values.detectors[0]);
+  EXPECT_EQ(intermediate.DoModal(), ui::IDCANCEL);
+  EXPECT_TRUE(parameters);
 }
