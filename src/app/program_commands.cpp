@@ -4,6 +4,7 @@
 
 #include "app/app_commands.h"
 #include "app/file_commands.h"
+#include "app/program_dialogs.h"
 #include "app/rimbo_app.h"
 #include "detections/detection_import.h"
 #include "detections/doc_detection_commands.h"
@@ -330,6 +331,11 @@ CommandTable BuildProgramCommands() {
       // The split times of the selected race (or the selected runner's): a key, no item.
       {ID_DEFINE_SPLIT_TIMES, "", "Temps intermédiaires...", "Split times...", ACC_CTRL | ACC_SHIFT,
        'T', App(ID_DEFINE_SPLIT_TIMES)},
+      // The detectors of the selected race (or the selected runner's): no item, no key.
+      {ID_DEFINE_DETECTORS, "", "Paramétrage Détecteurs...", "Detectors set-up...", 0, 0,
+       [] {
+         if (g_pCurrentDoc) static_cast<void>(RunDetectorsSetUp(*g_pCurrentDoc));
+       }},
       // Spécial
       Frame(ID_JOYSTICK_SETUP),
       {ID_CHECK_BASE, "Spécial", "Test de cohérence", "Consistency test", 0, 0,

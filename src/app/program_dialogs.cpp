@@ -27,6 +27,7 @@
 #include "dialogs/dlg_team.h"
 #include "dialogs/split_expression_hook.h"
 #include "dialogs/dlg_tumi_specials.h"
+#include "dialogs/race_detectors_hook.h"
 #include "document/rimbo_doc.h"
 #include "document/runner_import.h"
 #include "mainwindow/list_menus.h"
@@ -47,6 +48,7 @@
 #include "timing/dlg_export_detections.h"
 #include "timing/dlg_time_number.h"
 #include "timing/dlg_detections_options.h"
+#include "timing/dlg_detectors.h"
 #include "timing/dlg_insert_detections.h"
 #include "timing/dlg_refuse_race_detections.h"
 #include "timing/dlg_repair_arrivals.h"
@@ -220,6 +222,13 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetPrintDialogs(&printRaceChooser);
   // The arrivals repair's window, run by its command with the competition held.
   InstallArrivalsRepairWindow();
+  // The detectors of a race, from the race dialog's button on its own working copy; the race
+  // start agreed in it is the race's at once, as the race dialog expects.
+  SetRaceDetectorsDialog([](CCourse& race, DetectorsDialogValues& values) {
+    if (g_pCurrentDoc == nullptr || !RunDetectorsDialog(*g_pCurrentDoc, race, values)) return false;
+    static_cast<void>(ApplyDetectorsRaceStart(*g_pCurrentDoc, race, values));
+    return true;
+  });
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {
@@ -232,4 +241,10 @@ bool RunSplitTimesSetUp(CRimboDoc& doc) {
         dlg.SetArrays(count > 0 ? &race.GetDetector(0) : nullptr, count, &splits);
         return dlg.DoModal() == ui::IDOK;
       });
+}
+
+bool RunDetectorsSetUp(CRimboDoc& doc) {
+  return RunDefineDetectorsCommand(doc, [&doc](CCourse& race, DetectorsDialogValues& values) {
+    return RunDetectorsDialog(doc, race, values);
+  });
 }

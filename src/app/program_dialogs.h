@@ -10,3 +10,7 @@ void InstallProgramDialogs(CRimboDoc& doc);
 /// The split-times command: the split set-up of the race chosen in the main view, its
 /// definitions replaced after OK. True on OK.
 bool RunSplitTimesSetUp(CRimboDoc& doc);
+
+/// The detectors command: the detectors dialog on the race chosen in the main view, its
+/// detectors (and the race start agreed in the dialog) replaced after OK. True when applied.
+bool RunDetectorsSetUp(CRimboDoc& doc);

@@ -683,6 +683,12 @@ bool RunDefineDetectorsCommand(
   if (!runDialog(*race, values)) return false;
   {
     CDocLocker lock("OnDefineDetectors");
+    // The race may have been deleted while the dialog was open.
+    const auto& races = doc.GetRaceList();
+    if (std::none_of(races.begin(), races.end(),
+                     [race](const auto& candidate) { return candidate.get() == race; }))
+      return false;
+    if (values.newRaceStart) race->m_startTime = *values.newRaceStart;
     const int32_t count = std::clamp<int32_t>(values.nCount, 0, CCourse::kMaxDetectors);
     for (int i = 0; i < CCourse::kMaxDetectors && i < static_cast<int>(values.detectors.size());
          ++i) {
@@ -701,6 +707,21 @@ bool RunDefineDetectorsCommand(
       windows->RefreshView(true);
     }
   }
+  return true;
+}
+
+bool ApplyDetectorsRaceStart(CRimboDoc& doc, CCourse& race, DetectorsDialogValues& values) {
+  if (!values.newRaceStart) return false;
+  const CChrono start = *values.newRaceStart;
+  values.newRaceStart.reset();
+  CDocLocker lock("OnDefineDetectors");
+  const auto& races = doc.GetRaceList();
+  if (std::none_of(races.begin(), races.end(),
+                   [&race](const auto& candidate) { return candidate.get() == &race; }))
+    return false;
+  race.m_startTime = start;
+  MarkRaceChanged(race);
+  doc.SetModifiedFlag(true);
   return true;
 }
 

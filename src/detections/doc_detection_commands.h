@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,8 @@ constexpr int32_t ID_CLEAN_DETECTIONS = 33916;
 /// The correction of the selected runners' detections, and the detections of one runner (F2).
 constexpr int32_t ID_DETECTIONS_CORRECTION = 33918;
 constexpr int32_t ID_RUNNER_DETECTIONS = 33919;
+/// The detectors of the selected race (or of the selected runner's race): no item, no key.
+constexpr int32_t ID_DEFINE_DETECTORS = 32850;
 
 // The document's commands on runners' detections, detectors and split definitions, handicaps
 // and penalties, and the result-monitor options. Each takes what the timekeeper enters in its
@@ -174,12 +177,19 @@ struct DetectorsDialogValues {
   int32_t nCount = 0;
   double dDistance = 0.0;
   double dMinDetectionInterval = 60.0;  ///< seconds between two detections of a runner
+  /// The race start the timekeeper agreed to move (or to set) in the dialog; unset: unchanged.
+  std::optional<CChrono> newRaceStart;
 };
 /// The detectors of the race to edit, on working copies; on OK, under the lock
-/// "OnDefineDetectors", they replace the race's, the split definitions follow their detectors
-/// by name, and the view is refreshed. True on OK.
+/// "OnDefineDetectors", they replace the race's, with the new race start when the dialog gives
+/// one, the split definitions follow their detectors by name, and the view is refreshed. A race
+/// deleted while the dialog was open gets nothing. True when applied.
 bool RunDefineDetectorsCommand(CRimboDoc& doc,
                                const std::function<bool(CCourse&, DetectorsDialogValues&)>& runDialog);
+/// The race start agreed in the detectors dialog opened from the race dialog: written at once
+/// under the lock "OnDefineDetectors" when the race is still in the competition, then taken out
+/// of the values so that nothing writes it twice. True when written.
+bool ApplyDetectorsRaceStart(CRimboDoc& doc, CCourse& race, DetectorsDialogValues& values);
 /// The split definitions of the race to edit, on working copies; on OK they replace the race's
 /// under the lock "OnDefineSplitTimes". True on OK.
 bool RunDefineSplitTimesCommand(

@@ -410,6 +410,60 @@ TEST_F(SelectionCommandsTest, DetectorsEditedOnCopiesAndSplitsFollowThem) {
   EXPECT_EQ(m_race->m_splits[4].m_strLabel, "NEW");
 }
 
+// The race start agreed in the dialog is written with the detectors, under the lock; a race
+// deleted while the dialog was open gets nothing.
+TEST_F(SelectionCommandsTest, DetectorsCommandWritesTheAgreedStart) {
+  m_view.viewType = 1;
+  m_view.selection = {m_race};
+  const CChrono moved = m_race->m_startTime + At(0, 5, 0);
+  EXPECT_TRUE(RunDefineDetectorsCommand(m_doc, [&](CCourse&, DetectorsDialogValues& v) {
+    EXPECT_FALSE(GetDocLockHolder().has_value());
+    EXPECT_NE(m_race->m_startTime, moved);
+    v.newRaceStart = moved;
+    v.nCount = 1;
+    return true;
+  }));
+  EXPECT_EQ(m_race->m_startTime, moved);
+  EXPECT_EQ(m_race->GetDetectorCount(), 1);
+
+  CCourse& doomed = AddRace("B", {{"Z", CDozDetector::kRoleArrival}});
+  m_view.selection = {&doomed};
+  m_doc.SetModifiedFlag(false);
+  EXPECT_FALSE(RunDefineDetectorsCommand(m_doc, [&](CCourse& race, DetectorsDialogValues& v) {
+    v.newRaceStart = moved;
+    v.nCount = 0;
+    auto& races = m_doc.GetRaceList();
+    for (auto it = races.begin(); it != races.end(); ++it) {
+      if (it->get() == &race) {
+        races.erase(it);
+        break;
+      }
+    }
+    return true;
+  }));
+  EXPECT_FALSE(m_doc.IsModified());
+  m_view.selection.clear();
+}
+
+// From the race dialog the agreed start is written at once, once, and only into a race still
+// in the competition.
+TEST_F(SelectionCommandsTest, RaceDialogDetectorsStartIsWrittenOnce) {
+  DetectorsDialogValues values;
+  EXPECT_FALSE(ApplyDetectorsRaceStart(m_doc, *m_race, values)) << "nothing agreed";
+  const CChrono moved = m_race->m_startTime + At(0, 5, 0);
+  values.newRaceStart = moved;
+  m_doc.SetModifiedFlag(false);
+  EXPECT_TRUE(ApplyDetectorsRaceStart(m_doc, *m_race, values));
+  EXPECT_EQ(m_race->m_startTime, moved);
+  EXPECT_TRUE(m_doc.IsModified());
+  EXPECT_FALSE(values.newRaceStart.has_value());
+
+  CCourse outside;  // a race not in the competition
+  values.newRaceStart = moved;
+  EXPECT_FALSE(ApplyDetectorsRaceStart(m_doc, outside, values));
+  EXPECT_FALSE(outside.HasStartTime());
+}
+
 TEST_F(SelectionCommandsTest, CorrectionShowsTheCountsAndAppliesAfterOk) {
   Pass(*m_runners[0], "S", At(9, 0, 5));
   Pass(*m_runners[0], "S", At(9, 0, 7));

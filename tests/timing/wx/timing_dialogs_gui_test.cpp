@@ -18,6 +18,8 @@
 #include "timing/dlg_alter_chronos.h"
 #include "timing/dlg_chrono.h"
 #include "timing/dlg_export_detections.h"
+#include "timing/dlg_detectors.h"
+#include "timing/dlg_intermediate_detector.h"
 #include "timing/dlg_manual_times.h"
 #include "timing/dlg_permute.h"
 #include "timing/dlg_recalage.h"
@@ -298,4 +300,57 @@ TEST_F(TimingDialogsGui, TimeEntryAlertsAndExportWindows) {
     SCOPED_TRACE(c.picture);
     ShowPictured(*c.make(), c.picture, c.check);
   }
+}
+
+// The detectors of a race on a real window: two detectors added, the finish and an
+// intermediate, each line drawn; then the intermediate's parameters. Both pictured.
+TEST_F(TimingDialogsGui, DetectorsDialogAndIntermediateParameters) {
+  g_bHaveDetectorPoints = true;
+  CDlgDetectors::ForgetPosition();
+  m_races[1]->m_dDistance = 10.0;
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    auto& dlg = static_cast<CDlgDetectors&>(d);
+    EXPECT_EQ(d.GetWindowText(), "Configuration Système de Détection - 10 km");
+    ASSERT_TRUE(d.UserClick(CDlgDetectors::IDC_ADD));
+    ASSERT_TRUE(d.UserClick(CDlgDetectors::IDC_ADD));
+    ASSERT_EQ(dlg.GetLineCount(), 2);
+    ui::ListControl& list = d.GetList(CDlgDetectors::IDC_LIST);
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetCellText(0, 1), "5.000 km");
+    EXPECT_EQ(list.GetCellText(1, 1), "ARRIVEE");
+    EXPECT_EQ(list.GetFixedRowHeight(), CDlgDetectors::kLineHeight);
+    EXPECT_GT(d.GetControlClientRect(CDlgDetectors::IDC_LIST).Height(),
+              4 * CDlgDetectors::kLineHeight);
+    EXPECT_TRUE(d.IsItemVisible(CDlgDetectors::IDC_POINTS));
+    ExpectControlsInsideAndApart(d);
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_detectors.png")));
+    played = true;
+    EXPECT_TRUE(d.PressEnter());
+  });
+  DetectorsDialogValues values;
+  values.detectors.resize(CCourse::kMaxDetectors);
+  values.dDistance = 10.0;
+  EXPECT_TRUE(RunDetectorsDialog(m_doc, *m_races[1], values));
+  EXPECT_TRUE(played);
+  ASSERT_EQ(values.nCount, 2);
+  g_bHaveDetectorPoints = false;
+
+  bool parameters = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& p) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(p, 10s));
+    EXPECT_EQ(p.GetWindowText(), "Détecteur intermédiaire");
+    EXPECT_EQ(p.GetItemText(CDlgIntermediateDetector::IDC_IDENTIFIER), "20");
+    ExpectControlsInsideAndApart(p);
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(p, PicturePath("intermediate_detector.png")));
+    parameters = true;
+    EXPECT_TRUE(p.PressEscape());
+  });
+  CDlgIntermediateDetector intermediate;
+  intermediate.SetDetector(values.detectors[0]);
+  EXPECT_EQ(intermediate.DoModal(), ui::IDCANCEL);
+  EXPECT_TRUE(parameters);
 }

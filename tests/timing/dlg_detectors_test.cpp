@@ -1,0 +1,559 @@
+#include "timing/dlg_detectors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../detections/command_fixture.h"
+#include "dialogs/dlg_select_course.h"
+#include "timing/dlg_intermediate_detector.h"
+#include "timing_fixture.h"
+#include "ui/list_control.h"
+
+namespace {
+
+using timingtest::Reading;
+using D = CDlgDetectors;
+using I = CDlgIntermediateDetector;
+
+constexpr uint16_t kStartMark = CDozDetector::kRoleStartMark;
+constexpr uint16_t kStart = CDozDetector::kRoleStart;
+constexpr uint16_t kInter = CDozDetector::kRoleIntermediate;
+constexpr uint16_t kFinish = CDozDetector::kRoleArrival;
+
+struct Det {
+  const char* id;
+  uint16_t role;
+  double km;
+};
+
+// The identifiers of the lines, top to bottom.
+std::string LineIds(const CDlgDetectors& dlg) {
+  std::string text;
+  for (int32_t line = 0; line < dlg.GetLineCount(); ++line) {
+    if (!text.empty()) text += ' ';
+    text += dlg.GetLineDetector(line).m_strId;
+  }
+  return text;
+}
+
+int32_t LineOf(const CDlgDetectors& dlg, const std::string& id) {
+  for (int32_t line = 0; line < dlg.GetLineCount(); ++line)
+    if (dlg.GetLineDetector(line).m_strId == id) return line;
+  return -1;
+}
+
+// A competition whose race "10 km" (10 km) is edited; the clock stands on 13 December 2026 at
+// noon. Detector points are shown unless a test hides them.
+class DlgDetectorsTest : public timingtest::TimingTest {
+ protected:
+  DlgDetectorsTest() {
+    g_bHaveDetectorPoints = true;
+    CDlgDetectors::ForgetPosition();
+    m_race = &AddRace("10 km");
+    m_race->m_dDistance = 10.0;
+  }
+  ~DlgDetectorsTest() override {
+    g_bHaveDetectorPoints = m_bPointsWere;
+    m_doc.SetWindows(nullptr);
+  }
+
+  void SetRaceDetectors(CCourse& race, std::initializer_list<Det> detectors) {
+    int i = 0;
+    for (const Det& d : detectors) {
+      CDozDetector& det = race.GetDetector(i++);
+      det.Reset();
+      det.m_strId = d.id;
+      det.m_wRole = d.role;
+      det.m_dFirstDistance = d.km;
+    }
+    race.m_wDetectorCount = static_cast<uint16_t>(i);
+  }
+
+  DetectorsDialogValues ValuesOf(const CCourse& race) const {
+    DetectorsDialogValues values;
+    for (int i = 0; i < CCourse::kMaxDetectors; ++i) values.detectors.push_back(race.GetDetector(i));
+    values.nCount = race.GetDetectorCount();
+    values.dDistance = race.m_dDistance;
+    return values;
+  }
+
+  // Opens the dialog on the race's detectors and plays `play` in it; the end code.
+  int Open(const std::function<void(CDlgDetectors&)>& play, DetectorsDialogValues* out = nullptr) {
+    DetectorsDialogValues values = ValuesOf(*m_race);
+    m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) { play(static_cast<CDlgDetectors&>(d)); });
+    const bool ok = RunDetectorsDialog(m_doc, *m_race, values);
+    if (out != nullptr) *out = values;
+    return ok ? ui::IDOK : ui::IDCANCEL;
+  }
+
+  const bool m_bPointsWere = g_bHaveDetectorPoints;
+  CCourse* m_race = nullptr;
+};
+
+// The first detector added to an empty race is the finish at the race distance, named after the
+// classic detector; the next ones are intermediates "20" at half of it; a 51st is refused.
+TEST_F(DlgDetectorsTest, AddsFinishThenIntermediatesUpToFifty) {
+  EXPECT_EQ(Open([&](CDlgDetectors& dlg) {
+              EXPECT_EQ(dlg.GetWindowText(), "Configuration Système de Détection - 10 km");
+              EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_DELETE)) << "nothing to delete";
+              dlg.UserClick(D::IDC_ADD);
+              ASSERT_EQ(dlg.GetLineCount(), 1);
+              EXPECT_EQ(dlg.GetLineDetector(0).m_strId, "31");
+              EXPECT_EQ(dlg.GetLineDetector(0).m_wRole, kFinish);
+              EXPECT_EQ(dlg.GetLineDetector(0).m_dFirstDistance, 10.0);
+              EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "31");
+              EXPECT_EQ(dlg.GetCheck(D::IDC_FINISH), 1);
+              dlg.UserClick(D::IDC_ADD);
+              ASSERT_EQ(dlg.GetLineCount(), 2);
+              const CDozDetector& second = dlg.GetLineDetector(0);
+              EXPECT_EQ(second.m_strId, "20");
+              EXPECT_EQ(second.m_wRole, kInter);
+              EXPECT_EQ(second.m_dFirstDistance, 5.0);
+              EXPECT_EQ(dlg.GetCheck(D::IDC_INTERMEDIATE), 1) << "the new line is shown";
+              EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_PARAMETERS));
+              while (dlg.GetLineCount() < D::kMaxDetectors) dlg.UserClick(D::IDC_ADD);
+              m_ui.QueueAnswer(ui::IDOK, "Le nombre maximum de systèmes de détection est atteint !");
+              dlg.UserClick(D::IDC_ADD);
+              EXPECT_EQ(dlg.GetLineCount(), D::kMaxDetectors);
+              dlg.PressEscape();
+            }),
+            ui::IDCANCEL);
+  EXPECT_EQ(m_race->GetDetectorCount(), 0) << "Cancel changes nothing";
+}
+
+// Each role button sets the distance its role implies; an intermediate keeps its own.
+TEST_F(DlgDetectorsTest, RoleButtonsSetTheDistance) {
+  SetRaceDetectors(*m_race, {{"20", kInter, 4.0}});
+  struct Case {
+    int32_t button;
+    uint16_t role;
+    double km;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {D::IDC_START, kStart, 0.0, "Départ: the start line"},
+      {D::IDC_INTERMEDIATE, kInter, 0.0, "an intermediate keeps the distance it has"},
+      {D::IDC_FINISH, kFinish, 10.0, "Arrivée: the race distance"},
+      {D::IDC_START_MARK, kStartMark, 0.0, "Partant / Non Partant: the start line"},
+  };
+  Open([&](CDlgDetectors& dlg) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.why);
+      dlg.UserClick(c.button);
+      ASSERT_EQ(dlg.GetLineCount(), 1);
+      EXPECT_EQ(dlg.GetLineDetector(0).m_wRole, c.role);
+      EXPECT_EQ(dlg.GetLineDetector(0).m_dFirstDistance, c.km);
+    }
+    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_HANDICAP)) << "a start mark has no reference time";
+    dlg.PressEscape();
+  });
+}
+
+// Emptying the reference time puts the zero time back at once, and the detector takes it.
+TEST_F(DlgDetectorsTest, EmptiedReferenceTimeWritesZeroBack) {
+  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}});
+  m_race->GetDetector(0).m_referenceTime = timingtest::At(0, 1, 0);
+  Open([&](CDlgDetectors& dlg) {
+    EXPECT_EQ(dlg.GetItemText(D::IDC_HANDICAP), "00:01:00.00");
+    dlg.UserType(D::IDC_HANDICAP, "");
+    EXPECT_EQ(dlg.GetItemText(D::IDC_HANDICAP), "00:00:00.00");
+    EXPECT_FALSE(dlg.GetLineDetector(0).m_referenceTime.IsSet());
+    dlg.PressEscape();
+  });
+}
+
+// A detector the race already has passings at keeps its identifier, role and line; its time
+// and points stay editable. Its line is grey, and grey when selected; others navy.
+TEST_F(DlgDetectorsTest, DetectorWithPassingsKeepsItsIdentity) {
+  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}, {"20", kInter, 5.0}});
+  CRunner& runner = AddRunner(7, *m_race);
+  Pass(runner, "20", Reading(13, 10, 30, 0));
+  CCourse& other = AddRace("Autre");
+  CRunner& elsewhere = AddRunner(8, other);
+  Pass(elsewhere, "31", Reading(13, 10, 40, 0));  // another race's passings do not count
+
+  Open([&](CDlgDetectors& dlg) {
+    ASSERT_EQ(LineIds(dlg), "20 31");
+    EXPECT_EQ(dlg.GetLineDetector(0).m_bHasPassingsMark, 1);
+    EXPECT_EQ(dlg.GetLineDetector(1).m_bHasPassingsMark, 0);
+    for (int32_t id : {D::IDC_IDENTIFIER, D::IDC_DELETE, D::IDC_START_MARK, D::IDC_START,
+                       D::IDC_INTERMEDIATE, D::IDC_FINISH})
+      EXPECT_FALSE(dlg.IsItemEnabled(id)) << id;
+    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_HANDICAP));
+    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_POINTS));
+    dlg.UserType(D::IDC_POINTS, "4");
+    dlg.UserType(D::IDC_HANDICAP, "00:00:10.00");
+    EXPECT_EQ(dlg.GetLineDetector(0).m_nPoints, 4);
+    EXPECT_EQ(dlg.GetLineDetector(0).m_referenceTime.Format(), "00:00:10.00");
+
+    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+    const ui::ListRowSource* source = list.GetRowSource();
+    ui::Color text = 0;
+    ui::Color back = 0;
+    ASSERT_TRUE(source->GetCellColors(0, D::kCellRole, true, text, back));
+    EXPECT_EQ(back, D::kPassingsColor);
+    ASSERT_TRUE(source->GetCellColors(0, D::kCellRole, false, text, back));
+    EXPECT_EQ(text, D::kPassingsColor);
+    ASSERT_TRUE(source->GetCellColors(1, D::kCellRole, true, text, back));
+    EXPECT_EQ(back, D::kSelectionColor);
+
+    list.UserClickRow(1);
+    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_IDENTIFIER)) << "the finish has no passings";
+    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_DELETE));
+    m_ui.QueueAnswer(ui::IDOK, "n'est possible que si la course a des détections");
+    dlg.UserClick(D::IDC_REALIGN);
+    dlg.PressEscape();
+  });
+}
+
+// Identifiers are told apart byte for byte: two 21 are refused, 21 and 21B pass.
+TEST_F(DlgDetectorsTest, SameIdentifierTwiceIsRefused) {
+  SetRaceDetectors(*m_race, {{"21", kFinish, 10.0}, {"21", kInter, 5.0}});
+  DetectorsDialogValues values;
+  EXPECT_EQ(Open(
+                [&](CDlgDetectors& dlg) {
+                  m_ui.QueueAnswer(ui::IDOK, "Au moins 2 détecteurs ont le même identifiant");
+                  dlg.PressEnter();
+                  ASSERT_FALSE(dlg.HasEnded());
+                  dlg.GetList(D::IDC_LIST).UserClickRow(0);
+                  dlg.UserType(D::IDC_IDENTIFIER, "21b");
+                  EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "21B") << "written in capitals";
+                  dlg.PressEnter();
+                },
+                &values),
+            ui::IDOK);
+  ASSERT_EQ(values.nCount, 2);
+  EXPECT_EQ(values.detectors[0].m_strId, "21B");
+  EXPECT_EQ(values.detectors[1].m_strId, "21");
+  EXPECT_FALSE(values.newRaceStart.has_value());
+  EXPECT_EQ(m_race->GetDetector(0).m_strId, "21") << "the dialog writes nothing into the race";
+}
+
+// OK with no detector at all closes without a question (the strict window system would fail
+// on one); the checks of the roles come as a chain of questions.
+TEST_F(DlgDetectorsTest, ChecksAtOk) {
+  EXPECT_EQ(Open([](CDlgDetectors& dlg) { dlg.PressEnter(); }), ui::IDOK);
+
+  SetRaceDetectors(*m_race, {{"20", kInter, 12.0}, {"31", kFinish, 10.0}});
+  Open([&](CDlgDetectors& dlg) {
+    m_ui.QueueAnswer(ui::IDOK, "Un détecteur est défini après la ligne d'Arrivée !");
+    dlg.PressEnter();
+    EXPECT_FALSE(dlg.HasEnded());
+    dlg.PressEscape();
+  });
+
+  SetRaceDetectors(*m_race, {{"1", kStart, 0}, {"2", kStart, 0}, {"3", kInter, 5.0}});
+  Open([&](CDlgDetectors& dlg) {
+    m_ui.QueueAnswer(ui::IDYES, "ligne de Départ");
+    m_ui.QueueAnswer(ui::IDNO, "Aucun détecteur n'est défini sur la ligne d'Arrivée");
+    dlg.PressEnter();
+    EXPECT_FALSE(dlg.HasEnded()) << "No keeps the dialog open";
+    dlg.PressEscape();
+  });
+}
+
+// List order: start mark, start, intermediates by distance, finish; then identifiers. The cells
+// of the role, points and time; the identifier column narrower when points are shown.
+TEST_F(DlgDetectorsTest, ListOrderAndCells) {
+  m_race->m_dDistance = 21.0;
+  SetRaceDetectors(*m_race, {{"20", kInter, 5.0},
+                             {"19", kInter, 5.0},
+                             {"30", kInter, 2.5},
+                             {"31", kFinish, 21.0},
+                             {"10", kStart, 0},
+                             {"99", kStartMark, 0}});
+  m_race->GetDetector(2).m_nPoints = 3;
+  m_race->GetDetector(3).m_referenceTime = timingtest::At(0, 0, 12, 340);
+  Open([&](CDlgDetectors& dlg) {
+    EXPECT_EQ(LineIds(dlg), "99 10 30 19 20 31");
+    EXPECT_EQ(dlg.GetLineCellText(0, D::kCellRole), "<Grille dép.>");
+    EXPECT_EQ(dlg.GetLineCellText(0, D::kCellPoints), "") << "a start mark has no points";
+    EXPECT_EQ(dlg.GetLineCellText(0, D::kCellTime), "") << "nor time";
+    EXPECT_EQ(dlg.GetLineCellText(1, D::kCellRole), "DEPART");
+    EXPECT_EQ(dlg.GetLineCellText(2, D::kCellRole), "2.500 km");
+    EXPECT_EQ(dlg.GetLineCellText(2, D::kCellPoints), "3 pts");
+    EXPECT_EQ(dlg.GetLineCellText(5, D::kCellRole), "ARRIVEE");
+    EXPECT_EQ(dlg.GetLineCellText(5, D::kCellTime), "00:00:12.34");
+    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetCellText(5, 2), "31") << "the list shows the cells";
+
+    // Moved to 10.5 km through the intermediate's parameters, 30 takes its new place.
+    dlg.GetList(D::IDC_LIST).UserClickRow(2);
+    m_ui.QueueDialog(I::IDD, [](ui::Dialog& p) {
+      p.UserType(I::IDC_DISTANCE, "10.5");
+      p.PressEnter();
+    });
+    dlg.GetList(D::IDC_LIST).UserDoubleClickRow(2);
+    EXPECT_EQ(LineIds(dlg), "99 10 19 20 30 31");
+    EXPECT_EQ(dlg.GetLineCellText(LineOf(dlg, "30"), D::kCellRole), "10.500 km");
+    EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "30") << "its line stays selected";
+    dlg.PressEscape();
+  });
+
+  // Identifier 8 characters wide (one more between cells) with points, 12 without; role 13.
+  for (bool points : {true, false}) {
+    SCOPED_TRACE(points ? "points shown" : "points hidden");
+    g_bHaveDetectorPoints = points;
+    Open([&](CDlgDetectors& dlg) {
+      const ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+      int32_t role = 0;
+      int32_t identifier = 0;
+      bool pointsColumn = false;
+      for (int32_t i = 0; i < list.GetColumnCount(); ++i) {
+        if (list.GetColumn(i).subItem == D::kCellRole) role = list.GetColumn(i).width;
+        if (list.GetColumn(i).subItem == D::kCellIdentifier) identifier = list.GetColumn(i).width;
+        pointsColumn = pointsColumn || list.GetColumn(i).subItem == D::kCellPoints;
+      }
+      EXPECT_EQ(identifier * 14, role * (points ? 9 : 13));
+      EXPECT_EQ(pointsColumn, points);
+      EXPECT_EQ(dlg.IsItemVisible(D::IDC_POINTS), points);
+      dlg.PressEscape();
+    });
+  }
+}
+
+// A reference time typed that says the race started at another time offers to move the start
+// the same day, or to start a race not started today at that time.
+TEST_F(DlgDetectorsTest, RaceStartOffer) {
+  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}});
+  struct Case {
+    bool started;
+    int answer;
+    const char* question;
+    bool moved;
+  };
+  const Case kCases[] = {
+      {true, ui::IDYES, "L'heure de départ de la course était 10:00:00.00\nIl semblerait qu'elle "
+                        "soit en fait partie à 10:05:00.00", true},
+      {true, ui::IDNO, "partie à 10:05:00.00", false},
+      {false, ui::IDYES, "recaler son départ à 10:05:00.00 ?", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.question);
+    m_race->m_startTime.Clear();
+    if (c.started) m_race->m_startTime = Reading(13, 10, 0, 0);
+    const CChrono before = m_race->m_startTime;
+    DetectorsDialogValues values;
+    EXPECT_EQ(Open(
+                  [&](CDlgDetectors& dlg) {
+                    dlg.UserType(D::IDC_HANDICAP, "10:05:00.00");
+                    m_ui.QueueAnswer(c.answer, c.question);
+                    dlg.PressEnter();
+                  },
+                  &values),
+              ui::IDOK);
+    EXPECT_EQ(values.newRaceStart.has_value(), c.moved);
+    if (c.moved) {
+      EXPECT_EQ(*values.newRaceStart, Reading(13, 10, 5, 0));
+    }
+    EXPECT_EQ(m_race->m_startTime, before) << "the command, not the dialog, moves the start";
+  }
+  // Cancel gives no start.
+  m_race->m_startTime = Reading(13, 10, 0, 0);
+  DetectorsDialogValues values;
+  EXPECT_EQ(Open(
+                [&](CDlgDetectors& dlg) {
+                  dlg.UserType(D::IDC_HANDICAP, "10:05:00.00");
+                  dlg.PressEscape();
+                },
+                &values),
+            ui::IDCANCEL);
+  EXPECT_FALSE(values.newRaceStart.has_value());
+}
+
+// Through the real command: the detectors and the agreed start reach the race.
+TEST_F(DlgDetectorsTest, CommandWritesDetectorsAndStart) {
+  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}});
+  m_race->m_startTime = Reading(13, 10, 0, 0);
+  dettest::FakeView view;
+  view.viewType = 1;
+  view.selection = {m_race};
+  m_doc.SetWindows(&view);
+  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+    auto& dlg = static_cast<CDlgDetectors&>(d);
+    dlg.UserType(D::IDC_HANDICAP, "10:05:00.00");
+    dlg.UserClick(D::IDC_ADD);
+    dlg.UserType(D::IDC_IDENTIFIER, "22");
+    m_ui.QueueAnswer(ui::IDYES, "partie à 10:05:00.00");
+    dlg.PressEnter();
+  });
+  EXPECT_TRUE(RunDefineDetectorsCommand(m_doc, [&](CCourse& race, DetectorsDialogValues& v) {
+    return RunDetectorsDialog(m_doc, race, v);
+  }));
+  EXPECT_EQ(m_race->GetDetectorCount(), 2);
+  EXPECT_EQ(m_race->GetDetector(0).m_strId, "22");
+  EXPECT_EQ(m_race->GetDetector(1).m_strId, "31");
+  EXPECT_EQ(m_race->GetDetector(1).m_referenceTime.Format(), "10:05:00.00");
+  EXPECT_EQ(m_race->m_startTime, Reading(13, 10, 5, 0));
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
+// A commit reads every field before it writes: bad points after a role change leave the detector
+// as it was, and OK says so at the field instead of doing nothing.
+TEST_F(DlgDetectorsTest, HalfFailedCommitLeavesTheDetector) {
+  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}, {"20", kInter, 5.0}});
+  m_race->GetDetector(1).m_nPoints = 3;
+  Open([&](CDlgDetectors& dlg) {
+    ASSERT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "20");
+    dlg.UserType(D::IDC_POINTS, "3x");
+    dlg.UserClick(D::IDC_START);
+    const CDozDetector& d = dlg.GetLineDetector(LineOf(dlg, "20"));
+    EXPECT_EQ(d.m_wRole, kInter);
+    EXPECT_EQ(d.m_dFirstDistance, 5.0);
+    EXPECT_EQ(d.m_nPoints, 3);
+    const size_t balloons = m_ui.Popups().size();
+    dlg.PressEnter();
+    EXPECT_FALSE(dlg.HasEnded());
+    EXPECT_EQ(m_ui.Popups().size(), balloons + 1) << "a balloon at the points";
+    dlg.UserClick(D::IDC_ADD);
+    EXPECT_EQ(dlg.GetLineCount(), 2) << "nothing added while the points do not read";
+    dlg.UserType(D::IDC_POINTS, "3");
+    dlg.UserType(D::IDC_HANDICAP, "1:0x");
+    const size_t before = m_ui.Popups().size();
+    dlg.UserClick(D::IDC_ADD);
+    EXPECT_EQ(m_ui.Popups().size(), before + 1) << "a balloon at the time";
+    EXPECT_EQ(dlg.GetLineCount(), 2);
+    dlg.PressEscape();
+  });
+}
+
+// The import takes another race's detectors; the edited race keeps its own distance.
+TEST_F(DlgDetectorsTest, ImportFromAnotherRace) {
+  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}});
+  Open([&](CDlgDetectors& dlg) {
+    m_ui.QueueAnswer(ui::IDOK, "Aucune autre course n'a été définie avec des détecteurs !");
+    dlg.UserClick(D::IDC_IMPORT);
+    EXPECT_EQ(LineIds(dlg), "31");
+    dlg.PressEscape();
+  });
+
+  CCourse& marathon = AddRace("Marathon");
+  marathon.m_dDistance = 42.195;
+  SetRaceDetectors(marathon, {{"41", kFinish, 42.195}, {"21", kInter, 21.1}});
+  AddRace("Sans détecteurs");
+  Open([&](CDlgDetectors& dlg) {
+    m_ui.QueueDialog(CDlgSelectCourse::IDD, [](ui::Dialog& chooser) {
+      EXPECT_EQ(chooser.GetCount(CDlgSelectCourse::IDC_LIST), 1)
+          << "only the other races with detectors";
+      chooser.PressEnter();
+    });
+    m_ui.QueueAnswer(ui::IDYES, "définis pour la course\n\tMarathon\n");
+    dlg.UserClick(D::IDC_IMPORT);
+    EXPECT_EQ(LineIds(dlg), "21 41");
+    EXPECT_EQ(dlg.GetLineDetector(1).m_dFirstDistance, 10.0) << "the edited race's distance";
+    dlg.GetList(D::IDC_LIST).UserClickRow(1);
+    dlg.UserClick(D::IDC_FINISH);
+    EXPECT_EQ(dlg.GetLineDetector(1).m_dFirstDistance, 10.0);
+    dlg.PressEscape();
+  });
+  EXPECT_EQ(m_race->GetDetector(0).m_strId, "31");
+}
+
+// The intermediate detector's parameters: each refusal names its fault, and what passes is
+// stored as the detector reads it.
+TEST(CDlgIntermediateDetector, ChecksAndStoresTheParameters) {
+  testkit::DataRoot root;
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed{backend};
+  struct Case {
+    const char* max;
+    const char* min;
+    int32_t mode;
+    const char* step;
+    const char* list;
+    const char* distance;
+    const char* refusal;  // nullptr: accepted
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"4", "1", I::IDC_LIST_MODE, "", "21.100 35", "5", "Le nombre de distances fournies",
+       "two distances for three following passings"},
+      {"4", "1", I::IDC_LIST_MODE, "", "10 21.1 35 40", "5", "Le nombre de distances fournies",
+       "one distance too many"},
+      {"4", "1", I::IDC_LIST_MODE, "", "10  21.1 35", "5", nullptr, "blanks separate"},
+      {"3", "1", I::IDC_STEP_MODE, "0", "", "5", "Distance invalide !", "a step of 0"},
+      {"3", "1", I::IDC_STEP_MODE, "-2", "", "5", "Distance invalide !", "a negative step"},
+      {"3", "1", I::IDC_SAME_MODE, "", "", "km", "Distance invalide !", "no distance"},
+      {"10000", "1", I::IDC_SAME_MODE, "", "", "5", "nombre max. de passages", "maximum too big"},
+      {"3", "5", I::IDC_SAME_MODE, "", "", "5", "sont incompatibles", "minimum above maximum"},
+      {"3", "", I::IDC_SAME_MODE, "", "", "5", "nombre min. de passages", "minimum empty"},
+      {"3", "1", I::IDC_STEP_MODE, "2,5", "", "6,5", nullptr, "a comma separates decimals"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CDozDetector d;
+    d.m_strId = "20";
+    d.m_nMaxPassings = 2;
+    d.m_dFirstDistance = 5.0;
+    d.m_otherDistances = {5.0};
+    CDlgIntermediateDetector dlg;
+    dlg.SetDetector(d);
+    bool refused = false;
+    backend.QueueDialog(I::IDD, [&](ui::Dialog& p) {
+      p.UserType(I::IDC_MAX_PASSINGS, c.max);
+      p.UserType(I::IDC_MIN_PASSINGS, c.min);
+      p.UserClick(c.mode);
+      if (c.mode == I::IDC_STEP_MODE) p.UserType(I::IDC_STEP, c.step);
+      if (c.mode == I::IDC_LIST_MODE) p.UserType(I::IDC_LIST, c.list);
+      p.UserType(I::IDC_DISTANCE, c.distance);
+      if (c.refusal != nullptr) backend.QueueAnswer(ui::IDOK, c.refusal);
+      p.PressEnter();
+      refused = !p.HasEnded();
+      if (refused) p.PressEscape();
+    });
+    static_cast<void>(dlg.DoModal());
+    EXPECT_EQ(refused, c.refusal != nullptr);
+    EXPECT_EQ(backend.UnusedAnswers(), "");
+  }
+
+  // What passes is stored: the list as the following distances, the comma read as a point.
+  CDozDetector d;
+  d.m_strId = "20";
+  d.m_dFirstDistance = 5.0;
+  d.m_nMaxPassings = 1;
+  CDlgIntermediateDetector dlg;
+  dlg.SetDetector(d);
+  backend.QueueDialog(I::IDD, [&](ui::Dialog& p) {
+    EXPECT_FALSE(p.IsItemEnabled(I::IDC_SAME_MODE)) << "one passing: no following passings";
+    EXPECT_FALSE(p.IsItemEnabled(I::IDC_LIST));
+    EXPECT_EQ(p.GetCheck(I::IDC_SAME_MODE), 1);
+    p.UserType(I::IDC_MAX_PASSINGS, "4");
+    EXPECT_TRUE(p.IsItemEnabled(I::IDC_LIST_MODE));
+    p.UserClick(I::IDC_LIST_MODE);
+    p.UserType(I::IDC_LIST, "10 21.1 35");
+    p.UserType(I::IDC_DISTANCE, "6,5");
+    p.UserClick(I::IDC_COUNTS_AS_FINISH);
+    p.PressEnter();
+  });
+  ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+  CDozDetector out;
+  dlg.GetDetector(out);
+  EXPECT_EQ(out.m_dFirstDistance, 6.5);
+  EXPECT_EQ(out.m_nMaxPassings, 4);
+  EXPECT_EQ(out.m_bHaveLaps, 0);
+  EXPECT_EQ(out.GetPassageDistance(3), 21.1);
+  EXPECT_EQ(out.GetPassageDistance(4), 35.0);
+  EXPECT_EQ(out.m_bUseLastPassingAsArrival, 1);
+
+  // A step equal to the first distance opens on "the same distance"; one passing stores none.
+  d.m_nMaxPassings = 3;
+  d.m_otherDistances = {5.0};
+  CDlgIntermediateDetector same;
+  same.SetDetector(d);
+  backend.QueueDialog(I::IDD, [&](ui::Dialog& p) {
+    EXPECT_EQ(p.GetCheck(I::IDC_SAME_MODE), 1);
+    EXPECT_EQ(p.GetCheck(I::IDC_STEP_MODE), 0);
+    EXPECT_FALSE(p.IsItemEnabled(I::IDC_STEP));
+    p.UserType(I::IDC_MAX_PASSINGS, "1");
+    EXPECT_FALSE(p.IsItemEnabled(I::IDC_SAME_MODE));
+    p.PressEnter();
+  });
+  ASSERT_EQ(same.DoModal(), ui::IDOK);
+  CDozDetector one;
+  same.GetDetector(one);
+  EXPECT_EQ(one.m_nMaxPassings, 1);
+  EXPECT_EQ(one.GetOtherDistance(0), 0.0) << "no following distance";
+}
+
+}  // namespace
