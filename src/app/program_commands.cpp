@@ -22,6 +22,7 @@
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
 #include "operations/races_json.h"
+#include "operations/settings_commands.h"
 #include "operations/shared_folders.h"
 #include "operations/team_exports.h"
 #include "operations/split_rankings.h"
@@ -360,6 +361,37 @@ CommandTable BuildProgramCommands() {
                    return g_pCurrentDoc && g_pCurrentDoc->GetRunnerList().empty() &&
                           HasCertificateStation() && CanOpenRunnerSheets(*g_pCurrentDoc, IsCtrlDown());
                  }});
+  }
+  // The ranking rules, the handicap and penalty of the selected runners, and the bibs of the
+  // pre-registered runners.
+  {
+    const auto handicap = [](bool penalty) {
+      return [penalty] {
+        const RunnerMenuDialogs& dialogs = GetRunnerMenuDialogs();
+        if (!g_pCurrentDoc || !dialogs.handicap) return;
+        static_cast<void>(RunRunnerHandicapCommand(
+            *g_pCurrentDoc, GetSelectedRunners(*g_pCurrentDoc), penalty,
+            [&dialogs, penalty](HandicapDialogValues& values) {
+              return dialogs.handicap(values, penalty);
+            }));
+      };
+    };
+    const auto runnersSelected = [] {
+      return g_pCurrentDoc && GetRunnerMenuDialogs().handicap &&
+             !GetSelectedRunners(*g_pCurrentDoc).empty();
+    };
+    t.push_back({ID_RANKINGS_PARAM, "Compétition", "Paramétrage des classements...",
+                 "Rankings settings...", 0, 0, Doc(&CRimboDoc::OnRankingsParam)});
+    t.push_back({ID_RUNNER_HANDICAP, "Coureur", "Handicap coureurs...", "Runners handicap...", 0,
+                 0, handicap(false), runnersSelected});
+    t.push_back({ID_RUNNER_PENALTY, "Coureur", "Pénalité coureurs...", "Runners penalty...", 0, 0,
+                 handicap(true), runnersSelected});
+    t.push_back({ID_SET_NUMBERS, "Spécial", "Attribution des dossards...", "Bib assignment...", 0,
+                 0,
+                 [] {
+                   if (g_pCurrentDoc) static_cast<void>(OnSetNumbers(*g_pCurrentDoc));
+                 },
+                 [] { return g_pCurrentDoc && CanAssignBibs(*g_pCurrentDoc); }});
   }
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;
