@@ -382,10 +382,15 @@ CommandTable BuildProgramCommands() {
     };
     t.push_back({ID_RANKINGS_PARAM, "Compétition", "Paramétrage des classements...",
                  "Rankings settings...", 0, 0, Doc(&CRimboDoc::OnRankingsParam)});
-    t.push_back({ID_RUNNER_HANDICAP, "Coureur", "Handicap coureurs...", "Runners handicap...", 0,
-                 0, handicap(false), runnersSelected});
-    t.push_back({ID_RUNNER_PENALTY, "Coureur", "Pénalité coureurs...", "Runners penalty...", 0, 0,
-                 handicap(true), runnersSelected});
+    // In the object menu, above the runners' detections.
+    auto detections = std::find_if(t.begin(), t.end(), [](const CommandRow& row) {
+      return row.id == ID_RUNNER_DETECTIONS;
+    });
+    detections = t.insert(detections, {ID_RUNNER_PENALTY, "Coureur", "Pénalité coureurs...",
+                                       "Runners penalty...", 0, 0, handicap(true),
+                                       runnersSelected});
+    t.insert(detections, {ID_RUNNER_HANDICAP, "Coureur", "Handicap coureurs...",
+                          "Runners handicap...", 0, 0, handicap(false), runnersSelected});
     t.push_back({ID_SET_NUMBERS, "Spécial", "Attribution des dossards...", "Bib assignment...", 0,
                  0,
                  [] {

@@ -213,7 +213,7 @@ BibAssignmentDialog& BibAssignmentDialogHook() {
 
 // What the apply left undone, told once the lock is free.
 std::string DescribeBibsNotGiven(const std::vector<int32_t>& taken, int32_t deleted,
-                                 int32_t leftWithout) {
+                                 int32_t renumbered, int32_t leftWithout) {
   std::string text;
   const auto line = [&text](const std::string& part) {
     if (!text.empty()) text += "\n";
@@ -233,6 +233,10 @@ std::string DescribeBibsNotGiven(const std::vector<int32_t>& taken, int32_t dele
     line(FormatString(LangText("%d runner(s) deleted meanwhile.",
                                "%d coureur(s) supprimé(s) entre-temps."),
                       static_cast<int>(deleted)));
+  if (renumbered > 0)
+    line(FormatString(LangText("%d runner(s) given a bib meanwhile, kept.",
+                               "%d coureur(s) ayant reçu un dossard entre-temps, conservé(s)."),
+                      static_cast<int>(renumbered)));
   if (leftWithout > 0)
     line(FormatString(LangText("%d runner(s) left without a bib: no free number below 64000.",
                                "%d coureur(s) sans dossard : plus de numéro libre en dessous "
@@ -269,6 +273,7 @@ bool RunBibAssignmentCommand(CRimboDoc& doc, const BibAssignmentDialog& runDialo
     return false;
   std::vector<int32_t> taken;
   int32_t deleted = 0;
+  int32_t renumbered = 0;
   {
     CDocLocker lock("OnSetnumbers");
     std::unordered_set<const CRunner*> present;
@@ -282,6 +287,11 @@ bool RunBibAssignmentCommand(CRimboDoc& doc, const BibAssignmentDialog& runDialo
       if (bib == snapshot.runners[i].nBib) continue;
       if (present.count(runners[i]) == 0) {
         ++deleted;
+        continue;
+      }
+      // A bib typed in the runner's dialog while this one was open stays.
+      if (runners[i]->m_nBib != snapshot.runners[i].nBib) {
+        ++renumbered;
         continue;
       }
       // A runner created by a detection, or renumbered, while the dialog was open.
@@ -308,7 +318,7 @@ bool RunBibAssignmentCommand(CRimboDoc& doc, const BibAssignmentDialog& runDialo
       w->RefreshView(false);
     doc.SetModifiedFlag(true);
   }
-  const std::string report = DescribeBibsNotGiven(taken, deleted, result.nLeftWithoutBib);
+  const std::string report = DescribeBibsNotGiven(taken, deleted, renumbered, result.nLeftWithoutBib);
   if (!report.empty()) static_cast<void>(AppMessageBox(report, ui::MB_ICONWARNING));
   return true;
 }

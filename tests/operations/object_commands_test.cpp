@@ -205,20 +205,23 @@ TEST_F(ObjectCommandsTest, BibAssignmentSkipsABibWornMeanwhileAndReportsIt) {
   CRunner* unnumbered = AddRunner(0, m_a);
   CRunner* second = AddRunner(0, m_a);
   CRunner* doomed = AddRunner(0, m_a);
-  m_view.rows = {unnumbered, second, doomed};
+  CRunner* edited = AddRunner(0, m_a);
+  m_view.rows = {unnumbered, second, doomed, edited};
   m_ui.QueueAnswer(ui::IDOK,
                    "1 dossard(s) non attribué(s) : porté(s) entre-temps par un autre coureur "
-                   "(10).\n1 coureur(s) supprimé(s) entre-temps.\n2 coureur(s) sans dossard : "
+                   "(10).\n1 coureur(s) supprimé(s) entre-temps.\n1 coureur(s) ayant reçu un dossard "
+                   "entre-temps, conservé(s).\n2 coureur(s) sans dossard : "
                    "plus de numéro libre en dessous de 64000.");
   const bool ok = RunBibAssignmentCommand(
       m_doc, [&](const BibAssignmentSnapshot& snapshot, BibAssignmentResult& result) {
-        EXPECT_EQ(snapshot.runners.size(), 3u);
+        EXPECT_EQ(snapshot.runners.size(), 4u);
         {
           CDocLocker lock("PushDetection");
           AddRunner(10, m_b);
+          edited->m_nBib = 40;
         }
         EXPECT_TRUE(m_doc.DelObject(doomed, false));
-        result.bibs = {10, 11, 12};
+        result.bibs = {10, 11, 12, 13};
         result.nRace = 0;
         result.nLeftWithoutBib = 2;
         return true;
@@ -227,6 +230,7 @@ TEST_F(ObjectCommandsTest, BibAssignmentSkipsABibWornMeanwhileAndReportsIt) {
   EXPECT_EQ(unnumbered->m_nBib, 0) << "10 is worn by the runner created meanwhile";
   EXPECT_EQ(second->m_nBib, 11);
   EXPECT_EQ(m_doc.FindRunnerWithBib(12), nullptr) << "the deleted runner got nothing";
+  EXPECT_EQ(edited->m_nBib, 40) << "the bib typed meanwhile stays";
   EXPECT_EQ(m_a->m_strExcludedBibs, "");
 }
 
