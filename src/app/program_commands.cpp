@@ -25,6 +25,7 @@
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
 #include "operations/races_json.h"
+#include "operations/settings_commands.h"
 #include "operations/shared_folders.h"
 #include "operations/team_exports.h"
 #include "operations/split_rankings.h"
@@ -454,6 +455,42 @@ CommandTable BuildProgramCommands() {
                    return RunAlertsDialog(values.strPodium, values.strBibs);
                  }));
                }});
+  // The ranking rules, the handicap and penalty of the selected runners, and the bibs of the
+  // pre-registered runners.
+  {
+    const auto handicap = [](bool penalty) {
+      return [penalty] {
+        const RunnerMenuDialogs& dialogs = GetRunnerMenuDialogs();
+        if (!g_pCurrentDoc || !dialogs.handicap) return;
+        static_cast<void>(RunRunnerHandicapCommand(
+            *g_pCurrentDoc, GetSelectedRunners(*g_pCurrentDoc), penalty,
+            [&dialogs, penalty](HandicapDialogValues& values) {
+              return dialogs.handicap(values, penalty);
+            }));
+      };
+    };
+    const auto runnersSelected = [] {
+      return g_pCurrentDoc && GetRunnerMenuDialogs().handicap &&
+             !GetSelectedRunners(*g_pCurrentDoc).empty();
+    };
+    t.push_back({ID_RANKINGS_PARAM, "Compétition", "Paramétrage des classements...",
+                 "Rankings settings...", 0, 0, Doc(&CRimboDoc::OnRankingsParam)});
+    // In the object menu, above the runners' detections.
+    auto detections = std::find_if(t.begin(), t.end(), [](const CommandRow& row) {
+      return row.id == ID_RUNNER_DETECTIONS;
+    });
+    detections = t.insert(detections, {ID_RUNNER_PENALTY, "Coureur", "Pénalité coureurs...",
+                                       "Runners penalty...", 0, 0, handicap(true),
+                                       runnersSelected});
+    t.insert(detections, {ID_RUNNER_HANDICAP, "Coureur", "Handicap coureurs...",
+                          "Runners handicap...", 0, 0, handicap(false), runnersSelected});
+    t.push_back({ID_SET_NUMBERS, "Spécial", "Attribution des dossards...", "Bib assignment...", 0,
+                 0,
+                 [] {
+                   if (g_pCurrentDoc) static_cast<void>(OnSetNumbers(*g_pCurrentDoc));
+                 },
+                 [] { return g_pCurrentDoc && CanAssignBibs(*g_pCurrentDoc); }});
+  }
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;
   for (int32_t i = 0; i < kRecentFileCount; ++i) {

@@ -8,6 +8,7 @@
 #include "controls/folder_chooser.h"
 #include "detections/detection_files.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_classements.h"
 #include "dialogs/dlg_doz_id_input.h"
 #include "dialogs/dlg_enhanced_param.h"
 #include "dialogs/dlg_federation_export_options.h"
@@ -19,8 +20,10 @@
 #include "dialogs/dlg_options_export_text.h"
 #include "dialogs/dlg_sel_import_column.h"
 #include "dialogs/dlg_runner_diploma_screen.h"
+#include "dialogs/dlg_runner_handicap.h"
 #include "dialogs/dlg_runner_info.h"
 #include "dialogs/dlg_select_course.h"
+#include "dialogs/dlg_set_bib_numbers.h"
 #include "dialogs/dlg_select_detector.h"
 #include "dialogs/dlg_split_times.h"
 #include "dialogs/dlg_stats.h"
@@ -42,6 +45,7 @@
 #include "operations/object_commands.h"
 #include "operations/runner_exports.h"
 #include "printing/print_frame.h"
+#include "operations/settings_commands.h"
 #include "printing/report_printer.h"
 #include "timing/dlg_alter_chronos.h"
 #include "timing/dlg_chrono.h"
@@ -136,6 +140,14 @@ class CWorkstationSettingsDialogs : public CProgramSettingsDialogs {
   }
 };
 
+// The competition's settings dialogs built so far.
+class CSettingsDialogs : public ISettingsDialogs {
+ public:
+  bool EditRankingSettings(CRimboDoc& doc, RankingSettings& settings) override {
+    return EditRankingSettingsInDialog(doc, settings);
+  }
+};
+
 // The runner search tool: one for the whole run, made at the first search over the main
 // window; it lives until the program ends.
 CDlgFindRunnerTool* g_pFindRunnerTool = nullptr;
@@ -210,6 +222,11 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   InstallReportPrinter();
   // The refusal of a race's detections, from the race menu.
   SetRaceRefusalDialog(RunRefuseRaceDetectionsDialog);
+  // The ranking rules, the handicap and penalty of runners, and the bib assignment.
+  static CSettingsDialogs competitionSettingsDialogs;
+  SetSettingsDialogs(&competitionSettingsDialogs);
+  menuDialogs.handicap = RunRunnerHandicapDialog;
+  SetBibAssignmentDialog(RunBibAssignmentDialog);
   // The runner search (Ctrl+R, F3).
   SetFindRunnerTool(ShowFindRunnerTool);
   // The detectors of the relay and chunk detection exports, and the split-time expression of

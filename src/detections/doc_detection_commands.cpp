@@ -115,6 +115,7 @@ std::string NormalizeSplitExpression(std::string_view text) {
 HandicapDialogValues PrepareHandicapDialog(const std::vector<CRunner*>& runners, bool penalty) {
   HandicapDialogValues v;
   if (runners.empty()) return v;
+  v.nRunnerCount = static_cast<int32_t>(runners.size());
   const CRunner& first = *runners.front();
   if (runners.size() == 1) {
     char title[512];

@@ -28,6 +28,9 @@ constexpr int32_t ID_DETECTIONS_CORRECTION = 33918;
 constexpr int32_t ID_RUNNER_DETECTIONS = 33919;
 /// The detectors of the selected race (or of the selected runner's race): no item, no key.
 constexpr int32_t ID_DEFINE_DETECTORS = 32850;
+/// The handicap and the penalty of the selected runners.
+constexpr int32_t ID_RUNNER_HANDICAP = 32853;
+constexpr int32_t ID_RUNNER_PENALTY = 33902;
 
 // The document's commands on runners' detections, detectors and split definitions, handicaps
 // and penalties, and the result-monitor options. Each takes what the timekeeper enters in its
@@ -42,6 +45,8 @@ std::string NormalizeSplitExpression(std::string_view text);
 struct HandicapDialogValues {
   /// "%s %s [%d]" for one runner, "%d coureurs sélectionnés" for several.
   std::string strTitle;
+  /// How many runners are selected.
+  int32_t nRunnerCount = 0;
   /// A time, a split expression, or empty (no handicap).
   std::string strValue;
   /// Start of the runners' race; unset when they differ.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <utility>
 
 #include "controls/app_message_box.h"
 #include "detections/result_lines.h"
+#include "document/doc_format.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -202,27 +204,130 @@ bool RunTimingConsoleCommand(CRimboDoc& doc, const std::function<void()>& openWi
   return true;
 }
 
-bool RunBibAssignmentCommand(
-    CRimboDoc& doc,
-    const std::function<bool(const std::vector<CRunner*>&, std::vector<int32_t>&)>& runDialog) {
+namespace {
+
+BibAssignmentDialog& BibAssignmentDialogHook() {
+  static BibAssignmentDialog hook;
+  return hook;
+}
+
+// What the apply left undone, told once the lock is free.
+std::string DescribeBibsNotGiven(const std::vector<int32_t>& taken, int32_t deleted,
+                                 int32_t renumbered, int32_t leftWithout) {
+  std::string text;
+  const auto line = [&text](const std::string& part) {
+    if (!text.empty()) text += "\n";
+    text += part;
+  };
+  if (!taken.empty()) {
+    std::string bibs;
+    for (size_t i = 0; i < taken.size() && i < 20; ++i)
+      bibs += (i == 0 ? "" : ", ") + std::to_string(taken[i]);
+    if (taken.size() > 20) bibs += ", ...";
+    line(FormatString(LangText("%d bib(s) not given: worn meanwhile by another runner (%s).",
+                               "%d dossard(s) non attribué(s) : porté(s) entre-temps par un "
+                               "autre coureur (%s)."),
+                      static_cast<int>(taken.size()), bibs.c_str()));
+  }
+  if (deleted > 0)
+    line(FormatString(LangText("%d runner(s) deleted meanwhile.",
+                               "%d coureur(s) supprimé(s) entre-temps."),
+                      static_cast<int>(deleted)));
+  if (renumbered > 0)
+    line(FormatString(LangText("%d runner(s) given a bib meanwhile, kept.",
+                               "%d coureur(s) ayant reçu un dossard entre-temps, conservé(s)."),
+                      static_cast<int>(renumbered)));
+  if (leftWithout > 0)
+    line(FormatString(LangText("%d runner(s) left without a bib: no free number below 64000.",
+                               "%d coureur(s) sans dossard : plus de numéro libre en dessous "
+                               "de 64000."),
+                      static_cast<int>(leftWithout)));
+  return text;
+}
+
+}  // namespace
+
+bool RunBibAssignmentCommand(CRimboDoc& doc, const BibAssignmentDialog& runDialog) {
   std::vector<CRunner*> runners;
+  std::vector<CCourse*> races;
+  BibAssignmentSnapshot snapshot;
   {
     CDocLocker lock("OnSetnumbers");
     if (doc.GetRunnersInViewOrder(runners) == 0) return false;
+    for (const auto& race : doc.GetRaceList()) {
+      races.push_back(race.get());
+      snapshot.races.push_back({race->m_strName, race->m_strExcludedBibs});
+    }
+    snapshot.runners.reserve(runners.size());
+    for (const CRunner* runner : runners) {
+      const auto race = std::find(races.begin(), races.end(), runner->m_pCourse);
+      snapshot.runners.push_back(
+          {runner->m_nBib,
+           race == races.end() ? -1 : static_cast<int32_t>(race - races.begin())});
+    }
+    for (const auto& runner : doc.GetRunnerList())
+      if (runner->m_nBib != 0) snapshot.wornBibs.insert(runner->m_nBib);
   }
-  std::vector<int32_t> bibs(runners.size(), 0);
-  for (size_t i = 0; i < runners.size(); ++i) bibs[i] = runners[i]->m_nBib;
-  if (!runDialog || !runDialog(runners, bibs) || bibs.size() != runners.size()) return false;
+  BibAssignmentResult result;
+  if (!runDialog || !runDialog(snapshot, result) || result.bibs.size() != runners.size())
+    return false;
+  std::vector<int32_t> taken;
+  int32_t deleted = 0;
+  int32_t renumbered = 0;
   {
     CDocLocker lock("OnSetnumbers");
-    // A runner deleted while the dialog was open gets nothing.
     std::unordered_set<const CRunner*> present;
-    for (const auto& runner : doc.GetRunnerList()) present.insert(runner.get());
-    for (size_t i = 0; i < runners.size(); ++i)
-      if (present.count(runners[i]) != 0) runners[i]->m_nBib = bibs[i];
+    std::unordered_set<int32_t> worn;
+    for (const auto& runner : doc.GetRunnerList()) {
+      present.insert(runner.get());
+      if (runner->m_nBib != 0) worn.insert(runner->m_nBib);
+    }
+    for (size_t i = 0; i < runners.size(); ++i) {
+      const int32_t bib = result.bibs[i];
+      if (bib == snapshot.runners[i].nBib) continue;
+      if (present.count(runners[i]) == 0) {
+        ++deleted;
+        continue;
+      }
+      // A bib typed in the runner's dialog while this one was open stays.
+      if (runners[i]->m_nBib != snapshot.runners[i].nBib) {
+        ++renumbered;
+        continue;
+      }
+      // A runner created by a detection, or renumbered, while the dialog was open.
+      if (bib != 0 && worn.count(bib) != 0) {
+        taken.push_back(bib);
+        continue;
+      }
+      worn.erase(runners[i]->m_nBib);
+      runners[i]->m_nBib = bib;
+      if (bib != 0) worn.insert(bib);
+    }
+    if (result.nRace >= 0 && static_cast<size_t>(result.nRace) < races.size()) {
+      CCourse* race = races[static_cast<size_t>(result.nRace)];
+      const bool stillThere = std::any_of(doc.GetRaceList().begin(), doc.GetRaceList().end(),
+                                          [race](const auto& r) { return r.get() == race; });
+      std::vector<std::pair<int32_t, int32_t>> ranges;
+      // The dialog refused a text that does not read; one that does is taken whole.
+      if (stillThere && ParseExcludedBibText(result.strExcludedBibs, ranges)) {
+        race->m_strExcludedBibs = result.strExcludedBibs;
+        static_cast<void>(race->ParseExcludedBibs());
+      }
+    }
     if (IDocumentWindows* w = doc.GetWindows(); w && w->HasMainView() && w->GetViewType() == 0)
       w->RefreshView(false);
     doc.SetModifiedFlag(true);
   }
+  const std::string report = DescribeBibsNotGiven(taken, deleted, renumbered, result.nLeftWithoutBib);
+  if (!report.empty()) static_cast<void>(AppMessageBox(report, ui::MB_ICONWARNING));
   return true;
+}
+
+void SetBibAssignmentDialog(BibAssignmentDialog dialog) {
+  BibAssignmentDialogHook() = std::move(dialog);
+}
+
+bool OnSetNumbers(CRimboDoc& doc) {
+  if (!BibAssignmentDialogHook()) return false;
+  return RunBibAssignmentCommand(doc, BibAssignmentDialogHook());
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class CCourse;
@@ -47,9 +49,47 @@ constexpr int32_t ID_TIMING_CONSOLE = 32775;
 /// else the window (given by the caller) opens; while it is open it stands in
 /// g_pOpenTimesWindow, so that keypad and push-button times go to it. True when it opened.
 bool RunTimingConsoleCommand(CRimboDoc& doc, const std::function<void()>& openWindow);
-/// Bib assignment: the dialog (given by the caller) works on the runners in view order and
-/// fills one bib for each without changing them; the bibs are then given under the lock
-/// "OnSetnumbers" to the runners still in the competition. True on OK.
-bool RunBibAssignmentCommand(
-    CRimboDoc& doc,
-    const std::function<bool(const std::vector<CRunner*>&, std::vector<int32_t>&)>& runDialog);
+/// "Attribution des dossards...".
+constexpr int32_t ID_SET_NUMBERS = 32777;
+
+/// What the bib-assignment dialog works on: a copy of the competition taken under the lock
+/// "OnSetnumbers", so that the dialog reads no runner while detections may change them.
+struct BibAssignmentSnapshot {
+  struct Runner {
+    int32_t nBib = 0;
+    /// Index of the runner's race in `races`; -1 without a race.
+    int32_t nRace = -1;
+  };
+  struct Race {
+    std::string strName;
+    std::string strExcludedBibs;
+  };
+  /// The runners in the main view's order, the order of the assignment.
+  std::vector<Runner> runners;
+  std::vector<Race> races;
+  /// The bibs every runner of the competition wears (not only those of the view).
+  std::unordered_set<int32_t> wornBibs;
+};
+/// What the dialog gives back on OK.
+struct BibAssignmentResult {
+  /// One bib for each runner of the snapshot: its own, or the one given.
+  std::vector<int32_t> bibs;
+  /// The race numbered and its excluded-bib text as edited.
+  int32_t nRace = -1;
+  std::string strExcludedBibs;
+  /// Runners of that race that no free number below 64000 was left for.
+  int32_t nLeftWithoutBib = 0;
+};
+using BibAssignmentDialog =
+    std::function<bool(const BibAssignmentSnapshot&, BibAssignmentResult&)>;
+
+/// Bib assignment: the dialog (given by the caller) works on a snapshot of the runners in view
+/// order. On OK the bibs and the race's excluded text are given under the lock "OnSetnumbers":
+/// a runner deleted meanwhile gets nothing, and a bib that another runner wears by then (a
+/// detection may have created it) is skipped; both are reported once the lock is free, with
+/// the runners left without a bib. True on OK.
+bool RunBibAssignmentCommand(CRimboDoc& doc, const BibAssignmentDialog& runDialog);
+/// The dialog the command "Attribution des dossards..." opens, installed at start-up.
+void SetBibAssignmentDialog(BibAssignmentDialog dialog);
+/// Command "Attribution des dossards...": through the installed dialog.
+bool OnSetNumbers(CRimboDoc& doc);

@@ -5,6 +5,9 @@
 
 class CRimboDoc;
 
+/// "Compétition > Paramétrage des classements...".
+constexpr int32_t ID_RANKINGS_PARAM = 32007;
+
 // The settings commands of the competition: the competition, the rankings and the three
 // background tasks. Each dialog works on copies; the document takes them back under the
 // competition lock only once the dialog is closed with OK.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -157,6 +158,16 @@ bool NextTextLine(std::string_view bytes, size_t& pos, std::string_view& line) {
 bool IsAllDigits(std::string_view text) {
   for (char c : text)
     if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool ParseWholeNumber(std::string_view text, int32_t& value) {
+  text = TrimWhiteSpace(text);
+  const char* const last = text.data() + text.size();
+  int32_t read = 0;
+  const auto [stop, error] = std::from_chars(text.data(), last, read);
+  if (text.empty() || stop != last || error != std::errc()) return false;
+  value = read;
   return true;
 }
 

@@ -28,6 +28,9 @@ void MakeUpperAnsi(std::string& text);
 std::string_view TrimWhiteSpace(std::string_view text);
 /// True when every character is a digit; true for an empty text.
 bool IsAllDigits(std::string_view text);
+/// A whole number as an edit holds it (white space around allowed, a leading "-"): false for
+/// anything else, an empty text or one beyond 32 bits.
+bool ParseWholeNumber(std::string_view text, int32_t& value);
 /// Removes leading and trailing spaces (the space character only).
 void TrimBlanks(std::string& text);
 /// Bare line feeds written as CR LF, as the program's multi-line texts hold their line ends.

@@ -168,19 +168,84 @@ TEST_F(ObjectCommandsTest, TimingConsoleRefusedWhenNobodyIsLeftToArrive) {
 TEST_F(ObjectCommandsTest, BibAssignmentAppliesTheDialogsBibsOutsideTheDialog) {
   m_view.selectorRace = m_b;
   m_view.sortColumn = 2;
+  m_b->m_strExcludedBibs = "1-3";
   const bool ok = RunBibAssignmentCommand(
-      m_doc, [](const std::vector<CRunner*>& runners, std::vector<int32_t>& bibs) {
+      m_doc, [](const BibAssignmentSnapshot& snapshot, BibAssignmentResult& result) {
         EXPECT_FALSE(GetDocLockHolder().has_value()) << "no lock while the dialog is open";
-        EXPECT_EQ(runners.size(), 4u);
-        for (size_t i = 0; i < bibs.size(); ++i) bibs[i] = 101 + static_cast<int32_t>(i);
+        // Bib order 2, 5, 7, 9; the races by their place in the competition.
+        std::vector<int32_t> bibs;
+        std::vector<int32_t> races;
+        for (const BibAssignmentSnapshot::Runner& r : snapshot.runners) {
+          bibs.push_back(r.nBib);
+          races.push_back(r.nRace);
+        }
+        EXPECT_EQ(bibs, (std::vector<int32_t>{2, 5, 7, 9}));
+        EXPECT_EQ(races, (std::vector<int32_t>{0, 0, 1, 0}));
+        EXPECT_EQ(snapshot.races.size(), 2u);
+        EXPECT_EQ(snapshot.races[1].strName, "B");
+        EXPECT_EQ(snapshot.races[1].strExcludedBibs, "1-3");
+        EXPECT_EQ(snapshot.wornBibs, (std::unordered_set<int32_t>{2, 5, 7, 9}));
+        result.bibs = {101, 102, 103, 104};
+        result.nRace = 1;
+        result.strExcludedBibs = "1-4/8";
         return true;
       });
   ASSERT_TRUE(ok);
-  // Bib order 2, 5, 7, 9 became 101 to 104.
   EXPECT_EQ(m_doc.FindRunnerWithBib(101)->m_pCourse, m_a);
   EXPECT_EQ(m_doc.FindRunnerWithBib(103)->m_pCourse, m_b);
+  EXPECT_EQ(m_b->m_strExcludedBibs, "1-4/8") << "the race's excluded text goes back";
+  EXPECT_FALSE(m_b->IsBibAllowed(8)) << "and is read again";
   EXPECT_EQ(m_view.refreshes, (std::vector<bool>{false}));
   EXPECT_TRUE(m_doc.IsModified());
+}
+
+// While the dialog is open a detection creates a runner wearing a bib the dialog gives, and
+// another runner is deleted: the bib is skipped, both are told after the lock is released.
+TEST_F(ObjectCommandsTest, BibAssignmentSkipsABibWornMeanwhileAndReportsIt) {
+  CRunner* unnumbered = AddRunner(0, m_a);
+  CRunner* second = AddRunner(0, m_a);
+  CRunner* doomed = AddRunner(0, m_a);
+  CRunner* edited = AddRunner(0, m_a);
+  m_view.rows = {unnumbered, second, doomed, edited};
+  m_ui.QueueAnswer(ui::IDOK,
+                   "1 dossard(s) non attribué(s) : porté(s) entre-temps par un autre coureur "
+                   "(10).\n1 coureur(s) supprimé(s) entre-temps.\n1 coureur(s) ayant reçu un dossard "
+                   "entre-temps, conservé(s).\n2 coureur(s) sans dossard : "
+                   "plus de numéro libre en dessous de 64000.");
+  const bool ok = RunBibAssignmentCommand(
+      m_doc, [&](const BibAssignmentSnapshot& snapshot, BibAssignmentResult& result) {
+        EXPECT_EQ(snapshot.runners.size(), 4u);
+        {
+          CDocLocker lock("PushDetection");
+          AddRunner(10, m_b);
+          edited->m_nBib = 40;
+        }
+        EXPECT_TRUE(m_doc.DelObject(doomed, false));
+        result.bibs = {10, 11, 12, 13};
+        result.nRace = 0;
+        result.nLeftWithoutBib = 2;
+        return true;
+      });
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(unnumbered->m_nBib, 0) << "10 is worn by the runner created meanwhile";
+  EXPECT_EQ(second->m_nBib, 11);
+  EXPECT_EQ(m_doc.FindRunnerWithBib(12), nullptr) << "the deleted runner got nothing";
+  EXPECT_EQ(edited->m_nBib, 40) << "the bib typed meanwhile stays";
+  EXPECT_EQ(m_a->m_strExcludedBibs, "");
+}
+
+TEST_F(ObjectCommandsTest, BibAssignmentCancelledChangesNothing) {
+  m_a->m_strExcludedBibs = "3";
+  EXPECT_FALSE(RunBibAssignmentCommand(
+      m_doc, [](const BibAssignmentSnapshot&, BibAssignmentResult& result) {
+        result.bibs = {1, 1, 1, 1};
+        result.nRace = 0;
+        return false;
+      }));
+  EXPECT_EQ(m_a->m_strExcludedBibs, "3");
+  EXPECT_EQ(m_doc.FindRunnerWithBib(1), nullptr);
+  EXPECT_FALSE(m_doc.IsModified());
+  EXPECT_FALSE(OnSetNumbers(m_doc)) << "no dialog installed: nothing opens";
 }
 
 }  // namespace

@@ -70,6 +70,17 @@ TEST(TextUtils, DigitsAndBlanks) {
   EXPECT_FALSE(IsAllDigits("12a"));
   EXPECT_FALSE(IsAllDigits("1 2"));
 
+  int32_t value = 7;
+  EXPECT_TRUE(ParseWholeNumber(" 250\t", value));
+  EXPECT_EQ(value, 250);
+  EXPECT_TRUE(ParseWholeNumber("-3", value));
+  EXPECT_EQ(value, -3);
+  for (const char* refused : {"", "  ", "12a", "1 2", "+4", "2147483648", "1.5"}) {
+    value = 7;
+    EXPECT_FALSE(ParseWholeNumber(refused, value)) << refused;
+    EXPECT_EQ(value, 7) << "left as it was";
+  }
+
   std::string text = "  Dupont\t ";
   TrimBlanks(text);
   EXPECT_EQ(text, "Dupont\t");  // only spaces go

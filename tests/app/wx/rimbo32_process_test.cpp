@@ -30,6 +30,7 @@
 #include "app/mailslot.h"
 #include "app/program_commands.h"
 #include "app/startup_tables.h"
+#include "detections/doc_detection_commands.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/main_frame.h"
@@ -39,7 +40,9 @@
 #include "model/team.h"
 #include "operations/document_dialogs.h"
 #include "operations/maintenance.h"
+#include "operations/object_commands.h"
 #include "operations/program_settings.h"
+#include "operations/settings_commands.h"
 #include "platform/legacy_store.h"
 #include "printing/print_frame.h"
 #include "services/settings.h"
@@ -2291,6 +2294,124 @@ TEST_F(Rimbo32Process, ArrivalsRepairFromTheSpecialMenuTakesATypedBib) {
   })) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, window, "Escape", "^R.*organisation totale des arriv"));
   ExpectCleanEnd(pid, "repair");
+}
+
+// "Attribution des dossards..." numbers the two runners without a bib, "Handicap coureurs..."
+// opens on the two runners selected, then "Paramétrage des classements...": each window from
+// its menu, pictured.
+TEST_F(Rimbo32Process, BibAssignmentHandicapAndRankingRulesFromTheMenus) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  // The Up keys that reach an item from the top of its menu (the menus go round).
+  const auto upsTo = [&bar](const std::string& menu, int32_t id) {
+    for (const ui::MenuItem& top : bar.Items()) {
+      if (top.text.find(menu) == std::string::npos) continue;
+      const int place = MenuPlace(top.subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+      if (place < 0) return std::string();
+      const int after = static_cast<int>(std::count_if(top.subMenu.begin(), top.subMenu.end(),
+                                                       [](const ui::MenuItem& item) {
+                                                         return !item.separator;
+                                                       })) -
+                        place;
+      std::string keys;
+      for (int i = 0; i < after; ++i) keys += " Up";
+      return keys + " Return";
+    }
+    return std::string();
+  };
+  const std::string bibKeys = upsTo("Sp", ID_SET_NUMBERS);
+  const std::string handicapKeys = upsTo("Coureur", ID_RUNNER_HANDICAP);
+  const std::string rankingKeys = upsTo("Comp", ID_RANKINGS_PARAM);
+  ASSERT_FALSE(bibKeys.empty());
+  ASSERT_FALSE(handicapKeys.empty());
+  ASSERT_FALSE(rankingKeys.empty());
+
+  const fs::path file = m_work.Path() / "dossards.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "10 km";
+    race.m_startTime.SetTime(9, 0, 0, 0);
+    const struct {
+      int32_t bib;
+      const char* name;
+    } kRunners[] = {{0, "ALBERT"}, {0, "BERNARD"}};
+    for (const auto& r : kRunners) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = r.bib;
+      runner->m_strLastName = r.name;
+      runner->m_strFirstName = "Anne";
+      runner->m_pCourse = &race;
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("bibs", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^dossards.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "bibs.err");
+  ASSERT_TRUE(Eventually([&] {
+    const auto p = Grab(main);
+    return p && InkedRows(*p) > 0 && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
+  }));
+  // A menu opened by its keys; the rest typed once it is on screen.
+  const auto openFromMenu = [&](const std::string& menuKeys, const std::string& itemKeys,
+                                const std::string& pattern) {
+    const auto keysOf = [](const std::string& keys, const char* delay) {
+      std::vector<std::string> argv = {"xdotool", "key", "--delay", delay};
+      std::istringstream words(keys);
+      for (std::string key; words >> key;) argv.push_back(key);
+      return argv;
+    };
+    std::string opened;
+    const bool ok = Eventually([&] {
+      const std::vector<std::string> before = ProgramWindows();
+      if (!PressKeys(main, "Escape") ||
+          RunTool(keysOf(menuKeys, "100"), m_work / "keys.txt", m_work / "keys.err") != 0)
+        return false;
+      std::string menu;
+      if (!Eventually(
+              [&] {
+                for (const std::string& w : ProgramWindows())
+                  if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+                return !menu.empty();
+              },
+              5s))
+        return false;
+      std::this_thread::sleep_for(500ms);
+      if (RunTool(keysOf(itemKeys, "150"), m_work / "keys.txt", m_work / "keys.err") != 0)
+        return false;
+      std::vector<std::string> found;
+      if (!Eventually([&] { return !(found = Windows(pid, pattern)).empty(); }, 5s)) return false;
+      opened = found.front();
+      return true;
+    });
+    return ok ? opened : std::string();
+  };
+
+  const std::string bibs =
+      openFromMenu("alt+s", bibKeys, "^Attribution des dossards des pr");
+  ASSERT_FALSE(bibs.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(bibs, "rimbo32_bib_assignment.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, bibs, "Return", "^Attribution des dossards des pr"));
+
+  // Both rows selected (Ctrl+A), then the object menu (third in the bar).
+  ASSERT_TRUE(PressKeys(main, "ctrl+a"));
+  std::this_thread::sleep_for(500ms);
+  const std::string handicap = openFromMenu("alt+f Right Right", handicapKeys, "^Handicap Coureur$");
+  ASSERT_FALSE(handicap.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(handicap, "rimbo32_runner_handicap.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, handicap, "Escape", "^Handicap Coureur$"));
+
+  const std::string ranking = openFromMenu("alt+c", rankingKeys, "^Param.*trage des Classements$");
+  ASSERT_FALSE(ranking.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(ranking, "rimbo32_ranking_rules.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, ranking, "Escape", "^Param.*trage des Classements$"));
+  ExpectCleanEnd(pid, "bibs");
 }
 
 }  // namespace
