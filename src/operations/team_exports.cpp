@@ -154,13 +154,12 @@ namespace {
 
 std::string Int(int64_t value) { return std::to_string(value); }
 
-std::string MemberLine(const CRimboDoc& doc, const CTeamRanking& ranking,
-                       const TeamRankingMember& member, const CCourse& race, int32_t& replaced) {
-  const TeamRankingEntry& entry = *member.entry;
-  const CRunner& r = *member.runner;
-  const CTeam& team = *entry.team;
-  const bool average = doc.m_bExtraRunnersAsTeams == 0 && doc.m_nSubstituteCount == 99;
-  const int32_t size = average ? 1 : ranking.TeamSize(entry.group);
+std::string MemberLine(const CRimboDoc& doc, const TeamRankingRules& rules, const CRunner& r,
+                       const CCourse& race, int32_t& replaced) {
+  const CTeam& team = *r.m_pTeam;
+  const int32_t b = rules.BlockOf(r);
+  const bool average = rules.IsAverageMode();
+  const int32_t size = average ? 1 : rules.BlockSize(b);
   static constexpr const char* kGroupLetters[] = {"M", "F", "X"};
   CChrono time;
   if (race.HasStartTime() && r.IsClassified()) time = r.GetOfficialTime() - race.m_startTime;
@@ -172,18 +171,21 @@ std::string MemberLine(const CRimboDoc& doc, const CTeamRanking& ranking,
                 static_cast<double>(std::llround(race.m_dDistance * 1000.0)) / 1000.0);
   std::string zip = r.m_strZipCode;
   if (zip.empty()) zip = team.m_strZipCode;
+  const CChrono& teamTime = team.TeamTime(b);
+  // Outside the average mode the total is the team time itself.
+  const CChrono& totalTime = average ? team.TeamTotalTime(b) : teamTime;
   std::vector<std::string> fields = {
       f(team.m_strName),
       f(team.m_strFedCode),
-      Int(entry.rank),
-      ranking.BySex() ? kGroupLetters[entry.group] : "X",
-      entry.teamTime.FormatAverage(race.m_dDistance * size),
-      entry.teamTime.Format(),
-      entry.teamTime.FormatHMS(),
-      entry.totalTime.Format(),
-      entry.totalTime.FormatHMS(),
-      doc.m_nSubstituteCount == 99 ? std::string() : Int(entry.points),
-      member.replacement ? "O" : "N",
+      Int(team.TeamRank(b)),
+      rules.kind == 1 ? kGroupLetters[b] : "X",
+      teamTime.FormatAverage(race.m_dDistance * size),
+      teamTime.Format(),
+      teamTime.FormatHMS(),
+      totalTime.Format(),
+      totalTime.FormatHMS(),
+      average ? std::string() : Int(team.TeamPoints(b)),
+      r.m_bTeamSubstitute != 0 ? "O" : "N",
       f(r.m_strLastName),
       f(r.m_strFirstName),
       sexLabel.empty() ? std::string() : sexLabel.substr(0, 1),
@@ -230,41 +232,40 @@ std::string MemberLine(const CRimboDoc& doc, const CTeamRanking& ranking,
 }  // namespace
 
 bool WriteTeamRanking(CRimboDoc& doc, const std::string& path, CCourse* race, bool shortForm) {
-  CExportWorkList work(doc, true);
-  bool written = false;
-  {
-    CTeamRanking ranking(doc);
-    static_cast<void>(ranking.Compute(race, work.Runners(), 0));
-    CExportTextFile file;
-    if (file.Create(path)) {
-      int32_t replaced = 0;
-      if (shortForm) {
-        file.Put("Platz\tTeam\tTeamNumber\tZeit\n");
-        const TeamRankingEntry* previous = nullptr;
-        for (const TeamRankingMember& member : ranking.Members()) {
-          // One line a team: its first member writes it.
-          if (member.entry == previous) continue;
-          previous = member.entry;
-          std::string name = member.entry->team->m_strName;
-          int32_t number = 1;
-          if (doc.m_bExtraRunnersAsTeams != 0) {
-            std::string club;
-            SplitTeamNumber(name, club, number);
-            name = club;
-          }
-          file.Put(Int(member.entry->rank) + '\t' + CleanExportField(name, replaced) + '\t' +
-                   Int(number) + '\t' + member.entry->teamTime.FormatHMS() + '\n');
-        }
-      } else {
-        file.Put(TeamRankingHeader());
-        for (const TeamRankingMember& member : ranking.Members())
-          file.Put(MemberLine(doc, ranking, member, *race, replaced) + '\n');
+  // As every file export: the clubs, not the markers or nation teams swapped in. Then copies
+  // of the clubs and runners, so that the ranking leaves the competition as it is.
+  doc.UndoTeamInversion();
+  CTeamRankingWork work(doc);
+  std::vector<CRunner*> members;
+  static_cast<void>(
+      ComputeTeamRanking(doc, race, work.Runners(), work.Teams(), members, 0, false, {}));
+  const TeamRankingRules rules = TeamRankingRules::FromCompetition(doc);
+  CExportTextFile file;
+  if (!file.Create(path)) return false;
+  int32_t replaced = 0;
+  if (shortForm) {
+    file.Put("Platz\tTeam\tTeamNumber\tZeit\n");
+    for (const CRunner* member : members) {
+      // One line a team: its first member writes it.
+      if (member->m_wTeamRankingValue != 1) continue;
+      const CTeam& team = *member->m_pTeam;
+      const int32_t b = rules.BlockOf(*member);
+      std::string name = team.m_strName;
+      int32_t number = 1;
+      if (rules.grouped) {
+        std::string club;
+        SplitTeamNumber(name, club, number);
+        name = club;
       }
-      written = file.Close();
+      file.Put(Int(team.TeamRank(b)) + '\t' + CleanExportField(name, replaced) + '\t' +
+               Int(number) + '\t' + team.TeamTime(b).FormatHMS() + '\n');
     }
+  } else {
+    file.Put(TeamRankingHeader());
+    for (const CRunner* member : members)
+      file.Put(MemberLine(doc, rules, *member, *race, replaced) + '\n');
   }
-  doc.RecomputeRunnerRanks();
-  return written;
+  return file.Close();
 }
 
 namespace {

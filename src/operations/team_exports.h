@@ -27,8 +27,8 @@ bool CanExportTeamResults(const CRimboDoc& doc);
 /// The team ranking header, English when the resources are marked "US".
 std::string TeamRankingHeader();
 /// Writes the team ranking of `race` (45 fields a member) or, `shortForm`, one line a team;
-/// under the competition lock, on copies of the runners; the numbered teams of the ranking are
-/// gone again afterwards. False when the file could not be made or written.
+/// under the competition lock, on copies of the clubs and runners, which leaves the competition
+/// as it was. False when the file could not be made or written.
 [[nodiscard]] bool WriteTeamRanking(CRimboDoc& doc, const std::string& path, CCourse* race,
                                     bool shortForm);
 /// "Classement par Equipe dans un fichier texte...".

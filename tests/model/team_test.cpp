@@ -21,8 +21,10 @@ TEST(CTeam, NewTeamIsRankedWithoutMembers) {
   CTeam team;
   EXPECT_EQ(team.GetItemKind(), CItem::kTeam);
   EXPECT_EQ(team.m_bInTeamRanking, 1);
-  EXPECT_EQ(team.m_wSpare2, 0xFFFF);
-  EXPECT_EQ(team.m_nSpare3, 1);
+  EXPECT_EQ(team.TriathlonSex(), 0xFFFF);
+  EXPECT_EQ(team.TriathlonTeamValid(), 1);
+  EXPECT_EQ(team.m_bNumberedTeam, 0);
+  EXPECT_EQ(team.m_pParentTeam, nullptr);
   std::string text = "x";
   EXPECT_TRUE(team.GetCellText(2, text));
   EXPECT_EQ(text, "");
