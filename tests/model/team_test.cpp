@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "model/coul_item.h"
+#include "model/runner.h"
+#include "model/runner_sort.h"
 #include "model/team_sort.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
@@ -13,6 +15,12 @@ std::string Bytes(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out += static_cast<char>(v);
   return out;
+}
+
+CChrono Minutes(int32_t minutes) {
+  CChrono t;
+  t.SetTime(0, minutes, 0, 0);
+  return t;
 }
 
 }  // namespace
@@ -157,6 +165,67 @@ TEST(CTeam, ResetResultsKeepsCountsAndFlag) {
   EXPECT_EQ(team.m_groupRanks[0], 0);
   EXPECT_EQ(team.m_valuesB[8], 0);
   EXPECT_FALSE(team.m_tieBreakTimes[14].IsSet());
+}
+
+TEST(CTeam, NamedResultsAreWhatTheTeamSortsRead) {
+  // Two teams of block 1, "A" worse than "B" by the named result: B goes first, whatever the
+  // names say. Every block-0 and block-2 value is left equal.
+  struct Case {
+    int32_t kind;
+    int32_t tieBreak;
+    void (*set)(CTeam& team, bool worse);
+    const char* why;
+  };
+  const Case cases[] = {
+      {5, 0, [](CTeam& t, bool w) { t.TeamTime(1) = Minutes(w ? 20 : 10); }, "team time"},
+      {8, 0, [](CTeam& t, bool w) { t.TeamPoints(1) = w ? 9 : 5; }, "points"},
+      {8, 0, [](CTeam& t, bool w) { t.TeamPoints(1) = w ? 0 : 50; }, "no points go last"},
+      {11, 0, [](CTeam& t, bool w) { t.FirstArrivalTime(1) = Minutes(w ? 20 : 10); },
+       "first arrival"},
+      {14, 0, [](CTeam& t, bool w) { t.LastArrivalTime(1) = Minutes(w ? 20 : 10); },
+       "last arrival"},
+      {17, 0, [](CTeam& t, bool w) { t.LastButOneArrivalTime(1) = Minutes(w ? 20 : 10); },
+       "last but one arrival"},
+      {20, 0, [](CTeam& t, bool w) { t.PassingsTotal(1) = w ? 3 : 7; }, "more passings first"},
+      {8, 0x200,
+       [](CTeam& t, bool w) {
+         t.TeamPoints(1) = 5;
+         t.SecondArrivalTime(1) = Minutes(w ? 20 : 10);
+       },
+       "equal points, second arrival"},
+      {8, 0x300,
+       [](CTeam& t, bool w) {
+         t.TeamPoints(1) = 5;
+         t.ThirdArrivalTime(1) = Minutes(w ? 20 : 10);
+       },
+       "equal points, third arrival"},
+      {8, 0x300,
+       [](CTeam& t, bool w) {
+         t.TeamPoints(1) = 5;
+         if (!w) t.ThirdArrivalTime(1) = Minutes(30);
+       },
+       "equal points, an unset third arrival last"},
+      {8, 0xE00,
+       [](CTeam& t, bool w) {
+         t.TeamPoints(1) = 5;
+         t.LastButOneArrivalTime(1) = Minutes(w ? 20 : 10);
+       },
+       "equal points, last but one arrival"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    CTeamList teams;
+    teams.push_back(std::make_unique<CTeam>());
+    teams.back()->m_strName = "A";
+    c.set(*teams.back(), true);
+    teams.push_back(std::make_unique<CTeam>());
+    teams.back()->m_strName = "B";
+    c.set(*teams.back(), false);
+    const CSortContext context(nullptr, CSortContext::kTeamRanking, c.tieBreak);
+    CRunnerList runners;
+    ASSERT_EQ(SortTeams(runners, teams, c.kind, &context), 2);
+    EXPECT_EQ(teams.front()->m_strName, "B");
+  }
 }
 
 TEST(CTeam, RecordWrittenAndReadBack) {
