@@ -459,4 +459,29 @@ TEST_F(TeamRankingTest, MixedTeamsTakeTheMinimumsThenTheBetterHead) {
   EXPECT_EQ(ranks, (std::vector<uint16_t>{1, 3, 9}));
 }
 
+TEST_F(TeamRankingTest, CountedSubstitutesGiveArrivalsButNeverTimeOrPoints) {
+  m_doc.m_wTeamRunnerCount = 2;
+  m_doc.m_nSubstituteCount = 1;
+  CTeam* a = AddClub("A");
+  Member(a, 1, 0, 10);
+  Member(a, 2, 0, 11);
+  Member(a, 3, 0, 12);
+  m_work = std::make_unique<CTeamRankingWork>(m_doc);
+  ASSERT_EQ(ComputeTeamRanking(m_doc, m_race, m_work->Runners(), m_work->Teams(), m_out, 0, true,
+                               {}),
+            1);
+  EXPECT_EQ(Order(), "1:A:1 2:A:2 3:A:3*");
+  const CTeam* team = Find("A");
+  EXPECT_EQ(team->CountedMembers(0), 3);
+  EXPECT_EQ(team->TeamTime(0), Hms(0, 21, 0));
+  EXPECT_EQ(team->TeamPoints(0), 3);
+  EXPECT_EQ(team->ThirdArrivalTime(0), Hms(0, 12, 0));
+  EXPECT_EQ(team->LastArrivalTime(0), Hms(0, 12, 0));
+  // Without them, the substitute is marked and nothing of it counts.
+  ASSERT_EQ(Rank(), 1);
+  EXPECT_EQ(Order(), "1:A:1 2:A:2 3:A:3*");
+  EXPECT_EQ(Find("A")->CountedMembers(0), 2);
+  EXPECT_EQ(Find("A")->LastArrivalTime(0), Hms(0, 11, 0));
+}
+
 }  // namespace
