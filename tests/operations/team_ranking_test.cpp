@@ -286,6 +286,32 @@ TEST_F(TeamRankingTest, TeamsFormedAndRankedInEachKindAndMode) {
        "A #1 p4 00:14:00 | B #2 p8 00:18:00 | A #1 p3 00:13:00 | B #2 p7 00:17:00 | "
        "A #1 p3 00:23:00 | B #2 p11 00:31:00",
        6},
+      {"kind 1, average mode: women's team on sex ranks, men's team averaged",
+       [](T& t) {
+         t.m_doc.m_nTeamGenderMode = 1;
+         t.m_doc.m_wMenTeamRunnerCount = 2;
+         t.m_doc.m_wWomenTeamRunnerCount = 1;
+         t.m_doc.m_nSubstituteCount = 99;
+         CTeam* a = t.AddClub("A");
+         t.Member(a, 1, 0, 10);
+         t.Member(a, 2, 0, 12);
+         t.Member(a, 3, 1, 14);
+       },
+       0, "3:A:1 1:A:1 2:A:2", "A #1 p1 00:14:00 | A #1 p3 00:11:00", 2},
+      {"kind 1 with grouping: the men and the women of a club numbered apart",
+       [](T& t) {
+         t.m_doc.m_nTeamGenderMode = 1;
+         t.m_doc.m_wMenTeamRunnerCount = 2;
+         t.m_doc.m_wWomenTeamRunnerCount = 1;
+         t.m_doc.m_bExtraRunnersAsTeams = 1;
+         CTeam* a = t.AddClub("A");
+         for (int bib = 1; bib <= 6; ++bib)
+           t.Member(a, bib, static_cast<uint16_t>(bib <= 4 ? 0 : 1), 9 + bib);
+       },
+       0, "5:A - 1:1 6:A - 2:1 1:A - 1:1 2:A - 1:2 3:A - 2:1 4:A - 2:2",
+       "A - 1 #1 p5 00:14:00 | A - 2 #2 p6 00:15:00 | A - 1 #1 p3 00:21:00 | "
+       "A - 2 #2 p7 00:25:00",
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
