@@ -40,6 +40,8 @@ TeamRankingRules TeamRankingRules::FromCompetition(const CCompetitionContents& c
   rules.rankBy = c.m_wTeamSortKind;
   rules.tieBreak = c.m_wTeamTieBreak;
   rules.pointsFromGeneralRank = c.m_bPointsFromGeneralRank != 0;
+  // The competition of an old cross-country race, marked by its lanes carrying bibs.
+  rules.crossCountry = c.m_bLanesCarryBibs != 0;
   // A mixed team holds at least its minimum men and women. Raised for the ranking only: the
   // competition keeps the size the timekeeper set.
   if (rules.kind == 2 && rules.size < rules.sizeMen + rules.sizeWomen)

@@ -46,7 +46,8 @@ struct TeamRankingRules {
   int32_t tieBreak = 0;
   /// Points of a member: its general rank, else its rank within its sex.
   bool pointsFromGeneralRank = true;
-  /// Teams always ranked by points, the team time breaking ties.
+  /// A cross-country race competition: teams always ranked by points, the team time
+  /// breaking ties.
   bool crossCountry = false;
 
   /// The competition's settings; kind 2 raises the team size to the two minimums.

@@ -49,6 +49,7 @@ class TeamRankingTest : public optest::ExportTest {
     m_doc.m_wTeamSortKind = 1;
     m_doc.m_wTeamTieBreak = 0;
     m_doc.m_bPointsFromGeneralRank = 1;
+    m_doc.m_bLanesCarryBibs = 0;
   }
 
  public:
@@ -312,6 +313,19 @@ TEST_F(TeamRankingTest, TeamsFormedAndRankedInEachKindAndMode) {
        "A - 1 #1 p5 00:14:00 | A - 2 #2 p6 00:15:00 | A - 1 #1 p3 00:21:00 | "
        "A - 2 #2 p7 00:25:00",
        4},
+      {"a cross-country race competition ranks by points whatever the setting",
+       [](T& t) {
+         t.m_doc.m_wTeamRunnerCount = 2;
+         t.m_doc.m_bLanesCarryBibs = 1;
+         CTeam* a = t.AddClub("A");
+         CTeam* b = t.AddClub("B");
+         t.Member(a, 1, 0, 5);
+         t.Member(b, 2, 0, 10);
+         t.Member(b, 3, 0, 12);
+         t.Member(t.AddClub("C"), 4, 0, 14);
+         t.Member(a, 5, 0, 16);
+       },
+       0, "2:B:1 3:B:2 1:A:1 5:A:2", "B #1 p5 00:22:00 | A #2 p6 00:21:00", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
