@@ -98,7 +98,7 @@ class SheetRun {
  private:
   bool OpenJob(bool landscape) {
     if (m_dc) return true;
-    if (m_blockFailed) return false;
+    if (m_printerFailed) return false;
     PrinterPageMetrics metrics;
     m_dc = CreateDefaultPrinterDC(metrics);
     if (m_dc && SetPrinterOrientation(m_dc.get(), landscape) &&
@@ -106,12 +106,12 @@ class SheetRun {
       return true;
     }
     m_dc.reset();
-    m_blockFailed = true;  // told once; the block's other sheets fail with it
+    // The user was told once: the run's other sheets fail with it instead of asking again.
+    m_printerFailed = true;
     return false;
   }
 
   void EndJob() {
-    m_blockFailed = false;
     if (!m_dc) return;
     if (EndPrintJob(m_dc.get())) {
       ++m_submitted;
@@ -151,7 +151,7 @@ class SheetRun {
   CDlgProgress m_progress;
   bool m_shown = false;
   std::unique_ptr<CPrinterDC> m_dc;
-  bool m_blockFailed = false;
+  bool m_printerFailed = false;
   std::vector<int32_t> m_inJob;
   int m_submitted = 0;
   int m_failed = 0;

@@ -189,6 +189,18 @@ TEST_F(CertificateRun, TemplateSheetsWithTheRunnersKeywords) {
   EXPECT_EQ(ones, 2);
 }
 
+TEST_F(CertificateRun, NoPrinterIsToldOnceAndTheSheetsCounted) {
+  // The Prints folder cannot be made: the printer's message once, then one count of the
+  // sheets not printed, never "success".
+  fs::create_directories(fs::path(GetPrintsFolder()).parent_path());
+  testkit::WriteFile(GetPrintsFolder(), "not a folder");
+  m_ui.QueueAnswer(ui::IDOK, "printer device context");
+  m_ui.QueueAnswer(ui::IDOK, "25 fiche(s) coureur non imprimée(s)");
+  PrintRunnersWithModel(m_doc, Runners(25), Model("m.rtf", kModel).string());
+  EXPECT_EQ(m_ui.Questions().size(), 2u);
+  EXPECT_EQ(m_status[25], "25/25 fiches coureur préparées\n0 travail d'impression soumis");
+}
+
 TEST_F(CertificateRun, TemplateWithoutPaperGivesOneMessageAndNoJob) {
   const fs::path model = m_dir / "sans-papier.tarn";
   fs::copy_file(testkit::DataDir() / "printing" / "runner-sheet-no-paper.tarn", model);
