@@ -294,8 +294,12 @@ void PrintRunnersWithModel(CRimboDoc& doc, const std::vector<CRunner*>& runners,
         modelPath + LoadResString(32331, "\nModèle non trouvé..."), ui::MB_ICONEXCLAMATION));
     return;
   }
+  if (Upper(GetFileExtension(modelPath)) != "RTF") {
+    PrintRunnersWithTemplate(doc, runners, modelPath);
+    return;
+  }
   // A list from one relay race whose members live in another competition file: the members
-  // are looked up there.
+  // are looked up there (the open competition when that file cannot be read).
   std::vector<CCourse*> races;
   CollectRacesOfRunners(runners, races);
   std::unique_ptr<CRimboDoc> members;
@@ -303,10 +307,5 @@ void PrintRunnersWithModel(CRimboDoc& doc, const std::vector<CRunner*>& runners,
       !races.front()->m_strRelayMembersFile.empty()) {
     members = doc.LoadDocument(races.front()->m_strRelayMembersFile);
   }
-  const CRimboDoc& lookup = members ? *members : doc;
-  if (Upper(GetFileExtension(modelPath)) == "RTF") {
-    PrintRunnersWithRtfModel(doc, lookup, runners, modelPath);
-  } else {
-    PrintRunnersWithTemplate(doc, runners, modelPath);
-  }
+  PrintRunnersWithRtfModel(doc, members ? *members : doc, runners, modelPath);
 }

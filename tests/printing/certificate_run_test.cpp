@@ -161,6 +161,29 @@ TEST_F(CertificateRun, MissingOrUnreadableModelGivesOneMessageAndNoJob) {
   EXPECT_EQ(m_ui.Questions().size(), 2u);
 }
 
+TEST_F(CertificateRun, RelayMembersFromTheirOwnFile) {
+  // The members of a relay race kept in another competition file are looked up there.
+  m_race->m_nRaceType = CCourse::kRelay;
+  m_race->m_nRelayNumbering = 2;  // member bib = team bib + leg
+  CRunner* member = AddRunner(m_race, 102);
+  member->m_strFirstName = "Luc";
+  const fs::path members = m_dir / "relais.zel";
+  std::string failure;
+  ASSERT_TRUE(m_doc.SaveCopy(members.string(), failure)) << failure;
+  member->m_strFirstName = "Autre";  // the open competition's runner of that bib
+  CRunner* team = AddRunner(m_race, 100);
+  const fs::path model = Model("relais.rtf", "{\\rtf1 [$TK#FIRSTNAME#TK$_2_]\\par}");
+  PrintRunnersWithModel(m_doc, {team}, model.string());
+  m_race->m_strRelayMembersFile = members.string();
+  PrintRunnersWithModel(m_doc, {team}, model.string());
+  std::vector<std::string> texts;
+  for (const auto& [number, pdf] : Jobs()) texts.push_back(printtest::PdfText(pdf).value_or(""));
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("[Autre]"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find("[Luc]"), std::string::npos) << texts[1];
+  EXPECT_EQ(m_doc.FindRunnerWithBib(102)->m_strFirstName, "Autre") << "the open one unchanged";
+}
+
 TEST_F(CertificateRun, TemplateSheetsWithTheRunnersKeywords) {
   const std::vector<CRunner*> runners = Runners(12);
   const fs::path model = m_dir / "fiche.tarn";

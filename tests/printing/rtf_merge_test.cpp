@@ -95,6 +95,8 @@ TEST_F(RtfMerge, NamesYearAndEnglish) {
   m_runner->m_strFirstName.clear();
   m_runner->m_wBirthYear = 0;
   EXPECT_EQ(Merge("[$TK#NAME#TK$][$TK#YEAR#TK$]"), "[ Dupont][0]");
+  m_runner->m_wSex = 0;
+  EXPECT_EQ(Merge("$TK#SCRATCH#TK$"), "1er");
   g_bLangFR = false;
   EXPECT_EQ(Merge("$TK#SCRATCH#TK$"), "1");
   g_bLangFR = true;
@@ -129,11 +131,11 @@ TEST_F(RtfMerge, CumulatedStageLabelsMatchThroughEscapes) {
   EXPECT_EQ(UnescapeRtfHex("Proc\\'e9d\\'e9"), "Procédé");
   EXPECT_EQ(UnescapeRtfHex("a\\'zz|\\'e"), "a|\\'e");
   m_doc.GetCumulationEntries().push_back(std::make_unique<CCumulationEntry>());
-  m_doc.GetCumulationEntries().back()->m_strStageLabel = "Etape Côte";
+  m_doc.GetCumulationEntries().back()->m_strStageLabel = "Montée";
   CChrono stage;
   stage.SetTime(0, 50, 1, 0);
   m_runner->m_stageResults[0].m_time = stage;
-  EXPECT_EQ(Merge("$TK#INTERMCHRONO#TK$<Etape C\\'f4te>"), "00:50:01");
+  EXPECT_EQ(Merge("$TK#INTERMCHRONO#TK$<Mont\\'e9e>"), "00:50:01");
   EXPECT_EQ(Merge("[$TK#INTERMCHRONO#TK$<Autre>]"), "[]");
 }
 
