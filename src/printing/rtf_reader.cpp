@@ -109,6 +109,7 @@ class Reader {
       return;
     }
     if (m_stack.size() <= 1) return;  // a closing brace too many
+    m_skipChars = 0;                    // a \u character's stand-ins end with its group
     const Dest dest = State().dest;
     if (dest == Dest::Picture && m_picture && m_picture->depth == m_stack.size()) EndPicture();
     if (dest == Dest::FontTable && m_fontNumber >= 0 && !m_fontName.empty()) {

@@ -58,6 +58,7 @@ TEST(CRtfReader, TextOfHandWrittenFiles) {
       {"{\\rtf1\\uc1 \\u233?t\\u-3913?\\uc0 \\u8364 x}", {"ét?€x"},
        "unicode: the fallback is skipped, a negative number, \\uc0 has none"},
       {"{\\rtf1\\uc2\\u233\\'e9\\'e9A}", {"éA"}, "\\uc2: two escaped fallbacks"},
+      {"{\\rtf1{\\uc3\\u233}abc}", {"éabc"}, "the stand-ins end with the group"},
       {"{\\rtf1{\\*\\generator Foo;}{\\info{\\title T}}{\\stylesheet{\\s0 Normal;}}"
        "{\\header En-t\\'eate}X{\\*\\unknown hidden}Y}",
        {"XY"}, "hidden, information, style sheet and header destinations skipped"},
