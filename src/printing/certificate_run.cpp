@@ -23,6 +23,7 @@
 #include "services/logging.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
+#include "services/text_utils.h"
 #include "services/text_encoding.h"
 #include "ui/pdf_surface.h"
 
@@ -166,7 +167,7 @@ RtfRenderTarget PrinterTarget(CPrinterDC& dc) {
 }
 
 std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  MakeUpper(text);
   return text;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
+#include "services/text_utils.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ std::string WithOrdinal(const std::string& rank, const std::string& sexLabel) {
 }
 
 std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  MakeUpper(text);
   return text;
 }
 
