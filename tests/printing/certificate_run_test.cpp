@@ -148,6 +148,14 @@ TEST_F(CertificateRun, LandscapeModelPrintsLandscape) {
   ASSERT_EQ(jobs.size(), 1u);
   const auto [width, height] = MediaBox(jobs.begin()->second);
   EXPECT_GT(width, height);
+  // A square paper prints upright.
+  fs::remove_all(GetPrintsFolder());
+  PrintRunnersWithModel(m_doc, Runners(1),
+                        Model("carre.rtf", "{\\rtf1\\paperw11906\\paperh11906 x\\par}").string());
+  const std::map<int, fs::path> square = Jobs();
+  ASSERT_EQ(square.size(), 1u);
+  const auto [squareWidth, squareHeight] = MediaBox(square.begin()->second);
+  EXPECT_LT(squareWidth, squareHeight);
 }
 
 TEST_F(CertificateRun, MissingOrUnreadableModelGivesOneMessageAndNoJob) {
@@ -182,6 +190,17 @@ TEST_F(CertificateRun, RelayMembersFromTheirOwnFile) {
   EXPECT_NE(texts[0].find("[Autre]"), std::string::npos) << texts[0];
   EXPECT_NE(texts[1].find("[Luc]"), std::string::npos) << texts[1];
   EXPECT_EQ(m_doc.FindRunnerWithBib(102)->m_strFirstName, "Autre") << "the open one unchanged";
+
+  // Runners of two relay races: the open competition serves.
+  fs::remove_all(GetPrintsFolder());
+  CCourse* second = AddRace("Relais 2");
+  second->m_nRaceType = CCourse::kRelay;
+  second->m_strRelayMembersFile = members.string();
+  PrintRunnersWithModel(m_doc, {team, AddRunner(second, 300)}, model.string());
+  const std::map<int, fs::path> jobs = Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::string both = printtest::PdfText(jobs.begin()->second).value_or("");
+  EXPECT_NE(both.find("[Autre]"), std::string::npos) << both;
 }
 
 TEST_F(CertificateRun, TemplateSheetsWithTheRunnersKeywords) {
