@@ -44,6 +44,7 @@
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
 #include "operations/runner_exports.h"
+#include "printing/certificate_run.h"
 #include "printing/print_frame.h"
 #include "operations/settings_commands.h"
 #include "printing/report_printer.h"
@@ -220,6 +221,8 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetCustomerSpecialsChooser(ChooseCustomerSpecial);
   // Report templates print on the program's printer.
   InstallReportPrinter();
+  // Runner sheets and certificates from a rich-text model or a template.
+  CRimboDoc::SetRunnerSheetPrinter(&::PrintRunnersWithModel);
   // The refusal of a race's detections, from the race menu.
   SetRaceRefusalDialog(RunRefuseRaceDetectionsDialog);
   // The ranking rules, the handicap and penalty of runners, and the bib assignment.

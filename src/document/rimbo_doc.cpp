@@ -582,6 +582,24 @@ void CRimboDoc::PrintGeneralRanking() {
   if (m_pWindows) m_pWindows->PostCommand(32779);
 }
 
+namespace {
+
+CRimboDoc::RunnerSheetPrinter& RunnerSheetPrinterSlot() {
+  static CRimboDoc::RunnerSheetPrinter printer;
+  return printer;
+}
+
+}  // namespace
+
+void CRimboDoc::SetRunnerSheetPrinter(RunnerSheetPrinter printer) {
+  RunnerSheetPrinterSlot() = std::move(printer);
+}
+
+void CRimboDoc::PrintRunnersWithModel(const std::vector<CRunner*>& runners,
+                                      const std::string& modelPath) {
+  if (const RunnerSheetPrinter& printer = RunnerSheetPrinterSlot()) printer(*this, runners, modelPath);
+}
+
 void CRimboDoc::CopyRunnerList(const CRunnerList& source, CRunnerList& destination) {
   for (const auto& runner : source) {
     auto copy = std::make_unique<CRunner>(false);

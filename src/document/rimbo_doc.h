@@ -499,6 +499,16 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   virtual int32_t RefreshViewIfShowing(int32_t kind);
   /// The general ranking print of the main view.
   virtual void PrintGeneralRanking();
+  /// Prints one sheet per runner, in the list's order, from a model: a rich-text file
+  /// (extension "rtf") or a report template. The runners are copies the caller made under the
+  /// competition lock, released before this call: the run takes no lock and shows its progress.
+  virtual void PrintRunnersWithModel(const std::vector<CRunner*>& runners,
+                                     const std::string& modelPath);
+  /// What prints runner sheets: installed by the printed lists at start-up (none: nothing
+  /// is printed).
+  using RunnerSheetPrinter =
+      std::function<void(CRimboDoc&, const std::vector<CRunner*>&, const std::string&)>;
+  static void SetRunnerSheetPrinter(RunnerSheetPrinter printer);
   /// The last text shown in the status line.
   const std::string& GetStatusText() const { return m_strStatusText; }
 

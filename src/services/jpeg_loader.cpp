@@ -92,15 +92,22 @@ platform::StdioFile OpenAtJpegMarker(const std::string& path) {
 // Reads the header and starts decompression; false on any error of the library or a picture
 // too large to hold. The library's errors jump back here, so nothing with a destructor lives
 // in this frame.
-bool StartDecompress(JpegDecoder& decoder, std::FILE* file) {
+// `file` null: the picture is `bytes`, in memory.
+bool StartDecompress(JpegDecoder& decoder, std::FILE* file, std::string_view bytes = {}) {
   jpeg_decompress_struct& cinfo = decoder.cinfo;
-  const uint64_t fileBytes = platform::StdioFileSize(file).value_or(0);
+  const uint64_t fileBytes =
+      file != nullptr ? platform::StdioFileSize(file).value_or(0) : bytes.size();
   if (setjmp(decoder.err.jump) != 0) {
     return false;
   }
   jpeg_create_decompress(&cinfo);
   cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
-  jpeg_stdio_src(&cinfo, file);
+  if (file != nullptr) {
+    jpeg_stdio_src(&cinfo, file);
+  } else {
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
+  }
   jpeg_read_header(&cinfo, TRUE);
   if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
     cinfo.out_color_space = JCS_CMYK;
@@ -156,6 +163,8 @@ bool ReadRows(JpegDecoder& decoder, PackedDib& dib, uint32_t rowBytes) {
 }
 
 std::mutex g_jpegLock;
+
+DibHandle DecodeStarted(JpegDecoder& decoder);
 
 // Holds the process's one JPEG decode, g_bJpegBusy showing it.
 class JpegBusy {
@@ -217,6 +226,25 @@ DibHandle JpegFileToDib(const std::string& path) {
   if (!StartDecompress(decoder, file.get())) {
     return nullptr;
   }
+  return DecodeStarted(decoder);
+}
+
+DibHandle JpegBytesToDib(std::string_view bytes) {
+  if (bytes.size() < 2 || static_cast<uint8_t>(bytes[0]) != 0xFF ||
+      static_cast<uint8_t>(bytes[1]) != 0xD8) {
+    return nullptr;
+  }
+  JpegBusy busy;
+  JpegDecoder decoder;
+  if (!StartDecompress(decoder, nullptr, bytes)) {
+    return nullptr;
+  }
+  return DecodeStarted(decoder);
+}
+
+namespace {
+
+DibHandle DecodeStarted(JpegDecoder& decoder) {
   const uint32_t width = decoder.cinfo.output_width;
   const uint32_t height = decoder.cinfo.output_height;
   const bool grey = decoder.cinfo.output_components == 1;
@@ -242,3 +270,5 @@ DibHandle JpegFileToDib(const std::string& path) {
   }
   return dib;
 }
+
+}  // namespace

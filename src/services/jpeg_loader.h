@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/packed_dib.h"
 
@@ -17,6 +18,9 @@
 /// CMYK give a 24-bit DIB. Null on any failure; a truncated or oversized picture is refused.
 /// One decode runs at a time in the whole process; a second caller waits for the first.
 [[nodiscard]] platform::DibHandle JpegFileToDib(const std::string& path);
+/// The same for a picture held in memory (a picture inside a rich-text file); it starts with
+/// its start-of-image marker.
+[[nodiscard]] platform::DibHandle JpegBytesToDib(std::string_view bytes);
 
 /// CMYK samples to blue, green, red. Files with the Adobe marker store their samples inverted.
 void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, uint32_t width, bool adobeInverted);

@@ -292,3 +292,32 @@ TEST_F(JpegFile, FewBytesAnnouncingManyPixelsAreRefused) {
     EXPECT_EQ(JpegFileToDib(path) != nullptr, c.read);
   }
 }
+
+TEST(JpegBytes, DecodesFromMemoryAndRefusesWhatTheFileDecoderRefuses) {
+  const std::string jpeg = MakeJpeg(TwoBands(33, JCS_RGB, {255, 0, 0}, {20, 40, 230}));
+  const platform::DibHandle dib = JpegBytesToDib(jpeg);
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(dib->header.biWidth, 33);
+  EXPECT_EQ(dib->header.biHeight, 16);
+  ExpectNear(Bgr(*dib, 32, 15), {230, 40, 20});
+  std::string huge = jpeg;
+  const size_t sof = huge.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  huge[sof + 5] = huge[sof + 7] = '\xFF';
+  huge[sof + 6] = huge[sof + 8] = '\xDC';
+  struct Case {
+    std::string bytes;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"", "empty"},
+      {jpeg.substr(0, jpeg.size() / 2), "cut in the middle of the picture"},
+      {huge, "oversized"},
+      {"xx" + jpeg, "bytes before the marker: a picture in memory starts with it"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(JpegBytesToDib(c.bytes), nullptr);
+  }
+  EXPECT_FALSE(g_bJpegBusy);
+}
