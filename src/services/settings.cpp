@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -75,7 +77,7 @@ class CSettingsCache {
     ThreadView& view = t_view;
     if (view.owner == this && view.generation == m_generation.load(std::memory_order_acquire) &&
         view.path == path && CoarseNowNs() < view.until)
-      return use(view.values->Get(section, key));
+      return use(Remembered(view, section, key));
     {
       std::scoped_lock lock(m_lock);
       if (m_values && m_path == path && CoarseNowNs() < m_nCheckedUntilNs) {
@@ -112,8 +114,46 @@ class CSettingsCache {
     std::string path;
     std::shared_ptr<const platform::IniLookup> values;
     int64_t until = 0;
+    // The answers of the names this thread read last, by where the caller holds the names (the
+    // same literals come back on a hot path); the names themselves are compared too.
+    struct Answer {
+      const CSettingsCache* owner = nullptr;
+      uint64_t generation = 0;
+      uint8_t sectionSize = 0;
+      uint8_t keySize = 0;
+      char names[62] = {};
+      std::optional<std::string_view> value;
+    };
+    std::array<Answer, 32> answers;
   };
   static thread_local ThreadView t_view;
+
+  // The value from the thread's kept answers, valid while the view's values stay the same; looked
+  // up and kept otherwise.
+  std::optional<std::string_view> Remembered(ThreadView& view, std::string_view section,
+                                             std::string_view key) const {
+    constexpr size_t kRoom = sizeof(ThreadView::Answer::names);
+    if (section.size() + key.size() > kRoom) return view.values->Get(section, key);
+    const auto at = static_cast<size_t>(
+        ((reinterpret_cast<uintptr_t>(section.data()) ^
+          (reinterpret_cast<uintptr_t>(key.data()) << 1)) *
+         UINT64_C(0x9E3779B97F4A7C15)) >>
+        59);
+    ThreadView::Answer& answer = view.answers[at];
+    if (answer.owner == this && answer.generation == view.generation &&
+        answer.sectionSize == section.size() && answer.keySize == key.size() &&
+        std::memcmp(answer.names, section.data(), section.size()) == 0 &&
+        std::memcmp(answer.names + section.size(), key.data(), key.size()) == 0)
+      return answer.value;
+    answer.value = view.values->Get(section, key);
+    answer.owner = this;
+    answer.generation = view.generation;
+    answer.sectionSize = static_cast<uint8_t>(section.size());
+    answer.keySize = static_cast<uint8_t>(key.size());
+    std::memcpy(answer.names, section.data(), section.size());
+    std::memcpy(answer.names + section.size(), key.data(), key.size());
+    return answer.value;
+  }
 
   // Under m_lock, with kept values.
   void TakeView(ThreadView& view) const {

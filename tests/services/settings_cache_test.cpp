@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -140,6 +141,31 @@ TEST_F(SettingsCache, ReadsDoNotParseTheFileAgain) {
     EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8284);
     EXPECT_EQ(GetSettingsFileParses(), written + 1) << "the other writer's file, kept";
   }
+}
+
+// Names held in the same buffer from one read to the next, with other bytes in it: each read
+// answers for the names it is given now, whatever was read from that buffer before.
+TEST_F(SettingsCache, NamesReusingABufferGetTheirOwnValues) {
+  SetSettingsRecheckInterval(kSettingsRecheckIntervalMs);
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Port", 8283));
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Beep", 1));
+  ASSERT_TRUE(WriteSettingInt("DetectServeR", "Pass", 3));
+  char section[] = "DetectServer";
+  char key[] = "Port";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(GetSettingInt(section, key, 0), 8283);
+  std::memcpy(key, "Beep", 4);
+  EXPECT_EQ(GetSettingInt(section, key, 0), 1);
+  std::memcpy(key, "Pass", 4);
+  EXPECT_EQ(GetSettingInt(section, key, 0), 3) << "the first section of the name, case ignored";
+  std::memcpy(key, "Nope", 4);
+  EXPECT_EQ(GetSettingInt(section, key, 7), 7);
+  section[0] = 'X';
+  std::memcpy(key, "Port", 4);
+  EXPECT_EQ(GetSettingInt(section, key, 5), 5);
+  section[0] = 'D';
+  EXPECT_EQ(GetSettingInt(section, key, 0), 8283);
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Port", 9000));
+  EXPECT_EQ(GetSettingInt(section, key, 0), 9000) << "a write changes the answer";
 }
 
 // With the program's interval, another program's change is seen once the interval has passed,
