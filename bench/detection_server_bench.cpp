@@ -104,7 +104,7 @@ uint16_t g_port = 0;
 int64_t g_next = 0;
 double g_throughput = 0;
 double g_p50 = 0, g_p99 = 0, g_max = 0;
-double g_openP50 = 0, g_openP99 = 0, g_openMax = 0;
+double g_openP50 = 0, g_openP99 = 0, g_openMax = 0, g_openFirst = 0;
 std::string g_zelPath;
 
 // One client, up to 64 lines in flight, every answer read.
@@ -150,7 +150,8 @@ double ResidentMb() {
 
 // One client at a steady 600 lines per second for `lines` lines: the latencies, sorted.
 std::vector<double> SteadyLatencies(LinkClient& client, int lines,
-                                    const std::function<void()>& everySecond = {}) {
+                                    const std::function<void()>& everySecond = {},
+                                    double* first = nullptr) {
   const auto period = std::chrono::nanoseconds(1000000000 / 600);
   std::deque<Clock::time_point> inFlight;
   std::vector<double> latencies;
@@ -182,6 +183,7 @@ std::vector<double> SteadyLatencies(LinkClient& client, int lines,
       inFlight.pop_front();
     }
   }
+  if (first != nullptr && !latencies.empty()) *first = latencies.front();
   std::sort(latencies.begin(), latencies.end());
   return latencies;
 }
@@ -257,7 +259,7 @@ void BM_AddDozClockLatencyAfterOpen(benchmark::State& state) {
       break;
     }
     const auto start = Clock::now();
-    const std::vector<double> latencies = SteadyLatencies(client, 3000);
+    const std::vector<double> latencies = SteadyLatencies(client, 3000, {}, &g_openFirst);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     g_openP50 = latencies[latencies.size() / 2];
     g_openP99 = latencies[latencies.size() * 99 / 100];
@@ -266,6 +268,7 @@ void BM_AddDozClockLatencyAfterOpen(benchmark::State& state) {
   state.counters["p50_ms"] = g_openP50;
   state.counters["p99_ms"] = g_openP99;
   state.counters["max_ms"] = g_openMax;
+  state.counters["first_ms"] = g_openFirst;
 }
 
 // The runner lookup of a detection right after the list was re-sorted (the sort itself is not
@@ -357,8 +360,9 @@ int main(int argc, char** argv) {
               "with every answer read (goal >= 5000); at 600 lines per second p50 %.3f ms, p99 "
               "%.3f ms, max %.3f ms (goal p99 < 5 ms)\n",
               g_throughput, g_p50, g_p99, g_max);
-  std::printf("Just opened from its file, first detection included: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal p99 < 5 ms)\n",
-              g_openP50, g_openP99, g_openMax);
+  std::printf("Just opened from its file, first detection included: p50 %.3f ms, p99 %.3f ms, max "
+              "%.3f ms, the first detection %.3f ms (goal p99 < 5 ms)\n",
+              g_openP50, g_openP99, g_openMax, g_openFirst);
   std::printf("Beside a client flooding 4 KB lines: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal "
               "p99 < 5 ms); resident memory %.1f MB at the start, %.1f MB at the end, %.1f MB at "
               "most (goal: flat)\n",

@@ -628,6 +628,8 @@ class CDetectionProcessor {
  private:
   void Run(std::stop_token st) noexcept {
     (void)platform::SetCurrentThreadPriority(platform::ThreadPriority::Lowest);
+    // An answer never waits on the disk for its log lines.
+    KeepThreadLogLinesInMemory();
     LogMessage(LOG_WINDOW, "DetectionProcessingThread started", "DetectionProcessingThread démarré");
     using Clock = std::chrono::steady_clock;
     Clock::time_point hundredStart = Clock::now();

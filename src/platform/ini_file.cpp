@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <unordered_map>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -132,6 +133,7 @@ IniLookup::IniLookup(const IniDocument& doc) {
   std::unordered_map<std::string, bool> seen;
   bool taking = false;
   std::string section;
+  std::vector<std::pair<std::string, std::string>> entries;
   for (const std::string& line : doc.m_lines) {
     const LineInfo info = Classify(line);
     if (info.kind == LineInfo::Heading) {
@@ -140,7 +142,27 @@ IniLookup::IniLookup(const IniDocument& doc) {
       continue;
     }
     if (taking && info.kind == LineInfo::Entry)
-      m_values.emplace(Key(section, info.name), Unquote(info.value));
+      entries.emplace_back(Key(section, info.name), Unquote(info.value));
+  }
+  size_t size = 16;
+  while (size < entries.size() * 2) size *= 2;
+  m_slots.assign(size, Slot{});
+  m_mask = size - 1;
+  m_entries.reserve(entries.size());
+  for (auto& entry : entries) {
+    const size_t hash = std::hash<std::string_view>{}(entry.first);
+    size_t at = hash & m_mask;
+    bool known = false;
+    for (; m_slots[at].entry != kEmpty; at = (at + 1) & m_mask) {
+      const Slot& slot = m_slots[at];
+      if (slot.hash == hash && m_entries[slot.entry].first == entry.first) {
+        known = true;  // the first key of a name wins
+        break;
+      }
+    }
+    if (known) continue;
+    m_slots[at] = Slot{hash, static_cast<uint32_t>(m_entries.size())};
+    m_entries.push_back(std::move(entry));
   }
 }
 
@@ -154,15 +176,21 @@ std::string IniLookup::Key(std::string_view section, std::string_view key) {
   return folded;
 }
 
+std::optional<std::string_view> IniLookup::Find(std::string_view folded) const {
+  const size_t hash = std::hash<std::string_view>{}(folded);
+  for (size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+    const Slot& slot = m_slots[at];
+    if (slot.entry == kEmpty) return std::nullopt;
+    if (slot.hash == hash && m_entries[slot.entry].first == folded)
+      return m_entries[slot.entry].second;
+  }
+}
+
 std::optional<std::string_view> IniLookup::Get(std::string_view section,
                                                std::string_view key) const {
   constexpr size_t kOnStack = 256;
   const size_t length = section.size() + key.size() + 1;
-  if (length > kOnStack) {
-    const auto it = m_values.find(Key(section, key));
-    if (it == m_values.end()) return std::nullopt;
-    return it->second;
-  }
+  if (length > kOnStack) return Find(Key(section, key));
   static constexpr auto kFolded = [] {
     std::array<char, 256> table{};
     for (size_t c = 0; c < table.size(); ++c)
@@ -174,9 +202,7 @@ std::optional<std::string_view> IniLookup::Get(std::string_view section,
   char* end = std::transform(section.begin(), section.end(), folded, fold);
   *end++ = '\n';
   end = std::transform(key.begin(), key.end(), end, fold);
-  const auto it = m_values.find(std::string_view(folded, static_cast<size_t>(end - folded)));
-  if (it == m_values.end()) return std::nullopt;
-  return it->second;
+  return Find(std::string_view(folded, static_cast<size_t>(end - folded)));
 }
 
 std::optional<std::pair<size_t, size_t>> IniDocument::FindSection(std::string_view section) const {

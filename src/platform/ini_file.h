@@ -57,12 +57,18 @@ class IniLookup {
 
  private:
   static std::string Key(std::string_view section, std::string_view key);
-  // Looked up by a view of a folded key built on the stack: a read allocates nothing.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  std::optional<std::string_view> Find(std::string_view folded) const;
+  // Open addressing over a power-of-two table (a mask, not a division, picks the slot), the
+  // key's hash kept beside it: a read folds the names into a buffer on the stack, hashes them
+  // once and allocates nothing.
+  struct Slot {
+    size_t hash = 0;
+    uint32_t entry = kEmpty;
   };
-  std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>> m_values;
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  std::vector<std::pair<std::string, std::string>> m_entries;  // folded key, value
+  std::vector<Slot> m_slots;
+  size_t m_mask = 0;
 };
 
 /// Compares two names as profile files do: without regard to case (Windows-1252 letters).

@@ -9,7 +9,11 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <stop_token>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,23 +61,98 @@ void AppendLine(const std::string& path, const std::string& line) {
 std::mutex g_runLogLock;
 std::string g_runLogOpenPath;
 int g_runLogFd = -1;
+// Lines of threads that keep them in memory, in order, for the file g_runLogPendingPath. A line
+// written straight through writes them first, so that the file keeps the order of the lines.
+std::string g_runLogPending;
+std::string g_runLogPendingPath;
+constexpr size_t kRunLogPendingLimit = 64 * 1024;
+// Once the writer of the kept lines is gone (the end of the program), every line goes straight
+// to the file.
+std::atomic<bool> g_bRunLogWriterGone{false};
+thread_local bool t_bKeepLogLines = false;
 
-void AppendRunLine(const std::string& path, const std::string& line) {
-  if (path.empty()) return;
-  std::scoped_lock lock(g_runLogLock);
+// Under g_runLogLock.
+void WriteRunLogLocked(const std::string& path, std::string_view bytes) {
   if (g_runLogFd < 0 || g_runLogOpenPath != path) {
     const int fd =
         ::open(platform::ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return;  // the line is lost; logging never fails its caller
+    if (fd < 0) return;  // the lines are lost; logging never fails its caller
     if (g_runLogFd >= 0) ::close(g_runLogFd);
     g_runLogFd = fd;
     g_runLogOpenPath = path;
   }
-  [[maybe_unused]] const ssize_t written = ::write(g_runLogFd, line.data(), line.size());
+  [[maybe_unused]] const ssize_t written = ::write(g_runLogFd, bytes.data(), bytes.size());
+}
+
+// Under g_runLogLock.
+void FlushPendingLocked() {
+  if (g_runLogPending.empty()) return;
+  WriteRunLogLocked(g_runLogPendingPath, g_runLogPending);
+  g_runLogPending.clear();
+}
+
+// Writes the kept lines every kRunLogFlushIntervalMs; at the end of the program it writes the
+// last ones, and lines logged after it go straight to the file.
+class CRunLogWriter {
+ public:
+  void EnsureStarted() {
+    std::call_once(m_started, [this] {
+      m_thread = std::jthread([](std::stop_token st) { Run(st); });
+    });
+  }
+  ~CRunLogWriter() {
+    g_bRunLogWriterGone.store(true);
+    if (m_thread.joinable()) {
+      m_thread.request_stop();
+      m_thread.join();
+    }
+    FlushRunLog();
+  }
+
+ private:
+  static void Run(std::stop_token st) noexcept {
+    std::mutex lock;
+    std::condition_variable_any wake;
+    std::unique_lock held(lock);
+    while (!st.stop_requested()) {
+      static_cast<void>(wake.wait_for(held, st, std::chrono::milliseconds(kRunLogFlushIntervalMs),
+                                      [] { return false; }));
+      FlushRunLog();
+    }
+  }
+
+  std::once_flag m_started;
+  std::jthread m_thread;
+};
+
+CRunLogWriter& RunLogWriter() {
+  static CRunLogWriter writer;
+  return writer;
+}
+
+void AppendRunLine(const std::string& path, const std::string& line) {
+  if (path.empty()) return;
+  const bool keep = t_bKeepLogLines && !g_bRunLogWriterGone.load();
+  {
+    std::scoped_lock lock(g_runLogLock);
+    if (!keep) {
+      FlushPendingLocked();
+      WriteRunLogLocked(path, line);
+      return;
+    }
+    if (g_runLogPendingPath != path) {
+      FlushPendingLocked();
+      g_runLogPendingPath = path;
+    }
+    g_runLogPending += line;
+    if (g_runLogPending.size() >= kRunLogPendingLimit) FlushPendingLocked();
+  }
+  RunLogWriter().EnsureStarted();
 }
 
 void CloseRunLog() {
   std::scoped_lock lock(g_runLogLock);
+  FlushPendingLocked();
   if (g_runLogFd >= 0) ::close(g_runLogFd);
   g_runLogFd = -1;
   g_runLogOpenPath.clear();
@@ -116,6 +195,17 @@ std::string FormatLine(uint16_t flags, const char* format, va_list args) {
   return std::string(buffer, length);
 }
 
+// The run log's name, named on first use.
+std::string RunLogName() {
+  {
+    std::scoped_lock lock(g_logNamesLock);
+    if (!g_runLogFile.empty()) return g_runLogFile;
+  }
+  OpenLogFile();
+  std::scoped_lock lock(g_logNamesLock);
+  return g_runLogFile;
+}
+
 thread_local CScopedLogFilter::Filter* t_pLogFilter = nullptr;
 
 std::string WriteLine(uint16_t flags, const char* format, va_list args) {
@@ -132,7 +222,7 @@ std::string WriteLine(uint16_t flags, const char* format, va_list args) {
   if (flags & LOG_IMPORT)
     AppendLine(ImportLogFile(), withEnd);
   else
-    AppendRunLine(GetLogFileName(), withEnd);
+    AppendRunLine(RunLogName(), withEnd);
   if (flags & LOG_WINDOW) {
     if (ILogWindowOutput* window = g_logWindow.load()) window->PostLine(flags, withEnd);
   }
@@ -213,14 +303,17 @@ bool ShowLogFileInExplorer() {
 }
 
 std::string GetLogFileName() {
-  {
-    std::scoped_lock lock(g_logNamesLock);
-    if (!g_runLogFile.empty()) return g_runLogFile;
-  }
-  OpenLogFile();
-  std::scoped_lock lock(g_logNamesLock);
-  return g_runLogFile;
+  std::string name = RunLogName();
+  FlushRunLog();
+  return name;
 }
+
+void FlushRunLog() {
+  std::scoped_lock lock(g_runLogLock);
+  FlushPendingLocked();
+}
+
+void KeepThreadLogLinesInMemory() { t_bKeepLogLines = true; }
 
 void BeginImportLog(const std::string& name) {
   const std::string path = GetLogFolder() + "/Log-" + GetCurrentDateText() + "-" +

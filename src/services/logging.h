@@ -39,8 +39,15 @@ void EnsureLogFolder();
 void OpenLogFile();
 /// Ends the run log: the next line names a new one (a program that starts again in this process).
 void CloseLogFile();
-/// The run log file, named on first use.
+/// The run log file, named on first use; the lines kept in memory are in it when this returns.
 std::string GetLogFileName();
+/// Writes the run log lines kept in memory (the detection-processing thread's) into the file.
+void FlushRunLog();
+/// The run log lines of the calling thread wait in memory and reach the file within
+/// kRunLogFlushIntervalMs, at the next line of another thread, a read of the log's name, or the
+/// end of the program: for the thread that answers detections, which must not wait on the disk.
+void KeepThreadLogLinesInMemory();
+constexpr int kRunLogFlushIntervalMs = 100;
 
 /// Opens today's log folder in the file manager; false (the user was told) when it cannot.
 bool ShowLogFileInExplorer();

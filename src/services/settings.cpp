@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -62,37 +64,46 @@ int64_t CoarseNowNs() {
 // The settings file parsed once and kept while the file stays the same: same device, inode,
 // size, modification and change times to the nanosecond. A save replaces the file (a new
 // inode), an edit in place moves its times. The file is looked at again at most once per
-// recheck interval: a write of this process is seen at the next read, a change by another
-// process within the interval. A read within the interval costs one hash lookup.
+// recheck interval: a write of this process keeps the file it wrote at once (the reads after it
+// parse nothing), a change by another process is seen within the interval. A read within the
+// interval costs one hash lookup and hands out a view of the value, not a copy.
 class CSettingsCache {
  public:
-  std::optional<std::string> Read(const std::string& path, std::string_view section,
-                                  std::string_view key) {
+  /// Hands the value (nullopt when absent) to `use` and returns what `use` returns. The view
+  /// lives until the calling thread's next read.
+  template <typename Use>
+  auto Visit(const std::string& path, std::string_view section, std::string_view key, Use&& use) {
     // The thread's own view first: no lock while the kept values stay the same.
     ThreadView& view = t_view;
     if (view.owner == this && view.generation == m_generation.load(std::memory_order_acquire) &&
         view.path == path && CoarseNowNs() < view.until)
-      return Lookup(*view.values, section, key);
+      return use(Remembered(view, section, key));
     {
       std::scoped_lock lock(m_lock);
       if (m_values && m_path == path && CoarseNowNs() < m_nCheckedUntilNs) {
         TakeView(view);
-        return Lookup(*m_values, section, key);
+        return use(m_values->Get(section, key));
       }
     }
     const std::shared_ptr<const platform::IniLookup> values = Get(path);
-    if (!values) return std::nullopt;  // no file: every value is absent
-    const auto value = values->Get(section, key);
-    if (!value) return std::nullopt;
-    return std::string(*value);
+    if (!values) return use(std::optional<std::string_view>());  // no file: every value is absent
+    return use(values->Get(section, key));
   }
-  /// Before a write of this process: the next read parses the file again.
+  /// Before a write of this process: the kept values are dropped.
   void Forget() {
     std::scoped_lock lock(m_lock);
     m_values.reset();
     ++m_writes;
     m_generation.fetch_add(1, std::memory_order_release);
   }
+  /// After a write of this process to `file`: when it is the store's file `path`, the file as
+  /// written is kept at once, so that the reads that follow find it parsed.
+  void Written(std::string_view file, const std::string& path) {
+    Forget();
+    if (!path.empty() && path == file) static_cast<void>(Get(path));
+  }
+  /// How many times a file was parsed.
+  uint64_t Parses() const { return m_parses.load(std::memory_order_relaxed); }
 
  private:
   // What a thread last took of a cache, valid while the cache's generation stays the same (a
@@ -103,15 +114,47 @@ class CSettingsCache {
     std::string path;
     std::shared_ptr<const platform::IniLookup> values;
     int64_t until = 0;
+    // The answers of the names this thread read last, by where the caller holds the names (the
+    // same literals come back on a hot path); the names themselves are compared too.
+    struct Answer {
+      const CSettingsCache* owner = nullptr;
+      uint64_t generation = 0;
+      uint8_t sectionSize = 0;
+      uint8_t keySize = 0;
+      char names[62] = {};
+      std::optional<std::string_view> value;
+    };
+    std::array<Answer, 32> answers;
   };
   static thread_local ThreadView t_view;
 
-  static std::optional<std::string> Lookup(const platform::IniLookup& values,
-                                           std::string_view section, std::string_view key) {
-    const auto value = values.Get(section, key);
-    if (!value) return std::nullopt;
-    return std::string(*value);
+  // The value from the thread's kept answers, valid while the view's values stay the same; looked
+  // up and kept otherwise.
+  std::optional<std::string_view> Remembered(ThreadView& view, std::string_view section,
+                                             std::string_view key) const {
+    constexpr size_t kRoom = sizeof(ThreadView::Answer::names);
+    if (section.size() + key.size() > kRoom) return view.values->Get(section, key);
+    const auto at = static_cast<size_t>(
+        ((reinterpret_cast<uintptr_t>(section.data()) ^
+          (reinterpret_cast<uintptr_t>(key.data()) << 1)) *
+         UINT64_C(0x9E3779B97F4A7C15)) >>
+        59);
+    ThreadView::Answer& answer = view.answers[at];
+    if (answer.owner == this && answer.generation == view.generation &&
+        answer.sectionSize == section.size() && answer.keySize == key.size() &&
+        std::memcmp(answer.names, section.data(), section.size()) == 0 &&
+        std::memcmp(answer.names + section.size(), key.data(), key.size()) == 0)
+      return answer.value;
+    answer.value = view.values->Get(section, key);
+    answer.owner = this;
+    answer.generation = view.generation;
+    answer.sectionSize = static_cast<uint8_t>(section.size());
+    answer.keySize = static_cast<uint8_t>(key.size());
+    std::memcpy(answer.names, section.data(), section.size());
+    std::memcpy(answer.names + section.size(), key.data(), key.size());
+    return answer.value;
   }
+
   // Under m_lock, with kept values.
   void TakeView(ThreadView& view) const {
     view.owner = this;
@@ -167,6 +210,7 @@ class CSettingsCache {
       }
     }
     auto values = std::make_shared<const platform::IniLookup>(platform::ReadIniDocument(path));
+    m_parses.fetch_add(1, std::memory_order_relaxed);
     // A file changed while it was read is not kept, nor one this process wrote meanwhile (two
     // saves within one tick of the file system's clock may give the second file the first
     // one's inode and times): the next read parses again.
@@ -194,6 +238,7 @@ class CSettingsCache {
   int64_t m_nCheckedUntilNs = 0;
   /// Moves whenever the kept values are dropped or replaced.
   std::atomic<uint64_t> m_generation{1};
+  std::atomic<uint64_t> m_parses{0};
 };
 
 thread_local CSettingsCache::ThreadView CSettingsCache::t_view;
@@ -202,8 +247,9 @@ CSettingsCache g_settingsCache;
 // The legacy store's file, read through the same kind of cache.
 CSettingsCache g_legacyCache;
 
-std::optional<std::string> ReadSettingsFileValue(std::string_view section, std::string_view key) {
-  return g_settingsCache.Read(g_strSettingsPath, section, key);
+template <typename Use>
+auto VisitSettingsFileValue(std::string_view section, std::string_view key, Use&& use) {
+  return g_settingsCache.Visit(g_strSettingsPath, section, key, std::forward<Use>(use));
 }
 
 // The store's file as GetLegacyStorePath names it, without making its folder on every read: a
@@ -218,26 +264,54 @@ std::optional<platform::LegacyValue> ReadRegistryValue(std::string_view section,
                                                        std::string_view key) {
   const std::string path = LegacyStoreReadPath();
   if (path.empty()) return std::nullopt;
-  const auto stored = g_legacyCache.Read(path, SectionKey(section), key);
-  if (!stored) return std::nullopt;
-  return platform::LegacyStore::Decode(*stored);
+  const auto decode = [](std::optional<std::string_view> stored) {
+    return stored ? platform::LegacyStore::Decode(*stored) : std::nullopt;
+  };
+  // The store's section name built on the stack where it fits: a read allocates nothing there.
+  constexpr size_t kOnStack = 256;
+  if (kRegistryKey.size() + 1 + section.size() > kOnStack)
+    return g_legacyCache.Visit(path, SectionKey(section), key, decode);
+  char name[kOnStack];
+  char* end = std::copy(kRegistryKey.begin(), kRegistryKey.end(), name);
+  *end++ = '\\';
+  end = std::copy(section.begin(), section.end(), end);
+  return g_legacyCache.Visit(path, std::string_view(name, static_cast<size_t>(end - name)), key,
+                             decode);
 }
 
-// Before any write of this program: both stores are read again afterwards.
+// Forgets what both stores kept (the next read parses again).
 void ForgetCachedSettings() {
   g_settingsCache.Forget();
   g_legacyCache.Forget();
 }
 
-// Around a write of this program: the kept values are dropped before it and again after it, so
-// that values another thread parsed while the file was being written are not kept either.
+// A write that goes through another (a store's write through the named file's) is one write.
+thread_local int t_nSettingsWrites = 0;
+
+// Around a write of this program to `file`: the kept values are dropped before it, so that
+// values another thread parses while the file is being written are not kept, and after it the
+// store whose file it is keeps the file as written.
 class CSettingsWrite {
  public:
-  CSettingsWrite() { ForgetCachedSettings(); }
-  ~CSettingsWrite() { ForgetCachedSettings(); }
+  explicit CSettingsWrite(std::string_view file) : m_file(file) {
+    if (t_nSettingsWrites++ == 0) ForgetCachedSettings();
+  }
+  ~CSettingsWrite() {
+    if (--t_nSettingsWrites != 0) return;
+    g_settingsCache.Written(m_file, g_strSettingsPath);
+    g_legacyCache.Written(m_file, LegacyStoreReadPath());
+  }
   CSettingsWrite(const CSettingsWrite&) = delete;
   CSettingsWrite& operator=(const CSettingsWrite&) = delete;
+
+ private:
+  std::string m_file;
 };
+
+// The file a write of the store goes to.
+std::string StoreFile() {
+  return g_strSettingsPath.empty() ? GetLegacyStorePath() : g_strSettingsPath;
+}
 
 }  // namespace
 
@@ -248,11 +322,14 @@ void SetSettingsRecheckInterval(int32_t milliseconds) {
 
 std::string g_strSettingsPath;
 
+uint64_t GetSettingsFileParses() { return g_settingsCache.Parses() + g_legacyCache.Parses(); }
+
 std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue) {
   if (!g_strSettingsPath.empty()) {
-    auto value = ReadSettingsFileValue(section, key);
-    return Cut(value ? std::move(*value) : std::string(defaultValue));
+    return VisitSettingsFileValue(section, key, [&](std::optional<std::string_view> value) {
+      return Cut(std::string(value ? *value : defaultValue));
+    });
   }
   auto value = ReadRegistryValue(section, key);
   if (!value) return std::string(defaultValue);
@@ -264,9 +341,9 @@ std::string ReadProfileString(std::string_view section, std::string_view key,
 
 int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue) {
   if (!g_strSettingsPath.empty()) {
-    const auto value = ReadSettingsFileValue(section, key);
-    if (!value || value->empty()) return defaultValue;
-    return platform::ParseProfileInt(*value);
+    return VisitSettingsFileValue(section, key, [&](std::optional<std::string_view> value) {
+      return !value || value->empty() ? defaultValue : platform::ParseProfileInt(*value);
+    });
   }
   auto value = ReadRegistryValue(section, key);
   if (!value) return defaultValue;
@@ -275,20 +352,20 @@ int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t d
 }
 
 bool StoreProfileString(std::string_view section, std::string_view key, std::string_view value) {
-  const CSettingsWrite writing;
+  const CSettingsWrite writing(StoreFile());
   if (!g_strSettingsPath.empty()) return WriteIniFileString(section, key, value, g_strSettingsPath);
   return Registry().WriteString(SectionKey(section), key, value);
 }
 
 bool StoreProfileInt(std::string_view section, std::string_view key, int32_t value) {
-  const CSettingsWrite writing;
+  const CSettingsWrite writing(StoreFile());
   if (!g_strSettingsPath.empty())
     return WriteIniFileString(section, key, std::to_string(value), g_strSettingsPath);
   return Registry().WriteDword(SectionKey(section), key, static_cast<uint32_t>(value));
 }
 
 bool RemoveProfileValue(std::string_view section, std::string_view key) {
-  const CSettingsWrite writing;
+  const CSettingsWrite writing(StoreFile());
   if (!g_strSettingsPath.empty()) return DeleteIniFileKey(section, key, g_strSettingsPath);
   // An absent value is no failure: the setting is gone either way.
   platform::LegacyStore registry = Registry();
@@ -297,7 +374,7 @@ bool RemoveProfileValue(std::string_view section, std::string_view key) {
 }
 
 bool RemoveProfileSection(std::string_view section) {
-  const CSettingsWrite writing;
+  const CSettingsWrite writing(StoreFile());
   if (!g_strSettingsPath.empty()) return DeleteIniFileSection(section, g_strSettingsPath);
   platform::LegacyStore registry = Registry();
   return registry.DeleteKey(SectionKey(section)) || !registry.KeyExists(SectionKey(section));
@@ -413,17 +490,17 @@ int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t d
 
 bool WriteIniFileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view file) {
-  const CSettingsWrite writing;  // the file may be one of the stores
+  const CSettingsWrite writing(file);  // the file may be one of the stores
   return platform::WriteIniValue(file, section, key, value);
 }
 
 bool DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file) {
-  const CSettingsWrite writing;  // the file may be one of the stores
+  const CSettingsWrite writing(file);  // the file may be one of the stores
   return platform::DeleteIniValue(file, section, key);
 }
 
 bool DeleteIniFileSection(std::string_view section, std::string_view file) {
-  const CSettingsWrite writing;  // the file may be one of the stores
+  const CSettingsWrite writing(file);  // the file may be one of the stores
   return platform::DeleteIniSectionOf(file, section);
 }
 

@@ -12,8 +12,9 @@ class CProfileFile;
 // The settings store. Every setting is a text under a section and a key, in "Rimbo.ini" once
 // start-up has set g_strSettingsPath, in the legacy store before. Reads never fail: an
 // absent value gives the default. Reads use the file parsed once and kept until the file
-// changes (a stat at most every kSettingsRecheckIntervalMs tells; this program's own writes are
-// seen at the next read), so that hot paths may read settings freely. Writers
+// changes (a stat at most every kSettingsRecheckIntervalMs tells, by the file's device, inode,
+// size and times to the nanosecond); a write of this program keeps the file as it wrote it, so
+// that hot paths may read settings freely. Writers
 // return whether the value is really stored (false on a full disk, a size limit, a file that
 // cannot be made); deleters whether the value is gone.
 
@@ -21,6 +22,10 @@ class CProfileFile;
 constexpr int32_t kSettingsRecheckIntervalMs = 500;
 /// Sets that time (0: the file is looked at on every read) and forgets the kept values.
 void SetSettingsRecheckInterval(int32_t milliseconds);
+
+/// How many times the stores' files were parsed since the program started (tests watch that a
+/// read takes the kept values).
+uint64_t GetSettingsFileParses();
 
 /// Texts are read up to this many characters; longer values are cut.
 constexpr size_t kMaxSettingText = 2047;

@@ -652,9 +652,9 @@ TEST_F(ZelFileTest, FailedStreamedSaveLeavesTheOldFile) {
 
 namespace {
 
-// A race day as the bench's, smaller: 20 races with 4 detectors, 5,000 runners with clubs,
-// accented names, user fields, flags, up to 4 passings each, a few texts longer than 255 bytes.
-void FillRaceDay(CRimboDoc& doc) {
+// A race day as the bench's: 20 races with 4 detectors, `runners` runners with clubs, accented
+// names, user fields, flags, up to 4 passings each, a few texts longer than 255 bytes.
+void FillRaceDay(CRimboDoc& doc, int runners) {
   std::mt19937 random(42);
   for (int c = 0; c < 60; ++c) {
     doc.m_teams.push_back(std::make_unique<CTeam>());
@@ -677,7 +677,7 @@ void FillRaceDay(CRimboDoc& doc) {
     }
     race.m_wDetectorCount = 4;
   }
-  for (int bib = 1; bib <= 5000; ++bib) {
+  for (int bib = 1; bib <= runners; ++bib) {
     auto runner = std::make_unique<CRunner>(true);
     CCourse& race = *doc.m_courses[static_cast<size_t>(random() % 20)];
     runner->m_pCourse = &race;
@@ -703,26 +703,33 @@ void FillRaceDay(CRimboDoc& doc) {
 }
 
 // Opened from the disk through the whole-file read and saved again: the same bytes, as for the
-// large competitions of race days.
+// large competitions of race days, up to the 60,000 runners of the largest.
 TEST_F(ZelFileTest, RaceDayFileOpenedAndSavedAgainKeepsItsBytes) {
-  CRimboDoc doc;
-  FillRaceDay(doc);
-  const std::string first = BuildCompetitionBytes(doc);
-  const std::string path = (m_root.Path() / "jour.zel").string();
-  testkit::WriteFile(path, first);
+  for (const int runners : {5000, 60000}) {
+    SCOPED_TRACE(std::to_string(runners) + " runners");
+    std::string first;
+    {
+      CRimboDoc doc;
+      FillRaceDay(doc, runners);
+      first = BuildCompetitionBytes(doc);
+    }
+    const std::string path = (m_root.Path() / "jour.zel").string();
+    testkit::WriteFile(path, first);
 
-  CRimboDoc copy;
-  std::string error;
-  ASSERT_TRUE(ReadCompetitionFile(copy, path, error)) << error;
-  ASSERT_EQ(copy.m_runners.size(), 5000u);
-  EXPECT_EQ(copy.m_runners[96]->m_strFirstName, std::string(300, 'e')) << "a long text";
-  const std::string second = BuildCompetitionBytes(copy);
-  EXPECT_EQ(first.size(), second.size());
-  EXPECT_TRUE(first == second) << "the second save differs from the first";
-
-  const std::string again = (m_root.Path() / "encore.zel").string();
-  ASSERT_TRUE(WriteCompetitionFile(copy, again, error)) << error;
-  EXPECT_TRUE(testkit::ReadFile(again) == first) << "the file streamed to disk differs";
+    CRimboDoc copy;
+    std::string error;
+    ASSERT_TRUE(ReadCompetitionFile(copy, path, error)) << error;
+    ASSERT_EQ(copy.m_runners.size(), static_cast<size_t>(runners));
+    EXPECT_EQ(copy.m_runners[96]->m_strFirstName, std::string(300, 'e')) << "a long text";
+    {
+      const std::string second = BuildCompetitionBytes(copy);
+      EXPECT_EQ(first.size(), second.size());
+      EXPECT_TRUE(first == second) << "the second save differs from the first";
+    }
+    const std::string again = (m_root.Path() / "encore.zel").string();
+    ASSERT_TRUE(WriteCompetitionFile(copy, again, error)) << error;
+    EXPECT_TRUE(testkit::ReadFile(again) == first) << "the file streamed to disk differs";
+  }
 }
 
 }  // namespace

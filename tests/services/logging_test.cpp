@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unzip.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -120,6 +121,51 @@ TEST_F(LogTree, TheRunLogIsWrittenWithoutAFreeDescriptor) {
 
 // A filter sees each line of its thread after the time stamp: it may change it or keep it out
 // of the files and the window; other threads and lines after it ends are not filtered.
+// The lines of a thread that keeps them in memory reach the file: in their order among the
+// lines of other threads, at a read of the log's name, at the closing of the log, and on their
+// own within the flush interval when nobody asks.
+TEST_F(LogTree, LinesKeptInMemoryReachTheFileInOrder) {
+  CloseLogFile();
+  g_bLangFR = false;
+  const std::string path = GetLogFileName();
+  std::thread keeper([] {
+    KeepThreadLogLinesInMemory();
+    LogMessage(0, "kept 1", "gardé 1");
+    LogMessage(LOG_WARNING, "kept 2", "gardé 2");
+  });
+  keeper.join();
+  LogMessage(0, "straight", "direct");
+  std::thread later([] {
+    KeepThreadLogLinesInMemory();
+    LogMessage(0, "kept 3", "gardé 3");
+  });
+  later.join();
+  // Nobody asks: the writer puts the line in the file within the interval.
+  std::string text;
+  for (int i = 0; i < 1000 && text.find("kept 3") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    text = testkit::ReadFile(path);
+  }
+  EXPECT_EQ(Lines(text), (std::vector<std::string>{"20-03-2024 14:05:09: kept 1",
+                                                   "20-03-2024 14:05:09: WARNING : kept 2",
+                                                   "20-03-2024 14:05:09: straight",
+                                                   "20-03-2024 14:05:09: kept 3"}));
+  std::thread last([] {
+    KeepThreadLogLinesInMemory();
+    LogMessage(0, "kept 4", "gardé 4");
+  });
+  last.join();
+  EXPECT_NE(testkit::ReadFile(GetLogFileName()).find("kept 4"), std::string::npos)
+      << "a read of the log's name finds every line";
+  std::thread closing([] {
+    KeepThreadLogLinesInMemory();
+    LogMessage(0, "kept 5", "gardé 5");
+  });
+  closing.join();
+  CloseLogFile();
+  EXPECT_NE(testkit::ReadFile(path).find("kept 5"), std::string::npos) << "the closing writes them";
+}
+
 TEST_F(LogTree, AFilterSeesTheLinesOfItsThreadOnly) {
   CloseLogFile();
   g_bLangFR = false;

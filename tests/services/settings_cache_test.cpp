@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -101,6 +102,70 @@ TEST_F(SettingsCache, TheLegacyStoreIsCachedTheSameWay) {
   EXPECT_EQ(GetSettingString("Settings", "Name", "none"), "none");
   ASSERT_TRUE(DeleteSetting("DetectServer", "Port"));
   EXPECT_EQ(GetSettingInt("DetectServer", "Port", 7), 7);
+}
+
+// A read takes the kept values without parsing the file again, the file looked at on every
+// read included; a write of this program keeps the file as written, so that the reads after it
+// do not parse it either; another writer's change is parsed once, at the first read after it.
+TEST_F(SettingsCache, ReadsDoNotParseTheFileAgain) {
+  struct Store {
+    bool legacy;
+    const char* why;
+  };
+  for (const Store& store : {Store{false, "settings file"}, Store{true, "legacy store"}}) {
+    SCOPED_TRACE(store.why);
+    if (store.legacy) g_strSettingsPath.clear();
+    ASSERT_TRUE(WriteSettingInt("DetectServer", "Port", 8283));
+    ASSERT_TRUE(WriteSettingString("Settings", "Name", "Crêtes"));
+    const uint64_t written = GetSettingsFileParses();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8283);
+      EXPECT_EQ(GetSettingString("Settings", "Name", ""), "Crêtes");
+      EXPECT_EQ(GetSettingInt("Settings", "Absent", 7), 7);
+    }
+    EXPECT_EQ(GetSettingsFileParses(), written) << "the reads after this program's writes";
+
+    // Another writer replaces the file with one of the same size.
+    const std::string file = store.legacy ? GetLegacyStorePath() : m_ini;
+    std::string text = testkit::ReadFile(file);
+    const std::string from = store.legacy ? "dword:0000205b" : "Port=8283";
+    const std::string to = store.legacy ? "dword:0000205c" : "Port=8284";
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+    testkit::WriteFile(file + ".new", text);
+    std::filesystem::rename(file + ".new", file);
+    EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8284);
+    EXPECT_EQ(GetSettingsFileParses(), written + 1);
+    EXPECT_EQ(GetSettingString("Settings", "Name", ""), "Crêtes");
+    EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8284);
+    EXPECT_EQ(GetSettingsFileParses(), written + 1) << "the other writer's file, kept";
+  }
+}
+
+// Names held in the same buffer from one read to the next, with other bytes in it: each read
+// answers for the names it is given now, whatever was read from that buffer before.
+TEST_F(SettingsCache, NamesReusingABufferGetTheirOwnValues) {
+  SetSettingsRecheckInterval(kSettingsRecheckIntervalMs);
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Port", 8283));
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Beep", 1));
+  ASSERT_TRUE(WriteSettingInt("DetectServeR", "Pass", 3));
+  char section[] = "DetectServer";
+  char key[] = "Port";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(GetSettingInt(section, key, 0), 8283);
+  std::memcpy(key, "Beep", 4);
+  EXPECT_EQ(GetSettingInt(section, key, 0), 1);
+  std::memcpy(key, "Pass", 4);
+  EXPECT_EQ(GetSettingInt(section, key, 0), 3) << "the first section of the name, case ignored";
+  std::memcpy(key, "Nope", 4);
+  EXPECT_EQ(GetSettingInt(section, key, 7), 7);
+  section[0] = 'X';
+  std::memcpy(key, "Port", 4);
+  EXPECT_EQ(GetSettingInt(section, key, 5), 5);
+  section[0] = 'D';
+  EXPECT_EQ(GetSettingInt(section, key, 0), 8283);
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Port", 9000));
+  EXPECT_EQ(GetSettingInt(section, key, 0), 9000) << "a write changes the answer";
 }
 
 // With the program's interval, another program's change is seen once the interval has passed,
