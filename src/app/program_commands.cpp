@@ -22,6 +22,7 @@
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
 #include "operations/races_json.h"
+#include "operations/settings_commands.h"
 #include "operations/shared_folders.h"
 #include "operations/team_exports.h"
 #include "operations/split_rankings.h"
@@ -360,6 +361,14 @@ CommandTable BuildProgramCommands() {
                    return g_pCurrentDoc && g_pCurrentDoc->GetRunnerList().empty() &&
                           HasCertificateStation() && CanOpenRunnerSheets(*g_pCurrentDoc, IsCtrlDown());
                  }});
+  }
+  // The competition's parameters head the Compétition menu (also posted when an opened
+  // competition has no name).
+  {
+    auto first = std::find_if(t.begin(), t.end(),
+                              [](const CommandRow& row) { return row.menu == "Compétition"; });
+    t.insert(first, {ID_COMPETITION_PARAMETERS, "Compétition", "Paramétrage de la compétition...",
+                     "Competition parameters...", 0, 0, Doc(&CRimboDoc::OnCompetParam)});
   }
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;

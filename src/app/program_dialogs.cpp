@@ -8,6 +8,7 @@
 #include "controls/folder_chooser.h"
 #include "detections/detection_files.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_compet_params.h"
 #include "dialogs/dlg_doz_id_input.h"
 #include "dialogs/dlg_enhanced_param.h"
 #include "dialogs/dlg_federation_export_options.h"
@@ -108,6 +109,14 @@ class CWorkstationSettingsDialogs : public CProgramSettingsDialogs {
   }
 };
 
+// The competition's settings dialogs.
+class CSettingsDialogs : public ISettingsDialogs {
+ public:
+  bool EditCompetitionSettings(CRimboDoc& doc, CompetitionSettings& settings) override {
+    return EditCompetitionSettingsInDialog(doc, settings);
+  }
+};
+
 // The runner search tool: one for the whole run, made at the first search over the main
 // window; it lives until the program ends.
 CDlgFindRunnerTool* g_pFindRunnerTool = nullptr;
@@ -184,6 +193,9 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetRaceRefusalDialog(RunRefuseRaceDetectionsDialog);
   // The runner search (Ctrl+R, F3).
   SetFindRunnerTool(ShowFindRunnerTool);
+  // The competition's parameters.
+  static CSettingsDialogs competitionSettings;
+  SetSettingsDialogs(&competitionSettings);
 }
 
 bool RunSplitTimesSetUp(CRimboDoc& doc) {

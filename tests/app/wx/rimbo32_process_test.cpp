@@ -39,6 +39,7 @@
 #include "model/team.h"
 #include "operations/document_dialogs.h"
 #include "operations/program_settings.h"
+#include "operations/settings_commands.h"
 #include "platform/legacy_store.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -1865,6 +1866,50 @@ TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
   EXPECT_TRUE(SavePainted(options, "rimbo32_detection_options.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, options, "Escape", "^Options des D"));
   ExpectCleanEnd(pid, "detectionrules");
+}
+
+// The program opens on its welcome window; "Compétition > Paramétrage de la compétition..."
+// opens the competition's parameters, and their "Infos coureurs..." the runner-information
+// definitions.
+TEST_F(Rimbo32Process, WelcomeWindowCompetitionParametersAndRunnerInfo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto competition =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text.find("Comp") != std::string::npos;
+      });
+  ASSERT_NE(competition, bar.Items().end());
+  const int place = MenuPlace(competition->subMenu, [](const ui::MenuItem& item) {
+    return item.id == ID_COMPETITION_PARAMETERS;
+  });
+  ASSERT_GE(place, 0);
+  std::string paramKeys = "alt+c";
+  for (int i = 0; i < place; ++i) paramKeys += " Down";
+  paramKeys += " Return";
+
+  const pid_t pid = StartRimbo("welcome");
+  ASSERT_GT(pid, 0);
+  const std::string welcome = WaitWindow(pid, "^Rimbo$");
+  ASSERT_FALSE(welcome.empty()) << testkit::ReadFile(m_work / "welcome.err");
+  EXPECT_TRUE(SavePainted(welcome, "rimbo32_welcome.png"));
+  const std::string main = MainWindowWithoutSplash(pid);
+  ASSERT_FALSE(main.empty());
+
+  const char* const kParams = "^Param.+tres de la comp.+tition$";
+  const std::string params = KeysOpenWindow(pid, main, paramKeys, kParams);
+  ASSERT_FALSE(params.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(params, "rimbo32_competition_parameters.png"));
+  // From the name, backwards: Annuler, OK, then "Infos coureurs..." (Sponsors is greyed).
+  const char* const kInfo = "^Informations additionnelles coureur$";
+  const std::string info =
+      KeysOpenWindow(pid, params, "shift+Tab shift+Tab shift+Tab space", kInfo);
+  ASSERT_FALSE(info.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(info, "rimbo32_runner_information.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, info, "Escape", kInfo));
+  ASSERT_TRUE(KeysCloseWindow(pid, params, "Escape", kParams));
+  ExpectCleanEnd(pid, "welcome");
 }
 
 }  // namespace
