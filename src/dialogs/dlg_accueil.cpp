@@ -1,7 +1,5 @@
 #include "dialogs/dlg_accueil.h"
 
-#include <memory>
-
 #include "services/globals.h"
 #include "services/masked_bitmap.h"
 #include "services/transparent_blit.h"
@@ -79,14 +77,7 @@ void CDlgAccueil::OnCancel() { DestroyWindow(); }
 
 void CDlgAccueil::OnPaintArea(int32_t id, ui::Surface& surface) {
   if (id != IDC_SURFACE) return;
-  // Drawn off screen, then copied at once: the window does not flicker.
-  platform::Size size = surface.GetSize();
-  if (size.cx <= 0 || size.cy <= 0) size = GetPictureSize();
-  std::unique_ptr<ui::Surface> memory = surface.CreateCompatible(size.cx, size.cy);
-  if (memory && memory->GetSize().cx > 0) {
-    Paint(*memory);
-    if (surface.BitBlt({0, 0, size.cx, size.cy}, *memory, {0, 0})) return;
-  }
+  // The window system paints the area off screen and shows it at once: no flicker.
   Paint(surface);
 }
 

@@ -51,7 +51,6 @@ ui::DialogTemplate CompetParamsTemplate() {
       {ControlKind::Static, -1, "Couleur de fond", 0, 2, 4, 1, 1, {345, 56, 400, 64}},
       {ControlKind::Static, D::IDC_COLOUR, "", 0, 2, 5, 1, 1, {405, 54, 464, 66}},
       {ControlKind::PaintArea, D::IDC_LOGO, "", 0, 3, 4, 2, 1, {349, 72, 460, 134}},
-      {ControlKind::GroupBox, -1, "Divers ", 0, 4, 4, 2, 4, {345, 188, 464, 290}},
       {ControlKind::Static, D::IDC_NATION_LABEL, "<LblNation> par défaut :", 0, 4, 4, 1, 1,
        {351, 202, 420, 210}},
       {ControlKind::Edit, D::IDC_NATION, "", ui::CS_CENTER, 4, 5, 1, 1, {425, 200, 458, 212}},

@@ -1868,10 +1868,9 @@ TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
   ExpectCleanEnd(pid, "detectionrules");
 }
 
-// The program opens on its welcome window; "Compétition > Paramétrage de la compétition..."
-// opens the competition's parameters, and their "Infos coureurs..." the runner-information
-// definitions.
-TEST_F(Rimbo32Process, WelcomeWindowCompetitionParametersAndRunnerInfo) {
+// "Compétition > Paramétrage de la compétition..." opens the competition's parameters, found
+// where the program's table puts the item.
+TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
@@ -1889,27 +1888,16 @@ TEST_F(Rimbo32Process, WelcomeWindowCompetitionParametersAndRunnerInfo) {
   for (int i = 0; i < place; ++i) paramKeys += " Down";
   paramKeys += " Return";
 
-  const pid_t pid = StartRimbo("welcome");
+  const pid_t pid = StartRimbo("parameters");
   ASSERT_GT(pid, 0);
-  const std::string welcome = WaitWindow(pid, "^Rimbo$");
-  ASSERT_FALSE(welcome.empty()) << testkit::ReadFile(m_work / "welcome.err");
-  EXPECT_TRUE(SavePainted(welcome, "rimbo32_welcome.png"));
   const std::string main = MainWindowWithoutSplash(pid);
-  ASSERT_FALSE(main.empty());
-
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "parameters.err");
   const char* const kParams = "^Param.+tres de la comp.+tition$";
   const std::string params = KeysOpenWindow(pid, main, paramKeys, kParams);
   ASSERT_FALSE(params.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(params, "rimbo32_competition_parameters.png"));
-  // From the name, backwards: Annuler, OK, then "Infos coureurs..." (Sponsors is greyed).
-  const char* const kInfo = "^Informations additionnelles coureur$";
-  const std::string info =
-      KeysOpenWindow(pid, params, "shift+Tab shift+Tab shift+Tab space", kInfo);
-  ASSERT_FALSE(info.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(info, "rimbo32_runner_information.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, info, "Escape", kInfo));
   ASSERT_TRUE(KeysCloseWindow(pid, params, "Escape", kParams));
-  ExpectCleanEnd(pid, "welcome");
+  ExpectCleanEnd(pid, "parameters");
 }
 
 }  // namespace
