@@ -52,9 +52,6 @@ CRimboApp theApp;
 
 namespace {
 
-constexpr uint32_t kSplashTimer = 1;
-constexpr uint32_t kSplashMs = 10000;
-
 unsigned ThreadNumber() { return static_cast<unsigned>(::gettid()); }
 
 std::string WithoutTrailingLineFeeds(std::string text) {
@@ -219,8 +216,8 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   m_pSplash.reset();
   m_pSplash = std::make_unique<CDlgAccueil>();
   if (!m_pSplash->Create()) m_pSplash.reset();
+  // The window hides itself when its time is up; a key or a click closes it sooner.
   m_dwSplashTick = platform::TickCount();
-  if (m_pSplash) StartSplashTimer();
 
   OnFileNew();
   if (m_pMainFrame) m_pMainFrame->Maximize(GetSettingBool("MainPosition", "Zoomed", false) != 0);
@@ -464,12 +461,6 @@ void CRimboApp::OpenCommandLineFile() {
   OpenCompetitionFile(path);
 }
 
-void CRimboApp::StartSplashTimer() {
-  ui::SetTimer(this, kSplashTimer, 500, [this] {
-    if (!OnIdle(0)) ui::KillTimer(this, kSplashTimer);
-  });
-}
-
 int CRimboApp::ExitInstance() {
   StopDetectionLink();
   // Nothing arrives any more: what was received since the last save, and not given up by the
@@ -507,18 +498,6 @@ int CRimboApp::ExitInstance() {
   // The process ends now: the instance mutex goes with it.
   m_instanceMutex.reset();
   return m_nExitCode;
-}
-
-bool CRimboApp::OnIdle(int32_t count) {
-  (void)count;
-  if (m_pSplash && m_pSplash->IsOpen()) {
-    if (platform::TickCount() - m_dwSplashTick > kSplashMs) {
-      CloseSplash();
-      return false;
-    }
-    return true;
-  }
-  return false;
 }
 
 bool CRimboApp::PreTranslateMessage(uint32_t message) {

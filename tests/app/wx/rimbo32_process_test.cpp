@@ -2414,4 +2414,36 @@ TEST_F(Rimbo32Process, BibAssignmentHandicapAndRankingRulesFromTheMenus) {
   ExpectCleanEnd(pid, "bibs");
 }
 
+// "Compétition > Paramétrage de la compétition..." opens the competition's parameters, found
+// where the program's table puts the item.
+TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto competition =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text.find("Comp") != std::string::npos;
+      });
+  ASSERT_NE(competition, bar.Items().end());
+  const int place = MenuPlace(competition->subMenu, [](const ui::MenuItem& item) {
+    return item.id == ID_COMPETITION_PARAMETERS;
+  });
+  ASSERT_GE(place, 0);
+  std::string paramKeys = "alt+c";
+  for (int i = 0; i < place; ++i) paramKeys += " Down";
+  paramKeys += " Return";
+
+  const pid_t pid = StartRimbo("parameters");
+  ASSERT_GT(pid, 0);
+  const std::string main = MainWindowWithoutSplash(pid);
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "parameters.err");
+  const char* const kParams = "^Param.+tres de la comp.+tition$";
+  const std::string params = KeysOpenWindow(pid, main, paramKeys, kParams);
+  ASSERT_FALSE(params.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(params, "rimbo32_competition_parameters.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, params, "Escape", kParams));
+  ExpectCleanEnd(pid, "parameters");
+}
+
 }  // namespace
