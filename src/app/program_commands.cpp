@@ -490,6 +490,7 @@ CommandTable BuildProgramCommands() {
                    if (g_pCurrentDoc) static_cast<void>(OnSetNumbers(*g_pCurrentDoc));
                  },
                  [] { return g_pCurrentDoc && CanAssignBibs(*g_pCurrentDoc); }});
+  }
   // The competition's parameters head the Compétition menu (also posted when an opened
   // competition has no name).
   {
