@@ -21,25 +21,32 @@ check_tree() {
     '\bstd::(basic_)?(o?fstream)\b'
     '\bO_TRUNC\b'
   )
+  # One grep per pattern over every source file (not one per file): the check stays quick.
+  local files=()
   while IFS= read -r -d '' file; do
     case "$file" in
       src/platform/*) continue ;;
     esac
-    for pattern in "${patterns[@]}"; do
-      while IFS= read -r hit; do
-        [ -z "$hit" ] && continue
-        local text="${hit#*:}"
-        # A comment line, an include, a line that appends or that names its private file.
-        [[ "$text" =~ ^[[:space:]]*// ]] && continue
-        [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include ]] && continue
-        [[ "$text" == *"std::ios::app"* ]] && continue
-        [[ "$text" == *"write-check: private file"* ]] && continue
-        echo "$file:${hit%%:*}: opens a file in place for writing:${text}"
-        echo "  (write it through platform::ReplacementFile or platform::ReplaceFileAtomically)"
-        failures=$((failures + 1))
-      done < <(grep -nE "$pattern" "$root/$file" || true)
-    done
+    files+=("$file")
   done < <(cd "$root" && find src apps -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z)
+  [ "${#files[@]}" -eq 0 ] && { echo "Write check: no source file found."; return 0; }
+  for pattern in "${patterns[@]}"; do
+    while IFS= read -r hit; do
+      [ -z "$hit" ] && continue
+      local file="${hit%%:*}"
+      local rest="${hit#*:}"
+      local line="${rest%%:*}"
+      local text="${rest#*:}"
+      # A comment line, an include, a line that appends or that names its private file.
+      [[ "$text" =~ ^[[:space:]]*// ]] && continue
+      [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include ]] && continue
+      [[ "$text" == *"std::ios::app"* ]] && continue
+      [[ "$text" == *"write-check: private file"* ]] && continue
+      echo "$file:$line: opens a file in place for writing:${text}"
+      echo "  (write it through platform::ReplacementFile or platform::ReplaceFileAtomically)"
+      failures=$((failures + 1))
+    done < <(cd "$root" && grep -HnE "$pattern" "${files[@]}" || true)
+  done
   if [ "$failures" -ne 0 ]; then
     echo "Write check: $failures in-place write(s) outside src/platform/."
     return 1
