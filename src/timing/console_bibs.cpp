@@ -14,6 +14,14 @@
 
 namespace {
 
+// Whether the time is still one of the competition's pushed times: an assignment checked
+// earlier may name a time given since, which is gone and must not be read.
+bool HoldsPushedTime(CRimboDoc& doc, const CPushedTime* time) {
+  const CPushedTimeList& times = doc.GetPushedTimes();
+  return std::any_of(times.begin(), times.end(),
+                     [time](const auto& item) { return item.get() == time; });
+}
+
 bool RemovePushedTime(CRimboDoc& doc, const CPushedTime* time) {
   CPushedTimeList& times = doc.GetPushedTimes();
   const auto at = std::find_if(times.begin(), times.end(),
@@ -103,6 +111,7 @@ BibAssignment CheckConsoleBib(CRimboDoc& doc, CTimesConsoleModel& model, int32_t
 bool GiveConsoleTime(CRimboDoc& doc, const BibAssignment& checked) {
   if (checked.check != BibCheck::Ok || checked.runner == nullptr || checked.time == nullptr)
     return false;
+  if (!HoldsPushedTime(doc, checked.time)) return false;
   const CChrono time = checked.time->m_time;
   if (!RemovePushedTime(doc, checked.time)) return false;
   checked.runner->SetRawTime(time);
@@ -126,6 +135,7 @@ bool GiveConsoleTimeCrossMode(CRimboDoc& doc, const BibAssignment& checked) {
       checked.runner->m_pCourse == nullptr)
     return false;
   if (checked.time != nullptr) {
+    if (!HoldsPushedTime(doc, checked.time)) return false;
     const CChrono time = checked.time->m_time;
     if (!RemovePushedTime(doc, checked.time)) return false;
     checked.runner->SetOfficialTime(time);

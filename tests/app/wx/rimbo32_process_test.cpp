@@ -2414,6 +2414,67 @@ TEST_F(Rimbo32Process, BibAssignmentHandicapAndRankingRulesFromTheMenus) {
   ExpectCleanEnd(pid, "bibs");
 }
 
+// The detectors of a race from the race dialog: a new race named and given its distance, then
+// "Paramétrage Détecteurs..." opens the detectors dialog on it, where two detectors are added.
+TEST_F(Rimbo32Process, RaceDialogOpensTheDetectorsDialogWhereTwoDetectorsAreAdded) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "detectors.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Trail des Crêtes";
+    doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    doc.GetRaceList().back()->m_strName = "10 km";
+    doc.GetRaceList().back()->m_dDistance = 10.0;
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[View]\r\nViewType=1\r\n");
+  const pid_t pid = StartRimbo("detectors", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^detectors.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "detectors.err");
+  ASSERT_TRUE(Eventually([&] { return Logged("1 courses(s)"); })) << AllLogs();
+
+  const std::string course = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
+  ASSERT_FALSE(course.empty()) << AllLogs();
+  const fs::path out = m_work / "type.txt", err = m_work / "type.err";
+  ASSERT_EQ(RunTool({"xdotool", "windowfocus", course}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", "Trail"}, out, err), 0);
+  ASSERT_TRUE(PressKeys(course, "Tab ctrl+a"));
+  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", "21"}, out, err), 0);
+  // Back to the name edit, then back over "Annuler", "OK", "Catégories Spécifiques...",
+  // "Temps Qualificatifs..." and "Paramétrage Tps Interm..." to the detectors' button.
+  const std::string detectors = KeysOpenWindow(
+      pid, course,
+      "shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space",
+      "^Configuration Syst.*me de D.*tection");
+  ASSERT_FALSE(detectors.empty()) << AllLogs();
+  std::optional<Picture> empty;
+  ASSERT_TRUE(Eventually([&] {
+    return (empty = Grab(detectors)) && empty->DarkPixels(0) > 1000;
+  }));
+  // "Ajouter" follows the list; pressed twice: the finish, then an intermediate.
+  ASSERT_TRUE(PressKeys(detectors, "Tab space"));
+  std::optional<Picture> one;
+  ASSERT_TRUE(Eventually([&] { return (one = Grab(detectors)) && one->rgb != empty->rgb; }))
+      << "the first detector's line is drawn";
+  // The keyboard is in the new detector's fields now: "Ajouter", at the top right, is clicked.
+  const std::string x = std::to_string(one->width - 75);
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", detectors, x, "48", "click", "1"}, out,
+                    err),
+            0);
+  EXPECT_TRUE(Eventually([&] {
+    const std::optional<Picture> two =
+        Grab(detectors, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_race_detectors.png");
+    return two && two->rgb != one->rgb;
+  })) << "the second detector's line is drawn";
+  ASSERT_TRUE(KeysCloseWindow(pid, detectors, "Escape", "^Configuration Syst.*me de D.*tection"));
+  ASSERT_TRUE(KeysCloseWindow(pid, course, "Escape", "^Course$"));
+  ExpectCleanEnd(pid, "detectors");
+}
+
 // "Compétition > Paramétrage de la compétition..." opens the competition's parameters, found
 // where the program's table puts the item.
 TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
