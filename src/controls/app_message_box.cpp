@@ -1,5 +1,6 @@
 #include "controls/app_message_box.h"
 
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "services/logging.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
+#include "ui/dialog.h"
 #include "ui/services.h"
 
 int AppMessageBox(const std::string& text, uint32_t style, uint32_t messageId,
@@ -60,4 +62,22 @@ int AppMessageBoxOwnedFromId(ui::Window* owner, int stringId, uint32_t style,
 void ResetMessageBoxAnswers() {
   if (!DeleteSettingsSection(kMessageBoxesSection))
     ReportSettingNotSaved(kMessageBoxesSection, "*");
+}
+
+std::string MakeIntegerRangeText(int32_t low, int32_t high) {
+  char text[128];
+  if (g_bLangFR) {
+    std::snprintf(text, sizeof text, "Veuillez entrer un entier compris entre %d et %d.",
+                  static_cast<int>(low), static_cast<int>(high));
+  } else {
+    std::snprintf(text, sizeof text, "Please enter an integer between %d and %d.",
+                  static_cast<int>(low), static_cast<int>(high));
+  }
+  return text;
+}
+
+void RefuseIntegerRange(ui::Dialog& dlg, int32_t id, int32_t low, int32_t high) {
+  static_cast<void>(AppMessageBox(MakeIntegerRangeText(low, high), ui::MB_ICONEXCLAMATION));
+  dlg.SetFocusItem(id);
+  dlg.SetEditSel(id, 0, -1);
 }

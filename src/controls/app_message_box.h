@@ -4,6 +4,7 @@
 #include <string>
 
 namespace ui {
+class Dialog;
 class Window;
 }
 
@@ -24,5 +25,10 @@ int AppMessageBoxOwned(ui::Window* owner, const std::string& text, uint32_t styl
 int AppMessageBoxFromId(int stringId, uint32_t style, uint32_t messageId);
 /// The same with an explicit owner window.
 int AppMessageBoxOwnedFromId(ui::Window* owner, int stringId, uint32_t style, uint32_t messageId);
+/// "Veuillez entrer un entier compris entre %d et %d." in the program's language.
+std::string MakeIntegerRangeText(int32_t low, int32_t high);
+/// A whole number of a dialog's field refused: the range message, then the keyboard back on the
+/// field with its text selected.
+void RefuseIntegerRange(ui::Dialog& dlg, int32_t id, int32_t low, int32_t high);
 /// Forgets every remembered answer: each question is asked again.
 void ResetMessageBoxAnswers();

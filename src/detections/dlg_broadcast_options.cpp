@@ -271,12 +271,7 @@ void CDlgBroadcastOptions::OnOK() {
   bool ok = false;
   const int32_t delay = GetItemInt(IDC_DELAY, &ok);
   if (!ok || delay < 0 || delay > 300) {
-    static_cast<void>(AppMessageBox(
-        Lang("Please enter an integer between 0 and 300.",
-             "Veuillez entrer un entier compris entre 0 et 300."),
-        ui::MB_ICONEXCLAMATION));
-    SetFocusItem(IDC_DELAY);
-    SetEditSel(IDC_DELAY, 0, -1);
+    RefuseIntegerRange(*this, IDC_DELAY, 0, 300);
     return;
   }
   m_options.wTimeKind = GetCheck(IDC_LAST_LAP)      ? 8

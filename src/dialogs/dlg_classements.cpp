@@ -272,12 +272,7 @@ void CDlgClassements::Refuse(int32_t id, const std::string& text, bool balloon) 
 
 bool CDlgClassements::ReadCount(int32_t id, int32_t low, int32_t high, int32_t& value) {
   if (ParseWholeNumber(GetItemText(id), value) && value >= low && value <= high) return true;
-  char text[128];
-  std::snprintf(text, sizeof text,
-                Lang("Please enter an integer between %d and %d.",
-                     "Veuillez entrer un entier compris entre %d et %d."),
-                static_cast<int>(low), static_cast<int>(high));
-  Refuse(id, text, false);
+  Refuse(id, MakeIntegerRangeText(low, high), false);
   return false;
 }
 

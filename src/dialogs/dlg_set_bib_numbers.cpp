@@ -159,12 +159,7 @@ void CDlgSetBibNumbers::OnOK() {
   }
   int32_t first = 0;
   if (!ParseWholeNumber(GetItemText(IDC_FIRST), first) || first < 0 || first > 100000) {
-    static_cast<void>(AppMessageBox(g_bLangFR
-                                        ? "Veuillez entrer un entier compris entre 0 et 100000."
-                                        : "Please enter an integer between 0 and 100000.",
-                                    ui::MB_ICONEXCLAMATION));
-    SetFocusItem(IDC_FIRST);
-    SetEditSel(IDC_FIRST, 0, -1);
+    RefuseIntegerRange(*this, IDC_FIRST, 0, 100000);
     return;
   }
   const int32_t race = SelectedRace();

@@ -68,16 +68,7 @@ bool CheckRange(ui::Dialog& dlg, int32_t id, int32_t low, int32_t high, int32_t&
     value = read;
     return true;
   }
-  char text[160];
-  if (g_bLangFR) {
-    std::snprintf(text, sizeof text, "Veuillez entrer un entier compris entre %d et %d.", low,
-                  high);
-  } else {
-    std::snprintf(text, sizeof text, "Please enter an integer between %d and %d.", low, high);
-  }
-  static_cast<void>(AppMessageBox(text, ui::MB_ICONEXCLAMATION));
-  dlg.SetFocusItem(id);
-  dlg.SetEditSel(id, 0, -1);
+  RefuseIntegerRange(dlg, id, low, high);
   return false;
 }
 
