@@ -213,14 +213,16 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
                  "Erreur de chargement de la table de correspondance");
   }
 
+  OnFileNew();
+  if (m_pMainFrame) m_pMainFrame->Maximize(GetSettingBool("MainPosition", "Zoomed", false) != 0);
+
+  // The welcome window comes once the main window is up, above it: a desktop without a window
+  // manager keeps windows in the order they came, whatever "above every window" asks.
   m_pSplash.reset();
   m_pSplash = std::make_unique<CDlgAccueil>();
   if (!m_pSplash->Create()) m_pSplash.reset();
   // The window hides itself when its time is up; a key or a click closes it sooner.
   m_dwSplashTick = platform::TickCount();
-
-  OnFileNew();
-  if (m_pMainFrame) m_pMainFrame->Maximize(GetSettingBool("MainPosition", "Zoomed", false) != 0);
 
   OpenCommandLineFile();
   OfferRecoveryCopy();

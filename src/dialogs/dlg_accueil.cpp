@@ -21,9 +21,10 @@ ui::DialogTemplate AccueilTemplate() {
   t.size = {320, 200};
   t.popup = true;
   t.closeBox = false;
+  // The surface starts small and is laid over the whole window once the background gives the
+  // window its size: a window laid out larger than its picture could not shrink to it.
   t.controls = {
-      {ui::ControlKind::PaintArea, CDlgAccueil::IDC_SURFACE, "", ui::CS_EXPAND, 0, 0, 1, 1,
-       {0, 0, 320, 200}},
+      {ui::ControlKind::PaintArea, CDlgAccueil::IDC_SURFACE, "", 0, 0, 0, 1, 1, {0, 0, 8, 8}},
   };
   return t;
 }
@@ -52,13 +53,16 @@ bool CDlgAccueil::OnInitDialog() {
   m_badge = LoadPicture(IDB_BADGE);
   m_strProduct = "Rimbo";
   m_strSubtitle = Subtitle(g_bLangFR);
-  // The size of the background, in the middle of the desktop, above every window.
+  // The size of the background, in the middle of the desktop, above every window; the surface
+  // covers the window from edge to edge. All of it before the window shows.
   const platform::Size size = GetPictureSize();
   if (size.cx > 0 && size.cy > 0) {
+    SetPlacesControls(true);
     const platform::Rect screen = ui::GetScreenRect();
     const int32_t left = screen.left + (screen.Width() - size.cx) / 2;
     const int32_t top = screen.top + (screen.Height() - size.cy) / 2;
     MoveWindow({left, top, left + size.cx, top + size.cy});
+    MoveControl(IDC_SURFACE, {0, 0, size.cx, size.cy});
   } else {
     CenterWindow();
   }

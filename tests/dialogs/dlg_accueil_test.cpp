@@ -38,6 +38,10 @@ TEST_F(AccueilTest, CentredOnTopAndHiddenAtThirteenSeconds) {
   const platform::Rect r = splash.GetWindowRect();
   EXPECT_EQ(r, (platform::Rect{(1280 - 480) / 2, (1024 - 300) / 2, (1280 + 480) / 2,
                                (1024 + 300) / 2}));
+  // The painted surface covers the window from edge to edge: no margin around the picture.
+  EXPECT_EQ(splash.GetClientSize(), size);
+  EXPECT_EQ(splash.GetControlClientRect(CDlgAccueil::IDC_SURFACE),
+            (platform::Rect{0, 0, size.cx, size.cy}));
   EXPECT_TRUE(splash.IsTopmost());
   EXPECT_TRUE(splash.IsWindowVisible());
   m_ui.AdvanceTime(std::chrono::milliseconds(12999));
