@@ -717,6 +717,19 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
     std::function<bool()> ran;
   };
   const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  // The races past midnight, found where the program's table puts them in the Compétition menu.
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto competition =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text.find("Comp") != std::string::npos;
+      });
+  ASSERT_NE(competition, bar.Items().end());
+  const int overMidnight = MenuPlace(
+      competition->subMenu, [](const ui::MenuItem& item) { return item.id == ID_OVER_MIDNIGHT; });
+  ASSERT_GE(overMidnight, 0);
+  std::string overMidnightKeys;
+  for (int i = 0; i < overMidnight; ++i) overMidnightKeys += "Down ";
+  overMidnightKeys += "Return";
   const Case kCases[] = {
       {"Fichier", "alt+f", "1",
        [&] {
@@ -737,7 +750,7 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
        [&] { return answerBoxes() && closeWindow("^Coureur$"); }},
       {"Voir", "alt+v", "Down Down Down Down Return",
        [&] { return Eventually([&] { return !Windows(pid, "de logs$").empty(); }); }},
-      {"Competition", "alt+c", "Return",
+      {"Competition", "alt+c", overMidnightKeys.c_str(),
        [&] { return closeWindow("^Courses au-del"); }},
       {"Special", "alt+s", "Return", answerBoxes},
       {"ZEL_Classic", "alt+z", "Return", [&] { return closeWindow("^Options du ResultMonitor$"); }},
