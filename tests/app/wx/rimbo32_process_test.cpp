@@ -733,8 +733,9 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
   const Case kCases[] = {
       {"Fichier", "alt+f", "1",
        [&] {
-         // The competition has no information yet: the program says so once it is open.
-         return answerBoxes() &&
+         // The competition has no information yet: the program says so once it is open, then
+         // opens the competition's parameters, left with Escape.
+         return answerBoxes() && closeWindow("^Param.+tres de la comp.+tition$") &&
                 Eventually([&] { return !Windows(pid, "^recent.zel - Rimbo$").empty(); });
        }},
       {"Imprimer", "alt+i", "Return",
@@ -744,10 +745,13 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
        }},
       // The object menu bears the name of the list shown, and no key of its own: it is reached
       // from the file menu (F10 is the arrivals chart's), its first item chosen. "Nouveau..."
-      // asks about the first runner of a competition without information, then opens the
-      // runner dialog.
+      // asks about the first runner of a competition without information, opens the
+      // competition's parameters (left with Escape), then the runner dialog.
       {"Coureur", "alt+f Right Right", "Return",
-       [&] { return answerBoxes() && closeWindow("^Coureur$"); }},
+       [&] {
+         return answerBoxes() && closeWindow("^Param.+tres de la comp.+tition$") &&
+                closeWindow("^Coureur$");
+       }},
       {"Voir", "alt+v", "Down Down Down Down Return",
        [&] { return Eventually([&] { return !Windows(pid, "de logs$").empty(); }); }},
       {"Competition", "alt+c", overMidnightKeys.c_str(),
