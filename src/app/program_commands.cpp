@@ -491,6 +491,14 @@ CommandTable BuildProgramCommands() {
                  },
                  [] { return g_pCurrentDoc && CanAssignBibs(*g_pCurrentDoc); }});
   }
+  // The competition's parameters head the Compétition menu (also posted when an opened
+  // competition has no name).
+  {
+    auto first = std::find_if(t.begin(), t.end(),
+                              [](const CommandRow& row) { return row.menu == "Compétition"; });
+    t.insert(first, {ID_COMPETITION_PARAMETERS, "Compétition", "Paramétrage de la compétition...",
+                     "Competition parameters...", 0, 0, Doc(&CRimboDoc::OnCompetParam)});
+  }
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;
   for (int32_t i = 0; i < kRecentFileCount; ++i) {

@@ -9,6 +9,7 @@
 #include "detections/detection_files.h"
 #include "detections/doc_detection_commands.h"
 #include "dialogs/dlg_classements.h"
+#include "dialogs/dlg_compet_params.h"
 #include "dialogs/dlg_doz_id_input.h"
 #include "dialogs/dlg_enhanced_param.h"
 #include "dialogs/dlg_federation_export_options.h"
@@ -141,11 +142,14 @@ class CWorkstationSettingsDialogs : public CProgramSettingsDialogs {
   }
 };
 
-// The competition's settings dialogs built so far.
+// The competition's settings dialogs.
 class CSettingsDialogs : public ISettingsDialogs {
  public:
   bool EditRankingSettings(CRimboDoc& doc, RankingSettings& settings) override {
     return EditRankingSettingsInDialog(doc, settings);
+  }
+  bool EditCompetitionSettings(CRimboDoc& doc, CompetitionSettings& settings) override {
+    return EditCompetitionSettingsInDialog(doc, settings);
   }
 };
 

@@ -52,9 +52,6 @@ CRimboApp theApp;
 
 namespace {
 
-constexpr uint32_t kSplashTimer = 1;
-constexpr uint32_t kSplashMs = 10000;
-
 unsigned ThreadNumber() { return static_cast<unsigned>(::gettid()); }
 
 std::string WithoutTrailingLineFeeds(std::string text) {
@@ -216,14 +213,16 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
                  "Erreur de chargement de la table de correspondance");
   }
 
+  OnFileNew();
+  if (m_pMainFrame) m_pMainFrame->Maximize(GetSettingBool("MainPosition", "Zoomed", false) != 0);
+
+  // The welcome window comes once the main window is up, above it: a desktop without a window
+  // manager keeps windows in the order they came, whatever "above every window" asks.
   m_pSplash.reset();
   m_pSplash = std::make_unique<CDlgAccueil>();
   if (!m_pSplash->Create()) m_pSplash.reset();
+  // The window hides itself when its time is up; a key or a click closes it sooner.
   m_dwSplashTick = platform::TickCount();
-  if (m_pSplash) StartSplashTimer();
-
-  OnFileNew();
-  if (m_pMainFrame) m_pMainFrame->Maximize(GetSettingBool("MainPosition", "Zoomed", false) != 0);
 
   OpenCommandLineFile();
   OfferRecoveryCopy();
@@ -464,12 +463,6 @@ void CRimboApp::OpenCommandLineFile() {
   OpenCompetitionFile(path);
 }
 
-void CRimboApp::StartSplashTimer() {
-  ui::SetTimer(this, kSplashTimer, 500, [this] {
-    if (!OnIdle(0)) ui::KillTimer(this, kSplashTimer);
-  });
-}
-
 int CRimboApp::ExitInstance() {
   StopDetectionLink();
   // Nothing arrives any more: what was received since the last save, and not given up by the
@@ -507,18 +500,6 @@ int CRimboApp::ExitInstance() {
   // The process ends now: the instance mutex goes with it.
   m_instanceMutex.reset();
   return m_nExitCode;
-}
-
-bool CRimboApp::OnIdle(int32_t count) {
-  (void)count;
-  if (m_pSplash && m_pSplash->IsOpen()) {
-    if (platform::TickCount() - m_dwSplashTick > kSplashMs) {
-      CloseSplash();
-      return false;
-    }
-    return true;
-  }
-  return false;
 }
 
 bool CRimboApp::PreTranslateMessage(uint32_t message) {

@@ -39,8 +39,6 @@ class CRimboApp {
   /// Shuts the program down after its main loop; the exit code (1 when a script run from the
   /// command line failed, or a start-up failure was told on standard error).
   int ExitInstance();
-  /// Closes the splash window after its display time; true while idle processing must go on.
-  bool OnIdle(int32_t count);
   /// A key or button press (ui::WM_KEYDOWN, ...): closes the splash window. The window system
   /// hands every press to it once start-up installed it.
   bool PreTranslateMessage(uint32_t message);
@@ -121,7 +119,6 @@ class CRimboApp {
   void LoadReferenceTexts();
   void OpenCommandLineFile();
   void StartDetectionLink();
-  void StartSplashTimer();
 
   void AddRecentFile(const std::string& path);
   void SaveRecentFiles() const;

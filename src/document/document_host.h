@@ -111,8 +111,6 @@ class IObjectDialogs {
   virtual bool EditTeam(CRimboDoc& /*doc*/, CTeam& /*team*/) { return false; }
   /// The marker name dialog: the name entered, nothing on Cancel.
   virtual std::optional<std::string> AskMarkerName() { return std::nullopt; }
-  /// The competition settings.
-  virtual void EditCompetitionSettings(CRimboDoc& /*doc*/) {}
   /// Shift+Ctrl on a runner: its race start and time.
   virtual void ShowRunnerStartAndTime(CRimboDoc& /*doc*/, CRunner& /*runner*/) {}
   /// Ctrl on a runner: its detections.

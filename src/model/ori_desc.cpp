@@ -16,3 +16,7 @@ void COriDesc::FromString(std::string_view text) {
   std::string* const fields[] = {&m_strLabel, &m_strDefault, &m_strAllowed};
   for (size_t i = 0; i < items.size() && i < 3; ++i) *fields[i] = items[i];
 }
+
+std::string COriDesc::ToString() const {
+  return m_strLabel + kSeparator + m_strDefault + kSeparator + m_strAllowed;
+}

@@ -14,6 +14,8 @@ class COriDesc {
   /// Label, default value and allowed values separated by "§"; a text that is missing
   /// keeps its value.
   void FromString(std::string_view text);
+  /// Label, default value and allowed values joined by "§".
+  std::string ToString() const;
 
   std::string m_strLabel;
   std::string m_strDefault;

@@ -3,6 +3,7 @@
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/competition_options.h"
+#include "model/runner.h"
 #include "operations/background_export.h"
 #include "operations/watched_folders.h"
 #include "services/doc_locker.h"
@@ -75,6 +76,7 @@ void BindCompetitionSettings(CRimboDoc& d, CompetitionSettings& s, Transfer tran
   transfer(d.m_bCategoriesBySex, s.categoriesBySex);
   transfer(d.m_bFirstNameRequired, s.firstNameRequired);
   transfer(d.m_dwBackgroundColour, s.backgroundColour);
+  transfer(d.m_categories, s.categories);
 }
 
 // The same for the ranking dialog's values kept in the competition.
@@ -152,21 +154,20 @@ void SetBackgroundSettings(CRimboDoc& doc, BackgroundTask task, const Background
 }
 
 void CRimboDoc::OnCompetParam() {
-  if (g_pSettingsDialogs == nullptr) {
-    // A dialog layer without the settings dialogs: its object dialogs edit the document.
-    if (m_pDialogs) m_pDialogs->EditCompetitionSettings(*this);
-    return;
-  }
   CompetitionSettings s;
   {
     CDocLocker lock("OnCompetParam");
     BindCompetitionSettings(*this, s, kToCopy);
   }
-  const uint32_t colour = m_dwBackgroundColour;
-  // The dialog is shown without the lock: detections go on while the user types.
+  // The dialog is shown without the lock: detections go on while the user types. A colour it
+  // showed in the lists is the document's again after Cancel.
   if (!GetSettingsDialogs().EditCompetitionSettings(*this, s)) {
-    CDocLocker lock("OnCompetParam");
-    m_dwBackgroundColour = colour;
+    bool shown = false;
+    {
+      CDocLocker lock("OnCompetParam");
+      shown = g_clrListBackground.exchange(m_dwBackgroundColour) != m_dwBackgroundColour;
+    }
+    if (shown && m_pWindows) m_pWindows->RefreshView(false);
     return;
   }
   {
@@ -179,6 +180,27 @@ void CRimboDoc::OnCompetParam() {
     SetModifiedFlag();
   }
   if (m_pWindows) m_pWindows->RefreshView(false);
+}
+
+bool ApplyRunnerInfoDefinitions(CRimboDoc& doc, const std::array<COriDesc, 25>& descs) {
+  CDocLocker lock("OnOtherRunnerInfo");
+  bool changed = false;
+  for (size_t j = 0; j < descs.size(); ++j) {
+    const COriDesc& before = doc.m_userFieldDescs[j];
+    const COriDesc& after = descs[j];
+    changed = changed || before.m_strLabel != after.m_strLabel ||
+              before.m_strDefault != after.m_strDefault ||
+              before.m_strAllowed != after.m_strAllowed;
+    const bool added = before.m_strLabel.empty() && !after.m_strLabel.empty();
+    const bool cleared = !before.m_strLabel.empty() && after.m_strLabel.empty();
+    if (!added && !cleared) continue;
+    for (const auto& runner : doc.GetRunnerList()) {
+      runner->SetUserField(static_cast<int>(j), added ? after.m_strDefault : std::string());
+    }
+  }
+  doc.m_userFieldDescs = descs;
+  if (changed) doc.SetModifiedFlag(true);
+  return changed;
 }
 
 void CRimboDoc::OnRankingsParam() {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+
+#include "model/category_table.h"
+#include "model/ori_desc.h"
 
 class CRimboDoc;
 
@@ -11,6 +15,9 @@ constexpr int32_t ID_RANKINGS_PARAM = 32007;
 // The settings commands of the competition: the competition, the rankings and the three
 // background tasks. Each dialog works on copies; the document takes them back under the
 // competition lock only once the dialog is closed with OK.
+
+/// "Compétition > Paramétrage de la compétition...".
+inline constexpr int32_t ID_COMPETITION_PARAMETERS = 32789;
 
 /// What the competition dialog edits.
 struct CompetitionSettings {
@@ -22,6 +29,8 @@ struct CompetitionSettings {
   int32_t categoriesBySex = 0;
   int32_t firstNameRequired = 0;
   uint32_t backgroundColour = 0;
+  /// The competition's categories: the editor's table goes back to the document on OK only.
+  CCategoryTable categories;
 };
 
 /// What the ranking dialog edits.
@@ -80,8 +89,9 @@ struct BackgroundSettings {
 class ISettingsDialogs {
  public:
   virtual ~ISettingsDialogs() = default;
-  /// The competition dialog (template 121): may also change the document's categories and,
-  /// while it is open, its background colour. True on OK.
+  /// The competition dialog (template 121). It edits the copies only; while it is open it may
+  /// show a chosen colour in the lists (`g_clrListBackground`), which the command puts back on
+  /// Cancel. True on OK.
   virtual bool EditCompetitionSettings(CRimboDoc& /*doc*/, CompetitionSettings& /*settings*/) {
     return false;
   }
@@ -98,6 +108,11 @@ class ISettingsDialogs {
 
 /// Installs the settings dialogs (not owned; null: none).
 void SetSettingsDialogs(ISettingsDialogs* dialogs);
+
+/// The 25 runner-information definitions replaced by `descs`, under the competition lock. A
+/// field that gets a label fills every runner's field with its default value; a field whose
+/// label is cleared empties every runner's field. False when nothing changed.
+bool ApplyRunnerInfoDefinitions(CRimboDoc& doc, const std::array<COriDesc, 25>& descs);
 
 /// The settings of a background task as one whole value: taken under the competition lock, so
 /// that a background thread never sees a path half-written by the command or by a file being

@@ -641,6 +641,21 @@ void Dialog::SendNotify(int32_t id, Notify code) {
   OnCommand(id, code);
 }
 
+void Dialog::SendClick(int32_t id, bool ctrl) {
+  const bool before = m_clickCtrl;
+  m_clickCtrl = ctrl;
+  SendNotify(id, Notify::Clicked);
+  m_clickCtrl = before;
+}
+
+bool Dialog::UserClick(int32_t id, bool ctrl) {
+  const bool before = m_clickCtrl;
+  m_clickCtrl = ctrl;
+  const bool done = UserClick(id);
+  m_clickCtrl = before;
+  return done;
+}
+
 void Dialog::SetControlLook(int32_t id, ControlLook look) {
   Get(id).look = std::move(look);
   Changed(id, ControlAspect::Look);

@@ -445,6 +445,11 @@ class Dialog : public Window {
   // The user's actions: from the widgets, or from a test that plays the user. Each returns
   // false when the user could not do it (no such control, disabled or hidden).
   bool UserClick(int32_t id);
+  /// A click whose event says Ctrl was held (or not); handlers read it with IsClickCtrlDown.
+  bool UserClick(int32_t id, bool ctrl);
+  /// Whether the click being handled came with Ctrl held, as its event said: the key state
+  /// read apart from the event is unreliable under some window systems.
+  bool IsClickCtrlDown() const { return m_clickCtrl; }
   bool UserDoubleClick(int32_t id);
   bool UserType(int32_t id, const std::string& text);
   bool UserSelect(int32_t id, int32_t index);
@@ -527,6 +532,8 @@ class Dialog : public Window {
   void SizeFromWidget(SizeKind kind, platform::Size client);
   /// Sends a notification as the control would.
   void SendNotify(int32_t id, Notify code);
+  /// Sends a button's click with the Ctrl state its event carried.
+  void SendClick(int32_t id, bool ctrl);
 
  protected:
   /// After the controls exist; false keeps the focus where the dialog put it.
@@ -623,6 +630,7 @@ class Dialog : public Window {
   bool m_frameBoxes = false;
   bool m_maximized = false;
   bool m_placesControls = false;
+  bool m_clickCtrl = false;
   DialogCursor m_cursor = DialogCursor::Arrow;
   Picture m_cursorPicture{};
   platform::Point m_cursorHotSpot{};

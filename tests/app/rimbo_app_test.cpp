@@ -340,16 +340,17 @@ TEST_F(RimboAppTest, PackageOnCommandLineHidesSplash) {
   EXPECT_FALSE(theApp.m_pSplash->IsWindowVisible());
 }
 
-TEST_F(RimboAppTest, SplashClosesAfterTenSecondsOrOnKey) {
+TEST_F(RimboAppTest, SplashHidesItselfAfterThirteenSecondsAndClosesOnKey) {
   ASSERT_TRUE(Start());
   ASSERT_NE(theApp.m_pSplash, nullptr);
-  EXPECT_TRUE(theApp.OnIdle(0));
-  theApp.m_dwSplashTick -= 10001;
-  EXPECT_FALSE(theApp.OnIdle(0));
-  EXPECT_EQ(theApp.m_pSplash, nullptr);
+  EXPECT_TRUE(theApp.m_pSplash->IsWindowVisible());
+  EXPECT_TRUE(theApp.m_pSplash->IsTopmost());
+  m_backend.AdvanceTime(std::chrono::milliseconds(12999));
+  EXPECT_TRUE(theApp.m_pSplash->IsWindowVisible()) << "no other rule closes it earlier";
+  m_backend.AdvanceTime(std::chrono::milliseconds(1));
+  ASSERT_NE(theApp.m_pSplash, nullptr) << "hidden, not destroyed";
+  EXPECT_FALSE(theApp.m_pSplash->IsWindowVisible());
 
-  theApp.m_pSplash = std::make_unique<CDlgAccueil>();
-  ASSERT_TRUE(theApp.m_pSplash->Create());
   theApp.PreTranslateMessage(0x200);  // a mouse move keeps it
   EXPECT_NE(theApp.m_pSplash, nullptr);
   // Presses reach the application through the window system's input hook.

@@ -82,7 +82,6 @@ class FakeDialogs : public IObjectDialogs {
     return teamAnswer ? teamAnswer(team) : false;
   }
   std::optional<std::string> AskMarkerName() override { return markerName; }
-  void EditCompetitionSettings(CRimboDoc& /*doc*/) override { ++settingsDialogs; }
 
   std::function<bool(CRunner*)> runnerAnswer;
   std::function<bool(CCourse&)> raceAnswer;
@@ -91,7 +90,6 @@ class FakeDialogs : public IObjectDialogs {
   std::optional<std::string> markerName;
   int runnerDialogs = 0;
   CCourse* lastDefaultRace = nullptr;
-  int settingsDialogs = 0;
 };
 
 /// A window system without a display that also notes whether the competition lock was held

@@ -14,6 +14,7 @@
 #include "model/runner.h"
 #include "model/sponsor.h"
 #include "model/team.h"
+#include "operations/settings_commands.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
@@ -352,12 +353,22 @@ TEST_F(ObjectOperationsTest, NewClubAndNewMarker) {
 }
 
 TEST_F(ObjectOperationsTest, TheFirstRunnerOffersTheCompetitionSettings) {
+  // The competition dialog, counted and cancelled.
+  struct CountedSettingsDialogs : ISettingsDialogs {
+    bool EditCompetitionSettings(CRimboDoc& /*doc*/, CompetitionSettings& /*s*/) override {
+      ++opened;
+      return false;
+    }
+    int opened = 0;
+  } settings;
+  SetSettingsDialogs(&settings);
   CCourse& race = AddRace("10 km");
   m_windows.selectorItems = {{"<all>", nullptr}, {"10 km", &race}};
   m_windows.selectorIndex = 1;
   m_ui.QueueAnswer(ui::IDYES, "premier coureur");
   EXPECT_EQ(m_doc.NewObject(CItem::kRunner), nullptr);
-  EXPECT_EQ(m_dialogs.settingsDialogs, 1);
+  SetSettingsDialogs(nullptr);
+  EXPECT_EQ(settings.opened, 1);
   EXPECT_EQ(m_dialogs.runnerDialogs, 1);
   EXPECT_EQ(m_dialogs.lastDefaultRace, &race);
 }

@@ -10,6 +10,7 @@
 #include "document/doc_fakes.h"
 #include "document/rimbo_doc.h"
 #include "model/competition_options.h"
+#include "model/runner.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/settings.h"
@@ -82,16 +83,24 @@ class SettingsCommandsTest : public ::testing::Test {
 TEST_F(SettingsCommandsTest, CompetitionSettingsAreTakenOnOkOnly) {
   m_doc.m_strCompetitionName = "Old";
   m_doc.m_dwBackgroundColour = 0x111111;
-  // The dialog changes the colour of the document while it is open, then is cancelled.
-  m_dialogs.competition = [](CRimboDoc& doc, CompetitionSettings& s) {
-    doc.m_dwBackgroundColour = 0x222222;
+  m_doc.m_categories.LoadDefaults(2026, 5, 1);
+  const std::string firstCategory = m_doc.m_categories.GetName(0, 0);
+  // The dialog shows a colour in the lists while it is open and edits the categories, then is
+  // cancelled: the lists take the competition's colour again, the categories stay.
+  m_dialogs.competition = [](CRimboDoc&, CompetitionSettings& s) {
+    g_clrListBackground = 0x222222;
+    s.backgroundColour = 0x222222;
     s.competitionName = "New";
+    s.categories.SetName(0, 0, "Changée");
     return false;
   };
   m_doc.OnCompetParam();
   EXPECT_EQ(m_doc.m_dwBackgroundColour, 0x111111u);
+  EXPECT_EQ(g_clrListBackground.load(), 0x111111u);
   EXPECT_EQ(m_doc.m_strCompetitionName, "Old");
+  EXPECT_EQ(m_doc.m_categories.GetName(0, 0), firstCategory);
   EXPECT_FALSE(m_doc.IsModified());
+  EXPECT_EQ(m_windows.refreshes.size(), 1u) << "the lists lose the colour shown";
 
   m_dialogs.competition = [](CRimboDoc&, CompetitionSettings& s) {
     EXPECT_EQ(s.competitionName, "Old");
@@ -103,9 +112,11 @@ TEST_F(SettingsCommandsTest, CompetitionSettingsAreTakenOnOkOnly) {
     s.categoriesBySex = 1;
     s.firstNameRequired = 0;
     s.backgroundColour = 0x333333;
+    s.categories.SetName(0, 0, "Changée");
     return true;
   };
   m_doc.OnCompetParam();
+  EXPECT_EQ(m_doc.m_categories.GetName(0, 0), "Changée");
   EXPECT_EQ(m_doc.m_strCompetitionName, "Trail des Crêtes");
   EXPECT_EQ(m_doc.m_strNation, "BEL");
   EXPECT_EQ(m_doc.m_strTown, "Spa");
@@ -115,7 +126,40 @@ TEST_F(SettingsCommandsTest, CompetitionSettingsAreTakenOnOkOnly) {
   EXPECT_EQ(m_doc.m_bFirstNameRequired, 0);
   EXPECT_EQ(g_clrListBackground.load(), 0x333333u);
   EXPECT_TRUE(m_doc.IsModified());
-  EXPECT_EQ(m_windows.refreshes.size(), 1u);
+  EXPECT_EQ(m_windows.refreshes.size(), 2u);
+}
+
+// The runner-information definitions on three runners: a field given a label takes its
+// default in every runner, a field whose label is cleared is emptied, the others stay.
+TEST_F(SettingsCommandsTest, RunnerInfoDefinitionsUpdateTheRunners) {
+  m_doc.m_userFieldDescs[1].m_strLabel = "Repas";
+  m_doc.m_userFieldDescs[2].m_strLabel = "Club FFA";
+  for (int i = 0; i < 3; ++i) {
+    auto runner = std::make_unique<CRunner>(true);
+    runner->SetUserField(1, "2");
+    runner->SetUserField(2, "oui" + std::to_string(i));
+    m_doc.GetRunnerList().push_back(std::move(runner));
+  }
+  std::array<COriDesc, 25> edited = m_doc.m_userFieldDescs;
+  edited[0].m_strLabel = "Taille TShirt";
+  edited[0].m_strDefault = "L";
+  edited[0].m_strAllowed = "S/M/L/XL/XXL";
+  edited[1].m_strLabel.clear();
+  edited[2].m_strDefault = "non";  // a new default alone changes no runner
+  EXPECT_TRUE(ApplyRunnerInfoDefinitions(m_doc, edited));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const CRunner& runner = *m_doc.GetRunnerList()[static_cast<size_t>(i)];
+    EXPECT_EQ(runner.GetUserField(0), "L");
+    EXPECT_EQ(runner.GetUserField(1), "");
+    EXPECT_EQ(runner.GetUserField(2), "oui" + std::to_string(i));
+  }
+  EXPECT_EQ(m_doc.m_userFieldDescs[0].m_strAllowed, "S/M/L/XL/XXL");
+  EXPECT_EQ(m_doc.m_userFieldDescs[2].m_strDefault, "non");
+  EXPECT_TRUE(m_doc.IsModified());
+  m_doc.SetModifiedFlag(false);
+  EXPECT_FALSE(ApplyRunnerInfoDefinitions(m_doc, edited)) << "nothing changed";
+  EXPECT_FALSE(m_doc.IsModified());
 }
 
 TEST_F(SettingsCommandsTest, RankingSettingsOkWritesThePrintKeysEvenWithoutChange) {

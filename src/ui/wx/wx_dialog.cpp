@@ -594,10 +594,21 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
   switch (c.desc.kind) {
     case ControlKind::PushButton:
     case ControlKind::DefPushButton:
-      w->Bind(wxEVT_BUTTON, [dlg, id](wxCommandEvent&) {
-        Guarded("button", [&] { dlg->SendNotify(id, Notify::Clicked); });
+    {
+      // The button's click event has no key state: the release of the mouse button that
+      // makes the click has it.
+      auto ctrl = std::make_shared<bool>(false);
+      w->Bind(wxEVT_LEFT_UP, [ctrl](wxMouseEvent& e) {
+        *ctrl = e.ControlDown();
+        e.Skip();
+      });
+      w->Bind(wxEVT_BUTTON, [dlg, id, ctrl](wxCommandEvent&) {
+        const bool held = *ctrl;
+        *ctrl = false;
+        Guarded("button", [&] { dlg->SendClick(id, held); });
       });
       break;
+    }
     case ControlKind::CheckBox:
       w->Bind(wxEVT_CHECKBOX, [dlg, id, w](wxCommandEvent&) {
         Guarded("check box", [&] {
@@ -1165,8 +1176,18 @@ void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
   const ControlLook& look = c.look;
   // Widgets that the toolkit draws otherwise are made again in their place.
   if (look.swatch && !dynamic_cast<Swatch*>(it->second)) {
-    ReplaceWidget(c, new Swatch(it->second->GetParent(), it->second->GetId(),
-                                it->second->GetSize()));
+    auto* swatch = new Swatch(it->second->GetParent(), it->second->GetId(), it->second->GetSize());
+    ReplaceWidget(c, swatch);
+    // A swatch that hears clicks (a colour to choose).
+    Dialog* dlg = &m_dlg;
+    int32_t id = c.desc.id;
+    swatch->Bind(wxEVT_LEFT_DOWN, [dlg, id](wxMouseEvent& e) {
+      e.Skip();
+      Guarded("swatch", [&] {
+        if (dlg->GetControlLook(id).clickable) dlg->UserClick(id, e.ControlDown());
+      });
+    });
+    it = m_widgets.find(c.desc.id);
   }
   if ((!look.separators.empty() || look.itemHeightExtra > 0) &&
       c.desc.kind == ControlKind::ComboDropList && !dynamic_cast<SeparatorCombo*>(it->second)) {

@@ -717,11 +717,25 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
     std::function<bool()> ran;
   };
   const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  // The races past midnight, found where the program's table puts them in the Compétition menu.
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto competition =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text.find("Comp") != std::string::npos;
+      });
+  ASSERT_NE(competition, bar.Items().end());
+  const int overMidnight = MenuPlace(
+      competition->subMenu, [](const ui::MenuItem& item) { return item.id == ID_OVER_MIDNIGHT; });
+  ASSERT_GE(overMidnight, 0);
+  std::string overMidnightKeys;
+  for (int i = 0; i < overMidnight; ++i) overMidnightKeys += "Down ";
+  overMidnightKeys += "Return";
   const Case kCases[] = {
       {"Fichier", "alt+f", "1",
        [&] {
-         // The competition has no information yet: the program says so once it is open.
-         return answerBoxes() &&
+         // The competition has no information yet: the program says so once it is open, then
+         // opens the competition's parameters, left with Escape.
+         return answerBoxes() && closeWindow("^Param.+tres de la comp.+tition$") &&
                 Eventually([&] { return !Windows(pid, "^recent.zel - Rimbo$").empty(); });
        }},
       {"Imprimer", "alt+i", "Return",
@@ -731,13 +745,16 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
        }},
       // The object menu bears the name of the list shown, and no key of its own: it is reached
       // from the file menu (F10 is the arrivals chart's), its first item chosen. "Nouveau..."
-      // asks about the first runner of a competition without information, then opens the
-      // runner dialog.
+      // asks about the first runner of a competition without information, opens the
+      // competition's parameters (left with Escape), then the runner dialog.
       {"Coureur", "alt+f Right Right", "Return",
-       [&] { return answerBoxes() && closeWindow("^Coureur$"); }},
+       [&] {
+         return answerBoxes() && closeWindow("^Param.+tres de la comp.+tition$") &&
+                closeWindow("^Coureur$");
+       }},
       {"Voir", "alt+v", "Down Down Down Down Return",
        [&] { return Eventually([&] { return !Windows(pid, "de logs$").empty(); }); }},
-      {"Competition", "alt+c", "Return",
+      {"Competition", "alt+c", overMidnightKeys.c_str(),
        [&] { return closeWindow("^Courses au-del"); }},
       {"Special", "alt+s", "Return", answerBoxes},
       {"ZEL_Classic", "alt+z", "Return", [&] { return closeWindow("^Options du ResultMonitor$"); }},
@@ -2473,6 +2490,97 @@ TEST_F(Rimbo32Process, RaceDialogOpensTheDetectorsDialogWhereTwoDetectorsAreAdde
   ASSERT_TRUE(KeysCloseWindow(pid, detectors, "Escape", "^Configuration Syst.*me de D.*tection"));
   ASSERT_TRUE(KeysCloseWindow(pid, course, "Escape", "^Course$"));
   ExpectCleanEnd(pid, "detectors");
+}
+
+// "Compétition > Paramétrage de la compétition..." opens the competition's parameters, found
+// where the program's table puts the item.
+TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto competition =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text.find("Comp") != std::string::npos;
+      });
+  ASSERT_NE(competition, bar.Items().end());
+  const int place = MenuPlace(competition->subMenu, [](const ui::MenuItem& item) {
+    return item.id == ID_COMPETITION_PARAMETERS;
+  });
+  ASSERT_GE(place, 0);
+  std::string paramKeys = "alt+c";
+  for (int i = 0; i < place; ++i) paramKeys += " Down";
+  paramKeys += " Return";
+
+  const pid_t pid = StartRimbo("parameters");
+  ASSERT_GT(pid, 0);
+  const std::string main = MainWindowWithoutSplash(pid);
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "parameters.err");
+  const char* const kParams = "^Param.+tres de la comp.+tition$";
+  const std::string params = KeysOpenWindow(pid, main, paramKeys, kParams);
+  ASSERT_FALSE(params.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(params, "rimbo32_competition_parameters.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, params, "Escape", kParams));
+  ExpectCleanEnd(pid, "parameters");
+}
+
+// rimbo32 opens on its welcome window, in the middle of the screen and above the main window:
+// what the screen shows there is the window's picture (the lanes, the product in purple), never
+// rimbo32 opens on its welcome window, in the middle of the screen and above the main window:
+// the window's picture (the lanes, the product in purple) is what shows, never a black square
+// (a window under another one reads black here); a key closes it.
+TEST_F(Rimbo32Process, StartsOnItsWelcomeWindowAboveTheMainWindow) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const pid_t pid = StartRimbo("welcome");
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, " - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "welcome.err");
+  std::string splash;
+  ASSERT_TRUE(Eventually([&] {
+    for (const std::string& w : Windows(pid, "^Rimbo$"))
+      if (!IsModalBox(w)) splash = w;
+    return !splash.empty();
+  }));
+  const fs::path info = m_work / "welcome-xwininfo.txt";
+  ASSERT_EQ(RunTool({"xwininfo", "-id", splash}, info, m_work / "welcome-xwininfo.err"), 0);
+  const std::string geometry = testkit::ReadFile(info);
+  const size_t at = geometry.find("-geometry ");
+  ASSERT_NE(at, std::string::npos) << geometry;
+  int width = 0, height = 0, left = 0, top = 0;
+  ASSERT_EQ(std::sscanf(geometry.c_str() + at + 10, "%dx%d+%d+%d", &width, &height, &left, &top),
+            4);
+  EXPECT_EQ(width, 480);
+  EXPECT_EQ(height, 300);
+  std::optional<Picture> screen = Grab("root");
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(left, (screen->width - width) / 2);
+  EXPECT_EQ(top, (screen->height - height) / 2);
+
+  // Counts the window's pixels that `accept` takes.
+  const auto count = [](const Picture& p, auto&& accept) {
+    int64_t n = 0;
+    for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+      const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[i]);
+      if (accept(q[0], q[1], q[2])) ++n;
+    }
+    return n;
+  };
+  const int64_t area = int64_t(width) * height;
+  const fs::path png = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_welcome_window.png";
+  int64_t purple = 0, lanes = 0, black = 0;
+  EXPECT_TRUE(Eventually([&] {
+    const std::optional<Picture> picture = Grab(splash, png);
+    if (!picture || picture->width != width || picture->height != height) return false;
+    purple = count(*picture, [](int r, int g, int b) { return r < 140 && g < 60 && b > 110; });
+    lanes = count(*picture, [](int r, int g, int b) { return r > 100 && g < 90 && b < 90; });
+    black = count(*picture, [](int r, int g, int b) { return r + g + b < 30; });
+    return purple > 200 && lanes > area / 20 && black < area / 10;
+  }, 10s)) << "purple " << purple << ", lanes " << lanes << ", black " << black;
+  EXPECT_EQ(testkit::ReadFile(png).substr(1, 3), "PNG");
+  ASSERT_TRUE(KeysCloseWindow(pid, main, "ctrl+shift+l", "^Rimbo$"));
+  ExpectCleanEnd(pid, "welcome");
 }
 
 }  // namespace

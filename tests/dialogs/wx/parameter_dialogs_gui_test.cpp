@@ -9,10 +9,12 @@
 #include "app/program_dialogs.h"
 #include "dialogs/category_editor.h"
 #include "dialogs/dlg_backyard_param.h"
+#include "dialogs/dlg_compet_params.h"
 #include "dialogs/dlg_course_categ.h"
 #include "dialogs/dlg_options_export_text.h"
 #include "dialogs/dlg_param_relais.h"
 #include "dialogs/dlg_qualif.h"
+#include "dialogs/dlg_runner_additional_info.h"
 #include "dialogs/dlg_split_times.h"
 #include "dialogs/wx/dialog_checks.h"
 #include "document/document_host.h"
@@ -20,6 +22,7 @@
 #include "model/course.h"
 #include "operations/export_text_options.h"
 #include "services/globals.h"
+#include "ui/list_control.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
@@ -186,4 +189,41 @@ TEST_F(ParameterDialogsGui, RaceCategoriesDialogShowsTheEditor) {
   EXPECT_TRUE(played);
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->GetName(0, 7), m_doc.GetCategories().GetName(0, 7));
+}
+
+// The competition's parameters on real windows, then their "Infos coureurs..." button: the 25
+// runner-information definitions listed; each window pictured, every control inside it.
+TEST_F(ParameterDialogsGui, CompetitionParametersOpenTheRunnerInformation) {
+  m_doc.LoadCategories();
+  bool params = false, info = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_EQ(d.GetTemplate().id, CDlgCompetParams::IDD);
+    EXPECT_EQ(d.GetWindowText(), "Paramètres de la compétition");
+    ExpectControlsInside(d);
+    EXPECT_EQ(d.GetItemText(CDlgCompetParams::IDC_RUNNER_INFO), "Infos coureurs...");
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("competition_parameters.png")));
+    params = true;
+    ui::wx::QueueDialogPlayer([&](ui::Dialog& i) {
+      EXPECT_TRUE(ui::wx::WaitUntilShown(i, 10s));
+      EXPECT_EQ(i.GetTemplate().id, CDlgRunnerAdditionalInfo::IDD);
+      EXPECT_EQ(i.GetWindowText(), "Informations additionnelles coureur");
+      ExpectControlsInside(i);
+      ui::ListControl& list = i.GetList(CDlgRunnerAdditionalInfo::IDC_LIST);
+      ASSERT_EQ(list.GetItemCount(), 25);
+      EXPECT_EQ(list.GetCellText(0, 0), "#U1");
+      EXPECT_EQ(list.GetCellText(24, 0), "#U25");
+      EXPECT_FALSE(i.IsItemEnabled(CDlgRunnerAdditionalInfo::IDC_MODIFY));
+      ui::PumpMessages();
+      EXPECT_TRUE(ui::wx::SaveWindowPicture(i, PicturePath("runner_information.png")));
+      info = true;
+      EXPECT_TRUE(i.UserClick(ui::IDCANCEL));
+    });
+    EXPECT_TRUE(d.UserClick(CDlgCompetParams::IDC_RUNNER_INFO));
+    EXPECT_TRUE(d.UserClick(ui::IDCANCEL));
+  });
+  m_doc.OnCompetParam();
+  EXPECT_TRUE(params);
+  EXPECT_TRUE(info);
 }
