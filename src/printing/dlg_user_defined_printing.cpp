@@ -633,8 +633,11 @@ bool CDlgUserDefinedPrinting::ReadControls(CPrPerso& print) {
   std::string title = GetItemText(IDC_TITLE);
   if (title.size() > kMaxTitle) title.resize(kMaxTitle);
   print.m_strTitle = title;
+  // The two filter boxes are upper-case boxes, as the names they pick from.
   print.m_strMarkerFilter = std::string(TrimWhiteSpace(GetItemText(IDC_MARKER)));
   print.m_strSponsorFilter = std::string(TrimWhiteSpace(GetItemText(IDC_SPONSOR)));
+  MakeUpperAnsi(print.m_strMarkerFilter);
+  MakeUpperAnsi(print.m_strSponsorFilter);
   // A detector that no race has any more stays named until another entry is chosen.
   const int32_t start = GetCurSel(IDC_START);
   print.m_strFromDetector = start >= 0 ? StoredText(IDC_START, start) : m_strUnknownStart;

@@ -225,6 +225,11 @@ TEST_F(UserPrintingTest, ThirtyDefinitionsAtMost) {
 
 TEST_F(UserPrintingTest, NewDefinitionShowsItsDefaults) {
   Race("10 km", {{"KM5", kMid}, {"ARR", kFinish}});
+  for (const char* name : {"CA MONTREUIL", "ASPTT"}) {
+    m_doc.GetMarkerList().push_back(std::make_unique<CTeam>());
+    m_doc.GetMarkerList().back()->m_strName = name;
+  }
+  m_doc.GetSponsorList().push_back(std::make_unique<CSponsor>("CRÉDIT"));
   EXPECT_TRUE(Run([](ui::Dialog& d) {
     EXPECT_FALSE(d.IsItemEnabled(U::IDC_TITLE)) << "nothing to edit yet";
     EXPECT_FALSE(d.IsItemEnabled(U::IDC_MEN));
@@ -242,6 +247,11 @@ TEST_F(UserPrintingTest, NewDefinitionShowsItsDefaults) {
     EXPECT_EQ(d.GetCheck(U::IDC_RELAY_TEAM), 1);
     EXPECT_FALSE(d.IsItemEnabled(U::IDC_RELAY_INDEX_EDIT));
     EXPECT_EQ(d.GetItemText(U::IDC_LIMIT), "0");
+    // The organisation and sponsor patterns: trimmed, in capitals.
+    EXPECT_EQ(Items(d, U::IDC_MARKER), (std::vector<std::string>{"ASPTT", "CA MONTREUIL"}));
+    EXPECT_EQ(Items(d, U::IDC_SPONSOR), std::vector<std::string>{"CRÉDIT"});
+    d.UserType(U::IDC_MARKER, "  asptt* ");
+    d.UserType(U::IDC_SPONSOR, "crédit?");
     d.UserClick(ui::IDOK);
   }));
   ASSERT_EQ(m_doc.GetCustomPrints().size(), 1u);
@@ -250,6 +260,8 @@ TEST_F(UserPrintingTest, NewDefinitionShowsItsDefaults) {
   EXPECT_EQ(stored.m_nFilter, 0x2027FFFF);
   EXPECT_EQ(stored.m_strFromDetector, "<Aucun>");
   EXPECT_EQ(stored.m_strToDetector, "Arrivée");
+  EXPECT_EQ(stored.m_strMarkerFilter, "ASPTT*");
+  EXPECT_EQ(stored.m_strSponsorFilter, "CRÉDIT?");
 }
 
 TEST_F(UserPrintingTest, CancelAndDeleteLeaveTheCompetitionAsItWas) {
@@ -492,4 +504,21 @@ TEST_F(UserPrintingTest, ColumnsAndTimeAlterationsThroughTheirWindows) {
   EXPECT_EQ(edited.m_strTitle, "Alpha 2");
   EXPECT_EQ(edited.m_bLandscape, 1);
   EXPECT_EQ(edited.m_strTimeAdjustment, "+Natation£-Vélo");
+}
+
+// A sort the list does not offer (passings, in a competition whose detectors are gone) shows no
+// entry and stays as it was unless another sort is chosen.
+TEST_F(UserPrintingTest, SortTheListCannotShowIsKept) {
+  CPrPerso& passings = Print("Tours");
+  passings.m_nFilter = (CPrPerso::kDefaultFilter & ~0x200000) | 0x800000;
+  Print("Vitesse").m_nFilter = (CPrPerso::kDefaultFilter & ~0x200000) | 0x1000000;
+  EXPECT_TRUE(Run([](ui::Dialog& d) {
+    EXPECT_EQ(d.GetCurSel(U::IDC_SORT), -1);
+    d.UserSelect(U::IDC_LIST, 1);
+    EXPECT_EQ(d.GetItemText(U::IDC_TITLE), "Vitesse");
+    d.UserSelect(U::IDC_SORT, 2);
+    d.UserClick(ui::IDOK);
+  }));
+  EXPECT_EQ(m_doc.GetCustomPrints()[0]->m_nFilter & 0x3F00000, 0x800000);
+  EXPECT_EQ(m_doc.GetCustomPrints()[1]->m_nFilter & 0x3F00000, 0x400000) << "by bib, as chosen";
 }
