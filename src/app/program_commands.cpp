@@ -29,6 +29,7 @@
 #include "operations/shared_folders.h"
 #include "operations/team_exports.h"
 #include "operations/split_rankings.h"
+#include "printing/dlg_user_defined_printing.h"
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
 #include "services/globals.h"
@@ -499,6 +500,17 @@ CommandTable BuildProgramCommands() {
     t.insert(first, {ID_COMPETITION_PARAMETERS, "Compétition", "Paramétrage de la compétition...",
                      "Competition parameters...", 0, 0, Doc(&CRimboDoc::OnCompetParam)});
   }
+  // The user prints' definitions, and the section each race with detectors is shown and
+  // ranked on.
+  t.push_back({ID_USER_PRINT_DEFINITION, "Imprimer > Impression Personnalisée", "Définition...",
+               "Definition...", ACC_CTRL, 'P',
+               [] {
+                 if (g_pCurrentDoc) static_cast<void>(OnUserDefinedPrintDefinition(*g_pCurrentDoc));
+               },
+               [] { return g_pCurrentDoc != nullptr; }});
+  t.push_back({ID_VIEW_SHOWN_TIME, "Voir", "Temps affiché...", "Displayed time...", 0,
+               ui::KEY_F1 + 3, Doc(&CRimboDoc::OnSelectDagtime),
+               [] { return g_pCurrentDoc && g_pCurrentDoc->OnUpdateSelectDagtime(); }});
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;
   for (int32_t i = 0; i < kRecentFileCount; ++i) {

@@ -46,6 +46,7 @@
 #include "operations/object_commands.h"
 #include "operations/runner_exports.h"
 #include "printing/certificate_run.h"
+#include "printing/dlg_user_defined_printing.h"
 #include "printing/print_frame.h"
 #include "operations/settings_commands.h"
 #include "printing/report_printer.h"
@@ -241,6 +242,8 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetRelayDetectionsDialog(RunRelayDetectionsDialog);
   SetChunkDetectionsDialog(RunChunkDetectionsDialog);
   SetSplitExpressionDialog(RunAlterChronosDialog);
+  // The time alterations of a user print, from its definition dialog.
+  SetUserPrintTimesDialog(RunAlterChronosDialog);
   // The print race of the print commands and the preview.
   static CPrintRaceChooser printRaceChooser;
   SetPrintDialogs(&printRaceChooser);

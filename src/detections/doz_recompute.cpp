@@ -122,9 +122,16 @@ void CRimboDoc::OnSelectDagtime() {
   if (race != nullptr && !race->HasDetectors()) return;
   if (race == nullptr) race = ChooseRaceWithDetectors();
   if (race == nullptr || m_pDialogs == nullptr) return;
-  if (!m_pDialogs->EditTimedSection(*this, *race)) return;
+  const std::optional<CIntermDesc> section = m_pDialogs->EditTimedSection(*this, *race);
+  if (!section) return;
   ui::WaitCursor wait;
   CDocLocker lock("OnSelectDagtime");
+  // Detection threads read the section: it changes only here, with the competition held, and
+  // only on a race that is still there.
+  if (std::none_of(m_courses.begin(), m_courses.end(),
+                   [race](const auto& kept) { return kept.get() == race; }))
+    return;
+  race->m_timedSection = *section;
   race->RecomputeRunnerResults(m_runners);
   RecomputeRunnerRanks();
   if (m_pWindows != nullptr && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);

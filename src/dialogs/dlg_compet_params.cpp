@@ -8,6 +8,7 @@
 #include "controls/balloon_help.h"
 #include "dialogs/dlg_runner_additional_info.h"
 #include "document/rimbo_doc.h"
+#include "printing/dlg_sponsors.h"
 #include "platform/clock.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -100,6 +101,9 @@ std::string RefDateOf(const std::string& text) {
 CDlgCompetParams::CDlgCompetParams() : ui::Dialog(CompetParamsTemplate()) {
   OnClicked(IDC_RUNNER_INFO, [this] { OnRunnerInfo(); });
   OnClicked(IDC_COLOUR, [this] { OnBackgroundColour(); });
+  OnClicked(IDC_SPONSORS, [this] {
+    if (m_pDoc) static_cast<void>(RunSponsorsDialog(*m_pDoc));
+  });
 }
 
 void CDlgCompetParams::ForgetPosition() { g_competParamsAt.reset(); }
@@ -151,8 +155,8 @@ bool CDlgCompetParams::OnInitDialog() {
   ui::ControlLook look = GetControlLook(IDC_COLOUR);
   look.clickable = true;
   SetControlLook(IDC_COLOUR, std::move(look));
-  // The sponsor banners are set up by the printing's own dialog, not here yet.
-  EnableItem(IDC_SPONSORS, false);
+  // The sponsor banners are kept in the settings and need a competition to be set up for.
+  EnableItem(IDC_SPONSORS, m_pDoc != nullptr);
   return true;
 }
 

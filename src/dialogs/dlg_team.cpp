@@ -8,6 +8,7 @@
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/team.h"
+#include "printing/dlg_use_split_time.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
@@ -296,6 +297,10 @@ bool CObjectDialogs::EditTeam(CRimboDoc& doc, CTeam& team) {
   if (dlg.DoModal() != ui::IDOK) return false;
   dlg.SaveToTeam(team);
   return true;
+}
+
+std::optional<CIntermDesc> CObjectDialogs::EditTimedSection(CRimboDoc& doc, const CCourse& race) {
+  return RunUseSplitTimeDialog(doc, race);
 }
 
 std::optional<std::string> CObjectDialogs::AskMarkerName() {

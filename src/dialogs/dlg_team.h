@@ -114,4 +114,6 @@ class CObjectDialogs : public IObjectDialogs {
   bool SelectRace(CRimboDoc& doc, const std::vector<CCourse*>& races, RaceChoice& choice) override;
   bool SelectRaceAndMarker(CRimboDoc& doc, const std::vector<CCourse*>& races, RaceChoice& choice,
                            std::string& organisation) override;
+  /// The displayed-time dialog of a race (printing/dlg_use_split_time.cpp).
+  std::optional<CIntermDesc> EditTimedSection(CRimboDoc& doc, const CCourse& race) override;
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "model/interm_desc.h"
+
 class CCourse;
 class CItem;
 class CRimboDoc;
@@ -133,7 +135,10 @@ class IObjectDialogs {
                                    RaceChoice& /*choice*/, std::string& /*organisation*/) {
     return false;
   }
-  /// The timed-section dialog of a race: edits the section its results are computed on. True
-  /// on OK.
-  virtual bool EditTimedSection(CRimboDoc& /*doc*/, CCourse& /*race*/) { return false; }
+  /// The timed-section dialog of a race: the section its results are to be computed on,
+  /// nothing on Cancel. The dialog leaves the race as it is: detections read the section, so
+  /// the caller writes it with the competition held.
+  virtual std::optional<CIntermDesc> EditTimedSection(CRimboDoc& /*doc*/, const CCourse& /*race*/) {
+    return std::nullopt;
+  }
 };

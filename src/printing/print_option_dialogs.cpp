@@ -256,6 +256,10 @@ std::optional<platform::Rect> GetPrintDialogPlace(int32_t templateId) {
 
 void ForgetPrintDialogPlaces() { Places().clear(); }
 
+void PlacePrintDialog(ui::Dialog& dlg) { PlaceDialog(dlg); }
+
+void RememberPrintDialogPlace(const ui::Dialog& dlg) { RememberPlace(dlg); }
+
 // ---------------------------------------------------------------------------------------------
 // Preview chooser.
 

@@ -19,11 +19,16 @@ class CRimboDoc;
 // functions move them between the dialog, the document, the settings and the print frame's
 // choices kept for the run. No dialog shows while the competition lock is held.
 
-/// Where the four print dialogs that remember it open next (one place each for the run): none
+/// Where the print dialogs that remember it open next (one place each for the run): none
 /// before the first opening.
 std::optional<platform::Rect> GetPrintDialogPlace(int32_t templateId);
 /// Forgets every remembered place (a new run).
 void ForgetPrintDialogPlaces();
+/// Opens a print dialog where it was last left, without changing its size; the first time
+/// centred on the main window.
+void PlacePrintDialog(ui::Dialog& dlg);
+/// Keeps the dialog's place for its next opening in this run.
+void RememberPrintDialogPlace(const ui::Dialog& dlg);
 
 /// "Aperçu avant Impression": the list to preview; a double click is OK.
 class CDlgPreview : public ui::Dialog {

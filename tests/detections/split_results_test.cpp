@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 #include "model/doz_detector.h"
 #include "model/interm_chrono.h"
 #include "model/runner.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -72,10 +75,12 @@ class RaceDialogs : public IObjectDialogs {
     choice.chosen = *answer;
     return true;
   }
-  bool EditTimedSection(CRimboDoc& /*doc*/, CCourse& race) override {
-    edited = &race;
-    if (sectionAnswer) race.m_timedSection = *sectionAnswer;
-    return sectionAnswer.has_value();
+  std::optional<CIntermDesc> EditTimedSection(CRimboDoc& /*doc*/, const CCourse& race) override {
+    edited = const_cast<CCourse*>(&race);
+    lockedInDialog = GetDocLockHolder().has_value();
+    sectionInDialog = race.m_timedSection;
+    if (whileOpen) whileOpen();
+    return sectionAnswer;
   }
   int chooserShown = 0;
   std::vector<CCourse*> offered;
@@ -83,6 +88,9 @@ class RaceDialogs : public IObjectDialogs {
   std::optional<CCourse*> answer;
   CCourse* edited = nullptr;
   std::optional<CIntermDesc> sectionAnswer;
+  bool lockedInDialog = false;
+  CIntermDesc sectionInDialog;
+  std::function<void()> whileOpen;
 };
 
 // The 10K, started at 9:00, with a start detector, a mid-race point and the finish:
@@ -374,6 +382,53 @@ TEST_F(SplitResultsTest, SelectDagtimeAsksTheRaceFirstAndCancelChangesNothing) {
   m_dialogs.edited = nullptr;
   m_doc.OnSelectDagtime();
   EXPECT_EQ(m_dialogs.edited, nullptr);
+}
+
+// The dialog gives the section back; the command writes it with the competition held, then
+// ranks again. A pass no runner made gives no time, whatever its number.
+TEST_F(SplitResultsTest, SelectDagtimeWritesTheReturnedSectionWithTheCompetitionHeld) {
+  m_windows.selected = m_race;
+  const CIntermDesc before = m_race->m_timedSection;
+  m_dialogs.sectionAnswer = CIntermDesc(-1, 1, 1, 1);
+  m_doc.OnSelectDagtime();
+  EXPECT_FALSE(m_dialogs.lockedInDialog) << "no dialog under the competition lock";
+  EXPECT_EQ(m_dialogs.sectionInDialog, before) << "the dialog itself writes nothing";
+  EXPECT_EQ(m_race->m_timedSection, CIntermDesc(-1, 1, 1, 1));
+  EXPECT_EQ(Bib(4).GetOfficialTime(), ClockAt(25));
+
+  struct Case {
+    int32_t pass;
+    const char* why;
+  };
+  const Case cases[] = {{2, "a second passing nobody made"},
+                        {10000, "beyond the spin's range, stored as typed"},
+                        {0, "no passing number at all"},
+                        {-7, "a negative number is no index"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    m_dialogs.sectionAnswer = CIntermDesc(1, c.pass, 2, 1);
+    m_doc.OnSelectDagtime();
+    EXPECT_EQ(m_race->m_timedSection.m_nFromPass, c.pass);
+    EXPECT_FALSE(Bib(1).HasOfficialTime());
+    EXPECT_FALSE(Bib(2).HasOfficialTime());
+  }
+
+  // A race taken out of the competition while the dialog was open gets nothing written.
+  m_dialogs.sectionAnswer = CIntermDesc(-1, 1, -1, 1);
+  std::unique_ptr<CCourse> out;
+  m_dialogs.whileOpen = [this, &out] {
+    auto& races = m_doc.GetRaceList();
+    const auto it = std::find_if(races.begin(), races.end(),
+                                 [this](const auto& race) { return race.get() == m_race; });
+    out = std::move(*it);
+    races.erase(it);
+  };
+  const int refreshes = m_windows.refreshes;
+  m_doc.OnSelectDagtime();
+  ASSERT_TRUE(out);
+  EXPECT_EQ(m_windows.refreshes, refreshes);
+  EXPECT_EQ(m_race->m_timedSection.m_nToDetector, 2);
+  m_doc.GetRaceList().push_back(std::move(out));
 }
 
 TEST(CRimboDocDetections, UsesClassicDetectorOnly) {

@@ -9,6 +9,7 @@
 #include "dialogs/dlg_runner_additional_info.h"
 #include "document/rimbo_doc.h"
 #include "model/runner.h"
+#include "printing/dlg_sponsors.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "testkit/testkit.h"
@@ -76,7 +77,7 @@ class CompetParamsTest : public ::testing::Test {
 }  // namespace
 
 // What the user sees: the caption, every control inside the dialog, the nation's label from
-// the nations file, the stored values, the sponsors' button greyed.
+// the nations file, the stored values.
 TEST_F(CompetParamsTest, OpensOnTheCompetitionsValues) {
   m_doc.m_strNation = "BEL";
   m_doc.m_strPostalCode = "4900";
@@ -100,7 +101,7 @@ TEST_F(CompetParamsTest, OpensOnTheCompetitionsValues) {
     EXPECT_EQ(d.GetCheck(D::IDC_FIRST_NAME), 1);
     EXPECT_EQ(d.GetItemText(D::IDC_RUNNER_INFO), "Infos coureurs...");
     EXPECT_EQ(d.GetItemText(D::IDC_SPONSORS), "Sponsors...");
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_SPONSORS));
+    EXPECT_TRUE(d.IsItemEnabled(D::IDC_SPONSORS));
     EXPECT_TRUE(d.GetControlLook(D::IDC_COLOUR).swatch);
     EXPECT_EQ(d.GetControlLook(D::IDC_COLOUR).swatchColor, 0x111111u);
     const platform::LocalTime date = d.GetDateTime(D::IDC_DATE);
@@ -255,5 +256,23 @@ TEST_F(CompetParamsTest, RunnerInfoStandsAfterCancel) {
   m_doc.OnCompetParam();
   EXPECT_EQ(m_doc.m_userFieldDescs[0].m_strLabel, "Repas");
   for (const auto& runner : m_doc.GetRunnerList()) EXPECT_EQ(runner->GetUserField(0), "1");
+  EXPECT_EQ(m_doc.m_strCompetitionName, "Trail des Crêtes");
+}
+
+// "Sponsors..." opens the banners' dialog over the competition's; cancelling it leaves the
+// competition dialog open and unchanged.
+TEST_F(CompetParamsTest, SponsorsButtonOpensTheBannersDialog) {
+  bool banners = false;
+  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(D::IDC_SPONSORS));
+    EXPECT_FALSE(d.HasEnded());
+    d.PressEscape();
+  });
+  m_ui.QueueDialog(CDlgSponsors::IDD, [&banners](ui::Dialog& s) {
+    banners = true;
+    s.PressEscape();
+  });
+  m_doc.OnCompetParam();
+  EXPECT_TRUE(banners);
   EXPECT_EQ(m_doc.m_strCompetitionName, "Trail des Crêtes");
 }

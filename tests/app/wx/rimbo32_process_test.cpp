@@ -36,6 +36,7 @@
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
+#include "model/pr_perso.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/document_dialogs.h"
@@ -2581,6 +2582,51 @@ TEST_F(Rimbo32Process, StartsOnItsWelcomeWindowAboveTheMainWindow) {
   EXPECT_EQ(testkit::ReadFile(png).substr(1, 3), "PNG");
   ASSERT_TRUE(KeysCloseWindow(pid, main, "ctrl+shift+l", "^Rimbo$"));
   ExpectCleanEnd(pid, "welcome");
+}
+
+// The user prints' definitions on Ctrl+P and the displayed time of the race with detectors on
+// F4, each from its key on the main window, pictured and cancelled.
+TEST_F(Rimbo32Process, UserPrintDefinitionsOnCtrlPAndDisplayedTimeOnF4) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "definitions.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Trail des Crêtes";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "Trail 25 km";
+    race.m_wDetectorCount = 3;
+    const std::pair<const char*, uint16_t> detectors[] = {{"DEP", CDozDetector::kRoleStart},
+                                                          {"COL", CDozDetector::kRoleIntermediate},
+                                                          {"ARR", CDozDetector::kRoleArrival}};
+    for (int i = 0; i < 3; ++i) {
+      race.GetDetector(i).m_strId = detectors[i].first;
+      race.GetDetector(i).m_wRole = detectors[i].second;
+    }
+    doc.GetCustomPrints().push_back(std::make_unique<CPrPerso>());
+    doc.GetCustomPrints().back()->m_strTitle = "Podium du col";
+    doc.GetCustomPrints().back()->m_strToDetector = "COL";
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("definitions", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^definitions.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "definitions.err");
+  ASSERT_TRUE(Eventually([&] { return Logged("1 courses(s)"); })) << AllLogs();
+
+  const std::string definitions =
+      KeysOpenWindow(pid, main, "ctrl+p", "^D.*finition d'impressions personnalis");
+  ASSERT_FALSE(definitions.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(definitions, "rimbo32_user_print_definitions.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, definitions, "Escape", "^D.*finition d'impressions personnalis"));
+
+  const std::string shown = KeysOpenWindow(pid, main, "F4", "^S.*lection du temps .* afficher$");
+  ASSERT_FALSE(shown.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(shown, "rimbo32_displayed_time.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, shown, "Escape", "^S.*lection du temps .* afficher$"));
+  ExpectCleanEnd(pid, "definitions");
 }
 
 }  // namespace
