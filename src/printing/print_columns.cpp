@@ -48,7 +48,7 @@ void ParseLine(std::string_view line, CPrintColumnList& layout) {
   std::vector<std::string> fields;
   SplitString(line, "\t,", fields);
   if (fields.empty()) return;
-  if (fields[0] == kSeparatorLine) {
+  if (TrimWhiteSpace(fields[0]) == kSeparatorLine) {
     layout.push_back(CPrintColumnInfo::Separator());
     return;
   }
@@ -70,7 +70,7 @@ void ParseLine(std::string_view line, CPrintColumnList& layout) {
 std::string Writable(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    if (c == '\t' || c == ',' || c == '\r' || c == '\n') c = ' ';
+    if (c == '\t' || c == ',' || c == '\n') c = ' ';
   }
   return out;
 }

@@ -64,7 +64,7 @@ bool ParsePrintColumns(std::string_view text, CPrintColumnList& layout);
 /// Appends the columns of a layout file (";" begins a comment line there; a line is read in
 /// pieces of at most 1,499 characters); false when the file cannot be read.
 bool LoadPrintColumnsFile(const std::string& path, CPrintColumnList& layout);
-/// The layout as text. A tab, comma or line end in a keyword or title would split it when read
+/// The layout as text. A tab, comma or line feed in a keyword or title would split it when read
 /// back: each is written as a blank.
 std::string FormatPrintColumns(const CPrintColumnList& layout);
 /// Writes the layout file through a replacement file; false (the old file kept) on failure.

@@ -108,8 +108,8 @@ TEST(PrintColumnsTest, WrittenTextMatchesTheFormatAndReadsBack) {
 TEST(PrintColumnsTest, SeparatorsInsideATitleOrKeywordAreWrittenAsBlanks) {
   const Cols layout = {Col("NA\tME", "Nom\tPrénom, né", 25), Col("TEAM", "Club\r\nx", 30)};
   const std::string text = FormatPrintColumns(layout);
-  EXPECT_EQ(text, "NA ME\tNom Prénom  né\t25\t-1\nTEAM\tClub  x\t30\t-1\n");
-  EXPECT_EQ(Parse(text), (Cols{Col("NA ME", "Nom Prénom  né", 25), Col("TEAM", "Club  x", 30)}));
+  EXPECT_EQ(text, "NA ME\tNom Prénom  né\t25\t-1\nTEAM\tClub\r x\t30\t-1\n");
+  EXPECT_EQ(Parse(text), (Cols{Col("NA ME", "Nom Prénom  né", 25), Col("TEAM", "Club\r x", 30)}));
 }
 
 TEST(PrintColumnsTest, AFailedWriteKeepsTheOldFile) {
@@ -191,6 +191,25 @@ TEST(PrintColumnsTest, TitlesByStringNumber) {
   AddPrintColumnById(layout, "X", 1, 3, -1, 0);
   EXPECT_EQ(layout[0].m_strTitle, "Nom - Prénom");
   EXPECT_EQ(layout[1].m_strTitle, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A layout file as another computer wrote it: CP1252, CR LF, a comment, a title holding a
+// comma (dropped), a width past the limit (kept in range).
+TEST(PrintColumnsFileTest, AFileOfTheClubReadsAsItsLinesSay) {
+  CPrintColumnList layout;
+  ASSERT_TRUE(LoadPrintColumnsFile((testkit::DataDir() / "printing" / "registrations.prc").string(), layout));
+  const CPrintColumnList expected = {
+      {"NAME", "Nom - Prénom", 25, -1, 0}, CPrintColumnInfo::Separator(),
+      {"NUMBER", "Doss.", 6, 0, 0},        {"#U05 Taille", "Taille", 4, 1, 0},
+      {"RACE", "Course", 1000, -1, 0},     {"MEDICAL", "C.Med.", 10, 0, 0}};
+  EXPECT_EQ(layout, expected);
+  EXPECT_EQ(MakeColumnCell(layout[3], nullptr).text, "Taille");
+  const CLineInfoList texts = {{"#U5", "XL"}};
+  EXPECT_EQ(MakeColumnCell(layout[3], &texts).text, "XL");
 }
 
 }  // namespace

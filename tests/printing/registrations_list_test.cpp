@@ -302,3 +302,39 @@ TEST_F(RegistrationsListTest, PrintPositionsFollowTheSortedRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegistrationsListTest, ThePrintedListReadsBack) {
+  testkit::ScopedClock clock(2026, 12, 14, 10, 35);
+  CCourse* race = AddRace("10 km");
+  CTeam* club = AddClub("AC Lyon");
+  const char* names[] = {"Martin", "Bernard", "Dubois", "Thomas", "Robert", "Richard",
+                         "Petit",  "Durand",  "Leroy",  "Moreau", "Simon",  "Laurent"};
+  int32_t bib = 1;
+  for (const char* name : names) {
+    CRunner* runner = AddRunner(race, bib, bib % 2 == 0 ? club : nullptr);
+    runner->m_strLastName = name;
+    runner->m_strFirstName = "Jean";
+    runner->m_wBirthYear = static_cast<uint16_t>(1970 + bib);
+    runner->m_wSex = bib % 3 == 0 ? 1 : 0;
+    runner->m_bPaid = bib <= 4 ? 1 : 0;
+    runner->m_bMedicalCertificate = bib % 4 == 0 ? 1 : 0;
+    ++bib;
+  }
+  AddRunner(race, 0)->m_strLastName = "Sansdossard";
+  m_frame.SetPrintRace(race);
+  m_frame.GetOptions().registrationsOrder = 0;
+  m_doc.SetPathName((m_dir / "Hiver.zel").string());
+  m_frame.PrintType(kPrintRegistrations);
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Hiver.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::optional<std::string> text = printtest::PdfText(pdf);
+  ASSERT_TRUE(text.has_value());
+  const std::string golden =
+      testkit::ReadFile(testkit::DataDir() / "printing" / "registrations.txt");
+  EXPECT_EQ(*text, golden);
+  printtest::SavePageArtifact(pdf, "registrations");
+}
+
+}  // namespace
