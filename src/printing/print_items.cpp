@@ -85,6 +85,22 @@ void CListPrintRun::EndPage(ui::PrintInfo& info) {
   info.SetMaxPage(last);
 }
 
+void BeginListPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info, CListPrintRun& rows) {
+  const ui::PrintInfo pageStart = info;
+  rows.PositionPage(info.currentPage, [&frame, &dc, &pageStart](int32_t page) {
+    LayOutPagesForMeasure(frame, dc, pageStart, page, page);
+  });
+  const CPageModel& model = GetPageModel();
+  info.drawRect.left += 2 * model.GetCharUnit();
+  info.drawRect.right -= 3 * model.GetCharUnit();
+}
+
+void DrawPrintRule(ui::Surface& dc, int32_t left, int32_t right, int32_t y) {
+  const ui::Pen pen = dc.SelectPen({0, 1, ui::PenStyle::Solid});
+  dc.DrawLine({left, y}, {right, y});
+  dc.SelectPen(pen);
+}
+
 void LayOutPagesForMeasure(CPrintFrame& frame, ui::Surface& dc, const ui::PrintInfo& info,
                            int32_t firstPage, int32_t lastPage) {
   const PrintKind& kind = frame.GetKind();

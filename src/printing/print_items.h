@@ -81,6 +81,13 @@ class CListPrintRun {
   std::vector<int32_t> m_pageStarts;
 };
 
+/// The start of a list's page: the cursor on the page's first row (the pages ahead of it laid
+/// out first when not known) and the lists' margins, 2 character units left and 3 right.
+void BeginListPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info, CListPrintRun& rows);
+
+/// A rule of one pixel across a page body, at y.
+void DrawPrintRule(ui::Surface& dc, int32_t left, int32_t right, int32_t y);
+
 /// Lays out pages of the current print type on a sheet like the printer's that nobody prints,
 /// for a page asked before the pages ahead of it; `info` is the page's as it began (its
 /// drawing area whole), `dc` the surface the page is drawn on, whose fonts are taken back.

@@ -42,12 +42,6 @@ std::optional<uint32_t>& DrawSeed() {
   return seed;
 }
 
-void Rule(ui::Surface& dc, int32_t left, int32_t right, int32_t y) {
-  const ui::Pen pen = dc.SelectPen({0, 1, ui::PenStyle::Solid});
-  dc.DrawLine({left, y}, {right, y});
-  dc.SelectPen(pen);
-}
-
 std::string SortText(int32_t order) {
   if (order == kSortByName) return LoadResString(33279, "Alphabétique");
   if (order == kSortRandom) return g_bLangFR ? "Ordre Aléatoire" : "Random Order";
@@ -121,31 +115,24 @@ void PrintRegistrationsPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& 
   RegistrationsRun& run = Run();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) return;
-  // The page as it began, for the pages laid out ahead of it.
-  const ui::PrintInfo pageStart = info;
+  CListPrintRun& rows = run.rows;
+  BeginListPage(frame, dc, info, rows);
   CPageModel& model = GetPageModel();
   const int32_t lh = model.GetLineHeight();
   const int32_t q = lh / 4;
-  info.drawRect.left += 2 * model.GetCharUnit();
-  info.drawRect.right -= 3 * model.GetCharUnit();
   model.PrintPageHeader(dc, info, run.race, run.title, run.footer, false, false);
-
-  CListPrintRun& rows = run.rows;
-  rows.PositionPage(info.currentPage, [&frame, &dc, &pageStart](int32_t page) {
-    LayOutPagesForMeasure(frame, dc, pageStart, page, page);
-  });
   const platform::Rect r = info.drawRect;
   int32_t y = r.top;
   CPrintLine line;
   while (!rows.AtEnd() && y + lh / 2 + lh < r.bottom) {
-    Rule(dc, r.left, r.right, y);
+    DrawPrintRule(dc, r.left, r.right, y);
     y += q;
     model.SelectBoldFont(dc);
     FormatColumnText(*doc, run.options, nullptr, run.layout, &line);
     model.DrawPrintLineItems(dc, {r.left, y, r.right, y + lh}, 0, true, &line.GetItems());
     model.SelectNormalFont(dc);
     y += lh + q;
-    Rule(dc, r.left, r.right, y);
+    DrawPrintRule(dc, r.left, r.right, y);
     y += q;
     while (!rows.AtEnd()) {
       FormatColumnText(*doc, run.options, rows.GetCurrent(), run.layout, &line);
@@ -156,7 +143,7 @@ void PrintRegistrationsPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& 
       if (y + q + lh >= r.bottom) break;
     }
     y += q;
-    Rule(dc, r.left, r.right, y);
+    DrawPrintRule(dc, r.left, r.right, y);
   }
   rows.EndPage(info);
 }
