@@ -33,6 +33,7 @@ void CListPrintRun::Reset() {
   CRimboDoc::DeleteItemList(m_copies);
   m_cursor = 0;
   m_pageStarts.clear();
+  m_rangeEnd = 0;
 }
 
 void CListPrintRun::CopyRunners(const CRunnerList& runners) {
@@ -74,7 +75,9 @@ void CListPrintRun::EndPage(ui::PrintInfo& info) {
   if (m_pageStarts.size() == static_cast<size_t>(page)) m_pageStarts.push_back(m_cursor);
   if (m_cursor < GetCount()) {
     // The estimate was short: one more page at least.
-    if (info.GetMaxPage() <= page) info.SetMaxPage(page + 1);
+    if (info.GetMaxPage() <= page && (m_rangeEnd <= 0 || page < m_rangeEnd)) {
+      info.SetMaxPage(page + 1);
+    }
     return;
   }
   // No row left: the last page is the last one that printed rows.

@@ -70,6 +70,9 @@ class CListPrintRun {
   /// Ends page `info.currentPage`: the next page starts at the cursor. Rows left after the
   /// last announced page raise the page count; no row left makes this the last page.
   void EndPage(ui::PrintInfo& info);
+  /// The last page of a chosen page range: a page that ends with rows left does not raise the
+  /// page count past it. 0: no range.
+  void SetRangeEnd(int32_t page) { m_rangeEnd = page; }
   /// The first row of a page already laid out; -1 when not known yet.
   int32_t GetPageStart(int32_t page) const;
 
@@ -79,6 +82,7 @@ class CListPrintRun {
   int32_t m_cursor = 0;
   // Entry k: the first row of page k + 1. Grows with the pages laid out.
   std::vector<int32_t> m_pageStarts;
+  int32_t m_rangeEnd = 0;
 };
 
 /// The start of a list's page: the cursor on the page's first row (the pages ahead of it laid

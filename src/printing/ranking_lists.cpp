@@ -1,5 +1,6 @@
 #include "printing/ranking_lists.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -222,7 +223,10 @@ void BeginGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& inf
   info.SetMaxPage(pages);
   if (frame.CountPages(dc, info) > 0) {
     // The page range chosen applies once the pages are counted.
-    info.SetMaxPage(std::min(info.GetMaxPage(), std::max(1, range.lastPage)));
+    const int32_t pagesCounted = info.GetMaxPage();
+    info.SetMinPage(std::clamp(range.firstPage, 1, pagesCounted));
+    info.SetMaxPage(std::clamp(range.lastPage, info.GetMinPage(), pagesCounted));
+    run.rows.SetRangeEnd(info.GetMaxPage());
   }
 }
 

@@ -227,4 +227,45 @@ TEST_F(RankingListsTest, TitlesOfTheRace) {
   EXPECT_EQ(column(GetDefaultColumnsCategoryRanking(m_doc, m_race, widths), "NAME"), 30);
 }
 
+TEST_F(RankingListsTest, PageEstimatesFollowTheirFormulas) {
+  int32_t bib = 1;
+  for (int i = 0; i < 150; ++i, ++bib) Runner(bib, 0, bib % 600);
+  for (int i = 0; i < 70; ++i, ++bib) Runner(bib, 1, bib % 600);
+  const auto lines = [this] {
+    ui::PrintInfo whole;
+    whole.drawRect = {0, 0, m_surface.GetSize().cx, m_surface.GetSize().cy};
+    return GetPageModel().LinesPerPage(whole, 8);
+  };
+  Begin(kPrintGeneralRanking);
+  const int32_t n = lines();
+  ASSERT_GT(n, 10);
+  EXPECT_EQ(m_info.GetMaxPage(), 220 / n + 1) << "sexes together";
+  m_frame.OnEndPrinting(m_surface, m_info);
+  m_frame.GetOptions().separateSexes = 1;
+  m_frame.GetOptions().pageBreakBetweenSexes = 1;
+  Begin(kPrintGeneralRanking);
+  EXPECT_EQ(m_info.GetMaxPage(), (150 / n + 1) + (70 / n + 1)) << "a page per sex";
+  m_frame.OnEndPrinting(m_surface, m_info);
+  m_frame.GetOptions().pageBreakBetweenSexes = 0;
+  Begin(kPrintGeneralRanking);
+  EXPECT_EQ(m_info.GetMaxPage(), (220 + 4 * 2) / (n - 4) + 1) << "sexes apart on shared pages";
+}
+
+TEST_F(RankingListsTest, ACountedRangeOfPagesPrintsThoseAlone) {
+  for (int32_t bib = 1; bib <= 300; ++bib) Runner(bib, 0, bib % 600);
+  Set("PreComputePages", "1");
+  m_frame.GetOptions().range.firstPage = 2;
+  m_frame.GetOptions().range.lastPage = 3;
+  Begin(kPrintGeneralRanking);
+  EXPECT_EQ(m_info.GetMinPage(), 2);
+  EXPECT_EQ(m_info.GetMaxPage(), 3);
+  // A job prints pages 2 and 3, the count staying at 3.
+  const auto page2 = Rows(2);
+  const auto page3 = Rows(3);
+  ASSERT_FALSE(page2.empty());
+  ASSERT_FALSE(page3.empty());
+  EXPECT_EQ(page3.front().first, page2.back().first + 1);
+  EXPECT_EQ(m_info.GetMaxPage(), 3);
+}
+
 }  // namespace
