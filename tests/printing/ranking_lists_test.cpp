@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -13,6 +15,8 @@
 #include "ui/recording_surface.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 CChrono At(int h, int m, int s) {
   CChrono time;
@@ -266,6 +270,37 @@ TEST_F(RankingListsTest, ACountedRangeOfPagesPrintsThoseAlone) {
   ASSERT_FALSE(page3.empty());
   EXPECT_EQ(page3.front().first, page2.back().first + 1);
   EXPECT_EQ(m_info.GetMaxPage(), 3);
+}
+
+TEST_F(RankingListsTest, ThePrintedRankingsReadBack) {
+  testkit::ScopedClock clock(2026, 12, 14, 10, 35);
+  m_doc.m_strCompetitionName = "Corrida";
+  m_doc.m_bPrintLicenceNumber = 0;
+  for (int32_t bib = 1; bib <= 20; ++bib) {
+    CRunner* runner = Runner(bib, bib % 2 == 0 ? 1 : 0, bib * 7);
+    runner->m_strLastName = "Coureur" + std::to_string(bib);
+    runner->m_strFirstName = "Jean";
+  }
+  m_doc.SetPathName((m_dir / "Corrida.zel").string());
+  m_frame.SetPrintRace(m_race);
+  m_frame.GetOptions().separateSexes = 1;
+  m_frame.GetOptions().pageBreakBetweenSexes = 0;
+  m_frame.SetDocTitle("general");
+  m_frame.PrintType(kPrintGeneralRanking);
+  m_doc.m_wCategoryRankLimit = 3;
+  m_frame.SetDocTitle("categories");
+  m_frame.PrintType(kPrintCategoryRanking);
+  const fs::path prints = m_root.Path() / "Taluvek" / "Rimbo" / "Prints";
+  for (const char* name : {"general", "categories"}) {
+    const fs::path pdf = prints / (std::string(name) + ".pdf");
+    ASSERT_TRUE(fs::exists(pdf)) << name;
+    const std::optional<std::string> text = printtest::PdfText(pdf);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, testkit::ReadFile(testkit::DataDir() / "printing" /
+                                       ("ranking_" + std::string(name) + ".txt")))
+        << name;
+    printtest::SavePageArtifact(pdf, std::string("ranking_") + name);
+  }
 }
 
 }  // namespace
