@@ -207,6 +207,35 @@ TEST_F(RankingListsTest, CategoryLimitCutsEachGroupAndNamesItInTheTitle) {
   EXPECT_TRUE(PageHolds(1, "(3 coureurs / catégorie)"));
 }
 
+TEST_F(RankingListsTest, CategoryGroupsOverPages) {
+  // One group of 150 men: cut by the page, it goes on under its title and heading again.
+  for (int32_t bib = 1; bib <= 150; ++bib) Runner(bib, 0, bib);
+  for (int32_t bib = 151; bib <= 153; ++bib) Runner(bib, 1, bib);
+  Begin(kPrintCategoryRanking);
+  ASSERT_GE(m_info.GetMaxPage(), 2);
+  const std::vector<std::string> page2 = PageTexts(2);
+  EXPECT_EQ(Count(page2, "- - MASCULIN"), 1);
+  EXPECT_EQ(Count(page2, "Nom - Prénom"), Count(page2, "- - MASCULIN") + Count(page2, "- - FEMININ"));
+  const auto first = Rows(1);
+  const auto men = std::count_if(first.begin(), first.end(),
+                                 [](const auto& row) { return row.first <= 150; });
+  EXPECT_EQ(Rows(2).front().second, std::to_string(men + 1)) << "the index goes on";
+  m_frame.OnEndPrinting(m_surface, m_info);
+
+  // A page per group: the group named in the title, no group title in the page.
+  m_doc.m_bPageBreakBetweenCategories = 1;
+  Begin(kPrintCategoryRanking);
+  int32_t pages = 0;
+  bool women = false;
+  for (int32_t page = 1; page <= m_info.GetMaxPage(); ++page, ++pages) {
+    const std::vector<std::string> texts = PageTexts(page);
+    EXPECT_EQ(Count(texts, "- - MASCULIN") + Count(texts, "- - FEMININ"), 0);
+    women = women || PageHolds(page, "- - FEMININ");
+  }
+  EXPECT_TRUE(women) << "the women's page names them";
+  EXPECT_GE(pages, 3);
+}
+
 TEST_F(RankingListsTest, TitlesOfTheRace) {
   m_doc.m_strCompetitionName = "Corrida";
   EXPECT_EQ(MakeTimedSectionTitle(m_race), "") << "no detectors: no timed section";
