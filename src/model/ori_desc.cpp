@@ -18,5 +18,12 @@ void COriDesc::FromString(std::string_view text) {
 }
 
 std::string COriDesc::ToString() const {
-  return m_strLabel + kSeparator + m_strDefault + kSeparator + m_strAllowed;
+  const auto writable = [](std::string text) {
+    for (char& c : text) {
+      if (c == kSeparator) c = ' ';
+    }
+    return text;
+  };
+  return writable(m_strLabel) + kSeparator + writable(m_strDefault) + kSeparator +
+         writable(m_strAllowed);
 }

@@ -177,7 +177,8 @@ bool CPrintFrame::RunPrintJob() {
   ui::Surface& dc = printer->GetSurface();
   printout.OnBeginPrinting(dc, info);
   // The page count is read again after every page: a page may lower it.
-  for (info.currentPage = 1; info.currentPage <= info.GetMaxPage() && info.continuePrinting;
+  for (info.currentPage = std::max(1, info.GetMinPage());
+       info.currentPage <= info.GetMaxPage() && info.continuePrinting;
        ++info.currentPage) {
     if (!PrinterStartPage(printer.get())) break;
     info.drawRect = WholePage(dc);
@@ -245,8 +246,10 @@ int32_t CPrintFrame::CountPages(ui::Surface& dc, ui::PrintInfo& info) {
   const bool landscape = dc.GetSize().cx > dc.GetSize().cy;
   CPageModel& model = GetPageModel();
   for (int32_t page = 1; page <= info.GetMaxPage(); ++page) {
-    // A sheet of the same kind that nobody prints: the pages measure as on the printer.
-    std::unique_ptr<ui::PdfSurface> measure = ui::PdfSurface::CreatePdf(landscape, kPrinterMargin);
+    // A sheet that nobody prints, of the page's own kind when it has one, else like the
+    // printer's: the pages measure as where they are drawn.
+    std::unique_ptr<ui::Surface> measure = dc.CreateCompatible(dc.GetSize().cx, dc.GetSize().cy);
+    if (!measure) measure = ui::PdfSurface::CreatePdf(landscape, kPrinterMargin);
     if (!measure) break;
     info.currentPage = page;
     model.InitParams(*measure, kDotsPerInch);

@@ -16,6 +16,8 @@ struct PrintInfo {
   int32_t currentPage = 1;
   /// The last page; the loop reads it again after each page, so that a page may lower it.
   int32_t maxPage = std::numeric_limits<uint16_t>::max();
+  /// The first page a job prints (a chosen page range).
+  int32_t minPage = 1;
   /// True while the pages are shown in a preview, not printed.
   bool preview = false;
   /// False stops the job after the page being drawn.
@@ -23,6 +25,8 @@ struct PrintInfo {
 
   void SetMaxPage(int32_t pages) { maxPage = pages; }
   int32_t GetMaxPage() const { return maxPage; }
+  void SetMinPage(int32_t page) { minPage = page; }
+  int32_t GetMinPage() const { return minPage; }
 };
 
 /// A document that prints: the steps a print job or a preview calls, in this order:

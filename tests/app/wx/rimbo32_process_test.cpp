@@ -2646,4 +2646,155 @@ TEST_F(Rimbo32Process, UserPrintDefinitionsOnCtrlPAndDisplayedTimeOnF4) {
   ExpectCleanEnd(pid, "definitions");
 }
 
+// "Imprimer > Inscriptions": the order and copies dialogs answered with Return leave the list's
+// PDF in the data folder; the preview of the registrations is pictured.
+TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  const auto keysTo = [&](int32_t id) {
+    const int place =
+        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+    if (place < 0) return std::string();
+    std::string keys = "alt+i";
+    for (int i = 0; i < place; ++i) keys += " Down";
+    return keys + " Return";
+  };
+  const std::string registrationsKeys = keysTo(ID_PRINT_REGISTRATIONS);
+  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  ASSERT_FALSE(registrationsKeys.empty());
+  ASSERT_FALSE(previewKeys.empty());
+
+  const fs::path file = m_work.Path() / "inscrits.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse* race = doc.GetCourseList().back().get();
+    race->m_strName = "10 km";
+    const char* names[] = {"Martin", "Bernard", "Dubois", "Thomas", "Robert", "Petit"};
+    int32_t bib = 1;
+    for (const char* name : names) {
+      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.GetRunnerList().back()->m_pCourse = race;
+      doc.GetRunnerList().back()->m_nBib = bib++;
+      doc.GetRunnerList().back()->m_strLastName = name;
+    }
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "AC Test";
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("registrations", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^inscrits.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "registrations.err");
+
+  const std::string order =
+      KeysOpenWindow(pid, main, registrationsKeys, "^Impression des inscriptions$");
+  ASSERT_FALSE(order.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(order, "rimbo32_registrations_order.png"));
+  const std::string copies = KeysOpenWindow(pid, order, "Return", "^Nombre de copies$");
+  ASSERT_FALSE(copies.empty()) << AllLogs();
+  ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
+  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/inscrits.pdf";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf); }, 20s)) << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+
+  // The preview: the chooser's first entry is the registrations, then their order.
+  const std::string chooser = KeysOpenWindow(pid, main, previewKeys, "^Aper.*avant Impression$");
+  ASSERT_FALSE(chooser.empty()) << AllLogs();
+  const std::string previewOrder =
+      KeysOpenWindow(pid, chooser, "Return", "^Impression des inscriptions$");
+  ASSERT_FALSE(previewOrder.empty()) << AllLogs();
+  const std::string preview =
+      KeysOpenWindow(pid, previewOrder, "Return", "^Aper.*avant impression$");
+  ASSERT_FALSE(preview.empty()) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(SavePainted(preview, "rimbo32_registrations_preview.png"));
+  // Ending the program closes the preview first.
+  ExpectCleanEnd(pid, "registrations");
+}
+
+// "Imprimer > Classement Général" answered with Return leaves the ranking's PDF; the preview of
+// the ranking by category, chosen in the preview chooser, is pictured.
+TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  const auto keysTo = [&](int32_t id) {
+    const int place =
+        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+    if (place < 0) return std::string();
+    std::string keys = "alt+i";
+    for (int i = 0; i < place; ++i) keys += " Down";
+    return keys + " Return";
+  };
+  const std::string rankingKeys = keysTo(ID_PRINT_GENERAL_RANKING);
+  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  ASSERT_FALSE(rankingKeys.empty());
+  ASSERT_FALSE(previewKeys.empty());
+
+  const fs::path file = m_work.Path() / "classement.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse* race = doc.GetCourseList().back().get();
+    race->m_strName = "10 km";
+    race->m_startTime.SetTime(9, 0, 0, 0);
+    for (int32_t bib = 1; bib <= 8; ++bib) {
+      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      CRunner& runner = *doc.GetRunnerList().back();
+      runner.m_pCourse = race;
+      runner.m_nBib = bib;
+      runner.m_wSex = static_cast<uint16_t>(bib % 2);
+      runner.m_strLastName = "Coureur" + std::to_string(bib);
+      CChrono arrival;
+      arrival.SetTime(9, 40, bib, 0);
+      runner.SetRawTime(arrival);
+    }
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "AC Test";
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("ranking", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^classement.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "ranking.err");
+
+  const std::string options =
+      KeysOpenWindow(pid, main, rankingKeys, "^Impression de classement g.*ral$");
+  ASSERT_FALSE(options.empty()) << AllLogs();
+  ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", "^Impression de classement g.*ral$"));
+  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/classement.pdf";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf); }, 20s)) << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+
+  // The chooser's fifth entry is the ranking by category.
+  const std::string chooser = KeysOpenWindow(pid, main, previewKeys, "^Aper.*avant Impression$");
+  ASSERT_FALSE(chooser.empty()) << AllLogs();
+  const std::string categories = KeysOpenWindow(pid, chooser, "Down Down Down Down Return",
+                                                "^Impression de classement par cat");
+  ASSERT_FALSE(categories.empty()) << AllLogs();
+  const std::string preview =
+      KeysOpenWindow(pid, categories, "Return", "^Aper.*avant impression$");
+  ASSERT_FALSE(preview.empty()) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(SavePainted(preview, "rimbo32_category_ranking_preview.png"));
+  // Ending the program closes the preview first.
+  ExpectCleanEnd(pid, "ranking");
+}
+
 }  // namespace
