@@ -32,6 +32,7 @@
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
 #include "services/globals.h"
+#include "printing/user_defined_print.h"
 #include "timing/dlg_alerts.h"
 #include "timing/dlg_times.h"
 #include "timing/repair_lists.h"
@@ -490,6 +491,34 @@ CommandTable BuildProgramCommands() {
                    if (g_pCurrentDoc) static_cast<void>(OnSetNumbers(*g_pCurrentDoc));
                  },
                  [] { return g_pCurrentDoc && CanAssignBibs(*g_pCurrentDoc); }});
+  }
+  // The competition's own prints: an entry for each of the first 30, named and enabled as the
+  // competition stands when the menu opens. The submenu's other rows (the definitions) follow
+  // the entries, wherever the table holds them.
+  {
+    const std::string menu = "Imprimer > Impression Personnalisée";
+    CommandTable others;
+    for (auto row = t.begin(); row != t.end();) {
+      if (row->menu != menu) {
+        ++row;
+        continue;
+      }
+      others.push_back(std::move(*row));
+      row = t.erase(row);
+    }
+    for (int32_t k = 0; k < kMaxPrintPersoEntries; ++k) {
+      CommandRow row;
+      row.id = ID_PRINT_PERSO_LIST + k;
+      row.menu = menu;
+      row.textFR = "Liste des impressions";
+      row.handler = [k] {
+        if (g_pMainView) OnPrintPersoList(g_pMainView->GetPrintFrame(), ID_PRINT_PERSO_LIST + k);
+      };
+      row.enabled = [k] { return IsPrintPersoEntryEnabled(g_pCurrentDoc, k); };
+      row.text = [k] { return GetPrintPersoEntryText(g_pCurrentDoc, k); };
+      t.push_back(std::move(row));
+    }
+    for (CommandRow& row : others) t.push_back(std::move(row));
   }
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;

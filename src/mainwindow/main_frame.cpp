@@ -83,6 +83,15 @@ namespace {
 std::mutex g_statusQueueLock;
 std::vector<std::string> g_statusQueue;  // under g_statusQueueLock
 
+// The texts of the rows whose text is made when the menu is built, in row order.
+std::vector<std::string> MadeMenuTexts(const CommandTable& table) {
+  std::vector<std::string> texts;
+  for (const CommandRow& row : table) {
+    if (row.text) texts.push_back(row.text());
+  }
+  return texts;
+}
+
 }  // namespace
 
 void QueueStatusText(const std::string& text) {
@@ -463,6 +472,7 @@ void CMainFrame::RebuildMenuBar() {
     // The rules read the competition, which the detection thread changes.
     CDocLocker lock("BuildMenuBar");
     bar = BuildCommandMenuBar(m_commands, m_menuOrder);
+    m_madeMenuTexts = MadeMenuTexts(m_commands);
   }
   if (!m_strObjectMenuTitle.empty() && bar.Items().size() > 2)
     bar.Items()[2].text = m_strObjectMenuTitle;
@@ -486,16 +496,20 @@ void CMainFrame::UpdateCommandStates() {
     int checked;
   };
   std::vector<State> states;
+  bool rebuild = false;
   {
     // The rules read the competition, which the detection thread changes; the menu items are
     // set once the lock is released.
     CDocLocker lock("UpdateCommandUI");
+    // Items whose text is made as the menu opens (the competition's prints) may have changed.
+    rebuild = MadeMenuTexts(m_commands) != m_madeMenuTexts;
     for (const CommandRow& row : m_commands) {
       if (!row.enabled && !row.checked) continue;
       states.push_back({row.id, row.enabled ? int(row.enabled()) : -1,
                         row.checked ? int(row.checked()) : -1});
     }
   }
+  if (rebuild) RebuildMenuBar();
   for (const State& s : states) {
     if (s.enabled >= 0 && IsCommandEnabled(s.id) != (s.enabled != 0))
       EnableCommand(s.id, s.enabled != 0);

@@ -221,6 +221,8 @@ class CMainFrame : public ui::Frame {
   IMainFrameHost* m_pHost;
   CommandTable m_commands;
   std::vector<std::string> m_menuOrder;
+  /// The texts the rows with a made text gave when the menu bar was last built.
+  std::vector<std::string> m_madeMenuTexts;
   std::string m_strObjectMenuTitle;
   std::unique_ptr<CDlgServerInfo> m_pServerInfo;
   std::vector<RaceSelectorItem> m_raceItems;
