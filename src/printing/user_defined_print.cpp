@@ -619,6 +619,19 @@ bool PassingLinesMode(const UserPrintRun& run) {
   return mode == kRelayPassingLines && run.HasRelayMembers();
 }
 
+// The first passing at a detector of the race that is not a start detector: the passing lines
+// begin there, and any passing after it is printed, one at no detector of the race as an error
+// line (counting back from the end would skip passings before such a one).
+int32_t FirstNonStartPassing(const CRunner& runner) {
+  const CCourse* race = runner.m_pCourse;
+  for (size_t i = 0; race != nullptr && i < runner.m_passings.size(); ++i) {
+    const int32_t index = race->GetDetectorIndex(runner.m_passings[i]->m_strDetector);
+    const CDozDetector* detector = race->GetDetectorInUse(index);
+    if (detector != nullptr && !detector->IsStart()) return static_cast<int32_t>(i);
+  }
+  return static_cast<int32_t>(runner.m_passings.size());
+}
+
 // The next line of the print from where the run stands: a runner's line or a passing line.
 void NextLine(UserPrintRun& run, CPrintLine& line) {
   const CRunner& runner = *run.items[static_cast<size_t>(run.at.cursor)];
@@ -627,7 +640,7 @@ void NextLine(UserPrintRun& run, CPrintLine& line) {
     const int32_t nonStart = runner.CountNonStartPassings();
     if (PassingLinesMode(run) && nonStart > 0) {
       run.at.ordinal = 0;
-      run.at.passing = static_cast<int32_t>(runner.m_passings.size()) - nonStart;
+      run.at.passing = FirstNonStartPassing(runner);
       run.at.previous.Clear();
       run.at.hasPrevious = false;
     } else {
@@ -675,7 +688,8 @@ void NextLine(UserPrintRun& run, CPrintLine& line) {
   CDetectionDetail detail;
   ComputeRunnerPassageDetail(runner, passing.m_nNumber, run.at.passing, detail);
   CChrono clock;
-  CChrono elapsed;
+  // A passing without time leaves the previous time to the next lap.
+  CChrono elapsed = run.at.previous;
   if (runner.GetPassingRaceTime(passing, clock)) {
     elapsed = clock - start - runner.m_handicap;
     const CChrono lap = elapsed - run.at.previous;

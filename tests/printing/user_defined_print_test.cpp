@@ -68,6 +68,14 @@ class UserDefinedPrintTest : public printtest::PrintTest {
     return m_info.GetMaxPage();
   }
   void End() { m_frame.OnEndPrinting(m_surface, m_info); }
+  // The texts of a page.
+  std::vector<std::string> Page(int32_t page) {
+    m_surface.Clear();
+    m_info.currentPage = page;
+    m_info.drawRect = {0, 0, m_surface.GetSize().cx, m_surface.GetSize().cy};
+    m_frame.OnPrint(m_surface, m_info);
+    return m_surface.Texts();
+  }
   std::vector<int32_t> PrintedBibs() const {
     std::vector<int32_t> bibs;
     for (const CRunner* runner : GetUserPrintRun().items) bibs.push_back(runner->m_nBib);
@@ -397,6 +405,62 @@ TEST_F(UserDefinedPrintTest, PassingLines) {
   FormatErrorLine("No chrono found...", line);
   EXPECT_EQ(line.GetItems().at(0).text, "No chrono found...");
   EXPECT_EQ(line.GetColor(), kUserPrintNotFoundColor);
+}
+
+// Passing lines on the pages: each passing of a team with its member, "????????" for a member
+// nobody knows and an error line for a passing without time; grouped passings after them.
+TEST_F(UserDefinedPrintTest, PassingLinesOnThePages) {
+  m_race->m_nRaceType = CCourse::kRelay;
+  m_race->m_nRelayNumbering = 0;
+  CDozDetector& lap = m_race->GetDetector(0);
+  lap.m_strId = "LAP";
+  lap.m_referenceTime = At(9, 0, 0);
+  lap.m_nMaxPassings = 10;
+  m_race->m_wDetectorCount = 1;
+  CRunner* team = AddRunner(m_race, 1);
+  team->m_strLastName = "Equipe";
+  team->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 10, 0), "LAP", 11));
+  team->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 21, 0), "LAP", 12));
+  // A passing at no detector of the race, among the others.
+  team->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 25, 0), "NOWHERE", 11));
+  team->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 30, 0), "LAP", 19));
+  CCourse* members = AddRace("Membres");
+  AddRunner(members, 11)->m_strLastName = "Premier";
+  AddRunner(members, 12)->m_strLastName = "Second";
+
+  CPrPerso& print = AddPrint("Relais");
+  print.m_nRelayRunner = kRelayPassingLines;
+  EXPECT_EQ(Begin(print, m_race), 1);
+  const std::vector<std::string> texts = Page(1);
+  for (const char* text : {"Equipe ", "Premier ", "Second ", "????????", "No chrono found...",
+                           "00:10:00", "00:11:00", "00:21:00", "00:30:00 *", "00:09:00"}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  }
+  End();
+
+  print.m_nRelayRunner = kRelayGroupedPassings;
+  Begin(print, m_race);
+  const std::vector<std::string> grouped = Page(1);
+  for (const char* text : {"Tr-01: ", "Tr-03: ", "Tr-04: ", "Pl: 1"}) {
+    EXPECT_NE(std::find(grouped.begin(), grouped.end(), text), grouped.end()) << text;
+  }
+  End();
+
+  // Passing lines of a race that is not a relay: counted, never printed, so the page count
+  // comes down to the pages that print rows.
+  m_race->m_nRaceType = CCourse::kIndividual;
+  print.m_nRelayRunner = kRelayPassingLines;
+  for (int32_t bib = 2; bib <= 60; ++bib) {
+    CRunner* runner = AddRunner(m_race, bib);
+    for (int k = 1; k <= 5; ++k) {
+      runner->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 10 * k, bib), "LAP", bib));
+    }
+  }
+  const int32_t announced = Begin(print, m_race);
+  EXPECT_GT(announced, 1);
+  for (int32_t page = 1; page <= m_info.GetMaxPage(); ++page) Page(page);
+  EXPECT_LT(m_info.GetMaxPage(), announced);
+  End();
 }
 
 TEST_F(UserDefinedPrintTest, BestLapGoesToTheEarlierOfEqualLaps) {
