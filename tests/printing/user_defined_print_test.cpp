@@ -524,6 +524,52 @@ TEST_F(UserDefinedPrintTest, CopiesArePrintJobsNamedAfterThePrint) {
   EXPECT_NE(text->find("1 Alpha n\xC2\xB0" "001"), std::string::npos) << *text;
 }
 
+// A relay race that names its members' file: the members come from that file, read before the
+// jobs and let go after them; the open competition's runners of the same bibs are not used.
+TEST_F(UserDefinedPrintTest, RelayMembersFromTheRaceFile) {
+  const std::string path = (m_dir / "membres.zel").string();
+  {
+    CRimboDoc members;
+    members.GetRaceList().push_back(std::make_unique<CCourse>());
+    members.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    CRunner& member = *members.GetRunnerList().back();
+    member.m_pCourse = members.GetRaceList().back().get();
+    member.m_nBib = 12;
+    member.m_strLastName = "Fichier";
+    ASSERT_TRUE(members.SaveDocument(path, false));
+  }
+  g_pCurrentDoc = &m_doc;
+  m_race->m_nRaceType = CCourse::kRelay;
+  m_race->m_nRelayNumbering = 0;
+  m_race->m_strRelayMembersFile = path;
+  Finisher(1, "Equipe", 40);
+  AddRunner(AddRace("Autre"), 12)->m_strLastName = "Ouvert";
+  CPrPerso& print = AddPrint("Membres");
+  print.m_nRelayRunner = 2;
+  print.m_bHasLayoutText = 1;
+  print.m_strLayoutText = "NAME\tNom\t20\t-1\nREL-NAME\tEquipe\t20\t-1\n";
+  m_frame.SetDocTitle("Relais");
+  // The race question answers the relay race.
+  struct RelayChooser : IPrintDialogs {
+    CCourse* race = nullptr;
+    std::optional<CCourse*> SelectRace(CRimboDoc&, CCourse*, bool) override { return race; }
+  } chooser;
+  chooser.race = m_race;
+  SetPrintDialogs(&chooser);
+  m_ui.QueueDialog(CDlgNbCopies::IDD, [](ui::Dialog& d) {
+    d.UserType(CDlgNbCopies::IDC_COPIES, "1");
+    d.PressEnter();
+  });
+  OnPrintPersoList(m_frame, ID_PRINT_PERSO_LIST);
+  SetPrintDialogs(nullptr);
+  EXPECT_EQ(GetUserPrintRun().membersFile, nullptr);
+  const std::optional<std::string> text =
+      printtest::PdfText(PrintsFolder(m_root) / "Membres Relais.pdf");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("Fichier Equipe"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("Ouvert"), std::string::npos) << *text;
+}
+
 // The print's own columns with a limit of 5, read back from the PDF.
 TEST_F(UserDefinedPrintTest, OwnColumnsAndLimitInThePdf) {
   for (int32_t bib = 1; bib <= 8; ++bib) {
