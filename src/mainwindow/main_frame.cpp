@@ -521,6 +521,15 @@ void CMainFrame::UpdateCommandStates() {
 
 void CMainFrame::OnUpdateCommands() { UpdateCommandStates(); }
 
+void CMainFrame::RefreshMadeMenuTexts() {
+  bool changed = false;
+  {
+    CDocLocker lock("UpdateCommandUI");
+    changed = MadeMenuTexts(m_commands) != m_madeMenuTexts;
+  }
+  if (changed) RebuildMenuBar();
+}
+
 bool CMainFrame::SetObjectMenuTitle(const std::string& title) {
   m_strObjectMenuTitle = title;
   ui::Menu bar = GetMenuBar();
@@ -680,7 +689,12 @@ bool CMainFrame::OnCommand(int32_t id) {
     // The row may go with the table while its handler runs.
     const std::function<void()> handler = row->handler;
     if (handler) handler();
-    if (IsOpen()) UpdateTitle();
+    if (IsOpen()) {
+      UpdateTitle();
+      // A command may change what the made items show (the competition's prints): the menu
+      // bar is built again now rather than when a menu is already opening.
+      RefreshMadeMenuTexts();
+    }
     return true;
   }
   // Program-wide settings: their dialogs come through their hooks, their rows with them.

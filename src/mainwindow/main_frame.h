@@ -155,6 +155,9 @@ class CMainFrame : public ui::Frame {
   void RebuildMenuBar();
   /// Enables and ticks every item as its row says now.
   void UpdateCommandStates();
+  /// Builds the menu bar again when an item whose text is made when the menu is built would
+  /// read otherwise now.
+  void RefreshMadeMenuTexts();
   /// The title of the object menu, the third top-level menu ("Coureur", "Course", "Club").
   bool SetObjectMenuTitle(const std::string& title);
   /// Hides the server information window when it shows, shows it otherwise.

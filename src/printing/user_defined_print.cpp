@@ -767,8 +767,13 @@ void BeginStep(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
                         maxPage);
   info.SetMaxPage(maxPage);
   if (printRace == nullptr) return;
-  run.layout = GetPrintColumnsUserDefined(*doc, CurrentDefinition(frame, run), run.race,
-                                          model.GetMeasuredWidths());
+  // The columns as the competition holds them now (the print may have been edited or deleted
+  // since the command), the other values as copied then.
+  CPrPerso columns = run.definition;
+  const CPrPerso& current = CurrentDefinition(frame, run);
+  columns.m_bHasLayoutText = current.m_bHasLayoutText;
+  columns.m_strLayoutText = current.m_strLayoutText;
+  run.layout = GetPrintColumnsUserDefined(*doc, columns, run.race, model.GetMeasuredWidths());
   run.title = MakeTitle(*doc, run, printRace);
   run.footer = printRace->GetStatisticsText(doc->GetRunnerList(), run.definition.m_strMarkerFilter);
 }

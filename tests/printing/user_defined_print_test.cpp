@@ -570,6 +570,28 @@ TEST_F(UserDefinedPrintTest, RelayMembersFromTheRaceFile) {
   EXPECT_EQ(text->find("Ouvert"), std::string::npos) << *text;
 }
 
+// The competition's print is changed, then deleted, after its command copied it: the columns
+// follow the print while it is there, then come from the copy.
+TEST_F(UserDefinedPrintTest, ColumnsOfAPrintChangedOrDeletedSinceItsCommand) {
+  Finisher(1, "Alpha", 40);
+  CPrPerso& print = AddPrint("Noms");
+  print.m_bHasLayoutText = 1;
+  print.m_strLayoutText = "NAME\tNom\t20\t-1\n";
+  const CPrPerso copy = print;
+  m_frame.SetType(kPrintUserDefined);
+  m_frame.SetUserPrint(&print, &copy);
+  m_frame.SetPrintRace(m_race);
+  print.m_strLayoutText = "NUMBER\tDoss.\t5\t-1\n";
+  m_frame.OnBeginPrinting(m_surface, m_info);
+  EXPECT_EQ(Keywords(GetUserPrintRun().layout), (std::vector<std::string>{"NUMBER"}));
+  End();
+  m_doc.GetCustomPrints().clear();
+  m_frame.OnBeginPrinting(m_surface, m_info);
+  EXPECT_EQ(Keywords(GetUserPrintRun().layout), (std::vector<std::string>{"NAME"}));
+  EXPECT_EQ(PrintedBibs(), (std::vector<int32_t>{1}));
+  End();
+}
+
 // The print's own columns with a limit of 5, read back from the PDF.
 TEST_F(UserDefinedPrintTest, OwnColumnsAndLimitInThePdf) {
   for (int32_t bib = 1; bib <= 8; ++bib) {

@@ -2475,4 +2475,66 @@ TEST_F(Rimbo32Process, RaceDialogOpensTheDetectorsDialogWhereTwoDetectorsAreAdde
   ExpectCleanEnd(pid, "detectors");
 }
 
+// "Imprimer > Impression Personnalisée": a competition with two prints of its own and two
+// races; the second entry, the race question and the copies leave the PDF named after the
+// print and the competition file.
+TEST_F(Rimbo32Process, CompetitionPrintFromTheSubmenu) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
+    return item.IsSubMenu() && item.text == "Impression Personnalisée";
+  });
+  ASSERT_GE(place, 0);
+  std::string keys = "alt+i";
+  for (int i = 0; i < place; ++i) keys += " Down";
+  // Into the submenu, on its second entry.
+  keys += " Right Down Return";
+
+  const fs::path file = m_work.Path() / "perso.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    for (const char* name : {"10 km", "5 km"}) {
+      doc.GetCourseList().push_back(std::make_unique<CCourse>());
+      doc.GetCourseList().back()->m_strName = name;
+    }
+    CCourse* race = doc.GetCourseList().front().get();
+    const char* names[] = {"Martin", "Bernard", "Dubois"};
+    int32_t bib = 1;
+    for (const char* name : names) {
+      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.GetRunnerList().back()->m_pCourse = race;
+      doc.GetRunnerList().back()->m_nBib = bib++;
+      doc.GetRunnerList().back()->m_strLastName = name;
+    }
+    for (const char* title : {"Podium", "Liste"}) {
+      doc.GetCustomPrints().push_back(std::make_unique<CPrPerso>());
+      doc.GetCustomPrints().back()->m_strTitle = title;
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("perso", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^perso.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "perso.err");
+
+  const std::string chooser = KeysOpenWindow(pid, main, keys, "^S.lection de course$");
+  ASSERT_FALSE(chooser.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(chooser, "rimbo32_user_print_race.png"));
+  const std::string copies = KeysOpenWindow(pid, chooser, "Down Return", "^Nombre de copies$");
+  ASSERT_FALSE(copies.empty()) << AllLogs();
+  ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
+  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/Liste perso.pdf";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf); }, 20s)) << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  ExpectCleanEnd(pid, "perso");
+}
+
 }  // namespace
