@@ -33,6 +33,7 @@
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
 #include "services/globals.h"
+#include "printing/user_defined_print.h"
 #include "timing/dlg_alerts.h"
 #include "timing/dlg_times.h"
 #include "timing/repair_lists.h"
@@ -511,6 +512,34 @@ CommandTable BuildProgramCommands() {
   t.push_back({ID_VIEW_SHOWN_TIME, "Voir", "Temps affiché...", "Displayed time...", 0,
                ui::KEY_F1 + 3, Doc(&CRimboDoc::OnSelectDagtime),
                [] { return g_pCurrentDoc && g_pCurrentDoc->OnUpdateSelectDagtime(); }});
+  // The competition's own prints: an entry for each of the first 30, named and enabled as the
+  // competition stands when the menu opens. The submenu's other rows (the definitions) follow
+  // the entries, wherever the table holds them.
+  {
+    const std::string menu = "Imprimer > Impression Personnalisée";
+    CommandTable others;
+    for (auto row = t.begin(); row != t.end();) {
+      if (row->menu != menu) {
+        ++row;
+        continue;
+      }
+      others.push_back(std::move(*row));
+      row = t.erase(row);
+    }
+    for (int32_t k = 0; k < kMaxPrintPersoEntries; ++k) {
+      CommandRow row;
+      row.id = ID_PRINT_PERSO_LIST + k;
+      row.menu = menu;
+      row.textFR = "Liste des impressions";
+      row.handler = [k] {
+        if (g_pMainView) OnPrintPersoList(g_pMainView->GetPrintFrame(), ID_PRINT_PERSO_LIST + k);
+      };
+      row.enabled = [k] { return IsPrintPersoEntryEnabled(g_pCurrentDoc, k); };
+      row.text = [k] { return GetPrintPersoEntryText(g_pCurrentDoc, k); };
+      t.push_back(std::move(row));
+    }
+    for (CommandRow& row : others) t.push_back(std::move(row));
+  }
   // The recent files, between Enregistrer sous and Quitter: an item for each file listed.
   CommandTable recent;
   for (int32_t i = 0; i < kRecentFileCount; ++i) {

@@ -83,6 +83,15 @@ namespace {
 std::mutex g_statusQueueLock;
 std::vector<std::string> g_statusQueue;  // under g_statusQueueLock
 
+// The texts of the rows whose text is made when the menu is built, in row order.
+std::vector<std::string> MadeMenuTexts(const CommandTable& table) {
+  std::vector<std::string> texts;
+  for (const CommandRow& row : table) {
+    if (row.text) texts.push_back(row.text());
+  }
+  return texts;
+}
+
 }  // namespace
 
 void QueueStatusText(const std::string& text) {
@@ -463,6 +472,7 @@ void CMainFrame::RebuildMenuBar() {
     // The rules read the competition, which the detection thread changes.
     CDocLocker lock("BuildMenuBar");
     bar = BuildCommandMenuBar(m_commands, m_menuOrder);
+    m_madeMenuTexts = MadeMenuTexts(m_commands);
   }
   if (!m_strObjectMenuTitle.empty() && bar.Items().size() > 2)
     bar.Items()[2].text = m_strObjectMenuTitle;
@@ -486,16 +496,20 @@ void CMainFrame::UpdateCommandStates() {
     int checked;
   };
   std::vector<State> states;
+  bool rebuild = false;
   {
     // The rules read the competition, which the detection thread changes; the menu items are
     // set once the lock is released.
     CDocLocker lock("UpdateCommandUI");
+    // Items whose text is made as the menu opens (the competition's prints) may have changed.
+    rebuild = MadeMenuTexts(m_commands) != m_madeMenuTexts;
     for (const CommandRow& row : m_commands) {
       if (!row.enabled && !row.checked) continue;
       states.push_back({row.id, row.enabled ? int(row.enabled()) : -1,
                         row.checked ? int(row.checked()) : -1});
     }
   }
+  if (rebuild) RebuildMenuBar();
   for (const State& s : states) {
     if (s.enabled >= 0 && IsCommandEnabled(s.id) != (s.enabled != 0))
       EnableCommand(s.id, s.enabled != 0);
@@ -506,6 +520,15 @@ void CMainFrame::UpdateCommandStates() {
 }
 
 void CMainFrame::OnUpdateCommands() { UpdateCommandStates(); }
+
+void CMainFrame::RefreshMadeMenuTexts() {
+  bool changed = false;
+  {
+    CDocLocker lock("UpdateCommandUI");
+    changed = MadeMenuTexts(m_commands) != m_madeMenuTexts;
+  }
+  if (changed) RebuildMenuBar();
+}
 
 bool CMainFrame::SetObjectMenuTitle(const std::string& title) {
   m_strObjectMenuTitle = title;
@@ -666,7 +689,12 @@ bool CMainFrame::OnCommand(int32_t id) {
     // The row may go with the table while its handler runs.
     const std::function<void()> handler = row->handler;
     if (handler) handler();
-    if (IsOpen()) UpdateTitle();
+    if (IsOpen()) {
+      UpdateTitle();
+      // A command may change what the made items show (the competition's prints): the menu
+      // bar is built again now rather than when a menu is already opening.
+      RefreshMadeMenuTexts();
+    }
     return true;
   }
   // Program-wide settings: their dialogs come through their hooks, their rows with them.

@@ -155,6 +155,9 @@ class CMainFrame : public ui::Frame {
   void RebuildMenuBar();
   /// Enables and ticks every item as its row says now.
   void UpdateCommandStates();
+  /// Builds the menu bar again when an item whose text is made when the menu is built would
+  /// read otherwise now.
+  void RefreshMadeMenuTexts();
   /// The title of the object menu, the third top-level menu ("Coureur", "Course", "Club").
   bool SetObjectMenuTitle(const std::string& title);
   /// Hides the server information window when it shows, shows it otherwise.
@@ -221,6 +224,8 @@ class CMainFrame : public ui::Frame {
   IMainFrameHost* m_pHost;
   CommandTable m_commands;
   std::vector<std::string> m_menuOrder;
+  /// The texts the rows with a made text gave when the menu bar was last built.
+  std::vector<std::string> m_madeMenuTexts;
   std::string m_strObjectMenuTitle;
   std::unique_ptr<CDlgServerInfo> m_pServerInfo;
   std::vector<RaceSelectorItem> m_raceItems;

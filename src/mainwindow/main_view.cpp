@@ -21,6 +21,7 @@
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/keypad_capture.h"
+#include "printing/user_defined_print.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -117,6 +118,8 @@ CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
   InstallRankingLists(m_printFrame);
   // Closing the main window leaves the print preview first.
   SetPreviewCloser([] { return ClosePrintPreview(); });
+  // The competition's own prints, chosen in the print menu.
+  InstallUserDefinedPrint(m_printFrame);
   // A view type from the user's file is one of the three lists, else the runner list.
   const int32_t viewType = GetSettingInt(kViewSection, "ViewType", kViewRunners);
   m_nViewType = viewType >= kViewRunners && viewType <= kViewClubs ? viewType : kViewRunners;

@@ -149,6 +149,15 @@ bool CPrintFrame::WantsLandscape() const {
     case kPrintRegistrations:
       if (m_doc) landscape = m_doc->m_landscapeByPrintType[3] != 0;
       break;
+    case kPrintUserDefined:
+      // The print's own orientation: as the competition holds it now, else as copied.
+      if (m_userPrintCopy) landscape = m_userPrintCopy->m_bLandscape != 0;
+      if (m_doc) {
+        for (const auto& print : m_doc->GetCustomPrints()) {
+          if (print.get() == m_userPrint) landscape = print->m_bLandscape != 0;
+        }
+      }
+      break;
     default:
       break;
   }

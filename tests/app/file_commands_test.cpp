@@ -215,7 +215,9 @@ TEST_F(FileCommandsTest, TableWalk) {
     SCOPED_TRACE(row.id);
     const bool hiddenRecent =
         row.id >= ID_FILE_MRU_FILE1 + 3 && row.id < ID_FILE_MRU_FILE1 + kRecentFileCount;
-    if (row.menu.empty() || hiddenRecent) {
+    // An item whose text is made when the menu is built shows only when it has one.
+    const bool madeEmpty = row.text && row.text().empty();
+    if (row.menu.empty() || hiddenRecent || madeEmpty) {
       EXPECT_EQ(items.count(row.id), 0u);
       continue;
     }

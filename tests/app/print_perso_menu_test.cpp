@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/program_commands.h"
+#include "app/rimbo_app.h"
+#include "app/startup_tables.h"
+#include "document/rimbo_doc.h"
+#include "mainwindow/command_table.h"
+#include "mainwindow/main_frame.h"
+#include "model/course.h"
+#include "model/pr_perso.h"
+#include "model/runner.h"
+#include "printing/user_defined_print.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The competition's prints in the print menu of the running program: the submenu follows the
+// competition each time the menu opens.
+class PrintPersoMenuTest : public ::testing::Test {
+ protected:
+  PrintPersoMenuTest() {
+    InitStartupTables();
+    const fs::path ini = m_root.Path() / "Taluvek" / "Rimbo" / "Rimbo.ini";
+    fs::create_directories(ini.parent_path());
+    testkit::WriteFile(ini, "[ResultServer]\r\nPort=0\r\n[DetectServer]\r\nPort=0\r\n");
+  }
+  ~PrintPersoMenuTest() override {
+    if (m_started) theApp.ExitInstance();
+  }
+  void Start() {
+    m_started = true;
+    ASSERT_TRUE(theApp.InitInstance({}));
+    theApp.CloseSplash();
+    ASSERT_NE(Frame(), nullptr);
+  }
+  CMainFrame* Frame() const { return theApp.GetMainFrame(); }
+  CRimboDoc& Doc() const { return *theApp.GetDocument(); }
+
+  void AddPrint(const std::string& name) {
+    Doc().GetCustomPrints().push_back(std::make_unique<CPrPerso>());
+    Doc().GetCustomPrints().back()->m_strTitle = name;
+  }
+  void AddRunner() {
+    if (Doc().GetRaceList().empty()) {
+      Doc().GetRaceList().push_back(std::make_unique<CCourse>());
+      Doc().GetRaceList().back()->m_strName = "10 km";
+    }
+    auto runner = std::make_unique<CRunner>(true);
+    runner->m_nBib = static_cast<int32_t>(Doc().GetRunnerList().size()) + 1;
+    runner->m_pCourse = Doc().GetRaceList().front().get();
+    Doc().GetRunnerList().push_back(std::move(runner));
+  }
+  // The submenu as it shows once the print menu opens: texts and enabled states.
+  std::vector<std::pair<std::string, bool>> OpenSubmenu() {
+    Frame()->UserMenuOpen();
+    std::vector<std::pair<std::string, bool>> entries;
+    for (const ui::MenuItem& top : Frame()->GetMenuBar().Items()) {
+      if (StripMnemonic(top.text) != "Imprimer") continue;
+      for (const ui::MenuItem& item : top.subMenu) {
+        if (item.text != "Impression Personnalisée") continue;
+        for (const ui::MenuItem& entry : item.subMenu) {
+          if (entry.separator) continue;
+          entries.emplace_back(entry.text, Frame()->IsCommandEnabled(entry.id));
+        }
+      }
+    }
+    return entries;
+  }
+
+  testkit::DataRoot m_root;
+  testkit::TempDir m_runtime;
+  testkit::ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.Path().string()};
+  testkit::TempDir m_home;
+  testkit::ScopedEnv m_xdgEnv{"XDG_DATA_HOME", m_home.Path().string()};
+  ui::headless::HeadlessBackend m_backend;
+  ui::ScopedBackend m_installed{m_backend};
+  bool m_started = false;
+};
+
+TEST_F(PrintPersoMenuTest, EntriesFollowTheCompetitionWhenTheMenuOpens) {
+  Start();
+  using Entries = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(OpenSubmenu(), (Entries{{"<impression personnalisée>", false}}));
+  AddPrint("Podium");
+  AddPrint("Liste");
+  EXPECT_EQ(OpenSubmenu(), (Entries{{"Podium", false}, {"Liste", false}})) << "no runner";
+  AddRunner();
+  EXPECT_EQ(OpenSubmenu(), (Entries{{"Podium", true}, {"Liste", true}}));
+  EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_PRINT_PERSO_LIST + 1)->text, "Liste");
+  // Thirty-two prints: the first thirty, each once, opened twice.
+  for (int k = 2; k < 32; ++k) AddPrint("P" + std::to_string(k));
+  for (int opening = 0; opening < 2; ++opening) {
+    const Entries entries = OpenSubmenu();
+    ASSERT_EQ(entries.size(), 30u);
+    EXPECT_EQ(entries[29].first, "P29");
+  }
+  EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_PRINT_PERSO_LIST + 30), nullptr);
+  Doc().GetCustomPrints().clear();
+  EXPECT_EQ(OpenSubmenu(), (Entries{{"<impression personnalisée>", false}}));
+}
+
+// The entries are the first rows of the submenu: any other row of it comes after them.
+TEST(PrintPersoMenuRows, EntriesLeadTheSubmenu) {
+  const CommandTable table = BuildProgramCommands();
+  std::vector<int32_t> ids;
+  for (const CommandRow& row : table) {
+    if (row.menu == "Imprimer > Impression Personnalisée") ids.push_back(row.id);
+  }
+  ASSERT_GE(ids.size(), 30u);
+  for (int32_t k = 0; k < 30; ++k) EXPECT_EQ(ids[static_cast<size_t>(k)], ID_PRINT_PERSO_LIST + k);
+}
+
+}  // namespace
