@@ -55,6 +55,7 @@ seed fuzz_bitmaps "$top"/resources/bitmaps/*.bmp
 seed fuzz_jpeg "$data"/fuzz/jpeg/*
 seed fuzz_zip "$data"/fuzz/zip/*
 seed zel_file_fuzz "$data"/fuzz/zel_file_fuzz/*
+seed print_columns_fuzz "$data"/printing/*.prc
 # The import and reference-file targets read their first byte as the reader to use: each seed
 # gets its reader's byte.
 seed_reader() {
@@ -93,7 +94,8 @@ printf 'Vantorix: \tconnexion\r\nERREUR : ligne\000reste' >"$corpus/log_datagram
 
 targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions fuzz_lane_files
          fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz
-         import_files_fuzz reference_files_fuzz log_datagrams_fuzz detection_link_fuzz)
+         import_files_fuzz reference_files_fuzz log_datagrams_fuzz detection_link_fuzz
+         print_columns_fuzz)
 
 run() {
   local target="$1"

@@ -26,6 +26,8 @@
 #include "services/logging.h"
 #include "printing/print_preview.h"
 #include "printing/race_club_lists.h"
+#include "printing/ranking_lists.h"
+#include "printing/registrations_list.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
@@ -111,6 +113,8 @@ CPrintFrame& CRimboView::GetPrintFrame() {
 CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
   g_pMainView = this;
   InstallRaceAndClubLists(m_printFrame);
+  InstallRegistrationsList(m_printFrame);
+  InstallRankingLists(m_printFrame);
   // Closing the main window leaves the print preview first.
   SetPreviewCloser([] { return ClosePrintPreview(); });
   // A view type from the user's file is one of the three lists, else the runner list.

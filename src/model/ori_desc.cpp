@@ -16,3 +16,14 @@ void COriDesc::FromString(std::string_view text) {
   std::string* const fields[] = {&m_strLabel, &m_strDefault, &m_strAllowed};
   for (size_t i = 0; i < items.size() && i < 3; ++i) *fields[i] = items[i];
 }
+
+std::string COriDesc::ToString() const {
+  const auto writable = [](std::string text) {
+    for (char& c : text) {
+      if (c == kSeparator) c = ' ';
+    }
+    return text;
+  };
+  return writable(m_strLabel) + kSeparator + writable(m_strDefault) + kSeparator +
+         writable(m_strAllowed);
+}

@@ -14,6 +14,9 @@ class COriDesc {
   /// Label, default value and allowed values separated by "§"; a text that is missing
   /// keeps its value.
   void FromString(std::string_view text);
+  /// The text form. A "§" inside a text would shift the texts after it when read back: it is
+  /// written as a blank.
+  std::string ToString() const;
 
   std::string m_strLabel;
   std::string m_strDefault;

@@ -119,6 +119,8 @@ class CPageModel {
 
   // The line table.
   void ResetPrintCells(ui::Color color);
+  /// Empties the line table; the cells added next keep the colour of the last reset.
+  void ClearPrintCells() { ResetPrintCells(m_resetColor); }
   void AddPrintCell(std::string_view text, int32_t width, uint32_t flags);
   const std::vector<PrintCell>& GetPrintCells() const { return m_cells; }
   /// Draws the cells of the line table across the line's rectangle.

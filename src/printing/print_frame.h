@@ -147,6 +147,8 @@ class CPrintFrame {
   CCourse* GetPrintRace();
   void SetPrintRace(CCourse* race);
   const std::string& GetOrganisationFilter() const { return m_organisation; }
+  /// The organisation pattern chosen with the print race ("*" any run, "?" one character).
+  void SetOrganisationFilter(std::string filter) { m_organisation = std::move(filter); }
   int32_t GetListCopies() const { return m_listCopies; }
   void SetListCopies(int32_t copies) { m_listCopies = std::max(1, copies); }
   int32_t GetRankingCopies() const { return m_rankingCopies; }

@@ -1,5 +1,6 @@
 #include "services/text_utils.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -101,8 +102,21 @@ std::string FoldNoCaseNoAccent(std::string_view text) {
 }
 
 int CompareNoCaseNoAccent(std::string_view a, std::string_view b) {
-  const int r = FoldNoCaseNoAccent(a).compare(FoldNoCaseNoAccent(b));  // unsigned byte order
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  // Character by character, without folded copies: the sorts of printed lists compare names
+  // millions of times.
+  const FoldTable& table = FullTable();
+  const auto fold = [&table](char c) {
+    const unsigned char folded = table[static_cast<unsigned char>(LowerAscii(c))];
+    return (folded >= 'a' && folded <= 'z') ? static_cast<unsigned char>(folded - 'a' + 'A')
+                                            : folded;
+  };
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const unsigned char x = fold(a[i]);
+    const unsigned char y = fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;  // unsigned byte order
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {

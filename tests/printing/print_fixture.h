@@ -85,6 +85,18 @@ inline std::optional<std::string> PdfText(const std::filesystem::path& pdf) {
   return collapsed;
 }
 
+/// The first page of a PDF as a picture in the artifacts folder, for a look.
+inline void SavePageArtifact(const std::filesystem::path& pdf, const std::string& name) {
+  const std::filesystem::path artifacts = std::filesystem::current_path() / "artifacts";
+  std::filesystem::create_directories(artifacts);
+  int exitCode = -1;
+  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
+                                    pdf.string(), (artifacts / name).string()},
+                                   true, &exitCode),
+            0);
+  EXPECT_EQ(exitCode, 0);
+}
+
 /// A competition in memory, a fresh data root and settings, the window system answering from
 /// the test's queue.
 class PrintTest : public ::testing::Test {

@@ -163,15 +163,7 @@ TEST_F(RaceClubListsTest, ThePrintedRaceListReadsBack) {
   ASSERT_TRUE(text.has_value());
   const std::string golden = testkit::ReadFile(testkit::DataDir() / "printing" / "race_list.txt");
   EXPECT_EQ(*text, golden);
-  // The first page as a picture, for a look.
-  const fs::path artifacts = fs::current_path() / "artifacts";
-  fs::create_directories(artifacts);
-  int exitCode = -1;
-  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
-                                    pdf.string(), (artifacts / "race_list").string()},
-                                   true, &exitCode),
-            0);
-  EXPECT_EQ(exitCode, 0);
+  printtest::SavePageArtifact(pdf, "race_list");
 }
 
 }  // namespace

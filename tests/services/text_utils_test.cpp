@@ -46,6 +46,23 @@ TEST(TextUtils, FoldsAccentsWithEachTable) {
   }
 }
 
+// The comparison orders every pair of characters, and a text before its longer form, as the
+// byte order of the folded texts.
+TEST(TextUtils, ComparisonAgreesWithTheFoldedTexts) {
+  const auto sign = [](int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); };
+  for (int x = 1; x < 256; ++x) {
+    for (int y = 1; y < 256; ++y) {
+      const std::string a = {'M', static_cast<char>(x)};
+      const std::string b = {'M', static_cast<char>(y)};
+      ASSERT_EQ(CompareNoCaseNoAccent(a, b),
+                sign(FoldNoCaseNoAccent(a).compare(FoldNoCaseNoAccent(b))))
+          << x << " " << y;
+    }
+  }
+  EXPECT_EQ(CompareNoCaseNoAccent("", ""), 0);
+  EXPECT_EQ(CompareNoCaseNoAccent("é", ""), 1);
+}
+
 TEST(TextUtils, ComparesWithoutCaseOrAccent) {
   EXPECT_EQ(CompareNoCaseNoAccent("Ecole", "école"), 0);
   EXPECT_LT(CompareNoCaseNoAccent("a", "B"), 0);

@@ -2475,4 +2475,79 @@ TEST_F(Rimbo32Process, RaceDialogOpensTheDetectorsDialogWhereTwoDetectorsAreAdde
   ExpectCleanEnd(pid, "detectors");
 }
 
+// "Imprimer > Inscriptions": the order and copies dialogs answered with Return leave the list's
+// PDF in the data folder; the preview of the registrations is pictured.
+TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  const auto keysTo = [&](int32_t id) {
+    const int place =
+        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+    if (place < 0) return std::string();
+    std::string keys = "alt+i";
+    for (int i = 0; i < place; ++i) keys += " Down";
+    return keys + " Return";
+  };
+  const std::string registrationsKeys = keysTo(ID_PRINT_REGISTRATIONS);
+  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  ASSERT_FALSE(registrationsKeys.empty());
+  ASSERT_FALSE(previewKeys.empty());
+
+  const fs::path file = m_work.Path() / "inscrits.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse* race = doc.GetCourseList().back().get();
+    race->m_strName = "10 km";
+    const char* names[] = {"Martin", "Bernard", "Dubois", "Thomas", "Robert", "Petit"};
+    int32_t bib = 1;
+    for (const char* name : names) {
+      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.GetRunnerList().back()->m_pCourse = race;
+      doc.GetRunnerList().back()->m_nBib = bib++;
+      doc.GetRunnerList().back()->m_strLastName = name;
+    }
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "AC Test";
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("registrations", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^inscrits.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "registrations.err");
+
+  const std::string order =
+      KeysOpenWindow(pid, main, registrationsKeys, "^Impression des inscriptions$");
+  ASSERT_FALSE(order.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(order, "rimbo32_registrations_order.png"));
+  const std::string copies = KeysOpenWindow(pid, order, "Return", "^Nombre de copies$");
+  ASSERT_FALSE(copies.empty()) << AllLogs();
+  ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
+  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/inscrits.pdf";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf); }, 20s)) << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+
+  // The preview: the chooser's first entry is the registrations, then their order.
+  const std::string chooser = KeysOpenWindow(pid, main, previewKeys, "^Aper.*avant Impression$");
+  ASSERT_FALSE(chooser.empty()) << AllLogs();
+  const std::string previewOrder =
+      KeysOpenWindow(pid, chooser, "Return", "^Impression des inscriptions$");
+  ASSERT_FALSE(previewOrder.empty()) << AllLogs();
+  const std::string preview =
+      KeysOpenWindow(pid, previewOrder, "Return", "^Aper.*avant impression$");
+  ASSERT_FALSE(preview.empty()) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(SavePainted(preview, "rimbo32_registrations_preview.png"));
+  // Ending the program closes the preview first.
+  ExpectCleanEnd(pid, "registrations");
+}
+
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "printing/print_columns.h"
+
+class CCourse;
+class CPrintFrame;
+class CRimboDoc;
+class CRunner;
+struct MeasuredWidths;
+
+// The general ranking (print type 2) and the ranking by category (print type 4) of one race,
+// both ranked on copies of the runners at print time.
+
+/// Installs the two lists' operations into the frame.
+void InstallRankingLists(CPrintFrame& frame);
+
+/// The default columns of the general ranking; `separateSexes` ranks each sex apart.
+CPrintColumnList GetDefaultColumnsGeneralRanking(const CRimboDoc& doc, const CCourse* printRace,
+                                                 const MeasuredWidths& widths,
+                                                 bool separateSexes);
+/// The default columns of the ranking by category.
+CPrintColumnList GetDefaultColumnsCategoryRanking(const CRimboDoc& doc, const CCourse* printRace,
+                                                  const MeasuredWidths& widths);
+
+/// The competition name, the race with its distance and the competition's date.
+std::string MakeRankingRaceTitle(const CRimboDoc& doc, const CCourse* printRace);
+/// " - TEMPS CALCULES - <section>" when timed from a detector, then the timed distance; empty
+/// for a race without detectors.
+std::string MakeTimedSectionTitle(const CCourse* printRace);
+/// "MASCULIN", "FEMININ" or "MIXTE".
+std::string GetSexTitle(int32_t sex);
+/// Whether a runner of the print race takes part in a ranking print: classified with a valid
+/// result, or stopped, disqualified or not started when the competition ranks those.
+bool IsSelectedForRanking(const CRimboDoc& doc, const CRunner& runner, const CCourse* race);

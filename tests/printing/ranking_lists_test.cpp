@@ -1,0 +1,230 @@
+#include "printing/ranking_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "print_fixture.h"
+#include "printing/print_frame.h"
+#include "ui/recording_surface.h"
+
+namespace {
+
+CChrono At(int h, int m, int s) {
+  CChrono time;
+  time.SetTime(h, m, s, 0);
+  return time;
+}
+
+// A race of 10 km without detectors started at 09:00; runner n arrives n minutes after 09:30
+// unless told otherwise.
+class RankingListsTest : public printtest::PrintTest {
+ protected:
+  void SetUp() override {
+    PrintTest::SetUp();
+    Set("BUnderlinedPrinting", "0");
+    InstallRankingLists(m_frame);
+    m_frame.SetDocument(&m_doc);
+    m_race = AddRace("10 km");
+    m_race->m_startTime = At(9, 0, 0);
+    m_doc.m_bPrintAverage = 0;
+  }
+  void TearDown() override {
+    if (m_frame.IsBegun()) m_frame.OnEndPrinting(m_surface, m_info);
+    PrintTest::TearDown();
+  }
+
+  CRunner* Runner(int32_t bib, uint16_t sex, int minutes) {
+    CRunner* runner = AddRunner(m_race, bib);
+    runner->m_wSex = sex;
+    runner->SetRawTime(At(9, 30 + minutes / 60, minutes % 60));
+    return runner;
+  }
+  void Begin(int32_t type) {
+    m_frame.SetPrintRace(m_race);
+    m_frame.SetType(type);
+    m_info = ui::PrintInfo();
+    m_info.drawRect = {0, 0, m_surface.GetSize().cx, m_surface.GetSize().cy};
+    m_frame.OnBeginPrinting(m_surface, m_info);
+  }
+  std::vector<std::string> PageTexts(int32_t page) {
+    m_surface.Clear();
+    m_info.currentPage = page;
+    m_info.drawRect = {0, 0, m_surface.GetSize().cx, m_surface.GetSize().cy};
+    m_frame.OnPrint(m_surface, m_info);
+    return m_surface.Texts();
+  }
+  // (bib, text before the name) of each row of a page.
+  std::vector<std::pair<int32_t, std::string>> Rows(int32_t page) {
+    std::vector<std::pair<int32_t, std::string>> rows;
+    const std::vector<std::string> texts = PageTexts(page);
+    for (size_t i = 1; i < texts.size(); ++i) {
+      const size_t at = texts[i].find("Coureur");
+      if (at != std::string::npos) rows.emplace_back(std::atoi(texts[i].c_str() + at + 7), texts[i - 1]);
+    }
+    return rows;
+  }
+  // Whether a text of the page holds `part`.
+  bool PageHolds(int32_t page, const std::string& part) {
+    const std::vector<std::string> texts = PageTexts(page);
+    return std::any_of(texts.begin(), texts.end(), [&part](const std::string& text) {
+      return text.find(part) != std::string::npos;
+    });
+  }
+  // The rows of a page in bib order: the order of the category groups is the sort's.
+  std::vector<std::pair<int32_t, std::string>> RowsByBib(int32_t page) {
+    std::vector<std::pair<int32_t, std::string>> rows = Rows(page);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  static int Count(const std::vector<std::string>& texts, const std::string& text) {
+    return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+  }
+
+  CPrintFrame m_frame;
+  ui::RecordingSurface m_surface{{1000, 1400}};
+  ui::PrintInfo m_info;
+  CCourse* m_race = nullptr;
+};
+
+TEST_F(RankingListsTest, AnOrganisationFilterRanksAmongItsRunners) {
+  m_doc.m_markers.push_back(std::make_unique<CTeam>());
+  m_doc.m_markers.back()->m_strName = "ASPTT";
+  m_doc.m_markers.push_back(std::make_unique<CTeam>());
+  m_doc.m_markers.back()->m_strName = "Bordeaux";
+  for (int32_t bib = 1; bib <= 6; ++bib) {
+    Runner(bib, 0, bib)->m_pMarker = m_doc.m_markers[bib % 2 == 0 ? 0 : 1].get();
+  }
+  m_doc.m_bOfferMarkerSelection = 1;
+  m_frame.SetOrganisationFilter("A*");
+  Begin(kPrintGeneralRanking);
+  const auto rows = Rows(1);
+  EXPECT_EQ(rows, (std::vector<std::pair<int32_t, std::string>>{{2, "1"}, {4, "2"}, {6, "3"}}));
+}
+
+TEST_F(RankingListsTest, IgnoringHandicapsRanksOnRawTimesOfTheCopies) {
+  CRunner* handicapped = Runner(1, 0, 10);
+  handicapped->SetHandicap(At(0, 5, 0));
+  Runner(2, 0, 7);
+  Begin(kPrintGeneralRanking);
+  EXPECT_EQ(Rows(1).front().first, 1) << "with its handicap: 35 minutes";
+  m_frame.OnEndPrinting(m_surface, m_info);
+  m_frame.GetOptions().ignoreHandicap = 1;
+  Begin(kPrintGeneralRanking);
+  EXPECT_EQ(Rows(1).front().first, 2);
+  EXPECT_TRUE(handicapped->HasHandicap()) << "the competition keeps its handicaps";
+}
+
+TEST_F(RankingListsTest, SexesApartInBlocksOrOnePerPage) {
+  int32_t bib = 1;
+  for (uint16_t sex : {0, 1, 2}) {
+    for (int i = 0; i < 4; ++i, ++bib) Runner(bib, sex, bib);
+  }
+  m_frame.GetOptions().separateSexes = 1;
+  m_frame.GetOptions().pageBreakBetweenSexes = 0;
+  Begin(kPrintGeneralRanking);
+  std::vector<std::string> texts = PageTexts(1);
+  EXPECT_EQ(Count(texts, "MASCULIN"), 1);
+  EXPECT_EQ(Count(texts, "FEMININ"), 1);
+  EXPECT_EQ(Count(texts, "MIXTE"), 1);
+  EXPECT_EQ(Rows(1).size(), 12u);
+  EXPECT_EQ(m_info.GetMaxPage(), 1);
+  m_frame.OnEndPrinting(m_surface, m_info);
+
+  m_frame.GetOptions().pageBreakBetweenSexes = 1;
+  Begin(kPrintGeneralRanking);
+  // One sex a page, named in the title; the pages' order is the sort's.
+  std::vector<std::string> named;
+  for (int32_t page = 1; page <= 3; ++page) {
+    const auto rows = Rows(page);
+    ASSERT_EQ(rows.size(), 4u) << "page " << page;
+    EXPECT_EQ(rows.front().second, "1") << "ranks within the sex";
+    const int32_t firstBib = rows.front().first;
+    const char* spaced = firstBib <= 4 ? "M A S C U L I N" : firstBib <= 8 ? "F E M I N I N"
+                                                                          : "M I X T E";
+    EXPECT_TRUE(PageHolds(page, spaced)) << "page " << page;
+    named.push_back(spaced);
+  }
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(std::unique(named.begin(), named.end()), named.end());
+  EXPECT_EQ(m_info.GetMaxPage(), 3);
+}
+
+TEST_F(RankingListsTest, ALimitAppliesToEachSexApart) {
+  int32_t bib = 1;
+  for (uint16_t sex : {0, 1}) {
+    for (int i = 0; i < 15; ++i, ++bib) Runner(bib, sex, bib);
+  }
+  m_frame.GetOptions().separateSexes = 1;
+  m_frame.GetOptions().pageBreakBetweenSexes = 0;
+  m_frame.GetOptions().rankingLimit = 10;
+  m_frame.GetOptions().range.limitOn = true;
+  Begin(kPrintGeneralRanking);
+  size_t rows = 0;
+  for (int32_t page = 1; page <= m_info.GetMaxPage(); ++page) rows += Rows(page).size();
+  EXPECT_EQ(rows, 20u);
+}
+
+TEST_F(RankingListsTest, FromARunnerPrintsFromItsTime) {
+  for (int32_t bib = 1; bib <= 5; ++bib) Runner(bib, 0, bib);
+  m_frame.GetOptions().range.fromRunner = true;
+  m_frame.GetOptions().range.startTime = m_doc.GetRunnerList()[2]->GetOfficialTime();
+  Begin(kPrintGeneralRanking);
+  EXPECT_EQ(Rows(1).size(), 3u);
+  EXPECT_EQ(Rows(1).front().first, 3);
+  m_frame.OnEndPrinting(m_surface, m_info);
+  // The start left unset: from the first.
+  m_frame.GetOptions().range.startTime = CChrono();
+  Begin(kPrintGeneralRanking);
+  EXPECT_EQ(Rows(1).size(), 5u);
+}
+
+TEST_F(RankingListsTest, CategoryRankingExcludesThePodiumAndRestartsItsIndex) {
+  // Men and women of one category; men 1 to 5, women 6 to 10.
+  for (int32_t bib = 1; bib <= 10; ++bib) Runner(bib, bib <= 5 ? 0 : 1, bib);
+  m_frame.GetOptions().excludeGeneralPodium = 1;
+  m_frame.GetOptions().excludeCount = 3;
+  Begin(kPrintCategoryRanking);
+  EXPECT_EQ(RowsByBib(1), (std::vector<std::pair<int32_t, std::string>>{
+                             {4, "1"}, {5, "2"}, {9, "1"}, {10, "2"}}));
+  EXPECT_TRUE(PageHolds(1, "PODIUM"));
+}
+
+TEST_F(RankingListsTest, CategoryLimitCutsEachGroupAndNamesItInTheTitle) {
+  for (int32_t bib = 1; bib <= 10; ++bib) Runner(bib, bib <= 5 ? 0 : 1, bib);
+  m_doc.m_wCategoryRankLimit = 3;
+  Begin(kPrintCategoryRanking);
+  EXPECT_EQ(RowsByBib(1), (std::vector<std::pair<int32_t, std::string>>{
+                             {1, "1"}, {2, "2"}, {3, "3"}, {6, "1"}, {7, "2"}, {8, "3"}}));
+  EXPECT_TRUE(PageHolds(1, "(3 coureurs / catégorie)"));
+}
+
+TEST_F(RankingListsTest, TitlesOfTheRace) {
+  m_doc.m_strCompetitionName = "Corrida";
+  EXPECT_EQ(MakeTimedSectionTitle(m_race), "") << "no detectors: no timed section";
+  EXPECT_EQ(MakeRankingRaceTitle(m_doc, nullptr), "Corrida");
+  EXPECT_EQ(GetSexTitle(0), "MASCULIN");
+  EXPECT_EQ(GetSexTitle(1), "FEMININ");
+  EXPECT_EQ(GetSexTitle(2), "MIXTE");
+  // A relay race: no licence column and a wider name.
+  m_doc.m_bPrintLicenceNumber = 1;
+  MeasuredWidths widths;
+  widths.licence = 6;
+  const auto column = [](const CPrintColumnList& layout, const std::string& keyword) {
+    for (const CPrintColumnInfo& c : layout)
+      if (c.m_strKeyword == keyword) return c.m_nWidth;
+    return -1;
+  };
+  EXPECT_EQ(column(GetDefaultColumnsGeneralRanking(m_doc, m_race, widths, false), "LICENSE"), 6);
+  EXPECT_EQ(column(GetDefaultColumnsGeneralRanking(m_doc, m_race, widths, false), "NAME"), 20);
+  m_race->m_nRaceType = CCourse::kRelay;
+  EXPECT_EQ(column(GetDefaultColumnsGeneralRanking(m_doc, m_race, widths, false), "LICENSE"), -1);
+  EXPECT_EQ(column(GetDefaultColumnsGeneralRanking(m_doc, m_race, widths, false), "NAME"), 30);
+  EXPECT_EQ(column(GetDefaultColumnsCategoryRanking(m_doc, m_race, widths), "NAME"), 30);
+}
+
+}  // namespace
