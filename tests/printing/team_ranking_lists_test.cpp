@@ -138,6 +138,26 @@ TEST_F(TeamRankingListsTest, TeamsRankedByTimeWithTheirMembersUnderTheirHeaders)
   EXPECT_EQ(m_info.GetMaxPage(), 1);
 }
 
+TEST_F(TeamRankingListsTest, SexesApartPrintWomensTeamsBeforeMensEachUnderItsOwnHeader) {
+  m_doc.m_nTeamGenderMode = 1;
+  m_doc.m_wMenTeamRunnerCount = 2;
+  m_doc.m_wWomenTeamRunnerCount = 2;
+  m_doc.m_wMixedTeamRunnerCount = 2;
+  CTeam* alpha = AddClub("Alpha");
+  Member(alpha, 1, 0, 1);
+  Member(alpha, 2, 1, 2);
+  Member(alpha, 3, 0, 3);
+  Member(alpha, 4, 1, 4);
+  Begin(kPrintTeamRanking);
+  const std::vector<std::string> texts = PageTexts(1);
+  EXPECT_EQ(Bibs(texts), (std::vector<int32_t>{2, 4, 1, 3}));
+  std::vector<std::string> headers;
+  for (size_t i = 1; i + 1 < texts.size(); ++i) {
+    if (texts[i + 1] == "Alpha") headers.push_back(texts[i - 1] + " " + texts[i]);
+  }
+  EXPECT_EQ(headers, (std::vector<std::string>{"1ère FEMININ", "1er MASCULIN"}));
+}
+
 TEST_F(TeamRankingListsTest, ATeamCutByThePageGoesOnUnderItsHeaderAndHeadings) {
   m_doc.m_wTeamRunnerCount = 150;
   CTeam* alpha = AddClub("Alpha");
