@@ -256,7 +256,16 @@ CommandTable BuildProgramCommands() {
       {ID_PRINT_TEAM_RANKING, "Imprimer", "Classement par Equipe", "Team ranking", 0, 0,
        PrintAsking(kPrintTeamRanking), HasRunner},
       {ID_PRINT_TRIATHLON_TEAM_RANKING, "Imprimer", "Classement par Equipe (Triathlon)",
-       "Team ranking (Triathlon)", 0, 0, PrintAsking(kPrintTriathlonTeamRanking), HasRunner},
+       "Team ranking (Triathlon)", 0, 0,
+       [] {
+         // Ctrl held on the command: the ranking's data lines are also written to a file.
+         if (!g_pMainView || !g_pCurrentDoc) return;
+         CPrintFrame& frame = g_pMainView->GetPrintFrame();
+         frame.GetOptions().triathlonCsv = IsCtrlDown();
+         RunPrintCommand(frame, kPrintTriathlonTeamRanking);
+         frame.GetOptions().triathlonCsv = false;
+       },
+       HasRunner},
       {ID_PRINT_CLUB_SHEETS, "Imprimer", "Fiches Résultats Clubs", "Club result sheets", 0, 0,
        PrintAsking(kPrintClubSheets), HasRunner},
       {ID_PRINT_SPLIT_TIMES, "Imprimer", "Détail Temps Intermédiaires", "Split times details", 0,

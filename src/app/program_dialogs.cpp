@@ -24,6 +24,7 @@
 #include "dialogs/dlg_runner_handicap.h"
 #include "dialogs/dlg_runner_info.h"
 #include "dialogs/dlg_select_course.h"
+#include "dialogs/dlg_select_team.h"
 #include "dialogs/dlg_set_bib_numbers.h"
 #include "dialogs/dlg_select_detector.h"
 #include "dialogs/dlg_split_times.h"
@@ -87,6 +88,12 @@ class CPrintRaceChooser : public IPrintDialogs {
     dlg.m_bAllRacesEntry = offerAll;
     if (dlg.DoModal() != ui::IDOK) return std::nullopt;
     return dlg.m_pChosen;
+  }
+  std::optional<std::vector<std::string>> SelectClubs(CRimboDoc& doc) override {
+    CDlgSelectTeam dlg;
+    dlg.m_pDoc = &doc;
+    if (dlg.DoModal() != ui::IDOK) return std::nullopt;
+    return dlg.m_chosenNames;
   }
 };
 

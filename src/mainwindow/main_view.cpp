@@ -29,6 +29,7 @@
 #include "printing/race_club_lists.h"
 #include "printing/ranking_lists.h"
 #include "printing/registrations_list.h"
+#include "printing/team_ranking_lists.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
@@ -116,6 +117,7 @@ CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
   InstallRaceAndClubLists(m_printFrame);
   InstallRegistrationsList(m_printFrame);
   InstallRankingLists(m_printFrame);
+  InstallTeamRankingLists(m_printFrame);
   // Closing the main window leaves the print preview first.
   SetPreviewCloser([] { return ClosePrintPreview(); });
   // The competition's own prints, chosen in the print menu.

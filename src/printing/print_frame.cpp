@@ -1,6 +1,7 @@
 #include "printing/print_frame.h"
 
 #include <memory>
+#include <utility>
 
 #include "controls/app_message_box.h"
 #include "document/rimbo_doc.h"
@@ -293,17 +294,21 @@ void CPrintFrame::TogglePreComputePages() {
 }
 
 void CPrintFrame::ShowMessage(const std::string& text, uint32_t style) {
+  AfterRelease([text, style] { static_cast<void>(AppMessageBox(text, style)); });
+}
+
+void CPrintFrame::AfterRelease(std::function<void()> action) {
   if (m_locked) {
-    m_waitingMessages.emplace_back(text, style);
+    m_waitingActions.push_back(std::move(action));
     return;
   }
-  static_cast<void>(AppMessageBox(text, style));
+  action();
 }
 
 void CPrintFrame::ShowWaitingMessages() {
-  std::vector<std::pair<std::string, uint32_t>> messages;
-  messages.swap(m_waitingMessages);
-  for (const auto& [text, style] : messages) static_cast<void>(AppMessageBox(text, style));
+  std::vector<std::function<void()>> actions;
+  actions.swap(m_waitingActions);
+  for (const auto& action : actions) action();
 }
 
 void CPrintFrame::OnChooseFont() {

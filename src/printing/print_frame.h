@@ -88,6 +88,11 @@ struct PrintRunOptions {
   int32_t registrationsLimit = 25;
   // The preview chooser's last entry.
   int32_t previewIndex = 0;
+  // Club result sheets: the names of the clubs chosen, compared exactly.
+  std::vector<std::string> clubSheetClubs{};
+  // Triathlon team ranking: its data lines are also written to a file (Ctrl held on the
+  // command); taken by the next begin step only.
+  bool triathlonCsv = false;
 };
 
 /// The four operations of a print type; CountPages may be empty.
@@ -107,6 +112,10 @@ class IPrintDialogs {
   /// with an entry for all races when `offerAll`. Nothing on Cancel; a null race for all races.
   virtual std::optional<CCourse*> SelectRace(CRimboDoc& doc, CCourse* preselected,
                                              bool offerAll) = 0;
+  /// The club chooser: the names of the clubs chosen; nothing on Cancel or without a chooser.
+  virtual std::optional<std::vector<std::string>> SelectClubs(CRimboDoc& /*doc*/) {
+    return std::nullopt;
+  }
 };
 /// Installs the choosers (not owned; null: none, a race question is then cancelled).
 void SetPrintDialogs(IPrintDialogs* dialogs);
@@ -201,6 +210,9 @@ class CPrintFrame {
   /// A message of a print step for the user: while the competition lock is held it waits for
   /// the lock to be released.
   void ShowMessage(const std::string& text, uint32_t style);
+  /// Something a print step asks of the user (a chooser, a message): while the competition
+  /// lock is held it waits, in turn with the messages, for the lock to be released.
+  void AfterRelease(std::function<void()> action);
 
   /// The font command: the font chooser, the chosen font becomes the print font.
   void OnChooseFont();
@@ -224,5 +236,5 @@ class CPrintFrame {
   std::string m_title;
   bool m_begun = false;
   bool m_locked = false;
-  std::vector<std::pair<std::string, uint32_t>> m_waitingMessages;
+  std::vector<std::function<void()>> m_waitingActions;
 };

@@ -764,6 +764,16 @@ bool AskCopies(CPrintFrame& frame) {
   return true;
 }
 
+bool AskClubSheetClubs(CPrintFrame& frame) {
+  CRimboDoc* doc = frame.GetDocument();
+  IPrintDialogs* dialogs = GetPrintDialogs();
+  if (doc == nullptr || dialogs == nullptr) return false;
+  std::optional<std::vector<std::string>> clubs = dialogs->SelectClubs(*doc);
+  if (!clubs) return false;
+  frame.GetOptions().clubSheetClubs = std::move(*clubs);
+  return true;
+}
+
 void RunPrintCommand(CPrintFrame& frame, int32_t type) {
   if (frame.GetDocument() == nullptr) return;
   if (!frame.SelectPrintRace(type == kPrintRegistrations)) return;
@@ -779,6 +789,9 @@ void RunPrintCommand(CPrintFrame& frame, int32_t type) {
       break;
     case kPrintCategoryRanking:
       if (!AskCategoryRankingOptions(frame) || !AskCopies(frame)) return;
+      break;
+    case kPrintClubSheets:
+      if (!AskClubSheetClubs(frame) || !AskCopies(frame)) return;
       break;
     default:
       if (!AskCopies(frame)) return;

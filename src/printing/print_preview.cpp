@@ -97,6 +97,9 @@ void OnFilePrintPreview(CPrintFrame& frame, const std::vector<PrintRunnerKey>& s
       case kPrintCategoryRanking:
         asked = AskCategoryRankingOptions(frame);
         break;
+      case kPrintClubSheets:
+        asked = AskClubSheetClubs(frame);
+        break;
       default:
         break;
     }

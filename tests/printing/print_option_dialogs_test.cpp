@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -545,6 +546,38 @@ TEST_F(PrintOptionsTest, PrintCommandsAskThenPrintAndCancelPrintsNothing) {
   });
   RunPrintCommand(m_frame, kPrintRegistrations);
   EXPECT_EQ(m_frame.GetType(), kPrintRegistrations);
+}
+
+// The club result sheets ask the clubs through the chooser, then the copies; Cancel in the
+// chooser asks nothing more and prints nothing.
+TEST_F(PrintOptionsTest, ClubSheetsAskTheClubsThenTheCopies) {
+  class ClubChooser : public IPrintDialogs {
+   public:
+    std::optional<CCourse*> SelectRace(CRimboDoc&, CCourse*, bool) override {
+      return std::nullopt;
+    }
+    std::optional<std::vector<std::string>> SelectClubs(CRimboDoc&) override {
+      EXPECT_FALSE(GetDocLockHolder().has_value()) << "no chooser under the competition lock";
+      ++asked;
+      return answer;
+    }
+    int asked = 0;
+    std::optional<std::vector<std::string>> answer;
+  } chooser;
+  SetPrintDialogs(&chooser);
+  AddRunner(AddRace("10 km"), 1);
+  RunPrintCommand(m_frame, kPrintClubSheets);
+  EXPECT_EQ(chooser.asked, 1);
+  EXPECT_FALSE(PrintsSomething());
+  chooser.answer = std::vector<std::string>{"AC Lyon", "Bordeaux"};
+  Play(N::IDD, [](ui::Dialog& d) { d.PressEnter(); });
+  RunPrintCommand(m_frame, kPrintClubSheets);
+  SetPrintDialogs(nullptr);
+  EXPECT_EQ(chooser.asked, 2);
+  EXPECT_EQ(m_frame.GetOptions().clubSheetClubs,
+            (std::vector<std::string>{"AC Lyon", "Bordeaux"}));
+  EXPECT_EQ(m_frame.GetType(), kPrintClubSheets);
+  EXPECT_TRUE(PrintsSomething());
 }
 
 // The split-time details command prints the stage details of a cumulated competition.

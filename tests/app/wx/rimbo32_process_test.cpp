@@ -46,6 +46,7 @@
 #include "operations/program_settings.h"
 #include "operations/settings_commands.h"
 #include "platform/legacy_store.h"
+#include "platform/process.h"
 #include "printing/print_frame.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -2795,6 +2796,73 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
   EXPECT_TRUE(SavePainted(preview, "rimbo32_category_ranking_preview.png"));
   // Ending the program closes the preview first.
   ExpectCleanEnd(pid, "ranking");
+}
+
+// "Imprimer > Classement par Equipe": the copies dialog answered with Return leaves the team
+// ranking's PDF in the data folder, its first page pictured.
+TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
+    return item.id == ID_PRINT_TEAM_RANKING;
+  });
+  ASSERT_GE(place, 0);
+  std::string keys = "alt+i";
+  for (int i = 0; i < place; ++i) keys += " Down";
+  keys += " Return";
+
+  const fs::path file = m_work.Path() / "equipes.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Cross";
+    doc.m_wTeamRunnerCount = 2;
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse* race = doc.GetCourseList().back().get();
+    race->m_strName = "5 km";
+    race->m_startTime.SetTime(9, 0, 0, 0);
+    for (const char* name : {"AC Test", "US Essai"}) {
+      doc.GetTeamList().push_back(std::make_unique<CTeam>());
+      doc.GetTeamList().back()->m_strName = name;
+    }
+    for (int32_t bib = 1; bib <= 4; ++bib) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_pCourse = race;
+      runner->m_nBib = bib;
+      runner->m_strLastName = "Coureur" + std::to_string(bib);
+      runner->m_pTeam = doc.GetTeamList()[static_cast<size_t>(bib % 2)].get();
+      CChrono arrival;
+      arrival.SetTime(9, 20 + bib, 0, 0);
+      runner->SetRawTime(arrival);
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("teams", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^equipes.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "teams.err");
+  const std::string copies = KeysOpenWindow(pid, main, keys, "^Nombre de copies$");
+  ASSERT_FALSE(copies.empty()) << AllLogs();
+  ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
+  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/equipes.pdf";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
+      << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_team_ranking";
+  int exitCode = -1;
+  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
+                                    pdf.string(), picture.string()},
+                                   true, &exitCode),
+            0);
+  EXPECT_EQ(exitCode, 0);
+  ExpectCleanEnd(pid, "teams");
 }
 
 }  // namespace
