@@ -28,6 +28,8 @@
 #include "printing/race_club_lists.h"
 #include "printing/ranking_lists.h"
 #include "printing/registrations_list.h"
+#include "printing/runner_detections_print.h"
+#include "printing/split_detail_lists.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
@@ -115,6 +117,8 @@ CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
   InstallRaceAndClubLists(m_printFrame);
   InstallRegistrationsList(m_printFrame);
   InstallRankingLists(m_printFrame);
+  InstallSplitDetailLists(m_printFrame);
+  InstallRunnerDetectionsPrint(m_printFrame);
   // Closing the main window leaves the print preview first.
   SetPreviewCloser([] { return ClosePrintPreview(); });
   // A view type from the user's file is one of the three lists, else the runner list.
