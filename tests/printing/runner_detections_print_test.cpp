@@ -221,3 +221,24 @@ TEST_F(RunnerDetectionsPrintTest, ASheetARunnerLongSheetsContinueAndDeletedRunne
 }
 
 }  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(RunnerDetectionsPrintTest, ThePrintedSheetReadsBack) {
+  testkit::ScopedClock clock(2026, 12, 14, 10, 35);
+  CRunner* runner = Runner(7, 12, 4);
+  runner->m_strLastName = "Martin";
+  Passing(*runner, {}, "ARR", 50);
+  m_doc.SetPathName((m_dir / "Hiver.zel").string());
+  PrintRunnerDetections(m_frame, *runner);
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Hiver.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::optional<std::string> text = printtest::PdfText(pdf);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, testkit::ReadFile(testkit::DataDir() / "printing" / "runner_detections.txt"));
+  printtest::SavePageArtifact(pdf, "runner_detections");
+}
+
+}  // namespace

@@ -364,3 +364,39 @@ TEST_F(CumulatedSplitsTest, WithoutCumulatedTimeNoRowAndFromRunnerOnCumulatedTim
 }
 
 }  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(SplitDetailTest, ThePrintedSplitDetailReadsBack) {
+  testkit::ScopedClock clock(2026, 12, 14, 10, 35);
+  Split(0, "Mi-course", true);
+  Split(1, "8 km", false);
+  CTeam* club = AddClub("AC Lyon");
+  const char* names[] = {"Martin", "Bernard", "Dubois", "Thomas", "Robert", "Richard"};
+  for (int32_t bib = 1; bib <= 6; ++bib) {
+    CRunner* runner = Runner(bib, bib % 3 == 0 ? 1 : 0, 5 + bib);
+    runner->m_strLastName = names[bib - 1];
+    runner->m_strFirstName = "Jean";
+    runner->m_pTeam = bib % 2 == 0 ? club : nullptr;
+    runner->m_splitResults[0].m_time = At(0, 15, bib);
+    runner->m_splitResults[0].m_nRank = bib;
+    runner->m_splitResults[1].m_time = At(0, 28, bib);
+  }
+  m_doc.m_bIncludeGaveUp = 1;
+  m_doc.GetRunnerList()[5]->m_bStopped = 1;
+  m_doc.GetRunnerList()[5]->m_splitResults.Erase(75);
+  m_doc.GetRunnerList()[5]->m_splitResults.Erase(1);
+  m_frame.SetPrintRace(m_race);
+  m_doc.SetPathName((m_dir / "Hiver.zel").string());
+  m_frame.PrintType(kPrintSplitDetail);
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Hiver.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::optional<std::string> text = printtest::PdfText(pdf);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, testkit::ReadFile(testkit::DataDir() / "printing" / "split_detail.txt"));
+  printtest::SavePageArtifact(pdf, "split_detail");
+}
+
+}  // namespace
