@@ -51,6 +51,7 @@
 #include "printing/print_frame.h"
 #include "operations/settings_commands.h"
 #include "printing/report_printer.h"
+#include "printing/runner_detections_print.h"
 #include "timing/dlg_alter_chronos.h"
 #include "timing/dlg_chrono.h"
 #include "timing/dlg_export_detections.h"
@@ -187,6 +188,10 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetJoystickSetupDialog(RunJoystickSetupDialog);
   static CMergeDialogs mergeDialogs;
   SetMergeDialogs(&mergeDialogs);
+  // "Imprimer" of a runner's detections window: the runner's detection sheet.
+  SetRunnerDetectionSheetPrinter([](const CRunner& runner) {
+    if (g_pMainView) PrintRunnerDetections(g_pMainView->GetPrintFrame(), runner);
+  });
   // The race start: every race listed, the command's race selected.
   SetRaceStartDialog([](CRimboDoc& owner, CCourse& race) {
     CDlgChrono dlg;

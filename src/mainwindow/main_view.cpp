@@ -30,6 +30,8 @@
 #include "printing/ranking_lists.h"
 #include "printing/registrations_list.h"
 #include "printing/team_ranking_lists.h"
+#include "printing/runner_detections_print.h"
+#include "printing/split_detail_lists.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
@@ -118,6 +120,8 @@ CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
   InstallRegistrationsList(m_printFrame);
   InstallRankingLists(m_printFrame);
   InstallTeamRankingLists(m_printFrame);
+  InstallSplitDetailLists(m_printFrame);
+  InstallRunnerDetectionsPrint(m_printFrame);
   // Closing the main window leaves the print preview first.
   SetPreviewCloser([] { return ClosePrintPreview(); });
   // The competition's own prints, chosen in the print menu.

@@ -20,15 +20,9 @@ bool CIntermDetectionItem::IsIntermediate() const {
 CRunnerDetectionsModel::CRunnerDetectionsModel(const CRunner& runner,
                                                const std::vector<CIntermChrono>& passings)
     : m_runner(runner) {
-  for (const CIntermChrono& passing : passings) {
-    const CDozDetector* detector = FindDetector(passing.m_strDetector);
-    if (detector == nullptr) continue;
-    m_passings.push_back(passing);
-    if (detector->m_bUseFirstPassingAsStart != 0) m_bFirstReference = true;
-  }
-  // Unset times last, as the passing lists are ordered.
-  std::stable_sort(m_passings.begin(), m_passings.end(),
-                   [](const CIntermChrono& a, const CIntermChrono& b) { return a.m_time < b.m_time; });
+  bool firstReference = false;
+  m_passings = SelectRacePassings(runner, passings, firstReference);
+  m_bFirstReference = firstReference;
 }
 
 bool CRunnerDetectionsModel::IsRelay() const {
@@ -40,35 +34,11 @@ const CDozDetector* CRunnerDetectionsModel::FindDetector(std::string_view id) co
 }
 
 CChrono CRunnerDetectionsModel::RaceTime(const CIntermChrono& passing) const {
-  const CDozDetector* detector = FindDetector(passing.m_strDetector);
-  return detector != nullptr ? passing.m_time - detector->m_referenceTime : passing.m_time;
+  return GetPassingElapsedTime(m_runner, passing);
 }
 
 LapStatistics CRunnerDetectionsModel::ComputeLapStatistics() const {
-  LapStatistics stats;
-  CChrono sum;
-  CChrono reference;
-  for (size_t i = 0; i < m_passings.size(); ++i) {
-    const CIntermChrono& passing = m_passings[i];
-    CChrono lap;
-    if (i == 0) {
-      reference = passing.m_time;
-      // With a first-detection reference the first passing starts the first lap.
-      if (m_bFirstReference) continue;
-      lap = RaceTime(passing) - m_runner.GetHandicap();
-    } else {
-      lap = passing.m_time - reference;
-      reference = passing.m_time;
-    }
-    if (!stats.best.IsSet() || lap < stats.best) {
-      stats.best = lap;
-      stats.nBestPosition = static_cast<int32_t>(i) + 1;
-    }
-    sum = sum + lap;
-    ++stats.nLapCount;
-  }
-  if (stats.nLapCount > 0) stats.average = sum / stats.nLapCount;
-  return stats;
+  return ::ComputeLapStatistics(m_runner, m_passings, m_bFirstReference);
 }
 
 std::vector<CIntermDetectionItem> CRunnerDetectionsModel::BuildLines() const {

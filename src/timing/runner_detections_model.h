@@ -7,6 +7,7 @@
 
 #include "model/chrono.h"
 #include "model/interm_chrono.h"
+#include "model/lap_statistics.h"
 
 class CCourse;
 class CDozDetector;
@@ -44,15 +45,6 @@ struct CIntermDetectionItem {
   bool HasFinishMark() const { return IsFinishLine() || (IsIntermediate() && bActsAsFinish); }
 };
 
-/// The laps of the working list.
-struct LapStatistics {
-  /// Unset when there is no lap.
-  CChrono average;
-  CChrono best;
-  /// 1-based line of the passing that ends the best lap; 0 when none.
-  int32_t nBestPosition = 0;
-  int32_t nLapCount = 0;
-};
 
 /// Why a passing typed in was refused.
 enum class AddPassingResult {
