@@ -10,6 +10,7 @@ packages=(
   p7zip-full
   libcurl4-openssl-dev
   libcairo2-dev
+  libcrypt-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   xvfb xauth x11-apps x11-utils xdotool netpbm
   fonts-dejavu-core

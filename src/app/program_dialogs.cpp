@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "certificates/dlg_print_runner.h"
+#include "certificates/dlg_runner_diploma.h"
 #include "controls/folder_chooser.h"
 #include "detections/detection_files.h"
 #include "detections/doc_detection_commands.h"
@@ -136,6 +138,21 @@ class CCompetitionDialogs : public ICompetitionDialogs {
     dlg.SetDoc(&doc);
     return dlg.DoModal() == ui::IDOK;
   }
+  // The runner sheets: the command ranked and marked copies under the lock and released it;
+  // the dialog and its print see those copies only.
+  void PrintRunnerSheets(CRimboDoc& doc, const CRunnerList& copies,
+                         const RunnerSheetTarget& target) override {
+    std::vector<CRunner*> runners;
+    runners.reserve(copies.size());
+    for (const auto& runner : copies) runners.push_back(runner.get());
+    CDlgPrintRunner dlg;
+    dlg.SetDoc(&doc);
+    dlg.SetRunners(std::move(runners));
+    dlg.SetBib(target.bib);
+    dlg.SetBibRanges(target.bibList);
+    dlg.SetRace(target.race);
+    static_cast<void>(dlg.DoModal());
+  }
   void ShowCertificateScreen(CRimboDoc& doc) override {
     if (!HasCertificateStation()) return;
     CDlgRunnerDiplomaScreen screen(&doc);
@@ -177,6 +194,22 @@ void ShowFindRunnerTool(const platform::Rect& frameRect) {
 }
 
 }  // namespace
+
+void InstallCertificateStation() {
+  // The station over its backdrop, and its masked administrator prompt.
+  SetCertificateStation([](CRimboDoc& doc) {
+    CDlgRunnerDiploma station(&doc);
+    static_cast<void>(station.DoModal());
+  });
+  CDlgRunnerDiploma::SetPasswordPrompt(
+      [](const std::string& title) -> std::optional<std::string> {
+        CDlgGetLabel dlg;
+        dlg.SetTitle(title);
+        dlg.SetPasswordMode();
+        if (dlg.DoModal() != ui::IDOK) return std::nullopt;
+        return dlg.GetValue();
+      });
+}
 
 void InstallProgramDialogs(CRimboDoc& doc) {
   static CObjectDialogs objectDialogs;
@@ -240,6 +273,7 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   InstallReportPrinter();
   // Runner sheets and certificates from a rich-text model or a template.
   CRimboDoc::SetRunnerSheetPrinter(&::PrintRunnersWithModel);
+  InstallCertificateStation();
   // The refusal of a race's detections, from the race menu.
   SetRaceRefusalDialog(RunRefuseRaceDetectionsDialog);
   // The ranking rules, the handicap and penalty of runners, and the bib assignment.

@@ -6,6 +6,9 @@ class CRimboDoc;
 /// the document's object dialogs and race choosers, the control-bib prompt of the keypad time
 /// capture. Called once the document exists, before any command runs.
 void InstallProgramDialogs(CRimboDoc& doc);
+/// The certificate print station opened by the backdrop, with its password prompt (part of
+/// InstallProgramDialogs; tests install it alone).
+void InstallCertificateStation();
 
 /// The split-times command: the split set-up of the race chosen in the main view, its
 /// definitions replaced after OK. True on OK.

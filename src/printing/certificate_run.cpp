@@ -1,6 +1,7 @@
 #include "printing/certificate_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -40,6 +41,9 @@ std::string JobTitle(const std::string& startTime, int32_t number) {
   std::snprintf(suffix, sizeof suffix, " - ZEL Runners %d", number);
   return startTime + suffix;
 }
+
+// The sheets the last run could not print.
+std::atomic<int> g_lastRunFailures{0};
 
 // The jobs of a run: one every ten positions of the list, a job started at the first page that
 // prints in its block, each failed sheet logged with its bib, one message at the end.
@@ -85,6 +89,7 @@ class SheetRun {
   /// One message for every sheet that did not print.
   void Finish() {
     m_progress.DestroyWindow();
+    g_lastRunFailures = m_failed;
     if (m_failed == 0) return;
     const std::string text =
         LogMessage(LOG_ERROR, "%d runner sheet(s) not printed: see the log",
@@ -288,8 +293,13 @@ void PrintRunnersWithTemplate(CRimboDoc& doc, const std::vector<CRunner*>& runne
   run.Finish();
 }
 
+int GetLastSheetRunFailures() { return g_lastRunFailures; }
+
 void PrintRunnersWithModel(CRimboDoc& doc, const std::vector<CRunner*>& runners,
                            const std::string& modelPath) {
+  // Until a run finishes, none of its sheets counts as printed (a model that cannot be read
+  // stops before).
+  g_lastRunFailures = static_cast<int>(std::max<size_t>(runners.size(), 1));
   if (modelPath.empty() || !platform::FileExists(modelPath)) {
     static_cast<void>(AppMessageBox(
         modelPath + LoadResString(32331, "\nModèle non trouvé..."), ui::MB_ICONEXCLAMATION));

@@ -21,6 +21,10 @@ class CRunner;
 void PrintRunnersWithModel(CRimboDoc& doc, const std::vector<CRunner*>& runners,
                            const std::string& modelPath);
 
+/// How many sheets the last run could not print (each logged with its bib); 0 when every
+/// sheet went into a written job.
+int GetLastSheetRunFailures();
+
 /// The rich-text run: each runner's copy of the model is merged in memory and printed as one
 /// page. Job titles "HHMMSS - ZEL Runners %d" count on over the program's runs.
 void PrintRunnersWithRtfModel(CRimboDoc& doc, const CRimboDoc& lookup,
