@@ -89,34 +89,27 @@ class PrintPersoMenuTest : public ::testing::Test {
 TEST_F(PrintPersoMenuTest, EntriesFollowTheCompetitionWhenTheMenuOpens) {
   Start();
   using Entries = std::vector<std::pair<std::string, bool>>;
-  EXPECT_EQ(OpenSubmenu(), (Entries{{"<impression personnalisée>", false}}));
+  // The definitions' own row always follows the entries, enabled with a competition.
+  const std::pair<std::string, bool> definitions{"Définition...\tCtrl+P", true};
+  EXPECT_EQ(OpenSubmenu(), (Entries{{"<impression personnalisée>", false}, definitions}));
   AddPrint("Podium");
   AddPrint("Liste");
-  EXPECT_EQ(OpenSubmenu(), (Entries{{"Podium", false}, {"Liste", false}})) << "no runner";
+  EXPECT_EQ(OpenSubmenu(), (Entries{{"Podium", false}, {"Liste", false}, definitions}))
+      << "no runner";
   AddRunner();
-  EXPECT_EQ(OpenSubmenu(), (Entries{{"Podium", true}, {"Liste", true}}));
+  EXPECT_EQ(OpenSubmenu(), (Entries{{"Podium", true}, {"Liste", true}, definitions}));
   EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_PRINT_PERSO_LIST + 1)->text, "Liste");
   // Thirty-two prints: the first thirty, each once, opened twice.
   for (int k = 2; k < 32; ++k) AddPrint("P" + std::to_string(k));
   for (int opening = 0; opening < 2; ++opening) {
     const Entries entries = OpenSubmenu();
-    ASSERT_EQ(entries.size(), 30u);
+    ASSERT_EQ(entries.size(), 31u);
     EXPECT_EQ(entries[29].first, "P29");
+    EXPECT_EQ(entries[30], definitions);
   }
   EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_PRINT_PERSO_LIST + 30), nullptr);
   Doc().GetCustomPrints().clear();
-  EXPECT_EQ(OpenSubmenu(), (Entries{{"<impression personnalisée>", false}}));
-}
-
-// The entries are the first rows of the submenu: any other row of it comes after them.
-TEST(PrintPersoMenuRows, EntriesLeadTheSubmenu) {
-  const CommandTable table = BuildProgramCommands();
-  std::vector<int32_t> ids;
-  for (const CommandRow& row : table) {
-    if (row.menu == "Imprimer > Impression Personnalisée") ids.push_back(row.id);
-  }
-  ASSERT_GE(ids.size(), 30u);
-  for (int32_t k = 0; k < 30; ++k) EXPECT_EQ(ids[static_cast<size_t>(k)], ID_PRINT_PERSO_LIST + k);
+  EXPECT_EQ(OpenSubmenu(), (Entries{{"<impression personnalisée>", false}, definitions}));
 }
 
 }  // namespace
