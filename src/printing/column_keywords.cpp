@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/rimbo_doc.h"
+#include "model/course.h"
 #include "model/runner.h"
 #include "printing/page_model.h"
 #include "printing/print_items.h"
@@ -95,4 +96,27 @@ void FormatColumnText(const CRimboDoc& doc, const RunnerTextOptions& options,
   }
   const CLineInfoList texts = MakeRunnerLineInfos(doc, *runner, options, &layout);
   BuildColumnCells(layout, &texts, line);
+}
+
+CPrintColumnList GetCompetitionColumnsOr(CRimboDoc& doc, int32_t type, CPrintColumnList defaults) {
+  int32_t* custom = nullptr;
+  std::string* text = nullptr;
+  CPrintColumnList layout;
+  if (doc.GetPrintLayoutSlot(type, custom, text) && *custom != 0 &&
+      ParsePrintColumns(*text, layout) && !layout.empty()) {
+    return layout;
+  }
+  return defaults;
+}
+
+bool IsRelayPrintRace(const CCourse* race) {
+  return race != nullptr && race->m_nRaceType == CCourse::kRelay;
+}
+
+bool ShowsLicenceColumn(const CRimboDoc& doc, const CCourse* race) {
+  return doc.m_bPrintLicenceNumber != 0 && !IsRelayPrintRace(race);
+}
+
+int32_t DefaultNameColumnWidth(const CRimboDoc& doc, const CCourse* race, int32_t base) {
+  return base + (ShowsLicenceColumn(doc, race) ? 0 : 5) + (IsRelayPrintRace(race) ? 5 : 0);
 }

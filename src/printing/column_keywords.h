@@ -40,3 +40,14 @@ ui::Color PrintLineColor(const CRunner* runner, bool colorPrinting);
 /// into the page model's line table.
 void FormatColumnText(const CRimboDoc& doc, const RunnerTextOptions& options,
                       const CRunner* runner, const CPrintColumnList& layout, CPrintLine* line);
+
+/// The competition's own layout for print `type` when it chose one and it reads, else
+/// `defaults`.
+CPrintColumnList GetCompetitionColumnsOr(CRimboDoc& doc, int32_t type, CPrintColumnList defaults);
+
+/// Whether `race` is a relay race (its rows are teams).
+bool IsRelayPrintRace(const CCourse* race);
+/// Whether the default layouts show the licence number: asked for, and never for a relay.
+bool ShowsLicenceColumn(const CRimboDoc& doc, const CCourse* race);
+/// The default name column: `base` wide, widened where the licence is not shown and for relays.
+int32_t DefaultNameColumnWidth(const CRimboDoc& doc, const CCourse* race, int32_t base);

@@ -95,27 +95,6 @@ int32_t TimeWidth(const CRimboDoc& doc) {
          (GetSettingBool("Settings", "CrossCountryFlag", false) ? 4 : 0);
 }
 
-bool IsRelay(const CCourse* race) { return race != nullptr && race->m_nRaceType == CCourse::kRelay; }
-
-bool LicenceShown(const CRimboDoc& doc, const CCourse* race) {
-  return doc.m_bPrintLicenceNumber != 0 && !IsRelay(race);
-}
-
-int32_t NameWidth(const CRimboDoc& doc, const CCourse* race) {
-  return 20 + (LicenceShown(doc, race) ? 0 : 5) + (IsRelay(race) ? 5 : 0);
-}
-
-CPrintColumnList ColumnsOfKind(CRimboDoc& doc, int32_t type, CPrintColumnList defaults) {
-  int32_t* custom = nullptr;
-  std::string* text = nullptr;
-  CPrintColumnList layout;
-  if (doc.GetPrintLayoutSlot(type, custom, text) && *custom != 0 &&
-      ParsePrintColumns(*text, layout) && !layout.empty()) {
-    return layout;
-  }
-  return defaults;
-}
-
 // The heading row of a block, in the bold font, between two rules; y moves past them.
 void HeadingRow(CRimboDoc& doc, RankingRun& run, ui::Surface& dc, const platform::Rect& r,
                 int32_t& y, CPrintLine& line) {
@@ -201,7 +180,7 @@ void BeginGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& inf
   }
 
   CPageModel& model = GetPageModel();
-  run.layout = ColumnsOfKind(
+  run.layout = GetCompetitionColumnsOr(
       *doc, kPrintGeneralRanking,
       GetDefaultColumnsGeneralRanking(*doc, race, model.GetMeasuredWidths(), run.separate));
   const int32_t lines = model.LinesPerPage(info, kPageReserve);
@@ -358,7 +337,7 @@ void BeginCategoryRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info)
     if (position >= 2 && position % lines == 1) ++breakPages;
   }
   run.layout =
-      ColumnsOfKind(*doc, kPrintCategoryRanking,
+      GetCompetitionColumnsOr(*doc, kPrintCategoryRanking,
                     GetDefaultColumnsCategoryRanking(*doc, race, model.GetMeasuredWidths()));
   const int32_t count = run.rows.GetCount();
   info.SetMaxPage(run.categoryBreak ? std::max(1, groups + breakPages)
@@ -433,11 +412,11 @@ CPrintColumnList GetDefaultColumnsGeneralRanking(const CRimboDoc& doc, const CCo
                                                  const MeasuredWidths& widths,
                                                  bool separateSexes) {
   CPrintColumnList layout;
-  const bool licence = LicenceShown(doc, printRace);
+  const bool licence = ShowsLicenceColumn(doc, printRace);
   AddPrintColumnById(layout, separateSexes ? "RG-SEX-OR-STATUS" : "RG-GAL-OR-STATUS", 33036, 4,
                      0, 0);
   AddPrintColumn(layout, "QUALIFIED", "", widths.status, 0, 0);
-  AddPrintColumnById(layout, "NAME", 33035, NameWidth(doc, printRace), -1, 0);
+  AddPrintColumnById(layout, "NAME", 33035, DefaultNameColumnWidth(doc, printRace, 20), -1, 0);
   AddPrintColumn(layout, "NATION", "", 4, 0, 0);
   if (licence && widths.licence > 0) {
     AddPrintColumnById(layout, "LICENSE", 33038, widths.licence, -1, 0);
@@ -462,10 +441,10 @@ CPrintColumnList GetDefaultColumnsGeneralRanking(const CRimboDoc& doc, const CCo
 CPrintColumnList GetDefaultColumnsCategoryRanking(const CRimboDoc& doc, const CCourse* printRace,
                                                   const MeasuredWidths& widths) {
   CPrintColumnList layout;
-  const bool licence = LicenceShown(doc, printRace);
+  const bool licence = ShowsLicenceColumn(doc, printRace);
   AddPrintColumnById(layout, "INDEX", 33036, 4, 0, 0);
   AddPrintColumn(layout, "QUALIFIED", "", widths.status, 0, 0);
-  AddPrintColumnById(layout, "NAME", 33035, NameWidth(doc, printRace), -1, 0);
+  AddPrintColumnById(layout, "NAME", 33035, DefaultNameColumnWidth(doc, printRace, 20), -1, 0);
   AddPrintColumn(layout, "NATION", "", 4, 0, 0);
   if (licence && widths.licence > 0) {
     AddPrintColumnById(layout, "LICENSE", 33038, widths.licence, -1, 0);

@@ -179,14 +179,8 @@ CPrintColumnList GetDefaultColumnsRegistrations(const CCourse* printRace,
 
 CPrintColumnList GetPrintColumnsRegistrations(CRimboDoc& doc, const CCourse* printRace,
                                               const MeasuredWidths& widths) {
-  int32_t* custom = nullptr;
-  std::string* text = nullptr;
-  CPrintColumnList layout;
-  if (doc.GetPrintLayoutSlot(kPrintRegistrations, custom, text) && *custom != 0 &&
-      ParsePrintColumns(*text, layout) && !layout.empty()) {
-    return layout;
-  }
-  return GetDefaultColumnsRegistrations(printRace, widths);
+  return GetCompetitionColumnsOr(doc, kPrintRegistrations,
+                                 GetDefaultColumnsRegistrations(printRace, widths));
 }
 
 void ShuffleRegistrationItems(std::vector<CRunner*>& items, std::mt19937& generator) {

@@ -93,27 +93,6 @@ void PrepareRun(TeamRun& run, CPrintFrame& frame, CRimboDoc& doc, bool copyClubs
   run.timeWidth = GetPageModel().GetMeasuredWidths().time + (run.rules.crossCountry ? 4 : 0);
 }
 
-bool IsRelay(const CCourse* race) { return race != nullptr && race->m_nRaceType == CCourse::kRelay; }
-
-bool LicenceShown(const CRimboDoc& doc, const CCourse* race) {
-  return doc.m_bPrintLicenceNumber != 0 && !IsRelay(race);
-}
-
-int32_t NameWidth(const CRimboDoc& doc, const CCourse* race, int32_t base) {
-  return base + (LicenceShown(doc, race) ? 0 : 5) + (IsRelay(race) ? 5 : 0);
-}
-
-CPrintColumnList ColumnsOfKind(CRimboDoc& doc, int32_t type, CPrintColumnList defaults) {
-  int32_t* custom = nullptr;
-  std::string* text = nullptr;
-  CPrintColumnList layout;
-  if (doc.GetPrintLayoutSlot(type, custom, text) && *custom != 0 &&
-      ParsePrintColumns(*text, layout) && !layout.empty()) {
-    return layout;
-  }
-  return defaults;
-}
-
 std::string FormatTeamTime(const CRimboDoc& doc, const CChrono& time) {
   return doc.m_bWholeSeconds != 0 ? time.FormatHMS() : time.Format();
 }
@@ -279,8 +258,8 @@ CPrintColumnList TriathlonColumns(const CRimboDoc& doc, const CCourse* race,
                                   bool separateSexes) {
   CPrintColumnList layout;
   AddPrintColumnById(layout, "RG-GAL", 33036, 4, 0, 0);
-  AddPrintColumnById(layout, "NAME", 33035, NameWidth(doc, race, 30), -1, 0);
-  if (LicenceShown(doc, race) && widths.licence > 0) {
+  AddPrintColumnById(layout, "NAME", 33035, DefaultNameColumnWidth(doc, race, 30), -1, 0);
+  if (ShowsLicenceColumn(doc, race) && widths.licence > 0) {
     AddPrintColumnById(layout, "LICENSE", 33038, widths.licence, -1, 0);
   }
   AddPrintColumnById(layout, "NUMBER", 33039, widths.bib, -1, 0);
@@ -482,8 +461,8 @@ CPrintColumnList GetDefaultColumnsTeamRanking(const CRimboDoc& doc, const CCours
   const bool crossCountry = TeamRankingRules::FromCompetition(doc).crossCountry;
   AddPrintColumnById(layout, "RG-GAL-OR-STATUS", 33036, 4, 0, 0);
   AddPrintColumn(layout, "TEAM-SUBSTITUTE-MARK", "", 2, 1, 0);
-  AddPrintColumnById(layout, "NAME", 33035, NameWidth(doc, printRace, 30), -1, 0);
-  if (LicenceShown(doc, printRace) && widths.licence > 0) {
+  AddPrintColumnById(layout, "NAME", 33035, DefaultNameColumnWidth(doc, printRace, 30), -1, 0);
+  if (ShowsLicenceColumn(doc, printRace) && widths.licence > 0) {
     AddPrintColumnById(layout, "LICENSE", 33038, widths.licence, -1, 0);
   }
   AddPrintColumnById(layout, "NUMBER", 33039, widths.bib, 1, 0);
@@ -505,7 +484,7 @@ CPrintColumnList GetDefaultColumnsTeamRanking(const CRimboDoc& doc, const CCours
 
 CPrintColumnList GetPrintColumnsTeamRanking(CRimboDoc& doc, const CCourse* printRace,
                                             const MeasuredWidths& widths) {
-  return ColumnsOfKind(
+  return GetCompetitionColumnsOr(
       doc, kPrintTeamRanking,
       GetDefaultColumnsTeamRanking(doc, printRace, widths, doc.m_bSeparateSexes != 0));
 }
@@ -516,12 +495,12 @@ CPrintColumnList GetDefaultColumnsClubSheets(const CRimboDoc& doc, const CCourse
   const bool crossCountry = TeamRankingRules::FromCompetition(doc).crossCountry;
   AddPrintColumnById(layout, "RG-GAL-OR-STATUS", 33036, 4, 0, 0);
   AddPrintColumn(layout, "QUALIFIED", "", widths.status, 0, 0);
-  AddPrintColumnById(layout, "NAME", 33035, NameWidth(doc, printRace, 20), -1, 0);
+  AddPrintColumnById(layout, "NAME", 33035, DefaultNameColumnWidth(doc, printRace, 20), -1, 0);
   AddPrintColumn(layout, "NATION",
                  g_strNationShortLabel.empty() ? LoadResString(33037, "Nat")
                                                : g_strNationShortLabel,
                  4, 0, 0);
-  if (LicenceShown(doc, printRace) && widths.licence > 0) {
+  if (ShowsLicenceColumn(doc, printRace) && widths.licence > 0) {
     AddPrintColumnById(layout, "LICENSE", 33038, widths.licence, -1, 0);
   }
   AddPrintColumnById(layout, "NUMBER", 33039, widths.bib, -1, 0);
@@ -541,7 +520,7 @@ CPrintColumnList GetDefaultColumnsClubSheets(const CRimboDoc& doc, const CCourse
 
 CPrintColumnList GetPrintColumnsClubSheets(CRimboDoc& doc, const CCourse* printRace,
                                            const MeasuredWidths& widths) {
-  return ColumnsOfKind(doc, kPrintClubSheets,
+  return GetCompetitionColumnsOr(doc, kPrintClubSheets,
                        GetDefaultColumnsClubSheets(doc, printRace, widths));
 }
 
