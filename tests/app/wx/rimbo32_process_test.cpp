@@ -2136,11 +2136,15 @@ TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
   EXPECT_TRUE(SavePainted(entry, "rimbo32_times_with_bibs.png"));
   EXPECT_FALSE(Windows(pid, "^Saisie Manuelle des Arriv").empty()) << "open for the next pair";
   ASSERT_TRUE(KeysCloseWindow(pid, entry, "Escape", "^Saisie Manuelle des Arriv"));
-  // Saved, the runner of bib 12 has his finish at the start plus the typed time.
+  // Saved, the runner of bib 12 has his finish at the start plus the typed time. On a busy
+  // display the key can reach the main window before it has the focus back: it is pressed
+  // again every few seconds until the file shows the time.
   ASSERT_TRUE(PressKeys(main, "ctrl+s"));
   CChrono typed;
   typed.SetTime(0, 31, 15, 0);
+  int polls = 0;
   EXPECT_TRUE(Eventually([&] {
+    if (++polls % 30 == 0) static_cast<void>(PressKeys(main, "ctrl+s"));
     CRimboDoc saved;
     if (!saved.OnOpenDocument(file.string())) return false;
     const CRunner* runner = saved.FindRunnerWithBib(12);
