@@ -1313,6 +1313,45 @@ TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
   EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
 }
 
+// A competition with one 10 km race (start, intermediate and finish detectors) and one runner,
+// bib 12, who passed the start twice, the intermediate point once and the finish twice.
+void SaveRunnerWithPassings(const fs::path& file) {
+  CRimboDoc doc;
+  doc.m_strCompetitionName = "Foulées";
+  doc.GetCourseList().push_back(std::make_unique<CCourse>());
+  CCourse& race = *doc.GetCourseList().back();
+  race.m_strName = "10 km";
+  race.m_startTime.SetTime(9, 0, 0, 0);
+  const std::pair<const char*, uint16_t> kDetectors[] = {
+      {"DEP", CDozDetector::kRoleStart},
+      {"MI", CDozDetector::kRoleIntermediate},
+      {"ARR", CDozDetector::kRoleArrival}};
+  for (int i = 0; i < 3; ++i) {
+    CDozDetector& detector = race.GetDetector(i);
+    detector.m_strId = kDetectors[i].first;
+    detector.m_wRole = kDetectors[i].second;
+    detector.m_referenceTime.SetTime(9, 0, 0, 0);
+  }
+  race.m_wDetectorCount = 3;
+  auto runner = std::make_unique<CRunner>(true);
+  runner->m_nBib = 12;
+  runner->m_strLastName = "DUPONT";
+  runner->m_strFirstName = "Anne";
+  runner->m_pCourse = &race;
+  const struct {
+    const char* id;
+    int h, m, s;
+  } kPassings[] = {{"DEP", 9, 0, 2}, {"DEP", 9, 0, 4}, {"MI", 9, 21, 0}, {"ARR", 9, 48, 10},
+                   {"ARR", 9, 49, 0}};
+  for (const auto& p : kPassings) {
+    CChrono time;
+    time.SetTime(p.h, p.m, p.s, 0);
+    runner->m_passings.push_back(std::make_unique<CIntermChrono>(time, p.id, 12));
+  }
+  doc.GetRunnerList().push_back(std::move(runner));
+  ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+}
+
 // A runner's detections from the runner list: F2 opens the window over the selected runner, its
 // lines drawn in their colours (the second finish in red); then the correction of detections
 // from the object menu, counting over the selection.
@@ -1321,42 +1360,7 @@ TEST_F(Rimbo32Process, RunnerDetectionsAndTheirCorrectionFromTheRunnerList) {
   GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
 #endif
   const fs::path file = m_work.Path() / "passages.zel";
-  {
-    CRimboDoc doc;
-    doc.m_strCompetitionName = "Foulées";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "10 km";
-    race.m_startTime.SetTime(9, 0, 0, 0);
-    const std::pair<const char*, uint16_t> kDetectors[] = {
-        {"DEP", CDozDetector::kRoleStart},
-        {"MI", CDozDetector::kRoleIntermediate},
-        {"ARR", CDozDetector::kRoleArrival}};
-    for (int i = 0; i < 3; ++i) {
-      CDozDetector& detector = race.GetDetector(i);
-      detector.m_strId = kDetectors[i].first;
-      detector.m_wRole = kDetectors[i].second;
-      detector.m_referenceTime.SetTime(9, 0, 0, 0);
-    }
-    race.m_wDetectorCount = 3;
-    auto runner = std::make_unique<CRunner>(true);
-    runner->m_nBib = 12;
-    runner->m_strLastName = "DUPONT";
-    runner->m_strFirstName = "Anne";
-    runner->m_pCourse = &race;
-    const struct {
-      const char* id;
-      int h, m, s;
-    } kPassings[] = {{"DEP", 9, 0, 2}, {"DEP", 9, 0, 4}, {"MI", 9, 21, 0}, {"ARR", 9, 48, 10},
-                     {"ARR", 9, 49, 0}};
-    for (const auto& p : kPassings) {
-      CChrono time;
-      time.SetTime(p.h, p.m, p.s, 0);
-      runner->m_passings.push_back(std::make_unique<CIntermChrono>(time, p.id, 12));
-    }
-    doc.GetRunnerList().push_back(std::move(runner));
-    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveRunnerWithPassings(file));
   const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
   ASSERT_GT(pid, 0);
   m_children.push_back(pid);
@@ -2867,6 +2871,167 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
             0);
   EXPECT_EQ(exitCode, 0);
   ExpectCleanEnd(pid, "teams");
+}
+
+
+// "Imprimer > Détail Temps Intermédiaires" on a race with two splits: the options dialog answered
+// with Return leaves the split-time detail's PDF in the data folder, its first page pictured.
+TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
+    return item.id == ID_PRINT_SPLIT_TIMES;
+  });
+  ASSERT_GE(place, 0);
+  std::string keys = "alt+i";
+  for (int i = 0; i < place; ++i) keys += " Down";
+  keys += " Return";
+
+  const fs::path file = m_work.Path() / "intermediaires.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Trail";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "20 km";
+    race.m_startTime.SetTime(9, 0, 0, 0);
+    const std::pair<const char*, uint16_t> kDetectors[] = {
+        {"DEP", CDozDetector::kRoleStart},
+        {"MI", CDozDetector::kRoleIntermediate},
+        {"ARR", CDozDetector::kRoleArrival}};
+    for (int i = 0; i < 3; ++i) {
+      CDozDetector& detector = race.GetDetector(i);
+      detector.m_strId = kDetectors[i].first;
+      detector.m_wRole = kDetectors[i].second;
+      detector.m_nMaxPassings = 1;
+      detector.m_referenceTime.SetTime(9, 0, 0, 0);
+    }
+    race.m_wDetectorCount = 3;
+    // The start to the intermediate point, ranked; the intermediate point to the finish, time only.
+    race.m_splits[0].Reset("Col");
+    race.m_splits[0].m_section = CIntermDesc(-1, 1, 1, 1);
+    race.m_splits[1].Reset("Descente");
+    race.m_splits[1].m_section = CIntermDesc(1, 1, 2, 1);
+    race.m_splits[1].m_bShowRunnerRank = 0;
+    const struct {
+      const char* name;
+      int midMinute, finishMinute;
+    } kRunners[] = {{"MARTIN", 41, 82}, {"BERNARD", 39, 85}, {"DUBOIS", 44, 80}};
+    int32_t bib = 1;
+    for (const auto& r : kRunners) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = bib;
+      runner->m_strLastName = r.name;
+      runner->m_pCourse = &race;
+      CChrono mid;
+      mid.SetTime(9, r.midMinute, 0, 0);
+      runner->m_passings.push_back(std::make_unique<CIntermChrono>(mid, "MI", bib));
+      CChrono finish;
+      finish.SetTime(9 + r.finishMinute / 60, r.finishMinute % 60, 0, 0);
+      runner->m_passings.push_back(std::make_unique<CIntermChrono>(finish, "ARR", bib));
+      runner->SetRawTime(finish);
+      runner->RecomputeResults();
+      doc.GetRunnerList().push_back(std::move(runner));
+      ++bib;
+    }
+    // A club: "Liste des clubs" is enabled, so the keys pass every row above the command.
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "AC Test";
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("splits", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^intermediaires.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "splits.err");
+  // One race: no race question, the ranking options straight away.
+  const std::string options =
+      KeysOpenWindow(pid, main, keys, "^Impression de classement g.*ral$");
+  ASSERT_FALSE(options.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(options, "rimbo32_split_detail_options.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", "^Impression de classement g.*ral$"));
+  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/intermediaires.pdf";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
+      << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // The rows in finishing order, each with its times at both splits.
+  ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf.string(), "-"}, m_work / "splits.txt",
+                    m_work / "pdftotext.err"),
+            0);
+  const std::string text = testkit::ReadFile(m_work / "splits.txt");
+  EXPECT_NE(text.find("Descente"), std::string::npos) << text;
+  const size_t dubois = text.find("DUBOIS"), martin = text.find("MARTIN"),
+               bernard = text.find("BERNARD");
+  ASSERT_NE(bernard, std::string::npos) << text;
+  EXPECT_LT(dubois, martin) << text;
+  EXPECT_LT(martin, bernard) << text;
+  EXPECT_NE(text.find("00:44:00", dubois), std::string::npos) << text;
+  EXPECT_NE(text.find("00:36:00", dubois), std::string::npos) << text;
+  const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_split_detail";
+  int exitCode = -1;
+  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
+                                    pdf.string(), picture.string()},
+                                   true, &exitCode),
+            0);
+  EXPECT_EQ(exitCode, 0);
+  ExpectCleanEnd(pid, "splits");
+}
+
+// The runner's detections window (F2 on the runner's row): its "Imprimer" button, the last
+// control, leaves the runner's detection sheet as a PDF in the data folder, first page pictured.
+TEST_F(Rimbo32Process, RunnerDetectionsWindowPrintsTheRunnersSheet) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "feuille.zel";
+  ASSERT_NO_FATAL_FAILURE(SaveRunnerWithPassings(file));
+  const pid_t pid = StartRimbo("sheet", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^feuille.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "sheet.err");
+  // A key sent before the list holds the keyboard is lost: sent again until the window opens.
+  std::vector<std::string> found;
+  ASSERT_TRUE(Eventually([&] {
+    if (!PressKeys(main, "Home") || !PressKeys(main, "F2")) return false;
+    return Eventually([&] { return !(found = Windows(pid, "tections du coureur$")).empty(); },
+                      3s);
+  })) << AllLogs();
+  const std::string detections = found.front();
+  ASSERT_TRUE(Eventually([&] {
+    const auto p = Grab(detections);
+    return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
+  }));
+  // The keyboard starts in the passings list: one step back reaches "Imprimer".
+  ASSERT_TRUE(PressKeys(detections, "shift+Tab space"));
+  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/feuille.pdf";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
+      << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // The runner's heading, then the passings in time order, as times from the reference.
+  ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf.string(), "-"}, m_work / "sheet.txt",
+                    m_work / "pdftotext.err"),
+            0);
+  const std::string text = testkit::ReadFile(m_work / "sheet.txt");
+  const size_t dupont = text.find("DUPONT"), mid = text.find("00:21:00"),
+               finish = text.find("00:48:10");
+  ASSERT_NE(finish, std::string::npos) << text;
+  EXPECT_LT(dupont, mid) << text;
+  EXPECT_LT(mid, finish) << text;
+  const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_detection_sheet";
+  int exitCode = -1;
+  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
+                                    pdf.string(), picture.string()},
+                                   true, &exitCode),
+            0);
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_TRUE(KeysCloseWindow(pid, detections, "Escape", "tections du coureur$"));
+  ExpectCleanEnd(pid, "sheet");
 }
 
 }  // namespace
