@@ -2928,6 +2928,11 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
   const char* const kSheets = "^Impression Fiches Individuelles Coureurs$";
   const std::string sheets = KeysOpenWindow(pid, main, keys, kSheets);
   ASSERT_FALSE(sheets.empty()) << AllLogs();
+  // Painted once its labels are drawn (the menu just closed may still cover it at first).
+  ASSERT_TRUE(Eventually([&] {
+    const std::optional<Picture> painted = Grab(sheets);
+    return painted && painted->DarkPixels(0) > 1000;
+  }));
   EXPECT_TRUE(SavePainted(sheets, "rimbo32_runner_sheets.png"));
   // The runner selected in the list (the first) is proposed by bib; the bib ranges, on the
   // right of the bib choice, get another bib, then "Imprimer", at the bottom, is clicked.
