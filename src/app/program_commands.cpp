@@ -449,11 +449,12 @@ CommandTable BuildProgramCommands() {
                       "Runner identity preview...", ACC_ALT, 'R', Doc(&CRimboDoc::OnRunnerInfo)});
     t.push_back({ID_COMPETITION_NOTES, "Compétition", "Notes...", "Notes...", ACC_CTRL, 'N',
                  Doc(&CRimboDoc::OnCompetitionNotes)});
-    // With Ctrl on a competition without runners: the certificate station, once installed.
+    // The sheets of the runners; with Ctrl on a competition without runners, the certificate
+    // station. Both come with the program's dialogs.
     t.push_back({ID_RUNNER_SHEETS, "Imprimer", "Fiches Individuelles coureurs",
                  "Individual runner sheets", 0, 0, Doc(&CRimboDoc::OnRunnerForm), [] {
-                   return g_pCurrentDoc && g_pCurrentDoc->GetRunnerList().empty() &&
-                          HasCertificateStation() && CanOpenRunnerSheets(*g_pCurrentDoc, IsCtrlDown());
+                   return g_pCurrentDoc && HasCertificateStation() &&
+                          CanOpenRunnerSheets(*g_pCurrentDoc, IsCtrlDown());
                  }});
   }
   // Finish times typed with bibs from a paper list, and the detection alerts.

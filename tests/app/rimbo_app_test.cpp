@@ -12,10 +12,12 @@
 #include "app/background_threads.h"
 #include "app/log_window.h"
 #include "app/program_commands.h"
+#include "app/program_dialogs.h"
 #include "app/startup_tables.h"
 #include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
+#include "dialogs/dlg_runner_diploma_screen.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
@@ -685,8 +687,12 @@ TEST_F(RimboAppTest, CompetitionToolsCommandsOpenTheirDialogs) {
   EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [](const ui::Accelerator& a) {
     return a.command == ID_FIND_RUNNER && a.modifiers == 0 && a.key == ui::KEY_F1 + 2;
   }));
+  // The station comes with the program's dialogs: the sheets of a competition with runners.
+  EXPECT_TRUE(FindCommandRow(rows, ID_RUNNER_SHEETS)->enabled());
+  SetCertificateStation(nullptr);
   EXPECT_FALSE(FindCommandRow(rows, ID_RUNNER_SHEETS)->enabled())
       << "no certificate station installed";
+  InstallCertificateStation();
 
   m_backend.QueueDialog(129, [](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetWindowText(), "Participations - Semi");

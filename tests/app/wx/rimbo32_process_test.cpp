@@ -3034,4 +3034,110 @@ TEST_F(Rimbo32Process, RunnerDetectionsWindowPrintsTheRunnersSheet) {
   ExpectCleanEnd(pid, "sheet");
 }
 
+// "Imprimer > Fiches Individuelles coureurs" on a competition with classified runners opens the
+// sheets' dialog on the remembered RTF model; one bib typed and printed leaves that runner's
+// sheet, alone, as a PDF in the Prints folder.
+TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
+    return item.id == ID_RUNNER_SHEETS;
+  });
+  ASSERT_GE(place, 0);
+  std::string keys = "alt+i";
+  for (int i = 0; i < place; ++i) keys += " Down";
+  keys += " Return";
+
+  const fs::path file = m_work.Path() / "fiches.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse* race = doc.GetCourseList().back().get();
+    race->m_strName = "10 km";
+    race->m_startTime.SetTime(9, 0, 0, 0);
+    // A club: the menu's club list, above the sheets, is there to pass over.
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "AC Test";
+    const std::pair<const char*, const char*> names[] = {
+        {"MARTIN", "Paul"}, {"DUPONT", "Jeanne"}, {"DURAND", "Luc"}};
+    int32_t bib = 1;
+    for (const auto& [last, first] : names) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_pCourse = race;
+      runner->m_nBib = bib;
+      runner->m_strLastName = last;
+      runner->m_strFirstName = first;
+      CChrono arrival;
+      arrival.SetTime(9, 40, bib++, 0);
+      runner->SetRawTime(arrival);
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  // The model the dialog remembers from an earlier print.
+  const fs::path model = m_work.Path() / "fiche.rtf";
+  testkit::WriteFile(model, "{\\rtf1\\ansi\\ansicpg1252\\paperw11906\\paperh16838"
+                            "{\\fonttbl{\\f0 Helvetica;}}\\f0\\fs28 Fiche de $TK#NAME#TK$\\par}");
+  const fs::path settings = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  testkit::WriteFile(settings, testkit::ReadFile(settings) + "[Models]\r\nModelsCount=1\r\nRM0=" +
+                                   model.string() + "\r\nLastModel=" + model.string() + "\r\n");
+
+  const pid_t pid = StartRimbo("sheets", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^fiches.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "sheets.err");
+  const char* const kSheets = "^Impression Fiches Individuelles Coureurs$";
+  const std::string sheets = KeysOpenWindow(pid, main, keys, kSheets);
+  ASSERT_FALSE(sheets.empty()) << AllLogs();
+  // Painted once its labels are drawn (the menu just closed may still cover it at first).
+  ASSERT_TRUE(Eventually([&] {
+    const std::optional<Picture> painted = Grab(sheets);
+    return painted && painted->DarkPixels(0) > 1000;
+  }));
+  EXPECT_TRUE(SavePainted(sheets, "rimbo32_runner_sheets.png"));
+  // The runner selected in the list (the first) is proposed by bib; the bib ranges, on the
+  // right of the bib choice, get another bib, then "Imprimer", at the bottom, is clicked.
+  const std::optional<Picture> dialog = Grab(sheets);
+  ASSERT_TRUE(dialog);
+  const fs::path out = m_work / "sheets-keys.txt", err = m_work / "sheets-keys.err";
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", sheets,
+                     std::to_string(dialog->width - 250), "200", "click", "1"},
+                    out, err),
+            0);
+  ASSERT_TRUE(PressKeys(sheets, "ctrl+a BackSpace 2"));
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", sheets,
+                     std::to_string(dialog->width - 387), std::to_string(dialog->height - 27),
+                     "click", "1"},
+                    out, err),
+            0);
+  ASSERT_TRUE(Eventually([&] { return Windows(pid, kSheets).empty(); }, 20s)) << AllLogs();
+  const fs::path prints = m_data.Path() / "Taluvek/Rimbo/Prints";
+  fs::path pdf;
+  ASSERT_TRUE(Eventually([&] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(prints, ec))
+      if (entry.path().extension() == ".pdf" && entry.file_size() > 0) pdf = entry.path();
+    return !pdf.empty();
+  }, 20s)) << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  const fs::path text = m_work.Path() / "fiche.txt";
+  ASSERT_EQ(RunTool({"pdftotext", pdf.string(), text.string()}, m_work / "pdftotext.out",
+                    m_work / "pdftotext.err"),
+            0);
+  const std::string words = testkit::ReadFile(text);
+  EXPECT_NE(words.find("Fiche de"), std::string::npos) << words;
+  EXPECT_NE(words.find("DUPONT"), std::string::npos) << words;
+  EXPECT_EQ(words.find("MARTIN"), std::string::npos) << words;
+  EXPECT_EQ(words.find("DURAND"), std::string::npos) << words;
+  ExpectCleanEnd(pid, "sheets");
+}
+
 }  // namespace
