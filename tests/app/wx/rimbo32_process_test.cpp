@@ -3140,4 +3140,81 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
   ExpectCleanEnd(pid, "sheets");
 }
 
+// "Imprimer > Impression Personnalisée": the competition opened from the command line lists its
+// own prints in the submenu as it opens; the first one, reached with the keys, asks for the race
+// and the copies and leaves a PDF named after the definition, its first page pictured.
+TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
+    return item.IsSubMenu() && item.text == "Impression Personnalisée";
+  });
+  ASSERT_GE(place, 0);
+  // Counted from the menu's end (Up from the first item wraps to the last): the items above the
+  // submenu that the competition disables are passed over by the keys. Right opens the submenu
+  // on its first entry, the first definition's.
+  int fromEnd = 0;
+  for (const ui::MenuItem& item : print->subMenu) fromEnd += item.separator ? 0 : 1;
+  fromEnd -= place;
+  std::string keys = "alt+i";
+  for (int i = 0; i < fromEnd; ++i) keys += " Up";
+  keys += " Right Return";
+
+  const fs::path file = m_work.Path() / "perso.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    for (const char* name : {"10 km", "5 km"}) {
+      doc.GetCourseList().push_back(std::make_unique<CCourse>());
+      doc.GetCourseList().back()->m_strName = name;
+      doc.GetCourseList().back()->m_startTime.SetTime(9, 0, 0, 0);
+    }
+    CCourse* race = doc.GetCourseList().front().get();
+    for (int32_t bib = 1; bib <= 5; ++bib) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_pCourse = race;
+      runner->m_nBib = bib;
+      runner->m_strLastName = "Coureur" + std::to_string(bib);
+      CChrono arrival;
+      arrival.SetTime(9, 40, bib, 0);
+      runner->SetRawTime(arrival);
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    for (const char* title : {"Podium", "Vétérans"}) {
+      doc.GetCustomPrints().push_back(std::make_unique<CPrPerso>());
+      doc.GetCustomPrints().back()->m_strTitle = title;
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("perso", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^perso.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "perso.err");
+
+  const std::string races = KeysOpenWindow(pid, main, keys, "^S.*lection de course$");
+  ASSERT_FALSE(races.empty()) << AllLogs();
+  const std::string copies = KeysOpenWindow(pid, races, "Return", "^Nombre de copies$");
+  ASSERT_FALSE(copies.empty()) << AllLogs();
+  ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
+  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/Podium perso.pdf";
+  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
+      << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_competition_print";
+  int exitCode = -1;
+  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
+                                    pdf.string(), picture.string()},
+                                   true, &exitCode),
+            0);
+  EXPECT_EQ(exitCode, 0);
+  ExpectCleanEnd(pid, "perso");
+}
+
 }  // namespace
