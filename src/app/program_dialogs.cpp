@@ -54,6 +54,7 @@
 #include "operations/settings_commands.h"
 #include "printing/report_printer.h"
 #include "printing/runner_detections_print.h"
+#include "services/doc_locker.h"
 #include "timing/dlg_alter_chronos.h"
 #include "timing/dlg_chrono.h"
 #include "timing/dlg_export_detections.h"
@@ -307,11 +308,18 @@ void InstallProgramDialogs(CRimboDoc& doc) {
 bool RunSplitTimesSetUp(CRimboDoc& doc) {
   return RunDefineSplitTimesCommand(
       doc, [&doc](CCourse& race, std::array<CTriClassement, CCourse::kSplitCount>& splits) {
+        // The dialog reads its own copy of the detectors: the race's own are the detection
+        // threads' while it is open.
+        std::vector<CDozDetector> detectors;
+        {
+          CDocLocker lock("OnDefineSplitTimes");
+          for (int i = 0; i < race.GetDetectorCount(); ++i) detectors.push_back(race.GetDetector(i));
+        }
         CDlgSplitTimes dlg;
         dlg.SetDoc(&doc);
         dlg.SetRace(&race);
-        const int32_t count = race.GetDetectorCount();
-        dlg.SetArrays(count > 0 ? &race.GetDetector(0) : nullptr, count, &splits);
+        dlg.SetArrays(detectors.empty() ? nullptr : detectors.data(),
+                      static_cast<int32_t>(detectors.size()), &splits);
         return dlg.DoModal() == ui::IDOK;
       });
 }

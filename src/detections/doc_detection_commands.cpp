@@ -738,6 +738,11 @@ bool RunDefineSplitTimesCommand(
   }
   if (!runDialog(*race, splits)) return false;
   CDocLocker lock("OnDefineSplitTimes");
+  // The race may have been deleted while the dialog was open.
+  const auto& races = doc.GetRaceList();
+  if (std::none_of(races.begin(), races.end(),
+                   [race](const auto& candidate) { return candidate.get() == race; }))
+    return false;
   race->m_splits = splits;
   MarkRaceChanged(*race);
   doc.SetModifiedFlag(true);

@@ -196,7 +196,8 @@ bool RunDefineDetectorsCommand(CRimboDoc& doc,
 /// of the values so that nothing writes it twice. True when written.
 bool ApplyDetectorsRaceStart(CRimboDoc& doc, CCourse& race, DetectorsDialogValues& values);
 /// The split definitions of the race to edit, on working copies; on OK they replace the race's
-/// under the lock "OnDefineSplitTimes". True on OK.
+/// under the lock "OnDefineSplitTimes", unless the race left the competition meanwhile. True
+/// when they were stored.
 bool RunDefineSplitTimesCommand(
     CRimboDoc& doc,
     const std::function<bool(CCourse&, std::array<CTriClassement, 75>&)>& runDialog);

@@ -443,6 +443,11 @@ void CDlgSplitTimes::OnImport() {
   // Into the working copies only: Cancel keeps the race as it was.
   {
     CDocLocker lock("OnDefineSplitTimes");
+    // The chosen race may have been deleted while the question was on screen.
+    const auto& held = m_pDoc->GetCourseList();
+    if (std::none_of(held.begin(), held.end(),
+                     [&choice](const auto& race) { return race.get() == choice.chosen; }))
+      return;
     m_work = ImportSplitDefinitions(*choice.chosen, m_pDetectors, m_nDetectorCount);
   }
   FillLists();

@@ -123,14 +123,24 @@ TEST_F(ParamRelaisTest, ChoicesReachTheRaceOnOkOnly) {
   EXPECT_EQ(race.m_bRelaySharedChip, 1);
   EXPECT_EQ(race.m_strRelayMembersFile, "/data/relayeurs.zel");
 
-  // Back to the same file: the path goes.
+  // With a path already there, "Dans un autre fichier :" opens no chooser. Back to the same
+  // file: the path goes.
   m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetCheck(D::IDC_OTHER_FILE), 1);
+    EXPECT_EQ(dlg.GetItemText(D::IDC_PATH), "/data/relayeurs.zel");
+    dlg.UserClick(D::IDC_SAME_FILE);
+    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_PATH));
+    dlg.UserClick(D::IDC_OTHER_FILE);
+    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_PATH));
+    EXPECT_EQ(dlg.GetItemText(D::IDC_PATH), "/data/relayeurs.zel");
     dlg.UserClick(D::IDC_SAME_FILE);
     dlg.PressEnter();
   });
   ASSERT_TRUE(EditRelayParameters(race));
   EXPECT_EQ(race.m_strRelayMembersFile, "");
+  ASSERT_EQ(m_ui.FileChoosers().size(), 2u) << "one chooser in each of the first two runs";
+  EXPECT_EQ(m_ui.FileChoosers()[0].filter, "Rimbo  *.zel|*.zel||");
+  EXPECT_TRUE(m_ui.FileChoosers()[0].mustExist);
 }
 
 // "Editer...." writes the three header lines once and opens the file each time.

@@ -301,6 +301,29 @@ TEST_F(SplitTimesTest, ImportRemapsDetectorsAndCancelLeavesTheRaceAsItWas) {
   }
 }
 
+// A race chosen for the import and deleted before the answer gives nothing to import.
+TEST_F(SplitTimesTest, ImportFromARaceDeletedMeanwhileKeepsTheDefinitions) {
+  CCourse& other = AddRace(m_doc, "Duathlon", {{"20", CDozDetector::kRoleIntermediate}});
+  other.m_splits[0].Reset("Course 1");
+  std::unique_ptr<CCourse> deleted;
+  auto splits = m_race.m_splits;
+  m_ui.QueueDialog(D::IDD, [this, &deleted](ui::Dialog& dlg) {
+    m_ui.QueueDialog(CDlgSelectCourse::IDD, [this, &deleted](ui::Dialog& chooser) {
+      chooser.UserSelect(CDlgSelectCourse::IDC_LIST, 0);
+      chooser.PressEnter();
+      deleted = std::move(m_doc.GetRaceList().back());
+      m_doc.GetRaceList().pop_back();
+    });
+    m_ui.QueueAnswer(ui::IDYES, "Duathlon");
+    ASSERT_TRUE(dlg.UserClick(D::IDC_IMPORT));
+    EXPECT_EQ(dlg.GetString(D::IDC_LIST, 0), "01: o->\t-");
+    dlg.UserClick(ui::IDOK);
+  });
+  EXPECT_TRUE(Run(splits));
+  ASSERT_NE(deleted, nullptr);
+  EXPECT_EQ(splits[0].m_strLabel, "-");
+}
+
 TEST_F(SplitTimesTest, ImportWithoutAnotherRaceWithDetectorsSaysSo) {
   AddRace(m_doc, "Marche", {});
   auto splits = m_race.m_splits;
@@ -332,5 +355,26 @@ TEST_F(SplitTimesTest, TheCommandEditsTheSelectedRace) {
   CCourse& walk = AddRace(m_doc, "Marche", {});
   windows.selection = {&walk};
   EXPECT_FALSE(RunSplitTimesSetUp(m_doc));
+
+  // A race deleted while its set-up is open gets nothing, and the competition is not modified.
+  windows.selection = {&m_race};
+  std::unique_ptr<CCourse> deleted;
+  m_ui.QueueDialog(D::IDD, [this, &deleted](ui::Dialog& dlg) {
+    auto& races = m_doc.GetRaceList();
+    for (auto it = races.begin(); it != races.end(); ++it) {
+      if (it->get() != &m_race) continue;
+      deleted = std::move(*it);
+      races.erase(it);
+      break;
+    }
+    dlg.UserSelect(D::IDC_LIST, 1);
+    dlg.UserType(D::IDC_LABEL, "Vélo");
+    dlg.UserClick(ui::IDOK);
+  });
+  m_doc.SetModifiedFlag(false);
+  EXPECT_FALSE(RunSplitTimesSetUp(m_doc));
+  ASSERT_NE(deleted, nullptr);
+  EXPECT_EQ(deleted->m_splits[1].m_strLabel, "-");
+  EXPECT_FALSE(m_doc.IsModified());
   m_doc.SetWindows(nullptr);
 }

@@ -2064,8 +2064,25 @@ TEST_F(Rimbo32Process, RaceDialogAddsARaceAndOpensItsFurtherDialogs) {
   ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", "21,1"}, out, err), 0);
   EXPECT_TRUE(SavePainted(course, "rimbo32_race_dialog_typed.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, course, "Return", "^Course$"));
-  // The competition now holds the new race: it is marked modified.
+  // The competition now holds the new race: it is marked modified, and once saved the file
+  // holds it with the distance typed. The key is pressed again every few seconds in case it
+  // reached the main window before the focus did; the file is read once the title says it is
+  // saved (opening it clears what a save in progress writes beside it).
   EXPECT_FALSE(WaitWindow(pid, "^races.zel \\* - Rimbo$").empty());
+  ASSERT_TRUE(PressKeys(main, "ctrl+s"));
+  int polls = 0;
+  ASSERT_TRUE(Eventually([&] {
+    if (++polls % 30 == 0) static_cast<void>(PressKeys(main, "ctrl+s"));
+    return !Windows(pid, "^races.zel - Rimbo$").empty();
+  })) << AllLogs();
+  {
+    CRimboDoc saved;
+    ASSERT_TRUE(saved.OnOpenDocument(file.string()));
+    const CCourseList& races = saved.GetRaceList();
+    ASSERT_EQ(races.size(), 2u);
+    EXPECT_EQ(races.back()->m_strName, "Semi");
+    EXPECT_NEAR(races.back()->m_dDistance, 21.1, 1e-9);
+  }
 
   // Opened again, back from the name edit over "Annuler", "OK", "Catégories Spécifiques..." and
   // "Temps Qualificatifs..." to "Paramétrage Tps Interm...".

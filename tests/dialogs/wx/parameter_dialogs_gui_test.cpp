@@ -10,6 +10,7 @@
 #include "dialogs/category_editor.h"
 #include "dialogs/dlg_backyard_param.h"
 #include "dialogs/dlg_compet_params.h"
+#include "dialogs/dlg_course.h"
 #include "dialogs/dlg_course_categ.h"
 #include "dialogs/dlg_options_export_text.h"
 #include "dialogs/dlg_param_relais.h"
@@ -226,4 +227,56 @@ TEST_F(ParameterDialogsGui, CompetitionParametersOpenTheRunnerInformation) {
   m_doc.OnCompetParam();
   EXPECT_TRUE(params);
   EXPECT_TRUE(info);
+}
+
+// The race dialog of a new race on real windows: every control inside it, the kind radios
+// enabling their ">>>" buttons, the split set-up reached from its button on the race's own
+// detector; the name and distance typed and OK add the race to the competition.
+TEST_F(ParameterDialogsGui, RaceDialogShowsItsControlsAndAddsARace) {
+  using C = CDlgCourse;
+  bool course = false, splits = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_EQ(d.GetTemplate().id, C::IDD);
+    EXPECT_EQ(d.GetWindowText(), "Course");
+    ExpectControlsInside(d);
+    EXPECT_EQ(d.GetItemText(C::IDC_NAME), "");
+    EXPECT_EQ(d.GetItemText(C::IDC_DISTANCE), "0.000");
+    EXPECT_EQ(d.GetItemText(C::IDC_BIB_OFFSET), "0");
+    EXPECT_FALSE(d.IsItemEnabled(C::IDC_MIN_DELTA));
+    EXPECT_TRUE(d.IsItemEnabled(C::IDC_DETECTORS)) << "the detectors dialog is installed";
+    EXPECT_EQ(d.GetCheck(C::IDC_INDIVIDUAL), 1);
+    EXPECT_FALSE(d.IsItemEnabled(C::IDC_RELAY_PARAMS));
+    EXPECT_FALSE(d.IsItemEnabled(C::IDC_BACKYARD_PARAMS));
+    EXPECT_TRUE(d.UserClick(C::IDC_RELAY));
+    EXPECT_TRUE(d.IsItemEnabled(C::IDC_RELAY_PARAMS));
+    EXPECT_FALSE(d.IsItemEnabled(C::IDC_BACKYARD_PARAMS));
+    EXPECT_TRUE(d.UserType(C::IDC_NAME, "Relais du Port"));
+    EXPECT_TRUE(d.UserType(C::IDC_DISTANCE, "42,195"));
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_dialog.png")));
+    course = true;
+    ui::wx::QueueDialogPlayer([&](ui::Dialog& s) {
+      EXPECT_TRUE(ui::wx::WaitUntilShown(s, 10s));
+      EXPECT_EQ(s.GetTemplate().id, CDlgSplitTimes::IDD);
+      EXPECT_EQ(s.GetCount(CDlgSplitTimes::IDC_LIST), 75);
+      EXPECT_EQ(s.GetCount(CDlgSplitTimes::IDC_FROM), 1) << "<Aucun> only";
+      EXPECT_EQ(s.GetString(CDlgSplitTimes::IDC_TO, 0), "Arrivée");
+      ExpectControlsInside(s);
+      splits = true;
+      EXPECT_TRUE(s.UserClick(ui::IDCANCEL));
+    });
+    EXPECT_TRUE(d.UserClick(C::IDC_SPLIT_TIMES));
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  CItem* const added = m_doc.NewObject(CItem::kRace);
+  EXPECT_TRUE(course);
+  EXPECT_TRUE(splits);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(m_doc.GetRaceList().size(), 2u);
+  const CCourse& race = *m_doc.GetRaceList().back();
+  EXPECT_EQ(&race, added);
+  EXPECT_EQ(race.m_strName, "Relais du Port");
+  EXPECT_DOUBLE_EQ(race.m_dDistance, 42.195);
+  EXPECT_EQ(race.m_nRaceType, CCourse::kRelay);
 }
