@@ -180,6 +180,8 @@ bool CDlgCourse::OnInitDialog() {
   ShowItem(IDC_BIB_OFFSET_LABEL, true);
   ShowItem(IDC_BIB_OFFSET, true);
   EnableItem(IDC_BIB_OFFSET, true);
+  // The registration service knows the race by its name.
+  if (m_pRace != nullptr && m_work.m_bOnlineRegistration != 0) EnableItem(IDC_NAME, false);
   EnableItem(IDC_MIN_DELTA_LABEL, false);
   EnableItem(IDC_MIN_DELTA, false);
   const int32_t kind = m_work.m_nRaceType;

@@ -1,6 +1,7 @@
 #include "federation/spi_package.h"
 
 #include "document/rimbo_doc.h"
+#include "model/course.h"
 
 #include "services/logging.h"
 #include "services/shell_file_types.h"
@@ -19,5 +20,7 @@ bool InitCompetitionFromSpiFile(CRimboDoc& doc, const std::string& path) {
 
 void ClearSpiData(CRimboDoc& doc) {
   for (std::string& text : doc.m_platformSettings) text.clear();
+  // The races are no longer the service's: their names may be edited again.
+  for (const auto& race : doc.GetRaceList()) race->m_bOnlineRegistration = 0;
   doc.SetModifiedFlag(true);
 }

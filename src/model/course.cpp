@@ -71,6 +71,7 @@ void CCourse::CopyFrom(const CCourse& other) {
   const std::string refusalTime = m_strRefusalTime;
   m_strName = other.m_strName;
   m_nSpare = other.m_nSpare;
+  m_bOnlineRegistration = other.m_bOnlineRegistration;
   m_dDistance = other.m_dDistance;
   m_startTime = other.m_startTime;
   m_strPlannedDeparture = other.m_strPlannedDeparture;

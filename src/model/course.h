@@ -162,6 +162,9 @@ class CCourse : public CItem {
 
   std::string m_strName;
   int32_t m_nSpare = 0;
+  /// 1 for a race made from an online-registration package: the service knows it by its
+  /// name, which the race dialog then leaves as it is.
+  int32_t m_bOnlineRegistration = 0;
   double m_dDistance = 0.0;
   /// Clock reading of the start; unset while the race has not started.
   CChrono m_startTime;

@@ -184,6 +184,24 @@ TEST_F(CourseDialogTest, OpensOnTheRaceWithItsKindAndDetectors) {
   EXPECT_EQ(m_race->m_bIgnoreAllDetections, 1);
 }
 
+// A race made from an online-registration package keeps the name the service knows it by: the
+// name edit is greyed, and the rest of what is typed is stored.
+TEST_F(CourseDialogTest, ARaceOfTheRegistrationServiceKeepsItsName) {
+  for (const int32_t mark : {0, 1}) {
+    SCOPED_TRACE(mark);
+    m_race->m_bOnlineRegistration = mark;
+    ASSERT_TRUE(Edit([mark](ui::Dialog& d) {
+      EXPECT_EQ(d.IsItemEnabled(D::IDC_NAME), mark == 0);
+      EXPECT_EQ(d.GetItemText(D::IDC_NAME), "10 km");
+      d.UserType(D::IDC_DISTANCE, "42,195");
+      d.PressEnter();
+    }));
+    EXPECT_EQ(m_race->m_strName, "10 km");
+    EXPECT_DOUBLE_EQ(m_race->m_dDistance, 42.195);
+    EXPECT_EQ(m_race->m_bOnlineRegistration, mark) << "the mark stays with the race";
+  }
+}
+
 // Each field refused on OK shows its balloon at the control and keeps the dialog open; what is
 // accepted is stored as the race keeps it.
 TEST_F(CourseDialogTest, OkChecksEachFieldInTurn) {

@@ -418,17 +418,21 @@ TEST_F(CustomerExportsTest, PressResultsWithPatternAndBirthYears) {
 
 TEST_F(CustomerExportsTest, PressCtrlShiftClearsRegistrationDataOnlyAfterYes) {
   m_doc.m_platformSettings[0] = "key";
+  CCourse* race = AddRace("Route");
+  race->m_bOnlineRegistration = 1;
   m_ui.SetKeyDown(ui::VK_CONTROL, true);
   m_ui.SetKeyDown(ui::VK_SHIFT, true);
   m_ui.QueueAnswer(ui::IDNO, "inscription");
   TumiExportPressStuff(m_doc);
   EXPECT_EQ(m_doc.m_platformSettings[0], "key");
+  EXPECT_EQ(race->m_bOnlineRegistration, 1);
   EXPECT_NE(m_ui.Questions().back().style & ui::MB_DEFBUTTON2, 0u);
 
   m_ui.QueueAnswer(ui::IDYES, "inscription");
   m_ui.QueueAnswer(ui::IDOK, "SPI data cleared");
   TumiExportPressStuff(m_doc);
   EXPECT_EQ(m_doc.m_platformSettings[0], "");
+  EXPECT_EQ(race->m_bOnlineRegistration, 0) << "its name may be edited again";
   EXPECT_TRUE(m_doc.IsModified());
 }
 
