@@ -19,6 +19,7 @@
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
 #include "detections/servers.h"
+#include "dialogs/category_editor.h"
 #include "dialogs/dlg_accueil.h"
 #include "document/rimbo_doc.h"
 #include "federation/first_names.h"
@@ -387,11 +388,7 @@ void CRimboApp::LoadReferenceTexts() {
   else if (platform::FileExists(programOverrides))
     LoadStringOverrides(programOverrides);
 
-  int width = 0;
-  const std::string widthText = LoadResString(5000, "4");
-  if (std::sscanf(widthText.c_str(), "%d", &width) != 1) width = 5;
-  if (width > 9) width = 9;
-  g_nCategoryAbbrevWidth = width;
+  g_nCategoryAbbrevWidth = ReadCategoryAbbreviationWidth(LoadResString(5000, "4"));
 
   g_strBibPrefix = LoadResString(33380, "n°");
   g_strMarkAbandon = LoadResString(33382, "A");

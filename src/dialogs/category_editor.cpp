@@ -53,6 +53,12 @@ std::string YearText(uint16_t year) { return year == 0 ? std::string() : std::to
 
 }  // namespace
 
+int32_t ReadCategoryAbbreviationWidth(const std::string& text) {
+  int width = 0;
+  if (std::sscanf(text.c_str(), "%d", &width) != 1 || width < 1) return 5;
+  return width > 9 ? 9 : width;
+}
+
 CategoryFieldsCheck CheckCategoryFields(std::string_view name, std::string_view abbreviation,
                                         std::string_view firstYear, std::string_view lastYear,
                                         int maxAbbreviation) {
@@ -468,7 +474,8 @@ void CCategoryEditor::OnClearCategories() {
 }
 
 void CCategoryEditor::OnFederationCategories() {
-  const std::optional<std::string> answer = ChooseCategoriesRefDate(m_strRefDate);
+  const std::optional<std::string> answer =
+      ChooseCategoriesRefDate(m_refDateSource ? m_refDateSource() : m_strRefDate);
   if (!answer) return;
   m_dlg.CheckButton(IDC_SEPARATE, 0);
   m_table.Reset();
@@ -491,11 +498,12 @@ bool CCategoryEditor::CommitForOK() {
 
 void CCategoryEditor::EnableAll(bool enable) {
   for (const int32_t id : {IDC_SEX, IDC_CLEAR, IDC_LIST, IDC_NAME, IDC_ABBREVIATION,
-                           IDC_FIRST_YEAR, IDC_LAST_YEAR, IDC_SEPARATE, IDC_FEDERATION,
-                           IDC_USE_YEARS, IDC_MOVE_UP, IDC_MOVE_DOWN}) {
+                           IDC_SEPARATE, IDC_FEDERATION, IDC_USE_YEARS, IDC_MOVE_UP,
+                           IDC_MOVE_DOWN}) {
     m_dlg.EnableItem(id, enable);
   }
-  const bool shift = enable && m_dlg.GetCheck(IDC_USE_YEARS) != 0;
-  for (const int32_t id : {IDC_SHIFT_UP, IDC_SHIFT_DOWN, IDC_SHIFT_LABEL}) m_dlg.EnableItem(id, shift);
+  // Years typed while the table uses none would be dropped without a word: their fields stay
+  // greyed with the shift buttons.
+  EnableYearControls(enable && m_dlg.GetCheck(IDC_USE_YEARS) != 0);
   if (enable && !m_bSeparate) m_dlg.EnableItem(IDC_SEX, false);
 }

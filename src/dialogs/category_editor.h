@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "controls/button_st.h"
@@ -14,6 +16,10 @@
 
 /// Longest category name the editor accepts.
 inline constexpr int kMaxCategoryNameLength = 64;
+
+/// The longest category abbreviation from its text in the string table (read as "%d"): 5 when
+/// the text is no number or below 1 (no abbreviation could be typed), at most 9.
+int32_t ReadCategoryAbbreviationWidth(const std::string& text);
 
 /// Outcome of the check of one category's typed fields: the refusal's string and the control
 /// it points at (0 when accepted), its text, and the years read (0 = open).
@@ -80,6 +86,9 @@ class CCategoryEditor {
   /// Hooks the editor's handlers into the host; `refDate` ("YYYYMMDD" or empty) is the date the
   /// federation button proposes.
   CCategoryEditor(ui::Dialog& dlg, Host host, std::string refDate);
+  /// The federation button's date asked of the host when the button is pressed (the date the
+  /// host shows then), instead of the one given at construction.
+  void SetRefDateSource(std::function<std::string()> source) { m_refDateSource = std::move(source); }
 
   CCategoryTable& Table() { return m_table; }
   const CCategoryTable& Table() const { return m_table; }
@@ -123,6 +132,7 @@ class CCategoryEditor {
   ui::Dialog& m_dlg;
   Host m_host;
   std::string m_strRefDate;
+  std::function<std::string()> m_refDateSource;
   CCategoryTable m_table;
   int m_nSex = 0;
   int m_nCurrent = -1;

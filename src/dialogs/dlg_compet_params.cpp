@@ -134,6 +134,13 @@ bool CDlgCompetParams::OnInitDialog() {
                                                 RefDateOf(m_values.competitionDate));
   m_pEditor->Table() = m_values.categories;
   m_pEditor->Open(m_values.categoriesBySex != 0);
+  // "Fédération" proposes the date the picker shows when it is pressed, typed meanwhile or not.
+  m_pEditor->SetRefDateSource([this] {
+    const platform::LocalTime date = GetDateTime(IDC_DATE);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", date.year, date.month, date.day);
+    return std::string(buffer);
+  });
   // 4. The logo.
   MaskedBitmap logo;
   if (MaskedBitmapLoadResource(logo, IDB_LOGO)) m_logo = logo.GetPicture();

@@ -134,6 +134,25 @@ TEST_F(RankingBibRows, HandicapOfTheSelectedRunners) {
   EXPECT_FALSE(m_runners[2]->m_handicap.IsSet());
 }
 
+// "Pénalité coureurs..." on the two selected runners: the penalty's own dialog, the same penalty
+// for both, the handicaps left alone.
+TEST_F(RankingBibRows, PenaltyOfTheSelectedRunners) {
+  m_ui.QueueDialog(CDlgRunnerPenaltyNew::IDD, [](ui::Dialog& dlg) {
+    EXPECT_FALSE(GetDocLockHolder().has_value()) << "no lock while the dialog is open";
+    EXPECT_EQ(dlg.GetWindowText(), "Pénalité Coureur");
+    EXPECT_EQ(dlg.GetItemText(CDlgRunnerHandicapNew::IDC_RUNNERS), "2 coureurs sélectionnés");
+    EXPECT_EQ(dlg.GetCheck(CDlgRunnerHandicapNew::IDC_SAME_FOR_ALL), 1);
+    dlg.UserType(CDlgRunnerHandicapNew::IDC_VALUE, "00:00:30");
+    dlg.PressEnter();
+  });
+  Row(ID_RUNNER_PENALTY).handler();
+  EXPECT_EQ(m_runners[0]->m_manualPenalty.FormatHMSTruncated(), "00:00:30");
+  EXPECT_EQ(m_runners[1]->m_manualPenalty.FormatHMSTruncated(), "00:00:30");
+  EXPECT_FALSE(m_runners[2]->m_manualPenalty.IsSet());
+  EXPECT_FALSE(m_runners[0]->m_handicap.IsSet());
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
 // "Paramétrage des classements...": the real dialog; its values reach the competition.
 TEST_F(RankingBibRows, RankingRulesReachTheCompetition) {
   m_ui.QueueDialog(CDlgClassements::IDD, [](ui::Dialog& dlg) {

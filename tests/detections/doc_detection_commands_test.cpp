@@ -122,6 +122,16 @@ TEST_F(HandicapTest, DialogTitleAndCommonValue) {
   HandicapDialogValues differ = PrepareHandicapDialog(m_runners, false);
   EXPECT_EQ(differ.strTitle, "3 selected runners");
   EXPECT_EQ(differ.strValue, "");
+  EXPECT_EQ(differ.raceStart, m_race->m_startTime) << "one race: its start";
+  EXPECT_EQ(differ.nRunnerCount, 3);
+
+  // Runners of two races: the start they share, or none when the starts differ.
+  CCourse& other = AddRace("B", {{"F", kArrival}});
+  m_runners[2]->m_pCourse = &other;
+  EXPECT_EQ(PrepareHandicapDialog(m_runners, false).raceStart, m_race->m_startTime);
+  other.m_startTime = At(9, 30, 0);
+  EXPECT_FALSE(PrepareHandicapDialog(m_runners, false).raceStart.IsSet());
+  EXPECT_FALSE(PrepareHandicapDialog(m_runners, true).raceStart.IsSet());
 }
 
 TEST_F(HandicapTest, CommandAsksBeforeAddingAndNoAssigns) {

@@ -109,6 +109,18 @@ TEST(CategoryFieldsTest, YearsNamesAndAbbreviationsAreCheckedInOrder) {
             "Le nom de catégorie doit avoir au plus 64 caractères");
 }
 
+TEST(CategoryFieldsTest, AbbreviationWidthFromItsString) {
+  struct Case {
+    const char* text;
+    int32_t width;
+  };
+  const Case kCases[] = {{"5", 5}, {"4", 4}, {"9", 9}, {"12", 9}, {"7 car.", 7},
+                         {"abc", 5}, {"", 5}, {"0", 5}, {"-3", 5}};
+  for (const Case& c : kCases) EXPECT_EQ(ReadCategoryAbbreviationWidth(c.text), c.width) << c.text;
+  FreeStringOverrides();
+  EXPECT_EQ(ReadCategoryAbbreviationWidth(LoadResString(5000, "4")), 5) << "the built-in string";
+}
+
 TEST(CategoryOverlapsTest, RangesOfOneSex) {
   struct Range {
     uint16_t from;
@@ -432,6 +444,75 @@ TEST_F(CategoryEditorTest, FederationButtonReloadsForTheChosenDate) {
   }));
   EXPECT_EQ(own->GetName(1, 0), "Poussin");
   EXPECT_EQ(own->GetName(0, 1), "-");
+}
+
+// A competition without a date: "à la date de la compétition" (the empty date) loads the
+// federation's categories of today.
+TEST_F(CategoryEditorTest, FederationWithoutACompetitionDateTakesToday) {
+  ASSERT_TRUE(MakeDirectoryTree(GetCustomFolder()));
+  testkit::WriteFile(std::filesystem::path(GetCustomFolder()) / "Categories.dat",
+                     "1 0 Poussin PO -11 -10\n");
+  std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>(m_competition);
+  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+    m_ui.QueueDialog(CDlgSelectCategoriesRefDate::IDD, [](ui::Dialog& r) {
+      EXPECT_EQ(r.GetCheck(CDlgSelectCategoriesRefDate::IDC_COMPETITION_DATE), 1);
+      r.PressEnter();
+    });
+    EXPECT_TRUE(d.UserClick(E::IDC_FEDERATION));
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), "2015 à 2016: Poussin") << "the season of 14/12/2026";
+    d.PressEnter();
+  });
+  EXPECT_TRUE(EditRaceCategories("10 km", m_competition, "", own));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->GetYearFrom(0, 0), 2015);
+}
+
+// "Utiliser les années de naissance" cleared: the years leave the lines and the fields, their
+// controls grey out, typing a name keeps the stored years; ticked again, they come back.
+TEST_F(CategoryEditorTest, BirthYearsOffKeepTheStoredYears) {
+  std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>();
+  own->Reset();
+  own->SetName(0, 0, "Senior");
+  own->SetAbbreviation(0, 0, "SE");
+  own->SetYears(0, 0, 1990, 1999);
+  own->SetName(0, 1, "Junior");
+  own->SetRankingCategory(0, 1, 0);
+  const int32_t kYearControls[] = {E::IDC_FIRST_YEAR, E::IDC_LAST_YEAR,  E::IDC_FIRST_LABEL,
+                                   E::IDC_LAST_LABEL, E::IDC_SHIFT_UP,   E::IDC_SHIFT_DOWN,
+                                   E::IDC_SHIFT_LABEL};
+  EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
+    EXPECT_EQ(d.GetCheck(E::IDC_USE_YEARS), 1);
+    for (const int32_t id : kYearControls) EXPECT_TRUE(d.IsItemEnabled(id)) << id;
+    EXPECT_TRUE(d.UserClick(E::IDC_USE_YEARS));
+    EXPECT_EQ(d.GetCheck(E::IDC_USE_YEARS), 0);
+    for (const int32_t id : kYearControls) EXPECT_FALSE(d.IsItemEnabled(id)) << id;
+    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "");
+    EXPECT_EQ(d.GetItemText(E::IDC_LAST_YEAR), "");
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), "Senior");
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 1), "Junior\t Pod: Senior");
+    EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 0);
+    EXPECT_TRUE(d.UserType(E::IDC_NAME, "Seniors"));
+    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 1));
+    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 0));
+    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "");
+    EXPECT_TRUE(d.UserClick(E::IDC_USE_YEARS));
+    for (const int32_t id : kYearControls) EXPECT_TRUE(d.IsItemEnabled(id)) << id;
+    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "1990");
+    EXPECT_EQ(d.GetItemText(E::IDC_LAST_YEAR), "1999");
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), "1990 à 1999: Seniors");
+    EXPECT_TRUE(d.UserClick(E::IDC_USE_YEARS));
+    // Back from the competition's categories without years: the year fields stay greyed.
+    EXPECT_TRUE(d.UserClick(D::IDC_USE_COMPETITION));
+    EXPECT_TRUE(d.UserClick(D::IDC_USE_OWN));
+    EXPECT_TRUE(d.IsItemEnabled(E::IDC_NAME));
+    for (const int32_t id : kYearControls) EXPECT_FALSE(d.IsItemEnabled(id)) << id;
+    d.PressEnter();
+  }));
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(own->UseBirthYears());
+  EXPECT_EQ(own->GetName(0, 0), "Seniors");
+  EXPECT_EQ(own->GetYearFrom(0, 0), 1990) << "kept while the years are not used";
+  EXPECT_EQ(own->GetYearTo(0, 0), 1999);
 }
 
 namespace {

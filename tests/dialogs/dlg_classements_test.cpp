@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "document/rimbo_doc.h"
 #include "services/globals.h"
@@ -230,4 +232,106 @@ TEST_F(ClassementsTest, ContentButtonOpensTheInstalledColumnsDialog) {
     dlg.PressEscape();
   }).ok);
   EXPECT_EQ(opened, &m_doc);
+}
+
+// Each entry of the three ranking combos stands for its stored code: a stored code opens on its
+// entry, an entry chosen stores its code.
+TEST_F(ClassementsTest, CombosStoreTheirCodes) {
+  struct Combo {
+    const char* name;
+    int32_t id;
+    std::vector<int32_t> codes;  // by entry
+  };
+  const Combo kCombos[] = {
+      {"criterion", D::IDC_RANK_BY, {1, 2, 32, 4, 16, 8}},
+      {"tie-break", D::IDC_TIE_BREAK, {0, 256, 512, 768, 3584, 3840}},
+      {"points source", D::IDC_POINTS_SOURCE, {1, 0}},
+  };
+  const auto store = [](RankingSettings& v, int32_t id, int32_t code) {
+    if (id == D::IDC_RANK_BY) v.teamSortKind = static_cast<uint16_t>(code);
+    if (id == D::IDC_TIE_BREAK) v.teamTieBreak = static_cast<uint16_t>(code);
+    if (id == D::IDC_POINTS_SOURCE) v.pointsFromGeneralRank = code;
+  };
+  const auto stored = [](const RankingSettings& v, int32_t id) -> int32_t {
+    return id == D::IDC_RANK_BY     ? v.teamSortKind
+           : id == D::IDC_TIE_BREAK ? v.teamTieBreak
+                                    : v.pointsFromGeneralRank;
+  };
+  for (const Combo& combo : kCombos) {
+    const auto count = static_cast<int32_t>(combo.codes.size());
+    for (int32_t entry = 0; entry < count; ++entry) {
+      SCOPED_TRACE(std::string(combo.name) + " entry " + std::to_string(entry));
+      const RankingSettings before = m_values;
+      m_values.teamSortKind = 2;  // "Points": the tie-break and points source combos are open
+      store(m_values, combo.id, combo.codes[static_cast<size_t>(entry)]);
+      const int32_t next = (entry + 1) % count;
+      int32_t opened = -1;
+      ASSERT_TRUE(Run([&](ui::Dialog& dlg) {
+        ASSERT_EQ(dlg.GetCount(combo.id), count);
+        opened = dlg.GetCurSel(combo.id);
+        EXPECT_TRUE(dlg.IsItemEnabled(combo.id));
+        dlg.UserSelect(combo.id, next);
+      }).ok);
+      EXPECT_EQ(opened, entry);
+      EXPECT_EQ(stored(m_values, combo.id), combo.codes[static_cast<size_t>(next)]);
+      m_values = before;
+    }
+  }
+  g_bLangFR = false;
+  ASSERT_TRUE(Run([](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetString(D::IDC_TIE_BREAK, 5), "Last Arrived");
+    EXPECT_EQ(dlg.GetString(D::IDC_POINTS_SOURCE, 1), "Their Sex Rank");
+  }).ok);
+}
+
+// The team counts are whole numbers within their bounds: outside them, the range message
+// naming the bounds, the field focused and the dialog open; nothing reaches the values.
+TEST_F(ClassementsTest, TeamCountsWithinTheirBounds) {
+  struct Case {
+    int32_t id;
+    const char* typed;
+    int32_t low;
+    bool accepted;
+  };
+  const Case kCases[] = {
+      {D::IDC_TEAM_COUNT, "1", 2, false},    {D::IDC_TEAM_COUNT, "2", 2, true},
+      {D::IDC_TEAM_COUNT, "251", 2, false},  {D::IDC_MEN_COUNT, "1", 1, true},
+      {D::IDC_WOMEN_COUNT, "0", 1, false},   {D::IDC_WOMEN_COUNT, "250", 1, true},
+      {D::IDC_MIXED_COUNT, "1", 2, false},   {D::IDC_MIXED_COUNT, "251", 2, false},
+      {D::IDC_REPLACEMENTS, "0", 0, true},   {D::IDC_REPLACEMENTS, "251", 0, false},
+      {D::IDC_REPLACEMENTS, "-1", 0, false}, {D::IDC_TEAM_COUNT, "x", 2, false},
+  };
+  const auto value = [](const RankingSettings& v, int32_t id) -> int32_t {
+    switch (id) {
+      case D::IDC_TEAM_COUNT: return v.teamRunnerCount;
+      case D::IDC_MEN_COUNT: return v.menTeamRunnerCount;
+      case D::IDC_WOMEN_COUNT: return v.womenTeamRunnerCount;
+      case D::IDC_MIXED_COUNT: return v.mixedTeamRunnerCount;
+      default: return v.substituteCount;
+    }
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.id) + " = " + c.typed);
+    const RankingSettings before = m_values;
+    if (!c.accepted) {
+      m_ui.QueueAnswer(ui::IDOK, "Veuillez entrer un entier compris entre " +
+                                     std::to_string(c.low) + " et 250.");
+    }
+    int32_t focus = 0;
+    const Outcome out = Run([&](ui::Dialog& dlg) {
+      dlg.SetItemText(c.id, c.typed);
+      dlg.PressEnter();
+      if (dlg.HasEnded()) return;
+      focus = dlg.GetFocusItem();
+      dlg.PressEscape();
+    });
+    EXPECT_EQ(out.ok, c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(std::to_string(value(m_values, c.id)), c.typed);
+    } else {
+      EXPECT_EQ(focus, c.id);
+      EXPECT_EQ(value(m_values, c.id), value(before, c.id));
+    }
+    m_values = before;
+  }
 }

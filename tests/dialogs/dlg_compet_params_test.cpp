@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "controls/balloon_help.h"
 #include "dialogs/dlg_runner_additional_info.h"
+#include "dialogs/dlg_select_categories_ref_date.h"
 #include "document/rimbo_doc.h"
 #include "model/runner.h"
 #include "printing/dlg_sponsors.h"
 #include "services/globals.h"
+#include "services/paths.h"
 #include "services/res_strings.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -232,6 +235,37 @@ TEST_F(CompetParamsTest, OkTakesTheEditedCategories) {
     EXPECT_TRUE(d.HasEnded());
   });
   EXPECT_EQ(m_doc.m_categories.GetName(0, 0), "Changée");
+}
+
+// "Fédération" proposes the date the picker shows when it is pressed, not the stored one: the
+// federation's categories are those of the date typed meanwhile. Cancel there keeps the table.
+TEST_F(CompetParamsTest, FederationButtonTakesThePickersDate) {
+  ASSERT_TRUE(MakeDirectoryTree(GetCustomFolder()));
+  testkit::WriteFile(std::filesystem::path(GetCustomFolder()) / "Categories.dat",
+                     "1 0 Poussin PO -11 -10\n");
+  std::string proposed;
+  Run([&](ui::Dialog& d) {
+    const std::string first = d.GetString(E::IDC_LIST, 0);
+    m_ui.QueueDialog(CDlgSelectCategoriesRefDate::IDD, [](ui::Dialog& r) { r.PressEscape(); });
+    EXPECT_TRUE(d.UserClick(E::IDC_FEDERATION));
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), first) << "cancelled: nothing reloaded";
+
+    d.UserSetDateTime(D::IDC_DATE, platform::LocalTime{2027, 3, 15});
+    m_ui.QueueDialog(CDlgSelectCategoriesRefDate::IDD, [&](ui::Dialog& r) {
+      proposed = r.GetItemText(CDlgSelectCategoriesRefDate::IDC_COMPETITION_DATE);
+      EXPECT_EQ(r.GetCheck(CDlgSelectCategoriesRefDate::IDC_COMPETITION_DATE), 1);
+      r.PressEnter();
+    });
+    EXPECT_TRUE(d.UserClick(E::IDC_FEDERATION));
+    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), "2016 à 2017: Poussin")
+        << "years of the 2027 season, not of the stored 2026 date";
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+    EXPECT_TRUE(d.HasEnded());
+  });
+  EXPECT_NE(proposed.find("2027"), std::string::npos) << proposed;
+  EXPECT_EQ(m_doc.m_categories.GetName(0, 0), "Poussin");
+  EXPECT_EQ(m_doc.m_categories.GetYearFrom(2, 0), 2016) << "one table for every sex";
+  EXPECT_EQ(m_doc.m_strCompetitionDate, "15/03/2027");
 }
 
 // "Infos coureurs...": the definitions edited reach the competition and its runners when their

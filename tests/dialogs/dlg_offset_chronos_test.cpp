@@ -123,6 +123,12 @@ TEST_F(OffsetChronosTest, ReadsTheOffsetAtItsPrecisionAndLeavesUnsetTimesAlone) 
   EXPECT_EQ(times[2], Time(0, 0, 21, 500));
   ASSERT_EQ(Shift(times, 3, "3", "3", "00:00:00.005", false).code, ui::IDOK);
   EXPECT_EQ(times[2], Time(0, 0, 21, 495));
+  // Removing over a time not taken: it neither refuses the shift nor turns negative.
+  ASSERT_EQ(Shift(times, 1, "1", "3", "00:00:10", false).code, ui::IDOK);
+  EXPECT_EQ(times[0], Time(24, 0, 0, 500));
+  EXPECT_FALSE(times[1].IsSet());
+  EXPECT_FALSE(times[1].IsNegative());
+  EXPECT_EQ(times[2], Time(0, 0, 11, 495));
 }
 
 TEST_F(OffsetChronosTest, CancelChangesNothing) {

@@ -217,3 +217,41 @@ TEST_F(RunnerHandicapTest, OkTakesLabelExpressionsAndBadStepsAsTheyCome) {
   }));
   EXPECT_EQ(values.strValue, "00:00:05") << "Cancel gives nothing back";
 }
+
+// "Top Chrono" gives the time since the race start by the clock, hundredths kept with the long
+// display; the step field moves beside its label in the increment mode and back.
+TEST_F(RunnerHandicapTest, TopChronoAndTheStepsTwoPlaces) {
+  testkit::ScopedClock clock(2026, 12, 14, 9, 0, 0);
+  HandicapDialogValues values = Values(2);
+  values.raceStart.SetToCurrentTimestamp();
+  clock.Clock().Advance(std::chrono::milliseconds(((1 * 60 + 2) * 60 + 3) * 1000 + 457));
+  CChrono expected;
+  expected.SetTime(1, 2, 3, 450);
+  for (const bool longDisplay : {false, true}) {
+    SCOPED_TRACE(longDisplay ? "long display" : "seconds");
+    ASSERT_TRUE(WriteSettingBool("Handicap", "BDisplayLongTimes", longDisplay));
+    std::string shown;
+    EXPECT_FALSE(Run(values, false, [&](ui::Dialog& dlg) {
+      EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_TOP_CHRONO));
+      EXPECT_TRUE(dlg.UserClick(D::IDC_TOP_CHRONO));
+      shown = dlg.GetItemText(D::IDC_VALUE);
+      dlg.PressEscape();
+    }));
+    EXPECT_EQ(shown, longDisplay ? expected.Format() : "01:02:03");
+  }
+
+  values.bIncrement = true;
+  EXPECT_FALSE(Run(values, false, [](ui::Dialog& dlg) {
+    const platform::Rect label = dlg.GetControlRect(D::IDC_STEP_LABEL);
+    const platform::Rect placeB = dlg.GetControlRect(D::IDC_STEP);
+    EXPECT_EQ(placeB.left, label.right) << "beside its label";
+    dlg.UserClick(D::IDC_SAME_FOR_ALL);
+    const platform::Rect placeA = dlg.GetControlRect(D::IDC_STEP);
+    EXPECT_GT(placeA.left, placeB.left) << "under the step buttons";
+    EXPECT_EQ(placeA.Width(), placeB.Width());
+    EXPECT_EQ(placeA.top, placeB.top);
+    dlg.UserClick(D::IDC_INCREMENT_EACH);
+    EXPECT_EQ(dlg.GetControlRect(D::IDC_STEP), placeB);
+    dlg.PressEscape();
+  }));
+}
