@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
 #include <wx/webview.h>
@@ -19,6 +21,7 @@
 #include "document/rimbo_doc.h"
 #include "operations/program_settings.h"
 #include "platform/files.h"
+#include "services/settings.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
@@ -126,6 +129,36 @@ TEST_F(SettingsUpdateGui, TheNewVersionNoticeShowsItsLink) {
     EXPECT_TRUE(d.UserClick(CDlgSoftwareUpdate::IDC_DOWNLOAD));
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+}
+
+// Enter on the keyboard, the reminder list having the keyboard, is "Fermer": no download, and
+// the reminder chosen is stored.
+TEST_F(SettingsUpdateGui, EnterOnTheNoticeIsFermer) {
+  CDlgSoftwareUpdate dlg;
+  dlg.SetProductName("Rimbo");
+  dlg.SetVersionText("4.02");
+  // Should the key be lost, Escape ends the window after a while, and the test fails.
+  bool escaped = false;
+  wxTimer lost;
+  lost.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    escaped = !dlg.HasEnded();
+    if (escaped) dlg.PressEscape();
+  });
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_TRUE(d.UserSelect(CDlgSoftwareUpdate::IDC_REMINDER, 1));
+    EXPECT_TRUE(d.UserFocus(CDlgSoftwareUpdate::IDC_REMINDER));
+    ui::PumpMessages();
+    EXPECT_NE(wxDynamicCast(wxWindow::FindFocus(), wxChoice), nullptr) << "the list has the keys";
+    // The key is handled by the window's own loop once the player is done.
+    wxUIActionSimulator user;
+    EXPECT_TRUE(user.Char(WXK_RETURN));
+    lost.StartOnce(10000);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  lost.Stop();
+  EXPECT_FALSE(escaped) << "Enter closed the window";
+  EXPECT_EQ(GetSettingString("Updates", "NextRemainder", "<none>").size(), 8u) << "tomorrow";
 }
 
 // A local page whose refresh leads to a "dwnld" link ends the browser window by itself.
