@@ -17,9 +17,19 @@ class CDlgDirectories : public ui::Dialog {
   static constexpr int32_t IDC_EXP_TIMES = 1374;
   static constexpr int32_t IDC_IMP_TIMES = 1376;
   static constexpr int32_t IDC_EXP_DISK = 1398;
+  static constexpr int32_t IDC_BROWSE_EXP_COUL = 1379;
+  static constexpr int32_t IDC_BROWSE_IMP_COUL = 1381;
+  static constexpr int32_t IDC_BROWSE_EXP_TIMES = 1375;
+  static constexpr int32_t IDC_BROWSE_IMP_TIMES = 1377;
+  static constexpr int32_t IDC_BROWSE_EXP_DISK = 1382;
   /// The edits in the order of the texts.
   static constexpr std::array<int32_t, 5> kEdits = {IDC_EXP_COUL, IDC_IMP_COUL, IDC_EXP_TIMES,
                                                     IDC_IMP_TIMES, IDC_EXP_DISK};
+  /// The "..." button of each edit, in the same order: the folder chooser opens at the edit's
+  /// folder and puts the chosen one in its place.
+  static constexpr std::array<int32_t, 5> kBrowseButtons = {
+      IDC_BROWSE_EXP_COUL, IDC_BROWSE_IMP_COUL, IDC_BROWSE_EXP_TIMES, IDC_BROWSE_IMP_TIMES,
+      IDC_BROWSE_EXP_DISK};
 
   CDlgDirectories();
 
@@ -29,6 +39,9 @@ class CDlgDirectories : public ui::Dialog {
  protected:
   bool OnInitDialog() override;
   void OnOK() override;
+
+ private:
+  void OnBrowse(size_t index);
 };
 
 /// The command of the shared folders: the five settings shown ("A:" for those never set), and

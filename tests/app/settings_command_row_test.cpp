@@ -5,6 +5,7 @@
 #include "app/program_commands.h"
 #include "app/program_dialogs.h"
 #include "controls/folder_chooser.h"
+#include "dialogs/dlg_directories.h"
 #include "dialogs/dlg_enhanced_param.h"
 #include "dialogs/dlg_get_path.h"
 #include "dialogs/dlg_select_course.h"
@@ -60,6 +61,38 @@ TEST(ProgramFolderChooser, TheTreeOfFoldersAnswersTheFolderButtons) {
   EXPECT_EQ(ChooseFolder(start), std::optional<std::string>(start));
   backend.QueueDialog(CDlgGetPath::IDD, [](ui::Dialog& d) { EXPECT_TRUE(d.PressEscape()); });
   EXPECT_EQ(ChooseFolder(start), std::nullopt);
+  SetFolderChooser({});
+  SetProgramSettingsDialogs(nullptr);
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+// The import / export folders command: a "..." button opens the tree of folders at the edit's
+// folder, and the folder chosen there goes into the edit without its final separator.
+TEST(ProgramFolderChooser, TheSharedFoldersCommandChoosesAFolderInTheTree) {
+  testkit::DataRoot root;
+  testkit::TempDir dir;
+  std::filesystem::create_directories(dir / "Echange");
+  const std::string start = platform::FromFsPath(dir.Path()) + "/Echange";
+  // A folder gone since: the tree opens on the part that still exists.
+  ASSERT_TRUE(WriteSettingString("SharedDir", "ImpTimesDir", start + "/Parti"));
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed(backend);
+  CRimboDoc doc;
+  InstallProgramDialogs(doc);
+  const CommandTable table = BuildProgramCommands();
+  const CommandRow* row = FindCommandRow(table, ID_SHARED_DIRECTORIES);
+  ASSERT_NE(row, nullptr);
+  backend.QueueDialog(CDlgDirectories::IDD, [&](ui::Dialog& d) {
+    backend.QueueDialog(CDlgGetPath::IDD, [&start](ui::Dialog& tree) {
+      EXPECT_EQ(tree.GetItemText(CDlgGetPath::IDC_SELECTED), start + "/");
+      EXPECT_TRUE(tree.PressEnter());
+    });
+    EXPECT_TRUE(d.UserClick(CDlgDirectories::IDC_BROWSE_IMP_TIMES));
+    EXPECT_EQ(d.GetItemText(CDlgDirectories::IDC_IMP_TIMES), start);
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  row->handler();
+  EXPECT_EQ(GetSettingString("SharedDir", "ImpTimesDir", ""), start);
   SetFolderChooser({});
   SetProgramSettingsDialogs(nullptr);
   EXPECT_EQ(backend.UnusedAnswers(), "");

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "controls/folder_chooser.h"
 #include "operations/shared_folders.h"
 #include "services/globals.h"
 #include "services/settings.h"
@@ -65,6 +68,78 @@ TEST_F(DirectoriesTest, CancelWritesNothing) {
     d.PressEscape();
   });
   EditSharedDirectories();
+  for (const std::string_view key : kSharedDirKeys)
+    EXPECT_EQ(Setting(std::string(key).c_str()), "<absent>") << key;
+}
+
+// Each "..." opens the folder chooser at its own edit's folder; the chosen folder comes back
+// without its final separator, what was typed in another edit stays, and a cancelled chooser
+// leaves the edit as it was.
+TEST_F(DirectoriesTest, TheFolderButtonsChooseEachEditsFolder) {
+  std::vector<std::string> starts;
+  std::optional<std::string> answer;
+  SetFolderChooser([&](const std::string& start) {
+    starts.push_back(start);
+    return answer;
+  });
+  ASSERT_TRUE(WriteSettingString("SharedDir", "ExpTimesDir", "/srv/temps"));
+  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+    ASSERT_EQ(D::kBrowseButtons.size(), D::kEdits.size());
+    for (const int32_t button : D::kBrowseButtons) {
+      EXPECT_EQ(d.GetItemText(button), "...") << button;
+      EXPECT_TRUE(d.IsItemEnabled(button)) << button;
+    }
+    d.SetItemText(D::IDC_EXP_DISK, "/media/cle");
+    struct Case {
+      int32_t button;
+      std::optional<std::string> chosen;
+      int32_t edit;
+      const char* start;
+      const char* after;
+      const char* why;
+    };
+    const Case cases[] = {
+        {D::IDC_BROWSE_EXP_TIMES, "/srv/echange/", D::IDC_EXP_TIMES, "/srv/temps", "/srv/echange",
+         "the final separator taken off"},
+        {D::IDC_BROWSE_IMP_TIMES, std::nullopt, D::IDC_IMP_TIMES, "A:", "A:",
+         "cancelled: the edit as it was"},
+        {D::IDC_BROWSE_EXP_COUL, "/", D::IDC_EXP_COUL, "A:", "/", "the root keeps its separator"},
+        {D::IDC_BROWSE_IMP_COUL, "/srv/couloirs/", D::IDC_IMP_COUL, "A:", "/srv/couloirs",
+         "exit lanes imported"},
+        {D::IDC_BROWSE_EXP_DISK, "/media/disque/", D::IDC_EXP_DISK, "/media/cle",
+         "/media/disque", "the chooser opens at the folder typed"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.why);
+      answer = c.chosen;
+      const size_t asked = starts.size();
+      EXPECT_TRUE(d.UserClick(c.button));
+      ASSERT_EQ(starts.size(), asked + 1);
+      EXPECT_EQ(starts.back(), c.start);
+      EXPECT_EQ(d.GetItemText(c.edit), c.after);
+    }
+    EXPECT_FALSE(d.HasEnded());
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  EditSharedDirectories();
+  SetFolderChooser({});
+  EXPECT_EQ(Setting("ExpTimesDir"), "/srv/echange");
+  EXPECT_EQ(Setting("ImpTimesDir"), "A:");
+  EXPECT_EQ(Setting("ExpCoulDir"), "/");
+  EXPECT_EQ(Setting("ImpCoulDir"), "/srv/couloirs");
+  EXPECT_EQ(Setting("ExpDiskDir"), "/media/disque");
+}
+
+// Folders chosen and then Cancel: no setting is written.
+TEST_F(DirectoriesTest, CancelAfterChoosingFoldersWritesNothing) {
+  SetFolderChooser([](const std::string&) { return std::optional<std::string>("/srv/x/"); });
+  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+    for (const int32_t button : D::kBrowseButtons) EXPECT_TRUE(d.UserClick(button));
+    EXPECT_EQ(d.GetItemText(D::IDC_EXP_DISK), "/srv/x");
+    d.PressEscape();
+  });
+  EditSharedDirectories();
+  SetFolderChooser({});
   for (const std::string_view key : kSharedDirKeys)
     EXPECT_EQ(Setting(std::string(key).c_str()), "<absent>") << key;
 }

@@ -153,6 +153,27 @@ TEST_F(EnhancedParamTest, AnInvalidLargestBibIsRefusedBeforeAnythingIsStored) {
   EXPECT_EQ(m_doc.m_wMaxBibNumber, 65535);
 }
 
+// The largest bib as typed: blanks around it cut, an empty field meaning none (0); the
+// competition is then marked changed.
+TEST_F(EnhancedParamTest, TheLargestBibIsTrimmedAndEmptyMeansNone) {
+  struct Case {
+    const char* typed;
+    uint16_t stored;
+  } cases[] = {{" 1200 ", 1200}, {"", 0}, {"0", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    m_doc.m_wMaxBibNumber = 500;
+    m_doc.SetModifiedFlag(false);
+    m_ui.QueueDialog(D::IDD, [&c](ui::Dialog& dlg) {
+      EXPECT_TRUE(dlg.UserType(D::IDC_MAX_BIB, c.typed));
+      EXPECT_TRUE(dlg.PressEnter());
+    });
+    EXPECT_TRUE(OnEnhancedParameters(&m_doc));
+    EXPECT_EQ(m_doc.m_wMaxBibNumber, c.stored);
+    EXPECT_TRUE(m_doc.IsModified());
+  }
+}
+
 TEST_F(EnhancedParamTest, CtrlOkShowsTheTemporaryFolderAndStaysOpen) {
   m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
     m_ui.SetKeyDown(ui::VK_CONTROL, true);

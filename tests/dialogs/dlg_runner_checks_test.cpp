@@ -10,10 +10,12 @@
 
 #include "dialogs/dlg_merge.h"
 #include "dialogs/dlg_runner.h"
+#include "dialogs/dlg_select_nation.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "federation/first_names.h"
 #include "model/course.h"
+#include "model/reference_lists.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "platform/files.h"
@@ -541,4 +543,161 @@ TEST_F(RunnerChecksTest, FirstNameCheckedAgainstTheList) {
   EXPECT_EQ(CheckFirstNameSex("Marie", 0), 1);
   FreeFirstNames();
   g_strFirstNamesPath.clear();
+}
+
+// The checks between the race and the category: a first name the competition wants, a time
+// that reads as one; each balloon on its own field, nothing taken.
+TEST_F(RunnerChecksTest, RequiredFirstNameAndTimeOfTheEntry) {
+  ASSERT_EQ(m_doc.m_bFirstNameRequired, 1) << "wanted unless the competition says otherwise";
+  m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
+    struct Case {
+      const char* first;
+      const char* time;
+      const char* balloon;
+      const char* why;
+    };
+    const Case cases[] = {
+        {"", "", "La saisie du nom et du prénom est obligatoire !", "first name wanted"},
+        {"Luc", "1:2x:3", "Temps invalide\nLe format est hh:mm:ss.ct ou hh.mm.ss.ct",
+         "not a time"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.why);
+      Type(dlg, "TEMPS", c.first, "1985", "12");
+      dlg.UserType(CDlgRunner::IDC_TIME, c.time);
+      const size_t before = m_ui.Popups().size();
+      dlg.PressEnter();
+      EXPECT_FALSE(dlg.HasEnded());
+      ASSERT_EQ(m_ui.Popups().size(), before + 1);
+      EXPECT_EQ(m_ui.Popups().back().text, c.balloon);
+      EXPECT_TRUE(m_doc.GetRunnerList().empty());
+    }
+    // An empty time and the zero time are no time: taken.
+    dlg.UserType(CDlgRunner::IDC_TIME, "00:00:00.00");
+    dlg.PressEnter();
+    EXPECT_EQ(m_doc.GetRunnerList().size(), 1u);
+    dlg.PressEscape();
+  });
+  m_doc.NewRunner();
+}
+
+// "..." beside the nation: the chooser opens on the code typed; its choice fills the edit,
+// Cancel leaves it.
+TEST_F(RunnerChecksTest, NationChooserFillsTheNation) {
+  testkit::WriteFile(GetNationsFilePath(),
+                     "#list Nations affiliées\r\nAllemagne\tGER\r\nFrance\tFRA\r\n"
+                     "Italie\tITA\r\n");
+  m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
+    dlg.UserType(CDlgRunner::IDC_NATION, "fra");
+    m_ui.QueueDialog(CDlgSelectNation::IDD, [](ui::Dialog& nations) {
+      EXPECT_EQ(nations.GetCurSel(CDlgSelectNation::IDC_NATIONS), 1) << "the code typed";
+      EXPECT_TRUE(nations.UserSelect(CDlgSelectNation::IDC_NATIONS, 2));
+      EXPECT_TRUE(nations.PressEnter());
+    });
+    EXPECT_TRUE(dlg.UserClick(CDlgRunner::IDC_CHOOSE_NATION));
+    EXPECT_EQ(dlg.GetItemText(CDlgRunner::IDC_NATION), "ITA");
+    m_ui.QueueDialog(CDlgSelectNation::IDD, [](ui::Dialog& nations) {
+      EXPECT_EQ(nations.GetCurSel(CDlgSelectNation::IDC_NATIONS), 2);
+      EXPECT_TRUE(nations.UserSelect(CDlgSelectNation::IDC_NATIONS, 0));
+      EXPECT_TRUE(nations.PressEscape());
+    });
+    EXPECT_TRUE(dlg.UserClick(CDlgRunner::IDC_CHOOSE_NATION));
+    EXPECT_EQ(dlg.GetItemText(CDlgRunner::IDC_NATION), "ITA");
+    Type(dlg, "NATION", "Léa", "", "3");
+    dlg.PressEnter();
+    dlg.PressEscape();
+  });
+  m_doc.NewRunner();
+  ASSERT_EQ(m_doc.GetRunnerList().size(), 1u);
+  EXPECT_EQ(m_doc.GetRunnerList()[0]->m_strNation, "ITA");
+}
+
+// F11 and F12 are the dialog's own keys: they still paste and look up while the operator has
+// locked the look-up button.
+TEST_F(RunnerChecksTest, DialogKeysWorkWhileTheirButtonIsLocked) {
+  int lookups = 0;
+  SetLicenseeChooser([&](CRimboDoc&, const std::string&, const std::string&, CLicenseeChoice&) {
+    ++lookups;
+    return ui::IDCANCEL;
+  });
+  ASSERT_TRUE(ui::SetClipboardText("Nom=Verrou\nPrenom=Ana\nNaissance=1986\n"));
+  m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
+    const platform::Rect r = dlg.GetControlClientRect(CDlgRunner::IDC_FILES);
+    dlg.UserLButtonDown({r.left - 5, r.top + 2}, true);
+    ASSERT_TRUE(Runner(dlg).IsLockedByUser(CDlgRunner::IDC_FILES));
+    EXPECT_FALSE(dlg.IsItemEnabled(CDlgRunner::IDC_FILES));
+    EXPECT_FALSE(dlg.UserClick(CDlgRunner::IDC_FILES)) << "the locked button takes no click";
+    dlg.UserKey(CDlgRunner::IDC_BIRTH_DATE, CDlgRunner::kKeyF12);
+    m_ui.AdvanceTime(std::chrono::milliseconds(100));
+    EXPECT_EQ(lookups, 1);
+    dlg.UserKey(CDlgRunner::IDC_BIRTH_DATE, CDlgRunner::kKeyF11);
+    m_ui.AdvanceTime(std::chrono::milliseconds(100));
+    EXPECT_EQ(dlg.GetItemText(CDlgRunner::IDC_LAST_NAME), "Verrou");
+    // The timers are one-shot: nothing runs again.
+    m_ui.AdvanceTime(std::chrono::milliseconds(500));
+    EXPECT_EQ(lookups, 1);
+    // Unlocked again for the next openings.
+    dlg.UserLButtonDown({r.left - 5, r.top + 2}, true);
+    dlg.PressEscape();
+  });
+  m_doc.NewRunner();
+}
+
+// The chooser cancelled: a last name it was typed in goes into the empty field, which gets the
+// keyboard; one typed before stays. Chosen with its address option, the address comes too, and
+// the nation when it has one.
+TEST_F(RunnerChecksTest, LicenseeCancelledOrChosenWithTheAddress) {
+  CLicenseeChoice answer;
+  int result = ui::IDCANCEL;
+  std::string license;
+  SetLicenseeChooser([&](CRimboDoc&, const std::string& typed, const std::string&,
+                         CLicenseeChoice& choice) {
+    license = typed;
+    choice = answer;
+    return result;
+  });
+  m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
+    answer.lastName = "CHERCHE";
+    dlg.UserClick(CDlgRunner::IDC_FILES);
+    EXPECT_EQ(dlg.GetItemText(CDlgRunner::IDC_LAST_NAME), "CHERCHE");
+    EXPECT_EQ(dlg.GetFocusItem(), CDlgRunner::IDC_LAST_NAME);
+    dlg.UserType(CDlgRunner::IDC_LAST_NAME, "TAPE");
+    dlg.UserClick(CDlgRunner::IDC_FILES);
+    EXPECT_EQ(dlg.GetItemText(CDlgRunner::IDC_LAST_NAME), "TAPE") << "a name typed stays";
+
+    dlg.UserType(CDlgRunner::IDC_NATION, "BEL");
+    dlg.UserType(CDlgRunner::IDC_LICENSE, " 778899 ");
+    answer = CLicenseeChoice{};
+    answer.lastName = "MOREAU";
+    answer.firstName = "Paul";
+    answer.birthDate = "1987";
+    answer.license = "778899";
+    answer.withAddress = true;
+    answer.address1 = "3 rue Haute";
+    answer.zipCode = "35000";
+    answer.town = "Rennes";
+    answer.email = "p@m.fr";
+    answer.phone = "0299";
+    answer.nation = "FRA";
+    answer.publicationAllowed = 0;
+    result = ui::IDOK;
+    dlg.UserClick(CDlgRunner::IDC_FILES);
+    EXPECT_EQ(license, " 778899 ") << "the licence typed is looked up";
+    const struct {
+      int32_t id;
+      const char* text;
+    } shown[] = {{CDlgRunner::IDC_LAST_NAME, "MOREAU"}, {CDlgRunner::IDC_FIRST_NAME, "Paul"},
+                 {CDlgRunner::IDC_ADDRESS1, "3 rue Haute"}, {CDlgRunner::IDC_ZIP_CODE, "35000"},
+                 {CDlgRunner::IDC_TOWN, "Rennes"},          {CDlgRunner::IDC_EMAIL, "p@m.fr"},
+                 {CDlgRunner::IDC_PHONE, "0299"},           {CDlgRunner::IDC_NATION, "FRA"}};
+    for (const auto& f : shown) EXPECT_EQ(dlg.GetItemText(f.id), f.text) << f.id;
+    EXPECT_EQ(dlg.GetCheck(CDlgRunner::IDC_PUBLICATION), 0);
+    // A licensee without nation leaves the nation typed.
+    dlg.UserType(CDlgRunner::IDC_NATION, "BEL");
+    answer.nation.clear();
+    dlg.UserClick(CDlgRunner::IDC_FILES);
+    EXPECT_EQ(dlg.GetItemText(CDlgRunner::IDC_NATION), "BEL");
+    dlg.PressEscape();
+  });
+  m_doc.NewRunner();
 }

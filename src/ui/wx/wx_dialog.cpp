@@ -315,6 +315,13 @@ class WxDialogWindow : public wxDialog {
         Guarded("dialog escape", [&] { m_dlg.PressEscape(); });
         return;
       }
+      // Enter on a closed drop-down list is the default button's, as in every other control
+      // that does not take Enter (the toolkit would open the list instead).
+      if ((e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) &&
+          !e.HasAnyModifiers() && wxDynamicCast(wxWindow::FindFocus(), wxChoice) != nullptr) {
+        Guarded("dialog enter", [&] { m_dlg.PressEnter(); });
+        return;
+      }
       e.Skip();
     });
   }

@@ -3234,4 +3234,49 @@ TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
   ExpectCleanEnd(pid, "perso");
 }
 
+// "?" > "Chercher des mises à jour...": with the web site's answer given to the program by its
+// test entry, the new-version notice opens on its product and version; "Fermer" (Enter) closes
+// it without fetching anything.
+TEST_F(Rimbo32Process, UpdateCheckShowsTheNewVersionNotice) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto help =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return MenuPlace(item.subMenu,
+                         [](const ui::MenuItem& sub) { return sub.id == ID_CHECK_UPDATES; }) >= 0;
+      });
+  ASSERT_NE(help, bar.Items().end());
+  ASSERT_EQ(&*help, &bar.Items().back()) << "the last menu, left of the first";
+  const int place = MenuPlace(
+      help->subMenu, [](const ui::MenuItem& item) { return item.id == ID_CHECK_UPDATES; });
+  int fromEnd = 0;
+  for (const ui::MenuItem& item : help->subMenu) fromEnd += item.separator ? 0 : 1;
+  fromEnd -= place;
+  std::string keys = "alt+f Left";
+  for (int i = 0; i < fromEnd; ++i) keys += " Up";
+  keys += " Return";
+
+  const fs::path file = m_work.Path() / "maj.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const testkit::ScopedEnv announcement(
+      "RIMBO_UPDATE_ANNOUNCEMENT", "4.02\tdwnld://downloads.example.org/rimbo-4.02.zip\t0");
+  const pid_t pid = StartRimbo("update", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^maj.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "update.err");
+  const std::string notice = KeysOpenWindow(pid, main, keys, "^Nouvelle version de Rimbo$");
+  ASSERT_FALSE(notice.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(notice, "rimbo32_new_version_notice.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, notice, "Return", "^Nouvelle version de Rimbo$"));
+  EXPECT_TRUE(Windows(pid, "^Web Browser$").empty());
+  EXPECT_EQ(AllLogs().find("rimbo-4.02.zip"), std::string::npos) << "nothing fetched";
+  ExpectCleanEnd(pid, "update");
+}
+
 }  // namespace

@@ -152,13 +152,23 @@ TEST_F(ExportChoosersGui, ColumnAndDateChoosersShowTheirControls) {
   EXPECT_EQ(m_played, 2);
 }
 
-// The shared folders: five edits with their folders, none cut off.
+// The shared folders: five edits with their folders, none cut off, each with its "..." button
+// on its right, on the same line.
 TEST_F(ExportChoosersGui, SharedFoldersDialogShowsItsFiveFolders) {
   Picture(CDlgDirectories::IDD, "directories.png", [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Répertoires d'import / export");
-    for (const int32_t edit : CDlgDirectories::kEdits) {
+    for (size_t i = 0; i < CDlgDirectories::kEdits.size(); ++i) {
+      const int32_t edit = CDlgDirectories::kEdits[i];
+      const int32_t button = CDlgDirectories::kBrowseButtons[i];
       EXPECT_EQ(d.GetItemText(edit), "A:") << edit;
-      EXPECT_GT(d.GetControlClientRect(edit).Width(), 150) << edit;
+      const platform::Rect e = d.GetControlClientRect(edit);
+      const platform::Rect b = d.GetControlClientRect(button);
+      EXPECT_GT(e.Width(), 150) << edit;
+      EXPECT_EQ(d.GetItemText(button), "...") << button;
+      EXPECT_GE(b.Width(), 16) << button;
+      EXPECT_GE(b.left, e.right) << button;
+      EXPECT_LT(b.top, e.bottom) << button;
+      EXPECT_GT(b.bottom, e.top) << button;
     }
   });
   EditSharedDirectories();

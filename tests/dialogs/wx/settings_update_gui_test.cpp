@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/image.h>
+#include <wx/toplevel.h>
+#include <wx/webview.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -15,6 +21,7 @@
 #include "document/rimbo_doc.h"
 #include "operations/program_settings.h"
 #include "platform/files.h"
+#include "services/settings.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
@@ -26,6 +33,38 @@ using namespace std::chrono_literals;
 
 std::string PicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
+}
+
+// The system's web engine inside a window: the first web view among its children.
+wxWebView* FindWebView(wxWindow* window) {
+  if (auto* view = wxDynamicCast(window, wxWebView)) return view;
+  for (wxWindow* child : window->GetChildren()) {
+    if (wxWebView* view = FindWebView(child)) return view;
+  }
+  return nullptr;
+}
+
+wxWebView* WebViewOfWindow(const std::string& title) {
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (top->GetLabel() == wxString::FromUTF8(title)) return FindWebView(top);
+  }
+  return nullptr;
+}
+
+// Pixels of the window's picture that are near this colour.
+int64_t PixelsNear(const std::string& picture, unsigned char r, unsigned char g, unsigned char b) {
+  wxImage image;
+  if (!image.LoadFile(wxString::FromUTF8(picture), wxBITMAP_TYPE_PNG)) return -1;
+  int64_t count = 0;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      if (std::abs(image.GetRed(x, y) - r) < 24 && std::abs(image.GetGreen(x, y) - g) < 24 &&
+          std::abs(image.GetBlue(x, y) - b) < 24) {
+        ++count;
+      }
+    }
+  }
+  return count;
 }
 
 class SettingsUpdateGui : public ::testing::Test {
@@ -92,6 +131,36 @@ TEST_F(SettingsUpdateGui, TheNewVersionNoticeShowsItsLink) {
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
 }
 
+// Enter on the keyboard, the reminder list having the keyboard, is "Fermer": no download, and
+// the reminder chosen is stored.
+TEST_F(SettingsUpdateGui, EnterOnTheNoticeIsFermer) {
+  CDlgSoftwareUpdate dlg;
+  dlg.SetProductName("Rimbo");
+  dlg.SetVersionText("4.02");
+  // Should the key be lost, Escape ends the window after a while, and the test fails.
+  bool escaped = false;
+  wxTimer lost;
+  lost.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    escaped = !dlg.HasEnded();
+    if (escaped) dlg.PressEscape();
+  });
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    EXPECT_TRUE(d.UserSelect(CDlgSoftwareUpdate::IDC_REMINDER, 1));
+    EXPECT_TRUE(d.UserFocus(CDlgSoftwareUpdate::IDC_REMINDER));
+    ui::PumpMessages();
+    EXPECT_NE(wxDynamicCast(wxWindow::FindFocus(), wxChoice), nullptr) << "the list has the keys";
+    // The key is handled by the window's own loop once the player is done.
+    wxUIActionSimulator user;
+    EXPECT_TRUE(user.Char(WXK_RETURN));
+    lost.StartOnce(10000);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  lost.Stop();
+  EXPECT_FALSE(escaped) << "Enter closed the window";
+  EXPECT_EQ(GetSettingString("Updates", "NextRemainder", "<none>").size(), 8u) << "tomorrow";
+}
+
 // A local page whose refresh leads to a "dwnld" link ends the browser window by itself.
 TEST_F(SettingsUpdateGui, TheBrowserFollowsAPageRefreshToItsDownloadLink) {
   // The virtual screen of the tests has no graphics card: the web engine draws without it.
@@ -120,5 +189,76 @@ TEST_F(SettingsUpdateGui, TheBrowserFollowsAPageRefreshToItsDownloadLink) {
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
   EXPECT_TRUE(pictured);
+  EXPECT_EQ(dlg.GetChosenLink(), "dwnld://downloads.example.org/rimbo-4.02.zip");
+}
+
+// The browser window on the system's web engine: a page laid out by its style sheet, a second
+// local page reached by the page's own script and painted by it, an outside link handed to the
+// desktop's opener while the window stays on its page, and a download link that ends it.
+TEST_F(SettingsUpdateGui, TheBrowserShowsPagesThroughTheWebEngine) {
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  ASSERT_TRUE(wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
+      << "the web engine of the system is installed with the program";
+  testkit::TempDir bin;
+  const std::string opened = (bin / "opened").string();
+  testkit::WriteFile(bin / "xdg-open", "#!/bin/sh\necho \"$1\" > " + opened + "\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  const testkit::ScopedEnv opener("PATH", bin.Path().string() + ":" + (path ? path : "/usr/bin:/bin"));
+  testkit::TempDir dir;
+  // Colours an HTML window without a web engine would not draw: a style sheet, then a script.
+  testkit::WriteFile(dir / "notes.html",
+                     "<html><head><style>html,body{margin:0;height:100%;background:rgb(0,160,0)}"
+                     "</style></head><body><h1>Rimbo 4.02</h1>"
+                     "<a id=\"next\" href=\"changes.html\">Changements</a></body></html>");
+  testkit::WriteFile(dir / "changes.html",
+                     "<html><head><style>html,body{margin:0;height:100%}</style></head><body>"
+                     "<p>Corrections</p><script>document.body.style.background='rgb(0,0,200)';"
+                     "</script></body></html>");
+  const std::string notes = "file://" + platform::FromFsPath(dir / "notes.html");
+  const std::string changes = "file://" + platform::FromFsPath(dir / "changes.html");
+  CDlgWebBrowser dlg;
+  dlg.SetAddress(notes);
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    wxWebView* view = WebViewOfWindow(d.GetWindowText());
+    ASSERT_NE(view, nullptr) << "the page is shown by the web engine";
+    // Waits, events served, until the window's picture shows enough of the colour.
+    const auto shows = [&](const char* picture, unsigned char r, unsigned char g,
+                           unsigned char b) {
+      const std::string file = PicturePath(picture);
+      for (int i = 0; i < 200; ++i) {
+        ui::PumpMessages();
+        std::this_thread::sleep_for(100ms);
+        if (ui::wx::SaveWindowPicture(d, file) && PixelsNear(file, r, g, b) > 100000) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(shows("web_browser_notes.png", 0, 160, 0)) << "the page and its style sheet";
+    // The page's link, followed by its own script: a local page, asked first and followed.
+    view->RunScript("document.getElementById('next').click();");
+    EXPECT_TRUE(shows("web_browser_changes.png", 0, 0, 200)) << "the second page ran its script";
+    EXPECT_EQ(d.GetItemText(CDlgWebBrowser::IDC_BROWSER), changes);
+    // An outside link: to the desktop's opener with http in front; the window stays.
+    view->RunScript("window.location.href='extern://example.org/notes';");
+    for (int i = 0; i < 100 && testkit::ReadFile(opened).empty(); ++i) {
+      ui::PumpMessages();
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(testkit::ReadFile(opened), "http://example.org/notes\n");
+    EXPECT_FALSE(d.HasEnded());
+    EXPECT_TRUE(shows("web_browser_changes.png", 0, 0, 200)) << "still on its page";
+    // A download link ends the window.
+    view->RunScript("window.location.href='dwnld://downloads.example.org/rimbo-4.02.zip';");
+    for (int i = 0; i < 100 && !d.HasEnded(); ++i) {
+      ui::PumpMessages();
+      std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(d.HasEnded());
+    played = true;
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_TRUE(played);
   EXPECT_EQ(dlg.GetChosenLink(), "dwnld://downloads.example.org/rimbo-4.02.zip");
 }
