@@ -971,6 +971,54 @@ TEST_F(ConsoleBibTest, RefusedBibsKeepTheTimePendingAndTheRunnerUnchanged) {
   }));
 }
 
+// The two questions keep their place in the order of the checks: a bib refused earlier is never
+// asked about, and a Yes only leads to the checks that follow.
+TEST_F(ConsoleBibTest, TheControlBibQuestionsKeepTheirPlaceAmongTheRefusals) {
+  CRunner& runner = AddBibRefusalCases();
+  CPushedTime& first = Push(Reading(13, 10, 30, 0), 17);
+  Push(Reading(13, 10, 31, 0));
+  Push(Reading(13, 10, 32, 0), 42);
+  const std::string kMismatch = "associé au coureur 017 !\nEtes vous certain de vouloir saisir le dossard";
+  const std::string kLater = "trouvé ailleurs en tant que temps de contrôle";
+  struct Case {
+    const char* typed;
+    std::vector<std::pair<int, std::string>> answers;  // the questions asked, in order
+    std::string balloon;                               // empty: none
+    std::string message;                               // a message box instead
+  };
+  const Case kCases[] = {
+      {"abc", {}, "Numéro de dossard invalide !", ""},
+      {"0", {}, "Numéro de dossard invalide !", ""},
+      {"65578", {}, "[65578]\nCe coureur ne figure pas dans la liste des inscrits !", ""},
+      {"2", {}, "[002]\nCoureur déjà arrivé !\n(Importation Couloir 4 - Série 2)", ""},
+      {"80", {}, "[080]\nCe coureur n'est inscrit dans aucune course !", ""},
+      {"42", {{ui::IDNO, kMismatch + " 042 ?"}}, "", ""},
+      {"42", {{ui::IDYES, kMismatch + " 042 ?"}, {ui::IDNO, "(042) " + kLater}}, "", ""},
+      {"50", {{ui::IDYES, kMismatch + " 050 ?"}},
+       "[050]\nLa course de ce coureur n'est pas encore partie !\nOn ne peut lui affecter un "
+       "temps !", ""},
+      {"60", {{ui::IDYES, kMismatch + " 060 ?"}}, "", "Error#56300\nDetector Management"},
+      {"70", {{ui::IDYES, kMismatch + " 070 ?"}},
+       "Le coureur numéro 70 (COUREUR70) serait arrivé avant le départ de sa course...", ""},
+  };
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.typed);
+      for (const auto& [answer, question] : c.answers) m_ui.QueueAnswer(answer, question);
+      if (!c.message.empty()) m_ui.QueueAnswer(ui::IDOK, c.message);
+      EXPECT_EQ(TypeBib(d, c.typed), c.balloon);
+      EXPECT_EQ(m_ui.UnusedAnswers(), "");
+      ASSERT_EQ(m_doc.GetPushedTimes().size(), 3u);
+      EXPECT_EQ(m_doc.GetPushedTimes().front().get(), &first);
+      EXPECT_EQ(first.m_wControlBib, 17);
+      EXPECT_FALSE(runner.GetRawTime().IsSet());
+      EXPECT_EQ(d.GetFocusItem(), CDlgTimes::IDC_BIB);
+    }
+    d.PressEscape();
+  }));
+  for (int32_t bib : {50, 60, 70}) EXPECT_FALSE(m_doc.FindRunnerWithBib(bib)->GetRawTime().IsSet());
+}
+
 TEST_F(ConsoleBibTest, AGivenBibTimesTheRunnerAndShowsAsTheLastBib) {
   AddClassified(3);
   CRunner& runner = AddRunner(42, *m_race);
