@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "app/program_commands.h"
 #include "app/program_dialogs.h"
 #include "app/startup_tables.h"
+#include "detections/loopback_client.h"
 #include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_accueil.h"
@@ -22,9 +24,15 @@
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/course.h"
+#include "model/interm_chrono.h"
 #include "model/pushed_time.h"
 #include "model/runner.h"
 #include "operations/document_dialogs.h"
+#include "operations/program_settings.h"
+#include "services/doc_locker.h"
+#include "timing/dlg_detections_options.h"
+#include "timing/dlg_insert_detections.h"
+#include "timing/dlg_over_midnight.h"
 #include "timing/dlg_rep_times.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
@@ -723,6 +731,209 @@ TEST_F(RimboAppTest, CompetitionToolsCommandsOpenTheirDialogs) {
   FindCommandRow(rows, ID_COMPETITION_NOTES)->handler();
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(doc->m_strCompetitionNotes, "Ravitaillement au km 5");
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// The workstation's detection rules set through their menu rows and windows, then met by the
+// next lines on the detection port: an unknown bib ignored or created as the options say, a
+// detector counted as another, the after-midnight shift at its limit hour. The options and the
+// substitution come back after a restart and never travel in the competition file.
+TEST_F(RimboAppTest, DetectionRulesFromTheirRowsRuleTheNextLinesAndStayOnTheWorkstation) {
+  struct Defaults {
+    ~Defaults() {
+      g_bAutoCreateRunners = true;
+      g_bRefuseDetectionsForDNS = false;
+      g_bRefuseDetectionsForArrived = false;
+      g_bRefuseDetectionsForNonStartedRaces = false;
+      g_bDetectionsCannotChangeRunnerRace = false;
+      SetDetectorSubstitution({});
+    }
+  } defaults;
+  ASSERT_TRUE(Start());
+  CRimboDoc* doc = theApp.GetDocument();
+  ASSERT_NE(doc, nullptr);
+  const auto at = [](int hours, int minutes, int seconds) {
+    CChrono time;
+    time.SetTime(hours, minutes, seconds, 0);
+    return time;
+  };
+  {
+    CDocLocker lock("test");
+    auto race = std::make_unique<CCourse>();
+    race->m_strName = "Nocturne";
+    race->GetDetector(0).m_strId = "31";
+    race->m_wDetectorCount = 1;
+    CChrono midnight;
+    midnight.SetToStartOfToday();
+    race->m_startTime = midnight + at(8, 0, 0);
+    for (int32_t bib : {1, 2, 3}) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = bib;
+      runner->m_pCourse = race.get();
+      doc->GetRunnerList().push_back(std::move(runner));
+    }
+    doc->GetRaceList().push_back(std::move(race));
+  }
+  const CommandTable rows = BuildProgramCommands();
+  const auto run = [&rows](int32_t id, std::function<void(ui::Dialog&)> play, int32_t idd,
+                           ui::headless::HeadlessBackend& backend) {
+    const CommandRow* row = FindCommandRow(rows, id);
+    ASSERT_NE(row, nullptr) << id;
+    // Each window waits with the competition free; its values are written after OK.
+    backend.QueueDialog(idd, [play = std::move(play)](ui::Dialog& d) {
+      EXPECT_FALSE(GetDocLockHolder().has_value());
+      play(d);
+    });
+    row->handler();
+  };
+  detection_test::LoopbackClient link(GetDetectionServerPort());
+  const auto send = [&link](const std::string& line) {
+    const std::optional<std::string> answer = link.Ask(line + "\n");
+    EXPECT_TRUE(answer.has_value()) << line;
+  };
+  const auto passings = [doc](int32_t bib) {
+    CDocLocker lock("test");
+    std::vector<std::pair<std::string, std::string>> seen;
+    if (const CRunner* runner = doc->FindRunnerWithBib(bib))
+      for (const auto& passing : runner->m_passings)
+        seen.emplace_back(passing->m_strDetector, passing->m_time.Format());
+    return seen;
+  };
+  const auto exists = [doc](int32_t bib) {
+    CDocLocker lock("test");
+    return doc->FindRunnerWithBib(bib) != nullptr;
+  };
+  using Options = CDlgDetectionsOptions;
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+  // Unknown bibs: ignored, then created.
+  run(ID_DETECTION_OPTIONS, [](ui::Dialog& d) {
+    ASSERT_TRUE(d.UserClick(Options::IDC_UNKNOWN_IGNORE));
+    ASSERT_TRUE(d.UserClick(ui::IDOK));
+  }, Options::IDD, m_backend);
+  send("AddDozClock 31 50 10:00:00");
+  EXPECT_FALSE(exists(50)) << "ignored";
+  run(ID_DETECTION_OPTIONS, [](ui::Dialog& d) {
+    ASSERT_TRUE(d.UserClick(Options::IDC_UNKNOWN_CREATE));
+    ASSERT_TRUE(d.UserClick(ui::IDOK));
+  }, Options::IDD, m_backend);
+  send("AddDozClock 31 51 10:00:00");
+  EXPECT_TRUE(exists(51)) << "created";
+
+  // Detector 21 counted as 31; a half pair is refused and leaves the pair in force.
+  run(ID_DETECTOR_TRANSLATION, [](ui::Dialog& d) {
+    ASSERT_TRUE(d.UserType(DlgDetectorTranslation::IDC_FROM, " 21"));
+    ASSERT_TRUE(d.UserType(DlgDetectorTranslation::IDC_TO, "31 "));
+    ASSERT_TRUE(d.UserClick(ui::IDOK));
+  }, DlgDetectorTranslation::IDD, m_backend);
+  send("AddDozClock 21 3 10:00:00");
+  EXPECT_EQ(passings(3), (Pairs{{"31", "10:00:00.00"}}));
+  run(ID_DETECTOR_TRANSLATION, [this](ui::Dialog& d) {
+    ASSERT_TRUE(d.UserType(DlgDetectorTranslation::IDC_FROM, "21"));
+    ASSERT_TRUE(d.UserType(DlgDetectorTranslation::IDC_TO, ""));
+    m_backend.QueueAnswer(ui::IDOK, "Identifiants de détecteurs invalides !");
+    ASSERT_TRUE(d.UserClick(ui::IDOK));
+    EXPECT_FALSE(d.HasEnded());
+    d.PressEscape();
+  }, DlgDetectorTranslation::IDD, m_backend);
+  EXPECT_EQ(GetDetectorSubstitution().from, "21");
+  EXPECT_EQ(GetDetectorSubstitution().to, "31");
+
+  // Shift on, limit 2h00: 01:59:59 counts as 25:59:59, 02:00:00 stays.
+  run(ID_OVER_MIDNIGHT, [](ui::Dialog& d) {
+    ASSERT_TRUE(d.UserClick(CDlgOverMidnight::IDC_ADD_HOURS));
+    ASSERT_TRUE(d.UserSelect(CDlgOverMidnight::IDC_LIMIT, 1));
+    ASSERT_TRUE(d.UserClick(ui::IDOK));
+  }, CDlgOverMidnight::IDD, m_backend);
+  send("AddDozClock 31 1 01:59:59");
+  send("AddDozClock 31 2 02:00:00");
+  EXPECT_EQ(passings(1), (Pairs{{"31", "25:59:59.00"}}));
+  EXPECT_EQ(passings(2), (Pairs{{"31", "02:00:00.00"}}));
+
+  // The options and the pair are not the competition's: the file is the same without them.
+  run(ID_DETECTION_OPTIONS, [](ui::Dialog& d) {
+    ASSERT_TRUE(d.UserClick(Options::IDC_UNKNOWN_IGNORE));
+    ASSERT_TRUE(d.UserClick(Options::IDC_REFUSE_DNS));
+    ASSERT_TRUE(d.UserClick(ui::IDOK));
+  }, Options::IDD, m_backend);
+  const testkit::TempDir files;
+  ASSERT_TRUE(doc->SaveDocument((files / "with.zel").string(), false));
+  const bool autoCreate = g_bAutoCreateRunners;
+  const bool refuseDNS = g_bRefuseDetectionsForDNS;
+  g_bAutoCreateRunners = true;
+  g_bRefuseDetectionsForDNS = false;
+  SetDetectorSubstitution({});
+  ASSERT_TRUE(doc->SaveDocument((files / "without.zel").string(), false));
+  const std::string with = testkit::ReadFile(files / "with.zel");
+  EXPECT_FALSE(with.empty());
+  EXPECT_TRUE(with == testkit::ReadFile(files / "without.zel"));
+  EXPECT_FALSE(autoCreate);
+  EXPECT_TRUE(refuseDNS);
+
+  // A restart reads them back from the workstation's settings.
+  theApp.ExitInstance();
+  m_started = false;
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(g_bAutoCreateRunners);
+  EXPECT_TRUE(g_bRefuseDetectionsForDNS);
+  EXPECT_FALSE(g_bRefuseDetectionsForArrived);
+  EXPECT_EQ(GetDetectorSubstitution().from, "21");
+  EXPECT_EQ(GetDetectorSubstitution().to, "31");
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// The runner menu's insertion runs the program's own window: the detector chosen and the time
+// typed there become one queued line a runner, which the detection thread takes in as it takes
+// the link's lines.
+TEST_F(RimboAppTest, InsertedDetectionsFromTheInstalledWindowReachEachRunner) {
+  ASSERT_TRUE(Start());
+  CRimboDoc* doc = theApp.GetDocument();
+  ASSERT_NE(doc, nullptr);
+  {
+    CDocLocker lock("test");
+    auto race = std::make_unique<CCourse>();
+    race->m_strName = "10 km";
+    race->GetDetector(0).m_strId = "31";
+    race->GetDetector(1).m_strId = "21";
+    race->m_wDetectorCount = 2;
+    CChrono start;
+    start.SetToStartOfToday();
+    CChrono eight;
+    eight.SetTime(8, 0, 0, 0);
+    race->m_startTime = start + eight;
+    for (int32_t bib : {12, 7}) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = bib;
+      runner->m_strLastName = "COUREUR" + std::to_string(bib);
+      runner->m_pCourse = race.get();
+      doc->GetRunnerList().push_back(std::move(runner));
+    }
+    doc->GetRaceList().push_back(std::move(race));
+  }
+  const InsertDetectionsDialog& dialog = GetRunnerMenuDialogs().insertDetections;
+  ASSERT_TRUE(dialog != nullptr);
+  m_backend.QueueDialog(CDlgInsertDetections::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetItemText(CDlgInsertDetections::IDC_COUNT), "2 coureurs :");
+    const int32_t at = d.FindStringExact(CDlgInsertDetections::IDC_DETECTOR, "31");
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(d.UserSelect(CDlgInsertDetections::IDC_DETECTOR, at));
+    ASSERT_TRUE(d.UserType(CDlgInsertDetections::IDC_TIME, "10:20:00"));
+    ASSERT_TRUE(d.UserClick(ui::IDOK));
+  });
+  InsertedDetections values;
+  ASSERT_TRUE(dialog({12, 7}, values));
+  EXPECT_EQ(values.strDetector, "31");
+  std::string reason;
+  ASSERT_TRUE(QueueInsertedDetections({12, 7}, values.strDetector, values.time, reason))
+      << reason;
+  const auto landed = [doc](int32_t bib) {
+    CDocLocker lock("test");
+    const CRunner* runner = doc->FindRunnerWithBib(bib);
+    return runner != nullptr && runner->m_passings.size() == 1 &&
+           runner->m_passings[0]->m_strDetector == "31" &&
+           runner->m_passings[0]->m_time.Format() == "10:20:00.00";
+  };
+  EXPECT_TRUE(detection_test::WaitFor([&] { return landed(12) && landed(7); }));
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
 

@@ -6,6 +6,7 @@
 #include "detections/result_server.h"
 #include "dialogs/dlg_get_label.h"
 #include "model/coul_item.h"
+#include "model/team.h"
 #include "operations/document_dialogs.h"
 #include "operations/keypad_capture.h"
 #include "operations/object_commands.h"
@@ -970,6 +971,54 @@ TEST_F(ConsoleBibTest, RefusedBibsKeepTheTimePendingAndTheRunnerUnchanged) {
   }));
 }
 
+// The two questions keep their place in the order of the checks: a bib refused earlier is never
+// asked about, and a Yes only leads to the checks that follow.
+TEST_F(ConsoleBibTest, TheControlBibQuestionsKeepTheirPlaceAmongTheRefusals) {
+  CRunner& runner = AddBibRefusalCases();
+  CPushedTime& first = Push(Reading(13, 10, 30, 0), 17);
+  Push(Reading(13, 10, 31, 0));
+  Push(Reading(13, 10, 32, 0), 42);
+  const std::string kMismatch = "associé au coureur 017 !\nEtes vous certain de vouloir saisir le dossard";
+  const std::string kLater = "trouvé ailleurs en tant que temps de contrôle";
+  struct Case {
+    const char* typed;
+    std::vector<std::pair<int, std::string>> answers;  // the questions asked, in order
+    std::string balloon;                               // empty: none
+    std::string message;                               // a message box instead
+  };
+  const Case kCases[] = {
+      {"abc", {}, "Numéro de dossard invalide !", ""},
+      {"0", {}, "Numéro de dossard invalide !", ""},
+      {"65578", {}, "[65578]\nCe coureur ne figure pas dans la liste des inscrits !", ""},
+      {"2", {}, "[002]\nCoureur déjà arrivé !\n(Importation Couloir 4 - Série 2)", ""},
+      {"80", {}, "[080]\nCe coureur n'est inscrit dans aucune course !", ""},
+      {"42", {{ui::IDNO, kMismatch + " 042 ?"}}, "", ""},
+      {"42", {{ui::IDYES, kMismatch + " 042 ?"}, {ui::IDNO, "(042) " + kLater}}, "", ""},
+      {"50", {{ui::IDYES, kMismatch + " 050 ?"}},
+       "[050]\nLa course de ce coureur n'est pas encore partie !\nOn ne peut lui affecter un "
+       "temps !", ""},
+      {"60", {{ui::IDYES, kMismatch + " 060 ?"}}, "", "Error#56300\nDetector Management"},
+      {"70", {{ui::IDYES, kMismatch + " 070 ?"}},
+       "Le coureur numéro 70 (COUREUR70) serait arrivé avant le départ de sa course...", ""},
+  };
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.typed);
+      for (const auto& [answer, question] : c.answers) m_ui.QueueAnswer(answer, question);
+      if (!c.message.empty()) m_ui.QueueAnswer(ui::IDOK, c.message);
+      EXPECT_EQ(TypeBib(d, c.typed), c.balloon);
+      EXPECT_EQ(m_ui.UnusedAnswers(), "");
+      ASSERT_EQ(m_doc.GetPushedTimes().size(), 3u);
+      EXPECT_EQ(m_doc.GetPushedTimes().front().get(), &first);
+      EXPECT_EQ(first.m_wControlBib, 17);
+      EXPECT_FALSE(runner.GetRawTime().IsSet());
+      EXPECT_EQ(d.GetFocusItem(), CDlgTimes::IDC_BIB);
+    }
+    d.PressEscape();
+  }));
+  for (int32_t bib : {50, 60, 70}) EXPECT_FALSE(m_doc.FindRunnerWithBib(bib)->GetRawTime().IsSet());
+}
+
 TEST_F(ConsoleBibTest, AGivenBibTimesTheRunnerAndShowsAsTheLastBib) {
   AddClassified(3);
   CRunner& runner = AddRunner(42, *m_race);
@@ -1067,10 +1116,19 @@ TEST_F(ConsoleBibTest, TheControlBibPromptSetsRemovesAndRefuses) {
   Push(Reading(13, 10, 30, 0), 17);
   Push(Reading(13, 10, 31, 0));
   const auto answer = [this](const char* typed, bool expectOpen) {
-    m_ui.QueueDialog(CDlgGetBibNumber::IDD, [typed, expectOpen](ui::Dialog& p) {
+    m_ui.QueueDialog(CDlgGetBibNumber::IDD, [this, typed, expectOpen](ui::Dialog& p) {
+      // The prompt waits with the competition free.
+      EXPECT_FALSE(GetDocLockHolder().has_value());
       p.UserType(CDlgGetBibNumber::IDC_BIB, typed);
+      const size_t before = m_ui.Popups().size();
       p.PressEnter();
       EXPECT_EQ(p.HasEnded(), !expectOpen);
+      if (expectOpen) {
+        EXPECT_EQ(m_ui.Popups().size(), before + 1);
+        if (m_ui.Popups().size() > before) {
+          EXPECT_EQ(m_ui.Popups().back().text, "Le dossard doit être compris entre 0 et 65535.");
+        }
+      }
       if (!p.HasEnded()) p.PressEscape();
     });
   };
@@ -1169,6 +1227,16 @@ TEST_F(ConsoleBibTest, TheTimedRunnerGoesToTheResultMonitorsAsOneSafeLine) {
   runner.m_strFirstName = "Jean";
   runner.SetUserField(0, "a\\b");
   runner.SetUserField(24, "fin");
+  CTeam club;
+  club.m_strName = "AC\\Ville";
+  runner.m_pTeam = &club;
+  CTeam marker;
+  marker.m_strName = "Élite\r\n";
+  runner.m_pMarker = &marker;
+  struct Unlink {
+    CRunner& runner;
+    ~Unlink() { runner.m_pTeam = runner.m_pMarker = nullptr; }
+  } unlink{runner};
   Push(Reading(13, 9, 59, 58, 450));  // 00:59:58.45, sent rounded up to the second
   ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
     EXPECT_EQ(TypeBib(d, "42"), "");
@@ -1176,19 +1244,22 @@ TEST_F(ConsoleBibTest, TheTimedRunnerGoesToTheResultMonitorsAsOneSafeLine) {
   }));
   const std::optional<std::string> line = monitor.ReadLine();
   ASSERT_TRUE(line.has_value());
-  // The unique id: the date, the time and a four-digit counter.
+  // The unique id: the date (yyyymmdd), the time (hhmmss) and a four-digit counter.
   const size_t idStart = std::string("RES:1 07\\").size();
   const size_t idEnd = line->find('\\', idStart);
   ASSERT_NE(idEnd, std::string::npos);
   const std::string id = line->substr(idStart, idEnd - idStart);
-  EXPECT_GE(id.size(), 4u);
+  EXPECT_EQ(id.size(), 18u) << id;
   EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
       << id;
-  std::string expected =
-      "RES:1 07\\" + id + "\\1\\10.500\\FRA\\10 km\\1\\1\\1\\42\\DU\xA4PONT  X\\Jean\\M\\-\\-\\" +
-      runner.GetTeamName() + "\\00:59:59\\xx\\3\\\\\\#U25\\a\xA4" "b\\";
-  for (int i = 1; i < 24; ++i) expected += "\\";
-  expected += "fin\\" + runner.GetMarkerName() + "\\";
+  // The line as written by hand from the record's fields, the unique id left to its form.
+  std::string expected = testkit::ReadFile(testkit::DataDir() / "timing/console_result_line.txt");
+  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(expected.substr(expected.size() - 2), "\r\n");
+  expected.erase(expected.size() - 2);
+  const size_t idAt = expected.find("{ID}");
+  ASSERT_NE(idAt, std::string::npos);
+  expected.replace(idAt, 4, id);
   EXPECT_EQ(*line, expected);
   // 48 fields: 22 before the user fields, 25 user fields, the marker.
   EXPECT_EQ(std::count(line->begin(), line->end(), '\\'), 48);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,12 +19,16 @@
 #include "timing/dlg_alter_chronos.h"
 #include "timing/dlg_chrono.h"
 #include "timing/dlg_export_detections.h"
+#include "timing/dlg_detections_options.h"
 #include "timing/dlg_detectors.h"
+#include "timing/dlg_insert_detections.h"
 #include "timing/dlg_intermediate_detector.h"
 #include "timing/dlg_manual_times.h"
+#include "timing/dlg_over_midnight.h"
 #include "timing/dlg_permute.h"
 #include "timing/dlg_recalage.h"
 #include "timing/dlg_redef_time.h"
+#include "timing/dlg_refuse_race_detections.h"
 #include "timing/dlg_time_number.h"
 #include "timing/dlg_times.h"
 #include "ui/services.h"
@@ -353,4 +358,112 @@ TEST_F(TimingDialogsGui, DetectorsDialogAndIntermediateParameters) {
   intermediate.SetDetector(values.detectors[0]);
   EXPECT_EQ(intermediate.DoModal(), ui::IDCANCEL);
   EXPECT_TRUE(parameters);
+}
+
+namespace {
+
+// A state changed by a click reaches the screen a few frames later; the picture waits for it.
+void LetTheDisplayCatchUp() {
+  for (int i = 0; i < 30; ++i) {
+    ui::PumpMessages();
+    std::this_thread::sleep_for(30ms);
+  }
+}
+
+}  // namespace
+
+// The workstation's detection-rule windows on a real display: the after-midnight shift, the
+// detection options, the detector substitution, the inserted detections and the refusal of a
+// race's detections; every control inside its window and apart, each pictured.
+TEST_F(TimingDialogsGui, DetectionRuleWindows) {
+  SetDetectorSubstitution({"21", "31"});
+  struct Case {
+    const char* picture;
+    std::function<std::unique_ptr<ui::Dialog>()> make;
+    std::function<void(ui::Dialog&)> check;
+  };
+  const Case cases[] = {
+      {"after_midnight.png",
+       [] {
+         auto dlg = std::make_unique<CDlgOverMidnight>();
+         dlg->m_nLimitHour = 24;
+         return dlg;
+       },
+       [](ui::Dialog& d) {
+         EXPECT_EQ(d.GetWindowText(), "Courses au-delà de minuit...");
+         EXPECT_EQ(d.GetCheck(CDlgOverMidnight::IDC_ADD_HOURS), 0);
+         EXPECT_EQ(d.GetCount(CDlgOverMidnight::IDC_LIMIT), 24);
+         EXPECT_EQ(d.GetCurSel(CDlgOverMidnight::IDC_LIMIT), 23);
+         EXPECT_FALSE(d.IsItemEnabled(CDlgOverMidnight::IDC_LIMIT));
+         ASSERT_TRUE(d.UserClick(CDlgOverMidnight::IDC_ADD_HOURS));
+         EXPECT_TRUE(d.IsItemEnabled(CDlgOverMidnight::IDC_LIMIT));
+         EXPECT_TRUE(d.IsItemEnabled(CDlgOverMidnight::IDC_LIMIT_LABEL));
+         LetTheDisplayCatchUp();
+       }},
+      {"detection_options.png",
+       [] {
+         auto dlg = std::make_unique<CDlgDetectionsOptions>();
+         dlg->m_values.autoCreateRunners = true;
+         return dlg;
+       },
+       [](ui::Dialog& d) {
+         EXPECT_EQ(d.GetWindowText(), "Options des Détections");
+         EXPECT_EQ(d.GetCheck(CDlgDetectionsOptions::IDC_NOT_STARTED_START), 1);
+         EXPECT_EQ(d.GetCheck(CDlgDetectionsOptions::IDC_UNKNOWN_CREATE), 1);
+         EXPECT_EQ(d.GetCheck(CDlgDetectionsOptions::IDC_DETECTOR_OTHER_RACE), 1);
+         EXPECT_EQ(d.GetCheck(CDlgDetectionsOptions::IDC_REFUSE_ARRIVED), 0);
+         EXPECT_EQ(d.GetCheck(CDlgDetectionsOptions::IDC_REFUSE_DNS), 0);
+       }},
+      {"detector_substitution.png", [] { return std::make_unique<DlgDetectorTranslation>(); },
+       [](ui::Dialog& d) {
+         EXPECT_EQ(d.GetWindowText(), "Substitution de détecteur");
+         EXPECT_EQ(d.GetItemText(DlgDetectorTranslation::IDC_FROM), "21");
+         EXPECT_EQ(d.GetItemText(DlgDetectorTranslation::IDC_TO), "31");
+       }},
+      {"insert_detections.png",
+       [] {
+         auto dlg = std::make_unique<CDlgInsertDetections>();
+         // Ten runners, the most shown with their names: five lines of two.
+         dlg->SetRunners({12, 7, 40, 41, 42, 43, 44, 45, 46, 47},
+                         {"Léa MARTIN", "Paul DURAND", "Anne PETIT", "Marie-Claire DE LA FONTAINE",
+                          "Jean DUPONT", "Luc MOREL", "Zoé ROUX", "Hugo BLANC", "Inès FAURE",
+                          "Théo GIRARD"});
+         dlg->m_detectors = {"31", "21"};
+         return dlg;
+       },
+       [](ui::Dialog& d) {
+         EXPECT_EQ(d.GetItemText(CDlgInsertDetections::IDC_COUNT), "10 coureurs :");
+         EXPECT_EQ(d.GetItemText(CDlgInsertDetections::IDC_RUNNERS)
+                       .rfind("12 (Léa MARTIN) \t 7 (Paul DURAND)\n40 (Anne PETIT) \t ", 0),
+                   0u);
+         EXPECT_EQ(d.GetCount(CDlgInsertDetections::IDC_DETECTOR), 2);
+         EXPECT_EQ(d.GetControlLook(CDlgInsertDetections::IDC_TOP_CHRONO).tooltip, "Top Chrono");
+         // The five lines stand in the runners' box, the longest pair in its width.
+         const platform::Rect runners = d.GetControlClientRect(CDlgInsertDetections::IDC_RUNNERS);
+         EXPECT_GE(runners.Height(),
+                   5 * d.GetControlClientRect(CDlgInsertDetections::IDC_COUNT).Height());
+       }},
+      {"refuse_race_detections.png",
+       [] {
+         auto dlg = std::make_unique<CDlgRefuseRaceDetections>();
+         dlg->m_strRace = "Semi-marathon de la Côte";
+         dlg->m_strRefusalTime = "18:30:00.00";
+         return dlg;
+       },
+       [](ui::Dialog& d) {
+         EXPECT_EQ(d.GetItemText(CDlgRefuseRaceDetections::IDC_RACE), "Semi-marathon de la Côte");
+         EXPECT_EQ(d.GetCheck(CDlgRefuseRaceDetections::IDC_LATER), 1);
+         EXPECT_EQ(d.GetItemText(CDlgRefuseRaceDetections::IDC_TIME), "18:30:00.00");
+         EXPECT_TRUE(d.IsItemEnabled(CDlgRefuseRaceDetections::IDC_TIME));
+         ASSERT_TRUE(d.UserClick(CDlgRefuseRaceDetections::IDC_NOW));
+         EXPECT_FALSE(d.IsItemEnabled(CDlgRefuseRaceDetections::IDC_TIME));
+         EXPECT_FALSE(d.IsItemEnabled(CDlgRefuseRaceDetections::IDC_HINT));
+         LetTheDisplayCatchUp();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    ShowPictured(*c.make(), c.picture, c.check);
+  }
+  SetDetectorSubstitution({});
 }
