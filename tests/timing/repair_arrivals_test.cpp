@@ -386,16 +386,12 @@ TEST_F(RepairArrivalsTest, CtrlShiftDeleteEmptiesTheBibsHalfASecondAfterTheAnswe
   Repair([this](CDlgRepairArrivals& dlg) {
     using T = CDlgRepairArrivals;
     ASSERT_TRUE(dlg.GetList(T::IDC_BIBS).UserClickRow(1));
-    m_ui.SetKeyDown(ui::VK_CONTROL, true);
-    m_ui.SetKeyDown(ui::VK_SHIFT, true);
     m_ui.QueueAnswer(ui::IDCANCEL, "supprimer tous les dossards");
-    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB));
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB, true, true));
     m_ui.AdvanceTime(std::chrono::milliseconds(600));
     EXPECT_EQ(dlg.GetLists().GetBibCount(), 3);
     m_ui.QueueAnswer(ui::IDOK, "supprimer tous les dossards");
-    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB));
-    m_ui.SetKeyDown(ui::VK_CONTROL, false);
-    m_ui.SetKeyDown(ui::VK_SHIFT, false);
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB, true, true));
     EXPECT_EQ(dlg.GetLists().GetBibCount(), 3);
     m_ui.AdvanceTime(std::chrono::milliseconds(500));
     EXPECT_EQ(dlg.GetLists().GetBibCount(), 0);
@@ -404,6 +400,27 @@ TEST_F(RepairArrivalsTest, CtrlShiftDeleteEmptiesTheBibsHalfASecondAfterTheAnswe
   });
   // Cancel wrote nothing.
   EXPECT_EQ(Runner(2)->GetOfficialTime(), Reading(13, 9, 41, 0));
+}
+
+// The click's own event decides: Ctrl alone removes the selected bib only, and so does a click
+// whose event carried no key while the keyboard reads Ctrl and Shift down.
+TEST_F(RepairArrivalsTest, OnlyAClickCarryingCtrlAndShiftEmptiesTheBibs) {
+  AddArrivedRace();
+  Repair([this](CDlgRepairArrivals& dlg) {
+    using T = CDlgRepairArrivals;
+    ASSERT_TRUE(dlg.GetList(T::IDC_BIBS).UserClickRow(0));
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB, true, false));
+    EXPECT_EQ(Rows(dlg, T::IDC_BIBS),
+              (std::vector<std::string>{"[001] n° 002", "[002] n° 003"}));
+    m_ui.SetKeyDown(ui::VK_CONTROL, true);
+    m_ui.SetKeyDown(ui::VK_SHIFT, true);
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB));
+    m_ui.SetKeyDown(ui::VK_CONTROL, false);
+    m_ui.SetKeyDown(ui::VK_SHIFT, false);
+    m_ui.AdvanceTime(std::chrono::milliseconds(600));
+    EXPECT_EQ(Rows(dlg, T::IDC_BIBS), std::vector<std::string>{"[001] n° 003"});
+    dlg.PressEscape();
+  });
 }
 
 // What stays unpaired is red, a tie copy grey, the rest black; a selected line is white on the
