@@ -13,7 +13,6 @@
 #include "model/course.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
-#include "services/window_helpers.h"
 #include "ui/services.h"
 
 namespace {
@@ -388,7 +387,8 @@ void CDlgRepairArrivals::OnBibDown() {
 }
 
 void CDlgRepairArrivals::OnDeleteBib() {
-  if (IsCtrlDown() && IsShiftDown()) {
+  // Ctrl and Shift as the click's own event carried them.
+  if (IsClickCtrlDown() && IsClickShiftDown()) {
     const char* question = g_bLangFR ? "Voulez-vous supprimer tous les dossards de cette liste ?"
                                      : "Do you want to remove all bib numbers from this list?";
     if (AppMessageBox(question, ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDCANCEL)

@@ -641,18 +641,26 @@ void Dialog::SendNotify(int32_t id, Notify code) {
   OnCommand(id, code);
 }
 
-void Dialog::SendClick(int32_t id, bool ctrl) {
-  const bool before = m_clickCtrl;
+void Dialog::SendClick(int32_t id, bool ctrl, bool shift) {
+  const bool ctrlBefore = m_clickCtrl;
+  const bool shiftBefore = m_clickShift;
   m_clickCtrl = ctrl;
+  m_clickShift = shift;
   SendNotify(id, Notify::Clicked);
-  m_clickCtrl = before;
+  m_clickCtrl = ctrlBefore;
+  m_clickShift = shiftBefore;
 }
 
-bool Dialog::UserClick(int32_t id, bool ctrl) {
-  const bool before = m_clickCtrl;
+bool Dialog::UserClick(int32_t id, bool ctrl) { return UserClick(id, ctrl, false); }
+
+bool Dialog::UserClick(int32_t id, bool ctrl, bool shift) {
+  const bool ctrlBefore = m_clickCtrl;
+  const bool shiftBefore = m_clickShift;
   m_clickCtrl = ctrl;
+  m_clickShift = shift;
   const bool done = UserClick(id);
-  m_clickCtrl = before;
+  m_clickCtrl = ctrlBefore;
+  m_clickShift = shiftBefore;
   return done;
 }
 

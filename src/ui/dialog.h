@@ -447,9 +447,13 @@ class Dialog : public Window {
   bool UserClick(int32_t id);
   /// A click whose event says Ctrl was held (or not); handlers read it with IsClickCtrlDown.
   bool UserClick(int32_t id, bool ctrl);
+  /// A click whose event says which of Ctrl and Shift were held.
+  bool UserClick(int32_t id, bool ctrl, bool shift);
   /// Whether the click being handled came with Ctrl held, as its event said: the key state
   /// read apart from the event is unreliable under some window systems.
   bool IsClickCtrlDown() const { return m_clickCtrl; }
+  /// Whether the click being handled came with Shift held, as its event said.
+  bool IsClickShiftDown() const { return m_clickShift; }
   bool UserDoubleClick(int32_t id);
   bool UserType(int32_t id, const std::string& text);
   bool UserSelect(int32_t id, int32_t index);
@@ -532,8 +536,8 @@ class Dialog : public Window {
   void SizeFromWidget(SizeKind kind, platform::Size client);
   /// Sends a notification as the control would.
   void SendNotify(int32_t id, Notify code);
-  /// Sends a button's click with the Ctrl state its event carried.
-  void SendClick(int32_t id, bool ctrl);
+  /// Sends a button's click with the Ctrl and Shift states its event carried.
+  void SendClick(int32_t id, bool ctrl, bool shift = false);
 
  protected:
   /// After the controls exist; false keeps the focus where the dialog put it.
@@ -631,6 +635,7 @@ class Dialog : public Window {
   bool m_maximized = false;
   bool m_placesControls = false;
   bool m_clickCtrl = false;
+  bool m_clickShift = false;
   DialogCursor m_cursor = DialogCursor::Arrow;
   Picture m_cursorPicture{};
   platform::Point m_cursorHotSpot{};

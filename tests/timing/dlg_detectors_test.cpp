@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../detections/command_fixture.h"
+#include "detections/dlg_doz_recal.h"
 #include "dialogs/dlg_select_course.h"
 #include "timing/dlg_intermediate_detector.h"
 #include "timing_fixture.h"
@@ -450,6 +451,145 @@ TEST_F(DlgDetectorsTest, ImportFromAnotherRace) {
   EXPECT_EQ(m_race->GetDetector(0).m_strId, "31");
 }
 
+// The role checks at OK come as a chain: each question only after Yes to the one before; No to
+// any keeps the dialog open. Intermediates that count as finish stand for the finish line.
+TEST_F(DlgDetectorsTest, RoleChecksAskInTurn) {
+  struct Question {
+    int answer;
+    const char* text;
+  };
+  struct Case {
+    std::vector<Det> detectors;
+    bool lapFinish;  // the intermediate "20" counts as finish
+    std::vector<Question> questions;
+    bool closes;
+    const char* why;
+  };
+  const char* const kStarts = "Plusieurs détecteurs sont définis sur la ligne de Départ";
+  const char* const kFinishes = "Plusieurs détecteurs sont définis sur la ligne d'Arrivée";
+  const char* const kBoth = "ainsi que des détecteurs intermédiaires faisant office";
+  const char* const kNone = "Aucun détecteur n'est défini sur la ligne d'Arrivée";
+  const Case kCases[] = {
+      {{{"31", kFinish, 10.0}, {"32", kFinish, 10.0}}, false, {{ui::IDYES, kFinishes}}, true,
+       "two finishes, agreed"},
+      {{{"31", kFinish, 10.0}, {"32", kFinish, 10.0}}, false, {{ui::IDNO, kFinishes}}, false,
+       "two finishes, refused"},
+      {{{"31", kFinish, 10.0}, {"20", kInter, 5.0}}, true, {{ui::IDNO, kBoth}}, false,
+       "a finish and an intermediate counting as finish"},
+      {{{"20", kInter, 5.0}}, true, {}, true,
+       "an intermediate counting as finish is a finish line"},
+      {{{"1", kStart, 0}, {"2", kStart, 0}, {"31", kFinish, 10.0}, {"32", kFinish, 10.0}},
+       false,
+       {{ui::IDYES, kStarts}, {ui::IDNO, kFinishes}},
+       false,
+       "the finishes are asked after Yes to the starts"},
+      {{{"1", kStart, 0}, {"2", kStart, 0}, {"20", kInter, 5.0}}, false, {{ui::IDNO, kStarts}},
+       false, "No to the starts asks nothing more"},
+      {{{"20", kInter, 5.0}}, false, {{ui::IDYES, kNone}}, true, "no finish, agreed"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    int32_t i = 0;
+    for (const Det& d : c.detectors) {
+      CDozDetector& det = m_race->GetDetector(i++);
+      det.Reset();
+      det.m_strId = d.id;
+      det.m_wRole = d.role;
+      det.m_dFirstDistance = d.km;
+      if (d.role == kInter && c.lapFinish) det.m_bUseLastPassingAsArrival = 1;
+    }
+    m_race->m_wDetectorCount = static_cast<uint16_t>(i);
+    bool ended = false;
+    Open([&](CDlgDetectors& dlg) {
+      for (const Question& q : c.questions) m_ui.QueueAnswer(q.answer, q.text);
+      dlg.PressEnter();
+      ended = dlg.HasEnded();
+      if (!ended) dlg.PressEscape();
+    });
+    EXPECT_EQ(ended, c.closes);
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+  }
+}
+
+// "Supprimer" takes the selected line away and selects the one before it (the first line when
+// the first went); the five buttons carry their tips.
+TEST_F(DlgDetectorsTest, DeleteSelectsTheLineBeforeAndButtonsHaveTips) {
+  SetRaceDetectors(*m_race, {{"10", kStart, 0}, {"20", kInter, 5.0}, {"31", kFinish, 10.0}});
+  Open([&](CDlgDetectors& dlg) {
+    struct Tip {
+      int32_t id;
+      const char* text;
+    };
+    const Tip kTips[] = {
+        {D::IDC_ADD, "Ajouter un détecteur"},
+        {D::IDC_DELETE, "Supprimer le détecteur sélectionné"},
+        {D::IDC_IMPORT, "Importer tous les détecteurs d'une autre course"},
+        {D::IDC_REALIGN, "Redéfinir le handicap du détecteur\nen se basant sur le premier passage"},
+        {D::IDC_PARAMETERS, "Définir le paramétrage avancé du détecteur\nintermédiaire"},
+    };
+    for (const Tip& t : kTips) {
+      SCOPED_TRACE(t.text);
+      EXPECT_EQ(dlg.GetControlLook(t.id).tooltip.rfind(t.text, 0), 0u);
+    }
+
+    ASSERT_EQ(LineIds(dlg), "10 20 31");
+    dlg.GetList(D::IDC_LIST).UserClickRow(2);
+    dlg.UserClick(D::IDC_DELETE);
+    EXPECT_EQ(LineIds(dlg), "10 20");
+    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetFirstSelectedRow(), 1);
+    EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "20") << "the fields show the line selected";
+    dlg.GetList(D::IDC_LIST).UserClickRow(0);
+    dlg.UserClick(D::IDC_DELETE);
+    EXPECT_EQ(LineIds(dlg), "20");
+    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetFirstSelectedRow(), 0);
+    dlg.UserClick(D::IDC_DELETE);
+    EXPECT_EQ(dlg.GetLineCount(), 0);
+    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_DELETE)) << "nothing left to delete";
+    EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "");
+    dlg.PressEscape();
+  });
+  EXPECT_EQ(m_race->GetDetectorCount(), 3) << "Cancel keeps the race's detectors";
+}
+
+// "Recalage sur coureur..." on a detector with passings: the re-alignment dialog is labelled
+// with the detector, its result becomes the reference time, and OK offers to move the race
+// start to it. The start line's zero was the race start; the first runner crossed two minutes
+// later, so the race left at 10:02.
+TEST_F(DlgDetectorsTest, RealignmentOnARunnerGivesTheReferenceTime) {
+  SetRaceDetectors(*m_race, {{"10", kStart, 0}, {"31", kFinish, 10.0}});
+  m_race->m_startTime = Reading(13, 10, 0, 0);
+  // Detection times are times of day, as the detection server gives them.
+  m_race->GetDetector(0).m_referenceTime = timingtest::At(10, 0, 0);
+  CRunner& runner = AddRunner(7, *m_race);
+  Pass(runner, "10", timingtest::At(10, 2, 0));
+  DetectorsDialogValues values;
+  std::string result;
+  EXPECT_EQ(Open(
+                [&](CDlgDetectors& dlg) {
+                  ASSERT_EQ(LineIds(dlg), "10 31");
+                  ASSERT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "10");
+                  m_ui.QueueDialog(CDlgDozRecal::IDD, [](ui::Dialog& recal) {
+                    EXPECT_EQ(recal.GetItemText(CDlgDozRecal::IDC_EXPLANATION),
+                              "Handicap détecteur 10");
+                    recal.UserType(CDlgDozRecal::IDC_BIB, "7");
+                    recal.UserType(CDlgDozRecal::IDC_TIME, "00:00:00.00");
+                    recal.PressEnter();
+                  });
+                  dlg.UserClick(D::IDC_REALIGN);
+                  result = dlg.GetItemText(D::IDC_HANDICAP);
+                  EXPECT_EQ(result, "10:02:00.00");
+                  EXPECT_EQ(dlg.GetLineDetector(0).m_referenceTime.Format(), result);
+                  m_ui.QueueAnswer(ui::IDYES, "partie à 10:02:00.00");
+                  dlg.UserClick(ui::IDOK);
+                },
+                &values),
+            ui::IDOK);
+  ASSERT_EQ(values.nCount, 2);
+  EXPECT_EQ(values.detectors[0].m_referenceTime.Format(), "10:02:00.00");
+  ASSERT_TRUE(values.newRaceStart.has_value());
+  EXPECT_EQ(*values.newRaceStart, Reading(13, 10, 2, 0));
+}
+
 // The intermediate detector's parameters: each refusal names its fault, and what passes is
 // stored as the detector reads it.
 TEST(CDlgIntermediateDetector, ChecksAndStoresTheParameters) {
@@ -472,6 +612,8 @@ TEST(CDlgIntermediateDetector, ChecksAndStoresTheParameters) {
       {"4", "1", I::IDC_LIST_MODE, "", "10 21.1 35 40", "5", "Le nombre de distances fournies",
        "one distance too many"},
       {"4", "1", I::IDC_LIST_MODE, "", "10  21.1 35", "5", nullptr, "blanks separate"},
+      {"4", "1", I::IDC_LIST_MODE, "", "10\r\n21.1 35", "5", "Le nombre de distances fournies",
+       "a line break does not separate two distances"},
       {"3", "1", I::IDC_STEP_MODE, "0", "", "5", "Distance invalide !", "a step of 0"},
       {"3", "1", I::IDC_STEP_MODE, "-2", "", "5", "Distance invalide !", "a negative step"},
       {"3", "1", I::IDC_SAME_MODE, "", "", "km", "Distance invalide !", "no distance"},

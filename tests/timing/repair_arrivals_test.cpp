@@ -87,6 +87,15 @@ class RepairArrivalsTest : public timingtest::TimingTest {
       AddRunner(bib, race).SetOfficialTime(Reading(13, 9, 39 + bib, 0));
     return race;
   }
+  /// That 10 km and a 5 km started at 09:30 whose runner 20 arrived at 09:50, saved and read
+  /// back.
+  void AddTwoArrivedRaces() {
+    AddArrivedRace();
+    CCourse& other = AddRace("5 km");
+    other.m_startTime = Reading(13, 9, 30, 0);
+    AddRunner(20, other).SetOfficialTime(Reading(13, 9, 50, 0));
+    SaveAndReopen();
+  }
 };
 
 TEST_F(RepairArrivalsTest, OnlyStartedRacesWithoutChipsAreOfferedAndAClassicRaceListsPassings) {
@@ -267,11 +276,7 @@ TEST_F(RepairArrivalsTest, ADuplicateBibBlocksOkAndIsShownByItsPlaces) {
 }
 
 TEST_F(RepairArrivalsTest, ARaceChangeAsksWhatToDoWithTheChanges) {
-  AddArrivedRace();
-  CCourse& other = AddRace("5 km");
-  other.m_startTime = Reading(13, 9, 30, 0);
-  AddRunner(20, other).SetOfficialTime(Reading(13, 9, 50, 0));
-  SaveAndReopen();
+  AddTwoArrivedRaces();
   Repair([this](CDlgRepairArrivals& dlg) {
     using T = CDlgRepairArrivals;
     ASSERT_TRUE(dlg.GetList(T::IDC_BIBS).UserClickRow(0));
@@ -381,16 +386,12 @@ TEST_F(RepairArrivalsTest, CtrlShiftDeleteEmptiesTheBibsHalfASecondAfterTheAnswe
   Repair([this](CDlgRepairArrivals& dlg) {
     using T = CDlgRepairArrivals;
     ASSERT_TRUE(dlg.GetList(T::IDC_BIBS).UserClickRow(1));
-    m_ui.SetKeyDown(ui::VK_CONTROL, true);
-    m_ui.SetKeyDown(ui::VK_SHIFT, true);
     m_ui.QueueAnswer(ui::IDCANCEL, "supprimer tous les dossards");
-    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB));
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB, true, true));
     m_ui.AdvanceTime(std::chrono::milliseconds(600));
     EXPECT_EQ(dlg.GetLists().GetBibCount(), 3);
     m_ui.QueueAnswer(ui::IDOK, "supprimer tous les dossards");
-    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB));
-    m_ui.SetKeyDown(ui::VK_CONTROL, false);
-    m_ui.SetKeyDown(ui::VK_SHIFT, false);
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB, true, true));
     EXPECT_EQ(dlg.GetLists().GetBibCount(), 3);
     m_ui.AdvanceTime(std::chrono::milliseconds(500));
     EXPECT_EQ(dlg.GetLists().GetBibCount(), 0);
@@ -399,6 +400,149 @@ TEST_F(RepairArrivalsTest, CtrlShiftDeleteEmptiesTheBibsHalfASecondAfterTheAnswe
   });
   // Cancel wrote nothing.
   EXPECT_EQ(Runner(2)->GetOfficialTime(), Reading(13, 9, 41, 0));
+}
+
+// The click's own event decides: Ctrl alone removes the selected bib only, and so does a click
+// whose event carried no key while the keyboard reads Ctrl and Shift down.
+TEST_F(RepairArrivalsTest, OnlyAClickCarryingCtrlAndShiftEmptiesTheBibs) {
+  AddArrivedRace();
+  Repair([this](CDlgRepairArrivals& dlg) {
+    using T = CDlgRepairArrivals;
+    ASSERT_TRUE(dlg.GetList(T::IDC_BIBS).UserClickRow(0));
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB, true, false));
+    EXPECT_EQ(Rows(dlg, T::IDC_BIBS),
+              (std::vector<std::string>{"[001] n° 002", "[002] n° 003"}));
+    m_ui.SetKeyDown(ui::VK_CONTROL, true);
+    m_ui.SetKeyDown(ui::VK_SHIFT, true);
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB));
+    m_ui.SetKeyDown(ui::VK_CONTROL, false);
+    m_ui.SetKeyDown(ui::VK_SHIFT, false);
+    m_ui.AdvanceTime(std::chrono::milliseconds(600));
+    EXPECT_EQ(Rows(dlg, T::IDC_BIBS), std::vector<std::string>{"[001] n° 003"});
+    dlg.PressEscape();
+  });
+}
+
+// What stays unpaired is red, a tie copy grey, the rest black; a selected line is white on the
+// line's colour (navy for a plain one).
+TEST_F(RepairArrivalsTest, LinesAreColouredByWhatTheyPairWith) {
+  CCourse& race = AddArrivedRace();
+  AddRunner(4, race);
+  AddRunner(5, race);
+  m_doc.m_bLanesCarryBibs = 1;  // cross mode: the tie copies
+  Repair([](CDlgRepairArrivals& dlg) {
+    using T = CDlgRepairArrivals;
+    static constexpr ui::Color kWhite = ui::Rgb(255, 255, 255);
+    static constexpr ui::Color kBlack = ui::Rgb(0, 0, 0);
+    struct Line {
+      int32_t list;
+      int32_t row;
+      ui::Color mark;  // the text when not selected, the background when selected
+      const char* why;
+    };
+    const auto expectLines = [&dlg](std::initializer_list<Line> lines) {
+      for (const Line& l : lines) {
+        SCOPED_TRACE(l.why);
+        const ui::ListRowSource* rows = dlg.GetList(l.list).GetRowSource();
+        ASSERT_NE(rows, nullptr);
+        ui::Color text = 0;
+        ui::Color back = 0;
+        ASSERT_TRUE(rows->GetCellColors(l.row, 0, false, text, back));
+        EXPECT_EQ(text, l.mark == T::kNavy ? kBlack : l.mark);
+        EXPECT_EQ(back, kWhite);
+        ASSERT_TRUE(rows->GetCellColors(l.row, 0, true, text, back));
+        EXPECT_EQ(text, kWhite);
+        EXPECT_EQ(back, l.mark);
+      }
+    };
+    ASSERT_TRUE(dlg.IsItemVisible(T::IDC_DUPLICATE_TIME));
+    ASSERT_TRUE(dlg.GetList(T::IDC_TIMES).UserClickRow(0));
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DUPLICATE_TIME));
+    ASSERT_EQ(Rows(dlg, T::IDC_TIMES),
+              (std::vector<std::string>{"[001]  00:40:00.00", "[002]  00:40:00.00 +01",
+                                        "[003]  00:41:00.00", "[004]  00:42:00.00"}));
+    expectLines({{T::IDC_TIMES, 0, T::kNavy, "a plain time with its bib"},
+                 {T::IDC_TIMES, 1, T::kGrey, "a tie copy with its bib"},
+                 {T::IDC_TIMES, 3, T::kRed, "a time past the last bib"},
+                 {T::IDC_BIBS, 2, T::kNavy, "a bib with its time"}});
+    InsertBib(dlg, 4, T::IDC_INSERT_AFTER);
+    ASSERT_TRUE(dlg.GetList(T::IDC_BIBS).UserClickRow(3));
+    InsertBib(dlg, 5, T::IDC_INSERT_AFTER);
+    expectLines({{T::IDC_TIMES, 3, T::kNavy, "the last time has a bib now"},
+                 {T::IDC_BIBS, 4, T::kRed, "a bib past the last time"}});
+    dlg.PressEscape();
+  });
+}
+
+// A race change answered Yes writes the race being repaired, then shows the one chosen.
+TEST_F(RepairArrivalsTest, ARaceChangeAnsweredYesWritesTheRaceFirst) {
+  AddTwoArrivedRaces();
+  m_doc.SetModifiedFlag(false);
+  Repair([this](CDlgRepairArrivals& dlg) {
+    using T = CDlgRepairArrivals;
+    ASSERT_TRUE(dlg.GetList(T::IDC_BIBS).UserClickRow(0));
+    ASSERT_TRUE(dlg.UserClick(T::IDC_DELETE_BIB));
+    m_ui.QueueAnswer(ui::IDYES, "Vous avez modifié les données de la course\n10 km");
+    ASSERT_TRUE(dlg.UserSelect(T::IDC_RACE, dlg.FindStringExact(T::IDC_RACE, "5 km")));
+    EXPECT_EQ(Rows(dlg, T::IDC_BIBS), std::vector<std::string>{"[001] n° 020"});
+    EXPECT_FALSE(dlg.GetLists().IsModified());
+    // Written already: the runners of the 10 km have their new times while the window is open.
+    EXPECT_FALSE(Runner(1)->IsClassified());
+    EXPECT_EQ(Runner(2)->GetOfficialTime(), Reading(13, 9, 40, 0));
+    dlg.PressEscape();
+  });
+  EXPECT_EQ(Runner(3)->GetOfficialTime(), Reading(13, 9, 41, 0));
+  ASSERT_EQ(m_doc.GetPushedTimes().size(), 1u) << "the time left without a bib";
+  EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_time, Reading(13, 9, 42, 0));
+  EXPECT_EQ(Runner(20)->GetOfficialTime(), Reading(13, 9, 50, 0));
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
+// Into an empty bib list both insert buttons put the bib at the top, with no selection; the
+// others go before or after the selected one. With "Synchroniser" off the lists are selected
+// apart, and the box stays off for the next opening in the run; "Décaler >>" with no time
+// selected offers the first time.
+TEST_F(RepairArrivalsTest, BibsInsertedAroundTheSelectionAndSelectionsApart) {
+  CCourse& race = AddRace("10 km");
+  race.m_startTime = Reading(13, 9, 0, 0);
+  for (int32_t bib = 1; bib <= 4; ++bib) AddRunner(bib, race);
+  Push(Reading(13, 9, 40, 0));
+  Push(Reading(13, 9, 41, 0));
+  Repair([](CDlgRepairArrivals& dlg) {
+    using T = CDlgRepairArrivals;
+    ASSERT_EQ(dlg.GetList(T::IDC_BIBS).GetItemCount(), 0);
+    EXPECT_TRUE(dlg.IsItemEnabled(T::IDC_INSERT_BEFORE)) << "an empty list needs no selection";
+    EXPECT_TRUE(dlg.IsItemEnabled(T::IDC_INSERT_AFTER));
+    InsertBib(dlg, 2, T::IDC_INSERT_BEFORE);
+    EXPECT_EQ(dlg.GetList(T::IDC_BIBS).GetFirstSelectedRow(), 0);
+    InsertBib(dlg, 1, T::IDC_INSERT_BEFORE);
+    InsertBib(dlg, 3, T::IDC_INSERT_AFTER);
+    EXPECT_EQ(Rows(dlg, T::IDC_BIBS),
+              (std::vector<std::string>{"[001] n° 001", "[002] n° 003", "[003] n° 002"}));
+    EXPECT_EQ(dlg.GetList(T::IDC_BIBS).GetFirstSelectedRow(), 1);
+    EXPECT_EQ(dlg.GetList(T::IDC_TIMES).GetFirstSelectedRow(), 1) << "synchronised";
+
+    ASSERT_TRUE(dlg.UserClick(T::IDC_SYNCHRONIZE));
+    EXPECT_EQ(dlg.GetCheck(T::IDC_SYNCHRONIZE), 0);
+    ASSERT_TRUE(dlg.GetList(T::IDC_TIMES).UserClickRow(0));
+    EXPECT_EQ(dlg.GetList(T::IDC_BIBS).GetFirstSelectedRow(), 1) << "left where it was";
+    dlg.PressEscape();
+  });
+  Repair([this](CDlgRepairArrivals& dlg) {
+    using T = CDlgRepairArrivals;
+    EXPECT_EQ(dlg.GetCheck(T::IDC_SYNCHRONIZE), 0) << "kept for the run";
+    ASSERT_EQ(dlg.GetList(T::IDC_TIMES).GetFirstSelectedRow(), -1);
+    m_ui.QueueDialog(CDlgOffsetChronos::IDD, [](ui::Dialog& d) {
+      EXPECT_EQ(d.GetItemText(CDlgOffsetChronos::IDC_FIRST_INDEX), "1");
+      EXPECT_EQ(d.GetItemText(CDlgOffsetChronos::IDC_LAST_INDEX), "1");
+      d.PressEscape();
+    });
+    ASSERT_TRUE(dlg.UserClick(T::IDC_SHIFT_TIMES));
+    EXPECT_EQ(Rows(dlg, T::IDC_TIMES),
+              (std::vector<std::string>{"[001]  00:40:00.00", "[002]  00:41:00.00"}));
+    dlg.PressEscape();
+  });
+  EXPECT_EQ(m_doc.GetPushedTimes().size(), 2u) << "Cancel gives the times back untouched";
 }
 
 }  // namespace

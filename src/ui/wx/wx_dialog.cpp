@@ -604,15 +604,20 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
     {
       // The button's click event has no key state: the release of the mouse button that
       // makes the click has it.
-      auto ctrl = std::make_shared<bool>(false);
-      w->Bind(wxEVT_LEFT_UP, [ctrl](wxMouseEvent& e) {
-        *ctrl = e.ControlDown();
+      struct Held {
+        bool ctrl = false;
+        bool shift = false;
+      };
+      auto keys = std::make_shared<Held>();
+      w->Bind(wxEVT_LEFT_UP, [keys](wxMouseEvent& e) {
+        keys->ctrl = e.ControlDown();
+        keys->shift = e.ShiftDown();
         e.Skip();
       });
-      w->Bind(wxEVT_BUTTON, [dlg, id, ctrl](wxCommandEvent&) {
-        const bool held = *ctrl;
-        *ctrl = false;
-        Guarded("button", [&] { dlg->SendClick(id, held); });
+      w->Bind(wxEVT_BUTTON, [dlg, id, keys](wxCommandEvent&) {
+        const Held held = *keys;
+        *keys = Held{};
+        Guarded("button", [&] { dlg->SendClick(id, held.ctrl, held.shift); });
       });
       break;
     }
