@@ -26,6 +26,11 @@ enum class BibCheck {
   StartAfterTime,      // the race started after the time
 };
 
+/// Told on the bib field of the finish console and of the times typed with bibs when the
+/// runner of a bib is in no race.
+inline constexpr const char* kRunnerWithoutRaceText =
+    "Ce coureur n'est inscrit dans aucune course !";
+
 /// The timekeeper's answers to the two questions of a bib against a control bib.
 struct BibConfirmations {
   bool controlBib = false;

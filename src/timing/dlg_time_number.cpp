@@ -248,7 +248,7 @@ void CDlgTimeNumber::OnValidate() {
     return;
   }
   if (runner->m_pCourse == nullptr) {
-    Refuse("Ce coureur n'est inscrit dans aucune course !", IDC_BIB);
+    Refuse(kRunnerWithoutRaceText, IDC_BIB);
     return;
   }
   if (runner->IsClassified()) {

@@ -639,7 +639,7 @@ void CDlgTimes::ShowBibRefusal(const BibAssignment& checked) {
     }
     case BibCheck::NoRace:
       ShowControlBalloonText(
-          *this, BracketedBib(bib, "Ce coureur n'est inscrit dans aucune course !"), IDC_BIB);
+          *this, BracketedBib(bib, kRunnerWithoutRaceText), IDC_BIB);
       break;
     case BibCheck::RaceNotStarted:
       ShowControlBalloonText(

@@ -103,6 +103,26 @@ TEST_F(ClubExportsTest, ClubsFileHoldsTheClubsOnlyAndTheSourceKeepsItsListsInOrd
   EXPECT_TRUE(copy.GetReservedTimes().empty());
 }
 
+// A swap of clubs and markers in force is undone first: the file keeps the clubs as clubs and
+// the markers as markers.
+TEST_F(ClubExportsTest, ClubsFileAfterASwapKeepsClubsAndMarkersApart) {
+  m_doc.GetMarkerList().push_back(std::make_unique<CTeam>());
+  m_doc.GetMarkerList().back()->m_strName = "Entreprise";
+  m_doc.InvertTeamsAndMarkers();
+  ASSERT_EQ(m_doc.GetTeamList().front()->m_strName, "Entreprise");
+  m_doc.m_strCompetitionName = "Foulées de Montbrison";
+  m_ui.QueueFile(PathOf("clubs.zel"));
+  ExportTeamsFile(m_doc);
+
+  CRimboDoc copy;
+  ASSERT_TRUE(copy.OnOpenDocument(PathOf("clubs.zel")));
+  ASSERT_EQ(copy.GetTeamList().size(), 2u);
+  EXPECT_EQ(copy.GetTeamList()[0]->m_strName, "AS Montbrison");
+  EXPECT_EQ(copy.GetTeamList()[1]->m_strName, "Sans rien");
+  ASSERT_EQ(copy.GetMarkerList().size(), 1u);
+  EXPECT_EQ(copy.GetMarkerList()[0]->m_strName, "Entreprise");
+}
+
 TEST_F(ClubExportsTest, ExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
   const std::string path = PathOf("clubs.zel");
   testkit::WriteFile(path, "previous");

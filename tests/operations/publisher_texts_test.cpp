@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "export_fixture.h"
 #include "model/category_table.h"
@@ -136,6 +139,29 @@ TEST_F(PublisherTextsTest, CommandOffersTheEditorOrSaysNoRunnerWasWritten) {
   m_ui.QueueAnswer(ui::IDOK, "La course n'est pas encore partie !");
   ExportPublisherText(m_doc, PublisherText::kVideotex);
   EXPECT_EQ(m_ui.FileChoosers().size(), 2u) << "no file asked for a race not started";
+}
+
+// "Yes" to the question opens the file in the user's editor ($VISUAL, given the path as its own
+// argument, blanks and all).
+TEST_F(PublisherTextsTest, YesOpensTheFileInTheEditor) {
+  const std::filesystem::path script = m_dir / "editor.sh";
+  const std::filesystem::path opened = m_dir / "opened.txt";
+  const std::filesystem::path partial = m_dir / "partial";
+  testkit::WriteFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + partial.string() +
+                                 "\"\nmv \"" + partial.string() + "\" \"" + opened.string() +
+                                 "\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  testkit::ScopedEnv visual("VISUAL", script.string());
+  m_doc.GetCourseList().resize(1);
+  std::erase_if(m_doc.GetRunnerList(), [&](const auto& r) { return r->m_pCourse != m_race; });
+  const std::string file = PathOf("sport info.txt");
+  m_ui.QueueFile(file);
+  m_ui.QueueAnswer(ui::IDYES, "Voulez-vous le visualiser");
+  ExportPublisherText(m_doc, PublisherText::kSportInfo);
+  // The editor runs on its own; its note appears whole once it has run.
+  for (int i = 0; i < 1000 && !std::filesystem::exists(opened); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(testkit::ReadFile(opened), file);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "export_fixture.h"
 #include "operations/shared_folders.h"
@@ -73,6 +74,28 @@ TEST_F(CopyToExportDiskTest, FailedSaveCopiesNothing) {
   m_ui.QueueAnswer(ui::IDOK, "lecture seule");
   CopyCompetitionToExportDisk(m_doc);
   EXPECT_FALSE(std::filesystem::exists(m_dir / "disk/Cross.zel"));
+}
+
+// A copy that cannot be written is told, and the copy made before stays whole beside no
+// temporary file.
+TEST_F(CopyToExportDiskTest, FailedCopyKeepsThePreviousCopy) {
+  std::filesystem::create_directories(m_dir / "disk");
+  SetDiskFolder(PathOf("disk"));
+  testkit::WriteFile(m_dir / "disk/Cross.zel", "copy of yesterday");
+  AddClub("US Feurs");
+  m_doc.SetModifiedFlag(true);
+  {
+    testkit::ReadOnlyFolder readOnly(m_dir / "disk");
+    m_ui.QueueAnswer(ui::IDOK, "Erreur d'écriture fichier");
+    CopyCompetitionToExportDisk(m_doc);
+  }
+  EXPECT_FALSE(m_doc.IsModified()) << "the save itself went through";
+  EXPECT_NE(Read("course/Cross.zel").find("US Feurs"), std::string::npos);
+  EXPECT_EQ(Read("disk/Cross.zel"), "copy of yesterday");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir / "disk"))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Cross.zel"});
 }
 
 TEST_F(CopyToExportDiskTest, SharedFoldersReadADefaultAndWriteAllFiveKeys) {

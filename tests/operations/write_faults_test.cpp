@@ -17,8 +17,11 @@
 #include "export_fixture.h"
 #include "model/interm_chrono.h"
 #include "operations/background_export.h"
+#include "operations/club_exports.h"
 #include "operations/export_text_options.h"
 #include "operations/federation_exports.h"
+#include "operations/publisher_texts.h"
+#include "operations/races_json.h"
 #include "operations/runner_exports.h"
 #include "operations/settings_commands.h"
 #include "platform/files.h"
@@ -129,6 +132,10 @@ struct Writer {
       run;
   bool toStatusLine;  ///< the background export tells the status line, never a box
   const char* told = "Erreur";  ///< part of the message box's text
+  /// Questions answered with OK before the failure is told, when the previous file is there.
+  std::vector<const char*> askedFirst = {};
+  /// A first message of the failure, before `told`.
+  const char* toldFirst = nullptr;
 };
 
 class WriteFaultsTable : public WriteFaultsTest {};
@@ -212,6 +219,48 @@ TEST_F(WriteFaultsTable, EveryWriterTellsTheUserKeepsThePreviousFileAndLeavesNoT
          doc.OnExportELogica();
        },
        false},
+      {"races as JSON command", "races.json",
+       [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
+          const std::string& path) {
+         ui.QueueFile(path);
+         ExportJsonRaces(doc);
+       },
+       false},
+      {"Sport-Info command", "sportinfo.txt",
+       [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
+          const std::string& path) {
+         ui.QueueFile(path);
+         ExportPublisherText(doc, PublisherText::kSportInfo);
+       },
+       false},
+      {"videotex command", "scratch.txt",
+       [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
+          const std::string& path) {
+         ui.QueueFile(path);
+         ExportPublisherText(doc, PublisherText::kVideotex);
+       },
+       false},
+      {"clubs text command", "clubs.txt",
+       [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
+          const std::string& path) {
+         // A club, so that the file outgrows the size limit.
+         if (doc.GetTeamList().empty()) {
+           doc.GetTeamList().push_back(std::make_unique<CTeam>());
+           doc.GetTeamList().back()->m_strName = "Athlétic Club du Pays de Montbrison";
+         }
+         ui.QueueFile(path);
+         ExportTextTeams(doc);
+       },
+       false},
+      {"clubs-only competition file command", "clubs.zel",
+       [](WriteFaultsTest&, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
+          const std::string& path) {
+         ui.QueueFile(path);
+         ExportTeamsFile(doc);
+         EXPECT_EQ(doc.GetRunnerList().size(), 40u) << "the runners are back";
+       },
+       false, "Erreur d'écriture fichier", {"existe déjà. L'écraser ?"},
+       "Impossible d'enregistrer le fichier"},
       {"relay laps command", "laps.txt",
        [](WriteFaultsTest& test, CRimboDoc& doc, ui::headless::HeadlessBackend& ui,
           const std::string& path) {
@@ -268,6 +317,9 @@ TEST_F(WriteFaultsTable, EveryWriterTellsTheUserKeepsThePreviousFileAndLeavesNoT
           fault == Fault::MissingFolder ? folder / "gone" / writer.file : folder / writer.file;
       if (fault != Fault::MissingFolder) testkit::WriteFile(target, kPrevious);
       m_windows.statuses.clear();
+      if (fault != Fault::MissingFolder)
+        for (const char* question : writer.askedFirst) m_ui.QueueAnswer(ui::IDOK, question);
+      if (writer.toldFirst != nullptr) m_ui.QueueAnswer(ui::IDOK, writer.toldFirst);
       if (!writer.toStatusLine) m_ui.QueueAnswer(ui::IDOK, writer.told);
       // Confirmed on this computer before the fault: the settings file is no part of it.
       if (writer.toStatusLine) {

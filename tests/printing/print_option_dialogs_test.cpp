@@ -236,6 +236,18 @@ TEST_F(PrintOptionsTest, WithoutPageNumbersThePageRangeIsGreyedAndTheHelpExplain
               "numéros de pages soit désactivé\nConsultez le menu Imprimer...");
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  // The English program explains it in English.
+  g_bLangFR = false;
+  Play(G::IDD, [this](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(G::IDC_HELP));
+    EXPECT_EQ(m_ui.Popups().back().text,
+              "If pages pages numbers are grayed, the page numbers\ncomputation may not be "
+              "active.\nSee the menu Print...");
+  });
+  CDlgPrintGeneral english;
+  english.m_bPageNumbers = false;
+  EXPECT_EQ(english.DoModal(), ui::IDCANCEL);
+  g_bLangFR = true;
 }
 
 // Each number out of its range is refused with the range message, the focus on the field.

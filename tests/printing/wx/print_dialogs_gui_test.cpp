@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "controls/balloon_help.h"
 #include "controls/wx/dialog_checks.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -16,6 +18,7 @@
 #include "printing/dlg_user_defined_printing.h"
 #include "printing/print_option_dialogs.h"
 #include "services/globals.h"
+#include "services/settings.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
@@ -100,3 +103,98 @@ TEST_F(PrintDialogsGui, DisplayedTimeOnScreen) {
   EXPECT_EQ(RunUseSplitTimeDialog(m_doc, *m_race), CIntermDesc(-1, 1, -1, 1));
   EXPECT_TRUE(m_played);
 }
+
+// The questions asked before a list prints: each on screen with its controls inside and apart,
+// the choices the user meets first, pictured.
+TEST_F(PrintDialogsGui, PreviewChooserOnScreen) {
+  std::vector<CDlgPreview::Entry> entries = BuildPreviewEntries(m_doc, true);
+  const int32_t count = static_cast<int32_t>(entries.size());
+  Play("print_preview_chooser.png", "Aperçu avant Impression", [count](ui::Dialog& d) {
+    using P = CDlgPreview;
+    ASSERT_EQ(d.GetCount(P::IDC_LIST), count);
+    EXPECT_EQ(d.GetString(P::IDC_LIST, 8), "Détails Temps Intermédiaires");
+    EXPECT_EQ(d.GetString(P::IDC_LIST, count - 2), "Détections coureurs");
+    EXPECT_EQ(d.GetString(P::IDC_LIST, count - 1), "Podium du 10");
+    EXPECT_EQ(d.GetCurSel(P::IDC_LIST), 0);
+    EXPECT_GT(d.GetControlClientRect(P::IDC_LIST).Height(), 80) << "several entries in view";
+    EXPECT_TRUE(d.UserClick(ui::IDCANCEL));
+  });
+  CDlgPreview dlg(std::move(entries));
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  EXPECT_TRUE(m_played);
+}
+
+// Without the page-count dry run the page range is greyed and the help button beside it shows
+// its balloon.
+TEST_F(PrintDialogsGui, RankingOptionsWithThePageRangeGreyed) {
+  using G = CDlgPrintGeneral;
+  Play("print_ranking_options.png", "Impression de classement général", [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetCheck(G::IDC_ALL), 1);
+    EXPECT_FALSE(d.IsItemEnabled(G::IDC_PAGES));
+    for (const int32_t id : {G::IDC_FIRST_PAGE, G::IDC_LAST_PAGE, G::IDC_START_BIB,
+                             G::IDC_LIMIT_COUNT, G::IDC_COPIES})
+      EXPECT_FALSE(d.IsItemEnabled(id)) << id;
+    EXPECT_TRUE(d.IsItemVisible(G::IDC_HELP));
+    EXPECT_EQ(d.GetItemText(G::IDC_COPIES), "1") << "a preview prints no copies";
+    EXPECT_EQ(d.GetItemText(G::IDC_LIMIT_COUNT), "3");
+    EXPECT_TRUE(d.UserClick(G::IDC_HELP));
+    ASSERT_EQ(CBalloonHelp::OpenBalloonCount(), 1u);
+    EXPECT_TRUE(ui::wx::WaitUntilShown(CBalloonHelp::Launched().front()->GetWindow(), 10s));
+    CBalloonHelp::CloseAllBalloons();
+    EXPECT_TRUE(d.UserClick(G::IDC_LIMIT));
+    EXPECT_TRUE(d.IsItemEnabled(G::IDC_LIMIT_COUNT));
+    EXPECT_TRUE(d.UserClick(ui::IDCANCEL));
+  });
+  CDlgPrintGeneral dlg;
+  dlg.m_nCopies = -1;
+  dlg.m_bPageNumbers = false;
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  EXPECT_TRUE(m_played);
+}
+
+TEST_F(PrintDialogsGui, RegistrationsOrderOnScreen) {
+  using R = CDlgPrintInscriptSortType;
+  Play("print_registrations_order.png", "Impression des inscriptions", [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetCheck(R::IDC_ALPHABETICAL), 1);
+    EXPECT_EQ(d.GetItemText(R::IDC_RANDOM), "Tri aléatoire");
+    EXPECT_FALSE(d.IsItemEnabled(R::IDC_LIMIT));
+    EXPECT_TRUE(d.UserClick(R::IDC_RANDOM));
+    EXPECT_TRUE(d.IsItemEnabled(R::IDC_LIMIT));
+    EXPECT_EQ(d.GetItemText(R::IDC_LIMIT), "25");
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  CDlgPrintInscriptSortType dlg;
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(dlg.m_nOrder, 2);
+  EXPECT_TRUE(m_played);
+}
+
+TEST_F(PrintDialogsGui, CategoryOptionsAndCopiesOnScreen) {
+  using C = CDlgPrintCategoriesRanking;
+  Play("print_category_options.png", "Impression de classement par catégories",
+       [](ui::Dialog& d) {
+         EXPECT_EQ(d.GetCheck(C::IDC_BY_SEX), 1);
+         EXPECT_FALSE(d.IsItemEnabled(C::IDC_LIMIT));
+         EXPECT_TRUE(d.UserClick(C::IDC_LIMIT_ON));
+         EXPECT_EQ(d.GetItemText(C::IDC_LIMIT), "3");
+         EXPECT_TRUE(d.IsItemEnabled(C::IDC_LIMIT));
+         EXPECT_TRUE(d.UserClick(ui::IDOK));
+       });
+  CDlgPrintCategoriesRanking categories;
+  EXPECT_EQ(categories.DoModal(), ui::IDOK);
+  EXPECT_EQ(categories.m_bLimitOn, 1);
+  EXPECT_EQ(categories.m_nLimit, 3);
+
+  m_played = false;
+  Play("print_copies.png", "Nombre de copies", [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetItemText(CDlgNbCopies::IDC_COPIES), "1");
+    EXPECT_EQ(d.GetRange(CDlgNbCopies::IDC_COPIES_SPIN).y, 99);
+    EXPECT_TRUE(d.UserType(CDlgNbCopies::IDC_COPIES, "100"));
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  CDlgNbCopies copies;
+  EXPECT_EQ(copies.DoModal(), ui::IDOK);
+  EXPECT_EQ(copies.m_nCopies, 100);
+  EXPECT_TRUE(m_played);
+}
+
