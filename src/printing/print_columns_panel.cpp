@@ -22,14 +22,15 @@ std::function<ui::Window*()>& PanelParent() {
   return parent;
 }
 
-// The panel stands at the right edge of the work area, beside the preview.
+// The panel stands in the bottom right corner of the work area: beside the preview's page,
+// clear of its tool bar.
 void PlaceBesidePreview(CDlgPrintColumns& panel) {
   const platform::Rect work = ui::GetWorkArea();
   const platform::Rect rect = panel.GetWindowRect();
   const int32_t width = rect.right - rect.left;
   const int32_t height = rect.bottom - rect.top;
   if (width <= 0 || height <= 0) return;
-  panel.MoveWindow({work.right - width, work.top, work.right, work.top + height});
+  panel.MoveWindow({work.right - width, work.bottom - height, work.right, work.bottom});
 }
 
 CDlgPrintColumns* EnsurePanel() {

@@ -20,6 +20,8 @@
 #include "printing/ranking_lists.h"
 #include "printing/registrations_list.h"
 #include "services/doc_locker.h"
+#include "ui/pdf_surface.h"
+#include "ui/preview_window.h"
 
 namespace {
 
@@ -43,6 +45,18 @@ CPrintColumnList Columns(const std::vector<std::string>& keywords) {
     }
   }
   return rows;
+}
+
+// Pixels of the shading colour on a page drawn by the preview (every other pixel looked at).
+int32_t ShadedPixels(ui::PreviewWindow& preview) {
+  std::unique_ptr<ui::PdfSurface> page = preview.RenderPage(600);
+  if (!page) return -1;
+  int32_t shaded = 0;
+  const platform::Size size = page->GetSize();
+  for (int32_t y = 0; y < size.cy; y += 2)
+    for (int32_t x = 0; x < size.cx; x += 2)
+      if (page->GetPixel({x, y}) == kHighlightedColumnColor) ++shaded;
+  return shaded;
 }
 
 class CDlgPrintColumnsTest : public printtest::PrintTest {
@@ -563,9 +577,11 @@ TEST_F(CDlgPrintColumnsTest, PanelShadesTheSelectedColumnAndForgetsDeletedPrints
   EXPECT_FALSE(panel.IsItemEnabled(D::IDC_LAYOUT));
   EXPECT_EQ(Items(panel, D::IDC_LAYOUT).size(), 6u);
   // The third row shades the third column, also once the preview is laid out again.
+  EXPECT_EQ(ShadedPixels(*preview), 0);
   ClickCell(panel, 2, kCellNumber);
   m_ui.RunPostedCalls();
   EXPECT_EQ(GetPageModel().GetHighlightedColumn(), 2);
+  EXPECT_GT(ShadedPixels(*preview), 0);
   ASSERT_TRUE(panel.UserClick(D::IDC_WIDEN));
   m_ui.RunPostedCalls();
   EXPECT_EQ(GetPageModel().GetHighlightedColumn(), 2);
@@ -575,6 +591,7 @@ TEST_F(CDlgPrintColumnsTest, PanelShadesTheSelectedColumnAndForgetsDeletedPrints
   ASSERT_TRUE(panel.UserClick(D::IDC_DEFAULT_COLUMNS));
   m_ui.RunPostedCalls();
   EXPECT_EQ(GetPageModel().GetHighlightedColumn(), -1);
+  EXPECT_EQ(ShadedPixels(*preview), 0);
   ASSERT_TRUE(panel.UserClick(D::IDC_CUSTOM_COLUMNS));
   m_ui.RunPostedCalls();
   EXPECT_EQ(GetPageModel().GetHighlightedColumn(), 2);
