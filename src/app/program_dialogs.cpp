@@ -51,7 +51,6 @@
 #include "printing/certificate_run.h"
 #include "printing/dlg_print_columns.h"
 #include "printing/dlg_user_defined_printing.h"
-#include "printing/print_columns_panel.h"
 #include "printing/print_frame.h"
 #include "operations/settings_commands.h"
 #include "printing/report_printer.h"
@@ -297,7 +296,6 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetUserPrintTimesDialog(RunAlterChronosDialog);
   SetUserPrintColumnsDialog(RunUserPrintColumnsDialog);
   SetPrintColumnsDialog(RunPrintColumnsDialog);
-  SetPrintColumnsPanelParent([]() -> ui::Window* { return g_pMainFrame; });
   // The print race of the print commands and the preview.
   static CPrintRaceChooser printRaceChooser;
   SetPrintDialogs(&printRaceChooser);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <utility>
 
 #include "document/rimbo_doc.h"
 #include "model/pr_perso.h"
@@ -17,10 +16,7 @@ namespace {
 
 // The one panel; it lives from the first preview that wants it until it is destroyed.
 CDlgPrintColumns* g_pPanel = nullptr;
-std::function<ui::Window*()>& PanelParent() {
-  static std::function<ui::Window*()> parent;
-  return parent;
-}
+
 
 // The panel stands in the bottom right corner of the work area: beside the preview's page,
 // clear of its tool bar.
@@ -36,17 +32,13 @@ void PlaceBesidePreview(CDlgPrintColumns& panel) {
 CDlgPrintColumns* EnsurePanel() {
   if (g_pPanel != nullptr) return g_pPanel;
   auto panel = std::make_unique<CDlgPrintColumns>();
-  if (!panel->CreatePanel(PanelParent() ? PanelParent()() : nullptr)) return nullptr;
+  if (!panel->CreatePanel(nullptr)) return nullptr;
   PlaceBesidePreview(*panel);
   g_pPanel = panel.release();
   return g_pPanel;
 }
 
 }  // namespace
-
-void SetPrintColumnsPanelParent(std::function<ui::Window*()> parent) {
-  PanelParent() = std::move(parent);
-}
 
 void OpenPrintColumnsPanel(CRimboDoc& doc, int32_t printType) {
   CDlgPrintColumns* panel = EnsurePanel();
@@ -77,6 +69,12 @@ void ShowPrintColumnsPanel(bool show) {
   if (g_pPanel == nullptr) return;
   if (show) {
     g_pPanel->ShowWindow(true);
+    // A window system may centre a dialog over its owner once it has mapped it again: placed
+    // again after that.
+    PlaceBesidePreview(*g_pPanel);
+    ui::PostToUiThread([] {
+      if (g_pPanel != nullptr && g_pPanel->IsWindowVisible()) PlaceBesidePreview(*g_pPanel);
+    });
     g_pPanel->RefreshLayout();
     return;
   }

@@ -1,22 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 class CDlgPrintColumns;
 class CPrPerso;
 class CRimboDoc;
 
-namespace ui {
-class Window;
-}
-
 // The print-columns window beside the print preview: one for the whole program, made by the
 // first preview of a list with editable columns, hidden when the preview ends, destroyed by a
-// preview of another list and at exit.
+// preview of another list and at exit. It stays above the other windows, in the corner of
+// the screen.
 
-/// Gives the window the panel is created over (the main window); without it, none.
-void SetPrintColumnsPanelParent(std::function<ui::Window*()> parent);
 /// The panel for a print type (1, 2, 4 or 5), made when there is none; the competition's user
 /// prints offered too.
 void OpenPrintColumnsPanel(CRimboDoc& doc, int32_t printType);
