@@ -159,6 +159,12 @@ void RefreshPrintPreviewColumns(int32_t highlightedColumn) {
 void PostPreviewRelease(bool landscape) {
   ui::PostToUiThread([landscape] {
     SetDefaultPrinterLandscape(landscape);
-    if (ui::PreviewWindow* preview = GetPrintPreview()) preview->Relayout(landscape);
+    ui::PreviewWindow* preview = GetPrintPreview();
+    if (preview == nullptr) return;
+    // The run laid out again forgets the shaded column: the panel still shows it selected.
+    const int32_t shaded = GetPageModel().GetHighlightedColumn();
+    preview->Relayout(landscape);
+    GetPageModel().SetHighlightedColumn(shaded);
+    preview->Refresh(false);
   });
 }

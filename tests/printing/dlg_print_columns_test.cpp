@@ -18,7 +18,9 @@
 #include "printing/print_frame.h"
 #include "printing/print_preview.h"
 #include "printing/ranking_lists.h"
+#include "printing/printer_routines.h"
 #include "printing/registrations_list.h"
+#include "printing/user_defined_print.h"
 #include "services/doc_locker.h"
 #include "ui/pdf_surface.h"
 #include "ui/preview_window.h"
@@ -621,4 +623,36 @@ TEST_F(CDlgPrintColumnsTest, PanelShadesTheSelectedColumnAndForgetsDeletedPrints
   m_frame.SetType(kPrintRaceList);
   static_cast<void>(OpenPrintPreview(m_frame));
   EXPECT_FALSE(HasPrintColumnsPanel());
+}
+
+// The preview of a user print opens the panel on that print; its columns and orientation are
+// the print's own.
+TEST_F(CDlgPrintColumnsTest, UserPrintPreviewOpensThePanelOnThatPrint) {
+  InstallUserDefinedPrint(m_frame);
+  m_frame.SetDocument(&m_doc);
+  m_frame.SetPrintRace(AddRace("10 km"));
+  Print("Podium");
+  CPrPerso& tours = Print("Tours");
+  tours.m_bHasLayoutText = 1;
+  tours.m_strLayoutText = "NAME\tNom\t20\t-1\nPASS\tTours\t5\t1\n";
+  m_frame.SetUserPrint(&tours, &tours);
+  m_frame.SetType(kPrintUserDefined);
+  ASSERT_TRUE(OpenPrintPreview(m_frame));
+  ASSERT_TRUE(HasPrintColumnsPanel());
+  D& panel = *GetPrintColumnsPanel();
+  EXPECT_EQ(panel.GetCurSel(D::IDC_LAYOUT), 5);
+  EXPECT_EQ(panel.GetCurrentLayout(), (PrintColumnsLayout{kPrintUserDefined, &tours}));
+  EXPECT_EQ(Keywords(panel.GetModel().GetRows()), (std::vector<std::string>{"NAME", "PASS"}));
+  ShowPrintColumnsPanel(true);
+  ClickCell(panel, 1, kCellNumber);
+  ASSERT_TRUE(panel.UserClick(D::IDC_UP));
+  ASSERT_TRUE(panel.UserSelect(D::IDC_ORIENTATION, 1));
+  m_ui.RunPostedCalls();
+  EXPECT_EQ(tours.m_strLayoutText, "PASS\tTours\t5\t1\nNAME\tNom\t20\t-1\n");
+  EXPECT_EQ(tours.m_bLandscape, 1);
+  EXPECT_EQ(GetPageModel().GetHighlightedColumn(), 0);
+  ASSERT_NE(GetPrintPreview(), nullptr);
+  EXPECT_TRUE(GetPrintPreview()->IsLandscape()) << "laid out again in the new orientation";
+  EXPECT_TRUE(IsDefaultPrinterLandscape());
+  SetDefaultPrinterLandscape(false);
 }
