@@ -486,6 +486,11 @@ void CDlgPrintColumns::OnCellEdited(int32_t item, int32_t subItem) {
   const int32_t code = PrintColumnsEditCode(item, subItem);
   const int32_t row = code / 100;
   const int32_t cell = code % 100;
+  // Escape in a text editor keeps the old value: nothing changed.
+  if ((cell == kCellTitle || cell == kCellWidth) && m_edit.IsCancelled()) {
+    GetList(IDC_LIST).RedrawRows(row, row);
+    return;
+  }
   if (m_model.ApplyEdit(row, cell, m_editText) == CPrintColumnsModel::EditResult::Refused &&
       cell == kCellTitle) {
     ShowControlBalloonText(*this, TitleRefusedText(), IDC_LIST);

@@ -399,6 +399,13 @@ TEST_F(CDlgPrintColumnsTest, CellEditorsAndRadiosReachTheLayout) {
     EXPECT_TRUE(printtest::LastBalloonAt(m_ui, d, D::IDC_LIST,
                                          "Un titre ne peut contenir ni tabulation ni virgule."));
     EXPECT_EQ(Cells(d, 0)[kCellTitle], "Nom");
+    // Escape keeps the title.
+    m_doc.SetModifiedFlag(false);
+    ClickCell(d, 0, kCellTitle);
+    ASSERT_TRUE(list.UserEditorType(CListCtrlEdit::kDefaultId, "X"));
+    ASSERT_TRUE(list.UserEditorEvent(CListCtrlEdit::kDefaultId, ui::InPlaceEnd::Escape));
+    EXPECT_EQ(Cells(d, 0)[kCellTitle], "Nom");
+    EXPECT_FALSE(m_doc.IsModified());
     // A typed title.
     ClickCell(d, 0, kCellTitle);
     ASSERT_TRUE(list.UserEditorType(CListCtrlEdit::kDefaultId, " complet"));
