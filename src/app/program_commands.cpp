@@ -449,6 +449,8 @@ CommandTable BuildProgramCommands() {
                       "Runner identity preview...", ACC_ALT, 'R', Doc(&CRimboDoc::OnRunnerInfo)});
     t.push_back({ID_COMPETITION_NOTES, "Compétition", "Notes...", "Notes...", ACC_CTRL, 'N',
                  Doc(&CRimboDoc::OnCompetitionNotes)});
+    t.push_back({ID_PRINTED_PAGES, "Imprimer", "Configuration des pages imprimées...",
+                 "Printed pages configuration...", 0, 0, Doc(&CRimboDoc::OnPrintedPagesConfig)});
     // The sheets of the runners; with Ctrl on a competition without runners, the certificate
     // station. Both come with the program's dialogs.
     t.push_back({ID_RUNNER_SHEETS, "Imprimer", "Fiches Individuelles coureurs",

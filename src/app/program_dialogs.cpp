@@ -49,6 +49,7 @@
 #include "operations/object_commands.h"
 #include "operations/runner_exports.h"
 #include "printing/certificate_run.h"
+#include "printing/dlg_print_columns.h"
 #include "printing/dlg_user_defined_printing.h"
 #include "printing/print_frame.h"
 #include "operations/settings_commands.h"
@@ -154,6 +155,8 @@ class CCompetitionDialogs : public ICompetitionDialogs {
     dlg.SetRace(target.race);
     static_cast<void>(dlg.DoModal());
   }
+  // The columns of the printed pages: the dialog stores its layouts in the competition itself.
+  void EditPrintColumns(CRimboDoc& doc) override { RunPrintColumnsDialog(doc); }
   void ShowCertificateScreen(CRimboDoc& doc) override {
     if (!HasCertificateStation()) return;
     CDlgRunnerDiplomaScreen screen(&doc);
@@ -289,8 +292,11 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetRelayDetectionsDialog(RunRelayDetectionsDialog);
   SetChunkDetectionsDialog(RunChunkDetectionsDialog);
   SetSplitExpressionDialog(RunAlterChronosDialog);
-  // The time alterations of a user print, from its definition dialog.
+  // The time alterations and the columns of a user print, from its definition dialog; the
+  // columns of the rankings from the ranking settings; the columns panel over the main window.
   SetUserPrintTimesDialog(RunAlterChronosDialog);
+  SetUserPrintColumnsDialog(RunUserPrintColumnsDialog);
+  SetPrintColumnsDialog(RunPrintColumnsDialog);
   // The print race of the print commands and the preview.
   static CPrintRaceChooser printRaceChooser;
   SetPrintDialogs(&printRaceChooser);

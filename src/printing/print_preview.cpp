@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "controls/app_message_box.h"
+#include "document/rimbo_doc.h"
+#include "printing/page_model.h"
+#include "printing/print_columns_panel.h"
 #include "printing/print_frame.h"
 #include "printing/print_option_dialogs.h"
 #include "printing/printer_routines.h"
@@ -47,8 +50,36 @@ bool ClosePrintPreview() {
   return wasOpen;
 }
 
+namespace {
+
+// The print-columns panel follows the list previewed: the four lists with a layout of the
+// competition and the user prints have one; any other list destroys it.
+void OpenColumnsPanelFor(CPrintFrame& frame) {
+  CRimboDoc* doc = frame.GetDocument();
+  switch (frame.GetType()) {
+    case kPrintRegistrations:
+    case kPrintGeneralRanking:
+    case kPrintCategoryRanking:
+    case kPrintTeamRanking:
+      if (doc != nullptr) OpenPrintColumnsPanel(*doc, frame.GetType());
+      return;
+    case kPrintUserDefined:
+      if (doc != nullptr) {
+        OpenPrintColumnsPanelForUserPrint(*doc,
+                                          static_cast<const CPrPerso*>(frame.GetUserPrintKey()));
+      }
+      return;
+    default:
+      DestroyPrintColumnsPanel();
+      return;
+  }
+}
+
+}  // namespace
+
 bool OpenPrintPreview(CPrintFrame& frame) {
   ClosePrintPreview();
+  OpenColumnsPanelFor(frame);
   OpenPreview& preview = Current();
   preview.printout = std::make_unique<CPrintFramePrintout>(frame);
   preview.window = std::make_unique<ui::PreviewWindow>(*preview.printout, frame.WantsLandscape(),
@@ -60,6 +91,11 @@ bool OpenPrintPreview(CPrintFrame& frame) {
       static_cast<void>(frame.RunPrintJob());
     });
   });
+  // "Configurer" shows and hides the panel; the panel goes out of sight with the preview.
+  preview.window->SetColumnsButton({[] { return HasPrintColumnsPanel(); },
+                                    [] { return IsPrintColumnsPanelVisible(); },
+                                    [](bool show) { ShowPrintColumnsPanel(show); }});
+  preview.window->SetCloseHandler([] { ShowPrintColumnsPanel(false); });
   if (!preview.window->Start()) {
     preview.window.reset();
     preview.printout.reset();
@@ -109,9 +145,26 @@ void OnFilePrintPreview(CPrintFrame& frame, const std::vector<PrintRunnerKey>& s
   static_cast<void>(OpenPrintPreview(frame));
 }
 
+void RefreshPrintPreviewColumns(int32_t highlightedColumn) {
+  ui::PostToUiThread([highlightedColumn] {
+    ui::PreviewWindow* preview = GetPrintPreview();
+    if (preview == nullptr) return;
+    // Laying the pages out again ends the run that shaded a column: the shading comes after.
+    preview->Refresh(true);
+    GetPageModel().SetHighlightedColumn(highlightedColumn);
+    preview->Refresh(false);
+  });
+}
+
 void PostPreviewRelease(bool landscape) {
   ui::PostToUiThread([landscape] {
     SetDefaultPrinterLandscape(landscape);
-    if (ui::PreviewWindow* preview = GetPrintPreview()) preview->Relayout(landscape);
+    ui::PreviewWindow* preview = GetPrintPreview();
+    if (preview == nullptr) return;
+    // The run laid out again forgets the shaded column: the panel still shows it selected.
+    const int32_t shaded = GetPageModel().GetHighlightedColumn();
+    preview->Relayout(landscape);
+    GetPageModel().SetHighlightedColumn(shaded);
+    preview->Refresh(false);
   });
 }

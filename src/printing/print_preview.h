@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -29,3 +30,6 @@ bool ClosePrintPreview();
 /// A layout's orientation changed: the preview is laid out again in a posted call, the
 /// printer's orientation following.
 void PostPreviewRelease(bool landscape);
+/// A layout's columns or the column to shade (-1: none) changed: in a posted call, the
+/// preview lays its pages out again and shades that column.
+void RefreshPrintPreviewColumns(int32_t highlightedColumn);

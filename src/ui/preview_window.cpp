@@ -44,6 +44,20 @@ void PreviewWindow::Close() {
   m_open = false;
   m_printout.OnEndPrinting(*m_measure, m_info);
   m_measure.reset();
+  const std::function<void()> closed = std::move(m_closed);
+  m_closed = nullptr;
+  if (closed) closed();
+  Changed();
+}
+
+void PreviewWindow::Refresh(bool relayout) {
+  if (!m_open) return;
+  if (relayout) {
+    const int32_t page = m_info.currentPage;
+    Relayout(m_landscape);
+    if (!m_open) return;
+    m_info.currentPage = std::clamp(page, 1, std::max(1, m_info.GetMaxPage()));
+  }
   Changed();
 }
 

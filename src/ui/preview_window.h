@@ -72,6 +72,11 @@ class PreviewWindow {
   void SetChangeHandler(std::function<void()> changed) { m_changed = std::move(changed); }
   /// The layout's orientation changed: the printout is laid out again on the new sheet.
   void Relayout(bool landscape);
+  /// What the pages show changed (columns, shading): drawn again, with `relayout` after the
+  /// printout is laid out again on the same sheet, the page shown kept as far as it goes.
+  void Refresh(bool relayout);
+  /// Called once when the preview closes.
+  void SetCloseHandler(std::function<void()> closed) { m_closed = std::move(closed); }
 
  private:
   void Changed() const;
@@ -87,6 +92,7 @@ class PreviewWindow {
   ColumnsButton m_columns;
   std::function<void()> m_print;
   std::function<void()> m_changed;
+  std::function<void()> m_closed;
 };
 
 }  // namespace ui

@@ -110,7 +110,7 @@ TEST_F(PrintDefinitionRows, DefinitionsOpenTheTimeAlterationWindow) {
   AddDetectors();
   m_ui.QueueDialog(CDlgUserDefinedPrinting::IDD, [this](ui::Dialog& d) {
     using U = CDlgUserDefinedPrinting;
-    EXPECT_FALSE(d.IsItemEnabled(U::IDC_CONTENTS)) << "the column window is not installed yet";
+    EXPECT_FALSE(d.IsItemEnabled(U::IDC_CONTENTS)) << "no definition chosen yet";
     ASSERT_TRUE(d.UserClick(U::IDC_ADD));
     m_ui.QueueDialog(CDlgAlterChronos::IDD, [](ui::Dialog& alter) { alter.PressEscape(); });
     ASSERT_TRUE(d.IsItemEnabled(U::IDC_ALTER_TIMES));

@@ -14,6 +14,7 @@
 #include "model/team.h"
 #include "platform/process.h"
 #include "printing/page_model.h"
+#include "printing/print_columns_panel.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
@@ -109,6 +110,8 @@ class PrintTest : public ::testing::Test {
     m_doc.m_strCompetitionName = "Foulées d'Hiver";
   }
   void TearDown() override {
+    // A preview of a list with columns leaves the columns panel over this test's competition.
+    DestroyPrintColumnsPanel();
     FreeStringOverrides();
     GetPageModel() = CPageModel();
     EXPECT_EQ(m_ui.UnusedAnswers(), "");

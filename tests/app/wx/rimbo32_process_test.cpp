@@ -3279,4 +3279,120 @@ TEST_F(Rimbo32Process, UpdateCheckShowsTheNewVersionNotice) {
   ExpectCleanEnd(pid, "update");
 }
 
+// "Imprimer > Configuration des pages imprimées..." opens the print columns dialog; the preview
+// of the general ranking then shows its columns panel in the corner ("Configurer"), and a click
+// on the third row shades the third column of the page.
+TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  const auto keysTo = [&](int32_t id) {
+    const int place =
+        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+    if (place < 0) return std::string();
+    // Counted from the menu's end (Up from the first item wraps to the last): the items above
+    // that the competition disables are passed over by the keys.
+    int fromEnd = 0;
+    for (const ui::MenuItem& item : print->subMenu) fromEnd += item.separator ? 0 : 1;
+    fromEnd -= place;
+    std::string keys = "alt+i";
+    for (int i = 0; i < fromEnd; ++i) keys += " Up";
+    return keys + " Return";
+  };
+  const std::string columnsKeys = keysTo(ID_PRINTED_PAGES);
+  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  ASSERT_FALSE(columnsKeys.empty());
+  ASSERT_FALSE(previewKeys.empty());
+
+  const fs::path file = m_work.Path() / "colonnes.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse* race = doc.GetCourseList().back().get();
+    race->m_strName = "10 km";
+    race->m_startTime.SetTime(9, 0, 0, 0);
+    for (int32_t bib = 1; bib <= 6; ++bib) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_pCourse = race;
+      runner->m_nBib = bib;
+      runner->m_strLastName = "Coureur" + std::to_string(bib);
+      CChrono arrival;
+      arrival.SetTime(9, 40, bib, 0);
+      runner->SetRawTime(arrival);
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "AC Test";
+    int32_t* custom = nullptr;
+    std::string* text = nullptr;
+    ASSERT_TRUE(doc.GetPrintLayoutSlot(kPrintGeneralRanking, custom, text));
+    *custom = 1;
+    *text = "RG-GAL\tPlace\t5\t0\nNAME\tNom\t25\t-1\nNUMBER\tDos.\t5\t1\nCHRONO\tTemps\t10\t1\n";
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const pid_t pid = StartRimbo("columns", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^colonnes.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "columns.err");
+
+  const std::string dialog =
+      KeysOpenWindow(pid, main, columnsKeys, "^Colonnes pour impression$");
+  ASSERT_FALSE(dialog.empty()) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(SavePainted(dialog, "rimbo32_print_columns_dialog.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Colonnes pour impression$"));
+
+  // The preview chooser's fourth entry is the general ranking.
+  const std::string chooser = KeysOpenWindow(pid, main, previewKeys, "^Aper.*avant Impression$");
+  ASSERT_FALSE(chooser.empty()) << AllLogs();
+  const std::string options = KeysOpenWindow(pid, chooser, "Down Down Down Return",
+                                             "^Impression de classement g.*ral$");
+  ASSERT_FALSE(options.empty()) << AllLogs();
+  const std::string preview = KeysOpenWindow(pid, options, "Return", "^Aper.*avant impression$");
+  ASSERT_FALSE(preview.empty()) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  // "Configurer", the fifth button the keyboard reaches (the three greyed ones are passed).
+  const std::string panel = KeysOpenWindow(pid, preview, "Tab Tab Tab Tab space",
+                                           "^Colonnes pour impression$");
+  ASSERT_FALSE(panel.empty()) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  // The third row of the list, under the header.
+  const fs::path out = m_work / "click.txt", err = m_work / "click.err";
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", panel, "60", "232", "click", "1"}, out,
+                    err),
+            0);
+  const auto shaded = [&] {
+    std::optional<Picture> picture = Grab(preview);
+    if (!picture) return int64_t(0);
+    int64_t n = 0;
+    for (size_t i = 0; i + 2 < picture->rgb.size(); i += 3) {
+      const auto* p = reinterpret_cast<const unsigned char*>(&picture->rgb[i]);
+      if (p[0] == 255 && p[1] == 255 && p[2] == 192) ++n;
+    }
+    return n;
+  };
+  EXPECT_TRUE(Eventually([&] { return shaded() > 0; }, 10s)) << AllLogs();
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(SavePainted(panel, "rimbo32_print_columns_panel.png"));
+  EXPECT_TRUE(SavePainted("root", "rimbo32_print_columns_panel_beside_preview.png"));
+  // The panel stands in the bottom right corner of the screen, beside the page.
+  const fs::path where = m_work / "where.txt";
+  ASSERT_EQ(RunTool({"xdotool", "getwindowgeometry", "--shell", panel}, where, err), 0);
+  const std::string geometry = testkit::ReadFile(where);
+  const auto value = [&geometry](const std::string& key) {
+    const size_t at = geometry.find(key + "=");
+    return at == std::string::npos ? -1 : std::atoi(geometry.c_str() + at + key.size() + 1);
+  };
+  EXPECT_GT(value("X"), 640) << geometry;
+  EXPECT_GT(value("Y"), 512) << geometry;
+  ExpectCleanEnd(pid, "columns");
+}
+
 }  // namespace

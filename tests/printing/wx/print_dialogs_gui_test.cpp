@@ -13,13 +13,22 @@
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/pr_perso.h"
+#include "model/runner.h"
+#include "printing/dlg_print_columns.h"
 #include "printing/dlg_sponsors.h"
 #include "printing/dlg_use_split_time.h"
 #include "printing/dlg_user_defined_printing.h"
+#include "printing/page_model.h"
+#include "printing/print_columns_panel.h"
+#include "printing/print_frame.h"
 #include "printing/print_option_dialogs.h"
+#include "printing/print_preview.h"
+#include "printing/ranking_lists.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
+#include "ui/pdf_surface.h"
+#include "ui/preview_window.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
 
@@ -198,3 +207,116 @@ TEST_F(PrintDialogsGui, CategoryOptionsAndCopiesOnScreen) {
   EXPECT_TRUE(m_played);
 }
 
+namespace {
+
+// What the user must see of a dialog: every control with an id shown, with room of its own.
+void ExpectEveryControlVisible(const ui::Dialog& d) {
+  for (const ui::ControlState& c : d.GetControls()) {
+    if (c.desc.id == -1) continue;
+    SCOPED_TRACE("control " + std::to_string(c.desc.id));
+    EXPECT_TRUE(d.IsItemVisible(c.desc.id));
+    EXPECT_FALSE(d.GetControlClientRect(c.desc.id).IsEmpty());
+  }
+}
+
+constexpr const char* kRankingColumns =
+    "RG-GAL\tPlace\t5\t0\nNAME\tNom\t25\t-1\nNUMBER\tDos.\t5\t1\nCHRONO\tTemps\t10\t1\n";
+
+void SetGeneralRankingColumns(CRimboDoc& doc) {
+  int32_t* custom = nullptr;
+  std::string* text = nullptr;
+  ASSERT_TRUE(doc.GetPrintLayoutSlot(kPrintGeneralRanking, custom, text));
+  *custom = 1;
+  *text = kRankingColumns;
+}
+
+}  // namespace
+
+// The menu command's dialog: every control on screen, the general ranking's rows listed.
+TEST_F(PrintDialogsGui, PrintColumnsDialogOnScreen) {
+  SetGeneralRankingColumns(m_doc);
+  Play("print_columns_dialog.png", "Colonnes pour impression", [](ui::Dialog& d) {
+    using D = CDlgPrintColumns;
+    ExpectEveryControlVisible(d);
+    EXPECT_GT(d.GetControlClientRect(D::IDC_LIST).Height(), 100);
+    EXPECT_TRUE(d.UserSelect(D::IDC_LAYOUT, 1));
+    EXPECT_EQ(d.GetList(D::IDC_LIST).GetItemCount(), 4);
+    EXPECT_TRUE(d.IsItemEnabled(D::IDC_IMPORT));
+    ui::PumpMessages();
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("print_columns_general_ranking.png")));
+    EXPECT_TRUE(d.UserClick(ui::IDCANCEL));
+  });
+  RunPrintColumnsDialog(m_doc);
+  EXPECT_TRUE(m_played);
+}
+
+// The panel beside the preview of "Classement Général": the third row selected shades the
+// third column of the page on screen.
+TEST_F(PrintDialogsGui, PrintColumnsPanelBesideTheGeneralRankingPreview) {
+  using D = CDlgPrintColumns;
+  SetGeneralRankingColumns(m_doc);
+  // A race timed by hand: its runners are ranked on their finish times.
+  auto tenKm = std::make_unique<CCourse>();
+  tenKm->m_strName = "10 km";
+  tenKm->m_startTime.SetTime(9, 0, 0, 0);
+  CCourse* race = tenKm.get();
+  m_doc.InsertObject(std::move(tenKm));
+  for (int32_t bib = 1; bib <= 6; ++bib) {
+    auto runner = std::make_unique<CRunner>(true);
+    runner->m_pCourse = race;
+    runner->m_nBib = bib;
+    runner->m_strLastName = "Coureur" + std::to_string(bib);
+    CChrono arrival;
+    arrival.SetTime(9, 40, bib, 0);
+    runner->SetRawTime(arrival);
+    m_doc.GetRunnerList().push_back(std::move(runner));
+  }
+  CPrintFrame frame;
+  InstallRankingLists(frame);
+  frame.SetDocument(&m_doc);
+  frame.SetPrintRace(race);
+  frame.SetType(kPrintGeneralRanking);
+  SetPreviewPresenter([](ui::PreviewWindow& preview) { ui::wx::ShowPreviewWindow(preview); });
+  ASSERT_TRUE(OpenPrintPreview(frame));
+  ui::PreviewWindow* preview = GetPrintPreview();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(preview->OnCommand(ui::PreviewWindow::ID_PREVIEW_COLUMNS));
+  D* panel = GetPrintColumnsPanel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(ui::wx::WaitUntilShown(*panel, 10s));
+  EXPECT_EQ(panel->GetWindowText(), "Colonnes pour impression");
+  ExpectEveryControlVisible(*panel);
+  ExpectControlsInsideAndApart(*panel);
+  EXPECT_FALSE(panel->IsItemEnabled(D::IDC_LAYOUT));
+  EXPECT_EQ(panel->GetCurSel(D::IDC_LAYOUT), 1);
+  // The panel stands at the right edge of the screen, beside the preview.
+  const platform::Rect work = ui::GetWorkArea();
+  EXPECT_GE(panel->GetWindowRect().right, work.right - 40);
+
+  ui::ListControl& list = panel->GetList(D::IDC_LIST);
+  ASSERT_EQ(list.GetItemCount(), 4);
+  const platform::Rect cell = list.GetCellRect(2, 0);
+  ASSERT_TRUE(list.UserPressAt({(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}));
+  ui::wx::ProcessEventsUntil([] { return false; }, 800ms);
+  EXPECT_EQ(GetPageModel().GetHighlightedColumn(), 2);
+  // The shading is on the page the preview shows.
+  std::unique_ptr<ui::PdfSurface> page = preview->RenderPage(600);
+  ASSERT_NE(page, nullptr);
+  int32_t shaded = 0;
+  for (int32_t y = 0; y < page->GetSize().cy; y += 2)
+    for (int32_t x = 0; x < page->GetSize().cx; x += 2)
+      if (page->GetPixel({x, y}) == kHighlightedColumnColor) ++shaded;
+  EXPECT_GT(shaded, 0);
+  EXPECT_TRUE(ui::wx::SaveScreenPicture(PicturePath("print_columns_panel_beside_preview.png")));
+  EXPECT_TRUE(ui::wx::SaveWindowPicture(*panel, PicturePath("print_columns_panel.png")));
+
+  // The preview's button hides the panel; its end leaves the panel hidden.
+  ASSERT_TRUE(preview->OnCommand(ui::PreviewWindow::ID_PREVIEW_COLUMNS));
+  EXPECT_FALSE(IsPrintColumnsPanelVisible());
+  EXPECT_EQ(GetPageModel().GetHighlightedColumn(), -1);
+  EXPECT_TRUE(ClosePrintPreview());
+  ui::wx::ProcessEventsUntil([] { return false; }, 300ms);
+  DestroyPrintColumnsPanel();
+  SetPreviewPresenter({});
+  ui::wx::ProcessEventsUntil([] { return false; }, 300ms);
+}
