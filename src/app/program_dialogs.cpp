@@ -1,5 +1,6 @@
 #include "app/program_dialogs.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -201,8 +202,9 @@ void ShowFindRunnerTool(const platform::Rect& frameRect) {
 
 void InstallCertificateStation() {
   // The station over its backdrop, and its masked administrator prompt.
-  SetCertificateStation([](CRimboDoc& doc) {
+  SetCertificateStation([](CRimboDoc& doc, const std::function<void()>& redrawBackdrop) {
     CDlgRunnerDiploma station(&doc);
+    station.SetOnConfigured(redrawBackdrop);
     static_cast<void>(station.DoModal());
   });
   CDlgRunnerDiploma::SetPasswordPrompt(

@@ -122,7 +122,10 @@ void CDlgRunnerDiplomaScreen::OnTimer(uint32_t id) {
   // No longer above everything: the station's dialog comes over the backdrop.
   SetTopmost(false);
   MoveWindow(m_screen);
-  if (m_pDoc != nullptr && StationHook()) StationHook()(*m_pDoc);
+  // Banners chosen in the station's set-up show at once: the set-up dialog closing uncovers
+  // only its own rectangle, never the bands at the top and the bottom.
+  if (m_pDoc != nullptr && StationHook())
+    StationHook()(*m_pDoc, [this] { InvalidateArea(IDC_SURFACE); });
   EndDialog(ui::IDCANCEL);
 }
 

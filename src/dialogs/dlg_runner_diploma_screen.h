@@ -8,8 +8,10 @@
 class CRimboDoc;
 
 /// The certificate print station's own dialog, run modally over the backdrop; installed by the
-/// program when the station exists (none: the backdrop cannot be opened).
-using CertificateStation = std::function<void(CRimboDoc& doc)>;
+/// program when the station exists (none: the backdrop cannot be opened). `redrawBackdrop`
+/// paints the whole backdrop again (its banners changed while the station was open).
+using CertificateStation =
+    std::function<void(CRimboDoc& doc, const std::function<void()>& redrawBackdrop)>;
 void SetCertificateStation(CertificateStation station);
 bool HasCertificateStation();
 

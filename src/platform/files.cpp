@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -274,6 +276,20 @@ UniqueFd::~UniqueFd() {
   if (m_fd >= 0) close(m_fd);
 }
 
+namespace {
+
+void AdviseHugePages(char* data, size_t size) {
+  constexpr size_t kLarge = size_t{8} << 20;
+  if (size < kLarge) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin)
+    static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE));
+}
+
+}  // namespace
+
 std::optional<std::string> ReadAllFromFd(int fd) {
   // A regular file is read into one buffer of its size, without copies as it grows; what it
   // holds beyond that size (a file still growing), and what a pipe gives, is appended.
@@ -282,7 +298,12 @@ std::optional<std::string> ReadAllFromFd(int fd) {
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     const off_t at = lseek(fd, 0, SEEK_CUR);
     if (at >= 0 && at < st.st_size) {
-      bytes.resize(static_cast<size_t>(st.st_size - at));
+      const size_t size = static_cast<size_t>(st.st_size - at);
+      // A large file's buffer is first touched in huge pages where the system allows them: a
+      // competition file of a hundred megabytes costs tens of thousands of page faults else.
+      bytes.reserve(size);
+      AdviseHugePages(bytes.data(), size);
+      bytes.resize(size);
     }
   }
   size_t used = 0;

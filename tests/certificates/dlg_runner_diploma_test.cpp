@@ -17,8 +17,10 @@
 #include "document/zel_file.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "platform/files.h"
 #include "printing/print_fixture.h"
 #include "printing/printer_routines.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
@@ -33,20 +35,39 @@ namespace fs = std::filesystem;
 using D = CDlgRunnerDiploma;
 using C = CDlgRunnerDiplomaConfig;
 
-// Counts the sounds played instead of playing them.
+// Counts the sounds played instead of playing them, and whether one came under the lock.
 class RecordingSound : public ISoundOutput {
  public:
   bool PlayWaveFile(const std::string&) override {
-    ++plays;
+    Played();
     return true;
   }
   bool PlayWaveMemory(const unsigned char*, size_t) override {
-    ++plays;
+    Played();
     return true;
   }
   void ErrorBeep() override { ++beeps; }
   int plays = 0;
   int beeps = 0;
+  bool underLock = false;
+
+ private:
+  void Played() {
+    ++plays;
+    underLock = underLock || GetDocLockHolder().has_value();
+  }
+};
+
+// The headless window system, noting whether a message box showed while the competition lock
+// was held.
+class LockWatchingBackend : public ui::headless::HeadlessBackend {
+ public:
+  int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
+                 uint32_t style) override {
+    boxUnderLock = boxUnderLock || GetDocLockHolder().has_value();
+    return HeadlessBackend::MessageBox(owner, text, caption, style);
+  }
+  bool boxUnderLock = false;
 };
 
 // Every PDF of the Prints folder.
@@ -125,6 +146,7 @@ class CertificateStation : public ::testing::Test {
   // The next password prompt gets `answer` (nullopt: Cancel).
   void QueuePassword(std::optional<std::string> answer) {
     m_ui.QueueDialog(CDlgGetLabel::IDD, [answer](ui::Dialog& d) {
+      EXPECT_FALSE(GetDocLockHolder().has_value()) << "no lock while the password is asked";
       EXPECT_EQ(d.GetWindowText(), "Entrez votre mot de passe administrateur");
       EXPECT_TRUE(d.IsPasswordMode(CDlgGetLabel::IDC_VALUE));
       if (!answer) {
@@ -138,7 +160,7 @@ class CertificateStation : public ::testing::Test {
 
   testkit::DataRoot m_root;
   testkit::TempDir m_dir;
-  ui::headless::HeadlessBackend m_ui;
+  LockWatchingBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
   RecordingSound m_sound;
   CRimboDoc m_doc;
@@ -339,6 +361,54 @@ TEST_F(CertificateStation, SetUpChecksItsFilesAndSetsThePassword) {
     if (!entry.is_regular_file()) continue;
     EXPECT_EQ(testkit::ReadFile(entry.path()).find("Borne"), std::string::npos) << entry.path();
   }
+}
+
+// The station reads its own copy of the file: the competition lock is held for the read only,
+// and the error box of an unreadable file, the error sounds and the password prompt all come
+// with no lock held, so detections go on meanwhile.
+TEST_F(CertificateStation, TellsAndAsksWithNoLockHeld) {
+  Station([&](D& d) {
+    EXPECT_EQ(Bib(d, "99"), "Le coureur n°99 n'a pas été trouvé !");
+    testkit::WriteFile(platform::ToFsPath(m_zel), "ceci n'est pas une compétition");
+    m_ui.QueueAnswer(ui::IDOK, "Error reading file");
+    EXPECT_EQ(Bib(d, "12"), "Erreur d'ouverture du fichier .ZEL");
+    QueuePassword("xxxx");
+    d.PressEscape();
+    EXPECT_FALSE(d.HasEnded());
+    QueuePassword("morv");
+    d.PressEscape();
+  });
+  EXPECT_EQ(m_sound.plays, 2);
+  EXPECT_FALSE(m_sound.underLock);
+  EXPECT_FALSE(m_ui.boxUnderLock);
+  EXPECT_FALSE(GetDocLockHolder().has_value());
+  EXPECT_TRUE(Pdfs().empty());
+}
+
+// The backdrop behind the station is painted again once its set-up closes (its banners may have
+// changed); a refused password opens no set-up and redraws nothing.
+TEST_F(CertificateStation, TheBackdropIsRedrawnWhenTheSetUpCloses) {
+  int redraws = 0;
+  D station(&m_doc);
+  station.SetOnConfigured([&] { ++redraws; });
+  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& dlg) {
+    D& d = static_cast<D&>(dlg);
+    QueuePassword("xxxx");
+    d.UserClick(D::IDC_CONFIG);
+    EXPECT_EQ(redraws, 0);
+    QueuePassword("morv");
+    m_ui.QueueDialog(C::IDD, [&](ui::Dialog& c) {
+      EXPECT_EQ(redraws, 0) << "not while the set-up is open";
+      c.UserClick(ui::IDOK);
+      EXPECT_TRUE(c.HasEnded());
+    });
+    d.UserClick(D::IDC_CONFIG);
+    EXPECT_EQ(redraws, 1);
+    QueuePassword("morv");
+    d.PressEscape();
+  });
+  static_cast<void>(station.DoModal());
+  EXPECT_EQ(redraws, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,14 @@ class DiplomaScreenTest : public ::testing::Test {
  protected:
   DiplomaScreenTest() {
     m_ui.SetScreen({0, 0, 1280, 1024}, {0, 0, 1280, 1000}, {{0, 0, 1280, 1024}});
-    SetCertificateStation([this](CRimboDoc& doc) {
+    SetCertificateStation([this](CRimboDoc& doc, const std::function<void()>& redrawBackdrop) {
       EXPECT_EQ(&doc, &m_doc);
       ++m_stations;
       m_topmostUnderStation = m_screen != nullptr && m_screen->IsTopmost();
+      // The station's set-up closing asks for the backdrop again, while it is still open.
+      ASSERT_TRUE(redrawBackdrop);
+      redrawBackdrop();
+      EXPECT_FALSE(m_screen != nullptr && m_screen->HasEnded());
     });
   }
   ~DiplomaScreenTest() override {

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -189,6 +190,26 @@ TEST(ReadWholeFile, EveryKindOfFileGivesItsBytes) {
   close(fds[0]);
   ASSERT_TRUE(piped.has_value());
   EXPECT_TRUE(*piped == large);
+}
+
+// A file large enough for its buffer to be asked in huge pages, of a size that is no whole
+// number of pages, read whole and from an offset that is no page boundary either.
+TEST(ReadWholeFile, LargeFileFromAnyOffsetGivesItsBytes) {
+  testkit::TempDir folder;
+  std::string large((9 << 20) + 123, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 13 % 253);
+  testkit::WriteFile(folder / "large.bin", large);
+  const std::string path = (folder / "large.bin").string();
+  EXPECT_TRUE(platform::ReadWholeFile(path) == large);
+  for (const off_t offset : {off_t{1}, off_t{4097}, static_cast<off_t>(large.size() - 1)}) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(lseek(fd, offset, SEEK_SET), offset);
+    const auto rest = platform::ReadAllFromFd(fd);
+    close(fd);
+    ASSERT_TRUE(rest.has_value()) << offset;
+    EXPECT_TRUE(*rest == large.substr(static_cast<size_t>(offset))) << offset;
+  }
 }
 
 }  // namespace

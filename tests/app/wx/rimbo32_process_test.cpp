@@ -52,6 +52,8 @@
 #include "testkit/testkit.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
+#include <cstring>
+#include <cstdlib>
 
 extern char** environ;
 
@@ -3393,6 +3395,189 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
   EXPECT_GT(value("X"), 640) << geometry;
   EXPECT_GT(value("Y"), 512) << geometry;
   ExpectCleanEnd(pid, "columns");
+}
+
+// The certificate station at a kiosk: with Ctrl held, "Imprimer > Fiches Individuelles coureurs"
+// of a competition without runners opens the station over its white backdrop; a bib typed and
+// Enter print that runner's certificate from the results file of the station's settings, to a
+// PDF of the Prints folder. The administrator password closes it.
+TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const auto print =
+      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
+        return item.text == "&Imprimer";
+      });
+  ASSERT_NE(print, bar.Items().end());
+  // Its place among the items that show a text (the separators show none).
+  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
+    return item.id == ID_RUNNER_SHEETS;
+  });
+  ASSERT_GE(place, 0);
+
+  const auto save = [](const fs::path& file, bool withRunner) {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse* race = doc.GetCourseList().back().get();
+    race->m_strName = "10 km";
+    race->m_startTime.SetTime(9, 0, 0, 0);
+    if (withRunner) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_pCourse = race;
+      runner->m_nBib = 12;
+      runner->m_strLastName = "DUPONT";
+      runner->m_strFirstName = "JEANNE";
+      CChrono arrival;
+      arrival.SetTime(9, 41, 7, 0);
+      runner->SetRawTime(arrival);
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    return doc.SaveDocument(file.string(), false);
+  };
+  const fs::path empty = m_work.Path() / "kiosque.zel";
+  const fs::path results = m_work.Path() / "resultats.zel";
+  ASSERT_TRUE(save(empty, false));
+  ASSERT_TRUE(save(results, true));
+  const fs::path model = m_work.Path() / "diplome.rtf";
+  testkit::WriteFile(model, "{\\rtf1\\ansi\\ansicpg1252\\paperw11906\\paperh16838"
+                            "{\\fonttbl{\\f0 Helvetica;}}\\f0\\fs40 Bravo $TK#NAME#TK$\\par}");
+  const fs::path settings = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  testkit::WriteFile(settings, testkit::ReadFile(settings) + "[RunnerDiploma]\r\nZelFile=" +
+                                   results.string() + "\r\nRtfFile=" + model.string() + "\r\n");
+
+  const pid_t pid = StartRimbo("station", {empty.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^kiosque.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "station.err");
+
+  // Where a window stands on the screen and its size.
+  const auto geometry = [&](const std::string& window) {
+    const fs::path out = m_work / "geometry.txt";
+    platform::Rect r{};
+    const std::vector<std::string> argv =
+        window == "root" ? std::vector<std::string>{"xwininfo", "-root"}
+                         : std::vector<std::string>{"xwininfo", "-id", window};
+    if (RunTool(argv, out, m_work / "geometry.err") != 0) return r;
+    const std::string info = testkit::ReadFile(out);
+    const auto value = [&](const char* label) {
+      const size_t at = info.find(label);
+      return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + std::strlen(label));
+    };
+    r.left = value("Absolute upper-left X:");
+    r.top = value("Absolute upper-left Y:");
+    r.right = r.left + value("Width:");
+    r.bottom = r.top + value("Height:");
+    return r;
+  };
+  const std::vector<std::string> before = ProgramWindows();
+  const auto newWindow = [&]() {
+    for (const std::string& w : ProgramWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+    return std::string();
+  };
+  // The menu opened from the keyboard first shows where it drops from its title; the item
+  // stays grey there, Ctrl being up.
+  std::string menu;
+  for (int attempt = 0; attempt < 3 && menu.empty(); ++attempt) {
+    ASSERT_TRUE(PressKeys(main, "alt+i"));
+    Eventually([&] { return !(menu = newWindow()).empty(); }, 10s);
+  }
+  ASSERT_FALSE(menu.empty());
+  const platform::Rect dropped = geometry(menu);
+  ASSERT_GT(dropped.Height(), 0);
+  for (int attempt = 0; attempt < 3 && !newWindow().empty(); ++attempt) {
+    static_cast<void>(RunTool({"xdotool", "key", "Escape"}, m_work / "escape.txt",
+                              m_work / "escape.err"));
+    Eventually([&] { return newWindow().empty(); }, 5s);
+  }
+  ASSERT_TRUE(newWindow().empty());
+
+  // Ctrl is held from the menu's opening (its items are enabled then) to the click on the item
+  // (the command reads it again); it is released whatever happens.
+  const fs::path out = m_work / "ctrl.txt", err = m_work / "ctrl.err";
+  struct CtrlUp {
+    std::function<void()> release;
+    ~CtrlUp() { release(); }
+  } ctrlUp{[&] { static_cast<void>(RunTool({"xdotool", "keyup", "Control_L"}, out, err)); }};
+  ASSERT_EQ(RunTool({"xdotool", "keydown", "Control_L"}, out, err), 0);
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", std::to_string(dropped.left + 12),
+                     std::to_string(dropped.top - 8), "click", "1"},
+                    out, err),
+            0);
+  ASSERT_TRUE(Eventually([&] { return !(menu = newWindow()).empty(); }, 20s));
+  // The items' texts are bands of dark rows: the item's band is found among them, the rows of
+  // an accent above its capital counted with it.
+  std::vector<std::pair<int, int>> bands;
+  ASSERT_TRUE(Eventually([&] {
+    const std::optional<Picture> shown = Grab(menu);
+    if (!shown) return false;
+    bands.clear();
+    for (int y = 0; y < shown->height; ++y) {
+      bool ink = false;
+      for (int x = 4; x < shown->width - 4 && !ink; ++x) {
+        const auto* p = reinterpret_cast<const unsigned char*>(
+            &shown->rgb[(size_t(y) * shown->width + x) * 3]);
+        ink = p[0] + p[1] + p[2] < 3 * 170;
+      }
+      if (!ink) continue;
+      if (!bands.empty() && y - bands.back().second <= 3)
+        bands.back().second = y;
+      else
+        bands.push_back({y, y});
+    }
+    return static_cast<int>(bands.size()) > place;
+  }));
+  const platform::Rect opened = geometry(menu);
+  const int itemY = opened.top + (bands[static_cast<size_t>(place)].first +
+                                  bands[static_cast<size_t>(place)].second) / 2;
+  ASSERT_EQ(RunTool({"xdotool", "mousemove", std::to_string(opened.left + 40),
+                     std::to_string(itemY), "sleep", "0.3", "click", "1"},
+                    out, err),
+            0);
+  // The backdrop covers the screen; the station, a smaller window without caption, comes over it.
+  const platform::Rect screen = geometry("root");
+  std::string station;
+  ASSERT_TRUE(Eventually([&] {
+    for (const std::string& w : ProgramWindows()) {
+      if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+      const platform::Rect r = geometry(w);
+      if (r.Width() > 0 && r.Width() < screen.Width() / 2) station = w;
+    }
+    return !station.empty();
+  }, 20s)) << AllLogs();
+  ctrlUp.release();
+  ASSERT_TRUE(PressKeys(station, "1 2 Return"));
+  const fs::path prints = m_data.Path() / "Taluvek/Rimbo/Prints";
+  fs::path pdf;
+  ASSERT_TRUE(Eventually([&] {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(prints, ec))
+      if (entry.path().extension() == ".pdf" && entry.file_size() > 0) pdf = entry.path();
+    return !pdf.empty();
+  }, 30s)) << AllLogs();
+  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  const fs::path text = m_work.Path() / "diplome.txt";
+  ASSERT_TRUE(Eventually([&] {
+    return RunTool({"pdftotext", pdf.string(), text.string()}, m_work / "pdftotext.out",
+                   m_work / "pdftotext.err") == 0 &&
+           testkit::ReadFile(text).find("JEANNE DUPONT") != std::string::npos;
+  })) << testkit::ReadFile(text);
+  // Pictured with its status line (printing done for the bib, and the runner's name).
+  EXPECT_TRUE(Grab(station, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_certificate_station.png"));
+  // Leaving asks the administrator password; the factory one closes the station and its backdrop.
+  const std::string prompt =
+      KeysOpenWindow(pid, station, "Escape", "^Entrez votre mot de passe administrateur$");
+  ASSERT_FALSE(prompt.empty()) << AllLogs();
+  ASSERT_TRUE(PressKeys(prompt, "m o r v Return"));
+  ASSERT_TRUE(Eventually([&] {
+    for (const std::string& w : ProgramWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end()) return false;
+    return true;
+  }, 20s)) << AllLogs();
+  ExpectCleanEnd(pid, "station");
 }
 
 }  // namespace

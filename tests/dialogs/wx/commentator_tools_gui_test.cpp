@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -143,7 +144,7 @@ TEST_F(CommentatorToolsGui, IdentityCardAndNotesFitTheirWindows) {
 // The backdrop covers the screen, then gives way to the station (a stand-in) and closes.
 TEST_F(CommentatorToolsGui, BackdropCoversTheScreenUntilTheStationCloses) {
   bool station = false;
-  SetCertificateStation([&](CRimboDoc&) { station = true; });
+  SetCertificateStation([&](CRimboDoc&, const std::function<void()>&) { station = true; });
   CDlgRunnerDiplomaScreen screen(&m_doc);
   // Looked at as it opens: the station's timer ends it by itself soon after.
   ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
