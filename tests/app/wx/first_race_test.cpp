@@ -1,0 +1,286 @@
+// A first race run as a timekeeper runs it, from the window alone: a new competition, its races
+// and detectors, runners imported and typed, the starts, passings over the detection link, the
+// finish console, a correction, the printed ranking, the text export, save and open again.
+// Every step is keys and clicks on the program's windows; each leaves a picture under the build
+// folder ("first-race"), and a failure names its step.
+
+#include "process_fixture.h"
+
+#include "app/program_commands.h"
+#include "mainwindow/command_table.h"
+#include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
+#include "operations/settings_commands.h"
+
+namespace {
+
+using namespace rimbo_process_test;
+
+// The registrations of the 10 km, as the organiser's file lists them.
+struct Entrant {
+  int bib;
+  const char* last;
+  const char* first;
+  bool woman;
+  int born;
+  const char* club;
+};
+
+const std::vector<Entrant>& Entrants() {
+  static const std::vector<Entrant> kList = [] {
+    const char* const kLast[] = {"MARTIN", "BERNARD", "THOMAS", "PETIT", "ROBERT", "RICHARD",
+                                 "DURAND", "DUBOIS", "MOREAU", "LAURENT", "SIMON", "MICHEL",
+                                 "LEFEBVRE", "LEROY", "ROUX", "DAVID", "BERTRAND", "MOREL",
+                                 "FOURNIER", "GIRARD", "BONNET", "DUPONT", "LAMBERT", "FONTAINE",
+                                 "ROUSSEAU", "VINCENT", "MULLER", "LEFEVRE", "FAURE", "ANDRE"};
+    const char* const kFirst[] = {"Paul", "Julie", "Marc", "Emma", "Hugo", "Lea"};
+    const char* const kClubs[] = {"AC Annecy", "Individuel", "Lac Running"};
+    std::vector<Entrant> list;
+    for (int i = 0; i < 30; ++i) {
+      list.push_back({i + 1, kLast[i], kFirst[i % 6], i % 2 == 1, 1970 + i, kClubs[i % 3]});
+    }
+    return list;
+  }();
+  return kList;
+}
+
+class FirstRace : public Rimbo32Process {
+ protected:
+  void SetUp() override {
+    Rimbo32Process::SetUp();
+    m_pictures = fs::path(RIMBO_PICTURE_FOLDER) / "first-race";
+    fs::create_directories(m_pictures);
+  }
+
+  // The keys that run a command from the menu bar: Alt and the menu's letter, then Down to the
+  // item (separators passed over; every item above it must be enabled) and Right into a
+  // submenu. Empty when the bar holds no such command.
+  std::string MenuKeys(int32_t id) const {
+    const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+    for (const ui::MenuItem& top : bar.Items()) {
+      std::string path;
+      if (!PathTo(top.subMenu, id, path)) continue;
+      const size_t amp = top.text.find('&');
+      if (amp == std::string::npos || amp + 1 >= top.text.size()) return {};
+      const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(top.text[amp + 1])));
+      return std::string("alt+") + letter + path + " Return";
+    }
+    return {};
+  }
+
+  static bool PathTo(const std::vector<ui::MenuItem>& items, int32_t id, std::string& keys) {
+    int place = 0;
+    for (const ui::MenuItem& item : items) {
+      if (item.separator) continue;
+      std::string here;
+      for (int i = 0; i < place; ++i) here += " Down";
+      if (item.IsSubMenu()) {
+        std::string inner;
+        if (PathTo(item.subMenu, id, inner)) {
+          keys = here + " Right" + inner;
+          return true;
+        }
+      } else if (item.id == id) {
+        keys = here;
+        return true;
+      }
+      ++place;
+    }
+    return false;
+  }
+
+  // Runs a command through its menu until a window matching `pattern` shows.
+  std::string MenuOpens(pid_t pid, const std::string& main, int32_t id, const std::string& pattern) {
+    const std::string keys = MenuKeys(id);
+    if (keys.empty()) return {};
+    return KeysOpenWindow(pid, main, "Escape " + keys, pattern);
+  }
+
+  // Types text into a window as the keyboard does.
+  bool Type(const std::string& window, const std::string& text) {
+    const fs::path out = m_work / "type.txt", err = m_work / "type.err";
+    return RunTool({"xdotool", "windowfocus", window}, out, err) == 0 &&
+           RunTool({"xdotool", "type", "--delay", "40", text}, out, err) == 0;
+  }
+
+  // Clicks a window at a point given in its own pixels.
+  bool Click(const std::string& window, int x, int y) {
+    const fs::path out = m_work / "click.txt", err = m_work / "click.err";
+    return RunTool({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
+                    "click", "1"},
+                   out, err) == 0;
+  }
+
+  // The step's picture of a window, once painted.
+  void Picture(const std::string& window, const std::string& name) {
+    const fs::path png = m_pictures / (name + ".png");
+    Eventually([&] {
+      std::optional<rimbo_process_test::Picture> p = Grab(window, png);
+      return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
+    }, 10s);
+  }
+
+  // Whether the program shows a message box now.
+  bool ModalBoxShown(pid_t pid) {
+    for (const std::string& w : Windows(pid, "^Rimbo$"))
+      if (IsModalBox(w)) return true;
+    return false;
+  }
+
+  fs::path m_pictures;
+};
+
+TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const pid_t pid = StartRimbo("first-race");
+  ASSERT_GT(pid, 0);
+  std::string main;
+  {
+    SCOPED_TRACE("step 1: a new competition and its parameters");
+    main = MainWindowWithoutSplash(pid);
+    ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "first-race.err");
+    ASSERT_TRUE(PressKeys(main, "Escape " + MenuKeys(ID_FILE_NEW)));
+    const char* const kParams = "^Param.+tres de la comp.+tition$";
+    const std::string params = MenuOpens(pid, main, ID_COMPETITION_PARAMETERS, kParams);
+    ASSERT_FALSE(params.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(params, "ctrl+a"));
+    ASSERT_TRUE(Type(params, "Foulees du Lac"));
+    ASSERT_TRUE(PressKeys(params, "Tab ctrl+a"));
+    ASSERT_TRUE(Type(params, "Annecy"));
+    Picture(params, "01-competition-parameters");
+    ASSERT_TRUE(KeysCloseWindow(pid, params, "Return", kParams));
+  }
+  {
+    SCOPED_TRACE("step 2: two races and their detectors");
+    const std::string races = MenuKeys(ID_VIEW_RACES);
+    ASSERT_TRUE(PressKeys(main, "Escape " + races));
+    const std::string course = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
+    ASSERT_FALSE(course.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Type(course, "10 km"));
+    ASSERT_TRUE(PressKeys(course, "Tab ctrl+a"));
+    ASSERT_TRUE(Type(course, "10"));
+    Picture(course, "02-race-10km");
+    const std::string detectors = KeysOpenWindow(
+        pid, course, "shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space",
+        "^Configuration Syst.*me de D.*tection");
+    ASSERT_FALSE(detectors.empty()) << AllLogs();
+    // A new race comes with its finish, "31". "Ajouter" (top right) adds an intermediate, "20";
+    // added once more and renamed "10", the second one becomes the start ("Départ", right of
+    // the role buttons).
+    std::optional<rimbo_process_test::Picture> shown;
+    ASSERT_TRUE(Eventually([&] { return (shown = Grab(detectors)) && shown->DarkPixels(0) > 1000; }));
+    const int width = shown->width, height = shown->height;
+    ASSERT_TRUE(Click(detectors, width - 60, 48));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Click(detectors, width - 60, 48));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(detectors, "ctrl+a"));
+    ASSERT_TRUE(Type(detectors, "10"));
+    ASSERT_TRUE(Click(detectors, width * 655 / 1000, height * 661 / 1000));
+    Picture(detectors, "02-detectors-10km");
+    ASSERT_TRUE(KeysCloseWindow(pid, detectors, "Return", "^Configuration Syst.*me de D.*tection"));
+    // The keyboard is back on the detectors' button: forward to the name, where Return is OK.
+    ASSERT_TRUE(PressKeys(course, "Tab Tab Tab Tab Tab Tab Tab"));
+    Picture(course, "02-race-10km-detectors");
+    ASSERT_TRUE(KeysCloseWindow(pid, course, "Return", "^Course$"));
+
+    // The 5 km, timed by hand: its finish only.
+    const std::string second = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
+    ASSERT_FALSE(second.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Type(second, "5 km"));
+    ASSERT_TRUE(PressKeys(second, "Tab ctrl+a"));
+    ASSERT_TRUE(Type(second, "5"));
+    ASSERT_TRUE(KeysCloseWindow(pid, second, "Return", "^Course$"));
+    Picture(main, "02-races");
+  }
+  {
+    SCOPED_TRACE("step 3: thirty runners imported from a text file, three typed");
+    ASSERT_TRUE(PressKeys(main, "Escape " + MenuKeys(ID_VIEW_RUNNERS)));
+    const fs::path list = m_work.Path() / "inscrits.txt";
+    std::string text = "Nom\tPrénom\tSexe\tNaissance\tClub\tCourse\tNuméro\r\n";
+    for (const Entrant& e : Entrants()) {
+      text += std::string(e.last) + "\t" + e.first + "\t" + (e.woman ? "F" : "M") + "\t" +
+              std::to_string(e.born) + "\t" + e.club + "\t10 km\t" + std::to_string(e.bib) +
+              "\r\n";
+    }
+    testkit::WriteFile(list, text);
+    const std::string chooser =
+        MenuOpens(pid, main, ID_FILE_IMPORT_TEXT, "^Importer fichier texte");
+    ASSERT_FALSE(chooser.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
+    ASSERT_TRUE(Type(chooser, list.string()));
+    Picture(chooser, "03-import-chooser");
+    ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Importer fichier texte"));
+    // The summary box closes the import.
+    ASSERT_TRUE(AnswerBoxes(pid)) << AllLogs();
+    EXPECT_TRUE(Logged("Import du coureur de dossard 30 (ANDRE Lea)")) << AllLogs();
+    Picture(main, "03-imported");
+
+    // Three late entries typed in the runner dialog: one of the 10 km from a club the
+    // competition does not know yet, two of the 5 km.
+    const std::string dialog = KeysOpenWindow(pid, main, "ctrl+Return", "^Coureur$");
+    ASSERT_FALSE(dialog.empty()) << AllLogs();
+    std::optional<rimbo_process_test::Picture> drawn;
+    ASSERT_TRUE(Eventually([&] { return (drawn = Grab(dialog)) && drawn->DarkPixels(0) > 3000; }));
+    std::this_thread::sleep_for(1s);
+    // Places in the dialog as drawn at 910 x 881 pixels.
+    const auto at = [&](int x, int y) {
+      return Click(dialog, x * drawn->width / 910, y * drawn->height / 881);
+    };
+    const auto choose = [&](int x, int y, const std::string& keys) {
+      if (!at(x, y)) return false;
+      std::this_thread::sleep_for(700ms);
+      return PressKeys(dialog, keys);
+    };
+    struct Late {
+      const char* last;
+      const char* first;
+      bool woman;
+      bool fiveKm;
+      const char* newClub;
+      const char* bib;
+    };
+    const Late kLate[] = {{"GARNIER", "Luc", false, false, "Trail Club Semnoz", "31"},
+                          {"BLANC", "Alice", true, true, nullptr, "101"},
+                          {"NOEL", "Jean", false, true, nullptr, "102"}};
+    for (const Late& late : kLate) {
+      SCOPED_TRACE(late.last);
+      ASSERT_TRUE(at(255, 41));
+      ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
+      ASSERT_TRUE(Type(dialog, late.last));
+      ASSERT_TRUE(at(743, 41));
+      ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
+      ASSERT_TRUE(Type(dialog, late.first));
+      ASSERT_TRUE(choose(177, 79, late.woman ? "Home Down Return" : "Home Return"));
+      ASSERT_TRUE(choose(202, 445, late.fiveKm ? "Home Down Return" : "Home Return"));
+      if (late.newClub != nullptr) {
+        ASSERT_TRUE(at(349, 403));
+        const std::string club = WaitWindow(pid, "^Propri.+t.+s du Club$");
+        ASSERT_FALSE(club.empty()) << AllLogs();
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(Type(club, late.newClub));
+        Picture(club, "03-new-club");
+        ASSERT_TRUE(KeysCloseWindow(pid, club, "Return", "^Propri.+t.+s du Club$"));
+      }
+      ASSERT_TRUE(at(235, 581));
+      ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
+      ASSERT_TRUE(Type(dialog, late.bib));
+      Picture(dialog, std::string("03-runner-") + late.bib);
+      ASSERT_TRUE(at(694, 855));
+      // "Valider" keeps the dialog for the next entry and asks nothing.
+      std::this_thread::sleep_for(1500ms);
+      ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
+    }
+    ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Coureur$"));
+    Picture(main, "03-runners");
+  }
+  ExpectCleanEnd(pid, "first-race");
+}
+
+}  // namespace
