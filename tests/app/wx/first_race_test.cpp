@@ -6,6 +6,8 @@
 
 #include "process_fixture.h"
 
+#include <cstdio>
+
 #include "app/program_commands.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/main_frame.h"
@@ -42,6 +44,53 @@ const std::vector<Entrant>& Entrants() {
     return list;
   }();
   return kList;
+}
+
+// A passing the timing program sends: detector, bib, time of day.
+struct Passing {
+  const char* detector;
+  int bib;
+  std::string time;
+};
+
+// A time of day in whole seconds and hundredths.
+struct ClockTime {
+  int seconds = 0;
+  int hundredths = 0;
+};
+
+std::string ClockText(ClockTime t, int plus) {
+  const int seconds = t.seconds + plus;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", seconds / 3600 % 24, seconds / 60 % 60,
+                seconds % 60, t.hundredths);
+  return text;
+}
+
+// The 10 km from its start line to its finish: runners 1 to 25 and 31 pass the start "10",
+// the intermediate "20" and the finish "31"; 26 to 29 stop after the intermediate; 30 never
+// starts. Runner k crosses the start k seconds after the gun (one minute after the race's
+// start), finishes in 40 minutes plus 37 seconds times its place in the finish order below.
+// Then an unknown bib, and bib 5's finish sent a second time.
+const int kFinishOrder[] = {7, 3, 12, 31, 1, 18, 9, 22, 5, 14, 2, 25, 10, 16, 4,
+                            21, 8, 19, 11, 24, 6, 15, 13, 20, 17, 23};
+
+std::vector<Passing> TenKmPassings(ClockTime raceStart) {
+  const ClockTime gun{raceStart.seconds + 60, raceStart.hundredths};
+  std::vector<Passing> list;
+  std::vector<int> started;
+  for (int bib = 1; bib <= 29; ++bib) started.push_back(bib);
+  started.push_back(31);
+  for (const int bib : started) list.push_back({"10", bib, ClockText(gun, bib % 31)});
+  for (const int bib : started) list.push_back({"20", bib, ClockText(gun, 1200 + bib * 11)});
+  int place = 0;
+  for (const int bib : kFinishOrder) {
+    ++place;
+    list.push_back({"31", bib, ClockText(gun, bib % 31 + 2400 + place * 37)});
+  }
+  list.push_back({"31", 999, ClockText(gun, 2400 + 30 * 37)});
+  list.push_back(list[list.size() - 1 - 18]);
+  return list;
 }
 
 class FirstRace : public Rimbo32Process {
@@ -279,6 +328,103 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     }
     ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Coureur$"));
     Picture(main, "03-runners");
+  }
+  ClockTime startTime;
+  {
+    SCOPED_TRACE("step 4: both races started");
+    const std::string starts = MenuOpens(pid, main, ID_RACE_STARTS, "^D.*marrage de Course$");
+    ASSERT_FALSE(starts.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    // The first race is selected at opening; Shift+Down takes the second one too, Tab goes to
+    // "Démarrer Chronomètre" and the space bar presses it.
+    ASSERT_TRUE(PressKeys(starts, "shift+Down"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PressKeys(starts, "Tab"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PressKeys(starts, "space"));
+    // Races timed by detectors: the question on their detectors' handicaps, answered Yes.
+    ASSERT_TRUE(AnswerBoxes(pid)) << AllLogs();
+    ASSERT_TRUE(Eventually([&] {
+      return Logged("Course 10 km : démarrée à") && Logged("Course 5 km : démarrée à");
+    })) << AllLogs();
+    Picture(starts, "04-race-start");
+    ASSERT_TRUE(KeysCloseWindow(pid, starts, "Escape", "^D.*marrage de Course$"));
+    const std::string logs = AllLogs();
+    const size_t at = logs.find("Course 10 km : démarrée à ");
+    int h = 0, m = 0, sec = 0, hundredths = 0;
+    ASSERT_EQ(std::sscanf(logs.c_str() + at + 26, "%d:%d:%d.%d", &h, &m, &sec, &hundredths), 4)
+        << logs;
+    startTime = {h * 3600 + m * 60 + sec, hundredths};
+  }
+  {
+    SCOPED_TRACE("step 5: the timing program's passings of the 10 km over the link");
+    ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(m_detectPort);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string burst;
+    int sequence = 0;
+    for (const Passing& p : TenKmPassings(startTime)) {
+      char line[96];
+      std::snprintf(line, sizeof line, "AddDozClock(%04d\t%s\t%d\t01\t%s)\r\n", sequence++,
+                    p.detector, p.bib, p.time.c_str());
+      burst += line;
+    }
+    ASSERT_EQ(send(fd, burst.data(), burst.size(), 0), static_cast<ssize_t>(burst.size()));
+    std::string answers;
+    EXPECT_TRUE(Eventually([&] {
+      pollfd poller{fd, POLLIN, 0};
+      if (poll(&poller, 1, 100) > 0) {
+        char chunk[4096];
+        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+        if (got > 0) answers.append(chunk, static_cast<size_t>(got));
+      }
+      return std::count(answers.begin(), answers.end(), '\n') >= sequence;
+    })) << answers;
+    testkit::WriteFile(m_pictures / "05-answers.txt", answers);
+    // The server window shows the client while it is connected.
+    const std::string clients = WaitWindow(pid, "^Clients");
+    if (!clients.empty()) Picture(clients, "05-connected-clients");
+    close(fd);
+    EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); })) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    Picture(main, "05-ranked");
+  }
+  {
+    SCOPED_TRACE("step 6: the 5 km's finish from the keypad, bibs typed against the times");
+    const std::string console = KeysOpenWindow(pid, main, "Escape ctrl+c", "^Saisie des Arriv");
+    ASSERT_FALSE(console.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(console, "ctrl+KP_2"));
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(PressKeys(console, "1 0 1 Return"));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(console, "question Return"));
+    std::this_thread::sleep_for(1s);
+    Picture(console, "06-console-reserved");
+    // The reserved time, first line of the times list, double clicked: Yes makes it wait for a
+    // bib again, and 102 takes it.
+    std::optional<rimbo_process_test::Picture> shown = Grab(console);
+    ASSERT_TRUE(shown.has_value());
+    const fs::path out = m_work / "click.txt", err = m_work / "click.err";
+    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", console, "100",
+                       std::to_string(shown->height * 272 / 555), "click", "--repeat", "2",
+                       "--delay", "80", "1"},
+                      out, err),
+              0);
+    ASSERT_TRUE(AnswerBoxes(pid)) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(console, "1 0 2 Return"));
+    std::this_thread::sleep_for(1s);
+    Picture(console, "06-console-assigned");
+    ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
+    ASSERT_TRUE(KeysCloseWindow(pid, console, "Escape", "^Saisie des Arriv"));
+    std::this_thread::sleep_for(1s);
+    Picture(main, "06-arrivals");
   }
   ExpectCleanEnd(pid, "first-race");
 }
