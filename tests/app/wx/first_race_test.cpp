@@ -71,7 +71,7 @@ std::string ClockText(ClockTime t, int plus) {
 // the intermediate "20" and the finish "31"; 26 to 29 stop after the intermediate; 30 never
 // starts. Runner k crosses the start k seconds after the gun (one minute after the race's
 // start), finishes in 40 minutes plus 37 seconds times its place in the finish order below.
-// Then an unknown bib, and bib 5's finish sent a second time.
+// Then an unknown bib, bib 5's finish sent a second time, and a stray finish of 28.
 const int kFinishOrder[] = {7, 3, 12, 31, 1, 18, 9, 22, 5, 14, 2, 25, 10, 16, 4,
                             21, 8, 19, 11, 24, 6, 15, 13, 20, 17, 23};
 
@@ -90,6 +90,9 @@ std::vector<Passing> TenKmPassings(ClockTime raceStart) {
   }
   list.push_back({"31", 999, ClockText(gun, 2400 + 30 * 37)});
   list.push_back(list[list.size() - 1 - 18]);
+  // A chip that was not on a runner: 28 stopped after the intermediate, yet her bib crosses
+  // the finish line in a bag. The correction takes it away.
+  list.push_back({"31", 28, ClockText(gun, 2400 + 31 * 37)});
   return list;
 }
 
@@ -425,6 +428,30 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_TRUE(KeysCloseWindow(pid, console, "Escape", "^Saisie des Arriv"));
     std::this_thread::sleep_for(1s);
     Picture(main, "06-arrivals");
+  }
+  {
+    SCOPED_TRACE("step 7: the stray finish of bib 28 removed from her detections (F2)");
+    const std::string tool = KeysOpenWindow(pid, main, "Escape ctrl+r", "^Recherche de coureur$");
+    ASSERT_FALSE(tool.empty()) << AllLogs();
+    ASSERT_TRUE(Type(tool, "28"));
+    ASSERT_TRUE(PressKeys(tool, "Return"));
+    ASSERT_TRUE(KeysCloseWindow(pid, tool, "Escape", "^Recherche de coureur$"));
+    const std::string detections = KeysOpenWindow(pid, main, "F2", "tections du coureur$");
+    ASSERT_FALSE(detections.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    Picture(detections, "07-detections-28");
+    // The list holds the keyboard: its last line, the finish, then "Supprimer" below the list
+    // and "OK" (places as drawn at 523 x 950 pixels).
+    std::optional<rimbo_process_test::Picture> shown = Grab(detections);
+    ASSERT_TRUE(shown.has_value());
+    ASSERT_TRUE(PressKeys(detections, "End"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Click(detections, shown->width * 344 / 523, shown->height * 269 / 950));
+    std::this_thread::sleep_for(1s);
+    Picture(detections, "07-detections-28-removed");
+    ASSERT_TRUE(Click(detections, shown->width * 64 / 523, shown->height * 679 / 950));
+    ASSERT_TRUE(Eventually([&] { return Windows(pid, "tections du coureur$").empty(); }));
+    ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
   }
   ExpectCleanEnd(pid, "first-race");
 }
