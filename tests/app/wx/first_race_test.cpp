@@ -7,6 +7,7 @@
 #include "process_fixture.h"
 
 #include <cstdio>
+#include <map>
 
 #include "app/program_commands.h"
 #include "mainwindow/command_table.h"
@@ -96,6 +97,54 @@ std::vector<Passing> TenKmPassings(ClockTime raceStart) {
   return list;
 }
 
+// What the printed ranking (as pdftotext gives it, in UTF-8) shows of the finisher at a place:
+// name, bib and time, from the scenario.
+struct Expected {
+  std::string name;
+  std::string bib;
+  std::string time;
+};
+
+Expected ExpectedFinisher(int place) {
+  const int bib = kFinishOrder[place - 1];
+  // From the gun: a minute to the start line, the bib's seconds in the crowd, the run.
+  const int seconds = 60 + bib % 31 + 2400 + place * 37;
+  char time[16];
+  std::snprintf(time, sizeof time, "00:%02d:%02d", seconds / 60, seconds % 60);
+  char number[16];
+  std::snprintf(number, sizeof number, "n\xC2\xB0%03d", bib);
+  std::string name = "GARNIER Luc";
+  for (const Entrant& e : Entrants())
+    if (e.bib == bib) name = std::string(e.last) + " " + e.first;
+  return {name, number, time};
+}
+
+// Bib -> "rank rounded-time" of each line of the text export (tab-separated, with a header).
+std::map<int, std::string> ExportedRanks(const std::string& text) {
+  std::map<int, std::string> ranks;
+  std::istringstream lines(text);
+  std::vector<std::string> header;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+    if (header.empty()) {
+      header = cells;
+      continue;
+    }
+    const auto column = [&](const char* name) -> std::string {
+      const auto it = std::find(header.begin(), header.end(), name);
+      const size_t at = static_cast<size_t>(it - header.begin());
+      return it != header.end() && at < cells.size() ? cells[at] : std::string();
+    };
+    const std::string bib = column("Numéro");
+    if (bib.empty()) continue;
+    ranks[std::stoi(bib)] = column("Classement") + " " + column("Temps Arrondi");
+  }
+  return ranks;
+}
+
 class FirstRace : public Rimbo32Process {
  protected:
   void SetUp() override {
@@ -145,7 +194,17 @@ class FirstRace : public Rimbo32Process {
   std::string MenuOpens(pid_t pid, const std::string& main, int32_t id, const std::string& pattern) {
     const std::string keys = MenuKeys(id);
     if (keys.empty()) return {};
-    return KeysOpenWindow(pid, main, "Escape " + keys, pattern);
+    const std::string opened = KeysOpenWindow(pid, main, "Escape " + keys, pattern);
+    if (opened.empty()) {
+      static_cast<void>(Grab("root", m_pictures / "failed-menu.png"));
+      std::string names;
+      for (const std::string& w : Windows(pid, ".")) {
+        RunTool({"xdotool", "getwindowname", w}, m_work / "name.txt", m_work / "name.err");
+        names += testkit::ReadFile(m_work / "name.txt");
+      }
+      ADD_FAILURE() << "keys " << keys << " opened no " << pattern << "; windows:\n" << names;
+    }
+    return opened;
   }
 
   // Types text into a window as the keyboard does.
@@ -172,6 +231,42 @@ class FirstRace : public Rimbo32Process {
     }, 10s);
   }
 
+  // The newest PDF of a folder; empty when there is none.
+  static fs::path NewestPdf(const fs::path& folder) {
+    fs::path newest;
+    fs::file_time_type when{};
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      if (entry.path().extension() != ".pdf") continue;
+      if (newest.empty() || entry.last_write_time() > when) {
+        newest = entry.path();
+        when = entry.last_write_time();
+      }
+    }
+    return newest;
+  }
+
+  // "Fichier > Exporter... > Tout dans un fichier texte...": its options as they come, then the
+  // file typed in the chooser; the file is there at the end.
+  void ExportText(pid_t pid, const std::string& main, const fs::path& file) {
+    const char* const kOptions = "^Options d'export fichier texte$";
+    const std::string options = MenuOpens(pid, main, ID_EXPORT_TEXT, kOptions);
+    ASSERT_FALSE(options.empty()) << AllLogs();
+    Picture(options, "09-export-options-" + file.stem().string());
+    ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", kOptions));
+    const std::string chooser = WaitWindow(pid, "^Exporter sous");
+    ASSERT_FALSE(chooser.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
+    ASSERT_TRUE(Type(chooser, file.string()));
+    ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Exporter sous"));
+    ASSERT_TRUE(Eventually([&] { return fs::exists(file); }, 20s)) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    if (ModalBoxShown(pid)) {
+      ASSERT_TRUE(AnswerBoxes(pid));
+    }
+  }
+
   // Whether the program shows a message box now.
   bool ModalBoxShown(pid_t pid) {
     for (const std::string& w : Windows(pid, "^Rimbo$"))
@@ -183,8 +278,8 @@ class FirstRace : public Rimbo32Process {
 };
 
 TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a whole race driven by outside keys: too slow under the sanitizers";
 #endif
   const pid_t pid = StartRimbo("first-race");
   ASSERT_GT(pid, 0);
@@ -453,7 +548,108 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_TRUE(Eventually([&] { return Windows(pid, "tections du coureur$").empty(); }));
     ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
   }
-  ExpectCleanEnd(pid, "first-race");
+  const fs::path prints = m_data.Path() / "Taluvek/Rimbo/Prints";
+  fs::path pdf;
+  {
+    SCOPED_TRACE("step 8: the general ranking printed");
+    // Two races: which one is asked first, the first offered taken.
+    const std::string race =
+        MenuOpens(pid, main, ID_PRINT_GENERAL_RANKING, "^S.*lection de course$");
+    ASSERT_FALSE(race.empty()) << AllLogs();
+    Picture(race, "08-ranking-race");
+    const std::string options =
+        KeysOpenWindow(pid, race, "Return", "^Impression de classement g.*ral$");
+    ASSERT_FALSE(options.empty()) << AllLogs();
+    Picture(options, "08-ranking-options");
+    ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", "^Impression de classement g.*ral$"));
+    ASSERT_TRUE(Eventually([&] { return !(pdf = NewestPdf(prints)).empty(); }, 30s)) << AllLogs();
+  }
+  const fs::path exported = m_work.Path() / "resultats.txt";
+  const fs::path saved = m_work.Path() / "foulees.zel";
+  {
+    SCOPED_TRACE("step 9: the results exported as text, the competition saved");
+    ASSERT_NO_FATAL_FAILURE(ExportText(pid, main, exported));
+    const std::string chooser = KeysOpenWindow(pid, main, "Escape ctrl+s", "^Enregistrer");
+    ASSERT_FALSE(chooser.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
+    ASSERT_TRUE(Type(chooser, saved.string()));
+    Picture(chooser, "09-save-as");
+    ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Enregistrer"));
+    ASSERT_FALSE(WaitWindow(pid, "^foulees.zel - Rimbo$").empty()) << AllLogs();
+    Picture(main, "09-saved");
+    fs::copy_file(exported, m_pictures / "09-resultats.txt", fs::copy_options::overwrite_existing);
+    RunTool({"pdftotext", "-layout", pdf.string(), (m_pictures / "08-ranking.txt").string()},
+            m_work / "pdftotext.txt", m_work / "pdftotext.err");
+  }
+  {
+    SCOPED_TRACE("the printed ranking of the 10 km");
+    const std::string text = testkit::ReadFile(m_pictures / "08-ranking.txt");
+    std::vector<std::string> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      int place = 0;
+      // pdftotext writes UTF-8: the degree sign of "n°" is two bytes there.
+      if (std::sscanf(line.c_str(), " %d ", &place) == 1 &&
+          line.find("n\xC2\xB0") != std::string::npos)
+        rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), std::size(kFinishOrder) + 1) << text;
+    for (size_t i = 0; i < std::size(kFinishOrder); ++i) {
+      const Expected e = ExpectedFinisher(static_cast<int>(i) + 1);
+      SCOPED_TRACE(e.name);
+      int place = 0;
+      EXPECT_EQ(std::sscanf(rows[i].c_str(), " %d ", &place), 1);
+      EXPECT_EQ(place, static_cast<int>(i) + 1) << rows[i];
+      EXPECT_NE(rows[i].find(e.name), std::string::npos) << rows[i];
+      EXPECT_NE(rows[i].find(e.bib), std::string::npos) << rows[i];
+      EXPECT_NE(rows[i].find(e.time), std::string::npos) << rows[i];
+    }
+    // The unknown bib was taken in as a runner of its own, last.
+    EXPECT_NE(rows.back().find("?Dossard #999"), std::string::npos) << rows.back();
+    EXPECT_NE(rows.back().find("00:59:30"), std::string::npos) << rows.back();
+    EXPECT_EQ(text.find("LEFEVRE"), std::string::npos) << "the stray finish was taken away";
+  }
+  {
+    SCOPED_TRACE("the exported results");
+    const std::map<int, std::string> ranks = ExportedRanks(testkit::ReadFile(exported));
+    for (size_t i = 0; i < std::size(kFinishOrder); ++i) {
+      const auto it = ranks.find(kFinishOrder[i]);
+      ASSERT_NE(it, ranks.end()) << kFinishOrder[i];
+      EXPECT_EQ(it->second, std::to_string(i + 1) + " " + ExpectedFinisher(int(i) + 1).time)
+          << kFinishOrder[i];
+    }
+    EXPECT_EQ(ranks.at(28), "0 00:00:00") << "stopped after the intermediate";
+    EXPECT_EQ(ranks.at(101).substr(0, 2), "1 ");
+    EXPECT_EQ(ranks.at(102).substr(0, 2), "2 ");
+  }
+  {
+    SCOPED_TRACE("step 9: closed, opened again: the same results");
+    // "Fichier > Quitter", the last item of its menu: Up from the first item wraps to it.
+    ASSERT_TRUE(PressKeys(main, "Escape alt+f Up Return"));
+    EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+    const pid_t again = StartRimbo("first-race-again");
+    ASSERT_GT(again, 0);
+    const std::string window = MainWindowWithoutSplash(again);
+    ASSERT_FALSE(window.empty()) << testkit::ReadFile(m_work / "first-race-again.err");
+    const std::string chooser = KeysOpenWindow(again, window, "Escape ctrl+o", "^Ouvrir");
+    ASSERT_FALSE(chooser.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
+    ASSERT_TRUE(Type(chooser, saved.string()));
+    ASSERT_TRUE(KeysCloseWindow(again, chooser, "Return", "^Ouvrir"));
+    const std::string opened = WaitWindow(again, "^foulees.zel - Rimbo$");
+    ASSERT_FALSE(opened.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    Picture(opened, "09-opened-again");
+    const fs::path second = m_work.Path() / "resultats-2.txt";
+    ASSERT_NO_FATAL_FAILURE(ExportText(again, opened, second));
+    EXPECT_EQ(testkit::ReadFile(second), testkit::ReadFile(exported));
+    ASSERT_FALSE(ModalBoxShown(again));
+    testkit::WriteFile(m_pictures / "run-log.txt", AllLogs());
+    EXPECT_EQ(AllLogs().find("Internal Inconsistency"), std::string::npos);
+    ExpectCleanEnd(again, "first-race-again");
+  }
 }
 
 }  // namespace
