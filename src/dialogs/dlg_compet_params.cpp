@@ -164,7 +164,10 @@ bool CDlgCompetParams::OnInitDialog() {
   SetControlLook(IDC_COLOUR, std::move(look));
   // The sponsor banners are kept in the settings and need a competition to be set up for.
   EnableItem(IDC_SPONSORS, m_pDoc != nullptr);
-  return true;
+  // The categories editor put the keyboard on its own line: the competition's name comes first.
+  SetFocusItem(IDC_NAME);
+  SetEditSel(IDC_NAME, 0, -1);
+  return false;
 }
 
 void CDlgCompetParams::OnPaintArea(int32_t id, ui::Surface& surface) {

@@ -616,10 +616,9 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
 
 }  // namespace
 
-void CRimboDoc::OnImportTextData() {
-  CDocLocker lock("OnImportTextData");
-  static_cast<void>(ChooseAndImportRunnerFile(true));
-}
+// No lock here: the chooser and the race dialog stay on screen as long as the timekeeper
+// needs, while detections keep arriving; the import takes the lock for its read.
+void CRimboDoc::OnImportTextData() { static_cast<void>(ChooseAndImportRunnerFile(true)); }
 
 int32_t CRimboDoc::ChooseAndImportRunnerFile(bool importTimes) {
   if (m_courses.empty()) {

@@ -112,6 +112,8 @@ TEST_F(CompetParamsTest, OpensOnTheCompetitionsValues) {
     EXPECT_EQ(date.month, 5);
     EXPECT_EQ(date.year, 2026);
     EXPECT_GT(d.GetCount(E::IDC_LIST), 0);
+    // Typing starts in the competition's name, not in the categories editor.
+    EXPECT_EQ(d.GetFocusItem(), D::IDC_NAME);
     d.PressEscape();
   });
   EXPECT_TRUE(Balloons().empty());

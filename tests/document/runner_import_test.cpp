@@ -14,6 +14,7 @@
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "testkit/testkit.h"
@@ -618,6 +619,25 @@ TEST_F(RunnerImportTest, CommandAsksForTheFileAndClosesItsLog) {
   m_ui.QueueAnswer(ui::IDOK, "File is encoded in UTF16-LE and not in ANSI");
   EXPECT_EQ(m_doc.ChooseAndImportRunnerFile(false), -1);
   EXPECT_EQ(GetImportLogFile(), "");
+}
+
+// The file is chosen with the competition free: detections keep coming in while the
+// timekeeper looks for the file.
+TEST_F(RunnerImportTest, TheFileIsChosenWithoutTheLock) {
+  struct Recording : ui::headless::HeadlessBackend {
+    std::vector<bool> held;
+    std::optional<ui::FileChoice> PromptForFile(ui::Window* owner,
+                                                const ui::FileDialogOptions& options) override {
+      held.push_back(GetDocLockHolder().has_value());
+      return HeadlessBackend::PromptForFile(owner, options);
+    }
+  } recording;
+  ui::ScopedBackend installed{recording};
+  AddRace("10 km");
+  recording.QueueFile(std::nullopt);
+  m_doc.OnImportTextData();
+  EXPECT_EQ(recording.held, std::vector<bool>{false});
+  EXPECT_TRUE(m_doc.GetRunnerList().empty());
 }
 
 TEST_F(RunnerImportTest, EmptyCategoryFollowsTheBirthYear) {

@@ -1,0 +1,655 @@
+// A first race run as a timekeeper runs it, from the window alone: a new competition, its races
+// and detectors, runners imported and typed, the starts, passings over the detection link, the
+// finish console, a correction, the printed ranking, the text export, save and open again.
+// Every step is keys and clicks on the program's windows; each leaves a picture under the build
+// folder ("first-race"), and a failure names its step.
+
+#include "process_fixture.h"
+
+#include <cstdio>
+#include <map>
+
+#include "app/program_commands.h"
+#include "mainwindow/command_table.h"
+#include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
+#include "operations/settings_commands.h"
+
+namespace {
+
+using namespace rimbo_process_test;
+
+// The registrations of the 10 km, as the organiser's file lists them.
+struct Entrant {
+  int bib;
+  const char* last;
+  const char* first;
+  bool woman;
+  int born;
+  const char* club;
+};
+
+const std::vector<Entrant>& Entrants() {
+  static const std::vector<Entrant> kList = [] {
+    const char* const kLast[] = {"MARTIN", "BERNARD", "THOMAS", "PETIT", "ROBERT", "RICHARD",
+                                 "DURAND", "DUBOIS", "MOREAU", "LAURENT", "SIMON", "MICHEL",
+                                 "LEFEBVRE", "LEROY", "ROUX", "DAVID", "BERTRAND", "MOREL",
+                                 "FOURNIER", "GIRARD", "BONNET", "DUPONT", "LAMBERT", "FONTAINE",
+                                 "ROUSSEAU", "VINCENT", "MULLER", "LEFEVRE", "FAURE", "ANDRE"};
+    const char* const kFirst[] = {"Paul", "Julie", "Marc", "Emma", "Hugo", "Lea"};
+    const char* const kClubs[] = {"AC Annecy", "Individuel", "Lac Running"};
+    std::vector<Entrant> list;
+    for (int i = 0; i < 30; ++i) {
+      list.push_back({i + 1, kLast[i], kFirst[i % 6], i % 2 == 1, 1970 + i, kClubs[i % 3]});
+    }
+    return list;
+  }();
+  return kList;
+}
+
+// A passing the timing program sends: detector, bib, time of day.
+struct Passing {
+  const char* detector;
+  int bib;
+  std::string time;
+};
+
+// A time of day in whole seconds and hundredths.
+struct ClockTime {
+  int seconds = 0;
+  int hundredths = 0;
+};
+
+std::string ClockText(ClockTime t, int plus) {
+  const int seconds = t.seconds + plus;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", seconds / 3600 % 24, seconds / 60 % 60,
+                seconds % 60, t.hundredths);
+  return text;
+}
+
+// The 10 km from its start line to its finish: runners 1 to 25 and 31 pass the start "10",
+// the intermediate "20" and the finish "31"; 26 to 29 stop after the intermediate; 30 never
+// starts. Runner k crosses the start k seconds after the gun (one minute after the race's
+// start), finishes in 40 minutes plus 37 seconds times its place in the finish order below.
+// Then an unknown bib, bib 5's finish sent a second time, and a stray finish of 28.
+const int kFinishOrder[] = {7, 3, 12, 31, 1, 18, 9, 22, 5, 14, 2, 25, 10, 16, 4,
+                            21, 8, 19, 11, 24, 6, 15, 13, 20, 17, 23};
+
+std::vector<Passing> TenKmPassings(ClockTime raceStart) {
+  const ClockTime gun{raceStart.seconds + 60, raceStart.hundredths};
+  std::vector<Passing> list;
+  std::vector<int> started;
+  for (int bib = 1; bib <= 29; ++bib) started.push_back(bib);
+  started.push_back(31);
+  for (const int bib : started) list.push_back({"10", bib, ClockText(gun, bib % 31)});
+  for (const int bib : started) list.push_back({"20", bib, ClockText(gun, 1200 + bib * 11)});
+  int place = 0;
+  for (const int bib : kFinishOrder) {
+    ++place;
+    list.push_back({"31", bib, ClockText(gun, bib % 31 + 2400 + place * 37)});
+  }
+  list.push_back({"31", 999, ClockText(gun, 2400 + 30 * 37)});
+  list.push_back(list[list.size() - 1 - 18]);
+  // A chip that was not on a runner: 28 stopped after the intermediate, yet her bib crosses
+  // the finish line in a bag. The correction takes it away.
+  list.push_back({"31", 28, ClockText(gun, 2400 + 31 * 37)});
+  return list;
+}
+
+// What the printed ranking (as pdftotext gives it, in UTF-8) shows of the finisher at a place:
+// name, bib and time, from the scenario.
+struct Expected {
+  std::string name;
+  std::string bib;
+  std::string time;
+};
+
+Expected ExpectedFinisher(int place) {
+  const int bib = kFinishOrder[place - 1];
+  // From the gun: a minute to the start line, the bib's seconds in the crowd, the run.
+  const int seconds = 60 + bib % 31 + 2400 + place * 37;
+  char time[16];
+  std::snprintf(time, sizeof time, "00:%02d:%02d", seconds / 60, seconds % 60);
+  char number[16];
+  std::snprintf(number, sizeof number, "n\xC2\xB0%03d", bib);
+  std::string name = "GARNIER Luc";
+  for (const Entrant& e : Entrants())
+    if (e.bib == bib) name = std::string(e.last) + " " + e.first;
+  return {name, number, time};
+}
+
+// Bib -> "rank rounded-time" of each line of the text export (tab-separated, with a header).
+std::map<int, std::string> ExportedRanks(const std::string& text) {
+  std::map<int, std::string> ranks;
+  std::istringstream lines(text);
+  std::vector<std::string> header;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+    if (header.empty()) {
+      header = cells;
+      continue;
+    }
+    const auto column = [&](const char* name) -> std::string {
+      const auto it = std::find(header.begin(), header.end(), name);
+      const size_t at = static_cast<size_t>(it - header.begin());
+      return it != header.end() && at < cells.size() ? cells[at] : std::string();
+    };
+    const std::string bib = column("Numéro");
+    if (bib.empty()) continue;
+    ranks[std::stoi(bib)] = column("Classement") + " " + column("Temps Arrondi");
+  }
+  return ranks;
+}
+
+class FirstRace : public Rimbo32Process {
+ protected:
+  void SetUp() override {
+    Rimbo32Process::SetUp();
+    m_pictures = fs::path(RIMBO_PICTURE_FOLDER) / "first-race";
+    fs::create_directories(m_pictures);
+  }
+
+  // The keys that run a command from the menu bar: Alt and the menu's letter, then Down to the
+  // item (separators passed over; every item above it must be enabled) and Right into a
+  // submenu. Empty when the bar holds no such command.
+  std::string MenuKeys(int32_t id) const {
+    const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+    for (const ui::MenuItem& top : bar.Items()) {
+      std::string path;
+      if (!PathTo(top.subMenu, id, path)) continue;
+      const size_t amp = top.text.find('&');
+      if (amp == std::string::npos || amp + 1 >= top.text.size()) return {};
+      const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(top.text[amp + 1])));
+      return std::string("alt+") + letter + path + " Return";
+    }
+    return {};
+  }
+
+  static bool PathTo(const std::vector<ui::MenuItem>& items, int32_t id, std::string& keys) {
+    int place = 0;
+    for (const ui::MenuItem& item : items) {
+      if (item.separator) continue;
+      std::string here;
+      for (int i = 0; i < place; ++i) here += " Down";
+      if (item.IsSubMenu()) {
+        std::string inner;
+        if (PathTo(item.subMenu, id, inner)) {
+          keys = here + " Right" + inner;
+          return true;
+        }
+      } else if (item.id == id) {
+        keys = here;
+        return true;
+      }
+      ++place;
+    }
+    return false;
+  }
+
+  // Runs a command through its menu until a window matching `pattern` shows.
+  std::string MenuOpens(pid_t pid, const std::string& main, int32_t id, const std::string& pattern) {
+    const std::string keys = MenuKeys(id);
+    if (keys.empty()) return {};
+    const std::string opened = KeysOpenWindow(pid, main, "Escape " + keys, pattern);
+    if (opened.empty()) {
+      static_cast<void>(Grab("root", m_pictures / "failed-menu.png"));
+      std::string names;
+      for (const std::string& w : Windows(pid, ".")) {
+        RunTool({"xdotool", "getwindowname", w}, m_work / "name.txt", m_work / "name.err");
+        names += testkit::ReadFile(m_work / "name.txt");
+      }
+      ADD_FAILURE() << "keys " << keys << " opened no " << pattern << "; windows:\n" << names;
+    }
+    return opened;
+  }
+
+  // Types text into a window as the keyboard does.
+  bool Type(const std::string& window, const std::string& text) {
+    const fs::path out = m_work / "type.txt", err = m_work / "type.err";
+    return RunTool({"xdotool", "windowfocus", window}, out, err) == 0 &&
+           RunTool({"xdotool", "type", "--delay", "40", text}, out, err) == 0;
+  }
+
+  // Clicks a window at a point given in its own pixels.
+  bool Click(const std::string& window, int x, int y) {
+    const fs::path out = m_work / "click.txt", err = m_work / "click.err";
+    return RunTool({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
+                    "click", "1"},
+                   out, err) == 0;
+  }
+
+  // The step's picture of a window, once painted.
+  void Picture(const std::string& window, const std::string& name) {
+    const fs::path png = m_pictures / (name + ".png");
+    Eventually([&] {
+      std::optional<rimbo_process_test::Picture> p = Grab(window, png);
+      return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
+    }, 10s);
+  }
+
+  // The newest PDF of a folder; empty when there is none.
+  static fs::path NewestPdf(const fs::path& folder) {
+    fs::path newest;
+    fs::file_time_type when{};
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      if (entry.path().extension() != ".pdf") continue;
+      if (newest.empty() || entry.last_write_time() > when) {
+        newest = entry.path();
+        when = entry.last_write_time();
+      }
+    }
+    return newest;
+  }
+
+  // "Fichier > Exporter... > Tout dans un fichier texte...": its options as they come, then the
+  // file typed in the chooser; the file is there at the end.
+  void ExportText(pid_t pid, const std::string& main, const fs::path& file) {
+    const char* const kOptions = "^Options d'export fichier texte$";
+    const std::string options = MenuOpens(pid, main, ID_EXPORT_TEXT, kOptions);
+    ASSERT_FALSE(options.empty()) << AllLogs();
+    Picture(options, "09-export-options-" + file.stem().string());
+    ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", kOptions));
+    const std::string chooser = WaitWindow(pid, "^Exporter sous");
+    ASSERT_FALSE(chooser.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
+    ASSERT_TRUE(Type(chooser, file.string()));
+    ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Exporter sous"));
+    ASSERT_TRUE(Eventually([&] { return fs::exists(file); }, 20s)) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    if (ModalBoxShown(pid)) {
+      ASSERT_TRUE(AnswerBoxes(pid));
+    }
+  }
+
+  // Whether the program shows a message box now.
+  bool ModalBoxShown(pid_t pid) {
+    for (const std::string& w : Windows(pid, "^Rimbo$"))
+      if (IsModalBox(w)) return true;
+    return false;
+  }
+
+  fs::path m_pictures;
+};
+
+TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a whole race driven by outside keys: too slow under the sanitizers";
+#endif
+  const pid_t pid = StartRimbo("first-race");
+  ASSERT_GT(pid, 0);
+  std::string main;
+  {
+    SCOPED_TRACE("step 1: a new competition and its parameters");
+    main = MainWindowWithoutSplash(pid);
+    ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "first-race.err");
+    ASSERT_TRUE(PressKeys(main, "Escape " + MenuKeys(ID_FILE_NEW)));
+    const char* const kParams = "^Param.+tres de la comp.+tition$";
+    const std::string params = MenuOpens(pid, main, ID_COMPETITION_PARAMETERS, kParams);
+    ASSERT_FALSE(params.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(params, "ctrl+a"));
+    ASSERT_TRUE(Type(params, "Foulees du Lac"));
+    ASSERT_TRUE(PressKeys(params, "Tab ctrl+a"));
+    ASSERT_TRUE(Type(params, "Annecy"));
+    Picture(params, "01-competition-parameters");
+    ASSERT_TRUE(KeysCloseWindow(pid, params, "Return", kParams));
+  }
+  {
+    SCOPED_TRACE("step 2: two races and their detectors");
+    const std::string races = MenuKeys(ID_VIEW_RACES);
+    ASSERT_TRUE(PressKeys(main, "Escape " + races));
+    const std::string course = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
+    ASSERT_FALSE(course.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Type(course, "10 km"));
+    ASSERT_TRUE(PressKeys(course, "Tab ctrl+a"));
+    ASSERT_TRUE(Type(course, "10"));
+    Picture(course, "02-race-10km");
+    const std::string detectors = KeysOpenWindow(
+        pid, course, "shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space",
+        "^Configuration Syst.*me de D.*tection");
+    ASSERT_FALSE(detectors.empty()) << AllLogs();
+    // A new race comes with its finish, "31". "Ajouter" (top right) adds an intermediate, "20";
+    // added once more and renamed "10", the second one becomes the start ("Départ", right of
+    // the role buttons).
+    std::optional<rimbo_process_test::Picture> shown;
+    ASSERT_TRUE(Eventually([&] { return (shown = Grab(detectors)) && shown->DarkPixels(0) > 1000; }));
+    const int width = shown->width, height = shown->height;
+    ASSERT_TRUE(Click(detectors, width - 60, 48));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Click(detectors, width - 60, 48));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(detectors, "ctrl+a"));
+    ASSERT_TRUE(Type(detectors, "10"));
+    ASSERT_TRUE(Click(detectors, width * 655 / 1000, height * 661 / 1000));
+    Picture(detectors, "02-detectors-10km");
+    ASSERT_TRUE(KeysCloseWindow(pid, detectors, "Return", "^Configuration Syst.*me de D.*tection"));
+    // The keyboard is back on the detectors' button: forward to the name, where Return is OK.
+    ASSERT_TRUE(PressKeys(course, "Tab Tab Tab Tab Tab Tab Tab"));
+    Picture(course, "02-race-10km-detectors");
+    ASSERT_TRUE(KeysCloseWindow(pid, course, "Return", "^Course$"));
+
+    // The 5 km, timed by hand: its finish only.
+    const std::string second = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
+    ASSERT_FALSE(second.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Type(second, "5 km"));
+    ASSERT_TRUE(PressKeys(second, "Tab ctrl+a"));
+    ASSERT_TRUE(Type(second, "5"));
+    ASSERT_TRUE(KeysCloseWindow(pid, second, "Return", "^Course$"));
+    Picture(main, "02-races");
+  }
+  {
+    SCOPED_TRACE("step 3: thirty runners imported from a text file, three typed");
+    ASSERT_TRUE(PressKeys(main, "Escape " + MenuKeys(ID_VIEW_RUNNERS)));
+    const fs::path list = m_work.Path() / "inscrits.txt";
+    std::string text = "Nom\tPrénom\tSexe\tNaissance\tClub\tCourse\tNuméro\r\n";
+    for (const Entrant& e : Entrants()) {
+      text += std::string(e.last) + "\t" + e.first + "\t" + (e.woman ? "F" : "M") + "\t" +
+              std::to_string(e.born) + "\t" + e.club + "\t10 km\t" + std::to_string(e.bib) +
+              "\r\n";
+    }
+    testkit::WriteFile(list, text);
+    const std::string chooser =
+        MenuOpens(pid, main, ID_FILE_IMPORT_TEXT, "^Importer fichier texte");
+    ASSERT_FALSE(chooser.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
+    ASSERT_TRUE(Type(chooser, list.string()));
+    Picture(chooser, "03-import-chooser");
+    ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Importer fichier texte"));
+    // The summary box closes the import.
+    ASSERT_TRUE(AnswerBoxes(pid)) << AllLogs();
+    EXPECT_TRUE(Logged("Import du coureur de dossard 30 (ANDRE Lea)")) << AllLogs();
+    Picture(main, "03-imported");
+
+    // Three late entries typed in the runner dialog: one of the 10 km from a club the
+    // competition does not know yet, two of the 5 km.
+    const std::string dialog = KeysOpenWindow(pid, main, "ctrl+Return", "^Coureur$");
+    ASSERT_FALSE(dialog.empty()) << AllLogs();
+    std::optional<rimbo_process_test::Picture> drawn;
+    ASSERT_TRUE(Eventually([&] { return (drawn = Grab(dialog)) && drawn->DarkPixels(0) > 3000; }));
+    std::this_thread::sleep_for(1s);
+    // Places in the dialog as drawn at 910 x 881 pixels.
+    const auto at = [&](int x, int y) {
+      return Click(dialog, x * drawn->width / 910, y * drawn->height / 881);
+    };
+    const auto choose = [&](int x, int y, const std::string& keys) {
+      if (!at(x, y)) return false;
+      std::this_thread::sleep_for(700ms);
+      return PressKeys(dialog, keys);
+    };
+    struct Late {
+      const char* last;
+      const char* first;
+      bool woman;
+      bool fiveKm;
+      const char* newClub;
+      const char* bib;
+    };
+    const Late kLate[] = {{"GARNIER", "Luc", false, false, "Trail Club Semnoz", "31"},
+                          {"BLANC", "Alice", true, true, nullptr, "101"},
+                          {"NOEL", "Jean", false, true, nullptr, "102"}};
+    for (const Late& late : kLate) {
+      SCOPED_TRACE(late.last);
+      ASSERT_TRUE(at(255, 41));
+      ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
+      ASSERT_TRUE(Type(dialog, late.last));
+      ASSERT_TRUE(at(743, 41));
+      ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
+      ASSERT_TRUE(Type(dialog, late.first));
+      ASSERT_TRUE(choose(177, 79, late.woman ? "Home Down Return" : "Home Return"));
+      ASSERT_TRUE(choose(202, 445, late.fiveKm ? "Home Down Return" : "Home Return"));
+      if (late.newClub != nullptr) {
+        ASSERT_TRUE(at(349, 403));
+        const std::string club = WaitWindow(pid, "^Propri.+t.+s du Club$");
+        ASSERT_FALSE(club.empty()) << AllLogs();
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(Type(club, late.newClub));
+        Picture(club, "03-new-club");
+        ASSERT_TRUE(KeysCloseWindow(pid, club, "Return", "^Propri.+t.+s du Club$"));
+      }
+      ASSERT_TRUE(at(235, 581));
+      ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
+      ASSERT_TRUE(Type(dialog, late.bib));
+      Picture(dialog, std::string("03-runner-") + late.bib);
+      ASSERT_TRUE(at(694, 855));
+      // "Valider" keeps the dialog for the next entry and asks nothing.
+      std::this_thread::sleep_for(1500ms);
+      ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
+    }
+    ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Coureur$"));
+    Picture(main, "03-runners");
+  }
+  ClockTime startTime;
+  {
+    SCOPED_TRACE("step 4: both races started");
+    const std::string starts = MenuOpens(pid, main, ID_RACE_STARTS, "^D.*marrage de Course$");
+    ASSERT_FALSE(starts.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    // The first race is selected at opening; Shift+Down takes the second one too, Tab goes to
+    // "Démarrer Chronomètre" and the space bar presses it.
+    ASSERT_TRUE(PressKeys(starts, "shift+Down"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PressKeys(starts, "Tab"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PressKeys(starts, "space"));
+    // Races timed by detectors: the question on their detectors' handicaps, answered Yes.
+    ASSERT_TRUE(AnswerBoxes(pid)) << AllLogs();
+    ASSERT_TRUE(Eventually([&] {
+      return Logged("Course 10 km : démarrée à") && Logged("Course 5 km : démarrée à");
+    })) << AllLogs();
+    Picture(starts, "04-race-start");
+    ASSERT_TRUE(KeysCloseWindow(pid, starts, "Escape", "^D.*marrage de Course$"));
+    const std::string logs = AllLogs();
+    const size_t at = logs.find("Course 10 km : démarrée à ");
+    int h = 0, m = 0, sec = 0, hundredths = 0;
+    ASSERT_EQ(std::sscanf(logs.c_str() + at + 26, "%d:%d:%d.%d", &h, &m, &sec, &hundredths), 4)
+        << logs;
+    startTime = {h * 3600 + m * 60 + sec, hundredths};
+  }
+  {
+    SCOPED_TRACE("step 5: the timing program's passings of the 10 km over the link");
+    ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(m_detectPort);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string burst;
+    int sequence = 0;
+    for (const Passing& p : TenKmPassings(startTime)) {
+      char line[96];
+      std::snprintf(line, sizeof line, "AddDozClock(%04d\t%s\t%d\t01\t%s)\r\n", sequence++,
+                    p.detector, p.bib, p.time.c_str());
+      burst += line;
+    }
+    ASSERT_EQ(send(fd, burst.data(), burst.size(), 0), static_cast<ssize_t>(burst.size()));
+    std::string answers;
+    EXPECT_TRUE(Eventually([&] {
+      pollfd poller{fd, POLLIN, 0};
+      if (poll(&poller, 1, 100) > 0) {
+        char chunk[4096];
+        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+        if (got > 0) answers.append(chunk, static_cast<size_t>(got));
+      }
+      return std::count(answers.begin(), answers.end(), '\n') >= sequence;
+    })) << answers;
+    testkit::WriteFile(m_pictures / "05-answers.txt", answers);
+    // The server window shows the client while it is connected.
+    const std::string clients = WaitWindow(pid, "^Clients");
+    if (!clients.empty()) Picture(clients, "05-connected-clients");
+    close(fd);
+    EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); })) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    Picture(main, "05-ranked");
+  }
+  {
+    SCOPED_TRACE("step 6: the 5 km's finish from the keypad, bibs typed against the times");
+    const std::string console = KeysOpenWindow(pid, main, "Escape ctrl+c", "^Saisie des Arriv");
+    ASSERT_FALSE(console.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(console, "ctrl+KP_2"));
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(PressKeys(console, "1 0 1 Return"));
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(console, "question Return"));
+    std::this_thread::sleep_for(1s);
+    Picture(console, "06-console-reserved");
+    // The reserved time, first line of the times list, double clicked: Yes makes it wait for a
+    // bib again, and 102 takes it.
+    std::optional<rimbo_process_test::Picture> shown = Grab(console);
+    ASSERT_TRUE(shown.has_value());
+    const fs::path out = m_work / "click.txt", err = m_work / "click.err";
+    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", console, "100",
+                       std::to_string(shown->height * 272 / 555), "click", "--repeat", "2",
+                       "--delay", "80", "1"},
+                      out, err),
+              0);
+    ASSERT_TRUE(AnswerBoxes(pid)) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(console, "1 0 2 Return"));
+    std::this_thread::sleep_for(1s);
+    Picture(console, "06-console-assigned");
+    ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
+    ASSERT_TRUE(KeysCloseWindow(pid, console, "Escape", "^Saisie des Arriv"));
+    std::this_thread::sleep_for(1s);
+    Picture(main, "06-arrivals");
+  }
+  {
+    SCOPED_TRACE("step 7: the stray finish of bib 28 removed from her detections (F2)");
+    const std::string tool = KeysOpenWindow(pid, main, "Escape ctrl+r", "^Recherche de coureur$");
+    ASSERT_FALSE(tool.empty()) << AllLogs();
+    ASSERT_TRUE(Type(tool, "28"));
+    ASSERT_TRUE(PressKeys(tool, "Return"));
+    ASSERT_TRUE(KeysCloseWindow(pid, tool, "Escape", "^Recherche de coureur$"));
+    const std::string detections = KeysOpenWindow(pid, main, "F2", "tections du coureur$");
+    ASSERT_FALSE(detections.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    Picture(detections, "07-detections-28");
+    // The list holds the keyboard: its last line, the finish, then "Supprimer" below the list
+    // and "OK" (places as drawn at 523 x 950 pixels).
+    std::optional<rimbo_process_test::Picture> shown = Grab(detections);
+    ASSERT_TRUE(shown.has_value());
+    ASSERT_TRUE(PressKeys(detections, "End"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Click(detections, shown->width * 344 / 523, shown->height * 269 / 950));
+    std::this_thread::sleep_for(1s);
+    Picture(detections, "07-detections-28-removed");
+    ASSERT_TRUE(Click(detections, shown->width * 64 / 523, shown->height * 679 / 950));
+    ASSERT_TRUE(Eventually([&] { return Windows(pid, "tections du coureur$").empty(); }));
+    ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
+  }
+  const fs::path prints = m_data.Path() / "Taluvek/Rimbo/Prints";
+  fs::path pdf;
+  {
+    SCOPED_TRACE("step 8: the general ranking printed");
+    // Two races: which one is asked first, the first offered taken.
+    const std::string race =
+        MenuOpens(pid, main, ID_PRINT_GENERAL_RANKING, "^S.*lection de course$");
+    ASSERT_FALSE(race.empty()) << AllLogs();
+    Picture(race, "08-ranking-race");
+    const std::string options =
+        KeysOpenWindow(pid, race, "Return", "^Impression de classement g.*ral$");
+    ASSERT_FALSE(options.empty()) << AllLogs();
+    Picture(options, "08-ranking-options");
+    ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", "^Impression de classement g.*ral$"));
+    ASSERT_TRUE(Eventually([&] { return !(pdf = NewestPdf(prints)).empty(); }, 30s)) << AllLogs();
+  }
+  const fs::path exported = m_work.Path() / "resultats.txt";
+  const fs::path saved = m_work.Path() / "foulees.zel";
+  {
+    SCOPED_TRACE("step 9: the results exported as text, the competition saved");
+    ASSERT_NO_FATAL_FAILURE(ExportText(pid, main, exported));
+    const std::string chooser = KeysOpenWindow(pid, main, "Escape ctrl+s", "^Enregistrer");
+    ASSERT_FALSE(chooser.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
+    ASSERT_TRUE(Type(chooser, saved.string()));
+    Picture(chooser, "09-save-as");
+    ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Enregistrer"));
+    ASSERT_FALSE(WaitWindow(pid, "^foulees.zel - Rimbo$").empty()) << AllLogs();
+    Picture(main, "09-saved");
+    fs::copy_file(exported, m_pictures / "09-resultats.txt", fs::copy_options::overwrite_existing);
+    RunTool({"pdftotext", "-layout", pdf.string(), (m_pictures / "08-ranking.txt").string()},
+            m_work / "pdftotext.txt", m_work / "pdftotext.err");
+  }
+  {
+    SCOPED_TRACE("the printed ranking of the 10 km");
+    const std::string text = testkit::ReadFile(m_pictures / "08-ranking.txt");
+    std::vector<std::string> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      int place = 0;
+      // pdftotext writes UTF-8: the degree sign of "n°" is two bytes there.
+      if (std::sscanf(line.c_str(), " %d ", &place) == 1 &&
+          line.find("n\xC2\xB0") != std::string::npos)
+        rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), std::size(kFinishOrder) + 1) << text;
+    for (size_t i = 0; i < std::size(kFinishOrder); ++i) {
+      const Expected e = ExpectedFinisher(static_cast<int>(i) + 1);
+      SCOPED_TRACE(e.name);
+      int place = 0;
+      EXPECT_EQ(std::sscanf(rows[i].c_str(), " %d ", &place), 1);
+      EXPECT_EQ(place, static_cast<int>(i) + 1) << rows[i];
+      EXPECT_NE(rows[i].find(e.name), std::string::npos) << rows[i];
+      EXPECT_NE(rows[i].find(e.bib), std::string::npos) << rows[i];
+      EXPECT_NE(rows[i].find(e.time), std::string::npos) << rows[i];
+    }
+    // The unknown bib was taken in as a runner of its own, last.
+    EXPECT_NE(rows.back().find("?Dossard #999"), std::string::npos) << rows.back();
+    EXPECT_NE(rows.back().find("00:59:30"), std::string::npos) << rows.back();
+    EXPECT_EQ(text.find("LEFEVRE"), std::string::npos) << "the stray finish was taken away";
+  }
+  {
+    SCOPED_TRACE("the exported results");
+    const std::map<int, std::string> ranks = ExportedRanks(testkit::ReadFile(exported));
+    for (size_t i = 0; i < std::size(kFinishOrder); ++i) {
+      const auto it = ranks.find(kFinishOrder[i]);
+      ASSERT_NE(it, ranks.end()) << kFinishOrder[i];
+      EXPECT_EQ(it->second, std::to_string(i + 1) + " " + ExpectedFinisher(int(i) + 1).time)
+          << kFinishOrder[i];
+    }
+    EXPECT_EQ(ranks.at(28), "0 00:00:00") << "stopped after the intermediate";
+    EXPECT_EQ(ranks.at(101).substr(0, 2), "1 ");
+    EXPECT_EQ(ranks.at(102).substr(0, 2), "2 ");
+  }
+  {
+    SCOPED_TRACE("step 9: closed, opened again: the same results");
+    // "Fichier > Quitter", the last item of its menu: Up from the first item wraps to it.
+    ASSERT_TRUE(PressKeys(main, "Escape alt+f Up Return"));
+    EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+    const pid_t again = StartRimbo("first-race-again");
+    ASSERT_GT(again, 0);
+    const std::string window = MainWindowWithoutSplash(again);
+    ASSERT_FALSE(window.empty()) << testkit::ReadFile(m_work / "first-race-again.err");
+    const std::string chooser = KeysOpenWindow(again, window, "Escape ctrl+o", "^Ouvrir");
+    ASSERT_FALSE(chooser.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
+    ASSERT_TRUE(Type(chooser, saved.string()));
+    ASSERT_TRUE(KeysCloseWindow(again, chooser, "Return", "^Ouvrir"));
+    const std::string opened = WaitWindow(again, "^foulees.zel - Rimbo$");
+    ASSERT_FALSE(opened.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    Picture(opened, "09-opened-again");
+    const fs::path second = m_work.Path() / "resultats-2.txt";
+    ASSERT_NO_FATAL_FAILURE(ExportText(again, opened, second));
+    EXPECT_EQ(testkit::ReadFile(second), testkit::ReadFile(exported));
+    ASSERT_FALSE(ModalBoxShown(again));
+    testkit::WriteFile(m_pictures / "run-log.txt", AllLogs());
+    EXPECT_EQ(AllLogs().find("Internal Inconsistency"), std::string::npos);
+    ExpectCleanEnd(again, "first-race-again");
+  }
+}
+
+}  // namespace

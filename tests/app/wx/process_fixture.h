@@ -1,0 +1,422 @@
+// rimbo32 run as its own process on the test's display and driven as the timekeeper drives it:
+// keys and clicks through xdotool, pictures of its windows through xwd, its run logs read back.
+
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "testkit/testkit.h"
+#include "ui/menu.h"
+
+extern char** environ;
+
+namespace rimbo_process_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline constexpr auto kDeadline = 60s;
+
+// Starts a program with its output in files; the process id, -1 when it could not start.
+inline pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for the end of a child; its exit code (128 + signal), nothing on the deadline.
+inline std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds deadline) {
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return std::nullopt;
+  pollfd p{fd, POLLIN, 0};
+  const int ready = poll(&p, 1, static_cast<int>(deadline.count()));
+  close(fd);
+  if (ready != 1) return std::nullopt;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A program run to its end, its output kept in `out`; its exit code.
+inline int RunTool(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+  const pid_t pid = Spawn(argv, out, err);
+  if (pid < 0) return -1;
+  return WaitExit(pid, kDeadline).value_or(-1);
+}
+
+// Looks again and again until `done` holds or the deadline passes: the other process gives no
+// signal of its own when it has written a line or shown a window.
+inline bool Eventually(const std::function<bool()>& done,
+                       std::chrono::milliseconds deadline = kDeadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// A TCP port nobody listens on now.
+inline uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof a;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+inline bool Listens(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+inline std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &t);
+  return text;
+}
+
+// A picture of the display as 8-bit RGB: PPM of the whole screen or of one window.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+  // Pixels darker than the window's greys: the drawn text.
+  int64_t DarkPixels(int top) const {
+    int64_t n = 0;
+    for (int y = std::max(top, 0); y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&rgb[(size_t(y) * width + x) * 3]);
+        if (p[0] < 90 && p[1] < 90 && p[2] < 90) ++n;
+      }
+    }
+    return n;
+  }
+};
+
+// Pixels of a list's rows' text and selection (dark blue on the lists' light background), below
+// the menu bar and the header.
+inline int64_t InkedRows(const Picture& p) {
+  int64_t n = 0;
+  for (int y = p.height / 8; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[(size_t(y) * p.width + x) * 3]);
+      if (q[0] < 90 && q[1] < 90) ++n;
+    }
+  }
+  return n;
+}
+
+// Where the first item that `match` accepts stands among a menu's items, separators passed
+// over (the keys that reach it from the first item); -1 when none does.
+template <typename Match>
+inline int MenuPlace(const std::vector<ui::MenuItem>& items, Match&& match) {
+  int place = 0;
+  for (const ui::MenuItem& item : items) {
+    if (item.separator) continue;
+    if (match(item)) return place;
+    ++place;
+  }
+  return -1;
+}
+
+class Rimbo32Process : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    m_resultPort = FreePort();
+    m_detectPort = FreePort();
+    ASSERT_NE(m_resultPort, 0);
+    ASSERT_NE(m_detectPort, 0);
+    testkit::WriteFile(m_data.Path() / "Taluvek/Rimbo/Rimbo.ini",
+                       "[ResultServer]\r\nPort=" + std::to_string(m_resultPort) +
+                           "\r\n[DetectServer]\r\nPort=" + std::to_string(m_detectPort) + "\r\n");
+  }
+
+  void TearDown() override {
+    // A child the test did not see end is still running (or a zombie): it goes now.
+    int status = 0;
+    for (pid_t pid : m_children) {
+      if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        (void)WaitExit(pid, kDeadline);
+      }
+    }
+  }
+
+  pid_t StartRimbo(const std::string& name, const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv = {RIMBO32_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = Spawn(argv, m_work / (name + ".out"), m_work / (name + ".err"));
+    if (pid > 0) m_children.push_back(pid);
+    return pid;
+  }
+
+  fs::path LogFolder() const { return m_data.Path() / "Taluvek/Rimbo/Logfiles"; }
+
+  // Every line the instances wrote to their run logs (the files are Windows-1252).
+  std::string AllLogs() const {
+    std::string all;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(LogFolder(), ec)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".txt")
+        all += testkit::ReadFile(entry.path());
+    }
+    return all;
+  }
+
+  bool Logged(const std::string& text) const { return AllLogs().find(text) != std::string::npos; }
+
+  static std::string Thread(pid_t pid) {
+    char text[32];
+    std::snprintf(text, sizeof text, "thread 0x%08X", static_cast<unsigned>(pid));
+    return text;
+  }
+
+  // The visible windows of a process whose title matches `pattern`.
+  std::vector<std::string> Windows(pid_t pid, const std::string& pattern) {
+    const fs::path out = m_work / "xdotool.txt";
+    RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+             pattern},
+            out, m_work / "xdotool.err");
+    std::vector<std::string> ids;
+    std::istringstream lines(testkit::ReadFile(out));
+    for (std::string id; std::getline(lines, id);)
+      if (!id.empty()) ids.push_back(id);
+    return ids;
+  }
+
+  // The windows of the program larger than the toolkit's 1x1 helpers: a menu that opens is a
+  // new one among them.
+  std::vector<std::string> ProgramWindows() {
+    const fs::path list = m_work / "all-windows.txt";
+    // Menus carry no process id, only the program's class.
+    RunTool({"xdotool", "search", "--onlyvisible", "--classname", "rimbo32"}, list,
+            m_work / "all-windows.err");
+    std::vector<std::string> found;
+    std::istringstream lines(testkit::ReadFile(list));
+    for (std::string w; std::getline(lines, w);) {
+      if (w.empty()) continue;
+      const fs::path out = m_work / "xwininfo.txt";
+      if (RunTool({"xwininfo", "-id", w}, out, m_work / "xwininfo.err") != 0) continue;
+      const std::string info = testkit::ReadFile(out);
+      const size_t at = info.find("-geometry ");
+      int width = 0, height = 0;
+      if (at != std::string::npos &&
+          std::sscanf(info.c_str() + at + 10, "%dx%d", &width, &height) == 2 && width > 20 &&
+          height > 20)
+        found.push_back(w);
+    }
+    return found;
+  }
+
+  // Whether a window is a modal box (a message box), not a window of its own.
+  bool IsModalBox(const std::string& window) {
+    const fs::path out = m_work / "xprop.txt";
+    return RunTool({"xprop", "-id", window, "_NET_WM_STATE"}, out, m_work / "xprop.err") == 0 &&
+           testkit::ReadFile(out).find("_NET_WM_STATE_MODAL") != std::string::npos;
+  }
+
+  // The main window once it is on screen, the splash window closed by a key; empty when
+  // either does not come.
+  std::string MainWindowWithoutSplash(pid_t pid) {
+    std::vector<std::string> mainWindows;
+    if (!Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); })) return {};
+    const std::string main = mainWindows.front();
+    if (!PressKeys(main, "ctrl+shift+l")) return {};
+    if (!Eventually([&] { return Windows(pid, "^Rimbo$").empty(); })) return {};
+    return main;
+  }
+
+  // Gives a window the keyboard, then types keys into it as the user does: key names parted
+  // by blanks, one after the other.
+  bool PressKeys(const std::string& window, const std::string& keys) {
+    const fs::path out = m_work / "keys.txt", err = m_work / "keys.err";
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "50"};
+    std::istringstream words(keys);
+    for (std::string key; words >> key;) argv.push_back(key);
+    return RunTool({"xdotool", "windowfocus", window}, out, err) == 0 &&
+           RunTool(argv, out, err) == 0;
+  }
+
+  // The screen or one window ("root") as a picture; the PNG file too when `png` is given.
+  std::optional<Picture> Grab(const std::string& window, const fs::path& png = {}) {
+    const fs::path xwd = m_work / "grab.xwd", ppm = m_work / "grab.ppm";
+    const fs::path err = m_work / "grab.err";
+    std::vector<std::string> argv = {"xwd", "-silent", "-out", xwd.string()};
+    if (window == "root")
+      argv.push_back("-root");
+    else
+      argv.insert(argv.end(), {"-id", window});
+    if (RunTool(argv, m_work / "xwd.txt", err) != 0) return std::nullopt;
+    if (RunTool({"xwdtopnm", xwd.string()}, ppm, err) != 0) return std::nullopt;
+    if (!png.empty() && RunTool({"pnmtopng", ppm.string()}, png, err) != 0) return std::nullopt;
+    // Binary PPM: "P6", width, height, maximum, one blank, then the pixels.
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    Picture p;
+    in >> magic >> p.width >> p.height >> maximum;
+    in.get();
+    if (magic != "P6" || maximum <= 0 || maximum > 65535 || p.width <= 0 || p.height <= 0)
+      return std::nullopt;
+    // Samples take two bytes, high first, when the maximum is above 255 (colour-mapped screens).
+    const size_t sampleBytes = maximum > 255 ? 2 : 1;
+    const size_t samples = size_t(p.width) * p.height * 3;
+    std::string raw(samples * sampleBytes, '\0');
+    in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    if (!in) return std::nullopt;
+    p.rgb.resize(samples);
+    for (size_t i = 0; i < samples; ++i) {
+      unsigned v = static_cast<unsigned char>(raw[i * sampleBytes]);
+      if (sampleBytes == 2) v = (v << 8) | static_cast<unsigned char>(raw[i * 2 + 1]);
+      p.rgb[i] = static_cast<char>(v * 255 / static_cast<unsigned>(maximum));
+    }
+    return p;
+  }
+
+  // The first visible window of the process whose title matches `pattern`, waited for; empty
+  // when none came.
+  std::string WaitWindow(pid_t pid, const std::string& pattern) {
+    std::vector<std::string> found;
+    return Eventually([&] { return !(found = Windows(pid, pattern)).empty(); }) ? found.front()
+                                                                                : std::string();
+  }
+
+  // Types `keys` into `window` until a window matching `pattern` shows, at most three times:
+  // on a loaded machine a key sent while the program is busy may be lost. The window, or empty.
+  std::string KeysOpenWindow(pid_t pid, const std::string& window, const std::string& keys,
+                             const std::string& pattern) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!PressKeys(window, keys)) return {};
+      std::vector<std::string> found;
+      if (Eventually([&] { return !(found = Windows(pid, pattern)).empty(); }, 20s))
+        return found.front();
+    }
+    return {};
+  }
+
+  // Types `keys` into `window` until no window matching `pattern` is left, at most three times.
+  bool KeysCloseWindow(pid_t pid, const std::string& window, const std::string& keys,
+                       const std::string& pattern) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      static_cast<void>(PressKeys(window, keys));
+      if (Eventually([&] { return Windows(pid, pattern).empty(); }, 20s)) return true;
+    }
+    return false;
+  }
+
+  // Saves a picture of the window once it is painted (an unpainted window is black).
+  bool SavePainted(const std::string& window, const char* name) {
+    const fs::path png = fs::path(RIMBO_PICTURE_FOLDER) / name;
+    return Eventually([&] {
+             std::optional<Picture> picture = Grab(window, png);
+             return picture &&
+                    picture->DarkPixels(0) < int64_t(picture->width) * picture->height / 2;
+           }) &&
+           testkit::ReadFile(png).substr(1, 3) == "PNG";
+  }
+
+  // Answers with Enter the message boxes the program shows one after the other, until none
+  // came for a while.
+  bool AnswerBoxes(pid_t pid) {
+    const auto modalBox = [&]() -> std::string {
+      for (const std::string& w : Windows(pid, "^Rimbo$"))
+        if (IsModalBox(w)) return w;
+      return {};
+    };
+    std::string box;
+    if (!Eventually([&] { return !(box = modalBox()).empty(); })) return false;
+    while (!box.empty()) {
+      if (!PressKeys(box, "Return")) return false;
+      if (!Eventually([&] { return modalBox() != box; })) return false;
+      std::this_thread::sleep_for(1s);
+      box = modalBox();
+    }
+    return true;
+  }
+
+  // The session's close request ends the program cleanly, with no layout or toolkit complaint
+  // on its error output `name`.err.
+  void ExpectCleanEnd(pid_t pid, const std::string& name) {
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+    const std::string err = testkit::ReadFile(m_work / (name + ".err"));
+    EXPECT_EQ(WithoutToolkitMnemonicWarnings(err).find("assert"), std::string::npos) << err;
+  }
+
+  // The toolkit itself sometimes warns, when Alt reaches the menu bar, that the bar is no
+  // window while it shows the mnemonics: a line of the toolkit's, not of the program.
+  static std::string WithoutToolkitMnemonicWarnings(const std::string& err) {
+    std::string kept;
+    size_t start = 0;
+    while (start < err.size()) {
+      size_t end = err.find('\n', start);
+      end = end == std::string::npos ? err.size() : end + 1;
+      const std::string_view line(err.data() + start, end - start);
+      if (line.find("gtk_window_set_mnemonics_visible") == std::string_view::npos)
+        kept.append(line);
+      start = end;
+    }
+    return kept;
+  }
+
+  testkit::TempDir m_work;
+  testkit::TempDir m_data;
+  testkit::TempDir m_runtime;  // made owner-only, as a session's runtime folder is
+  testkit::ScopedEnv m_dataEnv{"RIMBO_DATA_ROOT", m_data.Path().string()};
+  testkit::ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.Path().string()};
+  // Start-up registers the file types in the user's folders: those of the test.
+  testkit::ScopedEnv m_xdgData{"XDG_DATA_HOME", (m_work.Path() / "xdg-data").string()};
+  testkit::ScopedEnv m_xdgConfig{"XDG_CONFIG_HOME", (m_work.Path() / "xdg-config").string()};
+  uint16_t m_resultPort = 0;
+  uint16_t m_detectPort = 0;
+  std::vector<pid_t> m_children;
+};
+
+}  // namespace rimbo_process_test
