@@ -4,8 +4,6 @@
 // Every step is keys and clicks on the program's windows; each leaves a picture under the build
 // folder ("first-race"), and a failure names its step.
 
-#include "process_fixture.h"
-
 #include <cstdio>
 #include <map>
 
@@ -14,6 +12,7 @@
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/settings_commands.h"
+#include "process_fixture.h"
 
 namespace {
 
@@ -31,11 +30,11 @@ struct Entrant {
 
 const std::vector<Entrant>& Entrants() {
   static const std::vector<Entrant> kList = [] {
-    const char* const kLast[] = {"MARTIN", "BERNARD", "THOMAS", "PETIT", "ROBERT", "RICHARD",
-                                 "DURAND", "DUBOIS", "MOREAU", "LAURENT", "SIMON", "MICHEL",
-                                 "LEFEBVRE", "LEROY", "ROUX", "DAVID", "BERTRAND", "MOREL",
-                                 "FOURNIER", "GIRARD", "BONNET", "DUPONT", "LAMBERT", "FONTAINE",
-                                 "ROUSSEAU", "VINCENT", "MULLER", "LEFEVRE", "FAURE", "ANDRE"};
+    const char* const kLast[] = {"MARTIN",   "BERNARD", "THOMAS", "PETIT",   "ROBERT",   "RICHARD",
+                                 "DURAND",   "DUBOIS",  "MOREAU", "LAURENT", "SIMON",    "MICHEL",
+                                 "LEFEBVRE", "LEROY",   "ROUX",   "DAVID",   "BERTRAND", "MOREL",
+                                 "FOURNIER", "GIRARD",  "BONNET", "DUPONT",  "LAMBERT",  "FONTAINE",
+                                 "ROUSSEAU", "VINCENT", "MULLER", "LEFEVRE", "FAURE",    "ANDRE"};
     const char* const kFirst[] = {"Paul", "Julie", "Marc", "Emma", "Hugo", "Lea"};
     const char* const kClubs[] = {"AC Annecy", "Individuel", "Lac Running"};
     std::vector<Entrant> list;
@@ -73,8 +72,8 @@ std::string ClockText(ClockTime t, int plus) {
 // starts. Runner k crosses the start k seconds after the gun (one minute after the race's
 // start), finishes in 40 minutes plus 37 seconds times its place in the finish order below.
 // Then an unknown bib, bib 5's finish sent a second time, and a stray finish of 28.
-const int kFinishOrder[] = {7, 3, 12, 31, 1, 18, 9, 22, 5, 14, 2, 25, 10, 16, 4,
-                            21, 8, 19, 11, 24, 6, 15, 13, 20, 17, 23};
+const int kFinishOrder[] = {7,  3, 12, 31, 1,  18, 9,  22, 5,  14, 2,  25, 10,
+                            16, 4, 21, 8,  19, 11, 24, 6,  15, 13, 20, 17, 23};
 
 std::vector<Passing> TenKmPassings(ClockTime raceStart) {
   const ClockTime gun{raceStart.seconds + 60, raceStart.hundredths};
@@ -163,7 +162,8 @@ class FirstRace : public Rimbo32Process {
       if (!PathTo(top.subMenu, id, path)) continue;
       const size_t amp = top.text.find('&');
       if (amp == std::string::npos || amp + 1 >= top.text.size()) return {};
-      const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(top.text[amp + 1])));
+      const char letter =
+          static_cast<char>(std::tolower(static_cast<unsigned char>(top.text[amp + 1])));
       return std::string("alt+") + letter + path + " Return";
     }
     return {};
@@ -191,7 +191,8 @@ class FirstRace : public Rimbo32Process {
   }
 
   // Runs a command through its menu until a window matching `pattern` shows.
-  std::string MenuOpens(pid_t pid, const std::string& main, int32_t id, const std::string& pattern) {
+  std::string MenuOpens(pid_t pid, const std::string& main, int32_t id,
+                        const std::string& pattern) {
     const std::string keys = MenuKeys(id);
     if (keys.empty()) return {};
     const std::string opened = KeysOpenWindow(pid, main, "Escape " + keys, pattern);
@@ -217,18 +218,20 @@ class FirstRace : public Rimbo32Process {
   // Clicks a window at a point given in its own pixels.
   bool Click(const std::string& window, int x, int y) {
     const fs::path out = m_work / "click.txt", err = m_work / "click.err";
-    return RunTool({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y),
-                    "click", "1"},
+    return RunTool({"xdotool", "mousemove", "--window", window, std::to_string(x),
+                    std::to_string(y), "click", "1"},
                    out, err) == 0;
   }
 
   // The step's picture of a window, once painted.
   void Picture(const std::string& window, const std::string& name) {
     const fs::path png = m_pictures / (name + ".png");
-    Eventually([&] {
-      std::optional<rimbo_process_test::Picture> p = Grab(window, png);
-      return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
-    }, 10s);
+    Eventually(
+        [&] {
+          std::optional<rimbo_process_test::Picture> p = Grab(window, png);
+          return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
+        },
+        10s);
   }
 
   // The newest PDF of a folder; empty when there is none.
@@ -319,7 +322,8 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     // added once more and renamed "10", the second one becomes the start ("Départ", right of
     // the role buttons).
     std::optional<rimbo_process_test::Picture> shown;
-    ASSERT_TRUE(Eventually([&] { return (shown = Grab(detectors)) && shown->DarkPixels(0) > 1000; }));
+    ASSERT_TRUE(
+        Eventually([&] { return (shown = Grab(detectors)) && shown->DarkPixels(0) > 1000; }));
     const int width = shown->width, height = shown->height;
     ASSERT_TRUE(Click(detectors, width - 60, 48));
     std::this_thread::sleep_for(1s);
@@ -352,8 +356,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     std::string text = "Nom\tPrénom\tSexe\tNaissance\tClub\tCourse\tNuméro\r\n";
     for (const Entrant& e : Entrants()) {
       text += std::string(e.last) + "\t" + e.first + "\t" + (e.woman ? "F" : "M") + "\t" +
-              std::to_string(e.born) + "\t" + e.club + "\t10 km\t" + std::to_string(e.bib) +
-              "\r\n";
+              std::to_string(e.born) + "\t" + e.club + "\t10 km\t" + std::to_string(e.bib) + "\r\n";
     }
     testkit::WriteFile(list, text);
     const std::string chooser =
@@ -488,7 +491,8 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     const std::string clients = WaitWindow(pid, "^Clients");
     if (!clients.empty()) Picture(clients, "05-connected-clients");
     close(fd);
-    EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); })) << AllLogs();
+    EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); }))
+        << AllLogs();
     std::this_thread::sleep_for(1s);
     Picture(main, "05-ranked");
   }
