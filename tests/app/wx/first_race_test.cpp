@@ -96,26 +96,32 @@ std::vector<Passing> TenKmPassings(ClockTime raceStart) {
   return list;
 }
 
-// What the printed ranking (as pdftotext gives it, in UTF-8) shows of the finisher at a place:
-// name, bib and time, from the scenario.
+// One line of the expected ranking (tests/data/app/first_race_ranking.txt, written from the
+// scenario): place, bib, runner, time.
 struct Expected {
+  int place = 0;
+  int bib = 0;
   std::string name;
-  std::string bib;
   std::string time;
 };
 
-Expected ExpectedFinisher(int place) {
-  const int bib = kFinishOrder[place - 1];
-  // From the gun: a minute to the start line, the bib's seconds in the crowd, the run.
-  const int seconds = 60 + bib % 31 + 2400 + place * 37;
-  char time[16];
-  std::snprintf(time, sizeof time, "00:%02d:%02d", seconds / 60, seconds % 60);
-  char number[16];
-  std::snprintf(number, sizeof number, "n\xC2\xB0%03d", bib);
-  std::string name = "GARNIER Luc";
-  for (const Entrant& e : Entrants())
-    if (e.bib == bib) name = std::string(e.last) + " " + e.first;
-  return {name, number, time};
+std::vector<Expected> ExpectedRanking() {
+  std::vector<Expected> list;
+  std::istringstream lines(testkit::ReadFile(testkit::DataDir() / "app/first_race_ranking.txt"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Expected e;
+    std::string place, bib;
+    std::getline(fields, place, '\t');
+    std::getline(fields, bib, '\t');
+    std::getline(fields, e.name, '\t');
+    std::getline(fields, e.time, '\t');
+    e.place = std::stoi(place);
+    e.bib = std::stoi(bib);
+    list.push_back(e);
+  }
+  return list;
 }
 
 // Bib -> "rank rounded-time" of each line of the text export (tab-separated, with a header).
@@ -262,6 +268,8 @@ class FirstRace : public Rimbo32Process {
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
     ASSERT_TRUE(Type(chooser, file.string()));
+    // The chooser completes a typed name as it comes: Return once it has settled.
+    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Exporter sous"));
     ASSERT_TRUE(Eventually([&] { return fs::exists(file); }, 20s)) << AllLogs();
     std::this_thread::sleep_for(1s);
@@ -488,8 +496,11 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     })) << answers;
     testkit::WriteFile(m_pictures / "05-answers.txt", answers);
     // The server window shows the client while it is connected.
-    const std::string clients = WaitWindow(pid, "^Clients");
-    if (!clients.empty()) Picture(clients, "05-connected-clients");
+    std::vector<std::string> clients;
+    EXPECT_TRUE(Eventually(
+        [&] { return !(clients = Windows(pid, "^Serveur R.*sultats / D.*tections$")).empty(); },
+        10s));
+    if (!clients.empty()) Picture(clients.front(), "05-connected-clients");
     close(fd);
     EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); }))
         << AllLogs();
@@ -598,30 +609,30 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
           line.find("n\xC2\xB0") != std::string::npos)
         rows.push_back(line);
     }
-    ASSERT_EQ(rows.size(), std::size(kFinishOrder) + 1) << text;
-    for (size_t i = 0; i < std::size(kFinishOrder); ++i) {
-      const Expected e = ExpectedFinisher(static_cast<int>(i) + 1);
+    const std::vector<Expected> expected = ExpectedRanking();
+    ASSERT_EQ(expected.size(), std::size(kFinishOrder) + 1);
+    ASSERT_EQ(rows.size(), expected.size()) << text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Expected& e = expected[i];
       SCOPED_TRACE(e.name);
       int place = 0;
       EXPECT_EQ(std::sscanf(rows[i].c_str(), " %d ", &place), 1);
-      EXPECT_EQ(place, static_cast<int>(i) + 1) << rows[i];
+      EXPECT_EQ(place, e.place) << rows[i];
       EXPECT_NE(rows[i].find(e.name), std::string::npos) << rows[i];
-      EXPECT_NE(rows[i].find(e.bib), std::string::npos) << rows[i];
+      char number[16];
+      std::snprintf(number, sizeof number, "n\xC2\xB0%03d", e.bib);
+      EXPECT_NE(rows[i].find(number), std::string::npos) << rows[i];
       EXPECT_NE(rows[i].find(e.time), std::string::npos) << rows[i];
     }
-    // The unknown bib was taken in as a runner of its own, last.
-    EXPECT_NE(rows.back().find("?Dossard #999"), std::string::npos) << rows.back();
-    EXPECT_NE(rows.back().find("00:59:30"), std::string::npos) << rows.back();
     EXPECT_EQ(text.find("LEFEVRE"), std::string::npos) << "the stray finish was taken away";
   }
   {
     SCOPED_TRACE("the exported results");
     const std::map<int, std::string> ranks = ExportedRanks(testkit::ReadFile(exported));
-    for (size_t i = 0; i < std::size(kFinishOrder); ++i) {
-      const auto it = ranks.find(kFinishOrder[i]);
-      ASSERT_NE(it, ranks.end()) << kFinishOrder[i];
-      EXPECT_EQ(it->second, std::to_string(i + 1) + " " + ExpectedFinisher(int(i) + 1).time)
-          << kFinishOrder[i];
+    for (const Expected& e : ExpectedRanking()) {
+      const auto it = ranks.find(e.bib);
+      ASSERT_NE(it, ranks.end()) << e.bib;
+      EXPECT_EQ(it->second, std::to_string(e.place) + " " + e.time) << e.bib;
     }
     EXPECT_EQ(ranks.at(28), "0 00:00:00") << "stopped after the intermediate";
     EXPECT_EQ(ranks.at(101).substr(0, 2), "1 ");
@@ -650,8 +661,13 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_NO_FATAL_FAILURE(ExportText(again, opened, second));
     EXPECT_EQ(testkit::ReadFile(second), testkit::ReadFile(exported));
     ASSERT_FALSE(ModalBoxShown(again));
-    testkit::WriteFile(m_pictures / "run-log.txt", AllLogs());
-    EXPECT_EQ(AllLogs().find("Internal Inconsistency"), std::string::npos);
+    const std::string logs = AllLogs();
+    testkit::WriteFile(m_pictures / "run-log.txt", logs);
+    // The unknown bib was told and taken in; nothing went wrong on the way.
+    EXPECT_NE(logs.find("Création coureur fictif n°999"), std::string::npos);
+    EXPECT_EQ(logs.find("Internal Inconsistency"), std::string::npos);
+    EXPECT_EQ(logs.find("ERREUR"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find("ERROR"), std::string::npos) << logs;
     ExpectCleanEnd(again, "first-race-again");
   }
 }
