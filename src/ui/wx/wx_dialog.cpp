@@ -318,7 +318,7 @@ class WxDialogWindow : public wxDialog {
       // Enter on a closed drop-down list is the default button's, as in every other control
       // that does not take Enter (the toolkit would open the list instead).
       if ((e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) &&
-          !e.HasAnyModifiers() && wxDynamicCast(wxWindow::FindFocus(), wxChoice) != nullptr) {
+          !e.HasAnyModifiers() && dynamic_cast<wxChoice*>(wxWindow::FindFocus()) != nullptr) {
         Guarded("dialog enter", [&] { m_dlg.PressEnter(); });
         return;
       }

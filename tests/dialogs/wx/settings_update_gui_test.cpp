@@ -37,7 +37,7 @@ std::string PicturePath(const char* name) {
 
 // The system's web engine inside a window: the first web view among its children.
 wxWebView* FindWebView(wxWindow* window) {
-  if (auto* view = wxDynamicCast(window, wxWebView)) return view;
+  if (auto* view = dynamic_cast<wxWebView*>(window)) return view;
   for (wxWindow* child : window->GetChildren()) {
     if (wxWebView* view = FindWebView(child)) return view;
   }
@@ -149,7 +149,7 @@ TEST_F(SettingsUpdateGui, EnterOnTheNoticeIsFermer) {
     EXPECT_TRUE(d.UserSelect(CDlgSoftwareUpdate::IDC_REMINDER, 1));
     EXPECT_TRUE(d.UserFocus(CDlgSoftwareUpdate::IDC_REMINDER));
     ui::PumpMessages();
-    EXPECT_NE(wxDynamicCast(wxWindow::FindFocus(), wxChoice), nullptr) << "the list has the keys";
+    EXPECT_NE(dynamic_cast<wxChoice*>(wxWindow::FindFocus()), nullptr) << "the list has the keys";
     // The key is handled by the window's own loop once the player is done.
     wxUIActionSimulator user;
     EXPECT_TRUE(user.Char(WXK_RETURN));
