@@ -13,7 +13,8 @@ packages=(
   libcrypt-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev
   xvfb xauth x11-apps x11-utils xdotool netpbm
-  fonts-dejavu-core
+  # Liberation Sans stands in for Arial, the face the printed lists are laid out for.
+  fonts-dejavu-core fonts-liberation
   alsa-utils libnotify-bin
   xdg-utils
   zbar-tools poppler-utils
