@@ -2,6 +2,7 @@
 
 #include "detections/live_ranking.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -43,10 +44,8 @@ std::string FormatTime(const CChrono& time) {
 // The broadcast line of a ranked runner as one podium entry: without its "RES:n " head.
 std::string PodiumEntry(const CRunner& ranked, std::string_view detector, int32_t pass,
                         double distance) {
-  std::string line;
-  std::string replyLine;
-  BuildRunnerResultLine(true, ranked, nullptr, detector, RaceTimeText(ranked),
-                        IR_RUNNER_NEW_TIME, distance, pass, nullptr, &line, replyLine);
+  std::string line = BuildRunnerBroadcastLine(ranked, detector, RaceTimeText(ranked),
+                                              IR_RUNNER_NEW_TIME, distance, pass);
   return line.size() > 6 ? line.substr(6) : std::string();
 }
 
@@ -116,57 +115,300 @@ CIntermDesc MakeLiveSplit(const CCourse& race, std::string_view detector, int32_
 
 }  // namespace
 
-bool CRMContext::IsStale(const CCourse& race, std::string_view detector, int32_t passings,
-                         const CIntermDesc& split) {
-  const bool stale = m_pRace != &race || m_strDetector != detector || m_nPassings != passings ||
-                     m_split != split || m_dwRaceStamp != race.m_dwChangeStamp ||
-                     NowMs() - m_nRankingTimeMs > kMaxAgeMs;
-  if (stale) Store(race, detector, passings, split);
+CRMContext::CRMContext(const CCourse& race, const CIntermDesc& split)
+    : m_pRace(&race), m_split(split) {}
+
+CRMContext::~CRMContext() = default;
+
+bool CRMContext::IsStale(const CCourse& race) {
+  const bool stale = m_races.empty() || m_dwRaceStamp != race.m_dwChangeStamp ||
+                     NowMs() - m_nTouchedMs > kMaxAgeMs;
+  if (stale) Store(race);
   return stale;
 }
 
-void CRMContext::Store(const CCourse& race, std::string_view detector, int32_t passings,
-                       const CIntermDesc& split) {
+void CRMContext::Store(const CCourse& race) {
   Reset();
-  m_pRace = &race;
-  m_strDetector = detector;
-  m_nPassings = passings;
-  m_split = split;
   m_dwRaceStamp = race.m_dwChangeStamp;
 }
 
-CRunner* CRMContext::Find(int32_t bib) const {
-  for (const auto& copy : m_ranked)
-    if (copy->m_nBib == bib) return copy.get();
-  return nullptr;
-}
+bool CRMContext::Contains(int32_t bib) const { return m_bibs.contains(bib); }
 
-void CRMContext::Touch() { m_nRankingTimeMs = NowMs(); }
+void CRMContext::Touch() { m_nTouchedMs = NowMs(); }
 
 void CRMContext::Reset() {
-  m_ranked.clear();
-  m_races.clear();
-  m_pRace = nullptr;
-  m_strDetector.clear();
-  m_nPassings = 0;
+  Clear();
   m_dwRaceStamp = 0;
 }
 
-CRMContext& GetPodiumRankingCache() {
-  static CRMContext cache;
+void CRMContext::Clear() {
+  m_entries.clear();
+  m_groups.clear();
+  m_names.clear();
+  m_bibs.clear();
+  m_leader = Entry();
+  m_sexLeaders.clear();
+  m_categoryLeaders.clear();
+  m_kept.clear();
+  m_nKeep = 0;
+  m_races.clear();
+}
+
+namespace {
+
+uint32_t SexGroup(uint16_t sex) { return sex; }
+uint32_t CategoryGroup(uint16_t sex, uint16_t category) {
+  return (uint32_t{sex} << 16) | category;
+}
+
+}  // namespace
+
+void CRMContext::Append(const CRunner& copy) {
+  const CChrono official = copy.GetOfficialTime();
+  Entry& entry = m_entries.emplace_back();
+  entry.m_key = MakeGeneralRankKey(copy, official);
+  entry.m_official = official;
+  entry.m_nBib = copy.m_nBib;
+  entry.m_nLapCount = copy.m_nLapCount;
+  Group& group = m_groups.emplace_back();
+  group.m_wSex = copy.m_wSex;
+  group.m_wCategory = copy.GetCategory();
+  group.m_bClassified = copy.IsClassified();
+  m_names.emplace_back(copy);
+  m_bibs.insert(copy.m_nBib);
+}
+
+void CRMContext::NoteLeader(size_t at) {
+  const Group& group = m_groups[at];
+  const auto note = [&](std::vector<Leader>& leaders, uint32_t code) {
+    for (Leader& leader : leaders) {
+      if (leader.m_nGroup == code) {
+        leader.m_entry = m_entries[at];
+        return;
+      }
+    }
+    leaders.push_back({code, m_entries[at]});
+  };
+  if (group.m_nGeneral == 1) m_leader = m_entries[at];
+  if (group.m_nSex == 1) note(m_sexLeaders, SexGroup(group.m_wSex));
+  if (group.m_nCategory == 1) note(m_categoryLeaders, CategoryGroup(group.m_wSex, group.m_wCategory));
+}
+
+const CRMContext::Entry& CRMContext::LeaderOf(const std::vector<Leader>& leaders,
+                                              uint32_t group) const {
+  for (const Leader& leader : leaders)
+    if (leader.m_nGroup == group) return leader.m_entry;
+  return m_leader;  // not reached: a classified runner's group has its first
+}
+
+CRunner* CRMContext::Assign(CRunnerList ranked, CCourseList races, size_t keep, int32_t bib,
+                            std::unique_ptr<CRunner>& out) {
+  Clear();
+  m_races = std::move(races);
+  m_nKeep = keep;
+  m_entries.reserve(ranked.size() + ranked.size() / 4);
+  m_groups.reserve(m_entries.capacity());
+  m_names.reserve(m_entries.capacity());
+  CRunner* found = nullptr;
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    std::unique_ptr<CRunner>& copy = ranked[i];
+    Append(*copy);
+    const bool wanted = found == nullptr && copy->m_nBib == bib;
+    if (wanted) found = copy.get();
+    if (i < keep)
+      m_kept.push_back(std::move(copy));
+    else if (wanted)
+      out = std::move(copy);
+  }
+  // The ranks counted in ranked order among the classified runners, as the sorts count them.
+  int32_t general = 0;
+  using Counts = std::vector<std::pair<uint32_t, int32_t>>;
+  Counts sexes;
+  Counts categories;
+  const auto next = [](Counts& counts, uint32_t code) {
+    for (auto& [group, count] : counts)
+      if (group == code) return ++count;
+    counts.emplace_back(code, 1);
+    return 1;
+  };
+  for (size_t i = 0; i < m_groups.size(); ++i) {
+    Group& group = m_groups[i];
+    if (!group.m_bClassified) continue;
+    group.m_nGeneral = ++general;
+    group.m_nSex = next(sexes, SexGroup(group.m_wSex));
+    group.m_nCategory = next(categories, CategoryGroup(group.m_wSex, group.m_wCategory));
+    NoteLeader(i);
+  }
+  return found;
+}
+
+bool CRMContext::Before(const GeneralRankKey& key, const RunnerNames& names, const Group& group,
+                        size_t at) const {
+  // The sorts by category, by sex and by time, each keeping the order the previous one left
+  // between equals, end with this order: key, names, then sex (higher code first), category,
+  // and a runner appended last after its equals.
+  if (key != m_entries[at].m_key) return key < m_entries[at].m_key;
+  if (const int32_t r = CompareRunnerNames(names, m_names[at])) return r < 0;
+  const Group& other = m_groups[at];
+  if (group.m_wSex != other.m_wSex) return group.m_wSex > other.m_wSex;
+  return group.m_wCategory < other.m_wCategory;
+}
+
+CRunner* CRMContext::Insert(std::unique_ptr<CRunner>& copy, bool category, bool sex) {
+  const CChrono official = copy->GetOfficialTime();
+  Entry entry;
+  entry.m_key = MakeGeneralRankKey(*copy, official);
+  entry.m_official = official;
+  entry.m_nBib = copy->m_nBib;
+  entry.m_nLapCount = copy->m_nLapCount;
+  Group group;
+  group.m_wSex = copy->m_wSex;
+  group.m_wCategory = copy->GetCategory();
+  group.m_bClassified = copy->IsClassified();
+  RunnerNames names(*copy);
+  // The first runner the new one goes before.
+  size_t low = 0;
+  size_t high = m_entries.size();
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (Before(entry.m_key, names, group, middle))
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  const size_t at = low;
+  if (group.m_bClassified) {
+    // One more than the nearest classified runner of each group before it; the first of its
+    // group otherwise. The nearest of the same category is never before the nearest of the
+    // same sex.
+    group.m_nGeneral = group.m_nSex = group.m_nCategory = 1;
+    bool general = false;
+    bool sameSex = false;
+    for (size_t i = at; i-- > 0;) {
+      const Group& other = m_groups[i];
+      if (!other.m_bClassified) continue;
+      if (!general) {
+        group.m_nGeneral = other.m_nGeneral + 1;
+        general = true;
+      }
+      if (!sameSex && other.SameSex(group)) {
+        group.m_nSex = other.m_nSex + 1;
+        sameSex = true;
+      }
+      if (other.SameCategory(group)) {
+        group.m_nCategory = other.m_nCategory + 1;
+        break;
+      }
+    }
+    // The classified runners behind it move down one place.
+    for (size_t i = at; i < m_groups.size(); ++i) {
+      Group& other = m_groups[i];
+      if (!other.m_bClassified) continue;
+      ++other.m_nGeneral;
+      if (!other.SameSex(group)) continue;
+      ++other.m_nSex;
+      if (other.SameCategory(group)) ++other.m_nCategory;
+    }
+  }
+  const auto offset = static_cast<std::ptrdiff_t>(at);
+  m_entries.insert(m_entries.begin() + offset, entry);
+  m_groups.insert(m_groups.begin() + offset, group);
+  m_names.insert(m_names.begin() + offset, std::move(names));
+  m_bibs.insert(entry.m_nBib);
+  if (group.m_bClassified) NoteLeader(at);
+
+  CRunner* inserted = copy.get();
+  WriteRanks(at, *inserted, true, category, sex);
+  if (at < m_nKeep) {
+    m_kept.insert(m_kept.begin() + offset, std::move(copy));
+    if (m_kept.size() > m_nKeep) m_kept.pop_back();
+    for (size_t i = at + 1; i < m_kept.size(); ++i) WriteRanks(i, *m_kept[i], true, category, sex);
+  }
+  return inserted;
+}
+
+void CRMContext::WriteRanks(size_t at, CRunner& copy, bool general, bool category,
+                            bool sex) const {
+  // As the sorts write them: each rank with its group's first, the general one also with the
+  // classified runner just before.
+  const Group& own = m_groups[at];
+  const Entry& self = m_entries[at];
+  if (general) {
+    const auto rank = static_cast<uint16_t>(own.m_bClassified ? own.m_nGeneral : 0);
+    copy.m_wGeneralRank = rank;
+    copy.m_gapToFirst.Clear();
+    copy.m_gapToPrevious.Clear();
+    copy.m_nLapsBehindFirst = 0;
+    copy.m_nLapsBehindPrevious = 0;
+    copy.m_rankingResults[0] = 0;
+    if (rank != 0) {
+      copy.m_rankingResults[0] = m_leader.m_nBib;
+      size_t previous = at;
+      while (previous > 0 && !m_groups[--previous].m_bClassified) {
+      }
+      if (rank != 1 && previous != at) {
+        const Entry& before = m_entries[previous];
+        copy.m_gapToFirst = self.m_official - m_leader.m_official;
+        copy.m_nLapsBehindFirst = self.m_nLapCount - m_leader.m_nLapCount;
+        copy.m_gapToPrevious = self.m_official - before.m_official;
+        copy.m_nLapsBehindPrevious = self.m_nLapCount - before.m_nLapCount;
+      }
+    }
+  }
+  const auto writeGroup = [&](int32_t stored, const std::vector<Leader>& leaders, uint32_t code,
+                              uint16_t& toRank, CChrono& toGap, int32_t& toLaps,
+                              int32_t& toLeaderBib) {
+    const auto rank = static_cast<uint16_t>(own.m_bClassified ? stored : 0);
+    toRank = rank;
+    toGap.Clear();
+    toLaps = 0;
+    toLeaderBib = 0;
+    if (rank == 0) return;
+    const Entry& first = LeaderOf(leaders, code);
+    toLeaderBib = first.m_nBib;
+    if (rank == 1) return;
+    toGap = self.m_official - first.m_official;
+    toLaps = self.m_nLapCount - first.m_nLapCount;
+  };
+  if (category) {
+    writeGroup(own.m_nCategory, m_categoryLeaders, CategoryGroup(own.m_wSex, own.m_wCategory),
+               copy.m_wCategoryRank, copy.m_gapToFirstOfCategory,
+               copy.m_nLapsBehindFirstOfCategory, copy.m_rankingResults[2]);
+  }
+  if (sex) {
+    writeGroup(own.m_nSex, m_sexLeaders, SexGroup(own.m_wSex), copy.m_wSexRank,
+               copy.m_gapToFirstOfSex, copy.m_nLapsBehindFirstOfSex, copy.m_rankingResults[1]);
+  }
+}
+
+CRMContext& CRMCache::For(const CCourse& race, const CIntermDesc& split) {
+  for (const auto& context : m_contexts)
+    if (context->m_pRace == &race && context->m_split == split) return *context;
+  if (m_contexts.size() >= kMaxContexts) {
+    const auto oldest = std::min_element(
+        m_contexts.begin(), m_contexts.end(),
+        [](const auto& a, const auto& b) { return a->m_nTouchedMs < b->m_nTouchedMs; });
+    m_contexts.erase(oldest);
+  }
+  return *m_contexts.emplace_back(std::make_unique<CRMContext>(race, split));
+}
+
+void CRMCache::Reset() { m_contexts.clear(); }
+
+CRMCache& GetPodiumRankingCache() {
+  static CRMCache cache;
   return cache;
 }
 
-CRMContext& GetRunnerRankingCache() {
-  static CRMContext cache;
+CRMCache& GetRunnerRankingCache() {
+  static CRMCache cache;
   return cache;
 }
 
 void ResetLiveRankingCaches() {
-  for (CRMContext* cache : {&GetPodiumRankingCache(), &GetRunnerRankingCache()}) {
+  for (CRMCache* cache : {&GetPodiumRankingCache(), &GetRunnerRankingCache()}) {
     cache->Reset();
     cache->m_nRaceGeneration = 0;
-    cache->m_nRankingTimeMs = 0;
     cache->m_nRankings = 0;
   }
 }
@@ -230,43 +472,49 @@ void RankDetectionLive(CRimboDoc& doc, CRunner& runner, const CDozResultItem& it
     }
     const CIntermDesc split = MakeLiveSplit(*race, detector, passings);
 
-    CRMContext& cache = mode == 1 ? GetRunnerRankingCache() : GetPodiumRankingCache();
-    if (cache.m_nRaceGeneration != doc.GetRaceGeneration()) {
-      cache.Reset();
-      cache.m_nRaceGeneration = doc.GetRaceGeneration();
+    CRMCache& caches = mode == 1 ? GetRunnerRankingCache() : GetPodiumRankingCache();
+    if (caches.m_nRaceGeneration != doc.GetRaceGeneration()) {
+      caches.Reset();
+      caches.m_nRaceGeneration = doc.GetRaceGeneration();
     }
-    bool stale = cache.IsStale(*race, detector, passings, split);
-    if (!stale && cache.Contains(runner.m_nBib)) {
-      // A runner seen again at the same point: its old place is in the list, rank afresh.
-      cache.Store(*race, detector, passings, split);
+    // The ranking depends on the race and the split only: detections at other points of the
+    // same section find it as it is.
+    CRMContext& cache = caches.For(*race, split);
+    const int32_t podium = mode == 2   ? g_nMaxBroadcastPodium.load()
+                           : mode == 4 ? g_nMaxBroadcastPodiumPlus.load()
+                                       : 0;
+    const size_t keep = static_cast<size_t>(std::max(podium, 0));
+    bool stale = cache.IsStale(*race);
+    if (!stale && (cache.Contains(runner.m_nBib) || keep > cache.GetKeptCount())) {
+      // A runner seen again: its old place is in the ranking, rank afresh; likewise when more
+      // podium places are asked than the ranking kept.
+      cache.Store(*race);
       stale = true;
     }
+    CRunner* copy = nullptr;
     if (stale) {
-      static_cast<void>(doc.RankAtSplit(*race, 1, cache.m_ranked, cache.m_races, split));
-      ++cache.m_nRankings;
+      CRunnerList copies;
+      CCourseList races;
+      static_cast<void>(doc.RankAtSplit(*race, 1, copies, races, split));
+      ++caches.m_nRankings;
+      copy = cache.Assign(std::move(copies), std::move(races), keep, runner.m_nBib, keptOut);
     }
-    CRunner* copy = cache.Find(runner.m_nBib);
-    if (copy == nullptr && !cache.m_races.empty()) {
+    if (copy == nullptr && cache.GetRaceCopy() != nullptr) {
       auto made = std::make_unique<CRunner>(true);
       made->CopyFrom(runner, true);
       made->m_pCopiedFrom = &runner;
-      made->m_pCourse = cache.m_races.front().get();
+      made->m_pCourse = cache.GetRaceCopy();
       made->ClearRanks();
       made->RecomputeResults();
-      copy = made.get();
       if (made->HasOfficialTime()) {
-        cache.m_ranked.push_back(std::move(made));
-        // Under load only the order by time is kept fresh: the category and sex sorts wait
+        // Under load only the order by time is kept fresh: the category and sex ranks wait
         // for the view's re-ranking.
         const int32_t queued = GetQueuedDetectionCommandCount();
-        std::vector<int32_t> kinds;
-        if (queued < 200) kinds.push_back(RunnerSortByCategory);
-        if (queued < 100) kinds.push_back(RunnerSortBySex);
-        kinds.push_back(RunnerSortByTime);
-        static_cast<void>(ZelSortRunnersGeneral(cache.m_races, cache.m_ranked, kinds));
+        copy = cache.Insert(made, queued < 200, queued < 100);
       } else {
-        keptOut = std::move(made);
+        copy = made.get();
       }
+      if (made) keptOut = std::move(made);
     }
     cache.Touch();
     ranked = copy;
@@ -282,12 +530,11 @@ void RankDetectionLive(CRimboDoc& doc, CRunner& runner, const CDozResultItem& it
         BuildRunnerResultLine(true, *ranked, shown, ranked->m_strEndPoint, timeText,
                               IR_RUNNER_NEW_TIME, distance, ranked->m_nEndNumber, nullptr, &line,
                               reply);
-        const std::string podium = PodiumText(
-            cache.m_ranked, mode == 2 ? g_nMaxBroadcastPodium : g_nMaxBroadcastPodiumPlus, true);
+        const std::string podiumText = PodiumText(cache.GetKeptCopies(), podium, true);
         if (mode == 2) {
-          if (!podium.empty()) send("[PODIUM]" + podium);
-        } else if (!podium.empty() || !line.empty()) {
-          send("[PODIUM+]" + podium + "§" + line);
+          if (!podiumText.empty()) send("[PODIUM]" + podiumText);
+        } else if (!podiumText.empty() || !line.empty()) {
+          send("[PODIUM+]" + podiumText + "§" + line);
         }
       } else {
         if (g_wBDTFlags == 8) {

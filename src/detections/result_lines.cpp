@@ -1,6 +1,7 @@
 #include "detections/result_lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -36,20 +37,35 @@ constexpr char kFieldEnd = '\\';
 constexpr char kBackslashStandIn = '\xA4';  // "¤"
 constexpr char kPodiumSeparator = '\xA7';   // "§"
 
-std::string Sanitize(std::string_view text, char backslashStandIn) {
-  std::string safe(text);
-  for (char& c : safe) {
+// Appends `text` with the characters that would break a line or a field replaced.
+void AppendSanitized(std::string& line, std::string_view text, char backslashStandIn) {
+  const size_t from = line.size();
+  line += text;
+  for (size_t i = from; i < line.size(); ++i) {
+    char& c = line[i];
     if (c == kFieldEnd) {
       c = backslashStandIn;
     } else if (c == kPodiumSeparator || c == '\r' || c == '\n') {
       c = ' ';
     }
   }
+}
+
+std::string Sanitize(std::string_view text, char backslashStandIn) {
+  std::string safe;
+  AppendSanitized(safe, text, backslashStandIn);
   return safe;
 }
 
 void AddField(std::string& line, std::string_view text) {
-  line += ToResultField(text);
+  AppendSanitized(line, text, kBackslashStandIn);
+  line += kFieldEnd;
+}
+
+void AddInt(std::string& line, int32_t value) {
+  char text[16];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  line.append(text, written.ptr);
   line += kFieldEnd;
 }
 
@@ -111,10 +127,13 @@ void ResetBroadcastSettings() {
   g_nMaxBroadcastPodiumPlus = 15;
 }
 
-void BuildRunnerResultLine(bool broadcast, const CRunner& runner, const CRunner* shown,
-                           std::string_view detector, std::string_view timeText, int32_t status,
-                           double distanceKm, int32_t passings, const CFullRanges* ranks,
-                           std::string* broadcastLine, std::string& replyLine) {
+namespace {
+
+// Both lines, or the broadcast line alone when `replyLine` is null.
+void BuildResultLines(bool broadcast, const CRunner& runner, const CRunner* shown,
+                      std::string_view detector, std::string_view timeText, int32_t status,
+                      double distanceKm, int32_t passings, const CFullRanges* ranks,
+                      std::string* broadcastLine, std::string* replyLine) {
   const CRunner& person = shown != nullptr ? *shown : runner;
   static const CCategoryTable kNoCategories;
   const ICompetitionOptions* competition = GetCompetitionOptions();
@@ -134,7 +153,7 @@ void BuildRunnerResultLine(bool broadcast, const CRunner& runner, const CRunner*
   common += kFieldEnd;
   AddField(common, MakeUniqueId());
   if (passings > 0) {
-    AddNumber(common, "%d", passings);
+    AddInt(common, passings);
   } else {
     AddField(common, passingsText);
   }
@@ -147,9 +166,9 @@ void BuildRunnerResultLine(bool broadcast, const CRunner& runner, const CRunner*
   common += runner.m_pCourse != nullptr ? ToResultRaceField(runner.m_pCourse->m_strName)
                                         : std::string("No race");
   common += kFieldEnd;
-  AddNumber(common, "%d", ranks != nullptr ? ranks->m_nGeneral : runner.m_wGeneralRank);
-  AddNumber(common, "%d", ranks != nullptr ? ranks->m_nCategory : runner.m_wCategoryRank);
-  AddNumber(common, "%d", ranks != nullptr ? ranks->m_nSex : runner.m_wSexRank);
+  AddInt(common, ranks != nullptr ? ranks->m_nGeneral : runner.m_wGeneralRank);
+  AddInt(common, ranks != nullptr ? ranks->m_nCategory : runner.m_wCategoryRank);
+  AddInt(common, ranks != nullptr ? ranks->m_nSex : runner.m_wSexRank);
 
   // Fields 11 to 21 after the bib; the names masked only for the monitors.
   auto tail = [&](bool mask) {
@@ -162,20 +181,22 @@ void BuildRunnerResultLine(bool broadcast, const CRunner& runner, const CRunner*
     AddField(text, person.GetTeamName());
     AddField(text, timeText);
     AddField(text, detector);
-    AddNumber(text, "%d", status);
+    AddInt(text, status);
     AddField(text, runner.GetGapToFirstText());
     AddField(text, runner.GetGapToPreviousText());
     return text;
   };
 
-  replyLine = "RES:1 " + common;
-  AddNumber(replyLine, "%d", runner.m_nBib);
-  replyLine += tail(false);
+  if (replyLine != nullptr) {
+    *replyLine = "RES:1 " + common;
+    AddInt(*replyLine, runner.m_nBib);
+    *replyLine += tail(false);
+  }
   if (!broadcast || broadcastLine == nullptr) return;
 
   std::string& line = *broadcastLine;
   line = "RES:1 " + common;
-  AddNumber(line, "%d", runner.GetBibInRace());
+  AddInt(line, runner.GetBibInRace());
   line += tail(g_bMaskRGPDRunners);
   AddNumber(line, "#U%d", CRunner::kUserFieldCount);
   for (int i = 0; i < CRunner::kUserFieldCount; ++i) AddField(line, runner.GetUserField(i));
@@ -189,6 +210,25 @@ void BuildRunnerResultLine(bool broadcast, const CRunner& runner, const CRunner*
     AddNumber(line, "DET-POINTS:[%d]", runner.GetDetectionPoints(detector, true));
   }
   AddField(line, "AVG:[" + average + "]");
+}
+
+}  // namespace
+
+void BuildRunnerResultLine(bool broadcast, const CRunner& runner, const CRunner* shown,
+                           std::string_view detector, std::string_view timeText, int32_t status,
+                           double distanceKm, int32_t passings, const CFullRanges* ranks,
+                           std::string* broadcastLine, std::string& replyLine) {
+  BuildResultLines(broadcast, runner, shown, detector, timeText, status, distanceKm, passings,
+                   ranks, broadcastLine, &replyLine);
+}
+
+std::string BuildRunnerBroadcastLine(const CRunner& runner, std::string_view detector,
+                                     std::string_view timeText, int32_t status,
+                                     double distanceKm, int32_t passings) {
+  std::string line;
+  BuildResultLines(true, runner, nullptr, detector, timeText, status, distanceKm, passings,
+                   nullptr, &line, nullptr);
+  return line;
 }
 
 std::string BuildRaceClocksLine(const CCourseList& races, const CChrono& now) {

@@ -56,6 +56,12 @@ void BuildRunnerResultLine(bool broadcast, const CRunner& runner, const CRunner*
                            double distanceKm, int32_t passings, const CFullRanges* ranks,
                            std::string* broadcastLine, std::string& replyLine);
 
+/// The broadcast line BuildRunnerResultLine makes for `runner` shown as itself, without the
+/// reply line (podium entries).
+std::string BuildRunnerBroadcastLine(const CRunner& runner, std::string_view detector,
+                                     std::string_view timeText, int32_t status, double distanceKm,
+                                     int32_t passings);
+
 /// The race-clocks line for the races at `now` (a clock reading): "NFO:8 " then, races in
 /// name order, each name, a backslash and its running time, joined by backslashes.
 std::string BuildRaceClocksLine(const CCourseList& races, const CChrono& now);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/course.h"
+#include "model/rank_key.h"
 #include "model/runner.h"
 #include "model/runner_detection_pass.h"
 #include "model/team.h"
@@ -108,12 +109,33 @@ int32_t CompareRunnerStatus(const CSortContext* c, const CRunner& a, const CRunn
   return CompareNotAbandonedFirst(c, a, b);
 }
 
-int32_t CompareRunnerNames(const CSortContext*, const CRunner& a, const CRunner& b) {
+namespace {
+
+// Runners, or their names kept apart: the same fields, the same order.
+template <typename Named>
+int32_t CompareNameFields(const Named& a, const Named& b) {
   if (const int32_t r = CompareNoCaseNoAccent(a.m_strLastName, b.m_strLastName)) return r;
   if (const int32_t r = CompareNoCaseNoAccent(a.m_strFirstName, b.m_strFirstName)) return r;
   if (const int32_t r = LessFirst(a.m_wBirthYear, b.m_wBirthYear)) return r;
   if (const int32_t r = LessFirst(a.m_wBirthMonth, b.m_wBirthMonth)) return r;
   return LessFirst(a.m_wBirthDay, b.m_wBirthDay);
+}
+
+}  // namespace
+
+int32_t CompareRunnerNames(const CSortContext*, const CRunner& a, const CRunner& b) {
+  return CompareNameFields(a, b);
+}
+
+RunnerNames::RunnerNames(const CRunner& runner)
+    : m_strLastName(runner.m_strLastName),
+      m_strFirstName(runner.m_strFirstName),
+      m_wBirthYear(runner.m_wBirthYear),
+      m_wBirthMonth(runner.m_wBirthMonth),
+      m_wBirthDay(runner.m_wBirthDay) {}
+
+int32_t CompareRunnerNames(const RunnerNames& a, const RunnerNames& b) {
+  return CompareNameFields(a, b);
 }
 
 int32_t CompareBibs(const CSortContext* c, const CRunner& a, const CRunner& b) {
@@ -623,6 +645,25 @@ int32_t ZelSortRunners(const CCourseList& races, CRunnerList& runners, int32_t k
   return SetListOrder(runners, sorted, marked);
 }
 
+// The general order as one 110-bit number, smaller first: disqualified (1 bit), stopped
+// (1 bit), laps or detection points inverted (32 bits: more first), time unset (1 bit), day
+// count (32 bits, biased), signed whole milliseconds (43 bits, biased).
+GeneralRankKey MakeGeneralRankKey(const CRunner& runner, const CChrono& time) {
+  const int32_t primary =
+      g_bHaveDetectorPoints ? runner.GetDetectionPoints("", true) : runner.m_nLapCount;
+  const uint64_t more = ~(static_cast<uint32_t>(primary) ^ 0x80000000u) & 0xFFFFFFFFu;
+  const uint64_t days = static_cast<uint32_t>(time.GetDayCount()) ^ 0x80000000u;
+  const uint64_t ms = static_cast<uint64_t>(time.GetSignedMilliseconds() + (int64_t{1} << 42));
+  const uint64_t unset = time.IsSet() ? 0 : 1;
+  const uint64_t stopped = runner.m_bStopped != 0 ? 1 : 0;
+  const uint64_t disqualified = runner.m_bDisqualified != 0 ? 1 : 0;
+  // Bits 0 to 63 of the number, then bits 64 to 109.
+  GeneralRankKey key;
+  key.m_nLow = ms | (days << 43);
+  key.m_nHigh = (days >> 21) | (unset << 11) | (more << 12) | (stopped << 44) | (disqualified << 45);
+  return key;
+}
+
 namespace {
 
 // What the rank writing reads of one runner, in gathering order, and what it writes: each rank
@@ -669,20 +710,6 @@ struct RankRecord {
   bool m_bStarted;
 };
 
-// The general order as one 110-bit number, smaller first: disqualified (1 bit), stopped
-// (1 bit), laps or detection points inverted (32 bits: more first), time unset (1 bit), day
-// count (32 bits, biased), signed whole milliseconds (43 bits, biased).
-void SetGeneralKey(RankRecord& record, bool disqualified, bool stopped, int32_t primary,
-                   const CChrono& time) {
-  const uint64_t more = ~(static_cast<uint32_t>(primary) ^ 0x80000000u) & 0xFFFFFFFFu;
-  const uint64_t days = static_cast<uint32_t>(time.GetDayCount()) ^ 0x80000000u;
-  const uint64_t ms = static_cast<uint64_t>(time.GetSignedMilliseconds() + (int64_t{1} << 42));
-  const uint64_t unset = time.IsSet() ? 0 : 1;
-  // Bits 0 to 63 of the number, then bits 64 to 109.
-  record.m_nLow = ms | (days << 43);
-  record.m_nHigh = (days >> 21) | (unset << 11) | (more << 12) | (uint64_t{stopped} << 44) |
-                   (uint64_t{disqualified} << 45);
-}
 
 template <int32_t Kind>
 uint32_t GroupOf(const RankRecord& r) {
@@ -943,10 +970,10 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
     record.m_wCategory = runner->GetCategory();
     record.m_bHasTime = official.IsSet();
     record.m_bStarted = runner->m_bStarted != 0;
-    SetGeneralKey(record, disqualified, stopped,
-                  g_bHaveDetectorPoints ? runner->GetDetectionPoints("", true)
-                                        : runner->m_nLapCount,
-                  lastLap ? runner->GetLastLapTime("") : official);
+    const GeneralRankKey key =
+        MakeGeneralRankKey(*runner, lastLap ? runner->GetLastLapTime("") : official);
+    record.m_nHigh = key.m_nHigh;
+    record.m_nLow = key.m_nLow;
     if (!record.m_bHasTime) anyUntimed = true;
     (record.m_bStarted ? anyStarted : anyNotStarted) = true;
     records.push_back(record);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "services/text_encoding.h"
@@ -108,7 +109,11 @@ std::string MakeUniqueId() {
   int value = g_uniqueIdCounter.load();
   while (!g_uniqueIdCounter.compare_exchange_weak(value, value >= 9999 ? 1 : value + 1)) {
   }
-  char counter[16];
-  std::snprintf(counter, sizeof counter, "%04d", value);
-  return GetCurrentDateText() + GetCurrentTimeText() + counter;
+  // Date and time from one reading: two would give a day and a time of different days at
+  // midnight.
+  const platform::LocalTime now = platform::LocalNow();
+  char text[64];
+  std::snprintf(text, sizeof text, "%4d%02d%02d%02d%02d%02d%04d", now.year, now.month, now.day,
+                now.hour, now.minute, now.second, value);
+  return text;
 }

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "detection_fixture.h"
+#include "detections/result_lines.h"
 #include "detections/result_server.h"
+#include "model/runner_sort.h"
 #include "model/detection_status.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
@@ -248,6 +250,186 @@ TEST_F(LiveRankingTest, RankAtSplitRanksCopiesAtTheSplit) {
   CCourseList plainRaces;
   m_doc.RankAtSplit(plain, 0, plainRunners, plainRaces, CIntermDesc(-1, 1, 1, 2));
   EXPECT_EQ(plainRaces[0]->m_timedSection, CIntermDesc());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The live ranking against a full ranking of the race: on every arrival the race's runners are
+// ranked on copies, or the arrival appended to those copies and the three sorts run again, as
+// they would be without the live ranking's shortcuts. Arrivals come out of time order, many at
+// the same hundredth, with the same names, in several sexes and categories, some disqualified or
+// stopped once ranked.
+
+// A result line or podium text with each record's line number blanked: every line made counts.
+std::string WithoutLineNumbers(std::string text) {
+  for (size_t start = 0; start < text.size();) {
+    const size_t first = text.find('\\', start);
+    const size_t end = text.find("§", start);
+    if (first == std::string::npos || (end != std::string::npos && first > end)) break;
+    const size_t second = text.find('\\', first + 1);
+    if (second == std::string::npos) break;
+    text.erase(first + 1, second - first - 1);
+    const size_t next = text.find("§", first);
+    if (next == std::string::npos) break;
+    start = next + 1;
+  }
+  return text;
+}
+
+// The ranking of one race made the long way.
+class SortedReference {
+ public:
+  // The reply line of `runner`, just detected, and the podium text of `podium` places.
+  std::pair<std::string, std::string> Arrive(CRimboDoc& doc, const CCourse& race, CRunner& runner,
+                                             int32_t podium) {
+    CRunner* copy = Find(runner.m_nBib);
+    std::unique_ptr<CRunner> out;
+    if (m_races.empty() || copy != nullptr) {
+      m_ranked.clear();
+      m_races.clear();
+      doc.RankAtSplit(race, 1, m_ranked, m_races, CIntermDesc());
+      copy = Find(runner.m_nBib);
+    }
+    if (copy == nullptr) {
+      auto made = std::make_unique<CRunner>(true);
+      made->CopyFrom(runner, true);
+      made->m_pCourse = m_races.front().get();
+      made->ClearRanks();
+      made->RecomputeResults();
+      copy = made.get();
+      if (made->HasOfficialTime()) {
+        m_ranked.push_back(std::move(made));
+        constexpr int32_t kKinds[] = {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime};
+        ZelSortRunnersGeneral(m_races, m_ranked, kKinds);
+      } else {
+        out = std::move(made);
+      }
+    }
+    // The runner-line mode writes the detector and pass of the detection, its first arrival.
+    std::string reply = podium > 0 ? Line(*copy) : Line(*copy, false, "A", 1);
+    std::string podiumText;
+    for (int32_t i = 0; i < podium && i < static_cast<int32_t>(m_ranked.size()); ++i) {
+      if (i > 0) podiumText += "§";
+      podiumText += Line(*m_ranked[static_cast<size_t>(i)], true).substr(6);
+    }
+    return {reply, podiumText};
+  }
+
+  const CRunnerList& Ranked() const { return m_ranked; }
+
+ private:
+  CRunner* Find(int32_t bib) const {
+    for (const auto& copy : m_ranked)
+      if (copy->m_nBib == bib) return copy.get();
+    return nullptr;
+  }
+  static std::string Line(const CRunner& copy, bool broadcast = false,
+                          std::string_view detector = {}, int32_t passings = 0) {
+    if (detector.empty()) {
+      detector = copy.m_strEndPoint;
+      passings = copy.m_nEndNumber;
+    }
+    std::string line;
+    std::string reply;
+    const double distance = copy.m_pCourse->GetDetectorDistance(detector, passings);
+    BuildRunnerResultLine(true, copy, nullptr, detector, copy.GetRaceTimeText("??:??:??.??"),
+                          IR_RUNNER_NEW_TIME, distance, passings, nullptr, &line, reply);
+    return broadcast ? line : reply;
+  }
+
+  CRunnerList m_ranked;
+  CCourseList m_races;
+};
+
+TEST_F(LiveRankingTest, InsertedArrivalsRankAsAFullRankingWould) {
+  struct Case {
+    const char* why;
+    uint16_t mode;
+    int32_t podium;
+  };
+  const Case kCases[] = {{"podium", 2, 4}, {"podium and runner", 4, 3}, {"runner line", 1, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_doc.DeleteAllObjects();
+    ResetLiveRankingCaches();
+    m_lines.clear();
+    g_wBDDFlags = c.mode;
+    g_nMaxBroadcastPodium = c.podium;
+    g_nMaxBroadcastPodiumPlus = c.podium;
+    m_race = &AddRace("10 km", {"S:S", "I:I", "A:A"});
+    m_race->GetDetector(1).m_nMaxPassings = 9;
+    const char* const kNames[] = {"MARTIN", "Martin", "BERNARD", "ÉMILE"};
+    std::mt19937 random(77);
+    std::vector<CRunner*> runners;
+    for (int32_t bib = 1; bib <= 90; ++bib) {
+      CRunner& runner = AddRunner(bib, m_race, kNames[random() % 4], bib % 5 == 0 ? "Léo" : "Leo",
+                                  static_cast<uint16_t>(random() % 3));
+      runner.m_wCategory = static_cast<uint16_t>(random() % 4);
+      runners.push_back(&runner);
+    }
+    std::shuffle(runners.begin(), runners.end(), random);
+    SortedReference reference;
+    int32_t checked = 0;
+    for (size_t i = 0; i < runners.size(); ++i) {
+      CRunner& runner = *runners[i];
+      SCOPED_TRACE("bib " + std::to_string(runner.m_nBib));
+      // Eight arrival seconds for ninety runners, and a few hundredths between some.
+      const CChrono time = Hms(9, 40, static_cast<int32_t>(random() % 8),
+                               random() % 3 == 0 ? static_cast<int32_t>(random() % 2) * 10 : 0);
+      const std::string reply = Arrive(runner, time);
+      const auto [expectedReply, expectedPodium] = reference.Arrive(m_doc, *m_race, runner, c.podium);
+      EXPECT_EQ(WithoutLineNumbers(reply), WithoutLineNumbers(expectedReply));
+      if (c.mode == 2) {
+        EXPECT_EQ(WithoutLineNumbers(m_lines.back()),
+                  WithoutLineNumbers("[PODIUM]" + expectedPodium));
+      } else if (c.mode == 4) {
+        const std::string podium = WithoutLineNumbers(m_lines.back());
+        const std::string expected = WithoutLineNumbers("[PODIUM+]" + expectedPodium);
+        EXPECT_EQ(podium.substr(0, expected.size()), expected);
+      }
+      ++checked;
+      if (i % 15 == 14) {
+        // Some ranked runners lose their place; a passing of one of them ranks afresh.
+        runners[i - 3]->m_bDisqualified = 1;
+        runners[i - 7]->m_bStopped = 1;
+        CRunner& again = *runners[i - 1];
+        m_clock.Clock().Advance(1s);
+        Arrive(again, Hms(9, 20, static_cast<int32_t>(i % 60)), "I");
+        reference.Arrive(m_doc, *m_race, again, c.podium);
+      }
+      if (c.podium == 0) continue;
+      // The work copies behind the podium lines carry the same gaps as the sorted ones.
+      const CRunnerList& kept = GetPodiumRankingCache().For(*m_race, CIntermDesc()).GetKeptCopies();
+      for (size_t k = 0; k < kept.size(); ++k) {
+        const CRunner& mine = *kept[k];
+        const CRunner& sorted = *reference.Ranked()[k];
+        EXPECT_EQ(mine.m_nBib, sorted.m_nBib);
+        EXPECT_EQ(mine.m_gapToFirst, sorted.m_gapToFirst);
+        EXPECT_EQ(mine.m_gapToPrevious, sorted.m_gapToPrevious);
+        EXPECT_EQ(mine.m_gapToFirstOfSex, sorted.m_gapToFirstOfSex);
+        EXPECT_EQ(mine.m_gapToFirstOfCategory, sorted.m_gapToFirstOfCategory);
+        for (int r = 0; r < 3; ++r) EXPECT_EQ(mine.m_rankingResults[r], sorted.m_rankingResults[r]);
+      }
+    }
+    EXPECT_EQ(checked, 90);
+  }
+}
+
+TEST_F(LiveRankingTest, InterleavedRacesKeepARankingEach) {
+  g_wBDDFlags = 2;
+  CCourse& other = AddRace("5 km", {"S:S", "A:A"});
+  std::vector<int32_t> tenBibs;
+  std::vector<int32_t> fiveBibs;
+  for (int32_t i = 0; i < 6; ++i) {
+    CRunner& ten = AddRunner(100 + i, m_race);
+    CRunner& five = AddRunner(200 + i, &other);
+    Arrive(ten, Hms(9, 40, 10 - i));
+    Arrive(five, Hms(9, 30, 10 - i));
+    Arrive(ten, Hms(9, 20, i), "I");
+  }
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, 2 + 6)
+      << "once a race, then once for each passing of a ranked runner";
+  EXPECT_EQ(PodiumBibs(m_lines[m_lines.size() - 2]), (std::vector<int32_t>{205, 204, 203}));
+  EXPECT_EQ(PodiumBibs(m_lines.back()), (std::vector<int32_t>{105, 104, 103}));
 }
 
 // ---------------------------------------------------------------------------------------------
