@@ -432,6 +432,24 @@ TEST_F(LiveRankingTest, InterleavedRacesKeepARankingEach) {
   EXPECT_EQ(PodiumBibs(m_lines.back()), (std::vector<int32_t>{105, 104, 103}));
 }
 
+TEST_F(LiveRankingTest, TheLeastRecentlyUsedRankingGoesBeyondTheLimit) {
+  g_wBDDFlags = 2;
+  std::vector<CCourse*> races = {m_race};
+  while (races.size() <= CRMCache::kMaxContexts)
+    races.push_back(&AddRace("Course " + std::to_string(races.size()), {"S:S", "A:A"}));
+  for (size_t i = 0; i < races.size(); ++i) {
+    m_clock.Clock().Advance(1ms);
+    Arrive(AddRunner(static_cast<int32_t>(100 + i), races[i]), Hms(9, 40, 0));
+  }
+  const int32_t rankings = static_cast<int32_t>(races.size());
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, rankings);
+  Arrive(AddRunner(500, races.back()), Hms(9, 39, 0));
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, rankings) << "the last race's ranking is kept";
+  Arrive(AddRunner(501, races.front()), Hms(9, 39, 0));
+  EXPECT_EQ(GetPodiumRankingCache().m_nRankings, rankings + 1) << "the first one's was dropped";
+  EXPECT_EQ(PodiumBibs(m_lines.back()), (std::vector<int32_t>{501, 100}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // A race day: 200 runners, start, two intermediates and arrival, pushed in time order to a
 // result monitor.
