@@ -527,9 +527,10 @@ void RankDetectionLive(CRimboDoc& doc, CRunner& runner, const CDozResultItem& it
         const double distance =
             copyRace != nullptr ? copyRace->GetDetectorDistance(ranked->m_strEndPoint, ranked->m_nEndNumber)
                                 : 0.0;
+        // The podium alone goes out in mode 2: the runner's own line is only its reply.
         BuildRunnerResultLine(true, *ranked, shown, ranked->m_strEndPoint, timeText,
-                              IR_RUNNER_NEW_TIME, distance, ranked->m_nEndNumber, nullptr, &line,
-                              reply);
+                              IR_RUNNER_NEW_TIME, distance, ranked->m_nEndNumber, nullptr,
+                              mode == 4 ? &line : nullptr, reply);
         const std::string podiumText = PodiumText(cache.GetKeptCopies(), podium, true);
         if (mode == 2) {
           if (!podiumText.empty()) send("[PODIUM]" + podiumText);
