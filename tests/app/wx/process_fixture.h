@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "detections/loopback_client.h"
 #include "testkit/testkit.h"
 #include "ui/menu.h"
 
@@ -111,6 +112,36 @@ inline bool Listens(uint16_t port) {
   close(fd);
   return ok;
 }
+
+// A timing program on rimbo32's detection link: the servers' tests' loopback peer, given the
+// deadline of a whole program on the display.
+class DetectionClient : public detection_test::LoopbackClient {
+ public:
+  using LoopbackClient::LoopbackClient;
+
+  // Sends one line and waits for its answer line (without its line end); nothing on the
+  // deadline.
+  std::optional<std::string> Ask(std::string_view line) {
+    if (!Send(line)) return std::nullopt;
+    return ReadLine(kDeadline);
+  }
+
+  // Reads `count` answer lines into Answers(); false when one does not come in time.
+  bool ReadAnswers(size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const std::optional<std::string> line = ReadLine(kDeadline);
+      if (!line) return false;
+      m_answers += *line + "\r\n";
+    }
+    return true;
+  }
+
+  // The lines ReadAnswers read, as they came.
+  const std::string& Answers() const { return m_answers; }
+
+ private:
+  std::string m_answers;
+};
 
 inline std::string Today() {
   const std::time_t now = std::time(nullptr);

@@ -4,17 +4,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -52,8 +51,6 @@
 #include "testkit/testkit.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
-#include <cstring>
-#include <cstdlib>
 
 extern char** environ;
 
@@ -201,47 +198,6 @@ TEST_F(Rimbo32Process, SessionEndClosesCleanlyAtEveryMoment) {
   }
 }
 
-// A timing program on the detection link: sends lines, reads the answers.
-class LinkClient {
- public:
-  explicit LinkClient(uint16_t port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~LinkClient() { close(m_fd); }
-  bool Connected() const { return m_connected; }
-  // Sends one line and waits for its answer line; nothing on the deadline.
-  std::optional<std::string> Ask(const std::string& line) {
-    if (send(m_fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
-      return std::nullopt;
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (m_buffer.find('\n') == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{m_fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) != 1) return std::nullopt;
-      char chunk[4096];
-      const ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
-      if (n <= 0) return std::nullopt;
-      m_buffer.append(chunk, static_cast<size_t>(n));
-    }
-    const size_t eol = m_buffer.find('\n');
-    std::string answer = m_buffer.substr(0, eol);
-    m_buffer.erase(0, eol + 1);
-    if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-    return answer;
-  }
-
- private:
-  int m_fd;
-  bool m_connected = false;
-  std::string m_buffer;
-};
-
 // Detections arrive over the link into an open competition, then the session ends the program
 // (SIGTERM): nothing received is lost. The copy beside the file holds them, the file itself is
 // as it was saved, and the next start offers the copy.
@@ -282,8 +238,7 @@ TEST_F(Rimbo32Process, SessionEndKeepsReceivedDetectionsInARecoveryCopy) {
         << testkit::ReadFile(m_work / "first.err");
     ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
     {
-      LinkClient client(m_detectPort);
-      ASSERT_TRUE(client.Connected());
+      DetectionClient client(m_detectPort);
       for (const char* line :
            {"AddDozTime 31 2 10:15:22.45\n", "AddDozTime 31 3 10:16:01.00\n"}) {
         const std::optional<std::string> answer = client.Ask(line);
@@ -611,32 +566,18 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
   }));
 
   // The timing program: one connection, twenty arrivals in one burst, every answer read.
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(m_detectPort);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  std::string burst;
-  for (int i = 0; i < 20; ++i) {
-    char line[96];
-    std::snprintf(line, sizeof line, "AddDozClock(%04d\tA\t%d\t01\t09:%02d:%02d.00)\r\n", i, 1 + i,
-                  40 + i / 10, (i * 7) % 60);
-    burst += line;
-  }
-  ASSERT_EQ(send(fd, burst.data(), burst.size(), 0), static_cast<ssize_t>(burst.size()));
-  std::string answers;
-  EXPECT_TRUE(Eventually([&] {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
-      char chunk[4096];
-      const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-      if (got > 0) answers.append(chunk, static_cast<size_t>(got));
+  {
+    DetectionClient link(m_detectPort);
+    std::string burst;
+    for (int i = 0; i < 20; ++i) {
+      char line[96];
+      std::snprintf(line, sizeof line, "AddDozClock(%04d\tA\t%d\t01\t09:%02d:%02d.00)\r\n", i,
+                    1 + i, 40 + i / 10, (i * 7) % 60);
+      burst += line;
     }
-    return std::count(answers.begin(), answers.end(), '\n') >= 20;
-  })) << answers;
-  close(fd);
+    ASSERT_TRUE(link.Send(burst));
+    EXPECT_TRUE(link.ReadAnswers(20)) << link.Answers();
+  }
 
   // Ranked once after the burst, and the rows drawn again.
   EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); })) << AllLogs();
