@@ -158,44 +158,6 @@ class FirstRace : public Rimbo32Process {
     fs::create_directories(m_pictures);
   }
 
-  // The keys that run a command from the menu bar: Alt and the menu's letter, then Down to the
-  // item (separators passed over; every item above it must be enabled) and Right into a
-  // submenu. Empty when the bar holds no such command.
-  std::string MenuKeys(int32_t id) const {
-    const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-    for (const ui::MenuItem& top : bar.Items()) {
-      std::string path;
-      if (!PathTo(top.subMenu, id, path)) continue;
-      const size_t amp = top.text.find('&');
-      if (amp == std::string::npos || amp + 1 >= top.text.size()) return {};
-      const char letter =
-          static_cast<char>(std::tolower(static_cast<unsigned char>(top.text[amp + 1])));
-      return std::string("alt+") + letter + path + " Return";
-    }
-    return {};
-  }
-
-  static bool PathTo(const std::vector<ui::MenuItem>& items, int32_t id, std::string& keys) {
-    int place = 0;
-    for (const ui::MenuItem& item : items) {
-      if (item.separator) continue;
-      std::string here;
-      for (int i = 0; i < place; ++i) here += " Down";
-      if (item.IsSubMenu()) {
-        std::string inner;
-        if (PathTo(item.subMenu, id, inner)) {
-          keys = here + " Right" + inner;
-          return true;
-        }
-      } else if (item.id == id) {
-        keys = here;
-        return true;
-      }
-      ++place;
-    }
-    return false;
-  }
-
   // Runs a command through its menu until a window matching `pattern` shows.
   std::string MenuOpens(pid_t pid, const std::string& main, int32_t id,
                         const std::string& pattern) {

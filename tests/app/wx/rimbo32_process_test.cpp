@@ -1348,25 +1348,8 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
 
   // "Compétition > Statistiques > Participations...", found where the program's table puts
   // them (separators are passed over; the menu opens on its first item).
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto competition =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text.find("Comp") != std::string::npos;
-      });
-  ASSERT_NE(competition, bar.Items().end());
-  const int statsPlace = MenuPlace(competition->subMenu, [](const ui::MenuItem& item) {
-    return item.text == "Statistiques";
-  });
-  ASSERT_GE(statsPlace, 0);
-  const int countsPlace =
-      MenuPlace(competition->subMenu[static_cast<size_t>(statsPlace)].subMenu,
-              [](const ui::MenuItem& item) { return item.id == ID_STATISTICS; });
-  ASSERT_GE(countsPlace, 0);
-  std::string statsKeys = "alt+c";
-  for (int i = 0; i < statsPlace; ++i) statsKeys += " Down";
-  statsKeys += " Right";
-  for (int i = 0; i < countsPlace; ++i) statsKeys += " Down";
-  statsKeys += " Return";
+  const std::string statsKeys = MenuKeys(ID_STATISTICS);
+  ASSERT_FALSE(statsKeys.empty());
   const std::string stats = KeysOpenWindow(pid, main, statsKeys, "^Participations - 10 km$");
   ASSERT_FALSE(stats.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(stats, "rimbo32_participations.png"));
@@ -1414,33 +1397,15 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
 
   // The font chooser: a new window of the program.
-  std::string chooser;
-  for (int attempt = 0; attempt < 3 && chooser.empty(); ++attempt) {
-    const std::vector<std::string> before = ProgramWindows();
-    ASSERT_TRUE(PressKeys(main, "alt+i"));
+  const std::string chooser = OpenNewModalBox([&] {
+    if (!PressKeys(main, "alt+i")) return false;
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(typeInMenu("Down Down Down Return"));
-    Eventually(
-        [&] {
-          for (const std::string& w : ProgramWindows())
-            if (std::find(before.begin(), before.end(), w) == before.end() && IsModalBox(w))
-              chooser = w;
-          return !chooser.empty();
-        },
-        10s);
-  }
+    return typeInMenu("Down Down Down Return");
+  });
   ASSERT_FALSE(chooser.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(SavePainted(chooser, "rimbo32_print_font_chooser.png"));
-  const auto chooserGone = [&] {
-    const std::vector<std::string> now = ProgramWindows();
-    return std::find(now.begin(), now.end(), chooser) == now.end();
-  };
-  for (int attempt = 0; attempt < 3 && !chooserGone(); ++attempt) {
-    ASSERT_TRUE(PressKeys(chooser, "Escape"));
-    Eventually(chooserGone, 5s);
-  }
-  EXPECT_TRUE(chooserGone());
+  EXPECT_TRUE(EscapeCloses(chooser));
   ExpectCleanEnd(pid, "printmenu");
 }
 
@@ -1450,22 +1415,8 @@ TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto competition =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text.find("Comp") != std::string::npos;
-      });
-  ASSERT_NE(competition, bar.Items().end());
-  const auto keysTo = [&](int32_t id) {
-    const int place =
-        MenuPlace(competition->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) return std::string();
-    std::string keys = "alt+c";
-    for (int i = 0; i < place; ++i) keys += " Down";
-    return keys + " Return";
-  };
-  const std::string midnightKeys = keysTo(ID_OVER_MIDNIGHT);
-  const std::string optionsKeys = keysTo(ID_DETECTION_OPTIONS);
+  const std::string midnightKeys = MenuKeys(ID_OVER_MIDNIGHT);
+  const std::string optionsKeys = MenuKeys(ID_DETECTION_OPTIONS);
   ASSERT_FALSE(midnightKeys.empty());
   ASSERT_FALSE(optionsKeys.empty());
 
@@ -1770,23 +1721,9 @@ TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const auto keysTo = [&](int32_t id) {
-    const int place =
-        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) return std::string();
-    std::string keys = "alt+i";
-    for (int i = 0; i < place; ++i) keys += " Down";
-    return keys + " Return";
-  };
-  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
-  const std::string rankingKeys = keysTo(ID_PRINT_GENERAL_RANKING);
-  const std::string fontKeys = keysTo(ID_CHOOSE_PRINT_FONT);
+  const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
+  const std::string rankingKeys = MenuKeys(ID_PRINT_GENERAL_RANKING);
+  const std::string fontKeys = MenuKeys(ID_CHOOSE_PRINT_FONT);
   ASSERT_FALSE(previewKeys.empty());
   ASSERT_FALSE(rankingKeys.empty());
   ASSERT_FALSE(fontKeys.empty());
@@ -1827,31 +1764,11 @@ TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
   // Cancelled: nothing printed.
   EXPECT_FALSE(fs::exists(m_data.Path() / "Taluvek/Rimbo/Prints/options.pdf"));
 
-  std::string chooser;
-  for (int attempt = 0; attempt < 3 && chooser.empty(); ++attempt) {
-    const std::vector<std::string> before = ProgramWindows();
-    ASSERT_TRUE(PressKeys(main, fontKeys));
-    Eventually(
-        [&] {
-          for (const std::string& w : ProgramWindows())
-            if (std::find(before.begin(), before.end(), w) == before.end() && IsModalBox(w))
-              chooser = w;
-          return !chooser.empty();
-        },
-        10s);
-  }
+  const std::string chooser = OpenNewModalBox([&] { return PressKeys(main, fontKeys); });
   ASSERT_FALSE(chooser.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(SavePainted(chooser, "rimbo32_print_options_font.png"));
-  const auto chooserGone = [&] {
-    const std::vector<std::string> now = ProgramWindows();
-    return std::find(now.begin(), now.end(), chooser) == now.end();
-  };
-  for (int attempt = 0; attempt < 3 && !chooserGone(); ++attempt) {
-    ASSERT_TRUE(PressKeys(chooser, "Escape"));
-    Eventually(chooserGone, 5s);
-  }
-  EXPECT_TRUE(chooserGone());
+  EXPECT_TRUE(EscapeCloses(chooser));
   ExpectCleanEnd(pid, "printoptions");
 }
 
@@ -2108,19 +2025,8 @@ TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto competition =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text.find("Comp") != std::string::npos;
-      });
-  ASSERT_NE(competition, bar.Items().end());
-  const int place = MenuPlace(competition->subMenu, [](const ui::MenuItem& item) {
-    return item.id == ID_COMPETITION_PARAMETERS;
-  });
-  ASSERT_GE(place, 0);
-  std::string paramKeys = "alt+c";
-  for (int i = 0; i < place; ++i) paramKeys += " Down";
-  paramKeys += " Return";
+  const std::string paramKeys = MenuKeys(ID_COMPETITION_PARAMETERS);
+  ASSERT_FALSE(paramKeys.empty());
 
   const pid_t pid = StartRimbo("parameters");
   ASSERT_GT(pid, 0);
@@ -2244,22 +2150,8 @@ TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const auto keysTo = [&](int32_t id) {
-    const int place =
-        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) return std::string();
-    std::string keys = "alt+i";
-    for (int i = 0; i < place; ++i) keys += " Down";
-    return keys + " Return";
-  };
-  const std::string registrationsKeys = keysTo(ID_PRINT_REGISTRATIONS);
-  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  const std::string registrationsKeys = MenuKeys(ID_PRINT_REGISTRATIONS);
+  const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
   ASSERT_FALSE(registrationsKeys.empty());
   ASSERT_FALSE(previewKeys.empty());
 
@@ -2319,22 +2211,8 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const auto keysTo = [&](int32_t id) {
-    const int place =
-        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) return std::string();
-    std::string keys = "alt+i";
-    for (int i = 0; i < place; ++i) keys += " Down";
-    return keys + " Return";
-  };
-  const std::string rankingKeys = keysTo(ID_PRINT_GENERAL_RANKING);
-  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  const std::string rankingKeys = MenuKeys(ID_PRINT_GENERAL_RANKING);
+  const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
   ASSERT_FALSE(rankingKeys.empty());
   ASSERT_FALSE(previewKeys.empty());
 
@@ -2395,19 +2273,8 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
-    return item.id == ID_PRINT_TEAM_RANKING;
-  });
-  ASSERT_GE(place, 0);
-  std::string keys = "alt+i";
-  for (int i = 0; i < place; ++i) keys += " Down";
-  keys += " Return";
+  const std::string keys = MenuKeys(ID_PRINT_TEAM_RANKING);
+  ASSERT_FALSE(keys.empty());
 
   const fs::path file = m_work.Path() / "equipes.zel";
   {
@@ -2463,19 +2330,8 @@ TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
-    return item.id == ID_PRINT_SPLIT_TIMES;
-  });
-  ASSERT_GE(place, 0);
-  std::string keys = "alt+i";
-  for (int i = 0; i < place; ++i) keys += " Down";
-  keys += " Return";
+  const std::string keys = MenuKeys(ID_PRINT_SPLIT_TIMES);
+  ASSERT_FALSE(keys.empty());
 
   const fs::path file = m_work.Path() / "intermediaires.zel";
   {
@@ -2624,19 +2480,8 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
-    return item.id == ID_RUNNER_SHEETS;
-  });
-  ASSERT_GE(place, 0);
-  std::string keys = "alt+i";
-  for (int i = 0; i < place; ++i) keys += " Down";
-  keys += " Return";
+  const std::string keys = MenuKeys(ID_RUNNER_SHEETS);
+  ASSERT_FALSE(keys.empty());
 
   const fs::path file = m_work.Path() / "fiches.zel";
   {
@@ -2852,27 +2697,9 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const auto keysTo = [&](int32_t id) {
-    const int place =
-        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) return std::string();
-    // Counted from the menu's end (Up from the first item wraps to the last): the items above
-    // that the competition disables are passed over by the keys.
-    int fromEnd = 0;
-    for (const ui::MenuItem& item : print->subMenu) fromEnd += item.separator ? 0 : 1;
-    fromEnd -= place;
-    std::string keys = "alt+i";
-    for (int i = 0; i < fromEnd; ++i) keys += " Up";
-    return keys + " Return";
-  };
-  const std::string columnsKeys = keysTo(ID_PRINTED_PAGES);
-  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  // Counted from the menu's end: the items above that the competition disables are passed over.
+  const std::string columnsKeys = MenuKeysFromEnd(ID_PRINTED_PAGES);
+  const std::string previewKeys = MenuKeysFromEnd(ID_FILE_PRINT_PREVIEW);
   ASSERT_FALSE(columnsKeys.empty());
   ASSERT_FALSE(previewKeys.empty());
 
