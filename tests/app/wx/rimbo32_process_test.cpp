@@ -47,6 +47,7 @@
 #include "platform/legacy_store.h"
 #include "platform/process.h"
 #include "printing/print_frame.h"
+#include "printing/shaded_column.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
@@ -2764,12 +2765,11 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
   const auto shaded = [&] {
     std::optional<Picture> picture = Grab(preview);
     if (!picture) return int64_t(0);
-    int64_t n = 0;
-    for (size_t i = 0; i + 2 < picture->rgb.size(); i += 3) {
-      const auto* p = reinterpret_cast<const unsigned char*>(&picture->rgb[i]);
-      if (p[0] == 255 && p[1] == 255 && p[2] == 192) ++n;
-    }
-    return n;
+    return printtest::CountShadedPixels(picture->width, picture->height, 1, [&](int x, int y) {
+      const auto* p = reinterpret_cast<const unsigned char*>(
+          &picture->rgb[(size_t(y) * picture->width + x) * 3]);
+      return ui::Rgb(p[0], p[1], p[2]);
+    });
   };
   EXPECT_TRUE(Eventually([&] { return shaded() > 0; }, 10s)) << AllLogs();
   std::this_thread::sleep_for(1s);
