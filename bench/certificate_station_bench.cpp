@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench_competition.h"
+#include "bench_data_root.h"
 #include "certificates/dlg_runner_diploma.h"
 #include "document/zel_file.h"
 #include "model/runner_sort.h"
@@ -119,15 +120,10 @@ BENCHMARK(BM_StationRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   // A data root of its own: the settings, the competition file and the prints go there.
-  char root[] = "/tmp/rimbo-bench-XXXXXX";
-  if (!mkdtemp(root)) return 1;
-  setenv("RIMBO_DATA_ROOT", root, 1);
-  (void)platform::CreateFolders(GetCommonDataFolder());
-  g_strSettingsPath = GetCommonDataFolder() + "/Rimbo.ini";
+  const bench::DataRoot root;
+  if (!root.Made()) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(root, ec);
   return 0;
 }

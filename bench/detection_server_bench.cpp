@@ -31,14 +31,15 @@
 #include <vector>
 
 #include "bench_competition.h"
+#include "bench_data_root.h"
 #include "detections/detection_commands.h"
 #include "detections/detection_push.h"
 #include "detections/servers.h"
 #include "document/zel_file.h"
 #include "model/runner_sort.h"
 #include "platform/files.h"
-#include "platform/sockets.h"
 #include "platform/process.h"
+#include "platform/sockets.h"
 #include "services/doc_locker.h"
 #include "services/paths.h"
 #include "services/settings.h"
@@ -336,15 +337,12 @@ int main(int argc, char** argv) {
   // As the program itself starts.
   platform::UseHugePagesForHeap(argv);
   // A data root of its own: the run's log and settings go there, not into the user's.
-  char root[] = "/tmp/rimbo-bench-XXXXXX";
-  if (!mkdtemp(root)) return 1;
-  setenv("RIMBO_DATA_ROOT", root, 1);
-  (void)platform::CreateFolders(GetCommonDataFolder());
-  g_strSettingsPath = GetCommonDataFolder() + "/Rimbo.ini";
+  const bench::DataRoot root;
+  if (!root.Made()) return 1;
 
   benchmark::Initialize(&argc, argv);
   bench::TheCompetition();  // built before the clock runs
-  g_zelPath = std::string(root) + "/bench.zel";
+  g_zelPath = root.Path() + "/bench.zel";
   if (std::string error; !WriteCompetitionFile(bench::TheCompetition().m_doc, g_zelPath, error)) {
     std::fprintf(stderr, "cannot write %s: %s\n", g_zelPath.c_str(), error.c_str());
     return 1;
@@ -369,6 +367,5 @@ int main(int argc, char** argv) {
               g_floodP50, g_floodP99, g_floodMax, g_rssStartMb, g_rssEndMb, g_rssMaxMb);
   StopDetectionProcessingThread();
   StopDetectionServer();
-  std::filesystem::remove_all(root);
   return 0;
 }

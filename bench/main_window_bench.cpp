@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench_competition.h"
+#include "bench_data_root.h"
 #include "detections/detection_queue.h"
 #include "detections/result_lines.h"
 #include "detections/servers.h"
@@ -149,11 +150,8 @@ BENCHMARK(BM_StatusPanesWith20000Selected)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   // A data root of its own: the run's log and settings go there, not into the user's.
-  char root[] = "/tmp/rimbo-bench-XXXXXX";
-  if (!mkdtemp(root)) return 1;
-  setenv("RIMBO_DATA_ROOT", root, 1);
-  (void)platform::CreateFolders(GetCommonDataFolder());
-  g_strSettingsPath = GetCommonDataFolder() + "/Rimbo.ini";
+  const bench::DataRoot root;
+  if (!root.Made()) return 1;
 
   benchmark::Initialize(&argc, argv);
   ui::headless::HeadlessBackend backend;
@@ -175,6 +173,5 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   StopDetectionProcessingThread();
   StopDetectionServer();
-  std::filesystem::remove_all(root);
   return 0;
 }

@@ -5,14 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 #include "bench_competition.h"
+#include "bench_list_printing.h"
 #include "printing/column_keywords.h"
 #include "printing/print_frame.h"
-#include "printing/printer_routines.h"
 #include "printing/registrations_list.h"
-#include "ui/pdf_surface.h"
 
 namespace {
 
@@ -23,43 +20,18 @@ struct Printing {
     frame.SetType(kPrintRegistrations);
     frame.SetPrintRace(nullptr);
   }
-  ui::PrintInfo Begin(ui::Surface& dc) {
-    ui::PrintInfo info;
-    info.drawRect = {0, 0, dc.GetSize().cx, dc.GetSize().cy};
-    frame.OnBeginPrinting(dc, info);
-    return info;
-  }
   CPrintFrame frame;
 };
 
 void BM_RegistrationsBegin(benchmark::State& state) {
   Printing printing;
-  auto pdf = ui::PdfSurface::CreatePdf(false, kPrinterMargin);
-  for (auto _ : state) {
-    ui::PrintInfo info = printing.Begin(*pdf);
-    benchmark::DoNotOptimize(info.maxPage);
-    state.PauseTiming();
-    printing.frame.OnEndPrinting(*pdf, info);
-    state.ResumeTiming();
-  }
+  bench::MeasureListBegin(state, printing.frame);
 }
 BENCHMARK(BM_RegistrationsBegin)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RegistrationsPage(benchmark::State& state) {
   Printing printing;
-  auto pdf = ui::PdfSurface::CreatePdf(false, kPrinterMargin);
-  ui::PrintInfo info = printing.Begin(*pdf);
-  int32_t page = 1;
-  for (auto _ : state) {
-    info.currentPage = page;
-    info.drawRect = {0, 0, pdf->GetSize().cx, pdf->GetSize().cy};
-    pdf->StartPage();
-    printing.frame.OnPrint(*pdf, info);
-    pdf->EndPage();
-    // Pages in order, as a job prints them.
-    page = page < info.GetMaxPage() ? page + 1 : 1;
-  }
-  printing.frame.OnEndPrinting(*pdf, info);
+  bench::MeasureListPages(state, printing.frame);
 }
 BENCHMARK(BM_RegistrationsPage)->Unit(benchmark::kMillisecond);
 

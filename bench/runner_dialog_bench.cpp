@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_data_root.h"
 #include "bench_window.h"
 #include "dialogs/dlg_runner.h"
 #include "platform/files.h"
@@ -90,11 +91,8 @@ BENCHMARK(BM_PostcodeKeystroke)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   // A data root of its own: the field locks and the run's log go there, not into the user's.
-  char root[] = "/tmp/rimbo-bench-XXXXXX";
-  if (!mkdtemp(root)) return 1;
-  setenv("RIMBO_DATA_ROOT", root, 1);
-  (void)platform::CreateFolders(GetCommonDataFolder());
-  g_strSettingsPath = GetCommonDataFolder() + "/Rimbo.ini";
+  const bench::DataRoot root;
+  if (!root.Made()) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "bench_data_root.h"
 #include "platform/files.h"
 #include "services/paths.h"
 #include "services/settings.h"
@@ -104,11 +105,8 @@ class Reporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  char root[] = "/tmp/rimbo-bench-XXXXXX";
-  if (!mkdtemp(root)) return 1;
-  setenv("RIMBO_DATA_ROOT", root, 1);
-  (void)platform::CreateFolders(GetCommonDataFolder());
-  g_strSettingsPath = GetCommonDataFolder() + "/Rimbo.ini";
+  const bench::DataRoot root;
+  if (!root.Made()) return 1;
   benchmark::Initialize(&argc, argv);
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -119,6 +117,5 @@ int main(int argc, char** argv) {
                 "%.1f ns (goal: within 5x)\n",
                 g_fresh, g_fresh / g_map, g_old, g_old / g_map, g_legacy, g_legacy / g_map, g_map);
   }
-  std::filesystem::remove_all(root);
   return 0;
 }

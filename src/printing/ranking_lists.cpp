@@ -28,11 +28,7 @@ struct RankingRun {
   CPrintColumnList layout;
   RunnerTextOptions options;
   const CCourse* race = nullptr;
-  std::string raceTitle;
-  std::string timedTitle;
-  std::string organisationTitle;
-  std::string footer;
-  bool logo = false;
+  RankingPageTexts texts;
   // General ranking.
   bool separate = false;
   bool pageBreak = false;
@@ -76,18 +72,9 @@ void PrepareRun(RankingRun& run, CPrintFrame& frame, CRimboDoc& doc) {
   run.race = frame.GetPrintRace();
   run.rows.CopyRunners(doc.GetRunnerList());
   run.options = MakePrintTextOptions(doc, run.race);
-  run.raceTitle = MakeRankingRaceTitle(doc, run.race);
-  run.timedTitle = MakeTimedSectionTitle(run.race);
-  run.organisationTitle = IsOrganisationFiltered(doc, frame)
-                              ? SpaceOutText(" - ORG: " + frame.GetOrganisationFilter())
-                              : std::string();
-  run.footer = run.race != nullptr
-                   ? run.race->GetStatisticsText(doc.GetRunnerList(),
-                                                 IsOrganisationFiltered(doc, frame)
-                                                     ? frame.GetOrganisationFilter()
-                                                     : std::string())
-                   : std::string();
-  run.logo = run.race != nullptr && run.race->HasDetectors();
+  run.texts = MakeRankingPageTexts(
+      doc, run.race,
+      IsOrganisationFiltered(doc, frame) ? frame.GetOrganisationFilter() : std::string());
 }
 
 int32_t TimeWidth(const CRimboDoc& doc) {
@@ -218,13 +205,14 @@ void PrintGeneralRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo&
   CPageModel& model = GetPageModel();
   const int32_t lh = model.GetLineHeight();
   const int32_t q = lh / 4;
-  std::string title = run.raceTitle + "\n" + SpaceOutText(LoadResString(33058, "CLASSEMENT GENERAL"));
-  title += run.organisationTitle;
+  std::string title =
+      run.texts.raceTitle + "\n" + SpaceOutText(LoadResString(33058, "CLASSEMENT GENERAL"));
+  title += run.texts.organisationTitle;
   if (run.pageBreak && !rows.AtEnd()) {
     title += "  -  " + SpaceOutText(GetSexTitle(rows.GetCurrent()->m_wSex));
   }
-  title += run.timedTitle;
-  model.PrintPageHeader(dc, info, run.race, title, run.footer, run.logo, false);
+  title += run.texts.timedTitle;
+  model.PrintPageHeader(dc, info, run.race, title, run.texts.footer, run.texts.logo, false);
   PrintRunOptions& options = frame.GetOptions();
   const platform::Rect r = info.drawRect;
   const int32_t reserve = run.pageBreak ? 2 : 3;
@@ -354,15 +342,15 @@ void PrintCategoryRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo
   const int32_t lh = model.GetLineHeight();
   const int32_t q = lh / 4;
   std::string title =
-      run.raceTitle + "\n" + SpaceOutText(LoadResString(33059, "CLASSEMENT PAR CATEGORIES"));
+      run.texts.raceTitle + "\n" + SpaceOutText(LoadResString(33059, "CLASSEMENT PAR CATEGORIES"));
   if (run.podiumExclusion) title += "  - " + LoadResString(33654, "PODIUM") + " ";
-  title += run.organisationTitle;
+  title += run.texts.organisationTitle;
   if (run.categoryLimit > 0) {
     title += "   " + FormatResString(33064, "(%d coureurs / catégorie)", run.categoryLimit);
   }
   if (run.categoryBreak && !rows.AtEnd()) title += "       " + GroupName(run, *rows.GetCurrent());
-  title += run.timedTitle;
-  model.PrintPageHeader(dc, info, run.race, title, run.footer, run.logo, false);
+  title += run.texts.timedTitle;
+  model.PrintPageHeader(dc, info, run.race, title, run.texts.footer, run.texts.logo, false);
   const platform::Rect r = info.drawRect;
   const int32_t reserve = run.categoryBreak ? 2 : 3;
   int32_t y = r.top;
@@ -486,6 +474,21 @@ std::string MakeTimedSectionTitle(const CCourse* printRace) {
     if (dot != std::string::npos) distance.replace(dot, 1, separator);
   }
   return title + " - " + distance + " km";
+}
+
+RankingPageTexts MakeRankingPageTexts(const CRimboDoc& doc, const CCourse* printRace,
+                                      const std::string& organisationFilter) {
+  RankingPageTexts texts;
+  texts.raceTitle = MakeRankingRaceTitle(doc, printRace);
+  texts.timedTitle = MakeTimedSectionTitle(printRace);
+  if (!organisationFilter.empty()) {
+    texts.organisationTitle = SpaceOutText(" - ORG: " + organisationFilter);
+  }
+  if (printRace != nullptr) {
+    texts.footer = printRace->GetStatisticsText(doc.GetRunnerList(), organisationFilter);
+    texts.logo = printRace->HasDetectors();
+  }
+  return texts;
 }
 
 std::string GetSexTitle(int32_t sex) {

@@ -29,6 +29,18 @@ std::string MakeRankingRaceTitle(const CRimboDoc& doc, const CCourse* printRace)
 /// " - TEMPS CALCULES - <section>" when timed from a detector, then the timed distance; empty
 /// for a race without detectors.
 std::string MakeTimedSectionTitle(const CCourse* printRace);
+/// The texts of a ranking's page header and footer, made under the lock at its begin step.
+struct RankingPageTexts {
+  std::string raceTitle;          ///< MakeRankingRaceTitle
+  std::string timedTitle;         ///< MakeTimedSectionTitle
+  std::string organisationTitle;  ///< " - ORG: " and the organisation chosen, spaced out
+  std::string footer;             ///< the print race's statistics
+  bool logo = false;              ///< the timing logo: a race timed by detectors
+};
+/// The texts for a ranking of `printRace` (null: every race); `organisationFilter` is the
+/// organisation chosen, empty when the ranking takes them all.
+RankingPageTexts MakeRankingPageTexts(const CRimboDoc& doc, const CCourse* printRace,
+                                      const std::string& organisationFilter);
 /// "MASCULIN", "FEMININ" or "MIXTE".
 std::string GetSexTitle(int32_t sex);
 /// Whether a runner of the print race takes part in a ranking print: classified with a valid

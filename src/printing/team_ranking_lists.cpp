@@ -38,11 +38,7 @@ struct TeamRun {
   CPrintColumnList layout;
   RunnerTextOptions options;
   const CCourse* race = nullptr;
-  std::string raceTitle;
-  std::string timedTitle;
-  std::string organisationTitle;
-  std::string footer;
-  bool logo = false;
+  RankingPageTexts texts;
   bool separateSexes = false;
   int32_t timeWidth = 11;
 };
@@ -83,14 +79,21 @@ void PrepareRun(TeamRun& run, CPrintFrame& frame, CRimboDoc& doc, bool copyClubs
   run.rules = TeamRankingRules::FromCompetition(doc);
   run.options = MakePrintTextOptions(doc, run.race);
   run.separateSexes = doc.m_bSeparateSexes != 0;
-  const std::string filter = OrganisationFilter(doc, frame);
-  run.raceTitle = MakeRankingRaceTitle(doc, run.race);
-  run.timedTitle = MakeTimedSectionTitle(run.race);
-  run.organisationTitle = filter.empty() ? std::string() : SpaceOutText(" - ORG: " + filter);
-  run.footer =
-      run.race != nullptr ? run.race->GetStatisticsText(doc.GetRunnerList(), filter) : std::string();
-  run.logo = run.race != nullptr && run.race->HasDetectors();
+  run.texts = MakeRankingPageTexts(doc, run.race, OrganisationFilter(doc, frame));
   run.timeWidth = GetPageModel().GetMeasuredWidths().time + (run.rules.crossCountry ? 4 : 0);
+}
+
+// A new run of a list: its copies and texts made under the lock. Null (one empty page)
+// without a competition.
+CRimboDoc* StartRun(TeamRun& run, CPrintFrame& frame, ui::PrintInfo& info, bool copyClubs) {
+  CRimboDoc* doc = frame.GetDocument();
+  if (doc == nullptr) {
+    EndRun(run);
+    info.SetMaxPage(1);
+    return nullptr;
+  }
+  PrepareRun(run, frame, *doc, copyClubs);
+  return doc;
 }
 
 std::string FormatTeamTime(const CRimboDoc& doc, const CChrono& time) {
@@ -113,8 +116,9 @@ void BoldRow(ui::Surface& dc, const platform::Rect& r, int32_t& y, const CPrintL
 
 // The second title line's end and the page frame; y at the top of the body.
 void TeamPageHeader(TeamRun& run, ui::Surface& dc, ui::PrintInfo& info, std::string title) {
-  title = run.raceTitle + "\n" + title + run.organisationTitle + run.timedTitle;
-  GetPageModel().PrintPageHeader(dc, info, run.race, title, run.footer, run.logo, false);
+  title = run.texts.raceTitle + "\n" + title + run.texts.organisationTitle + run.texts.timedTitle;
+  GetPageModel().PrintPageHeader(dc, info, run.race, title, run.texts.footer, run.texts.logo,
+                                 false);
 }
 
 // The rows of a block from the cursor, each formatted by `formatRow`, while the next runner
@@ -159,13 +163,8 @@ int32_t CrossRankOfTeam(int32_t members, int32_t teamRank) {
 
 void BeginTeamRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   TeamRun& run = TeamRankingRun();
-  CRimboDoc* doc = frame.GetDocument();
-  if (doc == nullptr) {
-    EndRun(run);
-    info.SetMaxPage(1);
-    return;
-  }
-  PrepareRun(run, frame, *doc, true);
+  CRimboDoc* doc = StartRun(run, frame, info, true);
+  if (doc == nullptr) return;
   CCourse* race = frame.GetPrintRace();
   std::vector<CRunner*>& items = run.rows.GetItems();
   const int32_t ranked =
@@ -309,16 +308,11 @@ void TriathlonRunnerLine(const CRimboDoc& doc, const TeamRun& run, const CRunner
 
 void BeginTriathlonTeamRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   TeamRun& run = TriathlonRun();
-  CRimboDoc* doc = frame.GetDocument();
   PrintRunOptions& options = frame.GetOptions();
   const bool writeLines = options.triathlonCsv;
   options.triathlonCsv = false;
-  if (doc == nullptr) {
-    EndRun(run);
-    info.SetMaxPage(1);
-    return;
-  }
-  PrepareRun(run, frame, *doc, true);
+  CRimboDoc* doc = StartRun(run, frame, info, true);
+  if (doc == nullptr) return;
   CCourse* race = frame.GetPrintRace();
   std::vector<CRunner*>& items = run.rows.GetItems();
   const int32_t teams = BuildTriathlonTeamRanking(*doc, race, run.work->Runners(),
@@ -378,13 +372,8 @@ void PrintTriathlonTeamRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::Prin
 
 void BeginClubSheets(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   TeamRun& run = ClubSheetsRun();
-  CRimboDoc* doc = frame.GetDocument();
-  if (doc == nullptr) {
-    EndRun(run);
-    info.SetMaxPage(1);
-    return;
-  }
-  PrepareRun(run, frame, *doc, false);
+  CRimboDoc* doc = StartRun(run, frame, info, false);
+  if (doc == nullptr) return;
   CCourse* race = frame.GetPrintRace();
   CRunnerList& copies = run.rows.GetCopies();
   doc->ComputeRaceSplitTimes(race, &copies, true);
@@ -423,9 +412,9 @@ void PrintClubSheetsPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& inf
   if (!rows.AtEnd() && rows.GetCurrent()->m_pTeam != nullptr) {
     title += rows.GetCurrent()->m_pTeam->m_strName;
   }
-  title = run.raceTitle + "\n" + title + run.timedTitle;
+  title = run.texts.raceTitle + "\n" + title + run.texts.timedTitle;
   CPageModel& model = GetPageModel();
-  model.PrintPageHeader(dc, info, run.race, title, run.footer, run.logo, false);
+  model.PrintPageHeader(dc, info, run.race, title, run.texts.footer, run.texts.logo, false);
   if (!info.preview && run.race != nullptr) {
     PrintRunOptions& options = frame.GetOptions();
     options.lastRankingFile = doc->GetPathName();

@@ -158,44 +158,6 @@ class FirstRace : public Rimbo32Process {
     fs::create_directories(m_pictures);
   }
 
-  // The keys that run a command from the menu bar: Alt and the menu's letter, then Down to the
-  // item (separators passed over; every item above it must be enabled) and Right into a
-  // submenu. Empty when the bar holds no such command.
-  std::string MenuKeys(int32_t id) const {
-    const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-    for (const ui::MenuItem& top : bar.Items()) {
-      std::string path;
-      if (!PathTo(top.subMenu, id, path)) continue;
-      const size_t amp = top.text.find('&');
-      if (amp == std::string::npos || amp + 1 >= top.text.size()) return {};
-      const char letter =
-          static_cast<char>(std::tolower(static_cast<unsigned char>(top.text[amp + 1])));
-      return std::string("alt+") + letter + path + " Return";
-    }
-    return {};
-  }
-
-  static bool PathTo(const std::vector<ui::MenuItem>& items, int32_t id, std::string& keys) {
-    int place = 0;
-    for (const ui::MenuItem& item : items) {
-      if (item.separator) continue;
-      std::string here;
-      for (int i = 0; i < place; ++i) here += " Down";
-      if (item.IsSubMenu()) {
-        std::string inner;
-        if (PathTo(item.subMenu, id, inner)) {
-          keys = here + " Right" + inner;
-          return true;
-        }
-      } else if (item.id == id) {
-        keys = here;
-        return true;
-      }
-      ++place;
-    }
-    return false;
-  }
-
   // Runs a command through its menu until a window matching `pattern` shows.
   std::string MenuOpens(pid_t pid, const std::string& main, int32_t id,
                         const std::string& pattern) {
@@ -468,40 +430,26 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
   {
     SCOPED_TRACE("step 5: the timing program's passings of the 10 km over the link");
     ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(m_detectPort);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    std::string burst;
-    int sequence = 0;
-    for (const Passing& p : TenKmPassings(startTime)) {
-      char line[96];
-      std::snprintf(line, sizeof line, "AddDozClock(%04d\t%s\t%d\t01\t%s)\r\n", sequence++,
-                    p.detector, p.bib, p.time.c_str());
-      burst += line;
-    }
-    ASSERT_EQ(send(fd, burst.data(), burst.size(), 0), static_cast<ssize_t>(burst.size()));
-    std::string answers;
-    EXPECT_TRUE(Eventually([&] {
-      pollfd poller{fd, POLLIN, 0};
-      if (poll(&poller, 1, 100) > 0) {
-        char chunk[4096];
-        const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-        if (got > 0) answers.append(chunk, static_cast<size_t>(got));
+    {
+      DetectionClient link(m_detectPort);
+      std::string burst;
+      size_t sequence = 0;
+      for (const Passing& p : TenKmPassings(startTime)) {
+        char line[96];
+        std::snprintf(line, sizeof line, "AddDozClock(%04zu\t%s\t%d\t01\t%s)\r\n", sequence++,
+                      p.detector, p.bib, p.time.c_str());
+        burst += line;
       }
-      return std::count(answers.begin(), answers.end(), '\n') >= sequence;
-    })) << answers;
-    testkit::WriteFile(m_pictures / "05-answers.txt", answers);
-    // The server window shows the client while it is connected.
-    std::vector<std::string> clients;
-    EXPECT_TRUE(Eventually(
-        [&] { return !(clients = Windows(pid, "^Serveur R.*sultats / D.*tections$")).empty(); },
-        10s));
-    if (!clients.empty()) Picture(clients.front(), "05-connected-clients");
-    close(fd);
+      ASSERT_TRUE(link.Send(burst));
+      EXPECT_TRUE(link.ReadAnswers(sequence)) << link.Answers();
+      testkit::WriteFile(m_pictures / "05-answers.txt", link.Answers());
+      // The server window shows the client while it is connected.
+      std::vector<std::string> clients;
+      EXPECT_TRUE(Eventually(
+          [&] { return !(clients = Windows(pid, "^Serveur R.*sultats / D.*tections$")).empty(); },
+          10s));
+      if (!clients.empty()) Picture(clients.front(), "05-connected-clients");
+    }
     EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); }))
         << AllLogs();
     std::this_thread::sleep_for(1s);

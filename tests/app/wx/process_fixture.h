@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -27,6 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/program_commands.h"
+#include "detections/loopback_client.h"
+#include "mainwindow/command_table.h"
 #include "testkit/testkit.h"
 #include "ui/menu.h"
 
@@ -112,6 +116,36 @@ inline bool Listens(uint16_t port) {
   return ok;
 }
 
+// A timing program on rimbo32's detection link: the servers' tests' loopback peer, given the
+// deadline of a whole program on the display.
+class DetectionClient : public detection_test::LoopbackClient {
+ public:
+  using LoopbackClient::LoopbackClient;
+
+  // Sends one line and waits for its answer line (without its line end); nothing on the
+  // deadline.
+  std::optional<std::string> Ask(std::string_view line) {
+    if (!Send(line)) return std::nullopt;
+    return ReadLine(kDeadline);
+  }
+
+  // Reads `count` answer lines into Answers(); false when one does not come in time.
+  bool ReadAnswers(size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const std::optional<std::string> line = ReadLine(kDeadline);
+      if (!line) return false;
+      m_answers += *line + "\r\n";
+    }
+    return true;
+  }
+
+  // The lines ReadAnswers read, as they came.
+  const std::string& Answers() const { return m_answers; }
+
+ private:
+  std::string m_answers;
+};
+
 inline std::string Today() {
   const std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -163,6 +197,72 @@ inline int MenuPlace(const std::vector<ui::MenuItem>& items, Match&& match) {
     ++place;
   }
   return -1;
+}
+
+// The keys from the top of `items` to the item of command `id` (Down to it, Right into a
+// submenu, separators passed over); false when no item runs it.
+inline bool MenuPathTo(const std::vector<ui::MenuItem>& items, int32_t id, std::string& keys) {
+  int place = 0;
+  for (const ui::MenuItem& item : items) {
+    if (item.separator) continue;
+    std::string here;
+    for (int i = 0; i < place; ++i) here += " Down";
+    if (item.IsSubMenu()) {
+      std::string inner;
+      if (MenuPathTo(item.subMenu, id, inner)) {
+        keys = here + " Right" + inner;
+        return true;
+      }
+    } else if (item.id == id) {
+      keys = here;
+      return true;
+    }
+    ++place;
+  }
+  return false;
+}
+
+// Alt and the letter that opens a menu of the bar; empty when its title marks none.
+inline std::string MenuOpenKey(const ui::MenuItem& top) {
+  const size_t amp = top.text.find('&');
+  if (amp == std::string::npos || amp + 1 >= top.text.size()) return {};
+  return std::string("alt+") +
+         static_cast<char>(std::tolower(static_cast<unsigned char>(top.text[amp + 1])));
+}
+
+// The keys that run a command from the program's menu bar: Alt and the menu's letter, then Down
+// to the item (separators passed over; every item above it must be enabled) and Right into a
+// submenu. Empty when the bar holds no such command.
+inline std::string MenuKeys(int32_t id) {
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  for (const ui::MenuItem& top : bar.Items()) {
+    std::string path;
+    if (!MenuPathTo(top.subMenu, id, path)) continue;
+    const std::string open = MenuOpenKey(top);
+    return open.empty() ? std::string() : open + path + " Return";
+  }
+  return {};
+}
+
+// The keys that run a command of a menu counted from the menu's end: Up from the first item
+// wraps to the last, so the items above it that the competition disables are passed over.
+// Empty when no menu of the bar holds the command among its own items.
+inline std::string MenuKeysFromEnd(int32_t id) {
+  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  for (const ui::MenuItem& top : bar.Items()) {
+    const int place =
+        MenuPlace(top.subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+    if (place < 0) continue;
+    const std::string open = MenuOpenKey(top);
+    if (open.empty()) return {};
+    const int shown =
+        static_cast<int>(std::count_if(top.subMenu.begin(), top.subMenu.end(),
+                                       [](const ui::MenuItem& item) { return !item.separator; }));
+    std::string keys = open;
+    for (int i = place; i < shown; ++i) keys += " Up";
+    return keys + " Return";
+  }
+  return {};
 }
 
 class Rimbo32Process : public ::testing::Test {
@@ -253,6 +353,39 @@ class Rimbo32Process : public ::testing::Test {
         found.push_back(w);
     }
     return found;
+  }
+
+  // The modal box (a chooser) that `open` brings up as a new window of the program, `open`
+  // tried at most three times: on a loaded machine its keys may be lost. Empty when none came.
+  std::string OpenNewModalBox(const std::function<bool()>& open) {
+    std::string box;
+    for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
+      const std::vector<std::string> before = ProgramWindows();
+      if (!open()) return {};
+      Eventually(
+          [&] {
+            for (const std::string& w : ProgramWindows())
+              if (std::find(before.begin(), before.end(), w) == before.end() && IsModalBox(w))
+                box = w;
+            return !box.empty();
+          },
+          10s);
+    }
+    return box;
+  }
+
+  // Escape typed into a window of the program until it is gone, at most three times; whether
+  // it went.
+  bool EscapeCloses(const std::string& window) {
+    const auto gone = [&] {
+      const std::vector<std::string> now = ProgramWindows();
+      return std::find(now.begin(), now.end(), window) == now.end();
+    };
+    for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
+      if (!PressKeys(window, "Escape")) return false;
+      Eventually(gone, 5s);
+    }
+    return gone();
   }
 
   // Whether a window is a modal box (a message box), not a window of its own.

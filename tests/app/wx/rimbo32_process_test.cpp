@@ -4,17 +4,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -48,12 +47,11 @@
 #include "platform/legacy_store.h"
 #include "platform/process.h"
 #include "printing/print_frame.h"
+#include "printing/shaded_column.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
-#include <cstring>
-#include <cstdlib>
 
 extern char** environ;
 
@@ -201,47 +199,6 @@ TEST_F(Rimbo32Process, SessionEndClosesCleanlyAtEveryMoment) {
   }
 }
 
-// A timing program on the detection link: sends lines, reads the answers.
-class LinkClient {
- public:
-  explicit LinkClient(uint16_t port) : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  ~LinkClient() { close(m_fd); }
-  bool Connected() const { return m_connected; }
-  // Sends one line and waits for its answer line; nothing on the deadline.
-  std::optional<std::string> Ask(const std::string& line) {
-    if (send(m_fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size()))
-      return std::nullopt;
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (m_buffer.find('\n') == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return std::nullopt;
-      pollfd p{m_fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) != 1) return std::nullopt;
-      char chunk[4096];
-      const ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
-      if (n <= 0) return std::nullopt;
-      m_buffer.append(chunk, static_cast<size_t>(n));
-    }
-    const size_t eol = m_buffer.find('\n');
-    std::string answer = m_buffer.substr(0, eol);
-    m_buffer.erase(0, eol + 1);
-    if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-    return answer;
-  }
-
- private:
-  int m_fd;
-  bool m_connected = false;
-  std::string m_buffer;
-};
-
 // Detections arrive over the link into an open competition, then the session ends the program
 // (SIGTERM): nothing received is lost. The copy beside the file holds them, the file itself is
 // as it was saved, and the next start offers the copy.
@@ -282,8 +239,7 @@ TEST_F(Rimbo32Process, SessionEndKeepsReceivedDetectionsInARecoveryCopy) {
         << testkit::ReadFile(m_work / "first.err");
     ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
     {
-      LinkClient client(m_detectPort);
-      ASSERT_TRUE(client.Connected());
+      DetectionClient client(m_detectPort);
       for (const char* line :
            {"AddDozTime 31 2 10:15:22.45\n", "AddDozTime 31 3 10:16:01.00\n"}) {
         const std::optional<std::string> answer = client.Ask(line);
@@ -611,32 +567,18 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
   }));
 
   // The timing program: one connection, twenty arrivals in one burst, every answer read.
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(m_detectPort);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  std::string burst;
-  for (int i = 0; i < 20; ++i) {
-    char line[96];
-    std::snprintf(line, sizeof line, "AddDozClock(%04d\tA\t%d\t01\t09:%02d:%02d.00)\r\n", i, 1 + i,
-                  40 + i / 10, (i * 7) % 60);
-    burst += line;
-  }
-  ASSERT_EQ(send(fd, burst.data(), burst.size(), 0), static_cast<ssize_t>(burst.size()));
-  std::string answers;
-  EXPECT_TRUE(Eventually([&] {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
-      char chunk[4096];
-      const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
-      if (got > 0) answers.append(chunk, static_cast<size_t>(got));
+  {
+    DetectionClient link(m_detectPort);
+    std::string burst;
+    for (int i = 0; i < 20; ++i) {
+      char line[96];
+      std::snprintf(line, sizeof line, "AddDozClock(%04d\tA\t%d\t01\t09:%02d:%02d.00)\r\n", i,
+                    1 + i, 40 + i / 10, (i * 7) % 60);
+      burst += line;
     }
-    return std::count(answers.begin(), answers.end(), '\n') >= 20;
-  })) << answers;
-  close(fd);
+    ASSERT_TRUE(link.Send(burst));
+    EXPECT_TRUE(link.ReadAnswers(20)) << link.Answers();
+  }
 
   // Ranked once after the burst, and the rows drawn again.
   EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); })) << AllLogs();
@@ -1407,25 +1349,8 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
 
   // "Compétition > Statistiques > Participations...", found where the program's table puts
   // them (separators are passed over; the menu opens on its first item).
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto competition =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text.find("Comp") != std::string::npos;
-      });
-  ASSERT_NE(competition, bar.Items().end());
-  const int statsPlace = MenuPlace(competition->subMenu, [](const ui::MenuItem& item) {
-    return item.text == "Statistiques";
-  });
-  ASSERT_GE(statsPlace, 0);
-  const int countsPlace =
-      MenuPlace(competition->subMenu[static_cast<size_t>(statsPlace)].subMenu,
-              [](const ui::MenuItem& item) { return item.id == ID_STATISTICS; });
-  ASSERT_GE(countsPlace, 0);
-  std::string statsKeys = "alt+c";
-  for (int i = 0; i < statsPlace; ++i) statsKeys += " Down";
-  statsKeys += " Right";
-  for (int i = 0; i < countsPlace; ++i) statsKeys += " Down";
-  statsKeys += " Return";
+  const std::string statsKeys = MenuKeys(ID_STATISTICS);
+  ASSERT_FALSE(statsKeys.empty());
   const std::string stats = KeysOpenWindow(pid, main, statsKeys, "^Participations - 10 km$");
   ASSERT_FALSE(stats.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(stats, "rimbo32_participations.png"));
@@ -1473,33 +1398,15 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
 
   // The font chooser: a new window of the program.
-  std::string chooser;
-  for (int attempt = 0; attempt < 3 && chooser.empty(); ++attempt) {
-    const std::vector<std::string> before = ProgramWindows();
-    ASSERT_TRUE(PressKeys(main, "alt+i"));
+  const std::string chooser = OpenNewModalBox([&] {
+    if (!PressKeys(main, "alt+i")) return false;
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(typeInMenu("Down Down Down Return"));
-    Eventually(
-        [&] {
-          for (const std::string& w : ProgramWindows())
-            if (std::find(before.begin(), before.end(), w) == before.end() && IsModalBox(w))
-              chooser = w;
-          return !chooser.empty();
-        },
-        10s);
-  }
+    return typeInMenu("Down Down Down Return");
+  });
   ASSERT_FALSE(chooser.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(SavePainted(chooser, "rimbo32_print_font_chooser.png"));
-  const auto chooserGone = [&] {
-    const std::vector<std::string> now = ProgramWindows();
-    return std::find(now.begin(), now.end(), chooser) == now.end();
-  };
-  for (int attempt = 0; attempt < 3 && !chooserGone(); ++attempt) {
-    ASSERT_TRUE(PressKeys(chooser, "Escape"));
-    Eventually(chooserGone, 5s);
-  }
-  EXPECT_TRUE(chooserGone());
+  EXPECT_TRUE(EscapeCloses(chooser));
   ExpectCleanEnd(pid, "printmenu");
 }
 
@@ -1509,22 +1416,8 @@ TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto competition =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text.find("Comp") != std::string::npos;
-      });
-  ASSERT_NE(competition, bar.Items().end());
-  const auto keysTo = [&](int32_t id) {
-    const int place =
-        MenuPlace(competition->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) return std::string();
-    std::string keys = "alt+c";
-    for (int i = 0; i < place; ++i) keys += " Down";
-    return keys + " Return";
-  };
-  const std::string midnightKeys = keysTo(ID_OVER_MIDNIGHT);
-  const std::string optionsKeys = keysTo(ID_DETECTION_OPTIONS);
+  const std::string midnightKeys = MenuKeys(ID_OVER_MIDNIGHT);
+  const std::string optionsKeys = MenuKeys(ID_DETECTION_OPTIONS);
   ASSERT_FALSE(midnightKeys.empty());
   ASSERT_FALSE(optionsKeys.empty());
 
@@ -1829,23 +1722,9 @@ TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const auto keysTo = [&](int32_t id) {
-    const int place =
-        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) return std::string();
-    std::string keys = "alt+i";
-    for (int i = 0; i < place; ++i) keys += " Down";
-    return keys + " Return";
-  };
-  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
-  const std::string rankingKeys = keysTo(ID_PRINT_GENERAL_RANKING);
-  const std::string fontKeys = keysTo(ID_CHOOSE_PRINT_FONT);
+  const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
+  const std::string rankingKeys = MenuKeys(ID_PRINT_GENERAL_RANKING);
+  const std::string fontKeys = MenuKeys(ID_CHOOSE_PRINT_FONT);
   ASSERT_FALSE(previewKeys.empty());
   ASSERT_FALSE(rankingKeys.empty());
   ASSERT_FALSE(fontKeys.empty());
@@ -1886,31 +1765,11 @@ TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
   // Cancelled: nothing printed.
   EXPECT_FALSE(fs::exists(m_data.Path() / "Taluvek/Rimbo/Prints/options.pdf"));
 
-  std::string chooser;
-  for (int attempt = 0; attempt < 3 && chooser.empty(); ++attempt) {
-    const std::vector<std::string> before = ProgramWindows();
-    ASSERT_TRUE(PressKeys(main, fontKeys));
-    Eventually(
-        [&] {
-          for (const std::string& w : ProgramWindows())
-            if (std::find(before.begin(), before.end(), w) == before.end() && IsModalBox(w))
-              chooser = w;
-          return !chooser.empty();
-        },
-        10s);
-  }
+  const std::string chooser = OpenNewModalBox([&] { return PressKeys(main, fontKeys); });
   ASSERT_FALSE(chooser.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(SavePainted(chooser, "rimbo32_print_options_font.png"));
-  const auto chooserGone = [&] {
-    const std::vector<std::string> now = ProgramWindows();
-    return std::find(now.begin(), now.end(), chooser) == now.end();
-  };
-  for (int attempt = 0; attempt < 3 && !chooserGone(); ++attempt) {
-    ASSERT_TRUE(PressKeys(chooser, "Escape"));
-    Eventually(chooserGone, 5s);
-  }
-  EXPECT_TRUE(chooserGone());
+  EXPECT_TRUE(EscapeCloses(chooser));
   ExpectCleanEnd(pid, "printoptions");
 }
 
@@ -2167,19 +2026,8 @@ TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto competition =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text.find("Comp") != std::string::npos;
-      });
-  ASSERT_NE(competition, bar.Items().end());
-  const int place = MenuPlace(competition->subMenu, [](const ui::MenuItem& item) {
-    return item.id == ID_COMPETITION_PARAMETERS;
-  });
-  ASSERT_GE(place, 0);
-  std::string paramKeys = "alt+c";
-  for (int i = 0; i < place; ++i) paramKeys += " Down";
-  paramKeys += " Return";
+  const std::string paramKeys = MenuKeys(ID_COMPETITION_PARAMETERS);
+  ASSERT_FALSE(paramKeys.empty());
 
   const pid_t pid = StartRimbo("parameters");
   ASSERT_GT(pid, 0);
@@ -2303,22 +2151,8 @@ TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const auto keysTo = [&](int32_t id) {
-    const int place =
-        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) return std::string();
-    std::string keys = "alt+i";
-    for (int i = 0; i < place; ++i) keys += " Down";
-    return keys + " Return";
-  };
-  const std::string registrationsKeys = keysTo(ID_PRINT_REGISTRATIONS);
-  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  const std::string registrationsKeys = MenuKeys(ID_PRINT_REGISTRATIONS);
+  const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
   ASSERT_FALSE(registrationsKeys.empty());
   ASSERT_FALSE(previewKeys.empty());
 
@@ -2378,22 +2212,8 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const auto keysTo = [&](int32_t id) {
-    const int place =
-        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) return std::string();
-    std::string keys = "alt+i";
-    for (int i = 0; i < place; ++i) keys += " Down";
-    return keys + " Return";
-  };
-  const std::string rankingKeys = keysTo(ID_PRINT_GENERAL_RANKING);
-  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  const std::string rankingKeys = MenuKeys(ID_PRINT_GENERAL_RANKING);
+  const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
   ASSERT_FALSE(rankingKeys.empty());
   ASSERT_FALSE(previewKeys.empty());
 
@@ -2454,19 +2274,8 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
-    return item.id == ID_PRINT_TEAM_RANKING;
-  });
-  ASSERT_GE(place, 0);
-  std::string keys = "alt+i";
-  for (int i = 0; i < place; ++i) keys += " Down";
-  keys += " Return";
+  const std::string keys = MenuKeys(ID_PRINT_TEAM_RANKING);
+  ASSERT_FALSE(keys.empty());
 
   const fs::path file = m_work.Path() / "equipes.zel";
   {
@@ -2522,19 +2331,8 @@ TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
-    return item.id == ID_PRINT_SPLIT_TIMES;
-  });
-  ASSERT_GE(place, 0);
-  std::string keys = "alt+i";
-  for (int i = 0; i < place; ++i) keys += " Down";
-  keys += " Return";
+  const std::string keys = MenuKeys(ID_PRINT_SPLIT_TIMES);
+  ASSERT_FALSE(keys.empty());
 
   const fs::path file = m_work.Path() / "intermediaires.zel";
   {
@@ -2683,19 +2481,8 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
-    return item.id == ID_RUNNER_SHEETS;
-  });
-  ASSERT_GE(place, 0);
-  std::string keys = "alt+i";
-  for (int i = 0; i < place; ++i) keys += " Down";
-  keys += " Return";
+  const std::string keys = MenuKeys(ID_RUNNER_SHEETS);
+  ASSERT_FALSE(keys.empty());
 
   const fs::path file = m_work.Path() / "fiches.zel";
   {
@@ -2911,27 +2698,9 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const auto keysTo = [&](int32_t id) {
-    const int place =
-        MenuPlace(print->subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) return std::string();
-    // Counted from the menu's end (Up from the first item wraps to the last): the items above
-    // that the competition disables are passed over by the keys.
-    int fromEnd = 0;
-    for (const ui::MenuItem& item : print->subMenu) fromEnd += item.separator ? 0 : 1;
-    fromEnd -= place;
-    std::string keys = "alt+i";
-    for (int i = 0; i < fromEnd; ++i) keys += " Up";
-    return keys + " Return";
-  };
-  const std::string columnsKeys = keysTo(ID_PRINTED_PAGES);
-  const std::string previewKeys = keysTo(ID_FILE_PRINT_PREVIEW);
+  // Counted from the menu's end: the items above that the competition disables are passed over.
+  const std::string columnsKeys = MenuKeysFromEnd(ID_PRINTED_PAGES);
+  const std::string previewKeys = MenuKeysFromEnd(ID_FILE_PRINT_PREVIEW);
   ASSERT_FALSE(columnsKeys.empty());
   ASSERT_FALSE(previewKeys.empty());
 
@@ -2996,12 +2765,11 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
   const auto shaded = [&] {
     std::optional<Picture> picture = Grab(preview);
     if (!picture) return int64_t(0);
-    int64_t n = 0;
-    for (size_t i = 0; i + 2 < picture->rgb.size(); i += 3) {
-      const auto* p = reinterpret_cast<const unsigned char*>(&picture->rgb[i]);
-      if (p[0] == 255 && p[1] == 255 && p[2] == 192) ++n;
-    }
-    return n;
+    return printtest::CountShadedPixels(picture->width, picture->height, 1, [&](int x, int y) {
+      const auto* p = reinterpret_cast<const unsigned char*>(
+          &picture->rgb[(size_t(y) * picture->width + x) * 3]);
+      return ui::Rgb(p[0], p[1], p[2]);
+    });
   };
   EXPECT_TRUE(Eventually([&] { return shaded() > 0; }, 10s)) << AllLogs();
   std::this_thread::sleep_for(1s);

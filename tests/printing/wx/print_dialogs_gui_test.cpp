@@ -24,6 +24,7 @@
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
 #include "printing/ranking_lists.h"
+#include "printing/shaded_column.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -302,11 +303,8 @@ TEST_F(PrintDialogsGui, PrintColumnsPanelBesideTheGeneralRankingPreview) {
   // The shading is on the page the preview shows.
   std::unique_ptr<ui::PdfSurface> page = preview->RenderPage(600);
   ASSERT_NE(page, nullptr);
-  int32_t shaded = 0;
-  for (int32_t y = 0; y < page->GetSize().cy; y += 2)
-    for (int32_t x = 0; x < page->GetSize().cx; x += 2)
-      if (page->GetPixel({x, y}) == kHighlightedColumnColor) ++shaded;
-  EXPECT_GT(shaded, 0);
+  const auto pixel = [&](int32_t x, int32_t y) { return page->GetPixel({x, y}); };
+  EXPECT_GT(printtest::CountShadedPixels(page->GetSize().cx, page->GetSize().cy, 2, pixel), 0);
   EXPECT_TRUE(ui::wx::SaveScreenPicture(PicturePath("print_columns_panel_beside_preview.png")));
   EXPECT_TRUE(ui::wx::SaveWindowPicture(*panel, PicturePath("print_columns_panel.png")));
 
