@@ -26,6 +26,14 @@ void AddClubs(CRimboDoc& doc) {
   }
 }
 
+// A first name of letters only, different for each bib: the same name twice would stop the
+// typing on the duplicate-runner question.
+std::string FirstNameFor(int32_t bib) {
+  std::string name = "Anne";
+  for (; bib > 0; bib /= 26) name += static_cast<char>('a' + bib % 26);
+  return name;
+}
+
 void BM_NewRunnerCommit(benchmark::State& state) {
   static bench::HeadlessMainWindow window(AddClubs);
   CRimboDoc& doc = window.competition.m_doc;
@@ -36,8 +44,8 @@ void BM_NewRunnerCommit(benchmark::State& state) {
   player.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
     for (auto _ : state) {
       dlg.UserType(CDlgRunner::IDC_LAST_NAME, "BENCH");
-      dlg.UserType(CDlgRunner::IDC_FIRST_NAME, "Anne");
-      dlg.UserType(CDlgRunner::IDC_BIB, std::to_string(++bib));
+      dlg.UserType(CDlgRunner::IDC_FIRST_NAME, FirstNameFor(++bib));
+      dlg.UserType(CDlgRunner::IDC_BIB, std::to_string(bib));
       dlg.PressEnter();
     }
     dlg.PressEscape();
