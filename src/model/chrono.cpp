@@ -1,11 +1,13 @@
 #include "model/chrono.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -197,14 +199,24 @@ void CChrono::Serialize(platform::Archive& ar) {
     const auto seconds = static_cast<uint32_t>(m_nSeconds);
     const uint16_t mark = m_bNegativeFraction ? kNegativeFractionMark : 0;
     const auto days = static_cast<uint16_t>(m_nDays);
-    const unsigned char record[12] = {
-        static_cast<unsigned char>(seconds), static_cast<unsigned char>(seconds >> 8),
-        static_cast<unsigned char>(seconds >> 16), static_cast<unsigned char>(seconds >> 24),
-        static_cast<unsigned char>(m_wMilliseconds),
-        static_cast<unsigned char>(m_wMilliseconds >> 8), static_cast<unsigned char>(mark),
-        static_cast<unsigned char>(mark >> 8), 0, 0, static_cast<unsigned char>(days),
-        static_cast<unsigned char>(days >> 8)};
-    ar.Write(record, ar.IsDayCountPresent() ? 12 : 10);
+    // Made as two words and copied as two (a record put together byte by byte, or copied in
+    // pieces of other sizes, is read back slowly, and a race day has millions of them).
+    const uint64_t head = uint64_t{seconds} | (uint64_t{m_wMilliseconds} << 32) |
+                          (uint64_t{mark} << 48);
+    const uint32_t tail = uint32_t{days} << 16;
+    unsigned char record[12];
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(record, &head, sizeof head);
+      std::memcpy(record + 8, &tail, sizeof tail);
+    } else {
+      for (size_t i = 0; i < 8; ++i) record[i] = static_cast<unsigned char>(head >> (8 * i));
+      for (size_t i = 0; i < 4; ++i) record[8 + i] = static_cast<unsigned char>(tail >> (8 * i));
+    }
+    ar.Write(record, 8);
+    if (ar.IsDayCountPresent())
+      ar.Write(record + 8, 4);
+    else
+      ar.Write(record + 8, 2);
     return;
   }
   unsigned char record[12] = {};

@@ -331,10 +331,14 @@ void CRunner::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {
 // --- User fields --------------------------------------------------------------------------------
 
 std::string CRunner::GetUserFieldsText() const {
-  static constexpr char kSeparators[] = {kUserFieldSeparator, 0};
   std::string text;
   for (size_t i = 0; i < m_userFields.size(); ++i) {
-    text += WithoutSeparators(m_userFields[i], kSeparators);
+    // A separator inside a field would split it in two when read back.
+    const size_t from = text.size();
+    text += m_userFields[i];
+    for (size_t at = from; at < text.size(); ++at) {
+      if (text[at] == kUserFieldSeparator) text[at] = ' ';
+    }
     text += kUserFieldSeparator;
   }
   return text;

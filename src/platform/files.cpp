@@ -354,9 +354,19 @@ ReplacementFile::~ReplacementFile() {
 
 bool ReplacementFile::Write(std::string_view bytes) {
   if (!IsOpen() || m_error) return false;
-  if (WriteAll(m_fd.Get(), bytes)) return true;
-  m_error = std::error_code(errno, std::generic_category());
-  return false;
+  if (!WriteAll(m_fd.Get(), bytes)) {
+    m_error = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  // A large file streamed in chunks goes to the disk while the rest is made, so that the
+  // sync before the rename has little left to wait for. Only a start: errors show at the sync.
+  constexpr size_t kEarlyWriteChunk = 256 * 1024;
+  if (bytes.size() >= kEarlyWriteChunk) {
+    (void)sync_file_range(m_fd.Get(), static_cast<off_t>(m_written),
+                          static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+  }
+  m_written += bytes.size();
+  return true;
 }
 
 bool ReplacementFile::Commit(const std::function<bool(const std::string&)>& beforeRename) {

@@ -159,6 +159,8 @@ class ReplacementFile {
   std::string m_temp;
   UniqueFd m_fd;
   std::error_code m_error;
+  /// Bytes written through Write so far.
+  uint64_t m_written = 0;
   bool m_committed = false;
 };
 

@@ -192,7 +192,9 @@ void TrimBlanks(std::string& text) {
     return;
   }
   const size_t last = text.find_last_not_of(' ');
-  text = text.substr(first, last - first + 1);
+  // In place: most texts have nothing to trim and keep their bytes where they are.
+  text.erase(last + 1);
+  text.erase(0, first);
 }
 
 void SplitString(std::string_view text, std::string_view separators,
