@@ -30,10 +30,10 @@ void CollectDetectorIds(const CCourseList& races, std::vector<std::string>& ids)
 
 int32_t CRimboDoc::DozRecompute() {
   CDocLocker lock("DozRecompute");
-  for (const auto& race : m_courses) {
-    ComputeRaceSplitTimes(race.get(), &m_runners, true);
-    RecomputeRaceResults(*race, nullptr);
-  }
+  // A race with detectors has its runners' results recomputed on its own timed section at the
+  // end of its split times; a race without detectors has no results to recompute. The record
+  // flags of every runner follow.
+  for (const auto& race : m_courses) ComputeRaceSplitTimes(race.get(), &m_runners, true);
   UpdatePersonalRecordFlags();
   return 1;
 }

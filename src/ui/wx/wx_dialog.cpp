@@ -1146,10 +1146,12 @@ void WxDialogPeerImpl::Refit() {
 }
 
 void WxDialogPeerImpl::RefitNow() {
+  // A dialog that places its controls itself keeps them where it put them (the sizers would
+  // move them back to the template's grid) and the size the user gave it.
+  if (m_dlg.PlacesControls()) return;
   m_window->Layout();
   wxSizer* sizer = m_window->GetSizer();
-  // A dialog that places its controls itself keeps the size the user gave it.
-  if (!sizer || m_dlg.PlacesControls()) return;
+  if (!sizer) return;
   const int display = wxDisplay::GetFromWindow(m_window);
   const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
                           .GetClientArea();

@@ -2940,6 +2940,25 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
     return !station.empty();
   }, 20s)) << AllLogs();
   ctrlUp.release();
+  // The backdrop behind is white from edge to edge: no band of the dialog's grey along its sides.
+  std::string backdrop;
+  for (const std::string& w : ProgramWindows()) {
+    if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+    if (geometry(w).Width() == screen.Width()) backdrop = w;
+  }
+  ASSERT_FALSE(backdrop.empty());
+  EXPECT_TRUE(Eventually([&] {
+    const std::optional<Picture> shown = Grab(backdrop);
+    if (!shown || shown->width != screen.Width() || shown->height != screen.Height()) return false;
+    const auto white = [&](int x, int y) {
+      const auto* p = reinterpret_cast<const unsigned char*>(
+          &shown->rgb[(size_t(y) * shown->width + x) * 3]);
+      return p[0] >= 250 && p[1] >= 250 && p[2] >= 250;
+    };
+    const int w = shown->width, h = shown->height;
+    return white(1, 1) && white(w - 2, 1) && white(1, h - 2) && white(w - 2, h - 2) &&
+           white(w / 2, 4) && white(4, h / 2);
+  }, 10s)) << "backdrop not white to its edges";
   ASSERT_TRUE(PressKeys(station, "1 2 Return"));
   const fs::path prints = m_data.Path() / "Taluvek/Rimbo/Prints";
   fs::path pdf;
