@@ -129,12 +129,26 @@ std::string PrepareTimeText(std::string_view text, bool quotes, bool& negative) 
 
 int Digits2(const std::string& s, size_t pos) { return (s[pos] - '0') * 10 + (s[pos + 1] - '0'); }
 
-std::string Fraction(uint16_t ms) { return g_bUseMilliIO ? Fmt("%03d", ms) : Fmt("%02d", ms / 10); }
+std::string Fraction(uint16_t ms) {
+  std::string text;
+  if (g_bUseMilliIO)
+    AppendZeroPadded(text, ms, 3);
+  else
+    AppendZeroPadded(text, ms / 10, 2);
+  return text;
+}
 
 std::string DaySuffix(int32_t days) { return days != 0 ? Fmt(" +%02d", days) : std::string(); }
 
 std::string Hms(int64_t a) {
-  return Fmt("%02" PRId64 ":%02" PRId64 ":%02" PRId64, a / 3600, (a % 3600) / 60, a % 60);
+  std::string text;
+  text.reserve(8);
+  AppendZeroPadded(text, a / 3600, 2);
+  text += ':';
+  AppendZeroPadded(text, (a % 3600) / 60, 2);
+  text += ':';
+  AppendZeroPadded(text, a % 60, 2);
+  return text;
 }
 
 std::string Letters(int64_t a) {

@@ -13,6 +13,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "services/text_encoding.h"
+#include "services/text_utils.h"
 #include "ui/services.h"
 
 namespace {
@@ -112,8 +113,17 @@ std::string MakeUniqueId() {
   // Date and time from one reading: two would give a day and a time of different days at
   // midnight.
   const platform::LocalTime now = platform::LocalNow();
-  char text[64];
-  std::snprintf(text, sizeof text, "%4d%02d%02d%02d%02d%02d%04d", now.year, now.month, now.day,
-                now.hour, now.minute, now.second, value);
+  std::string text;
+  text.reserve(18);
+  if (now.year >= 1000) {
+    AppendZeroPadded(text, now.year, 4);
+  } else {
+    char year[16];
+    std::snprintf(year, sizeof year, "%4d", now.year);
+    text += year;
+  }
+  for (const int part : {now.month, now.day, now.hour, now.minute, now.second})
+    AppendZeroPadded(text, part, 2);
+  AppendZeroPadded(text, value, 4);
   return text;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -183,6 +184,21 @@ bool ParseWholeNumber(std::string_view text, int32_t& value) {
   if (text.empty() || stop != last || error != std::errc()) return false;
   value = read;
   return true;
+}
+
+void AppendZeroPadded(std::string& text, int64_t value, int width) {
+  char digits[32];
+  if (value < 0) {
+    // The sign counts in the width: rare enough for the library to write it.
+    const int n = std::snprintf(digits, sizeof digits, "%0*lld", width,
+                                static_cast<long long>(value));
+    text.append(digits, static_cast<size_t>(std::max(n, 0)));
+    return;
+  }
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  const auto length = static_cast<int>(written.ptr - digits);
+  if (length < width) text.append(static_cast<size_t>(width - length), '0');
+  text.append(digits, written.ptr);
 }
 
 void TrimBlanks(std::string& text) {

@@ -33,6 +33,9 @@ bool IsAllDigits(std::string_view text);
 bool ParseWholeNumber(std::string_view text, int32_t& value);
 /// Removes leading and trailing spaces (the space character only).
 void TrimBlanks(std::string& text);
+/// Appends `value` as printf's "%0<width>" conversion writes it (zeros before the digits up to
+/// `width` characters), without the formatting machinery: time texts are made by the million.
+void AppendZeroPadded(std::string& text, int64_t value, int width);
 /// Bare line feeds written as CR LF, as the program's multi-line texts hold their line ends.
 std::string WithCrLf(std::string_view text);
 /// The line of `bytes` that begins at `pos`, without its line end, and moves `pos` past that end.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -298,5 +300,18 @@ TEST(MakeUpperAnsi, UpperCasesEveryLetterOfTheCharacterSet) {
     std::string text = c.text;
     MakeUpperAnsi(text);
     EXPECT_EQ(text, c.want);
+  }
+}
+
+TEST(TextUtils, ZeroPaddedNumbersAsPrintfWritesThem) {
+  const int64_t values[] = {0, 5, 9, 10, 59, 123, 9999, 65535, 1234567890123, -1, -5, -59, -123};
+  for (const int64_t value : values) {
+    for (int width = 0; width <= 5; ++width) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%0*" PRId64, width, value);
+      std::string text = "x";
+      AppendZeroPadded(text, value, width);
+      EXPECT_EQ(text, std::string("x") + expected) << value << " in " << width;
+    }
   }
 }
