@@ -104,8 +104,9 @@ class WxSurface::TextLayouts {
 
 namespace {
 
-// The cairo context under a toolkit context, when the toolkit draws its text there with its
-// text engine and the font sizes as given (no font scaling of the desktop).
+// The cairo context under a toolkit context, where the surface can draw as the toolkit would
+// draw there: text with its text engine and the font sizes as given (no font scaling of the
+// desktop), rectangles and clipping with cairo.
 cairo_t* CairoOf(const wxDC& dc) {
   wxGraphicsContext* gc = dc.GetGraphicsContext();
   if (gc == nullptr || gc->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer()) {
@@ -159,10 +160,12 @@ WxSurface::WxSurface(wxDC& dc, const wxFont& windowFont) : m_dc(dc), m_windowFon
 WxSurface::~WxSurface() {
   // Whoever draws on the context next finds the clipping the surface was left with.
   ApplyClip();
+  SyncClip();
 }
 
 wxDC& WxSurface::GetDC() {
   ApplyClip();
+  SyncClip();
   return m_dc;
 }
 
@@ -234,17 +237,44 @@ void WxSurface::Reapply() {
   m_layoutsTried = false;
   ToolsChanged();
   m_clipShown.reset();
+  m_clipUnrecorded = false;
   ApplyClip();
 }
 
 void WxSurface::ApplyClip() {
   if (m_clipShown && *m_clipShown == m_clipWanted) return;
+  m_clipShown = m_clipWanted;
+  if (cairo_t* cr = CairoOf(m_dc)) {
+    // What the toolkit does, without making its pen, brush and paths anew each time: the
+    // clipping let go, the context's own area, then the wanted rectangle.
+    cairo_reset_clip(cr);
+    const wxSize size = m_dc.GetSize();
+    cairo_rectangle(cr, m_dc.DeviceToLogicalX(0), m_dc.DeviceToLogicalY(0),
+                    m_dc.DeviceToLogicalXRel(size.x), m_dc.DeviceToLogicalYRel(size.y));
+    cairo_clip(cr);
+    if (m_clipWanted) {
+      cairo_rectangle(cr, m_clipWanted->left, m_clipWanted->top, m_clipWanted->Width(),
+                      m_clipWanted->Height());
+      cairo_clip(cr);
+    }
+    m_clipUnrecorded = true;
+    return;
+  }
   m_dc.DestroyClippingRegion();
   if (m_clipWanted) {
     m_dc.SetClippingRegion(m_clipWanted->left, m_clipWanted->top, m_clipWanted->Width(),
                            m_clipWanted->Height());
   }
-  m_clipShown = m_clipWanted;
+}
+
+void WxSurface::SyncClip() {
+  if (!m_clipUnrecorded) return;
+  m_clipUnrecorded = false;
+  m_dc.DestroyClippingRegion();
+  if (m_clipShown && *m_clipShown) {
+    const platform::Rect& clip = **m_clipShown;
+    m_dc.SetClippingRegion(clip.left, clip.top, clip.Width(), clip.Height());
+  }
 }
 
 WxSurface::TextLayouts* WxSurface::Layouts() {
@@ -265,6 +295,17 @@ void WxSurface::DoLine(platform::Point from, platform::Point to) {
 
 void WxSurface::DoFillRect(const platform::Rect& rect, Color color) {
   ApplyClip();
+  if (cairo_t* cr = CairoOf(m_dc)) {
+    // The toolkit's rectangle without a pen, with no brush made for it.
+    if (rect.Width() == 0 || rect.Height() == 0) return;
+    cairo_set_source_rgba(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0,
+                          BlueOf(color) / 255.0, 1.0);
+    cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+    cairo_fill(cr);
+    m_dc.CalcBoundingBox(rect.left, rect.top);
+    m_dc.CalcBoundingBox(rect.right, rect.bottom);
+    return;
+  }
   const wxPen pen = m_dc.GetPen();
   const wxBrush brush = m_dc.GetBrush();
   m_dc.SetPen(*wxTRANSPARENT_PEN);
@@ -348,6 +389,8 @@ bool WxSurface::DoBitBlt(const platform::Rect& dest, Surface& source, platform::
   auto* wxSource = dynamic_cast<WxSurface*>(&source);
   if (!wxSource) return false;
   ApplyClip();
+  SyncClip();
+  wxSource->SyncClip();
   return m_dc.Blit(dest.left, dest.top, dest.Width(), dest.Height(), &wxSource->m_dc, from.x,
                    from.y);
 }

@@ -48,13 +48,19 @@ class WxSurface : public Surface {
   /// The context was made anew: every tool and the clipping go to it again.
   void Reapply();
   /// The context is let go: nothing goes to it any more.
-  void LetGo() { m_clipShown = m_clipWanted; }
+  void LetGo() {
+    m_clipShown = m_clipWanted;
+    m_clipUnrecorded = false;
+  }
 
  private:
   class TextLayouts;
   /// Puts the wanted clipping on the context before something is drawn: a clip set and
-  /// put back again without drawing in between costs nothing.
+  /// put back again without drawing in between costs nothing. Where the context draws with
+  /// cairo, the clip goes to cairo directly and the toolkit's record of it follows at
+  /// `SyncClip`, before the toolkit's context is used by others.
   void ApplyClip();
+  void SyncClip();
   /// The laid-out text, made once for its measure and its drawing; null where the toolkit
   /// draws the text itself (turned text, a context that is not the text engine's).
   TextLayouts* Layouts();
@@ -73,6 +79,7 @@ class WxSurface : public Surface {
   // comes with its own clipping, left as it is until the surface clips.
   std::optional<platform::Rect> m_clipWanted;
   std::optional<std::optional<platform::Rect>> m_clipShown{std::optional<platform::Rect>{}};
+  bool m_clipUnrecorded = false;  // cairo has a clip the toolkit does not know
   std::unique_ptr<TextLayouts> m_layouts;
   bool m_layoutsTried = false;
 };

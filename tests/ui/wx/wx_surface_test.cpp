@@ -117,6 +117,36 @@ TEST(WxSurfaceText, DrawsAndMeasuresAsTheToolkit) {
   }
 }
 
+TEST(WxSurfacePixels, FillsAndClipsAsTheToolkit) {
+  struct FillCase {
+    const char* why;
+    Rect fill;
+    std::optional<Rect> clip;
+  };
+  const FillCase kCases[] = {
+      {"a rectangle", {3, 4, 60, 20}, std::nullopt},
+      {"a rectangle cut by the clipping", {3, 4, 60, 20}, Rect{10, 0, 30, 12}},
+      {"an empty clipping", {3, 4, 60, 20}, Rect{10, 10, 10, 10}},
+      {"a rectangle past the edges", {-5, -5, kWidth + 5, kHeight + 5}, std::nullopt},
+  };
+  const ui::Color kColor = ui::Rgb(12, 130, 250);
+  for (const FillCase& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WxMemorySurface ours(kWidth, kHeight, *wxNORMAL_FONT);
+    WxMemorySurface toolkit(kWidth, kHeight, *wxNORMAL_FONT);
+    for (WxMemorySurface* surface : {&ours, &toolkit}) {
+      surface->FillSolidRect({0, 0, kWidth, kHeight}, ui::Rgb(255, 255, 255));
+      if (c.clip) surface->IntersectClipRect(*c.clip);
+    }
+    ours.FillSolidRect(c.fill, kColor);
+    wxDC& dc = toolkit.GetDC();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(ui::wx::ToColour(kColor)));
+    dc.DrawRectangle(c.fill.left, c.fill.top, c.fill.Width(), c.fill.Height());
+    EXPECT_EQ(FirstDifference(ours.GetImage(), toolkit.GetImage()), "");
+  }
+}
+
 TEST(WxSurfaceText, AFontChangeLaysTheSameTextOutAgain) {
   WxMemorySurface surface(kWidth, kHeight, *wxNORMAL_FONT);
   surface.SelectFont(Font(-12));
