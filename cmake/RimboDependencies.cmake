@@ -19,4 +19,6 @@ if(RIMBO_GUI)
   # webview: the web pages of the browser window on the system's web engine; html: its HTML
   # window where no engine is installed.
   find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview html core base)
+  # The list's text is laid out by the toolkit's own text engine, once per cell.
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 endif()

@@ -1,8 +1,124 @@
 #include "ui/wx/wx_surface.h"
 
+#include <gdk/gdk.h>
+#include <pango/pangocairo.h>
+#include <wx/fontutil.h>
+#include <wx/graphics.h>
+
+#include <array>
 #include <cstdlib>
 
 namespace ui::wx {
+
+// A list paints each cell's text measured, placed, then drawn: the toolkit lays the text out
+// anew for each of these. Here the text is laid out once for all of them with the toolkit's own
+// text engine, in the same context, font and colours, so that the pixels are those the toolkit
+// draws (the window tests compare them).
+class WxSurface::TextLayouts {
+ public:
+  struct Laid {
+    PangoLayout* layout = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+  };
+
+  explicit TextLayouts(PangoContext* context) : m_context(context) {}
+  ~TextLayouts() {
+    Forget();
+    g_object_unref(m_context);
+  }
+  TextLayouts(const TextLayouts&) = delete;
+  TextLayouts& operator=(const TextLayouts&) = delete;
+
+  /// Whether the engine lays out this font as the toolkit does: the toolkit's own layout adds
+  /// the lines under and through the text.
+  static bool Handles(const wxFont& font) {
+    return font.IsOk() && !font.GetUnderlined() && !font.GetStrikethrough();
+  }
+
+  /// The text in the font; the last few texts laid out are kept.
+  const Laid& Get(std::string_view text, const wxFont& font) {
+    for (const Entry& entry : m_entries) {
+      if (entry.laid.layout != nullptr && entry.text == text) return entry.laid;
+    }
+    Entry& entry = m_entries[m_next];
+    m_next = (m_next + 1) % m_entries.size();
+    if (entry.laid.layout != nullptr) g_object_unref(entry.laid.layout);
+    entry.text.assign(text);
+    entry.laid.layout = pango_layout_new(m_context);
+    pango_layout_set_font_description(entry.laid.layout, font.GetNativeFontInfo()->description);
+    const std::string utf8 = platform::Cp1252ToUtf8(entry.text);
+    pango_layout_set_text(entry.laid.layout, utf8.data(), static_cast<int>(utf8.size()));
+    int width = 0;
+    int height = 0;
+    pango_layout_get_pixel_size(entry.laid.layout, &width, &height);
+    entry.laid.width = width;
+    entry.laid.height = height;
+    return entry.laid;
+  }
+
+  /// Height of a line: the toolkit's is that of a "g".
+  int32_t CharHeight(const wxFont& font) {
+    if (!m_charHeight) m_charHeight = Get("g", font).height;
+    return *m_charHeight;
+  }
+
+  /// The font changed: every text is laid out again.
+  void Forget() {
+    for (Entry& entry : m_entries) {
+      if (entry.laid.layout != nullptr) g_object_unref(entry.laid.layout);
+      entry = Entry{};
+    }
+    m_charHeight.reset();
+  }
+
+  /// Draws as the toolkit does: the background box first when it is opaque, then the text
+  /// over whatever the context's drawing mode.
+  static void Draw(cairo_t* cr, const Laid& laid, wxPoint at, const wxColour& text,
+                   const wxColour* back) {
+    const cairo_operator_t mode = cairo_get_operator(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (back != nullptr) {
+      cairo_set_source_rgba(cr, back->Red() / 255.0, back->Green() / 255.0, back->Blue() / 255.0,
+                            back->Alpha() / 255.0);
+      cairo_rectangle(cr, at.x, at.y, laid.width, laid.height);
+      cairo_fill(cr);
+    }
+    cairo_set_source_rgba(cr, text.Red() / 255.0, text.Green() / 255.0, text.Blue() / 255.0,
+                          text.Alpha() / 255.0);
+    cairo_move_to(cr, at.x, at.y);
+    pango_cairo_show_layout(cr, laid.layout);
+    cairo_set_operator(cr, mode);
+  }
+
+ private:
+  struct Entry {
+    std::string text;
+    Laid laid;
+  };
+  PangoContext* m_context;
+  std::array<Entry, 8> m_entries{};
+  size_t m_next = 0;
+  std::optional<int32_t> m_charHeight;
+};
+
+namespace {
+
+// The cairo context under a toolkit context, where the surface can draw as the toolkit would
+// draw there: text with its text engine and the font sizes as given (no font scaling of the
+// desktop), rectangles and clipping with cairo.
+cairo_t* CairoOf(const wxDC& dc) {
+  wxGraphicsContext* gc = dc.GetGraphicsContext();
+  if (gc == nullptr || gc->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer()) {
+    return nullptr;
+  }
+  GdkScreen* screen = gdk_screen_get_default();
+  const float scaling = screen ? float(gdk_screen_get_resolution(screen) / 96.0) : 1.0f;
+  if (scaling != 1.0f) return nullptr;
+  return static_cast<cairo_t*>(gc->GetNativeContext());
+}
+
+}  // namespace
 
 wxFont FontOf(const LogFont& font, const wxFont& fallback) {
   wxFont result = fallback.IsOk() ? fallback : *wxNORMAL_FONT;
@@ -41,7 +157,17 @@ WxSurface::WxSurface(wxDC& dc, const wxFont& windowFont) : m_dc(dc), m_windowFon
   ToolsChanged();
 }
 
-WxSurface::~WxSurface() = default;
+WxSurface::~WxSurface() {
+  // Whoever draws on the context next finds the clipping the surface was left with.
+  ApplyClip();
+  SyncClip();
+}
+
+wxDC& WxSurface::GetDC() {
+  ApplyClip();
+  SyncClip();
+  return m_dc;
+}
 
 platform::Size WxSurface::GetSize() const {
   const wxSize size = m_dc.GetSize();
@@ -54,22 +180,29 @@ std::unique_ptr<Surface> WxSurface::CreateCompatible(int32_t width, int32_t heig
 }
 
 void WxSurface::ToolsChanged() {
+  // Only what changed goes to the context: a cell changes its text colour, not the pen.
   const Pen& pen = GetPen();
-  if (pen.style == PenStyle::Null) {
-    m_dc.SetPen(*wxTRANSPARENT_PEN);
-  } else {
-    m_dc.SetPen(wxPen(ToColour(pen.color), std::max(pen.width, 1),
-                      pen.style == PenStyle::Dot    ? wxPENSTYLE_DOT
-                      : pen.style == PenStyle::Dash ? wxPENSTYLE_LONG_DASH
-                                                    : wxPENSTYLE_SOLID));
+  if (!m_penShown || !(*m_penShown == pen)) {
+    if (pen.style == PenStyle::Null) {
+      m_dc.SetPen(*wxTRANSPARENT_PEN);
+    } else {
+      m_dc.SetPen(wxPen(ToColour(pen.color), std::max(pen.width, 1),
+                        pen.style == PenStyle::Dot    ? wxPENSTYLE_DOT
+                        : pen.style == PenStyle::Dash ? wxPENSTYLE_LONG_DASH
+                                                      : wxPENSTYLE_SOLID));
+    }
+    m_penShown = pen;
   }
   const Brush& brush = GetBrush();
-  if (brush.hollow) {
-    m_dc.SetBrush(*wxTRANSPARENT_BRUSH);
-  } else if (brush.pattern && !brush.pattern->IsEmpty()) {
-    m_dc.SetBrush(wxBrush(BitmapOf(*brush.pattern)));
-  } else {
-    m_dc.SetBrush(wxBrush(ToColour(brush.color)));
+  if (!m_brushShown || !(*m_brushShown == brush)) {
+    if (brush.hollow) {
+      m_dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    } else if (brush.pattern && !brush.pattern->IsEmpty()) {
+      m_dc.SetBrush(wxBrush(BitmapOf(*brush.pattern)));
+    } else {
+      m_dc.SetBrush(wxBrush(ToColour(brush.color)));
+    }
+    m_brushShown = brush;
   }
   LogFont font = GetFont();
   font.height = DeviceFontHeight();
@@ -77,24 +210,102 @@ void WxSurface::ToolsChanged() {
     m_dc.SetFont(FontOf(font, m_windowFont));
     m_fontShown = font;
     m_fontSet = true;
+    if (m_layouts) m_layouts->Forget();
   }
-  m_dc.SetTextForeground(ToColour(GetTextColor()));
-  m_dc.SetTextBackground(ToColour(GetBkColor()));
-  m_dc.SetBackgroundMode(IsBkOpaque() ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+  if (m_textShown != GetTextColor()) {
+    m_dc.SetTextForeground(ToColour(GetTextColor()));
+    m_textShown = GetTextColor();
+  }
+  if (m_backShown != GetBkColor()) {
+    m_dc.SetTextBackground(ToColour(GetBkColor()));
+    m_backShown = GetBkColor();
+  }
+  if (m_opaqueShown != IsBkOpaque()) {
+    m_dc.SetBackgroundMode(IsBkOpaque() ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+    m_opaqueShown = IsBkOpaque();
+  }
 }
 
 void WxSurface::Reapply() {
   m_fontSet = false;
+  m_penShown.reset();
+  m_brushShown.reset();
+  m_textShown.reset();
+  m_backShown.reset();
+  m_opaqueShown.reset();
+  m_layouts.reset();
+  m_layoutsTried = false;
   ToolsChanged();
-  const std::optional<platform::Rect> clip = GetClipRect();
-  DoClip(clip ? std::optional<platform::Rect>(ToDevice(*clip)) : std::nullopt);
+  m_clipShown.reset();
+  m_clipUnrecorded = false;
+  ApplyClip();
+}
+
+void WxSurface::ApplyClip() {
+  if (m_clipShown && *m_clipShown == m_clipWanted) return;
+  m_clipShown = m_clipWanted;
+  if (cairo_t* cr = CairoOf(m_dc)) {
+    // What the toolkit does, without making its pen, brush and paths anew each time: the
+    // clipping let go, the context's own area, then the wanted rectangle.
+    cairo_reset_clip(cr);
+    const wxSize size = m_dc.GetSize();
+    cairo_rectangle(cr, m_dc.DeviceToLogicalX(0), m_dc.DeviceToLogicalY(0),
+                    m_dc.DeviceToLogicalXRel(size.x), m_dc.DeviceToLogicalYRel(size.y));
+    cairo_clip(cr);
+    if (m_clipWanted) {
+      cairo_rectangle(cr, m_clipWanted->left, m_clipWanted->top, m_clipWanted->Width(),
+                      m_clipWanted->Height());
+      cairo_clip(cr);
+    }
+    m_clipUnrecorded = true;
+    return;
+  }
+  m_dc.DestroyClippingRegion();
+  if (m_clipWanted) {
+    m_dc.SetClippingRegion(m_clipWanted->left, m_clipWanted->top, m_clipWanted->Width(),
+                           m_clipWanted->Height());
+  }
+}
+
+void WxSurface::SyncClip() {
+  if (!m_clipUnrecorded) return;
+  m_clipUnrecorded = false;
+  m_dc.DestroyClippingRegion();
+  if (m_clipShown && *m_clipShown) {
+    const platform::Rect& clip = **m_clipShown;
+    m_dc.SetClippingRegion(clip.left, clip.top, clip.Width(), clip.Height());
+  }
+}
+
+WxSurface::TextLayouts* WxSurface::Layouts() {
+  if (!m_layoutsTried) {
+    m_layoutsTried = true;
+    if (cairo_t* cr = CairoOf(m_dc)) {
+      m_layouts = std::make_unique<TextLayouts>(pango_cairo_create_context(cr));
+    }
+  }
+  if (!m_layouts || !TextLayouts::Handles(m_dc.GetFont())) return nullptr;
+  return m_layouts.get();
 }
 
 void WxSurface::DoLine(platform::Point from, platform::Point to) {
+  ApplyClip();
   m_dc.DrawLine(from.x, from.y, to.x, to.y);
 }
 
 void WxSurface::DoFillRect(const platform::Rect& rect, Color color) {
+  ApplyClip();
+  if (cairo_t* cr = CairoOf(m_dc)) {
+    // The toolkit's rectangle without a pen, with no brush made for it.
+    if (rect.Width() == 0 || rect.Height() == 0) return;
+    cairo_set_source_rgba(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0,
+                          BlueOf(color) / 255.0, 1.0);
+    cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
+    cairo_fill(cr);
+    m_dc.CalcBoundingBox(rect.left, rect.top);
+    m_dc.CalcBoundingBox(rect.right, rect.bottom);
+    return;
+  }
   const wxPen pen = m_dc.GetPen();
   const wxBrush brush = m_dc.GetBrush();
   m_dc.SetPen(*wxTRANSPARENT_PEN);
@@ -105,20 +316,24 @@ void WxSurface::DoFillRect(const platform::Rect& rect, Color color) {
 }
 
 void WxSurface::DoRectangle(const platform::Rect& rect) {
+  ApplyClip();
   m_dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
 void WxSurface::DoRoundRect(const platform::Rect& rect, int32_t ellipseWidth,
                             int32_t ellipseHeight) {
+  ApplyClip();
   m_dc.DrawRoundedRectangle(rect.left, rect.top, rect.Width(), rect.Height(),
                             std::min(ellipseWidth, ellipseHeight) / 2.0);
 }
 
 void WxSurface::DoEllipse(const platform::Rect& rect) {
+  ApplyClip();
   m_dc.DrawEllipse(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
 void WxSurface::DoPolygon(const std::vector<platform::Point>& points) {
+  ApplyClip();
   std::vector<wxPoint> wxPoints;
   wxPoints.reserve(points.size());
   for (const platform::Point& p : points) wxPoints.emplace_back(p.x, p.y);
@@ -126,19 +341,38 @@ void WxSurface::DoPolygon(const std::vector<platform::Point>& points) {
 }
 
 void WxSurface::DoPicture(platform::Point at, const Picture& picture) {
+  ApplyClip();
   m_dc.DrawBitmap(BitmapOf(picture), at.x, at.y, true);
 }
 
 void WxSurface::DoText(platform::Point at, std::string_view text) {
+  ApplyClip();
   const int32_t escapement = GetFont().escapement;
   if (escapement % 3600 != 0) {
     m_dc.DrawRotatedText(ToWx(std::string(text)), at.x, at.y, escapement / 10.0);
     return;
   }
-  m_dc.DrawText(ToWx(std::string(text)), at.x, at.y);
+  TextLayouts* layouts = text.find('\n') == std::string_view::npos ? Layouts() : nullptr;
+  cairo_t* cr = layouts ? CairoOf(m_dc) : nullptr;
+  if (cr == nullptr) {
+    m_dc.DrawText(ToWx(std::string(text)), at.x, at.y);
+    return;
+  }
+  const TextLayouts::Laid& laid = layouts->Get(text, m_dc.GetFont());
+  const wxColour back = m_dc.GetTextBackground();
+  TextLayouts::Draw(cr, laid, wxPoint(at.x, at.y), m_dc.GetTextForeground(),
+                    m_dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT ? nullptr : &back);
+  m_dc.CalcBoundingBox(at.x, at.y);
+  m_dc.CalcBoundingBox(at.x + laid.width, at.y + laid.height);
 }
 
 platform::Size WxSurface::DoTextExtent(std::string_view text) {
+  TextLayouts* layouts = text.find('\n') == std::string_view::npos ? Layouts() : nullptr;
+  if (layouts != nullptr) {
+    if (text.empty()) return {0, layouts->CharHeight(m_dc.GetFont())};
+    const TextLayouts::Laid& laid = layouts->Get(text, m_dc.GetFont());
+    return {laid.width, laid.height};
+  }
   if (text.empty()) return {0, m_dc.GetCharHeight()};
   wxCoord width = 0;
   wxCoord height = 0;
@@ -147,13 +381,16 @@ platform::Size WxSurface::DoTextExtent(std::string_view text) {
 }
 
 void WxSurface::DoClip(const std::optional<platform::Rect>& clip) {
-  m_dc.DestroyClippingRegion();
-  if (clip) m_dc.SetClippingRegion(clip->left, clip->top, clip->Width(), clip->Height());
+  // Put on the context when something is drawn (see ApplyClip).
+  m_clipWanted = clip;
 }
 
 bool WxSurface::DoBitBlt(const platform::Rect& dest, Surface& source, platform::Point from) {
   auto* wxSource = dynamic_cast<WxSurface*>(&source);
   if (!wxSource) return false;
+  ApplyClip();
+  SyncClip();
+  wxSource->SyncClip();
   return m_dc.Blit(dest.left, dest.top, dest.Width(), dest.Height(), &wxSource->m_dc, from.x,
                    from.y);
 }
@@ -171,7 +408,10 @@ WxMemorySurface::WxMemorySurface(int32_t width, int32_t height, const wxFont& wi
 WxMemorySurface::WxMemorySurface(std::unique_ptr<Holder> holder, const wxFont& windowFont)
     : WxSurface(holder->dc, windowFont), m_holder(std::move(holder)) {}
 
-WxMemorySurface::~WxMemorySurface() { m_holder->dc.SelectObject(wxNullBitmap); }
+WxMemorySurface::~WxMemorySurface() {
+  LetGo();
+  m_holder->dc.SelectObject(wxNullBitmap);
+}
 
 template <typename F>
 void WxMemorySurface::WithBitmap(F&& use) {
@@ -191,6 +431,12 @@ std::optional<Color> WxMemorySurface::GetPixel(platform::Point at) {
     color = Rgb(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
   });
   return color;
+}
+
+wxImage WxMemorySurface::GetImage() {
+  wxImage image;
+  WithBitmap([&](const wxBitmap& bitmap) { image = bitmap.ConvertToImage(); });
+  return image;
 }
 
 bool WxMemorySurface::SaveFile(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <wx/dcmemory.h>
 
 #include <memory>
+#include <optional>
 
 #include "ui/surface.h"
 #include "ui/wx/wx_internal.h"
@@ -25,7 +26,8 @@ class WxSurface : public Surface {
   WxSurface(wxDC& dc, const wxFont& windowFont);
   ~WxSurface() override;
 
-  wxDC& GetDC() { return m_dc; }
+  /// The context with the surface's clipping in force, for drawing on it directly.
+  wxDC& GetDC();
   platform::Size GetSize() const override;
   std::unique_ptr<Surface> CreateCompatible(int32_t width, int32_t height) override;
 
@@ -45,12 +47,41 @@ class WxSurface : public Surface {
   void ToolsChanged() override;
   /// The context was made anew: every tool and the clipping go to it again.
   void Reapply();
+  /// The context is let go: nothing goes to it any more.
+  void LetGo() {
+    m_clipShown = m_clipWanted;
+    m_clipUnrecorded = false;
+  }
 
  private:
+  class TextLayouts;
+  /// Puts the wanted clipping on the context before something is drawn: a clip set and
+  /// put back again without drawing in between costs nothing. Where the context draws with
+  /// cairo, the clip goes to cairo directly and the toolkit's record of it follows at
+  /// `SyncClip`, before the toolkit's context is used by others.
+  void ApplyClip();
+  void SyncClip();
+  /// The laid-out text, made once for its measure and its drawing; null where the toolkit
+  /// draws the text itself (turned text, a context that is not the text engine's).
+  TextLayouts* Layouts();
+
   wxDC& m_dc;
   wxFont m_windowFont;
   LogFont m_fontShown{};
   bool m_fontSet = false;
+  // The tools last given to the context, so that an unchanged one is not made again.
+  std::optional<Pen> m_penShown;
+  std::optional<Brush> m_brushShown;
+  std::optional<Color> m_textShown;
+  std::optional<Color> m_backShown;
+  std::optional<bool> m_opaqueShown;
+  // Clipping wanted by the surface, and what the context has (unknown: nothing). A context
+  // comes with its own clipping, left as it is until the surface clips.
+  std::optional<platform::Rect> m_clipWanted;
+  std::optional<std::optional<platform::Rect>> m_clipShown{std::optional<platform::Rect>{}};
+  bool m_clipUnrecorded = false;  // cairo has a clip the toolkit does not know
+  std::unique_ptr<TextLayouts> m_layouts;
+  bool m_layoutsTried = false;
 };
 
 /// A bitmap in memory with a surface to draw on it; its pixels can be read back.
@@ -60,6 +91,8 @@ class WxMemorySurface : public WxSurface {
   ~WxMemorySurface() override;
   const wxBitmap& GetBitmap() const { return m_holder->bitmap; }
   std::optional<Color> GetPixel(platform::Point at) override;
+  /// Every pixel of the bitmap.
+  wxImage GetImage();
   /// Writes the bitmap as a PNG file (CP1252 path).
   bool SaveFile(const std::string& path);
 
