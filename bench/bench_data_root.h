@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include <benchmark/benchmark.h>
+
 #include "platform/files.h"
 #include "services/paths.h"
 #include "services/settings.h"
@@ -40,5 +42,15 @@ class DataRoot {
  private:
   std::string m_path;
 };
+
+/// The whole main() of a benchmark that needs nothing but a data root of its own.
+inline int RunInOwnDataRoot(int argc, char** argv) {
+  const DataRoot root;
+  if (!root.Made()) return 1;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace bench

@@ -120,10 +120,5 @@ BENCHMARK(BM_StationRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   // A data root of its own: the settings, the competition file and the prints go there.
-  const bench::DataRoot root;
-  if (!root.Made()) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunInOwnDataRoot(argc, argv);
 }

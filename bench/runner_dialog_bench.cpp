@@ -99,10 +99,5 @@ BENCHMARK(BM_PostcodeKeystroke)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   // A data root of its own: the field locks and the run's log go there, not into the user's.
-  const bench::DataRoot root;
-  if (!root.Made()) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunInOwnDataRoot(argc, argv);
 }

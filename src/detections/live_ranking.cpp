@@ -163,17 +163,26 @@ uint32_t CategoryGroup(uint16_t sex, uint16_t category) {
 
 }  // namespace
 
-void CRMContext::Append(const CRunner& copy) {
-  const CChrono official = copy.GetOfficialTime();
-  Entry& entry = m_entries.emplace_back();
-  entry.m_key = MakeGeneralRankKey(copy, official);
-  entry.m_official = official;
+CRMContext::Entry CRMContext::MakeEntry(const CRunner& copy) {
+  Entry entry;
+  entry.m_official = copy.GetOfficialTime();
+  entry.m_key = MakeGeneralRankKey(copy, entry.m_official);
   entry.m_nBib = copy.m_nBib;
   entry.m_nLapCount = copy.m_nLapCount;
-  Group& group = m_groups.emplace_back();
+  return entry;
+}
+
+CRMContext::Group CRMContext::MakeGroup(const CRunner& copy) {
+  Group group;
   group.m_wSex = copy.m_wSex;
   group.m_wCategory = copy.GetCategory();
   group.m_bClassified = copy.IsClassified();
+  return group;
+}
+
+void CRMContext::Append(const CRunner& copy) {
+  m_entries.push_back(MakeEntry(copy));
+  m_groups.push_back(MakeGroup(copy));
   m_names.emplace_back(copy);
   m_bibs.insert(copy.m_nBib);
 }
@@ -255,16 +264,8 @@ bool CRMContext::Before(const GeneralRankKey& key, const RunnerNames& names, con
 }
 
 CRunner* CRMContext::Insert(std::unique_ptr<CRunner>& copy, bool category, bool sex) {
-  const CChrono official = copy->GetOfficialTime();
-  Entry entry;
-  entry.m_key = MakeGeneralRankKey(*copy, official);
-  entry.m_official = official;
-  entry.m_nBib = copy->m_nBib;
-  entry.m_nLapCount = copy->m_nLapCount;
-  Group group;
-  group.m_wSex = copy->m_wSex;
-  group.m_wCategory = copy->GetCategory();
-  group.m_bClassified = copy->IsClassified();
+  const Entry entry = MakeEntry(*copy);
+  Group group = MakeGroup(*copy);
   RunnerNames names(*copy);
   // The first runner the new one goes before.
   size_t low = 0;

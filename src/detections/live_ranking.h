@@ -64,8 +64,6 @@ class CRMContext {
   const CRunnerList& GetKeptCopies() const { return m_kept; }
   /// How many first runners keep their work copies.
   size_t GetKeptCount() const { return m_nKeep; }
-  /// How many runners are ranked.
-  size_t GetRankedCount() const { return m_entries.size(); }
   /// The context is fresh as of now.
   void Touch();
   /// Forgets the ranking.
@@ -107,6 +105,8 @@ class CRMContext {
 
   // Forgets the ranking, not the race's stamp.
   void Clear();
+  static Entry MakeEntry(const CRunner& copy);
+  static Group MakeGroup(const CRunner& copy);
   void Append(const CRunner& copy);
   // Remembers the runner at `at` as its groups' first where it ranks first.
   void NoteLeader(size_t at);

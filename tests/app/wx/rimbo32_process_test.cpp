@@ -47,6 +47,7 @@
 #include "platform/legacy_store.h"
 #include "platform/process.h"
 #include "printing/print_frame.h"
+#include "printing/hand_timed_runners.h"
 #include "printing/shaded_column.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -2606,16 +2607,7 @@ TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
       doc.GetCourseList().back()->m_startTime.SetTime(9, 0, 0, 0);
     }
     CCourse* race = doc.GetCourseList().front().get();
-    for (int32_t bib = 1; bib <= 5; ++bib) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_pCourse = race;
-      runner->m_nBib = bib;
-      runner->m_strLastName = "Coureur" + std::to_string(bib);
-      CChrono arrival;
-      arrival.SetTime(9, 40, bib, 0);
-      runner->SetRawTime(arrival);
-      doc.GetRunnerList().push_back(std::move(runner));
-    }
+    printtest::AddRunnersTimedByHand(doc.GetRunnerList(), race, 5);
     for (const char* title : {"Podium", "Vétérans"}) {
       doc.GetCustomPrints().push_back(std::make_unique<CPrPerso>());
       doc.GetCustomPrints().back()->m_strTitle = title;
@@ -2712,16 +2704,7 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
     CCourse* race = doc.GetCourseList().back().get();
     race->m_strName = "10 km";
     race->m_startTime.SetTime(9, 0, 0, 0);
-    for (int32_t bib = 1; bib <= 6; ++bib) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_pCourse = race;
-      runner->m_nBib = bib;
-      runner->m_strLastName = "Coureur" + std::to_string(bib);
-      CChrono arrival;
-      arrival.SetTime(9, 40, bib, 0);
-      runner->SetRawTime(arrival);
-      doc.GetRunnerList().push_back(std::move(runner));
-    }
+    printtest::AddRunnersTimedByHand(doc.GetRunnerList(), race, 6);
     doc.GetTeamList().push_back(std::make_unique<CTeam>());
     doc.GetTeamList().back()->m_strName = "AC Test";
     int32_t* custom = nullptr;

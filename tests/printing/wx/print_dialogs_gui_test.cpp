@@ -24,6 +24,7 @@
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
 #include "printing/ranking_lists.h"
+#include "printing/hand_timed_runners.h"
 #include "printing/shaded_column.h"
 #include "services/globals.h"
 #include "services/settings.h"
@@ -262,16 +263,7 @@ TEST_F(PrintDialogsGui, PrintColumnsPanelBesideTheGeneralRankingPreview) {
   tenKm->m_startTime.SetTime(9, 0, 0, 0);
   CCourse* race = tenKm.get();
   m_doc.InsertObject(std::move(tenKm));
-  for (int32_t bib = 1; bib <= 6; ++bib) {
-    auto runner = std::make_unique<CRunner>(true);
-    runner->m_pCourse = race;
-    runner->m_nBib = bib;
-    runner->m_strLastName = "Coureur" + std::to_string(bib);
-    CChrono arrival;
-    arrival.SetTime(9, 40, bib, 0);
-    runner->SetRawTime(arrival);
-    m_doc.GetRunnerList().push_back(std::move(runner));
-  }
+  printtest::AddRunnersTimedByHand(m_doc.GetRunnerList(), race, 6);
   CPrintFrame frame;
   InstallRankingLists(frame);
   frame.SetDocument(&m_doc);
