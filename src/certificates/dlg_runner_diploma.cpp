@@ -35,6 +35,7 @@ ui::DialogTemplate StationTemplate() {
   t.size = {360, 170};
   t.popup = true;
   t.closeBox = false;
+  t.backColor = ui::Rgb(255, 255, 255);
   t.controls = {
       {ControlKind::Static, D::IDC_TITLE, "", ui::CS_CENTER, 0, 0, 4, 1, {10, 10, 350, 34}},
       {ControlKind::Static, D::IDC_BIB_LABEL, "", ui::CS_RIGHT, 1, 0, 2, 1, {10, 50, 170, 70}},
@@ -83,6 +84,8 @@ bool CDlgRunnerDiploma::OnInitDialog() {
 
 void CDlgRunnerDiploma::SetStatus(const std::string& text) {
   SetItemText(IDC_STATUS, text);
+  // A longer text widens the station: it stays in the middle of the screen.
+  CenterWindow();
   KillTimer(kStatusTimer);
   SetTimer(kStatusTimer, kStatusMs);
   SetFocusItem(IDC_BIB);

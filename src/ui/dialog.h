@@ -116,6 +116,8 @@ struct DialogTemplate {
   bool toolWindow = false;
   /// A pop-up window without caption or border.
   bool popup = false;
+  /// The colour the dialog's own area is filled with (none: the window system's).
+  std::optional<Color> backColor{};
 };
 
 /// Why the client area changed size.

@@ -282,6 +282,7 @@ class WxDialogWindow : public wxDialog {
       : wxDialog(parent, wxID_ANY, ToWx(dlg.GetWindowText()), wxDefaultPosition, wxDefaultSize,
                  StyleOf(dlg.GetTemplate())),
         m_dlg(dlg) {
+    if (const auto& back = dlg.GetTemplate().backColor) SetBackgroundColour(ToColour(*back));
     // The program hears of moves the user makes: balloons follow the window they point into.
     Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
       e.Skip();
@@ -860,9 +861,15 @@ void WxDialogPeerImpl::Build() {
     for (const ControlState* c : rows[row]) {
       wxWindow* w = CreateWidget(parent, *c);
       if (!w) continue;
-      int flags =
-          wxALL | (c->desc.kind == ControlKind::Static ? static_cast<int>(wxALIGN_CENTER_VERTICAL)
-                                                       : static_cast<int>(wxEXPAND));
+      // A label stands in its cell on the side its text is aligned to.
+      int flags = wxALL | wxEXPAND;
+      if (c->desc.kind == ControlKind::Static) {
+        flags = wxALL | wxALIGN_CENTER_VERTICAL;
+        if (c->desc.style & CS_CENTER)
+          flags |= wxALIGN_CENTER_HORIZONTAL;
+        else if (c->desc.style & CS_RIGHT)
+          flags |= wxALIGN_RIGHT;
+      }
       // A list box or a list control may run down beside several rows of other controls.
       const bool spans =
           c->desc.kind == ControlKind::ListBox || c->desc.kind == ControlKind::ListControl;
@@ -1015,12 +1022,18 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       } else if (auto* cb = dynamic_cast<wxComboBox*>(w)) {
         cb->ChangeValue(ToWx(c.text));
       } else if (auto* st = dynamic_cast<wxStaticText*>(w)) {
-        st->SetLabel(ToWx(c.text));
-        // Laid out again only when the text needs more room than it has: a label rewritten
-        // many times a second (a progress window's percentage) costs no layout each time.
-        const wxSize best = st->GetBestSize();
+        // The toolkit sizes a label to its new text at once, from its top-left corner: the
+        // room the layout gave it is the size before the change.
         const wxSize have = st->GetSize();
-        if (best.x > have.x || best.y > have.y) Refit();
+        st->SetLabel(ToWx(c.text));
+        const wxSize best = st->GetBestSize();
+        // Laid out again only when the text needs more room than it has: a label rewritten
+        // many times a second (a progress window's percentage) costs no layout each time, and
+        // a shorter text keeps the label's room (a centred text stays centred).
+        if (best.x > have.x || best.y > have.y)
+          Refit();
+        else if (st->GetSize() != have)
+          st->SetSize(have);
       } else {
         w->SetLabel(ToWx(c.text));
       }

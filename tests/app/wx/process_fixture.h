@@ -33,6 +33,7 @@
 #include "mainwindow/command_table.h"
 #include "testkit/testkit.h"
 #include "ui/menu.h"
+#include "window_pixels.h"
 
 extern char** environ;
 
@@ -417,38 +418,17 @@ class Rimbo32Process : public ::testing::Test {
            RunTool(argv, out, err) == 0;
   }
 
-  // The screen or one window ("root") as a picture; the PNG file too when `png` is given.
+  // The screen or one window ("root") as a picture; the PNG file too when `png` is given. The
+  // pixels are read from the server as the screen shows them (xwd, composing a window from the
+  // screen's several visuals, gave black for every window opened over a full-screen one).
   std::optional<Picture> Grab(const std::string& window, const fs::path& png = {}) {
-    const fs::path xwd = m_work / "grab.xwd", ppm = m_work / "grab.ppm";
-    const fs::path err = m_work / "grab.err";
-    std::vector<std::string> argv = {"xwd", "-silent", "-out", xwd.string()};
-    if (window == "root")
-      argv.push_back("-root");
-    else
-      argv.insert(argv.end(), {"-id", window});
-    if (RunTool(argv, m_work / "xwd.txt", err) != 0) return std::nullopt;
-    if (RunTool({"xwdtopnm", xwd.string()}, ppm, err) != 0) return std::nullopt;
-    if (!png.empty() && RunTool({"pnmtopng", ppm.string()}, png, err) != 0) return std::nullopt;
-    // Binary PPM: "P6", width, height, maximum, one blank, then the pixels.
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int maximum = 0;
     Picture p;
-    in >> magic >> p.width >> p.height >> maximum;
-    in.get();
-    if (magic != "P6" || maximum <= 0 || maximum > 65535 || p.width <= 0 || p.height <= 0)
-      return std::nullopt;
-    // Samples take two bytes, high first, when the maximum is above 255 (colour-mapped screens).
-    const size_t sampleBytes = maximum > 255 ? 2 : 1;
-    const size_t samples = size_t(p.width) * p.height * 3;
-    std::string raw(samples * sampleBytes, '\0');
-    in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
-    if (!in) return std::nullopt;
-    p.rgb.resize(samples);
-    for (size_t i = 0; i < samples; ++i) {
-      unsigned v = static_cast<unsigned char>(raw[i * sampleBytes]);
-      if (sampleBytes == 2) v = (v << 8) | static_cast<unsigned char>(raw[i * 2 + 1]);
-      p.rgb[i] = static_cast<char>(v * 255 / static_cast<unsigned>(maximum));
+    if (!ReadWindowPixels(window, p.width, p.height, p.rgb)) return std::nullopt;
+    if (!png.empty()) {
+      const fs::path ppm = m_work / "grab.ppm";
+      testkit::WriteFile(ppm, "P6\n" + std::to_string(p.width) + " " + std::to_string(p.height) +
+                                  "\n255\n" + p.rgb);
+      if (RunTool({"pnmtopng", ppm.string()}, png, m_work / "grab.err") != 0) return std::nullopt;
     }
     return p;
   }

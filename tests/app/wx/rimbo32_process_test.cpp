@@ -2958,12 +2958,64 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
                    m_work / "pdftotext.err") == 0 &&
            testkit::ReadFile(text).find("JEANNE DUPONT") != std::string::npos;
   })) << testkit::ReadFile(text);
-  // Pictured with its status line (printing done for the bib, and the runner's name).
-  EXPECT_TRUE(Grab(station, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_certificate_station.png"));
+  // Pictured with its status line (printing done for the bib, and the runner's name): white,
+  // in the middle of the screen, every text inside it; the title centred, the status line's two
+  // lines below the buttons.
+  std::optional<Picture> shown;
+  std::vector<std::pair<int, int>> lines;  // rows of text, top and bottom
+  int inkLeft = 0, inkRight = 0;           // of the title's row
+  const auto inked = [&](int x, int y) {
+    const auto* p =
+        reinterpret_cast<const unsigned char*>(&shown->rgb[(size_t(y) * shown->width + x) * 3]);
+    return p[0] < 90 && p[1] < 90 && p[2] < 90;
+  };
+  EXPECT_TRUE(Eventually([&] {
+    shown = Grab(station, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_certificate_station.png");
+    if (!shown) return false;
+    lines.clear();
+    for (int y = 0; y < shown->height; ++y) {
+      bool ink = false;
+      for (int x = 0; x < shown->width && !ink; ++x) ink = inked(x, y);
+      if (!ink) continue;
+      if (!lines.empty() && y - lines.back().second <= 2)
+        lines.back().second = y;
+      else
+        lines.push_back({y, y});
+    }
+    return lines.size() >= 5;
+  }, 10s)) << lines.size() << " rows of text";
+  ASSERT_TRUE(shown);
+  const platform::Rect at = geometry(station);
+  EXPECT_NEAR(at.left + at.Width() / 2, screen.Width() / 2, 2);
+  EXPECT_NEAR(at.top + at.Height() / 2, screen.Height() / 2, 2);
+  const auto white = [&](int x, int y) {
+    const auto* p =
+        reinterpret_cast<const unsigned char*>(&shown->rgb[(size_t(y) * shown->width + x) * 3]);
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+  };
+  const int w = shown->width, h = shown->height;
+  EXPECT_TRUE(white(1, 1) && white(w - 2, 1) && white(1, h - 2) && white(w - 2, h - 2))
+      << "the station is not white";
+  for (int y = 0; y < h; ++y) {
+    EXPECT_FALSE(inked(0, y) || inked(1, y) || inked(w - 2, y) || inked(w - 1, y))
+        << "a text runs off the station's side at row " << y;
+  }
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_GT(lines.front().first, 1) << "a text runs off the station's top";
+  EXPECT_LT(lines.back().second, h - 2) << "the status line runs off the station's bottom";
+  for (int x = 0; x < w; ++x) {
+    for (int y = lines.front().first; y <= lines.front().second; ++y) {
+      if (!inked(x, y)) continue;
+      if (inkLeft == 0) inkLeft = x;
+      inkRight = x;
+    }
+  }
+  EXPECT_NEAR(inkLeft, w - 1 - inkRight, 3) << "the title is not centred";
   // Leaving asks the administrator password; the factory one closes the station and its backdrop.
   const std::string prompt =
       KeysOpenWindow(pid, station, "Escape", "^Entrez votre mot de passe administrateur$");
   ASSERT_FALSE(prompt.empty()) << AllLogs();
+  EXPECT_TRUE(SavePainted(prompt, "rimbo32_certificate_password.png"));
   ASSERT_TRUE(PressKeys(prompt, "m o r v Return"));
   ASSERT_TRUE(Eventually([&] {
     for (const std::string& w : ProgramWindows())

@@ -136,6 +136,69 @@ TEST(WxDialog, ToolWindowHiddenShownTopmostAndOpacity) {
   tool.DestroyWindow();
 }
 
+// A station-like dialog: a centred title over the whole width, a right-aligned label beside an
+// edit, a centred status line below; its own white background.
+ui::DialogTemplate LabelledTemplate() {
+  using ui::ControlKind;
+  ui::DialogTemplate t;
+  t.id = 9001;
+  t.caption = "Labels";
+  t.size = {200, 80};
+  t.backColor = ui::Rgb(255, 255, 255);
+  t.controls = {
+      {ControlKind::Static, 1001, "Title", ui::CS_CENTER, 0, 0, 2, 1, {}},
+      {ControlKind::Static, 1002, "A rather long label :", ui::CS_RIGHT, 1, 0, 1, 1, {}},
+      {ControlKind::Edit, 1003, "", 0, 1, 1, 1, 1, {}},
+      {ControlKind::Static, 1004, "", ui::CS_CENTER | ui::CS_MULTILINE, 2, 0, 2, 1, {}},
+  };
+  return t;
+}
+
+TEST(WxDialog, LabelsStandWhereTheirTextIsAlignedAndGrowTheDialog) {
+  ui::Dialog dlg(LabelledTemplate());
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(dlg, 10s));
+  wxWindow* window = ui::wx::WxWindowOf(&dlg);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetBackgroundColour(), *wxWHITE);
+  const auto rect = [&](int id) {
+    wxWindow* w = window->FindWindow(id);
+    return w != nullptr ? w->GetRect() : wxRect();
+  };
+  const auto middle = [](const wxRect& r) { return r.x + r.width / 2; };
+  const int client = window->GetClientSize().x;
+  // The centred title in the middle of the dialog; the right-aligned label against the edit.
+  EXPECT_NEAR(middle(rect(1001)), client / 2, 2);
+  EXPECT_NEAR(rect(1002).GetRight(), rect(1003).x - 1, 10);
+
+  // A status of two lines longer than anything else: the dialog grows to show all of it.
+  const std::string longer = "Printing done for runner number 12\nJEANNE DUPONT-LAMBERT";
+  dlg.SetItemText(1004, longer);
+  for (int i = 0; i < 10; ++i) {
+    ui::PumpMessages();
+    std::this_thread::sleep_for(10ms);
+  }
+  wxWindow* status = window->FindWindow(1004);
+  ASSERT_NE(status, nullptr);
+  const wxSize best = status->GetBestSize();
+  const wxRect grown = status->GetRect();
+  EXPECT_GE(grown.width, best.x);
+  EXPECT_GE(grown.height, best.y);
+  EXPECT_GE(grown.height, 2 * rect(1001).height - 2) << "both lines shown";
+  const wxSize area = window->GetClientSize();
+  EXPECT_GE(grown.x, 0);
+  EXPECT_LE(grown.GetRight(), area.x);
+  EXPECT_LE(grown.GetBottom(), area.y);
+  EXPECT_NEAR(middle(rect(1001)), area.x / 2, 2) << "the title stays in the middle";
+
+  // A shorter status keeps the line's room: its text stays centred in the dialog.
+  dlg.SetItemText(1004, "OK");
+  ui::PumpMessages();
+  EXPECT_EQ(status->GetRect(), grown);
+  EXPECT_NEAR(middle(status->GetRect()), area.x / 2, 2);
+  dlg.DestroyWindow();
+}
+
 TEST(WxServices, SystemColoursComeFromTheTheme) {
   const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
   EXPECT_EQ(ui::GetSysColor(ui::SysColor::WindowText),
