@@ -12,7 +12,7 @@ packages=(
   libcairo2-dev
   libcrypt-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev
-  libx11-dev xvfb xauth x11-apps x11-utils xdotool netpbm
+  libx11-dev xvfb xauth x11-utils xdotool netpbm
   # Liberation Sans stands in for Arial, the face the printed lists are laid out for.
   fonts-dejavu-core fonts-liberation
   alsa-utils libnotify-bin

@@ -1,7 +1,6 @@
 #include "detections/result_lines.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "services/globals.h"
 #include "services/settings.h"
 #include "services/temp_files.h"
+#include "services/text_utils.h"
 
 std::atomic<int32_t> g_nDirectRecomputeInactive{5};
 std::atomic<bool> g_bBroadcastGlobalDist{false};
@@ -63,9 +63,7 @@ void AddField(std::string& line, std::string_view text) {
 }
 
 void AddInt(std::string& line, int32_t value) {
-  char text[16];
-  const auto written = std::to_chars(text, text + sizeof text, value);
-  line.append(text, written.ptr);
+  AppendZeroPadded(line, value, 0);
   line += kFieldEnd;
 }
 

@@ -19,12 +19,15 @@ std::array<COriDesc, CRunner::kUserFieldCount> g_oriDescs;
 
 constexpr char kNoBreakSpace = '\xA0';
 
-// A separator inside one of the texts would shift every field stored after it.
-std::string WithoutSeparators(std::string text, std::string_view separators) {
-  for (char& c : text) {
-    if (separators.find(c) != std::string_view::npos) c = ' ';
+// Appends `part` with its separators made blanks: a separator inside one of the texts would
+// shift every field stored after it.
+void AppendWithoutSeparators(std::string& text, std::string_view part,
+                             std::string_view separators) {
+  const size_t from = text.size();
+  text += part;
+  for (size_t at = from; at < text.size(); ++at) {
+    if (separators.find(text[at]) != std::string_view::npos) text[at] = ' ';
   }
-  return text;
 }
 
 void ReplaceChar(std::string& text, char from, char to) {
@@ -120,11 +123,11 @@ std::string OriDescsToText() {
   static constexpr char kSeparators[] = {COriDesc::kSeparator, CRunner::kUserFieldSeparator, 0};
   std::string text;
   for (const COriDesc& desc : g_oriDescs) {
-    text += WithoutSeparators(desc.m_strLabel, kSeparators);
+    AppendWithoutSeparators(text, desc.m_strLabel, kSeparators);
     text += COriDesc::kSeparator;
-    text += WithoutSeparators(desc.m_strDefault, kSeparators);
+    AppendWithoutSeparators(text, desc.m_strDefault, kSeparators);
     text += COriDesc::kSeparator;
-    text += WithoutSeparators(desc.m_strAllowed, kSeparators);
+    AppendWithoutSeparators(text, desc.m_strAllowed, kSeparators);
     text += CRunner::kUserFieldSeparator;
   }
   return text;
@@ -331,14 +334,10 @@ void CRunner::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {
 // --- User fields --------------------------------------------------------------------------------
 
 std::string CRunner::GetUserFieldsText() const {
+  static constexpr char kSeparators[] = {kUserFieldSeparator, 0};
   std::string text;
   for (size_t i = 0; i < m_userFields.size(); ++i) {
-    // A separator inside a field would split it in two when read back.
-    const size_t from = text.size();
-    text += m_userFields[i];
-    for (size_t at = from; at < text.size(); ++at) {
-      if (text[at] == kUserFieldSeparator) text[at] = ' ';
-    }
+    AppendWithoutSeparators(text, m_userFields[i], kSeparators);
     text += kUserFieldSeparator;
   }
   return text;

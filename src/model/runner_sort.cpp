@@ -710,7 +710,6 @@ struct RankRecord {
   bool m_bStarted;
 };
 
-
 template <int32_t Kind>
 uint32_t GroupOf(const RankRecord& r) {
   // Sex: higher code first; category: lower index first.

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -161,18 +160,41 @@ struct Picture {
   int width = 0;
   int height = 0;
   std::string rgb;
-  // Pixels darker than the window's greys: the drawn text.
+  // The red, green and blue of a pixel.
+  const unsigned char* At(int x, int y) const {
+    return reinterpret_cast<const unsigned char*>(&rgb[(size_t(y) * width + x) * 3]);
+  }
+  // A pixel darker than the window's greys: drawn text.
+  bool Dark(int x, int y) const {
+    const unsigned char* p = At(x, y);
+    return p[0] < 90 && p[1] < 90 && p[2] < 90;
+  }
   int64_t DarkPixels(int top) const {
     int64_t n = 0;
     for (int y = std::max(top, 0); y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const auto* p = reinterpret_cast<const unsigned char*>(&rgb[(size_t(y) * width + x) * 3]);
-        if (p[0] < 90 && p[1] < 90 && p[2] < 90) ++n;
-      }
+      for (int x = 0; x < width; ++x) n += Dark(x, y) ? 1 : 0;
     }
     return n;
   }
 };
+
+// The lines of text of a picture: bands of rows holding a pixel that `inked` takes for text,
+// `margin` columns at each side left out; rows at most `gap` apart make one band (the rows of an
+// accent above its capital counted with it). The top and bottom row of each band.
+template <typename Inked>
+std::vector<std::pair<int, int>> TextBands(const Picture& p, Inked&& inked, int margin, int gap) {
+  std::vector<std::pair<int, int>> bands;
+  for (int y = 0; y < p.height; ++y) {
+    bool ink = false;
+    for (int x = margin; x < p.width - margin && !ink; ++x) ink = inked(x, y);
+    if (!ink) continue;
+    if (!bands.empty() && y - bands.back().second <= gap)
+      bands.back().second = y;
+    else
+      bands.push_back({y, y});
+  }
+  return bands;
+}
 
 // Pixels of a list's rows' text and selection (dark blue on the lists' light background), below
 // the menu bar and the header.
@@ -180,7 +202,7 @@ inline int64_t InkedRows(const Picture& p) {
   int64_t n = 0;
   for (int y = p.height / 8; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
-      const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[(size_t(y) * p.width + x) * 3]);
+      const unsigned char* q = p.At(x, y);
       if (q[0] < 90 && q[1] < 90) ++n;
     }
   }

@@ -598,7 +598,7 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
     int64_t n = 0;
     for (int y = p.height / 8; y < p.height * 7 / 8; ++y) {
       for (int x = 0; x < p.width / 2; ++x) {
-        const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[(size_t(y) * p.width + x) * 3]);
+        const unsigned char* q = p.At(x, y);
         if (q[0] < 90 && q[1] < 90 && q[2] < 160) ++n;
       }
     }
@@ -739,8 +739,7 @@ TEST_F(Rimbo32Process, SplitTimeSetUpOffersTheTemplates) {
     int64_t n = 0;
     for (int y = 0; y < p.height; ++y) {
       for (int x = 0; x < p.width * 2 / 5; ++x) {
-        const auto* q = reinterpret_cast<const unsigned char*>(&p.rgb[(size_t(y) * p.width + x) * 3]);
-        if (q[0] < 90 && q[1] < 90 && q[2] < 90) ++n;
+        if (p.Dark(x, y)) ++n;
       }
     }
     return n;
@@ -2749,8 +2748,7 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
     std::optional<Picture> picture = Grab(preview);
     if (!picture) return int64_t(0);
     return printtest::CountShadedPixels(picture->width, picture->height, 1, [&](int x, int y) {
-      const auto* p = reinterpret_cast<const unsigned char*>(
-          &picture->rgb[(size_t(y) * picture->width + x) * 3]);
+      const unsigned char* p = picture->At(x, y);
       return ui::Rgb(p[0], p[1], p[2]);
     });
   };
@@ -2888,20 +2886,13 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
   ASSERT_TRUE(Eventually([&] {
     const std::optional<Picture> shown = Grab(menu);
     if (!shown) return false;
-    bands.clear();
-    for (int y = 0; y < shown->height; ++y) {
-      bool ink = false;
-      for (int x = 4; x < shown->width - 4 && !ink; ++x) {
-        const auto* p = reinterpret_cast<const unsigned char*>(
-            &shown->rgb[(size_t(y) * shown->width + x) * 3]);
-        ink = p[0] + p[1] + p[2] < 3 * 170;
-      }
-      if (!ink) continue;
-      if (!bands.empty() && y - bands.back().second <= 3)
-        bands.back().second = y;
-      else
-        bands.push_back({y, y});
-    }
+    bands = TextBands(
+        *shown,
+        [&](int x, int y) {
+          const unsigned char* p = shown->At(x, y);
+          return p[0] + p[1] + p[2] < 3 * 170;
+        },
+        4, 3);
     return static_cast<int>(bands.size()) > place;
   }));
   const platform::Rect opened = geometry(menu);
@@ -2934,8 +2925,7 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
     const std::optional<Picture> shown = Grab(backdrop);
     if (!shown || shown->width != screen.Width() || shown->height != screen.Height()) return false;
     const auto white = [&](int x, int y) {
-      const auto* p = reinterpret_cast<const unsigned char*>(
-          &shown->rgb[(size_t(y) * shown->width + x) * 3]);
+      const unsigned char* p = shown->At(x, y);
       return p[0] >= 250 && p[1] >= 250 && p[2] >= 250;
     };
     const int w = shown->width, h = shown->height;
@@ -2964,24 +2954,11 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
   std::optional<Picture> shown;
   std::vector<std::pair<int, int>> lines;  // rows of text, top and bottom
   int inkLeft = 0, inkRight = 0;           // of the title's row
-  const auto inked = [&](int x, int y) {
-    const auto* p =
-        reinterpret_cast<const unsigned char*>(&shown->rgb[(size_t(y) * shown->width + x) * 3]);
-    return p[0] < 90 && p[1] < 90 && p[2] < 90;
-  };
+  const auto inked = [&](int x, int y) { return shown->Dark(x, y); };
   EXPECT_TRUE(Eventually([&] {
     shown = Grab(station, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_certificate_station.png");
     if (!shown) return false;
-    lines.clear();
-    for (int y = 0; y < shown->height; ++y) {
-      bool ink = false;
-      for (int x = 0; x < shown->width && !ink; ++x) ink = inked(x, y);
-      if (!ink) continue;
-      if (!lines.empty() && y - lines.back().second <= 2)
-        lines.back().second = y;
-      else
-        lines.push_back({y, y});
-    }
+    lines = TextBands(*shown, inked, 0, 2);
     return lines.size() >= 5;
   }, 10s)) << lines.size() << " rows of text";
   ASSERT_TRUE(shown);
@@ -2989,8 +2966,7 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
   EXPECT_NEAR(at.left + at.Width() / 2, screen.Width() / 2, 2);
   EXPECT_NEAR(at.top + at.Height() / 2, screen.Height() / 2, 2);
   const auto white = [&](int x, int y) {
-    const auto* p =
-        reinterpret_cast<const unsigned char*>(&shown->rgb[(size_t(y) * shown->width + x) * 3]);
+    const unsigned char* p = shown->At(x, y);
     return p[0] == 255 && p[1] == 255 && p[2] == 255;
   };
   const int w = shown->width, h = shown->height;
