@@ -32,6 +32,7 @@
 #include "printing/dlg_user_defined_printing.h"
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "printing/user_defined_print.h"
 #include "timing/dlg_alerts.h"
@@ -90,11 +91,15 @@ std::function<void()> PrintAsking(int32_t type) {
   };
 }
 
-// The runners selected in the main view's list, by identity.
+// The runners selected in the main view's list, by identity. GetSelectedItems answers the
+// kind of the first row, and a runner's kind is 0 as "nothing": the rows themselves tell.
 std::vector<PrintRunnerKey> SelectedRunnerKeys() {
   std::vector<PrintRunnerKey> keys;
+  if (g_pMainView == nullptr) return keys;
+  // The bibs are read under the lock: the detection thread changes runners at any moment.
+  CDocLocker lock("SelectedRunnerKeys");
   std::vector<CItem*> items;
-  if (g_pMainView == nullptr || g_pMainView->GetSelectedItems(items) <= 0) return keys;
+  g_pMainView->GetSelectedItems(items);
   for (const CItem* item : items) {
     if (item->GetItemKind() != CItem::kRunner) continue;
     keys.push_back({item, static_cast<const CRunner*>(item)->m_nBib});

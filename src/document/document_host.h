@@ -40,7 +40,8 @@ class IDocumentWindows {
   /// Rows of the list, and how many of them are selected.
   virtual int32_t GetRowCount() const { return 0; }
   virtual int32_t GetSelectedCount() const { return 0; }
-  /// Appends the selected objects in row order; the item kind of the first, 0 for none.
+  /// Appends the selected objects in row order; the item kind of the first, 0 for none (a
+  /// runner's kind is 0 too: an empty selection shows in `items`, never in the answer).
   virtual int32_t GetSelectedItems(std::vector<CItem*>& /*items*/) { return 0; }
   virtual void SelectItems(const std::vector<CItem*>& /*items*/) {}
   /// Sorts the list again by its current column and direction.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 #include "document/runner_import.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/pushed_time.h"
@@ -34,6 +36,9 @@
 #include "operations/object_commands.h"
 #include "operations/split_rankings.h"
 #include "platform/legacy_store.h"
+#include "printing/print_frame.h"
+#include "printing/print_option_dialogs.h"
+#include "printing/print_preview.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/settings.h"
@@ -764,5 +769,54 @@ TEST_F(FileCommandsTest, SplitTimeCommandsRunByTheirId) {
   row->handler();
   EXPECT_EQ(runner->m_stageResults[75].m_nStages, 0);
   EXPECT_TRUE(Doc().IsModified());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// "Aperçu avant impression" with runners selected in the main list offers their detections,
+// and the chosen print keeps those runners; with races shown the entry is not offered.
+TEST_F(FileCommandsTest, PreviewOffersTheDetectionsOfTheSelectedRunners) {
+  Start({MakeCompetition("apercu.zel", {"MARTIN", "BERNARD", "DUBOIS"})});
+  ASSERT_EQ(Doc().GetRunnerList().size(), 3u);
+  CRimboView& view = *Frame()->GetView();
+  std::vector<CItem*> rows;
+  view.GetRowItems(rows);
+  ASSERT_EQ(rows.size(), 3u);
+  ui::ListControl& list = Frame()->GetClientList();
+  ASSERT_TRUE(list.UserClickRow(0));
+  ASSERT_TRUE(list.UserClickRow(2, true));
+  const auto keyOf = [](CItem* item) {
+    return PrintRunnerKey{item, static_cast<CRunner*>(item)->m_nBib};
+  };
+  const std::vector<PrintRunnerKey> selected = {keyOf(rows[0]), keyOf(rows[2])};
+
+  bool offered = false;
+  m_backend.QueueDialog(CDlgPreview::IDD, [&offered](ui::Dialog& d) {
+    const int32_t last = d.GetCount(CDlgPreview::IDC_LIST) - 1;
+    offered = d.GetString(CDlgPreview::IDC_LIST, last) == "Détections coureurs";
+    if (!offered) {
+      d.PressEscape();
+      return;
+    }
+    d.UserSelect(CDlgPreview::IDC_LIST, last);
+    d.PressEnter();
+  });
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_PRINT_PREVIEW));
+  ASSERT_TRUE(offered) << "runners selected: their detections are offered";
+  EXPECT_EQ(view.GetPrintFrame().GetDetectionRunners(), selected);
+  EXPECT_NE(GetPrintPreview(), nullptr);
+  EXPECT_TRUE(ClosePrintPreview());
+
+  // The race list shows races: nothing of it is a runner.
+  ASSERT_TRUE(Frame()->UserCommand(ID_VIEW_RACES));
+  ASSERT_TRUE(list.UserClickRow(0));
+  std::vector<std::string> entries;
+  m_backend.QueueDialog(CDlgPreview::IDD, [&entries](ui::Dialog& d) {
+    for (int32_t i = 0; i < d.GetCount(CDlgPreview::IDC_LIST); ++i)
+      entries.push_back(d.GetString(CDlgPreview::IDC_LIST, i));
+    d.PressEscape();
+  });
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_PRINT_PREVIEW));
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "Détections coureurs"), 0);
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
