@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "document/doc_format.h"
@@ -17,6 +18,7 @@
 #include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/logging.h"
+#include "services/paths.h"
 #include "services/text_encoding.h"
 #include "services/text_utils.h"
 #include "services/window_helpers.h"
@@ -159,14 +161,67 @@ bool ApplyStatus(CRunner& runner, std::string_view word) {
   return false;
 }
 
-CRunner* AddLynxRunner(CRunnerList& runners, const std::string& last, const std::string& first,
-                       int32_t bib, const std::string& licence, LynxImportReport& report) {
+// The bibs worn in the competition and a runner wearing each, kept up to date by the import.
+class WornBibs {
+ public:
+  explicit WornBibs(const CRunnerList& runners) {
+    for (const auto& runner : runners)
+      if (runner->m_nBib > 0) m_wearers.try_emplace(runner->m_nBib, runner.get());
+  }
+  /// The runner wearing `bib`; null for a bib nobody wears and for no bib.
+  const CRunner* Wearer(int32_t bib) const {
+    const auto found = m_wearers.find(bib);
+    return found != m_wearers.end() ? found->second : nullptr;
+  }
+  void Add(const CRunner& runner) {
+    if (runner.m_nBib > 0) m_wearers.try_emplace(runner.m_nBib, &runner);
+  }
+
+ private:
+  std::unordered_map<int32_t, const CRunner*> m_wearers;
+};
+
+// Whether a runner made from a line would go without the line's bib: no positive number, or
+// one a runner of the competition wears already.
+bool BibNotGiven(const WornBibs& worn, int32_t bib) {
+  return bib < 0 || worn.Wearer(bib) != nullptr;
+}
+
+// The photo-finish numbers its entrants by itself (often from 1 in every event file): a new
+// runner takes the line's bib only when nobody wears it, else none, and the line is reported.
+// Two runners with one bib would share each detection and each result of that bib.
+int32_t BibForNewRunner(const WornBibs& worn, int32_t bib, int32_t line, const std::string& last,
+                        const std::string& first, LynxImportReport& report) {
+  if (bib < 0) {
+    report.problems.push_back(FormatString(
+        LangText("Line %d: bib %d is no bib: runner %s %s created without a bib",
+                 "Ligne %d : %d n'est pas un dossard : coureur %s %s créé sans dossard"),
+        line, bib, last.c_str(), first.c_str()));
+    return 0;
+  }
+  const CRunner* wearer = worn.Wearer(bib);
+  if (wearer == nullptr) return bib;
+  report.problems.push_back(FormatString(
+      LangText("Line %d: bib %d is worn by %s of race %s: runner %s %s created without a bib",
+               "Ligne %d : le dossard %d est porté par %s de la course %s : coureur %s %s créé "
+               "sans dossard"),
+      line, bib, std::string(Trimmed(wearer->GetFullName(false))).c_str(),
+      wearer->m_pCourse != nullptr ? wearer->m_pCourse->m_strName.c_str() : "", last.c_str(),
+      first.c_str()));
+  return 0;
+}
+
+CRunner* AddLynxRunner(CRunnerList& runners, WornBibs& worn, const std::string& last,
+                       const std::string& first, int32_t bib, int32_t line,
+                       const std::string& licence, LynxImportReport& report) {
+  const int32_t given = BibForNewRunner(worn, bib, line, last, first, report);
   runners.push_back(std::make_unique<CRunner>());
   CRunner* runner = runners.back().get();
   runner->m_strLastName = last;
   runner->m_strFirstName = first;
-  runner->m_nBib = bib;
+  runner->m_nBib = given;
   runner->m_strLicense = licence;
+  worn.Add(*runner);
   ++report.created;
   return runner;
 }
@@ -335,6 +390,7 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
   CDocLocker lock("ImportLynxEventFile");
   CCourse* race = nullptr;
   std::unordered_set<const CRunner*> taken;
+  WornBibs worn(m_runners);
   for (const LynxLine& line : lines) {
     const std::vector<std::string>& f = line.fields;
     std::string name;
@@ -360,23 +416,26 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
     const int32_t bib = GetFieldInt(f, 1, 0);
     // Every entrant line is a runner of its own: the teams of one school in a relay share the
     // bib 0 and the name. An event file read again finds the runners it created before this
-    // reading: same race, bib, names and team code (the affiliation).
+    // reading: same race, bib, names and team code (the affiliation); a runner created without
+    // the line's bib, which another runner wears, is found under no bib.
     const std::string clubKey = StoredClubName(club);
-    CRunner* runner = nullptr;
-    for (const auto& r : m_runners) {
-      if (r->m_pCourse == race && r->m_nBib == bib && r->m_strLastName == name &&
-          r->m_strFirstName == first &&
-          (r->m_pTeam != nullptr ? r->m_pTeam->m_strName : std::string()) == clubKey &&
-          !taken.contains(r.get())) {
-        runner = r.get();
-        break;
+    const auto entrant = [&](int32_t wanted) -> CRunner* {
+      for (const auto& r : m_runners) {
+        if (r->m_pCourse == race && r->m_nBib == wanted && r->m_strLastName == name &&
+            r->m_strFirstName == first &&
+            (r->m_pTeam != nullptr ? r->m_pTeam->m_strName : std::string()) == clubKey &&
+            !taken.contains(r.get()))
+          return r.get();
       }
-    }
+      return nullptr;
+    };
+    CRunner* runner = entrant(bib);
+    if (runner == nullptr && bib != 0 && BibNotGiven(worn, bib)) runner = entrant(0);
     if (runner != nullptr) {
       ++report.matched;
       if (!licence.empty()) runner->m_strLicense = licence;
     } else {
-      runner = AddLynxRunner(m_runners, name, first, bib, licence, report);
+      runner = AddLynxRunner(m_runners, worn, name, first, bib, line.number, licence, report);
       runner->m_pCourse = race;
     }
     taken.insert(runner);
@@ -444,6 +503,7 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
       if (r->m_strName == raceName) return r.get();
     return nullptr;
   };
+  WornBibs worn(m_runners);
   for (size_t i = 1; i < lines.size(); ++i) {
     const LynxLine& line = lines[i];
     const std::vector<std::string>& f = line.fields;
@@ -460,6 +520,18 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
         if (r->m_strLastName == name && r->m_strFirstName == first && r->m_nBib == bib) {
           runner = r.get();
           break;
+        }
+      }
+      // An entrant the event file created without its bib, which another runner wears: the
+      // same names under no bib in the heat's race.
+      const CCourse* heat = knownRace();
+      if (runner == nullptr && bib != 0 && heat != nullptr && BibNotGiven(worn, bib)) {
+        for (const auto& r : m_runners) {
+          if (r->m_pCourse == heat && r->m_nBib == 0 && r->m_strLastName == name &&
+              r->m_strFirstName == first) {
+            runner = r.get();
+            break;
+          }
         }
       }
     } else if (bib != 0) {
@@ -501,7 +573,7 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
     } else {
       std::string licence;
       GetFieldText(licence, f, 7);
-      runner = AddLynxRunner(m_runners, name, first, bib, licence, report);
+      runner = AddLynxRunner(m_runners, worn, name, first, bib, line.number, licence, report);
     }
     runner->m_pCourse = heat;
     const bool placeStatus = ApplyStatus(*runner, place);
@@ -543,6 +615,17 @@ void CRimboDoc::OnImportLynxFile() {
              path.c_str(), report.matched, report.created, report.refused);
   for (const std::string& problem : report.problems)
     LogMessage(LOG_WINDOW | LOG_WARNING, "%s", "%s", problem.c_str());
+  if (report.TookNothing()) {
+    // A lane-only result file names no runner: the timekeeper must see that nothing came in,
+    // not a quiet "Ready" after a list that did not change.
+    if (m_pWindows) {
+      m_pWindows->SetStatusText(FormatString(
+          LangText("Photo-finish file %s: nothing imported (%d lines refused)",
+                   "Fichier photo-finish %s : rien n'est importé (%d lignes refusées)"),
+          GetFileNamePart(path).c_str(), report.refused));
+    }
+    return;
+  }
   SetModifiedFlag();
   if (m_pWindows) m_pWindows->RefreshView(false);
 }

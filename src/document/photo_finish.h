@@ -47,4 +47,9 @@ struct LynxImportReport {
   int32_t clubsCreated = 0;
   /// One text per line that could not be used, with its line number.
   std::vector<std::string> problems;
+
+  /// Whether the file brought nothing into the competition: no runner, race or club.
+  bool TookNothing() const {
+    return matched == 0 && created == 0 && racesCreated == 0 && clubsCreated == 0;
+  }
 };

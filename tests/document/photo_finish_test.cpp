@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/doc_fakes.h"
@@ -353,6 +356,120 @@ TEST_F(PhotoFinishTest, ClubNamesAreTheOnesTheFileKeeps) {
   ASSERT_EQ(report.problems.size(), 1u);
   EXPECT_NE(report.problems[0].find("Line 4"), std::string::npos) << report.problems[0];
   EXPECT_EQ(report.clubsCreated, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A photo-finish that numbers its entrants from 1 meets a hand-timed race already numbered from 1.
+class PhotoFinishBibsTest : public PhotoFinishTest {
+ protected:
+  PhotoFinishBibsTest() {
+    m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    m_handTimed = m_doc.GetCourseList().back().get();
+    m_handTimed->m_strName = "10 km";
+    for (const auto& [bib, last] : {std::pair{1, "UN"}, std::pair{2, "DEUX"}}) {
+      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>());
+      m_doc.GetRunnerList().back()->m_nBib = bib;
+      m_doc.GetRunnerList().back()->m_strLastName = last;
+      m_doc.GetRunnerList().back()->m_pCourse = m_handTimed;
+    }
+  }
+  // Every bib worn twice in the competition.
+  std::vector<int32_t> BibsWornTwice() const {
+    std::map<int32_t, int> count;
+    for (const auto& runner : m_doc.GetRunnerList())
+      if (runner->m_nBib != 0) ++count[runner->m_nBib];
+    std::vector<int32_t> twice;
+    for (const auto& [bib, n] : count)
+      if (n > 1) twice.push_back(bib);
+    return twice;
+  }
+  static bool Mentions(const std::vector<std::string>& problems, const std::string& text) {
+    for (const std::string& problem : problems)
+      if (problem.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  CCourse* m_handTimed = nullptr;
+};
+
+TEST_F(PhotoFinishBibsTest, NewEntrantsNeverTakeABibWornInTheCompetition) {
+  LynxImportReport report;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-bibs-worn.evt"), report));
+  EXPECT_EQ(report.created, 5);
+  struct Case {
+    const char* last;
+    int32_t bib;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"DURAND", 0, "bib 1 is the hand-timed UN's"},
+      {"MARTIN", 0, "bib 2 is the hand-timed DEUX's"},
+      {"PETIT", 30, "a bib nobody wears is kept"},
+      {"GRAND", 0, "bib 30 went to PETIT two lines above"},
+      {"NEGRE", 0, "-4 is no bib"},
+      {"UN", 1, "the hand-timed runners keep theirs"},
+      {"DEUX", 2, "the hand-timed runners keep theirs"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_NE(Named(c.last), nullptr);
+    EXPECT_EQ(Named(c.last)->m_nBib, c.bib);
+  }
+  EXPECT_EQ(BibsWornTwice(), std::vector<int32_t>{});
+  // Each runner left without the line's bib is told, with the line and the wearer.
+  ASSERT_EQ(report.problems.size(), 4u);
+  EXPECT_TRUE(Mentions(report.problems, "Line 3: bib 1 is worn by UN")) << report.problems[0];
+  EXPECT_TRUE(Mentions(report.problems, "of race 10 km: runner DURAND Luc created without a bib"));
+  EXPECT_TRUE(Mentions(report.problems, "Line 4: bib 2 is worn by DEUX"));
+  EXPECT_TRUE(Mentions(report.problems, "Line 6: bib 30 is worn by PETIT"));
+  EXPECT_TRUE(Mentions(report.problems, "Line 7: bib -4 is no bib"));
+
+  // Read again, every line finds the runner it made, with or without its bib.
+  LynxImportReport again;
+  ASSERT_TRUE(m_doc.ImportLynxEventFile(Fixture("lynx-bibs-worn.evt"), again));
+  EXPECT_EQ(again.created, 0);
+  EXPECT_EQ(again.matched, 5);
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 7u);
+
+  // The heat's result: DURAND found under no bib, the new runners numbered as the event ones.
+  LynxImportReport results;
+  ASSERT_TRUE(m_doc.ImportLynxResultFile(Fixture("lynx-bibs-worn.lif"), results));
+  EXPECT_EQ(results.matched, 1);
+  EXPECT_EQ(results.created, 2);
+  const CCourse& heat = *m_doc.GetRaceList()[1];
+  EXPECT_EQ((Named("DURAND")->GetOfficialTime() - heat.m_startTime).GetSignedMilliseconds(),
+            10520);
+  EXPECT_EQ(Named("NOUVEAU")->m_nBib, 7);
+  EXPECT_EQ(Named("AUTRE")->m_nBib, 0);
+  EXPECT_EQ(Named("AUTRE")->m_pCourse, &heat);
+  EXPECT_TRUE(Mentions(results.problems, "Line 4: bib 2 is worn by DEUX"));
+  EXPECT_EQ(Named("UN")->m_pCourse, m_handTimed);
+  EXPECT_FALSE(Named("UN")->GetOfficialTime().IsSet()) << "the hand-timed runner is left alone";
+  EXPECT_EQ(BibsWornTwice(), std::vector<int32_t>{});
+}
+
+// A lane-only result file brings no runner: the status line says so, and the competition is
+// neither changed nor marked changed.
+TEST_F(PhotoFinishBibsTest, ImportThatTookNothingSaysSoInTheStatusLine) {
+  m_ui.QueueFile(Fixture("lynx-lane-only.lif"), 2);
+  m_doc.OnImportLynxFile();
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 2u);
+  EXPECT_EQ(m_doc.GetRaceList().size(), 1u);
+  EXPECT_FALSE(m_doc.IsModified());
+  EXPECT_TRUE(m_windows.refreshes.empty());
+  ASSERT_FALSE(m_windows.statuses.empty());
+  EXPECT_EQ(m_windows.statuses.back(),
+            "Photo-finish file lynx-lane-only.lif: nothing imported (3 lines refused)");
+
+  // A file that brings runners ends as before: the list refreshed, the competition changed.
+  m_ui.QueueFile(Fixture("lynx-bibs-worn.evt"), 1);
+  m_doc.OnImportLynxFile();
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 7u);
+  EXPECT_TRUE(m_doc.IsModified());
+  EXPECT_EQ(m_windows.refreshes.size(), 1u);
 }
 
 }  // namespace
