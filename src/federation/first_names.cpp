@@ -11,15 +11,24 @@ namespace {
 // Filled and written on the user-interface thread only.
 std::vector<std::unique_ptr<CFirstnameItem>> g_firstNames;
 bool g_bFirstNamesLoaded = false;
+// The file is read once a run, found or not: the consistency test asks for every runner, and a
+// missing file must be told once, not once per runner.
+bool g_bFirstNamesRead = false;
+
+// The list as the look-ups need it: read at the first use when start-up did not.
+void ReadFirstNamesOnce() {
+  if (!g_bFirstNamesLoaded && !g_bFirstNamesRead) LoadFirstNames();
+}
 
 }  // namespace
 
 void LoadFirstNames() {
+  g_bFirstNamesRead = true;
   g_firstNames.clear();
   std::vector<std::string> lines;
   if (!ReadReferenceFileLines(g_strFirstNamesPath, lines)) {
-    LogMessage(LOG_WARNING, "FirstName file not found: %s", "Fichier des prénoms non trouvé : %s",
-               g_strFirstNamesPath.c_str());
+    LogMessage(LOG_WINDOW | LOG_WARNING, "FirstName file not found: %s",
+               "Fichier des prénoms non trouvé : %s", g_strFirstNamesPath.c_str());
     return;
   }
   for (const std::string& line : lines) {
@@ -27,7 +36,7 @@ void LoadFirstNames() {
     if (item->ParseLine(line)) g_firstNames.push_back(std::move(item));
   }
   if (g_firstNames.empty())
-    LogMessage(LOG_WARNING, "FirstName file seems empty or invalid: %s",
+    LogMessage(LOG_WINDOW | LOG_WARNING, "FirstName file seems empty or invalid: %s",
                "Fichier des prénoms vide ou invalide : %s", g_strFirstNamesPath.c_str());
   g_bFirstNamesLoaded = true;
 }
@@ -43,6 +52,7 @@ bool SaveFirstNames() {
 void FreeFirstNames() {
   g_firstNames.clear();
   g_bFirstNamesLoaded = false;
+  g_bFirstNamesRead = false;
 }
 
 std::string NormalizeFirstName(std::string_view name) {
@@ -77,7 +87,7 @@ CFirstnameItem* FindFirstName(const std::string& normalized) {
 int AddFirstName(std::string_view name, uint16_t sex) {
   const uint8_t bit = SexBit(sex);
   if (bit == 0) return 2;
-  if (!g_bFirstNamesLoaded) LoadFirstNames();
+  ReadFirstNamesOnce();
   const std::string normalized = NormalizeFirstName(name);
   if (CFirstnameItem* item = FindFirstName(normalized)) {
     if ((static_cast<uint8_t>(item->m_cSex) & bit) != 0) return 1;
@@ -91,7 +101,7 @@ int AddFirstName(std::string_view name, uint16_t sex) {
 }
 
 int CheckFirstNameSex(std::string_view name, uint16_t sex) {
-  if (!g_bFirstNamesLoaded) LoadFirstNames();
+  ReadFirstNamesOnce();
   if (g_firstNames.empty()) return 4;
   const uint8_t bit = SexBit(sex);
   if (name.empty() || name.front() == '#' || bit == 0) return 1;

@@ -12,12 +12,13 @@
 // used to check and guess a runner's sex.
 
 /// Reads the first-names file into the list and marks it loaded; logs when it is missing or
-/// holds no valid line.
+/// holds no valid line. The look-ups below read it at their first use in a run, and not again
+/// after a failed read until FreeFirstNames.
 void LoadFirstNames();
 /// Writes the list back, one "name<tab>sex" line per name; false when it was not loaded or
 /// cannot be written.
 bool SaveFirstNames();
-/// Empties the list and marks it unloaded.
+/// Empties the list and marks it unloaded and unread.
 void FreeFirstNames();
 bool AreFirstNamesLoaded();
 const std::vector<std::unique_ptr<CFirstnameItem>>& GetFirstNames();
@@ -27,9 +28,9 @@ const std::vector<std::unique_ptr<CFirstnameItem>>& GetFirstNames();
 std::string NormalizeFirstName(std::string_view name);
 /// Teaches the list a first name for a sex code (0 male, 1 female): 1 already known for that
 /// sex, 3 that sex added to a known name, 2 a new name appended (also 2, with nothing changed,
-/// for another sex code). Loads the list first when it is not loaded.
+/// for another sex code). Reads the list first when this run has not read it.
 int AddFirstName(std::string_view name, uint16_t sex);
 /// 1 consistent (also an empty name, a name starting with "#", a sex code other than 0 and 1),
-/// 2 name unknown, 3 name known only for the other sex, 4 no list. Loads the list first when
-/// it is not loaded.
+/// 2 name unknown, 3 name known only for the other sex, 4 no list. Reads the list first when
+/// this run has not read it.
 int CheckFirstNameSex(std::string_view name, uint16_t sex);

@@ -2,19 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "testkit/testkit.h"
 
 namespace {
 
+// The log window: the warnings of the list are shown there.
+struct RecordingLogWindow : ILogWindowOutput {
+  void EnsureCreated() override {}
+  void PostLine(uint16_t /*flags*/, std::string line) override { lines.push_back(std::move(line)); }
+  int Count(const std::string& text) const {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(text) != std::string::npos;
+    }));
+  }
+  std::vector<std::string> lines;
+};
+
 class FirstNamesTest : public ::testing::Test {
  protected:
-  FirstNamesTest() { g_strFirstNamesPath = (m_dir / "fstnames.txt").string(); }
+  FirstNamesTest() {
+    g_strFirstNamesPath = (m_dir / "fstnames.txt").string();
+    SetLogWindowOutput(&m_log);
+    g_bLangFR = false;
+  }
   ~FirstNamesTest() override {
+    g_bLangFR = m_bWasFrench;
+    SetLogWindowOutput(nullptr);
     FreeFirstNames();
     g_strFirstNamesPath.clear();
   }
@@ -29,7 +50,10 @@ class FirstNamesTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  const bool m_bWasFrench = g_bLangFR;
+  testkit::DataRoot m_root;  // the run log
   testkit::TempDir m_dir;
+  RecordingLogWindow m_log;
 };
 
 TEST(NormalizeFirstName, PlainUpperCaseWithoutDashes) {
@@ -92,12 +116,25 @@ TEST_F(FirstNamesTest, LearningAddsTheSexOrTheName) {
   EXPECT_EQ(ReadBack(), "CAMILLE\t3\nHELENE\t2\n");
 }
 
-TEST_F(FirstNamesTest, WithoutAListEveryCheckAnswersFour) {
-  EXPECT_EQ(CheckFirstNameSex("Jean", 0), 4);
-  EXPECT_EQ(CheckFirstNameSex("Jean", 0), 4);
-  // The file appears: the next use reads it.
+// A missing list is looked for once a run and told once, however many runners are checked.
+TEST_F(FirstNamesTest, WithoutAListEveryCheckAnswersFourAndTheWarningComesOnce) {
+  for (int runner = 0; runner < 250; ++runner) EXPECT_EQ(CheckFirstNameSex("Jean", 0), 4);
+  EXPECT_EQ(m_log.Count("FirstName file not found: " + g_strFirstNamesPath), 1);
+  // A file put there meanwhile is read at the next start.
   std::ofstream(m_dir / "fstnames.txt", std::ios::binary) << "JEAN\t1\n";
+  EXPECT_EQ(CheckFirstNameSex("Jean", 0), 4);
+  FreeFirstNames();
+  LoadFirstNames();
   EXPECT_EQ(CheckFirstNameSex("Jean", 0), 1);
+  EXPECT_EQ(m_log.lines.size(), 1u);
+}
+
+// A file that holds no valid line is told once too.
+TEST_F(FirstNamesTest, AnInvalidListIsToldOnce) {
+  std::ofstream(m_dir / "fstnames.txt", std::ios::binary) << "JEAN\n";
+  for (int runner = 0; runner < 10; ++runner) EXPECT_EQ(CheckFirstNameSex("Jean", 0), 4);
+  EXPECT_EQ(m_log.Count("FirstName file seems empty or invalid"), 1);
+  EXPECT_EQ(m_log.lines.size(), 1u);
 }
 
 }  // namespace
