@@ -36,6 +36,7 @@
 #include "printing/print_columns_panel.h"
 #include "printing/printer_routines.h"
 #include "script/quib.h"
+#include "services/default_data_files.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/paths.h"
@@ -181,6 +182,10 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   RegisterShellFileTypes(platform::GetExecutablePath());
   RegisterSpiFileType();
   if (m_commandLine.bRegister) return false;
+
+  // The lists read from "Data" (the nations first) come with the program: a fresh computer gets
+  // them before anything reads them, a file already there stays the user's.
+  static_cast<void>(InstallDefaultDataFiles(GetDataFolder()));
 
   if (m_commandLine.bScript) {
     if (m_commandLine.strScript.empty()) {

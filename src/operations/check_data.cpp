@@ -1,5 +1,6 @@
 #include "operations/check_data.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -272,10 +273,23 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
   progress.Title(LangText("Verifying runners nation", "Vérification des nationalités"));
   std::string nationsFile = LoadResString(33302, "Nations.txt");
   if (nationsFile.empty()) nationsFile = "Nations.txt";
-  static_cast<void>(LoadNationsFile(GetDataFolder() + "/Data/" + nationsFile, true));
+  const std::string nationsPath = GetDataFolder() + "/Data/" + nationsFile;
+  // Without a list no nation code can be known: one line says so, instead of one per runner
+  // that would bury the real errors.
+  const bool nationsListed = LoadNationsFile(nationsPath, true) > 0;
+  const bool anyNation = std::any_of(m_runners.begin(), m_runners.end(),
+                                     [](const auto& r) { return !r->m_strNation.empty(); });
+  if (!nationsListed && anyNation) {
+    report.Anomaly(FormatString(
+        LangText("** Nations list [%s] missing or empty: the runners' nations are not checked",
+                 "** Liste des nations [%s] absente ou vide : les nationalités ne sont pas "
+                 "vérifiées"),
+        nationsPath.c_str()));
+    ++counters.other;
+  }
   for (const auto& r : m_runners) {
     progress.Step();
-    if (r->m_strNation.empty()) continue;
+    if (!nationsListed || r->m_strNation.empty()) continue;
     bool known = false;
     for (const auto& nation : GetNationList())
       if (nation->m_strCode == r->m_strNation) known = true;

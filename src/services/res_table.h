@@ -23,6 +23,15 @@ using BuiltInWave = BuiltInData;
 /// A bitmap of the lists (.bmp file).
 using BuiltInBitmap = BuiltInData;
 
+/// A default data file shipped with the program: its name in the data folder's "Data" folder
+/// and its bytes as kept in resources/data (UTF-8 text, LF line ends).
+struct BuiltInDataFile {
+  const char* name;
+  const unsigned char* data;
+  size_t size;
+};
+
 std::span<const BuiltInString> GetBuiltInStrings();
 std::span<const BuiltInWave> GetBuiltInWaves();
 std::span<const BuiltInBitmap> GetBuiltInBitmaps();
+std::span<const BuiltInDataFile> GetBuiltInDataFiles();

@@ -41,6 +41,7 @@
 #include "platform/legacy_store.h"
 #include "platform/sockets.h"
 #include "platform/named_mutex.h"
+#include "services/default_data_files.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -136,6 +137,33 @@ TEST_F(RimboAppTest, FirstStartCreatesSettingsLogAndServers) {
   EXPECT_FALSE(IsDetectionProcessingThreadRunning());
   EXPECT_EQ(GetLogWindow(), nullptr);
   EXPECT_NE(IniText().find("[Location]"), std::string::npos);
+}
+
+// The lists read from "Data" come with the program: a fresh computer gets them at start, and a
+// competition of French runners has a nations list that knows them.
+TEST_F(RimboAppTest, FirstStartWritesTheDefaultDataFiles) {
+  const fs::path nations = m_root.Path() / "Taluvek/Rimbo/Data/Nations.txt";
+  ASSERT_FALSE(fs::exists(nations));
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(fs::exists(nations));
+  EXPECT_EQ(testkit::ReadFile(nations), GetDefaultDataFileText("Nations.txt"));
+  EXPECT_NE(testkit::ReadFile(nations).find("\r\nFrance\tFRA\r\n"), std::string::npos);
+  EXPECT_EQ(g_strDefaultNation, "FRA");
+  EXPECT_EQ(g_strNationLongLabel, "Nationalité") << "the shipped list leaves the titles alone";
+}
+
+// A nations list of the user's stays as it is, and it is the one start-up reads.
+TEST_F(RimboAppTest, TheUsersNationsListIsKeptAndRead) {
+  struct KeepDefaultNation {
+    std::string saved = g_strDefaultNation;
+    ~KeepDefaultNation() { g_strDefaultNation = saved; }
+  } keep;
+  const fs::path nations = m_root.Path() / "Taluvek/Rimbo/Data/Nations.txt";
+  const std::string mine = "#default BEL\r\nBelgique\tBEL\r\n";
+  testkit::WriteFile(nations, mine);
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(testkit::ReadFile(nations), mine);
+  EXPECT_EQ(g_strDefaultNation, "BEL");
 }
 
 TEST_F(RimboAppTest, StartUpRemovesLeftoversOfCrashedSettingsSaves) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/dlg_progress.h"
 #include "document/doc_fakes.h"
@@ -22,7 +23,9 @@
 #include "model/runner.h"
 #include "model/team.h"
 #include "platform/files.h"
+#include "services/default_data_files.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/paths.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
@@ -258,6 +261,83 @@ TEST_F(CheckDataTest, PurgeMergesDuplicatesAndMarksTheCompetitionModified) {
   m_ui.QueueAnswer(ui::IDYES, "coureurs en double");
   m_doc.PurifyDoubleRunners();
   EXPECT_FALSE(m_doc.IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+// The log window: the lists' warnings are shown there.
+struct RecordingLogWindow : ILogWindowOutput {
+  void EnsureCreated() override {}
+  void PostLine(uint16_t /*flags*/, std::string line) override { lines.push_back(std::move(line)); }
+  std::vector<std::string> lines;
+};
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A fresh install: the shipped nations list knows the runners' nation, so the duplicate bib is
+// the one error left; a code no nation has is still found.
+TEST_F(CheckDataTest, ShippedNationsListLeavesOnlyTheRealErrors) {
+  ASSERT_EQ(InstallDefaultDataFiles(GetDataFolder()), 1);
+  CCourse& race = Race("10 km", At(9, 0));
+  for (int32_t bib = 1; bib <= 6; ++bib) Runner(bib, "COUREUR", "Jean", 0, 1980, &race);
+  Runner(6, "DOUBLE", "Luc", 0, 1980, &race);
+  Runner(7, "SUISSE", "Anne", 1, 1980, &race).m_strNation = "SUI";
+  Runner(8, "INCONNU", "Paul", 0, 1980, &race).m_strNation = "XYZ";
+  ASSERT_EQ(m_doc.GetRunnerList()[0]->m_strNation, "FRA") << "every runner's nation at first";
+
+  const CheckDataCounters c = m_doc.RunConsistencyTest();
+  EXPECT_EQ(c.duplicateBibs, 1);
+  EXPECT_EQ(c.other, 1);
+  const std::string report = ReadFile(GetCheckDataPath());
+  EXPECT_EQ(CountOf(report, "Nationalité inconnue"), 1) << report;
+  EXPECT_EQ(CountOf(report, "** Nationalité inconnue (XYZ) pour le coureur : [8] Paul INCONNU"),
+            1);
+}
+
+// No nations list: one line says the nations were not checked, not one line per runner.
+TEST_F(CheckDataTest, AbsentNationsListIsOneLine) {
+  CCourse& race = Race("10 km", At(9, 0));
+  for (int32_t bib = 1; bib <= 6; ++bib) Runner(bib, "COUREUR", "Jean", 0, 1980, &race);
+  Runner(6, "DOUBLE", "Luc", 0, 1980, &race);
+  const CheckDataCounters c = m_doc.RunConsistencyTest();
+  EXPECT_EQ(c.duplicateBibs, 1);
+  EXPECT_EQ(c.other, 1);
+  const std::string report = ReadFile(GetCheckDataPath());
+  EXPECT_EQ(CountOf(report, "Nationalité inconnue"), 0) << report;
+  EXPECT_EQ(CountOf(report, "** Liste des nations [" + GetDataFolder() +
+                                "/Data/Nations.txt] absente ou vide : les nationalités ne sont "
+                                "pas vérifiées\r\n"),
+            1)
+      << report;
+  // An empty list is no list either.
+  WriteDataFile("Data/Nations.txt", "; rien\r\n#default FRA\r\n");
+  EXPECT_EQ(m_doc.RunConsistencyTest().other, 1);
+  EXPECT_EQ(CountOf(ReadFile(GetCheckDataPath()), "Nationalité inconnue"), 0);
+}
+
+// Without a first-names file the test checks every runner's first name and tells the missing
+// file once.
+TEST_F(CheckDataTest, MissingFirstNamesFileIsToldOnce) {
+  g_strFirstNamesPath = GetDataFolder() + "/Data/fstnames.txt";
+  FreeFirstNames();
+  RecordingLogWindow window;
+  SetLogWindowOutput(&window);
+  CCourse& race = Race("10 km", At(9, 0));
+  for (int32_t bib = 1; bib <= 40; ++bib) Runner(bib, "COUREUR", "Jean", 0, 1980, &race);
+  const CheckDataCounters c = m_doc.RunConsistencyTest();
+  static_cast<void>(m_doc.RunConsistencyTest());
+  SetLogWindowOutput(nullptr);
+  EXPECT_EQ(c.firstNames, 0);
+  const auto missing = std::count_if(window.lines.begin(), window.lines.end(), [](const auto& l) {
+    return l.find("Fichier des prénoms non trouvé") != std::string::npos;
+  });
+  EXPECT_EQ(missing, 1);
 }
 
 }  // namespace
