@@ -136,15 +136,7 @@ void BeginGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& inf
   MarkOtherOrganisations(*doc, frame, copies);
   CCourse* race = frame.GetPrintRace();
   doc->ComputeRaceSplitTimes(race, &copies, true);
-  const bool backyard = race != nullptr && race->m_nRaceType == CCourse::kBackyard;
-  const CSortContext context(backyard ? reinterpret_cast<const void*>(uintptr_t{1}) : nullptr, 2,
-                             backyard ? 1 : 0);
-  const CCourseList& races = doc->GetRaceList();
-  static_cast<void>(ZelSortRunners(races, copies, RunnerSortByCategory, &context));
-  for (const int32_t kind : run.separate ? std::array{RunnerSortByTime, RunnerSortBySex}
-                                         : std::array{RunnerSortBySex, RunnerSortByTime}) {
-    static_cast<void>(ZelSortRunners(races, copies, kind, &context));
-  }
+  RankPrintCopies(*doc, copies, race, run.separate);
 
   const PrintRange& range = options.range;
   const bool fromRunner = range.fromRunner && range.startTime.IsSet();
@@ -504,6 +496,19 @@ bool IsSelectedForRanking(const CRimboDoc& doc, const CRunner& runner, const CCo
          (runner.m_bStopped != 0 && doc.m_bIncludeGaveUp != 0) ||
          (runner.m_bDisqualified != 0 && doc.m_bIncludeDisqualified != 0) ||
          (runner.m_bStarted == 0 && doc.m_bIncludeNonStarters != 0);
+}
+
+void RankPrintCopies(const CRimboDoc& doc, CRunnerList& copies, const CCourse* printRace,
+                     bool separateSexes) {
+  const bool backyard = printRace != nullptr && printRace->m_nRaceType == CCourse::kBackyard;
+  const CSortContext context(backyard ? reinterpret_cast<const void*>(uintptr_t{1}) : nullptr, 2,
+                             backyard ? 1 : 0);
+  const CCourseList& races = doc.GetRaceList();
+  static_cast<void>(ZelSortRunners(races, copies, RunnerSortByCategory, &context));
+  for (const int32_t kind : separateSexes ? std::array{RunnerSortByTime, RunnerSortBySex}
+                                          : std::array{RunnerSortBySex, RunnerSortByTime}) {
+    static_cast<void>(ZelSortRunners(races, copies, kind, &context));
+  }
 }
 
 void InstallRankingLists(CPrintFrame& frame) {

@@ -399,4 +399,43 @@ TEST_F(SplitDetailTest, ThePrintedSplitDetailReadsBack) {
   printtest::SavePageArtifact(pdf, "split_detail");
 }
 
+// A race timed by hand has no split results: the detail prints each runner's race time and
+// ranks from its official result, in the order of the competition's last ranking.
+TEST_F(SplitDetailTest, AHandTimedRacePrintsItsTimesAndRanks) {
+  testkit::ScopedClock clock(2026, 12, 14, 10, 35);
+  struct Entry {
+    const char* last;
+    const char* first;
+    uint16_t sex;
+    int minutes;
+    int seconds;
+  };
+  const Entry kEntries[] = {
+      {"Martin", "Jean", 0, 41, 0}, {"Bernard", "Jean", 0, 39, 30}, {"Dubois", "Marie", 1, 45, 0}};
+  int32_t bib = 1;
+  for (const Entry& e : kEntries) {
+    CRunner* runner = AddRunner(m_race, bib++);
+    runner->m_strLastName = e.last;
+    runner->m_strFirstName = e.first;
+    runner->m_wSex = e.sex;
+    runner->SetRawTime(At(9, e.minutes, e.seconds));
+  }
+  CRunner* stopped = AddRunner(m_race, 4);
+  stopped->m_strLastName = "Thomas";
+  stopped->m_strFirstName = "Paul";
+  stopped->m_bStopped = 1;
+  m_doc.m_bIncludeGaveUp = 1;
+  m_doc.RecomputeRunnerRanks();
+  m_frame.SetPrintRace(m_race);
+  m_doc.SetPathName((m_dir / "Main.zel").string());
+  m_frame.PrintType(kPrintSplitDetail);
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Main.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::optional<std::string> text = printtest::PdfText(pdf);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text,
+            testkit::ReadFile(testkit::DataDir() / "printing" / "split_detail_hand_timed.txt"));
+  printtest::SavePageArtifact(pdf, "split_detail_hand_timed");
+}
+
 }  // namespace
