@@ -253,9 +253,11 @@ bool SameGroup(const CRunner& a, const CRunner& b) {
   return a.GetCategory() == b.GetCategory() && a.m_wSex == b.m_wSex;
 }
 
-std::string GroupName(const RankingRun& run, const CRunner& runner) {
+// The category and sex of a group: as the categories table writes the name above the group's
+// rows, in upper case in the title of a page given to the group.
+std::string GroupName(const RankingRun& run, const CRunner& runner, bool upperCase) {
   std::string name = runner.GetCategoryName(run.options.Categories());
-  MakeUpperAnsi(name);
+  if (upperCase) MakeUpperAnsi(name);
   return name + " - " + GetSexTitle(runner.m_wSex);
 }
 
@@ -340,7 +342,9 @@ void PrintCategoryRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo
   if (run.categoryLimit > 0) {
     title += "   " + FormatResString(33064, "(%d coureurs / catégorie)", run.categoryLimit);
   }
-  if (run.categoryBreak && !rows.AtEnd()) title += "       " + GroupName(run, *rows.GetCurrent());
+  if (run.categoryBreak && !rows.AtEnd()) {
+    title += "       " + GroupName(run, *rows.GetCurrent(), true);
+  }
   title += run.texts.timedTitle;
   model.PrintPageHeader(dc, info, run.race, title, run.texts.footer, run.texts.logo, false);
   const platform::Rect r = info.drawRect;
@@ -351,7 +355,7 @@ void PrintCategoryRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo
   while (!rows.AtEnd() && !pageEnds && y + reserve * lh < r.bottom && y + 4 * lh < r.bottom) {
     DrawPrintRule(dc, r.left, r.right, y);
     y += q;
-    if (!run.categoryBreak) GroupTitle(dc, r, y, GroupName(run, *rows.GetCurrent()));
+    if (!run.categoryBreak) GroupTitle(dc, r, y, GroupName(run, *rows.GetCurrent(), false));
     HeadingRow(*doc, run, dc, r, y, line);
     while (true) {
       CRunner* runner = rows.GetCurrent();

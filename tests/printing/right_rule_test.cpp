@@ -41,9 +41,9 @@ int32_t Grey(uint32_t argb) {
 std::optional<RightEdge> MeasureRightEdge(const fs::path& pdf) {
   const std::string png = pdf.string() + "-page";
   int exitCode = -1;
-  if (platform::SpawnProcess({"pdftoppm", "-png", "-r", "150", "-singlefile", "-f", "1", "-l",
-                              "1", pdf.string(), png},
-                             true, &exitCode) != 0 ||
+  if (platform::SpawnProcess(
+          {"pdftoppm", "-png", "-r", "150", "-singlefile", "-f", "1", "-l", "1", pdf.string(), png},
+          true, &exitCode) != 0 ||
       exitCode != 0) {
     return std::nullopt;
   }

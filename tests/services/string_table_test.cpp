@@ -71,7 +71,8 @@ std::optional<std::string> LiteralAt(const std::string& text, size_t offset) {
 std::vector<StringUse> FindStringUses(const fs::path& sources) {
   static const std::regex kStringFunction(
       R"(\b(LoadResString|LoadBuiltInResString|LoadResFormat|FormatResString)\s*\(\s*(\d+)\s*,)");
-  static const std::regex kColumnTitle(R"(\b(AddPrintColumnById)\s*\([^,()]*,[^,()]*,\s*(\d+)\s*,)");
+  static const std::regex kColumnTitle(
+      R"(\b(AddPrintColumnById)\s*\([^,()]*,[^,()]*,\s*(\d+)\s*,)");
   static const std::regex kLogLine(R"(\b(LogMessageRes)\s*\([^,()]*,\s*(\d+)\s*[,)])");
   static const std::regex kMessageHelper(R"(\b(\w+)\s*\(\s*(3[23]\d\d\d)\s*,)");
   std::vector<StringUse> uses;
@@ -80,7 +81,8 @@ std::vector<StringUse> FindStringUses(const fs::path& sources) {
     if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
     const std::string text = testkit::ReadFile(entry.path());
     std::map<size_t, StringUse> found;  // by offset: a call the patterns share counts once
-    for (const std::regex* pattern : {&kStringFunction, &kColumnTitle, &kLogLine, &kMessageHelper}) {
+    for (const std::regex* pattern :
+         {&kStringFunction, &kColumnTitle, &kLogLine, &kMessageHelper}) {
       for (auto it = std::sregex_iterator(text.begin(), text.end(), *pattern);
            it != std::sregex_iterator(); ++it) {
         const std::smatch& m = *it;
@@ -89,8 +91,8 @@ std::vector<StringUse> FindStringUses(const fs::path& sources) {
         StringUse use;
         use.number = std::stoi(m.str(2));
         use.function = m.str(1);
-        use.where = fs::relative(entry.path(), sources).string() + ":" +
-                    std::to_string(LineOf(text, at));
+        use.where =
+            fs::relative(entry.path(), sources).string() + ":" + std::to_string(LineOf(text, at));
         if (pattern == &kStringFunction || pattern == &kMessageHelper) {
           use.fallback = LiteralAt(text, static_cast<size_t>(m.position(0) + m.length(0)));
         }
@@ -132,9 +134,11 @@ TEST(BuiltInStrings, EveryNumberTheProgramAsksForIsInTheTable) {
     if (table.count(use.number) == 0) missing.emplace(use.number, use.where + " " + use.function);
   }
   std::string report;
-  for (const auto& [number, where] : missing) report += std::to_string(number) + " (" + where + ")\n";
+  for (const auto& [number, where] : missing)
+    report += std::to_string(number) + " (" + where + ")\n";
   EXPECT_TRUE(missing.empty()) << missing.size() << " string numbers missing from "
-                               << "resources/strings.txt:\n" << report;
+                               << "resources/strings.txt:\n"
+                               << report;
 }
 
 TEST(BuiltInStrings, AFormatOfTheTableTakesTheArgumentsTheCodePasses) {
