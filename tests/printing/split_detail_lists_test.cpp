@@ -400,31 +400,51 @@ TEST_F(SplitDetailTest, ThePrintedSplitDetailReadsBack) {
 }
 
 // A race timed by hand has no split results: the detail prints each runner's race time and
-// ranks from its official result, in the order of the competition's last ranking.
+// ranks from its official result, in the order of the competition's last ranking. Two
+// categories, a tie, and runners who were disqualified (faster than the winner), gave up or did
+// not start.
 TEST_F(SplitDetailTest, AHandTimedRacePrintsItsTimesAndRanks) {
   testkit::ScopedClock clock(2026, 12, 14, 10, 35);
+  constexpr uint16_t kEspoir = 2;
+  constexpr uint16_t kSenior = 3;
+  for (const uint16_t sex : {0, 1}) {
+    m_doc.m_categories.SetAbbreviation(sex, kEspoir, "ES");
+    m_doc.m_categories.SetAbbreviation(sex, kSenior, "SE");
+  }
+  enum class Status { kFinished, kGaveUp, kDisqualified, kNotStarted };
   struct Entry {
     const char* last;
     const char* first;
     uint16_t sex;
+    uint16_t category;
     int minutes;
     int seconds;
+    Status status;
   };
   const Entry kEntries[] = {
-      {"Martin", "Jean", 0, 41, 0}, {"Bernard", "Jean", 0, 39, 30}, {"Dubois", "Marie", 1, 45, 0}};
+      {"Martin", "Jean", 0, kSenior, 41, 0, Status::kFinished},
+      {"Bernard", "Jean", 0, kEspoir, 39, 30, Status::kFinished},
+      {"Dubois", "Marie", 1, kSenior, 45, 0, Status::kFinished},
+      {"Thomas", "Paul", 0, kSenior, -1, 0, Status::kGaveUp},
+      {"Petit", "Luc", 0, kEspoir, 41, 0, Status::kFinished},  // Martin's time
+      {"Richard", "Alain", 0, kSenior, 38, 0, Status::kDisqualified},
+      {"Leroy", "Julie", 1, kEspoir, -1, 0, Status::kNotStarted},
+  };
   int32_t bib = 1;
   for (const Entry& e : kEntries) {
     CRunner* runner = AddRunner(m_race, bib++);
     runner->m_strLastName = e.last;
     runner->m_strFirstName = e.first;
     runner->m_wSex = e.sex;
-    runner->SetRawTime(At(9, e.minutes, e.seconds));
+    runner->SetCategory(e.category);
+    if (e.minutes >= 0) runner->SetRawTime(At(9, e.minutes, e.seconds));
+    runner->m_bStopped = e.status == Status::kGaveUp ? 1 : 0;
+    runner->m_bDisqualified = e.status == Status::kDisqualified ? 1 : 0;
+    runner->m_bStarted = e.status == Status::kNotStarted ? 0 : 1;
   }
-  CRunner* stopped = AddRunner(m_race, 4);
-  stopped->m_strLastName = "Thomas";
-  stopped->m_strFirstName = "Paul";
-  stopped->m_bStopped = 1;
   m_doc.m_bIncludeGaveUp = 1;
+  m_doc.m_bIncludeDisqualified = 1;
+  m_doc.m_bIncludeNonStarters = 1;
   m_doc.RecomputeRunnerRanks();
   m_frame.SetPrintRace(m_race);
   m_doc.SetPathName((m_dir / "Main.zel").string());
