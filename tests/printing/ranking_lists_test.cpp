@@ -310,16 +310,11 @@ TEST_F(RankingListsTest, ThePrintedRankingsReadBack) {
   m_doc.m_bIncludeGaveUp = 1;
   m_doc.m_bIncludeDisqualified = 1;
   m_doc.m_bIncludeNonStarters = 1;
-  constexpr uint16_t kEspoir = 2;
-  constexpr uint16_t kSenior = 3;
-  for (const uint16_t sex : {0, 1}) {
-    m_doc.m_categories.SetName(sex, kEspoir, "Espoir");
-    m_doc.m_categories.SetAbbreviation(sex, kEspoir, "ES");
-    m_doc.m_categories.SetName(sex, kSenior, "Senior");
-    m_doc.m_categories.SetAbbreviation(sex, kSenior, "SE");
-  }
+  using printtest::kEspoir;
+  using printtest::kSenior;
+  using Status = printtest::RaceEnd;
+  printtest::AddEspoirAndSenior(m_doc.m_categories);
   CTeam* lyon = AddClub("AC Lyon");
-  enum class Status { kFinished, kGaveUp, kDisqualified, kNotStarted };
   struct Entry {
     const char* last;
     const char* first;
@@ -350,9 +345,7 @@ TEST_F(RankingListsTest, ThePrintedRankingsReadBack) {
     runner->SetCategory(e.category);
     runner->m_wBirthYear = e.year;
     if (e.seconds >= 0) runner->SetRawTime(At(9, 30 + e.seconds / 60, e.seconds % 60));
-    runner->m_bStopped = e.status == Status::kGaveUp ? 1 : 0;
-    runner->m_bDisqualified = e.status == Status::kDisqualified ? 1 : 0;
-    runner->m_bStarted = e.status == Status::kNotStarted ? 0 : 1;
+    printtest::SetRaceEnd(*runner, e.status);
   }
   m_doc.SetPathName((m_dir / "Corrida.zel").string());
   m_frame.SetPrintRace(m_race);

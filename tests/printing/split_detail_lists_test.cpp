@@ -405,13 +405,10 @@ TEST_F(SplitDetailTest, ThePrintedSplitDetailReadsBack) {
 // not start.
 TEST_F(SplitDetailTest, AHandTimedRacePrintsItsTimesAndRanks) {
   testkit::ScopedClock clock(2026, 12, 14, 10, 35);
-  constexpr uint16_t kEspoir = 2;
-  constexpr uint16_t kSenior = 3;
-  for (const uint16_t sex : {0, 1}) {
-    m_doc.m_categories.SetAbbreviation(sex, kEspoir, "ES");
-    m_doc.m_categories.SetAbbreviation(sex, kSenior, "SE");
-  }
-  enum class Status { kFinished, kGaveUp, kDisqualified, kNotStarted };
+  using printtest::kEspoir;
+  using printtest::kSenior;
+  using Status = printtest::RaceEnd;
+  printtest::AddEspoirAndSenior(m_doc.m_categories);
   struct Entry {
     const char* last;
     const char* first;
@@ -438,9 +435,7 @@ TEST_F(SplitDetailTest, AHandTimedRacePrintsItsTimesAndRanks) {
     runner->m_wSex = e.sex;
     runner->SetCategory(e.category);
     if (e.minutes >= 0) runner->SetRawTime(At(9, e.minutes, e.seconds));
-    runner->m_bStopped = e.status == Status::kGaveUp ? 1 : 0;
-    runner->m_bDisqualified = e.status == Status::kDisqualified ? 1 : 0;
-    runner->m_bStarted = e.status == Status::kNotStarted ? 0 : 1;
+    printtest::SetRaceEnd(*runner, e.status);
   }
   m_doc.m_bIncludeGaveUp = 1;
   m_doc.m_bIncludeDisqualified = 1;
