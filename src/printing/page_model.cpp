@@ -336,9 +336,13 @@ void CPageModel::DrawPrintLineItems(ui::Surface& dc, const platform::Rect& line,
   }
   int32_t x = line.left;
   const int32_t count = std::min<int32_t>(static_cast<int32_t>(cells.size()), kMaxPrintCells);
-  for (int32_t i = 0; i < count; ++i) {
+  // The line ends at its rule: a cell running past it (the club, last and widest) is cut there
+  // and its text ends in an ellipsis; the cells that would start past it are not drawn.
+  for (int32_t i = 0; i < count && x < line.right; ++i) {
     const PrintCell& cell = cells[static_cast<size_t>(i)];
-    const int32_t right = x + cell.width * m_charUnit;
+    const int32_t full = x + cell.width * m_charUnit;
+    const bool cut = full > line.right;
+    const int32_t right = cut ? line.right : full;
     const platform::Rect box{x, line.top, right, line.bottom};
     if (i == m_highlightedColumn) dc.FillSolidRect(box, kHighlightedColumnColor);
     if (cell.text == "|") {
@@ -357,7 +361,7 @@ void CPageModel::DrawPrintLineItems(ui::Surface& dc, const platform::Rect& line,
       }
     } else {
       const ui::Color color = dc.SetTextColor(cell.color);
-      dc.DrawText(cell.text, box, cell.flags);
+      dc.DrawText(cell.text, box, cut ? cell.flags | ui::DT_END_ELLIPSIS : cell.flags);
       dc.SetTextColor(color);
     }
     x = right + m_charUnit / 3;

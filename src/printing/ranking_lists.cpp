@@ -136,15 +136,7 @@ void BeginGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& inf
   MarkOtherOrganisations(*doc, frame, copies);
   CCourse* race = frame.GetPrintRace();
   doc->ComputeRaceSplitTimes(race, &copies, true);
-  const bool backyard = race != nullptr && race->m_nRaceType == CCourse::kBackyard;
-  const CSortContext context(backyard ? reinterpret_cast<const void*>(uintptr_t{1}) : nullptr, 2,
-                             backyard ? 1 : 0);
-  const CCourseList& races = doc->GetRaceList();
-  static_cast<void>(ZelSortRunners(races, copies, RunnerSortByCategory, &context));
-  for (const int32_t kind : run.separate ? std::array{RunnerSortByTime, RunnerSortBySex}
-                                         : std::array{RunnerSortBySex, RunnerSortByTime}) {
-    static_cast<void>(ZelSortRunners(races, copies, kind, &context));
-  }
+  RankPrintCopies(*doc, copies, race, run.separate);
 
   const PrintRange& range = options.range;
   const bool fromRunner = range.fromRunner && range.startTime.IsSet();
@@ -261,9 +253,11 @@ bool SameGroup(const CRunner& a, const CRunner& b) {
   return a.GetCategory() == b.GetCategory() && a.m_wSex == b.m_wSex;
 }
 
-std::string GroupName(const RankingRun& run, const CRunner& runner) {
+// The category and sex of a group: as the categories table writes the name above the group's
+// rows, in upper case in the title of a page given to the group.
+std::string GroupName(const RankingRun& run, const CRunner& runner, bool upperCase) {
   std::string name = runner.GetCategoryName(run.options.Categories());
-  MakeUpperAnsi(name);
+  if (upperCase) MakeUpperAnsi(name);
   return name + " - " + GetSexTitle(runner.m_wSex);
 }
 
@@ -348,7 +342,9 @@ void PrintCategoryRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo
   if (run.categoryLimit > 0) {
     title += "   " + FormatResString(33064, "(%d coureurs / catégorie)", run.categoryLimit);
   }
-  if (run.categoryBreak && !rows.AtEnd()) title += "       " + GroupName(run, *rows.GetCurrent());
+  if (run.categoryBreak && !rows.AtEnd()) {
+    title += "       " + GroupName(run, *rows.GetCurrent(), true);
+  }
   title += run.texts.timedTitle;
   model.PrintPageHeader(dc, info, run.race, title, run.texts.footer, run.texts.logo, false);
   const platform::Rect r = info.drawRect;
@@ -359,7 +355,7 @@ void PrintCategoryRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo
   while (!rows.AtEnd() && !pageEnds && y + reserve * lh < r.bottom && y + 4 * lh < r.bottom) {
     DrawPrintRule(dc, r.left, r.right, y);
     y += q;
-    if (!run.categoryBreak) GroupTitle(dc, r, y, GroupName(run, *rows.GetCurrent()));
+    if (!run.categoryBreak) GroupTitle(dc, r, y, GroupName(run, *rows.GetCurrent(), false));
     HeadingRow(*doc, run, dc, r, y, line);
     while (true) {
       CRunner* runner = rows.GetCurrent();
@@ -504,6 +500,19 @@ bool IsSelectedForRanking(const CRimboDoc& doc, const CRunner& runner, const CCo
          (runner.m_bStopped != 0 && doc.m_bIncludeGaveUp != 0) ||
          (runner.m_bDisqualified != 0 && doc.m_bIncludeDisqualified != 0) ||
          (runner.m_bStarted == 0 && doc.m_bIncludeNonStarters != 0);
+}
+
+void RankPrintCopies(const CRimboDoc& doc, CRunnerList& copies, const CCourse* printRace,
+                     bool separateSexes) {
+  const bool backyard = printRace != nullptr && printRace->m_nRaceType == CCourse::kBackyard;
+  const CSortContext context(backyard ? reinterpret_cast<const void*>(uintptr_t{1}) : nullptr, 2,
+                             backyard ? 1 : 0);
+  const CCourseList& races = doc.GetRaceList();
+  static_cast<void>(ZelSortRunners(races, copies, RunnerSortByCategory, &context));
+  for (const int32_t kind : separateSexes ? std::array{RunnerSortByTime, RunnerSortBySex}
+                                          : std::array{RunnerSortBySex, RunnerSortByTime}) {
+    static_cast<void>(ZelSortRunners(races, copies, kind, &context));
+  }
 }
 
 void InstallRankingLists(CPrintFrame& frame) {

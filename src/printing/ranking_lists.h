@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/runner_list.h"
 #include "printing/print_columns.h"
 
 class CCourse;
@@ -46,3 +47,8 @@ std::string GetSexTitle(int32_t sex);
 /// Whether a runner of the print race takes part in a ranking print: classified with a valid
 /// result, or stopped, disqualified or not started when the competition ranks those.
 bool IsSelectedForRanking(const CRimboDoc& doc, const CRunner& runner, const CCourse* race);
+/// Ranks the copies of a print as the general ranking does (by category, then by sex and by
+/// time, or by time and by sex when the sexes are ranked apart, the last sort giving the order);
+/// the copies that carry a ranking mark are left out.
+void RankPrintCopies(const CRimboDoc& doc, CRunnerList& copies, const CCourse* printRace,
+                     bool separateSexes);

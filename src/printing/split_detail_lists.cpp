@@ -415,6 +415,26 @@ bool TakesPart(const CRimboDoc& doc, CPrintFrame& frame, const CRunner& copy) {
          copy.GetOfficialTime() >= range.startTime;
 }
 
+// A race timed by hand has no split results to compute: the result of the whole race comes
+// from each copy's official result, ranked among the copies as the general ranking ranks them.
+// A runner who stopped or was disqualified has no result: its row shows why.
+void FillResultsTimedByHand(const CRimboDoc& doc, CRunnerList& copies, const CCourse& race,
+                            bool separateSexes) {
+  RankPrintCopies(doc, copies, &race, separateSexes);
+  for (const auto& copy : copies) {
+    if (copy->m_pCourse != &race || copy->m_bRankingMark != 0) continue;
+    if (!copy->IsClassified()) {
+      copy->m_splitResults.Erase(kWholeRace);
+      continue;
+    }
+    CTriChrono& whole = copy->m_splitResults[kWholeRace];
+    whole.m_time = copy->GetOfficialTime() - race.m_startTime;
+    whole.m_nRank = copy->m_wGeneralRank;
+    whole.m_nSexRank = copy->m_wSexRank;
+    whole.m_nCategoryRank = copy->m_wCategoryRank;
+  }
+}
+
 void BeginSplitDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   DetailRun& run = RunOf(kPrintSplitDetail);
   CRimboDoc* doc = StartRun(run, frame, info, LoadResString(33061, "DETAIL TEMPS  INTERMEDIAIRES"),
@@ -426,7 +446,12 @@ void BeginSplitDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) 
   std::vector<CRunner*> order;
   order.reserve(copies.size());
   for (const auto& copy : copies) order.push_back(copy.get());
-  doc->ComputeRaceSplitTimes(frame.GetPrintRace(), &copies, true);
+  CCourse* race = frame.GetPrintRace();
+  if (race != nullptr && !race->HasDetectors()) {
+    FillResultsTimedByHand(*doc, copies, *race, run.context.separateSexes);
+  } else {
+    doc->ComputeRaceSplitTimes(race, &copies, true);
+  }
   std::vector<CRunner*>& items = run.rows.GetItems();
   for (CRunner* copy : order) {
     if (TakesPart(*doc, frame, *copy)) items.push_back(copy);

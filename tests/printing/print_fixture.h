@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/rimbo_doc.h"
+#include "model/category_table.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
@@ -96,6 +97,28 @@ inline void SavePageArtifact(const std::filesystem::path& pdf, const std::string
                                    true, &exitCode),
             0);
   EXPECT_EQ(exitCode, 0);
+}
+
+/// Two categories of each sex, as the ranking prints show them: "Espoir" (ES) ranked before
+/// "Senior" (SE), the lower index first.
+inline constexpr uint16_t kEspoir = 2;
+inline constexpr uint16_t kSenior = 3;
+inline void AddEspoirAndSenior(CCategoryTable& table) {
+  for (const uint16_t sex : {0, 1}) {
+    table.SetName(sex, kEspoir, "Espoir");
+    table.SetAbbreviation(sex, kEspoir, "ES");
+    table.SetName(sex, kSenior, "Senior");
+    table.SetAbbreviation(sex, kSenior, "SE");
+  }
+}
+
+/// How a runner's race ended.
+enum class RaceEnd { kFinished, kGaveUp, kDisqualified, kNotStarted };
+/// The runner's flags as that end leaves them.
+inline void SetRaceEnd(CRunner& runner, RaceEnd end) {
+  runner.m_bStopped = end == RaceEnd::kGaveUp ? 1 : 0;
+  runner.m_bDisqualified = end == RaceEnd::kDisqualified ? 1 : 0;
+  runner.m_bStarted = end == RaceEnd::kNotStarted ? 0 : 1;
 }
 
 /// A competition in memory, a fresh data root and settings, the window system answering from

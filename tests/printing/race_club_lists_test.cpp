@@ -44,7 +44,8 @@ class RaceClubListsTest : public printtest::PrintTest {
   }
 
   CPrintFrame m_frame;
-  ui::RecordingSurface m_surface{{1000, 1000}};
+  // Wide enough for the club list's last heading before the rule that ends every line.
+  ui::RecordingSurface m_surface{{1600, 1000}};
 };
 
 TEST_F(RaceClubListsTest, DistanceWithTheDecimalSeparatorOfTheStrings) {
@@ -155,6 +156,9 @@ TEST_F(RaceClubListsTest, ThePrintedRaceListReadsBack) {
   AddRunner(ten, 1);
   AddRunner(ten, 2)->m_bStopped = 1;
   AddRunner(half, 3);
+  // Across the paper: the remarks of the race with detectors fit before the rule (upright,
+  // they end at it, cut).
+  Set("PrintLandscape", "1");
   m_doc.SetPathName((m_dir / "Hiver.zel").string());
   m_frame.PrintType(kPrintRaceList);
   const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Hiver.pdf";

@@ -195,7 +195,7 @@ TEST_F(RankingListsTest, CategoryRankingExcludesThePodiumAndRestartsItsIndex) {
   Begin(kPrintCategoryRanking);
   EXPECT_EQ(RowsByBib(1), (std::vector<std::pair<int32_t, std::string>>{
                              {4, "1"}, {5, "2"}, {9, "1"}, {10, "2"}}));
-  EXPECT_TRUE(PageHolds(1, "PODIUM"));
+  EXPECT_TRUE(PageHolds(1, "S  - PODIUMS ")) << "the exclusion named after the title";
 }
 
 TEST_F(RankingListsTest, CategoryLimitCutsEachGroupAndNamesItInTheTitle) {
@@ -301,14 +301,51 @@ TEST_F(RankingListsTest, ACountedRangeOfPagesPrintsThoseAlone) {
   EXPECT_EQ(m_info.GetMaxPage(), 3);
 }
 
+// Two categories of each sex, a tie, a runner who gave up, one disqualified (faster than the
+// winner) and one who did not start, all three printed as the competition asks.
 TEST_F(RankingListsTest, ThePrintedRankingsReadBack) {
   testkit::ScopedClock clock(2026, 12, 14, 10, 35);
   m_doc.m_strCompetitionName = "Corrida";
   m_doc.m_bPrintLicenceNumber = 0;
-  for (int32_t bib = 1; bib <= 20; ++bib) {
-    CRunner* runner = Runner(bib, bib % 2 == 0 ? 1 : 0, bib * 7);
-    runner->m_strLastName = "Coureur" + std::to_string(bib);
-    runner->m_strFirstName = "Jean";
+  m_doc.m_bIncludeGaveUp = 1;
+  m_doc.m_bIncludeDisqualified = 1;
+  m_doc.m_bIncludeNonStarters = 1;
+  using printtest::kEspoir;
+  using printtest::kSenior;
+  using Status = printtest::RaceEnd;
+  printtest::AddEspoirAndSenior(m_doc.m_categories);
+  CTeam* lyon = AddClub("AC Lyon");
+  struct Entry {
+    const char* last;
+    const char* first;
+    uint16_t sex;
+    uint16_t category;
+    uint16_t year;
+    int seconds;  // after 09:30
+    Status status;
+    bool club;
+  };
+  const Entry kEntries[] = {
+      {"Martin", "Jean", 0, kSenior, 1990, 60, Status::kFinished, true},
+      {"Bernard", "Paul", 0, kEspoir, 2004, 130, Status::kFinished, false},
+      {"Dubois", "Luc", 0, kSenior, 1988, 130, Status::kFinished, true},  // Bernard's time
+      {"Thomas", "Marc", 0, kEspoir, 2005, 300, Status::kFinished, false},
+      {"Robert", "Yves", 0, kSenior, 1985, -1, Status::kGaveUp, false},
+      {"Richard", "Alain", 0, kSenior, 1992, 0, Status::kDisqualified, false},
+      {"Petit", "Marie", 1, kSenior, 1991, 180, Status::kFinished, true},
+      {"Durand", "Anne", 1, kEspoir, 2004, 270, Status::kFinished, false},
+      {"Leroy", "Julie", 1, kSenior, 1989, -1, Status::kNotStarted, false},
+  };
+  int32_t bib = 1;
+  for (const Entry& e : kEntries) {
+    CRunner* runner = AddRunner(m_race, bib++, e.club ? lyon : nullptr);
+    runner->m_strLastName = e.last;
+    runner->m_strFirstName = e.first;
+    runner->m_wSex = e.sex;
+    runner->SetCategory(e.category);
+    runner->m_wBirthYear = e.year;
+    if (e.seconds >= 0) runner->SetRawTime(At(9, 30 + e.seconds / 60, e.seconds % 60));
+    printtest::SetRaceEnd(*runner, e.status);
   }
   m_doc.SetPathName((m_dir / "Corrida.zel").string());
   m_frame.SetPrintRace(m_race);

@@ -399,4 +399,58 @@ TEST_F(SplitDetailTest, ThePrintedSplitDetailReadsBack) {
   printtest::SavePageArtifact(pdf, "split_detail");
 }
 
+// A race timed by hand has no split results: the detail prints each runner's race time and
+// ranks from its official result, in the order of the competition's last ranking. Two
+// categories, a tie, and runners who were disqualified (faster than the winner), gave up or did
+// not start.
+TEST_F(SplitDetailTest, AHandTimedRacePrintsItsTimesAndRanks) {
+  testkit::ScopedClock clock(2026, 12, 14, 10, 35);
+  using printtest::kEspoir;
+  using printtest::kSenior;
+  using Status = printtest::RaceEnd;
+  printtest::AddEspoirAndSenior(m_doc.m_categories);
+  struct Entry {
+    const char* last;
+    const char* first;
+    uint16_t sex;
+    uint16_t category;
+    int minutes;
+    int seconds;
+    Status status;
+  };
+  const Entry kEntries[] = {
+      {"Martin", "Jean", 0, kSenior, 41, 0, Status::kFinished},
+      {"Bernard", "Jean", 0, kEspoir, 39, 30, Status::kFinished},
+      {"Dubois", "Marie", 1, kSenior, 45, 0, Status::kFinished},
+      {"Thomas", "Paul", 0, kSenior, -1, 0, Status::kGaveUp},
+      {"Petit", "Luc", 0, kEspoir, 41, 0, Status::kFinished},  // Martin's time
+      {"Richard", "Alain", 0, kSenior, 38, 0, Status::kDisqualified},
+      {"Leroy", "Julie", 1, kEspoir, -1, 0, Status::kNotStarted},
+  };
+  int32_t bib = 1;
+  for (const Entry& e : kEntries) {
+    CRunner* runner = AddRunner(m_race, bib++);
+    runner->m_strLastName = e.last;
+    runner->m_strFirstName = e.first;
+    runner->m_wSex = e.sex;
+    runner->SetCategory(e.category);
+    if (e.minutes >= 0) runner->SetRawTime(At(9, e.minutes, e.seconds));
+    printtest::SetRaceEnd(*runner, e.status);
+  }
+  m_doc.m_bIncludeGaveUp = 1;
+  m_doc.m_bIncludeDisqualified = 1;
+  m_doc.m_bIncludeNonStarters = 1;
+  m_doc.RecomputeRunnerRanks();
+  m_frame.SetPrintRace(m_race);
+  m_doc.SetPathName((m_dir / "Main.zel").string());
+  m_frame.PrintType(kPrintSplitDetail);
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Main.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::optional<std::string> text = printtest::PdfText(pdf);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text,
+            testkit::ReadFile(testkit::DataDir() / "printing" / "split_detail_hand_timed.txt"));
+  printtest::SavePageArtifact(pdf, "split_detail_hand_timed");
+}
+
 }  // namespace

@@ -249,13 +249,18 @@ TEST_F(TeamRankingListsTest, ThePrintedTeamRankingOfAThreeClubRaceReadsBack) {
   CTeam* clubs[] = {AddClub("AC Lyon"), AddClub("Bordeaux AC"), AddClub("Cercle Nantais")};
   const char* names[] = {"Martin", "Bernard", "Dubois", "Thomas", "Robert",
                          "Richard", "Petit", "Durand", "Leroy"};
+  // Two categories of each sex: odd bibs Senior, even bibs Espoir.
+  printtest::AddEspoirAndSenior(m_doc.m_categories);
   // Arrivals 3, 6, 9 ... seconds after 09:30; club by bib: Lyon 1 4 7, Bordeaux 2 5 8,
   // Nantes 3 6 9.
   for (int32_t bib = 1; bib <= 9; ++bib) {
     CRunner* runner = Member(clubs[(bib - 1) % 3], bib, bib % 4 == 0 ? 1 : 0, 3 * bib);
     runner->m_strLastName = names[bib - 1];
     runner->m_strFirstName = "Jean";
+    runner->SetCategory(bib % 2 == 1 ? printtest::kSenior : printtest::kEspoir);
   }
+  // The competition ranked, as every detection leaves it: the rows show its category ranks.
+  m_doc.RecomputeRunnerRanks();
   m_frame.SetPrintRace(m_race);
   m_doc.SetPathName((m_dir / "Equipes.zel").string());
   m_frame.PrintType(kPrintTeamRanking);

@@ -30,6 +30,7 @@
 #include "app/program_commands.h"
 #include "detections/loopback_client.h"
 #include "mainwindow/command_table.h"
+#include "platform/encoding.h"
 #include "testkit/testkit.h"
 #include "ui/menu.h"
 #include "window_pixels.h"
@@ -86,6 +87,51 @@ inline bool Eventually(const std::function<bool()>& done,
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// What a printed PDF reads as, in the order it was drawn: pdftotext's lines in the program's
+// Windows-1252, each run of blanks one blank; empty when the file cannot be read.
+inline std::string PdfText(const fs::path& pdf, const fs::path& work) {
+  const fs::path text = work / "pdftotext.txt";
+  if (RunTool({"pdftotext", "-raw", "-enc", "UTF-8", pdf.string(), text.string()},
+              work / "pdftotext.out", work / "pdftotext.err") != 0) {
+    return {};
+  }
+  std::string collapsed;
+  for (const char ch : platform::Utf8ToCp1252(testkit::ReadFile(text))) {
+    const bool blank = ch == ' ' || ch == '\t';
+    if (blank && !collapsed.empty() && collapsed.back() == ' ') continue;
+    collapsed += blank ? ' ' : ch;
+  }
+  return collapsed;
+}
+
+// Where the first line of `text` that begins with `start` begins; npos when none does.
+inline size_t LineStarting(const std::string& text, const std::string& start, size_t from = 0) {
+  size_t at = from;
+  if (at > 0 && at <= text.size() && text[at - 1] != '\n') {
+    at = text.find('\n', at);
+    if (at == std::string::npos) return at;
+    ++at;
+  }
+  while (at < text.size()) {
+    if (text.compare(at, start.size(), start) == 0) return at;
+    at = text.find('\n', at);
+    if (at == std::string::npos) break;
+    ++at;
+  }
+  return std::string::npos;
+}
+
+// Whether the lines of `text` beginning with each of `starts` come in that order.
+inline bool LinesInOrder(const std::string& text, const std::vector<std::string>& starts) {
+  size_t at = 0;
+  for (const std::string& start : starts) {
+    at = LineStarting(text, start, at);
+    if (at == std::string::npos) return false;
+    ++at;
   }
   return true;
 }

@@ -1120,6 +1120,13 @@ TEST_F(Rimbo32Process, ArrivalsChartOnF10PrintsToTheDataFolder) {
     Eventually(printed, 10s);
   }
   EXPECT_TRUE(printed()) << AllLogs();
+  // The page names the race and the chart, then the width of its bands.
+  for (const auto& entry : fs::directory_iterator(prints)) {
+    if (entry.path().extension() != ".pdf") continue;
+    const std::string text = PdfText(entry.path(), m_work.Path());
+    EXPECT_TRUE(LinesInOrder(text, {"10 km", "Répartition des arrivées", "(tranches de "}))
+        << text;
+  }
   ASSERT_TRUE(KeysCloseWindow(pid, chart, "Escape", "^R.+partition des arriv"));
   ExpectCleanEnd(pid, "chart");
 }
@@ -1396,6 +1403,14 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
   }
   ASSERT_TRUE(fs::exists(pdf)) << AllLogs();
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // The three races, none started, none with a distance, none with a runner.
+  const std::string text = PdfText(pdf, m_work.Path());
+  EXPECT_TRUE(LinesInOrder(text, {"Corrida", "L I S T E D E S C O U R S E S",
+                                  "Course Distance Inscrits Partants Abandons DSQ Arrivés Remarques",
+                                  "10 km 0,000 km 0 0 0 0 0 Pas encore partie",
+                                  "Semi 0,000 km 0 0 0 0 0 Pas encore partie",
+                                  "Marche 0,000 km 0 0 0 0 0 Pas encore partie"}))
+      << text;
 
   // The font chooser: a new window of the program.
   const std::string chooser = OpenNewModalBox([&] {
@@ -2190,6 +2205,17 @@ TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
   const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/inscrits.pdf";
   ASSERT_TRUE(Eventually([&] { return fs::exists(pdf); }, 20s)) << AllLogs();
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // In alphabetical order, the order the dialog proposes; no club, nothing paid.
+  const std::string text = PdfText(pdf, m_work.Path());
+  EXPECT_TRUE(LinesInOrder(text, {"Corrida - 10 km", "I N S C R I P T I O N S / Alphabétique",
+                                  "Nom - Prénom Doss. Né Cat Club Payé ou Invité C.Med.",
+                                  "Bernard FRA n°002 -M Non Licencié Non Non",
+                                  "Dubois FRA n°003 -M Non Licencié Non Non",
+                                  "Martin FRA n°001 -M Non Licencié Non Non",
+                                  "Petit FRA n°006 -M Non Licencié Non Non",
+                                  "Robert FRA n°005 -M Non Licencié Non Non",
+                                  "Thomas FRA n°004 -M Non Licencié Non Non"}))
+      << text;
 
   // The preview: the chooser's first entry is the registrations, then their order.
   const std::string chooser = KeysOpenWindow(pid, main, previewKeys, "^Aper.*avant Impression$");
@@ -2252,6 +2278,20 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
   const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/classement.pdf";
   ASSERT_TRUE(Eventually([&] { return fs::exists(pdf); }, 20s)) << AllLogs();
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // The sexes together in time order: women on odd bibs, men on even ones, each ranked in
+  // its sex and its category ("-") too.
+  const std::string text = PdfText(pdf, m_work.Path());
+  EXPECT_TRUE(LinesInOrder(text, {"C L A S S E M E N T G E N E R A L",
+                                  "Clt Nom - Prénom Doss. Né Clt Cat Clt Sx Temps Moy. Club",
+                                  "1 Coureur1 FRA n°001 1 -F 1 F 00:40:01 ",
+                                  "2 Coureur2 FRA n°002 1 -M 1 M 00:40:02 ",
+                                  "3 Coureur3 FRA n°003 2 -F 2 F 00:40:03 ",
+                                  "4 Coureur4 FRA n°004 2 -M 2 M 00:40:04 ",
+                                  "5 Coureur5 FRA n°005 3 -F 3 F 00:40:05 ",
+                                  "6 Coureur6 FRA n°006 3 -M 3 M 00:40:06 ",
+                                  "7 Coureur7 FRA n°007 4 -F 4 F 00:40:07 ",
+                                  "8 Coureur8 FRA n°008 4 -M 4 M 00:40:08 "}))
+      << text;
 
   // The chooser's fifth entry is the ranking by category.
   const std::string chooser = KeysOpenWindow(pid, main, previewKeys, "^Aper.*avant Impression$");
@@ -2314,6 +2354,25 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
   ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
       << AllLogs();
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // Teams of two by time: US Essai (bibs 1 and 3, 21 + 23 minutes, general ranks 1 + 3) before
+  // AC Test (bibs 2 and 4, 22 + 24 minutes, 2 + 4); every member with its category and sex
+  // ranks.
+  const std::string text = PdfText(pdf, m_work.Path());
+  EXPECT_TRUE(LinesInOrder(text, {"C L A S S E M E N T P A R E Q U I P E S - P A R T E M P S",
+                                  "1er US Essai Temps 00:44:00 ",
+                                  "1 Coureur1 n°001 00:21:00 1 -M 1 M",
+                                  "3 Coureur3 n°003 00:23:00 3 -M 3 M",
+                                  "2ème AC Test Temps 00:46:00 ",
+                                  "2 Coureur2 n°002 00:22:00 2 -M 2 M",
+                                  "4 Coureur4 n°004 00:24:00 4 -M 4 M"}))
+      << text;
+  for (const auto& [team, points] : {std::pair{"1er US Essai", " Points 4\n"},
+                                     std::pair{"2ème AC Test", " Points 6\n"}}) {
+    const size_t at = LineStarting(text, team);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(points, at), text.find('\n', at) + 1 - std::string(points).size())
+        << team << " in:\n" << text;
+  }
   const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_team_ranking";
   int exitCode = -1;
   EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
@@ -2627,6 +2686,15 @@ TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
   ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
       << AllLogs();
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // The definition's name in the title, the five runners of the race in their finishing order.
+  const std::string text = PdfText(pdf, m_work.Path());
+  EXPECT_NE(text.find("Podium"), std::string::npos) << text;
+  EXPECT_TRUE(LinesInOrder(text, {"1 Coureur1 n°001", "2 Coureur2 n°002", "3 Coureur3 n°003",
+                                  "4 Coureur4 n°004", "5 Coureur5 n°005"}))
+      << text;
+  const size_t first = LineStarting(text, "1 Coureur1 n°001");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(text.find("00:40:01", first), text.find('\n', first)) << text;
   const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_competition_print";
   int exitCode = -1;
   EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",

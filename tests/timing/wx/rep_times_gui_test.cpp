@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "timing/dlg_joystick.h"
@@ -26,7 +29,8 @@ TEST(RepTimesGui, TheChartIsShownAndPrinted) {
   g_bLangFR = true;
   testkit::DataRoot root;
   testkit::TempDir bin;
-  testkit::ScopedEnv path("PATH", bin.Path().string());  // no lp: the PDF alone
+  std::optional<testkit::ScopedEnv> path;
+  path.emplace("PATH", bin.Path().string());  // no lp: the PDF alone
   RepTimesInput input;
   input.raceName = "Semi-marathon";
   input.raceStarted = true;
@@ -64,6 +68,25 @@ TEST(RepTimesGui, TheChartIsShownAndPrinted) {
                        platform::ToFsPath("Répartition des arrivées.pdf");
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // The page reads as the window: the race, the chart's title, its subtitle and its bands of
+  // five minutes, then the chart's axis.
+  path.reset();
+  const fs::path text = root.Path() / "chart.txt";
+  int exitCode = -1;
+  ASSERT_EQ(platform::SpawnProcess(
+                {"pdftotext", "-raw", platform::FromFsPath(pdf), platform::FromFsPath(text)},
+                true, &exitCode),
+            0);
+  ASSERT_EQ(exitCode, 0);
+  const std::string words = platform::Utf8ToCp1252(testkit::ReadFile(text));
+  size_t at = 0;
+  for (const char* line : {"Semi-marathon\n", "Répartition des arrivées\n",
+                           "TEMPS OFFICIELS - Départ-Arrivée - 21.100 km\n",
+                           "(tranches de 5 minutes)\n"}) {
+    at = words.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << " in:\n" << words;
+  }
+  EXPECT_NE(words.find("Arrivées"), std::string::npos) << "the axis' label";
 }
 
 // The joystick set-up on a real window, while the timekeeper is asked to press the button.
