@@ -148,6 +148,23 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
   passings = count;
   const std::string name = LastFirst(who);
   const char* id = item.m_strDetectorId.c_str();
+  // A time before the race's start stays among the runner's passings, so that nothing the
+  // detectors saw is lost, but it is no race time: the runner is not classified on it.
+  const auto skipBeforeStart = [&]() {
+    const CChrono reference = detector->m_referenceTime;
+    status(LogMessage(base | LOG_ERROR,
+                      ".. Detector %s : Time %s (%s) before the start of race [%s] for runner #%d "
+                      "(%s): kept, not a race time",
+                      ".. Détecteur %s : Temps %s (%s) antérieur au départ de la course [%s] pour "
+                      "le coureur %d (%s) : conservé, ce n'est pas un temps de course",
+                      id, (item.m_time - reference).Format().c_str(), item.m_time.Format().c_str(),
+                      race->m_strName.c_str(), who.m_nBib, name.c_str()));
+    passings = who.CountDetections(item.m_strDetectorId, true);
+    raceTime.Clear();
+    SetModifiedFlag(true);
+    if (m_pWindows != nullptr) m_pWindows->MarkItemChanged(who);
+    return discard(IR_RUNNER_TIME_SKIPPED);
+  };
   switch (added) {
     case IR_RUNNER_NEW_TIME: {
       const CChrono reference = detector->m_referenceTime;
@@ -185,6 +202,7 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
         who.SortPassings();
         raceTime = item.m_time - detector->m_referenceTime - who.GetHandicap();
       }
+      if (detector->IsBeforeRaceStart(item.m_time)) return skipBeforeStart();
       passings = who.CountDetections(item.m_strDetectorId, true);
       SetModifiedFlag(true);
       if (m_pWindows != nullptr) m_pWindows->MarkItemChanged(who);
@@ -200,6 +218,7 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
           (item.m_time - reference).Format().c_str(), item.m_time.Format().c_str());
       if (passing != nullptr) passing->m_time = item.m_time;
       if (context.m_bDirect != 0) ShowDetectionStatus(context.m_strStatusPrefix + line);
+      if (detector->IsBeforeRaceStart(item.m_time)) return skipBeforeStart();
       SetModifiedFlag(true);
       if (m_pWindows != nullptr) m_pWindows->MarkItemChanged(who);
       return IR_RUNNER_TIME_CORRECTED;
@@ -275,6 +294,12 @@ int32_t CRimboDoc::PushDetection(CDozResultItem& item, std::string& reply, int32
       break;
     case IR_RUNNER_COURSE_NULL:
       status = IR_GAL_ERROR;
+      return 0;
+    case IR_RUNNER_TIME_SKIPPED:
+      // Kept among the runner's passings but refused as a race time, as the finish console
+      // refuses a time before the start: the sender sees a refusal ("ERR:").
+      if (runner != nullptr) runner->RecomputeResults();
+      status = IR_RUNNER_TIME_SKIPPED;
       return 0;
     default:
       break;

@@ -48,6 +48,16 @@ class CDozDetector {
   /// An intermediate detector whose most passings give the final time when the race has no
   /// arrival detector.
   bool IsLapDetector() const { return IsIntermediate() && m_bUseLastPassingAsArrival != 0; }
+  /// A passing time on this detector earlier than the race's start on its clock (the reference
+  /// time): it ends no lap.
+  bool IsBeforeReference(const CChrono& time) const {
+    return time.IsSet() && m_referenceTime.IsSet() && time < m_referenceTime;
+  }
+  /// The same on a detector other than a start line: not a race time. A start line's early
+  /// passing counts as the start itself.
+  bool IsBeforeRaceStart(const CChrono& time) const {
+    return !IsStart() && IsBeforeReference(time);
+  }
 
   /// Distance in km covered at the n-th passing (1 = first); 0 unless intermediate and n >= 1.
   double GetPassageDistance(int32_t pass) const;

@@ -31,16 +31,23 @@ std::vector<CIntermChrono> SelectRacePassings(const CRunner& runner,
   return selected;
 }
 
+bool EndsNoLap(const CRunner& runner, const CIntermChrono& passing, bool firstReference) {
+  return !firstReference && GetPassingElapsedTime(runner, passing).IsNegative();
+}
+
 LapStatistics ComputeLapStatistics(const CRunner& runner,
                                    const std::vector<CIntermChrono>& passings,
                                    bool firstReference) {
   LapStatistics stats;
   CChrono sum;
   CChrono reference;
+  bool opened = false;
   for (size_t i = 0; i < passings.size(); ++i) {
     const CIntermChrono& passing = passings[i];
+    if (EndsNoLap(runner, passing, firstReference)) continue;
     CChrono lap;
-    if (i == 0) {
+    if (!opened) {
+      opened = true;
       reference = passing.m_time;
       // With a first-detection reference the first passing starts the first lap.
       if (firstReference) continue;

@@ -29,9 +29,13 @@ std::vector<CIntermChrono> SelectRacePassings(const CRunner& runner,
                                               const std::vector<CIntermChrono>& passings,
                                               bool& firstReference);
 
-/// The laps of `passings` (in time order): with `firstReference` the first passing only opens
-/// the first lap; without it the first lap is the first passing's race time less the runner's
-/// handicap. Each later lap is the time since the previous passing. Of equal laps the earliest
-/// is the best.
+/// Without `firstReference` the laps run from the race start: a passing before it ends no lap
+/// and opens none (the next lap still runs from the start).
+bool EndsNoLap(const CRunner& runner, const CIntermChrono& passing, bool firstReference);
+
+/// The laps of `passings` (in time order), those that end no lap left out: with
+/// `firstReference` the first passing only opens the first lap; without it the first lap is the
+/// first passing's race time less the runner's handicap. Each later lap is the time since the
+/// previous passing. Of equal laps the earliest is the best.
 LapStatistics ComputeLapStatistics(const CRunner& runner,
                                    const std::vector<CIntermChrono>& passings, bool firstReference);

@@ -174,6 +174,9 @@ class CRunner : public CItem {
   bool GetStartPassingTime(CChrono& time, bool& early) const;
   bool GetIndividualStartTime(CChrono& time, bool lessHandicap) const;
   bool HasStartDetection() const;
+  /// A passing earlier than the race's start on a detector other than a start line: it stays
+  /// among the passings but is no race time, no lap and no arrival.
+  bool HasPassingBeforeStart() const;
   bool IsMarkedStarted() const { return m_bStarted != 0; }
   CIntermChrono* FindArrivalPassing(const CDozDetector** detector, int32_t& lapCount,
                                     bool& isArrival) const;
@@ -393,6 +396,8 @@ class CRunner : public CItem {
  private:
   /// The passing's detector in the runner's race; null without one.
   const CDozDetector* FindPassingDetector(const CIntermChrono& passing) const;
+  /// A timed passing that can be a race time at its detector (null: not in the race).
+  static bool IsRacePassing(const CIntermChrono& passing, const CDozDetector* detector);
   /// Race start + (time - reference - detector handicap) of a passing at its detector.
   CChrono ToRaceClock(const CIntermChrono& passing, const CDozDetector& detector) const;
   /// Removes and deletes the passing at that position.

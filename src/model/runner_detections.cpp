@@ -43,7 +43,8 @@ int32_t CRunner::AddDetection(const CDozResultItem& detection, CIntermChrono** p
     for (const auto& item : m_passings) {
       const CDozDetector* other = m_pCourse->FindDetector(item->m_strDetector);
       if (other == nullptr) return IR_DAGID_NOT_FOUND;
-      if (!other->IsStart() && item->m_time < time) {
+      // A passing before the race's start is no race passing: it never holds a start back.
+      if (!other->IsStart() && item->m_time < time && !other->IsBeforeRaceStart(item->m_time)) {
         LogMessage(LOG_WINDOW | LOG_ERROR,
                    "Detection refused for runner #%d. Start detection can't be inserted after "
                    "other regular ones",
@@ -59,9 +60,13 @@ int32_t CRunner::AddDetection(const CDozResultItem& detection, CIntermChrono** p
   // to be stored: a refusal must never cost the runner a time.
   size_t replaced = m_passings.size();
   bool startReplacement = false;
+  // A passing before the race's start and one after it are never the same passing: neither
+  // replaces nor holds back the other, and only those of the detection's side are counted.
+  const bool early = own.IsBeforeRaceStart(time);
   for (size_t i = 0; i < m_passings.size(); ++i) {
     CIntermChrono& item = *m_passings[i];
     if (item.m_strDetector != detection.m_strDetectorId) continue;
+    if (own.IsBeforeRaceStart(item.m_time) != early) continue;
     ++count;
     if (item.m_time == time) {
       // The same read again (readers repeat them): nothing to warn of.
@@ -218,10 +223,22 @@ int32_t CRunner::RemoveUselessStartDetections(bool apply) {
 int32_t CRunner::RemoveExtraIntermediateDetections(bool apply) {
   std::vector<bool> extra(m_passings.size(), false);
   int32_t count = 0;
+  // A passing before the race's start is kept: it is neither counted nor in surplus.
+  const auto early = [this](const CIntermChrono& passing) {
+    const CDozDetector* detector = FindPassingDetector(passing);
+    return detector != nullptr && detector->IsBeforeRaceStart(passing.m_time);
+  };
   for (size_t i = 0; i < m_passings.size(); ++i) {
-    const CDozDetector* detector = FindPassingDetector(*m_passings[i]);
-    if (detector == nullptr || !detector->IsIntermediate()) continue;
-    if (GetPassingOrdinal(m_passings, m_passings[i].get()) > detector->m_nMaxPassings) {
+    const CIntermChrono& passing = *m_passings[i];
+    const CDozDetector* detector = FindPassingDetector(passing);
+    if (detector == nullptr || !detector->IsIntermediate() || early(passing)) continue;
+    int32_t ordinal = 0;
+    for (size_t j = 0; j <= i; ++j) {
+      if (m_passings[j]->m_strDetector == passing.m_strDetector && !early(*m_passings[j])) {
+        ++ordinal;
+      }
+    }
+    if (ordinal > detector->m_nMaxPassings) {
       extra[i] = true;
       ++count;
     }
@@ -246,6 +263,11 @@ int32_t CRunner::RemoveUselessArrivalDetections(bool apply) {
   for (size_t i = 0; i < m_passings.size();) {
     if (m_passings[i]->m_strDetector != id) {
       firstKept = false;
+      ++i;
+      continue;
+    }
+    // A passing before the race's start is not the arrival, nor one more: it is kept.
+    if (detector->IsBeforeRaceStart(m_passings[i]->m_time)) {
       ++i;
       continue;
     }

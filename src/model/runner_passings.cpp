@@ -18,15 +18,20 @@ CChrono CRunner::ToRaceClock(const CIntermChrono& passing, const CDozDetector& d
          (passing.m_time - detector.m_referenceTime - GetDetectorHandicap(detector.m_strId));
 }
 
+bool CRunner::IsRacePassing(const CIntermChrono& passing, const CDozDetector* detector) {
+  return passing.m_time.IsSet() &&
+         (detector == nullptr || !detector->IsBeforeRaceStart(passing.m_time));
+}
+
 int32_t CRunner::CountDetections(std::string_view id, bool limit) const {
   if (m_pCourse == nullptr) return 0;
+  const CDozDetector* detector = m_pCourse->FindDetector(id);
   int32_t count = 0;
   for (const auto& passing : m_passings) {
-    if (passing->m_strDetector == id && passing->m_time.IsSet()) ++count;
+    if (passing->m_strDetector == id && IsRacePassing(*passing, detector)) ++count;
   }
-  if (limit) {
-    const CDozDetector* detector = m_pCourse->FindDetector(id);
-    if (detector != nullptr && detector->m_nMaxPassings < count) count = detector->m_nMaxPassings;
+  if (limit && detector != nullptr && detector->m_nMaxPassings < count) {
+    count = detector->m_nMaxPassings;
   }
   return count;
 }
@@ -88,10 +93,12 @@ CIntermChrono* CRunner::FindTimedPassing(std::string_view id, int32_t& pass,
   if (detector != nullptr) *detector = nullptr;
   if (referenceTime != nullptr) referenceTime->Clear();
   if (m_pCourse == nullptr || !m_pCourse->HasStartTime()) return nullptr;
+  const CDozDetector* own = m_pCourse->FindDetector(id);
+  if (own == nullptr) return nullptr;
   CIntermChrono* found = nullptr;
   int32_t count = 0;
   for (const auto& passing : m_passings) {
-    if (passing->m_strDetector != id || !passing->m_time.IsSet()) continue;
+    if (passing->m_strDetector != id || !IsRacePassing(*passing, own)) continue;
     ++count;
     if (pass == -1) {
       found = passing.get();
@@ -101,8 +108,6 @@ CIntermChrono* CRunner::FindTimedPassing(std::string_view id, int32_t& pass,
     }
   }
   if (found == nullptr) return nullptr;
-  const CDozDetector* own = m_pCourse->FindDetector(id);
-  if (own == nullptr) return nullptr;
   if (detector != nullptr) *detector = own;
   if (referenceTime != nullptr) *referenceTime = own->m_referenceTime;
   if (pass == -1) pass = count;
@@ -155,7 +160,9 @@ CChrono CRunner::GetLastLapTime(std::string_view id) const {
   for (const auto& passing : m_passings) {
     if (!id.empty() && passing->m_strDetector != id) continue;
     const CDozDetector* detector = FindPassingDetector(*passing);
-    if (detector == nullptr) continue;
+    // A lap ends after the start: a passing before it ends none (the next lap runs from the
+    // start).
+    if (detector == nullptr || detector->IsBeforeReference(passing->m_time)) continue;
     const CChrono t = passing->m_time - m_handicap - GetDetectorHandicap(detector->m_strId) -
                       detector->m_referenceTime;
     lap = t - previous;
@@ -178,6 +185,10 @@ int32_t CRunner::GetBestLap(std::string_view id, CChrono& best, CChrono& average
   CChrono sum;
   for (const auto& passing : m_passings) {
     if (passing->m_strDetector != id || !passing->m_time.IsSet()) continue;
+    // A lap is counted only from passings after the start (a detector whose first passing
+    // starts the runner measures its laps between passings, never from the start).
+    if (detector->m_bUseFirstPassingAsStart == 0 && detector->IsBeforeReference(passing->m_time))
+      continue;
     ++index;
     const CChrono d = passing->m_time - detector->m_referenceTime - m_handicap - handicap;
     if (detector->m_bUseFirstPassingAsStart != 0 && index == 1) {
@@ -234,6 +245,15 @@ bool CRunner::GetIndividualStartTime(CChrono& time, bool lessHandicap) const {
   return true;
 }
 
+bool CRunner::HasPassingBeforeStart() const {
+  if (m_pCourse == nullptr || !m_pCourse->HasStartTime()) return false;
+  for (const auto& passing : m_passings) {
+    const CDozDetector* detector = FindPassingDetector(*passing);
+    if (detector != nullptr && detector->IsBeforeRaceStart(passing->m_time)) return true;
+  }
+  return false;
+}
+
 bool CRunner::HasStartDetection() const {
   CChrono reference;
   return m_pCourse != nullptr && FindStartPassing(reference) != nullptr;
@@ -249,7 +269,7 @@ CIntermChrono* CRunner::FindArrivalPassing(const CDozDetector** detector, int32_
   CIntermChrono* candidate = nullptr;
   for (const auto& passing : m_passings) {
     const CDozDetector* own = FindPassingDetector(*passing);
-    if (own == nullptr) continue;
+    if (own == nullptr || own->IsBeforeRaceStart(passing->m_time)) continue;
     if (own->IsArrival()) {
       if (detector != nullptr) *detector = own;
       isArrival = true;

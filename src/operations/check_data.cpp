@@ -217,7 +217,9 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
     if (classified && !race->HasStartTime()) {
       report.Anomaly("** " + Report::Res(33188) + RunnerTag(runner));
       ++counters.arrivedRaceNotStarted;
-    } else if (classified && runner.GetOfficialTime() <= race->m_startTime) {
+    } else if ((classified && runner.GetOfficialTime() <= race->m_startTime) ||
+               runner.HasPassingBeforeStart()) {
+      // A passing before the start is kept but ranks nothing: the timekeeper must see it.
       report.Anomaly("** " + Report::Res(33189) + RunnerTag(runner));
       ++counters.arrivedBeforeStart;
     }

@@ -46,6 +46,8 @@ std::vector<CIntermDetectionItem> CRunnerDetectionsModel::BuildLines() const {
   std::vector<CIntermDetectionItem> lines;
   lines.reserve(m_passings.size());
   bool finishMet = false;
+  // The passing the next lap runs from; none: the lap runs from the start.
+  const CIntermChrono* previous = nullptr;
   for (size_t i = 0; i < m_passings.size(); ++i) {
     const CIntermChrono& passing = m_passings[i];
     CIntermDetectionItem line;
@@ -55,7 +57,10 @@ std::vector<CIntermDetectionItem> CRunnerDetectionsModel::BuildLines() const {
     line.bWarning = raceTime.IsNegative();
     const CChrono runnerTime = m_bUseHandicap ? raceTime - m_runner.GetHandicap() : raceTime;
     line.strTime = m_bShowRunnerTimes ? runnerTime.Format() : passing.m_time.Format();
-    line.strLap = i == 0 ? runnerTime.Format() : (passing.m_time - m_passings[i - 1].m_time).Format();
+    const bool endsNoLap = EndsNoLap(m_runner, passing, m_bFirstReference);
+    line.strLap = previous == nullptr || endsNoLap ? runnerTime.Format()
+                                                   : (passing.m_time - previous->m_time).Format();
+    if (!endsNoLap) previous = &passing;
     line.bBest = line.nIndex == stats.nBestPosition;
     line.nBib = IsRelay() ? passing.m_nNumber : -1;
     if (const CDozDetector* detector = FindDetector(passing.m_strDetector)) {

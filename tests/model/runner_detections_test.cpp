@@ -575,3 +575,134 @@ TEST_F(AddDetectionTest, PassingQueries) {
   EXPECT_EQ(time, At(9, 0, 0) + At(9, 9, 0)) << "race start + passing - detector handicap";
   ResetOriDescs();
 }
+
+// Detectors whose clocks read 09:00:00 at the start. A passing earlier than that (a runner
+// crossing the finish mat on his way to the start) stays among the passings but is no race
+// time: not an arrival, not an intermediate time, not counted, never in surplus.
+TEST_F(AddDetectionTest, PassingsBeforeTheStartAreNoRaceTimes) {
+  for (int i = 0; i < 5; ++i) m_race.GetDetector(i).m_referenceTime = At(9, 0, 0);
+  using List = std::vector<std::pair<const char*, CChrono>>;
+  const auto put = [&](const List& list) {
+    m_runner.m_passings.clear();
+    for (const auto& [id, time] : list)
+      m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(time, id, 0));
+  };
+  // The race time of the runner's result, empty without one.
+  const auto raceTime = [&]() -> std::string {
+    m_runner.RecomputeResults();
+    if (!m_runner.IsClassified()) return "";
+    return (m_runner.GetOfficialTime() - m_race.m_startTime).FormatHMS();
+  };
+  struct Case {
+    List passings;
+    const char* time;
+    int32_t arrivals;
+    int32_t intermediates;
+    bool before;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {{{"A", At(8, 55, 0)}}, "", 0, 0, true, "a finish before the start alone ranks nothing"},
+      {{{"A", At(8, 55, 0)}, {"A", At(9, 40, 0)}},
+       "00:40:00",
+       1,
+       0,
+       true,
+       "the finish after the start is the arrival"},
+      {{{"X", At(8, 58, 0)}, {"X", At(9, 20, 0)}, {"A", At(9, 40, 0)}},
+       "00:40:00",
+       1,
+       1,
+       true,
+       "an intermediate before the start is not counted"},
+      {{{"S", At(8, 59, 50)}, {"A", At(9, 40, 0)}},
+       "00:40:00",
+       1,
+       0,
+       false,
+       "a start line's early passing is the start itself"},
+      {{{"A", At(9, 0, 0)}}, "00:00:00", 1, 0, false, "a passing at the start is not before it"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    put(c.passings);
+    const size_t stored = m_runner.m_passings.size();
+    EXPECT_EQ(raceTime(), c.time);
+    EXPECT_EQ(m_runner.CountDetections("A", false), c.arrivals);
+    EXPECT_EQ(m_runner.CountDetections("X", false), c.intermediates);
+    EXPECT_EQ(m_runner.HasPassingBeforeStart(), c.before);
+    EXPECT_EQ(m_runner.m_passings.size(), stored) << "nothing is lost";
+  }
+  int32_t pass = 1;
+  put({{"X", At(8, 58, 0)}, {"X", At(9, 20, 0)}});
+  ASSERT_NE(m_runner.FindTimedPassing("X", pass, nullptr, nullptr), nullptr);
+  EXPECT_EQ(m_runner.FindTimedPassing("X", pass, nullptr, nullptr)->m_time, At(9, 20, 0));
+
+  // The clean-ups leave such a passing alone and keep the race's own.
+  put({{"A", At(8, 55, 0)}, {"A", At(9, 40, 0)}, {"A", At(9, 41, 0)}});
+  EXPECT_EQ(m_runner.RemoveUselessArrivalDetections(true), 1);
+  EXPECT_EQ(Passings(), "A@08:55:00 A@09:40:00");
+  put({{"L", At(8, 58, 0)}, {"L", At(9, 10, 0)}, {"L", At(9, 20, 0)}});
+  EXPECT_EQ(m_runner.RemoveExtraIntermediateDetections(true), 0) << "two after the start";
+  EXPECT_EQ(Passings(), "L@08:58:00 L@09:10:00 L@09:20:00");
+}
+
+// A detection before the start and a passing after it are never the same passing: neither
+// replaces the other within the minimum interval, neither counts toward the other's maximum, and
+// a passing before the start never holds a start detection back.
+TEST_F(AddDetectionTest, DetectionsBeforeTheStartNeverCostARaceTime) {
+  for (int i = 0; i < 5; ++i) m_race.GetDetector(i).m_referenceTime = At(9, 0, 0);
+  struct Step {
+    const char* id;
+    CChrono time;
+    int32_t status;
+  };
+  struct Case {
+    std::vector<Step> steps;
+    const char* passings;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {{{"X", At(9, 0, 20), IR_RUNNER_NEW_TIME}, {"X", At(8, 59, 50), IR_RUNNER_NEW_TIME}},
+       "X@08:59:50 X@09:00:20",
+       "an earlier read before the start does not replace one after it"},
+      {{{"X", At(8, 59, 50), IR_RUNNER_NEW_TIME}, {"X", At(9, 0, 20), IR_RUNNER_NEW_TIME}},
+       "X@08:59:50 X@09:00:20",
+       "a read before the start is no better time than one after it"},
+      {{{"L", At(8, 58, 0), IR_RUNNER_NEW_TIME},
+        {"L", At(9, 10, 0), IR_RUNNER_NEW_TIME},
+        {"L", At(9, 20, 0), IR_RUNNER_NEW_TIME}},
+       "L@08:58:00 L@09:10:00 L@09:20:00",
+       "the maximum counts the passings after the start"},
+      {{{"A", At(8, 55, 0), IR_RUNNER_NEW_TIME}, {"S", At(8, 59, 59), IR_RUNNER_NEW_TIME}},
+       "A@08:55:00 S@08:59:59",
+       "a finish before the start does not refuse the start"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_runner.m_passings.clear();
+    for (const Step& step : c.steps) EXPECT_EQ(Add(step.id, step.time), step.status);
+    EXPECT_EQ(Passings(), c.passings);
+  }
+}
+
+// A lap ends after the start: a passing before it gives no lap, negative or not, and the next
+// lap runs from the start.
+TEST_F(AddDetectionTest, LapsStartAtTheStart) {
+  CDozDetector& lap = m_race.GetDetector(1);
+  lap.m_referenceTime = At(9, 0, 0);
+  for (const CChrono& time : {At(8, 59, 30), At(9, 10, 0), At(9, 20, 0)})
+    m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(time, "X", 0));
+  CChrono best;
+  CChrono average;
+  EXPECT_EQ(m_runner.GetBestLap("X", best, average), 1);
+  EXPECT_EQ(best, At(0, 10, 0));
+  EXPECT_EQ(average, At(0, 10, 0));
+  EXPECT_EQ(m_runner.GetLastLapTime("X"), At(0, 10, 0));
+  m_runner.m_passings.pop_back();
+  EXPECT_EQ(m_runner.GetLastLapTime("X"), At(0, 10, 0)) << "the first lap, from the start";
+  // A detector whose first passing starts the runner measures between passings.
+  lap.m_bUseFirstPassingAsStart = 1;
+  EXPECT_EQ(m_runner.GetBestLap("X", best, average), 2);
+  EXPECT_EQ(best, At(0, 10, 30));
+}

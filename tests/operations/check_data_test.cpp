@@ -263,6 +263,37 @@ TEST_F(CheckDataTest, PurgeMergesDuplicatesAndMarksTheCompetitionModified) {
   EXPECT_FALSE(m_doc.IsModified());
 }
 
+// A finish passing earlier than the race's start ranks nothing, but the test lists the runner
+// among those arrived before the start, beside one whose hand-typed time is before it.
+TEST_F(CheckDataTest, APassingBeforeTheStartIsListedNotCountedAsArrived) {
+  CCourse& race = Race("10 km", At(9, 0));
+  CDozDetector& arrival = race.GetDetector(race.m_wDetectorCount++);
+  arrival.m_strId = "ARR";
+  arrival.m_wRole = CDozDetector::kRoleArrival;
+  arrival.m_referenceTime = At(9, 0);
+  CCourse& handTimed = Race("5 km", At(10, 0));
+  const auto pass = [](CRunner& runner, const CChrono& time) {
+    runner.m_passings.push_back(std::make_unique<CIntermChrono>(time, "ARR", runner.m_nBib));
+  };
+  pass(Runner(1, "AVANT", "Jean", 0, 0, &race), At(8, 55));
+  CRunner& both = Runner(2, "PUIS", "Paul", 0, 0, &race);
+  pass(both, At(8, 58));
+  pass(both, At(9, 41));
+  pass(Runner(3, "APRES", "Luc", 0, 0, &race), At(9, 40));
+  Runner(4, "TOT", "Anne", 1, 0, &handTimed, At(9, 59));
+  m_doc.DozRecompute();
+
+  const CheckDataCounters c = m_doc.RunConsistencyTest();
+  EXPECT_EQ(c.arrived, 3) << "2 and 3 on their finish after the start, 4 on the typed time";
+  EXPECT_EQ(c.arrivedBeforeStart, 3);
+  const std::string report = ReadFile(GetCheckDataPath());
+  for (const char* line : {"** Coureur arrivé avant le départ de sa course : [1] Jean AVANT\r\n",
+                           "** Coureur arrivé avant le départ de sa course : [2] Paul PUIS\r\n",
+                           "** Coureur arrivé avant le départ de sa course : [4] Anne TOT\r\n"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << report;
+  EXPECT_EQ(report.find("course : [3] Luc APRES"), std::string::npos) << report;
+}
+
 }  // namespace
 
 namespace {

@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model/doz_detector.h"
+#include "model/interm_chrono.h"
 #include "print_fixture.h"
 #include "printing/print_frame.h"
 #include "ui/recording_surface.h"
@@ -367,6 +369,43 @@ TEST_F(RankingListsTest, ThePrintedRankingsReadBack) {
         << name;
     printtest::SavePageArtifact(pdf, std::string("ranking_") + name);
   }
+}
+
+// A finish passing earlier than the start (a runner crossing the finish mat on his way to the
+// start) ranks nobody: the runner who has only that one is not in the ranking, the one who
+// finished afterwards is ranked on his real finish, and no time reads "??:??:??".
+TEST_F(RankingListsTest, APassingBeforeTheStartIsNotPrintedFirst) {
+  testkit::ScopedClock clock(2026, 12, 14, 10, 35);
+  m_doc.m_strCompetitionName = "Corrida";
+  m_doc.m_bPrintLicenceNumber = 0;
+  CDozDetector& arrival = m_race->GetDetector(0);
+  arrival.m_strId = "A";
+  arrival.m_wRole = CDozDetector::kRoleArrival;
+  arrival.m_referenceTime = At(9, 0, 0);
+  m_race->m_wDetectorCount = 1;
+  const struct {
+    int32_t bib;
+    std::vector<CChrono> passings;
+  } kRunners[] = {{1, {At(9, 40, 0)}}, {2, {At(8, 55, 0)}}, {3, {At(8, 58, 0), At(9, 45, 30)}}};
+  for (const auto& r : kRunners) {
+    CRunner* runner = AddRunner(m_race, r.bib);
+    runner->m_strFirstName = "Jean";
+    for (const CChrono& time : r.passings)
+      runner->m_passings.push_back(std::make_unique<CIntermChrono>(time, "A", r.bib));
+  }
+  m_doc.DozRecompute();
+  m_doc.SetPathName((m_dir / "Corrida.zel").string());
+  m_frame.SetPrintRace(m_race);
+  m_frame.GetOptions().separateSexes = 1;
+  m_frame.GetOptions().pageBreakBetweenSexes = 0;
+  m_frame.SetDocTitle("before-start");
+  m_frame.PrintType(kPrintGeneralRanking);
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "before-start.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  const std::optional<std::string> text = printtest::PdfText(pdf);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text, testkit::ReadFile(testkit::DataDir() / "printing" /
+                                     "ranking_general_before_start.txt"));
 }
 
 }  // namespace

@@ -145,6 +145,26 @@ TEST_F(DlgRunnerDetectionsTest, ShowsTheLinesAndEditsTheWorkingList) {
   EXPECT_EQ(PassingsText(passings), "S@09:00:30 X@09:30:20 F@10:00:00 ");
 }
 
+// A passing before the start (a runner crossing a mat on his way to the start) is red and ends
+// no lap: the best lap and the average are those of the laps after the start.
+TEST_F(DlgRunnerDetectionsTest, APassingBeforeTheStartGivesNoNegativeBestLap) {
+  std::vector<CIntermChrono> passings =
+      Passings({{"X", At(8, 59, 50)}, {"X", At(9, 20, 0)}, {"F", At(10, 0, 0)}});
+  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
+    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+    EXPECT_EQ(Rows(list), (std::vector<std::string>{"1> X : -00:00:30.00 -00:00:30.00",
+                                                    "2> X : 00:19:40.00 +00:19:40.00*",
+                                                    "3> F : 00:59:40.00 +00:40:00.00"}));
+    ui::Color text = 0, back = 0;
+    ASSERT_TRUE(list.GetRowSource()->GetCellColors(0, 0, false, text, back));
+    EXPECT_EQ(text, D::kWarningColor) << "before the start: red";
+    EXPECT_EQ(dlg.GetItemText(D::IDC_BEST_LAP), "00:19:40.00");
+    EXPECT_EQ(dlg.GetItemText(D::IDC_AVERAGE), "00:29:50.00");
+    EXPECT_TRUE(dlg.UserClick(ui::IDCANCEL));
+  });
+  EXPECT_FALSE(RunRunnerDetectionsDialog(*m_runner, passings));
+}
+
 // The start-line clean-up keeps the latest start; the list is drawn by its painter (marks,
 // texts in the line's colour); the chip code follows the identifier.
 TEST_F(DlgRunnerDetectionsTest, StartCleanUpKeepsTheLastStartAndChipCodeShows) {

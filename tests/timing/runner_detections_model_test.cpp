@@ -189,6 +189,58 @@ TEST_F(RunnerDetectionsModelTest, LapsBestLapAndAverage) {
   }
 }
 
+// A lap is counted only from passings after the race start: one before it (red) ends no lap and
+// opens none, and the next lap still runs from the start. Laps measured from a first detection
+// are gaps between passings and keep every passing.
+TEST_F(RunnerDetectionsModelTest, APassingBeforeTheStartEndsNoLap) {
+  struct Case {
+    std::vector<CIntermChrono> passings;
+    bool firstReference;
+    std::vector<std::string> laps;
+    CChrono best;
+    int32_t bestPosition;
+    CChrono average;
+    const char* why;
+  };
+  const auto minus = [](const CChrono& t) { return CChrono() - t; };
+  const Case kCases[] = {
+      {{P("L", 8, 59, 30), P("L", 9, 11, 0), P("L", 9, 19, 0)},
+       false,
+       {minus(At(0, 1, 30)).Format(), At(0, 10, 0).Format(), At(0, 8, 0).Format()},
+       At(0, 8, 0),
+       3,
+       At(0, 9, 0),
+       "the first lap runs from the start, less the handicap"},
+      {{P("T", 8, 50, 0), P("F", 8, 59, 0), P("F", 9, 40, 0)},
+       false,
+       {minus(At(0, 11, 0)).Format(), minus(At(0, 2, 0)).Format(), At(0, 39, 0).Format()},
+       At(0, 39, 0),
+       3,
+       At(0, 39, 0),
+       "two passings before the start: one lap"},
+      {{P("L", 8, 59, 30), P("L", 9, 11, 0), P("L", 9, 19, 0)},
+       true,
+       {minus(At(0, 1, 30)).Format(), At(0, 11, 30).Format(), At(0, 8, 0).Format()},
+       At(0, 8, 0),
+       3,
+       At(0, 9, 45),
+       "from the first detection: the gaps, the first passing opening"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_race.GetDetector(1).m_bUseFirstPassingAsStart = c.firstReference ? 1 : 0;
+    const CRunnerDetectionsModel model = Model(c.passings);
+    const LapStatistics stats = model.ComputeLapStatistics();
+    EXPECT_EQ(stats.best.Format(), c.best.Format());
+    EXPECT_EQ(stats.nBestPosition, c.bestPosition);
+    EXPECT_EQ(stats.average.Format(), c.average.Format());
+    std::vector<std::string> laps;
+    for (const CIntermDetectionItem& line : model.BuildLines()) laps.push_back(line.strLap);
+    EXPECT_EQ(laps, c.laps);
+    EXPECT_TRUE(model.BuildLines()[0].bWarning) << "before the start: red";
+  }
+}
+
 // The time shown: the runner's (less the handicap when asked) or the detector's time of day.
 TEST_F(RunnerDetectionsModelTest, TimesShownFollowTheOptions) {
   CRunnerDetectionsModel model = Model({P("F", 10, 0, 0)});

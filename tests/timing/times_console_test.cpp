@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "detections/detection_import.h"
 #include "detections/loopback_client.h"
 #include "detections/result_server.h"
+#include "detections/servers.h"
 #include "dialogs/dlg_get_label.h"
 #include "model/coul_item.h"
 #include "model/team.h"
@@ -1263,6 +1265,111 @@ TEST_F(ConsoleBibTest, TheTimedRunnerGoesToTheResultMonitorsAsOneSafeLine) {
   EXPECT_EQ(*line, expected);
   // 48 fields: 22 before the user fields, 25 user fields, the marker.
   EXPECT_EQ(std::count(line->begin(), line->end(), '\\'), 48);
+}
+
+// A finish time earlier than the race's start, on every road a time takes: the detection link,
+// a detection file (for a known runner and for a bib that makes a new "?Dossard" runner) and the
+// console. None ranks the runner; what a detector saw stays among the runner's passings and is
+// logged, the link answers with a refusal, and a later real finish ranks the runner as usual.
+TEST_F(ConsoleBibTest, ATimeBeforeTheStartRanksNobodyOnAnyRoad) {
+  CCourse& trail = AddRace("Trail", {"TA"});
+  for (int32_t bib : {4, 5, 6}) AddRunner(bib, trail);
+  g_bAutoCreateRunners = true;
+  ASSERT_TRUE(StartDetectionServer(0));
+  StartDetectionProcessingThread();
+  struct Stop {
+    ~Stop() {
+      StopDetectionProcessingThread();
+      StopDetectionServer();
+    }
+  } stop;
+  detection_test::LoopbackClient link(GetDetectionServerPort());
+  // The link starts the race: its detector's clock reads 11:51:50 at the start.
+  EXPECT_EQ(link.Ask("StartRace \"Trail\" 11:51:50\n"), "NFO:10 1");
+  const std::string path = (m_root.Path() / "early.txt").string();
+  testkit::WriteFile(path, "TA 5 11:45:00.00\r\nTA 10 11:46:00.00\r\n");
+
+  struct Road {
+    std::function<std::string()> send;
+    const char* answer;
+    int32_t bib;
+    size_t passings;
+    const char* why;
+  };
+  const Road kRoads[] = {
+      {[&] { return link.Ask("AddDozClock TA 4 11:45:00\n").value_or("none"); },
+       "ERR:-4 AddDozClock TA 4 11:45:00", 4, 1, "the link, a registered runner"},
+      {[&] { return link.Ask("AddDozClock TA 9 11:45:00\n").value_or("none"); },
+       "ERR:-4 AddDozClock TA 9 11:45:00", 9, 1, "the link, a bib that makes a new runner"},
+      {[&] {
+         CDocLocker lock("OnImportDozResults");
+         return std::to_string(ImportDetections(m_doc, path, true));
+       },
+       "1", 5, 1, "a detection file: one runner added, no time"},
+      {[] { return std::string("1"); }, "1", 10, 1, "the same file, the new runner"},
+      {[&] {
+         Push(Reading(13, 11, 45, 0));
+         std::string balloon;
+         EXPECT_TRUE(OpenConsole([&](CDlgTimes& d) {
+           balloon = TypeBib(d, "6");
+           d.PressEscape();
+         }));
+         return balloon;
+       },
+       "Le coureur numéro 6 (COUREUR6) serait arrivé avant le départ de sa course...", 6, 0,
+       "the console refuses the time, which stays waiting"},
+  };
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.why);
+    EXPECT_EQ(road.send(), road.answer);
+    CDocLocker lock("test");
+    m_doc.RecomputeRunnerRanks();
+    CRunner* runner = m_doc.FindRunnerWithBib(road.bib);
+    ASSERT_NE(runner, nullptr);
+    EXPECT_EQ(runner->m_passings.size(), road.passings) << "nothing is lost";
+    EXPECT_FALSE(runner->IsClassified());
+    EXPECT_EQ(runner->m_wGeneralRank, 0);
+  }
+  {
+    CDocLocker lock("test");
+    EXPECT_EQ(m_doc.FindRunnerWithBib(9)->m_strLastName, "?Dossard");
+    EXPECT_EQ(m_doc.FindRunnerWithBib(10)->m_strLastName, "?Dossard");
+    ASSERT_EQ(m_doc.GetPushedTimes().size(), 1u);
+  }
+  const DetectionImportSummary summary = GetLastDetectionImportSummary();
+  EXPECT_EQ(summary.nProcessed, 2);
+  EXPECT_EQ(summary.nDiscarded, 2);
+  EXPECT_EQ(summary.nNewTimes, 0);
+  EXPECT_EQ(summary.nRunnersAdded, 1);
+  // The log tells each kept time apart: the window for the link, the import's own log for the
+  // file.
+  const std::string window = m_log.Text();
+  for (const char* line : {"Détecteur TA : Temps -00:06:50.00 (11:45:00.00) antérieur au départ "
+                           "de la course [Trail] pour le coureur 4 (COUREUR4 ) : conservé",
+                           "Détecteur TA : Temps -00:06:50.00 (11:45:00.00) antérieur au départ "
+                           "de la course [Trail] pour le coureur 9 (?Dossard #9) : conservé"}) {
+    EXPECT_NE(window.find(line), std::string::npos) << line << "\n" << window;
+  }
+  const std::string named = "Le détail de cet import est dans le fichier ";
+  const size_t at = window.find(named);
+  ASSERT_NE(at, std::string::npos);
+  const std::string importLog = testkit::ReadFile(
+      window.substr(at + named.size(), window.find_first_of("\r\n", at) - at - named.size()));
+  EXPECT_NE(importLog.find("pour le coureur 5 (COUREUR5 ) : conservé"), std::string::npos)
+      << importLog;
+  EXPECT_NE(importLog.find("pour le coureur 10 (?Dossard #10) : conservé"), std::string::npos)
+      << importLog;
+
+  // The runner's real finish: ranked first, on the time after the start.
+  const std::optional<std::string> finish = link.Ask("AddDozClock TA 4 12:30:00\n");
+  ASSERT_TRUE(finish.has_value());
+  EXPECT_EQ(finish->rfind("RES:", 0), 0u) << *finish;
+  CDocLocker lock("test");
+  m_doc.RecomputeRunnerRanks();
+  const CRunner& ranked = *m_doc.FindRunnerWithBib(4);
+  EXPECT_EQ(ranked.m_wGeneralRank, 1);
+  EXPECT_EQ(ranked.GetRaceTimeText("??:??:??"), "00:38:10.00");
+  EXPECT_EQ(ranked.m_passings.size(), 2u);
 }
 
 }  // namespace
