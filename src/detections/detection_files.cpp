@@ -14,6 +14,7 @@
 #include "model/doz_result_item.h"
 #include "model/relays.h"
 #include "model/runner.h"
+#include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -280,21 +281,72 @@ void SetDetectorChooser(DetectorChooser chooser) {
   g_chooser = std::move(chooser);
 }
 
+bool ReadDetectionFile(const std::string& path, std::string& bytes, std::string& refusal) {
+  refusal.clear();
+  uint64_t size = 0;
+  switch (platform::ReadRegularFile(path, kMaxDetectionFileBytes, bytes, &size)) {
+    case platform::RegularFileRead::kDone:
+      return true;
+    case platform::RegularFileRead::kNotRegular:
+      refusal = g_bLangFR ? "Le fichier " + path +
+                                " n'est pas un fichier ordinaire (tube, périphérique) : il n'est "
+                                "pas lu"
+                          : "The file " + path +
+                                " is no regular file (a pipe or a device): it is not read";
+      break;
+    case platform::RegularFileRead::kTooLarge:
+      refusal = g_bLangFR ? "Le fichier " + path + " est trop gros pour un fichier de détections (" +
+                                std::to_string(size) + " octets, au plus " +
+                                std::to_string(kMaxDetectionFileBytes >> 20) + " Mo) : il n'est pas lu"
+                          : "The file " + path + " is too large for a detection file (" +
+                                std::to_string(size) + " bytes, at most " +
+                                std::to_string(kMaxDetectionFileBytes >> 20) +
+                                " MB): it is not read";
+      break;
+    case platform::RegularFileRead::kCannotOpen:
+      // Gone meanwhile, or not to be read: the caller's own message says the load failed.
+      break;
+    case platform::RegularFileRead::kReadError:
+      refusal = g_bLangFR ? "Erreur de chargement du fichier " + path
+                          : "Error loading file " + path;
+      break;
+  }
+  bytes.clear();
+  return false;
+}
+
 int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& list,
                       const std::string& forcedDetector, std::vector<DetectionRunnerMark>& marks,
                       bool silent, std::vector<std::string>* deferredBoxes) {
+  std::string bytes;
+  std::string refusal;
+  if (!ReadDetectionFile(path, bytes, refusal)) {
+    if (!refusal.empty()) LoadReporter(silent, deferredBoxes).Report(refusal);
+    return kLoadDetectionsFailed;
+  }
+  return LoadDetectionText(doc, path, bytes, list, forcedDetector, marks, silent, deferredBoxes);
+}
+
+int LoadDetectionText(CRimboDoc& doc, const std::string& path, std::string_view text,
+                      CDozResultList& list, const std::string& forcedDetector,
+                      std::vector<DetectionRunnerMark>& marks, bool silent,
+                      std::vector<std::string>* deferredBoxes) {
   const int32_t useUrTimeChrono = GetSettingInt("Settings", "BUseURTimeChrono", 0);
   SettingMayStayUnsaved(WriteSettingInt("Settings", "BUseURTimeChrono", useUrTimeChrono));
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
-  if (!file) return kLoadDetectionsFailed;
   LoadReporter reporter(silent, deferredBoxes);
-  std::string encoding;
-  if (!DetectTextEncoding(file.get(), encoding)) {
+  if (text.size() < 3) {
     reporter.Report(g_bLangFR ? "Erreur de chargement du fichier " + path + "\nFichier vide ?"
                               : "Error loading file " + path + "\nEmpty file?");
     return kLoadDetectionsFailed;
   }
+  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::string encoding = "ANSI";
+  if (byte(0) == 0xFF && byte(1) == 0xFE)
+    encoding = "UTF16-LE";
+  else if (byte(0) == 0xFE && byte(1) == 0xFF)
+    encoding = "UTF16-BE";
+  else if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
+    encoding = "UTF8 (BOM)";
   if (encoding != "ANSI" && encoding != "UTF8 (BOM)") {
     reporter.Report(g_bLangFR ? "Erreur de chargement du fichier " + path + "\nIl est encodé en " +
                                     encoding + " et non en ANSI"
@@ -302,13 +354,6 @@ int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& l
                                     " and not in ANSI");
     return kLoadDetectionsFailed;
   }
-  std::string bytes;
-  char block[65536];
-  for (size_t got; (got = std::fread(block, 1, sizeof block, file.get())) > 0;)
-    bytes.append(block, got);
-  if (std::ferror(file.get())) return kLoadDetectionsFailed;
-  file.reset();
-  std::string_view text(bytes);
   if (encoding == "UTF8 (BOM)") text.remove_prefix(3);
 
   const std::vector<std::string> ids = CollectDetectorIds(doc);
@@ -328,9 +373,13 @@ int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& l
   }
   std::string firstText;
   size_t pos = 0;
+  // The end of the line `pos` is in, found once for all the pieces of an over-long line.
+  size_t end = std::string_view::npos;
   while (pos < text.size()) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
+    if (end == std::string_view::npos || end < pos) {
+      end = text.find_first_of("\r\n", pos);
+      if (end == std::string_view::npos) end = text.size();
+    }
     std::string_view line = text.substr(pos, end - pos);
     if (line.size() > kMaxLine) {
       // A longer line is read on as the next one.

@@ -63,11 +63,24 @@ constexpr int kLoadDetectionsDeclined = 77;
 /// `deferredBoxes`, the message boxes are handed back there for the caller to show once it has
 /// released the competition lock (the unknown-detector question is still asked). Returns 0 when
 /// the file was read to its end, 1 when it cannot be opened, is empty, is not ANSI or holds no
-/// line of any detection-record form (told once), 77 when the user declined a detector.
+/// line of any detection-record form (told once), 77 when the user declined a detector. A pipe, a
+/// device or a file over kMaxDetectionFileBytes is refused, told naming the file.
 /// The caller holds the competition lock.
 int LoadDetectionFile(CRimboDoc& doc, const std::string& path, CDozResultList& list,
                       const std::string& forcedDetector, std::vector<DetectionRunnerMark>& marks,
                       bool silent, std::vector<std::string>* deferredBoxes = nullptr);
+/// The largest detection file read: far more than the detections of any race.
+constexpr uint64_t kMaxDetectionFileBytes = uint64_t{32} << 20;
+/// Reads a detection file's bytes, with no competition lock held: only a regular file, of at
+/// most kMaxDetectionFileBytes. False otherwise, with the reason naming the file in `refusal`
+/// (empty when the file cannot be opened).
+[[nodiscard]] bool ReadDetectionFile(const std::string& path, std::string& bytes,
+                                     std::string& refusal);
+/// LoadDetectionFile on the bytes that ReadDetectionFile read from `path`.
+int LoadDetectionText(CRimboDoc& doc, const std::string& path, std::string_view text,
+                      CDozResultList& list, const std::string& forcedDetector,
+                      std::vector<DetectionRunnerMark>& marks, bool silent,
+                      std::vector<std::string>* deferredBoxes = nullptr);
 /// Marks the runners and counts those whose flag was not set yet; logs each.
 void ApplyDetectionRunnerMarks(CRimboDoc& doc, const std::vector<DetectionRunnerMark>& marks,
                                int32_t& stopped, int32_t& disqualified);

@@ -160,6 +160,10 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
   };
   std::vector<Box> boxes;
   int32_t result = 0;
+  // The file is read with no lock held: a slow disk or a large file never holds detections up.
+  std::string bytes;
+  std::string refusal;
+  const bool read = ReadDetectionFile(path, bytes, refusal);
   {
     CDocLocker lock("ImportDetections");
     doc.SetModifiedFlag();
@@ -172,7 +176,7 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
     DetectionImportSummary summary;
     // A large file shows its progress; Cancel stops the import between detections.
     std::unique_ptr<CDlgProgress> progress;
-    if (!quiet && GetFileSizeByName(path) > kProgressFileSize) {
+    if (!quiet && bytes.size() > kProgressFileSize) {
       progress = std::make_unique<CDlgProgress>();
       if (progress->Create(nullptr)) {
         progress->EnableCancel(true);
@@ -189,7 +193,14 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
     CDozResultList list;
     std::vector<DetectionRunnerMark> marks;
     std::vector<std::string> loadBoxes;
-    const int loaded = LoadDetectionFile(doc, path, list, forced, marks, quiet, &loadBoxes);
+    int loaded = kLoadDetectionsFailed;
+    if (read) {
+      loaded = LoadDetectionText(doc, path, bytes, list, forced, marks, quiet, &loadBoxes);
+    } else if (!refusal.empty()) {
+      LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", refusal.c_str());
+      LogMessage(LOG_IMPORT | LOG_ERROR, "%s", "%s", refusal.c_str());
+      if (!quiet) loadBoxes.push_back(refusal);
+    }
     for (std::string& text : loadBoxes)
       boxes.push_back({std::move(text), ui::MB_OK | ui::MB_ICONWARNING});
     bool told = false;

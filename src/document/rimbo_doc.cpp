@@ -306,7 +306,7 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
       g_clrListBackground = m_dwBackgroundColour;
       ShowStatusText(LoadResString(33140, "Création d'une copie de sauvegarde..."));
       // Temporary files of saves that a crash stopped are of no use once the file opened whole.
-      platform::RemoveLeftoverReplacements(path);
+      RemoveLeftoverSaves(path);
       std::string backupError;
       if (!WriteBackupCopy(path, backupError)) warnings.push_back(backupError);
       ShowStatusText({});
@@ -397,6 +397,13 @@ std::string CRimboDoc::GetBackupPath(const std::string& path) {
   return backup;
 }
 
+void CRimboDoc::RemoveLeftoverSaves(const std::string& path) {
+  platform::RemoveLeftoverReplacements(path);
+  // A kill during the copy to the ".bak" leaves a temporary file as large as the competition.
+  const std::string backup = GetBackupPath(path);
+  if (!backup.empty()) platform::RemoveLeftoverReplacements(backup);
+}
+
 bool CRimboDoc::WriteBackupCopy(const std::string& path, std::string& error) const {
   const std::string backup = GetBackupPath(path);
   if (backup.empty()) return true;
@@ -474,7 +481,7 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
       static_cast<void>(zpZipFile(path, archive));
     }
     // Temporary files that a crash left beside the file would pile up save after save.
-    platform::RemoveLeftoverReplacements(path);
+    RemoveLeftoverSaves(path);
     std::string bytes;
     std::string error;
     std::string backupError;

@@ -164,6 +164,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// The ".bak" name of a competition file: the extension of its name replaced; empty when no
   /// backup can be named beside it (the file is itself a ".bak").
   static std::string GetBackupPath(const std::string& path);
+  /// Removes the temporary files that saves of `path` and copies to its ".bak" left when a
+  /// crash stopped them. Only for a time when no save of the file can be running.
+  static void RemoveLeftoverSaves(const std::string& path);
 
   // Objects.
   /// The first runner of the list with that bib; bib 0 gives the first runner without a bib.

@@ -284,7 +284,6 @@ std::vector<WatchedFileResult> CWatchedFolderPass::Run(CRimboDoc& doc) {
   int32_t number = 0;
   for (const Candidate& file : list) {
     ++number;
-    CDocLocker lock(values.lockName);
     WatchedFileResult done;
     done.name = file.name;
     if (file.importedAlready) {
@@ -314,6 +313,9 @@ std::vector<WatchedFileResult> CWatchedFolderPass::Run(CRimboDoc& doc) {
         continue;
       }
     } else {
+      // The runner import reads its file under the lock; the detection import above takes the
+      // lock itself once its file is read.
+      CDocLocker lock(values.lockName);
       BeginImportLog("Import-Runners");
       LogMessage(LOG_WINDOW | LOG_IMPORT, "Import runner file %s",
                  "Import du fichier de coureurs %s", original.c_str());

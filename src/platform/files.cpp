@@ -218,6 +218,8 @@ std::vector<DirEntry> ListFolder(std::string_view folder, std::string_view patte
     if (!MatchFileName(name, pattern)) continue;
     struct stat st {};
     if (fstatat(dirfd(dir.get()), d->d_name, &st, 0) != 0) continue;
+    // A pipe, a device or a socket is no file to read: reading it may never end.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
     entries.push_back(EntryFromStat(std::move(name), st));
   }
   return entries;
@@ -329,6 +331,28 @@ std::optional<std::string> ReadWholeFile(std::string_view path) {
   UniqueFd fd(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) return std::nullopt;
   return ReadAllFromFd(fd.Get());
+}
+
+RegularFileRead ReadRegularFile(std::string_view path, uint64_t maxBytes, std::string& bytes,
+                                uint64_t* size) {
+  bytes.clear();
+  // O_NONBLOCK: opening a pipe that no program writes to would wait for one.
+  UniqueFd fd(open(Native(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0) return RegularFileRead::kCannotOpen;
+  struct stat st {};
+  if (fstat(fd.Get(), &st) != 0) return RegularFileRead::kReadError;
+  if (!S_ISREG(st.st_mode)) return RegularFileRead::kNotRegular;
+  if (size) *size = static_cast<uint64_t>(st.st_size);
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return RegularFileRead::kTooLarge;
+  std::optional<std::string> read = ReadAllFromFd(fd.Get());
+  if (!read) return RegularFileRead::kReadError;
+  // A file that grew past the bound while it was read.
+  if (read->size() > maxBytes) {
+    if (size) *size = read->size();
+    return RegularFileRead::kTooLarge;
+  }
+  bytes = std::move(*read);
+  return RegularFileRead::kDone;
 }
 
 std::string ResolveLinks(std::string_view path) {

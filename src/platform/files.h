@@ -65,7 +65,8 @@ struct DirEntry {
 
 /// Entries of a folder whose names match a pattern ("*" and "?", without regard to case, as the
 /// Windows programs expect; "*.*" matches every name), in the file system's order, "." and ".."
-/// left out. Empty when the folder cannot be read.
+/// left out, and only regular files and folders (links followed): no pipe, device or socket.
+/// Empty when the folder cannot be read.
 std::vector<DirEntry> ListFolder(std::string_view folder, std::string_view pattern);
 /// Every entry of a folder as it is, links not followed: a link is reported as a link (never
 /// as a folder), also when it points nowhere. Empty when the folder cannot be read.
@@ -119,6 +120,13 @@ class UniqueFd {
 std::optional<std::string> ReadAllFromFd(int fd);
 /// Reads a whole file's bytes; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(std::string_view path);
+/// Why ReadRegularFile gave no bytes.
+enum class RegularFileRead { kDone, kCannotOpen, kNotRegular, kTooLarge, kReadError };
+/// Reads a file that another program dropped: only a regular file is read (a pipe or a device
+/// would never end, and opening it never waits), and none larger than `maxBytes`. `size` is
+/// the size found when the file is too large.
+[[nodiscard]] RegularFileRead ReadRegularFile(std::string_view path, uint64_t maxBytes,
+                                              std::string& bytes, uint64_t* size = nullptr);
 /// The file a path leads to once symbolic links are followed (the path itself when it is no
 /// link); a link to a missing file gives the missing file's path.
 std::string ResolveLinks(std::string_view path);

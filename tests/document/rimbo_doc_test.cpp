@@ -323,21 +323,28 @@ TEST_F(RimboDocTest, ASaveInterruptedBeforeTheRenameLeavesThePreviousFile) {
   EXPECT_EQ(m_doc.m_strCompetitionName, "Old");
 }
 
-// A save that a kill stopped leaves its temporary file ("<name>.tmp" and six characters): the
-// next open and the next save of that file remove such leftovers, and only those.
+// A save that a kill stopped leaves its temporary file ("<name>.tmp" and six characters), and so
+// does a kill during the copy to the ".bak": the next open and the next save of that file remove
+// the leftovers of both, and only those.
 TEST_F(RimboDocTest, LeftoversOfStoppedSavesGoAtTheNextOpenAndSave) {
   const std::string path = PathOf("Cross.zel");
   testkit::WriteFile(path, Bytes("Old"));
   const std::vector<std::string> kept = {"Cross.zel.tmp-notes", "Other.zel.tmpAbC123",
-                                         "Cross.zel.tmpAbC1234"};
+                                         "Cross.zel.tmpAbC1234", "Cross.bak.tmp-notes",
+                                         "Other.bak.tmpAbC123", "Cross.bak.tmpAbC1234"};
   for (const std::string& name : kept) testkit::WriteFile(m_dir / name, "user's");
-  testkit::WriteFile(m_dir / "Cross.zel.tmpAbC123", "half a competition");
+  const struct {
+    const char* atOpen;
+    const char* atSave;
+  } leftovers[] = {{"Cross.zel.tmpAbC123", "Cross.zel.tmpXyZ789"},
+                   {"Cross.bak.tmpAbC123", "Cross.bak.tmpXyZ789"}};
+  for (const auto& l : leftovers) testkit::WriteFile(m_dir / l.atOpen, "half a competition");
   ASSERT_TRUE(m_doc.OnOpenDocument(path));
-  EXPECT_FALSE(std::filesystem::exists(m_dir / "Cross.zel.tmpAbC123"));
-  testkit::WriteFile(m_dir / "Cross.zel.tmpXyZ789", "half a competition");
+  for (const auto& l : leftovers) EXPECT_FALSE(std::filesystem::exists(m_dir / l.atOpen)) << l.atOpen;
+  for (const auto& l : leftovers) testkit::WriteFile(m_dir / l.atSave, "half a competition");
   m_doc.SetModifiedFlag(true);
   ASSERT_TRUE(m_doc.SaveDocument(path, false));
-  EXPECT_FALSE(std::filesystem::exists(m_dir / "Cross.zel.tmpXyZ789"));
+  for (const auto& l : leftovers) EXPECT_FALSE(std::filesystem::exists(m_dir / l.atSave)) << l.atSave;
   for (const std::string& name : kept) EXPECT_EQ(testkit::ReadFile(m_dir / name), "user's") << name;
 }
 

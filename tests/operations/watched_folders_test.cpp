@@ -1,19 +1,25 @@
 #include "operations/watched_folders.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "document/document_host.h"
+#include "detections/detection_import.h"
+#include "detections/loopback_client.h"
 #include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -21,6 +27,7 @@
 #include "operations/settings_commands.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/settings.h"
@@ -44,7 +51,15 @@ class StatusWindows : public IDocumentWindows {
 class LogLines : public ILogWindowOutput {
  public:
   void EnsureCreated() override {}
-  void PostLine(uint16_t /*flags*/, std::string line) override { text += line; }
+  void PostLine(uint16_t /*flags*/, std::string line) override {
+    std::scoped_lock lock(mutex);
+    text += line;
+  }
+  std::string Text() {
+    std::scoped_lock lock(mutex);
+    return text;
+  }
+  std::mutex mutex;
   std::string text;
 };
 
@@ -390,6 +405,98 @@ TEST_F(WatchedFoldersTest, AFolderAnotherInstanceIsPassingOverIsLeftToIt) {
   changed.notify_all();
   other.join();
   EXPECT_EQ(m_detections.Run(m_doc).size(), 1u);
+}
+
+// Files no program can read to their end: a pipe, a link to a device, a file far too large for
+// detections (one line without an end). The pass leaves the pipe and the device alone, refuses
+// the large file naming it, and a timing program is answered meanwhile.
+class HostileFilesTest : public WatchedFoldersTest {
+ protected:
+  void SetUp() override {
+    WatchedFoldersTest::SetUp();
+    m_pipe = m_dir.Path() / "pipe.doz";
+    ASSERT_EQ(mkfifo(m_pipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", m_dir.Path() / "zero.doz");
+    m_large = Drop("large.doz", std::string(50u << 20, '1'));
+  }
+  // Opening the pipe for writing (never waiting), then closing it: a reader blocked on it ends.
+  void ReleasePipeReader() const {
+    const int fd = open(m_pipe.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  }
+  fs::path m_pipe;
+  fs::path m_large;
+};
+
+TEST_F(HostileFilesTest, TheFolderPassRefusesThemAndADetectionIsAnsweredMeanwhile) {
+  Drop("a.doz", "31 1 10:15:00\n");
+  ASSERT_TRUE(StartDetectionServer(0));
+  StartDetectionProcessingThread();
+  std::vector<WatchedFileResult> done;
+  std::atomic<bool> passEnded = false;
+  std::thread pass([&] {
+    done = m_detections.Run(m_doc);
+    passEnded = true;
+  });
+  std::optional<std::string> reply;
+  {
+    detection_test::LoopbackClient client(GetDetectionServerPort());
+    reply = client.Ask("AddDozTime 31 2 10:20:00\n");
+  }
+  // A pass stuck on the pipe would never end: the pipe is given a writer before the join.
+  const bool endedByItself = detection_test::WaitFor([&] { return passEnded.load(); });
+  ReleasePipeReader();
+  pass.join();
+  StopDetectionProcessingThread();
+  StopDetectionServer();
+  ASSERT_TRUE(reply.has_value()) << "the detection was not answered during the pass";
+  EXPECT_TRUE(endedByItself);
+  EXPECT_EQ(Passings(2), 1u);
+  EXPECT_EQ(Passings(1), 1u);
+  std::vector<std::string> names;
+  for (const WatchedFileResult& file : done) names.push_back(file.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.doz", "large.doz"}));
+  // The pipe and the link stay where they are; the large file goes with the processed ones.
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(m_pipe)));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(m_dir.Path() / "zero.doz")));
+  EXPECT_EQ(Names(Processed()).size(), 2u);
+  EXPECT_NE(m_log.Text().find("large.doz.work is too large for a detection file (52428800 bytes, at "
+                              "most 32 MB)"),
+            std::string::npos)
+      << m_log.Text();
+}
+
+// Ctrl+D on one of them: the same refusal, in a box, and nothing imported.
+TEST_F(HostileFilesTest, TheImportCommandRefusesThemNamingTheFile) {
+  const struct {
+    fs::path path;
+    std::string refusal;
+  } cases[] = {
+      {m_pipe, "The file " + m_pipe.string() + " is no regular file (a pipe or a device)"},
+      {m_dir.Path() / "zero.doz", "The file " + (m_dir.Path() / "zero.doz").string() +
+                                       " is no regular file (a pipe or a device)"},
+      {m_large, "The file " + m_large.string() + " is too large for a detection file"},
+  };
+  for (const auto& c : cases) {
+    // The boxes are answered here; the import runs on a thread of its own so that a stuck one
+    // fails the test instead of stopping it.
+    ui::headless::HeadlessBackend boxes;
+    ui::ScopedBackend installed{boxes};
+    boxes.QueueAnswer(ui::IDOK, c.refusal);
+    boxes.QueueAnswer(ui::IDOK);  // the import's own "could not load" box
+    std::atomic<bool> ended = false;
+    std::thread import([&] {
+      boxes.SetUiThread(std::this_thread::get_id());
+      EXPECT_EQ(ImportDetections(m_doc, c.path.string(), false), 0);
+      ended = true;
+    });
+    EXPECT_TRUE(detection_test::WaitFor([&] { return ended.load(); })) << c.path;
+    ReleasePipeReader();
+    import.join();
+    EXPECT_EQ(boxes.UnusedAnswers(), "") << c.path;
+  }
+  for (int bib = 1; bib <= 3; ++bib) EXPECT_EQ(Passings(bib), 0u);
 }
 
 }  // namespace
