@@ -184,6 +184,9 @@ struct DetectorsDialogValues {
   double dMinDetectionInterval = 60.0;  ///< seconds between two detections of a runner
   /// The race start the timekeeper agreed to move (or to set) in the dialog; unset: unchanged.
   std::optional<CChrono> newRaceStart;
+  /// Set by the dialog on OK when the detectors differ from those given: only then have the
+  /// race's results to be computed again.
+  bool bModified = false;
 };
 /// The detectors of the race to edit, on working copies; on OK, under the lock
 /// "OnDefineDetectors", they replace the race's, with the new race start when the dialog gives

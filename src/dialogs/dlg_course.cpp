@@ -362,7 +362,9 @@ void CDlgCourse::OnDetectors() {
   for (int i = 0; i < CCourse::kMaxDetectors && i < static_cast<int>(values.detectors.size()); ++i)
     m_work.GetDetector(i) = values.detectors[static_cast<size_t>(i)];
   m_work.m_wDetectorCount = static_cast<uint16_t>(count);
-  m_bDetectorsModified = true;
+  // An OK that changed no detector leaves the race's results as they are: recomputing a whole
+  // race under the lock holds the detections back for nothing.
+  if (values.bModified) m_bDetectorsModified = true;
   m_dMinDelta = values.dMinDetectionInterval;
   RebindSplitDetectors(m_work, names);
   EnableItem(IDC_IGNORE_DETECTIONS, count > 0);

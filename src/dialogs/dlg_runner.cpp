@@ -623,6 +623,9 @@ void CDlgRunner::LoadFromRunner(CRunner* runner) {
     if (g_nLastBib != 0) m_entry.bib = g_nLastBib + 1;
     return;
   }
+  // The detection thread writes the runner's times and adds runners while the dialog opens:
+  // the runner is copied under the lock.
+  CDocLocker lock("NewRunner");
   CRunnerEntry& e = m_entry;
   e.lastName = runner->m_strLastName;
   e.firstName = runner->m_strFirstName;
@@ -802,14 +805,18 @@ void CDlgRunner::ControlsToData() {
 }
 
 void CDlgRunner::FillClubList() {
+  // Copied under a short lock, shown after it: the competition's lists grow from other threads.
+  std::vector<std::pair<std::string, CTeam*>> clubs;
+  if (m_pClubs != nullptr) {
+    CDocLocker lock("NewRunner");
+    for (const auto& club : *m_pClubs) clubs.emplace_back(club->m_strName, club.get());
+  }
   ResetContent(IDC_CLUB);
   const int32_t individual = AddString(IDC_CLUB, "<" + GetIndividualString() + ">");
   SetItemData(IDC_CLUB, individual, 0);
-  if (m_pClubs != nullptr) {
-    for (const auto& club : *m_pClubs) {
-      const int32_t at = AddString(IDC_CLUB, club->m_strName);
-      SetItemData(IDC_CLUB, at, reinterpret_cast<intptr_t>(club.get()));
-    }
+  for (const auto& [name, club] : clubs) {
+    const int32_t at = AddString(IDC_CLUB, name);
+    SetItemData(IDC_CLUB, at, reinterpret_cast<intptr_t>(club));
   }
   int32_t selected = -1;
   for (int32_t i = 0; i < GetCount(IDC_CLUB); ++i)
@@ -818,12 +825,15 @@ void CDlgRunner::FillClubList() {
 }
 
 void CDlgRunner::FillRaceList() {
-  ResetContent(IDC_RACE);
+  std::vector<std::pair<std::string, CCourse*>> races;
   if (m_pRaces != nullptr) {
-    for (const auto& race : *m_pRaces) {
-      const int32_t at = AddString(IDC_RACE, race->m_strName);
-      SetItemData(IDC_RACE, at, reinterpret_cast<intptr_t>(race.get()));
-    }
+    CDocLocker lock("NewRunner");
+    for (const auto& race : *m_pRaces) races.emplace_back(race->m_strName, race.get());
+  }
+  ResetContent(IDC_RACE);
+  for (const auto& [name, race] : races) {
+    const int32_t at = AddString(IDC_RACE, name);
+    SetItemData(IDC_RACE, at, reinterpret_cast<intptr_t>(race));
   }
   const auto select = [this](const CCourse* race) {
     for (int32_t i = 0; i < GetCount(IDC_RACE); ++i) {
@@ -838,7 +848,7 @@ void CDlgRunner::FillRaceList() {
     select(m_entry.race);
     return;
   }
-  if (m_pRaces == nullptr || m_pRaces->empty()) {
+  if (races.empty()) {
     if (!m_entry.lastName.empty()) Refuse(*this, 32993, kNoRace, IDC_RACE);
     return;
   }
@@ -847,7 +857,7 @@ void CDlgRunner::FillRaceList() {
   if (last >= 0) {
     SetCurSel(IDC_RACE, last);
   } else {
-    CCourse* race = m_pDefaultRace != nullptr ? m_pDefaultRace : m_pRaces->front().get();
+    CCourse* race = m_pDefaultRace != nullptr ? m_pDefaultRace : races.front().second;
     if (!select(race)) SetCurSel(IDC_RACE, 0);
   }
   m_entry.race = reinterpret_cast<CCourse*>(GetItemData(IDC_RACE, GetCurSel(IDC_RACE)));
@@ -928,12 +938,17 @@ bool CDlgRunner::OnInitDialog() {
     SetItemText(ui::IDOK, LoadResString(33083, "Valider"));
     SetItemText(ui::IDCANCEL, LoadResString(33084, "Quitter"));
   }
+  std::vector<std::string> markers;
+  std::vector<std::string> sponsors;
+  if (m_pDoc != nullptr) {
+    CDocLocker lock("NewRunner");
+    for (const auto& marker : m_pDoc->GetMarkerList()) markers.push_back(marker->m_strName);
+    for (const auto& sponsor : m_pDoc->GetSponsorList()) sponsors.push_back(sponsor->m_strName);
+  }
   ResetContent(IDC_MARKER);
   ResetContent(IDC_SPONSOR);
-  if (m_pDoc != nullptr) {
-    for (const auto& marker : m_pDoc->GetMarkerList()) AddString(IDC_MARKER, marker->m_strName);
-    for (const auto& sponsor : m_pDoc->GetSponsorList()) AddString(IDC_SPONSOR, sponsor->m_strName);
-  }
+  for (const std::string& marker : markers) AddString(IDC_MARKER, marker);
+  for (const std::string& sponsor : sponsors) AddString(IDC_SPONSOR, sponsor);
   SetItemText(IDC_MARKER, m_entry.marker);
   SetItemText(IDC_SPONSOR, m_entry.sponsor);
   UpdateTimeAndReference();
@@ -963,11 +978,16 @@ bool CDlgRunner::OnInitDialog() {
         SetKeyHook(c.desc.id, [this](int32_t key) { return OnDialogKey(key); });
     SetupInfoList();
   }
-  m_townEdit.RemoveAllCandidates();
+  // The towns already typed are offered; the detection thread adds runners at any moment, so
+  // they are copied under a short lock (at every opening and after every "Valider").
+  std::vector<std::string> towns;
   if (m_pRunners != nullptr) {
+    CDocLocker lock("NewRunner");
     for (const auto& runner : *m_pRunners)
-      if (!runner->m_strTown.empty()) m_townEdit.AddCandidate(runner->m_strTown);
+      if (!runner->m_strTown.empty()) towns.push_back(runner->m_strTown);
   }
+  m_townEdit.RemoveAllCandidates();
+  for (const std::string& town : towns) m_townEdit.AddCandidate(town);
   FillInfoList();
   UpdateCategoryWarning();
   m_bFirstInitDone = true;

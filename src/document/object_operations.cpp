@@ -248,7 +248,9 @@ CTeam* CRimboDoc::AddNationTeam(CTeamList& list, std::string_view name) {
 void CRimboDoc::NewRunner() {
   if (m_pDialogs == nullptr) return;
   CCourse* race = m_pWindows ? m_pWindows->GetSelectedRace() : nullptr;
-  if (m_pDialogs->EditRunner(*this, nullptr, race)) SetModifiedFlag(true);
+  // Each runner committed marked the competition modified by itself; the console's own
+  // "Sauvegarder" may have saved them since, and then nothing is left to save.
+  static_cast<void>(m_pDialogs->EditRunner(*this, nullptr, race));
 }
 
 CItem* CRimboDoc::NewObject(int32_t kind) {

@@ -219,16 +219,19 @@ void CRimboDoc::OnPermute() {
 }
 
 void CRimboDoc::OnTimesNumber() {
+  bool allArrived = false;
   {
-    // The window writes each pair at once: detections wait while it is open.
     CDocLocker lock("OnTimesNumber");
-    if (!AreAllRunnersClassified(m_runners)) {
-      if (g_pCompetitionDialogs) g_pCompetitionDialogs->EnterTimesWithBibs(*this);
-      return;
-    }
+    allArrived = AreAllRunnersClassified(m_runners);
   }
-  static_cast<void>(AppMessageBox(LoadResString(33178, "Tous les coureurs sont arrivés"),
-                                  ui::MB_ICONEXCLAMATION));
+  if (allArrived) {
+    static_cast<void>(AppMessageBox(LoadResString(33178, "Tous les coureurs sont arrivés"),
+                                    ui::MB_ICONEXCLAMATION));
+    return;
+  }
+  // The window takes the competition for each pair only: detections are answered while it is
+  // open, its question included.
+  if (g_pCompetitionDialogs) g_pCompetitionDialogs->EnterTimesWithBibs(*this);
 }
 
 bool CanEnterTimesWithBibs(const CRimboDoc& doc) {

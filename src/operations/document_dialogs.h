@@ -65,7 +65,7 @@ class ICompetitionDialogs {
                                                        int32_t /*second*/) {
     return std::nullopt;
   }
-  /// Manual entry of times and bibs, run with the lock "OnTimesNumber" held.
+  /// Manual entry of times and bibs, run with the competition free (each pair takes the lock).
   virtual void EnterTimesWithBibs(CRimboDoc& /*doc*/) {}
   /// Participation statistics of a race: each computation takes the lock "OnStats" itself.
   virtual void ShowStatistics(CRimboDoc& /*doc*/, CCourse& /*race*/) {}

@@ -833,7 +833,7 @@ bool RunDetectorsDialog(CRimboDoc& doc, CCourse& race, DetectorsDialogValues& va
   dlg.m_dMinDelta = values.dMinDetectionInterval;
   dlg.SetDetectors(values.detectors, values.nCount, values.dDistance);
   if (dlg.DoModal() != ui::IDOK) return false;
-  static_cast<void>(dlg.GetDetectors(values.detectors, values.nCount));
+  values.bModified = dlg.GetDetectors(values.detectors, values.nCount);
   values.dMinDetectionInterval = dlg.m_dMinDelta;
   values.newRaceStart = dlg.GetNewRaceStart();
   return true;

@@ -131,5 +131,6 @@ class CDlgDetectors : public ui::Dialog {
 };
 
 /// The dialog on the values of the detectors command (or of the race dialog): true on OK, the
-/// values then holding the edited detectors, minimum delta and new race start.
+/// values then holding the edited detectors, minimum delta, new race start and whether the
+/// detectors changed.
 bool RunDetectorsDialog(CRimboDoc& doc, CCourse& race, DetectorsDialogValues& values);

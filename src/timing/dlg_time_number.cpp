@@ -11,6 +11,7 @@
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "services/doc_locker.h"
 #include "services/logging.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
@@ -211,6 +212,27 @@ void CDlgTimeNumber::Refuse(const std::string& text, int32_t field) {
   SelectField(field);
 }
 
+std::string CDlgTimeNumber::CheckTypedBib(int32_t bib, CRunner*& runner) const {
+  runner = nullptr;
+  if (m_pRunners != nullptr)
+    for (const auto& candidate : *m_pRunners)
+      if (candidate->m_nBib == bib) {
+        runner = candidate.get();
+        break;
+      }
+  if (runner == nullptr)
+    return LoadResString(32908, "Ce coureur ne figure pas dans la liste des inscrits !");
+  if (runner->m_pCourse == nullptr) return kRunnerWithoutRaceText;
+  if (runner->IsClassified()) return LoadResString(32907, "Coureur déjà arrivé !");
+  if (!runner->m_pCourse->HasStartTime())
+    return FormatResString(32983,
+                           "La course de ce coureur est %s\net elle n'est pas encore partie !\n"
+                           "Vous devez la démarrer avant d'affecter des\ntemps à des coureurs "
+                           "qui y sont inscrits...\n",
+                           runner->m_pCourse->m_strName.c_str());
+  return {};
+}
+
 void CDlgTimeNumber::OnValidate() {
   g_session.hundredths = GetCheck(IDC_HUNDREDTHS) != 0;
   const std::string timeText = GetItemText(IDC_TIME).substr(0, kMaxTypedText);
@@ -236,34 +258,6 @@ void CDlgTimeNumber::OnValidate() {
     Refuse(LoadResString(32905, "Numéro de dossard invalide !"), IDC_BIB);
     return;
   }
-  CRunner* runner = nullptr;
-  if (m_pRunners != nullptr)
-    for (const auto& candidate : *m_pRunners)
-      if (candidate->m_nBib == *bib) {
-        runner = candidate.get();
-        break;
-      }
-  if (runner == nullptr) {
-    Refuse(LoadResString(32908, "Ce coureur ne figure pas dans la liste des inscrits !"), IDC_BIB);
-    return;
-  }
-  if (runner->m_pCourse == nullptr) {
-    Refuse(kRunnerWithoutRaceText, IDC_BIB);
-    return;
-  }
-  if (runner->IsClassified()) {
-    Refuse(LoadResString(32907, "Coureur déjà arrivé !"), IDC_BIB);
-    return;
-  }
-  if (!runner->m_pCourse->HasStartTime()) {
-    Refuse(FormatResString(32983,
-                           "La course de ce coureur est %s\net elle n'est pas encore partie !\n"
-                           "Vous devez la démarrer avant d'affecter des\ntemps à des coureurs "
-                           "qui y sont inscrits...\n",
-                           runner->m_pCourse->m_strName.c_str()),
-           IDC_BIB);
-    return;
-  }
   // Two runners of the list never share a time: the second of equal times comes 1 ms later.
   CChrono time = *typed;
   if (g_session.lastTime.IsSet() && time.Format() == g_session.lastTime.Format()) {
@@ -271,7 +265,29 @@ void CDlgTimeNumber::OnValidate() {
     oneMs.SetTime(0, 0, 0, 1);
     time = g_session.lastTime + oneMs;
   }
-  if (g_session.lastTime.IsSet() && time < g_session.lastTime) {
+  const bool earlier = g_session.lastTime.IsSet() && time < g_session.lastTime;
+  const bool official = GetCheck(IDC_OFFICIAL) != 0;
+  // The competition is held only to check and write the pair: detections go on meanwhile, and
+  // the question waits with the competition free. After it the runner is looked up again.
+  bool confirmed = false;
+  for (;;) {
+    std::string refusal;
+    bool written = false;
+    {
+      CDocLocker lock("OnTimesNumber");
+      CRunner* runner = nullptr;
+      refusal = CheckTypedBib(*bib, runner);
+      if (refusal.empty() && (confirmed || !earlier)) {
+        WriteTypedFinish(*runner, time, official);
+        if (m_pDoc != nullptr) m_pDoc->SetModifiedFlag();
+        written = true;
+      }
+    }
+    if (!refusal.empty()) {
+      Refuse(refusal, IDC_BIB);
+      return;
+    }
+    if (written) break;
     PlayErrorSound();
     if (AppMessageBox(LoadResString(32984,
                                     "Ce coureur serait arrivé avant le\ncoureur précédemment "
@@ -280,9 +296,8 @@ void CDlgTimeNumber::OnValidate() {
       SelectField(IDC_TIME);
       return;
     }
+    confirmed = true;
   }
-  WriteTypedFinish(*runner, time, GetCheck(IDC_OFFICIAL) != 0);
-  if (m_pDoc != nullptr) m_pDoc->SetModifiedFlag();
   SetItemText(IDC_TIME, "");
   SetItemText(IDC_BIB, "");
   SelectField(IDC_TIME);

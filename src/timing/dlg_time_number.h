@@ -26,8 +26,9 @@ std::optional<CChrono> ParseTypedRaceTime(std::string_view text, bool hundredths
 void WriteTypedFinish(CRunner& runner, const CChrono& raceTime, bool official);
 
 /// "Saisie Manuelle des Arrivées": race times and bibs typed pair after pair from a paper list,
-/// each given to its runner at once. The command holds the competition lock for the whole run
-/// of the window: detections wait until it closes.
+/// each given to its runner at once. The window runs with the competition free: each pair is
+/// checked and written under a short lock "OnTimesNumber" and its question is asked with no lock
+/// held, so that detections are answered while the window is open.
 class CDlgTimeNumber : public ui::Dialog {
  public:
   static constexpr int32_t IDD = 111;
@@ -65,6 +66,8 @@ class CDlgTimeNumber : public ui::Dialog {
   void OnOfficialTimeChoice();
   void RefreshFormatTexts();
   void Refuse(const std::string& text, int32_t field);
+  /// Why the bib cannot take a typed time (empty when it can), and its runner; the lock held.
+  std::string CheckTypedBib(int32_t bib, CRunner*& runner) const;
   void SelectField(int32_t field);
   void Close(int32_t code);
 
@@ -72,6 +75,6 @@ class CDlgTimeNumber : public ui::Dialog {
   CRimboDoc* m_pDoc = nullptr;
 };
 
-/// The manual entry of finish times with bibs on the document's runners; the caller holds the
-/// lock "OnTimesNumber".
+/// The manual entry of finish times with bibs on the document's runners; called with the
+/// competition free.
 void RunTimeNumberDialog(CRimboDoc& doc);

@@ -299,14 +299,17 @@ void CDlgTimes::RefreshTimesList(int32_t select) {
 bool CDlgTimes::IsCrossMode() const { return m_pDoc != nullptr && m_pDoc->m_bLanesCarryBibs != 0; }
 
 void CDlgTimes::UpdateNextTime() {
-  static constexpr std::array<int32_t, 6> kPendingControls = {
-      IDC_NEXT_NUMBER, IDC_NEXT_TIME, IDC_NEXT_CAPTION, IDC_BIB, IDC_BIB_CAPTION,
-      IDC_LAST_BIB_CAPTION};
+  static constexpr std::array<int32_t, 7> kPendingControls = {
+      IDC_NEXT_NUMBER, IDC_NEXT_TIME,        IDC_NEXT_CAPTION, IDC_BIB,
+      IDC_BIB_CAPTION, IDC_LAST_BIB_CAPTION, IDC_VALIDATE_BIB};
   if (m_nNextNumber <= 0) {
     SetItemText(IDC_NEXT_NUMBER, "");
     SetItemText(IDC_NEXT_TIME, "");
+    // With no time waiting a bib has nowhere to go, except in cross mode, where it takes a
+    // place behind the race's last finisher: the button follows the bib field.
     EnableItem(IDC_BIB, IsCrossMode());
     EnableItem(IDC_BIB_CAPTION, IsCrossMode());
+    EnableItem(IDC_VALIDATE_BIB, IsCrossMode());
   } else {
     SetItemText(IDC_NEXT_NUMBER, Format03(m_nNextNumber));
     SetItemText(IDC_NEXT_TIME, m_nextTimeText);

@@ -76,12 +76,15 @@ void CRepairLists::LoadLists(CCourse* race) {
     const bool classic = race->IsClassicDetectorRace();
     for (const auto& runner : *m_pRunners) {
       if (runner->m_pCourse != race || !runner->IsClassified()) continue;
+      // The lists hold the instants the runners crossed the line, as the pushed times are:
+      // handicaps and penalties are the runner's own and apply after the pairing. A time
+      // less the handicap would come back one handicap early at every OK.
       if (!classic) {
-        const CChrono official = runner->GetOfficialTime();
-        if (first || latest < official) latest = official;
+        const CChrono crossed = runner->GetRawTime();
+        if (first || latest < crossed) latest = crossed;
         first = false;
         auto item = std::make_unique<CRepairTimeItem>();
-        item->m_time = official - start;
+        item->m_time = crossed - start;
         item->m_nBib = runner->m_nBib;
         m_times.push_back(std::move(item));
         continue;
@@ -92,8 +95,10 @@ void CRepairLists::LoadLists(CCourse* race) {
         int32_t pass = k;
         int32_t number = 0;
         CChrono passing;
-        if (!runner->GetDetectorPassTime(g_strClassicDetector, pass, passing, number, true))
+        if (!runner->GetDetectorPassTime(g_strClassicDetector, pass, passing, number, false))
           continue;
+        // The detector's own handicap of the runner is taken off by the reading: put back.
+        passing = passing + runner->GetDetectorHandicap(g_strClassicDetector);
         if (first || latest < passing) latest = passing;
         first = false;
         auto item = std::make_unique<CRepairTimeItem>();
@@ -188,9 +193,11 @@ void CRepairLists::ApplyRepair() {
     if (runner->m_pCourse != race) continue;
     auto it = std::lower_bound(paired.begin(), paired.end(), runner->m_nBib,
                                [](const auto& p, int32_t bib) { return p.first < bib; });
+    bool passed = false;
     for (; it != paired.end() && it->first == runner->m_nBib; ++it) {
+      // The instant on the line: the runner's handicap and penalties apply to it as before.
       const CChrono& elapsed = times[it->second];
-      runner->SetOfficialTime(race->m_startTime + elapsed);
+      runner->SetRawTime(race->m_startTime + elapsed);
       if (detector == nullptr) continue;
       CDozResultItem detection;
       detection.m_nNumber = runner->m_nBib;
@@ -202,7 +209,10 @@ void CRepairLists::ApplyRepair() {
       CChrono replaced;
       int32_t count = 0;
       static_cast<void>(runner->AddDetection(detection, &passing, &at, replaced, count));
+      passed = true;
     }
+    // The race time follows the passings, as after a detection.
+    if (passed) runner->RecomputeResults();
   }
   if (m_pReserved != nullptr) m_pReserved->clear();
   if (m_pPushed != nullptr) {

@@ -69,9 +69,10 @@ class CRepairLists {
   CCourse* GetRace() const { return m_pRace; }
   bool IsModified() const { return m_bModified; }
 
-  /// Empties both lists and the set-aside times, then fills them for the race: the times of
-  /// its classified runners with their bibs, then the pushed times after the latest of them.
-  /// Each bib keeps the number of its own time until the first edit pairs them by place.
+  /// Empties both lists and the set-aside times, then fills them for the race: the instants its
+  /// classified runners crossed the line (before handicap and penalty) with their bibs, then
+  /// the pushed times after the latest of them. Each bib keeps the number of its own time until
+  /// the first edit pairs them by place.
   void LoadLists(CCourse* race);
   /// Empties both lists and the set-aside times without writing anything.
   void Clear();
@@ -79,9 +80,10 @@ class CRepairLists {
   /// and listed unless at or before the start or earlier than the last listed time (those are
   /// set aside). Leaves the modified state alone; selects the last time.
   Result AddPushedTimes(int32_t count, const CChrono& time);
-  /// Writes the pairing into the race: every runner of the race gets exactly the time paired
-  /// with its bib (none when unpaired); the unpaired times and the set-aside ones become the
-  /// competition's pushed times, sorted.
+  /// Writes the pairing into the race: every runner of the race crossed the line at exactly the
+  /// time paired with its bib (none when unpaired), its own handicap and penalty applying to
+  /// it, so that an unchanged pairing changes nothing; the unpaired times and the set-aside
+  /// ones become the competition's pushed times, sorted.
   void ApplyRepair();
 
   // Times list.

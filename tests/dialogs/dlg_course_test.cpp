@@ -304,6 +304,7 @@ TEST_F(CourseDialogTest, FurtherDialogsWorkOnTheCopyThatOnlyOkWritesBack) {
     values.detectors[3].m_strId = "B";
     values.nCount = 4;
     values.dMinDetectionInterval = 5.0;
+    values.bModified = true;
     return true;
   });
   const std::string before = Bytes();

@@ -153,6 +153,40 @@ TEST_F(DlgRunnerTest, ConsoleCommitsRunnersOneAfterAnother) {
   EXPECT_TRUE(m_doc.IsModified());
 }
 
+// "Sauvegarder" saves the competition where the console stands: quitting after it leaves nothing
+// to save and asks nothing (the strict window system fails on a question nobody answers); a
+// runner typed after the save is one to save again.
+TEST_F(DlgRunnerTest, TheConsoleSaveLeavesNothingToSave) {
+  ASSERT_TRUE(m_doc.SaveDocument((m_root.Path() / "console.zel").string(), false));
+  struct Case {
+    const char* before;
+    const char* after;
+    bool modified;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"61", nullptr, false, "the last runner saved by the button"},
+      {"62", "63", true, "a runner typed after the save"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
+      TypeRunner(dlg, (std::string("DUPONT") + c.before).c_str(), c.before);
+      EXPECT_TRUE(m_doc.IsModified());
+      ASSERT_TRUE(dlg.UserClick(CDlgRunner::IDC_SAVE));
+      EXPECT_FALSE(m_doc.IsModified());
+      if (c.after != nullptr) TypeRunner(dlg, "MARTIN", c.after);
+      dlg.PressEscape();
+    });
+    m_doc.NewRunner();
+    EXPECT_EQ(m_doc.IsModified(), c.modified);
+    if (!c.modified) {
+      EXPECT_TRUE(m_doc.SaveModified());
+    }
+  }
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 3u);
+}
+
 // An existing runner without bib is offered the bib after the last one typed.
 TEST_F(DlgRunnerTest, EditingARunnerWithoutBibOffersTheNextBib) {
   CRunner* runner = AddRunner(0, "SANS");

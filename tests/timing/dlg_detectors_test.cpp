@@ -7,7 +7,10 @@
 
 #include "../detections/command_fixture.h"
 #include "detections/dlg_doz_recal.h"
+#include "dialogs/dlg_course.h"
 #include "dialogs/dlg_select_course.h"
+#include "dialogs/dlg_team.h"
+#include "dialogs/race_detectors_hook.h"
 #include "timing/dlg_intermediate_detector.h"
 #include "timing_fixture.h"
 #include "ui/list_control.h"
@@ -361,6 +364,51 @@ TEST_F(DlgDetectorsTest, RaceStartOffer) {
                 &values),
             ui::IDCANCEL);
   EXPECT_FALSE(values.newRaceStart.has_value());
+}
+
+// The race dialog's detectors button: an OK that changes no detector leaves the race's times as
+// they are (no recomputation under the lock); a new reference time recomputes them.
+TEST_F(DlgDetectorsTest, TheRaceDialogRecomputesOnlyForChangedDetectors) {
+  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}});
+  m_race->GetDetector(0).m_referenceTime = timingtest::At(9, 0, 0);
+  m_race->m_startTime = Reading(13, 9, 0, 0);
+  CRunner& runner = AddRunner(7, *m_race);
+  Pass(runner, "31", timingtest::At(9, 30, 0));
+  CObjectDialogs dialogs;
+  m_doc.SetObjectDialogs(&dialogs);
+  SetRaceDetectorsDialog([this](CCourse& race, DetectorsDialogValues& values) {
+    return RunDetectorsDialog(m_doc, race, values);
+  });
+  struct Case {
+    const char* reference;
+    const char* official;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {nullptr, "00:45:00.00", "OK with nothing changed: the race time stays as it was"},
+      {"09:00:10.00", "00:29:50.00", "a new reference time: the race times follow it"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    // A race time the passings do not give: only a recomputation changes it.
+    runner.SetOfficialTime(Reading(13, 9, 45, 0));
+    m_ui.QueueDialog(CDlgCourse::IDD, [&](ui::Dialog& race) {
+      m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+        if (c.reference != nullptr) {
+          d.UserType(D::IDC_HANDICAP, c.reference);
+          m_ui.QueueAnswer(ui::IDNO, "partie à 09:00:10.00");
+        }
+        d.PressEnter();
+      });
+      ASSERT_TRUE(race.UserClick(CDlgCourse::IDC_DETECTORS));
+      ASSERT_TRUE(race.UserClick(ui::IDOK));
+      EXPECT_TRUE(race.HasEnded());
+    });
+    m_doc.EditObject(*m_race);
+    EXPECT_EQ((runner.GetOfficialTime() - m_race->m_startTime).Format(), c.official);
+  }
+  SetRaceDetectorsDialog({});
+  m_doc.SetObjectDialogs(nullptr);
 }
 
 // Through the real command: the detectors and the agreed start reach the race.

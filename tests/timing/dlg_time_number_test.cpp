@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "detections/detection_queue.h"
+#include "detections/loopback_client.h"
+#include "detections/servers.h"
 #include "operations/document_dialogs.h"
 #include "services/doc_locker.h"
 #include "services/settings.h"
@@ -270,7 +273,7 @@ TEST_F(TimeNumberTest, CorrectionAddsWholeHours) {
   EXPECT_EQ(runner.GetRawTime(), Reading(13, 11, 10, 0));
 }
 
-// The command: the window runs with the competition locked; with every runner arrived it says
+// The command: the window runs with the competition free; with every runner arrived it says
 // so, the lock free, and opens nothing.
 class TimesNumberCommandTest : public TimeNumberTest {
  protected:
@@ -286,19 +289,59 @@ class TimesNumberCommandTest : public TimeNumberTest {
   ~TimesNumberCommandTest() override { SetCompetitionDialogs(nullptr); }
 };
 
-TEST_F(TimesNumberCommandTest, HoldsTheLockWhileTheWindowIsOpen) {
-  CRunner& runner = AddRunner(12, *m_plain);
-  EXPECT_TRUE(CanEnterTimesWithBibs(m_doc));
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    Type(d, "0:30:00", "12");
-    d.UserClick(ui::IDOK);
-  });
-  m_doc.OnTimesNumber();
-  EXPECT_EQ(m_dialogs.heldBy, "OnTimesNumber");
-  EXPECT_TRUE(runner.IsClassified());
+// A timing program on the detection link gets its answers while the window is open and while
+// its question waits: each pair holds the competition only to be checked and written, and the
+// question is asked with the competition free.
+TEST_F(TimesNumberCommandTest, TheLinkIsAnsweredWhileTheWindowAndItsQuestionAreOpen) {
+  CRunner& first = AddRunner(12, *m_plain);
+  CRunner& second = AddRunner(13, *m_plain);
+  CRunner& chipped = AddRunner(7, *m_timed);
+  CRunner& chippedLater = AddRunner(8, *m_timed);
+  ASSERT_TRUE(StartDetectionServer(0));
+  StartDetectionProcessingThread();
+  // Stopped on every way out, a failure included.
+  struct LinkGuard {
+    ~LinkGuard() {
+      StopDetectionProcessingThread();
+      StopDetectionServer();
+      ClearDetectionCommands();
+    }
+  } link;
+  {
+    detection_test::LoopbackClient client(GetDetectionServerPort());
+    std::optional<DocLockHolder> holderAtQuestion;
+    std::optional<std::optional<std::string>> answerAtQuestion;
+    m_ui.onQuestion = [&](const std::string&) {
+      holderAtQuestion = GetDocLockHolder();
+      answerAtQuestion = client.Ask("AddDozClock ARR 8 09:41:00.00\n");
+    };
+    m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+      const std::optional<std::string> answer = client.Ask("AddDozClock ARR 7 09:40:00.00\n");
+      EXPECT_EQ(answer.value_or("no answer while the window is open").substr(0, 4), "RES:")
+          << answer.value_or("no answer while the window is open");
+      Type(d, "0:30:00", "12");
+      m_ui.QueueAnswer(ui::IDOK, "serait arrivé avant le");
+      Type(d, "0:20:00", "13");
+      d.UserClick(ui::IDOK);
+    });
+    m_doc.OnTimesNumber();
+    m_ui.onQuestion = nullptr;
+    EXPECT_EQ(m_dialogs.heldBy, "");
+    EXPECT_FALSE(holderAtQuestion.has_value());
+    ASSERT_TRUE(answerAtQuestion.has_value()) << "the question was not asked";
+    EXPECT_EQ(answerAtQuestion->value_or("no answer while the question waits").substr(0, 4), "RES:")
+        << answerAtQuestion->value_or("no answer while the question waits");
+  }
   EXPECT_FALSE(GetDocLockHolder().has_value());
-
-  // Every runner arrived.
+  {
+    CDocLocker lock("test");
+    EXPECT_EQ(first.GetRawTime(), Reading(13, 9, 30, 0));
+    EXPECT_EQ(second.GetRawTime(), Reading(13, 9, 20, 0));
+    EXPECT_EQ(chipped.m_passings.size(), 1u);
+    EXPECT_EQ(chippedLater.m_passings.size(), 1u);
+    // Every runner arrived.
+    for (CRunner* runner : {&chipped, &chippedLater}) runner->SetRawTime(Reading(13, 9, 40, 0));
+  }
   m_dialogs.heldBy = "none";
   std::optional<DocLockHolder> holderAtBox;
   m_ui.onQuestion = [&](const std::string&) { holderAtBox = GetDocLockHolder(); };

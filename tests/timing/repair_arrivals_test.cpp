@@ -87,6 +87,40 @@ class RepairArrivalsTest : public timingtest::TimingTest {
       AddRunner(bib, race).SetOfficialTime(Reading(13, 9, 39 + bib, 0));
     return race;
   }
+  /// The 10 km started at 09:00, timed by hand or at the classic detector alone: runner 1 with
+  /// a handicap of 2 min, 2 with a penalty of 1 min, 3 with 30 s of handicap and 1 min of
+  /// penalty, 4 with neither, crossing the line at 09:28:01, 09:29, 09:30 and 09:31.
+  void AddHandicapRace(bool classic) {
+    CCourse& race = classic ? AddRace("10 km", {"31"}) : AddRace("10 km");
+    race.m_startTime = Reading(13, 9, 0, 0);
+    if (classic) race.GetDetector(0).m_referenceTime = Reading(13, 9, 0, 0);
+    const CChrono crossed[] = {Reading(13, 9, 28, 1), Reading(13, 9, 29, 0), Reading(13, 9, 30, 0),
+                               Reading(13, 9, 31, 0)};
+    const CChrono handicaps[] = {timingtest::At(0, 2, 0), {}, timingtest::At(0, 0, 30), {}};
+    const CChrono penalties[] = {{}, timingtest::At(0, 1, 0), timingtest::At(0, 1, 0), {}};
+    for (int32_t bib = 1; bib <= 4; ++bib) {
+      CRunner& runner = AddRunner(bib, race);
+      const auto i = static_cast<size_t>(bib - 1);
+      runner.SetHandicap(handicaps[i]);
+      runner.m_manualPenalty = penalties[i];
+      if (classic) {
+        Pass(runner, "31", crossed[i]);
+        runner.RecomputeResults();
+      } else {
+        runner.SetRawTime(crossed[i]);
+      }
+    }
+  }
+  /// A runner's times on the race clock: official, on the line, and its passings.
+  std::string RaceTimes(int32_t bib) {
+    const CRunner* runner = Runner(bib);
+    if (runner == nullptr || runner->m_pCourse == nullptr) return "no runner";
+    const CChrono& start = runner->m_pCourse->m_startTime;
+    std::string text = "official " + (runner->GetOfficialTime() - start).Format() + ", line " +
+                       (runner->GetRawTime() - start).Format() + ", passings";
+    for (const auto& passing : runner->m_passings) text += " " + (passing->m_time - start).Format();
+    return text;
+  }
   /// That 10 km and a 5 km started at 09:30 whose runner 20 arrived at 09:50, saved and read
   /// back.
   void AddTwoArrivedRaces() {
@@ -379,6 +413,65 @@ TEST_F(RepairArrivalsTest, AClassicRaceComparesAndKeepsThePassingTimes) {
   ASSERT_EQ(m_doc.GetPushedTimes().size(), 2u);
   EXPECT_EQ(m_doc.GetPushedTimes()[0]->m_time, Reading(13, 9, 25, 0));
   EXPECT_EQ(m_doc.GetPushedTimes()[1]->m_time, Reading(13, 9, 45, 0));
+}
+
+// The lists hold the instants on the line; a handicap or a penalty stays with its runner. The
+// same pairing written back changes nothing however often, and two runners exchanged twice are
+// where they started, in the file too.
+TEST_F(RepairArrivalsTest, HandicapsAndPenaltiesStayWithTheirRunners) {
+  struct Case {
+    bool classic;
+    bool exchange;
+    const char* officials;  // of runners 1 to 4 after the first repair
+    const char* why;
+  };
+  const Case kCases[] = {
+      {false, false, "00:26:01.00 00:30:00.00 00:30:30.00 00:31:00.00",
+       "by hand, down and up: the same pairing"},
+      {true, false, "00:26:01.00 00:30:00.00 00:30:30.00 00:31:00.00",
+       "classic detector, down and up: the same pairing"},
+      {false, true, "00:27:00.00 00:29:01.00 00:30:30.00 00:31:00.00",
+       "by hand, 1 and 2 exchanged: each takes the other's instant with its own handicap"},
+      {true, true, "00:27:00.00 00:29:01.00 00:30:30.00 00:31:00.00",
+       "classic detector, 1 and 2 exchanged"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_doc.DeleteContents();
+    AddHandicapRace(c.classic);
+    SaveAndReopen();
+    std::vector<std::string> before;
+    for (int32_t bib = 1; bib <= 4; ++bib) before.push_back(RaceTimes(bib));
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "first repair" : "second repair");
+      Repair([&c](CDlgRepairArrivals& dlg) {
+        using T = CDlgRepairArrivals;
+        EXPECT_EQ(Rows(dlg, T::IDC_TIMES),
+                  (std::vector<std::string>{"[001]  00:28:01.00", "[002]  00:29:00.00",
+                                            "[003]  00:30:00.00", "[004]  00:31:00.00"}));
+        ASSERT_TRUE(dlg.GetList(T::IDC_BIBS).UserClickRow(0));
+        ASSERT_TRUE(dlg.UserClick(T::IDC_BIB_DOWN));
+        if (!c.exchange) {
+          ASSERT_TRUE(dlg.UserClick(T::IDC_BIB_UP));
+        }
+        ASSERT_TRUE(dlg.GetLists().IsModified()) << "OK writes the race";
+        ASSERT_TRUE(dlg.UserClick(ui::IDOK));
+      });
+      if (round == 0) {
+        std::string officials;
+        for (int32_t bib = 1; bib <= 4; ++bib) {
+          const CRunner* runner = Runner(bib);
+          ASSERT_NE(runner, nullptr);
+          if (!officials.empty()) officials += ' ';
+          officials += (runner->GetOfficialTime() - runner->m_pCourse->m_startTime).Format();
+        }
+        EXPECT_EQ(officials, c.officials);
+      }
+    }
+    SaveAndReopen();
+    for (int32_t bib = 1; bib <= 4; ++bib)
+      EXPECT_EQ(RaceTimes(bib), before[static_cast<size_t>(bib - 1)]);
+  }
 }
 
 TEST_F(RepairArrivalsTest, CtrlShiftDeleteEmptiesTheBibsHalfASecondAfterTheAnswer) {

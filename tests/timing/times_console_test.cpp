@@ -1180,6 +1180,42 @@ TEST_F(ConsoleBibTest, CrossModeRefusesReservationsAndPlacesBibsBehindTheLastFin
   EXPECT_EQ(b.GetRawTime().GetDayCount(), last.GetDayCount() + 3);
 }
 
+// "Valider N° dossard" follows the bib field: offered while a time waits for a bib, and in cross
+// mode, where a bib takes a place behind the last finisher without one.
+TEST_F(ConsoleBibTest, ValidatingABibIsOfferedOnlyWhereTheBibCanGo) {
+  AddClassified(1);
+  CRunner& runner = AddRunner(42, *m_race);
+  SetClock(10, 5, 0);
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    using T = CDlgTimes;
+    EXPECT_FALSE(d.IsItemEnabled(T::IDC_BIB));
+    EXPECT_FALSE(d.IsItemEnabled(T::IDC_VALIDATE_BIB)) << "no time waits";
+    EXPECT_FALSE(d.UserClick(T::IDC_VALIDATE_BIB));
+    // Enter on the disabled default button does nothing either (an unexpected message box
+    // would fail the test).
+    EXPECT_FALSE(d.PressEnter());
+    ASSERT_TRUE(d.UserClick(T::IDC_ONE_TIME));
+    EXPECT_TRUE(d.IsItemEnabled(T::IDC_VALIDATE_BIB)) << "a time waits";
+    EXPECT_TRUE(d.IsItemEnabled(T::IDC_BIB));
+    ASSERT_TRUE(d.UserType(T::IDC_BIB, "42"));
+    ASSERT_TRUE(d.UserClick(T::IDC_VALIDATE_BIB));
+    EXPECT_EQ(runner.GetRawTime(), Reading(13, 10, 5, 0));
+    EXPECT_FALSE(d.IsItemEnabled(T::IDC_VALIDATE_BIB)) << "the time went to the runner";
+    d.PressEscape();
+  }));
+  m_doc.m_bLanesCarryBibs = 1;
+  AddRunner(43, *m_race);
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    using T = CDlgTimes;
+    EXPECT_TRUE(d.IsItemEnabled(T::IDC_BIB));
+    EXPECT_TRUE(d.IsItemEnabled(T::IDC_VALIDATE_BIB)) << "cross mode needs no time";
+    ASSERT_TRUE(d.UserType(T::IDC_BIB, "43"));
+    ASSERT_TRUE(d.UserClick(T::IDC_VALIDATE_BIB));
+    EXPECT_EQ(d.GetItemText(T::IDC_LAST_BIB), "043");
+    d.PressEscape();
+  }));
+}
+
 TEST_F(ConsoleBibTest, ASingleDetectorTakesTheTimeAsADetection) {
   // The console shows only classic races: the single-detector race is reached by its bib.
   CCourse& d20 = AddRace("D20", {"D20"});
