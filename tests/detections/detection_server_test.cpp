@@ -513,6 +513,7 @@ TEST_F(DetectionServerTest, AFloodingClientWaitsItsTurn) {
     }
   });
   std::optional<std::jthread> sender;
+  size_t floodsBefore = 0;
   {
     // Every command past the first nine looks at the competition: holding it stops the
     // processing thread, as a long operation of the timekeeper would.
@@ -533,6 +534,7 @@ TEST_F(DetectionServerTest, AFloodingClientWaitsItsTurn) {
     ASSERT_TRUE(
         WaitFor([] { return GetQueuedDetectionCommandCount() == kMaxQueuedPerDetectionClient; }));
     EXPECT_EQ(GetQueuedDetectionCommandCount(), kMaxQueuedPerDetectionClient);
+    floodsBefore = CountOf(m_log.Text(), "Unknown command: Flood");
   }
   EXPECT_EQ(steady->ReadLine(), "ERR:103 Steady");
   sender->join();
@@ -543,6 +545,8 @@ TEST_F(DetectionServerTest, AFloodingClientWaitsItsTurn) {
   const size_t steadyAt = log.find("Unknown command: Steady");
   ASSERT_NE(steadyAt, std::string::npos);
   EXPECT_LT(steadyAt, log.find("Unknown command: Flood00003")) << "served in turn";
+  EXPECT_EQ(CountOf(log.substr(0, steadyAt), "Unknown command: Flood"), floodsBefore + 1)
+      << "only the flood's command that waited for the competition goes first, not its backlog";
   EXPECT_EQ(steady->Ask("Ping\n"), "NFO:20 ");
 }
 
