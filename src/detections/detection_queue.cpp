@@ -29,14 +29,23 @@ void EraseLane(std::list<Lane>::iterator lane) {
   g_lanes.erase(lane);
 }
 
+// A sender with at most this many commands waiting is a steady one (a timing program sends a
+// line and waits for its answer, or a few in a row).
+constexpr size_t kSteadySenderCommands = 16;
+
 std::unique_ptr<DetectionCommand> TakeHead() {
-  Lane& lane = g_lanes.front();
-  std::unique_ptr<DetectionCommand> head = std::move(lane.commands.front());
-  lane.commands.pop_front();
-  if (lane.commands.empty())
-    EraseLane(g_lanes.begin());
+  // The steady senders go first, in turn, and the floods' backlogs only when none waits: a
+  // flood never adds its backlog to a timing program's answer time.
+  auto lane = std::find_if(g_lanes.begin(), g_lanes.end(), [](const Lane& waiting) {
+    return waiting.commands.size() <= kSteadySenderCommands;
+  });
+  if (lane == g_lanes.end()) lane = g_lanes.begin();
+  std::unique_ptr<DetectionCommand> head = std::move(lane->commands.front());
+  lane->commands.pop_front();
+  if (lane->commands.empty())
+    EraseLane(lane);
   else
-    g_lanes.splice(g_lanes.end(), g_lanes, g_lanes.begin());
+    g_lanes.splice(g_lanes.end(), g_lanes, lane);
   --g_nQueued;
   return head;
 }

@@ -8,8 +8,9 @@
 
 // The detection command queue: the lines of the detection link, from the connections that
 // received them (and from the program itself), on their way to the single detection-processing
-// thread. Each sender's commands keep their order; the senders take turns, one command each, so
-// that a client sending faster than the commands run never delays the others' commands.
+// thread. Each sender's commands keep their order; the senders take turns, one command each, those
+// with a few commands waiting before those with a backlog, so that a client sending faster than
+// the commands run never delays the others' commands.
 //
 // Lock order: the queue's lock is the innermost lock of the detection road. It is taken only
 // to append, remove or count, never while a command runs, and no other lock is taken while it

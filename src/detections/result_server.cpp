@@ -15,6 +15,7 @@
 
 #include "controls/app_message_box.h"
 #include "detections/server_socket.h"
+#include "detections/servers.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
 #include "services/logging.h"
@@ -42,6 +43,9 @@ struct ResultMonitorClient {
   size_t m_nQueuedBytes = 0;
   // Set by a broadcaster when the queue was full: the network thread ends the connection.
   bool m_bOverflow = false;
+  // Set with it when the monitors' lines in all passed their limit and this one was furthest
+  // behind.
+  bool m_bBehindAll = false;
 
   // The network thread's own: bytes taken from the queue, and how many of them left.
   std::string m_strSending;
@@ -75,17 +79,25 @@ class CResultServer {
   uint16_t GetPort() const { return m_wPort; }
   int32_t CountMonitors();
   void Broadcast(std::string_view line);
+  size_t GetQueuedBytes() const { return m_nQueuedBytesInAll; }
   std::vector<ResultMonitorState> GetStates();
 
  private:
   void Run(std::stop_token stop) noexcept;
   // Accepts every waiting connection; false after a failure that calls for a pause.
   bool AcceptWaiting();
+  // A connection closed at once: logged once a second, with the count of those not logged.
+  void LogRefusal();
   // Moves queued lines into the send buffer when it is empty.
-  static QueueState Refill(ResultMonitorClient& monitor);
+  QueueState Refill(ResultMonitorClient& monitor);
   // Sends what the socket takes; false when the connection failed.
-  static bool SendPending(ResultMonitorClient& monitor, std::error_code& error);
+  bool SendPending(ResultMonitorClient& monitor, std::error_code& error);
   void Remove(ResultMonitorClient* monitor);
+  // Under the monitor-list lock: ends the monitor with the most lines waiting (its queue is
+  // dropped now, the connection by the network thread); false when none has any.
+  bool DropFurthestBehindLocked();
+  // Under the monitor's own lock: empties its queue for good.
+  void OverflowLocked(ResultMonitorClient& monitor);
 
   std::mutex m_lifeLock;  // start and stop
   std::atomic<bool> m_bRunning{false};
@@ -96,7 +108,12 @@ class CResultServer {
   // broadcasters read it under the lock.
   std::mutex m_monitorsLock;
   std::vector<std::unique_ptr<ResultMonitorClient>> m_monitors;
+  // The bytes in every monitor's queue (each changed under that monitor's lock).
+  std::atomic<size_t> m_nQueuedBytesInAll{0};
   std::jthread m_thread;
+  // The network thread's own: when a refused connection was last logged.
+  std::optional<std::chrono::steady_clock::time_point> m_refusalLogged;
+  int32_t m_nRefusedUnlogged = 0;
 };
 
 bool CResultServer::Start(int port) {
@@ -134,6 +151,7 @@ void CResultServer::Stop(bool tell) {
     std::scoped_lock lock(m_monitorsLock);
     dropped = m_monitors.size();
     m_monitors.clear();
+    m_nQueuedBytesInAll = 0;
   }
   for (size_t i = 0; tell && i < dropped; ++i) TellMonitorsChanged(false);
   m_listen.reset();
@@ -157,21 +175,49 @@ void CResultServer::Broadcast(std::string_view line) {
   {
     std::scoped_lock lock(m_monitorsLock);
     for (const auto& monitor : m_monitors) {
+      // Room in all first: the monitors furthest behind go until the line fits.
+      while (m_nQueuedBytesInAll + text.size() > kResultMonitorsMaxQueuedBytesInAll &&
+             DropFurthestBehindLocked()) {
+        queued = true;
+      }
       std::scoped_lock queueLock(monitor->m_lock);
       if (monitor->m_bOverflow) continue;
       if (monitor->m_queue.size() >= kResultMonitorMaxQueuedLines ||
           monitor->m_nQueuedBytes + text.size() > kResultMonitorMaxQueuedBytes) {
-        monitor->m_bOverflow = true;
-        std::deque<std::string>().swap(monitor->m_queue);
-        monitor->m_nQueuedBytes = 0;
+        OverflowLocked(*monitor);
       } else {
         monitor->m_queue.push_back(text);
         monitor->m_nQueuedBytes += text.size();
+        m_nQueuedBytesInAll += text.size();
       }
       queued = true;
     }
   }
   if (queued) m_wake.Signal();
+}
+
+void CResultServer::OverflowLocked(ResultMonitorClient& monitor) {
+  monitor.m_bOverflow = true;
+  m_nQueuedBytesInAll -= monitor.m_nQueuedBytes;
+  std::deque<std::string>().swap(monitor.m_queue);
+  monitor.m_nQueuedBytes = 0;
+}
+
+bool CResultServer::DropFurthestBehindLocked() {
+  ResultMonitorClient* furthest = nullptr;
+  size_t most = 0;
+  for (const auto& monitor : m_monitors) {
+    std::scoped_lock queueLock(monitor->m_lock);
+    if (!monitor->m_bOverflow && monitor->m_nQueuedBytes > most) {
+      most = monitor->m_nQueuedBytes;
+      furthest = monitor.get();
+    }
+  }
+  if (furthest == nullptr) return false;
+  std::scoped_lock queueLock(furthest->m_lock);
+  OverflowLocked(*furthest);
+  furthest->m_bBehindAll = true;
+  return true;
 }
 
 std::vector<ResultMonitorState> CResultServer::GetStates() {
@@ -194,6 +240,7 @@ QueueState CResultServer::Refill(ResultMonitorClient& monitor) {
   while (!monitor.m_queue.empty() && monitor.m_strSending.size() < kSendBatchBytes) {
     monitor.m_strSending += monitor.m_queue.front();
     monitor.m_nQueuedBytes -= monitor.m_queue.front().size();
+    m_nQueuedBytesInAll -= monitor.m_queue.front().size();
     monitor.m_queue.pop_front();
   }
   return monitor.m_strSending.empty() ? QueueState::Empty : QueueState::Pending;
@@ -222,17 +269,47 @@ bool CResultServer::AcceptWaiting() {
       if (code == EINTR || code == ECONNABORTED || code == EPROTO) continue;
       return false;
     }
+    // Room for the detection server's clients and the program's files comes first.
+    bool refused = !LeavesDescriptorsInReserve(fd, kDescriptorsKeptForFiles + kMaxDetectionClients);
     {
       std::scoped_lock lock(m_monitorsLock);
-      m_monitors.push_back(std::make_unique<ResultMonitorClient>(fd, std::move(peer)));
+      refused = refused || static_cast<int32_t>(m_monitors.size()) >= kMaxResultMonitors;
+      if (!refused)
+        m_monitors.push_back(std::make_unique<ResultMonitorClient>(fd, std::move(peer)));
+    }
+    if (refused) {
+      platform::UniqueFd close(fd);
+      LogRefusal();
+      continue;
     }
     TellMonitorsChanged(true);
   }
 }
 
+void CResultServer::LogRefusal() {
+  const auto now = std::chrono::steady_clock::now();
+  if (m_refusalLogged && now - *m_refusalLogged < std::chrono::seconds(1)) {
+    ++m_nRefusedUnlogged;
+    return;
+  }
+  LogMessage(LOG_WINDOW | LOG_ERROR,
+             "Result monitor refused: %d monitors connected at most (%d more refused since the "
+             "last line)",
+             "Result monitor refusé : %d monitors connectés au plus (%d autres refusés depuis la "
+             "dernière ligne)",
+             static_cast<int>(kMaxResultMonitors), static_cast<int>(m_nRefusedUnlogged));
+  m_refusalLogged = now;
+  m_nRefusedUnlogged = 0;
+}
+
 void CResultServer::Remove(ResultMonitorClient* monitor) {
   {
     std::scoped_lock lock(m_monitorsLock);
+    {
+      std::scoped_lock queueLock(monitor->m_lock);
+      m_nQueuedBytesInAll -= monitor->m_nQueuedBytes;
+      monitor->m_nQueuedBytes = 0;
+    }
     std::erase_if(m_monitors, [monitor](const auto& m) { return m.get() == monitor; });
   }
   TellMonitorsChanged(false);
@@ -255,6 +332,17 @@ void CResultServer::Run(std::stop_token stop) noexcept {
     // Only this thread changes the list: it reads it without the lock.
     for (const auto& monitor : m_monitors) {
       const QueueState state = Refill(*monitor);
+      if (state == QueueState::Overflow && monitor->m_bBehindAll) {
+        LogMessage(LOG_WINDOW | LOG_ERROR,
+                   "Result monitor %s disconnected: it was the furthest behind when the lines "
+                   "waiting for the monitors passed %d MB",
+                   "Result monitor %s déconnecté : c'était le plus en retard quand les lignes en "
+                   "attente des monitors ont passé %d Mo",
+                   monitor->m_strPeer.c_str(),
+                   static_cast<int>(kResultMonitorsMaxQueuedBytesInAll / (1024 * 1024)));
+        ended.push_back(monitor.get());
+        continue;
+      }
       if (state == QueueState::Overflow) {
         LogMessage(LOG_WINDOW | LOG_ERROR,
                    "Result monitor %s disconnected: it did not read its lines (more than %d "

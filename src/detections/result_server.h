@@ -20,6 +20,14 @@
 /// screen eat the program's memory.
 constexpr size_t kResultMonitorMaxQueuedLines = 10000;
 constexpr size_t kResultMonitorMaxQueuedBytes = 8 * 1024 * 1024;
+/// The lines queued for all the monitors together: a line that would pass it disconnects the
+/// monitor furthest behind first.
+constexpr size_t kResultMonitorsMaxQueuedBytesInAll = 32 * 1024 * 1024;
+/// Connections beyond this number of monitors are closed at once (one log line a second), and
+/// so is any connection that would leave fewer descriptors free than the detection server's
+/// clients, the log and the saves need: idle connections by the thousand must never keep the
+/// timing programs out.
+constexpr int32_t kMaxResultMonitors = 64;
 
 /// Opens the listening socket on every address of the computer on `port` (0: any free port)
 /// and starts serving monitors. A failure is shown in a message box and logged, and the

@@ -1,5 +1,7 @@
 #include "detections/server_socket.h"
 
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -35,4 +37,12 @@ int ListenForServer(uint16_t port, bool canWait, std::string_view serverName, st
   }
   text = message;
   return -1;
+}
+
+bool LeavesDescriptorsInReserve(int fd, int reserve) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  // Every descriptor below `fd` is open: at most this many remain once it is taken.
+  const auto used = static_cast<rlim_t>(fd) + 1;
+  return used < limit.rlim_cur && limit.rlim_cur - used >= static_cast<rlim_t>(reserve);
 }

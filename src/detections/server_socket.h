@@ -13,3 +13,11 @@
 /// "Error calling bind()", "Error calling listen()") and `error` why.
 int ListenForServer(uint16_t port, bool canWait, std::string_view serverName, std::string& text,
                     std::error_code& error);
+
+/// Descriptors that every server leaves free for the rest of the program: the log, the saves
+/// and their backups, exports, imports and watched folders.
+constexpr int kDescriptorsKeptForFiles = 128;
+
+/// True when `fd`, a descriptor just opened (the lowest free one), leaves at least `reserve`
+/// descriptors free under the process's limit; a server closes a connection that does not.
+bool LeavesDescriptorsInReserve(int fd, int reserve);

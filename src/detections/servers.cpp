@@ -85,6 +85,11 @@ struct DetectionClient {
   // The network thread's own: bytes read and not yet cut into queued commands (the lines held
   // back while the client has its fill of commands queued, and the line being received).
   std::string m_strRaw;
+  // The network thread's own: when bytes last came, whether a whole line ever came, and since
+  // when the line being received is unfinished.
+  std::chrono::steady_clock::time_point m_lastRead = std::chrono::steady_clock::now();
+  bool m_bSentLine = false;
+  std::optional<std::chrono::steady_clock::time_point> m_unfinishedSince;
   // The lines its commands log (the processing thread, or the user-interface thread).
   CRepeatedLines m_repeats;
 
@@ -116,6 +121,9 @@ constexpr int kKeepAliveProbes = 6;
 // After an accept that failed for want of descriptors or memory, the listening socket rests
 // this long instead of failing again at once.
 constexpr int kAcceptPauseMs = 100;
+
+std::atomic<int64_t> g_idleLimitMs{kDetectionClientIdleLimit.count()};
+std::atomic<int64_t> g_unfinishedLineLimitMs{kDetectionUnfinishedLineLimit.count()};
 
 std::atomic<bool> g_bSuspended{false};
 std::atomic<bool> g_bArrivalsRepair{false};
@@ -412,24 +420,46 @@ bool CDetectionServer::AcceptWaiting() {
       Refuse(fd);
       continue;
     }
-    bool full = false;
-    {
-      std::scoped_lock lock(m_clientsLock);
-      full = std::count_if(m_clients.begin(), m_clients.end(), [](const auto& c) {
-               return c->m_bConnected;
-             }) >= kMaxDetectionClients;
-      if (!full) m_clients.push_back(std::make_unique<DetectionClient>(fd, std::move(peer)));
-    }
-    if (full) {
-      // Closed at once: idle connections by the thousand would take every descriptor of the
-      // program, and the timing programs already connected with them.
+    if (!LeavesDescriptorsInReserve(fd, kDescriptorsKeptForFiles)) {
+      // Closed at once: the log and the saves must never run out of descriptors.
       platform::UniqueFd close(fd);
       CScopedLogFilter filter(
           [this](uint16_t, std::string& message) { return m_refusals.Pass(message); });
-      LogMessage(LOG_WINDOW | LOG_ERROR, "%s Connection refused: %d detection systems connected",
-                 "%s Connexion refusée : %d systèmes de détections connectés", kPrefix,
-                 static_cast<int>(kMaxDetectionClients));
+      LogMessage(LOG_WINDOW | LOG_ERROR,
+                 "%s Connection refused: descriptors kept for the program's files",
+                 "%s Connexion refusée : descripteurs gardés pour les fichiers du programme",
+                 kPrefix);
       continue;
+    }
+    bool madeRoom = false;
+    {
+      std::scoped_lock lock(m_clientsLock);
+      // Idle connections must never keep a timing program out: at the limit, the longest idle
+      // goes, one that never sent a line before one that did. It ends on the next turn.
+      DetectionClient* longestIdle = nullptr;
+      int32_t connected = 0;
+      for (const auto& c : m_clients) {
+        if (!c->m_bConnected || c->m_bCloseAsked) continue;
+        ++connected;
+        if (longestIdle == nullptr ||
+            std::pair(c->m_bSentLine, c->m_lastRead) <
+                std::pair(longestIdle->m_bSentLine, longestIdle->m_lastRead))
+          longestIdle = c.get();
+      }
+      if (connected >= kMaxDetectionClients && longestIdle != nullptr) {
+        longestIdle->m_bCloseAsked = true;
+        madeRoom = true;
+      }
+      m_clients.push_back(std::make_unique<DetectionClient>(fd, std::move(peer)));
+    }
+    if (madeRoom) {
+      CScopedLogFilter filter(
+          [this](uint16_t, std::string& message) { return m_refusals.Pass(message); });
+      LogMessage(LOG_WINDOW | LOG_WARNING,
+                 "%s %d detection systems connected: the longest idle closed to make room",
+                 "%s %d systèmes de détections connectés : le plus inactif fermé pour faire "
+                 "de la place",
+                 kPrefix, static_cast<int>(kMaxDetectionClients));
     }
     LogMessage(LOG_WINDOW, "%s Connection of a detection system",
                "%s Connexion d'un système de détections", kPrefix);
@@ -458,6 +488,11 @@ bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
     QueueDetectionCommand(std::move(command));
   }
   raw.erase(0, start);
+  if (start > 0) client.m_bSentLine = true;
+  if (raw.empty() || raw.find('\n') != std::string::npos)
+    client.m_unfinishedSince.reset();  // nothing received, or lines held back
+  else if (!client.m_unfinishedSince || start > 0)
+    client.m_unfinishedSince = std::chrono::steady_clock::now();
   if (!alive) return false;
   const size_t lf = raw.find('\n');
   if ((lf == std::string::npos ? raw.size() : lf) > kMaxDetectionLine) {
@@ -479,6 +514,7 @@ bool CDetectionServer::ReadClient(DetectionClient& client) {
   const auto got = platform::ReceiveSome(client.m_socket.Get(), block.data(), block.size(), error);
   if (!got) return error.value() == EAGAIN || error.value() == EWOULDBLOCK || error.value() == EINTR;
   if (*got == 0) return false;  // a partial line is dropped
+  client.m_lastRead = std::chrono::steady_clock::now();
   client.m_strRaw.append(block.data(), *got);
   return CutLines(client, false);
 }
@@ -541,6 +577,11 @@ void CDetectionServer::Run(std::stop_token stop) noexcept {
       }
     }
     bool cutNow = false;
+    const auto now = Clock::now();
+    const std::chrono::milliseconds idleLimit(g_idleLimitMs.load());
+    const std::chrono::milliseconds lineLimit(g_unfinishedLineLimitMs.load());
+    int idleClosed = 0;
+    int unfinishedClosed = 0;
     {
       std::scoped_lock lock(m_clientsLock);
       for (const auto& client : m_clients) {
@@ -550,6 +591,17 @@ void CDetectionServer::Run(std::stop_token stop) noexcept {
           continue;
         }
         const bool pending = client->m_nSent < client->m_strOut.size();
+        if (client->m_unfinishedSince && now - *client->m_unfinishedSince >= lineLimit) {
+          ++unfinishedClosed;
+          ended.push_back(client.get());
+          continue;
+        }
+        if (!pending && client->m_nPending == 0 && client->m_strRaw.empty() &&
+            now - client->m_lastRead >= idleLimit) {
+          ++idleClosed;
+          ended.push_back(client.get());
+          continue;
+        }
         const bool read = MayReadLocked(*client);
         // A client not read now is not watched unless answers wait for it: its end is seen
         // when it is read again.
@@ -561,14 +613,25 @@ void CDetectionServer::Run(std::stop_token stop) noexcept {
         cutNow = cutNow || (read && client->m_strRaw.find('\n') != std::string::npos);
       }
     }
+    if (idleClosed > 0)
+      LogMessage(LOG_WINDOW | LOG_WARNING, "%s %d detection systems closed: idle for %d s",
+                 "%s %d systèmes de détections fermés : inactifs depuis %d s", kPrefix, idleClosed,
+                 static_cast<int>(idleLimit.count() / 1000));
+    if (unfinishedClosed > 0)
+      LogMessage(LOG_WINDOW | LOG_WARNING,
+                 "%s %d detection systems closed: a line unfinished for %d s",
+                 "%s %d systèmes de détections fermés : une ligne inachevée depuis %d s", kPrefix,
+                 unfinishedClosed, static_cast<int>(lineLimit.count() / 1000));
     for (DetectionClient* client : ended) Disconnect(client, true);
     ended.clear();
 
-    int timeoutMs = -1;
+    // The limits are looked at again within half the shorter one (a second at most).
+    int timeoutMs = static_cast<int>(
+        std::clamp<int64_t>(std::min(idleLimit, lineLimit).count() / 2, 1, 1000));
     if (restUntil) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(*restUntil - Clock::now());
-      timeoutMs = static_cast<int>(std::max<int64_t>(1, left.count()));
+      timeoutMs = std::min(timeoutMs, static_cast<int>(std::max<int64_t>(1, left.count())));
     }
     // Lines held back from a client that may be read again are queued without waiting.
     if (cutNow) timeoutMs = 0;
@@ -701,6 +764,12 @@ int32_t CloseAllDetectionClients() { return g_detectionServer.CloseAll(); }
 void SetDetectionClientsChangedHandler(std::function<void(bool connected)> handler) {
   std::scoped_lock lock(g_handlerLock);
   g_clientsChanged = std::move(handler);
+}
+
+void SetDetectionClientTimeLimits(std::chrono::milliseconds idle,
+                                  std::chrono::milliseconds unfinishedLine) {
+  g_idleLimitMs = idle.count();
+  g_unfinishedLineLimitMs = unfinishedLine.count();
 }
 
 void SetDetectionServerSuspended(bool suspended) { g_bSuspended = suspended; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,8 +27,18 @@ constexpr size_t kMaxDetectionReplyBytes = 1024 * 1024;
 /// A client with this many commands queued is not read until they run (TCP holds it back);
 /// nothing it sent is lost.
 constexpr int32_t kMaxQueuedPerDetectionClient = 1000;
-/// Connected clients beyond this number are closed at once (one log line a second).
+/// At this number of connected clients a new one takes the place of the longest idle (one
+/// that never sent a line before one that did); a connection that would leave too few
+/// descriptors for the program's files is closed at once (one log line a second).
 constexpr int32_t kMaxDetectionClients = 256;
+/// A client that sends nothing for this long, with no command waiting and no answer unsent, is
+/// closed; a peer that vanished is found sooner by the keep-alive probes.
+constexpr std::chrono::milliseconds kDetectionClientIdleLimit = std::chrono::minutes(10);
+/// A client whose line stays unfinished this long (a trickle of bytes without LF) is closed.
+constexpr std::chrono::milliseconds kDetectionUnfinishedLineLimit = std::chrono::seconds(60);
+/// Changes the two limits above (tests); they hold for the clients already connected too.
+void SetDetectionClientTimeLimits(std::chrono::milliseconds idle,
+                                  std::chrono::milliseconds unfinishedLine);
 
 /// Opens the listening socket on every address of the computer on `port` (0: any free port)
 /// and starts serving. A failure is logged with the step that failed, and the program goes on

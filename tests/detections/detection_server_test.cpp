@@ -79,6 +79,7 @@ class DetectionServerTest : public ::testing::Test {
     ClearDetectionCommands();
     SetDetectionServerSuspended(false);
     SetArrivalsRepairRunning(false);
+    SetDetectionClientTimeLimits(kDetectionClientIdleLimit, kDetectionUnfinishedLineLimit);
     g_strModeText = "RIMBO";
     g_bLangFR = true;
     SetLogWindowOutput(nullptr);
@@ -512,6 +513,7 @@ TEST_F(DetectionServerTest, AFloodingClientWaitsItsTurn) {
     }
   });
   std::optional<std::jthread> sender;
+  size_t floodsBefore = 0;
   {
     // Every command past the first nine looks at the competition: holding it stops the
     // processing thread, as a long operation of the timekeeper would.
@@ -532,6 +534,7 @@ TEST_F(DetectionServerTest, AFloodingClientWaitsItsTurn) {
     ASSERT_TRUE(
         WaitFor([] { return GetQueuedDetectionCommandCount() == kMaxQueuedPerDetectionClient; }));
     EXPECT_EQ(GetQueuedDetectionCommandCount(), kMaxQueuedPerDetectionClient);
+    floodsBefore = CountOf(m_log.Text(), "Unknown command: Flood");
   }
   EXPECT_EQ(steady->ReadLine(), "ERR:103 Steady");
   sender->join();
@@ -542,29 +545,64 @@ TEST_F(DetectionServerTest, AFloodingClientWaitsItsTurn) {
   const size_t steadyAt = log.find("Unknown command: Steady");
   ASSERT_NE(steadyAt, std::string::npos);
   EXPECT_LT(steadyAt, log.find("Unknown command: Flood00003")) << "served in turn";
+  EXPECT_EQ(CountOf(log.substr(0, steadyAt), "Unknown command: Flood"), floodsBefore + 1)
+      << "only the flood's command that waited for the competition goes first, not its backlog";
   EXPECT_EQ(steady->Ask("Ping\n"), "NFO:20 ");
 }
 
-// Beyond the number of clients a new connection is closed at once, and logged once a second;
-// the clients already connected go on, and a place that frees up is taken again.
-TEST_F(DetectionServerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+// With every place taken by idle connections, a new client is answered: the longest idle
+// connection makes room, one that never sent a line before a timing program that did; the
+// others go on, and the line is logged once a second.
+TEST_F(DetectionServerTest, AtTheLimitTheLongestIdleConnectionMakesRoom) {
   std::vector<std::unique_ptr<LinkClient>> clients;
-  for (int i = 0; i < kMaxDetectionClients; ++i)
-    clients.push_back(std::make_unique<LinkClient>(m_port));
-  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == kMaxDetectionClients; }));
-  for (int i = 0; i < 3; ++i) {
-    LinkClient refused(m_port);
-    EXPECT_TRUE(refused.SeesEnd());
-    EXPECT_EQ(refused.Buffer(), "");
+  for (int i = 0; i < kMaxDetectionClients; ++i) {
+    clients.push_back(Connect());
+    // The first one is a timing program that spoke once, longest ago.
+    if (i == 0) {
+      ASSERT_EQ(clients[0]->Ask("Ping\n"), "NFO:20 ");
+    }
   }
-  EXPECT_EQ(GetDetectionClientCount(), kMaxDetectionClients);
-  EXPECT_EQ(CountOf(m_log.Text(), "Connection refused: 256 detection systems connected"), 1u)
-      << "the clock stands still: one line for the three";
+  std::vector<std::unique_ptr<LinkClient>> newcomers;
+  for (size_t i = 1; i <= 3; ++i) {
+    newcomers.push_back(std::make_unique<LinkClient>(m_port));
+    EXPECT_EQ(newcomers.back()->Ask("Ping\n"), "NFO:20 ") << i;
+    EXPECT_TRUE(clients[i]->SeesEnd()) << "the longest idle of those that never sent a line";
+    EXPECT_EQ(clients[i]->Buffer(), "");
+    ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == kMaxDetectionClients; }));
+  }
+  EXPECT_EQ(clients[0]->Ask("Ping\n"), "NFO:20 ");
   EXPECT_EQ(clients.back()->Ask("Ping\n"), "NFO:20 ");
-  clients.pop_back();
-  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == kMaxDetectionClients - 1; }));
-  auto again = Connect();
-  EXPECT_EQ(again->Ask("Ping\n"), "NFO:20 ");
+  EXPECT_EQ(CountOf(m_log.Text(),
+                    "256 detection systems connected: the longest idle closed to make room"),
+            1u)
+      << "the clock stands still: one line for the three";
+}
+
+// A connection that sends nothing, or holds a line it never ends, is closed past its limit;
+// the limits are short here, the program's are minutes.
+TEST_F(DetectionServerTest, IdleAndUnfinishedConnectionsAreClosed) {
+  SetDetectionClientTimeLimits(200ms, 1h);
+  auto idle = Connect();
+  EXPECT_TRUE(idle->SeesEnd());
+  EXPECT_EQ(idle->Buffer(), "");
+  EXPECT_NE(m_log.Text().find("1 detection systems closed: idle for 0 s"), std::string::npos)
+      << m_log.Text();
+  SetDetectionClientTimeLimits(1h, 200ms);
+  auto trickle = Connect();
+  bool ended = false;
+  for (int i = 0; i < 2000 && !ended; ++i) {
+    if (!trickle->Send("P")) break;  // bytes keep coming, the line never ends
+    ended = trickle->SeesEnd(20ms);
+  }
+  EXPECT_TRUE(ended || trickle->SeesEnd());
+  EXPECT_EQ(trickle->Buffer(), "");
+  EXPECT_NE(m_log.Text().find("1 detection systems closed: a line unfinished for 0 s"),
+            std::string::npos)
+      << m_log.Text();
+  EXPECT_EQ(GetDetectionClientCount(), 0);
+  // A client that ends its lines is answered as before.
+  auto talker = Connect();
+  EXPECT_EQ(talker->Ask("Ping\n"), "NFO:20 ");
 }
 
 // The same faulty line sent over and over reaches the log once a second, with a count.

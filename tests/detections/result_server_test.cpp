@@ -1,6 +1,9 @@
 #include "detections/result_server.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,12 +17,15 @@
 
 #include "detections/dlg_server_info.h"
 #include "detections/result_lines.h"
+#include "detections/server_socket.h"
+#include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
+#include "services/globals.h"
 #include "services/logging.h"
 #include "testkit/testkit.h"
 #include "detections/captured_log.h"
@@ -164,6 +170,122 @@ TEST_F(ResultServerTest, AMonitorThatNeverReadsIsDroppedWhenItsQueueIsFullWhileT
   EXPECT_TRUE(inOrder);
   // The timekeeper sees why the screen went dark.
   EXPECT_NE(m_log.Text().find("10000"), std::string::npos) << m_log.Text();
+}
+
+// Monitors that never read: the lines waiting for all of them stay under their bound, the one
+// furthest behind going first, while a monitor that reads gets every line.
+TEST_F(ResultServerTest, TheLinesWaitingForAllMonitorsStayBounded) {
+  g_bLangFR = false;
+  constexpr int kStuck = 6;  // together they could hold more than the bound
+  static_assert(kStuck * kResultMonitorMaxQueuedBytes > kResultMonitorsMaxQueuedBytesInAll);
+  std::vector<std::unique_ptr<Monitor>> stuck;
+  for (int i = 0; i < kStuck; ++i) stuck.push_back(Connect());
+  auto reader = Connect();
+  std::atomic<int> received{0};
+  std::jthread reading([&] {
+    for (;;) {
+      const auto line = reader->ReadLine(60s);
+      if (!line || *line == "END") return;
+      ++received;
+    }
+  });
+  int sent = 0;
+  size_t mostInAll = 0;
+  while (GetResultMonitorCount() == kStuck + 1 && sent < 200'000) {
+    for (int i = 0; i < 100; ++i, ++sent) BroadcastToResultMonitors(std::string(4000, 'r'));
+    size_t inAll = 0;
+    for (const ResultMonitorState& state : GetResultMonitorStates()) inAll += state.nQueuedBytes;
+    mostInAll = std::max(mostInAll, inAll);
+    ASSERT_TRUE(WaitFor([&] { return received >= sent; })) << received << " of " << sent;
+  }
+  EXPECT_EQ(GetResultMonitorCount(), kStuck);
+  EXPECT_LE(mostInAll, kResultMonitorsMaxQueuedBytesInAll);
+  EXPECT_GT(mostInAll, kResultMonitorsMaxQueuedBytesInAll / 2);
+  EXPECT_NE(m_log.Text().find("the lines waiting for the monitors passed 32 MB"), std::string::npos)
+      << m_log.Text();
+  BroadcastToResultMonitors("END");
+  reading.join();
+  EXPECT_EQ(received, sent);
+  g_bLangFR = true;
+}
+
+// The detection link of a timing program beside the result server, each test with a competition.
+class ResultServerBesideTheLinkTest : public ResultServerTest {
+ protected:
+  void SetUp() override {
+    g_bLangFR = false;
+    ResultServerTest::SetUp();
+    ASSERT_TRUE(StartDetectionServer(0));
+    StartDetectionProcessingThread();
+  }
+  void TearDown() override {
+    StopDetectionProcessingThread();
+    StopDetectionServer();
+    ResultServerTest::TearDown();
+    g_bLangFR = true;
+  }
+  // Monitors connected one after the other, in that order.
+  std::vector<std::unique_ptr<Monitor>> ConnectMany(int count) {
+    std::vector<std::unique_ptr<Monitor>> monitors;
+    for (int i = 0; i < count; ++i) monitors.push_back(std::make_unique<Monitor>(m_port));
+    return monitors;
+  }
+  CRimboDoc m_doc;
+};
+
+// Idle monitors beyond the limit are closed at once and logged; those connected go on, and a
+// timing program is still answered.
+TEST_F(ResultServerBesideTheLinkTest, MonitorsBeyondTheLimitAreClosedAndDetectionsStillAnswered) {
+  const auto monitors = ConnectMany(kMaxResultMonitors + 20);
+  for (size_t i = kMaxResultMonitors; i < monitors.size(); ++i) {
+    EXPECT_TRUE(monitors[i]->SeesEnd()) << i;
+    EXPECT_EQ(monitors[i]->Buffer(), "");
+  }
+  EXPECT_EQ(GetResultMonitorCount(), kMaxResultMonitors);
+  EXPECT_NE(m_log.Text().find("Result monitor refused: 64 monitors connected at most"),
+            std::string::npos)
+      << m_log.Text();
+  BroadcastToResultMonitors("NFO:30 Rimbo-Pro\\4.60-u2111");
+  EXPECT_EQ(monitors.front()->ReadLine(), "NFO:30 Rimbo-Pro\\4.60-u2111");
+  EXPECT_EQ(monitors[kMaxResultMonitors - 1]->ReadLine(), "NFO:30 Rimbo-Pro\\4.60-u2111");
+  Monitor timing(GetDetectionServerPort());
+  EXPECT_EQ(timing.Ask("Ping\n"), "NFO:20 ");
+}
+
+// With few descriptors left under the process's limit, monitors are refused before the
+// detection server's clients and the program's files run short: a timing program is answered.
+TEST_F(ResultServerBesideTheLinkTest, MonitorsLeaveDescriptorsForTheDetectionLink) {
+  const int lowestFree = fcntl(0, F_DUPFD, 0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit lowered = before;
+  lowered.rlim_cur =
+      static_cast<rlim_t>(lowestFree + kDescriptorsKeptForFiles + kMaxDetectionClients + 12);
+  ASSERT_LT(lowered.rlim_cur, before.rlim_cur) << "the limit is already that low";
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::optional<std::string> answer;
+  int32_t connected = 0;
+  {
+    // Each monitor counted or closed before the next comes.
+    std::vector<std::unique_ptr<Monitor>> monitors;
+    for (int i = 0; i < 30; ++i) {
+      const int32_t counted = GetResultMonitorCount();
+      monitors.push_back(std::make_unique<Monitor>(m_port));
+      Monitor& last = *monitors.back();
+      EXPECT_TRUE(WaitFor(
+          [&] { return GetResultMonitorCount() > counted || last.SeesEnd(5ms); }));
+    }
+    EXPECT_TRUE(monitors.back()->SeesEnd());
+    connected = GetResultMonitorCount();
+    Monitor timing(GetDetectionServerPort());
+    answer = timing.Ask("Ping\n");
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_GE(connected, 1);
+  EXPECT_LT(connected, 12);
+  EXPECT_EQ(answer, "NFO:20 ");
 }
 
 TEST_F(ResultServerTest, LinesOfferedWhileSuspendedAreDroppedAndNotSentLater) {
