@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
-# Fuzzes every parser of outside input: builds the libFuzzer targets with clang (installing
-# clang and libFuzzer when missing) into build-fuzz/ (or $RIMBO_FUZZ_BUILD_DIR), then runs each
-# target for SECONDS (default 60) from its seeds in tests/data. Fails when any target finds a
-# crash, a leak, undefined behaviour, a slow input or one that takes too much memory; the
+# Fuzzes every parser of outside input: builds the libFuzzer targets with clang (installed with
+# libFuzzer by scripts/install-deps.sh) into build-fuzz/ (or $RIMBO_FUZZ_BUILD_DIR), then runs
+# each target for SECONDS (default 60) from its seeds in tests/data. Fails when any target finds
+# a crash, a leak, undefined behaviour, a slow input or one that takes too much memory; the
 # input that shows it is kept in <build>/fuzz-findings/. $RIMBO_FUZZ_JOBS targets run at once
 # (default: half the cores).
+#
+# "scripts/fuzz.sh --build-only [cmake options]" only builds the targets ($RIMBO_JOBS compiles
+# at once, default all the cores): CI's check that they still compile.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
+build_only=0
+cmake_flags=()
+if [ "${1:-}" = --build-only ]; then
+  build_only=1
+  shift
+  cmake_flags=("$@")
+  set --
+fi
 seconds="${1:-60}"
 build="${RIMBO_FUZZ_BUILD_DIR:-$top/build-fuzz}"
 jobs="${RIMBO_FUZZ_JOBS:-$(( ($(nproc) + 1) / 2 ))}"
 
 bash "$top/scripts/install-deps.sh"
-if ! command -v clang++ >/dev/null ||
-   ! compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-dev
-fi
 
+# The compiler cache is shared with scripts/build.sh's builds (paths hashed relative to the
+# checkout).
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_BASEDIR="$top"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRIMBO_FUZZ=ON -DRIMBO_GUI=OFF -DRIMBO_TESTS=OFF -DRIMBO_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_targets --parallel "$(nproc)"
+  -DRIMBO_FUZZ=ON -DRIMBO_GUI=OFF -DRIMBO_TESTS=OFF -DRIMBO_BENCH=OFF "${cmake_flags[@]}" >/dev/null
+cmake --build "$build" --target fuzz_targets --parallel "${RIMBO_JOBS:-$(nproc)}"
+if [ "$build_only" = 1 ]; then exit 0; fi
 
 data="$top/tests/data"
 corpus="$build/fuzz-corpus"

@@ -18,6 +18,8 @@ packages=(
   alsa-utils libnotify-bin
   xdg-utils
   zbar-tools poppler-utils
+  # The fuzz targets (scripts/fuzz.sh): clang, and libFuzzer with clang's sanitizer runtimes.
+  clang libclang-rt-dev
 )
 
 missing=()

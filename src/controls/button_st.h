@@ -139,7 +139,6 @@ class CButtonST : public CDlgControl {
   void FreeResources();
   void OnClicked();
 
-  bool m_bShowDisabledBitmap = true;
   platform::Point m_ptImageOrg{3, 3};
   platform::Point m_ptPressedOffset{1, 1};
   bool m_bIsFlat = true;

@@ -299,10 +299,11 @@ CDlgUserDefinedPrinting::CDlgUserDefinedPrinting() : ui::Dialog(UserPrintingTemp
   for (int32_t id : {IDC_RELAY_TEAM, IDC_RELAY_DETECTED, IDC_RELAY_INDEX}) {
     OnClicked(id, [this, id] { OnRelay(id); });
   }
-  for (const auto& [spin, edit] :
+  for (const auto& [spinId, editId] :
        {std::pair{IDC_START_SPIN, IDC_START_PASS}, std::pair{IDC_FINISH_SPIN, IDC_FINISH_PASS},
         std::pair{IDC_RELAY_INDEX_SPIN, IDC_RELAY_INDEX_EDIT}}) {
-    On(spin, ui::Notify::PosChanged, [this, spin, edit] { SetItemInt(edit, GetPos(spin)); });
+    On(spinId, ui::Notify::PosChanged,
+       [this, spin = spinId, edit = editId] { SetItemInt(edit, GetPos(spin)); });
   }
 }
 

@@ -24,7 +24,6 @@ using ui::ControlKind;
 
 constexpr int kNoRaceString = 33033;
 constexpr int32_t kMaxPage = 999;
-constexpr int32_t kAllPagesEnd = 1000;
 
 const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
 

@@ -176,6 +176,7 @@ std::string ClaimRunLogName(const std::string& stem) {
   return stem + ".txt";
 }
 
+__attribute__((format(printf, 2, 0)))
 std::string FormatLine(uint16_t flags, const char* format, va_list args) {
   char buffer[LOG_LINE_BUFFER];
   const std::string stamp = GetLogTimestamp();
@@ -189,7 +190,7 @@ std::string FormatLine(uint16_t flags, const char* format, va_list args) {
     prefix = std::snprintf(buffer, sizeof buffer, "%s: ", stamp.c_str());
   // Room is kept for CR LF and the terminator: a long message is cut, the prefix stays.
   const size_t room = sizeof buffer - 2 - static_cast<size_t>(prefix);
-  const int message = std::vsnprintf(buffer + prefix, room, format ? format : "", args);
+  const int message = format ? std::vsnprintf(buffer + prefix, room, format, args) : 0;
   size_t length = static_cast<size_t>(prefix);
   if (message > 0) length += std::min(static_cast<size_t>(message), room - 1);
   return std::string(buffer, length);
@@ -208,6 +209,7 @@ std::string RunLogName() {
 
 thread_local CScopedLogFilter::Filter* t_pLogFilter = nullptr;
 
+__attribute__((format(printf, 2, 0)))
 std::string WriteLine(uint16_t flags, const char* format, va_list args) {
   const std::string line = FormatLine(flags, format, args);
   std::string withEnd = line + "\r\n";
@@ -252,7 +254,11 @@ std::string LogMessageRes(uint16_t flags, int nID, ...) {
   const std::string format = LoadResFormat(nID, "Ressource chaine non trouvée");
   va_list args;
   va_start(args, nID);
+  // The built-in text of the number, or an override with the same % fields (LoadResFormat).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   std::string line = WriteLine(flags, format.c_str(), args);
+#pragma GCC diagnostic pop
   va_end(args);
   return line;
 }
