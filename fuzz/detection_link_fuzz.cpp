@@ -41,6 +41,8 @@ uint16_t StartLink() {
     runner->m_pCourse = added;
     doc->GetRunnerList().push_back(std::move(runner));
   }
+  // The starts have the exit stop the link before the objects it reaches are destroyed: when
+  // libFuzzer ends the run, commands may still be running.
   if (!StartDetectionServer(0)) std::abort();
   StartDetectionProcessingThread();
   return static_cast<uint16_t>(GetDetectionServerPort());

@@ -399,7 +399,10 @@ CResultServer g_resultServer;
 
 }  // namespace
 
-bool StartResultServer(int port) { return g_resultServer.Start(port); }
+bool StartResultServer(int port) {
+  StopDetectionLinkAtExit();
+  return g_resultServer.Start(port);
+}
 void StopResultServer() { g_resultServer.Stop(); }
 bool IsResultServerRunning() { return g_resultServer.IsRunning(); }
 uint16_t GetResultServerPort() { return g_resultServer.GetPort(); }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -741,7 +742,28 @@ CDetectionProcessor g_processor;
 
 }  // namespace
 
-bool StartDetectionServer(int port) { return g_detectionServer.Start(port); }
+void StopDetectionLinkAtExit() {
+  // The threads of the link reach the competition, the log and objects built while they ran;
+  // the exit destroys those in the reverse order of their construction. The link is stopped
+  // before any object built before its start goes; the program's own exit stopped it already.
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    // What the commands reach that is built on first use is built now, before the hook: the
+    // window system of a program that installed none.
+    static_cast<void>(ui::IsUiThread());
+    std::atexit([] {
+      // The window is gone, or going: nobody is told of the clients that leave.
+      SetDetectionClientsChangedHandler({});
+      SetResultMonitorsChangedHandler({});
+      StopDetectionLink();
+    });
+  });
+}
+
+bool StartDetectionServer(int port) {
+  StopDetectionLinkAtExit();
+  return g_detectionServer.Start(port);
+}
 void StopDetectionServer() { g_detectionServer.Stop(); }
 
 void StopServers() {
@@ -807,7 +829,10 @@ void ProcessDetectionCommand(std::unique_ptr<DetectionCommand> command) {
   if (command->m_onDone) command->m_onDone(*command, result);
 }
 
-void StartDetectionProcessingThread() { g_processor.Start(); }
+void StartDetectionProcessingThread() {
+  StopDetectionLinkAtExit();
+  g_processor.Start();
+}
 void StopDetectionProcessingThread() { g_processor.Stop(); }
 bool IsDetectionProcessingThreadRunning() { return g_processor.IsRunning(); }
 int64_t GetProcessedDetectionCommandCount() { return g_processor.GetCount(); }

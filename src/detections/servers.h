@@ -40,6 +40,10 @@ constexpr std::chrono::milliseconds kDetectionUnfinishedLineLimit = std::chrono:
 void SetDetectionClientTimeLimits(std::chrono::milliseconds idle,
                                   std::chrono::milliseconds unfinishedLine);
 
+/// Has the exit stop the link as StopDetectionLink does (without telling the window), should
+/// the program end without stopping it; done by the starts of the servers and of the
+/// processing thread.
+void StopDetectionLinkAtExit();
 /// Opens the listening socket on every address of the computer on `port` (0: any free port)
 /// and starts serving. A failure is logged with the step that failed, and the program goes on
 /// without a detection server; false then (the caller tells the user). True when it runs (or ran already).

@@ -72,8 +72,9 @@ struct BibIndex {
 };
 
 BibIndex& TheBibIndex() {
-  static BibIndex index;
-  return index;
+  // Never destroyed: the detection-processing thread may look a bib up while the program ends.
+  static BibIndex* const index = new BibIndex;
+  return *index;
 }
 
 CRunner* FirstWithBib(const CRunnerList& runners, int32_t bib) {
