@@ -665,9 +665,10 @@ TEST_F(FileCommandsTest, EndSignalWritesTheRecoveryCopyWhileTheWindowIsBusy) {
     ASSERT_TRUE(signals.Start());
     ReceiveRunner("THREE", 3);
     // The window serves its posted calls again: the close request is among them.
+    const int32_t endRequests = m_backend.EndRequests();
     const auto closeRequested = [&] {
       m_backend.RunPostedCalls();
-      return m_backend.EndRequests() > 0;
+      return m_backend.EndRequests() > endRequests;
     };
     std::string told;
     {
@@ -690,12 +691,12 @@ TEST_F(FileCommandsTest, EndSignalWritesTheRecoveryCopyWhileTheWindowIsBusy) {
       ASSERT_TRUE(within(5s, [&] { return fs::exists(copy); })) << "no copy 5 s after the signal";
       EXPECT_EQ(runnersIn(copy).size(), 3u);
       // The close request waited for the window.
-      EXPECT_EQ(m_backend.EndRequests(), 0);
+      EXPECT_EQ(m_backend.EndRequests(), endRequests);
       EXPECT_TRUE(within(5s, closeRequested));
       EXPECT_NE(testkit::ReadFile(Ini()).find("File=" + copy.string()), std::string::npos)
           << "remembered for the next start";
     }
-    EXPECT_EQ(m_backend.EndRequests(), 1);
+    EXPECT_EQ(m_backend.EndRequests(), endRequests + 1);
     // Nobody is asked anything on the way out.
     const size_t asked = m_backend.Questions().size();
     EXPECT_TRUE(Frame()->UserClose());
