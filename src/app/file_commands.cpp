@@ -280,6 +280,23 @@ std::string CRimboApp::WriteRecoveryCopyLocked(bool onSignal) {
   if (!written) {
     LogMessage(LOG_WINDOW | LOG_ERROR, "The recovery copy could not be written: %s",
                "La copie de récupération n'a pas pu être écrite : %s", failure.c_str());
+    // The log may sit on the same full disk: the console names what is lost.
+    const std::string name =
+        (current.empty() ? Lang("Untitled", "Sans titre") : current) +
+        (m_pDoc->m_strCompetitionName.empty() ? "" : " \"" + m_pDoc->m_strCompetitionName + "\"");
+    std::string reason;
+    for (size_t start = 0; start < failure.size();) {
+      const size_t end = std::min(failure.find('\n', start), failure.size());
+      if (end > start) reason += (reason.empty() ? "" : " - ") + failure.substr(start, end - start);
+      start = end + 1;
+    }
+    WriteConsoleError(FormatString(
+        LangText("The competition %s is not saved and its recovery copy cannot be written: its "
+                 "changes since the last save are lost (%s)",
+                 "La compétition %s n'est pas enregistrée et sa copie de récupération ne peut pas "
+                 "être écrite : ses modifications depuis le dernier enregistrement sont perdues "
+                 "(%s)"),
+        name.c_str(), reason.c_str()));
     return {};
   }
   if (onSignal) {

@@ -27,6 +27,7 @@
 #include "federation/licensee_index.h"
 #include "federation/spi_package.h"
 #include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
 #include "model/reference_lists.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -86,6 +87,18 @@ bool ReadBoolWrittenBack(std::string_view key, bool defaultValue) {
 
 bool ReadBool(std::string_view key, bool defaultValue) {
   return GetSettingBool("Settings", key, defaultValue) != 0;
+}
+
+// A log line lost on a full disk is told on the status line: once when the writes start
+// failing, once when they work again. Any thread may meet it: the note goes to the window's.
+void TellLogWriteState(const std::string& path, const std::string& failure) {
+  std::string note;
+  if (failure.empty())
+    note = g_bLangFR ? "Le journal est de nouveau écrit : " + path : "The log is written again: " + path;
+  else
+    note = g_bLangFR ? "Le journal ne peut pas être écrit (" + failure + ") : " + path
+                     : "The log cannot be written (" + failure + "): " + path;
+  ui::PostToUiThread([note = std::move(note)] { SetStatusText(note); });
 }
 
 std::string ReplaceLineFeeds(const std::string& text) {
@@ -163,13 +176,25 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
              RIMBO_VERSION_TEXT, ThreadNumber());
 
   // Without a writable data folder nothing typed in would last: the user must know at once.
+  // A full disk lets the folder be but loses the first line of the run, and with it everything
+  // the log would keep afterwards.
   const std::string dataFolder = GetCommonAppDataFolder() + "/Taluvek/Rimbo";
-  if (!platform::IsWritableFolder(dataFolder))
+  if (!platform::IsWritableFolder(dataFolder)) {
     ReportFailure(g_bLangFR ? "Le dossier de données " + dataFolder +
                                   " ne peut pas être écrit :\nles réglages et le journal ne seront "
                                   "pas enregistrés."
                             : "The data folder " + dataFolder +
                                   " cannot be written:\nsettings and the log will not be saved.");
+  } else if (const std::string failure = GetRunLogWriteFailure(); !failure.empty()) {
+    const std::string runLog = GetLogFileName();
+    ReportFailure(g_bLangFR ? "Le journal de cette session\n" + runLog +
+                                  "\nne peut pas être écrit : " + failure +
+                                  "\nRien de ce qui se passe pendant la session n'y sera gardé."
+                            : "The run log\n" + runLog + "\ncannot be written: " + failure +
+                                  "\nNothing that happens in this run will be kept in it.");
+  }
+  // Later failures, and the log working again, show on the status line.
+  SetLogWriteStateHandler(&TellLogWriteState);
 
   LoadRecentFiles();
   ReadFirstSettings();
@@ -501,6 +526,7 @@ int CRimboApp::ExitInstance() {
   LogMessage(LOG_WINDOW, ">>> Exiting thread 0x%08X", ">>> Arrêt thread 0x%08X", ThreadNumber());
   DestroyLogWindow();
   SetLogWindowOutput(nullptr);
+  SetLogWriteStateHandler({});
   QuibTerm();
   ui::SetInputHook({});
   CloseLogFile();

@@ -9,9 +9,11 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -45,15 +47,68 @@ std::string ImportLogFile() {
   return g_importLogFile;
 }
 
+// The reason of a failed write, as the system says it ("No space left on device").
+std::string ErrorText(int error) {
+  char buffer[256];
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+// Writes the bytes whole; 0, or the errno of the write that failed. A write cut short (the
+// disk filled up in the middle of the line) is followed by one for the rest, which tells why.
+int WriteWhole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+// Who is told when the writes of a log file start failing and when they work again.
+std::mutex g_writeStateHandlerLock;
+LogWriteStateHandler g_writeStateHandler;
+
+// Called with no lock of the logging held: the handler may log, or post to a window.
+void TellWriteState(const std::string& path, const std::string& failure) {
+  LogWriteStateHandler handler;
+  {
+    std::scoped_lock lock(g_writeStateHandlerLock);
+    handler = g_writeStateHandler;
+  }
+  if (handler) handler(path, failure);
+}
+
+// Whether the last line of the import log could be written: a change is told once.
+std::mutex g_importWriteStateLock;
+std::string g_importLogFailure;
+
 // One write() on a file opened for appending: the line lands whole at the end of the file,
 // whatever other threads or processes append at the same moment.
 void AppendLine(const std::string& path, const std::string& line) {
   if (path.empty()) return;
+  int error = 0;
   const int fd =
       ::open(platform::ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) return;  // the line is lost; logging never fails its caller
-  [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
-  ::close(fd);
+  if (fd < 0) {
+    error = errno;  // the line is lost; logging never fails its caller, but it is told
+  } else {
+    error = WriteWhole(fd, line);
+    ::close(fd);
+  }
+  const std::string failure = error == 0 ? std::string() : ErrorText(error);
+  {
+    std::scoped_lock lock(g_importWriteStateLock);
+    if (failure.empty() == g_importLogFailure.empty()) {
+      g_importLogFailure = failure;
+      return;
+    }
+    g_importLogFailure = failure;
+  }
+  TellWriteState(path, failure);
 }
 
 // The run log stays open from its first line: a program out of file descriptors (thousands of
@@ -71,17 +126,51 @@ constexpr size_t kRunLogPendingLimit = 64 * 1024;
 std::atomic<bool> g_bRunLogWriterGone{false};
 thread_local bool t_bKeepLogLines = false;
 
+// Why the last write of the run log failed, empty while its lines are written; a change waits
+// in g_runLogNotice to be told once the lock is released. Under g_runLogLock.
+std::string g_runLogFailure;
+struct WriteStateNotice {
+  std::string path;
+  std::string failure;
+};
+std::optional<WriteStateNotice> g_runLogNotice;
+
+// Under g_runLogLock.
+void NoteRunLogWriteLocked(const std::string& path, int error) {
+  std::string failure = error == 0 ? std::string() : ErrorText(error);
+  if (failure.empty() != g_runLogFailure.empty()) {
+    // A change that undoes one not told yet leaves nothing to tell.
+    if (g_runLogNotice)
+      g_runLogNotice.reset();
+    else
+      g_runLogNotice = WriteStateNotice{path, failure};
+  }
+  g_runLogFailure = std::move(failure);
+}
+
 // Under g_runLogLock.
 void WriteRunLogLocked(const std::string& path, std::string_view bytes) {
   if (g_runLogFd < 0 || g_runLogOpenPath != path) {
     const int fd =
         ::open(platform::ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return;  // the lines are lost; logging never fails its caller
+    if (fd < 0) {
+      // The lines are lost; logging never fails its caller, but it is told.
+      NoteRunLogWriteLocked(path, errno);
+      return;
+    }
     if (g_runLogFd >= 0) ::close(g_runLogFd);
     g_runLogFd = fd;
     g_runLogOpenPath = path;
   }
-  [[maybe_unused]] const ssize_t written = ::write(g_runLogFd, bytes.data(), bytes.size());
+  NoteRunLogWriteLocked(path, WriteWhole(g_runLogFd, bytes));
+}
+
+// Tells the change of the run log's writes noted meanwhile; the caller holds `lock` on
+// g_runLogLock and loses it.
+void ReleaseAndTellRunLogState(std::unique_lock<std::mutex>& lock) {
+  std::optional<WriteStateNotice> notice = std::exchange(g_runLogNotice, std::nullopt);
+  lock.unlock();
+  if (notice) TellWriteState(notice->path, notice->failure);
 }
 
 // Under g_runLogLock.
@@ -133,29 +222,32 @@ CRunLogWriter& RunLogWriter() {
 void AppendRunLine(const std::string& path, const std::string& line) {
   if (path.empty()) return;
   const bool keep = t_bKeepLogLines && !g_bRunLogWriterGone.load();
-  {
-    std::scoped_lock lock(g_runLogLock);
-    if (!keep) {
-      FlushPendingLocked();
-      WriteRunLogLocked(path, line);
-      return;
-    }
-    if (g_runLogPendingPath != path) {
-      FlushPendingLocked();
-      g_runLogPendingPath = path;
-    }
-    g_runLogPending += line;
-    if (g_runLogPending.size() >= kRunLogPendingLimit) FlushPendingLocked();
+  std::unique_lock lock(g_runLogLock);
+  if (!keep) {
+    FlushPendingLocked();
+    WriteRunLogLocked(path, line);
+    ReleaseAndTellRunLogState(lock);
+    return;
   }
+  if (g_runLogPendingPath != path) {
+    FlushPendingLocked();
+    g_runLogPendingPath = path;
+  }
+  g_runLogPending += line;
+  if (g_runLogPending.size() >= kRunLogPendingLimit) FlushPendingLocked();
+  ReleaseAndTellRunLogState(lock);
   RunLogWriter().EnsureStarted();
 }
 
 void CloseRunLog() {
-  std::scoped_lock lock(g_runLogLock);
+  std::unique_lock lock(g_runLogLock);
   FlushPendingLocked();
   if (g_runLogFd >= 0) ::close(g_runLogFd);
   g_runLogFd = -1;
   g_runLogOpenPath.clear();
+  // The next run log starts afresh: its first line says whether it can be written.
+  g_runLogFailure.clear();
+  ReleaseAndTellRunLogState(lock);
 }
 
 // The run log of `stem` + ".txt", or of `stem` + "-2.txt", "-3.txt"... when another run
@@ -315,8 +407,19 @@ std::string GetLogFileName() {
 }
 
 void FlushRunLog() {
-  std::scoped_lock lock(g_runLogLock);
+  std::unique_lock lock(g_runLogLock);
   FlushPendingLocked();
+  ReleaseAndTellRunLogState(lock);
+}
+
+std::string GetRunLogWriteFailure() {
+  std::scoped_lock lock(g_runLogLock);
+  return g_runLogFailure;
+}
+
+void SetLogWriteStateHandler(LogWriteStateHandler handler) {
+  std::scoped_lock lock(g_writeStateHandlerLock);
+  g_writeStateHandler = std::move(handler);
 }
 
 void KeepThreadLogLinesInMemory() { t_bKeepLogLines = true; }

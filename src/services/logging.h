@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,17 @@ void FlushRunLog();
 /// end of the program: for the thread that answers detections, which must not wait on the disk.
 void KeepThreadLogLinesInMemory();
 constexpr int kRunLogFlushIntervalMs = 100;
+
+/// Why the last write of the run log failed ("No space left on device"); empty while its lines
+/// are written. The start-up reads it after its first line.
+std::string GetRunLogWriteFailure();
+/// Told when the writes of a log file (the run log, an import log) start failing, with the reason
+/// in `failure`, and when they work again, with `failure` empty: once each time, never once a
+/// line. Called from the thread whose line met the change, with no lock of the logging held.
+using LogWriteStateHandler =
+    std::function<void(const std::string& path, const std::string& failure)>;
+/// Installs the handler (empty: nobody is told).
+void SetLogWriteStateHandler(LogWriteStateHandler handler);
 
 /// Opens today's log folder in the file manager; false (the user was told) when it cannot.
 bool ShowLogFileInExplorer();

@@ -40,6 +40,7 @@
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
 #include "operations/split_rankings.h"
+#include "platform/encoding.h"
 #include "platform/legacy_store.h"
 #include "printing/print_frame.h"
 #include "printing/print_option_dialogs.h"
@@ -735,6 +736,50 @@ TEST_F(FileCommandsTest, ASaveAfterTheEndSignalTakesItsCopyAway) {
   signals.Stop();
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_EQ(testkit::ReadFile(Ini()).find("course.recovered"), std::string::npos);
+}
+
+// A file-size limit (a disk full at the end of the session): the recovery copy cannot be
+// written anywhere, and the log may take nothing either, so standard error names the competition
+// whose changes are lost.
+TEST_F(FileCommandsTest, ARecoveryCopyThatCannotBeWrittenNamesTheLostCompetitionOnStandardError) {
+  const std::string path = MakeCompetition("course.zel", {"ONE", "TWO"});
+  struct Case {
+    bool titled;
+    std::string named;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {true, "La compétition " + path + " \"Cross course.zel\" n'est pas enregistrée",
+       "a competition file: its path and its name"},
+      {false, "La compétition Sans titre \"Cross course.zel\" n'est pas enregistrée",
+       "untitled: its name"},
+  };
+  constexpr uint64_t kLimit = 2048;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Start({path});
+    for (int bib = 3; bib < 200; ++bib) AddRunner(Doc(), "RUNNER WITH A LONG NAME", bib);
+    if (!c.titled) Doc().SetPathName("");
+    Doc().SetModifiedFlag(true);
+    std::string written;
+    ASSERT_TRUE(Doc().SaveCopy((m_files.Path() / "size.zel").string(), written));
+    ASSERT_GT(fs::file_size(m_files.Path() / "size.zel"), kLimit) << "the copy meets the limit";
+    testing::internal::CaptureStderr();
+    {
+      testkit::FileSizeLimit full(kLimit);
+      EXPECT_EQ(theApp.WriteRecoveryCopy(), "");
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("rimbo32: " + platform::Cp1252ToUtf8(c.named)), std::string::npos) << err;
+    EXPECT_NE(err.find(platform::Cp1252ToUtf8(
+                  "ses modifications depuis le dernier enregistrement sont perdues")),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << "the reason: " << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    Doc().SetModifiedFlag(false);
+    Exit();
+  }
 }
 
 // While the competition file is read or written the window stays, whatever is asked; Quitter

@@ -36,6 +36,7 @@
 #include "timing/dlg_rep_times.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
 #include "script/quib.h"
 #include "platform/files.h"
 #include "platform/legacy_store.h"
@@ -43,6 +44,7 @@
 #include "platform/named_mutex.h"
 #include "services/default_data_files.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -411,6 +413,59 @@ TEST_F(RimboAppTest, UnwritableDataFolderIsToldAtStart) {
   ASSERT_FALSE(m_backend.Questions().empty());
   EXPECT_NE(m_backend.Questions().front().text.find("/plain-file/root/Taluvek/Rimbo"),
             std::string::npos);
+}
+
+// The disk is full when the program starts: its run log takes no line, and the user is told
+// which file and why; the lines after it were lost with the first, nothing more is told.
+TEST_F(RimboAppTest, ARunLogOnAFullDiskIsToldAtStart) {
+  OpenLogFile();
+  const std::string runLog = GetLogFileName();
+  fs::remove(runLog);
+  fs::create_symlink("/dev/full", runLog);
+  m_backend.QueueAnswer(ui::IDOK, "Le journal de cette session\n" + runLog +
+                                      "\nne peut pas être écrit : No space left on device");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(m_backend.UnusedAnswers(), "");
+  theApp.CloseSplash();
+  std::thread worker([] { LogMessage(LOG_WINDOW, "lost", "perdu"); });
+  worker.join();
+  m_backend.RunPostedCalls();
+  EXPECT_EQ(theApp.GetMainFrame()->GetStatusText(0).find("journal"), std::string::npos)
+      << theApp.GetMainFrame()->GetStatusText(0);
+}
+
+// Later, the disk fills up: a worker's lost line is told on the status line once, however many
+// follow, and the log working again is told too.
+TEST_F(RimboAppTest, ARunLogThatStopsBeingWrittenIsToldOnTheStatusLine) {
+  ASSERT_TRUE(Start());
+  theApp.CloseSplash();
+  m_backend.RunPostedCalls();
+  CMainFrame& frame = *theApp.GetMainFrame();
+  const std::string runLog = GetLogFileName();
+  const auto logFromWorker = [](const char* line) {
+    std::thread worker([line] { LogMessage(LOG_WINDOW, "%s", "%s", line); });
+    worker.join();
+  };
+  {
+    testkit::FileSizeLimit full(fs::file_size(runLog));
+    logFromWorker("lost 1");
+    EXPECT_EQ(frame.GetStatusText(0).find("journal"), std::string::npos)
+        << "only the window's thread shows it";
+    m_backend.RunPostedCalls();
+    EXPECT_EQ(frame.GetStatusText(0),
+              "Le journal ne peut pas être écrit (File too large) : " + runLog);
+    SetStatusText("Chargement en cours...");
+    logFromWorker("lost 2");
+    LogMessage(0, "lost 3", "perdu 3");
+    m_backend.RunPostedCalls();
+    EXPECT_EQ(frame.GetStatusText(0), "Chargement en cours...") << "once, not once a line";
+  }
+  logFromWorker("written");
+  m_backend.RunPostedCalls();
+  EXPECT_EQ(frame.GetStatusText(0), "Le journal est de nouveau écrit : " + runLog);
+  const std::string text = testkit::ReadFile(runLog);
+  EXPECT_NE(text.find(": written\r\n"), std::string::npos);
+  EXPECT_EQ(text.find("lost"), std::string::npos);
 }
 
 TEST_F(RimboAppTest, ServerPortThatCannotBeOpenedIsTold) {

@@ -6,10 +6,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "services/globals.h"
@@ -117,6 +119,76 @@ TEST_F(LogTree, TheRunLogIsWrittenWithoutAFreeDescriptor) {
   EXPECT_NE(text.find(": premier\r\n"), std::string::npos);
   EXPECT_NE(text.find(": sans descripteur\r\n"), std::string::npos);
   CloseLogFile();
+}
+
+// A full disk: the first failed line is told with its reason, from the thread that met it and
+// with no lock held (the handler logs itself); the lines after it tell nothing more until the log
+// is written again, which is told once too. Lines kept in memory by a worker count the same.
+TEST_F(LogTree, AFailingLogIsToldOnceWhenItFailsAndOnceWhenItWorksAgain) {
+  CloseLogFile();
+  g_bLangFR = false;
+  std::mutex toldLock;
+  std::vector<std::pair<std::string, std::string>> told;
+  SetLogWriteStateHandler([&](const std::string& path, const std::string& failure) {
+    LogMessage(0, "told: %s", "signalé : %s", failure.c_str());
+    std::scoped_lock lock(toldLock);
+    told.emplace_back(path, failure);
+  });
+  LogMessage(0, "first", "premier");
+  const std::string path = GetLogFileName();
+  EXPECT_EQ(GetRunLogWriteFailure(), "");
+  {
+    testkit::FileSizeLimit full(fs::file_size(path));
+    std::thread worker([] { LogMessage(0, "lost 1", "perdu 1"); });
+    worker.join();
+    LogMessage(0, "lost 2", "perdu 2");
+    std::thread keeper([] {
+      KeepThreadLogLinesInMemory();
+      LogMessage(0, "lost 3", "perdu 3");
+    });
+    keeper.join();
+    FlushRunLog();
+    EXPECT_EQ(GetRunLogWriteFailure(), "File too large");
+  }
+  LogMessage(0, "written again", "de nouveau écrit");
+  EXPECT_EQ(GetRunLogWriteFailure(), "");
+  {
+    std::scoped_lock lock(toldLock);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{path, "File too large"},
+                                                                     {path, ""}}));
+  }
+  EXPECT_EQ(Lines(testkit::ReadFile(path)),
+            (std::vector<std::string>{"20-03-2024 14:05:09: first",
+                                      "20-03-2024 14:05:09: written again",
+                                      "20-03-2024 14:05:09: told: "}));
+
+  // The import log on a device that is always full.
+  BeginImportLog("full");
+  const std::string import = GetImportLogFile();
+  fs::create_symlink("/dev/full", import);
+  LogMessage(LOG_IMPORT, "lost", "perdu");
+  LogMessage(LOG_IMPORT, "lost again", "encore perdu");
+  EndImportLog();
+  SetLogWriteStateHandler({});
+  {
+    std::scoped_lock lock(toldLock);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2], std::make_pair(import, std::string("No space left on device")));
+  }
+  CloseLogFile();
+}
+
+// The run log's name is taken, then the disk is full: the start-up reads why.
+TEST_F(LogTree, TheFirstLineOfARunLogOnAFullDiskTellsWhy) {
+  CloseLogFile();
+  OpenLogFile();
+  const std::string path = GetLogFileName();
+  fs::remove(path);
+  fs::create_symlink("/dev/full", path);
+  LogMessage(0, "first", "premier");
+  EXPECT_EQ(GetRunLogWriteFailure(), "No space left on device");
+  CloseLogFile();
+  EXPECT_EQ(GetRunLogWriteFailure(), "") << "the next run log starts afresh";
 }
 
 // A filter sees each line of its thread after the time stamp: it may change it or keep it out
