@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
 #include <utility>
 
 #include "controls/app_message_box.h"
@@ -97,14 +98,25 @@ class PenaltiesRemoved {
 
 // Sorts the race's runners among themselves, in the places they hold in the list: the runners
 // of other races are neither moved nor ranked.
-void SortRaceRunners(const CCourseList& races, CRunnerList& list, const CCourse* race,
-                     int32_t kind) {
+// The places of the race's runners in the list; a sort among themselves keeps them.
+std::vector<size_t> RaceSlots(const CRunnerList& list, const CCourse* race) {
   std::vector<size_t> slots;
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i]->m_pCourse == race) slots.push_back(i);
+  return slots;
+}
+
+// Sorts the runners in the race's places in the list (RaceSlots) by each of the kinds in
+// turn, as successive sorts would: the general order reads each runner once for all of them.
+void SortRaceRunnersInTurn(const CCourseList& races, CRunnerList& list,
+                           const std::vector<size_t>& slots, std::span<const int32_t> kinds) {
   if (slots.empty()) return;
+  const auto sort = [&races, kinds](CRunnerList& runners) {
+    if (ZelSortRunnersGeneral(races, runners, kinds, {}) != 0) return;
+    for (const int32_t kind : kinds) static_cast<void>(ZelSortRunners(races, runners, kind, nullptr));
+  };
   if (slots.size() == list.size()) {
-    static_cast<void>(ZelSortRunners(races, list, kind, nullptr));
+    sort(list);
     return;
   }
   CRunnerList subset;
@@ -119,7 +131,13 @@ void SortRaceRunners(const CCourseList& races, CRunnerList& list, const CCourse*
     }
   } putBack{list, subset, slots};
   for (size_t i : slots) subset.push_back(std::move(list[i]));
-  static_cast<void>(ZelSortRunners(races, subset, kind, nullptr));
+  sort(subset);
+}
+
+void SortRaceRunners(const CCourseList& races, CRunnerList& list, const CCourse* race,
+                     int32_t kind) {
+  const int32_t kinds[] = {kind};
+  SortRaceRunnersInTurn(races, list, RaceSlots(list, race), kinds);
 }
 
 // Entry `index` from the runner's official time on the section the race is timed on now.
@@ -416,7 +434,10 @@ void CRimboDoc::ComputeRaceSplitTimesIn(const CCourseList& sortRaces, CCourse* r
   CRunnerList& list = runners != nullptr ? *runners : m_runners;
   if (race == nullptr || list.empty() || !race->HasDetectors()) return;
   CDocLocker lock("ComputeRaceSplitTimes");
-  const std::vector<CRunner*> kept = RunnersOfRace(list, race);
+  const std::vector<size_t> slots = RaceSlots(list, race);
+  std::vector<CRunner*> kept;
+  kept.reserve(slots.size());
+  for (const size_t i : slots) kept.push_back(list[i].get());
   TimedSectionGuard section(*this, *race, list);
 
   for (size_t i = 0; i < static_cast<size_t>(CCourse::kSplitCount); ++i) {
@@ -428,8 +449,8 @@ void CRimboDoc::ComputeRaceSplitTimesIn(const CCourseList& sortRaces, CCourse* r
       const RankingMarksGuard marks(kept);
       if (withRanks) {
         ShowStatusText(SplitStatusText(split.m_strLabel));
-        for (const int32_t kind : {RunnerSortByTime, RunnerSortBySex, RunnerSortByCategory})
-          SortRaceRunners(sortRaces, list, race, kind);
+        const int32_t kinds[] = {RunnerSortByTime, RunnerSortBySex, RunnerSortByCategory};
+        SortRaceRunnersInTurn(sortRaces, list, slots, kinds);
       }
     }
     for (CRunner* runner : kept) FillSplitEntry(*runner, i, withRanks);
@@ -440,14 +461,10 @@ void CRimboDoc::ComputeRaceSplitTimesIn(const CCourseList& sortRaces, CCourse* r
   {
     const RankingMarksGuard marks(kept);
     ShowStatusText(LoadResString(32861, "Tri par Catégorie..."));
-    SortRaceRunners(sortRaces, list, race, RunnerSortByCategory);
-    const int32_t order[2] = {m_bSeparateSexes ? RunnerSortByTime : RunnerSortBySex,
+    const int32_t kinds[3] = {RunnerSortByCategory,
+                              m_bSeparateSexes ? RunnerSortByTime : RunnerSortBySex,
                               m_bSeparateSexes ? RunnerSortBySex : RunnerSortByTime};
-    for (const int32_t kind : order) {
-      ShowStatusText(kind == RunnerSortByTime ? LoadResString(32863, "Tri par Temps...")
-                                              : LoadResString(32862, "Tri par Sexe..."));
-      SortRaceRunners(sortRaces, list, race, kind);
-    }
+    SortRaceRunnersInTurn(sortRaces, list, slots, kinds);
   }
   for (CRunner* runner : kept) FillSplitEntry(*runner, kWholeRaceEntry, true);
   ShowStatusText({});

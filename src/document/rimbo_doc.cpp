@@ -18,6 +18,7 @@
 #include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "services/doc_locker.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
@@ -344,6 +345,9 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
       LogCompetitionSummary();
     }
   }
+  // The competition that was open is gone: its room goes back to the system rather than stay
+  // resident beside the new one.
+  platform::ReleaseFreeMemory();
   if (!ok) {
     if (!error.empty()) AppMessageBox(error, ui::MB_ICONERROR);
     return false;
@@ -407,8 +411,11 @@ void CRimboDoc::RemoveLeftoverSaves(const std::string& path) {
 bool CRimboDoc::WriteBackupCopy(const std::string& path, std::string& error) const {
   const std::string backup = GetBackupPath(path);
   if (backup.empty()) return true;
-  // The copy replaces the previous backup only once it is whole: a full disk keeps the old one.
-  if (CopyFileContents(path, backup)) return true;
+  // The file is only ever replaced, never written in place: a second name of it is a backup
+  // as whole as a copy, made without writing its bytes again. Where the disk keeps no second
+  // names (a memory stick's), a copy, which replaces the previous backup only once it is
+  // whole: a full disk keeps the old one.
+  if (platform::ReplaceWithLink(path, backup) || CopyFileContents(path, backup)) return true;
   error = "Error #2132\n" + LoadResString(33140, "Création d'une copie de sauvegarde...") + "\n" +
           backup;
   LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot write the backup copy %s",
@@ -466,11 +473,14 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
     // The file never holds swapped lists.
     UndoTeamInversion();
     // The file holds full-race results, whatever section the races are timed on now.
+    // A race timed on the whole race already holds those results: every detection recomputes
+    // its runner. Only the others are switched and recomputed, then switched back.
     for (const auto& race : m_courses) {
       if (!race->HasDetectors()) continue;
-      kept.push_back({race.get(), race->m_timedSection});
       // The file keeps the section the race is timed on.
       race->m_savedTimedSection = race->m_timedSection;
+      if (race->m_timedSection == CIntermDesc()) continue;
+      kept.push_back({race.get(), race->m_timedSection});
       race->ResetTimedSection();
       race->RecomputeRunnerResults(m_runners);
     }

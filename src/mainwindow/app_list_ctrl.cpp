@@ -643,8 +643,9 @@ bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending) {
   // order is the one Compare gives, without reaching into each row twice per comparison. The
   // sort moves small records (the key's lead and its place) and reads the whole key only when
   // two leads are equal.
-  std::vector<CAppListSortKey>& keys = m_sortKeys;
-  keys.resize(m_rows.size());
+  // Made for each sort and let go after it: at some 200 bytes a row, a list of 60,000 rows
+  // would otherwise hold 13 MB between sorts.
+  std::vector<CAppListSortKey> keys(m_rows.size());
   CAppListSortKey::CompareFn compare = nullptr;
   for (size_t i = 0; i < m_rows.size(); ++i) {
     CAppListSortKey& key = keys[i];

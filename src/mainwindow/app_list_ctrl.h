@@ -172,6 +172,4 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   // texts. Emptied when the font changes.
   mutable std::unordered_map<std::string, int32_t> m_textWidths;
   mutable ui::LogFont m_measuredFont;
-  // The rows' sort keys, kept between sorts so that their room is not asked for again.
-  std::vector<CAppListSortKey> m_sortKeys;
 };

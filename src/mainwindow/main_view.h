@@ -214,6 +214,9 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   /// -1 when none or when the rule does not apply. `reason` receives its check text.
   int32_t FindRunnerInError(bool forward, std::string& reason) const;
   bool CachedRunnerInError(bool forward);
+  /// Whether a runner after (before) the only selected row is in error, through the rows'
+  /// answers kept for the data's version.
+  bool HasRunnerInError(bool forward);
   void GoToRunnerInError(bool forward);
   /// Shows a built menu at the click; true with the chosen operation's code and text.
   bool ChooseMenuOp(const ui::Menu& menu, bool built, platform::Point at, int32_t& code,
@@ -241,6 +244,15 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
     bool found = false;
   };
   ErrorSearchCache m_errorCache[2];
+  // Each row's object and whether it is in error (-1 not checked yet), for one version of the
+  // data: another row selected looks through rows checked already without checking their
+  // runners again (opening a file selects twice over 60,000 rows).
+  struct CheckedRow {
+    const CItem* item = nullptr;
+    int8_t error = -1;
+  };
+  std::vector<CheckedRow> m_checkedRows;
+  uint64_t m_checkedVersion = 0;
   CViewTimers m_timers;  // last: its timers stop before the members they use go
 };
 

@@ -156,11 +156,34 @@ bool CRimboView::CachedRunnerInError(bool forward) {
   bool found = false;
   if (m_nViewType == kViewRunners && row >= 0) {
     CDocLocker lock(forward ? "OnUpdateNextDozRunnerInError" : "OnUpdatePreviousDozRunnerInError");
-    std::string reason;
-    found = FindRunnerInError(forward, reason) >= 0;
+    found = HasRunnerInError(forward);
   }
   cache = {true, m_nViewType, row, rows, version, found};
   return found;
+}
+
+bool CRimboView::HasRunnerInError(bool forward) {
+  if (m_nViewType != kViewRunners || GetSelectedCount() != 1) return false;
+  const int32_t count = m_list.GetRowCount();
+  const uint64_t version = GetDataVersion();
+  if (m_checkedVersion != version || m_checkedRows.size() != static_cast<size_t>(count)) {
+    m_checkedRows.assign(static_cast<size_t>(count), {});
+    m_checkedVersion = version;
+  }
+  const int32_t step = forward ? 1 : -1;
+  std::string reason;
+  for (int32_t row = m_list.GetFirstSelectedRow() + step; row >= 0 && row < count; row += step) {
+    const CItem* item = RowItem(row);
+    if (item == nullptr || item->GetItemKind() != CItem::kRunner) continue;
+    // A row whose object changed (a sort) is checked again.
+    CheckedRow& checked = m_checkedRows[static_cast<size_t>(row)];
+    if (checked.item != item || checked.error < 0) {
+      const bool error = static_cast<const CRunner*>(item)->CheckDetections(reason) != 0;
+      checked = {item, static_cast<int8_t>(error ? 1 : 0)};
+    }
+    if (checked.error != 0) return true;
+  }
+  return false;
 }
 
 bool CRimboView::OnUpdateNextDozRunnerInError() { return CachedRunnerInError(true); }

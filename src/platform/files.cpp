@@ -435,6 +435,39 @@ bool ReplaceFileAtomically(std::string_view path, std::string_view bytes, std::e
   return false;
 }
 
+bool ReplaceWithLink(std::string_view source, std::string_view target) {
+  const std::string from = ResolveNativeLinks(Native(source));
+  const std::string to = ResolveNativeLinks(Native(target));
+  if (from.empty() || to.empty()) return false;
+  {
+    UniqueFd file(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        fsync(file.Get()) != 0)
+      return false;
+  }
+  // A name of the replacements' form, taken by mkostemp so that no other replacement holds it
+  // now: a kill before the rename leaves a leftover that RemoveLeftoverReplacements knows.
+  std::string temp = to + ".tmpXXXXXX";
+  {
+    UniqueFd taken(mkostemp(temp.data(), O_CLOEXEC));
+    if (taken.Get() < 0) return false;
+  }
+  if (unlink(temp.c_str()) != 0 || link(from.c_str(), temp.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  if (rename(temp.c_str(), to.c_str()) != 0) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The target was already a name of the same file: the rename then leaves both names.
+  struct stat st {};
+  if (lstat(temp.c_str(), &st) == 0) unlink(temp.c_str());
+  SyncFolderOf(to);
+  return true;
+}
+
 int RemoveLeftoverReplacements(std::string_view path) {
   const std::string target = ResolveNativeLinks(Native(path));
   const size_t slash = target.find_last_of('/');

@@ -178,6 +178,14 @@ class ReplacementFile {
 [[nodiscard]] bool ReplaceFileAtomically(
     std::string_view path, std::string_view bytes, std::error_code* error = nullptr,
     const std::function<bool(const std::string&)>& beforeRename = {});
+/// Puts `target` in place as a second name of the file `source` leads to (a hard link made
+/// under a temporary name "<name>.tmpXXXXXX" beside the target, renamed over it, the folder
+/// synced): the target is whole at every moment, and no byte is copied. The source's bytes
+/// are flushed to disk first, so that the new name lasts as a copy would. False, with the
+/// target left as it was, where the file system keeps no such names or the two are on
+/// different disks: the caller copies instead. Only for files that are replaced, never
+/// written in place, afterwards: both names share one file until one of them is replaced.
+[[nodiscard]] bool ReplaceWithLink(std::string_view source, std::string_view target);
 /// Removes the temporary files that replacements of `path` left behind when a crash stopped
 /// them ("<name>.tmp" and six letters or digits, beside the file the path leads to). Only for a
 /// time when no replacement of the file can be running. Returns how many were removed.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -208,6 +209,8 @@ void UseHugePagesForHeap(char** argv) {
     unsetenv("GLIBC_TUNABLES");
 #endif
 }
+
+void ReleaseFreeMemory() { static_cast<void>(malloc_trim(0)); }
 
 int OpenWithDefaultApp(const std::string& target) {
   return SpawnProcess({"xdg-open", target}, false);

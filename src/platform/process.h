@@ -45,6 +45,10 @@ void IgnoreFileSizeSignal();
 /// objects, and with 4 KB pages each page costs a fault of its own: opening it takes several
 /// times longer. Returns when no restart is needed or possible (the program runs on as it is).
 void UseHugePagesForHeap(char** argv);
+/// Gives the memory the heap holds free back to the system (after a large competition was let
+/// go, whose room the next one would not fill in the same places); resident memory then shows
+/// what the program uses.
+void ReleaseFreeMemory();
 /// The value of GLIBC_TUNABLES that asks for huge pages, from the current one (empty or not);
 /// empty when the current one already says something about them.
 std::string HugePageTunables(std::string_view current);

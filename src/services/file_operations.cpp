@@ -57,11 +57,12 @@ bool CopyFileContents(std::string_view source, std::string_view target) {
   // the previous file as it was.
   platform::ReplacementFile out(target);
   if (!out.IsOpen()) return false;
-  char buffer[2048];
+  // Large blocks: a competition file of 100 MB goes in some hundred writes, not 50,000.
+  std::vector<char> buffer(1 << 20);
   for (;;) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, in.get());
-    if (n > 0 && !out.Write(std::string_view(buffer, n))) return false;
-    if (n < sizeof buffer) break;
+    const size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
+    if (n > 0 && !out.Write(std::string_view(buffer.data(), n))) return false;
+    if (n < buffer.size()) break;
   }
   if (std::ferror(in.get())) return false;
   return out.Commit();

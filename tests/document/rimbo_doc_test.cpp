@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -386,7 +387,37 @@ TEST_F(RimboDocTest, SaveWritesFullRaceResultsAndPutsTheSectionBack) {
   ASSERT_TRUE(m_doc.SaveDocument(PathOf("Trail.zel"), true));
   EXPECT_EQ(seenByWriter, CIntermDesc());
   EXPECT_EQ(race.m_timedSection, CIntermDesc(0, 1, -1, 1));
+  EXPECT_EQ(race.m_savedTimedSection, CIntermDesc(0, 1, -1, 1));
   EXPECT_EQ(m_windows.refreshes.size(), 1u);
+
+  // Timed on the whole race: the file takes the results as they are, the list stays as it is.
+  race.m_timedSection = CIntermDesc();
+  ASSERT_TRUE(m_doc.SaveDocument(PathOf("Trail.zel"), true));
+  EXPECT_EQ(seenByWriter, CIntermDesc());
+  EXPECT_EQ(race.m_savedTimedSection, CIntermDesc());
+  EXPECT_EQ(m_windows.refreshes.size(), 1u);
+}
+
+// Open, then two saves: each save keeps the file it replaces as the ".bak", whole, and leaves
+// no other file beside them (the backup made at the opening is the opened file itself).
+TEST_F(RimboDocTest, EachSaveKeepsTheFileItReplacesAsBackup) {
+  const std::string path = PathOf("Cross.zel");
+  testkit::WriteFile(path, Bytes("Opened"));
+  ASSERT_TRUE(m_doc.OnOpenDocument(path));
+  EXPECT_EQ(testkit::ReadFile(PathOf("Cross.bak")), Bytes("Opened"));
+  for (const char* name : {"First save", "Second save"}) {
+    SCOPED_TRACE(name);
+    const std::string before = testkit::ReadFile(path);
+    m_doc.m_strCompetitionName = name;
+    ASSERT_TRUE(m_doc.SaveDocument(path, true));
+    EXPECT_EQ(testkit::ReadFile(path), Bytes(name));
+    EXPECT_EQ(testkit::ReadFile(PathOf("Cross.bak")), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Cross.bak", "Cross.zel"}));
+  }
 }
 
 TEST_F(RimboDocTest, SaveNeverWritesSwappedLists) {

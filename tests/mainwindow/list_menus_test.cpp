@@ -834,6 +834,26 @@ TEST_F(NavigationTest, NextStopsAtTheFirstErrorAndShowsItsCheckText) {
   EXPECT_EQ(View().GetSelectedCount(), 1);
 }
 
+// The rows' answers are kept while the data stays as it is: a sort moves the runners to other
+// rows without changing them, and the answers follow the runners, not the rows.
+TEST_F(NavigationTest, TheAnswersFollowTheRunnersWhenTheListIsSorted) {
+  Open();
+  CAppListCtrl& list = View().GetListCtrl();
+  ASSERT_TRUE(list.SortByColumn(2, true));
+  SelectRowOnly(5);  // bib 6: bib 5 before it is in error
+  EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  EXPECT_TRUE(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR));
+  SelectRowOnly(0);  // bib 1: bib 3 after it
+  EXPECT_TRUE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  // Bibs 6 to 1: the rows that held bibs 3 and 5 hold bibs 4 and 2, both without an error.
+  ASSERT_TRUE(list.SortByColumn(2, false));
+  SelectRowOnly(3);  // bib 3: bibs 2 and 1 after it, bib 5 before it
+  EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  EXPECT_TRUE(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR));
+  SelectRowOnly(2);  // bib 4: bib 3 after it
+  EXPECT_TRUE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+}
+
 TEST_F(NavigationTest, TheCachedAnswerFollowsTheData) {
   Open();
   SelectRowOnly(3);  // bib 4: bib 5 after it has an error

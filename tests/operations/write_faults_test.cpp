@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -348,14 +349,27 @@ TEST_F(WriteFaultsTable, EveryWriterTellsTheUserKeepsThePreviousFileAndLeavesNoT
 }
 
 // The copy of the previous competition file cannot be written (the disk fills up with it): the
-// save stops with one message, the file and the previous backup stay as they were.
+// save stops with one message, the file and the previous backup stay as they were. The backup
+// is a link to a file on another disk (a memory file system): no second name of the competition
+// file can be made there, so the backup is a copy.
 TEST_F(WriteFaultsTest, ABackupThatCannotBeWrittenStopsTheSaveWithOneMessage) {
+  std::string pattern = "/dev/shm/rimbo-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path other = pattern;
+  struct Remove {
+    fs::path folder;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } removeOther{other};
   const std::string path = PathOf("Course.zel");
   ASSERT_TRUE(m_doc.SaveDocument(PathOf("Size.zel"), false));
   const uint64_t size = fs::file_size(m_dir / "Size.zel");
   const std::string previous(size + 4096, 'P');
   testkit::WriteFile(path, previous);
-  testkit::WriteFile(PathOf("Course.bak"), "previous backup");
+  testkit::WriteFile(other / "Course.bak", "previous backup");
+  fs::create_symlink(other / "Course.bak", m_dir / "Course.bak");
   m_doc.SetModifiedFlag(true);
   m_ui.QueueAnswer(ui::IDOK, "Error #2132");
   {
@@ -366,6 +380,7 @@ TEST_F(WriteFaultsTest, ABackupThatCannotBeWrittenStopsTheSaveWithOneMessage) {
   EXPECT_EQ(testkit::ReadFile(PathOf("Course.bak")), "previous backup");
   EXPECT_TRUE(m_doc.IsModified());
   EXPECT_EQ(LeftoverTemporaries(m_dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(LeftoverTemporaries(other), std::vector<std::string>{});
   size_t boxes = 0;
   for (const auto& q : m_ui.Questions()) boxes += q.text.find("Error #2132") != std::string::npos;
   EXPECT_EQ(boxes, 1u);

@@ -114,6 +114,45 @@ TEST(ReplacementFile, LeftoversOfCrashedReplacementsRemovedAndNothingElse) {
   EXPECT_TRUE(fs::is_directory(dir / "Rimbo.ini.tmpFOLDER")) << "only files";
 }
 
+// A second name put in place of a backup: the target holds the file's bytes at once, keeps
+// them once the file is replaced, and no temporary name is left, whatever the target was.
+TEST(ReplaceWithLink, TheTargetIsTheFileAndKeepsItsBytesWhenTheFileIsReplaced) {
+  testkit::TempDir dir;
+  const fs::path file = dir / "Cross.zel";
+  const fs::path backup = dir / "Cross.bak";
+  testkit::WriteFile(file, "first");
+  struct Case {
+    const char* before;  // the backup's bytes before, empty for none
+    bool sameFile;       // the backup is already a name of the file
+    const char* why;
+  };
+  const Case kCases[] = {{"", false, "no backup yet"},
+                         {"older backup", false, "an older backup is replaced"},
+                         {"", true, "already a second name of the file (opened twice)"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    fs::remove(backup);
+    if (*c.before != 0) testkit::WriteFile(backup, c.before);
+    if (c.sameFile) fs::create_hard_link(file, backup);
+    ASSERT_TRUE(platform::ReplaceWithLink(file.string(), backup.string()));
+    EXPECT_EQ(testkit::ReadFile(backup), testkit::ReadFile(file));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"Cross.bak", "Cross.zel"}));
+  }
+  // The file replaced as every save replaces it: the backup keeps what the file was.
+  ASSERT_TRUE(platform::ReplaceFileAtomically(file.string(), "second"));
+  EXPECT_EQ(testkit::ReadFile(backup), "first");
+  EXPECT_EQ(testkit::ReadFile(file), "second");
+  // Through a link to the file: the file the link leads to is taken.
+  fs::create_symlink("Cross.zel", dir / "Link.zel");
+  ASSERT_TRUE(platform::ReplaceWithLink((dir / "Link.zel").string(), backup.string()));
+  EXPECT_FALSE(fs::is_symlink(backup));
+  EXPECT_EQ(testkit::ReadFile(backup), "second");
+  // No file to name: false, the backup as it was.
+  EXPECT_FALSE(platform::ReplaceWithLink((dir / "missing.zel").string(), backup.string()));
+  EXPECT_EQ(testkit::ReadFile(backup), "second");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"Cross.bak", "Cross.zel", "Link.zel"}));
+}
+
 // A folder under one that cannot be searched: the creation fails and says so, it never throws
 // (the program would end at start-up on a data folder it may not read).
 TEST(CreateFolders, UnsearchableParentIsAFailureNotAnException) {

@@ -903,6 +903,10 @@ wxWindow* WxWindowOf(const Window* window) {
 
 bool Initialize(int& argc, char** argv) {
   if (g_wxBackend) return true;
+  // Every window is drawn by cairo: GTK would otherwise load the OpenGL driver to choose its
+  // visuals (with a software renderer, some 50 MB resident for nothing). A GDK_GL setting of
+  // the user's own stays.
+  setenv("GDK_GL", "disable", 0);
   wxApp::SetInstance(new App);
   if (!wxEntryStart(argc, argv)) return false;
   if (!wxTheApp->CallOnInit()) {
