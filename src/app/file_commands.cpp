@@ -3,6 +3,8 @@
 // to answer.
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include "app/file_commands.h"
 #include "app/program_commands.h"
@@ -15,6 +17,7 @@
 #include "mainwindow/main_frame.h"
 #include "platform/files.h"
 #include "platform/legacy_store.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/paths.h"
@@ -210,12 +213,60 @@ bool CRimboApp::CanCloseMainWindow() {
 }
 
 std::string CRimboApp::WriteRecoveryCopy() {
-  if (!m_pDoc || !m_pDoc->IsModified()) return {};
-  const std::string& current = m_pDoc->GetPathName();
+  CDocLocker lock("RecoveryCopy");
+  return WriteRecoveryCopyLocked(false);
+}
+
+void CRimboApp::OnEndSignal(int signal) {
+  // Long enough for a detection or a save of a large competition to end; short enough that a
+  // service manager's SIGKILL has not come yet.
+  constexpr auto kPatience = std::chrono::seconds(3);
+  constexpr auto kSlice = std::chrono::milliseconds(100);
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (!m_bEnding.load()) {
+    CDocLocker lock("RecoveryCopy", kSlice);
+    if (lock.OwnsLock()) {
+      (void)WriteRecoveryCopyLocked(true);
+      return;
+    }
+    if (std::chrono::steady_clock::now() < until) continue;
+    // Nobody may be at the screen, nor the log written: the service's own log shows this. The
+    // competition's name is not read: its holder may be changing it.
+    const std::optional<DocLockHolder> holder = GetDocLockHolder();
+    const std::string operation = holder ? holder->operation : std::string("?");
+    WriteConsoleError(FormatString(
+        LangText("signal %d: the competition is held by \"%s\"; its recovery copy waits for the "
+                 "end of the program",
+                 "signal %d : la compétition est tenue par \"%s\" ; sa copie de récupération "
+                 "attend la fin du programme"),
+        signal, operation.c_str()));
+    return;
+  }
+}
+
+std::string CRimboApp::WriteRecoveryCopyLocked(bool onSignal) {
+  if (!m_pDoc) return {};
+  if (!m_pDoc->IsModified()) {
+    // Saved since an end signal's copy: the file is newer, and the next start must not offer
+    // the older copy instead.
+    if (!m_strSignalCopy.empty()) {
+      if (platform::RemoveFile(m_strSignalCopy) &&
+          GetSettingString("Recovery", "File", "") == m_strSignalCopy)
+        SettingMayStayUnsaved(DeleteSetting("Recovery", "File"));
+      m_strSignalCopy.clear();
+    }
+    return {};
+  }
   std::string failure;
   std::string path;
   bool written = false;
-  if (!current.empty()) {
+  if (!m_strSignalCopy.empty()) {
+    // The copy of an earlier signal gets what came since, in its place: one copy per run.
+    path = m_strSignalCopy;
+    written = m_pDoc->SaveCopy(path, failure);
+  }
+  const std::string current = m_pDoc->GetPathName();
+  if (!written && !current.empty()) {
     path = MakeRecoveryPath(current, GetFolderPart(current));
     written = m_pDoc->SaveCopy(path, failure);
   }
@@ -248,9 +299,17 @@ std::string CRimboApp::WriteRecoveryCopy() {
         name.c_str(), reason.c_str()));
     return {};
   }
-  LogMessage(LOG_WINDOW | LOG_WARNING, "Modified competition saved at exit as recovery copy %s",
-             "Compétition modifiée enregistrée à la fermeture en copie de récupération %s",
-             path.c_str());
+  if (onSignal) {
+    m_strSignalCopy = path;
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "Modified competition saved as recovery copy %s when asked to end",
+               "Compétition modifiée enregistrée en copie de récupération %s à la demande d'arrêt",
+               path.c_str());
+  } else {
+    LogMessage(LOG_WINDOW | LOG_WARNING, "Modified competition saved at exit as recovery copy %s",
+               "Compétition modifiée enregistrée à la fermeture en copie de récupération %s",
+               path.c_str());
+  }
   if (!WriteSettingString("Recovery", "File", path)) ReportSettingNotSaved("Recovery", "File");
   return path;
 }

@@ -49,6 +49,7 @@
 #include "services/text_utils.h"
 #include "services/version.h"
 #include "services/zip_files.h"
+#include "ui/end_signals.h"
 #include "ui/services.h"
 
 CRimboApp theApp;
@@ -118,6 +119,7 @@ CRimboApp::~CRimboApp() = default;
 
 bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   g_nMainThreadId = std::this_thread::get_id();
+  m_bEnding.store(false);
   ui::SetInputHook([this](uint32_t message) { (void)PreTranslateMessage(message); });
 
   QuibInit();
@@ -245,6 +247,9 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   }
 
   OnFileNew();
+  // From here on there is a competition to keep: an end signal writes its recovery copy at
+  // once, whatever the window is doing.
+  ui::SetEndSignalHook([this](int signal) { OnEndSignal(signal); });
   if (m_pMainFrame) m_pMainFrame->Maximize(GetSettingBool("MainPosition", "Zoomed", false) != 0);
 
   // The welcome window comes once the main window is up, above it: a desktop without a window
@@ -492,9 +497,13 @@ void CRimboApp::OpenCommandLineFile() {
 
 int CRimboApp::ExitInstance() {
   StopDetectionLink();
+  // The copy is the end's from now on; an end signal's copy under way is finished first.
+  m_bEnding.store(true);
+  ui::SetEndSignalHook({});
   // Nothing arrives any more: what was received since the last save, and not given up by the
   // user, goes to the recovery copy.
   (void)WriteRecoveryCopy();
+  m_strSignalCopy.clear();
   StopBackgroundThreads();
   StopFtpTransferThread();
   FreeChipTable();

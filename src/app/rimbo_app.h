@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,8 +70,15 @@ class CRimboApp {
   bool CanCloseMainWindow();
   /// Writes the modified competition to its recovery copy ("<name>.recovered.zel" beside its
   /// file, else in the data folder), logs it and remembers it for the next start; the path,
-  /// empty when nothing was written.
+  /// empty when nothing was written. A copy written on an end signal is brought up to date in
+  /// its place, or taken away when the competition was saved since.
   std::string WriteRecoveryCopy();
+  /// An end signal (SIGTERM, SIGINT, SIGHUP), on the signal's own thread while the window may be
+  /// busy: the recovery copy is written at once, before the windows are asked to close, so that
+  /// a SIGKILL that follows loses nothing received. Waits a few seconds at most for the
+  /// competition; when its holder keeps it longer, says so on standard error and leaves the copy
+  /// to the end of the program.
+  void OnEndSignal(int signal);
   /// Start-up: offers to open the recovery copy that the last run left.
   void OfferRecoveryCopy();
   /// The recent files, most recent first.
@@ -120,6 +128,9 @@ class CRimboApp {
   void OpenCommandLineFile();
   void StartDetectionLink();
 
+  /// WriteRecoveryCopy under the competition lock; `onSignal` for an end signal's copy.
+  std::string WriteRecoveryCopyLocked(bool onSignal);
+
   void AddRecentFile(const std::string& path);
   void SaveRecentFiles() const;
   void RecentFilesChanged();
@@ -133,6 +144,10 @@ class CRimboApp {
   bool m_bFirstInstance = true;
   int32_t m_nPrintOrientation = 1;
   int m_nExitCode = 0;
+  // The recovery copy an end signal wrote in this run; under the competition lock.
+  std::string m_strSignalCopy;
+  // Set once the end of the program writes the copy itself: an end signal no longer waits.
+  std::atomic<bool> m_bEnding{false};
 };
 
 /// The one application object of the process.

@@ -5,8 +5,8 @@
 namespace {
 
 // Created on first use, before any worker thread starts, and kept until the process ends.
-std::recursive_mutex& DocLock() {
-  static std::recursive_mutex lock;
+std::recursive_timed_mutex& DocLock() {
+  static std::recursive_timed_mutex lock;
   return lock;
 }
 
@@ -34,7 +34,13 @@ CDocLocker::CDocLocker(std::string operation) : m_strOperation(std::move(operati
   Entered(m_strOperation);
 }
 
+CDocLocker::CDocLocker(std::string operation, std::chrono::milliseconds wait)
+    : m_strOperation(std::move(operation)), m_bOwns(DocLock().try_lock_for(wait)) {
+  if (m_bOwns) Entered(m_strOperation);
+}
+
 CDocLocker::~CDocLocker() {
+  if (!m_bOwns) return;
   Leaving();
   DocLock().unlock();
 }

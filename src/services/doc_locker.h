@@ -6,20 +6,24 @@
 #include <thread>
 
 /// Holds the competition lock for the span of one operation. The lock is process-wide and
-/// re-entrant: a thread that holds it may take it again. Waits without limit. Always take it
-/// before any other lock.
+/// re-entrant: a thread that holds it may take it again. Waits without limit unless given a
+/// bound. Always take it before any other lock.
 class CDocLocker {
  public:
   /// Returns once the calling thread owns the lock; `operation` names the holder ("PushDetection").
   explicit CDocLocker(std::string operation);
+  /// Waits at most `wait` for the lock: OwnsLock tells whether the calling thread got it.
+  CDocLocker(std::string operation, std::chrono::milliseconds wait);
   ~CDocLocker();
   CDocLocker(const CDocLocker&) = delete;
   CDocLocker& operator=(const CDocLocker&) = delete;
 
   const std::string& GetOperation() const { return m_strOperation; }
+  bool OwnsLock() const { return m_bOwns; }
 
  private:
   std::string m_strOperation;
+  bool m_bOwns = true;
 };
 
 /// Who holds the competition lock, for diagnostics: the outermost operation of the owning thread.

@@ -47,6 +47,9 @@ class Backend {
   /// Whether the user-interface thread runs posted calls on its own (a worker may wait for
   /// an answer); false where a test drives the posted calls.
   virtual bool RunsPostedCalls() const { return false; }
+  /// The program is asked to end (an end signal), from any thread: open modal loops end as
+  /// cancelled, and the main windows close as their close box does once those have returned.
+  virtual void RequestEnd() {}
   /// Handles what is waiting (posted calls, paints, input) and returns.
   virtual void PumpMessages() = 0;
   /// (Re)arms the timer `id` of `owner`: `fire` runs on the user-interface thread after `ms`,

@@ -2,12 +2,17 @@
 // through the main window's menu items and keys, on the headless window system.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "app/file_commands.h"
@@ -44,6 +49,7 @@
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
+#include "ui/end_signals.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
 
@@ -101,6 +107,12 @@ class FileCommandsTest : public ::testing::Test {
     runner->m_nBib = bib;
     runner->m_pCourse = doc.GetCourseList().empty() ? nullptr : doc.GetCourseList()[0].get();
     doc.GetRunnerList().push_back(std::move(runner));
+  }
+  // A runner that came with a detection, as the detection thread adds it: under the lock.
+  void ReceiveRunner(const std::string& last, int32_t bib) {
+    CDocLocker lock("PushDetection");
+    AddRunner(Doc(), last, bib);
+    Doc().SetModifiedFlag(true);
   }
   static std::vector<std::pair<int32_t, std::string>> Runners(const CRimboDoc& doc) {
     std::vector<std::pair<int32_t, std::string>> list;
@@ -610,6 +622,120 @@ TEST_F(FileCommandsTest, RecoveryCopyOnlyForWhatNobodyAnsweredFor) {
   EXPECT_NE(testkit::ReadFile(Ini()).find("File=" + (data / "race.recovered-2.zel").string()),
             std::string::npos)
       << "remembered for the next start";
+}
+
+// The session ends the program (a real signal to this process) while the window thread is busy
+// with a long command and serves nothing: the recovery copy is written at once on the signal's
+// own thread, before a SIGKILL can come; the close request reaches the window once it is free;
+// and the end of the program brings that same copy up to date. A command that holds the
+// competition past the signal's patience is named on standard error, and the copy is then the
+// end's.
+TEST_F(FileCommandsTest, EndSignalWritesTheRecoveryCopyWhileTheWindowIsBusy) {
+  struct Case {
+    int signal;
+    std::chrono::milliseconds holdsCompetition;  // of the busy command, after the signal
+    bool pastPatience;                           // held until the signal gave up
+    const char* why;
+  };
+  const Case kCases[] = {
+      {SIGTERM, 0ms, false, "busy without the competition (a print waiting for its queue)"},
+      {SIGINT, 1000ms, false, "busy holding the competition a second (an import)"},
+      {SIGHUP, 0ms, true, "holding the competition longer than the signal waits"},
+  };
+  const std::string path = MakeCompetition("course.zel", {"ONE", "TWO"});
+  const fs::path copy = m_files.Path() / "course.recovered.zel";
+  // The test's thread is the window's: while it waits here it serves nothing.
+  const auto within = [](std::chrono::milliseconds deadline, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  };
+  const auto runnersIn = [](const fs::path& file) {
+    CRimboDoc reader;
+    std::unique_ptr<CRimboDoc> doc = reader.LoadDocument(file.string());
+    return doc ? Runners(*doc) : std::vector<std::pair<int32_t, std::string>>{};
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    fs::remove(copy);
+    Start({path});
+    ui::EndSignals signals;
+    ASSERT_TRUE(signals.Start());
+    ReceiveRunner("THREE", 3);
+    // The window serves its posted calls again: the close request is among them.
+    const int32_t endRequests = m_backend.EndRequests();
+    const auto closeRequested = [&] {
+      m_backend.RunPostedCalls();
+      return m_backend.EndRequests() > endRequests;
+    };
+    std::string told;
+    {
+      std::optional<CDocLocker> command;
+      if (c.holdsCompetition > 0ms || c.pastPatience) command.emplace("ImportRegistrations");
+      if (c.pastPatience) testing::internal::CaptureStderr();
+      ASSERT_EQ(kill(getpid(), c.signal), 0);
+      if (c.holdsCompetition > 0ms) std::this_thread::sleep_for(c.holdsCompetition);
+      if (c.pastPatience) {
+        // The signal gives up on the competition and asks the window to close; the command
+        // runs the posted calls as a progress window does.
+        EXPECT_TRUE(within(10s, closeRequested));
+        told = testing::internal::GetCapturedStderr();
+      }
+    }
+    if (c.pastPatience) {
+      EXPECT_NE(told.find("\"ImportRegistrations\""), std::string::npos) << told;
+      EXPECT_FALSE(fs::exists(copy)) << "written while another held the competition";
+    } else {
+      ASSERT_TRUE(within(5s, [&] { return fs::exists(copy); })) << "no copy 5 s after the signal";
+      EXPECT_EQ(runnersIn(copy).size(), 3u);
+      // The close request waited for the window.
+      EXPECT_EQ(m_backend.EndRequests(), endRequests);
+      EXPECT_TRUE(within(5s, closeRequested));
+      EXPECT_NE(testkit::ReadFile(Ini()).find("File=" + copy.string()), std::string::npos)
+          << "remembered for the next start";
+    }
+    EXPECT_EQ(m_backend.EndRequests(), endRequests + 1);
+    // Nobody is asked anything on the way out.
+    const size_t asked = m_backend.Questions().size();
+    EXPECT_TRUE(Frame()->UserClose());
+    EXPECT_EQ(m_backend.Questions().size(), asked);
+
+    // A detection still arrives before the link stops: the end's copy holds it, in the same
+    // place, and no second copy is made.
+    ReceiveRunner("FOUR", 4);
+    Exit();
+    signals.Stop();
+    ui::SetClosingForQuestions(false);
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_EQ(runnersIn(copy).size(), 4u);
+    EXPECT_FALSE(fs::exists(m_files.Path() / "course.recovered-2.zel"));
+    EXPECT_EQ(runnersIn(path).size(), 2u) << "the file itself untouched";
+  }
+}
+
+// A competition saved after the signal's copy leaves no copy behind: the next start must not
+// offer an older competition than its file.
+TEST_F(FileCommandsTest, ASaveAfterTheEndSignalTakesItsCopyAway) {
+  const std::string path = MakeCompetition("course.zel", {"ONE"});
+  Start({path});
+  ui::EndSignals signals;
+  ASSERT_TRUE(signals.Start());
+  ReceiveRunner("TWO", 2);
+  const fs::path copy = m_files.Path() / "course.recovered.zel";
+  ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!fs::exists(copy) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(fs::exists(copy));
+  // The save waits for the copy to be done with the competition.
+  ASSERT_TRUE(Doc().SaveDocument(path, false));
+  Exit();
+  signals.Stop();
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(testkit::ReadFile(Ini()).find("course.recovered"), std::string::npos);
 }
 
 // A file-size limit (a disk full at the end of the session): the recovery copy cannot be

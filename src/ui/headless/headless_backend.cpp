@@ -7,6 +7,7 @@
 #include "ui/frame.h"
 #include "ui/menu.h"
 #include "ui/popup.h"
+#include "ui/services.h"
 
 namespace ui::headless {
 
@@ -209,6 +210,13 @@ void HeadlessBackend::Post(std::function<void()> call) {
   std::scoped_lock lock(m_postMutex);
   m_posted.push_back(std::move(call));
   m_postCv.notify_all();
+}
+
+void HeadlessBackend::RequestEnd() {
+  Post([this] {
+    ++m_endRequests;
+    SetClosingForQuestions(true);
+  });
 }
 
 size_t HeadlessBackend::RunPostedCalls() {

@@ -86,6 +86,9 @@ class HeadlessBackend : public Backend {
   size_t PendingPostedCalls() const;
   /// Waits until at least `count` calls are waiting, at most `deadline`; true when they are.
   bool WaitForPostedCalls(size_t count, std::chrono::milliseconds deadline);
+  /// End requests (Backend::RequestEnd) that reached the user-interface thread: each comes as a
+  /// posted call, as a close request reaches real windows.
+  int32_t EndRequests() const { return m_endRequests; }
   /// The thread that counts as the user-interface thread (the constructing one by default).
   void SetUiThread(std::thread::id id) { m_uiThread = id; }
 
@@ -116,6 +119,7 @@ class HeadlessBackend : public Backend {
   bool ChooseColor(Window* owner, Color& color) override;
   int TrackPopupMenu(Window* owner, const Menu& menu, platform::Point at) override;
   void Post(std::function<void()> call) override;
+  void RequestEnd() override;
   bool IsUiThread() const override { return std::this_thread::get_id() == m_uiThread; }
   void PumpMessages() override { RunPostedCalls(); }
   void SetTimer(const void* owner, uint32_t id, uint32_t ms, bool repeat,
@@ -168,6 +172,7 @@ class HeadlessBackend : public Backend {
 
   Mode m_mode;
   std::thread::id m_uiThread;
+  int32_t m_endRequests = 0;
   std::deque<QueuedAnswer> m_answers;
   std::deque<QueuedDialog> m_dialogs;
   std::deque<std::pair<std::optional<std::string>, int>> m_files;

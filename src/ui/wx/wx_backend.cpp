@@ -15,7 +15,6 @@
 #include <wx/utils.h>
 
 #include <chrono>
-#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -26,6 +25,7 @@
 
 #include "ui/backend.h"
 #include "ui/dialog.h"
+#include "ui/end_signals.h"
 #include "ui/frame.h"
 #include "ui/key_filter.h"
 #include "ui/menu.h"
@@ -181,7 +181,7 @@ void CloseMainWindows() {
 // if cancelled, whatever is open (splash, dialog, message box, start-up not finished yet), and
 // the main windows close once those loops have returned, so that no window is destroyed under
 // code that still runs in it.
-void RequestClose(int) {
+void RequestClose() {
   g_bEnding = true;
   SetClosingForQuestions(true);
   for (wxWindow* window : wxTopLevelWindows) {
@@ -416,6 +416,8 @@ class WxBackend : public Backend {
   bool ChooseColor(Window* owner, Color& color) override;
   int TrackPopupMenu(Window* owner, const Menu& menu, platform::Point at) override;
   void Post(std::function<void()> call) override;
+  // The request reaches the windows through the event loop, as a close box's click does.
+  void RequestEnd() override { wxTheApp->CallAfter([] { RequestClose(); }); }
   bool IsUiThread() const override { return std::this_thread::get_id() == m_uiThread; }
   bool RunsPostedCalls() const override { return true; }
   void PumpMessages() override { wxTheApp->Yield(true); }
@@ -867,6 +869,8 @@ bool WxBackend::CreateFrame(Frame& frame) {
 
 std::unique_ptr<WxBackend> g_wxBackend;
 wxLog* g_previousLog = nullptr;
+// Served off the event loop: a busy window thread must not hold back what the program keeps.
+EndSignals g_endSignals;
 
 void LogAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                const wxString& msg) {
@@ -913,12 +917,11 @@ bool Initialize(int& argc, char** argv) {
   g_previousLog = wxLog::SetActiveTarget(new wxLogStderr);
   wxSetAssertHandler(LogAssert);
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  // Ctrl+C in the terminal that started the program and the terminal closing end it as the
-  // session does.
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-    wxTheApp->SetSignalHandler(signal, &RequestClose);
   g_wxBackend = std::make_unique<WxBackend>();
   SetBackend(g_wxBackend.get());
+  // Ctrl+C in the terminal that started the program and the terminal closing end it as the
+  // session does.
+  if (!g_endSignals.Start()) wxLogError("the end signals cannot be served");
   InstallMonitorSource(true);
   InstallSoundOutput(true);
   return true;
@@ -926,7 +929,7 @@ bool Initialize(int& argc, char** argv) {
 
 void Shutdown() {
   if (!g_wxBackend) return;
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+  g_endSignals.Stop();
   g_bEnding = false;
   SetClosingForQuestions(false);
   InstallSoundOutput(false);
