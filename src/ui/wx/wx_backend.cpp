@@ -167,9 +167,23 @@ class App : public wxApp {
 // or message box opens (each answers as if cancelled at once) and the main loop does not wait.
 bool g_bEnding = false;
 
+// Brings CloseMainWindows back once the modal loops it found running have returned.
+std::unique_ptr<wxTimer> g_closeRetry;
+
 // Closes every main window as its close box does; once the program is ending, a window that
-// stays (its owner refused) no longer keeps the main loop running.
+// stays (its owner refused) no longer keeps the main loop running. Called while a modal loop
+// still runs (a dialog just told to end has not returned yet), it waits for that loop: the main
+// loop cannot be ended from inside another, and no window is closed under a dialog's code.
 void CloseMainWindows() {
+  if (wxTheApp && wxTheApp->GetMainLoop() &&
+      wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop()) {
+    if (!g_closeRetry) {
+      g_closeRetry = std::make_unique<wxTimer>();
+      g_closeRetry->Bind(wxEVT_TIMER, [](wxTimerEvent&) { CloseMainWindows(); });
+    }
+    g_closeRetry->StartOnce(20);
+    return;
+  }
   for (wxWindow* window : wxTopLevelWindows) {
     auto* frame = dynamic_cast<wxFrame*>(window);
     if (frame && !frame->IsBeingDeleted()) frame->Close();
@@ -930,6 +944,7 @@ bool Initialize(int& argc, char** argv) {
 void Shutdown() {
   if (!g_wxBackend) return;
   g_endSignals.Stop();
+  g_closeRetry.reset();
   g_bEnding = false;
   SetClosingForQuestions(false);
   InstallSoundOutput(false);
