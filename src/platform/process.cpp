@@ -1,13 +1,14 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <malloc.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -35,8 +36,9 @@ void ReapFinishedChildren() {
 }
 
 // Starts the program of argv (Windows-1252 texts, UTF-8 for the system), reading `input` as its
-// standard input when given; 0 or the error number.
-int Start(const std::vector<std::string>& argv, pid_t& pid, const UniqueFd* input = nullptr) {
+// standard input and writing its error output to `errors`, when given; 0 or the error number.
+int Start(const std::vector<std::string>& argv, pid_t& pid, const UniqueFd* input = nullptr,
+          const UniqueFd* errors = nullptr) {
   if (argv.empty() || argv[0].empty()) return EINVAL;
   std::vector<std::string> native;
   native.reserve(argv.size());
@@ -47,6 +49,7 @@ int Start(const std::vector<std::string>& argv, pid_t& pid, const UniqueFd* inpu
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (input) posix_spawn_file_actions_adddup2(&actions, input->Get(), STDIN_FILENO);
+  if (errors) posix_spawn_file_actions_adddup2(&actions, errors->Get(), STDERR_FILENO);
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc;
@@ -114,6 +117,37 @@ int SpawnProcessWithInput(const std::vector<std::string>& argv, std::string_view
   ReapFinishedChildren();
   pid_t pid = 0;
   if (const int rc = Start(argv, pid, &readEnd); rc != 0) return rc;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  if (exitCode) *exitCode = StatusCode(status);
+  return 0;
+}
+
+int SpawnProcessReadingErrors(const std::vector<std::string>& argv, std::string& errors,
+                              int* exitCode, size_t maxErrors) {
+  errors.clear();
+  if (exitCode) *exitCode = 0;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  UniqueFd readEnd(fds[0]);
+  ReapFinishedChildren();
+  pid_t pid = 0;
+  {
+    UniqueFd writeEnd(fds[1]);
+    if (const int rc = Start(argv, pid, nullptr, &writeEnd); rc != 0) return rc;
+  }  // only the program holds the write end now: its end is the pipe's end
+  // Read to the end, keeping the first bytes: a program that says much never blocks on a
+  // full pipe.
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(readEnd.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const size_t room = maxErrors - std::min(maxErrors, errors.size());
+    errors.append(buffer, std::min(room, static_cast<size_t>(n)));
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return errno;

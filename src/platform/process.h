@@ -33,6 +33,11 @@ int WaitProcessWatched(int pid, const std::function<bool()>& keepGoing, int ever
 int SpawnProcessWithInput(const std::vector<std::string>& argv, std::string_view input,
                           int* exitCode = nullptr);
 
+/// As SpawnProcess with `wait`, what the program writes on its error output kept in `errors`
+/// (its first `maxErrors` bytes): what a program that failed says of its failure.
+int SpawnProcessReadingErrors(const std::vector<std::string>& argv, std::string& errors,
+                              int* exitCode = nullptr, size_t maxErrors = 4096);
+
 /// Opens a file, folder or address with the desktop's associated program (xdg-open).
 int OpenWithDefaultApp(const std::string& target);
 /// A write beyond the file-size limit of the process (ulimit -f) fails with EFBIG, which the

@@ -3,11 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "controls/app_message_box.h"
+#include "controls/balloon_help.h"
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "services/globals.h"
 #include "services/logging.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
@@ -66,18 +72,100 @@ void ReportNoPrinter(int stringId, std::string_view defaultText, const char* ste
              step, text.c_str());
 }
 
+// What became of a job's file once written.
+struct QueueOutcome {
+  enum Kind { kQueued, kNoQueue, kRefused };
+  Kind kind = kNoQueue;
+  std::string reason;  // why lp refused it, in its own words where it gave some
+};
+
+// The first line of what a program wrote, without its blanks, in the program's encoding.
+std::string FirstLineOf(const std::string& output) {
+  std::string line = platform::Utf8ToCp1252(output.substr(0, output.find('\n')));
+  const size_t first = line.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  line.erase(0, first);
+  line.erase(line.find_last_not_of(" \t\r") + 1);
+  return line;
+}
+
 // Hands the job's file to the print queue; the PDF stays whatever happens.
-void SendToPrintQueue(const std::string& jobName, const std::string& file) {
-  if (FindProgramOnPath("lp").empty()) return;
+QueueOutcome SendToPrintQueue(const std::string& jobName, const std::string& file) {
+  if (FindProgramOnPath("lp").empty()) return {};
+  std::string errors;
   int exitCode = 0;
-  const int error = platform::SpawnProcess({"lp", "-t", jobName, "--", file}, true, &exitCode);
-  if (error != 0 || exitCode != 0) {
-    LogMessage(LOG_WARNING, "Print job \"%s\" not queued (lp: error %d, exit code %d)",
-               "Impression \"%s\" non transmise (lp : erreur %d, code de sortie %d)",
-               jobName.c_str(), error, exitCode);
+  const int error =
+      platform::SpawnProcessReadingErrors({"lp", "-t", jobName, "--", file}, errors, &exitCode);
+  if (error == 0 && exitCode == 0) return {QueueOutcome::kQueued, {}};
+  QueueOutcome refused{QueueOutcome::kRefused, FirstLineOf(errors)};
+  if (refused.reason.empty()) {
+    char text[80];
+    if (error != 0) {
+      std::snprintf(
+          text, sizeof text,
+          g_bLangFR ? "lp n'a pas pu démarrer, erreur %d" : "lp could not start, error %d", error);
+    } else {
+      std::snprintf(text, sizeof text, g_bLangFR ? "lp : code de sortie %d" : "lp: exit code %d",
+                    exitCode);
+    }
+    refused.reason = text;
+  }
+  return refused;
+}
+
+// The words the user reads once a job's file is written: the file, and whether the printer has
+// it.
+std::string PrintOutcomeText(const std::string& file, const QueueOutcome& outcome) {
+  const bool fr = g_bLangFR;
+  switch (outcome.kind) {
+    case QueueOutcome::kQueued:
+      return file + (fr ? " écrit et envoyé à l'imprimante" : " written and sent to the printer");
+    case QueueOutcome::kNoQueue:
+      return file + (fr ? " écrit, non envoyé à l'imprimante : aucune file d'impression (pas de "
+                          "commande lp)"
+                        : " written, not sent to the printer: no print queue (no lp command)");
+    case QueueOutcome::kRefused:
+      break;
+  }
+  return file +
+         (fr ? " écrit, non envoyé à l'imprimante : lp a refusé le travail ("
+             : " written, not sent to the printer: lp refused the job (") +
+         outcome.reason + ")";
+}
+
+// A page the printer did not take must not pass unseen: the main window may be hidden behind
+// the preview, so a balloon at the pointer says it too, above every window, until its time-out.
+// The balloon of a job before gives way (a run of sheets prints one job every ten runners).
+void ShowUnsentBalloon(const std::string& title, const std::string& text, bool refused) {
+  static CBalloonHelp* last = nullptr;
+  for (const CBalloonHelp* open : CBalloonHelp::Launched()) {
+    // Still that one, not another balloon made since in its place.
+    if (open == last && open->GetTitle().rfind(title.substr(0, title.find('"')), 0) == 0)
+      last->CloseBalloon();
+  }
+  last = CBalloonHelp::LaunchBalloon(
+      title, text, ui::GetMessagePoint(), refused ? IDI_EXCLAMATION : IDR_APP_ICON,
+      CBalloonHelp::BHO_TOPMOST, nullptr, "", refused ? 20000 : 10000, ui::Rgb(255, 255, 255),
+      ui::Rgb(0, 0, 0), 500, kBalloonSmallIconSide);
+}
+
+// After every job: the status line says where the file is and whether the printer has it; the
+// log keeps it; a balloon tells when the printer does not have it.
+void TellPrintOutcome(const std::string& jobName, const std::string& file,
+                      const QueueOutcome& outcome) {
+  const std::string text = PrintOutcomeText(file, outcome);
+  const bool sent = outcome.kind == QueueOutcome::kQueued;
+  LogMessage(outcome.kind == QueueOutcome::kRefused ? LOG_WARNING | LOG_WINDOW : LOG_WINDOW,
+             "Print job \"%s\": %s", "Impression \"%s\" : %s", jobName.c_str(), text.c_str());
+  if (g_pCurrentDoc != nullptr && g_pCurrentDoc->GetWindows() != nullptr)
+    g_pCurrentDoc->GetWindows()->SetStatusText(text);
+  if (sent) return;
+  const std::string title = (g_bLangFR ? "Impression \"" : "Print job \"") + jobName + "\"";
+  const bool refused = outcome.kind == QueueOutcome::kRefused;
+  if (ui::IsUiThread()) {
+    ShowUnsentBalloon(title, text, refused);
   } else {
-    LogMessage(0, "Print job \"%s\" queued (lp)", "Impression \"%s\" transmise (lp)",
-               jobName.c_str());
+    ui::PostToUiThread([title, text, refused] { ShowUnsentBalloon(title, text, refused); });
   }
 }
 
@@ -183,9 +271,7 @@ bool EndPrintJob(CPrinterDC* dc) {
          platform::ReplaceFileAtomically(file, pdf.GetPdfBytes(), &error);
     if (ok) {
       dc->m_outputFile = file;
-      LogMessage(LOG_WINDOW, "Print job \"%s\": %s", "Impression \"%s\" : %s", jobName.c_str(),
-                 file.c_str());
-      SendToPrintQueue(jobName, file);
+      TellPrintOutcome(jobName, file, SendToPrintQueue(jobName, file));
     } else {
       LogMessage(LOG_ERROR | LOG_WINDOW, "Print job \"%s\" not written to %s: %s",
                  "Impression \"%s\" non écrite dans %s : %s", jobName.c_str(), file.c_str(),

@@ -83,8 +83,10 @@ std::unique_ptr<CPrinterDC> CreateDefaultPrinterDC(PrinterPageMetrics& metrics);
 bool SetPrinterOrientation(CPrinterDC* dc, bool landscape);
 /// Starts a one-document job; false ("Error #76284 Starting printing" shown) when it cannot.
 bool StartPrintJob(CPrinterDC* dc, const std::string& documentName);
-/// Ends the page open and the job: the PDF is written and handed to `lp` when there is one.
-/// True when the file was written (a job without a page writes none and is true).
+/// Ends the page open and the job: the PDF is written and handed to `lp` when there is one. The
+/// status line says where the file is and whether the printer took it; a balloon says it too
+/// when it did not (no `lp`, or `lp` refused it, with its reason). True when the file was
+/// written (a job without a page writes none and is true).
 [[nodiscard]] bool EndPrintJob(CPrinterDC* dc);
 bool PrinterStartPage(CPrinterDC* dc);
 bool PrinterEndPage(CPrinterDC* dc);

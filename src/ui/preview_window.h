@@ -59,6 +59,8 @@ class PreviewWindow {
   int32_t GetPageCount() const { return m_info.GetMaxPage(); }
   int32_t GetZoom() const { return m_zoom; }
   bool IsLandscape() const { return m_landscape; }
+  /// The sheet in printer dots, turned as the layout is.
+  platform::Size GetSheetSize() const { return SheetSize(); }
   /// Pixels per printer dot at the zoom for a window `height` pixels high.
   double GetScale(int32_t windowHeight) const;
   /// The page shown, drawn at the zoom for a window `windowHeight` pixels high.

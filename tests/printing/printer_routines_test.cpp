@@ -5,7 +5,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "controls/balloon_help.h"
+#include "document/document_host.h"
+#include "document/rimbo_doc.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "services/globals.h"
@@ -95,6 +99,7 @@ class PrinterTest : public ::testing::Test {
     CloseLogFile();  // a log of this test's own, in its data folder
   }
   ~PrinterTest() override {
+    CBalloonHelp::CloseAllBalloons();
     EXPECT_EQ(m_ui.UnusedAnswers(), "");
     CloseLogFile();
     SetDefaultPrinterLandscape(false);
@@ -196,6 +201,78 @@ TEST_F(PrinterTest, EveryJobIsHandedToLpAsAnArgumentVector) {
   const std::string other = PrintOnePage("Liste été");
   EXPECT_EQ(LpArgs(), platform::Cp1252ToUtf8(firstCall + "-t\nListe été\n--\n" + other + "\n"));
   EXPECT_TRUE(fs::exists(platform::ToFsPath(file))) << "the PDF stays";
+}
+
+// The main window's status line as the printer leaves it.
+class StatusLine : public IDocumentWindows {
+ public:
+  void SetStatusText(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+// After every job the user reads where the file is and whether the printer has it: on the
+// status line always, and in a balloon when no print queue took it; lp's own reason is given.
+TEST_F(PrinterTest, EveryJobTellsItsFileAndWhetherThePrinterHasIt) {
+  struct Case {
+    const char* lp;  // the stand-in's script; null: no lp at all
+    const char* said;
+    bool balloon;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"exit 0", " écrit et envoyé à l'imprimante", false, "lp took it"},
+      {"echo 'lp: The printer or class does not exist.' >&2; exit 1",
+       " écrit, non envoyé à l'imprimante : lp a refusé le travail (lp: The printer or class "
+       "does not exist.)",
+       true, "lp refused it, and said why"},
+      {"exit 2",
+       " écrit, non envoyé à l'imprimante : lp a refusé le travail (lp : code de sortie 2)", true,
+       "lp refused it without a word"},
+      {nullptr, " écrit, non envoyé à l'imprimante : aucune file d'impression (pas de commande lp)",
+       true, "no print queue on this computer"},
+  };
+  CRimboDoc doc;
+  StatusLine status;
+  doc.SetWindows(&status);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    fs::remove(m_bin.Path() / "lp");
+    if (c.lp != nullptr) {
+      testkit::WriteFile(m_bin.Path() / "lp", std::string("#!/bin/sh\n") + c.lp + "\n");
+      fs::permissions(m_bin.Path() / "lp", fs::perms::owner_all);
+    }
+    status.texts.clear();
+    const std::string file = PrintOnePage("Classement");
+    ASSERT_FALSE(file.empty());
+    EXPECT_TRUE(fs::exists(platform::ToFsPath(file))) << "the PDF stays";
+    const std::string said = file + c.said;
+    EXPECT_EQ(status.texts, std::vector<std::string>{said});
+    const std::string log = testkit::ReadFile(platform::ToFsPath(GetLogFileName()));
+    EXPECT_NE(log.find("Impression \"Classement\" : " + said), std::string::npos) << log;
+    // One balloon at a time: the job's own, the one before gone.
+    const std::vector<const CBalloonHelp*> balloons = CBalloonHelp::Launched();
+    if (c.balloon) {
+      ASSERT_EQ(balloons.size(), 1u);
+      EXPECT_EQ(balloons.front()->GetTitle(), "Impression \"Classement\"");
+      EXPECT_EQ(balloons.front()->GetContent(), said);
+      EXPECT_TRUE(balloons.front()->IsVisible());
+    } else {
+      EXPECT_TRUE(balloons.empty());
+    }
+    CBalloonHelp::CloseAllBalloons();
+  }
+  doc.SetWindows(nullptr);
+}
+
+// Two jobs in a row that the printer did not take: the second's balloon replaces the first's.
+TEST_F(PrinterTest, TheBalloonOfTheJobBeforeGivesWay) {
+  const std::string first = PrintOnePage("Fiches 1");
+  const std::string second = PrintOnePage("Fiches 2");
+  const std::vector<const CBalloonHelp*> balloons = CBalloonHelp::Launched();
+  ASSERT_EQ(balloons.size(), 1u);
+  EXPECT_EQ(balloons.front()->GetTitle(), "Impression \"Fiches 2\"");
+  EXPECT_EQ(balloons.front()->GetContent().rfind(second, 0), 0u);
+  CBalloonHelp::CloseAllBalloons();
 }
 
 TEST_F(PrinterTest, AFolderThatCannotBeWrittenIsNoPrinter) {

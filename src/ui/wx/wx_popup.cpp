@@ -43,25 +43,37 @@ class WxPopupWindow : public wxPopupWindow {
       });
     });
   }
+  ~WxPopupWindow() override {
+    if (m_watcher) *m_watcher = nullptr;
+  }
+  /// The pointer that is cleared when the window goes.
+  void SetWatcher(WxPopupWindow** watcher) { m_watcher = watcher; }
 
  private:
   const Popup& m_popup;
+  WxPopupWindow** m_watcher = nullptr;
 };
 
 class WxPopupPeer : public PopupPeer, public WxPeer {
  public:
-  WxPopupPeer(Popup& popup, wxWindow* parent) : m_window(new WxPopupWindow(parent, popup)) {}
+  WxPopupPeer(Popup& popup, wxWindow* parent) : m_window(new WxPopupWindow(parent, popup)) {
+    // The window goes with its parent (the main window closed by the session's end) while the
+    // popup may stay open: from then on there is nothing left to show or hide.
+    m_window->SetWatcher(&m_window);
+  }
   ~WxPopupPeer() override {
+    if (!m_window) return;
+    m_window->SetWatcher(nullptr);
     m_window->Hide();
     m_window->Destroy();
   }
   wxWindow* GetWxWindow() const override { return m_window; }
 
   void MoveWindow(const platform::Rect& rect) override {
-    m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
+    if (m_window) m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
   }
   void SetShape(const PopupShape& shape) override {
-    if (shape.body.IsEmpty()) return;
+    if (!m_window || shape.body.IsEmpty()) return;
     std::vector<wxPoint> body;
     if (shape.corner > 0) {
       AddRoundRect(body, shape.body, shape.corner);
@@ -80,10 +92,13 @@ class WxPopupPeer : public PopupPeer, public WxPeer {
     m_window->SetShape(region);
   }
   void Show(bool show, bool) override {
+    if (!m_window) return;
     m_window->Show(show);
     if (show) m_window->Refresh();
   }
-  void Invalidate() override { m_window->Refresh(); }
+  void Invalidate() override {
+    if (m_window) m_window->Refresh();
+  }
 
  private:
   WxPopupWindow* m_window;

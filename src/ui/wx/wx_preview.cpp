@@ -1,6 +1,7 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,17 @@ class WxPreviewFrame : public wxFrame {
     m_canvas->SetBackgroundColour(wxColour(128, 128, 128));
     m_canvas->SetScrollRate(20, 20);
     m_canvas->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
+    // The page is drawn for the canvas's size: again whenever the window is resized, once the
+    // resizing has settled (a drag sends many sizes).
+    m_canvas->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+      event.Skip();
+      if (m_renderQueued) return;
+      m_renderQueued = true;
+      CallAfter([this] {
+        m_renderQueued = false;
+        if (m_preview && FitHeight() != m_renderedFor) RenderPicture();
+      });
+    });
     sizer->Add(m_canvas, 1, wxEXPAND);
     SetSizer(sizer);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
@@ -86,33 +98,65 @@ class WxPreviewFrame : public wxFrame {
       button->SetLabel(ToWx(m_preview->GetButtonText(id)));
       button->Enable(m_preview->IsCommandEnabled(id));
     }
-    const int height = std::max(200, m_canvas->GetClientSize().GetHeight() - 20);
-    m_bitmap = wxBitmap();
-    if (std::unique_ptr<PdfSurface> page = m_preview->RenderPage(height)) {
-      if (const std::optional<std::string> png = page->EncodePng()) {
-        wxMemoryInputStream stream(png->data(), png->size());
-        wxImage image(stream, wxBITMAP_TYPE_PNG);
-        if (image.IsOk()) m_bitmap = wxBitmap(image);
-      }
-    }
+    RenderPicture();
+    // A page may lower the count: the label after the page is drawn.
     m_pageLabel->SetLabel(
         wxString::Format("Page %d / %d", m_preview->GetPage(), m_preview->GetPageCount()));
-    if (m_bitmap.IsOk())
-      m_canvas->SetVirtualSize(m_bitmap.GetWidth() + 20, m_bitmap.GetHeight() + 20);
+  }
+
+  // The height that shows the whole sheet inside the canvas at the first zoom step (the other
+  // steps draw twice and four times as large); 0 before the canvas has a size.
+  int FitHeight() const {
+    const wxSize client = m_canvas->GetClientSize();
+    const platform::Size sheet = m_preview->GetSheetSize();
+    const int height = client.GetHeight() - 2 * kPageGap;
+    const int width = client.GetWidth() - 2 * kPageGap;
+    if (height <= 0 || width <= 0 || sheet.cx <= 0) return 0;
+    return std::min<int>(height, static_cast<int>(int64_t{width} * sheet.cy / sheet.cx));
+  }
+
+  // The page shown, drawn at the zoom for the canvas's size now.
+  void RenderPicture() {
+    m_bitmap = wxBitmap();
+    m_renderedFor = FitHeight();
+    if (m_renderedFor > 0) {
+      if (std::unique_ptr<PdfSurface> page = m_preview->RenderPage(m_renderedFor)) {
+        if (const std::optional<std::string> png = page->EncodePng()) {
+          wxMemoryInputStream stream(png->data(), png->size());
+          wxImage image(stream, wxBITMAP_TYPE_PNG);
+          if (image.IsOk()) m_bitmap = wxBitmap(image);
+        }
+      }
+    }
+    if (m_bitmap.IsOk()) {
+      m_canvas->SetVirtualSize(m_bitmap.GetWidth() + 2 * kPageGap,
+                               m_bitmap.GetHeight() + 2 * kPageGap);
+    } else {
+      m_canvas->SetVirtualSize(0, 0);
+    }
     m_canvas->Refresh();
   }
 
   void OnPaint() {
     wxPaintDC dc(m_canvas);
+    // A canvas first painted before it had its size draws the page now.
+    if (m_preview && m_renderedFor != FitHeight()) RenderPicture();
     m_canvas->DoPrepareDC(dc);
-    if (m_bitmap.IsOk()) dc.DrawBitmap(m_bitmap, 10, 10);
+    if (!m_bitmap.IsOk()) return;
+    // Centred across the canvas while it is narrower than the canvas.
+    const int spare = m_canvas->GetClientSize().GetWidth() - m_bitmap.GetWidth() - 2 * kPageGap;
+    dc.DrawBitmap(m_bitmap, kPageGap + std::max(0, spare / 2), kPageGap);
   }
+
+  static constexpr int kPageGap = 10;  // grey around the sheet
 
   PreviewWindow* m_preview;
   std::vector<std::pair<int, wxButton*>> m_buttons;
   wxStaticText* m_pageLabel = nullptr;
   wxScrolledWindow* m_canvas = nullptr;
   wxBitmap m_bitmap;
+  int m_renderedFor = -1;  // the fit height the picture was drawn for
+  bool m_renderQueued = false;
 };
 
 }  // namespace

@@ -2232,8 +2232,59 @@ TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
   ExpectCleanEnd(pid, "registrations");
 }
 
-// "Imprimer > Classement Général" answered with Return leaves the ranking's PDF; the preview of
-// the ranking by category, chosen in the preview chooser, is pictured.
+// A stand-in for lp first on the program's path, running `script`; its arguments go to
+// lp-args.txt beside it, one a line.
+class FakeLp {
+ public:
+  FakeLp(const fs::path& folder, const std::string& script)
+      : m_folder(folder), m_path("PATH", folder.string() + ":" + OriginalPath()) {
+    fs::create_directories(folder);
+    testkit::WriteFile(folder / "lp", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> \"" +
+                                          (folder / "lp-args.txt").string() + "\"\n" + script +
+                                          "\n");
+    fs::permissions(folder / "lp", fs::perms::owner_all);
+  }
+  std::string Args() const { return testkit::ReadFile(m_folder / "lp-args.txt"); }
+
+ private:
+  static std::string OriginalPath() {
+    const char* path = std::getenv("PATH");
+    return path != nullptr ? path : "/usr/bin:/bin";
+  }
+  fs::path m_folder;
+  testkit::ScopedEnv m_path;
+};
+
+// The rows of a preview window's picture that cross the white sheet: the canvas's grey at the
+// left edge (not the tool bar, nor another window where the preview is not drawn yet) and at
+// least a quarter of the row white.
+int SheetRows(const Picture& p) {
+  int rows = 0;
+  for (int y = 0; y < p.height; ++y) {
+    const unsigned char* edge = p.At(2, y);
+    if (edge[0] != 128 || edge[1] != 128 || edge[2] != 128) continue;
+    int white = 0;
+    for (int x = 0; x < p.width; ++x) {
+      const unsigned char* q = p.At(x, y);
+      white += q[0] > 250 && q[1] > 250 && q[2] > 250 ? 1 : 0;
+    }
+    rows += white > p.width / 4 ? 1 : 0;
+  }
+  return rows;
+}
+
+// The ink of the status line: the main window's bottom rows, left half (the first pane).
+int64_t StatusLineInk(const Picture& p) {
+  int64_t n = 0;
+  for (int y = std::max(0, p.height - 22); y < p.height; ++y) {
+    for (int x = 0; x < p.width / 2; ++x) n += p.Dark(x, y) ? 1 : 0;
+  }
+  return n;
+}
+
+// "Imprimer > Classement Général" answered with Return leaves the ranking's PDF, handed to the
+// print queue, and the status line says so; the preview of the ranking by category, chosen in
+// the preview chooser, shows its whole sheet as large as the window allows.
 TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
@@ -2266,10 +2317,13 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
     doc.GetTeamList().back()->m_strName = "AC Test";
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
+  const FakeLp lp(m_work.Path() / "bin", "exit 0");
   const pid_t pid = StartRimbo("ranking", {file.string()});
   ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^classement.zel - Rimbo$");
+  const std::string main = MainWindowWithoutSplash(pid);
   ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "ranking.err");
+  std::optional<Picture> idle;
+  ASSERT_TRUE(Eventually([&] { return (idle = Grab(main)).has_value(); }));
 
   const std::string options =
       KeysOpenWindow(pid, main, rankingKeys, "^Impression de classement g.*ral$");
@@ -2278,6 +2332,14 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
   const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/classement.pdf";
   ASSERT_TRUE(Eventually([&] { return fs::exists(pdf); }, 20s)) << AllLogs();
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // The print queue has the file, and the status line says so where "Prêt" stood.
+  EXPECT_TRUE(Eventually([&] { return Logged(pdf.string() + " écrit et envoyé à l'imprimante"); }))
+      << AllLogs();
+  EXPECT_NE(lp.Args().find("--\n" + pdf.string() + "\n"), std::string::npos) << lp.Args();
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> now = Grab(main);
+    return now && StatusLineInk(*now) > StatusLineInk(*idle) + 300;
+  })) << "the status line did not change after the print";
   // The sexes together in time order: women on odd bibs, men on even ones, each ranked in
   // its sex and its category ("-") too.
   const std::string text = PdfText(pdf, m_work.Path());
@@ -2304,12 +2366,32 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
   ASSERT_FALSE(preview.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(SavePainted(preview, "rimbo32_category_ranking_preview.png"));
+  // The whole sheet fills the window's height from the start, and follows the window when it
+  // is made larger.
+  std::optional<Picture> first;
+  ASSERT_TRUE(Eventually([&] {
+    first = Grab(preview);
+    return first && SheetRows(*first) > first->height * 3 / 4;
+  })) << "the sheet takes "
+      << (first ? SheetRows(*first) : 0) << " rows of " << (first ? first->height : 0);
+  const fs::path sizeOut = m_work / "windowsize.txt", sizeErr = m_work / "windowsize.err";
+  ASSERT_EQ(RunTool({"xdotool", "windowsize", preview, "1100", "1000"}, sizeOut, sizeErr), 0);
+  std::optional<Picture> larger;
+  EXPECT_TRUE(Eventually([&] {
+    larger = Grab(preview);
+    return larger && larger->height > first->height + 100 &&
+           SheetRows(*larger) > larger->height * 3 / 4;
+  })) << "the sheet takes "
+      << (larger ? SheetRows(*larger) : 0) << " rows of " << (larger ? larger->height : 0)
+      << " once the window is larger";
+  if (larger) Grab(preview, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_category_preview_larger.png");
   // Ending the program closes the preview first.
   ExpectCleanEnd(pid, "ranking");
 }
 
 // "Imprimer > Classement par Equipe": the copies dialog answered with Return leaves the team
-// ranking's PDF in the data folder, its first page pictured.
+// ranking's PDF in the data folder, its first page pictured; the print queue refuses it, and a
+// balloon says so with the queue's reason.
 TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
@@ -2343,10 +2425,13 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
+  const FakeLp lp(m_work.Path() / "bin",
+                  "echo 'lp: The printer or class does not exist.' >&2; exit 1");
   const pid_t pid = StartRimbo("teams", {file.string()});
   ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^equipes.zel - Rimbo$");
+  const std::string main = MainWindowWithoutSplash(pid);
   ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "teams.err");
+  const std::vector<std::string> before = ProgramWindows();
   const std::string copies = KeysOpenWindow(pid, main, keys, "^Nombre de copies$");
   ASSERT_FALSE(copies.empty()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
@@ -2354,6 +2439,24 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
   ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
       << AllLogs();
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // The queue refused it: the log and a balloon over the windows give lp's reason.
+  EXPECT_TRUE(Eventually([&] {
+    return Logged(pdf.string() +
+                  " écrit, non envoyé à l'imprimante : lp a refusé le travail (lp: The printer or "
+                  "class does not exist.)");
+  })) << AllLogs();
+  EXPECT_NE(lp.Args().find(pdf.string()), std::string::npos) << lp.Args();
+  std::string balloon;
+  EXPECT_TRUE(Eventually([&] {
+    for (const std::string& w : ProgramWindows()) {
+      if (std::find(before.begin(), before.end(), w) != before.end() || IsModalBox(w)) continue;
+      std::optional<Picture> p = Grab(w);
+      if (p && p->DarkPixels(0) > 500) balloon = w;
+    }
+    return !balloon.empty();
+  })) << "no balloon after the refused print";
+  if (!balloon.empty())
+    Grab(balloon, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_print_refused_balloon.png");
   // Teams of two by time: US Essai (bibs 1 and 3, 21 + 23 minutes, general ranks 1 + 3) before
   // AC Test (bibs 2 and 4, 22 + 24 minutes, 2 + 4); every member with its category and sex
   // ranks.
