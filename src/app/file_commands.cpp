@@ -171,6 +171,7 @@ bool CRimboApp::OnFileSaveAs() {
     options.fileName = GetFileNamePart(current);
   } else {
     options.folder = GetSettingString("Settings", "OpenFolder", "");
+    options.fileName = m_pDoc->MakeProposedFileName("zel");
   }
   const std::optional<std::string> path = ui::PromptForFile(options, m_pMainFrame.get());
   if (!path) return false;

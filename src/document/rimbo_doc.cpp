@@ -551,6 +551,7 @@ bool CRimboDoc::SaveQuietly() {
     options.save = true;
     options.defaultExt = "zel";
     options.filter = "Rimbo (*.zel)|*.zel||";
+    options.fileName = MakeProposedFileName("zel");
     std::optional<std::string> chosen = ui::PromptForFile(options);
     if (!chosen) return false;
     path = *chosen;

@@ -334,6 +334,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
                                  std::string_view extension) const;
   std::string MakeRacesExportFileName(const std::vector<CCourse*>& races, std::string_view prefix,
                                       std::string_view extension) const;
+  /// The name a save or export box proposes when the command has none of its own: the
+  /// competition file's title, else the competition's name, else "Rimbo"; file-safe.
+  std::string MakeProposedFileName(std::string_view extension) const;
   /// Ranks copies of the runners of `race` at `split`: the race copy goes to `races`, the kept
   /// runner copies to `runners` (the caller owns both). Modes: 0 all, 1 with an official time at
   /// the split, 2 with a passing.

@@ -129,6 +129,54 @@ int FindEntryOfTitle(std::string_view title) {
   return -1;
 }
 
+// The alternatives of a keyword, parted by `between` ("NOM\\LASTNAME" -> "NOM or LASTNAME").
+std::string Alternatives(std::string_view keyword, std::string_view between) {
+  std::string text;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = keyword.find('\\', start);
+    const std::string_view one =
+        keyword.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!text.empty()) text += end == std::string_view::npos ? between : std::string_view(", ");
+    text += one;
+    if (end == std::string_view::npos) return text;
+    start = end + 1;
+  }
+}
+
+// What a refused header is told: the titles the import reads, the needed ones first (a file
+// whose first line says "Last name" must learn that "NOM" or "LASTNAME" is wanted).
+std::string AcceptedTitlesText() {
+  const char* const orWord = LangText(" or ", " ou ");
+  std::string needed;
+  for (const ImportColumnEntry& entry : g_importColumns) {
+    if (!entry.mandatory) continue;
+    if (!needed.empty()) needed += ", ";
+    needed += Alternatives(entry.keyword, orWord);
+  }
+  std::string optional;
+  for (const int entry : {IC_RACE, IC_NUMBER, IC_SEX, IC_BIRTHYEAR, IC_TEAM, IC_TOWN}) {
+    if (!optional.empty()) optional += "; ";
+    optional += Alternatives(g_importColumns[static_cast<size_t>(entry)].keyword, orWord);
+  }
+  return FormatString(
+      LangText("The first line names the columns, parted by tabs, \";\" or \",\" (titles in any "
+               "case, accents ignored).\nNeeded: %s.\nAmong the others: %s.",
+               "La première ligne nomme les colonnes, séparées par des tabulations, \";\" ou "
+               "\",\" (titres en majuscules ou minuscules, accents ignorés).\nObligatoires : %s."
+               "\nParmi les autres : %s."),
+      needed.c_str(), optional.c_str());
+}
+
+// Shows (unless silent) and logs a refused header.
+void RefuseHeader(const std::string& text, bool silent) {
+  std::string logged = text;
+  for (char& c : logged)
+    if (c == '\n') c = ' ';
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", logged.c_str());
+  if (!silent) AppMessageBox(text, ui::MB_OK);
+}
+
 }  // namespace
 
 std::span<ImportColumnEntry> ImportColumnTable() { return g_importColumns; }
@@ -233,7 +281,15 @@ int ParseImportHeader(std::string& line, int32_t& delimiterKind, bool silent,
                            copy.back() == '\n'))
     copy.remove_suffix(1);
   delimiterKind = DetectImportDelimiter(copy);
-  if (delimiterKind == ID_NONE) return 0;
+  if (delimiterKind == ID_NONE) {
+    // A refusal the user waited for: said, with what the line should hold.
+    RefuseHeader(std::string(LangText("Error importing text file: the first line names no columns",
+                                      "Erreur d'import fichier texte : la première ligne ne nomme "
+                                      "aucune colonne")) +
+                     "\n" + AcceptedTitlesText(),
+                 silent);
+    return 0;
+  }
   std::string header;
   if (delimiterKind == ID_TAB)
     header.assign(copy);
@@ -274,13 +330,18 @@ int ParseImportHeader(std::string& line, int32_t& delimiterKind, bool silent,
   for (const ImportColumnEntry& entry : g_importColumns) {
     if (!entry.mandatory || entry.column != 0) continue;
     // The box carries the message; the log keeps its dated line.
-    const std::string text = FormatString(
-        LangText("Error importing text file: Mandatory column not found in imported file: %s",
-                 "Erreur d'import fichier texte : Colonne obligatoire non trouvée dans le "
-                 "fichier d'import : %s"),
-        entry.keyword);
-    LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", text.c_str());
-    if (!silent) AppMessageBox(text, ui::MB_OK);
+    const std::string text =
+        FormatString(
+            LangText("Error importing text file: Mandatory column not found in imported file: %s",
+                     "Erreur d'import fichier texte : Colonne obligatoire non trouvée dans le "
+                     "fichier d'import : %s"),
+            entry.keyword) +
+        "\n" +
+        FormatString(LangText("Accepted titles for this column: %s.",
+                              "Titres acceptés pour cette colonne : %s."),
+                     Alternatives(entry.keyword, ", ").c_str()) +
+        "\n" + AcceptedTitlesText();
+    RefuseHeader(text, silent);
     return 0;
   }
   return 1;

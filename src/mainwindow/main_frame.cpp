@@ -195,6 +195,9 @@ CMainFrame::CMainFrame(IMainFrameHost* host) : m_pHost(host) {
   g_pMainWnd = this;
   SetCommandTable(GetFrameCommands(), {"&Fichier", "&Voir", "&Spécial"});
   SetToolBar(MakeToolBar());
+  // The box opens on its "all races" line: the races added later join that line, so the
+  // first race added never leaves the box blank.
+  FillRaceSelector({{"<" + LoadResString(32808, "toutes les courses") + ">", nullptr}}, 0);
   SetStatusPanes(MakeStatusPanes());
   ShowStatusText(std::nullopt);
   SetStatusText(kPaneMode, FormatWorkingModeText(IsResultServerRunning()));

@@ -60,6 +60,14 @@ std::string CRimboDoc::MakeRacesExportFileName(const std::vector<CCourse*>& race
   return CleanFileName(std::move(name));
 }
 
+std::string CRimboDoc::MakeProposedFileName(std::string_view extension) const {
+  std::string title = RemoveFileExtension(GetFileNamePart(m_strPathName));
+  if (title.empty()) title = std::string(TrimWhiteSpace(m_strCompetitionName));
+  // A name of dots alone would hide the file, or name a folder.
+  if (title.find_first_not_of('.') == std::string::npos) title = "Rimbo";
+  return CleanFileName(title + '.' + std::string(WithoutLeadingDots(extension)));
+}
+
 int32_t CRimboDoc::RankAtSplit(const CCourse& race, int32_t mode, CRunnerList& runners,
                                CCourseList& races, const CIntermDesc& split) {
   auto raceCopy = std::make_unique<CCourse>();

@@ -189,6 +189,11 @@ CCourse* ChooseIndividualRaceToExport(CRimboDoc& doc) {
 bool AskExportFile(std::string& path, std::string& folder, const std::string& title,
                    const std::string& extension) {
   const std::string pattern = "*." + extension;
+  // The box proposes a name: an empty one leaves the timekeeper to invent one every time.
+  if (path.empty() && g_pCurrentDoc != nullptr) {
+    CDocLocker lock("AskExportFile");
+    path = g_pCurrentDoc->MakeProposedFileName(extension);
+  }
   if (!PromptForFile(path, folder, false, title, pattern, pattern, OFN_HIDEREADONLY)) return false;
   path = WithDefaultExtension(path, "." + extension);
   return true;

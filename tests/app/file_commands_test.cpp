@@ -436,7 +436,15 @@ TEST_F(FileCommandsTest, SaveAsThenReopenGivesTheSameRunnersAndTheTitleFollows) 
   EXPECT_EQ(Frame()->GetTitle(), "Sans titre * - Rimbo") << "the modified mark";
   const auto before = Runners(Doc());
 
-  // Enregistrer of an untitled competition is Enregistrer sous.
+  // Enregistrer of an untitled competition is Enregistrer sous, the box proposing the
+  // competition's name made file-safe (here cancelled).
+  Doc().m_strCompetitionName = " Cross: Aber/Wrac'h ";
+  m_backend.QueueFile(std::nullopt);
+  ASSERT_TRUE(Frame()->UserKey(ui::ACC_CTRL, 'S'));
+  ASSERT_FALSE(m_backend.FileChoosers().empty());
+  EXPECT_EQ(m_backend.FileChoosers().back().fileName, "Cross_ Aber_Wrac'h.zel");
+  EXPECT_TRUE(Doc().IsModified());
+  Doc().m_strCompetitionName.clear();
   const std::string path = (m_files.Path() / "cross.zel").string();
   m_backend.QueueFile(path);
   ASSERT_TRUE(Frame()->UserKey(ui::ACC_CTRL, 'S'));

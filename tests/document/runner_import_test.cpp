@@ -159,20 +159,61 @@ TEST_F(ImportHeaderTest, LeadingEmptyTitleKeepsTheDataColumns) {
   EXPECT_EQ(cell, "DUPONT");
 }
 
-TEST_F(ImportHeaderTest, RefusesHeadersWithoutColumns) {
-  std::string line = "Prénom;Course";
+TEST_F(ImportHeaderTest, RefusalsNameTheTitlesTheImportReads) {
+  // The box says the message alone (the date and time stay in the log line), and what the
+  // first line should have said.
+  const std::string needed = "Needed: NOM or LASTNAME, PRENOM or FIRSTNAME.";
+  struct Case {
+    const char* header;
+    const char* first;     // the box's first line
+    const char* accepted;  // the titles of the missing column; nullptr: none is named
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"Last name\tFirst name\tRace",
+       "Error importing text file: Mandatory column not found in imported file: NOM\\LASTNAME",
+       "Accepted titles for this column: NOM, LASTNAME.", "English words with a blank"},
+      {"Prénom;Course",
+       "Error importing text file: Mandatory column not found in imported file: NOM\\LASTNAME",
+       "Accepted titles for this column: NOM, LASTNAME.", "no last name"},
+      {"LASTNAME,Given name",
+       "Error importing text file: Mandatory column not found in imported file: "
+       "PRENOM\\FIRSTNAME",
+       "Accepted titles for this column: PRENOM, FIRSTNAME.", "no first name"},
+      {"Last name First name Race", "Error importing text file: the first line names no columns",
+       nullptr, "no tab, semicolon or comma: nothing was ever said"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::string line = c.header;
+    int32_t delimiter = 0;
+    m_ui.QueueAnswer(ui::IDOK, c.first);
+    EXPECT_EQ(ParseImportHeader(line, delimiter, false, nullptr), 0);
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+    ASSERT_FALSE(m_ui.Questions().empty());
+    const std::string box = m_ui.Questions().back().text;
+    EXPECT_EQ(box.substr(0, box.find('\n')), c.first);
+    if (c.accepted != nullptr) {
+      EXPECT_NE(box.find(c.accepted), std::string::npos) << box;
+    }
+    EXPECT_NE(box.find(needed), std::string::npos) << box;
+    EXPECT_NE(box.find("COURSE, EPREUVE or RACE"), std::string::npos) << box;
+  }
+  // Told in the program's language too.
+  g_bLangFR = true;
+  std::string line = "Last name;First name";
   int32_t delimiter = 0;
-  m_ui.QueueAnswer(ui::IDOK, "Mandatory column not found in imported file: NOM\\LASTNAME");
+  m_ui.QueueAnswer(ui::IDOK, "Colonne obligatoire");
   EXPECT_EQ(ParseImportHeader(line, delimiter, false, nullptr), 0);
-  std::string single = "NOM";
-  EXPECT_EQ(ParseImportHeader(single, delimiter, false, nullptr), 0) << "no delimiter, no message";
+  const std::string french = m_ui.Questions().back().text;
+  EXPECT_NE(french.find("Obligatoires : NOM ou LASTNAME, PRENOM ou FIRSTNAME."), std::string::npos)
+      << french;
+  // A silent import says nothing.
+  const size_t asked = m_ui.Questions().size();
+  std::string silent = "Last name";
+  EXPECT_EQ(ParseImportHeader(silent, delimiter, true, nullptr), 0);
   EXPECT_EQ(delimiter, ID_NONE);
-  EXPECT_EQ(m_ui.UnusedAnswers(), "");
-  // The box says the message alone; the date and time stay in the log line.
-  ASSERT_EQ(m_ui.Questions().size(), 1u);
-  EXPECT_EQ(m_ui.Questions()[0].text,
-            "Error importing text file: Mandatory column not found in imported file: "
-            "NOM\\LASTNAME");
+  EXPECT_EQ(m_ui.Questions().size(), asked);
 }
 
 TEST(FindImportColumn, MatchesAnyAlternative) {
@@ -350,6 +391,29 @@ TEST_F(RunnerImportTest, RealFilesBecomeRunners) {
           << text;
     if (c.check) c.check(*this);
   }
+}
+
+// A file without a race column puts its runners in the first race of the list; a competition
+// without races gets one, "Course".
+TEST_F(RunnerImportTest, RunnersWithoutARaceColumnGoToTheFirstRace) {
+  const std::string path =
+      Write("no-race.txt", "Nom\tPrénom\r\nDUPONT\tJean\r\nMARTIN\tAnne\r\n");
+  std::string log;
+  AddRace("Semi-marathon");
+  AddRace("10 km");
+  ASSERT_EQ(Import(path, false, true, log), 2);
+  for (const char* name : {"DUPONT", "MARTIN"}) {
+    CRunner* runner = Find(name);
+    ASSERT_NE(runner, nullptr) << name;
+    EXPECT_EQ(runner->m_pCourse, m_doc.GetRaceList().front().get()) << name;
+  }
+  EXPECT_EQ(m_doc.GetRaceList().size(), 2u);
+
+  m_doc.DeleteContents();
+  ASSERT_EQ(Import(path, false, true, log), 2);
+  ASSERT_EQ(m_doc.GetRaceList().size(), 1u);
+  EXPECT_EQ(m_doc.GetRaceList().front()->m_strName, "Course");
+  EXPECT_EQ(Find("MARTIN")->m_pCourse, m_doc.GetRaceList().front().get());
 }
 
 TEST_F(RunnerImportTest, UpdateKeepsWhatTheFileDoesNotSay) {

@@ -2,7 +2,10 @@
 // changed with the mouse coming back when the program starts again.
 
 #include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/toolbar.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "model/course.h"
+#include "model/item.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "services/globals.h"
@@ -138,6 +143,16 @@ class MainViewWindowTest : public ::testing::Test {
     ui::PumpMessages();
   }
 
+  // The race filter box of the tool bar, as the toolkit shows it.
+  wxChoice* RaceFilterWidget() {
+    auto* frame = dynamic_cast<wxFrame*>(ui::wx::WxWindowOf(m_frame.get()));
+    if (frame == nullptr || frame->GetToolBar() == nullptr) return nullptr;
+    for (wxWindow* child : frame->GetToolBar()->GetChildren()) {
+      if (auto* box = dynamic_cast<wxChoice*>(child)) return box;
+    }
+    return nullptr;
+  }
+
   testkit::DataRoot m_root;
   fs::path m_path;
   std::unique_ptr<CRimboDoc> m_doc;
@@ -239,6 +254,54 @@ TEST_F(MainViewWindowTest, ARightClickOpensTheRunnerMenu) {
   EXPECT_FALSE(memcmp(was.GetSubImage(area).GetData(), is.GetSubImage(area).GetData(),
                       static_cast<size_t>(area.width) * area.height * 3) == 0)
       << "no menu on the picture";
+  Stop();
+}
+
+// The race dialog answered OK with the name the timekeeper typed.
+class NamingRaceDialog : public IObjectDialogs {
+ public:
+  explicit NamingRaceDialog(std::string name) : m_name(std::move(name)) {}
+  bool EditRace(CRimboDoc&, CCourse& race, bool& detectorsChanged) override {
+    race.m_strName = m_name;
+    detectorsChanged = false;
+    return true;
+  }
+
+ private:
+  std::string m_name;
+};
+
+// A new competition, as the program starts it (before its window), given its first races: the
+// race filter keeps showing "all races", and lists each race.
+TEST_F(MainViewWindowTest, TheRaceFilterShowsAllRacesOnceTheFirstRaceIsAdded) {
+  m_doc = std::make_unique<CRimboDoc>();
+  ASSERT_TRUE(m_doc->OnNewDocument());
+  m_frame = std::make_unique<CMainFrame>();
+  m_frame->MoveWindow({30, 30, 1100, 500});
+  ASSERT_TRUE(m_frame->Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(*m_frame, 10s));
+  ui::PumpMessages();
+  wxChoice* box = RaceFilterWidget();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetStringSelection().utf8_string(), "<toutes les courses>");
+
+  for (const char* name : {"10 km", "Marathon"}) {
+    SCOPED_TRACE(name);
+    NamingRaceDialog dialog(name);
+    m_doc->SetObjectDialogs(&dialog);
+    ASSERT_NE(m_doc->NewObject(CItem::kRace), nullptr);
+    m_doc->SetObjectDialogs(nullptr);
+    ui::PumpMessages();
+    EXPECT_EQ(box->GetStringSelection().utf8_string(), "<toutes les courses>")
+        << "the box is blank";
+    EXPECT_NE(box->FindString(wxString::FromUTF8(name)), wxNOT_FOUND);
+  }
+  EXPECT_EQ(box->GetCount(), 3u);
+  // The filter still works: a race chosen limits the list to it.
+  EXPECT_EQ(m_frame->GetView()->GetSelectedRace(), nullptr);
+  ASSERT_TRUE(m_frame->UserSelectTool(ID_RACE_FILTER, box->FindString("Marathon")));
+  EXPECT_EQ(m_frame->GetView()->GetSelectedRace(), m_doc->GetRaceList().back().get());
+  Picture("main_view_first_races");
   Stop();
 }
 

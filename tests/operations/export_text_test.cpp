@@ -304,10 +304,14 @@ TEST_F(TextExportTest, CommandTakesTheDialogsChoiceAndCtrlShiftWritesTheRelayLap
     choice.race = nullptr;  // "Toutes les courses" with one race: that race
     return true;
   });
+  m_doc.m_strCompetitionName = "Foulées de Brest";
   m_ui.QueueFile(PathOf("arrivees"));
   m_ui.QueueAnswer(ui::IDOK, "Coureurs exportés : 1\n");
   m_doc.OnExportTextData();
   EXPECT_TRUE(asked);
+  // The box proposes a name: the competition's, its file being unsaved.
+  ASSERT_FALSE(m_ui.FileChoosers().empty());
+  EXPECT_EQ(m_ui.FileChoosers().back().fileName, "Foulées de Brest.txt");
   EXPECT_EQ(GetExportOptionWord(), 0x12);
   const std::vector<std::string> lines = Lines("arrivees.txt");
   ASSERT_EQ(lines.size(), 2u);

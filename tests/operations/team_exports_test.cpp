@@ -114,7 +114,8 @@ TEST_F(TeamExportsTest, SynthesisCommandAsksTheFileAndTellsTheOutcome) {
   m_ui.QueueAnswer(ui::IDOK, "Export terminé");
   OnTeamResults(m_doc);
   EXPECT_EQ(Read("synthese.txt").substr(0, 5), "Club\t");
-  EXPECT_EQ(m_ui.FileChoosers().back().fileName, "");
+  // Nothing to name it after: the program's name.
+  EXPECT_EQ(m_ui.FileChoosers().back().fileName, "Rimbo.txt");
   // A file that cannot be made: told, and nothing is left there.
   m_ui.QueueFile(PathOf("absent/synthese.txt"));
   m_ui.QueueAnswer(ui::IDOK, "Erreur d'écriture fichier");
@@ -278,7 +279,7 @@ TEST_F(TeamRankingExportTest, CommandsAskRaceAndFileAndWriteInEnglishWithUsResou
   m_ui.QueueFile(PathOf("teams"));
   OnExportTeamClt(m_doc);
   EXPECT_EQ(Read("teams.txt").substr(0, 17), "Team\tTeamCode\tTea");
-  EXPECT_EQ(m_ui.FileChoosers().back().fileName, "");
+  EXPECT_EQ(m_ui.FileChoosers().back().fileName, "Cross de Noël.txt") << "the competition's name";
   m_ui.QueueFile(PathOf("short"));
   TumiExportTeamClt(m_doc);
   EXPECT_EQ(m_ui.FileChoosers().back().fileName, "Short-TeamRk-Cross.txt");

@@ -1,7 +1,6 @@
 #include <dlfcn.h>
 #include <wx/artprov.h>
 #include <wx/clntdata.h>
-#include <wx/datectrl.h>
 #include <wx/display.h>
 #include <wx/dateevt.h>
 #include <wx/gbsizer.h>
@@ -18,6 +17,7 @@
 #include <set>
 
 #include "ui/dialog.h"
+#include "ui/wx/wx_date_picker.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_list.h"
 #include "ui/wx/wx_surface.h"
@@ -535,7 +535,8 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
       w = new wxSlider(parent, id, 0, 0, 100, wxDefaultPosition, wxSize(120, -1));
       break;
     case ControlKind::DatePicker:
-      w = new wxDatePickerCtrl(parent, id);
+      // Day first whatever the display's locale: the toolkit's own picker follows it.
+      w = new DayFirstDatePicker(parent, id);
       break;
     case ControlKind::TimePicker:
       w = new wxTimePickerCtrl(parent, id);
@@ -1119,8 +1120,8 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       break;
     }
     case ControlAspect::DateTime:
-      if (auto* date = dynamic_cast<wxDatePickerCtrl*>(w)) {
-        date->SetValue(ToWxDateTime(c.dateTime));
+      if (auto* date = dynamic_cast<DayFirstDatePicker*>(w)) {
+        date->SetDate(ToWxDateTime(c.dateTime));
       } else if (auto* time = dynamic_cast<wxTimePickerCtrl*>(w)) {
         time->SetValue(ToWxDateTime(c.dateTime));
       }

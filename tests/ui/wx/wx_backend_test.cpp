@@ -1,6 +1,7 @@
 #include "ui/wx/wx_backend.h"
 
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "services/monitors.h"
 #include "ui/frame.h"
 #include "ui/services.h"
+#include "ui/wx/wx_date_picker.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_list.h"
 
@@ -96,6 +98,58 @@ TEST(WxDialog, DemoDialogDrivenThroughTheLayer) {
   EXPECT_EQ(dlg.name, "10 km de Genève");
   EXPECT_EQ(dlg.kind, 1);
   EXPECT_FALSE(dlg.IsOpen());
+}
+
+// The date box shows its date day first whatever the display's locale (here the "C" one, whose
+// dates are month first), and a date typed day first is read day first.
+TEST(WxDialog, DatesShowAndReadDayFirst) {
+  demo::DemoDialog dlg;
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    EXPECT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    ui::wx::DayFirstDatePicker* box = nullptr;
+    for (wxWindow* w = ui::wx::WxWindowOf(&d); w != nullptr && box == nullptr;) {
+      wxWindowList pending = w->GetChildren();
+      w = nullptr;
+      while (!pending.empty() && box == nullptr) {
+        wxWindow* child = pending.front();
+        pending.pop_front();
+        box = dynamic_cast<ui::wx::DayFirstDatePicker*>(child);
+        for (wxWindow* inner : child->GetChildren()) pending.push_back(inner);
+      }
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetValue(), "17/05/2026") << "17 May 2026";
+    // Typed as the timekeeper types it: the field clicked, its text replaced, Enter.
+    wxTextCtrl* field = box->GetTextCtrl();
+    ASSERT_NE(field, nullptr);
+    const wxPoint middle =
+        field->ClientToScreen(wxPoint(field->GetSize().x / 2, field->GetSize().y / 2));
+    wxUIActionSimulator user;
+    EXPECT_TRUE(user.MouseMove(middle));
+    ui::PumpMessages();
+    EXPECT_TRUE(user.MouseClick());
+    EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return field->HasFocus(); }, 5s));
+    field->SelectAll();
+    EXPECT_TRUE(user.Text("03/04/2026"));
+    EXPECT_TRUE(user.Char(WXK_RETURN));
+    EXPECT_TRUE(
+        ui::wx::ProcessEventsUntil([&] { return d.GetDateTime(demo::IDC_DATE).month == 4; }, 5s));
+    const platform::LocalTime date = d.GetDateTime(demo::IDC_DATE);
+    EXPECT_EQ(date.day, 3);
+    EXPECT_EQ(date.month, 4) << "3 April, not 4 March";
+    EXPECT_EQ(date.year, 2026);
+    // A text that is no date gives the date back.
+    field->ChangeValue("31/02/2026");
+    EXPECT_TRUE(user.Char(WXK_RETURN));
+    ui::PumpMessages();
+    EXPECT_EQ(box->GetValue(), "03/04/2026");
+    EXPECT_EQ(d.GetDateTime(demo::IDC_DATE).day, 3);
+    played = true;
+    EXPECT_TRUE(d.UserClick(ui::IDCANCEL));
+  });
+  dlg.DoModal();
+  EXPECT_TRUE(played);
 }
 
 TEST(WxDialog, CancelCodeAndModelessDialog) {
