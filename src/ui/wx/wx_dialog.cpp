@@ -11,6 +11,7 @@
 #include <wx/statbmp.h>
 #include <wx/timectrl.h>
 #include <wx/weakref.h>
+#include <wx/wupdlock.h>
 
 #include <algorithm>
 #include <map>
@@ -128,6 +129,28 @@ bool SetEntryIcon(wxTextCtrl* edit, const wxBitmap& bitmap, const std::string& t
     first = true;
   }
   return true;
+}
+
+// The toolkit's drop-down list measures every item each time it is sized or its shown item
+// changes: with a few thousand clubs, a choice took seconds. It measures the shown item only,
+// and FitChoice makes it as wide as its longest item. GTK is loaded with the toolkit; its
+// headers are not needed for these few calls.
+void MeasureShownItemOnly(wxChoice* choice) {
+  using BinChild = void* (*)(void*);
+  using IsA = int (*)(void*, unsigned long);
+  using TypeOf = unsigned long (*)();
+  using FitModel = void (*)(void*, int);
+  static const auto binChild = reinterpret_cast<BinChild>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+  static const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+  static const auto cellViewType =
+      reinterpret_cast<TypeOf>(dlsym(RTLD_DEFAULT, "gtk_cell_view_get_type"));
+  static const auto fitModel =
+      reinterpret_cast<FitModel>(dlsym(RTLD_DEFAULT, "gtk_cell_view_set_fit_model"));
+  void* widget = choice->GetHandle();
+  if (!widget || !binChild || !isA || !cellViewType || !fitModel) return;
+  // The shown item is drawn by a cell view, which would measure them all.
+  void* child = binChild(widget);
+  if (child && isA(child, cellViewType())) fitModel(child, 0);
 }
 
 // A drop-down list with dotted lines under some items, the items 3 pixels taller.
@@ -344,6 +367,7 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void ShowModeless();
 
   void ControlChanged(int32_t id, ControlAspect what) override;
+  void ItemsChanged(int32_t id, const ItemsChange& change) override;
   void CaptionChanged() override;
   void FocusChanged(int32_t id) override;
   void DefaultButtonChanged(int32_t id) override;
@@ -369,6 +393,14 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
   void BindWidget(wxWindow* w, const ControlState& c);
   void Push(const ControlState& c, ControlAspect what);
+  /// Makes the same change to the widget's items as the state's, then shows the selection
+  /// and text of the state.
+  void ApplyItems(const ControlState& c, const ItemsChange& change);
+  /// The selection (and a combo's text) of the state on the widget; `reset` after the widget
+  /// was emptied and filled again.
+  void ShowSelection(const ControlState& c, wxWindow* w, bool reset);
+  /// A drop-down list at least as wide as the items from `first` to `last` (not included).
+  void FitChoice(const ControlState& c, wxChoice* choice, size_t first, size_t last);
   void RecreateEdit(const ControlState& c);
   void ApplyLook(const ControlState& c);
   /// Lays the controls out again after one of them changed size; the dialog grows to hold
@@ -507,9 +539,12 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
       break;
     case ControlKind::GroupBox:
       break;
-    case ControlKind::ComboDropList:
-      w = new wxChoice(parent, id, wxDefaultPosition, wxSize(120, -1));
+    case ControlKind::ComboDropList: {
+      auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxSize(120, -1));
+      MeasureShownItemOnly(choice);
+      w = choice;
       break;
+    }
     case ControlKind::ComboEdit:
       w = new wxComboBox(parent, id, text, wxDefaultPosition, wxSize(120, -1));
       break;
@@ -1053,51 +1088,10 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       Refit();
       break;
     case ControlAspect::Items:
+      ApplyItems(c, ItemsChange{});
+      break;
     case ControlAspect::Selection:
-      if (auto* items = dynamic_cast<wxItemContainer*>(w)) {
-        if (what == ControlAspect::Items) {
-          wxArrayString all;
-          if (auto* box = dynamic_cast<wxListBox*>(w); box && !c.look.tabStops.empty()) {
-            // The toolkit's list knows no tab stops of its own: blanks bring each column there.
-            std::vector<int32_t> stops;
-            for (int32_t stop : c.look.tabStops)
-              stops.push_back(m_window->ConvertDialogToPixels(wxSize(stop, 0)).x);
-            const auto measure = [box](std::string_view text) {
-              return static_cast<int32_t>(box->GetTextExtent(ToWx(std::string(text))).x);
-            };
-            for (const std::string& s : c.items) all.Add(ToWx(ExpandTabStops(s, stops, measure)));
-          } else {
-            for (const std::string& s : c.items) all.Add(ToWx(s));
-          }
-          if (all.IsEmpty()) {
-            items->Clear();
-          } else {
-            items->Set(all);
-          }
-        }
-        // A combo box is a choice in wxGTK: ask for the combo box first.
-        if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
-          if (c.selection >= 0) combo->SetSelection(c.selection);
-          combo->ChangeValue(ToWx(c.text));
-        } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
-          choice->SetSelection(c.selection);
-          // A drop-down list is at least as wide as its longest item: a cut item cannot be
-          // told from another one.
-          if (what == ControlAspect::Items) {
-            choice->InvalidateBestSize();
-            const int wide = std::max(120, choice->GetBestSize().x);
-            if (wide > choice->GetMinSize().x) choice->SetMinSize(wxSize(wide, -1));
-          }
-        } else if (auto* odc = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
-          odc->SetSelection(c.selection);
-        } else if (auto* box = dynamic_cast<wxListBox*>(w)) {
-          if (c.selection >= 0) {
-            box->SetSelection(c.selection);
-          } else {
-            box->DeselectAll();
-          }
-        }
-      }
+      ShowSelection(c, w, false);
       break;
     case ControlAspect::Range:
     case ControlAspect::Pos: {
@@ -1148,6 +1142,104 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       w->Refresh();
       break;
   }
+}
+
+void WxDialogPeerImpl::ApplyItems(const ControlState& c, const ItemsChange& change) {
+  auto it = m_widgets.find(c.desc.id);
+  if (it == m_widgets.end()) return;
+  wxWindow* w = it->second;
+  auto* items = dynamic_cast<wxItemContainer*>(w);
+  if (items == nullptr) return;
+  // The toolkit's list knows no tab stops of its own: blanks bring each column of a list box's
+  // line there.
+  std::vector<int32_t> stops;
+  auto* box = dynamic_cast<wxListBox*>(w);
+  if (box != nullptr) {
+    for (int32_t stop : c.look.tabStops)
+      stops.push_back(m_window->ConvertDialogToPixels(wxSize(stop, 0)).x);
+  }
+  const auto shown = [&](const std::string& item) {
+    if (stops.empty()) return ToWx(item);
+    return ToWx(ExpandTabStops(item, stops, [box](std::string_view text) {
+      return static_cast<int32_t>(box->GetTextExtent(ToWx(std::string(text))).x);
+    }));
+  };
+  const auto count = static_cast<int32_t>(c.items.size());
+  const auto had = static_cast<int32_t>(items->GetCount());
+  bool whole = change.kind == ItemsChange::Kind::Reset;
+  // A change that does not lead from the widget's items to the state's (a change the widget
+  // missed) gives the widget the whole list.
+  if (change.kind == ItemsChange::Kind::Insert) {
+    whole = change.count <= 0 || change.index < 0 || change.index > had ||
+            had + change.count != count;
+  } else if (change.kind == ItemsChange::Kind::Delete) {
+    whole = change.index < 0 || change.index >= had || had - 1 != count;
+  }
+  auto* choice = dynamic_cast<wxComboBox*>(w) == nullptr ? dynamic_cast<wxChoice*>(w) : nullptr;
+  if (whole) {
+    wxArrayString all;
+    all.reserve(c.items.size());
+    for (const std::string& item : c.items) all.Add(shown(item));
+    {
+      // One batch into a frozen widget: laid out and drawn once.
+      wxWindowUpdateLocker frozen(w);
+      items->Clear();
+      if (!all.IsEmpty()) items->Append(all);
+    }
+    ShowSelection(c, w, true);
+    if (choice != nullptr) FitChoice(c, choice, 0, c.items.size());
+    return;
+  }
+  if (change.kind == ItemsChange::Kind::Insert) {
+    wxArrayString added;
+    for (int32_t i = change.index; i < change.index + change.count; ++i)
+      added.Add(shown(c.items[static_cast<size_t>(i)]));
+    items->Insert(added, static_cast<unsigned int>(change.index));
+    ShowSelection(c, w, false);
+    if (choice != nullptr) {
+      FitChoice(c, choice, static_cast<size_t>(change.index),
+                static_cast<size_t>(change.index + change.count));
+    }
+  } else {
+    items->Delete(static_cast<unsigned int>(change.index));
+    ShowSelection(c, w, false);
+  }
+}
+
+void WxDialogPeerImpl::ShowSelection(const ControlState& c, wxWindow* w, bool reset) {
+  // A combo box is a choice in wxGTK: ask for the combo box first.
+  if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
+    if (c.selection >= 0) {
+      if (reset || combo->GetSelection() != c.selection) combo->SetSelection(c.selection);
+    } else if (!reset && combo->GetSelection() != wxNOT_FOUND) {
+      combo->SetSelection(wxNOT_FOUND);
+    }
+    // The text typed stays as the state has it, caret and all, when an item comes or goes.
+    const wxString text = ToWx(c.text);
+    if (reset || combo->GetValue() != text) combo->ChangeValue(text);
+  } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
+    if (reset || choice->GetSelection() != c.selection) choice->SetSelection(c.selection);
+  } else if (auto* odc = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
+    odc->SetSelection(c.selection);
+  } else if (auto* box = dynamic_cast<wxListBox*>(w)) {
+    if (c.selection >= 0) {
+      box->SetSelection(c.selection);
+    } else {
+      box->DeselectAll();
+    }
+  }
+}
+
+void WxDialogPeerImpl::FitChoice(const ControlState& c, wxChoice* choice, size_t first,
+                                 size_t last) {
+  // A drop-down list is at least as wide as its longest item: a cut item cannot be told from
+  // another one. Only the items that came are measured: a list that grows one item at a time
+  // costs one measure each.
+  int widest = 0;
+  for (size_t i = first; i < last && i < c.items.size(); ++i)
+    widest = std::max(widest, choice->GetTextExtent(ToWx(c.items[i])).x);
+  const int wide = std::max(120, choice->GetSizeFromTextSize(widest).x);
+  if (wide > choice->GetMinSize().x) choice->SetMinSize(wxSize(wide, -1));
 }
 
 void WxDialogPeerImpl::Refit() {
@@ -1351,6 +1443,11 @@ void WxDialogPeerImpl::RecreateEdit(const ControlState& c) {
 void WxDialogPeerImpl::ControlChanged(int32_t id, ControlAspect what) {
   if (Gone()) return;
   if (const ControlState* c = m_dlg.Find(id)) Push(*c, what);
+}
+
+void WxDialogPeerImpl::ItemsChanged(int32_t id, const ItemsChange& change) {
+  if (Gone()) return;
+  if (const ControlState* c = m_dlg.Find(id)) ApplyItems(*c, change);
 }
 
 void WxDialogPeerImpl::CaptionChanged() {
