@@ -131,34 +131,16 @@ bool SetEntryIcon(wxTextCtrl* edit, const wxBitmap& bitmap, const std::string& t
   return true;
 }
 
-// The toolkit's drop-down list measures every item each time it is sized or its shown item
-// changes: with a few thousand clubs, a choice took seconds. It measures the shown item only,
-// and FitChoice makes it as wide as its longest item. GTK is loaded with the toolkit; its
-// headers are not needed for these few calls.
-void MeasureShownItemOnly(wxChoice* choice) {
-  using BinChild = void* (*)(void*);
-  using IsA = int (*)(void*, unsigned long);
-  using TypeOf = unsigned long (*)();
-  using FitModel = void (*)(void*, int);
-  static const auto binChild = reinterpret_cast<BinChild>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
-  static const auto isA = reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-  static const auto cellViewType =
-      reinterpret_cast<TypeOf>(dlsym(RTLD_DEFAULT, "gtk_cell_view_get_type"));
-  static const auto fitModel =
-      reinterpret_cast<FitModel>(dlsym(RTLD_DEFAULT, "gtk_cell_view_set_fit_model"));
-  void* widget = choice->GetHandle();
-  if (!widget || !binChild || !isA || !cellViewType || !fitModel) return;
-  // The shown item is drawn by a cell view, which would measure them all.
-  void* child = binChild(widget);
-  if (child && isA(child, cellViewType())) fitModel(child, 0);
-}
-
-// A drop-down list with dotted lines under some items, the items 3 pixels taller.
-class SeparatorCombo : public wxOwnerDrawnComboBox {
+// A drop-down list, to choose from (read-only) or to type in. Its list draws the rows that are
+// seen only: the toolkit's own made a menu entry for each item, and a list of a few thousand
+// clubs took seconds to open, and as long to show. The program may draw dotted lines under
+// some items and make the items taller.
+class DropDownList : public wxOwnerDrawnComboBox {
  public:
-  SeparatorCombo(wxWindow* parent, wxWindowID id, const wxSize& size, const Dialog& dlg)
-      : wxOwnerDrawnComboBox(parent, id, wxEmptyString, wxDefaultPosition, size, 0, nullptr,
-                             wxCB_READONLY),
+  DropDownList(wxWindow* parent, wxWindowID id, const wxString& text, const wxSize& size,
+               bool readOnly, const Dialog& dlg)
+      : wxOwnerDrawnComboBox(parent, id, text, wxDefaultPosition, size, 0, nullptr,
+                             readOnly ? wxCB_READONLY : 0),
         m_dlg(dlg) {}
 
  protected:
@@ -299,6 +281,28 @@ long StyleOf(const DialogTemplate& t) {
   return style;
 }
 
+// The drop-down list that has the keyboard: itself, the edit inside a drop-down to type in, or
+// its open list.
+const wxOwnerDrawnComboBox* DropDownOf(const wxWindow* focus) {
+  for (const wxWindow* w = focus; w != nullptr; w = w->GetParent()) {
+    if (auto* drop = dynamic_cast<const wxOwnerDrawnComboBox*>(w)) return drop;
+    if (dynamic_cast<const wxDialog*>(w) != nullptr) break;
+  }
+  return nullptr;
+}
+
+// Whether one of the drop-down lists in `parent` shows its list.
+bool DropDownOpenIn(const wxWindow* parent) {
+  for (const wxWindow* child : parent->GetChildren()) {
+    if (auto* drop = dynamic_cast<const wxOwnerDrawnComboBox*>(child)) {
+      if (drop->IsPopupShown()) return true;
+    } else if (!child->IsTopLevel() && DropDownOpenIn(child)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 class WxDialogWindow : public wxDialog {
  public:
   WxDialogWindow(wxWindow* parent, Dialog& dlg)
@@ -333,6 +337,13 @@ class WxDialogWindow : public wxDialog {
       Guarded("dialog size", [&] { m_dlg.SizeFromWidget(kind, {client.x, client.y}); });
     });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      // A drop-down list that is open takes Enter (the item under the bar) and Escape (closes
+      // the list) itself.
+      if (DropDownOpenIn(this)) {
+        e.Skip();
+        return;
+      }
+      const wxOwnerDrawnComboBox* drop = DropDownOf(wxWindow::FindFocus());
       // Ctrl+Break cancels as Escape does.
       if (e.GetKeyCode() == WXK_ESCAPE || e.GetKeyCode() == WXK_CANCEL ||
           (e.GetKeyCode() == WXK_PAUSE && e.ControlDown())) {
@@ -342,7 +353,7 @@ class WxDialogWindow : public wxDialog {
       // Enter on a closed drop-down list is the default button's, as in every other control
       // that does not take Enter (the toolkit would open the list instead).
       if ((e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) &&
-          !e.HasAnyModifiers() && dynamic_cast<wxChoice*>(wxWindow::FindFocus()) != nullptr) {
+          !e.HasAnyModifiers() && drop != nullptr) {
         Guarded("dialog enter", [&] { m_dlg.PressEnter(); });
         return;
       }
@@ -399,8 +410,8 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   /// The selection (and a combo's text) of the state on the widget; `reset` after the widget
   /// was emptied and filled again.
   void ShowSelection(const ControlState& c, wxWindow* w, bool reset);
-  /// A drop-down list at least as wide as the items from `first` to `last` (not included).
-  void FitChoice(const ControlState& c, wxChoice* choice, size_t first, size_t last);
+  /// A drop-down list at least as wide as its longest item; it never narrows.
+  void FitDropDown(wxOwnerDrawnComboBox* drop);
   void RecreateEdit(const ControlState& c);
   void ApplyLook(const ControlState& c);
   /// Lays the controls out again after one of them changed size; the dialog grows to hold
@@ -539,14 +550,10 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
       break;
     case ControlKind::GroupBox:
       break;
-    case ControlKind::ComboDropList: {
-      auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxSize(120, -1));
-      MeasureShownItemOnly(choice);
-      w = choice;
-      break;
-    }
+    case ControlKind::ComboDropList:
     case ControlKind::ComboEdit:
-      w = new wxComboBox(parent, id, text, wxDefaultPosition, wxSize(120, -1));
+      w = new DropDownList(parent, id, d.kind == ControlKind::ComboEdit ? text : wxString(),
+                           wxSize(120, -1), d.kind == ControlKind::ComboDropList, m_dlg);
       break;
     case ControlKind::ListBox: {
       // As wide as the template draws it, so that its lines are read whole beside their
@@ -700,7 +707,7 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
     case ControlKind::ComboEdit:
       w->Bind(wxEVT_TEXT, [dlg, id, w](wxCommandEvent&) {
         Guarded("combo text", [&] {
-          dlg->SyncTextFromWidget(id, FromWx(static_cast<wxComboBox*>(w)->GetValue()));
+          dlg->SyncTextFromWidget(id, FromWx(static_cast<wxOwnerDrawnComboBox*>(w)->GetValue()));
           dlg->SendNotify(id, Notify::TextChanged);
         });
       });
@@ -712,8 +719,8 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
       });
       break;
     case ControlKind::ComboDropList:
-      w->Bind(wxEVT_CHOICE, [dlg, id](wxCommandEvent& e) {
-        Guarded("choice", [&] {
+      w->Bind(wxEVT_COMBOBOX, [dlg, id](wxCommandEvent& e) {
+        Guarded("drop-down list", [&] {
           dlg->SyncSelFromWidget(id, e.GetSelection());
           dlg->SendNotify(id, Notify::SelChanged);
         });
@@ -1054,8 +1061,9 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
         web->LoadAddress(c.text);
       } else if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
         t->ChangeValue(ToWx(c.text));
-      } else if (auto* cb = dynamic_cast<wxComboBox*>(w)) {
-        cb->ChangeValue(ToWx(c.text));
+      } else if (auto* cb = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
+        // A list to choose from shows its chosen item, nothing else.
+        if (!cb->HasFlag(wxCB_READONLY)) cb->ChangeValue(ToWx(c.text));
       } else if (auto* st = dynamic_cast<wxStaticText*>(w)) {
         // The toolkit sizes a label to its new text at once, from its top-left corner: the
         // room the layout gave it is the size before the change.
@@ -1175,7 +1183,7 @@ void WxDialogPeerImpl::ApplyItems(const ControlState& c, const ItemsChange& chan
   } else if (change.kind == ItemsChange::Kind::Delete) {
     whole = change.index < 0 || change.index >= had || had - 1 != count;
   }
-  auto* choice = dynamic_cast<wxComboBox*>(w) == nullptr ? dynamic_cast<wxChoice*>(w) : nullptr;
+  auto* drop = dynamic_cast<wxOwnerDrawnComboBox*>(w);
   if (whole) {
     wxArrayString all;
     all.reserve(c.items.size());
@@ -1187,7 +1195,7 @@ void WxDialogPeerImpl::ApplyItems(const ControlState& c, const ItemsChange& chan
       if (!all.IsEmpty()) items->Append(all);
     }
     ShowSelection(c, w, true);
-    if (choice != nullptr) FitChoice(c, choice, 0, c.items.size());
+    if (drop != nullptr) FitDropDown(drop);
     return;
   }
   if (change.kind == ItemsChange::Kind::Insert) {
@@ -1196,10 +1204,7 @@ void WxDialogPeerImpl::ApplyItems(const ControlState& c, const ItemsChange& chan
       added.Add(shown(c.items[static_cast<size_t>(i)]));
     items->Insert(added, static_cast<unsigned int>(change.index));
     ShowSelection(c, w, false);
-    if (choice != nullptr) {
-      FitChoice(c, choice, static_cast<size_t>(change.index),
-                static_cast<size_t>(change.index + change.count));
-    }
+    if (drop != nullptr) FitDropDown(drop);
   } else {
     items->Delete(static_cast<unsigned int>(change.index));
     ShowSelection(c, w, false);
@@ -1207,8 +1212,8 @@ void WxDialogPeerImpl::ApplyItems(const ControlState& c, const ItemsChange& chan
 }
 
 void WxDialogPeerImpl::ShowSelection(const ControlState& c, wxWindow* w, bool reset) {
-  // A combo box is a choice in wxGTK: ask for the combo box first.
-  if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
+  auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(w);
+  if (combo != nullptr && !combo->HasFlag(wxCB_READONLY)) {
     if (c.selection >= 0) {
       if (reset || combo->GetSelection() != c.selection) combo->SetSelection(c.selection);
     } else if (!reset && combo->GetSelection() != wxNOT_FOUND) {
@@ -1217,10 +1222,8 @@ void WxDialogPeerImpl::ShowSelection(const ControlState& c, wxWindow* w, bool re
     // The text typed stays as the state has it, caret and all, when an item comes or goes.
     const wxString text = ToWx(c.text);
     if (reset || combo->GetValue() != text) combo->ChangeValue(text);
-  } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
-    if (reset || choice->GetSelection() != c.selection) choice->SetSelection(c.selection);
-  } else if (auto* odc = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
-    odc->SetSelection(c.selection);
+  } else if (combo != nullptr) {
+    if (reset || combo->GetSelection() != c.selection) combo->SetSelection(c.selection);
   } else if (auto* box = dynamic_cast<wxListBox*>(w)) {
     if (c.selection >= 0) {
       box->SetSelection(c.selection);
@@ -1230,16 +1233,12 @@ void WxDialogPeerImpl::ShowSelection(const ControlState& c, wxWindow* w, bool re
   }
 }
 
-void WxDialogPeerImpl::FitChoice(const ControlState& c, wxChoice* choice, size_t first,
-                                 size_t last) {
+void WxDialogPeerImpl::FitDropDown(wxOwnerDrawnComboBox* drop) {
   // A drop-down list is at least as wide as its longest item: a cut item cannot be told from
-  // another one. Only the items that came are measured: a list that grows one item at a time
-  // costs one measure each.
-  int widest = 0;
-  for (size_t i = first; i < last && i < c.items.size(); ++i)
-    widest = std::max(widest, choice->GetTextExtent(ToWx(c.items[i])).x);
-  const int wide = std::max(120, choice->GetSizeFromTextSize(widest).x);
-  if (wide > choice->GetMinSize().x) choice->SetMinSize(wxSize(wide, -1));
+  // another one. Its list keeps the width of each item: only the items that came are measured.
+  drop->InvalidateBestSize();
+  const int wide = std::max(120, drop->GetBestSize().x);
+  if (wide > drop->GetMinSize().x) drop->SetMinSize(wxSize(wide, -1));
 }
 
 void WxDialogPeerImpl::Refit() {
@@ -1308,21 +1307,8 @@ void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
     });
     it = m_widgets.find(c.desc.id);
   }
-  if ((!look.separators.empty() || look.itemHeightExtra > 0) &&
-      c.desc.kind == ControlKind::ComboDropList && !dynamic_cast<SeparatorCombo*>(it->second)) {
-    ReplaceWidget(c, new SeparatorCombo(it->second->GetParent(), it->second->GetId(),
-                                        it->second->GetSize(), m_dlg));
-    Push(c, ControlAspect::Items);
-    auto* combo = static_cast<SeparatorCombo*>(m_widgets[c.desc.id]);
-    Dialog* dlg = &m_dlg;
-    int32_t id = c.desc.id;
-    combo->Bind(wxEVT_COMBOBOX, [dlg, id](wxCommandEvent& e) {
-      Guarded("separator combo", [&] {
-        dlg->SyncSelFromWidget(id, e.GetSelection());
-        dlg->SendNotify(id, Notify::SelChanged);
-      });
-    });
-  }
+  // Dotted lines and taller items: drawn by the drop-down list itself.
+  if (auto* drop = dynamic_cast<DropDownList*>(it->second)) drop->Refresh();
   if (look.clickable && dynamic_cast<wxStaticText*>(it->second)) {
     // The toolkit's label has no window of its own to hear the mouse.
     wxWindow* old = it->second;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <wx/odcombo.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -185,7 +186,8 @@ TEST_F(RunnerDialogGui, OpensOnTwoThousandClubsAndTakesTheLastOne) {
     // A fill that cost in the square of the clubs took minutes here; speed itself is the
     // bench's to measure.
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 60s);
-    auto* clubs = dynamic_cast<wxChoice*>(ui::wx::WxWindowOf(&d)->FindWindow(CDlgRunner::IDC_CLUB));
+    auto* clubs = dynamic_cast<wxOwnerDrawnComboBox*>(
+        ui::wx::WxWindowOf(&d)->FindWindow(CDlgRunner::IDC_CLUB));
     ASSERT_NE(clubs, nullptr);
     ASSERT_EQ(clubs->GetCount(), 2001u);
     EXPECT_EQ(ui::wx::FromWx(clubs->GetString(0)), "<" + GetIndividualString() + ">");

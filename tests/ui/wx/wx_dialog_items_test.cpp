@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <wx/odcombo.h>
 #include <wx/uiaction.h>
+#include <wx/vlbox.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -154,7 +157,7 @@ TEST_F(WxDialogItems, SortedPlaceTypedTextAndWidthFollowTheItems) {
   EXPECT_EQ(WidgetItems(dlg, IDC_SORTED), sorted);
   EXPECT_EQ(WidgetItems(dlg, IDC_COMBO), sorted);
 
-  auto* combo = dynamic_cast<wxComboBox*>(WidgetOf(dlg, IDC_COMBO));
+  auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(WidgetOf(dlg, IDC_COMBO));
   ASSERT_NE(combo, nullptr);
   dlg.SetItemText(IDC_COMBO, "Plou");
   dlg.AddString(IDC_COMBO, "Ploemeur");
@@ -167,7 +170,7 @@ TEST_F(WxDialogItems, SortedPlaceTypedTextAndWidthFollowTheItems) {
   EXPECT_EQ(ui::wx::FromWx(combo->GetValue()), dlg.GetItemText(IDC_COMBO));
   ExpectWidgetAsState(dlg, IDC_COMBO, "a chosen item moved down by one before it");
 
-  auto* choice = dynamic_cast<wxChoice*>(WidgetOf(dlg, IDC_CHOICE));
+  auto* choice = dynamic_cast<wxOwnerDrawnComboBox*>(WidgetOf(dlg, IDC_CHOICE));
   ASSERT_NE(choice, nullptr);
   const std::string longest = "Association Sportive des Cheminots de Saint-Pierre-des-Corps";
   dlg.AddString(IDC_CHOICE, "Brest");
@@ -193,4 +196,69 @@ TEST_F(WxDialogItems, UserPicksFromALongDropDownList) {
   EXPECT_EQ(dlg.GetCurSel(IDC_SORTED), 11);
   EXPECT_EQ(dlg.GetItemText(IDC_SORTED), dlg.GetString(IDC_SORTED, 11));
   EXPECT_EQ(WidgetSelection(dlg, IDC_SORTED), 11);
+}
+
+// The user opens a drop-down list of 2,000 clubs with the pointer and clicks a club in it: the
+// list opens at once on the club chosen, the dialog hears the club clicked, and the list shows
+// it, closed again.
+TEST_F(WxDialogItems, UserClicksAClubInALongDropDownList) {
+  {
+    const ui::ItemsUpdate update(dlg, IDC_CHOICE);
+    for (int i = 0; i < kFill; ++i) dlg.AddString(IDC_CHOICE, ClubName(i));
+    ASSERT_TRUE(dlg.SetCurSel(IDC_CHOICE, 1500));
+  }
+  auto* drop = dynamic_cast<wxOwnerDrawnComboBox*>(WidgetOf(dlg, IDC_CHOICE));
+  ASSERT_NE(drop, nullptr);
+  int32_t heard = -1;
+  dlg.On(IDC_CHOICE, ui::Notify::SelChanged, [&] { heard = dlg.GetCurSel(IDC_CHOICE); });
+  ui::PumpMessages();
+
+  wxUIActionSimulator user;
+  const wxRect box = drop->GetScreenRect();
+  // A click on the arrow; as a person clicks, not at once after the list closed (the toolkit
+  // takes such a click for the one that closed it).
+  const auto openList = [&] {
+    const auto settled = std::chrono::steady_clock::now() + 400ms;
+    ui::wx::ProcessEventsUntil([&] { return std::chrono::steady_clock::now() > settled; }, 1s);
+    return user.MouseMove(box.GetRight() - 6, box.y + box.height / 2) && user.MouseClick() &&
+           ui::wx::ProcessEventsUntil([&] { return drop->IsPopupShown(); }, 5s);
+  };
+  ASSERT_TRUE(openList()) << "the click opens the list";
+  auto* rows = dynamic_cast<wxVListBox*>(drop->GetPopupControl()->GetControl());
+  ASSERT_NE(rows, nullptr);
+  ui::PumpMessages();
+  EXPECT_TRUE(rows->IsRowVisible(1500)) << "the list opens on the club chosen";
+  EXPECT_LT(rows->GetScreenRect().height, 1000) << "the list fits the screen";
+
+  // A club two rows further down, where the user sees it.
+  const size_t club = rows->GetVisibleRowsBegin() + 2;
+  ASSERT_TRUE(rows->IsRowVisible(club));
+  const wxRect row = rows->GetItemRect(club);
+  const wxPoint at = rows->ClientToScreen(wxPoint(row.x + row.width / 2, row.y + row.height / 2));
+  ASSERT_TRUE(user.MouseMove(at));
+  ASSERT_TRUE(user.MouseClick());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return heard >= 0; }, 5s))
+      << "the dialog hears the click";
+  EXPECT_EQ(heard, static_cast<int32_t>(club));
+  EXPECT_EQ(dlg.GetItemText(IDC_CHOICE), ClubName(static_cast<int>(club)));
+  EXPECT_EQ(WidgetSelection(dlg, IDC_CHOICE), static_cast<int>(club));
+  EXPECT_EQ(ui::wx::FromWx(drop->GetValue()), ClubName(static_cast<int>(club)));
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return !drop->IsPopupShown(); }, 5s))
+      << "the list closes on the click";
+
+  // Opened again, Escape closes the list and leaves the dialog open; Down and Enter in the
+  // open list take the next club, and the dialog stays open.
+  ASSERT_TRUE(openList());
+  ASSERT_TRUE(user.Char(WXK_ESCAPE));
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return !drop->IsPopupShown(); }, 5s));
+  EXPECT_FALSE(dlg.HasEnded()) << "Escape was the list's";
+  EXPECT_EQ(dlg.GetCurSel(IDC_CHOICE), static_cast<int32_t>(club));
+  ASSERT_TRUE(openList());
+  heard = -1;
+  ASSERT_TRUE(user.Char(WXK_DOWN));
+  ASSERT_TRUE(user.Char(WXK_RETURN));
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return heard >= 0 && !drop->IsPopupShown(); }, 5s));
+  EXPECT_FALSE(dlg.HasEnded()) << "Enter was the list's";
+  EXPECT_EQ(heard, static_cast<int32_t>(club) + 1);
+  EXPECT_EQ(WidgetSelection(dlg, IDC_CHOICE), static_cast<int>(club) + 1);
 }
