@@ -25,6 +25,7 @@
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -59,6 +60,7 @@
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "model/team.h"
+#include "operations/split_rankings.h"
 #include "operations/companion_programs.h"
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
@@ -176,6 +178,8 @@ struct CommandWatch {
   std::optional<double> ms;
   std::string title;
   bool fileChooser = false;
+  // Windows shown, from when: one the toolkit draws itself (a file chooser) sends no paint.
+  std::map<wxWindow*, Clock::time_point> seen;
   // Per window: when closing began and how far it went (1 Escape, 2 close box, 3 cancelled).
   std::map<wxWindow*, std::pair<Clock::time_point, int>> closing;
 };
@@ -219,6 +223,22 @@ void CloseStep(wxWindow* w, Clock::time_point now) {
   });
 }
 
+// The system's file chooser runs the toolkit's own loop, where no idle event comes and no key
+// reaches it from here: it is cancelled from the heartbeat as soon as it is modal.
+void CancelFileChoosers() {
+  if (!g_command.armed) return;
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* chooser = dynamic_cast<wxDialog*>(w);
+    if (chooser == nullptr || !chooser->IsModal() ||
+        !(w->IsKindOf(wxCLASSINFO(wxFileDialog)) || w->IsKindOf(wxCLASSINFO(wxDirDialog))))
+      continue;
+    g_command.fileChooser = true;
+    g_command.title = platform::Utf8ToCp1252(w->GetLabel().utf8_string());
+    chooser->EndModal(wxID_CANCEL);
+    return;
+  }
+}
+
 void OnIdle(wxIdleEvent& event) {
   event.Skip();
   const Clock::time_point now = Clock::now();
@@ -228,11 +248,19 @@ void OnIdle(wxIdleEvent& event) {
   if (!g_command.armed) return;
   for (wxWindow* w : ShownTopLevels()) {
     if (g_command.before.count(w)) continue;
-    if (!PaintedSince(w, g_command.start)) continue;
-    if (!g_command.ms) {
+    const Clock::time_point seen = g_command.seen.try_emplace(w, now).first->second;
+    const bool chooser = w->IsKindOf(wxCLASSINFO(wxFileDialog)) || w->IsKindOf(wxCLASSINFO(wxDirDialog));
+    if (chooser && g_command.title.empty()) {
+      g_command.fileChooser = true;
+      g_command.title = platform::Utf8ToCp1252(w->GetLabel().utf8_string());
+    }
+    if (!chooser && !PaintedSince(w, g_command.start)) {
+      if (now - seen > 2s) CloseStep(w, now);
+      continue;
+    }
+    if (!g_command.ms && !chooser) {
       g_command.ms = Ms(now - g_command.start);
       g_command.title = platform::Utf8ToCp1252(w->GetLabel().utf8_string());
-      g_command.fileChooser = w->IsKindOf(wxCLASSINFO(wxFileDialog));
     }
     CloseStep(w, now);
   }
@@ -277,9 +305,19 @@ const NotOpened kNotOpened[] = {
     {ID_FILE_MERGE, "the system's file chooser, then reads a file"},
     {ID_IMPORT_LYNX, "the system's file chooser, then reads a file"},
     {ID_IMPORT_DETECTIONS, "the system's file chooser, then reads detections"},
+    // The system's choosers run the toolkit's own loop, which nothing here can close.
+    {ID_EXPORT_CLUB_SYNTHESIS, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_TEAM_RANKING, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_TEXT_TEAMS, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_TEAMS, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_SPORT_INFO, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_VIDEOTEX, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_JSON_RACES, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_TRI_CLT, "the system's file chooser first, then writes a file"},
     {ID_COPY_TO_EXPORT_DISK, "saves the competition, then copies it to a disk"},
     {ID_APP_EXIT, "ends the program"},
     {ID_FILE_PRINT_SETUP, "the toolkit's printer set-up (no printer here)"},
+    {ID_CHOOSE_PRINT_FONT, "the toolkit's font chooser (its own loop, not closed from here)"},
     {ID_PRINT_RACE_LIST, "prints at once, no window"},
     {ID_PRINT_CLUB_LIST, "prints at once, no window"},
     {ID_PRECOMPUTE_PAGES, "a switch, no window"},
@@ -367,7 +405,8 @@ CommandResult RunCommand(CMainFrame& frame, const CommandRow& row) {
   // A window shown without a loop of its own (a modeless one) shows after the command.
   RunUntil(
       [&] {
-        return !NewWindowsLeft() && (g_command.ms || Clock::now() - returned > 1500ms);
+        return !NewWindowsLeft() &&
+               (g_command.ms || g_command.fileChooser || Clock::now() - returned > 1500ms);
       },
       120s);
   g_command.armed = false;
@@ -375,7 +414,9 @@ CommandResult RunCommand(CMainFrame& frame, const CommandRow& row) {
     result.outcome = "not run (no handler)";
   } else if (g_command.ms) {
     result.ms = g_command.ms;
-    result.outcome = (g_command.fileChooser ? "file chooser: \"" : "\"") + g_command.title + "\"";
+    result.outcome = "\"" + g_command.title + "\"";
+  } else if (g_command.fileChooser) {
+    result.outcome = "not timed: the system's file chooser (\"" + g_command.title + "\"), closed";
   } else {
     char text[96];
     std::snprintf(text, sizeof text, "no window (the command took %.0f ms)",
@@ -657,7 +698,7 @@ int main(int argc, char** argv) {
   wxTheApp->Bind(wxEVT_IDLE, &OnIdle);
   // Idle events keep coming while a command waits in a window of its own.
   wxTimer heartbeat;
-  heartbeat.Bind(wxEVT_TIMER, [](wxTimerEvent&) {});
+  heartbeat.Bind(wxEVT_TIMER, [](wxTimerEvent&) { CancelFileChoosers(); });
   heartbeat.Start(10);
 
   const Clock::time_point openStart = Clock::now();
