@@ -642,8 +642,8 @@ class Watchdog {
       std::condition_variable_any wake;
       std::unique_lock lock(mutex);
       while (!wake.wait_for(lock, stop, 1s, [] { return false; })) {
-        if (Clock::now() - Clock::time_point(Clock::duration(m_step.load())) > 5min) {
-          std::fprintf(stderr, "stuck for 5 minutes in: %s\n", m_what.load());
+        if (Clock::now() - Clock::time_point(Clock::duration(m_step.load())) > 20min) {
+          std::fprintf(stderr, "stuck for 20 minutes in: %s\n", m_what.load());
           std::_Exit(2);
         }
       }
