@@ -14,7 +14,8 @@
 //
 // Commands that are not windows, that change the whole competition, or that hand over to a
 // file, another program or the network are listed with the reason they are not opened.
-// Environment: RIMBO_BENCH_PRESSES (presses of each kind, default 40).
+// Environment: RIMBO_BENCH_PRESSES (presses of each kind, default 40); RIMBO_BENCH_LEAVE_OUT
+// (command ids not to run, between commas).
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -351,7 +352,17 @@ const NotOpened kNotOpened[] = {
     {ID_CHECK_UPDATES, "asks the publisher's server over the network"},
 };
 
+// Command ids left out of this run (RIMBO_BENCH_LEAVE_OUT, ids between commas): a window that
+// takes minutes keeps the rest of the table and the list's figures from being measured.
+bool LeftOutThisRun(int32_t id) {
+  const char* list = std::getenv("RIMBO_BENCH_LEAVE_OUT");
+  if (list == nullptr) return false;
+  const std::string ids = std::string(",") + list + ",";
+  return ids.find("," + std::to_string(id) + ",") != std::string::npos;
+}
+
 const char* WhyNotOpened(int32_t id) {
+  if (LeftOutThisRun(id)) return "left out of this run (RIMBO_BENCH_LEAVE_OUT)";
   if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount)
     return "opens another competition";
   for (const NotOpened& n : kNotOpened) {
