@@ -522,21 +522,32 @@ class SteadyLink {
 // ---------------------------------------------------------------------------------------------
 // The list
 
+ui::wx::WxListView* ListBelow(wxWindow* window) {
+  if (window == nullptr) return nullptr;
+  if (auto* view = dynamic_cast<ui::wx::WxListView*>(window); view && view->IsShownOnScreen())
+    return view;
+  for (wxWindow* child : window->GetChildren()) {
+    if (ui::wx::WxListView* view = ListBelow(child)) return view;
+  }
+  return nullptr;
+}
+
+// The main window's list: the list window on screen.
 ui::wx::WxListView* OnScreenList() {
-  wxWindow* frame = ui::wx::WxWindowOf(g_pMainFrame);
-  if (frame == nullptr) return nullptr;
-  for (wxWindow* child : frame->GetChildren()) {
-    if (auto* view = dynamic_cast<ui::wx::WxListView*>(child)) return view;
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (ui::wx::WxListView* view = ListBelow(top)) return view;
   }
   return nullptr;
 }
 
 wxChoice* RaceFilterBox() {
-  auto* frame = dynamic_cast<wxFrame*>(ui::wx::WxWindowOf(g_pMainFrame));
-  wxToolBar* bar = frame ? frame->GetToolBar() : nullptr;
-  if (bar == nullptr) return nullptr;
-  for (wxWindow* child : bar->GetChildren()) {
-    if (auto* choice = dynamic_cast<wxChoice*>(child)) return choice;
+  for (wxWindow* top : wxTopLevelWindows) {
+    auto* frame = dynamic_cast<wxFrame*>(top);
+    wxToolBar* bar = frame ? frame->GetToolBar() : nullptr;
+    if (bar == nullptr) continue;
+    for (wxWindow* child : bar->GetChildren()) {
+      if (auto* choice = dynamic_cast<wxChoice*>(child)) return choice;
+    }
   }
   return nullptr;
 }
@@ -550,7 +561,7 @@ std::optional<double> TimePress(wxWindow* list, const std::function<void()>& pre
   g_press.start = Clock::now();
   press();
   list->Refresh(false);  // a press that changed nothing still shows when the loop is idle
-  RunUntil([] { return g_press.ms.has_value(); }, 30s);
+  RunUntil([] { return g_press.ms.has_value(); }, 5s);
   g_press.armed = false;
   return g_press.ms;
 }
@@ -726,7 +737,26 @@ int main(int argc, char** argv) {
   const size_t runners = g_pCurrentDoc ? g_pCurrentDoc->GetRunnerList().size() : 0;
   std::printf("Program started with the file open in %.0f ms (%zu runners)\n\n", openMs, runners);
 
-  // 1. The dialogs.
+  // The list first, quiet, then beside the link: some windows change what the main window
+  // shows (the print preview takes its place).
+  std::printf("The runner list, each press until painted and idle (aim %.0f ms every press)\n",
+              kPressAimMs);
+  g_pMainFrame->UserCommand(ID_VIEW_RUNNERS);
+  watchdog.Step("the list, quiet link");
+  std::printf(" quiet link:\n");
+  for (const Series& s : TimeListPresses(presses)) PrintSeries(s);
+  std::printf(" beside 600 detection lines a second:\n");
+  {
+    watchdog.Step("the list beside the link");
+    SteadyLink link(detectPort);
+    Settle(2000ms);
+    for (const Series& s : TimeListPresses(presses)) PrintSeries(s);
+    link.Stop();
+    link.Report();
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  // The windows of the command table.
   std::printf("Windows of the command table, from the command until shown and idle (aim %.0f ms)\n",
               kDialogAimMs);
   std::vector<CommandResult> results;
@@ -770,23 +800,6 @@ int main(int argc, char** argv) {
   std::printf("\n  %d windows timed, %d over %.0f ms; slowest %.1f ms (%s)\n\n", timed, over,
               kDialogAimMs, worst, platform::Cp1252ToUtf8(worstText).c_str());
 
-  // 2. The list, quiet, then beside the link.
-  std::printf("The runner list, each press until painted and idle (aim %.0f ms every press)\n",
-              kPressAimMs);
-  g_pMainFrame->UserCommand(ID_VIEW_RUNNERS);
-  watchdog.Step("the list, quiet link");
-  std::printf(" quiet link:\n");
-  for (const Series& s : TimeListPresses(presses)) PrintSeries(s);
-  std::printf(" beside 600 detection lines a second:\n");
-  {
-    watchdog.Step("the list beside the link");
-    SteadyLink link(detectPort);
-    Settle(2000ms);
-    for (const Series& s : TimeListPresses(presses)) PrintSeries(s);
-    link.Stop();
-    link.Report();
-  }
-  std::fflush(stdout);
   watchdog.Step("the end");
   heartbeat.Stop();
   const int code = theApp.ExitInstance();
