@@ -783,8 +783,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   if (perso > 0)
-    std::printf("  %8s  %5s  Imprimer > Impression Personnalisée (%d entries): none defined "
-                "(disabled)\n", "-", "", perso);
+    std::printf("  %8s  %5s  %s (%d entries): none defined (disabled)\n", "-", "",
+                platform::Cp1252ToUtf8("Imprimer > Impression Personnalisée").c_str(), perso);
   double worst = 0;
   std::string worstText;
   int timed = 0, over = 0;
