@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "ui/dialog.h"
@@ -1184,6 +1185,13 @@ void WxDialogPeerImpl::ApplyItems(const ControlState& c, const ItemsChange& chan
     whole = change.index < 0 || change.index >= had || had - 1 != count;
   }
   auto* drop = dynamic_cast<wxOwnerDrawnComboBox*>(w);
+  // The state already holds the change: the drop-down list's own events for it would write it
+  // back (emptied, a combo to type in would lose the text the dialog had set).
+  std::optional<wxEventBlocker> quiet;
+  if (drop != nullptr) {
+    quiet.emplace(w, wxEVT_TEXT);
+    quiet->Block(wxEVT_COMBOBOX);
+  }
   if (whole) {
     wxArrayString all;
     all.reserve(c.items.size());

@@ -262,3 +262,21 @@ TEST_F(WxDialogItems, UserClicksAClubInALongDropDownList) {
   EXPECT_EQ(heard, static_cast<int32_t>(club) + 1);
   EXPECT_EQ(WidgetSelection(dlg, IDC_CHOICE), static_cast<int>(club) + 1);
 }
+
+// A dialog that opens with a path typed in its combo and the same path among its items (the
+// last model used): the combo shows the path once its list reaches the widget.
+TEST_F(WxDialogItems, TextSetWhileTheListIsHeldBackStaysShown) {
+  const std::string path = "/home/chrono/Modeles/fiche.rtf";
+  {
+    const ui::ItemsUpdate update(dlg, IDC_COMBO);
+    dlg.AddString(IDC_COMBO, "/home/chrono/Modeles/diplome.rtf");
+    dlg.AddString(IDC_COMBO, path);
+    dlg.SetItemText(IDC_COMBO, path);
+  }
+  auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(WidgetOf(dlg, IDC_COMBO));
+  ASSERT_NE(combo, nullptr);
+  ui::PumpMessages();
+  EXPECT_EQ(ui::wx::FromWx(combo->GetValue()), path);
+  EXPECT_EQ(dlg.GetItemText(IDC_COMBO), path);
+  ExpectWidgetAsState(dlg, IDC_COMBO, "the list filled");
+}
