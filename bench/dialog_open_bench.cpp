@@ -283,7 +283,8 @@ void Settle(std::chrono::milliseconds quiet) {
   g_command = {};
   g_command.armed = true;
   g_command.start = Clock::now();
-  g_command.before = {wxTheApp->GetTopWindow()};
+  // The main window stays; the toolkit's "top window" may be another one (the splash).
+  g_command.before = {ui::wx::WxWindowOf(g_pMainFrame)};
   const Clock::time_point end = Clock::now() + quiet;
   RunUntil([&] { return Clock::now() >= end && !NewWindowsLeft(); }, 60s);
   g_command.armed = false;
@@ -534,20 +535,16 @@ ui::wx::WxListView* ListBelow(wxWindow* window) {
 
 // The main window's list: the list window on screen.
 ui::wx::WxListView* OnScreenList() {
-  for (wxWindow* top : wxTopLevelWindows) {
-    if (ui::wx::WxListView* view = ListBelow(top)) return view;
-  }
-  return nullptr;
+  return ListBelow(ui::wx::WxWindowOf(g_pMainFrame));
 }
 
+// The race filter of the main window's tool bar.
 wxChoice* RaceFilterBox() {
-  for (wxWindow* top : wxTopLevelWindows) {
-    auto* frame = dynamic_cast<wxFrame*>(top);
-    wxToolBar* bar = frame ? frame->GetToolBar() : nullptr;
-    if (bar == nullptr) continue;
-    for (wxWindow* child : bar->GetChildren()) {
-      if (auto* choice = dynamic_cast<wxChoice*>(child)) return choice;
-    }
+  auto* frame = dynamic_cast<wxFrame*>(ui::wx::WxWindowOf(g_pMainFrame));
+  wxToolBar* bar = frame ? frame->GetToolBar() : nullptr;
+  if (bar == nullptr) return nullptr;
+  for (wxWindow* child : bar->GetChildren()) {
+    if (auto* choice = dynamic_cast<wxChoice*>(child)) return choice;
   }
   return nullptr;
 }
@@ -739,6 +736,8 @@ int main(int argc, char** argv) {
 
   // The list first, quiet, then beside the link: some windows change what the main window
   // shows (the print preview takes its place).
+  const std::string part = std::getenv("RIMBO_BENCH_PART") ? std::getenv("RIMBO_BENCH_PART") : "";
+  if (part != "windows") {
   std::printf("The runner list, each press until painted and idle (aim %.0f ms every press)\n",
               kPressAimMs);
   g_pMainFrame->UserCommand(ID_VIEW_RUNNERS);
@@ -756,6 +755,8 @@ int main(int argc, char** argv) {
   }
   std::printf("\n");
   std::fflush(stdout);
+  }
+  if (part == "list") return 0;
   // The windows of the command table.
   std::printf("Windows of the command table, from the command until shown and idle (aim %.0f ms)\n",
               kDialogAimMs);
