@@ -612,7 +612,7 @@ std::vector<Series> TimeListPresses(int presses) {
     if (ms) pageDown.ms.push_back(*ms);
   }
   out.push_back(pageDown);
-  const int32_t name = ColumnTitled(list, {"Nom", "Name"});
+  const int32_t name = ColumnTitled(list, {"Nom - Prénom", "Nom", "Name"});
   const int32_t time = ColumnTitled(list, {"Temps", "Time", "Temps Officiel"});
   for (const auto& [title, column] : {std::pair{"sort by name (header click)", name},
                                       std::pair{"sort by time (header click)", time}}) {
