@@ -660,7 +660,8 @@ class Watchdog {
       std::mutex mutex;
       std::condition_variable_any wake;
       std::unique_lock lock(mutex);
-      while (!wake.wait_for(lock, stop, 1s, [] { return false; })) {
+      while (!stop.stop_requested()) {
+        wake.wait_for(lock, stop, 1s, [] { return false; });
         if (Clock::now() - Clock::time_point(Clock::duration(m_step.load())) > 20min) {
           std::fprintf(stderr, "stuck for 20 minutes in: %s\n", m_what.load());
           std::_Exit(2);
@@ -756,7 +757,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::fflush(stdout);
   }
-  if (part == "list") return 0;
+  if (part != "list") {
   // The windows of the command table.
   std::printf("Windows of the command table, from the command until shown and idle (aim %.0f ms)\n",
               kDialogAimMs);
@@ -801,6 +802,8 @@ int main(int argc, char** argv) {
   std::printf("\n  %d windows timed, %d over %.0f ms; slowest %.1f ms (%s)\n\n", timed, over,
               kDialogAimMs, worst, platform::Cp1252ToUtf8(worstText).c_str());
 
+  }
+  std::fflush(stdout);
   watchdog.Step("the end");
   heartbeat.Stop();
   const int code = theApp.ExitInstance();

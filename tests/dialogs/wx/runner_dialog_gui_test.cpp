@@ -179,13 +179,11 @@ TEST_F(RunnerDialogGui, OpensOnTwoThousandClubsAndTakesTheLastOne) {
     m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
     m_doc.GetTeamList().back()->m_strName = name;
   }
-  const auto asked = std::chrono::steady_clock::now();
   bool shown = false;
   ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    // A fill that cost in the square of the clubs took minutes here; its speed is the
+    // window bench's to measure.
     ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
-    // A fill that cost in the square of the clubs took minutes here; speed itself is the
-    // bench's to measure.
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 60s);
     auto* clubs = dynamic_cast<wxOwnerDrawnComboBox*>(
         ui::wx::WxWindowOf(&d)->FindWindow(CDlgRunner::IDC_CLUB));
     ASSERT_NE(clubs, nullptr);
