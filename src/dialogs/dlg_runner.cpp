@@ -811,6 +811,8 @@ void CDlgRunner::FillClubList() {
     CDocLocker lock("NewRunner");
     for (const auto& club : *m_pClubs) clubs.emplace_back(club->m_strName, club.get());
   }
+  // The window's list takes the clubs in one go: there may be thousands.
+  const ui::ItemsUpdate update(*this, IDC_CLUB);
   ResetContent(IDC_CLUB);
   const int32_t individual = AddString(IDC_CLUB, "<" + GetIndividualString() + ">");
   SetItemData(IDC_CLUB, individual, 0);
@@ -830,6 +832,7 @@ void CDlgRunner::FillRaceList() {
     CDocLocker lock("NewRunner");
     for (const auto& race : *m_pRaces) races.emplace_back(race->m_strName, race.get());
   }
+  const ui::ItemsUpdate update(*this, IDC_RACE);
   ResetContent(IDC_RACE);
   for (const auto& [name, race] : races) {
     const int32_t at = AddString(IDC_RACE, name);
@@ -864,6 +867,7 @@ void CDlgRunner::FillRaceList() {
 }
 
 void CDlgRunner::FillCategoryCombo() {
+  const ui::ItemsUpdate update(*this, IDC_CATEGORY);
   ResetContent(IDC_CATEGORY);
   if (m_pDoc == nullptr) return;
   const CCategoryTable& table = m_entry.race != nullptr

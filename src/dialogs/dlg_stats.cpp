@@ -199,6 +199,8 @@ void CDlgStats::OnByClub() {
   g_stats.byClub = true;
   CheckRadioButton(IDC_BY_CATEGORY, IDC_BY_CLUB, IDC_BY_CLUB);
   SetItemText(IDC_BEST_LABEL, LoadResString(32943, "Catégorie") + " :");
+  // The window's list takes the clubs in one go: there may be thousands.
+  const ui::ItemsUpdate update(*this, IDC_CHOICE);
   ResetContent(IDC_CHOICE);
   // The first entry stands for the runners without club.
   AddString(IDC_CHOICE, "<" + GetIndividualString() + ">");

@@ -160,7 +160,33 @@ ControlState& Dialog::Get(int32_t id) {
 const ControlState& Dialog::Get(int32_t id) const { return const_cast<Dialog*>(this)->Get(id); }
 
 void Dialog::Changed(int32_t id, ControlAspect what) {
-  if (m_peer) m_peer->ControlChanged(id, what);
+  if (!m_peer) return;
+  // The selection of a list held back waits for its items: the widget may not have it yet.
+  if (what == ControlAspect::Selection || what == ControlAspect::Items) {
+    if (ControlState* c = Find(id); c != nullptr && c->itemsUpdates > 0) {
+      c->itemsPending = true;
+      return;
+    }
+  }
+  m_peer->ControlChanged(id, what);
+}
+
+void Dialog::ItemsChanged(ControlState& c, const ItemsChange& change) {
+  if (c.itemsUpdates > 0) {
+    c.itemsPending = true;
+    return;
+  }
+  if (m_peer) m_peer->ItemsChanged(c.desc.id, change);
+}
+
+void Dialog::BeginItemsUpdate(int32_t id) { ++Get(id).itemsUpdates; }
+
+void Dialog::EndItemsUpdate(int32_t id) {
+  // The controls may have been made anew from the template meanwhile: nothing is open then.
+  ControlState* c = Find(id);
+  if (c == nullptr || c->itemsUpdates <= 0 || --c->itemsUpdates > 0 || !c->itemsPending) return;
+  c->itemsPending = false;
+  if (m_peer) m_peer->ItemsChanged(id, ItemsChange{});
 }
 
 void Dialog::SetItemText(int32_t id, const std::string& text) {
@@ -457,7 +483,7 @@ int32_t Dialog::InsertString(int32_t id, int32_t index, const std::string& text)
   c.items.insert(c.items.begin() + index, text);
   c.itemData.insert(c.itemData.begin() + index, 0);
   if (c.selection >= index) ++c.selection;
-  Changed(id, ControlAspect::Items);
+  ItemsChanged(c, {ItemsChange::Kind::Insert, index, 1});
   return index;
 }
 
@@ -471,7 +497,7 @@ bool Dialog::DeleteString(int32_t id, int32_t index) {
   } else if (c.selection > index) {
     --c.selection;
   }
-  Changed(id, ControlAspect::Items);
+  ItemsChanged(c, {ItemsChange::Kind::Delete, index, 0});
   return true;
 }
 
@@ -481,7 +507,7 @@ void Dialog::ResetContent(int32_t id) {
   c.itemData.clear();
   c.selection = -1;
   if (c.desc.kind == ControlKind::ComboDropList) c.text.clear();
-  Changed(id, ControlAspect::Items);
+  ItemsChanged(c, {});
 }
 
 int32_t Dialog::GetCount(int32_t id) const { return static_cast<int32_t>(Get(id).items.size()); }
@@ -943,7 +969,21 @@ void Dialog::CreateControls() {
 }
 
 void Dialog::InitDialog() {
+  // The lists the dialog fills as it opens reach the window once each, however many items.
+  struct HeldLists {
+    Dialog& dlg;
+    std::vector<int32_t> ids;
+    ~HeldLists() {
+      for (int32_t id : ids) dlg.EndItemsUpdate(id);
+    }
+  } held{*this, {}};
+  for (const ControlState& c : m_controls) {
+    if (HasItems(c.desc.kind) && c.desc.id != -1) held.ids.push_back(c.desc.id);
+  }
+  for (int32_t id : held.ids) BeginItemsUpdate(id);
   bool defaultFocus = OnInitDialog();
+  for (int32_t id : held.ids) EndItemsUpdate(id);
+  held.ids.clear();
   if (!defaultFocus || m_focus != -1) return;
   // The first control that takes the focus gets it, as the window system does.
   for (const ControlState& c : m_controls) {

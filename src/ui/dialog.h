@@ -158,6 +158,19 @@ enum class ControlAspect {
   Paint  // a painted area is to be drawn again
 };
 
+/// How the items of a combo or list box changed, for the backend's widget: the widget makes
+/// the same change rather than taking the whole list again.
+struct ItemsChange {
+  enum class Kind {
+    Reset,   // the list is new as a whole: emptied, or changed within an update
+    Insert,  // `count` items now stand from `index` on
+    Delete   // the item at `index` went
+  };
+  Kind kind = Kind::Reset;
+  int32_t index = 0;
+  int32_t count = 0;
+};
+
 /// Shape of the pointer over a dialog's own surface.
 enum class DialogCursor { Arrow, Hand, NoEntry };
 
@@ -229,12 +242,21 @@ struct ControlState {
   std::unique_ptr<ListControl> list;
   std::unique_ptr<TreeControl> tree;
   ControlLook look{};
+  // Open updates of the items; what changes meanwhile reaches the widget when the last ends.
+  int32_t itemsUpdates = 0;
+  bool itemsPending = false;
 };
 
 /// The backend's side of an open dialog.
 class DialogPeer : public WindowPeer {
  public:
   virtual void ControlChanged(int32_t id, ControlAspect what) = 0;
+  /// The items of a combo or list box changed; the state holds the items, selection and text
+  /// after the change.
+  virtual void ItemsChanged(int32_t id, const ItemsChange& change) {
+    (void)change;
+    ControlChanged(id, ControlAspect::Items);
+  }
   virtual void CaptionChanged() = 0;
   virtual void FocusChanged(int32_t id) = 0;
   virtual void DefaultButtonChanged(int32_t id) = 0;
@@ -412,6 +434,11 @@ class Dialog : public Window {
   bool SetCurSel(int32_t id, int32_t index);
   int32_t GetCurSel(int32_t id) const;
   int32_t FindStringExact(int32_t id, const std::string& text) const;
+  /// Holds back the window's list of `id` while many items change: it takes the whole list
+  /// once, when the last open update ends. Updates nest; see ItemsUpdate. The items are
+  /// read and written as usual meanwhile.
+  void BeginItemsUpdate(int32_t id);
+  void EndItemsUpdate(int32_t id);
 
   // Spin, progress bar and slider; date and time pickers.
   void SetRange(int32_t id, int32_t lower, int32_t upper);
@@ -605,6 +632,7 @@ class Dialog : public Window {
   ControlState& Get(int32_t id);
   const ControlState& Get(int32_t id) const;
   void Changed(int32_t id, ControlAspect what);
+  void ItemsChanged(ControlState& c, const ItemsChange& change);
   bool CanAct(int32_t id) const;
   void ApplyCheck(ControlState& c, int32_t state);
   void MoveFocus(int32_t id);
@@ -641,6 +669,19 @@ class Dialog : public Window {
   DialogCursor m_cursor = DialogCursor::Arrow;
   Picture m_cursorPicture{};
   platform::Point m_cursorHotSpot{};
+};
+
+/// A fill of many items shown as one change of the window's list, however many items it adds.
+class ItemsUpdate {
+ public:
+  ItemsUpdate(Dialog& dlg, int32_t id) : m_dlg(dlg), m_id(id) { m_dlg.BeginItemsUpdate(m_id); }
+  ~ItemsUpdate() { m_dlg.EndItemsUpdate(m_id); }
+  ItemsUpdate(const ItemsUpdate&) = delete;
+  ItemsUpdate& operator=(const ItemsUpdate&) = delete;
+
+ private:
+  Dialog& m_dlg;
+  int32_t m_id;
 };
 
 }  // namespace ui

@@ -10,10 +10,12 @@
 #include <wx/statbmp.h>
 #include <wx/timectrl.h>
 #include <wx/weakref.h>
+#include <wx/wupdlock.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "ui/dialog.h"
@@ -130,12 +132,16 @@ bool SetEntryIcon(wxTextCtrl* edit, const wxBitmap& bitmap, const std::string& t
   return true;
 }
 
-// A drop-down list with dotted lines under some items, the items 3 pixels taller.
-class SeparatorCombo : public wxOwnerDrawnComboBox {
+// A drop-down list, to choose from (read-only) or to type in. Its list draws the rows that are
+// seen only: the toolkit's own made a menu entry for each item, and a list of a few thousand
+// clubs took seconds to open, and as long to show. The program may draw dotted lines under
+// some items and make the items taller.
+class DropDownList : public wxOwnerDrawnComboBox {
  public:
-  SeparatorCombo(wxWindow* parent, wxWindowID id, const wxSize& size, const Dialog& dlg)
-      : wxOwnerDrawnComboBox(parent, id, wxEmptyString, wxDefaultPosition, size, 0, nullptr,
-                             wxCB_READONLY),
+  DropDownList(wxWindow* parent, wxWindowID id, const wxString& text, const wxSize& size,
+               bool readOnly, const Dialog& dlg)
+      : wxOwnerDrawnComboBox(parent, id, text, wxDefaultPosition, size, 0, nullptr,
+                             readOnly ? wxCB_READONLY : 0),
         m_dlg(dlg) {}
 
  protected:
@@ -276,6 +282,28 @@ long StyleOf(const DialogTemplate& t) {
   return style;
 }
 
+// The drop-down list that has the keyboard: itself, the edit inside a drop-down to type in, or
+// its open list.
+const wxOwnerDrawnComboBox* DropDownOf(const wxWindow* focus) {
+  for (const wxWindow* w = focus; w != nullptr; w = w->GetParent()) {
+    if (auto* drop = dynamic_cast<const wxOwnerDrawnComboBox*>(w)) return drop;
+    if (dynamic_cast<const wxDialog*>(w) != nullptr) break;
+  }
+  return nullptr;
+}
+
+// Whether one of the drop-down lists in `parent` shows its list.
+bool DropDownOpenIn(const wxWindow* parent) {
+  for (const wxWindow* child : parent->GetChildren()) {
+    if (auto* drop = dynamic_cast<const wxOwnerDrawnComboBox*>(child)) {
+      if (drop->IsPopupShown()) return true;
+    } else if (!child->IsTopLevel() && DropDownOpenIn(child)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 class WxDialogWindow : public wxDialog {
  public:
   WxDialogWindow(wxWindow* parent, Dialog& dlg)
@@ -310,6 +338,13 @@ class WxDialogWindow : public wxDialog {
       Guarded("dialog size", [&] { m_dlg.SizeFromWidget(kind, {client.x, client.y}); });
     });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      // A drop-down list that is open takes Enter (the item under the bar) and Escape (closes
+      // the list) itself.
+      if (DropDownOpenIn(this)) {
+        e.Skip();
+        return;
+      }
+      const wxOwnerDrawnComboBox* drop = DropDownOf(wxWindow::FindFocus());
       // Ctrl+Break cancels as Escape does.
       if (e.GetKeyCode() == WXK_ESCAPE || e.GetKeyCode() == WXK_CANCEL ||
           (e.GetKeyCode() == WXK_PAUSE && e.ControlDown())) {
@@ -319,7 +354,7 @@ class WxDialogWindow : public wxDialog {
       // Enter on a closed drop-down list is the default button's, as in every other control
       // that does not take Enter (the toolkit would open the list instead).
       if ((e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) &&
-          !e.HasAnyModifiers() && dynamic_cast<wxChoice*>(wxWindow::FindFocus()) != nullptr) {
+          !e.HasAnyModifiers() && drop != nullptr) {
         Guarded("dialog enter", [&] { m_dlg.PressEnter(); });
         return;
       }
@@ -344,6 +379,7 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void ShowModeless();
 
   void ControlChanged(int32_t id, ControlAspect what) override;
+  void ItemsChanged(int32_t id, const ItemsChange& change) override;
   void CaptionChanged() override;
   void FocusChanged(int32_t id) override;
   void DefaultButtonChanged(int32_t id) override;
@@ -369,6 +405,14 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   wxWindow* CreateWidget(wxWindow* parent, const ControlState& c);
   void BindWidget(wxWindow* w, const ControlState& c);
   void Push(const ControlState& c, ControlAspect what);
+  /// Makes the same change to the widget's items as the state's, then shows the selection
+  /// and text of the state.
+  void ApplyItems(const ControlState& c, const ItemsChange& change);
+  /// The selection (and a combo's text) of the state on the widget; `reset` after the widget
+  /// was emptied and filled again.
+  void ShowSelection(const ControlState& c, wxWindow* w, bool reset);
+  /// A drop-down list at least as wide as its longest item; it never narrows.
+  void FitDropDown(wxOwnerDrawnComboBox* drop);
   void RecreateEdit(const ControlState& c);
   void ApplyLook(const ControlState& c);
   /// Lays the controls out again after one of them changed size; the dialog grows to hold
@@ -508,10 +552,9 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
     case ControlKind::GroupBox:
       break;
     case ControlKind::ComboDropList:
-      w = new wxChoice(parent, id, wxDefaultPosition, wxSize(120, -1));
-      break;
     case ControlKind::ComboEdit:
-      w = new wxComboBox(parent, id, text, wxDefaultPosition, wxSize(120, -1));
+      w = new DropDownList(parent, id, d.kind == ControlKind::ComboEdit ? text : wxString(),
+                           wxSize(120, -1), d.kind == ControlKind::ComboDropList, m_dlg);
       break;
     case ControlKind::ListBox: {
       // As wide as the template draws it, so that its lines are read whole beside their
@@ -666,7 +709,7 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
     case ControlKind::ComboEdit:
       w->Bind(wxEVT_TEXT, [dlg, id, w](wxCommandEvent&) {
         Guarded("combo text", [&] {
-          dlg->SyncTextFromWidget(id, FromWx(static_cast<wxComboBox*>(w)->GetValue()));
+          dlg->SyncTextFromWidget(id, FromWx(static_cast<wxOwnerDrawnComboBox*>(w)->GetValue()));
           dlg->SendNotify(id, Notify::TextChanged);
         });
       });
@@ -678,8 +721,8 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
       });
       break;
     case ControlKind::ComboDropList:
-      w->Bind(wxEVT_CHOICE, [dlg, id](wxCommandEvent& e) {
-        Guarded("choice", [&] {
+      w->Bind(wxEVT_COMBOBOX, [dlg, id](wxCommandEvent& e) {
+        Guarded("drop-down list", [&] {
           dlg->SyncSelFromWidget(id, e.GetSelection());
           dlg->SendNotify(id, Notify::SelChanged);
         });
@@ -1020,8 +1063,9 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
         web->LoadAddress(c.text);
       } else if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
         t->ChangeValue(ToWx(c.text));
-      } else if (auto* cb = dynamic_cast<wxComboBox*>(w)) {
-        cb->ChangeValue(ToWx(c.text));
+      } else if (auto* cb = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
+        // A list to choose from shows its chosen item, nothing else.
+        if (!cb->HasFlag(wxCB_READONLY)) cb->ChangeValue(ToWx(c.text));
       } else if (auto* st = dynamic_cast<wxStaticText*>(w)) {
         // The toolkit sizes a label to its new text at once, from its top-left corner: the
         // room the layout gave it is the size before the change.
@@ -1054,51 +1098,10 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       Refit();
       break;
     case ControlAspect::Items:
+      ApplyItems(c, ItemsChange{});
+      break;
     case ControlAspect::Selection:
-      if (auto* items = dynamic_cast<wxItemContainer*>(w)) {
-        if (what == ControlAspect::Items) {
-          wxArrayString all;
-          if (auto* box = dynamic_cast<wxListBox*>(w); box && !c.look.tabStops.empty()) {
-            // The toolkit's list knows no tab stops of its own: blanks bring each column there.
-            std::vector<int32_t> stops;
-            for (int32_t stop : c.look.tabStops)
-              stops.push_back(m_window->ConvertDialogToPixels(wxSize(stop, 0)).x);
-            const auto measure = [box](std::string_view text) {
-              return static_cast<int32_t>(box->GetTextExtent(ToWx(std::string(text))).x);
-            };
-            for (const std::string& s : c.items) all.Add(ToWx(ExpandTabStops(s, stops, measure)));
-          } else {
-            for (const std::string& s : c.items) all.Add(ToWx(s));
-          }
-          if (all.IsEmpty()) {
-            items->Clear();
-          } else {
-            items->Set(all);
-          }
-        }
-        // A combo box is a choice in wxGTK: ask for the combo box first.
-        if (auto* combo = dynamic_cast<wxComboBox*>(w)) {
-          if (c.selection >= 0) combo->SetSelection(c.selection);
-          combo->ChangeValue(ToWx(c.text));
-        } else if (auto* choice = dynamic_cast<wxChoice*>(w)) {
-          choice->SetSelection(c.selection);
-          // A drop-down list is at least as wide as its longest item: a cut item cannot be
-          // told from another one.
-          if (what == ControlAspect::Items) {
-            choice->InvalidateBestSize();
-            const int wide = std::max(120, choice->GetBestSize().x);
-            if (wide > choice->GetMinSize().x) choice->SetMinSize(wxSize(wide, -1));
-          }
-        } else if (auto* odc = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
-          odc->SetSelection(c.selection);
-        } else if (auto* box = dynamic_cast<wxListBox*>(w)) {
-          if (c.selection >= 0) {
-            box->SetSelection(c.selection);
-          } else {
-            box->DeselectAll();
-          }
-        }
-      }
+      ShowSelection(c, w, false);
       break;
     case ControlAspect::Range:
     case ControlAspect::Pos: {
@@ -1149,6 +1152,102 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       w->Refresh();
       break;
   }
+}
+
+void WxDialogPeerImpl::ApplyItems(const ControlState& c, const ItemsChange& change) {
+  auto it = m_widgets.find(c.desc.id);
+  if (it == m_widgets.end()) return;
+  wxWindow* w = it->second;
+  auto* items = dynamic_cast<wxItemContainer*>(w);
+  if (items == nullptr) return;
+  // The toolkit's list knows no tab stops of its own: blanks bring each column of a list box's
+  // line there.
+  std::vector<int32_t> stops;
+  auto* box = dynamic_cast<wxListBox*>(w);
+  if (box != nullptr) {
+    for (int32_t stop : c.look.tabStops)
+      stops.push_back(m_window->ConvertDialogToPixels(wxSize(stop, 0)).x);
+  }
+  const auto shown = [&](const std::string& item) {
+    if (stops.empty()) return ToWx(item);
+    return ToWx(ExpandTabStops(item, stops, [box](std::string_view text) {
+      return static_cast<int32_t>(box->GetTextExtent(ToWx(std::string(text))).x);
+    }));
+  };
+  const auto count = static_cast<int32_t>(c.items.size());
+  const auto had = static_cast<int32_t>(items->GetCount());
+  bool whole = change.kind == ItemsChange::Kind::Reset;
+  // A change that does not lead from the widget's items to the state's (a change the widget
+  // missed) gives the widget the whole list.
+  if (change.kind == ItemsChange::Kind::Insert) {
+    whole = change.count <= 0 || change.index < 0 || change.index > had ||
+            had + change.count != count;
+  } else if (change.kind == ItemsChange::Kind::Delete) {
+    whole = change.index < 0 || change.index >= had || had - 1 != count;
+  }
+  auto* drop = dynamic_cast<wxOwnerDrawnComboBox*>(w);
+  // The state already holds the change: the drop-down list's own events for it would write it
+  // back (emptied, a combo to type in would lose the text the dialog had set).
+  std::optional<wxEventBlocker> quiet;
+  if (drop != nullptr) {
+    quiet.emplace(w, wxEVT_TEXT);
+    quiet->Block(wxEVT_COMBOBOX);
+  }
+  if (whole) {
+    wxArrayString all;
+    all.reserve(c.items.size());
+    for (const std::string& item : c.items) all.Add(shown(item));
+    {
+      // One batch into a frozen widget: laid out and drawn once.
+      wxWindowUpdateLocker frozen(w);
+      items->Clear();
+      if (!all.IsEmpty()) items->Append(all);
+    }
+    ShowSelection(c, w, true);
+    if (drop != nullptr) FitDropDown(drop);
+    return;
+  }
+  if (change.kind == ItemsChange::Kind::Insert) {
+    wxArrayString added;
+    for (int32_t i = change.index; i < change.index + change.count; ++i)
+      added.Add(shown(c.items[static_cast<size_t>(i)]));
+    items->Insert(added, static_cast<unsigned int>(change.index));
+    ShowSelection(c, w, false);
+    if (drop != nullptr) FitDropDown(drop);
+  } else {
+    items->Delete(static_cast<unsigned int>(change.index));
+    ShowSelection(c, w, false);
+  }
+}
+
+void WxDialogPeerImpl::ShowSelection(const ControlState& c, wxWindow* w, bool reset) {
+  auto* combo = dynamic_cast<wxOwnerDrawnComboBox*>(w);
+  if (combo != nullptr && !combo->HasFlag(wxCB_READONLY)) {
+    if (c.selection >= 0) {
+      if (reset || combo->GetSelection() != c.selection) combo->SetSelection(c.selection);
+    } else if (!reset && combo->GetSelection() != wxNOT_FOUND) {
+      combo->SetSelection(wxNOT_FOUND);
+    }
+    // The text typed stays as the state has it, caret and all, when an item comes or goes.
+    const wxString text = ToWx(c.text);
+    if (reset || combo->GetValue() != text) combo->ChangeValue(text);
+  } else if (combo != nullptr) {
+    if (reset || combo->GetSelection() != c.selection) combo->SetSelection(c.selection);
+  } else if (auto* box = dynamic_cast<wxListBox*>(w)) {
+    if (c.selection >= 0) {
+      box->SetSelection(c.selection);
+    } else {
+      box->DeselectAll();
+    }
+  }
+}
+
+void WxDialogPeerImpl::FitDropDown(wxOwnerDrawnComboBox* drop) {
+  // A drop-down list is at least as wide as its longest item: a cut item cannot be told from
+  // another one. Its list keeps the width of each item: only the items that came are measured.
+  drop->InvalidateBestSize();
+  const int wide = std::max(120, drop->GetBestSize().x);
+  if (wide > drop->GetMinSize().x) drop->SetMinSize(wxSize(wide, -1));
 }
 
 void WxDialogPeerImpl::Refit() {
@@ -1217,21 +1316,8 @@ void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
     });
     it = m_widgets.find(c.desc.id);
   }
-  if ((!look.separators.empty() || look.itemHeightExtra > 0) &&
-      c.desc.kind == ControlKind::ComboDropList && !dynamic_cast<SeparatorCombo*>(it->second)) {
-    ReplaceWidget(c, new SeparatorCombo(it->second->GetParent(), it->second->GetId(),
-                                        it->second->GetSize(), m_dlg));
-    Push(c, ControlAspect::Items);
-    auto* combo = static_cast<SeparatorCombo*>(m_widgets[c.desc.id]);
-    Dialog* dlg = &m_dlg;
-    int32_t id = c.desc.id;
-    combo->Bind(wxEVT_COMBOBOX, [dlg, id](wxCommandEvent& e) {
-      Guarded("separator combo", [&] {
-        dlg->SyncSelFromWidget(id, e.GetSelection());
-        dlg->SendNotify(id, Notify::SelChanged);
-      });
-    });
-  }
+  // Dotted lines and taller items: drawn by the drop-down list itself.
+  if (auto* drop = dynamic_cast<DropDownList*>(it->second)) drop->Refresh();
   if (look.clickable && dynamic_cast<wxStaticText*>(it->second)) {
     // The toolkit's label has no window of its own to hear the mouse.
     wxWindow* old = it->second;
@@ -1352,6 +1438,11 @@ void WxDialogPeerImpl::RecreateEdit(const ControlState& c) {
 void WxDialogPeerImpl::ControlChanged(int32_t id, ControlAspect what) {
   if (Gone()) return;
   if (const ControlState* c = m_dlg.Find(id)) Push(*c, what);
+}
+
+void WxDialogPeerImpl::ItemsChanged(int32_t id, const ItemsChange& change) {
+  if (Gone()) return;
+  if (const ControlState* c = m_dlg.Find(id)) ApplyItems(*c, change);
 }
 
 void WxDialogPeerImpl::CaptionChanged() {

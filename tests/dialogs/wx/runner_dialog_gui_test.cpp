@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <wx/odcombo.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,9 +15,11 @@
 #include "model/runner.h"
 #include "model/team.h"
 #include "services/globals.h"
+#include "services/res_strings.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
+#include "ui/wx/wx_internal.h"
 
 namespace {
 
@@ -162,4 +166,54 @@ TEST_F(RunnerDialogGui, F11PastesACardAndOkAsksAboutTheDuplicate) {
   EXPECT_TRUE(filled);
   EXPECT_TRUE(asked);
   EXPECT_EQ(m_doc.GetRunnerList().size(), 1u);
+}
+
+// A competition of 2,000 clubs: the runner form opens with every club in the toolkit's own
+// drop-down list, sorted, after the entry for runners without club; the user takes the last
+// club with the End key and the runner is saved with it.
+TEST_F(RunnerDialogGui, OpensOnTwoThousandClubsAndTakesTheLastOne) {
+  // 1,999 clubs more, added in an order that is not the sorted one.
+  for (int i = 1; i < 2000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Club %04d", (i * 7919) % 1999 + 1);
+    m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    m_doc.GetTeamList().back()->m_strName = name;
+  }
+  bool shown = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    // A fill that cost in the square of the clubs took minutes here; its speed is the
+    // window bench's to measure.
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    auto* clubs = dynamic_cast<wxOwnerDrawnComboBox*>(
+        ui::wx::WxWindowOf(&d)->FindWindow(CDlgRunner::IDC_CLUB));
+    ASSERT_NE(clubs, nullptr);
+    ASSERT_EQ(clubs->GetCount(), 2001u);
+    EXPECT_EQ(ui::wx::FromWx(clubs->GetString(0)), "<" + GetIndividualString() + ">");
+    EXPECT_EQ(ui::wx::FromWx(clubs->GetString(1)), "ASPTT Brest");
+    EXPECT_EQ(ui::wx::FromWx(clubs->GetString(2)), "Club 0001");
+    for (unsigned int i = 0; i < clubs->GetCount(); ++i) {
+      ASSERT_EQ(ui::wx::FromWx(clubs->GetString(i)), d.GetString(CDlgRunner::IDC_CLUB, static_cast<int32_t>(i)))
+          << "item " << i;
+    }
+    EXPECT_EQ(clubs->GetSelection(), 0) << "a new runner starts without club";
+    EXPECT_TRUE(d.UserType(CDlgRunner::IDC_LAST_NAME, "KERBRAT"));
+    EXPECT_TRUE(d.UserType(CDlgRunner::IDC_FIRST_NAME, "Yann"));
+    EXPECT_TRUE(d.UserFocus(CDlgRunner::IDC_CLUB));
+    ui::PumpMessages();
+    wxUIActionSimulator user;
+    EXPECT_TRUE(user.Char(WXK_END));
+    EXPECT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return d.GetCurSel(CDlgRunner::IDC_CLUB) == 2000; }, 5s))
+        << "End takes the last club";
+    EXPECT_EQ(clubs->GetSelection(), 2000);
+    shown = true;
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+    ui::PumpMessages();
+    EXPECT_TRUE(d.UserClick(ui::IDCANCEL));
+  });
+  m_doc.NewRunner();
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(m_doc.GetRunnerList().size(), 1u);
+  ASSERT_NE(m_doc.GetRunnerList()[0]->m_pTeam, nullptr);
+  EXPECT_EQ(m_doc.GetRunnerList()[0]->m_pTeam->m_strName, "Club 1999");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <wx/timer.h>
+#include <wx/odcombo.h>
 #include <wx/uiaction.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
@@ -149,9 +150,12 @@ TEST_F(SettingsUpdateGui, EnterOnTheNoticeIsFermer) {
     EXPECT_TRUE(d.UserSelect(CDlgSoftwareUpdate::IDC_REMINDER, 1));
     EXPECT_TRUE(d.UserFocus(CDlgSoftwareUpdate::IDC_REMINDER));
     ui::PumpMessages();
-    EXPECT_NE(dynamic_cast<wxChoice*>(wxWindow::FindFocus()), nullptr) << "the list has the keys";
-    // The key is handled by the window's own loop once the player is done.
+    EXPECT_NE(dynamic_cast<wxOwnerDrawnComboBox*>(wxWindow::FindFocus()), nullptr) << "the list has the keys";
+    // The key is handled by the window's own loop once the player is done. The pointer rests
+    // on the window (a display without window manager gives the keys to the window under it).
     wxUIActionSimulator user;
+    const wxRect list = wxWindow::FindFocus()->GetScreenRect();
+    EXPECT_TRUE(user.MouseMove(list.x + list.width / 2, list.y + list.height / 2));
     EXPECT_TRUE(user.Char(WXK_RETURN));
     lost.StartOnce(10000);
   });

@@ -1,0 +1,812 @@
+// rimbo32 itself in real windows (the wx backend; run it under xvfb-run) on the bench
+// competition of 60,000 runners in 20 races, its runners spread over 2,000 clubs, opened from
+// its file as the timekeeper opens it.
+//
+// 1. Every command of the program's table that the competition allows and that opens a window
+//    is run as its menu item runs it, and timed from the command until its window is on screen,
+//    painted, and the event loop is idle; then the window is closed with Escape (the close box,
+//    then the toolkit's cancel, when Escape leaves it open). Aim: under 200 ms each.
+// 2. The runner list as the user works it, each press timed until the list is painted again and
+//    the loop is idle: Page Down, a sort by name and by time (header clicks), the race filter to
+//    one race and back to all races; first on a quiet link, then beside a timing program sending
+//    600 detection lines a second to the detection port on loopback. Aim: every press under
+//    100 ms (the maximum is reported, not only the median).
+//
+// Commands that are not windows, that change the whole competition, or that hand over to a
+// file, another program or the network are listed with the reason they are not opened.
+// Environment: RIMBO_BENCH_PRESSES (presses of each kind, default 40); RIMBO_BENCH_LEAVE_OUT
+// (command ids not to run, between commas).
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
+#include <wx/eventfilter.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_commands.h"
+#include "app/program_commands.h"
+#include "app/rimbo_app.h"
+#include "app/startup_tables.h"
+#include "bench_competition.h"
+#include "bench_data_root.h"
+#include "document/zel_file.h"
+#include "mainwindow/command_table.h"
+#include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
+#include "model/team.h"
+#include "operations/split_rankings.h"
+#include "operations/companion_programs.h"
+#include "operations/maintenance.h"
+#include "operations/object_commands.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/sockets.h"
+#include "printing/print_frame.h"
+#include "printing/print_preview.h"
+#include "printing/user_defined_print.h"
+#include "ui/wx/wx_backend.h"
+#include "ui/wx/wx_internal.h"
+#include "ui/wx/wx_list.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kClubs = 2000;
+constexpr double kDialogAimMs = 200;
+constexpr double kPressAimMs = 100;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// ---------------------------------------------------------------------------------------------
+// The competition file
+
+// The bench competition with 2,000 clubs and a name (a competition without one asks for its
+// parameters when it opens), written where the program opens it. The document made here
+// and the globals it sets never meet the program's: it is made in a child process.
+bool WriteBenchFileHere(const std::string& path) {
+  bench::Competition competition;
+  CRimboDoc& doc = competition.m_doc;
+  doc.m_strCompetitionName = "Bench 60000";
+  while (doc.GetTeamList().size() < kClubs) {
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "CLUB " + std::to_string(doc.GetTeamList().size());
+  }
+  std::mt19937 random(2000);
+  for (const auto& runner : doc.GetRunnerList()) {
+    if (runner->m_pTeam) runner->m_pTeam = doc.GetTeamList()[random() % kClubs].get();
+  }
+  std::string error;
+  if (!WriteCompetitionFile(doc, path, error)) {
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WriteBenchFile(const std::string& path) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) std::_Exit(WriteBenchFileHere(path) ? 0 : 1);
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A TCP port nobody listens on now; 0 when none was found.
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0) {
+    port = ntohs(at.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Watching the windows
+
+// When each top-level window was last painted (a paint of any of its children counts).
+std::map<wxWindow*, Clock::time_point> g_painted;
+
+class PaintFilter : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_PAINT) {
+      if (auto* w = wxDynamicCast(event.GetEventObject(), wxWindow)) {
+        const Clock::time_point now = Clock::now();
+        g_painted[w] = now;
+        if (wxWindow* top = wxGetTopLevelParent(w)) g_painted[top] = now;
+      }
+    }
+    return Event_Skip;
+  }
+};
+
+bool PaintedSince(wxWindow* w, Clock::time_point since) {
+  const auto it = g_painted.find(w);
+  return it != g_painted.end() && it->second >= since;
+}
+
+std::set<wxWindow*> ShownTopLevels() {
+  std::set<wxWindow*> shown;
+  for (wxWindow* w : wxTopLevelWindows) {
+    if (w->IsShown() && !w->IsBeingDeleted()) shown.insert(w);
+  }
+  return shown;
+}
+
+// One command's run: the windows it shows are timed (the first one) and closed.
+struct CommandWatch {
+  bool armed = false;
+  Clock::time_point start;
+  std::set<wxWindow*> before;
+  std::optional<double> ms;
+  std::string title;
+  bool fileChooser = false;
+  // Windows shown, from when: one the toolkit draws itself (a file chooser) sends no paint.
+  std::map<wxWindow*, Clock::time_point> seen;
+  // Per window: when closing began and how far it went (1 Escape, 2 close box, 3 cancelled).
+  std::map<wxWindow*, std::pair<Clock::time_point, int>> closing;
+};
+CommandWatch g_command;
+
+// One press in the list: done at the first idle after the list's window painted again.
+struct PressWatch {
+  bool armed = false;
+  Clock::time_point start;
+  wxWindow* window = nullptr;
+  std::optional<double> ms;
+};
+PressWatch g_press;
+
+void SendEscape(wxWindow* w) {
+  wxKeyEvent key(wxEVT_CHAR_HOOK);
+  key.m_keyCode = WXK_ESCAPE;
+  key.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(key);
+}
+
+// Escape first, as the timekeeper would; a window still there a second later gets its close
+// box, then the toolkit's own cancel.
+void CloseStep(wxWindow* w, Clock::time_point now) {
+  auto [it, added] = g_command.closing.try_emplace(w, now, 0);
+  auto& [since, stage] = it->second;
+  if (!added && now - since < 1s) return;
+  since = now;
+  ++stage;
+  wxTheApp->CallAfter([w, stage = stage] {
+    if (ShownTopLevels().count(w) == 0) return;
+    if (stage == 1) {
+      SendEscape(w);
+    } else if (stage == 2) {
+      w->Close();
+    } else if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);
+    } else {
+      w->Destroy();
+    }
+  });
+}
+
+// The system's file chooser runs the toolkit's own loop, where no idle event comes and no key
+// reaches it from here: it is cancelled from the heartbeat as soon as it is modal.
+void CancelFileChoosers() {
+  if (!g_command.armed) return;
+  for (wxWindow* w : wxTopLevelWindows) {
+    auto* chooser = dynamic_cast<wxDialog*>(w);
+    if (chooser == nullptr || !chooser->IsModal() ||
+        !(w->IsKindOf(wxCLASSINFO(wxFileDialog)) || w->IsKindOf(wxCLASSINFO(wxDirDialog))))
+      continue;
+    g_command.fileChooser = true;
+    g_command.title = platform::Utf8ToCp1252(w->GetLabel().utf8_string());
+    chooser->EndModal(wxID_CANCEL);
+    return;
+  }
+}
+
+void OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  const Clock::time_point now = Clock::now();
+  if (g_press.armed && !g_press.ms && PaintedSince(g_press.window, g_press.start)) {
+    g_press.ms = Ms(now - g_press.start);
+  }
+  if (!g_command.armed) return;
+  for (wxWindow* w : ShownTopLevels()) {
+    if (g_command.before.count(w)) continue;
+    const Clock::time_point seen = g_command.seen.try_emplace(w, now).first->second;
+    const bool chooser = w->IsKindOf(wxCLASSINFO(wxFileDialog)) || w->IsKindOf(wxCLASSINFO(wxDirDialog));
+    if (chooser && g_command.title.empty()) {
+      g_command.fileChooser = true;
+      g_command.title = platform::Utf8ToCp1252(w->GetLabel().utf8_string());
+    }
+    if (!chooser && !PaintedSince(w, g_command.start)) {
+      if (now - seen > 2s) CloseStep(w, now);
+      continue;
+    }
+    if (!g_command.ms && !chooser) {
+      g_command.ms = Ms(now - g_command.start);
+      g_command.title = platform::Utf8ToCp1252(w->GetLabel().utf8_string());
+    }
+    CloseStep(w, now);
+  }
+}
+
+bool NewWindowsLeft() {
+  for (wxWindow* w : ShownTopLevels()) {
+    if (!g_command.before.count(w)) return true;
+  }
+  return false;
+}
+
+bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  return ui::wx::ProcessEventsUntil(done, deadline);
+}
+
+// Lets the program settle: a short wait with every window it shows on its own closed.
+void Settle(std::chrono::milliseconds quiet) {
+  g_command = {};
+  g_command.armed = true;
+  g_command.start = Clock::now();
+  // The main window stays; the toolkit's "top window" may be another one (the splash).
+  g_command.before = {ui::wx::WxWindowOf(g_pMainFrame)};
+  const Clock::time_point end = Clock::now() + quiet;
+  RunUntil([&] { return Clock::now() >= end && !NewWindowsLeft(); }, 60s);
+  g_command.armed = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commands
+
+// Commands that are not opened, each with its reason; every other row of the table is run.
+struct NotOpened {
+  int32_t id;
+  const char* why;
+};
+const NotOpened kNotOpened[] = {
+    {ID_FILE_NEW, "replaces the competition"},
+    {ID_FILE_OPEN, "the system's file chooser, then reads a file"},
+    {ID_FILE_SAVE, "writes the file, no window (the save is timed apart)"},
+    {ID_FILE_SAVE_AS, "the system's file chooser, then writes a file"},
+    {ID_FILE_IMPORT_TEXT, "the system's file chooser, then reads a file"},
+    {ID_FILE_MERGE, "the system's file chooser, then reads a file"},
+    {ID_IMPORT_LYNX, "the system's file chooser, then reads a file"},
+    {ID_IMPORT_DETECTIONS, "the system's file chooser, then reads detections"},
+    // The system's choosers run the toolkit's own loop, which nothing here can close.
+    {ID_EXPORT_CLUB_SYNTHESIS, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_TEAM_RANKING, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_TEXT_TEAMS, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_TEAMS, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_SPORT_INFO, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_VIDEOTEX, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_JSON_RACES, "the system's file chooser first, then writes a file"},
+    {ID_EXPORT_TRI_CLT, "the system's file chooser first, then writes a file"},
+    {ID_COPY_TO_EXPORT_DISK, "saves the competition, then copies it to a disk"},
+    {ID_APP_EXIT, "ends the program"},
+    {ID_FILE_PRINT_SETUP, "the toolkit's printer set-up (no printer here)"},
+    {ID_CHOOSE_PRINT_FONT, "the toolkit's font chooser (its own loop, not closed from here)"},
+    {ID_PRINT_RACE_LIST, "prints at once, no window"},
+    {ID_PRINT_CLUB_LIST, "prints at once, no window"},
+    {ID_PRECOMPUTE_PAGES, "a switch, no window"},
+    {ID_TOOLTIPS, "a switch, no window"},
+    {ID_OBJ_DEL, "deletes the selected runner after a question"},
+    {ID_VIEW_RUNNERS, "a list operation (timed below), no window"},
+    {ID_VIEW_RACES, "changes the list shown, no window"},
+    {ID_VIEW_CLUBS, "changes the list shown, no window"},
+    {ID_VIEW_REFRESH, "a list operation, no window"},
+    {ID_VIEW_LIST_TOP, "a list operation, no window"},
+    {ID_VIEW_LIST_BOTTOM, "a list operation, no window"},
+    {ID_NEXT_RUNNER_IN_ERROR, "a list operation, no window"},
+    {ID_PREVIOUS_RUNNER_IN_ERROR, "a list operation, no window"},
+    {ID_SELECT_ALL_ITEMS, "changes the selection, no window"},
+    {ID_SELECT_CATEGORY_PODIUMS, "changes the selection, no window"},
+    {ID_RELOAD_LOCALIZATION, "reads the texts again, no window"},
+    {ID_NOTHING, "does nothing"},
+    {ID_RESET_NUMBERS, "clears every bib after a question, no dialog"},
+    {ID_DELETE_NO_NUMBERS, "deletes runners after a question, no dialog"},
+    {ID_RESET_TIMES, "clears every time after a question, no dialog"},
+    {ID_MARK_ALL_STARTED, "marks every runner after a question, no dialog"},
+    {ID_MARK_NONE_STARTED, "marks every runner after a question, no dialog"},
+    {ID_RECOMPUTE_CATEGORIES, "changes every category after a question, no dialog"},
+    {ID_DELETE_PUSHED_TIMES, "deletes the pushed times after a question, no dialog"},
+    {ID_INVERT_TEAMS_MARKERS, "changes every club at once, no window"},
+    {ID_INVERT_TEAMS_NATIONS, "changes every club at once, no window"},
+    {ID_START_TIMING_PROGRAM, "starts the timing program, another process"},
+    {ID_HELP_INDEX, "opens the documentation in another program"},
+    {ID_HELP_SECOND_MANUAL, "opens the documentation in another program"},
+    {ID_WEB_SITE, "opens the web site in another program"},
+    {ID_CHECK_UPDATES, "asks the publisher's server over the network"},
+};
+
+// Command ids left out of this run (RIMBO_BENCH_LEAVE_OUT, ids between commas): a window that
+// takes minutes keeps the rest of the table and the list's figures from being measured.
+bool LeftOutThisRun(int32_t id) {
+  const char* list = std::getenv("RIMBO_BENCH_LEAVE_OUT");
+  if (list == nullptr) return false;
+  const std::string ids = std::string(",") + list + ",";
+  return ids.find("," + std::to_string(id) + ",") != std::string::npos;
+}
+
+const char* WhyNotOpened(int32_t id) {
+  if (LeftOutThisRun(id)) return "left out of this run (RIMBO_BENCH_LEAVE_OUT)";
+  if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount)
+    return "opens another competition";
+  for (const NotOpened& n : kNotOpened) {
+    if (n.id == id) return n.why;
+  }
+  return nullptr;
+}
+
+struct CommandResult {
+  int32_t id = 0;
+  std::string text;
+  std::string outcome;  // the window's title, or why nothing was timed
+  std::optional<double> ms;
+};
+
+std::string RowText(const CommandRow& row) {
+  std::string text = row.menu.empty() ? std::string("(key)") : row.menu;
+  text += " > " + StripMnemonic(row.textFR);
+  if (row.key != 0) text += " [" + GetKeyText(row.modifiers, row.key) + "]";
+  return text;
+}
+
+// The first runner of the list selected, as a click on it does: the commands that work on the
+// selected runner then have one.
+void SelectFirstRunner() {
+  if (g_pMainView != nullptr && g_pMainFrame != nullptr)
+    g_pMainFrame->GetClientList().UserClickRow(0);
+}
+
+CommandResult RunCommand(CMainFrame& frame, const CommandRow& row) {
+  CommandResult result{row.id, RowText(row), {}, {}};
+  if (const char* why = WhyNotOpened(row.id)) {
+    result.outcome = std::string("not opened: ") + why;
+    return result;
+  }
+  frame.UpdateCommandStates();
+  if (!frame.IsCommandEnabled(row.id)) {
+    result.outcome = "not allowed on this competition (disabled)";
+    return result;
+  }
+  SelectFirstRunner();
+  Settle(100ms);
+  g_command = {};
+  g_command.before = ShownTopLevels();
+  g_command.armed = true;
+  g_command.start = Clock::now();
+  // As the menu item runs it: the row's handler, the item enabled just before.
+  bool ran = static_cast<bool>(row.handler);
+  if (ran) row.handler();
+  const Clock::time_point returned = Clock::now();
+  // A window shown without a loop of its own (a modeless one) shows after the command.
+  RunUntil(
+      [&] {
+        return !NewWindowsLeft() &&
+               (g_command.ms || g_command.fileChooser || Clock::now() - returned > 1500ms);
+      },
+      120s);
+  g_command.armed = false;
+  if (!ran) {
+    result.outcome = "not run (no handler)";
+  } else if (g_command.ms) {
+    result.ms = g_command.ms;
+    result.outcome = "\"" + g_command.title + "\"";
+  } else if (g_command.fileChooser) {
+    result.outcome = "not timed: the system's file chooser (\"" + g_command.title + "\"), closed";
+  } else {
+    char text[96];
+    std::snprintf(text, sizeof text, "no window (the command took %.0f ms)",
+                  Ms(returned - g_command.start));
+    result.outcome = text;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The detection link
+
+// A timing program at a steady 600 lines a second, every answer read on the same thread.
+class SteadyLink {
+ public:
+  explicit SteadyLink(uint16_t port) : m_port(port) {
+    m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
+  }
+  void Report() const {
+    std::vector<double> sorted = m_latencies;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&](double q) {
+      return sorted.empty() ? 0.0 : sorted[static_cast<size_t>(q * (sorted.size() - 1))];
+    };
+    std::printf("  link: %lld lines sent, %zu answered, latency p50 %.2f ms, p99 %.2f ms, max %.1f ms%s\n",
+                static_cast<long long>(m_sent), m_latencies.size(), at(0.5), at(0.99),
+                sorted.empty() ? 0.0 : sorted.back(), m_error.empty() ? "" : m_error.c_str());
+  }
+  void Stop() {
+    m_thread.request_stop();
+    m_thread.join();
+  }
+
+ private:
+  static std::string Line(int64_t n) {
+    static const char* kDetectors[] = {"S", "I1", "I2", "A"};
+    const int bib = static_cast<int>(n % bench::kRunners) + 1;
+    const int seconds = 9 * 3600 + static_cast<int>(n % 36000);
+    char line[128];
+    std::snprintf(line, sizeof line, "AddDozClock(%04d\t%s\t%d\t01\t%02d:%02d:%02d.%02d)\r\n",
+                  static_cast<int>(n % 10000), kDetectors[(n / 7) % 4], bib, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60, static_cast<int>(n % 100));
+    return line;
+  }
+  void Run(std::stop_token stop) {
+    std::error_code error;
+    platform::UniqueFd fd(platform::ConnectTcpLoopback(m_port, error));
+    if (fd.Get() < 0) {
+      m_error = " (no connection: " + error.message() + ")";
+      return;
+    }
+    const auto period = std::chrono::nanoseconds(1000000000 / 600);
+    const Clock::time_point start = Clock::now();
+    std::deque<Clock::time_point> inFlight;
+    while (!stop.stop_requested()) {
+      const Clock::time_point due = start + period * m_sent;
+      if (Clock::now() >= due) {
+        inFlight.push_back(Clock::now());
+        if (!platform::SendAll(fd.Get(), Line(m_sent), error)) {
+          m_error = " (send failed: " + error.message() + ")";
+          return;
+        }
+        ++m_sent;
+        continue;
+      }
+      const int waitMs = static_cast<int>(std::max<int64_t>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()));
+      std::vector<platform::PollEntry> entries = {{.fd = fd.Get(), .wantRead = true}};
+      if (platform::WaitForEvents(entries, waitMs, error) <= 0) continue;
+      char chunk[65536];
+      const auto got = platform::ReceiveSome(fd.Get(), chunk, sizeof chunk, error);
+      if (!got || *got == 0) {
+        m_error = " (the server ended the connection)";
+        return;
+      }
+      const Clock::time_point now = Clock::now();
+      for (size_t i = 0; i < *got; ++i) {
+        if (chunk[i] != '\n' || inFlight.empty()) continue;
+        m_latencies.push_back(Ms(now - inFlight.front()));
+        inFlight.pop_front();
+      }
+    }
+  }
+
+  uint16_t m_port;
+  int64_t m_sent = 0;
+  std::vector<double> m_latencies;
+  std::string m_error;
+  std::jthread m_thread;  // last: joins before the members it uses go
+};
+
+// ---------------------------------------------------------------------------------------------
+// The list
+
+ui::wx::WxListView* ListBelow(wxWindow* window) {
+  if (window == nullptr) return nullptr;
+  if (auto* view = dynamic_cast<ui::wx::WxListView*>(window); view && view->IsShownOnScreen())
+    return view;
+  for (wxWindow* child : window->GetChildren()) {
+    if (ui::wx::WxListView* view = ListBelow(child)) return view;
+  }
+  return nullptr;
+}
+
+// The main window's list: the list window on screen.
+ui::wx::WxListView* OnScreenList() {
+  return ListBelow(ui::wx::WxWindowOf(g_pMainFrame));
+}
+
+// The race filter of the main window's tool bar.
+wxChoice* RaceFilterBox() {
+  auto* frame = dynamic_cast<wxFrame*>(ui::wx::WxWindowOf(g_pMainFrame));
+  wxToolBar* bar = frame ? frame->GetToolBar() : nullptr;
+  if (bar == nullptr) return nullptr;
+  for (wxWindow* child : bar->GetChildren()) {
+    if (auto* choice = dynamic_cast<wxChoice*>(child)) return choice;
+  }
+  return nullptr;
+}
+
+// One press: from the press until the list painted again and the loop is idle.
+std::optional<double> TimePress(wxWindow* list, const std::function<void()>& press) {
+  Settle(20ms);
+  g_press = {};
+  g_press.window = list;
+  g_press.armed = true;
+  g_press.start = Clock::now();
+  press();
+  list->Refresh(false);  // a press that changed nothing still shows when the loop is idle
+  RunUntil([] { return g_press.ms.has_value(); }, 5s);
+  g_press.armed = false;
+  return g_press.ms;
+}
+
+struct Series {
+  std::string name;
+  std::vector<double> ms;
+};
+
+void PrintSeries(const Series& s) {
+  std::vector<double> sorted = s.ms;
+  std::sort(sorted.begin(), sorted.end());
+  if (sorted.empty()) {
+    std::printf("  %-36s no press timed\n", s.name.c_str());
+    return;
+  }
+  const double median = sorted[sorted.size() / 2];
+  const double max = sorted.back();
+  std::printf("  %-36s %4zu presses  median %7.1f ms  max %7.1f ms%s\n", s.name.c_str(),
+              sorted.size(), median, max, max > kPressAimMs ? "  OVER 100 ms" : "");
+}
+
+int32_t ColumnTitled(ui::ListControl& list, const std::vector<std::string>& titles) {
+  for (const std::string& title : titles) {
+    for (int32_t i = 0; i < list.GetColumnCount(); ++i) {
+      if (list.GetColumn(i).title == title) return i;
+    }
+  }
+  return -1;
+}
+
+std::vector<Series> TimeListPresses(int presses) {
+  std::vector<Series> out;
+  ui::wx::WxListView* view = OnScreenList();
+  wxChoice* filter = RaceFilterBox();
+  ui::ListControl& list = g_pMainFrame->GetClientList();
+  if (view == nullptr) {
+    std::printf("  no list window found\n");
+    return out;
+  }
+  view->SetFocus();
+  list.UserClickRow(0);
+  Series pageDown{"Page Down", {}};
+  for (int i = 0; i < presses; ++i) {
+    const auto ms = TimePress(view, [view] {
+      wxKeyEvent key(wxEVT_KEY_DOWN);
+      key.m_keyCode = WXK_PAGEDOWN;
+      key.SetEventObject(view);
+      view->GetEventHandler()->ProcessEvent(key);
+    });
+    if (ms) pageDown.ms.push_back(*ms);
+  }
+  out.push_back(pageDown);
+  const int32_t name = ColumnTitled(list, {"Nom - Prénom", "Nom", "Name"});
+  const int32_t time = ColumnTitled(list, {"Temps", "Time", "Temps Officiel"});
+  for (const auto& [title, column] : {std::pair{"sort by name (header click)", name},
+                                      std::pair{"sort by time (header click)", time}}) {
+    Series sort{title, {}};
+    if (column < 0) {
+      sort.name += " (no such column)";
+      out.push_back(sort);
+      continue;
+    }
+    for (int i = 0; i < presses / 2; ++i) {
+      const auto ms = TimePress(view, [&list, column] { list.UserClickHeader(column); });
+      if (ms) sort.ms.push_back(*ms);
+    }
+    out.push_back(sort);
+  }
+  Series oneRace{"race filter to one race", {}};
+  Series allRaces{"race filter back to all races", {}};
+  if (filter != nullptr && filter->GetCount() > 1) {
+    const auto choose = [filter](int index) {
+      filter->SetSelection(index);
+      wxCommandEvent e(wxEVT_CHOICE, filter->GetId());
+      e.SetInt(index);
+      e.SetEventObject(filter);
+      filter->GetEventHandler()->ProcessEvent(e);
+    };
+    for (int i = 0; i < presses / 2; ++i) {
+      const int race = 1 + i % static_cast<int>(filter->GetCount() - 1);
+      if (const auto ms = TimePress(view, [&] { choose(race); })) oneRace.ms.push_back(*ms);
+      if (const auto ms = TimePress(view, [&] { choose(0); })) allRaces.ms.push_back(*ms);
+    }
+  } else {
+    oneRace.name += " (no filter box)";
+  }
+  out.push_back(oneRace);
+  out.push_back(allRaces);
+  return out;
+}
+
+// Ends the run when the program stays in one step for minutes (a window nobody can close):
+// what was printed so far stands.
+class Watchdog {
+ public:
+  Watchdog() {
+    m_thread = std::jthread([this](std::stop_token stop) {
+      std::mutex mutex;
+      std::condition_variable_any wake;
+      std::unique_lock lock(mutex);
+      while (!stop.stop_requested()) {
+        wake.wait_for(lock, stop, 1s, [] { return false; });
+        if (Clock::now() - Clock::time_point(Clock::duration(m_step.load())) > 20min) {
+          std::fprintf(stderr, "stuck for 20 minutes in: %s\n", m_what.load());
+          std::_Exit(2);
+        }
+      }
+    });
+  }
+  void Step(const char* what) {
+    m_what = what;
+    m_step = Clock::now().time_since_epoch().count();
+  }
+
+ private:
+  std::atomic<Clock::rep> m_step{Clock::now().time_since_epoch().count()};
+  std::atomic<const char*> m_what{"start"};
+  std::jthread m_thread;  // last
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int presses = 40;
+  if (const char* text = std::getenv("RIMBO_BENCH_PRESSES")) presses = std::max(2, std::atoi(text));
+  const bench::DataRoot root;
+  if (!root.Made()) return 1;
+  // The program's own settings: its servers on free ports of this run.
+  const uint16_t detectPort = FreePort();
+  const uint16_t resultPort = FreePort();
+  const std::string settingsFolder = root.Path() + "/Taluvek/Rimbo";
+  if (!platform::CreateFolders(settingsFolder) ||
+      !platform::ReplaceFileAtomically(settingsFolder + "/Rimbo.ini",
+                                       "[ResultServer]\r\nPort=" + std::to_string(resultPort) +
+                                           "\r\n[DetectServer]\r\nPort=" +
+                                           std::to_string(detectPort) + "\r\n")) {
+    std::fprintf(stderr, "cannot write the settings\n");
+    return 1;
+  }
+  const std::string path = root.Path() + "/bench60000.zel";
+  std::printf("Writing the competition: %d runners, %d races, %d clubs...\n", bench::kRunners,
+              bench::kRaces, kClubs);
+  if (!WriteBenchFile(path)) return 1;
+
+  if (!ui::wx::Initialize(argc, argv)) {
+    std::fprintf(stderr, "no display: run under xvfb-run\n");
+    return 1;
+  }
+  // The file types the program registers at start go into the run's folder, once the toolkit
+  // has read its own settings from the real one.
+  setenv("XDG_DATA_HOME", root.Path().c_str(), 1);
+  Watchdog watchdog;
+  InitStartupTables();
+  SetPreviewPresenter([](ui::PreviewWindow& preview) { ui::wx::ShowPreviewWindow(preview); });
+  wxEvtHandler::AddFilter(new PaintFilter);
+  wxTheApp->Bind(wxEVT_IDLE, &OnIdle);
+  // Idle events keep coming while a command waits in a window of its own.
+  wxTimer heartbeat;
+  heartbeat.Bind(wxEVT_TIMER, [](wxTimerEvent&) { CancelFileChoosers(); });
+  heartbeat.Start(10);
+
+  const Clock::time_point openStart = Clock::now();
+  if (!theApp.InitInstance({platform::Utf8ToCp1252(path)}) || g_pMainFrame == nullptr) {
+    std::fprintf(stderr, "the program did not start\n");
+    return 1;
+  }
+  wxWindow* main = ui::wx::WxWindowOf(g_pMainFrame);
+  RunUntil([&] { return main && main->IsShownOnScreen() && PaintedSince(main, openStart); }, 60s);
+  const double openMs = Ms(Clock::now() - openStart);
+  // The splash goes by itself; the window takes commands once it is gone.
+  RunUntil([] { return g_pMainFrame->IsWindowEnabled() && ShownTopLevels().size() == 1; }, 30s);
+  Settle(1000ms);
+  const size_t runners = g_pCurrentDoc ? g_pCurrentDoc->GetRunnerList().size() : 0;
+  std::printf("Program started with the file open in %.0f ms (%zu runners)\n\n", openMs, runners);
+
+  // The list first, quiet, then beside the link: some windows change what the main window
+  // shows (the print preview takes its place).
+  const std::string part = std::getenv("RIMBO_BENCH_PART") ? std::getenv("RIMBO_BENCH_PART") : "";
+  if (part != "windows") {
+  std::printf("The runner list, each press until painted and idle (aim %.0f ms every press)\n",
+              kPressAimMs);
+  g_pMainFrame->UserCommand(ID_VIEW_RUNNERS);
+  watchdog.Step("the list, quiet link");
+  std::printf(" quiet link:\n");
+  for (const Series& s : TimeListPresses(presses)) PrintSeries(s);
+  std::printf(" beside 600 detection lines a second:\n");
+  {
+    watchdog.Step("the list beside the link");
+    SteadyLink link(detectPort);
+    Settle(2000ms);
+    for (const Series& s : TimeListPresses(presses)) PrintSeries(s);
+    link.Stop();
+    link.Report();
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  }
+  if (part != "list") {
+  // The windows of the command table.
+  std::printf("Windows of the command table, from the command until shown and idle (aim %.0f ms)\n",
+              kDialogAimMs);
+  std::vector<CommandResult> results;
+  int perso = 0;
+  for (const CommandRow& row : g_pMainFrame->GetCommandTable()) {
+    if (row.id >= ID_PRINT_PERSO_LIST && row.id < ID_PRINT_PERSO_LIST + kMaxPrintPersoEntries) {
+      // The competition's own prints: none defined in the bench competition.
+      g_pMainFrame->UpdateCommandStates();
+      if (!g_pMainFrame->IsCommandEnabled(row.id)) {
+        ++perso;
+        continue;
+      }
+    }
+    watchdog.Step(row.textFR.c_str());
+    results.push_back(RunCommand(*g_pMainFrame, row));
+    const CommandResult& r = results.back();
+    if (r.ms) {
+      std::printf("  %8.1f ms%s  %s: %s\n", *r.ms, *r.ms > kDialogAimMs ? " OVER" : "     ",
+                  platform::Cp1252ToUtf8(r.text).c_str(), platform::Cp1252ToUtf8(r.outcome).c_str());
+    } else {
+      std::printf("  %8s  %5s  %s: %s\n", "-", "", platform::Cp1252ToUtf8(r.text).c_str(),
+                  platform::Cp1252ToUtf8(r.outcome).c_str());
+    }
+    std::fflush(stdout);
+  }
+  if (perso > 0)
+    std::printf("  %8s  %5s  %s (%d entries): none defined (disabled)\n", "-", "",
+                platform::Cp1252ToUtf8("Imprimer > Impression Personnalisée").c_str(), perso);
+  double worst = 0;
+  std::string worstText;
+  int timed = 0, over = 0;
+  for (const CommandResult& r : results) {
+    if (!r.ms) continue;
+    ++timed;
+    if (*r.ms > kDialogAimMs) ++over;
+    if (*r.ms > worst) {
+      worst = *r.ms;
+      worstText = r.text;
+    }
+  }
+  std::printf("\n  %d windows timed, %d over %.0f ms; slowest %.1f ms (%s)\n\n", timed, over,
+              kDialogAimMs, worst, platform::Cp1252ToUtf8(worstText).c_str());
+
+  }
+  std::fflush(stdout);
+  watchdog.Step("the end");
+  heartbeat.Stop();
+  const int code = theApp.ExitInstance();
+  ui::wx::Shutdown();
+  return code;
+}
