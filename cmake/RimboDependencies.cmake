@@ -16,9 +16,12 @@ if(RIMBO_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 if(RIMBO_GUI)
-  # webview: the web pages of the browser window on the system's web engine; html: its HTML
-  # window where no engine is installed.
-  find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview html core base)
+  # webview: the web pages of the browser window on the system's web engine, for its module
+  # alone (the programs load it when they first show a page); html: the browser's HTML window
+  # where no engine is installed.
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
+  set(RIMBO_WX_WEBVIEW_LIBRARIES ${wxWidgets_LIBRARIES})
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS html core base)
   # The list's text is laid out by the toolkit's own text engine, once per cell.
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 endif()

@@ -1595,6 +1595,11 @@ void TakeProcessValues(const CRimboDoc& doc, CCompetitionContents& c) {
 bool LoadCompetitionContents(CCompetitionContents& contents, std::string_view bytes,
                              const std::string& folder, std::string& error, ZelReadNotes& notes) {
   Archive ar(Archive::Borrowed{}, bytes);
+  return LoadCompetitionContents(contents, ar, folder, error, notes);
+}
+
+bool LoadCompetitionContents(CCompetitionContents& contents, Archive& ar,
+                             const std::string& folder, std::string& error, ZelReadNotes& notes) {
   ZelReader reader(ar, contents, notes);
   try {
     reader.Read();
@@ -1621,12 +1626,12 @@ bool LoadCompetitionContents(CCompetitionContents& contents, std::string_view by
 namespace {
 
 // The read itself: the document takes the file's competition, nothing is told yet.
-bool ReadIntoDocument(CRimboDoc& doc, std::string_view bytes, const std::string& folder,
-                      std::string& error, ZelReadNotes& notes) {
+bool ReadIntoDocument(CRimboDoc& doc, Archive& ar, const std::string& folder, std::string& error,
+                      ZelReadNotes& notes) {
   // Contents start with the start-up colour: a colour of 0 in the file stands for it.
   CCompetitionContents contents;
   TakeProcessValues(doc, contents);
-  if (!LoadCompetitionContents(contents, bytes, folder, error, notes)) return false;
+  if (!LoadCompetitionContents(contents, ar, folder, error, notes)) return false;
 
   CDocLocker lock("ReadZEL");
   static_cast<CCompetitionContents&>(doc) = std::move(contents);
@@ -1667,10 +1672,25 @@ void TellCompetitionNotes(const CRimboDoc& doc, const ZelReadNotes& notes) {
   }
 }
 
+namespace {
+
+// The read and what it has to say: told at once, or handed over in `untold`.
+bool ReadAndTell(CRimboDoc& doc, Archive& ar, const std::string& folder, std::string& error,
+                 ZelReadNotes* untold) {
+  if (untold != nullptr) return ReadIntoDocument(doc, ar, folder, error, *untold);
+  ZelReadNotes notes;
+  if (!ReadIntoDocument(doc, ar, folder, error, notes)) return false;
+  TellCompetitionNotes(doc, notes);
+  return true;
+}
+
+}  // namespace
+
 bool ReadCompetitionBytes(CRimboDoc& doc, std::string_view bytes, const std::string& folder,
                           std::string& error, ZelReadNotes* notesOut) {
+  Archive ar(Archive::Borrowed{}, bytes);
   ZelReadNotes notes;
-  if (!ReadIntoDocument(doc, bytes, folder, error, notes)) return false;
+  if (!ReadIntoDocument(doc, ar, folder, error, notes)) return false;
   TellCompetitionNotes(doc, notes);
   if (notesOut != nullptr) *notesOut = std::move(notes);
   return true;
@@ -1678,18 +1698,34 @@ bool ReadCompetitionBytes(CRimboDoc& doc, std::string_view bytes, const std::str
 
 bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error,
                          ZelReadNotes* untold) {
-  // Read into one buffer of the file's size rather than mapped: a file on a removable disk that
-  // goes, or one rewritten in place by another program, must give an error, not end the program
-  // (a mapped page that can no longer be read raises SIGBUS).
-  const std::optional<std::string> bytes = platform::ReadWholeFile(path);
-  if (!bytes) {
-    error = (g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path;
-    return false;
-  }
+  const std::string cannotOpen =
+      (g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path;
   const size_t cut = path.find_last_of('/');
   const std::string folder = cut == std::string::npos ? "." : path.substr(0, cut);
-  if (untold != nullptr) return ReadIntoDocument(doc, *bytes, folder, error, *untold);
-  return ReadCompetitionBytes(doc, *bytes, folder, error);
+  // Read in pieces rather than mapped: a file on a removable disk that goes, or one rewritten in
+  // place by another program, must give an error, not end the program (a mapped page that can no
+  // longer be read raises SIGBUS). Never held whole either: a file of a hundred megabytes would
+  // stand beside the competition it becomes, and the one it replaces, while it is read.
+  platform::FileSource file(path);
+  if (!file.IsOpen()) {
+    error = cannotOpen;
+    return false;
+  }
+  if (!file.IsRegular()) {
+    // No size to read up to: read to its end first.
+    const std::optional<std::string> bytes = platform::ReadWholeFile(path);
+    if (!bytes) {
+      error = cannotOpen;
+      return false;
+    }
+    Archive ar(Archive::Borrowed{}, *bytes);
+    return ReadAndTell(doc, ar, folder, error, untold);
+  }
+  Archive ar([&file](char* into, size_t room) { return file.Read(into, room); }, file.GetSize());
+  if (ReadAndTell(doc, ar, folder, error, untold)) return true;
+  // A file that could not be read to its end is no damaged file.
+  if (file.Failed()) error = cannotOpen;
+  return false;
 }
 
 namespace {

@@ -42,6 +42,10 @@ void TellCompetitionNotes(const CRimboDoc& doc, const ZelReadNotes& notes);
 [[nodiscard]] bool LoadCompetitionContents(CCompetitionContents& contents, std::string_view bytes,
                                            const std::string& folder, std::string& error,
                                            ZelReadNotes& notes);
+/// The same from a loading archive, read as far as the competition goes.
+[[nodiscard]] bool LoadCompetitionContents(CCompetitionContents& contents, platform::Archive& ar,
+                                           const std::string& folder, std::string& error,
+                                           ZelReadNotes& notes);
 
 /// The document as a competition file of the current version, under the competition lock.
 /// Club and marker names are cleaned in the document as they are written ("\" to a blank,

@@ -16,6 +16,8 @@ constexpr uint16_t kNewClassTag = 0xFFFF;
 constexpr uint16_t kClassTag = 0x8000;
 constexpr uint16_t kBigObjectTag = 0x7FFF;
 constexpr uint32_t kBigClassTag = 0x80000000u;
+// A loading archive with a source reads it in pieces of this size.
+constexpr size_t kSourceBuffer = size_t{1} << 20;
 // A class name in the stream is shorter than this.
 constexpr uint16_t kMaxClassName = 64;
 
@@ -31,9 +33,44 @@ bool SerialClass::IsDerivedFrom(const SerialClass& other) const {
 Archive::Archive() : m_mode(Mode::Store) {}
 
 Archive::Archive(std::string bytes)
-    : m_mode(Mode::Load), m_bytes(std::move(bytes)), m_in(m_bytes) {}
+    : m_mode(Mode::Load), m_bytes(std::move(bytes)), m_in(m_bytes), m_inSize(m_in.size()) {}
 
-Archive::Archive(Borrowed, std::string_view bytes) : m_mode(Mode::Load), m_in(bytes) {}
+Archive::Archive(Borrowed, std::string_view bytes)
+    : m_mode(Mode::Load), m_in(bytes), m_inSize(bytes.size()) {}
+
+Archive::Archive(Source source, uint64_t size)
+    : m_mode(Mode::Load),
+      m_source(std::move(source)),
+      m_inSize(static_cast<size_t>(std::min<uint64_t>(size, std::numeric_limits<size_t>::max()))) {}
+
+void Archive::Refill(size_t size) {
+  // A length read from a damaged input is refused before any room is made for it.
+  if (!IsLoading() || !m_source || size > GetBytesLeft()) RefuseRead();
+  const size_t kept = m_in.size() - m_pos;
+  const size_t room = std::max(size, kSourceBuffer);
+  if (m_bytes.size() < room) {
+    std::string bigger(room, '\0');
+    if (kept != 0) std::memcpy(bigger.data(), m_in.data() + m_pos, kept);
+    m_bytes.swap(bigger);
+  } else if (kept != 0) {
+    std::memmove(m_bytes.data(), m_in.data() + m_pos, kept);
+  }
+  m_consumed += m_pos;
+  m_pos = 0;
+  const size_t wanted = std::min(m_bytes.size(), m_inSize - m_consumed);
+  size_t filled = kept;
+  while (filled < wanted) {
+    const size_t got = m_source(m_bytes.data() + filled, wanted - filled);
+    if (got == 0) break;
+    filled += std::min(got, wanted - filled);
+  }
+  m_in = std::string_view(m_bytes.data(), filled);
+  if (size > filled) {
+    // The input ended before the size it announced.
+    m_inSize = m_consumed + filled;
+    RefuseRead();
+  }
+}
 
 void Archive::CheckStoring() const {
   if (!IsStoring()) throw ArchiveError(ArchiveError::Code::WrongMode, "archive is not storing");
@@ -46,7 +83,7 @@ void Archive::CheckLoading() const {
 void Archive::RefuseRead() const {
   CheckLoading();
   throw ArchiveError(ArchiveError::Code::EndOfFile,
-                     "unexpected end of archive at offset " + std::to_string(m_pos));
+                     "unexpected end of archive at offset " + std::to_string(GetPosition()));
 }
 
 void Archive::Grow(size_t size) {

@@ -82,6 +82,13 @@ class Archive {
   /// An archive that loads bytes it does not own (a mapped file): they must outlive it.
   struct Borrowed {};
   Archive(Borrowed, std::string_view bytes);
+  /// Fills `room` bytes at `into` at most with the next bytes of the input and returns how many
+  /// it put there, 0 once the input ends; it may throw to stop the reader.
+  using Source = std::function<size_t(char* into, size_t room)>;
+  /// An archive that loads `size` bytes from `source` as it reads them, through a buffer of its
+  /// own: a large file is never held whole in memory. An input that ends before `size` bytes is
+  /// cut short; what comes after them is not read.
+  Archive(Source source, uint64_t size);
   Archive(const Archive&) = delete;
   Archive& operator=(const Archive&) = delete;
 
@@ -108,10 +115,10 @@ class Archive {
   /// Hands the bytes waiting to the sink (nothing without one).
   void Flush();
   /// Read position in the input (loading).
-  size_t GetPosition() const { return m_pos; }
+  size_t GetPosition() const { return m_consumed + m_pos; }
   /// Bytes of the input after the read position (loading).
-  size_t GetBytesLeft() const { return m_in.size() - m_pos; }
-  bool IsAtEnd() const { return m_pos >= m_in.size(); }
+  size_t GetBytesLeft() const { return m_inSize - GetPosition(); }
+  bool IsAtEnd() const { return GetBytesLeft() == 0; }
 
   /// Whether time records of this archive carry their day-count word. Competition files
   /// older than version 0xEF10 have 10-byte time records; every other archive 12 bytes.
@@ -175,9 +182,12 @@ class Archive {
  private:
   void CheckStoring() const;
   void CheckLoading() const;
-  void Need(size_t size) const {
-    if (!IsLoading() || size > m_in.size() - m_pos) RefuseRead();
+  void Need(size_t size) {
+    if (!IsLoading() || size > m_in.size() - m_pos) Refill(size);
   }
+  /// Brings `size` bytes after the read position into the buffer from the source, or refuses
+  /// the read when the input does not hold them.
+  void Refill(size_t size);
   [[noreturn]] void RefuseRead() const;
   /// Makes room for `size` more bytes (storing).
   void Grow(size_t size);
@@ -219,8 +229,12 @@ class Archive {
   // Storing: the buffer is kept at its full size and m_used counts the bytes written in it.
   mutable std::string m_bytes;
   size_t m_used = 0;
-  // Loading: the input, in m_bytes or borrowed.
+  // Loading: the input, in m_bytes or borrowed; with a source, the part of it in m_bytes, which
+  // starts m_consumed bytes into the input of m_inSize bytes.
   std::string_view m_in;
+  Source m_source;
+  size_t m_consumed = 0;
+  size_t m_inSize = 0;
   std::function<void(std::string_view)> m_sink;
   size_t m_flushAt = std::numeric_limits<size_t>::max();
   size_t m_pos = 0;

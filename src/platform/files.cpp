@@ -327,6 +327,26 @@ std::optional<std::string> ReadAllFromFd(int fd) {
   }
 }
 
+FileSource::FileSource(std::string_view path)
+    : m_fd(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC)) {
+  struct stat st {};
+  if (m_fd.Get() >= 0 && fstat(m_fd.Get(), &st) == 0 && S_ISREG(st.st_mode)) {
+    m_regular = true;
+    m_size = static_cast<uint64_t>(st.st_size);
+  }
+}
+
+size_t FileSource::Read(char* into, size_t room) {
+  if (m_failed || m_fd.Get() < 0) return 0;
+  for (;;) {
+    const ssize_t n = read(m_fd.Get(), into, room);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno == EINTR) continue;
+    m_failed = true;
+    return 0;
+  }
+}
+
 std::optional<std::string> ReadWholeFile(std::string_view path) {
   UniqueFd fd(open(Native(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) return std::nullopt;

@@ -120,6 +120,28 @@ class UniqueFd {
 std::optional<std::string> ReadAllFromFd(int fd);
 /// Reads a whole file's bytes; nullopt when it cannot be read.
 std::optional<std::string> ReadWholeFile(std::string_view path);
+/// A file read from its start in pieces, for readers that never hold a large file whole.
+class FileSource {
+ public:
+  /// `path` is Windows-1252 text. Check IsOpen().
+  explicit FileSource(std::string_view path);
+  bool IsOpen() const { return m_fd.Get() >= 0; }
+  /// Whether it is a regular file, whose size is known: a pipe or a device has none.
+  bool IsRegular() const { return m_regular; }
+  /// Its size when it was opened.
+  uint64_t GetSize() const { return m_size; }
+  /// Up to `room` bytes into `into`: how many, 0 at the end or on a read error.
+  size_t Read(char* into, size_t room);
+  /// Whether a read failed (the disk went, an input/output error).
+  bool Failed() const { return m_failed; }
+
+ private:
+  UniqueFd m_fd;
+  uint64_t m_size = 0;
+  bool m_regular = false;
+  bool m_failed = false;
+};
+
 /// Why ReadRegularFile gave no bytes.
 enum class RegularFileRead { kDone, kCannotOpen, kNotRegular, kTooLarge, kReadError };
 /// Reads a file that another program dropped: only a regular file is read (a pipe or a device

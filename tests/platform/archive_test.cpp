@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -165,6 +167,80 @@ TEST(Archive, EveryTruncationOfAStreamFailsCleanly) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     EXPECT_EQ(ReadError([&] { readAll(full.substr(0, cut)); }), ArchiveError::Code::EndOfFile);
   }
+}
+
+// A source that hands the bytes over a few at a time, as a file read in pieces may.
+Archive::Source PiecesOf(const std::string& bytes, size_t piece) {
+  return [&bytes, piece, at = size_t{0}](char* into, size_t room) mutable {
+    const size_t n = std::min({piece, room, bytes.size() - at});
+    bytes.copy(into, n, at);
+    at += n;
+    return n;
+  };
+}
+
+TEST(Archive, ReadsFromASourceInPiecesAsFromItsBytes) {
+  // Texts longer than the reading buffer, and small fields across its boundaries.
+  Archive ar;
+  ar << uint16_t{0xEF80} << std::string(3'000'001, 'x') << int32_t{-5} << 2.25;
+  for (int i = 0; i < 150000; ++i) ar << static_cast<uint8_t>(i) << int32_t{i * 7919} << "club";
+  ar << std::string(70'000, 'y') << uint32_t{0xDEADBEEF};
+  const std::string bytes = ar.GetBytes();
+
+  for (const size_t piece : {size_t{1}, size_t{7}, size_t{4096}, size_t{1} << 22}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    Archive in(PiecesOf(bytes, piece), bytes.size());
+    uint16_t w = 0;
+    std::string big, club, tail;
+    int32_t i = 0;
+    double d = 0;
+    in >> w >> big >> i >> d;
+    EXPECT_EQ(w, 0xEF80);
+    EXPECT_EQ(big, std::string(3'000'001, 'x'));
+    EXPECT_EQ(i, -5);
+    EXPECT_EQ(d, 2.25);
+    for (int k = 0; k < 150000; ++k) {
+      uint8_t b = 0;
+      in >> b >> i >> club;
+      ASSERT_EQ(b, static_cast<uint8_t>(k));
+      ASSERT_EQ(i, k * 7919);
+      ASSERT_EQ(club, "club");
+    }
+    uint32_t last = 0;
+    in >> tail >> last;
+    EXPECT_EQ(tail.size(), 70'000u);
+    EXPECT_EQ(last, 0xDEADBEEFu);
+    EXPECT_EQ(in.GetPosition(), bytes.size());
+    EXPECT_TRUE(in.IsAtEnd());
+    uint8_t beyond = 0;
+    EXPECT_EQ(ReadError([&] { in >> beyond; }), ArchiveError::Code::EndOfFile);
+  }
+}
+
+TEST(Archive, ASourceShorterThanItsSizeFailsAtTheOffsetReached) {
+  Archive ar;
+  ar << std::string(2'000'000, 'a') << int32_t{1} << int32_t{2};
+  const std::string bytes = ar.GetBytes();
+  const std::string cut = bytes.substr(0, bytes.size() - 2);
+  // The file said it was whole, then ended: the second number is cut.
+  Archive in(PiecesOf(cut, 65536), bytes.size());
+  std::string text;
+  int32_t first = 0, second = 0;
+  in >> text >> first;
+  EXPECT_EQ(first, 1);
+  try {
+    in >> second;
+    ADD_FAILURE() << "read past the end of the source";
+  } catch (const ArchiveError& e) {
+    EXPECT_EQ(e.GetCode(), ArchiveError::Code::EndOfFile);
+    EXPECT_NE(std::string(e.what()).find("offset " + std::to_string(bytes.size() - 4)),
+              std::string::npos)
+        << e.what();
+  }
+  // A length beyond the size announced is refused before any room is made for it.
+  const std::string huge = Bytes({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x7F, 'a'});
+  Archive hugeIn(PiecesOf(huge, 3), huge.size());
+  EXPECT_EQ(ReadError([&] { hugeIn >> text; }), ArchiveError::Code::EndOfFile);
 }
 
 TEST(Archive, HugeTextLengthFailsWithoutAllocating) {

@@ -77,6 +77,9 @@ TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
   EXPECT_TRUE(fs::is_directory(LogFolder() / ("Logs-" + dayBefore)) ||
               fs::is_directory(LogFolder() / ("Logs-" + dayAfter)));
   EXPECT_TRUE(Eventually([&] { return Listens(m_resultPort) && Listens(m_detectPort); }));
+  // The web engine waits for the first web page: the program starts without it.
+  EXPECT_EQ(testkit::ReadFile("/proc/" + std::to_string(first) + "/maps").find("libwebkit2gtk"),
+            std::string::npos);
 
   // Ctrl+L shows the log window; the key press also closes the splash window.
   ASSERT_TRUE(PressKeys(mainWindows.front(), "ctrl+l"));
