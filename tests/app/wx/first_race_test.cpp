@@ -8,7 +8,7 @@
 #include <map>
 
 #include "app/program_commands.h"
-#include "mainwindow/command_table.h"
+#include "controls/command_table.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/settings_commands.h"

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "app/program_commands.h"
+#include "controls/command_table.h"
 #include "detections/loopback_client.h"
-#include "mainwindow/command_table.h"
 #include "platform/encoding.h"
 #include "testkit/testkit.h"
 #include "ui/menu.h"
