@@ -12,7 +12,7 @@
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/settings_commands.h"
-#include "process_fixture.h"
+#include "rimbo32_fixture.h"
 
 namespace {
 

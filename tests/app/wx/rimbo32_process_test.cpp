@@ -56,7 +56,7 @@
 
 extern char** environ;
 
-#include "process_fixture.h"
+#include "rimbo32_fixture.h"
 
 namespace {
 
