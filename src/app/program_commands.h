@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/command_table.h"
+#include "controls/command_table.h"
 
 // Command ids of the document's commands that the program's table reaches (the ids of the
 // window's and the application's own commands are in mainwindow/main_frame.h).

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/command_table.h"
 #include "document/document_host.h"
-#include "mainwindow/command_table.h"
 #include "operations/keypad_capture.h"
 #include "ui/frame.h"
 

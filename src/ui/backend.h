@@ -85,6 +85,11 @@ class Backend {
   virtual Picture GetStockIcon(MessageIcon which, int32_t side);
   /// Whether windows may be made translucent (fading in and out).
   virtual bool CanFadeWindows() { return false; }
+  /// Brings a window before the others; false when it is not on screen.
+  virtual bool BringToFront(Window& window) {
+    (void)window;
+    return false;
+  }
 
   /// Shows the busy pointer over the program's windows until the matching end; calls nest.
   virtual void BeginWaitCursor() {}

@@ -284,6 +284,8 @@ bool ShowNotification(const std::string& title, const std::string& text) {
   return GetBackend().ShowNotification(title, text);
 }
 
+bool BringToFront(Window& window) { return GetBackend().BringToFront(window); }
+
 platform::Rect GetScreenRect() { return GetBackend().GetScreenRect(); }
 
 platform::Rect GetWorkArea() { return GetBackend().GetWorkArea(); }

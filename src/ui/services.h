@@ -112,6 +112,9 @@ void MessageBeep(uint32_t type);
 bool PlaySound(const std::string& path);
 /// Desktop notification; false when none could be shown.
 bool ShowNotification(const std::string& title, const std::string& text);
+/// Brings a window of the program before the others, shown and not iconised (a second start of
+/// the program asked for it); UI thread only. False when the window is not on screen.
+bool BringToFront(Window& window);
 
 /// The busy pointer for the life of the object, over every window of the program: a long
 /// command shows it while it runs.

@@ -9,10 +9,10 @@
 
 #include "app/program_commands.h"
 #include "app/program_dialogs.h"
+#include "controls/command_table.h"
 #include "detections/command_fixture.h"
 #include "dialogs/dlg_classements.h"
 #include "document/rimbo_doc.h"
-#include "mainwindow/command_table.h"
 #include "model/course.h"
 #include "model/pr_perso.h"
 #include "operations/document_dialogs.h"

@@ -7,9 +7,9 @@
 
 #include "app/program_commands.h"
 #include "app/program_dialogs.h"
+#include "controls/command_table.h"
 #include "detections/command_fixture.h"
 #include "document/rimbo_doc.h"
-#include "mainwindow/command_table.h"
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
 #include "model/doz_detector.h"

@@ -76,6 +76,8 @@ class HeadlessBackend : public Backend {
     return m_notifications;
   }
   const std::vector<std::string>& MenusShown() const { return m_menus; }
+  /// The windows brought to the front, once a call.
+  const std::vector<const Window*>& BroughtToFront() const { return m_broughtToFront; }
   /// Every popup opened, in order.
   const std::vector<PopupRecord>& Popups() const { return m_popups; }
 
@@ -129,6 +131,10 @@ class HeadlessBackend : public Backend {
   bool SetClipboardText(const std::string& text) override;
   std::optional<std::string> GetClipboardText() override { return m_clipboard; }
   void Beep(uint32_t type) override { m_beeps.push_back(type); }
+  bool BringToFront(Window& window) override {
+    m_broughtToFront.push_back(&window);
+    return true;
+  }
   void BeginWaitCursor() override { ++m_waitCursors; }
   void EndWaitCursor() override { --m_waitCursors; }
   /// Busy pointers begun and not ended.
@@ -185,6 +191,7 @@ class HeadlessBackend : public Backend {
   std::deque<int32_t> m_menuChoices;
   std::vector<Question> m_questions;
   std::vector<uint32_t> m_beeps;
+  std::vector<const Window*> m_broughtToFront;
   int32_t m_waitCursors = 0;
   std::vector<std::string> m_sounds;
   std::vector<std::pair<std::string, std::string>> m_notifications;

@@ -446,6 +446,7 @@ class WxBackend : public Backend {
   void EndWaitCursor() override { wxEndBusyCursor(); }
   bool PlaySound(const std::string& path) override;
   bool ShowNotification(const std::string& title, const std::string& text) override;
+  bool BringToFront(Window& window) override;
   platform::Rect GetScreenRect() override;
   platform::Rect GetWorkArea() override;
   std::vector<platform::Rect> GetMonitorRects() override;
@@ -731,6 +732,17 @@ bool WxBackend::ShowNotification(const std::string& title, const std::string& te
   const wxString argv0 = "notify-send", argv1 = ToWx(title), argv2 = ToWx(text);
   const wchar_t* argv[] = {argv0.wc_str(), argv1.wc_str(), argv2.wc_str(), nullptr};
   return wxExecute(argv, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE) > 0;
+}
+
+bool WxBackend::BringToFront(Window& window) {
+  auto* top = wxDynamicCast(WxWindowOf(&window), wxTopLevelWindow);
+  if (!top) return false;
+  if (top->IsIconized()) top->Iconize(false);
+  top->Show(true);
+  // On GTK, Raise presents the window: the desktop moves it to the front and gives it the
+  // keyboard, or marks it as asking for attention where it refuses to let a window jump ahead.
+  top->Raise();
+  return true;
 }
 
 platform::Rect WxBackend::GetScreenRect() { return ToRect(wxDisplay(0u).GetGeometry()); }

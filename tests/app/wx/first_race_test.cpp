@@ -8,11 +8,11 @@
 #include <map>
 
 #include "app/program_commands.h"
-#include "mainwindow/command_table.h"
+#include "controls/command_table.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/settings_commands.h"
-#include "process_fixture.h"
+#include "rimbo32_fixture.h"
 
 namespace {
 

@@ -1,5 +1,9 @@
-// rimbo32 run as its own process on the test's display and driven as the timekeeper drives it:
-// keys and clicks through xdotool, pictures of its windows through xwd, its run logs read back.
+// A program of the system (rimbo32, Vantorix, Lumadrex) run as its own process on the test's
+// display and driven as a person drives it: keys and clicks through xdotool, pictures of its
+// windows read from the display, its files waited for. Each test has its own data root, runtime
+// folder and desktop folders, and a stand-in `lp` on PATH that notes each print job's arguments.
+// Nothing here waits a fixed time: every wait looks again until what it waits for is there or
+// the deadline passes.
 
 #pragma once
 
@@ -17,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -27,9 +32,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/program_commands.h"
-#include "detections/loopback_client.h"
-#include "mainwindow/command_table.h"
 #include "platform/encoding.h"
 #include "testkit/testkit.h"
 #include "ui/menu.h"
@@ -162,36 +164,6 @@ inline bool Listens(uint16_t port) {
   return ok;
 }
 
-// A timing program on rimbo32's detection link: the servers' tests' loopback peer, given the
-// deadline of a whole program on the display.
-class DetectionClient : public detection_test::LoopbackClient {
- public:
-  using LoopbackClient::LoopbackClient;
-
-  // Sends one line and waits for its answer line (without its line end); nothing on the
-  // deadline.
-  std::optional<std::string> Ask(std::string_view line) {
-    if (!Send(line)) return std::nullopt;
-    return ReadLine(kDeadline);
-  }
-
-  // Reads `count` answer lines into Answers(); false when one does not come in time.
-  bool ReadAnswers(size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      const std::optional<std::string> line = ReadLine(kDeadline);
-      if (!line) return false;
-      m_answers += *line + "\r\n";
-    }
-    return true;
-  }
-
-  // The lines ReadAnswers read, as they came.
-  const std::string& Answers() const { return m_answers; }
-
- private:
-  std::string m_answers;
-};
-
 inline std::string Today() {
   const std::time_t now = std::time(nullptr);
   std::tm t{};
@@ -299,11 +271,10 @@ inline std::string MenuOpenKey(const ui::MenuItem& top) {
          static_cast<char>(std::tolower(static_cast<unsigned char>(top.text[amp + 1])));
 }
 
-// The keys that run a command from the program's menu bar: Alt and the menu's letter, then Down
-// to the item (separators passed over; every item above it must be enabled) and Right into a
-// submenu. Empty when the bar holds no such command.
-inline std::string MenuKeys(int32_t id) {
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+// The keys that run command `id` from a menu bar: Alt and the menu's letter, then Down to the
+// item (separators passed over; every item above it must be enabled) and Right into a submenu.
+// Empty when the bar holds no such command.
+inline std::string MenuKeysIn(const ui::Menu& bar, int32_t id) {
   for (const ui::MenuItem& top : bar.Items()) {
     std::string path;
     if (!MenuPathTo(top.subMenu, id, path)) continue;
@@ -313,11 +284,10 @@ inline std::string MenuKeys(int32_t id) {
   return {};
 }
 
-// The keys that run a command of a menu counted from the menu's end: Up from the first item
-// wraps to the last, so the items above it that the competition disables are passed over.
-// Empty when no menu of the bar holds the command among its own items.
-inline std::string MenuKeysFromEnd(int32_t id) {
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+// The keys that run a command of a menu of the bar counted from the menu's end: Up from the
+// first item wraps to the last, so the items above it that the program disables are passed
+// over. Empty when no menu of the bar holds the command among its own items.
+inline std::string MenuKeysFromEndIn(const ui::Menu& bar, int32_t id) {
   for (const ui::MenuItem& top : bar.Items()) {
     const int place =
         MenuPlace(top.subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
@@ -334,17 +304,21 @@ inline std::string MenuKeysFromEnd(int32_t id) {
   return {};
 }
 
-class Rimbo32Process : public ::testing::Test {
+// PATH with the folder of the stand-in programs first.
+inline std::string PathWithStandIns(const fs::path& bin) {
+  const char* path = std::getenv("PATH");
+  return bin.string() + ":" + (path ? path : "/usr/bin:/bin");
+}
+
+class ProgramProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-    m_resultPort = FreePort();
-    m_detectPort = FreePort();
-    ASSERT_NE(m_resultPort, 0);
-    ASSERT_NE(m_detectPort, 0);
-    testkit::WriteFile(m_data.Path() / "Taluvek/Rimbo/Rimbo.ini",
-                       "[ResultServer]\r\nPort=" + std::to_string(m_resultPort) +
-                           "\r\n[DetectServer]\r\nPort=" + std::to_string(m_detectPort) + "\r\n");
+    // The stand-in for the print queue: one line a job, its arguments parted by tabs.
+    const fs::path lp = m_bin.Path() / "lp";
+    testkit::WriteFile(lp, "#!/bin/sh\nIFS=\"$(printf '\\t')\"\nprintf '%s\\n' \"$*\" >> \"" +
+                               LpRecord().string() + "\"\n");
+    fs::permissions(lp, fs::perms::owner_all);
   }
 
   void TearDown() override {
@@ -358,33 +332,46 @@ class Rimbo32Process : public ::testing::Test {
     }
   }
 
-  pid_t StartRimbo(const std::string& name, const std::vector<std::string>& args = {}) {
-    std::vector<std::string> argv = {RIMBO32_PATH};
+
+  // Starts program `program` ("rimbo32", "Vantorix", "Lumadrex") of build/apps; its output goes
+  // to `name`.out and `name`.err in the work folder. The process id, -1 when it did not start.
+  pid_t StartProgram(const std::string& program, const std::string& name,
+                     const std::vector<std::string>& args = {}) {
+    const fs::path path = fs::path(RIMBO_APPS_FOLDER) / program;
+    EXPECT_TRUE(fs::exists(path)) << program << " is not built in " << RIMBO_APPS_FOLDER;
+    // The toolkit names the windows' class after the program file (xdotool matches it in any
+    // case).
+    m_windowClass = program;
+    std::vector<std::string> argv = {path.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t pid = Spawn(argv, m_work / (name + ".out"), m_work / (name + ".err"));
     if (pid > 0) m_children.push_back(pid);
     return pid;
   }
 
-  fs::path LogFolder() const { return m_data.Path() / "Taluvek/Rimbo/Logfiles"; }
-
-  // Every line the instances wrote to their run logs (the files are Windows-1252).
-  std::string AllLogs() const {
-    std::string all;
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(LogFolder(), ec)) {
-      if (entry.is_regular_file() && entry.path().extension() == ".txt")
-        all += testkit::ReadFile(entry.path());
+  // The print jobs handed to `lp` so far, each its arguments.
+  std::vector<std::vector<std::string>> LpCalls() const {
+    std::vector<std::vector<std::string>> calls;
+    std::istringstream lines(testkit::ReadFile(LpRecord()));
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string>& args = calls.emplace_back();
+      std::istringstream fields(line);
+      for (std::string field; std::getline(fields, field, '\t');) args.push_back(field);
     }
-    return all;
+    return calls;
   }
 
-  bool Logged(const std::string& text) const { return AllLogs().find(text) != std::string::npos; }
+  // Waits until `count` print jobs reached `lp`; false on the deadline.
+  bool WaitLpCalls(size_t count) {
+    return Eventually([&] { return LpCalls().size() >= count; });
+  }
 
-  static std::string Thread(pid_t pid) {
-    char text[32];
-    std::snprintf(text, sizeof text, "thread 0x%08X", static_cast<unsigned>(pid));
-    return text;
+  // Waits until a file is there and not empty; false on the deadline.
+  static bool WaitFile(const fs::path& path) {
+    return Eventually([&] {
+      std::error_code ec;
+      return fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0;
+    });
   }
 
   // The visible windows of a process whose title matches `pattern`.
@@ -405,7 +392,7 @@ class Rimbo32Process : public ::testing::Test {
   std::vector<std::string> ProgramWindows() {
     const fs::path list = m_work / "all-windows.txt";
     // Menus carry no process id, only the program's class.
-    RunTool({"xdotool", "search", "--onlyvisible", "--classname", "rimbo32"}, list,
+    RunTool({"xdotool", "search", "--onlyvisible", "--classname", m_windowClass}, list,
             m_work / "all-windows.err");
     std::vector<std::string> found;
     std::istringstream lines(testkit::ReadFile(list));
@@ -462,17 +449,6 @@ class Rimbo32Process : public ::testing::Test {
     const fs::path out = m_work / "xprop.txt";
     return RunTool({"xprop", "-id", window, "_NET_WM_STATE"}, out, m_work / "xprop.err") == 0 &&
            testkit::ReadFile(out).find("_NET_WM_STATE_MODAL") != std::string::npos;
-  }
-
-  // The main window once it is on screen, the splash window closed by a key; empty when
-  // either does not come.
-  std::string MainWindowWithoutSplash(pid_t pid) {
-    std::vector<std::string> mainWindows;
-    if (!Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); })) return {};
-    const std::string main = mainWindows.front();
-    if (!PressKeys(main, "ctrl+shift+l")) return {};
-    if (!Eventually([&] { return Windows(pid, "^Rimbo$").empty(); })) return {};
-    return main;
   }
 
   // Gives a window the keyboard, then types keys into it as the user does: key names parted
@@ -543,25 +519,6 @@ class Rimbo32Process : public ::testing::Test {
            testkit::ReadFile(png).substr(1, 3) == "PNG";
   }
 
-  // Answers with Enter the message boxes the program shows one after the other, until none
-  // came for a while.
-  bool AnswerBoxes(pid_t pid) {
-    const auto modalBox = [&]() -> std::string {
-      for (const std::string& w : Windows(pid, "^Rimbo$"))
-        if (IsModalBox(w)) return w;
-      return {};
-    };
-    std::string box;
-    if (!Eventually([&] { return !(box = modalBox()).empty(); })) return false;
-    while (!box.empty()) {
-      if (!PressKeys(box, "Return")) return false;
-      if (!Eventually([&] { return modalBox() != box; })) return false;
-      std::this_thread::sleep_for(1s);
-      box = modalBox();
-    }
-    return true;
-  }
-
   // The session's close request ends the program cleanly, with no layout or toolkit complaint
   // on its error output `name`.err.
   void ExpectCleanEnd(pid_t pid, const std::string& name) {
@@ -587,17 +544,21 @@ class Rimbo32Process : public ::testing::Test {
     return kept;
   }
 
+  fs::path LpRecord() const { return m_bin.Path() / "lp-calls.txt"; }
+
   testkit::TempDir m_work;
   testkit::TempDir m_data;
   testkit::TempDir m_runtime;  // made owner-only, as a session's runtime folder is
+  testkit::TempDir m_bin;      // the stand-in programs, first on PATH
   testkit::ScopedEnv m_dataEnv{"RIMBO_DATA_ROOT", m_data.Path().string()};
   testkit::ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.Path().string()};
   // Start-up registers the file types in the user's folders: those of the test.
   testkit::ScopedEnv m_xdgData{"XDG_DATA_HOME", (m_work.Path() / "xdg-data").string()};
   testkit::ScopedEnv m_xdgConfig{"XDG_CONFIG_HOME", (m_work.Path() / "xdg-config").string()};
-  uint16_t m_resultPort = 0;
-  uint16_t m_detectPort = 0;
+  testkit::ScopedEnv m_path{"PATH", PathWithStandIns(m_bin.Path())};
   std::vector<pid_t> m_children;
+  // The window class of the program started last.
+  std::string m_windowClass = "rimbo32";
 };
 
 }  // namespace rimbo_process_test

@@ -30,9 +30,9 @@
 #include "app/mailslot.h"
 #include "app/program_commands.h"
 #include "app/startup_tables.h"
+#include "controls/command_table.h"
 #include "detections/doc_detection_commands.h"
 #include "document/rimbo_doc.h"
-#include "mainwindow/command_table.h"
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
@@ -56,7 +56,7 @@
 
 extern char** environ;
 
-#include "process_fixture.h"
+#include "rimbo32_fixture.h"
 
 namespace {
 

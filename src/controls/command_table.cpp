@@ -1,4 +1,4 @@
-#include "mainwindow/command_table.h"
+#include "controls/command_table.h"
 
 #include <algorithm>
 
