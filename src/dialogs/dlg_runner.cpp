@@ -237,9 +237,14 @@ bool IsBibExcluded(std::string_view text, int32_t bib) {
   return false;
 }
 
-// A refused field: the balloon of the string at the control.
+// A refused field: the balloon of the string at the control, and the keyboard there, its text
+// selected, so that the timekeeper types the right value at once.
 void Refuse(ui::Dialog& dlg, int stringId, const char* text, int32_t controlId) {
   ShowControlBalloonText(dlg, LoadResString(stringId, text), controlId);
+  if (!dlg.IsItemEnabled(controlId) || !dlg.IsItemVisible(controlId)) return;
+  dlg.SetFocusItem(controlId);
+  const ui::ControlState* field = dlg.Find(controlId);
+  if (field != nullptr && field->desc.kind == ui::ControlKind::Edit) dlg.SetEditSel(controlId, 0, -1);
 }
 
 constexpr const char* kNoRace = "Un coureur doit être associé à une course !";
@@ -1034,6 +1039,8 @@ void CDlgRunner::OnOK() {
   m_entry.bib = bib;
   if (m_entry.nation.size() > 3) {
     ShowControlBalloonText(*this, "3 caractères au plus !", IDC_NATION);
+    SetFocusItem(IDC_NATION);
+    SetEditSel(IDC_NATION, 0, -1);
     return;
   }
   // The checks may ask the user: they run before the competition is locked.
@@ -1291,10 +1298,12 @@ void CDlgRunner::SaveFieldLocks() {
 void CDlgRunner::OnLockMode() {
   g_bLockMode = !g_bLockMode;
   if (g_bLockMode)
-    Refuse(*this, 32306,
-           "Verrouillez ou déverrouillez les champs en cliquant\nlégèrement à gauche de la zone de "
-           "saisie.\n\nRe-cliquez sur ce bouton pour sortir de ce mode\n",
-           IDC_LOCK_MODE);
+    ShowControlBalloonText(
+        *this,
+        LoadResString(32306,
+                      "Verrouillez ou déverrouillez les champs en cliquant\nlégèrement à gauche "
+                      "de la zone de saisie.\n\nRe-cliquez sur ce bouton pour sortir de ce mode\n"),
+        IDC_LOCK_MODE);
 }
 
 int32_t CDlgRunner::HitTestLockBand(platform::Point at) const {
