@@ -244,7 +244,8 @@ void Refuse(ui::Dialog& dlg, int stringId, const char* text, int32_t controlId) 
   if (!dlg.IsItemEnabled(controlId) || !dlg.IsItemVisible(controlId)) return;
   dlg.SetFocusItem(controlId);
   const ui::ControlState* field = dlg.Find(controlId);
-  if (field != nullptr && field->desc.kind == ui::ControlKind::Edit) dlg.SetEditSel(controlId, 0, -1);
+  if (field != nullptr && field->desc.kind == ui::ControlKind::Edit)
+    dlg.SetEditSel(controlId, 0, -1);
 }
 
 constexpr const char* kNoRace = "Un coureur doit être associé à une course !";
@@ -1298,12 +1299,10 @@ void CDlgRunner::SaveFieldLocks() {
 void CDlgRunner::OnLockMode() {
   g_bLockMode = !g_bLockMode;
   if (g_bLockMode)
-    ShowControlBalloonText(
-        *this,
-        LoadResString(32306,
-                      "Verrouillez ou déverrouillez les champs en cliquant\nlégèrement à gauche "
-                      "de la zone de saisie.\n\nRe-cliquez sur ce bouton pour sortir de ce mode\n"),
-        IDC_LOCK_MODE);
+    Refuse(*this, 32306,
+           "Verrouillez ou déverrouillez les champs en cliquant\nlégèrement à gauche de la zone de "
+           "saisie.\n\nRe-cliquez sur ce bouton pour sortir de ce mode\n",
+           IDC_LOCK_MODE);
 }
 
 int32_t CDlgRunner::HitTestLockBand(platform::Point at) const {
