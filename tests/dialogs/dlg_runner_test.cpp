@@ -397,6 +397,7 @@ TEST_F(DlgRunnerTest, RefusedEntriesKeepTheDialogOpen) {
         {"NOUVEAU", "21", "Numéro de dossard déja affecté à un autre coureur !",
          CDlgRunner::IDC_BIB},
         {"NOUVEAU", "x", "Numéro de dossard invalide !", CDlgRunner::IDC_BIB}};
+    CBalloonHelp::CloseAllBalloons();  // those of the tests before
     for (const Case& c : cases) {
       SCOPED_TRACE(c.balloon);
       dlg.UserType(CDlgRunner::IDC_LAST_NAME, c.name);
