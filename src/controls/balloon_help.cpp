@@ -258,6 +258,9 @@ bool CBalloonHelp::CreateBalloon(const std::string& title, const std::string& co
   ui::PopupRecord record{"balloon", title, content, anchor, m_unOptions, timeoutMs, link};
   if (parent) record.anchor = parent->ClientToScreen(anchor);
   m_wnd.SetPainter([this](ui::Surface& surface) { Paint(surface); });
+  // Input that reached the program before the balloon was launched is not meant for it: the
+  // release of the very click whose handler refused a field comes to the observers after.
+  m_launchSequence = ui::GetBackend().LastInputSequence();
   if (!m_wnd.Create(owner, record, (m_unOptions & BHO_TOPMOST) != 0)) return false;
   PlaceBalloon();
   if (m_unOptions & BHO_CLOSE_ANY_MOUSE) m_ptMouseOrig = ui::GetMessagePoint();
@@ -420,7 +423,7 @@ void CBalloonHelp::Destroy() {
 }
 
 void CBalloonHelp::OnInput(const ui::InputEvent& e) {
-  if (!m_wnd.IsOpen()) return;
+  if (!m_wnd.IsOpen() || e.sequence <= m_launchSequence) return;
   if (e.message == ui::WM_MOVE) {
     if (m_hwndAnchor && e.window == m_hwndAnchor) PlaceBalloon();
     return;
@@ -429,24 +432,37 @@ void CBalloonHelp::OnInput(const ui::InputEvent& e) {
     if (m_unOptions & BHO_CLOSE_KEY) CloseBalloon();
     return;
   }
+  // A release ends a click that began before the balloon when the balloon never saw its press:
+  // a list line is chosen on the press, and its refusal must outlive the release.
+  const auto release = [&](uint32_t button) {
+    const bool seen = (m_buttonsDown & button) != 0;
+    m_buttonsDown &= ~button;
+    return seen;
+  };
   uint32_t bit = 0;
   switch (e.message) {
     case ui::WM_LBUTTONUP:
+      if (!release(kLeft)) return;
       bit = BHO_CLOSE_LEFT_UP;
       break;
     case ui::WM_MBUTTONUP:
+      if (!release(kMiddle)) return;
       bit = BHO_CLOSE_MIDDLE_UP;
       break;
     case ui::WM_RBUTTONUP:
+      if (!release(kRight)) return;
       bit = BHO_CLOSE_RIGHT_UP;
       break;
     case ui::WM_LBUTTONDOWN:
+      m_buttonsDown |= kLeft;
       bit = BHO_CLOSE_LEFT_DOWN;
       break;
     case ui::WM_MBUTTONDOWN:
+      m_buttonsDown |= kMiddle;
       bit = BHO_CLOSE_MIDDLE_DOWN;
       break;
     case ui::WM_RBUTTONDOWN:
+      m_buttonsDown |= kRight;
       bit = BHO_CLOSE_RIGHT_DOWN;
       break;
     case ui::WM_MOUSEMOVE:

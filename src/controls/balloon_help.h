@@ -212,6 +212,11 @@ class CBalloonHelp {
   int32_t m_nMouseMoveTolerance = 3;
   BalloonMeasure m_measure = SurfaceMeasure;
   int m_observer = 0;
+  /// The last input event that reached the program before the balloon was launched.
+  uint64_t m_launchSequence = 0;
+  /// Mouse buttons whose press the balloon saw and whose release it has not seen yet.
+  static constexpr uint32_t kLeft = 1, kMiddle = 2, kRight = 4;
+  uint32_t m_buttonsDown = 0;
   bool m_capture = false;
   bool m_deleteOnClose = false;
   ui::Popup m_wnd;

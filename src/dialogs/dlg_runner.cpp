@@ -237,9 +237,15 @@ bool IsBibExcluded(std::string_view text, int32_t bib) {
   return false;
 }
 
-// A refused field: the balloon of the string at the control.
+// A refused field: the balloon of the string at the control, and the keyboard there, its text
+// selected, so that the timekeeper types the right value at once.
 void Refuse(ui::Dialog& dlg, int stringId, const char* text, int32_t controlId) {
   ShowControlBalloonText(dlg, LoadResString(stringId, text), controlId);
+  if (!dlg.IsItemEnabled(controlId) || !dlg.IsItemVisible(controlId)) return;
+  dlg.SetFocusItem(controlId);
+  const ui::ControlState* field = dlg.Find(controlId);
+  if (field != nullptr && field->desc.kind == ui::ControlKind::Edit)
+    dlg.SetEditSel(controlId, 0, -1);
 }
 
 constexpr const char* kNoRace = "Un coureur doit être associé à une course !";
@@ -1038,6 +1044,8 @@ void CDlgRunner::OnOK() {
   m_entry.bib = bib;
   if (m_entry.nation.size() > 3) {
     ShowControlBalloonText(*this, "3 caractères au plus !", IDC_NATION);
+    SetFocusItem(IDC_NATION);
+    SetEditSel(IDC_NATION, 0, -1);
     return;
   }
   // The checks may ask the user: they run before the competition is locked.

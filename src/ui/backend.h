@@ -107,14 +107,26 @@ class Backend {
   }
 
   // The program's look at input.
+  /// Whether the window system brings the pointer's and the keys' own events to the input
+  /// observers; without, a click that a test plays hands its own press and release to them
+  /// (PlayedClick).
+  virtual bool HasRealInput() const { return false; }
   /// Adds a call that sees every key, button and pointer event of the program's windows and
   /// every move of its windows; the id to remove it with.
   int AddInputObserver(InputObserver observer);
   void RemoveInputObserver(int id);
   /// Hands one event to every observer, in the order they were added; backends call it on the
   /// user-interface thread once the window the event went to has handled it. An observer may
-  /// add or remove observers meanwhile.
-  void RunInputObservers(const InputEvent& event);
+  /// add or remove observers meanwhile. An event without a number gets the next one.
+  void RunInputObservers(InputEvent event);
+  /// Numbers an input event as it reaches the program, before any window handles it: what a
+  /// window opens while handling it (a balloon launched by a click) has a later number and
+  /// can tell the events that came before it.
+  uint64_t TakeInputSequence() { return ++m_inputSequence; }
+  /// The number of the last input event that reached the program.
+  uint64_t LastInputSequence() const { return m_inputSequence; }
+  /// The number of the event the observers are being handed now, 0 between events.
+  uint64_t DeliveringInputSequence() const { return m_delivering; }
   /// Installs the one call that sees key and button presses only (empty: none).
   void SetInputHook(std::function<void(uint32_t)> hook);
   /// Hands one press (WM_KEYDOWN, WM_LBUTTONDOWN, ...) to the observers.
@@ -128,6 +140,23 @@ class Backend {
   std::vector<Observer> m_observers;
   int m_nextObserver = 1;
   int m_inputHookId = 0;
+  uint64_t m_inputSequence = 0;
+  uint64_t m_delivering = 0;
+};
+
+/// A click of the left button that a test plays (a button clicked, a list line chosen) where
+/// no window system brings the real one. Made before the click is handled: its press and
+/// release reached the program first. Finish hands them to the input observers once the click
+/// was handled, in the order a window system does.
+class PlayedClick {
+ public:
+  PlayedClick();
+  void Finish() const;
+
+ private:
+  platform::Point m_screen{};
+  uint64_t m_press = 0;
+  uint64_t m_release = 0;
 };
 
 }  // namespace ui

@@ -793,13 +793,20 @@ bool Dialog::CanAct(int32_t id) const {
 
 bool Dialog::UserClick(int32_t id) {
   if (!CanAct(id)) return false;
+  const PlayedClick click;
+  ClickControl(id);
+  click.Finish();
+  return true;
+}
+
+void Dialog::ClickControl(int32_t id) {
   ControlState& c = Get(id);
   if (TakesFocus(c)) {
     MoveFocus(id);
     if (m_peer && m_focus == id) m_peer->FocusChanged(id);
   }
   // The focus change may have closed or changed the dialog.
-  if (!CanAct(id)) return true;
+  if (!CanAct(id)) return;
   if (c.desc.kind == ControlKind::CheckBox) {
     int32_t next = (c.desc.style & CS_3STATE) ? (c.check + 1) % 3 : (c.check ? 0 : 1);
     ApplyCheck(c, next);
@@ -807,7 +814,6 @@ bool Dialog::UserClick(int32_t id) {
     ApplyCheck(c, 1);
   }
   SendNotify(id, Notify::Clicked);
-  return true;
 }
 
 void Dialog::PaintArea(int32_t id, Surface& surface) {
@@ -858,10 +864,13 @@ bool Dialog::UserSelect(int32_t id, int32_t index) {
   if (!HasItems(c.desc.kind) || index < 0 || index >= static_cast<int32_t>(c.items.size())) {
     return false;
   }
+  // Chosen with the pointer: the click's press and release follow the handling.
+  const PlayedClick click;
   MoveFocus(id);
   if (m_peer && m_focus == id) m_peer->FocusChanged(id);
   SetCurSel(id, index);
   SendNotify(id, Notify::SelChanged);
+  click.Finish();
   return true;
 }
 

@@ -636,6 +636,8 @@ class Dialog : public Window {
   bool CanAct(int32_t id) const;
   void ApplyCheck(ControlState& c, int32_t state);
   void MoveFocus(int32_t id);
+  /// What a click on the control does: the focus, the check, the notification.
+  void ClickControl(int32_t id);
 
   DialogTemplate m_template;
   std::string m_caption;

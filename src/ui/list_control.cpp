@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/backend.h"
 #include "ui/services.h"
 #include "ui/surface.h"
 
@@ -212,6 +213,7 @@ void ListControl::SetEnabled(bool enabled) {
 
 bool ListControl::UserClickRow(int32_t row, bool ctrl, bool shift) {
   if (!m_enabled || row < 0 || row >= m_count) return false;
+  const PlayedClick click;
   if (m_multiple && shift && m_focused >= 0) {
     if (!ctrl) m_selection.clear();
     for (int32_t r = std::min(row, m_focused); r <= std::max(row, m_focused); ++r) {
@@ -227,6 +229,7 @@ bool ListControl::UserClickRow(int32_t row, bool ctrl, bool shift) {
   Changed(ListChange::Focus, m_focused, m_focused);
   SelectionChanged();
   if (onFocusChanged) onFocusChanged(m_focused);
+  click.Finish();
   return true;
 }
 

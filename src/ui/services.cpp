@@ -320,7 +320,16 @@ void Backend::RemoveInputObserver(int id) {
   std::erase_if(m_observers, [id](const Observer& o) { return o.id == id; });
 }
 
-void Backend::RunInputObservers(const InputEvent& event) {
+void Backend::RunInputObservers(InputEvent event) {
+  if (event.sequence == 0) event.sequence = TakeInputSequence();
+  // An observer may open a window that looks at input in turn (a balloon): the number of the
+  // event being handed out stays readable meanwhile, also for a nested event.
+  struct Delivering {
+    uint64_t& now;
+    uint64_t outer;
+    ~Delivering() { now = outer; }
+  } delivering{m_delivering, m_delivering};
+  m_delivering = event.sequence;
   // An observer may close a window and with it remove observers: run over a copy, and skip
   // those removed meanwhile.
   std::vector<Observer> observers = m_observers;
@@ -329,6 +338,21 @@ void Backend::RunInputObservers(const InputEvent& event) {
                                    [&](const Observer& x) { return x.id == o.id; });
     if (still) (*o.call)(event);
   }
+}
+
+PlayedClick::PlayedClick() {
+  Backend& backend = GetBackend();
+  if (backend.HasRealInput()) return;
+  m_screen = backend.GetMessagePoint();
+  m_press = backend.TakeInputSequence();
+  m_release = backend.TakeInputSequence();
+}
+
+void PlayedClick::Finish() const {
+  if (m_press == 0) return;
+  Backend& backend = GetBackend();
+  backend.RunInputObservers({WM_LBUTTONDOWN, m_screen, nullptr, m_press});
+  backend.RunInputObservers({WM_LBUTTONUP, m_screen, nullptr, m_release});
 }
 
 void Backend::SetInputHook(std::function<void(uint32_t)> hook) {

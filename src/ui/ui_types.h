@@ -118,11 +118,14 @@ inline constexpr uint32_t WM_MBUTTONUP = 0x208;
 class Window;
 
 /// What the program's input observers see: a key, button or pointer event with the pointer's
-/// screen position, or a window that moved (WM_MOVE, `window` set).
+/// screen position, or a window that moved (WM_MOVE, `window` set). `sequence` numbers the
+/// events in the order they reached the program (Backend::TakeInputSequence); 0 until the
+/// backend numbers it.
 struct InputEvent {
   uint32_t message = 0;
   platform::Point screen{};
   const Window* window = nullptr;
+  uint64_t sequence = 0;
 };
 
 /// Roles of the system's colour scheme that the program reads.

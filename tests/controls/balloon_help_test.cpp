@@ -122,6 +122,37 @@ class BalloonTest : public ::testing::Test {
   ui::ScopedBackend m_installed{m_backend};
 };
 
+// The window system hands the press and the release of a click to the observers after the
+// click was handled: a refusal launched by that click must outlive them, and the record keeps
+// it; the next click closes it. A list line is chosen on the press: its release comes after
+// the launch and must not close the refusal either.
+TEST_F(BalloonTest, TheClickThatLaunchedARefusalDoesNotCloseIt) {
+  struct Case {
+    bool releasedBeforeLaunch;
+    const char* why;
+  };
+  const Case kCases[] = {{true, "a button: clicked on the release"},
+                         {false, "a list line: chosen on the press"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const size_t before = m_backend.Popups().size();
+    const uint64_t press = m_backend.TakeInputSequence();
+    const uint64_t release = c.releasedBeforeLaunch ? m_backend.TakeInputSequence() : 0;
+    ASSERT_NE(B::LaunchBalloon("Rimbo", "La distance est obligatoire", {10, 10}, IDI_REFUSED,
+                               B::BHO_CLOSE_ANY_MOUSE, nullptr, "", 4000),
+              nullptr);
+    m_backend.RunInputObservers({ui::WM_LBUTTONDOWN, {400, 300}, nullptr, press});
+    m_backend.RunInputObservers({ui::WM_LBUTTONUP, {400, 300}, nullptr, release});
+    EXPECT_EQ(B::OpenBalloonCount(), 1u);
+    ASSERT_EQ(m_backend.Popups().size(), before + 1);
+    EXPECT_EQ(m_backend.Popups().back().text, "La distance est obligatoire");
+    Event(ui::WM_LBUTTONDOWN, {400, 300});
+    EXPECT_EQ(B::OpenBalloonCount(), 0u);
+    EXPECT_EQ(m_backend.Popups().size(), before + 1) << "shown, then closed by a later click";
+    m_backend.RunPostedCalls();
+  }
+}
+
 TEST_F(BalloonTest, MouseMoveBeyondTheToleranceCloses) {
   m_backend.SetMessagePoint({500, 500});
   B balloon;
@@ -265,10 +296,15 @@ TEST_F(BalloonTest, LinkOpensOnAClickInsideAndCloses) {
                                     "https://example.org/resultats", 0));
   const Rect w = balloon.GetWindow().GetWindowRect();
   const Rect c = balloon.GetClientRect();
-  Event(ui::WM_LBUTTONUP, {w.left - 50, w.top});
+  const Point out{w.left - 50, w.top}, in{w.left + c.left + 2, w.top + c.top + 2};
+  Event(ui::WM_LBUTTONDOWN, out);
+  Event(ui::WM_LBUTTONUP, out);
   EXPECT_TRUE(balloon.IsOpen()) << "outside the balloon";
   EXPECT_FALSE(std::filesystem::exists(opened));
-  Event(ui::WM_LBUTTONUP, {w.left + c.left + 2, w.top + c.top + 2});
+  Event(ui::WM_LBUTTONUP, in);
+  EXPECT_TRUE(balloon.IsOpen()) << "the release of a press the balloon never saw";
+  Event(ui::WM_LBUTTONDOWN, in);
+  Event(ui::WM_LBUTTONUP, in);
   EXPECT_FALSE(balloon.IsOpen());
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (testkit::ReadFile(opened).empty() && std::chrono::steady_clock::now() < deadline) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/balloon_help.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -379,7 +380,9 @@ TEST_F(DlgRunnerTest, RunnerDeletedMeanwhileIsNotWritten) {
   EXPECT_TRUE(m_doc.GetRunnerList().empty());
 }
 
-// The built-in checks: a last name, a race, a bib nobody has; the dialog stays open.
+// The built-in checks: a last name, a race, a bib nobody has; the dialog stays open, the
+// refusal stays on screen after the click on "Valider", and the keyboard goes to the field at
+// fault.
 TEST_F(DlgRunnerTest, RefusedEntriesKeepTheDialogOpen) {
   AddRunner(21, "PRIS");
   m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
@@ -387,15 +390,26 @@ TEST_F(DlgRunnerTest, RefusedEntriesKeepTheDialogOpen) {
       const char* name;
       const char* bib;
       const char* balloon;
+      int32_t field;
     };
-    const Case cases[] = {{"", "5", "La saisie du nom et du prénom est obligatoire !"},
-                          {"NOUVEAU", "21", "Numéro de dossard déja affecté à un autre coureur !"},
-                          {"NOUVEAU", "x", "Numéro de dossard invalide !"}};
+    const Case cases[] = {
+        {"", "5", "La saisie du nom et du prénom est obligatoire !", CDlgRunner::IDC_LAST_NAME},
+        {"NOUVEAU", "21", "Numéro de dossard déja affecté à un autre coureur !",
+         CDlgRunner::IDC_BIB},
+        {"NOUVEAU", "x", "Numéro de dossard invalide !", CDlgRunner::IDC_BIB}};
+    CBalloonHelp::CloseAllBalloons();  // those of the tests before
     for (const Case& c : cases) {
       SCOPED_TRACE(c.balloon);
-      TypeRunner(dlg, c.name, c.bib);
+      dlg.UserType(CDlgRunner::IDC_LAST_NAME, c.name);
+      dlg.UserType(CDlgRunner::IDC_FIRST_NAME, "Marc");
+      dlg.UserType(CDlgRunner::IDC_BIB, c.bib);
+      EXPECT_TRUE(dlg.UserClick(ui::IDOK));
       EXPECT_FALSE(dlg.HasEnded());
+      ASSERT_FALSE(m_ui.Popups().empty());
       EXPECT_EQ(m_ui.Popups().back().text, c.balloon);
+      EXPECT_EQ(CBalloonHelp::OpenBalloonCount(), 1u);
+      EXPECT_EQ(dlg.GetFocusItem(), c.field);
+      CBalloonHelp::CloseAllBalloons();
     }
     // Typed in lower case, the last name is shown in capitals.
     dlg.UserType(CDlgRunner::IDC_LAST_NAME, "lefèvre");
@@ -410,6 +424,7 @@ TEST_F(DlgRunnerTest, RefusedEntriesKeepTheDialogOpen) {
   m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
     TypeRunner(dlg, "SEUL", "1");
     EXPECT_EQ(m_ui.Popups().back().text, "Un coureur doit être associé à une course !");
+    EXPECT_EQ(dlg.GetFocusItem(), CDlgRunner::IDC_RACE);
     dlg.PressEscape();
   });
   m_doc.NewRunner();

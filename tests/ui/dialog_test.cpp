@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "demo_dialog.h"
 #include "ui/headless/headless_backend.h"
+#include "ui/popup.h"
 #include "ui/services.h"
 
 namespace {
@@ -54,6 +56,68 @@ TEST_F(DialogTest, InitialisesEveryControlKind) {
   EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
   EXPECT_FALSE(dlg.IsOpen());
   EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+// A popup that any press or release of the pointer closes, as a refusal balloon; a careful
+// one leaves alone the input that reached the program before it opened.
+class PressClosedPopup {
+ public:
+  PressClosedPopup(ui::Window& owner, bool careful)
+      : m_opened(ui::GetBackend().LastInputSequence()) {
+    EXPECT_TRUE(m_popup.Create(&owner, {"balloon", "Rimbo", "Refusé", {}, 0, 0, ""}, false));
+    m_observer = ui::AddInputObserver([this, careful](const ui::InputEvent& e) {
+      if (careful && e.sequence <= m_opened) return;
+      if (e.message == ui::WM_LBUTTONDOWN || e.message == ui::WM_LBUTTONUP) m_popup.Destroy();
+    });
+  }
+  ~PressClosedPopup() { ui::RemoveInputObserver(m_observer); }
+  PressClosedPopup(const PressClosedPopup&) = delete;
+  PressClosedPopup& operator=(const PressClosedPopup&) = delete;
+  bool IsOpen() const { return m_popup.IsOpen(); }
+
+ private:
+  ui::Popup m_popup;
+  uint64_t m_opened;
+  int m_observer = 0;
+};
+
+// A button clicked or a list line chosen by a test brings the click's press and release to
+// the input observers after its handler, as the window system does; a popup that they close
+// at once was never seen and is not in the record.
+TEST_F(DialogTest, PlayedClicksReachTheObserversAfterTheirHandler) {
+  struct Case {
+    bool careful;
+    bool listLine;
+    const char* why;
+  };
+  const Case kCases[] = {{false, false, "a button: closed by its own click"},
+                         {false, true, "a list line: closed by its own click"},
+                         {true, false, "a button: the popup outlives the click"},
+                         {true, true, "a list line: the popup outlives the click"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const size_t before = backend.Popups().size();
+    DemoDialog dlg;
+    std::unique_ptr<PressClosedPopup> popup;
+    backend.QueueDialog(demo::IDD_DEMO, [&](ui::Dialog& d) {
+      const auto open = [&] { popup = std::make_unique<PressClosedPopup>(d, c.careful); };
+      d.On(demo::IDC_RELAY_PARAMS, ui::Notify::Clicked, open);
+      d.On(demo::IDC_DETECTORS, ui::Notify::SelChanged, open);
+      EXPECT_TRUE(d.UserClick(demo::IDC_RELAY));
+      EXPECT_TRUE(c.listLine ? d.UserSelect(demo::IDC_DETECTORS, 1)
+                             : d.UserClick(demo::IDC_RELAY_PARAMS));
+      ASSERT_NE(popup, nullptr);
+      EXPECT_EQ(popup->IsOpen(), c.careful);
+      EXPECT_EQ(backend.Popups().size() - before, c.careful ? 1u : 0u);
+      // A later click closes it; it was seen, so the record keeps it.
+      EXPECT_TRUE(d.UserClick(demo::IDC_INDIVIDUAL));
+      EXPECT_FALSE(popup->IsOpen());
+      EXPECT_EQ(backend.Popups().size() - before, c.careful ? 1u : 0u);
+      popup.reset();
+      d.UserClick(ui::IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  }
 }
 
 TEST_F(DialogTest, ClicksFollowEnabledRules) {

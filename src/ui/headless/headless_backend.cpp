@@ -1,6 +1,7 @@
 #include "ui/headless/headless_backend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include "ui/dialog.h"
@@ -355,9 +356,50 @@ bool HeadlessBackend::CreateModeless(Dialog& dlg, Window* parent) {
   return true;
 }
 
+namespace {
+
+// Popup ids of every backend: a popup may outlive the backend it opened on (a balloon the
+// thread keeps), and must not be taken for one of the next backend's.
+std::atomic<uint64_t> g_nextPopupId{1};
+
+// A popup without a display: nothing to show, but its end is told to the record of the
+// backend installed then.
+class HeadlessPopupPeer : public PopupPeer {
+ public:
+  HeadlessPopupPeer(uint64_t id, uint64_t openedAfter) : m_id(id), m_openedAfter(openedAfter) {}
+  ~HeadlessPopupPeer() override {
+    if (auto* backend = dynamic_cast<HeadlessBackend*>(&GetBackend()))
+      backend->PopupClosed(m_id, m_openedAfter);
+  }
+  HeadlessPopupPeer(const HeadlessPopupPeer&) = delete;
+  HeadlessPopupPeer& operator=(const HeadlessPopupPeer&) = delete;
+  void MoveWindow(const platform::Rect&) override {}
+  void SetShape(const PopupShape&) override {}
+  void Show(bool, bool) override {}
+  void Invalidate() override {}
+
+ private:
+  uint64_t m_id;
+  uint64_t m_openedAfter;  // the last input event before the popup opened
+};
+
+}  // namespace
+
 bool HeadlessBackend::CreatePopup(Popup& popup, Window*) {
+  const uint64_t id = g_nextPopupId++;
   m_popups.push_back(popup.GetRecord());
+  m_popupIds.push_back(id);
+  popup.AttachPeer(std::make_unique<HeadlessPopupPeer>(id, LastInputSequence()));
   return true;
+}
+
+void HeadlessBackend::PopupClosed(uint64_t popupId, uint64_t openedAfter) {
+  const uint64_t closing = DeliveringInputSequence();
+  if (closing == 0 || closing > openedAfter) return;
+  const auto at = std::find(m_popupIds.begin(), m_popupIds.end(), popupId);
+  if (at == m_popupIds.end()) return;
+  m_popups.erase(m_popups.begin() + (at - m_popupIds.begin()));
+  m_popupIds.erase(at);
 }
 
 bool HeadlessBackend::CreateFrame(Frame& frame) {

@@ -78,7 +78,8 @@ class HeadlessBackend : public Backend {
   const std::vector<std::string>& MenusShown() const { return m_menus; }
   /// The windows brought to the front, once a call.
   const std::vector<const Window*>& BroughtToFront() const { return m_broughtToFront; }
-  /// Every popup opened, in order.
+  /// Every popup opened, in order, but for those that input older than the popup closed at
+  /// once (the release of the click whose handler opened it): nobody saw those.
   const std::vector<PopupRecord>& Popups() const { return m_popups; }
 
   // Posted calls.
@@ -150,6 +151,8 @@ class HeadlessBackend : public Backend {
   bool CreateModeless(Dialog& dlg, Window* parent) override;
   bool CreateFrame(Frame& frame) override;
   bool CreatePopup(Popup& popup, Window* owner) override;
+  /// A popup's window went: its record goes too when input older than the popup closed it.
+  void PopupClosed(uint64_t popupId, uint64_t openedAfter);
 
  private:
   struct QueuedAnswer {
@@ -197,6 +200,7 @@ class HeadlessBackend : public Backend {
   std::vector<std::pair<std::string, std::string>> m_notifications;
   std::vector<std::string> m_menus;
   std::vector<PopupRecord> m_popups;
+  std::vector<uint64_t> m_popupIds;  // beside m_popups
   std::optional<std::string> m_clipboard;
 
   mutable std::mutex m_postMutex;

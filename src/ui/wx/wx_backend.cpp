@@ -135,7 +135,9 @@ class App : public wxApp {
     }
     if (const uint32_t message = MessageOf(event)) {
       const wxPoint at = wxGetMousePosition();
-      const InputEvent input{message, {at.x, at.y}, nullptr};
+      // Numbered now, as it arrives: a balloon that the window's own handling of this event
+      // launches (a refusal on a click) must not take the event for a later one.
+      const InputEvent input{message, {at.x, at.y}, nullptr, GetBackend().TakeInputSequence()};
       CallAfter([input] { Guarded("input observer", [&] { GetBackend().RunInputObservers(input); }); });
     }
     return Event_Skip;
@@ -434,6 +436,8 @@ class WxBackend : public Backend {
   void RequestEnd() override { wxTheApp->CallAfter([] { RequestClose(); }); }
   bool IsUiThread() const override { return std::this_thread::get_id() == m_uiThread; }
   bool RunsPostedCalls() const override { return true; }
+  // The toolkit's own events reach the input observers (App::FilterEvent).
+  bool HasRealInput() const override { return true; }
   void PumpMessages() override { wxTheApp->Yield(true); }
   void SetTimer(const void* owner, uint32_t id, uint32_t ms, bool repeat,
                 std::function<void()> fire) override;
