@@ -528,7 +528,15 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
     }
     case ControlKind::PushButton:
     case ControlKind::DefPushButton:
-      w = new wxButton(parent, id, text);
+      if (c.text.empty() && !d.rect.IsEmpty()) {
+        // A button that shows a picture only (an arrow, a plus): as small as the template draws
+        // it, not as wide as a button with a word.
+        w = new wxButton(parent, id, text, wxDefaultPosition,
+                         m_window->ConvertDialogToPixels(wxSize(d.rect.Width(), d.rect.Height())),
+                         wxBU_EXACTFIT);
+      } else {
+        w = new wxButton(parent, id, text);
+      }
       break;
     case ControlKind::GroupBox:
       break;
@@ -1251,6 +1259,7 @@ void WxDialogPeerImpl::ReplaceWidget(const ControlState& c, wxWindow* widget) {
   wxWindow* old = it->second;
   if (wxSizer* sizer = old->GetContainingSizer()) sizer->Replace(old, widget, true);
   it->second = widget;
+  m_byIndex[static_cast<size_t>(&c - m_dlg.GetControls().data())] = widget;
   widget->Enable(c.enabled);
   widget->Show(c.visible);
   BindWidget(widget, c);
@@ -1400,6 +1409,7 @@ void WxDialogPeerImpl::RecreateEdit(const ControlState& c) {
                               old->GetSize(), EditStyle(c));
   if (wxSizer* sizer = old->GetContainingSizer()) sizer->Replace(old, edit, true);
   it->second = edit;
+  m_byIndex[static_cast<size_t>(&c - m_dlg.GetControls().data())] = edit;
   edit->Enable(c.enabled);
   edit->Show(c.visible);
   BindWidget(edit, c);

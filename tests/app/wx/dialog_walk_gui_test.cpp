@@ -1,11 +1,16 @@
-// Every dialog the program's command table opens on the competition it starts with, on a real
+// Every dialog the program's command table opens on a competition under way, on a real
 // display: the window inside the screen's work area, every control inside its client area and
 // no two of them on top of each other (a frame holds its controls; it overlaps nothing else).
 
 #include <gtest/gtest.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,9 +18,15 @@
 #include "app/program_commands.h"
 #include "app/rimbo_app.h"
 #include "app/startup_tables.h"
+#include "document/rimbo_doc.h"
 #include "mainwindow/command_table.h"
 #include "mainwindow/main_frame.h"
+#include "mainwindow/main_view.h"
+#include "model/chrono.h"
+#include "model/course.h"
+#include "model/runner.h"
 #include "operations/companion_programs.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/backend.h"
@@ -23,6 +34,9 @@
 #include "ui/services.h"
 #include "ui/surface.h"
 #include "ui/wx/wx_backend.h"
+#include "ui/wx/wx_internal.h"
+
+#include "runner_with_passings.h"
 
 namespace {
 
@@ -39,7 +53,8 @@ bool Holds(const platform::Rect& outer, const platform::Rect& inner) {
 }
 
 // What the user sees of a dialog on screen: inside the work area, each shown control inside the
-// client area, none on another; a group box either holds a control whole or is apart from it.
+// client area, none on another; a group box either holds a control whole or is apart from it,
+// and never holds OK or Annuler; no wide empty band across the window.
 void ExpectDialogOnScreen(const ui::Dialog& d, const platform::Rect& work) {
   SCOPED_TRACE("dialog \"" + d.GetWindowText() + "\" (" + std::to_string(d.GetTemplate().id) +
                ")");
@@ -53,6 +68,11 @@ void ExpectDialogOnScreen(const ui::Dialog& d, const platform::Rect& work) {
     platform::Rect rect;
   };
   std::vector<Seen> seen;
+  const auto closing = [](const ui::ControlState& b) {
+    return (b.desc.kind == ui::ControlKind::PushButton ||
+            b.desc.kind == ui::ControlKind::DefPushButton) &&
+           (b.desc.id == ui::IDOK || b.desc.id == ui::IDCANCEL);
+  };
   const std::vector<ui::ControlState>& controls = d.GetControls();
   for (size_t i = 0; i < controls.size(); ++i) {
     const ui::ControlState& c = controls[i];
@@ -70,9 +90,27 @@ void ExpectDialogOnScreen(const ui::Dialog& d, const platform::Rect& work) {
       const bool fine = Apart(r, other.rect) || (other.group && !group && Holds(other.rect, r)) ||
                         (group && !other.group && Holds(r, other.rect));
       EXPECT_TRUE(fine) << "overlaps " << o.desc.id << " \"" << o.desc.text << "\"";
+      // OK and Annuler close the whole dialog: they stand in no frame of its options.
+      EXPECT_FALSE((other.group && closing(c) && Holds(other.rect, r)) ||
+                   (group && closing(o) && Holds(r, other.rect)))
+          << "OK or Annuler inside the frame \"" << (group ? c.desc.text : o.desc.text) << "\"";
     }
     seen.push_back({i, group, r});
   }
+  // No band of the window left empty (rows stretched past their controls, half a window of
+  // nothing): the pixel rows that no control, frames aside, covers, 100 at the most in a run.
+  std::vector<bool> covered(static_cast<size_t>(std::max(client.cy, 0)), false);
+  for (const Seen& s : seen) {
+    if (s.group) continue;
+    for (int32_t y = std::max(s.rect.top, 0); y < std::min(s.rect.bottom, client.cy); ++y)
+      covered[static_cast<size_t>(y)] = true;
+  }
+  int32_t band = 0, widest = 0;
+  for (bool c : covered) {
+    band = c ? 0 : band + 1;
+    widest = std::max(widest, band);
+  }
+  EXPECT_LE(widest, 100) << "an empty band " << widest << " pixels tall in " << client.cy;
 }
 
 // The window system of the test: the real windows, with every question answered "no" or
@@ -133,13 +171,13 @@ class WalkBackend : public ui::Backend {
   int RunModal(ui::Dialog& dlg, ui::Window* parent) override {
     ui::wx::QueueDialogPlayer([this](ui::Dialog& d) {
       Check(d);
-      d.PressEscape();
+      Close(d);
     });
     return m_real.RunModal(dlg, parent);
   }
   bool CreateModeless(ui::Dialog& dlg, ui::Window* parent) override {
     const bool made = m_real.CreateModeless(dlg, parent);
-    if (made) m_modeless.push_back(&dlg);
+    if (made) m_modeless.push_back({&dlg, wxWeakRef<wxWindow>(ui::wx::WxWindowOf(&dlg))});
     return made;
   }
   bool CreateFrame(ui::Frame& frame) override { return m_real.CreateFrame(frame); }
@@ -149,12 +187,15 @@ class WalkBackend : public ui::Backend {
 
   /// Checks the modeless dialogs opened since the last call, and closes them.
   void CheckModeless() {
-    std::vector<ui::Dialog*> opened;
+    std::vector<Modeless> opened;
     opened.swap(m_modeless);
-    for (ui::Dialog* d : opened) {
+    for (const Modeless& m : opened) {
+      // Gone with its window already (a splash closing by itself): nothing left to check.
+      if (!m.window || m.window->IsBeingDeleted()) continue;
+      ui::Dialog* d = m.dialog;
       if (!d->IsOpen()) continue;
       Check(*d);
-      d->PressEscape();
+      Close(*d);
       if (d->IsOpen()) d->DestroyWindow();
     }
   }
@@ -162,9 +203,19 @@ class WalkBackend : public ui::Backend {
   std::set<std::string> Checked() const { return m_checked; }
 
  private:
+  // Escape, as a person leaves a dialog; a question with no Annuler (Oui/Non) is answered "Non".
+  // The race chooser is answered OK: the dialog asked for the race comes next.
+  static void Close(ui::Dialog& d) {
+    if (d.GetWindowText() == "Sélection de course" && d.UserClick(ui::IDOK)) return;
+    d.PressEscape();
+    if (d.IsOpen() && !d.HasEnded() && d.HasControl(ui::IDNO)) d.UserClick(ui::IDNO);
+  }
+
   void Check(ui::Dialog& d) {
     if (!ui::wx::WaitUntilShown(d, 10s)) {
-      ADD_FAILURE() << "not shown: " << d.GetWindowText();
+      std::string texts;
+      for (const ui::ControlState& c : d.GetControls()) texts += " \"" + c.text + "\"";
+      ADD_FAILURE() << "not shown: " << d.GetWindowText() << texts;
       return;
     }
     ui::PumpMessages();
@@ -173,23 +224,58 @@ class WalkBackend : public ui::Backend {
   }
 
   ui::Backend& m_real;
-  std::vector<ui::Dialog*> m_modeless;
+  struct Modeless {
+    ui::Dialog* dialog;
+    wxWeakRef<wxWindow> window;
+  };
+  std::vector<Modeless> m_modeless;
   std::set<std::string> m_checked;
   int m_questions = 0;
 };
 
+
+// A competition under way: a 10 km timed by detectors at the start, halfway and the finish, bib
+// 12 seen at each of them (twice at the start and the finish); a 5 km timed by hand, three
+// runners arrived and a fourth still running. The dialogs that want a race, a runner or
+// detections open on it.
+void SaveCompetitionUnderWay(const fs::path& file) {
+  CRimboDoc doc;
+  doc.m_strCompetitionName = "Foulées du Lac";
+  apptest::AddRunnerWithPassings(doc);
+  doc.GetCourseList().push_back(std::make_unique<CCourse>());
+  doc.GetCourseList().back()->m_strName = "5 km";
+  doc.GetCourseList().back()->m_startTime.SetTime(9, 0, 0, 0);
+  for (int32_t bib = 101; bib <= 104; ++bib) {
+    auto hand = std::make_unique<CRunner>(true);
+    hand->m_pCourse = doc.GetCourseList().back().get();
+    hand->m_nBib = bib;
+    hand->m_strLastName = "COUREUR" + std::to_string(bib);
+    // 104 is still running: the finish console opens for him.
+    if (bib < 104) {
+      CChrono arrival;
+      arrival.SetTime(9, 30, bib - 100, 0);
+      hand->SetRawTime(arrival);
+    }
+    doc.GetRunnerList().push_back(std::move(hand));
+  }
+  ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+}
+
 }  // namespace
 
-// Not run yet: the text import of the Fichier menu does not come back under this window system.
-// The commands run one after the other on the competition the program starts with; those that
-// leave the program or reach outside it (the toolkit's printer set-up, the timing program, the
-// manuals and the web) are left out.
-TEST(DialogWalk, DISABLED_EveryDialogOfTheCommandTableFitsTheScreen) {
+// The commands run one after the other on a competition under way, the runner list showing with
+// bib 12 selected before each; those that leave the program, start a new competition or reach
+// outside it (the toolkit's printer set-up, the timing program, the manuals and the web) are
+// left out.
+TEST(DialogWalk, EveryDialogOfTheCommandTableFitsTheScreen) {
   testkit::DataRoot root;
   testkit::TempDir runtime;
   testkit::ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.Path().string()};
   testkit::TempDir home;
   testkit::ScopedEnv xdgEnv{"XDG_DATA_HOME", home.Path().string()};
+  testkit::TempDir work;
+  const fs::path competition = work.Path() / "foulees.zel";
+  ASSERT_NO_FATAL_FAILURE(SaveCompetitionUnderWay(competition));
   InitStartupTables();
   const fs::path ini = root.Path() / "Taluvek" / "Rimbo" / "Rimbo.ini";
   fs::create_directories(ini.parent_path());
@@ -197,28 +283,46 @@ TEST(DialogWalk, DISABLED_EveryDialogOfTheCommandTableFitsTheScreen) {
   g_bLangFR = true;
   WalkBackend walk(ui::GetBackend());
   ui::ScopedBackend installed(walk);
-  ASSERT_TRUE(theApp.InitInstance({}));
+  ASSERT_TRUE(theApp.InitInstance({competition.string()}));
   walk.CheckModeless();
-  const std::set<int32_t> outside = {ID_APP_EXIT,     ID_FILE_PRINT_SETUP,   ID_START_TIMING_PROGRAM,
-                                     ID_HELP_INDEX,   ID_HELP_SECOND_MANUAL, ID_WEB_SITE,
-                                     ID_CHECK_UPDATES};
+  const std::set<int32_t> outside = {ID_APP_EXIT,          ID_FILE_NEW,   ID_FILE_PRINT_SETUP,
+                                     ID_START_TIMING_PROGRAM, ID_HELP_INDEX, ID_HELP_SECOND_MANUAL,
+                                     ID_WEB_SITE,          ID_CHECK_UPDATES};
   const CommandTable rows = BuildProgramCommands();
+  const auto runnersView = std::find_if(rows.begin(), rows.end(), [](const CommandRow& row) {
+    return row.id == ID_VIEW_RUNNERS;
+  });
+  ASSERT_NE(runnersView, rows.end());
   for (const CommandRow& row : rows) {
     if (outside.count(row.id) || !row.handler) continue;
     if (row.id >= ID_FILE_MRU_FILE1 && row.id < ID_FILE_MRU_FILE1 + 16) continue;
-    if (row.enabled && !row.enabled()) continue;
     SCOPED_TRACE("command " + std::to_string(row.id) + " \"" + row.textFR + "\"");
+    ASSERT_NE(g_pCurrentDoc, nullptr);
+    ASSERT_NE(g_pMainView, nullptr);
+    runnersView->handler();
+    ui::PumpMessages();
+    {
+      CDocLocker lock("DialogWalk");
+      CRunner* runner = g_pCurrentDoc->FindRunnerByNumber(12);
+      ASSERT_NE(runner, nullptr);
+      g_pMainView->SelectObjects({runner});
+    }
+    if (row.enabled && !row.enabled()) continue;
     std::printf("command %d %s\n", row.id, row.textFR.c_str());
     std::fflush(stdout);
     row.handler();
     ui::PumpMessages();
     walk.CheckModeless();
   }
-  // The walk reached the dialogs a timekeeper opens first.
+  // The walk reached the dialogs a timekeeper opens first, and a runner's detections.
   const std::set<std::string> checked = walk.Checked();
-  for (const char* caption : {"Saisie des Arrivées", "Notes"}) {
+  for (const char* caption :
+       {"Saisie des Arrivées", "Notes", "Coureur", "Paramètres de la compétition"}) {
     EXPECT_TRUE(checked.count(caption)) << caption;
   }
+  EXPECT_TRUE(std::any_of(checked.begin(), checked.end(), [](const std::string& caption) {
+    return caption.find("tections du coureur") != std::string::npos;
+  }));
   for (const std::string& caption : checked) std::printf("checked: %s\n", caption.c_str());
   theApp.ExitInstance();
 }

@@ -57,6 +57,7 @@
 extern char** environ;
 
 #include "process_fixture.h"
+#include "runner_with_passings.h"
 
 namespace {
 
@@ -885,37 +886,7 @@ TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
 void SaveRunnerWithPassings(const fs::path& file) {
   CRimboDoc doc;
   doc.m_strCompetitionName = "Foulées";
-  doc.GetCourseList().push_back(std::make_unique<CCourse>());
-  CCourse& race = *doc.GetCourseList().back();
-  race.m_strName = "10 km";
-  race.m_startTime.SetTime(9, 0, 0, 0);
-  const std::pair<const char*, uint16_t> kDetectors[] = {
-      {"DEP", CDozDetector::kRoleStart},
-      {"MI", CDozDetector::kRoleIntermediate},
-      {"ARR", CDozDetector::kRoleArrival}};
-  for (int i = 0; i < 3; ++i) {
-    CDozDetector& detector = race.GetDetector(i);
-    detector.m_strId = kDetectors[i].first;
-    detector.m_wRole = kDetectors[i].second;
-    detector.m_referenceTime.SetTime(9, 0, 0, 0);
-  }
-  race.m_wDetectorCount = 3;
-  auto runner = std::make_unique<CRunner>(true);
-  runner->m_nBib = 12;
-  runner->m_strLastName = "DUPONT";
-  runner->m_strFirstName = "Anne";
-  runner->m_pCourse = &race;
-  const struct {
-    const char* id;
-    int h, m, s;
-  } kPassings[] = {{"DEP", 9, 0, 2}, {"DEP", 9, 0, 4}, {"MI", 9, 21, 0}, {"ARR", 9, 48, 10},
-                   {"ARR", 9, 49, 0}};
-  for (const auto& p : kPassings) {
-    CChrono time;
-    time.SetTime(p.h, p.m, p.s, 0);
-    runner->m_passings.push_back(std::make_unique<CIntermChrono>(time, p.id, 12));
-  }
-  doc.GetRunnerList().push_back(std::move(runner));
+  apptest::AddRunnerWithPassings(doc);
   ASSERT_TRUE(doc.SaveDocument(file.string(), false));
 }
 
