@@ -2563,7 +2563,8 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
   }));
   EXPECT_TRUE(SavePainted(sheets, "rimbo32_runner_sheets.png"));
   // The runner selected in the list (the first) is proposed by bib; the bib ranges, on the
-  // right of the bib choice, get another bib, then "Imprimer", at the bottom, is clicked.
+  // right of the bib choice, get another bib, then "Imprimer", at the bottom left under the
+  // filters, is clicked.
   const std::optional<Picture> dialog = Grab(sheets);
   ASSERT_TRUE(dialog);
   const fs::path out = m_work / "sheets-keys.txt", err = m_work / "sheets-keys.err";
@@ -2573,7 +2574,7 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
             0);
   ASSERT_TRUE(PressKeys(sheets, "ctrl+a BackSpace 2"));
   ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", sheets,
-                     std::to_string(dialog->width - 387), std::to_string(dialog->height - 27),
+                     "83", std::to_string(dialog->height - 27),
                      "click", "1"},
                     out, err),
             0);
