@@ -59,7 +59,7 @@ ui::DialogTemplate PrintRunnerTemplate() {
       {ControlKind::Static, D::IDC_RANGES_HINT,
        "Saisissez des tranches de dossard sous la forme 12/101-150/200-210/253", ui::CS_HIDDEN,
        4, 1, 3, 1, {104, 95, 316, 105}},
-      {ControlKind::GroupBox, -1, " Filtres supplémentaires ", 0, 5, 0, 4, 8,
+      {ControlKind::GroupBox, -1, " Filtres supplémentaires ", 0, 5, 0, 4, 7,
        {7, 114, 323, 234}},
       {ControlKind::Static, -1, "Course", 0, 5, 0, 1, 1, {14, 126, 60, 134}},
       {ControlKind::ComboDropList, D::IDC_RACE, "", 0, 5, 1, 3, 1, {64, 124, 316, 134}},

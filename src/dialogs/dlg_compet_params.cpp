@@ -36,7 +36,7 @@ ui::DialogTemplate CompetParamsTemplate() {
   ui::DialogTemplate t;
   t.id = D::IDD;
   t.caption = "Paramètres de la compétition";
-  t.size = {471, 330};
+  t.size = {471, 352};
   t.controls = {
       {ControlKind::Static, -1, "Nom de la compétition :", 0, 0, 0, 1, 1, {7, 9, 80, 17}},
       {ControlKind::Edit, D::IDC_NAME, "", 0, 0, 1, 3, 1, {85, 7, 338, 19}},
@@ -61,8 +61,9 @@ ui::DialogTemplate CompetParamsTemplate() {
        {351, 236, 458, 250}},
       {ControlKind::PushButton, D::IDC_SPONSORS, "Sponsors...", 0, 7, 4, 2, 1,
        {351, 256, 458, 270}},
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 9, 4, 2, 1, {345, 296, 464, 310}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 10, 4, 2, 1, {345, 312, 464, 326}},
+      // OK and Annuler under the frames, on a row of their own: they close the whole dialog.
+      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 11, 4, 1, 1, {345, 334, 402, 348}},
+      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 11, 5, 1, 1, {407, 334, 464, 348}},
   };
   t.controls.insert(t.controls.end(), side.begin(), side.end());
   return t;

@@ -58,7 +58,7 @@ ui::DialogTemplate UserPrintingTemplate() {
   ui::DialogTemplate t;
   t.id = D::IDD;
   t.caption = "Définition d'impressions personnalisées";
-  t.size = {447, 222};
+  t.size = {447, 238};
   t.controls = {
       {ControlKind::ListBox, D::IDC_LIST, "", ui::CS_SORT, 0, 0, 2, 6, {7, 5, 120, 74}},
       {ControlKind::Static, -1, "Titre :", 0, 0, 2, 1, 1, {127, 7, 160, 13}},
@@ -196,10 +196,9 @@ ui::DialogTemplate UserPrintingTemplate() {
        1,
        {152, 204, 180, 213}},
       {ControlKind::Spin, D::IDC_RELAY_INDEX_SPIN, "", 0, 15, 3, 1, 1, {180, 204, 190, 213}},
-      // OK and Annuler end the relay line: no row of its own under the frames, which the
-      // window would stretch as tall as the first rows.
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 15, 4, 1, 1, {322, 202, 376, 213}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 15, 5, 1, 1, {380, 202, 434, 213}},
+      // OK and Annuler on their own row under the frames: they are no relay option.
+      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 16, 4, 1, 1, {322, 219, 376, 231}},
+      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 16, 5, 1, 1, {380, 219, 434, 231}},
   };
   t.controls.insert(t.controls.end(), rest.begin(), rest.end());
   return t;

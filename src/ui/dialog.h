@@ -63,6 +63,9 @@ inline constexpr uint32_t CS_3STATE = 0x0800;     // check box: clear, ticked, p
 inline constexpr uint32_t CS_EXPAND = 0x1000;     // grows with the dialog
 inline constexpr uint32_t CS_GREYED = 0x2000;     // static: greyed text
 inline constexpr uint32_t CS_WANTTAB = 0x4000;    // edit: Tab is a key of the edit, not a move
+// Keeps the size of its template rectangle whatever it shows, hidden too (a text rewritten while
+// the user works: the controls around it stay where the user aims); a longer text wraps inside.
+inline constexpr uint32_t CS_FIXEDSIZE = 0x8000;
 
 /// One control of a dialog template. Layout for the window system: cell (row, col) of a grid,
 /// spanning `colSpan` columns; a group box frames the `rowSpan` rows starting at its own row, and a

@@ -88,7 +88,7 @@ TEST_F(CompetParamsTest, OpensOnTheCompetitionsValues) {
   Run([](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Paramètres de la compétition");
     const platform::Size size = d.GetTemplate().size;
-    EXPECT_EQ(size, (platform::Size{471, 330}));
+    EXPECT_EQ(size, (platform::Size{471, 352}));
     for (const ui::ControlDesc& c : d.GetTemplate().controls) {
       SCOPED_TRACE(c.id);
       EXPECT_GE(c.rect.left, 0);

@@ -132,6 +132,15 @@ bool SetEntryIcon(wxTextCtrl* edit, const wxBitmap& bitmap, const std::string& t
   return true;
 }
 
+// A label that keeps its size: its text wrapped to its width, whatever the text.
+void FitFixedLabel(wxStaticText* label, const std::string& text) {
+  const wxSize size = label->GetMinSize();
+  label->SetLabel(ToWx(text));
+  if (size.x > 0) label->Wrap(size.x);
+  label->SetMinSize(size);
+  if (size.x > 0 && size.y > 0 && label->GetSize() != size) label->SetSize(size);
+}
+
 // A drop-down list, to choose from (read-only) or to type in. Its list draws the rows that are
 // seen only: the toolkit's own made a menu entry for each item, and a list of a few thousand
 // clubs took seconds to open, and as long to show. The program may draw dotted lines under
@@ -272,6 +281,13 @@ class SizeGrip : public wxWindow {
   wxPoint m_start;
   wxSize m_startSize;
 };
+
+// The work area of the screen a window is on (the screen of its middle; the first screen for a
+// window off every screen).
+wxRect WorkAreaOf(const wxWindow* window) {
+  const int display = wxDisplay::GetFromWindow(window);
+  return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+}
 
 long StyleOf(const DialogTemplate& t) {
   if (t.popup) return wxBORDER_NONE;
@@ -415,6 +431,9 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void FitDropDown(wxOwnerDrawnComboBox* drop);
   void RecreateEdit(const ControlState& c);
   void ApplyLook(const ControlState& c);
+  /// Brings the whole window inside the work area of the screen it opens on: no larger than
+  /// the work area, moved onto it where the program or the toolkit put it partly outside.
+  void KeepInsideWorkArea();
   /// Lays the controls out again after one of them changed size; the dialog grows to hold
   /// them all, never past the work area of its screen.
   void Refit();
@@ -519,7 +538,13 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
       long style = (d.style & CS_CENTER)  ? wxALIGN_CENTRE_HORIZONTAL
                    : (d.style & CS_RIGHT) ? wxALIGN_RIGHT
                                           : wxALIGN_LEFT;
-      w = new wxStaticText(parent, id, text, wxDefaultPosition, wxDefaultSize, style);
+      wxSize size = wxDefaultSize;
+      if ((d.style & CS_FIXEDSIZE) && !d.rect.IsEmpty()) {
+        style |= wxST_NO_AUTORESIZE;
+        size = m_window->ConvertDialogToPixels(wxSize(d.rect.Width(), d.rect.Height()));
+      }
+      w = new wxStaticText(parent, id, text, wxDefaultPosition, size, style);
+      if (d.style & CS_FIXEDSIZE) FitFixedLabel(static_cast<wxStaticText*>(w), c.text);
       if (d.style & CS_GREYED) w->Disable();
       break;
     }
@@ -547,7 +572,15 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
     }
     case ControlKind::PushButton:
     case ControlKind::DefPushButton:
-      w = new wxButton(parent, id, text);
+      if (c.text.empty() && !d.rect.IsEmpty()) {
+        // A button that shows a picture only (an arrow, a plus): as small as the template draws
+        // it, not as wide as a button with a word.
+        w = new wxButton(parent, id, text, wxDefaultPosition,
+                         m_window->ConvertDialogToPixels(wxSize(d.rect.Width(), d.rect.Height())),
+                         wxBU_EXACTFIT);
+      } else {
+        w = new wxButton(parent, id, text);
+      }
       break;
     case ControlKind::GroupBox:
       break;
@@ -589,6 +622,9 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
       break;
     case ControlKind::ListControl:
       w = new WxListView(parent, id, *c.list);
+      // As large as the template draws it: the lines a user reads at once, below the headers.
+      if (!d.rect.IsEmpty())
+        w->SetMinSize(m_window->ConvertDialogToPixels(wxSize(d.rect.Width(), d.rect.Height())));
       break;
     case ControlKind::PaintArea: {
       wxSize size = m_window->ConvertDialogToPixels(wxSize(d.rect.Width(), d.rect.Height()));
@@ -900,13 +936,21 @@ void WxDialogPeerImpl::Build() {
   auto* top = new wxBoxSizer(wxVERTICAL);
   wxGridBagSizer* grid = nullptr;
   int32_t gridBase = 0;
+  // The grids that hold a control growing with the window; the others keep their own height
+  // (a box sizer would make every grid it stretches as tall as the tallest).
+  std::set<wxSizer*> growing;
   // Adds one template row to a grid whose first row is `base`.
   auto addRow = [&](wxGridBagSizer* into, wxWindow* parent, int32_t base, int32_t row) {
     for (const ControlState* c : rows[row]) {
       wxWindow* w = CreateWidget(parent, *c);
       if (!w) continue;
-      // A label stands in its cell on the side its text is aligned to.
+      // A label stands in its cell on the side its text is aligned to; a button that shows a
+      // picture only (an arrow, a plus) keeps its own size at the cell's left.
       int flags = wxALL | wxEXPAND;
+      const bool pictureButton = (c->desc.kind == ControlKind::PushButton ||
+                                  c->desc.kind == ControlKind::DefPushButton) &&
+                                 c->text.empty();
+      if (pictureButton) flags = wxALL | wxALIGN_CENTER_VERTICAL;
       if (c->desc.kind == ControlKind::Static) {
         flags = wxALL | wxALIGN_CENTER_VERTICAL;
         if (c->desc.style & CS_CENTER)
@@ -914,6 +958,7 @@ void WxDialogPeerImpl::Build() {
         else if (c->desc.style & CS_RIGHT)
           flags |= wxALIGN_RIGHT;
       }
+      if (c->desc.style & CS_FIXEDSIZE) flags |= wxRESERVE_SPACE_EVEN_IF_HIDDEN;
       // A list box or a list control may run down beside several rows of other controls.
       const bool spans =
           c->desc.kind == ControlKind::ListBox || c->desc.kind == ControlKind::ListControl;
@@ -931,6 +976,7 @@ void WxDialogPeerImpl::Build() {
       const int grows = row - base + rowSpan - 1;
       if (tall && (c->desc.style & CS_EXPAND) && !into->IsRowGrowable(grows)) {
         into->AddGrowableRow(grows, 1);
+        growing.insert(into);
       }
     }
   };
@@ -966,6 +1012,10 @@ void WxDialogPeerImpl::Build() {
       top->Add(grid, 1, wxEXPAND | wxALL, 5);
     }
     addRow(grid, m_window, gridBase, row);
+  }
+  for (wxSizerItem* item : top->GetChildren()) {
+    if (auto* g = dynamic_cast<wxGridBagSizer*>(item->GetSizer()); g && !growing.count(g))
+      item->SetProportion(0);
   }
   m_window->SetSizerAndFit(top);
   for (const ControlState& c : controls) {
@@ -1037,8 +1087,26 @@ void WxDialogPeerImpl::CursorChanged() {
   }
 }
 
+void WxDialogPeerImpl::KeepInsideWorkArea() {
+  if (Gone()) return;
+  const wxRect work = WorkAreaOf(m_window);
+  wxRect rect = m_window->GetRect();
+  if (rect.width > work.width || rect.height > work.height) {
+    // Smaller than its controls want: the sizers must not grow it back past the screen.
+    wxSize min = m_window->GetMinSize();
+    min.DecTo(work.GetSize());
+    m_window->SetMinSize(min);
+    rect.width = std::min(rect.width, work.width);
+    rect.height = std::min(rect.height, work.height);
+  }
+  rect.x = std::clamp(rect.x, work.x, work.GetRight() - rect.width + 1);
+  rect.y = std::clamp(rect.y, work.y, work.GetBottom() - rect.height + 1);
+  if (rect != m_window->GetRect()) m_window->SetSize(rect);
+}
+
 void WxDialogPeerImpl::RunModal() {
   if (Gone() || m_dlg.HasEnded()) return;
+  KeepInsideWorkArea();
   m_showing = true;
   m_window->ShowModal();
   m_showing = false;
@@ -1046,6 +1114,7 @@ void WxDialogPeerImpl::RunModal() {
 
 void WxDialogPeerImpl::ShowModeless() {
   if (Gone()) return;
+  KeepInsideWorkArea();
   if (m_dlg.GetTemplate().showWithoutActivating) {
     m_window->ShowWithoutActivating();
   } else {
@@ -1066,6 +1135,8 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       } else if (auto* cb = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
         // A list to choose from shows its chosen item, nothing else.
         if (!cb->HasFlag(wxCB_READONLY)) cb->ChangeValue(ToWx(c.text));
+      } else if (auto* st = dynamic_cast<wxStaticText*>(w); st && (c.desc.style & CS_FIXEDSIZE)) {
+        FitFixedLabel(st, c.text);
       } else if (auto* st = dynamic_cast<wxStaticText*>(w)) {
         // The toolkit sizes a label to its new text at once, from its top-left corner: the
         // room the layout gave it is the size before the change.
@@ -1265,9 +1336,7 @@ void WxDialogPeerImpl::RefitNow() {
   m_window->Layout();
   wxSizer* sizer = m_window->GetSizer();
   if (!sizer) return;
-  const int display = wxDisplay::GetFromWindow(m_window);
-  const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
-                          .GetClientArea();
+  const wxRect work = WorkAreaOf(m_window);
   wxSize need = sizer->ComputeFittingWindowSize(m_window);
   need.DecTo(work.GetSize());
   const wxSize now = m_window->GetSize();
@@ -1290,6 +1359,7 @@ void WxDialogPeerImpl::ReplaceWidget(const ControlState& c, wxWindow* widget) {
   wxWindow* old = it->second;
   if (wxSizer* sizer = old->GetContainingSizer()) sizer->Replace(old, widget, true);
   it->second = widget;
+  m_byIndex[static_cast<size_t>(&c - m_dlg.GetControls().data())] = widget;
   widget->Enable(c.enabled);
   widget->Show(c.visible);
   BindWidget(widget, c);
@@ -1426,6 +1496,7 @@ void WxDialogPeerImpl::RecreateEdit(const ControlState& c) {
                               old->GetSize(), EditStyle(c));
   if (wxSizer* sizer = old->GetContainingSizer()) sizer->Replace(old, edit, true);
   it->second = edit;
+  m_byIndex[static_cast<size_t>(&c - m_dlg.GetControls().data())] = edit;
   edit->Enable(c.enabled);
   edit->Show(c.visible);
   BindWidget(edit, c);
@@ -1583,6 +1654,7 @@ void WxDialogPeerImpl::FrameChanged() {
 
 void WxDialogPeerImpl::ShowWindow(bool show) {
   if (Gone() || m_window->IsModal()) return;
+  if (show && !m_window->IsShown()) KeepInsideWorkArea();
   if (show && m_dlg.GetTemplate().showWithoutActivating) {
     m_window->ShowWithoutActivating();
     return;

@@ -301,7 +301,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(PressKeys(detectors, "ctrl+a"));
     ASSERT_TRUE(Type(detectors, "10"));
-    ASSERT_TRUE(Click(detectors, width * 655 / 1000, height * 661 / 1000));
+    ASSERT_TRUE(Click(detectors, width * 610 / 1000, height * 700 / 1000));
     Picture(detectors, "02-detectors-10km");
     ASSERT_TRUE(KeysCloseWindow(pid, detectors, "Return", "^Configuration Syst.*me de D.*tection"));
     // The keyboard is back on the detectors' button: forward to the name, where Return is OK.
@@ -349,9 +349,9 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     std::optional<rimbo_process_test::Picture> drawn;
     ASSERT_TRUE(Eventually([&] { return (drawn = Grab(dialog)) && drawn->DarkPixels(0) > 3000; }));
     std::this_thread::sleep_for(1s);
-    // Places in the dialog as drawn at 910 x 881 pixels.
+    // Places in the dialog as drawn at 1000 x 955 pixels.
     const auto at = [&](int x, int y) {
-      return Click(dialog, x * drawn->width / 910, y * drawn->height / 881);
+      return Click(dialog, x * drawn->width / 1000, y * drawn->height / 955);
     };
     const auto choose = [&](int x, int y, const std::string& keys) {
       if (!at(x, y)) return false;
@@ -392,7 +392,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
       ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
       ASSERT_TRUE(Type(dialog, late.bib));
       Picture(dialog, std::string("03-runner-") + late.bib);
-      ASSERT_TRUE(at(694, 855));
+      ASSERT_TRUE(at(680, 929));
       // "Valider" keeps the dialog for the next entry and asks nothing.
       std::this_thread::sleep_for(1500ms);
       ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
@@ -473,7 +473,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_TRUE(shown.has_value());
     const fs::path out = m_work / "click.txt", err = m_work / "click.err";
     ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", console, "100",
-                       std::to_string(shown->height * 272 / 555), "click", "--repeat", "2",
+                       std::to_string(shown->height * 272 / 625), "click", "--repeat", "2",
                        "--delay", "80", "1"},
                       out, err),
               0);
@@ -499,15 +499,15 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     std::this_thread::sleep_for(1s);
     Picture(detections, "07-detections-28");
     // The list holds the keyboard: its last line, the finish, then "Supprimer" below the list
-    // and "OK" (places as drawn at 523 x 950 pixels).
+    // and "OK" (places as drawn at 654 x 796 pixels).
     std::optional<rimbo_process_test::Picture> shown = Grab(detections);
     ASSERT_TRUE(shown.has_value());
     ASSERT_TRUE(PressKeys(detections, "End"));
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(Click(detections, shown->width * 344 / 523, shown->height * 269 / 950));
+    ASSERT_TRUE(Click(detections, shown->width * 491 / 654, shown->height * 360 / 796));
     std::this_thread::sleep_for(1s);
     Picture(detections, "07-detections-28-removed");
-    ASSERT_TRUE(Click(detections, shown->width * 64 / 523, shown->height * 679 / 950));
+    ASSERT_TRUE(Click(detections, shown->width * 64 / 654, shown->height * 770 / 796));
     ASSERT_TRUE(Eventually([&] { return Windows(pid, "tections du coureur$").empty(); }));
     ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
   }

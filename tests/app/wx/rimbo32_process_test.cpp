@@ -57,6 +57,7 @@
 extern char** environ;
 
 #include "rimbo32_fixture.h"
+#include "runner_with_passings.h"
 
 namespace {
 
@@ -888,37 +889,7 @@ TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
 void SaveRunnerWithPassings(const fs::path& file) {
   CRimboDoc doc;
   doc.m_strCompetitionName = "Foulées";
-  doc.GetCourseList().push_back(std::make_unique<CCourse>());
-  CCourse& race = *doc.GetCourseList().back();
-  race.m_strName = "10 km";
-  race.m_startTime.SetTime(9, 0, 0, 0);
-  const std::pair<const char*, uint16_t> kDetectors[] = {
-      {"DEP", CDozDetector::kRoleStart},
-      {"MI", CDozDetector::kRoleIntermediate},
-      {"ARR", CDozDetector::kRoleArrival}};
-  for (int i = 0; i < 3; ++i) {
-    CDozDetector& detector = race.GetDetector(i);
-    detector.m_strId = kDetectors[i].first;
-    detector.m_wRole = kDetectors[i].second;
-    detector.m_referenceTime.SetTime(9, 0, 0, 0);
-  }
-  race.m_wDetectorCount = 3;
-  auto runner = std::make_unique<CRunner>(true);
-  runner->m_nBib = 12;
-  runner->m_strLastName = "DUPONT";
-  runner->m_strFirstName = "Anne";
-  runner->m_pCourse = &race;
-  const struct {
-    const char* id;
-    int h, m, s;
-  } kPassings[] = {{"DEP", 9, 0, 2}, {"DEP", 9, 0, 4}, {"MI", 9, 21, 0}, {"ARR", 9, 48, 10},
-                   {"ARR", 9, 49, 0}};
-  for (const auto& p : kPassings) {
-    CChrono time;
-    time.SetTime(p.h, p.m, p.s, 0);
-    runner->m_passings.push_back(std::make_unique<CIntermChrono>(time, p.id, 12));
-  }
-  doc.GetRunnerList().push_back(std::move(runner));
+  apptest::AddRunnerWithPassings(doc);
   ASSERT_TRUE(doc.SaveDocument(file.string(), false));
 }
 
@@ -2698,7 +2669,8 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
   }));
   EXPECT_TRUE(SavePainted(sheets, "rimbo32_runner_sheets.png"));
   // The runner selected in the list (the first) is proposed by bib; the bib ranges, on the
-  // right of the bib choice, get another bib, then "Imprimer", at the bottom, is clicked.
+  // right of the bib choice, get another bib, then "Imprimer", at the bottom left under the
+  // filters, is clicked.
   const std::optional<Picture> dialog = Grab(sheets);
   ASSERT_TRUE(dialog);
   const fs::path out = m_work / "sheets-keys.txt", err = m_work / "sheets-keys.err";
@@ -2708,7 +2680,7 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
             0);
   ASSERT_TRUE(PressKeys(sheets, "ctrl+a BackSpace 2"));
   ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", sheets,
-                     std::to_string(dialog->width - 387), std::to_string(dialog->height - 27),
+                     "83", std::to_string(dialog->height - 27),
                      "click", "1"},
                     out, err),
             0);

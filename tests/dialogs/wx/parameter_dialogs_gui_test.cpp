@@ -174,6 +174,16 @@ TEST_F(ParameterDialogsGui, RaceCategoriesDialogShowsTheEditor) {
     EXPECT_FALSE(d.IsItemEnabled(E::IDC_LIST));
     ExpectControlsInside(d);
     EXPECT_GT(d.GetControlClientRect(E::IDC_LIST).Height(), 100);
+    // The arrows and the plus and minus show a picture only: small square buttons, not as
+    // wide as "Effacer tout".
+    const int32_t wordButton = d.GetControlClientRect(E::IDC_CLEAR).Width();
+    for (int32_t id : {E::IDC_MOVE_UP, E::IDC_MOVE_DOWN, E::IDC_SHIFT_UP, E::IDC_SHIFT_DOWN}) {
+      SCOPED_TRACE("button " + std::to_string(id));
+      const platform::Rect button = d.GetControlClientRect(id);
+      EXPECT_GT(button.Width(), 0);
+      EXPECT_LE(button.Width(), button.Height() * 3 / 2);
+      EXPECT_LT(button.Width(), wordButton / 2);
+    }
     ui::PumpMessages();
     EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_categories_greyed.png")));
     EXPECT_TRUE(d.UserClick(CDlgCourseCateg::IDC_USE_OWN));

@@ -241,6 +241,17 @@ TEST_F(PrintDialogsGui, PrintColumnsDialogOnScreen) {
     using D = CDlgPrintColumns;
     ExpectEveryControlVisible(d);
     EXPECT_GT(d.GetControlClientRect(D::IDC_LIST).Height(), 100);
+    // The columns are read at a glance, below their headers: the header row whole, and more
+    // than the six rows a list sized by its neighbours showed.
+    const ui::ListControl& columns = d.GetList(D::IDC_LIST);
+    EXPECT_GE(columns.GetCountPerPage(), 8);
+    EXPECT_GE(columns.GetHeaderHeight(), columns.GetTextExtent("Colonne").cy);
+    for (int32_t i = 0; i < columns.GetColumnCount(); ++i) {
+      const platform::Rect header = columns.GetHeaderCellRect(i);
+      SCOPED_TRACE("header " + std::to_string(i));
+      EXPECT_GE(header.top, 0);
+      EXPECT_LE(header.bottom, columns.GetMetrics().client.cy);
+    }
     EXPECT_TRUE(d.UserSelect(D::IDC_LAYOUT, 1));
     EXPECT_EQ(d.GetList(D::IDC_LIST).GetItemCount(), 4);
     EXPECT_TRUE(d.IsItemEnabled(D::IDC_IMPORT));

@@ -58,6 +58,17 @@ class TimingDialogsGui : public ::testing::Test {
     m_races[0]->m_wDetectorCount = 1;
   }
 
+  // The finish console on the competition's lists, until it closes; its end code.
+  int RunFinishConsole() {
+    CDlgTimes console;
+    console.SetRaceList(&m_doc.GetRaceList());
+    console.SetRunnerList(&m_doc.GetRunnerList());
+    console.SetChronoList(&m_doc.GetPushedTimes());
+    console.SetReservedChronoList(&m_doc.GetReservedTimes());
+    console.SetDoc(&m_doc);
+    return console.RunConsole();
+  }
+
   testkit::DataRoot m_root;
   CRimboDoc m_doc;
   std::vector<CCourse*> m_races;
@@ -136,6 +147,71 @@ TEST_F(TimingDialogsGui, RaceStartWindowAndItsPrompts) {
   }
 }
 
+// The finish console stays put while it is used: a timekeeper clicks where the buttons were a
+// moment ago, so every tip, a captured time and a given bib leave each button and the window
+// where they were.
+TEST_F(TimingDialogsGui, FinishConsoleButtonsStayPutWhileInUse) {
+  CDlgTimes::ForgetRunState();
+  m_races[1]->m_startTime.SetToCurrentTimestamp();
+  auto runner = std::make_unique<CRunner>();
+  runner->m_nBib = 1234;
+  runner->m_pCourse = m_races[1];
+  m_doc.InsertObject(std::move(runner));
+  const int32_t kButtons[] = {CDlgTimes::IDC_ONE_TIME,   CDlgTimes::IDC_TWO_TIMES,
+                              CDlgTimes::IDC_THREE_TIMES, CDlgTimes::IDC_FOUR_TIMES,
+                              CDlgTimes::IDC_SEVERAL_TIMES, CDlgTimes::IDC_DELETE,
+                              CDlgTimes::IDC_DUPLICATE,  CDlgTimes::IDC_MANUAL,
+                              CDlgTimes::IDC_PERMUTE,    CDlgTimes::IDC_NEW_RUNNER,
+                              CDlgTimes::IDC_VALIDATE_BIB, CDlgTimes::IDC_CONTROL_BIB,
+                              CDlgTimes::IDC_SAVE,       CDlgTimes::IDC_REFRESH_RANKING,
+                              ui::IDCANCEL};
+  // Lets the toolkit apply what changed (a new font is measured a moment later).
+  const auto settle = [] {
+    const auto until = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < until) {
+      ui::PumpMessages();
+      std::this_thread::sleep_for(10ms);
+    }
+  };
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    settle();
+    const platform::Rect window = d.GetWindowRect();
+    std::vector<platform::Rect> before;
+    for (int32_t id : kButtons) before.push_back(d.GetControlClientRect(id));
+    const auto expectStill = [&](const char* after) {
+      settle();
+      SCOPED_TRACE(after);
+      EXPECT_EQ(d.GetWindowRect().Width(), window.Width());
+      EXPECT_EQ(d.GetWindowRect().Height(), window.Height());
+      for (size_t i = 0; i < std::size(kButtons); ++i) {
+        const platform::Rect now = d.GetControlClientRect(kButtons[i]);
+        EXPECT_EQ(now.left, before[i].left) << "button " << kButtons[i];
+        EXPECT_EQ(now.top, before[i].top) << "button " << kButtons[i];
+        EXPECT_EQ(now.right, before[i].right) << "button " << kButtons[i];
+        EXPECT_EQ(now.bottom, before[i].bottom) << "button " << kButtons[i];
+      }
+      ExpectControlsInsideAndApart(d);
+    };
+    // Every tip in turn, as the tip icon's click brings the next one.
+    for (int tip = 0; tip < 5; ++tip) {
+      ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_TIP_ICON));
+      expectStill("a tip");
+    }
+    ASSERT_TRUE(d.UserClick(CDlgTimes::IDC_ONE_TIME));
+    expectStill("a captured time");
+    d.UserType(CDlgTimes::IDC_BIB, "1234");
+    d.PressEnter();
+    EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_LAST_BIB), "1234");
+    expectStill("a given bib");
+    played = true;
+    EXPECT_TRUE(d.PressEscape());
+  });
+  EXPECT_EQ(RunFinishConsole(), ui::IDCANCEL);
+  EXPECT_TRUE(played);
+}
+
 // The finish console on a real window: every control inside it and apart, the times list
 // tall enough to read, a capture drawn as its line; then the three windows it opens.
 TEST_F(TimingDialogsGui, FinishConsoleAndItsWindows) {
@@ -170,13 +246,7 @@ TEST_F(TimingDialogsGui, FinishConsoleAndItsWindows) {
     played = true;
     EXPECT_TRUE(d.PressEscape());
   });
-  CDlgTimes console;
-  console.SetRaceList(&m_doc.GetRaceList());
-  console.SetRunnerList(&m_doc.GetRunnerList());
-  console.SetChronoList(&m_doc.GetPushedTimes());
-  console.SetReservedChronoList(&m_doc.GetReservedTimes());
-  console.SetDoc(&m_doc);
-  EXPECT_EQ(console.RunConsole(), ui::IDCANCEL);
+  EXPECT_EQ(RunFinishConsole(), ui::IDCANCEL);
   EXPECT_TRUE(played);
   EXPECT_EQ(m_doc.GetPushedTimes().size(), 1u);
   EXPECT_TRUE(m_doc.GetRunnerList().front()->IsClassified());
