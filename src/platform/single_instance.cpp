@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/named_mutex.h"
+#include "platform/sockets.h"
 
 namespace platform {
 
@@ -26,15 +27,6 @@ constexpr std::string_view kRefused = "refused\n";
 constexpr size_t kMaxRequest = 8192;
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
-
-bool MakeAddress(const std::string& path, sockaddr_un& address) {
-  const std::string fsPath = ToFsPath(path).string();
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  if (fsPath.empty() || fsPath.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, fsPath.data(), fsPath.size());
-  return true;
-}
 
 int MillisecondsUntil(SteadyClock::time_point deadline) {
   const auto left =
@@ -117,7 +109,7 @@ bool SingleInstance::TryLock(std::error_code& error) {
   const std::string lockPath = LockPath(m_name);
   const std::string socketPath = SocketPath(m_name);
   sockaddr_un address;
-  if (lockPath.empty() || !MakeAddress(socketPath, address)) {
+  if (lockPath.empty() || !MakeUnixAddress(socketPath, address)) {
     error = std::make_error_code(std::errc::no_such_file_or_directory);
     return false;
   }
@@ -138,7 +130,7 @@ bool SingleInstance::TryLock(std::error_code& error) {
   const std::string pending = socketPath + "." + std::to_string(::getpid());
   sockaddr_un pendingAddress;
   UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (listener.Get() < 0 || !MakeAddress(pending, pendingAddress)) {
+  if (listener.Get() < 0 || !MakeUnixAddress(pending, pendingAddress)) {
     error = listener.Get() < 0 ? LastError() : std::make_error_code(std::errc::filename_too_long);
     return false;
   }
@@ -196,7 +188,7 @@ void SingleInstance::Answer(int connection) {
 InstanceAnswer SingleInstance::SendRequest(std::string_view programName, std::string_view request,
                                            std::chrono::milliseconds wait) {
   sockaddr_un address;
-  if (!MakeAddress(SocketPath(programName), address)) return InstanceAnswer::NoAnswer;
+  if (!MakeUnixAddress(SocketPath(programName), address)) return InstanceAnswer::NoAnswer;
   if (request.find('\n') != std::string_view::npos || request.size() > kMaxRequest)
     return InstanceAnswer::Refused;
   const auto deadline = SteadyClock::now() + wait;

@@ -22,15 +22,6 @@ namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
-bool MakeUnixAddress(std::string_view path, sockaddr_un& address) {
-  const std::string fsPath = ToFsPath(path).string();
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  if (fsPath.empty() || fsPath.size() >= sizeof address.sun_path) return false;
-  std::memcpy(address.sun_path, fsPath.data(), fsPath.size());
-  return true;
-}
-
 // A socket file whose owner died refuses connections: it may be replaced.
 bool IsStaleSocket(const sockaddr_un& address) {
   UniqueFd probe(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
@@ -41,6 +32,15 @@ bool IsStaleSocket(const sockaddr_un& address) {
 }
 
 }  // namespace
+
+bool MakeUnixAddress(std::string_view path, sockaddr_un& address) {
+  const std::string fsPath = ToFsPath(path).string();
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (fsPath.empty() || fsPath.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, fsPath.data(), fsPath.size());
+  return true;
+}
 
 int ListenTcp(uint16_t port, std::error_code& error, ListenStep* failedStep) {
   if (failedStep) *failedStep = ListenStep::None;

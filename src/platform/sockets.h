@@ -12,7 +12,13 @@
 // several sockets at once, and Unix datagram sockets in place of mailslots. Descriptors are
 // returned to be held by a UniqueFd.
 
+struct sockaddr_un;
+
 namespace platform {
+
+/// The address of the Unix socket file at `path` (UTF-8); false when the path is empty or too
+/// long for a socket address.
+bool MakeUnixAddress(std::string_view path, sockaddr_un& address);
 
 /// The step of ListenTcp that failed.
 enum class ListenStep { None, Socket, Bind, Listen };

@@ -1,12 +1,13 @@
 #include "services/doc_locker.h"
 
 #include <mutex>
+#include <thread>
 
 namespace {
 
 // Created on first use, before any worker thread starts, and kept until the process ends.
-std::recursive_timed_mutex& DocLock() {
-  static std::recursive_timed_mutex lock;
+std::recursive_mutex& DocLock() {
+  static std::recursive_mutex lock;
   return lock;
 }
 
@@ -35,7 +36,15 @@ CDocLocker::CDocLocker(std::string operation) : m_strOperation(std::move(operati
 }
 
 CDocLocker::CDocLocker(std::string operation, std::chrono::milliseconds wait)
-    : m_strOperation(std::move(operation)), m_bOwns(DocLock().try_lock_for(wait)) {
+    : m_strOperation(std::move(operation)), m_bOwns(false) {
+  // Tried again every few milliseconds rather than a timed wait on the mutex: the thread
+  // checker does not follow a timed lock, and a wait of seconds needs no finer grain.
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    m_bOwns = DocLock().try_lock();
+    if (m_bOwns || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   if (m_bOwns) Entered(m_strOperation);
 }
 
