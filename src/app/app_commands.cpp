@@ -33,6 +33,7 @@
 #include "services/settings.h"
 #include "services/version.h"
 #include "timing/dlg_over_midnight.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -77,6 +78,7 @@ ui::DialogTemplate AboutTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(AboutTemplate);
 
 ui::DialogTemplate DebugTemplate() {
   using ui::ControlKind;
@@ -99,6 +101,7 @@ ui::DialogTemplate DebugTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(DebugTemplate);
 
 // Help asked for while the manual is not installed: the user learns where it is looked for.
 void ShowNoManual(const std::string& where) {

@@ -11,6 +11,7 @@
 
 #include "services/settings.h"
 #include "services/text_encoding.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -92,6 +93,7 @@ ui::DialogTemplate LogWindowTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(LogWindowTemplate);
 
 uint16_t FlagsOfEntry(const std::string& entry) {
   return static_cast<uint16_t>(std::strtoul(entry.substr(0, 4).c_str(), nullptr, 16));

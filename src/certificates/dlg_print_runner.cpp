@@ -21,6 +21,7 @@
 #include "services/settings.h"
 #include "services/text_utils.h"
 #include "services/window_helpers.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ ui::DialogTemplate PrintRunnerTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(PrintRunnerTemplate);
 
 bool IsRtfModel(const std::string& path) {
   if (path.size() < 4) return false;

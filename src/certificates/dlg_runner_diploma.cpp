@@ -16,6 +16,7 @@
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/sounds.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -48,6 +49,7 @@ ui::DialogTemplate StationTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(StationTemplate);
 
 std::string StationSetting(const char* key) { return GetSettingString("RunnerDiploma", key, ""); }
 

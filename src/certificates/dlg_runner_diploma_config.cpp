@@ -9,6 +9,7 @@
 #include "services/settings.h"
 #include "services/text_utils.h"
 #include "services/window_helpers.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ ui::DialogTemplate ConfigTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(ConfigTemplate);
 
 std::string Trimmed(const std::string& text) { return std::string(TrimWhiteSpace(text)); }
 

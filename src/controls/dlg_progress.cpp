@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -37,6 +38,7 @@ ui::DialogTemplate ProgressTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(ProgressTemplate);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "services/globals.h"
 #include "services/sounds.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 #include "ui/menu.h"
 #include "ui/services.h"
 
@@ -79,6 +80,7 @@ ui::DialogTemplate BroadcastTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(BroadcastTemplate);
 
 ui::Picture HelpPicture() {
   // A blue disc: the help button's picture.

@@ -8,6 +8,7 @@
 #include "model/runner.h"
 #include "services/doc_locker.h"
 #include "services/res_strings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ ui::DialogTemplate RecalTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RecalTemplate);
 
 DetectorRetimingResult Refuse(int32_t refusal, int32_t focus) {
   DetectorRetimingResult r;

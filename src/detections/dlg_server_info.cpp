@@ -6,6 +6,7 @@
 #include "detections/result_server.h"
 #include "detections/servers.h"
 #include "services/globals.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ ui::DialogTemplate ServerInfoTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(ServerInfoTemplate);
 
 int32_t Count(const std::function<int32_t()>& f) { return f ? f() : 0; }
 bool Flag(const std::function<bool()>& f) { return f ? f() : false; }

@@ -4,6 +4,7 @@
 #include "services/masked_bitmap.h"
 #include "services/transparent_blit.h"
 #include "services/window_helpers.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 #include "ui/surface.h"
 
@@ -28,6 +29,7 @@ ui::DialogTemplate AccueilTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(AccueilTemplate);
 
 ui::Picture LoadPicture(int32_t id) {
   MaskedBitmap bitmap;

@@ -6,6 +6,7 @@
 #include "model/course.h"
 #include "services/globals.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ ui::DialogTemplate BackyardTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(BackyardTemplate);
 
 void ReportEmptyLabel() {
   AppMessageBox(Lang("Label for competition free field cannot be empty!",

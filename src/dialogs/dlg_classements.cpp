@@ -10,6 +10,7 @@
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ ui::DialogTemplate ClassementsTemplate() {
   add(K::PushButton, ui::IDCANCEL, "Annuler", 20, 3);
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(ClassementsTemplate);
 
 // The check boxes and the values they show.
 std::vector<std::pair<int32_t, int32_t*>> CheckBoxes(RankingSettings& v) {

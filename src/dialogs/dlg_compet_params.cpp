@@ -16,6 +16,7 @@
 #include "services/res_strings.h"
 #include "services/text_utils.h"
 #include "services/transparent_blit.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 #include "ui/surface.h"
 
@@ -68,6 +69,7 @@ ui::DialogTemplate CompetParamsTemplate() {
   t.controls.insert(t.controls.end(), side.begin(), side.end());
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(CompetParamsTemplate);
 
 // "dd/mm/yyyy" read as the picker takes it; nothing when it is no date of the picker's range.
 std::optional<platform::LocalTime> ParseCompetitionDate(const std::string& text) {

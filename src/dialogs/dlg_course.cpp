@@ -26,6 +26,7 @@
 #include "services/globals.h"
 #include "services/text_encoding.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ ui::DialogTemplate CourseTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(CourseTemplate);
 
 // The number a bib offset text begins with (blanks before it skipped, a sign allowed); nothing
 // when it begins with anything else or the number does not fit.

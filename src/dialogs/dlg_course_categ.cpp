@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/rimbo_doc.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ ui::DialogTemplate CourseCategTemplate() {
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 12, 3, 1, 1, {286, 321, 338, 335}});
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(CourseCategTemplate);
 
 }  // namespace
 

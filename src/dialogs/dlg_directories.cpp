@@ -7,6 +7,7 @@
 #include "controls/folder_chooser.h"
 #include "operations/shared_folders.h"
 #include "services/globals.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ ui::DialogTemplate DirectoriesTemplate() {
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, row, 2, 1, 1, {241, 129, 293, 143}});
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(DirectoriesTemplate);
 
 }  // namespace
 

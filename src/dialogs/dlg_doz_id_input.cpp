@@ -7,6 +7,7 @@
 #include "services/globals.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ ui::DialogTemplate DozIdTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(DozIdTemplate);
 
 // The text of an entry up to its first blank.
 std::string_view FirstWord(std::string_view text) {

@@ -11,6 +11,7 @@
 #include "services/temp_files.h"
 #include "services/text_utils.h"
 #include "services/window_helpers.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ ui::DialogTemplate EnhancedParamTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(EnhancedParamTemplate);
 
 // The folders the file chooser and the text export opened last, for the run.
 std::string& ZelFolder() {

@@ -12,6 +12,7 @@
 #include "model/team.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ ui::DialogTemplate FftriTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(FftriTemplate);
 
 // ---------------------------------------------------------------------------------------------
 // FFPM
@@ -85,6 +87,7 @@ ui::DialogTemplate FfpmTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(FfpmTemplate);
 
 bool IsNoOrganisation(std::string_view name) { return name == "<tous>" || name == kNone; }
 

@@ -5,6 +5,7 @@
 
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ ui::DialogTemplate FindRunnerTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(FindRunnerTemplate);
 
 }  // namespace
 

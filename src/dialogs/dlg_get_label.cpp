@@ -11,6 +11,7 @@
 #include "dialogs/dlg_team.h"
 #include "services/globals.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ ui::DialogTemplate GetLabelTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(GetLabelTemplate);
 
 ui::DialogTemplate GetBibTemplate() {
   using ui::ControlKind;
@@ -55,6 +57,7 @@ ui::DialogTemplate GetBibTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(GetBibTemplate);
 
 }  // namespace
 

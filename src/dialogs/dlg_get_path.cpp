@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "services/masked_bitmap.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -31,6 +32,7 @@ ui::DialogTemplate GetPathTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(GetPathTemplate);
 
 // The file systems of the mount table that are no disk a user keeps folders on.
 bool IsSystemFileSystem(std::string_view type) {

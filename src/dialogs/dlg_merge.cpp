@@ -1,6 +1,7 @@
 #include "dialogs/dlg_merge.h"
 
 #include "controls/balloon_help.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ ui::DialogTemplate InformationTemplate() {
   t.controls.push_back({ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, row, 2, 1, 1, {241, 111, 293, 125}});
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(InformationTemplate);
 
 ui::DialogTemplate ChoiceTemplate(bool clubs) {
   using ui::ControlKind;
@@ -67,6 +69,8 @@ ui::DialogTemplate ChoiceTemplate(bool clubs) {
   }
   return t;
 }
+RIMBO_DIALOG_TEMPLATE([] { return ChoiceTemplate(false); });
+RIMBO_DIALOG_TEMPLATE([] { return ChoiceTemplate(true); });
 
 }  // namespace
 

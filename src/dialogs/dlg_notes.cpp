@@ -6,6 +6,7 @@
 #include "document/rimbo_doc.h"
 #include "services/doc_locker.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ ui::DialogTemplate NotesTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(NotesTemplate);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "controls/run_position.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ ui::DialogTemplate OffsetTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(OffsetTemplate);
 
 }  // namespace
 

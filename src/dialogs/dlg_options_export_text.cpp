@@ -9,6 +9,7 @@
 #include "operations/export_text_options.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ ui::DialogTemplate SimpleTemplate() {
   AddButtons(t, 6, 122);
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SimpleTemplate);
 
 ui::DialogTemplate FullTemplate() {
   using ui::ControlKind;
@@ -106,6 +108,7 @@ ui::DialogTemplate FullTemplate() {
   AddButtons(t, row, 242);
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(FullTemplate);
 
 }  // namespace
 

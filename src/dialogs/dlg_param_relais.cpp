@@ -5,6 +5,7 @@
 #include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/paths.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -80,6 +81,7 @@ ui::DialogTemplate RelaisTemplate() {
   t.size.cy = 7 + (row + 1) * 15;
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RelaisTemplate);
 
 }  // namespace
 

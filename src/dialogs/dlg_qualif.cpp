@@ -4,6 +4,7 @@
 #include "controls/run_position.h"
 #include "model/course.h"
 #include "services/res_strings.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -34,6 +35,7 @@ ui::DialogTemplate QualifTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(QualifTemplate);
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "services/settings.h"
 #include "services/text_encoding.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -187,6 +188,7 @@ ui::DialogTemplate RunnerTemplate() {
   }
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RunnerTemplate);
 
 std::string FormatInt(int32_t value) {
   char text[16];

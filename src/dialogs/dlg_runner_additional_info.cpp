@@ -11,6 +11,7 @@
 #include "services/res_strings.h"
 #include "services/text_utils.h"
 #include "services/window_helpers.h"
+#include "ui/dialog_templates.h"
 #include "ui/list_control.h"
 #include "ui/menu.h"
 #include "ui/services.h"
@@ -44,6 +45,7 @@ ui::DialogTemplate ListTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(ListTemplate);
 
 ui::DialogTemplate EntryTemplate() {
   using ui::ControlKind;
@@ -79,6 +81,7 @@ ui::DialogTemplate EntryTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(EntryTemplate);
 
 std::string OriChooserTitle() {
   return g_bLangFR ? "Fichiers .ORI (Other Runner Information)"

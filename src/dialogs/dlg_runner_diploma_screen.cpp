@@ -8,6 +8,7 @@
 #include "services/dib.h"
 #include "services/masked_bitmap.h"
 #include "services/settings.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 #include "ui/surface.h"
 
@@ -33,6 +34,7 @@ ui::DialogTemplate ScreenTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(ScreenTemplate);
 
 // Draws DIBs on one of the window layer's surfaces, a stretched picture being scaled first
 // (nearest pixel: rows and columns repeated or dropped, never blended).

@@ -8,6 +8,7 @@
 #include "services/settings.h"
 #include "services/text_utils.h"
 #include "services/window_helpers.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ ui::DialogTemplate HandicapTemplate(bool penalty) {
   t.controls.insert(t.controls.end(), rest.begin(), rest.end());
   return t;
 }
+RIMBO_DIALOG_TEMPLATE([] { return HandicapTemplate(false); });
+RIMBO_DIALOG_TEMPLATE([] { return HandicapTemplate(true); });
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ ui::DialogTemplate RunnerInfoTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RunnerInfoTemplate);
 
 std::string SexAbbreviation(uint16_t sex) {
   switch (sex) {

@@ -3,6 +3,7 @@
 #include "controls/app_message_box.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ ui::DialogTemplate SelImportColumnTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SelImportColumnTemplate);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "services/res_strings.h"
 #include "services/text_encoding.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ ui::DialogTemplate RefDateTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RefDateTemplate);
 
 // The template's text with its "%s" replaced by the date written long.
 std::string WithDate(const std::string& text, const std::string& date) {

@@ -8,6 +8,7 @@
 #include "model/course.h"
 #include "model/team.h"
 #include "services/res_strings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ ui::DialogTemplate SelectCourseTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SelectCourseTemplate);
 
 ui::DialogTemplate SelectCourseMarkerTemplate() {
   using ui::ControlKind;
@@ -49,6 +51,7 @@ ui::DialogTemplate SelectCourseMarkerTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SelectCourseMarkerTemplate);
 
 }  // namespace
 

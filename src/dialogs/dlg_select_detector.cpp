@@ -4,6 +4,7 @@
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "services/res_strings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ ui::DialogTemplate SelectDetectorTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SelectDetectorTemplate);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/reference_lists.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 #include "ui/surface.h"
 
@@ -23,6 +24,7 @@ ui::DialogTemplate SelectNationTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SelectNationTemplate);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "document/rimbo_doc.h"
 #include "model/team.h"
 #include "model/team_sort.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ ui::DialogTemplate SelectTeamTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SelectTeamTemplate);
 
 }  // namespace
 

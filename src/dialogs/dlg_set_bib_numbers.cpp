@@ -9,6 +9,7 @@
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ ui::DialogTemplate SetBibsTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SetBibsTemplate);
 
 }  // namespace
 

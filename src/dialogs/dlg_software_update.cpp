@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "services/settings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ ui::DialogTemplate SoftwareUpdateTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SoftwareUpdateTemplate);
 
 constexpr int kReminderDays[] = {0, 1, 2, 7, 14};
 

@@ -13,6 +13,7 @@
 #include "services/paths.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 #include "ui/menu.h"
 #include "ui/services.h"
 
@@ -68,6 +69,7 @@ ui::DialogTemplate SplitTimesTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SplitTimesTemplate);
 
 constexpr int32_t kEditingControls[] = {
     CDlgSplitTimes::IDC_LABEL,     CDlgSplitTimes::IDC_IN_RANKING, CDlgSplitTimes::IDC_SHOW_RANK,

@@ -10,6 +10,7 @@
 #include "model/team.h"
 #include "services/doc_locker.h"
 #include "services/res_strings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ ui::DialogTemplate StatsTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(StatsTemplate);
 
 // The sex whose category names the filter shows: every sex and men show the men's names.
 uint16_t CategorySexOfFilter(int32_t filter) {

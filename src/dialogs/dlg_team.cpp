@@ -12,6 +12,7 @@
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ ui::DialogTemplate TeamTemplate() {
   t.controls.push_back({ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, row, 2, 1, 1, {200, 214, 252, 228}});
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(TeamTemplate);
 
 ui::DialogTemplate MarkerTemplate() {
   using ui::ControlKind;
@@ -84,6 +86,7 @@ ui::DialogTemplate MarkerTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(MarkerTemplate);
 
 // Rewrites the name edit in upper case without accents, the caret and selection kept. The
 // flag is off while the text is written so that the change it raises is not handled again.

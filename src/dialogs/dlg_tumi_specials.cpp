@@ -3,6 +3,7 @@
 #include <array>
 
 #include "services/settings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ ui::DialogTemplate TumiTemplate() {
                         {70, 279, 130, 293}});
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(TumiTemplate);
 
 }  // namespace
 

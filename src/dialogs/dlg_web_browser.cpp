@@ -6,6 +6,7 @@
 #include "dialogs/update_links.h"
 #include "services/file_operations.h"
 #include "services/settings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ ui::DialogTemplate WebBrowserTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(WebBrowserTemplate);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "services/paths.h"
 #include "services/res_strings.h"
 #include "services/window_helpers.h"
+#include "ui/dialog_templates.h"
 #include "ui/list_control.h"
 #include "ui/menu.h"
 #include "ui/services.h"
@@ -69,6 +70,7 @@ ui::DialogTemplate PrintColumnsTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(PrintColumnsTemplate);
 
 // The landscape flag of a print type among the document's four.
 int32_t* LandscapeFlag(CRimboDoc& doc, int32_t type) {

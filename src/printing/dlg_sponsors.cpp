@@ -10,6 +10,7 @@
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/window_helpers.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ ui::DialogTemplate SponsorsTemplate() {
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 8, 5, 2, 1, {259, 178, 313, 192}});
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(SponsorsTemplate);
 
 }  // namespace
 

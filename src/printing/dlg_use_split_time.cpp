@@ -13,6 +13,7 @@
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 #include "ui/menu.h"
 #include "ui/services.h"
 
@@ -70,6 +71,7 @@ ui::DialogTemplate UseSplitTimeTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(UseSplitTimeTemplate);
 
 // The number of a list's selected entry; -1 without a selection.
 intptr_t SelectedNumber(const ui::Dialog& dlg, int32_t id) {

@@ -17,6 +17,7 @@
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -203,6 +204,7 @@ ui::DialogTemplate UserPrintingTemplate() {
   t.controls.insert(t.controls.end(), rest.begin(), rest.end());
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(UserPrintingTemplate);
 
 // The entry of the sort list a print's bits give: the first bit found in the order of the
 // original's tests.

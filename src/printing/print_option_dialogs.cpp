@@ -15,6 +15,7 @@
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_encoding.h"
+#include "ui/dialog_templates.h"
 #include "ui/frame.h"
 #include "ui/services.h"
 
@@ -107,6 +108,7 @@ ui::DialogTemplate PreviewTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(PreviewTemplate);
 
 ui::DialogTemplate GeneralTemplate() {
   using D = CDlgPrintGeneral;
@@ -148,6 +150,7 @@ ui::DialogTemplate GeneralTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(GeneralTemplate);
 
 ui::DialogTemplate InscriptTemplate() {
   using D = CDlgPrintInscriptSortType;
@@ -191,6 +194,7 @@ ui::DialogTemplate InscriptTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(InscriptTemplate);
 
 ui::DialogTemplate CategoriesTemplate() {
   using D = CDlgPrintCategoriesRanking;
@@ -223,6 +227,7 @@ ui::DialogTemplate CategoriesTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(CategoriesTemplate);
 
 ui::DialogTemplate CopiesTemplate() {
   using D = CDlgNbCopies;
@@ -239,6 +244,7 @@ ui::DialogTemplate CopiesTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(CopiesTemplate);
 
 // A spin moves the number of the edit beside it.
 void TieSpin(ui::Dialog& dlg, int32_t spin, int32_t edit) {

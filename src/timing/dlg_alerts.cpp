@@ -5,6 +5,7 @@
 #include "detections/desktop_alerts.h"
 #include "services/logging.h"
 #include "services/settings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ ui::DialogTemplate AlertsTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(AlertsTemplate);
 
 void WriteAlertSetting(const char* key, const std::string& value) {
   if (!WriteSettingString(kSection, key, value))

@@ -7,6 +7,7 @@
 #include "model/runner.h"
 #include "services/doc_locker.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 #include "ui/surface.h"
 
 namespace {
@@ -38,6 +39,7 @@ ui::DialogTemplate AlterChronosTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(AlterChronosTemplate);
 
 ui::Color EffectColor(int32_t effect) {
   return effect > 0 ? kAddGreen : effect < 0 ? kDeductRed : kBlack;

@@ -12,6 +12,7 @@
 #include "timing/dlg_recalage.h"
 #include "timing/dlg_redef_time.h"
 #include "timing/race_start.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ ui::DialogTemplate ChronoTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(ChronoTemplate);
 
 std::string DetectorsQuestionText(bool stop) {
   return stop ? LoadResString(33366,

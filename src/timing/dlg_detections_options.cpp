@@ -1,4 +1,5 @@
 #include "timing/dlg_detections_options.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ ui::DialogTemplate DetectionsOptionsTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(DetectionsOptionsTemplate);
 
 }  // namespace
 

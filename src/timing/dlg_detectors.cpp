@@ -23,6 +23,7 @@
 #include "services/text_encoding.h"
 #include "services/text_utils.h"
 #include "timing/dlg_intermediate_detector.h"
+#include "ui/dialog_templates.h"
 #include "ui/list_control.h"
 #include "ui/surface.h"
 
@@ -76,6 +77,7 @@ ui::DialogTemplate DetectorsTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(DetectorsTemplate);
 
 // The list's order: start marks, starts, intermediates, finishes, anything else.
 int RoleRank(const CDozDetector& d) {

@@ -5,6 +5,7 @@
 #include "controls/balloon_help.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ ui::DialogTemplate ChunkTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(ChunkTemplate);
 
 ui::DialogTemplate RelayTemplate() {
   using ui::ControlKind;
@@ -51,6 +53,7 @@ ui::DialogTemplate RelayTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RelayTemplate);
 
 // Both lists get every candidate, in order; each selects its stored name.
 void FillDetectorList(ui::Dialog& dlg, int32_t id, const std::vector<std::string>& candidates,

@@ -10,6 +10,7 @@
 #include "services/globals.h"
 #include "services/masked_bitmap.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ ui::DialogTemplate InsertTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(InsertTemplate);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "controls/app_message_box.h"
 #include "services/res_strings.h"
 #include "services/text_encoding.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ ui::DialogTemplate IntermediateDetectorTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(IntermediateDetectorTemplate);
 
 // The controls of the following passings: of use only when a runner passes more than once.
 constexpr int32_t kFollowingControls[] = {

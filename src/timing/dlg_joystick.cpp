@@ -5,6 +5,7 @@
 
 #include "controls/app_message_box.h"
 #include "operations/keypad_capture.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -118,6 +119,7 @@ ui::DialogTemplate JoystickTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(JoystickTemplate);
 
 }  // namespace
 

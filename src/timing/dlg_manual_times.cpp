@@ -11,6 +11,7 @@
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ ui::DialogTemplate ManualTimesTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(ManualTimesTemplate);
 
 ui::DialogTemplate GetNbTimesTemplate() {
   using ui::ControlKind;
@@ -65,6 +67,7 @@ ui::DialogTemplate GetNbTimesTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(GetNbTimesTemplate);
 
 // A whole number as an edit holds it (blanks around allowed); false for anything else.
 bool ReadWholeNumber(const std::string& typed, int32_t& value) {

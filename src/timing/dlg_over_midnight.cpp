@@ -8,6 +8,7 @@
 #include "services/globals.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ ui::DialogTemplate OverMidnightTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(OverMidnightTemplate);
 
 ui::DialogTemplate TranslationTemplate() {
   using ui::ControlKind;
@@ -64,6 +66,7 @@ ui::DialogTemplate TranslationTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(TranslationTemplate);
 
 // The window's place for the run: none before the first OK.
 std::optional<platform::Rect> g_translationRect;

@@ -12,6 +12,7 @@
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ ui::DialogTemplate PermuteTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(PermuteTemplate);
 
 const CRunner* FindByBib(const CRunnerList& runners, int32_t bib) {
   for (const auto& runner : runners)

@@ -4,6 +4,7 @@
 #include "controls/run_position.h"
 #include "services/res_strings.h"
 #include "timing/race_start.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ ui::DialogTemplate RecalageTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RecalageTemplate);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ ui::DialogTemplate RedefTimeTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RedefTimeTemplate);
 
 RunnerCorrectionResult Refuse(int32_t refusal, int32_t focus) {
   RunnerCorrectionResult r;

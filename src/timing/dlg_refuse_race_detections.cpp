@@ -3,6 +3,7 @@
 #include "controls/app_message_box.h"
 #include "platform/clock.h"
 #include "services/globals.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ ui::DialogTemplate RefuseTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RefuseTemplate);
 
 }  // namespace
 

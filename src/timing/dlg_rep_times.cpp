@@ -11,6 +11,7 @@
 #include "services/masked_bitmap.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 #include "ui/surface.h"
 
@@ -78,6 +79,7 @@ ui::DialogTemplate RepTimesTemplate() {
   t.resizable = true;
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RepTimesTemplate);
 
 ui::Picture LoadPattern(int32_t resourceId) {
   MaskedBitmap bitmap;

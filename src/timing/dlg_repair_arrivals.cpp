@@ -13,6 +13,7 @@
 #include "model/course.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -78,6 +79,7 @@ ui::DialogTemplate RepairTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RepairTemplate);
 
 std::string CountText(int32_t count, int pluralId, const char* plural, int singularId,
                       const char* singular) {

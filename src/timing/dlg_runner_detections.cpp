@@ -12,6 +12,7 @@
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 #include "ui/surface.h"
 
 namespace {
@@ -76,6 +77,7 @@ ui::DialogTemplate RunnerDetectionsTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(RunnerDetectionsTemplate);
 
 ui::DialogTemplate CorrectionTemplate() {
   using D = CDlgRunnerDetectionsCorrection;
@@ -124,6 +126,7 @@ ui::DialogTemplate CorrectionTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(CorrectionTemplate);
 
 // The text of a line's lap: "+" before a gap that is not negative, "*" after the best lap.
 std::string LapText(const CIntermDetectionItem& line) {

@@ -18,6 +18,7 @@
 #include "services/sounds.h"
 #include "services/text_utils.h"
 #include "timing/console_bibs.h"
+#include "ui/dialog_templates.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ ui::DialogTemplate TimeNumberTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(TimeNumberTemplate);
 
 // A whole number of digits only ("%d" without its sign or blanks).
 std::optional<int32_t> ReadPart(std::string_view text) {

@@ -21,6 +21,7 @@
 #include "services/res_strings.h"
 #include "services/sounds.h"
 #include "timing/dlg_manual_times.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 #include "ui/surface.h"
 
@@ -117,6 +118,7 @@ ui::DialogTemplate TimesTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(TimesTemplate);
 
 std::string Format03(int32_t value) {
   char text[24];

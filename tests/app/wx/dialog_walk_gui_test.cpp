@@ -1,6 +1,7 @@
-// Every dialog the program's command table opens on a competition under way, on a real
-// display: the window inside the screen's work area, every control inside its client area and
-// no two of them on top of each other (a frame holds its controls; it overlaps nothing else).
+// Every dialog the program's command table opens on a competition under way, and every dialog
+// template the program declares, on a real display: the window inside the screen's work area,
+// every control inside its client area and no two of them on top of each other (a frame holds
+// its controls; it overlaps nothing else).
 
 #include <gtest/gtest.h>
 #include <wx/weakref.h>
@@ -19,6 +20,8 @@
 #include "app/rimbo_app.h"
 #include "app/startup_tables.h"
 #include "controls/command_table.h"
+#include "dialogs/dlg_qualif.h"
+#include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
@@ -28,9 +31,11 @@
 #include "operations/companion_programs.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
+#include "timing/dlg_times.h"
 #include "testkit/testkit.h"
 #include "ui/backend.h"
 #include "ui/dialog.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 #include "ui/surface.h"
 #include "ui/wx/wx_backend.h"
@@ -325,4 +330,33 @@ TEST(DialogWalk, EveryDialogOfTheCommandTableFitsTheScreen) {
   }));
   for (const std::string& caption : checked) std::printf("checked: %s\n", caption.c_str());
   theApp.ExitInstance();
+}
+
+// Every template the program declares, laid out as the template stands (before a dialog's own
+// code fills, hides or moves anything), one after the other on the real display: those the walk
+// above cannot reach without a team, a relay, an import file or a link under way are checked
+// here too.
+TEST(DialogTemplates, EveryDeclaredTemplateFitsTheScreen) {
+  InitStartupTables();
+  g_bLangFR = true;
+  const std::vector<ui::DialogTemplateMaker>& makers = ui::DeclaredDialogTemplates();
+  ASSERT_FALSE(makers.empty());
+  const platform::Rect work = ui::GetBackend().GetWorkArea();
+  std::set<int32_t> seen;
+  for (ui::DialogTemplateMaker make : makers) {
+    ui::DialogTemplate t = make();
+    const int32_t id = t.id;
+    SCOPED_TRACE("template " + std::to_string(id) + " \"" + t.caption + "\"");
+    seen.insert(id);
+    ui::Dialog d(std::move(t));
+    ASSERT_TRUE(d.Create(nullptr));
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    ui::PumpMessages();
+    ExpectDialogOnScreen(d, work);
+    d.DestroyWindow();
+    ui::PumpMessages();
+  }
+  // Among them a team's dialog, which the walk does not reach, and the finish console.
+  for (int32_t id : {CDlgTeam::IDD, CDlgTimes::IDD, CDlgQualif::IDD})
+    EXPECT_TRUE(seen.count(id)) << id;
 }
