@@ -133,8 +133,7 @@ bool CDlgFtpServers::OnInitDialog() {
   list.SetRowSource(this);
   list.SetHeaderVisible(false);
   list.SetMultipleSelection(false);
-  if (list.GetColumnCount() == 0)
-    list.InsertColumn(0, {"Servers", std::max(GetControlRect(IDC_LIST).Width() - 5, 20), ui::ListAlign::Left, 0});
+  if (list.GetColumnCount() == 0) list.InsertColumn(0, {"Servers", 80, ui::ListAlign::Left, 0});
   list.onSelectionChanged = [this] { OnSelectionChanged(); };
   list.onDoubleClick = [this](int32_t row) {
     if (m_bPanelShown && !m_bEditing && row >= 0 && SelectedRow() == row) StartEditing();
@@ -158,6 +157,8 @@ bool CDlgFtpServers::OnInitDialog() {
   const platform::Rect frame = GetControlRect(IDC_PANEL_FRAME);
   m_nFullWidth = window.Width();
   m_nNarrowWidth = std::min(m_nFullWidth, m_nFullWidth - (GetClientSize().cx - frame.left));
+  // The one column spans the list, which keeps its width with the panel or without it.
+  list.SetColumnWidth(0, std::max(GetControlRect(IDC_LIST).Width() - 5, 20));
 
   SetEditing(false);
   ShowServer(CFtpServer{});
@@ -412,8 +413,6 @@ void CDlgFtpServers::ShowPanel(bool show) {
     window.right = window.left + width;
     MoveWindow(window);
   }
-  ui::ListControl& list = GetList(IDC_LIST);
-  if (list.GetColumnCount() > 0) list.SetColumnWidth(0, std::max(GetControlRect(IDC_LIST).Width() - 5, 20));
 }
 
 void CDlgFtpServers::OnTogglePanel() {

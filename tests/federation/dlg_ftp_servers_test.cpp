@@ -286,3 +286,20 @@ TEST_F(DlgFtpServersTest, FailedWriteShowsTheErrorWithThePath) {
   });
   EXPECT_EQ(testkit::ReadFile(ServersFile()), bytes);
 }
+
+// A double click on a server starts its edit only when the edit panel is shown.
+TEST_F(DlgFtpServersTest, DoubleClickEditsWhenThePanelIsShown) {
+  testkit::WriteFile(ServersFile(), "A\th\tu\tp\td\r\n");
+  Run([&](ui::Dialog& dlg) {
+    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+    ASSERT_TRUE(list.UserClickRow(0));
+    list.UserDoubleClickRow(0);
+    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_ACCEPT_EDIT)) << "panel hidden";
+    ASSERT_TRUE(dlg.UserClick(D::IDC_PANEL));
+    list.UserDoubleClickRow(0);
+    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_ACCEPT_EDIT)) << "panel shown";
+    EXPECT_EQ(dlg.GetFocusItem(), D::IDC_LABEL);
+    ASSERT_TRUE(dlg.UserClick(D::IDC_CANCEL_EDIT));
+    ASSERT_TRUE(dlg.UserClick(ui::IDCANCEL));
+  });
+}

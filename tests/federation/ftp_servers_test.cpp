@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "services/globals.h"
+#include "services/logging.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -210,4 +212,31 @@ TEST(CFtpServer, FailedSaveLeavesTheOldFile) {
   }
   EXPECT_EQ(error.rfind("Cannot create file", 0), 0u) << error;
   EXPECT_EQ(testkit::ReadFile(path), old);
+}
+
+// The lines that did not read are logged by number, once however often the file is read, and
+// never with their text: it may hold a password. A file found readable by others is narrowed
+// with one line too.
+TEST(CFtpServer, LogsUnreadLinesOnceWithoutTheirText) {
+  testkit::DataRoot root;
+  CloseLogFile();
+  g_bLangFR = false;
+  const std::string path = (root.Path() / "FtpServers.dat").string();
+  testkit::WriteFile(path, "A\th\tu\tp\td\r\nB\th\tu\tpa;ss-word\td\r\nC\th\tu\tp\td\r\n");
+  ::chmod(path.c_str(), 0640);
+  for (int run = 0; run < 3; ++run) {
+    CFtpServerList list;
+    std::string error;
+    ASSERT_EQ(LoadFtpServers(list, path, error), 0);
+  }
+  const std::string log = testkit::ReadFile(GetLogFileName());
+  const auto count = [&log](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("line 2 does not read as a server"), 1u) << log;
+  EXPECT_EQ(count("readable by its owner only"), 1u) << log;
+  EXPECT_EQ(count("ss-word"), 0u) << log;
+  CloseLogFile();
 }
