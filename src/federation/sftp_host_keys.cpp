@@ -117,8 +117,11 @@ HostKeyProbe ProbeSftpHostKey(const std::string& site, int32_t port,
     return probe;
   }
   // The site goes in as a host name alone: nothing in it can become a user, a path or a port.
+  // An IPv6 address stands in brackets there.
+  const bool ipv6 = site.find(':') != std::string::npos && site.front() != '[';
+  const std::string host = ipv6 ? "[" + site + "]" : site;
   if (curl_url_set(url.get(), CURLUPART_SCHEME, "sftp", 0) != CURLUE_OK ||
-      curl_url_set(url.get(), CURLUPART_HOST, site.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK ||
       curl_url_set(url.get(), CURLUPART_PORT, std::to_string(port).c_str(), 0) != CURLUE_OK ||
       curl_url_set(url.get(), CURLUPART_PATH, "/", 0) != CURLUE_OK) {
     probe.error = "invalid site";
