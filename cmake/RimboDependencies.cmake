@@ -6,6 +6,7 @@ find_package(JPEG REQUIRED)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 # The salted password hashes of the certificate station.
 pkg_check_modules(LIBCRYPT REQUIRED IMPORTED_TARGET libxcrypt)

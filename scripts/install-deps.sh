@@ -8,7 +8,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libminizip-dev libjpeg-dev libqrencode-dev libpng-dev
   p7zip-full
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev
+  # The SFTP tests run their own sshd on loopback; the package's service is never started by them.
+  openssh-server
   libcairo2-dev
   libcrypt-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev

@@ -925,10 +925,12 @@ void WxDialogPeerImpl::Build() {
   }
   const std::vector<ControlState>& controls = m_dlg.GetControls();
   std::map<int32_t, std::vector<const ControlState*>> rows;
-  std::map<int32_t, const ControlState*> groupStarts;
+  // Group boxes by their first row; several starting on one row stand side by side, each
+  // holding the controls of its own columns.
+  std::map<int32_t, std::vector<const ControlState*>> groupStarts;
   for (const ControlState& c : controls) {
     if (c.desc.kind == ControlKind::GroupBox) {
-      groupStarts[c.desc.row] = &c;
+      groupStarts[c.desc.row].push_back(&c);
     } else {
       rows[c.desc.row].push_back(&c);
     }
@@ -939,9 +941,12 @@ void WxDialogPeerImpl::Build() {
   // The grids that hold a control growing with the window; the others keep their own height
   // (a box sizer would make every grid it stretches as tall as the tallest).
   std::set<wxSizer*> growing;
-  // Adds one template row to a grid whose first row is `base`.
-  auto addRow = [&](wxGridBagSizer* into, wxWindow* parent, int32_t base, int32_t row) {
+  // Adds one template row to a grid whose first row is `base`: the controls of columns
+  // `colFirst` to `colEnd` (excluded), the first of them in the grid's first column.
+  auto addRow = [&](wxGridBagSizer* into, wxWindow* parent, int32_t base, int32_t row,
+                    int32_t colFirst = 0, int32_t colEnd = INT32_MAX) {
     for (const ControlState* c : rows[row]) {
+      if (c->desc.col < colFirst || c->desc.col >= colEnd) continue;
       wxWindow* w = CreateWidget(parent, *c);
       if (!w) continue;
       // A label stands in its cell on the side its text is aligned to; a button that shows a
@@ -963,10 +968,10 @@ void WxDialogPeerImpl::Build() {
       const bool spans =
           c->desc.kind == ControlKind::ListBox || c->desc.kind == ControlKind::ListControl;
       const int rowSpan = spans ? std::max(c->desc.rowSpan, 1) : 1;
-      into->Add(w, wxGBPosition(row - base, c->desc.col),
+      into->Add(w, wxGBPosition(row - base, c->desc.col - colFirst),
                 wxGBSpan(rowSpan, std::max(c->desc.colSpan, 1)), flags, 3);
       if (c->desc.style & CS_EXPAND) {
-        int col = c->desc.col + std::max(c->desc.colSpan, 1) - 1;
+        int col = c->desc.col - colFirst + std::max(c->desc.colSpan, 1) - 1;
         if (!into->IsColGrowable(col)) into->AddGrowableCol(col, 1);
       }
       bool tall = c->desc.kind == ControlKind::ListControl || c->desc.kind == ControlKind::Tree ||
@@ -990,19 +995,33 @@ void WxDialogPeerImpl::Build() {
     if (row < groupEnd) continue;
     auto g = groupStarts.find(row);
     if (g != groupStarts.end()) {
-      const ControlState& box = *g->second;
-      auto* boxSizer = new wxStaticBoxSizer(wxVERTICAL, m_window, ToWx(box.text));
-      if (box.desc.id != -1) m_widgets[box.desc.id] = boxSizer->GetStaticBox();
-      m_byIndex[static_cast<size_t>(&box - controls.data())] = boxSizer->GetStaticBox();
-      // A frame hidden by its template stays hidden with the controls it holds.
-      if (!box.visible) boxSizer->GetStaticBox()->Hide();
-      auto* inner = new wxGridBagSizer(2, 4);
-      groupEnd = row + std::max(box.desc.rowSpan, 1);
-      for (int32_t r = row; r < groupEnd; ++r) {
-        if (rows.count(r)) addRow(inner, boxSizer->GetStaticBox(), row, r);
+      std::vector<const ControlState*> boxes = g->second;
+      std::sort(boxes.begin(), boxes.end(),
+                [](const ControlState* a, const ControlState* b) { return a->desc.col < b->desc.col; });
+      const bool sideBySide = boxes.size() > 1;
+      wxBoxSizer* across = sideBySide ? new wxBoxSizer(wxHORIZONTAL) : nullptr;
+      for (const ControlState* boxState : boxes) {
+        const ControlState& box = *boxState;
+        auto* boxSizer = new wxStaticBoxSizer(wxVERTICAL, m_window, ToWx(box.text));
+        if (box.desc.id != -1) m_widgets[box.desc.id] = boxSizer->GetStaticBox();
+        m_byIndex[static_cast<size_t>(&box - controls.data())] = boxSizer->GetStaticBox();
+        // A frame hidden by its template stays hidden with the controls it holds.
+        if (!box.visible) boxSizer->GetStaticBox()->Hide();
+        auto* inner = new wxGridBagSizer(2, 4);
+        const int32_t end = row + std::max(box.desc.rowSpan, 1);
+        groupEnd = std::max(groupEnd, end);
+        const int32_t colFirst = sideBySide ? box.desc.col : 0;
+        const int32_t colEnd = sideBySide ? box.desc.col + std::max(box.desc.colSpan, 1) : INT32_MAX;
+        for (int32_t r = row; r < end; ++r) {
+          if (rows.count(r)) addRow(inner, boxSizer->GetStaticBox(), row, r, colFirst, colEnd);
+        }
+        boxSizer->Add(inner, 1, wxEXPAND | wxALL, 2);
+        if (across)
+          across->Add(boxSizer, 1, wxEXPAND | wxALL, 5);
+        else
+          top->Add(boxSizer, 0, wxEXPAND | wxALL, 5);
       }
-      boxSizer->Add(inner, 1, wxEXPAND | wxALL, 2);
-      top->Add(boxSizer, 0, wxEXPAND | wxALL, 5);
+      if (across) top->Add(across, 1, wxEXPAND);
       grid = nullptr;
       continue;
     }
