@@ -7,8 +7,8 @@
 namespace vantorix {
 
 std::string FormatDetectionRecord(const CDozResult& record) {
-  return std::to_string(record.m_nNumber) + "\t" + record.m_strDetector + "\t" +
-         record.m_strBib + "\t1\t" + record.m_strTime;
+  return std::to_string(record.m_nNumber) + "\t" + record.m_strDetector + "\t" + record.m_strBib +
+         "\t1\t" + record.m_strTime;
 }
 
 std::unique_lock<std::recursive_mutex> CRecordedDetections::LockRecordedDetections() const {
@@ -21,8 +21,7 @@ void CRecordedDetections::AddRecordedDetection(std::unique_ptr<CDozResult> recor
   m_records.push_back(std::move(record));
 }
 
-std::unique_ptr<CDozResult> CRecordedDetections::RemoveRecordedDetection(
-    const CDozResult* record) {
+std::unique_ptr<CDozResult> CRecordedDetections::RemoveRecordedDetection(const CDozResult* record) {
   std::scoped_lock lock(m_lock);
   const auto it = std::find_if(m_records.begin(), m_records.end(),
                                [record](const auto& r) { return r.get() == record; });
@@ -60,8 +59,8 @@ bool CRecordedDetections::ExportRecordedDetections(std::string_view path) const 
     std::scoped_lock lock(m_lock);
     int32_t position = 0;
     for (const auto& r : m_records) {
-      bytes += std::to_string(++position) + "\t" + r->m_strDetector + "\t" + r->m_strBib +
-               "\t1\t" + r->m_strTime + "\t" + (r->m_nMark != 0 ? "2" : "1") + "\n";
+      bytes += std::to_string(++position) + "\t" + r->m_strDetector + "\t" + r->m_strBib + "\t1\t" +
+               r->m_strTime + "\t" + (r->m_nMark != 0 ? "2" : "1") + "\n";
     }
   }
   return platform::ReplaceFileAtomically(path, bytes);

@@ -96,11 +96,9 @@ bool WriteSettingBool(std::string_view section, std::string_view key, bool value
   return WriteSettingInt(section, key, value ? 1 : 0);
 }
 
-bool WriteSettingRect(std::string_view section, std::string_view key,
-                      const platform::Rect& rect) {
+bool WriteSettingRect(std::string_view section, std::string_view key, const platform::Rect& rect) {
   char text[64];
-  std::snprintf(text, sizeof text, "[%d,%d,%d,%d]", rect.left, rect.top, rect.right,
-                rect.bottom);
+  std::snprintf(text, sizeof text, "[%d,%d,%d,%d]", rect.left, rect.top, rect.right, rect.bottom);
   return WriteSettingString(section, key, text);
 }
 

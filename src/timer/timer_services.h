@@ -13,6 +13,14 @@
 
 namespace vantorix {
 
+/// The program's language: French, the language of its dialogs. Messages that exist in both
+/// languages keep their English text behind it.
+inline constexpr bool g_bLangFR = true;
+/// The message in the program's language.
+constexpr const char* LangText(const char* french, const char* english) {
+  return g_bLangFR ? french : english;
+}
+
 // Settings file "Vantorix.ini". Booleans are written 1 or 0 and read as integers: any
 // nonzero value is true, "YES" (no number) false.
 
@@ -27,15 +35,13 @@ int32_t ReadSettingInt(std::string_view section, std::string_view key, int32_t d
 /// The integer of the key (`def` when absent) read as a truth: nonzero is true.
 bool ReadSettingBool(std::string_view section, std::string_view key, bool def);
 /// The text of the key, at most 2047 characters; `def` when absent.
-std::string ReadSettingString(std::string_view section, std::string_view key,
-                              std::string_view def);
+std::string ReadSettingString(std::string_view section, std::string_view key, std::string_view def);
 /// The rectangle written "[left,top,right,bottom]"; all zero when absent, empty or not
 /// of that form.
 platform::Rect ReadSettingRect(std::string_view section, std::string_view key);
 [[nodiscard]] bool WriteSettingString(std::string_view section, std::string_view key,
                                       std::string_view text);
-[[nodiscard]] bool WriteSettingInt(std::string_view section, std::string_view key,
-                                   int32_t value);
+[[nodiscard]] bool WriteSettingInt(std::string_view section, std::string_view key, int32_t value);
 [[nodiscard]] bool WriteSettingBool(std::string_view section, std::string_view key, bool value);
 [[nodiscard]] bool WriteSettingRect(std::string_view section, std::string_view key,
                                     const platform::Rect& rect);

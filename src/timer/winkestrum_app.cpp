@@ -21,7 +21,8 @@ void CWinKestrumApp::LoadSettings() {
   m_strRunDetectionFile = GetRunDetectionFilePath();
 
   CKestrumSettings& s = m_settings;
-  s.m_strExportFile = ReadSettingString("Settings", "GKestrumExportFile", GetDefaultExportFilePath());
+  s.m_strExportFile =
+      ReadSettingString("Settings", "GKestrumExportFile", GetDefaultExportFilePath());
   s.m_nPort = ReadSettingInt("DirectConnection", "Port", 8283);
   s.m_strHost = ReadSettingString("DirectConnection", "Host", "localhost");
   s.m_nReconnectSeconds = ReadSettingInt("DirectConnection", "ReconnectSeconds", 10);
@@ -60,9 +61,11 @@ void CWinKestrumApp::ServeRequests() {
 }
 
 bool CWinKestrumApp::AcceptSecondCopy() {
-  static_cast<void>(
-      ui::MessageBox("Désolé...\nVantorix est déjà lancé et ne peut être actif plusieurs fois...",
-                     kProgramName, ui::MB_OK | ui::MB_ICONEXCLAMATION));
+  static_cast<void>(ui::MessageBox(
+      LangText("Désolé...\nVantorix est déjà lancé et ne peut être actif plusieurs "
+               "fois...",
+               "Sorry...\nVantorix is already started and cannot be started twice..."),
+      kProgramName, ui::MB_OK | ui::MB_ICONEXCLAMATION));
   return IsCtrlDown();
 }
 

@@ -39,44 +39,133 @@ ui::DialogTemplate KestrumTemplate() {
   // configuration wait for their parts of the program: shown, not yet usable.
   t.controls = {
       {ControlKind::Edit, D::IDC_BIB, "", CS_CENTER | CS_DISABLED, 0, 0, 2, 1, {7, 7, 97, 27}},
-      {ControlKind::PushButton, D::IDC_PUSH_TIME, "Enregistrer\nun temps", CS_DISABLED, 0, 2, 1,
-       1, {102, 7, 162, 27}},
-      {ControlKind::DefPushButton, 1, "Enregistrer\ndétection", CS_DISABLED, 0, 3, 2, 1,
+      {ControlKind::PushButton,
+       D::IDC_PUSH_TIME,
+       "Enregistrer\nun temps",
+       CS_DISABLED,
+       0,
+       2,
+       1,
+       1,
+       {102, 7, 162, 27}},
+      {ControlKind::DefPushButton,
+       1,
+       "Enregistrer\ndétection",
+       CS_DISABLED,
+       0,
+       3,
+       2,
+       1,
        {167, 7, 247, 27}},
-      {ControlKind::PushButton, D::IDC_CONFIGURATION, "Configuration...", CS_DISABLED, 0, 5, 1, 1,
+      {ControlKind::PushButton,
+       D::IDC_CONFIGURATION,
+       "Configuration...",
+       CS_DISABLED,
+       0,
+       5,
+       1,
+       1,
        {330, 7, 413, 21}},
       {ControlKind::ListBox, D::IDC_TIMES, "", CS_DISABLED, 1, 0, 2, 5, {7, 32, 97, 150}},
-      {ControlKind::PushButton, D::IDC_DELETE_TIME, "Supprimer temps", CS_DISABLED, 1, 2, 1, 1,
+      {ControlKind::PushButton,
+       D::IDC_DELETE_TIME,
+       "Supprimer temps",
+       CS_DISABLED,
+       1,
+       2,
+       1,
+       1,
        {102, 32, 162, 46}},
-      {ControlKind::Static, D::IDC_LAST_DETECTION, "Dernière détection enregistrée : %s", 0, 1,
-       3, 2, 1, {167, 32, 325, 44}},
-      {ControlKind::PushButton, D::IDC_FORGET_ALL,
-       "Oublier toutes les détections enregistrées !!!...", CS_DISABLED, 1, 5, 1, 1,
+      {ControlKind::Static,
+       D::IDC_LAST_DETECTION,
+       "Dernière détection enregistrée : %s",
+       0,
+       1,
+       3,
+       2,
+       1,
+       {167, 32, 325, 44}},
+      {ControlKind::PushButton,
+       D::IDC_FORGET_ALL,
+       "Oublier toutes les détections enregistrées !!!...",
+       CS_DISABLED,
+       1,
+       5,
+       1,
+       1,
        {330, 26, 413, 46}},
       {ControlKind::ListBox, D::IDC_SUMMARY, "", CS_EXPAND, 2, 2, 3, 3, {102, 50, 325, 132}},
-      {ControlKind::PushButton, D::IDC_EXPORT, "Exporter toutes les détections enregistrées",
-       CS_DISABLED, 2, 5, 1, 1, {330, 51, 413, 71}},
+      {ControlKind::PushButton,
+       D::IDC_EXPORT,
+       "Exporter toutes les détections enregistrées",
+       CS_DISABLED,
+       2,
+       5,
+       1,
+       1,
+       {330, 51, 413, 71}},
       {ControlKind::Static, D::IDC_COUNTER, "", CS_CENTER, 3, 5, 1, 1, {330, 76, 413, 86}},
-      {ControlKind::PushButton, D::IDC_REPLAY, "Rejouer des\nfichiers\nde détections",
-       CS_DISABLED, 4, 5, 1, 1, {330, 92, 413, 122}},
-      {ControlKind::PushButton, D::IDC_CLEAR_SUMMARY, "^^^ Effacer ces traces", CS_DISABLED, 5,
-       2, 1, 1, {102, 136, 182, 150}},
-      {ControlKind::Static, D::IDC_ROLLOVER_LABEL, "+ 24h", CS_HIDDEN, 5, 3, 1, 1,
+      {ControlKind::PushButton,
+       D::IDC_REPLAY,
+       "Rejouer des\nfichiers\nde détections",
+       CS_DISABLED,
+       4,
+       5,
+       1,
+       1,
+       {330, 92, 413, 122}},
+      {ControlKind::PushButton,
+       D::IDC_CLEAR_SUMMARY,
+       "^^^ Effacer ces traces",
+       CS_DISABLED,
+       5,
+       2,
+       1,
+       1,
+       {102, 136, 182, 150}},
+      {ControlKind::Static,
+       D::IDC_ROLLOVER_LABEL,
+       "+ 24h",
+       CS_HIDDEN,
+       5,
+       3,
+       1,
+       1,
        {190, 136, 240, 150}},
-      {ControlKind::Picture, D::IDC_ROLLOVER_ICON, "", CS_HIDDEN, 5, 4, 1, 1,
-       {245, 134, 265, 152}},
-      {ControlKind::CheckBox, D::IDC_DIRECT_CONNECTION, "Connexion Directe", CS_DISABLED, 5, 5, 1,
-       1, {330, 128, 413, 160}},
+      {ControlKind::Picture, D::IDC_ROLLOVER_ICON, "", CS_HIDDEN, 5, 4, 1, 1, {245, 134, 265, 152}},
+      {ControlKind::CheckBox,
+       D::IDC_DIRECT_CONNECTION,
+       "Connexion Directe",
+       CS_DISABLED,
+       5,
+       5,
+       1,
+       1,
+       {330, 128, 413, 160}},
       {ControlKind::ListBox, D::IDC_TRACES, "", CS_EXPAND, 6, 0, 5, 5, {7, 165, 325, 280}},
       {ControlKind::PushButton, 2, "Quitter", 0, 6, 5, 1, 1, {330, 166, 413, 186}},
-      {ControlKind::PushButton, D::IDC_CLEAR_TRACES, "<<< Effacer ces traces", 0, 7, 5, 1, 1,
+      {ControlKind::PushButton,
+       D::IDC_CLEAR_TRACES,
+       "<<< Effacer ces traces",
+       0,
+       7,
+       5,
+       1,
+       1,
        {330, 192, 413, 206}},
-      {ControlKind::Static, D::IDC_LEVEL_LABEL, "Niveau de traces :", 0, 8, 5, 1, 1,
+      {ControlKind::Static,
+       D::IDC_LEVEL_LABEL,
+       "Niveau de traces :",
+       0,
+       8,
+       5,
+       1,
+       1,
        {330, 212, 413, 222}},
       {ControlKind::ComboDropList, D::IDC_LEVEL, "", 0, 9, 5, 1, 1, {330, 224, 413, 236}},
       {ControlKind::Static, D::IDC_CLOCK_OFFSET, "", 0, 10, 5, 1, 1, {330, 262, 413, 276}},
       {ControlKind::PushButton, D::IDC_HELP, "?", CS_DISABLED, 11, 0, 1, 1, {7, 284, 27, 298}},
-      {ControlKind::Static, D::IDC_VERSION, "", 0, 11, 1, 3, 1, {32, 286, 200, 296}},
+      {ControlKind::Static, D::IDC_VERSION, kVersionText, 0, 11, 1, 3, 1, {32, 286, 200, 296}},
   };
   return t;
 }
@@ -89,8 +178,7 @@ ui::Picture ButtonPicture(int32_t bitmap) {
 
 }  // namespace
 
-CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app)
-    : CResizeDialog(KestrumTemplate()), m_app(app) {
+CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTemplate()), m_app(app) {
   On(IDC_LEVEL, ui::Notify::SelChanged, [this] { OnLevelChanged(); });
   OnClicked(IDC_CLEAR_TRACES, [this] { OnClearTraces(); });
 }
@@ -147,7 +235,7 @@ bool CWinKestrumDlg::OnInitDialog() {
   }
 
   SetTraceWindow(this);
-  LogLine(0, std::string("Démarrage Vantorix - ") + kVersionText);
+  LogLine(0, std::string(LangText("Démarrage Vantorix - ", "Start Vantorix - ")) + kVersionText);
   if (!written) LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
   SetFocusItem(2);
   return false;
@@ -170,7 +258,7 @@ void CWinKestrumDlg::OnLevelChanged() {
   int level = 0;
   if (selection < 0 || std::sscanf(GetString(IDC_LEVEL, selection).c_str(), "%d", &level) != 1)
     return;
-  LogLine(0, "+ Niveau de traces mis à " + std::to_string(level));
+  LogLine(0, LangText("+ Niveau de traces mis à ", "+ Log level set to ") + std::to_string(level));
   SetLogWinLevel(level);
   if (!WriteSettingInt("Settings", "LogWinLevel", level))
     LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
@@ -183,8 +271,9 @@ void CWinKestrumDlg::OnClearTraces() {
 
 void CWinKestrumDlg::OnCancel() {
   if (m_app.GetSettings().m_bBeepExit) static_cast<void>(PlayWaveResource(135));
-  if (ui::MessageBox("Souhaitez vraiment quitter Vantorix ?", kProgramName,
-                     ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
+  if (ui::MessageBox(
+          LangText("Souhaitez vraiment quitter Vantorix ?", "Do you really want to exit Vantorix?"),
+          kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
     return;
   EndDialog(ui::IDCANCEL);
 }

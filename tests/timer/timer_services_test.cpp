@@ -71,8 +71,7 @@ TEST_F(TimerSettingsTest, ReadsAndWritesRectangles) {
   ASSERT_TRUE(WriteSettingBool("Settings", "BBeepExit", false));
   EXPECT_NE(testkit::ReadFile(m_dir / "Vantorix.ini").find("Placed=[-5,0,800,600]\r\n"),
             std::string::npos);
-  EXPECT_NE(testkit::ReadFile(m_dir / "Vantorix.ini").find("BBeepExit=0\r\n"),
-            std::string::npos);
+  EXPECT_NE(testkit::ReadFile(m_dir / "Vantorix.ini").find("BBeepExit=0\r\n"), std::string::npos);
 }
 
 TEST(TimerDates, WritesDatesInTheCLocaleFromTheClock) {

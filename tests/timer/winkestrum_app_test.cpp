@@ -38,8 +38,8 @@ class RecordedSounds : public ISoundOutput {
 };
 
 std::string WaveBytes(int number) {
-  const fs::path wave =
-      fs::path(RIMBO_SOURCE_DIR) / "resources/vantorix" / ("wave-" + std::to_string(number) + ".wav");
+  const fs::path wave = fs::path(RIMBO_SOURCE_DIR) / "resources/vantorix" /
+                        ("wave-" + std::to_string(number) + ".wav");
   return "wave of " + std::to_string(fs::file_size(wave)) + " bytes";
 }
 
@@ -132,8 +132,9 @@ TEST_F(WinKestrumTest, TheLevelListLetsTheLinkTrafficIntoTheWindow) {
     vantorix::LogReceived("NFO:0 shown");
     const int32_t after = main.GetCount(CWinKestrumDlg::IDC_TRACES);
     ASSERT_EQ(after, before + 2);
-    EXPECT_NE(main.GetString(CWinKestrumDlg::IDC_TRACES, before).find("+ Niveau de traces mis à 75"),
-              std::string::npos);
+    EXPECT_NE(
+        main.GetString(CWinKestrumDlg::IDC_TRACES, before).find("+ Niveau de traces mis à 75"),
+        std::string::npos);
     EXPECT_NE(main.GetString(CWinKestrumDlg::IDC_TRACES, after - 1).find(">>> NFO:0 shown"),
               std::string::npos);
     EXPECT_EQ(vantorix::ReadSettingInt("Settings", "LogWinLevel", 0), 75);
@@ -148,6 +149,38 @@ TEST_F(WinKestrumTest, TheLevelListLetsTheLinkTrafficIntoTheWindow) {
   const std::string log = testkit::ReadFile(DataFolder() / "logfiles/Vantorix.log");
   EXPECT_NE(log.find(">>> NFO:0 received"), std::string::npos);
   EXPECT_NE(log.find(">>> NFO:0 shown"), std::string::npos);
+}
+
+TEST_F(WinKestrumTest, TheControlsFollowTheWindowsSize) {
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg& main) {
+    const platform::Size client = main.GetInitialClientSize();
+    struct Case {
+      int32_t id;
+      int32_t dLeft, dTop, dWidth, dHeight;
+      const char* why;
+    };
+    const Case kCases[] = {
+        {2, 100, 50, 0, 0, "Quitter moves right and half down, same size"},
+        {CWinKestrumDlg::IDC_TRACES, 0, 0, 100, 100, "the traces grow both ways"},
+        {CWinKestrumDlg::IDC_TIMES, 0, 0, 0, 0, "the times list stays"},
+        {CWinKestrumDlg::IDC_SUMMARY, 0, 0, 100, 0, "the summary grows wider"},
+        {CWinKestrumDlg::IDC_LEVEL, 100, 100, 0, 0, "the level list goes with the corner"},
+        {CWinKestrumDlg::IDC_VERSION, 0, 100, 0, 0, "the version goes down"},
+    };
+    std::vector<platform::Rect> before;
+    for (const Case& c : kCases) before.push_back(main.GetControlRect(c.id));
+    ASSERT_TRUE(main.UserResize(client.cx + 100, client.cy + 100));
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+      const Case& c = kCases[i];
+      SCOPED_TRACE(c.why);
+      const platform::Rect after = main.GetControlRect(c.id);
+      EXPECT_EQ(after.left - before[i].left, c.dLeft);
+      EXPECT_EQ(after.top - before[i].top, c.dTop);
+      EXPECT_EQ(after.Width() - before[i].Width(), c.dWidth);
+      EXPECT_EQ(after.Height() - before[i].Height(), c.dHeight);
+    }
+  });
 }
 
 TEST_F(WinKestrumTest, ASecondCopyIsToldAndGoesOnOnlyWithCtrl) {
