@@ -226,6 +226,12 @@ bool CWinKestrumDlg::OnInitDialog() {
   SetItemText(IDC_VERSION, kVersionText);
   m_strRecordTemplate = GetItemText(1);
 
+  MaskedBitmap rolloverIcon;
+  if (MaskedBitmapLoadIconResource(rolloverIcon, 182)) {
+    ui::ControlLook look = GetControlLook(IDC_ROLLOVER_ICON);
+    look.picture = rolloverIcon.GetPicture();
+    SetControlLook(IDC_ROLLOVER_ICON, look);
+  }
   for (const int32_t id : {IDC_ROLLOVER_LABEL, IDC_CLOCK_OFFSET}) {
     ui::ControlLook look = GetControlLook(id);
     look.textColor = id == IDC_ROLLOVER_LABEL ? ui::Color{0x000080} : ui::Color{0x008000};

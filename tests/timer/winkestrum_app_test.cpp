@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/program_requests.h"
+#include "services/masked_bitmap.h"
 #include "testkit/testkit.h"
 #include "timer/timer_services.h"
 #include "timer/trace_log.h"
@@ -208,6 +209,21 @@ TEST_F(WinKestrumTest, ASecondCopyIsToldAndGoesOnOnlyWithCtrl) {
   CWinKestrumApp next;
   EXPECT_TRUE(next.IsFirstInstance()) << "the lock goes with the first copy's end";
   EXPECT_EQ(next.ExitInstance(), 0);
+}
+
+TEST(VantorixResources, PicturesAndIconsAreTheProgramsOwn) {
+  MaskedBitmap image;
+  ASSERT_TRUE(MaskedBitmapLoadResource(image, 134));
+  EXPECT_EQ(image.GetSize(), (platform::Size{16, 16})) << "rimbo32's 134 is a strip of 255 by 16";
+  EXPECT_FALSE(MaskedBitmapLoadResource(image, 291)) << "rimbo32's red disc";
+  for (const int32_t icon : {111, 128, 131, 182}) {
+    SCOPED_TRACE(icon);
+    MaskedBitmap loaded;
+    ASSERT_TRUE(MaskedBitmapLoadIconResource(loaded, icon));
+    EXPECT_EQ(loaded.GetSize(), (platform::Size{32, 32}));
+    EXPECT_EQ(loaded.GetPicture().At(0, 0) >> 24, 0u) << "a transparent corner";
+  }
+  EXPECT_FALSE(MaskedBitmapLoadIconResource(image, 134)) << "a bitmap is no icon";
 }
 
 }  // namespace
