@@ -3,19 +3,19 @@
 #include <string>
 #include <string_view>
 
-// Requests between the programs of the system on one computer. A program that serves them binds
-// a Unix datagram socket named after it in the runtime folder (BindUnixDatagram) and reads one
-// request a datagram.
+// Requests between the programs of the system on one computer. A program that serves them runs
+// as its single copy (SingleInstance) and answers on that copy's socket: the one path a sender
+// and the program both take from SingleInstance::SocketPath.
 
 namespace platform {
 
 /// Brings the program's main window to the front.
 inline constexpr std::string_view kPopFrontRequest = "popfront";
 
-/// The socket the program of that name ("Vantorix") serves: the runtime folder followed by
-/// "/<name>.sock"; empty when there is no runtime folder.
+/// The socket the program of that name ("Vantorix") serves its requests on; empty when there is
+/// no runtime folder.
 std::string GetProgramRequestSocket(std::string_view programName);
-/// Sends one request to the program of that name; false when no program serves its socket.
+/// Sends one request to the program of that name; false when no copy of it took the request.
 bool SendProgramRequest(std::string_view programName, std::string_view request);
 
 }  // namespace platform

@@ -136,6 +136,15 @@ bool MaskedBitmapLoadResource(MaskedBitmap& image, int32_t resourceId) {
   return true;
 }
 
+bool MaskedBitmapLoadIconResource(MaskedBitmap& image, int32_t resourceId) {
+  for (const BuiltInIcon& icon : GetBuiltInIcons()) {
+    if (icon.nID != resourceId) continue;
+    const std::string bytes(reinterpret_cast<const char*>(icon.data), icon.size);
+    return MaskedBitmapLoadIconBytes(image, bytes);
+  }
+  return false;
+}
+
 bool MaskedBitmapLoadResourceMasked(MaskedBitmap& image, int32_t resourceId,
                                     ui::Color transparent) {
   MaskedBitmap loaded;
@@ -184,7 +193,9 @@ bool MaskedBitmapLoadIconBytes(MaskedBitmap& image, const std::string& bytes) {
     if (std::equal(data + entry.offset, data + entry.offset + 4, "\x89PNG")) continue;
     entries.push_back(entry);
   }
-  const auto distance = [](const IconEntry& e) { return std::abs(static_cast<int32_t>(e.width) - 32); };
+  const auto distance = [](const IconEntry& e) {
+    return std::abs(static_cast<int32_t>(e.width) - 32);
+  };
   for (const IconEntry& e : entries) {
     if (!best || distance(e) < distance(*best) ||
         (distance(e) == distance(*best) && e.bitCount > best->bitCount)) {

@@ -63,6 +63,9 @@ bool MaskedBitmapLoadFile(MaskedBitmap& image, const std::string& path, ui::Colo
 bool MaskedBitmapLoadIconFile(MaskedBitmap& image, const std::string& path);
 /// The same from the bytes of an .ico file.
 bool MaskedBitmapLoadIconBytes(MaskedBitmap& image, const std::string& bytes);
+/// The built-in icon `resourceId` as MaskedBitmapLoadIconBytes reads it; false, the image
+/// unchanged, when there is no such icon.
+bool MaskedBitmapLoadIconResource(MaskedBitmap& image, int32_t resourceId);
 platform::Size MaskedBitmapGetSize(const MaskedBitmap& image);
 /// Makes the pixels of the transparent colour transparent; false when there is no image.
 bool MaskedBitmapMakeMask(MaskedBitmap& image, ui::Color transparent);

@@ -22,6 +22,8 @@ struct BuiltInData {
 using BuiltInWave = BuiltInData;
 /// A bitmap of the lists (.bmp file).
 using BuiltInBitmap = BuiltInData;
+/// An icon of the windows (.ico file).
+using BuiltInIcon = BuiltInData;
 
 /// A default data file shipped with the program: its name in the data folder's "Data" folder
 /// and its bytes as kept in resources/data (UTF-8 text, LF line ends).
@@ -34,4 +36,5 @@ struct BuiltInDataFile {
 std::span<const BuiltInString> GetBuiltInStrings();
 std::span<const BuiltInWave> GetBuiltInWaves();
 std::span<const BuiltInBitmap> GetBuiltInBitmaps();
+std::span<const BuiltInIcon> GetBuiltInIcons();
 std::span<const BuiltInDataFile> GetBuiltInDataFiles();

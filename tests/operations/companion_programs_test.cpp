@@ -5,15 +5,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "detections/loopback_client.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
 #include "platform/program_requests.h"
-#include "platform/sockets.h"
+#include "platform/single_instance.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -23,32 +25,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A program of the system as it runs: its lock held and its request socket served.
+// A program of the system as it runs: its lock held and its requests served, as its single
+// copy serves them.
 class RunningProgram {
  public:
-  explicit RunningProgram(const CompanionProgram& program) : m_lock(program.lockName) {
+  explicit RunningProgram(const CompanionProgram& program)
+      : m_lock(program.lockName), m_instance(program.requestName) {
     EXPECT_TRUE(m_lock.TryLock());
     std::error_code error;
-    m_socket = platform::UniqueFd(
-        platform::BindUnixDatagram(platform::GetProgramRequestSocket(program.requestName), error));
-    EXPECT_GE(m_socket.Get(), 0) << error.message();
+    EXPECT_TRUE(m_instance.TryLock(error)) << error.message();
+    EXPECT_EQ(platform::GetProgramRequestSocket(program.requestName),
+              platform::SingleInstance::SocketPath(program.requestName))
+        << "the main program sends where the program serves";
+    m_instance.Serve([this](const std::string& request) {
+      std::scoped_lock lock(m_mutex);
+      m_requests.push_back(request);
+      return true;
+    });
   }
   // The next request, waiting for it a generous while; nothing when none came.
   std::optional<std::string> Request() {
-    std::string received;
-    const bool came = detection_test::WaitFor([&] {
-      char buffer[64];
-      const auto size = platform::ReceiveDatagram(m_socket.Get(), buffer, sizeof buffer);
-      if (size) received.assign(buffer, *size);
-      return size.has_value();
+    std::optional<std::string> received;
+    detection_test::WaitFor([&] {
+      std::scoped_lock lock(m_mutex);
+      if (m_requests.empty()) return false;
+      received = m_requests.front();
+      m_requests.erase(m_requests.begin());
+      return true;
     });
-    return came ? std::optional<std::string>(received) : std::nullopt;
+    return received;
   }
-  bool HasRequest() { return platform::PeekDatagramSize(m_socket.Get()).has_value(); }
+  bool HasRequest() {
+    std::scoped_lock lock(m_mutex);
+    return !m_requests.empty();
+  }
 
  private:
   platform::ComputerLock m_lock;
-  platform::UniqueFd m_socket;
+  std::mutex m_mutex;
+  std::vector<std::string> m_requests;
+  platform::SingleInstance m_instance;  // last: its serving thread ends first
 };
 
 class CompanionProgramsTest : public ::testing::Test {

@@ -38,6 +38,7 @@ TEST(ProgramResourceTable, BitmapNumbersAreTheProgramsOwn) {
 
 TEST(ProgramResourceTable, KindsTheProgramHasNoneOfAreEmpty) {
   EXPECT_TRUE(GetBuiltInWaves().empty());
+  EXPECT_TRUE(GetBuiltInIcons().empty());
   EXPECT_TRUE(GetBuiltInDataFiles().empty());
 }
 

@@ -1,0 +1,99 @@
+#include "timer/winkestrum_app.h"
+
+#include <system_error>
+
+#include "platform/program_requests.h"
+#include "timer/timer_services.h"
+#include "timer/trace_log.h"
+#include "timer/winkestrum_dlg.h"
+#include "ui/services.h"
+#include "ui/ui_types.h"
+
+namespace vantorix {
+
+CWinKestrumApp::CWinKestrumApp() = default;
+
+CWinKestrumApp::~CWinKestrumApp() = default;
+
+void CWinKestrumApp::LoadSettings() {
+  SetSettingsFile(GetSettingsFilePath());
+  SetLogFile(GetLogFilePath());
+  m_strRunDetectionFile = GetRunDetectionFilePath();
+
+  CKestrumSettings& s = m_settings;
+  s.m_strExportFile =
+      ReadSettingString("Settings", "GKestrumExportFile", GetDefaultExportFilePath());
+  s.m_nPort = ReadSettingInt("DirectConnection", "Port", 8283);
+  s.m_strHost = ReadSettingString("DirectConnection", "Host", "localhost");
+  s.m_nReconnectSeconds = ReadSettingInt("DirectConnection", "ReconnectSeconds", 10);
+  s.m_bUseDozInputTime = ReadSettingBool("Settings", "BUseDozInputTime", true);
+  s.m_bBeepTime = ReadSettingBool("Settings", "BBeepTime", true);
+  s.m_bBeepExit = ReadSettingBool("Settings", "BBeepExit", true);
+  s.m_strDetectorId = ReadSettingString("Settings", "DetectorId", "31");
+  s.m_bForbidDuplicates = ReadSettingBool("Settings", "BForbidDuplicates", true);
+  s.m_nDaysToAdd = ReadSettingInt("Settings", "GDaysToAdd", 0);
+  if (!WriteSettingInt("Settings", "GDaysToAdd", s.m_nDaysToAdd))
+    LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
+  SetRolloverDates();
+}
+
+void CWinKestrumApp::SetRolloverDates() {
+  for (int32_t k = 0; k < 4; ++k)
+    m_rolloverDates[static_cast<size_t>(k)] = DateTextFromToday(k - m_settings.m_nDaysToAdd);
+}
+
+bool CWinKestrumApp::IsFirstInstance() { return m_instanceLock.TryLock(); }
+
+void CWinKestrumApp::ServeRequests() {
+  m_requests = std::make_unique<platform::SingleInstance>(kProgramName);
+  std::error_code error;
+  if (!m_requests->TryLock(error)) {
+    m_requests.reset();  // the main program's requests then find nobody: nothing breaks
+    return;
+  }
+  m_requests->Serve([this](const std::string& request) {
+    if (request != platform::kPopFrontRequest) return false;
+    ui::PostToUiThread([this] {
+      if (m_pMainWnd && m_pMainWnd->IsOpen()) static_cast<void>(ui::BringToFront(*m_pMainWnd));
+    });
+    return true;
+  });
+}
+
+bool CWinKestrumApp::AcceptSecondCopy() {
+  static_cast<void>(ui::MessageBox(
+      LangText("Désolé...\nVantorix est déjà lancé et ne peut être actif plusieurs "
+               "fois...",
+               "Sorry...\nVantorix is already started and cannot be started twice..."),
+      kProgramName, ui::MB_OK | ui::MB_ICONEXCLAMATION));
+  return IsCtrlDown();
+}
+
+bool CWinKestrumApp::InitInstance() {
+  LoadSettings();
+  if (IsFirstInstance()) {
+    ServeRequests();
+  } else if (!AcceptSecondCopy()) {
+    return false;
+  }
+  if (!WriteSettingString("Application", "SoftwareLocation", GetProgramFolder()))
+    LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
+  CWinKestrumDlg dlg(*this);
+  m_pMainWnd = &dlg;
+  static_cast<void>(dlg.DoModal());
+  m_pMainWnd = nullptr;
+  return false;
+}
+
+int CWinKestrumApp::ExitInstance() {
+  m_requests.reset();
+  m_instanceLock.Unlock();
+  return 0;
+}
+
+CWinKestrumApp& TheApp() {
+  static CWinKestrumApp app;
+  return app;
+}
+
+}  // namespace vantorix

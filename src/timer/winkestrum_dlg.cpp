@@ -1,0 +1,358 @@
+#include "timer/winkestrum_dlg.h"
+
+#include <cstdio>
+
+#include "services/masked_bitmap.h"
+#include "services/sounds.h"
+#include "timer/timer_services.h"
+#include "timer/winkestrum_app.h"
+#include "ui/services.h"
+#include "ui/ui_types.h"
+
+namespace vantorix {
+
+namespace {
+
+using D = CWinKestrumDlg;
+
+// The transparent colour of the buttons' bitmaps.
+constexpr ui::Color kBitmapTransparent = 0xC0C0C0;
+
+// Items of the trace level list, as the resource holds them.
+constexpr const char* kLevelItems[] = {"  0    [Minimum]", " 25   [Faible]", " 50   [Moyen]",
+                                       " 75   [Fort]", "100  [Maximum]"};
+
+ui::DialogTemplate KestrumTemplate() {
+  using ui::ControlKind;
+  using ui::CS_CENTER;
+  using ui::CS_DISABLED;
+  using ui::CS_EXPAND;
+  using ui::CS_HIDDEN;
+  ui::DialogTemplate t;
+  t.id = D::IDD;
+  t.caption = "Vantorix";
+  t.size = {420, 300};
+  t.resizable = true;
+  t.minMaxBoxes = true;
+  // Grid: the capture on the left, the summary in the middle, the commands on the right, the
+  // traces across the bottom. The commands of the capture, the link, the replay and the
+  // configuration wait for their parts of the program: shown, not yet usable.
+  t.controls = {
+      {ControlKind::Edit, D::IDC_BIB, "", CS_CENTER | CS_DISABLED, 0, 0, 2, 1, {7, 7, 97, 27}},
+      {ControlKind::PushButton,
+       D::IDC_PUSH_TIME,
+       "Enregistrer\nun temps",
+       CS_DISABLED,
+       0,
+       2,
+       1,
+       1,
+       {102, 7, 162, 27}},
+      {ControlKind::DefPushButton,
+       1,
+       "Enregistrer\ndétection",
+       CS_DISABLED,
+       0,
+       3,
+       2,
+       1,
+       {167, 7, 247, 27}},
+      {ControlKind::PushButton,
+       D::IDC_CONFIGURATION,
+       "Configuration...",
+       CS_DISABLED,
+       0,
+       5,
+       1,
+       1,
+       {330, 7, 413, 21}},
+      {ControlKind::ListBox, D::IDC_TIMES, "", CS_DISABLED, 1, 0, 2, 5, {7, 32, 97, 150}},
+      {ControlKind::PushButton,
+       D::IDC_DELETE_TIME,
+       "Supprimer temps",
+       CS_DISABLED,
+       1,
+       2,
+       1,
+       1,
+       {102, 32, 162, 46}},
+      {ControlKind::Static,
+       D::IDC_LAST_DETECTION,
+       "Dernière détection enregistrée : %s",
+       0,
+       1,
+       3,
+       2,
+       1,
+       {167, 32, 325, 44}},
+      {ControlKind::PushButton,
+       D::IDC_FORGET_ALL,
+       "Oublier toutes les détections enregistrées !!!...",
+       CS_DISABLED,
+       1,
+       5,
+       1,
+       1,
+       {330, 26, 413, 46}},
+      {ControlKind::ListBox, D::IDC_SUMMARY, "", CS_EXPAND, 2, 2, 3, 3, {102, 50, 325, 132}},
+      {ControlKind::PushButton,
+       D::IDC_EXPORT,
+       "Exporter toutes les détections enregistrées",
+       CS_DISABLED,
+       2,
+       5,
+       1,
+       1,
+       {330, 51, 413, 71}},
+      {ControlKind::Static, D::IDC_COUNTER, "", CS_CENTER, 3, 5, 1, 1, {330, 76, 413, 86}},
+      {ControlKind::PushButton,
+       D::IDC_REPLAY,
+       "Rejouer des\nfichiers\nde détections",
+       CS_DISABLED,
+       4,
+       5,
+       1,
+       1,
+       {330, 92, 413, 122}},
+      {ControlKind::PushButton,
+       D::IDC_CLEAR_SUMMARY,
+       "^^^ Effacer ces traces",
+       CS_DISABLED,
+       5,
+       2,
+       1,
+       1,
+       {102, 136, 182, 150}},
+      {ControlKind::Static,
+       D::IDC_ROLLOVER_LABEL,
+       "+ 24h",
+       CS_HIDDEN,
+       5,
+       3,
+       1,
+       1,
+       {190, 136, 240, 150}},
+      {ControlKind::Picture, D::IDC_ROLLOVER_ICON, "", CS_HIDDEN, 5, 4, 1, 1, {245, 134, 265, 152}},
+      {ControlKind::CheckBox,
+       D::IDC_DIRECT_CONNECTION,
+       "Connexion Directe",
+       CS_DISABLED,
+       5,
+       5,
+       1,
+       1,
+       {330, 128, 413, 160}},
+      {ControlKind::ListBox, D::IDC_TRACES, "", CS_EXPAND, 6, 0, 5, 5, {7, 165, 325, 280}},
+      {ControlKind::PushButton, 2, "Quitter", 0, 6, 5, 1, 1, {330, 166, 413, 186}},
+      {ControlKind::PushButton,
+       D::IDC_CLEAR_TRACES,
+       "<<< Effacer ces traces",
+       0,
+       7,
+       5,
+       1,
+       1,
+       {330, 192, 413, 206}},
+      {ControlKind::Static,
+       D::IDC_LEVEL_LABEL,
+       "Niveau de traces :",
+       0,
+       8,
+       5,
+       1,
+       1,
+       {330, 212, 413, 222}},
+      {ControlKind::ComboDropList, D::IDC_LEVEL, "", 0, 9, 5, 1, 1, {330, 224, 413, 236}},
+      {ControlKind::Static, D::IDC_CLOCK_OFFSET, "", 0, 10, 5, 1, 1, {330, 262, 413, 276}},
+      {ControlKind::PushButton, D::IDC_HELP, "?", CS_DISABLED, 11, 0, 1, 1, {7, 284, 27, 298}},
+      {ControlKind::Static, D::IDC_VERSION, kVersionText, 0, 11, 1, 3, 1, {32, 286, 200, 296}},
+  };
+  return t;
+}
+
+ui::Picture ButtonPicture(int32_t bitmap) {
+  MaskedBitmap image;
+  if (!MaskedBitmapLoadResourceMasked(image, bitmap, kBitmapTransparent)) return {};
+  return image.GetPicture();
+}
+
+}  // namespace
+
+CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTemplate()), m_app(app) {
+  On(IDC_LEVEL, ui::Notify::SelChanged, [this] { OnLevelChanged(); });
+  OnClicked(IDC_CLEAR_TRACES, [this] { OnClearTraces(); });
+}
+
+CWinKestrumDlg::~CWinKestrumDlg() { SetTraceWindow(nullptr); }
+
+bool CWinKestrumDlg::OnInitDialog() {
+  CResizeDialog::OnInitDialog();
+
+  ui::ControlLook bib = GetControlLook(IDC_BIB);
+  bib.bold = true;
+  bib.points = 18;
+  SetControlLook(IDC_BIB, bib);
+
+  SetLogWinLevel(ReadSettingInt("Settings", "LogWinLevel", kDefaultLogWinLevel));
+  SetLogFileLevel(ReadSettingInt("Settings", "LogFileLevel", kDefaultLogFileLevel));
+  const std::string replayFile = ReadSettingString("Replay", "ReplayFile", "");
+  const int32_t replayFreqMs = ReadSettingInt("Replay", "ReplayFreqMs", 100);
+  const bool written = WriteSettingInt("Settings", "LogWinLevel", GetLogWinLevel()) &&
+                       WriteSettingInt("Settings", "LogFileLevel", GetLogFileLevel()) &&
+                       WriteSettingString("Replay", "ReplayFile", replayFile) &&
+                       WriteSettingInt("Replay", "ReplayFreqMs", replayFreqMs);
+  for (const char* item : kLevelItems) AddString(IDC_LEVEL, item);
+  SelectLevelItem();
+
+  ui::ControlLook link = GetControlLook(IDC_DIRECT_CONNECTION);
+  link.pushLike = true;
+  link.picture = ButtonPicture(135);
+  SetControlLook(IDC_DIRECT_CONNECTION, link);
+  ui::ControlLook help = GetControlLook(IDC_HELP);
+  help.picture = ButtonPicture(138);
+  help.tooltip = "Aide...";
+  SetControlLook(IDC_HELP, help);
+  for (const int32_t id : {IDC_CONFIGURATION, 1}) {
+    ui::ControlLook tip = GetControlLook(id);
+    tip.tooltip = "Astuce : Appuyez sur Ctrl pour changer rapidement de détecteur source";
+    SetControlLook(id, tip);
+  }
+
+  m_strLastDetectionTemplate = GetItemText(IDC_LAST_DETECTION);
+  SetItemText(IDC_LAST_DETECTION, "");
+  m_strDirectConnectionTemplate = GetItemText(IDC_DIRECT_CONNECTION);
+  SetItemText(IDC_DIRECT_CONNECTION,
+              m_strDirectConnectionTemplate + "\n" + m_app.GetSettings().m_strHost);
+  SetItemText(IDC_VERSION, kVersionText);
+  m_strRecordTemplate = GetItemText(1);
+
+  MaskedBitmap rolloverIcon;
+  if (MaskedBitmapLoadIconResource(rolloverIcon, 182)) {
+    ui::ControlLook look = GetControlLook(IDC_ROLLOVER_ICON);
+    look.picture = rolloverIcon.GetPicture();
+    SetControlLook(IDC_ROLLOVER_ICON, look);
+  }
+  for (const int32_t id : {IDC_ROLLOVER_LABEL, IDC_CLOCK_OFFSET}) {
+    ui::ControlLook look = GetControlLook(id);
+    look.textColor = id == IDC_ROLLOVER_LABEL ? ui::Color{0x000080} : ui::Color{0x008000};
+    look.bold = true;
+    look.points = 12;
+    SetControlLook(id, look);
+  }
+
+  SetTraceWindow(this);
+  LogLine(0, std::string(LangText("Démarrage Vantorix - ", "Start Vantorix - ")) + kVersionText);
+  if (!written) LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
+  SetFocusItem(2);
+  return false;
+}
+
+void CWinKestrumDlg::SelectLevelItem() {
+  for (int32_t i = 0; i < GetCount(IDC_LEVEL); ++i) {
+    int level = 0;
+    if (std::sscanf(GetString(IDC_LEVEL, i).c_str(), "%d", &level) == 1 &&
+        level == GetLogWinLevel()) {
+      SetCurSel(IDC_LEVEL, i);
+      return;
+    }
+  }
+  SetCurSel(IDC_LEVEL, 1);
+}
+
+void CWinKestrumDlg::OnLevelChanged() {
+  const int32_t selection = GetCurSel(IDC_LEVEL);
+  int level = 0;
+  if (selection < 0 || std::sscanf(GetString(IDC_LEVEL, selection).c_str(), "%d", &level) != 1)
+    return;
+  LogLine(0, LangText("+ Niveau de traces mis à ", "+ Log level set to ") + std::to_string(level));
+  SetLogWinLevel(level);
+  if (!WriteSettingInt("Settings", "LogWinLevel", level))
+    LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
+}
+
+void CWinKestrumDlg::OnClearTraces() {
+  ResetContent(IDC_TRACES);
+  static_cast<void>(PlayWaveResource(134));
+}
+
+void CWinKestrumDlg::OnCancel() {
+  if (m_app.GetSettings().m_bBeepExit) static_cast<void>(PlayWaveResource(135));
+  if (ui::MessageBox(
+          LangText("Souhaitez vraiment quitter Vantorix ?", "Do you really want to exit Vantorix?"),
+          kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
+    return;
+  EndDialog(ui::IDCANCEL);
+}
+
+int32_t CWinKestrumDlg::AppendTraceLine(const std::string& line) {
+  AddString(IDC_TRACES, line);
+  const int32_t count = GetCount(IDC_TRACES);
+  // The newest line is the one selected: the list keeps it in sight.
+  SetCurSel(IDC_TRACES, count - 1);
+  return count;
+}
+
+void CWinKestrumDlg::DeleteOldestTraceLines(int32_t count) {
+  BeginItemsUpdate(IDC_TRACES);
+  for (int32_t i = 0; i < count && GetCount(IDC_TRACES) > 0; ++i) DeleteString(IDC_TRACES, 0);
+  EndItemsUpdate(IDC_TRACES);
+}
+
+bool CWinKestrumDlg::GetChildAnchoring(int32_t id, const platform::Rect& rect, float& left,
+                                       float& top, float& right, float& bottom) {
+  struct Anchor {
+    float left, top, right, bottom;
+  };
+  Anchor a{0, 0, 100, 100};
+  switch (id) {
+    case 2:
+      a = {100, 50, 0, 50};
+      break;
+    case IDC_DIRECT_CONNECTION:
+      a = {100, 40, 0, 60};
+      break;
+    case IDC_REPLAY:
+      a = {100, 30, 0, 70};
+      break;
+    case IDC_FORGET_ALL:
+    case IDC_CONFIGURATION:
+    case IDC_EXPORT:
+    case IDC_COUNTER:
+      a = {100, 0, 0, 100};
+      break;
+    case IDC_CLEAR_TRACES:
+    case IDC_LEVEL:
+    case IDC_LEVEL_LABEL:
+    case IDC_CLOCK_OFFSET:
+      a = {100, 100, 0, 0};
+      break;
+    case IDC_HELP:
+    case IDC_VERSION:
+      a = {0, 100, 100, 0};
+      break;
+    case IDC_TIMES:
+      a = {0, 0, 100, 100};
+      break;
+    case IDC_SUMMARY:
+      a = {0, 0, 0, 100};
+      break;
+    case IDC_TRACES:
+      a = {0, 0, 0, 0};
+      break;
+    default: {
+      const int32_t width = GetInitialClientSize().cx;
+      if (rect.left < width / 3 && rect.right > width * 2 / 3)
+        a = {0, 0, 0, 100};
+      else if (rect.right > width * 8 / 10)
+        a = {100, 0, 0, 100};
+      break;
+    }
+  }
+  left = a.left;
+  top = a.top;
+  right = a.right;
+  bottom = a.bottom;
+  return true;
+}
+
+}  // namespace vantorix

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "controls/resize_dialog.h"
+#include "timer/trace_log.h"
+
+namespace vantorix {
+
+class CWinKestrumApp;
+
+/// The main window of the timing program (dialog 102, "Vantorix"), run modally until the
+/// timekeeper leaves: the capture commands, the link, the summary and the traces.
+class CWinKestrumDlg : public CResizeDialog, public ITraceWindow {
+ public:
+  static constexpr int32_t IDD = 102;
+  static constexpr int32_t IDC_BIB = 1002;
+  static constexpr int32_t IDC_TIMES = 1003;
+  static constexpr int32_t IDC_PUSH_TIME = 1001;
+  static constexpr int32_t IDC_DELETE_TIME = 1008;
+  static constexpr int32_t IDC_LAST_DETECTION = 1009;
+  static constexpr int32_t IDC_SUMMARY = 1013;
+  static constexpr int32_t IDC_CONFIGURATION = 1014;
+  static constexpr int32_t IDC_FORGET_ALL = 1011;
+  static constexpr int32_t IDC_EXPORT = 1016;
+  static constexpr int32_t IDC_COUNTER = 1017;
+  static constexpr int32_t IDC_CLEAR_SUMMARY = 1015;
+  static constexpr int32_t IDC_TRACES = 1007;
+  static constexpr int32_t IDC_REPLAY = 1018;
+  static constexpr int32_t IDC_DIRECT_CONNECTION = 1006;
+  static constexpr int32_t IDC_CLEAR_TRACES = 1012;
+  static constexpr int32_t IDC_VERSION = 1023;
+  static constexpr int32_t IDC_LEVEL_LABEL = 1021;
+  static constexpr int32_t IDC_LEVEL = 1020;
+  static constexpr int32_t IDC_HELP = 1010;
+  static constexpr int32_t IDC_ROLLOVER_LABEL = 1037;
+  static constexpr int32_t IDC_ROLLOVER_ICON = 1036;
+  static constexpr int32_t IDC_CLOCK_OFFSET = 1040;
+
+  explicit CWinKestrumDlg(CWinKestrumApp& app);
+  ~CWinKestrumDlg() override;
+
+  // ITraceWindow: the trace list 1007.
+  int32_t AppendTraceLine(const std::string& line) override;
+  void DeleteOldestTraceLines(int32_t count) override;
+
+ protected:
+  bool OnInitDialog() override;
+  /// Enter records the detection typed in; until the capture is there, it does nothing (the
+  /// window never closes on Enter).
+  void OnOK() override {}
+  /// Quitter, Escape and the close box: asked first.
+  void OnCancel() override;
+  bool GetChildAnchoring(int32_t id, const platform::Rect& rect, float& left, float& top,
+                         float& right, float& bottom) override;
+
+ private:
+  void OnLevelChanged();
+  void OnClearTraces();
+  void SelectLevelItem();
+
+  CWinKestrumApp& m_app;
+  std::string m_strLastDetectionTemplate;
+  std::string m_strDirectConnectionTemplate;
+  std::string m_strRecordTemplate;
+};
+
+}  // namespace vantorix

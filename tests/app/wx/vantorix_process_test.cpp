@@ -1,0 +1,142 @@
+// The timing program beside rimbo32, both on the test's display with one data root and one
+// runtime folder: rimbo32 starts it, a second start is refused, rimbo32 brings it to the front.
+
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rimbo32_fixture.h"
+
+namespace rimbo_process_test {
+namespace {
+
+class VantorixProcess : public Rimbo32Process {
+ protected:
+  // The visible windows titled exactly "Vantorix", of any process.
+  std::vector<std::string> VantorixWindows() {
+    const fs::path out = m_work / "vantorix-windows.txt";
+    RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Vantorix$"}, out,
+            m_work / "vantorix-windows.err");
+    std::vector<std::string> ids;
+    std::istringstream lines(testkit::ReadFile(out));
+    for (std::string id; std::getline(lines, id);)
+      if (!id.empty()) ids.push_back(id);
+    return ids;
+  }
+
+  std::optional<pid_t> PidOf(const std::string& window) {
+    const fs::path out = m_work / "pid.txt";
+    if (RunTool({"xdotool", "getwindowpid", window}, out, m_work / "pid.err") != 0)
+      return std::nullopt;
+    return static_cast<pid_t>(std::stol(testkit::ReadFile(out)));
+  }
+
+  // Where a window stands among the top-level windows, from the bottom; -1 when not there.
+  int StackPlace(const std::string& window) {
+    const fs::path out = m_work / "stack.txt";
+    RunTool({"xwininfo", "-root", "-children"}, out, m_work / "stack.err");
+    std::istringstream lines(testkit::ReadFile(out));
+    std::vector<unsigned long> ids;
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("0x");
+      if (at == std::string::npos || line.find("children") != std::string::npos) continue;
+      if (line.find("Root window") != std::string::npos ||
+          line.find("Parent window") != std::string::npos)
+        continue;
+      ids.push_back(std::stoul(line.substr(at), nullptr, 16));
+    }
+    // xwininfo lists the children from the top of the stack down.
+    const unsigned long id = std::stoul(window);
+    for (size_t i = 0; i < ids.size(); ++i)
+      if (ids[i] == id) return static_cast<int>(ids.size() - 1 - i);
+    return -1;
+  }
+};
+
+TEST_F(VantorixProcess, Rimbo32StartsItOnceAndBringsItToTheFront) {
+  // rimbo32 starts the timing program; when rimbo32 ends first, the program comes to this
+  // process, which can then read how it ended.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const pid_t rimbo = StartRimbo("rimbo");
+  ASSERT_GT(rimbo, 0);
+  const std::string main = MainWindowWithoutSplash(rimbo);
+  ASSERT_FALSE(main.empty()) << "rimbo32's main window";
+
+  SCOPED_TRACE("Ctrl+Shift+C starts Vantorix");
+  std::vector<std::string> found;
+  for (int attempt = 0; attempt < 3 && found.empty(); ++attempt) {
+    ASSERT_TRUE(PressKeys(main, "ctrl+shift+c"));
+    Eventually([&] { return !(found = VantorixWindows()).empty(); }, 20s);
+  }
+  ASSERT_EQ(found.size(), 1u) << "one window \"Vantorix\"";
+  const std::string timing = found.front();
+  const std::optional<pid_t> timingPid = PidOf(timing);
+  ASSERT_TRUE(timingPid);
+  m_children.push_back(*timingPid);
+  m_windowClass = "Vantorix";
+  EXPECT_TRUE(SavePainted(timing, "vantorix-main-window.png"));
+  EXPECT_TRUE(Eventually([&] {
+    return testkit::ReadFile(m_data.Path() / "Taluvek/Vantorix/logfiles/Vantorix.log")
+               .find(" : Démarrage Vantorix - Version 4.30 - 2 jul 2o26\n") != std::string::npos;
+  })) << "the start line in the log";
+
+  {
+    SCOPED_TRACE("a second Vantorix is told and ends after Return");
+    const pid_t second = StartProgram("Vantorix", "second");
+    ASSERT_GT(second, 0);
+    const std::string box = WaitWindow(second, "^Vantorix$");
+    ASSERT_FALSE(box.empty());
+    EXPECT_TRUE(IsModalBox(box));
+    ASSERT_TRUE(SavePainted(box, "vantorix-second-copy.png"));
+    std::optional<int> end;
+    for (int attempt = 0; attempt < 3 && !end; ++attempt) {
+      static_cast<void>(PressKeys(box, "Return"));
+      end = WaitExit(second, 20s);
+    }
+    EXPECT_EQ(end, std::optional<int>(0));
+    EXPECT_EQ(VantorixWindows(), std::vector<std::string>{timing}) << "the first stays";
+  }
+
+  {
+    SCOPED_TRACE("Ctrl+Shift+C again raises the first");
+    ASSERT_EQ(RunTool({"xdotool", "windowraise", main}, m_work / "raise.out", m_work / "raise.err"),
+              0);
+    ASSERT_TRUE(Eventually([&] { return StackPlace(main) > StackPlace(timing); }, 10s))
+        << "rimbo32 above Vantorix first";
+    ASSERT_TRUE(PressKeys(main, "ctrl+shift+c"));
+    EXPECT_TRUE(Eventually([&] { return StackPlace(timing) > StackPlace(main); }, 20s))
+        << "Vantorix above rimbo32";
+    EXPECT_EQ(VantorixWindows(), std::vector<std::string>{timing}) << "no second copy";
+  }
+
+  // rimbo32 ends; the timing program goes on, now a child of this process.
+  ExpectCleanEnd(rimbo, "rimbo");
+  {
+    SCOPED_TRACE("Escape and Yes end Vantorix with 0");
+    const std::string question = OpenNewModalBox([&] { return PressKeys(timing, "Escape"); });
+    ASSERT_FALSE(question.empty()) << "the question to quit";
+    std::optional<int> end;
+    for (int attempt = 0; attempt < 3 && !end; ++attempt) {
+      static_cast<void>(PressKeys(question, "Return"));
+      end = WaitExit(*timingPid, 20s);
+    }
+    EXPECT_EQ(end, std::optional<int>(0));
+  }
+  EXPECT_NE(testkit::ReadFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini")
+                .find("SoftwareLocation=" RIMBO_APPS_FOLDER "\r\n"),
+            std::string::npos);
+}
+
+TEST_F(VantorixProcess, TheSessionsEndClosesItWithoutTheQuestion) {
+  const pid_t pid = StartProgram("Vantorix", "vantorix");
+  ASSERT_GT(pid, 0);
+  ASSERT_FALSE(WaitWindow(pid, "^Vantorix$").empty());
+  ExpectCleanEnd(pid, "vantorix");
+}
+
+}  // namespace
+}  // namespace rimbo_process_test

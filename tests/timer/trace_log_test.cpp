@@ -1,0 +1,97 @@
+#include "timer/trace_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.h"
+#include "timer/timer_services.h"
+
+namespace {
+
+using namespace vantorix;
+
+// The trace list as the main window keeps it.
+class TraceList : public ITraceWindow {
+ public:
+  int32_t AppendTraceLine(const std::string& line) override {
+    lines.push_back(line);
+    return static_cast<int32_t>(lines.size());
+  }
+  void DeleteOldestTraceLines(int32_t count) override {
+    lines.erase(lines.begin(), lines.begin() + count);
+  }
+  std::vector<std::string> lines;
+};
+
+class TraceLogTest : public ::testing::Test {
+ protected:
+  TraceLogTest() {
+    SetLogFile((m_dir / "Vantorix.log").string());
+    SetTraceWindow(&m_window);
+    SetLogWinLevel(kDefaultLogWinLevel);
+    SetLogFileLevel(kDefaultLogFileLevel);
+  }
+  ~TraceLogTest() override {
+    SetTraceWindow(nullptr);
+    SetLogFile({});
+  }
+  std::string File() const { return testkit::ReadFile(m_dir / "Vantorix.log"); }
+
+  testkit::ScopedEnv m_tz{"TZ", std::string("UTC0")};
+  testkit::ScopedClock m_clock{2026, 12, 4, 10, 15, 22};
+  testkit::TempDir m_dir;
+  TraceList m_window;
+};
+
+TEST_F(TraceLogTest, ALineGoesWhereTheLevelsLetIt) {
+  LogReceived("NFO:0 OK");
+  EXPECT_TRUE(m_window.lines.empty()) << "level 60 is above the window's 50";
+  EXPECT_EQ(File(), "04 December 2026 - 10:15:22 : >>> NFO:0 OK\n");
+  LogLine(80, "connected");
+  EXPECT_EQ(File().find("connected"), std::string::npos) << "80 is above the file's 75";
+  LogLine(0, "Démarrage");
+  EXPECT_EQ(m_window.lines, std::vector<std::string>{"10:15:22: Démarrage"});
+}
+
+TEST_F(TraceLogTest, LineBreaksAreShownAndTextsAreNeverFormats) {
+  LogLine(0, "one\r\ntwo");
+  LogLine(0, "%s%n%d%%");
+  ASSERT_EQ(m_window.lines.size(), 2u);
+  EXPECT_EQ(m_window.lines[0], "10:15:22: one<CR><LF>two");
+  EXPECT_EQ(m_window.lines[1], "10:15:22: %s%n%d%%");
+  EXPECT_EQ(File(),
+            "04 December 2026 - 10:15:22 : one<CR><LF>two\n"
+            "04 December 2026 - 10:15:22 : %s%n%d%%\n");
+  WriteLogFile("\n");
+  EXPECT_EQ(File().substr(File().size() - 3), "%\n\n") << "LF alone is an empty line";
+}
+
+TEST_F(TraceLogTest, LongTextsAreCutAfterTheirEscaping) {
+  EXPECT_EQ(EscapeLineBreaks(std::string(5000, 'x')).size(), kMaxTraceText);
+  EXPECT_EQ(EscapeLineBreaks(std::string(600, '\n')).size(), kMaxTraceText);
+  EXPECT_EQ(EscapeLineBreaks("a\rb"), "a<CR>b");
+}
+
+TEST_F(TraceLogTest, TheEightThousandAndFirstLinePurgesTheOldest) {
+  SetLogFileLevel(-1);  // only the notes of the purge reach the file
+  for (int i = 1; i <= kMaxTraceLines; ++i) LogLine(0, std::to_string(i));
+  EXPECT_EQ(m_window.lines.size(), 8000u);
+  EXPECT_EQ(File(), "");
+  LogLine(0, "8001");
+  EXPECT_EQ(m_window.lines.size(), 6001u);
+  EXPECT_EQ(m_window.lines.front(), "10:15:22: 2001");
+  EXPECT_EQ(m_window.lines.back(), "10:15:22: 8001");
+  EXPECT_EQ(File(),
+            "04 December 2026 - 10:15:22 : Purge Log Window content...\n"
+            "04 December 2026 - 10:15:22 : Purge Log Window done\n");
+}
+
+TEST_F(TraceLogTest, AFileThatCannotBeOpenedLosesTheLineOnly) {
+  SetLogFile((m_dir / "missing/Vantorix.log").string());
+  LogLine(0, "still shown");
+  EXPECT_EQ(m_window.lines.size(), 1u);
+}
+
+}  // namespace
