@@ -99,13 +99,17 @@ printf '\002101 1011\n101 1012\n' >"$corpus/reference_files_fuzz/2-relays"
 mkdir -p "$corpus/detection_link_fuzz"
 printf 'Ping\r\nGetRaceList\nAddDozTime 2 A 10:12:13.45\nStartRace "10 km" 09:00:00\nGetVers' \
   >"$corpus/detection_link_fuzz/commands"
+mkdir -p "$corpus/script_texts_fuzz"
+printf '\002int a[3]; p = &a[1]; /* c */ s = "x""y\247n" + \x27w.b 0x1F `A @1F 2.5e+2 1e5 # |\n' \
+  >"$corpus/script_texts_fuzz/0-tokens"
+{ printf '\001'; cat "$data"/script/home/Quib.dat; } >"$corpus/script_texts_fuzz/1-messages"
 mkdir -p "$corpus/log_datagrams_fuzz"
 printf 'Vantorix: \tconnexion\r\nERREUR : ligne\000reste' >"$corpus/log_datagrams_fuzz/line"
 
 targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions fuzz_lane_files
          fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz
          import_files_fuzz reference_files_fuzz log_datagrams_fuzz detection_link_fuzz
-         rtf_reader_fuzz print_columns_fuzz)
+         rtf_reader_fuzz print_columns_fuzz script_texts_fuzz)
 
 run() {
   local target="$1"

@@ -3,18 +3,18 @@
 #include <atomic>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "platform/files.h"
+#include "script/quib_state.h"
 
 namespace {
 
-std::atomic<QuibTextCallback> g_output{nullptr};
-std::atomic<QuibTextCallback> g_error{nullptr};
 std::atomic<bool> g_bCLike{false};
 std::atomic<bool> g_bBuiltins{false};
 
 void ReportError(const std::string& text) {
-  if (QuibTextCallback sink = g_error.load()) sink(text);
+  if (QuibTextCallback sink = QuibGetState().error) sink(text);
 }
 
 std::string Trim(std::string_view text) {
@@ -118,6 +118,7 @@ std::string QuibStringLiteral(std::string_view text) {
 }
 
 void QuibInit() {
+  QuibResetState();
   g_bCLike = false;
   g_bBuiltins = false;
 }
@@ -125,11 +126,11 @@ void QuibInit() {
 void QuibRegisterBuiltins() { g_bBuiltins = true; }
 
 QuibTextCallback QuibSetOutputCallback(QuibTextCallback callback) {
-  return g_output.exchange(callback);
+  return std::exchange(QuibGetState().output, callback);
 }
 
 QuibTextCallback QuibSetErrorCallback(QuibTextCallback callback) {
-  return g_error.exchange(callback);
+  return std::exchange(QuibGetState().error, callback);
 }
 
 int QuibExecute(const std::string& statements) {
@@ -152,6 +153,7 @@ int QuibExecute(const std::string& statements) {
 }
 
 void QuibTerm() {
+  QuibReleaseState();
   g_bCLike = false;
   g_bBuiltins = false;
 }
