@@ -12,6 +12,7 @@
 #include "services/logging.h"
 #include "services/paths.h"
 #include "services/text_utils.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 
 namespace {
@@ -75,6 +76,7 @@ ui::DialogTemplate FtpServersTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(FtpServersTemplate);
 
 // One field of the edit panel as "Valider l'édition" checks it, in the order of the checks.
 struct FieldCheck {

@@ -6,6 +6,7 @@
 #include "services/sounds.h"
 #include "timer/timer_services.h"
 #include "timer/winkestrum_app.h"
+#include "ui/dialog_templates.h"
 #include "ui/services.h"
 #include "ui/ui_types.h"
 
@@ -169,6 +170,7 @@ ui::DialogTemplate KestrumTemplate() {
   };
   return t;
 }
+RIMBO_DIALOG_TEMPLATE(KestrumTemplate);
 
 ui::Picture ButtonPicture(int32_t bitmap) {
   MaskedBitmap image;
