@@ -135,6 +135,8 @@ CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
   ui::ListControl& list = frame.GetClientList();
   list.SetMultipleSelection(true);
   m_list.Attach(list);
+  // A header clicked again on the same data turns the order round without sorting it again.
+  m_list.SetDataVersionSource([this] { return GetDataVersion(); });
   list.onSelectionChanged = [this] { OnListSelectionChanged(); };
   list.onDoubleClick = [this](int32_t) { OnListDoubleClick(); };
   list.onContextMenu = [this](int32_t, platform::Point at) { TrackListMenu(at); };
