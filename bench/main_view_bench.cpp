@@ -1,6 +1,6 @@
 // The main view over the 60,000-runner competition, without a display: the runner list filled
-// again (rows and one sort), a switch of the race filter, a runner search that wraps round the
-// list, and 10,000 selected rows removed at once.
+// again (rows and one sort), a switch of the race filter, a header click sorting by rank, a runner
+// search that wraps round the list, and 10,000 selected rows removed at once.
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +64,27 @@ void BM_FindRunnerWrapping(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindRunnerWrapping)->Unit(benchmark::kMillisecond);
+
+// A header click on the rank column, one row selected, as the user sorts the list: the sort and
+// the detection-error check of the new selection. /0: on unchanged data (the click turns the
+// order round); /1: a runner changed before each click (a whole sort).
+void BM_HeaderClickSort(benchmark::State& state) {
+  Window& w = TheWindow();
+  w.View().RefillList(kViewRunners);
+  CAppListCtrl& list = w.View().GetListCtrl();
+  CItem* runner = static_cast<CItem*>(list.GetRowData(0));
+  const bool changed = state.range(0) != 0;
+  bool ascending = true;
+  for (auto _ : state) {
+    if (changed) w.View().MarkItemChanged(*runner);
+    w.frame->GetClientList().ClearSelection();
+    w.frame->GetClientList().SelectRow(0);
+    ascending = !ascending;
+    list.SortByColumn(0, ascending);
+    benchmark::DoNotOptimize(w.View().OnUpdateNextDozRunnerInError());
+  }
+}
+BENCHMARK(BM_HeaderClickSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveTenThousandSelectedRows(benchmark::State& state) {
   Window& w = TheWindow();
