@@ -1,6 +1,7 @@
 // The main view over the 60,000-runner competition, without a display: the runner list filled
-// again (rows and one sort), a switch of the race filter, a header click sorting by rank, a runner
-// search that wraps round the list, and 10,000 selected rows removed at once.
+// again (rows and one sort), a switch of the race filter, a header click sorting by rank, the
+// runner sheets' copies made at "Imprimer", a runner search that wraps round the list, and
+// 10,000 selected rows removed at once.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "controls/balloon_help.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "operations/document_dialogs.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
 
@@ -85,6 +87,39 @@ void BM_HeaderClickSort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HeaderClickSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The runner sheets' "Imprimer": every runner copied, ranked and sorted under the competition
+// lock (the span the lock is held); the dialog itself opened before any of it.
+class SheetCopies : public ICompetitionDialogs {
+ public:
+  explicit SheetCopies(benchmark::State& state) : m_state(state) {}
+  void PrintRunnerSheets(CRimboDoc& /*doc*/, const RunnerSheetCopier& makeCopies,
+                         const RunnerSheetTarget& /*target*/) override {
+    CRunnerList copies;
+    m_state.ResumeTiming();
+    benchmark::DoNotOptimize(makeCopies(copies));
+    m_state.PauseTiming();
+    copied = copies.size();
+  }
+  size_t copied = 0;
+
+ private:
+  benchmark::State& m_state;
+};
+
+void BM_RunnerSheetsCopiesAtPrint(benchmark::State& state) {
+  Window& w = TheWindow();
+  SheetCopies dialogs(state);
+  SetCompetitionDialogs(&dialogs);
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.competition.m_doc.OnRunnerForm();
+    state.ResumeTiming();
+  }
+  SetCompetitionDialogs(nullptr);
+  state.counters["runners"] = static_cast<double>(dialogs.copied);
+}
+BENCHMARK(BM_RunnerSheetsCopiesAtPrint)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveTenThousandSelectedRows(benchmark::State& state) {
   Window& w = TheWindow();
