@@ -1,6 +1,7 @@
 // The main view over the 60,000-runner competition, without a display: the runner list filled
-// again (rows and one sort), a switch of the race filter, a runner search that wraps round the
-// list, and 10,000 selected rows removed at once.
+// again (rows and one sort), a switch of the race filter, a header click sorting by rank, the
+// runner sheets' copies made at "Imprimer", a runner search that wraps round the list, and
+// 10,000 selected rows removed at once.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "controls/balloon_help.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "operations/document_dialogs.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
 
@@ -64,6 +66,60 @@ void BM_FindRunnerWrapping(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindRunnerWrapping)->Unit(benchmark::kMillisecond);
+
+// A header click on the rank column, one row selected, as the user sorts the list: the sort and
+// the detection-error check of the new selection. /0: on unchanged data (the click turns the
+// order round); /1: a runner changed before each click (a whole sort).
+void BM_HeaderClickSort(benchmark::State& state) {
+  Window& w = TheWindow();
+  w.View().RefillList(kViewRunners);
+  CAppListCtrl& list = w.View().GetListCtrl();
+  CItem* runner = static_cast<CItem*>(list.GetRowData(0));
+  const bool changed = state.range(0) != 0;
+  bool ascending = true;
+  for (auto _ : state) {
+    if (changed) w.View().MarkItemChanged(*runner);
+    w.frame->GetClientList().ClearSelection();
+    w.frame->GetClientList().SelectRow(0);
+    ascending = !ascending;
+    list.SortByColumn(0, ascending);
+    benchmark::DoNotOptimize(w.View().OnUpdateNextDozRunnerInError());
+  }
+}
+BENCHMARK(BM_HeaderClickSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The runner sheets' "Imprimer": every runner copied, ranked and sorted under the competition
+// lock (the span the lock is held); the dialog itself opened before any of it.
+class SheetCopies : public ICompetitionDialogs {
+ public:
+  explicit SheetCopies(benchmark::State& state) : m_state(state) {}
+  void PrintRunnerSheets(CRimboDoc& /*doc*/, const RunnerSheetCopier& makeCopies,
+                         const RunnerSheetTarget& /*target*/) override {
+    CRunnerList copies;
+    m_state.ResumeTiming();
+    benchmark::DoNotOptimize(makeCopies(copies));
+    m_state.PauseTiming();
+    copied = copies.size();
+  }
+  size_t copied = 0;
+
+ private:
+  benchmark::State& m_state;
+};
+
+void BM_RunnerSheetsCopiesAtPrint(benchmark::State& state) {
+  Window& w = TheWindow();
+  SheetCopies dialogs(state);
+  SetCompetitionDialogs(&dialogs);
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.competition.m_doc.OnRunnerForm();
+    state.ResumeTiming();
+  }
+  SetCompetitionDialogs(nullptr);
+  state.counters["runners"] = static_cast<double>(dialogs.copied);
+}
+BENCHMARK(BM_RunnerSheetsCopiesAtPrint)->Unit(benchmark::kMillisecond);
 
 void BM_RemoveTenThousandSelectedRows(benchmark::State& state) {
   Window& w = TheWindow();

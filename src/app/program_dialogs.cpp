@@ -141,16 +141,13 @@ class CCompetitionDialogs : public ICompetitionDialogs {
     dlg.SetDoc(&doc);
     return dlg.DoModal() == ui::IDOK;
   }
-  // The runner sheets: the command ranked and marked copies under the lock and released it;
-  // the dialog and its print see those copies only.
-  void PrintRunnerSheets(CRimboDoc& doc, const CRunnerList& copies,
+  // The runner sheets open at once; the copies are ranked and marked under a short lock when
+  // the user prints, and the print sees those copies only.
+  void PrintRunnerSheets(CRimboDoc& doc, const RunnerSheetCopier& makeCopies,
                          const RunnerSheetTarget& target) override {
-    std::vector<CRunner*> runners;
-    runners.reserve(copies.size());
-    for (const auto& runner : copies) runners.push_back(runner.get());
     CDlgPrintRunner dlg;
     dlg.SetDoc(&doc);
-    dlg.SetRunners(std::move(runners));
+    dlg.SetRunnerCopier(makeCopies);
     dlg.SetBib(target.bib);
     dlg.SetBibRanges(target.bibList);
     dlg.SetRace(target.race);

@@ -17,11 +17,13 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "services/paths.h"
+#include "services/doc_locker.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
 #include "services/window_helpers.h"
 #include "ui/dialog_templates.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -140,6 +142,8 @@ CDlgPrintRunner::CDlgPrintRunner() : ui::Dialog(PrintRunnerTemplate()) {
   });
 }
 
+CDlgPrintRunner::~CDlgPrintRunner() = default;
+
 void CDlgPrintRunner::SetDesignerProgram(std::string path) { g_designer = std::move(path); }
 
 std::string CDlgPrintRunner::GetDesignerProgram() {
@@ -161,21 +165,29 @@ void CDlgPrintRunner::ForgetPosition() {
 
 bool CDlgPrintRunner::OnInitDialog() {
   g_position.Place(*this);
-  // Races and clubs by name after their "all" entries, which always come first.
+  // Races and clubs by name after their "all" entries, which always come first. The names are
+  // read under the lock (a detection may add a club at any moment), the lists filled after.
   if (m_pDoc != nullptr) {
     std::vector<std::pair<std::string, intptr_t>> races;
-    for (const auto& race : m_pDoc->GetRaceList())
-      races.emplace_back(race->m_strName, reinterpret_cast<intptr_t>(race.get()));
+    std::vector<std::pair<std::string, intptr_t>> clubs;
+    std::vector<std::string> markers;
+    std::vector<std::string> sponsors;
+    {
+      CDocLocker lock("CDlgPrintRunner");
+      for (const auto& race : m_pDoc->GetRaceList())
+        races.emplace_back(race->m_strName, reinterpret_cast<intptr_t>(race.get()));
+      for (const auto& club : m_pDoc->GetTeamList())
+        clubs.emplace_back(club->m_strName, reinterpret_cast<intptr_t>(club.get()));
+      for (const auto& marker : m_pDoc->GetMarkerList()) markers.push_back(marker->m_strName);
+      for (const auto& sponsor : m_pDoc->GetSponsorList()) sponsors.push_back(sponsor->m_strName);
+    }
     if (races.size() > 1) AddEntry(IDC_RACE, "<<" + LoadResString(33351, "Toutes les Courses") + ">>", 0);
     for (const auto& [name, value] : SortedByName(std::move(races))) AddEntry(IDC_RACE, name, value);
     AddEntry(IDC_CLUB, "<<" + LoadResString(33350, "Tous les Clubs") + ">>", kAllClubs);
     AddEntry(IDC_CLUB, "<" + GetIndividualString() + ">", kNoClub);
-    std::vector<std::pair<std::string, intptr_t>> clubs;
-    for (const auto& club : m_pDoc->GetTeamList())
-      clubs.emplace_back(club->m_strName, reinterpret_cast<intptr_t>(club.get()));
     for (const auto& [name, value] : SortedByName(std::move(clubs))) AddEntry(IDC_CLUB, name, value);
-    for (const auto& marker : m_pDoc->GetMarkerList()) AddString(IDC_ORGANISATION, marker->m_strName);
-    for (const auto& sponsor : m_pDoc->GetSponsorList()) AddString(IDC_SPONSOR, sponsor->m_strName);
+    for (const std::string& name : markers) AddString(IDC_ORGANISATION, name);
+    for (const std::string& name : sponsors) AddString(IDC_SPONSOR, name);
   }
   SetCurSel(IDC_RACE, 0);
   SetCurSel(IDC_CLUB, 0);
@@ -319,7 +331,17 @@ void CDlgPrintRunner::OnOK() {
   RememberModels();
   RunnerFilter filter;
   if (!ReadFilter(filter)) return;
-  const std::vector<CRunner*> chosen = SelectRunners(m_runners, filter);
+  // The runners as they are now, copied under a short lock: detections that came while the
+  // dialog was open are in their ranks.
+  m_copies.clear();
+  {
+    ui::WaitCursor wait;
+    if (m_makeCopies && !m_makeCopies(m_copies)) m_copies.clear();
+  }
+  std::vector<CRunner*> runners;
+  runners.reserve(m_copies.size());
+  for (const auto& copy : m_copies) runners.push_back(copy.get());
+  const std::vector<CRunner*> chosen = SelectRunners(runners, filter);
   if (chosen.empty()) {
     static_cast<void>(AppMessageBox(
         LoadResString(33285, "Aucun coureur n'est concerné par votre sélection !"),

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "certificates/runner_selection.h"
+#include "model/runner_list.h"
+#include "operations/document_dialogs.h"
 #include "ui/dialog.h"
 
 class CCourse;
@@ -13,9 +15,10 @@ class CRimboDoc;
 class CRunner;
 
 /// "Impression Fiches Individuelles Coureurs": prints one sheet per chosen runner from a
-/// rich-text model or a report template, and starts the template designer. It works on the
-/// runners the caller gives (copies ranked and marked under the competition lock, then
-/// released): the competition stays free while it is open and while it prints.
+/// rich-text model or a report template, and starts the template designer. It opens at once:
+/// the runners it prints are copies made when "Imprimer" is pressed (ranked and marked under a
+/// short competition lock, then released); the competition stays free while it is open and
+/// while it prints.
 class CDlgPrintRunner : public ui::Dialog {
  public:
   static constexpr int32_t IDD = 219;
@@ -45,11 +48,12 @@ class CDlgPrintRunner : public ui::Dialog {
   static constexpr int32_t kMaxModels = 10;
 
   CDlgPrintRunner();
+  ~CDlgPrintRunner() override;
 
-  /// The competition (its races, clubs, organisations, sponsors; the print) and the runners
-  /// offered, in the order they print.
+  /// The competition (its races, clubs, organisations, sponsors; the print), and what makes
+  /// the copies of the runners offered, in the order they print, at each "Imprimer".
   void SetDoc(CRimboDoc* doc) { m_pDoc = doc; }
-  void SetRunners(std::vector<CRunner*> runners) { m_runners = std::move(runners); }
+  void SetRunnerCopier(RunnerSheetCopier makeCopies) { m_makeCopies = std::move(makeCopies); }
   /// Presets: a bib (0 none), a range text, a race to preselect.
   void SetBib(int32_t bib) { m_nBib = bib; }
   void SetBibRanges(const std::string& ranges) { m_strRanges = ranges; }
@@ -87,7 +91,9 @@ class CDlgPrintRunner : public ui::Dialog {
   bool ReadFilter(RunnerFilter& filter);
 
   CRimboDoc* m_pDoc = nullptr;
-  std::vector<CRunner*> m_runners;
+  RunnerSheetCopier m_makeCopies;
+  // The copies of the last "Imprimer": the print reads them after the dialog has ended.
+  CRunnerList m_copies;
   int32_t m_nBib = 0;
   std::string m_strRanges;
   CCourse* m_pRace = nullptr;

@@ -496,6 +496,7 @@ int32_t CAppListCtrl::InsertRow(int32_t index, CAppListItemData* row, int32_t /*
     focused = GetRowData(m_list->GetFocusedRow());
   }
   m_rows.insert(m_rows.begin() + index, row);
+  RowsChanged();
   if (m_list) {
     m_list->SetItemCount(GetRowCount());
     if (shifts) Reselect(selected, focused);
@@ -508,6 +509,7 @@ void CAppListCtrl::AppendRows(const std::vector<CAppListItemData*>& rows) {
   if (rows.empty()) return;
   const int32_t first = GetRowCount();
   m_rows.insert(m_rows.end(), rows.begin(), rows.end());
+  RowsChanged();
   if (m_list) {
     m_list->SetItemCount(GetRowCount());
     m_list->RedrawRows(first, GetRowCount() - 1);
@@ -539,6 +541,7 @@ int32_t CAppListCtrl::DeleteRows(const std::unordered_set<const CAppListItemData
   }
   if (smallest < 0) return -1;
   m_rows.resize(kept);
+  RowsChanged();
   if (m_list) {
     std::erase_if(selected, [&rows](const CAppListItemData* row) { return rows.count(row) != 0; });
     if (focused && rows.count(focused) != 0) focused = nullptr;
@@ -560,6 +563,7 @@ bool CAppListCtrl::DeleteRow(int32_t row) {
   }
   CAppListItemData* gone = m_rows[static_cast<size_t>(row)];
   m_rows.erase(m_rows.begin() + row);
+  RowsChanged();
   if (m_list) {
     std::erase(selected, gone);
     m_list->SetItemCount(GetRowCount());
@@ -571,6 +575,7 @@ bool CAppListCtrl::DeleteRow(int32_t row) {
 
 void CAppListCtrl::DeleteAllRows() {
   m_rows.clear();
+  RowsChanged();
   if (m_list) {
     m_list->ClearSelection();
     m_list->SetItemCount(0);
@@ -586,6 +591,7 @@ CAppListItemData* CAppListCtrl::SetRowData(int32_t row, CAppListItemData* data) 
   if (row < 0 || row >= GetRowCount()) return nullptr;
   CAppListItemData* previous = m_rows[static_cast<size_t>(row)];
   m_rows[static_cast<size_t>(row)] = data;
+  RowsChanged();
   if (m_list) m_list->RedrawRows(row, row);
   return previous;
 }
@@ -624,11 +630,23 @@ bool CAppListCtrl::SortByColumnPosition(int32_t position, bool ascending) {
   CAppListItemData* focused = m_list ? GetRowData(m_list->GetFocusedRow()) : nullptr;
   CAppListItemData* first = GetRowData(GetFirstSelectedRow());
   const int32_t columnId = GetColumnId(position);
-  if (!SortByKeys(columnId, ascending)) {
-    MergeSortRows(m_rows, [&](const CAppListItemData* a, const CAppListItemData* b) {
-      if (!a || !b) return false;
-      return a->Compare(*b, columnId, ascending) < 0;
-    });
+  if (!ReuseSortedOrder(columnId, ascending)) {
+    std::vector<bool> starts;
+    // Only the keys' order is turned round exactly by the other direction: a row's own Compare
+    // may keep some rows last both ways.
+    const bool keyed = SortByKeys(columnId, ascending, starts);
+    if (!keyed) {
+      MergeSortRows(m_rows, [&](const CAppListItemData* a, const CAppListItemData* b) {
+        if (!a || !b) return false;
+        return a->Compare(*b, columnId, ascending) < 0;
+      });
+    }
+    m_sorted.valid = keyed && m_dataVersion;
+    m_sorted.columnId = columnId;
+    m_sorted.ascending = ascending;
+    m_sorted.rowsStamp = m_rowsStamp;
+    m_sorted.dataVersion = m_dataVersion ? m_dataVersion() : 0;
+    m_sorted.starts = std::move(starts);
   }
   if (m_list) {
     Reselect(selected, focused);
@@ -638,7 +656,7 @@ bool CAppListCtrl::SortByColumnPosition(int32_t position, bool ascending) {
   return true;
 }
 
-bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending) {
+bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending, std::vector<bool>& starts) {
   // Every row's fields are gathered once, and the same merge sort runs over the keys: the
   // order is the one Compare gives, without reaching into each row twice per comparison. The
   // sort moves small records (the key's lead and its place) and reads the whole key only when
@@ -669,8 +687,45 @@ bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending) {
   });
   const std::vector<CAppListItemData*> rows = m_rows;
   for (size_t i = 0; i < order.size(); ++i) m_rows[i] = rows[order[i].index];
+  starts.assign(order.size(), true);
+  for (size_t i = 1; i < order.size(); ++i) {
+    const Entry& a = order[i - 1];
+    const Entry& b = order[i];
+    starts[i] = a.lead != b.lead || compare(keys[a.index], keys[b.index]) != 0;
+  }
   return true;
 }
+
+bool CAppListCtrl::ReuseSortedOrder(int32_t columnId, bool ascending) {
+  if (!m_sorted.valid || !m_dataVersion || m_sorted.columnId != columnId ||
+      m_sorted.rowsStamp != m_rowsStamp || m_sorted.dataVersion != m_dataVersion() ||
+      m_sorted.starts.size() != m_rows.size())
+    return false;
+  if (m_sorted.ascending == ascending) return true;  // a stable sort of sorted rows moves none
+  // The other direction: the runs of equal rows in the reverse order, each run's rows in the
+  // order they have (the stable sort keeps equal rows where they were).
+  const size_t n = m_rows.size();
+  std::vector<CAppListItemData*> rows;
+  std::vector<bool> starts;
+  rows.reserve(n);
+  starts.reserve(n);
+  size_t end = n;
+  while (end > 0) {
+    size_t begin = end - 1;
+    while (begin > 0 && !m_sorted.starts[begin]) --begin;
+    for (size_t i = begin; i < end; ++i) {
+      rows.push_back(m_rows[i]);
+      starts.push_back(i == begin);
+    }
+    end = begin;
+  }
+  m_rows.swap(rows);
+  m_sorted.starts.swap(starts);
+  m_sorted.ascending = ascending;
+  return true;
+}
+
+
 
 bool CAppListCtrl::SortByColumn(int32_t columnId, bool ascending) {
   const CAppListColumnDesc& desc = FindColumnById(columnId);
@@ -711,6 +766,7 @@ void CAppListCtrl::OnHeaderClick(int32_t position, platform::Point at) {
   CAppListColumnDesc* desc = FindDescAt(position);
   if (desc && m_header.HitCheckBox(position, at)) {
     desc->headerCheck = desc->headerCheck < 1 ? 2 : 0;
+    RowsChanged();
     for (CAppListItemData* row : m_rows) {
       if (row) row->SetCheck(desc->columnId, desc->headerCheck);
     }

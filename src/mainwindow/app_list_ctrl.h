@@ -126,6 +126,12 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   int32_t InsertRowSorted(CAppListItemData* row);
   /// Identifier of the sort column, -1 when the list is not sorted.
   int32_t GetSortColumn(bool& ascending) const;
+  /// What the rows' order depends on besides the rows themselves: a version that changes
+  /// whenever the rows' objects may have changed. With it, sorting again by the column the list
+  /// is sorted by, on the same rows and data, costs no sort: the same direction keeps the
+  /// order, the other one turns the runs of equal rows round (as the stable sort would). None:
+  /// every sort is made afresh.
+  void SetDataVersionSource(std::function<uint64_t()> source) { m_dataVersion = std::move(source); }
 
   // Header and cells.
   /// A click on a header cell at a point of the list: its check box, else sorting.
@@ -158,13 +164,32 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   std::vector<CAppListItemData*> SelectedRows() const;
   void Reselect(const std::vector<CAppListItemData*>& selected, const CAppListItemData* focused);
   void SetWidth(CAppListColumnDesc& desc, int32_t width);
-  /// Orders the rows on their sort keys; false (nothing moved) when a row has none.
-  bool SortByKeys(int32_t columnId, bool ascending);
+  /// Orders the rows on their sort keys; false (nothing moved) when a row has none. `starts`
+  /// receives, for each row in the new order, whether it differs from the row before it.
+  bool SortByKeys(int32_t columnId, bool ascending, std::vector<bool>& starts);
+  /// The rows changed (added, removed, replaced): what was known of their order goes.
+  void RowsChanged() { ++m_rowsStamp; }
+  /// The rows in the order of `columnId` and `ascending` from the last sort when neither the
+  /// rows nor their data changed since; false when a sort is needed.
+  bool ReuseSortedOrder(int32_t columnId, bool ascending);
 
   ui::ListControl* m_list = nullptr;
   CAppHeaderCtrl m_header;
   std::vector<CAppListColumnDesc> m_columns;
   std::vector<CAppListItemData*> m_rows;
+  uint64_t m_rowsStamp = 0;
+  std::function<uint64_t()> m_dataVersion;
+  // The last sort: its column and direction, the rows and data it was made on, and where each
+  // run of equal rows starts in the order it left.
+  struct SortedOrder {
+    bool valid = false;
+    int32_t columnId = -1;
+    bool ascending = true;
+    uint64_t rowsStamp = 0;
+    uint64_t dataVersion = 0;
+    std::vector<bool> starts;
+  };
+  SortedOrder m_sorted;
   std::string m_listName;
   bool m_columnMenuAllowed = true;
   bool m_cellTipsAllowed = true;

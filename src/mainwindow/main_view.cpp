@@ -135,6 +135,8 @@ CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
   ui::ListControl& list = frame.GetClientList();
   list.SetMultipleSelection(true);
   m_list.Attach(list);
+  // A header clicked again on the same data turns the order round without sorting it again.
+  m_list.SetDataVersionSource([this] { return GetDataVersion(); });
   list.onSelectionChanged = [this] { OnListSelectionChanged(); };
   list.onDoubleClick = [this](int32_t) { OnListDoubleClick(); };
   list.onContextMenu = [this](int32_t, platform::Point at) { TrackListMenu(at); };
@@ -243,6 +245,8 @@ int32_t CRimboView::InsertObjectRow(CItem& item) {
     const CCourse* filter = GetSelectedRace();
     if (filter != nullptr && static_cast<CRunner&>(item).m_pCourse != filter) return -1;
   }
+  // A new object may take the address of one deleted earlier: what was known of the rows goes.
+  BumpDataVersion();
   // The new row goes where the sort puts it: the 60,000 others need no sort for it.
   const int32_t index = m_list.InsertRowSorted(&item);
   if (index < 0) {
@@ -257,6 +261,7 @@ int32_t CRimboView::InsertObjectRow(CItem& item) {
 }
 
 void CRimboView::RemoveObjectRow(CItem& item) {
+  BumpDataVersion();
   const int32_t row = m_list.FindRow(&item);
   if (row < 0) {
     SelectRow(m_list.GetRowCount() - 1, true);
@@ -273,6 +278,7 @@ void CRimboView::RemoveObjectRow(CItem& item) {
 
 void CRimboView::RemoveObjectRows(const std::vector<CItem*>& items) {
   if (items.empty()) return;
+  BumpDataVersion();
   ui::WaitCursor wait;
   const std::unordered_set<const CAppListItemData*> gone(items.begin(), items.end());
   int32_t smallest = -1;
@@ -325,7 +331,10 @@ int32_t CRimboView::GetSelectedCount() const {
   return list != nullptr ? list->GetSelectedCount() : 0;
 }
 
-void CRimboView::DeleteAllRows() { m_list.DeleteAllRows(); }
+void CRimboView::DeleteAllRows() {
+  BumpDataVersion();
+  m_list.DeleteAllRows();
+}
 
 void CRimboView::SelectRow(int32_t row, bool select) {
   ui::ListControl* list = m_list.GetListControl();
@@ -359,6 +368,7 @@ void CRimboView::SelectOnly(int32_t row) {
 
 void CRimboView::Refresh(bool noRecompute) {
   ui::WaitCursor wait;
+  BumpDataVersion();
   m_list.DeleteAllRows();
   if (!noRecompute) {
     if (CRimboDoc* doc = GetDocument()) {
@@ -485,7 +495,7 @@ void CRimboView::SaveColumnsState() {
 }
 
 void CRimboView::FillList(CItem* select) {
-  BumpDataVersion();
+  BumpRowsVersion();
   const CCourse* filter = m_nViewType == kViewRunners ? GetSelectedRace() : nullptr;
   m_list.DeleteAllRows();
   CRimboDoc* doc = GetDocument();
@@ -585,6 +595,7 @@ void CRimboView::OnUpdateItem(const CItem* item, int32_t bib) {
   const CCourse* filter = GetSelectedRace();
   if (filter != nullptr && runner->m_pCourse != filter) return;
   if (m_list.FindRow(runner) >= 0) return;  // one row per runner
+  BumpDataVersion();
   m_list.AppendRow(runner);
 }
 

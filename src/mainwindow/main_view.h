@@ -222,7 +222,15 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   bool ChooseMenuOp(const ui::Menu& menu, bool built, platform::Point at, int32_t& code,
                     std::string& text);
   void ShowRowBalloon(int32_t row, const std::string& text);
-  void BumpDataVersion() { ++m_nDataVersion; }
+  /// The runners' data may have changed (and with it the rows).
+  void BumpDataVersion() {
+    ++m_nDataVersion;
+    ++m_nRunnerDataVersion;
+  }
+  /// The rows changed (a fill for another race or list), not the runners.
+  void BumpRowsVersion() { ++m_nDataVersion; }
+  /// Changes whenever the runners' data may have changed.
+  uint64_t GetRunnerDataVersion() const;
 
   ui::Frame& m_frame;
   CAppListCtrl m_list;
@@ -234,6 +242,7 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   std::mutex m_markMutex;
   std::unordered_set<const CItem*> m_marked;  // under m_markMutex
   std::atomic<uint64_t> m_nDataVersion{0};
+  std::atomic<uint64_t> m_nRunnerDataVersion{0};
   // The last answers of the detection-error updates (forward, backward) and what they held for.
   struct ErrorSearchCache {
     bool valid = false;
@@ -244,15 +253,21 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
     bool found = false;
   };
   ErrorSearchCache m_errorCache[2];
-  // Each row's object and whether it is in error (-1 not checked yet), for one version of the
-  // data: another row selected looks through rows checked already without checking their
-  // runners again (opening a file selects twice over 60,000 rows).
-  struct CheckedRow {
+  // Whether each runner looked at is in error, for one version of the runners' data: the answer
+  // belongs to the runner, not to its row, so a sort, a fill for another race, a page down or
+  // another selected row look through runners checked already without checking them again
+  // (opening a file selects twice over 60,000 rows; every header click reorders them all).
+  // An open-addressed table of the runners' addresses, a power of two long, never over half
+  // full.
+  struct CheckedItem {
     const CItem* item = nullptr;
-    int8_t error = -1;
+    bool error = false;
   };
-  std::vector<CheckedRow> m_checkedRows;
+  std::vector<CheckedItem> m_checkedItems;
+  size_t m_checkedCount = 0;
   uint64_t m_checkedVersion = 0;
+  /// The runner's place in the table; a new place has `item` set and `added` true.
+  CheckedItem& CheckedSlot(const CItem* item, bool& added);
   CViewTimers m_timers;  // last: its timers stop before the members they use go
 };
 

@@ -1,6 +1,7 @@
 // The main view's context menus and its navigation commands.
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -162,26 +163,55 @@ bool CRimboView::CachedRunnerInError(bool forward) {
   return found;
 }
 
+uint64_t CRimboView::GetRunnerDataVersion() const {
+  return m_nRunnerDataVersion.load() + static_cast<uint64_t>(GetProcessedDetectionCommandCount());
+}
+
+CRimboView::CheckedItem& CRimboView::CheckedSlot(const CItem* item, bool& added) {
+  if ((m_checkedCount + 1) * 2 > m_checkedItems.size()) {
+    size_t size = 1024;
+    while (size < (m_checkedCount + 1) * 4) size *= 2;
+    std::vector<CheckedItem> old(size);
+    old.swap(m_checkedItems);
+    m_checkedCount = 0;
+    for (const CheckedItem& entry : old) {
+      if (entry.item == nullptr) continue;
+      bool again = false;
+      CheckedSlot(entry.item, again).error = entry.error;
+    }
+  }
+  const size_t mask = m_checkedItems.size() - 1;
+  // Fibonacci hashing of the address: objects lie a multiple of 8 bytes apart.
+  size_t at = static_cast<size_t>((reinterpret_cast<uintptr_t>(item) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+  while (m_checkedItems[at].item != nullptr && m_checkedItems[at].item != item) at = (at + 1) & mask;
+  CheckedItem& slot = m_checkedItems[at];
+  added = slot.item == nullptr;
+  if (added) {
+    slot = {item, false};
+    ++m_checkedCount;
+  }
+  return slot;
+}
+
 bool CRimboView::HasRunnerInError(bool forward) {
   if (m_nViewType != kViewRunners || GetSelectedCount() != 1) return false;
   const int32_t count = m_list.GetRowCount();
-  const uint64_t version = GetDataVersion();
-  if (m_checkedVersion != version || m_checkedRows.size() != static_cast<size_t>(count)) {
-    m_checkedRows.assign(static_cast<size_t>(count), {});
+  const uint64_t version = GetRunnerDataVersion();
+  if (m_checkedVersion != version) {
+    std::fill(m_checkedItems.begin(), m_checkedItems.end(), CheckedItem{});
+    m_checkedCount = 0;
     m_checkedVersion = version;
   }
   const int32_t step = forward ? 1 : -1;
   std::string reason;
   for (int32_t row = m_list.GetFirstSelectedRow() + step; row >= 0 && row < count; row += step) {
     const CItem* item = RowItem(row);
-    if (item == nullptr || item->GetItemKind() != CItem::kRunner) continue;
-    // A row whose object changed (a sort) is checked again.
-    CheckedRow& checked = m_checkedRows[static_cast<size_t>(row)];
-    if (checked.item != item || checked.error < 0) {
-      const bool error = static_cast<const CRunner*>(item)->CheckDetections(reason) != 0;
-      checked = {item, static_cast<int8_t>(error ? 1 : 0)};
-    }
-    if (checked.error != 0) return true;
+    if (item == nullptr) continue;
+    bool added = false;
+    CheckedItem& checked = CheckedSlot(item, added);
+    if (added && item->GetItemKind() == CItem::kRunner)
+      checked.error = static_cast<const CRunner*>(item)->CheckDetections(reason) != 0;
+    if (checked.error) return true;
   }
   return false;
 }

@@ -316,18 +316,15 @@ void CRimboDoc::OnRunnerForm() {
     printRace = choice.chosen;
   }
   // The sheets rank copies: the exclusion marks of the marker never reach the competition's
-  // runners, whose ranks the detections go on using while the sheets are open.
-  CRunnerList copies;
-  struct Copies {
-    CRunnerList& list;
-    ~Copies() { CRimboDoc::DeleteItemList(list); }
-  } release{copies};
-  {
+  // runners, whose ranks the detections go on using while the sheets are open. The copies are
+  // made when the user prints, not before the dialog shows: copying and ranking every runner
+  // takes a while in a large race, and the dialog waits for nobody.
+  const RunnerSheetCopier makeCopies = [this, printRace, pattern](CRunnerList& copies) {
     CDocLocker lock("OnRunnerForm");
     const bool present = printRace == nullptr ||
                          std::any_of(m_courses.begin(), m_courses.end(),
                                      [printRace](const auto& c) { return c.get() == printRace; });
-    if (!present) return;
+    if (!present) return false;
     CopyRunnerList(m_runners, copies);
     MarkRunnersOutsideMarker(copies, pattern);
     ComputeRaceSplitTimes(printRace, &copies, true);
@@ -338,8 +335,9 @@ void CRimboDoc::OnRunnerForm() {
       static_cast<void>(ZelSortRunners(m_courses, copies, kind, nullptr));
     }
     ShowStatusText(std::string());
-  }
-  dialogs->PrintRunnerSheets(*this, copies, target);
+    return true;
+  };
+  dialogs->PrintRunnerSheets(*this, makeCopies, target);
 }
 
 void CRimboDoc::OnCompetitionNotes() {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,6 +55,11 @@ struct RunnerSheetTarget {
   CCourse* race = nullptr;
 };
 
+/// Makes the runner sheets' copies when the sheets are printed: every runner copied, marked,
+/// ranked and sorted in the order the sheets print, under a short competition lock. False
+/// (nothing made) when the race to print is gone meanwhile.
+using RunnerSheetCopier = std::function<bool(CRunnerList& copies)>;
+
 /// The dialogs of the commands. The dialog layer installs them as they come; a command whose
 /// dialog is not installed opens nothing.
 class ICompetitionDialogs {
@@ -77,8 +83,9 @@ class ICompetitionDialogs {
   virtual void ShowRunnerInfo(CRimboDoc& /*doc*/) {}
   /// The certificate screen.
   virtual void ShowCertificateScreen(CRimboDoc& /*doc*/) {}
-  /// The runner sheets, on ranked copies of the runners (owned by the command).
-  virtual void PrintRunnerSheets(CRimboDoc& /*doc*/, const CRunnerList& /*copies*/,
+  /// The runner sheets: the dialog opens at once, with the competition free; the copies it
+  /// prints are made by `makeCopies` when the user prints.
+  virtual void PrintRunnerSheets(CRimboDoc& /*doc*/, const RunnerSheetCopier& /*makeCopies*/,
                                  const RunnerSheetTarget& /*target*/) {}
   /// The competition notes; true on OK.
   virtual bool EditNotes(CRimboDoc& /*doc*/) { return false; }

@@ -71,13 +71,16 @@ class PrintRunnerDialog : public ::testing::Test {
     r.m_wSex = sex;
   }
 
-  // Runs the dialog on the competition's runners; `play` must end it.
+  // Runs the dialog on copies of the competition's runners made at each "Imprimer" (counted);
+  // `play` must end it.
   int Run(const std::function<void(D&)>& play, const std::function<void(D&)>& preset = {}) {
     D dlg;
     dlg.SetDoc(&m_doc);
-    std::vector<CRunner*> runners;
-    for (const auto& r : m_doc.GetRunnerList()) runners.push_back(r.get());
-    dlg.SetRunners(runners);
+    dlg.SetRunnerCopier([this](CRunnerList& copies) {
+      ++m_copiesMade;
+      CRimboDoc::CopyRunnerList(m_doc.GetRunnerList(), copies);
+      return true;
+    });
     if (preset) preset(dlg);
     m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) { play(static_cast<D&>(d)); });
     return dlg.DoModal();
@@ -101,6 +104,7 @@ class PrintRunnerDialog : public ::testing::Test {
   std::vector<int32_t> m_printed;
   std::string m_model;
   int m_prints = 0;
+  int m_copiesMade = 0;
 };
 
 TEST_F(PrintRunnerDialog, ShowsEveryControlWithItsText) {
@@ -322,6 +326,46 @@ TEST_F(PrintRunnerDialog, DesignerStartsWithArgumentVectors) {
   });
   D::SetDesignerProgram({});
   EXPECT_EQ(D::NewTemplateCommand().back(), "/newfile");
+}
+
+// The runners are copied when "Imprimer" is pressed, not when the dialog opens: a runner whose
+// time came while the dialog was open prints with it, and a race gone meanwhile prints nothing.
+TEST_F(PrintRunnerDialog, CopiesTheRunnersAtEachPrintNotAtOpening) {
+  Run([&](D& d) {
+    EXPECT_EQ(m_copiesMade, 0) << "nothing copied before the user prints";
+    // A detection changes a runner while the dialog is open.
+    m_doc.GetRunnerList().front()->m_nBib = 21;
+    d.UserClick(D::IDC_BIBS);
+    d.UserType(D::IDC_RANGES, "21");
+    d.UserClick(ui::IDOK);
+  });
+  EXPECT_EQ(m_copiesMade, 1);
+  EXPECT_EQ(m_printed, (std::vector<int32_t>{21}));
+
+  // Every press copies afresh; a copier with nothing to offer is "nobody chosen".
+  m_printed.clear();
+  m_ui.QueueAnswer(ui::IDOK, "Aucun coureur n'est concerné");
+  bool raceGone = true;
+  D dlg;
+  dlg.SetDoc(&m_doc);
+  dlg.SetRunnerCopier([&](CRunnerList& copies) {
+    ++m_copiesMade;
+    if (raceGone) return false;
+    CRimboDoc::CopyRunnerList(m_doc.GetRunnerList(), copies);
+    return true;
+  });
+  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& base) {
+    auto& d = static_cast<D&>(base);
+    d.UserClick(D::IDC_BIBS);
+    d.UserType(D::IDC_RANGES, "12");
+    d.UserClick(ui::IDOK);
+    EXPECT_FALSE(d.HasEnded());
+    raceGone = false;
+    d.UserClick(ui::IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(m_copiesMade, 3);
+  EXPECT_EQ(m_printed, (std::vector<int32_t>{12}));
 }
 
 }  // namespace

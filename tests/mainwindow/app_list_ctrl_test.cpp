@@ -592,6 +592,38 @@ TEST(AppListSortKeys, RunnersSortedOnKeysAsOnCompareInBothDirections) {
   }
 }
 
+// On unchanged rows and data a sort asked again is not made again: the order it gives is still
+// the one a stable sort of the rows as they stand gives, in either direction, runs of equal
+// rows (many runners without a time, the same names) included.
+TEST(AppListSortKeys, SortsAskedAgainOnTheSameDataGiveTheStableSortsOrder) {
+  const std::vector<std::unique_ptr<CRunner>> runners = VariedRunners();
+  ui::ListControl list;
+  CAppListCtrl ctrl;
+  ctrl.Attach(list);
+  ctrl.SetDataVersionSource([] { return uint64_t{7}; });
+  const int32_t kColumns[] = {20, 1, 33};
+  for (int32_t i = 0; i < 3; ++i)
+    ctrl.AddColumn(i, CAppListColumnDesc(kColumns[i], "c", 2, 40, nullptr, -1, true, true), true);
+  for (const auto& r : runners) ctrl.AppendRow(r.get());
+  const auto rows = [&] {
+    std::vector<const CAppListItemData*> out;
+    for (int32_t row = 0; row < ctrl.GetRowCount(); ++row) out.push_back(ctrl.GetRowData(row));
+    return out;
+  };
+  const std::pair<int32_t, bool> kSorts[] = {{20, true}, {20, false}, {20, false}, {20, true},
+                                             {1, false}, {1, true},   {33, true}, {33, false},
+                                             {33, true}, {20, false}};
+  for (const auto& [column, ascending] : kSorts) {
+    SCOPED_TRACE("column " + std::to_string(column) + (ascending ? " ascending" : " descending"));
+    std::vector<const CAppListItemData*> expected = rows();
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto* a, const auto* b) {
+      return a->Compare(*b, column, ascending) < 0;
+    });
+    ASSERT_TRUE(ctrl.SortByColumn(column, ascending));
+    EXPECT_TRUE(rows() == expected);
+  }
+}
+
 TEST(AppListSortKeys, RowsWithoutKeysSortOnCompare) {
   std::vector<std::unique_ptr<TestRow>> rows;
   for (const char* name : {"d", "b", "a", "c"}) rows.push_back(std::make_unique<TestRow>(name, 1));

@@ -868,6 +868,42 @@ TEST_F(NavigationTest, TheCachedAnswerFollowsTheData) {
   EXPECT_FALSE(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR));
 }
 
+// The race filter fills the list again with the same runners: the answers follow the runners
+// through it, and a runner changed meanwhile (a detection, an edit) is checked again.
+TEST_F(NavigationTest, TheAnswersFollowTheRunnersThroughTheRaceFilter) {
+  AddRunner(7, 1);  // the other race
+  Open();
+  const auto filter = [&](CCourse* race) {
+    View().SetRaceFilter(race);
+    View().OnCbCourseChange();
+  };
+  CCourse* first = m_doc.GetCourseList()[0].get();
+  filter(first);
+  SelectRowOnly(0);
+  EXPECT_TRUE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  // Bibs 3 and 5 mended as a detection mends them, then all races shown.
+  {
+    CDocLocker lock("test");
+    for (size_t i : {2u, 4u}) Runner(i).m_passings.pop_back();
+  }
+  View().MarkItemChanged(Runner(2));
+  filter(nullptr);
+  SelectRowOnly(0);
+  EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  // Bib 6 given a second arrival and the list refreshed as an edit does; its race alone.
+  {
+    CDocLocker lock("test");
+    Runner(5).m_passings.push_back(std::make_unique<CIntermChrono>(Time(10, 9, 0), "A", 1));
+  }
+  View().RefreshView(true);
+  filter(first);
+  SelectRowOnly(0);
+  EXPECT_TRUE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  SelectRowOnly(5);
+  EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  EXPECT_FALSE(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR)) << "bib 6 itself is not looked at";
+}
+
 TEST_F(NavigationTest, PodiumsOfEveryCategorySelected) {
   // Two categories of five runners each, with times; runners 1 to 6 above are left without a
   // time (no rank).

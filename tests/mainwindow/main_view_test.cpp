@@ -563,6 +563,36 @@ namespace {
 
 // The re-ranking waits for a pause: each restart pushes it back by the whole delay, a delay of
 // 0 waits 30 ms, and it ranks every runner once, under the lock.
+// A sort asked again on the same data keeps or turns round the order it made; once a runner's
+// time changes (a detection, an edit), the same sort orders the runners anew.
+TEST_F(MainViewTest, ASortAskedAgainFollowsAChangedTime) {
+  AddRunners({{1, "A", "a", 0, 0}, {2, "B", "b", 0, 0}, {3, "C", "c", 0, 0}, {4, "D", "d", 0, 0}});
+  const auto at = [](int m) {
+    CChrono time;
+    time.SetTime(0, m, 0, 0);
+    return time;
+  };
+  for (int i = 0; i < 3; ++i) Runner(i)->SetOfficialTime(at(40 + i));  // bib 4 has no time
+  CRimboView& view = Open();
+  CAppListCtrl& list = view.GetListCtrl();
+  ASSERT_TRUE(list.SortByColumn(0, true));
+  EXPECT_EQ(RowBibs(), (std::vector<int32_t>{1, 2, 3, 4}));
+  ASSERT_TRUE(list.SortByColumn(0, false));
+  EXPECT_EQ(RowBibs(), (std::vector<int32_t>{4, 3, 2, 1}));
+  // Bib 3's time mended as a detection does it: the runner marked as changed.
+  Runner(2)->SetOfficialTime(at(39));
+  view.MarkItemChanged(*Runner(2));
+  ASSERT_TRUE(list.SortByColumn(0, false));
+  EXPECT_EQ(RowBibs(), (std::vector<int32_t>{4, 2, 1, 3}));
+  ASSERT_TRUE(list.SortByColumn(0, true));
+  EXPECT_EQ(RowBibs(), (std::vector<int32_t>{3, 1, 2, 4}));
+  // Bib 1 edited, the list repainted as the runner dialog leaves it.
+  Runner(0)->SetOfficialTime(at(50));
+  view.RepaintList();
+  ASSERT_TRUE(list.SortByColumn(0, true));
+  EXPECT_EQ(RowBibs(), (std::vector<int32_t>{3, 2, 1, 4}));
+}
+
 TEST_F(MainViewTest, TheRecomputeTimerRanksOnceAfterThePause) {
   AddRunners({{1, "A", "a", 0, 0}});
   CRimboView& view = Open();

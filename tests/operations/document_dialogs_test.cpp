@@ -78,12 +78,19 @@ class Dialogs : public ICompetitionDialogs {
     detectionProcessed = DetectionGoesThrough(m_doc, 1);
   }
   void ShowCertificateScreen(CRimboDoc& /*doc*/) override { opened.push_back("certificates"); }
-  void PrintRunnerSheets(CRimboDoc& /*doc*/, const CRunnerList& copies,
+  // As the dialog does: open with the competition free, copies made when the user prints.
+  void PrintRunnerSheets(CRimboDoc& /*doc*/, const RunnerSheetCopier& makeCopies,
                          const RunnerSheetTarget& target) override {
     opened.push_back("sheets");
     sheets = target;
-    for (const auto& copy : copies) copyMarks.push_back(copy->m_bRankingMark);
     detectionProcessed = DetectionGoesThrough(m_doc, 1);
+    if (beforePrint) beforePrint();
+    CRunnerList copies;
+    copiesMade = makeCopies(copies);
+    for (const auto& copy : copies) {
+      copyMarks.push_back(copy->m_bRankingMark);
+      copyBibs.push_back(copy->m_nBib);
+    }
   }
   bool EditNotes(CRimboDoc& /*doc*/) override {
     opened.push_back("notes");
@@ -98,7 +105,11 @@ class Dialogs : public ICompetitionDialogs {
   std::function<void()> whilePermuting;
   std::vector<ArrivalEntry> chart;
   RunnerSheetTarget sheets;
+  /// What happens between the sheets' opening and the user's "Imprimer".
+  std::function<void()> beforePrint;
+  bool copiesMade = false;
   std::vector<int32_t> copyMarks;
+  std::vector<int32_t> copyBibs;
   bool notesAnswer = false;
   bool detectionProcessed = false;
 
@@ -269,6 +280,32 @@ TEST_F(DocumentDialogsTest, RunnerSheetsRankCopiesAndLeaveNoMarkBehind) {
   EXPECT_EQ(std::count(m_dialogs.copyMarks.begin(), m_dialogs.copyMarks.end(), 1), 1);
   EXPECT_TRUE(m_dialogs.detectionProcessed);
   for (const auto& runner : m_doc.GetRunnerList()) EXPECT_EQ(runner->m_bRankingMark, 0);
+}
+
+// The sheets' dialog opens before any runner is copied: a time that changes while it is open
+// is in the copies' order, and a race deleted meanwhile leaves nothing to print.
+TEST_F(DocumentDialogsTest, RunnerSheetsCopyTheRunnersWhenTheUserPrints) {
+  CCourse& race = Race("10 km");
+  CRunner& first = Runner(1, &race, At(9, 40));
+  Runner(2, &race, At(9, 39));
+  m_windows.selection = {&race};
+  m_dialogs.beforePrint = [&] {
+    CDocLocker lock("test");
+    first.SetOfficialTime(At(9, 38));
+  };
+  m_doc.OnRunnerForm();
+  EXPECT_TRUE(m_dialogs.detectionProcessed);
+  EXPECT_TRUE(m_dialogs.copiesMade);
+  EXPECT_EQ(m_dialogs.copyBibs, (std::vector<int32_t>{1, 2})) << "runner 1 now first, at 9:38";
+
+  m_dialogs.copyBibs.clear();
+  m_dialogs.beforePrint = [&] {
+    CDocLocker lock("test");
+    m_doc.GetRaceList().clear();
+  };
+  m_doc.OnRunnerForm();
+  EXPECT_FALSE(m_dialogs.copiesMade);
+  EXPECT_TRUE(m_dialogs.copyBibs.empty());
 }
 
 TEST_F(DocumentDialogsTest, RunnerSheetsOfAnEmptyCompetitionOnlyWithCtrl) {
