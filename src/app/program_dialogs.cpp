@@ -38,6 +38,7 @@
 #include "dialogs/race_detectors_hook.h"
 #include "document/rimbo_doc.h"
 #include "document/runner_import.h"
+#include "federation/licensee_list.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "operations/customer_specials.h"
@@ -276,6 +277,8 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   InstallReportPrinter();
   // Runner sheets and certificates from a rich-text model or a template.
   CRimboDoc::SetRunnerSheetPrinter(&::PrintRunnersWithModel);
+  // The federation licensees loaded for the licensee list go with the document.
+  CRimboDoc::SetDocumentEndCall([] { GetLicenseeList().ClearRunnerList(); });
   InstallCertificateStation();
   // The refusal of a race's detections, from the race menu.
   SetRaceRefusalDialog(RunRefuseRaceDetectionsDialog);

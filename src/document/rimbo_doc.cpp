@@ -59,6 +59,11 @@ __attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(c
 // The race list's remarks column (electronic timing, own categories, start).
 constexpr int32_t kRaceRemarksColumn = 8;
 
+std::function<void()>& DocumentEndCallSlot() {
+  static std::function<void()> call;
+  return call;
+}
+
 }  // namespace
 
 std::atomic<uint16_t> g_wDefaultChipBib{0};
@@ -90,6 +95,9 @@ CRimboDoc::CRimboDoc(FreeStandingKey /*key*/) : m_bPublished(false) {
 }
 
 CRimboDoc::~CRimboDoc() {
+  if (m_bPublished) {
+    if (const std::function<void()>& call = DocumentEndCallSlot()) call();
+  }
   CDocLocker lock("CRimboDoc::~CRimboDoc");
   // Nothing may reach a document that is gone. Its lists free their objects, runners first
   // (they point to everything else), the nation teams last.
@@ -608,6 +616,10 @@ CRimboDoc::RunnerSheetPrinter& RunnerSheetPrinterSlot() {
 }
 
 }  // namespace
+
+void CRimboDoc::SetDocumentEndCall(std::function<void()> call) {
+  DocumentEndCallSlot() = std::move(call);
+}
 
 void CRimboDoc::SetRunnerSheetPrinter(RunnerSheetPrinter printer) {
   RunnerSheetPrinterSlot() = std::move(printer);

@@ -14,6 +14,7 @@
 #include "model/category_table.h"
 #include "model/chrono.h"
 #include "model/competition_options.h"
+#include "model/fede_runner.h"
 #include "model/runner_list.h"
 
 class CCoulItem;
@@ -515,6 +516,15 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   using RunnerSheetPrinter =
       std::function<void(CRimboDoc&, const std::vector<CRunner*>&, const std::string&)>;
   static void SetRunnerSheetPrinter(RunnerSheetPrinter printer);
+  /// What goes with the program's document when it is destroyed (the federation licensee list):
+  /// installed at start-up, called before the competition lock is taken.
+  static void SetDocumentEndCall(std::function<void()> call);
+
+  /// Appends one licensee per data line of a federation column-header file (".cal"); the
+  /// competition's nation stands for an empty one. False after a failure said to the user (the
+  /// file does not open, its header lacks a mandatory column, a birth year is no number); the
+  /// licensees read before a bad line stay in the list. Reads the file without the lock.
+  [[nodiscard]] bool ReadCalFile(const std::string& path, CFedeRunnerList& list);
   /// The last text shown in the status line.
   const std::string& GetStatusText() const { return m_strStatusText; }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <vector>
 
 #include "services/text_utils.h"
 
@@ -164,20 +163,22 @@ bool CFedeRunner::ParseFixedWidthLine(std::string_view line, std::string_view na
 
 bool CFedeRunner::ParseNumberedFieldLine(std::string_view line, std::string_view nameFilter) {
   // Runs of tabs are one separator; fields beyond the thirtieth are ignored.
+  // A national list is read 150,000 lines at a time: the fields stay on the stack.
   constexpr size_t kMaxFields = 30;
-  std::vector<std::string_view> fields;
+  std::array<std::string_view, kMaxFields> fields;
+  size_t count = 0;
   size_t at = 0;
-  while (fields.size() < kMaxFields) {
+  while (count < kMaxFields) {
     at = line.find_first_not_of('\t', at);
     if (at == std::string_view::npos) break;
     const size_t end = line.find('\t', at);
-    fields.push_back(
-        line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    fields[count++] =
+        line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
     if (end == std::string_view::npos) break;
     at = end;
   }
-  const auto field = [&fields](size_t number) {
-    return number <= fields.size() ? fields[number - 1] : std::string_view();
+  const auto field = [&fields, count](size_t number) {
+    return number <= count ? fields[number - 1] : std::string_view();
   };
 
   const std::string lastName = Normalised(field(2));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/item.h"
 
@@ -66,3 +68,6 @@ class CFedeRunner : public CItem {
   bool ParseTabSeparatedLine(std::string_view line);
   bool ParseNumberedFieldLine(std::string_view line, std::string_view nameFilter);
 };
+
+/// An ordered list of licensees that owns them.
+using CFedeRunnerList = std::vector<std::unique_ptr<CFedeRunner>>;

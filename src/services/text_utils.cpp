@@ -357,17 +357,18 @@ void UnscrambleLine(std::string& line) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
   };
-  std::string decoded;
   // Decoding stops at the first pair that is not two hexadecimal digits (a lone last digit
-  // included): what follows it cannot be read back reliably.
+  // included): what follows it cannot be read back reliably. Each character decoded lands
+  // behind the pair it came from, so the line is decoded in place.
+  size_t decoded = 0;
   for (size_t i = 0; i + 1 < line.size() && line[i] != '\n' && line[i + 1] != '\n'; i += 2) {
     const int hi = hexValue(line[i]);
     const int lo = hexValue(line[i + 1]);
     if (hi < 0 || lo < 0) break;
-    decoded.push_back(static_cast<char>(~((hi << 4) | lo) & 0xFF));
+    line[decoded++] = static_cast<char>(~((hi << 4) | lo) & 0xFF);
   }
-  decoded.push_back('\n');
-  line = std::move(decoded);
+  line.resize(decoded);
+  line.push_back('\n');
 }
 
 std::string WithCrLf(std::string_view text) {

@@ -1,0 +1,158 @@
+// The federation licensee list: a generated "flist35.ljk" of 150,000 licensees, plain and
+// scrambled, loaded, sorted and given its club names from a club file of 20,000 clubs (the club
+// file read each time too); its resident bytes per licensee; one search by a two-letter prefix.
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "document/rimbo_doc.h"
+#include "federation/ffa_team.h"
+#include "federation/licensee_list.h"
+
+namespace {
+
+constexpr int kLicensees = 150000;
+constexpr int kClubs = 20000;
+
+const char* const kLastNames[] = {"MARTIN", "BERNARD", "THOMAS", "PETIT",  "ROBERT", "RICHARD",
+                                  "DURAND", "DUBOIS",  "MOREAU", "LAURENT", "SIMON", "MICHEL"};
+const char* const kFirstNames[] = {"Paul", "Anne", "Luc", "Marie", "Jean", "Zoé", "Hélène", "Éric"};
+
+std::string Scrambled(const std::string& line) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(line.size() * 2);
+  for (unsigned char c : line) {
+    const unsigned char b = static_cast<unsigned char>(~c);
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+// The files in a folder of their own, which also stands for the common data folder.
+struct Workspace {
+  Workspace() {
+    folder = std::filesystem::temp_directory_path() /
+             ("rimbo-federation-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "plain");
+    std::filesystem::create_directories(folder / "scrambled");
+    setenv("RIMBO_DATA_ROOT", folder.string().c_str(), 1);
+    std::mt19937 random(150000);
+    std::ofstream plain(folder / "plain" / "flist35.ljk", std::ios::binary);
+    std::ofstream scrambled(folder / "scrambled" / "flist35.ljk", std::ios::binary);
+    char line[512];
+    for (int i = 0; i < kLicensees; ++i) {
+      // Numbered fields: licence, name, first name, birth date, -, sex, club, then the address.
+      std::snprintf(line, sizeof line,
+                    "%07d\t%s %d\t%s\t19%02d%02d%02d\tx\t%c\t%d\tx\tx\tx\tx\tx\tFRA\tx\tx\tx\tx\tx\tx\t"
+                    "%d rue des Lilas\tx\t35%03d\tRENNES\tx\tCOMP",
+                    i, kLastNames[random() % 12], static_cast<int>(random() % 5000),
+                    kFirstNames[random() % 8], static_cast<int>(random() % 100),
+                    static_cast<int>(1 + random() % 12), static_cast<int>(1 + random() % 28),
+                    random() % 2 ? 'M' : 'F', static_cast<int>(1 + random() % kClubs),
+                    static_cast<int>(random() % 200), static_cast<int>(random() % 1000));
+      plain << line << "\r\n";
+      scrambled << Scrambled(line) << "\n";
+    }
+    // Clubs: one in ten a section of another club.
+    std::ofstream clubs(folder / "plain" / "clublal.ljk", std::ios::binary);
+    for (int code = 1; code <= kClubs; ++code) {
+      std::snprintf(line, sizeof line, "%06d\t\tCLUB ATHLETIQUE %d\t\tBRE\t\t", code, code);
+      clubs << line;
+      if (code % 10 == 0) clubs << (code - 5);
+      clubs << "\n";
+    }
+    std::filesystem::copy_file(folder / "plain" / "clublal.ljk", folder / "scrambled" / "clublal.ljk");
+  }
+  ~Workspace() {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+  }
+  std::filesystem::path folder;
+};
+
+Workspace& Files() {
+  static Workspace files;
+  return files;
+}
+
+double ResidentBytes() {
+  std::FILE* file = std::fopen("/proc/self/statm", "r");
+  if (!file) return 0;
+  long pages = 0, resident = 0;
+  const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+  std::fclose(file);
+  return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+size_t HeapBytesInUse() { return mallinfo2().uordblks; }
+
+// Resident bytes per licensee of the process's first load, when its memory is fresh.
+double g_firstLoadResidentPerLicensee = 0;
+
+// Loaded, sorted and club-completed, as the licensee list dialog's load timer does it.
+void BM_LoadSortAndClubs(benchmark::State& state) {
+  const std::string kind = state.range(0) == 0 ? "plain" : "scrambled";
+  const FederationFolders folders{(Files().folder / kind).string(), (Files().folder / kind).string()};
+  const std::string path = (Files().folder / kind / "flist35.ljk").string();
+  CRimboDoc doc;
+  CLicenseeList list;
+  list.SetFolders(folders);
+  double heapPerRecord = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    list.ClearRunnerList();
+    FreeFederationClubs();
+    const double residentBefore = ResidentBytes();
+    const size_t heapBefore = HeapBytesInUse();
+    state.ResumeTiming();
+    list.LoadRunnerFile(path, doc);
+    list.SortRunnerList();
+    state.PauseTiming();
+    // The club list (20,000 clubs) stays loaded beside the licensees: counted with them.
+    const double count = static_cast<double>(list.GetCount());
+    heapPerRecord = static_cast<double>(HeapBytesInUse() - heapBefore) / count;
+    if (g_firstLoadResidentPerLicensee == 0)
+      g_firstLoadResidentPerLicensee = (ResidentBytes() - residentBefore) / count;
+    if (list.GetCount() != static_cast<size_t>(kLicensees)) state.SkipWithError("licensees missing");
+    state.ResumeTiming();
+  }
+  state.counters["licensees"] = static_cast<double>(list.GetCount());
+  state.counters["heap_bytes_per_licensee"] = heapPerRecord;
+  state.counters["first_load_resident_bytes_per_licensee"] = g_firstLoadResidentPerLicensee;
+}
+BENCHMARK(BM_LoadSortAndClubs)->Arg(0)->Arg(1)->ArgName("scrambled")->Unit(benchmark::kMillisecond);
+
+void BM_SearchTwoLetterPrefix(benchmark::State& state) {
+  static CLicenseeList loaded;
+  if (loaded.GetCount() == 0) {
+    const std::string folder = (Files().folder / "plain").string();
+    loaded.SetFolders(FederationFolders{folder, folder});
+    CRimboDoc doc;
+    loaded.LoadRunnerFile(folder + "/flist35.ljk", doc);
+    loaded.SortRunnerList();
+  }
+  CLicenseeList* list = &loaded;
+  const char* const prefixes[] = {"DU", "MA", "PE", "RO", "SI", "TH", "ZZ", "AB"};
+  size_t i = 0, found = 0;
+  for (auto _ : state) {
+    found += list->FindFirstAtOrAfter(prefixes[i++ % 8]);
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["licensees"] = static_cast<double>(list->GetCount());
+}
+BENCHMARK(BM_SearchTwoLetterPrefix)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
