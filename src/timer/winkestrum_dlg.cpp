@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "controls/balloon_help.h"
 #include "services/masked_bitmap.h"
 #include "services/sounds.h"
 #include "timer/timer_services.h"
@@ -117,7 +118,7 @@ ui::DialogTemplate KestrumTemplate() {
       {ControlKind::PushButton,
        D::IDC_CLEAR_SUMMARY,
        "^^^ Effacer ces traces",
-       CS_DISABLED,
+       0,
        5,
        2,
        1,
@@ -136,7 +137,7 @@ ui::DialogTemplate KestrumTemplate() {
       {ControlKind::CheckBox,
        D::IDC_DIRECT_CONNECTION,
        "Connexion Directe",
-       CS_DISABLED,
+       0,
        5,
        5,
        1,
@@ -181,9 +182,16 @@ ui::Picture ButtonPicture(int32_t bitmap) {
 CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTemplate()), m_app(app) {
   On(IDC_LEVEL, ui::Notify::SelChanged, [this] { OnLevelChanged(); });
   OnClicked(IDC_CLEAR_TRACES, [this] { OnClearTraces(); });
+  OnClicked(IDC_DIRECT_CONNECTION, [this] { OnDirectConnection(); });
+  OnClicked(IDC_CLEAR_SUMMARY, [this] { OnClearSummary(); });
 }
 
-CWinKestrumDlg::~CWinKestrumDlg() { SetTraceWindow(nullptr); }
+CWinKestrumDlg::~CWinKestrumDlg() {
+  ui::KillTimers(this);
+  CloseTimingLink();
+  SetTimingLinkWindow(nullptr);
+  SetTraceWindow(nullptr);
+}
 
 bool CWinKestrumDlg::OnInitDialog() {
   CResizeDialog::OnInitDialog();
@@ -241,7 +249,13 @@ bool CWinKestrumDlg::OnInitDialog() {
   }
 
   SetTraceWindow(this);
+  SetTimingLinkWindow(this);
   LogLine(0, std::string(LangText("Démarrage Vantorix - ", "Start Vantorix - ")) + kVersionText);
+  UpdateRolloverIndicator();
+  ui::SetTimer(this, IDT_ROLLOVER, 500, [this] {
+    m_app.GetRollover().CheckMidnightRollover();
+    UpdateRolloverIndicator();
+  });
   if (!written) LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
   SetFocusItem(2);
   return false;
@@ -275,12 +289,107 @@ void CWinKestrumDlg::OnClearTraces() {
   static_cast<void>(PlayWaveResource(134));
 }
 
+void CWinKestrumDlg::UpdateRolloverIndicator() {
+  const CMidnightRollover& rollover = m_app.GetRollover();
+  const bool shown = rollover.IsIndicatorShown();
+  if (shown) SetItemText(IDC_ROLLOVER_LABEL, rollover.GetIndicatorText());
+  ShowItem(IDC_ROLLOVER_ICON, shown);
+  ShowItem(IDC_ROLLOVER_LABEL, shown);
+}
+
+void CWinKestrumDlg::SetLinkImage(int32_t bitmap) {
+  ui::ControlLook look = GetControlLook(IDC_DIRECT_CONNECTION);
+  look.picture = ButtonPicture(bitmap);
+  SetControlLook(IDC_DIRECT_CONNECTION, look);
+}
+
+void CWinKestrumDlg::OnDirectConnection() {
+  const bool checked = GetCheck(IDC_DIRECT_CONNECTION) != 0;
+  SetLinkImage(checked ? 134 : 135);
+  if (!checked) {
+    CloseTimingLink();
+    return;
+  }
+  const CKestrumSettings& settings = m_app.GetSettings();
+  StartTimingLinkThread(settings.m_strHost, settings.m_nPort, settings.m_nReconnectSeconds);
+}
+
+void CWinKestrumDlg::SendRequests() {
+  if (!IsTimingLinkConnected()) return;
+  for (const char* request : {"GetMode()", "GetCompetitionName()", "GetFilename()", "GetVersion()",
+                              "GetPrintableVersion()", "GetDetectorList()"}) {
+    if (!SendTimingLinkLine(request)) break;
+    LogSent(request);
+  }
+}
+
+void CWinKestrumDlg::OnLinkLine(std::string line) {
+  LogReceived(EscapeLinkText(line));
+  DecodeReplyLine(line, this);
+}
+
+void CWinKestrumDlg::OnLinkState(int32_t state) {
+  switch (state) {
+    case kLinkAttemptStarts:
+      SetLinkImage(145);
+      break;
+    case kLinkConnected:
+      LogLine(80, LangText("+ Connexion à Rimbo effectuée avec succès",
+                           "+ Connection to Rimbo successful"));
+      SetLinkImage(134);
+      static_cast<void>(PlayWaveResource(132));
+      ui::SetOneShotTimer(this, IDT_REQUESTS, 300, [this] { SendRequests(); });
+      break;
+    case kLinkEnded:
+      ui::KillTimer(this, IDT_REQUESTS);
+      SetLinkImage(135);
+      if (IsTimingLinkRetrying()) break;
+      if (GetCheck(IDC_DIRECT_CONNECTION) != 0) {
+        // The connection was lost: the timekeeper checks the box again.
+        CheckButton(IDC_DIRECT_CONNECTION, 0);
+        static_cast<void>(PlayWaveResource(129));
+        const char* text =
+            LangText("Rimbo : Perte de connexion directe !", "Rimbo : Direct connection lost!");
+        LogLine(0, std::string("######## ") + text);
+        ShowBalloonAtControl("Attention", text, IDC_DIRECT_CONNECTION, *this);
+      } else {
+        static_cast<void>(PlayWaveResource(134));
+        LogLine(80, LangText("+ Déconnexion de Rimbo...", "+ Deconnection from Rimbo..."));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CWinKestrumDlg::AddSummaryRow(std::unique_ptr<CSummaryItem> item) {
+  char bib[16] = "";
+  if (item->m_nBib != 0) std::snprintf(bib, sizeof bib, "%d", item->m_nBib);
+  const std::string row = std::string(bib) + "\t" + item->m_strName + "\t" + item->m_strTime +
+                          "\t" + item->m_strPassage + "\t" + item->m_strText;
+  m_summary.AddSummaryRow(std::move(item));
+  BeginItemsUpdate(IDC_SUMMARY);
+  AddString(IDC_SUMMARY, row);
+  // The rows purged from the summary leave the list too.
+  while (GetCount(IDC_SUMMARY) > static_cast<int32_t>(m_summary.GetCount()))
+    DeleteString(IDC_SUMMARY, 0);
+  EndItemsUpdate(IDC_SUMMARY);
+  SetCurSel(IDC_SUMMARY, GetCount(IDC_SUMMARY) - 1);
+}
+
+void CWinKestrumDlg::OnClearSummary() {
+  m_summary.Clear();
+  ResetContent(IDC_SUMMARY);
+  static_cast<void>(PlayWaveResource(134));
+}
+
 void CWinKestrumDlg::OnCancel() {
   if (m_app.GetSettings().m_bBeepExit) static_cast<void>(PlayWaveResource(135));
   if (ui::MessageBox(
           LangText("Souhaitez vraiment quitter Vantorix ?", "Do you really want to exit Vantorix?"),
           kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
     return;
+  CloseTimingLink();
   EndDialog(ui::IDCANCEL);
 }
 
