@@ -1,5 +1,6 @@
 #include "timer/reply_decoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "timer/timer_services.h"
 #include "timer/trace_log.h"
+#include "ui/surface.h"
 
 namespace vantorix {
 
@@ -252,6 +254,39 @@ void CSummaryRows::AddSummaryRow(std::unique_ptr<CSummaryItem> item) {
     m_rows.erase(m_rows.begin(), m_rows.begin() + kPurgedSummaryRows);
     WriteLogFile("Purge Summary Window done");
   }
+}
+
+void DrawSummaryRow(ui::Surface& surface, const platform::Rect& row, const CSummaryItem& item,
+                    const ui::LogFont& font) {
+  ui::LogFont normal = font;
+  normal.weight = 400;
+  const ui::LogFont previousFont = surface.SelectFont(normal);
+  const ui::Color previousColor =
+      surface.SetTextColor(item.m_nFlag == 0 ? kSummaryTakenColor : kSummaryOtherColor);
+  surface.FillSolidRect(row, ui::Rgb(255, 255, 255));
+  const int32_t w = std::max<int32_t>(1, surface.GetTextMetrics().aveCharWidth);
+  const int32_t y = (row.top + row.bottom) / 2 - 8;
+  const std::string bib = item.m_nBib != 0 ? std::to_string(item.m_nBib) : std::string();
+  const struct {
+    const std::string& text;
+    int32_t width;
+  } columns[] = {{bib, 6},
+                 {item.m_strName, 25},
+                 {item.m_strTime, 12},
+                 {item.m_strPassage, 4},
+                 {item.m_strText, 80}};
+  int32_t x = row.left;
+  for (const auto& column : columns) {
+    x += w;
+    const platform::Rect cell{x, row.top, x + column.width * w, row.bottom};
+    if (!column.text.empty()) {
+      ui::ScopedClip clip(surface, cell);
+      surface.TextOut({x, y}, column.text);
+    }
+    x = cell.right;
+  }
+  surface.SetTextColor(previousColor);
+  surface.SelectFont(previousFont);
 }
 
 std::string DetectionStatusText(int32_t status) {

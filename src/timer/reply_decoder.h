@@ -6,6 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/geometry.h"
+#include "ui/ui_types.h"
+
+namespace ui {
+class Surface;
+}
+
 // The replies of rimbo32's detection server, decoded: information and error lines become
 // traces, result records of a runner become rows of the summary list ("Informations
 // détections (en connexion directe)"). Result records come in the current layout ("RES:1")
@@ -48,6 +55,17 @@ class CSummaryRows : public ISummaryList {
  private:
   std::deque<std::unique_ptr<CSummaryItem>> m_rows;
 };
+
+/// Height of a summary row in pixels.
+inline constexpr int32_t kSummaryRowHeight = 16;
+/// Text colour of a row whose time was taken, and of any other row.
+inline constexpr ui::Color kSummaryTakenColor = ui::Rgb(0, 64, 0);
+inline constexpr ui::Color kSummaryOtherColor = ui::Rgb(160, 70, 0);
+
+/// Draws one summary row in `row`: white, the text dark green or brown by its flag, in `font`
+/// at normal weight; columns bib, name, time, passage and text, each clipped to its width.
+void DrawSummaryRow(ui::Surface& surface, const platform::Rect& row, const CSummaryItem& item,
+                    const ui::LogFont& font);
 
 /// The text of a detection status code; "Status inconnu" for an unknown one.
 std::string DetectionStatusText(int32_t status);

@@ -7,7 +7,9 @@
 #include "services/sounds.h"
 #include "timer/timer_services.h"
 #include "timer/winkestrum_app.h"
+#include "ui/list_control.h"
 #include "ui/services.h"
+#include "ui/surface.h"
 #include "ui/ui_types.h"
 
 namespace vantorix {
@@ -95,7 +97,7 @@ ui::DialogTemplate KestrumTemplate() {
        1,
        1,
        {330, 26, 413, 46}},
-      {ControlKind::ListBox, D::IDC_SUMMARY, "", CS_EXPAND, 2, 2, 3, 3, {102, 50, 325, 132}},
+      {ControlKind::ListControl, D::IDC_SUMMARY, "", CS_EXPAND, 2, 2, 3, 3, {102, 50, 325, 132}},
       {ControlKind::PushButton,
        D::IDC_EXPORT,
        "Exporter toutes les détections enregistrées",
@@ -179,6 +181,30 @@ ui::Picture ButtonPicture(int32_t bitmap) {
 
 }  // namespace
 
+// The summary list 1013: one column the width of the list, each row drawn by DrawSummaryRow.
+class CWinKestrumDlg::SummaryView : public ui::ListRowSource, public ui::ListPainter {
+ public:
+  explicit SummaryView(const CSummaryRows& rows) : m_rows(rows) {}
+  std::string GetCellText(int32_t row, int32_t) const override {
+    if (row < 0 || static_cast<size_t>(row) >= m_rows.GetCount()) return {};
+    const CSummaryItem& item = m_rows.GetRow(static_cast<size_t>(row));
+    return (item.m_nBib != 0 ? std::to_string(item.m_nBib) : std::string()) + " " +
+           item.m_strName + " " + item.m_strTime + " " + item.m_strPassage + " " + item.m_strText;
+  }
+  bool PaintHeader(ui::Surface&, const ui::ListControl&, const platform::Rect&) override {
+    return false;
+  }
+  bool PaintCell(ui::Surface& surface, const ui::ListControl& list, int32_t row, int32_t,
+                 const platform::Rect& cell, bool) override {
+    if (row < 0 || static_cast<size_t>(row) >= m_rows.GetCount()) return true;
+    DrawSummaryRow(surface, cell, m_rows.GetRow(static_cast<size_t>(row)), list.GetFont());
+    return true;
+  }
+
+ private:
+  const CSummaryRows& m_rows;
+};
+
 CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTemplate()), m_app(app) {
   On(IDC_LEVEL, ui::Notify::SelChanged, [this] { OnLevelChanged(); });
   OnClicked(IDC_CLEAR_TRACES, [this] { OnClearTraces(); });
@@ -247,6 +273,14 @@ bool CWinKestrumDlg::OnInitDialog() {
     look.points = 12;
     SetControlLook(id, look);
   }
+
+  m_pSummaryView = std::make_unique<SummaryView>(m_summary);
+  ui::ListControl& summary = GetList(IDC_SUMMARY);
+  summary.SetRowSource(m_pSummaryView.get());
+  summary.SetPainter(m_pSummaryView.get());
+  summary.SetHeaderVisible(false);
+  summary.SetFixedRowHeight(kSummaryRowHeight);
+  summary.InsertColumn(0, {"", 2000, ui::ListAlign::Left, 0});
 
   SetTraceWindow(this);
   SetTimingLinkWindow(this);
@@ -363,23 +397,15 @@ void CWinKestrumDlg::OnLinkState(int32_t state) {
 }
 
 void CWinKestrumDlg::AddSummaryRow(std::unique_ptr<CSummaryItem> item) {
-  char bib[16] = "";
-  if (item->m_nBib != 0) std::snprintf(bib, sizeof bib, "%d", item->m_nBib);
-  const std::string row = std::string(bib) + "\t" + item->m_strName + "\t" + item->m_strTime +
-                          "\t" + item->m_strPassage + "\t" + item->m_strText;
   m_summary.AddSummaryRow(std::move(item));
-  BeginItemsUpdate(IDC_SUMMARY);
-  AddString(IDC_SUMMARY, row);
-  // The rows purged from the summary leave the list too.
-  while (GetCount(IDC_SUMMARY) > static_cast<int32_t>(m_summary.GetCount()))
-    DeleteString(IDC_SUMMARY, 0);
-  EndItemsUpdate(IDC_SUMMARY);
-  SetCurSel(IDC_SUMMARY, GetCount(IDC_SUMMARY) - 1);
+  ui::ListControl& summary = GetList(IDC_SUMMARY);
+  summary.SetItemCount(static_cast<int32_t>(m_summary.GetCount()));
+  summary.EnsureVisible(summary.GetItemCount() - 1);
 }
 
 void CWinKestrumDlg::OnClearSummary() {
   m_summary.Clear();
-  ResetContent(IDC_SUMMARY);
+  GetList(IDC_SUMMARY).SetItemCount(0);
   static_cast<void>(PlayWaveResource(134));
 }
 

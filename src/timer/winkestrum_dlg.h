@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "controls/resize_dialog.h"
@@ -85,6 +86,8 @@ class CWinKestrumDlg : public CResizeDialog,
   std::string m_strDirectConnectionTemplate;
   std::string m_strRecordTemplate;
   CSummaryRows m_summary;
+  class SummaryView;
+  std::unique_ptr<SummaryView> m_pSummaryView;
 };
 
 }  // namespace vantorix

@@ -9,6 +9,7 @@
 #include "testkit/testkit.h"
 #include "timer/trace_list.h"
 #include "timer/trace_log.h"
+#include "ui/recording_surface.h"
 
 namespace {
 
@@ -217,6 +218,52 @@ TEST_F(ReplyDecoderTest, PurgeAtRow8001Leaves6001) {
   const std::string log = testkit::ReadFile(m_dir.Path() / "Vantorix.log");
   EXPECT_NE(log.find("Purge Summary Window content..."), std::string::npos);
   EXPECT_NE(log.find("Purge Summary Window done"), std::string::npos);
+}
+
+TEST_F(ReplyDecoderTest, RowsAreDrawnInTheirColoursAndColumns) {
+  Decode(Res());
+  Decode(Res({{19, "4"}, {10, "0"}}));
+  ASSERT_EQ(m_rows.GetCount(), 2u);
+  ui::LogFont bold;
+  bold.weight = 700;
+  const std::string name = std::string("Léa MARTIN") + std::string(20, ' ');
+  const struct {
+    size_t row;
+    ui::Color color;
+    std::vector<std::string> texts;
+    std::vector<int32_t> lefts;
+  } cases[] = {
+      // One character width of space before each column: 6, 25, 12, 4 and 80 wide.
+      {0,
+       ui::Rgb(0, 64, 0),
+       {"42", name, "00:41:12", ".", "12ème - 1ère F - 3ème SEF"},
+       {17, 66, 248, 339, 374}},
+      // Bib 0 shows nothing.
+      {1,
+       ui::Rgb(160, 70, 0),
+       {name, "00:41:12", ".", "Coureur marqué comme ayant pris le départ"},
+       {66, 248, 339, 374}},
+  };
+  for (const auto& c : cases) {
+    ui::RecordingSurface surface({2000, 100}, 7, 14);
+    const platform::Rect row{10, 20, 1500, 36};
+    DrawSummaryRow(surface, row, m_rows.GetRow(c.row), bold);
+    const auto fills = surface.OpsOf("fill");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].rect, row);
+    EXPECT_EQ(fills[0].color, ui::Rgb(255, 255, 255));
+    const auto texts = surface.OpsOf("text");
+    ASSERT_EQ(texts.size(), c.texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(texts[i].text, c.texts[i]);
+      EXPECT_EQ(texts[i].color, c.color);
+      EXPECT_EQ(texts[i].font.weight, 400);
+      EXPECT_EQ(texts[i].rect.left, c.lefts[i]) << i;
+      EXPECT_EQ(texts[i].rect.top, 20) << "the row's middle less 8";
+      ASSERT_TRUE(texts[i].clip.has_value());
+      EXPECT_EQ(texts[i].clip->left, c.lefts[i]);
+    }
+  }
 }
 
 TEST(OrdinalTextTest, FrenchAndEnglish) {

@@ -109,10 +109,10 @@ TEST_F(KestrumLinkTest, TheSummaryShowsTheResultsAndIsCleared) {
     ASSERT_TRUE(WaitFor([&] { return main.GetSummaryRows().GetCount() == 1; }));
     const vantorix::CSummaryItem& row = main.GetSummaryRows().GetRow(0);
     EXPECT_EQ(row.m_nBib, 2);
-    EXPECT_EQ(main.GetCount(CWinKestrumDlg::IDC_SUMMARY), 1);
+    EXPECT_EQ(main.GetList(CWinKestrumDlg::IDC_SUMMARY).GetItemCount(), 1);
     m_sounds.played.clear();
     ASSERT_TRUE(main.UserClick(CWinKestrumDlg::IDC_CLEAR_SUMMARY));
-    EXPECT_EQ(main.GetCount(CWinKestrumDlg::IDC_SUMMARY), 0);
+    EXPECT_EQ(main.GetList(CWinKestrumDlg::IDC_SUMMARY).GetItemCount(), 0);
     EXPECT_EQ(main.GetSummaryRows().GetCount(), 0u);
     EXPECT_EQ(m_sounds.played, std::vector<std::string>{WaveBytes(134)});
   });
