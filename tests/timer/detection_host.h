@@ -49,6 +49,12 @@ class Host {
   }
   int Port() const { return m_port; }
   void Signal(int signal) { ::kill(m_pid, signal); }
+  /// Stops the host and waits until every one of its threads stands still.
+  void Stop() {
+    ::kill(m_pid, SIGSTOP);
+    int status = 0;
+    ::waitpid(m_pid, &status, WUNTRACED);
+  }
   /// Waits for the end; the exit code (-1 when killed).
   int Wait() {
     int status = 0;

@@ -223,7 +223,7 @@ TEST_F(TimingLinkTest, LinesWrittenToAStoppedServerComeBackUnanswered) {
   ASSERT_TRUE(WaitForState(kLinkConnected));
   ASSERT_TRUE(SendTimingLinkLine(Detection(1, 1)));
   ASSERT_TRUE(WaitForLines(1));
-  host.Signal(SIGSTOP);
+  host.Stop();
   ASSERT_TRUE(SendTimingLinkLine("GetMode()"));
   ASSERT_TRUE(SendTimingLinkLine(Detection(2, 2)));
   ASSERT_TRUE(SendTimingLinkLine(Detection(3, 3)));
