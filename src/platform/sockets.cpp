@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -11,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -114,6 +118,103 @@ int ConnectTcpLoopback(uint16_t port, std::error_code& error) {
     return -1;
   }
   return fd.Release();
+}
+
+namespace {
+
+// One address of ConnectTcp: 1 connected, 0 refused or timed out, -1 cancelled by the wake.
+int ConnectOneAddress(const addrinfo& address, std::chrono::steady_clock::time_point deadline, WakeEvent* wake,
+                      UniqueFd& result, std::error_code& error) {
+  UniqueFd fd(::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                       address.ai_protocol));
+  if (fd.Get() < 0) {
+    error = LastError();
+    return 0;
+  }
+  int status = ::connect(fd.Get(), address.ai_addr, address.ai_addrlen);
+  if (status != 0 && errno != EINPROGRESS && errno != EINTR) {
+    error = LastError();
+    return 0;
+  }
+  if (status != 0) {
+    for (;;) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0) {
+        error = std::make_error_code(std::errc::timed_out);
+        return 0;
+      }
+      pollfd fds[2] = {{fd.Get(), POLLOUT, 0}, {wake ? wake->Fd() : -1, POLLIN, 0}};
+      const int ready = ::poll(fds, wake ? 2 : 1, static_cast<int>(left));
+      if (ready < 0 && errno != EINTR) {
+        error = LastError();
+        return 0;
+      }
+      if (wake && (fds[1].revents & POLLIN)) {
+        error = std::make_error_code(std::errc::operation_canceled);
+        return -1;
+      }
+      if (ready > 0 && fds[0].revents != 0) break;
+    }
+    int socketError = 0;
+    socklen_t length = sizeof socketError;
+    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &socketError, &length) != 0)
+      socketError = errno;
+    if (socketError != 0) {
+      error = {socketError, std::generic_category()};
+      return 0;
+    }
+  }
+  const int flags = ::fcntl(fd.Get(), F_GETFL, 0);
+  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = LastError();
+    return 0;
+  }
+  result = std::move(fd);
+  return 1;
+}
+
+}  // namespace
+
+int ConnectTcp(std::string_view host, uint16_t port, int seconds, WakeEvent* wake,
+               std::error_code& error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  const std::string hostText(host);
+  const std::string portText = std::to_string(port);
+  const int resolved = ::getaddrinfo(hostText.c_str(), portText.c_str(), &hints, &list);
+  if (resolved != 0 || list == nullptr) {
+    error = std::make_error_code(std::errc::host_unreachable);
+    return -1;
+  }
+  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(list, &::freeaddrinfo);
+  error = std::make_error_code(std::errc::connection_refused);
+  for (const addrinfo* address = list; address; address = address->ai_next) {
+    UniqueFd fd;
+    const int outcome = ConnectOneAddress(*address, deadline, wake, fd, error);
+    if (outcome > 0) {
+      error.clear();
+      return fd.Release();
+    }
+    if (outcome < 0) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
+  return -1;
+}
+
+bool SetTcpDeadPeerLimit(int fd, int ms) {
+  const int on = 1;
+  const int seconds = ms >= 4000 ? ms / 4000 : 1;  // idle, then three probes as far apart
+  const int probes = 3;
+  const unsigned int userTimeout = static_cast<unsigned int>(ms);
+  return ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &seconds, sizeof seconds) == 0 &&
+         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &seconds, sizeof seconds) == 0 &&
+         ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0 &&
+         ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout) == 0;
 }
 
 std::optional<size_t> SendSome(int fd, std::string_view bytes, std::error_code& error) {

@@ -38,6 +38,16 @@ bool SetNonBlocking(int fd);
 int AcceptTcp(int listenFd, bool nonBlocking, std::error_code& error, std::string* peer = nullptr);
 /// Connects a blocking TCP socket to the loopback address on `port`; -1 with `error`.
 int ConnectTcpLoopback(uint16_t port, std::error_code& error);
+class WakeEvent;
+/// Connects a TCP socket to `host` (a name or an address) on `port`: every address the name
+/// gives is tried in its order, all within `seconds`, and the first that connects wins. A signal
+/// of `wake` (when given) ends the attempt at once (error operation_canceled). The socket
+/// returned is blocking; -1 with `error` on failure.
+int ConnectTcp(std::string_view host, uint16_t port, int seconds, WakeEvent* wake,
+               std::error_code& error);
+/// Has a connection find a vanished peer (a pulled cable) within about `ms` milliseconds:
+/// keep-alive probes while it is idle, and a limit on unacknowledged data while it sends.
+bool SetTcpDeadPeerLimit(int fd, int ms);
 /// Sends what a non-blocking socket takes now of `bytes`; the count sent (0 when its buffer is
 /// full), or nothing with `error` when the connection failed. A peer that went away is an
 /// error, never a SIGPIPE.

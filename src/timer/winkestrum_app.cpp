@@ -31,15 +31,8 @@ void CWinKestrumApp::LoadSettings() {
   s.m_bBeepExit = ReadSettingBool("Settings", "BBeepExit", true);
   s.m_strDetectorId = ReadSettingString("Settings", "DetectorId", "31");
   s.m_bForbidDuplicates = ReadSettingBool("Settings", "BForbidDuplicates", true);
-  s.m_nDaysToAdd = ReadSettingInt("Settings", "GDaysToAdd", 0);
-  if (!WriteSettingInt("Settings", "GDaysToAdd", s.m_nDaysToAdd))
+  if (!m_rollover.Start())
     LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
-  SetRolloverDates();
-}
-
-void CWinKestrumApp::SetRolloverDates() {
-  for (int32_t k = 0; k < 4; ++k)
-    m_rolloverDates[static_cast<size_t>(k)] = DateTextFromToday(k - m_settings.m_nDaysToAdd);
 }
 
 bool CWinKestrumApp::IsFirstInstance() { return m_instanceLock.TryLock(); }

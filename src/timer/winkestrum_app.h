@@ -7,6 +7,7 @@
 
 #include "platform/named_mutex.h"
 #include "platform/single_instance.h"
+#include "timer/midnight_rollover.h"
 
 namespace vantorix {
 
@@ -30,7 +31,6 @@ struct CKestrumSettings {
   bool m_bBeepExit = true;
   std::string m_strDetectorId = "31";
   bool m_bForbidDuplicates = true;
-  int32_t m_nDaysToAdd = 0;
 };
 
 /// The timing program: its folders, settings and single copy, then its main window, run until
@@ -59,18 +59,16 @@ class CWinKestrumApp {
 
   const CKestrumSettings& GetSettings() const { return m_settings; }
   const std::string& GetRunDetectionFile() const { return m_strRunDetectionFile; }
-  /// D0 to D3: the day of first use and the three days after it, "%d%02d%02d".
-  const std::array<std::string, 4>& GetRolloverDates() const { return m_rolloverDates; }
+  /// The rollover day count and the dates of the days after the day of first use.
+  CMidnightRollover& GetRollover() { return m_rollover; }
   /// The main window while it runs; null otherwise.
   CWinKestrumDlg* GetMainWnd() const { return m_pMainWnd; }
   void SetMainWnd(CWinKestrumDlg* wnd) { m_pMainWnd = wnd; }
 
  private:
-  void SetRolloverDates();
-
   CKestrumSettings m_settings;
   std::string m_strRunDetectionFile;
-  std::array<std::string, 4> m_rolloverDates;
+  CMidnightRollover m_rollover;
   CWinKestrumDlg* m_pMainWnd = nullptr;
   platform::ComputerLock m_instanceLock{kInstanceLockName};
   std::unique_ptr<platform::SingleInstance> m_requests;  // last: its thread goes first

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "controls/balloon_help.h"
 #include "services/masked_bitmap.h"
 #include "services/sounds.h"
 #include "timer/timer_services.h"
 #include "timer/winkestrum_app.h"
 #include "ui/dialog_templates.h"
+#include "ui/list_control.h"
 #include "ui/services.h"
+#include "ui/surface.h"
 #include "ui/ui_types.h"
 
 namespace vantorix {
@@ -95,7 +98,7 @@ ui::DialogTemplate KestrumTemplate() {
        1,
        1,
        {330, 26, 413, 46}},
-      {ControlKind::ListBox, D::IDC_SUMMARY, "", CS_EXPAND, 2, 2, 3, 3, {102, 50, 325, 132}},
+      {ControlKind::ListControl, D::IDC_SUMMARY, "", CS_EXPAND, 2, 2, 3, 3, {102, 50, 325, 132}},
       {ControlKind::PushButton,
        D::IDC_EXPORT,
        "Exporter toutes les détections enregistrées",
@@ -118,7 +121,7 @@ ui::DialogTemplate KestrumTemplate() {
       {ControlKind::PushButton,
        D::IDC_CLEAR_SUMMARY,
        "^^^ Effacer ces traces",
-       CS_DISABLED,
+       0,
        5,
        2,
        1,
@@ -137,7 +140,7 @@ ui::DialogTemplate KestrumTemplate() {
       {ControlKind::CheckBox,
        D::IDC_DIRECT_CONNECTION,
        "Connexion Directe",
-       CS_DISABLED,
+       0,
        5,
        5,
        1,
@@ -180,12 +183,43 @@ ui::Picture ButtonPicture(int32_t bitmap) {
 
 }  // namespace
 
+// The summary list 1013: one column the width of the list, each row drawn by DrawSummaryRow.
+class CWinKestrumDlg::SummaryView : public ui::ListRowSource, public ui::ListPainter {
+ public:
+  explicit SummaryView(const CSummaryRows& rows) : m_rows(rows) {}
+  std::string GetCellText(int32_t row, int32_t) const override {
+    if (row < 0 || static_cast<size_t>(row) >= m_rows.GetCount()) return {};
+    const CSummaryItem& item = m_rows.GetRow(static_cast<size_t>(row));
+    return (item.m_nBib != 0 ? std::to_string(item.m_nBib) : std::string()) + " " +
+           item.m_strName + " " + item.m_strTime + " " + item.m_strPassage + " " + item.m_strText;
+  }
+  bool PaintHeader(ui::Surface&, const ui::ListControl&, const platform::Rect&) override {
+    return false;
+  }
+  bool PaintCell(ui::Surface& surface, const ui::ListControl& list, int32_t row, int32_t,
+                 const platform::Rect& cell, bool) override {
+    if (row < 0 || static_cast<size_t>(row) >= m_rows.GetCount()) return true;
+    DrawSummaryRow(surface, cell, m_rows.GetRow(static_cast<size_t>(row)), list.GetFont());
+    return true;
+  }
+
+ private:
+  const CSummaryRows& m_rows;
+};
+
 CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTemplate()), m_app(app) {
   On(IDC_LEVEL, ui::Notify::SelChanged, [this] { OnLevelChanged(); });
   OnClicked(IDC_CLEAR_TRACES, [this] { OnClearTraces(); });
+  OnClicked(IDC_DIRECT_CONNECTION, [this] { OnDirectConnection(); });
+  OnClicked(IDC_CLEAR_SUMMARY, [this] { OnClearSummary(); });
 }
 
-CWinKestrumDlg::~CWinKestrumDlg() { SetTraceWindow(nullptr); }
+CWinKestrumDlg::~CWinKestrumDlg() {
+  ui::KillTimers(this);
+  CloseTimingLink();
+  SetTimingLinkWindow(nullptr);
+  SetTraceWindow(nullptr);
+}
 
 bool CWinKestrumDlg::OnInitDialog() {
   CResizeDialog::OnInitDialog();
@@ -242,8 +276,22 @@ bool CWinKestrumDlg::OnInitDialog() {
     SetControlLook(id, look);
   }
 
+  m_pSummaryView = std::make_unique<SummaryView>(m_summary);
+  ui::ListControl& summary = GetList(IDC_SUMMARY);
+  summary.SetRowSource(m_pSummaryView.get());
+  summary.SetPainter(m_pSummaryView.get());
+  summary.SetHeaderVisible(false);
+  summary.SetFixedRowHeight(kSummaryRowHeight);
+  summary.InsertColumn(0, {"", 2000, ui::ListAlign::Left, 0});
+
   SetTraceWindow(this);
+  SetTimingLinkWindow(this);
   LogLine(0, std::string(LangText("Démarrage Vantorix - ", "Start Vantorix - ")) + kVersionText);
+  UpdateRolloverIndicator();
+  ui::SetTimer(this, IDT_ROLLOVER, 500, [this] {
+    m_app.GetRollover().CheckMidnightRollover();
+    UpdateRolloverIndicator();
+  });
   if (!written) LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
   SetFocusItem(2);
   return false;
@@ -277,12 +325,99 @@ void CWinKestrumDlg::OnClearTraces() {
   static_cast<void>(PlayWaveResource(134));
 }
 
+void CWinKestrumDlg::UpdateRolloverIndicator() {
+  const CMidnightRollover& rollover = m_app.GetRollover();
+  const bool shown = rollover.IsIndicatorShown();
+  if (shown) SetItemText(IDC_ROLLOVER_LABEL, rollover.GetIndicatorText());
+  ShowItem(IDC_ROLLOVER_ICON, shown);
+  ShowItem(IDC_ROLLOVER_LABEL, shown);
+}
+
+void CWinKestrumDlg::SetLinkImage(int32_t bitmap) {
+  ui::ControlLook look = GetControlLook(IDC_DIRECT_CONNECTION);
+  look.picture = ButtonPicture(bitmap);
+  SetControlLook(IDC_DIRECT_CONNECTION, look);
+}
+
+void CWinKestrumDlg::OnDirectConnection() {
+  const bool checked = GetCheck(IDC_DIRECT_CONNECTION) != 0;
+  SetLinkImage(checked ? 134 : 135);
+  if (!checked) {
+    CloseTimingLink();
+    return;
+  }
+  const CKestrumSettings& settings = m_app.GetSettings();
+  StartTimingLinkThread(settings.m_strHost, settings.m_nPort, settings.m_nReconnectSeconds);
+}
+
+void CWinKestrumDlg::SendRequests() {
+  if (!IsTimingLinkConnected()) return;
+  for (const char* request : {"GetMode()", "GetCompetitionName()", "GetFilename()", "GetVersion()",
+                              "GetPrintableVersion()", "GetDetectorList()"}) {
+    if (!SendTimingLinkLine(request)) break;
+    LogSent(request);
+  }
+}
+
+void CWinKestrumDlg::OnLinkLine(std::string line) {
+  LogReceived(EscapeLinkText(line));
+  DecodeReplyLine(line, this);
+}
+
+void CWinKestrumDlg::OnLinkState(int32_t state) {
+  switch (state) {
+    case kLinkAttemptStarts:
+      SetLinkImage(145);
+      break;
+    case kLinkConnected:
+      LogLine(80, LangText("+ Connexion à Rimbo effectuée avec succès",
+                           "+ Connection to Rimbo successful"));
+      SetLinkImage(134);
+      static_cast<void>(PlayWaveResource(132));
+      ui::SetOneShotTimer(this, IDT_REQUESTS, 300, [this] { SendRequests(); });
+      break;
+    case kLinkEnded:
+      ui::KillTimer(this, IDT_REQUESTS);
+      SetLinkImage(135);
+      if (IsTimingLinkRetrying()) break;
+      if (GetCheck(IDC_DIRECT_CONNECTION) != 0) {
+        // The connection was lost: the timekeeper checks the box again.
+        CheckButton(IDC_DIRECT_CONNECTION, 0);
+        static_cast<void>(PlayWaveResource(129));
+        const char* text =
+            LangText("Rimbo : Perte de connexion directe !", "Rimbo : Direct connection lost!");
+        LogLine(0, std::string("######## ") + text);
+        ShowBalloonAtControl("Attention", text, IDC_DIRECT_CONNECTION, *this);
+      } else {
+        static_cast<void>(PlayWaveResource(134));
+        LogLine(80, LangText("+ Déconnexion de Rimbo...", "+ Deconnection from Rimbo..."));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CWinKestrumDlg::AddSummaryRow(std::unique_ptr<CSummaryItem> item) {
+  m_summary.AddSummaryRow(std::move(item));
+  ui::ListControl& summary = GetList(IDC_SUMMARY);
+  summary.SetItemCount(static_cast<int32_t>(m_summary.GetCount()));
+  summary.EnsureVisible(summary.GetItemCount() - 1);
+}
+
+void CWinKestrumDlg::OnClearSummary() {
+  m_summary.Clear();
+  GetList(IDC_SUMMARY).SetItemCount(0);
+  static_cast<void>(PlayWaveResource(134));
+}
+
 void CWinKestrumDlg::OnCancel() {
   if (m_app.GetSettings().m_bBeepExit) static_cast<void>(PlayWaveResource(135));
   if (ui::MessageBox(
           LangText("Souhaitez vraiment quitter Vantorix ?", "Do you really want to exit Vantorix?"),
           kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
     return;
+  CloseTimingLink();
   EndDialog(ui::IDCANCEL);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "controls/resize_dialog.h"
+#include "timer/reply_decoder.h"
+#include "timer/timing_link.h"
 #include "timer/trace_log.h"
 
 namespace vantorix {
@@ -12,7 +15,10 @@ class CWinKestrumApp;
 
 /// The main window of the timing program (dialog 102, "Vantorix"), run modally until the
 /// timekeeper leaves: the capture commands, the link, the summary and the traces.
-class CWinKestrumDlg : public CResizeDialog, public ITraceWindow {
+class CWinKestrumDlg : public CResizeDialog,
+                       public ITraceWindow,
+                       public ITimingLinkWindow,
+                       public ISummaryList {
  public:
   static constexpr int32_t IDD = 102;
   static constexpr int32_t IDC_BIB = 1002;
@@ -37,6 +43,8 @@ class CWinKestrumDlg : public CResizeDialog, public ITraceWindow {
   static constexpr int32_t IDC_ROLLOVER_LABEL = 1037;
   static constexpr int32_t IDC_ROLLOVER_ICON = 1036;
   static constexpr int32_t IDC_CLOCK_OFFSET = 1040;
+  static constexpr uint32_t IDT_ROLLOVER = 33861;
+  static constexpr uint32_t IDT_REQUESTS = 34146;
 
   explicit CWinKestrumDlg(CWinKestrumApp& app);
   ~CWinKestrumDlg() override;
@@ -44,6 +52,14 @@ class CWinKestrumDlg : public CResizeDialog, public ITraceWindow {
   // ITraceWindow: the trace list 1007.
   int32_t AppendTraceLine(const std::string& line) override;
   void DeleteOldestTraceLines(int32_t count) override;
+
+  // ITimingLinkWindow: what the connection thread reports.
+  void OnLinkLine(std::string line) override;
+  void OnLinkState(int32_t state) override;
+
+  // ISummaryList: the summary list 1013.
+  void AddSummaryRow(std::unique_ptr<CSummaryItem> item) override;
+  const CSummaryRows& GetSummaryRows() const { return m_summary; }
 
  protected:
   bool OnInitDialog() override;
@@ -59,11 +75,19 @@ class CWinKestrumDlg : public CResizeDialog, public ITraceWindow {
   void OnLevelChanged();
   void OnClearTraces();
   void SelectLevelItem();
+  void OnDirectConnection();
+  void SetLinkImage(int32_t bitmap);
+  void SendRequests();
+  void OnClearSummary();
+  void UpdateRolloverIndicator();
 
   CWinKestrumApp& m_app;
   std::string m_strLastDetectionTemplate;
   std::string m_strDirectConnectionTemplate;
   std::string m_strRecordTemplate;
+  CSummaryRows m_summary;
+  class SummaryView;
+  std::unique_ptr<SummaryView> m_pSummaryView;
 };
 
 }  // namespace vantorix

@@ -124,3 +124,33 @@ TEST(Sockets, AReaderSeesTheEndOfTheStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// "localhost" gives ::1 first; a server listening on IPv4 only is reached on the next address.
+TEST(Sockets, ConnectingByNameTriesEachAddressInTurn) {
+  std::error_code error;
+  platform::UniqueFd listener(platform::ListenTcp(0, error));
+  const uint16_t port = platform::GetLocalPort(listener.Get());
+  platform::WakeEvent wake;
+  platform::UniqueFd client(platform::ConnectTcp("localhost", port, 2, &wake, error));
+  ASSERT_GE(client.Get(), 0) << error.message();
+  std::string peer;
+  platform::UniqueFd server(platform::AcceptTcp(listener.Get(), false, error, &peer));
+  ASSERT_GE(server.Get(), 0);
+  EXPECT_EQ(peer.rfind("127.0.0.1:", 0), 0u) << peer;
+  // The socket given back is blocking: a whole line leaves with one call.
+  ASSERT_TRUE(platform::SendAll(client.Get(), "GetMode()\r\n", error));
+  char text[16] = {};
+  EXPECT_EQ(platform::ReceiveSome(server.Get(), text, sizeof text, error).value_or(0), 11u);
+
+  // Nobody listening: refused at once.
+  const uint16_t closedPort = port;
+  listener = platform::UniqueFd();
+  error.clear();
+  EXPECT_EQ(platform::ConnectTcp("127.0.0.1", closedPort, 2, nullptr, error), -1);
+  EXPECT_EQ(error, std::errc::connection_refused);
+  EXPECT_EQ(platform::ConnectTcp("no-such-host.invalid", 8283, 2, nullptr, error), -1);
+}
+
+}  // namespace

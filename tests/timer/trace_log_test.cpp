@@ -6,24 +6,14 @@
 #include <vector>
 
 #include "testkit/testkit.h"
+#include "timer/trace_list.h"
 #include "timer/timer_services.h"
 
 namespace {
 
 using namespace vantorix;
 
-// The trace list as the main window keeps it.
-class TraceList : public ITraceWindow {
- public:
-  int32_t AppendTraceLine(const std::string& line) override {
-    lines.push_back(line);
-    return static_cast<int32_t>(lines.size());
-  }
-  void DeleteOldestTraceLines(int32_t count) override {
-    lines.erase(lines.begin(), lines.begin() + count);
-  }
-  std::vector<std::string> lines;
-};
+using timer_test::TraceList;
 
 class TraceLogTest : public ::testing::Test {
  protected:

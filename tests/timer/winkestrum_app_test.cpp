@@ -9,6 +9,7 @@
 #include "platform/program_requests.h"
 #include "services/masked_bitmap.h"
 #include "testkit/testkit.h"
+#include "timer/kestrum_fixture.h"
 #include "timer/timer_services.h"
 #include "timer/trace_log.h"
 #include "timer/winkestrum_dlg.h"
@@ -22,69 +23,8 @@ namespace fs = std::filesystem;
 using vantorix::CWinKestrumApp;
 using vantorix::CWinKestrumDlg;
 
-// The sounds the program asked for, by their bytes' size: each embedded wave has its own.
-class RecordedSounds : public ISoundOutput {
- public:
-  bool PlayWaveFile(const std::string& path) override {
-    played.push_back(path);
-    return true;
-  }
-  bool PlayWaveMemory(const unsigned char* data, size_t size) override {
-    (void)data;
-    played.push_back("wave of " + std::to_string(size) + " bytes");
-    return true;
-  }
-  void ErrorBeep() override {}
-  std::vector<std::string> played;
-};
-
-std::string WaveBytes(int number) {
-  const fs::path wave = fs::path(RIMBO_SOURCE_DIR) / "resources/vantorix" /
-                        ("wave-" + std::to_string(number) + ".wav");
-  return "wave of " + std::to_string(fs::file_size(wave)) + " bytes";
-}
-
-class WinKestrumTest : public ::testing::Test {
- protected:
-  WinKestrumTest() {
-    vantorix::SetProgramFolder(m_program.Path().string());
-    SetSoundOutput(&m_sounds);
-  }
-  ~WinKestrumTest() override {
-    SetSoundOutput(nullptr);
-    vantorix::SetSettingsFile({});
-    vantorix::SetLogFile({});
-    vantorix::SetProgramFolder({});
-  }
-
-  fs::path DataFolder() const { return m_root.Path() / "Taluvek/Vantorix"; }
-
-  // Runs the program; `play` sees the main window, then the timekeeper leaves it.
-  void Run(CWinKestrumApp& app, const std::function<void(CWinKestrumDlg&)>& play) {
-    m_ui.QueueDialog(CWinKestrumDlg::IDD, [&](ui::Dialog& dlg) {
-      auto& main = dynamic_cast<CWinKestrumDlg&>(dlg);
-      EXPECT_EQ(app.GetMainWnd(), &main);
-      play(main);
-      // "No" keeps the window; "Yes" closes it.
-      m_ui.QueueAnswer(ui::IDNO, "Souhaitez vraiment quitter Vantorix ?");
-      EXPECT_TRUE(main.UserClick(2));
-      EXPECT_FALSE(main.HasEnded());
-      m_ui.QueueAnswer(ui::IDYES, "Souhaitez vraiment quitter Vantorix ?");
-      EXPECT_TRUE(main.PressEscape());
-    });
-    EXPECT_FALSE(app.InitInstance());
-    EXPECT_EQ(app.ExitInstance(), 0);
-  }
-
-  testkit::DataRoot m_root;
-  testkit::TempDir m_runtime;
-  testkit::ScopedEnv m_runtimeEnv{"XDG_RUNTIME_DIR", m_runtime.Path().string()};
-  testkit::ScopedEnv m_home{"HOME", m_root.Path().string()};
-  testkit::TempDir m_program;
-  RecordedSounds m_sounds;
-  ui::headless::HeadlessBackend m_ui;
-  ui::ScopedBackend m_installed{m_ui};
-};
+using timer_test::WaveBytes;
+using WinKestrumTest = timer_test::KestrumTest;
 
 TEST_F(WinKestrumTest, AFirstStartWritesTheSettingsFileOfAFirstStart) {
   CWinKestrumApp app;

@@ -1,0 +1,299 @@
+#include "timer/timing_link.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/sockets.h"
+#include "timer/timer_services.h"
+#include "timer/trace_log.h"
+#include "ui/services.h"
+
+namespace vantorix {
+
+namespace {
+
+// A line written on the current connection and not yet answered.
+struct WrittenLine {
+  std::string text;
+  bool detection = false;
+};
+
+struct TimingLink {
+  // The socket of the connection (-1 when none) and the lines written on it; the sends of the
+  // user-interface thread and the end of the connection meet here.
+  std::mutex mutex;
+  int fd = -1;
+  std::deque<WrittenLine> written;
+
+  std::atomic<bool> running{false};
+  std::atomic<bool> connected{false};
+  std::atomic<bool> stop{false};
+  platform::WakeEvent wake;
+  std::thread thread;
+
+  // User-interface thread only.
+  int32_t sendCount = 0;
+  uint32_t referenceTick = 0;
+
+  ~TimingLink() {
+    stop = true;
+    wake.Signal();
+    if (thread.joinable()) thread.join();
+  }
+};
+
+TimingLink& Link() {
+  static TimingLink link;
+  return link;
+}
+
+// User-interface thread only.
+ITimingLinkWindow* g_pLinkWindow = nullptr;
+
+void PostState(int32_t state) {
+  ui::PostToUiThread([state] {
+    if (g_pLinkWindow) g_pLinkWindow->OnLinkState(state);
+  });
+}
+
+void PostLine(std::string line) {
+  ui::PostToUiThread([line = std::move(line)]() mutable {
+    if (g_pLinkWindow) g_pLinkWindow->OnLinkLine(std::move(line));
+  });
+}
+
+void PostLog(std::string text) {
+  ui::PostToUiThread([text = std::move(text)] { LogLine(0, text); });
+}
+
+bool IsDetectionLine(std::string_view text) { return text.substr(0, 12) == "AddDozClock("; }
+
+// An answer of the server to one line: anything but its refusal of the connection.
+bool IsAnswer(std::string_view line) { return line.substr(0, 8) != "ERR:1000"; }
+
+// Attempts until one connects or the link is closed; the connected socket or -1.
+int ConnectTimingLink(const std::string& host, int32_t port, int32_t reconnectSeconds,
+                      int32_t timeoutSeconds) {
+  TimingLink& link = Link();
+  while (!link.stop) {
+    PostState(kLinkAttemptStarts);
+    std::error_code error;
+    const int fd = platform::ConnectTcp(host, static_cast<uint16_t>(port), timeoutSeconds,
+                                        &link.wake, error);
+    if (fd >= 0) return fd;
+    if (link.stop) break;
+    PostState(kLinkEnded);
+    if (reconnectSeconds >= 1) {
+      std::vector<platform::PollEntry> wait{{link.wake.Fd(), true}};
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(reconnectSeconds);
+      while (!link.stop) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                              until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        platform::WaitForEvents(wait, static_cast<int>(left), error);
+      }
+    }
+  }
+  return -1;
+}
+
+// Hands a complete reply line to the window; answers retire the oldest written line.
+void TakeReplyLine(std::string line) {
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) return;
+  if (IsAnswer(line)) {
+    TimingLink& link = Link();
+    std::lock_guard lock(link.mutex);
+    if (!link.written.empty()) link.written.pop_front();
+  }
+  PostLine(std::move(line));
+}
+
+// Reads reply lines until the connection ends or the link is closed.
+void ReceiveTimingLinkLines(int fd) {
+  TimingLink& link = Link();
+  std::vector<platform::PollEntry> entries{{fd, true}, {link.wake.Fd(), true}};
+  std::string pending;
+  bool dropping = false;  // inside a line that was too long
+  char block[4096];
+  while (!link.stop) {
+    std::error_code error;
+    if (platform::WaitForEvents(entries, -1, error) < 0) return;
+    if (link.stop) return;
+    if (!entries[0].readable && !entries[0].failed) continue;
+    const auto got = platform::ReceiveSome(fd, block, sizeof block, error);
+    if (!got) {
+      if (error == std::errc::resource_unavailable_try_again) continue;
+      return;
+    }
+    if (*got == 0) return;
+    std::string_view data(block, *got);
+    while (!data.empty()) {
+      const size_t lf = data.find('\n');
+      const std::string_view piece = data.substr(0, lf);
+      if (!dropping) pending.append(piece);
+      if (pending.size() > kMaxLinkReplyLine) {
+        if (!dropping)
+          PostLog("$$$ Ligne trop longue ignorée (" + std::to_string(kMaxLinkReplyLine) +
+                  " octets au plus)");
+        dropping = true;
+        pending.clear();
+      }
+      if (lf == std::string_view::npos) break;
+      if (!dropping) TakeReplyLine(std::move(pending));
+      pending.clear();
+      dropping = false;
+      data.remove_prefix(lf + 1);
+    }
+  }
+}
+
+void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
+                      int32_t timeoutSeconds) {
+  TimingLink& link = Link();
+  int fd = ConnectTimingLink(host, port, reconnectSeconds, timeoutSeconds);
+  if (fd >= 0) {
+    platform::SetNonBlocking(fd);
+    platform::SetTcpDeadPeerLimit(fd, kLinkUserTimeoutMs);
+    {
+      std::lock_guard lock(link.mutex);
+      if (link.stop) {
+        ::close(fd);
+        fd = -1;
+      } else {
+        link.fd = fd;
+        link.written.clear();
+      }
+    }
+  }
+  if (fd >= 0) {
+    link.connected = true;
+    PostState(kLinkConnected);
+    ReceiveTimingLinkLines(fd);
+    std::vector<std::string> unanswered;
+    {
+      std::lock_guard lock(link.mutex);
+      link.fd = -1;
+      for (WrittenLine& line : link.written)
+        if (line.detection) unanswered.push_back(std::move(line.text));
+      link.written.clear();
+    }
+    ::close(fd);
+    link.connected = false;
+    if (!unanswered.empty()) {
+      ui::PostToUiThread([lines = std::move(unanswered)]() mutable {
+        if (g_pLinkWindow) g_pLinkWindow->OnLinkUnanswered(std::move(lines));
+      });
+    }
+    PostState(kLinkEnded);
+  }
+  link.running = false;
+}
+
+}  // namespace
+
+void SetTimingLinkWindow(ITimingLinkWindow* window) { g_pLinkWindow = window; }
+
+void StartTimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds) {
+  TimingLink& link = Link();
+  if (link.running) return;
+  if (link.thread.joinable()) link.thread.join();
+  // Read at each start of the link and written back, a value below 1 made the default.
+  int32_t timeout = ReadSettingInt("Connection", "TimeoutConnectSeconds",
+                                   kDefaultConnectTimeoutSeconds);
+  if (timeout < 1) timeout = kDefaultConnectTimeoutSeconds;
+  if (!WriteSettingInt("Connection", "TimeoutConnectSeconds", timeout))
+    LogLine(0, "Erreur d'écriture de " + GetSettingsFile());
+  link.stop = false;
+  link.wake.Clear();
+  link.running = true;
+  link.thread = std::thread(TimingLinkThread, std::move(host), port, reconnectSeconds, timeout);
+}
+
+void CloseTimingLink() {
+  TimingLink& link = Link();
+  if (!link.thread.joinable()) return;
+  link.stop = true;
+  {
+    std::lock_guard lock(link.mutex);
+    if (link.fd >= 0) platform::ShutdownSocket(link.fd);
+  }
+  link.wake.Signal();
+  link.thread.join();
+}
+
+bool SendTimingLinkLine(std::string_view text) {
+  TimingLink& link = Link();
+  std::string line(text);
+  line += "\r\n";
+  {
+    std::lock_guard lock(link.mutex);
+    if (link.fd < 0) return false;
+    // Before the first byte leaves: the answer may come back at once.
+    link.written.push_back({std::string(text), IsDetectionLine(text)});
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kLinkSendDeadlineMs);
+    std::string_view rest(line);
+    bool failed = false;
+    while (!rest.empty()) {
+      std::error_code error;
+      const auto sent = platform::SendSome(link.fd, rest, error);
+      if (!sent) {
+        failed = true;
+        break;
+      }
+      rest.remove_prefix(*sent);
+      if (rest.empty()) break;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0) {
+        failed = true;
+        break;
+      }
+      std::vector<platform::PollEntry> wait{{link.fd, false, true}};
+      platform::WaitForEvents(wait, static_cast<int>(left), error);
+    }
+    if (failed) {
+      // Never answered: the server drops a line left unended when the connection ends.
+      link.written.pop_back();
+      platform::ShutdownSocket(link.fd);
+      return false;
+    }
+  }
+  ++link.sendCount;
+  if (link.sendCount == 1) {
+    link.referenceTick = platform::TickCount();
+  } else if ((link.sendCount - 1) % 100 == 0) {
+    const uint32_t elapsed = platform::TickCount() - link.referenceTick;
+    if (elapsed > 0) {
+      const double speed = 100000.0 / elapsed;
+      char text[128];
+      if (g_bLangFR)
+        std::snprintf(text, sizeof text,
+                      "**** Vitesse d'envoi des 100 dernières détections : %.3f dps", speed);
+      else
+        std::snprintf(text, sizeof text,
+                      "**** Average sending speed of last 100 detections: %.3f dps", speed);
+      LogLine(0, text);
+    }
+    link.referenceTick = platform::TickCount();
+  }
+  return true;
+}
+
+bool IsTimingLinkConnected() { return Link().connected; }
+
+bool IsTimingLinkRetrying() { return Link().running && !Link().connected; }
+
+int32_t GetTimingLinkSendCount() { return Link().sendCount; }
+
+}  // namespace vantorix

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The link to rimbo32's detection server: one TCP connection carrying CRLF-ended command lines
+// out and LF-ended reply lines back. One connection thread connects (retrying between
+// attempts), then reads the replies; it reports only by posting to the user-interface thread,
+// where the link window receives each line and each state.
+//
+// The lines travel in plain text without login, as rimbo32's server and the other detection
+// systems speak them; everything read back is untrusted and bounded.
+
+namespace vantorix {
+
+/// States the connection thread reports.
+inline constexpr int32_t kLinkAttemptStarts = 1;
+inline constexpr int32_t kLinkConnected = 2;
+inline constexpr int32_t kLinkEnded = 3;  ///< an attempt failed or the connection ended
+
+/// A reply line longer than this (without its LF) is dropped; the link stays up.
+inline constexpr size_t kMaxLinkReplyLine = 4095;
+/// A line that has not wholly left in this time closes the connection.
+inline constexpr int32_t kLinkSendDeadlineMs = 5000;
+/// A peer that stops acknowledging (a pulled cable) ends the connection after this long.
+inline constexpr int32_t kLinkUserTimeoutMs = 10000;
+/// The connect time-out used when the settings give none, or one below 1.
+inline constexpr int32_t kDefaultConnectTimeoutSeconds = 2;
+
+/// Receives, on the user-interface thread, what the connection thread reports.
+class ITimingLinkWindow {
+ public:
+  virtual ~ITimingLinkWindow() = default;
+  /// One reply line, its LF and CR removed; never empty.
+  virtual void OnLinkLine(std::string line) = 0;
+  /// kLinkAttemptStarts, kLinkConnected or kLinkEnded.
+  virtual void OnLinkState(int32_t state) = 0;
+  /// The detection lines ("AddDozClock(...)") of a connection that ended, written after the
+  /// last line the server answered: the server may not have processed them. Told before the
+  /// state kLinkEnded of that connection.
+  virtual void OnLinkUnanswered(std::vector<std::string> lines) { (void)lines; }
+};
+
+/// The window that receives the reports (null: none); user-interface thread only.
+void SetTimingLinkWindow(ITimingLinkWindow* window);
+
+/// Starts the connection thread for `host` and `port`, waiting `reconnectSeconds` between
+/// attempts (below 1: no wait); nothing while a thread runs.
+void StartTimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds);
+/// Ends the link: stops the attempt, the wait or the connection at once and waits for the
+/// thread's end. The thread posts no state 2 after it. Nothing when no thread runs.
+void CloseTimingLink();
+/// Sends `text` and CRLF, the whole line or nothing (user-interface thread). A line that left
+/// only in part closes the connection. False when there is no connection or the line could not
+/// leave within kLinkSendDeadlineMs.
+bool SendTimingLinkLine(std::string_view text);
+
+/// Whether a connection is up.
+bool IsTimingLinkConnected();
+/// Whether the thread runs without a connection (attempting or waiting to retry).
+bool IsTimingLinkRetrying();
+/// Lines sent since the program started.
+int32_t GetTimingLinkSendCount();
+
+}  // namespace vantorix

@@ -1,0 +1,334 @@
+// The link to rimbo32's detection server, against the real server in a process of its own
+// (detection_server_host) and against small peers that misbehave on purpose.
+
+#include "timer/timing_link.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/sockets.h"
+#include "testkit/testkit.h"
+#include "timer/detection_host.h"
+#include "timer/trace_list.h"
+#include "timer/reply_decoder.h"
+#include "timer/timer_services.h"
+#include "timer/trace_log.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+using namespace vantorix;
+using timer_test::Host;
+using namespace std::chrono_literals;
+
+// A peer on loopback that runs `serve` on the one connection it accepts.
+class Peer {
+ public:
+  explicit Peer(std::function<void(int fd)> serve) {
+    std::error_code error;
+    m_listen = platform::ListenTcp(0, error);
+    m_port = platform::GetLocalPort(m_listen);
+    m_thread = std::thread([this, serve = std::move(serve)] {
+      std::error_code acceptError;
+      platform::UniqueFd fd(platform::AcceptTcp(m_listen, false, acceptError));
+      if (fd.Get() >= 0) serve(fd.Get());
+    });
+  }
+  ~Peer() {
+    CloseTimingLink();
+    platform::ShutdownSocket(m_listen);
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_listen);
+  }
+  int Port() const { return m_port; }
+
+ private:
+  int m_listen = -1;
+  int m_port = 0;
+  std::thread m_thread;
+};
+
+// Reads LF-ended lines from a blocking socket until `count` came or the connection ended.
+std::vector<std::string> ReadLines(int fd, size_t count) {
+  std::vector<std::string> lines;
+  std::string pending;
+  char block[4096];
+  while (lines.size() < count) {
+    const ssize_t n = ::recv(fd, block, sizeof block, 0);
+    if (n <= 0) break;
+    pending.append(block, static_cast<size_t>(n));
+    for (size_t lf; (lf = pending.find('\n')) != std::string::npos; pending.erase(0, lf + 1))
+      lines.push_back(pending.substr(0, lf));
+  }
+  return lines;
+}
+
+void SendText(int fd, const std::string& text) {
+  std::error_code error;
+  platform::SendAll(fd, text, error);
+}
+
+class Recorder : public ITimingLinkWindow, public timer_test::TraceList {
+ public:
+  void OnLinkLine(std::string line) override { received.push_back(std::move(line)); }
+  void OnLinkState(int32_t state) override { states.push_back(state); }
+  void OnLinkUnanswered(std::vector<std::string> back) override {
+    unanswered.insert(unanswered.end(), back.begin(), back.end());
+  }
+  std::vector<std::string> received;
+  std::vector<int32_t> states;
+  std::vector<std::string> unanswered;
+  const std::vector<std::string>& traces = lines;
+};
+
+std::string Detection(int sequence, int bib, const std::string& time = "10:00:00.00") {
+  return "AddDozClock(" + std::to_string(sequence) + "\tA\t" + std::to_string(bib) + "\t1\t" +
+         time + ")";
+}
+
+class TimingLinkTest : public ::testing::Test {
+ protected:
+  TimingLinkTest() : m_scope(m_backend) {
+    SetSettingsFile((m_dir.Path() / "Vantorix.ini").string());
+    SetLogFile((m_dir.Path() / "Vantorix.log").string());
+    SetTraceWindow(&m_rec);
+    SetTimingLinkWindow(&m_rec);
+  }
+  ~TimingLinkTest() override {
+    CloseTimingLink();
+    m_backend.RunPostedCalls();
+    SetTimingLinkWindow(nullptr);
+    SetTraceWindow(nullptr);
+    SetLogFile({});
+  }
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      m_backend.RunPostedCalls();
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
+  bool WaitForState(int32_t state) {
+    return WaitFor([&] { return !m_rec.states.empty() && m_rec.states.back() == state; });
+  }
+  bool WaitForLines(size_t count) {
+    return WaitFor([&] { return m_rec.received.size() >= count; });
+  }
+  bool HasTrace(const std::string& text) const {
+    for (const auto& line : m_rec.traces)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::filesystem::path Zel() const { return m_dir.Path() / "course.zel"; }
+
+  testkit::TempDir m_dir;
+  testkit::TempDir m_dataRoot;
+  ui::headless::HeadlessBackend m_backend;
+  ui::ScopedBackend m_scope;
+  Recorder m_rec;
+};
+
+TEST_F(TimingLinkTest, ReachesTheServerByNameDecodesItsAnswersAndTellsItsLoss) {
+  auto host = std::make_unique<Host>(Zel(), m_dataRoot.Path(), 0,
+                                     std::vector<std::string>{"--new", "3", "A"});
+  const int port = host->Port();
+  ASSERT_GT(port, 0);
+  // "localhost" gives ::1 first; the server listens on IPv4 only.
+  StartTimingLinkThread("localhost", port, 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  EXPECT_EQ(m_rec.states, (std::vector<int32_t>{kLinkAttemptStarts, kLinkConnected}));
+  EXPECT_TRUE(IsTimingLinkConnected());
+
+  for (const char* request : {"GetMode()", "GetVersion()", "GetPrintableVersion()",
+                              "GetCompetitionName()", "GetFilename()", "GetDetectorList()"})
+    ASSERT_TRUE(SendTimingLinkLine(request));
+  ASSERT_TRUE(WaitForLines(6));
+  for (const auto& line : m_rec.received) DecodeReplyLine(line, nullptr);
+
+  // rimbo32's server gives its own mode word.
+  EXPECT_TRUE(HasTrace("$$$ Application: RIMBO"));
+  EXPECT_TRUE(HasTrace("$$$ Version: 4, 6, 0, 0"));
+  EXPECT_TRUE(HasTrace("$$$ Nom de la compétition: "));
+  EXPECT_TRUE(HasTrace("$$$ Liste des détecteurs: A\\"));
+
+  host->Signal(SIGKILL);
+  ASSERT_TRUE(WaitForState(kLinkEnded));
+  EXPECT_FALSE(IsTimingLinkConnected());
+  EXPECT_FALSE(SendTimingLinkLine("GetMode()"));
+
+  // Started again on the same port, the link connects again.
+  host.reset();
+  host = std::make_unique<Host>(Zel(), m_dataRoot.Path(), port);
+  ASSERT_EQ(host->Port(), port);
+  m_rec.states.clear();
+  StartTimingLinkThread("localhost", port, 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+}
+
+TEST_F(TimingLinkTest, WithoutRunnersTheCompetitionRequestsAreRefused) {
+  Host host(Zel(), m_dataRoot.Path(), 0, {"--new", "0", "A"});
+  StartTimingLinkThread("127.0.0.1", host.Port(), 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  ASSERT_TRUE(SendTimingLinkLine("GetCompetitionName()"));
+  ASSERT_TRUE(WaitForLines(1));
+  EXPECT_EQ(DecodeReplyLine(m_rec.received[0], nullptr), 102);
+  EXPECT_TRUE(HasTrace("$$$ Aucune compétition/course/coureur"));
+}
+
+TEST_F(TimingLinkTest, ClosingWhileRetryingEndsAtOnceAndTheTimeoutIsMadeValid) {
+  std::error_code error;
+  const int closed = platform::ListenTcp(0, error);
+  const int port = platform::GetLocalPort(closed);
+  ::close(closed);
+  const struct {
+    const char* stored;  // null: absent
+  } cases[] = {{nullptr}, {"0"}, {"-3"}};
+  for (const auto& c : cases) {
+    std::filesystem::remove(GetSettingsFile());
+    if (c.stored) {
+      ASSERT_TRUE(WriteSettingString("Connection", "TimeoutConnectSeconds", c.stored));
+    }
+    m_rec.states.clear();
+    StartTimingLinkThread("127.0.0.1", port, 10);
+    ASSERT_TRUE(WaitForState(kLinkEnded));
+    EXPECT_TRUE(IsTimingLinkRetrying());
+    const auto before = std::chrono::steady_clock::now();
+    CloseTimingLink();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
+    EXPECT_FALSE(IsTimingLinkRetrying());
+    m_backend.RunPostedCalls();
+    for (int32_t state : m_rec.states) EXPECT_NE(state, kLinkConnected);
+    EXPECT_EQ(ReadSettingInt("Connection", "TimeoutConnectSeconds", 99), 2);
+  }
+}
+
+TEST_F(TimingLinkTest, LinesWrittenToAStoppedServerComeBackUnanswered) {
+  Host host(Zel(), m_dataRoot.Path(), 0, {"--new", "3", "A"});
+  StartTimingLinkThread("127.0.0.1", host.Port(), 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  ASSERT_TRUE(SendTimingLinkLine(Detection(1, 1)));
+  ASSERT_TRUE(WaitForLines(1));
+  host.Stop();
+  ASSERT_TRUE(SendTimingLinkLine("GetMode()"));
+  ASSERT_TRUE(SendTimingLinkLine(Detection(2, 2)));
+  ASSERT_TRUE(SendTimingLinkLine(Detection(3, 3)));
+  std::this_thread::sleep_for(100ms);
+  host.Signal(SIGKILL);
+  ASSERT_TRUE(WaitForState(kLinkEnded));
+  EXPECT_EQ(m_rec.unanswered, (std::vector<std::string>{Detection(2, 2), Detection(3, 3)}));
+}
+
+TEST_F(TimingLinkTest, AnsweredLinesNeverComeBackAndAResendIsFoundUnchanged) {
+  auto host = std::make_unique<Host>(Zel(), m_dataRoot.Path(), 0,
+                                     std::vector<std::string>{"--new", "3", "A"});
+  StartTimingLinkThread("127.0.0.1", host->Port(), 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  ASSERT_TRUE(SendTimingLinkLine("GetDetectorList()"));
+  ASSERT_TRUE(SendTimingLinkLine(Detection(1, 1, "10:00:01.00")));
+  ASSERT_TRUE(SendTimingLinkLine(Detection(2, 2, "10:00:02.00")));
+  ASSERT_TRUE(WaitForLines(3));
+  // The server ends: everything it answered stays sent.
+  host->Signal(SIGTERM);
+  ASSERT_EQ(host->Wait(), 0);
+  ASSERT_TRUE(WaitForState(kLinkEnded));
+  EXPECT_TRUE(m_rec.unanswered.empty());
+
+  // Started again from its save, it finds the resent detection already there.
+  host = std::make_unique<Host>(Zel(), m_dataRoot.Path(), 0);
+  m_rec.received.clear();
+  StartTimingLinkThread("127.0.0.1", host->Port(), 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  ASSERT_TRUE(SendTimingLinkLine(Detection(2, 2, "10:00:02.00")));
+  ASSERT_TRUE(WaitForLines(1));
+  EXPECT_EQ(DecodeReplyLine(m_rec.received[0], nullptr), 0) << m_rec.received[0];
+  host->Signal(SIGTERM);
+  ASSERT_EQ(host->Wait(), 0);
+  const std::string out = host->Rest();
+  for (const char* passing : {"passing 1 A ", "passing 2 A "}) {
+    const size_t first = out.find(passing);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find(passing, first + 1), std::string::npos) << out;
+  }
+}
+
+TEST_F(TimingLinkTest, APeerThatStopsReadingFailsALongSendAtTheDeadline) {
+  std::atomic<bool> released{false};
+  Peer peer([&released](int) {
+    // Reads nothing until the test is done.
+    for (int i = 0; i < 2000 && !released; ++i) std::this_thread::sleep_for(10ms);
+  });
+  StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  const std::string huge(64 * 1024 * 1024, 'x');
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SendTimingLinkLine(huge));
+  EXPECT_GE(std::chrono::steady_clock::now() - before, 4900ms);
+  EXPECT_TRUE(WaitForState(kLinkEnded));
+  released = true;
+}
+
+TEST_F(TimingLinkTest, AnOverlongReplyIsDroppedAndTheNextLineArrives) {
+  Peer peer([](int fd) {
+    SendText(fd, std::string(100 * 1024, 'y') + "\r\nNFO:27 4, 6, 0, 0\r\n\r\n");
+    ReadLines(fd, 1);
+  });
+  StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
+  ASSERT_TRUE(WaitForLines(1));
+  EXPECT_EQ(m_rec.received, std::vector<std::string>{"NFO:27 4, 6, 0, 0"});
+  EXPECT_TRUE(HasTrace("Ligne trop longue"));
+  EXPECT_TRUE(IsTimingLinkConnected());
+}
+
+TEST_F(TimingLinkTest, ARefusalIsNoAnswerSoEveryDetectionComesBack) {
+  Peer peer([](int fd) {
+    ReadLines(fd, 3);
+    SendText(fd, "ERR:1000 Trop de clients\r\n");
+  });
+  StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  const std::vector<std::string> sent = {Detection(1, 1), Detection(2, 2), Detection(3, 3)};
+  for (const auto& line : sent) ASSERT_TRUE(SendTimingLinkLine(line));
+  ASSERT_TRUE(WaitForState(kLinkEnded));
+  EXPECT_EQ(m_rec.received, std::vector<std::string>{"ERR:1000 Trop de clients"});
+  EXPECT_EQ(m_rec.unanswered, sent);
+}
+
+TEST_F(TimingLinkTest, TheSendingSpeedIsLoggedEveryHundredSends) {
+  Peer peer([](int fd) { ReadLines(fd, 1000); });
+  StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  const int32_t first = GetTimingLinkSendCount();
+  auto speedLines = [&] {
+    int count = 0;
+    for (const auto& line : m_rec.traces)
+      if (line.find("**** Vitesse d'envoi des 100 dernières détections : ") != std::string::npos)
+        ++count;
+    return count;
+  };
+  // The count runs over the program's life: these sends are 1 to 201 of this test's own.
+  int expected = 0;
+  for (int i = 1; i <= 201; ++i) {
+    ASSERT_TRUE(SendTimingLinkLine(Detection(i, i)));
+    if (first + i > 1 && (first + i - 1) % 100 == 0) ++expected;
+    if (i % 50 == 0) std::this_thread::sleep_for(2ms);  // at least a millisecond between
+  }
+  EXPECT_EQ(speedLines(), expected);
+  EXPECT_GE(expected, 2);
+}
+
+}  // namespace
