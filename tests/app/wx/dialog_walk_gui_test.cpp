@@ -356,6 +356,7 @@ TEST(DialogTemplates, EveryDeclaredTemplateFitsTheScreen) {
     d.DestroyWindow();
     ui::PumpMessages();
   }
+  std::printf("%zu templates laid out\n", makers.size());
   // Among them a team's dialog, which the walk does not reach, and the finish console.
   for (int32_t id : {CDlgTeam::IDD, CDlgTimes::IDD, CDlgQualif::IDD})
     EXPECT_TRUE(seen.count(id)) << id;
