@@ -104,9 +104,11 @@ std::vector<StringUse> FindStringUses(const fs::path& sources) {
   return uses;
 }
 
-// The sources are read once for the tests of this file.
+// The sources (src/ of the checkout that holds tests/data) are read once for the tests of this
+// file.
 const std::vector<StringUse>& StringUses() {
-  static const std::vector<StringUse> uses = FindStringUses(RIMBO_SOURCE_DIR);
+  static const std::vector<StringUse> uses =
+      FindStringUses(testkit::DataDir().parent_path().parent_path() / "src");
   return uses;
 }
 

@@ -117,6 +117,4 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::filesystem::path DataDir() { return std::filesystem::path(RIMBO_TEST_DATA_DIR); }
-
 }  // namespace testkit

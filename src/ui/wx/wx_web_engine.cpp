@@ -48,7 +48,7 @@ WebEngine* TheWebEngine() {
     std::error_code ignored;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ignored);
     for (const std::filesystem::path& folder :
-         {program.parent_path(), std::filesystem::path(RIMBO_WEB_ENGINE_DIR)}) {
+         {program.parent_path(), std::filesystem::path(WebEngineBuildFolder())}) {
       if (folder.empty()) continue;
       const std::filesystem::path path = folder / RIMBO_WEB_ENGINE_FILE;
       void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

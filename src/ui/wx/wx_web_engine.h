@@ -32,4 +32,7 @@ class WebEngine {
 using WebEngineEntry = WebEngine* (*)();
 inline constexpr const char* kWebEngineEntry = "RimboWebEngine";
 
+/// The folder the build put the module in, looked in after the program's own folder.
+const char* WebEngineBuildFolder();
+
 }  // namespace ui::wx

@@ -39,6 +39,10 @@
 
 extern char** environ;
 
+// The folders of window_pixels.h under the names the tests use.
+#define RIMBO_APPS_FOLDER (::rimbo_process_test::AppsFolder())
+#define RIMBO_PICTURE_FOLDER (::rimbo_process_test::PictureFolder())
+
 namespace rimbo_process_test {
 
 namespace fs = std::filesystem;

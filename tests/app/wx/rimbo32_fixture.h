@@ -18,6 +18,9 @@
 #include "process_fixture.h"
 #include "testkit/testkit.h"
 
+// rimbo32's executable in build/apps.
+#define RIMBO32_PATH (std::string(RIMBO_APPS_FOLDER) + "/rimbo32")
+
 namespace rimbo_process_test {
 
 // A timing program on rimbo32's detection link: the servers' tests' loopback peer, given the

@@ -10,4 +10,9 @@ namespace rimbo_process_test {
 // False when the window is gone, not shown or entirely off the screen.
 bool ReadWindowPixels(const std::string& window, int& width, int& height, std::string& rgb);
 
+// Where the build put the programs (build/apps), and where the tests leave the pictures they
+// take (the build folder). Only fixture_folders.cpp knows them.
+const char* AppsFolder();
+const char* PictureFolder();
+
 }  // namespace rimbo_process_test
