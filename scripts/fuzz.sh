@@ -7,7 +7,9 @@
 # (default: half the cores).
 #
 # "scripts/fuzz.sh --build-only [cmake options]" only builds the targets ($RIMBO_JOBS compiles
-# at once, default all the cores): CI's check that they still compile.
+# at once, default all the cores): CI's check that they still compile. Since they are not run,
+# they are compiled unoptimised and without debug information, in half the time (clang's warnings
+# do not depend on the optimisation); a later run of this script builds them optimised again.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build_only=0
@@ -30,7 +32,10 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_f
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
+optimise="-O2 -g -DNDEBUG"
+if [ "$build_only" = 1 ]; then optimise="-O0 -DNDEBUG"; fi
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimise" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimise" \
   -DRIMBO_FUZZ=ON -DRIMBO_GUI=OFF -DRIMBO_TESTS=OFF -DRIMBO_BENCH=OFF "${cmake_flags[@]}" >/dev/null
 cmake --build "$build" --target fuzz_targets --parallel "${RIMBO_JOBS:-$(nproc)}"
 if [ "$build_only" = 1 ]; then exit 0; fi
