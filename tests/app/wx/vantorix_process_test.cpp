@@ -127,7 +127,7 @@ TEST_F(VantorixProcess, Rimbo32StartsItOnceAndBringsItToTheFront) {
     EXPECT_EQ(end, std::optional<int>(0));
   }
   EXPECT_NE(testkit::ReadFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini")
-                .find("SoftwareLocation=" RIMBO_APPS_FOLDER "\r\n"),
+                .find(std::string("SoftwareLocation=") + RIMBO_APPS_FOLDER + "\r\n"),
             std::string::npos);
 }
 
