@@ -32,9 +32,10 @@ ui::DialogTemplate FedeTeamTemplate() {
   t.controls = {
       {ControlKind::Static, -1, "Rechercher :", 0, 0, 0, 1, 1, {7, 9, 60, 17}},
       {ControlKind::Edit, D::IDC_SEARCH, "", 0, 0, 1, 3, 1, {62, 7, 293, 19}},
-      {ControlKind::ListBox, D::IDC_LIST, "", ui::CS_EXPAND, 1, 0, 4, 6, {7, 24, 293, 198}},
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 7, 2, 1, 1, {181, 205, 235, 219}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 7, 3, 1, 1, {239, 205, 293, 219}},
+      // As tall as drawn: the federation holds thousands of clubs.
+      {ControlKind::ListBox, D::IDC_LIST, "", ui::CS_EXPAND, 1, 0, 4, 1, {7, 24, 293, 198}},
+      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 2, 2, 1, 1, {181, 205, 235, 219}},
+      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 2, 3, 1, 1, {239, 205, 293, 219}},
   };
   return t;
 }
