@@ -299,6 +299,27 @@ TEST_F(DlgFedeListTest, CancelOkAndTheListKeptForTheNextOpening) {
   EXPECT_TRUE(m_dlg->GetImportAddress());
 }
 
+// A file that does not open (here a folder of that name) says so and leaves the dialog usable
+// with an empty list.
+TEST_F(DlgFedeListTest, FileThatDoesNotOpenLeavesAnEmptyUsableList) {
+  std::filesystem::create_directories(Common("flist35.fhs"));
+  Run([&](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetString(D::IDC_FILES, 0), "Ligue Bretagne");
+    m_ui.QueueAnswer(ui::IDOK, "Error #87111\nOpening file");
+    m_ui.AdvanceTime(milliseconds(200));
+    EXPECT_TRUE(dlg.IsItemVisible(D::IDC_LIST));
+    EXPECT_EQ(Box(dlg).GetItemCount(), 0);
+    EXPECT_EQ(dlg.GetItemText(D::IDC_COUNT), "0 Coureurs");
+    dlg.UserType(D::IDC_SEARCH, "DU");
+    m_ui.AdvanceTime(milliseconds(300));
+    EXPECT_EQ(Selected(dlg), -1);
+    m_ui.QueueAnswer(ui::IDOK, "Aucun coureur n'est sélectionné !");
+    dlg.PressEnter();
+    EXPECT_FALSE(dlg.HasEnded());
+    dlg.PressEscape();
+  });
+}
+
 // The filter needs two characters at least, and keeps what was typed as it was typed.
 TEST(DlgFfaFilter, TwoCharactersAtLeastKeptAsTyped) {
   testkit::DataRoot root;
