@@ -272,6 +272,9 @@ TEST_F(DlgFedeListTest, CancelOkAndTheListKeptForTheNextOpening) {
   EXPECT_EQ(Run([&](ui::Dialog& dlg) {
               m_ui.AdvanceTime(milliseconds(200));
               dlg.UserType(D::IDC_SEARCH, "MAR");
+              platform::Rect moved = dlg.GetWindowRect();
+              moved.MoveTo(40, 30);
+              dlg.MoveWindow(moved);
               dlg.PressEscape();
             }),
             ui::IDCANCEL);
@@ -281,6 +284,8 @@ TEST_F(DlgFedeListTest, CancelOkAndTheListKeptForTheNextOpening) {
   // Reopened: the same list at once, without reading the file again.
   testkit::WriteFile(Common("flist35.fhs"), "Z1\tOTHER\tOne\tF\t85\t35000\tATHLE BRETAGNE\n");
   EXPECT_EQ(Run([&](ui::Dialog& dlg) {
+              EXPECT_EQ(dlg.GetWindowRect().left, 40) << "where the last one was left";
+              EXPECT_EQ(dlg.GetWindowRect().top, 30);
               m_ui.AdvanceTime(milliseconds(200));
               EXPECT_EQ(Box(dlg).GetItemCount(), 7);
               m_ui.QueueAnswer(ui::IDOK, "Aucun coureur n'est sélectionné !");
