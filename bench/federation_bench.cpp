@@ -15,8 +15,13 @@
 #include <string>
 
 #include "document/rimbo_doc.h"
+#include "federation/dlg_fede_list.h"
 #include "federation/ffa_team.h"
 #include "federation/licensee_list.h"
+#include "services/paths.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/pdf_surface.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -152,6 +157,67 @@ void BM_SearchTwoLetterPrefix(benchmark::State& state) {
   state.counters["licensees"] = static_cast<double>(list->GetCount());
 }
 BENCHMARK(BM_SearchTwoLetterPrefix)->Unit(benchmark::kMicrosecond);
+
+// The dialog as the runner dialog opens it on the process's licensee list, already loaded: the
+// file offered from the common data folder, the load timer fired (the list is kept), its box
+// 30 rows high.
+struct OpenLicenseeDialog {
+  OpenLicenseeDialog() {
+    const std::filesystem::path common = GetCommonDataFolder();
+    std::filesystem::create_directories(common);
+    for (const char* name : {"flist35.ljk", "clublal.ljk"})
+      std::filesystem::copy_file(Files().folder / "plain" / name, common / name,
+                                 std::filesystem::copy_options::overwrite_existing);
+    CLicenseeList& list = GetLicenseeList();
+    if (list.GetCount() == 0) {
+      list.LoadRunnerFile((common / "flist35.ljk").string(), doc);
+      list.SortRunnerList();
+    }
+    dlg.SetDoc(&doc);
+    static_cast<void>(dlg.Create());
+    backend.AdvanceTime(std::chrono::milliseconds(CDlgFedeList::kLoadDelayMs));
+    box().SetHeadlessMetrics(
+        {.rowHeight = CDlgFedeList::kRowHeight, .headerHeight = 0, .client = {700, 30 * CDlgFedeList::kRowHeight}});
+  }
+  ~OpenLicenseeDialog() { dlg.DestroyWindow(); }
+  ui::ListControl& box() { return dlg.GetList(CDlgFedeList::IDC_LIST); }
+
+  ui::headless::HeadlessBackend backend{ui::headless::HeadlessBackend::Mode::DefaultAnswers};
+  ui::ScopedBackend scoped{backend};
+  CRimboDoc doc;
+  CDlgFedeList dlg;
+};
+
+void BM_PaintLicenseePage(benchmark::State& state) {
+  OpenLicenseeDialog open;
+  ui::ListControl& box = open.box();
+  const platform::Size size = box.GetMetrics().client;
+  auto page = ui::PdfSurface::CreateImage(size, 1.0);
+  static_cast<void>(page->StartPage());
+  int32_t top = 0;
+  for (auto _ : state) {
+    // Another page each time, as Page Down brings it.
+    box.SetTopRow(top);
+    top = (top + 30) % 149000;
+    box.Paint(*page, {0, 0, size.cx, size.cy});
+  }
+  state.counters["rows"] = static_cast<double>(box.GetItemCount());
+  state.counters["rows_per_page"] = static_cast<double>(box.GetCountPerPage());
+}
+BENCHMARK(BM_PaintLicenseePage)->Unit(benchmark::kMillisecond);
+
+void BM_SearchKeystrokeThroughTheDialog(benchmark::State& state) {
+  OpenLicenseeDialog open;
+  const char* const typed[] = {"D", "DU", "DUR", "M", "MO", "MOR", "ZZ", "B"};
+  size_t i = 0;
+  for (auto _ : state) {
+    static_cast<void>(open.dlg.UserType(CDlgFedeList::IDC_SEARCH, typed[i++ % 8]));
+    open.backend.AdvanceTime(std::chrono::milliseconds(CDlgFedeList::kSearchDelayMs));
+  }
+  if (open.box().GetFirstSelectedRow() < 0) state.SkipWithError("nothing selected");
+  state.counters["rows"] = static_cast<double>(open.box().GetItemCount());
+}
+BENCHMARK(BM_SearchKeystrokeThroughTheDialog)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

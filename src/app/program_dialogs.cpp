@@ -22,6 +22,7 @@
 #include "dialogs/dlg_merge.h"
 #include "dialogs/dlg_notes.h"
 #include "dialogs/dlg_options_export_text.h"
+#include "dialogs/dlg_runner.h"
 #include "dialogs/dlg_sel_import_column.h"
 #include "dialogs/dlg_runner_diploma_screen.h"
 #include "dialogs/dlg_runner_handicap.h"
@@ -38,6 +39,8 @@
 #include "dialogs/race_detectors_hook.h"
 #include "document/rimbo_doc.h"
 #include "document/runner_import.h"
+#include "federation/dlg_fede_list.h"
+#include "federation/dlg_fede_team.h"
 #include "federation/licensee_list.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
@@ -196,7 +199,60 @@ void ShowFindRunnerTool(const platform::Rect& frameRect) {
   g_pFindRunnerTool->Show();
 }
 
+// The licensee chosen in the federation's licensee list, as the runner dialog takes it.
+int ChooseLicensee(CRimboDoc& doc, const std::string& license, const std::string& searchText,
+                   CLicenseeChoice& choice) {
+  CDlgFedeList dlg;
+  dlg.SetDoc(&doc);
+  dlg.SetLicenseToSelect(license);
+  dlg.SetInitialSearch(searchText);
+  if (dlg.DoModal() != ui::IDOK) {
+    choice.lastName = dlg.GetResultLastName();
+    return ui::IDCANCEL;
+  }
+  const CFedeRunner& r = dlg.GetResult();
+  choice.lastName = r.m_strLastName;
+  choice.firstName = r.m_strFirstName;
+  choice.sex = r.m_wSex;
+  choice.license = r.m_strLicense;
+  choice.licenseType = r.m_strLicenseType;
+  choice.birthDate = dlg.GetResultBirthDate();
+  choice.clubName = r.m_strClubName;
+  choice.clubCode = r.m_strClubNumber;
+  choice.nation = r.m_strNation;
+  choice.withAddress = dlg.GetImportAddress();
+  choice.address1 = r.m_strAddress1;
+  choice.address2 = r.m_strAddress2;
+  choice.zipCode = r.m_strZipCode;
+  choice.town = r.m_strTown;
+  choice.state = r.m_strState;
+  choice.country = r.m_strCountry;
+  choice.email = r.m_strEmail;
+  choice.phone = r.m_strPhone;
+  choice.competitionPass = r.m_strCompetitionPass;
+  choice.publicationAllowed = r.m_bPublicationAllowed;
+  choice.department = r.m_wDepartment;
+  return ui::IDOK;
+}
+
 }  // namespace
+
+void InstallFederationDialogs() {
+  // Both open centred on the main window the first time.
+  SetFederationMainWindowCall([]() -> std::optional<platform::Rect> {
+    if (g_pMainFrame == nullptr) return std::nullopt;
+    return g_pMainFrame->GetWindowRect();
+  });
+  SetLicenseeChooser(ChooseLicensee);
+  SetFederationClubChooser([](const std::string& search, std::string& code, std::string& name) {
+    CDlgFedeTeam dlg;
+    dlg.SetSearchText(search);
+    if (dlg.DoModal() != ui::IDOK) return false;
+    code = dlg.GetResultCode();
+    name = dlg.GetResultName();
+    return true;
+  });
+}
 
 void InstallCertificateStation() {
   // The station over its backdrop, and its masked administrator prompt.
@@ -280,6 +336,7 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   // The federation licensees loaded for the licensee list go with the document.
   CRimboDoc::SetDocumentEndCall([] { GetLicenseeList().ClearRunnerList(); });
   InstallCertificateStation();
+  InstallFederationDialogs();
   // The refusal of a race's detections, from the race menu.
   SetRaceRefusalDialog(RunRefuseRaceDetectionsDialog);
   // The ranking rules, the handicap and penalty of runners, and the bib assignment.

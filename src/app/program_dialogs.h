@@ -9,6 +9,10 @@ void InstallProgramDialogs(CRimboDoc& doc);
 /// The certificate print station opened by the backdrop, with its password prompt (part of
 /// InstallProgramDialogs; tests install it alone).
 void InstallCertificateStation();
+/// The federation's licensee list behind the runner dialog's look-up ("<<<  &Fichiers...",
+/// F12) and its club list behind the club dialog's "&Fédération..." (part of
+/// InstallProgramDialogs; tests install them alone).
+void InstallFederationDialogs();
 
 /// The split-times command: the split set-up of the race chosen in the main view, its
 /// definitions replaced after OK. True on OK.

@@ -4,9 +4,12 @@
 #include "ui/services.h"
 
 void CRunPosition::Place(ui::Dialog& dlg, bool onWorkArea) {
+  PlaceCentredOn(dlg, onWorkArea ? ui::GetWorkArea() : ui::GetScreenRect());
+}
+
+void CRunPosition::PlaceCentredOn(ui::Dialog& dlg, const platform::Rect& area) {
   platform::Rect r = dlg.GetWindowRect();
   if (!m_rect) {
-    const platform::Rect area = onWorkArea ? ui::GetWorkArea() : ui::GetScreenRect();
     r.MoveTo(area.left + (area.Width() - r.Width()) / 2, area.top + (area.Height() - r.Height()) / 2);
     m_rect = r;
   }

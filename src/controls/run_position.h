@@ -16,6 +16,8 @@ class CRunPosition {
   /// Moves the dialog to the remembered corner; the first time, centres it on the whole screen
   /// (or on the work area with `onWorkArea`) and remembers that place.
   void Place(ui::Dialog& dlg, bool onWorkArea = false);
+  /// The same, centred the first time on `area` (a main window) instead.
+  void PlaceCentredOn(ui::Dialog& dlg, const platform::Rect& area);
   /// Remembers where the dialog is now.
   void Remember(const ui::Dialog& dlg);
   void Forget() { m_rect.reset(); }

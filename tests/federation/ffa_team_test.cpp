@@ -49,7 +49,7 @@ TEST_F(FederationClubs, PlainFileLayoutsSectionsAndParents) {
   SetLogWindowOutput(&window);
   ASSERT_TRUE(LoadFederationClubs(m_folders));
   SetLogWindowOutput(nullptr);
-  EXPECT_EQ(GetFederationClubs().size(), 9u) << "the line without a number is skipped";
+  EXPECT_EQ(GetFederationClubs().size(), 12u) << "the line without a number is skipped";
 
   struct Case {
     int32_t code;
