@@ -54,6 +54,8 @@ def main():
 
     Handler.authorizer = authorizer
     Handler.banner = "test server ready."
+    # A refused login answers at once: the tests need no brake on guessing.
+    Handler.auth_failed_timeout = 0.1
     # Active mode connects back to the test's own ephemeral ports.
     Handler.permit_privileged_ports = False
     if args.read_limit > 0:
