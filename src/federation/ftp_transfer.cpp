@@ -226,9 +226,13 @@ class PartFile {
     static_cast<void>(::unlink(m_part.c_str()));
     m_fd = ::open(m_part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   }
-  ~PartFile() {
+  ~PartFile() { Discard(); }
+  /// Closes and removes the part file unless it took the target's place.
+  void Discard() {
     if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
     if (!m_done) static_cast<void>(::unlink(m_part.c_str()));
+    m_done = true;
   }
   PartFile(const PartFile&) = delete;
   PartFile& operator=(const PartFile&) = delete;
@@ -238,7 +242,8 @@ class PartFile {
   std::string Error() const { return std::strerror(m_errno); }
   /// Flushes the file and puts it in place of the target.
   bool Commit() {
-    const bool ok = ::fsync(m_fd) == 0 && ::close(m_fd) == 0;
+    const bool synced = ::fsync(m_fd) == 0;
+    const bool ok = ::close(m_fd) == 0 && synced;
     m_fd = -1;
     if (!ok || std::rename(m_part.c_str(), m_target.c_str()) != 0) {
       m_errno = errno;
@@ -772,11 +777,14 @@ int CFtpJob::Download() {
     std::snprintf(text, sizeof text, "SetCurrentDirectory Error: %ld (0x%lX)", response,
                   static_cast<unsigned long>(response));
     Fail(text);
+    part.Discard();
     EndJob(*this, 1);
     return -3;
   } else {
     Fail("M$ FtpGetFile failed");
   }
+  // The part file is gone before anybody hears of the failure.
+  part.Discard();
   if (m_nState == 6) return EndJob(*this, 1);
   // A download that went well logs nothing.
   m_nState = 3;
@@ -876,6 +884,7 @@ int CFtpJob::SftpDownload() {
     Fail("Can't download file Site " + m_strSite + " LocalFile " + m_strLocalFile + " : " +
          part.Error());
   }
+  part.Discard();
   return EndJob(*this, 6);
 }
 
