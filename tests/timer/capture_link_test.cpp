@@ -66,12 +66,6 @@ class CaptureLinkTest : public timer_test::KestrumTest {
     EXPECT_EQ(main.GetCount(D::IDC_TIMES), capture.GetEntryCount());
     return bibs;
   }
-  static int32_t CountTraces(const CWinKestrumDlg& main, const std::string& text) {
-    int32_t count = 0;
-    for (int32_t i = 0; i < main.GetCount(D::IDC_TRACES); ++i)
-      if (main.GetString(D::IDC_TRACES, i).find(text) != std::string::npos) ++count;
-    return count;
-  }
   // Rows of the summary whose time was taken (status 3), by bib.
   static std::map<int32_t, int32_t> TakenRows(const CWinKestrumDlg& main) {
     std::map<int32_t, int32_t> rows;

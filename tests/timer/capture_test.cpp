@@ -53,9 +53,7 @@ class CaptureTest : public timer_test::KestrumTest {
     return items;
   }
   static bool HasTrace(const CWinKestrumDlg& main, const std::string& text) {
-    for (int32_t i = 0; i < main.GetCount(D::IDC_TRACES); ++i)
-      if (main.GetString(D::IDC_TRACES, i).find(text) != std::string::npos) return true;
-    return false;
+    return CountTraces(main, text) > 0;
   }
   std::string LastPopupText() const {
     return m_ui.Popups().empty() ? std::string() : m_ui.Popups().back().text;
@@ -321,6 +319,33 @@ TEST_F(CaptureTest, TheRunFileAndTheExportAfterMidnight) {
             testkit::ReadFile(data / "timer/run-after-midnight.dat"));
   EXPECT_EQ(testkit::ReadFile(m_exports.Path() / "Vantorix.doz"),
             testkit::ReadFile(data / "detections/vantorix-after-midnight.doz"));
+}
+
+// A run file that cannot be written stops nothing: the detections are recorded all the same,
+// the failure traced once per file; one that cannot be opened is traced with its path.
+TEST_F(CaptureTest, ARunFileThatFailsIsTracedOnce) {
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg& main) {
+    const std::filesystem::path runFile = app.GetRunDetectionFile();
+    // The file gives way to a folder of its name: nothing can be appended any more.
+    std::filesystem::remove(runFile);
+    std::filesystem::create_directory(runFile);
+    EnterBib(main, "1");
+    EnterBib(main, "2");
+    EXPECT_EQ(CountTraces(main, "Erreur d'écriture du fichier de détections : " + runFile.string()),
+              1);
+    EXPECT_EQ(vantorix::RecordedDetectionList().CountRecordedDetections(), 2);
+
+    // The next run file cannot be made either.
+    m_clock.Clock().Advance(1s);
+    const std::string next = vantorix::GetRunDetectionFilePath();
+    std::filesystem::create_directory(next);
+    m_ui.QueueAnswer(ui::IDYES, "Souhaitez vous vraiment vider la liste");
+    ASSERT_TRUE(main.UserClick(D::IDC_FORGET_ALL));
+    EXPECT_EQ(CountTraces(main, "Erreur ouverture fichier de détections : " + next), 1);
+    EnterBib(main, "3");
+    EXPECT_EQ(main.GetItemText(D::IDC_COUNTER), "1 détection enregistrée");
+  });
 }
 
 }  // namespace

@@ -62,6 +62,15 @@ class KestrumTest : public ::testing::Test {
 
   std::filesystem::path DataFolder() const { return m_root.Path() / "Taluvek/Vantorix"; }
 
+  // The trace lines that hold `text`.
+  static int32_t CountTraces(const vantorix::CWinKestrumDlg& main, const std::string& text) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < main.GetCount(vantorix::CWinKestrumDlg::IDC_TRACES); ++i)
+      if (main.GetString(vantorix::CWinKestrumDlg::IDC_TRACES, i).find(text) != std::string::npos)
+        ++count;
+    return count;
+  }
+
   // Runs the posted calls until `done` (what the link thread reports comes that way); false
   // after 10 s.
   bool WaitFor(const std::function<bool()>& done) {
