@@ -160,9 +160,10 @@ int main(int argc, char** argv) {
   }
   benchmark::Shutdown();
   if (!g_latencyMs.empty())
-    std::printf("bib entered to line read: p50 %.3f ms, p99 %.3f ms over %zu detections (goal: p99 "
-                "under 2 ms)\n",
-                Percentile(g_latencyMs, 0.50), Percentile(g_latencyMs, 0.99), g_latencyMs.size());
+    std::printf(
+        "bib entered to line read: p50 %.3f ms, p99 %.3f ms over %zu detections (goal: p99 "
+        "under 2 ms)\n",
+        Percentile(g_latencyMs, 0.50), Percentile(g_latencyMs, 0.99), g_latencyMs.size());
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return result;

@@ -155,8 +155,9 @@ void CCapture::OpenRunDetectionFile(const std::string& path) {
   if (!m_strRunFile.empty() && m_strRunFile == path) return;
   m_strRunFile.clear();
   m_bRunFileErrorLogged = false;
-  LogLine(0, std::string(LangText("Détections sauvegardées sous ", "Incoming detections saved in ")) +
-                 path);
+  LogLine(0,
+          std::string(LangText("Détections sauvegardées sous ", "Incoming detections saved in ")) +
+              path);
   if (!platform::AppendToFile(path, "")) {
     LogLine(0, std::string(LangText("Erreur ouverture fichier de détections : ",
                                     "Error opening detection file : ")) +
@@ -180,8 +181,7 @@ void CCapture::WriteRunFileLine(const CDozResult& record) {
 std::string CCapture::CounterText(int32_t count) {
   if (count <= 0) return LangText("Aucune détection enregistrée", "No recorded detection");
   const char* s = count > 1 ? "s" : "";
-  if (g_bLangFR)
-    return std::to_string(count) + " détection" + s + " enregistrée" + s;
+  if (g_bLangFR) return std::to_string(count) + " détection" + s + " enregistrée" + s;
   return std::to_string(count) + " detection" + s + " recorded";
 }
 

@@ -22,13 +22,13 @@ inline constexpr size_t kMaxBibText = 15;
 
 /// What the capture's controls show (RefreshCaptureControls).
 struct CCaptureControls {
-  bool m_bExportEnabled = false;  ///< 1016
-  bool m_bForgetEnabled = false;  ///< 1011
-  std::string m_strCounter;       ///< label 1017
-  bool m_bTimesEnabled = true;    ///< list 1003
-  bool m_bPushTimeEnabled = true; ///< 1001
-  bool m_bDeleteEnabled = false;  ///< 1008
-  std::string m_strRecordCaption; ///< the default button 1
+  bool m_bExportEnabled = false;   ///< 1016
+  bool m_bForgetEnabled = false;   ///< 1011
+  std::string m_strCounter;        ///< label 1017
+  bool m_bTimesEnabled = true;     ///< list 1003
+  bool m_bPushTimeEnabled = true;  ///< 1001
+  bool m_bDeleteEnabled = false;   ///< 1008
+  std::string m_strRecordCaption;  ///< the default button 1
 };
 
 class CCapture {

@@ -181,7 +181,7 @@ TEST_F(CaptureTest, ABibIsRecordedOnceUntilItsPendingEntryIsRemoved) {
     main.GetCapture().MarkSent(0);
     main.DeleteString(D::IDC_TIMES, 0);
     EXPECT_EQ(TimesList(main), (std::vector<std::string>{"002> 10:15:22.00  n°6",
-                                                          "003> 10:15:22.00", "004> 10:15:22.00"}));
+                                                         "003> 10:15:22.00", "004> 10:15:22.00"}));
     const struct {
       const char* bib;
       const char* why;
@@ -253,7 +253,8 @@ TEST_F(CaptureTest, ForgettingEveryDetectionStartsANewRunFile) {
     m_sounds.played.clear();
     m_ui.QueueAnswer(ui::IDYES, "Souhaitez vous vraiment vider la liste");
     ASSERT_TRUE(main.UserClick(D::IDC_FORGET_ALL));
-    EXPECT_TRUE(HasTrace(main, "+ Remise à zéro de la liste des détections effectuée. (2 détections)"));
+    EXPECT_TRUE(
+        HasTrace(main, "+ Remise à zéro de la liste des détections effectuée. (2 détections)"));
     EXPECT_EQ(m_sounds.played, std::vector<std::string>{WaveBytes(134)});
     EXPECT_EQ(TimesList(main), std::vector<std::string>{});
     EXPECT_EQ(main.GetItemText(D::IDC_COUNTER), "Aucune détection enregistrée");
@@ -294,8 +295,8 @@ TEST_F(CaptureTest, AnExportThatCannotBeWrittenIsTold) {
     std::filesystem::create_directories(missing.parent_path());
     ASSERT_TRUE(main.UserClick(D::IDC_EXPORT));
     EXPECT_EQ(testkit::ReadFile(missing), "1\t31\t3\t1\t10:15:22.00\t1\n");
-    EXPECT_TRUE(HasTrace(main, "+ Export des détections effectué dans le fichier [" +
-                                   missing.string() + "]"));
+    EXPECT_TRUE(HasTrace(
+        main, "+ Export des détections effectué dans le fichier [" + missing.string() + "]"));
     EXPECT_EQ(m_sounds.played, std::vector<std::string>{WaveBytes(134)});
   });
 }
