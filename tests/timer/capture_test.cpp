@@ -349,4 +349,51 @@ TEST_F(CaptureTest, ARunFileThatFailsIsTracedOnce) {
   });
 }
 
+// Each day past midnight counts the hours on by 24, up to the third.
+TEST(CCapture, TheTimeTakenCountsOnPastMidnight) {
+  testkit::ScopedEnv zone("TZ", "UTC0");
+  tzset();
+  testkit::ScopedClock clock(2026, 12, 20, 1, 3, 7);
+  clock.Clock().Advance(459ms);
+  vantorix::CRecordedDetections recorded;
+  const CCapture capture(recorded);
+  const struct {
+    int32_t days;
+    const char* text;
+  } kCases[] = {{0, "01:03:07.45"}, {1, "25:03:07.45"}, {2, "49:03:07.45"}, {3, "73:03:07.45"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.days);
+    EXPECT_EQ(capture.TakeTimeText(c.days), c.text);
+  }
+}
+
+// Lines the server did not store bring their detections back among those still listed, in
+// number order, unsent; a line of no detection, or of one still listed, brings nothing.
+TEST(CCapture, UnstoredLinesComeBackInNumberOrder) {
+  vantorix::CRecordedDetections recorded;
+  CCapture capture(recorded);
+  for (const char* bib : {"11", "12", "13", "14"})
+    capture.AssignBib(capture.AddTimeEntry("10:00:00.00"), bib);
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < 4; ++i) lines.push_back(CCapture::DetectionCommand(capture.GetEntry(i)));
+  EXPECT_EQ(lines[1], "AddDozClock(2\t31\t12\t1\t10:00:00.00)");
+  // 1, 2 and 4 left on the link; 3 waits.
+  capture.MarkSent(3);
+  capture.MarkSent(1);
+  capture.MarkSent(0);
+  ASSERT_EQ(capture.GetEntryCount(), 1);
+
+  EXPECT_EQ(
+      capture.ReturnUnsentLines({lines[3], lines[1], lines[2], "AddDozClock(9\t31\t9\t1\t1)"}), 2);
+  std::vector<int32_t> numbers;
+  for (int32_t i = 0; i < capture.GetEntryCount(); ++i) {
+    EXPECT_EQ(capture.GetEntry(i).m_nSent, 0);
+    numbers.push_back(capture.GetEntry(i).m_nNumber);
+  }
+  EXPECT_EQ(numbers, (std::vector<int32_t>{2, 3, 4}));
+  EXPECT_EQ(recorded.GetAt(0)->m_nSent, 1) << "the one the server stored";
+  EXPECT_EQ(capture.ReturnUnsentLines({lines[1]}), 0) << "already listed";
+  EXPECT_EQ(capture.GetEntryCount(), 3);
+}
+
 }  // namespace
