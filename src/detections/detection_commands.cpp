@@ -260,7 +260,7 @@ int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& s
   }
   const std::string error = LoadResString(33116, "## ERREUR:");
   CChrono time;
-  if (!ParseTimeOfDay(timeText, time)) {
+  if (!ParseDetectionTime(timeText, time)) {
     LogMessage(LOG_WINDOW, "%s AddDozTime: %s", "%s AddDozTime: %s", error.c_str(),
                InvalidTimeText(timeText).c_str());
     status = kDetStatusBadArguments;

@@ -243,10 +243,13 @@ std::vector<std::string> CollectDetectorIds(const CCourseList& races) {
   return ids;
 }
 
-bool ParseTimeOfDay(std::string_view text, CChrono& time) {
+namespace {
+
+// A time written "h:m:s" with a fraction, never negative, minutes and seconds under 60, and at
+// most `limitMs`. The hour, minute and second fields are checked as written: the parser would
+// read "99:99:99" as a time of more than four days, and a sign as a time before midnight.
+bool ParseBoundedTime(std::string_view text, int64_t limitMs, CChrono& time) {
   time.Clear();
-  // The hour, minute and second fields as written: the parser would read "99:99:99" as a
-  // time of more than four days, and a sign as a time before midnight.
   int64_t fields[3] = {0, 0, 0};
   size_t i = 0;
   for (int field = 0; field < 3; ++field) {
@@ -261,13 +264,30 @@ bool ParseTimeOfDay(std::string_view text, CChrono& time) {
     }
   }
   if (fields[1] >= 60 || fields[2] >= 60) return false;
-  constexpr int64_t kDayMs = int64_t{24} * 3600 * 1000;
-  if (!time.ParseAuto(text) || time.IsNegative() || time.GetDayCount() != 0 ||
-      time.GetSignedMilliseconds() > kDayMs) {
+  if (!time.ParseAuto(text) || time.IsNegative() || time.GetSignedMilliseconds() > limitMs) {
     time.Clear();
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ParseTimeOfDay(std::string_view text, CChrono& time) {
+  constexpr int64_t kDayMs = int64_t{24} * 3600 * 1000;
+  if (!ParseBoundedTime(text, kDayMs, time)) return false;
+  if (time.GetDayCount() != 0) {
+    time.Clear();
+    return false;
+  }
+  return true;
+}
+
+bool ParseDetectionTime(std::string_view text, CChrono& time) {
+  // The last hundredth of the fourth day: a timing program running past midnight adds 24
+  // hours per day passed, three days at most.
+  constexpr int64_t kLimitMs = int64_t{96} * 3600 * 1000 - 1;
+  return ParseBoundedTime(text, kLimitMs, time);
 }
 
 std::string FillFormatArgument(std::string format, std::string_view value) {
@@ -433,7 +453,7 @@ int LoadDetectionText(CRimboDoc& doc, const std::string& path, std::string_view 
     }
     if (record.bNumericNumber && !BeginsWithInteger(record.strNumber)) continue;
     CChrono time;
-    if (!ParseTimeOfDay(record.strTime, time)) {
+    if (!ParseDetectionTime(record.strTime, time)) {
       reporter.BadLine(FillFormatArgument(LoadResString(33112, "Temps invalide <%s>"), record.strTime));
       continue;
     }

@@ -109,8 +109,12 @@ std::string FillFormatArgument(std::string format, std::string_view value);
 int TranslateRunnerNumber(const CRimboDoc& doc, const std::string& detector, int32_t number,
                           int32_t& bib, std::string& message);
 
-/// A time of day read from a detection file or the detection link: the time forms of the
-/// program ("10:15:22.45", "10.15.22", tenths or thousandths), but never negative, minutes
-/// and seconds under 60 and at most 24:00:00. False for anything else (`time` cleared): a
-/// reader that sends "-10:00:00" or "25:61:99" has a fault, and its time would rank a runner.
+/// A time of day (a race start, the time of an ISO 8601 record): the time forms of the program
+/// ("10:15:22.45", "10.15.22", tenths or thousandths), but never negative, minutes and seconds
+/// under 60 and at most 24:00:00. False for anything else (`time` cleared): a reader that sends
+/// "-10:00:00" or "25:61:99" has a fault, and its time would rank a runner.
 [[nodiscard]] bool ParseTimeOfDay(std::string_view text, CChrono& time);
+/// The time of a detection sent on the link or written in a plain detection file: as
+/// ParseTimeOfDay, but the hours run from 0 to 95. A timing program that ran past midnight adds
+/// 24 hours per day passed ("25:03:07.45" is 1:03:07.45 the next morning), three days at most.
+[[nodiscard]] bool ParseDetectionTime(std::string_view text, CChrono& time);

@@ -53,6 +53,12 @@ const CDozResult* CRecordedDetections::GetAt(int32_t index) const {
   return m_records[static_cast<size_t>(index)].get();
 }
 
+CDozResult* CRecordedDetections::GetAt(int32_t index) {
+  std::scoped_lock lock(m_lock);
+  if (index < 0 || static_cast<size_t>(index) >= m_records.size()) return nullptr;
+  return m_records[static_cast<size_t>(index)].get();
+}
+
 bool CRecordedDetections::ExportRecordedDetections(std::string_view path) const {
   std::string bytes;
   {

@@ -79,6 +79,23 @@ bool IsDetectionLine(std::string_view text) { return text.substr(0, 12) == "AddD
 // An answer of the server to one line: anything but its refusal of the connection.
 bool IsAnswer(std::string_view line) { return line.substr(0, 8) != "ERR:1000"; }
 
+// An answer by which the server stored nothing and judged nothing: detections suspended (301)
+// or no competition open yet (102). The detection is to be sent again later.
+bool IsNotStored(std::string_view line) {
+  for (const std::string_view code : {"ERR:301", "ERR:102"}) {
+    if (line.substr(0, code.size()) == code &&
+        (line.size() == code.size() || line[code.size()] == ' '))
+      return true;
+  }
+  return false;
+}
+
+void PostUnanswered(std::vector<std::string> lines) {
+  ui::PostToUiThread([lines = std::move(lines)]() mutable {
+    if (g_pLinkWindow) g_pLinkWindow->OnLinkUnanswered(std::move(lines));
+  });
+}
+
 // Attempts until one connects or the link is closed; the connected socket or -1.
 int ConnectTimingLink(const std::string& host, int32_t port, int32_t reconnectSeconds,
                       int32_t timeoutSeconds) {
@@ -112,8 +129,13 @@ void TakeReplyLine(std::string line) {
   if (line.empty()) return;
   if (IsAnswer(line)) {
     TimingLink& link = Link();
-    std::lock_guard lock(link.mutex);
-    if (!link.written.empty()) link.written.pop_front();
+    std::unique_lock lock(link.mutex);
+    if (!link.written.empty()) {
+      WrittenLine answered = std::move(link.written.front());
+      link.written.pop_front();
+      lock.unlock();
+      if (answered.detection && IsNotStored(line)) PostUnanswered({std::move(answered.text)});
+    }
   }
   PostLine(std::move(line));
 }
@@ -189,11 +211,7 @@ void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
     }
     ::close(fd);
     link.connected = false;
-    if (!unanswered.empty()) {
-      ui::PostToUiThread([lines = std::move(unanswered)]() mutable {
-        if (g_pLinkWindow) g_pLinkWindow->OnLinkUnanswered(std::move(lines));
-      });
-    }
+    if (!unanswered.empty()) PostUnanswered(std::move(unanswered));
     PostState(kLinkEnded);
   }
   link.running = false;

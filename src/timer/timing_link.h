@@ -37,9 +37,10 @@ class ITimingLinkWindow {
   virtual void OnLinkLine(std::string line) = 0;
   /// kLinkAttemptStarts, kLinkConnected or kLinkEnded.
   virtual void OnLinkState(int32_t state) = 0;
-  /// The detection lines ("AddDozClock(...)") of a connection that ended, written after the
-  /// last line the server answered: the server may not have processed them. Told before the
-  /// state kLinkEnded of that connection.
+  /// Detection lines ("AddDozClock(...)") the server did not store: those of a connection that
+  /// ended, written after the last line the server answered (it may not have processed them;
+  /// told before the state kLinkEnded of that connection), and one it answered "ERR:301"
+  /// (detections suspended) or "ERR:102" (no competition yet), told before that answer.
   virtual void OnLinkUnanswered(std::vector<std::string> lines) { (void)lines; }
 };
 

@@ -2,6 +2,8 @@
 
 #include "platform/file_append.h"
 #include "timer/timer_services.h"
+#include "ui/services.h"
+#include "ui/ui_types.h"
 
 namespace vantorix {
 
@@ -64,5 +66,10 @@ void WriteLogFile(std::string_view text) {
 void LogSent(std::string_view text) { LogLine(60, "<<< " + std::string(text)); }
 
 void LogReceived(std::string_view text) { LogLine(60, ">>> " + std::string(text)); }
+
+void LogAlert(std::string_view text, bool box) {
+  if (box) static_cast<void>(ui::MessageBox(std::string(text), kAlertCaption, ui::MB_OK));
+  LogLine(0, "######## " + std::string(text));
+}
 
 }  // namespace vantorix

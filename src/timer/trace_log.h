@@ -29,6 +29,8 @@ inline constexpr size_t kMaxTraceText = 1000;
 /// The trace list holds at most this many lines; past it the oldest kPurgedTraceLines go.
 inline constexpr int32_t kMaxTraceLines = 8000;
 inline constexpr int32_t kPurgedTraceLines = 2000;
+/// The caption of LogAlert's box.
+inline constexpr const char* kAlertCaption = "Vantorix";
 
 /// The window that shows the traces (null: none).
 void SetTraceWindow(ITraceWindow* window);
@@ -50,5 +52,8 @@ void WriteLogFile(std::string_view text);
 void LogSent(std::string_view text);
 /// A line received on the link (level 60, ">>> ").
 void LogReceived(std::string_view text);
+/// A fault the timekeeper must see: with `box` first a message box with the text (OK), then
+/// "######## " and the text at level 0.
+void LogAlert(std::string_view text, bool box);
 
 }  // namespace vantorix

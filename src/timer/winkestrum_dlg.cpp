@@ -39,10 +39,10 @@ ui::DialogTemplate KestrumTemplate() {
   t.resizable = true;
   t.minMaxBoxes = true;
   // Grid: the capture on the left, the summary in the middle, the commands on the right, the
-  // traces across the bottom. The commands of the capture, the link, the replay and the
-  // configuration wait for their parts of the program: shown, not yet usable.
+  // traces across the bottom. The replay and the configuration wait for their parts of the
+  // program: shown, not yet usable. RefreshCaptureControls enables the capture's commands.
   t.controls = {
-      {ControlKind::Edit, D::IDC_BIB, "", CS_CENTER | CS_DISABLED, 0, 0, 2, 1, {7, 7, 97, 27}},
+      {ControlKind::Edit, D::IDC_BIB, "", CS_CENTER, 0, 0, 2, 1, {7, 7, 97, 27}},
       {ControlKind::PushButton,
        D::IDC_PUSH_TIME,
        "Enregistrer\nun temps",
@@ -55,7 +55,7 @@ ui::DialogTemplate KestrumTemplate() {
       {ControlKind::DefPushButton,
        1,
        "Enregistrer\ndétection",
-       CS_DISABLED,
+       0,
        0,
        3,
        2,
@@ -175,6 +175,20 @@ ui::DialogTemplate KestrumTemplate() {
 }
 RIMBO_DIALOG_TEMPLATE(KestrumTemplate);
 
+// The detection as the trace shows it: the tabs as commas.
+std::string ReplaceTabs(std::string text) {
+  for (char& c : text)
+    if (c == '\t') c = ',';
+  return text;
+}
+
+// The label's template with the bib in place of its "%s" (a bib is never a format).
+std::string ReplaceFirstArgument(std::string format, std::string_view value) {
+  const size_t at = format.find("%s");
+  if (at != std::string::npos) format.replace(at, 2, value);
+  return format;
+}
+
 ui::Picture ButtonPicture(int32_t bitmap) {
   MaskedBitmap image;
   if (!MaskedBitmapLoadResourceMasked(image, bitmap, kBitmapTransparent)) return {};
@@ -212,6 +226,13 @@ CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTempl
   OnClicked(IDC_CLEAR_TRACES, [this] { OnClearTraces(); });
   OnClicked(IDC_DIRECT_CONNECTION, [this] { OnDirectConnection(); });
   OnClicked(IDC_CLEAR_SUMMARY, [this] { OnClearSummary(); });
+  OnClicked(IDC_PUSH_TIME, [this] { PushTime(); });
+  OnClicked(IDC_DELETE_TIME, [this] { RemoveTimeEntry(); });
+  OnClicked(IDC_FORGET_ALL, [this] { ForgetAllDetections(); });
+  OnClicked(IDC_EXPORT, [this] { ExportAllDetections(); });
+  On(IDC_BIB, ui::Notify::TextChanged, [this] { OnBibChanged(); });
+  for (const int32_t list : {IDC_TIMES, IDC_TRACES, IDC_SUMMARY})
+    On(list, ui::Notify::SelChanged, [this] { RefreshCaptureControls(); });
 }
 
 CWinKestrumDlg::~CWinKestrumDlg() {
@@ -287,6 +308,13 @@ bool CWinKestrumDlg::OnInitDialog() {
   SetTraceWindow(this);
   SetTimingLinkWindow(this);
   LogLine(0, std::string(LangText("Démarrage Vantorix - ", "Start Vantorix - ")) + kVersionText);
+
+  const CKestrumSettings& settings = m_app.GetSettings();
+  m_capture.SetUseDozInputTime(settings.m_bUseDozInputTime);
+  m_capture.SetForbidDuplicates(settings.m_bForbidDuplicates);
+  m_capture.SetDetectorId(settings.m_strDetectorId);
+  m_capture.OpenRunDetectionFile(m_app.GetRunDetectionFile());
+  RefreshCaptureControls();
   UpdateRolloverIndicator();
   ui::SetTimer(this, IDT_ROLLOVER, 500, [this] {
     m_app.GetRollover().CheckMidnightRollover();
@@ -375,9 +403,13 @@ void CWinKestrumDlg::OnLinkState(int32_t state) {
       SetLinkImage(134);
       static_cast<void>(PlayWaveResource(132));
       ui::SetOneShotTimer(this, IDT_REQUESTS, 300, [this] { SendRequests(); });
+      if (m_capture.FindPendingDetection() >= 0)
+        ui::SetOneShotTimer(this, IDT_RESEND_QUESTION, 500, [this] { AskResend(); });
       break;
     case kLinkEnded:
       ui::KillTimer(this, IDT_REQUESTS);
+      ui::KillTimer(this, IDT_RESEND_QUESTION);
+      ui::KillTimer(this, IDT_RESEND);
       SetLinkImage(135);
       if (IsTimingLinkRetrying()) break;
       if (GetCheck(IDC_DIRECT_CONNECTION) != 0) {
@@ -386,7 +418,7 @@ void CWinKestrumDlg::OnLinkState(int32_t state) {
         static_cast<void>(PlayWaveResource(129));
         const char* text =
             LangText("Rimbo : Perte de connexion directe !", "Rimbo : Direct connection lost!");
-        LogLine(0, std::string("######## ") + text);
+        LogAlert(text, false);
         ShowBalloonAtControl("Attention", text, IDC_DIRECT_CONNECTION, *this);
       } else {
         static_cast<void>(PlayWaveResource(134));
@@ -396,6 +428,211 @@ void CWinKestrumDlg::OnLinkState(int32_t state) {
     default:
       break;
   }
+  RefreshCaptureControls();
+}
+
+void CWinKestrumDlg::OnLinkUnanswered(std::vector<std::string> lines) {
+  if (m_capture.ReturnUnsentLines(lines) == 0) return;
+  // Refused while connected (detections suspended, no competition): the resend stops; they
+  // wait for the next connection's question.
+  ui::KillTimer(this, IDT_RESEND);
+  const int32_t selection = GetCurSel(IDC_TIMES);
+  ShowTimeEntries(selection < m_capture.GetEntryCount() ? selection : -1);
+  RefreshCaptureControls();
+}
+
+void CWinKestrumDlg::AskResend() {
+  if (!IsTimingLinkConnected()) return;
+  if (ui::MessageBox(LangText("Désirez vous envoyer maintenant les détections stockées ?",
+                              "Do you want to send now detections that have not been yet sent?"),
+                     kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
+    return;
+  if (IsTimingLinkConnected()) {
+    ui::SetTimer(this, IDT_RESEND, 50, [this] { ResendNext(); });
+    return;
+  }
+  static_cast<void>(ui::MessageBox(
+      LangText("La connection a été refusée...", "Connection has been refused..."), kProgramName,
+      ui::MB_YESNO | ui::MB_ICONWARNING, this));
+}
+
+void CWinKestrumDlg::ResendNext() {
+  const int32_t index = m_capture.FindPendingDetection();
+  if (index < 0) {
+    ui::KillTimer(this, IDT_RESEND);
+    RefreshCaptureControls();
+    return;
+  }
+  if (IsTimingLinkConnected()) {
+    const std::string command = CCapture::DetectionCommand(m_capture.GetEntry(index));
+    if (SendTimingLinkLine(command)) {
+      LogSent(ReplaceTabs(command));
+      m_capture.MarkSent(index);
+      DeleteString(IDC_TIMES, index);
+    }
+  }
+  RefreshCaptureControls();
+}
+
+void CWinKestrumDlg::ShowControlBalloon(const std::string& title, const std::string& text,
+                                        int32_t id) {
+  const platform::Rect rect = GetControlRect(id);
+  const platform::Point at{rect.left + (rect.right - rect.left) * 2 / 3,
+                           rect.top + (rect.bottom - rect.top) / 2};
+  CBalloonHelp::LaunchBalloon(title, text, ClientToScreen(at), 131, 127, this, "", 4000);
+  static_cast<void>(PlayWaveResource(140));
+}
+
+void CWinKestrumDlg::RefuseBib(const char* french, const char* english) {
+  ShowControlBalloon("", LangText(french, english), IDC_BIB);
+  EnableItem(IDC_BIB, true);
+  SetFocusItem(IDC_BIB);
+  SetEditSel(IDC_BIB, 0, -1);
+}
+
+void CWinKestrumDlg::OnBibChanged() {
+  // The record line stays short: the edit takes kMaxBibText characters.
+  const std::string text = GetItemText(IDC_BIB);
+  if (text.size() <= kMaxBibText) return;
+  SetItemText(IDC_BIB, text.substr(0, kMaxBibText));
+  SetEditSel(IDC_BIB, static_cast<int32_t>(kMaxBibText), static_cast<int32_t>(kMaxBibText));
+}
+
+void CWinKestrumDlg::ShowTimeEntry(int32_t index, bool inserted) {
+  const std::string text = CCapture::FormatTimeEntry(m_capture.GetEntry(index));
+  if (!inserted) DeleteString(IDC_TIMES, index);
+  InsertString(IDC_TIMES, index, text);
+}
+
+void CWinKestrumDlg::ShowTimeEntries(int32_t select) {
+  BeginItemsUpdate(IDC_TIMES);
+  ResetContent(IDC_TIMES);
+  for (int32_t i = 0; i < m_capture.GetEntryCount(); ++i)
+    AddString(IDC_TIMES, CCapture::FormatTimeEntry(m_capture.GetEntry(i)));
+  EndItemsUpdate(IDC_TIMES);
+  SetCurSel(IDC_TIMES, select);
+}
+
+void CWinKestrumDlg::PushTime() {
+  if (m_capture.GetUseDozInputTime()) return;
+  const int32_t days = m_app.GetRollover().CheckMidnightRollover();
+  const int32_t index = m_capture.AddTimeEntry(m_capture.TakeTimeText(days));
+  ShowTimeEntry(index, true);
+  SetCurSel(IDC_TIMES, index);
+  RefreshCaptureControls();
+  if (m_app.GetSettings().m_bBeepTime) static_cast<void>(PlayWaveResource(133));
+}
+
+void CWinKestrumDlg::OnOK() { RecordDetection(IsClickCtrlDown() || IsCtrlDown()); }
+
+void CWinKestrumDlg::RecordDetection(bool ctrl) {
+  // With Ctrl the button chooses the detector; the choice comes with the configuration.
+  if (ctrl) return;
+  const int32_t days = m_app.GetRollover().CheckMidnightRollover();
+  const std::string timeText = m_capture.TakeTimeText(days);
+  const std::optional<std::string> bib = CCapture::CheckBibText(GetItemText(IDC_BIB));
+  if (!bib) {
+    RefuseBib("Numéro de dossard invalide !", "Invalid bib number!");
+    return;
+  }
+  if (m_capture.GetForbidDuplicates() && m_capture.IsBibRecorded(*bib)) {
+    RefuseBib("Numéro de dossard déjà saisi !", "Bib number already used !");
+    return;
+  }
+  int32_t target = m_capture.FindUnassignedTime();
+  if (target < 0) {
+    if (!m_capture.GetUseDozInputTime()) {
+      ShowControlBalloon("", LangText("Aucun temps disponible !", "No time available!"),
+                         IDC_TIMES);
+      return;
+    }
+    // The moment the bib is entered is the time.
+    target = m_capture.AddTimeEntry(timeText);
+    ShowTimeEntry(target, true);
+    SetCurSel(IDC_TIMES, target);
+    if (m_app.GetSettings().m_bBeepTime) static_cast<void>(PlayWaveResource(133));
+  }
+  const CDozResult& record = m_capture.AssignBib(target, *bib);
+  const int32_t selection = GetCurSel(IDC_TIMES);
+  ShowTimeEntry(target, false);
+  SetCurSel(IDC_TIMES, selection);
+  if (IsTimingLinkConnected()) {
+    const std::string command = CCapture::DetectionCommand(record);
+    LogSent(ReplaceTabs(command));
+    // A line that did not leave keeps its entry: it is offered again at the next connection.
+    if (SendTimingLinkLine(command)) {
+      m_capture.MarkSent(target);
+      DeleteString(IDC_TIMES, target);
+    }
+  }
+  SetItemText(IDC_LAST_DETECTION, ReplaceFirstArgument(m_strLastDetectionTemplate, *bib));
+  EnableItem(IDC_BIB, true);
+  SetItemText(IDC_BIB, "");
+  SetEditSel(IDC_BIB, 0, -1);
+  RefreshCaptureControls();
+}
+
+void CWinKestrumDlg::RemoveTimeEntry() {
+  const int32_t index = GetCurSel(IDC_TIMES);
+  if (index < 0 || index >= m_capture.GetEntryCount()) return;
+  const int32_t select = m_capture.RemoveTimeEntry(index);
+  DeleteString(IDC_TIMES, index);
+  SetCurSel(IDC_TIMES, select);
+  RefreshCaptureControls();
+}
+
+void CWinKestrumDlg::ForgetAllDetections() {
+  if (RecordedDetectionList().CountRecordedDetections() == 0) return;
+  if (ui::MessageBox(
+          LangText("Souhaitez vous vraiment vider la liste toutes les détections enregistrées "
+                   "?\n\nATTENTION !!!  TOUS LES TEMPS  ENREGISTRES SERONT PERDUS !!!",
+                   "Do you really want to clear the list of all recorded detections ?\n\nCAUTION "
+                   "!!!  ALL RECORDED TIMES WILL BE LOST !!!"),
+          kProgramName, ui::MB_YESNO | ui::MB_ICONERROR | ui::MB_DEFBUTTON2, this) != ui::IDYES)
+    return;
+  const int32_t count = m_capture.ForgetAllDetections();
+  ResetContent(IDC_TIMES);
+  const char* plural = count > 1 ? "s" : "";
+  LogLine(0, LangText("+ Remise à zéro de la liste des détections effectuée. (",
+                      "+ Detection list reset done. (") +
+                 std::to_string(count) + LangText(" détection", " detection") + plural + ")");
+  static_cast<void>(PlayWaveResource(134));
+  m_capture.CloseRunDetectionFile();
+  m_capture.OpenRunDetectionFile(GetRunDetectionFilePath());
+  WriteLogFile("\n");
+  LogLine(0, LangText("+++ Détections sauvegardées sous ", "+++ Incoming detections saved in ") +
+                 m_capture.GetRunDetectionFile());
+  RefreshCaptureControls();
+}
+
+void CWinKestrumDlg::ExportAllDetections() {
+  if (RecordedDetectionList().CountRecordedDetections() == 0) return;
+  const std::string& path = m_app.GetSettings().m_strExportFile;
+  if (!RecordedDetectionList().ExportRecordedDetections(path)) {
+    // The previous file stays as it was: the timekeeper must know this one is not there.
+    LogAlert(LangText("Impossible d'écrire le fichier d'export des détections ",
+                      "Cannot write the detections export file ") +
+                 path,
+             true);
+    return;
+  }
+  LogLine(0, LangText("+ Export des détections effectué dans le fichier [",
+                      "+ Detections exported in file [") +
+                 path + "]");
+  static_cast<void>(PlayWaveResource(134));
+}
+
+void CWinKestrumDlg::RefreshCaptureControls() {
+  const CCaptureControls c =
+      m_capture.GetControls(GetCurSel(IDC_TIMES) >= 0, m_strRecordTemplate);
+  EnableItem(IDC_EXPORT, c.m_bExportEnabled);
+  EnableItem(IDC_FORGET_ALL, c.m_bForgetEnabled);
+  SetItemText(IDC_COUNTER, c.m_strCounter);
+  EnableItem(IDC_TIMES, c.m_bTimesEnabled);
+  EnableItem(IDC_PUSH_TIME, c.m_bPushTimeEnabled);
+  EnableItem(IDC_DELETE_TIME, c.m_bDeleteEnabled);
+  SetFocusItem(IDC_BIB);
+  SetItemText(1, c.m_strRecordCaption);
 }
 
 void CWinKestrumDlg::AddSummaryRow(std::unique_ptr<CSummaryItem> item) {

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/resize_dialog.h"
+#include "timer/capture.h"
 #include "timer/reply_decoder.h"
 #include "timer/timing_link.h"
 #include "timer/trace_log.h"
@@ -45,6 +47,8 @@ class CWinKestrumDlg : public CResizeDialog,
   static constexpr int32_t IDC_CLOCK_OFFSET = 1040;
   static constexpr uint32_t IDT_ROLLOVER = 33861;
   static constexpr uint32_t IDT_REQUESTS = 34146;
+  static constexpr uint32_t IDT_RESEND_QUESTION = 34144;
+  static constexpr uint32_t IDT_RESEND = 34137;
 
   explicit CWinKestrumDlg(CWinKestrumApp& app);
   ~CWinKestrumDlg() override;
@@ -56,16 +60,21 @@ class CWinKestrumDlg : public CResizeDialog,
   // ITimingLinkWindow: what the connection thread reports.
   void OnLinkLine(std::string line) override;
   void OnLinkState(int32_t state) override;
+  void OnLinkUnanswered(std::vector<std::string> lines) override;
 
   // ISummaryList: the summary list 1013.
   void AddSummaryRow(std::unique_ptr<CSummaryItem> item) override;
   const CSummaryRows& GetSummaryRows() const { return m_summary; }
 
+  /// The times list and the detections behind list 1003.
+  const CCapture& GetCapture() const { return m_capture; }
+  CCapture& GetCapture() { return m_capture; }
+
  protected:
   bool OnInitDialog() override;
-  /// Enter records the detection typed in; until the capture is there, it does nothing (the
-  /// window never closes on Enter).
-  void OnOK() override {}
+  /// The default button and Enter record the detection typed in (the window never closes on
+  /// Enter).
+  void OnOK() override;
   /// Quitter, Escape and the close box: asked first.
   void OnCancel() override;
   bool GetChildAnchoring(int32_t id, const platform::Rect& rect, float& left, float& top,
@@ -81,10 +90,30 @@ class CWinKestrumDlg : public CResizeDialog,
   void OnClearSummary();
   void UpdateRolloverIndicator();
 
+  // The capture.
+  void PushTime();
+  void RecordDetection(bool ctrl);
+  void RemoveTimeEntry();
+  void ForgetAllDetections();
+  void ExportAllDetections();
+  void RefreshCaptureControls();
+  void OnBibChanged();
+  /// The refusal of the bib typed in: a balloon on the edit, the text selected for retyping.
+  void RefuseBib(const char* french, const char* english);
+  /// A warning balloon on a control (two thirds across, half down), then its sound.
+  void ShowControlBalloon(const std::string& title, const std::string& text, int32_t id);
+  /// The entry at `index` appended or relabelled in list 1003 from the capture.
+  void ShowTimeEntry(int32_t index, bool inserted);
+  /// List 1003 made again from the capture, `select` selected (-1: none).
+  void ShowTimeEntries(int32_t select);
+  void AskResend();
+  void ResendNext();
+
   CWinKestrumApp& m_app;
   std::string m_strLastDetectionTemplate;
   std::string m_strDirectConnectionTemplate;
   std::string m_strRecordTemplate;
+  CCapture m_capture;
   CSummaryRows m_summary;
   class SummaryView;
   std::unique_ptr<SummaryView> m_pSummaryView;

@@ -261,18 +261,23 @@ TEST_F(DetectionFilesTest, LinesAndTimesEdges) {
   EXPECT_EQ(GetSettingString("Settings", "BUseURTimeChrono", "absent"), "0");
 }
 
-// A time of day out of the day or with a field out of range, and a chip no bib can be, are bad
-// lines of the file: counted and logged, never passings. The edges inside are taken.
+// A time out of the four days a timing program counts past midnight, or with a field out of
+// range, and a chip no bib can be, are bad lines of the file: counted and logged, never
+// passings. The edges inside are taken. An ISO 8601 record holds a time of day in UTC: its
+// hours end at 24.
 TEST_F(DetectionFilesTest, ImpossibleTimesAndChipsAreBadLines) {
   const std::string bytes =
       "31 1 -10:00:00\n"
       "31 1 99:99:99\n"
       "31 1 25:61:99\n"
-      "31 1 24:00:00.01\n"
+      "31 1 96:00:00\n"
       "31 12345678901234567890 10:00:00\n"
+      "31 4 24:00:00.01\n"
+      "31 5 95:59:59.99\n"
       "31 2 23:59:59.99\n"
       "31 123456789 10:00:00\n"
       "2;2026-05-12T08:15:61.00Z;31\n"
+      "6;2026-05-12T24:00:01.00Z;31\n"
       "3;2026-05-12T08:15:22.45Z;31\n";
   std::vector<Passing> passings;
   BeginImportLog("Import-Detections");
@@ -282,15 +287,27 @@ TEST_F(DetectionFilesTest, ImpossibleTimesAndChipsAreBadLines) {
               kLoadDetectionsDone);
   }
   EndImportLog();
-  EXPECT_EQ(passings, (std::vector<Passing>{{2, "31", Time(23, 59, 59, 990)},
+  EXPECT_EQ(passings, (std::vector<Passing>{{4, "31", Time(24, 0, 0, 10)},
+                                            {5, "31", Time(95, 59, 59, 990)},
+                                            {2, "31", Time(23, 59, 59, 990)},
                                             {123456789, "31", Time(10, 0, 0)},
                                             {3, "31", Time(10, 15, 22, 450)}}));
   const std::string log = testkit::ReadFile(GetLastImportLogFile());
-  for (const char* text : {"<-10:00:00>", "<99:99:99>", "<25:61:99>", "<24:00:00.01>",
-                           "[12345678901234567890]"}) {
+  for (const char* text : {"<-10:00:00>", "<99:99:99>", "<25:61:99>", "<96:00:00>",
+                           "[12345678901234567890]", "2026-05-12T24:00:01.00Z"}) {
     SCOPED_TRACE(text);
     EXPECT_NE(log.find(text), std::string::npos);
   }
+}
+
+// The timing program's export after midnight: its hours count on past 24 (one day passed), and
+// every record is a passing.
+TEST_F(DetectionFilesTest, TheTimingProgramsExportAfterMidnight) {
+  std::vector<Passing> passings;
+  ASSERT_EQ(Load(Fixture("vantorix-after-midnight.doz"), passings), kLoadDetectionsDone);
+  EXPECT_EQ(passings, (std::vector<Passing>{{12, "31", Time(23, 58, 10, 200)},
+                                            {7, "31", Time(23, 59, 59, 990)},
+                                            {3, "31", Time(25, 3, 7, 450)}}));
 }
 
 TEST_F(DetectionFilesTest, UnknownDetectors) {

@@ -188,6 +188,9 @@ TEST_F(DetectionServerTest, RaceCommandErrorsCarryTheLoggedMessage) {
        "StartRace: Invalid time: 9h"},
       {"StartRace \"Marathon\" 09:61:00\n", "ERR:104 StartRace \"Marathon\" 09:61:00 : ",
        "StartRace: Invalid time: 09:61:00"},
+      // A start is a time of day: the hours a detection may carry past midnight are not one.
+      {"StartRace \"Marathon\" 24:00:01\n", "ERR:104 StartRace \"Marathon\" 24:00:01 : ",
+       "StartRace: Invalid time: 24:00:01"},
       {"SetRaceTime \"10 km\" -00:10:00\n", "ERR:104 SetRaceTime \"10 km\" -00:10:00 : ",
        "SetRaceTime: Invalid time: -00:10:00"},
       {"SetRaceTime \"10 km\"\n", "ERR:104 SetRaceTime \"10 km\" : ",
@@ -374,8 +377,9 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-// A time of day outside the day or with a field out of range, and a chip no bib can be, are
-// faulty records: refused as such (104), never ranked. The edges inside are taken.
+// A time outside the four days a timing program counts past midnight or with a field out of
+// range, and a chip no bib can be, are faulty records: refused as such (104), never ranked. The
+// edges inside are taken.
 TEST_F(DetectionServerTest, ImpossibleTimesAndChipsAreRefused) {
   g_bAutoCreateRunners = true;
   struct Case {
@@ -387,12 +391,14 @@ TEST_F(DetectionServerTest, ImpossibleTimesAndChipsAreRefused) {
       {"AddDozClock 31 2 -10:00:00\n", true, "a negative time of day"},
       {"AddDozClock 31 2 99:99:99\n", true, "minutes and seconds of 99"},
       {"AddDozClock 31 2 25:61:99\n", true, "hours beyond the day, minutes of 61"},
-      {"AddDozClock 31 2 24:00:00.01\n", true, "just beyond the day"},
+      {"AddDozClock 31 2 96:00:00\n", true, "beyond the fourth day"},
       {"AddDozTime(0001 31 2 01 10:60:00)\r\n", true, "minutes of 60"},
       {"AddDozClock 31 12345678901234567890 10:00:00\n", true, "a 20-digit chip"},
       {"AddDozClock 31 2147483648 10:00:00\n", true, "one beyond the largest bib"},
       {"AddDozClock 31 2 23:59:59.99\n", false, "the last hundredth of the day"},
       {"AddDozClock 31 123456789 10:00:00\n", false, "a 9-digit chip is its bib"},
+      {"AddDozClock 31 3 24:00:00.01\n", false, "after midnight, one day passed"},
+      {"AddDozClock 31 3 95:59:59.99\n", false, "the last hundredth of the fourth day"},
   };
   auto client = Connect();
   for (const Case& c : kCases) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testkit/testkit.h"
@@ -59,6 +61,28 @@ class KestrumTest : public ::testing::Test {
   }
 
   std::filesystem::path DataFolder() const { return m_root.Path() / "Taluvek/Vantorix"; }
+
+  // The trace lines that hold `text`.
+  static int32_t CountTraces(const vantorix::CWinKestrumDlg& main, const std::string& text) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < main.GetCount(vantorix::CWinKestrumDlg::IDC_TRACES); ++i)
+      if (main.GetString(vantorix::CWinKestrumDlg::IDC_TRACES, i).find(text) != std::string::npos)
+        ++count;
+    return count;
+  }
+
+  // Runs the posted calls until `done` (what the link thread reports comes that way); false
+  // after 10 s.
+  bool WaitFor(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      m_ui.RunPostedCalls();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    m_ui.RunPostedCalls();
+    return true;
+  }
 
   // Runs the program; `play` sees the main window, then the timekeeper leaves it.
   void Run(vantorix::CWinKestrumApp& app,

@@ -35,9 +35,12 @@ TEST_F(WinKestrumTest, AFirstStartWritesTheSettingsFileOfAFirstStart) {
               " 50   [Moyen]");
     EXPECT_EQ(main.GetItemText(CWinKestrumDlg::IDC_DIRECT_CONNECTION),
               "Connexion Directe\nlocalhost");
-    ASSERT_EQ(main.GetCount(CWinKestrumDlg::IDC_TRACES), 1);
+    ASSERT_EQ(main.GetCount(CWinKestrumDlg::IDC_TRACES), 2);
     EXPECT_NE(main.GetString(CWinKestrumDlg::IDC_TRACES, 0)
                   .find(": Démarrage Vantorix - Version 4.30 - 2 jul 2o26"),
+              std::string::npos);
+    EXPECT_NE(main.GetString(CWinKestrumDlg::IDC_TRACES, 1)
+                  .find(": Détections sauvegardées sous " + app.GetRunDetectionFile()),
               std::string::npos);
   });
   std::string golden = testkit::ReadFile(testkit::DataDir() / "timer/first-start.ini");

@@ -29,16 +29,6 @@ class KestrumLinkTest : public timer_test::KestrumTest {
     ASSERT_TRUE(vantorix::WriteSettingInt("DirectConnection", "Port", port));
     ASSERT_TRUE(vantorix::WriteSettingInt("Settings", "LogWinLevel", 100));
   }
-  bool WaitFor(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      m_ui.RunPostedCalls();
-      std::this_thread::sleep_for(2ms);
-    }
-    m_ui.RunPostedCalls();
-    return true;
-  }
   static bool HasTrace(const CWinKestrumDlg& main, const std::string& text) {
     for (int32_t i = 0; i < main.GetCount(CWinKestrumDlg::IDC_TRACES); ++i)
       if (main.GetString(CWinKestrumDlg::IDC_TRACES, i).find(text) != std::string::npos)
