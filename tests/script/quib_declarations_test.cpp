@@ -114,8 +114,11 @@ TEST(QuibDeclarations, StoresThroughAssociations) {
   QuibCapture capture;
   ASSERT_EQ(QuibRunText("list l; l = {\"a\", 1, \"b\", {\"c\", 2}}; int writes;\n"
                         "onwrite l writes = writes + 1 end\n"
-                        "l :: \"a\" = \"z\"; l :: \"b\" :: \"c\" = 3"),
+                        "l :: \"a\" = \"z\"; string got; got = l :: \"a\""),
             0);
+  EXPECT_EQ(QuibGlobal("got").text, "z");
+  EXPECT_EQ(QuibGlobalNumber("writes"), 1);
+  ASSERT_EQ(QuibRunText("l :: \"b\" :: \"c\" = 3"), 0);
   EXPECT_EQ(QuibCapture::TakeErrors(), "");
   EXPECT_EQ(QuibListText(QuibGlobal("l").list), "{ 'a',  'z',  'b', { 'c',  3.000} } ");
   EXPECT_EQ(QuibGlobalNumber("writes"), 2);

@@ -35,6 +35,9 @@ TEST(QuibStatements, RunsControlFlow) {
       {"switch (7) { case 1: n = 1 }", 0, "no match"},
       {"clikeoff\nif 1\nn = 3\nelse\nn = 4\nend\nclikeon", 3, "blocks closed by end and else"},
       {"clikeoff\nwhile n < 2\nn = n + 1\nend\nclikeon", 2, "a loop closed by end"},
+      {"clikeoff\nswitch 2\ncase 1: n = 1\ncase 2: n = 5\nend\nclikeon", 5,
+       "a switch closed by end"},
+      {"clikeon; if (1)\n{\nn = 6\n}\nclikeoff; clikeon", 6, "line feeds are blanks"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.why) + ": " + c.text);
