@@ -103,7 +103,6 @@ bool ParseUntil(QuibStatementList& list, CloseTest closes) {
 // statements in braces; without, statements up to `end` (or `else` for an `if`'s first branch,
 // which is left for the `if` to read).
 bool ParseBlock(QuibStatementList& list, bool stopAtElse) {
-  QuibNestingGuard guard;
   if (QuibGetState().bCLike) {
     SkipToStatementStart();
     if (Is(QuibTokenKind::kLBrace)) {
@@ -126,7 +125,6 @@ bool ParseBlock(QuibStatementList& list, bool stopAtElse) {
 
 // Statements up to `end` in both syntax modes (interrupts and handlers).
 bool ParseBodyToEnd(QuibStatementList& list) {
-  QuibNestingGuard guard;
   if (!ParseUntil(list, AtEnd)) return false;
   Next();
   return true;
@@ -240,7 +238,6 @@ QuibStatementPtr ParseSwitch() {
   if (!statement->expr || QuibStaticKind(statement->expr.get(), switchKind) != 0) {
     return QuibFailStatement(42);
   }
-  QuibNestingGuard guard;
   const bool cLike = QuibGetState().bCLike;
   if (cLike && Is(QuibTokenKind::kLBrace)) Next();
   bool seenDefault = false;
@@ -700,6 +697,7 @@ QuibStatementPtr QuibFailStatement(int error, std::string_view argument) {
 }
 
 QuibStatementPtr QuibParseStatement() {
+  // Each statement inside another counts one level of nesting, as each parenthesis does.
   QuibNestingGuard guard;
   while (Is(QuibTokenKind::kStatementEnd)) Next();
   if (Is(QuibTokenKind::kEndOfInput)) return MakeStatement(K::kQuit, ExecQuit);

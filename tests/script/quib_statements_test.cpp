@@ -196,10 +196,17 @@ TEST(QuibStatements, EndsTooDeepATextWithAnExceptionAndGoesOn) {
   }
   EXPECT_EQ(QuibGlobalNumber("n"), 4);
   EXPECT_EQ(QuibGlobalNumber("x"), 0);
-  // A thousand levels still run.
+  // Nearly a thousand levels still run.
   ASSERT_EQ(QuibRunText("x = " + std::string(990, '(') + "4" + std::string(990, ')')), 0);
   EXPECT_EQ(QuibCapture::TakeErrors(), "");
   EXPECT_EQ(QuibGlobalNumber("x"), 4);
+  std::string blocks;
+  for (int i = 0; i < 990; ++i) blocks += "if (1) { ";
+  blocks += "x = 5";
+  for (int i = 0; i < 990; ++i) blocks += " }";
+  ASSERT_EQ(QuibRunText(blocks), 0);
+  EXPECT_EQ(QuibCapture::TakeErrors(), "");
+  EXPECT_EQ(QuibGlobalNumber("x"), 5);
 }
 
 TEST(QuibStatements, ListsVariablesAndMacros) {
