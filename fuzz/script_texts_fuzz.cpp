@@ -26,14 +26,12 @@ bool Contains(std::string_view text, std::string_view word) {
 }
 
 // A loop may run forever and a statement may double a list: a text runs only when it is short
-// and names no loop; longer texts are parsed only, and without brackets, whose declarations
-// may each take 64 MB. Macros are left out: one whose text names itself twice expands without
-// end.
+// and names no loop, not even through a macro; other texts are parsed only, and without
+// brackets, whose declarations may each take 64 MB.
 void Statements(std::string_view text, bool lineFeedEnds) {
-  if (Contains(text, "define")) return;
   QuibState& s = QuibGetState();
   s.bLineFeedEnds = lineFeedEnds;
-  if (text.size() <= 100 && !Contains(text, "while")) {
+  if (text.size() <= 100 && !Contains(text, "while") && !Contains(text, "define")) {
     (void)QuibRunText(text);
     return;
   }

@@ -39,6 +39,7 @@ struct QuibInputState {
   std::string line;      // the line buffer
   int32_t nPos = -1;     // read position; -1: the next character needs a new line
   int nChar = -2;        // current character; -2: not read yet
+  size_t nMacroBytes = 0;  // macro text inserted into this line so far
   QuibToken token;
 };
 

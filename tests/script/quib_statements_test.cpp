@@ -156,6 +156,13 @@ TEST(QuibStatements, DefinesMacrosFromStrings) {
   EXPECT_THAT(QuibCapture::TakeErrors(),
               HasSubstr("Quib*47* Synt_Err : Recursive 'define' definition for 'M'"));
   EXPECT_EQ(QuibGlobalNumber("n"), 7);
+
+  // Each use of a macro that names itself twice expands again once its first name has been
+  // refused: the line it grows is bounded, and the statements after it run.
+  ASSERT_EQ(QuibRunText("define T \"T T\"; T; n = 8"), 0);
+  EXPECT_THAT(QuibCapture::TakeErrors(),
+              HasSubstr("Quib*47* Synt_Err : Recursive 'define' definition for 'T'"));
+  EXPECT_EQ(QuibGlobalNumber("n"), 8);
 }
 
 TEST(QuibStatements, SkipsUnknownNamesInsideABlock) {
