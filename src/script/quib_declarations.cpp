@@ -19,13 +19,13 @@ struct TypeKeyword {
   QuibStorageType type;
 };
 constexpr TypeKeyword kTypeKeywords[] = {
-    {"uchar", QuibStorageType::kUChar},   {"int", QuibStorageType::kInt},
-    {"float", QuibStorageType::kFloat},   {"double", QuibStorageType::kDouble},
-    {"char", QuibStorageType::kChar},     {"short", QuibStorageType::kShort},
-    {"long", QuibStorageType::kLong},     {"var", QuibStorageType::kVar},
+    {"uchar", QuibStorageType::kUChar},     {"int", QuibStorageType::kInt},
+    {"float", QuibStorageType::kFloat},     {"double", QuibStorageType::kDouble},
+    {"char", QuibStorageType::kChar},       {"short", QuibStorageType::kShort},
+    {"long", QuibStorageType::kLong},       {"var", QuibStorageType::kVar},
     {"pointer", QuibStorageType::kPointer}, {"list", QuibStorageType::kList},
-    {"string", QuibStorageType::kString}, {"uint", QuibStorageType::kUInt},
-    {"ulong", QuibStorageType::kULong},   {"ushort", QuibStorageType::kUShort},
+    {"string", QuibStorageType::kString},   {"uint", QuibStorageType::kUInt},
+    {"ulong", QuibStorageType::kULong},     {"ushort", QuibStorageType::kUShort},
 };
 
 std::optional<QuibStorageType> TypeOfToken() {
@@ -160,9 +160,12 @@ QuibStatementPtr QuibParseDeclaration() {
   std::optional<QuibStorageType> type = TypeOfToken();
   if (!type) return QuibFailStatement(9);
   if (isUnsigned) {
-    if (*type == QuibStorageType::kInt) type = QuibStorageType::kUInt;
-    else if (*type == QuibStorageType::kShort) type = QuibStorageType::kUShort;
-    else if (*type == QuibStorageType::kLong) type = QuibStorageType::kULong;
+    if (*type == QuibStorageType::kInt)
+      type = QuibStorageType::kUInt;
+    else if (*type == QuibStorageType::kShort)
+      type = QuibStorageType::kUShort;
+    else if (*type == QuibStorageType::kLong)
+      type = QuibStorageType::kULong;
   }
   Next();
   bool any = false;

@@ -49,24 +49,35 @@ struct KeywordName {
   QuibListKeyword keyword;
 };
 constexpr KeywordName kListKeywords[] = {
-    {"car", QuibListKeyword::kCar},         {"cdr", QuibListKeyword::kCdr},
-    {"null", QuibListKeyword::kNull},       {"atom", QuibListKeyword::kAtom},
-    {"islist", QuibListKeyword::kIsList},   {"isnum", QuibListKeyword::kIsNum},
+    {"car", QuibListKeyword::kCar},           {"cdr", QuibListKeyword::kCdr},
+    {"null", QuibListKeyword::kNull},         {"atom", QuibListKeyword::kAtom},
+    {"islist", QuibListKeyword::kIsList},     {"isnum", QuibListKeyword::kIsNum},
     {"isstring", QuibListKeyword::kIsString}, {"ispointer", QuibListKeyword::kIsPointer},
 };
 
 // Binding levels of the infix operators, lowest first; -1 for any other token.
 int InfixLevel(QuibTokenKind kind) {
   switch (kind) {
-    case QuibTokenKind::kOr: return 0;
-    case QuibTokenKind::kAnd: return 1;
-    case QuibTokenKind::kGreater: case QuibTokenKind::kLess: case QuibTokenKind::kGreaterEqual:
-    case QuibTokenKind::kLessEqual: case QuibTokenKind::kEqual: case QuibTokenKind::kNotEqual:
+    case QuibTokenKind::kOr:
+      return 0;
+    case QuibTokenKind::kAnd:
+      return 1;
+    case QuibTokenKind::kGreater:
+    case QuibTokenKind::kLess:
+    case QuibTokenKind::kGreaterEqual:
+    case QuibTokenKind::kLessEqual:
+    case QuibTokenKind::kEqual:
+    case QuibTokenKind::kNotEqual:
     case QuibTokenKind::kMatch:
       return 2;
-    case QuibTokenKind::kPlus: case QuibTokenKind::kMinus: return 3;
-    case QuibTokenKind::kTimes: case QuibTokenKind::kDivide: return 4;
-    default: return -1;
+    case QuibTokenKind::kPlus:
+    case QuibTokenKind::kMinus:
+      return 3;
+    case QuibTokenKind::kTimes:
+    case QuibTokenKind::kDivide:
+      return 4;
+    default:
+      return -1;
   }
 }
 
@@ -262,21 +273,31 @@ QuibExprPtr ParsePrimary() {
 // Kinds as table rows and columns: unknown, number, string, list, pointer.
 int KindColumn(QuibValueKind kind) {
   switch (kind) {
-    case QuibValueKind::kNumber: return 1;
-    case QuibValueKind::kString: return 2;
-    case QuibValueKind::kList: return 3;
-    case QuibValueKind::kPointer: return 4;
-    default: return 0;
+    case QuibValueKind::kNumber:
+      return 1;
+    case QuibValueKind::kString:
+      return 2;
+    case QuibValueKind::kList:
+      return 3;
+    case QuibValueKind::kPointer:
+      return 4;
+    default:
+      return 0;
   }
 }
 
 QuibValueKind KindFromLetter(char letter) {
   switch (letter) {
-    case 'n': return QuibValueKind::kNumber;
-    case 's': return QuibValueKind::kString;
-    case 'l': return QuibValueKind::kList;
-    case 'p': return QuibValueKind::kPointer;
-    default: return QuibValueKind::kUndefined;
+    case 'n':
+      return QuibValueKind::kNumber;
+    case 's':
+      return QuibValueKind::kString;
+    case 'l':
+      return QuibValueKind::kList;
+    case 'p':
+      return QuibValueKind::kPointer;
+    default:
+      return QuibValueKind::kUndefined;
   }
 }
 
@@ -289,11 +310,17 @@ QuibValueKind StorageKind(const QuibVariable& variable, bool pointed) {
   QuibStorageType type = variable.GetType();
   if (pointed && type == QuibStorageType::kPointer) type = variable.GetPointedType();
   switch (type) {
-    case QuibStorageType::kChar: case QuibStorageType::kString: return QuibValueKind::kString;
-    case QuibStorageType::kList: return QuibValueKind::kList;
-    case QuibStorageType::kPointer: return QuibValueKind::kPointer;
-    case QuibStorageType::kVar: return QuibValueKind::kUndefined;
-    default: return QuibValueKind::kNumber;
+    case QuibStorageType::kChar:
+    case QuibStorageType::kString:
+      return QuibValueKind::kString;
+    case QuibStorageType::kList:
+      return QuibValueKind::kList;
+    case QuibStorageType::kPointer:
+      return QuibValueKind::kPointer;
+    case QuibStorageType::kVar:
+      return QuibValueKind::kUndefined;
+    default:
+      return QuibValueKind::kNumber;
   }
 }
 
@@ -338,12 +365,24 @@ int Compare(QuibTokenKind op, const QuibValue& a, const QuibValue& b, QuibValue&
   if (strings) {
     const int order = a.text.compare(b.text);  // bytes compared as unsigned values
     switch (op) {
-      case QuibTokenKind::kLess: truth = order < 0; break;
-      case QuibTokenKind::kGreater: truth = order > 0; break;
-      case QuibTokenKind::kLessEqual: truth = order <= 0; break;
-      case QuibTokenKind::kGreaterEqual: truth = order >= 0; break;
-      case QuibTokenKind::kEqual: truth = order == 0; break;
-      case QuibTokenKind::kNotEqual: truth = order != 0; break;
+      case QuibTokenKind::kLess:
+        truth = order < 0;
+        break;
+      case QuibTokenKind::kGreater:
+        truth = order > 0;
+        break;
+      case QuibTokenKind::kLessEqual:
+        truth = order <= 0;
+        break;
+      case QuibTokenKind::kGreaterEqual:
+        truth = order >= 0;
+        break;
+      case QuibTokenKind::kEqual:
+        truth = order == 0;
+        break;
+      case QuibTokenKind::kNotEqual:
+        truth = order != 0;
+        break;
       default:
         truth = qfWildcardMatch(b.text, a.text) != 0 || qfWildcardMatch(a.text, b.text) != 0;
         break;
@@ -352,13 +391,27 @@ int Compare(QuibTokenKind op, const QuibValue& a, const QuibValue& b, QuibValue&
     const double x = PointerNumber(a);
     const double y = PointerNumber(b);
     switch (op) {
-      case QuibTokenKind::kLess: truth = x < y; break;
-      case QuibTokenKind::kGreater: truth = x > y; break;
-      case QuibTokenKind::kLessEqual: truth = x <= y; break;
-      case QuibTokenKind::kGreaterEqual: truth = x >= y; break;
-      case QuibTokenKind::kEqual: truth = std::fabs(x - y) < kTolerance; break;
-      case QuibTokenKind::kNotEqual: truth = std::fabs(x - y) >= kTolerance; break;
-      default: truth = false; break;
+      case QuibTokenKind::kLess:
+        truth = x < y;
+        break;
+      case QuibTokenKind::kGreater:
+        truth = x > y;
+        break;
+      case QuibTokenKind::kLessEqual:
+        truth = x <= y;
+        break;
+      case QuibTokenKind::kGreaterEqual:
+        truth = x >= y;
+        break;
+      case QuibTokenKind::kEqual:
+        truth = std::fabs(x - y) < kTolerance;
+        break;
+      case QuibTokenKind::kNotEqual:
+        truth = std::fabs(x - y) >= kTolerance;
+        break;
+      default:
+        truth = false;
+        break;
     }
   } else {
     return ExecError(kQuibErrExpressionType);
@@ -396,21 +449,28 @@ int Infix(QuibTokenKind op, const QuibValue& a, const QuibValue& b, QuibValue& r
   switch (op) {
     case QuibTokenKind::kPlus:
       return Plus(a, b, result);
-    case QuibTokenKind::kMinus: case QuibTokenKind::kTimes: case QuibTokenKind::kDivide:
-    case QuibTokenKind::kAnd: case QuibTokenKind::kOr: {
+    case QuibTokenKind::kMinus:
+    case QuibTokenKind::kTimes:
+    case QuibTokenKind::kDivide:
+    case QuibTokenKind::kAnd:
+    case QuibTokenKind::kOr: {
       if (a.kind != QuibValueKind::kNumber || b.kind != QuibValueKind::kNumber) {
         return ExecError(kQuibErrExpressionType);
       }
       const double x = a.dNumber;
       const double y = b.dNumber;
       double r = 0;
-      if (op == QuibTokenKind::kMinus) r = x - y;
-      else if (op == QuibTokenKind::kTimes) r = x * y;
+      if (op == QuibTokenKind::kMinus)
+        r = x - y;
+      else if (op == QuibTokenKind::kTimes)
+        r = x * y;
       else if (op == QuibTokenKind::kDivide) {
         if (std::fabs(y) < kTolerance) return ExecError(2);
         r = x / y;
-      } else if (op == QuibTokenKind::kAnd) r = IsTrue(x) && IsTrue(y) ? 1 : 0;
-      else r = IsTrue(x) || IsTrue(y) ? 1 : 0;
+      } else if (op == QuibTokenKind::kAnd)
+        r = IsTrue(x) && IsTrue(y) ? 1 : 0;
+      else
+        r = IsTrue(x) || IsTrue(y) ? 1 : 0;
       result = QuibValue::Number(r);
       return 0;
     }
@@ -427,11 +487,16 @@ int Keyword(const QuibExpr& node, QuibValue& value) {
     return 0;
   };
   switch (node.keyword) {
-    case QuibListKeyword::kIsList: return flag(operand.kind == QuibValueKind::kList);
-    case QuibListKeyword::kIsNum: return flag(operand.kind == QuibValueKind::kNumber);
-    case QuibListKeyword::kIsString: return flag(operand.kind == QuibValueKind::kString);
-    case QuibListKeyword::kIsPointer: return flag(operand.kind == QuibValueKind::kPointer);
-    default: break;
+    case QuibListKeyword::kIsList:
+      return flag(operand.kind == QuibValueKind::kList);
+    case QuibListKeyword::kIsNum:
+      return flag(operand.kind == QuibValueKind::kNumber);
+    case QuibListKeyword::kIsString:
+      return flag(operand.kind == QuibValueKind::kString);
+    case QuibListKeyword::kIsPointer:
+      return flag(operand.kind == QuibValueKind::kPointer);
+    default:
+      break;
   }
   if (operand.kind != QuibValueKind::kList) return ExecError(kQuibErrExpressionType);
   QuibList& list = operand.list;
@@ -467,21 +532,36 @@ std::string NumberText(double value) {
 
 const char* OperatorText(QuibTokenKind op) {
   switch (op) {
-    case QuibTokenKind::kPlus: return "+";
-    case QuibTokenKind::kMinus: return "-";
-    case QuibTokenKind::kTimes: return "*";
-    case QuibTokenKind::kDivide: return "/";
-    case QuibTokenKind::kAnd: return "&&";
-    case QuibTokenKind::kOr: return "||";
-    case QuibTokenKind::kGreater: return ">";
-    case QuibTokenKind::kLess: return "<";
-    case QuibTokenKind::kGreaterEqual: return ">=";
-    case QuibTokenKind::kLessEqual: return "<=";
-    case QuibTokenKind::kEqual: return "==";
-    case QuibTokenKind::kNotEqual: return "!=";
-    case QuibTokenKind::kMatch: return "~=";
-    case QuibTokenKind::kNot: return "!";
-    default: return "?";
+    case QuibTokenKind::kPlus:
+      return "+";
+    case QuibTokenKind::kMinus:
+      return "-";
+    case QuibTokenKind::kTimes:
+      return "*";
+    case QuibTokenKind::kDivide:
+      return "/";
+    case QuibTokenKind::kAnd:
+      return "&&";
+    case QuibTokenKind::kOr:
+      return "||";
+    case QuibTokenKind::kGreater:
+      return ">";
+    case QuibTokenKind::kLess:
+      return "<";
+    case QuibTokenKind::kGreaterEqual:
+      return ">=";
+    case QuibTokenKind::kLessEqual:
+      return "<=";
+    case QuibTokenKind::kEqual:
+      return "==";
+    case QuibTokenKind::kNotEqual:
+      return "!=";
+    case QuibTokenKind::kMatch:
+      return "~=";
+    case QuibTokenKind::kNot:
+      return "!";
+    default:
+      return "?";
   }
 }
 
@@ -508,9 +588,15 @@ bool QuibFindListKeyword(std::string_view name, QuibListKeyword& keyword) {
 
 bool QuibCanStartExpression(const QuibToken& token) {
   switch (token.kind) {
-    case QuibTokenKind::kPlus: case QuibTokenKind::kMinus: case QuibTokenKind::kNot:
-    case QuibTokenKind::kAmpersand: case QuibTokenKind::kLParen: case QuibTokenKind::kLBrace:
-    case QuibTokenKind::kInteger: case QuibTokenKind::kReal: case QuibTokenKind::kString:
+    case QuibTokenKind::kPlus:
+    case QuibTokenKind::kMinus:
+    case QuibTokenKind::kNot:
+    case QuibTokenKind::kAmpersand:
+    case QuibTokenKind::kLParen:
+    case QuibTokenKind::kLBrace:
+    case QuibTokenKind::kInteger:
+    case QuibTokenKind::kReal:
+    case QuibTokenKind::kString:
     case QuibTokenKind::kAddress:
       return true;
     case QuibTokenKind::kName: {
@@ -519,8 +605,7 @@ bool QuibCanStartExpression(const QuibToken& token) {
         return true;
       }
       QuibListKeyword keyword;
-      return token.nameClass == QuibNameClass::kKeyword &&
-             QuibFindListKeyword(token.text, keyword);
+      return token.nameClass == QuibNameClass::kKeyword && QuibFindListKeyword(token.text, keyword);
     }
     default:
       return false;
@@ -560,9 +645,15 @@ int QuibStaticKind(const QuibExpr* node, QuibValueKind& kind) {
   kind = K::kUndefined;
   if (!node) return 1;
   switch (node->form) {
-    case QuibExprForm::kNumber: kind = K::kNumber; return 0;
-    case QuibExprForm::kString: kind = K::kString; return 0;
-    case QuibExprForm::kAddress: kind = K::kPointer; return 0;
+    case QuibExprForm::kNumber:
+      kind = K::kNumber;
+      return 0;
+    case QuibExprForm::kString:
+      kind = K::kString;
+      return 0;
+    case QuibExprForm::kAddress:
+      kind = K::kPointer;
+      return 0;
     case QuibExprForm::kList:
       for (const QuibExprPtr& element : node->elements) {
         K ignored;
@@ -628,8 +719,10 @@ int QuibStaticKind(const QuibExpr* node, QuibValueKind& kind) {
     case QuibExprForm::kKeyword: {
       K ignored;
       if (int failure = QuibStaticKind(node->left.get(), ignored)) return failure;
-      if (node->keyword == QuibListKeyword::kCdr) kind = K::kList;
-      else if (node->keyword != QuibListKeyword::kCar) kind = K::kNumber;
+      if (node->keyword == QuibListKeyword::kCdr)
+        kind = K::kList;
+      else if (node->keyword != QuibListKeyword::kCar)
+        kind = K::kNumber;
       return 0;
     }
   }
@@ -668,9 +761,8 @@ int qeEvalExp(const QuibExpr* node, QuibValue& value) {
     }
     case QuibExprForm::kPrefix: {
       if (node->op == QuibTokenKind::kAmpersand) {
-        QuibVariable* variable = node->left->form == QuibExprForm::kVariable
-                                     ? QuibExprVariable(*node->left)
-                                     : nullptr;
+        QuibVariable* variable =
+            node->left->form == QuibExprForm::kVariable ? QuibExprVariable(*node->left) : nullptr;
         if (!variable) return ExecError(18);
         double index = 0;
         std::optional<double> pointerIndex;
@@ -682,8 +774,10 @@ int qeEvalExp(const QuibExpr* node, QuibValue& value) {
       }
       double number = 0;
       if (int status = EvalNumber(node->left.get(), number)) return status;
-      if (node->op == QuibTokenKind::kMinus) number = -number;
-      else if (node->op == QuibTokenKind::kNot) number = IsTrue(number) ? 0 : 1;
+      if (node->op == QuibTokenKind::kMinus)
+        number = -number;
+      else if (node->op == QuibTokenKind::kNot)
+        number = IsTrue(number) ? 0 : 1;
       value = QuibValue::Number(number);
       return 0;
     }
@@ -798,11 +892,10 @@ std::string QuibExpressionText(const QuibExpr* node) {
              QuibExpressionText(node->right.get()) + ")";
     case QuibExprForm::kConditional:
       return "( " + QuibExpressionText(node->left.get()) + " ? " +
-             QuibExpressionText(node->right.get()) + " : " +
-             QuibExpressionText(node->third.get()) + " )";
+             QuibExpressionText(node->right.get()) + " : " + QuibExpressionText(node->third.get()) +
+             " )";
     case QuibExprForm::kAssociation:
-      return QuibExpressionText(node->left.get()) + " :: " +
-             QuibExpressionText(node->right.get());
+      return QuibExpressionText(node->left.get()) + " :: " + QuibExpressionText(node->right.get());
     case QuibExprForm::kVariable: {
       std::string text = node->text;
       if (node->left) text += " [" + QuibExpressionText(node->left.get()) + "]";
@@ -827,7 +920,7 @@ std::string QuibExpressionText(const QuibExpr* node) {
       return text + "}";
     }
     case QuibExprForm::kKeyword: {
-      static constexpr const char* kNames[] = {"car",   "cdr",      "null",    "atom",
+      static constexpr const char* kNames[] = {"car",    "cdr",   "null",     "atom",
                                                "islist", "isnum", "isstring", "ispointer"};
       return std::string("(") + kNames[static_cast<int>(node->keyword)] + " " +
              QuibExpressionText(node->left.get()) + ")";

@@ -23,13 +23,20 @@ enum class QuibExprForm : uint8_t {
   kNumber,
   kString,
   kAddress,
-  kList,         // elements
-  kKeyword,      // keyword, left
+  kList,     // elements
+  kKeyword,  // keyword, left
 };
 
 /// The list keywords of expressions.
 enum class QuibListKeyword : uint8_t {
-  kCar, kCdr, kNull, kAtom, kIsList, kIsNum, kIsString, kIsPointer,
+  kCar,
+  kCdr,
+  kNull,
+  kAtom,
+  kIsList,
+  kIsNum,
+  kIsString,
+  kIsPointer,
 };
 
 struct QuibExpr {
@@ -43,9 +50,9 @@ struct QuibExpr {
   int32_t nVariable = -1;
   bool bLocal = false;
   double dNumber = 0;
-  std::string text;       // string literal; a variable's name for the printer
+  std::string text;  // string literal; a variable's name for the printer
   uint32_t nAddress = 0;
-  int32_t nDepth = 1;     // levels of the tree below and with this node
+  int32_t nDepth = 1;  // levels of the tree below and with this node
 };
 using QuibExprPtr = std::unique_ptr<QuibExpr>;
 

@@ -288,9 +288,7 @@ QuibStatementPtr ParseSimple(QuibStatementKind kind, QuibExecFn execute) {
   return MakeStatement(kind, execute);
 }
 QuibStatementPtr ParseBreak() { return ParseSimple(QuibStatementKind::kBreak, ExecBreak); }
-QuibStatementPtr ParseContinue() {
-  return ParseSimple(QuibStatementKind::kContinue, ExecContinue);
-}
+QuibStatementPtr ParseContinue() { return ParseSimple(QuibStatementKind::kContinue, ExecContinue); }
 QuibStatementPtr ParseQuit() { return ParseSimple(QuibStatementKind::kQuit, ExecQuit); }
 
 // --- modes ----------------------------------------------------------------------------------
@@ -316,9 +314,7 @@ int ExecCLikeOff(QuibStatement&) {
 QuibStatementPtr ParseEchoOn() { return ParseSimple(QuibStatementKind::kEchoOn, ExecEchoOn); }
 QuibStatementPtr ParseEchoOff() { return ParseSimple(QuibStatementKind::kEchoOff, ExecEchoOff); }
 QuibStatementPtr ParseCLikeOn() { return ParseSimple(QuibStatementKind::kCLikeOn, ExecCLikeOn); }
-QuibStatementPtr ParseCLikeOff() {
-  return ParseSimple(QuibStatementKind::kCLikeOff, ExecCLikeOff);
-}
+QuibStatementPtr ParseCLikeOff() { return ParseSimple(QuibStatementKind::kCLikeOff, ExecCLikeOff); }
 
 // --- macros ---------------------------------------------------------------------------------
 
@@ -456,8 +452,7 @@ class Running {
 
 QuibStatementPtr ParseHandler(bool writes) {
   Next();
-  if (!Is(QuibTokenKind::kName) || Tok().nameClass != QuibNameClass::kVariable ||
-      Tok().bLocal) {
+  if (!Is(QuibTokenKind::kName) || Tok().nameClass != QuibNameClass::kVariable || Tok().bLocal) {
     return QuibFailStatement(53);
   }
   const int32_t index = Tok().nIndex;
@@ -488,19 +483,33 @@ std::string ListingPattern(const QuibStatement& statement) {
 
 const char* TypeWord(QuibStorageType type) {
   switch (type) {
-    case QuibStorageType::kInt: return "int";
-    case QuibStorageType::kFloat: return "float";
-    case QuibStorageType::kChar: case QuibStorageType::kString: return "string";
-    case QuibStorageType::kShort: return "short";
-    case QuibStorageType::kLong: return "long";
-    case QuibStorageType::kUChar: return "uchar";
-    case QuibStorageType::kList: return "list";
-    case QuibStorageType::kDouble: return "double";
-    case QuibStorageType::kPointer: return "pointer";
-    case QuibStorageType::kUInt: return "uint";
-    case QuibStorageType::kULong: return "ulong";
-    case QuibStorageType::kUShort: return "ushort";
-    case QuibStorageType::kVar: return "undefined";
+    case QuibStorageType::kInt:
+      return "int";
+    case QuibStorageType::kFloat:
+      return "float";
+    case QuibStorageType::kChar:
+    case QuibStorageType::kString:
+      return "string";
+    case QuibStorageType::kShort:
+      return "short";
+    case QuibStorageType::kLong:
+      return "long";
+    case QuibStorageType::kUChar:
+      return "uchar";
+    case QuibStorageType::kList:
+      return "list";
+    case QuibStorageType::kDouble:
+      return "double";
+    case QuibStorageType::kPointer:
+      return "pointer";
+    case QuibStorageType::kUInt:
+      return "uint";
+    case QuibStorageType::kULong:
+      return "ulong";
+    case QuibStorageType::kUShort:
+      return "ushort";
+    case QuibStorageType::kVar:
+      return "undefined";
   }
   return "undefined";
 }
@@ -524,7 +533,8 @@ std::string ElementLine(QuibVariable& variable, uint32_t element) {
   variable.ReadHandlers() = std::move(reads);
   if (status != 0) return Format("%-30s\n", word);
   switch (type) {
-    case QuibStorageType::kFloat: case QuibStorageType::kDouble:
+    case QuibStorageType::kFloat:
+    case QuibStorageType::kDouble:
       return Format("%-30s%f\n", word, value.dNumber);
     case QuibStorageType::kPointer:
       return Format("%-30s@%X\n", word, value.nPointer);

@@ -13,9 +13,21 @@
 
 enum class QuibStatementKind : uint8_t {
   kNothing,  // what a statement that acted while it was parsed leaves
-  kIf, kWhile, kSwitch, kBreak, kContinue, kQuit,
-  kEchoOn, kEchoOff, kCLikeOn, kCLikeOff,
-  kActivate, kMask, kListVar, kListFn, kListDef,
+  kIf,
+  kWhile,
+  kSwitch,
+  kBreak,
+  kContinue,
+  kQuit,
+  kEchoOn,
+  kEchoOff,
+  kCLikeOn,
+  kCLikeOff,
+  kActivate,
+  kMask,
+  kListVar,
+  kListFn,
+  kListDef,
   kAssignment,
   kKeywordOnly,  // `else`, `end`, `case`, ...: read by the statements they belong to
 };

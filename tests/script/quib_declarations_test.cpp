@@ -100,9 +100,10 @@ TEST(QuibDeclarations, StoresIntoArrayElements) {
 TEST(QuibDeclarations, RefusesDeclarationsTooBigToHold) {
   QuibCapture capture;
   ASSERT_EQ(QuibRunText("int big[100000000]; list lists[10000000]; char s[100000][2000]"), 0);
-  EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*10* Synt_Err : Invalid index\n"
-                                       "Quib*10* Synt_Err : Invalid index\n"
-                                       "Quib*10* Synt_Err : Invalid index\n");
+  EXPECT_EQ(QuibCapture::TakeErrors(),
+            "Quib*10* Synt_Err : Invalid index\n"
+            "Quib*10* Synt_Err : Invalid index\n"
+            "Quib*10* Synt_Err : Invalid index\n");
   EXPECT_FALSE(QuibIsGlobal("big"));
   EXPECT_FALSE(QuibIsGlobal("lists"));
   EXPECT_FALSE(QuibIsGlobal("s"));

@@ -40,10 +40,14 @@ std::string Describe(const QuibValue& value) {
     case QuibValueKind::kNumber:
       std::snprintf(buffer, sizeof buffer, "n:%g", value.dNumber);
       return buffer;
-    case QuibValueKind::kString: return "s:" + value.text;
-    case QuibValueKind::kList: return "l:" + QuibListText(value.list);
-    case QuibValueKind::kPointer: return "p:" + std::to_string(value.nPointer);
-    default: return "none";
+    case QuibValueKind::kString:
+      return "s:" + value.text;
+    case QuibValueKind::kList:
+      return "l:" + QuibListText(value.list);
+    case QuibValueKind::kPointer:
+      return "p:" + std::to_string(value.nPointer);
+    default:
+      return "none";
   }
 }
 
@@ -127,8 +131,7 @@ TEST(QuibExpr, GivesStaticKinds) {
 TEST(QuibExpr, RefusesWhenParsed) {
   QuibCapture capture;
   for (const char* text : {"- -1", "!-1", "\"x\" * 2", "\"a\" - 1", "{1} < {2}", "1 ? \"a\" : 2",
-                           "(1", "{1, }", "&1",
-                           "0 ? 1 : 2 ? 3 : 4"}) {
+                           "(1", "{1, }", "&1", "0 ? 1 : 2 ? 3 : 4"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(Evaluate(text).bParsed);
   }
@@ -150,9 +153,9 @@ TEST(QuibExpr, MatchesWildcards) {
     int match;
   };
   const Case kCases[] = {
-      {"*", "", 1},         {"a*", "ABC", 1},     {"a*c", "abxxc", 1}, {"a*c", "abxxcd", 0},
-      {"%", "", 0},         {"a%c", "abc", 1},    {"*b*", "aaa", 0},   {"**", "", 1},
-      {"a*b*c", "aXbYc", 1}, {"", "", 1},         {"", "a", 0},        {"\xE9", "\xC9", 0},
+      {"*", "", 1},          {"a*", "ABC", 1},  {"a*c", "abxxc", 1}, {"a*c", "abxxcd", 0},
+      {"%", "", 0},          {"a%c", "abc", 1}, {"*b*", "aaa", 0},   {"**", "", 1},
+      {"a*b*c", "aXbYc", 1}, {"", "", 1},       {"", "a", 0},        {"\xE9", "\xC9", 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.pattern) + " / " + c.text);

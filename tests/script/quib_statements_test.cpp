@@ -227,28 +227,29 @@ TEST(QuibStatements, ListsVariablesAndMacros) {
             0);
   ASSERT_EQ(QuibCapture::TakeErrors(), "");
   ASSERT_EQ(QuibRunText("listvar"), 0);
-  EXPECT_EQ(QuibCapture::TakeOutput(),
-            "Var                           Type                          Value                   "
-            "      \n"
-            "***                           ****                          *****                   "
-            "      \n"
-            "i                             int                           -5\n"
-            "sh                            short                         -25536\n"
-            "lo                            long                          7\n"
-            "uc                            uchar                         65   (A)\n"
-            "ui                            uint                          7\n"
-            "ul                            ulong                         3\n"
-            "us                            ushort                        4464\n"
-            "f                             float                         1.500000\n"
-            "d                             double                        2.250000\n"
-            "c                             string                        'abc'\n"
-            "st                            string                        'x y'\n"
-            "l                             list                          { 1.000,  'a', { 2.000} } \n"
-            "p                             pointer                       @0\n"
-            "v                             undefined                     \n"
-            "arr                           0         int                           0\n"
-            "arr                           1         int                           9\n"
-            "\n");
+  EXPECT_EQ(
+      QuibCapture::TakeOutput(),
+      "Var                           Type                          Value                   "
+      "      \n"
+      "***                           ****                          *****                   "
+      "      \n"
+      "i                             int                           -5\n"
+      "sh                            short                         -25536\n"
+      "lo                            long                          7\n"
+      "uc                            uchar                         65   (A)\n"
+      "ui                            uint                          7\n"
+      "ul                            ulong                         3\n"
+      "us                            ushort                        4464\n"
+      "f                             float                         1.500000\n"
+      "d                             double                        2.250000\n"
+      "c                             string                        'abc'\n"
+      "st                            string                        'x y'\n"
+      "l                             list                          { 1.000,  'a', { 2.000} } \n"
+      "p                             pointer                       @0\n"
+      "v                             undefined                     \n"
+      "arr                           0         int                           0\n"
+      "arr                           1         int                           9\n"
+      "\n");
   ASSERT_EQ(QuibRunText("define G \"hello\"; listdef"), 0);
   EXPECT_EQ(QuibCapture::TakeOutput(),
             "Define                                  Value               \n"
