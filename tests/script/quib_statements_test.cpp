@@ -269,3 +269,58 @@ TEST(QuibStatements, ListsOnlyMatchingNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuibStatements, RefusesFaultyStatementsWithTheirSyntaxErrors) {
+  struct Case {
+    const char* text;
+    const char* error;  // the first message written
+  };
+  const Case kCases[] = {
+      {"if (\"a\") n = 1", "Quib*27* Synt_Err : Expression for 'if/while' should be numeric"},
+      {"while ({1}) n = 1", "Quib*27* Synt_Err : Expression for 'if/while' should be numeric"},
+      {"if () n = 1", "Quib*28* Synt_Err : Invalid condition for 'if/while'"},
+      {"if (1) {", "Quib*16* Synt_Err : End of File found, not expected."},
+      {"switch () { }", "Quib*42* Synt_Err : Invalid expression in 'switch'"},
+      {"switch (1) { n = 1 }", "Quib*43* Synt_Err : 'case' or 'default' expected, not found"},
+      {"switch (1) { case : n = 1 }", "Quib*44* Synt_Err : Invalid expression for 'case'"},
+      {"switch (1) { case {1}: n = 1 }", "Quib*45* Synt_Err : Type conflit"},
+      {"switch (1) { default: n = 1 default: n = 2 }",
+       "Quib*54* Synt_Err : 'default' met more than once in 'switch'"},
+      {"switch (1) { case 1 n = 1 }", "Quib*6* Synt_Err : ':' expected, not found"},
+      {"define 5", "Quib*48* Synt_Err : Invalid 'define' identifier"},
+      {"define n 1", "Quib*48* Synt_Err : Invalid 'define' identifier"},
+      {"define X ]", "Quib*49* Synt_Err : Invalid string expression for 'define'"},
+      {"interrupt when 1 end", "Quib*50* Synt_Err : Invalid 'interrupt' number"},
+      {"interrupt \"a\" when 1 end", "Quib*8* Synt_Err : Expression type should be numeric"},
+      {"interrupt 1 if 1 end", "Quib*51* Synt_Err : 'When' expected, not found"},
+      {"interrupt 1 when end", "Quib*52* Synt_Err : Invalid 'interrupt' condition"},
+      {"interrupt 1 when 1 n = 1", "Quib*16* Synt_Err : End of File found, not expected."},
+      {"onread 5 end", "Quib*53* Synt_Err : Illegal variable name"},
+      {"onwrite _qfVersion end", "Quib*53* Synt_Err : Illegal variable name"},
+      {"mask", "Quib*1003* ERR_INTERNAL"},
+      {"activate \"a\"", "Quib*1004* ERR_INTERNAL"},
+      {"listvar 5", "Quib*23* Synt_Err : Invalid evaluation of 'listvar/listfn' argument"},
+      {"end", "Quib*3* Synt_Err : 'end' found, not expected."},
+      {"n == 1", "Quib*59* Synt_Err : Left assignement part is invalid"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    QuibCapture capture;
+    ASSERT_EQ(QuibRunText("int n;"), 0);
+    ASSERT_EQ(QuibRunText(c.text), 0);
+    const std::string errors = QuibCapture::TakeErrors();
+    EXPECT_EQ(errors.substr(0, std::string(c.error).size()), c.error) << errors;
+    EXPECT_EQ(QuibGlobalNumber("n"), 0);
+  }
+}
+
+TEST(QuibStatements, ListsEverythingWhenThePatternFailsToEvaluate) {
+  QuibCapture capture;
+  ASSERT_EQ(QuibRunText("var u; int b; listvar u"), 0);
+  EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*18* Synt_Err : Invalid 'listvar/listfn' argument\n");
+  EXPECT_THAT(QuibCapture::TakeOutput(), HasSubstr("\nb "));
+}
+
+}  // namespace
