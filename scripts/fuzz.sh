@@ -108,6 +108,10 @@ mkdir -p "$corpus/script_texts_fuzz"
 printf '\002int a[3]; p = &a[1]; /* c */ s = "x""y\247n" + \x27w.b 0x1F `A @1F 2.5e+2 1e5 # |\n' \
   >"$corpus/script_texts_fuzz/0-tokens"
 { printf '\001'; cat "$data"/script/home/Quib.dat; } >"$corpus/script_texts_fuzz/1-messages"
+printf '\003int a[3]; list l; l = {"k", {1, 2}}; a[1] = l::"k"::1 ? 1 : 2; a[2] = "x" ~= "X*"' \
+  >"$corpus/script_texts_fuzz/3-statements"
+printf '\007int n; while (n < 3) { n = n + 1; if (((((n)))) == 2) continue; switch (n) { case 1: break default: n = car cdr {1, 2} } } onread n n = 0 end interrupt 1 when n n = 0 end define T "T T"; T; listvar "*"' \
+  >"$corpus/script_texts_fuzz/7-parsed"
 mkdir -p "$corpus/log_datagrams_fuzz"
 printf 'Vantorix: \tconnexion\r\nERREUR : ligne\000reste' >"$corpus/log_datagrams_fuzz/line"
 

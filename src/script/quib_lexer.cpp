@@ -29,6 +29,7 @@ bool FetchLine(QuibState& s) {
   s.previousLine = std::move(s.input.line);
   s.input.line = std::move(*line);
   s.input.nPos = 0;
+  s.input.nMacroBytes = 0;
   if (s.bEcho && !s.pSource->IsConsole()) {
     QuibWriteOutput("INC" + std::string(static_cast<size_t>(s.nIncludeDepth), '*') + "> " +
                     s.input.line + "\n");
@@ -209,9 +210,11 @@ void ReadName(QuibState& s, QuibToken& token) {
   }
   if (!s.bMacrosOff) {
     if (QuibMacro* macro = QuibFindMacro(name)) {
-      if (macro->bAvailable) {
+      if (macro->bAvailable &&
+          s.input.nMacroBytes + macro->text.size() <= kQuibMaxMacroBytes) {
         const std::string macroName = macro->name;
         macro->bAvailable = false;
+        s.input.nMacroBytes += macro->text.size();
         InsertText(s, macro->text);
         QuibNextToken();
         // The table may have changed while the token was read; the macro is found again.
@@ -248,6 +251,7 @@ void QuibSetInputText(std::string_view text) {
   s.input.line += static_cast<char>(kQuibEndOfInput);
   s.input.nPos = 0;
   s.input.nChar = kNotRead;
+  s.input.nMacroBytes = 0;
 }
 
 void QuibNextToken() {

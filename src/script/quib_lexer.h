@@ -13,6 +13,9 @@ constexpr int kQuibEndOfInput = 26;
 constexpr unsigned char kQuibEscape = 0xA7;
 /// Characters of one input line; a longer line is read in pieces.
 constexpr size_t kQuibMaxLine = 2046;
+/// Macro text that may be inserted into one line. A macro whose text names it twice would
+/// otherwise expand without end: each use expands again once its first token has been read.
+constexpr size_t kQuibMaxMacroBytes = 65536;
 
 enum class QuibTokenKind : uint8_t {
   kLBracket, kRBracket, kLParen, kRParen, kLBrace, kRBrace, kComma, kQuestion, kColon, kDot,

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "script/quib_statements.h"
+
 namespace {
 
 // The configuration messages carry a name that the host or a script chose: it is an argument,
@@ -16,6 +18,7 @@ std::string ConfigMessage(const char* before, std::string_view name, const char*
 
 QuibState::~QuibState() {
   // The variables first, while the handle table they release into is still whole.
+  interrupts.clear();
   locals.clear();
   globals.clear();
 }
@@ -41,6 +44,9 @@ void QuibReleaseState() {
   s.bLineFeedEnds = true;
   s.bEcho = false;
   s.bMacrosOff = false;
+  s.nNestingDepth = 0;
+  s.interrupts.clear();
+  s.nActiveInterrupts = 0;
   s.errors.clear();
   s.messageFilePath.reset();
 }
@@ -196,6 +202,9 @@ int QuibAddLocal(std::unique_ptr<QuibVariable> variable) {
 QuibNameLookup QuibLookupName(std::string_view name) {
   QuibState& s = QuibGetState();
   QuibNameLookup found;
+  if (const int row = QuibFindStatementIndex(name); row >= 0) {
+    return {QuibNameClass::kKeyword, row, false};
+  }
   if (s.bDefiningSubroutine) {
     for (size_t i = 0; i < s.locals.size(); ++i) {
       if (QuibSameName(s.locals[i]->GetName(), name)) {

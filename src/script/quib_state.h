@@ -17,6 +17,8 @@
 // flags, the pending errors and the output channels. It runs on the thread that calls it and
 // has no lock.
 
+struct QuibInterrupt;
+
 /// A named constant: a number or a string.
 struct QuibConstant {
   QuibValueKind kind = QuibValueKind::kNumber;
@@ -37,6 +39,7 @@ struct QuibInputState {
   std::string line;      // the line buffer
   int32_t nPos = -1;     // read position; -1: the next character needs a new line
   int nChar = -2;        // current character; -2: not read yet
+  size_t nMacroBytes = 0;  // macro text inserted into this line so far
   QuibToken token;
 };
 
@@ -69,6 +72,9 @@ struct QuibState {
   bool bLineFeedEnds = true;
   bool bEcho = false;
   bool bMacrosOff = false;  // while a `define` statement is read
+  int32_t nNestingDepth = 0;  // levels of the statement being parsed
+  std::vector<std::shared_ptr<QuibInterrupt>> interrupts;  // in creation order
+  int32_t nActiveInterrupts = 0;  // the check after each statement costs nothing without one
 
   std::vector<QuibErrorEntry> errors;
   std::optional<std::string> messageFilePath;  // "<QuibHOME>/Quib.dat", built on first use

@@ -237,9 +237,11 @@ void SaveNumber(std::span<uint8_t> bytes, size_t offset, QuibStorageType type, d
 
 int ExecError(int error) { return QuibExecStatus(error); }
 
+}  // namespace
+
 // The handlers of a variable run with both of its lists detached, so that what they read and
 // write does not start them again.
-void RunHandlers(QuibVariable& variable, bool writes) {
+void QuibRunHandlers(QuibVariable& variable, bool writes) {
   QuibHandlerList reads = std::move(variable.ReadHandlers());
   QuibHandlerList stores = std::move(variable.WriteHandlers());
   variable.ReadHandlers().clear();
@@ -250,6 +252,8 @@ void RunHandlers(QuibVariable& variable, bool writes) {
   variable.ReadHandlers() = std::move(reads);
   variable.WriteHandlers() = std::move(stores);
 }
+
+namespace {
 
 // The element an index selects: 0 for a scalar; an array's index must lie in its range.
 bool SelectElement(const QuibVariable& variable, double index, uint32_t& element) {
@@ -434,7 +438,7 @@ bool QuibVariable::FixType(const QuibValue& value) {
 
 int QuibReadVariable(QuibVariable& variable, double index, std::optional<double> pointerIndex,
                      QuibValue& value) {
-  RunHandlers(variable, false);
+  QuibRunHandlers(variable, false);
   uint32_t element = 0;
   if (!SelectElement(variable, index, element)) return ExecError(kQuibErrIndex);
   const QuibStorageType type = variable.GetType();
@@ -491,7 +495,7 @@ int QuibStoreVariable(QuibVariable& variable, double index, std::optional<double
       } else if (value.kind == QuibValueKind::kNumber) {
         SaveNumber(variable.Bytes(), offset, type, value.dNumber);
       } else {
-        RunHandlers(variable, true);
+        QuibRunHandlers(variable, true);
         return ExecError(kQuibErrTypeConflict);
       }
       break;
@@ -502,13 +506,13 @@ int QuibStoreVariable(QuibVariable& variable, double index, std::optional<double
       SaveNumber(variable.Bytes(), offset, type, value.dNumber);
       break;
   }
-  RunHandlers(variable, true);
+  QuibRunHandlers(variable, true);
   return 0;
 }
 
 int QuibAddressOf(QuibVariable& variable, double index, std::optional<double> pointerIndex,
                   uint32_t& id) {
-  RunHandlers(variable, false);
+  QuibRunHandlers(variable, false);
   id = 0;
   uint32_t element = 0;
   if (!SelectElement(variable, index, element)) return ExecError(kQuibErrIndex);

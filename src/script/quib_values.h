@@ -146,6 +146,10 @@ class QuibVariable {
   std::vector<QuibList> m_lists;
 };
 
+/// Runs the read or the write handlers of a variable, both lists detached meanwhile so that
+/// the handlers' own reads and stores do not start them again.
+void QuibRunHandlers(QuibVariable& variable, bool writes);
+
 /// Reads element `index` (through `pointerIndex` for a pointer variable), read handlers
 /// first. 0, or the status of an execution error.
 [[nodiscard]] int QuibReadVariable(QuibVariable& variable, double index,

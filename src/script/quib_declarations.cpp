@@ -1,0 +1,258 @@
+#include "script/quib_declarations.h"
+
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "script/quib_errors.h"
+#include "script/quib_state.h"
+
+namespace {
+
+QuibToken& Tok() { return QuibGetState().input.token; }
+void Next() { QuibNextToken(); }
+bool Is(QuibTokenKind kind) { return Tok().kind == kind; }
+
+struct TypeKeyword {
+  const char* name;
+  QuibStorageType type;
+};
+constexpr TypeKeyword kTypeKeywords[] = {
+    {"uchar", QuibStorageType::kUChar},     {"int", QuibStorageType::kInt},
+    {"float", QuibStorageType::kFloat},     {"double", QuibStorageType::kDouble},
+    {"char", QuibStorageType::kChar},       {"short", QuibStorageType::kShort},
+    {"long", QuibStorageType::kLong},       {"var", QuibStorageType::kVar},
+    {"pointer", QuibStorageType::kPointer}, {"list", QuibStorageType::kList},
+    {"string", QuibStorageType::kString},   {"uint", QuibStorageType::kUInt},
+    {"ulong", QuibStorageType::kULong},     {"ushort", QuibStorageType::kUShort},
+};
+
+std::optional<QuibStorageType> TypeOfToken() {
+  if (!Is(QuibTokenKind::kName) || Tok().nameClass != QuibNameClass::kKeyword) return {};
+  for (const TypeKeyword& row : kTypeKeywords) {
+    if (QuibTokenIsKeyword(row.name)) return row.type;
+  }
+  return {};
+}
+
+// A count or length in brackets, evaluated at once; the `[` is current. 0, or a syntax error.
+int ReadBracketNumber(int64_t& number) {
+  Next();
+  if (!QuibCanStartExpression(Tok())) return 39;
+  QuibExprPtr count = QuibParseExpression();
+  if (!count) return 39;
+  QuibValueKind kind;
+  QuibValue value;
+  if (QuibStaticKind(count.get(), kind) != 0 ||
+      (kind != QuibValueKind::kNumber && kind != QuibValueKind::kUndefined) ||
+      QuibEvalAs(count.get(), QuibValueKind::kNumber, value) != 0) {
+    return 37;
+  }
+  if (!Is(QuibTokenKind::kRBracket)) return 4;
+  Next();
+  number = QuibNumberToInt64(value.dNumber);
+  return 0;
+}
+
+// Declares one variable; 0, or a syntax error (nothing declared then).
+int Declare(const std::string& name, QuibStorageType type, bool pointer, int64_t count,
+            int64_t length) {
+  if (count < 1 || (type == QuibStorageType::kChar && !pointer && length < 1)) return 10;
+  uint32_t capacity = 0;
+  if (type == QuibStorageType::kString && !pointer) capacity = kQuibStringCapacity;
+  if (type == QuibStorageType::kChar && !pointer) {
+    if (length > kQuibStringCapacity) {
+      QuibWriteOutput("Quib*Config_Err : String variable " + name + " too long (max is " +
+                      std::to_string(kQuibStringCapacity + 1) + ")\n");
+      length = kQuibStringCapacity;
+    }
+    capacity = static_cast<uint32_t>(length);
+  }
+  const QuibStorageType stored = pointer ? QuibStorageType::kPointer : type;
+  QuibStorageType pointed = QuibStorageType::kVar;
+  if (pointer) pointed = type == QuibStorageType::kString ? QuibStorageType::kChar : type;
+  // What the elements take here; a declaration beyond the bound, or one the machine cannot
+  // hold, declares nothing instead of ending the program.
+  const uint64_t element = stored == QuibStorageType::kList ? sizeof(QuibList)
+                           : capacity > 0                   ? capacity
+                                                            : QuibElementSize(stored);
+  if (static_cast<uint64_t>(count) > kQuibMaxDeclaredBytes / (element == 0 ? 1 : element)) {
+    return 10;
+  }
+  std::unique_ptr<QuibVariable> variable;
+  try {
+    variable = std::make_unique<QuibVariable>(name, stored, static_cast<int32_t>(count - 1),
+                                              capacity, pointed);
+  } catch (const std::bad_alloc&) {
+    return 10;
+  }
+  (void)QuibAddGlobal(std::move(variable));  // a refusal has written its own message
+  return 0;
+}
+
+bool IsAssignable(const QuibExpr& target) {
+  if (target.form == QuibExprForm::kVariable) return true;
+  return target.form == QuibExprForm::kAssociation && target.left && IsAssignable(*target.left);
+}
+
+// The list a `::` target's base selects, evaluating keys on the way; `variable` is the
+// variable at the root of the chain.
+int LocateList(const QuibExpr& base, QuibList*& list, QuibVariable*& variable) {
+  if (base.form == QuibExprForm::kVariable) {
+    variable = QuibExprVariable(base);
+    if (!variable || variable->GetType() != QuibStorageType::kList || base.right) {
+      return QuibExecStatus(20);
+    }
+    double index = 0;
+    if (base.left) {
+      QuibValue value;
+      if (int status = QuibEvalAs(base.left.get(), QuibValueKind::kNumber, value)) return status;
+      index = value.dNumber;
+    }
+    const int64_t element = variable->GetHighIndex() == 0 ? 0 : QuibNumberToInt64(index);
+    if (element < 0 || element > variable->GetHighIndex()) return QuibExecStatus(kQuibErrIndex);
+    list = &variable->ListAt(static_cast<uint32_t>(element));
+    return 0;
+  }
+  QuibList* outer = nullptr;
+  if (int status = LocateList(*base.left, outer, variable)) return status;
+  QuibValue key;
+  if (int status = qeEvalExp(base.right.get(), key)) return status;
+  QuibValue* found = nullptr;
+  if (int status = QuibFindAssociation(*outer, key, found)) return status;
+  if (found->kind != QuibValueKind::kList) return QuibExecStatus(20);
+  list = &found->list;
+  return 0;
+}
+
+int StoreAssociation(const QuibExpr& target, QuibValue value) {
+  QuibValue key;
+  if (int status = qeEvalExp(target.right.get(), key)) return status;
+  if (key.kind != QuibValueKind::kNumber && key.kind != QuibValueKind::kString) {
+    return QuibExecStatus(kQuibErrExpressionType);
+  }
+  QuibList* list = nullptr;
+  QuibVariable* variable = nullptr;
+  if (int status = LocateList(*target.left, list, variable)) return status;
+  QuibValue* found = nullptr;
+  if (int status = QuibFindAssociation(*list, key, found)) return status;
+  *found = std::move(value);
+  QuibRunHandlers(*variable, true);
+  return 0;
+}
+
+}  // namespace
+
+QuibStatementPtr QuibParseDeclaration() {
+  QuibState& s = QuibGetState();
+  if (QuibTokenIsKeyword("param") || QuibTokenIsKeyword("varam")) {
+    // Parameters belong to a subroutine being defined.
+    const int error = QuibTokenIsKeyword("param") ? 1005 : 1006;
+    if (!s.bDefiningSubroutine) return QuibFailStatement(error);
+    Next();
+  }
+  bool isUnsigned = false;
+  if (QuibTokenIsKeyword("unsigned")) {
+    isUnsigned = true;
+    Next();
+  }
+  std::optional<QuibStorageType> type = TypeOfToken();
+  if (!type) return QuibFailStatement(9);
+  if (isUnsigned) {
+    if (*type == QuibStorageType::kInt)
+      type = QuibStorageType::kUInt;
+    else if (*type == QuibStorageType::kShort)
+      type = QuibStorageType::kUShort;
+    else if (*type == QuibStorageType::kLong)
+      type = QuibStorageType::kULong;
+  }
+  Next();
+  bool any = false;
+  for (;;) {
+    if (Is(QuibTokenKind::kStatementEnd) || Is(QuibTokenKind::kEndOfInput)) {
+      if (!any) return QuibFailStatement(12, QuibTokenText(Tok()));
+      break;
+    }
+    if (any && s.bCLike && Is(QuibTokenKind::kComma)) Next();
+    const bool pointer = Is(QuibTokenKind::kTimes);
+    if (pointer) Next();
+    if (!Is(QuibTokenKind::kName) || Tok().nameClass != QuibNameClass::kUnknown) {
+      return QuibFailStatement(12, QuibTokenText(Tok()));
+    }
+    const std::string name = Tok().text;
+    Next();
+    int64_t count = 1;
+    int64_t length = 0;
+    const bool isChar = *type == QuibStorageType::kChar && !pointer;
+    if (*type != QuibStorageType::kVar || pointer) {
+      if (Is(QuibTokenKind::kLBracket)) {
+        int64_t first = 0;
+        if (int error = ReadBracketNumber(first)) return QuibFailStatement(error);
+        if (isChar) {
+          // char s[len] is one string; char s[n][len] is n of them.
+          length = first;
+          if (Is(QuibTokenKind::kLBracket)) {
+            count = first;
+            if (int error = ReadBracketNumber(length)) return QuibFailStatement(error);
+          }
+        } else {
+          count = first;
+        }
+      } else if (isChar) {
+        return QuibFailStatement(5);
+      }
+    }
+    if (int error = Declare(name, *type, pointer, count, length)) return QuibFailStatement(error);
+    any = true;
+  }
+  return std::make_unique<QuibStatement>();
+}
+
+QuibStatementPtr QuibParseAssignment() {
+  auto statement = std::make_unique<QuibStatement>();
+  statement->kind = QuibStatementKind::kAssignment;
+  statement->execute = QuibExecAssignment;
+  statement->target = QuibParseExpression();
+  if (!statement->target || !IsAssignable(*statement->target)) return QuibFailStatement(59);
+  if (!Is(QuibTokenKind::kAssign)) return QuibFailStatement(31);
+  Next();
+  statement->expr = QuibParseExpression();
+  QuibValueKind right;
+  if (!statement->expr || QuibStaticKind(statement->expr.get(), right) != 0) {
+    return QuibFailStatement(30);
+  }
+  QuibValueKind left;
+  if (QuibStaticKind(statement->target.get(), left) != 0) return QuibFailStatement(59);
+  if (right != QuibValueKind::kUndefined && left != QuibValueKind::kUndefined &&
+      left != QuibValueKind::kPointer && left != right) {
+    return QuibFailStatement(29);
+  }
+  return statement;
+}
+
+int QuibExecAssignment(QuibStatement& statement) {
+  const QuibExpr& target = *statement.target;
+  if (target.form == QuibExprForm::kAssociation) {
+    // The new value first, then the keys.
+    QuibValue value;
+    if (int status = qeEvalExp(statement.expr.get(), value)) return status;
+    return StoreAssociation(target, std::move(value));
+  }
+  QuibVariable* variable = QuibExprVariable(target);
+  if (!variable) return QuibExecStatus(18);
+  double index = 0;
+  std::optional<double> pointerIndex;
+  QuibValue number;
+  if (target.left) {
+    if (int status = QuibEvalAs(target.left.get(), QuibValueKind::kNumber, number)) return status;
+    index = number.dNumber;
+  }
+  if (target.right) {
+    if (int status = QuibEvalAs(target.right.get(), QuibValueKind::kNumber, number)) return status;
+    pointerIndex = number.dNumber;
+  }
+  QuibValue value;
+  if (int status = qeEvalExp(statement.expr.get(), value)) return status;
+  return QuibStoreVariable(*variable, index, pointerIndex, value);
+}

@@ -1,0 +1,151 @@
+#include "script/quib_declarations.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quib_capture.h"
+#include "quib_run.h"
+#include "script/quib_state.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+TEST(QuibDeclarations, RefusesFaultyDeclarationsAndAssignments) {
+  QuibCapture capture;
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"int x; int x;", "Quib*12* Synt_Err : Invalid identifier \n"},
+      {"char s;", "Quib*5* Synt_Err : String length is mandatory\n"},
+      {"int n; n = \"x\"", "Quib*29* Synt_Err : Type conflict in assignment\n"},
+      {"int z[0];", "Quib*10* Synt_Err : Invalid index\n"},
+      {"int z[2;", "Quib*4* Synt_Err : '[' expected, not found\n"},
+      {"int z[];", "Quib*39* Synt_Err : Numeric expression expected\n"},
+      {"int z[\"a\"];", "Quib*37* Synt_Err : Bad index evaluation\n"},
+      {"var z[2];", "Quib*12* Synt_Err : Invalid identifier \n"},
+      {"int if;", "Quib*12* Synt_Err : Invalid identifier \n"},
+      {"param int p;", "Quib*1005* ERR_INTERNAL : You've certainly made conneries somewhere\n"},
+      {"unsigned z;", "Quib*9* Synt_Err : Unknown type\n"},
+      {"int k; k + 1 = 2", "Quib*59* Synt_Err : Left assignement part is invalid\n"},
+      {"int k; k 2", "Quib*31* Synt_Err : '=' expected, not found.\n"},
+      {"int k; k = - -1", "Quib*30* Synt_Err : Right assignement part is invalid.\n"},
+      {"int k; k = \"x\" * 2", "Quib*30* Synt_Err : Right assignement part is invalid.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    QuibCapture fresh;
+    ASSERT_EQ(QuibRunText(c.text), 0);
+    EXPECT_EQ(QuibCapture::TakeErrors(), c.error);
+  }
+}
+
+TEST(QuibDeclarations, DeclaresEveryType) {
+  QuibCapture capture;
+  ASSERT_EQ(QuibRunText("unsigned int a; unsigned short b; unsigned long c; char s[3][5];\n"
+                        "double *pd; pointer p; int e, f, g[4]; string t[2];"),
+            0);
+  ASSERT_EQ(QuibCapture::TakeErrors(), "");
+  struct Case {
+    const char* name;
+    QuibStorageType type;
+    int32_t highIndex;
+    uint32_t capacity;
+  };
+  const Case kCases[] = {
+      {"a", QuibStorageType::kUInt, 0, 0},     {"b", QuibStorageType::kUShort, 0, 0},
+      {"c", QuibStorageType::kULong, 0, 0},    {"s", QuibStorageType::kChar, 2, 5},
+      {"pd", QuibStorageType::kPointer, 0, 0}, {"p", QuibStorageType::kPointer, 0, 0},
+      {"g", QuibStorageType::kInt, 3, 0},      {"t", QuibStorageType::kChar, 1, 2046},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QuibIsGlobal(c.name));
+    const QuibVariable& v = *QuibGetState().globals[QuibLookupName(c.name).nIndex];
+    EXPECT_EQ(v.GetType(), c.type);
+    EXPECT_EQ(v.GetHighIndex(), c.highIndex);
+    EXPECT_EQ(v.GetCapacity(), c.capacity);
+  }
+  EXPECT_EQ(QuibGetState().globals[QuibLookupName("pd").nIndex]->GetPointedType(),
+            QuibStorageType::kDouble);
+  EXPECT_TRUE(QuibIsGlobal("e") && QuibIsGlobal("f"));
+  ASSERT_EQ(QuibRunText("a = -1; s[2] = \"abcd\"; s[1] = \"abcde\""), 0);
+  EXPECT_EQ(QuibGlobalNumber("a"), 4294967295.0);
+  EXPECT_EQ(QuibGlobal("s", 2).text, "abcd");
+  EXPECT_THAT(QuibCapture::TakeErrors(), HasSubstr("Quib*11* Exec_Err"));
+}
+
+TEST(QuibDeclarations, DeclaresWhileParsedEvenInAnUntakenBranch) {
+  QuibCapture capture;
+  ASSERT_EQ(QuibRunText("int n; n = 3; if (0) { int hidden[n]; }"), 0);
+  ASSERT_TRUE(QuibIsGlobal("hidden"));
+  EXPECT_EQ(QuibGetState().globals[QuibLookupName("hidden").nIndex]->GetHighIndex(), 2);
+}
+
+TEST(QuibDeclarations, StoresIntoArrayElements) {
+  QuibCapture capture;
+  ASSERT_EQ(QuibRunText("int a[3]; a[3] = 1"), 0);
+  EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*3* Exec_Err : Index out of range\n");
+  ASSERT_EQ(QuibRunText("a[2] = 1.9; a[0] = a[2] + 1"), 0);
+  EXPECT_EQ(QuibGlobalNumber("a", 2), 1);
+  EXPECT_EQ(QuibGlobalNumber("a", 0), 2);
+  ASSERT_EQ(QuibRunText("a = 1"), 0);
+  EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*36* Synt_Err : Variable 'a' should be indexed\n");
+}
+
+TEST(QuibDeclarations, RefusesDeclarationsTooBigToHold) {
+  QuibCapture capture;
+  ASSERT_EQ(QuibRunText("int big[100000000]; list lists[10000000]; char s[100000][2000]"), 0);
+  EXPECT_EQ(QuibCapture::TakeErrors(),
+            "Quib*10* Synt_Err : Invalid index\n"
+            "Quib*10* Synt_Err : Invalid index\n"
+            "Quib*10* Synt_Err : Invalid index\n");
+  EXPECT_FALSE(QuibIsGlobal("big"));
+  EXPECT_FALSE(QuibIsGlobal("lists"));
+  EXPECT_FALSE(QuibIsGlobal("s"));
+  ASSERT_EQ(QuibRunText("int fits[1000000]; fits[999999] = 4"), 0);
+  EXPECT_EQ(QuibGlobalNumber("fits", 999999), 4);
+}
+
+TEST(QuibDeclarations, StoresThroughAssociations) {
+  QuibCapture capture;
+  ASSERT_EQ(QuibRunText("list l; l = {\"a\", 1, \"b\", {\"c\", 2}}; int writes;\n"
+                        "onwrite l writes = writes + 1 end\n"
+                        "l :: \"a\" = \"z\"; string got; got = l :: \"a\""),
+            0);
+  EXPECT_EQ(QuibGlobal("got").text, "z");
+  EXPECT_EQ(QuibGlobalNumber("writes"), 1);
+  ASSERT_EQ(QuibRunText("l :: \"b\" :: \"c\" = 3"), 0);
+  EXPECT_EQ(QuibCapture::TakeErrors(), "");
+  EXPECT_EQ(QuibListText(QuibGlobal("l").list), "{ 'a',  'z',  'b', { 'c',  3.000} } ");
+  EXPECT_EQ(QuibGlobalNumber("writes"), 2);
+
+  // A key that is neither a number nor a string selects nothing, reading or storing.
+  ASSERT_EQ(QuibRunText("var k; k = {1}; var x; x = l :: k"), 0);
+  EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*10* Exec_Err : Incorrect expression type\n");
+  ASSERT_EQ(QuibRunText("l :: k = 2"), 0);
+  EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*10* Exec_Err : Incorrect expression type\n");
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"l :: \"q\" = 2", "Quib*21* Exec_Err : Attribute not found in list\n"},
+      {"l :: \"a\" :: \"c\" = 2",
+       "Quib*20* Exec_Err : Incorrect list structure for pointed expression\n"},
+      {"writes :: 1 = 2", "Quib*20* Exec_Err : Incorrect list structure for pointed expression\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(QuibRunText(c.text), 0);
+    EXPECT_EQ(QuibCapture::TakeErrors(), c.error);
+  }
+  EXPECT_EQ(QuibListText(QuibGlobal("l").list), "{ 'a',  'z',  'b', { 'c',  3.000} } ");
+  EXPECT_EQ(QuibGlobalNumber("writes"), 2);
+}
+
+}  // namespace
