@@ -14,14 +14,23 @@ namespace {
 // A coordinate cut to a whole pixel toward zero, held within 32 bits.
 double WholePixel(double value) {
   if (!(value == value)) return 0.0;
+  // + 0.0: a negative zero would be written "-0.000000".
   return std::clamp(std::trunc(value), static_cast<double>(INT32_MIN),
-                    static_cast<double>(INT32_MAX));
+                    static_cast<double>(INT32_MAX)) + 0.0;
+}
+
+// Inches of a template line as designer pixels: × R + 0.5, rounded down. Below zero this is
+// one pixel more than the truncation of the unit conversion: a position written as whole
+// pixels / R then reads back as the same pixel, where truncation would move an object left of
+// the page by a pixel at every save.
+double FilePixels(double inches) {
+  const double pixels = std::floor(inches * GetReferenceResolution() + 0.5);
+  if (!(pixels == pixels)) return 0.0;
+  return std::clamp(pixels, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)) + 0.0;
 }
 
 // A width in inches as the designer holds it: whole pixels at the reference resolution.
-double WholePixelInches(double inches) {
-  return DesignerPixelsToInches(DesignerInchesToPixels(inches));
-}
+double WholePixelInches(double inches) { return DesignerPixelsToInches(FilePixels(inches)); }
 
 void RoundWidths(CDrawObject& object) {
   CDrawObjectFields& f = object.Fields();
@@ -93,10 +102,10 @@ std::unique_ptr<CDrawEntity> CDrawEntity::ReadLine(const std::string& folder,
   RoundWidths(*object);
   auto entity = std::make_unique<CDrawEntity>(std::move(object));
   const CDrawRect& r = entity->m_object->Fields().rect;
-  entity->m_left = DesignerInchesToPixels(r.left);
-  entity->m_top = DesignerInchesToPixels(r.top);
-  entity->m_right = DesignerInchesToPixels(r.right);
-  entity->m_bottom = DesignerInchesToPixels(r.bottom);
+  entity->m_left = FilePixels(r.left);
+  entity->m_top = FilePixels(r.top);
+  entity->m_right = FilePixels(r.right);
+  entity->m_bottom = FilePixels(r.bottom);
   if (entity->GetKind() != REPORT_KIND_LINE) entity->Normalise();
   return entity;
 }

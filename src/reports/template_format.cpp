@@ -249,13 +249,15 @@ std::optional<std::pair<int32_t, int32_t>> ReadPageSizeLine(std::string_view lin
   int64_t width = ReadTemplateInt(numbers[0]);
   int64_t height = ReadTemplateInt(numbers[1]);
   if (width < 1000 || height < 1000) {
-    width *= 100;
-    height *= 100;
+    width = std::clamp<int64_t>(width * 100, INT32_MIN, INT32_MAX);
+    height = std::clamp<int64_t>(height * 100, INT32_MIN, INT32_MAX);
   }
-  const auto clamp = [](int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-  };
-  return std::make_pair(clamp(width), clamp(height));
+  // A size that would be multiplied again when read back (a side still below 1000 hundredths
+  // of a pixel) is no page: saved and opened again, the page would grow at every save. No page
+  // size at all (0 by 0) stays as it is.
+  const bool none = width == 0 && height == 0;
+  if (!none && (width < 1000 || height < 1000)) return std::nullopt;
+  return std::make_pair(static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 
 std::string_view TrimTemplateText(std::string_view text) {

@@ -164,7 +164,8 @@ std::optional<std::vector<std::string>> SplitObjectLine(std::string_view line,
 std::optional<std::pair<int32_t, int32_t>> ReadPaperLine(std::string_view line);
 /// The page size of a paper line as the designer takes it: the line split at ":" into exactly
 /// two trimmed parts, keyword "paper"; one final ";" dropped; exactly two values; when either is
-/// below 1000 both are multiplied by 100 (older files held whole pixels). Nothing otherwise.
+/// below 1000 both are multiplied by 100 (older files held whole pixels). Nothing otherwise, and
+/// nothing for a side still below 1000 then (but for 0 by 0, no size).
 std::optional<std::pair<int32_t, int32_t>> ReadPageSizeLine(std::string_view line);
 /// The paper line as written.
 std::string FormatPaperLine(int32_t width, int32_t height);

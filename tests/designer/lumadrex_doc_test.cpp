@@ -278,6 +278,33 @@ TEST_F(LumadrexDocTest, SavingIntoAFolderThatRefusesItKeepsTheOldFile) {
             "report_box:0.000000,0.000000,1.041667,0.520833,,,0,1,0.010417,0,0,0,16777215;\r\n");
 }
 
+TEST_F(LumadrexDocTest, ASavedTemplateSavedAgainIsTheSame) {
+  struct Case {
+    const char* text;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"report_box:-0.7,-0.0104,-2,-3,,,0;", "left of and above the page"},
+      {"paper:5,5;\r\npaper:0,1100;", "sizes that the rule of 100 would grow at every save"},
+      {"report_label:0,0,1,1,a\rb\\,c\\\\colon,0,F\\bar,10;", "a lone CR, backslashes"},
+      {"report_picture:0,0,1,1,n,t,0,1,2,3,4,5,6,7;", "a picture of 14 values"},
+      {"report_grid:0,0,1,1,,,0,5,-0.3,0,0,0,0,0,0,0,0,0,0,0,;", "a grid without columns"},
+      {"background:a;b;;\r\nbackground: x\rz ", "background paths, the last one stays"},
+      {"report_field:0,0,1,1,,,0,,,,,,,,-7;\r\nreport_qrcode:0,0,1,1,,,-2147483649;", "edges"},
+  };
+  backend.QueueAnswer(ui::IDOK, "a;b");
+  backend.QueueAnswer(ui::IDOK, "x\rz");
+  backend.QueueAnswer(ui::IDOK, "xz");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    doc.ReadTemplateText(c.text, "");
+    const std::string saved = doc.WriteTemplateText();
+    CLumadrexDoc again;
+    again.ReadTemplateText(saved, "");
+    EXPECT_EQ(again.WriteTemplateText(), saved);
+  }
+}
+
 TEST_F(LumadrexDocTest, AGroupLoadedRaisesTheNextGroupNumber) {
   const int32_t before = NewGroupNumber();
   doc.ReadTemplateText("report_box:0,0,1,1,,,7;\r\n", "");
