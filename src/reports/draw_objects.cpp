@@ -21,6 +21,9 @@ constexpr ui::Pen kNullPen{0, 1, ui::PenStyle::Null};
 ui::Brush WhiteBrush() { return ui::Brush{0xFFFFFF, false, nullptr}; }
 ui::Brush NullBrush() { return ui::Brush{0xFFFFFF, true, nullptr}; }
 
+int32_t Px(double inches) { return InchesToPixels(inches, g_printResolution.load()); }
+int32_t Pt(double points) { return PointsToPixels(points, g_printResolution.load()); }
+
 // The longest font face name the window system keeps.
 constexpr size_t kMaxFaceLength = 31;
 
@@ -29,7 +32,7 @@ constexpr size_t kMaxFaceLength = 31;
 ui::LogFont MakeTextFont(const CDrawObjectFields& f) {
   ui::LogFont font;
   font.face = f.face.substr(0, kMaxFaceLength);
-  font.height = std::abs(PointsToPixels(f.size / 10.0));
+  font.height = std::abs(Pt(f.size / 10.0));
   font.italic = f.italic != 0;
   font.underline = f.underline != 0;
   font.strikeOut = f.strikeOut != 0;
@@ -101,12 +104,13 @@ void DrawTextObject(const CDrawObject& object, int32_t page, CReportDC& dc, bool
   surface.SelectFont(oldFont);
 }
 
-void ReadBorder(CBorderLine& line, const std::vector<std::string>& values, size_t first) {
-  if (TemplateInt(values, first) == 0) return;
-  line.on = 1;
+// Every value is kept, also those of a border not shown: the designer writes them back.
+bool ReadBorder(CBorderLine& line, const std::vector<std::string>& values, size_t first) {
+  line.on = TemplateInt(values, first) != 0 ? 1 : 0;
   line.width = TemplateDecimal(values, first + 1);
   line.style = TemplateInt(values, first + 2);
   line.colour = TemplateInt(values, first + 3);
+  return TemplateInchesInRange(line.width);
 }
 
 template <class T>
@@ -114,11 +118,11 @@ std::unique_ptr<CDrawObject> ReadBoxLike(std::string_view keyword, std::string_v
   std::optional<std::vector<std::string>> values = SplitObjectLine(line, keyword);
   if (!values) return nullptr;
   auto object = std::make_unique<T>();
-  ParseDrawObjectCommon(*object, *values);
+  if (!ParseDrawObjectCommon(*object, *values)) return nullptr;
   CDrawObjectFields& f = object->Fields();
-  ReadBorder(f.border, *values, tpl::kBoxBorderShown);
+  if (!ReadBorder(f.border, *values, tpl::kBoxBorderShown)) return nullptr;
   f.filled = TemplateInt(*values, tpl::kBoxFilled);
-  if (f.filled) f.fillColour = TemplateInt(*values, tpl::kBoxFillColour);
+  f.fillColour = TemplateInt(*values, tpl::kBoxFillColour);
   return object;
 }
 
@@ -127,9 +131,9 @@ std::unique_ptr<CDrawObject> ReadTextLike(std::string_view keyword, std::string_
   std::optional<std::vector<std::string>> values = SplitObjectLine(line, keyword);
   if (!values) return nullptr;
   auto object = std::make_unique<T>();
-  ParseDrawObjectCommon(*object, *values);
+  if (!ParseDrawObjectCommon(*object, *values)) return nullptr;
   CDrawObjectFields& f = object->Fields();
-  f.face = std::string(TemplateValue(*values, tpl::kTextFace));
+  f.face = UnescapeTemplateField(TemplateValue(*values, tpl::kTextFace), TemplateField::Face);
   f.size = TemplateInt(*values, tpl::kTextSize);
   f.bold = TemplateInt(*values, tpl::kTextBold);
   f.italic = TemplateInt(*values, tpl::kTextItalic);
@@ -138,16 +142,16 @@ std::unique_ptr<CDrawObject> ReadTextLike(std::string_view keyword, std::string_
   f.colour = TemplateInt(*values, tpl::kTextColour);
   const int32_t combined = TemplateInt(*values, tpl::kTextJustification);
   f.justification = combined % 10;
-  f.escapement = combined / 10 * 10;
+  f.escapement = combined - f.justification;
   f.charset = TemplateInt(*values, tpl::kTextCharset);
   return object;
 }
 
-CColumn ReadColumn(std::string_view text) {
+std::optional<CColumn> ReadColumn(std::string_view text) {
   const std::vector<std::string> v = SplitText(text, '#');
   CColumn c;
   c.width = TemplateDecimal(v, tpl::kColumnWidth);
-  c.face = std::string(TemplateValue(v, tpl::kColumnFace));
+  c.face = UnescapeTemplateField(TemplateValue(v, tpl::kColumnFace), TemplateField::Face);
   c.size = TemplateInt(v, tpl::kColumnSize);
   c.italic = TemplateInt(v, tpl::kColumnItalic);
   c.underline = TemplateInt(v, tpl::kColumnUnderline);
@@ -155,9 +159,26 @@ CColumn ReadColumn(std::string_view text) {
   c.strikeOut = TemplateInt(v, tpl::kColumnStrikeOut);
   c.colour = TemplateInt(v, tpl::kColumnColour);
   c.justification = TemplateInt(v, tpl::kColumnJustification);
-  c.title = std::string(TemplateValue(v, tpl::kColumnTitle));
+  c.title = UnescapeTemplateField(TemplateValue(v, tpl::kColumnTitle), TemplateField::Face);
   c.charset = TemplateInt(v, tpl::kColumnCharset);
+  if (!TemplateInchesInRange(c.width)) return std::nullopt;
   return c;
+}
+
+void WriteColumn(std::string& line, const CColumn& c) {
+  CTemplateValueWriter(line, '#')
+      .NoSeparatorNext()
+      .Real(c.width)
+      .Text(c.face, TemplateField::Face)
+      .Int(c.size)
+      .Int(c.italic)
+      .Int(c.underline)
+      .Int(c.bold)
+      .Int(c.strikeOut)
+      .Int(c.colour)
+      .Int(c.justification)
+      .Text(c.title, TemplateField::Face)
+      .Int(c.charset);
 }
 
 std::string TwoDigits(int value) {
@@ -172,12 +193,39 @@ void SetPrintResolution(int32_t dotsPerInch) { g_printResolution.store(dotsPerIn
 
 int32_t GetPrintResolution() { return g_printResolution.load(); }
 
-int32_t InchesToPixels(double inches) {
-  return static_cast<int32_t>(g_printResolution.load() * inches + 0.5);
+namespace {
+
+// + 0.5 and truncated toward zero, held within 32 bits; nothing readable gives 0.
+int32_t ToPixels(double value) {
+  const double rounded = value + 0.5;
+  if (!(rounded == rounded)) return 0;
+  if (rounded >= 2147483647.0) return INT32_MAX;
+  if (rounded <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(rounded);
 }
 
-int32_t PointsToPixels(double points) {
-  return static_cast<int32_t>(g_printResolution.load() / 72.0 * points + 0.5);
+}  // namespace
+
+int32_t InchesToPixels(double inches, int32_t resolution) { return ToPixels(resolution * inches); }
+
+int32_t PointsToPixels(double points, int32_t resolution) {
+  return ToPixels(resolution / 72.0 * points);
+}
+
+int32_t TenthPointsToPixels(int32_t tenths, int32_t resolution) {
+  return ToPixels(resolution / 72.0 * (tenths / 10.0));
+}
+
+int32_t CentimetresToPixels(double centimetres, int32_t resolution) {
+  return ToPixels(resolution / 2.54 * centimetres);
+}
+
+double PixelsToInches(double pixels, int32_t resolution) {
+  return resolution != 0 ? pixels / resolution : 0.0;
+}
+
+double PixelsToCentimetres(double pixels, int32_t resolution) {
+  return resolution != 0 ? pixels * 2.54 / resolution : 0.0;
 }
 
 ui::Pen MakeTemplatePen(int32_t style, int32_t pixelWidth, int32_t colour) {
@@ -205,22 +253,67 @@ CDrawObject::~CDrawObject() = default;
 
 platform::Rect CDrawObject::DeviceRect(const CReportDC& dc) const {
   const CDrawRect& r = m_fields.rect;
-  return {InchesToPixels(r.left) - dc.physicalOffset.x, InchesToPixels(r.top) - dc.physicalOffset.y,
-          InchesToPixels(r.right) - dc.physicalOffset.x,
-          InchesToPixels(r.bottom) - dc.physicalOffset.y};
+  return {Px(r.left) - dc.physicalOffset.x, Px(r.top) - dc.physicalOffset.y,
+          Px(r.right) - dc.physicalOffset.x,
+          Px(r.bottom) - dc.physicalOffset.y};
 }
 
-size_t ParseDrawObjectCommon(CDrawObject& object, const std::vector<std::string>& values) {
+bool ParseDrawObjectCommon(CDrawObject& object, const std::vector<std::string>& values) {
   CDrawObjectFields& f = object.Fields();
   f.rect.left = TemplateDecimal(values, tpl::kLeft);
   f.rect.top = TemplateDecimal(values, tpl::kTop);
   f.rect.right = TemplateDecimal(values, tpl::kRight);
   f.rect.bottom = TemplateDecimal(values, tpl::kBottom);
-  f.text = UnescapeTemplateText(TemplateValue(values, tpl::kName));
+  f.name = UnescapeTemplateText(TemplateValue(values, tpl::kName));
+  f.text = f.name;
   f.title = UnescapeTemplateText(TemplateValue(values, tpl::kTitle));
-  (void)TemplateInt(values, tpl::kGroup);  // the designer's group: not kept
-  return tpl::kTail;
+  f.group = TemplateInt(values, tpl::kGroup);
+  return TemplateInchesInRange(f.rect.left) && TemplateInchesInRange(f.rect.top) &&
+         TemplateInchesInRange(f.rect.right) && TemplateInchesInRange(f.rect.bottom);
 }
+
+std::string CDrawObject::FormatBasePart() const {
+  const CDrawObjectFields& f = m_fields;
+  return FormatTemplateBasePart(TemplateKeyword(m_kind), f.rect.left, f.rect.top, f.rect.right,
+                                f.rect.bottom, f.name, f.title, f.group);
+}
+
+std::string CDrawObject::WriteLine() const { return FormatBasePart() + ";"; }
+
+namespace {
+
+void WriteBorder(CTemplateValueWriter& w, const CBorderLine& b) {
+  w.Int(b.on).Real(b.width).Int(b.style).Int(b.colour);
+}
+
+std::string WriteBoxLike(const CDrawObject& object) {
+  const CDrawObjectFields& f = object.Fields();
+  std::string line = object.CDrawObject::WriteLine();  // base part and ";"
+  line.pop_back();
+  CTemplateValueWriter w(line);
+  WriteBorder(w, f.border);
+  w.Int(f.filled).Int(f.fillColour);
+  return line + ";";
+}
+
+std::string WriteTextLike(const CDrawObject& object) {
+  const CDrawObjectFields& f = object.Fields();
+  std::string line = object.CDrawObject::WriteLine();
+  line.pop_back();
+  CTemplateValueWriter(line)
+      .Text(f.face, TemplateField::Face)
+      .Int(f.size)
+      .Int(f.bold)
+      .Int(f.italic)
+      .Int(f.underline)
+      .Int(f.strikeOut)
+      .Int(f.colour)
+      .Int(f.justification + f.escapement)
+      .Int(f.charset);
+  return line + ";";
+}
+
+}  // namespace
 
 void ExpandTemplateMarkers(int32_t page, std::string& text) {
   if (text.find("[%") == std::string::npos) return;
@@ -252,7 +345,7 @@ namespace {
 void DrawBoxOrEllipse(const CDrawObject& object, CReportDC& dc, bool ellipse) {
   const CDrawObjectFields& f = object.Fields();
   ui::Surface& surface = dc.surface;
-  surface.SelectPen(f.border.on ? MakeTemplatePen(f.border.style, InchesToPixels(f.border.width),
+  surface.SelectPen(f.border.on ? MakeTemplatePen(f.border.style, Px(f.border.width),
                                                   f.border.colour)
                                 : kNullPen);
   surface.SelectBrush(f.filled ? ui::Brush{static_cast<ui::Color>(f.fillColour), false, nullptr}
@@ -275,7 +368,7 @@ void CDrawEllipse::Draw(int32_t, CReportDC& dc) { DrawBoxOrEllipse(*this, dc, tr
 
 void CDrawLine::Draw(int32_t, CReportDC& dc) {
   const CBorderLine& b = m_fields.border;
-  dc.surface.SelectPen(MakeTemplatePen(b.style, InchesToPixels(b.width), b.colour));
+  dc.surface.SelectPen(MakeTemplatePen(b.style, Px(b.width), b.colour));
   const platform::Rect r = DeviceRect(dc);
   dc.surface.DrawLine({r.left, r.top}, {r.right, r.bottom});
   dc.surface.SelectPen(kBlackPen);
@@ -288,7 +381,7 @@ void CDrawField::Draw(int32_t page, CReportDC& dc) { DrawTextObject(*this, page,
 ui::LogFont CColumn::CreateColumnFont() const {
   ui::LogFont font;
   font.face = face.substr(0, kMaxFaceLength);
-  font.height = std::abs(PointsToPixels(size / 10.0));
+  font.height = std::abs(Pt(size / 10.0));
   font.italic = italic != 0;
   font.underline = underline != 0;
   font.strikeOut = strikeOut != 0;
@@ -353,7 +446,7 @@ void CDrawGrid::Draw(int32_t page, CReportDC& dc) {
   std::vector<int32_t> widths;
   int32_t used = 0;
   for (const CColumn& c : m_columns) {
-    widths.push_back(InchesToPixels(c.width));
+    widths.push_back(Px(c.width));
     used += widths.back();
   }
   const int32_t remaining = rect.Width() - used;
@@ -383,14 +476,14 @@ void CDrawGrid::Draw(int32_t page, CReportDC& dc) {
   const CBorderLine& columnLine = m_fields.columnLine;
   const CBorderLine& rowLine = m_fields.rowLine;
   if (border.on) {
-    surface.SelectPen(MakeTemplatePen(border.style, InchesToPixels(border.width), border.colour));
+    surface.SelectPen(MakeTemplatePen(border.style, Px(border.width), border.colour));
     surface.SelectBrush(NullBrush());
     surface.DrawRectangle(rect);
     surface.SelectPen(kNullPen);
   }
   if (columnLine.on && !m_columns.empty()) {
     surface.SelectPen(
-        MakeTemplatePen(columnLine.style, InchesToPixels(columnLine.width), columnLine.colour));
+        MakeTemplatePen(columnLine.style, Px(columnLine.width), columnLine.colour));
     int32_t x = rect.left;
     for (size_t i = 0; i + 1 < widths.size(); ++i) {
       x += widths[i];
@@ -400,8 +493,8 @@ void CDrawGrid::Draw(int32_t page, CReportDC& dc) {
   }
 
   const int32_t q = r / 4;
-  const int32_t borderIndent = border.on ? std::max(InchesToPixels(border.width), 1) : 0;
-  const int32_t columnIndent = columnLine.on ? std::max(InchesToPixels(columnLine.width), 1) : 0;
+  const int32_t borderIndent = border.on ? std::max(Px(border.width), 1) : 0;
+  const int32_t columnIndent = columnLine.on ? std::max(Px(columnLine.width), 1) : 0;
   int32_t y = rect.top;
   for (int32_t i = first; i < end; ++i) {
     std::string row = m_rows[static_cast<size_t>(i)];
@@ -427,7 +520,7 @@ void CDrawGrid::Draw(int32_t page, CReportDC& dc) {
         if (TakeMarker(cell, kMarkerItalic) > 0) font.italic = true;
         surface.SelectFont(font);
         surface.SetTextColor(static_cast<ui::Color>(column.colour));
-        int32_t indent = PointsToPixels(column.size / 40.0);
+        int32_t indent = Pt(column.size / 40.0);
         indent += c == 0 ? borderIndent : columnIndent;
         const platform::Rect cellRect{x + indent, y, x + widths[c] - indent, y + r};
         surface.DrawText(cell, cellRect,
@@ -437,7 +530,7 @@ void CDrawGrid::Draw(int32_t page, CReportDC& dc) {
       }
       if (rowLine.on && !m_columns.empty()) {
         surface.SelectPen(
-            MakeTemplatePen(rowLine.style, InchesToPixels(rowLine.width), rowLine.colour));
+            MakeTemplatePen(rowLine.style, Px(rowLine.width), rowLine.colour));
         surface.DrawLine({rect.left, y + r}, {rect.right, y + r});
         surface.SelectPen(kNullPen);
       }
@@ -465,6 +558,7 @@ std::optional<ui::Picture> LoadTemplatePicture(const std::string& path) {
 
 void CDrawPicture::SetImagePath(const std::string& path) {
   m_imagePath = path;
+  m_linePath = path;
   m_image.reset();
   if (!path.empty()) m_image = LoadTemplatePicture(path);
 }
@@ -491,7 +585,7 @@ void CDrawPicture::Draw(int32_t, CReportDC& dc) {
   const platform::Rect rect = DeviceRect(dc);
   const CBorderLine& b = m_fields.border;
   if (b.on) {
-    surface.SelectPen(MakeTemplatePen(b.style, InchesToPixels(b.width), b.colour));
+    surface.SelectPen(MakeTemplatePen(b.style, Px(b.width), b.colour));
     surface.DrawRectangle(rect);
   } else {
     surface.SelectPen(kNullPen);
@@ -547,12 +641,13 @@ std::unique_ptr<CDrawObject> ReadLineObject(const std::string&, std::string_view
   std::optional<std::vector<std::string>> values = SplitObjectLine(line, kKeywordLine);
   if (!values) return nullptr;
   auto object = std::make_unique<CDrawLine>();
-  ParseDrawObjectCommon(*object, *values);
+  if (!ParseDrawObjectCommon(*object, *values)) return nullptr;
   CBorderLine& b = object->Fields().border;
   b.on = 0;  // a line is always drawn
   b.width = TemplateDecimal(*values, tpl::kLineWidth);
   b.style = TemplateInt(*values, tpl::kLineStyle);
   b.colour = TemplateInt(*values, tpl::kLineColour);
+  if (!TemplateInchesInRange(b.width)) return nullptr;
   return object;
 }
 
@@ -568,25 +663,30 @@ std::unique_ptr<CDrawObject> ReadQRCodeObject(const std::string&, std::string_vi
   std::optional<std::vector<std::string>> values = SplitObjectLine(line, kKeywordQRCode);
   if (!values) return nullptr;
   auto object = std::make_unique<CDrawQRCode>();
-  ParseDrawObjectCommon(*object, *values);
+  if (!ParseDrawObjectCommon(*object, *values)) return nullptr;
   return object;
 }
 
-std::unique_ptr<CDrawObject> ReadGridObject(const std::string&, std::string_view line) {
+std::unique_ptr<CDrawObject> ReadGridObject(const std::string&, std::string_view line,
+                                            GridLines gridLines) {
   std::optional<std::vector<std::string>> values = SplitObjectLine(line, kKeywordGrid);
   if (!values) return nullptr;
-  // Without at least one line per inch a grid has no row height: the line is not read.
+  // Without at least one line per inch a grid has no row height to print with.
   const int32_t linesPerInch = TemplateInt(*values, tpl::kGridLinesPerInch);
-  if (linesPerInch < 1) return nullptr;
+  if (linesPerInch < 1 && gridLines == GridLines::AtLeastOne) return nullptr;
   auto object = std::make_unique<CDrawGrid>();
-  ParseDrawObjectCommon(*object, *values);
+  if (!ParseDrawObjectCommon(*object, *values)) return nullptr;
   CDrawObjectFields& f = object->Fields();
-  ReadBorder(f.border, *values, tpl::kGridBorder);
-  ReadBorder(f.columnLine, *values, tpl::kGridColumnLine);
-  ReadBorder(f.rowLine, *values, tpl::kGridRowLine);
+  if (!ReadBorder(f.border, *values, tpl::kGridBorder) ||
+      !ReadBorder(f.columnLine, *values, tpl::kGridColumnLine) ||
+      !ReadBorder(f.rowLine, *values, tpl::kGridRowLine)) {
+    return nullptr;
+  }
   object->SetLinesPerInch(linesPerInch);
   for (const std::string& piece : SplitText(TemplateValue(*values, tpl::kGridColumns), '|')) {
-    object->Columns().push_back(ReadColumn(piece));
+    std::optional<CColumn> column = ReadColumn(piece);
+    if (!column) return nullptr;
+    object->Columns().push_back(std::move(*column));
   }
   return object;
 }
@@ -598,20 +698,10 @@ std::unique_ptr<CDrawObject> ReadPictureObject(const std::string& folder, std::s
   while (!data.empty() && data.back() == ';') data.pop_back();
   const std::vector<std::string> values = SplitText(data, ',');
   auto object = std::make_unique<CDrawPicture>();
+  if (!ParseDrawObjectCommon(*object, values)) return nullptr;
   CDrawObjectFields& f = object->Fields();
-  f.rect.left = TemplateDecimal(values, tpl::kLeft);
-  f.rect.top = TemplateDecimal(values, tpl::kTop);
-  f.rect.right = TemplateDecimal(values, tpl::kRight);
-  f.rect.bottom = TemplateDecimal(values, tpl::kBottom);
-  object->SetName(std::string(TemplateValue(values, tpl::kName)));
-  f.title = std::string(TemplateValue(values, tpl::kTitle));
-  const int32_t shown = TemplateInt(values, tpl::kPictureBorderShown);
-  if (shown != 0) {
-    f.border.on = shown;
-    f.border.width = TemplateDecimal(values, tpl::kPictureBorderWidth);
-    f.border.style = TemplateInt(values, tpl::kPictureBorderStyle);
-    f.border.colour = TemplateInt(values, tpl::kPictureBorderColour);
-  }
+  f.text.clear();  // a picture shows no text
+  if (!ReadBorder(f.border, values, tpl::kPictureBorderShown)) return nullptr;
   std::string path;
   if (values.size() == tpl::kPictureValues) {
     object->SetKeepRatio(TemplateInt(values, tpl::kPictureKeepRatio));
@@ -637,16 +727,70 @@ std::unique_ptr<CDrawObject> ReadPictureObject(const std::string& folder, std::s
     }
   }
   object->SetImagePath(chosen);
+  object->SetLinePath(std::move(path));
   return object;
 }
 
-std::unique_ptr<CDrawObject> ReadTemplateObject(const std::string& folder, std::string_view line) {
+std::unique_ptr<CDrawObject> ReadTemplateObject(const std::string& folder, std::string_view line,
+                                                GridLines gridLines) {
   using Reader = std::unique_ptr<CDrawObject> (*)(const std::string&, std::string_view);
-  static constexpr Reader kReaders[] = {ReadBoxObject,     ReadEllipseObject, ReadGridObject,
-                                        ReadLineObject,    ReadPictureObject, ReadFieldObject,
-                                        ReadQRCodeObject,  ReadLabelObject};
+  static constexpr Reader kReaders[] = {ReadBoxObject,    ReadEllipseObject, ReadLineObject,
+                                        ReadPictureObject, ReadFieldObject,   ReadQRCodeObject,
+                                        ReadLabelObject};
+  // Keywords differ, so the order only saves work; grids take the caller's rule.
+  if (std::unique_ptr<CDrawObject> grid = ReadGridObject(folder, line, gridLines)) return grid;
   for (Reader reader : kReaders) {
     if (std::unique_ptr<CDrawObject> object = reader(folder, line)) return object;
   }
   return nullptr;
 }
+
+std::string FindTemplateBackground(const std::string& folder, const std::string& path) {
+  if (path.empty()) return {};
+  const std::string candidates[] = {path, JoinTemplatePath(folder, path),
+                                    JoinTemplatePath(folder, TemplateFileNamePart(path))};
+  for (const std::string& candidate : candidates) {
+    if (TemplateFileExists(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::string CDrawBox::WriteLine() const { return WriteBoxLike(*this); }
+
+std::string CDrawEllipse::WriteLine() const { return WriteBoxLike(*this); }
+
+std::string CDrawLine::WriteLine() const {
+  std::string line = FormatBasePart();
+  const CBorderLine& b = m_fields.border;
+  CTemplateValueWriter(line).Real(b.width).Int(b.style).Int(b.colour);
+  return line + ";";
+}
+
+std::string CDrawLabel::WriteLine() const { return WriteTextLike(*this); }
+
+std::string CDrawField::WriteLine() const { return WriteTextLike(*this); }
+
+std::string CDrawGrid::WriteLine() const {
+  std::string line = FormatBasePart();
+  CTemplateValueWriter w(line);
+  WriteBorder(w, m_fields.border);
+  WriteBorder(w, m_fields.columnLine);
+  WriteBorder(w, m_fields.rowLine);
+  w.Int(m_linesPerInch);
+  line += ',';
+  for (size_t i = 0; i < m_columns.size(); ++i) {
+    if (i > 0) line += '|';
+    WriteColumn(line, m_columns[i]);
+  }
+  return line + ";";
+}
+
+std::string CDrawPicture::WriteLine() const {
+  std::string line = FormatBasePart();
+  CTemplateValueWriter w(line);
+  WriteBorder(w, m_fields.border);
+  w.Int(m_keepRatio).Text(m_linePath, TemplateField::Path);
+  return line + ";";
+}
+
+std::string CDrawQRCode::WriteLine() const { return FormatBasePart() + ";"; }

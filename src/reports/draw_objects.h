@@ -16,14 +16,25 @@
 // pictures and QR codes. Geometry is in inches from the paper's top-left corner, font sizes in
 // tenths of a point, colours are window-system colour values (red in the low byte).
 
-/// Stores the resolution in dots per inch that every unit conversion uses (both axes). One
+/// Stores the resolution in dots per inch that the printed page uses (both axes). One
 /// template page is drawn at a time in the process.
 void SetPrintResolution(int32_t dotsPerInch);
 int32_t GetPrintResolution();
-/// resolution × inches + 0.5, truncated toward zero.
-int32_t InchesToPixels(double inches);
-/// resolution / 72 × points + 0.5, truncated toward zero.
-int32_t PointsToPixels(double points);
+
+// Units at a resolution R (dots per inch). Every conversion to pixels adds 0.5 and truncates
+// toward zero, and stops at the 32-bit limits: a template from elsewhere may hold any number.
+/// R × inches + 0.5, truncated.
+int32_t InchesToPixels(double inches, int32_t resolution);
+/// R / 72 × points + 0.5, truncated.
+int32_t PointsToPixels(double points, int32_t resolution);
+/// R / 72 × (tenths / 10) + 0.5, truncated: font sizes of the template file.
+int32_t TenthPointsToPixels(int32_t tenths, int32_t resolution);
+/// R / 2.54 × centimetres + 0.5, truncated.
+int32_t CentimetresToPixels(double centimetres, int32_t resolution);
+/// pixels / R.
+double PixelsToInches(double pixels, int32_t resolution);
+/// pixels × 2.54 / R.
+double PixelsToCentimetres(double pixels, int32_t resolution);
 
 /// Where a template page is drawn: the surface, the corner of its printable area on the paper
 /// (device coordinates start there, template coordinates at the paper's corner) and the
@@ -58,7 +69,9 @@ struct CDrawRect {
 /// What every drawing object reads from its line.
 struct CDrawObjectFields {
   CDrawRect rect;
-  std::string title;
+  std::string name;   ///< the line's first text; labels show it
+  std::string title;  ///< the second: a field's text, a QR code's data
+  int32_t group = 0;  ///< the designer's group, 0 = none
   CBorderLine border;
   CBorderLine columnLine;
   CBorderLine rowLine;
@@ -81,8 +94,12 @@ class CDrawObject {
  public:
   explicit CDrawObject(int32_t kind) : m_kind(kind) {}
   virtual ~CDrawObject();
-  CDrawObject(const CDrawObject&) = delete;
   CDrawObject& operator=(const CDrawObject&) = delete;
+
+  /// A copy of the same kind with every value.
+  virtual std::unique_ptr<CDrawObject> CreateCopy() const = 0;
+  /// The object's template line, without its line end: the common part, then the kind's tail.
+  virtual std::string WriteLine() const;
 
   /// Draws the object for the page printed (used by markers and grids).
   virtual void Draw(int32_t page, CReportDC& dc) = 0;
@@ -102,13 +119,19 @@ class CDrawObject {
  protected:
   CDrawObjectFields m_fields;
 
+ protected:
+  CDrawObject(const CDrawObject&) = default;
+  /// The common part "keyword:left,top,right,bottom,name,title,group".
+  std::string FormatBasePart() const;
+
  private:
   int32_t m_kind;
 };
 
-/// Reads the seven common values (rectangle, name as the text, title, group) and returns the
-/// index of the first value of the kind's own.
-size_t ParseDrawObjectCommon(CDrawObject& object, const std::vector<std::string>& values);
+/// Reads the seven common values (rectangle, name, also as the text, title, group); false when
+/// a coordinate lies beyond kMaxTemplateInches (the line is refused).
+[[nodiscard]] bool ParseDrawObjectCommon(CDrawObject& object,
+                                         const std::vector<std::string>& values);
 
 /// "[%page%]" becomes the page number, "[%date%]" and "[%time%]" the clock's local date and
 /// time as the C locale writes them ("%x": 12/14/26, "%X": 14:05:09).
@@ -126,18 +149,30 @@ inline constexpr std::string_view kMarkerPageBreak = "[%pagebreak%]";
 class CDrawBox : public CDrawObject {
  public:
   CDrawBox() : CDrawObject(REPORT_KIND_BOX) {}
+  std::unique_ptr<CDrawObject> CreateCopy() const override {
+    return std::unique_ptr<CDrawObject>(new CDrawBox(*this));
+  }
+  std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
 };
 
 class CDrawEllipse : public CDrawObject {
  public:
   CDrawEllipse() : CDrawObject(REPORT_KIND_ELLIPSE) {}
+  std::unique_ptr<CDrawObject> CreateCopy() const override {
+    return std::unique_ptr<CDrawObject>(new CDrawEllipse(*this));
+  }
+  std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
 };
 
 class CDrawLine : public CDrawObject {
  public:
   CDrawLine() : CDrawObject(REPORT_KIND_LINE) {}
+  std::unique_ptr<CDrawObject> CreateCopy() const override {
+    return std::unique_ptr<CDrawObject>(new CDrawLine(*this));
+  }
+  std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
 };
 
@@ -146,6 +181,10 @@ class CDrawLine : public CDrawObject {
 class CDrawLabel : public CDrawObject {
  public:
   CDrawLabel() : CDrawObject(REPORT_KIND_LABEL) {}
+  std::unique_ptr<CDrawObject> CreateCopy() const override {
+    return std::unique_ptr<CDrawObject>(new CDrawLabel(*this));
+  }
+  std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
 };
 
@@ -153,6 +192,10 @@ class CDrawLabel : public CDrawObject {
 class CDrawField : public CDrawObject {
  public:
   CDrawField() : CDrawObject(REPORT_KIND_FIELD) {}
+  std::unique_ptr<CDrawObject> CreateCopy() const override {
+    return std::unique_ptr<CDrawObject>(new CDrawField(*this));
+  }
+  std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
   void ClearData() override { m_fields.text.clear(); }
 };
@@ -185,6 +228,10 @@ struct CPageLength {
 class CDrawGrid : public CDrawObject {
  public:
   CDrawGrid() : CDrawObject(REPORT_KIND_GRID) {}
+  std::unique_ptr<CDrawObject> CreateCopy() const override {
+    return std::unique_ptr<CDrawObject>(new CDrawGrid(*this));
+  }
+  std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
   void ClearData() override { m_rows.clear(); }
 
@@ -223,24 +270,32 @@ class CDrawGrid : public CDrawObject {
 class CDrawPicture : public CDrawObject {
  public:
   CDrawPicture() : CDrawObject(REPORT_KIND_PICTURE) {}
+  std::unique_ptr<CDrawObject> CreateCopy() const override {
+    return std::unique_ptr<CDrawObject>(new CDrawPicture(*this));
+  }
+  std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
 
-  /// Stores the path and decodes the file (PNG, JPEG or BMP); a file that does not decode
-  /// leaves the picture without image.
+  /// Stores the path, also as the path its line writes, and decodes the file (PNG, JPEG or
+  /// BMP); a file that does not decode leaves the picture without image.
   void SetImagePath(const std::string& path);
+  /// The file shown: the line's path or a file found in its place.
   const std::string& GetImagePath() const { return m_imagePath; }
+  /// The path as the line holds it, written back as it was read.
+  const std::string& GetLinePath() const { return m_linePath; }
+  void SetLinePath(std::string path) { m_linePath = std::move(path); }
   void SetPicture(std::optional<ui::Picture> picture) { m_image = std::move(picture); }
   const std::optional<ui::Picture>& GetPicture() const { return m_image; }
   int32_t GetKeepRatio() const { return m_keepRatio; }
   void SetKeepRatio(int32_t keep) { m_keepRatio = keep; }
-  /// The name value of the line (kept as written).
-  const std::string& GetName() const { return m_name; }
-  void SetName(std::string name) { m_name = std::move(name); }
+  /// The name value of the line: a second place the picture is looked for.
+  const std::string& GetName() const { return m_fields.name; }
+  void SetName(std::string name) { m_fields.name = std::move(name); }
 
  private:
   int32_t m_keepRatio = 0;
   std::string m_imagePath;
-  std::string m_name;
+  std::string m_linePath;
   std::optional<ui::Picture> m_image;
 };
 
@@ -248,6 +303,10 @@ class CDrawPicture : public CDrawObject {
 class CDrawQRCode : public CDrawObject {
  public:
   CDrawQRCode() : CDrawObject(REPORT_KIND_QRCODE) {}
+  std::unique_ptr<CDrawObject> CreateCopy() const override {
+    return std::unique_ptr<CDrawObject>(new CDrawQRCode(*this));
+  }
+  std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
   void ClearData() override { m_fields.text.clear(); }
 };
@@ -259,18 +318,28 @@ std::optional<ui::Picture> LoadTemplatePicture(const std::string& path);
 /// the top-left corner, the (W − 1) / (H − 1) rule of the printed certificates.
 platform::Rect FitPictureRect(const platform::Rect& dest, int32_t width, int32_t height);
 
-// Readers: a new object for a line of their kind, nothing for any other line. Only pictures
-// use the template's folder.
+/// Which grids a reader takes: the main program refuses a grid of less than one line per inch
+/// (it has no row height to print with); the designer keeps it, so that it can be mended.
+enum class GridLines { AtLeastOne, Any };
+
+// Readers: a new object for a line of their kind, nothing for any other line and for a line
+// with a value beyond kMaxTemplateInches. Only pictures use the template's folder.
 std::unique_ptr<CDrawObject> ReadBoxObject(const std::string& folder, std::string_view line);
 std::unique_ptr<CDrawObject> ReadEllipseObject(const std::string& folder, std::string_view line);
-std::unique_ptr<CDrawObject> ReadGridObject(const std::string& folder, std::string_view line);
+std::unique_ptr<CDrawObject> ReadGridObject(const std::string& folder, std::string_view line,
+                                            GridLines gridLines = GridLines::AtLeastOne);
 std::unique_ptr<CDrawObject> ReadLineObject(const std::string& folder, std::string_view line);
 std::unique_ptr<CDrawObject> ReadPictureObject(const std::string& folder, std::string_view line);
 std::unique_ptr<CDrawObject> ReadFieldObject(const std::string& folder, std::string_view line);
 std::unique_ptr<CDrawObject> ReadQRCodeObject(const std::string& folder, std::string_view line);
 std::unique_ptr<CDrawObject> ReadLabelObject(const std::string& folder, std::string_view line);
 /// The readers in their fixed order; the first that takes the line wins.
-std::unique_ptr<CDrawObject> ReadTemplateObject(const std::string& folder, std::string_view line);
+std::unique_ptr<CDrawObject> ReadTemplateObject(const std::string& folder, std::string_view line,
+                                                GridLines gridLines = GridLines::AtLeastOne);
+
+/// The background file of a template line: the path as written, else in the template's
+/// folder, else its file name there; empty when none exists.
+std::string FindTemplateBackground(const std::string& folder, const std::string& path);
 
 /// True when the path names a regular file (a folder is no picture).
 bool TemplateFileExists(const std::string& path);

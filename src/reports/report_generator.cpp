@@ -18,16 +18,6 @@ ReportPrinterFactory& Factory() {
   return factory;
 }
 
-// The background file of a line: as written, in the template's folder, or its file name there.
-std::string FindBackground(const std::string& folder, const std::string& path) {
-  const std::string candidates[] = {path, JoinTemplatePath(folder, path),
-                                    JoinTemplatePath(folder, TemplateFileNamePart(path))};
-  for (const std::string& candidate : candidates) {
-    if (TemplateFileExists(candidate)) return candidate;
-  }
-  return {};
-}
-
 }  // namespace
 
 void SetReportPrinterFactory(ReportPrinterFactory factory) {
@@ -42,7 +32,7 @@ void ParseTemplateLines(const std::string& folder, CContainer& section,
   for (const std::string& line : lines) {
     if (std::optional<std::string> background = ReadBackgroundLine(line)) {
       if (!background->empty()) {
-        std::string found = FindBackground(folder, *background);
+        std::string found = FindTemplateBackground(folder, *background);
         if (!found.empty()) {
           section.SetBackground(std::move(found));
           continue;

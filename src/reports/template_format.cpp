@@ -1,8 +1,10 @@
 #include "reports/template_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <span>
 
 #include "services/text_encoding.h"
 
@@ -13,24 +15,34 @@ struct Escape {
   std::string_view text;
 };
 
-// In the order the designer replaces them: colon, semicolon, comma, (bar, hash), line break.
-constexpr Escape kTextEscapes[] = {
-    {"\\colon", ":"}, {"\\semicolon", ";"}, {"\\comma", ","}, {"\\newline", "\r\n"}};
-constexpr Escape kPathEscapes[] = {{"\\colon", ":"}, {"\\semicolon", ";"}, {"\\comma", ","},
-                                   {"\\bar", "|"},   {"\\hash", "#"},      {"\\newline", "\r\n"}};
+constexpr Escape kBackslash{"\\backslash", "\\"};
+constexpr Escape kNewline{"\\newline", "\r\n"};
 
-template <size_t N>
-std::string Unescape(std::string_view text, const Escape (&escapes)[N]) {
-  std::string result(text);
-  for (const Escape& e : escapes) result = ReplaceAllText(std::move(result), e.word, e.text);
-  return result;
+// The words of each field, in the order the designer has always replaced them.
+constexpr Escape kTextEscapes[] = {
+    {"\\colon", ":"}, {"\\semicolon", ";"}, {"\\comma", ","}, kNewline, kBackslash};
+constexpr Escape kPathEscapes[] = {{"\\colon", ":"}, {"\\semicolon", ";"}, {"\\comma", ","},
+                                   {"\\bar", "|"},   {"\\hash", "#"},      kNewline,
+                                   kBackslash};
+constexpr Escape kBackgroundEscapes[] = {{"\\colon", ":"}, kBackslash};
+
+std::span<const Escape> EscapesOf(TemplateField field) {
+  switch (field) {
+    case TemplateField::Text: return kTextEscapes;
+    case TemplateField::Path:
+    case TemplateField::Face: return kPathEscapes;
+    case TemplateField::Background: return kBackgroundEscapes;
+  }
+  return kTextEscapes;
 }
 
-template <size_t N>
-std::string EscapeWith(std::string_view text, const Escape (&escapes)[N]) {
-  std::string result(text);
-  for (const Escape& e : escapes) result = ReplaceAllText(std::move(result), e.text, e.word);
-  return result;
+// The word that begins the text at `at`, if any (no word is the start of another).
+const Escape* WordAt(std::string_view text, size_t at, std::span<const Escape> escapes) {
+  const std::string_view rest = text.substr(at);
+  for (const Escape& e : escapes) {
+    if (rest.substr(0, e.word.size()) == e.word) return &e;
+  }
+  return nullptr;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -84,10 +96,65 @@ std::string JoinText(const std::vector<std::string>& pieces, char separator) {
   return text;
 }
 
-std::string UnescapeTemplateText(std::string_view text) { return Unescape(text, kTextEscapes); }
-std::string UnescapeTemplatePath(std::string_view text) { return Unescape(text, kPathEscapes); }
-std::string EscapeTemplateText(std::string_view text) { return EscapeWith(text, kTextEscapes); }
-std::string EscapeTemplatePath(std::string_view text) { return EscapeWith(text, kPathEscapes); }
+std::string UnescapeTemplateField(std::string_view text, TemplateField field) {
+  const std::span<const Escape> escapes = EscapesOf(field);
+  std::string result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\\') {
+      if (const Escape* e = WordAt(text, i, escapes)) {
+        result += e->text;
+        i += e->word.size();
+        continue;
+      }
+    }
+    result += text[i++];
+  }
+  return result;
+}
+
+std::string EscapeTemplateField(std::string_view text, TemplateField field) {
+  const std::span<const Escape> escapes = EscapesOf(field);
+  const bool newlines = field != TemplateField::Background;
+  std::string result;
+  result.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      // A line break in the background line would end it: that path has no word for it.
+      if (newlines) result += kNewline.word;
+      continue;
+    }
+    if (c == '\\') {
+      result += WordAt(text, i, escapes) != nullptr ? kBackslash.word : std::string_view("\\");
+      continue;
+    }
+    const Escape* word = nullptr;
+    for (const Escape& e : escapes) {
+      if (e.text.size() == 1 && e.text[0] == c && e.text[0] != '\\') word = &e;
+    }
+    if (word != nullptr) {
+      result += word->word;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+std::string UnescapeTemplateText(std::string_view text) {
+  return UnescapeTemplateField(text, TemplateField::Text);
+}
+std::string UnescapeTemplatePath(std::string_view text) {
+  return UnescapeTemplateField(text, TemplateField::Path);
+}
+std::string EscapeTemplateText(std::string_view text) {
+  return EscapeTemplateField(text, TemplateField::Text);
+}
+std::string EscapeTemplatePath(std::string_view text) {
+  return EscapeTemplateField(text, TemplateField::Path);
+}
 
 int32_t ReadTemplateInt(std::string_view text) {
   size_t pos = 0;
@@ -160,15 +227,93 @@ std::string FormatPaperLine(int32_t width, int32_t height) {
 std::optional<std::string> ReadBackgroundLine(std::string_view line) {
   if (line.substr(0, kKeywordBackground.size()) != kKeywordBackground) return std::nullopt;
   // The eleventh character (":") is passed over unchecked.
-  std::string path(line.size() > kKeywordBackground.size() + 1
-                       ? line.substr(kKeywordBackground.size() + 1)
-                       : std::string_view());
-  while (!path.empty() && path.back() == ';') path.pop_back();
-  return ReplaceAllText(std::move(path), "\\colon", ":");
+  std::string_view path = line.size() > kKeywordBackground.size() + 1
+                              ? line.substr(kKeywordBackground.size() + 1)
+                              : std::string_view();
+  while (!path.empty() && path.back() == ';') path.remove_suffix(1);
+  return UnescapeTemplateField(path, TemplateField::Background);
 }
 
 std::string FormatBackgroundLine(std::string_view path) {
-  return std::string(kKeywordBackground) + ":" + ReplaceAllText(std::string(path), ":", "\\colon");
+  return std::string(kKeywordBackground) + ":" +
+         EscapeTemplateField(path, TemplateField::Background);
+}
+
+std::optional<std::pair<int32_t, int32_t>> ReadPageSizeLine(std::string_view line) {
+  const std::vector<std::string> parts = SplitText(line, ':');
+  if (parts.size() != 2 || TrimTemplateText(parts[0]) != kKeywordPaper) return std::nullopt;
+  std::string_view value = TrimTemplateText(parts[1]);
+  if (!value.empty() && value.back() == ';') value.remove_suffix(1);
+  const std::vector<std::string> numbers = SplitText(value, ',');
+  if (numbers.size() != 2) return std::nullopt;
+  int64_t width = ReadTemplateInt(numbers[0]);
+  int64_t height = ReadTemplateInt(numbers[1]);
+  if (width < 1000 || height < 1000) {
+    width = std::clamp<int64_t>(width * 100, INT32_MIN, INT32_MAX);
+    height = std::clamp<int64_t>(height * 100, INT32_MIN, INT32_MAX);
+  }
+  // A size that would be multiplied again when read back (a side still below 1000 hundredths
+  // of a pixel) is no page: saved and opened again, the page would grow at every save. No page
+  // size at all (0 by 0) stays as it is.
+  const bool none = width == 0 && height == 0;
+  if (!none && (width < 1000 || height < 1000)) return std::nullopt;
+  return std::make_pair(static_cast<int32_t>(width), static_cast<int32_t>(height));
+}
+
+std::string_view TrimTemplateText(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool TemplateInchesInRange(double inches) {
+  return inches >= -kMaxTemplateInches && inches <= kMaxTemplateInches;
+}
+
+std::string FormatTemplateBasePart(std::string_view keyword, double left, double top,
+                                   double right, double bottom, std::string_view name,
+                                   std::string_view title, int32_t group) {
+  std::string line(keyword);
+  line += ':';
+  CTemplateValueWriter(line)
+      .NoSeparatorNext()
+      .Real(left)
+      .Real(top)
+      .Real(right)
+      .Real(bottom)
+      .Text(name, TemplateField::Text)
+      .Text(title, TemplateField::Text)
+      .Int(group);
+  return line;
+}
+
+void CTemplateValueWriter::Separate() {
+  if (!m_first) m_out += m_separator;
+  m_first = false;
+}
+
+CTemplateValueWriter& CTemplateValueWriter::Int(int32_t value) {
+  Separate();
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%i", value);
+  m_out += buffer;
+  return *this;
+}
+
+CTemplateValueWriter& CTemplateValueWriter::Real(double value) {
+  Separate();
+  // Values past the page's reach are refused on reading; a NaN never reaches a file.
+  if (!(value == value)) value = 0.0;
+  char buffer[352];
+  std::snprintf(buffer, sizeof buffer, "%f", value);
+  m_out += buffer;
+  return *this;
+}
+
+CTemplateValueWriter& CTemplateValueWriter::Text(std::string_view text, TemplateField field) {
+  Separate();
+  m_out += EscapeTemplateField(text, field);
+  return *this;
 }
 
 std::string TemplateFileNamePart(std::string_view path) {

@@ -111,17 +111,35 @@ std::vector<std::string> SplitText(std::string_view text, char separator);
 /// Joins pieces with a separator between them.
 std::string JoinText(const std::vector<std::string>& pieces, char separator);
 
+/// The text without blanks at either end.
+std::string_view TrimTemplateText(std::string_view text);
+
 /// Every occurrence of `from` replaced by `to`, left to right.
 std::string ReplaceAllText(std::string text, std::string_view from, std::string_view to);
 
-/// Turns back the escapes of names and titles: "\colon", "\semicolon", "\comma", then
-/// "\newline" (CR LF).
+/// The texts of a template line, each with its own escape words:
+///   Text        names and titles: "\colon" "\semicolon" "\comma" "\newline";
+///   Path        picture paths: those and "\bar" "\hash";
+///   Face        font faces and grid column texts: the same words as picture paths;
+///   Background  the background path: "\colon" only.
+/// "\backslash" is read in every field; it is written only for a backslash that would
+/// otherwise begin one of that field's words (a literal "\comma" in a name), so every text an
+/// older writer saved is written as before.
+enum class TemplateField { Text, Path, Face, Background };
+
+/// Turns the escape words of the field back, scanning left to right: "\newline" gives CR LF.
+std::string UnescapeTemplateField(std::string_view text, TemplateField field);
+/// Escapes a text for the field. Any line break (CR LF, LF, CR) is written "\newline"; the
+/// background path has no word for it and loses its line breaks.
+std::string EscapeTemplateField(std::string_view text, TemplateField field);
+
+/// UnescapeTemplateField for names and titles.
 std::string UnescapeTemplateText(std::string_view text);
-/// The same for picture paths, with "\bar" and "\hash" after "\comma".
+/// UnescapeTemplateField for picture paths.
 std::string UnescapeTemplatePath(std::string_view text);
-/// Escapes a name or title as the designer writes it (":" ";" "," and CR LF).
+/// EscapeTemplateField for names and titles.
 std::string EscapeTemplateText(std::string_view text);
-/// Escapes a picture path ("|" and "#" as well).
+/// EscapeTemplateField for picture paths.
 std::string EscapeTemplatePath(std::string_view text);
 
 /// An integer as the C runtime reads one: leading blanks, a sign, digits up to the first other
@@ -142,8 +160,13 @@ std::optional<std::vector<std::string>> SplitObjectLine(std::string_view line,
                                                         std::string_view keyword);
 
 /// Paper size of a line "paper:<width>,<height>;": nothing unless the line starts "paper" and
-/// both numbers read.
+/// both numbers read. The main program's reading: it only chooses portrait or landscape.
 std::optional<std::pair<int32_t, int32_t>> ReadPaperLine(std::string_view line);
+/// The page size of a paper line as the designer takes it: the line split at ":" into exactly
+/// two trimmed parts, keyword "paper"; one final ";" dropped; exactly two values; when either is
+/// below 1000 both are multiplied by 100 (older files held whole pixels). Nothing otherwise, and
+/// nothing for a side still below 1000 then (but for 0 by 0, no size).
+std::optional<std::pair<int32_t, int32_t>> ReadPageSizeLine(std::string_view line);
 /// The paper line as written.
 std::string FormatPaperLine(int32_t width, int32_t height);
 /// The image path of a line "background:<path>": trailing ";" removed, "\colon" turned back.
@@ -151,6 +174,40 @@ std::string FormatPaperLine(int32_t width, int32_t height);
 std::optional<std::string> ReadBackgroundLine(std::string_view line);
 /// The background line as written (no ";" after it).
 std::string FormatBackgroundLine(std::string_view path);
+
+/// The common part of an object line, "%s:%f,%f,%f,%f,%s,%s,%i": keyword, the four
+/// coordinates in inches, name and title escaped, group. The kind's tail follows it.
+std::string FormatTemplateBasePart(std::string_view keyword, double left, double top,
+                                   double right, double bottom, std::string_view name,
+                                   std::string_view title, int32_t group);
+
+/// Builds the values of a tail or of a grid column: each value is written after the
+/// separator, integers "%i", reals "%f", texts escaped as the field asks.
+class CTemplateValueWriter {
+ public:
+  explicit CTemplateValueWriter(std::string& out, char separator = ',')
+      : m_out(out), m_separator(separator) {}
+  CTemplateValueWriter& Int(int32_t value);
+  CTemplateValueWriter& Real(double value);
+  CTemplateValueWriter& Text(std::string_view text, TemplateField field);
+  /// The first value is written without a separator before it.
+  CTemplateValueWriter& NoSeparatorNext() {
+    m_first = true;
+    return *this;
+  }
+
+ private:
+  void Separate();
+  std::string& m_out;
+  char m_separator;
+  bool m_first = false;
+};
+
+/// The largest distance from the paper's corner, in inches, that a line may hold: a value
+/// beyond it refuses its line (no page is that large, and pixels would overflow).
+inline constexpr double kMaxTemplateInches = 1000.0;
+/// True when the value is a number within ±kMaxTemplateInches.
+bool TemplateInchesInRange(double inches);
 
 /// The file-name part of a path written on either system: after its last "\", else after its
 /// last "/"; empty when it has neither.

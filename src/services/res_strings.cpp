@@ -108,22 +108,27 @@ std::string LoadResFormat(int nID, std::string_view defaultText) {
   return builtIn;
 }
 
-std::string FormatResString(int nID, const char* defaultText, ...) {
+std::string FormatCheckedText(std::string_view text, const char* defaultText, va_list args) {
   // The compiler checked the arguments against `defaultText`: the text used has its fields.
-  std::string format = LoadResFormat(nID, defaultText);
+  std::string format(text);
   if (!FormatsMatch(format, defaultText)) format = defaultText;
-  va_list args;
-  va_start(args, defaultText);
   va_list again;
   va_copy(again, args);
   // The format's fields were checked above against the literal the compiler saw.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   const int size = std::vsnprintf(nullptr, 0, format.c_str(), args);
-  std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format.c_str(), again);
+  std::string result(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) std::vsnprintf(result.data(), result.size() + 1, format.c_str(), again);
 #pragma GCC diagnostic pop
   va_end(again);
+  return result;
+}
+
+std::string FormatResString(int nID, const char* defaultText, ...) {
+  va_list args;
+  va_start(args, defaultText);
+  std::string text = FormatCheckedText(LoadResFormat(nID, defaultText), defaultText, args);
   va_end(args);
   return text;
 }

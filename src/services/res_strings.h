@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::string LoadResFormat(int nID, std::string_view defaultText);
 /// or of the override file becomes a format.
 std::string FormatResString(int nID, const char* defaultText, ...)
     __attribute__((format(printf, 2, 3)));
+/// vprintf of `text` when its % fields are those of `defaultText`, else of `defaultText`: the
+/// arguments were checked by the compiler against `defaultText` alone.
+std::string FormatCheckedText(std::string_view text, const char* defaultText, va_list args);
 /// Empties the override table, then fills it from the file (one "number<tab>text" a line);
 /// a file that cannot be opened leaves the table empty.
 void LoadStringOverrides(const std::string& path);

@@ -154,7 +154,7 @@ TEST(TemplateReaders, FieldsOfEachKind) {
   EXPECT_DOUBLE_EQ(exponent->Fields().rect.left, 1.5) << "\"1.5e2\" reads up to the exponent";
 }
 
-TEST(TemplateReaders, ShortLinesReadZerosAndNamesKeepEscapesInPictures) {
+TEST(TemplateReaders, ShortLinesReadZerosAndPictureNamesAreUnescaped) {
   auto label = Read("report_label:1,2,3,4,Hello");
   ASSERT_TRUE(label);
   EXPECT_EQ(label->GetText(), "Hello");
@@ -170,8 +170,8 @@ TEST(TemplateReaders, ShortLinesReadZerosAndNamesKeepEscapesInPictures) {
 
   auto picture = Read("report_picture:1,1,2,2,A\\commaB,T\\colon,0,0,0,0,0,0,;;;");
   ASSERT_TRUE(picture);
-  EXPECT_EQ(static_cast<CDrawPicture&>(*picture).GetName(), "A\\commaB");
-  EXPECT_EQ(picture->GetTitle(), "T\\colon");
+  EXPECT_EQ(static_cast<CDrawPicture&>(*picture).GetName(), "A,B") << "as the designer wrote it";
+  EXPECT_EQ(picture->GetTitle(), "T:");
   EXPECT_EQ(static_cast<CDrawPicture&>(*picture).GetImagePath(), "");
   EXPECT_FALSE(static_cast<CDrawPicture&>(*picture).GetPicture());
 }
