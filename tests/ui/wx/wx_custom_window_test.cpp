@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <map>
 
 #include "custom_window_cases.h"
@@ -226,6 +227,33 @@ TEST_F(WxCustomWindow, ScrollBarReportsThePositionItTook) {
       [&] { return !window.sizes.empty() && window.sizes.back().cx == wide.cx; }, 5s));
 }
 
+TEST_F(WxCustomWindow, PressOnTheBarMovesItAndTellsTheProgram) {
+  window.ShowScrollBar(ui::ScrollBar::Vertical, true);
+  window.SetScrollRange(ui::ScrollBar::Vertical, 1000, 100);
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return canvas->GetClientSize().x < canvas->GetSize().x; }, 5s));
+  ui::wx::ProcessEventsUntil([] { return false; }, 100ms);
+  // Pressed near the bottom of the bar, below its thumb.
+  const wxSize client = canvas->GetClientSize();
+  const int barMiddle = (client.x + canvas->GetSize().x) / 2;
+  wxUIActionSimulator user;
+  ASSERT_TRUE(user.MouseMove(canvas->ClientToScreen(wxPoint(barMiddle, client.y - 30))));
+  ui::PumpMessages();
+  ASSERT_TRUE(user.MouseClick());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return !window.scrolls.empty(); }, 5s));
+  ui::wx::ProcessEventsUntil([] { return false; }, 100ms);
+  const ui::ScrollEvent last = window.scrolls.back();
+  EXPECT_EQ(last.bar, ui::ScrollBar::Vertical);
+  EXPECT_GT(last.pos, 0);
+  EXPECT_EQ(last.pos, window.GetScrollPos(ui::ScrollBar::Vertical)) << "the position the bar shows";
+  EXPECT_TRUE(window.events.empty() || std::none_of(window.events.begin(), window.events.end(),
+                                                    [](const Event& e) {
+                                                      const auto* m = std::get_if<ui::MouseEvent>(&e);
+                                                      return m && m->action == ui::MouseAction::LeftDown;
+                                                    }))
+      << "a press on the bar is no press in the page";
+}
+
 TEST_F(WxCustomWindow, CursorOfEachShapeIsTheWindowsCursor) {
   const std::pair<ui::Cursor, wxStockCursor> kShapes[] = {
       {ui::Cursor::Cross, wxCURSOR_CROSS},       {ui::Cursor::Move, wxCURSOR_SIZING},
@@ -279,6 +307,18 @@ TEST_F(WxCustomWindow, CaptureLostToTheToolkitReachesTheProgram) {
   canvas->ReleaseMouse();
   canvas->GetEventHandler()->ProcessEvent(lost);
   EXPECT_EQ(window.captureLost, 1);
+  EXPECT_FALSE(window.HasCapture());
+  // A dialog opened during a drag takes the pointer: the drag hears that it ended.
+  window.SetCapture();
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    played = true;
+    d.EndDialog(ui::IDCANCEL);
+  });
+  CanvasDialog modal;
+  EXPECT_EQ(modal.DoModal(&dlg), ui::IDCANCEL);
+  EXPECT_TRUE(played);
+  EXPECT_EQ(window.captureLost, 2);
   EXPECT_FALSE(window.HasCapture());
   // A window that goes while it holds the capture gives it back.
   window.SetCapture();
