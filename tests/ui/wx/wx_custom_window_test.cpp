@@ -11,6 +11,7 @@
 #include "custom_window_cases.h"
 #include "ui/custom_window.h"
 #include "ui/dialog.h"
+#include "ui/frame.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
 #include "ui/wx/wx_internal.h"
@@ -324,6 +325,51 @@ TEST_F(WxCustomWindow, CaptureLostToTheToolkitReachesTheProgram) {
   window.SetCapture();
   window.Destroy();
   EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
+class PasteFrame : public ui::Frame {
+ public:
+  std::vector<int32_t> commands;
+
+ protected:
+  bool OnCommand(int32_t id) override {
+    commands.push_back(id);
+    return true;
+  }
+};
+
+// A frame's accelerator takes its key before the window hears it: a
+// window that pastes on Ctrl+V itself must not paste a second time.
+TEST(WxCustomWindowInFrame, AcceleratorOfTheFrameTakesTheKeyFirst) {
+  constexpr int32_t ID_EDIT_PASTE = 57637;
+  PasteFrame frame;
+  ui::Menu bar;
+  bar.AppendSubMenu("&Edition", {{.id = ID_EDIT_PASTE, .text = "&Coller\tCtrl+V"}});
+  frame.SetMenuBar(std::move(bar));
+  frame.SetAccelerators({{ui::ACC_CTRL, 'V', ID_EDIT_PASTE}});
+  frame.MoveWindow({20, 20, 620, 520});
+  ASSERT_TRUE(frame.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
+  RecordingWindow window;
+  ASSERT_TRUE(window.Create(&frame, {24, 24, 400, 300}));
+  ASSERT_TRUE(ui::wx::WaitUntilShown(window, 10s));
+  window.SetFocus();
+  wxWindow* canvas = ui::wx::WxWindowOf(&window);
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return canvas->HasFocus(); }, 5s));
+
+  wxUIActionSimulator user;
+  ASSERT_TRUE(user.Char('V', wxMOD_CONTROL));
+  ASSERT_TRUE(user.Char('X'));
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return !window.typed.empty(); }, 5s));
+  EXPECT_EQ(frame.commands, (std::vector<int32_t>{ID_EDIT_PASTE}));
+  std::vector<int32_t> heard;
+  for (const Event& e : window.events) {
+    const int32_t key = std::get<ui::KeyEvent>(e).key;
+    if (key != ui::VK_CONTROL) heard.push_back(key);
+  }
+  EXPECT_EQ(heard, (std::vector<int32_t>{'X'})) << "Ctrl+V went to the frame only";
+  window.Destroy();
+  frame.Destroy();
 }
 
 TEST_F(WxCustomWindow, TimerFiresOnceAndNeverForAWindowThatWent) {
