@@ -65,9 +65,9 @@ TEST_F(CustomWindowTest, DoubleClickComesAfterItsPress) {
     EXPECT_TRUE(mouse.mods.ctrl);
     actions.push_back(mouse.action);
   }
-  EXPECT_EQ(actions, (std::vector<ui::MouseAction>{ui::MouseAction::LeftDown, ui::MouseAction::LeftUp,
-                                                   ui::MouseAction::LeftDoubleClick,
-                                                   ui::MouseAction::LeftUp}));
+  EXPECT_EQ(actions, (std::vector<ui::MouseAction>{
+                         ui::MouseAction::LeftDown, ui::MouseAction::LeftUp,
+                         ui::MouseAction::LeftDoubleClick, ui::MouseAction::LeftUp}));
 }
 
 TEST_F(CustomWindowTest, ScrollBarsKeepThePositionInsideTheRangeAndResizeTheClientArea) {
@@ -227,9 +227,9 @@ TEST_F(CustomWindowTest, RefreshesBeforeAPaintMakeOnePaint) {
 }
 
 TEST_F(CustomWindowTest, CursorIsKeptAndThePointerIsWhereTheMouseWas) {
-  for (const ui::Cursor cursor : {ui::Cursor::Cross, ui::Cursor::Move, ui::Cursor::SizeNWSE,
-                                  ui::Cursor::SizeNESW, ui::Cursor::SizeWE, ui::Cursor::SizeNS,
-                                  ui::Cursor::Arrow}) {
+  for (const ui::Cursor cursor :
+       {ui::Cursor::Cross, ui::Cursor::Move, ui::Cursor::SizeNWSE, ui::Cursor::SizeNESW,
+        ui::Cursor::SizeWE, ui::Cursor::SizeNS, ui::Cursor::Arrow}) {
     window.SetCursor(cursor);
     EXPECT_EQ(window.GetCursor(), cursor);
   }

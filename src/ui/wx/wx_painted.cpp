@@ -22,9 +22,9 @@ Modifiers ModifiersOf(const wxKeyboardState& state) {
 }
 
 const std::vector<wxEventTypeTag<wxMouseEvent>>& PointerEventTypes() {
-  static const std::vector<wxEventTypeTag<wxMouseEvent>> types = {wxEVT_MOTION,    wxEVT_LEFT_DOWN,  wxEVT_LEFT_UP,
-                                                 wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
-                                                 wxEVT_MIDDLE_DOWN};
+  static const std::vector<wxEventTypeTag<wxMouseEvent>> types = {
+      wxEVT_MOTION,     wxEVT_LEFT_DOWN, wxEVT_LEFT_UP,    wxEVT_LEFT_DCLICK,
+      wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,  wxEVT_MIDDLE_DOWN};
   return types;
 }
 

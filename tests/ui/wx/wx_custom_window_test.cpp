@@ -84,12 +84,15 @@ class WxCustomWindow : public ::testing::Test {
 };
 
 int WxKeyOf(int32_t key) {
-  static const std::map<int32_t, int> keys = {
-      {ui::VK_RETURN, WXK_RETURN}, {ui::VK_ESCAPE, WXK_ESCAPE},
-      {ui::VK_LEFT, WXK_LEFT},     {ui::VK_UP, WXK_UP},
-      {ui::VK_RIGHT, WXK_RIGHT},   {ui::VK_DOWN, WXK_DOWN},
-      {ui::VK_NEXT, WXK_PAGEDOWN}, {ui::VK_ADD, WXK_NUMPAD_ADD},
-      {ui::VK_SUBTRACT, WXK_NUMPAD_SUBTRACT}};
+  static const std::map<int32_t, int> keys = {{ui::VK_RETURN, WXK_RETURN},
+                                              {ui::VK_ESCAPE, WXK_ESCAPE},
+                                              {ui::VK_LEFT, WXK_LEFT},
+                                              {ui::VK_UP, WXK_UP},
+                                              {ui::VK_RIGHT, WXK_RIGHT},
+                                              {ui::VK_DOWN, WXK_DOWN},
+                                              {ui::VK_NEXT, WXK_PAGEDOWN},
+                                              {ui::VK_ADD, WXK_NUMPAD_ADD},
+                                              {ui::VK_SUBTRACT, WXK_NUMPAD_SUBTRACT}};
   return keys.at(key);
 }
 
@@ -177,7 +180,10 @@ TEST_F(WxCustomWindow, RealDoubleClickComesAfterItsPressAndCapturesFollowThePoin
   wxUIActionSimulator user;
   ASSERT_TRUE(user.MouseMove(inside));
   ASSERT_TRUE(ui::wx::ProcessEventsUntil(
-      [&] { return window.GetPointerPos() == platform::Point{50, 40}; }, 5s));
+      [&] {
+        return window.GetPointerPos() == platform::Point{50, 40};
+      },
+      5s));
   window.events.clear();
   ASSERT_TRUE(user.MouseDblClick());
   std::vector<ui::MouseAction> presses;
@@ -192,9 +198,9 @@ TEST_F(WxCustomWindow, RealDoubleClickComesAfterItsPressAndCapturesFollowThePoin
       },
       5s));
   ui::wx::ProcessEventsUntil([] { return false; }, 100ms);
-  EXPECT_EQ(presses, (std::vector<ui::MouseAction>{ui::MouseAction::LeftDown, ui::MouseAction::LeftUp,
-                                                   ui::MouseAction::LeftDoubleClick,
-                                                   ui::MouseAction::LeftUp}));
+  EXPECT_EQ(presses, (std::vector<ui::MouseAction>{
+                         ui::MouseAction::LeftDown, ui::MouseAction::LeftUp,
+                         ui::MouseAction::LeftDoubleClick, ui::MouseAction::LeftUp}));
   EXPECT_EQ(std::get<ui::MouseEvent>(window.events.back()).at, (platform::Point{50, 40}));
 
   // While the window holds the capture, a move outside it is still the window's.
@@ -247,11 +253,12 @@ TEST_F(WxCustomWindow, PressOnTheBarMovesItAndTellsTheProgram) {
   EXPECT_EQ(last.bar, ui::ScrollBar::Vertical);
   EXPECT_GT(last.pos, 0);
   EXPECT_EQ(last.pos, window.GetScrollPos(ui::ScrollBar::Vertical)) << "the position the bar shows";
-  EXPECT_TRUE(window.events.empty() || std::none_of(window.events.begin(), window.events.end(),
-                                                    [](const Event& e) {
-                                                      const auto* m = std::get_if<ui::MouseEvent>(&e);
-                                                      return m && m->action == ui::MouseAction::LeftDown;
-                                                    }))
+  EXPECT_TRUE(window.events.empty() ||
+              std::none_of(window.events.begin(), window.events.end(),
+                           [](const Event& e) {
+                             const auto* m = std::get_if<ui::MouseEvent>(&e);
+                             return m && m->action == ui::MouseAction::LeftDown;
+                           }))
       << "a press on the bar is no press in the page";
 }
 
