@@ -13,6 +13,7 @@
 
 namespace ui {
 
+class CustomWindow;
 class Dialog;
 class Frame;
 class Menu;
@@ -103,6 +104,12 @@ class Backend {
   /// Makes the window of a popup (hidden); false when the window system has none.
   virtual bool CreatePopup(Popup& popup, Window* owner) {
     (void)popup, (void)owner;
+    return false;
+  }
+  /// Makes the window of a custom window inside `parent`, at its rectangle, shown; false
+  /// when the window system has none.
+  virtual bool CreateCustomWindow(CustomWindow& window, Window* parent) {
+    (void)window, (void)parent;
     return false;
   }
 

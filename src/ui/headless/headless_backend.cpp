@@ -104,6 +104,7 @@ int HeadlessBackend::TakeAnswer(const std::string& text, const std::vector<int>&
 
 int HeadlessBackend::MessageBox(Window*, const std::string& text, const std::string& caption,
                                 uint32_t style) {
+  LoseCaptureToWindow();
   int answer = DefaultButtonOfStyle(style);
   if (Strict()) answer = TakeAnswer(text, ButtonsOfStyle(style));
   m_questions.push_back({text, caption, style, answer});
@@ -193,6 +194,7 @@ bool HeadlessBackend::ChooseColor(Window*, Color& color) {
 }
 
 int HeadlessBackend::TrackPopupMenu(Window*, const Menu& menu, platform::Point) {
+  LoseCaptureToWindow();
   std::string description = DescribeMenu(menu.Items());
   m_menus.push_back(description);
   if (!Strict()) return 0;
@@ -318,6 +320,8 @@ void HeadlessBackend::SetScreen(const platform::Rect& screen, const platform::Re
 }
 
 int HeadlessBackend::RunModal(Dialog& dlg, Window* parent) {
+  // A dialog opened during a drag takes the pointer: the drag must not stay open.
+  LoseCaptureToWindow();
   const DialogTemplate& tmpl = dlg.GetTemplate();
   std::string name = std::to_string(tmpl.id) + " \"" + tmpl.caption + "\"";
   if (const QuestionDesc* question = dlg.GetQuestion()) {

@@ -17,6 +17,7 @@
 #include "ui/popup.h"
 
 namespace ui {
+class CustomWindow;
 struct QuestionDesc;
 }
 
@@ -153,6 +154,20 @@ class HeadlessBackend : public Backend {
   bool CreatePopup(Popup& popup, Window* owner) override;
   /// A popup's window went: its record goes too when input older than the popup closed it.
   void PopupClosed(uint64_t popupId, uint64_t openedAfter);
+  bool CreateCustomWindow(CustomWindow& window, Window* parent) override;
+
+  // Mouse capture and keyboard focus among the custom windows: one window holds each.
+  /// `window` takes the capture; the window that held it hears that it lost it.
+  void TakeCapture(CustomWindow& window);
+  void DropCapture(CustomWindow& window);
+  CustomWindow* CaptureHolder() const { return m_capture; }
+  /// `window` takes the focus: the one that had it hears it lost it, then `window` gains it.
+  void TakeFocus(CustomWindow& window);
+  CustomWindow* FocusHolder() const { return m_focus; }
+  /// A window that takes the pointer over (a dialog, a menu) ends a capture: the holder hears it.
+  void LoseCaptureToWindow();
+  /// A custom window went.
+  void ForgetCustomWindow(const CustomWindow& window);
 
  private:
   struct QueuedAnswer {
@@ -202,6 +217,8 @@ class HeadlessBackend : public Backend {
   std::vector<PopupRecord> m_popups;
   std::vector<uint64_t> m_popupIds;  // beside m_popups
   std::optional<std::string> m_clipboard;
+  CustomWindow* m_capture = nullptr;
+  CustomWindow* m_focus = nullptr;
 
   mutable std::mutex m_postMutex;
   std::condition_variable m_postCv;

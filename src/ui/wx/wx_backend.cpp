@@ -24,6 +24,7 @@
 #include <unordered_map>
 
 #include "ui/backend.h"
+#include "ui/custom_window.h"
 #include "ui/dialog.h"
 #include "ui/end_signals.h"
 #include "ui/frame.h"
@@ -460,6 +461,7 @@ class WxBackend : public Backend {
   bool CreateModeless(Dialog& dlg, Window* parent) override;
   bool CreateFrame(Frame& frame) override;
   bool CreatePopup(Popup& popup, Window* owner) override;
+  bool CreateCustomWindow(CustomWindow& window, Window* parent) override;
   std::unique_ptr<Surface> CreateMeasureSurface() override;
 
  private:
@@ -880,6 +882,13 @@ bool WxBackend::CreatePopup(Popup& popup, Window* owner) {
   wxWindow* parent = OwnerOf(owner);
   if (!parent) return false;
   popup.AttachPeer(MakePopupPeer(popup, parent));
+  return true;
+}
+
+bool WxBackend::CreateCustomWindow(CustomWindow& window, Window* parent) {
+  wxWindow* widget = WxWindowOf(parent);
+  if (!widget) return false;
+  window.AttachPeer(MakeCustomWindowPeer(window, widget));
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include "ui/wx/wx_date_picker.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_list.h"
+#include "ui/wx/wx_painted.h"
 #include "ui/wx/wx_surface.h"
 #include "ui/wx/wx_tree.h"
 
@@ -204,7 +205,7 @@ class Swatch : public wxWindow {
   Color m_colour = 0;
 };
 
-// A painted area: the dialog draws it and hears the pointer's moves and clicks over it.
+// A painted area: the dialog draws it and hears the pointer's moves and presses over it.
 class PaintAreaWindow : public wxWindow {
  public:
   PaintAreaWindow(wxWindow* parent, wxWindowID id, const wxSize& size, Dialog& dlg, int32_t areaId)
@@ -213,23 +214,21 @@ class PaintAreaWindow : public wxWindow {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Dialog* owner = &dlg;
     Bind(wxEVT_PAINT, [this, owner, areaId](wxPaintEvent&) {
-      wxPaintDC dc(this);
-      dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
-      dc.Clear();
-      WxSurface surface(dc, GetFont());
-      Guarded("paint", [&] { owner->PaintArea(areaId, surface); });
+      PaintBuffered(*this, GetParent()->GetBackgroundColour(),
+                    [&](Surface& surface) { owner->PaintArea(areaId, surface); });
     });
-    auto mouse = [owner, areaId](AreaMouse what) {
-      return [owner, areaId, what](wxMouseEvent& e) {
+    for (const auto& type : PointerEventTypes()) {
+      Bind(type, [owner, areaId](wxMouseEvent& e) {
         e.Skip();
-        Guarded("mouse", [&] {
-          owner->UserAreaMouse(areaId, what, {e.GetPosition().x, e.GetPosition().y});
-        });
-      };
-    };
-    Bind(wxEVT_MOTION, mouse(AreaMouse::Move));
-    Bind(wxEVT_LEFT_DOWN, mouse(AreaMouse::LeftDown));
-    Bind(wxEVT_RIGHT_DOWN, mouse(AreaMouse::RightDown));
+        const std::optional<MouseEvent> mouse = MouseEventOf(e);
+        if (!mouse) return;
+        std::optional<AreaMouse> what;
+        if (mouse->action == MouseAction::Move) what = AreaMouse::Move;
+        if (mouse->action == MouseAction::LeftDown) what = AreaMouse::LeftDown;
+        if (mouse->action == MouseAction::RightDown) what = AreaMouse::RightDown;
+        if (what) Guarded("mouse", [&] { owner->UserAreaMouse(areaId, *what, mouse->at); });
+      });
+    }
   }
 };
 

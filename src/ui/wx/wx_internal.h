@@ -14,6 +14,8 @@
 // widgets behind a ui::Window.
 
 namespace ui {
+class CustomWindow;
+class CustomWindowPeer;
 class Dialog;
 class Frame;
 class DialogPeer;
@@ -91,5 +93,7 @@ void ShowDialogPeer(Dialog& dlg, bool modal);
 std::unique_ptr<FramePeer> MakeFramePeer(Frame& frame);
 /// The window of a popup: shaped, above the others, never activated.
 std::unique_ptr<PopupPeer> MakePopupPeer(Popup& popup, wxWindow* parent);
+/// The widget of a custom window inside `parent`, at the window's rectangle.
+std::unique_ptr<CustomWindowPeer> MakeCustomWindowPeer(CustomWindow& window, wxWindow* parent);
 
 }  // namespace ui::wx
