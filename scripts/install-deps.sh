@@ -11,6 +11,8 @@ packages=(
   libcurl4-openssl-dev libssl-dev
   # The SFTP tests run their own sshd on loopback; the package's service is never started by them.
   openssh-server
+  # The FTP tests run their own FTP server (tests/testkit/ftp_server.py) on loopback.
+  python3-pyftpdlib
   libcairo2-dev
   libcrypt-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev

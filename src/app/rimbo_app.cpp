@@ -8,6 +8,7 @@
 #include "app/app_commands.h"
 #include "app/background_threads.h"
 #include "app/file_commands.h"
+#include "app/ftp_publish.h"
 #include "app/log_window.h"
 #include "app/program_dialogs.h"
 #include "app/startup_tables.h"
@@ -299,6 +300,7 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     StartBackgroundImportDetThread();
     StartBackgroundImportRegThread();
   }
+  InstallFtpTransfers();
   StartFtpTransferThread();
   InitDesktopAlerts();
   LoadAlertSettings();
@@ -512,6 +514,7 @@ int CRimboApp::ExitInstance() {
   m_strSignalCopy.clear();
   StopBackgroundThreads();
   StopFtpTransferThread();
+  RemoveFtpTransfers();
   FreeChipTable();
   if (AreFirstNamesLoaded()) SaveFirstNames();
   FreeFirstNames();

@@ -1,9 +1,106 @@
 #pragma once
 
-// The FTP/SFTP transfer worker that runs the queued transfer jobs.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "federation/ftp_servers.h"
+
+// Transfer jobs over FTP and SFTP and the one worker thread that runs them: the background export
+// queues an upload of each published file to each of its servers, the background imports list
+// their servers and queue one download per remote file. The worker runs the jobs one at a time in
+// the order they were queued and takes no competition lock.
+
+/// One queued transfer. Created by the thread that queues it, owned by the queue, then by the
+/// worker, which drops it once it ran: a failed job is not retried.
+class CFtpJob {
+ public:
+  /// 1 upload, 0 download. The passive modes come from section "FtpSettings" ("BPutInPassiveMode",
+  /// "BGetInPassiveMode", default 1); the caller then sets the server with SetServer.
+  explicit CFtpJob(int32_t direction);
+
+  /// Copies label, site, SFTP flag, port, user, password and folder of a server of the list.
+  void SetServer(const CFtpServer& server);
+  /// The full path of the local file: the file sent, or where a download lands.
+  void SetLocalFile(const std::string& path);
+  /// The remote file's name, relative to the server's folder.
+  void SetRemoteFile(const std::string& name);
+
+  /// Runs the job on the calling thread: the upload or the download, SFTP or FTP by the server.
+  /// 0 on success.
+  int Run();
+  int Upload();
+  int Download();
+  int SftpUpload();
+  int SftpDownload();
+
+  /// Logs the state's line and hands the state and its status text to the status sink.
+  void ReportStatus();
+
+  int32_t m_nDirection = 1;  ///< 1 upload, 0 download
+  std::string m_strLocalFile;
+  int32_t m_bBinary = 0;  ///< set by SetLocalFile: the file goes as raw bytes
+  int32_t m_nLocalFileSize = 0;
+  std::string m_strRemoteFile;
+  std::string m_strSiteLabel;
+  std::string m_strSite;
+  int32_t m_bSFTP = 0;
+  int32_t m_nPort = 21;
+  std::string m_strUser;
+  std::string m_strPassword;  ///< handed to libcurl as an option only, never logged
+  std::string m_strDirectory;
+  int32_t m_bPutInPassiveMode = 1;
+  int32_t m_bGetInPassiveMode = 1;
+  int64_t m_nBytesSent = 0;
+  std::string m_strError;
+  int32_t m_nState = 0;  ///< 1 started, 2 transferring, 3 done, 6 failed
+  uint32_t m_dwStartTime = 0;
+
+ private:
+  void Fail(std::string text);
+};
+
+/// One remote file of a listing. For plain FTP the name is the file's address ("ftp://" the
+/// site and the file's path), for SFTP the bare name: callers take the part after the last "/".
+class CFtpFileDesc {
+ public:
+  std::string m_strName;
+  int32_t m_nSize = 0;
+  /// Modification time (seconds since 1970, UTC); 0 when the server did not tell.
+  std::time_t m_tModified = 0;
+};
+
+/// Enter and leave the queue's lock, to queue several jobs at once; re-entrant on one thread.
+void LockFtpJobQueue();
+void UnlockFtpJobQueue();
+/// Appends a job at the tail of the queue and wakes the worker. A download whose remote name
+/// could choose another local path (a "/", a "\", "..", a leading "." or a control character)
+/// is refused and logged: false.
+bool QueueFtpJob(std::unique_ptr<CFtpJob> job);
+/// Jobs waiting in the queue (not counting the one running).
+size_t CountQueuedFtpJobs();
+/// Whether a listed remote name may become a local file name.
+bool IsSafeRemoteFileName(std::string_view name);
+
+/// Lists the files of the server's folder whose names match the pattern ("*" any run, "?" one
+/// character, upper and lower case alike), appending one entry each. 0 when the listing ran;
+/// 1 when a plain-FTP listing failed; 6 when an SFTP listing failed; the error text tells why.
+int FtpListFiles(const CFtpServer& server, const std::string& pattern,
+                 std::vector<CFtpFileDesc>& files, std::string& error);
+
+/// Where the worker reports: each job's state (1 started, 3 done, 6 failed) and its status-line
+/// text (empty but for 3 and 6). Called on the worker's thread; 6 asks for the error sound.
+using FtpStatusSink = std::function<void(int32_t state, const std::string& text)>;
+/// Installs the sink (empty: none).
+void SetFtpStatusSink(FtpStatusSink sink);
 
 /// Starts the transfer worker unless it runs already.
 void StartFtpTransferThread();
-/// Stops the worker and waits for its end.
+/// Asks the worker to stop, ends a transfer under way, and waits for its end. Jobs still queued
+/// are dropped.
 void StopFtpTransferThread();
 bool IsFtpTransferThreadRunning();

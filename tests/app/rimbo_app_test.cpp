@@ -18,6 +18,7 @@
 #include "detections/loopback_client.h"
 #include "detections/result_server.h"
 #include "detections/servers.h"
+#include "federation/ftp_transfer.h"
 #include "dialogs/dlg_accueil.h"
 #include "dialogs/dlg_runner_diploma_screen.h"
 #include "document/document_host.h"
@@ -291,7 +292,18 @@ TEST_F(RimboAppTest, SecondInstanceServesNothing) {
   EXPECT_FALSE(GetBackgroundThreadState().importDet);
   EXPECT_FALSE(IsKeyboardHookInstalled());
   EXPECT_TRUE(IsDetectionProcessingThreadRunning());
+  EXPECT_TRUE(IsFtpTransferThreadRunning()) << "every instance runs the transfer worker";
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// The transfer worker runs from the start with the background export's queue installed, and
+// the exit stops it and waits for it.
+TEST_F(RimboAppTest, TheTransferWorkerRunsUntilTheExit) {
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(IsFtpTransferThreadRunning());
+  theApp.ExitInstance();
+  m_started = false;
+  EXPECT_FALSE(IsFtpTransferThreadRunning());
 }
 
 // The instance lock is the computer's: another user, with a session folder and a home of

@@ -27,92 +27,16 @@
 #include "platform/files.h"
 #include "services/globals.h"
 #include "services/paths.h"
+#include "test_servers.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
-
-extern char** environ;
 
 namespace {
 
 using D = CDlgFtpServers;
 
-// sshd.py running: its port and host key; stopped (stdin closed, then waited for) when destroyed.
-class SshServer {
- public:
-  SshServer(const std::filesystem::path& folder, int port = 0) {
-    const std::string script = (testkit::DataDir().parent_path() / "testkit" / "sshd.py").string();
-    // The system's interpreter when there is one: a version manager's shim in PATH costs seconds.
-    const std::string python =
-        std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    std::vector<std::string> args = {python, script, "--dir", folder.string()};
-    if (port != 0) args.insert(args.end(), {"--port", std::to_string(port)});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const int failed = posix_spawnp(&m_pid, python.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    m_stdin = in[1];
-    platform::UniqueFd output(out[0]);
-    if (failed != 0) {
-      m_pid = -1;
-      return;
-    }
-    // The two lines, or an error, with a generous deadline.
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (text.find("KEY ") == std::string::npos || text.back() != '\n') {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd p{output.Get(), POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      char buffer[512];
-      const ssize_t n = ::read(output.Get(), buffer, sizeof buffer);
-      if (n <= 0) break;
-      text.append(buffer, static_cast<size_t>(n));
-    }
-    m_output = text;
-    unsigned parsedPort = 0;
-    char key[1024] = {};
-    if (std::sscanf(text.c_str(), "PORT %u\nKEY %1023s", &parsedPort, key) == 2) {
-      m_port = static_cast<int>(parsedPort);
-      m_key = key;
-    }
-  }
-  ~SshServer() { Stop(); }
-  SshServer(const SshServer&) = delete;
-  SshServer& operator=(const SshServer&) = delete;
-
-  void Stop() {
-    if (m_stdin >= 0) ::close(m_stdin);
-    m_stdin = -1;
-    if (m_pid > 0) {
-      int status = 0;
-      ::waitpid(m_pid, &status, 0);
-    }
-    m_pid = -1;
-  }
-  bool Running() const { return m_port > 0; }
-  int Port() const { return m_port; }
-  const std::string& HostKey() const { return m_key; }
-  const std::string& Output() const { return m_output; }
-
- private:
-  pid_t m_pid = -1;
-  int m_stdin = -1;
-  int m_port = 0;
-  std::string m_key;
-  std::string m_output;
-};
+using fedtest::SshServer;
 
 // The fingerprint as ssh-keygen shows it for a key file: "SHA256:...".
 std::string KeygenFingerprint(const std::string& keyFile) {

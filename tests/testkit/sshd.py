@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """An SSH server of the test's own on loopback, for the SFTP host-key tests.
 
-    sshd.py --dir FOLDER [--port PORT]
+    sshd.py --dir FOLDER [--port PORT] [--authorized-keys FILE] [--sftp-start FOLDER]
 
 Makes a throw-away ed25519 host key in FOLDER (a new one at every start), writes a config of
 its own there and runs `/usr/sbin/sshd -D -e -f <config>` on 127.0.0.1: on PORT when given (a
 server started again on the port of the one before), else on a free port. Once the server takes
 connections it prints "PORT <port>" and "KEY <host key file>" on standard output, one line each.
-It stops the server and ends when its standard input closes or it is terminated. Nobody can log
-in: the tests only read the server's key. The distribution's sshd service is never used.
+It stops the server and ends when its standard input closes or it is terminated. Without
+--authorized-keys nobody can log in (the tests only read the server's key); with it, the user
+running the server logs in with a key of that file (a throw-away key of the test's), and a
+password is asked and refused; --sftp-start names the folder SFTP sessions start in (the
+user's own home is never used). The distribution's sshd service is never used.
 """
 
 import argparse
@@ -39,8 +42,23 @@ def new_host_key(folder):
     return key
 
 
-def write_config(folder, port, key):
+def write_config(folder, port, key, authorized_keys, sftp_start):
     config = os.path.join(folder, "sshd_config_%d" % port)
+    if authorized_keys:
+        # The keys file lies in the test's temporary folder, under /tmp: not the owner's home.
+        logins = ["PasswordAuthentication yes",
+                  "PubkeyAuthentication yes",
+                  "PermitRootLogin prohibit-password",
+                  "StrictModes no",
+                  "AuthorizedKeysFile %s" % authorized_keys]
+    else:
+        logins = ["PasswordAuthentication no",
+                  "PubkeyAuthentication no",
+                  "PermitRootLogin no",
+                  "AuthorizedKeysFile none"]
+    sftp = "Subsystem sftp internal-sftp"
+    if sftp_start:
+        sftp += " -d %s" % sftp_start
     with open(config, "w") as f:
         f.write("\n".join([
             "Port %d" % port,
@@ -48,12 +66,8 @@ def write_config(folder, port, key):
             "HostKey %s" % key,
             "PidFile none",
             "UsePAM no",
-            "PasswordAuthentication no",
-            "KbdInteractiveAuthentication no",
-            "PubkeyAuthentication no",
-            "PermitRootLogin no",
-            "AuthorizedKeysFile none",
-            "Subsystem sftp internal-sftp",
+            "KbdInteractiveAuthentication no"] + logins + [
+            sftp,
             "LogLevel INFO",
             ""]))
     return config
@@ -71,6 +85,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--authorized-keys", default="")
+    parser.add_argument("--sftp-start", default="")
     args = parser.parse_args()
 
     if not os.path.exists(SSHD):
@@ -83,7 +99,7 @@ def main():
 
     port = args.port or free_port()
     key = new_host_key(args.dir)
-    config = write_config(args.dir, port, key)
+    config = write_config(args.dir, port, key, args.authorized_keys, args.sftp_start)
     log = open(os.path.join(args.dir, "sshd_%d.log" % port), "ab")
     server = subprocess.Popen([SSHD, "-D", "-e", "-f", config], stdin=subprocess.DEVNULL,
                               stdout=log, stderr=log)

@@ -1,0 +1,579 @@
+// Transfer jobs on the transfer worker against real servers that the tests start on loopback:
+// an FTP server (tests/testkit/ftp_server.py) and sshd (tests/testkit/sshd.py) with a throw-away
+// key of the test's.
+#include "federation/ftp_transfer.h"
+
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "federation/ftp_servers.h"
+#include "federation/sftp_host_keys.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "services/settings.h"
+#include "test_servers.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kUser = "chrono";
+constexpr const char* kPassword = "Pw-7h3-s3cr3t-41";
+
+// Runs a program with its arguments (no shell) and waits for it: its exit status.
+int RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every byte under a folder, files one after the other.
+std::string AllBytesUnder(const fs::path& folder) {
+  std::string bytes;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it);
+       it.increment(ec))
+    if (it->is_regular_file()) bytes += testkit::ReadFile(it->path());
+  return bytes;
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the worker reported: one (state, text) per report.
+class ReportLog {
+ public:
+  void Add(int32_t state, const std::string& text) {
+    {
+      std::lock_guard lock(m_lock);
+      m_reports.emplace_back(state, text);
+    }
+    m_changed.notify_all();
+  }
+  /// Waits until `count` jobs ended (state 3 or 6); false after a minute.
+  bool WaitForEnds(size_t count) {
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, 60s, [&] { return EndsLocked().size() >= count; });
+  }
+  bool WaitForStarts(size_t count) {
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, 60s, [&] {
+      size_t n = 0;
+      for (const auto& r : m_reports) n += r.first == 1;
+      return n >= count;
+    });
+  }
+  /// The reports of ended jobs, in order.
+  std::vector<std::pair<int32_t, std::string>> Ends() {
+    std::lock_guard lock(m_lock);
+    return EndsLocked();
+  }
+
+ private:
+  std::vector<std::pair<int32_t, std::string>> EndsLocked() const {
+    std::vector<std::pair<int32_t, std::string>> ends;
+    for (const auto& r : m_reports)
+      if (r.first == 3 || r.first == 6) ends.push_back(r);
+    return ends;
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::vector<std::pair<int32_t, std::string>> m_reports;
+};
+
+// A data root, a home of the test's own, the worker running with its reports recorded, and a
+// window system that records any question (the worker must never ask one).
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_bLangFR = false;
+    // This test's log, in its own data root.
+    CloseLogFile();
+    SetFtpStatusSink([this](int32_t state, const std::string& text) { m_reports.Add(state, text); });
+    StartFtpTransferThread();
+  }
+  void TearDown() override {
+    StopFtpTransferThread();
+    SetFtpStatusSink({});
+    EXPECT_TRUE(m_ui.Questions().empty()) << "the worker asked something";
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+    g_bLangFR = true;
+    CloseLogFile();
+  }
+
+  static CFtpServer Server(const std::string& label, int port, bool sftp = false) {
+    CFtpServer server;
+    server.m_strLabel = label;
+    server.m_strSite = "127.0.0.1";
+    server.m_bSFTP = sftp ? 1 : 0;
+    server.m_nPort = port;
+    server.m_strUser = kUser;
+    server.m_strPassword = kPassword;
+    return server;
+  }
+
+  // A local file of the test with those bytes.
+  std::string Local(const std::string& name, const std::string& bytes = {}) {
+    const fs::path path = m_local.Path() / name;
+    if (!bytes.empty()) testkit::WriteFile(path, bytes);
+    return path.string();
+  }
+
+  static std::unique_ptr<CFtpJob> Job(int32_t direction, const CFtpServer& server,
+                                      const std::string& local, const std::string& remote) {
+    auto job = std::make_unique<CFtpJob>(direction);
+    job->SetServer(server);
+    job->SetLocalFile(local);
+    job->SetRemoteFile(remote);
+    return job;
+  }
+
+  // Queues the jobs and waits for their ends: their reports.
+  std::vector<std::pair<int32_t, std::string>> RunJobs(std::vector<std::unique_ptr<CFtpJob>> jobs) {
+    const size_t before = m_reports.Ends().size();
+    for (auto& job : jobs) EXPECT_TRUE(QueueFtpJob(std::move(job)));
+    EXPECT_TRUE(m_reports.WaitForEnds(before + jobs.size()));
+    auto ends = m_reports.Ends();
+    return {ends.begin() + static_cast<std::ptrdiff_t>(before), ends.end()};
+  }
+  std::pair<int32_t, std::string> RunJob(std::unique_ptr<CFtpJob> job) {
+    std::vector<std::unique_ptr<CFtpJob>> jobs;
+    jobs.push_back(std::move(job));
+    auto ends = RunJobs(std::move(jobs));
+    return ends.empty() ? std::pair<int32_t, std::string>{0, "no report"} : ends.front();
+  }
+
+  testkit::DataRoot m_root;
+  testkit::TempDir m_home;
+  testkit::ScopedEnv m_homeEnv{"HOME", m_home.Path().string()};
+  testkit::TempDir m_local;
+  testkit::TempDir m_serverFolder;
+  ui::headless::HeadlessBackend m_ui;
+  ui::ScopedBackend m_installed{m_ui};
+  ReportLog m_reports;
+};
+
+// ---- FTP -------------------------------------------------------------------------------------
+
+class FtpTransferTest : public TransferTest {
+ protected:
+  void StartServer(std::vector<std::string> options = {}) {
+    m_server = std::make_unique<fedtest::FtpTestServer>(m_serverFolder.Path(), kUser, kPassword,
+                                                        std::move(options));
+    ASSERT_TRUE(m_server->Running()) << m_server->Output();
+  }
+  CFtpServer Server() const { return TransferTest::Server("Club", m_server->Port()); }
+
+  std::unique_ptr<fedtest::FtpTestServer> m_server;
+};
+
+// An upload on the server's own port (never 21 here) reaches the final name through a locked
+// name: the final and the locked names deleted first, the file stored under the locked name,
+// then renamed; in the login folder and in a folder below it.
+TEST_F(FtpTransferTest, UploadGoesThroughLockedNameOnTheServersPort) {
+  StartServer();
+  ASSERT_NE(m_server->Port(), 21);
+  fs::create_directories(m_server->Home() / "in");
+  testkit::WriteFile(m_server->Home() / "in" / "R1.txt", "old results");
+  for (const std::string folder : {"", "in"}) {
+    SCOPED_TRACE("folder '" + folder + "'");
+    CFtpServer server = Server();
+    server.m_strDirectory = folder.empty() ? "" : " " + folder + " ";
+    const auto [state, text] = RunJob(Job(1, server, Local("R1.txt", "1;Un;A;00:40:00\r\n"), "R1.txt"));
+    EXPECT_EQ(state, 3) << text;
+    EXPECT_TRUE(text.starts_with("FTP transfer to Club (127.0.0.1) completed in ")) << text;
+    const fs::path landed = m_server->Home() / folder / "R1.txt";
+    EXPECT_EQ(testkit::ReadFile(landed), "1;Un;A;00:40:00\r\n");
+    EXPECT_EQ(NamesIn(landed.parent_path()), (folder.empty() ? std::vector<std::string>{"R1.txt", "in"}
+                                                             : std::vector<std::string>{"R1.txt"}));
+  }
+  const std::string commands = m_server->Commands();
+  std::smatch m;
+  const std::regex upload(
+      "DELE R1\\.txt\nDELE (R1\\.txt\\.lck\\d{3,})\n(?:[^\n]*\n)*?STOR \\1\nRNFR \\1\nRNTO R1\\.txt\n");
+  ASSERT_TRUE(std::regex_search(commands, m, upload)) << commands;
+  const std::string first = m[1];
+  const std::string rest = m.suffix();
+  ASSERT_TRUE(std::regex_search(rest, m, upload)) << commands;
+  EXPECT_NE(std::string(m[1]), first) << "each upload has its own locked name";
+  EXPECT_NE(commands.find("CWD in\n"), std::string::npos) << commands;
+  EXPECT_NE(commands.find("TYPE I\n"), std::string::npos) << commands;
+}
+
+// Jobs queued together run one after the other in the order they were queued.
+TEST_F(FtpTransferTest, JobsRunInQueueOrder) {
+  StartServer();
+  const CFtpServer server = Server();
+  std::vector<std::unique_ptr<CFtpJob>> jobs;
+  for (const std::string name : {"b.txt", "a.txt", "c.txt"})
+    jobs.push_back(Job(1, server, Local(name, name), name));
+  LockFtpJobQueue();
+  for (auto& job : jobs) EXPECT_TRUE(QueueFtpJob(std::move(job)));
+  UnlockFtpJobQueue();
+  ASSERT_TRUE(m_reports.WaitForEnds(3));
+  std::vector<std::string> stored;
+  const std::string commands = m_server->Commands();
+  const std::regex rename("RNTO ([a-z]\\.txt)\n");
+  for (auto it = std::sregex_iterator(commands.begin(), commands.end(), rename);
+       it != std::sregex_iterator(); ++it)
+    stored.push_back((*it)[1]);
+  EXPECT_EQ(stored, (std::vector<std::string>{"b.txt", "a.txt", "c.txt"}));
+  for (const auto& [state, text] : m_reports.Ends()) EXPECT_EQ(state, 3) << text;
+}
+
+// Active and passive data connections both carry uploads and downloads, as the settings choose.
+TEST_F(FtpTransferTest, ActiveAndPassiveModes) {
+  StartServer();
+  testkit::WriteFile(m_server->Home() / "R7.DOZ", "7\t12:00:00.000\r\n");
+  for (const bool passive : {false, true}) {
+    SCOPED_TRACE(passive ? "passive" : "active");
+    ASSERT_TRUE(WriteSettingBool("FtpSettings", "BPutInPassiveMode", passive));
+    ASSERT_TRUE(WriteSettingBool("FtpSettings", "BGetInPassiveMode", passive));
+    const size_t before = m_server->Commands().size();
+    EXPECT_EQ(RunJob(Job(1, Server(), Local("up.txt", "up"), "up.txt")).first, 3);
+    const std::string fetched = Local(passive ? "p.doz" : "a.doz");
+    EXPECT_EQ(RunJob(Job(0, Server(), fetched, "R7.DOZ")).first, 3);
+    EXPECT_EQ(testkit::ReadFile(fetched), "7\t12:00:00.000\r\n");
+    const std::string commands = m_server->Commands().substr(before);
+    const bool sawPassive = commands.find("EPSV") != std::string::npos ||
+                            commands.find("PASV") != std::string::npos;
+    const bool sawActive = commands.find("EPRT") != std::string::npos ||
+                           commands.find("PORT") != std::string::npos;
+    EXPECT_EQ(sawPassive, passive) << commands;
+    EXPECT_EQ(sawActive, !passive) << commands;
+  }
+}
+
+// A download the server refuses fails with the fetch's text and keeps the file already there;
+// no part file is left. A download that succeeds replaces the file whole.
+TEST_F(FtpTransferTest, FailedDownloadKeepsTheOldFile) {
+  StartServer();
+  const std::string local = Local("R1.DOZ", "old detections\r\n");
+  const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
+  EXPECT_EQ(state, 6);
+  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : M$ FtpGetFile failed");
+  EXPECT_EQ(testkit::ReadFile(local), "old detections\r\n");
+  EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
+
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", "new detections\r\n");
+  EXPECT_EQ(RunJob(Job(0, Server(), local, "R1.DOZ")).first, 3);
+  EXPECT_EQ(testkit::ReadFile(local), "new detections\r\n");
+  EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
+}
+
+// A refused login fails the job; the report asks for the error sound (state 6) and names the
+// server; nothing is stored.
+TEST_F(FtpTransferTest, WrongPasswordFails) {
+  StartServer();
+  CFtpServer server = Server();
+  server.m_strPassword = "not-the-password";
+  const auto [state, text] = RunJob(Job(1, server, Local("R1.txt", "x"), "R1.txt"));
+  EXPECT_EQ(state, 6);
+  EXPECT_TRUE(text.starts_with("FTP error sending file to Club (127.0.0.1) : ")) << text;
+  EXPECT_TRUE(NamesIn(m_server->Home()).empty());
+  // A local file that is not there fails before any connection.
+  const auto missing = RunJob(Job(1, Server(), Local("none.txt"), "none.txt"));
+  EXPECT_EQ(missing.first, 6);
+  EXPECT_NE(missing.second.find("Can't open sourceFile "), std::string::npos) << missing.second;
+}
+
+// The listing gives the matching regular files with their sizes and times, in any case of
+// letters; a server without MLSD still gives the names.
+TEST_F(FtpTransferTest, ListingHasSizesAndTimes) {
+  for (const bool mlsd : {true, false}) {
+    SCOPED_TRACE(mlsd ? "MLSD" : "NLST");
+    testkit::TempDir folder;
+    m_server = std::make_unique<fedtest::FtpTestServer>(
+        folder.Path(), kUser, kPassword,
+        mlsd ? std::vector<std::string>{} : std::vector<std::string>{"--no-mlsd"});
+    ASSERT_TRUE(m_server->Running()) << m_server->Output();
+    fs::create_directories(m_server->Home() / "det" / "old.doz");
+    testkit::WriteFile(m_server->Home() / "det" / "R1.DOZ", "12345");
+    testkit::WriteFile(m_server->Home() / "det" / "r2.doz", "123");
+    testkit::WriteFile(m_server->Home() / "det" / "list.txt", "1");
+    const std::time_t when = 1765790100;  // 15-12-2025 09:15:00 UTC
+    utimbuf times{when, when};
+    ASSERT_EQ(::utime((m_server->Home() / "det" / "R1.DOZ").c_str(), &times), 0);
+
+    CFtpServer server = Server();
+    server.m_strDirectory = "det";
+    std::vector<CFtpFileDesc> files;
+    std::string error = "old";
+    ASSERT_EQ(FtpListFiles(server, "*.doz", files, error), 0) << error;
+    EXPECT_EQ(error, "");
+    std::sort(files.begin(), files.end(),
+              [](const CFtpFileDesc& a, const CFtpFileDesc& b) { return a.m_strName < b.m_strName; });
+    const std::string prefix = "ftp://127.0.0.1/det/";
+    if (mlsd) {
+      ASSERT_EQ(files.size(), 2u);
+      EXPECT_EQ(files[0].m_strName, prefix + "R1.DOZ");
+      EXPECT_EQ(files[0].m_nSize, 5);
+      EXPECT_EQ(files[0].m_tModified, when);
+      EXPECT_EQ(files[1].m_strName, prefix + "r2.doz");
+      EXPECT_EQ(files[1].m_nSize, 3);
+    } else {
+      std::vector<std::string> names;
+      for (const auto& f : files) names.push_back(f.m_strName);
+      // NLST cannot tell a folder from a file.
+      EXPECT_EQ(names, (std::vector<std::string>{prefix + "R1.DOZ", prefix + "old.doz",
+                                                 prefix + "r2.doz"}));
+    }
+  }
+  // A refused login: 1 and the reason.
+  CFtpServer wrong = Server();
+  wrong.m_strPassword = "wrong";
+  std::vector<CFtpFileDesc> files;
+  std::string error;
+  EXPECT_EQ(FtpListFiles(wrong, "*.doz", files, error), 1);
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(files.empty());
+}
+
+// The password is on no command line (a process list taken during a transfer), in no log line,
+// and the test server writes it nowhere.
+TEST_F(FtpTransferTest, PasswordIsNeitherInTheLogNorInTheProcessList) {
+  StartServer({"--read-limit", "65536"});
+  const std::string local = Local("big.txt", std::string(256 * 1024, 'x'));
+  ASSERT_TRUE(QueueFtpJob(Job(1, Server(), local, "big.txt")));
+  ASSERT_TRUE(m_reports.WaitForStarts(1));
+  std::this_thread::sleep_for(300ms);
+  const fs::path snapshot = m_local.Path() / "ps.txt";
+  {
+    pid_t pid = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, snapshot.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args = {"ps", "-eww", "-o", "pid=,args="};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawnp(&pid, "ps", &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(m_reports.WaitForEnds(1));
+  EXPECT_EQ(m_reports.Ends().front().first, 3) << m_reports.Ends().front().second;
+  const std::string processes = testkit::ReadFile(snapshot);
+  EXPECT_NE(processes.find("ftp_server.py"), std::string::npos) << "the snapshot shows the server";
+  EXPECT_EQ(processes.find(kPassword), std::string::npos);
+  const std::string logs = AllBytesUnder(m_root.Path()) + testkit::ReadFile(GetLogFileName());
+  EXPECT_NE(logs.find("FTP: Sending file "), std::string::npos) << "the log was written";
+  EXPECT_EQ(logs.find(kPassword), std::string::npos);
+  EXPECT_EQ(AllBytesUnder(m_serverFolder.Path()).find(kPassword), std::string::npos);
+  EXPECT_NE(m_server->Commands().find("PASS ****\n"), std::string::npos);
+}
+
+// A stop request ends a transfer under way at once, and the worker with it.
+TEST_F(FtpTransferTest, StopEndsALongUploadAtOnce) {
+  StartServer({"--read-limit", "16384"});
+  ASSERT_TRUE(QueueFtpJob(Job(1, Server(), Local("big.txt", std::string(4 << 20, 'x')), "big.txt")));
+  ASSERT_TRUE(m_reports.WaitForStarts(1));
+  for (int i = 0; i < 200 && m_server->Commands().find("STOR ") == std::string::npos; ++i)
+    std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(200ms);
+  const auto start = std::chrono::steady_clock::now();
+  StopFtpTransferThread();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_FALSE(IsFtpTransferThreadRunning());
+  const auto ends = m_reports.Ends();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].first, 6);
+  EXPECT_FALSE(fs::exists(m_server->Home() / "big.txt")) << "the final name never shows half a file";
+  // Started again, it runs new jobs.
+  StartFtpTransferThread();
+  EXPECT_EQ(RunJob(Job(1, Server(), Local("small.txt", "s"), "small.txt")).first, 3);
+}
+
+// Listed names that would choose another local path are not queued.
+TEST_F(FtpTransferTest, UnsafeListedNamesAreNotQueued) {
+  StopFtpTransferThread();
+  const CFtpServer server = TransferTest::Server("Club", 2121);
+  for (const std::string name :
+       {"..\\x.doz", ".x.doz", "../x.doz", "a/b.doz", "..", "x\n.doz", "x\x7f.doz", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(IsSafeRemoteFileName(name));
+    EXPECT_FALSE(QueueFtpJob(Job(0, server, Local("import") + "/" + name, name)));
+  }
+  EXPECT_EQ(CountQueuedFtpJobs(), 0u);
+  for (const std::string name : {"R1.DOZ", "inscrits 2026.txt", "a.b.doz"})
+    EXPECT_TRUE(IsSafeRemoteFileName(name)) << name;
+}
+
+// ---- SFTP ------------------------------------------------------------------------------------
+
+// sshd with a throw-away ECDSA key of the test's in its keys file and in the test's
+// HOME/.ssh; the SFTP sessions start in a folder of the test's.
+class SftpTransferTest : public TransferTest {
+ protected:
+  void SetUp() override {
+    TransferTest::SetUp();
+    const fs::path ssh = m_home.Path() / ".ssh";
+    fs::create_directories(ssh);
+    fs::permissions(ssh, fs::perms::owner_all);
+    ASSERT_EQ(RunProgram({"ssh-keygen", "-q", "-t", "ecdsa", "-b", "256", "-m", "PEM", "-N", "",
+                          "-C", "rimbo-test", "-f", (ssh / "id_ecdsa").string()}),
+              0);
+    testkit::WriteFile(m_serverFolder / "authorized_keys", testkit::ReadFile(ssh / "id_ecdsa.pub"));
+    fs::create_directories(Remote());
+    if (const passwd* pw = ::getpwuid(::getuid())) m_user = pw->pw_name;
+  }
+
+  fs::path Remote() const { return m_serverFolder.Path() / "remote"; }
+
+  // Starts sshd (on `port` when given) and, when asked, trusts its key.
+  void StartServer(int port = 0, bool trust = true) {
+    m_server.reset();
+    m_server = std::make_unique<fedtest::SshServer>(
+        m_serverFolder.Path(), port, (m_serverFolder / "authorized_keys").string(), Remote().string());
+    ASSERT_TRUE(m_server->Running()) << m_server->Output();
+    if (!trust) return;
+    const HostKeyProbe probe = ProbeSftpHostKey("127.0.0.1", m_server->Port(), GetKnownHostsFile());
+    ASSERT_EQ(probe.status, HostKeyStatus::kUnknown) << probe.error;
+    std::string error;
+    ASSERT_TRUE(AddKnownHostKey(GetKnownHostsFile(), "127.0.0.1", m_server->Port(), probe, error))
+        << error;
+  }
+
+  CFtpServer Server() const {
+    CFtpServer server = TransferTest::Server("Secure", m_server->Port(), true);
+    server.m_strUser = m_user;
+    server.m_strPassword.clear();
+    return server;
+  }
+
+  std::string m_user;
+  std::unique_ptr<fedtest::SshServer> m_server;
+};
+
+// An upload goes to the remote name plus ".tmp", then takes the final name: an old file and a
+// stale temporary file are replaced; in the login folder and a folder below it.
+TEST_F(SftpTransferTest, UploadGoesThroughTmpAndRename) {
+  StartServer();
+  fs::create_directories(Remote() / "out");
+  for (const std::string folder : {"", "out"}) {
+    SCOPED_TRACE("folder '" + folder + "'");
+    testkit::WriteFile(Remote() / folder / "R1.txt", "old");
+    testkit::WriteFile(Remote() / folder / "R1.txt.tmp", "stale");
+    CFtpServer server = Server();
+    server.m_strDirectory = folder;
+    const auto [state, text] = RunJob(Job(1, server, Local("R1.txt", "new results\r\n"), "R1.txt"));
+    EXPECT_EQ(state, 3) << text;
+    EXPECT_TRUE(text.starts_with("FTP transfer to Secure (127.0.0.1) completed in ")) << text;
+    EXPECT_TRUE(text.ends_with("s ")) << text;
+    EXPECT_EQ(testkit::ReadFile(Remote() / folder / "R1.txt"), "new results\r\n");
+    EXPECT_FALSE(fs::exists(Remote() / folder / "R1.txt.tmp"));
+  }
+  // The file is written under the temporary name: where that name cannot be a file, the upload
+  // fails there, and the final name shows no half file.
+  fs::create_directories(Remote() / "R2.txt.tmp" / "busy");
+  const auto [state, text] = RunJob(Job(1, Server(), Local("R2.txt", "x"), "R2.txt"));
+  EXPECT_EQ(state, 6);
+  EXPECT_NE(text.find("Can't openFile Site 127.0.0.1 File R2.txt.tmp : "), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(Remote() / "R2.txt"));
+}
+
+// A download with the user's own ECDSA key and no password; the listing takes regular files
+// whose names match in any case, from the login folder when the entry has no folder.
+TEST_F(SftpTransferTest, DownloadWithKeyAndListing) {
+  StartServer();
+  testkit::WriteFile(Remote() / "R1.DOZ", "1\t10:00:00.000\r\n");
+  testkit::WriteFile(Remote() / "r2.doz", "22");
+  testkit::WriteFile(Remote() / "inscrits.txt", "x");
+  fs::create_directories(Remote() / "old.doz");
+
+  std::vector<CFtpFileDesc> files;
+  std::string error;
+  ASSERT_EQ(FtpListFiles(Server(), "*.doz", files, error), 0) << error;
+  std::sort(files.begin(), files.end(),
+            [](const CFtpFileDesc& a, const CFtpFileDesc& b) { return a.m_strName < b.m_strName; });
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].m_strName, "R1.DOZ");
+  EXPECT_EQ(files[0].m_nSize, 16);
+  EXPECT_EQ(files[1].m_strName, "r2.doz");
+  EXPECT_EQ(files[1].m_nSize, 2);
+  files.clear();
+  EXPECT_EQ(FtpListFiles(Server(), "", files, error), 0) << "an empty pattern matches nothing";
+  EXPECT_TRUE(files.empty());
+
+  const std::string local = Local("R1.DOZ", "old");
+  const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
+  EXPECT_EQ(state, 3) << text;
+  EXPECT_EQ(testkit::ReadFile(local), "1\t10:00:00.000\r\n");
+  EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
+}
+
+// A server whose key is not in the known keys, or whose key changed since it was taken, fails
+// the job without asking anybody and before anything is sent.
+TEST_F(SftpTransferTest, UnknownOrChangedHostKeyFails) {
+  StartServer(0, false);
+  const auto unknown = RunJob(Job(1, Server(), Local("R1.txt", "x"), "R1.txt"));
+  EXPECT_EQ(unknown.first, 6);
+  EXPECT_EQ(unknown.second,
+            "FTP error sending file to Secure (127.0.0.1) : Can't connect to site 127.0.0.1 : "
+            "the server's key is not a known key");
+
+  // Trusted, then the server comes back on the same port with another key.
+  StartServer(0, true);
+  const int port = m_server->Port();
+  EXPECT_EQ(RunJob(Job(1, Server(), Local("R1.txt", "x"), "R1.txt")).first, 3);
+  fs::remove(Remote() / "R1.txt");
+  m_server.reset();
+  m_server = std::make_unique<fedtest::SshServer>(
+      m_serverFolder.Path(), port, (m_serverFolder / "authorized_keys").string(), Remote().string());
+  ASSERT_TRUE(m_server->Running()) << m_server->Output();
+  const auto changed = RunJob(Job(1, Server(), Local("R1.txt", "x"), "R1.txt"));
+  EXPECT_EQ(changed.first, 6);
+  EXPECT_NE(changed.second.find("the server's key differs from the known key"), std::string::npos)
+      << changed.second;
+  EXPECT_TRUE(NamesIn(Remote()).empty()) << "nothing was sent";
+  std::vector<CFtpFileDesc> files;
+  std::string error;
+  EXPECT_EQ(FtpListFiles(Server(), "*", files, error), 6);
+  EXPECT_NE(error.find("differs"), std::string::npos) << error;
+}
+
+// A wrong password and no key of the user's: the server refuses the login.
+TEST_F(SftpTransferTest, WrongPasswordWithoutKeyCannotAuthenticate) {
+  StartServer();
+  fs::remove_all(m_home.Path() / ".ssh");
+  CFtpServer server = Server();
+  server.m_strPassword = "wrong";
+  const auto [state, text] = RunJob(Job(0, server, Local("R1.DOZ"), "R1.DOZ"));
+  EXPECT_EQ(state, 6);
+  EXPECT_NE(text.find(": Can't authenticate Site 127.0.0.1 : "), std::string::npos) << text;
+  EXPECT_TRUE(NamesIn(m_local.Path()).empty()) << "no part file is left";
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#pragma once
+
+// Servers of the test's own on loopback: sshd (tests/testkit/sshd.py) and an FTP server
+// (tests/testkit/ftp_server.py), each started by the test and stopped (standard input closed,
+// then waited for) when destroyed. Credentials travel on the helper's standard input, never on
+// its command line.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "testkit/testkit.h"
+
+extern char** environ;
+
+namespace fedtest {
+
+/// A helper script of tests/testkit running: what it printed once it took connections.
+class HelperProcess {
+ public:
+  /// Runs `script` with `args`, writes `input` to its standard input (which stays open), and
+  /// reads its output until a line starts with `ready` (or an error, or a minute passes).
+  HelperProcess(const std::string& script, std::vector<std::string> args, const std::string& input,
+                const std::string& ready, const std::filesystem::path& errors = {}) {
+    const std::string path = (testkit::DataDir().parent_path() / "testkit" / script).string();
+    // The system's interpreter when there is one: a version manager's shim in PATH costs seconds
+    // and may lack the system's modules.
+    const std::string python =
+        std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    args.insert(args.begin(), {python, path});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (!errors.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                       0600);
+    const int failed = posix_spawnp(&m_pid, python.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    m_stdin = in[1];
+    platform::UniqueFd output(out[0]);
+    if (failed != 0) {
+      m_pid = -1;
+      return;
+    }
+    if (!input.empty() && ::write(m_stdin, input.data(), input.size()) < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_output.find(ready) == std::string::npos || m_output.back() != '\n') {
+      if (m_output.find("ERROR") != std::string::npos && m_output.back() == '\n') break;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd p{output.Get(), POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[512];
+      const ssize_t n = ::read(output.Get(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      m_output.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  ~HelperProcess() { Stop(); }
+  HelperProcess(const HelperProcess&) = delete;
+  HelperProcess& operator=(const HelperProcess&) = delete;
+
+  void Stop() {
+    if (m_stdin >= 0) ::close(m_stdin);
+    m_stdin = -1;
+    if (m_pid > 0) {
+      int status = 0;
+      ::waitpid(m_pid, &status, 0);
+    }
+    m_pid = -1;
+  }
+  const std::string& Output() const { return m_output; }
+  pid_t Pid() const { return m_pid; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_stdin = -1;
+  std::string m_output;
+};
+
+/// sshd.py running: its port and host key. With an authorized-keys file, the user running the
+/// tests logs in with a key of that file, and SFTP sessions start in `sftpStart`.
+class SshServer {
+ public:
+  explicit SshServer(const std::filesystem::path& folder, int port = 0,
+                     const std::string& authorizedKeys = {}, const std::string& sftpStart = {})
+      : m_process("sshd.py", Args(folder, port, authorizedKeys, sftpStart), {}, "KEY ") {
+    unsigned parsedPort = 0;
+    char key[1024] = {};
+    if (std::sscanf(m_process.Output().c_str(), "PORT %u\nKEY %1023s", &parsedPort, key) == 2) {
+      m_port = static_cast<int>(parsedPort);
+      m_key = key;
+    }
+  }
+
+  void Stop() { m_process.Stop(); }
+  bool Running() const { return m_port > 0; }
+  int Port() const { return m_port; }
+  const std::string& HostKey() const { return m_key; }
+  const std::string& Output() const { return m_process.Output(); }
+
+ private:
+  static std::vector<std::string> Args(const std::filesystem::path& folder, int port,
+                                       const std::string& authorizedKeys,
+                                       const std::string& sftpStart) {
+    std::vector<std::string> args = {"--dir", folder.string()};
+    if (port != 0) args.insert(args.end(), {"--port", std::to_string(port)});
+    if (!authorizedKeys.empty()) args.insert(args.end(), {"--authorized-keys", authorizedKeys});
+    if (!sftpStart.empty()) args.insert(args.end(), {"--sftp-start", sftpStart});
+    return args;
+  }
+
+  HelperProcess m_process;
+  int m_port = 0;
+  std::string m_key;
+};
+
+/// ftp_server.py running for one user: its port, its home folder and the commands it received.
+class FtpTestServer {
+ public:
+  FtpTestServer(const std::filesystem::path& folder, const std::string& user,
+                const std::string& password, std::vector<std::string> options = {})
+      : m_folder(folder),
+        m_process("ftp_server.py", Args(folder, std::move(options)), user + "\n" + password + "\n",
+                  "PORT ", folder / "server.err") {
+    unsigned port = 0;
+    if (std::sscanf(m_process.Output().c_str(), "PORT %u", &port) == 1) m_port = static_cast<int>(port);
+  }
+
+  void Stop() { m_process.Stop(); }
+  bool Running() const { return m_port > 0; }
+  int Port() const { return m_port; }
+  pid_t Pid() const { return m_process.Pid(); }
+  std::filesystem::path Home() const { return m_folder / "home"; }
+  /// The commands received so far, one a line ("PASS ****" for the password).
+  std::string Commands() const { return testkit::ReadFile(m_folder / "commands.log"); }
+  const std::string& Output() const { return m_process.Output(); }
+
+ private:
+  static std::vector<std::string> Args(const std::filesystem::path& folder,
+                                       std::vector<std::string> options) {
+    options.insert(options.begin(), {"--dir", folder.string()});
+    return options;
+  }
+
+  std::filesystem::path m_folder;
+  HelperProcess m_process;
+  int m_port = 0;
+};
+
+}  // namespace fedtest

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""An FTP server of the test's own on loopback (pyftpdlib), for the transfer tests.
+
+    ftp_server.py --dir FOLDER [--port PORT] [--read-limit BYTES] [--no-mlsd]
+
+Reads the user name and the password from two lines of its standard input (never from its
+arguments), serves FOLDER/home to that user on 127.0.0.1 (on PORT when given, else on a free
+port) and writes every command it receives to FOLDER/commands.log, one line each, with the
+argument of PASS replaced by "****". Once it takes connections it prints "PORT <port>" on
+standard output. --read-limit slows uploads to that many bytes a second; --no-mlsd refuses MLSD
+as an older server does. It ends when its standard input closes or it is terminated.
+"""
+
+import argparse
+import os
+import signal
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--read-limit", type=int, default=0)
+    parser.add_argument("--no-mlsd", action="store_true")
+    args = parser.parse_args()
+
+    user = sys.stdin.readline().rstrip("\n")
+    password = sys.stdin.readline().rstrip("\n")
+    home = os.path.join(args.dir, "home")
+    os.makedirs(home, exist_ok=True)
+    log_path = os.path.join(args.dir, "commands.log")
+    log = open(log_path, "a", buffering=1)
+    os.chmod(log_path, 0o600)
+    lock = threading.Lock()
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, home, perm="elradfmwMT")
+
+    class Handler(FTPHandler):
+        def pre_process_command(self, line, cmd, arg):
+            shown = "PASS ****" if cmd == "PASS" else line
+            with lock:
+                log.write(shown + "\n")
+            if args.no_mlsd and cmd == "MLSD":
+                self.respond("500 Command \"MLSD\" not understood.")
+                return
+            return super().pre_process_command(line, cmd, arg)
+
+    Handler.authorizer = authorizer
+    Handler.banner = "test server ready."
+    # A refused login answers at once: the tests need no brake on guessing.
+    Handler.auth_failed_timeout = 0.1
+    # Active mode connects back to the test's own ephemeral ports.
+    Handler.permit_privileged_ports = False
+    if args.read_limit > 0:
+        class Slow(ThrottledDTPHandler):
+            read_limit = args.read_limit
+        Handler.dtp_handler = Slow
+
+    server = FTPServer(("127.0.0.1", args.port), Handler)
+    server.max_cons = 16
+    port = server.socket.getsockname()[1]
+
+    def stop(*_):
+        server.close_all()
+        os._exit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    # The end of standard input ends the server.
+    threading.Thread(target=lambda: (sys.stdin.read(), stop()), daemon=True).start()
+    print("PORT %d" % port, flush=True)
+    server.serve_forever(handle_exit=False)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
