@@ -14,6 +14,7 @@
 #include "dialogs/dlg_web_browser.h"
 #include "dialogs/update_links.h"
 #include "operations/background_export_thread.h"
+#include "operations/background_import_threads.h"
 #include "platform/clock.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -32,6 +33,8 @@ namespace {
 std::mutex g_stateLock;
 CBackgroundThreadState g_state;
 std::unique_ptr<CBackgroundExportThread> g_pExportThread;  // under g_stateLock
+std::unique_ptr<CBackgroundImportThread> g_pImportDetThread;  // under g_stateLock
+std::unique_ptr<CBackgroundImportThread> g_pImportRegThread;  // under g_stateLock
 
 struct CurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -269,22 +272,36 @@ void StartBackgroundExportThread() {
 void StartBackgroundImportDetThread() {
   std::scoped_lock lock(g_stateLock);
   g_state.importDet = true;
+  if (!g_pImportDetThread) {
+    g_pImportDetThread = std::make_unique<CBackgroundImportThread>(WatchedFolderKind::Detections);
+    g_pImportDetThread->Start();
+  }
 }
 
 void StartBackgroundImportRegThread() {
   std::scoped_lock lock(g_stateLock);
   g_state.importReg = true;
+  if (!g_pImportRegThread) {
+    g_pImportRegThread = std::make_unique<CBackgroundImportThread>(WatchedFolderKind::Runners);
+    g_pImportRegThread->Start();
+  }
 }
 
 void StopBackgroundThreads() {
   std::unique_ptr<CBackgroundExportThread> exportThread;
+  std::unique_ptr<CBackgroundImportThread> importDetThread;
+  std::unique_ptr<CBackgroundImportThread> importRegThread;
   {
     std::scoped_lock lock(g_stateLock);
     g_state = CBackgroundThreadState{};
     exportThread = std::move(g_pExportThread);
+    importDetThread = std::move(g_pImportDetThread);
+    importRegThread = std::move(g_pImportRegThread);
   }
-  // Joined here, before the document goes: the thread reads it every second.
+  // Joined here, before the document goes: the threads read it every second.
   if (exportThread) exportThread->Stop();
+  if (importDetThread) importDetThread->Stop();
+  if (importRegThread) importRegThread->Stop();
 }
 
 CBackgroundThreadState GetBackgroundThreadState() {

@@ -503,6 +503,23 @@ CommandTable BuildProgramCommands() {
                                        runnersSelected});
     t.insert(detections, {ID_RUNNER_HANDICAP, "Coureur", "Handicap coureurs...",
                           "Runners handicap...", 0, 0, handicap(false), runnersSelected});
+    // The background export and imports: their settings, and the export switched on or off.
+    t.push_back({ID_BACKGROUND_EXPORT_SETTINGS, "Spécial", "Paramétrage export en tâche de fond...",
+                 "Background export settings...", ACC_CTRL, ui::KEY_F1 + 2,
+                 Doc(&CRimboDoc::OnBackgroundExportSettings), {}, {}, {}, true});
+    t.push_back({ID_BACKGROUND_EXPORT_ACTIVE, "Spécial", "Export en tâche de fond actif",
+                 "Background export active", 0, 0,
+                 [] {
+                   if (g_pCurrentDoc) ToggleBackgroundExportActive(*g_pCurrentDoc);
+                 },
+                 [] { return g_pCurrentDoc && HasBackgroundExportPath(*g_pCurrentDoc); },
+                 [] { return g_pCurrentDoc && IsBackgroundExportActive(*g_pCurrentDoc); }});
+    t.push_back({ID_BACKGROUND_IMPORT_DET_SETTINGS, "Spécial > Paramétrage import en tâche de fond",
+                 "Import de détections...", "Detections import...", 0, 0,
+                 Doc(&CRimboDoc::OnBackgroundImportDetSettings)});
+    t.push_back({ID_BACKGROUND_IMPORT_REG_SETTINGS, "Spécial > Paramétrage import en tâche de fond",
+                 "Import d'inscriptions...", "Registrations import...", 0, 0,
+                 Doc(&CRimboDoc::OnBackgroundImportRegSettings)});
     t.push_back({ID_SET_NUMBERS, "Spécial", "Attribution des dossards...", "Bib assignment...", 0,
                  0,
                  [] {

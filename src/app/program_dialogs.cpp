@@ -11,6 +11,7 @@
 #include "controls/folder_chooser.h"
 #include "detections/detection_files.h"
 #include "detections/doc_detection_commands.h"
+#include "dialogs/dlg_background_import.h"
 #include "dialogs/dlg_classements.h"
 #include "dialogs/dlg_compet_params.h"
 #include "dialogs/dlg_doz_id_input.h"
@@ -182,6 +183,10 @@ class CSettingsDialogs : public ISettingsDialogs {
   }
   bool EditCompetitionSettings(CRimboDoc& doc, CompetitionSettings& settings) override {
     return EditCompetitionSettingsInDialog(doc, settings);
+  }
+  bool EditBackgroundSettings(BackgroundTask task, CRimboDoc& /*doc*/,
+                              BackgroundSettings& settings) override {
+    return RunBackgroundSettingsDialog(task, settings);
   }
 };
 

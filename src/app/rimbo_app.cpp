@@ -28,6 +28,8 @@
 #include "federation/licensee_index.h"
 #include "federation/spi_package.h"
 #include "mainwindow/main_frame.h"
+#include "operations/background_export.h"
+#include "operations/watched_folders.h"
 #include "mainwindow/main_view.h"
 #include "model/reference_lists.h"
 #include "platform/clock.h"
@@ -395,6 +397,10 @@ void CRimboApp::ReadFirstSettings() {
   g_bExpBgActiveOnComputer = ReadBoolWrittenBack("BExpBgActiveOnComputer", true);
   g_bImportBgDetActiveOnComputer = ReadBoolWrittenBack("ImportBgDet.BActiveOnComputer", false);
   g_bImportBgRegActiveOnComputer = ReadBoolWrittenBack("ImportBgReg.BActiveOnComputer", false);
+  // The sound cues of the background tasks, as their settings dialogs left them.
+  g_bExportBgSoundActive = ReadBool("BExportBgSoundActive", true);
+  g_bImportBgDetSoundActive = ReadBool("ImportBgDet.BSoundActive", true);
+  g_bImportBgRegSoundActive = ReadBool("ImportBgReg.BSoundActive", true);
   SetDetectorSubstitution({GetSettingString("DetectorsTranslation", "From.1", ""),
                            GetSettingString("DetectorsTranslation", "To.1", "")});
 

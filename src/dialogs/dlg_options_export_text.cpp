@@ -1,6 +1,5 @@
 #include "dialogs/dlg_options_export_text.h"
 
-#include <array>
 #include <utility>
 
 #include "controls/run_position.h"
@@ -22,25 +21,6 @@ constexpr uint16_t kRunnerBits = 0x000F;
 // Where each dialog stood when it last closed in this run; empty until then.
 CRunPosition g_simplePlace;
 CRunPosition g_fullPlace;
-
-struct ContentBox {
-  uint32_t bit;
-  int32_t id;
-  const char* text;
-};
-
-using F = CDlgOptionsExportText;
-// In the order of their bits.
-constexpr std::array<ContentBox, 8> kContent{{
-    {0x01, F::IDC_BEST_PASSES, "Meilleurs passages sur détecteurs"},
-    {0x02, F::IDC_DETECTIONS, "Détail Détections"},
-    {0x04, F::IDC_DETECTION_RANKS, "Classements sur détail détections"},
-    {0x08, F::IDC_SPLITS, "Temps intermédiaires définis pour la course"},
-    {0x10, F::IDC_SPLIT_RANKS, "Classements sur temps intermédiaires"},
-    {0x20, F::IDC_SPLIT_DISTANCES, "Distance des temps intermédiaires"},
-    {0x40, F::IDC_GAP_TO_FIRST, "Ecart avec le premier"},
-    {0x80, F::IDC_GAP_TO_PREVIOUS, "Ecart depuis détection précédente"},
-}};
 
 // The runner choice and the period; the race on the row below.
 std::vector<ui::ControlDesc> RunnerControls(bool raceLabel) {
@@ -99,7 +79,7 @@ ui::DialogTemplate FullTemplate() {
   t.controls.push_back({ControlKind::GroupBox, -1, " Contenu de l'export ", 0, 6, 0, 2, 8,
                         {7, 122, 233, 236}});
   int32_t row = 6;
-  for (const ContentBox& box : kContent) {
+  for (const ExportContentBox& box : kExportContentBoxes) {
     const int32_t top = 134 + (row - 6) * 12;
     t.controls.push_back({ControlKind::CheckBox, box.id, box.text, 0, row, 0, 2, 1,
                           {14, top, 226, top + 10}});
@@ -199,37 +179,25 @@ void CDlgOptionsExportSimpleText::OnCancel() {
 
 CDlgOptionsExportText::CDlgOptionsExportText()
     : CDlgOptionsExportSimpleText(FullTemplate(), g_fullPlace) {
-  OnClicked(IDC_SPLITS, [this] { ApplyDependencies(); });
-  OnClicked(IDC_DETECTIONS, [this] { ApplyDependencies(); });
+  OnClicked(IDC_SPLITS, [this] { ApplyExportContentDependencies(*this); });
+  OnClicked(IDC_DETECTIONS, [this] { ApplyExportContentDependencies(*this); });
 }
 
 bool CDlgOptionsExportText::OnInitDialog() {
   CDlgOptionsExportSimpleText::OnInitDialog();
   const auto stored = static_cast<uint32_t>(GetSettingInt(kSettings, kContentKey, 0));
-  for (const ContentBox& box : kContent) CheckButton(box.id, (stored & box.bit) ? 1 : 0);
+  ShowExportContent(*this, stored);
   if (m_pDoc != nullptr && m_pDoc->GetCumulationCount() > 0) {
     // A cumulated competition has only the split times of its races to give.
-    for (const ContentBox& box : kContent)
+    for (const ExportContentBox& box : kExportContentBoxes)
       if (box.id != IDC_SPLITS) EnableItem(box.id, false);
   }
-  ApplyDependencies();
+  ApplyExportContentDependencies(*this);
   return true;
 }
 
-void CDlgOptionsExportText::ApplyDependencies() {
-  const bool splits = GetCheck(IDC_SPLITS) != 0;
-  EnableItem(IDC_SPLIT_RANKS, splits);
-  EnableItem(IDC_SPLIT_DISTANCES, splits);
-  // The detection boxes of a cumulated competition stay greyed, their parent being greyed.
-  const bool detections = GetCheck(IDC_DETECTIONS) != 0 && IsItemEnabled(IDC_DETECTIONS);
-  EnableItem(IDC_DETECTION_RANKS, detections);
-  EnableItem(IDC_GAP_TO_PREVIOUS, detections);
-}
-
 void CDlgOptionsExportText::OnOK() {
-  uint32_t flags = 0;
-  for (const ContentBox& box : kContent)
-    if (GetCheck(box.id)) flags |= box.bit;
+  const uint32_t flags = ReadExportContent(*this);
   m_dwExtraFlags = flags;
   static_cast<void>(WriteSettingInt(kSettings, kContentKey, static_cast<int32_t>(flags)));
   CDlgOptionsExportSimpleText::OnOK();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dialogs/export_content_boxes.h"
 #include "model/runner_list.h"
 #include "ui/dialog.h"
 
@@ -60,14 +61,14 @@ class CDlgOptionsExportSimpleText : public ui::Dialog {
 class CDlgOptionsExportText : public CDlgOptionsExportSimpleText {
  public:
   static constexpr int32_t IDD = 290;
-  static constexpr int32_t IDC_SPLIT_RANKS = 1479;       // 0x10
-  static constexpr int32_t IDC_BEST_PASSES = 1480;       // 0x01
-  static constexpr int32_t IDC_DETECTIONS = 1481;        // 0x02
-  static constexpr int32_t IDC_DETECTION_RANKS = 1482;   // 0x04
-  static constexpr int32_t IDC_SPLITS = 1483;            // 0x08
-  static constexpr int32_t IDC_SPLIT_DISTANCES = 1487;   // 0x20
-  static constexpr int32_t IDC_GAP_TO_FIRST = 1488;      // 0x40
-  static constexpr int32_t IDC_GAP_TO_PREVIOUS = 1454;   // 0x80
+  static constexpr int32_t IDC_SPLIT_RANKS = IDC_CONTENT_SPLIT_RANKS;
+  static constexpr int32_t IDC_BEST_PASSES = IDC_CONTENT_BEST_PASSES;
+  static constexpr int32_t IDC_DETECTIONS = IDC_CONTENT_DETECTIONS;
+  static constexpr int32_t IDC_DETECTION_RANKS = IDC_CONTENT_DETECTION_RANKS;
+  static constexpr int32_t IDC_SPLITS = IDC_CONTENT_SPLITS;
+  static constexpr int32_t IDC_SPLIT_DISTANCES = IDC_CONTENT_SPLIT_DISTANCES;
+  static constexpr int32_t IDC_GAP_TO_FIRST = IDC_CONTENT_GAP_TO_FIRST;
+  static constexpr int32_t IDC_GAP_TO_PREVIOUS = IDC_CONTENT_GAP_TO_PREVIOUS;
 
   CDlgOptionsExportText();
 
@@ -81,8 +82,6 @@ class CDlgOptionsExportText : public CDlgOptionsExportSimpleText {
   void OnOK() override;
 
  private:
-  void ApplyDependencies();
-
   const CRimboDoc* m_pDoc = nullptr;
   uint32_t m_dwExtraFlags = 0;
 };

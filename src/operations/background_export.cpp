@@ -13,6 +13,7 @@
 #include "document/rimbo_doc.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
+#include "services/globals.h"
 #include "services/logging.h"
 #include "services/paths.h"
 #include "services/settings.h"
@@ -150,11 +151,17 @@ void CRimboDoc::ExportInBackground() {
     LogMessage(0x102, "Cannot remove %s", "Impossible de supprimer %s", written.c_str());
   }
 
+  // What keeps the published file from its servers is told on the status line and in the log:
+  // a worker shows no box.
+  std::string ftpTrouble;
   if (ok && GetSettingBool(kSection, "ExportBg.BFtpExport", false)) {
     const std::string list = GetSettingString(kSection, "ExportBg.FtpServersList", "");
     std::lock_guard lock(g_queueMutex);
-    if (!list.empty() && g_pPublishQueue != nullptr) {
+    if (list.empty()) {
+      ftpTrouble = g_bLangFR ? "Aucun serveur FTP n'est défini" : "No FTP server selected...";
+    } else if (g_pPublishQueue != nullptr) {
       const std::vector<std::string> servers = g_pPublishQueue->LoadServerLabels();
+      if (servers.empty()) ftpTrouble = "No FTP server defined...";
       std::vector<std::string> labels;
       SplitString(list, "\\", labels);
       for (const std::string& label : labels) {
@@ -172,7 +179,11 @@ void CRimboDoc::ExportInBackground() {
     char text[64];
     std::snprintf(text, sizeof text, "Export Ok. %.3f sec.", seconds);
     LogMessage(0x100, "Export as text done: %s", "Export au format texte terminé : %s", text);
-    PostStatus(windows, text, true);
+    PostStatus(windows, text, ftpTrouble.empty());
+    if (!ftpTrouble.empty()) {
+      LogMessage(0x102, "Background export: %s", "Export en tâche de fond : %s", ftpTrouble.c_str());
+      PostStatus(windows, ftpTrouble, false);
+    }
     if (g_bExportBgSoundActive) PlayWaveResource(274);
   } else {
     LogMessage(0x102, "Export as text done. Error: %s", "Export au format texte terminé. Erreur : %s",

@@ -153,6 +153,23 @@ void SetBackgroundSettings(CRimboDoc& doc, BackgroundTask task, const Background
   if (!saved) ReportSettingNotSaved("Settings", key);
 }
 
+void ToggleBackgroundExportActive(CRimboDoc& doc) {
+  CDocLocker lock("BackgroundSettings");
+  if (doc.m_strBgExportPath.empty()) return;
+  doc.m_bBgExportActive = doc.m_bBgExportActive != 0 ? 0 : 1;
+  doc.SetModifiedFlag(true);
+}
+
+bool IsBackgroundExportActive(CRimboDoc& doc) {
+  CDocLocker lock("BackgroundSettings");
+  return doc.m_bBgExportActive != 0;
+}
+
+bool HasBackgroundExportPath(CRimboDoc& doc) {
+  CDocLocker lock("BackgroundSettings");
+  return !doc.m_strBgExportPath.empty();
+}
+
 void CRimboDoc::OnCompetParam() {
   CompetitionSettings s;
   {

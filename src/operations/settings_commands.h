@@ -9,6 +9,14 @@
 
 class CRimboDoc;
 
+/// "Spécial > Paramétrage export en tâche de fond..." (Ctrl+F3) and "Export en tâche de fond
+/// actif"; "Spécial > Paramétrage import en tâche de fond > Import de détections..." and
+/// "Import d'inscriptions...".
+inline constexpr int32_t ID_BACKGROUND_EXPORT_SETTINGS = 32006;
+inline constexpr int32_t ID_BACKGROUND_EXPORT_ACTIVE = 32311;
+inline constexpr int32_t ID_BACKGROUND_IMPORT_DET_SETTINGS = 33891;
+inline constexpr int32_t ID_BACKGROUND_IMPORT_REG_SETTINGS = 33892;
+
 /// "Compétition > Paramétrage des classements...".
 constexpr int32_t ID_RANKINGS_PARAM = 32007;
 
@@ -118,6 +126,13 @@ bool ApplyRunnerInfoDefinitions(CRimboDoc& doc, const std::array<COriDesc, 25>& 
 /// that a background thread never sees a path half-written by the command or by a file being
 /// opened.
 BackgroundSettings GetBackgroundSettings(CRimboDoc& doc, BackgroundTask task);
+/// "Spécial > Export en tâche de fond actif": switches the competition's background export on
+/// or off without the dialog; nothing while the export path is empty. The competition is then
+/// modified.
+void ToggleBackgroundExportActive(CRimboDoc& doc);
+/// The check mark and the enabling of that command.
+bool IsBackgroundExportActive(CRimboDoc& doc);
+bool HasBackgroundExportPath(CRimboDoc& doc);
 /// Replaces them under the competition lock; the computer switch too, which is stored in the
 /// settings under its key.
 void SetBackgroundSettings(CRimboDoc& doc, BackgroundTask task, const BackgroundSettings& settings);

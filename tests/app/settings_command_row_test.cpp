@@ -10,7 +10,9 @@
 #include "dialogs/dlg_get_path.h"
 #include "dialogs/dlg_select_course.h"
 #include "document/rimbo_doc.h"
+#include "operations/background_export.h"
 #include "operations/program_settings.h"
+#include "operations/settings_commands.h"
 #include "model/course.h"
 #include "platform/files.h"
 #include "printing/print_frame.h"
@@ -186,5 +188,77 @@ TEST(PrintCommandRows, ListsAskingOptionsAndTheirRaceChooser) {
   SetPrintDialogs(nullptr);
   SetFolderChooser({});
   SetProgramSettingsDialogs(nullptr);
+  EXPECT_EQ(backend.UnusedAnswers(), "");
+}
+
+// The background tasks in "Spécial": Ctrl+F3 opens the export settings, whose OK the competition
+// takes; the check item switches the export on and off, marks the competition modified, and is
+// greyed while no export path is set; the two import settings in their sub-menu.
+TEST(BackgroundCommandRows, ExportSettingsAndTheExportSwitch) {
+  testkit::DataRoot root;
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed(backend);
+  CRimboDoc doc;
+  InstallProgramDialogs(doc);
+  g_pCurrentDoc = &doc;
+  const CommandTable table = BuildProgramCommands();
+  struct Case {
+    int32_t id;
+    const char* menu;
+    const char* text;
+    const char* key;
+  };
+  const Case cases[] = {
+      {32006, "Spécial", "Paramétrage export en tâche de fond...", "Ctrl+F3"},
+      {32311, "Spécial", "Export en tâche de fond actif", ""},
+      {33891, "Spécial > Paramétrage import en tâche de fond", "Import de détections...", ""},
+      {33892, "Spécial > Paramétrage import en tâche de fond", "Import d'inscriptions...", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const CommandRow* row = FindCommandRow(table, c.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->menu, c.menu);
+    EXPECT_EQ(row->textFR, c.text);
+    EXPECT_EQ(GetKeyText(row->modifiers, row->key), c.key);
+  }
+  const CommandRow* settings = FindCommandRow(table, 32006);
+  const CommandRow* toggle = FindCommandRow(table, 32311);
+  ASSERT_TRUE(toggle->checked && toggle->enabled);
+
+  // With an empty path the switch is greyed and does nothing.
+  doc.m_strBgExportPath.clear();
+  doc.m_bBgExportActive = 0;
+  EXPECT_FALSE(toggle->enabled());
+  toggle->handler();
+  EXPECT_FALSE(toggle->checked());
+  EXPECT_FALSE(doc.IsModified());
+
+  const std::string path = platform::FromFsPath(root.Path()) + "/live.txt";
+  backend.QueueDialog(272, [&path](ui::Dialog& d) {
+    EXPECT_EQ(d.GetWindowText(), "Paramètrage de l'export en tâche de fond");
+    ASSERT_TRUE(d.UserType(1484, path));
+    if (!d.GetCheck(1478)) {
+      ASSERT_TRUE(d.UserClick(1478));
+    }
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  settings->handler();
+  EXPECT_EQ(doc.m_strBgExportPath, path);
+  EXPECT_TRUE(IsBackgroundExportPathEnabled(path)) << "confirmed for this computer";
+  EXPECT_TRUE(toggle->enabled());
+  EXPECT_TRUE(toggle->checked());
+  doc.SetModifiedFlag(false);
+  toggle->handler();
+  EXPECT_FALSE(toggle->checked());
+  EXPECT_EQ(doc.m_bBgExportActive, 0);
+  EXPECT_TRUE(doc.IsModified());
+  toggle->handler();
+  EXPECT_TRUE(toggle->checked());
+
+  g_pCurrentDoc = nullptr;
+  SetFolderChooser({});
+  SetProgramSettingsDialogs(nullptr);
+  SetSettingsDialogs(nullptr);
   EXPECT_EQ(backend.UnusedAnswers(), "");
 }

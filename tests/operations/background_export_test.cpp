@@ -236,3 +236,37 @@ TEST_F(BackgroundExportTest, ReaderPollingThePublishedNameNeverFindsItMissingOrP
 }
 
 }  // namespace
+
+// Uploads asked for with no server chosen, or with none in the servers file: the file is still
+// published, and the status line and the log say why nothing is sent; no box comes from the
+// worker.
+TEST_F(BackgroundExportTest, MissingServersAreToldOnTheStatusLine) {
+  ASSERT_TRUE(WriteSettingBool("Settings", "ExportBg.BFtpExport", true));
+  struct Case {
+    const char* why;
+    const char* list;
+    std::vector<std::string> servers;
+    bool french;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no server chosen", "", {"Web"}, true, "Aucun serveur FTP n'est défini"},
+      {"no server chosen, in English", "", {"Web"}, false, "No FTP server selected..."},
+      {"no server in the file", "Web", {}, true, "No FTP server defined..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    g_bLangFR = c.french;
+    ASSERT_TRUE(WriteSettingString("Settings", "ExportBg.FtpServersList", c.list));
+    m_queue.servers = c.servers;
+    m_windows.statuses.clear();
+    Publish("live.txt");
+    m_ui.RunPostedCalls();
+    EXPECT_TRUE(m_queue.jobs.empty());
+    ASSERT_FALSE(m_windows.statuses.empty());
+    EXPECT_TRUE(m_windows.statuses.front().starts_with("Export Ok.")) << "published all the same";
+    EXPECT_EQ(m_windows.statuses.back(), c.text);
+    EXPECT_TRUE(m_ui.Questions().empty());
+  }
+  g_bLangFR = true;
+}

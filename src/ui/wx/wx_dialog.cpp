@@ -182,6 +182,24 @@ class DropDownList : public wxOwnerDrawnComboBox {
   const Dialog& m_dlg;
 };
 
+// A group box, measured by its caption alone: the sizer around it measures the controls it holds.
+// The toolkit's own measure of a box with children and no sizer of its own is where those
+// children stand now, so a box once stretched with its window would hold the window at that
+// width for good, and a dialog that hides a part of itself could never narrow again.
+class GroupFrame : public wxStaticBox {
+ public:
+  GroupFrame(wxWindow* parent, const wxString& label) : wxStaticBox(parent, wxID_ANY, label) {}
+
+ protected:
+  wxSize DoGetBestSize() const override {
+    int width = 0;
+    int height = 0;
+    GetTextExtent(wxStripMenuCodes(GetLabel()), &width, &height);
+    const int margin = 3 * GetCharWidth();
+    return wxSize(width + margin, height);
+  }
+};
+
 // A colour swatch: filled with its colour, outlined in black.
 class Swatch : public wxWindow {
  public:
@@ -1001,7 +1019,7 @@ void WxDialogPeerImpl::Build() {
       wxBoxSizer* across = sideBySide ? new wxBoxSizer(wxHORIZONTAL) : nullptr;
       for (const ControlState* boxState : boxes) {
         const ControlState& box = *boxState;
-        auto* boxSizer = new wxStaticBoxSizer(wxVERTICAL, m_window, ToWx(box.text));
+        auto* boxSizer = new wxStaticBoxSizer(new GroupFrame(m_window, ToWx(box.text)), wxVERTICAL);
         if (box.desc.id != -1) m_widgets[box.desc.id] = boxSizer->GetStaticBox();
         m_byIndex[static_cast<size_t>(&box - controls.data())] = boxSizer->GetStaticBox();
         // A frame hidden by its template stays hidden with the controls it holds.
@@ -1587,6 +1605,17 @@ std::optional<platform::Size> WxDialogPeerImpl::DialogUnitsToPixels(platform::Si
 void WxDialogPeerImpl::MoveWindow(const platform::Rect& rect) {
   if (Gone()) return;
   m_window->SetSize(rect.left, rect.top, rect.Width(), rect.Height());
+  // The toolkit keeps the client size the dialog was first fitted to as the natural size of its
+  // client area, and gives the window that size back at its next layout: a dialog that hides a
+  // part of itself and narrows would open out again at once. The size the dialog chose is the
+  // natural one from now on.
+  using SetSizeRequest = void (*)(void*, int, int);
+  static const auto setSizeRequest =
+      reinterpret_cast<SetSizeRequest>(dlsym(RTLD_DEFAULT, "gtk_widget_set_size_request"));
+  if (setSizeRequest != nullptr && m_window->m_wxwindow != nullptr) {
+    const wxSize client = m_window->GetClientSize();
+    setSizeRequest(m_window->m_wxwindow, client.x, client.y);
+  }
 }
 
 void WxDialogPeerImpl::EnableWindow(bool enable) {
