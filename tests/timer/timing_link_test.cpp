@@ -217,6 +217,21 @@ TEST_F(TimingLinkTest, ClosingWhileRetryingEndsAtOnceAndTheTimeoutIsMadeValid) {
   }
 }
 
+// A server whose host no longer answers (a full queue drops the request): the timekeeper who
+// unchecks the box while the attempt waits its 30 s is not kept waiting.
+TEST_F(TimingLinkTest, ClosingDuringASlowConnectAttemptEndsAtOnce) {
+  testkit::FullBacklogListener silent;
+  ASSERT_TRUE(WriteSettingString("Connection", "TimeoutConnectSeconds", "30"));
+  StartTimingLinkThread("127.0.0.1", silent.Port(), 10);
+  ASSERT_TRUE(silent.WaitForWaitingAttempt(20s));
+  const auto before = std::chrono::steady_clock::now();
+  CloseTimingLink();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
+  EXPECT_FALSE(IsTimingLinkConnected());
+  m_backend.RunPostedCalls();
+  for (int32_t state : m_rec.states) EXPECT_NE(state, kLinkConnected);
+}
+
 TEST_F(TimingLinkTest, LinesWrittenToAStoppedServerComeBackUnanswered) {
   Host host(Zel(), m_dataRoot.Path(), 0, {"--new", "3", "A"});
   StartTimingLinkThread("127.0.0.1", host.Port(), 10);
