@@ -14,17 +14,13 @@ std::atomic<int32_t> g_initialised{0};
 std::atomic<int32_t> g_initValue{0};
 
 // What the next hook answers; there is none.
-intptr_t PassOn() {
-  return 0;
-}
+intptr_t PassOn() { return 0; }
 
 }  // namespace
 
 extern "C" {
 
-int32_t WEP(int32_t /*value*/) {
-  return 1;
-}
+int32_t WEP(int32_t /*value*/) { return 1; }
 
 int32_t hkInitHooks(int32_t value) {
   g_initValue = value;
@@ -40,25 +36,15 @@ int32_t hkInstallHook(int32_t n, HK_KEYBOARD_CALLBACK callback) {
   return 0;
 }
 
-intptr_t CallWndProcFunc(int32_t, uintptr_t, intptr_t) {
-  return PassOn();
-}
+intptr_t CallWndProcFunc(int32_t, uintptr_t, intptr_t) { return PassOn(); }
 
-intptr_t CbtFunc(int32_t, uintptr_t, intptr_t) {
-  return PassOn();
-}
+intptr_t CbtFunc(int32_t, uintptr_t, intptr_t) { return PassOn(); }
 
-intptr_t GetMessageFunc(int32_t, uintptr_t, intptr_t) {
-  return PassOn();
-}
+intptr_t GetMessageFunc(int32_t, uintptr_t, intptr_t) { return PassOn(); }
 
-intptr_t JournalPlaybackFunc(int32_t, uintptr_t, intptr_t) {
-  return PassOn();
-}
+intptr_t JournalPlaybackFunc(int32_t, uintptr_t, intptr_t) { return PassOn(); }
 
-intptr_t JournalRecordFunc(int32_t, uintptr_t, intptr_t) {
-  return PassOn();
-}
+intptr_t JournalRecordFunc(int32_t, uintptr_t, intptr_t) { return PassOn(); }
 
 intptr_t KeyboardFunc(int32_t, uintptr_t, intptr_t) {
   // A keystroke would go to the client's keyboard callback, but none can be recorded: every
@@ -66,12 +52,8 @@ intptr_t KeyboardFunc(int32_t, uintptr_t, intptr_t) {
   return PassOn();
 }
 
-intptr_t MouseFunc(int32_t, uintptr_t, intptr_t) {
-  return PassOn();
-}
+intptr_t MouseFunc(int32_t, uintptr_t, intptr_t) { return PassOn(); }
 
-intptr_t SysMsgFilterFunc(int32_t, uintptr_t, intptr_t) {
-  return PassOn();
-}
+intptr_t SysMsgFilterFunc(int32_t, uintptr_t, intptr_t) { return PassOn(); }
 
 }  // extern "C"

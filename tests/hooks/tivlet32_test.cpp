@@ -18,9 +18,9 @@
 namespace {
 
 const std::set<std::string> kExports = {
-    "WEP",           "hkInitHooks",         "hkInstallHook",     "CallWndProcFunc",
-    "CbtFunc",       "GetMessageFunc",      "JournalPlaybackFunc", "JournalRecordFunc",
-    "KeyboardFunc",  "MouseFunc",           "SysMsgFilterFunc"};
+    "WEP",          "hkInitHooks",    "hkInstallHook",       "CallWndProcFunc",
+    "CbtFunc",      "GetMessageFunc", "JournalPlaybackFunc", "JournalRecordFunc",
+    "KeyboardFunc", "MouseFunc",      "SysMsgFilterFunc"};
 
 using HookProc = intptr_t (*)(int32_t, uintptr_t, intptr_t);
 
@@ -75,7 +75,8 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
       if (sym.st_shndx == SHN_UNDEF || ELF64_ST_TYPE(sym.st_info) == STT_SECTION) continue;
       const size_t nameAt = strings.sh_offset + sym.st_name;
       if (nameAt >= bytes.size()) continue;
-      names.insert(std::string(bytes.data() + nameAt, strnlen(bytes.data() + nameAt, bytes.size() - nameAt)));
+      names.insert(std::string(bytes.data() + nameAt,
+                               strnlen(bytes.data() + nameAt, bytes.size() - nameAt)));
     }
   }
   return names;
@@ -107,12 +108,14 @@ TEST(Tivlet32, RefusesEveryHookAndPassesEveryEventOn) {
   // In order: the library keeps whether this process initialised it.
   std::vector<Call> calls = {
       {"WEP(7)", [&] { return wep(7); }, 1},
-      {"an install before hkInitHooks is refused", [&] { return install(HK_KEYBOARD, SwallowEveryKey); }, -1},
+      {"an install before hkInitHooks is refused",
+       [&] { return install(HK_KEYBOARD, SwallowEveryKey); }, -1},
       {"hkInitHooks(42)", [&] { return init(42); }, 0},
   };
   for (int32_t n = 0; n <= 8; ++n) {
-    calls.push_back({"installing hook " + std::to_string(n) + " is refused: there are no system-wide hooks",
-                     [&, n] { return install(n, SwallowEveryKey); }, -1});
+    calls.push_back(
+        {"installing hook " + std::to_string(n) + " is refused: there are no system-wide hooks",
+         [&, n] { return install(n, SwallowEveryKey); }, -1});
   }
   const std::vector<Call> rest = {
       {"removing the keyboard hook", [&] { return install(HK_KEYBOARD, nullptr); }, 0},
@@ -126,7 +129,8 @@ TEST(Tivlet32, RefusesEveryHookAndPassesEveryEventOn) {
                            "JournalRecordFunc", "MouseFunc", "SysMsgFilterFunc"}) {
     const auto procedure = Lookup<HookProc>(lib, name);
     ASSERT_NE(procedure, nullptr);
-    calls.push_back({std::string(name) + " passes on", [procedure] { return procedure(0, 0x41, 0x1e0001); }, 0});
+    calls.push_back({std::string(name) + " passes on",
+                     [procedure] { return procedure(0, 0x41, 0x1e0001); }, 0});
   }
 
   for (const Call& c : calls) {
