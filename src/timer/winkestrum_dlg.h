@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controls/resize_dialog.h"
+#include "controls/rich_tooltip.h"
 #include "timer/reply_decoder.h"
 #include "timer/timing_link.h"
 #include "timer/trace_log.h"
@@ -45,6 +46,8 @@ class CWinKestrumDlg : public CResizeDialog,
   static constexpr int32_t IDC_CLOCK_OFFSET = 1040;
   static constexpr uint32_t IDT_ROLLOVER = 33861;
   static constexpr uint32_t IDT_REQUESTS = 34146;
+  /// The window menu's "A propos de Vantorix...".
+  static constexpr int32_t IDM_ABOUTBOX = 16;
 
   explicit CWinKestrumDlg(CWinKestrumApp& app);
   ~CWinKestrumDlg() override;
@@ -60,6 +63,8 @@ class CWinKestrumDlg : public CResizeDialog,
   // ISummaryList: the summary list 1013.
   void AddSummaryRow(std::unique_ptr<CSummaryItem> item) override;
   const CSummaryRows& GetSummaryRows() const { return m_summary; }
+  /// The rich tips shown over the window's controls.
+  const CRichToolTipCtrl& GetToolTips() const { return m_tips; }
 
  protected:
   bool OnInitDialog() override;
@@ -70,6 +75,8 @@ class CWinKestrumDlg : public CResizeDialog,
   void OnCancel() override;
   bool GetChildAnchoring(int32_t id, const platform::Rect& rect, float& left, float& top,
                          float& right, float& bottom) override;
+  /// The window's menu (right button, menu key): "A propos de Vantorix...".
+  void OnContextMenu(platform::Point at) override;
 
  private:
   void OnLevelChanged();
@@ -88,6 +95,7 @@ class CWinKestrumDlg : public CResizeDialog,
   CSummaryRows m_summary;
   class SummaryView;
   std::unique_ptr<SummaryView> m_pSummaryView;
+  CRichToolTipCtrl m_tips;
 };
 
 }  // namespace vantorix

@@ -131,6 +131,24 @@ TEST_F(VantorixProcess, Rimbo32StartsItOnceAndBringsItToTheFront) {
             std::string::npos);
 }
 
+// The window carries the program's icon (a stopwatch, 32 x 32), as the task bar and the window
+// switcher show it.
+TEST_F(VantorixProcess, ItsWindowCarriesTheProgramsIcon) {
+  const pid_t pid = StartProgram("Vantorix", "vantorix");
+  ASSERT_GT(pid, 0);
+  const std::string window = WaitWindow(pid, "^Vantorix$");
+  ASSERT_FALSE(window.empty());
+  const fs::path out = m_work / "icon.txt";
+  ASSERT_EQ(
+      RunTool({"xprop", "-notype", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"}, out,
+              m_work / "icon.err"),
+      0);
+  // "_NET_WM_ICON = 32, 32, <pixels>": width and height, then one value a pixel.
+  const std::string icon = testkit::ReadFile(out);
+  EXPECT_EQ(icon.rfind("_NET_WM_ICON = 32, 32, ", 0), 0u) << icon.substr(0, 200);
+  ExpectCleanEnd(pid, "vantorix");
+}
+
 // Ended by the session (SIGTERM), by Ctrl+C in the terminal that started it (SIGINT), or by
 // that terminal closing (SIGHUP): the program ends with 0 and asks nothing, even with its own
 // question to quit already on screen.
