@@ -427,7 +427,7 @@ void CWinKestrumDlg::OnCancel() {
 }
 
 void CWinKestrumDlg::OnContextMenu(platform::Point at) {
-  const std::string about = LoadBuiltInResString(101, "");
+  const std::string about = LoadBuiltInResString(IDS_ABOUTBOX, "");
   if (about.empty()) return;
   ui::Menu menu;
   menu.AppendItem(IDM_ABOUTBOX, about);

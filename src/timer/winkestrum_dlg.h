@@ -46,8 +46,9 @@ class CWinKestrumDlg : public CResizeDialog,
   static constexpr int32_t IDC_CLOCK_OFFSET = 1040;
   static constexpr uint32_t IDT_ROLLOVER = 33861;
   static constexpr uint32_t IDT_REQUESTS = 34146;
-  /// The window menu's "A propos de Vantorix...".
+  /// The window menu's "A propos de Vantorix...", and its text in the program's string table.
   static constexpr int32_t IDM_ABOUTBOX = 16;
+  static constexpr int32_t IDS_ABOUTBOX = 101;
 
   explicit CWinKestrumDlg(CWinKestrumApp& app);
   ~CWinKestrumDlg() override;
