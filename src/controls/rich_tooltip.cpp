@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ui/dialog.h"
 #include "ui/services.h"
 #include "ui/surface.h"
 
@@ -397,7 +398,27 @@ void PaintRichLayout(ui::Surface& surface, const RichLayout& layout, platform::P
 CRichToolTipCtrl::CRichToolTipCtrl()
     : m_maxTipWidth(ui::GetScreenRect().Width() / 2) {}
 
-CRichToolTipCtrl::~CRichToolTipCtrl() { ui::KillTimers(this); }
+CRichToolTipCtrl::~CRichToolTipCtrl() {
+  for (const Tool& tool : m_tools) tool.dlg->RemoveHoverWatcher(tool.cookie);
+  ui::KillTimers(this);
+}
+
+void CRichToolTipCtrl::AddTool(ui::Dialog& dlg, int32_t id, std::string tipText) {
+  const int32_t cookie =
+      dlg.AddHoverWatcher(id, [this, &dlg, text = tipText](bool inside, platform::Point at) {
+        if (inside)
+          static_cast<void>(ShowTip(text, at, &dlg));
+        else
+          HideTip();
+      });
+  m_tools.push_back({&dlg, id, cookie, std::move(tipText)});
+}
+
+std::string CRichToolTipCtrl::GetToolText(const ui::Dialog& dlg, int32_t id) const {
+  for (const Tool& tool : m_tools)
+    if (tool.dlg == &dlg && tool.id == id) return tool.text;
+  return {};
+}
 
 void CRichToolTipCtrl::Paint(ui::Surface& s) const {
   const platform::Rect r = m_wnd.GetWindowRect();

@@ -16,6 +16,7 @@
 // and placed near the pointer on its monitor.
 
 namespace ui {
+class Dialog;
 class Surface;
 }
 
@@ -118,6 +119,12 @@ class CRichToolTipCtrl {
   /// Themed backgrounds need a theme engine the program does not have: plain tips.
   static bool CanUseThemes() { return false; }
 
+  /// A tool: the tip shows while the pointer is over control `id` of the dialog (up to the
+  /// display time), and goes when the pointer leaves it. The dialog outlives the tooltip.
+  void AddTool(ui::Dialog& dlg, int32_t id, std::string tipText);
+  /// The text of the tool on a control; empty when it has none.
+  std::string GetToolText(const ui::Dialog& dlg, int32_t id) const;
+
   /// Shows a tip near the pointer; false when its window cannot be made.
   bool ShowTip(const std::string& tipText, platform::Point mouse, ui::Window* owner);
   void HideTip();
@@ -133,7 +140,14 @@ class CRichToolTipCtrl {
   int32_t m_maxTipWidth;
   uint32_t m_displayMs = 5000;
   RunMeasure m_measure = SurfaceRunMeasure;
+  struct Tool {
+    ui::Dialog* dlg;
+    int32_t id;
+    int32_t cookie;
+    std::string text;
+  };
   RichText m_text;
   RichLayout m_layout;
   ui::Popup m_wnd;
+  std::vector<Tool> m_tools;
 };

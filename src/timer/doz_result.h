@@ -44,7 +44,7 @@ class CRecordedDetections {
   /// The record at a place, null past the end; valid while the list is locked.
   const CDozResult* GetAt(int32_t index) const;
   CDozResult* GetAt(int32_t index);
-  /// Writes the export file: "position\tdetector\tbib\t1\ttime\tstate" and LF per record,
+  /// Writes the export file: "position\tdetector\tbib\t1\ttime\tstate" and CR LF per record,
   /// positions from 1, state 2 for a marked record, else 1. The file is replaced whole; false,
   /// with the previous file kept, when it cannot be written.
   [[nodiscard]] bool ExportRecordedDetections(std::string_view path) const;

@@ -4,11 +4,15 @@
 
 #include "controls/balloon_help.h"
 #include "services/masked_bitmap.h"
+#include "services/res_strings.h"
 #include "services/sounds.h"
+#include "timer/about_dlg.h"
 #include "timer/timer_services.h"
 #include "timer/winkestrum_app.h"
+#include "timer/winkestrum_tips.h"
 #include "ui/dialog_templates.h"
 #include "ui/list_control.h"
+#include "ui/menu.h"
 #include "ui/services.h"
 #include "ui/surface.h"
 #include "ui/ui_types.h"
@@ -244,6 +248,8 @@ CWinKestrumDlg::~CWinKestrumDlg() {
 
 bool CWinKestrumDlg::OnInitDialog() {
   CResizeDialog::OnInitDialog();
+  MaskedBitmap programIcon;
+  if (MaskedBitmapLoadIconResource(programIcon, 128)) SetIcon(programIcon.GetPicture());
 
   ui::ControlLook bib = GetControlLook(IDC_BIB);
   bib.bold = true;
@@ -267,13 +273,12 @@ bool CWinKestrumDlg::OnInitDialog() {
   SetControlLook(IDC_DIRECT_CONNECTION, link);
   ui::ControlLook help = GetControlLook(IDC_HELP);
   help.picture = ButtonPicture(138);
-  help.tooltip = "Aide...";
   SetControlLook(IDC_HELP, help);
-  for (const int32_t id : {IDC_CONFIGURATION, 1}) {
-    ui::ControlLook tip = GetControlLook(id);
-    tip.tooltip = "Astuce : Appuyez sur Ctrl pour changer rapidement de détecteur source";
-    SetControlLook(id, tip);
-  }
+  m_tips.SetDisplayTime(30000);
+  m_tips.AddTool(*this, IDC_ROLLOVER_ICON, RolloverTipText());
+  m_tips.AddTool(*this, IDC_CONFIGURATION, DetectorTipText());
+  m_tips.AddTool(*this, 1, DetectorTipText());
+  m_tips.AddTool(*this, IDC_HELP, HelpTipText());
 
   m_strLastDetectionTemplate = GetItemText(IDC_LAST_DETECTION);
   SetItemText(IDC_LAST_DETECTION, "");
@@ -656,6 +661,16 @@ void CWinKestrumDlg::OnCancel() {
     return;
   CloseTimingLink();
   EndDialog(ui::IDCANCEL);
+}
+
+void CWinKestrumDlg::OnContextMenu(platform::Point at) {
+  const std::string about = LoadBuiltInResString(IDS_ABOUTBOX, "");
+  if (about.empty()) return;
+  ui::Menu menu;
+  menu.AppendItem(IDM_ABOUTBOX, about);
+  if (ui::TrackPopupMenu(menu, at, this) != IDM_ABOUTBOX) return;
+  CAboutDlg dlg;
+  dlg.DoModal(this);
 }
 
 int32_t CWinKestrumDlg::AppendTraceLine(const std::string& line) {

@@ -7,6 +7,7 @@
 
 #include "controls/resize_dialog.h"
 #include "timer/capture.h"
+#include "controls/rich_tooltip.h"
 #include "timer/reply_decoder.h"
 #include "timer/timing_link.h"
 #include "timer/trace_log.h"
@@ -49,6 +50,9 @@ class CWinKestrumDlg : public CResizeDialog,
   static constexpr uint32_t IDT_REQUESTS = 34146;
   static constexpr uint32_t IDT_RESEND_QUESTION = 34144;
   static constexpr uint32_t IDT_RESEND = 34137;
+  /// The window menu's "A propos de Vantorix...", and its text in the program's string table.
+  static constexpr int32_t IDM_ABOUTBOX = 16;
+  static constexpr int32_t IDS_ABOUTBOX = 101;
 
   explicit CWinKestrumDlg(CWinKestrumApp& app);
   ~CWinKestrumDlg() override;
@@ -65,6 +69,8 @@ class CWinKestrumDlg : public CResizeDialog,
   // ISummaryList: the summary list 1013.
   void AddSummaryRow(std::unique_ptr<CSummaryItem> item) override;
   const CSummaryRows& GetSummaryRows() const { return m_summary; }
+  /// The rich tips shown over the window's controls.
+  const CRichToolTipCtrl& GetToolTips() const { return m_tips; }
 
   /// The times list and the detections behind list 1003.
   const CCapture& GetCapture() const { return m_capture; }
@@ -79,6 +85,8 @@ class CWinKestrumDlg : public CResizeDialog,
   void OnCancel() override;
   bool GetChildAnchoring(int32_t id, const platform::Rect& rect, float& left, float& top,
                          float& right, float& bottom) override;
+  /// The window's menu (right button, menu key): "A propos de Vantorix...".
+  void OnContextMenu(platform::Point at) override;
 
  private:
   void OnLevelChanged();
@@ -117,6 +125,7 @@ class CWinKestrumDlg : public CResizeDialog,
   CSummaryRows m_summary;
   class SummaryView;
   std::unique_ptr<SummaryView> m_pSummaryView;
+  CRichToolTipCtrl m_tips;
 };
 
 }  // namespace vantorix

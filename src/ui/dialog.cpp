@@ -133,6 +133,11 @@ void Dialog::SetOpacity(uint8_t alpha) {
   if (m_peer) m_peer->SetOpacity(alpha);
 }
 
+void Dialog::SetIcon(const Picture& icon) {
+  m_icon = icon;
+  if (m_peer) m_peer->IconChanged();
+}
+
 void Dialog::EnableWindow(bool enable) {
   m_windowEnabled = enable;
   if (m_peer) m_peer->EnableWindow(enable);
@@ -765,6 +770,33 @@ bool Dialog::UserMouseMove(platform::Point at, bool ctrl) {
 bool Dialog::UserLButtonDown(platform::Point at, bool ctrl) {
   if (!m_open || m_ended || !m_windowEnabled) return false;
   OnLButtonDown(at, ctrl);
+  return true;
+}
+
+int32_t Dialog::AddHoverWatcher(int32_t id, HoverWatcher watcher) {
+  const int32_t cookie = m_nextCookie++;
+  m_hoverWatchers.push_back({cookie, id, std::move(watcher)});
+  if (m_peer) m_peer->HoverWatched(id);
+  return cookie;
+}
+
+void Dialog::RemoveHoverWatcher(int32_t cookie) {
+  std::erase_if(m_hoverWatchers, [cookie](const HoverEntry& e) { return e.cookie == cookie; });
+}
+
+bool Dialog::UserHover(int32_t id, bool inside, platform::Point at) {
+  if (inside && !CanAct(id)) return false;
+  // A watcher may remove itself (or others) while it hears the pointer.
+  std::vector<HoverWatcher> watchers;
+  for (const HoverEntry& e : m_hoverWatchers)
+    if (e.id == id) watchers.push_back(e.watcher);
+  for (const HoverWatcher& watcher : watchers) watcher(inside, at);
+  return true;
+}
+
+bool Dialog::UserContextMenu(platform::Point at) {
+  if (!m_open || m_ended || !m_windowEnabled) return false;
+  OnContextMenu(at);
   return true;
 }
 

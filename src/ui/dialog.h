@@ -318,6 +318,10 @@ class DialogPeer : public WindowPeer {
   }
   /// The dialog asked for another pointer shape over its surface.
   virtual void CursorChanged() {}
+  /// The window's icon changed (the dialog holds it).
+  virtual void IconChanged() {}
+  /// A control's hover watchers want to hear the pointer come over it and leave it.
+  virtual void HoverWatched(int32_t id) { (void)id; }
 };
 
 /// Base of every dialog of the program. The dialog declares its controls in a template,
@@ -369,6 +373,9 @@ class Dialog : public Window {
   /// Opacity of the whole window, 0 to 255.
   void SetOpacity(uint8_t alpha);
   uint8_t GetOpacity() const { return m_opacity; }
+  /// The window's icon: on its caption, in the task bar and the window switcher.
+  void SetIcon(const Picture& icon);
+  const Picture& GetIcon() const { return m_icon; }
 
   // Controls by id.
   bool HasControl(int32_t id) const { return Find(id) != nullptr; }
@@ -516,6 +523,11 @@ class Dialog : public Window {
   /// Sees the keys pressed in the control before its own handling; true consumes the key.
   using KeyHook = std::function<bool(int32_t key)>;
   void SetKeyHook(int32_t id, KeyHook hook);
+  /// Hears the pointer come over the control (true) and leave it (false), at a point of the
+  /// screen: a tooltip the program draws itself. Returns a cookie for RemoveHoverWatcher.
+  using HoverWatcher = std::function<void(bool inside, platform::Point at)>;
+  int32_t AddHoverWatcher(int32_t id, HoverWatcher watcher);
+  void RemoveHoverWatcher(int32_t cookie);
   /// Runs the control's key hook; true when it consumed the key.
   bool RunKeyHook(int32_t id, int32_t key);
   /// A key pressed in the control: the key hook, then the edit's own handling of Backspace and
@@ -528,6 +540,12 @@ class Dialog : public Window {
   /// (the key state read apart from the event is unreliable under some window systems).
   bool UserMouseMove(platform::Point at, bool ctrl);
   bool UserLButtonDown(platform::Point at, bool ctrl);
+  /// The pointer came over a control (true) or left it (false), at a point of the screen; the
+  /// control's hover watchers hear it. The pointer comes over no hidden or disabled control.
+  bool UserHover(int32_t id, bool inside, platform::Point at);
+  /// The window's menu was asked for at a point of the screen: the right button, the menu key
+  /// or Shift+F10.
+  bool UserContextMenu(platform::Point at);
   /// The pointer shape over the dialog's surface; a picture, when given, is drawn instead of the
   /// shape, its hot spot at `hotSpot`.
   void SetDialogCursor(DialogCursor cursor, const Picture& picture = {}, platform::Point hotSpot = {});
@@ -604,6 +622,8 @@ class Dialog : public Window {
     (void)at;
     (void)ctrl;
   }
+  /// The window's menu was asked for (a point of the screen); the default shows none.
+  virtual void OnContextMenu(platform::Point at) { (void)at; }
   /// Gives the size limits; the default sets none.
   virtual void OnGetMinMaxInfo(MinMaxInfo& info) { (void)info; }
   /// Draws a painted area (coordinates of the area); the default leaves it blank.
@@ -625,6 +645,11 @@ class Dialog : public Window {
     int32_t cookie;
     int32_t id;
     NotifyFilter filter;
+  };
+  struct HoverEntry {
+    int32_t cookie;
+    int32_t id;
+    HoverWatcher watcher;
   };
   struct HandlerEntry {
     int32_t id;
@@ -662,6 +687,8 @@ class Dialog : public Window {
   std::vector<uint32_t> m_timers;
   std::vector<FilterEntry> m_filters;
   std::vector<std::pair<int32_t, KeyHook>> m_keyHooks;
+  std::vector<HoverEntry> m_hoverWatchers;
+  Picture m_icon{};
   int32_t m_nextCookie = 1;
   platform::Size m_clientSize{};
   platform::Size m_restoredClient{};

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/files.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -151,6 +154,31 @@ TEST(Sockets, ConnectingByNameTriesEachAddressInTurn) {
   EXPECT_EQ(platform::ConnectTcp("127.0.0.1", closedPort, 2, nullptr, error), -1);
   EXPECT_EQ(error, std::errc::connection_refused);
   EXPECT_EQ(platform::ConnectTcp("no-such-host.invalid", 8283, 2, nullptr, error), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The peer never completes the handshake: closing the link must not wait for the attempt's
+// time-out. The wake comes while the attempt waits for its answer.
+TEST(Sockets, AWakeEndsAConnectAttemptThatWaitsForItsHandshake) {
+  testkit::FullBacklogListener peer;
+  platform::WakeEvent wake;
+  std::error_code error;
+  auto attempt = std::async(std::launch::async, [&] {
+    return platform::ConnectTcp("127.0.0.1", peer.Port(), 60, &wake, error);
+  });
+  ASSERT_TRUE(peer.WaitForWaitingAttempt(std::chrono::seconds(20)));
+  EXPECT_EQ(attempt.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+      << "the attempt waits for its answer";
+  wake.Signal();
+  ASSERT_EQ(attempt.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "ended by the wake, not by its 60 s time-out";
+  EXPECT_EQ(attempt.get(), -1);
+  EXPECT_EQ(error, std::errc::operation_canceled);
+  EXPECT_FALSE(peer.WaitForWaitingAttempt(std::chrono::milliseconds(0)))
+      << "the attempt's socket is gone";
 }
 
 }  // namespace

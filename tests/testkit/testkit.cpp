@@ -1,17 +1,24 @@
 #include "testkit/testkit.h"
 
+#include <arpa/inet.h>
 #include <linux/capability.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sstream>
 #include <system_error>
+#include <thread>
 
 namespace testkit {
 
@@ -115,6 +122,85 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+// Starts a connection to 127.0.0.1:port; true when the handshake completes within `ms`.
+bool ConnectsWithin(uint16_t port, int ms, int& fd) {
+  fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return true;
+  if (errno != EINPROGRESS) throw std::runtime_error("connect failed");
+  pollfd p{fd, POLLOUT, 0};
+  if (::poll(&p, 1, ms) <= 0) return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
+}  // namespace
+
+FullBacklogListener::FullBacklogListener() {
+  m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+      ::listen(m_listener, 0) != 0 ||
+      ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+    if (m_listener >= 0) ::close(m_listener);
+    throw std::runtime_error("cannot listen on loopback");
+  }
+  m_port = ntohs(at.sin_port);
+  // Connections complete until the queue is full; the first that does not shows it is.
+  for (int i = 0; i < 16; ++i) {
+    int fd = -1;
+    const bool connected = ConnectsWithin(m_port, 500, fd);
+    if (!connected) {
+      ::close(fd);
+      return;
+    }
+    m_queued.push_back(fd);
+  }
+  for (int fd : m_queued) ::close(fd);
+  ::close(m_listener);
+  throw std::runtime_error("the listener's queue never filled");
+}
+
+FullBacklogListener::~FullBacklogListener() {
+  for (int fd : m_queued) ::close(fd);
+  ::close(m_listener);
+}
+
+bool FullBacklogListener::WaitForWaitingAttempt(std::chrono::milliseconds deadline) const {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  // /proc/net/tcp: "sl local rem st ...", addresses as hex "0100007F:1F90", state 02 a
+  // connection request sent and not answered.
+  std::ostringstream remote;
+  remote << std::uppercase << std::hex;
+  remote.width(4);
+  remote.fill('0');
+  remote << m_port;
+  const std::string wanted = "0100007F:" + remote.str();
+  do {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, rem, state;
+      fields >> slot >> local >> rem >> state;
+      if (rem == wanted && state == "02") return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
 }
 
 }  // namespace testkit

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -92,6 +93,28 @@ class ReadOnlyFolder {
  private:
   std::filesystem::path m_folder;
   bool m_dropped = false;
+};
+
+/// A loopback port whose listener completes no further handshake: its queue of connections is
+/// full (no room beyond the one connection it holds, which it never accepts), so the system
+/// drops the next connection requests and a connect attempt waits until its own time-out, as
+/// with a peer behind a link that went dead. Throws std::runtime_error when it cannot be made.
+class FullBacklogListener {
+ public:
+  FullBacklogListener();
+  ~FullBacklogListener();
+  FullBacklogListener(const FullBacklogListener&) = delete;
+  FullBacklogListener& operator=(const FullBacklogListener&) = delete;
+
+  uint16_t Port() const { return m_port; }
+  /// Waits up to `deadline` until a connect attempt to the port waits for its handshake (its
+  /// request sent, no answer); false when none does by then.
+  bool WaitForWaitingAttempt(std::chrono::milliseconds deadline) const;
+
+ private:
+  int m_listener = -1;
+  std::vector<int> m_queued;
+  uint16_t m_port = 0;
 };
 
 /// Writes bytes to a file, creating its folders.

@@ -40,7 +40,7 @@ TEST(CRecordedDetections, ExportsOneLinePerRecordFromPositionOne) {
 TEST(CRecordedDetections, AnEmptyListWritesAnEmptyFile) {
   testkit::TempDir dir;
   const auto path = dir / "Vantorix.doz";
-  testkit::WriteFile(path, "1\t31\t5\t1\t10:00:00.00\t1\n");
+  testkit::WriteFile(path, "1\t31\t5\t1\t10:00:00.00\t1\r\n");
   ASSERT_TRUE(CRecordedDetections().ExportRecordedDetections(path.string()));
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(testkit::ReadFile(path), "");
@@ -49,7 +49,7 @@ TEST(CRecordedDetections, AnEmptyListWritesAnEmptyFile) {
 TEST(CRecordedDetections, AFolderThatCannotBeWrittenKeepsTheOldFile) {
   testkit::TempDir dir;
   const auto path = dir / "Vantorix.doz";
-  const std::string old = "1\t31\t5\t1\t10:00:00.00\t1\n";
+  const std::string old = "1\t31\t5\t1\t10:00:00.00\t1\r\n";
   testkit::WriteFile(path, old);
   CRecordedDetections list;
   list.AddRecordedDetection(Record("8", "11:00:00.00", "31", 1));

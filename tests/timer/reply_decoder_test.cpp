@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,6 +142,58 @@ TEST_F(ReplyDecoderTest, ResultRecordsBecomeRowsInEveryLayout) {
     EXPECT_EQ(row.m_strPassage, c.passage) << c.line;
     EXPECT_EQ(row.m_strText, c.text) << c.line;
     EXPECT_EQ(row.m_nFlag, c.flag) << c.line;
+  }
+}
+
+// The replies of rimbo32's own detection server to five detections, captured byte for byte
+// (tests/data/timer/server-replies.txt says how): the layout the decoder meets at a race.
+TEST_F(ReplyDecoderTest, RepliesOfTheRealServerBecomeTheirRowsAndTraces) {
+  const std::string bytes = testkit::ReadFile(testkit::DataDir() / "timer/server-replies.dat");
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(bytes.substr(start, end - start));
+  const struct {
+    int32_t result;
+    int32_t rows;  // rows after the line
+    std::string lastTrace;
+    const char* why;
+  } cases[] = {
+      {3, 1, "%%%% Temps pris en compte pour le coureur", "bib 1 at 10:00:00"},
+      {3, 2, "%%%% Temps pris en compte pour le coureur", "bib 2, whole seconds"},
+      {3, 3, "%%%% Temps pris en compte pour le coureur", "unknown bib 99, made a runner"},
+      {0, 4, "------------------------ Temps du coureur inchangé", "the same detection again"},
+      {201, 4, "$$$ Détecteur inconnu", "detector B is no detector of the race"},
+  };
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(cases[i].why);
+    int32_t result = 0;
+    const auto traces = Decode(lines[i], &result);
+    EXPECT_EQ(result, cases[i].result);
+    ASSERT_FALSE(traces.empty());
+    EXPECT_TRUE(Ends(traces.back(), cases[i].lastTrace)) << traces.back();
+    EXPECT_EQ(m_rows.GetCount(), static_cast<size_t>(cases[i].rows));
+  }
+  const struct {
+    int32_t bib;
+    std::string name, time, passage, text;
+    int32_t flag;
+  } rows[] = {
+      {1, "Anne DURAND", "10:00:00", ".", "M - -", 0},
+      {2, "Anne DURAND", "10:41:13", ".", "M - -", 0},
+      {99, "#99 ?Dossard", "10:45:00", ".", "M - -", 0},
+      {2, "Anne DURAND", "        ", ".", "Temps du coureur inchangé", 1},
+  };
+  ASSERT_EQ(m_rows.GetCount(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    const CSummaryItem& row = m_rows.GetRow(i);
+    EXPECT_EQ(row.m_nBib, rows[i].bib);
+    EXPECT_EQ(row.m_strName, rows[i].name + std::string(30 - rows[i].name.size(), ' '));
+    EXPECT_EQ(row.m_strTime, rows[i].time);
+    EXPECT_EQ(row.m_strPassage, rows[i].passage);
+    EXPECT_EQ(row.m_strText, rows[i].text);
+    EXPECT_EQ(row.m_nFlag, rows[i].flag);
   }
 }
 

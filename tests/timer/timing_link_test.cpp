@@ -180,6 +180,36 @@ TEST_F(TimingLinkTest, ReachesTheServerByNameDecodesItsAnswersAndTellsItsLoss) {
   ASSERT_TRUE(WaitForState(kLinkConnected));
 }
 
+// The server still answers as the captured replies the decoder is tested on
+// (tests/data/timer/server-replies.txt): the same lines, but for the unique id of each record.
+TEST_F(TimingLinkTest, TheServerAnswersAsTheCapturedReplies) {
+  const std::string bytes = testkit::ReadFile(testkit::DataDir() / "timer/server-replies.dat");
+  std::vector<std::string> captured;
+  for (size_t start = 0, end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    captured.push_back(bytes.substr(start, end - start));
+  ASSERT_EQ(captured.size(), 5u);
+  // The record's second field: a unique id made of the date, the time and a count.
+  auto withoutId = [](std::string line) {
+    const size_t first = line.find('\\');
+    const size_t second = first == std::string::npos ? first : line.find('\\', first + 1);
+    if (line.rfind("RES:1 ", 0) == 0 && second != std::string::npos)
+      line.replace(first + 1, second - first - 1, "<id>");
+    return line;
+  };
+  Host host(Zel(), m_dataRoot.Path(), 0, {"--new", "3", "A"});
+  StartTimingLinkThread("127.0.0.1", host.Port(), 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  for (const std::string& line :
+       {Detection(1, 1, "10:00:00.00"), Detection(2, 2, "10:41:12.25"), Detection(3, 99, "10:45:00.00"),
+        Detection(2, 2, "10:41:12.25"), std::string("AddDozClock(4\tB\t3\t1\t10:50:00.00)")})
+    ASSERT_TRUE(SendTimingLinkLine(line));
+  ASSERT_TRUE(WaitForLines(captured.size()));
+  for (size_t i = 0; i < captured.size(); ++i) {
+    SCOPED_TRACE("reply " + std::to_string(i + 1));
+    EXPECT_EQ(withoutId(m_rec.received[i]), withoutId(captured[i]));
+  }
+}
+
 TEST_F(TimingLinkTest, WithoutRunnersTheCompetitionRequestsAreRefused) {
   Host host(Zel(), m_dataRoot.Path(), 0, {"--new", "0", "A"});
   StartTimingLinkThread("127.0.0.1", host.Port(), 10);
@@ -215,6 +245,21 @@ TEST_F(TimingLinkTest, ClosingWhileRetryingEndsAtOnceAndTheTimeoutIsMadeValid) {
     for (int32_t state : m_rec.states) EXPECT_NE(state, kLinkConnected);
     EXPECT_EQ(ReadSettingInt("Connection", "TimeoutConnectSeconds", 99), 2);
   }
+}
+
+// A server whose host no longer answers (a full queue drops the request): the timekeeper who
+// unchecks the box while the attempt waits its 30 s is not kept waiting.
+TEST_F(TimingLinkTest, ClosingDuringASlowConnectAttemptEndsAtOnce) {
+  testkit::FullBacklogListener silent;
+  ASSERT_TRUE(WriteSettingString("Connection", "TimeoutConnectSeconds", "30"));
+  StartTimingLinkThread("127.0.0.1", silent.Port(), 10);
+  ASSERT_TRUE(silent.WaitForWaitingAttempt(20s));
+  const auto before = std::chrono::steady_clock::now();
+  CloseTimingLink();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
+  EXPECT_FALSE(IsTimingLinkConnected());
+  m_backend.RunPostedCalls();
+  for (int32_t state : m_rec.states) EXPECT_NE(state, kLinkConnected);
 }
 
 TEST_F(TimingLinkTest, LinesWrittenToAStoppedServerComeBackUnanswered) {

@@ -172,6 +172,10 @@ bool g_bEnding = false;
 
 // Brings CloseMainWindows back once the modal loops it found running have returned.
 std::unique_ptr<wxTimer> g_closeRetry;
+// Brings EndModalDialogs back once the loop of the dialog it ended, the one running then,
+// has returned.
+std::unique_ptr<wxTimer> g_endModalRetry;
+const wxEventLoopBase* g_endModalLoop = nullptr;
 
 // Closes every main window as its close box does; once the program is ending, a window that
 // stays (its owner refused) no longer keeps the main loop running. Called while a modal loop
@@ -194,6 +198,33 @@ void CloseMainWindows() {
   if (wxTheApp && wxTheApp->IsMainLoopRunning()) wxTheApp->ExitMainLoop();
 }
 
+// Ends the innermost modal dialog as cancelled, then the one around it once the inner one's
+// loop has returned, and so on outwards. The toolkit ends the innermost loop whichever dialog
+// is told to end: a dialog around an open message box (a main window that is itself a modal
+// dialog, asking whether to quit) told at the same time would be hidden, its loop still running,
+// and the program would wait on it for ever. A dialog opened inside another is made after it.
+void EndModalDialogs() {
+  wxDialog* innermost = nullptr;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal()) innermost = dialog;
+  }
+  if (!innermost) return;
+  g_endModalLoop = wxEventLoopBase::GetActive();
+  innermost->EndModal(wxID_CANCEL);
+  if (!g_endModalRetry) {
+    g_endModalRetry = std::make_unique<wxTimer>();
+    g_endModalRetry->Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+      if (wxEventLoopBase::GetActive() == g_endModalLoop) {
+        g_endModalRetry->StartOnce(20);
+        return;
+      }
+      EndModalDialogs();
+    });
+  }
+  g_endModalRetry->StartOnce(20);
+}
+
 // The session or a service manager asks the program to end (SIGTERM): every modal loop ends as
 // if cancelled, whatever is open (splash, dialog, message box, start-up not finished yet), and
 // the main windows close once those loops have returned, so that no window is destroyed under
@@ -201,10 +232,7 @@ void CloseMainWindows() {
 void RequestClose() {
   g_bEnding = true;
   SetClosingForQuestions(true);
-  for (wxWindow* window : wxTopLevelWindows) {
-    auto* dialog = dynamic_cast<wxDialog*>(window);
-    if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
-  }
+  EndModalDialogs();
   wxTheApp->CallAfter([] { CloseMainWindows(); });
 }
 
@@ -970,6 +998,7 @@ void Shutdown() {
   if (!g_wxBackend) return;
   g_endSignals.Stop();
   g_closeRetry.reset();
+  g_endModalRetry.reset();
   g_bEnding = false;
   SetClosingForQuestions(false);
   InstallSoundOutput(false);

@@ -463,6 +463,14 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void BindSurfaceMouse();
   void OnSurfaceMouse(wxMouseEvent& e);
   void CursorChanged() override;
+  void IconChanged() override;
+  void HoverWatched(int32_t id) override;
+  /// The pointer over a watched control, or over the window's own surface (no control).
+  void OnHoverEvent(wxMouseEvent& e);
+  /// Tells the dialog the pointer left the control it was over and came over `id` (-1: none).
+  void SetHovered(int32_t id);
+  /// The right button, the menu key or Shift+F10 anywhere in the window.
+  void OnContextMenuEvent(wxContextMenuEvent& e);
   /// Shows the size grip in the lower right corner while the dialog places its controls and
   /// can be resized (not maximised); hides it otherwise.
   void PlaceGrip();
@@ -487,6 +495,9 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   wxPoint m_dragOrigin;
   // Pictures that already tell the dialog of their clicks.
   std::set<int32_t> m_clickablePictures;
+  // Controls whose hover the dialog hears, and the one the pointer is over (-1: none).
+  std::set<int32_t> m_hoverWatched;
+  int32_t m_hovered = -1;
   bool m_showing = false;
 };
 
@@ -494,6 +505,7 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
 WxDialogPeerImpl::WxDialogPeerImpl(Dialog& dlg, wxWindow* parent)
     : m_dlg(dlg), m_window(new WxDialogWindow(parent, dlg)) {
   m_window->Bind(wxEVT_SIZE, &WxDialogPeerImpl::OnSizeForGrip, this);
+  m_window->Bind(wxEVT_CONTEXT_MENU, &WxDialogPeerImpl::OnContextMenuEvent, this);
   m_refitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (!Gone()) RefitNow();
   });
@@ -526,6 +538,18 @@ WxDialogPeerImpl::~WxDialogPeerImpl() {
   m_window->Unbind(wxEVT_LEFT_DOWN, &WxDialogPeerImpl::OnDragPress, this);
   m_window->Unbind(wxEVT_MOTION, &WxDialogPeerImpl::OnDragMotion, this);
   m_window->Unbind(wxEVT_LEFT_UP, &WxDialogPeerImpl::OnDragRelease, this);
+  m_window->Unbind(wxEVT_CONTEXT_MENU, &WxDialogPeerImpl::OnContextMenuEvent, this);
+  if (!m_hoverWatched.empty()) {
+    m_window->Unbind(wxEVT_MOTION, &WxDialogPeerImpl::OnHoverEvent, this);
+    m_window->Unbind(wxEVT_LEAVE_WINDOW, &WxDialogPeerImpl::OnHoverEvent, this);
+  }
+  for (int32_t id : m_hoverWatched) {
+    auto it = m_widgets.find(id);
+    if (it == m_widgets.end()) continue;
+    it->second->Unbind(wxEVT_MOTION, &WxDialogPeerImpl::OnHoverEvent, this);
+    it->second->Unbind(wxEVT_ENTER_WINDOW, &WxDialogPeerImpl::OnHoverEvent, this);
+    it->second->Unbind(wxEVT_LEAVE_WINDOW, &WxDialogPeerImpl::OnHoverEvent, this);
+  }
   // The toolkit deletes its windows later: nothing of them may reach the dialog meanwhile.
   for (const ControlState& c : m_dlg.GetControls()) {
     auto it = m_widgets.find(c.desc.id);
@@ -1060,6 +1084,7 @@ void WxDialogPeerImpl::Build() {
     }
   }
   BindSurfaceMouse();
+  if (!m_dlg.GetIcon().IsEmpty()) IconChanged();
   m_window->Centre();
 }
 
@@ -1095,6 +1120,68 @@ void WxDialogPeerImpl::OnSurfaceMouse(wxMouseEvent& e) {
     else
       m_dlg.UserMouseMove({at.x, at.y}, ctrl);
   });
+}
+
+void WxDialogPeerImpl::IconChanged() {
+  if (Gone()) return;
+  wxIcon icon;
+  if (!m_dlg.GetIcon().IsEmpty()) icon.CopyFromBitmap(BitmapOf(m_dlg.GetIcon()));
+  m_window->SetIcon(icon);
+}
+
+void WxDialogPeerImpl::HoverWatched(int32_t id) {
+  if (Gone() || m_hoverWatched.count(id) != 0) return;
+  auto it = m_widgets.find(id);
+  if (it == m_widgets.end()) return;
+  // Motion too, not only entering and leaving: a control without a window of its own (a
+  // picture, a label) gets the toolkit's motion events but no enter or leave event; the
+  // window's own surface then tells that the pointer left it.
+  if (m_hoverWatched.empty()) {
+    m_window->Bind(wxEVT_MOTION, &WxDialogPeerImpl::OnHoverEvent, this);
+    m_window->Bind(wxEVT_LEAVE_WINDOW, &WxDialogPeerImpl::OnHoverEvent, this);
+  }
+  m_hoverWatched.insert(id);
+  it->second->Bind(wxEVT_MOTION, &WxDialogPeerImpl::OnHoverEvent, this);
+  it->second->Bind(wxEVT_ENTER_WINDOW, &WxDialogPeerImpl::OnHoverEvent, this);
+  it->second->Bind(wxEVT_LEAVE_WINDOW, &WxDialogPeerImpl::OnHoverEvent, this);
+}
+
+void WxDialogPeerImpl::OnHoverEvent(wxMouseEvent& e) {
+  e.Skip();
+  if (Gone()) return;
+  const auto* from = static_cast<const wxWindow*>(e.GetEventObject());
+  int32_t id = -1;
+  for (int32_t watched : m_hoverWatched) {
+    auto it = m_widgets.find(watched);
+    if (it != m_widgets.end() && it->second == from) id = watched;
+  }
+  if (e.GetEventType() == wxEVT_LEAVE_WINDOW) {
+    if (id == -1 || id == m_hovered) SetHovered(-1);
+    return;
+  }
+  SetHovered(id);
+}
+
+void WxDialogPeerImpl::SetHovered(int32_t id) {
+  if (id == m_hovered) return;
+  const int32_t left = m_hovered;
+  m_hovered = id;
+  const wxPoint at = wxGetMousePosition();
+  Guarded("hover", [&] {
+    if (left != -1) m_dlg.UserHover(left, false, {at.x, at.y});
+    if (id != -1) m_dlg.UserHover(id, true, {at.x, at.y});
+  });
+}
+
+void WxDialogPeerImpl::OnContextMenuEvent(wxContextMenuEvent& e) {
+  if (Gone()) return;
+  wxPoint at = e.GetPosition();
+  // From the keyboard: at the focused control, else at the window's top-left corner.
+  if (at == wxDefaultPosition) {
+    const wxWindow* focus = wxWindow::FindFocus();
+    at = focus ? focus->GetScreenRect().GetBottomLeft() : m_window->GetScreenPosition();
+  }
+  Guarded("context menu", [&] { m_dlg.UserContextMenu({at.x, at.y}); });
 }
 
 void WxDialogPeerImpl::CursorChanged() {

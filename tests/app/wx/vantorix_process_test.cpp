@@ -131,11 +131,53 @@ TEST_F(VantorixProcess, Rimbo32StartsItOnceAndBringsItToTheFront) {
             std::string::npos);
 }
 
-TEST_F(VantorixProcess, TheSessionsEndClosesItWithoutTheQuestion) {
+// The window carries the program's icon (a stopwatch, 32 x 32), as the task bar and the window
+// switcher show it.
+TEST_F(VantorixProcess, ItsWindowCarriesTheProgramsIcon) {
   const pid_t pid = StartProgram("Vantorix", "vantorix");
   ASSERT_GT(pid, 0);
-  ASSERT_FALSE(WaitWindow(pid, "^Vantorix$").empty());
+  const std::string window = WaitWindow(pid, "^Vantorix$");
+  ASSERT_FALSE(window.empty());
+  const fs::path out = m_work / "icon.txt";
+  ASSERT_EQ(
+      RunTool({"xprop", "-notype", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"}, out,
+              m_work / "icon.err"),
+      0);
+  // "_NET_WM_ICON = 32, 32, <pixels>": width and height, then one value a pixel.
+  const std::string icon = testkit::ReadFile(out);
+  EXPECT_EQ(icon.rfind("_NET_WM_ICON = 32, 32, ", 0), 0u) << icon.substr(0, 200);
   ExpectCleanEnd(pid, "vantorix");
+}
+
+// Ended by the session (SIGTERM), by Ctrl+C in the terminal that started it (SIGINT), or by
+// that terminal closing (SIGHUP): the program ends with 0 and asks nothing, even with its own
+// question to quit already on screen.
+TEST_F(VantorixProcess, TheSessionsEndClosesItWithoutTheQuestion) {
+  struct Case {
+    int signal;
+    bool questionOpen;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {SIGTERM, false, "the session ends"},
+      {SIGINT, false, "Ctrl+C in its terminal"},
+      {SIGHUP, true, "its terminal closes while the question to quit waits"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const pid_t pid = StartProgram("Vantorix", "vantorix");
+    ASSERT_GT(pid, 0);
+    const std::string window = WaitWindow(pid, "^Vantorix$");
+    ASSERT_FALSE(window.empty());
+    if (c.questionOpen) {
+      ASSERT_FALSE(OpenNewModalBox([&] { return PressKeys(window, "Escape"); }).empty())
+          << "the question to quit";
+    }
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0)) << "no question holds it";
+    const std::string err = testkit::ReadFile(m_work / "vantorix.err");
+    EXPECT_EQ(WithoutToolkitMnemonicWarnings(err).find("assert"), std::string::npos) << err;
+  }
 }
 
 }  // namespace

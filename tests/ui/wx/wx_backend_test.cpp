@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -98,6 +100,114 @@ TEST(WxDialog, DemoDialogDrivenThroughTheLayer) {
   EXPECT_EQ(dlg.name, "10 km de Genève");
   EXPECT_EQ(dlg.kind, 1);
   EXPECT_FALSE(dlg.IsOpen());
+}
+
+// A picture (under GTK a widget without a window of its own, which hears no enter or leave
+// event), a button (a window of its own) and free room around them.
+class PointerDialog : public ui::Dialog {
+ public:
+  static constexpr int32_t kPicture = 10;
+  static constexpr int32_t kButton = 11;
+  PointerDialog() : ui::Dialog(Template()) {}
+  std::vector<std::string> heard;
+  std::optional<platform::Point> menuAt;
+
+ protected:
+  bool OnInitDialog() override {
+    ui::ControlLook look = GetControlLook(kPicture);
+    look.picture = Solid(32, 0xFF2060C0);
+    SetControlLook(kPicture, look);
+    for (const auto& [id, name] : {std::pair{kPicture, "picture"}, std::pair{kButton, "button"}}) {
+      AddHoverWatcher(id, [this, name = std::string(name)](bool inside, platform::Point) {
+        heard.push_back((inside ? "over " : "left ") + name);
+      });
+    }
+    return true;
+  }
+  void OnContextMenu(platform::Point at) override { menuAt = at; }
+
+ public:
+  static ui::Picture Solid(int32_t side, uint32_t argb) {
+    ui::Picture p;
+    p.width = side;
+    p.height = side;
+    p.argb.assign(static_cast<size_t>(side * side), argb);
+    return p;
+  }
+
+ private:
+  static ui::DialogTemplate Template() {
+    ui::DialogTemplate t;
+    t.id = 9001;
+    t.caption = "Pointer";
+    t.size = {260, 140};
+    t.controls = {
+        {ui::ControlKind::Picture, kPicture, "", 0, 0, 0, 1, 1, {10, 10, 30, 30}},
+        {ui::ControlKind::PushButton, kButton, "Bouton", 0, 0, 1, 1, 1, {60, 10, 110, 24}},
+    };
+    return t;
+  }
+};
+
+// The window shows its icon; the pointer coming over a control and leaving it reaches the
+// dialog, for the picture as for the button; the right button anywhere opens the window's menu.
+TEST(WxDialog, TheIconThePointerAndTheRightButtonReachTheDialog) {
+  PointerDialog dlg;
+  dlg.SetIcon(PointerDialog::Solid(32, 0xFFC02020));
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    auto* window = dynamic_cast<wxTopLevelWindow*>(ui::wx::WxWindowOf(&d));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->GetIcon().IsOk());
+    EXPECT_EQ(window->GetIcon().GetWidth(), 32);
+
+    auto centre = [&](int32_t id) {
+      const platform::Rect r = d.GetControlClientRect(id);
+      const platform::Point p = d.ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+      return wxPoint(p.x, p.y);
+    };
+    const platform::Size client = d.GetClientSize();
+    const platform::Point freeRoom = d.ClientToScreen({client.cx - 6, client.cy - 6});
+    const wxRect outside = window->GetScreenRect();
+    wxUIActionSimulator user;
+    // The pointer starts outside the window, over no control.
+    ASSERT_TRUE(user.MouseMove(wxPoint(outside.GetRight() + 40, outside.GetBottom() + 40)));
+    EXPECT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return dlg.heard.empty() || dlg.heard.back().rfind("left ", 0) == 0; }, 5s));
+    dlg.heard.clear();
+    const struct {
+      wxPoint to;
+      std::vector<std::string> heard;
+      const char* why;
+    } moves[] = {
+        {centre(PointerDialog::kPicture), {"over picture"}, "onto the picture"},
+        {wxPoint(freeRoom.x, freeRoom.y), {"over picture", "left picture"}, "onto free room"},
+        {centre(PointerDialog::kButton),
+         {"over picture", "left picture", "over button"},
+         "onto the button"},
+        {wxPoint(outside.GetRight() + 40, outside.GetBottom() + 40),
+         {"over picture", "left picture", "over button", "left button"},
+         "out of the window"},
+    };
+    for (const auto& move : moves) {
+      SCOPED_TRACE(move.why);
+      ASSERT_TRUE(user.MouseMove(move.to));
+      EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return dlg.heard == move.heard; }, 5s))
+          << ::testing::PrintToString(dlg.heard);
+    }
+
+    ASSERT_TRUE(user.MouseMove(wxPoint(freeRoom.x, freeRoom.y)));
+    ui::PumpMessages();
+    ASSERT_TRUE(user.MouseClick(wxMOUSE_BTN_RIGHT));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return dlg.menuAt.has_value(); }, 5s));
+    EXPECT_NEAR(dlg.menuAt->x, freeRoom.x, 2);
+    EXPECT_NEAR(dlg.menuAt->y, freeRoom.y, 2);
+    played = true;
+    EXPECT_TRUE(d.PressEscape());
+  });
+  dlg.DoModal();
+  EXPECT_TRUE(played);
 }
 
 // The date box shows its date day first whatever the display's locale (here the "C" one, whose

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+// The rich tips of the timing program's main window, in the tooltips' rich text.
+
+namespace vantorix {
+
+/// Buttons "Configuration..." and "Enregistrer détection": Ctrl changes the source detector.
+std::string DetectorTipText();
+/// The help button.
+std::string HelpTipText();
+/// The midnight rollover icon: why 24 hours are added to every time (French only).
+std::string RolloverTipText();
+
+}  // namespace vantorix
