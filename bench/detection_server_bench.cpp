@@ -22,9 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +30,7 @@
 
 #include "bench_competition.h"
 #include "bench_data_root.h"
+#include "bench_detection_link.h"
 #include "detections/detection_commands.h"
 #include "detections/detection_push.h"
 #include "detections/servers.h"
@@ -39,67 +38,15 @@
 #include "model/runner_sort.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/sockets.h"
 #include "services/doc_locker.h"
 #include "services/paths.h"
 #include "services/settings.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The detection road of a timing program: a passing of a runner at a detector.
-std::string DetectionLine(int64_t n) {
-  static const char* kDetectors[] = {"S", "I1", "I2", "A"};
-  const int bib = static_cast<int>(n % bench::kRunners) + 1;
-  const char* detector = kDetectors[(n / bench::kRunners) % 4];
-  const int seconds = 9 * 3600 + static_cast<int>(n % 36000);
-  char line[128];
-  std::snprintf(line, sizeof line, "AddDozClock(%04d\t%s\t%d\t01\t%02d:%02d:%02d.%02d)\r\n",
-                static_cast<int>(n % 10000), detector, bib, seconds / 3600, seconds / 60 % 60,
-                seconds % 60, static_cast<int>(n % 100));
-  return line;
-}
-
-class LinkClient {
- public:
-  explicit LinkClient(uint16_t port) {
-    std::error_code error;
-    m_fd.reset(new platform::UniqueFd(platform::ConnectTcpLoopback(port, error)));
-    if (m_fd->Get() < 0) {
-      std::fprintf(stderr, "cannot connect: %s\n", error.message().c_str());
-      std::exit(1);
-    }
-  }
-  int Fd() const { return m_fd->Get(); }
-  void Send(const std::string& bytes) {
-    std::error_code error;
-    if (!platform::SendAll(m_fd->Get(), bytes, error)) {
-      std::fprintf(stderr, "send failed: %s\n", error.message().c_str());
-      std::exit(1);
-    }
-  }
-  // Reads what waits (waiting up to `timeoutMs`) and returns how many answers it completed.
-  int ReadAnswers(int timeoutMs) {
-    std::vector<platform::PollEntry> entries = {{.fd = m_fd->Get(), .wantRead = true}};
-    std::error_code error;
-    if (platform::WaitForEvents(entries, timeoutMs, error) <= 0) return 0;
-    char chunk[65536];
-    const auto got = platform::ReceiveSome(m_fd->Get(), chunk, sizeof chunk, error);
-    if (!got || *got == 0) {
-      std::fprintf(stderr, "the server ended the connection\n");
-      std::exit(1);
-    }
-    int answers = 0;
-    for (size_t i = 0; i < *got; ++i) {
-      if (chunk[i] == '\n') ++answers;
-    }
-    return answers;
-  }
-
- private:
-  std::unique_ptr<platform::UniqueFd> m_fd;
-};
+using bench::Clock;
+using bench::DetectionLine;
+using bench::LinkClient;
 
 uint16_t g_port = 0;
 int64_t g_next = 0;
@@ -131,8 +78,8 @@ void BM_AddDozClockThroughput(benchmark::State& state) {
     answered += kLines;
   }
   state.SetItemsProcessed(answered);
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(answered),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(answered), benchmark::Counter::kIsRate);
 }
 
 double g_floodP50 = 0, g_floodP99 = 0, g_floodMax = 0;
@@ -147,46 +94,6 @@ double ResidentMb() {
   return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
                          (1024.0 * 1024.0)
                    : 0;
-}
-
-// One client at a steady 600 lines per second for `lines` lines: the latencies, sorted.
-std::vector<double> SteadyLatencies(LinkClient& client, int lines,
-                                    const std::function<void()>& everySecond = {},
-                                    double* first = nullptr) {
-  const auto period = std::chrono::nanoseconds(1000000000 / 600);
-  std::deque<Clock::time_point> inFlight;
-  std::vector<double> latencies;
-  latencies.reserve(static_cast<size_t>(lines));
-  const auto start = Clock::now();
-  auto nextSecond = start + std::chrono::seconds(1);
-  int sent = 0;
-  while (static_cast<int>(latencies.size()) < lines) {
-    if (everySecond && Clock::now() >= nextSecond) {
-      everySecond();
-      nextSecond += std::chrono::seconds(1);
-    }
-    const auto due = start + period * sent;
-    if (sent < lines && Clock::now() >= due) {
-      inFlight.push_back(Clock::now());
-      client.Send(DetectionLine(g_next++));
-      ++sent;
-      continue;
-    }
-    const auto waitUntil = sent < lines ? due : Clock::now() + std::chrono::seconds(1);
-    const int timeoutMs = static_cast<int>(std::max<int64_t>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(waitUntil - Clock::now())
-               .count()));
-    const int answers = client.ReadAnswers(timeoutMs);
-    const auto now = Clock::now();
-    for (int i = 0; i < answers && !inFlight.empty(); ++i) {
-      latencies.push_back(
-          std::chrono::duration<double, std::milli>(now - inFlight.front()).count());
-      inFlight.pop_front();
-    }
-  }
-  if (first != nullptr && !latencies.empty()) *first = latencies.front();
-  std::sort(latencies.begin(), latencies.end());
-  return latencies;
 }
 
 // The steady client for 30 seconds while another floods the link with 4 KB detection lines,
@@ -214,7 +121,7 @@ void BM_SteadyBesideAFlood(benchmark::State& state) {
     });
     const auto start = Clock::now();
     g_rssStartMb = g_rssMaxMb = ResidentMb();
-    const std::vector<double> latencies = SteadyLatencies(steady, 30 * 600, [] {
+    const std::vector<double> latencies = bench::SteadyLatencies(steady, 30 * 600, g_next, [] {
       g_rssEndMb = ResidentMb();
       g_rssMaxMb = std::max(g_rssMaxMb, g_rssEndMb);
     });
@@ -237,7 +144,7 @@ void BM_AddDozClockLatencyAt600(benchmark::State& state) {
   LinkClient client(g_port);
   for (auto _ : state) {
     const auto start = Clock::now();
-    const std::vector<double> latencies = SteadyLatencies(client, 3000);
+    const std::vector<double> latencies = bench::SteadyLatencies(client, 3000, g_next);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     g_p50 = latencies[latencies.size() / 2];
     g_p99 = latencies[latencies.size() * 99 / 100];
@@ -260,7 +167,8 @@ void BM_AddDozClockLatencyAfterOpen(benchmark::State& state) {
       break;
     }
     const auto start = Clock::now();
-    const std::vector<double> latencies = SteadyLatencies(client, 3000, {}, &g_openFirst);
+    const std::vector<double> latencies =
+        bench::SteadyLatencies(client, 3000, g_next, {}, &g_openFirst);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     g_openP50 = latencies[latencies.size() / 2];
     g_openP99 = latencies[latencies.size() * 99 / 100];
@@ -354,17 +262,20 @@ int main(int argc, char** argv) {
   Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  std::printf("\nDetection link over loopback, 60,000 runners: %.0f AddDozClock lines per second "
-              "with every answer read (goal >= 5000); at 600 lines per second p50 %.3f ms, p99 "
-              "%.3f ms, max %.3f ms (goal p99 < 5 ms)\n",
-              g_throughput, g_p50, g_p99, g_max);
-  std::printf("Just opened from its file, first detection included: p50 %.3f ms, p99 %.3f ms, max "
-              "%.3f ms, the first detection %.3f ms (goal p99 < 5 ms)\n",
-              g_openP50, g_openP99, g_openMax, g_openFirst);
-  std::printf("Beside a client flooding 4 KB lines: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal "
-              "p99 < 5 ms); resident memory %.1f MB at the start, %.1f MB at the end, %.1f MB at "
-              "most (goal: flat)\n",
-              g_floodP50, g_floodP99, g_floodMax, g_rssStartMb, g_rssEndMb, g_rssMaxMb);
+  std::printf(
+      "\nDetection link over loopback, 60,000 runners: %.0f AddDozClock lines per second "
+      "with every answer read (goal >= 5000); at 600 lines per second p50 %.3f ms, p99 "
+      "%.3f ms, max %.3f ms (goal p99 < 5 ms)\n",
+      g_throughput, g_p50, g_p99, g_max);
+  std::printf(
+      "Just opened from its file, first detection included: p50 %.3f ms, p99 %.3f ms, max "
+      "%.3f ms, the first detection %.3f ms (goal p99 < 5 ms)\n",
+      g_openP50, g_openP99, g_openMax, g_openFirst);
+  std::printf(
+      "Beside a client flooding 4 KB lines: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal "
+      "p99 < 5 ms); resident memory %.1f MB at the start, %.1f MB at the end, %.1f MB at "
+      "most (goal: flat)\n",
+      g_floodP50, g_floodP99, g_floodMax, g_rssStartMb, g_rssEndMb, g_rssMaxMb);
   StopDetectionProcessingThread();
   StopDetectionServer();
   return 0;

@@ -1,0 +1,276 @@
+// The background export of the 60,000-runner competition beside the detection link: the steady
+// client of the detection server bench (600 "AddDozClock" lines per second over loopback, the
+// server in this process) runs once alone, then once while the competition is exported every
+// 20 s as a gzip file that the transfer worker uploads to an FTP server on loopback
+// (tests/testkit/ftp_server.py, started here, its credentials on its standard input).
+//
+// After the table the program prints the link's 50th and 99th percentiles with and without the
+// export and, for each export run, how long it held the competition lock and how long it took.
+// RIMBO_BENCH_SECONDS shortens each half (60 seconds unless set).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ftp_publish.h"
+#include "bench_competition.h"
+#include "bench_data_root.h"
+#include "bench_detection_link.h"
+#include "detections/servers.h"
+#include "document/rimbo_doc.h"
+#include "federation/ftp_servers.h"
+#include "federation/ftp_transfer.h"
+#include "federation/test_servers.h"
+#include "operations/background_export.h"
+#include "platform/process.h"
+#include "services/doc_locker.h"
+#include "services/paths.h"
+#include "services/settings.h"
+
+namespace {
+
+using bench::Clock;
+
+constexpr int kExportPeriodSeconds = 20;
+constexpr const char* kServerLabel = "Bench loopback";
+
+int g_seconds = 60;
+uint16_t g_port = 0;
+int64_t g_next = 0;
+
+struct Figures {
+  double p50 = 0, p99 = 0, max = 0;
+};
+Figures g_alone, g_beside;
+
+struct ExportRun {
+  double lockMs = 0;   // the competition lock held by the export
+  double totalMs = 0;  // the whole run: text written, compressed, upload queued
+};
+std::vector<ExportRun> g_runs;
+int g_uploads = 0;
+
+Figures Summarize(const std::vector<double>& sorted) {
+  return {bench::Percentile(sorted, 50), bench::Percentile(sorted, 99),
+          sorted.empty() ? 0 : sorted.back()};
+}
+
+// Watches the competition lock while the export runs on `exporter`: each span the export's
+// writer held it ("SilentExportZip", while the text is written), measured to the poll's
+// tenth of a millisecond.
+class LockWatch {
+ public:
+  void Start(std::thread::id exporter) {
+    m_exporter = exporter;
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+  }
+  std::vector<double> Stop() {
+    m_stop = true;
+    m_thread.join();
+    return m_spans;
+  }
+
+ private:
+  void Run() {
+    bool held = false;
+    Clock::time_point since{};
+    while (!m_stop || held) {
+      const std::optional<DocLockHolder> holder = GetDocLockHolder();
+      const bool exporting =
+          holder && holder->thread == m_exporter && holder->operation == "SilentExportZip";
+      if (exporting && (!held || since != holder->since)) {
+        if (held) m_spans.push_back(Ms(Clock::now() - since));
+        held = true;
+        since = holder->since;
+      } else if (!exporting && held) {
+        m_spans.push_back(Ms(Clock::now() - since));
+        held = false;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  static double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  }
+
+  std::thread::id m_exporter;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+  std::vector<double> m_spans;
+};
+
+// The steady client alone for the whole span.
+void BM_SteadyAlone(benchmark::State& state) {
+  bench::LinkClient client(g_port);
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    g_alone = Summarize(bench::SteadyLatencies(client, g_seconds * 600, g_next));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  state.counters["p50_ms"] = g_alone.p50;
+  state.counters["p99_ms"] = g_alone.p99;
+  state.counters["max_ms"] = g_alone.max;
+}
+
+// The steady client while the competition is exported in the background every 20 s, from the
+// client's start on, as the export thread of the program calls it.
+void BM_SteadyBesideExport(benchmark::State& state) {
+  bench::LinkClient client(g_port);
+  CRimboDoc& doc = bench::TheCompetition().m_doc;
+  for (auto _ : state) {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread exporter([&] {
+      auto due = Clock::now();
+      const auto end = due + std::chrono::seconds(g_seconds);
+      std::unique_lock lock(mutex);
+      // At 0, 20 and 40 s of a minute: no run starts once the client's span is over.
+      while (due < end && !wake.wait_until(lock, due, [&] { return stop; })) {
+        lock.unlock();
+        LockWatch watch;
+        watch.Start(std::this_thread::get_id());
+        const auto started = Clock::now();
+        doc.ExportInBackground();
+        ExportRun run;
+        run.totalMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        for (const double span : watch.Stop()) run.lockMs += span;
+        g_runs.push_back(run);
+        due += std::chrono::seconds(kExportPeriodSeconds);
+        lock.lock();
+      }
+    });
+    const auto start = Clock::now();
+    g_beside = Summarize(bench::SteadyLatencies(client, g_seconds * 600, g_next));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    exporter.join();
+  }
+  state.counters["p50_ms"] = g_beside.p50;
+  state.counters["p99_ms"] = g_beside.p99;
+  state.counters["max_ms"] = g_beside.max;
+  state.counters["exports"] = static_cast<double>(g_runs.size());
+}
+
+BENCHMARK(BM_SteadyAlone)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteadyBesideExport)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A password for this run only: it goes to the server on its standard input and to the servers
+// file (readable by its owner only) of the bench's own data root.
+std::string RandomPassword() {
+  std::random_device random;
+  std::string password;
+  for (int i = 0; i < 24; ++i) password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+  return password;
+}
+
+// The competition exports to `path` and names the loopback server as its only server.
+bool ConfigureExport(CRimboDoc& doc, const std::string& path, int port,
+                     const std::string& password) {
+  CFtpServerList list;
+  auto server = std::make_unique<CFtpServer>();
+  server->m_strLabel = kServerLabel;
+  server->m_strSite = "127.0.0.1";
+  server->m_nPort = port;
+  server->m_strUser = "bench";
+  server->m_strPassword = password;
+  list.m_servers.push_back(std::move(server));
+  std::string error;
+  if (SaveFtpServers(list, GetFtpServersFile(), error) != 0) {
+    std::fprintf(stderr, "cannot write the servers file: %s\n", error.c_str());
+    return false;
+  }
+  doc.m_strBgExportPath = path;
+  return EnableBackgroundExportPath(path) &&
+         WriteSettingBool("Settings", "ExportBg.BFtpExport", true) &&
+         WriteSettingString("Settings", "ExportBg.FtpServersList", kServerLabel);
+}
+
+int CountUploads(const std::string& commands) {
+  int count = 0;
+  for (size_t at = commands.find("STOR "); at != std::string::npos;
+       at = commands.find("STOR ", at + 1))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // As the program itself starts.
+  platform::UseHugePagesForHeap(argv);
+  if (const char* seconds = std::getenv("RIMBO_BENCH_SECONDS"); seconds != nullptr)
+    g_seconds = std::max(1, std::atoi(seconds));
+  // A data root of its own: the run's log, settings, servers file and export go there.
+  const bench::DataRoot root;
+  if (!root.Made()) return 1;
+  benchmark::Initialize(&argc, argv);
+  CRimboDoc& doc = bench::TheCompetition().m_doc;  // built before the clock runs
+
+  const std::filesystem::path serverFolder = std::filesystem::path(root.Path()) / "ftp";
+  std::filesystem::create_directories(serverFolder);
+  const std::string password = RandomPassword();
+  fedtest::FtpTestServer server(serverFolder, "bench", password);
+  if (!server.Running()) {
+    std::fprintf(stderr, "the FTP server did not start (is pyftpdlib installed?)\n");
+    return 1;
+  }
+  std::filesystem::create_directories(root.Path() + "/export");
+  if (!ConfigureExport(doc, root.Path() + "/export/Results.gz", server.Port(), password)) return 1;
+  InstallFtpTransfers();
+  StartFtpTransferThread();
+
+  if (!StartDetectionServer(0)) return 1;
+  g_port = GetDetectionServerPort();
+  StartDetectionProcessingThread();
+
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  // The last upload finishes before the servers stop.
+  for (int waited = 0;
+       waited < 600 && (CountQueuedFtpJobs() > 0 ||
+                        CountUploads(server.Commands()) < static_cast<int>(g_runs.size()));
+       ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  g_uploads = CountUploads(server.Commands());
+  std::error_code ignored;
+  const auto uploadedBytes = std::filesystem::file_size(server.Home() / "Results.gz", ignored);
+
+  std::printf(
+      "\nDetection link at 600 lines per second, 60,000 runners, %d s each: alone p50 %.3f "
+      "ms, p99 %.3f ms, max %.3f ms; beside the background export every %d s p50 %.3f ms, "
+      "p99 %.3f ms, max %.3f ms\n",
+      g_seconds, g_alone.p50, g_alone.p99, g_alone.max, kExportPeriodSeconds, g_beside.p50,
+      g_beside.p99, g_beside.max);
+  for (size_t i = 0; i < g_runs.size(); ++i)
+    std::printf("Export %zu: competition lock held %.1f ms, run %.1f ms\n", i + 1, g_runs[i].lockMs,
+                g_runs[i].totalMs);
+  std::printf("Uploads to the loopback FTP server: %d of %zu runs; last file %llu bytes\n",
+              g_uploads, g_runs.size(), static_cast<unsigned long long>(uploadedBytes));
+
+  StopDetectionProcessingThread();
+  StopDetectionServer();
+  StopFtpTransferThread();
+  RemoveFtpTransfers();
+  server.Stop();
+  return 0;
+}
