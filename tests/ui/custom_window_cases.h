@@ -57,6 +57,8 @@ class RecordingWindow : public ui::CustomWindow {
   std::vector<uint32_t> timers;
   int captureLost = 0;
   int paints = 0;
+  /// The size each paint's surface gave.
+  std::vector<platform::Size> paintSizes;
   /// What a paint draws: the client area white and this rectangle red.
   platform::Rect square{10, 10, 50, 50};
   /// Rectangles drawn after the square, each in `extraColor`.
@@ -70,6 +72,7 @@ class RecordingWindow : public ui::CustomWindow {
  protected:
   void OnPaint(ui::Surface& surface) override {
     ++paints;
+    paintSizes.push_back(surface.GetSize());
     const platform::Size client = GetClientSize();
     surface.FillSolidRect({0, 0, client.cx, client.cy}, ui::Rgb(255, 255, 255));
     surface.FillSolidRect(square, ui::Rgb(255, 0, 0));

@@ -9,8 +9,11 @@ namespace ui::wx {
 
 void PaintBuffered(wxWindow& window, const wxColour& background,
                    const std::function<void(Surface&)>& paint) {
-  // Copied to the window once, when the buffer goes out of scope after the surface.
-  wxBufferedPaintDC dc(&window);
+  // One transfer to the screen per paint: the toolkit buffers the window's paint itself (GTK
+  // does; elsewhere this is a buffer the size of the window). Not wxBufferedPaintDC: its buffer
+  // is shared by every window and as large as the largest one painted, so the surface would
+  // take that size for the window's.
+  wxAutoBufferedPaintDC dc(&window);
   dc.SetBackground(wxBrush(background));
   dc.Clear();
   WxSurface surface(dc, window.GetFont());

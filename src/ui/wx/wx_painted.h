@@ -17,7 +17,7 @@ class Surface;
 
 namespace ui::wx {
 
-/// Paints `window` in its paint event: `paint` draws into an off-screen bitmap of the client
+/// Paints `window` in its paint event: `paint` draws into a buffer of the client
 /// area, first filled with `background`, which then reaches the screen in one transfer, so that
 /// no half-drawn picture is ever seen.
 void PaintBuffered(wxWindow& window, const wxColour& background,

@@ -103,7 +103,8 @@ TEST_F(TeamDetectorGui, NewClubOpensTheClubDialog) {
                        CDlgTeam::IDC_FAX, CDlgTeam::IDC_EMAIL}) {
       EXPECT_GT(d.GetControlClientRect(id).Width(), 40) << id;
     }
-    EXPECT_FALSE(d.IsItemEnabled(CDlgTeam::IDC_FEDERATION));
+    // The program's dialogs include the federation club chooser.
+    EXPECT_TRUE(d.IsItemEnabled(CDlgTeam::IDC_FEDERATION));
     EXPECT_TRUE(d.UserType(CDlgTeam::IDC_NAME, "Lyon Athlé"));
     EXPECT_TRUE(d.UserType(CDlgTeam::IDC_TOWN, "Lyon"));
     ui::PumpMessages();

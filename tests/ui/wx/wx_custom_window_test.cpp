@@ -289,6 +289,16 @@ TEST_F(WxCustomWindow, PaintShowsOnTheScreenAfterAResizeToo) {
   EXPECT_TRUE(ShowsColour({240, 190}, ui::Rgb(255, 0, 0))) << "the part the resize added";
   EXPECT_TRUE(ShowsColour({30, 30}, ui::Rgb(255, 0, 0)));
   EXPECT_TRUE(ShowsColour({270, 210}, ui::Rgb(255, 255, 255)));
+  // Made smaller again: the surface is the window's, not the largest one painted before, so a
+  // picture placed from the surface's size (right-aligned, centred) stays inside the window.
+  window.MoveWindow({20, 60, 120, 100});
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] {
+        window.Refresh();
+        return !window.paintSizes.empty() && window.paintSizes.back() == window.GetClientSize();
+      },
+      5s))
+      << window.paintSizes.back().cx << " x " << window.paintSizes.back().cy;
 }
 
 TEST_F(WxCustomWindow, APaintReachesTheScreenWhole) {
