@@ -294,7 +294,7 @@ TEST_F(CaptureTest, AnExportThatCannotBeWrittenIsTold) {
 
     std::filesystem::create_directories(missing.parent_path());
     ASSERT_TRUE(main.UserClick(D::IDC_EXPORT));
-    EXPECT_EQ(testkit::ReadFile(missing), "1\t31\t3\t1\t10:15:22.00\t1\n");
+    EXPECT_EQ(testkit::ReadFile(missing), "1\t31\t3\t1\t10:15:22.00\t1\r\n");
     EXPECT_TRUE(HasTrace(
         main, "+ Export des détections effectué dans le fichier [" + missing.string() + "]"));
     EXPECT_EQ(m_sounds.played, std::vector<std::string>{WaveBytes(134)});
