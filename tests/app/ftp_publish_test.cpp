@@ -138,7 +138,11 @@ TEST_F(FtpPublishTest, FailedTransferPlaysTheErrorSound) {
   const std::string status = WaitForStatusText();
   EXPECT_TRUE(status.starts_with("FTP error sending file to Club (127.0.0.1) : ")) << status;
   EXPECT_TRUE(m_sound.Played().empty()) << "the worker itself plays nothing";
-  m_ui.RunPostedCalls();
+  // The worker posts the sound just after it queues the text: the post may come a moment later.
+  for (int i = 0; i < 200 && m_sound.Played().empty(); ++i) {
+    m_ui.RunPostedCalls();
+    if (m_sound.Played().empty()) std::this_thread::sleep_for(10ms);
+  }
   EXPECT_EQ(m_sound.Played(), std::vector<int>{228});
   EXPECT_FALSE(fs::exists(m_server.Home() / "results.txt"));
 }

@@ -122,6 +122,12 @@ TEST_F(CommentatorToolsGui, IdentityCardAndNotesFitTheirWindows) {
     // The real keyboard: the caret moved back one place, then Tab types a tab there and the
     // edit keeps the keyboard.
     wxUIActionSimulator user;
+    // With no window manager the keyboard goes where the pointer is: over the edit, as a
+    // person's would be, wherever an earlier test left it.
+    const platform::Point over =
+        d.ClientToScreen({(edit.left + edit.right) / 2, (edit.top + edit.bottom) / 2});
+    EXPECT_TRUE(user.MouseMove(over.x, over.y));
+    ui::PumpMessages();
     EXPECT_TRUE(user.Char(WXK_LEFT));
     ui::PumpMessages();
     EXPECT_TRUE(user.Char(WXK_TAB));
