@@ -199,7 +199,7 @@ bool CDlgPrintColumns::OnInitDialog() {
       GetList(IDC_LIST).SelectRow(r);
       m_model.Select(r);
     }
-    OnContextMenu(at);
+    ShowColumnMenu(at);
   };
 
   AddString(IDC_ORIENTATION, "Portrait");
@@ -502,7 +502,7 @@ void CDlgPrintColumns::OnCellEdited(int32_t item, int32_t subItem) {
   Changed();
 }
 
-void CDlgPrintColumns::OnContextMenu(platform::Point) {
+void CDlgPrintColumns::ShowColumnMenu(platform::Point) {
   ui::Menu menu;
   const auto item = [this, &menu](int32_t command, int id, const char* fallback) {
     menu.AppendItem(command, LoadResString(id, fallback), m_model.IsCommandEnabled(command));

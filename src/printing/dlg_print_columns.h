@@ -106,7 +106,8 @@ class CDlgPrintColumns : public ui::Dialog {
   void OnExport();
   void OnInfo();
   bool OnCellPress(int32_t row, int32_t index);
-  void OnContextMenu(platform::Point at);
+  /// The column menu, at a right click on the list.
+  void ShowColumnMenu(platform::Point at);
   void OnCellEdited(int32_t item, int32_t subItem);
   void ResetToDefaultColumns(bool ask);
 
