@@ -41,17 +41,7 @@ using namespace std::chrono_literals;
 constexpr const char* kUser = "chrono";
 constexpr const char* kPassword = "Pw-7h3-s3cr3t-41";
 
-// Runs a program with its arguments (no shell) and waits for it: its exit status.
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using fedtest::RunProgram;
 
 // Every byte under a folder, files one after the other.
 std::string AllBytesUnder(const fs::path& folder) {

@@ -24,6 +24,18 @@ extern char** environ;
 
 namespace fedtest {
 
+// Runs a program with its arguments (no shell) and waits for it: its exit status.
+inline int RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 /// A helper script of tests/testkit running: what it printed once it took connections.
 class HelperProcess {
  public:

@@ -87,16 +87,7 @@ class Ends {
   size_t m_count = 0;
 };
 
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using fedtest::RunProgram;
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
   std::vector<std::string> names;
