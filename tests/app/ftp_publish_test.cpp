@@ -61,6 +61,8 @@ class FtpPublishTest : public optest::ExportTest {
     AddRunner(race, 1, "Un", "A", 0, Hms(0, 40, 0));
     m_doc.m_nBgExportContent = 0x18;
     SetSoundOutput(&m_sound);
+    // An earlier program start in this process may have left the export's own sound on.
+    m_exportSound = g_bExportBgSoundActive.exchange(false);
     static_cast<void>(TakeQueuedStatusText());
     InstallFtpTransfers();
     StartFtpTransferThread();
@@ -69,6 +71,7 @@ class FtpPublishTest : public optest::ExportTest {
     StopFtpTransferThread();
     RemoveFtpTransfers();
     SetSoundOutput(nullptr);
+    g_bExportBgSoundActive = m_exportSound;
     g_bLangFR = true;
     ExportTest::TearDown();
   }
@@ -109,6 +112,7 @@ class FtpPublishTest : public optest::ExportTest {
   testkit::TempDir m_serverFolder;
   fedtest::FtpTestServer m_server{m_serverFolder.Path(), "club", kPassword};
   RecordingSound m_sound;
+  bool m_exportSound = false;
 };
 
 // One export run sends its file: stored under a locked name, then renamed to the final one; the
