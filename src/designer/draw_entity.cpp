@@ -7,7 +7,11 @@
 
 #include "designer/draw_entity_container.h"
 #include "designer/report_entity_settings.h"
+#include "designer/lumadrex_texts.h"
 #include "reports/template_format.h"
+#include "ui/menu.h"
+#include "ui/services.h"
+#include "ui/surface.h"
 
 namespace {
 
@@ -267,4 +271,72 @@ bool CDrawEntity::HandleCommand(int32_t command, CDrawEntity* sender) {
     default: return false;
   }
   return true;
+}
+
+namespace {
+
+int32_t ZoomedCoordinate(double v, double zoom) {
+  const double z = v * zoom + 0.5;
+  if (!(z > INT32_MIN)) return INT32_MIN;
+  if (z >= INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(z);
+}
+
+}  // namespace
+
+void CDrawEntity::PaintZoomed(ui::Surface& surface, double zoom) {
+  const platform::Rect rect{ZoomedCoordinate(m_left, zoom), ZoomedCoordinate(m_top, zoom),
+                            ZoomedCoordinate(m_right, zoom), ZoomedCoordinate(m_bottom, zoom)};
+  Paint(surface, rect);
+  if (m_selected) PaintHandles(surface, rect);
+}
+
+void CDrawEntity::Paint(ui::Surface& surface, const platform::Rect& rect) {
+  const ui::Pen pen = surface.SelectPen({0x000000, 1, ui::PenStyle::Solid});
+  const ui::Brush brush = surface.SelectBrush({0xFFFFFF, false, nullptr});
+  surface.DrawRectangle({std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
+                         std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)});
+  surface.SelectPen(pen);
+  surface.SelectBrush(brush);
+}
+
+void CDrawEntity::PaintHandles(ui::Surface& surface, const platform::Rect& rect) const {
+  for (int32_t hit = HIT_TOP_LEFT; hit <= HIT_RIGHT_MIDDLE; ++hit) {
+    surface.FillSolidRect(GetHandleRect(hit, rect), 0x000000);
+  }
+}
+
+ui::Cursor CDrawEntity::CursorForHit(int32_t hit) {
+  switch (hit) {
+    case HIT_TOP_LEFT:
+    case HIT_BOTTOM_RIGHT: return ui::Cursor::SizeNWSE;
+    case HIT_TOP_RIGHT:
+    case HIT_BOTTOM_LEFT: return ui::Cursor::SizeNESW;
+    case HIT_TOP_MIDDLE:
+    case HIT_BOTTOM_MIDDLE: return ui::Cursor::SizeNS;
+    case HIT_LEFT_MIDDLE:
+    case HIT_RIGHT_MIDDLE: return ui::Cursor::SizeWE;
+    case HIT_BODY: return ui::Cursor::Move;
+    default: return ui::Cursor::Arrow;
+  }
+}
+
+int32_t CDrawEntity::OpenContextMenu(platform::Point at, ui::Window* owner) {
+  ui::Menu menu;
+  menu.AppendItem(OBJECT_CUT, LoadResourceText(10011, "Cut"));
+  menu.AppendItem(OBJECT_COPY, LoadResourceText(10012, "Copy"));
+  menu.AppendItem(OBJECT_DUPLICATE, LoadResourceText(10014, "Duplicate"));
+  menu.AppendSeparator();
+  menu.AppendItem(OBJECT_UP, LoadResourceText(10020, "Up"));
+  menu.AppendItem(OBJECT_DOWN, LoadResourceText(10021, "Down"));
+  menu.AppendItem(OBJECT_FRONT, LoadResourceText(10018, "Front"));
+  menu.AppendItem(OBJECT_BACK, LoadResourceText(10019, "Back"));
+  menu.AppendSeparator();
+  menu.AppendItem(OBJECT_PROPERTIES, LoadResourceText(10022, "Properties..."));
+  return ui::TrackPopupMenu(menu, at, owner);
+}
+
+void CDrawEntity::ShowPropertyDialog(ui::Window* owner, bool show) {
+  (void)owner;
+  (void)show;
 }

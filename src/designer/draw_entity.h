@@ -7,6 +7,12 @@
 
 #include "platform/geometry.h"
 #include "reports/draw_objects.h"
+#include "ui/custom_window.h"
+
+namespace ui {
+class Surface;
+class Window;
+}  // namespace ui
 
 class CDrawEntityContainer;
 
@@ -110,6 +116,24 @@ class CDrawEntity {
   /// reach a selected object; the list commands need its container. After OBJECT_CUT the
   /// object no longer exists.
   bool HandleCommand(int32_t command, CDrawEntity* sender);
+
+  // The editor canvas's side.
+  platform::Size GetSizeFloor() const { return {m_leastWidth, m_leastHeight}; }
+  platform::Size GetSizeCeiling() const { return {m_mostWidth, m_mostHeight}; }
+  /// Paints the object at a zoom: each coordinate × zoom (+ 0.5, truncated) gives the
+  /// rectangle `Paint` draws in; a selected object gets its handles.
+  virtual void PaintZoomed(ui::Surface& surface, double zoom);
+  /// Draws the object in a rectangle of the surface; kinds draw themselves, the base draws a
+  /// black outline on white.
+  virtual void Paint(ui::Surface& surface, const platform::Rect& rect);
+  /// The eight handles of `rect`, filled black.
+  void PaintHandles(ui::Surface& surface, const platform::Rect& rect) const;
+  /// The sizing arrow of a handle, the four arrows for the body, the arrow outside.
+  static ui::Cursor CursorForHit(int32_t hit);
+  /// The object's own menu at a screen point for `owner`; the command chosen, 0 for none.
+  int32_t OpenContextMenu(platform::Point at, ui::Window* owner);
+  /// Shows or hides the object's property dialog; kinds without one do nothing.
+  virtual void ShowPropertyDialog(ui::Window* owner, bool show);
 
  private:
   void Normalise();
