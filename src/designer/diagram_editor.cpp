@@ -125,16 +125,28 @@ void CDrawEditor::ResetCanvas() {
 }
 
 void CDrawEditor::ClearAll() {
+  PaintHold hold(*this);
   ResetCanvas();
   if (m_container != nullptr) m_container->ClearTemplate();
   Repaint();
 }
 
 void CDrawEditor::Repaint() {
+  if (m_paintHold > 0) {
+    m_paintPending = true;
+    return;
+  }
+  m_paintPending = false;
   if (m_peer != nullptr) m_peer->RepaintCanvas();
 }
 
+CDrawEditor::PaintHold::~PaintHold() {
+  if (--m_editor.m_paintHold == 0 && m_editor.m_paintPending) m_editor.Repaint();
+}
+
 void CDrawEditor::SetZoom(double zoom) {
+  // One paint, with the bars as the new zoom wants them.
+  PaintHold hold(*this);
   // The minimum wins when the limits cross.
   if (zoom > m_zoomMax) zoom = m_zoomMax;
   if (zoom < m_zoomMin) zoom = m_zoomMin;
@@ -320,6 +332,7 @@ void CDrawEditor::Copy() {
 
 void CDrawEditor::Paste() {
   if (m_container == nullptr || m_container->GetClipboardCount() == 0) return;
+  PaintHold hold(*this);
   RecordState();
   UnselectAll();
   m_container->PasteClipboard();
@@ -354,6 +367,7 @@ void CDrawEditor::Redo() {
 
 void CDrawEditor::GroupSelection() {
   if (m_container == nullptr || CountSelected() == 0) return;
+  PaintHold hold(*this);
   RecordState();
   m_container->GroupSelection();
   Repaint();
@@ -361,6 +375,7 @@ void CDrawEditor::GroupSelection() {
 
 void CDrawEditor::UngroupSelection() {
   if (m_container == nullptr || CountSelected() == 0) return;
+  PaintHold hold(*this);
   RecordState();
   m_container->UngroupSelection();
   Repaint();
@@ -478,6 +493,7 @@ bool CDrawEditor::OnCommand(int32_t command) {
 
 void CDrawEditor::ZoomToFit() {
   if (m_peer == nullptr || m_container == nullptr) return;
+  PaintHold hold(*this);
   const platform::Size client = m_peer->CanvasClientSize();
   const platform::Point topLeft = m_container->GetObjectsTopLeft();
   const platform::Size extent = m_container->GetObjectsExtent();
@@ -1022,6 +1038,7 @@ void CDrawEditor::OnMouseMove(platform::Point p, ui::Modifiers mods) {
   (void)mods;
   m_lastPoint = p;
   if (m_mode == Idle || m_mode == Inserting || m_container == nullptr) return;
+  PaintHold hold(*this);
   const platform::Point q = ClientToPage(p);
   if (m_mode == RubberBand) {
     const platform::Point scrolled = AutoScroll(p);
@@ -1215,6 +1232,7 @@ void CDrawEditor::OnScroll(const ui::ScrollEvent& event) {
 }
 
 void CDrawEditor::OnSize() {
+  PaintHold hold(*this);
   UpdateScrollBars();
   Repaint();
 }

@@ -231,8 +231,21 @@ class CDrawEditor {
   platform::Rect GetRubberBand() const { return m_band; }
 
  protected:
+  /// Paints the window again now, or once the paints held are let go.
   void Repaint();
   CCanvasPeer* Peer() const { return m_peer; }
+
+  /// Holds the window's repaints while it lives; one repaint follows when any was asked for.
+  class PaintHold {
+   public:
+    explicit PaintHold(CDrawEditor& editor) : m_editor(editor) { ++m_editor.m_paintHold; }
+    ~PaintHold();
+    PaintHold(const PaintHold&) = delete;
+    PaintHold& operator=(const PaintHold&) = delete;
+
+   private:
+    CDrawEditor& m_editor;
+  };
 
  private:
   struct Area {
@@ -287,6 +300,8 @@ class CDrawEditor {
   int32_t m_wheelMode = 0;
   bool m_panning = false;
   platform::Point m_panAnchor{};
+  int32_t m_paintHold = 0;
+  bool m_paintPending = false;
   bool m_inLayout = false;
   bool m_layoutAgain = false;
   std::unique_ptr<CDrawMenu> m_menu;

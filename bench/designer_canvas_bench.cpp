@@ -1,0 +1,286 @@
+// The designer's canvas over a template of 500 objects of every kind, in a client area of
+// 1280 by 1024: one paint at zoom 1, zoom to fit with its paint, and one mouse move dragging 100
+// selected objects with its repaint. On the cairo image surface always; in a real window too
+// when a display is there (run under xvfb-run). Goal: each under 16 ms, one frame.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "designer/diagram_editor.h"
+#include "designer/lumadrex_doc.h"
+#include "designer/report_entity_settings.h"
+#include "reports/template_format.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/pdf_surface.h"
+#include "ui/services.h"
+
+#ifdef RIMBO_BENCH_WX
+#include <chrono>
+
+#include "ui/frame.h"
+#include "ui/wx/wx_backend.h"
+#endif
+
+namespace {
+
+constexpr int kObjects = 500;
+constexpr int kSelected = 100;
+constexpr platform::Size kClient{1280, 1024};
+
+// Every kind in turn, on a grid of 10 columns over a letter page.
+std::string TheTemplate() {
+  std::string t = "paper:850,1100;\r\n";
+  const char* kLines[] = {
+      "report_box:{L},{T},{R},{B},Box,box,0,1,0.010417,1,255,1,65280;",
+      "report_ellipse:{L},{T},{R},{B},Ellipse,ellipse,3,1,0.020833,0,0,0,16777215;",
+      "report_line:{L},{T},{R},{B},Line,line,0,0.010417,1,16711680;",
+      "report_label:{L},{T},{R},{B},Time\\colon [%page%],label,0,Arial,120,1,0,0,0,0,1,0;",
+      "report_field:{L},{T},{R},{B},Field,[Name] [First],3,Times New Roman,100,0,1,1,1,255,0,1;",
+      "report_grid:{L},{T},{R},{B},Grid,results,0,1,0.010417,0,0,1,0.020833,2,128,0,0.000000,0,"
+      "0,6,0.300000#Arial#100#0#0#0#0#0#2#Rank#0|0.000000#Courier New#90#1#0#1#0#255#0#Name#1;",
+      "report_picture:{L},{T},{R},{B},Logo,logo,0,1,0.010417,0,0,1,logo.jpg;",
+      "report_qrcode:{L},{T},{R},{B},QR,[Bib],0;",
+  };
+  for (int i = 0; i < kObjects; ++i) {
+    const double left = 0.1 + (i % 10) * 0.82;
+    const double top = 0.1 + (i / 10) * 0.21;
+    std::string line = kLines[i % 8];
+    line = ReplaceAllText(std::move(line), "{L}", std::to_string(left));
+    line = ReplaceAllText(std::move(line), "{T}", std::to_string(top));
+    line = ReplaceAllText(std::move(line), "{R}", std::to_string(left + 0.75));
+    t += ReplaceAllText(std::move(line), "{B}", std::to_string(top + 0.19)) + "\r\n";
+  }
+  return t;
+}
+
+/// A canvas that paints into a cairo image the size of the client area, at every repaint.
+struct ImagePeer : CCanvasPeer {
+  explicit ImagePeer(CDrawEditor& e)
+      : editor(e), surface(ui::PdfSurface::CreateImage(kClient, 1.0)) {
+    surface->StartPage();
+  }
+  void RepaintCanvas() override { editor.Paint(*surface); }
+  platform::Size CanvasClientSize() const override {
+    platform::Size size = kClient;
+    if (bars[1].shown) size.cx -= 17;
+    if (bars[0].shown) size.cy -= 17;
+    return size;
+  }
+  void ApplyScrollBar(ui::ScrollBar bar, bool shown, int32_t range, int32_t page) override {
+    ui::ScrollBarState& b = Bar(bar);
+    b.shown = shown;
+    b.range = range;
+    b.page = page;
+    b.pos = std::clamp(b.pos, 0, std::max(range - page, 0));
+  }
+  ui::ScrollBarState ReadScrollBar(ui::ScrollBar bar) const override {
+    return bars[bar == ui::ScrollBar::Horizontal ? 0 : 1];
+  }
+  int32_t MoveScrollBar(ui::ScrollBar bar, int32_t pos) override {
+    ui::ScrollBarState& b = Bar(bar);
+    b.pos = std::clamp(pos, 0, std::max(b.range - b.page, 0));
+    return b.pos;
+  }
+  void CaptureMouse(bool) override {}
+  void TakeFocus() override {}
+  void ShowCursor(ui::Cursor) override {}
+  void StartTimer(uint32_t, uint32_t) override {}
+  void StopTimer(uint32_t) override {}
+  platform::Point PointerPos() const override { return {}; }
+  platform::Point ToScreen(platform::Point client) const override { return client; }
+  ui::Window* OwnerWindow() override { return nullptr; }
+  ui::ScrollBarState& Bar(ui::ScrollBar bar) {
+    return bars[bar == ui::ScrollBar::Horizontal ? 0 : 1];
+  }
+
+  CDrawEditor& editor;
+  std::unique_ptr<ui::PdfSurface> surface;
+  ui::ScrollBarState bars[2]{};
+};
+
+/// The template read once; each bench gives it to a canvas of its own.
+CLumadrexDoc& TheDocument() {
+  static CLumadrexDoc doc;
+  static const bool read = [] {
+    SetReferenceResolution(96);
+    doc.ReadTemplateText(TheTemplate(), "");
+    return true;
+  }();
+  static_cast<void>(read);
+  return doc;
+}
+
+// Selects the first `kSelected` objects; the point on the body of the first one.
+platform::Point SelectForDrag(CDrawEditor& editor) {
+  CDrawEntityContainer& container = *editor.GetContainer();
+  container.UnselectAllObjects();
+  for (int32_t i = 0; i < kSelected; ++i) container.GetObjectAt(i)->SetSelected(true);
+  const platform::Rect r = editor.ScreenRectOf(*container.GetObjectAt(0));
+  return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void PaintAtZoom1(CDrawEditor& editor) {
+  editor.SetZoom(1.0);
+  editor.GetContainer()->UnselectAllObjects();
+}
+
+void BM_PaintImageZoom1(benchmark::State& state) {
+  CReportEditor editor;
+  ImagePeer peer(editor);
+  editor.CreateCanvas(&peer, &TheDocument().GetContainer());
+  PaintAtZoom1(editor);
+  for (auto _ : state) peer.RepaintCanvas();
+  state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_PaintImageZoom1)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomToFitImage(benchmark::State& state) {
+  CReportEditor editor;
+  ImagePeer peer(editor);
+  editor.CreateCanvas(&peer, &TheDocument().GetContainer());
+  editor.SetZoomMaximum(4.0);
+  editor.SetZoomMinimum(0.05);
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.SetZoom(1.0);
+    state.ResumeTiming();
+    editor.ZoomToFit();
+  }
+}
+BENCHMARK(BM_ZoomToFitImage)->Unit(benchmark::kMillisecond);
+
+// The press starts the drag (and its undo snapshot) outside the figure; each move shifts the
+// 100 objects by a pixel and back, with the repaint it brings.
+void BM_DragHundredImage(benchmark::State& state) {
+  CReportEditor editor;
+  ImagePeer peer(editor);
+  CDrawEntityContainer& container = TheDocument().GetContainer();
+  editor.CreateCanvas(&peer, &container);
+  PaintAtZoom1(editor);
+  const platform::Point at = SelectForDrag(editor);
+  editor.OnLButtonDown(at, {});
+  editor.OnMouseMove({at.x + 1, at.y}, {});
+  int32_t dx = 0;
+  for (auto _ : state) {
+    dx = dx == 0 ? 1 : 0;
+    editor.OnMouseMove({at.x + dx, at.y}, {});
+  }
+  editor.OnLButtonUp({at.x, at.y}, {});
+  container.UndoLastChange();
+  container.ClearRedoHistory();
+}
+BENCHMARK(BM_DragHundredImage)->Unit(benchmark::kMillisecond);
+
+#ifdef RIMBO_BENCH_WX
+using namespace std::chrono_literals;
+
+class CanvasFrame : public ui::Frame {
+ protected:
+  bool OnCommand(int32_t) override { return true; }
+  bool OnCloseRequest() override { return true; }
+};
+
+/// The canvas in a real window of a frame, on screen.
+struct WindowFixture {
+  WindowFixture() : window(editor) {
+    frame.MoveWindow({0, 0, kClient.cx + 40, kClient.cy + 80});
+    static_cast<void>(frame.Create());
+    ui::wx::WaitUntilShown(frame, 10s);
+    static_cast<void>(window.Create(&frame, {0, 0, kClient.cx, kClient.cy}));
+    ui::wx::WaitUntilShown(window, 10s);
+    editor.CreateCanvas(&window, &TheDocument().GetContainer());
+  }
+  ~WindowFixture() {
+    window.Destroy();
+    frame.Destroy();
+  }
+  CanvasFrame frame;
+  CReportEditor editor;
+  CCanvasWindow window;
+};
+
+std::unique_ptr<WindowFixture> g_window;
+
+WindowFixture* OnScreen(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    state.SkipWithError("no display");
+    return nullptr;
+  }
+  if (!g_window) g_window = std::make_unique<WindowFixture>();
+  return g_window.get();
+}
+
+void BM_PaintWindowZoom1(benchmark::State& state) {
+  WindowFixture* f = OnScreen(state);
+  if (f == nullptr) return;
+  PaintAtZoom1(f->editor);
+  for (auto _ : state) f->window.RepaintCanvas();
+}
+BENCHMARK(BM_PaintWindowZoom1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_ZoomToFitWindow(benchmark::State& state) {
+  WindowFixture* f = OnScreen(state);
+  if (f == nullptr) return;
+  f->editor.SetZoomMaximum(4.0);
+  f->editor.GetContainer()->UnselectAllObjects();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f->editor.SetZoom(1.0);
+    state.ResumeTiming();
+    f->editor.ZoomToFit();
+  }
+}
+BENCHMARK(BM_ZoomToFitWindow)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_DragHundredWindow(benchmark::State& state) {
+  WindowFixture* f = OnScreen(state);
+  if (f == nullptr) return;
+  PaintAtZoom1(f->editor);
+  const platform::Point at = SelectForDrag(f->editor);
+  f->editor.OnLButtonDown(at, {});
+  f->editor.OnMouseMove({at.x + 1, at.y}, {});
+  int32_t dx = 0;
+  for (auto _ : state) {
+    dx = dx == 0 ? 1 : 0;
+    f->editor.OnMouseMove({at.x + dx, at.y}, {});
+  }
+  f->editor.OnLButtonUp({at.x, at.y}, {});
+  f->editor.GetContainer()->UndoLastChange();
+  f->editor.GetContainer()->ClearRedoHistory();
+}
+BENCHMARK(BM_DragHundredWindow)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef RIMBO_BENCH_WX
+  const bool display = std::getenv("DISPLAY") != nullptr;
+  int wxArgc = 1;
+  char name[] = "designer_canvas_bench";
+  char* wxArgv[] = {name, nullptr};
+  if (display && !ui::wx::Initialize(wxArgc, wxArgv)) return 1;
+  std::unique_ptr<ui::headless::HeadlessBackend> headless;
+  std::unique_ptr<ui::ScopedBackend> scoped;
+  if (!display) {
+    headless = std::make_unique<ui::headless::HeadlessBackend>(
+        ui::headless::HeadlessBackend::Mode::DefaultAnswers);
+    scoped = std::make_unique<ui::ScopedBackend>(*headless);
+  }
+#else
+  ui::headless::HeadlessBackend headless(ui::headless::HeadlessBackend::Mode::DefaultAnswers);
+  ui::ScopedBackend scoped(headless);
+#endif
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+#ifdef RIMBO_BENCH_WX
+  g_window.reset();
+  if (display) ui::wx::Shutdown();
+#endif
+  return 0;
+}
