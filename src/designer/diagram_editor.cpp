@@ -1116,6 +1116,17 @@ void CDrawEditor::OnLButtonUp(platform::Point p, ui::Modifiers mods) {
   FinishDrag(p);
 }
 
+void CDrawEditor::InterruptDrag() {
+  // Objects already moved or resized stay so, as a change of the template; a band just goes.
+  if (m_mode == Moving || m_mode == Resizing) {
+    FinishDrag(m_lastPoint);
+  } else if (m_mode == RubberBand) {
+    m_mode = Idle;
+    m_band = {};
+    if (m_peer != nullptr) m_peer->CaptureMouse(false);
+  }
+}
+
 void CDrawEditor::OnCaptureLost() {
   if (m_mode != Idle && m_mode != Inserting) FinishDrag(m_lastPoint);
 }
@@ -1129,7 +1140,7 @@ void CDrawEditor::OnLButtonDblClk(platform::Point p, ui::Modifiers mods) {
 void CDrawEditor::OnRButtonDown(platform::Point p, ui::Modifiers mods) {
   (void)mods;
   StopPanning();
-  if (m_mode != Idle && m_mode != Inserting && m_peer != nullptr) m_peer->CaptureMouse(false);
+  InterruptDrag();
   m_pastePoint = ClientToPage(p);
   if (m_container != nullptr) {
     for (int32_t i = 0; i < m_container->GetObjectCount(); ++i) {
@@ -1282,7 +1293,8 @@ bool CDrawEditor::OnKeyDown(int32_t key, ui::Modifiers mods) {
   StopPanning();
   switch (key) {
     case ui::VK_ESCAPE:
-      if (m_mode == Inserting) m_mode = Idle;
+      InterruptDrag();
+      m_mode = Idle;
       m_insertPending = false;
       if (m_peer != nullptr) m_peer->ShowCursor(ui::Cursor::Arrow);
       Repaint();

@@ -261,6 +261,8 @@ class CDrawEditor {
   void MoveSelection(platform::Point q);
   void ResizeSelection(platform::Point q);
   void FinishDrag(platform::Point p);
+  /// Escape or a right press in the middle of a drag.
+  void InterruptDrag();
   void ShiftByArrow(double dx, double dy);
   void ResizeByArrow(double dx, double dy);
   void Align(int32_t how);

@@ -576,16 +576,33 @@ TEST_F(CanvasTest, TheCursorShowsTheHandleUnderThePointer) {
   }
 }
 
-TEST_F(CanvasTest, ALostCaptureEndsTheDrag) {
+TEST_F(CanvasTest, ADragCutShortKeepsItsChangeAndLetsTheMouseGo) {
   Open();
-  CDrawEntity* o = Add(100, 100, 150, 150, true);
-  Mouse(MouseAction::LeftDown, {120, 120});
-  Mouse(MouseAction::Move, {130, 125});
-  ASSERT_TRUE(window.UserLoseCapture());
-  EXPECT_EQ(editor.GetInteractionMode(), CDrawEditor::Idle);
-  EXPECT_EQ(Bounds(o), (Rect{110, 105, 160, 155}));
-  Mouse(MouseAction::Move, {300, 300});
-  EXPECT_EQ(Bounds(o), (Rect{110, 105, 160, 155}));
+  struct Case {
+    std::function<void()> interrupt;
+    const char* why;
+  };
+  const Case cases[] = {
+      {[&] { ASSERT_TRUE(window.UserLoseCapture()); }, "the capture went to another window"},
+      {[&] { Key(ui::VK_ESCAPE); }, "Escape"},
+      {[&] { Mouse(MouseAction::RightDown, {130, 125}); }, "a right press"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    container.RemoveAllObjects();
+    container.SetModified(false);
+    CDrawEntity* o = Add(100, 100, 150, 150, true);
+    Mouse(MouseAction::LeftDown, {120, 120});
+    Mouse(MouseAction::Move, {130, 125});
+    c.interrupt();
+    EXPECT_EQ(editor.GetInteractionMode(), CDrawEditor::Idle);
+    EXPECT_FALSE(window.HasCapture());
+    EXPECT_TRUE(container.IsModified()) << "closing asks to save the move";
+    EXPECT_EQ(Bounds(o), (Rect{110, 105, 160, 155}));
+    Mouse(MouseAction::Move, {300, 300});
+    Mouse(MouseAction::LeftUp, {300, 300});
+    EXPECT_EQ(Bounds(o), (Rect{110, 105, 160, 155}));
+  }
 }
 
 }  // namespace
