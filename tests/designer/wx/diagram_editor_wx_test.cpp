@@ -1,0 +1,131 @@
+// The designer's canvas in a real window: the pointer presses, drags and lets go as a person
+// does, and the page, the object and its handles are on the screen where the canvas says.
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <string>
+
+#include "designer/diagram_editor.h"
+#include "designer/report_entity_settings.h"
+#include "ui/frame.h"
+#include "ui/services.h"
+#include "ui/wx/wx_backend.h"
+#include "ui/wx/wx_internal.h"
+#include "window_pixels.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "designer_wx_tests";
+    static char* argv[] = {name, nullptr};
+    ASSERT_TRUE(ui::wx::Initialize(argc, argv)) << "no display: run under xvfb-run";
+    EXPECT_TRUE(ui::wx::DisableAnimations());
+  }
+  void TearDown() override { ui::wx::Shutdown(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_wx =
+    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+class CanvasFrame : public ui::Frame {
+ protected:
+  bool OnCommand(int32_t) override { return true; }
+  bool OnCloseRequest() override { return true; }
+};
+
+constexpr ui::Color kPaper = 0xE0FFFF;  // light yellow
+constexpr ui::Color kOutside = 0x808080;
+
+class WxDesignerCanvas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetReferenceResolution(96);
+    frame.MoveWindow({20, 20, 720, 620});
+    ASSERT_TRUE(frame.Create());
+    ASSERT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
+    // A page of 500 by 400 pixels, smaller than the window: no scroll bar.
+    container.SetPageSize(50000, 40000);
+    ASSERT_TRUE(window.Create(&frame, {0, 0, 600, 500}));
+    ASSERT_TRUE(ui::wx::WaitUntilShown(window, 10s));
+    canvas = ui::wx::WxWindowOf(&window);
+    ASSERT_NE(canvas, nullptr);
+    editor.CreateCanvas(&window, &container);
+    editor.SetGridShown(false);
+    editor.SetPaperColor(kPaper);
+    editor.SetOutsideColor(kOutside);
+    std::unique_ptr<CDrawEntity> box = CDrawEntity::CreateNew(REPORT_KIND_BOX);
+    box->SetBounds(100, 100, 200, 160);
+    this->box = container.AddObject(std::move(box));
+    editor.SetModified(false);
+    window.RepaintCanvas();
+  }
+  void TearDown() override {
+    window.Destroy();
+    frame.Destroy();
+  }
+
+  wxPoint Screen(int x, int y) const { return canvas->ClientToScreen(wxPoint(x, y)); }
+  ui::Color ScreenColour(platform::Point at) const {
+    int width = 0, height = 0;
+    std::string rgb;
+    if (!rimbo_process_test::ReadWindowPixels("root", width, height, rgb)) return 0xFFFFFFFF;
+    const wxPoint p = Screen(at.x, at.y);
+    if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) return 0xFFFFFFFF;
+    const size_t i = (static_cast<size_t>(p.y) * width + p.x) * 3;
+    return ui::Rgb(static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]),
+                   static_cast<uint8_t>(rgb[i + 2]));
+  }
+  bool ShowsColour(platform::Point at, ui::Color colour) const {
+    return ui::wx::ProcessEventsUntil([&] { return ScreenColour(at) == colour; }, 10s);
+  }
+
+  CanvasFrame frame;
+  CDrawEntityContainer container;
+  CReportEditor editor;
+  CCanvasWindow window{editor};
+  wxWindow* canvas = nullptr;
+  CDrawEntity* box = nullptr;
+};
+
+TEST_F(WxDesignerCanvas, APointerDragMovesTheBoxOnTheScreen) {
+  // The page with its extra pixel of paper, the outside beyond it, the box inside.
+  EXPECT_TRUE(ShowsColour({300, 300}, kPaper));
+  EXPECT_TRUE(ShowsColour({500, 200}, kPaper)) << "the last column of the page";
+  EXPECT_TRUE(ShowsColour({502, 200}, kOutside));
+  EXPECT_TRUE(ShowsColour({150, 130}, 0xFFFFFF));
+
+  wxUIActionSimulator user;
+  ASSERT_TRUE(user.MouseMove(Screen(150, 130)));
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return window.GetPointerPos() == platform::Point{150, 130}; }, 5s));
+  ASSERT_TRUE(user.MouseDown());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return box->GetSelected(); }, 5s));
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(user.MouseMove(Screen(150 + 25 * step, 130 + 20 * step)));
+    ui::wx::ProcessEventsUntil([&] { return box->GetLeft() == 100 + 25 * step; }, 5s);
+  }
+  ASSERT_TRUE(user.MouseUp());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return editor.GetInteractionMode() == CDrawEditor::Idle; }, 5s));
+  EXPECT_EQ(box->GetPixelBounds(), (platform::Rect{200, 180, 300, 240}));
+  EXPECT_TRUE(container.IsModified());
+  EXPECT_FALSE(window.HasCapture());
+
+  // The box is drawn where it went, with its black handles; its old place is paper again.
+  EXPECT_TRUE(ShowsColour({250, 210}, 0xFFFFFF));
+  EXPECT_TRUE(ShowsColour({300, 240}, 0x000000)) << "the bottom-right handle";
+  EXPECT_TRUE(ShowsColour({120, 120}, kPaper));
+
+  // Over the handle the pointer is the sizing arrow.
+  ASSERT_TRUE(user.MouseMove(Screen(301, 241)));
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return window.GetCursor() == ui::Cursor::SizeNWSE; }, 5s));
+}
+
+}  // namespace
