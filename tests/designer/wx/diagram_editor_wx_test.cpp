@@ -18,21 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "designer_wx_tests";
-    static char* argv[] = {name, nullptr};
-    ASSERT_TRUE(ui::wx::Initialize(argc, argv)) << "no display: run under xvfb-run";
-    EXPECT_TRUE(ui::wx::DisableAnimations());
-  }
-  void TearDown() override { ui::wx::Shutdown(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const g_wx =
-    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-
 class CanvasFrame : public ui::Frame {
  protected:
   bool OnCommand(int32_t) override { return true; }
