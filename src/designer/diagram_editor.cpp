@@ -99,6 +99,7 @@ void CDrawEditor::CreateCanvas(CCanvasPeer* peer, CDrawEntityContainer* containe
 }
 
 void CDrawEditor::SetContainer(CDrawEntityContainer* container) {
+  InterruptDrag();
   m_container = container;
   if (m_ownContainer && m_ownContainer.get() != container) m_ownContainer.reset();
   m_grab = nullptr;
@@ -126,6 +127,7 @@ void CDrawEditor::ResetCanvas() {
 
 void CDrawEditor::ClearAll() {
   PaintHold hold(*this);
+  InterruptDrag();
   ResetCanvas();
   if (m_container != nullptr) m_container->ClearTemplate();
   Repaint();
@@ -310,6 +312,7 @@ void CDrawEditor::EnsureDragSnapshot() {
 
 void CDrawEditor::DeleteSelection() {
   if (m_container == nullptr || CountSelected() == 0) return;
+  InterruptDrag();
   RecordState();
   m_container->RemoveSelectedObjects();
   Repaint();
@@ -317,6 +320,7 @@ void CDrawEditor::DeleteSelection() {
 
 void CDrawEditor::Cut() {
   if (m_container == nullptr || CountSelected() == 0) return;
+  InterruptDrag();
   // One step: the state before the cut.
   RecordState();
   m_container->CopySelection();
@@ -351,16 +355,14 @@ void CDrawEditor::PasteAtPoint(platform::Point page) {
 
 void CDrawEditor::Undo() {
   if (m_container == nullptr) return;
-  m_grab = nullptr;
-  m_resizeTarget = nullptr;
+  InterruptDrag();
   m_container->UndoLastChange();
   Repaint();
 }
 
 void CDrawEditor::Redo() {
   if (m_container == nullptr) return;
-  m_grab = nullptr;
-  m_resizeTarget = nullptr;
+  InterruptDrag();
   m_container->RedoLastChange();
   Repaint();
 }
@@ -472,8 +474,7 @@ bool CDrawEditor::HandleObjectCommand(int32_t command) {
   }
   const bool modify = command != OBJECT_COPY && command != OBJECT_PROPERTIES &&
                       command != OBJECT_SELECT_GROUP;
-  m_grab = nullptr;
-  m_resizeTarget = nullptr;
+  InterruptDrag();
   m_container->SendCommandToObjects(command, true, nullptr, modify);
   Repaint();
   return true;

@@ -261,7 +261,8 @@ class CDrawEditor {
   void MoveSelection(platform::Point q);
   void ResizeSelection(platform::Point q);
   void FinishDrag(platform::Point p);
-  /// Escape or a right press in the middle of a drag.
+  /// Escape, a right press or a command that removes objects in the middle of a drag: what
+  /// was moved stays moved, and no pointer to an object outlives the drag.
   void InterruptDrag();
   void ShiftByArrow(double dx, double dy);
   void ResizeByArrow(double dx, double dy);

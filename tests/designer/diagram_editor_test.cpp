@@ -586,6 +586,11 @@ TEST_F(CanvasTest, ADragCutShortKeepsItsChangeAndLetsTheMouseGo) {
       {[&] { ASSERT_TRUE(window.UserLoseCapture()); }, "the capture went to another window"},
       {[&] { Key(ui::VK_ESCAPE); }, "Escape"},
       {[&] { Mouse(MouseAction::RightDown, {130, 125}); }, "a right press"},
+      {[&] {
+         editor.Undo();
+         editor.Redo();
+       },
+       "an undo and a redo from the window's commands"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -598,11 +603,20 @@ TEST_F(CanvasTest, ADragCutShortKeepsItsChangeAndLetsTheMouseGo) {
     EXPECT_EQ(editor.GetInteractionMode(), CDrawEditor::Idle);
     EXPECT_FALSE(window.HasCapture());
     EXPECT_TRUE(container.IsModified()) << "closing asks to save the move";
+    o = container.GetObjectAt(0);  // an undo puts copies in place
     EXPECT_EQ(Bounds(o), (Rect{110, 105, 160, 155}));
     Mouse(MouseAction::Move, {300, 300});
     Mouse(MouseAction::LeftUp, {300, 300});
     EXPECT_EQ(Bounds(o), (Rect{110, 105, 160, 155}));
   }
+  // A deletion in the middle of a drag leaves nothing for the next move to reach.
+  Mouse(MouseAction::LeftDown, {130, 125});
+  Mouse(MouseAction::Move, {140, 125});
+  editor.DeleteSelection();
+  EXPECT_EQ(container.GetObjectCount(), 0);
+  Mouse(MouseAction::Move, {200, 200});
+  Mouse(MouseAction::LeftUp, {200, 200});
+  EXPECT_EQ(editor.GetInteractionMode(), CDrawEditor::Idle);
 }
 
 }  // namespace
