@@ -39,7 +39,9 @@ constexpr int32_t kAutoScrollStep = 10;
 enum { ALIGN_LEFT, ALIGN_RIGHT, ALIGN_TOP, ALIGN_BOTTOM, ALIGN_SAME_SIZE };
 
 // Which edges a handle moves.
-bool MovesLeft(int32_t h) { return h == HIT_TOP_LEFT || h == HIT_BOTTOM_LEFT || h == HIT_LEFT_MIDDLE; }
+bool MovesLeft(int32_t h) {
+  return h == HIT_TOP_LEFT || h == HIT_BOTTOM_LEFT || h == HIT_LEFT_MIDDLE;
+}
 bool MovesRight(int32_t h) {
   return h == HIT_TOP_RIGHT || h == HIT_BOTTOM_RIGHT || h == HIT_RIGHT_MIDDLE;
 }
@@ -402,10 +404,18 @@ void CDrawEditor::Restack(int32_t command) {
   if (up ? index >= last : index <= 0) return;
   RecordState();
   switch (command) {
-    case OBJECT_UP: m_container->RaiseObject(object); break;
-    case OBJECT_DOWN: m_container->LowerObject(object); break;
-    case OBJECT_FRONT: m_container->BringObjectToTop(object); break;
-    default: m_container->SendObjectToBottom(object); break;
+    case OBJECT_UP:
+      m_container->RaiseObject(object);
+      break;
+    case OBJECT_DOWN:
+      m_container->LowerObject(object);
+      break;
+    case OBJECT_FRONT:
+      m_container->BringObjectToTop(object);
+      break;
+    default:
+      m_container->SendObjectToBottom(object);
+      break;
   }
   Repaint();
 }
@@ -426,11 +436,21 @@ void CDrawEditor::Align(int32_t how) {
     double l = o->GetLeft(), t = o->GetTop(), r = o->GetRight(), b = o->GetBottom();
     const double w = r - l, h = b - t;
     switch (how) {
-      case ALIGN_LEFT: l = rl, r = rl + w; break;
-      case ALIGN_RIGHT: r = rr, l = rr - w; break;
-      case ALIGN_TOP: t = rt, b = rt + h; break;
-      case ALIGN_BOTTOM: b = rb, t = rb - h; break;
-      default: r = l + (rr - rl), b = t + (rb - rt); break;
+      case ALIGN_LEFT:
+        l = rl, r = rl + w;
+        break;
+      case ALIGN_RIGHT:
+        r = rr, l = rr - w;
+        break;
+      case ALIGN_TOP:
+        t = rt, b = rt + h;
+        break;
+      case ALIGN_BOTTOM:
+        b = rb, t = rb - h;
+        break;
+      default:
+        r = l + (rr - rl), b = t + (rb - rt);
+        break;
     }
     o->SetBounds(l, t, r, b);
   }
@@ -448,9 +468,12 @@ bool CDrawEditor::HandleObjectCommand(int32_t command) {
   if (command < 100 || command > 200) return false;
   if (m_container == nullptr) return true;
   switch (command) {
-    case OBJECT_COPY: Copy(); return true;  // no change, no undo step
+    case OBJECT_COPY:
+      Copy();
+      return true;  // no change, no undo step
     case OBJECT_PROPERTIES:
-    case OBJECT_SELECT_GROUP: break;
+    case OBJECT_SELECT_GROUP:
+      break;
     case OBJECT_UP:
     case OBJECT_DOWN:
     case OBJECT_FRONT:
@@ -472,8 +495,8 @@ bool CDrawEditor::HandleObjectCommand(int32_t command) {
       RecordState();
       break;
   }
-  const bool modify = command != OBJECT_COPY && command != OBJECT_PROPERTIES &&
-                      command != OBJECT_SELECT_GROUP;
+  const bool modify =
+      command != OBJECT_COPY && command != OBJECT_PROPERTIES && command != OBJECT_SELECT_GROUP;
   InterruptDrag();
   m_container->SendCommandToObjects(command, true, nullptr, modify);
   Repaint();
@@ -482,13 +505,26 @@ bool CDrawEditor::HandleObjectCommand(int32_t command) {
 
 bool CDrawEditor::OnCommand(int32_t command) {
   switch (command) {
-    case ID_EDIT_CUT: Cut(); return true;
-    case ID_EDIT_COPY: Copy(); return true;
-    case ID_EDIT_PASTE: Paste(); return true;
-    case ID_EDIT_PASTE_AT_POINT: PasteAtPoint(m_pastePoint); return true;
-    case ID_EDIT_GROUP: GroupSelection(); return true;
-    case ID_EDIT_UNGROUP: UngroupSelection(); return true;
-    default: return HandleObjectCommand(command);
+    case ID_EDIT_CUT:
+      Cut();
+      return true;
+    case ID_EDIT_COPY:
+      Copy();
+      return true;
+    case ID_EDIT_PASTE:
+      Paste();
+      return true;
+    case ID_EDIT_PASTE_AT_POINT:
+      PasteAtPoint(m_pastePoint);
+      return true;
+    case ID_EDIT_GROUP:
+      GroupSelection();
+      return true;
+    case ID_EDIT_UNGROUP:
+      UngroupSelection();
+      return true;
+    default:
+      return HandleObjectCommand(command);
   }
 }
 
@@ -675,8 +711,7 @@ void CDrawEditor::Paint(ui::Surface& surface) {
   const int32_t h = GetScrollPos(ui::ScrollBar::Horizontal);
   const int32_t v = GetScrollPos(ui::ScrollBar::Vertical);
   const platform::Size page = PageSizeOnScreen();
-  const platform::Size client =
-      m_peer != nullptr ? m_peer->CanvasClientSize() : surface.GetSize();
+  const platform::Size client = m_peer != nullptr ? m_peer->CanvasClientSize() : surface.GetSize();
   const platform::Point origin = surface.GetWindowOrg();
   PaintOutside(surface, {0, 0, client.cx, client.cy});
   surface.SetWindowOrg({origin.x + h, origin.y + v});
@@ -964,8 +999,7 @@ void CDrawEditor::MoveSelection(platform::Point q) {
     for (int32_t i = 0; i < m_container->GetObjectCount(); ++i) {
       CDrawEntity* e = m_container->GetObjectAt(i);
       if (e == m_grab) {
-        e->SetBounds(e->GetLeft() + dx, e->GetTop() + dy, e->GetRight() + dx,
-                     e->GetBottom() + dy);
+        e->SetBounds(e->GetLeft() + dx, e->GetTop() + dy, e->GetRight() + dx, e->GetBottom() + dy);
       } else if (e->GetSelected()) {
         e->Shift(dx, dy);
       }
@@ -1091,7 +1125,8 @@ void CDrawEditor::FinishDrag(platform::Point p) {
       platform::Point a = ClientToPage({m_band.left, m_band.top});
       platform::Point b = ClientToPage({m_band.right, m_band.bottom});
       platform::Rect r = Normalised({a.x, a.y, b.x, b.y});
-      if (r.left == r.right && r.top == r.bottom) r = {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+      if (r.left == r.right && r.top == r.bottom)
+        r = {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
       for (int32_t i = 0; i < m_container->GetObjectCount(); ++i) {
         CDrawEntity* o = m_container->GetObjectAt(i);
         if (o->IntersectsRect(r)) SelectObject(o, true);
@@ -1179,9 +1214,8 @@ void CDrawEditor::OnMButtonDown(platform::Point p, ui::Modifiers mods) {
   (void)mods;
   if (m_panning) {
     StopPanning();
-  } else if (m_peer != nullptr &&
-             (m_peer->ReadScrollBar(ui::ScrollBar::Horizontal).shown ||
-              m_peer->ReadScrollBar(ui::ScrollBar::Vertical).shown)) {
+  } else if (m_peer != nullptr && (m_peer->ReadScrollBar(ui::ScrollBar::Horizontal).shown ||
+                                   m_peer->ReadScrollBar(ui::ScrollBar::Vertical).shown)) {
     m_panAnchor = p;
     m_panning = true;
     m_peer->StartTimer(kPanTimer, kPanPeriodMs);
@@ -1225,15 +1259,30 @@ void CDrawEditor::OnScroll(const ui::ScrollEvent& event) {
   const int32_t last = std::max(bar.range - bar.page, 0);
   int32_t pos = bar.pos;
   switch (event.action) {
-    case ui::ScrollAction::LineUp: pos = std::max(pos - 1, 0); break;
-    case ui::ScrollAction::LineDown: pos = std::min(pos + 1, last); break;
-    case ui::ScrollAction::PageUp: pos = std::max(pos - bar.page, 0); break;
-    case ui::ScrollAction::PageDown: pos = std::min(pos + bar.page, last); break;
+    case ui::ScrollAction::LineUp:
+      pos = std::max(pos - 1, 0);
+      break;
+    case ui::ScrollAction::LineDown:
+      pos = std::min(pos + 1, last);
+      break;
+    case ui::ScrollAction::PageUp:
+      pos = std::max(pos - bar.page, 0);
+      break;
+    case ui::ScrollAction::PageDown:
+      pos = std::min(pos + bar.page, last);
+      break;
     case ui::ScrollAction::ThumbTrack:
-    case ui::ScrollAction::ThumbPosition: pos = event.pos; break;
-    case ui::ScrollAction::Top: pos = 0; break;
-    case ui::ScrollAction::Bottom: pos = last; break;
-    case ui::ScrollAction::EndScroll: return;
+    case ui::ScrollAction::ThumbPosition:
+      pos = event.pos;
+      break;
+    case ui::ScrollAction::Top:
+      pos = 0;
+      break;
+    case ui::ScrollAction::Bottom:
+      pos = last;
+      break;
+    case ui::ScrollAction::EndScroll:
+      return;
   }
   if (event.bar == ui::ScrollBar::Horizontal) {
     SetHorizontalScroll(pos);
@@ -1300,15 +1349,20 @@ bool CDrawEditor::OnKeyDown(int32_t key, ui::Modifiers mods) {
       if (m_peer != nullptr) m_peer->ShowCursor(ui::Cursor::Arrow);
       Repaint();
       return true;
-    case ui::VK_ADD: SetZoom(m_zoom + m_zoomStep); return true;
-    case ui::VK_SUBTRACT: SetZoom(m_zoom - m_zoomStep); return true;
-    default: break;
+    case ui::VK_ADD:
+      SetZoom(m_zoom + m_zoomStep);
+      return true;
+    case ui::VK_SUBTRACT:
+      SetZoom(m_zoom - m_zoomStep);
+      return true;
+    default:
+      break;
   }
   if (m_container == nullptr) return false;
   // Only keys no command of the window carries arrive here.
   if (m_mode != Idle && m_mode != Inserting) return true;  // not in the middle of a drag
-  const bool arrow = key == ui::VK_LEFT || key == ui::VK_RIGHT || key == ui::VK_UP ||
-                     key == ui::VK_DOWN;
+  const bool arrow =
+      key == ui::VK_LEFT || key == ui::VK_RIGHT || key == ui::VK_UP || key == ui::VK_DOWN;
   if (arrow) {
     double step = m_snap ? (m_gridSize / 100.0) / m_zoom : 1.0 / m_zoom;
     if (!(step >= 1)) step = 1;
@@ -1388,17 +1442,32 @@ void CCanvasWindow::CaptureMouse(bool capture) {
 
 void CCanvasWindow::OnMouse(const ui::MouseEvent& event) {
   switch (event.action) {
-    case ui::MouseAction::Move: m_editor.OnMouseMove(event.at, event.mods); break;
-    case ui::MouseAction::LeftDown: m_editor.OnLButtonDown(event.at, event.mods); break;
-    case ui::MouseAction::LeftUp: m_editor.OnLButtonUp(event.at, event.mods); break;
-    case ui::MouseAction::LeftDoubleClick: m_editor.OnLButtonDblClk(event.at, event.mods); break;
-    case ui::MouseAction::RightDown: m_editor.OnRButtonDown(event.at, event.mods); break;
-    case ui::MouseAction::RightUp: m_editor.OnRButtonUp(event.at, event.mods); break;
-    case ui::MouseAction::MiddleDown: m_editor.OnMButtonDown(event.at, event.mods); break;
+    case ui::MouseAction::Move:
+      m_editor.OnMouseMove(event.at, event.mods);
+      break;
+    case ui::MouseAction::LeftDown:
+      m_editor.OnLButtonDown(event.at, event.mods);
+      break;
+    case ui::MouseAction::LeftUp:
+      m_editor.OnLButtonUp(event.at, event.mods);
+      break;
+    case ui::MouseAction::LeftDoubleClick:
+      m_editor.OnLButtonDblClk(event.at, event.mods);
+      break;
+    case ui::MouseAction::RightDown:
+      m_editor.OnRButtonDown(event.at, event.mods);
+      break;
+    case ui::MouseAction::RightUp:
+      m_editor.OnRButtonUp(event.at, event.mods);
+      break;
+    case ui::MouseAction::MiddleDown:
+      m_editor.OnMButtonDown(event.at, event.mods);
+      break;
   }
   // The cursor follows the pointer as the window system's own cursor question would have it;
   // that question is not asked while the canvas holds the mouse for a drag.
-  if (IsOpen() && !HasCapture()) SetCursor(m_editor.ChooseCursor(event.at).value_or(ui::Cursor::Arrow));
+  if (IsOpen() && !HasCapture())
+    SetCursor(m_editor.ChooseCursor(event.at).value_or(ui::Cursor::Arrow));
 }
 
 void CCanvasWindow::OnWheel(const ui::WheelEvent& event) {

@@ -352,9 +352,7 @@ class CCanvasWindow : public ui::CustomWindow, public CCanvasPeer {
   void StartTimer(uint32_t id, uint32_t ms) override { SetTimer(id, ms); }
   void StopTimer(uint32_t id) override { KillTimer(id); }
   platform::Point PointerPos() const override { return GetPointerPos(); }
-  platform::Point ToScreen(platform::Point client) const override {
-    return ClientToScreen(client);
-  }
+  platform::Point ToScreen(platform::Point client) const override { return ClientToScreen(client); }
   ui::Window* OwnerWindow() override { return this; }
 
  protected:

@@ -217,7 +217,10 @@ TEST_F(CanvasTest, EscapeAndARightPressCancelAnInsert) {
     const char* why;
   };
   const Case cases[] = {{[&] { Key(ui::VK_ESCAPE); }, "Escape"},
-                        {[&] { Mouse(MouseAction::RightDown, {50, 50}); }, "right press"}};
+                        {[&] {
+                           Mouse(MouseAction::RightDown, {50, 50});
+                         },
+                         "right press"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     editor.StartInsert(CDrawEntity::CreateNew(REPORT_KIND_BOX));
@@ -453,12 +456,13 @@ TEST_F(CanvasTest, TheCanvasMenuGreysWhatCannotBeDone) {
   const Case cases[] = {
       {0, false, {}, "nothing selected, nothing held"},
       {1, false, {ID_EDIT_CUT, ID_EDIT_COPY}, "one selected"},
-      {2, true,
+      {2,
+       true,
        {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_PASTE_AT_POINT, ID_EDIT_GROUP,
         ID_EDIT_UNGROUP},
        "two selected, copies held"},
   };
-  const int32_t all[] = {ID_EDIT_CUT,   ID_EDIT_COPY,    ID_EDIT_PASTE, ID_EDIT_PASTE_AT_POINT,
+  const int32_t all[] = {ID_EDIT_CUT,   ID_EDIT_COPY,   ID_EDIT_PASTE, ID_EDIT_PASTE_AT_POINT,
                          ID_EDIT_GROUP, ID_EDIT_UNGROUP};
   Add(10, 10, 20, 20);
   Add(30, 10, 40, 20);
@@ -585,7 +589,10 @@ TEST_F(CanvasTest, ADragCutShortKeepsItsChangeAndLetsTheMouseGo) {
   const Case cases[] = {
       {[&] { ASSERT_TRUE(window.UserLoseCapture()); }, "the capture went to another window"},
       {[&] { Key(ui::VK_ESCAPE); }, "Escape"},
-      {[&] { Mouse(MouseAction::RightDown, {130, 125}); }, "a right press"},
+      {[&] {
+         Mouse(MouseAction::RightDown, {130, 125});
+       },
+       "a right press"},
       {[&] {
          editor.Undo();
          editor.Redo();

@@ -88,7 +88,10 @@ TEST_F(WxDesignerCanvas, APointerDragMovesTheBoxOnTheScreen) {
   wxUIActionSimulator user;
   ASSERT_TRUE(user.MouseMove(Screen(150, 130)));
   ASSERT_TRUE(ui::wx::ProcessEventsUntil(
-      [&] { return window.GetPointerPos() == platform::Point{150, 130}; }, 5s));
+      [&] {
+        return window.GetPointerPos() == platform::Point{150, 130};
+      },
+      5s));
   ASSERT_TRUE(user.MouseDown());
   ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return box->GetSelected(); }, 5s));
   for (int step = 1; step <= 4; ++step) {
@@ -109,8 +112,8 @@ TEST_F(WxDesignerCanvas, APointerDragMovesTheBoxOnTheScreen) {
 
   // Over the handle the pointer is the sizing arrow.
   ASSERT_TRUE(user.MouseMove(Screen(301, 241)));
-  EXPECT_TRUE(ui::wx::ProcessEventsUntil(
-      [&] { return window.GetCursor() == ui::Cursor::SizeNWSE; }, 5s));
+  EXPECT_TRUE(
+      ui::wx::ProcessEventsUntil([&] { return window.GetCursor() == ui::Cursor::SizeNWSE; }, 5s));
 }
 
 }  // namespace
