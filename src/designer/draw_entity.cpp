@@ -20,8 +20,7 @@ double WholePixel(double value) {
   if (!(value == value)) return 0.0;
   // + 0.0: a negative zero would be written "-0.000000".
   return std::clamp(std::trunc(value), static_cast<double>(INT32_MIN),
-                    static_cast<double>(INT32_MAX)) +
-         0.0;
+                    static_cast<double>(INT32_MAX)) + 0.0;
 }
 
 // Inches of a template line as designer pixels: × R + 0.5, rounded down. Below zero this is
@@ -59,32 +58,15 @@ std::unique_ptr<CDrawEntity> CDrawEntity::CreateNew(int32_t kind) {
   const CReportEntitySettings& defaults = GetObjectDefaults();
   std::unique_ptr<CDrawObject> object;
   switch (kind) {
-    case REPORT_KIND_BOX:
-      object = std::make_unique<CDrawBox>();
-      break;
-    case REPORT_KIND_ELLIPSE:
-      object = std::make_unique<CDrawEllipse>();
-      break;
-    case REPORT_KIND_LINE:
-      object = std::make_unique<CDrawLine>();
-      break;
-    case REPORT_KIND_LABEL:
-      object = std::make_unique<CDrawLabel>();
-      break;
-    case REPORT_KIND_FIELD:
-      object = std::make_unique<CDrawField>();
-      break;
-    case REPORT_KIND_GRID:
-      object = std::make_unique<CDrawGrid>();
-      break;
-    case REPORT_KIND_PICTURE:
-      object = std::make_unique<CDrawPicture>();
-      break;
-    case REPORT_KIND_QRCODE:
-      object = std::make_unique<CDrawQRCode>();
-      break;
-    default:
-      return nullptr;
+    case REPORT_KIND_BOX: object = std::make_unique<CDrawBox>(); break;
+    case REPORT_KIND_ELLIPSE: object = std::make_unique<CDrawEllipse>(); break;
+    case REPORT_KIND_LINE: object = std::make_unique<CDrawLine>(); break;
+    case REPORT_KIND_LABEL: object = std::make_unique<CDrawLabel>(); break;
+    case REPORT_KIND_FIELD: object = std::make_unique<CDrawField>(); break;
+    case REPORT_KIND_GRID: object = std::make_unique<CDrawGrid>(); break;
+    case REPORT_KIND_PICTURE: object = std::make_unique<CDrawPicture>(); break;
+    case REPORT_KIND_QRCODE: object = std::make_unique<CDrawQRCode>(); break;
+    default: return nullptr;
   }
   CDrawObjectFields& f = object->Fields();
   switch (kind) {
@@ -93,23 +75,16 @@ std::unique_ptr<CDrawEntity> CDrawEntity::CreateNew(int32_t kind) {
       defaults.ApplyBorderDefaults(f.border);
       defaults.ApplyFillDefaults(f);
       break;
-    case REPORT_KIND_LINE:
-      defaults.ApplyLineDefaults(f);
-      break;
+    case REPORT_KIND_LINE: defaults.ApplyLineDefaults(f); break;
     case REPORT_KIND_LABEL:
-    case REPORT_KIND_FIELD:
-      defaults.ApplyTextDefaults(f);
-      break;
+    case REPORT_KIND_FIELD: defaults.ApplyTextDefaults(f); break;
     case REPORT_KIND_GRID:
       defaults.ApplyBorderDefaults(f.border);
       defaults.ApplyGridLineDefaults(f.columnLine);
       defaults.ApplyGridRowDefaults(f.rowLine);
       break;
-    case REPORT_KIND_PICTURE:
-      defaults.ApplyBorderDefaults(f.border);
-      break;
-    default:
-      break;
+    case REPORT_KIND_PICTURE: defaults.ApplyBorderDefaults(f.border); break;
+    default: break;
   }
   RoundWidths(*object);
   return std::make_unique<CDrawEntity>(std::move(object));
@@ -231,7 +206,8 @@ bool CDrawEntity::IntersectsRect(const platform::Rect& rect) const {
   const int32_t left = std::max(std::min(own.left, own.right), std::min(rect.left, rect.right));
   const int32_t right = std::min(std::max(own.left, own.right), std::max(rect.left, rect.right));
   const int32_t top = std::max(std::min(own.top, own.bottom), std::min(rect.top, rect.bottom));
-  const int32_t bottom = std::min(std::max(own.top, own.bottom), std::max(rect.top, rect.bottom));
+  const int32_t bottom =
+      std::min(std::max(own.top, own.bottom), std::max(rect.top, rect.bottom));
   return left < right && top < bottom;
 }
 
@@ -240,32 +216,15 @@ platform::Rect CDrawEntity::GetHandleRect(int32_t hit, const platform::Rect& r) 
   const int32_t midY = r.top + (r.bottom - r.top) / 2;
   platform::Point centre;
   switch (hit) {
-    case HIT_TOP_LEFT:
-      centre = {r.left, r.top};
-      break;
-    case HIT_TOP_MIDDLE:
-      centre = {midX, r.top};
-      break;
-    case HIT_TOP_RIGHT:
-      centre = {r.right, r.top};
-      break;
-    case HIT_BOTTOM_LEFT:
-      centre = {r.left, r.bottom};
-      break;
-    case HIT_BOTTOM_MIDDLE:
-      centre = {midX, r.bottom};
-      break;
-    case HIT_BOTTOM_RIGHT:
-      centre = {r.right, r.bottom};
-      break;
-    case HIT_LEFT_MIDDLE:
-      centre = {r.left, midY};
-      break;
-    case HIT_RIGHT_MIDDLE:
-      centre = {r.right, midY};
-      break;
-    default:
-      return {};
+    case HIT_TOP_LEFT: centre = {r.left, r.top}; break;
+    case HIT_TOP_MIDDLE: centre = {midX, r.top}; break;
+    case HIT_TOP_RIGHT: centre = {r.right, r.top}; break;
+    case HIT_BOTTOM_LEFT: centre = {r.left, r.bottom}; break;
+    case HIT_BOTTOM_MIDDLE: centre = {midX, r.bottom}; break;
+    case HIT_BOTTOM_RIGHT: centre = {r.right, r.bottom}; break;
+    case HIT_LEFT_MIDDLE: centre = {r.left, midY}; break;
+    case HIT_RIGHT_MIDDLE: centre = {r.right, midY}; break;
+    default: return {};
   }
   const int32_t hw = m_handleWidth / 2;
   const int32_t hh = m_handleHeight / 2;
@@ -299,30 +258,17 @@ bool CDrawEntity::HandleCommand(int32_t command, CDrawEntity* sender) {
   if (m_parent == nullptr) return false;
   CDrawEntityContainer& parent = *m_parent;
   switch (command) {
-    case OBJECT_CUT:
-      parent.CutObject(this);
-      break;  // this object is gone now
-    case OBJECT_COPY:
-      parent.CopyObject(this);
-      break;
+    case OBJECT_CUT: parent.CutObject(this); break;  // this object is gone now
+    case OBJECT_COPY: parent.CopyObject(this); break;
     case OBJECT_DUPLICATE:
       parent.DuplicateObject(this);
       m_selected = false;
       break;
-    case OBJECT_UP:
-      parent.RaiseObject(this);
-      break;
-    case OBJECT_DOWN:
-      parent.LowerObject(this);
-      break;
-    case OBJECT_FRONT:
-      parent.BringObjectToTop(this);
-      break;
-    case OBJECT_BACK:
-      parent.SendObjectToBottom(this);
-      break;
-    default:
-      return false;
+    case OBJECT_UP: parent.RaiseObject(this); break;
+    case OBJECT_DOWN: parent.LowerObject(this); break;
+    case OBJECT_FRONT: parent.BringObjectToTop(this); break;
+    case OBJECT_BACK: parent.SendObjectToBottom(this); break;
+    default: return false;
   }
   return true;
 }
@@ -363,21 +309,15 @@ void CDrawEntity::PaintHandles(ui::Surface& surface, const platform::Rect& rect)
 ui::Cursor CDrawEntity::CursorForHit(int32_t hit) {
   switch (hit) {
     case HIT_TOP_LEFT:
-    case HIT_BOTTOM_RIGHT:
-      return ui::Cursor::SizeNWSE;
+    case HIT_BOTTOM_RIGHT: return ui::Cursor::SizeNWSE;
     case HIT_TOP_RIGHT:
-    case HIT_BOTTOM_LEFT:
-      return ui::Cursor::SizeNESW;
+    case HIT_BOTTOM_LEFT: return ui::Cursor::SizeNESW;
     case HIT_TOP_MIDDLE:
-    case HIT_BOTTOM_MIDDLE:
-      return ui::Cursor::SizeNS;
+    case HIT_BOTTOM_MIDDLE: return ui::Cursor::SizeNS;
     case HIT_LEFT_MIDDLE:
-    case HIT_RIGHT_MIDDLE:
-      return ui::Cursor::SizeWE;
-    case HIT_BODY:
-      return ui::Cursor::Move;
-    default:
-      return ui::Cursor::Arrow;
+    case HIT_RIGHT_MIDDLE: return ui::Cursor::SizeWE;
+    case HIT_BODY: return ui::Cursor::Move;
+    default: return ui::Cursor::Arrow;
   }
 }
 
