@@ -199,6 +199,10 @@ TEST_F(ReportEntitiesTest, GridPaintsColumnTitlesAndLines) {
   EXPECT_NE(grid->WriteLine().find("|0.000000#Arial"), std::string::npos)
       << "saved with width 0";
 
+  auto& columns3 = static_cast<CReportEntityGrid&>(*grid);
+  EXPECT_EQ(columns3.GetColumnPixelWidth(0), 100);
+  EXPECT_EQ(columns3.GetColumnPixelWidth(1), 0) << "shown as it is kept, not as painted";
+
   Paint(*grid, 2.0);
   EXPECT_EQ(separators(), (std::vector<int32_t>{200, 700}));
   EXPECT_EQ(rowLines().at(1), 16) << "row lines keep the device's spacing at any zoom";
@@ -226,6 +230,15 @@ TEST_F(ReportEntitiesTest, GridPaintsColumnTitlesAndLines) {
     EXPECT_TRUE(rowLines().empty());
     EXPECT_EQ(separators().size(), 2u) << "the rest still draws";
   }
+  auto empty = Read(line("6", ""));
+  ASSERT_TRUE(empty);
+  const CColumnContainer& columns = static_cast<CReportEntityGrid&>(*empty).GetColumns();
+  ASSERT_EQ(columns.size(), 1u) << "an empty column list reads as one column of nothing";
+  EXPECT_EQ(columns[0].width, 0.0);
+  EXPECT_EQ(columns[0].title, "");
+  Paint(*empty, 1.0);
+  EXPECT_TRUE(separators().empty()) << "one column fills the grid: no separator inside";
+
   Paint(*grid, 1.0, 600);
   EXPECT_EQ(rowLines(), std::vector<int32_t>{0}) << "the printer's 600 dots space rows 100 apart";
 }
