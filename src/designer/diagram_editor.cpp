@@ -838,7 +838,7 @@ std::optional<ui::Cursor> CDrawEditor::ChooseCursor(platform::Point client) cons
     const CDrawEntity* o = m_container->GetObjectAt(i);
     if (!o->GetSelected()) continue;
     const int32_t hit = o->HitTestInRect(client, ScreenRectOf(*o));
-    if (hit >= HIT_TOP_LEFT) cursor = CDrawEntity::CursorForHit(hit);
+    if (hit >= HIT_TOP_LEFT) cursor = o->CursorForHit(hit);
   }
   return cursor;
 }
@@ -889,7 +889,7 @@ void CDrawEditor::OnLButtonDown(platform::Point p, ui::Modifiers mods) {
     }
     if (m_mode == Moving) {
       grabOffset(*m_grab);
-      if (m_peer != nullptr) m_peer->ShowCursor(CDrawEntity::CursorForHit(HIT_BODY));
+      if (m_peer != nullptr) m_peer->ShowCursor(m_grab->CursorForHit(HIT_BODY).value_or(ui::Cursor::Move));
     }
   }
 
@@ -934,7 +934,7 @@ void CDrawEditor::OnLButtonDown(platform::Point p, ui::Modifiers mods) {
           UnselectAll();
           SelectObject(o, true);
           if (hit == HIT_BODY) {
-            if (m_peer != nullptr) m_peer->ShowCursor(CDrawEntity::CursorForHit(HIT_BODY));
+            if (m_peer != nullptr) m_peer->ShowCursor(o->CursorForHit(HIT_BODY).value_or(ui::Cursor::Move));
             m_mode = Moving;
             grabOffset(*o);
             if (CountSelected() > 1) m_grab = o;

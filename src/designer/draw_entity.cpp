@@ -7,6 +7,7 @@
 
 #include "designer/draw_entity_container.h"
 #include "designer/lumadrex_texts.h"
+#include "designer/report_entities.h"
 #include "designer/report_entity_settings.h"
 #include "reports/template_format.h"
 #include "ui/menu.h"
@@ -86,8 +87,19 @@ std::unique_ptr<CDrawEntity> CDrawEntity::CreateNew(int32_t kind) {
     case REPORT_KIND_PICTURE: defaults.ApplyBorderDefaults(f.border); break;
     default: break;
   }
+  switch (kind) {
+    case REPORT_KIND_LABEL: f.name = f.text = "Label"; break;
+    case REPORT_KIND_FIELD: f.title = "Label"; break;
+    case REPORT_KIND_GRID:
+      f.title = "Grid";
+      static_cast<CDrawGrid&>(*object).SetLinesPerInch(6);
+      break;
+    case REPORT_KIND_PICTURE: static_cast<CDrawPicture&>(*object).SetKeepRatio(1); break;
+    case REPORT_KIND_QRCODE: f.title = "QRCode string to encode"; break;
+    default: break;
+  }
   RoundWidths(*object);
-  return std::make_unique<CDrawEntity>(std::move(object));
+  return MakeReportEntity(std::move(object));
 }
 
 std::unique_ptr<CDrawEntity> CDrawEntity::ReadLine(const std::string& folder,
@@ -104,7 +116,7 @@ std::unique_ptr<CDrawEntity> CDrawEntity::ReadLine(const std::string& folder,
   std::unique_ptr<CDrawObject> object = ReadTemplateObject(folder, text, GridLines::Any);
   if (!object) return nullptr;
   RoundWidths(*object);
-  auto entity = std::make_unique<CDrawEntity>(std::move(object));
+  std::unique_ptr<CDrawEntity> entity = MakeReportEntity(std::move(object));
   const CDrawRect& r = entity->m_object->Fields().rect;
   entity->m_left = FilePixels(r.left);
   entity->m_top = FilePixels(r.top);
@@ -125,19 +137,24 @@ std::string CDrawEntity::WriteLine() const {
 }
 
 std::unique_ptr<CDrawEntity> CDrawEntity::CreateCopy() const {
-  auto copy = std::make_unique<CDrawEntity>(m_object->CreateCopy());
-  copy->m_left = m_left;
-  copy->m_right = m_right;
-  copy->m_top = m_top;
-  copy->m_bottom = m_bottom;
-  copy->m_handleWidth = m_handleWidth;
-  copy->m_handleHeight = m_handleHeight;
-  copy->m_leastWidth = m_leastWidth;
-  copy->m_leastHeight = m_leastHeight;
-  copy->m_mostWidth = m_mostWidth;
-  copy->m_mostHeight = m_mostHeight;
-  copy->m_selected = m_selected;
+  std::unique_ptr<CDrawEntity> copy = MakeReportEntity(m_object->CreateCopy());
+  copy->TakeBaseProperties(*this);
   return copy;
+}
+
+void CDrawEntity::TakeBaseProperties(const CDrawEntity& other) {
+  m_left = other.m_left;
+  m_right = other.m_right;
+  m_top = other.m_top;
+  m_bottom = other.m_bottom;
+  m_handleWidth = other.m_handleWidth;
+  m_handleHeight = other.m_handleHeight;
+  m_leastWidth = other.m_leastWidth;
+  m_leastHeight = other.m_leastHeight;
+  m_mostWidth = other.m_mostWidth;
+  m_mostHeight = other.m_mostHeight;
+  m_zoom = other.m_zoom;
+  m_selected = other.m_selected;
 }
 
 void CDrawEntity::SetNameText(std::string name) {
@@ -273,52 +290,43 @@ bool CDrawEntity::HandleCommand(int32_t command, CDrawEntity* sender) {
   return true;
 }
 
-namespace {
-
-int32_t ZoomedCoordinate(double v, double zoom) {
-  const double z = v * zoom + 0.5;
-  if (!(z > INT32_MIN)) return INT32_MIN;
-  if (z >= INT32_MAX) return INT32_MAX;
-  return static_cast<int32_t>(z);
+std::optional<ui::Cursor> CDrawEntity::CursorForHit(int32_t hit) const {
+  switch (hit) {
+    case HIT_BODY: return ui::Cursor::Move;
+    case HIT_TOP_LEFT:
+    case HIT_BOTTOM_RIGHT: return ui::Cursor::SizeNWSE;
+    case HIT_TOP_MIDDLE:
+    case HIT_BOTTOM_MIDDLE: return ui::Cursor::SizeNS;
+    case HIT_TOP_RIGHT:
+    case HIT_BOTTOM_LEFT: return ui::Cursor::SizeNESW;
+    case HIT_LEFT_MIDDLE:
+    case HIT_RIGHT_MIDDLE: return ui::Cursor::SizeWE;
+    default: return std::nullopt;
+  }
 }
 
-}  // namespace
-
-void CDrawEntity::PaintZoomed(ui::Surface& surface, double zoom) {
-  const platform::Rect rect{ZoomedCoordinate(m_left, zoom), ZoomedCoordinate(m_top, zoom),
-                            ZoomedCoordinate(m_right, zoom), ZoomedCoordinate(m_bottom, zoom)};
-  Paint(surface, rect);
-  if (m_selected) PaintHandles(surface, rect);
-}
-
-void CDrawEntity::Paint(ui::Surface& surface, const platform::Rect& rect) {
-  const ui::Pen pen = surface.SelectPen({0x000000, 1, ui::PenStyle::Solid});
-  const ui::Brush brush = surface.SelectBrush({0xFFFFFF, false, nullptr});
-  surface.DrawRectangle({std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
-                         std::max(rect.left, rect.right), std::max(rect.top, rect.bottom)});
-  surface.SelectPen(pen);
-  surface.SelectBrush(brush);
+void CDrawEntity::Paint(CDesignDC& dc, const platform::Rect& rect) {
+  m_object->PaintDesign(dc, rect);
 }
 
 void CDrawEntity::PaintHandles(ui::Surface& surface, const platform::Rect& rect) const {
-  for (int32_t hit = HIT_TOP_LEFT; hit <= HIT_RIGHT_MIDDLE; ++hit) {
-    surface.FillSolidRect(GetHandleRect(hit, rect), 0x000000);
+  for (int32_t code = HIT_TOP_LEFT; code <= HIT_RIGHT_MIDDLE; ++code) {
+    surface.FillSolidRect(GetHandleRect(code, rect), 0);
   }
 }
 
-ui::Cursor CDrawEntity::CursorForHit(int32_t hit) {
-  switch (hit) {
-    case HIT_TOP_LEFT:
-    case HIT_BOTTOM_RIGHT: return ui::Cursor::SizeNWSE;
-    case HIT_TOP_RIGHT:
-    case HIT_BOTTOM_LEFT: return ui::Cursor::SizeNESW;
-    case HIT_TOP_MIDDLE:
-    case HIT_BOTTOM_MIDDLE: return ui::Cursor::SizeNS;
-    case HIT_LEFT_MIDDLE:
-    case HIT_RIGHT_MIDDLE: return ui::Cursor::SizeWE;
-    case HIT_BODY: return ui::Cursor::Move;
-    default: return ui::Cursor::Arrow;
-  }
+platform::Rect CDrawEntity::GetZoomedRect(double zoom) const {
+  return {ZoomPixels(m_left, zoom), ZoomPixels(m_top, zoom), ZoomPixels(m_right, zoom),
+          ZoomPixels(m_bottom, zoom)};
+}
+
+void CDrawEntity::PaintZoomed(ui::Surface& surface, double zoom, int32_t dotsPerInch) {
+  m_zoom = zoom;
+  const int32_t resolution = GetReferenceResolution();
+  CDesignDC dc{surface, zoom, resolution, dotsPerInch > 0 ? dotsPerInch : resolution};
+  const platform::Rect rect = GetZoomedRect(zoom);
+  Paint(dc, rect);
+  if (m_selected) PaintHandles(surface, rect);
 }
 
 int32_t CDrawEntity::OpenContextMenu(platform::Point at, ui::Window* owner) {

@@ -2,15 +2,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/geometry.h"
 #include "reports/draw_objects.h"
 #include "ui/custom_window.h"
+#include "ui/surface.h"
 
 namespace ui {
-class Surface;
 class Window;
 }  // namespace ui
 
@@ -64,8 +65,8 @@ class CDrawEntity {
   static std::unique_ptr<CDrawEntity> ReadLine(const std::string& folder, std::string_view line);
   /// The template line, coordinates and widths as whole pixels divided by R.
   std::string WriteLine() const;
-  /// A new object with every value of this one but its parent.
-  std::unique_ptr<CDrawEntity> CreateCopy() const;
+  /// A new object of the same kind with every value of this one but its parent.
+  virtual std::unique_ptr<CDrawEntity> CreateCopy() const;
 
   int32_t GetKind() const { return m_object->GetKind(); }
   std::string_view GetKeyword() const { return TemplateKeyword(GetKind()); }
@@ -105,13 +106,30 @@ class CDrawEntity {
   void SetParent(CDrawEntityContainer* parent) { m_parent = parent; }
 
   /// Whether the normalised pixel bounds and the rectangle overlap with a non-empty part.
-  bool IntersectsRect(const platform::Rect& rect) const;
+  virtual bool IntersectsRect(const platform::Rect& rect) const;
   /// The hit code of a point against the object drawn in `rect`: 1 inside, 0 outside, then
   /// handles 2 to 9 in turn, a later one winning (shared corners give the higher code).
-  int32_t HitTestInRect(platform::Point point, const platform::Rect& rect) const;
+  virtual int32_t HitTestInRect(platform::Point point, const platform::Rect& rect) const;
   int32_t HitTest(platform::Point point) const;
   /// The square of one handle on `rect`.
   platform::Rect GetHandleRect(int32_t hit, const platform::Rect& rect) const;
+  /// The pointer over a hit code: the move arrows on the body, a sizing arrow on a handle,
+  /// nothing outside.
+  virtual std::optional<ui::Cursor> CursorForHit(int32_t hit) const;
+
+  // Painting on the design view.
+  /// Draws the object in `rect` (device pixels at dc's zoom) as it prints; the base draws a
+  /// rectangle with the black pen and the white brush.
+  virtual void Paint(CDesignDC& dc, const platform::Rect& rect);
+  /// Fills the handles with black.
+  virtual void PaintHandles(ui::Surface& surface, const platform::Rect& rect) const;
+  /// Remembers the zoom, paints the object in its coordinates × zoom + 0.5 (truncated), and
+  /// its handles when selected. `dotsPerInch` is the device's (0: the reference resolution).
+  void PaintZoomed(ui::Surface& surface, double zoom, int32_t dotsPerInch = 0);
+  /// The zoom of the last painting.
+  double GetZoom() const { return m_zoom; }
+  /// The object's rectangle on the device at a zoom (lines keep their way).
+  platform::Rect GetZoomedRect(double zoom) const;
   /// An object command (100 to 108) from `sender`; true when handled. Commands 100 to 107 only
   /// reach a selected object; the list commands need its container. After OBJECT_CUT the
   /// object no longer exists.
@@ -120,20 +138,14 @@ class CDrawEntity {
   // The editor canvas's side.
   platform::Size GetSizeFloor() const { return {m_leastWidth, m_leastHeight}; }
   platform::Size GetSizeCeiling() const { return {m_mostWidth, m_mostHeight}; }
-  /// Paints the object at a zoom: each coordinate × zoom (+ 0.5, truncated) gives the
-  /// rectangle `Paint` draws in; a selected object gets its handles.
-  virtual void PaintZoomed(ui::Surface& surface, double zoom);
-  /// Draws the object in a rectangle of the surface; kinds draw themselves, the base draws a
-  /// black outline on white.
-  virtual void Paint(ui::Surface& surface, const platform::Rect& rect);
-  /// The eight handles of `rect`, filled black.
-  void PaintHandles(ui::Surface& surface, const platform::Rect& rect) const;
-  /// The sizing arrow of a handle, the four arrows for the body, the arrow outside.
-  static ui::Cursor CursorForHit(int32_t hit);
   /// The object's own menu at a screen point for `owner`; the command chosen, 0 for none.
   int32_t OpenContextMenu(platform::Point at, ui::Window* owner);
   /// Shows or hides the object's property dialog; kinds without one do nothing.
   virtual void ShowPropertyDialog(ui::Window* owner, bool show);
+
+ protected:
+  /// Copies every value of the base but the parent.
+  void TakeBaseProperties(const CDrawEntity& other);
 
  private:
   void Normalise();
@@ -149,6 +161,7 @@ class CDrawEntity {
   int32_t m_leastHeight = -1;
   int32_t m_mostWidth = -1;
   int32_t m_mostHeight = -1;
+  double m_zoom = 1.0;
   bool m_selected = false;
   CDrawEntityContainer* m_parent = nullptr;
 };

@@ -27,19 +27,29 @@ int32_t Pt(double points) { return PointsToPixels(points, g_printResolution.load
 // The longest font face name the window system keeps.
 constexpr size_t kMaxFaceLength = 31;
 
-// Font of a field or label: its cell height from the size, weight from bold, turned by the
-// escapement.
-ui::LogFont MakeTextFont(const CDrawObjectFields& f) {
+// Text is turned a quarter either way or not at all: any other angle (only a hand-edited file
+// holds one) is drawn level, as its rectangle lays it out.
+bool IsTurnedText(int32_t escapement) { return escapement == 900 || escapement == 2700; }
+
+// A font of a text object or a grid column at a cell height: weight from bold.
+template <class T>
+ui::LogFont MakeFont(const T& source, int32_t height) {
   ui::LogFont font;
-  font.face = f.face.substr(0, kMaxFaceLength);
-  font.height = std::abs(Pt(f.size / 10.0));
-  font.italic = f.italic != 0;
-  font.underline = f.underline != 0;
-  font.strikeOut = f.strikeOut != 0;
-  font.charSet = static_cast<uint8_t>(f.charset);
-  font.weight = f.bold ? 700 : 400;
-  font.escapement = f.escapement;
-  font.orientation = f.escapement;
+  font.face = source.face.substr(0, kMaxFaceLength);
+  font.height = std::abs(height);
+  font.italic = source.italic != 0;
+  font.underline = source.underline != 0;
+  font.strikeOut = source.strikeOut != 0;
+  font.charSet = static_cast<uint8_t>(source.charset);
+  font.weight = source.bold ? 700 : 400;
+  return font;
+}
+
+// Font of a field or label, turned by the escapement.
+ui::LogFont MakeTextFont(const CDrawObjectFields& f, int32_t height) {
+  ui::LogFont font = MakeFont(f, height);
+  font.escapement = IsTurnedText(f.escapement) ? f.escapement : 0;
+  font.orientation = font.escapement;
   return font;
 }
 
@@ -78,23 +88,13 @@ void DrawVerticalText(ui::Surface& surface, const std::string& text, const platf
                    ui::DT_SINGLELINE | ui::DT_WORDBREAK | ui::DT_NOCLIP);
 }
 
-// Fields and labels: the text in the object's font and colour, markers expanded; only a field
-// turns "[%bold%]" and "[%italic%]" into the font.
-void DrawTextObject(const CDrawObject& object, int32_t page, CReportDC& dc, bool fontMarkers) {
-  const CDrawObjectFields& f = object.Fields();
-  std::string text = f.text;
-  const platform::Rect rect = object.DeviceRect(dc);
-  ui::LogFont font = MakeTextFont(f);
-  if (fontMarkers) {
-    if (TakeMarker(text, kMarkerBold) > 0) font.weight = 700;
-    if (TakeMarker(text, kMarkerItalic) > 0) font.italic = true;
-  }
-  ui::Surface& surface = dc.surface;
+// The text of a field or label in its rectangle, in the font given and the object's colour.
+void PaintText(ui::Surface& surface, const CDrawObjectFields& f, const std::string& text,
+               const platform::Rect& rect, const ui::LogFont& font) {
   const ui::LogFont oldFont = surface.SelectFont(font);
   const ui::Color oldColour = surface.SetTextColor(static_cast<ui::Color>(f.colour));
   const bool oldOpaque = surface.SetBkOpaque(false);
-  ExpandTemplateMarkers(page, text);
-  if (f.escapement == 900 || f.escapement == 2700) {
+  if (IsTurnedText(f.escapement)) {
     DrawVerticalText(surface, text, rect, f.escapement, f.justification);
   } else {
     surface.DrawText(text, rect, JustificationFlags(f.justification) | ui::DT_WORDBREAK);
@@ -102,6 +102,27 @@ void DrawTextObject(const CDrawObject& object, int32_t page, CReportDC& dc, bool
   surface.SetBkOpaque(oldOpaque);
   surface.SetTextColor(oldColour);
   surface.SelectFont(oldFont);
+}
+
+// Fields and labels: the text in the object's font and colour, markers expanded; only a field
+// turns "[%bold%]" and "[%italic%]" into the font.
+void DrawTextObject(const CDrawObject& object, int32_t page, CReportDC& dc, bool fontMarkers) {
+  const CDrawObjectFields& f = object.Fields();
+  std::string text = f.text;
+  ui::LogFont font = MakeTextFont(f, Pt(f.size / 10.0));
+  if (fontMarkers) {
+    if (TakeMarker(text, kMarkerBold) > 0) font.weight = 700;
+    if (TakeMarker(text, kMarkerItalic) > 0) font.italic = true;
+  }
+  ExpandTemplateMarkers(page, text);
+  PaintText(dc.surface, f, text, object.DeviceRect(dc), font);
+}
+
+// The designer shows a text as typed: no marker is expanded or taken.
+void PaintTextDesign(CDesignDC& dc, const CDrawObjectFields& f, const std::string& text,
+                     const platform::Rect& rect) {
+  const int32_t height = ZoomPixels(TenthPointsToPixels(f.size, dc.resolution), dc.zoom);
+  PaintText(dc.surface, f, text, rect, MakeTextFont(f, height));
 }
 
 // Every value is kept, also those of a border not shown: the designer writes them back.
@@ -342,15 +363,13 @@ int32_t TakeMarker(std::string& text, std::string_view marker) {
 
 namespace {
 
-void DrawBoxOrEllipse(const CDrawObject& object, CReportDC& dc, bool ellipse) {
-  const CDrawObjectFields& f = object.Fields();
-  ui::Surface& surface = dc.surface;
-  surface.SelectPen(f.border.on ? MakeTemplatePen(f.border.style, Px(f.border.width),
-                                                  f.border.colour)
+// A rectangle or an ellipse with its border pen (`penWidth` device pixels) and its fill.
+void PaintBoxOrEllipse(ui::Surface& surface, const CDrawObjectFields& f, const platform::Rect& rect,
+                       int32_t penWidth, bool ellipse) {
+  surface.SelectPen(f.border.on ? MakeTemplatePen(f.border.style, penWidth, f.border.colour)
                                 : kNullPen);
   surface.SelectBrush(f.filled ? ui::Brush{static_cast<ui::Color>(f.fillColour), false, nullptr}
                                : NullBrush());
-  const platform::Rect rect = object.DeviceRect(dc);
   if (ellipse) {
     surface.DrawEllipse(rect);
   } else {
@@ -360,6 +379,23 @@ void DrawBoxOrEllipse(const CDrawObject& object, CReportDC& dc, bool ellipse) {
   surface.SelectBrush(WhiteBrush());
 }
 
+void DrawBoxOrEllipse(const CDrawObject& object, CReportDC& dc, bool ellipse) {
+  const CDrawObjectFields& f = object.Fields();
+  PaintBoxOrEllipse(dc.surface, f, object.DeviceRect(dc), Px(f.border.width), ellipse);
+}
+
+// A pen width of the template (inches) as the designer draws it: whole designer pixels, zoomed.
+int32_t DesignPenWidth(const CDesignDC& dc, double inches) {
+  return ZoomPixels(InchesToPixels(inches, dc.resolution), dc.zoom);
+}
+
+void PaintSegment(ui::Surface& surface, const CBorderLine& b, const platform::Rect& r,
+                  int32_t penWidth) {
+  surface.SelectPen(MakeTemplatePen(b.style, penWidth, b.colour));
+  surface.DrawLine({r.left, r.top}, {r.right, r.bottom});
+  surface.SelectPen(kBlackPen);
+}
+
 }  // namespace
 
 void CDrawBox::Draw(int32_t, CReportDC& dc) { DrawBoxOrEllipse(*this, dc, false); }
@@ -367,28 +403,124 @@ void CDrawBox::Draw(int32_t, CReportDC& dc) { DrawBoxOrEllipse(*this, dc, false)
 void CDrawEllipse::Draw(int32_t, CReportDC& dc) { DrawBoxOrEllipse(*this, dc, true); }
 
 void CDrawLine::Draw(int32_t, CReportDC& dc) {
-  const CBorderLine& b = m_fields.border;
-  dc.surface.SelectPen(MakeTemplatePen(b.style, Px(b.width), b.colour));
-  const platform::Rect r = DeviceRect(dc);
-  dc.surface.DrawLine({r.left, r.top}, {r.right, r.bottom});
+  PaintSegment(dc.surface, m_fields.border, DeviceRect(dc), Px(m_fields.border.width));
+}
+
+int32_t ZoomPixels(double pixels, double zoom) { return ToPixels(pixels * zoom); }
+
+void CDrawObject::PaintDesign(CDesignDC& dc, const platform::Rect& rect) const {
   dc.surface.SelectPen(kBlackPen);
+  dc.surface.SelectBrush(WhiteBrush());
+  dc.surface.DrawRectangle(rect);
+}
+
+void CDrawBox::PaintDesign(CDesignDC& dc, const platform::Rect& rect) const {
+  PaintBoxOrEllipse(dc.surface, m_fields, rect, DesignPenWidth(dc, m_fields.border.width), false);
+}
+
+void CDrawEllipse::PaintDesign(CDesignDC& dc, const platform::Rect& rect) const {
+  PaintBoxOrEllipse(dc.surface, m_fields, rect, DesignPenWidth(dc, m_fields.border.width), true);
+}
+
+void CDrawLine::PaintDesign(CDesignDC& dc, const platform::Rect& rect) const {
+  PaintSegment(dc.surface, m_fields.border, rect, DesignPenWidth(dc, m_fields.border.width));
+}
+
+void CDrawLabel::PaintDesign(CDesignDC& dc, const platform::Rect& rect) const {
+  PaintTextDesign(dc, m_fields, m_fields.name, rect);
+}
+
+void CDrawField::PaintDesign(CDesignDC& dc, const platform::Rect& rect) const {
+  PaintTextDesign(dc, m_fields, m_fields.title, rect);
+}
+
+void CDrawGrid::PaintDesign(CDesignDC& dc, const platform::Rect& rect) const {
+  ui::Surface& surface = dc.surface;
+  const double z = dc.zoom;
+  const int32_t L = rect.left;
+  const int32_t T = rect.top;
+  const int32_t R = rect.right;
+  const int32_t B = rect.bottom;
+  const int64_t areaWidth = int64_t{R} - L;
+  surface.SelectPen(ui::Pen{0xFFFFFF, 1, ui::PenStyle::Solid});
+  surface.SelectBrush(WhiteBrush());
+  surface.DrawRectangle(rect);
+
+  // Zoomed widths; the last column of width 0 takes what the others leave, for this painting.
+  std::vector<int64_t> widths;
+  int64_t sum = 0;
+  size_t lastZero = m_columns.size();
+  for (size_t i = 0; i < m_columns.size(); ++i) {
+    const int32_t pixels = InchesToPixels(m_columns[i].width, dc.resolution);
+    widths.push_back(ZoomPixels(pixels, z));
+    sum += widths.back();
+    if (pixels == 0) lastZero = i;
+  }
+  if (lastZero < m_columns.size() && sum < areaWidth && z > 0.0) {
+    widths[lastZero] = ZoomPixels(ToPixels(static_cast<double>(areaWidth - sum) / z), z);
+  }
+
+  const CBorderLine& rows = m_fields.rowLine;
+  // Rows per inch beyond the device's dots per inch would space the lines 0 apart, and 0
+  // rows per inch has no spacing at all: neither draws a row line.
+  if (rows.on && m_linesPerInch >= 1 && m_linesPerInch <= dc.dotsPerInch) {
+    const int32_t spacing = dc.dotsPerInch / m_linesPerInch;
+    surface.SelectPen(MakeTemplatePen(rows.style, DesignPenWidth(dc, rows.width), rows.colour));
+    for (int64_t y = T; y < B; y += spacing) {
+      surface.DrawLine({L, static_cast<int32_t>(y)}, {R, static_cast<int32_t>(y)});
+    }
+  }
+
+  const CBorderLine& separators = m_fields.columnLine;
+  if (separators.on) {
+    surface.SelectPen(MakeTemplatePen(separators.style, DesignPenWidth(dc, separators.width),
+                                      separators.colour));
+    int64_t running = 0;
+    for (const int64_t w : widths) {
+      running += w;
+      if (running >= areaWidth) break;
+      const auto x = static_cast<int32_t>(L + running);
+      surface.DrawLine({x, T}, {x, B});
+    }
+  }
+
+  const ui::LogFont oldFont = surface.GetFont();
+  const ui::Color oldColour = surface.GetTextColor();
+  const bool oldOpaque = surface.SetBkOpaque(false);
+  int64_t left = L;
+  for (size_t i = 0; i < m_columns.size(); ++i) {
+    const CColumn& column = m_columns[i];
+    const int64_t right = std::min<int64_t>(left + widths[i], R);
+    platform::Rect cell{static_cast<int32_t>(std::min<int64_t>(left, R)), T,
+                        static_cast<int32_t>(right), B};
+    left += widths[i];
+    if (cell.Width() <= 0 || cell.Height() <= 0) continue;
+    cell = {cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
+    surface.SelectFont(
+        MakeFont(column, ZoomPixels(TenthPointsToPixels(column.size, dc.resolution), z)));
+    surface.SetTextColor(static_cast<ui::Color>(column.colour));
+    surface.DrawText(column.title, cell, JustificationFlags(column.justification));
+  }
+  surface.SetBkOpaque(oldOpaque);
+  surface.SetTextColor(oldColour);
+  surface.SelectFont(oldFont);
+
+  const CBorderLine& border = m_fields.border;
+  surface.SelectPen(border.on
+                        ? MakeTemplatePen(border.style, DesignPenWidth(dc, border.width),
+                                          border.colour)
+                        : kNullPen);
+  surface.SelectBrush(NullBrush());
+  surface.DrawRectangle(rect);
+  surface.SelectPen(kBlackPen);
+  surface.SelectBrush(WhiteBrush());
 }
 
 void CDrawLabel::Draw(int32_t page, CReportDC& dc) { DrawTextObject(*this, page, dc, false); }
 
 void CDrawField::Draw(int32_t page, CReportDC& dc) { DrawTextObject(*this, page, dc, true); }
 
-ui::LogFont CColumn::CreateColumnFont() const {
-  ui::LogFont font;
-  font.face = face.substr(0, kMaxFaceLength);
-  font.height = std::abs(Pt(size / 10.0));
-  font.italic = italic != 0;
-  font.underline = underline != 0;
-  font.strikeOut = strikeOut != 0;
-  font.charSet = static_cast<uint8_t>(charset);
-  font.weight = bold ? 700 : 400;
-  return font;
-}
+ui::LogFont CColumn::CreateColumnFont() const { return MakeFont(*this, Pt(size / 10.0)); }
 
 int32_t CDrawGrid::GetRowsPerPage() const {
   const auto rows =
@@ -563,12 +695,13 @@ void CDrawPicture::SetImagePath(const std::string& path) {
   if (!path.empty()) m_image = LoadTemplatePicture(path);
 }
 
-platform::Rect FitPictureRect(const platform::Rect& dest, int32_t width, int32_t height) {
+platform::Size FitPictureSize(int32_t destWidth, int32_t destHeight, int32_t width,
+                              int32_t height) {
   // A picture one pixel wide or high keeps 1 as its divisor.
   const int64_t sw = std::max(width - 1, 1);
   const int64_t sh = std::max(height - 1, 1);
-  const int64_t dw = dest.Width();
-  const int64_t dh = dest.Height();
+  const int64_t dw = destWidth;
+  const int64_t dh = destHeight;
   int64_t w = dw;
   int64_t h = dh;
   if (sh * dw / sw > dh) {
@@ -576,8 +709,12 @@ platform::Rect FitPictureRect(const platform::Rect& dest, int32_t width, int32_t
   } else {
     h = sh * dw / sw;
   }
-  return {dest.left, dest.top, dest.left + static_cast<int32_t>(w) - 1,
-          dest.top + static_cast<int32_t>(h) - 1};
+  return {static_cast<int32_t>(w), static_cast<int32_t>(h)};
+}
+
+platform::Rect FitPictureRect(const platform::Rect& dest, int32_t width, int32_t height) {
+  const platform::Size size = FitPictureSize(dest.Width(), dest.Height(), width, height);
+  return {dest.left, dest.top, dest.left + size.cx - 1, dest.top + size.cy - 1};
 }
 
 void CDrawPicture::Draw(int32_t, CReportDC& dc) {
@@ -599,20 +736,62 @@ void CDrawPicture::Draw(int32_t, CReportDC& dc) {
   surface.SelectBrush(WhiteBrush());
 }
 
+void CDrawPicture::PaintDesign(CDesignDC& dc, const platform::Rect& rect) const {
+  PaintDesign(dc, rect, m_image ? &*m_image : nullptr);
+}
+
+void CDrawPicture::PaintDesign(CDesignDC& dc, const platform::Rect& rect,
+                               const ui::Picture* image) const {
+  ui::Surface& surface = dc.surface;
+  const CBorderLine& b = m_fields.border;
+  surface.SelectPen(b.on ? MakeTemplatePen(b.style, DesignPenWidth(dc, b.width), b.colour)
+                         : kNullPen);
+  surface.SelectBrush(WhiteBrush());
+  surface.DrawRectangle(rect);
+  if (image != nullptr && !image->IsEmpty()) {
+    const platform::Rect inner{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    platform::Size size{inner.Width(), inner.Height()};
+    if (m_keepRatio) size = FitPictureSize(size.cx, size.cy, image->width, image->height);
+    if (size.cx > 0 && size.cy > 0) {
+      surface.DrawPictureStretched(
+          {inner.left, inner.top, inner.left + size.cx, inner.top + size.cy}, *image);
+    }
+  }
+  surface.SelectPen(kBlackPen);
+  surface.SelectBrush(WhiteBrush());
+}
+
+std::optional<ui::Picture> MakeQrCodePicture(std::string_view text) {
+  std::vector<uint8_t> bytes;
+  if (MakeQrCodeBitmap(text, bytes) != kQrWritten) return std::nullopt;
+  platform::DibHandle dib = ReadDibBytes(std::span<const unsigned char>(bytes.data(), bytes.size()));
+  if (!dib) return std::nullopt;
+  ui::Picture picture = ui::PictureFromDib(*dib);
+  if (picture.IsEmpty()) return std::nullopt;
+  return picture;
+}
+
 void CDrawQRCode::Draw(int32_t page, CReportDC& dc) {
   std::string text = m_fields.text;
   ExpandTemplateMarkers(page, text);
-  std::vector<uint8_t> bytes;
-  if (MakeQrCodeBitmap(text, bytes) != kQrWritten) return;
-  platform::DibHandle dib = ReadDibBytes(std::span<const unsigned char>(bytes.data(), bytes.size()));
-  if (!dib) return;
-  const ui::Picture picture = ui::PictureFromDib(*dib);
-  if (picture.IsEmpty()) return;
+  const std::optional<ui::Picture> picture = MakeQrCodePicture(text);
+  if (!picture) return;
   const platform::Rect rect = DeviceRect(dc);
   const platform::Rect dest = FitPictureRect(
-      {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1}, picture.width,
-      picture.height);
-  dc.surface.DrawPictureStretched(dest, picture);
+      {rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1}, picture->width,
+      picture->height);
+  dc.surface.DrawPictureStretched(dest, *picture);
+}
+
+void CDrawQRCode::PaintCode(ui::Surface& surface, const platform::Rect& rect,
+                            const ui::Picture* code) {
+  if (code == nullptr || code->IsEmpty()) return;
+  const platform::Rect inner{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+  const platform::Size size = FitPictureSize(inner.Width(), inner.Height(), code->width,
+                                             code->height);
+  if (size.cx <= 0 || size.cy <= 0) return;
+  surface.DrawPictureStretched({inner.left, inner.top, inner.left + size.cx, inner.top + size.cy},
+                               *code);
 }
 
 bool TemplateFileExists(const std::string& path) {

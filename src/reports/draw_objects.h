@@ -45,6 +45,19 @@ struct CReportDC {
   int32_t dotsPerInch = 600;
 };
 
+/// Where the designer paints a template object: the surface, the zoom, the reference
+/// resolution the designer's pixels are counted in, and the device's own dots per inch (a
+/// grid's rows are spaced by it: the screen's on screen, the printer's on paper).
+struct CDesignDC {
+  ui::Surface& surface;
+  double zoom = 1.0;
+  int32_t resolution = 96;   ///< designer pixels per inch at zoom 1
+  int32_t dotsPerInch = 96;  ///< the device's vertical dots per inch
+};
+
+/// Designer pixels on the device at a zoom: × zoom + 0.5, truncated, held within 32 bits.
+int32_t ZoomPixels(double pixels, double zoom);
+
 /// One line style of a template: a border, a line, grid lines.
 struct CBorderLine {
   int32_t on = 0;
@@ -105,6 +118,10 @@ class CDrawObject {
   virtual void Draw(int32_t page, CReportDC& dc) = 0;
   /// Forgets the data callers put in.
   virtual void ClearData() {}
+  /// Draws the object as the designer shows it in `rect` (device pixels at the zoom): as it
+  /// prints, with its texts as typed and a grid's column titles instead of data. The base
+  /// draws a rectangle with the black pen and the white brush.
+  virtual void PaintDesign(CDesignDC& dc, const platform::Rect& rect) const;
 
   void SetText(std::string text) { m_fields.text = std::move(text); }
   const std::string& GetText() const { return m_fields.text; }
@@ -154,6 +171,7 @@ class CDrawBox : public CDrawObject {
   }
   std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
+  void PaintDesign(CDesignDC& dc, const platform::Rect& rect) const override;
 };
 
 class CDrawEllipse : public CDrawObject {
@@ -164,6 +182,7 @@ class CDrawEllipse : public CDrawObject {
   }
   std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
+  void PaintDesign(CDesignDC& dc, const platform::Rect& rect) const override;
 };
 
 class CDrawLine : public CDrawObject {
@@ -174,6 +193,7 @@ class CDrawLine : public CDrawObject {
   }
   std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
+  void PaintDesign(CDesignDC& dc, const platform::Rect& rect) const override;
 };
 
 /// Fixed text: its markers for the page, date and time are expanded, "[%bold%]" is printed as
@@ -186,6 +206,7 @@ class CDrawLabel : public CDrawObject {
   }
   std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
+  void PaintDesign(CDesignDC& dc, const platform::Rect& rect) const override;
 };
 
 /// Text filled with data; "[%bold%]" and "[%italic%]" in it choose the font.
@@ -197,6 +218,7 @@ class CDrawField : public CDrawObject {
   }
   std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
+  void PaintDesign(CDesignDC& dc, const platform::Rect& rect) const override;
   void ClearData() override { m_fields.text.clear(); }
 };
 
@@ -217,6 +239,9 @@ struct CColumn {
   ui::LogFont CreateColumnFont() const;
 };
 
+/// The columns of a grid, in order.
+using CColumnContainer = std::vector<CColumn>;
+
 /// Rows of one page of a grid: from the first row up to, not including, the end row.
 struct CPageLength {
   int32_t firstRow = 0;
@@ -233,14 +258,15 @@ class CDrawGrid : public CDrawObject {
   }
   std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
+  void PaintDesign(CDesignDC& dc, const platform::Rect& rect) const override;
   void ClearData() override { m_rows.clear(); }
 
   void AddRow(std::string row) { m_rows.push_back(std::move(row)); }
   int32_t GetRowCount() const { return static_cast<int32_t>(m_rows.size()); }
   const std::vector<std::string>& GetRows() const { return m_rows; }
   int32_t GetColumnCount() const { return static_cast<int32_t>(m_columns.size()); }
-  const std::vector<CColumn>& GetColumns() const { return m_columns; }
-  std::vector<CColumn>& Columns() { return m_columns; }
+  const CColumnContainer& GetColumns() const { return m_columns; }
+  CColumnContainer& Columns() { return m_columns; }
   /// Rows a page holds: lines per inch × height in inches, truncated; at least 1, so that a
   /// grid lower than one line still moves on row by row.
   int32_t GetRowsPerPage() const;
@@ -262,7 +288,7 @@ class CDrawGrid : public CDrawObject {
   std::vector<std::string> m_rows;
   int32_t m_linesPerInch = 0;
   int32_t m_firstPage = 0;
-  std::vector<CColumn> m_columns;
+  CColumnContainer m_columns;
   std::vector<CPageLength> m_pageRanges;
 };
 
@@ -275,6 +301,9 @@ class CDrawPicture : public CDrawObject {
   }
   std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
+  void PaintDesign(CDesignDC& dc, const platform::Rect& rect) const override;
+  /// The same with the image given (none: only the border and the white area).
+  void PaintDesign(CDesignDC& dc, const platform::Rect& rect, const ui::Picture* image) const;
 
   /// Stores the path, also as the path its line writes, and decodes the file (PNG, JPEG or
   /// BMP); a file that does not decode leaves the picture without image.
@@ -309,7 +338,14 @@ class CDrawQRCode : public CDrawObject {
   std::string WriteLine() const override;
   void Draw(int32_t page, CReportDC& dc) override;
   void ClearData() override { m_fields.text.clear(); }
+  /// Draws a code made before (none: nothing) square in `rect`, 1 pixel inside, from its
+  /// top-left corner.
+  static void PaintCode(ui::Surface& surface, const platform::Rect& rect, const ui::Picture* code);
 };
+
+/// The QR code of a text as a picture, one module 8 pixels square; nothing when the text
+/// cannot be encoded.
+std::optional<ui::Picture> MakeQrCodePicture(std::string_view text);
 
 /// A picture file of a template: PNG, JPEG or BMP; nothing when it does not decode.
 std::optional<ui::Picture> LoadTemplatePicture(const std::string& path);
@@ -317,6 +353,10 @@ std::optional<ui::Picture> LoadTemplatePicture(const std::string& path);
 /// Where a picture of `width` × `height` pixels goes in `dest` with its proportions kept: from
 /// the top-left corner, the (W − 1) / (H − 1) rule of the printed certificates.
 platform::Rect FitPictureRect(const platform::Rect& dest, int32_t width, int32_t height);
+/// The size of a picture of `width` × `height` pixels fitted into `dest` × `destHeight` with
+/// its proportions kept by that rule; a picture 1 pixel wide or high divides by 1.
+platform::Size FitPictureSize(int32_t destWidth, int32_t destHeight, int32_t width,
+                              int32_t height);
 
 /// Which grids a reader takes: the main program refuses a grid of less than one line per inch
 /// (it has no row height to print with); the designer keeps it, so that it can be mended.

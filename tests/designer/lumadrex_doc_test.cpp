@@ -67,7 +67,9 @@ TEST_F(LumadrexDocTest, OlderEveryKindFileKeepsItsObjectsAndItsJunk) {
   EXPECT_EQ(again.WriteTemplateText(), written) << "a second save changes nothing";
 }
 
-// One text field of each kind, with the escaped text in its line as written by hand.
+// One text field of each kind, with the escaped text in its line as written by hand. New
+// objects carry their kind's starting values: a label named "Label", a grid titled "Grid", a
+// picture keeping its image's proportions.
 struct FieldCase {
   const char* name;
   const char* golden;  // %s: the escaped text
@@ -77,9 +79,9 @@ struct FieldCase {
 const FieldCase kFields[] = {
     {"name", "report_label:0.000000,0.000000,1.000000,1.000000,a%sb,,0,Times New Roman,120,0,0,0,0,0,0,0;", 0},
     {"title", "report_field:0.000000,0.000000,1.000000,1.000000,,a%sb,0,Times New Roman,120,0,0,0,0,0,0,0;", 0},
-    {"face", "report_label:0.000000,0.000000,1.000000,1.000000,,,0,a%sb,120,0,0,0,0,0,0,0;", 1},
-    {"column title", "report_grid:0.000000,0.000000,1.000000,1.000000,,,0,1,0.010417,0,0,0,0.000000,0,0,0,0.000000,0,0,6,0.000000#Times New Roman#120#0#0#0#0#0#0#a%sb#0;", 1},
-    {"picture path", "report_picture:0.000000,0.000000,1.000000,1.000000,,,0,1,0.010417,0,0,0,a%sb;", 1},
+    {"face", "report_label:0.000000,0.000000,1.000000,1.000000,Label,,0,a%sb,120,0,0,0,0,0,0,0;", 1},
+    {"column title", "report_grid:0.000000,0.000000,1.000000,1.000000,,Grid,0,1,0.010417,0,0,0,0.000000,0,0,0,0.000000,0,0,6,0.000000#Times New Roman#120#0#0#0#0#0#0#a%sb#0;", 1},
+    {"picture path", "report_picture:0.000000,0.000000,1.000000,1.000000,,,0,1,0.010417,0,0,1,a%sb;", 1},
     {"background", "background:a%sb", 2},
 };
 
@@ -175,7 +177,7 @@ TEST_F(LumadrexDocTest, EachFieldEscapesItsOwnWordsAndBothProgramsReadThemBack) 
 
 TEST_F(LumadrexDocTest, PicturePathWithADriveLetter) {
   EXPECT_EQ(ObjectWith("picture path", "C:\\Images\\logo.jpg")->WriteLine(),
-            "report_picture:0.000000,0.000000,1.000000,1.000000,,,0,1,0.010417,0,0,0,"
+            "report_picture:0.000000,0.000000,1.000000,1.000000,,,0,1,0.010417,0,0,1,"
             "C\\colon\\Images\\logo.jpg;");
 }
 

@@ -46,6 +46,9 @@ class WxDesignerCanvas : public ::testing::Test {
     editor.SetOutsideColor(kOutside);
     std::unique_ptr<CDrawEntity> box = CDrawEntity::CreateNew(REPORT_KIND_BOX);
     box->SetBounds(100, 100, 200, 160);
+    // Filled white, so the box stands out from the paper wherever it is.
+    box->Object().Fields().filled = 1;
+    box->Object().Fields().fillColour = 0xFFFFFF;
     this->box = container.AddObject(std::move(box));
     editor.SetModified(false);
     window.RepaintCanvas();
