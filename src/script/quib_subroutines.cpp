@@ -246,11 +246,14 @@ int Call(const QuibSubroutine& subroutine, const std::vector<QuibExprPtr>& argum
   if (int status = MakeLocals(subroutine, arguments, locals)) return status;
 
   RunningLocals running(locals);
+  // Interrupts run after every statement, a `return` too, before its call has taken the
+  // value: a call they make keeps that value aside for it.
+  QuibValue pending = std::move(s.returnValue);
   s.returnValue = QuibValue();
   const int status = QuibExecStatements(subroutine.body);
   // The pending value is taken by this call, whatever ended it.
   if (status == kQuibStatusReturn) value = std::move(s.returnValue);
-  s.returnValue = QuibValue();
+  s.returnValue = std::move(pending);
   return status == kQuibStatusReturn ? 0 : status;
 }
 

@@ -79,6 +79,16 @@ TEST(QuibSubroutines, CallsWithParametersLocalsAndReturns) {
   }
 }
 
+TEST(QuibSubroutines, KeepsTheReturnedValueWhileInterruptsCall) {
+  QuibCapture capture;
+  // The interrupt's condition calls a subroutine after every statement, the `return` too.
+  ASSERT_EQ(QuibRunText("defun probe return 0 end; interrupt 1 when probe() end\n"
+                        "defun get return 7 end; double x; x = get()"),
+            0);
+  EXPECT_EQ(QuibCapture::TakeErrors(), "");
+  EXPECT_EQ(QuibGlobalNumber("x"), 7);
+}
+
 TEST(QuibSubroutines, UntypedVaramTakesTheCallersType) {
   QuibCapture capture;
   ASSERT_EQ(QuibRunText("defun app varam s; s = s + \"!\" end; string t; t = \"hi\"; app t;\n"
