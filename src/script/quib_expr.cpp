@@ -438,7 +438,8 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
   return 0;
 }
 
-int Infix(QuibTokenKind op, const QuibValue& a, const QuibValue& b, QuibValue& result) {
+[[gnu::noinline]] int Infix(QuibTokenKind op, const QuibValue& a, const QuibValue& b,
+                              QuibValue& result) {
   switch (op) {
     case QuibTokenKind::kPlus:
       return Plus(a, b, result);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/thread_stack.h"
 #include "script/quib_errors.h"
 #include "script/quib_state.h"
 
@@ -79,6 +80,19 @@ class Defining {
 };
 
 // --- calls ----------------------------------------------------------------------------------
+
+// Stack kept free below the deepest call: a statement of the body may still nest its
+// expressions as deep as the parser allows.
+constexpr size_t kStackReserve = 2 * 1024 * 1024;
+
+// A body that nests a recursive call inside a deep expression takes far more stack per level
+// than the count foresees: calls also stop while the reserve is still free.
+bool StackNearlyFull() {
+  const std::optional<size_t> left = platform::StackBytesLeft();
+  const std::optional<size_t> size = platform::StackSize();
+  if (!left || !size) return false;
+  return *left < std::min(kStackReserve, *size / 4);
+}
 
 class CallDepth {
  public:
@@ -508,7 +522,7 @@ int QuibCallSubroutine(int32_t index, const std::vector<QuibExprPtr>& arguments,
   QuibState& s = QuibGetState();
   value = QuibValue();
   CallDepth depth;
-  if (depth.TooDeep()) return ExecError(65);
+  if (depth.TooDeep() || StackNearlyFull()) return ExecError(65);
   if (index < 0 || static_cast<size_t>(index) >= s.subroutines.size()) return ExecError(17);
   // The call keeps its subroutine alive, even when a nested run defines it again.
   const std::shared_ptr<QuibSubroutine> subroutine = s.subroutines[static_cast<size_t>(index)];

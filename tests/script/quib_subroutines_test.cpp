@@ -217,6 +217,17 @@ TEST(QuibSubroutines, BoundsTheDepthOfCalls) {
   EXPECT_EQ(QuibGlobalNumber("k"), 3);
   EXPECT_EQ(QuibGetState().nCallDepth, 0);
 
+  // A recursive call inside an expression nested 900 deep takes far more stack at each level.
+  std::string deep = "defun e param int n; return ";
+  for (int i = 0; i < 900; ++i) deep += "1 + (";
+  deep += "e(n + 1)";
+  deep += std::string(900, ')');
+  deep += " end; k = e(0); k = 5";
+  ASSERT_EQ(QuibRunText(deep), 0);
+  EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*65* Exec_Err : EXCEPTION CAUGHT !!!\n");
+  EXPECT_EQ(QuibGlobalNumber("k"), 5);
+  EXPECT_EQ(QuibGetState().nCallDepth, 0);
+
   ASSERT_EQ(QuibRunText("defun d param int n; if (n > 0) return d(n - 1) + 1; return 0 end\n"
                         "k = d(899)"),
             0);
