@@ -246,10 +246,13 @@ TEST(QuibSubroutines, DeclaresUserTypes) {
 
   // Arrays are filled by a generated loop, which reads with C-like syntax in either mode.
   ASSERT_EQ(QuibRunText("clikeoff\npoint q[3]\ndouble y\ny = q[2] :: \"y\" + 1\n"
-                        "q[1] :: \"x\" = 4\nclikeon"),
+                        "q[1] :: \"x\" = 4\n"
+                        "defun arr\npoint pa[2]\npa[0] :: \"y\" = 3\nreturn pa[1] :: \"y\"\nend\n"
+                        "double z\nz = arr\nclikeon"),
             0);
   EXPECT_EQ(QuibCapture::TakeErrors(), "");
   EXPECT_EQ(QuibGlobalNumber("y"), 1);
+  EXPECT_EQ(QuibGlobalNumber("z"), 0);
   EXPECT_EQ(QuibListText(QuibGlobal("q", 0).list), "{ 'x',  0.000,  'y',  0.000} ");
   EXPECT_EQ(QuibListText(QuibGlobal("q", 1).list), "{ 'x',  4.000,  'y',  0.000} ");
 
