@@ -704,11 +704,7 @@ bool QuibTokenIsKeyword(std::string_view keyword) {
          QuibSameName(QuibStatementRow(token.nIndex).keyword, keyword);
 }
 
-bool QuibParseBody(QuibStatementList& list) {
-  if (!ParseUntil(list, AtEndOrRBrace)) return false;
-  Next();
-  return true;
-}
+bool QuibParseBody(QuibStatementList& list) { return ParseUntil(list, AtEndOrRBrace); }
 
 void QuibSkipStatement() {
   // Inside a block the skip stops at its closing brace, which the block reads.

@@ -96,8 +96,8 @@ QuibStatementPtr QuibParseStatement();
 [[nodiscard]] int QuibExecStatements(const QuibStatementList& statements);
 /// Runs the interrupts whose condition holds, in the order they were created.
 void QuibCheckInterrupts();
-/// Statements up to `end` or `}` (either closes it in both syntax modes), which is read: a
-/// subroutine's body. False at the end of the input (syntax error 16 recorded).
+/// Statements up to `end` or `}` (either closes it in both syntax modes), which stays
+/// current: a subroutine's body. False at the end of the input (syntax error 16 recorded).
 bool QuibParseBody(QuibStatementList& list);
 /// Skips the tokens of a statement that failed, up to its end.
 void QuibSkipStatement();

@@ -426,11 +426,13 @@ QuibStatementPtr QuibParseDefun() {
     if (Is(QuibTokenKind::kName)) Next();
     closed = QuibParseBody(body);
   }
-  if (closed) {
-    subroutine->body = std::move(body);
-  } else {
+  if (!closed) {
     subroutine->locals.clear();
+    return Nothing();
   }
+  subroutine->body = std::move(body);
+  // The token after the close is read once the locals are out of sight.
+  Next();
   return Nothing();
 }
 

@@ -182,6 +182,17 @@ TEST(QuibSubroutines, RefusesFaultyDefinitions) {
   EXPECT_EQ(QuibGlobalNumber("k"), 3);
 }
 
+TEST(QuibSubroutines, LocalsAreOutOfSightAfterTheBody) {
+  QuibCapture capture;
+  // With C-like syntax a line feed is a blank: the global follows `end` on the next line.
+  ASSERT_EQ(QuibRunText("clikeon; int n; defun f param int n; return n end\nn = 5;"
+                        "double r; r = f(2)"),
+            0);
+  EXPECT_EQ(QuibCapture::TakeErrors(), "");
+  EXPECT_EQ(QuibGlobalNumber("n"), 5);
+  EXPECT_EQ(QuibGlobalNumber("r"), 2);
+}
+
 TEST(QuibSubroutines, PassesQuitAndBreakToTheCaller) {
   QuibCapture capture;
   ASSERT_EQ(QuibRunText("int n; defun q quit end; q; n = 1"), 0);
