@@ -7,6 +7,7 @@
 
 #include "script/quib_errors.h"
 #include "script/quib_state.h"
+#include "script/quib_subroutines.h"
 
 namespace {
 
@@ -55,10 +56,13 @@ int ReadBracketNumber(int64_t& number) {
   return 0;
 }
 
-// Declares one variable; 0, or a syntax error (nothing declared then).
+// Declares one variable: a global, or while a subroutine is being defined one of its locals
+// with its mode (1 `param`, -1 `varam`, 0 plain). 0, or a syntax error (nothing declared then).
 int Declare(const std::string& name, QuibStorageType type, bool pointer, int64_t count,
-            int64_t length) {
+            int64_t length, int8_t mode, int32_t userType) {
   if (count < 1 || (type == QuibStorageType::kChar && !pointer && length < 1)) return 10;
+  // A parameter is one element.
+  if (mode != 0 && count > 1) return 21;
   uint32_t capacity = 0;
   if (type == QuibStorageType::kString && !pointer) capacity = kQuibStringCapacity;
   if (type == QuibStorageType::kChar && !pointer) {
@@ -87,7 +91,16 @@ int Declare(const std::string& name, QuibStorageType type, bool pointer, int64_t
   } catch (const std::bad_alloc&) {
     return 10;
   }
-  (void)QuibAddGlobal(std::move(variable));  // a refusal has written its own message
+  // A refusal has written its own message.
+  const bool local = QuibGetState().pDefining != nullptr;
+  if (local) {
+    if (!QuibAddLocalTemplate(std::move(variable), mode)) return 0;
+  } else if (QuibAddGlobal(std::move(variable)) < 0) {
+    return 0;
+  }
+  // A variable of a user type starts as a copy of the type's template; a parameter gets its
+  // argument instead.
+  if (userType >= 0 && !pointer && mode == 0) QuibQueueUserTypeCopies(name, userType, count);
   return 0;
 }
 
@@ -146,10 +159,11 @@ int StoreAssociation(const QuibExpr& target, QuibValue value) {
 
 QuibStatementPtr QuibParseDeclaration() {
   QuibState& s = QuibGetState();
+  int8_t mode = 0;
   if (QuibTokenIsKeyword("param") || QuibTokenIsKeyword("varam")) {
     // Parameters belong to a subroutine being defined.
-    const int error = QuibTokenIsKeyword("param") ? 1005 : 1006;
-    if (!s.bDefiningSubroutine) return QuibFailStatement(error);
+    mode = QuibTokenIsKeyword("param") ? 1 : -1;
+    if (!s.bDefiningSubroutine) return QuibFailStatement(mode == 1 ? 1005 : 1006);
     Next();
   }
   bool isUnsigned = false;
@@ -158,6 +172,16 @@ QuibStatementPtr QuibParseDeclaration() {
     Next();
   }
   std::optional<QuibStorageType> type = TypeOfToken();
+  int32_t userType = -1;
+  bool typeRead = true;
+  if (!type && Is(QuibTokenKind::kName) && Tok().nameClass == QuibNameClass::kUserType) {
+    type = QuibStorageType::kList;
+    userType = Tok().nIndex;
+  } else if (!type && mode != 0) {
+    // A parameter without a type keyword is untyped.
+    type = QuibStorageType::kVar;
+    typeRead = false;
+  }
   if (!type) return QuibFailStatement(9);
   if (isUnsigned) {
     if (*type == QuibStorageType::kInt)
@@ -167,7 +191,7 @@ QuibStatementPtr QuibParseDeclaration() {
     else if (*type == QuibStorageType::kLong)
       type = QuibStorageType::kULong;
   }
-  Next();
+  if (typeRead) Next();
   bool any = false;
   for (;;) {
     if (Is(QuibTokenKind::kStatementEnd) || Is(QuibTokenKind::kEndOfInput)) {
@@ -177,7 +201,11 @@ QuibStatementPtr QuibParseDeclaration() {
     if (any && s.bCLike && Is(QuibTokenKind::kComma)) Next();
     const bool pointer = Is(QuibTokenKind::kTimes);
     if (pointer) Next();
-    if (!Is(QuibTokenKind::kName) || Tok().nameClass != QuibNameClass::kUnknown) {
+    // A local may take the name of a global, which it hides inside its subroutine.
+    const bool hidesGlobal = s.bDefiningSubroutine && Is(QuibTokenKind::kName) &&
+                             Tok().nameClass == QuibNameClass::kVariable && !Tok().bLocal;
+    if (!Is(QuibTokenKind::kName) ||
+        (Tok().nameClass != QuibNameClass::kUnknown && !hidesGlobal)) {
       return QuibFailStatement(12, QuibTokenText(Tok()));
     }
     const std::string name = Tok().text;
@@ -203,7 +231,9 @@ QuibStatementPtr QuibParseDeclaration() {
         return QuibFailStatement(5);
       }
     }
-    if (int error = Declare(name, *type, pointer, count, length)) return QuibFailStatement(error);
+    if (int error = Declare(name, *type, pointer, count, length, mode, userType)) {
+      return QuibFailStatement(error);
+    }
     any = true;
   }
   return std::make_unique<QuibStatement>();
@@ -243,15 +273,7 @@ int QuibExecAssignment(QuibStatement& statement) {
   if (!variable) return QuibExecStatus(18);
   double index = 0;
   std::optional<double> pointerIndex;
-  QuibValue number;
-  if (target.left) {
-    if (int status = QuibEvalAs(target.left.get(), QuibValueKind::kNumber, number)) return status;
-    index = number.dNumber;
-  }
-  if (target.right) {
-    if (int status = QuibEvalAs(target.right.get(), QuibValueKind::kNumber, number)) return status;
-    pointerIndex = number.dNumber;
-  }
+  if (int status = QuibEvalPlace(target, index, pointerIndex)) return status;
   QuibValue value;
   if (int status = qeEvalExp(statement.expr.get(), value)) return status;
   return QuibStoreVariable(*variable, index, pointerIndex, value);

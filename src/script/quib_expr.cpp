@@ -6,6 +6,7 @@
 
 #include "script/quib_errors.h"
 #include "script/quib_state.h"
+#include "script/quib_subroutines.h"
 
 namespace {
 
@@ -244,6 +245,12 @@ QuibExprPtr ParsePrimary() {
       return nullptr;
   }
   if (token.nameClass == QuibNameClass::kVariable) return ParseVariable();
+  if (token.nameClass == QuibNameClass::kSubroutine ||
+      (token.nameClass == QuibNameClass::kKeyword && QuibSameName(token.text, "fcall"))) {
+    QuibExprPtr call =
+        token.nameClass == QuibNameClass::kSubroutine ? QuibParseCall() : QuibParseFcall();
+    return call ? Finish(std::move(call)) : nullptr;
+  }
   if (token.nameClass == QuibNameClass::kConstant) {
     const QuibConstant& constant = QuibGetState().constants[static_cast<size_t>(token.nIndex)];
     QuibExprPtr node;
@@ -334,20 +341,6 @@ int EvalNumber(const QuibExpr* node, double& number) {
   QuibValue value;
   if (int status = QuibEvalAs(node, QuibValueKind::kNumber, value)) return status;
   number = value.dNumber;
-  return 0;
-}
-
-// The index and pointer index of a variable node.
-int EvalPlace(const QuibExpr& node, double& index, std::optional<double>& pointerIndex) {
-  index = 0;
-  if (node.left) {
-    if (int status = EvalNumber(node.left.get(), index)) return status;
-  }
-  if (node.right) {
-    double k = 0;
-    if (int status = EvalNumber(node.right.get(), k)) return status;
-    pointerIndex = k;
-  }
   return 0;
 }
 
@@ -445,7 +438,8 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
   return 0;
 }
 
-int Infix(QuibTokenKind op, const QuibValue& a, const QuibValue& b, QuibValue& result) {
+[[gnu::noinline]] int Infix(QuibTokenKind op, const QuibValue& a, const QuibValue& b,
+                              QuibValue& result) {
   switch (op) {
     case QuibTokenKind::kPlus:
       return Plus(a, b, result);
@@ -601,7 +595,11 @@ bool QuibCanStartExpression(const QuibToken& token) {
       return true;
     case QuibTokenKind::kName: {
       if (token.nameClass == QuibNameClass::kVariable ||
-          token.nameClass == QuibNameClass::kConstant) {
+          token.nameClass == QuibNameClass::kConstant ||
+          token.nameClass == QuibNameClass::kSubroutine) {
+        return true;
+      }
+      if (token.nameClass == QuibNameClass::kKeyword && QuibSameName(token.text, "fcall")) {
         return true;
       }
       QuibListKeyword keyword;
@@ -716,6 +714,10 @@ int QuibStaticKind(const QuibExpr* node, QuibValueKind& kind) {
       if (int failure = QuibStaticKind(node->left.get(), ignored)) return failure;
       return QuibStaticKind(node->right.get(), ignored);
     }
+    case QuibExprForm::kCall:
+    case QuibExprForm::kFcall:
+      // Checked when the call was read; what a subroutine gives is known when it runs.
+      return 0;
     case QuibExprForm::kKeyword: {
       K ignored;
       if (int failure = QuibStaticKind(node->left.get(), ignored)) return failure;
@@ -729,86 +731,127 @@ int QuibStaticKind(const QuibExpr* node, QuibValueKind& kind) {
   return 3;
 }
 
+namespace {
+
+// Each form with values of its own is evaluated in a function of its own: the evaluator
+// recurses through subroutine calls, and a frame holding the locals of every form would
+// take that much more machine stack at each level.
+
+[[gnu::noinline]] int EvalListNode(const QuibExpr& node, QuibValue& value) {
+  QuibList list;
+  if (int status = qeEvalListExp(node, list)) {
+    WriteStdout("qeEvalExp : ERREUR Retour qeEvalListExp = " + std::to_string(status) + "\n");
+    return status;
+  }
+  value = QuibValue::List(std::move(list));
+  return 0;
+}
+
+[[gnu::noinline]] int EvalVariableNode(const QuibExpr& node, QuibValue& value) {
+  QuibVariable* variable = QuibExprVariable(node);
+  if (!variable) return ExecError(kQuibErrUntyped);
+  double index = 0;
+  std::optional<double> pointerIndex;
+  if (int status = QuibEvalPlace(node, index, pointerIndex)) return status;
+  return QuibReadVariable(*variable, index, pointerIndex, value);
+}
+
+[[gnu::noinline]] int EvalPrefixNode(const QuibExpr& node, QuibValue& value) {
+  if (node.op == QuibTokenKind::kAmpersand) {
+    QuibVariable* variable =
+        node.left->form == QuibExprForm::kVariable ? QuibExprVariable(*node.left) : nullptr;
+    if (!variable) return ExecError(18);
+    double index = 0;
+    std::optional<double> pointerIndex;
+    if (int status = QuibEvalPlace(*node.left, index, pointerIndex)) return status;
+    uint32_t id = 0;
+    if (int status = QuibAddressOf(*variable, index, pointerIndex, id)) return status;
+    value = QuibValue::Pointer(id);
+    return 0;
+  }
+  double number = 0;
+  if (int status = EvalNumber(node.left.get(), number)) return status;
+  if (node.op == QuibTokenKind::kMinus)
+    number = -number;
+  else if (node.op == QuibTokenKind::kNot)
+    number = IsTrue(number) ? 0 : 1;
+  value = QuibValue::Number(number);
+  return 0;
+}
+
+[[gnu::noinline]] int EvalInfixNode(const QuibExpr& node, QuibValue& value) {
+  // Both sides run, the left first, whatever the operator: `0 && f()` still calls f.
+  QuibValue a, b;
+  if (int status = qeEvalExp(node.left.get(), a)) return status;
+  if (int status = qeEvalExp(node.right.get(), b)) return status;
+  return Infix(node.op, a, b, value);
+}
+
+[[gnu::noinline]] int EvalConditionalNode(const QuibExpr& node, QuibValue& value) {
+  double condition = 0;
+  if (int status = EvalNumber(node.left.get(), condition)) return status;
+  return qeEvalExp(IsTrue(condition) ? node.right.get() : node.third.get(), value);
+}
+
+[[gnu::noinline]] int EvalAssociationNode(const QuibExpr& node, QuibValue& value) {
+  QuibValue base, key;
+  if (int status = qeEvalExp(node.left.get(), base)) return status;
+  if (base.kind != QuibValueKind::kList) return ExecError(kQuibErrExpressionType);
+  if (int status = qeEvalExp(node.right.get(), key)) return status;
+  QuibValue* found = nullptr;
+  if (int status = QuibFindAssociation(base.list, key, found)) return status;
+  value = std::move(*found);
+  return 0;
+}
+
+[[gnu::noinline]] int EvalKeywordNode(const QuibExpr& node, QuibValue& value) {
+  return Keyword(node, value);
+}
+
+[[gnu::noinline]] int UnknownForm(const QuibExpr& node) {
+  WriteStdout("Erreur interne qeEvalExp : type = " + std::to_string(static_cast<int>(node.form)) +
+              "\n");
+  return ExecError(kQuibErrExpressionType);
+}
+
+}  // namespace
+
 int qeEvalExp(const QuibExpr* node, QuibValue& value) {
   value = QuibValue();
   if (!node) return ExecError(1);
   switch (node->form) {
     case QuibExprForm::kNumber:
-      value = QuibValue::Number(node->dNumber);
+      value.kind = QuibValueKind::kNumber;
+      value.dNumber = node->dNumber;
       return 0;
     case QuibExprForm::kString:
-      value = QuibValue::String(node->text);
+      value.kind = QuibValueKind::kString;
+      value.text = node->text;
       return 0;
     case QuibExprForm::kAddress:
-      value = QuibValue::Pointer(node->nAddress);
+      value.kind = QuibValueKind::kPointer;
+      value.nPointer = node->nAddress;
       return 0;
-    case QuibExprForm::kList: {
-      QuibList list;
-      if (int status = qeEvalListExp(*node, list)) {
-        WriteStdout("qeEvalExp : ERREUR Retour qeEvalListExp = " + std::to_string(status) + "\n");
-        return status;
-      }
-      value = QuibValue::List(std::move(list));
-      return 0;
-    }
-    case QuibExprForm::kVariable: {
-      QuibVariable* variable = QuibExprVariable(*node);
-      if (!variable) return ExecError(kQuibErrUntyped);
-      double index = 0;
-      std::optional<double> pointerIndex;
-      if (int status = EvalPlace(*node, index, pointerIndex)) return status;
-      return QuibReadVariable(*variable, index, pointerIndex, value);
-    }
-    case QuibExprForm::kPrefix: {
-      if (node->op == QuibTokenKind::kAmpersand) {
-        QuibVariable* variable =
-            node->left->form == QuibExprForm::kVariable ? QuibExprVariable(*node->left) : nullptr;
-        if (!variable) return ExecError(18);
-        double index = 0;
-        std::optional<double> pointerIndex;
-        if (int status = EvalPlace(*node->left, index, pointerIndex)) return status;
-        uint32_t id = 0;
-        if (int status = QuibAddressOf(*variable, index, pointerIndex, id)) return status;
-        value = QuibValue::Pointer(id);
-        return 0;
-      }
-      double number = 0;
-      if (int status = EvalNumber(node->left.get(), number)) return status;
-      if (node->op == QuibTokenKind::kMinus)
-        number = -number;
-      else if (node->op == QuibTokenKind::kNot)
-        number = IsTrue(number) ? 0 : 1;
-      value = QuibValue::Number(number);
-      return 0;
-    }
-    case QuibExprForm::kInfix: {
-      // Both sides run, the left first, whatever the operator: `0 && f()` still calls f.
-      QuibValue a, b;
-      if (int status = qeEvalExp(node->left.get(), a)) return status;
-      if (int status = qeEvalExp(node->right.get(), b)) return status;
-      return Infix(node->op, a, b, value);
-    }
-    case QuibExprForm::kConditional: {
-      double condition = 0;
-      if (int status = EvalNumber(node->left.get(), condition)) return status;
-      return qeEvalExp(IsTrue(condition) ? node->right.get() : node->third.get(), value);
-    }
-    case QuibExprForm::kAssociation: {
-      QuibValue base, key;
-      if (int status = qeEvalExp(node->left.get(), base)) return status;
-      if (base.kind != QuibValueKind::kList) return ExecError(kQuibErrExpressionType);
-      if (int status = qeEvalExp(node->right.get(), key)) return status;
-      QuibValue* found = nullptr;
-      if (int status = QuibFindAssociation(base.list, key, found)) return status;
-      value = std::move(*found);
-      return 0;
-    }
+    case QuibExprForm::kList:
+      return EvalListNode(*node, value);
+    case QuibExprForm::kVariable:
+      return EvalVariableNode(*node, value);
+    case QuibExprForm::kPrefix:
+      return EvalPrefixNode(*node, value);
+    case QuibExprForm::kInfix:
+      return EvalInfixNode(*node, value);
+    case QuibExprForm::kConditional:
+      return EvalConditionalNode(*node, value);
+    case QuibExprForm::kAssociation:
+      return EvalAssociationNode(*node, value);
     case QuibExprForm::kKeyword:
-      return Keyword(*node, value);
+      return EvalKeywordNode(*node, value);
+    case QuibExprForm::kCall:
+      return QuibCallSubroutine(node->nVariable, node->elements, value);
+    case QuibExprForm::kFcall:
+      return QuibCallByName(*node, value);
   }
-  WriteStdout("Erreur interne qeEvalExp : type = " + std::to_string(static_cast<int>(node->form)) +
-              "\n");
-  return ExecError(kQuibErrExpressionType);
+  return UnknownForm(*node);
 }
 
 int qeEvalListExp(const QuibExpr& node, QuibList& list) {
@@ -821,6 +864,19 @@ int qeEvalListExp(const QuibExpr& node, QuibList& list) {
       return status;
     }
     list.push_back(std::move(value));
+  }
+  return 0;
+}
+
+int QuibEvalPlace(const QuibExpr& node, double& index, std::optional<double>& pointerIndex) {
+  index = 0;
+  if (node.left) {
+    if (int status = EvalNumber(node.left.get(), index)) return status;
+  }
+  if (node.right) {
+    double k = 0;
+    if (int status = EvalNumber(node.right.get(), k)) return status;
+    pointerIndex = k;
   }
   return 0;
 }
@@ -919,6 +975,10 @@ std::string QuibExpressionText(const QuibExpr* node) {
       }
       return text + "}";
     }
+    case QuibExprForm::kCall:
+      return "## APPEL SUBROUTINE " + node->text + "\n";
+    case QuibExprForm::kFcall:
+      return "## APPEL SUBROUTINE " + QuibExpressionText(node->left.get()) + "\n";
     case QuibExprForm::kKeyword: {
       static constexpr const char* kNames[] = {"car",    "cdr",   "null",     "atom",
                                                "islist", "isnum", "isstring", "ispointer"};

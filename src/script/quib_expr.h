@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ enum class QuibExprForm : uint8_t {
   kAddress,
   kList,     // elements
   kKeyword,  // keyword, left
+  kCall,     // subroutine nVariable (text: its name), elements: arguments
+  kFcall,    // left: the name expression, elements: arguments
 };
 
 /// The list keywords of expressions.
@@ -90,6 +93,9 @@ QuibVariable* QuibExprVariable(const QuibExpr& node);
 [[nodiscard]] int qeEvalExp(const QuibExpr* node, QuibValue& value);
 /// Evaluates a list literal element by element.
 [[nodiscard]] int qeEvalListExp(const QuibExpr& node, QuibList& list);
+/// Evaluates the index and the pointer index of a variable node as numbers.
+[[nodiscard]] int QuibEvalPlace(const QuibExpr& node, double& index,
+                                std::optional<double>& pointerIndex);
 /// Evaluates and requires a kind: execution error 10 for another.
 [[nodiscard]] int QuibEvalAs(const QuibExpr* node, QuibValueKind kind, QuibValue& value);
 /// The element of `list` that follows the key element equal to `key`: 0, or execution error

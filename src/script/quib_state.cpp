@@ -4,6 +4,7 @@
 #include <string>
 
 #include "script/quib_statements.h"
+#include "script/quib_subroutines.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ std::string ConfigMessage(const char* before, std::string_view name, const char*
 QuibState::~QuibState() {
   // The variables first, while the handle table they release into is still whole.
   interrupts.clear();
+  subroutines.clear();
   locals.clear();
   globals.clear();
 }
@@ -30,6 +32,13 @@ QuibState& QuibGetState() {
 
 void QuibReleaseState() {
   QuibState& s = QuibGetState();
+  s.subroutines.clear();
+  s.pDefining = nullptr;
+  s.userTypes.clear();
+  s.generated.clear();
+  s.bReadingGenerated = false;
+  s.returnValue = QuibValue();
+  s.nCallDepth = 0;
   s.locals.clear();
   s.globals.clear();
   s.bDefiningSubroutine = false;
@@ -204,6 +213,12 @@ QuibNameLookup QuibLookupName(std::string_view name) {
   QuibNameLookup found;
   if (const int row = QuibFindStatementIndex(name); row >= 0) {
     return {QuibNameClass::kKeyword, row, false};
+  }
+  if (const int sub = QuibFindSubroutine(name); sub >= 0) {
+    return {QuibNameClass::kSubroutine, sub, false};
+  }
+  if (const int type = QuibFindUserType(name); type >= 0) {
+    return {QuibNameClass::kUserType, type, false};
   }
   if (s.bDefiningSubroutine) {
     for (size_t i = 0; i < s.locals.size(); ++i) {

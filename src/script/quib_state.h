@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 // has no lock.
 
 struct QuibInterrupt;
+struct QuibSubroutine;
 
 /// A named constant: a number or a string.
 struct QuibConstant {
@@ -43,11 +45,18 @@ struct QuibInputState {
   QuibToken token;
 };
 
+/// A type made by `type`: its template is the list variable "_" followed by its name.
+struct QuibUserType {
+  std::string name;
+  int32_t nTemplate = -1;  // the global holding the template
+};
+
 /// Table limits.
 constexpr size_t kQuibMaxName = 127;
 constexpr size_t kQuibMaxConstants = 2047;
 constexpr size_t kQuibMaxGlobals = 1024;
 constexpr size_t kQuibMaxLocals = 127;
+constexpr size_t kQuibMaxSubroutines = 1024;
 
 struct QuibState {
   QuibState() = default;
@@ -75,6 +84,16 @@ struct QuibState {
   int32_t nNestingDepth = 0;  // levels of the statement being parsed
   std::vector<std::shared_ptr<QuibInterrupt>> interrupts;  // in creation order
   int32_t nActiveInterrupts = 0;  // the check after each statement costs nothing without one
+
+  // Subroutines (a running call keeps its own alive), user types, and the statements that
+  // declarations of user-type variables queue for the parser.
+  std::vector<std::shared_ptr<QuibSubroutine>> subroutines;
+  QuibSubroutine* pDefining = nullptr;  // the subroutine whose body is being read
+  std::vector<QuibUserType> userTypes;
+  std::deque<std::string> generated;
+  bool bReadingGenerated = false;
+  QuibValue returnValue;  // set by `return`, taken by its call
+  int32_t nCallDepth = 0;
 
   std::vector<QuibErrorEntry> errors;
   std::optional<std::string> messageFilePath;  // "<QuibHOME>/Quib.dat", built on first use
@@ -110,8 +129,8 @@ int QuibAddGlobal(std::unique_ptr<QuibVariable> variable);
 /// Adds a local variable of the subroutine being defined: its index, or -1 with a message.
 int QuibAddLocal(std::unique_ptr<QuibVariable> variable);
 
-/// What a name is, in lookup order after the macros: local variable (while a subroutine is
-/// being defined), global variable, constant.
+/// What a name is, in lookup order after the macros: keyword, subroutine, user type, local
+/// variable (while a subroutine is being defined), global variable, constant.
 struct QuibNameLookup {
   QuibNameClass nameClass = QuibNameClass::kUnknown;
   int32_t nIndex = -1;

@@ -10,6 +10,7 @@
 #include "script/quib_declarations.h"
 #include "script/quib_errors.h"
 #include "script/quib_state.h"
+#include "script/quib_subroutines.h"
 
 namespace {
 
@@ -49,7 +50,11 @@ bool NumberOrUnknown(QuibValueKind kind) {
 
 bool CanStartStatement(const QuibToken& token) {
   if (token.kind != QuibTokenKind::kName) return false;
-  if (token.nameClass == QuibNameClass::kVariable) return true;
+  if (token.nameClass == QuibNameClass::kVariable ||
+      token.nameClass == QuibNameClass::kSubroutine ||
+      token.nameClass == QuibNameClass::kUserType) {
+    return true;
+  }
   return token.nameClass == QuibNameClass::kKeyword &&
          (QuibStatementRow(token.nIndex).flags & kQuibStatementKeyword) != 0;
 }
@@ -87,8 +92,14 @@ void ParseBlockStatement(QuibStatementList& list) {
 }
 
 // Statements up to the closing token, which stays current; false at the end of the input.
+// Statements that a declaration queued join the block before anything else is read.
 bool ParseUntil(QuibStatementList& list, CloseTest closes) {
+  const QuibState& s = QuibGetState();
   for (;;) {
+    if (!s.generated.empty() && !s.bReadingGenerated) {
+      ParseBlockStatement(list);
+      continue;
+    }
     SkipToStatementStart();
     if (Is(QuibTokenKind::kEndOfInput)) {
       Syntax(16);
@@ -122,6 +133,8 @@ bool ParseBlock(QuibStatementList& list, bool stopAtElse) {
   if (QuibTokenIsKeyword("end")) Next();
   return true;
 }
+
+bool AtEndOrRBrace() { return QuibTokenIsKeyword("end") || Is(QuibTokenKind::kRBrace); }
 
 // Statements up to `end` in both syntax modes (interrupts and handlers).
 bool ParseBodyToEnd(QuibStatementList& list) {
@@ -613,8 +626,8 @@ using K = QuibStatementKind;
 constexpr uint8_t kStmt = kQuibStatementKeyword;
 constexpr uint8_t kExpr = kQuibStartsExpression;
 
-// Subroutines, user types and included files are read by statements of their own; their
-// keywords are reserved here so that no variable takes them.
+// Included files are read by a statement of its own; its keyword is reserved here so that no
+// variable takes it.
 const QuibStatementEntry kStatementTable[] = {
     {"if", K::kIf, kStmt, ParseIf, ExecIf},
     {"else", K::kKeywordOnly, kStmt, nullptr, nullptr},
@@ -658,10 +671,10 @@ const QuibStatementEntry kStatementTable[] = {
     {"var", K::kNothing, kStmt, QuibParseDeclaration, nullptr},
     {"param", K::kNothing, kStmt, QuibParseDeclaration, nullptr},
     {"varam", K::kNothing, kStmt, QuibParseDeclaration, nullptr},
-    {"type", K::kKeywordOnly, kStmt, nullptr, nullptr},
-    {"defun", K::kKeywordOnly, kStmt, nullptr, nullptr},
-    {"return", K::kKeywordOnly, kStmt, nullptr, nullptr},
-    {"fcall", K::kKeywordOnly, kStmt | kExpr, nullptr, nullptr},
+    {"type", K::kNothing, kStmt, QuibParseType, nullptr},
+    {"defun", K::kNothing, kStmt, QuibParseDefun, nullptr},
+    {"return", K::kReturn, kStmt, QuibParseReturn, QuibExecReturn},
+    {"fcall", K::kCall, kStmt | kExpr, QuibParseCallStatement, QuibExecCall},
     {"car", K::kKeywordOnly, kExpr, nullptr, nullptr},
     {"cdr", K::kKeywordOnly, kExpr, nullptr, nullptr},
     {"null", K::kKeywordOnly, kExpr, nullptr, nullptr},
@@ -691,6 +704,8 @@ bool QuibTokenIsKeyword(std::string_view keyword) {
          QuibSameName(QuibStatementRow(token.nIndex).keyword, keyword);
 }
 
+bool QuibParseBody(QuibStatementList& list) { return ParseUntil(list, AtEndOrRBrace); }
+
 void QuibSkipStatement() {
   // Inside a block the skip stops at its closing brace, which the block reads.
   const bool inBlock = QuibGetState().nNestingDepth > 1;
@@ -709,6 +724,9 @@ QuibStatementPtr QuibFailStatement(int error, std::string_view argument) {
 QuibStatementPtr QuibParseStatement() {
   // Each statement inside another counts one level of nesting, as each parenthesis does.
   QuibNestingGuard guard;
+  if (!QuibGetState().generated.empty() && !QuibGetState().bReadingGenerated) {
+    return QuibParseGenerated();
+  }
   while (Is(QuibTokenKind::kStatementEnd)) Next();
   if (Is(QuibTokenKind::kEndOfInput)) return MakeStatement(K::kQuit, ExecQuit);
   const QuibToken& token = Tok();
@@ -717,6 +735,10 @@ QuibStatementPtr QuibParseStatement() {
       if (QuibParseFn parse = QuibStatementRow(token.nIndex).parse) return parse();
     } else if (token.nameClass == QuibNameClass::kVariable) {
       return QuibParseAssignment();
+    } else if (token.nameClass == QuibNameClass::kSubroutine) {
+      return QuibParseCallStatement();
+    } else if (token.nameClass == QuibNameClass::kUserType) {
+      return QuibParseDeclaration();
     }
   }
   Syntax(3, QuibTokenText(token));

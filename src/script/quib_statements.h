@@ -29,6 +29,8 @@ enum class QuibStatementKind : uint8_t {
   kListFn,
   kListDef,
   kAssignment,
+  kCall,    // a subroutine call or `fcall`, its value dropped
+  kReturn,
   kKeywordOnly,  // `else`, `end`, `case`, ...: read by the statements they belong to
 };
 
@@ -94,6 +96,9 @@ QuibStatementPtr QuibParseStatement();
 [[nodiscard]] int QuibExecStatements(const QuibStatementList& statements);
 /// Runs the interrupts whose condition holds, in the order they were created.
 void QuibCheckInterrupts();
+/// Statements up to `end` or `}` (either closes it in both syntax modes), which stays
+/// current: a subroutine's body. False at the end of the input (syntax error 16 recorded).
+bool QuibParseBody(QuibStatementList& list);
 /// Skips the tokens of a statement that failed, up to its end.
 void QuibSkipStatement();
 /// A failed statement: records the syntax error and skips the rest of the statement.

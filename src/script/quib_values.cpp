@@ -374,9 +374,10 @@ QuibVariable::QuibVariable(std::string_view name, QuibStorageType type, int32_t 
 }
 
 QuibVariable::QuibVariable(std::string_view name, QuibStorageType type, int32_t highIndex,
-                           uint32_t capacity, std::span<uint8_t> hostStorage)
+                           uint32_t capacity, std::span<uint8_t> hostStorage,
+                           QuibStorageType pointedType)
     : m_type(type),
-      m_pointedType(QuibStorageType::kVar),
+      m_pointedType(pointedType),
       m_nHighIndex(highIndex < 0 ? 0 : highIndex),
       m_name(name),
       m_nCapacity(capacity),
@@ -387,6 +388,14 @@ QuibVariable::QuibVariable(std::string_view name, QuibStorageType type, int32_t 
     m_nCapacity = kQuibStringCapacity;
   }
 }
+
+QuibVariable::QuibVariable(std::string_view name, QuibList& aliased)
+    : m_type(QuibStorageType::kList),
+      m_pointedType(QuibStorageType::kVar),
+      m_nHighIndex(0),
+      m_name(name),
+      m_bOwnsStorage(false),
+      m_pListAlias(&aliased) {}
 
 QuibVariable::~QuibVariable() { QuibGetState().handles.ReleaseObject(this); }
 

@@ -100,7 +100,10 @@ class QuibVariable {
   /// A variable on storage that the host keeps (numbers, pointers and strings only): it must
   /// hold every element and outlive the variable.
   QuibVariable(std::string_view name, QuibStorageType type, int32_t highIndex, uint32_t capacity,
-               std::span<uint8_t> hostStorage);
+               std::span<uint8_t> hostStorage,
+               QuibStorageType pointedType = QuibStorageType::kVar);
+  /// A scalar list variable on another variable's list element, which must outlive it.
+  QuibVariable(std::string_view name, QuibList& aliased);
   /// Ids that lead into the variable die with it.
   ~QuibVariable();
   QuibVariable(const QuibVariable&) = delete;
@@ -121,7 +124,7 @@ class QuibVariable {
   /// The storage bytes of a number, pointer or string variable (empty for lists and untyped).
   std::span<uint8_t> Bytes() { return m_bytes; }
   /// The list of element `index` of a list variable.
-  QuibList& ListAt(uint32_t index) { return m_lists[index]; }
+  QuibList& ListAt(uint32_t index) { return m_pListAlias ? *m_pListAlias : m_lists[index]; }
   /// Text of string element `index`.
   std::string TextAt(uint32_t index) const;
   /// Stores a text that is shorter than the capacity into string element `index`.
@@ -144,6 +147,7 @@ class QuibVariable {
   std::vector<uint8_t> m_owned;
   std::span<uint8_t> m_bytes;
   std::vector<QuibList> m_lists;
+  QuibList* m_pListAlias = nullptr;
 };
 
 /// Runs the read or the write handlers of a variable, both lists detached meanwhile so that
