@@ -77,20 +77,7 @@ class CaptureLinkTest : public timer_test::KestrumTest {
   }
   // The server's passings, from its printout at its end: bib -> times at detector 31.
   static std::map<int32_t, std::vector<std::string>> Passings(timer_test::Host& host) {
-    host.Signal(SIGTERM);
-    const std::string text = host.Rest();
-    EXPECT_EQ(host.Wait(), 0);
-    std::map<int32_t, std::vector<std::string>> passings;
-    std::istringstream lines(text);
-    std::string word, detector, time;
-    int32_t bib = 0;
-    while (lines >> word) {
-      if (word != "passing") continue;
-      lines >> bib >> detector >> time;
-      EXPECT_EQ(detector, "31");
-      passings[bib].push_back(time);
-    }
-    return passings;
+    return host.Passings();
   }
   // Sends the record that answers 104 when detections are taken and 301 when suspended (bib 0
   // stores nothing) until the answer is `code`.

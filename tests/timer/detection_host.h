@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,27 @@ class Host {
     m_ended = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  /// Ends the host (SIGTERM: it saves) and reads its printout: the passings at detector 31 by
+  /// bib, each bib's times in the order the competition holds them, and the commands it
+  /// processed (into `commands` when given).
+  std::map<int32_t, std::vector<std::string>> Passings(int64_t* commands = nullptr) {
+    Signal(SIGTERM);
+    const std::string text = Rest();
+    EXPECT_EQ(Wait(), 0);
+    std::map<int32_t, std::vector<std::string>> passings;
+    std::istringstream lines(text);
+    std::string word, detector, time;
+    int32_t bib = 0;
+    while (lines >> word) {
+      if (word == "commands" && commands) lines >> *commands;
+      if (word != "passing") continue;
+      lines >> bib >> detector >> time;
+      EXPECT_EQ(detector, "31");
+      passings[bib].push_back(time);
+    }
+    return passings;
+  }
+
   /// What the host printed after its port, up to its end.
   std::string Rest() {
     std::string text;
