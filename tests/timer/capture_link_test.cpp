@@ -66,15 +66,6 @@ class CaptureLinkTest : public timer_test::KestrumTest {
     EXPECT_EQ(main.GetCount(D::IDC_TIMES), capture.GetEntryCount());
     return bibs;
   }
-  // Rows of the summary whose time was taken (status 3), by bib.
-  static std::map<int32_t, int32_t> TakenRows(const CWinKestrumDlg& main) {
-    std::map<int32_t, int32_t> rows;
-    for (size_t i = 0; i < main.GetSummaryRows().GetCount(); ++i) {
-      const vantorix::CSummaryItem& row = main.GetSummaryRows().GetRow(i);
-      if (row.m_nFlag == 0) ++rows[row.m_nBib];
-    }
-    return rows;
-  }
   // The server's passings, from its printout at its end: bib -> times at detector 31.
   static std::map<int32_t, std::vector<std::string>> Passings(timer_test::Host& host) {
     return host.Passings();

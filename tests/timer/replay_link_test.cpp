@@ -80,15 +80,6 @@ class ReplayLinkTest : public timer_test::KestrumTest {
     EXPECT_FALSE(replay.IsPlaying());
     return ticks;
   }
-  // Summary rows by bib: taken (flag 0) and the others' texts.
-  static std::map<int32_t, int32_t> TakenRows(const CWinKestrumDlg& main) {
-    std::map<int32_t, int32_t> rows;
-    for (size_t i = 0; i < main.GetSummaryRows().GetCount(); ++i) {
-      const vantorix::CSummaryItem& row = main.GetSummaryRows().GetRow(i);
-      if (row.m_nFlag == 0) ++rows[row.m_nBib];
-    }
-    return rows;
-  }
   // Bibs 9 down to 1, a second apart, the later ones first; bib 4 a second time in an export
   // line and bib 2 a third time in a short line.
   std::filesystem::path WriteNineBibs() {
