@@ -68,7 +68,9 @@ class CaptureLinkTest : public timer_test::KestrumTest {
   }
   // The server's passings, from its printout at its end: bib -> times at detector 31.
   static std::map<int32_t, std::vector<std::string>> Passings(timer_test::Host& host) {
-    return host.Passings();
+    auto passings = host.Passings();
+    EXPECT_EQ(host.ExitCode(), 0);
+    return passings;
   }
   // Sends the record that answers 104 when detections are taken and 301 when suspended (bib 0
   // stores nothing) until the answer is `code`.

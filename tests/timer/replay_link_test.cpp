@@ -60,6 +60,13 @@ class ReplayLinkTest : public timer_test::KestrumTest {
     m_ui.AdvanceTime(50ms);
     return *main.GetReplayWindow();
   }
+  // The server's passings at its end (see Host::Passings); it ends well.
+  static std::map<int32_t, std::vector<std::string>> Passings(timer_test::Host& host,
+                                                              int64_t* commands = nullptr) {
+    auto passings = host.Passings(commands);
+    EXPECT_EQ(host.ExitCode(), 0);
+    return passings;
+  }
   // Selects the rate of `ms` in the list as the user does.
   static void ChooseRate(CDlgReplay& replay, int32_t ms) {
     for (int32_t i = 0; i < replay.GetCount(R::IDC_FREQUENCY); ++i) {
@@ -129,7 +136,7 @@ TEST_F(ReplayLinkTest, TurboAtTheFastestRateSendsEveryPassingOnce) {
 
     ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == 9; }));
     int64_t commands = 0;
-    const auto passings = host->Passings(&commands);
+    const auto passings = Passings(*host, &commands);
     EXPECT_EQ(commands, 6 + 9) << "the six requests, then each passing once";
     ASSERT_EQ(passings.size(), 9u);
     for (const auto& [bib, times] : passings) {
@@ -195,7 +202,7 @@ TEST_F(ReplayLinkTest, PauseLineByLineRewindAndARateChosenWhilePlaying) {
 
     // Bibs 1 and 2 went twice: the server keeps one passing each.
     ASSERT_TRUE(WaitFor([&] { return main.GetSummaryRows().GetCount() == 11; }));
-    const auto passings = host->Passings();
+    const auto passings = Passings(*host);
     ASSERT_EQ(passings.size(), 9u);
     for (const auto& [bib, times] : passings) EXPECT_EQ(times.size(), 1u) << bib;
   });
@@ -222,7 +229,7 @@ TEST_F(ReplayLinkTest, ARunFileReplayedAfterACrashCountsNothingTwice) {
     EXPECT_EQ(repeat.m_nBib, 7);
     EXPECT_EQ(repeat.m_nFlag, 1);
     EXPECT_EQ(repeat.m_strText, "Temps du coureur inchangé");
-    const auto passings = host->Passings();
+    const auto passings = Passings(*host);
     EXPECT_EQ(passings, (std::map<int32_t, std::vector<std::string>>{
                             {3, {"25:03:07.45"}}, {7, {"23:59:59.99"}}, {12, {"23:58:10.20"}}}));
   });
@@ -243,7 +250,7 @@ TEST_F(ReplayLinkTest, AHiddenReplayGoesOnToTheLastLine) {
     PlayToTheEnd(replay, 50ms);
     EXPECT_EQ(replay.GetItemText(R::IDC_INFO), "9 détections chargées\n\nTerminé : 9/9");
     ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == 9; }));
-    EXPECT_EQ(host->Passings().size(), 9u);
+    EXPECT_EQ(Passings(*host).size(), 9u);
   });
 }
 
