@@ -7,6 +7,7 @@
 #include "services/res_strings.h"
 #include "services/sounds.h"
 #include "timer/about_dlg.h"
+#include "timer/dlg_replay.h"
 #include "timer/timer_services.h"
 #include "timer/winkestrum_app.h"
 #include "timer/winkestrum_tips.h"
@@ -43,8 +44,8 @@ ui::DialogTemplate KestrumTemplate() {
   t.resizable = true;
   t.minMaxBoxes = true;
   // Grid: the capture on the left, the summary in the middle, the commands on the right, the
-  // traces across the bottom. The replay and the configuration wait for their parts of the
-  // program: shown, not yet usable. RefreshCaptureControls enables the capture's commands.
+  // traces across the bottom. The configuration waits for its part of the program: shown, not
+  // yet usable. RefreshCaptureControls enables the capture's commands.
   t.controls = {
       {ControlKind::Edit, D::IDC_BIB, "", CS_CENTER, 0, 0, 2, 1, {7, 7, 97, 27}},
       {ControlKind::PushButton,
@@ -116,7 +117,7 @@ ui::DialogTemplate KestrumTemplate() {
       {ControlKind::PushButton,
        D::IDC_REPLAY,
        "Rejouer des\nfichiers\nde détections",
-       CS_DISABLED,
+       0,
        4,
        5,
        1,
@@ -230,6 +231,7 @@ CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTempl
   OnClicked(IDC_CLEAR_TRACES, [this] { OnClearTraces(); });
   OnClicked(IDC_DIRECT_CONNECTION, [this] { OnDirectConnection(); });
   OnClicked(IDC_CLEAR_SUMMARY, [this] { OnClearSummary(); });
+  OnClicked(IDC_REPLAY, [this] { OnReplay(); });
   OnClicked(IDC_PUSH_TIME, [this] { PushTime(); });
   OnClicked(IDC_DELETE_TIME, [this] { RemoveTimeEntry(); });
   OnClicked(IDC_FORGET_ALL, [this] { ForgetAllDetections(); });
@@ -240,6 +242,8 @@ CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTempl
 }
 
 CWinKestrumDlg::~CWinKestrumDlg() {
+  if (m_pReplay) m_pReplay->DestroyWindow();
+  m_pReplay.reset();
   ui::KillTimers(this);
   CloseTimingLink();
   SetTimingLinkWindow(nullptr);
@@ -381,6 +385,20 @@ void CWinKestrumDlg::OnDirectConnection() {
   }
   const CKestrumSettings& settings = m_app.GetSettings();
   StartTimingLinkThread(settings.m_strHost, settings.m_nPort, settings.m_nReconnectSeconds);
+}
+
+void CWinKestrumDlg::ActivateDirectConnection() {
+  CheckButton(IDC_DIRECT_CONNECTION, 1);
+  OnDirectConnection();
+}
+
+void CWinKestrumDlg::OnReplay() {
+  // Made once; each click shows it again, a replay in progress going on.
+  if (!m_pReplay) {
+    m_pReplay = std::make_unique<CDlgReplay>(*this);
+    if (!m_pReplay->Create(this)) return;
+  }
+  m_pReplay->ShowWindow(true);
 }
 
 void CWinKestrumDlg::SendRequests() {

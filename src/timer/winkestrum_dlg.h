@@ -15,6 +15,7 @@
 namespace vantorix {
 
 class CWinKestrumApp;
+class CDlgReplay;
 
 /// The main window of the timing program (dialog 102, "Vantorix"), run modally until the
 /// timekeeper leaves: the capture commands, the link, the summary and the traces.
@@ -72,6 +73,11 @@ class CWinKestrumDlg : public CResizeDialog,
   /// The rich tips shown over the window's controls.
   const CRichToolTipCtrl& GetToolTips() const { return m_tips; }
 
+  /// Checks the direct connection's box and connects, as a click that checks it does.
+  void ActivateDirectConnection();
+  /// The replay window once 1018 opened it; null before.
+  CDlgReplay* GetReplayWindow() const { return m_pReplay.get(); }
+
   /// The times list and the detections behind list 1003.
   const CCapture& GetCapture() const { return m_capture; }
   CCapture& GetCapture() { return m_capture; }
@@ -93,6 +99,7 @@ class CWinKestrumDlg : public CResizeDialog,
   void OnClearTraces();
   void SelectLevelItem();
   void OnDirectConnection();
+  void OnReplay();
   void SetLinkImage(int32_t bitmap);
   void SendRequests();
   void OnClearSummary();
@@ -126,6 +133,7 @@ class CWinKestrumDlg : public CResizeDialog,
   class SummaryView;
   std::unique_ptr<SummaryView> m_pSummaryView;
   CRichToolTipCtrl m_tips;
+  std::unique_ptr<CDlgReplay> m_pReplay;
 };
 
 }  // namespace vantorix

@@ -66,30 +66,10 @@ class CaptureLinkTest : public timer_test::KestrumTest {
     EXPECT_EQ(main.GetCount(D::IDC_TIMES), capture.GetEntryCount());
     return bibs;
   }
-  // Rows of the summary whose time was taken (status 3), by bib.
-  static std::map<int32_t, int32_t> TakenRows(const CWinKestrumDlg& main) {
-    std::map<int32_t, int32_t> rows;
-    for (size_t i = 0; i < main.GetSummaryRows().GetCount(); ++i) {
-      const vantorix::CSummaryItem& row = main.GetSummaryRows().GetRow(i);
-      if (row.m_nFlag == 0) ++rows[row.m_nBib];
-    }
-    return rows;
-  }
   // The server's passings, from its printout at its end: bib -> times at detector 31.
   static std::map<int32_t, std::vector<std::string>> Passings(timer_test::Host& host) {
-    host.Signal(SIGTERM);
-    const std::string text = host.Rest();
-    EXPECT_EQ(host.Wait(), 0);
-    std::map<int32_t, std::vector<std::string>> passings;
-    std::istringstream lines(text);
-    std::string word, detector, time;
-    int32_t bib = 0;
-    while (lines >> word) {
-      if (word != "passing") continue;
-      lines >> bib >> detector >> time;
-      EXPECT_EQ(detector, "31");
-      passings[bib].push_back(time);
-    }
+    auto passings = host.Passings();
+    EXPECT_EQ(host.ExitCode(), 0);
     return passings;
   }
   // Sends the record that answers 104 when detections are taken and 301 when suspended (bib 0

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,28 @@ class Host {
     m_ended = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  /// Ends the host (SIGTERM: it saves) and reads its printout: the passings by bib, each bib's
+  /// times in the order the competition holds them (a passing at another detector than 31 as
+  /// "detector time"), and the commands it processed (into `commands` when given). ExitCode
+  /// tells how it ended.
+  std::map<int32_t, std::vector<std::string>> Passings(int64_t* commands = nullptr) {
+    Signal(SIGTERM);
+    const std::string text = Rest();
+    m_exitCode = Wait();
+    std::map<int32_t, std::vector<std::string>> passings;
+    std::istringstream lines(text);
+    std::string word, detector, time;
+    int32_t bib = 0;
+    while (lines >> word) {
+      if (word == "commands" && commands) lines >> *commands;
+      if (word != "passing") continue;
+      lines >> bib >> detector >> time;
+      passings[bib].push_back(detector == "31" ? time : detector + " " + time);
+    }
+    return passings;
+  }
+  int ExitCode() const { return m_exitCode; }
+
   /// What the host printed after its port, up to its end.
   std::string Rest() {
     std::string text;
@@ -82,6 +106,7 @@ class Host {
   int m_out = -1;
   int m_port = 0;
   bool m_ended = false;
+  int m_exitCode = -1;
 };
 
 }  // namespace timer_test

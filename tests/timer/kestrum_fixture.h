@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,16 @@ class KestrumTest : public ::testing::Test {
       if (main.GetString(vantorix::CWinKestrumDlg::IDC_TRACES, i).find(text) != std::string::npos)
         ++count;
     return count;
+  }
+
+  // Rows of the summary whose time was taken (status 3), by bib.
+  static std::map<int32_t, int32_t> TakenRows(const vantorix::CWinKestrumDlg& main) {
+    std::map<int32_t, int32_t> rows;
+    for (size_t i = 0; i < main.GetSummaryRows().GetCount(); ++i) {
+      const vantorix::CSummaryItem& row = main.GetSummaryRows().GetRow(i);
+      if (row.m_nFlag == 0) ++rows[row.m_nBib];
+    }
+    return rows;
   }
 
   // Runs the posted calls until `done` (what the link thread reports comes that way); false

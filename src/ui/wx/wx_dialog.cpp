@@ -1235,9 +1235,34 @@ void WxDialogPeerImpl::RunModal() {
   m_showing = false;
 }
 
+// A modeless window owned by a modal one (the main window of a program that runs its main
+// window modally) takes input of its own: the toolkit's grab of the modal window holds every
+// window of its group, so the modeless one gets a group of its own.
+void TakeOutOfModalGrab(wxWindow* window) {
+  bool underModal = false;
+  for (wxWindow* owner = window->GetParent(); owner && !underModal; owner = owner->GetParent()) {
+    auto* dialog = dynamic_cast<wxDialog*>(owner);
+    underModal = dialog && dialog->IsModal();
+  }
+  if (!underModal) return;
+  using GroupNew = void* (*)();
+  using GroupAdd = void (*)(void*, void*);
+  using Unref = void (*)(void*);
+  static const auto groupNew = reinterpret_cast<GroupNew>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
+  static const auto groupAdd =
+      reinterpret_cast<GroupAdd>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
+  static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+  void* widget = window->GetHandle();
+  if (!groupNew || !groupAdd || !unref || !widget) return;
+  void* group = groupNew();
+  groupAdd(group, widget);
+  unref(group);  // the window keeps it
+}
+
 void WxDialogPeerImpl::ShowModeless() {
   if (Gone()) return;
   KeepInsideWorkArea();
+  TakeOutOfModalGrab(m_window.get());
   if (m_dlg.GetTemplate().showWithoutActivating) {
     m_window->ShowWithoutActivating();
   } else {

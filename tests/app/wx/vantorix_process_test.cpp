@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/startup_tables.h"
+#include "document/rimbo_doc.h"
+#include "model/course.h"
+#include "model/runner.h"
 #include "rimbo32_fixture.h"
 
 namespace rimbo_process_test {
@@ -33,6 +39,19 @@ class VantorixProcess : public Rimbo32Process {
     if (RunTool({"xdotool", "getwindowpid", window}, out, m_work / "pid.err") != 0)
       return std::nullopt;
     return static_cast<pid_t>(std::stol(testkit::ReadFile(out)));
+  }
+
+  // A click of the left button at a point of the window given as fractions of its width and
+  // height, the pointer moved there first.
+  bool ClickAt(const std::string& window, double x, double y) {
+    const std::optional<Picture> picture = Grab(window);
+    if (!picture) return false;
+    const fs::path out = m_work / "click.txt", err = m_work / "click.err";
+    return RunTool({"xdotool", "mousemove", "--window", window,
+                    std::to_string(static_cast<int>(picture->width * x)),
+                    std::to_string(static_cast<int>(picture->height * y))},
+                   out, err) == 0 &&
+           RunTool({"xdotool", "click", "1"}, out, err) == 0;
   }
 
   // Where a window stands among the top-level windows, from the bottom; -1 when not there.
@@ -178,6 +197,94 @@ TEST_F(VantorixProcess, TheSessionsEndClosesItWithoutTheQuestion) {
     const std::string err = testkit::ReadFile(m_work / "vantorix.err");
     EXPECT_EQ(WithoutToolkitMnemonicWarnings(err).find("assert"), std::string::npos) << err;
   }
+}
+
+// The replay window opened from the button 1018 "Rejouer des fichiers de détections" of a
+// Vantorix started beside rimbo32: Play, Yes to the connection, and the file's passings, each
+// once, reach rimbo32, whose copy kept at the session's end holds them.
+TEST_F(VantorixProcess, TheReplayWindowSendsAFileToRimbo32) {
+  InitStartupTables();
+  const fs::path race = m_work.Path() / "race.zel";
+  {
+    CRimboDoc doc;
+    doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    CCourse& course = *doc.GetRaceList().back();
+    course.m_strName = "10 km";
+    course.GetDetector(0).m_strId = "31";
+    course.m_wDetectorCount = 1;
+    course.m_startTime.SetToStartOfToday();
+    for (int32_t bib = 1; bib <= 3; ++bib) {
+      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.GetRunnerList().back()->m_nBib = bib;
+      doc.GetRunnerList().back()->m_pCourse = &course;
+    }
+    ASSERT_TRUE(doc.SaveDocument(race.string(), false));
+  }
+  // Out of order, bib 2 twice (its export line beside its run-file line).
+  const fs::path replayFile = m_work.Path() / "replay.doz";
+  testkit::WriteFile(replayFile,
+                     "1\t31\t3\t1\t10:00:03.00\n2\t31\t1\t1\t10:00:01.00\n"
+                     "3\t31\t2\t1\t10:00:02.00\n2\t31\t2\t1\t10:00:02.00\t1\r\n");
+  // The first line leaves a second after Yes: the connection is up by then.
+  testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
+                     "[DirectConnection]\r\nPort=" + std::to_string(m_detectPort) +
+                         "\r\n[Replay]\r\nReplayFile=" + replayFile.string() +
+                         "\r\nReplayFreqMs=1000\r\n");
+
+  const pid_t rimbo = StartRimbo("rimbo", {race.string()});
+  ASSERT_GT(rimbo, 0);
+  ASSERT_FALSE(WaitWindow(rimbo, "^race.zel - Rimbo$").empty())
+      << testkit::ReadFile(m_work / "rimbo.err");
+  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+  const pid_t timing = StartProgram("Vantorix", "vantorix");
+  ASSERT_GT(timing, 0);
+  m_windowClass = "Vantorix";
+  const std::string main = WaitWindow(timing, "^Vantorix$");
+  ASSERT_FALSE(main.empty());
+
+  // 1018 stands in the column of the commands, a third of the way down.
+  ASSERT_TRUE(SavePainted(main, "vantorix-main-window.png"));
+  std::string replay;
+  for (int attempt = 0; attempt < 3 && replay.empty(); ++attempt) {
+    ASSERT_TRUE(ClickAt(main, 0.82, 0.40));
+    replay = WaitWindow(timing, "^Rejouer des fichiers de d");
+  }
+  ASSERT_FALSE(replay.empty()) << "the replay window";
+  ASSERT_TRUE(SavePainted(replay, "vantorix-replay-window.png"));
+  // "Jouer", under the list right of the information text; Yes to the connection.
+  const std::string question = OpenNewModalBox([&] { return ClickAt(replay, 0.64, 0.80); });
+  ASSERT_FALSE(question.empty()) << "the question to connect";
+  ASSERT_TRUE(PressKeys(question, "Return"));
+
+  // Each line sent and answered, as the log of the timing program tells (">>> " and the answer).
+  const fs::path log = m_data.Path() / "Taluvek/Vantorix/logfiles/Vantorix.log";
+  const auto answers = [&] {
+    const std::string text = testkit::ReadFile(log);
+    size_t n = 0;
+    for (size_t at = text.find(">>> RES:"); at != std::string::npos;
+         at = text.find(">>> RES:", at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_TRUE(Eventually([&] { return answers() == 3; }, 30s)) << testkit::ReadFile(log);
+  EXPECT_NE(testkit::ReadFile(log).find("Replay >>> AddDozClock(1\t31\t3\t1\t10:00:03.00)"),
+            std::string::npos);
+  EXPECT_EQ(testkit::ReadFile(log).find("Disconnected..."), std::string::npos);
+
+  ExpectCleanEnd(timing, "vantorix");
+  ASSERT_EQ(kill(rimbo, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(rimbo, kDeadline), std::optional<int>(0));
+  const fs::path copy = m_work.Path() / "race.recovered.zel";
+  ASSERT_TRUE(fs::exists(copy));
+  CRimboDoc reader;
+  std::unique_ptr<CRimboDoc> received = reader.LoadDocument(copy.string());
+  ASSERT_NE(received, nullptr);
+  std::map<int32_t, size_t> passings;
+  for (const auto& runner : received->GetRunnerList()) {
+    passings[runner->m_nBib] = runner->m_passings.size();
+    for (const auto& passing : runner->m_passings) EXPECT_EQ(passing->m_strDetector, "31");
+  }
+  EXPECT_EQ(passings, (std::map<int32_t, size_t>{{1, 1}, {2, 1}, {3, 1}}));
 }
 
 }  // namespace
