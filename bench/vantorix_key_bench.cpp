@@ -4,7 +4,9 @@
 // by a peer on loopback.
 //
 // After the table the program prints the 50th and 99th percentiles of that time (goal: p99
-// under 16 ms, one frame).
+// under 16 ms, one frame). Measured here: p50 about 300 ms. The toolkit's simulator takes some
+// 40 ms a key; most of the rest is GTK's activation of the default button, which shows the
+// button pressed for 250 ms before it reports the click.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -147,6 +149,7 @@ int main(int argc, char** argv) {
     const std::string data = std::string(root) + "/Taluvek/Vantorix";
     std::filesystem::create_directories(data);
     vantorix::SetSettingsFile(data + "/Vantorix.ini");
+    // The bibs repeat no check of duplicates; the beep is off (a display without a sound card).
     if (!vantorix::WriteSettingInt("DirectConnection", "Port", peer.Port()) ||
         !vantorix::WriteSettingInt("Settings", "BForbidDuplicates", 0) ||
         !vantorix::WriteSettingInt("Settings", "BBeepTime", 0))
