@@ -105,6 +105,31 @@ ui::Menu BuildCommandMenuBar(const CommandTable& table, const std::vector<std::s
   return ui::Menu(std::move(bar));
 }
 
+ui::Menu BuildCommandPopupMenu(const CommandTable& table) {
+  ui::Menu menu;
+  for (const CommandRow& row : table) {
+    const std::string text = GetCommandItemText(row);
+    if (text.empty() && row.text) continue;
+    if (row.separatorBefore && !menu.IsEmpty() && !menu.Items().back().separator)
+      menu.AppendSeparator();
+    ui::MenuItem item;
+    item.id = row.id;
+    item.text = text;
+    item.checkable = static_cast<bool>(row.checked);
+    item.checked = row.checked && row.checked();
+    item.enabled = !row.enabled || row.enabled();
+    menu.Items().push_back(std::move(item));
+  }
+  return menu;
+}
+
+bool RunCommandRow(const CommandTable& table, int32_t id) {
+  const CommandRow* row = FindCommandRow(table, id);
+  if (row == nullptr || !row->handler || (row->enabled && !row->enabled())) return false;
+  row->handler();
+  return true;
+}
+
 std::vector<ui::Accelerator> BuildCommandAccelerators(const CommandTable& table) {
   std::vector<ui::Accelerator> keys;
   for (const CommandRow& row : table) {

@@ -50,6 +50,11 @@ std::string GetCommandItemText(const CommandRow& row);
 /// The menu bar: the top-level menus in `order` (titles with their "&"), then any other menu a
 /// row names, each item where its row says, in row order.
 ui::Menu BuildCommandMenuBar(const CommandTable& table, const std::vector<std::string>& order);
+/// A popup menu of the rows in order (their menu paths ignored), checks, enabling and
+/// separators as the rows say; a row with a fixed empty text is an empty item.
+ui::Menu BuildCommandPopupMenu(const CommandTable& table);
+/// Runs the handler of the command's row when the row is there and enabled; false otherwise.
+bool RunCommandRow(const CommandTable& table, int32_t id);
 /// One accelerator for each key of a row.
 std::vector<ui::Accelerator> BuildCommandAccelerators(const CommandTable& table);
 /// The row of a command; null when none.

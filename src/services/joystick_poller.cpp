@@ -66,6 +66,22 @@ int CJoystickPoller::AddWindow(CJoystickSink* window) {
   return 1;
 }
 
+int CJoystickPoller::RemoveWindow(CJoystickSink* window) {
+  std::scoped_lock lock(m_listLock);
+  for (int32_t i = 0; i < m_count; ++i) {
+    if (m_windows[static_cast<size_t>(i)] != window) {
+      continue;
+    }
+    for (int32_t j = i + 1; j < m_count; ++j) {
+      m_windows[static_cast<size_t>(j - 1)] = m_windows[static_cast<size_t>(j)];
+    }
+    --m_count;
+    m_windows[static_cast<size_t>(m_count)] = nullptr;
+    return 1;
+  }
+  return 0;
+}
+
 int CJoystickPoller::ThreadProc(std::stop_token stop, CJoystickPoller* pPoller) {
   if (pPoller == nullptr) {
     return -1;
@@ -112,19 +128,11 @@ int CJoystickPoller::Poll() {
 }
 
 void CJoystickPoller::PostToLatestWindow(uint32_t message, uint32_t wParam, uint32_t lParam) {
-  int32_t i = 0;
-  {
-    std::scoped_lock lock(m_listLock);
-    i = m_count - 1;
-  }
-  for (; i >= 0; --i) {
-    CJoystickSink* window = nullptr;
-    {
-      std::scoped_lock lock(m_listLock);
-      if (i < m_count) {
-        window = m_windows[static_cast<size_t>(i)];
-      }
-    }
+  // The receiver is called under the list's lock: a receiver being removed is either called
+  // before RemoveWindow returns or not at all, never after it has gone. Receivers only post.
+  std::scoped_lock lock(m_listLock);
+  for (int32_t i = m_count - 1; i >= 0; --i) {
+    CJoystickSink* window = m_windows[static_cast<size_t>(i)];
     if (window != nullptr) {
       window->PostJoystickMessage(message, wParam, lParam);
       return;

@@ -53,6 +53,9 @@ class CJoystickPoller {
   void Stop();
   /// Adds a receiver: 1, or 0 for a null one or when the list is full (19 receivers at most).
   int AddWindow(CJoystickSink* window);
+  /// Removes a receiver: 1, or 0 when it was not there. Once it returns, nothing more is
+  /// posted to that receiver, which may then go.
+  int RemoveWindow(CJoystickSink* window);
 
   /// One read of the buttons, posting what changed: 0, or the read's error (nothing posted, the
   /// state kept). The polling thread calls it; a test may call it on a poller that is not started.

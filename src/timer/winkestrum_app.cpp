@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/joystick.h"
 #include "platform/program_requests.h"
 #include "timer/timer_services.h"
 #include "timer/trace_log.h"
@@ -11,7 +12,7 @@
 
 namespace vantorix {
 
-CWinKestrumApp::CWinKestrumApp() = default;
+CWinKestrumApp::CWinKestrumApp() : m_strJoystickDevice(platform::JoystickDevicePath(0)) {}
 
 CWinKestrumApp::~CWinKestrumApp() = default;
 

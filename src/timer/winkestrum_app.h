@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/named_mutex.h"
 #include "platform/single_instance.h"
@@ -58,6 +59,11 @@ class CWinKestrumApp {
   bool AcceptSecondCopy();
 
   const CKestrumSettings& GetSettings() const { return m_settings; }
+  /// The settings as the configuration changes them.
+  CKestrumSettings& GetSettings() { return m_settings; }
+  /// The joystick device the main window reads ("/dev/input/js0").
+  const std::string& GetJoystickDevice() const { return m_strJoystickDevice; }
+  void SetJoystickDevice(std::string path) { m_strJoystickDevice = std::move(path); }
   const std::string& GetRunDetectionFile() const { return m_strRunDetectionFile; }
   /// The rollover day count and the dates of the days after the day of first use.
   CMidnightRollover& GetRollover() { return m_rollover; }
@@ -70,6 +76,7 @@ class CWinKestrumApp {
   std::string m_strRunDetectionFile;
   CMidnightRollover m_rollover;
   CWinKestrumDlg* m_pMainWnd = nullptr;
+  std::string m_strJoystickDevice;
   platform::ComputerLock m_instanceLock{kInstanceLockName};
   std::unique_ptr<platform::SingleInstance> m_requests;  // last: its thread goes first
 };

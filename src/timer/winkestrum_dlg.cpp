@@ -3,11 +3,16 @@
 #include <cstdio>
 
 #include "controls/balloon_help.h"
+#include "platform/files.h"
+#include "platform/joystick.h"
+#include "platform/process.h"
 #include "services/masked_bitmap.h"
 #include "services/res_strings.h"
 #include "services/sounds.h"
 #include "timer/about_dlg.h"
 #include "timer/dlg_replay.h"
+#include "timer/dlg_config.h"
+#include "timer/dlg_joystick.h"
 #include "timer/timer_services.h"
 #include "timer/winkestrum_app.h"
 #include "timer/winkestrum_tips.h"
@@ -69,7 +74,7 @@ ui::DialogTemplate KestrumTemplate() {
       {ControlKind::PushButton,
        D::IDC_CONFIGURATION,
        "Configuration...",
-       CS_DISABLED,
+       0,
        0,
        5,
        1,
@@ -173,7 +178,7 @@ ui::DialogTemplate KestrumTemplate() {
        {330, 212, 413, 222}},
       {ControlKind::ComboDropList, D::IDC_LEVEL, "", 0, 9, 5, 1, 1, {330, 224, 413, 236}},
       {ControlKind::Static, D::IDC_CLOCK_OFFSET, "", 0, 10, 5, 1, 1, {330, 262, 413, 276}},
-      {ControlKind::PushButton, D::IDC_HELP, "?", CS_DISABLED, 11, 0, 1, 1, {7, 284, 27, 298}},
+      {ControlKind::PushButton, D::IDC_HELP, "?", 0, 11, 0, 1, 1, {7, 284, 27, 298}},
       {ControlKind::Static, D::IDC_VERSION, kVersionText, 0, 11, 1, 3, 1, {32, 286, 200, 296}},
   };
   return t;
@@ -200,7 +205,29 @@ ui::Picture ButtonPicture(int32_t bitmap) {
   return image.GetPicture();
 }
 
+// The clock offset grows by this at each Ctrl+click, and is cleared past the last step.
+const CChrono kClockOffsetStep(5 * 60, 0);
+const CChrono kClockOffsetMost(30 * 60, 0);
+
 }  // namespace
+
+// The window as the joystick poller's receiver: called on the poller's thread, it posts the
+// message to the user-interface thread. A message still on its way when the window is gone is
+// dropped there.
+class CWinKestrumDlg::JoystickSink : public CJoystickSink {
+ public:
+  explicit JoystickSink(CWinKestrumDlg& wnd) : m_wnd(&wnd), m_alive(std::make_shared<bool>(true)) {}
+  ~JoystickSink() override { *m_alive = false; }
+  void PostJoystickMessage(uint32_t message, uint32_t wParam, uint32_t lParam) override {
+    ui::PostToUiThread([wnd = m_wnd, alive = m_alive, message, wParam, lParam] {
+      if (*alive) wnd->OnJoystickMessage(message, wParam, lParam);
+    });
+  }
+
+ private:
+  CWinKestrumDlg* m_wnd;
+  std::shared_ptr<bool> m_alive;  // read and cleared on the user-interface thread only
+};
 
 // The summary list 1013: one column the width of the list, each row drawn by DrawSummaryRow.
 class CWinKestrumDlg::SummaryView : public ui::ListRowSource, public ui::ListPainter {
@@ -237,6 +264,9 @@ CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTempl
   OnClicked(IDC_FORGET_ALL, [this] { ForgetAllDetections(); });
   OnClicked(IDC_EXPORT, [this] { ExportAllDetections(); });
   On(IDC_BIB, ui::Notify::TextChanged, [this] { OnBibChanged(); });
+  OnClicked(IDC_CONFIGURATION, [this] { OnConfiguration(); });
+  OnClicked(IDC_HELP, [this] { OnHelp(); });
+  OnClicked(IDC_CLOCK_OFFSET, [this] { OnClockOffsetClick(); });
   for (const int32_t list : {IDC_TIMES, IDC_TRACES, IDC_SUMMARY})
     On(list, ui::Notify::SelChanged, [this] { RefreshCaptureControls(); });
 }
@@ -244,6 +274,7 @@ CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTempl
 CWinKestrumDlg::~CWinKestrumDlg() {
   if (m_pReplay) m_pReplay->DestroyWindow();
   m_pReplay.reset();
+  StopJoystick();
   ui::KillTimers(this);
   CloseTimingLink();
   SetTimingLinkWindow(nullptr);
@@ -278,6 +309,8 @@ bool CWinKestrumDlg::OnInitDialog() {
   ui::ControlLook help = GetControlLook(IDC_HELP);
   help.picture = ButtonPicture(138);
   SetControlLook(IDC_HELP, help);
+  m_wideTips.SetMaxTipWidth(400);
+  m_wideTips.SetDisplayTime(15000);
   m_tips.SetDisplayTime(30000);
   m_tips.AddTool(*this, IDC_ROLLOVER_ICON, RolloverTipText());
   m_tips.AddTool(*this, IDC_CONFIGURATION, DetectorTipText());
@@ -303,6 +336,7 @@ bool CWinKestrumDlg::OnInitDialog() {
     look.textColor = id == IDC_ROLLOVER_LABEL ? ui::Color{0x000080} : ui::Color{0x008000};
     look.bold = true;
     look.points = 12;
+    look.clickable = id == IDC_CLOCK_OFFSET;
     SetControlLook(id, look);
   }
 
@@ -330,6 +364,10 @@ bool CWinKestrumDlg::OnInitDialog() {
     UpdateRolloverIndicator();
   });
   if (!written) LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
+  StartJoystick();
+  InstallKeyboardHook();
+  m_clockOffset.Clear();
+  ShowClockOffset();
   SetFocusItem(2);
   return false;
 }
@@ -502,7 +540,8 @@ void CWinKestrumDlg::ShowControlBalloon(const std::string& title, const std::str
   const platform::Rect rect = GetControlRect(id);
   const platform::Point at{rect.left + (rect.right - rect.left) * 2 / 3,
                            rect.top + (rect.bottom - rect.top) / 2};
-  CBalloonHelp::LaunchBalloon(title, text, ClientToScreen(at), 131, 127, this, "", 4000);
+  // The point is the window's own: the balloon makes it a point of the screen.
+  CBalloonHelp::LaunchBalloon(title, text, at, 131, 127, this, "", 4000);
   static_cast<void>(PlayWaveResource(140));
 }
 
@@ -549,8 +588,10 @@ void CWinKestrumDlg::PushTime() {
 void CWinKestrumDlg::OnOK() { RecordDetection(IsClickCtrlDown() || IsCtrlDown()); }
 
 void CWinKestrumDlg::RecordDetection(bool ctrl) {
-  // With Ctrl the button chooses the detector; the choice comes with the configuration.
-  if (ctrl) return;
+  if (ctrl) {
+    ChooseDetectorFromMenu();
+    return;
+  }
   const int32_t days = m_app.GetRollover().CheckMidnightRollover();
   const std::string timeText = m_capture.TakeTimeText(days);
   const std::optional<std::string> bib = CCapture::CheckBibText(GetItemText(IDC_BIB));
@@ -677,18 +718,177 @@ void CWinKestrumDlg::OnCancel() {
           LangText("Souhaitez vraiment quitter Vantorix ?", "Do you really want to exit Vantorix?"),
           kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
     return;
+  m_capture.CloseRunDetectionFile();
   CloseTimingLink();
+  StopJoystick();
+  RemoveKeyboardHook();
   EndDialog(ui::IDCANCEL);
 }
 
+CommandTable CWinKestrumDlg::GetCommands() {
+  CommandRow about;
+  about.id = IDM_ABOUTBOX;
+  about.text = [] { return LoadBuiltInResString(IDS_ABOUTBOX, ""); };
+  about.handler = [this] {
+    CAboutDlg dlg;
+    dlg.DoModal(this);
+  };
+  return {about};
+}
+
 void CWinKestrumDlg::OnContextMenu(platform::Point at) {
-  const std::string about = LoadBuiltInResString(IDS_ABOUTBOX, "");
-  if (about.empty()) return;
-  ui::Menu menu;
-  menu.AppendItem(IDM_ABOUTBOX, about);
-  if (ui::TrackPopupMenu(menu, at, this) != IDM_ABOUTBOX) return;
-  CAboutDlg dlg;
-  dlg.DoModal(this);
+  const CommandTable commands = GetCommands();
+  const ui::Menu menu = BuildCommandPopupMenu(commands);
+  if (menu.IsEmpty()) return;
+  static_cast<void>(RunCommandRow(commands, ui::TrackPopupMenu(menu, at, this)));
+}
+
+void CWinKestrumDlg::OnConfiguration() {
+  if (IsClickCtrlDown() || IsCtrlDown()) {
+    ChooseDetectorFromMenu();
+    return;
+  }
+  CKestrumSettings& settings = m_app.GetSettings();
+  CDlgConfig dlg(settings, m_app.GetRollover().GetDaysToAdd(), m_nJoystickButton);
+  if (dlg.DoModal(this) == ui::IDOK) {
+    const bool wasDozInputTime = settings.m_bUseDozInputTime;
+    settings = dlg.GetSettings();
+    bool written = WriteSettingString("Settings", "GKestrumExportFile", settings.m_strExportFile);
+    written = WriteSettingInt("DirectConnection", "Port", settings.m_nPort) && written;
+    written = WriteSettingString("DirectConnection", "Host", settings.m_strHost) && written;
+    written = WriteSettingInt("DirectConnection", "ReconnectSeconds",
+                              settings.m_nReconnectSeconds) && written;
+    written = WriteSettingBool("Settings", "BUseDozInputTime", settings.m_bUseDozInputTime) &&
+              written;
+    written = WriteSettingBool("Settings", "BBeepTime", settings.m_bBeepTime) && written;
+    written = WriteSettingBool("Settings", "BBeepExit", settings.m_bBeepExit) && written;
+    written = WriteSettingBool("Settings", "BForbidDuplicates", settings.m_bForbidDuplicates) &&
+              written;
+    SetItemText(IDC_DIRECT_CONNECTION, m_strDirectConnectionTemplate + "\n" + settings.m_strHost);
+    written = WriteSettingString("Settings", "DetectorId", settings.m_strDetectorId) && written;
+    written = m_app.GetRollover().SetDaysToAdd(dlg.GetDaysToAdd()) && written;
+    if (!written) LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
+    UpdateRolloverIndicator();
+    m_capture.SetUseDozInputTime(settings.m_bUseDozInputTime);
+    m_capture.SetForbidDuplicates(settings.m_bForbidDuplicates);
+    m_capture.SetDetectorId(settings.m_strDetectorId);
+    if (settings.m_bUseDozInputTime && !wasDozInputTime && m_capture.FindUnassignedTime() >= 0)
+      static_cast<void>(ui::MessageBox(
+          LangText("Il reste des temps non affectés dans votre saisie.\nLa saisie automatique du "
+                   "temps par la saisie de dossard\nne prendra effet que lorsque tous ces temps "
+                   "auront été affectés...",
+                   "There are still unassigned times in your input list.\nThe automatic input of "
+                   "times using the bib number input\nwill be taken into account only when those "
+                   "times will be assigned a bib number..."),
+          kProgramName, ui::MB_OK, this));
+  }
+  RefreshCaptureControls();
+}
+
+CommandTable CWinKestrumDlg::GetDetectorCommands() {
+  const std::vector<std::string> pieces = BuildDetectorList();
+  CommandTable rows;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    CommandRow row;
+    row.id = IDM_DETECTOR_FIRST + static_cast<int32_t>(i);
+    row.textFR = pieces[i];
+    const std::string id = DetectorIdOfPiece(pieces[i]);
+    row.checked = [this, id] { return id == m_app.GetSettings().m_strDetectorId; };
+    row.handler = [this, id] { SetDetectorFromMenu(id); };
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void CWinKestrumDlg::ChooseDetectorFromMenu() {
+  const CommandTable rows = GetDetectorCommands();
+  ui::Menu menu = BuildCommandPopupMenu(rows);
+  menu.SetCentredOnPoint(true);
+  platform::Point at = ui::GetMessagePoint();
+  at.x += 4;
+  at.y += 5;
+  static_cast<void>(RunCommandRow(rows, ui::TrackPopupMenu(menu, at, this)));
+}
+
+void CWinKestrumDlg::SetDetectorFromMenu(const std::string& id) {
+  // An empty piece (two "-" in a row) names no detector: the detections would go out with an
+  // empty id, and the server would read the bib in its place. The current one stays.
+  if (!id.empty()) {
+    m_app.GetSettings().m_strDetectorId = id;
+    m_capture.SetDetectorId(id);
+    if (!WriteSettingString("Settings", "DetectorId", id))
+      LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
+  }
+  RefreshCaptureControls();
+}
+
+void CWinKestrumDlg::OnHelp() {
+  const std::string path = GetProgramFolder() + "/Vantorix.pdf";
+  if (platform::FileExists(path) && platform::OpenWithDefaultApp(path) == 0) return;
+  static_cast<void>(ui::MessageBox(
+      LangText("Fichier d'aide non trouvé\n  ", "Help file not found\n  ") + path, kProgramName,
+      ui::MB_OK | ui::MB_ICONWARNING, this));
+}
+
+void CWinKestrumDlg::OnClockOffsetClick() {
+  if (!IsClickCtrlDown() && !IsCtrlDown()) return;
+  const CChrono base = m_clockOffset.IsSet() ? m_clockOffset : CChrono(0, 0);
+  m_clockOffset = base.Add(kClockOffsetStep);
+  if (m_clockOffset.IsLater(kClockOffsetMost)) m_clockOffset.Clear();
+  ShowClockOffset();
+}
+
+void CWinKestrumDlg::ShowClockOffset() {
+  m_capture.SetClockOffset(m_clockOffset);
+  SetItemText(IDC_CLOCK_OFFSET,
+              m_clockOffset.IsSet() ? "+ " + m_clockOffset.FormatDuration() : std::string());
+}
+
+void CWinKestrumDlg::StartJoystick() {
+  m_pJoystick = std::make_unique<CJoystickPoller>(
+      0, std::make_unique<platform::LinuxJoystick>(m_app.GetJoystickDevice()));
+  static_cast<void>(m_pJoystick->Start());
+  m_nJoystickButton = ReadSettingInt("Settings", "JoystickButton", 1);
+  platform::LinuxJoystick probe(m_app.GetJoystickDevice());
+  if (!probe.ReadButtons()) return;
+  m_pJoystickSink = std::make_unique<JoystickSink>(*this);
+  m_bJoystickWatched = m_pJoystick->AddWindow(m_pJoystickSink.get()) != 0;
+}
+
+void CWinKestrumDlg::StopJoystick() {
+  if (m_pJoystick && m_pJoystickSink) static_cast<void>(m_pJoystick->RemoveWindow(m_pJoystickSink.get()));
+  m_bJoystickWatched = false;
+  m_pJoystick.reset();
+  m_pJoystickSink.reset();
+}
+
+void CWinKestrumDlg::OnJoystickMessage(uint32_t message, uint32_t pressed, uint32_t down) {
+  // Releases are of no use here.
+  if (message == WM_TK_JOYBUTTONDOWN) OnJoyButtonDown(pressed, down);
+}
+
+void CWinKestrumDlg::OnJoyButtonDown(uint32_t pressed, uint32_t down) {
+  static_cast<void>(down);
+  if (CDlgJoystick* dlg = CDlgJoystick::GetOpenDialog()) {
+    dlg->OnJoystickPress(pressed);
+    return;
+  }
+  if (m_nJoystickButton >= 1 && m_nJoystickButton <= 32 &&
+      (pressed & (uint32_t{1} << (m_nJoystickButton - 1))) != 0)
+    PushTime();
+}
+
+void CWinKestrumDlg::InstallKeyboardHook() {
+  // The thread keyboard hook served Windows versions before Vista only; never here.
+  if (GetWindowsVersionClass() > 6 || m_bKeyboardHook) return;
+  LogLine(100, "Keyboard hook installed");
+  m_bKeyboardHook = true;
+}
+
+void CWinKestrumDlg::RemoveKeyboardHook() {
+  if (GetWindowsVersionClass() > 6 || !m_bKeyboardHook) return;
+  LogLine(100, "Keyboard hook uninstalled");
+  m_bKeyboardHook = false;
 }
 
 int32_t CWinKestrumDlg::AppendTraceLine(const std::string& line) {

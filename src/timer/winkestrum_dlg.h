@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "controls/command_table.h"
 #include "controls/resize_dialog.h"
-#include "timer/capture.h"
 #include "controls/rich_tooltip.h"
+#include "services/joystick_poller.h"
+#include "timer/capture.h"
+#include "timer/chrono.h"
 #include "timer/reply_decoder.h"
 #include "timer/timing_link.h"
 #include "timer/trace_log.h"
@@ -54,6 +57,8 @@ class CWinKestrumDlg : public CResizeDialog,
   /// The window menu's "A propos de Vantorix...", and its text in the program's string table.
   static constexpr int32_t IDM_ABOUTBOX = 16;
   static constexpr int32_t IDS_ABOUTBOX = 101;
+  /// The items of the detector menu: 1024 for the first detector of the list, and on.
+  static constexpr int32_t IDM_DETECTOR_FIRST = 1024;
 
   explicit CWinKestrumDlg(CWinKestrumApp& app);
   ~CWinKestrumDlg() override;
@@ -72,6 +77,21 @@ class CWinKestrumDlg : public CResizeDialog,
   const CSummaryRows& GetSummaryRows() const { return m_summary; }
   /// The rich tips shown over the window's controls.
   const CRichToolTipCtrl& GetToolTips() const { return m_tips; }
+  /// The first tooltip control: wide tips shown 15 s; it holds no tool.
+  const CRichToolTipCtrl& GetWideToolTips() const { return m_wideTips; }
+  /// The window's commands: "A propos de Vantorix..." of its context menu.
+  CommandTable GetCommands();
+  /// The detector menu's rows, made from the detector list at each opening: 1024 and on, the
+  /// current detector checked.
+  CommandTable GetDetectorCommands();
+  /// Added to every time taken; not set: nothing added.
+  const CChrono& GetClockOffset() const { return m_clockOffset; }
+  /// The joystick button that takes times (1 to 32).
+  int32_t GetJoystickButton() const { return m_nJoystickButton; }
+  /// Whether the window receives the joystick's presses.
+  bool IsJoystickWatched() const { return m_bJoystickWatched; }
+  /// A joystick message as the poller posts it, on the user-interface thread.
+  void OnJoystickMessage(uint32_t message, uint32_t pressed, uint32_t down);
 
   /// Checks the direct connection's box and connects, as a click that checks it does.
   void ActivateDirectConnection();
@@ -105,6 +125,20 @@ class CWinKestrumDlg : public CResizeDialog,
   void OnClearSummary();
   void UpdateRolloverIndicator();
 
+  // Configuration, detector, help, clock offset, joystick and keyboard hook.
+  void OnConfiguration();
+  void ChooseDetectorFromMenu();
+  /// The detector id chosen from the menu, stored; an empty id keeps the current one.
+  void SetDetectorFromMenu(const std::string& id);
+  void OnHelp();
+  void OnClockOffsetClick();
+  void ShowClockOffset();
+  void StartJoystick();
+  void StopJoystick();
+  void OnJoyButtonDown(uint32_t pressed, uint32_t down);
+  void InstallKeyboardHook();
+  void RemoveKeyboardHook();
+
   // The capture.
   void PushTime();
   void RecordDetection(bool ctrl);
@@ -134,6 +168,14 @@ class CWinKestrumDlg : public CResizeDialog,
   std::unique_ptr<SummaryView> m_pSummaryView;
   CRichToolTipCtrl m_tips;
   std::unique_ptr<CDlgReplay> m_pReplay;
+  CRichToolTipCtrl m_wideTips;
+  CChrono m_clockOffset;
+  int32_t m_nJoystickButton = 1;
+  bool m_bJoystickWatched = false;
+  bool m_bKeyboardHook = false;
+  class JoystickSink;
+  std::unique_ptr<JoystickSink> m_pJoystickSink;
+  std::unique_ptr<CJoystickPoller> m_pJoystick;  // last of the joystick: stopped first
 };
 
 }  // namespace vantorix

@@ -145,6 +145,47 @@ TEST(CJoystickPoller, OnlyTheLatestWindowReceives) {
   EXPECT_EQ(newer.Messages().size(), 1u);
 }
 
+// A window that leaves is taken off the list: the one added before it receives again, and a
+// window that was never there, or left already, is refused.
+TEST(CJoystickPoller, ARemovedWindowReceivesNothingMore) {
+  CJoystickPoller poller(0, Script({0u, 1u, 0u, 2u}));
+  RecordingSink older;
+  RecordingSink newer;
+  ASSERT_EQ(poller.AddWindow(&older), 1);
+  ASSERT_EQ(poller.AddWindow(&newer), 1);
+  EXPECT_EQ(poller.Poll(), 0);
+  EXPECT_EQ(poller.Poll(), 0);
+  EXPECT_EQ(poller.RemoveWindow(&newer), 1);
+  EXPECT_EQ(poller.RemoveWindow(&newer), 0) << "gone already";
+  EXPECT_EQ(poller.Poll(), 0);
+  EXPECT_EQ(newer.Messages(), (std::vector<Message>{{WM_TK_JOYBUTTONDOWN, 1, 1}}));
+  EXPECT_EQ(older.Messages(), (std::vector<Message>{{WM_TK_JOYBUTTONUP, 1, 0}}));
+  EXPECT_EQ(poller.RemoveWindow(&older), 1);
+  EXPECT_EQ(poller.Poll(), 0);
+  EXPECT_EQ(older.Messages().size(), 1u) << "no window left: nothing posted";
+  RecordingSink stranger;
+  EXPECT_EQ(poller.RemoveWindow(&stranger), 0);
+}
+
+// The polling thread never calls a window after RemoveWindow returned: the window may be
+// destroyed at once.
+TEST(CJoystickPoller, NothingIsPostedAfterRemoveWindowReturns) {
+  std::vector<std::optional<uint32_t>> script;
+  for (int i = 0; i < 400; ++i) script.push_back(static_cast<uint32_t>(i % 2));
+  CJoystickPoller poller(0, Script(script));
+  auto sink = std::make_unique<RecordingSink>();
+  ASSERT_EQ(poller.AddWindow(sink.get()), 1);
+  ASSERT_EQ(poller.Start(), 0);
+  ASSERT_TRUE(sink->WaitForCount(1));
+  ASSERT_EQ(poller.RemoveWindow(sink.get()), 1);
+  const size_t count = sink->Messages().size();
+  RecordingSink later;
+  ASSERT_EQ(poller.AddWindow(&later), 1);
+  ASSERT_TRUE(later.WaitForCount(1)) << "the poller goes on for the others";
+  EXPECT_EQ(sink->Messages().size(), count);
+  poller.Stop();
+}
+
 TEST(CJoystickPoller, WindowListHoldsNineteen) {
   CJoystickPoller poller(0, Script({1u}));
   EXPECT_EQ(poller.AddWindow(nullptr), 0);

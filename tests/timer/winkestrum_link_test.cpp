@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "timer/detection_host.h"
+#include "timer/dlg_config.h"
 #include "timer/kestrum_fixture.h"
 #include "timer/timing_link.h"
 
@@ -105,6 +106,38 @@ TEST_F(KestrumLinkTest, TheSummaryShowsTheResultsAndIsCleared) {
     EXPECT_EQ(main.GetList(CWinKestrumDlg::IDC_SUMMARY).GetItemCount(), 0);
     EXPECT_EQ(main.GetSummaryRows().GetCount(), 0u);
     EXPECT_EQ(m_sounds.played, std::vector<std::string>{WaveBytes(134)});
+  });
+}
+
+// No to the question to quit keeps everything running, the link included; while connected the
+// configuration shows the address in use without letting it change.
+TEST_F(KestrumLinkTest, NoToTheExitQuestionKeepsTheLink) {
+  auto host = std::make_unique<timer_test::Host>(m_competition.Path() / "course.zel",
+                                                 m_competition.Path(), 0,
+                                                 std::vector<std::string>{"--new", "3", "A"});
+  ASSERT_GT(host->Port(), 0);
+  WriteStartSettings(host->Port());
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg& main) {
+    ASSERT_TRUE(main.UserClick(CWinKestrumDlg::IDC_DIRECT_CONNECTION));
+    ASSERT_TRUE(WaitFor([] { return vantorix::IsTimingLinkConnected(); }));
+    m_ui.QueueAnswer(ui::IDNO, "Souhaitez vraiment quitter Vantorix ?");
+    ASSERT_TRUE(main.PressEscape());
+    EXPECT_FALSE(main.HasEnded());
+    EXPECT_TRUE(vantorix::IsTimingLinkConnected());
+    EXPECT_EQ(main.GetCheck(CWinKestrumDlg::IDC_DIRECT_CONNECTION), 1);
+
+    m_ui.QueueDialog(vantorix::CDlgConfig::IDD, [&](ui::Dialog& d) {
+      for (const int32_t id : {vantorix::CDlgConfig::IDC_HOST, vantorix::CDlgConfig::IDC_PORT,
+                               vantorix::CDlgConfig::IDC_RECONNECT}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(d.IsItemEnabled(id));
+      }
+      EXPECT_EQ(d.GetItemText(vantorix::CDlgConfig::IDC_PORT), std::to_string(host->Port()));
+      ASSERT_TRUE(d.PressEscape());
+    });
+    ASSERT_TRUE(main.UserClick(CWinKestrumDlg::IDC_CONFIGURATION));
+    EXPECT_TRUE(vantorix::IsTimingLinkConnected());
   });
 }
 

@@ -119,4 +119,20 @@ TEST_F(KestrumWindowTest, AHiddenRolloverIconShowsNoTip) {
   });
 }
 
+// A refused bib's balloon points into the bib edit, two thirds across and half down.
+TEST_F(KestrumWindowTest, TheRefusalBalloonPointsIntoTheBibEdit) {
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg& main) {
+    ASSERT_TRUE(main.UserType(CWinKestrumDlg::IDC_BIB, "abc"));
+    ASSERT_TRUE(main.PressEnter());
+    ASSERT_FALSE(m_ui.Popups().empty());
+    const ui::PopupRecord& balloon = m_ui.Popups().back();
+    EXPECT_EQ(balloon.kind, "balloon");
+    EXPECT_EQ(balloon.text, "Numéro de dossard invalide !");
+    const platform::Rect r = main.GetControlRect(CWinKestrumDlg::IDC_BIB);
+    EXPECT_EQ(balloon.anchor,
+              main.ClientToScreen({r.left + r.Width() * 2 / 3, r.top + r.Height() / 2}));
+  });
+}
+
 }  // namespace

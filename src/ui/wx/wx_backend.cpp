@@ -252,8 +252,10 @@ wxMenu* BuildPopup(const std::vector<MenuItem>& items, std::vector<int32_t>& com
       continue;
     }
     commands.push_back(item.id);
-    wxMenuItem* entry = menu->Append(MenuIdOfIndex(commands.size()), ToWx(item.text),
-                                     wxEmptyString, item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
+    // An entry of no text is still an entry (wx takes an empty label for a stock one).
+    const wxString label = item.text.empty() ? wxString(" ") : ToWx(item.text);
+    wxMenuItem* entry = menu->Append(MenuIdOfIndex(commands.size()), label, wxEmptyString,
+                                     item.checked ? wxITEM_CHECK : wxITEM_NORMAL);
     if (item.checked) entry->Check(true);
     entry->Enable(item.enabled);
   }

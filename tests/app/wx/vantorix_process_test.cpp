@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "app/startup_tables.h"
 #include "document/rimbo_doc.h"
+#include "model/chrono.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "rimbo32_fixture.h"
@@ -73,6 +75,44 @@ class VantorixProcess : public Rimbo32Process {
     for (size_t i = 0; i < ids.size(); ++i)
       if (ids[i] == id) return static_cast<int>(ids.size() - 1 - i);
     return -1;
+  }
+  // Clicks the direct-connection box of the window with the pointer: the check box above
+  // "Quitter" in the right-hand column (its place measured on a 1007 x 563 picture of the
+  // window, taken as a share of the window's size).
+  bool ClickConnectionBox(const std::string& window) {
+    // rimbo32's window, started after it, may stand over it.
+    if (RunTool({"xdotool", "windowraise", window}, m_work / "raise.out", m_work / "raise.err") != 0)
+      return false;
+    const std::optional<Picture> shown =
+        Grab(window, PictureFolder() + std::string("/vantorix-connection-box.png"));
+    if (!shown) return false;
+    return RunTool({"xdotool", "mousemove", "--window", window,
+                    std::to_string(shown->width * 674 / 1007),
+                    std::to_string(shown->height * 306 / 563), "click", "1"},
+                   m_work / "click.out", m_work / "click.err") == 0;
+  }
+
+  std::string KestrumLog() const {
+    return testkit::ReadFile(m_data.Path() / "Taluvek/Vantorix/logfiles/Vantorix.log");
+  }
+  // How many detections rimbo32 took, as the log tells.
+  size_t Accepted() const {
+    const std::string log = KestrumLog();
+    const std::string line = "%%%% Temps pris en compte pour le coureur";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  }
+  // How many times the link was made, as the log tells.
+  size_t Connections() const {
+    const std::string log = KestrumLog();
+    const std::string line = "+ Connexion à Rimbo effectuée";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  }
+  bool KestrumLogged(const std::string& text) const {
+    return KestrumLog().find(text) != std::string::npos;
   }
 };
 
@@ -285,6 +325,166 @@ TEST_F(VantorixProcess, TheReplayWindowSendsAFileToRimbo32) {
     for (const auto& passing : runner->m_passings) EXPECT_EQ(passing->m_strDetector, "31");
   }
   EXPECT_EQ(passings, (std::map<int32_t, size_t>{{1, 1}, {2, 1}, {3, 1}}));
+}
+
+// A race timed with both programs: Vantorix connected to rimbo32, the bibs typed and sent, the
+// link lost and found again, the detection typed meanwhile sent after the question, every bib
+// once in rimbo32's competition. Then the window's context menu and the configuration.
+TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
+  const fs::path race = m_work.Path() / "race.zel";
+  {
+    InitStartupTables();
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Course de la Vallée";
+    doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    CCourse& added = *doc.GetRaceList().back();
+    added.m_strName = "10 km";
+    added.GetDetector(0).m_strId = "31";
+    added.m_wDetectorCount = 1;
+    CChrono midnight;
+    midnight.SetToStartOfToday();
+    CChrono start;
+    start.SetTime(9, 0, 0, 0);
+    added.m_startTime = midnight + start;
+    for (int32_t bib = 1; bib <= 20; ++bib) {
+      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.GetRunnerList().back()->m_nBib = bib;
+      doc.GetRunnerList().back()->m_pCourse = &added;
+    }
+    ASSERT_TRUE(doc.SaveDocument(race.string(), false));
+  }
+  testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
+                     "[DirectConnection]\r\nPort=" + std::to_string(m_detectPort) +
+                         "\r\n[Settings]\r\nLogFileLevel=100\r\n");
+  pid_t rimbo = StartRimbo("rimbo", {race.string()});
+  ASSERT_GT(rimbo, 0);
+  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+
+  const pid_t timing = StartProgram("Vantorix", "vantorix");
+  ASSERT_GT(timing, 0);
+  const std::string window = WaitWindow(timing, "^Vantorix$");
+  ASSERT_FALSE(window.empty());
+  {
+    SCOPED_TRACE("Connexion Directe, then 3 and 12");
+    ASSERT_TRUE(ClickConnectionBox(window));
+    ASSERT_TRUE(Eventually([&] { return KestrumLogged("+ Connexion à Rimbo effectuée"); }))
+        << KestrumLog();
+    ASSERT_TRUE(Eventually([&] { return KestrumLogged("$$$ Liste des détecteurs"); }));
+    ASSERT_TRUE(PressKeys(window, "3 Return"));
+    ASSERT_TRUE(Eventually([&] { return Accepted() == 1; })) << KestrumLog();
+    ASSERT_TRUE(PressKeys(window, "1 2 Return"));
+    ASSERT_TRUE(Eventually([&] { return Accepted() == 2; })) << KestrumLog();
+    // The six requests of a connection, each answered.
+    const std::string log = KestrumLog();
+    for (const char* request : {"<<< GetMode()", "<<< GetCompetitionName()", "<<< GetFilename()",
+                                "<<< GetVersion()", "<<< GetPrintableVersion()",
+                                "<<< GetDetectorList()"})
+      EXPECT_NE(log.find(request), std::string::npos) << request;
+    for (const char* answer : {"$$$ Nom de la compétition", "$$$ Nom du fichier", "$$$ Version",
+                               "$$$ Printable Version", "$$$ Liste des détecteurs"})
+      EXPECT_NE(log.find(answer), std::string::npos) << answer;
+    size_t received = 0;
+    for (size_t at = log.find(">>> "); at != std::string::npos; at = log.find(">>> ", at + 1))
+      ++received;
+    EXPECT_GE(received, 8u) << "six answers and the two detections' statuses";
+    const std::optional<Picture> shown = Grab(window, PictureFolder() + std::string("/vantorix-timing.png"));
+    ASSERT_TRUE(shown);
+    bool green = false;
+    for (int y = 0; y < shown->height && !green; ++y)
+      for (int x = 0; x < shown->width && !green; ++x) {
+        const unsigned char* p = shown->At(x, y);
+        green = p[0] == 0 && p[1] == 64 && p[2] == 0;
+      }
+    EXPECT_TRUE(green) << "the summary's accepted times in dark green";
+  }
+  const fs::path copy = m_work.Path() / "race.recovered.zel";
+  {
+    SCOPED_TRACE("rimbo32 ends; 7 is typed while the link is down");
+    ASSERT_EQ(kill(rimbo, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(rimbo, kDeadline), std::optional<int>(0));
+    ASSERT_TRUE(Eventually([&] { return KestrumLogged("Rimbo : Perte de connexion directe !"); }))
+        << KestrumLog();
+    ASSERT_TRUE(fs::exists(copy));
+    ASSERT_TRUE(PressKeys(window, "7 Return"));
+    // Kept in the run detection file until it can be sent.
+    ASSERT_TRUE(Eventually([&] {
+      for (const auto& entry : fs::directory_iterator(m_data.Path() / "Taluvek/Vantorix/logfiles"))
+        if (entry.path().extension() == ".dat" &&
+            testkit::ReadFile(entry.path()).find("\t7\t") != std::string::npos)
+          return true;
+      return false;
+    }));
+  }
+  {
+    SCOPED_TRACE("rimbo32 again on its copy; the box clicked; Return sends the stored one");
+    rimbo = StartRimbo("rimbo-again", {copy.string()});
+    ASSERT_GT(rimbo, 0);
+    ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); })) << AllLogs();
+    // The balloon that told the loss may still stand over the box: a click that did not
+    // connect is tried again.
+    ASSERT_TRUE(Eventually([&] {
+      if (Connections() >= 2) return true;
+      static_cast<void>(ClickConnectionBox(window));
+      return Eventually([&] { return Connections() >= 2; }, 3s);
+    })) << KestrumLog();
+    std::string question;
+    ASSERT_TRUE(Eventually([&] {
+      for (const std::string& w : Windows(timing, "^Vantorix$"))
+        if (w != window && IsModalBox(w)) question = w;
+      return !question.empty();
+    })) << "the question to send the stored detections";
+    EXPECT_TRUE(SavePainted(question, "vantorix-resend-question.png"));
+    ASSERT_TRUE(PressKeys(question, "Return"));
+    ASSERT_TRUE(Eventually([&] { return Accepted() == 3; })) << KestrumLog();
+  }
+  {
+    SCOPED_TRACE("rimbo32 ends again: its copy holds 3, 12 and 7 once each");
+    ASSERT_EQ(kill(rimbo, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(rimbo, kDeadline), std::optional<int>(0));
+    const fs::path second = m_work.Path() / "race.recovered.recovered.zel";
+    ASSERT_TRUE(fs::exists(second)) << AllLogs();
+    CRimboDoc reader;
+    std::unique_ptr<CRimboDoc> recovered = reader.LoadDocument(second.string());
+    ASSERT_NE(recovered, nullptr);
+    std::map<int32_t, size_t> passings;
+    for (const auto& runner : recovered->GetRunnerList())
+      if (!runner->m_passings.empty()) passings[runner->m_nBib] = runner->m_passings.size();
+    EXPECT_EQ(passings, (std::map<int32_t, size_t>{{3, 1}, {7, 1}, {12, 1}}));
+  }
+  {
+    SCOPED_TRACE("the context menu's About, then the configuration");
+    ASSERT_TRUE(Eventually([&] { return KestrumLogged("Rimbo : Perte de connexion directe !"); }));
+    const std::optional<Picture> shown = Grab(window);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", window, std::to_string(shown->width - 4),
+                       std::to_string(shown->height - 4), "click", "3"},
+                      m_work / "click.out", m_work / "click.err"),
+              0);
+    std::string about;
+    ASSERT_TRUE(Eventually([&] {
+      static_cast<void>(PressKeys(window, "Down Return"));
+      const std::vector<std::string> found = Windows(timing, "^A propos de Vantorix$");
+      if (!found.empty()) about = found.front();
+      return !about.empty();
+    }));
+    EXPECT_TRUE(SavePainted(about, "vantorix-about.png"));
+    EXPECT_TRUE(PressKeys(about, "Return"));
+    ASSERT_TRUE(Eventually([&] { return Windows(timing, "^A propos de Vantorix$").empty(); }));
+
+    // "Configuration..." at the top of the right-hand column.
+    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", window,
+                       std::to_string(shown->width * 830 / 1007),
+                       std::to_string(shown->height * 29 / 563), "click", "1"},
+                      m_work / "click.out", m_work / "click.err"),
+              0);
+    const std::string config = WaitWindow(timing, "^Configuration$");
+    ASSERT_FALSE(config.empty());
+    EXPECT_TRUE(SavePainted(config, "vantorix-configuration.png"));
+    EXPECT_TRUE(PressKeys(config, "Escape"));
+    ASSERT_TRUE(Eventually([&] { return Windows(timing, "^Configuration$").empty(); }));
+  }
+  ASSERT_EQ(kill(timing, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(timing, kDeadline), std::optional<int>(0));
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+// The timing program's bib entry in its real window (the wx backend; run it under xvfb-run):
+// the bib typed into the edit and the Return key sent through the toolkit's input simulator, as
+// a keyboard sends them, timed from the Return key until the whole "AddDozClock" line was read
+// by a peer on loopback.
+//
+// After the table the program prints the 50th and 99th percentiles of that time (goal: p99
+// under 16 ms, one frame). Measured here: p50 about 300 ms. The toolkit's simulator takes some
+// 40 ms a key; most of the rest is GTK's activation of the default button, which shows the
+// button pressed for 250 ms before it reports the click.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/sockets.h"
+#include "timer/timer_services.h"
+#include "timer/timing_link.h"
+#include "timer/winkestrum_app.h"
+#include "timer/winkestrum_dlg.h"
+#include "ui/services.h"
+#include "ui/wx/wx_backend.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vantorix::CWinKestrumDlg;
+
+// Reads the lines of the one connection it accepts; the time each whole line came.
+class Peer {
+ public:
+  Peer() {
+    std::error_code error;
+    m_listen = platform::ListenTcp(0, error);
+    m_port = platform::GetLocalPort(m_listen);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~Peer() {
+    platform::ShutdownSocket(m_listen);
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_listen);
+  }
+  int Port() const { return m_port; }
+  size_t Count() const { return m_count.load(std::memory_order_acquire); }
+  Clock::time_point At(size_t line) {
+    std::lock_guard lock(m_mutex);
+    return m_times.at(line);
+  }
+
+ private:
+  void Serve() {
+    std::error_code error;
+    platform::UniqueFd fd(platform::AcceptTcp(m_listen, false, error));
+    if (fd.Get() < 0) return;
+    char block[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd.Get(), block, sizeof block, 0);
+      if (n <= 0) return;
+      const auto now = Clock::now();
+      for (ssize_t i = 0; i < n; ++i) {
+        if (block[i] != '\n') continue;
+        {
+          std::lock_guard lock(m_mutex);
+          m_times.push_back(now);
+        }
+        m_count.fetch_add(1, std::memory_order_release);
+      }
+    }
+  }
+
+  int m_listen = -1;
+  int m_port = 0;
+  std::mutex m_mutex;
+  std::vector<Clock::time_point> m_times;
+  std::atomic<size_t> m_count{0};
+  std::thread m_thread;
+};
+
+Peer* g_peer = nullptr;
+CWinKestrumDlg* g_main = nullptr;
+std::vector<double> g_latencyMs;
+int32_t g_nextBib = 1;
+bool g_lost = false;
+
+void BM_ReturnKeyToPeer(benchmark::State& state) {
+  wxUIActionSimulator keyboard;
+  for (auto _ : state) {
+    const std::string bib = std::to_string(g_nextBib++);
+    for (const char digit : bib) keyboard.Char(digit);
+    // The digits are in the edit before the Return key is timed.
+    ui::wx::ProcessEventsUntil(
+        [&] { return g_main->GetItemText(CWinKestrumDlg::IDC_BIB) == bib; },
+        std::chrono::seconds(10));
+    const size_t expected = g_peer->Count() + 1;
+    const auto start = Clock::now();
+    keyboard.Char(WXK_RETURN);
+    if (!ui::wx::ProcessEventsUntil([&] { return g_peer->Count() >= expected; },
+                                    std::chrono::seconds(10))) {
+      g_lost = true;
+      state.SkipWithError("the line never reached the peer");
+      break;
+    }
+    const auto took = g_peer->At(expected - 1) - start;
+    g_latencyMs.push_back(std::chrono::duration<double, std::milli>(took).count());
+  }
+}
+BENCHMARK(BM_ReturnKeyToPeer)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * values.size()));
+  return values[at];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("DISPLAY") == nullptr) {
+    std::fprintf(stderr, "a display is needed: run it under xvfb-run\n");
+    return 1;
+  }
+  int wxArgc = 1;
+  char name[] = "vantorix_key_bench";
+  char* wxArgv[] = {name, nullptr};
+  if (!ui::wx::Initialize(wxArgc, wxArgv)) return 1;
+  benchmark::Initialize(&argc, argv);
+  char root[] = "/tmp/vantorix-key-bench-XXXXXX";
+  if (mkdtemp(root) == nullptr) return 1;
+  setenv("RIMBO_DATA_ROOT", root, 1);
+  setenv("XDG_RUNTIME_DIR", root, 1);
+  vantorix::SetProgramFolder(root);
+  int result = 0;
+  {
+    Peer peer;
+    g_peer = &peer;
+    const std::string data = std::string(root) + "/Taluvek/Vantorix";
+    std::filesystem::create_directories(data);
+    vantorix::SetSettingsFile(data + "/Vantorix.ini");
+    // The bibs repeat no check of duplicates; the beep is off (a display without a sound card).
+    if (!vantorix::WriteSettingInt("DirectConnection", "Port", peer.Port()) ||
+        !vantorix::WriteSettingInt("Settings", "BForbidDuplicates", 0) ||
+        !vantorix::WriteSettingInt("Settings", "BBeepTime", 0))
+      return 1;
+    vantorix::CWinKestrumApp app;
+    // Runs inside the main window's own loop, once it is on screen.
+    ui::PostToUiThread([&] {
+      CWinKestrumDlg* main = app.GetMainWnd();
+      g_main = main;
+      if (main == nullptr) {
+        result = 1;
+        return;
+      }
+      static_cast<void>(main->UserClick(CWinKestrumDlg::IDC_DIRECT_CONNECTION));
+      if (!ui::wx::ProcessEventsUntil([] { return vantorix::IsTimingLinkConnected(); },
+                                      std::chrono::seconds(10))) {
+        std::fprintf(stderr, "no connection to the peer\n");
+        result = 1;
+      } else {
+        // Without a window manager the keyboard goes where the pointer is.
+        const platform::Rect bib = main->GetControlRect(CWinKestrumDlg::IDC_BIB);
+        const platform::Point at =
+            main->ClientToScreen({(bib.left + bib.right) / 2, (bib.top + bib.bottom) / 2});
+        wxUIActionSimulator pointer;
+        pointer.MouseMove(at.x, at.y);
+        pointer.MouseClick();
+        ui::wx::ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        benchmark::RunSpecifiedBenchmarks();
+        if (g_lost) result = 1;
+      }
+      main->EndDialog(ui::IDCANCEL);
+    });
+    static_cast<void>(app.InitInstance());
+    static_cast<void>(app.ExitInstance());
+    g_main = nullptr;
+  }
+  benchmark::Shutdown();
+  if (!g_latencyMs.empty())
+    std::printf(
+        "Return key to line read: p50 %.3f ms, p99 %.3f ms over %zu detections (goal: p99 "
+        "under 16 ms)\n",
+        Percentile(g_latencyMs, 0.50), Percentile(g_latencyMs, 0.99), g_latencyMs.size());
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+  ui::wx::Shutdown();
+  return result;
+}
