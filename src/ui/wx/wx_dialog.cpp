@@ -711,6 +711,15 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
         dlg->SyncEditSelFromWidget(id, static_cast<int32_t>(from), static_cast<int32_t>(to));
       }
       consumed = dlg->RunKeyHook(id, KeyCodeOf(e));
+      // Enter in a one-line edit is the dialog's own at once: the toolkit would first show the
+      // default button pressed for a quarter of a second, and a timekeeper typing bibs feels it.
+      if (!consumed && (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) &&
+          !e.HasAnyModifiers()) {
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(w);
+            edit != nullptr && !(edit->GetWindowStyleFlag() & wxTE_MULTILINE)) {
+          consumed = dlg->PressEnter();
+        }
+      }
     });
     if (!consumed) e.Skip();
   });
