@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "script/quib_builtins.h"
 #include "script/quib_errors.h"
 #include "script/quib_state.h"
 
@@ -244,6 +245,10 @@ QuibExprPtr ParsePrimary() {
       return nullptr;
   }
   if (token.nameClass == QuibNameClass::kVariable) return ParseVariable();
+  if (token.nameClass == QuibNameClass::kBuiltin) return QuibParseBuiltinCall();
+  if (token.nameClass == QuibNameClass::kKeyword && QuibSameName(token.text, "fcall")) {
+    return QuibParseFcall();
+  }
   if (token.nameClass == QuibNameClass::kConstant) {
     const QuibConstant& constant = QuibGetState().constants[static_cast<size_t>(token.nIndex)];
     QuibExprPtr node;
@@ -337,8 +342,9 @@ int EvalNumber(const QuibExpr* node, double& number) {
   return 0;
 }
 
-// The index and pointer index of a variable node.
-int EvalPlace(const QuibExpr& node, double& index, std::optional<double>& pointerIndex) {
+}  // namespace
+
+int QuibEvalPlace(const QuibExpr& node, double& index, std::optional<double>& pointerIndex) {
   index = 0;
   if (node.left) {
     if (int status = EvalNumber(node.left.get(), index)) return status;
@@ -349,6 +355,12 @@ int EvalPlace(const QuibExpr& node, double& index, std::optional<double>& pointe
     pointerIndex = k;
   }
   return 0;
+}
+
+namespace {
+
+int EvalPlace(const QuibExpr& node, double& index, std::optional<double>& pointerIndex) {
+  return QuibEvalPlace(node, index, pointerIndex);
 }
 
 double PointerNumber(const QuibValue& value) {
@@ -567,6 +579,8 @@ const char* OperatorText(QuibTokenKind op) {
 
 }  // namespace
 
+QuibExprPtr QuibFinishNode(QuibExprPtr node) { return Finish(std::move(node)); }
+
 QuibNestingGuard::QuibNestingGuard() {
   if (++QuibGetState().nNestingDepth > kQuibMaxNesting) {
     --QuibGetState().nNestingDepth;
@@ -601,7 +615,11 @@ bool QuibCanStartExpression(const QuibToken& token) {
       return true;
     case QuibTokenKind::kName: {
       if (token.nameClass == QuibNameClass::kVariable ||
-          token.nameClass == QuibNameClass::kConstant) {
+          token.nameClass == QuibNameClass::kConstant ||
+          token.nameClass == QuibNameClass::kBuiltin) {
+        return true;
+      }
+      if (token.nameClass == QuibNameClass::kKeyword && QuibSameName(token.text, "fcall")) {
         return true;
       }
       QuibListKeyword keyword;
@@ -716,6 +734,10 @@ int QuibStaticKind(const QuibExpr* node, QuibValueKind& kind) {
       if (int failure = QuibStaticKind(node->left.get(), ignored)) return failure;
       return QuibStaticKind(node->right.get(), ignored);
     }
+    case QuibExprForm::kCall:
+      // The arguments were checked when the call was read.
+      if (!node->third) kind = QuibFunctionAt(node->nVariable).resultKind;
+      return 0;
     case QuibExprForm::kKeyword: {
       K ignored;
       if (int failure = QuibStaticKind(node->left.get(), ignored)) return failure;
@@ -805,6 +827,8 @@ int qeEvalExp(const QuibExpr* node, QuibValue& value) {
     }
     case QuibExprForm::kKeyword:
       return Keyword(*node, value);
+    case QuibExprForm::kCall:
+      return QuibExecCall(*node, value);
   }
   WriteStdout("Erreur interne qeEvalExp : type = " + std::to_string(static_cast<int>(node->form)) +
               "\n");
@@ -924,6 +948,13 @@ std::string QuibExpressionText(const QuibExpr* node) {
                                                "islist", "isnum", "isstring", "ispointer"};
       return std::string("(") + kNames[static_cast<int>(node->keyword)] + " " +
              QuibExpressionText(node->left.get()) + ")";
+    }
+    case QuibExprForm::kCall: {
+      std::string text = "## " + node->text + " ";
+      for (const QuibExprPtr& arg : node->elements) {
+        text += "(" + QuibExpressionText(arg.get()) + ")  ";
+      }
+      return text + "\n";
     }
   }
   return " (nil) ";

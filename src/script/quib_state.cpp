@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "script/quib_builtins.h"
+#include "script/quib_include.h"
 #include "script/quib_statements.h"
 
 namespace {
@@ -49,6 +51,8 @@ void QuibReleaseState() {
   s.nActiveInterrupts = 0;
   s.errors.clear();
   s.messageFilePath.reset();
+  QuibClearFunctions();
+  QuibCloseIncludes();
 }
 
 void QuibResetState() {
@@ -204,6 +208,9 @@ QuibNameLookup QuibLookupName(std::string_view name) {
   QuibNameLookup found;
   if (const int row = QuibFindStatementIndex(name); row >= 0) {
     return {QuibNameClass::kKeyword, row, false};
+  }
+  if (const int32_t builtin = QuibFindFunction(name); builtin >= 0) {
+    return {QuibNameClass::kBuiltin, builtin, false};
   }
   if (s.bDefiningSubroutine) {
     for (size_t i = 0; i < s.locals.size(); ++i) {

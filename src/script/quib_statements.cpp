@@ -7,8 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "script/quib_builtins.h"
 #include "script/quib_declarations.h"
 #include "script/quib_errors.h"
+#include "script/quib_include.h"
 #include "script/quib_state.h"
 
 namespace {
@@ -49,7 +51,9 @@ bool NumberOrUnknown(QuibValueKind kind) {
 
 bool CanStartStatement(const QuibToken& token) {
   if (token.kind != QuibTokenKind::kName) return false;
-  if (token.nameClass == QuibNameClass::kVariable) return true;
+  if (token.nameClass == QuibNameClass::kVariable || token.nameClass == QuibNameClass::kBuiltin) {
+    return true;
+  }
   return token.nameClass == QuibNameClass::kKeyword &&
          (QuibStatementRow(token.nIndex).flags & kQuibStatementKeyword) != 0;
 }
@@ -181,6 +185,7 @@ int ExecWhile(QuibStatement& statement) {
     bool truth = false;
     if (int status = ExecConditionOf(statement.expr.get(), truth)) return status;
     if (!truth) return 0;
+    if (QuibShouldStop()) return kQuibStatusEnd;
     const int status = QuibExecStatements(statement.body);
     if (status == 0 || status == kQuibStatusContinue) continue;
     return status == kQuibStatusBreak ? 0 : status;
@@ -640,7 +645,7 @@ const QuibStatementEntry kStatementTable[] = {
     {"listvar", K::kListVar, kStmt, ParseListVar, ExecListVar},
     {"listfn", K::kListFn, kStmt, ParseListFn, ExecListFn},
     {"listdef", K::kListDef, kStmt, ParseListDef, ExecListDef},
-    {"include", K::kKeywordOnly, kStmt, nullptr, nullptr},
+    {"include", K::kInclude, kStmt, QuibParseInclude, nullptr},
     {"int", K::kNothing, kStmt, QuibParseDeclaration, nullptr},
     {"short", K::kNothing, kStmt, QuibParseDeclaration, nullptr},
     {"long", K::kNothing, kStmt, QuibParseDeclaration, nullptr},
@@ -661,7 +666,7 @@ const QuibStatementEntry kStatementTable[] = {
     {"type", K::kKeywordOnly, kStmt, nullptr, nullptr},
     {"defun", K::kKeywordOnly, kStmt, nullptr, nullptr},
     {"return", K::kKeywordOnly, kStmt, nullptr, nullptr},
-    {"fcall", K::kKeywordOnly, kStmt | kExpr, nullptr, nullptr},
+    {"fcall", K::kCall, kStmt | kExpr, QuibParseCallStatement, nullptr},
     {"car", K::kKeywordOnly, kExpr, nullptr, nullptr},
     {"cdr", K::kKeywordOnly, kExpr, nullptr, nullptr},
     {"null", K::kKeywordOnly, kExpr, nullptr, nullptr},
@@ -717,6 +722,8 @@ QuibStatementPtr QuibParseStatement() {
       if (QuibParseFn parse = QuibStatementRow(token.nIndex).parse) return parse();
     } else if (token.nameClass == QuibNameClass::kVariable) {
       return QuibParseAssignment();
+    } else if (token.nameClass == QuibNameClass::kBuiltin) {
+      return QuibParseCallStatement();
     }
   }
   Syntax(3, QuibTokenText(token));
@@ -729,6 +736,7 @@ int QuibExecStatement(QuibStatement* statement) {
   if (!statement) return QuibExecStatus(kQuibErrEmptyInstruction);
   const int status = statement->execute ? statement->execute(*statement) : 0;
   if (QuibGetState().nActiveInterrupts > 0) QuibCheckInterrupts();
+  if (status == 0 && QuibShouldStop()) return kQuibStatusEnd;
   return status;
 }
 
@@ -752,29 +760,38 @@ void QuibCheckInterrupts() {
   }
 }
 
-int QuibRunText(std::string_view text) {
+int QuibParseAndRunStatement() {
+  try {
+    QuibStatementPtr statement = QuibParseStatement();
+    return QuibExecStatement(statement.get());
+  } catch (...) {
+    QuibState& s = QuibGetState();
+    s.nNestingDepth = 0;
+    s.bMacrosOff = false;
+    while (!Is(QuibTokenKind::kStatementEnd) && !Is(QuibTokenKind::kEndOfInput)) Next();
+    return QuibExecStatus(65);
+  }
+}
+
+int QuibRunText(std::string_view text, int* pFirstFailure) {
   QuibState& s = QuibGetState();
   const QuibInputState saved = s.input;
   QuibLineSource* const savedSource = std::exchange(s.pSource, nullptr);
   QuibSetInputText(text);
   Next();
+  int firstFailure = 0;
   for (;;) {
-    int status = 0;
-    try {
-      QuibStatementPtr statement = QuibParseStatement();
-      status = QuibExecStatement(statement.get());
-    } catch (const std::exception&) {
-      // A statement nested too deep, or memory gone: that statement ends, the next one runs.
-      s.nNestingDepth = 0;
-      s.bMacrosOff = false;
-      status = QuibExecStatus(65);
-      while (!Is(QuibTokenKind::kStatementEnd) && !Is(QuibTokenKind::kEndOfInput)) Next();
-    }
+    const int status = QuibParseAndRunStatement();
     if (status == kQuibStatusEnd) break;
-    if (status != 0) QuibRecordError(QuibErrorClass::kExecution, status);
+    if (status != 0) {
+      QuibRecordError(QuibErrorClass::kExecution, status);
+      if (firstFailure == 0) firstFailure = status;
+    }
     QuibWritePendingErrors();
+    if (QuibShouldStop()) break;
   }
   s.input = saved;
   s.pSource = savedSource;
+  if (pFirstFailure) *pFirstFailure = firstFailure;
   return 0;
 }
