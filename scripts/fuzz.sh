@@ -113,13 +113,15 @@ printf '\003int a[3]; list l; l = {"k", {1, 2}}; a[1] = l::"k"::1 ? 1 : 2; a[2] 
   >"$corpus/script_texts_fuzz/3-statements"
 printf '\007int n; while (n < 3) { n = n + 1; if (((((n)))) == 2) continue; switch (n) { case 1: break default: n = car cdr {1, 2} } } onread n n = 0 end interrupt 1 when n n = 0 end define T "T T"; T; listvar "*"' \
   >"$corpus/script_texts_fuzz/7-parsed"
+mkdir -p "$corpus/quib_fuzz"
+cp "$data"/script/*.qb "$data"/script/sub.inc "$corpus/quib_fuzz/"
 mkdir -p "$corpus/log_datagrams_fuzz"
 printf 'Vantorix: \tconnexion\r\nERREUR : ligne\000reste' >"$corpus/log_datagrams_fuzz/line"
 
 targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions fuzz_lane_files
          fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz
          import_files_fuzz reference_files_fuzz log_datagrams_fuzz detection_link_fuzz
-         rtf_reader_fuzz print_columns_fuzz script_texts_fuzz template_file_fuzz)
+         rtf_reader_fuzz print_columns_fuzz script_texts_fuzz template_file_fuzz quib_fuzz)
 
 run() {
   local target="$1"

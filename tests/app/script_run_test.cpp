@@ -4,6 +4,7 @@
 // and standard error (NAME.err) and the program's exit status (NAME.status), all written by
 // hand; NAME.in feeds standard input, NAME.home names the folder $QuibHOME points to.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,8 +12,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -42,7 +41,7 @@ std::string Trimmed(std::string text) {
 // Runs rimbo32 --quib on a script of `folder`, which is the current folder, with its own data
 // root and home, no display, and `input` (or /dev/null) as standard input.
 ScriptResult RunScript(const fs::path& folder, const std::string& script, const fs::path& input,
-              const std::optional<std::string>& quibHome, const fs::path& root) {
+                       const std::optional<std::string>& quibHome, const fs::path& root) {
   const fs::path home = root / "home";
   const fs::path runtime = root / "runtime";
   fs::create_directories(home);
@@ -80,7 +79,8 @@ ScriptResult RunScript(const fs::path& folder, const std::string& script, const 
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ScriptResult run;
   if (spawned != 0) return run;
@@ -124,10 +124,11 @@ TEST_F(ScriptRun, EveryCaseWritesWhatItsFilesSay) {
   for (const std::string& name : cases) {
     SCOPED_TRACE(name);
     const fs::path base = m_folder.Path() / name;
-    const fs::path input = fs::exists(base.string() + ".in") ? fs::path(base.string() + ".in")
-                                                              : fs::path("/dev/null");
+    const fs::path input =
+        fs::exists(base.string() + ".in") ? fs::path(base.string() + ".in") : fs::path("/dev/null");
     std::optional<std::string> quibHome;
-    if (fs::exists(base.string() + ".home")) quibHome = Trimmed(testkit::ReadFile(base.string() + ".home"));
+    if (fs::exists(base.string() + ".home"))
+      quibHome = Trimmed(testkit::ReadFile(base.string() + ".home"));
     const testkit::TempDir root;
     const ScriptResult run = RunScript(m_folder.Path(), name + ".qb", input, quibHome, root.Path());
     EXPECT_EQ(run.out, testkit::ReadFile(base.string() + ".out"));
@@ -145,15 +146,16 @@ TEST_F(ScriptRun, ScriptTextsAreWindowsBytes) {
 
 TEST_F(ScriptRun, OutputAndErrorsReachTheRunLog) {
   const testkit::TempDir root;
-  const ScriptResult run = RunScript(m_folder.Path(), "association.qb", "/dev/null", std::nullopt,
-                            root.Path());
+  const ScriptResult run =
+      RunScript(m_folder.Path(), "association.qb", "/dev/null", std::nullopt, root.Path());
   ASSERT_EQ(run.status, 1);
   const std::string logs = RunLogs(root.Path() / "data");
   // Each piece the script printed is a line of its own, without its line feed; the error is
   // logged as one.
   const char* const kLines[] = {
-      ":      2.000\r\n", ": z\r\n", ": {\r\n", ":  'z'\r\n", ": } \r\n",
-      ": ERREUR : Quib*21* Exec_Err : Attribute not found in list\r\n",
+      ":      2.000\r\n", ": z\r\n",
+      ": {\r\n",          ":  'z'\r\n",
+      ": } \r\n",         ": ERREUR : Quib*21* Exec_Err : Attribute not found in list\r\n",
   };
   for (const char* line : kLines) EXPECT_NE(logs.find(line), std::string::npos) << line << logs;
 }

@@ -248,7 +248,8 @@ TEST_F(QuibBuiltinsTest, RegistryLimits) {
                                            " trop long (max = 128)\n");
   for (int i = 0; i < 255; ++i) ASSERT_EQ(QuibAddGrammarMacro("\x01N"), 0);
   EXPECT_EQ(QuibAddGrammarMacro("\x01N"), -1);
-  EXPECT_EQ(QuibCapture::TakeOutput(), "Quib*Config_Err : Nombre maximum de macros atteint : 255\n");
+  EXPECT_EQ(QuibCapture::TakeOutput(),
+            "Quib*Config_Err : Nombre maximum de macros atteint : 255\n");
 }
 
 }  // namespace

@@ -119,8 +119,8 @@ TEST_F(QuibIncludeTest, RunsFilesStatementByStatement) {
   // The first syntax error ends the file, with the file's name and two lines of context.
   const std::string broken = Script("t.qb", "print(\"1\");\nprint(\"2\");\nfoo;\nprint(\"4\");\n");
   EXPECT_EQ(QuibExecute(Include(broken) + "; print(\"after\")"), QuibExecStatus(4));
-  EXPECT_EQ(QuibCapture::TakeOutput(), "1\n2\n** FILE: " + broken +
-                                           "\n>> print(\"2\");\n>> foo;\nafter\n");
+  EXPECT_EQ(QuibCapture::TakeOutput(),
+            "1\n2\n** FILE: " + broken + "\n>> print(\"2\");\n>> foo;\nafter\n");
   EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*3* Synt_Err : 'foo' found, not expected.\n");
 
   // `quit` ends the file only; an #include runs before the next line is read.
@@ -133,8 +133,9 @@ TEST_F(QuibIncludeTest, RunsFilesStatementByStatement) {
 
   // A missing file; and a file that includes itself until 127 inputs are open.
   EXPECT_EQ(QuibExecute(Include((m_dir / "missing.qb").string())), QuibExecStatus(6));
-  EXPECT_EQ(QuibCapture::TakeErrors(),
-            "Quib*2* Synt_Err : Include file not found\nQuib*6* Exec_Err : Include file not found\n");
+  EXPECT_EQ(
+      QuibCapture::TakeErrors(),
+      "Quib*2* Synt_Err : Include file not found\nQuib*6* Exec_Err : Include file not found\n");
   const std::string self = (m_dir / "self.qb").string();
   Script("self.qb", "depth = depth + 1;\n" + Include(self) + ";\n");
   EXPECT_EQ(QuibExecute("int depth; " + Include(self)), QuibExecStatus(5));
@@ -142,8 +143,8 @@ TEST_F(QuibIncludeTest, RunsFilesStatementByStatement) {
   EXPECT_EQ(QuibCapture::TakeErrors(),
             "Quib*1* Synt_Err : Too much embedded 'include' files\n"
             "Quib*5* Exec_Err : Too much embedded 'include' file\n");
-  EXPECT_EQ(QuibCapture::TakeOutput(), "** FILE: " + self + "\n>> depth = depth + 1;\n>> " +
-                                           Include(self) + ";\n");
+  EXPECT_EQ(QuibCapture::TakeOutput(),
+            "** FILE: " + self + "\n>> depth = depth + 1;\n>> " + Include(self) + ";\n");
   EXPECT_EQ(QuibExecute("print(\"ok\")"), 0) << "every input was closed";
   EXPECT_EQ(QuibCapture::TakeOutput(), "ok\n");
 }
