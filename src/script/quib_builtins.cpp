@@ -352,6 +352,10 @@ int32_t QuibFindFunction(std::string_view name) {
   return -1;
 }
 
+bool QuibHasFunction(int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < Functions().size();
+}
+
 const QuibFunction& QuibFunctionAt(int32_t index) {
   return Functions()[static_cast<size_t>(index)];
 }

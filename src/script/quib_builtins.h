@@ -63,6 +63,8 @@ int QuibRegisterFunction(std::string_view name, QuibBuiltinHandler handler,
 int QuibAddGrammarMacro(std::string_view macro);
 /// The builtin of a name (any case), or -1.
 int32_t QuibFindFunction(std::string_view name);
+/// True when a builtin is registered at the index.
+bool QuibHasFunction(int32_t index);
 /// The builtin at an index.
 const QuibFunction& QuibFunctionAt(int32_t index);
 /// Empties the builtin and grammar-macro tables.

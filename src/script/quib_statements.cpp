@@ -576,9 +576,29 @@ int ExecListVar(QuibStatement& statement) {
 }
 
 int ExecListFn(QuibStatement& statement) {
-  (void)ListingPattern(statement);
+  const std::string pattern = ListingPattern(statement);
   QuibWriteOutput(Format("%-30s%-30s\n", "Function", "Parameters"));
   QuibWriteOutput(Format("%-30s%-30s\n", "********", "**********"));
+  for (int32_t index = 0; index >= 0; ++index) {
+    if (!QuibHasFunction(index)) break;
+    const QuibFunction& function = QuibFunctionAt(index);
+    if (function.name.empty() || function.name[0] == '_' ||
+        !qfWildcardMatch(pattern, function.name)) {
+      continue;
+    }
+    // One line per overload, the newest first.
+    for (size_t i = function.overloads.size(); i-- > 0;) {
+      std::string line = Format("%-30s", function.name.c_str());
+      for (const char c : function.overloads[i].signature) {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (std::string_view("NCLPnclp").find(c) != std::string_view::npos)
+          line += Format(" <%c>", c);
+        else
+          line += Format(" <%d>", code);
+      }
+      QuibWriteOutput(line + "\n");
+    }
+  }
   QuibWriteOutput("\n");
   return 0;
 }

@@ -232,6 +232,16 @@ TEST_F(QuibBuiltinsTest, WritesResultsBackIntoVariables) {
   EXPECT_EQ(QuibSetArgNumber(0, 1), QuibExecStatus(8));
 }
 
+TEST_F(QuibBuiltinsTest, ListsOverloadsNewestFirst) {
+  EXPECT_EQ(QuibExecute("listfn \"tsh*\""), 0);
+  EXPECT_EQ(QuibCapture::TakeOutput(),
+            "Function                      Parameters                    \n"
+            "********                      **********                    \n"
+            "tshell                         <C> <C> <C> <C> <N>\n"
+            "tshell                         <C> <C> <C> <C>\n"
+            "\n");
+}
+
 TEST_F(QuibBuiltinsTest, RegistryLimits) {
   QuibCapture fresh;
   for (int i = 0; i < 1024; ++i) {
