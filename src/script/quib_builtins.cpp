@@ -214,6 +214,11 @@ class InstallContext {
 int CallFunction(const QuibFunction& function, const QuibExpr& node, int32_t bound,
                  QuibValue& value) {
   value = QuibValue();
+  if (node.letters.find('I') != std::string::npos) {
+    // An unknown name among the arguments of a call bound now fits no signature either.
+    Syntax(15, function.name);
+    return 0;
+  }
   CallContext context;
   std::vector<QuibValue> values;
   std::string letters;

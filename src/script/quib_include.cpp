@@ -1,5 +1,7 @@
 #include "script/quib_include.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -210,6 +212,12 @@ int QuibIncludeFile(const std::string& name) {
   }
   const bool console = QuibSameName(name, "keyboard");
   std::FILE* file = console ? stdin : std::fopen(platform::Cp1252ToUtf8(name).c_str(), "r");
+  struct stat info{};
+  if (file && !console && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+    // A folder opens here as an empty file; it is no script, as on the systems scripts come from.
+    std::fclose(file);
+    file = nullptr;
+  }
   if (!file) {
     QuibRecordError(QuibErrorClass::kSyntax, 2);
     return QuibExecStatus(6);

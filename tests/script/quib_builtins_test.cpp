@@ -183,6 +183,9 @@ TEST_F(QuibBuiltinsTest, FcallCallsABuiltinByItsNameInAnyCase) {
   EXPECT_EQ(QuibGlobalNumber("n"), 3);
   EXPECT_EQ(QuibExecute("fcall(\"nosuch\")"), QuibExecStatus(17));
   EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*17* Exec_Err : Unknown function\n");
+  EXPECT_EQ(QuibExecute("fcall(\"anything\", nosuch)"), 0) << "an unknown name fits nothing";
+  EXPECT_EQ(QuibCapture::TakeErrors(),
+            "Quib*15* Synt_Err : 'anything' : Invalid parameter list\n");
   EXPECT_EQ(QuibExecute("fcall(\"tone\", \"x\")"), 0) << "refused when it runs, no value";
   EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*15* Synt_Err : 'tone' : Invalid parameter list\n");
 }

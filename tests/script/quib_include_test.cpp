@@ -131,6 +131,9 @@ TEST_F(QuibIncludeTest, RunsFilesStatementByStatement) {
   EXPECT_EQ(QuibCapture::TakeOutput(), "1\n2\n3\n4\n");
   EXPECT_EQ(QuibCapture::TakeErrors(), "");
 
+  // A folder is no script file.
+  EXPECT_EQ(QuibExecute(Include(m_dir.Path().string())), QuibExecStatus(6));
+  QuibCapture::TakeErrors();
   // A missing file; and a file that includes itself until 127 inputs are open.
   EXPECT_EQ(QuibExecute(Include((m_dir / "missing.qb").string())), QuibExecStatus(6));
   EXPECT_EQ(
