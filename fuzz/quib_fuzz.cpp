@@ -26,7 +26,8 @@
 namespace {
 
 constexpr int kMaxSteps = 20000;
-constexpr size_t kMaxHeapBytes = 256u * 1024u * 1024u;
+// Lists copied whole at each read stay small enough for 20,000 reads within the time limit.
+constexpr size_t kMaxHeapBytes = 64u * 1024u * 1024u;
 
 int g_steps = 0;
 

@@ -72,6 +72,7 @@ seed zel_file_fuzz "$data"/fuzz/zel_file_fuzz/*
 seed rtf_reader_fuzz "$data"/printing/*.rtf
 seed print_columns_fuzz "$data"/printing/*.prc
 seed template_file_fuzz "$data"/designer/*.tarn "$data"/reports/*.tarn
+seed quib_fuzz "$data"/script/*.qb "$data"/script/sub.inc
 # The import and reference-file targets read their first byte as the reader to use: each seed
 # gets its reader's byte.
 seed_reader() {
@@ -113,8 +114,6 @@ printf '\003int a[3]; list l; l = {"k", {1, 2}}; a[1] = l::"k"::1 ? 1 : 2; a[2] 
   >"$corpus/script_texts_fuzz/3-statements"
 printf '\007int n; while (n < 3) { n = n + 1; if (((((n)))) == 2) continue; switch (n) { case 1: break default: n = car cdr {1, 2} } } onread n n = 0 end interrupt 1 when n n = 0 end define T "T T"; T; listvar "*"' \
   >"$corpus/script_texts_fuzz/7-parsed"
-mkdir -p "$corpus/quib_fuzz"
-cp "$data"/script/*.qb "$data"/script/sub.inc "$corpus/quib_fuzz/"
 mkdir -p "$corpus/log_datagrams_fuzz"
 printf 'Vantorix: \tconnexion\r\nERREUR : ligne\000reste' >"$corpus/log_datagrams_fuzz/line"
 
