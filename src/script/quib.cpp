@@ -4,6 +4,7 @@
 
 #include "script/quib_builtins.h"
 #include "script/quib_errors.h"
+#include "script/quib_expr.h"
 #include "script/quib_include.h"
 #include "script/quib_state.h"
 #include "script/quib_statements.h"
@@ -14,6 +15,36 @@ namespace {
 constexpr size_t kMaxStatementText = 2045;
 
 constexpr char kEscape = '\xA7';
+
+// Parses one expression from a text of its own, the input being read kept aside meanwhile.
+QuibExprPtr ParseExpressionText(const std::string& text) {
+  QuibState& s = QuibGetState();
+  const QuibInputState saved = s.input;
+  QuibLineSource* const savedSource = std::exchange(s.pSource, nullptr);
+  QuibSetInputText(text + " ; ");
+  QuibNextToken();
+  if (!QuibCanStartExpression(s.input.token)) QuibWriteErrorNow(33);
+  QuibExprPtr expr;
+  try {
+    expr = QuibParseExpression();
+  } catch (const QuibNestingError&) {
+    s.nNestingDepth = 0;
+  }
+  if (s.input.token.kind != QuibTokenKind::kStatementEnd) QuibWriteErrorNow(34);
+  s.input = saved;
+  s.pSource = savedSource;
+  return expr;
+}
+
+int EvalExpressionText(const std::string& text, QuibValueKind wanted, QuibValue& value) {
+  QuibExprPtr expr = ParseExpressionText(text);
+  QuibValueKind kind;
+  int status = expr ? QuibStaticKind(expr.get(), kind) : 1;
+  if (status == 0) status = QuibEvalAs(expr.get(), wanted, value);
+  expr.reset();
+  QuibWritePendingErrors();
+  return status;
+}
 
 }  // namespace
 
@@ -82,6 +113,20 @@ int QuibExecute(const std::string& statements) {
   int firstFailure = 0;
   (void)QuibRunText(statements, &firstFailure);
   return firstFailure;
+}
+
+int QuibEvalNumber(const std::string& expression, float& number) {
+  QuibValue value;
+  const int status = EvalExpressionText(expression, QuibValueKind::kNumber, value);
+  if (status == 0) number = QuibNumberToFloat(value.dNumber);
+  return status;
+}
+
+int QuibEvalString(const std::string& expression, std::string& text) {
+  QuibValue value;
+  const int status = EvalExpressionText(expression, QuibValueKind::kString, value);
+  if (status == 0) text = value.text;
+  return status;
 }
 
 int QuibTerm() {

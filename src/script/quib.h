@@ -27,5 +27,11 @@ QuibTextCallback QuibSetErrorCallback(QuibTextCallback callback);
 /// without stopping the next. The first failing status, 0 when none failed; the empty
 /// instruction's status for a blank text, or a text too long to run (not run at all).
 [[nodiscard]] int QuibExecute(const std::string& statements);
+/// Evaluates one expression as a number, delivered at single precision: 0, or the status of
+/// the failure (1 no expression, 2 or 3 a refused kind check, an execution error; execution
+/// error 10 for a value of another kind). Syntax errors 33 and 34 are written at once.
+[[nodiscard]] int QuibEvalNumber(const std::string& expression, float& number);
+/// The same for a string expression.
+[[nodiscard]] int QuibEvalString(const std::string& expression, std::string& text);
 /// Releases every table of the interpreter; 0.
 int QuibTerm();

@@ -54,6 +54,42 @@ TEST_F(QuibIncludeTest, ExecuteReturnsTheFirstFailure) {
   EXPECT_EQ(QuibGlobalNumber("x"), 5);
 }
 
+TEST_F(QuibIncludeTest, EvaluatesOneExpression) {
+  ASSERT_EQ(QuibExecute("double n; n = 4; string s; s = \"ab\";"), 0);
+  struct Case {
+    const char* text;
+    int status;
+    float number;
+    const char* error;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"n * 2 + 1", 0, 9, "", "variables of the script"},
+      {"0.1", 0, 0.1f, "", "delivered at single precision"},
+      {"s", QuibExecStatus(10), -1, "", "a string is no number"},
+      {"", 1, -1, "Quib*33* Synt_Err : Invalid index in assignement\n", "no expression"},
+      {"1 2", 0, 1, "Quib*34* Synt_Err : Variable '' should be indexed\n",
+       "more than the expression"},
+      {"\"x\" * 2", 2, -1, "", "a refused kind"},
+      {"n / 0", QuibExecStatus(2), -1, "", "a failed evaluation"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.why) + ": " + c.text);
+    float number = -1;
+    EXPECT_EQ(QuibEvalNumber(c.text, number), c.status);
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(QuibCapture::TakeErrors(), c.error);
+  }
+  std::string text = "unchanged";
+  EXPECT_EQ(QuibEvalString("s + n", text), 0);
+  EXPECT_EQ(text, "ab4");
+  EXPECT_EQ(QuibEvalString("n", text), QuibExecStatus(10));
+  EXPECT_EQ(text, "ab4");
+  // The text being run is left where it was.
+  EXPECT_EQ(QuibExecute("n = 1; print(n)"), 0);
+  EXPECT_EQ(QuibCapture::TakeOutput(), "     1.000\n");
+}
+
 TEST_F(QuibIncludeTest, PreprocessesLinesOfIncludedInputs) {
   struct Case {
     const char* line;
