@@ -19,26 +19,34 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToCp1252(argv[i]));
   // "--help" and a wrong switch are answered before anything starts, display or not.
+  const CRimboCommandLine line = ParseRimboCommandLine(args);
   {
     std::string out, err;
-    if (const auto code = GetUsageExit(ParseRimboCommandLine(args), out, err)) {
+    if (const auto code = GetUsageExit(line, out, err)) {
       std::fputs(platform::Cp1252ToUtf8(out).c_str(), stdout);
       std::fputs(platform::Cp1252ToUtf8(err).c_str(), stderr);
       return *code;
     }
   }
+  // A script runs without a window, on the built-in window system that answers every question
+  // with its default: it needs no display, and runs in a build without one.
+  const bool windows = !line.bScript;
 #ifdef RIMBO_GUI
-  if (!ui::wx::Initialize(argc, argv)) {
+  if (windows && !ui::wx::Initialize(argc, argv)) {
     std::fputs("rimbo32: cannot open the display (is DISPLAY set?)\n", stderr);
     return 1;
   }
 #else
-  std::fputs("rimbo32: built without a window system\n", stderr);
-  return 1;
+  if (windows) {
+    std::fputs("rimbo32: built without a window system\n", stderr);
+    return 1;
+  }
 #endif
   InitStartupTables();
 #ifdef RIMBO_GUI
-  SetPreviewPresenter([](ui::PreviewWindow& preview) { ui::wx::ShowPreviewWindow(preview); });
+  if (windows) {
+    SetPreviewPresenter([](ui::PreviewWindow& preview) { ui::wx::ShowPreviewWindow(preview); });
+  }
 #endif
   int code = 0;
   if (theApp.InitInstance(args)) {
@@ -48,7 +56,7 @@ int main(int argc, char** argv) {
   }
   const int exitCode = theApp.ExitInstance();
 #ifdef RIMBO_GUI
-  ui::wx::Shutdown();
+  if (windows) ui::wx::Shutdown();
 #endif
   return code != 0 ? code : exitCode;
 }

@@ -72,6 +72,7 @@ seed zel_file_fuzz "$data"/fuzz/zel_file_fuzz/*
 seed rtf_reader_fuzz "$data"/printing/*.rtf
 seed print_columns_fuzz "$data"/printing/*.prc
 seed template_file_fuzz "$data"/designer/*.tarn "$data"/reports/*.tarn
+seed quib_fuzz "$data"/script/*.qb "$data"/script/sub.inc
 # The import and reference-file targets read their first byte as the reader to use: each seed
 # gets its reader's byte.
 seed_reader() {
@@ -119,7 +120,7 @@ printf 'Vantorix: \tconnexion\r\nERREUR : ligne\000reste' >"$corpus/log_datagram
 targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions fuzz_lane_files
          fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz
          import_files_fuzz reference_files_fuzz log_datagrams_fuzz detection_link_fuzz
-         rtf_reader_fuzz print_columns_fuzz script_texts_fuzz template_file_fuzz)
+         rtf_reader_fuzz print_columns_fuzz script_texts_fuzz template_file_fuzz quib_fuzz)
 
 run() {
   local target="$1"

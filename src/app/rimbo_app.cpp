@@ -33,6 +33,7 @@
 #include "mainwindow/main_view.h"
 #include "model/reference_lists.h"
 #include "platform/clock.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/legacy_store.h"
@@ -66,19 +67,30 @@ std::string WithoutTrailingLineFeeds(std::string text) {
   return text;
 }
 
-int QuibOutputSink(const std::string& text) {
+// A script run from the command line has nobody at the screen: what it prints goes to standard
+// output as well as to the log, its errors to standard error, and the program's exit status
+// says that it failed.
+std::atomic<bool> g_bScriptOnConsole{false};
+
+void WriteToConsole(int fd, const std::string& text) {
+  const std::string utf8 = platform::Cp1252ToUtf8(text);
+  size_t done = 0;
+  while (done < utf8.size()) {
+    const ssize_t written = ::write(fd, utf8.data() + done, utf8.size() - done);
+    if (written <= 0) return;
+    done += static_cast<size_t>(written);
+  }
+}
+
+int ScriptOutputToLog(const std::string& text) {
   LogMessage(LOG_WINDOW, "%s", "%s", WithoutTrailingLineFeeds(text).c_str());
+  if (g_bScriptOnConsole) WriteToConsole(STDOUT_FILENO, text);
   return 0;
 }
 
-// A script run from the command line has nobody at the screen: its errors go to standard error
-// too, and the program's exit status says that it failed.
-std::atomic<bool> g_bScriptOnConsole{false};
-
-int QuibErrorSink(const std::string& text) {
-  const std::string line = WithoutTrailingLineFeeds(text);
-  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", line.c_str());
-  if (g_bScriptOnConsole) WriteConsoleError(line);
+int ScriptErrorToLog(const std::string& text) {
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", WithoutTrailingLineFeeds(text).c_str());
+  if (g_bScriptOnConsole) WriteToConsole(STDERR_FILENO, text);
   return 0;
 }
 
@@ -125,10 +137,10 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   m_bEnding.store(false);
   ui::SetInputHook([this](uint32_t message) { (void)PreTranslateMessage(message); });
 
-  QuibInit();
+  (void)QuibInit();
   QuibRegisterBuiltins();
-  QuibSetOutputCallback(&QuibOutputSink);
-  QuibSetErrorCallback(&QuibErrorSink);
+  QuibSetOutputCallback(&ScriptOutputToLog);
+  QuibSetErrorCallback(&ScriptErrorToLog);
 
   m_strIniPath.clear();
   g_bLangFR = LoadResString(33251, "FR") == "FR";
@@ -222,7 +234,7 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
       ReportFailure(g_bLangFR ? "--quib : aucun fichier de script" : "--quib: no script file");
       return false;
     }
-    QuibExecute("clikeon;");
+    (void)QuibExecute("clikeon;");
     if (QuibExecute("include (" + QuibStringLiteral(m_commandLine.strScript) + ") ; ") != 0)
       m_nExitCode = 1;
     return false;
@@ -536,7 +548,7 @@ int CRimboApp::ExitInstance() {
   DestroyLogWindow();
   SetLogWindowOutput(nullptr);
   SetLogWriteStateHandler({});
-  QuibTerm();
+  (void)QuibTerm();
   ui::SetInputHook({});
   CloseLogFile();
   RemoveKeyboardHook();

@@ -1,86 +1,49 @@
 #include "script/quib.h"
 
-#include <atomic>
-#include <cstdio>
-#include <optional>
 #include <utility>
 
-#include "platform/files.h"
+#include "script/quib_builtins.h"
+#include "script/quib_errors.h"
+#include "script/quib_expr.h"
+#include "script/quib_include.h"
 #include "script/quib_state.h"
+#include "script/quib_statements.h"
 
 namespace {
 
-std::atomic<bool> g_bCLike{false};
-std::atomic<bool> g_bBuiltins{false};
-
-void ReportError(const std::string& text) {
-  if (QuibTextCallback sink = QuibGetState().error) sink(text);
-}
-
-std::string Trim(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
+// Characters of one statement text: what the line buffer holds.
+constexpr size_t kMaxStatementText = 2045;
 
 constexpr char kEscape = '\xA7';
 
-// The double-quoted string literal that starts at `pos` (on its quote), read as the lexer reads
-// it; `pos` ends after the closing quote. Nothing when the literal is not closed on its line.
-std::optional<std::string> ReadStringLiteral(std::string_view text, size_t& pos) {
-  std::string value;
-  for (size_t i = pos + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n') return std::nullopt;
-    if (c == '"') {
-      if (i + 1 < text.size() && text[i + 1] == '"') {
-        value += '"';
-        ++i;
-        continue;
-      }
-      pos = i + 1;
-      return value;
-    }
-    if (c == kEscape && i + 1 < text.size()) {
-      const char next = text[++i];
-      switch (next) {
-        case 'n':
-          value += '\n';
-          break;
-        case 'r':
-          value += '\r';
-          break;
-        case 't':
-          value += '\t';
-          break;
-        case kEscape:
-          value += kEscape;
-          break;
-        default:
-          value += c;
-          value += next;
-          break;
-      }
-      continue;
-    }
-    value += c;
+// Parses one expression from a text of its own, the input being read kept aside meanwhile.
+QuibExprPtr ParseExpressionText(const std::string& text) {
+  QuibState& s = QuibGetState();
+  const QuibInputState saved = s.input;
+  QuibLineSource* const savedSource = std::exchange(s.pSource, nullptr);
+  QuibSetInputText(text + " ; ");
+  QuibNextToken();
+  if (!QuibCanStartExpression(s.input.token)) QuibWriteErrorNow(33);
+  QuibExprPtr expr;
+  try {
+    expr = QuibParseExpression();
+  } catch (const QuibNestingError&) {
+    s.nNestingDepth = 0;
   }
-  return std::nullopt;
+  if (s.input.token.kind != QuibTokenKind::kStatementEnd) QuibWriteErrorNow(34);
+  s.input = saved;
+  s.pSource = savedSource;
+  return expr;
 }
 
-// The path of `include ("path") ;`, or nothing when the statement is no include.
-std::optional<std::string> IncludePath(const std::string& statement) {
-  const std::string text = Trim(statement);
-  if (text.rfind("include", 0) != 0) return std::nullopt;
-  size_t pos = text.find('"');
-  if (pos == std::string::npos) return std::nullopt;
-  std::optional<std::string> path = ReadStringLiteral(text, pos);
-  if (!path) return std::nullopt;
-  // Only the closing parenthesis and the statement's end may follow.
-  const std::string rest = Trim(std::string_view(text).substr(pos));
-  if (rest != ")" && rest != ");" && rest != ") ;") return std::nullopt;
-  return path;
+int EvalExpressionText(const std::string& text, QuibValueKind wanted, QuibValue& value) {
+  QuibExprPtr expr = ParseExpressionText(text);
+  QuibValueKind kind;
+  int status = expr ? QuibStaticKind(expr.get(), kind) : 1;
+  if (status == 0) status = QuibEvalAs(expr.get(), wanted, value);
+  expr.reset();
+  QuibWritePendingErrors();
+  return status;
 }
 
 }  // namespace
@@ -117,13 +80,12 @@ std::string QuibStringLiteral(std::string_view text) {
   return literal;
 }
 
-void QuibInit() {
+int QuibInit() {
   QuibResetState();
-  g_bCLike = false;
-  g_bBuiltins = false;
+  return 0;
 }
 
-void QuibRegisterBuiltins() { g_bBuiltins = true; }
+void QuibRegisterBuiltins() { QuibRegisterOutputBuiltins(); }
 
 QuibTextCallback QuibSetOutputCallback(QuibTextCallback callback) {
   return std::exchange(QuibGetState().output, callback);
@@ -134,28 +96,40 @@ QuibTextCallback QuibSetErrorCallback(QuibTextCallback callback) {
 }
 
 int QuibExecute(const std::string& statements) {
-  const std::string text = Trim(statements);
-  if (text == "clikeon;") {
-    g_bCLike = true;
-    return 0;
+  size_t first = 0;
+  while (first < statements.size() &&
+         (statements[first] == ' ' || statements[first] == '\t' || statements[first] == '\r')) {
+    ++first;
   }
-  if (auto path = IncludePath(text)) {
-    if (!platform::ReadWholeFile(*path)) {
-      ReportError("Cannot open script file " + *path);
-      return 2;
-    }
-    // The statements of the language run once the interpreter is built into the program.
-    ReportError("Script interpreter not available: " + *path);
-    return 3;
+  if (first == statements.size() || statements[first] == '\n') {
+    return QuibExecStatus(kQuibErrEmptyInstruction);
   }
-  ReportError("Script interpreter not available: " + text);
-  return 3;
+  if (statements.size() > kMaxStatementText) {
+    // The line buffer would cut it, and half a statement is not what the caller meant.
+    QuibWriteError("Quib*Config_Err : Instruction trop longue (max = " +
+                   std::to_string(kMaxStatementText) + "), rien n'est execute\n");
+    return QuibExecStatus(kQuibErrEmptyInstruction);
+  }
+  int firstFailure = 0;
+  (void)QuibRunText(statements, &firstFailure);
+  return firstFailure;
 }
 
-void QuibTerm() {
+int QuibEvalNumber(const std::string& expression, float& number) {
+  QuibValue value;
+  const int status = EvalExpressionText(expression, QuibValueKind::kNumber, value);
+  if (status == 0) number = QuibNumberToFloat(value.dNumber);
+  return status;
+}
+
+int QuibEvalString(const std::string& expression, std::string& text) {
+  QuibValue value;
+  const int status = EvalExpressionText(expression, QuibValueKind::kString, value);
+  if (status == 0) text = value.text;
+  return status;
+}
+
+int QuibTerm() {
   QuibReleaseState();
-  g_bCLike = false;
-  g_bBuiltins = false;
+  return 0;
 }
-
-bool QuibIsCLike() { return g_bCLike; }

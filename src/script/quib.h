@@ -5,6 +5,7 @@
 
 // The Quib script interpreter as the application object drives it: set up at start-up with
 // its output and errors sent to the log, a script run from the command line, freed at exit.
+// It has one state for the process and no lock: it runs on the thread that calls it.
 
 /// A sink for the interpreter's output or error text; returns 0.
 using QuibTextCallback = int (*)(const std::string& text);
@@ -14,17 +15,23 @@ using QuibTextCallback = int (*)(const std::string& text);
 /// the escape character; what the literal reads back is the text itself.
 std::string QuibStringLiteral(std::string_view text);
 
-/// Resets the interpreter.
-void QuibInit();
-/// Registers the built-in function libraries.
+/// Empties every table, clears the callbacks and sets the starting modes; 0.
+int QuibInit();
+/// Registers the builtin library.
 void QuibRegisterBuiltins();
-/// Installs the output sink; returns the previous one.
+/// Installs the output channel's sink (null: standard output); returns the previous one.
 QuibTextCallback QuibSetOutputCallback(QuibTextCallback callback);
-/// Installs the error sink; returns the previous one.
+/// Installs the error channel's sink (null: the output channel); returns the previous one.
 QuibTextCallback QuibSetErrorCallback(QuibTextCallback callback);
-/// Runs statements; 0 when they ran, an error code otherwise (the error sink got the reason).
-int QuibExecute(const std::string& statements);
-/// Frees every table of the interpreter.
-void QuibTerm();
-/// True after the statement "clikeon;" (C-like syntax).
-bool QuibIsCLike();
+/// Runs a text of statements one after the other, each error written after its statement
+/// without stopping the next. The first failing status, 0 when none failed; the empty
+/// instruction's status for a blank text, or a text too long to run (not run at all).
+[[nodiscard]] int QuibExecute(const std::string& statements);
+/// Evaluates one expression as a number, delivered at single precision: 0, or the status of
+/// the failure (1 no expression, 2 or 3 a refused kind check, an execution error; execution
+/// error 10 for a value of another kind). Syntax errors 33 and 34 are written at once.
+[[nodiscard]] int QuibEvalNumber(const std::string& expression, float& number);
+/// The same for a string expression.
+[[nodiscard]] int QuibEvalString(const std::string& expression, std::string& text);
+/// Releases every table of the interpreter; 0.
+int QuibTerm();

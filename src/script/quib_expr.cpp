@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "script/quib_builtins.h"
 #include "script/quib_errors.h"
 #include "script/quib_state.h"
 #include "script/quib_subroutines.h"
@@ -245,6 +246,7 @@ QuibExprPtr ParsePrimary() {
       return nullptr;
   }
   if (token.nameClass == QuibNameClass::kVariable) return ParseVariable();
+  if (token.nameClass == QuibNameClass::kBuiltin) return QuibParseBuiltinCall();
   if (token.nameClass == QuibNameClass::kSubroutine ||
       (token.nameClass == QuibNameClass::kKeyword && QuibSameName(token.text, "fcall"))) {
     QuibExprPtr call =
@@ -561,6 +563,8 @@ const char* OperatorText(QuibTokenKind op) {
 
 }  // namespace
 
+QuibExprPtr QuibFinishNode(QuibExprPtr node) { return Finish(std::move(node)); }
+
 QuibNestingGuard::QuibNestingGuard() {
   if (++QuibGetState().nNestingDepth > kQuibMaxNesting) {
     --QuibGetState().nNestingDepth;
@@ -596,7 +600,8 @@ bool QuibCanStartExpression(const QuibToken& token) {
     case QuibTokenKind::kName: {
       if (token.nameClass == QuibNameClass::kVariable ||
           token.nameClass == QuibNameClass::kConstant ||
-          token.nameClass == QuibNameClass::kSubroutine) {
+          token.nameClass == QuibNameClass::kSubroutine ||
+          token.nameClass == QuibNameClass::kBuiltin) {
         return true;
       }
       if (token.nameClass == QuibNameClass::kKeyword && QuibSameName(token.text, "fcall")) {
@@ -717,6 +722,10 @@ int QuibStaticKind(const QuibExpr* node, QuibValueKind& kind) {
     case QuibExprForm::kCall:
     case QuibExprForm::kFcall:
       // Checked when the call was read; what a subroutine gives is known when it runs.
+      return 0;
+    case QuibExprForm::kBuiltinCall:
+      // The arguments were checked when the call was read.
+      kind = QuibFunctionAt(node->nVariable).resultKind;
       return 0;
     case QuibExprForm::kKeyword: {
       K ignored;
@@ -850,6 +859,8 @@ int qeEvalExp(const QuibExpr* node, QuibValue& value) {
       return QuibCallSubroutine(node->nVariable, node->elements, value);
     case QuibExprForm::kFcall:
       return QuibCallByName(*node, value);
+    case QuibExprForm::kBuiltinCall:
+      return QuibExecCall(*node, value);
   }
   return UnknownForm(*node);
 }
@@ -978,12 +989,19 @@ std::string QuibExpressionText(const QuibExpr* node) {
     case QuibExprForm::kCall:
       return "## APPEL SUBROUTINE " + node->text + "\n";
     case QuibExprForm::kFcall:
-      return "## APPEL SUBROUTINE " + QuibExpressionText(node->left.get()) + "\n";
+      return "## APPEL SUBROUTINE " + QuibExpressionText(node->third.get()) + "\n";
     case QuibExprForm::kKeyword: {
       static constexpr const char* kNames[] = {"car",    "cdr",   "null",     "atom",
                                                "islist", "isnum", "isstring", "ispointer"};
       return std::string("(") + kNames[static_cast<int>(node->keyword)] + " " +
              QuibExpressionText(node->left.get()) + ")";
+    }
+    case QuibExprForm::kBuiltinCall: {
+      std::string text = "## " + node->text + " ";
+      for (const QuibExprPtr& arg : node->elements) {
+        text += "(" + QuibExpressionText(arg.get()) + ")  ";
+      }
+      return text + "\n";
     }
   }
   return " (nil) ";

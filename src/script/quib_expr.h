@@ -26,8 +26,10 @@ enum class QuibExprForm : uint8_t {
   kAddress,
   kList,     // elements
   kKeyword,  // keyword, left
-  kCall,     // subroutine nVariable (text: its name), elements: arguments
-  kFcall,    // left: the name expression, elements: arguments
+  kCall,         // subroutine nVariable (text: its name), elements: arguments
+  kFcall,        // third: the name expression, elements: arguments; a builtin of that name
+                 // first, else a subroutine
+  kBuiltinCall,  // builtin nVariable, elements: arguments, letters: their static kinds
 };
 
 /// The list keywords of expressions.
@@ -56,6 +58,8 @@ struct QuibExpr {
   std::string text;  // string literal; a variable's name for the printer
   uint32_t nAddress = 0;
   int32_t nDepth = 1;  // levels of the tree below and with this node
+  std::string letters;     // a call's argument kinds as parsed
+  int32_t nOverload = -1;  // a call's overload bound when parsed; -1: bound when it runs
 };
 using QuibExprPtr = std::unique_ptr<QuibExpr>;
 
@@ -75,6 +79,13 @@ class QuibNestingGuard {
   QuibNestingGuard(const QuibNestingGuard&) = delete;
   QuibNestingGuard& operator=(const QuibNestingGuard&) = delete;
 };
+
+/// Makes a node built outside the parser part of the tree: its depth is counted, and a tree
+/// deeper than the bound is refused (QuibNestingError).
+QuibExprPtr QuibFinishNode(QuibExprPtr node);
+/// The index and pointer index of a variable node, evaluated.
+[[nodiscard]] int QuibEvalPlace(const QuibExpr& node, double& index,
+                                std::optional<double>& pointerIndex);
 
 /// The list keyword a name stands for, or false.
 bool QuibFindListKeyword(std::string_view name, QuibListKeyword& keyword);

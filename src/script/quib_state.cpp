@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "script/quib_builtins.h"
+#include "script/quib_include.h"
 #include "script/quib_statements.h"
 #include "script/quib_subroutines.h"
 
@@ -58,6 +60,8 @@ void QuibReleaseState() {
   s.nActiveInterrupts = 0;
   s.errors.clear();
   s.messageFilePath.reset();
+  QuibClearFunctions();
+  QuibCloseIncludes();
 }
 
 void QuibResetState() {
@@ -213,6 +217,9 @@ QuibNameLookup QuibLookupName(std::string_view name) {
   QuibNameLookup found;
   if (const int row = QuibFindStatementIndex(name); row >= 0) {
     return {QuibNameClass::kKeyword, row, false};
+  }
+  if (const int32_t builtin = QuibFindFunction(name); builtin >= 0) {
+    return {QuibNameClass::kBuiltin, builtin, false};
   }
   if (const int sub = QuibFindSubroutine(name); sub >= 0) {
     return {QuibNameClass::kSubroutine, sub, false};

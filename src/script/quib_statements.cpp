@@ -7,8 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "script/quib_builtins.h"
 #include "script/quib_declarations.h"
 #include "script/quib_errors.h"
+#include "script/quib_include.h"
 #include "script/quib_state.h"
 #include "script/quib_subroutines.h"
 
@@ -50,7 +52,7 @@ bool NumberOrUnknown(QuibValueKind kind) {
 
 bool CanStartStatement(const QuibToken& token) {
   if (token.kind != QuibTokenKind::kName) return false;
-  if (token.nameClass == QuibNameClass::kVariable ||
+  if (token.nameClass == QuibNameClass::kVariable || token.nameClass == QuibNameClass::kBuiltin ||
       token.nameClass == QuibNameClass::kSubroutine ||
       token.nameClass == QuibNameClass::kUserType) {
     return true;
@@ -194,6 +196,7 @@ int ExecWhile(QuibStatement& statement) {
     bool truth = false;
     if (int status = ExecConditionOf(statement.expr.get(), truth)) return status;
     if (!truth) return 0;
+    if (QuibShouldStop()) return kQuibStatusEnd;
     const int status = QuibExecStatements(statement.body);
     if (status == 0 || status == kQuibStatusContinue) continue;
     return status == kQuibStatusBreak ? 0 : status;
@@ -584,9 +587,29 @@ int ExecListVar(QuibStatement& statement) {
 }
 
 int ExecListFn(QuibStatement& statement) {
-  (void)ListingPattern(statement);
+  const std::string pattern = ListingPattern(statement);
   QuibWriteOutput(Format("%-30s%-30s\n", "Function", "Parameters"));
   QuibWriteOutput(Format("%-30s%-30s\n", "********", "**********"));
+  for (int32_t index = 0; index >= 0; ++index) {
+    if (!QuibHasFunction(index)) break;
+    const QuibFunction& function = QuibFunctionAt(index);
+    if (function.name.empty() || function.name[0] == '_' ||
+        !qfWildcardMatch(pattern, function.name)) {
+      continue;
+    }
+    // One line per overload, the newest first.
+    for (size_t i = function.overloads.size(); i-- > 0;) {
+      std::string line = Format("%-30s", function.name.c_str());
+      for (const char c : function.overloads[i].signature) {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (std::string_view("NCLPnclp").find(c) != std::string_view::npos)
+          line += Format(" <%c>", c);
+        else
+          line += Format(" <%d>", code);
+      }
+      QuibWriteOutput(line + "\n");
+    }
+  }
   QuibWriteOutput("\n");
   return 0;
 }
@@ -653,7 +676,7 @@ const QuibStatementEntry kStatementTable[] = {
     {"listvar", K::kListVar, kStmt, ParseListVar, ExecListVar},
     {"listfn", K::kListFn, kStmt, ParseListFn, ExecListFn},
     {"listdef", K::kListDef, kStmt, ParseListDef, ExecListDef},
-    {"include", K::kKeywordOnly, kStmt, nullptr, nullptr},
+    {"include", K::kInclude, kStmt, QuibParseInclude, nullptr},
     {"int", K::kNothing, kStmt, QuibParseDeclaration, nullptr},
     {"short", K::kNothing, kStmt, QuibParseDeclaration, nullptr},
     {"long", K::kNothing, kStmt, QuibParseDeclaration, nullptr},
@@ -674,7 +697,7 @@ const QuibStatementEntry kStatementTable[] = {
     {"type", K::kNothing, kStmt, QuibParseType, nullptr},
     {"defun", K::kNothing, kStmt, QuibParseDefun, nullptr},
     {"return", K::kReturn, kStmt, QuibParseReturn, QuibExecReturn},
-    {"fcall", K::kCall, kStmt | kExpr, QuibParseCallStatement, QuibExecCall},
+    {"fcall", K::kCall, kStmt | kExpr, QuibParseCallStatement, nullptr},
     {"car", K::kKeywordOnly, kExpr, nullptr, nullptr},
     {"cdr", K::kKeywordOnly, kExpr, nullptr, nullptr},
     {"null", K::kKeywordOnly, kExpr, nullptr, nullptr},
@@ -735,7 +758,8 @@ QuibStatementPtr QuibParseStatement() {
       if (QuibParseFn parse = QuibStatementRow(token.nIndex).parse) return parse();
     } else if (token.nameClass == QuibNameClass::kVariable) {
       return QuibParseAssignment();
-    } else if (token.nameClass == QuibNameClass::kSubroutine) {
+    } else if (token.nameClass == QuibNameClass::kBuiltin ||
+               token.nameClass == QuibNameClass::kSubroutine) {
       return QuibParseCallStatement();
     } else if (token.nameClass == QuibNameClass::kUserType) {
       return QuibParseDeclaration();
@@ -751,6 +775,7 @@ int QuibExecStatement(QuibStatement* statement) {
   if (!statement) return QuibExecStatus(kQuibErrEmptyInstruction);
   const int status = statement->execute ? statement->execute(*statement) : 0;
   if (QuibGetState().nActiveInterrupts > 0) QuibCheckInterrupts();
+  if (status == 0 && QuibShouldStop()) return kQuibStatusEnd;
   return status;
 }
 
@@ -774,29 +799,38 @@ void QuibCheckInterrupts() {
   }
 }
 
-int QuibRunText(std::string_view text) {
+int QuibParseAndRunStatement() {
+  try {
+    QuibStatementPtr statement = QuibParseStatement();
+    return QuibExecStatement(statement.get());
+  } catch (...) {
+    QuibState& s = QuibGetState();
+    s.nNestingDepth = 0;
+    s.bMacrosOff = false;
+    while (!Is(QuibTokenKind::kStatementEnd) && !Is(QuibTokenKind::kEndOfInput)) Next();
+    return QuibExecStatus(65);
+  }
+}
+
+int QuibRunText(std::string_view text, int* pFirstFailure) {
   QuibState& s = QuibGetState();
   const QuibInputState saved = s.input;
   QuibLineSource* const savedSource = std::exchange(s.pSource, nullptr);
   QuibSetInputText(text);
   Next();
+  int firstFailure = 0;
   for (;;) {
-    int status = 0;
-    try {
-      QuibStatementPtr statement = QuibParseStatement();
-      status = QuibExecStatement(statement.get());
-    } catch (const std::exception&) {
-      // A statement nested too deep, or memory gone: that statement ends, the next one runs.
-      s.nNestingDepth = 0;
-      s.bMacrosOff = false;
-      status = QuibExecStatus(65);
-      while (!Is(QuibTokenKind::kStatementEnd) && !Is(QuibTokenKind::kEndOfInput)) Next();
-    }
+    const int status = QuibParseAndRunStatement();
     if (status == kQuibStatusEnd) break;
-    if (status != 0) QuibRecordError(QuibErrorClass::kExecution, status);
+    if (status != 0) {
+      QuibRecordError(QuibErrorClass::kExecution, status);
+      if (firstFailure == 0) firstFailure = status;
+    }
     QuibWritePendingErrors();
+    if (QuibShouldStop()) break;
   }
   s.input = saved;
   s.pSource = savedSource;
+  if (pFirstFailure) *pFirstFailure = firstFailure;
   return 0;
 }

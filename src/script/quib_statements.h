@@ -29,8 +29,9 @@ enum class QuibStatementKind : uint8_t {
   kListFn,
   kListDef,
   kAssignment,
-  kCall,    // a subroutine call or `fcall`, its value dropped
+  kCall,    // a builtin or subroutine call, or `fcall`, its value dropped
   kReturn,
+  kInclude,
   kKeywordOnly,  // `else`, `end`, `case`, ...: read by the statements they belong to
 };
 
@@ -104,7 +105,13 @@ void QuibSkipStatement();
 /// A failed statement: records the syntax error and skips the rest of the statement.
 QuibStatementPtr QuibFailStatement(int error, std::string_view argument = {});
 
+/// Parses the statement at the current token and runs it: its status. A statement that throws
+/// (nested too deep, memory gone, a builtin that threw) ends with execution error 65 and its
+/// remaining tokens skipped.
+[[nodiscard]] int QuibParseAndRunStatement();
+
 /// The statement loop: parses and runs the statements of a text one after the other, writing
 /// the pending errors after each; an error does not stop the statements that follow it, `quit`
 /// and the end of the text do. The input being read is saved and restored around it.
-int QuibRunText(std::string_view text);
+/// `pFirstFailure`, when given, gets the first failing status (0 when none failed).
+int QuibRunText(std::string_view text, int* pFirstFailure = nullptr);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/thread_stack.h"
+#include "script/quib_builtins.h"
 #include "script/quib_errors.h"
 #include "script/quib_state.h"
 
@@ -467,21 +468,30 @@ int QuibExecReturn(QuibStatement& statement) {
   return kQuibStatusReturn;
 }
 
+namespace {
+
+int ExecCallStatement(QuibStatement& statement) {
+  QuibValue ignored;
+  return qeEvalExp(statement.expr.get(), ignored);
+}
+
+}  // namespace
+
 QuibStatementPtr QuibParseCallStatement() {
   auto statement = std::make_unique<QuibStatement>();
   statement->kind = QuibStatementKind::kCall;
-  statement->execute = QuibExecCall;
-  statement->expr = QuibTokenIsKeyword("fcall") ? QuibParseFcall() : QuibParseCall();
+  statement->execute = ExecCallStatement;
+  if (QuibTokenIsKeyword("fcall"))
+    statement->expr = QuibParseFcall();
+  else if (Tok().nameClass == QuibNameClass::kBuiltin)
+    statement->expr = QuibParseBuiltinCall();
+  else
+    statement->expr = QuibParseCall();
   if (!statement->expr) {
     QuibSkipStatement();
     return nullptr;
   }
   return statement;
-}
-
-int QuibExecCall(QuibStatement& statement) {
-  QuibValue ignored;
-  return qeEvalExp(statement.expr.get(), ignored);
 }
 
 QuibExprPtr QuibParseCall() {
@@ -491,31 +501,6 @@ QuibExprPtr QuibParseCall() {
   node->text = Tok().text;
   Next();
   if (!ParseArguments(node->elements, OpensArguments())) return nullptr;
-  return node;
-}
-
-QuibExprPtr QuibParseFcall() {
-  Next();
-  auto node = std::make_unique<QuibExpr>();
-  node->form = QuibExprForm::kFcall;
-  const bool parenthesised = OpensArguments();
-  if (!QuibCanStartExpression(Tok())) {
-    Syntax(26);
-    return nullptr;
-  }
-  node->left = QuibParseExpression();
-  if (!node->left) {
-    Syntax(26);
-    return nullptr;
-  }
-  QuibValueKind kind;
-  if (QuibStaticKind(node->left.get(), kind) != 0 ||
-      (kind != QuibValueKind::kString && kind != QuibValueKind::kUndefined)) {
-    Syntax(58);
-    return nullptr;
-  }
-  if (Is(QuibTokenKind::kComma)) Next();
-  if (!ParseArguments(node->elements, parenthesised)) return nullptr;
   return node;
 }
 
@@ -534,7 +519,9 @@ int QuibCallSubroutine(int32_t index, const std::vector<QuibExprPtr>& arguments,
 int QuibCallByName(const QuibExpr& node, QuibValue& value) {
   value = QuibValue();
   QuibValue name;
-  if (int status = QuibEvalAs(node.left.get(), QuibValueKind::kString, name)) return status;
+  if (int status = QuibEvalAs(node.third.get(), QuibValueKind::kString, name)) return status;
+  int status = 0;
+  if (QuibCallBuiltinByName(name.text, node, value, status)) return status;
   const int index = QuibFindSubroutine(name.text);
   if (index < 0) return ExecError(17);
   return QuibCallSubroutine(index, node.elements, value);

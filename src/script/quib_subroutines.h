@@ -54,17 +54,15 @@ QuibStatementPtr QuibParseType();
 QuibStatementPtr QuibParseDefun();
 QuibStatementPtr QuibParseReturn();
 [[nodiscard]] int QuibExecReturn(QuibStatement& statement);
-/// A statement that is a subroutine call or an `fcall`.
+/// A statement that is a builtin or subroutine call or an `fcall`, its value dropped.
 QuibStatementPtr QuibParseCallStatement();
-[[nodiscard]] int QuibExecCall(QuibStatement& statement);
 
 /// Parses a subroutine call from its name: a call node, or null (errors recorded).
 QuibExprPtr QuibParseCall();
-/// Parses `fcall` and its name expression and arguments: a node, or null (errors recorded).
-QuibExprPtr QuibParseFcall();
 /// Calls subroutine `index` with the arguments: 0 and the returned value (kind undefined when
 /// the body gave none), or the status that ended the call.
 [[nodiscard]] int QuibCallSubroutine(int32_t index, const std::vector<QuibExprPtr>& arguments,
                                      QuibValue& value);
-/// Runs an `fcall` node: the subroutine its name expression names, else execution error 17.
+/// Runs an `fcall` node: the builtin its name expression names, else the subroutine, else
+/// execution error 17.
 [[nodiscard]] int QuibCallByName(const QuibExpr& node, QuibValue& value);

@@ -66,37 +66,37 @@ void CopyElements(const QuibList& from, QuibList& to) {
   }
 }
 
-void AppendListText(const QuibList& list, std::string& out) {
-  out += '{';
+// The brace form of a list, piece by piece: "{", each element, ", " between two, "} ".
+template <class Emit>
+void EmitListText(const QuibList& list, Emit& emit) {
+  emit("{");
   for (size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) out += ", ";
+    if (i > 0) emit(", ");
     const QuibValue& element = list[i];
     char text[64];
     switch (element.kind) {
       case QuibValueKind::kNumber:
         std::snprintf(text, sizeof text, " %.3f", element.dNumber);
-        out += text;
+        emit(text);
         break;
       case QuibValueKind::kString:
-        out += " '";
-        out += element.text;
-        out += '\'';
+        emit(" '" + element.text + "'");
         break;
       case QuibValueKind::kPointer:
         std::snprintf(text, sizeof text, " 0x%X", element.nPointer);
-        out += text;
+        emit(text);
         break;
       case QuibValueKind::kList:
-        AppendListText(element.list, out);
+        EmitListText(element.list, emit);
         break;
       default:
         std::snprintf(text, sizeof text, " Element de liste type inconnu : %d ",
                       static_cast<int>(element.kind));
-        out += text;
+        emit(text);
         break;
     }
   }
-  out += "} ";
+  emit("} ");
 }
 
 }  // namespace
@@ -119,11 +119,16 @@ QuibList qfConcatList(const QuibList& first, const QuibList& second) {
 
 std::string QuibListText(const QuibList& list) {
   std::string text;
-  AppendListText(list, text);
+  auto append = [&text](std::string_view piece) { text += piece; };
+  EmitListText(list, append);
   return text;
 }
 
-void qfPrintList(const QuibList& list) { QuibWriteOutput(QuibListText(list)); }
+void qfPrintList(const QuibList& list) {
+  // The output channel gets the pieces as they are made, as a printed line's pieces.
+  auto write = [](std::string_view piece) { QuibWriteOutput(piece); };
+  EmitListText(list, write);
+}
 
 int64_t QuibNumberToInt64(double value) {
   if (std::isnan(value)) return 0;

@@ -39,6 +39,7 @@
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "script/quib.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/legacy_store.h"
 #include "platform/sockets.h"
@@ -556,11 +557,14 @@ TEST_F(RimboAppTest, ScriptThatCannotRunEndsWithAFailingStatus) {
   const testkit::TempDir scripts;
   struct Case {
     std::vector<std::string> args;
+    const char* error;
     const char* why;
   };
   const Case kCases[] = {
-      {{"--quib", (scripts / "missing.qb").string()}, "the script file does not exist"},
-      {{"--quib"}, "no script file named"},
+      {{"--quib", (scripts / "missing.qb").string()},
+       "Quib*2* Synt_Err : Include file not found\nQuib*6* Exec_Err : Include file not found\n",
+       "the script file does not exist"},
+      {{"--quib"}, "rimbo32: --quib : aucun fichier de script\n", "no script file named"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -568,7 +572,7 @@ TEST_F(RimboAppTest, ScriptThatCannotRunEndsWithAFailingStatus) {
     EXPECT_FALSE(Start(c.args));
     EXPECT_EQ(theApp.ExitInstance(), 1);
     m_started = false;
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("rimbo32: "), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
   }
   EXPECT_EQ(m_backend.Questions().size(), 0u) << "nobody is at the screen";
 }
@@ -1099,28 +1103,36 @@ TEST(RimboCommandLine, SwitchesAreWholeWords) {
 // The script path goes into the include statement as a string literal of the language: any
 // character a path may hold reaches the interpreter as it is, and nothing of it becomes a
 // statement of its own.
-std::string g_lastScriptError;
-int KeepScriptError(const std::string& text) {
-  g_lastScriptError = text;
+std::string g_scriptOutput;
+int KeepScriptOutput(const std::string& text) {
+  g_scriptOutput += text;
   return 0;
 }
 
 TEST(QuibStringLiteral, AnyPathReachesTheInterpreterWhole) {
-  const QuibTextCallback previous = QuibSetErrorCallback(&KeepScriptError);
-  const char* const kPaths[] = {
-      "/data/plain.qb",
-      "/data/it's \"quoted\".qb",
-      "/data/\"\") ; include (\"/etc/passwd\".qb",
-      "/data/section \xA7n sign \xA7\xA7.qb",
-      "/data/line\nfeed\ttab.qb",
+  const testkit::TempDir dir;
+  (void)QuibInit();
+  QuibRegisterBuiltins();
+  (void)QuibSetOutputCallback(&KeepScriptOutput);
+  (void)QuibSetErrorCallback(&KeepScriptOutput);
+  const char* const kNames[] = {
+      "plain.qb",
+      "it's \"quoted\".qb",
+      "\"\") ; include (\"/etc/passwd\".qb",
+      "section \xA7n sign \xA7\xA7.qb",
+      "line\nfeed\ttab.qb",
   };
-  for (const char* path : kPaths) {
-    SCOPED_TRACE(path);
-    g_lastScriptError.clear();
-    EXPECT_NE(QuibExecute("include (" + QuibStringLiteral(path) + ") ; "), 0);
-    EXPECT_EQ(g_lastScriptError, std::string("Cannot open script file ") + path);
+  for (const char* name : kNames) {
+    SCOPED_TRACE(name);
+    const std::string path = dir.Path().string() + "/" + name;
+    const std::filesystem::path onDisk(platform::Cp1252ToUtf8(path));
+    std::filesystem::create_directories(onDisk.parent_path());
+    testkit::WriteFile(onDisk, "print(\"ran\");\n");
+    g_scriptOutput.clear();
+    EXPECT_EQ(QuibExecute("include (" + QuibStringLiteral(path) + ") ; "), 0);
+    EXPECT_EQ(g_scriptOutput, "ran\n");
   }
-  QuibSetErrorCallback(previous);
+  (void)QuibTerm();
 }
 
 TEST(StartupTables, MessagesRegisteredOnceAndTextsBuiltIn) {
