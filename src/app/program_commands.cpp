@@ -523,16 +523,16 @@ CommandTable BuildProgramCommands() {
     t.push_back({ID_BACKGROUND_IMPORT_REG_SETTINGS, "Spécial > Paramétrage import en tâche de fond",
                  "Import d'inscriptions...", "Registrations import...", 0, 0,
                  Doc(&CRimboDoc::OnBackgroundImportRegSettings)});
-    // A league file from the national licensee file.
-    t.push_back({ID_CREATE_LEAGUE_FILE, "Spécial", "Création d'un fichier ligue (format FHS)...",
-                 "League file creation (FHS format)...", 0, 0,
-                 Doc(&CRimboDoc::OnCreateLeagueFile)});
     t.push_back({ID_SET_NUMBERS, "Spécial", "Attribution des dossards...", "Bib assignment...", 0,
                  0,
                  [] {
                    if (g_pCurrentDoc) static_cast<void>(OnSetNumbers(*g_pCurrentDoc));
                  },
                  [] { return g_pCurrentDoc && CanAssignBibs(*g_pCurrentDoc); }});
+    // A league file from the national licensee file, last of the menu.
+    t.push_back({ID_CREATE_LEAGUE_FILE, "Spécial", "Création d'un fichier ligue (format FHS)...",
+                 "League file creation (FHS format)...", 0, 0,
+                 Doc(&CRimboDoc::OnCreateLeagueFile)});
   }
   // The competition's parameters head the Compétition menu (also posted when an opened
   // competition has no name).

@@ -197,7 +197,7 @@ TEST_F(FederationLists, PointsOnTheirKeyAndTheLeagueDialogFromTheMenu) {
     SCOPED_TRACE("step 2: Spécial > Création d'un fichier ligue");
     const char* const kLeague = "^Cr.+ation fichier ligue$";
     const std::string league =
-        KeysOpenWindow(pid, main, "Escape " + MenuKeys(ID_CREATE_LEAGUE_FILE), kLeague);
+        KeysOpenWindow(pid, main, "Escape " + MenuKeysFromEnd(ID_CREATE_LEAGUE_FILE), kLeague);
     ASSERT_FALSE(league.empty()) << AllLogs();
     ASSERT_TRUE(WaitDrawn(league));
     std::this_thread::sleep_for(1s);
