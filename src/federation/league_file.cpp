@@ -117,13 +117,16 @@ bool CreateLeagueFile(const std::string& league, const std::string& label, bool 
   CFederationLineDecoder decoder;
   std::string line;
   uint64_t read = 0;
+  bool clubsRead = false;
   while (national.ReadLine(line, kNationalLineChars)) {
     read += line.size();
     if (line.size() >= 2) decoder.Decode(line);
     CFedeRunner record;
     if (record.ParseLine(line, CFedeRunner::kFixedWidth, "")) {
       if (!includeChildren && IsChild(record)) continue;
-      if (!LoadFederationClubs(folders)) return false;
+      // The club list is read at the first licensee kept (once: an empty list stays empty).
+      if (!clubsRead && !LoadFederationClubs(folders)) return false;
+      clubsRead = true;
       const CFFATeam* club = nullptr;
       int32_t code = 0;
       if (!record.m_strClubNumber.empty() && ReadImportNumber(record.m_strClubNumber, code)) {
