@@ -11,6 +11,7 @@
 #include "dialogs/dlg_directories.h"
 #include "dialogs/dlg_runner_diploma_screen.h"
 #include "document/rimbo_doc.h"
+#include "federation/league_file.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
@@ -446,6 +447,8 @@ CommandTable BuildProgramCommands() {
   {
     t.push_back({ID_STATISTICS, "Compétition > Statistiques", "Participations...",
                  "Participations...", 0, 0, Doc(&CRimboDoc::OnStats), HasRace});
+    t.push_back({ID_FFA_POINTS, "Compétition > Statistiques", "Points FFA", "FFA points",
+                 ACC_CTRL | ACC_SHIFT, 'P', Doc(&CRimboDoc::OnFfaPoints), HasRace});
     // The identity card comes right under the search in the object menu.
     auto search = std::find_if(t.begin(), t.end(),
                                [](const CommandRow& row) { return row.id == ID_FIND_RUNNER; });
@@ -526,6 +529,10 @@ CommandTable BuildProgramCommands() {
                    if (g_pCurrentDoc) static_cast<void>(OnSetNumbers(*g_pCurrentDoc));
                  },
                  [] { return g_pCurrentDoc && CanAssignBibs(*g_pCurrentDoc); }});
+    // A league file from the national licensee file, last of the menu.
+    t.push_back({ID_CREATE_LEAGUE_FILE, "Spécial", "Création d'un fichier ligue (format FHS)...",
+                 "League file creation (FHS format)...", 0, 0,
+                 Doc(&CRimboDoc::OnCreateLeagueFile)});
   }
   // The competition's parameters head the Compétition menu (also posted when an opened
   // competition has no name).

@@ -1,6 +1,8 @@
 #include "app/program_dialogs.h"
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,12 +44,15 @@
 #include "document/runner_import.h"
 #include "federation/dlg_fede_list.h"
 #include "federation/dlg_fede_team.h"
+#include "federation/ffa_points.h"
 #include "federation/licensee_list.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "operations/customer_specials.h"
 #include "operations/detection_exports.h"
 #include "mainwindow/main_view.h"
+#include "model/course.h"
+#include "model/runner.h"
 #include "operations/document_dialogs.h"
 #include "operations/export_text_options.h"
 #include "operations/federation_exports.h"
@@ -132,6 +137,31 @@ class CCompetitionDialogs : public ICompetitionDialogs {
     CDlgStats dlg;
     dlg.SetDoc(&doc);
     dlg.SetRace(&race);
+    static_cast<void>(dlg.DoModal());
+  }
+  // The points of a race: computed and shown on copies of the race and its runners, taken
+  // under a short lock; detections go on while the window is open.
+  void ShowFfaPoints(CRimboDoc& doc, CCourse& race) override {
+    CCourse raceCopy;
+    CRunnerList runners;
+    {
+      CDocLocker lock("OnFfaPoints");
+      const CCourseList& races = doc.GetRaceList();
+      // The race may have gone while the chooser was open.
+      if (std::none_of(races.begin(), races.end(), [&race](const auto& r) { return r.get() == &race; }))
+        return;
+      raceCopy.CopyFrom(race);
+      for (const auto& runner : doc.GetRunnerList()) {
+        if (runner->m_pCourse != &race) continue;
+        auto copy = std::make_unique<CRunner>();
+        copy->CopyFrom(*runner);
+        copy->m_pCourse = &raceCopy;
+        runners.push_back(std::move(copy));
+      }
+    }
+    CDlgFfaPoints dlg;
+    dlg.SetRace(&raceCopy);
+    dlg.SetRunners(&runners);
     static_cast<void>(dlg.DoModal());
   }
   // The times typed with bibs: the command holds the lock while the window is open.

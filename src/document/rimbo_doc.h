@@ -588,6 +588,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   void OnTimesNumber();
   void OnStats();
   void OnFfaPoints();
+  /// A league file made from the national licensee file.
+  void OnCreateLeagueFile();
   void OnReptimes();
   void OnRunnerInfo();
   void OnRunnerForm();

@@ -1,5 +1,7 @@
 #include "federation/first_names.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "platform/files.h"
@@ -22,23 +24,29 @@ void ReadFirstNamesOnce() {
 
 }  // namespace
 
-void LoadFirstNames() {
+bool LoadFirstNames() {
   g_bFirstNamesRead = true;
+  g_bFirstNamesLoaded = false;
   g_firstNames.clear();
   std::vector<std::string> lines;
   if (!ReadReferenceFileLines(g_strFirstNamesPath, lines)) {
     LogMessage(LOG_WINDOW | LOG_WARNING, "FirstName file not found: %s",
                "Fichier des prénoms non trouvé : %s", g_strFirstNamesPath.c_str());
-    return;
+    return false;
   }
   for (const std::string& line : lines) {
     auto item = std::make_unique<CFirstnameItem>();
     if (item->ParseLine(line)) g_firstNames.push_back(std::move(item));
   }
-  if (g_firstNames.empty())
+  // A file without one valid line stays unloaded: the exit must not write an empty list over
+  // what the timekeeper may still mend by hand.
+  if (g_firstNames.empty()) {
     LogMessage(LOG_WINDOW | LOG_WARNING, "FirstName file seems empty or invalid: %s",
                "Fichier des prénoms vide ou invalide : %s", g_strFirstNamesPath.c_str());
+    return false;
+  }
   g_bFirstNamesLoaded = true;
+  return true;
 }
 
 bool SaveFirstNames() {
@@ -95,8 +103,9 @@ int AddFirstName(std::string_view name, uint16_t sex) {
     return 3;
   }
   g_firstNames.push_back(std::make_unique<CFirstnameItem>(normalized, static_cast<char>(bit)));
-  // A list learnt from nothing is written back at exit like a loaded one.
-  g_bFirstNamesLoaded = true;
+  // A list learnt from nothing is written back at exit like a loaded one, but never over a file
+  // that is there and did not read.
+  if (!g_bFirstNamesLoaded && !platform::FileExists(g_strFirstNamesPath)) g_bFirstNamesLoaded = true;
   return 2;
 }
 
@@ -108,6 +117,24 @@ int CheckFirstNameSex(std::string_view name, uint16_t sex) {
   const CFirstnameItem* item = FindFirstName(NormalizeFirstName(name));
   if (item == nullptr) return 2;
   return (static_cast<uint8_t>(item->m_cSex) & bit) != 0 ? 1 : 3;
+}
+
+int PickRandomFirstName(uint16_t sex, std::string& name, const std::function<int()>& random) {
+  ReadFirstNamesOnce();
+  if (g_firstNames.empty()) return 4;
+  const int wanted = sex == 0 ? 1 : sex == 1 ? 2 : 0;
+  const int drawn = std::clamp(random ? random() : std::rand() % (kRandomMax + 1), 0, kRandomMax);
+  const size_t count = g_firstNames.size();
+  size_t start = static_cast<size_t>(static_cast<double>(drawn) / kRandomMax * static_cast<double>(count));
+  if (start > 20) start -= 20;
+  for (size_t i = start; i < count; ++i) {
+    const CFirstnameItem& item = *g_firstNames[i];
+    if (item.m_strName.find_first_of("- ./") != std::string::npos) continue;
+    if (wanted != 0 && static_cast<uint8_t>(item.m_cSex) != wanted) continue;
+    name = item.m_strName;
+    return 1;
+  }
+  return 4;
 }
 
 bool AreFirstNamesLoaded() { return g_bFirstNamesLoaded; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,10 +12,10 @@
 // The process-wide first-names list of g_strFirstNamesPath: learnt from the runners typed in,
 // used to check and guess a runner's sex.
 
-/// Reads the first-names file into the list and marks it loaded; logs when it is missing or
-/// holds no valid line. The look-ups below read it at their first use in a run, and not again
-/// after a failed read until FreeFirstNames.
-void LoadFirstNames();
+/// Reads the first-names file into the list; true, and the list marked loaded, with at least one
+/// entry. Logs when it is missing or holds no valid line. The look-ups below read it at their
+/// first use in a run, and not again after a failed read until FreeFirstNames.
+bool LoadFirstNames();
 /// Writes the list back, one "name<tab>sex" line per name; false when it was not loaded or
 /// cannot be written.
 bool SaveFirstNames();
@@ -34,3 +35,10 @@ int AddFirstName(std::string_view name, uint16_t sex);
 /// 2 name unknown, 3 name known only for the other sex, 4 no list. Reads the list first when
 /// this run has not read it.
 int CheckFirstNameSex(std::string_view name, uint16_t sex);
+/// Largest value of the draw.
+constexpr int kRandomMax = 32767;
+/// Draws a first name of one sex (0 male, 1 female, another code any): 1 and the name, 4 when
+/// none is found. The walk starts at the drawn share of the list (20 entries earlier past the
+/// 20th) and takes the first plain name (no "-", blank, "." or "/") known for that sex alone.
+/// `random` gives 0 to kRandomMax (empty: the C library's generator).
+int PickRandomFirstName(uint16_t sex, std::string& name, const std::function<int()>& random = {});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -135,6 +136,73 @@ TEST_F(FirstNamesTest, AnInvalidListIsToldOnce) {
   for (int runner = 0; runner < 10; ++runner) EXPECT_EQ(CheckFirstNameSex("Jean", 0), 4);
   EXPECT_EQ(m_log.Count("FirstName file seems empty or invalid"), 1);
   EXPECT_EQ(m_log.lines.size(), 1u);
+}
+
+// The draws of fixed values: where the walk starts and which names it takes.
+TEST_F(FirstNamesTest, DrawsStartAtTheDrawnShareAndTakePlainNamesOfOneSex) {
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) {
+    // Entry 75 is the first man's name from there on; 76 to 99 are women's names.
+    const char* name = i == 75 ? "LUC" : i < 75 ? "PAUL" : "ANNE";
+    hundred += std::string(name) + (i < 75 ? "\t3\n" : i == 75 ? "\t1\n" : "\t2\n");
+  }
+  WriteList(hundred);
+  std::string name;
+  // 31129 / 32767 x 100 = 95.0003: position 95, lowered to 75.
+  EXPECT_EQ(PickRandomFirstName(0, name, [] { return 31129; }), 1);
+  EXPECT_EQ(name, "LUC");
+  EXPECT_EQ(PickRandomFirstName(1, name, [] { return 32767; }), 1) << "the last position, 80";
+  EXPECT_EQ(name, "ANNE");
+
+  WriteList("CAMILLE\t3\nJEAN PIERRE\t1\nJEAN-LUC\t1\nJ.\t1\nA/B\t1\nMARIE\t2\nPAUL\t1\n");
+  struct Case {
+    uint16_t sex;
+    int draw;
+    int answer;
+    const char* name;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {0, 0, 1, "PAUL", "a man: neither both sexes nor a compound name"},
+      {1, 0, 1, "MARIE", "a woman"},
+      {2, 0, 1, "CAMILLE", "any sex: the first plain name"},
+      {1, 32767, 4, "", "fewer than 21 entries: the walk starts at the drawn position itself"},
+      {0, 28086, 1, "PAUL", "position 6 of 7"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    name.clear();
+    EXPECT_EQ(PickRandomFirstName(c.sex, name, [&c] { return c.draw; }), c.answer);
+    EXPECT_EQ(name, c.name);
+  }
+}
+
+// A file that is there but holds no valid line stays unloaded: what is learnt meanwhile is not
+// written over it at the exit. Without a file, the learnt names make a new one.
+TEST_F(FirstNamesTest, AnInvalidFileIsNeverWrittenOver) {
+  const std::string invalid = "JEAN\nMARIE 2\n";
+  std::ofstream(m_dir / "fstnames.txt", std::ios::binary) << invalid;
+  FreeFirstNames();
+  EXPECT_FALSE(LoadFirstNames());
+  EXPECT_EQ(m_log.Count("FirstName file seems empty or invalid"), 1);
+  EXPECT_FALSE(AreFirstNamesLoaded());
+  EXPECT_EQ(AddFirstName("Paul", 0), 2);
+  EXPECT_FALSE(AreFirstNamesLoaded());
+  std::string name;
+  EXPECT_EQ(PickRandomFirstName(0, name, [] { return 0; }), 1) << "the learnt name is drawn";
+  // The exit.
+  if (AreFirstNamesLoaded()) {
+    EXPECT_TRUE(SaveFirstNames());
+  }
+  FreeFirstNames();
+  EXPECT_EQ(ReadBack(), invalid);
+
+  std::filesystem::remove(m_dir / "fstnames.txt");
+  EXPECT_EQ(PickRandomFirstName(0, name, [] { return 0; }), 4) << "no list";
+  EXPECT_EQ(AddFirstName("Paul", 0), 2);
+  ASSERT_TRUE(AreFirstNamesLoaded());
+  EXPECT_TRUE(SaveFirstNames());
+  EXPECT_EQ(ReadBack(), "PAUL\t1\n");
 }
 
 }  // namespace

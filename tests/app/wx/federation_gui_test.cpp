@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "document/rimbo_doc.h"
+#include "federation/league_file.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "model/course.h"
@@ -140,4 +141,69 @@ TEST_F(FederationLists, LicenseeFillsTheRunnerAndTheChooserFillsTheClub) {
     EXPECT_EQ(team->m_strFedCode, "035100");
   }
   EXPECT_TRUE(found) << "the club named after the federation club";
+}
+
+// The points of the only race on Ctrl+Shift+P, from the data folder's points file, and the league
+// file's dialog from the Spécial menu. Pictures of both are left under the build folder.
+TEST_F(FederationLists, PointsOnTheirKeyAndTheLeagueDialogFromTheMenu) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
+#endif
+  const fs::path file = m_work.Path() / "points.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida de Rennes";
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "10 km";
+    race.m_dDistance = 10.0;
+    ASSERT_TRUE(race.m_startTime.ParseAuto("10:00:00"));
+    const struct {
+      int32_t bib;
+      const char* name;
+      const char* finish;
+    } kRunners[] = {{1, "ALBERT", "10:39:00"}, {2, "BERNARD", "10:45:00"}};
+    for (const auto& r : kRunners) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = r.bib;
+      runner->m_strLastName = r.name;
+      runner->m_strFirstName = "Paul";
+      runner->m_strLicense = "12345" + std::to_string(r.bib);
+      runner->m_pCourse = &race;
+      ASSERT_TRUE(runner->m_rawTime.ParseAuto(r.finish));
+      doc.GetRunnerList().push_back(std::move(runner));
+    }
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  const fs::path common = m_data.Path() / "Taluvek/Rimbo";
+  testkit::WriteFile(common / "Data/FFAPoints.txt",
+                     "P 1 10 15\r\nS \"Seniors 10 km\" 1 10 0:40:00 20\r\n"
+                     "S \"Seniors 10 km lents\" 1 10 0:50:00 5\r\n");
+
+  const pid_t pid = StartRimbo("points", {file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = WaitWindow(pid, "^points.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "points.err");
+  {
+    SCOPED_TRACE("step 1: Ctrl+Shift+P");
+    const std::string points = KeysOpenWindow(pid, main, "ctrl+shift+p", "^Points FFA$");
+    ASSERT_FALSE(points.empty()) << AllLogs();
+    ASSERT_TRUE(WaitDrawn(points));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(SavePainted(points, "rimbo32_ffa_points.png"));
+    ASSERT_TRUE(KeysCloseWindow(pid, points, "Escape", "^Points FFA$"));
+  }
+  {
+    SCOPED_TRACE("step 2: Spécial > Création d'un fichier ligue");
+    const char* const kLeague = "^Cr.+ation fichier ligue$";
+    const std::string league =
+        KeysOpenWindow(pid, main, "Escape " + MenuKeysFromEnd(ID_CREATE_LEAGUE_FILE), kLeague);
+    ASSERT_FALSE(league.empty()) << AllLogs();
+    ASSERT_TRUE(WaitDrawn(league));
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(SavePainted(league, "rimbo32_league_file.png"));
+    ASSERT_TRUE(KeysCloseWindow(pid, league, "Escape", kLeague));
+  }
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_TRUE(WaitExit(pid, kDeadline).has_value());
 }
