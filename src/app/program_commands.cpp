@@ -219,8 +219,9 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) CopyCompetitionToExportDisk(*g_pCurrentDoc);
        },
        [] { return g_pCurrentDoc && !g_pCurrentDoc->GetPathName().empty(); }},
-      {ID_SHARED_DIRECTORIES, "", "Paramétrage des répertoires d'import / export",
-       "Import / export folders settings", 0, 0, [] { EditSharedDirectories(); }},
+      // The folders the stations of a race exchange files through.
+      {ID_SHARED_DIRECTORIES, "Spécial", "Répertoires d'import / export...",
+       "Import / export folders...", 0, 0, [] { EditSharedDirectories(); }},
       // The set-up of races as JSON: a key without menu item.
       {ID_EXPORT_JSON_RACES, "", "Export Json Races", "Export Json Races", ACC_CTRL | ACC_SHIFT,
        'J',
