@@ -465,6 +465,10 @@ CommandTable BuildProgramCommands() {
                           CanOpenRunnerSheets(*g_pCurrentDoc, IsCtrlDown());
                  }});
   }
+  // A stage race: each stage's competition file taken into this one, and the stages cumulated.
+  t.push_back({ID_CUMULATE_RESULTS, "Compétition", "Cumul de courses à étapes...",
+               "Stage races cumulation...", ACC_CTRL | ACC_ALT, 'C',
+               Doc(&CRimboDoc::OnCumulateResults)});
   // Finish times typed with bibs from a paper list, and the detection alerts.
   t.push_back({ID_TIMES_WITH_BIBS, "Compétition", "Saisie Manuelle des temps et arrivées...",
                "Manual entry of times and arrivals...", ACC_CTRL, 'M',
