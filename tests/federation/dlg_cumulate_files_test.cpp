@@ -370,3 +370,28 @@ TEST_F(CumulateFilesTest, AFileThatIsNoCompetitionAddsNoStage) {
   EXPECT_EQ(m_doc.GetCumulationCount(), 0);
   EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetItemCount(), 0);
 }
+
+TEST_F(CumulateFilesTest, TheHelpButtonExplainsTheKeyInUse) {
+  struct Case {
+    const char* key;
+    const char* fr;
+    const char* en;
+  } const kCases[] = {
+      {"NUMBER", "Les dossards doivent donc être uniques", "Bibs must therefore be unique"},
+      {"NAME", "même nom, prénom, sexe et date de naissance",
+       "same surname, first name, sex and birth date"},
+      {"#U3", "participant mixte", "mixed-sex participant"},
+  };
+  for (const bool fr : {true, false}) {
+    g_bLangFR = fr;
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.key);
+      m_doc.m_strIdentifierColumns = c.key;
+      D dlg(m_doc);
+      ASSERT_TRUE(dlg.Create());
+      m_ui.QueueAnswer(ui::IDOK, fr ? c.fr : c.en);
+      ASSERT_TRUE(dlg.UserClick(D::IDC_KEY_HELP));
+    }
+  }
+  g_bLangFR = true;
+}
