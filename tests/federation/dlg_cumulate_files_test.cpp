@@ -51,12 +51,11 @@ constexpr std::array<std::array<int, 5>, 4> kStageMinutes = {{{50, 52, 54, 56, 5
                                                               {49, 53, 52, 58, 60}}};
 const char* const kTowns[] = {"Brest", "", "Quimper", "Vannes"};
 
-std::set<std::string> CumulationTempFiles() {
+std::set<std::string> TempFiles() {
   std::set<std::string> names;
   std::error_code ec;
   for (const auto& f : std::filesystem::directory_iterator(GetTempBaseFolder(), ec))
-    if (f.path().filename().string().find("-Cml-") != std::string::npos)
-      names.insert(f.path().string());
+    names.insert(f.path().string());
   return names;
 }
 
@@ -143,6 +142,9 @@ class CumulateFilesTest : public ::testing::Test {
 
   testkit::DataRoot m_root;
   testkit::TempDir m_dir;
+  // The test's own temporary folder: the stage's text file is looked for there alone.
+  testkit::TempDir m_tmp;
+  testkit::ScopedEnv m_env{"TMPDIR", m_tmp.Path().string()};
   platform::FixedClock m_clock{TimePoint(At(2026, 11, 22, 14, 5))};
   doctest::LockWatchingBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
@@ -206,7 +208,7 @@ TEST(CumulateFilesScoring, BestStageCount) {
 
 TEST_F(CumulateFilesTest, AddingStagesShowsTheirRowsAndLeavesTheCompetitionAsItWas) {
   const auto descriptors = m_doc.m_userFieldDescs;
-  const std::set<std::string> before = CumulationTempFiles();
+  ASSERT_EQ(GetTempBaseFolder(), m_tmp.Path().string() + "/Rimbo");
   D dlg(m_doc);
   ASSERT_TRUE(dlg.Create());
   EXPECT_EQ(dlg.GetWindowText(), "Cumul de courses");
@@ -228,7 +230,7 @@ TEST_F(CumulateFilesTest, AddingStagesShowsTheirRowsAndLeavesTheCompetitionAsItW
   EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_REMOVE)) << "no row selected";
   for (size_t i = 0; i < descriptors.size(); ++i)
     EXPECT_EQ(m_doc.m_userFieldDescs[i].ToString(), descriptors[i].ToString()) << i;
-  EXPECT_EQ(CumulationTempFiles(), before) << "the stage's text file is deleted";
+  EXPECT_EQ(TempFiles(), std::set<std::string>()) << "the stage's text file is deleted";
   EXPECT_TRUE(m_doc.IsModified());
   // No question came while the competition was locked.
   for (bool held : m_ui.lockHeldDuringQuestion) EXPECT_FALSE(held);
