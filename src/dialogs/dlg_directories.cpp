@@ -22,7 +22,8 @@ ui::DialogTemplate DirectoriesTemplate() {
   t.caption = "Répertoires d'import / export";
   t.size = {300, 236};
   // Three frames from the top: the copy of the competition file, the times, the exit lanes.
-  // Each frame has its picture; above each folder, the mode of the station that uses it.
+  // Each frame has its picture; above each folder, the mode of the station that uses it. The
+  // labels keep one width, so that the folders of the three frames line up.
   const struct {
     const char* note;
     const char* label;
@@ -57,12 +58,12 @@ ui::DialogTemplate DirectoriesTemplate() {
       const auto& r = rows[i];
       const int32_t y = top + 8 + static_cast<int32_t>(i - g.first) * 32;
       t.controls.push_back(
-          {ControlKind::Static, -1, r.note, ui::CS_GREYED, row, 2, 2, 1, {100, y, 274, y + 8}});
+          {ControlKind::Static, -1, r.note, ui::CS_GREYED, row, 2, 2, 1, {114, y, 274, y + 8}});
       ++row;
       t.controls.push_back(
-          {ControlKind::Static, -1, r.label, 0, row, 1, 1, 1, {36, y + 10, 98, y + 28}});
+          {ControlKind::Static, -1, r.label, ui::CS_FIXEDSIZE, row, 1, 1, 1, {36, y + 10, 112, y + 28}});
       t.controls.push_back(
-          {ControlKind::Edit, r.edit, "", 0, row, 2, 2, 1, {100, y + 12, 274, y + 26}});
+          {ControlKind::Edit, r.edit, "", 0, row, 2, 2, 1, {114, y + 12, 274, y + 26}});
       t.controls.push_back(
           {ControlKind::PushButton, r.browse, "...", 0, row, 4, 1, 1, {277, y + 12, 289, y + 26}});
       ++row;
