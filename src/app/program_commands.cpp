@@ -220,8 +220,9 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) CopyCompetitionToExportDisk(*g_pCurrentDoc);
        },
        [] { return g_pCurrentDoc && !g_pCurrentDoc->GetPathName().empty(); }},
-      {ID_SHARED_DIRECTORIES, "", "Paramétrage des répertoires d'import / export",
-       "Import / export folders settings", 0, 0, [] { EditSharedDirectories(); }},
+      // The folders the stations of a race exchange files through.
+      {ID_SHARED_DIRECTORIES, "Spécial", "Répertoires d'import / export...",
+       "Import / export folders...", 0, 0, [] { EditSharedDirectories(); }},
       // The set-up of races as JSON: a key without menu item.
       {ID_EXPORT_JSON_RACES, "", "Export Json Races", "Export Json Races", ACC_CTRL | ACC_SHIFT,
        'J',
@@ -467,6 +468,10 @@ CommandTable BuildProgramCommands() {
                           CanOpenRunnerSheets(*g_pCurrentDoc, IsCtrlDown());
                  }});
   }
+  // A stage race: each stage's competition file taken into this one, and the stages cumulated.
+  t.push_back({ID_CUMULATE_RESULTS, "Compétition", "Cumul de courses à étapes...",
+               "Stage races cumulation...", ACC_CTRL | ACC_ALT, 'C',
+               Doc(&CRimboDoc::OnCumulateResults)});
   // Finish times typed with bibs from a paper list, and the detection alerts.
   t.push_back({ID_TIMES_WITH_BIBS, "Compétition", "Saisie Manuelle des temps et arrivées...",
                "Manual entry of times and arrivals...", ACC_CTRL, 'M',

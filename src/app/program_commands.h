@@ -30,6 +30,7 @@ constexpr int32_t ID_EXPORT_VIDEOTEX = 32823;
 constexpr int32_t ID_EXPORT_SPORT_INFO = 32844;
 constexpr int32_t ID_COPY_TO_EXPORT_DISK = 32821;
 constexpr int32_t ID_SHARED_DIRECTORIES = 32287;
+constexpr int32_t ID_CUMULATE_RESULTS = 32317;  ///< Ctrl+Alt+C
 constexpr int32_t ID_INVERT_TEAMS_MARKERS = 59146;  ///< Ctrl+Shift+Space
 constexpr int32_t ID_INVERT_TEAMS_NATIONS = 32318;  ///< Ctrl+Alt+Space
 constexpr int32_t ID_CHECK_BASE = 32783;

@@ -42,6 +42,8 @@
 #include "dialogs/race_detectors_hook.h"
 #include "document/rimbo_doc.h"
 #include "document/runner_import.h"
+#include "document/stage_cumulation.h"
+#include "federation/dlg_cumulate_files.h"
 #include "federation/dlg_fede_list.h"
 #include "federation/dlg_fede_team.h"
 #include "federation/ffa_points.h"
@@ -314,6 +316,10 @@ void InstallProgramDialogs(CRimboDoc& doc) {
   SetPushedTimeBibPrompt(AskPushedTimeBib);
   SetDetectorChooser(ChooseDetector);
   SetJoystickSetupDialog(RunJoystickSetupDialog);
+  SetCumulationDialog([](CRimboDoc& owner) {
+    CDlgCumulateFiles dlg(owner);
+    dlg.DoModal();
+  });
   static CMergeDialogs mergeDialogs;
   SetMergeDialogs(&mergeDialogs);
   // "Imprimer" of a runner's detections window: the runner's detection sheet.

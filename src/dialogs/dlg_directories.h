@@ -22,6 +22,10 @@ class CDlgDirectories : public ui::Dialog {
   static constexpr int32_t IDC_BROWSE_EXP_TIMES = 1375;
   static constexpr int32_t IDC_BROWSE_IMP_TIMES = 1377;
   static constexpr int32_t IDC_BROWSE_EXP_DISK = 1382;
+  /// The pictures of the three frames: external disk, times, exit lanes.
+  static constexpr int32_t IDC_PICTURE_DISK = 1383;
+  static constexpr int32_t IDC_PICTURE_TIMES = 1384;
+  static constexpr int32_t IDC_PICTURE_LANES = 1385;
   /// The edits in the order of the texts.
   static constexpr std::array<int32_t, 5> kEdits = {IDC_EXP_COUL, IDC_IMP_COUL, IDC_EXP_TIMES,
                                                     IDC_IMP_TIMES, IDC_EXP_DISK};

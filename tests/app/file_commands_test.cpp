@@ -214,7 +214,7 @@ TEST_F(FileCommandsTest, TableWalk) {
     // detectors of the selected race come by their id alone.
     const bool byIdOnly = row.id == ID_EXPORT_TRI_CLT || row.id == ID_CUMULATE_STAGE ||
                           row.id == ID_RESET_CUMUL || row.id == ID_COPY_TO_EXPORT_DISK ||
-                          row.id == ID_SHARED_DIRECTORIES || row.id == ID_EXPORT_VIDEOTEX ||
+                          row.id == ID_EXPORT_VIDEOTEX ||
                           row.id == ID_DEFINE_DETECTORS;
     EXPECT_TRUE(!row.menu.empty() || row.key != 0 || byIdOnly) << "neither menu item nor key";
     if (row.secondKey != 0) {

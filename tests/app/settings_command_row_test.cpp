@@ -84,6 +84,10 @@ TEST(ProgramFolderChooser, TheSharedFoldersCommandChoosesAFolderInTheTree) {
   const CommandTable table = BuildProgramCommands();
   const CommandRow* row = FindCommandRow(table, ID_SHARED_DIRECTORIES);
   ASSERT_NE(row, nullptr);
+  // A timekeeper finds it in the menu, not by its id alone.
+  EXPECT_EQ(row->menu, "Spécial");
+  EXPECT_EQ(row->textFR, "Répertoires d'import / export...");
+  EXPECT_EQ(row->textEN, "Import / export folders...");
   backend.QueueDialog(CDlgDirectories::IDD, [&](ui::Dialog& d) {
     backend.QueueDialog(CDlgGetPath::IDD, [&start](ui::Dialog& tree) {
       EXPECT_EQ(tree.GetItemText(CDlgGetPath::IDC_SELECTED), start + "/");

@@ -143,3 +143,65 @@ TEST_F(DirectoriesTest, CancelAfterChoosingFoldersWritesNothing) {
   for (const std::string_view key : kSharedDirKeys)
     EXPECT_EQ(Setting(std::string(key).c_str()), "<absent>") << key;
 }
+
+TEST_F(DirectoriesTest, ThreeFramesEachWithItsPictureAndTheModeAboveEachFolder) {
+  const D dlg;
+  const auto& controls = dlg.GetTemplate().controls;
+  std::vector<platform::Rect> frames;
+  for (const ui::ControlDesc& c : controls)
+    if (c.kind == ui::ControlKind::GroupBox) frames.push_back(c.rect);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_LT(frames[0].bottom, frames[1].top) << "the frames stand one under the other";
+  EXPECT_LT(frames[1].bottom, frames[2].top);
+  const auto rectOf = [&controls](int32_t id) {
+    for (const ui::ControlDesc& c : controls)
+      if (c.id == id) return c.rect;
+    ADD_FAILURE() << "no control " << id;
+    return platform::Rect{};
+  };
+  const auto noteRect = [&controls](const std::string& text) {
+    for (const ui::ControlDesc& c : controls)
+      if (c.text == text) return c.rect;
+    ADD_FAILURE() << "no note " << text;
+    return platform::Rect{};
+  };
+  const auto inside = [](const platform::Rect& inner, const platform::Rect& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+  };
+  struct Case {
+    int32_t edit;
+    size_t frame;
+    const char* note;
+  };
+  const Case kCases[] = {{D::IDC_EXP_DISK, 0, "Fonctionnement dans tous les modes"},
+                         {D::IDC_EXP_TIMES, 1, "Fonctionnement en mode CHRONO"},
+                         {D::IDC_IMP_TIMES, 1, "Fonctionnement en mode Saisie des ARRIVEES"},
+                         {D::IDC_EXP_COUL, 2, "Fonctionnement en mode COULOIR"},
+                         {D::IDC_IMP_COUL, 2, "Fonctionnement en mode NORMAL"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.note);
+    const platform::Rect edit = rectOf(c.edit);
+    const platform::Rect note = noteRect(c.note);
+    EXPECT_TRUE(inside(edit, frames[c.frame]));
+    EXPECT_TRUE(inside(note, frames[c.frame]));
+    EXPECT_LE(note.bottom, edit.top) << "the note stands above its folder";
+    EXPECT_GE(note.top, edit.top - 16) << "and right above it";
+  }
+  const int32_t pictures[] = {D::IDC_PICTURE_DISK, D::IDC_PICTURE_TIMES, D::IDC_PICTURE_LANES};
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(inside(rectOf(pictures[i]), frames[i])) << i;
+}
+
+TEST_F(DirectoriesTest, EveryFrameShowsItsPictureAndEveryControlIsEnabled) {
+  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+    for (int32_t id : {D::IDC_PICTURE_DISK, D::IDC_PICTURE_TIMES, D::IDC_PICTURE_LANES})
+      EXPECT_FALSE(d.GetControlLook(id).picture.IsEmpty()) << id;
+    for (const ui::ControlDesc& c : d.GetTemplate().controls) {
+      if (c.id > 0) {
+        EXPECT_TRUE(d.IsItemEnabled(c.id)) << c.id;
+      }
+    }
+    d.PressEscape();
+  });
+  EditSharedDirectories();
+}
