@@ -101,23 +101,31 @@ void ShowInitialisedCompetition(CRimboDoc& doc) {
 
 }  // namespace
 
-std::string DownloadUrlToFileWithTimeouts(CRimboDoc& doc, const std::string& url,
-                                          const std::string& localPath, SpiReplyStatus* reply) {
+namespace {
+
+std::string DownloadWithTimeouts(CRimboDoc* doc, const std::string& url,
+                                 const std::string& localPath, SpiReplyStatus* reply,
+                                 bool httpsOnly) {
+  const auto status = [doc](const std::string& text) {
+    if (doc) ShowStatus(*doc, text);
+  };
   const int32_t connectSeconds = GetSettingInt("Internet", "ConnectTimeoutSeconds", 30);
   SettingMayStayUnsaved(WriteSettingInt("Internet", "ConnectTimeoutSeconds", connectSeconds));
   const int32_t receiveSeconds = GetSettingInt("Internet", "ReceiveTimeoutSeconds", 180);
   SettingMayStayUnsaved(WriteSettingInt("Internet", "ReceiveTimeoutSeconds", receiveSeconds));
-  ShowStatus(doc, FormatString("Connexion au serveur - Timeouts: Connexion: %ds, Lecture: %ds",
-                                  connectSeconds, receiveSeconds));
-  ShowStatus(doc, FormatString("%d octets lus", 0));
+  status(FormatString("Connexion au serveur - Timeouts: Connexion: %ds, Lecture: %ds",
+                      connectSeconds, receiveSeconds));
+  status(FormatString("%d octets lus", 0));
   HttpFetchOptions options;
   options.connectTimeoutSeconds = connectSeconds;
   options.receiveTimeoutSeconds = receiveSeconds;
+  options.httpsOnly = httpsOnly;
   uint64_t shown = 0;
   options.progress = [&](uint64_t received, int64_t) {
     if (received != shown) {
       shown = received;
-      ShowStatus(doc, FormatString("%d octets lus", static_cast<int>(std::min<uint64_t>(received, INT32_MAX))));
+      status(FormatString("%d octets lus",
+                          static_cast<int>(std::min<uint64_t>(received, INT32_MAX))));
     }
     return true;
   };
@@ -126,6 +134,18 @@ std::string DownloadUrlToFileWithTimeouts(CRimboDoc& doc, const std::string& url
   if (result.complete) return "YES";
   if (result.localFileFailed) return "Impossible de créer le fichier " + localPath;
   return result.error.empty() ? std::string("Transfert interrompu") : result.error;
+}
+
+}  // namespace
+
+std::string DownloadUrlToFileWithTimeouts(CRimboDoc& doc, const std::string& url,
+                                          const std::string& localPath, SpiReplyStatus* reply) {
+  return DownloadWithTimeouts(&doc, url, localPath, reply, false);
+}
+
+std::string DownloadUrlToFileWithTimeouts(const std::string& url, const std::string& localPath,
+                                          SpiReplyStatus* reply, bool httpsOnly) {
+  return DownloadWithTimeouts(g_pCurrentDoc, url, localPath, reply, httpsOnly);
 }
 
 void DownloadSpiRegistrations(CRimboDoc& doc) {
