@@ -7,7 +7,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/program_commands.h"
 #include "federation/spi_testkit.h"
 #include "federation/test_servers.h"
 #include "mainwindow/main_frame.h"
@@ -77,11 +76,11 @@ TEST_F(SpiStartup, PackageOnTheCommandLineMakesTheCompetitionAndFetchesItsRunner
   }
   {
     SCOPED_TRACE("step 2: the competition's parameters, filled from the package");
-    const std::string params = WaitWindow(pid, "^Paramètres de la compétition$");
+    const std::string params = WaitWindow(pid, "^Param.*tres de la comp.*tition$");
     ASSERT_FALSE(params.empty()) << AllLogs();
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(SavePainted(params, "rimbo32_spi_parameters.png"));
-    ASSERT_TRUE(KeysCloseWindow(pid, params, "Return", "^Paramètres de la compétition$"));
+    ASSERT_TRUE(KeysCloseWindow(pid, params, "Return", "^Param.*tres de la comp.*tition$"));
   }
   const std::string main = WaitWindow(pid, " - Rimbo$");
   ASSERT_FALSE(main.empty());
@@ -100,18 +99,33 @@ TEST_F(SpiStartup, PackageOnTheCommandLineMakesTheCompetitionAndFetchesItsRunner
     ASSERT_FALSE(summary.empty()) << AllLogs();
     EXPECT_NE(https.Requests().find("GET /files/inscrits.zip"), std::string::npos);
     EXPECT_TRUE(Logged("Import Web du fichier de coureurs")) << AllLogs();
-    // Both runners, in the package's races: no race of their own was needed.
-    EXPECT_TRUE(Logged("\t2 coureur(s) ajouté(s)")) << AllLogs();
-    EXPECT_TRUE(Logged("\t0 course(s) ajoutée(s)")) << AllLogs();
     EXPECT_TRUE(SavePainted(summary, "rimbo32_spi_import_summary.png"));
     ASSERT_TRUE(PressKeys(summary, "Return"));
     ASSERT_TRUE(Gone(pid, summary));
+    // Both runners, in the package's races: no race of their own was needed. The import's
+    // summary is logged once the user has read it.
+    EXPECT_TRUE(Eventually([&] { return Logged("\t2 coureur(s) ajouté(s)"); })) << AllLogs();
+    EXPECT_TRUE(Logged("\t0 course(s) ajoutée(s)")) << AllLogs();
   }
   {
     SCOPED_TRACE("step 5: the runners listed");
-    const std::string keys = MenuKeysFromEnd(ID_VIEW_RUNNERS);
-    ASSERT_FALSE(keys.empty());
-    ASSERT_TRUE(PressKeys(main, keys));
+    // A click on the toolbar's "Coureurs" button, the first of the three lists; the list's
+    // upper part (its header and rows) changes once the runners are shown.
+    const auto top = [&]() -> std::string {
+      const std::optional<Picture> p = Grab(main);
+      return p ? p->rgb.substr(0, std::min<size_t>(p->rgb.size(), size_t(p->width) * 3 * 150))
+               : std::string();
+    };
+    const std::string races = top();
+    bool switched = false;
+    const fs::path out = m_work / "click.txt", err = m_work / "click.err";
+    for (int attempt = 0; attempt < 3 && !switched; ++attempt) {
+      ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", main, "197", "45", "click", "1"}, out,
+                        err),
+                0);
+      switched = Eventually([&] { return top() != races; }, 10s);
+    }
+    EXPECT_TRUE(switched);
     std::this_thread::sleep_for(1s);
     EXPECT_TRUE(SavePainted(main, "rimbo32_spi_runners.png"));
   }
