@@ -13,6 +13,9 @@ packages=(
   openssh-server
   # The FTP tests run their own FTP server (tests/testkit/ftp_server.py) on loopback.
   python3-pyftpdlib
+  # The download tests run their own web server (tests/testkit/http_server.py) on loopback, with
+  # a certificate that openssl makes for the test.
+  python3 openssl
   libcairo2-dev
   libcrypt-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev

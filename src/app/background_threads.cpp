@@ -1,7 +1,5 @@
 #include "app/background_threads.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -13,6 +11,8 @@
 #include "dialogs/dlg_software_update.h"
 #include "dialogs/dlg_web_browser.h"
 #include "dialogs/update_links.h"
+#include "federation/spi_exchange.h"
+#include "federation/spi_package.h"
 #include "operations/background_export_thread.h"
 #include "operations/background_import_threads.h"
 #include "platform/clock.h"
@@ -36,46 +36,34 @@ std::unique_ptr<CBackgroundExportThread> g_pExportThread;  // under g_stateLock
 std::unique_ptr<CBackgroundImportThread> g_pImportDetThread;  // under g_stateLock
 std::unique_ptr<CBackgroundImportThread> g_pImportRegThread;  // under g_stateLock
 
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
+// A download is kept in memory at most this large, as the update packages always were.
+constexpr uint64_t kMaxUpdateBytes = uint64_t{512} << 20;
 
-size_t AppendBytes(char* data, size_t size, size_t count, void* out) noexcept {
-  try {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-  } catch (...) {
-    return 0;  // curl stops with a write error
-  }
-}
-
-// The program's fetcher: HTTPS only, redirects too, certificates checked, at most 512 MB.
+// The program's fetcher: the download with time-outs, HTTPS only, redirects too, certificates
+// checked; the file lands in a private folder and is read back.
 bool FetchOverHttps(const std::string& url, std::string& bytes, std::string& error) {
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) {
-    error = "curl";
+  const SpiWorkFolder work;
+  if (work.Path().empty()) {
+    error = "no temporary folder";
     return false;
   }
-  const std::string address = platform::Cp1252ToUtf8(url);
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(512) << 20);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &AppendBytes);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &bytes);
-  const CURLcode result = curl_easy_perform(c);
-  if (result == CURLE_OK) return true;
-  bytes.clear();
-  error = curl_easy_strerror(result);
-  return false;
+  const std::string path = work.Path() + "/update.download";
+  SpiReplyStatus reply;
+  const std::string result = DownloadUrlToFileWithTimeouts(url, path, &reply, true);
+  if (result != "YES") {
+    error = result;
+    return false;
+  }
+  if (reply.status >= 400) {
+    error = "HTTP " + std::to_string(reply.status) + " " + reply.reason;
+    return false;
+  }
+  if (platform::ReadRegularFile(path, kMaxUpdateBytes, bytes) != platform::RegularFileRead::kDone) {
+    bytes.clear();
+    error = "too large or unreadable";
+    return false;
+  }
+  return true;
 }
 
 std::mutex g_fetcherLock;

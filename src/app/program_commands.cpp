@@ -12,6 +12,7 @@
 #include "dialogs/dlg_runner_diploma_screen.h"
 #include "document/rimbo_doc.h"
 #include "federation/league_file.h"
+#include "federation/spi_exchange.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
@@ -141,6 +142,18 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) OnImportDozResults(*g_pCurrentDoc);
        },
        [] { return g_pCurrentDoc && OnUpdateImportDozResults(*g_pCurrentDoc); }},
+      // The online registration service: a competition made from its package (a key without
+      // menu item), and the registrations made online fetched from it.
+      {ID_SPI_INIT_COMPET, "", "Initialisation inscriptions en ligne",
+       "Online registrations initialisation", ACC_CTRL | ACC_ALT, 'I',
+       Doc(&CRimboDoc::OnSpiInitCompet)},
+      {ID_SPI_DOWNLOAD, "Fichier > Importer", "[Internet] Inscriptions faites en ligne", "",
+       ACC_CTRL | ACC_ALT, 'U', Doc(&CRimboDoc::OnSpiDownload),
+       [] { return g_pCurrentDoc && IsSpiDownloadEnabled(*g_pCurrentDoc); }, {},
+       [] {
+         return g_pCurrentDoc ? GetSpiDownloadMenuText(*g_pCurrentDoc)
+                              : std::string("[Internet] Inscriptions faites en ligne");
+       }},
       {ID_EXPORT_TEXT, "Fichier > Exporter...", "Tout dans un fichier texte...",
        "Everything to a text file...", 0, 0, Doc(&CRimboDoc::OnExportTextData)},
       {ID_EXPORT_ITRA, "Fichier > Exporter...",

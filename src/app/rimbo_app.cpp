@@ -26,6 +26,7 @@
 #include "federation/first_names.h"
 #include "federation/ftp_transfer.h"
 #include "federation/licensee_index.h"
+#include "federation/spi_exchange.h"
 #include "federation/spi_package.h"
 #include "mainwindow/main_frame.h"
 #include "operations/background_export.h"
@@ -499,8 +500,7 @@ void CRimboApp::OpenCommandLineFile() {
     AppMessageBox(g_bLangFR ? "Compétition initialisée avec succès !"
                             : "Competition initialized successfully!",
                   ui::MB_OK | ui::MB_ICONINFORMATION);
-    m_pDoc->SetModifiedFlag(true);
-    m_pDoc->RecomputeRunnerRanks();
+    ShowSpiInitialisedCompetition(*m_pDoc);
     m_pDoc->OnCompetParam();
     const int answer = AppMessageBox(
         g_bLangFR ? "Voulez-vous importer les inscriptions de coureurs ?\n\t(menu Fichier > "

@@ -33,6 +33,8 @@ class IDocumentWindows {
   virtual int32_t GetViewType() const { return 0; }
   /// Empties the list, re-ranks unless told not to, and fills it again.
   virtual void RefreshView(bool /*noRecompute*/) {}
+  /// Switches the view to a kind of rows and fills it.
+  virtual void RefillList(int32_t /*viewType*/) {}
   /// Inserts the row of a new object when the race filter lets it in.
   virtual void AddItemRow(CItem& /*item*/) {}
   virtual void RemoveItemRow(CItem& /*item*/) {}

@@ -767,8 +767,6 @@ void CRimboDoc::OnInvertTeamsNations() {
   InvertTeamsAndNations();
 }
 
-void CRimboDoc::OnSpiDownload() {}
-
 std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
   std::unique_ptr<CRimboDoc> doc;
   ZelReadNotes notes;

@@ -564,6 +564,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   void EditBackgroundSettings(BackgroundTask task);
   /// The online-registration download.
   void OnSpiDownload();
+  /// Initialises an empty competition from a registration package the user chooses.
+  void OnSpiInitCompet();
   /// The first-name check over the runners.
   void CheckFirstNames();
 

@@ -123,7 +123,7 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   /// Fills the rows of the list shown, then selects `select`'s row (row 0 without it).
   void FillList(CItem* select);
   /// Switches to a list and fills it.
-  void RefillList(int32_t viewType);
+  void RefillList(int32_t viewType) override;
   /// Rebuilds the columns of a list, its saved layout applied.
   void BuildColumns(int32_t viewType);
   /// Saves the layout of the list shown.

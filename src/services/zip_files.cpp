@@ -364,6 +364,25 @@ int UnzipToFolder(const std::string& zipPath, const std::string& folder) {
   return result;
 }
 
+std::vector<std::string> ListZipEntryPaths(const std::string& zipPath) {
+  std::vector<std::string> paths;
+  UnzPtr uf(unzOpen64(FsPath(zipPath).c_str()));
+  if (!uf) return paths;
+  for (int e = unzGoToFirstFile(uf.get()); e == UNZ_OK; e = unzGoToNextFile(uf.get())) {
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(uf.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      break;
+    std::string raw(info.size_filename, '\0');
+    if (!raw.empty() && unzGetCurrentFileInfo64(uf.get(), &info, raw.data(), raw.size(), nullptr,
+                                                0, nullptr, 0) != UNZ_OK)
+      break;
+    std::string relative;
+    if (!SafeEntryName(raw, (info.flag & (1u << 11)) != 0, relative) || IsLinkEntry(info)) continue;
+    paths.push_back(platform::Utf8ToCp1252(relative));
+  }
+  return paths;
+}
+
 uint64_t GetExtractionBound(const std::string& archivePath, const std::string& targetFolder) {
   const auto archive = platform::GetFileStatus(archivePath);
   if (!archive) return 0;

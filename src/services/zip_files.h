@@ -33,6 +33,9 @@ constexpr uint64_t kExtractionDiskReserve = uint64_t{64} << 20;
 /// written, and on the bytes really written); otherwise the error of the first entry that
 /// failed (extraction stops there).
 [[nodiscard]] int UnzipToFolder(const std::string& zipPath, const std::string& folder);
+/// The entries of a zip archive in the archive's order, each as UnzipToFolder writes it below
+/// its folder ("data/runners.txt"; a folder's entry ends with "/"); unsafe entries left out.
+std::vector<std::string> ListZipEntryPaths(const std::string& zipPath);
 /// TRUE when the file opens as a zip archive.
 bool IsZipFile(const std::string& path);
 /// TRUE when the file begins with the gzip signature 0x1F 0x8B.

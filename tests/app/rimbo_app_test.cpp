@@ -387,7 +387,9 @@ TEST_F(RimboAppTest, FileOnCommandLineThatIsNoCompetitionIsRefused) {
 }
 
 TEST_F(RimboAppTest, PackageOnCommandLineHidesSplash) {
-  testkit::WriteFile(m_root.Path() / "inscriptions.spi", "[Competition]\r\n");
+  // Named by its extension alone (the file has gone meanwhile): the splash is hidden before the
+  // package is read, and nothing else happens. A message of the package's closes the splash,
+  // as any answer of the user does.
   ASSERT_TRUE(Start({(m_root.Path() / "inscriptions.spi").string()}));
   ASSERT_NE(theApp.m_pSplash, nullptr);
   EXPECT_FALSE(theApp.m_pSplash->IsWindowVisible());

@@ -10,6 +10,7 @@
 #include "app/background_threads.h"
 #include "dialogs/dlg_software_update.h"
 #include "dialogs/dlg_web_browser.h"
+#include "federation/test_servers.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "services/settings.h"
@@ -171,4 +172,24 @@ TEST_F(UpdateCheckTest, ThePlainHttpServerIsNotTakenForTheSecureOne) {
   answer.join();
   ::close(server);
   EXPECT_FALSE(std::filesystem::exists(m_home / "Downloads/r.zip"));
+}
+
+// The program's own fetcher is the download with time-outs over https: from a server whose
+// authority the program trusts, the package is saved whole.
+TEST_F(UpdateCheckTest, TheSecureServerGivesThePackage) {
+  SetUpdateFetcher({});
+  testkit::TempDir certs;
+  testkit::TempDir served;
+  ASSERT_TRUE(fedtest::MakeTestCertificates(certs.Path()));
+  testkit::WriteFile(served / "r.zip", "PK\x03\x04 update");
+  const fedtest::DirectDownloads direct(certs / "ca.pem");
+  fedtest::HttpTestServer https(served.Path(), (certs / "server.pem").string(),
+                                (certs / "server.key").string());
+  ASSERT_TRUE(https.Running());
+  std::string saved;
+  EXPECT_TRUE(DownloadUpdate("dwnld://127.0.0.1:" + std::to_string(https.Port()) + "/files/r.zip",
+                             saved));
+  EXPECT_EQ(saved, (m_home / "Downloads/r.zip").string());
+  EXPECT_EQ(testkit::ReadFile(m_home / "Downloads/r.zip"), std::string("PK\x03\x04 update"));
+  EXPECT_NE(https.Requests().find("agent=Rimbo"), std::string::npos);
 }

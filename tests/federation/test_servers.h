@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,82 @@ class FtpTestServer {
   std::filesystem::path m_folder;
   HelperProcess m_process;
   int m_port = 0;
+};
+
+/// A test certificate authority and a certificate of it for 127.0.0.1, made by openssl in
+/// `folder`: "ca.pem", "server.pem", "server.key", and "other-ca.pem", an authority that signed
+/// nothing the server shows.
+inline bool MakeTestCertificates(const std::filesystem::path& folder) {
+  const auto at = [&](const char* name) { return (folder / name).string(); };
+  testkit::WriteFile(folder / "san.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+  const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                       "-nodes"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.begin() + 2, b.begin(), b.end());
+    return a;
+  };
+  return RunProgram(with({"openssl", "req", "-x509", "-keyout", at("ca.key"), "-out", at("ca.pem"),
+                          "-days", "2", "-subj", "/CN=Rimbo test authority"},
+                         ec)) == 0 &&
+         RunProgram(with({"openssl", "req", "-x509", "-keyout", at("other-ca.key"), "-out",
+                          at("other-ca.pem"), "-days", "2", "-subj", "/CN=Another authority"},
+                         ec)) == 0 &&
+         RunProgram(with({"openssl", "req", "-keyout", at("server.key"), "-out", at("server.csr"),
+                          "-subj", "/CN=127.0.0.1"},
+                         ec)) == 0 &&
+         RunProgram({"openssl", "x509", "-req", "-in", at("server.csr"), "-CA", at("ca.pem"),
+                     "-CAkey", at("ca.key"), "-CAcreateserial", "-out", at("server.pem"), "-days",
+                     "2", "-extfile", at("san.cnf")}) == 0;
+}
+
+/// The environment of a download test: the test's servers reached directly, whatever proxy the
+/// machine names, and `ca` the only authority trusted.
+struct DirectDownloads {
+  explicit DirectDownloads(const std::filesystem::path& ca) : trusted("SSL_CERT_FILE", ca.string()) {}
+  testkit::ScopedEnv http{"http_proxy", std::nullopt};
+  testkit::ScopedEnv https{"https_proxy", std::nullopt};
+  testkit::ScopedEnv httpsUpper{"HTTPS_PROXY", std::nullopt};
+  testkit::ScopedEnv all{"ALL_PROXY", std::nullopt};
+  testkit::ScopedEnv trusted;
+};
+
+/// http_server.py running on the files of `folder` (https with a certificate and key): its port
+/// and what it saw ("requests.log" in the folder: one "CONNECTION" line a connection, one "GET"
+/// line a request).
+class HttpTestServer {
+ public:
+  explicit HttpTestServer(const std::filesystem::path& folder, const std::string& cert = {},
+                          const std::string& key = {})
+      : m_folder(folder), m_process("http_server.py", Args(folder, cert, key), {}, "PORT ") {
+    unsigned port = 0;
+    if (std::sscanf(m_process.Output().c_str(), "PORT %u", &port) == 1)
+      m_port = static_cast<int>(port);
+    m_scheme = cert.empty() ? "http" : "https";
+  }
+  bool Running() const { return m_port > 0; }
+  int Port() const { return m_port; }
+  /// "http://127.0.0.1:<port>" + path.
+  std::string Url(const std::string& path) const {
+    return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
+  }
+  std::string Requests() const {
+    const auto log = m_folder / "requests.log";
+    return std::filesystem::exists(log) ? testkit::ReadFile(log) : std::string();
+  }
+  void Stop() { m_process.Stop(); }
+
+ private:
+  static std::vector<std::string> Args(const std::filesystem::path& folder, const std::string& cert,
+                                       const std::string& key) {
+    std::vector<std::string> args = {"--dir", folder.string()};
+    if (!cert.empty()) args.insert(args.end(), {"--cert", cert, "--key", key});
+    return args;
+  }
+
+  std::filesystem::path m_folder;
+  HelperProcess m_process;
+  int m_port = 0;
+  std::string m_scheme;
 };
 
 }  // namespace fedtest

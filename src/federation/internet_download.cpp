@@ -1,0 +1,237 @@
+#include "federation/internet_download.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <memory>
+#include <string_view>
+
+#include "controls/dlg_progress.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "services/globals.h"
+#include "services/logging.h"
+
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+constexpr size_t kMaxErrorText = 254;
+
+// What the callbacks of one transfer share.
+struct Transfer {
+  platform::ReplacementFile* file = nullptr;
+  const HttpFetchOptions* options = nullptr;
+  HttpFetchResult* result = nullptr;
+  bool writeFailed = false;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* context) noexcept {
+  auto& t = *static_cast<Transfer*>(context);
+  const size_t n = size * count;
+  try {
+    if (!t.file->Write(std::string_view(data, n))) {
+      t.writeFailed = true;
+      return 0;  // curl stops with a write error
+    }
+    t.result->received += n;
+    return n;
+  } catch (...) {
+    t.writeFailed = true;
+    return 0;
+  }
+}
+
+// Keeps the status line of the last reply (a redirect's or a "100 Continue" comes before it).
+size_t ReadHeader(char* data, size_t size, size_t count, void* context) noexcept {
+  auto& t = *static_cast<Transfer*>(context);
+  const size_t n = size * count;
+  try {
+    std::string_view line(data, n);
+    if (!line.starts_with("HTTP/")) return n;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos) return n;
+    std::string_view rest = line.substr(space + 1);
+    int32_t status = 0;
+    const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), status);
+    if (parsed.ec != std::errc() || status < 100 || status > 999) return n;
+    rest.remove_prefix(static_cast<size_t>(parsed.ptr - rest.data()));
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    t.result->status = status;
+    t.result->reason = platform::Utf8ToCp1252(std::string(rest.substr(0, 200)));
+  } catch (...) {
+  }
+  return n;
+}
+
+int ReportProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept {
+  auto& t = *static_cast<Transfer*>(context);
+  if (!t.options->progress) return 0;
+  try {
+    const int64_t length = total > 0 ? static_cast<int64_t>(total) : -1;
+    if (t.options->progress(static_cast<uint64_t>(now), length)) return 0;
+  } catch (...) {
+  }
+  t.result->cancelled = true;
+  return 1;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+int32_t ClampToInt(uint64_t value) {
+  return static_cast<int32_t>(std::min<uint64_t>(value, INT32_MAX));
+}
+
+}  // namespace
+
+HttpFetchResult FetchHttpToFile(const std::string& url, const std::string& localPath,
+                                const HttpFetchOptions& options) {
+  HttpFetchResult result;
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) {
+    result.error = "curl";
+    return result;
+  }
+  platform::ReplacementFile file(localPath);
+  if (!file.IsOpen()) {
+    result.localFileFailed = true;
+    result.error = file.Error().message().substr(0, kMaxErrorText);
+    return result;
+  }
+  Transfer transfer{&file, &options, &result};
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  const std::string address = platform::Cp1252ToUtf8(url);
+  // A redirect never leaves https for plain http: the address the user accepted stays what it is.
+  const char* protocols = options.httpsOnly || StartsWithNoCase(url, "https:") ? "https" : "http,https";
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options.httpsOnly ? "https" : "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "Rimbo");
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const auto ca = platform::GetEnvText("SSL_CERT_FILE"); ca && !ca->empty())
+    curl_easy_setopt(c, CURLOPT_CAINFO, ca->c_str());
+  // Always from the server, never from a cache on the way.
+  struct curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers,
+                                                                         &curl_slist_free_all);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  if (!options.useProxy) curl_easy_setopt(c, CURLOPT_PROXY, "");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  if (options.connectTimeoutSeconds > 0)
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeoutSeconds));
+  if (options.receiveTimeoutSeconds > 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.receiveTimeoutSeconds));
+  }
+  if (options.failOnHttpError) curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &ReadHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  if (options.progress) {
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  }
+  const CURLcode code = curl_easy_perform(c);
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+    result.length = length;
+  if (code == CURLE_OK) {
+    if (result.length >= 0 && result.received != static_cast<uint64_t>(result.length)) {
+      result.cut = true;
+    } else if (file.Commit()) {
+      result.complete = true;
+      return result;
+    } else {
+      result.localFileFailed = true;
+      result.error = file.Error().message().substr(0, kMaxErrorText);
+      return result;
+    }
+  }
+  if (code == CURLE_PARTIAL_FILE || code == CURLE_ABORTED_BY_CALLBACK || result.cancelled)
+    result.cut = true;
+  if (transfer.writeFailed) result.localFileFailed = true;
+  result.error = (errorBuffer[0] != '\0' ? std::string(errorBuffer)
+                                         : std::string(curl_easy_strerror(code)))
+                     .substr(0, kMaxErrorText);
+  return result;
+}
+
+int DownloadUrlWithProgress(const std::string& url, const std::string& localPath,
+                            const std::string& statusText, std::string& errorText) {
+  errorText.clear();
+  CDlgProgress progress;
+  const bool shown = progress.Create();
+  if (shown) {
+    progress.SetWindowText(g_strAppTitle + "- Connecting...");
+    progress.SetStatus(statusText);
+    progress.EnableCancel(true);
+    progress.SetRange(0, 100);
+    progress.SetPos(0);
+  }
+  bool rangeSet = false;
+  HttpFetchOptions options;
+  options.useProxy = false;
+  options.failOnHttpError = true;
+  options.progress = [&](uint64_t received, int64_t length) {
+    if (!shown) return true;
+    if (!rangeSet && length >= 0) {
+      progress.SetWindowText(g_strAppTitle);
+      progress.SetRange(0, ClampToInt(static_cast<uint64_t>(length) / 1000));
+      rangeSet = true;
+    }
+    // Without an announced length the bar runs round its range as the kilobytes come.
+    progress.SetPos(rangeSet ? ClampToInt(received / 1000) : ClampToInt((received / 1000) % 100));
+    return !progress.IsCancelled();
+  };
+  // The user may have pressed Cancel before the first byte.
+  HttpFetchResult result;
+  if (shown && progress.IsCancelled())
+    result.cut = result.cancelled = true;
+  else
+    result = FetchHttpToFile(url, localPath, options);
+  if (shown) progress.DestroyWindow();
+  if (result.complete) return 0;
+  if (result.cut) return -2;
+  if (result.localFileFailed) {
+    errorText = "Can't create local file...";
+  } else if (result.status >= 400) {
+    errorText = "HTTP " + std::to_string(result.status) + " " + result.reason;
+  } else {
+    errorText = "Can't reach URL..";
+    LogMessage(LOG_ERROR, "Download of %s failed: %s", "Echec du téléchargement de %s : %s",
+               url.c_str(), result.error.c_str());
+  }
+  return -1;
+}
+
+std::string FetchUrlToFile(const std::string& url, const std::string& localPath) {
+  HttpFetchOptions options;
+  options.failOnHttpError = true;
+  const HttpFetchResult result = FetchHttpToFile(url, localPath, options);
+  if (result.complete) return "YES";
+  if (result.status >= 400)
+    return ("HTTP " + std::to_string(result.status) + " " + result.reason).substr(0, kMaxErrorText);
+  return result.error.empty() ? std::string("Transfer cut") : result.error;
+}
+
+bool DownloadUrlToFile(const std::string& url, const std::string& localPath) {
+  return FetchUrlToFile(url, localPath) == "YES";
+}

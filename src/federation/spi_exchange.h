@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class CRimboDoc;
+
+// Exchanges with the online registration service set up by a registration package: fetching
+// the registrations made online, and the texts and enabling of the service's commands.
+
+/// Status and reason of the reply a download got (0 when none came).
+struct SpiReplyStatus {
+  int32_t status = 0;
+  std::string reason;
+};
+
+/// Downloads an address into a local file with the time-outs of the settings (section
+/// "Internet", written back so that they show in the file) and the bytes read in the status
+/// line: "YES" when the transfer ended normally, whatever the reply's status (its page lands in
+/// the file; `reply` tells the status), else why it failed.
+[[nodiscard]] std::string DownloadUrlToFileWithTimeouts(CRimboDoc& doc, const std::string& url,
+                                                        const std::string& localPath,
+                                                        SpiReplyStatus* reply = nullptr);
+/// The same for the program's own downloads (the update package), whatever competition is open:
+/// only over https when `httpsOnly` is set, redirects included.
+[[nodiscard]] std::string DownloadUrlToFileWithTimeouts(const std::string& url,
+                                                        const std::string& localPath,
+                                                        SpiReplyStatus* reply, bool httpsOnly);
+/// Fetches the registrations from the package's download address and imports them. A plain
+/// http address is imported only once the user agreed to it. The competition is held only to
+/// read the address and by the import itself.
+void DownloadSpiRegistrations(CRimboDoc& doc);
+
+/// The menu texts of the service's commands, and whether they may run (a download address is
+/// needed, and for the results a race and a runner too). The caller holds the competition.
+std::string GetSpiDownloadMenuText(const CRimboDoc& doc);
+std::string GetSpiSendUpdatesMenuText(const CRimboDoc& doc);
+std::string GetSpiSendResultsMenuText(const CRimboDoc& doc);
+bool IsSpiDownloadEnabled(const CRimboDoc& doc);
+bool IsSpiSendUpdatesEnabled(const CRimboDoc& doc);
+bool IsSpiSendResultsEnabled(const CRimboDoc& doc);
+
+/// After a package made the competition: marked modified, the list re-ranked and refilled, then
+/// shown as the list of races.
+void ShowSpiInitialisedCompetition(CRimboDoc& doc);
+/// The file chooser of a registration package; true with the chosen path.
+bool PromptForSpiFile(std::string& path);
