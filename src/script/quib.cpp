@@ -115,6 +115,20 @@ int QuibExecute(const std::string& statements) {
   return firstFailure;
 }
 
+int QuibDeclareBound(const std::string& declaration, std::span<uint8_t> storage) {
+  QuibState& s = QuibGetState();
+  s.boundStorage = storage;
+  const size_t globals = s.globals.size();
+  int status = QuibExecute(declaration);
+  // A declaration that did not take the block declared nothing on it.
+  const bool taken = !s.boundStorage.has_value();
+  s.boundStorage.reset();
+  if (status == 0 && (!taken || s.globals.size() != globals + 1)) {
+    status = QuibExecStatus(kQuibErrEmptyInstruction);
+  }
+  return status;
+}
+
 int QuibEvalNumber(const std::string& expression, float& number) {
   QuibValue value;
   const int status = EvalExpressionText(expression, QuibValueKind::kNumber, value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ QuibTextCallback QuibSetErrorCallback(QuibTextCallback callback);
 /// without stopping the next. The first failing status, 0 when none failed; the empty
 /// instruction's status for a blank text, or a text too long to run (not run at all).
 [[nodiscard]] int QuibExecute(const std::string& statements);
+/// Runs one declaration whose global variable lives on `storage`, which the host keeps and
+/// which must outlive the variable (numbers, pointers and strings; every element must fit).
+/// 0, or the status of the refused declaration (nothing declared then).
+[[nodiscard]] int QuibDeclareBound(const std::string& declaration, std::span<uint8_t> storage);
 /// Evaluates one expression as a number, delivered at single precision: 0, or the status of
 /// the failure (1 no expression, 2 or 3 a refused kind check, an execution error; execution
 /// error 10 for a value of another kind). Syntax errors 33 and 34 are written at once.

@@ -85,14 +85,28 @@ int Declare(const std::string& name, QuibStorageType type, bool pointer, int64_t
     return 10;
   }
   std::unique_ptr<QuibVariable> variable;
-  try {
+  const bool local = QuibGetState().pDefining != nullptr;
+  std::optional<std::span<uint8_t>>& bound = QuibGetState().boundStorage;
+  if (bound && !local) {
+    // The host's block: numbers, pointers and strings only, and large enough for every
+    // element, or nothing is declared.
+    const std::span<uint8_t> storage = *bound;
+    bound.reset();
+    if (stored == QuibStorageType::kList || stored == QuibStorageType::kVar ||
+        storage.size() / (element == 0 ? 1 : element) < static_cast<uint64_t>(count)) {
+      return 10;
+    }
     variable = std::make_unique<QuibVariable>(name, stored, static_cast<int32_t>(count - 1),
-                                              capacity, pointed);
-  } catch (const std::bad_alloc&) {
-    return 10;
+                                              capacity, storage, pointed);
+  } else {
+    try {
+      variable = std::make_unique<QuibVariable>(name, stored, static_cast<int32_t>(count - 1),
+                                                capacity, pointed);
+    } catch (const std::bad_alloc&) {
+      return 10;
+    }
   }
   // A refusal has written its own message.
-  const bool local = QuibGetState().pDefining != nullptr;
   if (local) {
     if (!QuibAddLocalTemplate(std::move(variable), mode)) return 0;
   } else if (QuibAddGlobal(std::move(variable)) < 0) {

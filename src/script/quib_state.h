@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,8 @@ struct QuibState {
   std::deque<std::string> generated;
   bool bReadingGenerated = false;
   QuibValue returnValue;  // set by `return`, taken by its call
+  // The host's storage for the next global declared (`QuibDeclareBound`); taken by it.
+  std::optional<std::span<uint8_t>> boundStorage;
   int32_t nCallDepth = 0;
 
   std::vector<QuibErrorEntry> errors;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "quib_capture.h"
@@ -88,6 +90,37 @@ TEST_F(QuibIncludeTest, EvaluatesOneExpression) {
   // The text being run is left where it was.
   EXPECT_EQ(QuibExecute("n = 1; print(n)"), 0);
   EXPECT_EQ(QuibCapture::TakeOutput(), "     1.000\n");
+}
+
+TEST_F(QuibIncludeTest, DeclaresAVariableOnTheHostsStorage) {
+  // The script writes into the host's block, and the host's writes are what the script reads.
+  alignas(8) uint8_t status[4] = {};
+  ASSERT_EQ(QuibDeclareBound("int hostStatus", status), 0);
+  ASSERT_EQ(QuibExecute("hostStatus = 258"), 0);
+  EXPECT_EQ(status[0] + 256 * status[1], 258);
+  status[0] = 7;
+  status[1] = 0;
+  EXPECT_EQ(QuibGlobalNumber("hostStatus"), 7);
+
+  char names[2 * 6] = {};
+  ASSERT_EQ(QuibDeclareBound("char hostNames[2][6]",
+                             std::span(reinterpret_cast<uint8_t*>(names), sizeof names)),
+            0);
+  ASSERT_EQ(QuibExecute("hostNames[1] = \"ab\""), 0);
+  EXPECT_STREQ(names + 6, "ab");
+
+  // Too small a block, a list, or a text that declares nothing: nothing is declared, and the
+  // next declaration allocates its own storage again.
+  uint8_t small[4] = {};
+  EXPECT_NE(QuibDeclareBound("double tooBig", small), 0);
+  EXPECT_NE(QuibDeclareBound("list hostList", small), 0);
+  EXPECT_NE(QuibDeclareBound("print(1)", small), 0);
+  QuibCapture::TakeOutput();
+  QuibCapture::TakeErrors();
+  ASSERT_EQ(QuibExecute("double own; own = 3"), 0);
+  EXPECT_EQ(QuibGlobalNumber("own"), 3);
+  EXPECT_EQ(small[0] + small[1] + small[2] + small[3], 0);
+  ASSERT_EQ(QuibExecute("double tooBig; tooBig = 1"), 0) << "the refused name is still free";
 }
 
 TEST_F(QuibIncludeTest, PreprocessesLinesOfIncludedInputs) {
