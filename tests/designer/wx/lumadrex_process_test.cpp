@@ -115,15 +115,26 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   })) << "undo did not bring the rectangle back";
 
   SCOPED_TRACE("closing the changed template asks to save");
-  const std::string question =
-      OpenNewModalBox([&] { return PressKeys(frame, "alt+f c"); });
+  // A new change: Insert duplicates the one rectangle selected.
+  ASSERT_TRUE(PressKeys(frame, "ctrl+a Insert"));
+  // The File menu opens first; its third item is Close. The question is titled "Lumadrex".
+  const size_t shown = ProgramWindows().size();
+  // A click on the menu bar's first title, as a person opens it.
+  ASSERT_TRUE(Mouse(frame, {"mousemove", "--window", frame, "20", "10", "click", "1"}));
+  ASSERT_TRUE(Eventually([&] { return ProgramWindows().size() > shown; }, 20s)) << "the File menu";
+  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "100", "Down", "Down", "Return"},
+                    m_work / "keys.out", m_work / "keys.err"),
+            0);
+  const std::string question = WaitWindow(pid, "^Lumadrex$");
   ASSERT_FALSE(question.empty()) << "the question on closing";
   // Cancel keeps the tab; a save then leaves nothing to ask at the end.
   ASSERT_TRUE(EscapeCloses(question));
   ASSERT_TRUE(PressKeys(frame, "ctrl+s"));
   EXPECT_TRUE(Eventually([&] {
-    return testkit::ReadFile(saved).find("\r\nreport_box") != std::string::npos;
-  }));
+    const std::string text = testkit::ReadFile(saved);
+    const size_t first = text.find("\r\nreport_box");
+    return first != std::string::npos && text.find("\r\nreport_box", first + 1) != std::string::npos;
+  })) << "the copy was not saved";
 
   ExpectCleanEnd(pid, "lumadrex");
   EXPECT_FALSE(fs::exists(m_data.Path() / "Taluvek" / "Rimbo" / "Logfiles"));
