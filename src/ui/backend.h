@@ -15,6 +15,7 @@ namespace ui {
 
 class CustomWindow;
 class Dialog;
+class DocumentWindow;
 class Frame;
 class Menu;
 class Popup;
@@ -81,6 +82,8 @@ class Backend {
   virtual Color GetSysColor(SysColor which);
   /// A surface that measures text as the screen shows it (fonts, extents); nothing is seen.
   virtual std::unique_ptr<Surface> CreateMeasureSurface();
+  /// The screen's horizontal pixels per inch; 96 without a display.
+  virtual int32_t GetScreenResolution() { return 96; }
   /// A standard icon of the window system (error, question, warning, information), `side`
   /// pixels square; drawn plainly without a display. Empty for MessageIcon::None.
   virtual Picture GetStockIcon(MessageIcon which, int32_t side);
@@ -111,6 +114,13 @@ class Backend {
   virtual bool CreateCustomWindow(CustomWindow& window, Window* parent) {
     (void)window, (void)parent;
     return false;
+  }
+
+  /// Makes a document window (a tab) in the frame's client area, in front; without a window
+  /// system it lives without a peer.
+  virtual bool CreateDocumentWindow(DocumentWindow& window, Frame& frame) {
+    (void)window, (void)frame;
+    return true;
   }
 
   // The program's look at input.

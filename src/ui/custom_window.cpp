@@ -7,6 +7,8 @@
 
 namespace ui {
 
+int32_t GetScreenResolution() { return GetBackend().GetScreenResolution(); }
+
 CustomWindow::~CustomWindow() { Destroy(); }
 
 bool CustomWindow::Create(Window* parent, const platform::Rect& rect) {

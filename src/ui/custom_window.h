@@ -25,6 +25,10 @@ inline constexpr int32_t VK_F1 = 0x70;        // F1..F12 follow
 
 class Surface;
 
+/// The screen's horizontal pixels per inch (the window system's logical resolution); 96
+/// without a display.
+int32_t GetScreenResolution();
+
 /// The keys held with a mouse, wheel or key event, as the event said.
 struct Modifiers {
   bool shift = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/backend.h"
+#include "ui/document_window.h"
 #include "ui/services.h"
 
 namespace ui {
@@ -26,6 +27,30 @@ void Frame::Destroy() {
   m_list.AttachPeer(nullptr);
   m_peer.reset();
   m_open = false;
+}
+
+void Frame::AddDocument(DocumentWindow* document) {
+  m_documents.push_back(document);
+  SetActiveDocument(document);
+}
+
+void Frame::RemoveDocument(DocumentWindow* document) {
+  std::erase(m_documents, document);
+  if (m_active != document) return;
+  // The most recent one left comes to the front.
+  DocumentWindow* next = m_documents.empty() ? nullptr : m_documents.back();
+  m_active = nullptr;
+  if (next) {
+    next->Activate();
+  } else {
+    OnActiveDocumentChanged();
+  }
+}
+
+void Frame::SetActiveDocument(DocumentWindow* document) {
+  if (m_active == document) return;
+  m_active = document;
+  OnActiveDocumentChanged();
 }
 
 void Frame::Changed(FrameChange what, int32_t index) {

@@ -13,6 +13,8 @@
 
 namespace ui {
 
+class DocumentWindow;
+
 enum class ToolKind { Button, Check, Separator, DropDown };
 
 /// One tool-bar entry: a command with its tip, a gap, or a drop-down list box (`width` pixels
@@ -128,6 +130,10 @@ class Frame : public Window {
   void SetAccelerators(std::vector<Accelerator> accelerators);
   const std::vector<Accelerator>& GetAccelerators() const { return m_accelerators; }
   ListControl& GetClientList() { return m_list; }
+  /// The document windows in the frame, oldest first; the client list gives way to them.
+  const std::vector<DocumentWindow*>& GetDocuments() const { return m_documents; }
+  /// The document window in front; null when there is none.
+  DocumentWindow* GetActiveDocument() const { return m_active; }
 
   /// Enables or ticks a command in the menu bar and the tool bar.
   void EnableCommand(int32_t id, bool enable);
@@ -187,8 +193,15 @@ class Frame : public Window {
   /// The window moved, was resized, maximised or restored.
   virtual void OnPlacementChanged() {}
   virtual void OnDestroy() {}
+  /// Another document window came to the front, or the last one went (none).
+  virtual void OnActiveDocumentChanged() {}
 
  private:
+  friend class DocumentWindow;
+  void AddDocument(DocumentWindow* document);
+  void RemoveDocument(DocumentWindow* document);
+  void SetActiveDocument(DocumentWindow* document);
+
   void Changed(FrameChange what, int32_t index = -1);
   bool KnowsCommand(int32_t id) const;
   ToolItem* FindDropDown(int32_t id);
@@ -201,6 +214,8 @@ class Frame : public Window {
   StatusLabel m_label;
   std::vector<Accelerator> m_accelerators;
   ListControl m_list;
+  std::vector<DocumentWindow*> m_documents;
+  DocumentWindow* m_active = nullptr;
   platform::Rect m_rect{0, 0, 800, 600};
   platform::Rect m_restored{0, 0, 800, 600};
   bool m_maximized = false;

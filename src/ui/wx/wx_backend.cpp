@@ -26,6 +26,7 @@
 #include "ui/backend.h"
 #include "ui/custom_window.h"
 #include "ui/dialog.h"
+#include "ui/document_window.h"
 #include "ui/end_signals.h"
 #include "ui/frame.h"
 #include "ui/key_filter.h"
@@ -492,7 +493,9 @@ class WxBackend : public Backend {
   bool CreateFrame(Frame& frame) override;
   bool CreatePopup(Popup& popup, Window* owner) override;
   bool CreateCustomWindow(CustomWindow& window, Window* parent) override;
+  bool CreateDocumentWindow(DocumentWindow& window, Frame& frame) override;
   std::unique_ptr<Surface> CreateMeasureSurface() override;
+  int32_t GetScreenResolution() override { return wxGetDisplayPPI().x; }
 
  private:
   std::thread::id m_uiThread;
@@ -919,6 +922,13 @@ bool WxBackend::CreateCustomWindow(CustomWindow& window, Window* parent) {
   wxWindow* widget = WxWindowOf(parent);
   if (!widget) return false;
   window.AttachPeer(MakeCustomWindowPeer(window, widget));
+  return true;
+}
+
+bool WxBackend::CreateDocumentWindow(DocumentWindow& window, Frame& frame) {
+  std::unique_ptr<DocumentWindowPeer> peer = MakeDocumentWindowPeer(window, frame);
+  if (!peer) return false;
+  window.AttachPeer(std::move(peer));
   return true;
 }
 

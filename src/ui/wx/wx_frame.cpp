@@ -1,5 +1,8 @@
 #include <wx/artprov.h>
 #include <wx/choice.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/document_window.h"
 #include "ui/frame.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_list.h"
@@ -127,8 +131,11 @@ class WxFramePeerImpl : public FramePeer, public WxPeer {
   void EnableWindow(bool enable) override;
   void Show(bool show) override;
   wxWindow* GetWxWindow() const override;
+  /// The page of a new document window, in front.
+  wxPanel* AddDocumentPage(DocumentWindow& document);
 
  private:
+  wxNotebook* Notebook();
   void BuildMenuBar();
   void BuildToolBar();
   void BuildStatusBar();
@@ -138,6 +145,7 @@ class WxFramePeerImpl : public FramePeer, public WxPeer {
   void OnClose(wxCloseEvent& e);
   void OnMenuOpen(wxMenuEvent& e);
   void OnPlacement(wxEvent& e);
+  void OnPage(wxBookCtrlEvent& e);
 
   Frame& m_frame;
   CommandIds m_ids;
@@ -146,6 +154,7 @@ class WxFramePeerImpl : public FramePeer, public WxPeer {
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   bool m_menuBarPending = false;
   WxListView* m_list = nullptr;
+  wxNotebook* m_notebook = nullptr;
   std::map<int32_t, wxChoice*> m_choices;
   wxStaticText* m_label = nullptr;
 };
@@ -168,6 +177,7 @@ WxFramePeerImpl::WxFramePeerImpl(Frame& frame)
 WxFramePeerImpl::~WxFramePeerImpl() {
   // The toolkit deletes its windows later: nothing of them may reach the frame meanwhile.
   m_list->Detach();
+  if (m_notebook) m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &WxFramePeerImpl::OnPage, this);
   m_window->Unbind(wxEVT_MOVE, &WxFramePeerImpl::OnPlacement, this);
   m_window->Unbind(wxEVT_SIZE, &WxFramePeerImpl::OnPlacement, this);
   m_window->Unbind(wxEVT_MENU, &WxFramePeerImpl::OnMenu, this);
@@ -207,6 +217,88 @@ void WxFramePeerImpl::OnPlacement(wxEvent& e) {
 }
 
 wxWindow* WxFramePeerImpl::GetWxWindow() const { return m_window; }
+
+wxNotebook* WxFramePeerImpl::Notebook() {
+  if (m_notebook) return m_notebook;
+  // The documents' tabs take the client area from the list.
+  m_notebook = new wxNotebook(m_window, wxID_ANY);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_list, 1, wxEXPAND);
+  sizer->Add(m_notebook, 1, wxEXPAND);
+  m_list->Hide();
+  m_window->SetSizer(sizer);
+  m_window->Layout();
+  m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &WxFramePeerImpl::OnPage, this);
+  return m_notebook;
+}
+
+// The page of one document window: the program's child windows live on it.
+class WxDocumentPage : public wxPanel {
+ public:
+  WxDocumentPage(wxWindow* parent, DocumentWindow& document)
+      : wxPanel(parent, wxID_ANY), m_document(&document) {
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      e.Skip();
+      if (!m_document) return;
+      const wxSize size = GetClientSize();
+      Guarded("document size", [&] { m_document->UserResize({size.x, size.y}); });
+    });
+  }
+  DocumentWindow* Document() const { return m_document; }
+  void Detach() { m_document = nullptr; }
+
+ private:
+  DocumentWindow* m_document;
+};
+
+void WxFramePeerImpl::OnPage(wxBookCtrlEvent& e) {
+  e.Skip();
+  const int index = e.GetSelection();
+  if (index < 0 || static_cast<size_t>(index) >= m_notebook->GetPageCount()) return;
+  auto* page = dynamic_cast<WxDocumentPage*>(m_notebook->GetPage(static_cast<size_t>(index)));
+  if (!page || !page->Document()) return;
+  DocumentWindow* document = page->Document();
+  Guarded("document", [&] { document->UserActivate(); });
+}
+
+class WxDocumentPeer : public DocumentWindowPeer, public WxPeer {
+ public:
+  WxDocumentPeer(wxNotebook* book, WxDocumentPage* page) : m_book(book), m_page(page) {}
+  ~WxDocumentPeer() override {
+    m_page->Detach();
+    const int index = m_book->FindPage(m_page);
+    if (index != wxNOT_FOUND) m_book->DeletePage(static_cast<size_t>(index));
+  }
+  WxDocumentPeer(const WxDocumentPeer&) = delete;
+  WxDocumentPeer& operator=(const WxDocumentPeer&) = delete;
+  wxWindow* GetWxWindow() const override { return m_page; }
+  void SetTitle(const std::string& title) override {
+    const int index = m_book->FindPage(m_page);
+    if (index != wxNOT_FOUND) m_book->SetPageText(static_cast<size_t>(index), ToWx(title));
+  }
+  void Activate() override {
+    const int index = m_book->FindPage(m_page);
+    if (index != wxNOT_FOUND) m_book->ChangeSelection(static_cast<size_t>(index));
+  }
+  platform::Size GetClientSize() const override {
+    const wxSize size = m_page->GetClientSize();
+    return {size.x, size.y};
+  }
+
+ private:
+  wxNotebook* m_book;
+  WxDocumentPage* m_page;
+};
+
+wxPanel* WxFramePeerImpl::AddDocumentPage(DocumentWindow& document) {
+  wxNotebook* book = Notebook();
+  auto* page = new WxDocumentPage(book, document);
+  // Added quietly: the program makes it the active one itself.
+  book->InsertPage(book->GetPageCount(), page, ToWx(document.GetTitle()), false);
+  book->ChangeSelection(book->GetPageCount() - 1);
+  m_window->Layout();
+  return page;
+}
 
 void WxFramePeerImpl::BuildMenuBar() {
   const Menu& menu = m_frame.GetMenuBar();
@@ -399,6 +491,14 @@ void WxFramePeerImpl::Show(bool show) { m_window->Show(show); }
 
 std::unique_ptr<FramePeer> MakeFramePeer(Frame& frame) {
   return std::make_unique<WxFramePeerImpl>(frame);
+}
+
+std::unique_ptr<DocumentWindowPeer> MakeDocumentWindowPeer(DocumentWindow& document,
+                                                           Frame& frame) {
+  auto* framePeer = dynamic_cast<WxFramePeerImpl*>(frame.GetPeer());
+  if (!framePeer) return nullptr;
+  auto* page = static_cast<WxDocumentPage*>(framePeer->AddDocumentPage(document));
+  return std::make_unique<WxDocumentPeer>(static_cast<wxNotebook*>(page->GetParent()), page);
 }
 
 }  // namespace ui::wx

@@ -17,6 +17,8 @@ namespace ui {
 class CustomWindow;
 class CustomWindowPeer;
 class Dialog;
+class DocumentWindow;
+class DocumentWindowPeer;
 class Frame;
 class DialogPeer;
 class FramePeer;
@@ -91,6 +93,9 @@ void BuildDialogPeer(Dialog& dlg);
 /// Shows a dialog whose peer was attached; for modal ones, returns when it ended.
 void ShowDialogPeer(Dialog& dlg, bool modal);
 std::unique_ptr<FramePeer> MakeFramePeer(Frame& frame);
+/// The tab of a document window in the frame's client area, in front; null without the frame's
+/// widget.
+std::unique_ptr<DocumentWindowPeer> MakeDocumentWindowPeer(DocumentWindow& document, Frame& frame);
 /// The window of a popup: shaped, above the others, never activated.
 std::unique_ptr<PopupPeer> MakePopupPeer(Popup& popup, wxWindow* parent);
 /// The widget of a custom window inside `parent`, at the window's rectangle.

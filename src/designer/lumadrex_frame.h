@@ -1,0 +1,172 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/command_table.h"
+#include "designer/draw_entity_container.h"
+#include "designer/lumadrex_doc.h"
+#include "designer/lumadrex_view.h"
+#include "ui/document_window.h"
+#include "ui/frame.h"
+
+class CLumadrexApp;
+
+// Commands of the designer.
+inline constexpr int32_t ID_FILE_NEW = 57600;
+inline constexpr int32_t ID_FILE_OPEN = 57601;
+inline constexpr int32_t ID_FILE_CLOSE = 57602;
+inline constexpr int32_t ID_FILE_SAVE = 57603;
+inline constexpr int32_t ID_FILE_SAVE_AS = 57604;
+inline constexpr int32_t ID_FILE_MRU_FILE1 = 57616;
+inline constexpr int32_t ID_APP_EXIT = 57665;
+inline constexpr int32_t ID_EDIT_UNDO = 57643;
+inline constexpr int32_t ID_EDIT_REDO = 57644;
+inline constexpr int32_t ID_EDIT_SELECT_ALL = 57642;
+inline constexpr int32_t ID_SETTINGS = 32771;
+inline constexpr int32_t ID_SNAP_TO_GRID = 32772;
+inline constexpr int32_t ID_GRID = 32774;
+inline constexpr int32_t ID_MARGINS = 32775;
+inline constexpr int32_t ID_INSERT_LABEL = 32776;
+inline constexpr int32_t ID_INSERT_ELLIPSE = 32778;
+inline constexpr int32_t ID_INSERT_LINE = 32780;
+inline constexpr int32_t ID_INSERT_RECTANGLE = 32781;
+inline constexpr int32_t ID_INSERT_TEXT = 32783;
+inline constexpr int32_t ID_ZOOM_IN_KEY = 32784;
+inline constexpr int32_t ID_ZOOM_OUT_KEY = 32785;
+inline constexpr int32_t ID_ALIGN_LEFT = 32786;
+inline constexpr int32_t ID_ALIGN_RIGHT = 32787;
+inline constexpr int32_t ID_ALIGN_TOP = 32789;
+inline constexpr int32_t ID_ALIGN_BOTTOM = 32790;
+inline constexpr int32_t ID_SAME_SIZE = 32791;
+inline constexpr int32_t ID_ZOOM_TO_FIT = 32792;
+inline constexpr int32_t ID_OBJECT_PROPERTIES = 32793;
+inline constexpr int32_t ID_ADD_GRID = 32794;
+inline constexpr int32_t ID_INSERT_IMAGE = 32795;
+inline constexpr int32_t ID_DELETE = 32796;
+inline constexpr int32_t ID_DUPLICATE = 32797;
+inline constexpr int32_t ID_GROUP = 32798;
+inline constexpr int32_t ID_UNGROUP = 32799;
+inline constexpr int32_t ID_ZOOM_OUT = 32803;
+inline constexpr int32_t ID_ZOOM_IN = 32804;
+inline constexpr int32_t ID_SELECT_BACKGROUND = 32806;
+inline constexpr int32_t ID_REMOVE_BACKGROUND = 32807;
+inline constexpr int32_t ID_INSERT_QRCODE = 32808;
+
+/// The window of one template: a tab of the main frame with the template's view.
+class CChildFrame : public ui::DocumentWindow {
+ public:
+  CChildFrame(CLumadrexApp& app, CDrawClipboardHandler* clipboard) : m_app(app), m_doc(clipboard) {}
+  ~CChildFrame() override;
+
+  CLumadrexDoc& GetDocument() { return m_doc; }
+  CLumadrexView& GetView() { return m_view; }
+  /// The name shown in the tab and the title: the file's name, or "Untitled".
+  std::string GetDocumentName() const;
+  /// Makes the view's windows once the tab is there.
+  void InitialUpdate();
+
+ protected:
+  bool OnCloseRequest() override;
+  void OnActivate() override;
+  void OnSize(platform::Size client) override;
+
+ private:
+  CLumadrexApp& m_app;
+  CLumadrexDoc m_doc;
+  CLumadrexView m_view;
+  int32_t m_untitled = 0;
+  friend class CLumadrexApp;
+};
+
+/// The designer's main window: menus, keys and tool bar from its command rows, a tab per
+/// template.
+class CMainFrame : public ui::Frame {
+ public:
+  explicit CMainFrame(CLumadrexApp& app) : m_app(app) {}
+
+  /// Menu bar for the state: without a template only the file and view commands.
+  void RebuildMenus();
+  /// Title "Lumadrex", with " - <name>" while a template is in front.
+  void UpdateTitle();
+
+ protected:
+  bool OnCommand(int32_t id) override;
+  void OnUpdateCommands() override;
+  bool OnCloseRequest() override;
+  void OnActiveDocumentChanged() override;
+
+ private:
+  CLumadrexApp& m_app;
+};
+
+/// The designer: its frame, the templates open in it, the one clipboard they share, the
+/// recent files.
+class CLumadrexApp {
+ public:
+  CLumadrexApp();
+  ~CLumadrexApp();
+  CLumadrexApp(const CLumadrexApp&) = delete;
+  CLumadrexApp& operator=(const CLumadrexApp&) = delete;
+
+  /// Makes the folders and the main frame; opens `fileToOpen` when it is not empty. False when
+  /// the frame cannot be made.
+  bool InitInstance(const std::string& fileToOpen = {});
+  /// Runs until the frame closes (with a window system); the exit code.
+  int Run();
+
+  CMainFrame& GetMainFrame() { return m_frame; }
+  const CommandTable& GetCommands() const { return m_commands; }
+  CDrawClipboardHandler& GetClipboard() { return m_clipboard; }
+  /// The template in front; null when none is open.
+  CChildFrame* GetActiveChild() const;
+  const std::vector<std::unique_ptr<CChildFrame>>& GetChildren() const { return m_children; }
+  const std::vector<std::string>& GetRecentFiles() const { return m_recent; }
+
+  // File commands.
+  CChildFrame* OnFileNew();
+  void OnFileOpen();
+  /// Opens a template in a new tab; null, and the user told, when it cannot be read.
+  CChildFrame* OpenDocumentFile(const std::string& path);
+  bool OnFileSave();
+  bool OnFileSaveAs();
+  void OnFileClose();
+  void OnAppExit();
+  /// Asks to save a modified template: false when the user cancels or the save failed.
+  bool SaveModified(CChildFrame& child);
+  /// Closes a template's tab after asking; false when it stays.
+  bool CloseChild(CChildFrame& child);
+  /// Closes every template after asking, then the frame; false when one stays.
+  bool CloseAll();
+
+ private:
+  friend class CMainFrame;
+  friend class CChildFrame;
+  void BuildCommands();
+  std::vector<ui::ToolItem> BuildToolBar() const;
+  bool DoSave(CChildFrame& child, bool askName);
+  void AddRecentFile(const std::string& path);
+  void SaveRecentFiles() const;
+  void LoadRecentFiles();
+  void OpenRecentFile(size_t index);
+  /// The canvas of the template in front; null when none.
+  CReportEditor* ActiveEditor() const;
+  void RemoveChild(CChildFrame& child);
+
+  CDrawClipboardHandler m_clipboard;
+  CMainFrame m_frame;
+  CommandTable m_commands;
+  std::vector<std::unique_ptr<CChildFrame>> m_children;
+  std::vector<std::string> m_recent;
+  std::string m_lastFolder;
+  int32_t m_nextUntitled = 1;
+};
+
+/// The designer's data folder + "/Data", its settings file, its variable-fields file and the
+/// main program's settings file.
+std::string GetDataSubfolder();
+std::string GetSettingsFilePath();
+std::string GetFieldsFilePath();
+std::string GetMainSettingsFilePath();

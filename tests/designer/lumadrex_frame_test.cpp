@@ -1,0 +1,252 @@
+#include "designer/lumadrex_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "designer_fixture.h"
+#include "platform/ini_file.h"
+#include "reports/template_format.h"
+#include "services/paths.h"
+#include "ui/document_window.h"
+
+namespace designer_test {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class LumadrexFrameTest : public DesignerTest {
+ protected:
+  LumadrexFrameTest() { EXPECT_TRUE(app.InitInstance()); }
+
+  CReportEditor& NewTemplateWith(int32_t objects) {
+    CChildFrame* child = app.OnFileNew();
+    EXPECT_NE(child, nullptr);
+    CReportEditor& editor = child->GetView().GetEditor();
+    for (int32_t i = 0; i < objects; ++i) {
+      editor.AddNewObject(New(REPORT_KIND_BOX, 10 + 40 * i, 10, 40 + 40 * i, 40));
+    }
+    return editor;
+  }
+
+  std::vector<std::string> FileMenuItems() {
+    std::vector<std::string> items;
+    for (const ui::MenuItem& top : app.GetMainFrame().GetMenuBar().Items()) {
+      if (StripMnemonic(top.text) != "File") continue;
+      for (const ui::MenuItem& item : top.subMenu) {
+        if (!item.separator) items.push_back(StripMnemonic(item.text.substr(0, item.text.find('\t'))));
+      }
+    }
+    return items;
+  }
+
+  testkit::DataRoot root;
+  CLumadrexApp app;
+};
+
+TEST_F(LumadrexFrameTest, MenusWithoutAndWithATemplate) {
+  EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex");
+  EXPECT_EQ(FileMenuItems(), (std::vector<std::string>{"New", "Open...", "Exit"}));
+  ASSERT_TRUE(app.GetMainFrame().UserKey(ui::ACC_CTRL, 'N'));
+  EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex - Untitled");
+  EXPECT_EQ(FileMenuItems(), (std::vector<std::string>{"New", "Open...", "Close", "Save",
+                                                       "Save As...", "Exit"}));
+  // The data folder's own folder is made at start.
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(GetDataSubfolder())));
+}
+
+TEST_F(LumadrexFrameTest, EnablingFollowsTheSelectionClipboardAndHistory) {
+  struct Case {
+    int32_t selected;
+    bool cutCopy, properties, several;
+  };
+  for (const Case c : {Case{0, false, false, false}, Case{1, true, true, false},
+                       Case{2, true, false, true}}) {
+    SCOPED_TRACE(c.selected);
+    CReportEditor& editor = NewTemplateWith(2);
+    editor.UnselectAll();
+    CDrawEntityContainer& objects = *editor.GetContainer();
+    for (int32_t i = 0; i < c.selected; ++i) editor.SelectObject(objects.GetObjectAt(i), true);
+    ui::Frame& frame = app.GetMainFrame();
+    frame.UserMenuOpen();
+    EXPECT_EQ(frame.IsCommandEnabled(ID_EDIT_CUT), c.cutCopy);
+    EXPECT_EQ(frame.IsCommandEnabled(ID_EDIT_COPY), c.cutCopy);
+    EXPECT_EQ(frame.IsCommandEnabled(ID_OBJECT_PROPERTIES), c.properties);
+    for (int32_t id : {ID_ALIGN_LEFT, ID_ALIGN_RIGHT, ID_ALIGN_TOP, ID_ALIGN_BOTTOM, ID_SAME_SIZE,
+                       ID_GROUP, ID_UNGROUP}) {
+      EXPECT_EQ(frame.IsCommandEnabled(id), c.several) << id;
+    }
+    EXPECT_EQ(frame.IsCommandEnabled(ID_EDIT_PASTE), app.GetClipboard().GetCount() > 0);
+    EXPECT_FALSE(frame.IsCommandEnabled(ID_REMOVE_BACKGROUND));
+    // Copying fills the one clipboard of every template.
+    if (c.selected > 0) {
+      ASSERT_TRUE(frame.UserKey(ui::ACC_CTRL, 'C'));
+      frame.UserMenuOpen();
+      EXPECT_TRUE(frame.IsCommandEnabled(ID_EDIT_PASTE));
+    }
+  }
+  // A new template shares the clipboard: pasting into it adds the objects held.
+  CReportEditor& other = NewTemplateWith(0);
+  ui::Frame& frame = app.GetMainFrame();
+  frame.UserMenuOpen();
+  EXPECT_FALSE(frame.IsCommandEnabled(ID_EDIT_UNDO));
+  ASSERT_TRUE(frame.UserKey(ui::ACC_SHIFT, ui::KEY_INSERT));
+  EXPECT_EQ(other.GetObjectCount(), 2);
+  frame.UserMenuOpen();
+  EXPECT_TRUE(frame.IsCommandEnabled(ID_EDIT_UNDO));
+  // Snap, grid and margins show their state ticked.
+  other.SetSnap(true);
+  other.SetGridShown(false);
+  other.SetMarginsShown(true);
+  frame.UserMenuOpen();
+  EXPECT_TRUE(frame.IsCommandChecked(ID_SNAP_TO_GRID));
+  EXPECT_FALSE(frame.IsCommandChecked(ID_GRID));
+  EXPECT_TRUE(frame.IsCommandChecked(ID_MARGINS));
+  ASSERT_TRUE(frame.UserKey(ui::ACC_CTRL, 'G'));
+  EXPECT_TRUE(other.GetGridShown());
+}
+
+TEST_F(LumadrexFrameTest, SelectAllDeleteUndoAndRedoByKey) {
+  CReportEditor& editor = NewTemplateWith(2);
+  ui::Frame& frame = app.GetMainFrame();
+  ASSERT_TRUE(frame.UserKey(ui::ACC_CTRL, 'A'));
+  EXPECT_EQ(editor.CountSelected(), 2);
+  ASSERT_TRUE(frame.UserKey(0, ui::KEY_DELETE));
+  EXPECT_EQ(editor.GetObjectCount(), 0);
+  ASSERT_TRUE(frame.UserKey(ui::ACC_CTRL, 'Z'));
+  EXPECT_EQ(editor.GetObjectCount(), 2);
+  ASSERT_TRUE(frame.UserKey(ui::ACC_CTRL, 'Y'));
+  EXPECT_EQ(editor.GetObjectCount(), 0);
+  // Ctrl+R waits for the click that places a rectangle.
+  ASSERT_TRUE(frame.UserKey(ui::ACC_CTRL, 'R'));
+  ASSERT_NE(editor.GetInsertTemplate(), nullptr);
+  EXPECT_EQ(editor.GetInsertTemplate()->GetKind(), REPORT_KIND_BOX);
+}
+
+TEST_F(LumadrexFrameTest, SaveCloseAndRecentFiles) {
+  const std::filesystem::path file = std::filesystem::path(GetDataFolder()) / "first.tarn";
+  CReportEditor& editor = NewTemplateWith(1);
+  // Saving an untitled template asks for its name.
+  backend.QueueFile(file.string());
+  ASSERT_TRUE(app.GetMainFrame().UserKey(ui::ACC_CTRL, 'S'));
+  const std::string text = ReadFile(file);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_NE(text.find(editor.GetContainer()->FormatPaperLine() + "\r\n"), std::string::npos);
+  EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex - first.tarn");
+  EXPECT_EQ(platform::ReadIniValue(GetSettingsFilePath(), "Recent File List", "File1"),
+            file.string());
+  // A change, then closing: the question comes, and Cancel keeps the tab.
+  editor.AddNewObject(New(REPORT_KIND_ELLIPSE, 50, 50, 90, 90));
+  backend.QueueAnswer(ui::IDCANCEL, "first.tarn");
+  EXPECT_FALSE(app.GetMainFrame().UserCommand(ID_FILE_CLOSE) && app.GetChildren().empty());
+  EXPECT_EQ(app.GetChildren().size(), 1u);
+  backend.QueueAnswer(ui::IDNO, "first.tarn");
+  ASSERT_TRUE(app.GetMainFrame().UserCommand(ID_FILE_CLOSE));
+  EXPECT_TRUE(app.GetChildren().empty());
+  EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex");
+  // The recent file opens it again, as saved (one object).
+  ASSERT_TRUE(app.GetMainFrame().UserCommand(ID_FILE_MRU_FILE1));
+  ASSERT_NE(app.GetActiveChild(), nullptr);
+  EXPECT_EQ(app.GetActiveChild()->GetView().GetEditor().GetObjectCount(), 1);
+  EXPECT_FALSE(app.GetActiveChild()->GetDocument().IsModified());
+}
+
+TEST_F(LumadrexFrameTest, ExitAsksForEachModifiedTemplate) {
+  NewTemplateWith(1);
+  NewTemplateWith(1);
+  backend.QueueAnswer(ui::IDNO, "Untitled");
+  backend.QueueAnswer(ui::IDCANCEL, "Untitled");
+  EXPECT_FALSE(app.GetMainFrame().UserClose());
+  EXPECT_EQ(app.GetChildren().size(), 1u);
+  EXPECT_TRUE(app.GetMainFrame().IsOpen());
+  backend.QueueAnswer(ui::IDNO, "Untitled");
+  ASSERT_TRUE(app.GetMainFrame().UserCommand(ID_APP_EXIT));
+  EXPECT_TRUE(app.GetChildren().empty());
+  EXPECT_FALSE(app.GetMainFrame().IsOpen());
+}
+
+TEST(RulerTicks, MajorsSubdivisionsAndScroll) {
+  // At zoom 2 in inches the majors stand 2R apart with 8 subdivisions each.
+  const RulerTicks inches = ComputeRulerTicks(UNITS_INCHES, 96, 2.0, 0, 500);
+  EXPECT_EQ(inches.majorStep, 192);
+  EXPECT_EQ(inches.subdivisions, 8);
+  EXPECT_EQ(inches.majors, (std::vector<RulerMajor>{{0, 0}, {192, 1}, {384, 2}}));
+  EXPECT_EQ(inches.minors[1], 24);
+  // Pixels: a label every hundred; centimetres: R / 2.54 in halves.
+  const RulerTicks pixels = ComputeRulerTicks(UNITS_PIXELS, 96, 1.0, 0, 250);
+  EXPECT_EQ(pixels.majors, (std::vector<RulerMajor>{{0, 0}, {100, 1}, {200, 2}}));
+  EXPECT_EQ(pixels.minors[3], 30);
+  const RulerTicks cm = ComputeRulerTicks(UNITS_CENTIMETRES, 96, 1.0, 0, 100);
+  EXPECT_EQ(cm.majorStep, 38);
+  EXPECT_EQ(cm.subdivisions, 2);
+  EXPECT_EQ(cm.majors[2], (RulerMajor{76, 2}));
+  // Scrolled 150 px: 0 and 1 are out of view, the first label is the first at or right of
+  // the edge.
+  const RulerTicks scrolled = ComputeRulerTicks(UNITS_PIXELS, 96, 1.0, 150, 300);
+  ASSERT_FALSE(scrolled.majors.empty());
+  EXPECT_EQ(scrolled.majors.front(), (RulerMajor{50, 2}));
+  EXPECT_EQ(scrolled.majors.back(), (RulerMajor{250, 4}));
+}
+
+TEST_F(LumadrexFrameTest, RulersFollowTheCanvasAndTheCornerBoxUnit) {
+  CChildFrame* child = app.OnFileNew();
+  ASSERT_NE(child, nullptr);
+  CLumadrexView& view = child->GetView();
+  CHorzRuler& horz = view.GetHorzRuler();
+  CVertRuler& vert = view.GetVertRuler();
+  // The layout: the box, the rulers, the canvas at (24, 24).
+  EXPECT_EQ(view.GetCanvasWindow().GetWindowRect().left, kRulerThickness);
+  EXPECT_EQ(view.GetCanvasWindow().GetWindowRect().top, kRulerThickness);
+  EXPECT_EQ(horz.GetWindowRect().Height(), kRulerThickness);
+  EXPECT_EQ(vert.GetWindowRect().Width(), kRulerThickness);
+  // The canvas's zoom reaches both rulers and clears the pointer.
+  horz.SetPointer(40);
+  ASSERT_TRUE(app.GetMainFrame().UserKey(0, '+'));
+  const double zoom = view.GetEditor().GetZoom();
+  EXPECT_GT(zoom, 1.0);
+  EXPECT_DOUBLE_EQ(horz.GetZoom(), static_cast<int32_t>(zoom * 10000) / 10000.0);
+  EXPECT_DOUBLE_EQ(vert.GetZoom(), horz.GetZoom());
+  EXPECT_EQ(horz.GetPointer(), -1);
+  // "Centimeters" in the corner box's dialog goes to both rulers and the objects' defaults.
+  backend.QueueDialog(CRulerMeasurementsDialog::IDD, [](ui::Dialog& dialog) {
+    EXPECT_EQ(dialog.GetCurSel(CRulerMeasurementsDialog::IDC_UNIT), UNITS_CENTIMETRES);
+    dialog.UserSelect(CRulerMeasurementsDialog::IDC_UNIT, UNITS_INCHES);
+    dialog.UserClick(ui::IDOK);
+  });
+  ASSERT_TRUE(view.GetCornerBox().UserMouse({ui::MouseAction::LeftUp, {5, 5}, {}}));
+  EXPECT_EQ(horz.GetUnit(), UNITS_INCHES);
+  EXPECT_EQ(vert.GetUnit(), UNITS_INCHES);
+  EXPECT_EQ(GetObjectDefaults().GetDisplayUnit(), UNITS_INCHES);
+  backend.QueueDialog(CRulerMeasurementsDialog::IDD, [](ui::Dialog& dialog) {
+    dialog.UserSelect(CRulerMeasurementsDialog::IDC_UNIT, UNITS_CENTIMETRES);
+    dialog.UserClick(ui::IDOK);
+  });
+  ASSERT_TRUE(view.GetCornerBox().UserMouse({ui::MouseAction::LeftUp, {5, 5}, {}}));
+  EXPECT_EQ(horz.GetUnit(), UNITS_CENTIMETRES);
+  EXPECT_EQ(horz.GetTicks().subdivisions, 2);
+  EXPECT_EQ(GetObjectDefaults().GetDisplayUnit(), UNITS_CENTIMETRES);
+  // Cancel changes nothing.
+  backend.QueueDialog(CRulerMeasurementsDialog::IDD, [](ui::Dialog& dialog) {
+    dialog.UserSelect(CRulerMeasurementsDialog::IDC_UNIT, UNITS_PIXELS);
+    dialog.UserClick(ui::IDCANCEL);
+  });
+  ASSERT_TRUE(view.GetCornerBox().UserMouse({ui::MouseAction::LeftUp, {5, 5}, {}}));
+  EXPECT_EQ(vert.GetUnit(), UNITS_CENTIMETRES);
+  // A second template keeps its own zoom.
+  CChildFrame* second = app.OnFileNew();
+  ASSERT_NE(second, nullptr);
+  EXPECT_DOUBLE_EQ(second->GetView().GetEditor().GetZoom(), 1.0);
+  EXPECT_DOUBLE_EQ(second->GetView().GetHorzRuler().GetZoom(), 1.0);
+  EXPECT_DOUBLE_EQ(horz.GetZoom(), static_cast<int32_t>(zoom * 10000) / 10000.0);
+}
+
+}  // namespace
+}  // namespace designer_test
