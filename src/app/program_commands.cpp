@@ -233,9 +233,6 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) CopyCompetitionToExportDisk(*g_pCurrentDoc);
        },
        [] { return g_pCurrentDoc && !g_pCurrentDoc->GetPathName().empty(); }},
-      // The folders the stations of a race exchange files through.
-      {ID_SHARED_DIRECTORIES, "Spécial", "Répertoires d'import / export...",
-       "Import / export folders...", 0, 0, [] { EditSharedDirectories(); }},
       // The set-up of races as JSON: a key without menu item.
       {ID_EXPORT_JSON_RACES, "", "Export Json Races", "Export Json Races", ACC_CTRL | ACC_SHIFT,
        'J',
@@ -547,6 +544,9 @@ CommandTable BuildProgramCommands() {
                    if (g_pCurrentDoc) static_cast<void>(OnSetNumbers(*g_pCurrentDoc));
                  },
                  [] { return g_pCurrentDoc && CanAssignBibs(*g_pCurrentDoc); }});
+    // The folders the stations of a race exchange files through.
+    t.push_back({ID_SHARED_DIRECTORIES, "Spécial", "Répertoires d'import / export...",
+                 "Import / export folders...", 0, 0, [] { EditSharedDirectories(); }});
     // A league file from the national licensee file, last of the menu.
     t.push_back({ID_CREATE_LEAGUE_FILE, "Spécial", "Création d'un fichier ligue (format FHS)...",
                  "League file creation (FHS format)...", 0, 0,

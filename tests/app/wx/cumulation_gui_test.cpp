@@ -78,7 +78,7 @@ TEST_F(StageCumulationWindows, CumulationAndExchangeFoldersFromTheirMenuPlaces) 
     SCOPED_TRACE("step 2: Spécial > Répertoires d'import / export...");
     const char* const kTitle = "^R.+pertoires d'import / export$";
     const std::string dlg =
-        KeysOpenWindow(pid, main, "Escape " + MenuKeys(ID_SHARED_DIRECTORIES), kTitle);
+        KeysOpenWindow(pid, main, "Escape " + MenuKeysFromEnd(ID_SHARED_DIRECTORIES), kTitle);
     ASSERT_FALSE(dlg.empty()) << AllLogs();
     ASSERT_TRUE(WaitDrawn(dlg));
     std::this_thread::sleep_for(1s);
