@@ -26,7 +26,6 @@
 namespace {
 
 constexpr size_t kNationalLineChars = 510;
-constexpr size_t kLeagueLineChars = 511;
 
 // The age categories of children: "Eveil athlétique" to "Minime".
 bool IsChild(const CFedeRunner& record) {
