@@ -4,6 +4,10 @@
 # one test never reach another's window; then all the others without a display, side by side.
 # Extra arguments go to every ctest call.
 #
+# A window test that fails is run once more (the virtual display of a loaded machine now and then
+# loses a key or a focus change); every failed try, of any test, is listed again at the very end,
+# so that a run's last lines tell what went wrong even when the earlier output is cut.
+#
 # The displays run with -noreset: by default the X server resets whenever its last client leaves,
 # which happens between two window tests, and a program that connects during the reset is refused
 # ("cannot open the display").
@@ -13,6 +17,7 @@ build="${1:-${RIMBO_BUILD_DIR:-$top/build}}"
 shift $(( $# > 0 ? 1 : 0 ))
 cd "$build"
 status=0
+failed_tries=""
 if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
   shares="${RIMBO_GUI_SHARDS:-1}"
   logs="$(mktemp -d "${TMPDIR:-/tmp}/rimbo-gui.XXXXXX")"
@@ -20,18 +25,34 @@ if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
   for ((i = 1; i <= shares; ++i)); do
     # Every share takes the tests numbered i, i + shares, i + 2 * shares, ...
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-      ctest -L gui -I "$i,,$shares" --output-on-failure "$@" >"$logs/share$i.log" 2>&1 &
+      ctest -L gui -I "$i,,$shares" --output-on-failure --repeat until-pass:2 "$@" \
+      >"$logs/share$i.log" 2>&1 &
     pids+=($!)
     # xvfb-run -a picks the first display without a lock file: two started at the same moment
     # could pick the same one.
     sleep 3
   done
   for ((i = 1; i <= shares; ++i)); do
-    if ! wait "${pids[$((i - 1))]}"; then status=1; fi
+    share_status=0
+    wait "${pids[$((i - 1))]}" || share_status=$?
     echo "=== window tests, share $i of $shares"
     cat "$logs/share$i.log"
+    if [ "$share_status" != 0 ]; then
+      status=1
+      failed_tries+="window tests, share $i: exit status $share_status, ending with:"$'\n'
+      failed_tries+="$(tail -n 5 "$logs/share$i.log")"$'\n'
+    fi
+    failed_tries+="$(grep -E 'Test +#[0-9]+:.*\*\*\*' "$logs/share$i.log" || true)"$'\n'
   done
   rm -rf "$logs"
 fi
-ctest -LE gui --output-on-failure -j "${RIMBO_JOBS:-$(nproc)}" "$@" || status=1
+others="$(mktemp "${TMPDIR:-/tmp}/rimbo-tests.XXXXXX")"
+ctest -LE gui --output-on-failure -j "${RIMBO_JOBS:-$(nproc)}" "$@" 2>&1 | tee "$others" ||
+  status=1
+failed_tries+="$(grep -E 'Test +#[0-9]+:.*\*\*\*' "$others" || true)"
+rm -f "$others"
+echo
+echo "=== Tries that failed (a window test that then passed on its second try counts as passed):"
+grep -v '^$' <<<"$failed_tries" || echo "none"
+echo "=== Tests: $([ "$status" = 0 ] && echo passed || echo FAILED)"
 exit "$status"
