@@ -480,13 +480,9 @@ std::vector<RunnerEntryCheck> DefaultRunnerEntryChecks() {
       CDocLocker lock("NewRunner");
       for (const auto& runner : doc->GetRunnerList()) {
         if (runner.get() == dlg.GetEditedRunner()) continue;
-        std::string otherLast = runner->m_strLastName, otherFirst = runner->m_strFirstName;
-        MakeUpperAnsi(otherLast);
-        MakeUpperAnsi(otherFirst);
-        TrimBlanks(otherLast);
-        TrimBlanks(otherFirst);
-        if (otherLast == last && otherFirst == first && runner->m_wBirthYear == year &&
-            runner->m_wBirthMonth == month && runner->m_wBirthDay == day)
+        if (runner->m_wBirthYear == year && runner->m_wBirthMonth == month &&
+            runner->m_wBirthDay == day && EqualsTrimmedUpperAnsi(runner->m_strLastName, last) &&
+            EqualsTrimmedUpperAnsi(runner->m_strFirstName, first))
           ++matches;
       }
     }

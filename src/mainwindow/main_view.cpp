@@ -235,7 +235,7 @@ void CRimboView::UpdateCommandUI() {
   m_frame.CheckCommand(ID_VIEW_RUNNERS, m_nViewType == kViewRunners);
   m_frame.CheckCommand(ID_VIEW_RACES, m_nViewType == kViewRaces);
   m_frame.CheckCommand(ID_VIEW_CLUBS, m_nViewType == kViewClubs);
-  UpdateNavigationCommands();
+  UpdateNavigationCommandsForSelection();
 }
 
 // --- Rows ----------------------------------------------------------------------------------
@@ -681,7 +681,7 @@ void CRimboView::ShowListBalloon(const std::string& title, int iconId, int strin
 // --- The list's notifications --------------------------------------------------------------
 
 void CRimboView::OnListSelectionChanged() {
-  UpdateNavigationCommands();
+  UpdateNavigationCommandsForSelection();
   if (m_nViewType != kViewRunners) return;
   const CRimboDoc* doc = GetDocument();
   if (doc == nullptr || !doc->HasDetections()) return;

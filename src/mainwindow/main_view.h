@@ -64,8 +64,15 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   bool OnCommand(int32_t id);
   /// Ticks the entry of the list shown.
   void UpdateCommandUI();
-  /// Enables the list's navigation commands by their rules.
+  /// Enables the list's navigation commands by their rules: as a menu opens and before a command
+  /// runs from its item or key.
   void UpdateNavigationCommands();
+  /// The same after a change of the selection or of the list, without the search for a runner in
+  /// error over the whole list: the two error commands are enabled where a search may find one
+  /// (the runner list, one row selected). The exact answer comes when a menu opens or before the
+  /// key runs, so nothing greyed wrongly is ever seen, and a keystroke in a list of 60,000
+  /// runners does not pay for the search.
+  void UpdateNavigationCommandsForSelection();
 
   // Context menus.
   /// The menu of the list shown, opened at a screen point (the right click's).

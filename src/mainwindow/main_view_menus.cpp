@@ -81,7 +81,7 @@ void CRimboView::TrackRunnerListMenu(platform::Point at) {
   if (!ChooseMenuOp(menu, built, at, code, text)) return;
   static_cast<void>(ExecuteRunnerMenuOp(*doc, *this, code, text, lists));
   BumpDataVersion();
-  UpdateNavigationCommands();
+  UpdateNavigationCommandsForSelection();
   FocusList();
 }
 
@@ -221,9 +221,16 @@ bool CRimboView::OnUpdateNextDozRunnerInError() { return CachedRunnerInError(tru
 bool CRimboView::OnUpdatePreviousDozRunnerInError() { return CachedRunnerInError(false); }
 
 void CRimboView::UpdateNavigationCommands() {
-  const bool rows = m_list.GetRowCount() > 0;
+  UpdateNavigationCommandsForSelection();
   m_frame.EnableCommand(ID_NEXT_RUNNER_IN_ERROR, OnUpdateNextDozRunnerInError());
   m_frame.EnableCommand(ID_PREVIOUS_RUNNER_IN_ERROR, OnUpdatePreviousDozRunnerInError());
+}
+
+void CRimboView::UpdateNavigationCommandsForSelection() {
+  const bool rows = m_list.GetRowCount() > 0;
+  const bool searchable = m_nViewType == kViewRunners && GetSelectedCount() == 1;
+  m_frame.EnableCommand(ID_NEXT_RUNNER_IN_ERROR, searchable);
+  m_frame.EnableCommand(ID_PREVIOUS_RUNNER_IN_ERROR, searchable);
   m_frame.EnableCommand(ID_VIEW_LIST_TOP, rows);
   m_frame.EnableCommand(ID_VIEW_LIST_BOTTOM, rows);
   m_frame.EnableCommand(ID_SELECT_CATEGORY_PODIUMS, rows && m_nViewType == kViewRunners);
@@ -247,7 +254,7 @@ void CRimboView::GoToRunnerInError(bool forward) {
     list->EnsureVisible(row);
   }
   ShowRowBalloon(row, reason);
-  UpdateNavigationCommands();
+  UpdateNavigationCommandsForSelection();
 }
 
 void CRimboView::ShowRowBalloon(int32_t row, const std::string& text) {

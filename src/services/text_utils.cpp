@@ -136,18 +136,31 @@ void MakeUpper(std::string& text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
-void MakeUpperAnsi(std::string& text) {
-  for (char& c : text) {
-    auto b = static_cast<unsigned char>(c);
-    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
-      b = static_cast<unsigned char>(b - 0x20);
-    } else if (b == 0x9A || b == 0x9C || b == 0x9E) {  // š œ ž
-      b = static_cast<unsigned char>(b - 0x10);
-    } else if (b == 0xFF) {  // ÿ
-      b = 0x9F;
-    }
-    c = static_cast<char>(b);
+char UpperAnsi(char c) {
+  auto b = static_cast<unsigned char>(c);
+  if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) {
+    b = static_cast<unsigned char>(b - 0x20);
+  } else if (b == 0x9A || b == 0x9C || b == 0x9E) {  // š œ ž
+    b = static_cast<unsigned char>(b - 0x10);
+  } else if (b == 0xFF) {  // ÿ
+    b = 0x9F;
   }
+  return static_cast<char>(b);
+}
+
+void MakeUpperAnsi(std::string& text) {
+  for (char& c : text) c = UpperAnsi(c);
+}
+
+bool EqualsTrimmedUpperAnsi(std::string_view text, std::string_view key) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return key.empty();
+  text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  if (text.size() != key.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (UpperAnsi(text[i]) != key[i]) return false;
+  }
+  return true;
 }
 
 std::string_view TrimWhiteSpace(std::string_view text) {

@@ -24,6 +24,11 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 void MakeUpper(std::string& text);
 /// Upper-cases every letter of the 8-bit character set, accented ones too ("é" becomes "É").
 void MakeUpperAnsi(std::string& text);
+/// One character as `MakeUpperAnsi` makes it.
+char UpperAnsi(char c);
+/// True when `text`, with `TrimBlanks` and `MakeUpperAnsi` applied, equals `key`: without
+/// copying `text` (a search through every runner's name).
+bool EqualsTrimmedUpperAnsi(std::string_view text, std::string_view key);
 /// The text without white space (blanks, tabs, line ends) at either end.
 std::string_view TrimWhiteSpace(std::string_view text);
 /// True when every character is a digit; true for an empty text.

@@ -774,8 +774,9 @@ class NavigationTest : public ListMenuTest {
         runner.m_passings.push_back(std::make_unique<CIntermChrono>(Time(10, 5, bib), "A", 1));
     }
   }
+  // As the user sees it: the states of the commands once a menu of the bar opens.
   bool Enabled(int32_t id) {
-    View().UpdateNavigationCommands();
+    m_frame->UserMenuOpen();
     return m_frame->IsCommandEnabled(id);
   }
   void SelectRowOnly(int32_t row) {

@@ -303,6 +303,25 @@ TEST(MakeUpperAnsi, UpperCasesEveryLetterOfTheCharacterSet) {
   }
 }
 
+// The comparison without a copy answers as trimming and upper-casing a copy would, over texts
+// that differ by case, blanks, length and the bytes of the upper half.
+TEST(MakeUpperAnsi, TheComparisonWithoutACopyAnswersAsTheCopyWould) {
+  const std::string texts[] = {"", " ", "  ", "dupont", " Dupont  ", "DUPONT", "dupond", "dupon",
+                               "dupont-x", "d upont", "\xE9vian", "\xC9VIAN", "\xFF\x9A",
+                               "\x9F\x8A", "\xF7", "\xD7", "\tdupont"};
+  for (const std::string& text : texts) {
+    for (const std::string& other : texts) {
+      std::string key = other;
+      TrimBlanks(key);
+      MakeUpperAnsi(key);
+      std::string copy = text;
+      TrimBlanks(copy);
+      MakeUpperAnsi(copy);
+      EXPECT_EQ(EqualsTrimmedUpperAnsi(text, key), copy == key) << "[" << text << "] [" << key << "]";
+    }
+  }
+}
+
 TEST(TextUtils, ZeroPaddedNumbersAsPrintfWritesThem) {
   const int64_t values[] = {0, 5, 9, 10, 59, 123, 9999, 65535, 1234567890123, -1, -5, -59, -123};
   for (const int64_t value : values) {
