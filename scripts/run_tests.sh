@@ -22,11 +22,24 @@ if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
   shares="${RIMBO_GUI_SHARDS:-1}"
   logs="$(mktemp -d "${TMPDIR:-/tmp}/rimbo-gui.XXXXXX")"
   pids=()
+  # Every share takes the tests numbered i, i + shares, i + 2 * shares, ... A display that did not
+  # start (no test ran at all) is started once more.
+  run_share() {
+    local i="$1" try share_status
+    shift
+    for try in 1 2; do
+      share_status=0
+      xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+        ctest -L gui -I "$i,,$shares" --output-on-failure --repeat until-pass:2 "$@" \
+        >>"$logs/share$i.log" 2>&1 || share_status=$?
+      grep -q "^Test project" "$logs/share$i.log" && break
+      echo "(the virtual display did not start: once more)" >>"$logs/share$i.log"
+      sleep 5
+    done
+    return "$share_status"
+  }
   for ((i = 1; i <= shares; ++i)); do
-    # Every share takes the tests numbered i, i + shares, i + 2 * shares, ...
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-      ctest -L gui -I "$i,,$shares" --output-on-failure --repeat until-pass:2 "$@" \
-      >"$logs/share$i.log" 2>&1 &
+    run_share "$i" "$@" &
     pids+=($!)
     # xvfb-run -a picks the first display without a lock file: two started at the same moment
     # could pick the same one.
