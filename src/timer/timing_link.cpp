@@ -58,9 +58,9 @@ TimingLink& Link() {
 // User-interface thread only.
 ITimingLinkWindow* g_pLinkWindow = nullptr;
 
-void PostState(int32_t state) {
-  ui::PostToUiThread([state] {
-    if (g_pLinkWindow) g_pLinkWindow->OnLinkState(state);
+void PostState(int32_t state, bool retrying = false) {
+  ui::PostToUiThread([state, retrying] {
+    if (g_pLinkWindow) g_pLinkWindow->OnLinkState(state, retrying);
   });
 }
 
@@ -107,7 +107,7 @@ int ConnectTimingLink(const std::string& host, int32_t port, int32_t reconnectSe
                                         &link.wake, error);
     if (fd >= 0) return fd;
     if (link.stop) break;
-    PostState(kLinkEnded);
+    PostState(kLinkEnded, true);
     if (reconnectSeconds >= 1) {
       std::vector<platform::PollEntry> wait{{link.wake.Fd(), true}};
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(reconnectSeconds);

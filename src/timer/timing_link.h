@@ -35,8 +35,10 @@ class ITimingLinkWindow {
   virtual ~ITimingLinkWindow() = default;
   /// One reply line, its LF and CR removed; never empty.
   virtual void OnLinkLine(std::string line) = 0;
-  /// kLinkAttemptStarts, kLinkConnected or kLinkEnded.
-  virtual void OnLinkState(int32_t state) = 0;
+  /// kLinkAttemptStarts, kLinkConnected or kLinkEnded. `retrying` tells, with kLinkEnded,
+  /// that an attempt failed and another follows: it is what the thread knew as it told the
+  /// state, since by the time the window hears it the thread may have ended.
+  virtual void OnLinkState(int32_t state, bool retrying) = 0;
   /// Detection lines ("AddDozClock(...)") the server did not store: those of a connection that
   /// ended, written after the last line the server answered (it may not have processed them;
   /// told before the state kLinkEnded of that connection), and one it answered "ERR:301"

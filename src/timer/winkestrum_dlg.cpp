@@ -453,7 +453,7 @@ void CWinKestrumDlg::OnLinkLine(std::string line) {
   DecodeReplyLine(line, this);
 }
 
-void CWinKestrumDlg::OnLinkState(int32_t state) {
+void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
   switch (state) {
     case kLinkAttemptStarts:
       SetLinkImage(145);
@@ -472,7 +472,7 @@ void CWinKestrumDlg::OnLinkState(int32_t state) {
       ui::KillTimer(this, IDT_RESEND_QUESTION);
       ui::KillTimer(this, IDT_RESEND);
       SetLinkImage(135);
-      if (IsTimingLinkRetrying()) break;
+      if (retrying) break;
       if (GetCheck(IDC_DIRECT_CONNECTION) != 0) {
         // The connection was lost: the timekeeper checks the box again.
         CheckButton(IDC_DIRECT_CONNECTION, 0);

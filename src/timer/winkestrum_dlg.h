@@ -69,7 +69,7 @@ class CWinKestrumDlg : public CResizeDialog,
 
   // ITimingLinkWindow: what the connection thread reports.
   void OnLinkLine(std::string line) override;
-  void OnLinkState(int32_t state) override;
+  void OnLinkState(int32_t state, bool retrying) override;
   void OnLinkUnanswered(std::vector<std::string> lines) override;
 
   // ISummaryList: the summary list 1013.

@@ -84,12 +84,16 @@ void SendText(int fd, const std::string& text) {
 class Recorder : public ITimingLinkWindow, public timer_test::TraceList {
  public:
   void OnLinkLine(std::string line) override { received.push_back(std::move(line)); }
-  void OnLinkState(int32_t state) override { states.push_back(state); }
+  void OnLinkState(int32_t state, bool retrying) override {
+    states.push_back(state);
+    if (state == kLinkEnded) endsRetrying.push_back(retrying);
+  }
   void OnLinkUnanswered(std::vector<std::string> back) override {
     unanswered.insert(unanswered.end(), back.begin(), back.end());
   }
   std::vector<std::string> received;
   std::vector<int32_t> states;
+  std::vector<bool> endsRetrying;  // with each kLinkEnded: another attempt follows
   std::vector<std::string> unanswered;
   const std::vector<std::string>& traces = lines;
 };
@@ -168,6 +172,9 @@ TEST_F(TimingLinkTest, ReachesTheServerByNameDecodesItsAnswersAndTellsItsLoss) {
 
   host->Signal(SIGKILL);
   ASSERT_TRUE(WaitForState(kLinkEnded));
+  // The loss is told as an end, never as a failed attempt, however late the window hears it:
+  // the window then tells the timekeeper.
+  EXPECT_EQ(m_rec.endsRetrying, std::vector<bool>{false});
   EXPECT_FALSE(IsTimingLinkConnected());
   EXPECT_FALSE(SendTimingLinkLine("GetMode()"));
 
@@ -234,9 +241,11 @@ TEST_F(TimingLinkTest, ClosingWhileRetryingEndsAtOnceAndTheTimeoutIsMadeValid) {
       ASSERT_TRUE(WriteSettingString("Connection", "TimeoutConnectSeconds", c.stored));
     }
     m_rec.states.clear();
+    m_rec.endsRetrying.clear();
     StartTimingLinkThread("127.0.0.1", port, 10);
     ASSERT_TRUE(WaitForState(kLinkEnded));
     EXPECT_TRUE(IsTimingLinkRetrying());
+    EXPECT_EQ(m_rec.endsRetrying, std::vector<bool>{true}) << "a failed attempt, another follows";
     const auto before = std::chrono::steady_clock::now();
     CloseTimingLink();
     EXPECT_LT(std::chrono::steady_clock::now() - before, 250ms);
