@@ -490,16 +490,62 @@ class ProgramProcess : public ::testing::Test {
   }
 
   // Types `keys` into `window` until a window matching `pattern` shows, at most three times:
-  // on a loaded machine a key sent while the program is busy may be lost. The window, or empty.
+  // on a loaded machine a key sent while the program is busy may be lost. Keys that open a
+  // menu of the bar ("alt+i Up Up Return") wait for the menu to show before they walk it, since
+  // a key typed before the menu is mapped reaches the list below instead; a menu or window a
+  // failed try left open is closed before the next. The window, or empty.
   std::string KeysOpenWindow(pid_t pid, const std::string& window, const std::string& keys,
                              const std::string& pattern) {
+    const std::vector<std::string> initial = ProgramWindows();
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (!PressKeys(window, keys)) return {};
+      if (attempt > 0) CloseWindowsSince(initial);
+      if (!PressMenuKeys(window, keys)) return {};
       std::vector<std::string> found;
       if (Eventually([&] { return !(found = Windows(pid, pattern)).empty(); }, 20s))
         return found.front();
     }
     return {};
+  }
+
+  // `keys` typed into `window`; when they start with a menu's key ("alt+...") and go on, the
+  // rest is typed once the menu shows (or after 5 s) into the menu, which holds the keyboard.
+  bool PressMenuKeys(const std::string& window, const std::string& keys) {
+    std::istringstream words(keys);
+    std::string first;
+    words >> first;
+    std::string rest;
+    std::getline(words, rest);
+    if (first.rfind("alt+", 0) != 0 || rest.find_first_not_of(' ') == std::string::npos)
+      return PressKeys(window, keys);
+    const std::vector<std::string> before = ProgramWindows();
+    if (!PressKeys(window, first)) return false;
+    static_cast<void>(Eventually(
+        [&] {
+          for (const std::string& w : ProgramWindows())
+            if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+          return false;
+        },
+        5s));
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "50"};
+    std::istringstream more(rest);
+    for (std::string key; more >> key;) argv.push_back(key);
+    return RunTool(argv, m_work / "keys.txt", m_work / "keys.err") == 0;
+  }
+
+  // Escape typed until the program shows no window beyond `initial` (a menu or a window that a
+  // lost key opened), at most three times.
+  void CloseWindowsSince(const std::vector<std::string>& initial) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const auto extra = [&] {
+        for (const std::string& w : ProgramWindows())
+          if (std::find(initial.begin(), initial.end(), w) == initial.end()) return true;
+        return false;
+      };
+      if (!extra()) return;
+      static_cast<void>(
+          RunTool({"xdotool", "key", "Escape"}, m_work / "keys.txt", m_work / "keys.err"));
+      static_cast<void>(Eventually([&] { return !extra(); }, 3s));
+    }
   }
 
   // Types `keys` into `window` until no window matching `pattern` is left, at most three times.
