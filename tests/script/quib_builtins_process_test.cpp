@@ -170,6 +170,14 @@ TEST_F(QuibProcessBuiltins, ExitUnwindsEveryCallAndLoop) {
   (void)QuibInit();
   QuibRegisterBuiltins();
   EXPECT_EQ(QuibExitCode(), std::nullopt);
+  QuibCapture capture;
+  QuibRegisterBuiltins();
+  (void)QuibExecute("defun f\nint x; print(\"f\"); exit(4); print(\"not\")\nend");
+  (void)QuibExecute("f(); print(\"not either\");");
+  EXPECT_EQ(QuibCapture::TakeOutput(), "f\n") << "the call and its caller unwind";
+  EXPECT_EQ(QuibExitCode(), 4);
+  (void)QuibInit();
+  QuibRegisterBuiltins();
   (void)QuibExecute("exit();");
   EXPECT_EQ(QuibExitCode(), 0);
 }
