@@ -238,6 +238,8 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     (void)QuibExecute("clikeon;");
     if (QuibExecute("include (" + QuibStringLiteral(m_commandLine.strScript) + ") ; ") != 0)
       m_nExitCode = 1;
+    // A script's `exit` ends the run through the same shut-down: the log keeps its last lines.
+    if (const std::optional<int> code = QuibExitCode()) m_nExitCode = *code;
     return false;
   }
 

@@ -38,7 +38,7 @@ void ReapFinishedChildren() {
 // Starts the program of argv (Windows-1252 texts, UTF-8 for the system), reading `input` as its
 // standard input and writing its error output to `errors`, when given; 0 or the error number.
 int Start(const std::vector<std::string>& argv, pid_t& pid, const UniqueFd* input = nullptr,
-          const UniqueFd* errors = nullptr) {
+          const UniqueFd* errors = nullptr, const std::string* folder = nullptr) {
   if (argv.empty() || argv[0].empty()) return EINVAL;
   std::vector<std::string> native;
   native.reserve(argv.size());
@@ -50,6 +50,7 @@ int Start(const std::vector<std::string>& argv, pid_t& pid, const UniqueFd* inpu
   posix_spawn_file_actions_init(&actions);
   if (input) posix_spawn_file_actions_adddup2(&actions, input->Get(), STDIN_FILENO);
   if (errors) posix_spawn_file_actions_adddup2(&actions, errors->Get(), STDERR_FILENO);
+  if (folder) posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc;
@@ -91,10 +92,19 @@ int StatusCode(int status) {
 }  // namespace
 
 int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode) {
+  return SpawnProcessIn(argv, {}, wait, exitCode);
+}
+
+int SpawnProcessIn(const std::vector<std::string>& argv, std::string_view folder, bool wait,
+                   int* exitCode) {
   if (exitCode) *exitCode = 0;
   ReapFinishedChildren();
   pid_t pid = 0;
-  if (const int rc = Start(argv, pid); rc != 0) return rc;
+  const std::string nativeFolder = Cp1252ToUtf8(folder);
+  if (const int rc = Start(argv, pid, nullptr, nullptr, folder.empty() ? nullptr : &nativeFolder);
+      rc != 0) {
+    return rc;
+  }
   if (!wait) {
     std::scoped_lock lock(g_childrenMutex);
     g_children.push_back(pid);

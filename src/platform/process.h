@@ -14,6 +14,9 @@ namespace platform {
 /// waits for its end and stores its exit code (128 + signal number when a signal ended it) in
 /// `exitCode` when given. Returns 0, or the error number of the failed start.
 int SpawnProcess(const std::vector<std::string>& argv, bool wait, int* exitCode = nullptr);
+/// As SpawnProcess, the program started in `folder` (this program's current folder when empty).
+int SpawnProcessIn(const std::vector<std::string>& argv, std::string_view folder, bool wait,
+                   int* exitCode = nullptr);
 
 /// Starts argv[0] as SpawnProcess does and waits for its end, asking `keepGoing` every
 /// `everyMs` meanwhile: when it answers false the program is killed and `stopped` set. Returns

@@ -3,6 +3,10 @@
 #include <utility>
 
 #include "script/quib_builtins.h"
+#include "script/quib_builtins_files.h"
+#include "script/quib_builtins_folders.h"
+#include "script/quib_builtins_process.h"
+#include "script/quib_builtins_profiles.h"
 #include "script/quib_errors.h"
 #include "script/quib_expr.h"
 #include "script/quib_include.h"
@@ -85,7 +89,15 @@ int QuibInit() {
   return 0;
 }
 
-void QuibRegisterBuiltins() { QuibRegisterOutputBuiltins(); }
+void QuibRegisterBuiltins() {
+  QuibRegisterOutputBuiltins();
+  QuibRegisterFileBuiltins();
+  QuibRegisterFolderBuiltins();
+  QuibRegisterProfileBuiltins();
+  QuibRegisterProcessBuiltins();
+}
+
+std::optional<int> QuibExitCode() { return QuibGetState().exitCode; }
 
 QuibTextCallback QuibSetOutputCallback(QuibTextCallback callback) {
   return std::exchange(QuibGetState().output, callback);

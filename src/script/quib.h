@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,5 +39,7 @@ QuibTextCallback QuibSetErrorCallback(QuibTextCallback callback);
 [[nodiscard]] int QuibEvalNumber(const std::string& expression, float& number);
 /// The same for a string expression.
 [[nodiscard]] int QuibEvalString(const std::string& expression, std::string& text);
+/// The code a script's `exit` asked the process to end with, or nothing.
+std::optional<int> QuibExitCode();
 /// Releases every table of the interpreter; 0.
 int QuibTerm();

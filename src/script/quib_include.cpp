@@ -277,4 +277,6 @@ void QuibCloseIncludes() {
 
 void QuibSetStopCheck(QuibStopCheck check) { g_stopCheck = check; }
 
-bool QuibShouldStop() { return g_stopCheck && g_stopCheck(); }
+bool QuibShouldStop() {
+  return QuibGetState().exitCode.has_value() || (g_stopCheck && g_stopCheck());
+}

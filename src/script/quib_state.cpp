@@ -4,6 +4,8 @@
 #include <string>
 
 #include "script/quib_builtins.h"
+#include "script/quib_builtins_files.h"
+#include "script/quib_builtins_folders.h"
 #include "script/quib_include.h"
 #include "script/quib_statements.h"
 #include "script/quib_subroutines.h"
@@ -41,6 +43,9 @@ void QuibReleaseState() {
   s.bReadingGenerated = false;
   s.returnValue = QuibValue();
   s.nCallDepth = 0;
+  s.exitCode.reset();
+  QuibCloseScriptStreams();
+  QuibCloseFolderSearches();
   s.locals.clear();
   s.globals.clear();
   s.bDefiningSubroutine = false;

@@ -97,6 +97,7 @@ struct QuibState {
   // The host's storage for the next global declared (`QuibDeclareBound`); taken by it.
   std::optional<std::span<uint8_t>> boundStorage;
   int32_t nCallDepth = 0;
+  std::optional<int> exitCode;  // set by `exit`: every input and call unwinds
 
   std::vector<QuibErrorEntry> errors;
   std::optional<std::string> messageFilePath;  // "<QuibHOME>/Quib.dat", built on first use

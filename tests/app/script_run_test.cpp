@@ -160,4 +160,16 @@ TEST_F(ScriptRun, OutputAndErrorsReachTheRunLog) {
   for (const char* line : kLines) EXPECT_NE(logs.find(line), std::string::npos) << line << logs;
 }
 
+TEST_F(ScriptRun, ExitEndsTheRunThroughItsShutDown) {
+  const testkit::TempDir root;
+  const ScriptResult run =
+      RunScript(m_folder.Path(), "exit-in-include.qb", "/dev/null", std::nullopt, root.Path());
+  ASSERT_EQ(run.status, 3);
+  // The line printed just before the exit reached the run log: the log was closed, not cut.
+  const std::string logs = RunLogs(root.Path() / "data");
+  EXPECT_NE(logs.find(": in the included file\r\n"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("after exit"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("not reached"), std::string::npos) << logs;
+}
+
 }  // namespace

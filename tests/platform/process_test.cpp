@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -56,6 +57,21 @@ TEST(SpawnProcessReadingErrors, TheProgramsErrorOutputAndExitCode) {
   std::string errors;
   EXPECT_EQ(platform::SpawnProcessReadingErrors({"/nonexistent/lp"}, errors), ENOENT);
   EXPECT_EQ(errors, "");
+}
+
+// A program started in a folder runs there, this program's own folder unchanged; a folder that
+// is not there is a failed start.
+TEST(SpawnProcessIn, RunsTheProgramInTheFolder) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  int exitCode = -1;
+  EXPECT_EQ(platform::SpawnProcessIn({"sh", "-c", "test \"$(pwd -P)\" = \"$1\"", "sh",
+                                      std::filesystem::canonical(folder).string()},
+                                     folder.string(), true, &exitCode),
+            0);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  EXPECT_NE(platform::SpawnProcessIn({"true"}, "/nonexistent/folder", true), 0);
 }
 
 }  // namespace

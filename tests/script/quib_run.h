@@ -34,3 +34,13 @@ inline double QuibGlobalNumber(std::string_view name, double index = 0) {
 inline bool QuibIsGlobal(std::string_view name) {
   return QuibLookupName(name).nameClass == QuibNameClass::kVariable;
 }
+
+/// Runs `r_ = expression;` (a `double r_` the test declared) and gives what `r_` holds then.
+inline double QuibNumberOf(const std::string& expression) {
+  return QuibExecute("r_ = " + expression + ";") == 0 ? QuibGlobalNumber("r_") : std::nan("");
+}
+
+/// Runs `s_ = expression;` (a `string s_` the test declared) and gives what `s_` holds then.
+inline std::string QuibTextOf(const std::string& expression) {
+  return QuibExecute("s_ = " + expression + ";") == 0 ? QuibGlobal("s_").text : "(failed)";
+}
