@@ -85,7 +85,10 @@ int QuibInit() {
   return 0;
 }
 
-void QuibRegisterBuiltins() { QuibRegisterOutputBuiltins(); }
+void QuibRegisterBuiltins() {
+  QuibRegisterOutputBuiltins();
+  QuibRegisterXmlBuiltins();
+}
 
 QuibTextCallback QuibSetOutputCallback(QuibTextCallback callback) {
   return std::exchange(QuibGetState().output, callback);
