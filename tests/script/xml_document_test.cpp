@@ -72,6 +72,15 @@ TEST(XmlDocument, ParsesTextsIntoResultAndIndex) {
   }
 }
 
+TEST(XmlDocument, EveryRootIsFoundWhenTheRootHasSiblings) {
+  XmlDocument doc;
+  EXPECT_FALSE(doc.SetText("<a/>\r\n<b/>"));
+  ASSERT_TRUE(doc.FindElem("a"));
+  ASSERT_TRUE(doc.FindElem("b"));
+  EXPECT_EQ(doc.GetMainPos(), 2u);
+  EXPECT_EQ(doc.GetElements()[1].nPrevSibling, 2u) << "the first root points at the last";
+}
+
 TEST(XmlDocument, UnendedElementKeepsItsStartTagAndHandsOverItsChildren) {
   XmlDocument doc;
   (void)doc.SetText("<a><b><c/><d>x</d></a>");
