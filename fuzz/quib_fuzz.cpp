@@ -1,9 +1,10 @@
 // Whole scripts as rimbo32 runs them: the input as a statement text given to the interpreter,
 // then as a file it includes (so its lines pass through the preprocessor), with the builtin
-// groups that touch neither files, processes nor the clock. Standard input is /dev/null (for
-// `include "keyboard"`) and the current folder the fuzzer's own. Loops, self-including files
-// and growing lists are ended by the interpreter's stop check: after 20,000 statements or lines,
-// or once the script holds too much memory.
+// groups that touch neither files, processes nor the clock (the XML builtins without loading
+// and saving). Standard input is /dev/null (for `include "keyboard"`) and the current folder
+// the fuzzer's own. Loops, self-including files and growing lists are ended by the
+// interpreter's stop check: after 20,000 statements or lines, or once the script holds too
+// much memory.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ void Start() {
   (void)QuibInit();
   // The groups that reach neither files, processes nor the clock.
   QuibRegisterOutputBuiltins();
+  QuibRegisterXmlBuiltins(false);
   (void)QuibSetOutputCallback(&Discard);
   (void)QuibSetErrorCallback(&Discard);
   QuibSetStopCheck(&Stop);

@@ -73,6 +73,7 @@ seed rtf_reader_fuzz "$data"/printing/*.rtf
 seed print_columns_fuzz "$data"/printing/*.prc
 seed template_file_fuzz "$data"/designer/*.tarn "$data"/reports/*.tarn
 seed quib_fuzz "$data"/script/*.qb "$data"/script/sub.inc
+seed xml_document_fuzz "$data"/script/xml/*
 # The import and reference-file targets read their first byte as the reader to use: each seed
 # gets its reader's byte.
 seed_reader() {
@@ -120,7 +121,8 @@ printf 'Vantorix: \tconnexion\r\nERREUR : ligne\000reste' >"$corpus/log_datagram
 targets=(fuzz_time_texts fuzz_records fuzz_settings_file fuzz_split_definitions fuzz_lane_files
          fuzz_reference_lines fuzz_string_overrides fuzz_bitmaps fuzz_jpeg fuzz_zip zel_file_fuzz
          import_files_fuzz reference_files_fuzz log_datagrams_fuzz detection_link_fuzz
-         rtf_reader_fuzz print_columns_fuzz script_texts_fuzz template_file_fuzz quib_fuzz)
+         rtf_reader_fuzz print_columns_fuzz script_texts_fuzz template_file_fuzz quib_fuzz
+         xml_document_fuzz)
 
 run() {
   local target="$1"

@@ -95,6 +95,7 @@ void QuibRegisterBuiltins() {
   QuibRegisterFolderBuiltins();
   QuibRegisterProfileBuiltins();
   QuibRegisterProcessBuiltins();
+  QuibRegisterXmlBuiltins();
 }
 
 std::optional<int> QuibExitCode() { return QuibGetState().exitCode; }

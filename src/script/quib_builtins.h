@@ -95,3 +95,5 @@ bool QuibCallBuiltinByName(std::string_view name, const QuibExpr& node, QuibValu
 
 /// The output builtins `print`, `prints` and `printHexa` with the five grammar macros.
 void QuibRegisterOutputBuiltins();
+/// The XML builtins, the last group; `files` false leaves out loading and saving.
+void QuibRegisterXmlBuiltins(bool files = true);
