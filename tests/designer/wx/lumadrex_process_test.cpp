@@ -42,19 +42,6 @@ class LumadrexProcess : public ProgramProcess {
     return n;
   }
 
-  // The display's horizontal resolution in dots per inch as the server reports it; 0 when
-  // unknown.
-  int DisplayDpi() {
-    const fs::path out = m_work / "xdpyinfo.txt";
-    if (RunTool({"xdpyinfo"}, out, m_work / "xdpyinfo.err") != 0) return 0;
-    const std::string info = testkit::ReadFile(out);
-    const size_t at = info.find("resolution:");
-    int x = 0, y = 0;
-    if (at == std::string::npos || std::sscanf(info.c_str() + at + 11, " %dx%d", &x, &y) != 2)
-      return 0;
-    return x;
-  }
-
   // The template's object lines of a kind ("report_box"), in file order.
   static std::vector<std::string> ObjectLines(const std::string& text, const std::string& kind) {
     std::vector<std::string> lines;
@@ -125,9 +112,6 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   ASSERT_GT(pid, 0);
   const std::string frame = WaitWindow(pid, "^Lumadrex$");
   ASSERT_FALSE(frame.empty()) << "the window \"Lumadrex\"";
-  // Inches in the file are pixels over the display's resolution: the lines below are worked
-  // out by hand for 96.
-  ASSERT_EQ(DisplayDpi(), 96) << "the display does not report 96 dots per inch (xdpyinfo)";
 
   SCOPED_TRACE("without a template the File menu holds New, Open..., Exit");
   {
@@ -284,6 +268,11 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
     const std::vector<double> first = Coordinates(boxes[0]), copy = Coordinates(boxes[1]);
     ASSERT_EQ(first.size(), 4u) << boxes[0];
     ASSERT_EQ(copy.size(), 4u) << boxes[1];
+    // Inches are pixels over the screen's resolution, which the toolkit reports as 96 under
+    // xvfb-run; the values below are worked out for it.
+    ASSERT_GT(copy[0] - first[0], 0.0) << boxes[1];
+    ASSERT_NEAR(10.0 / (copy[0] - first[0]), 96.0, 0.05)
+        << "the designer's screen resolution is not 96 dots per inch here";
     for (size_t i = 0; i < 4; ++i) {
       EXPECT_NEAR(copy[i] - first[i], 0.104167, 2e-6) << boxes[0] << "\n" << boxes[1];
     }
