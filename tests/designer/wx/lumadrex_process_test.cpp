@@ -254,6 +254,15 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   ASSERT_FALSE(question.empty()) << "the question on closing";
   // Cancel keeps the tab; a save then leaves nothing to ask at the end.
   ASSERT_TRUE(EscapeCloses(question));
+  {
+    // A middle click on the tab, just above the rulers, asks the same.
+    const std::string again = OpenNewModalBox([&] {
+      return MoveTo(frame, pageLeft + 40, pageTop - 20) && Mouse(frame, {"click", "2"});
+    });
+    ASSERT_FALSE(again.empty()) << "no question on a middle click on the tab";
+    ASSERT_TRUE(EscapeCloses(again));
+    EXPECT_FALSE(WaitWindow(pid, "^Lumadrex - drawn.tarn$").empty()) << "Cancel keeps the tab";
+  }
   ASSERT_TRUE(PressKeys(frame, "ctrl+s"));
   EXPECT_TRUE(Eventually([&] {
     const std::string text = testkit::ReadFile(saved);
