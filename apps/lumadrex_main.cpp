@@ -4,6 +4,8 @@
 #include "designer/lumadrex_frame.h"
 #include "platform/encoding.h"
 #include "platform/process.h"
+#include "services/globals.h"
+#include "services/log_output.h"
 #ifdef RIMBO_GUI
 #include "ui/wx/wx_backend.h"
 #endif
@@ -13,6 +15,10 @@
 int main(int argc, char** argv) {
   // A file-size limit makes a write fail and be told, never kills the program mid-save.
   platform::IgnoreFileSizeSignal();
+  // The designer shares rimbo32's data folder but not its Logfiles; the boxes of the shared
+  // services carry the designer's name.
+  SendLogToStandardError("Lumadrex");
+  g_strAppTitle = "Lumadrex";
 #ifdef RIMBO_GUI
   if (!ui::wx::Initialize(argc, argv)) {
     std::fputs("Lumadrex: cannot open the display (is DISPLAY set?)\n", stderr);

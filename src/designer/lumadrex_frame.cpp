@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "designer/lumadrex_texts.h"
+#include "platform/files.h"
 #include "platform/ini_file.h"
 #include "reports/template_format.h"
+#include "services/logging.h"
+#include "services/masked_bitmap.h"
 #include "services/paths.h"
 #include "ui/services.h"
 #include "ui/ui_types.h"
@@ -13,6 +16,9 @@
 namespace {
 
 constexpr size_t kRecentFiles = 5;
+constexpr int32_t kToolBarBitmap = 128;
+constexpr uint32_t kIndicatorTimer = 1;
+constexpr uint32_t kIndicatorPeriodMs = 250;
 constexpr const char* kRecentSection = "Recent File List";
 constexpr const char* kProgramName = "Lumadrex";
 constexpr const char* kTemplateFilter = "Lumadrex (*.tarn)|*.tarn||";
@@ -78,6 +84,22 @@ void CMainFrame::RebuildMenus() {
   }
   SetMenuBar(BuildCommandMenuBar(
       shown, {"&File", "&Edit", "&Objects", "&Layout", "&View", "&?"}));
+}
+
+void CMainFrame::UpdateIndicators() {
+  // The lock indicators show their name while the lock is on, as the keyboard's lights do.
+  SetStatusText(1, ui::IsKeyDown(ui::KEY_CAPITAL) ? "CAP" : "");
+  SetStatusText(2, ui::IsKeyDown(ui::KEY_NUMLOCK) ? "NUM" : "");
+  SetStatusText(3, ui::IsKeyDown(ui::KEY_SCROLL) ? "SCRL" : "");
+}
+
+void CMainFrame::OnTimer(uint32_t id) {
+  if (id == kIndicatorTimer) UpdateIndicators();
+}
+
+bool CMainFrame::OnDropFiles(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) static_cast<void>(m_app.OpenDocumentFile(path));
+  return true;
 }
 
 void CMainFrame::UpdateTitle() {
@@ -307,33 +329,73 @@ void CLumadrexApp::BuildCommands() {
   t.push_back(std::move(margins));
 }
 
+ui::Picture GetToolBarPicture(int32_t index) {
+  MaskedBitmap strip;
+  if (index < 0 ||
+      !MaskedBitmapLoadResourceMasked(strip, kToolBarBitmap, ui::Rgb(192, 192, 192))) {
+    return {};
+  }
+  const ui::Picture& all = strip.GetPicture();
+  if ((index + 1) * kToolBarButtonWidth > all.width || all.height < kToolBarButtonHeight) return {};
+  ui::Picture one;
+  one.width = kToolBarButtonWidth;
+  one.height = kToolBarButtonHeight;
+  for (int32_t y = 0; y < one.height; ++y) {
+    for (int32_t x = 0; x < one.width; ++x) {
+      one.argb.push_back(all.At(index * kToolBarButtonWidth + x, y));
+    }
+  }
+  return one;
+}
+
+std::string GetCommandStatusText(int32_t id) {
+  const std::string text = LoadResourceText(id, "");
+  return text.substr(0, text.find('\n'));
+}
+
+std::string GetCommandToolTip(int32_t id) {
+  const std::string text = LoadResourceText(id, "");
+  const size_t end = text.find('\n');
+  return end == std::string::npos ? std::string() : text.substr(end + 1);
+}
+
 std::vector<ui::ToolItem> CLumadrexApp::BuildToolBar() const {
-  // The buttons in their groups; each tip is its command's item text.
+  // The buttons in their groups, each with its picture of the strip; 0 a gap. A button whose
+  // command the designer does not offer yet is left out, its picture kept for it.
   static constexpr int32_t kTools[] = {
       ID_FILE_NEW,      ID_FILE_OPEN,     ID_FILE_SAVE,       0,
       ID_EDIT_CUT,      ID_EDIT_COPY,     ID_EDIT_PASTE,      0,
+      ID_FILE_PRINT,    0,
       ID_INSERT_TEXT,   ID_INSERT_RECTANGLE, ID_INSERT_ELLIPSE, ID_INSERT_LINE,
       ID_INSERT_IMAGE,  ID_INSERT_QRCODE, 0,
       ID_GROUP,         ID_UNGROUP,       0,
       ID_ALIGN_LEFT,    ID_ALIGN_RIGHT,   ID_ALIGN_TOP,       ID_ALIGN_BOTTOM, ID_SAME_SIZE, 0,
       ID_ZOOM_IN,       ID_ZOOM_OUT,      0,
-      ID_SNAP_TO_GRID,  ID_GRID,          ID_MARGINS};
+      ID_SNAP_TO_GRID,  ID_GRID,          ID_MARGINS,         0,
+      ID_SETTINGS};
   std::vector<ui::ToolItem> tools;
+  int32_t picture = 0;
   for (int32_t id : kTools) {
     ui::ToolItem tool;
     if (id == 0) {
-      tool.kind = ui::ToolKind::Separator;
-      tools.push_back(tool);
+      if (!tools.empty() && tools.back().kind != ui::ToolKind::Separator) {
+        tool.kind = ui::ToolKind::Separator;
+        tools.push_back(tool);
+      }
       continue;
     }
+    const int32_t index = picture++;
     const CommandRow* row = FindCommandRow(m_commands, id);
+    if (!row) continue;
     tool.id = id;
-    tool.tip = row ? StripMnemonic(row->textEN) : std::string();
-    tool.kind = row && row->checked ? ui::ToolKind::Check : ui::ToolKind::Button;
-    tool.icon = id == ID_FILE_NEW ? "new" : id == ID_FILE_OPEN ? "open" : id == ID_FILE_SAVE ? "save"
-              : id == ID_ZOOM_IN ? "add" : "tool";
+    tool.tip = GetCommandToolTip(id);
+    if (tool.tip.empty()) tool.tip = StripMnemonic(row->textEN);
+    tool.status = GetCommandStatusText(id);
+    tool.kind = row->checked ? ui::ToolKind::Check : ui::ToolKind::Button;
+    tool.picture = GetToolBarPicture(index);
     tools.push_back(tool);
   }
+  if (!tools.empty() && tools.back().kind == ui::ToolKind::Separator) tools.pop_back();
   return tools;
 }
 
@@ -342,13 +404,16 @@ bool CLumadrexApp::InitInstance(const std::string& fileToOpen) {
     static_cast<void>(MakeDirectoryTree(data));
   }
   LoadRecentFiles();
-  m_frame.SetStatusPanes({{0, -1, ""}, {1, 40, "CAP"}, {2, 40, "NUM"}, {3, 40, "SCRL"}});
+  m_frame.SetStatusPanes({{0, -1, ""}, {1, 40, ""}, {2, 40, ""}, {3, 40, ""}});
+  m_frame.DragAcceptFiles(true);
   m_frame.SetAccelerators(BuildCommandAccelerators(m_commands));
   m_frame.SetToolBar(BuildToolBar());
   m_frame.RebuildMenus();
   m_frame.UpdateTitle();
   m_frame.Maximize(true);
   if (!m_frame.Create()) return false;
+  m_frame.UpdateIndicators();
+  m_frame.SetTimer(kIndicatorTimer, kIndicatorPeriodMs);
   if (!fileToOpen.empty()) static_cast<void>(OpenDocumentFile(fileToOpen));
   return true;
 }
@@ -449,8 +514,41 @@ void CLumadrexApp::OnFileClose() {
   if (CChildFrame* child = GetActiveChild()) static_cast<void>(CloseChild(*child));
 }
 
+std::string CLumadrexApp::WriteRecoveryCopy(CChildFrame& child) {
+  CLumadrexDoc& doc = child.GetDocument();
+  const std::string current = doc.GetPathName();
+  std::string stem = current.empty() ? child.GetDocumentName() : GetFileNamePart(current);
+  if (const size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.erase(dot);
+  stem += ".recovered";
+  const std::string text = doc.WriteTemplateText();
+  // Beside the template; untitled, or its folder refusing the copy, in the data folder. An
+  // earlier copy not looked at yet is never overwritten.
+  std::vector<std::string> folders;
+  if (!current.empty()) folders.push_back(GetFolderPart(current));
+  if (const std::string data = GetDataFolder(); !data.empty()) folders.push_back(data);
+  std::error_code error;
+  for (const std::string& folder : folders) {
+    const std::string path = platform::FirstFreeFileName(folder, stem, ".tarn");
+    if (platform::ReplaceFileAtomically(path, text, &error)) {
+      LogMessage(LOG_WARNING, "Ending: %s kept in %s", "Fin : %s gardé dans %s",
+                 child.GetDocumentName().c_str(), path.c_str());
+      return path;
+    }
+  }
+  LogMessage(LOG_ERROR, "Ending: %s could not be kept: %s", "Fin : %s n'a pas pu être gardé : %s",
+             child.GetDocumentName().c_str(), error.message().c_str());
+  return {};
+}
+
 bool CLumadrexApp::SaveModified(CChildFrame& child) {
   if (!child.GetDocument().IsModified()) return true;
+  // The session or a signal ends the program: nobody answers the question, and a Cancel in
+  // their place would keep the program from ending. The template goes to a recovery copy;
+  // its own file stays as the user last saved it.
+  if (ui::IsClosingForQuestions()) {
+    static_cast<void>(WriteRecoveryCopy(child));
+    return true;
+  }
   child.Activate();
   const std::string question =
       DesignerText("Save changes to ", "Enregistrer les modifications de ") +

@@ -20,6 +20,7 @@ inline constexpr int32_t ID_FILE_OPEN = 57601;
 inline constexpr int32_t ID_FILE_CLOSE = 57602;
 inline constexpr int32_t ID_FILE_SAVE = 57603;
 inline constexpr int32_t ID_FILE_SAVE_AS = 57604;
+inline constexpr int32_t ID_FILE_PRINT = 57607;
 inline constexpr int32_t ID_FILE_MRU_FILE1 = 57616;
 inline constexpr int32_t ID_APP_EXIT = 57665;
 inline constexpr int32_t ID_EDIT_UNDO = 57643;
@@ -91,8 +92,12 @@ class CMainFrame : public ui::Frame {
   void RebuildMenus();
   /// Title "Lumadrex", with " - <name>" while a template is in front.
   void UpdateTitle();
+  /// The CAP, NUM and SCRL panes of the status bar, as the locks are now.
+  void UpdateIndicators();
 
  protected:
+  void OnTimer(uint32_t id) override;
+  bool OnDropFiles(const std::vector<std::string>& paths) override;
   bool OnCommand(int32_t id) override;
   void OnUpdateCommands() override;
   bool OnCloseRequest() override;
@@ -136,6 +141,9 @@ class CLumadrexApp {
   void OnAppExit();
   /// Asks to save a modified template: false when the user cancels or the save failed.
   bool SaveModified(CChildFrame& child);
+  /// Keeps a template nobody can be asked about (the program is ending) in a recovery copy
+  /// "<name>.recovered.tarn"; its path, empty when no folder took it.
+  std::string WriteRecoveryCopy(CChildFrame& child);
   /// Closes a template's tab after asking; false when it stays.
   bool CloseChild(CChildFrame& child);
   /// Closes every template after asking, then the frame; false when one stays.
@@ -163,6 +171,16 @@ class CLumadrexApp {
   std::string m_lastFolder;
   int32_t m_nextUntitled = 1;
 };
+
+/// The tool bar's buttons: 16 x 15 pixels each, side by side in the strip of bitmap 128, in the
+/// order of the bar (light grey is transparent).
+inline constexpr int32_t kToolBarButtonWidth = 16;
+inline constexpr int32_t kToolBarButtonHeight = 15;
+/// Picture `index` of the strip; empty when the strip has none.
+ui::Picture GetToolBarPicture(int32_t index);
+/// The status text and the tool tip of a command: its string, before and after the line feed.
+std::string GetCommandStatusText(int32_t id);
+std::string GetCommandToolTip(int32_t id);
 
 /// The designer's data folder + "/Data", its settings file, its variable-fields file and the
 /// main program's settings file.

@@ -25,6 +25,7 @@
 #include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/log_filter.h"
+#include "services/log_output.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
 #include "services/text_encoding.h"
@@ -38,6 +39,9 @@ std::atomic<ILogWindowOutput*> g_logWindow{nullptr};
 // The run log is named once; the import log belongs to the user-interface thread but is read
 // by every thread that logs.
 std::mutex g_logNamesLock;
+// Set once at start, before any other thread, when the lines go to standard error.
+std::atomic<bool> g_bLogToStandardError{false};
+std::string g_strConsoleProgram{"rimbo32"};
 std::string g_runLogFile;
 std::string g_importLogFile;
 std::string g_lastImportLogFile;
@@ -313,10 +317,13 @@ std::string WriteLine(uint16_t flags, const char* format, va_list args) {
     if (!(*t_pLogFilter)(flags, message)) return line;
     withEnd = line.substr(0, stamp) + message + "\r\n";
   }
-  if (flags & LOG_IMPORT)
+  if (g_bLogToStandardError.load()) {
+    WriteConsoleError(line);
+  } else if (flags & LOG_IMPORT) {
     AppendLine(ImportLogFile(), withEnd);
-  else
+  } else {
     AppendRunLine(RunLogName(), withEnd);
+  }
   if (flags & LOG_WINDOW) {
     if (ILogWindowOutput* window = g_logWindow.load()) window->PostLine(flags, withEnd);
   }
@@ -383,8 +390,13 @@ void OpenLogFile() {
 }
 
 void WriteConsoleError(std::string_view line) {
-  const std::string text = "rimbo32: " + platform::Cp1252ToUtf8(line) + "\n";
+  const std::string text = g_strConsoleProgram + ": " + platform::Cp1252ToUtf8(line) + "\n";
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+void SendLogToStandardError(std::string_view programName) {
+  g_bLogToStandardError.store(!programName.empty());
+  g_strConsoleProgram = programName.empty() ? "rimbo32" : platform::Cp1252ToUtf8(programName);
 }
 
 void CloseLogFile() {

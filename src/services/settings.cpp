@@ -472,7 +472,7 @@ void ReportSettingNotSaved(std::string_view section, std::string_view key) {
   text += g_bLangFR ? " n'a pas pu être enregistré dans " : " could not be saved in ";
   text += file;
   LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", text.c_str());
-  ui::MessageBox(text, "Rimbo", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+  ui::MessageBox(text, g_strAppTitle, ui::MB_OK | ui::MB_ICONEXCLAMATION);
 }
 
 std::string ReadIniFileString(std::string_view section, std::string_view key,

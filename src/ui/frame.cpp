@@ -240,6 +240,11 @@ void Frame::UserMenuOpen() {
   if (m_open) OnUpdateCommands();
 }
 
+bool Frame::UserDropFiles(const std::vector<std::string>& paths) {
+  if (!m_open || !m_enabled || !m_acceptFiles || paths.empty()) return false;
+  return OnDropFiles(paths);
+}
+
 bool Frame::UserClose() {
   if (!m_open || !m_enabled) return false;
   if (!OnCloseRequest()) return false;

@@ -8,6 +8,7 @@
 #include "platform/geometry.h"
 #include "ui/list_control.h"
 #include "ui/menu.h"
+#include "ui/picture.h"
 #include "ui/ui_types.h"
 #include "ui/window.h"
 
@@ -31,6 +32,10 @@ struct ToolItem {
   /// The picture of a button: "new", "open", "save", "print", "list", "report", "folder",
   /// "clock", "add", "start", "top", "bottom", "find", "help"; empty: a plain page.
   std::string icon{};
+  /// The program's own picture of the button; when set it wins over `icon`.
+  Picture picture{};
+  /// The text the status bar's first pane shows while the pointer is over the button.
+  std::string status{};
 };
 
 /// A coloured label laid over one pane of the status bar, one pixel inside it.
@@ -62,6 +67,10 @@ inline constexpr int32_t KEY_DELETE = 0x2E;
 inline constexpr int32_t KEY_INSERT = 0x2D;
 inline constexpr int32_t KEY_RETURN = 0x0D;
 inline constexpr int32_t KEY_ESCAPE = 0x1B;
+// The lock keys: IsKeyDown tells whether the lock is on (the status bar's indicators).
+inline constexpr int32_t KEY_CAPITAL = 0x14;
+inline constexpr int32_t KEY_NUMLOCK = 0x90;
+inline constexpr int32_t KEY_SCROLL = 0x91;
 
 struct Accelerator {
   uint32_t modifiers = 0;
@@ -162,6 +171,11 @@ class Frame : public Window {
   bool UserKey(uint32_t modifiers, int32_t key);
   /// A menu of the menu bar opens: its items are brought up to date first.
   void UserMenuOpen();
+  /// The window takes files dropped on it; set before Create.
+  void DragAcceptFiles(bool accept) { m_acceptFiles = accept; }
+  bool AcceptsDroppedFiles() const { return m_acceptFiles; }
+  /// Files dropped on the window (when it accepts them): false when it does not.
+  bool UserDropFiles(const std::vector<std::string>& paths);
   /// The close box: true when the program let the window close.
   bool UserClose();
   void UserMoveResize(const platform::Rect& rect);
@@ -195,6 +209,11 @@ class Frame : public Window {
   virtual void OnDestroy() {}
   /// Another document window came to the front, or the last one went (none).
   virtual void OnActiveDocumentChanged() {}
+  /// Files dropped on the window (DragAcceptFiles); true when taken.
+  virtual bool OnDropFiles(const std::vector<std::string>& paths) {
+    (void)paths;
+    return false;
+  }
 
  private:
   friend class DocumentWindow;
@@ -221,6 +240,7 @@ class Frame : public Window {
   bool m_maximized = false;
   bool m_enabled = true;
   bool m_open = false;
+  bool m_acceptFiles = false;
   std::unique_ptr<FramePeer> m_peer;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -171,6 +173,129 @@ TEST_F(LumadrexFrameTest, ExitAsksForEachModifiedTemplate) {
   ASSERT_TRUE(app.GetMainFrame().UserCommand(ID_APP_EXIT));
   EXPECT_TRUE(app.GetChildren().empty());
   EXPECT_FALSE(app.GetMainFrame().IsOpen());
+}
+
+TEST_F(LumadrexFrameTest, EndingKeepsUnsavedTemplatesInRecoveryCopiesWithoutAsking) {
+  // A saved template changed since, and an untitled one: a signal ends the program, nobody can
+  // answer the save question, and a Cancel in their place must not keep it running.
+  const std::filesystem::path folder = std::filesystem::path(GetDataFolder()) / "templates";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "diploma.tarn";
+  CReportEditor& saved = NewTemplateWith(1);
+  backend.QueueFile(file.string());
+  ASSERT_TRUE(app.OnFileSave());
+  const std::string onDisk = ReadFile(file);
+  saved.AddNewObject(New(REPORT_KIND_ELLIPSE, 50, 50, 90, 90));
+  const std::string changed = app.GetActiveChild()->GetDocument().WriteTemplateText();
+  // A copy of an earlier end not looked at yet stays.
+  std::ofstream(folder / "diploma.recovered.tarn") << "older";
+  CReportEditor& untitled = NewTemplateWith(2);
+  const std::string untitledText = app.GetActiveChild()->GetDocument().WriteTemplateText();
+  ASSERT_FALSE(untitled.GetContainer()->GetObjectCount() == 0);
+
+  ui::SetClosingForQuestions(true);
+  const bool closed = app.GetMainFrame().UserClose();
+  ui::SetClosingForQuestions(false);
+  ASSERT_TRUE(closed) << "the frame closes with no question asked";
+  EXPECT_TRUE(app.GetChildren().empty());
+  EXPECT_EQ(ReadFile(file), onDisk) << "the template's own file stays as last saved";
+  EXPECT_EQ(ReadFile(folder / "diploma.recovered.tarn"), "older");
+  EXPECT_EQ(ReadFile(folder / "diploma.recovered-2.tarn"), changed);
+  EXPECT_EQ(ReadFile(std::filesystem::path(GetDataFolder()) / "Untitled2.recovered.tarn"),
+            untitledText)
+      << "an untitled template goes to the data folder";
+}
+
+TEST_F(LumadrexFrameTest, ToolBarPicturesStatusTextsAndTips) {
+  const std::vector<ui::ToolItem>& tools = app.GetMainFrame().GetToolBar();
+  // The strip's pictures in the bar's order: New first, the zoom buttons after the alignment.
+  std::vector<int32_t> ids;
+  for (const ui::ToolItem& tool : tools) {
+    if (tool.kind == ui::ToolKind::Separator) continue;
+    ids.push_back(tool.id);
+    SCOPED_TRACE(tool.id);
+    EXPECT_EQ(tool.picture.width, kToolBarButtonWidth);
+    EXPECT_EQ(tool.picture.height, kToolBarButtonHeight);
+    EXPECT_FALSE(tool.status.empty());
+  }
+  ASSERT_GE(ids.size(), 3u);
+  EXPECT_EQ(ids[0], ID_FILE_NEW);
+  struct Case {
+    int32_t id;
+    int32_t picture;
+    const char* tip;
+    const char* status;
+  };
+  const Case kCases[] = {
+      {ID_FILE_NEW, 0, "New", "Create a new template"},
+      {ID_EDIT_PASTE, 5, "Paste", "Insert the Clipboard contents"},
+      {ID_INSERT_RECTANGLE, 8, "Insert Rectangle", "Insert a rectangle"},
+      {ID_SAME_SIZE, 19, "Same size", "Give the selected objects the same size"},
+      {ID_MARGINS, 24, "Margins", "Show or hide the margins"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.id);
+    const auto it = std::find_if(tools.begin(), tools.end(),
+                                 [&](const ui::ToolItem& t) { return t.id == c.id; });
+    ASSERT_NE(it, tools.end());
+    EXPECT_EQ(it->tip, c.tip);
+    EXPECT_EQ(it->status, c.status);
+    EXPECT_EQ(it->picture.argb, GetToolBarPicture(c.picture).argb);
+  }
+  // The light grey around a picture is transparent; the new page's outline is black.
+  const ui::Picture page = GetToolBarPicture(0);
+  EXPECT_EQ(page.At(0, 0) >> 24, 0u);
+  EXPECT_EQ(page.At(3, 7), 0xFF000000u);
+  EXPECT_NE(GetToolBarPicture(20).argb, GetToolBarPicture(21).argb) << "zoom in is not zoom out";
+  EXPECT_TRUE(GetToolBarPicture(26).IsEmpty()) << "the strip holds 26 buttons";
+}
+
+TEST_F(LumadrexFrameTest, LockIndicatorsFollowTheKeyboard) {
+  ui::Frame& frame = app.GetMainFrame();
+  ASSERT_EQ(frame.GetStatusPaneCount(), 4);
+  EXPECT_EQ(frame.GetStatusText(1), "");
+  backend.SetKeyDown(ui::KEY_CAPITAL, true);
+  backend.SetKeyDown(ui::KEY_SCROLL, true);
+  backend.AdvanceTime(std::chrono::seconds(1));
+  EXPECT_EQ(frame.GetStatusText(1), "CAP");
+  EXPECT_EQ(frame.GetStatusText(2), "");
+  EXPECT_EQ(frame.GetStatusText(3), "SCRL");
+  backend.SetKeyDown(ui::KEY_CAPITAL, false);
+  backend.SetKeyDown(ui::KEY_NUMLOCK, true);
+  backend.AdvanceTime(std::chrono::seconds(1));
+  EXPECT_EQ(frame.GetStatusText(1), "");
+  EXPECT_EQ(frame.GetStatusText(2), "NUM");
+  backend.SetKeyDown(ui::KEY_SCROLL, false);
+  backend.SetKeyDown(ui::KEY_NUMLOCK, false);
+}
+
+TEST_F(LumadrexFrameTest, DroppedTemplatesOpenEachInItsTab) {
+  const std::filesystem::path folder = std::filesystem::path(GetDataFolder());
+  const std::string line = "paper:850,1100;\r\n";
+  std::ofstream(folder / "a.tarn", std::ios::binary) << line;
+  std::ofstream(folder / "b.tarn", std::ios::binary) << line;
+  ASSERT_TRUE(app.GetMainFrame().UserDropFiles({(folder / "a.tarn").string(),
+                                                (folder / "b.tarn").string()}));
+  ASSERT_EQ(app.GetChildren().size(), 2u);
+  EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex - b.tarn");
+  // A file that cannot be read is told, the others still open.
+  backend.QueueAnswer(ui::IDOK, "could not be loaded");
+  EXPECT_TRUE(app.GetMainFrame().UserDropFiles({(folder / "missing.tarn").string()}));
+  EXPECT_EQ(app.GetChildren().size(), 2u);
+}
+
+TEST_F(LumadrexFrameTest, ClosingATabFromItsTabAsksToSave) {
+  CReportEditor& editor = NewTemplateWith(1);
+  static_cast<void>(editor);
+  CChildFrame* child = app.GetActiveChild();
+  ASSERT_NE(child, nullptr);
+  backend.QueueAnswer(ui::IDCANCEL, "Save changes to Untitled");
+  EXPECT_FALSE(child->UserClose());
+  EXPECT_EQ(app.GetChildren().size(), 1u);
+  backend.QueueAnswer(ui::IDNO, "Save changes to Untitled");
+  EXPECT_TRUE(child->UserClose());
+  EXPECT_TRUE(app.GetChildren().empty());
+  EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex");
 }
 
 TEST(RulerTicks, MajorsSubdivisionsAndScroll) {

@@ -16,6 +16,7 @@
 
 #include "services/globals.h"
 #include "services/log_filter.h"
+#include "services/log_output.h"
 #include "services/paths.h"
 #include "testkit/testkit.h"
 
@@ -281,6 +282,25 @@ TEST_F(LogTree, ImportLinesWithoutAnImportGoNowhereButTheWindow) {
   EXPECT_EQ(GetLastImportLogFile(),
             GetLogFilesFolder() + "/Logs-20240320/Log-20240320-140509-dozImport.txt");
   EXPECT_EQ(testkit::ReadFile(GetLastImportLogFile()), "20-03-2024 14:05:09: gardé\r\n");
+}
+
+TEST_F(LogTree, AProgramWithoutLogFilesWritesItsLinesToStandardError) {
+  SendLogToStandardError("Lumadrex");
+  testing::internal::CaptureStderr();
+  LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot open %s", "Impossible d'ouvrir %s", "été.tarn");
+  LogMessage(LOG_IMPORT, "kept", "gardé");
+  const std::string err = testing::internal::GetCapturedStderr();
+  SendLogToStandardError("");
+  EXPECT_EQ(err,
+            "Lumadrex: 20-03-2024 14:05:09: ERREUR : Impossible d'ouvrir \xc3\xa9t\xc3\xa9.tarn\n"
+            "Lumadrex: 20-03-2024 14:05:09: gard\xc3\xa9\n")
+      << "UTF-8 on the terminal, after the program's name";
+  EXPECT_FALSE(fs::exists(LogFiles())) << "no Logfiles folder in the shared data folder";
+  ASSERT_EQ(m_window.posted.size(), 1u) << "a log window still gets its lines";
+
+  LogMessage(0, "back", "retour");
+  EXPECT_TRUE(fs::exists(LogFiles())) << "an empty name sends the lines to the files again";
+  CloseLogFile();
 }
 
 TEST_F(LogTree, OutsideTextIsDataAndALongLineIsCut) {

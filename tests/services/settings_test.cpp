@@ -198,6 +198,16 @@ TEST_F(SettingsFile, UserToldWhenASettingIsNotSaved) {
   ASSERT_EQ(backend.Questions().size(), 1u);
   EXPECT_EQ(backend.Questions()[0].text,
             "The setting DetectorsTranslation/From.1 could not be saved in " + m_ini);
+  EXPECT_EQ(backend.Questions()[0].caption, "Rimbo");
+
+  // The designer shares these settings services; its boxes carry its own name.
+  const std::string before = g_strAppTitle;
+  g_strAppTitle = "Lumadrex";
+  backend.QueueAnswer(ui::IDOK, "Settings/Units");
+  ReportSettingNotSaved("Settings", "Units");
+  g_strAppTitle = before;
+  ASSERT_EQ(backend.Questions().size(), 2u);
+  EXPECT_EQ(backend.Questions()[1].caption, "Lumadrex");
 }
 
 TEST(NamedProfileFiles, RenameAndReal) {

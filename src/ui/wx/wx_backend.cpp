@@ -610,6 +610,13 @@ bool WxBackend::IsKeyDown(int key) {
       return wxGetKeyState(WXK_SHIFT);
     case VK_CONTROL:
       return wxGetKeyState(WXK_CONTROL);
+    // For the lock keys the toolkit tells whether the lock is on.
+    case KEY_CAPITAL:
+      return wxGetKeyState(WXK_CAPITAL);
+    case KEY_NUMLOCK:
+      return wxGetKeyState(WXK_NUMLOCK);
+    case KEY_SCROLL:
+      return wxGetKeyState(WXK_SCROLL);
     default:
       return key > 0 && key < 0x80 && wxGetKeyState(static_cast<wxKeyCode>(key));
   }

@@ -15,6 +15,7 @@
 #include "ui/frame.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_list.h"
+#include "ui/wx/wx_surface.h"
 
 namespace ui::wx {
 
@@ -144,6 +145,8 @@ class WxFramePeerImpl : public FramePeer, public WxPeer {
   void OnMenu(wxCommandEvent& e);
   void OnClose(wxCloseEvent& e);
   void OnMenuOpen(wxMenuEvent& e);
+  void OnDropFiles(wxDropFilesEvent& e);
+  void OnTabClick(wxMouseEvent& e);
   void OnPlacement(wxEvent& e);
   void OnPage(wxBookCtrlEvent& e);
 
@@ -170,6 +173,10 @@ WxFramePeerImpl::WxFramePeerImpl(Frame& frame)
   m_window->Bind(wxEVT_MENU, &WxFramePeerImpl::OnMenu, this);
   m_window->Bind(wxEVT_CLOSE_WINDOW, &WxFramePeerImpl::OnClose, this);
   m_window->Bind(wxEVT_MENU_OPEN, &WxFramePeerImpl::OnMenuOpen, this);
+  if (frame.AcceptsDroppedFiles()) {
+    m_window->DragAcceptFiles(true);
+    m_window->Bind(wxEVT_DROP_FILES, &WxFramePeerImpl::OnDropFiles, this);
+  }
   m_window->Bind(wxEVT_MOVE, &WxFramePeerImpl::OnPlacement, this);
   m_window->Bind(wxEVT_SIZE, &WxFramePeerImpl::OnPlacement, this);
 }
@@ -177,12 +184,18 @@ WxFramePeerImpl::WxFramePeerImpl(Frame& frame)
 WxFramePeerImpl::~WxFramePeerImpl() {
   // The toolkit deletes its windows later: nothing of them may reach the frame meanwhile.
   m_list->Detach();
-  if (m_notebook) m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &WxFramePeerImpl::OnPage, this);
+  if (m_notebook) {
+    m_notebook->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &WxFramePeerImpl::OnPage, this);
+    m_notebook->Unbind(wxEVT_MIDDLE_UP, &WxFramePeerImpl::OnTabClick, this);
+  }
   m_window->Unbind(wxEVT_MOVE, &WxFramePeerImpl::OnPlacement, this);
   m_window->Unbind(wxEVT_SIZE, &WxFramePeerImpl::OnPlacement, this);
   m_window->Unbind(wxEVT_MENU, &WxFramePeerImpl::OnMenu, this);
   m_window->Unbind(wxEVT_CLOSE_WINDOW, &WxFramePeerImpl::OnClose, this);
   m_window->Unbind(wxEVT_MENU_OPEN, &WxFramePeerImpl::OnMenuOpen, this);
+  if (m_frame.AcceptsDroppedFiles()) {
+    m_window->Unbind(wxEVT_DROP_FILES, &WxFramePeerImpl::OnDropFiles, this);
+  }
   m_window->Hide();
   m_window->Destroy();
 }
@@ -208,6 +221,12 @@ void WxFramePeerImpl::OnMenuOpen(wxMenuEvent& e) {
   Guarded("menu", [&] { m_frame.UserMenuOpen(); });
 }
 
+void WxFramePeerImpl::OnDropFiles(wxDropFilesEvent& e) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < e.GetNumberOfFiles(); ++i) paths.push_back(FromWx(e.GetFiles()[i]));
+  Guarded("drop", [&] { m_frame.UserDropFiles(paths); });
+}
+
 void WxFramePeerImpl::OnPlacement(wxEvent& e) {
   e.Skip();
   Guarded("placement", [&] {
@@ -229,6 +248,7 @@ wxNotebook* WxFramePeerImpl::Notebook() {
   m_window->SetSizer(sizer);
   m_window->Layout();
   m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &WxFramePeerImpl::OnPage, this);
+  m_notebook->Bind(wxEVT_MIDDLE_UP, &WxFramePeerImpl::OnTabClick, this);
   return m_notebook;
 }
 
@@ -250,6 +270,29 @@ class WxDocumentPage : public wxPanel {
  private:
   DocumentWindow* m_document;
 };
+
+// A middle click on a tab closes its document window, as its owner agrees.
+void WxFramePeerImpl::OnTabClick(wxMouseEvent& e) {
+  e.Skip();
+  if (!m_notebook) return;
+  const int index = m_notebook->HitTest(e.GetPosition());
+  if (index == wxNOT_FOUND) return;
+  auto* page = dynamic_cast<WxDocumentPage*>(m_notebook->GetPage(static_cast<size_t>(index)));
+  if (!page || !page->Document()) return;
+  DocumentWindow* document = page->Document();
+  e.Skip(false);
+  // After the click's own handling: the window may be gone once it returns.
+  std::weak_ptr<bool> alive = m_alive;
+  m_window->CallAfter([this, alive, document] {
+    if (alive.expired()) return;
+    for (DocumentWindow* open : m_frame.GetDocuments()) {
+      if (open == document) {
+        Guarded("tab close", [&] { document->UserClose(); });
+        return;
+      }
+    }
+  });
+}
 
 void WxFramePeerImpl::OnPage(wxBookCtrlEvent& e) {
   e.Skip();
@@ -327,7 +370,8 @@ void WxFramePeerImpl::BuildToolBar() {
   if (tools.empty()) return;
   // Pictures when every button has one, else the buttons' texts.
   const bool pictures = std::all_of(tools.begin(), tools.end(), [](const ToolItem& t) {
-    return t.kind == ToolKind::Separator || t.kind == ToolKind::DropDown || !t.icon.empty();
+    return t.kind == ToolKind::Separator || t.kind == ToolKind::DropDown || !t.icon.empty() ||
+           !t.picture.IsEmpty();
   });
   wxToolBar* bar = m_window->CreateToolBar(
       pictures ? (wxTB_HORIZONTAL | wxTB_FLAT) : (wxTB_HORIZONTAL | wxTB_TEXT | wxTB_NOICONS));
@@ -350,9 +394,15 @@ void WxFramePeerImpl::BuildToolBar() {
       FillChoices(t.id);
       continue;
     }
-    bar->AddTool(m_ids.ToWx(t.id), ToWx(t.tip),
-                 wxArtProvider::GetBitmap(ArtOfIcon(t.icon), wxART_TOOLBAR), ToWx(t.tip),
-                 t.kind == ToolKind::Check ? wxITEM_CHECK : wxITEM_NORMAL);
+    // The program's own picture keeps its size: the bar's buttons fit the first one.
+    if (!t.picture.IsEmpty() && bar->GetToolsCount() == 0)
+      bar->SetToolBitmapSize(wxSize(t.picture.width, t.picture.height));
+    const wxBitmap bitmap = t.picture.IsEmpty()
+                                ? wxArtProvider::GetBitmap(ArtOfIcon(t.icon), wxART_TOOLBAR)
+                                : BitmapOf(t.picture);
+    bar->AddTool(m_ids.ToWx(t.id), ToWx(t.tip), bitmap, wxNullBitmap,
+                 t.kind == ToolKind::Check ? wxITEM_CHECK : wxITEM_NORMAL, ToWx(t.tip),
+                 ToWx(t.status));
   }
   bar->Realize();
   for (const ToolItem& t : tools) {

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,59 @@ class LumadrexProcess : public ProgramProcess {
     return n;
   }
 
+  // The template's object lines of a kind ("report_box"), in file order.
+  static std::vector<std::string> ObjectLines(const std::string& text, const std::string& kind) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind(kind, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // The four coordinates after an object line's keyword.
+  static std::vector<double> Coordinates(const std::string& line) {
+    std::vector<double> values;
+    const char* at = std::strchr(line.c_str(), ':');
+    while (at && values.size() < 4) {
+      char* end = nullptr;
+      const double value = std::strtod(at + 1, &end);
+      if (end == at + 1) break;
+      values.push_back(value);
+      at = end;
+    }
+    return values;
+  }
+
+  // The right-most column and the lowest row of the pixels dark in `after` and not in
+  // `before`, inside the rectangle; -1, -1 for none.
+  static std::pair<int, int> NewDarkExtent(const Picture& before, const Picture& after, int left,
+                                           int top, int right, int bottom) {
+    std::pair<int, int> extent{-1, -1};
+    for (int y = std::max(top, 0); y < std::min(bottom, after.height); ++y) {
+      for (int x = std::max(left, 0); x < std::min(right, after.width); ++x) {
+        if (after.Dark(x, y) && !before.Dark(x, y)) {
+          extent.first = std::max(extent.first, x);
+          extent.second = std::max(extent.second, y);
+        }
+      }
+    }
+    return extent;
+  }
+
+  // Pixels that differ between two pictures inside the rectangle.
+  static int64_t Changed(const Picture& a, const Picture& b, int left, int top, int right,
+                         int bottom) {
+    int64_t n = 0;
+    for (int y = std::max(top, 0); y < std::min({bottom, a.height, b.height}); ++y) {
+      for (int x = std::max(left, 0); x < std::min({right, a.width, b.width}); ++x) {
+        n += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0 ? 1 : 0;
+      }
+    }
+    return n;
+  }
+
   // Rows of a column band holding a dark pixel.
   static int DarkRows(const Picture& p, int left, int right, int top, int bottom) {
     int rows = 0;
@@ -54,6 +112,31 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   ASSERT_GT(pid, 0);
   const std::string frame = WaitWindow(pid, "^Lumadrex$");
   ASSERT_FALSE(frame.empty()) << "the window \"Lumadrex\"";
+
+  SCOPED_TRACE("without a template the File menu holds New, Open..., Exit");
+  {
+    const std::vector<std::string> before = ProgramWindows();
+    std::string menu;
+    const auto opened = [&] {
+      for (const std::string& w : ProgramWindows())
+        if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+      return !menu.empty();
+    };
+    // A click on the menu bar's first title, as a person opens it.
+    ASSERT_TRUE(Mouse(frame, {"mousemove", "--window", frame, "20", "10", "click", "1"}));
+    ASSERT_TRUE(Eventually(opened, 20s)) << "the File menu";
+    EXPECT_TRUE(SavePainted(menu, "lumadrex-menu-128.png"));
+    // The menu has the keyboard while it is open.
+    const auto gone = [&] {
+      const std::vector<std::string> now = ProgramWindows();
+      return std::find(now.begin(), now.end(), menu) == now.end();
+    };
+    for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
+      ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, m_work / "keys.out", m_work / "keys.err"), 0);
+      Eventually(gone, 5s);
+    }
+    ASSERT_TRUE(gone()) << "the File menu stayed open";
+  }
 
   SCOPED_TRACE("Ctrl+N opens a tab");
   ASSERT_FALSE(KeysOpenWindow(pid, frame, "ctrl+n", "^Lumadrex - Untitled$").empty());
@@ -79,6 +162,13 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
       },
       20s))
       << "no triangle in the rulers";
+  // The triangles point at the rulers' far edges, 3 pixels inside the 24-pixel rulers: where
+  // the tab's rulers, and the corner box between them, stand.
+  int pageLeft = -1, pageTop = -1;
+  if (dragging) {
+    pageLeft = NewDarkExtent(*empty, *dragging, 0, y1 - 4, x0 - 8, y1 + 5).first - 21;
+    pageTop = NewDarkExtent(*empty, *dragging, x1 - 4, 0, x1 + 5, y0 - 8).second - 21;
+  }
   ASSERT_TRUE(Mouse(frame, {"mouseup", "1"}));
   std::optional<Picture> drawn;
   EXPECT_TRUE(Eventually([&] {
@@ -86,6 +176,37 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
            DarkRows(*drawn, x0 - 3, x0 + 4, y0 + 10, y1 - 10) >= (y1 - y0 - 20) * 9 / 10 &&
            DarkRows(*drawn, x1 - 3, x1 + 4, y0 + 10, y1 - 10) >= (y1 - y0 - 20) * 9 / 10;
   })) << "no dark border where the rectangle was dragged";
+
+  SCOPED_TRACE("the corner box's \"Inches\" relabels the rulers");
+  ASSERT_GE(pageLeft, 0);
+  ASSERT_GE(pageTop, 0);
+  {
+    ASSERT_TRUE(MoveTo(frame, x0 - 40, y0 - 40));
+    std::optional<Picture> pixels;
+    ASSERT_TRUE(Eventually([&] { return (pixels = Grab(frame)).has_value(); }));
+    const std::string units = OpenNewModalBox([&] {
+      return MoveTo(frame, pageLeft + 12, pageTop + 12) && Mouse(frame, {"click", "1"});
+    });
+    ASSERT_FALSE(units.empty()) << "the unit box";
+    // The list has the keyboard: Pixels, Inches, Centimeters; then OK.
+    ASSERT_TRUE(PressKeys(units, "Home Down Tab space"));
+    const bool closed = Eventually([&] {
+      const std::vector<std::string> now = ProgramWindows();
+      return std::find(now.begin(), now.end(), units) == now.end();
+    });
+    if (!closed) {
+      ASSERT_TRUE(EscapeCloses(units));
+    }
+    ASSERT_TRUE(closed) << "OK did not close the unit box";
+    // Both rulers draw other ticks and numbers.
+    std::optional<Picture> inches;
+    EXPECT_TRUE(Eventually([&] {
+      return (inches = Grab(frame)) &&
+             Changed(*pixels, *inches, pageLeft + 24, pageTop, inches->width, pageTop + 24) > 20 &&
+             Changed(*pixels, *inches, pageLeft, pageTop + 24, pageLeft + 24, inches->height) > 20;
+    })) << "the rulers kept their pixel ticks";
+    EXPECT_TRUE(Grab(frame, fs::path(RIMBO_PICTURE_FOLDER) / "lumadrex-rulers-inches.png"));
+  }
 
   SCOPED_TRACE("Ctrl+S saves through the chooser");
   const fs::path saved = m_data.Path() / "drawn.tarn";
@@ -115,8 +236,12 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   })) << "undo did not bring the rectangle back";
 
   SCOPED_TRACE("closing the changed template asks to save");
-  // A new change: Insert duplicates the one rectangle selected.
+  // A new change: Insert duplicates the one rectangle selected, 10 pixels right and down.
   ASSERT_TRUE(PressKeys(frame, "ctrl+a Insert"));
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> now = Grab(frame);
+    return now && DarkRows(*now, x1 + 10 - 3, x1 + 10 + 4, y0 + 20, y1) >= (y1 - y0 - 20) * 9 / 10;
+  })) << "no copy 10 pixels to the right";
   // The File menu opens first; its third item is Close. The question is titled "Lumadrex".
   const size_t shown = ProgramWindows().size();
   // A click on the menu bar's first title, as a person opens it.
@@ -129,14 +254,54 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   ASSERT_FALSE(question.empty()) << "the question on closing";
   // Cancel keeps the tab; a save then leaves nothing to ask at the end.
   ASSERT_TRUE(EscapeCloses(question));
+  {
+    // A middle click on the tab, just above the rulers, asks the same.
+    const std::string again = OpenNewModalBox([&] {
+      return MoveTo(frame, pageLeft + 40, pageTop - 20) && Mouse(frame, {"click", "2"});
+    });
+    ASSERT_FALSE(again.empty()) << "no question on a middle click on the tab";
+    ASSERT_TRUE(EscapeCloses(again));
+    EXPECT_FALSE(WaitWindow(pid, "^Lumadrex - drawn.tarn$").empty()) << "Cancel keeps the tab";
+  }
   ASSERT_TRUE(PressKeys(frame, "ctrl+s"));
   EXPECT_TRUE(Eventually([&] {
     const std::string text = testkit::ReadFile(saved);
     const size_t first = text.find("\r\nreport_box");
     return first != std::string::npos && text.find("\r\nreport_box", first + 1) != std::string::npos;
   })) << "the copy was not saved";
+  {
+    // The copy's line is the rectangle's own with 10 / 96 inch more on each coordinate: the
+    // file holds inches, 6 decimals.
+    const std::vector<std::string> boxes = ObjectLines(testkit::ReadFile(saved), "report_box");
+    ASSERT_EQ(boxes.size(), 2u) << testkit::ReadFile(saved);
+    const std::vector<double> first = Coordinates(boxes[0]), copy = Coordinates(boxes[1]);
+    ASSERT_EQ(first.size(), 4u) << boxes[0];
+    ASSERT_EQ(copy.size(), 4u) << boxes[1];
+    // Inches are pixels over the screen's resolution, which the toolkit reports as 96 under
+    // xvfb-run; the values below are worked out for it.
+    ASSERT_GT(copy[0] - first[0], 0.0) << boxes[1];
+    ASSERT_NEAR(10.0 / (copy[0] - first[0]), 96.0, 0.05)
+        << "the designer's screen resolution is not 96 dots per inch here";
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(copy[i] - first[i], 0.104167, 2e-6) << boxes[0] << "\n" << boxes[1];
+    }
+  }
+
+  SCOPED_TRACE("an end signal keeps an unsaved change in a recovery copy");
+  const std::string beforeEnd = testkit::ReadFile(saved);
+  ASSERT_TRUE(MoveTo(frame, x0 - 40, y0 - 40));
+  ASSERT_TRUE(PressKeys(frame, "ctrl+a Delete"));
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> now = Grab(frame);
+    return now && DarkRows(*now, x0 - 3, x0 + 4, y0 + 10, y1 - 10) < (y1 - y0 - 20) / 4;
+  })) << "the rectangles stayed";
 
   ExpectCleanEnd(pid, "lumadrex");
+  EXPECT_EQ(testkit::ReadFile(saved), beforeEnd) << "the template's file stays as saved";
+  const fs::path recovered = m_data.Path() / "drawn.recovered.tarn";
+  ASSERT_TRUE(fs::exists(recovered)) << testkit::ReadFile(m_work / "lumadrex.err");
+  EXPECT_TRUE(ObjectLines(testkit::ReadFile(recovered), "report_box").empty())
+      << "the copy holds the emptied page";
   EXPECT_FALSE(fs::exists(m_data.Path() / "Taluvek" / "Rimbo" / "Logfiles"));
 }
 
