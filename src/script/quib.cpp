@@ -85,7 +85,15 @@ int QuibInit() {
   return 0;
 }
 
-void QuibRegisterBuiltins() { QuibRegisterOutputBuiltins(); }
+void QuibRegisterBuiltins() {
+  QuibRegisterScriptBuiltins();
+  QuibRegisterStringBuiltins();
+  QuibRegisterConversionBuiltins();
+  QuibRegisterOutputBuiltins();
+  QuibRegisterMathBuiltins();
+  QuibRegisterMemoryBuiltins();
+  QuibRegisterDateBuiltins();
+}
 
 QuibTextCallback QuibSetOutputCallback(QuibTextCallback callback) {
   return std::exchange(QuibGetState().output, callback);

@@ -95,3 +95,15 @@ bool QuibCallBuiltinByName(std::string_view name, const QuibExpr& node, QuibValu
 
 /// The output builtins `print`, `prints` and `printHexa` with the five grammar macros.
 void QuibRegisterOutputBuiltins();
+/// Context marks, nested runs of script texts with `_errQuib`, and the list functions.
+void QuibRegisterScriptBuiltins();
+/// The string functions.
+void QuibRegisterStringBuiltins();
+/// Conversions between numbers and texts.
+void QuibRegisterConversionBuiltins();
+/// The mathematical functions and the interpreter's own random generator.
+void QuibRegisterMathBuiltins();
+/// `malloc` and `free` over the handle table's blocks.
+void QuibRegisterMemoryBuiltins();
+/// Dates and times with the variables `_Today`, `_Yesterday`, `_Tomorrow` and `_Now`.
+void QuibRegisterDateBuiltins();

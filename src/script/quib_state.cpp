@@ -41,6 +41,7 @@ void QuibReleaseState() {
   s.bReadingGenerated = false;
   s.returnValue = QuibValue();
   s.nCallDepth = 0;
+  s.contextMarks = {};
   s.locals.clear();
   s.globals.clear();
   s.bDefiningSubroutine = false;

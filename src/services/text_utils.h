@@ -24,6 +24,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 void MakeUpper(std::string& text);
 /// Upper-cases every letter of the 8-bit character set, accented ones too ("é" becomes "É").
 void MakeUpperAnsi(std::string& text);
+/// Lower-cases every letter of the 8-bit character set, accented ones too ("É" becomes "é").
+void MakeLowerAnsi(std::string& text);
 /// The text without white space (blanks, tabs, line ends) at either end.
 std::string_view TrimWhiteSpace(std::string_view text);
 /// True when every character is a digit; true for an empty text.
