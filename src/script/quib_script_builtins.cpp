@@ -17,7 +17,10 @@ namespace {
 // The storage of `_errQuib`, which the interpreter keeps for the variable.
 alignas(int32_t) std::array<uint8_t, sizeof(int32_t)> g_errQuib{};
 // What `qfEvalStringExp` gives after a failure: the last text it evaluated.
-std::string g_lastEvaluatedText;
+std::string& LastEvaluatedText() {
+  static std::string text;
+  return text;
+}
 
 void SetErrQuib(int status) {
   const auto value = static_cast<int32_t>(status);
@@ -95,8 +98,8 @@ QuibValue EvalStringExp(QuibBuiltinCall& call) {
   std::string text;
   const int status = QuibEvalString(call.args[0].text, text);
   SetErrQuib(status);
-  if (status == 0) g_lastEvaluatedText = text;
-  return QuibValue::String(g_lastEvaluatedText);
+  if (status == 0) LastEvaluatedText() = text;
+  return QuibValue::String(LastEvaluatedText());
 }
 
 QuibValue PopListTest(QuibBuiltinCall& call) {
@@ -127,7 +130,7 @@ QuibValue GetListCount(QuibBuiltinCall& call) {
 
 void QuibRegisterScriptBuiltins() {
   using K = QuibValueKind;
-  g_lastEvaluatedText.clear();
+  LastEvaluatedText().clear();
   (void)QuibRegisterFunction("qfMarkContext", MarkContext, "N", K::kNumber);
   (void)QuibRegisterFunction("qfReleaseContext", ReleaseContext, "N", K::kNumber);
   (void)QuibRegisterFunction("qfExecInst", ExecInst, "C", K::kNumber);

@@ -135,6 +135,13 @@ TEST_F(QuibScriptBuiltins, MemoryBlocksThroughTheHandleTable) {
     SCOPED_TRACE(name);
     EXPECT_EQ(QuibGlobal(name).nPointer, 0u);
   }
+
+  // What the script left allocated goes with the interpreter.
+  ASSERT_EQ(QuibExecute("p = malloc(16)"), 0);
+  const uint32_t left = QuibGlobal("p").nPointer;
+  ASSERT_NE(QuibGetState().handles.Find(left), nullptr);
+  EXPECT_EQ(QuibTerm(), 0);
+  EXPECT_EQ(QuibGetState().handles.Find(left), nullptr);
 }
 
 TEST_F(QuibScriptBuiltins, NestedRunInAnIncludedFileKeepsItsReadingPlace) {
