@@ -2,13 +2,15 @@
 // the lexer over the text (line feeds ending statements when bit 1 is set); 1, the message
 // file, looked up for a few numbers with an argument that holds conversions; 3, the statements
 // of the text parsed (nesting bound, recovery) and, when short enough to stay bounded, run
-// (line feeds ending statements when bit 2 is clear).
+// (line feeds ending statements when bit 2 is clear), with the builtins that have no effect
+// outside the interpreter.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
 
 #include "fuzz_input.h"
+#include "script/quib_builtins.h"
 #include "script/quib_errors.h"
 #include "script/quib_lexer.h"
 #include "script/quib_state.h"
@@ -58,6 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QuibResetState();
   QuibGetState().output = &Discard;
   QuibGetState().error = &Discard;
+  // The builtins that touch nothing outside the interpreter: strings, conversions, mathematics.
+  QuibRegisterStringBuiltins();
+  QuibRegisterConversionBuiltins();
+  QuibRegisterMathBuiltins();
   const std::string_view text = fuzz::AsText(data + 1, size - 1);
   if ((data[0] & 1) == 0) {
     QuibGetState().bLineFeedEnds = (data[0] & 2) != 0;

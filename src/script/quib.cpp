@@ -90,11 +90,17 @@ int QuibInit() {
 }
 
 void QuibRegisterBuiltins() {
+  QuibRegisterScriptBuiltins();
+  QuibRegisterStringBuiltins();
+  QuibRegisterConversionBuiltins();
   QuibRegisterOutputBuiltins();
   QuibRegisterFileBuiltins();
   QuibRegisterFolderBuiltins();
   QuibRegisterProfileBuiltins();
   QuibRegisterProcessBuiltins();
+  QuibRegisterMathBuiltins();
+  QuibRegisterMemoryBuiltins();
+  QuibRegisterDateBuiltins();
   QuibRegisterXmlBuiltins();
 }
 

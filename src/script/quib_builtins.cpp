@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "script/quib_errors.h"
@@ -267,7 +268,13 @@ int CallFunction(const QuibFunction& function, const QuibExpr& node, int32_t bou
   QuibValue result;
   {
     InstallContext install(context);
-    result = function.overloads[static_cast<size_t>(bound)].handler(call);
+    try {
+      result = function.overloads[static_cast<size_t>(bound)].handler(call);
+    } catch (const std::exception&) {
+      // A handler that refuses its arguments ends the statement like any execution error, also
+      // when the host evaluates an expression rather than a statement.
+      return QuibExecStatus(65);
+    }
   }
   if (context.nWriteBackStatus != 0) return context.nWriteBackStatus;
   switch (function.resultKind) {

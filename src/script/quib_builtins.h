@@ -97,3 +97,15 @@ bool QuibCallBuiltinByName(std::string_view name, const QuibExpr& node, QuibValu
 void QuibRegisterOutputBuiltins();
 /// The XML builtins, the last group; `files` false leaves out loading and saving.
 void QuibRegisterXmlBuiltins(bool files = true);
+/// Context marks, nested runs of script texts with `_errQuib`, and the list functions.
+void QuibRegisterScriptBuiltins();
+/// The string functions.
+void QuibRegisterStringBuiltins();
+/// Conversions between numbers and texts.
+void QuibRegisterConversionBuiltins();
+/// The mathematical functions and the interpreter's own random generator.
+void QuibRegisterMathBuiltins();
+/// `malloc` and `free` over the handle table's blocks.
+void QuibRegisterMemoryBuiltins();
+/// Dates and times with the variables `_Today`, `_Yesterday`, `_Tomorrow` and `_Now`.
+void QuibRegisterDateBuiltins();

@@ -46,6 +46,7 @@ void QuibReleaseState() {
   s.exitCode.reset();
   QuibCloseScriptStreams();
   QuibCloseFolderSearches();
+  s.contextMarks = {};
   s.locals.clear();
   s.globals.clear();
   s.bDefiningSubroutine = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -52,6 +53,15 @@ struct QuibUserType {
   int32_t nTemplate = -1;  // the global holding the template
 };
 
+/// A context mark: the numbers of globals and subroutines when it was set.
+struct QuibContextMark {
+  bool bUsed = false;
+  int32_t nMark = 0;
+  size_t nGlobals = 0;
+  size_t nSubroutines = 0;
+};
+constexpr size_t kQuibContextMarks = 10;
+
 /// Table limits.
 constexpr size_t kQuibMaxName = 127;
 constexpr size_t kQuibMaxConstants = 2047;
@@ -98,6 +108,7 @@ struct QuibState {
   std::optional<std::span<uint8_t>> boundStorage;
   int32_t nCallDepth = 0;
   std::optional<int> exitCode;  // set by `exit`: every input and call unwinds
+  std::array<QuibContextMark, kQuibContextMarks> contextMarks;
 
   std::vector<QuibErrorEntry> errors;
   std::optional<std::string> messageFilePath;  // "<QuibHOME>/Quib.dat", built on first use

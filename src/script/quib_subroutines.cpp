@@ -95,18 +95,6 @@ bool StackNearlyFull() {
   return *left < std::min(kStackReserve, *size / 4);
 }
 
-class CallDepth {
- public:
-  CallDepth() : m_state(QuibGetState()) { ++m_state.nCallDepth; }
-  ~CallDepth() { --m_state.nCallDepth; }
-  CallDepth(const CallDepth&) = delete;
-  CallDepth& operator=(const CallDepth&) = delete;
-  bool TooDeep() const { return m_state.nCallDepth > kQuibMaxCallDepth; }
-
- private:
-  QuibState& m_state;
-};
-
 // The call's locals are the current table while its body runs; the caller's come back after,
 // so that every level of a recursion keeps its own.
 class RunningLocals {
@@ -309,6 +297,12 @@ bool OpensArguments() {
 
 }  // namespace
 
+QuibCallDepth::QuibCallDepth() : m_state(QuibGetState()) { ++m_state.nCallDepth; }
+QuibCallDepth::~QuibCallDepth() { --m_state.nCallDepth; }
+bool QuibCallDepth::TooDeep() const {
+  return m_state.nCallDepth > kQuibMaxCallDepth || StackNearlyFull();
+}
+
 int QuibFindSubroutine(std::string_view name) {
   const auto& subroutines = QuibGetState().subroutines;
   for (size_t i = 0; i < subroutines.size(); ++i) {
@@ -508,8 +502,8 @@ int QuibCallSubroutine(int32_t index, const std::vector<QuibExprPtr>& arguments,
                        QuibValue& value) {
   QuibState& s = QuibGetState();
   value = QuibValue();
-  CallDepth depth;
-  if (depth.TooDeep() || StackNearlyFull()) return ExecError(65);
+  QuibCallDepth depth;
+  if (depth.TooDeep()) return ExecError(65);
   if (index < 0 || static_cast<size_t>(index) >= s.subroutines.size()) return ExecError(17);
   // The call keeps its subroutine alive, even when a nested run defines it again.
   const std::shared_ptr<QuibSubroutine> subroutine = s.subroutines[static_cast<size_t>(index)];

@@ -36,6 +36,23 @@ struct QuibSubroutine {
 /// takes machine stack, and a script must not run it out.
 constexpr int32_t kQuibMaxCallDepth = 1000;
 
+struct QuibState;
+
+/// One level of nested calls while it lives: subroutine calls and the nested runs of script
+/// texts count toward the same bound.
+class QuibCallDepth {
+ public:
+  QuibCallDepth();
+  ~QuibCallDepth();
+  QuibCallDepth(const QuibCallDepth&) = delete;
+  QuibCallDepth& operator=(const QuibCallDepth&) = delete;
+  /// True past the bound, or when the machine stack is nearly used up.
+  bool TooDeep() const;
+
+ private:
+  QuibState& m_state;
+};
+
 /// The subroutine of a name (any case), or -1.
 int QuibFindSubroutine(std::string_view name);
 /// The user type of a name (any case), or -1.

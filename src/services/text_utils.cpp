@@ -163,6 +163,20 @@ bool EqualsTrimmedUpperAnsi(std::string_view text, std::string_view key) {
   return true;
 }
 
+void MakeLowerAnsi(std::string& text) {
+  for (char& c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDE && b != 0xD7)) {
+      b = static_cast<unsigned char>(b + 0x20);
+    } else if (b == 0x8A || b == 0x8C || b == 0x8E) {  // Š Œ Ž
+      b = static_cast<unsigned char>(b + 0x10);
+    } else if (b == 0x9F) {  // Ÿ
+      b = 0xFF;
+    }
+    c = static_cast<char>(b);
+  }
+}
+
 std::string_view TrimWhiteSpace(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);

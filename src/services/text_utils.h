@@ -29,6 +29,8 @@ char UpperAnsi(char c);
 /// True when `text`, with `TrimBlanks` and `MakeUpperAnsi` applied, equals `key`: without
 /// copying `text` (a search through every runner's name).
 bool EqualsTrimmedUpperAnsi(std::string_view text, std::string_view key);
+/// Lower-cases every letter of the 8-bit character set, accented ones too ("É" becomes "é").
+void MakeLowerAnsi(std::string& text);
 /// The text without white space (blanks, tabs, line ends) at either end.
 std::string_view TrimWhiteSpace(std::string_view text);
 /// True when every character is a digit; true for an empty text.

@@ -44,3 +44,15 @@ inline double QuibNumberOf(const std::string& expression) {
 inline std::string QuibTextOf(const std::string& expression) {
   return QuibExecute("s_ = " + expression + ";") == 0 ? QuibGlobal("s_").text : "(failed)";
 }
+
+/// The value of an expression stored by a statement into a fresh global declared as `type`
+/// ("double", "string", "list"); `status` gets the first failing status of the run.
+inline QuibValue QuibStatementValue(const std::string& type, const std::string& expression,
+                                    int* status = nullptr) {
+  static int serial = 0;
+  const std::string name = "_value" + std::to_string(++serial);
+  int first = 0;
+  (void)QuibRunText(type + " " + name + "; " + name + " = " + expression + ";", &first);
+  if (status) *status = first;
+  return QuibGlobal(name);
+}

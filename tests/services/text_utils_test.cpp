@@ -303,6 +303,26 @@ TEST(MakeUpperAnsi, UpperCasesEveryLetterOfTheCharacterSet) {
   }
 }
 
+TEST(MakeLowerAnsi, LowerCasesEveryLetterOfTheCharacterSet) {
+  struct Case {
+    const char* text;
+    const char* want;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"PARIS", "paris", "plain letters"},
+      {"ÉVIAN À", "évian à", "accented letters keep their accent"},
+      {"ŒUVRE Ÿ Š Ž", "œuvre ÿ š ž", "the letters outside the Latin-1 block"},
+      {"× ß 12-AB", "× ß 12-ab", "multiplication sign and sharp s stay"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::string text = c.text;
+    MakeLowerAnsi(text);
+    EXPECT_EQ(text, c.want);
+  }
+}
+
 // The comparison without a copy answers as trimming and upper-casing a copy would, over texts
 // that differ by case, blanks, length and the bytes of the upper half.
 TEST(MakeUpperAnsi, TheComparisonWithoutACopyAnswersAsTheCopyWould) {
