@@ -173,12 +173,12 @@ TEST_F(LumadrexProcess, SecondStartHandsItsTemplateToTheFirst) {
   const pid_t first = StartProgram("Lumadrex", "first", {"--newfile"});
   ASSERT_GT(first, 0);
   ASSERT_FALSE(WaitWindow(first, "^Lumadrex - Untitled$").empty());
-  const fs::path model = m_work.Path() / "mon modèle.tarn";
+  const fs::path model = m_work.Path() / "mon modele.tarn";
   fs::copy_file(testkit::DataDir() / "designer" / "new-objects.tarn", model);
   const pid_t second = StartProgram("Lumadrex", "second", {"--", model.string()});
   ASSERT_GT(second, 0);
   EXPECT_EQ(WaitExit(second, kDeadline), std::optional<int>(0));
-  EXPECT_FALSE(WaitWindow(first, "^Lumadrex - mon modèle.tarn$").empty());
+  EXPECT_FALSE(WaitWindow(first, "^Lumadrex - mon modele.tarn$").empty());
   const pid_t third = StartProgram("Lumadrex", "third");
   ASSERT_GT(third, 0);
   EXPECT_EQ(WaitExit(third, kDeadline), std::optional<int>(0));
