@@ -234,7 +234,10 @@ void CLumadrexApp::BuildCommands() {
                     CReportEditor* e = editor();
                     if (!e || !e->GetContainer()) return;
                     ui::FileDialogOptions options;
-                    options.filter = kImageFilter;
+                    options.title = DesignerText("Select background image",
+                                                 "Sélectionnez l'image de fond");
+                    options.filter = DesignerText(
+                        kImageFilter, "Fichiers images (*.bmp, *.jpg, *.png)|*.bmp;*.jpg;*.png||");
                     options.folder = m_lastFolder;
                     const std::optional<std::string> path =
                         ui::PromptForFile(options, &m_frame);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -182,6 +183,37 @@ TEST_F(LumadrexStart, LaterStartWithoutAnswerStartsOnItsOwn) {
   ASSERT_TRUE(app.InitInstance(line));
   EXPECT_FALSE(app.WasHandedOver());
   EXPECT_EQ(app.GetChildren().size(), 1u);
+}
+
+// A French user: the language flag, the menus, the tab's name and the background chooser.
+TEST_F(LumadrexStart, FrenchUserGetsTheFrenchTexts) {
+  testkit::ScopedEnv noAll("LC_ALL", std::nullopt);
+  testkit::ScopedEnv noMessages("LC_MESSAGES", std::nullopt);
+  testkit::ScopedEnv lang("LANG", "fr_FR.UTF-8");
+  CLumadrexCommandLine line;
+  line.bNewFile = true;
+  {
+    CLumadrexApp app;
+    ASSERT_TRUE(app.InitInstance(line));
+    EXPECT_TRUE(g_bLangFR);
+    EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex - Sans titre");
+    std::vector<std::string> objects;
+    for (const ui::MenuItem& top : app.GetMainFrame().GetMenuBar().Items()) {
+      if (StripMnemonic(top.text) != "Objects") continue;
+      for (const ui::MenuItem& item : top.subMenu)
+        if (!item.separator) objects.push_back(StripMnemonic(item.text.substr(0, item.text.find('\t'))));
+    }
+    ASSERT_FALSE(objects.empty());
+    EXPECT_EQ(objects.front(), "Choisir l'image de fond...");
+    EXPECT_NE(std::find(objects.begin(), objects.end(), "Insérer un rectangle"), objects.end());
+    backend.QueueFile(std::nullopt);
+    ASSERT_TRUE(app.GetMainFrame().UserCommand(ID_SELECT_BACKGROUND));
+    ASSERT_EQ(backend.FileChoosers().size(), 1u);
+    EXPECT_EQ(backend.FileChoosers()[0].title, "Sélectionnez l'image de fond");
+    EXPECT_EQ(backend.FileChoosers()[0].filter.substr(0, 16), "Fichiers images ");
+  }
+  SelectDesignerLanguage(false);
+  g_bLangFR = false;
 }
 
 TEST_F(LumadrexStart, AboutBoxFollowsTheLanguageFlag) {
