@@ -1,8 +1,11 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "designer/lumadrex_frame.h"
+#include "designer/lumadrex_start.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "services/globals.h"
 #include "services/log_output.h"
@@ -11,7 +14,7 @@
 #endif
 
 // The template designer: a frame with a tab per template. A file named on the command line
-// opens in its tab.
+// opens in its tab; a second start hands its request to the first.
 int main(int argc, char** argv) {
   // A file-size limit makes a write fail and be told, never kills the program mid-save.
   platform::IgnoreFileSizeSignal();
@@ -19,6 +22,19 @@ int main(int argc, char** argv) {
   // services carry the designer's name.
   SendLogToStandardError("Lumadrex");
   g_strAppTitle = "Lumadrex";
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToCp1252(argv[i]));
+  const CLumadrexCommandLine line = ParseLumadrexCommandLine(args);
+  if (!line.strUnknown.empty()) {
+    std::fprintf(stderr, "Lumadrex: unknown switch %s\n%s",
+                 platform::Cp1252ToUtf8(line.strUnknown).c_str(), GetLumadrexUsage().c_str());
+    return 2;
+  }
+  if (line.bRegister && !line.bPing) {
+    // No window: the file type alone, with or without a display.
+    static_cast<void>(RegisterLumadrexFileTypes(platform::GetExecutablePath()));
+    return 0;
+  }
 #ifdef RIMBO_GUI
   if (!ui::wx::Initialize(argc, argv)) {
     std::fputs("Lumadrex: cannot open the display (is DISPLAY set?)\n", stderr);
@@ -28,18 +44,15 @@ int main(int argc, char** argv) {
   std::fputs("Lumadrex: built without a window system\n", stderr);
   return 1;
 #endif
-  std::string file;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!arg.empty() && arg[0] != '-') file = platform::Utf8ToCp1252(arg);
-  }
   int code = 1;
   {
     CLumadrexApp app;
-    if (app.InitInstance(file)) {
+    if (app.InitInstance(line)) {
 #ifdef RIMBO_GUI
       code = ui::wx::RunMainLoop();
 #endif
+    } else if (app.WasHandedOver() || line.bRegister) {
+      code = 0;
     }
   }
 #ifdef RIMBO_GUI

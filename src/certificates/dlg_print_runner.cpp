@@ -151,11 +151,12 @@ std::string CDlgPrintRunner::GetDesignerProgram() {
 }
 
 std::vector<std::string> CDlgPrintRunner::NewTemplateCommand() {
-  return {GetDesignerProgram(), "/newfile"};
+  return {GetDesignerProgram(), "--newfile"};
 }
 
 std::vector<std::string> CDlgPrintRunner::EditTemplateCommand(const std::string& model) {
-  return {GetDesignerProgram(), model};
+  // "--" ends the switches: a model named "--ping" is a file.
+  return {GetDesignerProgram(), "--", model};
 }
 
 void CDlgPrintRunner::ForgetPosition() {

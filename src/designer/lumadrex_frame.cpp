@@ -1,11 +1,19 @@
 #include "designer/lumadrex_frame.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <system_error>
 #include <utility>
 
+#include "designer/about_dlg.h"
 #include "designer/lumadrex_texts.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
+#include "platform/program_requests.h"
+#include "platform/single_instance.h"
+#include "services/file_operations.h"
+#include "services/globals.h"
 #include "reports/template_format.h"
 #include "services/logging.h"
 #include "services/masked_bitmap.h"
@@ -26,7 +34,8 @@ constexpr const char* kImageFilter = "Image Files (*.bmp, *.jpg, *.png)|*.bmp;*.
 
 // Commands whose items stay in the menus while no template is open.
 bool InMenuWithoutTemplate(int32_t id) {
-  return id == ID_FILE_NEW || id == ID_FILE_OPEN || id == ID_APP_EXIT ||
+  return id == ID_FILE_NEW || id == ID_FILE_OPEN || id == ID_APP_EXIT || id == ID_HELP_FINDER ||
+         id == ID_APP_ABOUT ||
          (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + static_cast<int32_t>(kRecentFiles));
 }
 
@@ -131,9 +140,16 @@ void CMainFrame::OnActiveDocumentChanged() {
 
 // ---------------------------------------------------------------------------------------------
 
-CLumadrexApp::CLumadrexApp() : m_frame(*this) { BuildCommands(); }
+CLumadrexApp::CLumadrexApp() : m_frame(*this) {
+  // The language flag follows the designer's texts, not the main program's default.
+  g_bLangFR = IsFrenchResources();
+  BuildCommands();
+}
 
 CLumadrexApp::~CLumadrexApp() {
+  // No request is served once the templates start to go.
+  m_instance.reset();
+  *m_alive = false;
   // The tabs go before the frame that holds them.
   m_children.clear();
   m_frame.Destroy();
@@ -239,7 +255,10 @@ void CLumadrexApp::BuildCommands() {
                     CReportEditor* e = editor();
                     if (!e || !e->GetContainer()) return;
                     ui::FileDialogOptions options;
-                    options.filter = kImageFilter;
+                    options.title = DesignerText("Select background image",
+                                                 "Sélectionnez l'image de fond");
+                    options.filter = DesignerText(
+                        kImageFilter, "Fichiers images (*.bmp, *.jpg, *.png)|*.bmp;*.jpg;*.png||");
                     options.folder = m_lastFolder;
                     const std::optional<std::string> path =
                         ui::PromptForFile(options, &m_frame);
@@ -327,6 +346,32 @@ void CLumadrexApp::BuildCommands() {
                            withTemplate);
   margins.checked = [editor] { return editor() && editor()->GetMarginsShown(); };
   t.push_back(std::move(margins));
+  // Help.
+  t.push_back(row(ID_HELP_FINDER, "&?", "&Help", 0, 0, [this] { OnHelp(); }));
+  t.push_back(row(ID_APP_ABOUT, "&?", "&About Lumadrex...", 0, 0, [this] { OnAppAbout(); }));
+  // The items in French where the user's language is French.
+  static constexpr std::pair<int32_t, const char*> kFrench[] = {
+      {ID_FILE_NEW, "&Nouveau"},
+      {ID_FILE_OPEN, "&Ouvrir..."},
+      {ID_FILE_CLOSE, "&Fermer"},
+      {ID_FILE_SAVE, "&Enregistrer"},
+      {ID_FILE_SAVE_AS, "Enregistrer &sous..."},
+      {ID_APP_EXIT, "&Quitter"},
+      {ID_SELECT_BACKGROUND, "Choisir l'image de &fond..."},
+      {ID_REMOVE_BACKGROUND, "&Retirer l'image de fond"},
+      {ID_INSERT_TEXT, "Insérer un &texte"},
+      {ID_INSERT_RECTANGLE, "Insérer un &rectangle"},
+      {ID_INSERT_ELLIPSE, "Insérer une &ellipse"},
+      {ID_INSERT_LINE, "Insérer une &ligne"},
+      {ID_INSERT_QRCODE, "Insérer un &QRCode"},
+      {ID_OBJECT_PROPERTIES, "&Propriétés de l'objet..."},
+      {ID_HELP_FINDER, "&Aide"},
+      {ID_APP_ABOUT, "&A propos de Lumadrex..."},
+  };
+  for (const auto& [id, french] : kFrench) {
+    for (CommandRow& r : t)
+      if (r.id == id) r.textFR = french;
+  }
 }
 
 ui::Picture GetToolBarPicture(int32_t index) {
@@ -416,6 +461,81 @@ bool CLumadrexApp::InitInstance(const std::string& fileToOpen) {
   m_frame.SetTimer(kIndicatorTimer, kIndicatorPeriodMs);
   if (!fileToOpen.empty()) static_cast<void>(OpenDocumentFile(fileToOpen));
   return true;
+}
+
+bool CLumadrexApp::InitInstance(const CLumadrexCommandLine& line) {
+  // One copy per user: a later start hands its request to the first and ends once taken. A
+  // first copy that does not answer (hung, ending) does not keep this one from starting.
+  auto instance = std::make_unique<platform::SingleInstance>(kProgramName);
+  std::error_code error;
+  if (instance->TryLock(error)) {
+    m_instance = std::move(instance);
+  } else if (!line.bRegister &&
+             platform::SingleInstance::SendRequest(kProgramName, MakeLumadrexRequest(line)) ==
+                 platform::InstanceAnswer::Taken) {
+    m_handedOver = true;
+    return false;
+  }
+  // The language comes before the windows: their menus are built in it.
+  SelectDesignerLanguage(IsFrenchUserLanguage());
+  g_bLangFR = IsFrenchResources();
+  if (line.bRegister || line.bPing) {
+    // A failed write is passed over: the next start writes the files again.
+    static_cast<void>(RegisterLumadrexFileTypes(platform::GetExecutablePath()));
+    if (line.bPing)
+      static_cast<void>(ui::MessageBox("Lumadrex has been pinged", kProgramName, ui::MB_OK));
+    if (line.bRegister) return false;
+  }
+  if (!InitInstance(std::string())) return false;
+  if (!line.bPing) static_cast<void>(RegisterLumadrexFileTypes(platform::GetExecutablePath()));
+  if (line.bNewFile) {
+    if (!OnFileNew()) return false;
+  } else if (!line.strFile.empty()) {
+    if (!OpenDocumentFile(line.strFile)) return false;
+  }
+  if (m_instance) {
+    std::weak_ptr<bool> alive = m_alive;
+    m_instance->Serve([this, alive](const std::string& request) {
+      // Served on the window thread; the answer waits for it, no longer than the sender does.
+      auto done = std::make_shared<std::promise<bool>>();
+      std::future<bool> taken = done->get_future();
+      ui::PostToUiThread([this, alive, done, request] {
+        const auto live = alive.lock();
+        done->set_value(live && *live && HandleInstanceRequest(request));
+      });
+      return taken.wait_for(platform::kInstanceAnswerWait) == std::future_status::ready &&
+             taken.get();
+    });
+  }
+  return true;
+}
+
+bool CLumadrexApp::HandleInstanceRequest(const std::string& request) {
+  if (!m_frame.IsOpen()) return false;
+  if (request == platform::kPopFrontRequest) return ui::BringToFront(m_frame);
+  if (request == kNewTemplateRequest) {
+    static_cast<void>(ui::BringToFront(m_frame));
+    return OnFileNew() != nullptr;
+  }
+  if (const std::optional<std::string> path = platform::GetOpenFileRequestPath(request)) {
+    static_cast<void>(ui::BringToFront(m_frame));
+    return OpenDocumentFile(*path) != nullptr;
+  }
+  return false;
+}
+
+void CLumadrexApp::OnAppAbout() {
+  CAboutDlg about;
+  static_cast<void>(about.DoModal(&m_frame));
+}
+
+void CLumadrexApp::OnHelp() {
+  static_cast<void>(ui::MessageBox(
+      LoadResourceText(10010, "Online documentation is available in a dedicated chapter\nof "
+                              "Rimbo User's Guide"),
+      kProgramName, ui::MB_OK | ui::MB_ICONINFORMATION, &m_frame));
+  const std::string manual = GetProgramFolder() + "/Rimbo.pdf";
+  if (platform::FileExists(manual)) static_cast<void>(ShellOpen(manual));
 }
 
 CChildFrame* CLumadrexApp::GetActiveChild() const {

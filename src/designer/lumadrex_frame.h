@@ -8,11 +8,15 @@
 #include "controls/command_table.h"
 #include "designer/draw_entity_container.h"
 #include "designer/lumadrex_doc.h"
+#include "designer/lumadrex_start.h"
 #include "designer/lumadrex_view.h"
 #include "ui/document_window.h"
 #include "ui/frame.h"
 
 class CLumadrexApp;
+namespace platform {
+class SingleInstance;
+}
 
 // Commands of the designer.
 inline constexpr int32_t ID_FILE_NEW = 57600;
@@ -23,6 +27,8 @@ inline constexpr int32_t ID_FILE_SAVE_AS = 57604;
 inline constexpr int32_t ID_FILE_PRINT = 57607;
 inline constexpr int32_t ID_FILE_MRU_FILE1 = 57616;
 inline constexpr int32_t ID_APP_EXIT = 57665;
+inline constexpr int32_t ID_APP_ABOUT = 57664;
+inline constexpr int32_t ID_HELP_FINDER = 57670;
 inline constexpr int32_t ID_EDIT_UNDO = 57643;
 inline constexpr int32_t ID_EDIT_REDO = 57644;
 inline constexpr int32_t ID_EDIT_SELECT_ALL = 57642;
@@ -119,6 +125,16 @@ class CLumadrexApp {
   /// Makes the folders and the main frame; opens `fileToOpen` when it is not empty. False when
   /// the frame cannot be made.
   bool InitInstance(const std::string& fileToOpen = {});
+  /// The start of the program with its command line: hands the request to the copy already
+  /// running (false, WasHandedOver), registers the file type, chooses the language, shows the
+  /// ping box, opens the new or named template and serves the requests of later starts. False
+  /// also when the frame cannot be made or the template named cannot be opened.
+  bool InitInstance(const CLumadrexCommandLine& line);
+  /// True when a copy already running took this start's request: the start ends with success.
+  bool WasHandedOver() const { return m_handedOver; }
+  /// A request of a later start, on the window thread: "popfront", "new" or "open"; true when
+  /// taken (the window in front, the template open in its tab).
+  bool HandleInstanceRequest(const std::string& request);
   /// Runs until the frame closes (with a window system); the exit code.
   int Run();
 
@@ -139,6 +155,9 @@ class CLumadrexApp {
   bool OnFileSaveAs();
   void OnFileClose();
   void OnAppExit();
+  void OnAppAbout();
+  /// The help text in a box, then "Rimbo.pdf" of the program folder when it is there.
+  void OnHelp();
   /// Asks to save a modified template: false when the user cancels or the save failed.
   bool SaveModified(CChildFrame& child);
   /// Keeps a template nobody can be asked about (the program is ending) in a recovery copy
@@ -170,6 +189,11 @@ class CLumadrexApp {
   std::vector<std::string> m_recent;
   std::string m_lastFolder;
   int32_t m_nextUntitled = 1;
+  bool m_handedOver = false;
+  // Cleared when the application goes: a request's call posted to the window thread then does
+  // nothing.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  std::unique_ptr<platform::SingleInstance> m_instance;  // last: its thread goes first
 };
 
 /// The tool bar's buttons: 16 x 15 pixels each, side by side in the strip of bitmap 128, in the

@@ -6,6 +6,8 @@
 // The designer's own texts: its string table (resources/lumadrex), never the main program's,
 // and no override file.
 
+/// Chooses the designer's texts: the French table (true) or the built-in English ones.
+void SelectDesignerLanguage(bool french);
 /// The string of that number, else `defaultText`; every "#PRODUCTNAME#" becomes the product
 /// name.
 std::string LoadResourceText(int nID, std::string_view defaultText);

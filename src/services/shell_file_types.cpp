@@ -82,22 +82,26 @@ bool RegisterMimeType(std::string_view mimeType, std::string_view comment, std::
   return WriteTextFile(home + "/mime/packages", name + ".xml", platform::Cp1252ToUtf8(xml));
 }
 
+bool WriteDesktopEntry(const DesktopEntry& entry) {
+  const std::string home = GetXdgDataHome();
+  if (home.empty() || entry.programPath.empty()) return false;
+  const std::string text = "[Desktop Entry]\n"
+                           "Type=Application\n"
+                           "Name=" + entry.name + "\n"
+                           "Comment=" + entry.comment + "\n"
+                           "Exec=" + QuoteDesktopExecArgument(entry.programPath) + " %f\n"
+                           "Terminal=false\n"
+                           "Categories=Office;\n"
+                           "MimeType=" + entry.mimeTypes + "\n";
+  return WriteTextFile(home + "/applications", entry.fileName, platform::Cp1252ToUtf8(text));
+}
+
 bool RegisterShellFileTypes(const std::string& programPath) {
   const std::string home = GetXdgDataHome();
   if (home.empty() || programPath.empty()) return false;
   const bool mime = RegisterMimeType("application/x-rimbo-zel", "Course à pied - Rimbo", "*.zel");
-  const std::string entry =
-      "[Desktop Entry]\n"
-      "Type=Application\n"
-      "Name=Rimbo\n"
-      "Comment=Course à pied - Rimbo\n"
-      "Exec=" +
-      QuoteDesktopExecArgument(programPath) +
-      " %f\n"
-      "Terminal=false\n"
-      "Categories=Office;\n"
-      "MimeType=application/x-rimbo-zel;application/x-rimbo-spi;\n";
   const bool desktop =
-      WriteTextFile(home + "/applications", "rimbo32.desktop", platform::Cp1252ToUtf8(entry));
+      WriteDesktopEntry({"rimbo32.desktop", "Rimbo", "Course à pied - Rimbo", programPath,
+                         "application/x-rimbo-zel;application/x-rimbo-spi;"});
   return mime && desktop;
 }

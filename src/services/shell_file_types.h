@@ -12,6 +12,17 @@ std::string GetXdgDataHome();
 std::string QuoteDesktopExecArgument(std::string_view argument);
 /// Writes the MIME type of files matching `glob` ("*.zel"); false when it cannot be written.
 bool RegisterMimeType(std::string_view mimeType, std::string_view comment, std::string_view glob);
+/// A program's desktop entry: "applications/<fileName>" with its name, comment, the program
+/// started with " %f" behind it, and the MIME types it opens ("a/b;c/d;").
+struct DesktopEntry {
+  std::string fileName;
+  std::string name;
+  std::string comment;
+  std::string programPath;
+  std::string mimeTypes;
+};
+/// Writes the desktop entry; false when it cannot be written.
+bool WriteDesktopEntry(const DesktopEntry& entry);
 /// Registers competition files (".zel") and the desktop entry that opens them and the
 /// registration packages with `programPath`; false when a file cannot be written.
 bool RegisterShellFileTypes(const std::string& programPath);

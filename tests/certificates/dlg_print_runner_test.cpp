@@ -311,10 +311,10 @@ TEST_F(PrintRunnerDialog, DesignerStartsWithArgumentVectors) {
   };
   Run([&](D& d) {
     d.UserClick(D::IDC_NEW_TEMPLATE);
-    EXPECT_EQ(waitArgs(), "/newfile\n");
+    EXPECT_EQ(waitArgs(), "--newfile\n");
     d.UserType(D::IDC_MODEL, model.string());
     d.UserClick(D::IDC_EDIT_MODEL);
-    EXPECT_EQ(waitArgs(), model.string() + "\n");
+    EXPECT_EQ(waitArgs(), "--\n" + model.string() + "\n");
     d.UserClick(ui::IDCANCEL);
   });
   // A designer that cannot start is told.
@@ -325,7 +325,7 @@ TEST_F(PrintRunnerDialog, DesignerStartsWithArgumentVectors) {
     d.UserClick(ui::IDCANCEL);
   });
   D::SetDesignerProgram({});
-  EXPECT_EQ(D::NewTemplateCommand().back(), "/newfile");
+  EXPECT_EQ(D::NewTemplateCommand().back(), "--newfile");
 }
 
 // The runners are copied when "Imprimer" is pressed, not when the dialog opens: a runner whose

@@ -305,5 +305,75 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   EXPECT_FALSE(fs::exists(m_data.Path() / "Taluvek" / "Rimbo" / "Logfiles"));
 }
 
+
+// Registering the file type needs no display: the desktop entry quotes a program path with a
+// blank, and both files are as written by hand.
+TEST_F(LumadrexProcess, RegisterWritesTheFileTypeWithoutADisplay) {
+  const fs::path folder = m_work.Path() / "mes programmes";
+  fs::create_directories(folder);
+  const fs::path program = folder / "Lumadrex";
+  fs::copy_file(fs::path(RIMBO_APPS_FOLDER) / "Lumadrex", program);
+  const fs::path xdg = m_work.Path() / "register-data";
+  {
+    testkit::ScopedEnv noDisplay("DISPLAY", std::nullopt);
+    testkit::ScopedEnv data("XDG_DATA_HOME", xdg.string());
+    EXPECT_EQ(RunTool({program.string(), "--register"}, m_work / "register.out",
+                      m_work / "register.err"),
+              0);
+  }
+  std::string desktop = testkit::ReadFile(testkit::DataDir() / "designer" / "lumadrex.desktop");
+  desktop.replace(desktop.find("@EXEC@"), 6, "\"" + program.string() + "\"");
+  EXPECT_EQ(testkit::ReadFile(xdg / "applications" / "lumadrex.desktop"), desktop);
+  EXPECT_EQ(testkit::ReadFile(xdg / "mime" / "packages" / "application-x-lumadrex-tarn.xml"),
+            testkit::ReadFile(testkit::DataDir() / "designer" / "application-x-lumadrex-tarn.xml"));
+  // A switch not understood: the usage and status 2, before any window.
+  EXPECT_EQ(RunTool({program.string(), "--p"}, m_work / "usage.out", m_work / "usage.err"), 2);
+  EXPECT_NE(testkit::ReadFile(m_work / "usage.err").find("Usage: Lumadrex"), std::string::npos);
+}
+
+// A second start hands its template to the first window, which opens it in a tab of its own,
+// and ends with success; a plain second start ends once the first window is in front.
+TEST_F(LumadrexProcess, SecondStartHandsItsTemplateToTheFirst) {
+  const pid_t first = StartProgram("Lumadrex", "first", {"--newfile"});
+  ASSERT_GT(first, 0);
+  ASSERT_FALSE(WaitWindow(first, "^Lumadrex - Untitled$").empty());
+  const fs::path model = m_work.Path() / "mon modele.tarn";
+  fs::copy_file(testkit::DataDir() / "designer" / "new-objects.tarn", model);
+  const pid_t second = StartProgram("Lumadrex", "second", {"--", model.string()});
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(WaitExit(second, kDeadline), std::optional<int>(0));
+  EXPECT_FALSE(WaitWindow(first, "^Lumadrex - mon modele.tarn$").empty());
+  const pid_t third = StartProgram("Lumadrex", "third");
+  ASSERT_GT(third, 0);
+  EXPECT_EQ(WaitExit(third, kDeadline), std::optional<int>(0));
+  ExpectCleanEnd(first, "first");
+}
+
+// "--ping" shows its box before the window; French users get the French texts.
+TEST_F(LumadrexProcess, PingBoxAndFrenchTexts) {
+  testkit::ScopedEnv noAll("LC_ALL", std::nullopt);
+  testkit::ScopedEnv noMessages("LC_MESSAGES", std::nullopt);
+  testkit::ScopedEnv lang("LANG", "fr_FR.UTF-8");
+  const pid_t pid = StartProgram("Lumadrex", "ping", {"--ping", "--newfile"});
+  ASSERT_GT(pid, 0);
+  std::string box;
+  ASSERT_TRUE(Eventually([&] {
+    for (const std::string& w : Windows(pid, "^Lumadrex$"))
+      if (IsModalBox(w)) box = w;
+    return !box.empty();
+  })) << "the box \"Lumadrex has been pinged\"";
+  const auto boxGone = [&] {
+    const std::vector<std::string> now = Windows(pid, "^Lumadrex$");
+    return std::find(now.begin(), now.end(), box) == now.end();
+  };
+  for (int attempt = 0; attempt < 3 && !boxGone(); ++attempt) {
+    ASSERT_TRUE(PressKeys(box, "Return"));
+    Eventually(boxGone, 20s);
+  }
+  ASSERT_TRUE(boxGone());
+  EXPECT_FALSE(WaitWindow(pid, "^Lumadrex - Sans titre$").empty());
+  ExpectCleanEnd(pid, "ping");
+}
+
 }  // namespace
 }  // namespace rimbo_process_test
