@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "designer/editor_view_settings.h"
 #include "designer/lumadrex_frame.h"
 #include "platform/encoding.h"
 #include "platform/process.h"
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     if (!arg.empty() && arg[0] != '-') file = platform::Utf8ToCp1252(arg);
   }
   int code = 1;
+#ifdef RIMBO_GUI
+  SetTemplatePreviewPresenter([](ui::PreviewWindow& preview) { ui::wx::ShowPreviewWindow(preview); });
+#endif
   {
     CLumadrexApp app;
     if (app.InitInstance(file)) {
