@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "designer/editor_settings_dialog.h"
 #include "designer/lumadrex_frame.h"
 #include "designer_fixture.h"
+#include "platform/process.h"
 #include "printer/printer_routines.h"
 #include "services/settings.h"
 #include "ui/preview_window.h"
@@ -359,9 +361,17 @@ TEST_F(EditorSettingsTest, PrintIsOnePageOfTheDesignAtThePrintersScale) {
   EXPECT_EQ(surface.Texts(), std::vector<std::string>{"[FNAME]"}) << "the text as typed";
 }
 
-TEST_F(EditorSettingsTest, CtrlPWritesOnePdfNamedAfterTheTemplate) {
+// Ctrl+P: one PDF in the Prints folder, named after the template, handed to lp, whose text is
+// the design as typed.
+TEST_F(EditorSettingsTest, CtrlPWritesOnePdfNamedAfterTheTemplateForLp) {
+  testkit::TempDir bin;
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  testkit::ScopedEnv path("PATH", bin.Path().string() + ":" + oldPath);
+  testkit::WriteFile(bin.Path() / "lp", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done >> \"" +
+                                           (bin.Path() / "lp-args.txt").string() + "\"\n");
+  fs::permissions(bin.Path() / "lp", fs::perms::owner_all);
   CLumadrexView& view = NewView();
-  std::unique_ptr<CDrawEntity> field = New(REPORT_KIND_FIELD, 96, 96, 300, 130);
+  std::unique_ptr<CDrawEntity> field = New(REPORT_KIND_FIELD, 96, 96, 400, 130);
   field->SetTitleText("[FNAME]");
   view.GetEditor().AddNewObject(std::move(field));
   ASSERT_TRUE(app->GetMainFrame().UserKey(ui::ACC_CTRL, 'P'));
@@ -370,7 +380,16 @@ TEST_F(EditorSettingsTest, CtrlPWritesOnePdfNamedAfterTheTemplate) {
     if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
   }
   ASSERT_EQ(pdfs.size(), 1u);
-  EXPECT_EQ(pdfs[0].stem().string().rfind("Untitled", 0), 0u) << pdfs[0];
+  EXPECT_EQ(pdfs[0].filename().string(), "Untitled.pdf");
+  EXPECT_EQ(testkit::ReadFile(bin.Path() / "lp-args.txt"),
+            "-t\nUntitled1\n--\n" + pdfs[0].string() + "\n");
+  const fs::path text = bin.Path() / "page.txt";
+  int exitCode = -1;
+  ASSERT_EQ(platform::SpawnProcess({"pdftotext", "-raw", pdfs[0].string(), text.string()}, true,
+                                   &exitCode),
+            0);
+  ASSERT_EQ(exitCode, 0);
+  EXPECT_EQ(testkit::ReadFile(text), "[FNAME]\n\f");
 }
 
 TEST_F(EditorSettingsTest, PreviewShowsOnePage) {
