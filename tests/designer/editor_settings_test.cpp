@@ -382,7 +382,7 @@ TEST_F(EditorSettingsTest, CtrlPWritesOnePdfNamedAfterTheTemplateForLp) {
   ASSERT_EQ(pdfs.size(), 1u);
   EXPECT_EQ(pdfs[0].filename().string(), "Untitled.pdf");
   EXPECT_EQ(testkit::ReadFile(bin.Path() / "lp-args.txt"),
-            "-t\nUntitled1\n--\n" + pdfs[0].string() + "\n");
+            "-t\nUntitled\n--\n" + pdfs[0].string() + "\n");
   const fs::path text = bin.Path() / "page.txt";
   int exitCode = -1;
   ASSERT_EQ(platform::SpawnProcess({"pdftotext", "-raw", pdfs[0].string(), text.string()}, true,
