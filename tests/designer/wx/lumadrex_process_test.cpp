@@ -140,5 +140,71 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   EXPECT_FALSE(fs::exists(m_data.Path() / "Taluvek" / "Rimbo" / "Logfiles"));
 }
 
+// A template printed with Ctrl+P: one PDF in the Prints folder, named after the template, whose
+// text shows the field as typed, handed to lp; Print Preview shows the page; the Editor settings
+// dialog's "Inches" and zoom 200 reach the rulers and the settings file at once.
+TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
+  const fs::path tarn = m_work.Path() / "sheet.tarn";
+  fs::copy_file(testkit::DataDir() / "designer" / "fname-field.tarn", tarn);
+  const pid_t pid = StartProgram("Lumadrex", "lumadrex", {tarn.string()});
+  ASSERT_GT(pid, 0);
+  const std::string frame = WaitWindow(pid, "^Lumadrex - sheet.tarn$");
+  ASSERT_FALSE(frame.empty()) << "the template's window";
+  std::optional<Picture> shown;
+  ASSERT_TRUE(Eventually([&] { return (shown = Grab(frame)).has_value() && shown->width > 400; }));
+  // The keyboard follows the pointer: over the window first.
+  ASSERT_TRUE(MoveTo(frame, shown->width / 2, shown->height / 2));
+
+  SCOPED_TRACE("Ctrl+P prints one page to a PDF that lp gets");
+  ASSERT_TRUE(PressKeys(frame, "ctrl+p"));
+  ASSERT_TRUE(WaitLpCalls(1)) << "lp got no job";
+  const fs::path prints = m_data.Path() / "Taluvek" / "Rimbo" / "Prints";
+  std::vector<fs::path> pdfs;
+  for (const auto& entry : fs::directory_iterator(prints)) {
+    if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
+  }
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_EQ(pdfs[0].filename().string(), "sheet.tarn.pdf");
+  const std::vector<std::vector<std::string>> calls = LpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_FALSE(calls[0].empty());
+  EXPECT_EQ(calls[0].back(), pdfs[0].string());
+  EXPECT_NE(PdfText(pdfs[0], m_work.Path()).find("[FNAME]"), std::string::npos)
+      << PdfText(pdfs[0], m_work.Path());
+
+  SCOPED_TRACE("File > Print Preview shows the page");
+  const std::string preview = KeysOpenWindow(pid, frame, "alt+f v", "^Aper");
+  ASSERT_FALSE(preview.empty()) << "the preview window";
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> page = Grab(preview);
+    return page && page->width > 100 && page->DarkPixels(0) < int64_t(page->width) * page->height / 2;
+  })) << "the preview shows no page";
+  ASSERT_TRUE(KeysCloseWindow(pid, preview, "Escape", "^Aper"));
+
+  SCOPED_TRACE("View > Settings: Inches and zoom 200");
+  const int rulerBottom = 80;  // the menu bar, the tool bar, the tab and the ruler lie above it
+  std::optional<Picture> before;
+  ASSERT_TRUE(Eventually([&] { return (before = Grab(frame)).has_value(); }));
+  ASSERT_TRUE(MoveTo(frame, shown->width / 2, shown->height / 2));
+  const std::string dialog = KeysOpenWindow(pid, frame, "alt+v s", "^Editor settings$");
+  ASSERT_FALSE(dialog.empty()) << "the Editor settings dialog";
+  // The unit list has the keyboard first: one up from "Centimeters" is "Inches". Back from the
+  // first control, past Cancel and OK, is the zoom.
+  ASSERT_TRUE(PressKeys(dialog, "Up shift+Tab shift+Tab shift+Tab ctrl+a 2 0 0 Return"));
+  const fs::path ini = m_data.Path() / "Taluvek" / "Rimbo" / "Lumadrex.ini";
+  EXPECT_TRUE(Eventually([&] {
+    const std::string text = testkit::ReadFile(ini);
+    return text.find("Units=1") != std::string::npos &&
+           text.find("ZoomLevel=2.000000") != std::string::npos;
+  })) << testkit::ReadFile(ini);
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> after = Grab(frame);
+    return after && NewDark(*before, *after, 30, 0, after->width, rulerBottom) +
+                            NewDark(*after, *before, 30, 0, after->width, rulerBottom) > 0;
+  })) << "the rulers did not change";
+
+  ExpectCleanEnd(pid, "lumadrex");
+}
+
 }  // namespace
 }  // namespace rimbo_process_test
