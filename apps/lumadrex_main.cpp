@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "designer/editor_view_settings.h"
 #include "designer/lumadrex_frame.h"
 #include "designer/lumadrex_start.h"
 #include "platform/encoding.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
   return 1;
 #endif
   int code = 1;
+#ifdef RIMBO_GUI
+  SetTemplatePreviewPresenter([](ui::PreviewWindow& preview) { ui::wx::ShowPreviewWindow(preview); });
+#endif
   {
     CLumadrexApp app;
     if (app.InitInstance(line)) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "printing/print_frame.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "ui/pdf_surface.h"
 
 namespace bench {

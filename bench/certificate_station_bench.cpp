@@ -18,7 +18,7 @@
 #include "document/zel_file.h"
 #include "model/runner_sort.h"
 #include "platform/files.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "services/paths.h"
 #include "services/settings.h"
 #include "ui/headless/headless_backend.h"

@@ -40,7 +40,7 @@
 #include "platform/legacy_store.h"
 #include "platform/named_mutex.h"
 #include "printing/print_columns_panel.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "script/quib.h"
 #include "services/default_data_files.h"
 #include "services/globals.h"

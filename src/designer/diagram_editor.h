@@ -113,6 +113,10 @@ class CDrawEditor {
   void SetMarginColor(ui::Color color);
   ui::Color GetMarginColor() const { return m_marginColor; }
   void SetMargins(double left, double top, double right, double bottom);
+  double GetMarginLeft() const { return m_marginLeft; }
+  double GetMarginTop() const { return m_marginTop; }
+  double GetMarginRight() const { return m_marginRight; }
+  double GetMarginBottom() const { return m_marginBottom; }
   /// 0 none, 1 the paper, 2 the margins.
   void SetRestraint(int32_t restraint) { m_restraint = restraint; }
   int32_t GetRestraint() const { return m_restraint; }

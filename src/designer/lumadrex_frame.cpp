@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "designer/about_dlg.h"
+#include "designer/editor_view_settings.h"
 #include "designer/lumadrex_texts.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
@@ -14,6 +15,7 @@
 #include "platform/single_instance.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
+#include "printer/printer_routines.h"
 #include "reports/template_format.h"
 #include "services/logging.h"
 #include "services/masked_bitmap.h"
@@ -34,8 +36,8 @@ constexpr const char* kImageFilter = "Image Files (*.bmp, *.jpg, *.png)|*.bmp;*.
 
 // Commands whose items stay in the menus while no template is open.
 bool InMenuWithoutTemplate(int32_t id) {
-  return id == ID_FILE_NEW || id == ID_FILE_OPEN || id == ID_APP_EXIT || id == ID_HELP_FINDER ||
-         id == ID_APP_ABOUT ||
+  return id == ID_FILE_NEW || id == ID_FILE_OPEN || id == ID_FILE_PRINT_SETUP ||
+         id == ID_APP_EXIT || id == ID_HELP_FINDER || id == ID_APP_ABOUT ||
          (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + static_cast<int32_t>(kRecentFiles));
 }
 
@@ -196,6 +198,23 @@ void CLumadrexApp::BuildCommands() {
                   [this] { static_cast<void>(OnFileSave()); }, withTemplate));
   t.push_back(row(ID_FILE_SAVE_AS, "&File", "Save &As...", 0, 0,
                   [this] { static_cast<void>(OnFileSaveAs()); }, withTemplate));
+  // Printing: the program's printer, a PDF in the Prints folder named after the template.
+  CommandRow print = row(ID_FILE_PRINT, "&File", "&Print...", ACC_CTRL, 'P',
+                         [this] {
+                           if (CChildFrame* child = GetActiveChild())
+                             static_cast<void>(PrintTemplate(child->GetView(), child->GetDocumentName()));
+                         },
+                         withTemplate);
+  print.separatorBefore = true;
+  t.push_back(std::move(print));
+  t.push_back(row(ID_FILE_PRINT_PREVIEW, "&File", "Print Pre&view", 0, 0,
+                  [this] {
+                    if (CChildFrame* child = GetActiveChild())
+                      static_cast<void>(PreviewTemplate(child->GetView(), child->GetDocumentName()));
+                  },
+                  withTemplate));
+  t.push_back(row(ID_FILE_PRINT_SETUP, "&File", "P&rint Setup...", 0, 0,
+                  [this] { RunTemplatePrintSetup(&m_frame); }));
   for (size_t i = 0; i < kRecentFiles; ++i) {
     CommandRow recent = row(ID_FILE_MRU_FILE1 + static_cast<int32_t>(i), "&File", "", 0, 0,
                             [this, i] { OpenRecentFile(i); });
@@ -346,6 +365,13 @@ void CLumadrexApp::BuildCommands() {
                            withTemplate);
   margins.checked = [editor] { return editor() && editor()->GetMarginsShown(); };
   t.push_back(std::move(margins));
+  CommandRow settings = row(ID_SETTINGS, "&View", "&Settings...", 0, 0,
+                            [this] {
+                              if (CChildFrame* child = GetActiveChild()) child->GetView().OnSettings();
+                            },
+                            withTemplate);
+  settings.separatorBefore = true;
+  t.push_back(std::move(settings));
   // Help.
   t.push_back(row(ID_HELP_FINDER, "&?", "&Help", 0, 0, [this] { OnHelp(); }));
   t.push_back(row(ID_APP_ABOUT, "&?", "&About Lumadrex...", 0, 0, [this] { OnAppAbout(); }));
@@ -448,6 +474,18 @@ bool CLumadrexApp::InitInstance(const std::string& fileToOpen) {
   if (const std::string data = GetDataSubfolder(); !data.empty()) {
     static_cast<void>(MakeDirectoryTree(data));
   }
+  // The printer's messages in the designer's own words.
+  SetPrinterTextLoader([](int id, std::string_view defaultText) {
+    switch (id) {
+      case 4000: return DesignerText("Cannot get printer device context.",
+                                     "Impossible d'obtenir le contexte de l'imprimante.");
+      case 4001: return DesignerText("Cannot get printer device defaults.",
+                                     "Impossible d'obtenir les réglages de l'imprimante.");
+      case 32916: return DesignerText("File write error\nIs the disk full or write-protected?",
+                                      "Erreur d'écriture fichier\nLe disque est-il plein ou protégé en écriture ?");
+      default: return LoadResourceText(id, defaultText);
+    }
+  });
   LoadRecentFiles();
   m_frame.SetStatusPanes({{0, -1, ""}, {1, 40, ""}, {2, 40, ""}, {3, 40, ""}});
   m_frame.DragAcceptFiles(true);

@@ -3,8 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "designer/editor_settings_dialog.h"
+#include "designer/editor_view_settings.h"
+#include "designer/lumadrex_frame.h"
 #include "designer/lumadrex_texts.h"
 #include "designer/report_entity_settings.h"
+#include "services/settings.h"
 #include "ui/dialog_templates.h"
 #include "ui/services.h"
 
@@ -196,6 +200,10 @@ void CCornerBox::OnMouse(const ui::MouseEvent& event) {
 }
 
 CLumadrexView::~CLumadrexView() {
+  if (m_window.IsOpen()) {
+    CloseTemplatePreview();
+    SettingMayStayUnsaved(SaveSettings());
+  }
   m_corner.Destroy();
   m_vert.Destroy();
   m_horz.Destroy();
@@ -209,6 +217,8 @@ void CLumadrexView::OnInitialUpdate(ui::Window& parent, platform::Size client,
     return;
   }
   const platform::Size paper = container.GetPageSize();
+  const std::string file = GetSettingsFilePath();
+  EditorSettings settings = ReadEditorSettings(file);
   const int32_t t = kRulerThickness;
   static_cast<void>(m_window.Create(&parent, {t, t, client.cx, client.cy}));
   m_editor.CreateCanvas(&m_window, &container);
@@ -223,6 +233,9 @@ void CLumadrexView::OnInitialUpdate(ui::Window& parent, platform::Size client,
   m_horz.SetResolution(m_resolution);
   m_vert.SetResolution(m_resolution);
   SetReferenceResolution(m_resolution);
+  settings.gridSize = ReadEditorGridSize(file);
+  CompleteEditorSettings(settings, m_resolution);
+  ApplyEditorSettings(m_editor, settings);
   m_corner.SetUnitChanged([this](int32_t chosen) { SetMeasurement(chosen); });
   m_editor.SetListener({
       .horizontalScroll = [this](int32_t pos) { m_horz.SetScrollPosition(pos); },
@@ -250,6 +263,50 @@ void CLumadrexView::OnSize(platform::Size client) {
   m_window.MoveWindow({t, t, client.cx, client.cy});
   m_horz.MoveWindow({t, 0, t + client.cx, t});
   m_vert.MoveWindow({0, t, t, t + client.cy});
+}
+
+bool CLumadrexView::SaveSettings() const {
+  return WriteEditorSettings(m_editor, GetSettingsFilePath());
+}
+
+void CLumadrexView::OnSettings() {
+  CEditorSettingsDialog dialog;
+  dialog.m_paperColor = m_editor.GetPaperColor();
+  dialog.m_gridColor = m_editor.GetGridColor();
+  dialog.m_marginColor = m_editor.GetMarginColor();
+  const platform::Size page = m_editor.GetPageSize();
+  dialog.m_width = page.cx;
+  dialog.m_height = page.cy;
+  dialog.m_margins = m_editor.GetMarginsShown() ? 1 : 0;
+  dialog.m_snap = m_editor.GetSnap() ? 1 : 0;
+  dialog.m_grid = m_editor.GetGridShown() ? 1 : 0;
+  dialog.m_left = m_editor.GetMarginLeft();
+  dialog.m_right = m_editor.GetMarginRight();
+  dialog.m_top = m_editor.GetMarginTop();
+  dialog.m_bottom = m_editor.GetMarginBottom();
+  // The canvas counts 0 none, 1 paper, 2 margin; the dialog lists them the other way round.
+  const int32_t restraint = m_editor.GetRestraint();
+  dialog.m_restraint = restraint >= 0 && restraint <= 2 ? 2 - restraint : -1;
+  dialog.m_zoomStep = static_cast<int32_t>(std::lround(m_editor.GetZoomStep() * 100));
+  dialog.m_zoom = static_cast<int32_t>(std::lround(m_editor.GetZoom() * 100));
+  dialog.m_gridSize = m_editor.GetGridSize();
+  dialog.m_unit = GetObjectDefaults().GetDisplayUnit();
+  if (dialog.DoModal(&m_window) != ui::IDOK) return;
+  m_editor.SetPageSize(static_cast<int32_t>(dialog.m_width), static_cast<int32_t>(dialog.m_height));
+  m_editor.SetPaperColor(dialog.m_paperColor);
+  m_editor.SetGridColor(dialog.m_gridColor);
+  m_editor.SetMarginColor(dialog.m_marginColor);
+  m_editor.SetMarginsShown(dialog.m_margins != 0);
+  m_editor.SetSnap(dialog.m_snap != 0);
+  m_editor.SetGridShown(dialog.m_grid != 0);
+  m_editor.SetGridSize(dialog.m_gridSize);
+  m_editor.SetMargins(dialog.m_left, dialog.m_top, dialog.m_right, dialog.m_bottom);
+  if (dialog.m_restraint >= 0 && dialog.m_restraint <= 2) m_editor.SetRestraint(2 - dialog.m_restraint);
+  m_editor.SetZoomStep(dialog.m_zoomStep / 100.0);
+  m_editor.SetZoom(dialog.m_zoom / 100.0);
+  SetMeasurement(dialog.m_unit);
+  if (!SaveSettings()) ReportSettingNotSaved("Application", "Width");
+  m_window.Refresh();
 }
 
 void CLumadrexView::SetMeasurement(int32_t unit) {

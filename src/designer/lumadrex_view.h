@@ -120,6 +120,10 @@ class CLumadrexView {
   void OnSize(platform::Size client);
   /// The unit of the rulers, the box and the objects' defaults.
   void SetMeasurement(int32_t unit);
+  /// The editor settings dialog; on OK the canvas, the rulers and the settings file follow it.
+  void OnSettings();
+  /// Writes the canvas's settings to the designer's settings file.
+  [[nodiscard]] bool SaveSettings() const;
 
   CReportEditor& GetEditor() { return m_editor; }
   const CReportEditor& GetEditor() const { return m_editor; }

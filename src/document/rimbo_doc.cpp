@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "printer/printer_routines.h"
 #include "services/doc_locker.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
@@ -79,6 +80,11 @@ CRimboDoc::CRimboDoc() {
   ResetOriDescs();
   g_bAveragesAsPace = 0;
   g_pCurrentDoc = this;
+  // The printer tells each job's outcome on the status line of the competition open.
+  SetPrinterStatusLine([](const std::string& text) {
+    if (g_pCurrentDoc != nullptr && g_pCurrentDoc->GetWindows() != nullptr)
+      g_pCurrentDoc->GetWindows()->SetStatusText(text);
+  });
   SetCompetitionOptions(this);
 }
 

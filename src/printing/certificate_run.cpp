@@ -13,7 +13,7 @@
 #include "model/course.h"
 #include "model/runner.h"
 #include "platform/files.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "printing/rtf_merge.h"
 #include "printing/rtf_reader.h"
 #include "printing/rtf_render.h"

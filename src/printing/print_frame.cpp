@@ -8,7 +8,7 @@
 #include "model/course.h"
 #include "printing/page_model.h"
 #include "printing/print_option_dialogs.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/paths.h"

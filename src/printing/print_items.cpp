@@ -7,7 +7,7 @@
 #include "document/rimbo_doc.h"
 #include "model/runner.h"
 #include "printing/print_frame.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "ui/pdf_surface.h"
 
 CPrintItem MakePrintItem(std::string text, int32_t width, uint32_t format, ui::Color color) {

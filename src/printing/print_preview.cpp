@@ -8,7 +8,7 @@
 #include "printing/print_columns_panel.h"
 #include "printing/print_frame.h"
 #include "printing/print_option_dialogs.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "services/res_strings.h"
 #include "ui/services.h"
 

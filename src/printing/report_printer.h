@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "reports/report_generator.h"
 
 /// A template print job on the program's printer: a PDF in the Prints folder, queued with

@@ -12,7 +12,7 @@
 #include "printing/page_model.h"
 #include "printing/print_frame.h"
 #include "printing/print_items.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
 #include "ui/pdf_surface.h"

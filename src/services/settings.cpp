@@ -494,6 +494,35 @@ bool WriteIniFileString(std::string_view section, std::string_view key, std::str
   return platform::WriteIniValue(file, section, key, value);
 }
 
+int32_t ReadIniFileIntOrCreate(std::string_view section, std::string_view key,
+                               int32_t defaultValue, std::string_view file) {
+  const int32_t value = ReadIniFileInt(section, key, kIniMissingInt, file);
+  if (value != kIniMissingInt) return value;
+  SettingMayStayUnsaved(WriteIniFileInt(section, key, defaultValue, file));
+  return defaultValue;
+}
+
+double ReadIniFileDouble(std::string_view section, std::string_view key, double defaultValue,
+                         std::string_view file, bool skipLeadingBlanks) {
+  const std::optional<std::string> text = platform::ReadIniValue(file, section, key);
+  if (!text) return defaultValue;
+  double number = 0;
+  if (std::sscanf(text->c_str(), "%lf", &number) != 1) return defaultValue;
+  return ParseDecimal(*text, skipLeadingBlanks);
+}
+
+bool WriteIniFileInt(std::string_view section, std::string_view key, int32_t value,
+                     std::string_view file) {
+  return WriteIniFileString(section, key, std::to_string(value), file);
+}
+
+bool WriteIniFileDouble(std::string_view section, std::string_view key, double value,
+                        std::string_view file) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%f", value);
+  return WriteIniFileString(section, key, buffer, file);
+}
+
 bool DeleteIniFileKey(std::string_view section, std::string_view key, std::string_view file) {
   const CSettingsWrite writing(file);  // the file may be one of the stores
   return platform::DeleteIniValue(file, section, key);

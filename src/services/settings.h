@@ -90,6 +90,20 @@ int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t d
                        std::string_view file);
 [[nodiscard]] bool WriteIniFileString(std::string_view section, std::string_view key,
                                       std::string_view value, std::string_view file);
+/// The missing-key marker of ReadIniFileIntOrCreate: a key that reads as it counts as missing.
+inline constexpr int32_t kIniMissingInt = -8559;
+/// An integer key; when missing (or holding the marker) its default is written and returned.
+int32_t ReadIniFileIntOrCreate(std::string_view section, std::string_view key,
+                               int32_t defaultValue, std::string_view file);
+/// A real key, taken when its text reads as a number; else the default, nothing written. The
+/// designer's reader takes no leading blank (`skipLeadingBlanks` false).
+double ReadIniFileDouble(std::string_view section, std::string_view key, double defaultValue,
+                         std::string_view file, bool skipLeadingBlanks = true);
+[[nodiscard]] bool WriteIniFileInt(std::string_view section, std::string_view key, int32_t value,
+                                   std::string_view file);
+/// Written with "%f".
+[[nodiscard]] bool WriteIniFileDouble(std::string_view section, std::string_view key, double value,
+                                      std::string_view file);
 [[nodiscard]] bool DeleteIniFileKey(std::string_view section, std::string_view key,
                                     std::string_view file);
 [[nodiscard]] bool DeleteIniFileSection(std::string_view section, std::string_view file);

@@ -77,9 +77,9 @@ bool DetectTextEncoding(std::FILE* file, std::string& name) {
   return true;
 }
 
-double ParseDecimal(std::string_view text) {
+double ParseDecimal(std::string_view text, bool skipLeadingBlanks) {
   size_t pos = 0;
-  while (pos < text.size() && text[pos] == ' ') ++pos;
+  while (skipLeadingBlanks && pos < text.size() && text[pos] == ' ') ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
   double value = 0.0;

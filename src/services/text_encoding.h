@@ -25,8 +25,9 @@ bool IsValidUtf8(std::string_view text);
 /// Names the encoding from the first three bytes: "UTF16-LE", "UTF16-BE", "UTF8 (BOM)" or
 /// "ANSI", and rewinds the file. False, with an empty name, when fewer than three bytes exist.
 [[nodiscard]] bool DetectTextEncoding(std::FILE* file, std::string& name);
-/// The number the text begins with; "." or "," separates the decimals. Never fails.
-double ParseDecimal(std::string_view text);
+/// The number the text begins with; "." or "," separates the decimals. Never fails. Without
+/// `skipLeadingBlanks`, a text that starts with a blank reads as 0.
+double ParseDecimal(std::string_view text, bool skipLeadingBlanks = true);
 /// The value with five decimals, or three when the last two are zeros.
 std::string FormatDecimal5(double value);
 /// A printable rendering: "<CR>", "<LF>", "<tab>", "<%02X>" for other control bytes.

@@ -7,7 +7,7 @@
 #include "model/course.h"
 #include "model/runner.h"
 #include "operations/document_dialogs.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "services/masked_bitmap.h"
 #include "services/res_strings.h"
 #include "services/settings.h"

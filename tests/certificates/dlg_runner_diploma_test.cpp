@@ -19,7 +19,7 @@
 #include "model/runner.h"
 #include "platform/files.h"
 #include "printing/print_fixture.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"

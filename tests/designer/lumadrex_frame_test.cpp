@@ -56,11 +56,12 @@ class LumadrexFrameTest : public DesignerTest {
 
 TEST_F(LumadrexFrameTest, MenusWithoutAndWithATemplate) {
   EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex");
-  EXPECT_EQ(FileMenuItems(), (std::vector<std::string>{"New", "Open...", "Exit"}));
+  EXPECT_EQ(FileMenuItems(), (std::vector<std::string>{"New", "Open...", "Print Setup...", "Exit"}));
   ASSERT_TRUE(app.GetMainFrame().UserKey(ui::ACC_CTRL, 'N'));
   EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex - Untitled");
-  EXPECT_EQ(FileMenuItems(), (std::vector<std::string>{"New", "Open...", "Close", "Save",
-                                                       "Save As...", "Exit"}));
+  EXPECT_EQ(FileMenuItems(),
+            (std::vector<std::string>{"New", "Open...", "Close", "Save", "Save As...", "Print...",
+                                      "Print Preview", "Print Setup...", "Exit"}));
   // The data folder's own folder is made at start.
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(GetDataSubfolder())));
 }

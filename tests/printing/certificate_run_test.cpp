@@ -13,7 +13,7 @@
 #include "platform/encoding.h"
 #include "platform/process.h"
 #include "print_fixture.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "services/temp_files.h"
 #include "testkit/testkit.h"
 

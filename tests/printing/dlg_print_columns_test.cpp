@@ -18,7 +18,7 @@
 #include "printing/print_frame.h"
 #include "printing/print_preview.h"
 #include "printing/ranking_lists.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "printing/registrations_list.h"
 #include "printing/user_defined_print.h"
 #include "services/doc_locker.h"

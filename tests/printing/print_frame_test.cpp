@@ -12,7 +12,7 @@
 #include "print_fixture.h"
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "services/doc_locker.h"
 #include "ui/recording_surface.h"
 

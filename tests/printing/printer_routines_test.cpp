@@ -1,4 +1,4 @@
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

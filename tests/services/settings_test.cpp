@@ -242,6 +242,40 @@ TEST(NamedProfileFiles, RenameAndReal) {
   EXPECT_EQ(ReadIniString("Settings", "Missing", "d", ini), "d");
 }
 
+// The designer's accessors: a missing integer is written with its default, the marker
+// -8559 counts as missing, a real key that is no number gives its default and stays as it was.
+TEST(NamedProfileFiles, IntegersCreatedAndRealsReadAndWritten) {
+  testkit::TempDir dir;
+  const std::string ini = (dir / "Lumadrex.ini").string();
+  EXPECT_EQ(ReadIniFileIntOrCreate("Application", "GridSize", 1890, ini), 1890);
+  EXPECT_EQ(ReadIniFileString("Application", "GridSize", "", ini), "1890") << "written at once";
+  EXPECT_TRUE(WriteIniFileInt("Application", "GridSize", 945, ini));
+  EXPECT_EQ(ReadIniFileIntOrCreate("Application", "GridSize", 1890, ini), 945);
+  EXPECT_TRUE(WriteIniFileString("Application", "Width", "-8559", ini));
+  EXPECT_EQ(ReadIniFileIntOrCreate("Application", "Width", -1, ini), -1);
+  EXPECT_EQ(ReadIniFileString("Application", "Width", "", ini), "-1") << "the marker is rewritten";
+
+  EXPECT_TRUE(WriteIniFileDouble("Application", "ZoomLevel", 1.25, ini));
+  EXPECT_EQ(ReadIniFileString("Application", "ZoomLevel", "", ini), "1.250000");
+  struct Case {
+    const char* stored;
+    bool skipBlanks;
+    double value;
+    const char* why;
+  };
+  const Case kCases[] = {{"2,54", false, 2.54, "comma"},
+                         {"abc", false, 1.0, "no number: the default"},
+                         {"0.5x", true, 0.5, "the number the text begins with"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(WriteIniFileString("Application", "ZoomLevel", c.stored, ini));
+    EXPECT_DOUBLE_EQ(ReadIniFileDouble("Application", "ZoomLevel", 1.0, ini, c.skipBlanks), c.value);
+    EXPECT_EQ(ReadIniFileString("Application", "ZoomLevel", "", ini), c.stored);
+  }
+  EXPECT_DOUBLE_EQ(ReadIniFileDouble("Application", "Missing", 0.05, ini), 0.05);
+  EXPECT_EQ(ReadIniFileString("Application", "Missing", "<none>", ini), "<none>");
+}
+
 TEST(CProfileFile, ReadsTypedValues) {
   testkit::TempDir dir;
   CProfileFile file((dir / "upd-rimbo.ini").string());

@@ -151,6 +151,24 @@ TEST(TextEncoding, ReadsDecimalsWithPointOrComma) {
   }
 }
 
+// The designer's reader of typed numbers takes no leading blank.
+TEST(TextEncoding, ReadsDecimalsWithoutBlanksWhenAsked) {
+  struct Case {
+    const char* text;
+    double value;
+    const char* why;
+  };
+  const Case kCases[] = {{"2,54", 2.54, "comma"},
+                         {"2.54", 2.54, "point"},
+                         {"-0.5cm", -0.5, "sign, stops at the unit"},
+                         {"1e3", 1.0, "no exponent"},
+                         {" 1", 0.0, "a leading blank reads as 0"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_DOUBLE_EQ(ParseDecimal(c.text, false), c.value);
+  }
+}
+
 TEST(TextEncoding, FormatsDecimalsWithThreeOrFiveDigits) {
   EXPECT_EQ(FormatDecimal5(12.5), "12.500");
   EXPECT_EQ(FormatDecimal5(0), "0.000");

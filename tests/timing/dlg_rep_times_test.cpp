@@ -10,7 +10,7 @@
 #include "model/runner.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"

@@ -375,5 +375,64 @@ TEST_F(LumadrexProcess, PingBoxAndFrenchTexts) {
   ExpectCleanEnd(pid, "ping");
 }
 
+// A template printed with Ctrl+P: one PDF in the Prints folder, named after the template, whose
+// text shows the field as typed, handed to lp; the Editor settings dialog's "Inches" reaches the
+// settings file at once; Print Preview shows the page.
+TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
+  const fs::path tarn = m_work.Path() / "sheet.tarn";
+  fs::copy_file(testkit::DataDir() / "designer" / "fname-field.tarn", tarn);
+  const pid_t pid = StartProgram("Lumadrex", "lumadrex", {tarn.string()});
+  ASSERT_GT(pid, 0);
+  const std::string frame = WaitWindow(pid, "^Lumadrex - sheet.tarn$");
+  ASSERT_FALSE(frame.empty()) << "the template's window";
+  std::optional<Picture> shown;
+  ASSERT_TRUE(Eventually([&] { return (shown = Grab(frame)).has_value() && shown->width > 400; }));
+  // The keyboard follows the pointer: over the window first.
+  ASSERT_TRUE(MoveTo(frame, shown->width / 2, shown->height / 2));
+
+  SCOPED_TRACE("Ctrl+P prints one page to a PDF that lp gets");
+  ASSERT_TRUE(PressKeys(frame, "ctrl+p"));
+  ASSERT_TRUE(WaitLpCalls(1)) << "lp got no job";
+  const fs::path prints = m_data.Path() / "Taluvek" / "Rimbo" / "Prints";
+  std::vector<fs::path> pdfs;
+  for (const auto& entry : fs::directory_iterator(prints)) {
+    if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
+  }
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_EQ(pdfs[0].filename().string(), "sheet.tarn.pdf");
+  const std::vector<std::vector<std::string>> calls = LpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_FALSE(calls[0].empty());
+  EXPECT_EQ(calls[0].back(), pdfs[0].string());
+  EXPECT_NE(PdfText(pdfs[0], m_work.Path()).find("[FNAME]"), std::string::npos)
+      << PdfText(pdfs[0], m_work.Path());
+
+  SCOPED_TRACE("View > Settings: Inches, saved at once on OK");
+  ASSERT_TRUE(MoveTo(frame, shown->width / 2, shown->height / 2));
+  const std::string dialog = KeysOpenWindow(pid, frame, "alt+v s", "^Editor settings$");
+  ASSERT_FALSE(dialog.empty()) << "the Editor settings dialog";
+  // The keyboard follows the pointer: over the dialog, on no control, first. The unit list has
+  // the keyboard first: one up from "Centimeters" is "Inches"; Return is OK.
+  ASSERT_TRUE(MoveTo(dialog, 2, 2));
+  ASSERT_TRUE(PressKeys(dialog, "Up Return"));
+  const fs::path ini = m_data.Path() / "Taluvek" / "Rimbo" / "Lumadrex.ini";
+  EXPECT_TRUE(Eventually([&] {
+    return testkit::ReadFile(ini).find("Units=1") != std::string::npos;
+  })) << testkit::ReadFile(ini);
+  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Editor settings$").empty(); }))
+      << "the dialog stayed";
+
+  SCOPED_TRACE("File > Print Preview shows the page");
+  const std::string preview = KeysOpenWindow(pid, frame, "alt+f v", "^Aper");
+  ASSERT_FALSE(preview.empty()) << "the preview window";
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> page = Grab(preview);
+    return page && page->width > 100 && page->DarkPixels(0) < int64_t(page->width) * page->height / 2;
+  })) << "the preview shows no page";
+  // Ending the program closes the preview too.
+
+  ExpectCleanEnd(pid, "lumadrex");
+}
+
 }  // namespace
 }  // namespace rimbo_process_test

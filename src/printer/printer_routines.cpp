@@ -1,4 +1,4 @@
-#include "printing/printer_routines.h"
+#include "printer/printer_routines.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,6 @@
 
 #include "controls/app_message_box.h"
 #include "controls/balloon_help.h"
-#include "document/document_host.h"
-#include "document/rimbo_doc.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -29,6 +27,8 @@ constexpr int32_t kDotsPerInch = ui::PdfSurface::kDotsPerInch;
 struct PrinterDefaults {
   bool landscape = false;
   std::optional<ui::LogFont> printFont;
+  PrinterTextLoader loadText;
+  std::function<void(const std::string&)> statusLine;
 };
 
 PrinterDefaults& Defaults() {
@@ -65,8 +65,14 @@ bool CanWriteInFolder(const std::string& folder) {
 }
 
 // Tells the user and the log window that the printer could not be had at that step.
+// The text of that number from the calling program's table.
+std::string PrinterText(int stringId, std::string_view defaultText) {
+  const PrinterTextLoader& load = Defaults().loadText;
+  return load ? load(stringId, defaultText) : LoadResString(stringId, defaultText);
+}
+
 void ReportNoPrinter(int stringId, std::string_view defaultText, const char* step) {
-  const std::string text = LoadResString(stringId, defaultText);
+  const std::string text = PrinterText(stringId, defaultText);
   static_cast<void>(AppMessageBox(text + "\n" + step + " error", ui::MB_ICONERROR));
   LogMessage(LOG_ERROR | LOG_WINDOW, "GetPrinterDC/%s error : %s", "GetPrinterDC/%s error : %s",
              step, text.c_str());
@@ -157,8 +163,7 @@ void TellPrintOutcome(const std::string& jobName, const std::string& file,
   const bool sent = outcome.kind == QueueOutcome::kQueued;
   LogMessage(outcome.kind == QueueOutcome::kRefused ? LOG_WARNING | LOG_WINDOW : LOG_WINDOW,
              "Print job \"%s\": %s", "Impression \"%s\" : %s", jobName.c_str(), text.c_str());
-  if (g_pCurrentDoc != nullptr && g_pCurrentDoc->GetWindows() != nullptr)
-    g_pCurrentDoc->GetWindows()->SetStatusText(text);
+  if (Defaults().statusLine) Defaults().statusLine(text);
   if (sent) return;
   const std::string title = (g_bLangFR ? "Impression \"" : "Print job \"") + jobName + "\"";
   const bool refused = outcome.kind == QueueOutcome::kRefused;
@@ -206,6 +211,15 @@ std::string MakePrintFileName(const std::string& folder, const std::string& jobN
 void SetDefaultPrinterLandscape(bool landscape) { Defaults().landscape = landscape; }
 bool IsDefaultPrinterLandscape() { return Defaults().landscape; }
 void SetPrintFont(std::optional<ui::LogFont> font) { Defaults().printFont = std::move(font); }
+void SetPrinterTextLoader(PrinterTextLoader load) { Defaults().loadText = std::move(load); }
+void SetPrinterStatusLine(std::function<void(const std::string&)> show) {
+  Defaults().statusLine = std::move(show);
+}
+
+bool IsPrinterAvailable() {
+  const std::string folder = GetPrintsFolder();
+  return !folder.empty() && MakeDirectoryTree(folder) && CanWriteInFolder(folder);
+}
 
 std::unique_ptr<CPrinterDC> CreateDefaultPrinterDC(PrinterPageMetrics& metrics) {
   const std::string folder = GetPrintsFolder();
@@ -277,7 +291,7 @@ bool EndPrintJob(CPrinterDC* dc) {
                  "Impression \"%s\" non écrite dans %s : %s", jobName.c_str(), file.c_str(),
                  error.message().c_str());
       static_cast<void>(AppMessageBox(
-          LoadResString(kWriteErrorString,
+          PrinterText(kWriteErrorString,
                         "Erreur d'écriture fichier\nLe disque est-il plein ou protégé en "
                         "écriture ?"),
           ui::MB_ICONERROR));

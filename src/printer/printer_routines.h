@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,16 @@ void SetDefaultPrinterLandscape(bool landscape);
 bool IsDefaultPrinterLandscape();
 /// The font whose face printed texts take when none is given; without one, the dialog font.
 void SetPrintFont(std::optional<ui::LogFont> font);
+
+/// The printer's texts by number (4000 no device context, 4001 no device defaults, 32916 the
+/// write error), from the calling program's table; without one, the program's string table.
+using PrinterTextLoader = std::function<std::string(int id, std::string_view defaultText)>;
+void SetPrinterTextLoader(PrinterTextLoader load);
+/// Where the program shows the outcome of each job (its status line); none: the log only.
+void SetPrinterStatusLine(std::function<void(const std::string&)> show);
+
+/// True when the program's printer can be had (its folder made and written); nothing shown.
+bool IsPrinterAvailable();
 
 /// Opens the program's printer without asking: null (the user told and a line logged) when
 /// its folder cannot be written. Fills the metrics.
