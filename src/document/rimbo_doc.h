@@ -564,6 +564,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   void EditBackgroundSettings(BackgroundTask task);
   /// The online-registration download.
   void OnSpiDownload();
+  /// Sends the registrations entered here, or the results, to the online registration service.
+  void OnSpiSendUpdates();
+  void OnSpiSendResults();
   /// Initialises an empty competition from a registration package the user chooses.
   void OnSpiInitCompet();
   /// The first-name check over the runners.

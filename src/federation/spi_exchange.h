@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "federation/http_controller.h"
+
 class CRimboDoc;
 
 // Exchanges with the online registration service set up by a registration package: fetching
@@ -30,6 +32,36 @@ struct SpiReplyStatus {
 /// http address is imported only once the user agreed to it. The competition is held only to
 /// read the address and by the import itself.
 void DownloadSpiRegistrations(CRimboDoc& doc);
+
+/// Sends the competition to the service (0: the registrations, 1: the results) by a post, a
+/// prepared mail or the results platform of the settings ("Internet" "ResultsPostURL"), once
+/// the user agreed. The competition is held only while it is read and exported; every work file
+/// is gone afterwards (a mail's attachment at exit, once the mail program had it).
+void SendSpiData(CRimboDoc& doc, int direction);
+/// Posts the export to an address with no extra field: 1 when the post was made, 0 when refused
+/// (no competition, no race or runner, no address, a competition not fully set up).
+[[nodiscard]] int PostCompetitionFile(CRimboDoc* doc, const std::string& file,
+                                      const std::string& url);
+/// Posts a file and shows the service's reply; false when the post failed.
+bool PostFileToUrl(CRimboDoc& doc, const std::string& file, const std::string& url,
+                   const HttpPostFields& fields);
+bool PostFileAndShowReply(const std::string& file, const std::string& url,
+                          const HttpPostFields& fields);
+/// Opens the user's mail program (xdg-email) with a prepared mail to the service; false (after
+/// "Error sending message via MAPI") when it could not.
+bool SendFileByMapi(CRimboDoc& doc, const std::string& attachPath, const std::string& attachName,
+                    const std::string& subject, const std::string& recipientName,
+                    const std::string& recipientAddress);
+
+/// The address and extra fields of a post text ("PostInscURL=...|PostInscParamNB=1|..."),
+/// `prefix` "PostInsc" or "PostResult".
+struct SpiPostTarget {
+  std::string url;
+  HttpPostFields fields;
+};
+SpiPostTarget ParseSpiPostText(const std::string& text, const std::string& prefix);
+/// Whether personal data may be posted to an address: https, or http to this computer only.
+bool IsSecurePostAddress(const std::string& url);
 
 /// The menu texts of the service's commands, and whether they may run (a download address is
 /// needed, and for the results a race and a runner too). The caller holds the competition.

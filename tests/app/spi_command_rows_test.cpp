@@ -10,6 +10,7 @@
 #include "federation/spi_package.h"
 #include "federation/spi_testkit.h"
 #include "model/course.h"
+#include "model/runner.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -57,6 +58,53 @@ TEST_F(SpiCommandRows, KeysAndMenus) {
   m_doc.m_platformSettings[kSpiDownloadUrl] = "https://127.0.0.1/i";
   EXPECT_EQ(download.text(), "[Internet] Inscriptions faites sur Sport-Info");
   EXPECT_TRUE(download.enabled());
+}
+
+// The two sends under "Fichier > Exporter...": named after the service once a package gave an
+// address; the results need a race and a runner too.
+TEST_F(SpiCommandRows, SendRows) {
+  const CommandRow& updates = Row(ID_SPI_SEND_UPDATES);
+  const CommandRow& results = Row(ID_SPI_SEND_RESULTS);
+  for (const CommandRow* row : {&updates, &results}) {
+    EXPECT_EQ(row->menu, "Fichier > Exporter...");
+    ASSERT_TRUE(row->text && row->enabled && row->handler);
+  }
+  struct Case {
+    const char* why;
+    const char* url;
+    bool race;
+    bool runner;
+    const char* updatesText;
+    const char* resultsText;
+    bool updatesOn;
+    bool resultsOn;
+  };
+  const Case kCases[] = {
+      {"no package", "", true, true, "[Internet] Inscriptions en ligne",
+       "[Internet] Résultats en ligne", false, false},
+      {"a package, no runner", "https://127.0.0.1/i", true, false,
+       "[Internet] Inscriptions vers Sport-Info", "[Internet] Résultats vers Sport-Info", true,
+       false},
+      {"a package, a race and a runner", "https://127.0.0.1/i", true, true,
+       "[Internet] Inscriptions vers Sport-Info", "[Internet] Résultats vers Sport-Info", true,
+       true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_doc.GetRaceList().clear();
+    m_doc.GetRunnerList().clear();
+    m_doc.m_platformSettings[kSpiProvider] = "Sport-Info";
+    m_doc.m_platformSettings[kSpiDownloadUrl] = c.url;
+    if (c.race) m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    if (c.runner) m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    EXPECT_EQ(GetCommandItemText(updates), c.updatesText);
+    EXPECT_EQ(GetCommandItemText(results), c.resultsText);
+    EXPECT_EQ(updates.enabled(), c.updatesOn);
+    EXPECT_EQ(results.enabled(), c.resultsOn);
+  }
+  // Run from the table: the question names the service; No ends it.
+  m_ui.QueueAnswer(ui::IDNO, "de votre compétition sur Sport-Info,");
+  results.handler();
 }
 
 // Ctrl+Alt+I on a competition that has a race: the refusal, and no file chooser.

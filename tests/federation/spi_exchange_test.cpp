@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,9 +16,12 @@
 #include "federation/test_servers.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
 #include "platform/ini_file.h"
 #include "services/globals.h"
 #include "services/settings.h"
+#include "services/temp_files.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -214,6 +218,230 @@ TEST(SpiCommandTexts, FollowTheProviderAddressRacesAndRunners) {
     EXPECT_EQ(IsSpiDownloadEnabled(doc), c.downloadOn);
     EXPECT_EQ(IsSpiSendUpdatesEnabled(doc), c.downloadOn);
     EXPECT_EQ(IsSpiSendResultsEnabled(doc), c.resultsOn);
+  }
+}
+
+// A competition ready to be sent: a race, a runner, its name, date and town, a package's
+// provider and addresses.
+class SpiSendTest : public SpiExchangeTest {
+ protected:
+  void SetUp() override {
+    SpiExchangeTest::SetUp();
+    auto race = std::make_unique<CCourse>();
+    race->m_strName = "10 km";
+    auto runner = std::make_unique<CRunner>(true);
+    runner->m_strLastName = "Dupré";
+    runner->m_strFirstName = "Hélène";
+    runner->m_nBib = 101;
+    runner->m_pCourse = race.get();
+    m_doc.GetRaceList().push_back(std::move(race));
+    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.m_strCompetitionName = "Trail des Crêtes";
+    m_doc.m_strCompetitionDate = "12/04/2026";
+    m_doc.m_strTown = "Annecy";
+    m_doc.m_platformSettings[kSpiProvider] = "Sport-Info";
+    m_doc.m_platformSettings[kSpiIdentifier] = "SI-4711";
+    m_doc.m_platformSettings[kSpiDownloadUrl] = "https://127.0.0.1/i";
+    testkit::WriteFile(m_served / "reply.txt", "Merci, 1 coureur");
+  }
+  static std::string Confirmation(const std::string& where) {
+    return "Attention !\nCette opération va effectuer un transfert des données\nde votre "
+           "compétition sur " +
+           where + ",\npour une publication sur Internet !\nEtes vous certain ?";
+  }
+  // Files left in the owner-only temporary folder (but the address a fetch asked, which stays
+  // for diagnosis).
+  static std::vector<std::string> LeftFiles() {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(GetTempBaseFolder()))
+      if (entry.path().filename() != "spiRequest.txt")
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    return left;
+  }
+};
+
+TEST_F(SpiSendTest, PostsToTheAddressOfThePackageOrTheResultsPlatform) {
+  fedtest::HttpTestServer server(m_served.Path());
+  ASSERT_TRUE(server.Running());
+  ASSERT_TRUE(WriteSettingString("Internet", "ResultsPostURL", server.Url("/post/platform")));
+  struct Case {
+    const char* why;
+    int direction;
+    std::string postText;
+    const char* path;
+    std::vector<std::string> fields;  // the names of the parts, in order
+  };
+  const std::vector<Case> kCases = {
+      {"results, two fields in number order", 1,
+       "PostResultURL=" + server.Url("/post/results") +
+           "|PostResultParamNB=2|PostResultParam2name=cle|PostResultParam2value=x=y"
+           "|PostResultParam1name=idcompet|PostResultParam1value=4711",
+       "/post/results", {"idcompet", "cle", "Fichier"}},
+      {"registrations, no field", 0,
+       "PostInscURL=" + server.Url("/post/insc") + "|PostInscParamNB=0", "/post/insc",
+       {"Fichier"}},
+      {"results with neither post text nor mail: the results platform", 1, "", "/post/platform",
+       {"Fichier"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    fs::remove(m_served / "posts.log");
+    m_doc.m_platformSettings[c.direction == 1 ? kSpiResultsPost : kSpiRegistrationsPost] =
+        c.postText;
+    m_ui.QueueAnswer(ui::IDYES, Confirmation("Sport-Info (127.0.0.1)"));
+    m_ui.QueueAnswer(ui::IDOK, "Réponse du serveur:\n\nMerci, 1 coureur");
+    if (c.direction == 1)
+      m_doc.OnSpiSendResults();
+    else
+      m_doc.OnSpiSendUpdates();
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+    const std::string posts = server.Posts();
+    EXPECT_NE(posts.find("\"path\": \"" + std::string(c.path) + "\""), std::string::npos) << posts;
+    size_t at = 0;
+    for (const std::string& name : c.fields) {
+      at = posts.find("{\"name\": \"" + name + "\"", at);
+      EXPECT_NE(at, std::string::npos) << name << " in " << posts;
+    }
+    // The export of the competition is what went: its runner is in the file part.
+    EXPECT_NE(posts.find("\"filename\": \"exportData.txt\""), std::string::npos);
+    EXPECT_NE(posts.find("44757072"), std::string::npos) << "\"Dupr\" in hex";
+    EXPECT_EQ(LeftFiles(), std::vector<std::string>{});
+    m_doc.m_platformSettings[kSpiResultsPost].clear();
+    m_doc.m_platformSettings[kSpiRegistrationsPost].clear();
+  }
+}
+
+TEST_F(SpiSendTest, RefusalsAndSilentEnds) {
+  fedtest::HttpTestServer server(m_served.Path());
+  ASSERT_TRUE(server.Running());
+  struct Case {
+    const char* why;
+    int direction;
+    std::function<void(CRimboDoc&)> change;
+    std::string confirmWhere;
+    int answer;
+    const char* message;  // after the confirmation; null: none
+  };
+  const std::vector<Case> kCases = {
+      {"results, no platform address in the settings", 1, [](CRimboDoc&) {}, "Sport-Info",
+       ui::IDYES, "Err 78932065.4R\nPas de destination fournie pour les résultats !..."},
+      {"registrations with neither post text nor mail", 0, [](CRimboDoc&) {}, "Sport-Info",
+       ui::IDYES, "Err 78932065.4I\nPas de destination fournie pour les inscriptions !..."},
+      {"the user says no", 0, [](CRimboDoc&) {}, "Sport-Info", ui::IDNO, nullptr},
+      {"races but no runner: silent", 0, [](CRimboDoc& d) { d.GetRunnerList().clear(); },
+       "Sport-Info", ui::IDYES, nullptr},
+      {"no name", 1,
+       [](CRimboDoc& d) {
+         d.m_strCompetitionName.clear();
+         d.m_platformSettings[kSpiResultsPost] = "PostResultURL=https://127.0.0.1/r";
+       },
+       "Sport-Info (127.0.0.1)", ui::IDYES,
+       "Votre compétition n'as pas été initialisée\ntotalement. L'export ne pourra se faire..."},
+      {"a post text without address", 0,
+       [](CRimboDoc& d) { d.m_platformSettings[kSpiRegistrationsPost] = "PostInscParamNB=0"; },
+       "Sport-Info", ui::IDYES, "Err 78932065.3I\nURL HTTP Post invalide !..."},
+      {"an address in clear", 1,
+       [](CRimboDoc& d) {
+         d.m_platformSettings[kSpiResultsPost] = "PostResultURL=http://resultats.example/r";
+       },
+       "Sport-Info (resultats.example)", ui::IDYES,
+       "L'adresse http://resultats.example/r n'est pas chiffrée (https).\nEnvoi refusé."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CRimboDoc doc;
+    doc.GetRaceList().push_back(std::make_unique<CCourse>());
+    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    doc.m_strCompetitionName = "Trail";
+    doc.m_strCompetitionDate = "12/04/2026";
+    doc.m_strTown = "Annecy";
+    doc.m_platformSettings[kSpiProvider] = "Sport-Info";
+    c.change(doc);
+    const size_t before = m_ui.Questions().size();
+    m_ui.QueueAnswer(c.answer, Confirmation(c.confirmWhere));
+    if (c.message) m_ui.QueueAnswer(ui::IDOK, c.message);
+    SendSpiData(doc, c.direction);
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+    EXPECT_EQ(m_ui.Questions().size() - before, c.message ? 2u : 1u);
+    EXPECT_EQ(LeftFiles(), std::vector<std::string>{}) << "nothing written";
+  }
+  EXPECT_EQ(server.Posts(), "");
+}
+
+// The mail program (xdg-email) gets the prepared mail; a stub first on PATH writes what it got,
+// and checks that the attachment is there when it runs.
+TEST_F(SpiSendTest, MailWithTheCompressedExport) {
+  testkit::TempDir bin;
+  const fs::path record = bin.Path() / "argv.txt";
+  testkit::WriteFile(bin / "xdg-email",
+                     "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; done > '" +
+                         record.string() +
+                         "'\nfor a in \"$@\"; do [ -f \"$a\" ] && head -c 2 \"$a\" | od -An -tx1 "
+                         ">> '" +
+                         record.string() + "'; done\nexit 0\n");
+  fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+  testkit::ScopedEnv path("PATH", bin.Path().string() + ":" + platform::GetEnvText("PATH").value_or("/usr/bin:/bin"));
+  m_doc.m_platformSettings[kSpiEmail] = "inscriptions@sport-info.example";
+  m_doc.m_platformSettings[kSpiMailSubject] = "Inscriptions SI-4711";
+  m_doc.m_platformSettings[kSpiExportFileName] = "C:\\Sport\\insc4711.upd";
+  m_ui.QueueAnswer(ui::IDYES, Confirmation("inscriptions@sport-info.example"));
+  m_doc.OnSpiSendUpdates();
+  const std::string attachment = GetTempBaseFolder() + "/insc4711.upd";
+  // Written by hand from the mail's layout.
+  const std::string body =
+      "-- Compétition : Trail des Crêtes\n-- Identification : SI-4711\n\n>> SVP: NE RIEN "
+      "MODIFIER DANS CE COURRIER ELECTRONIQUE !\n>> Ce fichier sera traité de façon automatique "
+      "par le serveur Sport-Info\n>> Il ne sert donc à rien de rajouter des commentaires à ce "
+      "courrier\n\n>> Fichier d'inscriptions généré automatiquement\n>> par Rimbo               "
+      "https://www.taluvek.fr\n\n";
+  EXPECT_EQ(testkit::ReadFile(record),
+            platform::Cp1252ToUtf8("--subject\n--\nInscriptions SI-4711\n--\n--body\n--\n" + body +
+                                   "\n--\n--attach\n--\n" + attachment +
+                                   "\n--\ninscriptions@sport-info.example\n--\n") +
+                " 1f 8b\n");
+  // The mail program reads it later: it stays, owner-only, until the program ends.
+  ASSERT_TRUE(fs::exists(attachment));
+  EXPECT_EQ(fs::status(attachment).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  DeleteTempFiles();
+  EXPECT_EQ(LeftFiles(), std::vector<std::string>{});
+
+  // A compression that fails prepares no mail.
+  fs::remove(record);
+  fs::create_directories(attachment);
+  m_ui.QueueAnswer(ui::IDYES, Confirmation("inscriptions@sport-info.example"));
+  m_doc.OnSpiSendUpdates();
+  EXPECT_FALSE(fs::exists(record));
+  fs::remove(attachment);
+
+  // A mail program that fails is told.
+  testkit::WriteFile(bin / "xdg-email", "#!/bin/sh\nexit 3\n");
+  m_ui.QueueAnswer(ui::IDYES, Confirmation("inscriptions@sport-info.example"));
+  m_ui.QueueAnswer(ui::IDOK, "Error sending message via MAPI");
+  m_doc.OnSpiSendUpdates();
+  DeleteTempFiles();
+}
+
+TEST(SpiPostText, KeysAndValuesAtTheFirstEquals) {
+  const SpiPostTarget t = ParseSpiPostText(
+      "PostInscURL=https://h/p?a=b|PostInscParamNB=3|PostInscParam1name=id|PostInscParam1value="
+      "4=2|PostInscParam3name=z|PostInscParam3value=last",
+      "PostInsc");
+  EXPECT_EQ(t.url, "https://h/p?a=b");
+  const HttpPostFields expected = {{"id", "4=2"}, {"z", "last"}};
+  EXPECT_EQ(t.fields, expected) << "a field without a name is left out";
+  struct Case {
+    const char* url;
+    bool secure;
+  };
+  const Case kCases[] = {{"https://h/p", true},        {"HTTPS://h/p", true},
+                         {"http://127.0.0.1:8/p", true}, {"http://localhost/p", true},
+                         {"http://h/p", false},         {"ftp://h/p", false},
+                         {"", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(IsSecurePostAddress(c.url), c.secure);
   }
 }
 

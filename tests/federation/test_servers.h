@@ -221,9 +221,13 @@ struct DirectDownloads {
 /// line a request).
 class HttpTestServer {
  public:
+  /// `options` are further switches of the server ("--proxy-realm", "--credentials-on-stdin");
+  /// `input` goes to its standard input (the credentials it asks for).
   explicit HttpTestServer(const std::filesystem::path& folder, const std::string& cert = {},
-                          const std::string& key = {})
-      : m_folder(folder), m_process("http_server.py", Args(folder, cert, key), {}, "PORT ") {
+                          const std::string& key = {}, std::vector<std::string> options = {},
+                          const std::string& input = {})
+      : m_folder(folder),
+        m_process("http_server.py", Args(folder, cert, key, std::move(options)), input, "PORT ") {
     unsigned port = 0;
     if (std::sscanf(m_process.Output().c_str(), "PORT %u", &port) == 1)
       m_port = static_cast<int>(port);
@@ -239,13 +243,19 @@ class HttpTestServer {
     const auto log = m_folder / "requests.log";
     return std::filesystem::exists(log) ? testkit::ReadFile(log) : std::string();
   }
+  /// The posts taken, one JSON line each ("posts.log").
+  std::string Posts() const {
+    const auto log = m_folder / "posts.log";
+    return std::filesystem::exists(log) ? testkit::ReadFile(log) : std::string();
+  }
   void Stop() { m_process.Stop(); }
 
  private:
   static std::vector<std::string> Args(const std::filesystem::path& folder, const std::string& cert,
-                                       const std::string& key) {
+                                       const std::string& key, std::vector<std::string> options) {
     std::vector<std::string> args = {"--dir", folder.string()};
     if (!cert.empty()) args.insert(args.end(), {"--cert", cert, "--key", key});
+    args.insert(args.end(), options.begin(), options.end());
     return args;
   }
 

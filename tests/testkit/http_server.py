@@ -6,12 +6,28 @@ It serves the files of --dir under these addresses:
   /noclen/NAME         the file, no length announced (the end of the connection ends it)
   /short/NAME          the file, announced 1000 bytes longer than it is, then the connection closed
   /status/CODE/NAME    the file as the page of a reply of status CODE
+and takes posts of multipart form data:
+  /post/...            answers 200 with the file "reply.txt" of --dir (none: an empty page)
+  /basic401/...        the same once the request carries the credentials (Basic, realm
+                       "Rimbo test"), else 401
+  /digest401/...       the same with Digest
+Every post is written to --dir/posts.log as one JSON line: its path, its headers and its parts
+as the email parser reads them (name, filename, type, the bytes in hex); the value of an
+authorization header is written as its scheme and "****".
+With --proxy-realm it also answers requests for an absolute address as a proxy would (the path
+of the address served by itself), asking for the credentials with 407 (Basic with that realm).
+With --credentials-on-stdin it reads "user:password" from its first line of standard input.
 Every connection and every request is written to --dir/requests.log as it comes.
 It prints "PORT <n>" once it takes connections and stops when its standard input closes.
 """
 
 import argparse
+import base64
+import email.parser
+import email.policy
+import hashlib
 import http.server
+import json
 import os
 import socketserver
 import ssl
@@ -24,7 +40,12 @@ def main():
     parser.add_argument("--dir", required=True)
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--proxy-realm")
+    parser.add_argument("--credentials-on-stdin", action="store_true")
     args = parser.parse_args()
+    credentials = sys.stdin.readline().rstrip("\n") if args.credentials_on_stdin else ""
+    realm = "Rimbo test"
+    nonce = os.urandom(8).hex()
     folder = os.path.abspath(args.dir)
     log_path = os.path.join(folder, "requests.log")
     log_lock = threading.Lock()
@@ -45,6 +66,92 @@ def main():
                 return None
             with open(path, "rb") as f:
                 return f.read()
+
+        def split_proxy(self):
+            """The path asked for, and whether it came as an absolute address (to a proxy)."""
+            if self.path.startswith("http://"):
+                rest = self.path[len("http://"):]
+                slash = rest.find("/")
+                return (rest[slash:] if slash >= 0 else "/"), True
+            return self.path, False
+
+        def basic_ok(self, header):
+            value = self.headers.get(header, "")
+            if not value.startswith("Basic "):
+                return False
+            try:
+                return base64.b64decode(value[6:]).decode("utf-8") == credentials
+            except Exception:
+                return False
+
+        def digest_ok(self, method):
+            value = self.headers.get("Authorization", "")
+            if not value.startswith("Digest "):
+                return False
+            fields = {}
+            for item in value[7:].split(","):
+                key, _, val = item.strip().partition("=")
+                fields[key] = val.strip('"')
+            user, _, password = credentials.partition(":")
+            md5 = lambda t: hashlib.md5(t.encode("utf-8")).hexdigest()
+            ha1 = md5("%s:%s:%s" % (user, realm, password))
+            ha2 = md5("%s:%s" % (method, fields.get("uri", "")))
+            if "qop" in fields:
+                expected = md5(":".join([ha1, fields.get("nonce", ""), fields.get("nc", ""),
+                                         fields.get("cnonce", ""), fields["qop"], ha2]))
+            else:
+                expected = md5("%s:%s:%s" % (ha1, fields.get("nonce", ""), ha2))
+            return fields.get("username") == user and fields.get("response") == expected
+
+        def refuse(self, code, header, value):
+            body = b"Refused\n"
+            self.send_response(code)
+            self.send_header(header, value)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length) if length > 0 else b""
+            path, proxied = self.split_proxy()
+            log("POST " + self.path)
+            if proxied and args.proxy_realm and not self.basic_ok("Proxy-Authorization"):
+                self.refuse(407, "Proxy-Authenticate", 'Basic realm="%s"' % args.proxy_realm)
+                return
+            mode = path.lstrip("/").split("/")[0]
+            if mode == "basic401" and not self.basic_ok("Authorization"):
+                self.refuse(401, "WWW-Authenticate", 'Basic realm="%s"' % realm)
+                return
+            if mode == "digest401" and not self.digest_ok("POST"):
+                self.refuse(401, "WWW-Authenticate",
+                            'Digest realm="%s", nonce="%s", qop="auth", algorithm=MD5' % (realm, nonce))
+                return
+            if mode not in ("post", "basic401", "digest401"):
+                self.refuse(404, "X-Why", "no such post route")
+                return
+            head = "Content-Type: %s\r\n\r\n" % self.headers.get("Content-Type", "")
+            message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(
+                head.encode("latin-1") + body)
+            parts = []
+            if message.is_multipart():
+                for part in message.iter_parts():
+                    parts.append({"name": part.get_param("name", header="content-disposition"),
+                                  "filename": part.get_filename(),
+                                  "type": part.get_content_type(),
+                                  "hex": (part.get_payload(decode=True) or b"").hex()})
+            # Credentials are never written down: only the scheme of an authorization shows.
+            headers = {k: (v.split(" ")[0] + " ****" if "authorization" in k.lower() else v)
+                       for k, v in self.headers.items()}
+            with log_lock, open(os.path.join(folder, "posts.log"), "a", encoding="utf-8") as f:
+                f.write(json.dumps({"path": path, "proxied": proxied, "headers": headers,
+                                    "parts": parts}) + "\n")
+            reply = self.read_file("reply.txt") or b""
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(reply)))
+            self.end_headers()
+            self.wfile.write(reply)
 
         def do_GET(self):
             log("GET " + self.path + " agent=" + str(self.headers.get("User-Agent")))
