@@ -1,15 +1,18 @@
 #include "designer/property_dialogs.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "designer/draw_entity.h"
 #include "designer/draw_entity_container.h"
 #include "designer/lumadrex_texts.h"
+#include "designer/report_entities.h"
 #include "designer/report_entity_settings.h"
 #include "ui/custom_window.h"
 #include "ui/dialog_templates.h"
 #include "ui/services.h"
+#include "ui/surface.h"
 
 using ui::ControlKind;
 
@@ -82,6 +85,34 @@ ui::DialogTemplate LineTemplate() {
   return t;
 }
 RIMBO_DIALOG_TEMPLATE(LineTemplate);
+
+ui::DialogTemplate PictureTemplate() {
+  using D = CReportPictureProperties;
+  ui::DialogTemplate t;
+  t.id = D::IDD;
+  t.caption = DesignerText("Image properties", "Propriétés de l'image");
+  t.size = {260, 130};
+  t.controls = {
+      Text(DesignerText("File:", "Fichier :"), 0, 0, {7, 9, 40, 19}),
+      {ControlKind::Edit, D::IDC_PATH, "", 0, 0, 1, 2, 1, {45, 7, 130, 19}},
+      {ControlKind::PushButton, D::IDC_BROWSE, "...", 0, 0, 3, 1, 1, {133, 7, 150, 19}},
+      {ControlKind::CheckBox, D::IDC_KEEP_RATIO,
+       DesignerText("Respect image ratio", "Respecter les proportions"), 0, 1, 0, 3, 1,
+       {7, 25, 150, 37}},
+      {ControlKind::CheckBox, D::IDC_BORDER, DesignerText("Show border", "Afficher la bordure"), 0,
+       2, 0, 2, 1, {7, 43, 100, 55}},
+      {ControlKind::Static, D::IDC_BORDER_COLOUR, "", 0, 2, 2, 1, 1, {105, 43, 135, 55}},
+      Text(DesignerText("Thickness:", "Épaisseur :"), 3, 0, {7, 63, 40, 73}),
+      {ControlKind::Edit, D::IDC_THICKNESS, "", 0, 3, 1, 1, 1, {45, 61, 75, 73}},
+      {ControlKind::Spin, D::IDC_THICKNESS_SPIN, "", 0, 3, 2, 1, 1, {75, 61, 85, 73}},
+      Text(DesignerText("Style:", "Style :"), 4, 0, {7, 81, 40, 91}),
+      {ControlKind::ComboDropList, D::IDC_STYLE, "", 0, 4, 1, 2, 1, {45, 79, 150, 130}},
+      {ControlKind::PaintArea, D::IDC_PREVIEW, "", 0, 0, 4, 1, 5, {158, 7, 253, 90}},
+  };
+  AddButtons(t, 5);
+  return t;
+}
+RIMBO_DIALOG_TEMPLATE(PictureTemplate);
 
 int32_t WidthPixels(double inches) { return DesignerInchesToPixels(inches); }
 double WidthInches(int32_t pixels) { return DesignerPixelsToInches(pixels); }
@@ -304,4 +335,152 @@ void CReportLineProperties::ApplyDefaults() const {
   line.colour = m_line.colour;
   line.width = m_line.width;
   defaults.SetLine(line);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picture
+
+platform::Rect PreviewImageRect(const platform::Rect& area, int32_t imageWidth,
+                                int32_t imageHeight, bool keepRatio) {
+  if (!keepRatio) return area;
+  const int32_t aw = area.right - area.left;
+  const int32_t ah = area.bottom - area.top;
+  // The shape is measured between the first and last pixels; an image of one pixel across
+  // (nothing between them) takes the whole of that side.
+  const int32_t bw = std::max(imageWidth - 1, 1);
+  const int32_t bh = std::max(imageHeight - 1, 1);
+  int32_t th = aw * bh / bw;
+  int32_t tw = aw;
+  if (th > ah) {
+    th = ah;
+    tw = bw * ah / bh;
+  }
+  const int32_t left = area.left + (aw - tw) / 2;
+  const int32_t top = area.top + (ah - th) / 2;
+  return {left, top, left + tw, top + th};
+}
+
+bool CPicturePreview::SetPicture(const std::string& path, bool keepRatio, ui::Window* owner) {
+  m_image.reset();
+  m_path = path;
+  if (!path.empty()) {
+    m_image = LoadTemplatePicture(path);
+    if (!m_image || m_image->IsEmpty()) {
+      m_image.reset();
+      ui::MessageBox(FormatResourceText(10000,
+                                        "The file %s could not be loaded, perhaps an unsupported "
+                                        "format?",
+                                        path.c_str()),
+                     "Lumadrex", ui::MB_OK, owner);
+      m_path.clear();
+    }
+  }
+  m_keepRatio = keepRatio;
+  return keepRatio;
+}
+
+void CPicturePreview::Paint(ui::Surface& surface, platform::Size size) const {
+  constexpr ui::Color kPale = 0xFFC8C8;
+  const platform::Rect area{2, 2, size.cx - 2, size.cy - 2};
+  surface.SelectPen(ui::Pen{kPale});
+  surface.SelectBrush(ui::Brush{kPale});
+  surface.DrawRectangle(area);
+  if (m_image) {
+    surface.DrawPictureStretched(
+        PreviewImageRect(area, m_image->width, m_image->height, m_keepRatio), *m_image);
+  } else {
+    surface.SelectPen(ui::Pen{ui::Rgb(255, 0, 0)});
+    surface.DrawLine({area.left, area.top}, {area.right, area.bottom});
+  }
+}
+
+CReportPictureProperties::CReportPictureProperties(CDrawEntity& object)
+    : CDrawPropertyDlg(PictureTemplate(), object) {
+  m_border.width = DesignerPixelsToInches(1);
+  OnClicked(IDC_BROWSE, [this] { OnBrowse(); });
+  OnClicked(IDC_KEEP_RATIO, [this] { OnKeepRatio(); });
+  OnClicked(IDC_BORDER_COLOUR, [this] {
+    if (!PickColour(m_border.colour)) return;
+    m_swatch.SetColor(static_cast<ui::Color>(m_border.colour));
+    CheckButton(IDC_BORDER, 1);
+  });
+  On(IDC_THICKNESS_SPIN, ui::Notify::PosChanged,
+     [this] { SetItemInt(IDC_THICKNESS, GetPos(IDC_THICKNESS_SPIN)); });
+}
+
+bool CReportPictureProperties::OnInitDialog() {
+  SetRange(IDC_THICKNESS_SPIN, 0, 200);
+  SetupSwatch(m_swatch, IDC_BORDER_COLOUR, m_border.colour);
+  FillStyleList(IDC_STYLE, m_border.style);
+  return true;
+}
+
+void CReportPictureProperties::ShowObjectValues() {
+  auto& picture = static_cast<CReportEntityPicture&>(Object());
+  m_border = picture.Object().Fields().border;
+  m_shownStyle = m_border.style;
+  m_keepRatio = picture.GetKeepRatio();
+  m_path = picture.GetImagePath();
+  if (!IsOpen()) return;
+  m_preview.SetPicture(m_path, m_keepRatio != 0, this);
+  SetItemText(IDC_PATH, m_path);
+  CheckButton(IDC_KEEP_RATIO, m_keepRatio != 0 ? 1 : 0);
+  CheckButton(IDC_BORDER, m_border.on != 0 ? 1 : 0);
+  SetItemInt(IDC_THICKNESS, WidthPixels(m_border.width));
+  SetPos(IDC_THICKNESS_SPIN, WidthPixels(m_border.width));
+  m_swatch.SetColor(static_cast<ui::Color>(m_border.colour));
+  FillStyleList(IDC_STYLE, m_border.style);
+  InvalidateArea(IDC_PREVIEW);
+}
+
+void CReportPictureProperties::OnPaintArea(int32_t id, ui::Surface& surface) {
+  if (id != IDC_PREVIEW) return;
+  const platform::Rect r = GetControlClientRect(IDC_PREVIEW);
+  m_preview.Paint(surface, {r.right - r.left, r.bottom - r.top});
+}
+
+void CReportPictureProperties::OnBrowse() {
+  ui::FileDialogOptions options;
+  options.filter =
+      LoadResourceText(10009, "US") == "FR"
+          ? "Fichiers images (*.bmp, *.jpg, *.png)|*.bmp;*.jpg;*.png|Tous les fichiers (*.*)|*.*||"
+          : "Image Files (*.bmp, *.jpg, *.png)|*.bmp;*.jpg;*.png|All Files (*.*)|*.*||";
+  const std::optional<std::string> chosen = ui::PromptForFile(options, this);
+  if (!chosen) return;
+  m_preview.SetPicture(*chosen, GetCheck(IDC_KEEP_RATIO) != 0, this);
+  SetItemText(IDC_PATH, m_preview.GetPath());
+  InvalidateArea(IDC_PREVIEW);
+}
+
+void CReportPictureProperties::OnKeepRatio() {
+  const std::string path = GetItemText(IDC_PATH);
+  if (path.empty()) return;
+  m_preview.SetPicture(path, GetCheck(IDC_KEEP_RATIO) != 0, this);
+  InvalidateArea(IDC_PREVIEW);
+}
+
+bool CReportPictureProperties::ReadControls() {
+  const std::optional<int32_t> width = ReadThickness(IDC_THICKNESS);
+  if (!width) return false;
+  m_border.width = WidthInches(*width);
+  m_border.on = GetCheck(IDC_BORDER) != 0 ? 1 : 0;
+  m_border.style = SelectedStyle(IDC_STYLE, m_border.style);
+  m_keepRatio = GetCheck(IDC_KEEP_RATIO) != 0 ? 1 : 0;
+  m_path = GetItemText(IDC_PATH);
+  return true;
+}
+
+void CReportPictureProperties::ApplyTo(CDrawEntity& object) const {
+  auto& picture = static_cast<CReportEntityPicture&>(object);
+  const bool newPath = m_path != picture.GetImagePath();
+  if (newPath) picture.SetImagePath(m_path);
+  picture.SetKeepRatio(m_keepRatio);
+  picture.Object().Fields().border = m_border;
+  if (newPath) picture.FitToImage(0);
+}
+
+void CReportPictureProperties::ApplyDefaults() const {
+  CBorderLine border = m_border;
+  border.style = m_shownStyle;
+  GetObjectDefaults().SetBorder(border);
 }

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "controls/label_st.h"
 #include "reports/draw_objects.h"
 #include "ui/dialog.h"
+#include "ui/picture.h"
 
 class CDrawEntity;
 
@@ -119,4 +121,64 @@ class CReportLineProperties : public CDrawPropertyDlg {
  private:
   CColorStatic m_swatch;
   CBorderLine m_line;
+};
+
+/// Where a preview draws an image of `imageWidth` by `imageHeight` in `area`: the whole area,
+/// or with `keepRatio` the largest rectangle of the image's shape, centred.
+platform::Rect PreviewImageRect(const platform::Rect& area, int32_t imageWidth,
+                                int32_t imageHeight, bool keepRatio);
+
+/// The picture dialog's preview: the image of a path drawn inside a pale frame, or a red
+/// diagonal when there is none.
+class CPicturePreview {
+ public:
+  /// Loads `path` (none when empty); an image that cannot be loaded is told and its path
+  /// emptied. Returns `keepRatio`.
+  bool SetPicture(const std::string& path, bool keepRatio, ui::Window* owner);
+  const std::string& GetPath() const { return m_path; }
+  bool HasImage() const { return m_image.has_value(); }
+  void Paint(ui::Surface& surface, platform::Size size) const;
+
+ private:
+  std::string m_path;
+  bool m_keepRatio = true;
+  std::optional<ui::Picture> m_image;
+};
+
+class CReportPictureProperties : public CDrawPropertyDlg {
+ public:
+  enum : int32_t {
+    IDD = 136,
+    IDC_BORDER = 1014,
+    IDC_KEEP_RATIO = 1015,
+    IDC_THICKNESS = 1017,
+    IDC_STYLE = 1018,
+    IDC_BORDER_COLOUR = 1020,
+    IDC_PATH = 1031,
+    IDC_BROWSE = 1032,
+    IDC_PREVIEW = 1033,
+    IDC_THICKNESS_SPIN = 1054,
+  };
+  explicit CReportPictureProperties(CDrawEntity& object);
+
+  void ShowObjectValues() override;
+  const CPicturePreview& Preview() const { return m_preview; }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnPaintArea(int32_t id, ui::Surface& surface) override;
+  bool ReadControls() override;
+  void ApplyTo(CDrawEntity& object) const override;
+  void ApplyDefaults() const override;
+
+ private:
+  void OnBrowse();
+  void OnKeepRatio();
+
+  CColorStatic m_swatch;
+  CPicturePreview m_preview;
+  CBorderLine m_border;
+  std::string m_path;
+  int32_t m_keepRatio = 1;
+  int32_t m_shownStyle = 0;
 };

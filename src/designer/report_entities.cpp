@@ -266,3 +266,7 @@ std::unique_ptr<CDrawPropertyDlg> CReportEntityBox::CreatePropertyDialog() {
 std::unique_ptr<CDrawPropertyDlg> CReportEntityEllipse::CreatePropertyDialog() {
   return std::make_unique<CReportEllipseProperties>(*this);
 }
+
+std::unique_ptr<CDrawPropertyDlg> CReportEntityPicture::CreatePropertyDialog() {
+  return std::make_unique<CReportPictureProperties>(*this);
+}

@@ -113,6 +113,9 @@ class CReportEntityPicture : public CDrawEntity {
   /// The image read, reading it first when needed; null when none can be read.
   const ui::Picture* GetImage();
 
+ protected:
+  std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog() override;
+
  private:
   std::shared_ptr<const ui::Picture> m_image;
   std::string m_imageRead;  ///< the path m_image was read from

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "designer/designer_fixture.h"
 #include "designer/draw_entity.h"
 #include "designer/draw_entity_container.h"
+#include "designer/report_entities.h"
 #include "designer/report_entity_settings.h"
 #include "reports/template_format.h"
 
@@ -183,6 +185,83 @@ TEST_F(PropertyDialogTest, ThicknessThatIsNoWholeNumberKeepsTheDialogOpenAndAppl
     EXPECT_EQ(d.GetFocusItem(), c.thickness);
     d.UserClick(ui::IDCANCEL);
   }
+}
+
+}  // namespace
+}  // namespace designer_test
+
+namespace designer_test {
+namespace {
+
+TEST(PreviewImageRectTest, KeepsTheShapeCentredOrFillsTheArea) {
+  const platform::Rect area{2, 2, 93, 76};  // 91 by 74
+  const struct {
+    int32_t width, height;
+    bool keep;
+    platform::Rect expected;
+  } cases[] = {
+      {200, 100, true, {2, 16, 93, 61}},  // 91 by 45, 14 below the top
+      {200, 100, false, area},
+      {100, 400, true, {38, 2, 56, 76}},  // too high: the full height, 18 wide
+      {1, 1, true, {10, 2, 84, 76}},  // one pixel: a square, no division by nothing
+      {1, 50, true, {47, 2, 48, 76}},  // one pixel wide: a thin upright strip
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.keep);
+    EXPECT_EQ(PreviewImageRect(area, c.width, c.height, c.keep), c.expected);
+  }
+}
+
+// A 24-bit bitmap of `w` by `h` pixels, all blue, byte by byte.
+std::string BlueBitmap(int32_t w, int32_t h) {
+  const int32_t stride = (w * 3 + 3) & ~3;
+  const uint32_t size = 54 + static_cast<uint32_t>(stride * h);
+  std::string b;
+  auto u16 = [&b](uint32_t v) { b += char(v & 0xFF); b += char((v >> 8) & 0xFF); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  b += "BM";
+  u32(size); u32(0); u32(54);
+  u32(40); u32(static_cast<uint32_t>(w)); u32(static_cast<uint32_t>(h)); u16(1); u16(24);
+  u32(0); u32(static_cast<uint32_t>(stride * h)); u32(2835); u32(2835); u32(0); u32(0);
+  for (int32_t y = 0; y < h; ++y) {
+    std::string row;
+    for (int32_t x = 0; x < w; ++x) row += std::string("\xFF\x00\x00", 3);
+    row.resize(static_cast<size_t>(stride), '\0');
+    b += row;
+  }
+  return b;
+}
+
+TEST_F(PropertyDialogTest, PictureBrowseLoadsOrRefusesAndOkFitsTheObjectToTheImage) {
+  testkit::TempDir dir;
+  const std::string image = (dir / "logo.bmp").string();
+  const std::string text = (dir / "notes.bmp").string();
+  std::ofstream(image, std::ios::binary) << BlueBitmap(30, 20);
+  std::ofstream(text, std::ios::binary) << "not an image";
+
+  CDrawEntity& e = Add(REPORT_KIND_PICTURE);
+  auto& d = static_cast<CReportPictureProperties&>(Open(e));
+  EXPECT_EQ(d.GetTemplate().id, CReportPictureProperties::IDD);
+  EXPECT_FALSE(d.Preview().HasImage());
+
+  backend.QueueFile(text);
+  backend.QueueAnswer(ui::IDOK, "could not be loaded, perhaps an unsupported format?");
+  ASSERT_TRUE(d.UserClick(CReportPictureProperties::IDC_BROWSE));
+  EXPECT_EQ(d.GetItemText(CReportPictureProperties::IDC_PATH), "");
+  EXPECT_FALSE(d.Preview().HasImage());
+
+  backend.QueueFile(image);
+  ASSERT_TRUE(d.UserClick(CReportPictureProperties::IDC_BROWSE));
+  EXPECT_EQ(d.GetItemText(CReportPictureProperties::IDC_PATH), image);
+  EXPECT_TRUE(d.Preview().HasImage());
+  d.UserClick(ui::IDOK);
+  auto& picture = static_cast<CReportEntityPicture&>(e);
+  EXPECT_EQ(picture.GetImagePath(), image);
+  const platform::Rect bounds = e.GetPixelBounds();
+  EXPECT_EQ(bounds.right - bounds.left, 30);
+  EXPECT_EQ(bounds.bottom - bounds.top, 20);
+  EXPECT_EQ(container.GetUndoCount(), 1);
+  EXPECT_TRUE(container.IsModified());
 }
 
 }  // namespace
