@@ -26,8 +26,15 @@ void AddButtons(ui::DialogTemplate& t, int32_t row) {
   const int32_t y = t.size.cy - 21;
   t.controls.push_back(
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, row, 0, 1, 1, {7, y, 57, y + 14}});
-  t.controls.push_back({ControlKind::PushButton, ui::IDCANCEL, DesignerText("Cancel", "Annuler"),
-                        0, row, 1, 1, 1, {63, y, 113, y + 14}});
+  t.controls.push_back({ControlKind::PushButton,
+                        ui::IDCANCEL,
+                        DesignerText("Cancel", "Annuler"),
+                        0,
+                        row,
+                        1,
+                        1,
+                        1,
+                        {63, y, 113, y + 14}});
 }
 
 // The border rows shared by the rectangle and ellipse dialogs: fill, then border.
@@ -38,11 +45,25 @@ ui::DialogTemplate ShapeTemplate(int32_t id, std::string caption) {
   t.caption = std::move(caption);
   t.size = {170, 110};
   t.controls = {
-      {ControlKind::CheckBox, D::IDC_FILL, DesignerText("Fill object", "Remplir l'objet"), 0, 0, 0,
-       1, 1, {7, 7, 90, 19}},
+      {ControlKind::CheckBox,
+       D::IDC_FILL,
+       DesignerText("Fill object", "Remplir l'objet"),
+       0,
+       0,
+       0,
+       1,
+       1,
+       {7, 7, 90, 19}},
       {ControlKind::Static, D::IDC_FILL_COLOUR, "", 0, 0, 1, 1, 1, {100, 7, 130, 19}},
-      {ControlKind::CheckBox, D::IDC_BORDER, DesignerText("Show border", "Afficher la bordure"), 0,
-       1, 0, 1, 1, {7, 25, 90, 37}},
+      {ControlKind::CheckBox,
+       D::IDC_BORDER,
+       DesignerText("Show border", "Afficher la bordure"),
+       0,
+       1,
+       0,
+       1,
+       1,
+       {7, 25, 90, 37}},
       {ControlKind::Static, D::IDC_BORDER_COLOUR, "", 0, 1, 1, 1, 1, {100, 25, 130, 37}},
       Text(DesignerText("Thickness:", "Épaisseur :"), 2, 0, {7, 45, 60, 55}),
       {ControlKind::Edit, D::IDC_THICKNESS, "", 0, 2, 1, 1, 1, {65, 43, 95, 55}},
@@ -96,11 +117,24 @@ ui::DialogTemplate PictureTemplate() {
       Text(DesignerText("File:", "Fichier :"), 0, 0, {7, 9, 40, 19}),
       {ControlKind::Edit, D::IDC_PATH, "", 0, 0, 1, 2, 1, {45, 7, 130, 19}},
       {ControlKind::PushButton, D::IDC_BROWSE, "...", 0, 0, 3, 1, 1, {133, 7, 150, 19}},
-      {ControlKind::CheckBox, D::IDC_KEEP_RATIO,
-       DesignerText("Respect image ratio", "Respecter les proportions"), 0, 1, 0, 3, 1,
+      {ControlKind::CheckBox,
+       D::IDC_KEEP_RATIO,
+       DesignerText("Respect image ratio", "Respecter les proportions"),
+       0,
+       1,
+       0,
+       3,
+       1,
        {7, 25, 150, 37}},
-      {ControlKind::CheckBox, D::IDC_BORDER, DesignerText("Show border", "Afficher la bordure"), 0,
-       2, 0, 2, 1, {7, 43, 100, 55}},
+      {ControlKind::CheckBox,
+       D::IDC_BORDER,
+       DesignerText("Show border", "Afficher la bordure"),
+       0,
+       2,
+       0,
+       2,
+       1,
+       {7, 43, 100, 55}},
       {ControlKind::Static, D::IDC_BORDER_COLOUR, "", 0, 2, 2, 1, 1, {105, 43, 135, 55}},
       Text(DesignerText("Thickness:", "Épaisseur :"), 3, 0, {7, 63, 40, 73}),
       {ControlKind::Edit, D::IDC_THICKNESS, "", 0, 3, 1, 1, 1, {45, 61, 75, 73}},
@@ -340,8 +374,8 @@ void CReportLineProperties::ApplyDefaults() const {
 // ---------------------------------------------------------------------------------------------
 // Picture
 
-platform::Rect PreviewImageRect(const platform::Rect& area, int32_t imageWidth,
-                                int32_t imageHeight, bool keepRatio) {
+platform::Rect PreviewImageRect(const platform::Rect& area, int32_t imageWidth, int32_t imageHeight,
+                                bool keepRatio) {
   if (!keepRatio) return area;
   const int32_t aw = area.right - area.left;
   const int32_t ah = area.bottom - area.top;

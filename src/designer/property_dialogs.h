@@ -125,8 +125,8 @@ class CReportLineProperties : public CDrawPropertyDlg {
 
 /// Where a preview draws an image of `imageWidth` by `imageHeight` in `area`: the whole area,
 /// or with `keepRatio` the largest rectangle of the image's shape, centred.
-platform::Rect PreviewImageRect(const platform::Rect& area, int32_t imageWidth,
-                                int32_t imageHeight, bool keepRatio);
+platform::Rect PreviewImageRect(const platform::Rect& area, int32_t imageWidth, int32_t imageHeight,
+                                bool keepRatio);
 
 /// The picture dialog's preview: the image of a path drawn inside a pale frame, or a red
 /// diagonal when there is none.

@@ -203,8 +203,8 @@ TEST(PreviewImageRectTest, KeepsTheShapeCentredOrFillsTheArea) {
       {200, 100, true, {2, 16, 93, 61}},  // 91 by 45, 14 below the top
       {200, 100, false, area},
       {100, 400, true, {38, 2, 56, 76}},  // too high: the full height, 18 wide
-      {1, 1, true, {10, 2, 84, 76}},  // one pixel: a square, no division by nothing
-      {1, 50, true, {47, 2, 48, 76}},  // one pixel wide: a thin upright strip
+      {1, 1, true, {10, 2, 84, 76}},      // one pixel: a square, no division by nothing
+      {1, 50, true, {47, 2, 48, 76}},     // one pixel wide: a thin upright strip
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.keep);
@@ -217,12 +217,29 @@ std::string BlueBitmap(int32_t w, int32_t h) {
   const int32_t stride = (w * 3 + 3) & ~3;
   const uint32_t size = 54 + static_cast<uint32_t>(stride * h);
   std::string b;
-  auto u16 = [&b](uint32_t v) { b += char(v & 0xFF); b += char((v >> 8) & 0xFF); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u16 = [&b](uint32_t v) {
+    b += char(v & 0xFF);
+    b += char((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   b += "BM";
-  u32(size); u32(0); u32(54);
-  u32(40); u32(static_cast<uint32_t>(w)); u32(static_cast<uint32_t>(h)); u16(1); u16(24);
-  u32(0); u32(static_cast<uint32_t>(stride * h)); u32(2835); u32(2835); u32(0); u32(0);
+  u32(size);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(static_cast<uint32_t>(w));
+  u32(static_cast<uint32_t>(h));
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(static_cast<uint32_t>(stride * h));
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
   for (int32_t y = 0; y < h; ++y) {
     std::string row;
     for (int32_t x = 0; x < w; ++x) row += std::string("\xFF\x00\x00", 3);
