@@ -472,6 +472,9 @@ bool CDrawEditor::HandleObjectCommand(int32_t command) {
       Copy();
       return true;  // no change, no undo step
     case OBJECT_PROPERTIES:
+      // The dialog's OK takes the undo step when it changes the object.
+      ShowSelectionProperties();
+      return true;
     case OBJECT_SELECT_GROUP:
       break;
     case OBJECT_UP:

@@ -7,6 +7,7 @@
 
 #include "designer/draw_entity_container.h"
 #include "designer/lumadrex_texts.h"
+#include "designer/property_dialogs.h"
 #include "designer/report_entities.h"
 #include "designer/report_entity_settings.h"
 #include "reports/template_format.h"
@@ -53,7 +54,9 @@ void RoundWidths(CDrawObject& object) {
 
 CDrawEntity::CDrawEntity(std::unique_ptr<CDrawObject> object) : m_object(std::move(object)) {}
 
-CDrawEntity::~CDrawEntity() = default;
+CDrawEntity::~CDrawEntity() {
+  if (m_dialog != nullptr) m_dialog->DestroyWindow();
+}
 
 std::unique_ptr<CDrawEntity> CDrawEntity::CreateNew(int32_t kind) {
   const CReportEntitySettings& defaults = GetObjectDefaults();
@@ -344,7 +347,13 @@ int32_t CDrawEntity::OpenContextMenu(platform::Point at, ui::Window* owner) {
   return ui::TrackPopupMenu(menu, at, owner);
 }
 
+std::unique_ptr<CDrawPropertyDlg> CDrawEntity::CreatePropertyDialog() { return nullptr; }
+
 void CDrawEntity::ShowPropertyDialog(ui::Window* owner, bool show) {
-  (void)owner;
-  (void)show;
+  if (!show) {
+    if (m_dialog != nullptr && m_dialog->IsOpen()) m_dialog->ShowWindow(false);
+    return;
+  }
+  if (m_dialog == nullptr) m_dialog = CreatePropertyDialog();
+  if (m_dialog != nullptr) m_dialog->ShowFor(owner);
 }

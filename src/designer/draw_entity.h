@@ -16,6 +16,7 @@ class Window;
 }  // namespace ui
 
 class CDrawEntityContainer;
+class CDrawPropertyDlg;
 
 /// Hit codes of the editor: where a point lies on an object.
 enum : int32_t {
@@ -141,11 +142,17 @@ class CDrawEntity {
   /// The object's own menu at a screen point for `owner`; the command chosen, 0 for none.
   int32_t OpenContextMenu(platform::Point at, ui::Window* owner);
   /// Shows or hides the object's property dialog; kinds without one do nothing.
+  /// Shows (creating it at its first showing, with `owner` as its parent) or hides the
+  /// object's property dialog.
   virtual void ShowPropertyDialog(ui::Window* owner, bool show);
+  /// The property dialog once it was shown; null before.
+  CDrawPropertyDlg* GetPropertyDialog() const { return m_dialog.get(); }
 
  protected:
   /// Copies every value of the base but the parent.
   void TakeBaseProperties(const CDrawEntity& other);
+  /// The kind's property dialog; none for kinds without one.
+  virtual std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog();
 
  private:
   void Normalise();
@@ -164,4 +171,5 @@ class CDrawEntity {
   double m_zoom = 1.0;
   bool m_selected = false;
   CDrawEntityContainer* m_parent = nullptr;
+  std::unique_ptr<CDrawPropertyDlg> m_dialog;
 };

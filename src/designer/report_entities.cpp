@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "designer/property_dialogs.h"
 #include "designer/report_entity_settings.h"
 
 namespace {
@@ -252,4 +253,20 @@ std::unique_ptr<CDrawEntity> MakeReportEntity(std::unique_ptr<CDrawObject> objec
     case REPORT_KIND_QRCODE: return std::make_unique<CReportEntityQRCode>(std::move(object));
     default: return std::make_unique<CDrawEntity>(std::move(object));
   }
+}
+
+std::unique_ptr<CDrawPropertyDlg> CReportEntityLine::CreatePropertyDialog() {
+  return std::make_unique<CReportLineProperties>(*this);
+}
+
+std::unique_ptr<CDrawPropertyDlg> CReportEntityBox::CreatePropertyDialog() {
+  return std::make_unique<CReportBoxProperties>(*this);
+}
+
+std::unique_ptr<CDrawPropertyDlg> CReportEntityEllipse::CreatePropertyDialog() {
+  return std::make_unique<CReportEllipseProperties>(*this);
+}
+
+std::unique_ptr<CDrawPropertyDlg> CReportEntityPicture::CreatePropertyDialog() {
+  return std::make_unique<CReportPictureProperties>(*this);
 }

@@ -38,18 +38,27 @@ class CDrawLineEntity : public CDrawEntity {
 class CReportEntityLine : public CDrawLineEntity {
  public:
   using CDrawLineEntity::CDrawLineEntity;
+
+ protected:
+  std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog() override;
 };
 
 /// A rectangle with its border and fill; invisible without either, yet still picked.
 class CReportEntityBox : public CDrawEntity {
  public:
   explicit CReportEntityBox(std::unique_ptr<CDrawObject> object);
+
+ protected:
+  std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog() override;
 };
 
 /// An ellipse inscribed in its rectangle, with the rectangle's border and fill values.
 class CReportEntityEllipse : public CDrawEntity {
  public:
   explicit CReportEntityEllipse(std::unique_ptr<CDrawObject> object);
+
+ protected:
+  std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog() override;
 };
 
 /// Fixed text: the designer shows its name.
@@ -103,6 +112,9 @@ class CReportEntityPicture : public CDrawEntity {
   void FitToImage(int32_t printerDotsPerInch);
   /// The image read, reading it first when needed; null when none can be read.
   const ui::Picture* GetImage();
+
+ protected:
+  std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog() override;
 
  private:
   std::shared_ptr<const ui::Picture> m_image;

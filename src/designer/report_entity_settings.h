@@ -44,11 +44,13 @@ class CReportEntitySettings {
   void SetJustification(int32_t justification) { m_justification = justification; }
   void SetTextColour(int32_t colour) { m_textColour = colour; }
   void SetLine(const CBorderLine& line) { m_line = line; }            ///< width in inches
+  const CBorderLine& GetLine() const { return m_line; }
   void SetFill(int32_t shown, int32_t colour) {
     m_filled = shown;
     m_fillColour = colour;
   }
   void SetBorder(const CBorderLine& border) { m_border = border; }    ///< width in inches
+  const CBorderLine& GetBorder() const { return m_border; }
   void SetGridLines(const CBorderLine& separators) { m_separators = separators; }
   void SetGridRows(const CBorderLine& rows) { m_rows = rows; }
   void SetDisplayUnit(int32_t unit) { m_displayUnit = unit; }

@@ -481,6 +481,21 @@ std::string ReadIniFileString(std::string_view section, std::string_view key,
   return Cut(value ? std::move(*value) : std::string(defaultValue));
 }
 
+std::vector<std::string> ReadIniFileKeys(std::string_view section, std::string_view file) {
+  std::vector<std::string> keys;
+  size_t used = 1;  // the terminator of the list
+  for (auto& [key, value] : platform::ReadIniDocument(file).Entries(section)) {
+    const bool seen = std::any_of(keys.begin(), keys.end(), [&key](const std::string& k) {
+      return platform::ProfileNamesEqual(k, key);
+    });
+    if (seen) continue;
+    if (used + key.size() + 1 > kIniKeysListChars) break;
+    used += key.size() + 1;
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
 int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t defaultValue,
                        std::string_view file) {
   auto value = platform::ReadIniValue(file, section, key);

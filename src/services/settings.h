@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -88,6 +89,11 @@ std::string ReadIniFileString(std::string_view section, std::string_view key,
                               std::string_view defaultValue, std::string_view file);
 int32_t ReadIniFileInt(std::string_view section, std::string_view key, int32_t defaultValue,
                        std::string_view file);
+/// The keys of a section in file order, each once; none when the file or the section is
+/// missing. Whole keys only, as long as the list (each key and its terminator, then the list's
+/// own) fits in kIniKeysListChars characters.
+constexpr size_t kIniKeysListChars = 20000;
+std::vector<std::string> ReadIniFileKeys(std::string_view section, std::string_view file);
 [[nodiscard]] bool WriteIniFileString(std::string_view section, std::string_view key,
                                       std::string_view value, std::string_view file);
 /// The missing-key marker of ReadIniFileIntOrCreate: a key that reads as it counts as missing.

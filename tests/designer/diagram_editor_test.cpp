@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "designer/property_dialogs.h"
 #include "designer_fixture.h"
 #include "ui/recording_surface.h"
 
@@ -627,3 +628,42 @@ TEST_F(CanvasTest, ADragCutShortKeepsItsChangeAndLetsTheMouseGo) {
 }
 
 }  // namespace
+
+TEST_F(CanvasTest, DoubleClickCtrlReturnAndTheObjectMenuShowTheDialogAndOkIsOneStep) {
+  Open({400, 300});
+  CDrawEntity* box = Add(20, 20, 80, 60, true);
+  container.SetModified(false);
+  const std::string before = box->WriteLine();
+  const std::function<void()> routes[] = {
+      [&] {
+        Mouse(MouseAction::LeftDown, {50, 40});
+        Mouse(MouseAction::LeftUp, {50, 40});
+        Mouse(MouseAction::LeftDoubleClick, {50, 40});
+        Mouse(MouseAction::LeftUp, {50, 40});
+      },
+      [&] { Key(ui::VK_RETURN, {.ctrl = true}); },
+      [&] {
+        backend.QueueMenuChoice(OBJECT_PROPERTIES);
+        Mouse(MouseAction::RightDown, {50, 40});
+        Mouse(MouseAction::RightUp, {50, 40});
+      },
+  };
+  for (size_t i = 0; i < std::size(routes); ++i) {
+    SCOPED_TRACE(i);
+    CDrawEntity* shown = container.GetObjectAt(0);
+    shown->SetSelected(true);
+    routes[i]();
+    CDrawPropertyDlg* dialog = shown->GetPropertyDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->IsWindowVisible());
+    EXPECT_EQ(container.GetUndoCount(), 0) << "opening is no step";
+    dialog->SetItemText(CReportShapeProperties::IDC_THICKNESS, "5");
+    dialog->UserClick(ui::IDOK);
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    EXPECT_TRUE(container.IsModified());
+    ASSERT_EQ(container.GetUndoCount(), 1);
+    editor.Undo();
+    EXPECT_EQ(container.GetObjectAt(0)->WriteLine(), before);
+    container.SetModified(false);
+  }
+}

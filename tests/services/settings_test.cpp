@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -208,6 +210,44 @@ TEST_F(SettingsFile, UserToldWhenASettingIsNotSaved) {
   g_strAppTitle = before;
   ASSERT_EQ(backend.Questions().size(), 2u);
   EXPECT_EQ(backend.Questions()[1].caption, "Lumadrex");
+}
+
+TEST(NamedProfileFiles, KeysOfASectionInFileOrderEachOnce) {
+  testkit::TempDir dir;
+  const std::string ini = (dir / "Rimbo.ini").string();
+  {
+    std::ofstream out(ini, std::ios::binary);
+    out << "[Other]\r\nZed=1\r\n"
+           "[CoverStrings]\r\n<<EVENT>>=Race\r\nPlain=x\r\n; a comment\r\n"
+           "<<Date>>=\xE9t\xE9\r\n<<event>>=again\r\n"
+           "[Last]\r\nA=1\r\n";
+  }
+  EXPECT_EQ(ReadIniFileKeys("CoverStrings", ini),
+            (std::vector<std::string>{"<<EVENT>>", "Plain", "<<Date>>"}));
+  EXPECT_TRUE(ReadIniFileKeys("Absent", ini).empty());
+  EXPECT_TRUE(ReadIniFileKeys("CoverStrings", (dir / "none.ini").string()).empty());
+}
+
+TEST(NamedProfileFiles, KeysListIsCutAtWholeKeysWithinItsSize) {
+  testkit::TempDir dir;
+  const std::string ini = (dir / "Rimbo.ini").string();
+  // Keys of 99 characters take 100 each with their terminator: 199 of them and the list's own
+  // terminator fill 19901; the 200th would need 20001.
+  {
+    std::ofstream out(ini, std::ios::binary);
+    out << "[CoverStrings]\r\n";
+    for (int i = 0; i < 250; ++i) {
+      char head[8];
+      std::snprintf(head, sizeof head, "%03d", i);
+      out << head << std::string(96, 'k') << "=v\r\n";
+    }
+  }
+  const std::vector<std::string> keys = ReadIniFileKeys("CoverStrings", ini);
+  ASSERT_EQ(keys.size(), 199u);
+  EXPECT_EQ(keys.back(), "198" + std::string(96, 'k'));
+  size_t chars = 1;
+  for (const std::string& key : keys) chars += key.size() + 1;
+  EXPECT_LE(chars, kIniKeysListChars);
 }
 
 TEST(NamedProfileFiles, RenameAndReal) {

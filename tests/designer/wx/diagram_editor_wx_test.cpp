@@ -7,6 +7,7 @@
 #include <string>
 
 #include "designer/diagram_editor.h"
+#include "designer/property_dialogs.h"
 #include "designer/report_entity_settings.h"
 #include "ui/frame.h"
 #include "ui/services.h"
@@ -117,6 +118,62 @@ TEST_F(WxDesignerCanvas, APointerDragMovesTheBoxOnTheScreen) {
   ASSERT_TRUE(user.MouseMove(Screen(301, 241)));
   EXPECT_TRUE(
       ui::wx::ProcessEventsUntil([&] { return window.GetCursor() == ui::Cursor::SizeNWSE; }, 5s));
+}
+
+// Every kind's property dialog, shown for real: each control lies inside the dialog's client
+// area. The rectangle's opens from a real double click and its OK is a real click.
+TEST_F(WxDesignerCanvas, PropertyDialogsShowEveryControlInsideAndOpenFromADoubleClick) {
+  const int32_t kinds[] = {REPORT_KIND_LINE, REPORT_KIND_ELLIPSE, REPORT_KIND_PICTURE};
+  for (int32_t kind : kinds) {
+    SCOPED_TRACE(kind);
+    std::unique_ptr<CDrawEntity> made = CDrawEntity::CreateNew(kind);
+    made->SetBounds(300, 300, 380, 340);
+    CDrawEntity* e = container.AddObject(std::move(made));
+    e->ShowPropertyDialog(&window, true);
+    CDrawPropertyDlg* d = e->GetPropertyDialog();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(ui::wx::WaitUntilShown(*d, 10s));
+    const platform::Size client = d->GetClientSize();
+    for (const ui::ControlDesc& c : d->GetTemplate().controls) {
+      if (c.id < 0) continue;
+      const platform::Rect r = d->GetControlRect(c.id);
+      EXPECT_GE(r.left, 0) << c.id;
+      EXPECT_GE(r.top, 0) << c.id;
+      EXPECT_LE(r.right, client.cx) << c.id;
+      EXPECT_LE(r.bottom, client.cy) << c.id;
+      EXPECT_GT(r.right - r.left, 0) << c.id;
+    }
+    e->ShowPropertyDialog(&window, false);
+    EXPECT_TRUE(ui::wx::ProcessEventsUntil([&] { return !d->IsWindowVisible(); }, 10s));
+  }
+
+  wxUIActionSimulator user;
+  ASSERT_TRUE(user.MouseMove(Screen(150, 130)));
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return window.GetPointerPos() == platform::Point{150, 130}; }, 10s));
+  ASSERT_TRUE(user.MouseDblClick());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] {
+        return box->GetPropertyDialog() != nullptr && box->GetPropertyDialog()->IsWindowVisible();
+      },
+      10s));
+  CDrawPropertyDlg& d = *box->GetPropertyDialog();
+  ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+  EXPECT_EQ(d.GetTemplate().id, CReportBoxProperties::IDD);
+  EXPECT_EQ(d.GetWindowText(), "Rectangle properties");
+  EXPECT_EQ(d.GetCheck(CReportShapeProperties::IDC_FILL), 1);
+  d.SetItemText(CReportShapeProperties::IDC_THICKNESS, "6");
+  const platform::Rect ok = d.GetControlRect(ui::IDOK);
+  const platform::Point at =
+      d.ClientToScreen({(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+  ASSERT_TRUE(user.MouseMove(wxPoint(at.x, at.y)));
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return wxGetMousePosition() == wxPoint(at.x, at.y); }, 10s));
+  ASSERT_TRUE(user.MouseClick());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return !d.IsWindowVisible(); }, 10s));
+  EXPECT_EQ(DesignerInchesToPixels(container.GetObjectAt(0)->Object().Fields().border.width), 6);
+  EXPECT_TRUE(container.IsModified());
+  EXPECT_EQ(container.GetUndoCount(), 1);
 }
 
 }  // namespace
