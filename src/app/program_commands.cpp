@@ -154,22 +154,6 @@ CommandTable BuildProgramCommands() {
          return g_pCurrentDoc ? GetSpiDownloadMenuText(*g_pCurrentDoc)
                               : std::string("[Internet] Inscriptions faites en ligne");
        }},
-      // The registrations entered here and the results, sent to the online registration
-      // service.
-      {ID_SPI_SEND_UPDATES, "Fichier > Exporter...", "[Internet] Inscriptions en ligne", "", 0, 0,
-       Doc(&CRimboDoc::OnSpiSendUpdates),
-       [] { return g_pCurrentDoc && IsSpiSendUpdatesEnabled(*g_pCurrentDoc); }, {},
-       [] {
-         return g_pCurrentDoc ? GetSpiSendUpdatesMenuText(*g_pCurrentDoc)
-                              : std::string("[Internet] Inscriptions en ligne");
-       }},
-      {ID_SPI_SEND_RESULTS, "Fichier > Exporter...", "[Internet] Résultats en ligne", "", 0, 0,
-       Doc(&CRimboDoc::OnSpiSendResults),
-       [] { return g_pCurrentDoc && IsSpiSendResultsEnabled(*g_pCurrentDoc); }, {},
-       [] {
-         return g_pCurrentDoc ? GetSpiSendResultsMenuText(*g_pCurrentDoc)
-                              : std::string("[Internet] Résultats en ligne");
-       }},
       {ID_EXPORT_TEXT, "Fichier > Exporter...", "Tout dans un fichier texte...",
        "Everything to a text file...", 0, 0, Doc(&CRimboDoc::OnExportTextData)},
       {ID_EXPORT_ITRA, "Fichier > Exporter...",
@@ -236,6 +220,22 @@ CommandTable BuildProgramCommands() {
          if (g_pCurrentDoc) ExportPublisherText(*g_pCurrentDoc, PublisherText::kSportInfo);
        },
        HasRace},
+      // The registrations entered here and the results, sent to the online registration
+      // service: last of the menu, so the earlier exports keep the places timekeepers know.
+      {ID_SPI_SEND_UPDATES, "Fichier > Exporter...", "[Internet] Inscriptions en ligne", "", 0, 0,
+       Doc(&CRimboDoc::OnSpiSendUpdates),
+       [] { return g_pCurrentDoc && IsSpiSendUpdatesEnabled(*g_pCurrentDoc); }, {},
+       [] {
+         return g_pCurrentDoc ? GetSpiSendUpdatesMenuText(*g_pCurrentDoc)
+                              : std::string("[Internet] Inscriptions en ligne");
+       }},
+      {ID_SPI_SEND_RESULTS, "Fichier > Exporter...", "[Internet] Résultats en ligne", "", 0, 0,
+       Doc(&CRimboDoc::OnSpiSendResults),
+       [] { return g_pCurrentDoc && IsSpiSendResultsEnabled(*g_pCurrentDoc); }, {},
+       [] {
+         return g_pCurrentDoc ? GetSpiSendResultsMenuText(*g_pCurrentDoc)
+                              : std::string("[Internet] Résultats en ligne");
+       }},
       {ID_EXPORT_VIDEOTEX, "", "Exporter pour le 3615 SCRATCH...",
        "Export for the 3615 SCRATCH service...", 0, 0,
        [] {

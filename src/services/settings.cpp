@@ -485,8 +485,9 @@ std::vector<std::string> ReadIniFileKeys(std::string_view section, std::string_v
   std::vector<std::string> keys;
   size_t used = 1;  // the terminator of the list
   for (auto& [key, value] : platform::ReadIniDocument(file).Entries(section)) {
-    const bool seen = std::any_of(keys.begin(), keys.end(), [&key](const std::string& k) {
-      return platform::ProfileNamesEqual(k, key);
+    const std::string& name = key;  // clang before 16 cannot capture a structured binding
+    const bool seen = std::any_of(keys.begin(), keys.end(), [&name](const std::string& k) {
+      return platform::ProfileNamesEqual(k, name);
     });
     if (seen) continue;
     if (used + key.size() + 1 > kIniKeysListChars) break;
