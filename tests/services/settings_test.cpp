@@ -237,7 +237,7 @@ TEST(NamedProfileFiles, KeysListIsCutAtWholeKeysWithinItsSize) {
     std::ofstream out(ini, std::ios::binary);
     out << "[CoverStrings]\r\n";
     for (int i = 0; i < 250; ++i) {
-      char head[8];
+      char head[16];
       std::snprintf(head, sizeof head, "%03d", i);
       out << head << std::string(96, 'k') << "=v\r\n";
     }
