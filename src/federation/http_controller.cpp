@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "controls/dlg_progress.h"
+#include "federation/internet_download.h"
 #include "document/doc_format.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -123,18 +124,8 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* context) noexcept
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
       // A new reply (after a "100 Continue" or a proxy's answer): what it asks replaces.
-      const size_t space = line.find(' ');
-      if (space == std::string_view::npos) return n;
-      std::string_view rest = line.substr(space + 1);
-      int32_t status = 0;
-      const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), status);
-      if (parsed.ec != std::errc() || status < 100 || status > 999) return n;
-      rest.remove_prefix(static_cast<size_t>(parsed.ptr - rest.data()));
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
       Reply fresh;
-      fresh.status = status;
-      fresh.reason = platform::Utf8ToCp1252(std::string(rest.substr(0, 200)));
-      t.reply = fresh;
+      if (ParseHttpStatusLine(line, fresh.status, fresh.reason)) t.reply = fresh;
       return n;
     }
     const size_t colon = line.find(':');

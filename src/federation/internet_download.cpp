@@ -51,19 +51,11 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* context) noexcept
   auto& t = *static_cast<Transfer*>(context);
   const size_t n = size * count;
   try {
-    std::string_view line(data, n);
-    if (!line.starts_with("HTTP/")) return n;
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    const size_t space = line.find(' ');
-    if (space == std::string_view::npos) return n;
-    std::string_view rest = line.substr(space + 1);
     int32_t status = 0;
-    const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), status);
-    if (parsed.ec != std::errc() || status < 100 || status > 999) return n;
-    rest.remove_prefix(static_cast<size_t>(parsed.ptr - rest.data()));
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    std::string reason;
+    if (!ParseHttpStatusLine(std::string_view(data, n), status, reason)) return n;
     t.result->status = status;
-    t.result->reason = platform::Utf8ToCp1252(std::string(rest.substr(0, 200)));
+    t.result->reason = std::move(reason);
   } catch (...) {
   }
   return n;
@@ -234,4 +226,20 @@ std::string FetchUrlToFile(const std::string& url, const std::string& localPath)
 
 bool DownloadUrlToFile(const std::string& url, const std::string& localPath) {
   return FetchUrlToFile(url, localPath) == "YES";
+}
+
+bool ParseHttpStatusLine(std::string_view line, int32_t& status, std::string& reason) {
+  if (!line.starts_with("HTTP/")) return false;
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  const size_t space = line.find(' ');
+  if (space == std::string_view::npos) return false;
+  std::string_view rest = line.substr(space + 1);
+  int32_t parsedStatus = 0;
+  const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), parsedStatus);
+  if (parsed.ec != std::errc() || parsedStatus < 100 || parsedStatus > 999) return false;
+  rest.remove_prefix(static_cast<size_t>(parsed.ptr - rest.data()));
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  status = parsedStatus;
+  reason = platform::Utf8ToCp1252(std::string(rest.substr(0, 200)));
+  return true;
 }

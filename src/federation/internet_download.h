@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Fetching a web address into a local file. Every download lands under a temporary name beside
 // the target and takes the target's name only once it arrived whole, so that a cut transfer never
@@ -58,3 +59,7 @@ struct HttpFetchResult {
 [[nodiscard]] std::string FetchUrlToFile(const std::string& url, const std::string& localPath);
 /// True exactly when FetchUrlToFile answered "YES".
 [[nodiscard]] bool DownloadUrlToFile(const std::string& url, const std::string& localPath);
+
+/// Reads an HTTP reply's status line ("HTTP/1.1 401 Unauthorized", line ends allowed): the
+/// status (100-999) and its reason (at most 200 characters, in CP1252). False for any other line.
+bool ParseHttpStatusLine(std::string_view line, int32_t& status, std::string& reason);
