@@ -164,6 +164,10 @@ int ReportProgress(void* context, curl_off_t dlTotal, curl_off_t dlNow, curl_off
       t.shownTotal = total;
       t.shownDirection = direction;
       t.controller->OnProgress(done, total, direction);
+    } else if (t.progress) {
+      // Nothing moves while the server works on the post: the window still paints and takes a
+      // click on Cancel (libcurl calls here about once a second while it waits).
+      t.progress->SetPos(t.progress->GetPos());
     }
     if (t.progress && t.progress->IsCancelled()) {
       t.cancelled = true;

@@ -293,4 +293,27 @@ TEST_F(HttpControllerTest, SecondPostAndCancelFail) {
   progress.DestroyWindow();
 }
 
+// Once the post is sent nothing moves while the server works on it, yet the window goes on
+// taking the thread's messages: Cancel ends the wait (the server would hold its reply a minute)
+// and the post fails.
+TEST_F(HttpControllerTest, CancelWhileTheServerHoldsItsReply) {
+  fedtest::HttpTestServer server(m_served.Path());
+  ASSERT_TRUE(server.Running());
+  testkit::WriteFile(m_served / "reply.txt", "Merci");
+  CDlgProgress progress;
+  ASSERT_TRUE(progress.Create());
+  progress.EnableCancel(true);
+  m_http.SetProgressWindow(&progress);
+  CDlgProgress::SetUpdateObserver([&](CDlgProgress& p) {
+    if (!server.Posts().empty()) p.UserClick(ui::IDCANCEL);
+  });
+  std::string reply;
+  EXPECT_FALSE(m_http.PostFile(server.Url("/hold/cancelled"), File(), {}, reply));
+  CDlgProgress::SetUpdateObserver({});
+  EXPECT_TRUE(progress.IsCancelled());
+  EXPECT_EQ(reply, "");
+  m_http.SetProgressWindow(nullptr);
+  progress.DestroyWindow();
+}
+
 }  // namespace

@@ -11,6 +11,8 @@ and takes posts of multipart form data:
   /basic401/...        the same once the request carries the credentials (Basic, realm
                        "Rimbo test"), else 401
   /digest401/...       the same with Digest
+  /hold/...            the same as /post, the reply held back until the file "release" is in
+                       --dir, a minute at most (the post is logged as soon as it is read)
 Every post is written to --dir/posts.log as one JSON line: its path, its headers and its parts
 as the email parser reads them (name, filename, type, the bytes in hex); the value of an
 authorization header is written as its scheme and "****".
@@ -33,6 +35,7 @@ import socketserver
 import ssl
 import sys
 import threading
+import time
 
 
 def main():
@@ -127,7 +130,7 @@ def main():
                 self.refuse(401, "WWW-Authenticate",
                             'Digest realm="%s", nonce="%s", qop="auth", algorithm=MD5' % (realm, nonce))
                 return
-            if mode not in ("post", "basic401", "digest401"):
+            if mode not in ("post", "basic401", "digest401", "hold"):
                 self.refuse(404, "X-Why", "no such post route")
                 return
             head = "Content-Type: %s\r\n\r\n" % self.headers.get("Content-Type", "")
@@ -146,6 +149,11 @@ def main():
             with log_lock, open(os.path.join(folder, "posts.log"), "a", encoding="utf-8") as f:
                 f.write(json.dumps({"path": path, "proxied": proxied, "headers": headers,
                                     "parts": parts}) + "\n")
+            # The sender's progress shows while the reply waits for the test's word.
+            deadline = time.monotonic() + 60
+            while (mode == "hold" and not os.path.exists(os.path.join(folder, "release"))
+                   and time.monotonic() < deadline):
+                time.sleep(0.05)
             reply = self.read_file("reply.txt") or b""
             self.send_response(200)
             self.send_header("Content-Type", "text/plain")
