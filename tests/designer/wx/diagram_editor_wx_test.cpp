@@ -123,7 +123,8 @@ TEST_F(WxDesignerCanvas, APointerDragMovesTheBoxOnTheScreen) {
 // Every kind's property dialog, shown for real: each control lies inside the dialog's client
 // area. The rectangle's opens from a real double click and its OK is a real click.
 TEST_F(WxDesignerCanvas, PropertyDialogsShowEveryControlInsideAndOpenFromADoubleClick) {
-  const int32_t kinds[] = {REPORT_KIND_LINE, REPORT_KIND_ELLIPSE, REPORT_KIND_PICTURE};
+  const int32_t kinds[] = {REPORT_KIND_LINE,  REPORT_KIND_ELLIPSE, REPORT_KIND_PICTURE,
+                           REPORT_KIND_LABEL, REPORT_KIND_FIELD,   REPORT_KIND_QRCODE};
   for (int32_t kind : kinds) {
     SCOPED_TRACE(kind);
     std::unique_ptr<CDrawEntity> made = CDrawEntity::CreateNew(kind);
