@@ -61,6 +61,15 @@ class WxDesignerCanvas : public ::testing::Test {
   }
 
   wxPoint Screen(int x, int y) const { return canvas->ClientToScreen(wxPoint(x, y)); }
+  // A new object of a kind on the page, its property dialog shown; null when none came.
+  CDrawPropertyDlg* ShowNewObjectsDialog(int32_t kind, CDrawEntity*& object) {
+    std::unique_ptr<CDrawEntity> made = CDrawEntity::CreateNew(kind);
+    made->SetBounds(300, 300, 380, 340);
+    object = container.AddObject(std::move(made));
+    object->ShowPropertyDialog(&window, true);
+    CDrawPropertyDlg* d = object->GetPropertyDialog();
+    return d != nullptr && ui::wx::WaitUntilShown(*d, 10s) ? d : nullptr;
+  }
   ui::Color ScreenColour(platform::Point at) const {
     int width = 0, height = 0;
     std::string rgb;
@@ -128,13 +137,9 @@ TEST_F(WxDesignerCanvas, PropertyDialogsShowEveryControlInsideAndOpenFromADouble
                            REPORT_KIND_LABEL, REPORT_KIND_FIELD,   REPORT_KIND_QRCODE};
   for (int32_t kind : kinds) {
     SCOPED_TRACE(kind);
-    std::unique_ptr<CDrawEntity> made = CDrawEntity::CreateNew(kind);
-    made->SetBounds(300, 300, 380, 340);
-    CDrawEntity* e = container.AddObject(std::move(made));
-    e->ShowPropertyDialog(&window, true);
-    CDrawPropertyDlg* d = e->GetPropertyDialog();
+    CDrawEntity* e = nullptr;
+    CDrawPropertyDlg* d = ShowNewObjectsDialog(kind, e);
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(ui::wx::WaitUntilShown(*d, 10s));
     const platform::Size client = d->GetClientSize();
     for (const ui::ControlDesc& c : d->GetTemplate().controls) {
       if (c.id < 0) continue;
@@ -181,13 +186,9 @@ TEST_F(WxDesignerCanvas, PropertyDialogsShowEveryControlInsideAndOpenFromADouble
 // The field dialog's variables go where the user left the caret: a click into the text moves it
 // without a key, and the dialog knows of it once the text box loses the focus.
 TEST_F(WxDesignerCanvas, TheCaretAClickLeavesInTheTextIsWhereAVariableGoes) {
-  std::unique_ptr<CDrawEntity> made = CDrawEntity::CreateNew(REPORT_KIND_FIELD);
-  made->SetBounds(300, 300, 380, 340);
-  CDrawEntity* e = container.AddObject(std::move(made));
-  e->ShowPropertyDialog(&window, true);
-  CDrawPropertyDlg* d = e->GetPropertyDialog();
+  CDrawEntity* e = nullptr;
+  CDrawPropertyDlg* d = ShowNewObjectsDialog(REPORT_KIND_FIELD, e);
   ASSERT_NE(d, nullptr);
-  ASSERT_TRUE(ui::wx::WaitUntilShown(*d, 10s));
   d->SetItemText(CReportTextProperties::IDC_TEXT, "Hello world");
   d->SetEditSel(CReportTextProperties::IDC_TEXT, 11, 11);
   wxUIActionSimulator user;
