@@ -281,7 +281,9 @@ class ColumnMenuWindow : public wxDialog {
     int leftWidth = 0, rightWidth = 0;
     size_t columnStart = 0;
     auto endColumn = [&] {
-      if (rightWidth > 0) columnWidth = std::max(columnWidth, check + leftWidth + 24 + rightWidth + 16);
+      if (rightWidth > 0) {
+        columnWidth = std::max(columnWidth, check + leftWidth + 24 + rightWidth + 16);
+      }
       for (size_t i = columnStart; i < m_entries.size(); ++i) {
         m_entries[i].rect.width = columnWidth;
         m_entries[i].rightX = check + leftWidth + 24;
