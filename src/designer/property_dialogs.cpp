@@ -153,6 +153,13 @@ double WidthInches(int32_t pixels) { return DesignerPixelsToInches(pixels); }
 
 }  // namespace
 
+ui::ControlDesc PropertyDialogText(std::string text, int32_t row, int32_t col,
+                                   platform::Rect rect, int32_t colSpan) {
+  return {ControlKind::Static, -1, std::move(text), 0, row, col, colSpan, 1, rect};
+}
+
+void AddPropertyDialogButtons(ui::DialogTemplate& t, int32_t row) { AddButtons(t, row); }
+
 // ---------------------------------------------------------------------------------------------
 // The base
 

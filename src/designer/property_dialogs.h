@@ -11,6 +11,12 @@
 
 class CDrawEntity;
 
+/// A text of a property dialog's template, in cell (row, col).
+ui::ControlDesc PropertyDialogText(std::string text, int32_t row, int32_t col,
+                                   platform::Rect rect, int32_t colSpan = 1);
+/// OK and Cancel, in row `row` at the foot of the template.
+void AddPropertyDialogButtons(ui::DialogTemplate& t, int32_t row);
+
 // The property dialogs of the drawing objects. Each is a modeless window its object owns,
 // created the first time it is shown, with the canvas as parent and redraw window; OK writes
 // the values into the object (one undo step, the template marked modified) and into the

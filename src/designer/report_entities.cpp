@@ -6,6 +6,7 @@
 
 #include "designer/property_dialogs.h"
 #include "designer/report_entity_settings.h"
+#include "designer/text_property_dialogs.h"
 
 namespace {
 
@@ -269,4 +270,16 @@ std::unique_ptr<CDrawPropertyDlg> CReportEntityEllipse::CreatePropertyDialog() {
 
 std::unique_ptr<CDrawPropertyDlg> CReportEntityPicture::CreatePropertyDialog() {
   return std::make_unique<CReportPictureProperties>(*this);
+}
+
+std::unique_ptr<CDrawPropertyDlg> CReportEntityLabel::CreatePropertyDialog() {
+  return std::make_unique<CReportLabelProperties>(*this);
+}
+
+std::unique_ptr<CDrawPropertyDlg> CReportEntityField::CreatePropertyDialog() {
+  return std::make_unique<CReportFieldProperties>(*this);
+}
+
+std::unique_ptr<CDrawPropertyDlg> CReportEntityQRCode::CreatePropertyDialog() {
+  return std::make_unique<CReportQRCodeProperties>(*this);
 }

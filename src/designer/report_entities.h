@@ -65,12 +65,18 @@ class CReportEntityEllipse : public CDrawEntity {
 class CReportEntityLabel : public CDrawEntity {
  public:
   explicit CReportEntityLabel(std::unique_ptr<CDrawObject> object);
+
+ protected:
+  std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog() override;
 };
 
 /// Text with variables in square brackets: the designer shows its title as typed.
 class CReportEntityField : public CDrawEntity {
  public:
   explicit CReportEntityField(std::unique_ptr<CDrawObject> object);
+
+ protected:
+  std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog() override;
 };
 
 /// A table: border, column separators, row lines and the columns with their titles.
@@ -135,6 +141,9 @@ class CReportEntityQRCode : public CDrawEntity {
   void DropCodeImage();
   /// The code of the title, encoding it first when needed; null when it cannot be encoded.
   const ui::Picture* GetCodeImage();
+
+ protected:
+  std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog() override;
 
  private:
   std::shared_ptr<const ui::Picture> m_code;

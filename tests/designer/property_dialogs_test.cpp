@@ -21,18 +21,8 @@ constexpr int32_t kRed = 0x0000FF;
 /// A container holding one object of a kind, selected, whose dialog the tests open.
 class PropertyDialogTest : public DesignerTest {
  protected:
-  CDrawEntity& Add(int32_t kind) {
-    CDrawEntity* e = container.AddObject(New(kind, 0.5, 0.5, 1.5, 1.0));
-    e->SetSelected(true);
-    container.SetModified(false);
-    return *e;
-  }
-  static ui::Dialog& Open(CDrawEntity& e) {
-    e.ShowPropertyDialog(nullptr, true);
-    CDrawPropertyDlg* dialog = e.GetPropertyDialog();
-    if (dialog == nullptr) throw std::runtime_error("no dialog");
-    return *dialog;
-  }
+  CDrawEntity& Add(int32_t kind) { return AddSelected(container, kind, 0.5, 0.5, 1.5, 1.0); }
+  static ui::Dialog& Open(CDrawEntity& e) { return OpenPropertyDialog(e); }
   CDrawEntityContainer container;
 };
 

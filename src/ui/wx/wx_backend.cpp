@@ -277,11 +277,21 @@ class ColumnMenuWindow : public wxDialog {
     const int line = GetCharHeight() + 8;
     const int check = GetCharHeight() + 6;
     int x = 0, y = 0, columnWidth = 0, height = 0;
+    // Texts after a tab stand in a right-hand part of the column, one edge for all of them.
+    int leftWidth = 0, rightWidth = 0;
     size_t columnStart = 0;
     auto endColumn = [&] {
-      for (size_t i = columnStart; i < m_entries.size(); ++i) m_entries[i].rect.width = columnWidth;
+      if (rightWidth > 0) {
+        columnWidth = std::max(columnWidth, check + leftWidth + 24 + rightWidth + 16);
+      }
+      for (size_t i = columnStart; i < m_entries.size(); ++i) {
+        m_entries[i].rect.width = columnWidth;
+        m_entries[i].rightX = check + leftWidth + 24;
+      }
       x += columnWidth;
       columnWidth = 0;
+      leftWidth = 0;
+      rightWidth = 0;
       y = 0;
       columnStart = m_entries.size();
     };
@@ -291,6 +301,12 @@ class ColumnMenuWindow : public wxDialog {
       e.separator = item.separator;
       e.text = ToWx(item.text);
       e.text.Replace("&", "");
+      if (const int tab = e.text.Find('\t'); tab != wxNOT_FOUND) {
+        e.right = e.text.Mid(static_cast<size_t>(tab) + 1);
+        e.text.Truncate(static_cast<size_t>(tab));
+        leftWidth = std::max(leftWidth, GetTextExtent(e.text).x);
+        rightWidth = std::max(rightWidth, GetTextExtent(e.right).x);
+      }
       e.checked = item.checked;
       e.enabled = item.enabled && !item.separator && !item.IsSubMenu();
       if (!item.separator && !item.IsSubMenu()) {
@@ -363,6 +379,8 @@ class ColumnMenuWindow : public wxDialog {
  private:
   struct Entry {
     wxString text;
+    wxString right;  // the part after a tab
+    int rightX = 0;  // where it starts, from the column's left edge
     wxRect rect;
     int command = 0;
     bool separator = false;
@@ -427,6 +445,7 @@ class ColumnMenuWindow : public wxDialog {
         dc.DrawLine(cx - 1, cy + 3, cx + 5, cy - 4);
       }
       dc.DrawText(e.text, e.rect.x + check, textY);
+      if (!e.right.empty()) dc.DrawText(e.right, e.rect.x + e.rightX, textY);
     }
   }
 

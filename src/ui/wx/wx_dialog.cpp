@@ -770,6 +770,19 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
       });
       break;
     case ControlKind::Edit:
+      // A click moves the caret without telling: the selection the edit leaves with is the
+      // one a button beside it (one that types into it) reads.
+      w->Bind(wxEVT_KILL_FOCUS, [dlg, id, w](wxFocusEvent& e) {
+        e.Skip();
+        Guarded("edit focus", [&] {
+          auto* edit = dynamic_cast<wxTextCtrl*>(w);
+          if (edit == nullptr) return;
+          long from = 0;
+          long to = 0;
+          edit->GetSelection(&from, &to);
+          dlg->SyncEditSelFromWidget(id, static_cast<int32_t>(from), static_cast<int32_t>(to));
+        });
+      });
       w->Bind(wxEVT_TEXT, [dlg, id, w](wxCommandEvent&) {
         Guarded("edit", [&] {
           auto* edit = static_cast<wxTextCtrl*>(w);

@@ -8,6 +8,7 @@
 
 #include "designer/diagram_editor.h"
 #include "designer/property_dialogs.h"
+#include "designer/text_property_dialogs.h"
 #include "designer/report_entity_settings.h"
 #include "ui/frame.h"
 #include "ui/services.h"
@@ -60,6 +61,15 @@ class WxDesignerCanvas : public ::testing::Test {
   }
 
   wxPoint Screen(int x, int y) const { return canvas->ClientToScreen(wxPoint(x, y)); }
+  // A new object of a kind on the page, its property dialog shown; null when none came.
+  CDrawPropertyDlg* ShowNewObjectsDialog(int32_t kind, CDrawEntity*& object) {
+    std::unique_ptr<CDrawEntity> made = CDrawEntity::CreateNew(kind);
+    made->SetBounds(300, 300, 380, 340);
+    object = container.AddObject(std::move(made));
+    object->ShowPropertyDialog(&window, true);
+    CDrawPropertyDlg* d = object->GetPropertyDialog();
+    return d != nullptr && ui::wx::WaitUntilShown(*d, 10s) ? d : nullptr;
+  }
   ui::Color ScreenColour(platform::Point at) const {
     int width = 0, height = 0;
     std::string rgb;
@@ -123,16 +133,13 @@ TEST_F(WxDesignerCanvas, APointerDragMovesTheBoxOnTheScreen) {
 // Every kind's property dialog, shown for real: each control lies inside the dialog's client
 // area. The rectangle's opens from a real double click and its OK is a real click.
 TEST_F(WxDesignerCanvas, PropertyDialogsShowEveryControlInsideAndOpenFromADoubleClick) {
-  const int32_t kinds[] = {REPORT_KIND_LINE, REPORT_KIND_ELLIPSE, REPORT_KIND_PICTURE};
+  const int32_t kinds[] = {REPORT_KIND_LINE,  REPORT_KIND_ELLIPSE, REPORT_KIND_PICTURE,
+                           REPORT_KIND_LABEL, REPORT_KIND_FIELD,   REPORT_KIND_QRCODE};
   for (int32_t kind : kinds) {
     SCOPED_TRACE(kind);
-    std::unique_ptr<CDrawEntity> made = CDrawEntity::CreateNew(kind);
-    made->SetBounds(300, 300, 380, 340);
-    CDrawEntity* e = container.AddObject(std::move(made));
-    e->ShowPropertyDialog(&window, true);
-    CDrawPropertyDlg* d = e->GetPropertyDialog();
+    CDrawEntity* e = nullptr;
+    CDrawPropertyDlg* d = ShowNewObjectsDialog(kind, e);
     ASSERT_NE(d, nullptr);
-    ASSERT_TRUE(ui::wx::WaitUntilShown(*d, 10s));
     const platform::Size client = d->GetClientSize();
     for (const ui::ControlDesc& c : d->GetTemplate().controls) {
       if (c.id < 0) continue;
@@ -174,6 +181,36 @@ TEST_F(WxDesignerCanvas, PropertyDialogsShowEveryControlInsideAndOpenFromADouble
   EXPECT_EQ(DesignerInchesToPixels(container.GetObjectAt(0)->Object().Fields().border.width), 6);
   EXPECT_TRUE(container.IsModified());
   EXPECT_EQ(container.GetUndoCount(), 1);
+}
+
+// The field dialog's variables go where the user left the caret: a click into the text moves it
+// without a key, and the dialog knows of it once the text box loses the focus.
+TEST_F(WxDesignerCanvas, TheCaretAClickLeavesInTheTextIsWhereAVariableGoes) {
+  CDrawEntity* e = nullptr;
+  CDrawPropertyDlg* d = ShowNewObjectsDialog(REPORT_KIND_FIELD, e);
+  ASSERT_NE(d, nullptr);
+  d->SetItemText(CReportTextProperties::IDC_TEXT, "Hello world");
+  d->SetEditSel(CReportTextProperties::IDC_TEXT, 11, 11);
+  wxUIActionSimulator user;
+  const auto clickAt = [&](int32_t id, bool leftEdge) {
+    const platform::Rect r = d->GetControlRect(id);
+    const platform::Point at =
+        d->ClientToScreen({leftEdge ? r.left + 3 : (r.left + r.right) / 2, r.top + 8});
+    return user.MouseMove(wxPoint(at.x, at.y)) &&
+           ui::wx::ProcessEventsUntil(
+               [&] { return wxGetMousePosition() == wxPoint(at.x, at.y); }, 10s) &&
+           user.MouseClick();
+  };
+  // A click at the text's left edge puts the caret before "Hello"; the focus then goes on.
+  ASSERT_TRUE(clickAt(CReportTextProperties::IDC_TEXT, true));
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return d->GetFocusItem() == CReportTextProperties::IDC_TEXT; }, 10s));
+  ASSERT_TRUE(clickAt(CReportTextProperties::IDC_CENTRED, false));
+  EXPECT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return d->GetEditSel(CReportTextProperties::IDC_TEXT) == platform::Point{0, 0}; },
+      10s))
+      << d->GetEditSel(CReportTextProperties::IDC_TEXT).x;
+  e->ShowPropertyDialog(&window, false);
 }
 
 }  // namespace

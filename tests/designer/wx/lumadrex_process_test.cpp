@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -95,6 +96,40 @@ class LumadrexProcess : public ProgramProcess {
     return n;
   }
 
+  // The save chooser that `open` brings up, given `path` and Return; whether the file came.
+  bool SaveThroughChooser(const std::function<bool()>& open, const fs::path& path) {
+    const std::string chooser = OpenNewModalBox(open);
+    return !chooser.empty() && PressKeys(chooser, "ctrl+a") &&
+           RunTool({"xdotool", "type", "--delay", "40", path.string()}, m_work / "type.out",
+                   m_work / "type.err") == 0 &&
+           PressKeys(chooser, "Return") && WaitFile(path);
+  }
+
+  // Keys typed with the pointer at (x0, y0), then the left button pressed there and the
+  // pointer moved to (x1, y1), still pressed.
+  bool KeysAndDrag(const std::string& window, const std::string& keys, int x0, int y0, int x1,
+                   int y1) {
+    return MoveTo(window, x0, y0) && PressKeys(window, keys) && MoveTo(window, x0, y0) &&
+           Mouse(window, {"mousedown", "1"}) && MoveTo(window, (x0 + x1) / 2, (y0 + y1) / 2) &&
+           MoveTo(window, x1, y1);
+  }
+
+  // The first visible window of the process whose title matches `pattern`, now; empty for none.
+  std::string FirstWindow(pid_t pid, const std::string& pattern) {
+    const std::vector<std::string> found = Windows(pid, pattern);
+    return found.empty() ? std::string() : found.front();
+  }
+
+  // The size of a window as the server has it.
+  bool WindowSize(const std::string& window, int& width, int& height) {
+    const fs::path out = m_work / "xwininfo.txt";
+    if (RunTool({"xwininfo", "-id", window}, out, m_work / "xwininfo.err") != 0) return false;
+    const std::string info = testkit::ReadFile(out);
+    const size_t at = info.find("-geometry ");
+    return at != std::string::npos &&
+           std::sscanf(info.c_str() + at + 10, "%dx%d", &width, &height) == 2;
+  }
+
   // Rows of a column band holding a dark pixel.
   static int DarkRows(const Picture& p, int left, int right, int top, int bottom) {
     int rows = 0;
@@ -146,12 +181,7 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   const int x1 = empty->width * 6 / 10, y1 = empty->height * 6 / 10;
 
   SCOPED_TRACE("Ctrl+R and a drag draw a rectangle, the rulers' triangles follow");
-  ASSERT_TRUE(MoveTo(frame, x0, y0));
-  ASSERT_TRUE(PressKeys(frame, "ctrl+r"));
-  ASSERT_TRUE(MoveTo(frame, x0, y0));
-  ASSERT_TRUE(Mouse(frame, {"mousedown", "1"}));
-  ASSERT_TRUE(MoveTo(frame, (x0 + x1) / 2, (y0 + y1) / 2));
-  ASSERT_TRUE(MoveTo(frame, x1, y1));
+  ASSERT_TRUE(KeysAndDrag(frame, "ctrl+r", x0, y0, x1, y1));
   std::optional<Picture> dragging;
   // The horizontal ruler's triangle above the pointer, the vertical one's left of it.
   EXPECT_TRUE(Eventually(
@@ -210,14 +240,7 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
 
   SCOPED_TRACE("Ctrl+S saves through the chooser");
   const fs::path saved = m_data.Path() / "drawn.tarn";
-  const std::string chooser = OpenNewModalBox([&] { return PressKeys(frame, "ctrl+s"); });
-  ASSERT_FALSE(chooser.empty()) << "the save chooser";
-  ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
-  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", saved.string()}, m_work / "type.out",
-                    m_work / "type.err"),
-            0);
-  ASSERT_TRUE(PressKeys(chooser, "Return"));
-  ASSERT_TRUE(WaitFile(saved));
+  ASSERT_TRUE(SaveThroughChooser([&] { return PressKeys(frame, "ctrl+s"); }, saved));
   EXPECT_NE(testkit::ReadFile(saved).find("\r\nreport_box"), std::string::npos)
       << testkit::ReadFile(saved);
   ASSERT_FALSE(WaitWindow(pid, "^Lumadrex - drawn.tarn$").empty());
@@ -305,6 +328,111 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   EXPECT_FALSE(fs::exists(m_data.Path() / "Taluvek" / "Rimbo" / "Logfiles"));
 }
 
+
+// Ctrl+T and a drag put a text on the page; a double click opens its dialog, whose
+// "Insert variable   v" lists the variables of TarnFields.txt under the pointer; the one
+// chosen is typed into the text, and OK shows it on the page and in the saved template.
+TEST_F(LumadrexProcess, TextDialogInsertsAVariableFromTheMenu) {
+  const fs::path data = m_data.Path() / "Taluvek" / "Rimbo" / "Data";
+  fs::create_directories(data);
+  testkit::WriteFile(data / "TarnFields.txt",
+                     "# the certificates' variables\r\n[FNAME]\tFirst name\r\n"
+                     "[LNAME]\tLast name\r\n");
+  const pid_t pid = StartProgram("Lumadrex", "lumadrex", {"--newfile"});
+  ASSERT_GT(pid, 0);
+  const std::string frame = WaitWindow(pid, "^Lumadrex - Untitled$");
+  ASSERT_FALSE(frame.empty()) << "the template's window";
+  // The page painted (a window not painted yet is black).
+  std::optional<Picture> empty;
+  ASSERT_TRUE(Eventually([&] {
+    return (empty = Grab(frame)).has_value() && empty->width > 400 &&
+           empty->DarkPixels(0) < int64_t(empty->width) * empty->height / 2;
+  }));
+  const int x0 = empty->width * 3 / 10, y0 = empty->height * 4 / 10;
+  const int x1 = empty->width * 7 / 10, y1 = y0 + 80;
+
+  SCOPED_TRACE("Ctrl+T and a drag make a text");
+  // On a loaded machine the key may come before the new window takes keys: tried again.
+  bool made = false;
+  for (int attempt = 0; attempt < 3 && !made; ++attempt) {
+    ASSERT_TRUE(KeysAndDrag(frame, "ctrl+t", x0, y0, x1, y1));
+    ASSERT_TRUE(Mouse(frame, {"mouseup", "1"}));
+    made = Eventually(
+        [&] {
+          std::optional<Picture> drawn = Grab(frame);
+          return drawn && NewDark(*empty, *drawn, x0, y0, x1, y1) > 20;
+        },
+        10s);
+  }
+  ASSERT_TRUE(made) << "no text where it was dragged";
+
+  SCOPED_TRACE("a double click opens the text's dialog");
+  ASSERT_TRUE(MoveTo(frame, (x0 + x1) / 2, (y0 + y1) / 2));
+  std::string dialog;
+  for (int attempt = 0; attempt < 3 && dialog.empty(); ++attempt) {
+    ASSERT_TRUE(Mouse(frame, {"click", "--repeat", "2", "--delay", "80", "1"}));
+    Eventually([&] { return !(dialog = FirstWindow(pid, "^Text properties$")).empty(); }, 10s);
+  }
+  ASSERT_FALSE(dialog.empty()) << "the dialog \"Text properties\"";
+  EXPECT_TRUE(SavePainted(dialog, "lumadrex-text-properties.png"));
+
+  SCOPED_TRACE("the text emptied, Tab to \"Insert variable   v\" and its menu");
+  // The text box is the first control: a click into it, everything selected and deleted.
+  ASSERT_TRUE(Mouse(dialog, {"mousemove", "--window", dialog, "60", "30", "click", "1"}));
+  ASSERT_TRUE(PressKeys(dialog, "ctrl+a BackSpace"));
+  std::string menu;
+  {
+    const std::vector<std::string> before = ProgramWindows();
+    ASSERT_TRUE(PressKeys(dialog, "Tab space"));
+    ASSERT_TRUE(Eventually(
+        [&] {
+          for (const std::string& w : ProgramWindows())
+            if (w != dialog && std::find(before.begin(), before.end(), w) == before.end()) menu = w;
+          return !menu.empty();
+        },
+        20s))
+        << "no menu of the variables";
+  }
+  EXPECT_TRUE(SavePainted(menu, "lumadrex-variables-menu.png"));
+  // Two variables, one above the other: the first fills the upper half.
+  int menuWidth = 0, menuHeight = 0;
+  ASSERT_TRUE(WindowSize(menu, menuWidth, menuHeight));
+  EXPECT_GT(menuHeight, 30);
+  EXPECT_LT(menuHeight, 120) << "more than the two variables";
+  ASSERT_TRUE(Mouse(menu, {"mousemove", "--window", menu, std::to_string(menuWidth / 3),
+                           std::to_string(menuHeight / 4), "click", "1"}));
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<std::string> now = ProgramWindows();
+    return std::find(now.begin(), now.end(), menu) == now.end();
+  })) << "the menu stayed";
+
+  SCOPED_TRACE("OK shows the variable on the page, Ctrl+S writes it");
+  std::optional<Picture> before = Grab(frame);
+  ASSERT_TRUE(before.has_value());
+  // OK is the first of the two buttons at the foot of the dialog: a click on it.
+  int dialogWidth = 0, dialogHeight = 0;
+  ASSERT_TRUE(WindowSize(dialog, dialogWidth, dialogHeight));
+  ASSERT_TRUE(Mouse(dialog, {"mousemove", "--window", dialog, "40",
+                             std::to_string(dialogHeight - 25), "click", "1"}));
+  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Text properties$").empty(); }))
+      << "OK did not close the dialog";
+  EXPECT_TRUE(Eventually([&] {
+    std::optional<Picture> now = Grab(frame);
+    return now && Changed(*before, *now, x0, y0, x1, y1) > 20;
+  })) << "the page shows the same text";
+  EXPECT_TRUE(Grab(frame, fs::path(RIMBO_PICTURE_FOLDER) / "lumadrex-text-variable.png"));
+  const fs::path saved = m_data.Path() / "variable.tarn";
+  ASSERT_TRUE(SaveThroughChooser(
+      [&] { return MoveTo(frame, x0 - 40, y0 - 40) && PressKeys(frame, "ctrl+s"); }, saved));
+  const std::vector<std::string> fields = ObjectLines(testkit::ReadFile(saved), "report_field");
+  EXPECT_EQ(std::count_if(fields.begin(), fields.end(),
+                          [](const std::string& line) {
+                            return line.find(",[FNAME],") != std::string::npos;
+                          }),
+            1)
+      << testkit::ReadFile(saved);
+  ExpectCleanEnd(pid, "lumadrex");
+}
 
 // Registering the file type needs no display: the desktop entry quotes a program path with a
 // blank, and both files are as written by hand.
