@@ -211,15 +211,23 @@ ui::Picture IconFromRows(const char* const (&rows)[16],
   return picture;
 }
 
-// The lock button's padlock.
-ui::Picture LockIcon() {
-  static const char* const rows[16] = {
-      "................", ".....kkkkkk.....", "....kk....kk....", "...kk......kk...",
-      "...k........k...", "...k........k...", "...k........k...", "..kkkkkkkkkkkk..",
-      "..kyyyyyyyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyyKyyyyk..",
-      "..kyyyyyKyyyyk..", "..kyyyyyyyyyyk..", "..kkkkkkkkkkkk..", "................"};
+// A padlock: its shackle, closed or open, over the body both share.
+ui::Picture Padlock(const std::array<const char*, 7>& shackle) {
+  static constexpr std::array<const char*, 9> kBody = {
+      "..kkkkkkkkkkkk..", "..kyyyyyyyyyyk..", "..kyyyyKKyyyyk..",
+      "..kyyyyKKyyyyk..", "..kyyyyyKyyyyk..", "..kyyyyyKyyyyk..",
+      "..kyyyyyyyyyyk..", "..kkkkkkkkkkkk..", "................"};
+  const char* rows[16];
+  std::copy(shackle.begin(), shackle.end(), rows);
+  std::copy(kBody.begin(), kBody.end(), rows + shackle.size());
   return IconFromRows(rows,
                       {{{'k', 0xFF404040u}, {'y', 0xFFE0B020u}, {'K', 0xFF202020u}, {'.', 0u}}});
+}
+
+// The lock button's padlock.
+ui::Picture LockIcon() {
+  return Padlock({"................", ".....kkkkkk.....", "....kk....kk....", "...kk......kk...",
+                  "...k........k...", "...k........k...", "...k........k..."});
 }
 
 // The pointer over an unlocked field: a click locks it.
@@ -227,13 +235,8 @@ ui::Picture LockCursor() { return LockIcon(); }
 
 // The pointer over a locked field: the padlock open, a click unlocks it.
 ui::Picture UnlockCursor() {
-  static const char* const rows[16] = {
-      ".....kkkkkk.....", "....kk....kk....", "...kk......kk...", "...k........k...",
-      "...k............", "...k............", "...k............", "..kkkkkkkkkkkk..",
-      "..kyyyyyyyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyyKyyyyk..",
-      "..kyyyyyKyyyyk..", "..kyyyyyyyyyyk..", "..kkkkkkkkkkkk..", "................"};
-  return IconFromRows(rows,
-                      {{{'k', 0xFF404040u}, {'y', 0xFFE0B020u}, {'K', 0xFF202020u}, {'.', 0u}}});
+  return Padlock({".....kkkkkk.....", "....kk....kk....", "...kk......kk...", "...k........k...",
+                  "...k............", "...k............", "...k............"});
 }
 
 // The save button's disk.
