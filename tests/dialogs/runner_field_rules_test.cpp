@@ -72,6 +72,7 @@ TEST(RunnerFieldRules, CategoryFromTheBirthDateTyped) {
   EXPECT_EQ(index, 6);
   // The race's own table: without birth years, no rule at all.
   race.m_pCategories = std::make_unique<CCategoryTable>();
+  race.m_pCategories->SetUseBirthYears(false);
   EXPECT_EQ(&RunnerCategoryTable(competition, &race), race.m_pCategories.get());
   EXPECT_EQ(&RunnerCategoryTable(competition, nullptr), &competition);
   EXPECT_FALSE(CategoryFromBirthDate(competition, &race, "1984", 0, index));
