@@ -1,7 +1,6 @@
 #include "dialogs/dlg_runner.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 #include "controls/app_message_box.h"
@@ -11,7 +10,6 @@
 #include "dialogs/dlg_select_nation.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
-#include "federation/first_names.h"
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/ori_desc.h"
@@ -19,7 +17,6 @@
 #include "model/runner.h"
 #include "model/sponsor.h"
 #include "model/team.h"
-#include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/paths.h"
@@ -38,7 +35,6 @@ int32_t g_nLastBib = 0;
 std::string g_strLastRaceName;
 CRunPosition g_runnerPosition;
 bool g_bLockMode = false;
-std::atomic<int32_t> g_nRunnerIdCounter{0};
 
 constexpr const char* kSettings = "Settings";
 constexpr const char* kLockMask1 = "RunnerTagMask450b.1";
@@ -46,18 +42,10 @@ constexpr const char* kLockMask2 = "RunnerTagMask450b.2";
 // The 31 low bits: every field enabled.
 constexpr int32_t kAllEnabled = 2147483647;
 constexpr int32_t kMaskBits = 31;
-constexpr const char* kZeroTime = "00:00:00.00";
 constexpr uint32_t kPasteTimer = 8341;
 constexpr uint32_t kLookupTimer = 8342;
-constexpr const char* kCardSection = "RIMBO";
-constexpr size_t kCardValueMax = 2047;
 // The text the licensee look-up searches, from one look-up to the next.
 std::string g_strLicenseeSearch;
-
-LicenseeChooser& LicenseeChooserSlot() {
-  static LicenseeChooser chooser;
-  return chooser;
-}
 
 ui::DialogTemplate RunnerTemplate() {
   using ui::ControlKind;
@@ -207,54 +195,6 @@ std::string CaptionStem(std::string text) {
   return text;
 }
 
-bool IsZeroOrEmptyTime(const std::string& text) {
-  const std::string_view t = TrimWhiteSpace(text);
-  return t.empty() || t == kZeroTime;
-}
-
-bool HasOtherRunnerWithBib(const CRimboDoc& doc, int32_t bib, const CRunner* self) {
-  if (bib == 0) return false;
-  for (const auto& runner : doc.GetRunnerList())
-    if (runner.get() != self && runner->m_nBib == bib) return true;
-  return false;
-}
-
-// Whether an excluded-bib text holds the bib. Each entry is read on its own: an empty entry
-// or one without a number excludes nothing (bib 0 is asked about only when typed in a range).
-bool IsBibExcluded(std::string_view text, int32_t bib) {
-  std::vector<std::pair<int32_t, int32_t>> all;
-  if (!ParseExcludedBibText(text, all)) return false;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find_first_of(",;/", at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view entry = text.substr(at, end - at);
-    at = end + 1;
-    if (entry.find_first_of("0123456789") == std::string_view::npos) continue;
-    std::vector<std::pair<int32_t, int32_t>> range;
-    if (!ParseExcludedBibText(entry, range)) continue;
-    for (const auto& [first, last] : range)
-      if (first <= bib && bib <= last) return true;
-  }
-  return false;
-}
-
-// A refused field: the balloon of the string at the control, and the keyboard there, its text
-// selected, so that the timekeeper types the right value at once.
-void Refuse(ui::Dialog& dlg, int stringId, const char* text, int32_t controlId) {
-  ShowControlBalloonText(dlg, LoadResString(stringId, text), controlId);
-  if (!dlg.IsItemEnabled(controlId) || !dlg.IsItemVisible(controlId)) return;
-  dlg.SetFocusItem(controlId);
-  const ui::ControlState* field = dlg.Find(controlId);
-  if (field != nullptr && field->desc.kind == ui::ControlKind::Edit)
-    dlg.SetEditSel(controlId, 0, -1);
-}
-
-constexpr const char* kNoRace = "Un coureur doit être associé à une course !";
-constexpr const char* kBibTaken = "Numéro de dossard déja affecté à un autre coureur !";
-constexpr const char* kNamesRequired = "La saisie du nom et du prénom est obligatoire !";
-constexpr const char* kUnknownLicense = "??????";
-
 // A 16 x 16 picture from rows of characters: '.' transparent, others from the palette.
 ui::Picture IconFromRows(const char* const (&rows)[16],
                          const std::array<std::pair<char, uint32_t>, 4>& palette) {
@@ -271,15 +211,23 @@ ui::Picture IconFromRows(const char* const (&rows)[16],
   return picture;
 }
 
-// The lock button's padlock.
-ui::Picture LockIcon() {
-  static const char* const rows[16] = {
-      "................", ".....kkkkkk.....", "....kk....kk....", "...kk......kk...",
-      "...k........k...", "...k........k...", "...k........k...", "..kkkkkkkkkkkk..",
-      "..kyyyyyyyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyyKyyyyk..",
-      "..kyyyyyKyyyyk..", "..kyyyyyyyyyyk..", "..kkkkkkkkkkkk..", "................"};
+// A padlock: its shackle, closed or open, over the body both share.
+ui::Picture Padlock(const std::array<const char*, 7>& shackle) {
+  static constexpr std::array<const char*, 9> kBody = {
+      "..kkkkkkkkkkkk..", "..kyyyyyyyyyyk..", "..kyyyyKKyyyyk..",
+      "..kyyyyKKyyyyk..", "..kyyyyyKyyyyk..", "..kyyyyyKyyyyk..",
+      "..kyyyyyyyyyyk..", "..kkkkkkkkkkkk..", "................"};
+  const char* rows[16];
+  std::copy(shackle.begin(), shackle.end(), rows);
+  std::copy(kBody.begin(), kBody.end(), rows + shackle.size());
   return IconFromRows(rows,
                       {{{'k', 0xFF404040u}, {'y', 0xFFE0B020u}, {'K', 0xFF202020u}, {'.', 0u}}});
+}
+
+// The lock button's padlock.
+ui::Picture LockIcon() {
+  return Padlock({"................", ".....kkkkkk.....", "....kk....kk....", "...kk......kk...",
+                  "...k........k...", "...k........k...", "...k........k..."});
 }
 
 // The pointer over an unlocked field: a click locks it.
@@ -287,13 +235,8 @@ ui::Picture LockCursor() { return LockIcon(); }
 
 // The pointer over a locked field: the padlock open, a click unlocks it.
 ui::Picture UnlockCursor() {
-  static const char* const rows[16] = {
-      ".....kkkkkk.....", "....kk....kk....", "...kk......kk...", "...k........k...",
-      "...k............", "...k............", "...k............", "..kkkkkkkkkkkk..",
-      "..kyyyyyyyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyKKyyyyk..", "..kyyyyyKyyyyk..",
-      "..kyyyyyKyyyyk..", "..kyyyyyyyyyyk..", "..kkkkkkkkkkkk..", "................"};
-  return IconFromRows(rows,
-                      {{{'k', 0xFF404040u}, {'y', 0xFFE0B020u}, {'K', 0xFF202020u}, {'.', 0u}}});
+  return Padlock({".....kkkkkk.....", "....kk....kk....", "...kk......kk...", "...k........k...",
+                  "...k............", "...k............", "...k............"});
 }
 
 // The save button's disk.
@@ -339,6 +282,27 @@ class InfoRowSource : public ui::ListRowSource {
   const std::vector<COriEntry>& m_rows;
 };
 
+// The names and objects of a competition list, copied under a short lock: the competition's
+// lists grow from other threads.
+template <typename List>
+auto CopyNamed(const List* list) {
+  std::vector<std::pair<std::string, typename List::value_type::element_type*>> named;
+  if (list != nullptr) {
+    CDocLocker lock("NewRunner");
+    for (const auto& item : *list) named.emplace_back(item->m_strName, item.get());
+  }
+  return named;
+}
+
+// The names into the list control, each with its object.
+template <typename T>
+void AddNamed(ui::Dialog& dlg, int32_t id, const std::vector<std::pair<std::string, T*>>& named) {
+  for (const auto& [name, item] : named) {
+    const int32_t at = dlg.AddString(id, name);
+    dlg.SetItemData(id, at, reinterpret_cast<intptr_t>(item));
+  }
+}
+
 template <typename List, typename T>
 bool ListHolds(const List& list, const T* item) {
   return std::any_of(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; });
@@ -350,203 +314,6 @@ void COriEntry::AssignFrom(const COriDesc& desc) {
   m_strLabel = desc.m_strLabel;
   m_strValue = desc.m_strDefault;
   m_strAllowed = desc.m_strAllowed;
-}
-
-std::string MakeRunnerId() {
-  if (!g_bGenerateRunnerIds) return {};
-  const int32_t counter = ++g_nRunnerIdCounter;
-  const platform::LocalTime now = platform::LocalNow();
-  char date[16], time[16], id[64];
-  std::snprintf(date, sizeof date, "%4d%02d%02d", now.year, now.month, now.day);
-  std::snprintf(time, sizeof time, "%02d%02d%02d", now.hour, now.minute, now.second);
-  const std::string day(date);
-  std::snprintf(id, sizeof id, "VQZ-%s%s%03d", day.substr(day.size() - 6).c_str(), time, counter);
-  return id;
-}
-
-void ResetRunnerIdCounter() { g_nRunnerIdCounter = 0; }
-
-std::vector<RunnerEntryCheck>& GetRunnerEntryChecks() {
-  static std::vector<RunnerEntryCheck> checks = DefaultRunnerEntryChecks();
-  return checks;
-}
-
-std::vector<RunnerEntryCheck> DefaultRunnerEntryChecks() {
-  std::vector<RunnerEntryCheck> checks;
-  // A birth date gives the category and tells namesakes apart: it must read as one.
-  checks.emplace_back([](CDlgRunner& dlg) {
-    TrimBlanks(dlg.Entry().birthDate);
-    int day = 0, month = 0, year = 0;
-    if (dlg.Entry().birthDate.empty() || ParseDate(dlg.Entry().birthDate, day, month, year))
-      return true;
-    Refuse(dlg, 33378, "Date de naissance invalide (jj/mm/aaaa) !", CDlgRunner::IDC_BIRTH_DATE);
-    return false;
-  });
-  // A runner is found by name in every list: no name, no runner.
-  checks.emplace_back([](CDlgRunner& dlg) {
-    TrimBlanks(dlg.Entry().lastName);
-    if (!dlg.Entry().lastName.empty()) return true;
-    Refuse(dlg, 32994, kNamesRequired, CDlgRunner::IDC_LAST_NAME);
-    return false;
-  });
-  checks.emplace_back([](CDlgRunner& dlg) {
-    const CRimboDoc* doc = dlg.GetDocument();
-    if (doc == nullptr || doc->m_bFirstNameRequired == 0) return true;
-    if (!TrimWhiteSpace(dlg.Entry().firstName).empty()) return true;
-    Refuse(dlg, 32994, kNamesRequired, CDlgRunner::IDC_FIRST_NAME);
-    return false;
-  });
-  // Two runners of one bib would share their detections.
-  checks.emplace_back([](CDlgRunner& dlg) {
-    CRimboDoc* doc = dlg.GetDocument();
-    bool taken = false;
-    if (doc != nullptr) {
-      CDocLocker lock("NewRunner");
-      taken = HasOtherRunnerWithBib(*doc, dlg.Entry().bib, dlg.GetEditedRunner());
-    }
-    if (!taken) return true;
-    Refuse(dlg, 32995, kBibTaken, CDlgRunner::IDC_BIB);
-    dlg.EnableItem(CDlgRunner::IDC_BIB, true);
-    dlg.SetFocusItem(CDlgRunner::IDC_BIB);
-    dlg.SetEditSel(CDlgRunner::IDC_BIB, 0, -1);
-    return false;
-  });
-  checks.emplace_back([](CDlgRunner& dlg) {
-    if (dlg.Entry().race != nullptr) return true;
-    Refuse(dlg, 32993, kNoRace, CDlgRunner::IDC_RACE);
-    return false;
-  });
-  // The race's excluded bibs: bib 0 included, since a range may start at 0. The race's own
-  // ranges are left alone (detections read them); the text is read again here.
-  checks.emplace_back([](CDlgRunner& dlg) {
-    const CCourse* race = dlg.Entry().race;
-    if (race == nullptr) return true;
-    std::string text;
-    {
-      CDocLocker lock("NewRunner");
-      text = race->m_strExcludedBibs;
-    }
-    if (!IsBibExcluded(text, dlg.Entry().bib)) return true;
-    return AppMessageBox(LoadResString(32996,
-                                       "Ce numéro de dossard semble incompatible avec votre "
-                                       "course\nAccepter cependant ?"),
-                         ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
-  });
-  // The first-names list: an unknown name may be learned, a name of the other sex confirmed.
-  checks.emplace_back([](CDlgRunner& dlg) {
-    const std::string& name = dlg.Entry().firstName;
-    if (name.empty()) return true;
-    const auto sex = static_cast<uint16_t>(dlg.Entry().sex);
-    switch (CheckFirstNameSex(name, sex)) {
-      case 2: {
-        const int answer = AppMessageBox(
-            LoadResString(32991,
-                          "La base de données de prénoms dont vous disposez ne connait pas ce "
-                          "prénom\nSouhaitez-vous l'ajouter ?"),
-            ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
-        if (answer == ui::IDCANCEL) return false;
-        if (answer == ui::IDYES) static_cast<void>(AddFirstName(name, sex));
-        return true;
-      }
-      case 3: {
-        const int answer = AppMessageBox(
-            LoadResString(32990,
-                          "La base de données de prénoms dont vous disposez indique que ce prénom "
-                          "ne correspond pas au sexe indiqué\nEtes vous sûr que les informations "
-                          "saisies soient correctes ?"),
-            ui::MB_YESNO | ui::MB_ICONQUESTION);
-        if (answer != ui::IDYES) return false;
-        static_cast<void>(AddFirstName(name, sex));
-        return true;
-      }
-      default:
-        return true;
-    }
-  });
-  // Namesakes born the same day, in any race: asked once for each.
-  checks.emplace_back([](CDlgRunner& dlg) {
-    CRimboDoc* doc = dlg.GetDocument();
-    if (doc == nullptr) return true;
-    const CRunnerEntry& e = dlg.Entry();
-    std::string last = e.lastName, first = e.firstName;
-    MakeUpperAnsi(last);
-    MakeUpperAnsi(first);
-    TrimBlanks(last);
-    TrimBlanks(first);
-    int day = 0, month = 0, year = 0;
-    if (e.birthDate.empty() || !ParseDate(e.birthDate, day, month, year)) day = month = year = 0;
-    int32_t matches = 0;
-    {
-      CDocLocker lock("NewRunner");
-      for (const auto& runner : doc->GetRunnerList()) {
-        if (runner.get() == dlg.GetEditedRunner()) continue;
-        if (runner->m_wBirthYear == year && runner->m_wBirthMonth == month &&
-            runner->m_wBirthDay == day && EqualsTrimmedUpperAnsi(runner->m_strLastName, last) &&
-            EqualsTrimmedUpperAnsi(runner->m_strFirstName, first))
-          ++matches;
-      }
-    }
-    for (int32_t i = 0; i < matches; ++i) {
-      const int answer = AppMessageBox(
-          LoadResString(32997,
-                        "Un coureur de votre base de données porte déjà ce nom\net ce prénom, a "
-                        "la même année de naissance et est\ninscrit dans la même course !\n   "
-                        "Appuyez sur OK pour valider cette coïncidence\n   Appuyez sur Annuler "
-                        "s'il s'agit d'un doublon\n"),
-          ui::MB_OKCANCEL | ui::MB_ICONQUESTION);
-      if (answer != ui::IDOK) return false;
-    }
-    return true;
-  });
-  checks.emplace_back([](CDlgRunner& dlg) {
-    TrimBlanks(dlg.Entry().license);
-    return true;
-  });
-  // A typed time counts from the race's start: a race that has not started cannot have one.
-  checks.emplace_back([](CDlgRunner& dlg) {
-    const std::string& text = dlg.Entry().timeText;
-    if (IsZeroOrEmptyTime(text)) return true;
-    const CCourse* race = dlg.Entry().race;
-    if (race == nullptr || !race->HasStartTime()) {
-      AppMessageBox(
-          LoadResString(32998,
-                        "La course de ce coureur n'est pas encore partie !\nOn ne peut lui "
-                        "affecter un temps !"),
-          ui::MB_OK | ui::MB_ICONEXCLAMATION);
-      return false;
-    }
-    CChrono time;
-    if (time.ParseAuto(TrimWhiteSpace(text))) return true;
-    Refuse(dlg, 32937, "Temps invalide\nLe format est hh:mm:ss.ct ou hh.mm.ss.ct",
-           CDlgRunner::IDC_TIME);
-    return false;
-  });
-  checks.emplace_back([](CDlgRunner& dlg) {
-    const int32_t category = dlg.GetCurSel(CDlgRunner::IDC_CATEGORY);
-    if (category >= 0) {
-      dlg.Entry().category = category;
-      return true;
-    }
-    Refuse(dlg, 32302, "Sélectionnez une catégorie...", CDlgRunner::IDC_CATEGORY);
-    return false;
-  });
-  // A licence held whose number nobody knows.
-  checks.emplace_back([](CDlgRunner& dlg) {
-    if (dlg.GetCheck(CDlgRunner::IDC_LICENSE_WITHOUT_NUMBER) == 0) return true;
-    dlg.Entry().license = kUnknownLicense;
-    dlg.SetItemText(CDlgRunner::IDC_LICENSE, kUnknownLicense);
-    return true;
-  });
-  checks.emplace_back([](CDlgRunner& dlg) {
-    int32_t index = -1;
-    if (!dlg.ComputeCategoryFromBirthDate(index) || index == dlg.Entry().category) return true;
-    const std::string text =
-        LoadResString(33375,
-                      "L'année de naissance de ce coureur semble incompatible avec sa course...") +
-        "\n" + LoadResString(33376, "Valider quand même la saisie ?");
-    return AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
-  });
-  return checks;
 }
 
 CDlgRunner::CDlgRunner() : ui::Dialog(RunnerTemplate()) {
@@ -809,21 +576,13 @@ void CDlgRunner::ControlsToData() {
 }
 
 void CDlgRunner::FillClubList() {
-  // Copied under a short lock, shown after it: the competition's lists grow from other threads.
-  std::vector<std::pair<std::string, CTeam*>> clubs;
-  if (m_pClubs != nullptr) {
-    CDocLocker lock("NewRunner");
-    for (const auto& club : *m_pClubs) clubs.emplace_back(club->m_strName, club.get());
-  }
+  const auto clubs = CopyNamed(m_pClubs);
   // The window's list takes the clubs in one go: there may be thousands.
   const ui::ItemsUpdate update(*this, IDC_CLUB);
   ResetContent(IDC_CLUB);
   const int32_t individual = AddString(IDC_CLUB, "<" + GetIndividualString() + ">");
   SetItemData(IDC_CLUB, individual, 0);
-  for (const auto& [name, club] : clubs) {
-    const int32_t at = AddString(IDC_CLUB, name);
-    SetItemData(IDC_CLUB, at, reinterpret_cast<intptr_t>(club));
-  }
+  AddNamed(*this, IDC_CLUB, clubs);
   int32_t selected = -1;
   for (int32_t i = 0; i < GetCount(IDC_CLUB); ++i)
     if (reinterpret_cast<CTeam*>(GetItemData(IDC_CLUB, i)) == m_entry.club) selected = i;
@@ -831,17 +590,10 @@ void CDlgRunner::FillClubList() {
 }
 
 void CDlgRunner::FillRaceList() {
-  std::vector<std::pair<std::string, CCourse*>> races;
-  if (m_pRaces != nullptr) {
-    CDocLocker lock("NewRunner");
-    for (const auto& race : *m_pRaces) races.emplace_back(race->m_strName, race.get());
-  }
+  const auto races = CopyNamed(m_pRaces);
   const ui::ItemsUpdate update(*this, IDC_RACE);
   ResetContent(IDC_RACE);
-  for (const auto& [name, race] : races) {
-    const int32_t at = AddString(IDC_RACE, name);
-    SetItemData(IDC_RACE, at, reinterpret_cast<intptr_t>(race));
-  }
+  AddNamed(*this, IDC_RACE, races);
   const auto select = [this](const CCourse* race) {
     for (int32_t i = 0; i < GetCount(IDC_RACE); ++i) {
       if (reinterpret_cast<const CCourse*>(GetItemData(IDC_RACE, i)) == race) {
@@ -856,7 +608,7 @@ void CDlgRunner::FillRaceList() {
     return;
   }
   if (races.empty()) {
-    if (!m_entry.lastName.empty()) Refuse(*this, 32993, kNoRace, IDC_RACE);
+    if (!m_entry.lastName.empty()) RefuseNoRace(*this);
     return;
   }
   const int32_t last =
@@ -874,9 +626,7 @@ void CDlgRunner::FillCategoryCombo() {
   const ui::ItemsUpdate update(*this, IDC_CATEGORY);
   ResetContent(IDC_CATEGORY);
   if (m_pDoc == nullptr) return;
-  const CCategoryTable& table = m_entry.race != nullptr
-                                    ? m_entry.race->GetCategories(m_pDoc->GetCategories())
-                                    : m_pDoc->GetCategories();
+  const CCategoryTable& table = RunnerCategoryTable(m_pDoc->GetCategories(), m_entry.race);
   for (int i = 0; i < 25; ++i)
     AddString(IDC_CATEGORY, table.GetName(static_cast<uint16_t>(m_entry.sex), i));
   SetCurSel(IDC_CATEGORY, m_entry.category);
@@ -1036,7 +786,7 @@ void CDlgRunner::OnOK() {
   bool ok = false;
   const int32_t bib = GetItemInt(IDC_BIB, &ok);
   if (!ok) {
-    Refuse(*this, 32905, "Numéro de dossard invalide !", IDC_BIB);
+    RefuseRunnerField(*this, 32905, "Numéro de dossard invalide !", IDC_BIB);
     return;
   }
   m_entry.bib = bib;
@@ -1108,14 +858,11 @@ bool CDlgRunner::Commit() {
   if (raceGone) {
     m_entry.race = nullptr;
     FillRaceList();
-    Refuse(*this, 32993, kNoRace, IDC_RACE);
+    RefuseNoRace(*this);
     return false;
   }
   if (taken) {
-    Refuse(*this, 32995, kBibTaken, IDC_BIB);
-    EnableItem(IDC_BIB, true);
-    SetFocusItem(IDC_BIB);
-    SetEditSel(IDC_BIB, 0, -1);
+    RefuseBibTaken(*this);
     return false;
   }
   return true;
@@ -1301,10 +1048,11 @@ void CDlgRunner::SaveFieldLocks() {
 void CDlgRunner::OnLockMode() {
   g_bLockMode = !g_bLockMode;
   if (g_bLockMode)
-    Refuse(*this, 32306,
-           "Verrouillez ou déverrouillez les champs en cliquant\nlégèrement à gauche de la zone de "
-           "saisie.\n\nRe-cliquez sur ce bouton pour sortir de ce mode\n",
-           IDC_LOCK_MODE);
+    RefuseRunnerField(
+        *this, 32306,
+        "Verrouillez ou déverrouillez les champs en cliquant\nlégèrement à gauche de la zone de "
+        "saisie.\n\nRe-cliquez sur ce bouton pour sortir de ce mode\n",
+        IDC_LOCK_MODE);
 }
 
 int32_t CDlgRunner::HitTestLockBand(platform::Point at) const {
@@ -1346,37 +1094,13 @@ void CDlgRunner::OnLButtonDown(platform::Point at, bool ctrl) {
   SetLockCursor(id);
 }
 
-// Checks' and fields' rules.
-
-int32_t CategoryForBirthYear(const CCategoryTable& table, uint16_t sex, int year) {
-  for (int i = 0; i < 25; ++i) {
-    const int from = table.GetYearFrom(sex, i);
-    const int to = table.GetYearTo(sex, i);
-    if (from == 0 && to == 0) continue;
-    // An open bound: any year on that side.
-    const int low = from == 0 ? -14000 : from;
-    const int high = to == 0 ? 14000 : to;
-    if (low <= year && year <= high) return i;
-  }
-  return -2;
-}
+// Fields' rules.
 
 bool CDlgRunner::ComputeCategoryFromBirthDate(int32_t& index) const {
   index = -1;
-  if (m_pDoc == nullptr || !m_pDoc->GetCategories().UseBirthYears()) return false;
-  const std::string typed = GetItemText(IDC_BIRTH_DATE).substr(0, 49);
-  const std::string_view date = TrimWhiteSpace(typed);
-  if (date.empty()) return false;
-  const auto sex = static_cast<uint16_t>(std::clamp(GetCurSel(IDC_SEX), 0, 2));
-  int day = 0, month = 0, year = 0;
-  static_cast<void>(ParseDate(date, day, month, year));
-  if (year == 0) return false;
-  const CCategoryTable& table = m_entry.race != nullptr
-                                    ? m_entry.race->GetCategories(m_pDoc->GetCategories())
-                                    : m_pDoc->GetCategories();
-  if (!table.UseBirthYears()) return false;
-  index = CategoryForBirthYear(table, sex, year);
-  return true;
+  if (m_pDoc == nullptr) return false;
+  return CategoryFromBirthDate(m_pDoc->GetCategories(), m_entry.race, GetItemText(IDC_BIRTH_DATE),
+                               GetCurSel(IDC_SEX), index);
 }
 
 void CDlgRunner::ApplyBirthDateRule() {
@@ -1428,18 +1152,9 @@ void CDlgRunner::OnLicenseTypeChanged() {
 void CDlgRunner::OnFirstNameChanged() {
   // Two runners' names are typed as they are.
   if (g_bUseTwoNames) return;
-  std::string text = GetItemText(IDC_FIRST_NAME).substr(0, 49);
-  bool changed = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i != 0 && text[i - 1] != ' ' && text[i - 1] != '-') continue;
-    std::string letter(1, text[i]);
-    MakeUpperAnsi(letter);
-    if (letter[0] != text[i]) {
-      text[i] = letter[0];
-      changed = true;
-    }
-  }
-  if (!changed) return;
+  const std::string typed = GetItemText(IDC_FIRST_NAME).substr(0, 49);
+  const std::string text = CapitalizeFirstName(typed);
+  if (text == typed) return;
   const platform::Point sel = GetEditSel(IDC_FIRST_NAME);
   SetItemText(IDC_FIRST_NAME, text);
   SetEditSel(IDC_FIRST_NAME, sel.x, sel.y);
@@ -1521,111 +1236,13 @@ void CDlgRunner::OnTimer(uint32_t id) {
 
 // Runner cards.
 
-std::string GetCardValue(std::string_view keys, const std::string& def,
-                         const platform::IniDocument& card) {
-  std::string value;
-  size_t from = 0;
-  for (;;) {
-    if (from > keys.size()) return def;
-    const size_t dash = keys.find('-', from);
-    const std::string_view key =
-        keys.substr(from, dash == std::string_view::npos ? std::string_view::npos : dash - from);
-    from = dash == std::string_view::npos ? keys.size() + 1 : dash + 1;
-    value = card.Get(kCardSection, key).value_or(def).substr(0, kCardValueMax);
-    if (!value.empty()) break;
-  }
-  if (value.size() >= 2 && value.front() == '<' && value.back() == '>') value.clear();
-  return value;
-}
-
-std::optional<CRunnerCard> ParseRunnerCard(std::string_view text) {
-  // Each line cleaned as a mail quotes it; the section header is the program's own.
-  std::string lines = std::string("[") + kCardSection + "]\n";
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = TrimWhiteSpace(text.substr(at, end - at));
-    while (!line.empty() && (line.front() == ' ' || line.front() == '>')) line.remove_prefix(1);
-    if (!line.empty()) {
-      lines.append(line);
-      lines += '\n';
-    }
-    at = end + 1;
-  }
-  const platform::IniDocument card = platform::IniDocument::Parse(lines);
-  const auto value = [&card](std::string_view keys) { return GetCardValue(keys, {}, card); };
-  const auto upperFirst = [&value](std::string_view keys) {
-    std::string v = value(keys);
-    MakeUpperAnsi(v);
-    return v.empty() ? '\0' : v.front();
-  };
-  CRunnerCard c;
-  c.lastName = value("Nom-Name-Lastname");
-  c.firstName = value("Prenom-Firstname");
-  c.birthDate = value("Annee-Naissance-BirthYear");
-  if (c.lastName.empty() || c.firstName.empty() || c.birthDate.empty()) return std::nullopt;
-  if (c.birthDate == "0") c.birthDate.clear();
-  const std::string sex = value("Sexe-Sex");
-  c.sex = sex.empty() ? 0 : sex.front() == 'F' ? 1 : sex.front() == 'X' ? 2 : 0;
-  std::string nation = value("Nation");
-  if (!nation.empty()) {
-    nation = nation.substr(0, 3);
-    MakeUpperAnsi(nation);
-    c.nation = nation;
-  }
-  c.club = value("Club-Team");
-  c.race = value("Course-Course_Choisie-Race");
-  c.license = value("Licence-License");
-  c.address1 = value("Adresse-Adresse1-Adress-Address1");
-  c.address2 = value("Adresse2-Address2");
-  c.zipCode = value("CP-CodePostal-ZipCode");
-  c.town = value("Ville-Town");
-  c.state = value("Etat-State");
-  c.country = value("Pays-Country");
-  c.phone = value("Telephone-Tel-Phone");
-  c.email = value("Email-Email_");
-  const auto yes = [](char first) { return first == 'O' || first == '1' || first == 'Y'; };
-  c.paid = yes(upperFirst("Payé-Paye-Paid")) ? 1 : 0;
-  const char publication = upperFirst("RGPD-AllowPublication");
-  c.publicationAllowed = publication == 'N' || publication == '0' ? 0 : 1;
-  c.medicalCertificate =
-      yes(upperFirst("CertifMedical-CertifMédical-CertificatMedical-CertificatMédical-Medical"))
-          ? 1
-          : 0;
-  c.competitionPass = value("Pass-PassCompetition");
-  return c;
-}
-
 bool CDlgRunner::PasteRunnerCard() {
   const std::optional<std::string> text = ui::GetClipboardText();
   if (!text) return false;
   const std::optional<CRunnerCard> card = ParseRunnerCard(*text);
   if (!card) return false;
-  CRunnerEntry& e = m_entry;
   ControlsToData();
-  e.lastName = card->lastName;
-  e.firstName = card->firstName;
-  e.birthDate = card->birthDate;
-  e.sex = card->sex;
-  if (card->nation) e.nation = *card->nation;
-  e.license = card->license;
-  e.address1 = card->address1;
-  e.address2 = card->address2;
-  e.zipCode = card->zipCode;
-  e.town = card->town;
-  e.state = card->state;
-  e.country = card->country;
-  e.phone = card->phone;
-  e.email = card->email;
-  e.paid = card->paid;
-  e.publicationAllowed = card->publicationAllowed;
-  e.medicalCertificate = card->medicalCertificate;
-  e.competitionPass = card->competitionPass;
-  e.licenseType.clear();
-  e.awards.clear();
-  e.sendResults = 0;
-  e.runnerId.clear();
+  TakeRunnerCard(*card, m_entry);
   ShowFilledIdentity();
   // The club: one of the competition's whatever its case, else merged into one or created.
   if (card->club.empty()) {
@@ -1683,7 +1300,7 @@ void CDlgRunner::OnPasteCard() {
 // The licensee look-up.
 
 void CDlgRunner::OnLicenseeLookup() {
-  LicenseeChooser& chooser = LicenseeChooserSlot();
+  const LicenseeChooser& chooser = GetLicenseeChooser();
   if (!chooser || m_pDoc == nullptr) return;
   const std::string last = GetItemText(IDC_LAST_NAME);
   const std::string first = GetItemText(IDC_FIRST_NAME);
@@ -1705,139 +1322,13 @@ void CDlgRunner::OnLicenseeLookup() {
     SetEditSel(IDC_LAST_NAME, 0, -1);
     return;
   }
-  e.lastName = choice.lastName;
-  e.firstName = choice.firstName;
-  e.sex = std::clamp(choice.sex, 0, 2);
-  e.license = choice.license;
-  e.licenseType = choice.licenseType;
-  e.birthDate = choice.birthDate;
-  if (choice.withAddress) {
-    e.address1 = choice.address1;
-    e.address2 = choice.address2;
-    e.zipCode = choice.zipCode;
-    e.town = choice.town;
-    e.state = choice.state;
-    e.country = choice.country;
-    e.email = choice.email;
-    e.phone = choice.phone;
-  }
-  e.competitionPass = choice.competitionPass;
-  e.publicationAllowed = choice.publicationAllowed;
-  e.awards.clear();
-  if (!choice.nation.empty()) e.nation = choice.nation;
+  TakeLicenseeChoice(choice, e);
   ShowFilledIdentity();
   const auto& types = GetLicenseTypes();
   for (size_t i = 0; i < types.size(); ++i)
     if (types[i]->m_strCode == e.licenseType) SetCurSel(IDC_LICENSE_TYPE, static_cast<int32_t>(i));
   if (choice.clubName.empty()) return;
-  // A club the department can place: "35xxx" for department 35.
-  std::string postcode;
-  if (choice.department != 0) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", choice.department);
-    postcode = std::string(text).substr(0, 2) + "xxx";
-  }
-  CTeam* found = nullptr;
-  {
-    CDocLocker lock("NewRunner");
-    for (const auto& club : m_pDoc->GetTeamList()) {
-      if (club->m_strName != choice.clubName) continue;
-      found = club.get();
-      if (!postcode.empty() && club->m_strZipCode.empty()) club->m_strZipCode = postcode;
-      if (!choice.clubCode.empty() && club->m_strFedCode.empty())
-        club->m_strFedCode = choice.clubCode;
-      break;
-    }
-  }
-  if (found == nullptr) {
-    auto club = std::make_unique<CTeam>();
-    club->m_strName = choice.clubName;
-    club->m_strFedCode = choice.clubCode;
-    club->m_strZipCode = postcode;
-    found = dynamic_cast<CTeam*>(m_pDoc->InsertObject(std::move(club)));
-  }
-  m_pDoc->SetModifiedFlag(true);
-  SelectClub(found);
-}
-
-void SetLicenseeChooser(LicenseeChooser chooser) { LicenseeChooserSlot() = std::move(chooser); }
-
-bool HasLicenseeChooser() { return static_cast<bool>(LicenseeChooserSlot()); }
-
-// Postcodes.
-
-std::string GetPostcodeFilePath() { return GetDataFolder() + "/Data/CodePost.txt"; }
-
-void CPostcodeFile::Parse(std::string_view bytes) {
-  m_towns.clear();
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find('\n', at);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // Postcode, a tab, the town up to the next tab: both parts needed.
-    const size_t tab = line.find('\t');
-    if (tab == 0 || tab == std::string_view::npos) continue;
-    std::string_view town = line.substr(tab + 1);
-    town = town.substr(0, town.find('\t'));
-    if (town.empty()) continue;
-    m_towns[std::string(line.substr(0, tab))].emplace_back(town);
-  }
-}
-
-const std::vector<std::string>* CPostcodeFile::Find(const std::string& path,
-                                                    const std::string& code) {
-  const std::optional<platform::DirEntry> status = platform::GetFileStatus(path);
-  if (!status || status->isFolder) {
-    m_strPath.clear();
-    m_towns.clear();
-    return nullptr;
-  }
-  const int64_t modified = status->writeTime * 1000000000 + status->writeTimeNs;
-  if (path != m_strPath || modified != m_modified || static_cast<int64_t>(status->size) != m_size) {
-    const std::optional<std::string> bytes = platform::ReadWholeFile(path);
-    if (!bytes) return nullptr;
-    Parse(*bytes);
-    m_strPath = path;
-    m_modified = modified;
-    m_size = static_cast<int64_t>(status->size);
-  }
-  const auto it = m_towns.find(code);
-  return it == m_towns.end() ? nullptr : &it->second;
-}
-
-std::optional<PostcodeTowns> LookupPostcodeTowns(const CRunnerList* runners,
-                                                 const std::vector<std::string>* fileTowns,
-                                                 const std::string& code) {
-  if (code.size() != 4 && code.size() != 5) return std::nullopt;
-  PostcodeTowns towns;
-  // Proposed once each, as the town edit compares them: without regard to case.
-  const auto propose = [&towns](const std::string& town) {
-    std::string upper = town;
-    MakeUpperAnsi(upper);
-    for (const std::string& t : towns.proposed) {
-      std::string other = t;
-      MakeUpperAnsi(other);
-      if (other == upper) return;
-    }
-    towns.proposed.push_back(town);
-  };
-  if (runners != nullptr) {
-    for (const auto& runner : *runners) {
-      if (runner->m_strZipCode != code) continue;
-      towns.shown = runner->m_strTown;
-      propose(runner->m_strTown);
-    }
-  }
-  if (fileTowns != nullptr) {
-    for (const std::string& town : *fileTowns) {
-      if (towns.shown.empty()) towns.shown = town;
-      propose(town);
-    }
-  }
-  return towns;
+  SelectClub(AddLicenseeClub(*m_pDoc, choice));
 }
 
 void CDlgRunner::OnPostcodeChanged() {

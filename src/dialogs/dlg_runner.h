@@ -5,21 +5,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "controls/ac_edit_ctrl.h"
 #include "controls/list_ctrl_editors.h"
+#include "dialogs/runner_card.h"
+#include "dialogs/runner_checks.h"
+#include "dialogs/runner_entry.h"
+#include "dialogs/runner_field_rules.h"
+#include "dialogs/runner_lookups.h"
 #include "document/document_host.h"
 #include "model/runner_list.h"
-#include "platform/ini_file.h"
 #include "ui/dialog.h"
 #include "ui/list_control.h"
 
-class CCategoryTable;
 class CCourse;
 class CRimboDoc;
 class CRunner;
@@ -38,126 +38,6 @@ class COriEntry {
   std::string m_strValue;
   std::string m_strAllowed;
 };
-
-/// The fields of a runner as the runner dialog edits them: the runner itself changes only when
-/// the entry is committed.
-struct CRunnerEntry {
-  static constexpr int kUserFieldCount = 25;
-
-  std::string lastName, firstName;
-  int32_t sex = 0;
-  int32_t category = 7;
-  std::string nation;
-  std::string birthDate;
-  std::string license, licenseType, competitionPass;
-  std::string runnerId;
-  std::string address1, address2, zipCode, town, state, country;
-  std::string phone, email;
-  int32_t sendResults = 0;
-  CTeam* club = nullptr;
-  CCourse* race = nullptr;
-  std::string marker, sponsor, awards;
-  int32_t disqualified = 0, stopped = 0, started = 1;
-  int32_t bib = 0;
-  std::string timeText = "00:00:00.00";
-  std::string reference;
-  int32_t paid = 0, invited = 0, medicalCertificate = 0, publicationAllowed = 1;
-  std::array<std::string, kUserFieldCount> userFields{};
-};
-
-class CDlgRunner;
-/// One check of OK, run before the runner is committed and without the competition lock (it
-/// may ask the user); false keeps the dialog open, the check having told the user why.
-using RunnerEntryCheck = std::function<bool(CDlgRunner& dlg)>;
-/// The checks OK runs, in their order; the first that fails ends OK. Filled with the
-/// built-in checks; the checks of the entry rules replace or extend it.
-std::vector<RunnerEntryCheck>& GetRunnerEntryChecks();
-/// The built-in checks, in order: a birth date that reads as one, a last name (and a first name
-/// when the competition wants one), a bib no other runner has, a race, a bib the race does not
-/// exclude (or accepted), a first name the first-names list knows for the sex (or learned), no
-/// runner of the same name and birth date (or accepted), a time that reads as one and only for a
-/// race that has started, a category, and a category that fits the birth year (or accepted).
-std::vector<RunnerEntryCheck> DefaultRunnerEntryChecks();
-
-/// What a runner card gives: the fields the dialog takes from it. A card is text of key=value
-/// lines (a registration e-mail, a web page): keys without regard to case, several names for a
-/// field, "<...>" as no value.
-struct CRunnerCard {
-  std::string lastName, firstName, birthDate;
-  int32_t sex = 0;
-  std::optional<std::string> nation;
-  std::string club, race, license;
-  std::string address1, address2, zipCode, town, state, country, phone, email;
-  int32_t paid = 0, publicationAllowed = 1, medicalCertificate = 0;
-  std::string competitionPass;
-};
-/// Reads a card from the clipboard's text, in memory; nothing when it lacks a last name, a first
-/// name or a birth date. A birth date "0" means none.
-std::optional<CRunnerCard> ParseRunnerCard(std::string_view text);
-/// The first non-empty value of the keys (alternatives apart with "-") in the card's lines; a
-/// value "<...>" is empty; `def` when none has one.
-std::string GetCardValue(std::string_view keys, const std::string& def,
-                         const platform::IniDocument& card);
-
-/// The towns of a postcode: what the town edit shows (empty: leave it) and what it proposes.
-struct PostcodeTowns {
-  std::string shown;
-  std::vector<std::string> proposed;
-};
-/// The postcode file: lines postcode, tab, town; read once and again only when the file
-/// changes. Lines of any length are read whole.
-class CPostcodeFile {
- public:
-  /// The towns of the code; reads the file first when it is new or changed. An unreadable
-  /// or missing file has no towns.
-  const std::vector<std::string>* Find(const std::string& path, const std::string& code);
-  /// Reads the file's bytes into the table.
-  void Parse(std::string_view bytes);
-
- private:
-  std::string m_strPath;
-  int64_t m_modified = -1;
-  int64_t m_size = -1;
-  std::unordered_map<std::string, std::vector<std::string>> m_towns;
-};
-/// The towns of a 4- or 5-character postcode: the runners' towns first (the last one shown),
-/// then the file's (shown only when no runner had one). Nothing for another length.
-std::optional<PostcodeTowns> LookupPostcodeTowns(const CRunnerList* runners,
-                                                 const std::vector<std::string>* fileTowns,
-                                                 const std::string& code);
-/// "CodePost.txt" in the folder "Data" of the data folder.
-std::string GetPostcodeFilePath();
-
-/// A licensee chosen in the federation's licensee list.
-struct CLicenseeChoice {
-  std::string lastName, firstName;
-  int32_t sex = 0;
-  std::string license, licenseType, birthDate, clubName, clubCode, nation;
-  bool withAddress = false;
-  std::string address1, address2, zipCode, town, state, country, email, phone;
-  std::string competitionPass;
-  int32_t publicationAllowed = 1;
-  /// The licensee's department number; 0 for none.
-  int32_t department = 0;
-};
-/// The federation's licensee chooser: opened on the competition with the licence number and the
-/// text searched; ui::IDOK with the licensee chosen, else ui::IDCANCEL (the last name typed
-/// in `choice.lastName`, possibly).
-using LicenseeChooser = std::function<int(CRimboDoc& doc, const std::string& license,
-                                          const std::string& searchText, CLicenseeChoice& choice)>;
-/// Installed by the federation dialogs; without one the look-up button and F12 do nothing.
-void SetLicenseeChooser(LicenseeChooser chooser);
-bool HasLicenseeChooser();
-
-/// The category a birth year gives in a table for a sex: the first of the 25 whose bounds hold
-/// the year (0 meaning open), categories without bounds skipped; -2 when none does.
-int32_t CategoryForBirthYear(const CCategoryTable& table, uint16_t sex, int year);
-
-/// A new runner id "VQZ-" YYMMDD HHMMSS and a three-digit counter of the run, when
-/// "BGenerateRunnerIds" is set; empty otherwise.
-std::string MakeRunnerId();
-/// The counter starts again at 0 (a new run).
-void ResetRunnerIdCounter();
 
 /// The town edit of the runner dialog: completes towns, and leaves the dialog's own keys to it.
 class CRunnerTownEdit : public CACEditCtrl {

@@ -69,6 +69,19 @@ std::string TrimmedUserField(const CRunner& runner, int index) {
   return text;
 }
 
+// The time of the runner's pass at the detector (1 the first); unset without one.
+CChrono PassTimeAt(const CRunner& runner, std::string_view id, int32_t pass) {
+  int32_t number = 0;
+  CChrono time;
+  static_cast<void>(runner.GetDetectorPassTime(id, pass, time, number, true));
+  return time;
+}
+
+// A tie of the comparison broken by the runners' names.
+int32_t OrByNames(int32_t r, const CSortContext* c, const CRunner& a, const CRunner& b) {
+  return r != 0 ? r : CompareRunnerNames(c, a, b);
+}
+
 int32_t ReadIntOrMinusOne(const std::string& text) {
   if (text.empty()) return 0;
   int32_t value = 0;
@@ -139,8 +152,7 @@ int32_t CompareRunnerNames(const RunnerNames& a, const RunnerNames& b) {
 }
 
 int32_t CompareBibs(const CSortContext* c, const CRunner& a, const CRunner& b) {
-  if (const int32_t r = LessFirst(a.m_nBib, b.m_nBib)) return r;
-  return CompareRunnerNames(c, a, b);
+  return OrByNames(LessFirst(a.m_nBib, b.m_nBib), c, a, b);
 }
 
 int32_t CompareLapCount(const CSortContext*, const CRunner& a, const CRunner& b) {
@@ -161,7 +173,7 @@ int32_t CompareTimes(const CSortContext* c, const CRunner& a, const CRunner& b) 
   const bool lastLap = c != nullptr && (c->m_nOptions & CSortContext::kLastLapTime) != 0;
   const int32_t r = lastLap ? CompareTime(a.GetLastLapTime(""), b.GetLastLapTime(""))
                             : CompareTime(a.GetOfficialTime(), b.GetOfficialTime());
-  return r != 0 ? r : CompareRunnerNames(c, a, b);
+  return OrByNames(r, c, a, b);
 }
 
 int32_t CompareGeneral(const CSortContext* c, const CRunner& a, const CRunner& b) {
@@ -176,22 +188,13 @@ int32_t CompareCumulated(const CSortContext* c, const CRunner& a, const CRunner&
   if (!DetectorOf(c).empty()) return ComparePassingCountAtDetector(c, a, b);
   if (const int32_t r = MoreFirst(a.m_wholeCumulation.m_nStages, b.m_wholeCumulation.m_nStages))
     return r;
-  if (const int32_t r = CompareTime(a.m_wholeCumulation.m_time, b.m_wholeCumulation.m_time))
-    return r;
-  return CompareRunnerNames(c, a, b);
+  return OrByNames(CompareTime(a.m_wholeCumulation.m_time, b.m_wholeCumulation.m_time), c, a, b);
 }
 
 int32_t ComparePassingTime(const CSortContext* c, const CRunner& a, const CRunner& b) {
   if (const int32_t r = CompareRunnerStatus(c, a, b)) return r;
   const std::string_view id = DetectorOf(c);
-  const auto timeOf = [id](const CRunner& runner) {
-    int32_t pass = 1, number = 0;
-    CChrono time;
-    static_cast<void>(runner.GetDetectorPassTime(id, pass, time, number, true));
-    return time;
-  };
-  if (const int32_t r = CompareTime(timeOf(a), timeOf(b))) return r;
-  return CompareRunnerNames(c, a, b);
+  return OrByNames(CompareTime(PassTimeAt(a, id, 1), PassTimeAt(b, id, 1)), c, a, b);
 }
 
 int32_t ComparePassingCountAtDetector(const CSortContext* c, const CRunner& a, const CRunner& b) {
@@ -200,14 +203,8 @@ int32_t ComparePassingCountAtDetector(const CSortContext* c, const CRunner& a, c
   const int32_t countA = a.CountDetections(id, true);
   const int32_t countB = b.CountDetections(id, true);
   if (const int32_t r = MoreFirst(countA, countB)) return r;
-  const auto timeOf = [id, countA](const CRunner& runner) {
-    int32_t pass = countA, number = 0;
-    CChrono time;
-    static_cast<void>(runner.GetDetectorPassTime(id, pass, time, number, true));
-    return time;
-  };
-  if (const int32_t r = CompareTime(timeOf(a), timeOf(b))) return r;
-  return CompareRunnerNames(c, a, b);
+  // Both have as many passes: the one that made the last of them first.
+  return OrByNames(CompareTime(PassTimeAt(a, id, countA), PassTimeAt(b, id, countA)), c, a, b);
 }
 
 int32_t CompareBestLap(const CSortContext* c, const CRunner& a, const CRunner& b) {
@@ -220,19 +217,16 @@ int32_t CompareBestLap(const CSortContext* c, const CRunner& a, const CRunner& b
   CChrono bestA, bestB, average;
   static_cast<void>(a.GetBestLap(id, bestA, average));
   static_cast<void>(b.GetBestLap(id, bestB, average));
-  if (const int32_t r = CompareTime(bestA, bestB)) return r;
-  return CompareRunnerNames(c, a, b);
+  return OrByNames(CompareTime(bestA, bestB), c, a, b);
 }
 
 int32_t ComparePoints(const CSortContext* c, const CRunner& a, const CRunner& b) {
   if (const int32_t r = CompareRunnerStatus(c, a, b)) return r;
-  if (const int32_t r = MoreFirst(a.GetPassingScore(), b.GetPassingScore())) return r;
-  return CompareRunnerNames(c, a, b);
+  return OrByNames(MoreFirst(a.GetPassingScore(), b.GetPassingScore()), c, a, b);
 }
 
 int32_t CompareFirstSplit(const CSortContext* c, const CRunner& a, const CRunner& b) {
-  if (const int32_t r = CompareTime(FirstSplitTime(a), FirstSplitTime(b))) return r;
-  return CompareRunnerNames(c, a, b);
+  return OrByNames(CompareTime(FirstSplitTime(a), FirstSplitTime(b)), c, a, b);
 }
 
 namespace {
@@ -255,8 +249,7 @@ int32_t CompareMarkers(const CSortContext* c, const CRunner& a, const CRunner& b
 }
 
 int32_t CompareFreeText(const CSortContext* c, const CRunner& a, const CRunner& b) {
-  if (const int32_t r = Sign(a.m_freeTexts[0].compare(b.m_freeTexts[0]))) return r;
-  return CompareRunnerNames(c, a, b);
+  return OrByNames(Sign(a.m_freeTexts[0].compare(b.m_freeTexts[0])), c, a, b);
 }
 
 int32_t CompareRaceNames(const CSortContext* c, const CRunner& a, const CRunner& b) {
@@ -268,48 +261,56 @@ int32_t CompareRaceNames(const CSortContext* c, const CRunner& a, const CRunner&
   return CompareGeneral(c, a, b);
 }
 
-int32_t CompareSexGeneral(const CSortContext* c, const CRunner& a, const CRunner& b) {
+namespace {
+
+// The groups of a grouped ranking: sex, or sex then category, or category then sex, before the
+// ranking's own order.
+template <RunnerComparison Then>
+int32_t BySexThen(const CSortContext* c, const CRunner& a, const CRunner& b) {
   if (const int32_t r = CompareSex(a, b)) return r;
-  return CompareGeneral(c, a, b);
+  return Then(c, a, b);
+}
+
+template <RunnerComparison Then>
+int32_t BySexCategoryThen(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  if (const int32_t r = CompareSex(a, b)) return r;
+  if (const int32_t r = CompareCategory(a, b)) return r;
+  return Then(c, a, b);
+}
+
+}  // namespace
+
+int32_t CompareSexGeneral(const CSortContext* c, const CRunner& a, const CRunner& b) {
+  return BySexThen<CompareGeneral>(c, a, b);
 }
 
 int32_t CompareSexCategoryGeneral(const CSortContext* c, const CRunner& a, const CRunner& b) {
-  if (const int32_t r = CompareSex(a, b)) return r;
-  if (const int32_t r = CompareCategory(a, b)) return r;
-  return CompareGeneral(c, a, b);
+  return BySexCategoryThen<CompareGeneral>(c, a, b);
 }
 
 int32_t CompareCategorySexGeneral(const CSortContext* c, const CRunner& a, const CRunner& b) {
   if (const int32_t r = CompareCategory(a, b)) return r;
-  if (const int32_t r = CompareSex(a, b)) return r;
-  return CompareGeneral(c, a, b);
+  return BySexThen<CompareGeneral>(c, a, b);
 }
 
 int32_t CompareSexCumulated(const CSortContext* c, const CRunner& a, const CRunner& b) {
-  if (const int32_t r = CompareSex(a, b)) return r;
-  return CompareCumulated(c, a, b);
+  return BySexThen<CompareCumulated>(c, a, b);
 }
 
 int32_t CompareSexCategoryCumulated(const CSortContext* c, const CRunner& a, const CRunner& b) {
-  if (const int32_t r = CompareSex(a, b)) return r;
-  if (const int32_t r = CompareCategory(a, b)) return r;
-  return CompareCumulated(c, a, b);
+  return BySexCategoryThen<CompareCumulated>(c, a, b);
 }
 
 int32_t CompareSexSplit(const CSortContext* c, const CRunner& a, const CRunner& b) {
-  if (const int32_t r = CompareSex(a, b)) return r;
-  return CompareFirstSplit(c, a, b);
+  return BySexThen<CompareFirstSplit>(c, a, b);
 }
 
 int32_t CompareSexCategorySplit(const CSortContext* c, const CRunner& a, const CRunner& b) {
-  if (const int32_t r = CompareSex(a, b)) return r;
-  if (const int32_t r = CompareCategory(a, b)) return r;
-  return CompareFirstSplit(c, a, b);
+  return BySexCategoryThen<CompareFirstSplit>(c, a, b);
 }
 
 int32_t CompareSexTeam(const CSortContext* c, const CRunner& a, const CRunner& b) {
-  if (const int32_t r = CompareSex(a, b)) return r;
-  return CompareTeams(c, a, b);
+  return BySexThen<CompareTeams>(c, a, b);
 }
 
 int32_t CompareUserField(const CSortContext* c, const CRunner& a, const CRunner& b) {
@@ -660,7 +661,8 @@ GeneralRankKey MakeGeneralRankKey(const CRunner& runner, const CChrono& time) {
   // Bits 0 to 63 of the number, then bits 64 to 109.
   GeneralRankKey key;
   key.m_nLow = ms | (days << 43);
-  key.m_nHigh = (days >> 21) | (unset << 11) | (more << 12) | (stopped << 44) | (disqualified << 45);
+  key.m_nHigh =
+      (days >> 21) | (unset << 11) | (more << 12) | (stopped << 44) | (disqualified << 45);
   return key;
 }
 
@@ -836,9 +838,9 @@ void CopyGeneralRank(const std::vector<RankScratch>& scratch, const RankScratch&
   to.m_nLapsBehindPrevious = from.m_nLapCount - previous.m_nLapCount;
 }
 
-void CopyGroupRank(const std::vector<RankScratch>& scratch, const RankScratch& from,
-                   uint16_t rank, uint32_t leaderAt, uint16_t& toRank, CChrono& toGap,
-                   int32_t& toLaps, int32_t& toLeaderBib) {
+void CopyGroupRank(const std::vector<RankScratch>& scratch, const RankScratch& from, uint16_t rank,
+                   uint32_t leaderAt, uint16_t& toRank, CChrono& toGap, int32_t& toLaps,
+                   int32_t& toLeaderBib) {
   toRank = rank;
   toGap.Clear();
   toLaps = 0;
@@ -1008,7 +1010,8 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
     sex = sex || kind == RunnerSortBySex;
     constexpr size_t kAhead = 8;
     for (size_t j = 0; j < records.size(); ++j) {
-      if (j + kAhead < records.size()) __builtin_prefetch(&scratch[records[j + kAhead].m_nIndex], 1);
+      if (j + kAhead < records.size())
+        __builtin_prefetch(&scratch[records[j + kAhead].m_nIndex], 1);
       const uint32_t at = records[j].m_nIndex;
       // A runner with a work record has a race.
       const int32_t race = scratch[at].m_nRace;

@@ -60,6 +60,12 @@ void PlaceDialog(ui::Dialog& dlg) {
 
 void RememberPlace(const ui::Dialog& dlg) { Places()[dlg.GetTemplate().id] = dlg.GetWindowRect(); }
 
+// Closes the dialog, its place kept for the next opening.
+void EndPlaced(ui::Dialog& dlg, int32_t code) {
+  RememberPlace(dlg);
+  dlg.EndDialog(code);
+}
+
 // The range message of a refused number, the focus back on its field with its text selected.
 bool CheckRange(ui::Dialog& dlg, int32_t id, int32_t low, int32_t high, int32_t& value) {
   bool ok = false;
@@ -94,29 +100,45 @@ std::optional<int32_t> ScanInt(const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
+// The buttons of a print question: OK (the default) and Cancel, on one row of the grid.
+struct OkCancelRow {
+  int32_t row;
+  int32_t okCol;
+  platform::Rect ok;
+  int32_t cancelCol;
+  platform::Rect cancel;
+};
+
+// A print question: its controls, then its OK and Cancel.
+ui::DialogTemplate PrintDialogTemplate(int32_t id, const char* caption, platform::Size size,
+                                       std::vector<ui::ControlDesc> controls,
+                                       const OkCancelRow& buttons) {
+  ui::DialogTemplate t;
+  t.id = id;
+  t.caption = caption;
+  t.size = size;
+  t.controls = std::move(controls);
+  t.controls.push_back({ControlKind::DefPushButton, ui::IDOK, "OK", 0, buttons.row, buttons.okCol,
+                        1, 1, buttons.ok});
+  t.controls.push_back({ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, buttons.row,
+                        buttons.cancelCol, 1, 1, buttons.cancel});
+  return t;
+}
+
 ui::DialogTemplate PreviewTemplate() {
   using D = CDlgPreview;
-  ui::DialogTemplate t;
-  t.id = D::IDD;
-  t.caption = "Aperçu avant Impression";
-  t.size = {186, 170};
-  t.controls = {
+  std::vector<ui::ControlDesc> controls = {
       {ControlKind::Static, -1, "Sélectionnez l'aperçu désiré", 0, 0, 0, 2, 1, {7, 7, 179, 15}},
       {ControlKind::ListBox, D::IDC_LIST, "", 0, 1, 0, 2, 1, {7, 18, 179, 145}},
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 2, 0, 1, 1, {40, 150, 90, 164}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 2, 1, 1, 1, {96, 150, 146, 164}},
   };
-  return t;
+  return PrintDialogTemplate(D::IDD, "Aperçu avant Impression", {186, 170}, std::move(controls),
+                             {2, 0, {40, 150, 90, 164}, 1, {96, 150, 146, 164}});
 }
 RIMBO_DIALOG_TEMPLATE(PreviewTemplate);
 
 ui::DialogTemplate GeneralTemplate() {
   using D = CDlgPrintGeneral;
-  ui::DialogTemplate t;
-  t.id = D::IDD;
-  t.caption = "Impression de classement général";
-  t.size = {262, 206};
-  t.controls = {
+  std::vector<ui::ControlDesc> controls = {
       {ControlKind::CheckBox, D::IDC_SEPARATE, "Séparer hommes, femmes et mixtes", 0, 0, 0, 5, 1,
        {7, 7, 200, 17}},
       {ControlKind::CheckBox, D::IDC_PAGE_BREAK, "Saut de page entre chaque genre", 0, 1, 0, 5,
@@ -145,20 +167,16 @@ ui::DialogTemplate GeneralTemplate() {
       {ControlKind::Static, -1, "Cela peut être utile pour vérifier les résultats officiels", 0,
        8, 0, 5, 1, {17, 138, 250, 148}},
       {ControlKind::PushButton, D::IDC_HELP, "?", ui::CS_HIDDEN, 3, 6, 1, 1, {230, 50, 250, 64}},
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 9, 1, 1, 1, {140, 184, 194, 198}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 9, 3, 1, 1, {200, 184, 254, 198}},
   };
-  return t;
+  return PrintDialogTemplate(D::IDD, "Impression de classement général", {262, 206},
+                             std::move(controls),
+                             {9, 1, {140, 184, 194, 198}, 3, {200, 184, 254, 198}});
 }
 RIMBO_DIALOG_TEMPLATE(GeneralTemplate);
 
 ui::DialogTemplate InscriptTemplate() {
   using D = CDlgPrintInscriptSortType;
-  ui::DialogTemplate t;
-  t.id = D::IDD;
-  t.caption = "Impression des inscriptions";
-  t.size = {300, 226};
-  t.controls = {
+  std::vector<ui::ControlDesc> controls = {
       {ControlKind::Static, -1,
        "Indiquez ci-dessous si vous voulez que votre liste d'inscrits soit triée selon l'ordre "
        "alphabétique, par numéro de dossard",
@@ -189,20 +207,15 @@ ui::DialogTemplate InscriptTemplate() {
        "Notez que dans ce cas chaque impression fournit une liste de coureurs triée de façon "
        "différente.",
        0, 8, 0, 4, 1, {19, 152, 293, 170}},
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 9, 2, 1, 1, {180, 204, 234, 218}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 9, 3, 1, 1, {240, 204, 293, 218}},
   };
-  return t;
+  return PrintDialogTemplate(D::IDD, "Impression des inscriptions", {300, 226}, std::move(controls),
+                             {9, 2, {180, 204, 234, 218}, 3, {240, 204, 293, 218}});
 }
 RIMBO_DIALOG_TEMPLATE(InscriptTemplate);
 
 ui::DialogTemplate CategoriesTemplate() {
   using D = CDlgPrintCategoriesRanking;
-  ui::DialogTemplate t;
-  t.id = D::IDD;
-  t.caption = "Impression de classement par catégories";
-  t.size = {290, 186};
-  t.controls = {
+  std::vector<ui::ControlDesc> controls = {
       {ControlKind::GroupBox, -1, " Général ", 0, 0, 0, 4, 6, {7, 7, 283, 118}},
       {ControlKind::Static, -1, "Ordre des impressions :", 0, 1, 0, 4, 1, {15, 20, 200, 28}},
       {ControlKind::RadioButton, D::IDC_BY_SEX, "Grouper les coureurs par sexe", ui::CS_GROUP, 2,
@@ -222,27 +235,22 @@ ui::DialogTemplate CategoriesTemplate() {
       {ControlKind::Edit, D::IDC_EXCLUDE, "", ui::CS_NUMBER, 8, 1, 1, 1, {182, 146, 206, 158}},
       {ControlKind::Static, -1, "premiers du classement général", 0, 9, 0, 4, 1,
        {25, 160, 200, 168}},
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 10, 2, 1, 1, {170, 168, 224, 182}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 10, 3, 1, 1, {229, 168, 283, 182}},
   };
-  return t;
+  return PrintDialogTemplate(D::IDD, "Impression de classement par catégories", {290, 186},
+                             std::move(controls),
+                             {10, 2, {170, 168, 224, 182}, 3, {229, 168, 283, 182}});
 }
 RIMBO_DIALOG_TEMPLATE(CategoriesTemplate);
 
 ui::DialogTemplate CopiesTemplate() {
   using D = CDlgNbCopies;
-  ui::DialogTemplate t;
-  t.id = D::IDD;
-  t.caption = "Nombre de copies";
-  t.size = {150, 56};
-  t.controls = {
+  std::vector<ui::ControlDesc> controls = {
       {ControlKind::Static, -1, "Copies :", 0, 0, 0, 1, 1, {7, 10, 50, 18}},
       {ControlKind::Edit, D::IDC_COPIES, "", ui::CS_NUMBER, 0, 1, 1, 1, {52, 8, 82, 20}},
       {ControlKind::Spin, D::IDC_COPIES_SPIN, "", 0, 0, 2, 1, 1, {82, 8, 92, 20}},
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 1, 1, 1, 1, {30, 34, 84, 48}},
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 1, 2, 1, 1, {89, 34, 143, 48}},
   };
-  return t;
+  return PrintDialogTemplate(D::IDD, "Nombre de copies", {150, 56}, std::move(controls),
+                             {1, 1, {30, 34, 84, 48}, 2, {89, 34, 143, 48}});
 }
 RIMBO_DIALOG_TEMPLATE(CopiesTemplate);
 
@@ -289,13 +297,11 @@ void CDlgPreview::OnOK() {
   const int32_t row = GetCurSel(IDC_LIST);
   if (row < 0) return;
   m_nIndex = row;
-  RememberPlace(*this);
-  EndDialog(ui::IDOK);
+  EndPlaced(*this, ui::IDOK);
 }
 
 void CDlgPreview::OnCancel() {
-  RememberPlace(*this);
-  EndDialog(ui::IDCANCEL);
+  EndPlaced(*this, ui::IDCANCEL);
 }
 
 std::vector<CDlgPreview::Entry> BuildPreviewEntries(CRimboDoc& doc, bool runnersSelected) {
@@ -425,13 +431,11 @@ void CDlgPrintGeneral::OnOK() {
   m_nLimit = limit;
   m_nCopies = copies;
   m_bIgnoreHandicap = GetCheck(IDC_IGNORE_HANDICAP) != 0;
-  RememberPlace(*this);
-  EndDialog(ui::IDOK);
+  EndPlaced(*this, ui::IDOK);
 }
 
 void CDlgPrintGeneral::OnCancel() {
-  RememberPlace(*this);
-  EndDialog(ui::IDCANCEL);
+  EndPlaced(*this, ui::IDCANCEL);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -544,13 +548,11 @@ void CDlgPrintCategoriesRanking::OnOK() {
   m_bPageBreak = GetCheck(IDC_PAGE_BREAK) != 0;
   m_bPodium = GetCheck(IDC_PODIUM) != 0;
   m_bAgeFirst = GetCheck(IDC_BY_AGE) != 0;
-  RememberPlace(*this);
-  EndDialog(ui::IDOK);
+  EndPlaced(*this, ui::IDOK);
 }
 
 void CDlgPrintCategoriesRanking::OnCancel() {
-  RememberPlace(*this);
-  EndDialog(ui::IDCANCEL);
+  EndPlaced(*this, ui::IDCANCEL);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -573,13 +575,11 @@ void CDlgNbCopies::OnOK() {
   int32_t copies = m_nCopies;
   if (!CheckRange(*this, IDC_COPIES, 1, 100, copies)) return;
   m_nCopies = copies;
-  RememberPlace(*this);
-  EndDialog(ui::IDOK);
+  EndPlaced(*this, ui::IDOK);
 }
 
 void CDlgNbCopies::OnCancel() {
-  RememberPlace(*this);
-  EndDialog(ui::IDCANCEL);
+  EndPlaced(*this, ui::IDCANCEL);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -313,57 +313,6 @@ TEST_F(RunnerChecksTest, NewClubAndNewRace) {
   EXPECT_EQ(m_doc.GetTeamList().size(), 2u);
 }
 
-// Runner cards: the table of keys, their alternatives and their rules.
-TEST(RunnerCard, KeysAndRules) {
-  struct Case {
-    const char* text;
-    const char* why;
-  };
-  const auto card = [](const char* text) { return ParseRunnerCard(text); };
-  {
-    SCOPED_TRACE("plain card, no header");
-    const auto c = card("Nom=Martin\r\nPrenom=Luc\nNaissance=1985\nSexe=F\nClub=ac paris\n");
-    ASSERT_TRUE(c);
-    EXPECT_EQ(c->lastName, "Martin");
-    EXPECT_EQ(c->firstName, "Luc");
-    EXPECT_EQ(c->birthDate, "1985");
-    EXPECT_EQ(c->sex, 1);
-    EXPECT_EQ(c->club, "ac paris");
-    EXPECT_FALSE(c->nation) << "no Nation: the nation stays";
-    EXPECT_EQ(c->publicationAllowed, 1) << "no RGPD: allowed";
-    EXPECT_EQ(c->paid, 0);
-  }
-  {
-    SCOPED_TRACE("quoted mail, case of keys, alternatives, angle brackets");
-    const auto c = card(
-        "> > LASTNAME = Durand \n>FirstName=Zoé\n  > BirthYear=0\n> Sex=x\n>Nation=fra\n"
-        ">Paye=oui\n>RGPD=non\n>Ville=<vide>\n>Town=Rennes\n>CertifMédical=1\n"
-        ">Email=<a@b.fr>\n>Email_=z@d.fr\n>Sexe=\n>Course=semi\n");
-    ASSERT_TRUE(c);
-    EXPECT_EQ(c->lastName, "Durand");
-    EXPECT_EQ(c->firstName, "Zoé");
-    EXPECT_EQ(c->birthDate, "") << "0: taken, the date left empty";
-    EXPECT_EQ(c->sex, 0) << "lower-case x is not mixed";
-    EXPECT_EQ(c->nation.value_or(""), "FRA");
-    EXPECT_EQ(c->paid, 1);
-    EXPECT_EQ(c->publicationAllowed, 0);
-    EXPECT_EQ(c->medicalCertificate, 1);
-    EXPECT_EQ(c->town, "") << "the first key with a value wins, <vide> is empty";
-    EXPECT_EQ(c->email, "") << "a value between brackets wins and is empty";
-    EXPECT_EQ(c->race, "semi");
-  }
-  const Case refused[] = {{"Nom=Martin\nNaissance=1985\n", "no first name"},
-                          {"Nom=Martin\nPrenom=<inconnu>\nNaissance=1985\n", "first name <...>"},
-                          {"Nom=Martin\nPrenom=Luc\n", "no birth date"},
-                          {"", "empty clipboard"}};
-  for (const Case& c : refused) EXPECT_FALSE(card(c.text)) << c.why;
-  // Values are read up to 2047 characters.
-  const auto longCard =
-      card(("Nom=" + std::string(3000, 'A') + "\nPrenom=L\nNaissance=1\n").c_str());
-  ASSERT_TRUE(longCard);
-  EXPECT_EQ(longCard->lastName.size(), 2047u);
-}
-
 // F11 pastes the clipboard's card into the dialog; the club found whatever its case, the
 // fields kept that a card does not give; nothing is written to the temporary folder.
 TEST_F(RunnerChecksTest, PasteCardFillsTheDialog) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +15,6 @@
 #include "model/ori_desc.h"
 #include "model/runner.h"
 #include "model/team.h"
-#include "platform/clock.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/paths.h"
@@ -574,27 +572,4 @@ TEST_F(DlgRunnerTest, InformationListEditsTheUserFields) {
   EXPECT_EQ(runner->GetUserField(0), "XL");
   EXPECT_EQ(runner->GetUserField(2), "végétarien");
   EXPECT_EQ(runner->GetUserField(24), "dernier");
-}
-
-// Generated ids: two in one second differ by their counter; the thousandth ends in 1000.
-TEST(MakeRunnerId, CounterMakesIdsUnique) {
-  g_bGenerateRunnerIds = false;
-  EXPECT_EQ(MakeRunnerId(), "");
-  g_bGenerateRunnerIds = true;
-  ResetRunnerIdCounter();
-  const platform::FixedClock clock(std::chrono::system_clock::from_time_t(1781000000));
-  platform::SetClock(&clock);
-  const std::string first = MakeRunnerId();
-  const std::string second = MakeRunnerId();
-  EXPECT_NE(first, second);
-  EXPECT_EQ(first.substr(0, 4), "VQZ-");
-  EXPECT_EQ(first.size(), 4u + 6u + 6u + 3u);
-  EXPECT_EQ(first.substr(0, first.size() - 3), second.substr(0, second.size() - 3));
-  EXPECT_EQ(first.substr(first.size() - 3), "001");
-  std::string last;
-  for (int i = 3; i <= 1000; ++i) last = MakeRunnerId();
-  EXPECT_EQ(last.substr(last.size() - 4), "1000");
-  platform::SetClock(nullptr);
-  g_bGenerateRunnerIds = false;
-  ResetRunnerIdCounter();
 }
