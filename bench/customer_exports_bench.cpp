@@ -70,7 +70,7 @@ void BM_CyclingResults(benchmark::State& state) {
       generation = doc.GetRaceGeneration();
     }
     const RunnerExportOutcome outcome =
-        WriteUciResults(doc, path, nullptr, generation, state.range(0) != 0);
+        ExportUciResults(doc, path, nullptr, generation, state.range(0) != 0);
     if (outcome.status != RunnerExportOutcome::kWritten) {
       state.SkipWithError("the cycling sheet was not written");
       break;

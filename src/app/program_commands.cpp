@@ -562,7 +562,7 @@ CommandTable BuildProgramCommands() {
                  [] { return g_pCurrentDoc && CanAssignBibs(*g_pCurrentDoc); }});
     // The folders the stations of a race exchange files through.
     t.push_back({ID_SHARED_DIRECTORIES, "Spécial", "Répertoires d'import / export...",
-                 "Import / export folders...", 0, 0, [] { EditSharedDirectories(); }});
+                 "Import / export folders...", 0, 0, [] { OnSharedDirectories(); }});
     // A league file from the national licensee file, last of the menu.
     t.push_back({ID_CREATE_LEAGUE_FILE, "Spécial", "Création d'un fichier ligue (format FHS)...",
                  "League file creation (FHS format)...", 0, 0,

@@ -2,33 +2,29 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "controls/app_message_box.h"
+#include "detections/server_loop.h"
 #include "detections/server_socket.h"
 #include "detections/servers.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
 #include "services/logging.h"
-#include "ui/services.h"
 #include "ui/ui_types.h"
 
 namespace {
 
 // Lines move from a monitor's queue to its send buffer in batches of about this size.
 constexpr size_t kSendBatchBytes = 64 * 1024;
-// After an accept that failed for want of descriptors or memory, the listening socket rests
-// this long instead of failing again at once.
-constexpr int kAcceptPauseMs = 100;
 
 // One connected monitor.
 struct ResultMonitorClient {
@@ -56,36 +52,28 @@ enum class QueueState { Empty, Pending, Overflow };
 
 std::atomic<bool> g_bResultServerSuspended{false};
 
-std::mutex g_handlerLock;
-std::function<void(bool)> g_monitorsChanged;
+CConnectionsChangedHandler g_monitorsChanged;
 
-void TellMonitorsChanged(bool connected) {
-  std::function<void(bool)> handler;
-  {
-    std::scoped_lock lock(g_handlerLock);
-    handler = g_monitorsChanged;
-  }
-  if (handler) ui::PostToUiThread([handler, connected] { handler(connected); });
-}
+void TellMonitorsChanged(bool connected) { g_monitorsChanged.Tell(connected); }
 
-class CResultServer {
+class CResultServer : public CServerLoop {
  public:
+  CResultServer() : CServerLoop("result Server", "Result server", "Serveur de résultats") {}
   // At process end nobody is told any more: the window system may be gone.
-  ~CResultServer() { Stop(false); }
+  ~CResultServer() override { StopLoop(false); }
 
   bool Start(int port);
-  void Stop(bool tell = true);
-  bool IsRunning() const { return m_bRunning; }
-  uint16_t GetPort() const { return m_wPort; }
+  void Stop() { StopLoop(true); }
   int32_t CountMonitors();
   void Broadcast(std::string_view line);
   size_t GetQueuedBytes() const { return m_nQueuedBytesInAll; }
   std::vector<ResultMonitorState> GetStates();
 
  private:
-  void Run(std::stop_token stop) noexcept;
-  // Accepts every waiting connection; false after a failure that calls for a pause.
-  bool AcceptWaiting();
+  void Stopped(bool tell) override;
+  int Watch(std::vector<platform::PollEntry>& entries) override;
+  void Serve(std::span<const platform::PollEntry> entries) override;
+  void Admit(int fd, std::string peer) override;
   // A connection closed at once: logged once a second, with the count of those not logged.
   void LogRefusal();
   // Moves queued lines into the send buffer when it is empty.
@@ -99,53 +87,31 @@ class CResultServer {
   // Under the monitor's own lock: empties its queue for good.
   void OverflowLocked(ResultMonitorClient& monitor);
 
-  std::mutex m_lifeLock;  // start and stop
-  std::atomic<bool> m_bRunning{false};
-  std::atomic<uint16_t> m_wPort{0};
-  std::unique_ptr<platform::UniqueFd> m_listen;
-  platform::WakeEvent m_wake;
   // Changed only by the network thread (and by Stop once it has ended), always under the lock;
   // broadcasters read it under the lock.
   std::mutex m_monitorsLock;
   std::vector<std::unique_ptr<ResultMonitorClient>> m_monitors;
   // The bytes in every monitor's queue (each changed under that monitor's lock).
   std::atomic<size_t> m_nQueuedBytesInAll{0};
-  std::jthread m_thread;
+  // The network thread's own, from one wait to the next: the monitors watched.
+  std::vector<ResultMonitorClient*> m_watched;
   // The network thread's own: when a refused connection was last logged.
   std::optional<std::chrono::steady_clock::time_point> m_refusalLogged;
   int32_t m_nRefusedUnlogged = 0;
 };
 
 bool CResultServer::Start(int port) {
-  std::scoped_lock life(m_lifeLock);
-  if (m_bRunning) return true;
   std::error_code error;
   std::string text;
-  const int fd =
-      ListenForServer(static_cast<uint16_t>(port), m_wake.IsValid(), "result Server", text, error);
-  if (fd < 0) {
-    LogMessage(LOG_ERROR, "Result server: cannot listen on port %d (%s)",
-               "Serveur de résultats : impossible d'écouter le port %d (%s)", port,
-               error.message().c_str());
-    AppMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
-    return false;
-  }
-  m_listen = std::make_unique<platform::UniqueFd>(fd);
-  m_wPort = platform::GetLocalPort(fd);
-  m_bRunning = true;
-  m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
-  return true;
+  if (StartLoop(port, text, error)) return true;
+  LogMessage(LOG_ERROR, "Result server: cannot listen on port %d (%s)",
+             "Serveur de résultats : impossible d'écouter le port %d (%s)", port,
+             error.message().c_str());
+  AppMessageBox(text, ui::MB_OK | ui::MB_ICONERROR);
+  return false;
 }
 
-void CResultServer::Stop(bool tell) {
-  std::scoped_lock life(m_lifeLock);
-  m_bRunning = false;
-  if (m_thread.joinable()) {
-    m_thread.request_stop();
-    m_wake.Signal();
-    m_thread.join();
-  }
-  m_thread = std::jthread();
+void CResultServer::Stopped(bool tell) {
   size_t dropped = 0;
   {
     std::scoped_lock lock(m_monitorsLock);
@@ -154,9 +120,6 @@ void CResultServer::Stop(bool tell) {
     m_nQueuedBytesInAll = 0;
   }
   for (size_t i = 0; tell && i < dropped; ++i) TellMonitorsChanged(false);
-  m_listen.reset();
-  m_wPort = 0;
-  m_wake.Clear();
 }
 
 int32_t CResultServer::CountMonitors() {
@@ -165,7 +128,7 @@ int32_t CResultServer::CountMonitors() {
 }
 
 void CResultServer::Broadcast(std::string_view line) {
-  if (g_bResultServerSuspended || !m_bRunning || line.empty()) return;
+  if (g_bResultServerSuspended || !IsRunning() || line.empty()) return;
   std::string text(line);
   for (char& c : text) {
     if (c == '\r' || c == '\n') c = ' ';
@@ -193,7 +156,7 @@ void CResultServer::Broadcast(std::string_view line) {
       queued = true;
     }
   }
-  if (queued) m_wake.Signal();
+  if (queued) Wake();
 }
 
 void CResultServer::OverflowLocked(ResultMonitorClient& monitor) {
@@ -258,32 +221,20 @@ bool CResultServer::SendPending(ResultMonitorClient& monitor, std::error_code& e
   return true;
 }
 
-bool CResultServer::AcceptWaiting() {
-  for (;;) {
-    std::error_code error;
-    std::string peer;
-    const int fd = platform::AcceptTcp(m_listen->Get(), true, error, &peer);
-    if (fd < 0) {
-      const int code = error.value();
-      if (code == EAGAIN || code == EWOULDBLOCK) return true;
-      if (code == EINTR || code == ECONNABORTED || code == EPROTO) continue;
-      return false;
-    }
-    // Room for the detection server's clients and the program's files comes first.
-    bool refused = !LeavesDescriptorsInReserve(fd, kDescriptorsKeptForFiles + kMaxDetectionClients);
-    {
-      std::scoped_lock lock(m_monitorsLock);
-      refused = refused || static_cast<int32_t>(m_monitors.size()) >= kMaxResultMonitors;
-      if (!refused)
-        m_monitors.push_back(std::make_unique<ResultMonitorClient>(fd, std::move(peer)));
-    }
-    if (refused) {
-      platform::UniqueFd close(fd);
-      LogRefusal();
-      continue;
-    }
-    TellMonitorsChanged(true);
+void CResultServer::Admit(int fd, std::string peer) {
+  // Room for the detection server's clients and the program's files comes first.
+  bool refused = !LeavesDescriptorsInReserve(fd, kDescriptorsKeptForFiles + kMaxDetectionClients);
+  {
+    std::scoped_lock lock(m_monitorsLock);
+    refused = refused || static_cast<int32_t>(m_monitors.size()) >= kMaxResultMonitors;
+    if (!refused) m_monitors.push_back(std::make_unique<ResultMonitorClient>(fd, std::move(peer)));
   }
+  if (refused) {
+    platform::UniqueFd close(fd);
+    LogRefusal();
+    return;
+  }
+  TellMonitorsChanged(true);
 }
 
 void CResultServer::LogRefusal() {
@@ -315,84 +266,56 @@ void CResultServer::Remove(ResultMonitorClient* monitor) {
   TellMonitorsChanged(false);
 }
 
-void CResultServer::Run(std::stop_token stop) noexcept {
-  using Clock = std::chrono::steady_clock;
-  std::vector<platform::PollEntry> entries;
-  std::vector<ResultMonitorClient*> watched;
+int CResultServer::Watch(std::vector<platform::PollEntry>& entries) {
+  m_watched.clear();
   std::vector<ResultMonitorClient*> ended;
-  // While set, the listening socket (or the whole wait, after it failed) rests until then.
-  std::optional<Clock::time_point> restUntil;
-  while (!stop.stop_requested()) {
-    entries.clear();
-    watched.clear();
-    ended.clear();
-    if (restUntil && Clock::now() >= *restUntil) restUntil.reset();
-    entries.push_back({.fd = m_wake.Fd(), .wantRead = true});
-    entries.push_back({.fd = restUntil ? -1 : m_listen->Get(), .wantRead = true});
-    // Only this thread changes the list: it reads it without the lock.
-    for (const auto& monitor : m_monitors) {
-      const QueueState state = Refill(*monitor);
-      if (state == QueueState::Overflow && monitor->m_bBehindAll) {
-        LogMessage(LOG_WINDOW | LOG_ERROR,
-                   "Result monitor %s disconnected: it was the furthest behind when the lines "
-                   "waiting for the monitors passed %d MB",
-                   "Result monitor %s déconnecté : c'était le plus en retard quand les lignes en "
-                   "attente des monitors ont passé %d Mo",
-                   monitor->m_strPeer.c_str(),
-                   static_cast<int>(kResultMonitorsMaxQueuedBytesInAll / (1024 * 1024)));
-        ended.push_back(monitor.get());
-        continue;
-      }
-      if (state == QueueState::Overflow) {
-        LogMessage(LOG_WINDOW | LOG_ERROR,
-                   "Result monitor %s disconnected: it did not read its lines (more than %d "
-                   "waiting)",
-                   "Result monitor %s déconnecté : il ne lisait pas ses lignes (plus de %d en "
-                   "attente)",
-                   monitor->m_strPeer.c_str(), static_cast<int>(kResultMonitorMaxQueuedLines));
-        ended.push_back(monitor.get());
-        continue;
-      }
-      entries.push_back({.fd = monitor->m_socket.Get(),
-                         .wantRead = true,
-                         .wantWrite = state == QueueState::Pending});
-      watched.push_back(monitor.get());
-    }
-    for (ResultMonitorClient* monitor : ended) Remove(monitor);
-    ended.clear();
-
-    int timeoutMs = -1;
-    if (restUntil) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(*restUntil - Clock::now());
-      timeoutMs = static_cast<int>(std::max<int64_t>(1, left.count()));
-    }
-    std::error_code error;
-    const int ready = platform::WaitForEvents(entries, timeoutMs, error);
-    if (stop.stop_requested()) break;
-    if (ready < 0) {
-      LogMessage(LOG_ERROR, "Result server: %s", "Serveur de résultats : %s",
-                 error.message().c_str());
-      // Rest a moment rather than spin on a failing wait.
-      std::this_thread::sleep_for(std::chrono::milliseconds(kAcceptPauseMs));
+  // Only this thread changes the list: it reads it without the lock.
+  for (const auto& monitor : m_monitors) {
+    const QueueState state = Refill(*monitor);
+    if (state == QueueState::Overflow && monitor->m_bBehindAll) {
+      LogMessage(LOG_WINDOW | LOG_ERROR,
+                 "Result monitor %s disconnected: it was the furthest behind when the lines "
+                 "waiting for the monitors passed %d MB",
+                 "Result monitor %s déconnecté : c'était le plus en retard quand les lignes en "
+                 "attente des monitors ont passé %d Mo",
+                 monitor->m_strPeer.c_str(),
+                 static_cast<int>(kResultMonitorsMaxQueuedBytesInAll / (1024 * 1024)));
+      ended.push_back(monitor.get());
       continue;
     }
-    if (entries[0].readable) m_wake.Clear();
-    if (entries[1].readable && !AcceptWaiting()) {
-      restUntil = Clock::now() + std::chrono::milliseconds(kAcceptPauseMs);
+    if (state == QueueState::Overflow) {
+      LogMessage(LOG_WINDOW | LOG_ERROR,
+                 "Result monitor %s disconnected: it did not read its lines (more than %d "
+                 "waiting)",
+                 "Result monitor %s déconnecté : il ne lisait pas ses lignes (plus de %d en "
+                 "attente)",
+                 monitor->m_strPeer.c_str(), static_cast<int>(kResultMonitorMaxQueuedLines));
+      ended.push_back(monitor.get());
+      continue;
     }
-    for (size_t i = 0; i < watched.size(); ++i) {
-      const platform::PollEntry& entry = entries[i + 2];
-      ResultMonitorClient& monitor = *watched[i];
-      // A monitor only listens: data from it, or the end of its stream, ends the connection.
-      if (entry.readable || entry.failed) {
-        ended.push_back(&monitor);
-      } else if (entry.writable && !SendPending(monitor, error)) {
-        ended.push_back(&monitor);
-      }
-    }
-    for (ResultMonitorClient* monitor : ended) Remove(monitor);
+    entries.push_back({.fd = monitor->m_socket.Get(),
+                       .wantRead = true,
+                       .wantWrite = state == QueueState::Pending});
+    m_watched.push_back(monitor.get());
   }
+  for (ResultMonitorClient* monitor : ended) Remove(monitor);
+  return -1;  // a broadcast wakes the thread
+}
+
+void CResultServer::Serve(std::span<const platform::PollEntry> entries) {
+  std::vector<ResultMonitorClient*> ended;
+  for (size_t i = 0; i < m_watched.size(); ++i) {
+    const platform::PollEntry& entry = entries[i];
+    ResultMonitorClient& monitor = *m_watched[i];
+    std::error_code error;
+    // A monitor only listens: data from it, or the end of its stream, ends the connection.
+    if (entry.readable || entry.failed) {
+      ended.push_back(&monitor);
+    } else if (entry.writable && !SendPending(monitor, error)) {
+      ended.push_back(&monitor);
+    }
+  }
+  for (ResultMonitorClient* monitor : ended) Remove(monitor);
 }
 
 CResultServer g_resultServer;
@@ -414,8 +337,7 @@ void SetResultServerSuspended(bool suspended) { g_bResultServerSuspended = suspe
 bool IsResultServerSuspended() { return g_bResultServerSuspended; }
 
 void SetResultMonitorsChangedHandler(std::function<void(bool connected)> handler) {
-  std::scoped_lock lock(g_handlerLock);
-  g_monitorsChanged = std::move(handler);
+  g_monitorsChanged.Set(std::move(handler));
 }
 
 std::vector<ResultMonitorState> GetResultMonitorStates() { return g_resultServer.GetStates(); }

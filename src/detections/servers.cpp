@@ -1,7 +1,5 @@
 #include "detections/servers.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -23,6 +22,7 @@
 #include "detections/detection_commands.h"
 #include "detections/detection_queue.h"
 #include "detections/result_server.h"
+#include "detections/server_loop.h"
 #include "detections/server_socket.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -114,14 +114,6 @@ constexpr size_t kReadBlock = 64 * 1024;
 // a few commands queued are read: the steady ones go on, the floods wait.
 constexpr int32_t kMaxQueuedTotal = 20000;
 constexpr int32_t kSteadyClientQueue = 16;
-// Keep-alive probes: a peer that vanished without closing (cable pulled, computer off) is
-// closed within about two minutes instead of staying counted forever.
-constexpr int kKeepAliveIdleSeconds = 60;
-constexpr int kKeepAliveIntervalSeconds = 10;
-constexpr int kKeepAliveProbes = 6;
-// After an accept that failed for want of descriptors or memory, the listening socket rests
-// this long instead of failing again at once.
-constexpr int kAcceptPauseMs = 100;
 
 std::atomic<int64_t> g_idleLimitMs{kDetectionClientIdleLimit.count()};
 std::atomic<int64_t> g_unfinishedLineLimitMs{kDetectionUnfinishedLineLimit.count()};
@@ -129,30 +121,21 @@ std::atomic<int64_t> g_unfinishedLineLimitMs{kDetectionUnfinishedLineLimit.count
 std::atomic<bool> g_bSuspended{false};
 std::atomic<bool> g_bArrivalsRepair{false};
 
-std::mutex g_handlerLock;
-std::function<void(bool)> g_clientsChanged;
+CConnectionsChangedHandler g_clientsChanged;
 
-void TellClientsChanged(bool connected) {
-  std::function<void(bool)> handler;
-  {
-    std::scoped_lock lock(g_handlerLock);
-    handler = g_clientsChanged;
-  }
-  if (handler) ui::PostToUiThread([handler, connected] { handler(connected); });
-}
+void TellClientsChanged(bool connected) { g_clientsChanged.Tell(connected); }
 
-class CDetectionServer {
+class CDetectionServer : public CServerLoop {
  public:
-  ~CDetectionServer() { Stop(false); }
+  CDetectionServer() : CServerLoop("detection server", "Detection server", "Serveur de détections") {}
+  ~CDetectionServer() override { StopLoop(false); }
 
   bool Start(int port);
-  void Stop(bool tell = true);
+  void Stop() { StopLoop(true); }
   // Exit: no more lines are read (those read are queued first); answers still leave.
   void StopReading();
   // Waits until the answers in hand have left, or the limit.
   void FlushAnswers(std::chrono::milliseconds limit);
-  bool IsRunning() const { return m_bRunning; }
-  uint16_t GetPort() const { return m_wPort; }
   int32_t CountClients();
   int32_t CloseAll();
   // The client-list side of a command: its reply and its release.
@@ -167,8 +150,12 @@ class CDetectionServer {
   // Queues the complete lines read from the client, up to its fill (every one when `all`);
   // false when a line ends the connection.
   bool CutLines(DetectionClient& client, bool all);
-  void Run(std::stop_token stop) noexcept;
-  bool AcceptWaiting();
+  void Starting() override;
+  void Stopped(bool tell) override;
+  int Watch(std::vector<platform::PollEntry>& entries) override;
+  void Serve(std::span<const platform::PollEntry> entries) override;
+  void Admit(int fd, std::string peer) override;
+  void AcceptFailed(const std::error_code& error) override;
   void Refuse(int fd);
   // Reads what waits; false when the connection ends.
   bool ReadClient(DetectionClient& client);
@@ -180,12 +167,6 @@ class CDetectionServer {
   // Under the client-list lock: forgets a client that left and has no command left.
   void EraseIfDone(const DetectionClient* client);
 
-  std::mutex m_lifeLock;
-  std::atomic<bool> m_bRunning{false};
-  std::atomic<uint16_t> m_wPort{0};
-  std::unique_ptr<platform::UniqueFd> m_listen;
-  platform::WakeEvent m_wake;
-  std::jthread m_thread;
   // The client list, connected clients and those that left with commands still pending.
   std::mutex m_clientsLock;
   std::vector<std::unique_ptr<DetectionClient>> m_clients;
@@ -197,42 +178,30 @@ class CDetectionServer {
   std::condition_variable m_readingStopped;
   bool m_bAcceptFailureLogged = false;
   CRepeatedLines m_refusals;  // the network thread's lines of refused connections
+  // The network thread's own, from one wait to the next: the clients watched, whether each
+  // is read, and whether lines held back are queued without waiting.
+  std::vector<DetectionClient*> m_watched;
+  std::vector<bool> m_readable;
+  bool m_bCutNow = false;
 };
 
 bool CDetectionServer::Start(int port) {
-  std::scoped_lock life(m_lifeLock);
-  if (m_bRunning) return true;
   std::error_code error;
   std::string text;
-  const int fd =
-      ListenForServer(static_cast<uint16_t>(port), m_wake.IsValid(), "detection server", text, error);
-  if (fd < 0) {
-    // The caller tells the user (a box, or standard error for a command-line run).
-    LogMessage(LOG_WINDOW | LOG_ERROR, "%s (port %d: %s)", "%s (port %d : %s)", text.c_str(),
-               port, error.message().c_str());
-    return false;
-  }
-  m_listen = std::make_unique<platform::UniqueFd>(fd);
-  m_wPort = platform::GetLocalPort(fd);
-  m_bStopReading = false;
-  {
-    std::scoped_lock lock(m_clientsLock);
-    m_bReadingStopped = false;
-  }
-  m_bRunning = true;
-  m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
-  return true;
+  if (StartLoop(port, text, error)) return true;
+  // The caller tells the user (a box, or standard error for a command-line run).
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s (port %d: %s)", "%s (port %d : %s)", text.c_str(), port,
+             error.message().c_str());
+  return false;
 }
 
-void CDetectionServer::Stop(bool tell) {
-  std::scoped_lock life(m_lifeLock);
-  m_bRunning = false;
-  if (m_thread.joinable()) {
-    m_thread.request_stop();
-    m_wake.Signal();
-    m_thread.join();
-  }
-  m_thread = std::jthread();
+void CDetectionServer::Starting() {
+  m_bStopReading = false;
+  std::scoped_lock lock(m_clientsLock);
+  m_bReadingStopped = false;
+}
+
+void CDetectionServer::Stopped(bool tell) {
   size_t dropped = 0;
   {
     std::scoped_lock lock(m_clientsLock);
@@ -245,9 +214,6 @@ void CDetectionServer::Stop(bool tell) {
     std::erase_if(m_clients, [](const auto& c) { return c->m_nPending == 0; });
   }
   for (size_t i = 0; tell && i < dropped; ++i) TellClientsChanged(false);
-  m_listen.reset();
-  m_wPort = 0;
-  m_wake.Clear();
 }
 
 int32_t CDetectionServer::CountClients() {
@@ -266,7 +232,7 @@ int32_t CDetectionServer::CloseAll() {
       ++count;
     }
   }
-  if (count) m_wake.Signal();
+  if (count) Wake();
   return count;
 }
 
@@ -291,16 +257,16 @@ bool CDetectionServer::Hold(DetectionClient* client) {
 
 void CDetectionServer::StopReading() {
   std::unique_lock lock(m_clientsLock);
-  if (!m_bRunning || m_bReadingStopped) return;
+  if (!IsRunning() || m_bReadingStopped) return;
   m_bStopReading = true;
-  m_wake.Signal();
-  m_readingStopped.wait(lock, [this] { return m_bReadingStopped || !m_bRunning; });
+  Wake();
+  m_readingStopped.wait(lock, [this] { return m_bReadingStopped || !IsRunning(); });
 }
 
 void CDetectionServer::FlushAnswers(std::chrono::milliseconds limit) {
   std::unique_lock lock(m_clientsLock);
   m_sent.wait_for(lock, limit, [this] {
-    return !m_bRunning || std::none_of(m_clients.begin(), m_clients.end(), [](const auto& c) {
+    return !IsRunning() || std::none_of(m_clients.begin(), m_clients.end(), [](const auto& c) {
       return c->m_bConnected && c->m_nSent < c->m_strOut.size();
     });
   });
@@ -330,7 +296,7 @@ void CDetectionServer::Send(const DetectionClient* client, const std::string& re
       break;
     }
   }
-  if (wake) m_wake.Signal();
+  if (wake) Wake();
 }
 
 void CDetectionServer::SendLocked(DetectionClient& client, bool& failed) {
@@ -369,7 +335,7 @@ void CDetectionServer::Release(const DetectionClient* client) {
     }
     EraseIfDone(client);
   }
-  if (wake) m_wake.Signal();
+  if (wake) Wake();
 }
 
 void CDetectionServer::Refuse(int fd) {
@@ -388,84 +354,63 @@ void CDetectionServer::Refuse(int fd) {
              "%s Connexion refusée pendant la réparation des arrivées", kPrefix);
 }
 
-bool CDetectionServer::AcceptWaiting() {
-  for (;;) {
-    std::error_code error;
-    std::string peer;
-    const int fd = platform::AcceptTcp(m_listen->Get(), true, error, &peer);
-    if (fd < 0) {
-      const int code = error.value();
-      if (code == EAGAIN || code == EWOULDBLOCK) return true;
-      if (code == EINTR || code == ECONNABORTED || code == EPROTO) continue;
-      if (!m_bAcceptFailureLogged) {
-        m_bAcceptFailureLogged = true;
-        LogMessage(LOG_WINDOW | LOG_ERROR, "%s Cannot accept a connection: %s",
-                   "%s Impossible d'accepter une connexion : %s", kPrefix,
-                   error.message().c_str());
-      }
-      return false;
-    }
-    m_bAcceptFailureLogged = false;
-    // One short answer per line: waiting to group them would hold each answer until the
-    // client's next line acknowledges the last one.
-    const int noDelay = 1;
-    (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    const int on = 1;
-    (void)setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    (void)setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds,
-                     sizeof kKeepAliveIdleSeconds);
-    (void)setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds,
-                     sizeof kKeepAliveIntervalSeconds);
-    (void)setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof kKeepAliveProbes);
-    if (g_bArrivalsRepair) {
-      Refuse(fd);
-      continue;
-    }
-    if (!LeavesDescriptorsInReserve(fd, kDescriptorsKeptForFiles)) {
-      // Closed at once: the log and the saves must never run out of descriptors.
-      platform::UniqueFd close(fd);
-      CScopedLogFilter filter(
-          [this](uint16_t, std::string& message) { return m_refusals.Pass(message); });
-      LogMessage(LOG_WINDOW | LOG_ERROR,
-                 "%s Connection refused: descriptors kept for the program's files",
-                 "%s Connexion refusée : descripteurs gardés pour les fichiers du programme",
-                 kPrefix);
-      continue;
-    }
-    bool madeRoom = false;
-    {
-      std::scoped_lock lock(m_clientsLock);
-      // Idle connections must never keep a timing program out: at the limit, the longest idle
-      // goes, one that never sent a line before one that did. It ends on the next turn.
-      DetectionClient* longestIdle = nullptr;
-      int32_t connected = 0;
-      for (const auto& c : m_clients) {
-        if (!c->m_bConnected || c->m_bCloseAsked) continue;
-        ++connected;
-        if (longestIdle == nullptr ||
-            std::pair(c->m_bSentLine, c->m_lastRead) <
-                std::pair(longestIdle->m_bSentLine, longestIdle->m_lastRead))
-          longestIdle = c.get();
-      }
-      if (connected >= kMaxDetectionClients && longestIdle != nullptr) {
-        longestIdle->m_bCloseAsked = true;
-        madeRoom = true;
-      }
-      m_clients.push_back(std::make_unique<DetectionClient>(fd, std::move(peer)));
-    }
-    if (madeRoom) {
-      CScopedLogFilter filter(
-          [this](uint16_t, std::string& message) { return m_refusals.Pass(message); });
-      LogMessage(LOG_WINDOW | LOG_WARNING,
-                 "%s %d detection systems connected: the longest idle closed to make room",
-                 "%s %d systèmes de détections connectés : le plus inactif fermé pour faire "
-                 "de la place",
-                 kPrefix, static_cast<int>(kMaxDetectionClients));
-    }
-    LogMessage(LOG_WINDOW, "%s Connection of a detection system",
-               "%s Connexion d'un système de détections", kPrefix);
-    TellClientsChanged(true);
+void CDetectionServer::AcceptFailed(const std::error_code& error) {
+  if (m_bAcceptFailureLogged) return;
+  m_bAcceptFailureLogged = true;
+  LogMessage(LOG_WINDOW | LOG_ERROR, "%s Cannot accept a connection: %s",
+             "%s Impossible d'accepter une connexion : %s", kPrefix, error.message().c_str());
+}
+
+void CDetectionServer::Admit(int fd, std::string peer) {
+  m_bAcceptFailureLogged = false;
+  if (g_bArrivalsRepair) {
+    Refuse(fd);
+    return;
   }
+  if (!LeavesDescriptorsInReserve(fd, kDescriptorsKeptForFiles)) {
+    // Closed at once: the log and the saves must never run out of descriptors.
+    platform::UniqueFd close(fd);
+    CScopedLogFilter filter(
+        [this](uint16_t, std::string& message) { return m_refusals.Pass(message); });
+    LogMessage(LOG_WINDOW | LOG_ERROR,
+               "%s Connection refused: descriptors kept for the program's files",
+               "%s Connexion refusée : descripteurs gardés pour les fichiers du programme",
+               kPrefix);
+    return;
+  }
+  bool madeRoom = false;
+  {
+    std::scoped_lock lock(m_clientsLock);
+    // Idle connections must never keep a timing program out: at the limit, the longest idle
+    // goes, one that never sent a line before one that did. It ends on the next turn.
+    DetectionClient* longestIdle = nullptr;
+    int32_t connected = 0;
+    for (const auto& c : m_clients) {
+      if (!c->m_bConnected || c->m_bCloseAsked) continue;
+      ++connected;
+      if (longestIdle == nullptr ||
+          std::pair(c->m_bSentLine, c->m_lastRead) <
+              std::pair(longestIdle->m_bSentLine, longestIdle->m_lastRead))
+        longestIdle = c.get();
+    }
+    if (connected >= kMaxDetectionClients && longestIdle != nullptr) {
+      longestIdle->m_bCloseAsked = true;
+      madeRoom = true;
+    }
+    m_clients.push_back(std::make_unique<DetectionClient>(fd, std::move(peer)));
+  }
+  if (madeRoom) {
+    CScopedLogFilter filter(
+        [this](uint16_t, std::string& message) { return m_refusals.Pass(message); });
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "%s %d detection systems connected: the longest idle closed to make room",
+               "%s %d systèmes de détections connectés : le plus inactif fermé pour faire "
+               "de la place",
+               kPrefix, static_cast<int>(kMaxDetectionClients));
+  }
+  LogMessage(LOG_WINDOW, "%s Connection of a detection system",
+             "%s Connexion d'un système de détections", kPrefix);
+  TellClientsChanged(true);
 }
 
 bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
@@ -541,125 +486,98 @@ void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
   if (tell) TellClientsChanged(false);
 }
 
-void CDetectionServer::Run(std::stop_token stop) noexcept {
+int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
   using Clock = std::chrono::steady_clock;
-  std::vector<platform::PollEntry> entries;
-  std::vector<DetectionClient*> watched;
-  std::vector<bool> readable;
+  m_watched.clear();
+  m_readable.clear();
   std::vector<DetectionClient*> ended;
-  std::optional<Clock::time_point> restUntil;
-  while (!stop.stop_requested()) {
-    entries.clear();
-    watched.clear();
-    readable.clear();
-    ended.clear();
-    if (restUntil && Clock::now() >= *restUntil) restUntil.reset();
-    entries.push_back({.fd = m_wake.Fd(), .wantRead = true});
-    entries.push_back({.fd = restUntil ? -1 : m_listen->Get(), .wantRead = true});
-    if (m_bStopReading) {
-      std::vector<DetectionClient*> reading;
-      bool tell = false;
-      {
-        std::scoped_lock lock(m_clientsLock);
-        if (!m_bReadingStopped) {
-          for (const auto& client : m_clients)
-            if (client->m_bConnected) reading.push_back(client.get());
-          tell = true;
-        }
-      }
-      // Every line read so far is queued, whatever the clients' fill: it is run before exit.
-      for (DetectionClient* client : reading) (void)CutLines(*client, true);
-      if (tell) {
-        {
-          std::scoped_lock lock(m_clientsLock);
-          m_bReadingStopped = true;
-        }
-        m_readingStopped.notify_all();
-      }
-    }
-    bool cutNow = false;
-    const auto now = Clock::now();
-    const std::chrono::milliseconds idleLimit(g_idleLimitMs.load());
-    const std::chrono::milliseconds lineLimit(g_unfinishedLineLimitMs.load());
-    int idleClosed = 0;
-    int unfinishedClosed = 0;
+  if (m_bStopReading) {
+    std::vector<DetectionClient*> reading;
+    bool tell = false;
     {
       std::scoped_lock lock(m_clientsLock);
-      for (const auto& client : m_clients) {
-        if (!client->m_bConnected) continue;
-        if (client->m_bCloseAsked) {
-          ended.push_back(client.get());
-          continue;
-        }
-        const bool pending = client->m_nSent < client->m_strOut.size();
-        if (client->m_unfinishedSince && now - *client->m_unfinishedSince >= lineLimit) {
-          ++unfinishedClosed;
-          ended.push_back(client.get());
-          continue;
-        }
-        if (!pending && client->m_nPending == 0 && client->m_strRaw.empty() &&
-            now - client->m_lastRead >= idleLimit) {
-          ++idleClosed;
-          ended.push_back(client.get());
-          continue;
-        }
-        const bool read = MayReadLocked(*client);
-        // A client not read now is not watched unless answers wait for it: its end is seen
-        // when it is read again.
-        entries.push_back({.fd = read || pending ? client->m_socket.Get() : -1,
-                           .wantRead = read,
-                           .wantWrite = pending});
-        watched.push_back(client.get());
-        readable.push_back(read);
-        cutNow = cutNow || (read && client->m_strRaw.find('\n') != std::string::npos);
+      if (!m_bReadingStopped) {
+        for (const auto& client : m_clients)
+          if (client->m_bConnected) reading.push_back(client.get());
+        tell = true;
       }
     }
-    if (idleClosed > 0)
-      LogMessage(LOG_WINDOW | LOG_WARNING, "%s %d detection systems closed: idle for %d s",
-                 "%s %d systèmes de détections fermés : inactifs depuis %d s", kPrefix, idleClosed,
-                 static_cast<int>(idleLimit.count() / 1000));
-    if (unfinishedClosed > 0)
-      LogMessage(LOG_WINDOW | LOG_WARNING,
-                 "%s %d detection systems closed: a line unfinished for %d s",
-                 "%s %d systèmes de détections fermés : une ligne inachevée depuis %d s", kPrefix,
-                 unfinishedClosed, static_cast<int>(lineLimit.count() / 1000));
-    for (DetectionClient* client : ended) Disconnect(client, true);
-    ended.clear();
-
-    // The limits are looked at again within half the shorter one (a second at most).
-    int timeoutMs = static_cast<int>(
-        std::clamp<int64_t>(std::min(idleLimit, lineLimit).count() / 2, 1, 1000));
-    if (restUntil) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(*restUntil - Clock::now());
-      timeoutMs = std::min(timeoutMs, static_cast<int>(std::max<int64_t>(1, left.count())));
+    // Every line read so far is queued, whatever the clients' fill: it is run before exit.
+    for (DetectionClient* client : reading) (void)CutLines(*client, true);
+    if (tell) {
+      {
+        std::scoped_lock lock(m_clientsLock);
+        m_bReadingStopped = true;
+      }
+      m_readingStopped.notify_all();
     }
-    // Lines held back from a client that may be read again are queued without waiting.
-    if (cutNow) timeoutMs = 0;
-    std::error_code error;
-    const int ready = platform::WaitForEvents(entries, timeoutMs, error);
-    if (stop.stop_requested()) break;
-    if (ready < 0) {
-      LogMessage(LOG_ERROR, "Detection server: %s", "Serveur de détections : %s",
-                 error.message().c_str());
-      std::this_thread::sleep_for(std::chrono::milliseconds(kAcceptPauseMs));
-      continue;
-    }
-    if (entries[0].readable) m_wake.Clear();
-    if (entries[1].readable && !AcceptWaiting())
-      restUntil = Clock::now() + std::chrono::milliseconds(kAcceptPauseMs);
-    for (size_t i = 0; i < watched.size(); ++i) {
-      const platform::PollEntry& entry = entries[i + 2];
-      DetectionClient& client = *watched[i];
-      bool alive = true;
-      if (readable[i] && (entry.readable || entry.failed || cutNow)) alive = ReadClient(client);
-      if (alive && (entry.writable || (entry.failed && !readable[i])))
-        alive = SendPending(client);
-      if (!alive) ended.push_back(&client);
-    }
-    for (DetectionClient* client : ended) Disconnect(client, true);
-    if (m_bStopReading) m_sent.notify_all();
   }
+  bool cutNow = false;
+  const auto now = Clock::now();
+  const std::chrono::milliseconds idleLimit(g_idleLimitMs.load());
+  const std::chrono::milliseconds lineLimit(g_unfinishedLineLimitMs.load());
+  int idleClosed = 0;
+  int unfinishedClosed = 0;
+  {
+    std::scoped_lock lock(m_clientsLock);
+    for (const auto& client : m_clients) {
+      if (!client->m_bConnected) continue;
+      if (client->m_bCloseAsked) {
+        ended.push_back(client.get());
+        continue;
+      }
+      const bool pending = client->m_nSent < client->m_strOut.size();
+      if (client->m_unfinishedSince && now - *client->m_unfinishedSince >= lineLimit) {
+        ++unfinishedClosed;
+        ended.push_back(client.get());
+        continue;
+      }
+      if (!pending && client->m_nPending == 0 && client->m_strRaw.empty() &&
+          now - client->m_lastRead >= idleLimit) {
+        ++idleClosed;
+        ended.push_back(client.get());
+        continue;
+      }
+      const bool read = MayReadLocked(*client);
+      // A client not read now is not watched unless answers wait for it: its end is seen
+      // when it is read again.
+      entries.push_back({.fd = read || pending ? client->m_socket.Get() : -1,
+                         .wantRead = read,
+                         .wantWrite = pending});
+      m_watched.push_back(client.get());
+      m_readable.push_back(read);
+      cutNow = cutNow || (read && client->m_strRaw.find('\n') != std::string::npos);
+    }
+  }
+  if (idleClosed > 0)
+    LogMessage(LOG_WINDOW | LOG_WARNING, "%s %d detection systems closed: idle for %d s",
+               "%s %d systèmes de détections fermés : inactifs depuis %d s", kPrefix, idleClosed,
+               static_cast<int>(idleLimit.count() / 1000));
+  if (unfinishedClosed > 0)
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "%s %d detection systems closed: a line unfinished for %d s",
+               "%s %d systèmes de détections fermés : une ligne inachevée depuis %d s", kPrefix,
+               unfinishedClosed, static_cast<int>(lineLimit.count() / 1000));
+  for (DetectionClient* client : ended) Disconnect(client, true);
+  m_bCutNow = cutNow;
+  // Lines held back from a client that may be read again are queued without waiting; the
+  // limits are looked at again within half the shorter one (a second at most).
+  if (cutNow) return 0;
+  return static_cast<int>(std::clamp<int64_t>(std::min(idleLimit, lineLimit).count() / 2, 1, 1000));
+}
+
+void CDetectionServer::Serve(std::span<const platform::PollEntry> entries) {
+  std::vector<DetectionClient*> ended;
+  for (size_t i = 0; i < m_watched.size(); ++i) {
+    const platform::PollEntry& entry = entries[i];
+    DetectionClient& client = *m_watched[i];
+    bool alive = true;
+    if (m_readable[i] && (entry.readable || entry.failed || m_bCutNow)) alive = ReadClient(client);
+    if (alive && (entry.writable || (entry.failed && !m_readable[i]))) alive = SendPending(client);
+    if (!alive) ended.push_back(&client);
+  }
+  for (DetectionClient* client : ended) Disconnect(client, true);
+  if (m_bStopReading) m_sent.notify_all();
 }
 
 CDetectionServer g_detectionServer;
@@ -784,8 +702,7 @@ int32_t GetDetectionClientCount() { return g_detectionServer.CountClients(); }
 int32_t CloseAllDetectionClients() { return g_detectionServer.CloseAll(); }
 
 void SetDetectionClientsChangedHandler(std::function<void(bool connected)> handler) {
-  std::scoped_lock lock(g_handlerLock);
-  g_clientsChanged = std::move(handler);
+  g_clientsChanged.Set(std::move(handler));
 }
 
 void SetDetectionClientTimeLimits(std::chrono::milliseconds idle,

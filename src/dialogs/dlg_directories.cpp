@@ -140,7 +140,7 @@ void CDlgDirectories::OnBrowse(size_t index) {
   for (size_t i = 0; i < kEdits.size(); ++i) SetItemText(kEdits[i], m_folders[i]);
 }
 
-void EditSharedDirectories() {
+void OnSharedDirectories() {
   CDlgDirectories dlg;
   dlg.m_folders = ReadSharedFolders();
   if (dlg.DoModal() != ui::IDOK) return;

@@ -50,4 +50,4 @@ class CDlgDirectories : public ui::Dialog {
 
 /// The command of the shared folders: the five settings shown ("A:" for those never set), and
 /// all five written back on OK; nothing changes on Cancel.
-void EditSharedDirectories();
+void OnSharedDirectories();

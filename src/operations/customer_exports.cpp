@@ -251,8 +251,8 @@ std::optional<std::string> CUciResultWriter::Line(const CRunner& runner, int32_t
   return line;
 }
 
-RunnerExportOutcome WriteUciResults(CRimboDoc& doc, const std::string& path, CCourse* race,
-                                    uint32_t generation, bool sprint) {
+RunnerExportOutcome ExportUciResults(CRimboDoc& doc, const std::string& path, CCourse* race,
+                                     uint32_t generation, bool sprint) {
   // The run is over when RunRunnerExport returns: the lines may keep the writer by reference.
   std::optional<CUciResultWriter> writer;
   const UciExportSettings settings = ReadUciExportSettings();
@@ -412,7 +412,7 @@ void TumiExportUciStuff(CRimboDoc& doc) {
       ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
   if (answer == ui::IDCANCEL) return;
   const RunnerExportOutcome outcome =
-      WriteUciResults(doc, path, race, generation, answer == ui::IDYES);
+      ExportUciResults(doc, path, race, generation, answer == ui::IDYES);
   static_cast<void>(TellExportOutcome(doc, path, outcome, LoadResString(33229, "Export terminé")));
 }
 
@@ -438,9 +438,9 @@ std::string FormatPressLine(const CRunner& runner, const CCategoryTable& categor
   return line;
 }
 
-RunnerExportOutcome WritePressResults(CRimboDoc& doc, const std::string& path, CCourse* race,
-                                      uint32_t generation, bool birthYears,
-                                      const std::string& pattern) {
+RunnerExportOutcome ExportGermanResults(CRimboDoc& doc, const std::string& path, CCourse* race,
+                                        uint32_t generation, bool birthYears,
+                                        const std::string& pattern) {
   int32_t place = 0;
   RunnerExport run;
   run.lockLabel = "TumiExportPressStuff";
@@ -494,7 +494,7 @@ void TumiExportPressStuff(CRimboDoc& doc) {
       AskCustomerExportFile("Press-Result-" + race->m_strName + ".txt", g_strPressFolder);
   if (path.empty()) return;
   const RunnerExportOutcome outcome =
-      WritePressResults(doc, path, race, generation, birthYears, pattern);
+      ExportGermanResults(doc, path, race, generation, birthYears, pattern);
   static_cast<void>(TellExportOutcome(doc, path, outcome, LoadResString(33229, "Export terminé")));
 }
 

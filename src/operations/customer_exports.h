@@ -80,8 +80,8 @@ class CUciResultWriter {
 };
 
 /// Writes the cycling sheet of `race` (null: every runner), the questions answered.
-[[nodiscard]] RunnerExportOutcome WriteUciResults(CRimboDoc& doc, const std::string& path,
-                                                  CCourse* race, uint32_t generation, bool sprint);
+[[nodiscard]] RunnerExportOutcome ExportUciResults(CRimboDoc& doc, const std::string& path,
+                                                   CCourse* race, uint32_t generation, bool sprint);
 /// "Export UCI stuff": race, file, sprint question, then the sheet. With Ctrl+A the birth years
 /// are shifted instead, with Ctrl+S the start passings scattered.
 void TumiExportUciStuff(CRimboDoc& doc);
@@ -104,9 +104,9 @@ std::string FormatPressLine(const CRunner& runner, const CCategoryTable& categor
 std::string PressHeader(bool birthYears);
 /// Writes the arrived runners of `race`, those whose organisation matches `pattern` when one
 /// is given (case counts).
-[[nodiscard]] RunnerExportOutcome WritePressResults(CRimboDoc& doc, const std::string& path,
-                                                    CCourse* race, uint32_t generation,
-                                                    bool birthYears, const std::string& pattern);
+[[nodiscard]] RunnerExportOutcome ExportGermanResults(CRimboDoc& doc, const std::string& path,
+                                                      CCourse* race, uint32_t generation,
+                                                      bool birthYears, const std::string& pattern);
 /// "Export Press stuff"; with Ctrl+Shift the registration service's data are cleared instead,
 /// after a question.
 void TumiExportPressStuff(CRimboDoc& doc);

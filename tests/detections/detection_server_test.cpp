@@ -629,40 +629,6 @@ TEST_F(DetectionServerTest, RepeatedErrorsOfAClientAreLoggedOnceASecond) {
       << m_log.Text().substr(0, 2000);
 }
 
-// The timers of the established sockets whose local port is `port`, as the kernel lists them
-// ("02" for keep-alive probes); nothing when the list cannot be read.
-std::vector<std::string> SocketTimers(uint16_t port) {
-  char local[8];
-  std::snprintf(local, sizeof local, ":%04X", static_cast<unsigned>(port));
-  std::vector<std::string> timers;
-  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::FILE* file = std::fopen(path, "r");
-    if (!file) continue;
-    char line[512];
-    while (std::fgets(line, sizeof line, file)) {
-      char slot[16], from[64], to[64], state[8], queues[32], timer[32];
-      if (std::sscanf(line, "%15s %63s %63s %7s %31s %31s", slot, from, to, state, queues, timer) !=
-          6)
-        continue;
-      const std::string address = from;
-      if (std::string(state) == "01" && address.size() > 5 &&
-          address.compare(address.size() - 5, 5, local) == 0)
-        timers.emplace_back(timer, 2);
-    }
-    std::fclose(file);
-  }
-  return timers;
-}
-
-// An accepted connection probes its peer when idle, so that a timing program that vanished
-// without closing (cable pulled, computer off) does not stay counted.
-TEST_F(DetectionServerTest, AcceptedConnectionsProbeAnIdlePeer) {
-  auto client = Connect();
-  const std::vector<std::string> timers = SocketTimers(m_port);
-  if (timers.empty()) GTEST_SKIP() << "the kernel's socket list cannot be read here";
-  EXPECT_EQ(timers, (std::vector<std::string>{"02"})) << "the keep-alive timer runs";
-}
-
 // At exit the commands read are run and answered before the connection closes, even those
 // read while the processing thread was busy.
 TEST_F(DetectionServerTest, AtExitEveryCommandReadIsAnswered) {

@@ -53,7 +53,7 @@ TEST_F(DirectoriesTest, ShowsTheFiveFoldersAndWritesAllOfThemOnOk) {
     d.SetItemText(D::IDC_EXP_COUL, "/srv/couloirs");
     d.PressEnter();
   });
-  EditSharedDirectories();
+  OnSharedDirectories();
   EXPECT_EQ(Setting("ExpDiskDir"), "/media/cle");
   EXPECT_EQ(Setting("ExpCoulDir"), "/srv/couloirs");
   EXPECT_EQ(Setting("ImpTimesDir"), "/srv/temps");
@@ -67,7 +67,7 @@ TEST_F(DirectoriesTest, CancelWritesNothing) {
     d.SetItemText(D::IDC_EXP_DISK, "/media/cle");
     d.PressEscape();
   });
-  EditSharedDirectories();
+  OnSharedDirectories();
   for (const std::string_view key : kSharedDirKeys)
     EXPECT_EQ(Setting(std::string(key).c_str()), "<absent>") << key;
 }
@@ -121,7 +121,7 @@ TEST_F(DirectoriesTest, TheFolderButtonsChooseEachEditsFolder) {
     EXPECT_FALSE(d.HasEnded());
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
-  EditSharedDirectories();
+  OnSharedDirectories();
   SetFolderChooser({});
   EXPECT_EQ(Setting("ExpTimesDir"), "/srv/echange");
   EXPECT_EQ(Setting("ImpTimesDir"), "A:");
@@ -138,7 +138,7 @@ TEST_F(DirectoriesTest, CancelAfterChoosingFoldersWritesNothing) {
     EXPECT_EQ(d.GetItemText(D::IDC_EXP_DISK), "/srv/x");
     d.PressEscape();
   });
-  EditSharedDirectories();
+  OnSharedDirectories();
   SetFolderChooser({});
   for (const std::string_view key : kSharedDirKeys)
     EXPECT_EQ(Setting(std::string(key).c_str()), "<absent>") << key;
@@ -203,5 +203,5 @@ TEST_F(DirectoriesTest, EveryFrameShowsItsPictureAndEveryControlIsEnabled) {
     }
     d.PressEscape();
   });
-  EditSharedDirectories();
+  OnSharedDirectories();
 }

@@ -88,7 +88,7 @@ class CustomerExportsTest : public optest::ExportTest {
 
   std::string WriteUci(CCourse* race, bool sprint) {
     const RunnerExportOutcome outcome =
-        WriteUciResults(m_doc, PathOf("uci.txt"), race, m_doc.GetRaceGeneration(), sprint);
+        ExportUciResults(m_doc, PathOf("uci.txt"), race, m_doc.GetRaceGeneration(), sprint);
     EXPECT_EQ(outcome.status, RunnerExportOutcome::kWritten);
     return Read("uci.txt");
   }
@@ -394,7 +394,7 @@ TEST_F(CustomerExportsTest, PressResultsWithPatternAndBirthYears) {
   const std::string sex = GetSexLabel(0);
 
   ASSERT_EQ(
-      WritePressResults(m_doc, PathOf("press.txt"), race, m_doc.GetRaceGeneration(), true, "ACS*")
+      ExportGermanResults(m_doc, PathOf("press.txt"), race, m_doc.GetRaceGeneration(), true, "ACS*")
           .status,
       RunnerExportOutcome::kWritten);
   const std::string cat = first->GetCategoryAbbreviation(m_doc.GetCategories());
@@ -405,7 +405,7 @@ TEST_F(CustomerExportsTest, PressResultsWithPatternAndBirthYears) {
                 "\t3\t" + sex + "\r\n");
 
   ASSERT_EQ(
-      WritePressResults(m_doc, PathOf("press.txt"), race, m_doc.GetRaceGeneration(), false, "")
+      ExportGermanResults(m_doc, PathOf("press.txt"), race, m_doc.GetRaceGeneration(), false, "")
           .status,
       RunnerExportOutcome::kWritten);
   EXPECT_EQ(Read("press.txt"),

@@ -171,6 +171,6 @@ TEST_F(ExportChoosersGui, SharedFoldersDialogShowsItsFiveFolders) {
       EXPECT_GT(b.bottom, e.top) << button;
     }
   });
-  EditSharedDirectories();
+  OnSharedDirectories();
   EXPECT_EQ(m_played, 1);
 }

@@ -1,0 +1,212 @@
+// What every server of the program does with its connections, whatever it serves: a peer
+// that floods it or never reads keeps nobody else waiting, the connections stay under the cap
+// without keeping a new peer out where the server makes room, and an idle peer is probed.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "detections/captured_log.h"
+#include "detections/loopback_client.h"
+#include "detections/result_server.h"
+#include "detections/servers.h"
+#include "document/rimbo_doc.h"
+#include "services/globals.h"
+#include "services/logging.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+using detection_test::WaitFor;
+using Peer = detection_test::LoopbackClient;
+
+// One server as these tests drive it.
+struct ServerUnderTest {
+  const char* name;
+  bool (*start)(int port);
+  void (*stop)();
+  uint16_t (*port)();
+  int32_t (*count)();
+  int32_t cap;
+  // At its cap the server closes its longest idle connection for the newcomer; otherwise the
+  // newcomer is closed.
+  bool makesRoom;
+  // The server keeps a peer that sends it lines (it answers them); otherwise it closes it.
+  bool keepsSenders;
+  // The peer gets the `n`th line meant for it (an answer, a broadcast).
+  bool (*served)(Peer& peer, int n);
+  // Gives a peer that never reads a batch of work that ends up queued for it.
+  void (*feed)(Peer& slow);
+};
+
+bool AnswersPing(Peer& peer, int /*n*/) { return peer.Ask("Ping\n") == "NFO:20 "; }
+
+bool ReceivesBroadcast(Peer& peer, int n) {
+  const std::string line = "Line " + std::to_string(n);
+  BroadcastToResultMonitors(line);
+  for (;;) {
+    const std::optional<std::string> got = peer.ReadLine();
+    if (!got) return false;
+    if (*got == line) return true;
+  }
+}
+
+// Each of these lines is answered with a line as long.
+void SendLongLines(Peer& slow) {
+  std::string lines;
+  for (int i = 0; i < 200; ++i) lines += std::string(4000, 'w') + "\n";
+  (void)slow.Send(lines);  // fails once the server closed the connection
+}
+
+void BroadcastLongLines(Peer& /*slow*/) {
+  for (int i = 0; i < 200; ++i) BroadcastToResultMonitors(std::string(4000, 'r'));
+}
+
+const ServerUnderTest kDetectionServer = {
+    "DetectionServer",         StartDetectionServer,  StopDetectionServer, GetDetectionServerPort,
+    GetDetectionClientCount,   kMaxDetectionClients,  true,                true,
+    AnswersPing,               SendLongLines};
+const ServerUnderTest kResultServer = {
+    "ResultServer",         StartResultServer,  StopResultServer, GetResultServerPort,
+    GetResultMonitorCount,  kMaxResultMonitors, false,            false,
+    ReceivesBroadcast,      BroadcastLongLines};
+
+class ServerConnectionsTest : public ::testing::TestWithParam<ServerUnderTest> {
+ protected:
+  void SetUp() override {
+    SetLogWindowOutput(&m_log);
+    g_bLangFR = false;
+    ASSERT_TRUE(Server().start(0));
+    m_port = Server().port();
+    ASSERT_NE(m_port, 0);
+    StartDetectionProcessingThread();
+  }
+  void TearDown() override {
+    StopDetectionProcessingThread();
+    Server().stop();
+    g_bLangFR = true;
+    SetLogWindowOutput(nullptr);
+  }
+  const ServerUnderTest& Server() const { return GetParam(); }
+  // Connects a peer and waits until the server counts it.
+  std::unique_ptr<Peer> Connect() {
+    const int32_t before = Server().count();
+    auto peer = std::make_unique<Peer>(m_port);
+    EXPECT_TRUE(WaitFor([&] { return Server().count() == before + 1; }));
+    return peer;
+  }
+  bool Served(Peer& peer) { return Server().served(peer, ++m_nServed); }
+
+  testkit::DataRoot m_root;
+  CapturedLog m_log;
+  ui::headless::HeadlessBackend m_backend;
+  ui::ScopedBackend m_scoped{m_backend};
+  CRimboDoc m_doc;
+  uint16_t m_port = 0;
+  int m_nServed = 0;
+};
+
+// A peer that sends without pause is held back or closed; another peer is served all along.
+TEST_P(ServerConnectionsTest, AFloodingPeerKeepsNobodyWaiting) {
+  auto flood = Connect();
+  auto steady = Connect();
+  std::jthread sender([&] {
+    std::string lines;
+    for (int i = 0; i < 100'000; ++i) lines += "Ping\n";
+    (void)flood->Send(lines);
+  });
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Served(*steady)) << i;
+  sender.join();
+  if (!Server().keepsSenders) {
+    EXPECT_TRUE(flood->SeesEnd());
+  }
+  EXPECT_TRUE(WaitFor([&] { return Server().count() == (Server().keepsSenders ? 2 : 1); }));
+  EXPECT_TRUE(Served(*steady));
+}
+
+// A peer that never reads is closed once what waits for it passes its bound; another peer is
+// served all along.
+TEST_P(ServerConnectionsTest, APeerThatNeverReadsIsClosedAndTheOtherIsServed) {
+  auto slow = Connect();
+  auto other = Connect();
+  for (int batch = 0; batch < 1000 && Server().count() == 2; ++batch) {
+    Server().feed(*slow);
+    ASSERT_TRUE(Served(*other)) << batch;
+  }
+  EXPECT_TRUE(slow->SeesEnd());
+  EXPECT_TRUE(WaitFor([&] { return Server().count() == 1; }));
+  EXPECT_TRUE(Served(*other));
+}
+
+// Idle connections fill every place: the count stays at the cap, the peer in use goes on, and
+// a newcomer either takes the place of the longest idle one or is closed at once.
+TEST_P(ServerConnectionsTest, ConnectionsStayUnderTheCap) {
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int32_t i = 0; i < Server().cap; ++i) peers.push_back(Connect());
+  ASSERT_TRUE(Served(*peers[0]));
+  for (size_t i = 1; i <= 3; ++i) {
+    auto newcomer = std::make_unique<Peer>(m_port);
+    if (Server().makesRoom) {
+      EXPECT_TRUE(Served(*newcomer)) << i;
+      EXPECT_TRUE(peers[i]->SeesEnd()) << "the longest idle of those that never sent a line";
+      peers[i] = std::move(newcomer);
+    } else {
+      EXPECT_TRUE(newcomer->SeesEnd()) << i;
+      EXPECT_EQ(newcomer->Buffer(), "");
+    }
+    ASSERT_TRUE(WaitFor([&] { return Server().count() == Server().cap; }));
+  }
+  EXPECT_TRUE(Served(*peers[0]));
+  EXPECT_TRUE(Served(*peers.back()));
+  EXPECT_EQ(Server().count(), Server().cap);
+}
+
+// The timers of the established sockets whose local port is `port`, as the kernel lists them
+// ("02" for keep-alive probes); nothing when the list cannot be read.
+std::vector<std::string> SocketTimers(uint16_t port) {
+  char local[8];
+  std::snprintf(local, sizeof local, ":%04X", static_cast<unsigned>(port));
+  std::vector<std::string> timers;
+  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) continue;
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+      char slot[16], from[64], to[64], state[8], queues[32], timer[32];
+      if (std::sscanf(line, "%15s %63s %63s %7s %31s %31s", slot, from, to, state, queues, timer) !=
+          6)
+        continue;
+      const std::string address = from;
+      if (std::string(state) == "01" && address.size() > 5 &&
+          address.compare(address.size() - 5, 5, local) == 0)
+        timers.emplace_back(timer, 2);
+    }
+    std::fclose(file);
+  }
+  return timers;
+}
+
+// An accepted connection probes its peer when idle, so that a peer that vanished without
+// closing (cable pulled, computer off) does not stay counted.
+TEST_P(ServerConnectionsTest, AcceptedConnectionsProbeAnIdlePeer) {
+  auto peer = Connect();
+  const std::vector<std::string> timers = SocketTimers(m_port);
+  if (timers.empty()) GTEST_SKIP() << "the kernel's socket list cannot be read here";
+  EXPECT_EQ(timers, (std::vector<std::string>{"02"})) << "the keep-alive timer runs";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, ServerConnectionsTest,
+                         ::testing::Values(kDetectionServer, kResultServer),
+                         [](const ::testing::TestParamInfo<ServerUnderTest>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
