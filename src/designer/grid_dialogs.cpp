@@ -205,7 +205,7 @@ void CExListBox::OnMouse(ui::ListMouse what, int32_t row) {
 // Column widths in the dialogs' unit
 
 std::string FormatColumnWidth(int32_t pixels, int32_t unit) {
-  char text[64];
+  char text[512];  // room for any double "%.02f" prints
   if (unit == UNITS_INCHES) {
     std::snprintf(text, sizeof text, "%.02f", DesignerPixelsToInches(pixels));
   } else if (unit == UNITS_CENTIMETRES) {
