@@ -328,6 +328,8 @@ class CReportEditor : public CDrawEditor {
     std::function<void(const platform::Point*)> mouse;
     /// The top-most selected object's whole-pixel bounds, after every mouse move.
     std::function<void(const platform::Rect&)> selectedObjectMoving;
+    /// A property dialog chose the unit sizes are shown in (0 pixels, 1 inches, 2 centimetres).
+    std::function<void(int32_t)> measurement;
   };
 
   void SetListener(Listener listener) { m_listener = std::move(listener); }
@@ -335,6 +337,10 @@ class CReportEditor : public CDrawEditor {
   void OnMouseMove(platform::Point p, ui::Modifiers mods) override;
   int32_t SetHorizontalScroll(int32_t pos) override;
   int32_t SetVerticalScroll(int32_t pos) override;
+  /// The unit chosen for the rulers, the corner box and the objects' defaults.
+  void ChooseMeasurement(int32_t unit) {
+    if (m_listener.measurement) m_listener.measurement(unit);
+  }
 
  private:
   Listener m_listener;
@@ -358,6 +364,7 @@ class CCanvasWindow : public ui::CustomWindow, public CCanvasPeer {
   platform::Point PointerPos() const override { return GetPointerPos(); }
   platform::Point ToScreen(platform::Point client) const override { return ClientToScreen(client); }
   ui::Window* OwnerWindow() override { return this; }
+  CDrawEditor& GetEditor() const { return m_editor; }
 
  protected:
   void OnPaint(ui::Surface& surface) override { m_editor.Paint(surface); }

@@ -251,6 +251,7 @@ void CLumadrexView::OnInitialUpdate(ui::Window& parent, platform::Size client,
             m_vert.SetPointer(at ? at->y : -1);
           },
       .selectedObjectMoving = {},
+      .measurement = [this](int32_t unit) { SetMeasurement(unit); },
   });
   // A template's own paper wins over the settings.
   if (paper.cx != 0 && paper.cy != 0) m_editor.SetPageSize(paper.cx, paper.cy);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "designer/grid_dialogs.h"
 #include "designer/property_dialogs.h"
 #include "designer/report_entity_settings.h"
 #include "designer/text_property_dialogs.h"
@@ -266,6 +267,10 @@ std::unique_ptr<CDrawPropertyDlg> CReportEntityBox::CreatePropertyDialog() {
 
 std::unique_ptr<CDrawPropertyDlg> CReportEntityEllipse::CreatePropertyDialog() {
   return std::make_unique<CReportEllipseProperties>(*this);
+}
+
+std::unique_ptr<CDrawPropertyDlg> CReportEntityGrid::CreatePropertyDialog() {
+  return std::make_unique<CReportGridProperties>(*this);
 }
 
 std::unique_ptr<CDrawPropertyDlg> CReportEntityPicture::CreatePropertyDialog() {

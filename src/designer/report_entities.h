@@ -92,6 +92,9 @@ class CReportEntityGrid : public CDrawEntity {
   int32_t GetColumnPixelWidth(int32_t index) const;
   /// Stores a width given in designer pixels (inches at the reference resolution).
   void SetColumnPixelWidth(int32_t index, int32_t pixels);
+
+ protected:
+  std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog() override;
 };
 
 /// An image file in an optional border, stretched or fitted with its proportions kept. The

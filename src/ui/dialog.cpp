@@ -725,6 +725,33 @@ bool Dialog::RunKeyHook(int32_t id, int32_t key) {
   return false;
 }
 
+void Dialog::SetListMouseHook(int32_t id, ListMouseHook hook) {
+  std::erase_if(m_listMouseHooks, [id](const auto& h) { return h.first == id; });
+  if (hook) m_listMouseHooks.emplace_back(id, std::move(hook));
+}
+
+bool Dialog::HasListMouseHook(int32_t id) const {
+  return std::any_of(m_listMouseHooks.begin(), m_listMouseHooks.end(),
+                     [id](const auto& h) { return h.first == id; });
+}
+
+bool Dialog::UserListMouse(int32_t id, ListMouse what, int32_t row) {
+  if (!CanAct(id) || Get(id).desc.kind != ControlKind::ListBox) return false;
+  if (what == ListMouse::LeftDown) {
+    MoveFocus(id);
+    if (m_peer && m_focus == id) m_peer->FocusChanged(id);
+    if (row >= 0 && row < GetCount(id) && GetCurSel(id) != row) SetCurSel(id, row);
+  }
+  for (const auto& h : m_listMouseHooks) {
+    if (h.first == id) {
+      ListMouseHook hook = h.second;
+      hook(what, row);
+      break;
+    }
+  }
+  return true;
+}
+
 bool Dialog::UserKey(int32_t id, int32_t key) {
   if (!CanAct(id)) return false;
   ControlState& c = Get(id);

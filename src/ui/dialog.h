@@ -45,6 +45,9 @@ enum class ControlKind {
 /// What the pointer did over a painted area.
 enum class AreaMouse { Move, LeftDown, RightDown };
 
+/// What the left button did over a list box: pressed, moved while held, released.
+enum class ListMouse { LeftDown, Move, LeftUp };
+
 class Surface;
 
 // Control style bits of a template entry.
@@ -530,6 +533,14 @@ class Dialog : public Window {
   void RemoveHoverWatcher(int32_t cookie);
   /// Runs the control's key hook; true when it consumed the key.
   bool RunKeyHook(int32_t id, int32_t key);
+  /// Hears the left button of a list box: the press (after the list selected the row under the
+  /// pointer), the moves while it is held and the release, with the row under the pointer (-1
+  /// below the rows or outside the list). A list that rows are dragged in uses it.
+  using ListMouseHook = std::function<void(ListMouse what, int32_t row)>;
+  void SetListMouseHook(int32_t id, ListMouseHook hook);
+  bool HasListMouseHook(int32_t id) const;
+  /// The left button over a list box, as a person uses it; a press on a row selects it first.
+  bool UserListMouse(int32_t id, ListMouse what, int32_t row);
   /// A key pressed in the control: the key hook, then the edit's own handling of Backspace and
   /// Delete (the selection, else one character, goes away).
   bool UserKey(int32_t id, int32_t key);
@@ -687,6 +698,7 @@ class Dialog : public Window {
   std::vector<uint32_t> m_timers;
   std::vector<FilterEntry> m_filters;
   std::vector<std::pair<int32_t, KeyHook>> m_keyHooks;
+  std::vector<std::pair<int32_t, ListMouseHook>> m_listMouseHooks;
   std::vector<HoverEntry> m_hoverWatchers;
   Picture m_icon{};
   int32_t m_nextCookie = 1;

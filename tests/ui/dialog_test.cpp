@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "demo_dialog.h"
@@ -431,6 +432,39 @@ TEST(ExpandTabStops, BlanksReachTheNextStop) {
   for (const Case& c : kCases) EXPECT_EQ(ui::ExpandTabStops(c.line, stops, measure), c.shown) << c.line;
   // No stops: each tab parts the texts by one blank.
   EXPECT_EQ(ui::ExpandTabStops("a\tb", {}, measure), "a b");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogTest, ListBoxHearsTheLeftButtonAndThePressSelectsItsRow) {
+  DemoDialog dlg;
+  backend.QueueDialog(demo::IDD_DEMO, [](ui::Dialog& d) {
+    std::vector<std::pair<ui::ListMouse, int32_t>> heard;
+    int32_t selectedAtPress = -2;
+    d.SetListMouseHook(demo::IDC_DETECTORS, [&](ui::ListMouse what, int32_t row) {
+      if (what == ui::ListMouse::LeftDown) selectedAtPress = d.GetCurSel(demo::IDC_DETECTORS);
+      heard.emplace_back(what, row);
+    });
+    EXPECT_TRUE(d.HasListMouseHook(demo::IDC_DETECTORS));
+    EXPECT_TRUE(d.UserListMouse(demo::IDC_DETECTORS, ui::ListMouse::LeftDown, 2));
+    EXPECT_EQ(selectedAtPress, 2);
+    EXPECT_EQ(d.GetFocusItem(), demo::IDC_DETECTORS);
+    d.UserListMouse(demo::IDC_DETECTORS, ui::ListMouse::Move, -1);
+    d.UserListMouse(demo::IDC_DETECTORS, ui::ListMouse::LeftUp, 0);
+    const std::vector<std::pair<ui::ListMouse, int32_t>> expected = {
+        {ui::ListMouse::LeftDown, 2}, {ui::ListMouse::Move, -1}, {ui::ListMouse::LeftUp, 0}};
+    EXPECT_EQ(heard, expected);
+    // A press below the rows keeps the selection; other kinds of control hear nothing.
+    d.UserListMouse(demo::IDC_DETECTORS, ui::ListMouse::LeftDown, -1);
+    EXPECT_EQ(d.GetCurSel(demo::IDC_DETECTORS), 2);
+    EXPECT_FALSE(d.UserListMouse(demo::IDC_NAME, ui::ListMouse::LeftDown, 0));
+    d.SetListMouseHook(demo::IDC_DETECTORS, nullptr);
+    EXPECT_FALSE(d.HasListMouseHook(demo::IDC_DETECTORS));
+    d.UserClick(ui::IDCANCEL);
+  });
+  dlg.DoModal();
 }
 
 }  // namespace

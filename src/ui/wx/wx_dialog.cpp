@@ -837,6 +837,33 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
       w->Bind(wxEVT_LISTBOX_DCLICK, [dlg, id](wxCommandEvent&) {
         Guarded("list box", [&] { dlg->SendNotify(id, Notify::DoubleClicked); });
       });
+      {
+        // The left button for a dialog that drags rows: the press, the moves while held (the
+        // toolkit keeps them coming to the list outside it too) and the release.
+        auto held = std::make_shared<bool>(false);
+        auto report = [dlg, id, w](ListMouse what, const wxMouseEvent& e) {
+          const int row = static_cast<wxListBox*>(w)->HitTest(e.GetPosition());
+          Guarded("list box mouse",
+                  [&] { dlg->UserListMouse(id, what, row == wxNOT_FOUND ? -1 : row); });
+        };
+        w->Bind(wxEVT_LEFT_DOWN, [dlg, id, held, report](wxMouseEvent& e) {
+          e.Skip();
+          if (!dlg->HasListMouseHook(id)) return;
+          *held = true;
+          report(ListMouse::LeftDown, e);
+        });
+        w->Bind(wxEVT_MOTION, [dlg, id, held, report](wxMouseEvent& e) {
+          e.Skip();
+          if (!*held || !dlg->HasListMouseHook(id)) return;
+          report(ListMouse::Move, e);
+        });
+        w->Bind(wxEVT_LEFT_UP, [dlg, id, held, report](wxMouseEvent& e) {
+          e.Skip();
+          if (!*held) return;
+          *held = false;
+          if (dlg->HasListMouseHook(id)) report(ListMouse::LeftUp, e);
+        });
+      }
       break;
     case ControlKind::Spin:
       w->Bind(wxEVT_SPIN, [dlg, id](wxSpinEvent& e) {

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "designer/diagram_editor.h"
+#include "designer/grid_dialogs.h"
+#include "designer/report_entities.h"
 #include "designer/property_dialogs.h"
 #include "designer/text_property_dialogs.h"
 #include "designer/report_entity_settings.h"
@@ -211,6 +214,121 @@ TEST_F(WxDesignerCanvas, TheCaretAClickLeavesInTheTextIsWhereAVariableGoes) {
       10s))
       << d->GetEditSel(CReportTextProperties::IDC_TEXT).x;
   e->ShowPropertyDialog(&window, false);
+}
+
+// The grid's dialog from a real double click: every control inside it, a picture of it, and
+// the last column dragged onto the first with the pointer, then a real click on OK.
+TEST_F(WxDesignerCanvas, GridDialogShowsEveryControlAndTakesAColumnDraggedWithThePointer) {
+  using Grid = CReportGridProperties;
+  std::unique_ptr<CDrawEntity> made = CDrawEntity::CreateNew(REPORT_KIND_GRID);
+  made->SetBounds(250, 250, 450, 350);
+  auto* grid = static_cast<CReportEntityGrid*>(container.AddObject(std::move(made)));
+  for (const char* title : {"Bib", "Name", "Time"}) {
+    CColumn column;
+    column.title = title;
+    column.width = DesignerPixelsToInches(std::string(title) == "Name" ? 0 : 60);
+    grid->Columns().push_back(column);
+  }
+  window.RepaintCanvas();
+
+  wxUIActionSimulator user;
+  auto pointTo = [&](wxPoint at) {
+    return user.MouseMove(at) &&
+           ui::wx::ProcessEventsUntil([&] { return wxGetMousePosition() == at; }, 10s);
+  };
+  ASSERT_TRUE(pointTo(Screen(350, 300)));
+  ASSERT_TRUE(user.MouseDblClick());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] {
+        return grid->GetPropertyDialog() != nullptr && grid->GetPropertyDialog()->IsWindowVisible();
+      },
+      10s));
+  auto& d = dynamic_cast<Grid&>(*grid->GetPropertyDialog());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+  EXPECT_EQ(d.GetWindowText(), "Data grid properties");
+  const platform::Size client = d.GetClientSize();
+  for (const ui::ControlDesc& c : d.GetTemplate().controls) {
+    if (c.id < 0) continue;
+    const platform::Rect r = d.GetControlRect(c.id);
+    EXPECT_GE(r.left, 0) << c.id;
+    EXPECT_GE(r.top, 0) << c.id;
+    EXPECT_LE(r.right, client.cx) << c.id;
+    EXPECT_LE(r.bottom, client.cy) << c.id;
+    EXPECT_GT(r.right - r.left, 0) << c.id;
+  }
+
+  // A picture of the dialog as the screen shows it, once painted (the list's rows are dark).
+  wxWindow* dialog = ui::wx::WxWindowOf(&d);
+  ASSERT_NE(dialog, nullptr);
+  auto* list = dynamic_cast<wxListBox*>(dialog->FindWindow(Grid::IDC_COLUMNS));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 3u);
+  std::string screen;
+  int width = 0, height = 0;
+  const wxRect frame = dialog->GetScreenRect();
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] {
+        if (!rimbo_process_test::ReadWindowPixels("root", width, height, screen)) return false;
+        const wxPoint row = list->ClientToScreen(wxPoint(4, 4));
+        for (int x = row.x; x < row.x + 60 && x < width; ++x) {
+          for (int y = row.y; y < row.y + 16 && y < height; ++y) {
+            const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+            if (static_cast<uint8_t>(screen[i]) < 90 && static_cast<uint8_t>(screen[i + 1]) < 90)
+              return true;
+          }
+        }
+        return false;
+      },
+      10s));
+  wxImage picture(frame.width, frame.height);
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const int sx = frame.x + x, sy = frame.y + y;
+      if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
+      const size_t i = (static_cast<size_t>(sy) * width + sx) * 3;
+      picture.SetRGB(x, y, static_cast<uint8_t>(screen[i]), static_cast<uint8_t>(screen[i + 1]),
+                     static_cast<uint8_t>(screen[i + 2]));
+    }
+  }
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  EXPECT_TRUE(picture.SaveFile(
+      std::string(rimbo_process_test::PictureFolder()) + "/lumadrex-grid-dialog.png",
+      wxBITMAP_TYPE_PNG));
+
+  // The middle of each row, in the list's client area, as the list finds them.
+  std::vector<int> middles(3, -1);
+  std::vector<int> tops(3, -1);
+  for (int y = 0; y < list->GetClientSize().y; ++y) {
+    const int row = list->HitTest(wxPoint(10, y));
+    if (row < 0 || row > 2) continue;
+    if (tops[row] < 0) tops[row] = y;
+    middles[row] = (tops[row] + y) / 2;
+  }
+  ASSERT_GE(middles[0], 0);
+  ASSERT_GE(middles[2], 0);
+  ASSERT_TRUE(pointTo(list->ClientToScreen(wxPoint(10, middles[2]))));
+  ASSERT_TRUE(user.MouseDown());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return d.GetCurSel(Grid::IDC_COLUMNS) == 2; }, 10s));
+  for (int row : {1, 0}) {
+    ASSERT_TRUE(pointTo(list->ClientToScreen(wxPoint(10, middles[row]))));
+    ASSERT_TRUE(
+        ui::wx::ProcessEventsUntil([&] { return d.GetCurSel(Grid::IDC_COLUMNS) == row; }, 10s));
+  }
+  ASSERT_TRUE(user.MouseUp());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return d.GetString(Grid::IDC_COLUMNS, 0).rfind("Time\t", 0) == 0; }, 10s));
+  EXPECT_EQ(list->GetString(0).BeforeFirst(' ').BeforeFirst('\t'), "Time");
+  EXPECT_EQ(d.GetCurSel(Grid::IDC_COLUMNS), 0);
+
+  const platform::Rect ok = d.GetControlRect(ui::IDOK);
+  const platform::Point at = d.ClientToScreen({(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+  ASSERT_TRUE(pointTo(wxPoint(at.x, at.y)));
+  ASSERT_TRUE(user.MouseClick());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return !d.IsWindowVisible(); }, 10s));
+  std::string titles;
+  for (const CColumn& c : grid->GetColumns()) titles += c.title + " ";
+  EXPECT_EQ(titles, "Time Bib Name ");
+  EXPECT_EQ(container.GetUndoCount(), 1);
 }
 
 }  // namespace
