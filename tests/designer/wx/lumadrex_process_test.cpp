@@ -95,6 +95,34 @@ class LumadrexProcess : public ProgramProcess {
     return n;
   }
 
+  // Where a ruler's major ticks cross the line 4 or 5 pixels inside its near edge, which no
+  // label, minor tick or border reaches: the horizontal ruler's columns, the vertical one's rows,
+  // in order. The ruler stands 24 pixels thick from (left, top).
+  static std::vector<int> MajorTicks(const Picture& p, bool horizontal, int left, int top) {
+    std::vector<int> ticks;
+    const int from = horizontal ? left + 4 : top + 4;
+    const int to = (horizontal ? p.width : p.height) - 30;
+    for (int i = from; i < to; ++i) {
+      const bool dark = horizontal ? p.Dark(i, top + 5) : p.Dark(left + 4, i);
+      if (dark && (ticks.empty() || ticks.back() != i - 1)) ticks.push_back(i);
+    }
+    return ticks;
+  }
+
+  // The first major ticks of both rulers are `step` pixels apart: three on the horizontal
+  // ruler, two on the vertical one (below it the status bar's text may follow).
+  static bool RulersStep(const Picture& p, int pageLeft, int pageTop, int step) {
+    for (const bool horizontal : {true, false}) {
+      const std::vector<int> ticks = horizontal ? MajorTicks(p, true, pageLeft + 24, pageTop)
+                                                : MajorTicks(p, false, pageLeft, pageTop + 24);
+      const size_t needed = horizontal ? 3 : 2;
+      if (ticks.size() < needed) return false;
+      for (size_t i = 1; i < needed; ++i)
+        if (ticks[i] - ticks[i - 1] != step) return false;
+    }
+    return true;
+  }
+
   // Rows of a column band holding a dark pixel.
   static int DarkRows(const Picture& p, int left, int right, int top, int bottom) {
     int rows = 0;
@@ -377,7 +405,8 @@ TEST_F(LumadrexProcess, PingBoxAndFrenchTexts) {
 
 // A template printed with Ctrl+P: one PDF in the Prints folder, named after the template, whose
 // text shows the field as typed, handed to lp; the Editor settings dialog's "Inches" reaches the
-// settings file at once; Print Preview shows the page.
+// settings file at once and relabels the rulers, its zoom of 200 doubles their steps; Print
+// Preview shows the page.
 TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
   const fs::path tarn = m_work.Path() / "sheet.tarn";
   fs::copy_file(testkit::DataDir() / "designer" / "fname-field.tarn", tarn);
@@ -407,6 +436,25 @@ TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
   EXPECT_NE(PdfText(pdfs[0], m_work.Path()).find("[FNAME]"), std::string::npos)
       << PdfText(pdfs[0], m_work.Path());
 
+  SCOPED_TRACE("the rulers' place: their triangles while an insertion waits for its click");
+  int pageLeft = -1, pageTop = -1;
+  {
+    const int x = shown->width / 2, y = shown->height / 2;
+    std::optional<Picture> idle;
+    ASSERT_TRUE(Eventually([&] { return (idle = Grab(frame)).has_value(); }));
+    ASSERT_TRUE(PressKeys(frame, "ctrl+r"));
+    ASSERT_TRUE(MoveTo(frame, x + 10, y + 10));
+    std::optional<Picture> waiting;
+    ASSERT_TRUE(Eventually([&] {
+      if (!MoveTo(frame, x, y) || !(waiting = Grab(frame))) return false;
+      pageLeft = NewDarkExtent(*idle, *waiting, 0, y - 4, x - 40, y + 5).first - 21;
+      pageTop = NewDarkExtent(*idle, *waiting, x - 4, 0, x + 5, y - 40).second - 21;
+      return pageLeft >= 0 && pageTop >= 0;
+    })) << "no triangle in the rulers";
+    // Escape gives the insertion up.
+    ASSERT_TRUE(PressKeys(frame, "Escape"));
+  }
+
   SCOPED_TRACE("View > Settings: Inches, saved at once on OK");
   ASSERT_TRUE(MoveTo(frame, shown->width / 2, shown->height / 2));
   const std::string dialog = KeysOpenWindow(pid, frame, "alt+v s", "^Editor settings$");
@@ -421,6 +469,54 @@ TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
   })) << testkit::ReadFile(ini);
   ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Editor settings$").empty(); }))
       << "the dialog stayed";
+  // An inch is 96 pixels at zoom 1 here (the resolution the toolkit reports under xvfb-run).
+  std::optional<Picture> inches;
+  EXPECT_TRUE(Eventually([&] {
+    return (inches = Grab(frame)) && RulersStep(*inches, pageLeft, pageTop, 96);
+  })) << "the rulers' majors are not an inch apart";
+
+  SCOPED_TRACE("View > Settings again: the whole dialog, then a zoom of 200 doubles the rulers");
+  {
+    const std::string again = KeysOpenWindow(pid, frame, "alt+v s", "^Editor settings$");
+    ASSERT_FALSE(again.empty()) << "the Editor settings dialog";
+    EXPECT_TRUE(SavePainted(again, "lumadrex-editor-settings.png"));
+    std::optional<Picture> look;
+    ASSERT_TRUE(Eventually([&] { return (look = Grab(again)).has_value(); }));
+    // Every control inside the window: nothing drawn in the last rows and columns, where a
+    // control cut by the window's edge would show.
+    int64_t edge = 0;
+    for (int y = 0; y < look->height; ++y) {
+      for (int x = 0; x < look->width; ++x) {
+        const bool border = x < 3 || y < 3 || x >= look->width - 3 || y >= look->height - 3;
+        edge += border && look->Dark(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(edge, 0) << "a control reaches the dialog's edge";
+    // A click in the middle of the zoom box, the lowest white box of the right-hand column
+    // (the buttons below it are grey), then 200 in place of its text; Return is OK.
+    const int zoomX = look->width * 17 / 20;
+    int zoomY = -1;
+    for (int y = look->height - 1, white = 0; y >= 0 && zoomY < 0; --y) {
+      const unsigned char* p = look->At(zoomX, y);
+      white = p[0] == 255 && p[1] == 255 && p[2] == 255 ? white + 1 : 0;
+      if (white == 12) zoomY = y + 6;
+    }
+    ASSERT_GT(zoomY, look->height / 2) << "no zoom box in the dialog's lower half";
+    ASSERT_TRUE(Mouse(again, {"mousemove", "--window", again, std::to_string(zoomX),
+                              std::to_string(zoomY), "click", "1"}));
+    ASSERT_TRUE(PressKeys(again, "ctrl+a 2 0 0 Return"));
+    EXPECT_TRUE(Eventually([&] {
+      return testkit::ReadFile(ini).find("ZoomLevel=2.000000") != std::string::npos;
+    })) << testkit::ReadFile(ini);
+    ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Editor settings$").empty(); }))
+        << "the dialog stayed";
+    std::optional<Picture> doubled;
+    EXPECT_TRUE(Eventually([&] {
+      return (doubled = Grab(frame)) && RulersStep(*doubled, pageLeft, pageTop, 192);
+    })) << "the rulers' majors are not two inches of the screen apart";
+    EXPECT_TRUE(
+        Grab(frame, fs::path(RIMBO_PICTURE_FOLDER) / "lumadrex-rulers-inches-zoom-200.png"));
+  }
 
   SCOPED_TRACE("File > Print Preview shows the page");
   const std::string preview = KeysOpenWindow(pid, frame, "alt+f v", "^Aper");
