@@ -94,6 +94,7 @@ ui::Menu BuildCommandMenuBar(const CommandTable& table, const std::vector<std::s
     ui::MenuItem item;
     item.id = row.id;
     item.text = text;
+    item.status = row.status;
     item.checked = row.checked && row.checked();
     item.enabled = !row.enabled || row.enabled();
     items->push_back(std::move(item));
@@ -115,6 +116,7 @@ ui::Menu BuildCommandPopupMenu(const CommandTable& table) {
     ui::MenuItem item;
     item.id = row.id;
     item.text = text;
+    item.status = row.status;
     item.checkable = static_cast<bool>(row.checked);
     item.checked = row.checked && row.checked();
     item.enabled = !row.enabled || row.enabled();

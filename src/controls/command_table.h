@@ -38,6 +38,8 @@ struct CommandRow {
   /// A second key of the same command (key 0: none); the item shows the first one.
   uint32_t secondModifiers = 0;
   int32_t secondKey = 0;
+  /// The status bar's text while the item is highlighted (empty: none).
+  std::string status{};
 };
 
 using CommandTable = std::vector<CommandRow>;

@@ -34,7 +34,7 @@ ui::DialogTemplate EditorSettingsTemplate() {
       {ControlKind::ComboDropList, D::IDC_UNIT, "", 0, 0, 1, 1, 1, {}},
       text(DesignerText("Width", "Largeur"), 1, 0),
       edit(D::IDC_WIDTH, 1, 1),
-      {ControlKind::PushButton, D::IDC_SWAP, "<->", 0, 1, 2, 1, 1, {}},
+      {ControlKind::PushButton, D::IDC_SWAP, "", 0, 1, 2, 1, 1, {}},
       text(DesignerText("Height", "Hauteur"), 2, 0),
       edit(D::IDC_HEIGHT, 2, 1),
       {ControlKind::PushButton, D::IDC_DEFAULT, DesignerText("Default", "Défaut"), 0, 2, 2, 1, 1,

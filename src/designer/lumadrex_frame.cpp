@@ -34,6 +34,59 @@ constexpr const char* kProgramName = "Lumadrex";
 constexpr const char* kTemplateFilter = "Lumadrex (*.tarn)|*.tarn||";
 constexpr const char* kImageFilter = "Image Files (*.bmp, *.jpg, *.png)|*.bmp;*.jpg;*.png||";
 
+// The string numbers of the menus' titles and items in the designer's table.
+enum MenuText : int32_t {
+  IDS_MENU_FILE = 10100,
+  IDS_MENU_EDIT,
+  IDS_MENU_OBJECTS,
+  IDS_MENU_LAYOUT,
+  IDS_MENU_VIEW,
+  IDS_MENU_HELP,
+  IDS_MENU_ALIGN,
+  IDS_ITEM_NEW = 10110,
+  IDS_ITEM_OPEN,
+  IDS_ITEM_CLOSE,
+  IDS_ITEM_SAVE,
+  IDS_ITEM_SAVE_AS,
+  IDS_ITEM_PRINT,
+  IDS_ITEM_PRINT_PREVIEW,
+  IDS_ITEM_PRINT_SETUP,
+  IDS_ITEM_EXIT,
+  IDS_ITEM_UNDO,
+  IDS_ITEM_CUT,
+  IDS_ITEM_COPY,
+  IDS_ITEM_PASTE,
+  IDS_ITEM_SELECT_BACKGROUND,
+  IDS_ITEM_REMOVE_BACKGROUND,
+  IDS_ITEM_INSERT_TEXT,
+  IDS_ITEM_INSERT_RECTANGLE,
+  IDS_ITEM_INSERT_ELLIPSE,
+  IDS_ITEM_INSERT_LINE,
+  IDS_ITEM_INSERT_QRCODE,
+  IDS_ITEM_OBJECT_PROPERTIES,
+  IDS_ITEM_ALIGN_LEFT,
+  IDS_ITEM_ALIGN_RIGHT,
+  IDS_ITEM_ALIGN_TOP,
+  IDS_ITEM_ALIGN_BOTTOM,
+  IDS_ITEM_SNAP_TO_GRID,
+  IDS_ITEM_GROUP,
+  IDS_ITEM_UNGROUP,
+  IDS_ITEM_GRID,
+  IDS_ITEM_MARGINS,
+  IDS_ITEM_SETTINGS,
+  IDS_ITEM_HELP,
+  IDS_ITEM_ABOUT,
+};
+
+// The menu bar's titles in their order, in the designer's language.
+std::vector<std::string> MenuTitles() {
+  std::vector<std::string> titles;
+  for (int32_t id : {IDS_MENU_FILE, IDS_MENU_EDIT, IDS_MENU_OBJECTS, IDS_MENU_LAYOUT, IDS_MENU_VIEW,
+                     IDS_MENU_HELP})
+    titles.push_back(LoadResourceText(id, ""));
+  return titles;
+}
+
 // Commands whose items stay in the menus while no template is open.
 bool InMenuWithoutTemplate(int32_t id) {
   return id == ID_FILE_NEW || id == ID_FILE_OPEN || id == ID_FILE_PRINT_SETUP ||
@@ -93,8 +146,7 @@ void CMainFrame::RebuildMenus() {
     if (!withTemplate && !InMenuWithoutTemplate(row.id)) continue;
     shown.push_back(row);
   }
-  SetMenuBar(BuildCommandMenuBar(
-      shown, {"&File", "&Edit", "&Objects", "&Layout", "&View", "&?"}));
+  SetMenuBar(BuildCommandMenuBar(shown, MenuTitles()));
 }
 
 void CMainFrame::UpdateIndicators() {
@@ -189,67 +241,95 @@ void CLumadrexApp::BuildCommands() {
     r.enabled = std::move(enabled);
     return r;
   };
+  // A menu item: its text is the string `textId` of the table, its status text the one under
+  // the command's number.
+  auto item = [row](int32_t id, const std::string& menu, int32_t textId, uint32_t modifiers,
+                    int32_t key, std::function<void()> handler,
+                    std::function<bool()> enabled = {}) {
+    CommandRow r = row(id, menu, LoadResourceText(textId, ""), modifiers, key, std::move(handler),
+                       std::move(enabled));
+    r.status = GetCommandStatusText(id);
+    return r;
+  };
+  const std::string file = LoadResourceText(IDS_MENU_FILE, "");
+  const std::string edit = LoadResourceText(IDS_MENU_EDIT, "");
+  const std::string objects = LoadResourceText(IDS_MENU_OBJECTS, "");
+  const std::string layout = LoadResourceText(IDS_MENU_LAYOUT, "");
+  const std::string align = layout + " > " + LoadResourceText(IDS_MENU_ALIGN, "");
+  const std::string view = LoadResourceText(IDS_MENU_VIEW, "");
+  const std::string help = LoadResourceText(IDS_MENU_HELP, "");
   CommandTable& t = m_commands;
+  // The rows read their texts in the language chosen at the time.
+  t.clear();
   // File.
-  t.push_back(row(ID_FILE_NEW, "&File", "&New", ACC_CTRL, 'N', [this] { OnFileNew(); }));
-  t.push_back(row(ID_FILE_OPEN, "&File", "&Open...", ACC_CTRL, 'O', [this] { OnFileOpen(); }));
-  t.push_back(row(ID_FILE_CLOSE, "&File", "&Close", 0, 0, [this] { OnFileClose(); }, withTemplate));
-  t.push_back(row(ID_FILE_SAVE, "&File", "&Save", ACC_CTRL, 'S',
-                  [this] { static_cast<void>(OnFileSave()); }, withTemplate));
-  t.push_back(row(ID_FILE_SAVE_AS, "&File", "Save &As...", 0, 0,
-                  [this] { static_cast<void>(OnFileSaveAs()); }, withTemplate));
+  t.push_back(item(ID_FILE_NEW, file, IDS_ITEM_NEW, ACC_CTRL, 'N', [this] { OnFileNew(); }));
+  t.push_back(item(ID_FILE_OPEN, file, IDS_ITEM_OPEN, ACC_CTRL, 'O', [this] { OnFileOpen(); }));
+  t.push_back(item(
+      ID_FILE_CLOSE, file, IDS_ITEM_CLOSE, 0, 0, [this] { OnFileClose(); }, withTemplate));
+  t.push_back(item(
+      ID_FILE_SAVE, file, IDS_ITEM_SAVE, ACC_CTRL, 'S', [this] { static_cast<void>(OnFileSave()); },
+      withTemplate));
+  t.push_back(item(
+      ID_FILE_SAVE_AS, file, IDS_ITEM_SAVE_AS, 0, 0, [this] { static_cast<void>(OnFileSaveAs()); },
+      withTemplate));
   // Printing: the program's printer, a PDF in the Prints folder named after the template.
-  CommandRow print = row(ID_FILE_PRINT, "&File", "&Print...", ACC_CTRL, 'P',
-                         [this] {
-                           if (CChildFrame* child = GetActiveChild())
-                             static_cast<void>(PrintTemplate(child->GetView(), child->GetDocumentName()));
-                         },
-                         withTemplate);
+  CommandRow print = item(
+      ID_FILE_PRINT, file, IDS_ITEM_PRINT, ACC_CTRL, 'P',
+      [this] {
+        if (CChildFrame* child = GetActiveChild())
+          static_cast<void>(PrintTemplate(child->GetView(), child->GetDocumentName()));
+      },
+      withTemplate);
   print.separatorBefore = true;
   t.push_back(std::move(print));
-  t.push_back(row(ID_FILE_PRINT_PREVIEW, "&File", "Print Pre&view", 0, 0,
-                  [this] {
-                    if (CChildFrame* child = GetActiveChild())
-                      static_cast<void>(PreviewTemplate(child->GetView(), child->GetDocumentName()));
-                  },
-                  withTemplate));
-  t.push_back(row(ID_FILE_PRINT_SETUP, "&File", "P&rint Setup...", 0, 0,
-                  [this] { RunTemplatePrintSetup(&m_frame); }));
+  t.push_back(item(
+      ID_FILE_PRINT_PREVIEW, file, IDS_ITEM_PRINT_PREVIEW, 0, 0,
+      [this] {
+        if (CChildFrame* child = GetActiveChild())
+          static_cast<void>(PreviewTemplate(child->GetView(), child->GetDocumentName()));
+      },
+      withTemplate));
+  t.push_back(item(ID_FILE_PRINT_SETUP, file, IDS_ITEM_PRINT_SETUP, 0, 0,
+                   [this] { RunTemplatePrintSetup(&m_frame); }));
   for (size_t i = 0; i < kRecentFiles; ++i) {
-    CommandRow recent = row(ID_FILE_MRU_FILE1 + static_cast<int32_t>(i), "&File", "", 0, 0,
-                            [this, i] { OpenRecentFile(i); });
+    const int32_t id = ID_FILE_MRU_FILE1 + static_cast<int32_t>(i);
+    CommandRow recent = row(id, file, "", 0, 0, [this, i] { OpenRecentFile(i); });
+    recent.status = GetCommandStatusText(id);
     recent.text = [this, i] {
       return i < m_recent.size() ? RecentMenuText(i, m_recent[i]) : std::string();
     };
     recent.separatorBefore = i == 0;
     t.push_back(std::move(recent));
   }
-  CommandRow exit = row(ID_APP_EXIT, "&File", "E&xit", 0, 0, [this] { OnAppExit(); });
+  CommandRow exit = item(ID_APP_EXIT, file, IDS_ITEM_EXIT, 0, 0, [this] { OnAppExit(); });
   exit.separatorBefore = true;
   t.push_back(std::move(exit));
   // Edit.
-  CommandRow undo = row(ID_EDIT_UNDO, "&Edit", "&Undo", ACC_CTRL, 'Z',
-                        onCanvas([](CReportEditor& e) { e.Undo(); }), [editor] {
-                          CReportEditor* e = editor();
-                          return e && e->GetContainer() && e->GetContainer()->CanUndo();
-                        });
+  CommandRow undo = item(ID_EDIT_UNDO, edit, IDS_ITEM_UNDO, ACC_CTRL, 'Z',
+                         onCanvas([](CReportEditor& e) { e.Undo(); }), [editor] {
+                           CReportEditor* e = editor();
+                           return e && e->GetContainer() && e->GetContainer()->CanUndo();
+                         });
   undo.secondModifiers = ACC_ALT;
   undo.secondKey = 0x08;  // Backspace
   t.push_back(std::move(undo));
-  CommandRow cut = row(ID_EDIT_CUT, "&Edit", "Cu&t", ACC_CTRL, 'X',
-                       onCanvas([](CReportEditor& e) { e.Cut(); }), [selected] { return selected() > 0; });
+  CommandRow cut =
+      item(ID_EDIT_CUT, edit, IDS_ITEM_CUT, ACC_CTRL, 'X',
+           onCanvas([](CReportEditor& e) { e.Cut(); }), [selected] { return selected() > 0; });
   cut.separatorBefore = true;
   cut.secondModifiers = ACC_SHIFT;
   cut.secondKey = ui::KEY_DELETE;
   t.push_back(std::move(cut));
-  CommandRow copy = row(ID_EDIT_COPY, "&Edit", "&Copy", ACC_CTRL, 'C',
-                        onCanvas([](CReportEditor& e) { e.Copy(); }), [selected] { return selected() > 0; });
+  CommandRow copy =
+      item(ID_EDIT_COPY, edit, IDS_ITEM_COPY, ACC_CTRL, 'C',
+           onCanvas([](CReportEditor& e) { e.Copy(); }), [selected] { return selected() > 0; });
   copy.secondModifiers = ACC_CTRL;
   copy.secondKey = ui::KEY_INSERT;
   t.push_back(std::move(copy));
-  CommandRow paste = row(ID_EDIT_PASTE, "&Edit", "&Paste", ACC_CTRL, 'V',
-                         onCanvas([](CReportEditor& e) { e.Paste(); }),
-                         [this, withTemplate] { return withTemplate() && m_clipboard.GetCount() > 0; });
+  CommandRow paste = item(ID_EDIT_PASTE, edit, IDS_ITEM_PASTE, ACC_CTRL, 'V',
+                          onCanvas([](CReportEditor& e) { e.Paste(); }), [this, withTemplate] {
+                            return withTemplate() && m_clipboard.GetCount() > 0;
+                          });
   paste.secondModifiers = ACC_SHIFT;
   paste.secondKey = ui::KEY_INSERT;
   t.push_back(std::move(paste));
@@ -269,82 +349,82 @@ void CLumadrexApp::BuildCommands() {
                   onCanvas([](CReportEditor& e) { e.PasteAtPoint(e.GetPastePoint()); }),
                   [this, withTemplate] { return withTemplate() && m_clipboard.GetCount() > 0; }));
   // Objects.
-  t.push_back(row(ID_SELECT_BACKGROUND, "&Objects", "Select &Background Image...", 0, 0,
-                  [this, editor] {
-                    CReportEditor* e = editor();
-                    if (!e || !e->GetContainer()) return;
-                    ui::FileDialogOptions options;
-                    options.title = DesignerText("Select background image",
-                                                 "Sélectionnez l'image de fond");
-                    options.filter = DesignerText(
-                        kImageFilter, "Fichiers images (*.bmp, *.jpg, *.png)|*.bmp;*.jpg;*.png||");
-                    options.folder = m_lastFolder;
-                    const std::optional<std::string> path =
-                        ui::PromptForFile(options, &m_frame);
-                    if (!path) return;
-                    m_lastFolder = GetFolderPart(*path);
-                    e->GetContainer()->SetBackground(*path);
-                    e->SetModified(true);
-                    if (CChildFrame* child = GetActiveChild()) child->GetView().GetCanvasWindow().Refresh();
-                  },
-                  withTemplate));
-  t.push_back(row(ID_REMOVE_BACKGROUND, "&Objects", "&Remove Background Image", 0, 0,
-                  [this, editor] {
-                    CReportEditor* e = editor();
-                    if (!e || !e->GetContainer()) return;
-                    e->GetContainer()->RemoveBackground();
-                    e->SetModified(true);
-                    if (CChildFrame* child = GetActiveChild()) child->GetView().GetCanvasWindow().Refresh();
-                  },
-                  [editor] {
-                    CReportEditor* e = editor();
-                    return e && e->GetContainer() && !e->GetContainer()->GetBackgroundPath().empty();
-                  }));
-  CommandRow text = row(ID_INSERT_TEXT, "&Objects", "Insert &Text", ACC_CTRL, 'T',
-                        insert(REPORT_KIND_FIELD), withTemplate);
+  t.push_back(item(
+      ID_SELECT_BACKGROUND, objects, IDS_ITEM_SELECT_BACKGROUND, 0, 0,
+      [this, editor] {
+        CReportEditor* e = editor();
+        if (!e || !e->GetContainer()) return;
+        ui::FileDialogOptions options;
+        options.title = DesignerText("Select background image", "Sélectionnez l'image de fond");
+        options.filter =
+            DesignerText(kImageFilter, "Fichiers images (*.bmp, *.jpg, *.png)|*.bmp;*.jpg;*.png||");
+        options.folder = m_lastFolder;
+        const std::optional<std::string> path = ui::PromptForFile(options, &m_frame);
+        if (!path) return;
+        m_lastFolder = GetFolderPart(*path);
+        e->GetContainer()->SetBackground(*path);
+        e->SetModified(true);
+        if (CChildFrame* child = GetActiveChild()) child->GetView().GetCanvasWindow().Refresh();
+      },
+      withTemplate));
+  t.push_back(item(
+      ID_REMOVE_BACKGROUND, objects, IDS_ITEM_REMOVE_BACKGROUND, 0, 0,
+      [this, editor] {
+        CReportEditor* e = editor();
+        if (!e || !e->GetContainer()) return;
+        e->GetContainer()->RemoveBackground();
+        e->SetModified(true);
+        if (CChildFrame* child = GetActiveChild()) child->GetView().GetCanvasWindow().Refresh();
+      },
+      [editor] {
+        CReportEditor* e = editor();
+        return e && e->GetContainer() && !e->GetContainer()->GetBackgroundPath().empty();
+      }));
+  CommandRow text = item(ID_INSERT_TEXT, objects, IDS_ITEM_INSERT_TEXT, ACC_CTRL, 'T',
+                         insert(REPORT_KIND_FIELD), withTemplate);
   text.separatorBefore = true;
   t.push_back(std::move(text));
-  t.push_back(row(ID_INSERT_RECTANGLE, "&Objects", "Insert &Rectangle", ACC_CTRL, 'R',
-                  insert(REPORT_KIND_BOX), withTemplate));
-  t.push_back(row(ID_INSERT_ELLIPSE, "&Objects", "Insert &Ellipse", ACC_CTRL, 'E',
-                  insert(REPORT_KIND_ELLIPSE), withTemplate));
-  t.push_back(row(ID_INSERT_LINE, "&Objects", "Insert &Line", ACC_CTRL, 'L',
-                  insert(REPORT_KIND_LINE), withTemplate));
-  t.push_back(row(ID_INSERT_QRCODE, "&Objects", "Insert &QRCode", ACC_CTRL, 'Q',
-                  insert(REPORT_KIND_QRCODE), withTemplate));
+  t.push_back(item(ID_INSERT_RECTANGLE, objects, IDS_ITEM_INSERT_RECTANGLE, ACC_CTRL, 'R',
+                   insert(REPORT_KIND_BOX), withTemplate));
+  t.push_back(item(ID_INSERT_ELLIPSE, objects, IDS_ITEM_INSERT_ELLIPSE, ACC_CTRL, 'E',
+                   insert(REPORT_KIND_ELLIPSE), withTemplate));
+  t.push_back(item(ID_INSERT_LINE, objects, IDS_ITEM_INSERT_LINE, ACC_CTRL, 'L',
+                   insert(REPORT_KIND_LINE), withTemplate));
+  t.push_back(item(ID_INSERT_QRCODE, objects, IDS_ITEM_INSERT_QRCODE, ACC_CTRL, 'Q',
+                   insert(REPORT_KIND_QRCODE), withTemplate));
   t.push_back(row(ID_INSERT_IMAGE, "", "Insert image", ACC_CTRL, 'I',
                   insert(REPORT_KIND_PICTURE), withTemplate));
   t.push_back(row(ID_INSERT_LABEL, "", "Insert text label", 0, 0, insert(REPORT_KIND_LABEL),
                   withTemplate));
   t.push_back(row(ID_ADD_GRID, "", "Add grid", 0, 0, insert(REPORT_KIND_GRID), withTemplate));
-  CommandRow properties = row(ID_OBJECT_PROPERTIES, "&Objects", "Object &properties...", 0, 0,
-                              onCanvas([](CReportEditor& e) { e.ShowSelectionProperties(); }),
-                              [selected] { return selected() == 1; });
+  CommandRow properties = item(ID_OBJECT_PROPERTIES, objects, IDS_ITEM_OBJECT_PROPERTIES, 0, 0,
+                               onCanvas([](CReportEditor& e) { e.ShowSelectionProperties(); }),
+                               [selected] { return selected() == 1; });
   properties.separatorBefore = true;
   t.push_back(std::move(properties));
   // Layout.
   auto several = [selected] { return selected() > 1; };
-  t.push_back(row(ID_ALIGN_LEFT, "&Layout > &Align", "&Left",
-                  0, 0, onCanvas([](CReportEditor& e) { e.AlignLeft(); }), several));
-  t.push_back(row(ID_ALIGN_RIGHT, "&Layout > &Align", "&Right", 0, 0,
-                  onCanvas([](CReportEditor& e) { e.AlignRight(); }), several));
-  t.push_back(row(ID_ALIGN_TOP, "&Layout > &Align", "&Top", 0, 0,
-                  onCanvas([](CReportEditor& e) { e.AlignTop(); }), several));
-  t.push_back(row(ID_ALIGN_BOTTOM, "&Layout > &Align", "&Bottom", 0, 0,
-                  onCanvas([](CReportEditor& e) { e.AlignBottom(); }), several));
+  t.push_back(item(ID_ALIGN_LEFT, align, IDS_ITEM_ALIGN_LEFT, 0, 0,
+                   onCanvas([](CReportEditor& e) { e.AlignLeft(); }), several));
+  t.push_back(item(ID_ALIGN_RIGHT, align, IDS_ITEM_ALIGN_RIGHT, 0, 0,
+                   onCanvas([](CReportEditor& e) { e.AlignRight(); }), several));
+  t.push_back(item(ID_ALIGN_TOP, align, IDS_ITEM_ALIGN_TOP, 0, 0,
+                   onCanvas([](CReportEditor& e) { e.AlignTop(); }), several));
+  t.push_back(item(ID_ALIGN_BOTTOM, align, IDS_ITEM_ALIGN_BOTTOM, 0, 0,
+                   onCanvas([](CReportEditor& e) { e.AlignBottom(); }), several));
   t.push_back(row(ID_SAME_SIZE, "", "Same size", 0, 0,
                   onCanvas([](CReportEditor& e) { e.MakeSameSize(); }), several));
-  CommandRow snap = row(ID_SNAP_TO_GRID, "&Layout", "&Snap to grid", 0, 0,
-                        onCanvas([](CReportEditor& e) { e.SetSnap(!e.GetSnap()); }), withTemplate);
+  CommandRow snap = item(ID_SNAP_TO_GRID, layout, IDS_ITEM_SNAP_TO_GRID, 0, 0,
+                         onCanvas([](CReportEditor& e) { e.SetSnap(!e.GetSnap()); }), withTemplate);
   snap.checked = [editor] { return editor() && editor()->GetSnap(); };
   snap.separatorBefore = true;
   t.push_back(std::move(snap));
-  CommandRow group = row(ID_GROUP, "&Layout", "&Group", 0, 0,
-                         onCanvas([](CReportEditor& e) { e.GroupSelection(); }), several);
+  CommandRow group = item(ID_GROUP, layout, IDS_ITEM_GROUP, 0, 0,
+                          onCanvas([](CReportEditor& e) { e.GroupSelection(); }), several);
   group.separatorBefore = true;
   t.push_back(std::move(group));
-  t.push_back(row(ID_UNGROUP, "&Layout", "&Ungroup", 0, 0,
-                  onCanvas([](CReportEditor& e) { e.UngroupSelection(); }), several));
+  t.push_back(item(ID_UNGROUP, layout, IDS_ITEM_UNGROUP, 0, 0,
+                   onCanvas([](CReportEditor& e) { e.UngroupSelection(); }), several));
   auto zoomBy = [onCanvas](double sign) {
     return onCanvas([sign](CReportEditor& e) { e.SetZoom(e.GetZoom() + sign * e.GetZoomStep()); });
   };
@@ -355,49 +435,27 @@ void CLumadrexApp::BuildCommands() {
   t.push_back(row(ID_ZOOM_TO_FIT, "", "Zoom to fit", 0, 0,
                   onCanvas([](CReportEditor& e) { e.ZoomToFit(); }), withTemplate));
   // View.
-  CommandRow grid = row(ID_GRID, "&View", "&Grid", ACC_CTRL, 'G',
-                        onCanvas([](CReportEditor& e) { e.SetGridShown(!e.GetGridShown()); }),
-                        withTemplate);
+  CommandRow grid =
+      item(ID_GRID, view, IDS_ITEM_GRID, ACC_CTRL, 'G',
+           onCanvas([](CReportEditor& e) { e.SetGridShown(!e.GetGridShown()); }), withTemplate);
   grid.checked = [editor] { return editor() && editor()->GetGridShown(); };
   t.push_back(std::move(grid));
-  CommandRow margins = row(ID_MARGINS, "&View", "&Margins", ACC_CTRL, 'M',
-                           onCanvas([](CReportEditor& e) { e.SetMarginsShown(!e.GetMarginsShown()); }),
-                           withTemplate);
+  CommandRow margins = item(
+      ID_MARGINS, view, IDS_ITEM_MARGINS, ACC_CTRL, 'M',
+      onCanvas([](CReportEditor& e) { e.SetMarginsShown(!e.GetMarginsShown()); }), withTemplate);
   margins.checked = [editor] { return editor() && editor()->GetMarginsShown(); };
   t.push_back(std::move(margins));
-  CommandRow settings = row(ID_SETTINGS, "&View", "&Settings...", 0, 0,
-                            [this] {
-                              if (CChildFrame* child = GetActiveChild()) child->GetView().OnSettings();
-                            },
-                            withTemplate);
+  CommandRow settings = item(
+      ID_SETTINGS, view, IDS_ITEM_SETTINGS, 0, 0,
+      [this] {
+        if (CChildFrame* child = GetActiveChild()) child->GetView().OnSettings();
+      },
+      withTemplate);
   settings.separatorBefore = true;
   t.push_back(std::move(settings));
   // Help.
-  t.push_back(row(ID_HELP_FINDER, "&?", "&Help", 0, 0, [this] { OnHelp(); }));
-  t.push_back(row(ID_APP_ABOUT, "&?", "&About Lumadrex...", 0, 0, [this] { OnAppAbout(); }));
-  // The items in French where the user's language is French.
-  static constexpr std::pair<int32_t, const char*> kFrench[] = {
-      {ID_FILE_NEW, "&Nouveau"},
-      {ID_FILE_OPEN, "&Ouvrir..."},
-      {ID_FILE_CLOSE, "&Fermer"},
-      {ID_FILE_SAVE, "&Enregistrer"},
-      {ID_FILE_SAVE_AS, "Enregistrer &sous..."},
-      {ID_APP_EXIT, "&Quitter"},
-      {ID_SELECT_BACKGROUND, "Choisir l'image de &fond..."},
-      {ID_REMOVE_BACKGROUND, "&Retirer l'image de fond"},
-      {ID_INSERT_TEXT, "Insérer un &texte"},
-      {ID_INSERT_RECTANGLE, "Insérer un &rectangle"},
-      {ID_INSERT_ELLIPSE, "Insérer une &ellipse"},
-      {ID_INSERT_LINE, "Insérer une &ligne"},
-      {ID_INSERT_QRCODE, "Insérer un &QRCode"},
-      {ID_OBJECT_PROPERTIES, "&Propriétés de l'objet..."},
-      {ID_HELP_FINDER, "&Aide"},
-      {ID_APP_ABOUT, "&A propos de Lumadrex..."},
-  };
-  for (const auto& [id, french] : kFrench) {
-    for (CommandRow& r : t)
-      if (r.id == id) r.textFR = french;
-  }
+  t.push_back(item(ID_HELP_FINDER, help, IDS_ITEM_HELP, 0, 0, [this] { OnHelp(); }));
+  t.push_back(item(ID_APP_ABOUT, help, IDS_ITEM_ABOUT, 0, 0, [this] { OnAppAbout(); }));
 }
 
 ui::Picture GetToolBarPicture(int32_t index) {
@@ -517,6 +575,7 @@ bool CLumadrexApp::InitInstance(const CLumadrexCommandLine& line) {
   // The language comes before the windows: their menus are built in it.
   SelectDesignerLanguage(IsFrenchUserLanguage());
   g_bLangFR = IsFrenchResources();
+  BuildCommands();
   if (line.bRegister || line.bPing) {
     // A failed write is passed over: the next start writes the files again.
     static_cast<void>(RegisterLumadrexFileTypes(platform::GetExecutablePath()));

@@ -18,6 +18,7 @@ struct MenuItem {
   bool separator = false;
   bool newColumn = false;  // starts a new column of the menu
   std::vector<MenuItem> subMenu{};
+  std::string status{};  // shown in the status bar while the entry is highlighted
   bool IsSubMenu() const { return !subMenu.empty(); }
 };
 

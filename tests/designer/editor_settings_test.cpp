@@ -262,6 +262,16 @@ TEST_F(EditorSettingsDialogTest, DefaultAndSwapButtons) {
   Fill(dialog, kOdd, UNITS_INCHES);
   ASSERT_EQ(Run(dialog,
                 [](ui::Dialog& d) {
+                  // Two arrows on the button, its blue left out, and a tip that names it.
+                  const ui::ControlLook& look = d.GetControlLook(D::IDC_SWAP);
+                  EXPECT_EQ(d.GetItemText(D::IDC_SWAP), "");
+                  ASSERT_EQ(look.picture.width, 16);
+                  ASSERT_EQ(look.picture.height, 15);
+                  EXPECT_EQ(look.picture.At(0, 0) >> 24, 0u) << "blue is transparent";
+                  EXPECT_EQ(look.picture.At(2, 3), 0xFF000000u) << "the upper arrow's shaft";
+                  EXPECT_EQ(look.picture.At(13, 11), 0xFF000000u) << "the lower arrow's shaft";
+                  EXPECT_TRUE(look.flat);
+                  EXPECT_EQ(look.tooltip, "Invert width/height");
                   EXPECT_TRUE(d.UserClick(D::IDC_SWAP));
                   EXPECT_EQ(d.GetItemText(D::IDC_WIDTH), "11.69");
                   EXPECT_TRUE(d.UserClick(ui::IDOK));

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -199,7 +201,7 @@ TEST_F(LumadrexStart, FrenchUserGetsTheFrenchTexts) {
     EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex - Sans titre");
     std::vector<std::string> objects;
     for (const ui::MenuItem& top : app.GetMainFrame().GetMenuBar().Items()) {
-      if (StripMnemonic(top.text) != "Objects") continue;
+      if (StripMnemonic(top.text) != "Objets") continue;
       for (const ui::MenuItem& item : top.subMenu)
         if (!item.separator) objects.push_back(StripMnemonic(item.text.substr(0, item.text.find('\t'))));
     }
@@ -214,6 +216,83 @@ TEST_F(LumadrexStart, FrenchUserGetsTheFrenchTexts) {
   }
   SelectDesignerLanguage(false);
   g_bLangFR = false;
+}
+
+// The menus' titles, items and status texts come from the designer's table: the French one
+// gives every one of them in French, and no item is left without its status text.
+TEST_F(LumadrexStart, MenuTextsAndStatusTextsFollowTheLanguage) {
+  testkit::ScopedEnv noAll("LC_ALL", std::nullopt);
+  testkit::ScopedEnv noMessages("LC_MESSAGES", std::nullopt);
+  struct Shown {
+    std::vector<std::string> titles;
+    std::map<int32_t, std::pair<std::string, std::string>> items;  // id: text, status
+  };
+  const auto walk = [](const auto& self, const std::vector<ui::MenuItem>& items,
+                       Shown& shown) -> void {
+    for (const ui::MenuItem& item : items) {
+      if (item.IsSubMenu()) {
+        self(self, item.subMenu, shown);
+      } else if (!item.separator) {
+        shown.items[item.id] = {item.text, item.status};
+      }
+    }
+  };
+  struct Case {
+    const char* lang;
+    std::vector<std::string> titles;
+    int32_t id;
+    const char* text;
+    const char* status;
+  };
+  const Case kCases[] = {
+      {"C", {"&File", "&Edit", "&Objects", "&Layout", "&View", "&?"}, ID_FILE_SAVE_AS,
+       "Save &As...", "Save the active template with a new name"},
+      {"fr_FR.UTF-8", {"&Fichier", "&Edition", "&Objets", "&Disposition", "&Affichage", "&?"},
+       ID_FILE_SAVE_AS, "Enregistrer &sous...", "Enregistrer le modèle actif sous un nouveau nom"},
+      {"C", {}, ID_ALIGN_LEFT, "&Left", "Align the selected objects on their left edges"},
+      {"fr_FR.UTF-8", {}, ID_ALIGN_LEFT, "A &gauche",
+       "Aligner les objets sélectionnés sur leurs bords gauches"},
+      {"C", {}, ID_EDIT_CUT, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard"},
+      {"fr_FR.UTF-8", {}, ID_EDIT_CUT, "&Couper\tCtrl+X",
+       "Couper la sélection et la mettre dans le Presse-papiers"},
+  };
+  std::map<std::string, Shown> byLanguage;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.lang) + " " + std::to_string(c.id));
+    testkit::ScopedEnv lang("LANG", c.lang);
+    CLumadrexCommandLine line;
+    line.bNewFile = true;
+    Shown shown;
+    {
+      CLumadrexApp app;
+      ASSERT_TRUE(app.InitInstance(line));
+      for (const ui::MenuItem& top : app.GetMainFrame().GetMenuBar().Items())
+        shown.titles.push_back(top.text);
+      walk(walk, app.GetMainFrame().GetMenuBar().Items(), shown);
+    }
+    SelectDesignerLanguage(false);
+    g_bLangFR = false;
+    if (!c.titles.empty()) {
+      EXPECT_EQ(shown.titles, c.titles);
+    }
+    ASSERT_EQ(shown.items.count(c.id), 1u);
+    EXPECT_EQ(shown.items[c.id].first, c.text);
+    EXPECT_EQ(shown.items[c.id].second, c.status);
+    byLanguage[c.lang] = shown;
+  }
+  // Every item of the bar has a status text, and the French table has its own for each.
+  const Shown& english = byLanguage["C"];
+  const Shown& french = byLanguage["fr_FR.UTF-8"];
+  ASSERT_EQ(english.items.size(), french.items.size());
+  EXPECT_GE(english.items.size(), 30u);
+  for (const auto& [id, shownEnglish] : english.items) {
+    SCOPED_TRACE(id);
+    const auto& shownFrench = french.items.at(id);
+    EXPECT_FALSE(shownEnglish.first.empty());
+    EXPECT_FALSE(shownEnglish.second.empty());
+    EXPECT_NE(shownFrench.first, shownEnglish.first);
+    EXPECT_NE(shownFrench.second, shownEnglish.second);
+  }
 }
 
 TEST_F(LumadrexStart, AboutBoxFollowsTheLanguageFlag) {

@@ -72,9 +72,9 @@ wxMenu* BuildMenu(const std::vector<MenuItem>& items, CommandIds& ids) {
       wxMenuItem* sub = menu->AppendSubMenu(BuildMenu(item.subMenu, ids), ToWx(item.text));
       sub->Enable(item.enabled);
     } else {
-      wxMenuItem* entry = menu->Append(ids.ToWx(item.id), MenuLabel(item.text), wxEmptyString,
-                                       item.checked || item.checkable ? wxITEM_CHECK
-                                                                      : wxITEM_NORMAL);
+      wxMenuItem* entry =
+          menu->Append(ids.ToWx(item.id), MenuLabel(item.text), ToWx(item.status),
+                       item.checked || item.checkable ? wxITEM_CHECK : wxITEM_NORMAL);
       if (item.checked) entry->Check(true);
       entry->Enable(item.enabled);
     }

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "designer/diagram_editor.h"
+#include "designer/editor_settings_dialog.h"
 #include "designer/grid_dialogs.h"
-#include "designer/report_entities.h"
 #include "designer/property_dialogs.h"
+#include "designer/report_entities.h"
 #include "designer/text_property_dialogs.h"
 #include "designer/report_entity_settings.h"
 #include "ui/frame.h"
@@ -329,6 +330,51 @@ TEST_F(WxDesignerCanvas, GridDialogShowsEveryControlAndTakesAColumnDraggedWithTh
   for (const CColumn& c : grid->GetColumns()) titles += c.title + " ";
   EXPECT_EQ(titles, "Time Bib Name ");
   EXPECT_EQ(container.GetUndoCount(), 1);
+}
+
+// The editor settings shown for real: every control inside the dialog's client area, the
+// swap button as its two arrows with its tip; a real click on it turns the page.
+TEST_F(WxDesignerCanvas, EditorSettingsShowEveryControlInsideAndSwapByClick) {
+  CEditorSettingsDialog dialog;
+  dialog.m_width = 20000;
+  dialog.m_height = 30000;
+  dialog.m_unit = 0;
+  bool played = false;
+  ui::wx::QueueDialogPlayer([&](ui::Dialog& d) {
+    ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
+    const platform::Size client = d.GetClientSize();
+    for (const ui::ControlDesc& c : d.GetTemplate().controls) {
+      if (c.id < 0) continue;
+      SCOPED_TRACE(c.id);
+      const platform::Rect r = d.GetControlRect(c.id);
+      EXPECT_GE(r.left, 0);
+      EXPECT_GE(r.top, 0);
+      EXPECT_LE(r.right, client.cx);
+      EXPECT_LE(r.bottom, client.cy);
+      EXPECT_GT(r.right - r.left, 0);
+    }
+    const platform::Rect swap = d.GetControlRect(CEditorSettingsDialog::IDC_SWAP);
+    EXPECT_GE(swap.right - swap.left, 16);
+    EXPECT_GE(swap.bottom - swap.top, 15);
+    EXPECT_EQ(d.GetControlLook(CEditorSettingsDialog::IDC_SWAP).tooltip, "Invert width/height");
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, std::string(rimbo_process_test::PictureFolder()) +
+                                                 "/lumadrex-editor-settings-dialog.png"));
+    wxUIActionSimulator user;
+    const platform::Point at =
+        d.ClientToScreen({(swap.left + swap.right) / 2, (swap.top + swap.bottom) / 2});
+    EXPECT_TRUE(user.MouseMove(wxPoint(at.x, at.y)));
+    EXPECT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return wxGetMousePosition() == wxPoint(at.x, at.y); }, 10s));
+    EXPECT_TRUE(user.MouseClick());
+    EXPECT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return d.GetItemText(CEditorSettingsDialog::IDC_WIDTH) == "300"; }, 10s));
+    played = true;
+    EXPECT_TRUE(d.UserClick(ui::IDOK));
+  });
+  EXPECT_EQ(dialog.DoModal(&frame), ui::IDOK);
+  EXPECT_TRUE(played);
+  EXPECT_DOUBLE_EQ(dialog.m_width, 30000);
+  EXPECT_DOUBLE_EQ(dialog.m_height, 20000);
 }
 
 }  // namespace

@@ -130,6 +130,34 @@ class LumadrexProcess : public ProgramProcess {
            std::sscanf(info.c_str() + at + 10, "%dx%d", &width, &height) == 2;
   }
 
+  // Where a ruler's major ticks cross the line 4 or 5 pixels inside its near edge, which no
+  // label, minor tick or border reaches: the horizontal ruler's columns, the vertical one's rows,
+  // in order. The ruler stands 24 pixels thick from (left, top).
+  static std::vector<int> MajorTicks(const Picture& p, bool horizontal, int left, int top) {
+    std::vector<int> ticks;
+    const int from = horizontal ? left + 4 : top + 4;
+    const int to = (horizontal ? p.width : p.height) - 30;
+    for (int i = from; i < to; ++i) {
+      const bool dark = horizontal ? p.Dark(i, top + 5) : p.Dark(left + 4, i);
+      if (dark && (ticks.empty() || ticks.back() != i - 1)) ticks.push_back(i);
+    }
+    return ticks;
+  }
+
+  // The first major ticks of both rulers are `step` pixels apart: three on the horizontal
+  // ruler, two on the vertical one (below it the status bar's text may follow).
+  static bool RulersStep(const Picture& p, int pageLeft, int pageTop, int step) {
+    for (const bool horizontal : {true, false}) {
+      const std::vector<int> ticks = horizontal ? MajorTicks(p, true, pageLeft + 24, pageTop)
+                                                : MajorTicks(p, false, pageLeft, pageTop + 24);
+      const size_t needed = horizontal ? 3 : 2;
+      if (ticks.size() < needed) return false;
+      for (size_t i = 1; i < needed; ++i)
+        if (ticks[i] - ticks[i - 1] != step) return false;
+    }
+    return true;
+  }
+
   // Rows of a column band holding a dark pixel.
   static int DarkRows(const Picture& p, int left, int right, int top, int bottom) {
     int rows = 0;

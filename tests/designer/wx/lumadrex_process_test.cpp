@@ -382,7 +382,8 @@ TEST_F(LumadrexProcess, PingBoxAndFrenchTexts) {
 
 // A template printed with Ctrl+P: one PDF in the Prints folder, named after the template, whose
 // text shows the field as typed, handed to lp; the Editor settings dialog's "Inches" reaches the
-// settings file at once; Print Preview shows the page.
+// settings file at once and relabels the rulers, its zoom of 200 doubles their steps; Print
+// Preview shows the page.
 TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
   const fs::path tarn = m_work.Path() / "sheet.tarn";
   fs::copy_file(testkit::DataDir() / "designer" / "fname-field.tarn", tarn);
@@ -412,6 +413,25 @@ TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
   EXPECT_NE(PdfText(pdfs[0], m_work.Path()).find("[FNAME]"), std::string::npos)
       << PdfText(pdfs[0], m_work.Path());
 
+  SCOPED_TRACE("the rulers' place: their triangles while an insertion waits for its click");
+  int pageLeft = -1, pageTop = -1;
+  {
+    const int x = shown->width / 2, y = shown->height / 2;
+    std::optional<Picture> idle;
+    ASSERT_TRUE(Eventually([&] { return (idle = Grab(frame)).has_value(); }));
+    ASSERT_TRUE(PressKeys(frame, "ctrl+r"));
+    ASSERT_TRUE(MoveTo(frame, x + 10, y + 10));
+    std::optional<Picture> waiting;
+    ASSERT_TRUE(Eventually([&] {
+      if (!MoveTo(frame, x, y) || !(waiting = Grab(frame))) return false;
+      pageLeft = NewDarkExtent(*idle, *waiting, 0, y - 4, x - 40, y + 5).first - 21;
+      pageTop = NewDarkExtent(*idle, *waiting, x - 4, 0, x + 5, y - 40).second - 21;
+      return pageLeft >= 0 && pageTop >= 0;
+    })) << "no triangle in the rulers";
+    // Escape gives the insertion up.
+    ASSERT_TRUE(PressKeys(frame, "Escape"));
+  }
+
   SCOPED_TRACE("View > Settings: Inches, saved at once on OK");
   ASSERT_TRUE(MoveTo(frame, shown->width / 2, shown->height / 2));
   const std::string dialog = KeysOpenWindow(pid, frame, "alt+v s", "^Editor settings$");
@@ -426,6 +446,54 @@ TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
   })) << testkit::ReadFile(ini);
   ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Editor settings$").empty(); }))
       << "the dialog stayed";
+  // An inch is 96 pixels at zoom 1 here (the resolution the toolkit reports under xvfb-run).
+  std::optional<Picture> inches;
+  EXPECT_TRUE(Eventually([&] {
+    return (inches = Grab(frame)) && RulersStep(*inches, pageLeft, pageTop, 96);
+  })) << "the rulers' majors are not an inch apart";
+
+  SCOPED_TRACE("View > Settings again: the whole dialog, then a zoom of 200 doubles the rulers");
+  {
+    const std::string again = KeysOpenWindow(pid, frame, "alt+v s", "^Editor settings$");
+    ASSERT_FALSE(again.empty()) << "the Editor settings dialog";
+    EXPECT_TRUE(SavePainted(again, "lumadrex-editor-settings.png"));
+    std::optional<Picture> look;
+    ASSERT_TRUE(Eventually([&] { return (look = Grab(again)).has_value(); }));
+    // Every control inside the window: nothing drawn in the last rows and columns, where a
+    // control cut by the window's edge would show.
+    int64_t edge = 0;
+    for (int y = 0; y < look->height; ++y) {
+      for (int x = 0; x < look->width; ++x) {
+        const bool border = x < 3 || y < 3 || x >= look->width - 3 || y >= look->height - 3;
+        edge += border && look->Dark(x, y) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(edge, 0) << "a control reaches the dialog's edge";
+    // A click in the middle of the zoom box, the lowest white box of the right-hand column
+    // (the buttons below it are grey), then 200 in place of its text; Return is OK.
+    const int zoomX = look->width * 17 / 20;
+    int zoomY = -1;
+    for (int y = look->height - 1, white = 0; y >= 0 && zoomY < 0; --y) {
+      const unsigned char* p = look->At(zoomX, y);
+      white = p[0] == 255 && p[1] == 255 && p[2] == 255 ? white + 1 : 0;
+      if (white == 12) zoomY = y + 6;
+    }
+    ASSERT_GT(zoomY, look->height / 2) << "no zoom box in the dialog's lower half";
+    ASSERT_TRUE(Mouse(again, {"mousemove", "--window", again, std::to_string(zoomX),
+                              std::to_string(zoomY), "click", "1"}));
+    ASSERT_TRUE(PressKeys(again, "ctrl+a 2 0 0 Return"));
+    EXPECT_TRUE(Eventually([&] {
+      return testkit::ReadFile(ini).find("ZoomLevel=2.000000") != std::string::npos;
+    })) << testkit::ReadFile(ini);
+    ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Editor settings$").empty(); }))
+        << "the dialog stayed";
+    std::optional<Picture> doubled;
+    EXPECT_TRUE(Eventually([&] {
+      return (doubled = Grab(frame)) && RulersStep(*doubled, pageLeft, pageTop, 192);
+    })) << "the rulers' majors are not two inches of the screen apart";
+    EXPECT_TRUE(
+        Grab(frame, fs::path(RIMBO_PICTURE_FOLDER) / "lumadrex-rulers-inches-zoom-200.png"));
+  }
 
   SCOPED_TRACE("File > Print Preview shows the page");
   const std::string preview = KeysOpenWindow(pid, frame, "alt+f v", "^Aper");
