@@ -6,13 +6,26 @@
 #include <string>
 
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/ori_desc.h"
 #include "model/runner.h"
 #include "operations/export_support.h"
+#include "services/doc_locker.h"
 
 int32_t CRimboDoc::ExportRelayLaps(const std::string& path, bool keepEmpty) {
+  // The laps are timed and ranked on a copy: detections keep arriving while it is written.
+  std::unique_ptr<CRimboDoc> copy;
+  {
+    CDocLocker lock("ExportRelayLaps");
+    copy = MakeWorkingCopy();
+  }
+  const CWorkingCopyScope scope(*copy);
+  return copy->WriteRelayLaps(path, keepEmpty);
+}
+
+int32_t CRimboDoc::WriteRelayLaps(const std::string& path, bool keepEmpty) {
   CExportTextFile file;
   if (!file.Create(path)) return -2;
   file.Put("Race\tRanking\tTeamBib\tTeamLastname\tTeamFirstname\tDetectionIndex\tRunnerBib"
