@@ -543,7 +543,18 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// runners pointing to the copied objects), the additional-information definitions read
   /// now, and the same windows. The caller holds the competition lock; the writer reads the
   /// copy inside a CWorkingCopyScope.
+  /// The runners of the copy are taken from `spares` (MakeSpareRunners) while they last, so
+  /// that the copy allocates little under the lock; those left over stay in `spares`.
+  std::unique_ptr<CRimboDoc> MakeWorkingCopy(CRunnerList& spares) const;
   std::unique_ptr<CRimboDoc> MakeWorkingCopy() const;
+  /// `count` empty runners for MakeWorkingCopy, made before the competition lock is taken.
+  static CRunnerList MakeSpareRunners(size_t count);
+  /// The working copy taken in two short holds of the competition lock named `operation`: the
+  /// runners counted, then the copy made on runners allocated in between, with `beforeCopy`
+  /// and `afterCopy` (given the copy) run in that second hold.
+  std::unique_ptr<CRimboDoc> TakeWorkingCopy(
+      const std::string& operation, const std::function<void()>& beforeCopy = {},
+      const std::function<void(CRimboDoc& copy)>& afterCopy = {});
   /// A working copy of the competition that the records of the open competition read.
   bool IsCopyOfOpen() const { return m_bCopyOfOpen; }
   static void DeleteItemList(CRunnerList& list);

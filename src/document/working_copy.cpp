@@ -12,6 +12,7 @@
 #include "model/cumulation_entry.h"
 #include "model/sponsor.h"
 #include "model/team.h"
+#include "services/doc_locker.h"
 
 namespace {
 
@@ -31,7 +32,40 @@ void CopyTeams(const std::vector<std::unique_ptr<T>>& source, std::vector<std::u
 
 }  // namespace
 
+CRunnerList CRimboDoc::MakeSpareRunners(size_t count) {
+  CRunnerList spares;
+  spares.reserve(count);
+  // Empty: the copy takes every field, the user fields included, from the runner it copies.
+  for (size_t i = 0; i < count; ++i) spares.push_back(std::make_unique<CRunner>(true));
+  return spares;
+}
+
+std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
+    const std::string& operation, const std::function<void()>& beforeCopy,
+    const std::function<void(CRimboDoc& copy)>& afterCopy) {
+  size_t count = 0;
+  {
+    CDocLocker lock(operation);
+    count = m_runners.size();
+  }
+  // A few more for the runners that detections create meanwhile.
+  CRunnerList spares = MakeSpareRunners(count + count / 100 + 16);
+  std::unique_ptr<CRimboDoc> copy;
+  {
+    CDocLocker lock(operation);
+    if (beforeCopy) beforeCopy();
+    copy = MakeWorkingCopy(spares);
+    if (afterCopy) afterCopy(*copy);
+  }
+  return copy;
+}
+
 std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy() const {
+  CRunnerList spares;
+  return MakeWorkingCopy(spares);
+}
+
+std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(CRunnerList& spares) const {
   auto copy = std::make_unique<CRimboDoc>(FreeStandingKey());
   static_cast<CCompetitionValues&>(*copy) = static_cast<const CCompetitionValues&>(*this);
   // The definitions that the runners of this thread read now: the program's table for the
@@ -79,7 +113,19 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy() const {
   for (const auto& list : {&copy->m_teams, &copy->m_markers, &copy->m_nationTeams})
     for (const auto& club : *list) club->m_pParentTeam = team(club->m_pParentTeam);
 
-  CopyRunnerList(m_runners, copy->m_runners);
+  // The same as CopyRunnerList, on the spare runners first.
+  copy->m_runners.reserve(m_runners.size());
+  for (const auto& original : m_runners) {
+    std::unique_ptr<CRunner> runner;
+    if (!spares.empty()) {
+      runner = std::move(spares.back());
+      spares.pop_back();
+    } else {
+      runner = std::make_unique<CRunner>(true);
+    }
+    runner->CopyFrom(*original, false);
+    copy->m_runners.push_back(std::move(runner));
+  }
   for (const auto& runner : copy->m_runners) {
     if (runner->m_pCourse != nullptr) {
       if (const auto it = races.find(runner->m_pCourse); it != races.end()) {

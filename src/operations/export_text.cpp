@@ -592,20 +592,18 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
 
   // What the file is made of is copied under a short hold of the lock; the timing, the ranking
   // and the writing work on the copy, so detections keep arriving meanwhile.
-  std::unique_ptr<CRimboDoc> copy;
   // The race asked for, in the copy. A race gone meanwhile matches no runner of the copy:
   // the file gets its header alone, as when the race has no runner.
   const CCourse* only = race;
   std::string dobMask;
-  {
-    CDocLocker lock("ExportAsText");
-    UndoTeamInversion();
-    copy = MakeWorkingCopy();
-    dobMask = g_strDobExportFormat.empty() ? "AAAAMMJJ" : g_strDobExportFormat;
-    for (size_t i = 0; race != nullptr && i < m_courses.size(); ++i)
-      if (m_courses[i].get() == race) only = copy->m_courses[i].get();
-    if (stages.copied) stages.copied();
-  }
+  const std::unique_ptr<CRimboDoc> copy = TakeWorkingCopy(
+      "ExportAsText", [this] { UndoTeamInversion(); },
+      [&](CRimboDoc& taken) {
+        for (size_t i = 0; race != nullptr && i < m_courses.size(); ++i)
+          if (m_courses[i].get() == race) only = taken.m_courses[i].get();
+        dobMask = g_strDobExportFormat.empty() ? "AAAAMMJJ" : g_strDobExportFormat;
+        if (stages.copied) stages.copied();
+      });
   CRimboDoc& source = *copy;
   const CWorkingCopyScope scope(source);
 

@@ -12,15 +12,10 @@
 #include "model/ori_desc.h"
 #include "model/runner.h"
 #include "operations/export_support.h"
-#include "services/doc_locker.h"
 
 int32_t CRimboDoc::ExportRelayLaps(const std::string& path, bool keepEmpty) {
   // The laps are timed and ranked on a copy: detections keep arriving while it is written.
-  std::unique_ptr<CRimboDoc> copy;
-  {
-    CDocLocker lock("ExportRelayLaps");
-    copy = MakeWorkingCopy();
-  }
+  const std::unique_ptr<CRimboDoc> copy = TakeWorkingCopy("ExportRelayLaps");
   const CWorkingCopyScope scope(*copy);
   return copy->WriteRelayLaps(path, keepEmpty);
 }
