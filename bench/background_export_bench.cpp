@@ -29,6 +29,7 @@
 #include "bench_competition.h"
 #include "bench_data_root.h"
 #include "bench_detection_link.h"
+#include "bench_export_watch.h"
 #include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "federation/ftp_servers.h"
@@ -56,62 +57,13 @@ struct Figures {
 };
 Figures g_alone, g_beside;
 
-struct ExportRun {
-  double lockMs = 0;   // the competition lock held by the export
-  double totalMs = 0;  // the whole run: text written, compressed, upload queued
-};
-std::vector<ExportRun> g_runs;
+std::vector<bench::ExportRun> g_runs;
 int g_uploads = 0;
 
 Figures Summarize(const std::vector<double>& sorted) {
   return {bench::Percentile(sorted, 50), bench::Percentile(sorted, 99),
           sorted.empty() ? 0 : sorted.back()};
 }
-
-// Watches the competition lock while the export runs on `exporter`: each span the export's
-// writer held it ("SilentExportZip", while the text is written), measured to the poll's
-// tenth of a millisecond.
-class LockWatch {
- public:
-  void Start(std::thread::id exporter) {
-    m_exporter = exporter;
-    m_stop = false;
-    m_thread = std::thread([this] { Run(); });
-  }
-  std::vector<double> Stop() {
-    m_stop = true;
-    m_thread.join();
-    return m_spans;
-  }
-
- private:
-  void Run() {
-    bool held = false;
-    Clock::time_point since{};
-    while (!m_stop || held) {
-      const std::optional<DocLockHolder> holder = GetDocLockHolder();
-      const bool exporting =
-          holder && holder->thread == m_exporter && holder->operation == "SilentExportZip";
-      if (exporting && (!held || since != holder->since)) {
-        if (held) m_spans.push_back(Ms(Clock::now() - since));
-        held = true;
-        since = holder->since;
-      } else if (!exporting && held) {
-        m_spans.push_back(Ms(Clock::now() - since));
-        held = false;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  }
-  static double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-  }
-
-  std::thread::id m_exporter;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-  std::vector<double> m_spans;
-};
 
 // The steady client alone for the whole span.
 void BM_SteadyAlone(benchmark::State& state) {
@@ -132,37 +84,12 @@ void BM_SteadyBesideExport(benchmark::State& state) {
   bench::LinkClient client(g_port);
   CRimboDoc& doc = bench::TheCompetition().m_doc;
   for (auto _ : state) {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stop = false;
-    std::thread exporter([&] {
-      auto due = Clock::now();
-      const auto end = due + std::chrono::seconds(g_seconds);
-      std::unique_lock lock(mutex);
-      // At 0, 20 and 40 s of a minute: no run starts once the client's span is over.
-      while (due < end && !wake.wait_until(lock, due, [&] { return stop; })) {
-        lock.unlock();
-        LockWatch watch;
-        watch.Start(std::this_thread::get_id());
-        const auto started = Clock::now();
-        doc.ExportInBackground();
-        ExportRun run;
-        run.totalMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-        for (const double span : watch.Stop()) run.lockMs += span;
-        g_runs.push_back(run);
-        due += std::chrono::seconds(kExportPeriodSeconds);
-        lock.lock();
-      }
+    // At 0, 20 and 40 s of a minute: no run starts once the client's span is over.
+    bench::ExportEvery(doc, std::chrono::seconds(kExportPeriodSeconds), g_seconds, g_runs, [&] {
+      const auto start = Clock::now();
+      g_beside = Summarize(bench::SteadyLatencies(client, g_seconds * 600, g_next));
+      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     });
-    const auto start = Clock::now();
-    g_beside = Summarize(bench::SteadyLatencies(client, g_seconds * 600, g_next));
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    {
-      std::lock_guard lock(mutex);
-      stop = true;
-    }
-    wake.notify_all();
-    exporter.join();
   }
   state.counters["p50_ms"] = g_beside.p50;
   state.counters["p99_ms"] = g_beside.p99;
@@ -262,8 +189,8 @@ int main(int argc, char** argv) {
       g_seconds, g_alone.p50, g_alone.p99, g_alone.max, kExportPeriodSeconds, g_beside.p50,
       g_beside.p99, g_beside.max);
   for (size_t i = 0; i < g_runs.size(); ++i)
-    std::printf("Export %zu: competition lock held %.1f ms, run %.1f ms\n", i + 1, g_runs[i].lockMs,
-                g_runs[i].totalMs);
+    std::printf("Export %zu: competition lock held %.1f ms (longest hold %.1f ms), run %.1f ms\n",
+                i + 1, g_runs[i].lockMs, g_runs[i].longestLockMs, g_runs[i].totalMs);
   std::printf("Uploads to the loopback FTP server: %d of %zu runs; last file %llu bytes\n",
               g_uploads, g_runs.size(), static_cast<unsigned long long>(uploadedBytes));
 

@@ -9,10 +9,14 @@
 // Then the steady client again right after the competition was opened from its file, and the
 // runner lookup of one detection right after a re-sort of the list.
 //
+// Last, the steady client for 60 seconds while the whole competition is exported in the
+// background every 20 seconds (the shortest period), as the program's export thread runs it,
+// with the spans each export held the competition lock.
+//
 // After the table the program prints the throughput (goal: at least 5,000 lines per second),
 // the 50th and 99th percentiles of the latency at 600 lines per second (goal: p99 under 5 ms),
-// and the same beside the flood with the resident memory at its start and its end (goals: p99
-// under 5 ms, memory flat).
+// the same beside the flood with the resident memory at its start and its end (goals: p99
+// under 5 ms, memory flat), and the same beside the background export (goal: p99 under 5 ms).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -31,11 +35,13 @@
 #include "bench_competition.h"
 #include "bench_data_root.h"
 #include "bench_detection_link.h"
+#include "bench_export_watch.h"
 #include "detections/detection_commands.h"
 #include "detections/detection_push.h"
 #include "detections/servers.h"
 #include "document/zel_file.h"
 #include "model/runner_sort.h"
+#include "operations/background_export.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "services/doc_locker.h"
@@ -201,6 +207,33 @@ void BM_FindRunnerAfterSort(benchmark::State& state) {
   }
 }
 
+constexpr int kExportSeconds = 60;
+constexpr int kExportPeriodSeconds = 20;
+double g_exportP50 = 0, g_exportP99 = 0, g_exportMax = 0;
+std::vector<bench::ExportRun> g_exportRuns;
+
+// The steady client for 60 seconds while the whole competition is exported in the background
+// every 20 seconds, from the client's start on.
+void BM_SteadyBesideBackgroundExport(benchmark::State& state) {
+  LinkClient client(g_port);
+  CRimboDoc& doc = bench::TheCompetition().m_doc;
+  for (auto _ : state) {
+    bench::ExportEvery(doc, std::chrono::seconds(kExportPeriodSeconds), kExportSeconds,
+                       g_exportRuns, [&] {
+                         const auto start = Clock::now();
+                         const std::vector<double> latencies =
+                             bench::SteadyLatencies(client, kExportSeconds * 600, g_next);
+                         state.SetIterationTime(
+                             std::chrono::duration<double>(Clock::now() - start).count());
+                         g_exportP50 = bench::Percentile(latencies, 50);
+                         g_exportP99 = bench::Percentile(latencies, 99);
+                         g_exportMax = latencies.back();
+                       });
+  }
+  state.counters["p99_ms"] = g_exportP99;
+  state.counters["exports"] = static_cast<double>(g_exportRuns.size());
+}
+
 // The interpreter and the detection push alone, without the network or the queue: what each
 // line costs the processing thread when no other line waits.
 void BM_ExecuteAddDozClock(benchmark::State& state) {
@@ -225,6 +258,10 @@ BENCHMARK(BM_AddDozClockLatencyAfterOpen)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SteadyBesideAFlood)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteadyBesideBackgroundExport)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 class Reporter : public benchmark::ConsoleReporter {
  public:
@@ -255,6 +292,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write %s: %s\n", g_zelPath.c_str(), error.c_str());
     return 1;
   }
+  // The background export writes the whole competition as text into the bench's data root.
+  std::filesystem::create_directories(root.Path() + "/export");
+  bench::TheCompetition().m_doc.m_strBgExportPath = root.Path() + "/export/Results.txt";
+  if (!EnableBackgroundExportPath(bench::TheCompetition().m_doc.m_strBgExportPath)) return 1;
   if (!StartDetectionServer(0)) return 1;
   g_port = GetDetectionServerPort();
   StartDetectionProcessingThread();
@@ -276,6 +317,16 @@ int main(int argc, char** argv) {
       "p99 < 5 ms); resident memory %.1f MB at the start, %.1f MB at the end, %.1f MB at "
       "most (goal: flat)\n",
       g_floodP50, g_floodP99, g_floodMax, g_rssStartMb, g_rssEndMb, g_rssMaxMb);
+  if (!g_exportRuns.empty()) {
+    std::printf(
+        "Beside the background export of the whole competition every %d s: p50 %.3f ms, p99 "
+        "%.3f ms, max %.3f ms (goal p99 < 5 ms)\n",
+        kExportPeriodSeconds, g_exportP50, g_exportP99, g_exportMax);
+    for (size_t i = 0; i < g_exportRuns.size(); ++i)
+      std::printf("Export %zu: competition lock held %.1f ms (longest hold %.1f ms), run %.1f ms\n",
+                  i + 1, g_exportRuns[i].lockMs, g_exportRuns[i].longestLockMs,
+                  g_exportRuns[i].totalMs);
+  }
   StopDetectionProcessingThread();
   StopDetectionServer();
   return 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -433,7 +434,10 @@ void CRimboDoc::ComputeRaceSplitTimesIn(const CCourseList& sortRaces, CCourse* r
                                         CRunnerList* runners, bool withRanks) {
   CRunnerList& list = runners != nullptr ? *runners : m_runners;
   if (race == nullptr || list.empty() || !race->HasDetectors()) return;
-  CDocLocker lock("ComputeRaceSplitTimes");
+  // A free-standing competition (a working copy, a file read beside the open one) is nobody
+  // else's: its writer computes without holding the detections back.
+  std::optional<CDocLocker> lock;
+  if (IsPublished()) lock.emplace("ComputeRaceSplitTimes");
   const std::vector<size_t> slots = RaceSlots(list, race);
   std::vector<CRunner*> kept;
   kept.reserve(slots.size());

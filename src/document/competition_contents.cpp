@@ -8,8 +8,10 @@
 #include "services/globals.h"
 #include "services/text_utils.h"
 
-CCompetitionContents::CCompetitionContents()
-    : m_strNation(g_strDefaultNation), m_dwBackgroundColour(g_clrListBackgroundAtStart.load()) {}
+CCompetitionContents::CCompetitionContents() {
+  m_strNation = g_strDefaultNation;
+  m_dwBackgroundColour = g_clrListBackgroundAtStart.load();
+}
 
 // Runners point to races, clubs, markers and sponsors, and reserved times to pushed times: the
 // lists that point go first.

@@ -16,42 +16,9 @@
 #include "model/runner_list.h"
 #include "model/sponsor.h"
 
-/// What the competition file holds: the competition's lists and settings, with the values of a
-/// new competition. The document is one; a file is read into a fresh one first, so that a file
-/// refused half-way leaves the open competition as it was.
-class CCompetitionContents {
- public:
-  /// The competition-file version this program writes.
-  static constexpr uint16_t kCurrentFileVersion = 0xEF80;
-  /// Print types that have a column layout, in the order of the layout members.
-  static constexpr std::array<int32_t, 5> kLayoutPrintTypes = {2, 4, 5, 6, 1};
-
-  CCompetitionContents();
-  virtual ~CCompetitionContents();
-  CCompetitionContents(const CCompetitionContents&) = delete;
-  CCompetitionContents& operator=(const CCompetitionContents&) = delete;
-  CCompetitionContents(CCompetitionContents&&) noexcept;
-  CCompetitionContents& operator=(CCompetitionContents&&) noexcept;
-
-  /// The layout number and text of a print type (1, 2, 4, 5 or 6); false for another type.
-  [[nodiscard]] bool GetPrintLayoutSlot(int32_t printType, int32_t*& number, std::string*& text);
-  /// "%d§%d§%sµ" for the print types 1, 2, 4, 5 and 6.
-  std::string GetPrintLayoutsText();
-  /// Stores every "type§number§textµ" part whose type has a layout; other parts are ignored.
-  void SetPrintLayoutsFromText(std::string_view text);
-
-  // Lists. Runners point to races, teams, markers and sponsors: those lists go first.
-  CCourseList m_courses;
-  CTeamList m_teams;
-  CTeamList m_markers;
-  std::vector<std::unique_ptr<CSponsor>> m_sponsors;
-  CRunnerList m_runners;
-  std::vector<std::unique_ptr<CPushedTime>> m_pushedTimes;
-  std::vector<std::unique_ptr<CReservedChrono>> m_reservedTimes;
-  std::vector<std::unique_ptr<CCoulItem>> m_laneItems;
-  std::vector<std::unique_ptr<CPrPerso>> m_customPrints;
-  std::vector<std::unique_ptr<CCumulationEntry>> m_cumulationEntries;
-
+/// The competition's settings and values, apart from its lists: a plain value that a copy of
+/// the competition takes whole.
+struct CCompetitionValues {
   /// The competition's categories table.
   CCategoryTable m_categories;
   int32_t m_bCategoriesBySex = 0;
@@ -141,4 +108,41 @@ class CCompetitionContents {
   uint16_t m_wDefaultChipBib = 0;
   /// The 25 runner additional-information definitions.
   std::array<COriDesc, 25> m_userFieldDescs;
+};
+
+/// What the competition file holds: the competition's lists and settings, with the values of a
+/// new competition. The document is one; a file is read into a fresh one first, so that a file
+/// refused half-way leaves the open competition as it was.
+class CCompetitionContents : public CCompetitionValues {
+ public:
+  /// The competition-file version this program writes.
+  static constexpr uint16_t kCurrentFileVersion = 0xEF80;
+  /// Print types that have a column layout, in the order of the layout members.
+  static constexpr std::array<int32_t, 5> kLayoutPrintTypes = {2, 4, 5, 6, 1};
+
+  CCompetitionContents();
+  virtual ~CCompetitionContents();
+  CCompetitionContents(const CCompetitionContents&) = delete;
+  CCompetitionContents& operator=(const CCompetitionContents&) = delete;
+  CCompetitionContents(CCompetitionContents&&) noexcept;
+  CCompetitionContents& operator=(CCompetitionContents&&) noexcept;
+
+  /// The layout number and text of a print type (1, 2, 4, 5 or 6); false for another type.
+  [[nodiscard]] bool GetPrintLayoutSlot(int32_t printType, int32_t*& number, std::string*& text);
+  /// "%d§%d§%sµ" for the print types 1, 2, 4, 5 and 6.
+  std::string GetPrintLayoutsText();
+  /// Stores every "type§number§textµ" part whose type has a layout; other parts are ignored.
+  void SetPrintLayoutsFromText(std::string_view text);
+
+  // Lists. Runners point to races, teams, markers and sponsors: those lists go first.
+  CCourseList m_courses;
+  CTeamList m_teams;
+  CTeamList m_markers;
+  std::vector<std::unique_ptr<CSponsor>> m_sponsors;
+  CRunnerList m_runners;
+  std::vector<std::unique_ptr<CPushedTime>> m_pushedTimes;
+  std::vector<std::unique_ptr<CReservedChrono>> m_reservedTimes;
+  std::vector<std::unique_ptr<CCoulItem>> m_laneItems;
+  std::vector<std::unique_ptr<CPrPerso>> m_customPrints;
+  std::vector<std::unique_ptr<CCumulationEntry>> m_cumulationEntries;
 };

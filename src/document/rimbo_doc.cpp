@@ -104,10 +104,11 @@ CRimboDoc::~CRimboDoc() {
   if (m_bPublished) {
     if (const std::function<void()>& call = DocumentEndCallSlot()) call();
   }
+  // A free-standing document was never reachable from another thread.
+  if (!m_bPublished) return;
   CDocLocker lock("CRimboDoc::~CRimboDoc");
   // Nothing may reach a document that is gone. Its lists free their objects, runners first
   // (they point to everything else), the nation teams last.
-  if (!m_bPublished) return;
   if (g_pCurrentDoc == this) g_pCurrentDoc = nullptr;
   if (GetCompetitionOptions() == this) SetCompetitionOptions(nullptr);
 }

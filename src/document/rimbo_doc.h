@@ -398,6 +398,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// The relay laps file of every relay race: the number of relay teams visited, -2 when the
   /// file cannot be created, -3 when it could not be written whole (the previous file stays).
   /// Without `keepEmpty`, a file of no relay team is not put in place (the previous one stays).
+  /// Takes the competition lock for a copy of the competition only: the file is written from
+  /// the copy.
   [[nodiscard]] int32_t ExportRelayLaps(const std::string& path, bool keepEmpty = true);
   /// One run of the background export (export thread; takes the competition lock itself).
   void ExportInBackground();
@@ -536,6 +538,25 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   static void CopyRaceRunners(const CRunnerList& source, const CCourse* race,
                               CRunnerList& destination);
   static void CopyRaceList(const CCourseList& source, CCourseList& destination);
+  /// A free-standing copy of the competition for a writer that works without the lock: its
+  /// settings, races, clubs, markers, nation teams, sponsors, stage entries and runners (the
+  /// runners pointing to the copied objects), the additional-information definitions read
+  /// now, and the same windows. The caller holds the competition lock; the writer reads the
+  /// copy inside a CWorkingCopyScope.
+  /// The runners of the copy are taken from `spares` (MakeSpareRunners) while they last, so
+  /// that the copy allocates little under the lock; those left over stay in `spares`.
+  std::unique_ptr<CRimboDoc> MakeWorkingCopy(CRunnerList& spares) const;
+  std::unique_ptr<CRimboDoc> MakeWorkingCopy() const;
+  /// `count` empty runners for MakeWorkingCopy, made before the competition lock is taken.
+  static CRunnerList MakeSpareRunners(size_t count);
+  /// The working copy taken in two short holds of the competition lock named `operation`: the
+  /// runners counted, then the copy made on runners allocated in between, with `beforeCopy`
+  /// and `afterCopy` (given the copy) run in that second hold.
+  std::unique_ptr<CRimboDoc> TakeWorkingCopy(
+      const std::string& operation, const std::function<void()>& beforeCopy = {},
+      const std::function<void(CRimboDoc& copy)>& afterCopy = {});
+  /// A working copy of the competition that the records of the open competition read.
+  bool IsCopyOfOpen() const { return m_bCopyOfOpen; }
   static void DeleteItemList(CRunnerList& list);
   static void DeleteRaceList(CCourseList& list);
   /// Blanks trimmed on both sides.
@@ -621,6 +642,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// False, with the reason logged, when `name` may not be added to a list of teams.
   static bool CanAddTeamName(const CTeamList& list, const std::string& name);
   void ShowStatusText(std::string text);
+  /// ExportRelayLaps on this document as it is (a working copy).
+  [[nodiscard]] int32_t WriteRelayLaps(const std::string& path, bool keepEmpty);
   /// ComputeRaceSplitTimes with the races that the sorts rank over.
   void ComputeRaceSplitTimesIn(const CCourseList& sortRaces, CCourse* race, CRunnerList* runners,
                                bool withRanks);
@@ -661,6 +684,12 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   std::function<bool(const std::string&)> m_beforeReplace;
   // The nation teams outlive every New and Open; runners of any competition may point to them.
   CTeamList m_nationTeams;
+  // On a working copy: whether it stands for the open competition, and what its runners
+  // pointed to outside the lists.
+  bool m_bCopyOfOpen = false;
+  CTeamList m_looseTeams;
+  CCourseList m_looseRaces;
+  CSponsorList m_looseSponsors;
 };
 
 /// The current document; null before the first one exists.

@@ -581,7 +581,7 @@ void SendSpiData(CRimboDoc& doc, int direction) {
   }
   const std::string exportFile = work.Path() + "/exportData.txt";
   {
-    CDocLocker lock(label);
+    // The export holds the competition lock only for its copy of the competition.
     std::string errorText;
     if (doc.ExportAsText(exportFile, nullptr, 0x3F, 0x11, errorText) != 1) {
       LogMessage(LOG_ERROR, "Export for the online service failed: %s",

@@ -35,6 +35,10 @@ class ICompetitionOptions {
 const ICompetitionOptions* GetCompetitionOptions();
 /// Registers the open competition (null: none). The competition lock's owner calls it.
 void SetCompetitionOptions(const ICompetitionOptions* options);
+/// For the calling thread only: the records read `options` in place of the open competition's
+/// (a copy of the competition that a writer works on without the lock); null: the open
+/// competition's again. Returns the thread's previous choice.
+const ICompetitionOptions* SetThreadCompetitionOptions(const ICompetitionOptions* options);
 
 /// Two detections of one runner on one detector at most this many seconds apart count as one;
 /// the earlier time wins. A competition value: reading a competition file sets it.

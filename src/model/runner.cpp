@@ -15,7 +15,12 @@
 
 namespace {
 
-std::array<COriDesc, CRunner::kUserFieldCount> g_oriDescs;
+std::array<COriDesc, CRunner::kUserFieldCount> g_programOriDescs;
+thread_local std::array<COriDesc, CRunner::kUserFieldCount>* t_pThreadOriDescs = nullptr;
+
+std::array<COriDesc, CRunner::kUserFieldCount>& OriDescs() {
+  return t_pThreadOriDescs != nullptr ? *t_pThreadOriDescs : g_programOriDescs;
+}
 
 constexpr char kNoBreakSpace = '\xA0';
 
@@ -113,16 +118,23 @@ platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CRunner>& r
 
 // --- Additional-information definitions -------------------------------------------------------
 
-COriDesc& GetOriDesc(int index) { return g_oriDescs.at(static_cast<size_t>(index)); }
+COriDesc& GetOriDesc(int index) { return OriDescs().at(static_cast<size_t>(index)); }
+
+std::array<COriDesc, CRunner::kUserFieldCount>* SetThreadOriDescs(
+    std::array<COriDesc, CRunner::kUserFieldCount>* descs) {
+  std::array<COriDesc, CRunner::kUserFieldCount>* previous = t_pThreadOriDescs;
+  t_pThreadOriDescs = descs;
+  return previous;
+}
 
 void ResetOriDescs() {
-  for (COriDesc& desc : g_oriDescs) desc.Clear();
+  for (COriDesc& desc : OriDescs()) desc.Clear();
 }
 
 std::string OriDescsToText() {
   static constexpr char kSeparators[] = {COriDesc::kSeparator, CRunner::kUserFieldSeparator, 0};
   std::string text;
-  for (const COriDesc& desc : g_oriDescs) {
+  for (const COriDesc& desc : OriDescs()) {
     AppendWithoutSeparators(text, desc.m_strLabel, kSeparators);
     text += COriDesc::kSeparator;
     AppendWithoutSeparators(text, desc.m_strDefault, kSeparators);
@@ -136,14 +148,16 @@ std::string OriDescsToText() {
 void OriDescsFromText(std::string_view text) {
   std::vector<std::string> items;
   SplitString(text, std::string_view(&CRunner::kUserFieldSeparator, 1), items);
-  for (size_t i = 0; i < items.size() && i < g_oriDescs.size(); ++i) {
-    g_oriDescs[i].FromString(items[i]);
+  auto& descs = OriDescs();
+  for (size_t i = 0; i < items.size() && i < descs.size(); ++i) {
+    descs[i].FromString(items[i]);
   }
 }
 
 int FindUserFieldIndex(std::string_view label) {
-  for (size_t i = 0; i < g_oriDescs.size(); ++i) {
-    if (EqualsNoCase(g_oriDescs[i].m_strLabel, label)) return static_cast<int>(i);
+  const auto& descs = OriDescs();
+  for (size_t i = 0; i < descs.size(); ++i) {
+    if (EqualsNoCase(descs[i].m_strLabel, label)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -164,8 +178,9 @@ bool ArrivalInfo::IsArrival() const { return m_pDetector != nullptr && m_pDetect
 CRunner::CRunner(bool keepEmpty) : CItem(kRunner) {
   m_strNation = LoadResString(33277, "FRA");
   if (!keepEmpty) {
-    for (size_t i = 0; i < g_oriDescs.size(); ++i) {
-      if (!g_oriDescs[i].m_strDefault.empty()) m_userFields[i] = g_oriDescs[i].m_strDefault;
+    const auto& descs = OriDescs();
+    for (size_t i = 0; i < descs.size(); ++i) {
+      if (!descs[i].m_strDefault.empty()) m_userFields[i] = descs[i].m_strDefault;
     }
   }
 }
@@ -389,7 +404,7 @@ std::string CRunner::GetUserFieldText(int index, bool wholeSeconds) const {
     if (!time.IsSet()) return {};
     return wholeSeconds ? time.FormatHMS() : time.Format();
   };
-  const std::string& label = g_oriDescs[static_cast<size_t>(index)].m_strLabel;
+  const std::string& label = OriDescs()[static_cast<size_t>(index)].m_strLabel;
   if (m_pCourse != nullptr) {
     if (EqualsNoCase(label, m_pCourse->m_strLastLoopLabel)) return timeText(GetLastLapTime(""));
     if (EqualsNoCase(label, m_pCourse->m_strBackyardTimeLabel)) {

@@ -419,6 +419,11 @@ void OriDescsFromText(std::string_view text);
 int FindUserFieldIndex(std::string_view label);
 /// Definition index (0 to 24).
 COriDesc& GetOriDesc(int index);
+/// For the calling thread only: the runners read `descs` in place of the program-wide table
+/// (the definitions copied with the competition a writer works on without the lock); null: the
+/// program-wide table again. Returns the thread's previous choice.
+std::array<COriDesc, CRunner::kUserFieldCount>* SetThreadOriDescs(
+    std::array<COriDesc, CRunner::kUserFieldCount>* descs);
 
 /// Reads a runner written with its class information: null for a null reference; an object of
 /// another class stops the archive.

@@ -122,18 +122,21 @@ void CRimboDoc::ExportInBackground() {
   // the target under a temporary name and renames it over the target in one step, keeping the
   // target's permissions. The text of an archive is written first, then packed.
   const std::string contentFile = zip || gz ? written : published;
-  {
-    CDocLocker lock(zip || gz ? "SilentExportZip" : "SilentExportText");
+  // Each export holds the competition lock only while it copies what it writes: the
+  // detections that arrive meanwhile wait for the copy, never for the writing.
+  if (GetSettingBool(kSection, "BExportBgRelayLaps", false)) {
+    const int32_t teams = ExportRelayLaps(contentFile, false);
+    ok = teams > 0;
+    if (teams == 0) error = "No relay team to write to " + contentFile + "\n";
+    if (teams < 0) error = "Cannot write " + contentFile + "\n";
+  } else {
     // The only race, else all of them.
-    CCourse* race = m_courses.size() == 1 ? m_courses.front().get() : nullptr;
-    if (GetSettingBool(kSection, "BExportBgRelayLaps", false)) {
-      const int32_t teams = ExportRelayLaps(contentFile, false);
-      ok = teams > 0;
-      if (teams == 0) error = "No relay team to write to " + contentFile + "\n";
-      if (teams < 0) error = "Cannot write " + contentFile + "\n";
-    } else {
-      ok = ExportAsText(contentFile, race, content, 0x111, error) == 1;
+    CCourse* race = nullptr;
+    {
+      CDocLocker lock(zip || gz ? "SilentExportZip" : "SilentExportText");
+      if (m_courses.size() == 1) race = m_courses.front().get();
     }
+    ok = ExportAsText(contentFile, race, content, 0x111, error) == 1;
   }
   const bool textWritten = ok && (zip || gz);
   if (ok && zip && zpZipFile(written, published) != 0) {

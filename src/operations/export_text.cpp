@@ -15,6 +15,7 @@
 #include "controls/dlg_progress.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/cumulation_entry.h"
@@ -43,6 +44,7 @@ std::string g_strTextExportFolder;
 
 std::mutex g_optionsDialogMutex;
 ExportTextOptionsDialog g_optionsDialog;
+ExportTextStages g_stages;
 
 // The runners that the last export of arrived runners wrote, by competition: an official time
 // entered later for an earlier passing is older than the latest one exported, and the next
@@ -466,6 +468,11 @@ void SetExportTextOptionsDialog(ExportTextOptionsDialog dialog) {
   g_optionsDialog = std::move(dialog);
 }
 
+void SetExportTextStages(ExportTextStages stages) {
+  std::lock_guard lock(g_optionsDialogMutex);
+  g_stages = std::move(stages);
+}
+
 bool AskExportTextOptions(CRimboDoc& doc, ExportTextChoice& choice) {
   ExportTextOptionsDialog dialog;
   {
@@ -516,11 +523,8 @@ void CRimboDoc::OnExportTextData() {
     std::string path;
     if (!AskExportFile(path, g_strRelayLapsFolder, LoadResString(32847, "Exporter sous..."), "txt"))
       return;
-    int32_t teams = 0;
-    {
-      CDocLocker lock("OnExportTextData 1");
-      teams = ExportRelayLaps(path);
-    }
+    // The export takes the competition lock for its copy only.
+    const int32_t teams = ExportRelayLaps(path);
     // The relay laps file says nothing when written; a file that could not be made or written
     // whole is told, once the competition is free again.
     if (teams == -2) AppMessageBox(MakeCreateFileError(path), ui::MB_ICONEXCLAMATION);
@@ -538,7 +542,7 @@ void CRimboDoc::OnExportTextData() {
   std::string path;
   if (!AskExportFile(path, g_strTextExportFolder, LoadResString(32847, "Exporter sous..."), "txt"))
     return;
-  CDocLocker lock("OnExportTextData 2");
+  // The export takes the competition lock for its copy only.
   std::string error;
   static_cast<void>(ExportAsText(path, race, content, choice.optionWord, error));
 }
@@ -556,6 +560,7 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     errorText = MakeCreateFileError(path);
     if (!silent) {
       AppMessageBox(errorText, ui::MB_OK);
+      CDocLocker lock("ExportAsText");
       ShowStatusText({});
     }
     LogMessage(258, "Export as text failed. ErrDetail = %s",
@@ -563,10 +568,49 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     return 0;
   }
 
+  ExportTextStages stages;
+  {
+    std::lock_guard lock(g_optionsDialogMutex);
+    stages = g_stages;
+  }
+  // The progress shows from the start: the copy, the timing and the ranking come before the
+  // first line. The background export runs on its own thread: it never touches the windows.
+  std::optional<ui::WaitCursor> wait;
+  std::unique_ptr<CDlgProgress> progress;
+  if (!silent) {
+    wait.emplace();
+    progress = std::make_unique<CDlgProgress>(32917);
+    if (progress->Create(nullptr)) {
+      progress->EnableCancel(true);
+      progress->SetRange(0, 100);
+      progress->SetPos(0);
+      progress->SetStatus({});
+    } else {
+      progress.reset();
+    }
+  }
+
+  // What the file is made of is copied under a short hold of the lock; the timing, the ranking
+  // and the writing work on the copy, so detections keep arriving meanwhile.
+  // The race asked for, in the copy. A race gone meanwhile matches no runner of the copy:
+  // the file gets its header alone, as when the race has no runner.
+  const CCourse* only = race;
+  std::string dobMask;
+  const std::unique_ptr<CRimboDoc> copy = TakeWorkingCopy(
+      "ExportAsText", [this] { UndoTeamInversion(); },
+      [&](CRimboDoc& taken) {
+        for (size_t i = 0; race != nullptr && i < m_courses.size(); ++i)
+          if (m_courses[i].get() == race) only = taken.m_courses[i].get();
+        dobMask = g_strDobExportFormat.empty() ? "AAAAMMJJ" : g_strDobExportFormat;
+        if (stages.copied) stages.copied();
+      });
+  CRimboDoc& source = *copy;
+  const CWorkingCopyScope scope(source);
+
   TextExportRun run;
-  run.doc = this;
+  run.doc = &source;
   run.content = contentFlags;
-  run.roundUp = IsWholeSeconds();
+  run.roundUp = source.IsWholeSeconds();
   CChrono latest;
   int32_t written = 0;
   bool cancelled = false;
@@ -574,63 +618,49 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
   bool closed = false;
   std::vector<std::pair<std::string, CChrono>> writtenNow;
   {
-    CExportWorkList work(*this, true);
+    CExportWorkList work(source, false);
     CRunnerList& runners = work.Runners();
     work.UseWholeRaces();
     // By race name last: general order inside each race.
     work.Rank(talk, true);
-    if (talk) ShowStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
-    // The background export runs on its own thread: it never touches the windows.
-    std::optional<ui::WaitCursor> wait;
-    if (!silent) wait.emplace();
+    if (talk) source.ShowStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
     run.latest = GetSettingBool("Settings", "BExportLatestFormat.Tumi.Deprecated", true) != 0;
     run.english = LoadResString(33251, "") == "US";
-    run.dobMask = g_strDobExportFormat.empty() ? "AAAAMMJJ" : g_strDobExportFormat;
+    run.dobMask = dobMask;
 
     // Detector and split lists.
-    for (const auto& r : m_courses) {
-      if (race != nullptr && r.get() != race) continue;
+    for (const auto& r : source.m_courses) {
+      if (only != nullptr && r.get() != only) continue;
       CollectDetectorExportInfo(r.get(), runners, run.detectors);
       CollectSplitExportInfo(r.get(), runners, run.splits);
     }
     if (contentFlags & 0x08) {
-      for (const auto& r : m_courses) {
-        if (race != nullptr && r.get() != race) continue;
-        ComputeRaceSplitTimes(r.get(), &runners, (contentFlags & 0x10) != 0);
+      for (const auto& r : source.m_courses) {
+        if (only != nullptr && r.get() != only) continue;
+        source.ComputeRaceSplitTimes(r.get(), &runners, (contentFlags & 0x10) != 0);
       }
     }
     if (contentFlags & 0x02) BuildPasses(run, runners);
-    file.Put(HeaderLine(run, *this) + "\n");
-    if (contentFlags & 0x02) RankPasses(run, *this, runners, talk);
+    file.Put(HeaderLine(run, source) + "\n");
+    if (contentFlags & 0x02) RankPasses(run, source, runners, talk);
 
-    std::unique_ptr<CDlgProgress> progress;
-    if (!silent) {
-      progress = std::make_unique<CDlgProgress>(32917);
-      if (progress->Create(nullptr)) {
-        progress->EnableCancel(true);
-        progress->SetRange(0, 100);
-        progress->SetPos(0);
-        progress->SetStatus({});
-      } else {
-        progress.reset();
-      }
-    }
     const int32_t size = static_cast<int32_t>(runners.size());
     int32_t count = 0;
     // The results written by the previous exports of arrived runners in this run; without
     // any (a competition just opened), the latest exported time alone decides.
+    const CChrono exportedBefore = source.m_lastExportedTime;
     std::map<std::string, CChrono> previous;
     bool havePrevious = false;
     {
       std::lock_guard lock(g_writtenMutex);
-      if (!m_lastExportedTime.IsSet()) {
+      if (!exportedBefore.IsSet()) {
         g_writtenResults.erase(this);
       } else if (const auto it = g_writtenResults.find(this); it != g_writtenResults.end()) {
         previous = it->second;
         havePrevious = true;
       }
     }
-    for (const auto& copy : runners) {
+    for (const auto& entry : runners) {
       ++count;
       if (progress && ((contentFlags & 0x10) || count % 10 == 0)) {
         // The window changes with its percentage only: rewriting it for every tenth runner
@@ -647,18 +677,18 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
           break;
         }
       }
-      if (race != nullptr && copy->m_pCourse != race) continue;
-      const CChrono official = copy->GetOfficialTime();
+      if (only != nullptr && entry->m_pCourse != only) continue;
+      const CChrono official = entry->GetOfficialTime();
       if (!(optionWord & 0x01)) {
-        if (!copy->IsClassified()) continue;
+        if (!entry->IsClassified()) continue;
         if (optionWord & 0x04) {
-          if (!copy->IsQualified(m_strNation)) continue;
+          if (!entry->IsQualified(source.m_strNation)) continue;
         } else if (!(optionWord & 0x10)) {
           // Since the last export: a later official time, or a result that export did not
           // write (a time entered afterwards for an earlier passing, a corrected time).
-          bool pass = m_lastExportedTime.IsSet() && official > m_lastExportedTime;
+          bool pass = exportedBefore.IsSet() && official > exportedBefore;
           if (!pass && havePrevious) {
-            const auto it = previous.find(RunnerKey(*copy));
+            const auto it = previous.find(RunnerKey(*entry));
             pass = it == previous.end() || it->second != official;
           }
           if (!pass) continue;
@@ -666,15 +696,16 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
       }
       if (optionWord & 0x02) {
         if (!latest.IsSet() || official > latest) latest = official;
-        writtenNow.emplace_back(RunnerKey(*copy), official);
+        writtenNow.emplace_back(RunnerKey(*entry), official);
       }
       ++written;
-      file.Put(RunnerLine(run, *copy));
+      file.Put(RunnerLine(run, *entry));
+      if (written == 1 && stages.writing) stages.writing();
     }
     // Passes of the copies not written (other races, filtered, after a Cancel).
-    for (const auto& copy : runners) {
-      copy->m_workList1.clear();
-      copy->m_workList2.clear();
+    for (const auto& entry : runners) {
+      entry->m_workList1.clear();
+      entry->m_workList2.clear();
     }
     progress.reset();
     closed = file.Close();
@@ -684,22 +715,28 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
       LogMessage(258, "Export as text failed. ErrDetail = %s",
                  "Export au format texte erreur. errDetail = %s", errorText.c_str());
     }
+    restored = work.RestoreSections();
+  }
+  CChrono lastExported;
+  {
+    CDocLocker lock("ExportAsText");
     if (talk) ShowStatusText({});
     // The latest exported time moves only when the export was written whole: after a Cancel,
     // the runners left out must still count as not exported.
     if (latest.IsSet() && !cancelled && closed) {
       m_lastExportedTime = latest;
-      std::lock_guard lock(g_writtenMutex);
+      std::lock_guard guard(g_writtenMutex);
       auto& known = g_writtenResults[this];
       for (auto& [key, time] : writtenNow) known[key] = time;
     }
+    lastExported = m_lastExportedTime;
     SetModifiedFlag(true);
-    restored = work.RestoreSections();
+    if (restored) {
+      RecomputeRunnerRanks();
+      if (talk) m_pWindows->RefreshView(true);
+    }
   }
-  if (restored) {
-    RecomputeRunnerRanks();
-    if (talk) m_pWindows->RefreshView(true);
-  }
+  wait.reset();
   if (!silent && !closed) {
     AppMessageBox(errorText, ui::MB_OK);
   } else if (!silent) {
@@ -711,7 +748,7 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
       const size_t d = text.find("%d");
       if (d != std::string::npos) text.replace(d, 2, std::to_string(written));
       const size_t s = text.find("%s");
-      if (s != std::string::npos) text.replace(s, 2, m_lastExportedTime.FormatClockTimeFraction());
+      if (s != std::string::npos) text.replace(s, 2, lastExported.FormatClockTimeFraction());
       AppMessageBox(text, ui::MB_ICONINFORMATION);
     }
   }

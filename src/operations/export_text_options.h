@@ -31,3 +31,13 @@ bool AskExportTextOptions(CRimboDoc& doc, ExportTextChoice& choice);
 /// The export option word of the run of the program (0x0011 at start).
 uint16_t GetExportOptionWord();
 void SetExportOptionWord(uint16_t word);
+
+/// Calls made by the text export on its way, on the thread that exports: `copied` once the
+/// competition is copied (the lock still held), `writing` once the first runner line is
+/// written (the lock free). Empty ones are not called.
+struct ExportTextStages {
+  std::function<void()> copied;
+  std::function<void()> writing;
+};
+/// Installs the calls of the exports that start from now on.
+void SetExportTextStages(ExportTextStages stages);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/ori_desc.h"
@@ -13,6 +14,13 @@
 #include "operations/export_support.h"
 
 int32_t CRimboDoc::ExportRelayLaps(const std::string& path, bool keepEmpty) {
+  // The laps are timed and ranked on a copy: detections keep arriving while it is written.
+  const std::unique_ptr<CRimboDoc> copy = TakeWorkingCopy("ExportRelayLaps");
+  const CWorkingCopyScope scope(*copy);
+  return copy->WriteRelayLaps(path, keepEmpty);
+}
+
+int32_t CRimboDoc::WriteRelayLaps(const std::string& path, bool keepEmpty) {
   CExportTextFile file;
   if (!file.Create(path)) return -2;
   file.Put("Race\tRanking\tTeamBib\tTeamLastname\tTeamFirstname\tDetectionIndex\tRunnerBib"

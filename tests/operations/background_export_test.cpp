@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "document/document_host.h"
 #include "export_fixture.h"
+#include "operations/export_text_options.h"
 #include "operations/settings_commands.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
@@ -270,3 +272,28 @@ TEST_F(BackgroundExportTest, MissingServersAreToldOnTheStatusLine) {
   }
   g_bLangFR = true;
 }
+
+namespace {
+
+// The background export of the whole competition leaves the lock to the detections while it
+// writes: one arriving then is stored at once, and the published file is the competition as
+// copied when the export started, byte for byte what the text export writes of it.
+TEST_F(BackgroundExportTest, DetectionArrivingWhileThePublishedFileIsWrittenIsStoredAtOnce) {
+  optest::AddDetectors(*m_race, 0);
+  m_doc.m_bHasDetections = 1;
+  CRunner* late = AddRunner(m_race, 3, "Trois", "C", 0);
+  const std::string before = PlainExport();
+
+  std::optional<int32_t> pushed;
+  SetExportTextStages(
+      {{}, [&] { pushed = optest::PushFromAnotherThread(m_doc, 3, "ARR", Hms(9, 50, 0)); }});
+  Publish("live.txt");
+  SetExportTextStages({});
+  ASSERT_TRUE(pushed.has_value()) << "the file is written with the lock free";
+  EXPECT_EQ(*pushed, 1);
+  EXPECT_EQ(late->m_passings.size(), 1u) << "the detection reached the competition at once";
+  EXPECT_EQ(Read("live.txt"), before) << "the competition as copied";
+  EXPECT_NE(PlainExport(), before) << "the next export has the detection";
+}
+
+}  // namespace

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "controls/dlg_progress.h"
 #include "document/rimbo_doc.h"
 #include "model/chrono.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/doz_result_item.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/export_support.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "testkit/testkit.h"
@@ -25,6 +30,42 @@ inline CChrono Hms(int32_t h, int32_t m, int32_t s, int32_t ms = 0) {
   CChrono t;
   t.SetTime(h, m, s, ms);
   return t;
+}
+
+/// Gives `race` an arrival detector "ARR" and, when `checkpointPassings` is above 0, an
+/// intermediate one "CP1" of that many passings, both on the race's clock.
+inline void AddDetectors(CCourse& race, int32_t checkpointPassings) {
+  race.m_wDetectorCount = checkpointPassings > 0 ? 2 : 1;
+  race.GetDetector(0).m_strId = "ARR";
+  race.GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
+  if (checkpointPassings > 0) {
+    race.GetDetector(1).m_strId = "CP1";
+    race.GetDetector(1).m_wRole = CDozDetector::kRoleIntermediate;
+    race.GetDetector(1).m_nMaxPassings = checkpointPassings;
+  }
+  for (int d = 0; d < race.m_wDetectorCount; ++d)
+    race.GetDetector(d).m_referenceTime = race.m_startTime;
+}
+
+/// One live detection of `bib` at `detector`, sent from a thread of its own as the detection
+/// server's thread sends it: what PushDetection returned; nothing, and none sent, while the
+/// competition lock is held (the detection would wait for its holder).
+inline std::optional<int32_t> PushFromAnotherThread(CRimboDoc& doc, int32_t bib,
+                                                    const std::string& detector,
+                                                    const CChrono& time) {
+  if (GetDocLockHolder().has_value()) return std::nullopt;
+  int32_t handled = 0;
+  std::thread detections([&] {
+    CDozResultItem item;
+    item.m_nNumber = item.m_nStoredNumber = bib;
+    item.m_strDetectorId = detector;
+    item.m_time = time;
+    std::string reply;
+    int32_t status = 0;
+    handled = doc.PushDetection(item, reply, status);
+  });
+  detections.join();
+  return handled;
 }
 
 /// A competition built in memory for the exports, with the window system answering from the

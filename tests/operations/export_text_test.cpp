@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export_fixture.h"
@@ -10,6 +12,7 @@
 #include "model/interm_chrono.h"
 #include "model/tri_classement.h"
 #include "operations/export_text_options.h"
+#include "services/doc_locker.h"
 #include "services/settings.h"
 
 namespace {
@@ -241,15 +244,7 @@ TEST_F(TextExportTest, SplitGroupsDetectorColumnsAndStagesFollowTheContentFlags)
   CCourse* trail = AddRace("Trail", Hms(9, 0, 0));
   CCourse* other = AddRace("Marche", Hms(9, 30, 0));
   CCourse* plain = AddRace("Enfants", Hms(10, 0, 0));
-  for (CCourse* r : {trail, other}) {
-    r->m_wDetectorCount = 2;
-    r->GetDetector(0).m_strId = "ARR";
-    r->GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
-    r->GetDetector(1).m_strId = "CP1";
-    r->GetDetector(1).m_wRole = CDozDetector::kRoleIntermediate;
-    r->GetDetector(1).m_nMaxPassings = 3;
-    for (int d = 0; d < 2; ++d) r->GetDetector(d).m_referenceTime = r->m_startTime;
-  }
+  for (CCourse* r : {trail, other}) optest::AddDetectors(*r, 3);
   // From the start to the first passing at CP1.
   trail->m_splits[0].Reset("Col");
   trail->m_splits[0].m_section = CIntermDesc(-1, 1, 1, 1);
@@ -422,6 +417,71 @@ TEST_F(TextExportTest, BestLapsPassRanksAndSplitDistances) {
   EXPECT_EQ(end(two, 3 + 3 + 2 + 10),
             "\t0\t0\t\t1\t0\t00:15:00\t00:15:00\t5.000"
             "\t00:15:00\t2\t1\t1\t1\t\t\t\t\t");
+}
+
+}  // namespace
+
+namespace {
+
+// Stages of the text export seen by a test; put back to none on every way out.
+struct StagesGuard {
+  explicit StagesGuard(ExportTextStages stages) { SetExportTextStages(std::move(stages)); }
+  ~StagesGuard() { SetExportTextStages({}); }
+  StagesGuard(const StagesGuard&) = delete;
+  StagesGuard& operator=(const StagesGuard&) = delete;
+};
+
+// The export holds the competition lock only while it copies the competition: a detection that
+// arrives while the lines are written is stored at once, the progress window is up before the
+// copy, and the file is the one the competition gave when the export started, byte for byte.
+TEST_F(TextExportTest, DetectionArrivingWhileTheFileIsWrittenIsStoredAtOnce) {
+  tzset();
+  CCourse* race = AddRace("Trail", Hms(9, 0, 0));
+  optest::AddDetectors(*race, 2);
+  race->m_splits[0].Reset("Col");
+  race->m_splits[0].m_section = CIntermDesc(-1, 1, 1, 1);
+  m_doc.m_bHasDetections = 1;
+  CRunner* a = AddRunner(race, 1, "Alpin", "A", 0);
+  a->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 20, 0), "CP1", 1));
+  a->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(10, 0, 0), "ARR", 1));
+  CRunner* b = AddRunner(race, 2, "Berger", "B", 1);
+  b->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 25, 0), "CP1", 2));
+  AddRunner(race, 3, "Cordier", "C", 0);
+  constexpr uint32_t kContent = 0x01 | 0x02 | 0x04 | 0x08 | 0x10 | 0x80;
+  // Shown, all runners: the progress window is up.
+  constexpr uint16_t kWord = 0x11;
+
+  std::string error;
+  ASSERT_EQ(m_doc.ExportAsText(PathOf("before.txt"), nullptr, kContent, kWord, error), 1) << error;
+
+  int32_t positions = 0;
+  CDlgProgress::SetUpdateObserver([&](CDlgProgress&) { ++positions; });
+  int32_t positionsAtCopy = -1;
+  std::string copiedUnder;
+  std::optional<int32_t> pushed;
+  {
+    const StagesGuard stages({[&] {
+                                positionsAtCopy = positions;
+                                const auto holder = GetDocLockHolder();
+                                if (holder) copiedUnder = holder->operation;
+                              },
+                              [&] {
+                                pushed = optest::PushFromAnotherThread(m_doc, 2, "ARR",
+                                                                       Hms(10, 10, 0));
+                              }});
+    ASSERT_EQ(m_doc.ExportAsText(PathOf("during.txt"), nullptr, kContent, kWord, error), 1)
+        << error;
+  }
+  CDlgProgress::SetUpdateObserver({});
+  EXPECT_GE(positionsAtCopy, 1) << "the progress window shows before the copy";
+  EXPECT_EQ(copiedUnder, "ExportAsText") << "the copy is taken under the lock";
+  ASSERT_TRUE(pushed.has_value()) << "the lines are written with the lock free";
+  EXPECT_EQ(*pushed, 1);
+  EXPECT_EQ(b->m_passings.size(), 2u) << "the detection reached the competition at once";
+  EXPECT_EQ(Read("during.txt"), Read("before.txt")) << "the file is the competition at the copy";
+
+  ASSERT_EQ(m_doc.ExportAsText(PathOf("after.txt"), nullptr, kContent, kWord, error), 1) << error;
+  EXPECT_NE(Read("after.txt"), Read("before.txt")) << "the next export has the detection";
 }
 
 }  // namespace

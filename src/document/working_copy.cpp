@@ -1,0 +1,166 @@
+// The working copy of the competition: what a writer reads, copied under a short hold of the
+// competition lock, so that the writing itself leaves the lock to the detections.
+
+#include "document/working_copy.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "document/rimbo_doc.h"
+#include "model/competition_options.h"
+#include "model/course.h"
+#include "model/cumulation_entry.h"
+#include "model/sponsor.h"
+#include "model/team.h"
+#include "services/doc_locker.h"
+
+namespace {
+
+// The copy of each object of a list, by the original.
+template <typename T>
+using CopyMap = std::unordered_map<const T*, T*>;
+
+template <typename T>
+void CopyTeams(const std::vector<std::unique_ptr<T>>& source, std::vector<std::unique_ptr<T>>& target,
+               CopyMap<T>& copies) {
+  target.reserve(source.size());
+  for (const auto& item : source) {
+    target.push_back(std::make_unique<T>(*item));
+    copies.emplace(item.get(), target.back().get());
+  }
+}
+
+}  // namespace
+
+CRunnerList CRimboDoc::MakeSpareRunners(size_t count) {
+  CRunnerList spares;
+  spares.reserve(count);
+  // Empty: the copy takes every field, the user fields included, from the runner it copies.
+  for (size_t i = 0; i < count; ++i) spares.push_back(std::make_unique<CRunner>(true));
+  return spares;
+}
+
+std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
+    const std::string& operation, const std::function<void()>& beforeCopy,
+    const std::function<void(CRimboDoc& copy)>& afterCopy) {
+  size_t count = 0;
+  {
+    CDocLocker lock(operation);
+    count = m_runners.size();
+  }
+  // A few more for the runners that detections create meanwhile.
+  CRunnerList spares = MakeSpareRunners(count + count / 100 + 16);
+  std::unique_ptr<CRimboDoc> copy;
+  {
+    CDocLocker lock(operation);
+    if (beforeCopy) beforeCopy();
+    copy = MakeWorkingCopy(spares);
+    if (afterCopy) afterCopy(*copy);
+  }
+  return copy;
+}
+
+std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy() const {
+  CRunnerList spares;
+  return MakeWorkingCopy(spares);
+}
+
+std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(CRunnerList& spares) const {
+  auto copy = std::make_unique<CRimboDoc>(FreeStandingKey());
+  static_cast<CCompetitionValues&>(*copy) = static_cast<const CCompetitionValues&>(*this);
+  // The definitions that the runners of this thread read now: the program's table for the
+  // open competition (and for a second competition read beside it).
+  for (int i = 0; i < CRunner::kUserFieldCount; ++i)
+    copy->m_userFieldDescs[static_cast<size_t>(i)] = GetOriDesc(i);
+  copy->m_bCopyOfOpen = GetCompetitionOptions() == this;
+  copy->m_pWindows = m_pWindows;
+  copy->m_strPathName = m_strPathName;
+
+  CopyMap<CCourse> races;
+  copy->m_courses.reserve(m_courses.size());
+  for (const auto& race : m_courses) {
+    auto clone = std::make_unique<CCourse>();
+    clone->CopyFrom(*race);
+    // What the race keeps for the detections apart from its definition: a time expression
+    // already reported is not reported again by a writer.
+    clone->m_strRefusalTime = race->m_strRefusalTime;
+    clone->m_refusalSetAt = race->m_refusalSetAt;
+    clone->m_strReportedBadTerm = race->m_strReportedBadTerm;
+    races.emplace(race.get(), clone.get());
+    copy->m_courses.push_back(std::move(clone));
+  }
+  CopyMap<CTeam> teams;
+  CopyTeams(m_teams, copy->m_teams, teams);
+  CopyTeams(m_markers, copy->m_markers, teams);
+  CopyTeams(m_nationTeams, copy->m_nationTeams, teams);
+  CopyMap<CSponsor> sponsors;
+  for (const auto& sponsor : m_sponsors) {
+    copy->m_sponsors.push_back(std::make_unique<CSponsor>(sponsor->m_strName));
+    sponsors.emplace(sponsor.get(), copy->m_sponsors.back().get());
+  }
+  for (const auto& entry : m_cumulationEntries)
+    copy->m_cumulationEntries.push_back(std::make_unique<CCumulationEntry>(*entry));
+
+  // An object outside the lists (never expected) is copied too, so that no copy points back
+  // into the competition.
+  const auto team = [&](CTeam* original) -> CTeam* {
+    if (original == nullptr) return nullptr;
+    if (const auto it = teams.find(original); it != teams.end()) return it->second;
+    copy->m_looseTeams.push_back(std::make_unique<CTeam>(*original));
+    teams.emplace(original, copy->m_looseTeams.back().get());
+    return copy->m_looseTeams.back().get();
+  };
+  for (const auto& list : {&copy->m_teams, &copy->m_markers, &copy->m_nationTeams})
+    for (const auto& club : *list) club->m_pParentTeam = team(club->m_pParentTeam);
+
+  // The same as CopyRunnerList, on the spare runners first.
+  copy->m_runners.reserve(m_runners.size());
+  for (const auto& original : m_runners) {
+    std::unique_ptr<CRunner> runner;
+    if (!spares.empty()) {
+      runner = std::move(spares.back());
+      spares.pop_back();
+    } else {
+      runner = std::make_unique<CRunner>(true);
+    }
+    runner->CopyFrom(*original, false);
+    copy->m_runners.push_back(std::move(runner));
+  }
+  for (const auto& runner : copy->m_runners) {
+    if (runner->m_pCourse != nullptr) {
+      if (const auto it = races.find(runner->m_pCourse); it != races.end()) {
+        runner->m_pCourse = it->second;
+      } else {
+        auto clone = std::make_unique<CCourse>();
+        clone->CopyFrom(*runner->m_pCourse);
+        races.emplace(runner->m_pCourse, clone.get());
+        runner->m_pCourse = clone.get();
+        copy->m_looseRaces.push_back(std::move(clone));
+      }
+    }
+    runner->m_pTeam = team(runner->m_pTeam);
+    runner->m_pMarker = team(runner->m_pMarker);
+    runner->m_pNationTeam = team(runner->m_pNationTeam);
+    if (runner->m_pSponsor != nullptr) {
+      if (const auto it = sponsors.find(runner->m_pSponsor); it != sponsors.end()) {
+        runner->m_pSponsor = it->second;
+      } else {
+        copy->m_looseSponsors.push_back(std::make_unique<CSponsor>(runner->m_pSponsor->m_strName));
+        sponsors.emplace(runner->m_pSponsor, copy->m_looseSponsors.back().get());
+        runner->m_pSponsor = copy->m_looseSponsors.back().get();
+      }
+    }
+  }
+  return copy;
+}
+
+CWorkingCopyScope::CWorkingCopyScope(CRimboDoc& copy) {
+  m_bOptions = copy.IsCopyOfOpen();
+  if (m_bOptions) m_pPreviousOptions = SetThreadCompetitionOptions(&copy);
+  m_pPreviousDescs = SetThreadOriDescs(&copy.m_userFieldDescs);
+}
+
+CWorkingCopyScope::~CWorkingCopyScope() {
+  static_cast<void>(SetThreadOriDescs(m_pPreviousDescs));
+  if (m_bOptions) static_cast<void>(SetThreadCompetitionOptions(m_pPreviousOptions));
+}

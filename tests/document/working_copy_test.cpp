@@ -1,0 +1,145 @@
+#include "document/working_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "document/rimbo_doc.h"
+#include "model/competition_options.h"
+#include "model/course.h"
+#include "model/cumulation_entry.h"
+#include "model/interm_chrono.h"
+#include "model/runner.h"
+#include "model/sponsor.h"
+#include "model/team.h"
+#include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
+
+namespace {
+
+class WorkingCopyTest : public ::testing::Test {
+ protected:
+  WorkingCopyTest() {
+    m_doc.m_strCompetitionName = "Trail des Monts";
+    m_doc.m_bWholeSeconds = 0;
+    m_doc.m_lastExportedTime.SetTime(10, 0, 0, 0);
+    m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    m_race = m_doc.GetCourseList().back().get();
+    m_race->m_strName = "10 km";
+    m_club = AddTo(m_doc.GetTeamList(), "AC Rennes");
+    m_marker = AddTo(m_doc.GetMarkerList(), "Mairie");
+    m_nation = m_doc.AddNationTeamByName("FRA");
+    m_doc.GetSponsorList().push_back(std::make_unique<CSponsor>("Boulangerie"));
+    m_doc.GetCumulationEntries().push_back(std::make_unique<CCumulationEntry>());
+    m_doc.GetCumulationEntries().back()->m_strStageLabel = "Rennes";
+    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_runner = m_doc.GetRunnerList().back().get();
+    m_runner->m_strLastName = "Dupont";
+    m_runner->m_pCourse = m_race;
+    m_runner->m_pTeam = m_club;
+    m_runner->m_pMarker = m_marker;
+    m_runner->m_pNationTeam = m_nation;
+    m_runner->m_pSponsor = m_doc.GetSponsorList().back().get();
+    m_runner->m_passings.push_back(std::make_unique<CIntermChrono>(CChrono(), "ARR", 1));
+    m_savedLabel = GetOriDesc(3).m_strLabel;
+    GetOriDesc(3).m_strLabel = "Taille";
+  }
+  ~WorkingCopyTest() override { GetOriDesc(3).m_strLabel = m_savedLabel; }
+
+  static CTeam* AddTo(CTeamList& list, const std::string& name) {
+    list.push_back(std::make_unique<CTeam>());
+    list.back()->m_strName = name;
+    return list.back().get();
+  }
+
+  testkit::DataRoot m_root;
+  ui::headless::HeadlessBackend m_ui;
+  ui::ScopedBackend m_backend{m_ui};
+  CRimboDoc m_doc;
+  CCourse* m_race = nullptr;
+  CTeam* m_club = nullptr;
+  CTeam* m_marker = nullptr;
+  CTeam* m_nation = nullptr;
+  CRunner* m_runner = nullptr;
+  std::string m_savedLabel;
+};
+
+// The copy holds the competition's values and lists, and nothing of it points back into the
+// competition: a writer reading it while the competition changes reads only the copy.
+TEST_F(WorkingCopyTest, HoldsTheCompetitionWithoutPointingIntoIt) {
+  const std::unique_ptr<CRimboDoc> copy = m_doc.MakeWorkingCopy();
+  EXPECT_TRUE(copy->IsCopyOfOpen());
+  EXPECT_FALSE(copy->IsPublished());
+  EXPECT_EQ(copy->m_strCompetitionName, "Trail des Monts");
+  EXPECT_EQ(copy->m_bWholeSeconds, 0);
+  EXPECT_EQ(copy->m_lastExportedTime, m_doc.m_lastExportedTime);
+  EXPECT_EQ(copy->m_userFieldDescs[3].m_strLabel, "Taille");
+  ASSERT_EQ(copy->GetCourseList().size(), 1u);
+  ASSERT_EQ(copy->GetRunnerList().size(), 1u);
+  ASSERT_EQ(copy->GetCumulationEntries().size(), 1u);
+  EXPECT_EQ(copy->GetCumulationEntries()[0]->m_strStageLabel, "Rennes");
+
+  const CRunner& runner = *copy->GetRunnerList()[0];
+  EXPECT_NE(&runner, m_runner);
+  EXPECT_EQ(runner.m_strLastName, "Dupont");
+  EXPECT_EQ(runner.m_passings.size(), 1u);
+  EXPECT_EQ(runner.m_pCourse, copy->GetCourseList()[0].get());
+  EXPECT_EQ(runner.m_pCourse->m_strName, "10 km");
+  ASSERT_EQ(copy->GetTeamList().size(), 1u);
+  EXPECT_EQ(runner.m_pTeam, copy->GetTeamList()[0].get());
+  EXPECT_EQ(runner.m_pTeam->m_strName, "AC Rennes");
+  ASSERT_EQ(copy->GetMarkerList().size(), 1u);
+  EXPECT_EQ(runner.m_pMarker, copy->GetMarkerList()[0].get());
+  ASSERT_EQ(copy->GetNationTeamList().size(), m_doc.GetNationTeamList().size());
+  EXPECT_NE(runner.m_pNationTeam, m_nation);
+  EXPECT_EQ(runner.m_pNationTeam->m_strName, m_nation->m_strName);
+  ASSERT_EQ(copy->GetSponsorList().size(), 1u);
+  EXPECT_EQ(runner.m_pSponsor, copy->GetSponsorList()[0].get());
+
+  // The competition changes: the copy stays as it was.
+  m_race->m_strName = "Semi";
+  m_club->m_strName = "Stade Rennais";
+  m_runner->m_strLastName = "Durand";
+  GetOriDesc(3).m_strLabel = "Poids";
+  EXPECT_EQ(runner.m_pCourse->m_strName, "10 km");
+  EXPECT_EQ(runner.m_pTeam->m_strName, "AC Rennes");
+  EXPECT_EQ(runner.m_strLastName, "Dupont");
+  EXPECT_EQ(copy->m_userFieldDescs[3].m_strLabel, "Taille");
+}
+
+// Inside its scope, the records that the thread reads see the copy: its options and its
+// additional-information definitions; other threads and the thread after the scope see the
+// open competition again.
+TEST_F(WorkingCopyTest, ScopeTurnsTheThreadsRecordsToTheCopy) {
+  const std::unique_ptr<CRimboDoc> copy = m_doc.MakeWorkingCopy();
+  GetOriDesc(3).m_strLabel = "Poids";
+  {
+    const CWorkingCopyScope scope(*copy);
+    EXPECT_EQ(GetCompetitionOptions(), copy.get());
+    EXPECT_EQ(GetOriDesc(3).m_strLabel, "Taille");
+    const ICompetitionOptions* other = nullptr;
+    std::string otherLabel;
+    std::thread([&] {
+      other = GetCompetitionOptions();
+      otherLabel = GetOriDesc(3).m_strLabel;
+    }).join();
+    EXPECT_EQ(other, &m_doc);
+    EXPECT_EQ(otherLabel, "Poids");
+  }
+  EXPECT_EQ(GetCompetitionOptions(), &m_doc);
+  EXPECT_EQ(GetOriDesc(3).m_strLabel, "Poids");
+
+  // A second competition read beside the open one is no stand-in for it: its copy leaves the
+  // options to the open competition.
+  const std::unique_ptr<CRimboDoc> copyOfCopy = copy->MakeWorkingCopy();
+  EXPECT_FALSE(copyOfCopy->IsCopyOfOpen());
+  {
+    const CWorkingCopyScope scope(*copyOfCopy);
+    EXPECT_EQ(GetCompetitionOptions(), &m_doc);
+  }
+}
+
+}  // namespace
