@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   const double ranking = reporter.TimeOf("BM_RecomputeRunnerRanks");
   const double bare = reporter.TimeOf("BM_BareBaseline");
   if (ranking > 0 && bare > 0) {
-    std::printf("Re-ranking %.2f ms, bare baseline %.2f ms (processor time, fastest runs): ratio %.2f (goal <= 3)\n",
+    std::printf("Re-ranking %.2f ms, bare baseline %.2f ms (processor time, fastest runs): ratio %.2f (goal <= 1.5)\n",
                 ranking, bare, ranking / bare);
   }
   return 0;

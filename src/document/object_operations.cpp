@@ -154,7 +154,9 @@ void CRimboDoc::RecomputeRunnerRanks() {
   ClearTeamMemberCounts(m_teams);
   const auto prepare = [](CRunner& runner) {
     const bool timed = runner.HasOfficialTime();
-    runner.m_bRankingMark = timed ? 0 : 1;
+    // Written only when it changes: the runner's memory stays clean (see the sort's writes).
+    const int32_t mark = timed ? 0 : 1;
+    if (runner.m_bRankingMark != mark) runner.m_bRankingMark = mark;
     if (!timed) runner.ClearRanks();
     CountTeamMember(runner);
   };

@@ -818,39 +818,142 @@ void RankGroup(std::vector<RankScratch>& scratch, uint32_t at, RaceRanking* race
   race->m_nLast = at;
 }
 
-void CopyGeneralRank(const std::vector<RankScratch>& scratch, const RankScratch& from,
-                     CRunner& to) {
-  to.m_wGeneralRank = from.m_wGeneralRank;
-  to.m_gapToFirst.Clear();
-  to.m_gapToPrevious.Clear();
-  to.m_nLapsBehindFirst = 0;
-  to.m_nLapsBehindPrevious = 0;
-  to.m_rankingResults[0] = 0;
-  if (from.m_wGeneralRank == 0) return;
-  const RankScratch& leader = scratch[from.m_nLeader];
-  to.m_rankingResults[0] = leader.m_nBib;
-  if (from.m_wGeneralRank == 1) return;
-  const RankScratch& previous = scratch[from.m_nPrevious];
-  to.m_gapToFirst = from.m_official - leader.m_official;
-  to.m_nLapsBehindFirst = from.m_nLapCount - leader.m_nLapCount;
-  to.m_gapToPrevious = from.m_official - previous.m_official;
-  // Own laps behind the leader less the previous runner's, who has the same leader.
-  to.m_nLapsBehindPrevious = from.m_nLapCount - previous.m_nLapCount;
+// The re-ranking sorts by category, by sex, then by time (kinds 3, 6, 2). Each order is strict,
+// so each sort gives what a stable sort of its comparison gives over the order the previous one
+// left. Runners that the general order cannot tell apart (laps, time, names, birth date) thus end
+// by sex (higher code first), by category, then in the order of the list before the sorts: one
+// sort by the general order with those keys last gives the list of the three. Within a race, the
+// runners of one sex (of one sex and category) follow each other in the sort by sex (by
+// category) in the order of that list, so the three kinds' ranks and leaders are counted in one
+// pass over it: a counter per race, per race and sex, and per race, sex and category.
+bool IsReRanking(std::span<const int32_t> kinds) {
+  return kinds.size() == 3 && kinds[0] == RunnerSortByCategory && kinds[1] == RunnerSortBySex &&
+         kinds[2] == RunnerSortByTime;
 }
 
-void CopyGroupRank(const std::vector<RankScratch>& scratch, const RankScratch& from, uint16_t rank,
-                   uint32_t leaderAt, uint16_t& toRank, CChrono& toGap, int32_t& toLaps,
-                   int32_t& toLeaderBib) {
-  toRank = rank;
-  toGap.Clear();
-  toLaps = 0;
-  toLeaderBib = 0;
-  if (rank == 0) return;
-  const RankScratch& leader = scratch[leaderAt];
-  toLeaderBib = leader.m_nBib;
-  if (rank == 1) return;
-  toGap = from.m_official - leader.m_official;
-  toLaps = from.m_nLapCount - leader.m_nLapCount;
+struct ReRankingLess {
+  const RankScratch* m_pScratch;
+
+  bool operator()(const RankRecord& a, const RankRecord& b) const {
+    if (a.m_nHigh != b.m_nHigh) return a.m_nHigh < b.m_nHigh;
+    if (a.m_nLow != b.m_nLow) return a.m_nLow < b.m_nLow;
+    const CRunner& ra = *m_pScratch[a.m_nIndex].m_pRunner;
+    const CRunner& rb = *m_pScratch[b.m_nIndex].m_pRunner;
+    if (const int32_t r = CompareRunnerNames(nullptr, ra, rb)) return r < 0;
+    const uint32_t ga = GroupOf<RunnerSortByCategory>(a);
+    const uint32_t gb = GroupOf<RunnerSortByCategory>(b);
+    if (ga != gb) return ga < gb;
+    return a.m_nIndex < b.m_nIndex;
+  }
+};
+
+// A group's counter and first runner while the re-ranking counts: no runner yet at 0.
+struct GroupRanking {
+  uint32_t m_nNext = 0;
+  uint32_t m_nLeader = 0;
+};
+
+// What the counters of the one pass take: the race, sex and category codes as table indexes.
+struct ReRankingGroups {
+  size_t m_nRaces = 0;
+  size_t m_nSexes = 0;
+  size_t m_nCategories = 0;
+
+  size_t Size() const { return m_nRaces * m_nSexes * (1 + m_nCategories); }
+  size_t SexAt(size_t race, uint16_t sex) const { return race * m_nSexes + sex; }
+  size_t CategoryAt(size_t race, uint16_t sex, uint16_t category) const {
+    return m_nRaces * m_nSexes + (race * m_nSexes + sex) * m_nCategories + category;
+  }
+};
+
+uint16_t OpenOrCount(GroupRanking& group, uint32_t at, uint32_t& leader) {
+  if (group.m_nNext == 0) {
+    group.m_nNext = 1;
+    group.m_nLeader = at;
+  }
+  leader = group.m_nLeader;
+  return static_cast<uint16_t>(group.m_nNext++);
+}
+
+// Kinds 2, 3 and 6 at once over the records in their final order, as RankGeneral and
+// RankGroup do them one kind after the other.
+void RankReRanking(const std::vector<RankRecord>& records, std::vector<RankScratch>& scratch,
+                   std::vector<RaceRanking>& work, std::vector<GroupRanking>& groups,
+                   const ReRankingGroups& shape) {
+  constexpr size_t kAhead = 8;
+  for (size_t j = 0; j < records.size(); ++j) {
+    if (j + kAhead < records.size()) __builtin_prefetch(&scratch[records[j + kAhead].m_nIndex], 1);
+    const uint32_t at = records[j].m_nIndex;
+    RankScratch& s = scratch[at];
+    // A runner with a work record has a race.
+    if (s.m_nRace < 0 || !s.m_bClassified) continue;
+    const size_t raceAt = static_cast<size_t>(s.m_nRace);
+    RaceRanking& race = work[raceAt];
+    const int32_t rank = race.m_nGeneral++;
+    s.m_wGeneralRank = static_cast<uint16_t>(rank);
+    if (rank == 1) race.m_nLeader = at;
+    s.m_nLeader = race.m_nLeader;
+    s.m_nPrevious = race.m_nLast;
+    race.m_nLast = at;
+    s.m_wSexRank = OpenOrCount(groups[shape.SexAt(raceAt, s.m_wSex)], at, s.m_nSexLeader);
+    s.m_wCategoryRank = OpenOrCount(groups[shape.CategoryAt(raceAt, s.m_wSex, s.m_wCategory)],
+                                    at, s.m_nCategoryLeader);
+  }
+}
+
+// A rank field of a runner takes its new value only when it changes: after a detection most
+// runners keep their ranks, and a runner that is only read leaves its memory clean, with
+// nothing to write back.
+template <typename T>
+void StoreChanged(T& field, const T& value) {
+  if (!(field == value)) field = value;
+}
+
+void CopyGeneralRank(const std::vector<RankScratch>& scratch, const RankScratch& from,
+                     CRunner& to) {
+  CChrono gapToFirst;
+  CChrono gapToPrevious;
+  int32_t lapsBehindFirst = 0;
+  int32_t lapsBehindPrevious = 0;
+  int32_t leaderBib = 0;
+  if (from.m_wGeneralRank != 0) {
+    const RankScratch& leader = scratch[from.m_nLeader];
+    leaderBib = leader.m_nBib;
+    if (from.m_wGeneralRank != 1) {
+      const RankScratch& previous = scratch[from.m_nPrevious];
+      gapToFirst = from.m_official - leader.m_official;
+      lapsBehindFirst = from.m_nLapCount - leader.m_nLapCount;
+      gapToPrevious = from.m_official - previous.m_official;
+      // Own laps behind the leader less the previous runner's, who has the same leader.
+      lapsBehindPrevious = from.m_nLapCount - previous.m_nLapCount;
+    }
+  }
+  StoreChanged(to.m_wGeneralRank, from.m_wGeneralRank);
+  StoreChanged(to.m_gapToFirst, gapToFirst);
+  StoreChanged(to.m_gapToPrevious, gapToPrevious);
+  StoreChanged(to.m_nLapsBehindFirst, lapsBehindFirst);
+  StoreChanged(to.m_nLapsBehindPrevious, lapsBehindPrevious);
+  StoreChanged(to.m_rankingResults[0], leaderBib);
+}
+
+void CopyGroupRank(const std::vector<RankScratch>& scratch, const RankScratch& from,
+                   uint16_t rank, uint32_t leaderAt, uint16_t& toRank, CChrono& toGap,
+                   int32_t& toLaps, int32_t& toLeaderBib) {
+  CChrono gap;
+  int32_t laps = 0;
+  int32_t leaderBib = 0;
+  if (rank != 0) {
+    const RankScratch& leader = scratch[leaderAt];
+    leaderBib = leader.m_nBib;
+    if (rank != 1) {
+      gap = from.m_official - leader.m_official;
+      laps = from.m_nLapCount - leader.m_nLapCount;
+    }
+  }
+  StoreChanged(toRank, rank);
+  StoreChanged(toGap, gap);
+  StoreChanged(toLaps, laps);
+  StoreChanged(toLeaderBib, leaderBib);
 }
 
 // The work record of each race: the first of the list's records for that race.
@@ -882,6 +985,18 @@ class RaceIndex {
   int32_t m_nLastIndex = -1;
 };
 
+// How far ahead of a pass over runners their memory is asked for: each runner is a fetch from
+// memory of its own, and enough of them must be on their way at once to keep the pass busy.
+constexpr size_t kRunnersAhead = 16;
+
+// Asks for the memory of the runner's fields from `first` up to `end`, a cache line at a time.
+void PrefetchFields(const void* first, const void* end) {
+  constexpr uintptr_t kLine = 64;
+  const uintptr_t last = reinterpret_cast<uintptr_t>(end) - 1;
+  for (uintptr_t at = reinterpret_cast<uintptr_t>(first) & ~(kLine - 1); at <= last; at += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(at), 0);
+}
+
 // The work arrays of the general sorts, kept from one ranking to the next under the sort lock:
 // the re-ranking follows every burst of detections, and arrays taken afresh for 60,000 runners
 // cost the system about as much in page faults as the sorts cost in comparisons.
@@ -892,6 +1007,7 @@ struct GeneralSortArrays {
     m_scratch.clear();
     m_marked.clear();
     m_sorted.clear();
+    m_groups.clear();
     m_bInUse = false;
   }
 
@@ -899,6 +1015,7 @@ struct GeneralSortArrays {
   std::vector<RankScratch> m_scratch;
   std::vector<CRunner*> m_marked;
   std::vector<CRunner*> m_sorted;
+  std::vector<GroupRanking> m_groups;
   bool m_bInUse = false;
 };
 
@@ -947,13 +1064,13 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
   bool anyUntimed = false;
   bool anyStarted = false;
   bool anyNotStarted = false;
+  uint16_t largestSex = 0;
+  uint16_t largestCategory = 0;
   for (size_t i = 0; i < runners.size(); ++i) {
-    if (i + 8 < runners.size()) {
+    if (i + kRunnersAhead < runners.size()) {
       // The fields the ranking reads, together at the head of the runner.
-      const CRunner* next = runners[i + 8].get();
-      __builtin_prefetch(&next->m_bRankingMark, 1);
-      __builtin_prefetch(&next->m_rawTime, 0);
-      __builtin_prefetch(&next->m_manualPenalty, 0);
+      const CRunner* next = runners[i + kRunnersAhead].get();
+      PrefetchFields(&next->m_pCourse, &next->m_autoPenalty);
     }
     CRunner* runner = runners[i].get();
     if (visit) visit(*runner);
@@ -977,6 +1094,8 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
     record.m_nLow = key.m_nLow;
     if (!record.m_bHasTime) anyUntimed = true;
     (record.m_bStarted ? anyStarted : anyNotStarted) = true;
+    largestSex = std::max(largestSex, record.m_wSex);
+    largestCategory = std::max(largestCategory, record.m_wCategory);
     records.push_back(record);
 
     RankScratch& s = scratch.emplace_back();
@@ -993,11 +1112,28 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
   // Started runners go first only between two runners without a time.
   const bool startedFirst = anyUntimed && anyStarted && anyNotStarted;
 
+  // The re-ranking in one sort and one counting pass, when its order is strict and its counters
+  // take no more room than the runners do.
+  ReRankingGroups shape{races.size(), size_t{largestSex} + 1, size_t{largestCategory} + 1};
+  bool fused = !startedFirst && IsReRanking(kinds) && shape.Size() <= records.size() + 65536;
+  if (fused) {
+    try {
+      arrays.m_groups.assign(shape.Size(), GroupRanking());
+    } catch (const std::bad_alloc&) {
+      fused = false;  // the three sorts need no more memory
+    }
+  }
+  if (fused) {
+    std::sort(records.begin(), records.end(), ReRankingLess{scratch.data()});
+    work.assign(races.size(), RaceRanking());
+    RankReRanking(records, scratch, work, arrays.m_groups, shape);
+  }
+
   // Each kind sorts the order the previous one left, as successive sorts of the list would.
-  bool general = false;
-  bool category = false;
-  bool sex = false;
-  for (const int32_t kind : kinds) {
+  bool general = fused;
+  bool category = fused;
+  bool sex = fused;
+  for (const int32_t kind : fused ? std::span<const int32_t>() : kinds) {
     SortRecordsByKind(kind, records, scratch.data(), startedFirst);
     work.assign(races.size(), RaceRanking());
     const auto rank = kind == RunnerSortByTime       ? &RankGeneral
@@ -1021,11 +1157,10 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
 
   // The one writing pass, in list order.
   for (size_t i = 0; i < scratch.size(); ++i) {
-    if (i + 8 < scratch.size()) {
-      const CRunner* next = scratch[i + 8].m_pRunner;
-      __builtin_prefetch(&next->m_wGeneralRank, 1);
-      __builtin_prefetch(&next->m_gapToFirstOfCategory, 1);
-      __builtin_prefetch(&next->m_rankingResults, 1);
+    if (i + kRunnersAhead < scratch.size()) {
+      // Read first: a rank is written only when it changes.
+      const CRunner* next = scratch[i + kRunnersAhead].m_pRunner;
+      PrefetchFields(&next->m_wGeneralRank, &next->m_strLastName);
     }
     const RankScratch& s = scratch[i];
     CRunner& runner = *s.m_pRunner;

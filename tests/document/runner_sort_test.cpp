@@ -364,6 +364,22 @@ TEST_F(RunnerSortTest, RaceAndTimeListSorts) {
 
 namespace {
 
+// A finish time that ties often: whole seconds within `seconds` of 09:30, or a negative time,
+// or a time on another day, or none.
+CChrono RandomRawTime(std::mt19937& random, unsigned seconds) {
+  const unsigned roll = random() % 100;
+  CChrono raw;
+  if (roll < 80) {
+    raw = At(9, 30) + At(0, 0, static_cast<int>(random() % seconds));
+  } else if (roll < 85) {
+    raw.SetFromSeconds(-0.5 - static_cast<double>(random() % 3));
+  } else if (roll < 90) {
+    raw.SetFromSeconds(0.25);
+    raw.SetDayCount(static_cast<int32_t>(random() % 2));
+  }
+  return raw;
+}
+
 // Fills a document with runners that tie in every way the general order knows: same laps and
 // times, same names and birth dates, no time, negative and sub-second times, another day, no
 // race, a race that is not in the list.
@@ -387,20 +403,34 @@ void FillForGeneralOrder(CRimboDoc& doc, CCourse& stray, uint32_t seed) {
     r.m_wSex = static_cast<uint16_t>(random() % 3);
     r.m_wCategory = static_cast<uint16_t>(random() % 4);
     r.m_nLapCount = static_cast<int32_t>(random() % 3);
-    const unsigned roll = random() % 100;
-    CChrono raw;
-    if (roll < 80) {
-      raw = At(9, 30) + At(0, 0, static_cast<int>(random() % 60));
-    } else if (roll < 85) {
-      raw.SetFromSeconds(-0.5 - static_cast<double>(random() % 3));
-    } else if (roll < 90) {
-      raw.SetFromSeconds(0.25);
-      raw.SetDayCount(static_cast<int32_t>(random() % 2));
-    }
-    r.SetRawTime(raw);
+    r.SetRawTime(RandomRawTime(random, 60));
     if (random() % 20 == 0) r.m_bDisqualified = 1;
     if (random() % 20 == 0) r.m_bStopped = 1;
     if (random() % 10 == 0) r.m_bStarted = 0;
+  }
+}
+
+// The same runners (by bib) in the same order, with the same ranks, gaps and leaders.
+void ExpectSameListAndRanks(const CRunnerList& a, const CRunnerList& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("position " + std::to_string(i));
+    const CRunner& x = *a[i];
+    const CRunner& y = *b[i];
+    ASSERT_EQ(x.m_nBib, y.m_nBib);
+    EXPECT_EQ(x.m_wGeneralRank, y.m_wGeneralRank);
+    EXPECT_EQ(x.m_wSexRank, y.m_wSexRank);
+    EXPECT_EQ(x.m_wCategoryRank, y.m_wCategoryRank);
+    EXPECT_EQ(x.m_gapToFirst, y.m_gapToFirst);
+    EXPECT_EQ(x.m_gapToFirstOfSex, y.m_gapToFirstOfSex);
+    EXPECT_EQ(x.m_gapToFirstOfCategory, y.m_gapToFirstOfCategory);
+    EXPECT_EQ(x.m_gapToPrevious, y.m_gapToPrevious);
+    EXPECT_EQ(x.m_nLapsBehindFirst, y.m_nLapsBehindFirst);
+    EXPECT_EQ(x.m_nLapsBehindFirstOfSex, y.m_nLapsBehindFirstOfSex);
+    EXPECT_EQ(x.m_nLapsBehindFirstOfCategory, y.m_nLapsBehindFirstOfCategory);
+    EXPECT_EQ(x.m_nLapsBehindPrevious, y.m_nLapsBehindPrevious);
+    EXPECT_EQ(x.m_rankingResults, y.m_rankingResults);
+    EXPECT_EQ(x.m_bRankingMark, y.m_bRankingMark);
   }
 }
 
@@ -424,29 +454,11 @@ TEST_F(RunnerSortTest, FusedGeneralSortsEqualThreeSorts) {
               3000);
   for (const auto& runner : separate.GetRunnerList()) runner->m_bRankingMark = 0;
   fused.RecomputeRunnerRanks();
+  for (const auto& runner : fused.GetRunnerList()) EXPECT_EQ(runner->m_bRankingMark, 0);
 
   const auto& a = separate.GetRunnerList();
   const auto& b = fused.GetRunnerList();
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) {
-    SCOPED_TRACE("position " + std::to_string(i));
-    const CRunner& x = *a[i];
-    const CRunner& y = *b[i];
-    ASSERT_EQ(x.m_nBib, y.m_nBib);
-    EXPECT_EQ(x.m_wGeneralRank, y.m_wGeneralRank);
-    EXPECT_EQ(x.m_wSexRank, y.m_wSexRank);
-    EXPECT_EQ(x.m_wCategoryRank, y.m_wCategoryRank);
-    EXPECT_EQ(x.m_gapToFirst, y.m_gapToFirst);
-    EXPECT_EQ(x.m_gapToFirstOfSex, y.m_gapToFirstOfSex);
-    EXPECT_EQ(x.m_gapToFirstOfCategory, y.m_gapToFirstOfCategory);
-    EXPECT_EQ(x.m_gapToPrevious, y.m_gapToPrevious);
-    EXPECT_EQ(x.m_nLapsBehindFirst, y.m_nLapsBehindFirst);
-    EXPECT_EQ(x.m_nLapsBehindFirstOfSex, y.m_nLapsBehindFirstOfSex);
-    EXPECT_EQ(x.m_nLapsBehindFirstOfCategory, y.m_nLapsBehindFirstOfCategory);
-    EXPECT_EQ(x.m_nLapsBehindPrevious, y.m_nLapsBehindPrevious);
-    EXPECT_EQ(x.m_rankingResults, y.m_rankingResults);
-    EXPECT_EQ(y.m_bRankingMark, 0);
-  }
+  ExpectSameListAndRanks(a, b);
   int ranked = 0;
   for (const auto& runner : b) ranked += runner->m_wGeneralRank != 0;
   EXPECT_GT(ranked, 1000) << "the fixture ranks most runners";
@@ -623,5 +635,171 @@ TEST_F(RunnerSortTest, GeneralOrderWithoutStrictOrderMatchesTheComparison) {
     std::vector<const CRunner*> got;
     for (const auto& r : m_doc.GetRunnerList()) got.push_back(r.get());
     EXPECT_EQ(got, expected);
+  }
+}
+
+namespace {
+
+// A small competition drawn at random, tied in every way the general order knows: whole
+// seconds from a short span, negative times and times on another day, few names that differ
+// only by case and accents, equal birth dates, laps and detection points, passings at a lap
+// detector, disqualified, stopped and not started runners, runners without a time, without a
+// race or in a race outside the list, sex and category codes beyond the usual ones.
+void FillRandomCompetition(CRimboDoc& doc, CCourse& stray, uint32_t seed, int count) {
+  std::mt19937 random(seed);
+  for (int i = 0; i < 3; ++i) {
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "Race " + std::to_string(i);
+    race.m_startTime = At(9, 0);
+    CDozDetector& lap = race.GetDetector(0);
+    lap.m_strId = "L";
+    lap.m_wRole = CDozDetector::kRoleIntermediate;
+    lap.m_nMaxPassings = 99;
+    lap.m_nPoints = 10;
+    lap.m_referenceTime = At(9, 0);
+    race.m_wDetectorCount = 1;
+  }
+  const char* lastNames[] = {"Dupont", "DUPONT", "Dupônt", "Émile",
+                             "EMILE",  "Martin-Luc", "Martin", ""};
+  const char* firstNames[] = {"a", "A", "b", ""};
+  // Now and then the largest category code there is.
+  const uint32_t largeCategory = seed % 5 == 0 ? 65535 : 300;
+  for (int bib = 1; bib <= count; ++bib) {
+    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    CRunner& r = *doc.GetRunnerList().back();
+    const unsigned where = random() % 40;
+    r.m_pCourse = where == 0   ? nullptr
+                  : where == 1 ? &stray
+                               : doc.GetCourseList()[random() % 3].get();
+    r.m_nBib = bib;
+    r.m_strLastName = lastNames[random() % 8];
+    r.m_strFirstName = firstNames[random() % 4];
+    r.m_wBirthYear = static_cast<uint16_t>(1980 + random() % 2);
+    r.m_wBirthMonth = static_cast<uint16_t>(1 + random() % 2);
+    r.m_wBirthDay = static_cast<uint16_t>(1 + random() % 2);
+    r.m_wSex = static_cast<uint16_t>(random() % 12 == 0 ? 7 : random() % 3);
+    r.m_wCategory = static_cast<uint16_t>(random() % 10 == 0 ? largeCategory : random() % 4);
+    r.m_nLapCount = static_cast<int32_t>(random() % 3);
+    r.m_bStarted = random() % 4 != 0 ? 1 : 0;
+    const unsigned passings = random() % 3;
+    for (unsigned p = 0; p < passings; ++p) {
+      r.m_passings.push_back(std::make_unique<CIntermChrono>(
+          At(9, static_cast<int>(10 * (p + 1)), static_cast<int>(random() % 3)), "L", bib));
+    }
+    r.SetRawTime(RandomRawTime(random, 20));
+    if (random() % 15 == 0) r.m_bDisqualified = 1;
+    if (random() % 15 == 0) r.m_bStopped = 1;
+  }
+}
+
+// One kind of the general order as the ranking describes it, with nothing of the sort's own:
+// the unmarked runners in a plain stable sort by the kind's comparison, the marked ones after
+// them in their order; then the kind's ranks counted over that order, race by race for the
+// races of the list, a group of the sorts by sex and by category opening whenever the race's
+// last ranked runner differs in sex (or in sex and category).
+void SortAndRankPlainly(CRimboDoc& doc, int32_t kind, const CSortContext* context) {
+  const RunnerComparison compare = kind == RunnerSortByTime       ? CompareGeneral
+                                   : kind == RunnerSortBySex      ? CompareSexGeneral
+                                   : kind == RunnerSortByCategory ? CompareSexCategoryGeneral
+                                                                  : CompareCategorySexGeneral;
+  CRunnerList& runners = doc.GetRunnerList();
+  const auto sorted = std::stable_partition(runners.begin(), runners.end(),
+                                            [](const auto& r) { return r->m_bRankingMark == 0; });
+  std::stable_sort(runners.begin(), sorted, [&](const auto& a, const auto& b) {
+    return compare(context, *a, *b) < 0;
+  });
+
+  struct Race {
+    int32_t m_nCounter = 1;
+    const CRunner* m_pLeader = nullptr;
+    const CRunner* m_pLast = nullptr;
+  };
+  std::map<const CCourse*, Race> races;
+  for (const auto& race : doc.GetCourseList()) races.try_emplace(race.get());
+  for (auto it = runners.begin(); it != sorted; ++it) {
+    CRunner& r = **it;
+    const bool general = kind == RunnerSortByTime;
+    const bool byCategory = kind == RunnerSortByCategory;
+    if (kind == RunnerSortByCategoryAndSex) continue;  // no ranks of its own
+    uint16_t& rank = general ? r.m_wGeneralRank : byCategory ? r.m_wCategoryRank : r.m_wSexRank;
+    CChrono& gap = general      ? r.m_gapToFirst
+                   : byCategory ? r.m_gapToFirstOfCategory
+                                : r.m_gapToFirstOfSex;
+    int32_t& laps = general      ? r.m_nLapsBehindFirst
+                    : byCategory ? r.m_nLapsBehindFirstOfCategory
+                                 : r.m_nLapsBehindFirstOfSex;
+    int32_t& leaderBib = r.m_rankingResults[general ? 0 : byCategory ? 2 : 1];
+    rank = 0;
+    gap.Clear();
+    laps = 0;
+    leaderBib = 0;
+    if (general) {
+      r.m_gapToPrevious.Clear();
+      r.m_nLapsBehindPrevious = 0;
+    }
+    const auto race = races.find(r.m_pCourse);
+    if (race == races.end() || !r.IsClassified()) continue;
+    Race& w = race->second;
+    const bool opens = general ? w.m_pLeader == nullptr
+                               : w.m_pLast == nullptr || w.m_pLast->m_wSex != r.m_wSex ||
+                                     (byCategory && w.m_pLast->GetCategory() != r.GetCategory());
+    if (opens) {
+      w.m_nCounter = 1;
+      w.m_pLeader = &r;
+    }
+    rank = static_cast<uint16_t>(w.m_nCounter++);
+    leaderBib = w.m_pLeader->m_nBib;
+    if (!opens) {
+      gap = r.GetOfficialTime() - w.m_pLeader->GetOfficialTime();
+      laps = r.m_nLapCount - w.m_pLeader->m_nLapCount;
+      if (general) {
+        r.m_gapToPrevious = r.GetOfficialTime() - w.m_pLast->GetOfficialTime();
+        r.m_nLapsBehindPrevious = r.m_nLapsBehindFirst - w.m_pLast->m_nLapsBehindFirst;
+      }
+    }
+    w.m_pLast = &r;
+  }
+}
+
+}  // namespace
+
+// Random competitions, ranked by the program and by plain stable sorts of the comparisons: the
+// re-ranking (by category, by sex, then by time) and each kind of the general order alone, with
+// and without the last lap, must give the same list and the same ranks, gaps and leaders.
+TEST_F(RunnerSortTest, RankingsEqualPlainStableSortsOfTheComparisons) {
+  const CSortContext lastLap(nullptr, CSortContext::kDetector, CSortContext::kLastLapTime);
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    g_bHaveDetectorPoints = seed % 4 == 0;
+    CCourse stray;
+    CRimboDoc ranked;
+    CRimboDoc plain;
+    FillRandomCompetition(ranked, stray, seed, 150 + static_cast<int>(seed % 7) * 20);
+    FillRandomCompetition(plain, stray, seed, 150 + static_cast<int>(seed % 7) * 20);
+
+    ranked.RecomputeRunnerRanks();
+    for (const auto& r : plain.GetRunnerList()) {
+      r->m_bRankingMark = r->HasOfficialTime() ? 0 : 1;
+      if (r->m_bRankingMark != 0) r->ClearRanks();
+    }
+    for (const int32_t kind : {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime})
+      SortAndRankPlainly(plain, kind, nullptr);
+    for (const auto& r : plain.GetRunnerList()) r->m_bRankingMark = 0;
+    ExpectSameListAndRanks(ranked.GetRunnerList(), plain.GetRunnerList());
+    if (HasFailure()) return;
+
+    // Alone, every runner sorted: those without a time too, started or not.
+    for (const int32_t kind : {RunnerSortByTime, RunnerSortBySex, RunnerSortByCategory,
+                               RunnerSortByCategoryAndSex}) {
+      for (const CSortContext* context : {static_cast<const CSortContext*>(nullptr), &lastLap}) {
+        SCOPED_TRACE("kind " + std::to_string(kind) + (context != nullptr ? ", last lap" : ""));
+        ASSERT_EQ(ZelSortRunners(ranked.GetCourseList(), ranked.GetRunnerList(), kind, context),
+                  static_cast<int32_t>(plain.GetRunnerList().size()));
+        SortAndRankPlainly(plain, kind, context);
+        ExpectSameListAndRanks(ranked.GetRunnerList(), plain.GetRunnerList());
+        if (HasFailure()) return;
+      }
+    }
   }
 }
