@@ -11,6 +11,7 @@
 #include "federation/spi_testkit.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "operations/settings_commands.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -22,6 +23,9 @@ class SpiCommandRows : public ::testing::Test {
  protected:
   void SetUp() override {
     g_bLangFR = true;
+    // The parameters dialog that follows an initialisation is not played here, whatever an
+    // earlier test of this program installed.
+    SetSettingsDialogs(nullptr);
     m_doc.SetWindows(&m_view);
   }
   void TearDown() override {
