@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <utility>
 
 #include "controls/app_message_box.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "federation/spi_package.h"
 #include "model/category_table.h"
 #include "model/course.h"
@@ -19,6 +21,7 @@
 #include "model/ori_desc.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "operations/export_text_options.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -263,9 +266,9 @@ RunnerExportOutcome ExportUciResults(CRimboDoc& doc, const std::string& path, CC
   run.race = race;
   run.raceGeneration = generation;
   // The ranking by sex names each rider's leader; the list is left in general order.
-  run.started = [&doc, &writer, race, sprint, &settings, &columns] {
-    doc.RecomputeRunnerRanks();
-    writer.emplace(doc, race, sprint, settings, columns);
+  run.started = [&doc] { doc.RecomputeRunnerRanks(); };
+  run.copied = [&writer, sprint, &settings, &columns](CRimboDoc& copy, const CCourse* copied) {
+    writer.emplace(copy, copied, sprint, settings, columns);
   };
   run.header = CUciResultWriter::Header(sprint, columns);
   run.line = [&writer](const CRunner& runner, int32_t& replaced) {
@@ -449,13 +452,20 @@ RunnerExportOutcome ExportGermanResults(CRimboDoc& doc, const std::string& path,
   run.raceGeneration = generation;
   run.header = PressHeader(birthYears);
   run.started = [&doc] { doc.RecomputeRunnerRanks(); };
-  run.line = [&doc, race, &place, birthYears, &pattern](
+  // The race and the categories of the copy that the lines are written from.
+  const CCourse* only = nullptr;
+  const CCategoryTable* categories = nullptr;
+  run.copied = [&only, &categories](CRimboDoc& copy, const CCourse* copied) {
+    only = copied;
+    categories = &copy.GetCategories();
+  };
+  run.line = [race, &only, &categories, &place, birthYears, &pattern](
                  const CRunner& runner, int32_t& replaced) -> std::optional<std::string> {
-    if (race != nullptr && runner.m_pCourse != race) return std::nullopt;
+    if (race != nullptr && runner.m_pCourse != only) return std::nullopt;
     if (runner.m_pCourse == nullptr || !runner.m_pCourse->HasStartTime()) return std::nullopt;
     if (!pattern.empty() && !MatchWildcard(pattern, runner.GetMarkerName())) return std::nullopt;
     if (!runner.IsArrived(false)) return std::nullopt;
-    return FormatPressLine(runner, doc.GetCategories(), ++place, birthYears, replaced);
+    return FormatPressLine(runner, *categories, ++place, birthYears, replaced);
   };
   return RunRunnerExport(doc, run);
 }
@@ -527,40 +537,61 @@ std::string FormatTriathlonLigaLine(const CRunner& runner, const CCourse& race,
 RunnerExportOutcome WriteTriathlonLiga(CRimboDoc& doc, const std::string& path,
                                        const std::vector<CCourse*>& races, uint32_t generation) {
   RunnerExportOutcome outcome;
-  CDocLocker lock("TumiExportTriathlonLiga");
-  doc.UndoTeamInversion();
-  for (const CCourse* race : races) {
-    if (!IsRaceListed(doc, race) || doc.GetRaceGeneration() != generation) {
-      outcome.status = RunnerExportOutcome::kRaceGone;
-      return outcome;
-    }
-  }
   const bool mainView = MainViewShown(doc);
-  if (mainView)
-    doc.GetWindows()->SetStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
-  if (doc.RecomputeDetectorRaces() && mainView) doc.GetWindows()->RefreshView(true);
-  doc.RecomputeRunnerRanks();
+  ui::WaitCursor wait;
+  const ExportTextStages stages = GetExportTextStages();
+  // The races recomputed and ranked, and the competition copied, under a short hold of the
+  // lock; the file is written from the copy with the lock free.
+  bool gone = false;
+  std::vector<const CCourse*> chosen;
+  const std::unique_ptr<CRimboDoc> copy = doc.TakeWorkingCopy(
+      "TumiExportTriathlonLiga",
+      [&] {
+        doc.UndoTeamInversion();
+        for (const CCourse* race : races)
+          if (!IsRaceListed(doc, race) || doc.GetRaceGeneration() != generation) gone = true;
+        if (gone) return;
+        if (mainView)
+          doc.GetWindows()->SetStatusText(
+              LoadResString(33231, "Recalcul des temps et classements..."));
+        if (doc.RecomputeDetectorRaces() && mainView) doc.GetWindows()->RefreshView(true);
+        doc.RecomputeRunnerRanks();
+      },
+      [&](CRimboDoc& taken) {
+        const auto& list = doc.GetRaceList();
+        for (const CCourse* race : races)
+          for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].get() == race) chosen.push_back(taken.GetRaceList()[i].get());
+        if (!gone && stages.copied) stages.copied();
+      });
+  if (gone) {
+    outcome.status = RunnerExportOutcome::kRaceGone;
+    return outcome;
+  }
+  const auto clearStatus = [&] {
+    if (!mainView) return;
+    CDocLocker lock("TumiExportTriathlonLiga");
+    doc.GetWindows()->SetStatusText({});
+  };
+  const CWorkingCopyScope scope(*copy);
   const std::string finished = GetTriathlonLigaFinishedWord();
   CExportTextFile file;
   if (!file.Create(path)) {
-    if (mainView) doc.GetWindows()->SetStatusText({});
+    clearStatus();
     outcome.status = RunnerExportOutcome::kCreateFailed;
     return outcome;
   }
-  {
-    ui::WaitCursor wait;
-    file.Put("Number\tLicense\tLastname\tFirstname\tTeam\tRace\tTime\tStatus\tRanking\n");
-    for (const CCourse* race : races) {
-      for (const auto& runner : doc.GetRunnerList()) {
-        if (runner->m_pCourse != race) continue;
-        file.Put(FormatTriathlonLigaLine(*runner, *race, finished, doc.m_bWholeSeconds != 0,
-                                         outcome.replaced) +
-                 "\n");
-        ++outcome.lines;
-      }
+  file.Put("Number\tLicense\tLastname\tFirstname\tTeam\tRace\tTime\tStatus\tRanking\n");
+  for (const CCourse* race : chosen) {
+    for (const auto& runner : copy->GetRunnerList()) {
+      if (runner->m_pCourse != race) continue;
+      file.Put(FormatTriathlonLigaLine(*runner, *race, finished, copy->m_bWholeSeconds != 0,
+                                       outcome.replaced) +
+               "\n");
+      if (++outcome.lines == 1 && stages.writing) stages.writing();
     }
   }
-  if (mainView) doc.GetWindows()->SetStatusText({});
+  clearStatus();
   if (!file.Close()) outcome.status = RunnerExportOutcome::kWriteFailed;
   return outcome;
 }

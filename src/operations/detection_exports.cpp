@@ -4,6 +4,7 @@
 #include "operations/detection_exports.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -14,9 +15,11 @@
 #include "document/doc_format.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/course.h"
 #include "model/interm_chrono.h"
 #include "model/runner.h"
+#include "operations/export_text_options.h"
 #include "operations/runner_exports.h"
 #include "services/doc_locker.h"
 #include "services/logging.h"
@@ -90,24 +93,34 @@ bool CheckTargetId(const std::string& id) {
   return false;
 }
 
-// Under the lock: the race found again, the detector races recomputed, the lines made and
-// written through a replacement file.
-RunnerExportOutcome WriteExport(CRimboDoc& doc, const CCourse* race, uint32_t generation,
-                                const std::string& path, const char* label,
-                                const std::function<std::vector<std::string>()>& makeLines) {
+// Under a short hold of the lock the race found again, the detector races recomputed and the
+// competition copied; the lines are made from the copy and written through a replacement file
+// with the lock free.
+RunnerExportOutcome WriteExport(
+    CRimboDoc& doc, const CCourse* race, uint32_t generation, const std::string& path,
+    const char* label,
+    const std::function<std::vector<std::string>(const CRunnerList&, const CCourse&)>& makeLines) {
   RunnerExportOutcome outcome;
-  CDocLocker lock(label);
-  if (race == nullptr || !BeginLockedExport(doc, race, generation)) {
+  ui::WaitCursor wait;
+  bool gone = false;
+  CCourse* only = nullptr;
+  const std::unique_ptr<CRimboDoc> copy = TakeExportCopy(doc, label, race, only, [&] {
+    gone = race == nullptr || !BeginLockedExport(doc, race, generation);
+  });
+  if (gone || only == nullptr) {
     outcome.status = RunnerExportOutcome::kRaceGone;
     return outcome;
   }
-  IDocumentWindows* windows = doc.GetWindows();
-  const bool mainView = windows != nullptr && windows->HasMainView();
   {
-    ui::WaitCursor wait;
-    static_cast<void>(WriteDetectionLines(path, makeLines(), outcome));
+    const CWorkingCopyScope scope(*copy);
+    const std::vector<std::string> lines = makeLines(copy->GetRunnerList(), *only);
+    const ExportTextStages stages = GetExportTextStages();
+    if (!lines.empty() && stages.writing) stages.writing();
+    static_cast<void>(WriteDetectionLines(path, lines, outcome));
   }
-  if (mainView) windows->SetStatusText({});
+  CDocLocker lock(label);
+  if (IDocumentWindows* windows = doc.GetWindows(); windows != nullptr && windows->HasMainView())
+    windows->SetStatusText({});
   return outcome;
 }
 
@@ -270,12 +283,13 @@ void ExportRelayDetections(CRimboDoc& doc, CCourse* race) {
   if (!AskExportFile(path, g_strRelayFolder, LoadResString(32847, "Exporter sous..."), "doz"))
     return;
   const RunnerExportOutcome outcome =
-      WriteExport(doc, race, state.generation, path, "ExportRelayDetections", [&] {
-        CTmpRunnerTable table;
-        GatherRelayDetections(*race, doc.GetRunnerList(), from, table);
-        int32_t number = 0;
-        return MakeAccumulatedLines(table, as, number);
-      });
+      WriteExport(doc, race, state.generation, path, "ExportRelayDetections",
+                  [&](const CRunnerList& runners, const CCourse& copied) {
+                    CTmpRunnerTable table;
+                    GatherRelayDetections(copied, runners, from, table);
+                    int32_t number = 0;
+                    return MakeAccumulatedLines(table, as, number);
+                  });
   TellCreated(doc, path, outcome);
 }
 
@@ -319,16 +333,18 @@ void ExportChunkDetections(CRimboDoc& doc, CCourse* race) {
   if (!AskExportFile(path, g_strChunkFolder, LoadResString(32847, "Exporter sous..."), "doz"))
     return;
   const RunnerExportOutcome outcome =
-      WriteExport(doc, race, state.generation, path, "ExportChunkDetectionsAsLaps", [&] {
-        CTmpRunnerTable passings;
-        CTmpRunnerTable chunks;
-        GatherChunkDetections(*race, doc.GetRunnerList(), from, to, as, passings, chunks);
-        int32_t number = 0;
-        std::vector<std::string> log;
-        std::vector<std::string> lines = MakeAccumulatedLines(chunks, as, number, &log);
-        for (const std::string& line : log) LogMessage(LOG_WINDOW, "%s", "%s", line.c_str());
-        return lines;
-      });
+      WriteExport(doc, race, state.generation, path, "ExportChunkDetectionsAsLaps",
+                  [&](const CRunnerList& runners, const CCourse& copied) {
+                    CTmpRunnerTable passings;
+                    CTmpRunnerTable chunks;
+                    GatherChunkDetections(copied, runners, from, to, as, passings, chunks);
+                    int32_t number = 0;
+                    std::vector<std::string> log;
+                    std::vector<std::string> lines = MakeAccumulatedLines(chunks, as, number, &log);
+                    for (const std::string& line : log)
+                      LogMessage(LOG_WINDOW, "%s", "%s", line.c_str());
+                    return lines;
+                  });
   TellCreated(doc, path, outcome);
 }
 

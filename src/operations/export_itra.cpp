@@ -1,16 +1,19 @@
 // The ITRA results file of one individual race: tab-separated, ranked on the whole race.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "controls/app_message_box.h"
 #include "controls/dlg_progress.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "operations/export_support.h"
+#include "operations/export_text_options.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
@@ -60,7 +63,7 @@ void CRimboDoc::OnExportItra() {
   if (!AskExportFile(path, g_strItraFolder, LoadResString(33700, "Exporter au format ITRA sous..."),
                      "txt"))
     return;
-  CDocLocker lock("OnExportItra");
+  // The export takes the competition lock for its copy only.
   std::string error;
   static_cast<void>(ExportItra(path, race, error));
 }
@@ -72,29 +75,42 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
   if (!file.Create(path)) {
     errorText = MakeCreateFileError(path);
     AppMessageBox(errorText, ui::MB_OK);
+    CDocLocker lock("OnExportItra");
     ShowStatusText({});
     return 0;
   }
   bool cancelled = false;
   bool closed = false;
   {
-    CExportWorkList work(*this, true);
-    work.UseWholeRaces();
-    work.Rank(true);
-    if (mainView) ShowStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
+    // The progress shows from the start: the copy, the timing and the ranking come first.
     ui::WaitCursor wait;
-    file.Put("Ranking\tTime\tFamily name\tFirst name\tGender\tBirthdate\tNationality\tBib number"
-             "\tCity\n");
-
     CDlgProgress progress(32917);
     const bool shown = progress.Create(nullptr);
     progress.EnableCancel(true);
     progress.SetRange(0, 100);
     progress.SetPos(0);
     progress.SetStatus({});
+    // What the file is made of is copied under a short hold of the lock; the timing, the
+    // ranking and the writing work on the copy, so detections keep arriving meanwhile.
+    const ExportTextStages stages = GetExportTextStages();
+    CCourse* only = nullptr;
+    const std::unique_ptr<CRimboDoc> copy =
+        TakeExportCopy(*this, "OnExportItra", race, only, [this] { UndoTeamInversion(); });
+    CRimboDoc& source = *copy;
+    const CWorkingCopyScope scope(source);
+    CExportWorkList work(source, true);
+    work.UseWholeRaces();
+    work.Rank(true);
+    if (mainView)
+      source.ShowStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
+    file.Put(
+        "Ranking\tTime\tFamily name\tFirst name\tGender\tBirthdate\tNationality\tBib number"
+        "\tCity\n");
+
     const CRunnerList& runners = work.Runners();
     const int32_t size = static_cast<int32_t>(runners.size());
     int32_t count = 0;
+    int32_t written = 0;
     for (const auto& runner : runners) {
       ++count;
       if (count % 10 == 0) {
@@ -111,7 +127,7 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
           break;
         }
       }
-      if (runner->m_pCourse != race) continue;
+      if (only == nullptr || runner->m_pCourse != only) continue;
       std::string rank;
       std::string time;
       if (runner->IsClassified()) {
@@ -129,15 +145,19 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
                          runner->GetBirthDateIso() + '\t' + runner->m_strNation + '\t' + bib +
                          '\t' + runner->m_strTown + '\n';
       file.Put(line);
+      if (++written == 1 && stages.writing) stages.writing();
     }
     progress.DestroyWindow();
     closed = file.Close();
-    if (mainView) ShowStatusText({});
-    SetModifiedFlag(true);
     work.RestoreSections();
   }
-  RecomputeRunnerRanks();
-  if (mainView) m_pWindows->RefreshView(true);
+  {
+    CDocLocker lock("OnExportItra");
+    if (mainView) ShowStatusText({});
+    SetModifiedFlag(true);
+    RecomputeRunnerRanks();
+    if (mainView) m_pWindows->RefreshView(true);
+  }
   // A file that could not be written whole is no export: the previous one stays, and the
   // user is told instead of "Export terminé".
   if (!closed) {

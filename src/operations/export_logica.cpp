@@ -583,27 +583,38 @@ RunnerExportOutcome WriteLogicaFile(CRimboDoc& doc, const std::string& path, CCo
     // The split ranks are stored results: the competition has changed.
     doc.ComputeRaceSplitTimes(race, &doc.GetRunnerList(), true);
     doc.SetModifiedFlag(true);
-    context.competitionName = doc.m_strCompetitionName;
-    context.town = doc.m_strTown;
-    context.date = doc.m_strCompetitionDate;
-    context.categories = &doc.m_categories;
+  };
+  // The race of the copy that the lines are written from, and the members of a relay found in
+  // the copy when they are the competition's own.
+  const CCourse* only = nullptr;
+  std::unique_ptr<LogicaMemberSource> ownMembers;
+  run.copied = [&](CRimboDoc& copy, const CCourse* copied) {
+    only = copied;
+    context.competitionName = copy.m_strCompetitionName;
+    context.town = copy.m_strTown;
+    context.date = copy.m_strCompetitionDate;
+    context.categories = &copy.m_categories;
     context.entryTypeField = elog ? -1 : FindLogicaEntryTypeField();
     context.userName = GetInstallationUserName();
     context.version = GetLogicaVersionText();
-    if (relay && members != nullptr && !members->IsLoaded()) members->Index();
-    if (relay && !elog) ranks = std::make_unique<LogicaLegRanks>(doc.GetRunnerList(), *race);
+    if (relay && members != nullptr && !members->IsLoaded()) {
+      ownMembers = std::make_unique<LogicaMemberSource>(copy.GetRunnerList());
+      ownMembers->Index();
+      members = ownMembers.get();
+    }
+    if (relay && !elog) ranks = std::make_unique<LogicaLegRanks>(copy.GetRunnerList(), *only);
   };
   run.line = [&](const CRunner& runner, int32_t& replaced) -> std::optional<std::string> {
-    if (runner.m_pCourse != race) return std::nullopt;
+    if (runner.m_pCourse != only) return std::nullopt;
     if (!relay) {
-      if (race->HasStartTime() && !runner.IsArrived(false)) return std::nullopt;
-      if (elog) return FormatELogRow(MakeELogIndividualFields(runner, *race, context), replaced);
-      return FormatLogicaRow(MakeLogicaIndividualFields(runner, *race, context), false, replaced);
+      if (only->HasStartTime() && !runner.IsArrived(false)) return std::nullopt;
+      if (elog) return FormatELogRow(MakeELogIndividualFields(runner, *only, context), replaced);
+      return FormatLogicaRow(MakeLogicaIndividualFields(runner, *only, context), false, replaced);
     }
     if (members == nullptr) return std::nullopt;
-    if (race->HasStartTime() && !runner.IsClassified()) return std::nullopt;
+    if (only->HasStartTime() && !runner.IsClassified()) return std::nullopt;
     const std::vector<std::string> rows =
-        MakeLogicaRelayRows(elog, runner, *race, *members, context, ranks.get(), replaced);
+        MakeLogicaRelayRows(elog, runner, *only, *members, context, ranks.get(), replaced);
     if (rows.empty()) return std::nullopt;
     std::string text;
     for (const std::string& row : rows) {

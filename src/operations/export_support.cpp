@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -13,10 +14,12 @@
 #include "controls/dlg_progress.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/runner_sort.h"
 #include "model/tri_classement.h"
+#include "operations/export_text_options.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -143,6 +146,19 @@ bool CExportWorkList::RestoreSections() {
   return any;
 }
 
+std::unique_ptr<CRimboDoc> TakeExportCopy(CRimboDoc& doc, const std::string& label,
+                                          const CCourse* race, CCourse*& copied,
+                                          const std::function<void()>& beforeCopy) {
+  const ExportTextStages stages = GetExportTextStages();
+  copied = nullptr;
+  return doc.TakeWorkingCopy(label, beforeCopy, [&](CRimboDoc& copy) {
+    const auto& races = doc.GetRaceList();
+    for (size_t i = 0; race != nullptr && i < races.size(); ++i)
+      if (races[i].get() == race) copied = copy.GetRaceList()[i].get();
+    if (stages.copied) stages.copied();
+  });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Texts
 
@@ -235,64 +251,71 @@ bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation)
 
 RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
   RunnerExportOutcome outcome;
-  CDocLocker lock(run.lockLabel);
-  doc.UndoTeamInversion();
-  if (!BeginLockedExport(doc, run.race, run.raceGeneration)) {
+  IDocumentWindows* windows = doc.GetWindows();
+  const bool mainView = windows != nullptr && windows->HasMainView();
+  // The progress shows from the start: the recomputing and the copy come before the first line.
+  ui::WaitCursor wait;
+  CDlgProgress progress(32917);
+  const bool shown = progress.Create(nullptr);
+  if (shown) {
+    progress.SetRange(0, 100);
+    progress.SetStatus(FormatExportProgress(0, 1));
+    progress.SetPos(0);
+  }
+  // What the lines read is copied under a short hold of the lock; the lines are written from
+  // the copy, so detections keep arriving meanwhile.
+  bool gone = false;
+  CCourse* race = nullptr;
+  const std::unique_ptr<CRimboDoc> copy = TakeExportCopy(doc, run.lockLabel, run.race, race, [&] {
+    doc.UndoTeamInversion();
+    gone = !BeginLockedExport(doc, run.race, run.raceGeneration);
+    if (!gone && run.started) run.started();
+  });
+  const ExportTextStages stages = GetExportTextStages();
+  // Under the lock again: what a written export advances, what `started` changed put back.
+  const auto finish = [&](bool written) {
+    CDocLocker lock(run.lockLabel);
+    if (written && run.written) run.written();
+    if (run.finished) run.finished();
+    if (mainView) windows->SetStatusText({});
+  };
+  if (gone) {
     outcome.status = RunnerExportOutcome::kRaceGone;
     return outcome;
   }
-  IDocumentWindows* windows = doc.GetWindows();
-  const bool mainView = windows != nullptr && windows->HasMainView();
-  if (run.started) run.started();
-  struct Finish {
-    const std::function<void()>& finished;
-    ~Finish() {
-      if (finished) finished();
-    }
-  } finish{run.finished};
+  const CWorkingCopyScope scope(*copy);
+  if (run.copied) run.copied(*copy, race);
   CExportTextFile file;
   if (!file.Create(run.path)) {
-    if (mainView) windows->SetStatusText({});
+    if (shown) progress.DestroyWindow();
+    finish(false);
     outcome.status = RunnerExportOutcome::kCreateFailed;
     return outcome;
   }
   file.Put(run.header);
-  {
-    ui::WaitCursor wait;
-    CDlgProgress progress(32917);
-    const bool shown = progress.Create(nullptr);
-    if (shown) {
-      progress.SetRange(0, 100);
-      progress.SetStatus(FormatExportProgress(0, 1));
-      progress.SetPos(0);
+  const CRunnerList& runners = copy->GetRunnerList();
+  const auto total = static_cast<int32_t>(runners.size());
+  int32_t reached = 0;
+  int32_t percent = 0;
+  for (const auto& runner : runners) {
+    ++reached;
+    // The window changes with its percentage only: a rewrite costs more than a line.
+    const auto now = static_cast<int32_t>(int64_t{reached} * 100 / total);
+    if (shown && now != percent) {
+      percent = now;
+      progress.SetStatus(FormatExportProgress(reached, total));
+      progress.SetPos(percent);
     }
-    const CRunnerList& runners = doc.GetRunnerList();
-    const auto total = static_cast<int32_t>(runners.size());
-    int32_t reached = 0;
-    int32_t percent = 0;
-    for (const auto& runner : runners) {
-      ++reached;
-      // The window changes with its percentage only: a rewrite costs more than a line.
-      const auto now = static_cast<int32_t>(int64_t{reached} * 100 / total);
-      if (shown && now != percent) {
-        percent = now;
-        progress.SetStatus(FormatExportProgress(reached, total));
-        progress.SetPos(percent);
-      }
-      std::optional<std::string> line = run.line(*runner, outcome.replaced);
-      if (!line) continue;
-      line->push_back('\n');
-      file.Put(*line);
-      ++outcome.lines;
-    }
-    progress.DestroyWindow();
+    std::optional<std::string> line = run.line(*runner, outcome.replaced);
+    if (!line) continue;
+    line->push_back('\n');
+    file.Put(*line);
+    if (++outcome.lines == 1 && stages.writing) stages.writing();
   }
-  if (mainView) windows->SetStatusText({});
-  if (!file.Close()) {
-    outcome.status = RunnerExportOutcome::kWriteFailed;
-    return outcome;
-  }
-  if (run.written) run.written();
+  if (shown) progress.DestroyWindow();
+  const bool closed = file.Close();
+  finish(closed);
+  if (!closed) outcome.status = RunnerExportOutcome::kWriteFailed;
   return outcome;
 }
 

@@ -84,6 +84,14 @@ class CExportWorkList {
   bool m_restored = true;
 };
 
+/// The working copy an export writes from (CRimboDoc::TakeWorkingCopy under the lock named
+/// `label`, `beforeCopy` run first in the same hold): `race` of the competition is found in the
+/// copy into `copied` (null when not given or gone), and the `copied` stage of the exports is
+/// called (SetExportTextStages).
+std::unique_ptr<CRimboDoc> TakeExportCopy(CRimboDoc& doc, const std::string& label,
+                                          const CCourse* race, CCourse*& copied,
+                                          const std::function<void()>& beforeCopy = {});
+
 /// "%d,%0*d" of a value rounded as a whole to `decimals` digits: the fraction never reads as
 /// a full unit ("3725,100"), and the whole part is printed whole whatever its width. A
 /// negative value keeps its sign in front.
@@ -120,8 +128,9 @@ std::string CleanExportField(std::string_view text, int32_t& replaced);
 // ---------------------------------------------------------------------------------------------
 // The frame of the exports that write one line per runner of the competition, in list order.
 // The command asks its questions first (race, options, file) with the competition free, then
-// RunRunnerExport takes the lock, finds the race again, recomputes and writes; what the user is
-// told comes once the lock is released again (TellExportOutcome).
+// RunRunnerExport takes the lock for a short while: finds the race again, recomputes and copies
+// the competition; the lines are written from the copy with the lock free. What the user is
+// told comes once the run is over (TellExportOutcome).
 
 /// What one export run writes.
 struct RunnerExport {
@@ -135,11 +144,14 @@ struct RunnerExport {
   uint32_t raceGeneration = 0;
   /// Written first as it is (each "\n" a line end): the header rows of the format.
   std::string header;
-  /// The line of one runner, without its line end, or nothing when the runner is left out.
-  /// Every text field goes through CleanExportField with `replaced`.
+  /// The line of one runner of the copy, without its line end, or nothing when the runner is
+  /// left out. Every text field goes through CleanExportField with `replaced`.
   std::function<std::optional<std::string>(const CRunner& runner, int32_t& replaced)> line;
-  /// Runs under the lock before the first line: what the lines read of the competition.
+  /// Runs under the lock just before the copy: what the export changes of the competition first.
   std::function<void()> started;
+  /// Runs with the lock free once the copy is taken, before the first line: what the lines read,
+  /// taken from the copy (`race` is the race chosen in the copy; null for none).
+  std::function<void(CRimboDoc& copy, const CCourse* race)> copied;
   /// Runs under the lock once the file is in place: what a written export advances.
   std::function<void()> written;
   /// Runs under the lock on every way out once `started` ran: what `started` changed put back.
@@ -159,10 +171,11 @@ struct RunnerExportOutcome {
 /// the races changed since `generation` was read; else the detector races are recomputed, the
 /// status line saying so and the view repainted when they were.
 [[nodiscard]] bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation);
-/// Under the competition lock: the swaps undone, the race looked up again, the detector races
-/// recomputed (the view repainted when they were), then every runner of the competition through
-/// `line`, a progress window "Export en cours 42%" showing the share of runners reached. The
-/// file takes the target's place only when written whole; `written` runs then.
+/// A progress window "Export en cours 42%" from the start; under a short hold of the competition
+/// lock the swaps undone, the race looked up again, the detector races recomputed (the view
+/// repainted when they were), `started`, and the copy of the competition; then with the lock
+/// free every runner of the copy through `line`, the window showing the share reached. The file
+/// takes the target's place only when written whole; `written` runs then, under the lock.
 [[nodiscard]] RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run);
 /// With the competition free: the failure of the run told to the user ("Erreur création de
 /// fichier", "Erreur d'écriture fichier", a race gone), else `success` when not empty; the

@@ -473,6 +473,11 @@ void SetExportTextStages(ExportTextStages stages) {
   g_stages = std::move(stages);
 }
 
+ExportTextStages GetExportTextStages() {
+  std::lock_guard lock(g_optionsDialogMutex);
+  return g_stages;
+}
+
 bool AskExportTextOptions(CRimboDoc& doc, ExportTextChoice& choice) {
   ExportTextOptionsDialog dialog;
   {
@@ -568,11 +573,7 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     return 0;
   }
 
-  ExportTextStages stages;
-  {
-    std::lock_guard lock(g_optionsDialogMutex);
-    stages = g_stages;
-  }
+  const ExportTextStages stages = GetExportTextStages();
   // The progress shows from the start: the copy, the timing and the ranking come before the
   // first line. The background export runs on its own thread: it never touches the windows.
   std::optional<ui::WaitCursor> wait;

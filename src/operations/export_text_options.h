@@ -32,12 +32,15 @@ bool AskExportTextOptions(CRimboDoc& doc, ExportTextChoice& choice);
 uint16_t GetExportOptionWord();
 void SetExportOptionWord(uint16_t word);
 
-/// Calls made by the text export on its way, on the thread that exports: `copied` once the
-/// competition is copied (the lock still held), `writing` once the first runner line is
-/// written (the lock free). Empty ones are not called.
+/// Calls made by the exports that write from a copy of the competition (the text export, the
+/// runner exports, the detection exports) on their way, on the thread that exports: `copied`
+/// once the competition is copied (the lock still held), `writing` once the first line is
+/// made, before the file is complete (the lock free). Empty ones are not called.
 struct ExportTextStages {
   std::function<void()> copied;
   std::function<void()> writing;
 };
 /// Installs the calls of the exports that start from now on.
 void SetExportTextStages(ExportTextStages stages);
+/// The calls installed, for an export that starts.
+ExportTextStages GetExportTextStages();

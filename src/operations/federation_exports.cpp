@@ -5,18 +5,21 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "controls/app_message_box.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "model/tri_classement.h"
 #include "operations/export_support.h"
+#include "operations/export_text_options.h"
 #include "services/doc_locker.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
@@ -90,11 +93,9 @@ void CRimboDoc::OnExportPM() {
                      "Exporter au format Fédération Française de Pentathlon Moderne (Cardsys)",
                      "txt"))
     return;
+  // The export takes the competition lock for its copy only.
   std::string error;
-  {
-    CDocLocker lock("OnExportPM");
-    static_cast<void>(ExportPM(path, race, pattern, choice.optionBits, error));
-  }
+  static_cast<void>(ExportPM(path, race, pattern, choice.optionBits, error));
   // Told once the competition is free again: the file could not be made or written whole.
   if (!error.empty()) AppMessageBox(error, ui::MB_ICONEXCLAMATION);
 }
@@ -111,32 +112,43 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
   std::string summary;
   bool restored = false;
   {
-    CExportWorkList work(*this, true);
+    ui::WaitCursor wait;
+    // What the file is made of is copied under a short hold of the lock; the timing, the
+    // ranking and the writing work on the copy, so detections keep arriving meanwhile.
+    const ExportTextStages stages = GetExportTextStages();
+    CCourse* only = nullptr;
+    const std::unique_ptr<CRimboDoc> copy =
+        TakeExportCopy(*this, "OnExportPM", race, only, [this] { UndoTeamInversion(); });
+    CRimboDoc& source = *copy;
+    const CWorkingCopyScope scope(source);
+    CExportWorkList work(source, true);
     CRunnerList& runners = work.Runners();
     if (!seriesPattern.empty()) {
       // Only the series' runners are ranked, among themselves.
-      std::erase_if(runners, [&](const std::unique_ptr<CRunner>& copy) {
-        return !MatchWildcard(seriesPattern, copy->GetMarkerName());
+      std::erase_if(runners, [&](const std::unique_ptr<CRunner>& copied) {
+        return !MatchWildcard(seriesPattern, copied->GetMarkerName());
       });
     }
-    work.UseWholeRaces([&](CCourse& r) { ComputeRaceSplitTimes(&r, &runners, true); });
+    work.UseWholeRaces([&](CCourse& r) { source.ComputeRaceSplitTimes(&r, &runners, true); });
     work.Rank(true);
-    ui::WaitCursor wait;
     summary = seriesPattern.empty() ? "Toutes les séries\n\n" : "Série: " + seriesPattern + "\n\n";
-    for (const auto& copy : runners) {
-      if (copy->m_pCourse != race || !copy->IsClassified()) continue;
-      CChrono time = copy->GetOfficialTime() - race->m_startTime;
-      if (!(optionBits & 0x100000)) time = time + copy->GetHandicap();
-      if (!(optionBits & 0x200000)) time = time - copy->m_manualPenalty;
-      const int32_t bib = (optionBits & 0x400000) ? copy->m_nBib : copy->m_nBib % 100;
+    int32_t written = 0;
+    for (const auto& runner : runners) {
+      if (only == nullptr || runner->m_pCourse != only || !runner->IsClassified()) continue;
+      CChrono time = runner->GetOfficialTime() - only->m_startTime;
+      if (!(optionBits & 0x100000)) time = time + runner->GetHandicap();
+      if (!(optionBits & 0x200000)) time = time - runner->m_manualPenalty;
+      const int32_t bib = (optionBits & 0x400000) ? runner->m_nBib : runner->m_nBib % 100;
       const std::string line =
-          Int(copy->m_wGeneralRank, 3) + ";" + Int(bib, 3) + ";" + time.Format() + "\n";
+          Int(runner->m_wGeneralRank, 3) + ";" + Int(bib, 3) + ";" + time.Format() + "\n";
       summary += line;
       file.Put(line);
+      if (++written == 1 && stages.writing) stages.writing();
     }
     if (!file.Close()) errorText = MakeWriteFileError(path);
     restored = work.RestoreSections();
   }
+  // As the export always left it: the competition ranked afresh after the whole-race timing.
   if (restored) RecomputeRunnerRanks();
   if (IsCtrlDown()) AppMessageBox(summary, ui::MB_OK);
   return errorText.empty() ? 1 : 0;
@@ -175,13 +187,10 @@ void CRimboDoc::OnExportFFTri() {
   if (!AskExportFile(path, g_strFftriFolder,
                      LoadResString(33701, "Exporter au format FFTRI sous..."), "csv"))
     return;
+  // The export takes the competition lock for its copy only.
   std::string error;
-  int32_t done = 0;
-  {
-    CDocLocker lock("OnExportFFTri");
-    done = ExportFFTri(path, race, keys.eventKey, keys.raceKey, keys.providerKey,
-                       keys.distanceCode, keys.optionBits, error);
-  }
+  const int32_t done = ExportFFTri(path, race, keys.eventKey, keys.raceKey, keys.providerKey,
+                                   keys.distanceCode, keys.optionBits, error);
   // A file that could not be created was told at once; one cut short is told here.
   if (done == 0 && !error.empty() && error != MakeCreateFileError(path))
     AppMessageBox(error, ui::MB_ICONEXCLAMATION);
@@ -197,6 +206,7 @@ int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std
   if (!file.Create(path)) {
     errorText = MakeCreateFileError(path);
     AppMessageBox(errorText, ui::MB_OK);
+    CDocLocker lock("OnExportFFTri");
     ShowStatusText({});
     return 0;
   }
@@ -208,16 +218,25 @@ int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std
   };
   bool restored = false;
   {
-    CExportWorkList work(*this, true);
-    CRunnerList& runners = work.Runners();
-    work.UseWholeRaces([&](CCourse& r) { ComputeRaceSplitTimes(&r, &runners, true); });
-    work.Rank(true);
-    if (mainView) ShowStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
     ui::WaitCursor wait;
+    // What the file is made of is copied under a short hold of the lock; the timing, the
+    // ranking and the writing work on the copy, so detections keep arriving meanwhile.
+    const ExportTextStages stages = GetExportTextStages();
+    CCourse* only = nullptr;
+    const std::unique_ptr<CRimboDoc> working =
+        TakeExportCopy(*this, "OnExportFFTri", race, only, [this] { UndoTeamInversion(); });
+    CRimboDoc& source = *working;
+    const CWorkingCopyScope scope(source);
+    CExportWorkList work(source, true);
+    CRunnerList& runners = work.Runners();
+    work.UseWholeRaces([&](CCourse& r) { source.ComputeRaceSplitTimes(&r, &runners, true); });
+    work.Rank(true);
+    if (mainView)
+      source.ShowStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
     std::vector<size_t> splits;
-    if (race->HasDetectors()) {
-      for (size_t i = 0; i < race->m_splits.size(); ++i)
-        if (IsFftriSplit(race->m_splits[i])) splits.push_back(i);
+    if (only != nullptr && only->HasDetectors()) {
+      for (size_t i = 0; i < only->m_splits.size(); ++i)
+        if (IsFftriSplit(only->m_splits[i])) splits.push_back(i);
     }
     if (optionBits & 0x20000) {
       std::string header =
@@ -228,24 +247,24 @@ int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std
         header += ";Type discipline épreuve;Type de temps;Temps;Rang temps";
       put(header + "\n");
     }
+    int32_t written = 0;
     for (const auto& copy : runners) {
-      if (copy->m_pCourse != race) continue;
+      if (only == nullptr || copy->m_pCourse != only) continue;
       const bool classified = copy->IsClassified();
       const std::string status = copy->GetStatusText();
-      const CChrono time = copy->GetOfficialTime() - race->m_startTime;
-      std::string line = eventKey + ";" + raceKey + ";" + copy->m_strLicense + ";;" +
-                         Int(copy->GetBibInRace()) + ";" + status + ";" + copy->m_strLastName +
-                         ";" + copy->m_strFirstName + ";" + GetSexInitial(copy->m_wSex) + ";" +
-                         copy->GetBirthDateIso() + ";" +
-                         copy->GetCategoryAbbreviation(m_categories) + ";" +
-                         (copy->m_pTeam != nullptr ? copy->m_pTeam->m_strZipCode : std::string()) +
-                         ";" + providerKey + ";;;" +
-                         (classified ? Int(copy->m_wGeneralRank) : status) + ";" +
-                         (classified ? FftriTime(time, optionBits) : std::string()) + ";" +
-                         (classified ? Int(copy->m_wSexRank) : status) + ";" +
-                         (classified ? Int(copy->m_wCategoryRank) : status) + ";" + distanceCode;
+      const CChrono time = copy->GetOfficialTime() - only->m_startTime;
+      std::string line =
+          eventKey + ";" + raceKey + ";" + copy->m_strLicense + ";;" + Int(copy->GetBibInRace()) +
+          ";" + status + ";" + copy->m_strLastName + ";" + copy->m_strFirstName + ";" +
+          GetSexInitial(copy->m_wSex) + ";" + copy->GetBirthDateIso() + ";" +
+          copy->GetCategoryAbbreviation(source.m_categories) + ";" +
+          (copy->m_pTeam != nullptr ? copy->m_pTeam->m_strZipCode : std::string()) + ";" +
+          providerKey + ";;;" + (classified ? Int(copy->m_wGeneralRank) : status) + ";" +
+          (classified ? FftriTime(time, optionBits) : std::string()) + ";" +
+          (classified ? Int(copy->m_wSexRank) : status) + ";" +
+          (classified ? Int(copy->m_wCategoryRank) : status) + ";" + distanceCode;
       for (const size_t i : splits) {
-        const CTriClassement& split = race->m_splits[i];
+        const CTriClassement& split = only->m_splits[i];
         const CTriChrono& entry = copy->m_splitResults[i];
         line += ";" + split.m_strFedDiscipline + ";" + split.m_strFedTimeType + ";";
         if (entry.m_time.IsSet()) line += FftriTime(entry.m_time, optionBits);
@@ -253,11 +272,14 @@ int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std
         if (split.m_bShowRunnerRank != 0 && entry.m_time.IsSet()) line += Int(entry.m_nRank);
       }
       put(line + "\n");
+      if (++written == 1 && stages.writing) stages.writing();
     }
     if (!file.Close()) errorText = MakeWriteFileError(path);
-    if (mainView) ShowStatusText({});
     restored = work.RestoreSections();
   }
+  CDocLocker lock("OnExportFFTri");
+  if (mainView) ShowStatusText({});
+  // As the export always left it: the competition ranked afresh after the whole-race timing.
   if (restored) {
     RecomputeRunnerRanks();
     if (mainView) m_pWindows->RefreshView(true);

@@ -109,21 +109,26 @@ RunnerExportOutcome WritePublisherText(CRimboDoc& doc, PublisherText kind,
   run.raceGeneration = generation;
   int32_t classified = 0;
   std::map<std::pair<uint16_t, uint16_t>, int32_t> pairs;
-  run.started = [&] {
+  // The race and the categories of the copy that the lines are written from.
+  const CCourse* only = nullptr;
+  const CCategoryTable* categories = nullptr;
+  run.copied = [&](CRimboDoc& copy, const CCourse* copied) {
+    only = copied;
+    categories = &copy.GetCategories();
     // The runners in ranking order by time: the list order of the run.
-    doc.SortRunners(RunnerSortByTime, nullptr);
-    for (const auto& runner : doc.GetRunnerList()) {
-      if (runner->m_pCourse != race || !runner->IsClassified()) continue;
+    copy.SortRunners(RunnerSortByTime, nullptr);
+    for (const auto& runner : copy.GetRunnerList()) {
+      if (runner->m_pCourse != only || !runner->IsClassified()) continue;
       ++classified;
       ++pairs[{runner->m_wSex, runner->GetCategory()}];
     }
   };
+  // The competition left as this export always left it: in general order, ranked afresh.
   run.finished = [&doc] { doc.RecomputeRunnerRanks(); };
   run.line = [&](const CRunner& runner, int32_t&) -> std::optional<std::string> {
-    if (runner.m_pCourse != race || !runner.IsClassified()) return std::nullopt;
-    if (kind == PublisherText::kVideotex)
-      return MakeVideotexLine(runner, *race, doc.GetCategories());
-    return MakeSportInfoLine(runner, *race, doc.GetCategories(), classified,
+    if (runner.m_pCourse != only || !runner.IsClassified()) return std::nullopt;
+    if (kind == PublisherText::kVideotex) return MakeVideotexLine(runner, *only, *categories);
+    return MakeSportInfoLine(runner, *only, *categories, classified,
                              pairs[{runner.m_wSex, runner.GetCategory()}]);
   };
   return RunRunnerExport(doc, run);

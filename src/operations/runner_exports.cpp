@@ -119,10 +119,13 @@ RunnerExportOutcome WriteDetectionsFile(CRimboDoc& doc, const std::string& path,
   run.race = race;
   run.raceGeneration = generation;
   int32_t number = 0;
+  // The race in the copy that the lines are written from.
+  const CCourse* only = nullptr;
+  run.copied = [&only](CRimboDoc&, const CCourse* copied) { only = copied; };
   run.line = [&](const CRunner& runner, int32_t&) -> std::optional<std::string> {
-    if (!IsWrittenToDetectionsFile(runner, *race)) return std::nullopt;
+    if (!IsWrittenToDetectionsFile(runner, *only)) return std::nullopt;
     return FormatDetectionsFileLine(++number, detector, runner.m_nBib,
-                                    runner.GetOfficialTime() - race->m_startTime);
+                                    runner.GetOfficialTime() - only->m_startTime);
   };
   const RunnerExportOutcome outcome = RunRunnerExport(doc, run);
   return outcome;
@@ -233,15 +236,22 @@ RunnerExportOutcome WriteFfsFile(CRimboDoc& doc, const std::string& path, CCours
   run.race = race;
   run.raceGeneration = generation;
   run.started = [&] { state.lastExported = doc.m_lastExportedTime; };
+  // The race and the categories of the copy that the lines are written from.
+  const CCourse* only = nullptr;
+  const CCategoryTable* categories = nullptr;
+  run.copied = [&](CRimboDoc& copy, const CCourse* copied) {
+    only = copied;
+    categories = &copy.m_categories;
+  };
   run.line = [&](const CRunner& runner, int32_t& replaced) -> std::optional<std::string> {
-    if (race != nullptr && runner.m_pCourse != race) return std::nullopt;
+    if (race != nullptr && runner.m_pCourse != only) return std::nullopt;
     // All races: a runner without one has no start or distance to write.
     if (runner.m_pCourse == nullptr) {
       ++withoutRace;
       return std::nullopt;
     }
     if (!PassesFfsFilter(runner, state)) return std::nullopt;
-    return FormatFfsLine(runner, *runner.m_pCourse, doc.m_categories, replaced);
+    return FormatFfsLine(runner, *runner.m_pCourse, *categories, replaced);
   };
   run.written = [&] {
     // Only a file written whole moves the last exported arrival.

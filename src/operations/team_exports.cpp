@@ -5,16 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "controls/app_message_box.h"
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/export_support.h"
+#include "operations/export_text_options.h"
 #include "operations/team_ranking.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -93,6 +96,7 @@ bool WriteClubSynthesis(const CRimboDoc& doc, const std::string& path) {
   CExportTextFile file;
   if (!file.Create(path)) return false;
   file.Put(ClubSynthesisHeader());
+  if (const ExportTextStages stages = GetExportTextStages(); stages.writing) stages.writing();
   int32_t replaced = 0;
   for (const auto& team : doc.GetTeamList()) {
     const std::vector<Counts>& perRace = counts[team.get()];
@@ -117,10 +121,14 @@ void OnTeamResults(CRimboDoc& doc) {
     return;
   bool written = false;
   {
-    CDocLocker lock("OnTeamResults");
-    // As every file export: the clubs, not the markers or nation teams swapped in.
-    doc.UndoTeamInversion();
-    written = WriteClubSynthesis(doc, path);
+    ui::WaitCursor wait;
+    // As every file export: the clubs, not the markers or nation teams swapped in. The file is
+    // written from a copy taken under a short hold of the lock.
+    CCourse* none = nullptr;
+    const std::unique_ptr<CRimboDoc> copy =
+        TakeExportCopy(doc, "OnTeamResults", nullptr, none, [&doc] { doc.UndoTeamInversion(); });
+    const CWorkingCopyScope scope(*copy);
+    written = WriteClubSynthesis(*copy, path);
   }
   if (!written) {
     AppMessageBox(MakeWriteFileError(path), ui::MB_ICONEXCLAMATION);
@@ -242,6 +250,7 @@ bool WriteTeamRanking(CRimboDoc& doc, const std::string& path, CCourse* race, bo
   const TeamRankingRules rules = TeamRankingRules::FromCompetition(doc);
   CExportTextFile file;
   if (!file.Create(path)) return false;
+  if (const ExportTextStages stages = GetExportTextStages(); stages.writing) stages.writing();
   int32_t replaced = 0;
   if (shortForm) {
     file.Put("Platz\tTeam\tTeamNumber\tZeit\n");
@@ -279,12 +288,18 @@ void RunTeamRankingExport(CRimboDoc& doc, const char* label, bool shortForm, std
   bool written = false;
   bool gone = false;
   {
-    CDocLocker lock(label);
-    const auto& races = doc.GetRaceList();
-    gone = doc.GetRaceGeneration() != generation ||
-           std::none_of(races.begin(), races.end(),
-                        [&](const auto& listed) { return listed.get() == race; });
-    if (!gone) written = WriteTeamRanking(doc, path, race, shortForm);
+    ui::WaitCursor wait;
+    // The ranking is made and written from a copy taken under a short hold of the lock.
+    CCourse* only = nullptr;
+    const std::unique_ptr<CRimboDoc> copy = TakeExportCopy(doc, label, race, only, [&] {
+      const auto& races = doc.GetRaceList();
+      gone = doc.GetRaceGeneration() != generation ||
+             std::none_of(races.begin(), races.end(),
+                          [&](const auto& listed) { return listed.get() == race; });
+      if (!gone) doc.UndoTeamInversion();
+    });
+    const CWorkingCopyScope scope(*copy);
+    if (!gone) written = WriteTeamRanking(*copy, path, only, shortForm);
   }
   if (gone) {
     AppMessageBox(g_bLangFR ? "La course choisie n'existe plus : rien n'a été exporté."

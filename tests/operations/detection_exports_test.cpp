@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../detections/captured_log.h"
 #include "detections/detection_import.h"
 #include "export_fixture.h"
 #include "model/interm_chrono.h"
+#include "operations/export_text_options.h"
 #include "services/doc_locker.h"
 #include "services/settings.h"
 
@@ -246,6 +250,97 @@ TEST_F(DetectionExportsTest, RacePassingsAreCountedListedByTimeAndRemoved) {
   ASSERT_EQ(runner->m_passings.size(), 1u);
   EXPECT_EQ(runner->m_passings[0]->m_strDetector, "21");
   EXPECT_EQ(elsewhere->m_passings.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Both exports take the lock only to copy the competition: a detection sent while the file is
+// written reaches the competition at once, and the file is the one written without it, byte for
+// byte; the next export has it.
+TEST_F(DetectionExportsTest, DetectionArrivingWhileTheFileIsWrittenIsStoredAtOnce) {
+  struct Case {
+    const char* name;
+    const char* lockLabel;
+    int32_t bib;
+    const char* detector;
+    std::function<CCourse*()> build;
+    std::function<void(CCourse* race)> run;
+    int32_t linesBefore;
+  };
+  const Case cases[] = {
+      {"relay detections", "ExportRelayDetections", 1, "LAP",
+       [this] {
+         CCourse* relay = AddTimedRace("Relais", {"DEP", "LAP", "ARR"}, CCourse::kRelay);
+         relay->GetDetector(0).m_wRole = CDozDetector::kRoleStart;
+         relay->GetDetector(2).m_wRole = CDozDetector::kRoleArrival;
+         // One chip for the team: the live detection goes to the team as it is.
+         relay->m_bRelaySharedChip = 1;
+         CRunner* team = AddRunner(relay, 1, "EQUIPE", "A", 0);
+         Pass(team, "LAP", Minutes(10), 101);
+         Pass(team, "LAP", Minutes(21), 102);
+         Pass(team, "LAP", Minutes(30), 101);
+         SetRelayDetectionsDialog(
+             [](const std::vector<std::string>&, std::string& from, std::string& as) {
+               from = "LAP";
+               as = "OUT";
+               return true;
+             });
+         return relay;
+       },
+       [this](CCourse* race) { ExportRelayDetections(m_doc, race); }, 3},
+      {"chunk detections", "ExportChunkDetectionsAsLaps", 58, "T",
+       [this] {
+         CCourse* race = AddTimedRace("Trail", {"B", "T"});
+         CRunner* runner = AddRunner(race, 57, "MONTEE", "A", 0);
+         Pass(runner, "B", Minutes(5));
+         Pass(runner, "T", Minutes(9));
+         Pass(AddRunner(race, 58, "SANS", "B", 0), "B", Minutes(30));
+         SetChunkDetectionsDialog([](const std::vector<std::string>&, std::string& from,
+                                     std::string& to, std::string& as, bool& useDetected) {
+           from = "B";
+           to = "T";
+           as = "LAP";
+           useDetected = false;
+           return true;
+         });
+         return race;
+       },
+       [this](CCourse* race) { ExportChunkDetections(m_doc, race); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_doc.GetRunnerList().clear();
+    m_doc.GetCourseList().clear();
+    m_doc.m_bHasDetections = 1;
+    CCourse* race = c.build();
+    const auto write = [&](const std::string& name, int32_t lines) {
+      m_ui.QueueFile(PathOf(name));
+      m_ui.QueueAnswer(ui::IDOK, std::to_string(lines) + " detections created");
+      c.run(race);
+      return Read(name + ".doz");
+    };
+    const std::string before = write("before", c.linesBefore);
+    ASSERT_FALSE(before.empty());
+
+    std::string copiedUnder;
+    std::optional<int32_t> pushed;
+    std::string during;
+    {
+      const optest::StagesGuard stages(
+          {[&] {
+             if (const auto holder = GetDocLockHolder()) copiedUnder = holder->operation;
+           },
+           [&] { pushed = optest::PushFromAnotherThread(m_doc, c.bib, c.detector, Minutes(40)); }});
+      during = write("during", c.linesBefore);
+    }
+    EXPECT_EQ(copiedUnder, c.lockLabel) << "the copy is taken under the export's lock";
+    ASSERT_TRUE(pushed.has_value()) << "the file is written with the lock free";
+    EXPECT_EQ(*pushed, 1);
+    EXPECT_EQ(during, before) << "the file is the competition at the copy";
+    EXPECT_NE(write("after", c.linesBefore + 1), before) << "the next export has the detection";
+  }
 }
 
 }  // namespace

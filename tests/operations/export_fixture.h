@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "controls/dlg_progress.h"
 #include "document/rimbo_doc.h"
@@ -16,6 +17,7 @@
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/export_support.h"
+#include "operations/export_text_options.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
@@ -67,6 +69,15 @@ inline std::optional<int32_t> PushFromAnotherThread(CRimboDoc& doc, int32_t bib,
   detections.join();
   return handled;
 }
+
+/// The stages of the exports that start from now on seen by a test (SetExportTextStages); put
+/// back to none on every way out.
+struct StagesGuard {
+  explicit StagesGuard(ExportTextStages stages) { SetExportTextStages(std::move(stages)); }
+  ~StagesGuard() { SetExportTextStages({}); }
+  StagesGuard(const StagesGuard&) = delete;
+  StagesGuard& operator=(const StagesGuard&) = delete;
+};
 
 /// A competition built in memory for the exports, with the window system answering from the
 /// test's queue, in a fresh data root.

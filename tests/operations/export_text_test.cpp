@@ -423,14 +423,6 @@ TEST_F(TextExportTest, BestLapsPassRanksAndSplitDistances) {
 
 namespace {
 
-// Stages of the text export seen by a test; put back to none on every way out.
-struct StagesGuard {
-  explicit StagesGuard(ExportTextStages stages) { SetExportTextStages(std::move(stages)); }
-  ~StagesGuard() { SetExportTextStages({}); }
-  StagesGuard(const StagesGuard&) = delete;
-  StagesGuard& operator=(const StagesGuard&) = delete;
-};
-
 // The export holds the competition lock only while it copies the competition: a detection that
 // arrives while the lines are written is stored at once, the progress window is up before the
 // copy, and the file is the one the competition gave when the export started, byte for byte.
@@ -460,15 +452,13 @@ TEST_F(TextExportTest, DetectionArrivingWhileTheFileIsWrittenIsStoredAtOnce) {
   std::string copiedUnder;
   std::optional<int32_t> pushed;
   {
-    const StagesGuard stages({[&] {
-                                positionsAtCopy = positions;
-                                const auto holder = GetDocLockHolder();
-                                if (holder) copiedUnder = holder->operation;
-                              },
-                              [&] {
-                                pushed = optest::PushFromAnotherThread(m_doc, 2, "ARR",
-                                                                       Hms(10, 10, 0));
-                              }});
+    const optest::StagesGuard stages(
+        {[&] {
+           positionsAtCopy = positions;
+           const auto holder = GetDocLockHolder();
+           if (holder) copiedUnder = holder->operation;
+         },
+         [&] { pushed = optest::PushFromAnotherThread(m_doc, 2, "ARR", Hms(10, 10, 0)); }});
     ASSERT_EQ(m_doc.ExportAsText(PathOf("during.txt"), nullptr, kContent, kWord, error), 1)
         << error;
   }

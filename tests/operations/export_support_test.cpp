@@ -1,0 +1,197 @@
+// The exports a user runs take the competition lock only to copy the competition: a detection
+// that arrives while their file is written is stored at once, and the file is the one the
+// competition gave when the export started.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "export_fixture.h"
+#include "model/interm_chrono.h"
+#include "operations/customer_exports.h"
+#include "operations/export_logica.h"
+#include "operations/export_text_options.h"
+#include "operations/publisher_texts.h"
+#include "operations/runner_exports.h"
+#include "operations/team_exports.h"
+#include "services/doc_locker.h"
+
+namespace {
+
+using optest::Hms;
+
+// One export run by the test: true when it wrote the file at `path`.
+using WriteExport = std::function<bool(const std::string& path, CCourse* race)>;
+
+struct ExportCase {
+  const char* name;
+  const char* lockLabel;
+  // The export shows a progress window.
+  bool progress;
+  WriteExport write;
+};
+
+class ExportWhileDetectingTest : public optest::ExportTest {
+ protected:
+  bool Written(const RunnerExportOutcome& outcome) {
+    return outcome.status == RunnerExportOutcome::kWritten;
+  }
+  std::vector<ExportCase> Cases() {
+    const auto generation = [this] { return m_doc.GetRaceGeneration(); };
+    return {
+        {"detections file", "OnExportAsDozInput", true,
+         [=, this](const std::string& path, CCourse* race) {
+           return Written(WriteDetectionsFile(m_doc, path, race, generation(), "ARR"));
+         }},
+        {"FFS results", "OnExportFFS", true,
+         [=, this](const std::string& path, CCourse* race) {
+           int32_t withoutRace = 0;
+           return Written(WriteFfsFile(m_doc, path, race, generation(), 0x10, withoutRace));
+         }},
+        {"UCI results", "TumiExportUciStuff", true,
+         [=, this](const std::string& path, CCourse* race) {
+           return Written(ExportUciResults(m_doc, path, race, generation(), false));
+         }},
+        {"UCI results with sprints", "TumiExportUciStuff", true,
+         [=, this](const std::string& path, CCourse* race) {
+           return Written(ExportUciResults(m_doc, path, race, generation(), true));
+         }},
+        {"press results", "TumiExportPressStuff", true,
+         [=, this](const std::string& path, CCourse* race) {
+           return Written(ExportGermanResults(m_doc, path, race, generation(), true, ""));
+         }},
+        {"Videotex text", "On3615Scratch", true,
+         [=, this](const std::string& path, CCourse* race) {
+           return Written(
+               WritePublisherText(m_doc, PublisherText::kVideotex, path, race, generation()));
+         }},
+        {"SportInfo text", "OnSportInfo", true,
+         [=, this](const std::string& path, CCourse* race) {
+           return Written(
+               WritePublisherText(m_doc, PublisherText::kSportInfo, path, race, generation()));
+         }},
+        {"Logica file", "ExportAnyLogica", true,
+         [=, this](const std::string& path, CCourse* race) {
+           return Written(WriteLogicaFile(m_doc, path, race, generation(), false, nullptr));
+         }},
+        {"eLog file", "ExportAnyLogica", true,
+         [=, this](const std::string& path, CCourse* race) {
+           return Written(WriteLogicaFile(m_doc, path, race, generation(), true, nullptr));
+         }},
+        {"Triathlon Liga", "TumiExportTriathlonLiga", false,
+         [=, this](const std::string& path, CCourse* race) {
+           return Written(WriteTriathlonLiga(m_doc, path, {race}, generation()));
+         }},
+        {"ITRA results", "OnExportItra", true,
+         [this](const std::string& path, CCourse* race) {
+           m_ui.QueueAnswer(ui::IDOK, "Export terminé");
+           std::string error;
+           return m_doc.ExportItra(path, race, error) == 1;
+         }},
+        {"FFPM results", "OnExportPM", false,
+         [this](const std::string& path, CCourse* race) {
+           std::string error;
+           return m_doc.ExportPM(path, race, "", 0, error) == 1;
+         }},
+        {"FFTRI results", "OnExportFFTri", false,
+         [this](const std::string& path, CCourse* race) {
+           std::string error;
+           return m_doc.ExportFFTri(path, race, "E", "R", "P", "D", 0x20000, error) == 1;
+         }},
+        {"club synthesis", "OnTeamResults", false,
+         [this](const std::string& path, CCourse*) {
+           m_ui.QueueFile(path);
+           m_ui.QueueAnswer(ui::IDOK, "Export terminé");
+           OnTeamResults(m_doc);
+           return true;
+         }},
+        {"team ranking", "OnExportTeamClt", false,
+         [this](const std::string& path, CCourse*) {
+           m_ui.QueueFile(path);
+           OnExportTeamClt(m_doc);
+           return true;
+         }},
+        {"short team ranking", "TumiExportTeamClt", false,
+         [this](const std::string& path, CCourse*) {
+           m_ui.QueueFile(path);
+           TumiExportTeamClt(m_doc);
+           return true;
+         }},
+    };
+  }
+};
+
+// For each export: the progress window (when it has one) is up before the copy, the copy is
+// taken under the export's lock, a detection sent while the file is written reaches the
+// competition at once, and the file is the one written without it, byte for byte; the next
+// export has it.
+TEST_F(ExportWhileDetectingTest, DetectionArrivingWhileTheFileIsWrittenIsStoredAtOnce) {
+  m_doc.m_wTeamRunnerCount = 2;
+  m_doc.m_nSubstituteCount = 0;
+  m_doc.m_bExtraRunnersAsTeams = 0;
+  for (const ExportCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    m_doc.GetRunnerList().clear();
+    m_doc.GetCourseList().clear();
+    m_doc.GetTeamList().clear();
+    CCourse* race = AddRace("Trail", Hms(9, 0, 0));
+    race->m_dDistance = 12.5;
+    optest::AddDetectors(*race, 2);
+    m_doc.m_bHasDetections = 1;
+    CTeam* north = AddClub("AC Nord");
+    CTeam* south = AddClub("US Sud");
+    CRunner* a = AddRunner(race, 1, "Alpin", "Anne", 1);
+    a->m_pTeam = north;
+    a->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 20, 0), "CP1", 1));
+    a->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(10, 0, 0), "ARR", 1));
+    CRunner* b = AddRunner(race, 2, "Berger", "Bruno", 0);
+    b->m_pTeam = north;
+    b->m_bStarted = 1;
+    b->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 25, 0), "CP1", 2));
+    CRunner* c3 = AddRunner(race, 3, "Cordier", "Carl", 0);
+    c3->m_pTeam = south;
+    c3->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(10, 20, 0), "ARR", 3));
+    CRunner* d = AddRunner(race, 4, "Dumas", "Dora", 1);
+    d->m_pTeam = south;
+    d->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(10, 30, 0), "ARR", 4));
+
+    const auto write = [&](const std::string& name) {
+      EXPECT_TRUE(c.write(PathOf(name), race)) << name;
+      return Read(name);
+    };
+    const std::string before = write("before.txt");
+    ASSERT_FALSE(before.empty());
+
+    int32_t positions = 0;
+    CDlgProgress::SetUpdateObserver([&](CDlgProgress&) { ++positions; });
+    int32_t positionsAtCopy = -1;
+    std::string copiedUnder;
+    std::optional<int32_t> pushed;
+    std::string during;
+    {
+      const optest::StagesGuard stages(
+          {[&] {
+             positionsAtCopy = positions;
+             if (const auto holder = GetDocLockHolder()) copiedUnder = holder->operation;
+           },
+           [&] { pushed = optest::PushFromAnotherThread(m_doc, 2, "ARR", Hms(10, 10, 0)); }});
+      during = write("during.txt");
+    }
+    CDlgProgress::SetUpdateObserver({});
+    if (c.progress) {
+      EXPECT_GE(positionsAtCopy, 1) << "the progress window shows before the copy";
+    }
+    EXPECT_EQ(copiedUnder, c.lockLabel) << "the copy is taken under the export's lock";
+    ASSERT_TRUE(pushed.has_value()) << "the file is written with the lock free";
+    EXPECT_EQ(*pushed, 1);
+    EXPECT_EQ(b->m_passings.size(), 2u) << "the detection reached the competition at once";
+    EXPECT_EQ(during, before) << "the file is the competition at the copy";
+    EXPECT_NE(write("after.txt"), before) << "the next export has the detection";
+  }
+}
+
+}  // namespace
