@@ -12,6 +12,7 @@
 #include "model/runner.h"
 #include "model/team.h"
 #include "operations/export_support.h"
+#include "operations/export_text_options.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -81,16 +82,26 @@ void ExportTextTeams(CRimboDoc& doc) {
     return;
   RunnerExportOutcome outcome;
   {
-    CDocLocker lock("OnExportTextTeams");
-    // The file holds the clubs, never the markers or nation teams a swap puts in their place.
-    doc.UndoTeamInversion();
     ui::WaitCursor wait;
+    // The text of the clubs is made under the lock, and written with the lock free.
+    std::string text;
+    {
+      CDocLocker lock("OnExportTextTeams");
+      // The file holds the clubs, never the markers or nation teams a swap puts in their place.
+      doc.UndoTeamInversion();
+      text = MakeClubsText(doc.GetTeamList(), outcome.replaced);
+      outcome.lines = static_cast<int32_t>(doc.GetTeamList().size());
+      const ExportTextStages stages = GetExportTextStages();
+      if (stages.copied) stages.copied();
+    }
     CExportTextFile file;
     if (!file.Create(path)) {
       outcome.status = RunnerExportOutcome::kCreateFailed;
+      outcome.lines = 0;
+      outcome.replaced = 0;
     } else {
-      file.Put(MakeClubsText(doc.GetTeamList(), outcome.replaced));
-      outcome.lines = static_cast<int32_t>(doc.GetTeamList().size());
+      if (const ExportTextStages stages = GetExportTextStages(); stages.writing) stages.writing();
+      file.Put(text);
       if (!file.Close()) outcome.status = RunnerExportOutcome::kWriteFailed;
     }
   }

@@ -11,6 +11,7 @@
 #include "model/doz_detector.h"
 #include "model/tri_classement.h"
 #include "operations/export_support.h"
+#include "operations/export_text_options.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
@@ -214,6 +215,8 @@ void ExportJsonRaces(CRimboDoc& doc) {
     return;
 
   RunnerExportOutcome outcome;
+  // The text of the races is made under the lock, and written with the lock free.
+  std::string text;
   {
     CDocLocker lock("ExportJsonRaces");
     const bool present = doc.GetRaceGeneration() == generation &&
@@ -223,15 +226,19 @@ void ExportJsonRaces(CRimboDoc& doc) {
       outcome.status = RunnerExportOutcome::kRaceGone;
     } else {
       doc.UndoTeamInversion();
-      const std::string text =
-          MakeRacesJson(std::vector<const CCourse*>(chosen.begin(), chosen.end()));
-      CExportTextFile file;
-      if (!file.Create(path)) {
-        outcome.status = RunnerExportOutcome::kCreateFailed;
-      } else {
-        file.Put(text);
-        if (!file.Close()) outcome.status = RunnerExportOutcome::kWriteFailed;
-      }
+      text = MakeRacesJson(std::vector<const CCourse*>(chosen.begin(), chosen.end()));
+      const ExportTextStages stages = GetExportTextStages();
+      if (stages.copied) stages.copied();
+    }
+  }
+  if (outcome.status != RunnerExportOutcome::kRaceGone) {
+    CExportTextFile file;
+    if (!file.Create(path)) {
+      outcome.status = RunnerExportOutcome::kCreateFailed;
+    } else {
+      if (const ExportTextStages stages = GetExportTextStages(); stages.writing) stages.writing();
+      file.Put(text);
+      if (!file.Close()) outcome.status = RunnerExportOutcome::kWriteFailed;
     }
   }
   static_cast<void>(TellExportOutcome(doc, path, outcome,

@@ -12,10 +12,12 @@
 
 #include "export_fixture.h"
 #include "model/interm_chrono.h"
+#include "operations/club_exports.h"
 #include "operations/customer_exports.h"
 #include "operations/export_logica.h"
 #include "operations/export_text_options.h"
 #include "operations/publisher_texts.h"
+#include "operations/races_json.h"
 #include "operations/runner_exports.h"
 #include "operations/team_exports.h"
 #include "services/doc_locker.h"
@@ -33,6 +35,8 @@ struct ExportCase {
   // The export shows a progress window.
   bool progress;
   WriteExport write;
+  // The file shows the detection (the clubs and the races do not).
+  bool showsDetections = true;
 };
 
 class ExportWhileDetectingTest : public optest::ExportTest {
@@ -121,6 +125,22 @@ class ExportWhileDetectingTest : public optest::ExportTest {
            TumiExportTeamClt(m_doc);
            return true;
          }},
+        {"clubs text", "OnExportTextTeams", false,
+         [this](const std::string& path, CCourse*) {
+           m_ui.QueueFile(path);
+           m_ui.QueueAnswer(ui::IDOK, "Export terminé");
+           ExportTextTeams(m_doc);
+           return true;
+         },
+         false},
+        {"races JSON", "ExportJsonRaces", false,
+         [this](const std::string& path, CCourse*) {
+           m_ui.QueueFile(path);
+           m_ui.QueueAnswer(ui::IDOK, "Export JSON terminé");
+           ExportJsonRaces(m_doc);
+           return true;
+         },
+         false},
     };
   }
 };
@@ -190,7 +210,9 @@ TEST_F(ExportWhileDetectingTest, DetectionArrivingWhileTheFileIsWrittenIsStoredA
     EXPECT_EQ(*pushed, 1);
     EXPECT_EQ(b->m_passings.size(), 2u) << "the detection reached the competition at once";
     EXPECT_EQ(during, before) << "the file is the competition at the copy";
-    EXPECT_NE(write("after.txt"), before) << "the next export has the detection";
+    if (c.showsDetections) {
+      EXPECT_NE(write("after.txt"), before) << "the next export has the detection";
+    }
   }
 }
 
