@@ -197,9 +197,15 @@ TEST_F(CertificateProcess, CertificateDrawnHerePrintsInRimbo32) {
   ASSERT_GT(designer, 0);
   const std::string frame = WaitWindow(designer, "^Lumadrex - Untitled$");
   ASSERT_FALSE(frame.empty()) << "the template's window";
+  // The empty page once painted and still: lines that a loaded machine paints late would
+  // otherwise count as the rulers' triangles below.
   std::optional<Picture> empty;
+  int stillFor = 0;
   ASSERT_TRUE(Eventually([&] {
-    return (empty = Grab(frame)).has_value() && empty->width > 400 &&
+    std::optional<Picture> now = Grab(frame);
+    stillFor = now && empty && now->rgb == empty->rgb ? stillFor + 1 : 0;
+    empty = std::move(now);
+    return stillFor >= 3 && empty->width > 400 &&
            empty->DarkPixels(0) < int64_t(empty->width) * empty->height / 2;
   }));
 
