@@ -2,9 +2,11 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
+#include "platform/encoding.h"
 #include "platform/files.h"
 
 namespace {
@@ -22,14 +24,36 @@ void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
+struct InputDeleter {
+  void operator()(QRinput* input) const { QRinput_free(input); }
+};
+
+// The ECI designator that tells a reader the bytes are UTF-8.
+constexpr unsigned int kUtf8Eci = 26;
+
+// The symbol of the program's 8-bit text (up to a zero byte). A plain ASCII text is encoded as
+// it stands. A text with other characters is encoded as UTF-8 and says so: bytes without that
+// designator are read as ISO-8859-1 by some readers and as Shift JIS by others, so the "°" of a
+// bib text or the "€" of a price would come out as other characters.
+QRcode* EncodeText(std::string_view text) {
+  const std::string zeroEnded(text.substr(0, text.find('\0')));
+  const bool ascii = std::all_of(zeroEnded.begin(), zeroEnded.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return QRcode_encodeString(zeroEnded.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1);
+  const std::string utf8 = platform::Cp1252ToUtf8(zeroEnded);
+  std::unique_ptr<QRinput, InputDeleter> input(QRinput_new2(0, QR_ECLEVEL_H));
+  if (!input || QRinput_appendECIheader(input.get(), kUtf8Eci) != 0 ||
+      QRinput_append(input.get(), QR_MODE_8, static_cast<int>(utf8.size()),
+                     reinterpret_cast<const unsigned char*>(utf8.data())) != 0)
+    return nullptr;
+  return QRcode_encodeInput(input.get());
+}
+
 }  // namespace
 
 int32_t MakeQrCodeBitmap(std::string_view text, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  // The program's 8-bit text, byte for byte; the library reads up to a zero byte.
-  const std::string zeroEnded(text);
-  std::unique_ptr<QRcode, QrDeleter> code(
-      QRcode_encodeString(zeroEnded.c_str(), 0, QR_ECLEVEL_H, QR_MODE_8, 1));
+  std::unique_ptr<QRcode, QrDeleter> code(EncodeText(text));
   if (!code || code->width <= 0) return kQrNotEncoded;
   const uint32_t n = static_cast<uint32_t>(code->width);
   const uint32_t side = n * kQrModulePixels;

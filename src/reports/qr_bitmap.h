@@ -6,7 +6,8 @@
 #include <vector>
 
 // QR codes as 24-bit bitmaps: each module a square of 8 by 8 pixels, black on white, no quiet
-// zone; level H, 8-bit mode, the smallest version that holds the text, case kept.
+// zone; level H, 8-bit mode, the smallest version that holds the text, case kept. The text is
+// the program's Windows-1252: beyond ASCII it goes into the symbol as UTF-8, marked as such.
 
 inline constexpr int32_t kQrWritten = 0;
 inline constexpr int32_t kQrNotEncoded = -1;  ///< the text could not be encoded

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
 #include "testkit/testkit.h"
 
 namespace {
@@ -92,6 +96,50 @@ TEST(QrCodeBitmap, FailuresAreReportedByTheResult) {
   std::vector<uint8_t> bytes = {1, 2, 3};
   EXPECT_EQ(MakeQrCodeBitmap("", bytes), kQrNotEncoded);
   EXPECT_TRUE(bytes.empty());
+}
+
+// What a reader of QR codes reads from the symbol of a bitmap (with the quiet zone of four
+// modules that readers need around it), as zbarimg writes it: UTF-8 and a line end.
+std::string ReadSymbol(const std::vector<uint8_t>& bmp, const testkit::TempDir& work) {
+  const int32_t side = static_cast<int32_t>(bmp[18] | bmp[19] << 8);
+  const int32_t quiet = 4 * 8;
+  const int32_t framed = side + 2 * quiet;
+  std::string pgm = "P5 " + std::to_string(framed) + " " + std::to_string(framed) + " 255\n";
+  for (int32_t y = 0; y < framed; ++y) {
+    for (int32_t x = 0; x < framed; ++x) {
+      const bool inside = x >= quiet && y >= quiet && x < quiet + side && y < quiet + side;
+      pgm += inside && IsBlack(PixelAt(bmp, side, x - quiet, y - quiet)) ? '\0' : '\xFF';
+    }
+  }
+  const std::string picture = (work / "symbol.pgm").string();
+  const std::string decoded = (work / "symbol.txt").string();
+  testkit::WriteFile(picture, pgm);
+  int exitCode = -1;
+  if (platform::SpawnProcess({"sh", "-c", "zbarimg -q --raw \"$0\" > \"$1\"", picture, decoded},
+                             true, &exitCode) != 0 ||
+      exitCode != 0)
+    return {};
+  return testkit::ReadFile(decoded);
+}
+
+// The program's texts are Windows-1252: a reader finds the same characters in the symbol,
+// accented and other letters beyond ASCII included.
+TEST(QrCodeBitmap, ReadersFindTheTextWithItsCharacters) {
+  testkit::TempDir work;
+  const struct {
+    const char* text;     // Windows-1252
+    const char* decoded;  // UTF-8
+  } cases[] = {
+      {"BIB-1234", "BIB-1234"},
+      {"n\260002", "n\302\260002"},  // a bib's text: "n", the degree sign, "002"
+      {"Zo\xE9 L\xC9VY", "Zo\xC3\xA9 L\xC3\x89VY"},
+      {"C\x9Cur \x80 10", "C\xC5\x93ur \xE2\x82\xAC 10"},  // beyond ISO-8859-1
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bmp;
+    ASSERT_EQ(MakeQrCodeBitmap(c.text, bmp), kQrWritten) << c.decoded;
+    EXPECT_EQ(ReadSymbol(bmp, work), std::string(c.decoded) + "\n");
+  }
 }
 
 }  // namespace

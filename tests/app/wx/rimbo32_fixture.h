@@ -7,14 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/program_commands.h"
 #include "controls/command_table.h"
 #include "detections/loopback_client.h"
+#include "document/rimbo_doc.h"
+#include "model/chrono.h"
+#include "model/course.h"
+#include "model/runner.h"
+#include "model/team.h"
 #include "process_fixture.h"
 #include "testkit/testkit.h"
 
@@ -64,6 +71,46 @@ inline std::string MenuKeysFromEnd(int32_t id) {
   return MenuKeysFromEndIn(BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder()), id);
 }
 
+// rimbo32's settings file in the data root `root`: its result and detection servers on the
+// given ports (free ones, so that the programs of tests run side by side never meet), then the
+// sections of `more`.
+inline void WriteRimboSettings(const fs::path& root, uint16_t resultPort, uint16_t detectPort,
+                               const std::string& more = {}) {
+  testkit::WriteFile(root / "Taluvek/Rimbo/Rimbo.ini",
+                     "[ResultServer]\r\nPort=" + std::to_string(resultPort) +
+                         "\r\n[DetectServer]\r\nPort=" + std::to_string(detectPort) + "\r\n" +
+                         more);
+}
+
+// A competition of one race, "10 km" started at 9:00, one club and three runners who arrived:
+// Paul MARTIN, Jeanne DUPONT and Luc DURAND, bibs 1 to 3, saved at `path`.
+inline bool SaveCompetitionOfThree(const fs::path& path) {
+  CRimboDoc doc;
+  doc.m_strCompetitionName = "Corrida";
+  doc.GetCourseList().push_back(std::make_unique<CCourse>());
+  CCourse* race = doc.GetCourseList().back().get();
+  race->m_strName = "10 km";
+  race->m_startTime.SetTime(9, 0, 0, 0);
+  // A club: the menu's club list, above the sheets, is there to pass over.
+  doc.GetTeamList().push_back(std::make_unique<CTeam>());
+  doc.GetTeamList().back()->m_strName = "AC Test";
+  const std::pair<const char*, const char*> names[] = {
+      {"MARTIN", "Paul"}, {"DUPONT", "Jeanne"}, {"DURAND", "Luc"}};
+  int32_t bib = 1;
+  for (const auto& [last, first] : names) {
+    auto runner = std::make_unique<CRunner>(true);
+    runner->m_pCourse = race;
+    runner->m_nBib = bib;
+    runner->m_strLastName = last;
+    runner->m_strFirstName = first;
+    CChrono arrival;
+    arrival.SetTime(9, 40, bib++, 0);
+    runner->SetRawTime(arrival);
+    doc.GetRunnerList().push_back(std::move(runner));
+  }
+  return doc.SaveDocument(path.string(), false);
+}
+
 class Rimbo32Process : public ProgramProcess {
  protected:
   void SetUp() override {
@@ -72,9 +119,7 @@ class Rimbo32Process : public ProgramProcess {
     m_detectPort = FreePort();
     ASSERT_NE(m_resultPort, 0);
     ASSERT_NE(m_detectPort, 0);
-    testkit::WriteFile(m_data.Path() / "Taluvek/Rimbo/Rimbo.ini",
-                       "[ResultServer]\r\nPort=" + std::to_string(m_resultPort) +
-                           "\r\n[DetectServer]\r\nPort=" + std::to_string(m_detectPort) + "\r\n");
+    WriteRimboSettings(m_data.Path(), m_resultPort, m_detectPort);
   }
 
   pid_t StartRimbo(const std::string& name, const std::vector<std::string>& args = {}) {

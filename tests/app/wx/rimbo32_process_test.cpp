@@ -2621,32 +2621,7 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
   ASSERT_FALSE(keys.empty());
 
   const fs::path file = m_work.Path() / "fiches.zel";
-  {
-    CRimboDoc doc;
-    doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse* race = doc.GetCourseList().back().get();
-    race->m_strName = "10 km";
-    race->m_startTime.SetTime(9, 0, 0, 0);
-    // A club: the menu's club list, above the sheets, is there to pass over.
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "AC Test";
-    const std::pair<const char*, const char*> names[] = {
-        {"MARTIN", "Paul"}, {"DUPONT", "Jeanne"}, {"DURAND", "Luc"}};
-    int32_t bib = 1;
-    for (const auto& [last, first] : names) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_pCourse = race;
-      runner->m_nBib = bib;
-      runner->m_strLastName = last;
-      runner->m_strFirstName = first;
-      CChrono arrival;
-      arrival.SetTime(9, 40, bib++, 0);
-      runner->SetRawTime(arrival);
-      doc.GetRunnerList().push_back(std::move(runner));
-    }
-    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
-  }
+  ASSERT_TRUE(SaveCompetitionOfThree(file));
   // The model the dialog remembers from an earlier print.
   const fs::path model = m_work.Path() / "fiche.rtf";
   testkit::WriteFile(model, "{\\rtf1\\ansi\\ansicpg1252\\paperw11906\\paperh16838"

@@ -1,6 +1,8 @@
 // A certificate drawn in the designer with the pointer and the keys and saved as the user drew
 // it: a frame, two texts (variables chosen from the menu, the separators of the file format
-// typed), a QR code of the bib; the designer's own print shows the variables as typed.
+// typed), a QR code of the bib; the designer's own print shows the variables as typed. rimbo32,
+// given that template as its last model, prints a runner's certificate from it: the runner's
+// texts, the QR code of the bib and the frame where they were drawn.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "lumadrex_fixture.h"
+#include "operations/document_dialogs.h"
 #include "printer/printer_routines.h"
+#include "rimbo32_fixture.h"
 
 namespace rimbo_process_test {
 namespace {
@@ -26,6 +30,26 @@ constexpr PagePlace kFrame{48, 48, 624, 432};
 constexpr PagePlace kNameText{96, 96, 576, 144};
 constexpr PagePlace kDistanceText{96, 192, 576, 240};
 constexpr PagePlace kBibCode{96, 288, 192, 384};
+
+// The first column from the left along row `row`, and the first row from the top along column
+// `column`, of a dark pixel of an 8-bit grey picture (PGM); -1 for none.
+std::pair<int, int> FirstDark(const std::string& pgm, int row, int column) {
+  int width = 0, height = 0, depth = 0, used = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &depth, &used) != 3 ||
+      depth != 255)
+    return {-1, -1};
+  const size_t start = static_cast<size_t>(used) + 1;
+  const auto dark = [&](int x, int y) {
+    const size_t at = start + static_cast<size_t>(y) * width + x;
+    return at < pgm.size() && static_cast<unsigned char>(pgm[at]) < 128;
+  };
+  std::pair<int, int> first{-1, -1};
+  for (int x = 0; x < width && first.first < 0 && row < height; ++x)
+    if (dark(x, row)) first.first = x;
+  for (int y = 0; y < height && first.second < 0 && column < width; ++y)
+    if (dark(column, y)) first.second = y;
+  return first;
+}
 
 class CertificateProcess : public LumadrexProcess {
  protected:
@@ -121,6 +145,40 @@ class CertificateProcess : public LumadrexProcess {
            PressKeys(dialog, "ctrl+a BackSpace");
   }
 
+  // What a reader of QR codes finds on the first page of `pdf` (UTF-8, a line a code).
+  std::string ReadCodes(const fs::path& pdf) {
+    const fs::path page = m_work.Path() / "page";
+    if (RunTool({"pdftoppm", "-png", "-r", "150", "-f", "1", "-l", "1", "-singlefile", pdf.string(),
+                 page.string()},
+                m_work / "pdftoppm.out", m_work / "pdftoppm.err") != 0 ||
+        RunTool({"zbarimg", "--quiet", "--raw", page.string() + ".png"}, m_work / "zbarimg.out",
+                m_work / "zbarimg.err") != 0)
+      return {};
+    return testkit::ReadFile(m_work / "zbarimg.out");
+  }
+
+  // The frame's left and top borders on the first page of `pdf` at the printer's 600 dots per
+  // inch lie where the frame was drawn: 600 / 96 dots for a pixel of the designer, counted from
+  // `origin` dots inside the sheet's corner, within a dot of rounding.
+  void ExpectFrameWhereDrawn(const fs::path& pdf, int origin) {
+    const auto dots = [origin](int pixels) {
+      return origin + static_cast<int>(std::lround(pixels * 600.0 / 96.0));
+    };
+    // A row and a column inside the frame, clear of the texts and of the code.
+    const int row = dots(420);
+    const int column = dots(600);
+    const fs::path grey = m_work.Path() / "frame";
+    ASSERT_EQ(RunTool({"pdftoppm", "-gray", "-r", "600", "-f", "1", "-l", "1", "-singlefile", "-x",
+                       "0", "-y", "0", "-W", std::to_string(column + 50), "-H",
+                       std::to_string(row + 50), pdf.string(), grey.string()},
+                      m_work / "pdftoppm.out", m_work / "pdftoppm.err"),
+              0);
+    const std::pair<int, int> border =
+        FirstDark(testkit::ReadFile(grey.string() + ".pgm"), row, column);
+    EXPECT_NEAR(border.first, dots(kFrame.left), 1) << "the frame's left border";
+    EXPECT_NEAR(border.second, dots(kFrame.top), 1) << "the frame's top border";
+  }
+
   // OK, the first of the buttons at the dialog's foot, clicked; whether the dialog closed.
   bool ClickOk(pid_t pid, const std::string& dialog, const std::string& pattern) {
     int width = 0, height = 0;
@@ -131,27 +189,7 @@ class CertificateProcess : public LumadrexProcess {
   }
 };
 
-// The first column from the left along row `row`, and the first row from the top along column
-// `column`, of a dark pixel of an 8-bit grey picture (PGM); -1 for none.
-std::pair<int, int> FirstDark(const std::string& pgm, int row, int column) {
-  int width = 0, height = 0, depth = 0, used = 0;
-  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &width, &height, &depth, &used) != 3 ||
-      depth != 255)
-    return {-1, -1};
-  const size_t start = static_cast<size_t>(used) + 1;
-  const auto dark = [&](int x, int y) {
-    const size_t at = start + static_cast<size_t>(y) * width + x;
-    return at < pgm.size() && static_cast<unsigned char>(pgm[at]) < 128;
-  };
-  std::pair<int, int> first{-1, -1};
-  for (int x = 0; x < width && first.first < 0 && row < height; ++x)
-    if (dark(x, row)) first.first = x;
-  for (int y = 0; y < height && first.second < 0 && column < width; ++y)
-    if (dark(column, y)) first.second = y;
-  return first;
-}
-
-TEST_F(CertificateProcess, CertificateDrawnWithPointerAndKeysIsSavedAsDrawn) {
+TEST_F(CertificateProcess, CertificateDrawnHerePrintsInRimbo32) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
 #endif
@@ -159,9 +197,15 @@ TEST_F(CertificateProcess, CertificateDrawnWithPointerAndKeysIsSavedAsDrawn) {
   ASSERT_GT(designer, 0);
   const std::string frame = WaitWindow(designer, "^Lumadrex - Untitled$");
   ASSERT_FALSE(frame.empty()) << "the template's window";
+  // The empty page once painted and still: lines that a loaded machine paints late would
+  // otherwise count as the rulers' triangles below.
   std::optional<Picture> empty;
+  int stillFor = 0;
   ASSERT_TRUE(Eventually([&] {
-    return (empty = Grab(frame)).has_value() && empty->width > 400 &&
+    std::optional<Picture> now = Grab(frame);
+    stillFor = now && empty && now->rgb == empty->rgb ? stillFor + 1 : 0;
+    empty = std::move(now);
+    return stillFor >= 3 && empty->width > 400 &&
            empty->DarkPixels(0) < int64_t(empty->width) * empty->height / 2;
   }));
 
@@ -271,37 +315,57 @@ TEST_F(CertificateProcess, CertificateDrawnWithPointerAndKeysIsSavedAsDrawn) {
       << "the printed texts";
 
   SCOPED_TRACE("the QR code reads as typed");
-  const fs::path page = m_work.Path() / "page";
-  ASSERT_EQ(RunTool({"pdftoppm", "-png", "-r", "150", "-f", "1", "-l", "1", "-singlefile",
-                     own.string(), page.string()},
-                    m_work / "pdftoppm.out", m_work / "pdftoppm.err"),
-            0);
-  ASSERT_EQ(RunTool({"zbarimg", "--quiet", "--raw", page.string() + ".png"},
-                    m_work / "zbarimg.out", m_work / "zbarimg.err"),
-            0);
-  EXPECT_EQ(testkit::ReadFile(m_work / "zbarimg.out"), "[NUMBER]\n");
+  EXPECT_EQ(ReadCodes(own), "[NUMBER]\n");
 
-  SCOPED_TRACE("the frame's border where it was drawn, at the printer's 600 dots per inch");
-  {
-    // The printer draws 600 / 96 dots for a pixel of the designer, from its margin.
-    const double scale = 600.0 / 96.0;
-    const int left = kPrinterMargin + static_cast<int>(std::lround(kFrame.left * scale));
-    const int top = kPrinterMargin + static_cast<int>(std::lround(kFrame.top * scale));
-    // A row and a column inside the frame, clear of the texts and of the code.
-    const int row = kPrinterMargin + static_cast<int>(std::lround(420 * scale));
-    const int column = kPrinterMargin + static_cast<int>(std::lround(600 * scale));
-    const fs::path grey = m_work.Path() / "frame";
-    ASSERT_EQ(RunTool({"pdftoppm", "-gray", "-r", "600", "-f", "1", "-l", "1", "-singlefile",
-                       "-x", "0", "-y", "0", "-W", std::to_string(column + 50), "-H",
-                       std::to_string(row + 50), own.string(), grey.string()},
-                      m_work / "pdftoppm.out", m_work / "pdftoppm.err"),
-              0);
-    const std::pair<int, int> border =
-        FirstDark(testkit::ReadFile(grey.string() + ".pgm"), row, column);
-    EXPECT_NEAR(border.first, left, 1) << "the frame's left border";
-    EXPECT_NEAR(border.second, top, 1) << "the frame's top border";
-  }
+  SCOPED_TRACE("the frame's border where it was drawn, from the printable area's corner");
+  ExpectFrameWhereDrawn(own, kPrinterMargin);
   ExpectCleanEnd(designer, "lumadrex");
+
+  SCOPED_TRACE("rimbo32 prints Jeanne DUPONT's certificate from the template it remembers");
+  const uint16_t resultPort = FreePort(), detectPort = FreePort();
+  ASSERT_NE(resultPort, 0);
+  ASSERT_NE(detectPort, 0);
+  WriteRimboSettings(m_data.Path(), resultPort, detectPort,
+                     "[Models]\r\nModelsCount=1\r\nRM0=" + saved.string() +
+                         "\r\nLastModel=" + saved.string() + "\r\n");
+  const fs::path competition = m_work.Path() / "certificats.zel";
+  ASSERT_TRUE(SaveCompetitionOfThree(competition));
+  const pid_t rimbo = StartProgram("rimbo32", "rimbo32", {competition.string()});
+  ASSERT_GT(rimbo, 0);
+  const std::string main = WaitWindow(rimbo, "^certificats.zel - Rimbo$");
+  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "rimbo32.err");
+  const char* const kSheets = "^Impression Fiches Individuelles Coureurs$";
+  const std::string sheets = KeysOpenWindow(rimbo, main, MenuKeys(ID_RUNNER_SHEETS), kSheets);
+  ASSERT_FALSE(sheets.empty()) << "\"Imprimer > Fiches Individuelles coureurs\"";
+  // Painted once its labels are drawn (the menu just closed may still cover it at first).
+  std::optional<Picture> dialog;
+  ASSERT_TRUE(Eventually(
+      [&] { return (dialog = Grab(sheets)).has_value() && dialog->DarkPixels(0) > 1000; }));
+  // The bib ranges, on the right of the bib choice, get bib 2; then "Imprimer", at the bottom
+  // left under the filters.
+  ASSERT_TRUE(Mouse(sheets, {"mousemove", "--window", sheets, std::to_string(dialog->width - 250),
+                             "200", "click", "1"}));
+  ASSERT_TRUE(PressKeys(sheets, "ctrl+a BackSpace 2"));
+  ASSERT_TRUE(Mouse(sheets, {"mousemove", "--window", sheets, "83",
+                             std::to_string(dialog->height - 27), "click", "1"}));
+  ASSERT_TRUE(Eventually([&] { return Windows(rimbo, kSheets).empty(); }))
+      << "\"Imprimer\" did not close the dialog";
+  ASSERT_TRUE(WaitLpCalls(2)) << "lp got no job from rimbo32";
+  ASSERT_FALSE(LpCalls().back().empty());
+  const fs::path sheet = LpCalls().back().back();
+  EXPECT_EQ(sheet.parent_path().string(), own.parent_path().string())
+      << "the job's file is in Prints";
+  EXPECT_NE(sheet.string(), own.string()) << "a new file";
+  ASSERT_TRUE(WaitFile(sheet));
+  EXPECT_EQ(PdfText(sheet, m_work.Path()), "Certificat de Jeanne DUPONT\n10,5 km ; 1er : A\\B\n\f")
+      << "the runner's texts in place of the variables";
+  // [NUMBER] is the bib's text as the lists print it: the prefix "n°" and three digits.
+  EXPECT_EQ(ReadCodes(sheet), "n\302\260002\n") << "the QR code of bib 2 (UTF-8)";
+
+  SCOPED_TRACE("the frame's border where it was drawn, from the sheet's corner");
+  ExpectFrameWhereDrawn(sheet, 0);
+  ExpectCleanEnd(rimbo, "rimbo32");
+  EXPECT_EQ(LpCalls().size(), 2u) << "one job from each program, no other";
 }
 
 }  // namespace
