@@ -76,6 +76,8 @@ enum MenuText : int32_t {
   IDS_ITEM_SETTINGS,
   IDS_ITEM_HELP,
   IDS_ITEM_ABOUT,
+  IDS_ITEM_TOOLBAR,
+  IDS_ITEM_STATUS_BAR,
 };
 
 // The menu bar's titles in their order, in the designer's language.
@@ -90,7 +92,8 @@ std::vector<std::string> MenuTitles() {
 // Commands whose items stay in the menus while no template is open.
 bool InMenuWithoutTemplate(int32_t id) {
   return id == ID_FILE_NEW || id == ID_FILE_OPEN || id == ID_FILE_PRINT_SETUP ||
-         id == ID_APP_EXIT || id == ID_HELP_FINDER || id == ID_APP_ABOUT ||
+         id == ID_APP_EXIT || id == ID_HELP_FINDER || id == ID_APP_ABOUT || id == ID_VIEW_TOOLBAR ||
+         id == ID_VIEW_STATUS_BAR ||
          (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + static_cast<int32_t>(kRecentFiles));
 }
 
@@ -434,25 +437,34 @@ void CLumadrexApp::BuildCommands() {
   t.push_back(row(ID_ZOOM_OUT_KEY, "", "Zoom out", 0, '-', zoomBy(-1), withTemplate));
   t.push_back(row(ID_ZOOM_TO_FIT, "", "Zoom to fit", 0, 0,
                   onCanvas([](CReportEditor& e) { e.ZoomToFit(); }), withTemplate));
-  // View.
-  CommandRow grid =
-      item(ID_GRID, view, IDS_ITEM_GRID, ACC_CTRL, 'G',
-           onCanvas([](CReportEditor& e) { e.SetGridShown(!e.GetGridShown()); }), withTemplate);
-  grid.checked = [editor] { return editor() && editor()->GetGridShown(); };
-  t.push_back(std::move(grid));
-  CommandRow margins = item(
-      ID_MARGINS, view, IDS_ITEM_MARGINS, ACC_CTRL, 'M',
-      onCanvas([](CReportEditor& e) { e.SetMarginsShown(!e.GetMarginsShown()); }), withTemplate);
-  margins.checked = [editor] { return editor() && editor()->GetMarginsShown(); };
-  t.push_back(std::move(margins));
   CommandRow settings = item(
-      ID_SETTINGS, view, IDS_ITEM_SETTINGS, 0, 0,
+      ID_SETTINGS, layout, IDS_ITEM_SETTINGS, 0, 0,
       [this] {
         if (CChildFrame* child = GetActiveChild()) child->GetView().OnSettings();
       },
       withTemplate);
   settings.separatorBefore = true;
   t.push_back(std::move(settings));
+  // View: the frame's bars, then the canvas's grid and margins.
+  CommandRow toolBar = item(ID_VIEW_TOOLBAR, view, IDS_ITEM_TOOLBAR, 0, 0,
+                            [this] { m_frame.ShowToolBar(!m_frame.IsToolBarShown()); });
+  toolBar.checked = [this] { return m_frame.IsToolBarShown(); };
+  t.push_back(std::move(toolBar));
+  CommandRow statusBar = item(ID_VIEW_STATUS_BAR, view, IDS_ITEM_STATUS_BAR, 0, 0,
+                              [this] { m_frame.ShowStatusBar(!m_frame.IsStatusBarShown()); });
+  statusBar.checked = [this] { return m_frame.IsStatusBarShown(); };
+  t.push_back(std::move(statusBar));
+  CommandRow grid =
+      item(ID_GRID, view, IDS_ITEM_GRID, ACC_CTRL, 'G',
+           onCanvas([](CReportEditor& e) { e.SetGridShown(!e.GetGridShown()); }), withTemplate);
+  grid.checked = [editor] { return editor() && editor()->GetGridShown(); };
+  grid.separatorBefore = true;
+  t.push_back(std::move(grid));
+  CommandRow margins = item(
+      ID_MARGINS, view, IDS_ITEM_MARGINS, ACC_CTRL, 'M',
+      onCanvas([](CReportEditor& e) { e.SetMarginsShown(!e.GetMarginsShown()); }), withTemplate);
+  margins.checked = [editor] { return editor() && editor()->GetMarginsShown(); };
+  t.push_back(std::move(margins));
   // Help.
   t.push_back(item(ID_HELP_FINDER, help, IDS_ITEM_HELP, 0, 0, [this] { OnHelp(); }));
   t.push_back(item(ID_APP_ABOUT, help, IDS_ITEM_ABOUT, 0, 0, [this] { OnAppAbout(); }));

@@ -63,6 +63,8 @@ inline constexpr int32_t ID_ZOOM_IN = 32804;
 inline constexpr int32_t ID_SELECT_BACKGROUND = 32806;
 inline constexpr int32_t ID_REMOVE_BACKGROUND = 32807;
 inline constexpr int32_t ID_INSERT_QRCODE = 32808;
+inline constexpr int32_t ID_VIEW_TOOLBAR = 59392;
+inline constexpr int32_t ID_VIEW_STATUS_BAR = 59393;
 
 /// The window of one template: a tab of the main frame with the template's view.
 class CChildFrame : public ui::DocumentWindow {

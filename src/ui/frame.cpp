@@ -145,6 +145,18 @@ void Frame::SetAccelerators(std::vector<Accelerator> accelerators) {
   Changed(FrameChange::MenuBar);
 }
 
+void Frame::ShowToolBar(bool show) {
+  if (m_toolBarShown == show) return;
+  m_toolBarShown = show;
+  Changed(FrameChange::BarsShown);
+}
+
+void Frame::ShowStatusBar(bool show) {
+  if (m_statusBarShown == show) return;
+  m_statusBarShown = show;
+  Changed(FrameChange::BarsShown);
+}
+
 void Frame::EnableCommand(int32_t id, bool enable) {
   m_menuBar.EnableItem(id, enable);
   for (ToolItem& t : m_tools) {

@@ -86,7 +86,9 @@ enum class FrameChange {
   StatusText,
   Commands,
   ToolChoices,
-  StatusLabel
+  StatusLabel,
+  /// The tool bar or the status bar was shown or hidden.
+  BarsShown
 };
 
 /// The backend's side of a frame while it is on screen.
@@ -138,6 +140,12 @@ class Frame : public Window {
   const StatusLabel& GetStatusLabel() const { return m_label; }
   void SetAccelerators(std::vector<Accelerator> accelerators);
   const std::vector<Accelerator>& GetAccelerators() const { return m_accelerators; }
+  /// Shows or hides the tool bar and the status bar; the client area takes the room they
+  /// leave. Both are shown at first; a bar keeps its state when its content is replaced.
+  void ShowToolBar(bool show);
+  bool IsToolBarShown() const { return m_toolBarShown; }
+  void ShowStatusBar(bool show);
+  bool IsStatusBarShown() const { return m_statusBarShown; }
   ListControl& GetClientList() { return m_list; }
   /// The document windows in the frame, oldest first; the client list gives way to them.
   const std::vector<DocumentWindow*>& GetDocuments() const { return m_documents; }
@@ -241,6 +249,8 @@ class Frame : public Window {
   bool m_enabled = true;
   bool m_open = false;
   bool m_acceptFiles = false;
+  bool m_toolBarShown = true;
+  bool m_statusBarShown = true;
   std::unique_ptr<FramePeer> m_peer;
 };
 

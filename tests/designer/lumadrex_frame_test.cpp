@@ -66,6 +66,98 @@ TEST_F(LumadrexFrameTest, MenusWithoutAndWithATemplate) {
   EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(GetDataSubfolder())));
 }
 
+// The menus as the user sees them, every item with its command: menu 128 without a template,
+// menu 129 with one. A submenu's items follow its title and ":".
+using MenuLayout = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+MenuLayout LayoutOf(const ui::Menu& bar) {
+  const auto shown = [](const ui::MenuItem& item) {
+    return StripMnemonic(item.text.substr(0, item.text.find('\t')));
+  };
+  MenuLayout layout;
+  for (const ui::MenuItem& top : bar.Items()) {
+    std::vector<std::string> items;
+    for (const ui::MenuItem& item : top.subMenu) {
+      if (item.IsSubMenu()) {
+        for (const ui::MenuItem& inner : item.subMenu)
+          items.push_back(shown(item) + ": " + shown(inner) + " " + std::to_string(inner.id));
+      } else if (!item.separator) {
+        items.push_back(shown(item) + " " + std::to_string(item.id));
+      }
+    }
+    layout.emplace_back(shown(top), items);
+  }
+  return layout;
+}
+
+TEST_F(LumadrexFrameTest, MenusFollowTheDesignersMenuTable) {
+  ui::Frame& frame = app.GetMainFrame();
+  const MenuLayout without = {
+      {"File", {"New 57600", "Open... 57601", "Print Setup... 57606", "Exit 57665"}},
+      {"View", {"Toolbar 59392", "Status Bar 59393"}},
+      {"?", {"Help 57670", "About Lumadrex... 57664"}},
+  };
+  EXPECT_EQ(LayoutOf(frame.GetMenuBar()), without);
+  ASSERT_TRUE(frame.UserKey(ui::ACC_CTRL, 'N'));
+  const MenuLayout with = {
+      {"File",
+       {"New 57600", "Open... 57601", "Close 57602", "Save 57603", "Save As... 57604",
+        "Print... 57607", "Print Preview 57609", "Print Setup... 57606", "Exit 57665"}},
+      {"Edit", {"Undo 57643", "Cut 57635", "Copy 57634", "Paste 57637"}},
+      {"Objects",
+       {"Select Background Image... 32806", "Remove Background Image 32807", "Insert Text 32783",
+        "Insert Rectangle 32781", "Insert Ellipse 32778", "Insert Line 32780",
+        "Insert QRCode 32808", "Object properties... 32793"}},
+      {"Layout",
+       {"Align: Left 32786", "Align: Right 32787", "Align: Top 32789", "Align: Bottom 32790",
+        "Snap to grid 32772", "Group 32798", "Ungroup 32799", "Settings... 32771"}},
+      {"View", {"Toolbar 59392", "Status Bar 59393", "Grid 32774", "Margins 32775"}},
+      {"?", {"Help 57670", "About Lumadrex... 57664"}},
+  };
+  EXPECT_EQ(LayoutOf(frame.GetMenuBar()), with);
+  // Closing the last template brings menu 128 back.
+  ASSERT_TRUE(frame.UserCommand(ID_FILE_CLOSE));
+  EXPECT_EQ(LayoutOf(frame.GetMenuBar()), without);
+}
+
+// Toolbar and Status Bar hide and show the frame's bars, ticked while shown, with or without a
+// template; the bar's state outlives the change of menus.
+TEST_F(LumadrexFrameTest, ToolbarAndStatusBarToggleTheirBars) {
+  ui::Frame& frame = app.GetMainFrame();
+  struct Case {
+    int32_t id;
+    bool (ui::Frame::*shown)() const;
+    bool (ui::Frame::*other)() const;
+  };
+  for (const Case c :
+       {Case{ID_VIEW_TOOLBAR, &ui::Frame::IsToolBarShown, &ui::Frame::IsStatusBarShown},
+        Case{ID_VIEW_STATUS_BAR, &ui::Frame::IsStatusBarShown, &ui::Frame::IsToolBarShown}}) {
+    SCOPED_TRACE(c.id);
+    frame.UserMenuOpen();
+    EXPECT_TRUE((frame.*c.shown)());
+    EXPECT_TRUE(frame.IsCommandEnabled(c.id));
+    EXPECT_TRUE(frame.IsCommandChecked(c.id));
+    ASSERT_TRUE(frame.UserCommand(c.id));
+    EXPECT_FALSE((frame.*c.shown)());
+    EXPECT_TRUE((frame.*c.other)()) << "the other bar stays";
+    frame.UserMenuOpen();
+    EXPECT_FALSE(frame.IsCommandChecked(c.id));
+    // A template's menus keep the bar hidden and its item unticked.
+    ASSERT_TRUE(frame.UserKey(ui::ACC_CTRL, 'N'));
+    EXPECT_FALSE((frame.*c.shown)());
+    frame.UserMenuOpen();
+    EXPECT_FALSE(frame.IsCommandChecked(c.id));
+    ASSERT_TRUE(frame.UserCommand(c.id));
+    EXPECT_TRUE((frame.*c.shown)());
+    frame.UserMenuOpen();
+    EXPECT_TRUE(frame.IsCommandChecked(c.id));
+    ASSERT_TRUE(frame.UserCommand(ID_FILE_CLOSE));
+  }
+  // The bars' own contents stay as they were.
+  EXPECT_EQ(frame.GetStatusPaneCount(), 4);
+  EXPECT_FALSE(frame.GetToolBar().empty());
+}
+
 TEST_F(LumadrexFrameTest, EnablingFollowsTheSelectionClipboardAndHistory) {
   struct Case {
     int32_t selected;

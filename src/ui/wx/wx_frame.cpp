@@ -142,6 +142,7 @@ class WxFramePeerImpl : public FramePeer, public WxPeer {
   void BuildStatusBar();
   void FillChoices(int32_t id);
   void PlaceStatusLabel();
+  void ShowBars();
   void OnMenu(wxCommandEvent& e);
   void OnClose(wxCloseEvent& e);
   void OnMenuOpen(wxMenuEvent& e);
@@ -410,6 +411,7 @@ void WxFramePeerImpl::BuildToolBar() {
     bar->EnableTool(m_ids.ToWx(t.id), t.enabled);
     if (t.kind == ToolKind::Check) bar->ToggleTool(m_ids.ToWx(t.id), t.checked);
   }
+  ShowBars();
 }
 
 void WxFramePeerImpl::FillChoices(int32_t id) {
@@ -462,6 +464,23 @@ void WxFramePeerImpl::BuildStatusBar() {
   for (size_t i = 0; i < panes.size(); ++i)
     bar->SetStatusText(ToWx(panes[i].text), static_cast<int>(i));
   PlaceStatusLabel();
+  ShowBars();
+}
+
+// The bars shown or hidden as the frame says; the client area is laid out again over the room
+// a bar leaves or takes.
+void WxFramePeerImpl::ShowBars() {
+  bool changed = false;
+  if (wxToolBar* bar = m_window->GetToolBar(); bar && bar->IsShown() != m_frame.IsToolBarShown()) {
+    bar->Show(m_frame.IsToolBarShown());
+    changed = true;
+  }
+  if (wxStatusBar* bar = m_window->GetStatusBar();
+      bar && bar->IsShown() != m_frame.IsStatusBarShown()) {
+    bar->Show(m_frame.IsStatusBarShown());
+    changed = true;
+  }
+  if (changed) m_window->SendSizeEvent();
 }
 
 void WxFramePeerImpl::FrameChanged(FrameChange what, int32_t index) {
@@ -500,6 +519,9 @@ void WxFramePeerImpl::FrameChanged(FrameChange what, int32_t index) {
       break;
     case FrameChange::StatusLabel:
       PlaceStatusLabel();
+      break;
+    case FrameChange::BarsShown:
+      ShowBars();
       break;
     case FrameChange::Commands: {
       int id = m_ids.Find(index);

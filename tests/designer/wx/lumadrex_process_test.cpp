@@ -311,6 +311,96 @@ TEST_F(LumadrexProcess, TextDialogInsertsAVariableFromTheMenu) {
   ExpectCleanEnd(pid, "lumadrex");
 }
 
+// View > Toolbar hides the tool bar: the tab's rulers and page move up into its room; again, and
+// they come back down. View > Status Bar hides the status bar: the vertical ruler reaches
+// lower; again, and it ends where it did.
+TEST_F(LumadrexProcess, ViewToolbarAndStatusBarHideAndShowTheirBars) {
+  const pid_t pid = StartProgram("Lumadrex", "lumadrex", {"--newfile"});
+  ASSERT_GT(pid, 0);
+  const std::string frame = WaitWindow(pid, "^Lumadrex - Untitled$");
+  ASSERT_FALSE(frame.empty()) << "the template's window";
+  std::optional<Picture> shown;
+  ASSERT_TRUE(Eventually([&] { return (shown = Grab(frame)).has_value() && shown->width > 400; }));
+  const int x = shown->width / 2, y = shown->height / 2;
+
+  // Where the corner box stands: the rulers' triangles while an insertion waits for its click,
+  // the pointer at (x, y) against the pointer 30 pixels further (a triangle left from an
+  // earlier insertion stays until the pointer moves).
+  const auto findPage = [&](int& left, int& top) {
+    left = top = -1;
+    if (!MoveTo(frame, x, y) || !PressKeys(frame, "ctrl+r")) return false;
+    std::optional<Picture> away, at;
+    const bool found = Eventually(
+        [&] {
+          if (!MoveTo(frame, x + 30, y + 30) || !(away = Grab(frame)) || !MoveTo(frame, x, y) ||
+              !(at = Grab(frame)))
+            return false;
+          left = NewDarkExtent(*away, *at, 0, y - 4, x - 40, y + 5).first - 21;
+          top = NewDarkExtent(*away, *at, x - 4, 0, x + 5, y - 40).second - 21;
+          return left >= 0 && top >= 0;
+        },
+        20s);
+    // Escape gives the insertion up.
+    return PressKeys(frame, "Escape") && found;
+  };
+  // The lowest row of the vertical ruler: white across most of the band inside its border.
+  const auto rulerBottom = [](const Picture& p, int left) {
+    for (int row = p.height - 1; row >= 0; --row) {
+      int white = 0;
+      for (int col = left + 4; col < left + 20; ++col) {
+        const unsigned char* q = p.At(col, row);
+        white += q[0] == 255 && q[1] == 255 && q[2] == 255 ? 1 : 0;
+      }
+      if (white >= 8) return row;
+    }
+    return -1;
+  };
+  // The menu's keys, typed again when they were lost (nothing changed within the wait).
+  const auto toggle = [&](const std::string& keys, const std::function<bool()>& done) {
+    const std::vector<std::string> initial = ProgramWindows();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) CloseWindowsSince(initial);
+      if (!MoveTo(frame, x, y) || !PressMenuKeys(frame, keys)) return false;
+      if (Eventually(done, 20s)) return true;
+    }
+    return false;
+  };
+
+  int left = -1, top = -1;
+  ASSERT_TRUE(findPage(left, top)) << "no triangle in the rulers";
+  int bottom = -1;
+  ASSERT_TRUE(Eventually([&] {
+    return (shown = Grab(frame)) && (bottom = rulerBottom(*shown, left)) > y;
+  })) << "no vertical ruler below the middle of the window";
+
+  SCOPED_TRACE("View > Toolbar hides the tool bar, the rulers move up");
+  int hiddenLeft = -1, hiddenTop = -1;
+  ASSERT_TRUE(
+      toggle("alt+v t", [&] { return findPage(hiddenLeft, hiddenTop) && hiddenTop < top - 10; }))
+      << "the rulers stayed at " << top << " (now " << hiddenTop << ")";
+  EXPECT_EQ(hiddenLeft, left);
+  EXPECT_TRUE(Grab(frame, fs::path(RIMBO_PICTURE_FOLDER) / "lumadrex-no-toolbar.png"));
+  SCOPED_TRACE("View > Toolbar again shows it, the rulers come back");
+  int backLeft = -1, backTop = -1;
+  EXPECT_TRUE(toggle("alt+v t", [&] { return findPage(backLeft, backTop) && backTop == top; }))
+      << "the rulers at " << backTop << ", not " << top;
+
+  SCOPED_TRACE("View > Status Bar hides the status bar, the vertical ruler reaches lower");
+  std::optional<Picture> now;
+  int lower = -1;
+  ASSERT_TRUE(toggle(
+      "alt+v s",
+      [&] { return (now = Grab(frame)) && (lower = rulerBottom(*now, left)) > bottom + 10; }))
+      << "the ruler still ends at " << bottom << " (now " << lower << ")";
+  EXPECT_TRUE(Grab(frame, fs::path(RIMBO_PICTURE_FOLDER) / "lumadrex-no-status-bar.png"));
+  SCOPED_TRACE("View > Status Bar again shows it, the ruler ends where it did");
+  EXPECT_TRUE(
+      toggle("alt+v s", [&] { return (now = Grab(frame)) && rulerBottom(*now, left) == bottom; }))
+      << "the ruler ends at " << (now ? rulerBottom(*now, left) : -1) << ", not " << bottom;
+
+  ExpectCleanEnd(pid, "lumadrex");
+}
+
 // Registering the file type needs no display: the desktop entry quotes a program path with a
 // blank, and both files are as written by hand.
 TEST_F(LumadrexProcess, RegisterWritesTheFileTypeWithoutADisplay) {
@@ -432,9 +522,9 @@ TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
     ASSERT_TRUE(PressKeys(frame, "Escape"));
   }
 
-  SCOPED_TRACE("View > Settings: Inches, saved at once on OK");
+  SCOPED_TRACE("Layout > Settings: Inches, saved at once on OK");
   ASSERT_TRUE(MoveTo(frame, shown->width / 2, shown->height / 2));
-  const std::string dialog = KeysOpenWindow(pid, frame, "alt+v s", "^Editor settings$");
+  const std::string dialog = KeysOpenWindow(pid, frame, "alt+l t", "^Editor settings$");
   ASSERT_FALSE(dialog.empty()) << "the Editor settings dialog";
   // The keyboard follows the pointer: over the dialog, on no control, first. The unit list has
   // the keyboard first: one up from "Centimeters" is "Inches"; Return is OK.
@@ -452,9 +542,9 @@ TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
     return (inches = Grab(frame)) && RulersStep(*inches, pageLeft, pageTop, 96);
   })) << "the rulers' majors are not an inch apart";
 
-  SCOPED_TRACE("View > Settings again: the whole dialog, then a zoom of 200 doubles the rulers");
+  SCOPED_TRACE("Layout > Settings again: the whole dialog, then a zoom of 200 doubles the rulers");
   {
-    const std::string again = KeysOpenWindow(pid, frame, "alt+v s", "^Editor settings$");
+    const std::string again = KeysOpenWindow(pid, frame, "alt+l t", "^Editor settings$");
     ASSERT_FALSE(again.empty()) << "the Editor settings dialog";
     EXPECT_TRUE(SavePainted(again, "lumadrex-editor-settings.png"));
     std::optional<Picture> look;

@@ -13,6 +13,7 @@
 
 #include "demo_dialog.h"
 #include "services/monitors.h"
+#include "ui/document_window.h"
 #include "ui/frame.h"
 #include "ui/services.h"
 #include "ui/wx/wx_date_picker.h"
@@ -505,6 +506,70 @@ TEST(WxFrame, FrameWithVirtualListMenusAndStatus) {
   frame.refuseClose = false;
   EXPECT_TRUE(frame.UserClose());
   EXPECT_FALSE(frame.IsOpen());
+}
+
+// The client area's height as a document window has it, once the toolkit has laid the frame
+// out: the same value over a few turns of the loop.
+int SettledClientHeight(const ui::DocumentWindow& document) {
+  int last = -1;
+  for (int turn = 0, same = 0; turn < 200 && same < 5; ++turn) {
+    ui::PumpMessages();
+    std::this_thread::sleep_for(10ms);
+    const int now = document.GetClientSize().cy;
+    same = now == last ? same + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+// Hiding the tool bar and the status bar gives their room to the client area: a document
+// window grows by their heights and shrinks back when they show again. A bar whose contents
+// are replaced while hidden stays hidden.
+TEST(WxFrame, HiddenBarsGiveTheirRoomToTheClientArea) {
+  DemoFrame frame;
+  frame.refuseClose = false;
+  ui::Menu bar;
+  bar.AppendSubMenu("&Fichier", {{.id = 57601, .text = "&Ouvrir..."}});
+  frame.SetMenuBar(std::move(bar));
+  frame.SetToolBar({{.id = 57601, .tip = "Ouvrir", .icon = "open"}});
+  frame.SetStatusPanes({{.id = 0}, {.id = 59142, .width = 160}});
+  frame.MoveWindow({20, 20, 820, 620});
+  ASSERT_TRUE(frame.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
+  ui::DocumentWindow document;
+  ASSERT_TRUE(document.Create(frame, "Page"));
+  auto* window = dynamic_cast<wxFrame*>(ui::wx::WxWindowOf(&frame));
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->GetToolBar(), nullptr);
+  ASSERT_NE(window->GetStatusBar(), nullptr);
+  const int full = SettledClientHeight(document);
+  const int toolBar = window->GetToolBar()->GetSize().y;
+  const int statusBar = window->GetStatusBar()->GetSize().y;
+  ASSERT_GT(toolBar, 10);
+  ASSERT_GT(statusBar, 10);
+
+  frame.ShowToolBar(false);
+  EXPECT_FALSE(window->GetToolBar()->IsShown());
+  EXPECT_TRUE(window->GetStatusBar()->IsShown());
+  const int withoutToolBar = SettledClientHeight(document);
+  EXPECT_GE(withoutToolBar, full + toolBar - 2) << "full " << full << ", tool bar " << toolBar;
+  frame.ShowStatusBar(false);
+  EXPECT_FALSE(window->GetStatusBar()->IsShown());
+  EXPECT_GE(SettledClientHeight(document), withoutToolBar + statusBar - 2)
+      << "status bar " << statusBar;
+
+  frame.SetToolBar({{.id = 57601, .tip = "Ouvrir", .icon = "open"},
+                    {.kind = ui::ToolKind::Separator},
+                    {.id = 57602, .tip = "Fermer", .icon = "folder"}});
+  ASSERT_NE(window->GetToolBar(), nullptr);
+  EXPECT_FALSE(window->GetToolBar()->IsShown()) << "a replaced tool bar came back";
+  frame.ShowToolBar(true);
+  frame.ShowStatusBar(true);
+  EXPECT_TRUE(window->GetToolBar()->IsShown());
+  EXPECT_TRUE(window->GetStatusBar()->IsShown());
+  EXPECT_EQ(SettledClientHeight(document), full);
+  document.Destroy();
+  EXPECT_TRUE(frame.UserClose());
 }
 
 // Twenty columns of computed texts; column 3 has check boxes the clicks tick, column 0 the
