@@ -44,6 +44,16 @@ extern char** environ;
 #define RIMBO_APPS_FOLDER (::rimbo_process_test::AppsFolder())
 #define RIMBO_PICTURE_FOLDER (::rimbo_process_test::PictureFolder())
 
+// Under the address sanitizer the toolkit's windows and menus take the keyboard too late for
+// keys sent from outside to be followed reliably: a test that drives them by keys is skipped
+// there, and the plain build runs it whole.
+#if defined(__SANITIZE_ADDRESS__)
+#define RIMBO_SKIP_KEYS_UNDER_SANITIZER() \
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer"
+#else
+#define RIMBO_SKIP_KEYS_UNDER_SANITIZER() static_cast<void>(0)
+#endif
+
 namespace rimbo_process_test {
 
 namespace fs = std::filesystem;

@@ -354,11 +354,7 @@ TEST_F(Rimbo32Process, CtrlShiftHOpensTheAdvancedSettings) {
 // clubs come from the menu as the user picks them, and at the end the layouts of the three lists
 // and the list shown are kept for the next start, the one the user had arranged included.
 TEST_F(Rimbo32Process, OpensACompetitionFileAndShowsItsThreeLists) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the address sanitizer the toolkit's menus take the keyboard too late for keys sent
-  // from outside to be followed reliably; the plain build runs this test whole.
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "trail.zel";
   {
     CRimboDoc doc;
@@ -580,11 +576,7 @@ TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
 // and "Réinitialiser" offers the templates in a menu; a template chosen fills the definitions,
 // Cancel leaves the race as it was.
 TEST_F(Rimbo32Process, SplitTimeSetUpOffersTheTemplates) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the address sanitizer the toolkit's menus take the keyboard too late for keys sent
-  // from outside to be followed reliably; the plain build runs this test whole.
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "tri.zel";
   {
     CRimboDoc doc;
@@ -662,9 +654,7 @@ namespace {
 // Démarrage de courses..." chosen from the keyboard, both races selected and started at once;
 // the running race clock is pictured twice and moves.
 TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "depart.zel";
   {
     CRimboDoc doc;
@@ -724,9 +714,7 @@ void SaveRunnerWithPassings(const fs::path& file) {
 // lines drawn in their colours (the second finish in red); then the correction of detections
 // from the object menu, counting over the selection.
 TEST_F(Rimbo32Process, RunnerDetectionsAndTheirCorrectionFromTheRunnerList) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "passages.zel";
   ASSERT_NO_FATAL_FAILURE(SaveRunnerWithPassings(file));
   pid_t pid = -1;
@@ -764,9 +752,7 @@ TEST_F(Rimbo32Process, RunnerDetectionsAndTheirCorrectionFromTheRunnerList) {
 // Ctrl+Enter in the runner list opens the runner dialog as a console: two runners typed and
 // validated get their rows at once, and "Quitter" closes it.
 TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "inscriptions.zel";
   {
     CRimboDoc doc;
@@ -819,9 +805,7 @@ TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
 // F10: the arrivals chart of the only race, drawn over its arrivals; "Imprimer" (reached with
 // the keyboard) leaves a PDF in the Prints folder of the data folder.
 TEST_F(Rimbo32Process, ArrivalsChartOnF10PrintsToTheDataFolder) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "arrivees.zel";
   {
     CRimboDoc doc;
@@ -874,9 +858,7 @@ TEST_F(Rimbo32Process, ArrivalsChartOnF10PrintsToTheDataFolder) {
 // "Fichier > Exporter... > Résultats pour la FFTRI..." from the keyboard opens the FFTRI
 // options of the started race, pictured in the build folder; Escape ends the export there.
 TEST_F(Rimbo32Process, FftriExportFromTheFileMenuShowsItsOptions) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   // Where the item stands in the menus the program builds from its table: the sub-menu among
   // the File menu's items, the export among the sub-menu's (separators are passed over).
   const std::string keys = ItemKeys("Fichier", ID_EXPORT_FFTRI);
@@ -906,9 +888,7 @@ TEST_F(Rimbo32Process, FftriExportFromTheFileMenuShowsItsOptions) {
 // The finish console from its key: Ctrl+C opens it over a started race; Ctrl and keypad 3
 // capture three times at once, which "Sauvegarder" writes with the competition.
 TEST_F(Rimbo32Process, FinishConsoleTakesThreeTimesFromTheKeypad) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "arrivee.zel";
   {
     CRimboDoc doc;
@@ -960,9 +940,7 @@ TEST_F(Rimbo32Process, FinishConsoleTakesThreeTimesFromTheKeypad) {
 // window again; Alt+R shows the identity card of a bib, Ctrl+N the notes, and
 // "Compétition > Statistiques > Participations..." the counts of the only race.
 TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "commentateur.zel";
   {
     CRimboDoc doc;
@@ -1044,9 +1022,7 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
 // The race list from the Imprimer menu leaves its PDF in the data folder; "Choisir Police..."
 // opens the font chooser.
 TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "listes.zel";
   {
     CRimboDoc doc;
@@ -1094,9 +1070,7 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
 // The detection rules of the workstation from the "Compétition" menu: the after-midnight
 // window and the detection options, each found where the program's table puts it.
 TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string midnightKeys = MenuKeys(ID_OVER_MIDNIGHT);
   const std::string optionsKeys = MenuKeys(ID_DETECTION_OPTIONS);
   ASSERT_FALSE(midnightKeys.empty());
@@ -1117,9 +1091,7 @@ TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
 // the runner list opens "Coureur", F11 fills it from the card, and OK on a runner of the same
 // name and birth date asks whether it is a duplicate (answered Annuler: nobody added).
 TEST_F(Rimbo32Process, RunnerCardPastedWithF11AndTheDuplicateQuestion) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "cartes.zel";
   {
     CRimboDoc doc;
@@ -1210,9 +1182,7 @@ namespace {
 // distance typed and OK add the race to the competition; the dialog opened again reaches the
 // split set-up, the qualifying times and the race categories from its buttons.
 TEST_F(Rimbo32Process, RaceDialogAddsARaceAndOpensItsFurtherDialogs) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "races.zel";
   pid_t pid = -1;
   std::string main;
@@ -1273,9 +1243,7 @@ TEST_F(Rimbo32Process, RaceDialogAddsARaceAndOpensItsFurtherDialogs) {
 // Ctrl+M: the manual entry of finish times takes a pair typed from the paper list and gives the
 // runner its finish, saved with the competition; then "Alertes..." of the ZEL-Pro menu.
 TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "saisie.zel";
   CChrono start;
   start.SetTime(9, 0, 0, 0);
@@ -1347,9 +1315,7 @@ TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
 // chooser, the ranking options with the page range greyed (page numbers are not computed by
 // default) and the font chooser, each found where the program's table puts it.
 TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
   const std::string rankingKeys = MenuKeys(ID_PRINT_GENERAL_RANKING);
   const std::string fontKeys = MenuKeys(ID_CHOOSE_PRINT_FONT);
@@ -1394,9 +1360,7 @@ TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
 // hour ago with two pushed times and no finisher yet; a typed bib is inserted in front of the
 // first time and the window is pictured.
 TEST_F(Rimbo32Process, ArrivalsRepairFromTheSpecialMenuTakesATypedBib) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "reorg.zel";
   {
     CRimboDoc doc;
@@ -1444,9 +1408,7 @@ TEST_F(Rimbo32Process, ArrivalsRepairFromTheSpecialMenuTakesATypedBib) {
 // opens on the two runners selected, then "Paramétrage des classements...": each window from
 // its menu, pictured.
 TEST_F(Rimbo32Process, BibAssignmentHandicapAndRankingRulesFromTheMenus) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   // The Up keys that reach an item from the top of its menu (the menus go round).
   const std::string bibKeys = ItemKeysFromEnd("Sp", ID_SET_NUMBERS);
   const std::string handicapKeys = ItemKeysFromEnd("Coureur", ID_RUNNER_HANDICAP);
@@ -1504,9 +1466,7 @@ TEST_F(Rimbo32Process, BibAssignmentHandicapAndRankingRulesFromTheMenus) {
 // The detectors of a race from the race dialog: a new race named and given its distance, then
 // "Paramétrage Détecteurs..." opens the detectors dialog on it, where two detectors are added.
 TEST_F(Rimbo32Process, RaceDialogOpensTheDetectorsDialogWhereTwoDetectorsAreAdded) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "detectors.zel";
   pid_t pid = -1;
   std::string main;
@@ -1546,9 +1506,7 @@ TEST_F(Rimbo32Process, RaceDialogOpensTheDetectorsDialogWhereTwoDetectorsAreAdde
 // "Compétition > Paramétrage de la compétition..." opens the competition's parameters, found
 // where the program's table puts the item.
 TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string paramKeys = MenuKeys(ID_COMPETITION_PARAMETERS);
   ASSERT_FALSE(paramKeys.empty());
 
@@ -1568,9 +1526,7 @@ TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
 // the window's picture (the lanes, the product in purple) is what shows, never a black square
 // (a window under another one reads black here); a key closes it.
 TEST_F(Rimbo32Process, StartsOnItsWelcomeWindowAboveTheMainWindow) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const pid_t pid = StartRimbo("welcome");
   ASSERT_GT(pid, 0);
   const std::string main = WaitWindow(pid, " - Rimbo$");
@@ -1624,9 +1580,7 @@ TEST_F(Rimbo32Process, StartsOnItsWelcomeWindowAboveTheMainWindow) {
 // The user prints' definitions on Ctrl+P and the displayed time of the race with detectors on
 // F4, each from its key on the main window, pictured and cancelled.
 TEST_F(Rimbo32Process, UserPrintDefinitionsOnCtrlPAndDisplayedTimeOnF4) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "definitions.zel";
   {
     CRimboDoc doc;
@@ -1662,9 +1616,7 @@ TEST_F(Rimbo32Process, UserPrintDefinitionsOnCtrlPAndDisplayedTimeOnF4) {
 // "Imprimer > Inscriptions": the order and copies dialogs answered with Return leave the list's
 // PDF in the data folder; the preview of the registrations is pictured.
 TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string registrationsKeys = MenuKeys(ID_PRINT_REGISTRATIONS);
   const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
   ASSERT_FALSE(registrationsKeys.empty());
@@ -1777,9 +1729,7 @@ int64_t StatusLineInk(const Picture& p) {
 // print queue, and the status line says so; the preview of the ranking by category, chosen in
 // the preview chooser, shows its whole sheet as large as the window allows.
 TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string rankingKeys = MenuKeys(ID_PRINT_GENERAL_RANKING);
   const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
   ASSERT_FALSE(rankingKeys.empty());
@@ -1876,9 +1826,7 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
 // ranking's PDF in the data folder, its first page pictured; the print queue refuses it, and a
 // balloon says so with the queue's reason.
 TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string keys = MenuKeys(ID_PRINT_TEAM_RANKING);
   ASSERT_FALSE(keys.empty());
 
@@ -1958,9 +1906,7 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
 // "Imprimer > Détail Temps Intermédiaires" on a race with two splits: the options dialog answered
 // with Return leaves the split-time detail's PDF in the data folder, its first page pictured.
 TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string keys = MenuKeys(ID_PRINT_SPLIT_TIMES);
   ASSERT_FALSE(keys.empty());
 
@@ -2037,9 +1983,7 @@ TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
 // The runner's detections window (F2 on the runner's row): its "Imprimer" button, the last
 // control, leaves the runner's detection sheet as a PDF in the data folder, first page pictured.
 TEST_F(Rimbo32Process, RunnerDetectionsWindowPrintsTheRunnersSheet) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "feuille.zel";
   ASSERT_NO_FATAL_FAILURE(SaveRunnerWithPassings(file));
   pid_t pid = -1;
@@ -2071,9 +2015,7 @@ TEST_F(Rimbo32Process, RunnerDetectionsWindowPrintsTheRunnersSheet) {
 // sheets' dialog on the remembered RTF model; one bib typed and printed leaves that runner's
 // sheet, alone, as a PDF in the Prints folder.
 TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string keys = MenuKeys(ID_RUNNER_SHEETS);
   ASSERT_FALSE(keys.empty());
 
@@ -2144,9 +2086,7 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
 // own prints in the submenu as it opens; the first one, reached with the keys, asks for the race
 // and the copies and leaves a PDF named after the definition, its first page pictured.
 TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const ui::Menu bar = ProgramMenuBar();
   const ui::MenuItem* print = BarMenu(bar, "&Imprimer");
   ASSERT_NE(print, nullptr);
@@ -2202,9 +2142,7 @@ TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
 // test entry, the new-version notice opens on its product and version; "Fermer" (Enter) closes
 // it without fetching anything.
 TEST_F(Rimbo32Process, UpdateCheckShowsTheNewVersionNotice) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const ui::Menu bar = ProgramMenuBar();
   const auto help =
       std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
@@ -2240,9 +2178,7 @@ TEST_F(Rimbo32Process, UpdateCheckShowsTheNewVersionNotice) {
 // of the general ranking then shows its columns panel in the corner ("Configurer"), and a click
 // on the third row shades the third column of the page.
 TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   // Counted from the menu's end: the items above that the competition disables are passed over.
   const std::string columnsKeys = MenuKeysFromEnd(ID_PRINTED_PAGES);
   const std::string previewKeys = MenuKeysFromEnd(ID_FILE_PRINT_PREVIEW);
@@ -2322,9 +2258,7 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
 // Enter print that runner's certificate from the results file of the station's settings, to a
 // PDF of the Prints folder. The administrator password closes it.
 TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const ui::Menu bar = ProgramMenuBar();
   const ui::MenuItem* print = BarMenu(bar, "&Imprimer");
   ASSERT_NE(print, nullptr);
