@@ -24,18 +24,7 @@ class BackgroundSettingsProcess : public Rimbo32Process {
  protected:
   // "Spécial" opened from the main window: its picture, the menu closed again.
   std::optional<Picture> SpecialMenu(const std::string& main, const char* png) {
-    std::string menu;
-    for (int attempt = 0; attempt < 3 && menu.empty(); ++attempt) {
-      const std::vector<std::string> before = ProgramWindows();
-      if (!PressKeys(main, "alt+s")) return std::nullopt;
-      Eventually(
-          [&] {
-            for (const std::string& w : ProgramWindows())
-              if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
-            return !menu.empty();
-          },
-          10s);
-    }
+    const std::string menu = KeysOpenMenu(main, "alt+s");
     if (menu.empty() || !SavePainted(menu, png)) return std::nullopt;
     std::optional<Picture> picture = Grab(menu);
     static_cast<void>(EscapeCloses(menu));

@@ -66,12 +66,8 @@ class OnlinePosting : public Rimbo32Process {
   // The lines of text of a box right of its icon once it is painted, its row of buttons
   // counted as one; 0 when it cannot be read.
   size_t BoxLines(const std::string& box) {
-    std::optional<Picture> p;
-    if (!Eventually([&] {
-          p = Grab(box);
-          return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
-        }))
-      return 0;
+    const std::optional<Picture> p = WaitPainted(box);
+    if (!p) return 0;
     // The rows of one line lie at most 3 apart (a cedilla below it); lines stand further apart.
     return TextBands(*p, [&](int x, int y) { return p->Dark(x, y); }, kIconWidth, 3).size();
   }
@@ -141,7 +137,7 @@ class OnlinePosting : public Rimbo32Process {
   // results, last of it, whatever exports the competition leaves disabled above it. Empty when
   // the menus are not so.
   static std::string SendResultsKeys() {
-    const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+    const ui::Menu bar = ProgramMenuBar();
     const std::vector<ui::MenuItem>& fileMenu = bar.Items().front().subMenu;
     const int exportsPlace =
         MenuPlace(fileMenu, [](const ui::MenuItem& item) { return item.text == "Exporter..."; });
@@ -185,9 +181,7 @@ class OnlinePosting : public Rimbo32Process {
 }  // namespace
 
 TEST_F(OnlinePosting, ResultsGoToTheServiceAfterTheQuestionWithTheTransferShown) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   ASSERT_TRUE(m_server.Running());
   testkit::WriteFile(m_served / "reply.txt", "Merci !\r\n2 résultats reçus\r\n");
   const fs::path file = MakeCompetition("/hold/resultats");
@@ -259,9 +253,7 @@ TEST_F(OnlinePosting, ResultsGoToTheServiceAfterTheQuestionWithTheTransferShown)
 // failure ("Erreur de transfert...", then "Pas de réponse du serveur."), not when the service
 // answers, and the work files go.
 TEST_F(OnlinePosting, CancelWhileTheServiceWorksEndsTheSendAsAFailure) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   ASSERT_TRUE(m_server.Running());
   testkit::WriteFile(m_served / "reply.txt", "Merci !\r\n");
   const fs::path file = MakeCompetition("/hold/annule");
@@ -278,10 +270,7 @@ TEST_F(OnlinePosting, CancelWhileTheServiceWorksEndsTheSendAsAFailure) {
   // "Annuler" stands at the foot of the window, in its middle.
   const std::optional<Picture> shown = Grab(progress);
   ASSERT_TRUE(shown.has_value());
-  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", progress, std::to_string(shown->width / 2),
-                     std::to_string(shown->height - kCancelFromFoot), "click", "1"},
-                    m_work / "click.txt", m_work / "click.err"),
-            0);
+  ASSERT_TRUE(ClickIn(progress, shown->width / 2, shown->height - kCancelFromFoot));
   // The service would hold its reply a minute: the failure comes well before.
   const std::string failure = WaitNewBox(pid, {question}, 20s);
   ASSERT_FALSE(failure.empty()) << AllLogs();

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/encoding.h"
@@ -42,6 +43,16 @@ extern char** environ;
 // The folders of window_pixels.h under the names the tests use.
 #define RIMBO_APPS_FOLDER (::rimbo_process_test::AppsFolder())
 #define RIMBO_PICTURE_FOLDER (::rimbo_process_test::PictureFolder())
+
+// Under the address sanitizer the toolkit's windows and menus take the keyboard too late for
+// keys sent from outside to be followed reliably: a test that drives them by keys is skipped
+// there, and the plain build runs it whole.
+#if defined(__SANITIZE_ADDRESS__)
+#define RIMBO_SKIP_KEYS_UNDER_SANITIZER() \
+  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer"
+#else
+#define RIMBO_SKIP_KEYS_UNDER_SANITIZER() static_cast<void>(0)
+#endif
 
 namespace rimbo_process_test {
 
@@ -198,6 +209,8 @@ struct Picture {
     }
     return n;
   }
+  // Whether the window was painted: one not painted yet reads black.
+  bool Painted() const { return DarkPixels(0) < int64_t(width) * height / 2; }
 };
 
 // The lines of text of a picture: bands of rows holding a pixel that `inked` takes for text,
@@ -275,6 +288,19 @@ inline std::string MenuOpenKey(const ui::MenuItem& top) {
          static_cast<char>(std::tolower(static_cast<unsigned char>(top.text[amp + 1])));
 }
 
+// The Up keys that reach the first item `match` accepts from the top of a menu, which goes
+// round: the items above it that the program disables are passed over. Empty when none does.
+template <typename Match>
+inline std::string UpsTo(const std::vector<ui::MenuItem>& items, Match&& match) {
+  const int place = MenuPlace(items, std::forward<Match>(match));
+  if (place < 0) return {};
+  const int shown = static_cast<int>(std::count_if(
+      items.begin(), items.end(), [](const ui::MenuItem& item) { return !item.separator; }));
+  std::string keys;
+  for (int i = place; i < shown; ++i) keys += " Up";
+  return keys;
+}
+
 // The keys that run command `id` from a menu bar: Alt and the menu's letter, then Down to the
 // item (separators passed over; every item above it must be enabled) and Right into a submenu.
 // Empty when the bar holds no such command.
@@ -293,17 +319,11 @@ inline std::string MenuKeysIn(const ui::Menu& bar, int32_t id) {
 // over. Empty when no menu of the bar holds the command among its own items.
 inline std::string MenuKeysFromEndIn(const ui::Menu& bar, int32_t id) {
   for (const ui::MenuItem& top : bar.Items()) {
-    const int place =
-        MenuPlace(top.subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-    if (place < 0) continue;
+    const std::string ups =
+        UpsTo(top.subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+    if (ups.empty()) continue;
     const std::string open = MenuOpenKey(top);
-    if (open.empty()) return {};
-    const int shown =
-        static_cast<int>(std::count_if(top.subMenu.begin(), top.subMenu.end(),
-                                       [](const ui::MenuItem& item) { return !item.separator; }));
-    std::string keys = open;
-    for (int i = place; i < shown; ++i) keys += " Up";
-    return keys + " Return";
+    return open.empty() ? std::string() : open + ups + " Return";
   }
   return {};
 }
@@ -415,6 +435,41 @@ class ProgramProcess : public ::testing::Test {
     return found;
   }
 
+  // A window of the program that is not among `before` (a menu or a window opened since);
+  // empty when there is none.
+  std::string NewWindowSince(const std::vector<std::string>& before) {
+    for (const std::string& w : ProgramWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end()) return w;
+    return {};
+  }
+
+  // NewWindowSince, waited for; empty on the deadline.
+  std::string WaitNewWindow(const std::vector<std::string>& before,
+                            std::chrono::milliseconds deadline = kDeadline) {
+    std::string found;
+    static_cast<void>(
+        Eventually([&] { return !(found = NewWindowSince(before)).empty(); }, deadline));
+    return found;
+  }
+
+  // The menu (a new window of the program) that `keys` typed into `window` open, the keys
+  // typed again, at most three times, while none shows; empty when none came.
+  std::string KeysOpenMenu(const std::string& window, const std::string& keys, int delayMs = 50) {
+    std::string menu;
+    for (int attempt = 0; attempt < 3 && menu.empty(); ++attempt) {
+      const std::vector<std::string> before = ProgramWindows();
+      if (!PressKeys(window, keys, delayMs)) return {};
+      menu = WaitNewWindow(before, 10s);
+    }
+    return menu;
+  }
+
+  // Whether the program still shows the window.
+  bool Showing(const std::string& window) {
+    const std::vector<std::string> now = ProgramWindows();
+    return std::find(now.begin(), now.end(), window) != now.end();
+  }
+
   // The modal box (a chooser) that `open` brings up as a new window of the program, `open`
   // tried at most three times: on a loaded machine its keys may be lost. Empty when none came.
   std::string OpenNewModalBox(const std::function<bool()>& open) {
@@ -437,15 +492,21 @@ class ProgramProcess : public ::testing::Test {
   // Escape typed into a window of the program until it is gone, at most three times; whether
   // it went.
   bool EscapeCloses(const std::string& window) {
-    const auto gone = [&] {
-      const std::vector<std::string> now = ProgramWindows();
-      return std::find(now.begin(), now.end(), window) == now.end();
-    };
-    for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && Showing(window); ++attempt) {
       if (!PressKeys(window, "Escape")) return false;
-      Eventually(gone, 5s);
+      Eventually([&] { return !Showing(window); }, 5s);
     }
-    return gone();
+    return !Showing(window);
+  }
+
+  // Escape typed to the menu the program shows (it holds the keyboard) until it is gone, at
+  // most three times; whether it went.
+  bool EscapeClosesMenu(const std::string& menu) {
+    for (int attempt = 0; attempt < 3 && Showing(menu); ++attempt) {
+      if (!TypeKeys("Escape")) return false;
+      Eventually([&] { return !Showing(menu); }, 5s);
+    }
+    return !Showing(menu);
   }
 
   // Whether a window is a modal box (a message box), not a window of its own.
@@ -456,14 +517,44 @@ class ProgramProcess : public ::testing::Test {
   }
 
   // Gives a window the keyboard, then types keys into it as the user does: key names parted
-  // by blanks, one after the other.
-  bool PressKeys(const std::string& window, const std::string& keys) {
+  // by blanks, one after the other, `delayMs` apart.
+  bool PressKeys(const std::string& window, const std::string& keys, int delayMs = 50) {
+    return Focus(window) && TypeKeys(keys, delayMs);
+  }
+
+  // A click of a pointer button at a point of a window (pixels from its top left corner), the
+  // pointer moved there first.
+  bool ClickIn(const std::string& window, int x, int y, int button = 1) {
+    const fs::path out = m_work / "click.txt", err = m_work / "click.err";
+    return RunTool({"xdotool", "mousemove", "--window", window, std::to_string(x),
+                    std::to_string(y), "click", std::to_string(button)},
+                   out, err) == 0;
+  }
+
+  // Gives a window the keyboard.
+  bool Focus(const std::string& window) {
     const fs::path out = m_work / "keys.txt", err = m_work / "keys.err";
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "50"};
+    return RunTool({"xdotool", "windowfocus", window}, out, err) == 0;
+  }
+
+  // Keys typed to whatever holds the keyboard (a menu that is open holds it): key names parted
+  // by blanks, `delayMs` apart.
+  bool TypeKeys(const std::string& keys, int delayMs = 50) {
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", std::to_string(delayMs)};
     std::istringstream words(keys);
     for (std::string key; words >> key;) argv.push_back(key);
-    return RunTool({"xdotool", "windowfocus", window}, out, err) == 0 &&
-           RunTool(argv, out, err) == 0;
+    return RunTool(argv, m_work / "keys.txt", m_work / "keys.err") == 0;
+  }
+
+  // A text typed to whatever holds the keyboard, one character every `delayMs`.
+  bool TypeText(const std::string& text, int delayMs = 40) {
+    return RunTool({"xdotool", "type", "--delay", std::to_string(delayMs), text},
+                   m_work / "type.txt", m_work / "type.err") == 0;
+  }
+
+  // Gives a window the keyboard, then types a text into it (TypeText).
+  bool EnterText(const std::string& window, const std::string& text, int delayMs = 40) {
+    return Focus(window) && TypeText(text, delayMs);
   }
 
   // The screen or one window ("root") as a picture; the PNG file too when `png` is given. The
@@ -519,32 +610,38 @@ class ProgramProcess : public ::testing::Test {
       return PressKeys(window, keys);
     const std::vector<std::string> before = ProgramWindows();
     if (!PressKeys(window, first)) return false;
-    static_cast<void>(Eventually(
-        [&] {
-          for (const std::string& w : ProgramWindows())
-            if (std::find(before.begin(), before.end(), w) == before.end()) return true;
-          return false;
-        },
-        5s));
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "50"};
-    std::istringstream more(rest);
-    for (std::string key; more >> key;) argv.push_back(key);
-    return RunTool(argv, m_work / "keys.txt", m_work / "keys.err") == 0;
+    static_cast<void>(WaitNewWindow(before, 5s));
+    return TypeKeys(rest);
+  }
+
+  // The window matching `pattern` that an item of a menu of the bar opens: Escape typed into
+  // `window` (a menu a lost key left open goes), `menuKeys` open the menu, and `itemKeys` are
+  // typed into it once it shows and holds the keyboard, the toolkit's menus being slow to take
+  // it. Tried at most three times; the window, or empty.
+  std::string MenuItemOpensWindow(pid_t pid, const std::string& window, const std::string& menuKeys,
+                                  const std::string& itemKeys, const std::string& pattern) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (!PressKeys(window, "Escape")) return {};
+      const std::vector<std::string> before = ProgramWindows();
+      if (!PressKeys(window, menuKeys, 100)) return {};
+      if (WaitNewWindow(before, 10s).empty()) continue;
+      std::this_thread::sleep_for(500ms);
+      if (!TypeKeys(itemKeys, 150)) return {};
+      std::vector<std::string> found;
+      if (Eventually([&] { return !(found = Windows(pid, pattern)).empty(); }, 20s))
+        return found.front();
+    }
+    return {};
   }
 
   // Escape typed until the program shows no window beyond `initial` (a menu or a window that a
   // lost key opened), at most three times.
   void CloseWindowsSince(const std::vector<std::string>& initial) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const auto extra = [&] {
-        for (const std::string& w : ProgramWindows())
-          if (std::find(initial.begin(), initial.end(), w) == initial.end()) return true;
-        return false;
-      };
-      if (!extra()) return;
+      if (NewWindowSince(initial).empty()) return;
       static_cast<void>(
           RunTool({"xdotool", "key", "Escape"}, m_work / "keys.txt", m_work / "keys.err"));
-      static_cast<void>(Eventually([&] { return !extra(); }, 3s));
+      static_cast<void>(Eventually([&] { return NewWindowSince(initial).empty(); }, 3s));
     }
   }
 
@@ -559,21 +656,30 @@ class ProgramProcess : public ::testing::Test {
   }
 
   // Saves a picture of the window once it is painted (an unpainted window is black).
-  bool SavePainted(const std::string& window, const char* name) {
+  bool SavePainted(const std::string& window, const std::string& name) {
     const fs::path png = fs::path(RIMBO_PICTURE_FOLDER) / name;
-    return Eventually([&] {
-             std::optional<Picture> picture = Grab(window, png);
-             return picture &&
-                    picture->DarkPixels(0) < int64_t(picture->width) * picture->height / 2;
-           }) &&
-           testkit::ReadFile(png).substr(1, 3) == "PNG";
+    return WaitPainted(window, png) && testkit::ReadFile(png).substr(1, 3) == "PNG";
+  }
+
+  // The window's picture once it is painted (the PNG file too when `png` is given); nothing
+  // on the deadline.
+  std::optional<Picture> WaitPainted(const std::string& window, const fs::path& png = {}) {
+    std::optional<Picture> picture;
+    if (!Eventually([&] { return (picture = Grab(window, png)) && picture->Painted(); }))
+      return std::nullopt;
+    return picture;
+  }
+
+  // The session's close request ends the program with status 0.
+  void ExpectEndOnRequest(pid_t pid) {
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
   }
 
   // The session's close request ends the program cleanly, with no layout or toolkit complaint
   // on its error output `name`.err.
   void ExpectCleanEnd(pid_t pid, const std::string& name) {
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(pid));
     const std::string err = testkit::ReadFile(m_work / (name + ".err"));
     EXPECT_EQ(WithoutToolkitMnemonicWarnings(err).find("assert"), std::string::npos) << err;
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "platform/process.h"
 #include "process_fixture.h"
 #include "testkit/testkit.h"
 
@@ -60,15 +62,101 @@ class DetectionClient : public detection_test::LoopbackClient {
   std::string m_answers;
 };
 
-// The keys that run a command from rimbo32's menu bar (MenuKeysIn).
-inline std::string MenuKeys(int32_t id) {
-  return MenuKeysIn(BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder()), id);
+// rimbo32's menu bar, as the program builds it from its command table.
+inline ui::Menu ProgramMenuBar() {
+  return BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
 }
+
+// The first menu of a bar whose title holds `title`; null when none does.
+inline const ui::MenuItem* BarMenu(const ui::Menu& bar, const std::string& title) {
+  for (const ui::MenuItem& top : bar.Items())
+    if (top.text.find(title) != std::string::npos) return &top;
+  return nullptr;
+}
+
+// The keys that run a command from rimbo32's menu bar (MenuKeysIn).
+inline std::string MenuKeys(int32_t id) { return MenuKeysIn(ProgramMenuBar(), id); }
 
 // The keys that run a command of a menu of rimbo32's bar counted from the menu's end
 // (MenuKeysFromEndIn).
-inline std::string MenuKeysFromEnd(int32_t id) {
-  return MenuKeysFromEndIn(BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder()), id);
+inline std::string MenuKeysFromEnd(int32_t id) { return MenuKeysFromEndIn(ProgramMenuBar(), id); }
+
+// The keys that choose command `id` in the menu of rimbo32's bar whose title holds `title`,
+// once that menu is open: Down from its first item (Right into a submenu), then Return. Empty
+// when that menu holds no such item.
+inline std::string ItemKeys(const std::string& title, int32_t id) {
+  const ui::Menu bar = ProgramMenuBar();
+  for (const ui::MenuItem& top : bar.Items()) {
+    std::string path;
+    if (top.text.find(title) != std::string::npos && MenuPathTo(top.subMenu, id, path))
+      return path + " Return";
+  }
+  return {};
+}
+
+// As ItemKeys, counted from the menu's end (UpsTo): the items above that the program disables
+// are passed over.
+inline std::string ItemKeysFromEnd(const std::string& title, int32_t id) {
+  const ui::Menu bar = ProgramMenuBar();
+  for (const ui::MenuItem& top : bar.Items()) {
+    if (top.text.find(title) == std::string::npos) continue;
+    const std::string ups =
+        UpsTo(top.subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
+    if (!ups.empty()) return ups + " Return";
+  }
+  return {};
+}
+
+// A race added to a competition.
+inline CCourse& AddRace(CRimboDoc& doc, const std::string& name) {
+  doc.GetRaceList().push_back(std::make_unique<CCourse>());
+  doc.GetRaceList().back()->m_strName = name;
+  return *doc.GetRaceList().back();
+}
+
+// A club added to a competition.
+inline CTeam& AddClub(CRimboDoc& doc, const std::string& name) {
+  doc.GetTeamList().push_back(std::make_unique<CTeam>());
+  doc.GetTeamList().back()->m_strName = name;
+  return *doc.GetTeamList().back();
+}
+
+// A runner of `race` added to a competition, with a bib and a last name.
+inline CRunner& AddRunner(CRimboDoc& doc, CCourse* race, int32_t bib, const std::string& lastName) {
+  doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+  CRunner& runner = *doc.GetRunnerList().back();
+  runner.m_nBib = bib;
+  runner.m_strLastName = lastName;
+  runner.m_pCourse = race;
+  return runner;
+}
+
+// A race "10 km" added to a competition, started an hour ago on the clock, with five runners:
+// bibs 1 to 5, "COUREUR 0" to "COUREUR 4".
+inline CCourse& AddRaceStartedAnHourAgo(CRimboDoc& doc) {
+  CCourse& race = AddRace(doc, "10 km");
+  race.m_startTime.SetToCurrentTimestamp();
+  race.m_startTime.SetTime(0, 0, race.m_startTime.GetSecondsField() - 3600, 0);
+  for (int i = 0; i < 5; ++i) AddRunner(doc, &race, 1 + i, "COUREUR " + std::to_string(i));
+  return race;
+}
+
+// A competition saved in `file`: one race, "10 km", timed by detector "31" alone and started
+// today at `startHour` o'clock, with runners of bibs 1 to `runners` and nothing more.
+inline void SaveRaceOnDetector31(const fs::path& file, const std::string& name, int startHour,
+                                 int32_t runners) {
+  CRimboDoc doc;
+  doc.m_strCompetitionName = name;
+  CCourse& course = AddRace(doc, "10 km");
+  course.GetDetector(0).m_strId = "31";
+  course.m_wDetectorCount = 1;
+  CChrono midnight;
+  midnight.SetToStartOfToday();
+  CChrono start;
+  start.SetTime(startHour, 0, 0, 0);
+  course.m_startTime = midnight + start;
+  for (int32_t bib = 1; bib <= runners; ++bib) AddRunner(doc, &course, bib, "");
+  ASSERT_TRUE(doc.SaveDocument(file.string(), false));
 }
 
 // rimbo32's settings file in the data root `root`: its result and detection servers on the
@@ -87,26 +175,19 @@ inline void WriteRimboSettings(const fs::path& root, uint16_t resultPort, uint16
 inline bool SaveCompetitionOfThree(const fs::path& path) {
   CRimboDoc doc;
   doc.m_strCompetitionName = "Corrida";
-  doc.GetCourseList().push_back(std::make_unique<CCourse>());
-  CCourse* race = doc.GetCourseList().back().get();
-  race->m_strName = "10 km";
+  CCourse* race = &AddRace(doc, "10 km");
   race->m_startTime.SetTime(9, 0, 0, 0);
   // A club: the menu's club list, above the sheets, is there to pass over.
-  doc.GetTeamList().push_back(std::make_unique<CTeam>());
-  doc.GetTeamList().back()->m_strName = "AC Test";
+  AddClub(doc, "AC Test");
   const std::pair<const char*, const char*> names[] = {
       {"MARTIN", "Paul"}, {"DUPONT", "Jeanne"}, {"DURAND", "Luc"}};
   int32_t bib = 1;
   for (const auto& [last, first] : names) {
-    auto runner = std::make_unique<CRunner>(true);
-    runner->m_pCourse = race;
-    runner->m_nBib = bib;
-    runner->m_strLastName = last;
-    runner->m_strFirstName = first;
+    CRunner& runner = AddRunner(doc, race, bib, last);
+    runner.m_strFirstName = first;
     CChrono arrival;
     arrival.SetTime(9, 40, bib++, 0);
-    runner->SetRawTime(arrival);
-    doc.GetRunnerList().push_back(std::move(runner));
+    runner.SetRawTime(arrival);
   }
   return doc.SaveDocument(path.string(), false);
 }
@@ -147,7 +228,6 @@ class Rimbo32Process : public ProgramProcess {
     return text;
   }
 
-
   // The main window once it is on screen, the splash window closed by a key; empty when
   // either does not come.
   std::string MainWindowWithoutSplash(pid_t pid) {
@@ -159,26 +239,129 @@ class Rimbo32Process : public ProgramProcess {
     return main;
   }
 
+  // rimbo32 started on the competition `file`, its output in `name`.out and `name`.err; its
+  // main window, titled after the file, waited for.
+  void StartOnCompetition(const std::string& name, const fs::path& file, pid_t& pid,
+                          std::string& main) {
+    pid = StartRimbo(name, {file.string()});
+    ASSERT_GT(pid, 0);
+    main = WaitWindow(pid, "^" + file.filename().string() + " - Rimbo$");
+    ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / (name + ".err"));
+  }
+
+  // Where the program leaves its prints as PDF files.
+  fs::path PrintsFolder() const { return m_data.Path() / "Taluvek/Rimbo/Prints"; }
+
+  // rimbo32 started, as StartOnCompetition, on a competition `competition` of one race, "10 km"
+  // long of 10 km, saved in `file` and shown as the race list; the race read.
+  void StartOnOneRaceList(const std::string& name, const fs::path& file,
+                          const std::string& competition, pid_t& pid, std::string& main) {
+    {
+      CRimboDoc doc;
+      doc.m_strCompetitionName = competition;
+      AddRace(doc, "10 km").m_dDistance = 10.0;
+      ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+    }
+    AddSettings("[View]\r\nViewType=1\r\n");
+    ASSERT_NO_FATAL_FAILURE(StartOnCompetition(name, file, pid, main));
+    ASSERT_TRUE(Eventually([&] { return Logged("1 courses(s)"); })) << AllLogs();
+  }
+
+  // A name and a distance typed into the race dialog, as the user fills it: the name edit holds
+  // the focus when it opens, the distance follows it.
+  bool EnterRaceNameAndDistance(const std::string& dialog, const std::string& name,
+                                const std::string& distance) {
+    return EnterText(dialog, name) && PressKeys(dialog, "Tab ctrl+a") && TypeText(distance);
+  }
+
+  // rimbo32's settings file.
+  fs::path SettingsFile() const { return m_data.Path() / "Taluvek/Rimbo/Rimbo.ini"; }
+
+  // Lines added at the end of the settings file before the program starts.
+  void AddSettings(const std::string& lines) {
+    testkit::WriteFile(SettingsFile(), testkit::ReadFile(SettingsFile()) + lines);
+  }
+
+  // The window matching `pattern` that `keys` typed into `from` open, pictured once painted
+  // (`png` in the picture folder) and closed by `closeKeys`.
+  void OpenPictureAndClose(pid_t pid, const std::string& from, const std::string& keys,
+                           const std::string& pattern, const std::string& png,
+                           const std::string& closeKeys = "Escape") {
+    const std::string window = KeysOpenWindow(pid, from, keys, pattern);
+    ASSERT_FALSE(window.empty()) << AllLogs();
+    EXPECT_TRUE(SavePainted(window, png));
+    ASSERT_TRUE(KeysCloseWindow(pid, window, closeKeys, pattern));
+  }
+
+  // A PDF the program writes, waited for: there, not empty, and a PDF.
+  void ExpectPdfWritten(const fs::path& pdf) {
+    ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
+        << AllLogs();
+    EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  }
+
+  // The first PDF the program writes in its Prints folder, whatever its name, waited for
+  // `deadline`; empty when none came.
+  fs::path WaitPrintedPdf(std::chrono::milliseconds deadline) {
+    const fs::path prints = PrintsFolder();
+    fs::path pdf;
+    static_cast<void>(Eventually(
+        [&] {
+          std::error_code ec;
+          for (const auto& entry : fs::directory_iterator(prints, ec))
+            if (entry.path().extension() == ".pdf" && entry.file_size() > 0) pdf = entry.path();
+          return !pdf.empty();
+        },
+        deadline));
+    return pdf;
+  }
+
+  // The first page of a PDF pictured in the picture folder, as `name`-1.png.
+  static void ExpectFirstPagePictured(const fs::path& pdf, const std::string& name) {
+    const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / name;
+    int exitCode = -1;
+    EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
+                                      pdf.string(), picture.string()},
+                                     true, &exitCode),
+              0);
+    EXPECT_EQ(exitCode, 0);
+  }
+
+  // The runner's detections window that F2 opens over the first runner of the list (Home),
+  // the keys sent again until it opens: a key sent before the list holds the keyboard is lost.
+  // Empty when it did not come.
+  std::string OpenFirstRunnersDetections(pid_t pid, const std::string& main) {
+    std::vector<std::string> found;
+    if (!Eventually([&] {
+          if (!PressKeys(main, "Home") || !PressKeys(main, "F2")) return false;
+          return Eventually([&] { return !(found = Windows(pid, "tections du coureur$")).empty(); },
+                            3s);
+        }))
+      return {};
+    return found.front();
+  }
+
+  // The message box a process of rimbo32 shows (captioned "Rimbo"); empty when there is none.
+  std::string ModalBox(pid_t pid) {
+    for (const std::string& w : Windows(pid, "^Rimbo$"))
+      if (IsModalBox(w)) return w;
+    return {};
+  }
+
   // Answers with Enter the message boxes the program shows one after the other, until none
   // came for a while.
   bool AnswerBoxes(pid_t pid) {
-    const auto modalBox = [&]() -> std::string {
-      for (const std::string& w : Windows(pid, "^Rimbo$"))
-        if (IsModalBox(w)) return w;
-      return {};
-    };
     std::string box;
-    if (!Eventually([&] { return !(box = modalBox()).empty(); })) return false;
+    if (!Eventually([&] { return !(box = ModalBox(pid)).empty(); })) return false;
     while (!box.empty()) {
       if (!PressKeys(box, "Return")) return false;
-      if (!Eventually([&] { return modalBox() != box; })) return false;
+      if (!Eventually([&] { return ModalBox(pid) != box; })) return false;
       // The next box, when the program shows one; none in a while ends the answers.
       box.clear();
-      Eventually([&] { return !(box = modalBox()).empty(); }, 2s);
+      Eventually([&] { return !(box = ModalBox(pid)).empty(); }, 2s);
     }
     return true;
   }
-
 
   uint16_t m_resultPort = 0;
   uint16_t m_detectPort = 0;

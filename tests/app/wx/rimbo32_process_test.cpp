@@ -99,16 +99,10 @@ TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
   })) << AllLogs();
   // Its splash window bears the same caption as the notice box, for a moment.
   std::string notice;
-  ASSERT_TRUE(Eventually([&] {
-    for (const std::string& w : Windows(second, "^Rimbo$")) {
-      if (IsModalBox(w)) notice = w;
-    }
-    return !notice.empty();
-  }));
+  ASSERT_TRUE(Eventually([&] { return !(notice = ModalBox(second)).empty(); }));
   ASSERT_TRUE(PressKeys(notice, "Return"));
   ASSERT_TRUE(Eventually([&] { return Windows(second, "^Rimbo$").empty(); }));
-  ASSERT_EQ(kill(second, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(second, kDeadline), std::optional<int>(0));
+  ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(second));
   EXPECT_TRUE(Logged(">>> Arrêt " + Thread(second))) << AllLogs();
   EXPECT_FALSE(Logged("impossible d'écouter")) << AllLogs();
   EXPECT_FALSE(Logged("cannot listen")) << AllLogs();
@@ -142,8 +136,7 @@ TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
 
   // The session's close request ends the program as its close box does.
-  ASSERT_EQ(kill(first, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(first, kDeadline), std::optional<int>(0));
+  ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(first));
   EXPECT_TRUE(Logged(">>> Arrêt " + Thread(first))) << AllLogs();
   EXPECT_FALSE(Listens(m_resultPort));
   EXPECT_FALSE(fs::exists(m_runtime.Path() / "Taluvek" / kLogMailslotName));
@@ -177,22 +170,18 @@ TEST_F(Rimbo32Process, SessionEndClosesCleanlyAtEveryMoment) {
     SCOPED_TRACE(c.why);
     const pid_t first = StartRimbo("first");
     ASSERT_GT(first, 0);
-    std::vector<std::string> mainWindows;
-    ASSERT_TRUE(Eventually([&] { return !(mainWindows = Windows(first, " - Rimbo$")).empty(); }));
+    const std::string main = WaitWindow(first, " - Rimbo$");
+    ASSERT_FALSE(main.empty());
     pid_t ended = first;
     if (c.moment == Moment::Splash) {
       ASSERT_FALSE(Windows(first, "^Rimbo$").empty()) << "the splash window is gone already";
     } else if (c.moment == Moment::Dialog) {
-      ASSERT_TRUE(PressKeys(mainWindows.front(), "ctrl+shift+g"));
+      ASSERT_TRUE(PressKeys(main, "ctrl+shift+g"));
       ASSERT_TRUE(Eventually([&] { return !Windows(first, "^Debug Options$").empty(); }));
     } else {
       ended = StartRimbo("second");
       ASSERT_GT(ended, 0);
-      ASSERT_TRUE(Eventually([&] {
-        for (const std::string& w : Windows(ended, "^Rimbo$"))
-          if (IsModalBox(w)) return true;
-        return false;
-      }));
+      ASSERT_TRUE(Eventually([&] { return !ModalBox(ended).empty(); }));
     }
     ASSERT_EQ(kill(ended, c.signal), 0);
     EXPECT_EQ(WaitExit(ended, kDeadline), std::optional<int>(0));
@@ -210,26 +199,7 @@ TEST_F(Rimbo32Process, SessionEndClosesCleanlyAtEveryMoment) {
 TEST_F(Rimbo32Process, SessionEndKeepsReceivedDetectionsInARecoveryCopy) {
   InitStartupTables();
   const fs::path race = m_work.Path() / "race.zel";
-  {
-    CRimboDoc doc;
-    doc.m_strCompetitionName = "Trail des Crêtes";
-    doc.GetRaceList().push_back(std::make_unique<CCourse>());
-    CCourse& course = *doc.GetRaceList().back();
-    course.m_strName = "10 km";
-    course.GetDetector(0).m_strId = "31";
-    course.m_wDetectorCount = 1;
-    CChrono midnight;
-    midnight.SetToStartOfToday();
-    CChrono start;
-    start.SetTime(8, 0, 0, 0);
-    course.m_startTime = midnight + start;
-    for (int32_t bib = 1; bib <= 3; ++bib) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
-      doc.GetRunnerList().back()->m_nBib = bib;
-      doc.GetRunnerList().back()->m_pCourse = &course;
-    }
-    ASSERT_TRUE(doc.SaveDocument(race.string(), false));
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Trail des Crêtes", 8, 3));
   const std::string saved = testkit::ReadFile(race);
 
   // Ended by the session (SIGTERM), by Ctrl+C in its terminal (SIGINT), by the terminal closing
@@ -240,7 +210,7 @@ TEST_F(Rimbo32Process, SessionEndKeepsReceivedDetectionsInARecoveryCopy) {
     fs::remove(copy);
     const pid_t first = StartRimbo("first", {race.string()});
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(Eventually([&] { return !Windows(first, "^race.zel - Rimbo$").empty(); }))
+    ASSERT_FALSE(WaitWindow(first, "^race.zel - Rimbo$").empty())
         << testkit::ReadFile(m_work / "first.err");
     ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
     {
@@ -280,13 +250,8 @@ TEST_F(Rimbo32Process, SessionEndKeepsReceivedDetectionsInARecoveryCopy) {
   ASSERT_TRUE(Eventually([&] {
     return Logged("Copie de récupération de la dernière session proposée : " + copy.string());
   })) << AllLogs();
-  ASSERT_TRUE(Eventually([&] {
-    for (const std::string& w : Windows(second, "^Rimbo$"))
-      if (IsModalBox(w)) return true;
-    return false;
-  }));
-  ASSERT_EQ(kill(second, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(second, kDeadline), std::optional<int>(0));
+  ASSERT_TRUE(Eventually([&] { return !ModalBox(second).empty(); }));
+  ExpectEndOnRequest(second);
 }
 
 // The menu bar as the user opens it from the keyboard: each top-level menu opened (a picture of
@@ -310,9 +275,8 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
   // Answers the boxes a command shows, one after the other.
   auto answerBoxes = [&] { return AnswerBoxes(pid); };
   auto closeWindow = [&](const std::string& title) {
-    std::vector<std::string> found;
-    if (!Eventually([&] { return !(found = Windows(pid, title)).empty(); })) return false;
-    return PressKeys(found.front(), "Escape") &&
+    const std::string window = WaitWindow(pid, title);
+    return !window.empty() && PressKeys(window, "Escape") &&
            Eventually([&] { return Windows(pid, title).empty(); });
   };
   struct Case {
@@ -321,20 +285,10 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
     const char* item;  // the keys that choose the item
     std::function<bool()> ran;
   };
-  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
+  const fs::path ini = SettingsFile();
   // The races past midnight, found where the program's table puts them in the Compétition menu.
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto competition =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text.find("Comp") != std::string::npos;
-      });
-  ASSERT_NE(competition, bar.Items().end());
-  const int overMidnight = MenuPlace(
-      competition->subMenu, [](const ui::MenuItem& item) { return item.id == ID_OVER_MIDNIGHT; });
-  ASSERT_GE(overMidnight, 0);
-  std::string overMidnightKeys;
-  for (int i = 0; i < overMidnight; ++i) overMidnightKeys += "Down ";
-  overMidnightKeys += "Return";
+  const std::string overMidnightKeys = ItemKeys("Comp", ID_OVER_MIDNIGHT);
+  ASSERT_FALSE(overMidnightKeys.empty());
   const Case kCases[] = {
       {"Fichier", "alt+f", "1",
        [&] {
@@ -365,38 +319,16 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
       {"ZEL_Classic", "alt+z", "Return", [&] { return closeWindow("^Options du ResultMonitor$"); }},
       {"Aide", "alt+f Left", "Return", answerBoxes},
   };
-  // Key names apart, as xdotool takes them.
-  auto type = [&](const std::string& window, const std::string& keys) {
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "100"};
-    std::istringstream words(keys);
-    for (std::string key; words >> key;) argv.push_back(key);
-    return (window.empty() ||
-            RunTool({"xdotool", "windowfocus", window}, m_work / "k.txt", m_work / "k.err") == 0) &&
-           RunTool(argv, m_work / "k.txt", m_work / "k.err") == 0;
-  };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> before = ProgramWindows();
-    ASSERT_TRUE(type(main, c.open));
-    std::string menu;
-    ASSERT_TRUE(Eventually([&] {
-      for (const std::string& w : ProgramWindows())
-        if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
-      return !menu.empty();
-    }));
+    const std::string menu = KeysOpenMenu(main, c.open, 100);
+    ASSERT_FALSE(menu.empty());
     // Painted: an unpainted menu is black.
-    const fs::path png =
-        fs::path(RIMBO_PICTURE_FOLDER) / (std::string("rimbo32_menu_") + c.name + ".png");
-    ASSERT_TRUE(Eventually([&] {
-      std::optional<Picture> picture = Grab(menu, png);
-      return picture && picture->DarkPixels(0) < int64_t(picture->width) * picture->height / 2;
-    }));
-    EXPECT_EQ(testkit::ReadFile(png).substr(1, 3), "PNG");
-    ASSERT_TRUE(type("", c.item));
+    ASSERT_TRUE(SavePainted(menu, std::string("rimbo32_menu_") + c.name + ".png"));
+    ASSERT_TRUE(TypeKeys(c.item, 100));
     EXPECT_TRUE(c.ran()) << AllLogs();
   }
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+  ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(pid));
   const std::string err = testkit::ReadFile(m_work / "menus.err");
   EXPECT_EQ(err.find("assert"), std::string::npos) << err;
 }
@@ -413,61 +345,42 @@ TEST_F(Rimbo32Process, CtrlShiftHOpensTheAdvancedSettings) {
     if (Windows(pid, "^Param.*avanc").empty()) static_cast<void>(PressKeys(main, "ctrl+shift+h"));
     return !(found = Windows(pid, "^Param.*avanc")).empty();
   }));
-  const fs::path png = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_advanced_settings.png";
-  EXPECT_TRUE(Eventually([&] {
-    std::optional<Picture> picture = Grab(found.front(), png);
-    return picture && picture->DarkPixels(0) < int64_t(picture->width) * picture->height / 2;
-  }));
-  ASSERT_TRUE(PressKeys(found.front(), "Escape"));
-  EXPECT_TRUE(Eventually([&] { return Windows(pid, "^Param.*avanc").empty(); }));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+  EXPECT_TRUE(SavePainted(found.front(), "rimbo32_advanced_settings.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, found.front(), "Escape", "^Param.*avanc"));
+  ExpectEndOnRequest(pid);
 }
 
 // A competition file named on the command line fills the main window's list; the races and the
 // clubs come from the menu as the user picks them, and at the end the layouts of the three lists
 // and the list shown are kept for the next start, the one the user had arranged included.
 TEST_F(Rimbo32Process, OpensACompetitionFileAndShowsItsThreeLists) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the address sanitizer the toolkit's menus take the keyboard too late for keys sent
-  // from outside to be followed reliably; the plain build runs this test whole.
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "trail.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Trail des Crêtes";
     for (const char* name : {"10 km", "Semi-marathon"}) {
-      doc.GetCourseList().push_back(std::make_unique<CCourse>());
-      doc.GetCourseList().back()->m_strName = name;
+      AddRace(doc, name);
     }
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "ASPTT Brest";
+    AddClub(doc, "ASPTT Brest");
     for (int i = 0; i < 40; ++i) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_nBib = 100 + i;
-      runner->m_strLastName = "COUREUR " + std::to_string(i);
-      runner->m_strFirstName = "Anne";
-      runner->m_pCourse = doc.GetCourseList()[static_cast<size_t>(i % 2)].get();
-      runner->m_pTeam = doc.GetTeamList().front().get();
-      doc.GetRunnerList().push_back(std::move(runner));
+      CRunner& runner = AddRunner(doc, doc.GetCourseList()[static_cast<size_t>(i % 2)].get(),
+                                  100 + i, "COUREUR " + std::to_string(i));
+      runner.m_strFirstName = "Anne";
+      runner.m_pTeam = doc.GetTeamList().front().get();
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
   // The user had put the name first, then the bib, then the rank, and widened them.
-  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
-  testkit::WriteFile(ini, testkit::ReadFile(ini) +
-                              "[ListCtrl-20261008]\r\nDozRunnerColumnsState={1, 2, 0, 3, 4, 5, "
-                              "6, 7, 8, 9, 10}\r\nDozRunnerColumnsWidth={40, 200, 150}\r\n");
-  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
-  ASSERT_GT(pid, 0);
-  m_children.push_back(pid);
-  std::vector<std::string> windows;
-  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^trail.zel - Rimbo$")).empty(); }))
-      << testkit::ReadFile(m_work / "rimbo.err");
+  const fs::path ini = SettingsFile();
+  AddSettings(
+      "[ListCtrl-20261008]\r\nDozRunnerColumnsState={1, 2, 0, 3, 4, 5, "
+      "6, 7, 8, 9, 10}\r\nDozRunnerColumnsWidth={40, 200, 150}\r\n");
+  pid_t pid = -1;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("rimbo", file, pid, window));
   EXPECT_TRUE(Eventually([&] { return Logged("> 40 coureur(s), 1 club(s), 2 courses(s)"); }))
       << AllLogs();
-  const std::string window = windows.front();
   const auto inked = InkedRows;
   // Rows drawn: the list of 40 runners inks far more pixels than an empty list.
   std::optional<Picture> runners;
@@ -479,29 +392,17 @@ TEST_F(Rimbo32Process, OpensACompetitionFileAndShowsItsThreeLists) {
   const auto pick = [&](int downs) {
     // The keys go to the menu once it is open and holds the keyboard: sent earlier, they would
     // reach the list or be lost. A menu still open after its keys is closed and opened again.
+    std::string keys;
+    for (int i = 0; i < downs; ++i) keys += "Down ";
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (!PressKeys(window, "Escape")) return false;
       const std::vector<std::string> before = ProgramWindows();
       if (!PressKeys(window, "alt+v")) return false;
-      std::string menu;
-      if (!Eventually([&] {
-            for (const std::string& w : ProgramWindows())
-              if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
-            return !menu.empty();
-          }))
-        continue;
+      const std::string menu = WaitNewWindow(before);
+      if (menu.empty()) continue;
       std::this_thread::sleep_for(500ms);
-      std::vector<std::string> argv = {"xdotool", "key", "--delay", "150"};
-      for (int i = 0; i < downs; ++i) argv.push_back("Down");
-      argv.push_back("Return");
-      if (RunTool(argv, m_work / "keys.txt", m_work / "keys.err") != 0) return false;
-      const bool closed = Eventually(
-          [&] {
-            const std::vector<std::string> now = ProgramWindows();
-            return std::find(now.begin(), now.end(), menu) == now.end();
-          },
-          5s);
-      if (closed) return true;
+      if (!TypeKeys(keys + "Return", 150)) return false;
+      if (Eventually([&] { return !Showing(menu); }, 5s)) return true;
     }
     return false;
   };
@@ -516,8 +417,7 @@ TEST_F(Rimbo32Process, OpensACompetitionFileAndShowsItsThreeLists) {
     const auto clubs = Grab(window, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_club_list.png");
     return clubs && clubs->rgb != races->rgb;
   }));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+  ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(pid));
   const std::string saved = testkit::ReadFile(ini);
   EXPECT_NE(saved.find("ViewType=2"), std::string::npos) << saved;
   EXPECT_NE(saved.find("DozRunnerColumnsState={1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10,"),
@@ -535,9 +435,7 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Foulées";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "10 km";
+    CCourse& race = AddRace(doc, "10 km");
     race.m_dDistance = 10.0;
     race.m_startTime.SetTime(9, 0, 0, 0);
     CDozDetector& arrival = race.GetDetector(0);
@@ -546,30 +444,19 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
     arrival.m_dFirstDistance = 10.0;
     race.m_wDetectorCount = 1;
     for (int i = 0; i < 20; ++i) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_nBib = 1 + i;
-      runner->m_strLastName = "COUREUR " + std::to_string(i);
-      runner->m_strFirstName = "Luc";
-      runner->m_pCourse = &race;
-      doc.GetRunnerList().push_back(std::move(runner));
+      CRunner& runner = AddRunner(doc, &race, 1 + i, "COUREUR " + std::to_string(i));
+      runner.m_strFirstName = "Luc";
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
-  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[Settings]\r\nDirectRecomputeInactive=5\r\n");
-  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
-  ASSERT_GT(pid, 0);
-  m_children.push_back(pid);
-  std::vector<std::string> windows;
-  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^course.zel - Rimbo$")).empty(); }))
-      << testkit::ReadFile(m_work / "rimbo.err");
+  AddSettings("[Settings]\r\nDirectRecomputeInactive=5\r\n");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("rimbo", file, pid, main));
   ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
   // The window painted (a window not painted yet is black), its rows without times.
-  std::optional<Picture> before;
-  ASSERT_TRUE(Eventually([&] {
-    before = Grab(windows.front());
-    return before && before->DarkPixels(0) < int64_t(before->width) * before->height / 2;
-  }));
+  const std::optional<Picture> before = WaitPainted(main);
+  ASSERT_TRUE(before);
 
   // The timing program: one connection, twenty arrivals in one burst, every answer read.
   {
@@ -610,11 +497,10 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
   };
   std::optional<Picture> after;
   EXPECT_TRUE(Eventually([&] {
-    after = Grab(windows.front(), fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_after_burst.png");
+    after = Grab(main, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_after_burst.png");
     return after && leftInk(*after) > leftInk(*before);
   }));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+  ExpectEndOnRequest(pid);
 }
 
 // A detection file naming a detector the competition lacks, imported from the menu command:
@@ -627,9 +513,7 @@ TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
     doc.m_strCompetitionName = "Trail des Crêtes";
     const auto addRace = [&](const char* name,
                              const std::vector<std::pair<const char*, uint16_t>>& detectors) {
-      doc.GetRaceList().push_back(std::make_unique<CCourse>());
-      CCourse& race = *doc.GetRaceList().back();
-      race.m_strName = name;
+      CCourse& race = AddRace(doc, name);
       race.m_startTime.SetTime(9, 0, 0, 0);
       for (size_t i = 0; i < detectors.size(); ++i) {
         race.GetDetector(static_cast<int>(i)).m_strId = detectors[i].first;
@@ -639,14 +523,11 @@ TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
     };
     addRace("10 km", {{"31", CDozDetector::kRoleStart}, {"A", CDozDetector::kRoleArrival}});
     addRace("Semi", {{"B", CDozDetector::kRoleIntermediate}, {"A", CDozDetector::kRoleArrival}});
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "ASPTT Brest";
+    AddClub(doc, "ASPTT Brest");
     for (int32_t bib = 1; bib <= 3; ++bib) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
-      doc.GetRunnerList().back()->m_nBib = bib;
-      doc.GetRunnerList().back()->m_strLastName = "COUREUR " + std::to_string(bib);
-      doc.GetRunnerList().back()->m_pCourse = doc.GetRaceList().front().get();
-      doc.GetRunnerList().back()->m_pTeam = doc.GetTeamList().front().get();
+      CRunner& runner =
+          AddRunner(doc, doc.GetRaceList().front().get(), bib, "COUREUR " + std::to_string(bib));
+      runner.m_pTeam = doc.GetTeamList().front().get();
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
@@ -654,12 +535,10 @@ TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
   const fs::path detections = m_work.Path() / "reader.txt";
   fs::copy_file(testkit::DataDir() / "detections" / "unknown-detector.txt", detections);
   // The club list is the one shown at start.
-  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
-  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[View]\r\nViewType=2\r\n");
-  const pid_t pid = StartRimbo("import", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^trail.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "import.err");
+  AddSettings("[View]\r\nViewType=2\r\n");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("import", file, pid, main));
   ASSERT_TRUE(Eventually([&] { return Logged("> 3 coureur(s), 1 club(s), 2 courses(s)"); }))
       << AllLogs();
 
@@ -670,9 +549,7 @@ TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
   std::this_thread::sleep_for(1s);
   ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
   std::this_thread::sleep_for(1s);
-  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "30", detections.string()}, m_work / "type.txt",
-                    m_work / "type.err"),
-            0);
+  ASSERT_TRUE(TypeText(detections.string(), 30));
   std::this_thread::sleep_for(1s);
   ASSERT_TRUE(PressKeys(chooser, "Return"));
 
@@ -689,10 +566,8 @@ TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
   })) << AllLogs();
 
   // Ctrl+Enter on the club list: "Propriétés du Club".
-  const std::string club = KeysOpenWindow(pid, main, "ctrl+Return", "^Propri.+t.+s du Club$");
-  ASSERT_FALSE(club.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(club, "rimbo32_club_dialog.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, club, "Escape", "^Propri.+t.+s du Club$"));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, "ctrl+Return", "^Propri.+t.+s du Club$",
+                                              "rimbo32_club_dialog.png"));
 
   ExpectCleanEnd(pid, "import");
 }
@@ -701,18 +576,12 @@ TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
 // and "Réinitialiser" offers the templates in a menu; a template chosen fills the definitions,
 // Cancel leaves the race as it was.
 TEST_F(Rimbo32Process, SplitTimeSetUpOffersTheTemplates) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the address sanitizer the toolkit's menus take the keyboard too late for keys sent
-  // from outside to be followed reliably; the plain build runs this test whole.
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "tri.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Triathlon du Lac";
-    doc.GetRaceList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetRaceList().back();
-    race.m_strName = "Sprint";
+    CCourse& race = AddRace(doc, "Sprint");
     const std::pair<const char*, uint16_t> detectors[] = {
         {"D", CDozDetector::kRoleStart},
         {"I", CDozDetector::kRoleIntermediate},
@@ -725,12 +594,10 @@ TEST_F(Rimbo32Process, SplitTimeSetUpOffersTheTemplates) {
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
   const std::string saved = testkit::ReadFile(file);
-  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
-  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[View]\r\nViewType=1\r\n");
-  const pid_t pid = StartRimbo("splits", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^tri.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "splits.err");
+  AddSettings("[View]\r\nViewType=1\r\n");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("splits", file, pid, main));
   ASSERT_TRUE(Eventually([&] { return Logged("1 courses(s)"); })) << AllLogs();
 
   // The race selected (Ctrl+A: its only row), then Ctrl+Shift+T.
@@ -755,25 +622,15 @@ TEST_F(Rimbo32Process, SplitTimeSetUpOffersTheTemplates) {
   // "Importer...". The menu of templates opens beside the button.
   const std::vector<std::string> windows = ProgramWindows();
   ASSERT_TRUE(PressKeys(setUp, "shift+Tab shift+Tab shift+Tab shift+Tab space"));
-  std::string menu;
-  ASSERT_TRUE(Eventually([&] {
-    for (const std::string& w : ProgramWindows())
-      if (std::find(windows.begin(), windows.end(), w) == windows.end() && w != setUp) menu = w;
-    return !menu.empty();
-  }));
+  const std::string menu = WaitNewWindow(windows);
+  ASSERT_FALSE(menu.empty());
   EXPECT_TRUE(SavePainted(menu, "rimbo32_split_templates_menu.png"));
   // The sixth and last template, "TRIATHLON", chosen: the definitions get its leg names. Keys
   // the menu lost are sent again; more Down keys than items stay on the last.
-  const auto menuClosed = [&] {
-    const std::vector<std::string> now = ProgramWindows();
-    return std::find(now.begin(), now.end(), menu) == now.end();
-  };
+  const auto menuClosed = [&] { return !Showing(menu); };
   for (int attempt = 0; attempt < 3 && !menuClosed(); ++attempt) {
     std::this_thread::sleep_for(500ms);
-    ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Down",
-                       "Down", "Return"},
-                      m_work / "k.txt", m_work / "k.err"),
-              0);
+    ASSERT_TRUE(TypeKeys("Down Down Down Down Down Down Return", 150));
     static_cast<void>(Eventually(menuClosed, 10s));
   }
   ASSERT_TRUE(menuClosed());
@@ -797,65 +654,30 @@ namespace {
 // Démarrage de courses..." chosen from the keyboard, both races selected and started at once;
 // the running race clock is pictured twice and moves.
 TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "depart.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
     for (const char* name : {"10 km", "5 km"}) {
-      doc.GetCourseList().push_back(std::make_unique<CCourse>());
-      doc.GetCourseList().back()->m_strName = name;
+      AddRace(doc, name);
     }
     for (int i = 0; i < 6; ++i) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_nBib = 1 + i;
-      runner->m_strLastName = "COUREUR " + std::to_string(i);
-      runner->m_pCourse = doc.GetCourseList()[static_cast<size_t>(i % 2)].get();
-      doc.GetRunnerList().push_back(std::move(runner));
+      AddRunner(doc, doc.GetCourseList()[static_cast<size_t>(i % 2)].get(), 1 + i,
+                "COUREUR " + std::to_string(i));
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "start.out", m_work / "start.err");
-  ASSERT_GT(pid, 0);
-  m_children.push_back(pid);
-  std::vector<std::string> windows;
-  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^depart.zel - Rimbo$")).empty(); }))
-      << testkit::ReadFile(m_work / "start.err");
-  const std::string main = windows.front();
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("start", file, pid, main));
   // "Démarrage de courses..." where the program's table puts it in the Compétition menu (every
   // item above it is enabled here); a menu that did not take the keys is opened again.
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto competition =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text.find("Comp") != std::string::npos;
-      });
-  ASSERT_NE(competition, bar.Items().end());
-  const int startsPlace = MenuPlace(
-      competition->subMenu, [](const ui::MenuItem& item) { return item.id == ID_RACE_STARTS; });
-  ASSERT_GE(startsPlace, 0);
-  std::vector<std::string> startKeys = {"xdotool", "key", "--delay", "150"};
-  for (int i = 0; i < startsPlace; ++i) startKeys.push_back("Down");
-  startKeys.push_back("Return");
-  std::vector<std::string> dialogs;
-  for (int attempt = 0; attempt < 3 && dialogs.empty(); ++attempt) {
-    ASSERT_TRUE(PressKeys(main, "Escape"));
-    const std::vector<std::string> before = ProgramWindows();
-    ASSERT_TRUE(PressKeys(main, "alt+c"));
-    std::string menu;
-    if (!Eventually([&] {
-          for (const std::string& w : ProgramWindows())
-            if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
-          return !menu.empty();
-        }))
-      continue;
-    std::this_thread::sleep_for(500ms);
-    ASSERT_EQ(RunTool(startKeys, m_work / "keys.txt", m_work / "keys.err"), 0);
-    Eventually([&] { return !(dialogs = Windows(pid, "^D.*marrage de Course$")).empty(); }, 5s);
-  }
-  ASSERT_FALSE(dialogs.empty()) << AllLogs();
-  const std::string dialog = dialogs.front();
+  const std::string startKeys = ItemKeys("Comp", ID_RACE_STARTS);
+  ASSERT_FALSE(startKeys.empty());
+  const std::string dialog =
+      MenuItemOpensWindow(pid, main, "alt+c", startKeys, "^D.*marrage de Course$");
+  ASSERT_FALSE(dialog.empty()) << AllLogs();
   // The first race is selected at opening; Shift+Down takes the second one too, Tab goes to
   // "Démarrer Chronomètre" and the space bar presses it.
   ASSERT_TRUE(PressKeys(dialog, "shift+Down"));
@@ -867,21 +689,16 @@ TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
     return Logged("Course 10 km : démarrée à") && Logged("Course 5 km : démarrée à");
   })) << AllLogs();
   // The clock runs: two pictures a second apart differ; the later one is kept.
-  std::optional<Picture> first;
-  ASSERT_TRUE(Eventually([&] {
-    first = Grab(dialog);
-    return first && first->DarkPixels(0) < int64_t(first->width) * first->height / 2;
-  }));
+  const std::optional<Picture> first = WaitPainted(dialog);
+  ASSERT_TRUE(first);
   ASSERT_TRUE(Eventually([&] {
     std::this_thread::sleep_for(1s);
     const std::optional<Picture> later =
         Grab(dialog, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_race_start.png");
     return later && later->rgb != first->rgb;
   }));
-  ASSERT_TRUE(PressKeys(dialog, "Escape"));
-  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^D.*marrage de Course$").empty(); }));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+  ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^D.*marrage de Course$"));
+  ExpectEndOnRequest(pid);
 }
 
 // A competition with one 10 km race (start, intermediate and finish detectors) and one runner,
@@ -897,22 +714,13 @@ void SaveRunnerWithPassings(const fs::path& file) {
 // lines drawn in their colours (the second finish in red); then the correction of detections
 // from the object menu, counting over the selection.
 TEST_F(Rimbo32Process, RunnerDetectionsAndTheirCorrectionFromTheRunnerList) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "passages.zel";
   ASSERT_NO_FATAL_FAILURE(SaveRunnerWithPassings(file));
-  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
-  ASSERT_GT(pid, 0);
-  m_children.push_back(pid);
-  std::vector<std::string> windows;
-  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^passages.zel - Rimbo$")).empty(); }))
-      << testkit::ReadFile(m_work / "rimbo.err");
-  const std::string main = windows.front();
-  ASSERT_TRUE(Eventually([&] {
-    const auto p = Grab(main);
-    return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
-  }));
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("rimbo", file, pid, main));
+  ASSERT_TRUE(WaitPainted(main));
   const auto reds = [](const Picture& p) {
     int64_t n = 0;
     for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
@@ -921,80 +729,41 @@ TEST_F(Rimbo32Process, RunnerDetectionsAndTheirCorrectionFromTheRunnerList) {
     }
     return n;
   };
-  // The runner's row selected from the keyboard, then F2. A key sent before the list holds the
-  // keyboard is lost: sent again until the window opens.
-  std::vector<std::string> found;
-  ASSERT_TRUE(Eventually([&] {
-    if (!PressKeys(main, "Home") || !PressKeys(main, "F2")) return false;
-    return Eventually([&] { return !(found = Windows(pid, "tections du coureur$")).empty(); },
-                      3s);
-  })) << AllLogs();
+  // The runner's row selected from the keyboard, then F2.
+  const std::string found = OpenFirstRunnersDetections(pid, main);
+  ASSERT_FALSE(found.empty()) << AllLogs();
   std::optional<Picture> detections;
   ASSERT_TRUE(Eventually([&] {
-    detections =
-        Grab(found.front(), fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_detections.png");
+    detections = Grab(found, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_detections.png");
     return detections && reds(*detections) > 20;
   })) << "the second finish is drawn in red";
-  ASSERT_TRUE(PressKeys(found.front(), "Escape"));
-  ASSERT_TRUE(Eventually([&] { return Windows(pid, "tections du coureur$").empty(); }));
+  ASSERT_TRUE(KeysCloseWindow(pid, found, "Escape", "tections du coureur$"));
 
   // "Coureur > Correction des détections...", the last item of the object menu.
-  ASSERT_TRUE(Eventually([&] {
-    const std::vector<std::string> before = ProgramWindows();
-    if (!PressKeys(main, "Escape") ||
-        RunTool({"xdotool", "key", "--delay", "100", "alt+f", "Right", "Right"},
-                m_work / "keys.txt", m_work / "keys.err") != 0)
-      return false;
-    std::string menu;
-    if (!Eventually(
-            [&] {
-              for (const std::string& w : ProgramWindows())
-                if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
-              return !menu.empty();
-            },
-            5s))
-      return false;
-    std::this_thread::sleep_for(500ms);
-    if (RunTool({"xdotool", "key", "--delay", "150", "Up", "Return"}, m_work / "keys.txt",
-                m_work / "keys.err") != 0)
-      return false;
-    return Eventually([&] { return !(found = Windows(pid, "^Correction de d")).empty(); }, 5s);
-  })) << AllLogs();
-  std::optional<Picture> correction;
-  ASSERT_TRUE(Eventually([&] {
-    correction =
-        Grab(found.front(), fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_detections_correction.png");
-    return correction && correction->DarkPixels(0) < int64_t(correction->width) * correction->height / 2;
-  }));
-  ASSERT_TRUE(PressKeys(found.front(), "Escape"));
-  ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Correction de d").empty(); }));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+  const std::string correction =
+      MenuItemOpensWindow(pid, main, "alt+f Right Right", "Up Return", "^Correction de d");
+  ASSERT_FALSE(correction.empty()) << AllLogs();
+  ASSERT_TRUE(WaitPainted(correction,
+                          fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_detections_correction.png"));
+  ASSERT_TRUE(KeysCloseWindow(pid, correction, "Escape", "^Correction de d"));
+  ExpectEndOnRequest(pid);
 }
 
 // Ctrl+Enter in the runner list opens the runner dialog as a console: two runners typed and
 // validated get their rows at once, and "Quitter" closes it.
 TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "inscriptions.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    doc.GetCourseList().back()->m_strName = "10 km";
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "ASPTT Brest";
+    AddRace(doc, "10 km");
+    AddClub(doc, "ASPTT Brest");
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
-  ASSERT_GT(pid, 0);
-  m_children.push_back(pid);
-  std::vector<std::string> windows;
-  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^inscriptions.zel - Rimbo$")).empty(); }))
-      << testkit::ReadFile(m_work / "rimbo.err");
-  const std::string window = windows.front();
+  pid_t pid = -1;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("rimbo", file, pid, window));
   const auto inked = InkedRows;
   // The empty list as drawn: a window mapped but not painted yet grabs black, which would count
   // as rows.
@@ -1002,13 +771,8 @@ TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
   ASSERT_TRUE(Eventually([&] {
     return (empty = Grab(window)) && inked(*empty) < int64_t(empty->width) * empty->height / 20;
   }));
-  std::vector<std::string> dialogs;
-  for (int attempt = 0; attempt < 3 && dialogs.empty(); ++attempt) {
-    ASSERT_TRUE(PressKeys(window, "ctrl+Return"));
-    Eventually([&] { return !(dialogs = Windows(pid, "^Coureur$")).empty(); }, 10s);
-  }
-  ASSERT_FALSE(dialogs.empty()) << "Ctrl+Enter opens the runner dialog";
-  const std::string dialog = dialogs.front();
+  const std::string dialog = KeysOpenWindow(pid, window, "ctrl+Return", "^Coureur$");
+  ASSERT_FALSE(dialog.empty()) << "Ctrl+Enter opens the runner dialog";
   // Keys typed before the dialog is drawn and holds the keyboard would be lost: its labels
   // drawn first, then a moment for the toolkit to give its first field the keyboard.
   EXPECT_TRUE(Eventually([&] {
@@ -1018,12 +782,8 @@ TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
   std::this_thread::sleep_for(1s);
   const auto typeRunner = [&](const std::string& last, const std::string& first) {
     // The last name has the keyboard when the dialog opens and after each "Valider".
-    const fs::path out = m_work / "type.txt", err = m_work / "type.err";
-    return RunTool({"xdotool", "windowfocus", dialog}, out, err) == 0 &&
-           RunTool({"xdotool", "type", "--delay", "40", last}, out, err) == 0 &&
-           RunTool({"xdotool", "key", "--delay", "80", "Tab"}, out, err) == 0 &&
-           RunTool({"xdotool", "type", "--delay", "40", first}, out, err) == 0 &&
-           RunTool({"xdotool", "key", "--delay", "80", "Return"}, out, err) == 0;
+    return EnterText(dialog, last) && TypeKeys("Tab", 80) && TypeText(first) &&
+           TypeKeys("Return", 80);
   };
   ASSERT_TRUE(typeRunner("DUPONT", "Marc"));
   std::optional<Picture> one;
@@ -1037,8 +797,7 @@ TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
     return two && inked(*two) > inked(*one);
   })) << "the second runner's row is drawn";
   EXPECT_FALSE(Windows(pid, "^Coureur$").empty()) << "Valider leaves the console open";
-  ASSERT_TRUE(PressKeys(dialog, "Escape"));
-  EXPECT_TRUE(Eventually([&] { return Windows(pid, "^Coureur$").empty(); })) << "Quitter closes it";
+  EXPECT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Coureur$")) << "Quitter closes it";
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_TRUE(WaitExit(pid, kDeadline).has_value());
 }
@@ -1046,41 +805,32 @@ TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
 // F10: the arrivals chart of the only race, drawn over its arrivals; "Imprimer" (reached with
 // the keyboard) leaves a PDF in the Prints folder of the data folder.
 TEST_F(Rimbo32Process, ArrivalsChartOnF10PrintsToTheDataFolder) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "arrivees.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "10 km";
+    CCourse& race = AddRace(doc, "10 km");
     race.m_startTime.SetTime(9, 0, 0, 0);
     for (int i = 0; i < 30; ++i) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_nBib = 1 + i;
-      runner->m_strLastName = "COUREUR " + std::to_string(i);
-      runner->m_wSex = static_cast<uint16_t>(i % 3 == 0 ? 1 : 0);
-      runner->m_pCourse = &race;
+      CRunner& runner = AddRunner(doc, &race, 1 + i, "COUREUR " + std::to_string(i));
+      runner.m_wSex = static_cast<uint16_t>(i % 3 == 0 ? 1 : 0);
       CChrono time;
       time.SetTime(9, 35 + (i * 7) % 20, i, 0);
-      runner->SetRawTime(time);
-      doc.GetRunnerList().push_back(std::move(runner));
+      runner.SetRawTime(time);
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("chart", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^arrivees.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "chart.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("chart", file, pid, main));
   const std::string chart = KeysOpenWindow(pid, main, "F10", "^R.+partition des arriv");
   ASSERT_FALSE(chart.empty()) << AllLogs();
   // A moment for the chart to be drawn over the list it opens above.
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(SavePainted(chart, "rimbo32_arrivals_chart.png"));
   // From the width box at the opening, back over "Quitter" to "Imprimer".
-  const fs::path prints = m_data.Path() / "Taluvek/Rimbo/Prints";
+  const fs::path prints = PrintsFolder();
   const auto printed = [&] {
     if (!fs::exists(prints)) return false;
     for (const auto& entry : fs::directory_iterator(prints))
@@ -1108,64 +858,27 @@ TEST_F(Rimbo32Process, ArrivalsChartOnF10PrintsToTheDataFolder) {
 // "Fichier > Exporter... > Résultats pour la FFTRI..." from the keyboard opens the FFTRI
 // options of the started race, pictured in the build folder; Escape ends the export there.
 TEST_F(Rimbo32Process, FftriExportFromTheFileMenuShowsItsOptions) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "menus driven by outside keys under the address sanitizer";
-#endif
-  // Where the items stand in the menus the program builds from its table: the sub-menu among
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  // Where the item stands in the menus the program builds from its table: the sub-menu among
   // the File menu's items, the export among the sub-menu's (separators are passed over).
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const std::vector<ui::MenuItem>& fileMenu = bar.Items().front().subMenu;
-  const int exportsPlace =
-      MenuPlace(fileMenu, [](const ui::MenuItem& item) { return item.text == "Exporter..."; });
-  ASSERT_GE(exportsPlace, 0);
-  const int fftriPlace = MenuPlace(fileMenu[static_cast<size_t>(exportsPlace)].subMenu,
-                                 [](const ui::MenuItem& item) { return item.id == ID_EXPORT_FFTRI; });
-  ASSERT_GE(fftriPlace, 0);
+  const std::string keys = ItemKeys("Fichier", ID_EXPORT_FFTRI);
+  ASSERT_NE(keys.find(" Right"), std::string::npos) << "the export in a sub-menu: " << keys;
 
   const fs::path file = m_work.Path() / "triathlon.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Triathlon de Brest";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "Sprint";
+    CCourse& race = AddRace(doc, "Sprint");
     race.m_startTime.SetTime(9, 0, 0, 0);
-    auto runner = std::make_unique<CRunner>(true);
-    runner->m_nBib = 1;
-    runner->m_strLastName = "DUPONT";
-    runner->m_pCourse = &race;
-    doc.GetRunnerList().push_back(std::move(runner));
+    AddRunner(doc, &race, 1, "DUPONT");
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("fftri", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^triathlon.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "fftri.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("fftri", file, pid, main));
   // The item's keys go once the menu is open and holds the keyboard; a menu left open is
   // closed and the menu opened again.
-  std::vector<std::string> argv = {"xdotool", "key", "--delay", "150"};
-  for (int i = 0; i < exportsPlace; ++i) argv.push_back("Down");
-  argv.push_back("Right");
-  for (int i = 0; i < fftriPlace; ++i) argv.push_back("Down");
-  argv.push_back("Return");
-  std::string dialog;
-  for (int attempt = 0; attempt < 3 && dialog.empty(); ++attempt) {
-    ASSERT_TRUE(PressKeys(main, "Escape"));
-    const std::vector<std::string> before = ProgramWindows();
-    ASSERT_TRUE(PressKeys(main, "alt+f"));
-    std::string menu;
-    if (!Eventually([&] {
-          for (const std::string& w : ProgramWindows())
-            if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
-          return !menu.empty();
-        }))
-      continue;
-    std::this_thread::sleep_for(500ms);
-    ASSERT_EQ(RunTool(argv, m_work / "keys.txt", m_work / "keys.err"), 0);
-    std::vector<std::string> found;
-    if (Eventually([&] { return !(found = Windows(pid, "^Export FFTRI$")).empty(); }, 20s))
-      dialog = found.front();
-  }
+  const std::string dialog = MenuItemOpensWindow(pid, main, "alt+f", keys, "^Export FFTRI$");
   ASSERT_FALSE(dialog.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(dialog, "rimbo32_export_fftri.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Export FFTRI$"));
@@ -1175,32 +888,17 @@ TEST_F(Rimbo32Process, FftriExportFromTheFileMenuShowsItsOptions) {
 // The finish console from its key: Ctrl+C opens it over a started race; Ctrl and keypad 3
 // capture three times at once, which "Sauvegarder" writes with the competition.
 TEST_F(Rimbo32Process, FinishConsoleTakesThreeTimesFromTheKeypad) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "arrivee.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "10 km";
-    // Started an hour ago, on the clock.
-    race.m_startTime.SetToCurrentTimestamp();
-    race.m_startTime.SetTime(0, 0, race.m_startTime.GetSecondsField() - 3600, 0);
-    for (int i = 0; i < 5; ++i) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_nBib = 1 + i;
-      runner->m_strLastName = "COUREUR " + std::to_string(i);
-      runner->m_pCourse = &race;
-      doc.GetRunnerList().push_back(std::move(runner));
-    }
+    AddRaceStartedAnHourAgo(doc);
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("console", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^arrivee.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "console.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("console", file, pid, main));
   const std::string console = KeysOpenWindow(pid, main, "ctrl+c", "^Saisie des Arriv");
   ASSERT_FALSE(console.empty()) << AllLogs();
   const auto savedTimes = [&]() -> size_t {
@@ -1242,45 +940,34 @@ TEST_F(Rimbo32Process, FinishConsoleTakesThreeTimesFromTheKeypad) {
 // window again; Alt+R shows the identity card of a bib, Ctrl+N the notes, and
 // "Compétition > Statistiques > Participations..." the counts of the only race.
 TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "commentateur.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "10 km";
+    CCourse& race = AddRace(doc, "10 km");
     race.m_dDistance = 10.0;
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "ASPTT Brest";
+    AddClub(doc, "ASPTT Brest");
     const struct {
       int32_t bib;
       const char* name;
     } kRunners[] = {{1, "ALBERT"}, {2, "BERNARD"}, {3, "CARON"}, {4, "DENIS"}, {5, "EVRARD"},
                     {12, "DUPONT"}};
     for (const auto& r : kRunners) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_nBib = r.bib;
-      runner->m_strLastName = r.name;
-      runner->m_strFirstName = "Anne";
-      runner->m_wSex = 1;
-      runner->m_pCourse = &race;
-      runner->m_pTeam = doc.GetTeamList().back().get();
-      doc.GetRunnerList().push_back(std::move(runner));
+      CRunner& runner = AddRunner(doc, &race, r.bib, r.name);
+      runner.m_strFirstName = "Anne";
+      runner.m_wSex = 1;
+      runner.m_pTeam = doc.GetTeamList().back().get();
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("tools", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^commentateur.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "tools.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("tools", file, pid, main));
   std::optional<Picture> before;
   ASSERT_TRUE(Eventually([&] {
     before = Grab(main);
-    return before && InkedRows(*before) > 0 &&
-           before->DarkPixels(0) < int64_t(before->width) * before->height / 2;
+    return before && InkedRows(*before) > 0 && before->Painted();
   }));
   // Pixels of the list's rows (below the header, above the status bar) that changed.
   const auto rowsChanged = [](const Picture& a, const Picture& b) {
@@ -1297,10 +984,8 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
   const std::string tool = KeysOpenWindow(pid, main, "ctrl+r", "^Recherche de coureur$");
   ASSERT_FALSE(tool.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(tool, "rimbo32_find_runner_tool.png"));
-  const fs::path out = m_work / "type.txt", err = m_work / "type.err";
-  ASSERT_EQ(RunTool({"xdotool", "windowfocus", tool}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "60", "12"}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "Return"}, out, err), 0);
+  ASSERT_TRUE(EnterText(tool, "12", 60));
+  ASSERT_TRUE(TypeKeys("Return", 80));
   ASSERT_TRUE(KeysCloseWindow(pid, tool, "Escape", "^Recherche de coureur$"));
   std::optional<Picture> found;
   EXPECT_TRUE(Eventually([&] {
@@ -1314,65 +999,48 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
   const std::string card = KeysOpenWindow(pid, main, "alt+r", "^Identit.+ coureur$");
   ASSERT_FALSE(card.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
-  ASSERT_EQ(RunTool({"xdotool", "windowfocus", card}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "ctrl+a"}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "60", "12"}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "Return"}, out, err), 0);
+  ASSERT_TRUE(PressKeys(card, "ctrl+a", 80));
+  ASSERT_TRUE(TypeText("12", 60));
+  ASSERT_TRUE(TypeKeys("Return", 80));
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(SavePainted(card, "rimbo32_runner_identity_card.png"));
   EXPECT_FALSE(Windows(pid, "^Identit.+ coureur$").empty()) << "the card stays open";
   ASSERT_TRUE(KeysCloseWindow(pid, card, "Escape", "^Identit.+ coureur$"));
 
-  const std::string notes = KeysOpenWindow(pid, main, "ctrl+n", "^Notes$");
-  ASSERT_FALSE(notes.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(notes, "rimbo32_competition_notes.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, notes, "Escape", "^Notes$"));
+  ASSERT_NO_FATAL_FAILURE(
+      OpenPictureAndClose(pid, main, "ctrl+n", "^Notes$", "rimbo32_competition_notes.png"));
 
   // "Compétition > Statistiques > Participations...", found where the program's table puts
   // them (separators are passed over; the menu opens on its first item).
   const std::string statsKeys = MenuKeys(ID_STATISTICS);
   ASSERT_FALSE(statsKeys.empty());
-  const std::string stats = KeysOpenWindow(pid, main, statsKeys, "^Participations - 10 km$");
-  ASSERT_FALSE(stats.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(stats, "rimbo32_participations.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, stats, "Escape", "^Participations - 10 km$"));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, statsKeys, "^Participations - 10 km$",
+                                              "rimbo32_participations.png"));
   ExpectCleanEnd(pid, "tools");
 }
 
 // The race list from the Imprimer menu leaves its PDF in the data folder; "Choisir Police..."
 // opens the font chooser.
 TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "listes.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
     for (const char* name : {"10 km", "Semi", "Marche"}) {
-      doc.GetCourseList().push_back(std::make_unique<CCourse>());
-      doc.GetCourseList().back()->m_strName = name;
+      AddRace(doc, name);
     }
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "AC Test";
+    AddClub(doc, "AC Test");
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("printmenu", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^listes.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "printmenu.err");
-  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/listes.pdf";
-  // Keys to the menu that has just opened, wherever the focus is.
-  const auto typeInMenu = [&](const std::string& keys) {
-    std::vector<std::string> argv = {"xdotool", "key", "--delay", "100"};
-    std::istringstream words(keys);
-    for (std::string key; words >> key;) argv.push_back(key);
-    return RunTool(argv, m_work / "k.txt", m_work / "k.err") == 0;
-  };
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("printmenu", file, pid, main));
+  const fs::path pdf = PrintsFolder() / "listes.pdf";
   for (int attempt = 0; attempt < 3 && !fs::exists(pdf); ++attempt) {
     ASSERT_TRUE(PressKeys(main, "alt+i"));
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(typeInMenu("Down Return"));
+    ASSERT_TRUE(TypeKeys("Down Return", 100));
     Eventually([&] { return fs::exists(pdf); }, 10s);
   }
   ASSERT_TRUE(fs::exists(pdf)) << AllLogs();
@@ -1390,7 +1058,7 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
   const std::string chooser = OpenNewModalBox([&] {
     if (!PressKeys(main, "alt+i")) return false;
     std::this_thread::sleep_for(500ms);
-    return typeInMenu("Down Down Down Return");
+    return TypeKeys("Down Down Down Return", 100);
   });
   ASSERT_FALSE(chooser.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
@@ -1402,9 +1070,7 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
 // The detection rules of the workstation from the "Compétition" menu: the after-midnight
 // window and the detection options, each found where the program's table puts it.
 TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string midnightKeys = MenuKeys(ID_OVER_MIDNIGHT);
   const std::string optionsKeys = MenuKeys(ID_DETECTION_OPTIONS);
   ASSERT_FALSE(midnightKeys.empty());
@@ -1414,14 +1080,10 @@ TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
   ASSERT_GT(pid, 0);
   const std::string main = MainWindowWithoutSplash(pid);
   ASSERT_FALSE(main.empty());
-  const std::string midnight = KeysOpenWindow(pid, main, midnightKeys, "^Courses au-del");
-  ASSERT_FALSE(midnight.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(midnight, "rimbo32_after_midnight.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, midnight, "Escape", "^Courses au-del"));
-  const std::string options = KeysOpenWindow(pid, main, optionsKeys, "^Options des D");
-  ASSERT_FALSE(options.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(options, "rimbo32_detection_options.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, options, "Escape", "^Options des D"));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, midnightKeys, "^Courses au-del",
+                                              "rimbo32_after_midnight.png"));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, optionsKeys, "^Options des D",
+                                              "rimbo32_detection_options.png"));
   ExpectCleanEnd(pid, "detectionrules");
 }
 
@@ -1429,22 +1091,15 @@ TEST_F(Rimbo32Process, DetectionRulesDialogsFromTheCompetitionMenu) {
 // the runner list opens "Coureur", F11 fills it from the card, and OK on a runner of the same
 // name and birth date asks whether it is a duplicate (answered Annuler: nobody added).
 TEST_F(Rimbo32Process, RunnerCardPastedWithF11AndTheDuplicateQuestion) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "cartes.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    doc.GetCourseList().back()->m_strName = "10 km";
-    auto twin = std::make_unique<CRunner>(true);
-    twin->m_nBib = 5;
-    twin->m_strLastName = "MARTIN";
-    twin->m_strFirstName = "Luc";
-    twin->m_wBirthYear = 1985;
-    twin->m_pCourse = doc.GetCourseList().back().get();
-    doc.GetRunnerList().push_back(std::move(twin));
+    AddRace(doc, "10 km");
+    CRunner& twin = AddRunner(doc, doc.GetCourseList().back().get(), 5, "MARTIN");
+    twin.m_strFirstName = "Luc";
+    twin.m_wBirthYear = 1985;
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
   // The clipboard is this process's: the toolkit serves the program's request while this
@@ -1466,13 +1121,9 @@ TEST_F(Rimbo32Process, RunnerCardPastedWithF11AndTheDuplicateQuestion) {
     }
     return true;
   };
-  const pid_t pid = Spawn({RIMBO32_PATH, file.string()}, m_work / "rimbo.out", m_work / "rimbo.err");
-  ASSERT_GT(pid, 0);
-  m_children.push_back(pid);
-  std::vector<std::string> windows;
-  ASSERT_TRUE(Eventually([&] { return !(windows = Windows(pid, "^cartes.zel - Rimbo$")).empty(); }))
-      << testkit::ReadFile(m_work / "rimbo.err");
-  const std::string window = windows.front();
+  pid_t pid = -1;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("rimbo", file, pid, window));
   // The list as drawn once it is still: the same rows inked twice in a row.
   std::optional<Picture> list;
   int64_t lastInked = -1;
@@ -1484,13 +1135,8 @@ TEST_F(Rimbo32Process, RunnerCardPastedWithF11AndTheDuplicateQuestion) {
     lastInked = inked;
     return still;
   }));
-  std::vector<std::string> dialogs;
-  for (int attempt = 0; attempt < 3 && dialogs.empty(); ++attempt) {
-    ASSERT_TRUE(PressKeys(window, "ctrl+Return"));
-    Eventually([&] { return !(dialogs = Windows(pid, "^Coureur$")).empty(); }, 10s);
-  }
-  ASSERT_FALSE(dialogs.empty()) << "Ctrl+Enter opens the runner dialog";
-  const std::string dialog = dialogs.front();
+  const std::string dialog = KeysOpenWindow(pid, window, "ctrl+Return", "^Coureur$");
+  ASSERT_FALSE(dialog.empty()) << "Ctrl+Enter opens the runner dialog";
   std::optional<Picture> empty;
   EXPECT_TRUE(Eventually([&] { return (empty = Grab(dialog)) && empty->DarkPixels(0) > 3000; }));
   ASSERT_TRUE(empty.has_value());
@@ -1504,20 +1150,16 @@ TEST_F(Rimbo32Process, RunnerCardPastedWithF11AndTheDuplicateQuestion) {
   }
   ASSERT_TRUE(pasted) << "F11 fills the dialog from the card";
   ASSERT_TRUE(Grab(dialog, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_card.png").has_value());
-  const auto modalBox = [&]() -> std::string {
-    for (const std::string& w : Windows(pid, "^Rimbo$"))
-      if (IsModalBox(w)) return w;
-    return {};
-  };
   std::string box;
   for (int attempt = 0; attempt < 3 && box.empty(); ++attempt) {
     ASSERT_TRUE(PressKeys(dialog, "Return"));
-    Eventually([&] { return !(box = modalBox()).empty(); }, 10s);
+    Eventually([&] { return !(box = ModalBox(pid)).empty(); }, 10s);
   }
   ASSERT_FALSE(box.empty()) << "OK asks about the runner of the same name and birth date";
   EXPECT_TRUE(SavePainted(box, "rimbo32_runner_duplicate.png"));
   ASSERT_TRUE(PressKeys(box, "Escape"));
-  EXPECT_TRUE(Eventually([&] { return modalBox().empty(); })) << "Annuler: the duplicate refused";
+  EXPECT_TRUE(Eventually([&] { return ModalBox(pid).empty(); }))
+      << "Annuler: the duplicate refused";
   EXPECT_FALSE(Windows(pid, "^Coureur$").empty()) << "the dialog stays open";
   ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Coureur$"));
   std::optional<Picture> after;
@@ -1540,35 +1182,16 @@ namespace {
 // distance typed and OK add the race to the competition; the dialog opened again reaches the
 // split set-up, the qualifying times and the race categories from its buttons.
 TEST_F(Rimbo32Process, RaceDialogAddsARaceAndOpensItsFurtherDialogs) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "races.zel";
-  {
-    CRimboDoc doc;
-    doc.m_strCompetitionName = "Foulées du Port";
-    doc.GetRaceList().push_back(std::make_unique<CCourse>());
-    doc.GetRaceList().back()->m_strName = "10 km";
-    doc.GetRaceList().back()->m_dDistance = 10.0;
-    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
-  }
-  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
-  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[View]\r\nViewType=1\r\n");
-  const pid_t pid = StartRimbo("racedialog", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^races.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "racedialog.err");
-  ASSERT_TRUE(Eventually([&] { return Logged("1 courses(s)"); })) << AllLogs();
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnOneRaceList("racedialog", file, "Foulées du Port", pid, main));
 
   const std::string course = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
   ASSERT_FALSE(course.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(course, "rimbo32_race_dialog.png"));
-  // The name edit holds the focus; the distance follows it.
-  const fs::path out = m_work / "type.txt", err = m_work / "type.err";
-  ASSERT_EQ(RunTool({"xdotool", "windowfocus", course}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", "Semi"}, out, err), 0);
-  ASSERT_TRUE(PressKeys(course, "Tab ctrl+a"));
-  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", "21,1"}, out, err), 0);
+  ASSERT_TRUE(EnterRaceNameAndDistance(course, "Semi", "21,1"));
   EXPECT_TRUE(SavePainted(course, "rimbo32_race_dialog_typed.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, course, "Return", "^Course$"));
   // The competition now holds the new race: it is marked modified, and once saved the file
@@ -1602,10 +1225,8 @@ TEST_F(Rimbo32Process, RaceDialogAddsARaceAndOpensItsFurtherDialogs) {
   EXPECT_TRUE(SavePainted(splits, "rimbo32_race_dialog_split_times.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, splits, "Escape", "^Configuration du classement Temps"));
   // The focus is back on the button; the qualifying times follow it.
-  const std::string qualif = KeysOpenWindow(pid, again, "Tab space", "^Temps Qualificatifs$");
-  ASSERT_FALSE(qualif.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(qualif, "rimbo32_race_dialog_qualifying.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, qualif, "Escape", "^Temps Qualificatifs$"));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, again, "Tab space", "^Temps Qualificatifs$",
+                                              "rimbo32_race_dialog_qualifying.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, again, "Escape", "^Course$"));
   // The race categories, from a dialog opened once more: back over "Annuler" and "OK".
   const std::string third = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
@@ -1622,44 +1243,33 @@ TEST_F(Rimbo32Process, RaceDialogAddsARaceAndOpensItsFurtherDialogs) {
 // Ctrl+M: the manual entry of finish times takes a pair typed from the paper list and gives the
 // runner its finish, saved with the competition; then "Alertes..." of the ZEL-Pro menu.
 TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "saisie.zel";
   CChrono start;
   start.SetTime(9, 0, 0, 0);
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "10 km";
+    CCourse& race = AddRace(doc, "10 km");
     race.m_startTime = start;
     for (const int32_t bib : {11, 12}) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_nBib = bib;
-      runner->m_strLastName = "COUREUR " + std::to_string(bib);
-      runner->m_pCourse = &race;
-      doc.GetRunnerList().push_back(std::move(runner));
+      AddRunner(doc, &race, bib, "COUREUR " + std::to_string(bib));
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("saisie", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^saisie.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "saisie.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("saisie", file, pid, main));
   ASSERT_TRUE(PressKeys(main, "ctrl+shift+l"));
   ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Rimbo$").empty(); }));
 
   const std::string entry = KeysOpenWindow(pid, main, "ctrl+m", "^Saisie Manuelle des Arriv");
   ASSERT_FALSE(entry.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
-  const fs::path out = m_work / "type.txt", err = m_work / "type.err";
-  ASSERT_EQ(RunTool({"xdotool", "windowfocus", entry}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "60", "0:31:15"}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "Tab"}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "60", "12"}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "80", "Return"}, out, err), 0);
+  ASSERT_TRUE(EnterText(entry, "0:31:15", 60));
+  ASSERT_TRUE(TypeKeys("Tab", 80));
+  ASSERT_TRUE(TypeText("12", 60));
+  ASSERT_TRUE(TypeKeys("Return", 80));
   std::this_thread::sleep_for(1s);
   EXPECT_TRUE(SavePainted(entry, "rimbo32_times_with_bibs.png"));
   EXPECT_FALSE(Windows(pid, "^Saisie Manuelle des Arriv").empty()) << "open for the next pair";
@@ -1679,7 +1289,7 @@ TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
     return runner != nullptr && runner->GetRawTime() == start + typed;
   })) << AllLogs();
 
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  const ui::Menu bar = ProgramMenuBar();
   const auto top = [&](const char* title) {
     return MenuPlace(bar.Items(), [title](const ui::MenuItem& item) {
       return StripMnemonic(item.text) == title;
@@ -1697,10 +1307,7 @@ TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
   for (int i = classic; i < pro; ++i) keys += " Right";
   for (int i = 0; i < alertsPlace; ++i) keys += " Down";
   keys += " Return";
-  const std::string alerts = KeysOpenWindow(pid, main, keys, "^Alertes d");
-  ASSERT_FALSE(alerts.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(alerts, "rimbo32_alerts.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, alerts, "Escape", "^Alertes d"));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, keys, "^Alertes d", "rimbo32_alerts.png"));
   ExpectCleanEnd(pid, "saisie");
 }
 
@@ -1708,9 +1315,7 @@ TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
 // chooser, the ranking options with the page range greyed (page numbers are not computed by
 // default) and the font chooser, each found where the program's table puts it.
 TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
   const std::string rankingKeys = MenuKeys(ID_PRINT_GENERAL_RANKING);
   const std::string fontKeys = MenuKeys(ID_CHOOSE_PRINT_FONT);
@@ -1722,37 +1327,26 @@ TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse* race = doc.GetCourseList().back().get();
-    race->m_strName = "10 km";
+    CCourse* race = &AddRace(doc, "10 km");
     for (int32_t bib : {3, 8}) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
-      doc.GetRunnerList().back()->m_pCourse = race;
-      doc.GetRunnerList().back()->m_nBib = bib;
-      doc.GetRunnerList().back()->m_strLastName = "Coureur" + std::to_string(bib);
+      AddRunner(doc, race, bib, "Coureur" + std::to_string(bib));
     }
     // A club too: every command of the menu is enabled, none passed over by the keys.
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "AC Test";
+    AddClub(doc, "AC Test");
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("printoptions", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^options.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "printoptions.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("printoptions", file, pid, main));
 
-  const std::string preview = KeysOpenWindow(pid, main, previewKeys, "^Aper.*avant Impression$");
-  ASSERT_FALSE(preview.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(preview, "rimbo32_print_preview_chooser.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, preview, "Escape", "^Aper.*avant Impression$"));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, previewKeys, "^Aper.*avant Impression$",
+                                              "rimbo32_print_preview_chooser.png"));
 
-  const std::string ranking =
-      KeysOpenWindow(pid, main, rankingKeys, "^Impression de classement g.*ral$");
-  ASSERT_FALSE(ranking.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(ranking, "rimbo32_print_ranking_options.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, ranking, "Escape", "^Impression de classement g.*ral$"));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, rankingKeys,
+                                              "^Impression de classement g.*ral$",
+                                              "rimbo32_print_ranking_options.png"));
   // Cancelled: nothing printed.
-  EXPECT_FALSE(fs::exists(m_data.Path() / "Taluvek/Rimbo/Prints/options.pdf"));
+  EXPECT_FALSE(fs::exists(PrintsFolder() / "options.pdf"));
 
   const std::string chooser = OpenNewModalBox([&] { return PressKeys(main, fontKeys); });
   ASSERT_FALSE(chooser.empty()) << AllLogs();
@@ -1766,25 +1360,12 @@ TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
 // hour ago with two pushed times and no finisher yet; a typed bib is inserted in front of the
 // first time and the window is pictured.
 TEST_F(Rimbo32Process, ArrivalsRepairFromTheSpecialMenuTakesATypedBib) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "reorg.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "10 km";
-    race.m_startTime.SetToCurrentTimestamp();
-    race.m_startTime.SetTime(0, 0, race.m_startTime.GetSecondsField() - 3600, 0);
-    for (int i = 0; i < 5; ++i) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_nBib = 1 + i;
-      runner->m_strLastName = "COUREUR " + std::to_string(i);
-      runner->m_pCourse = &race;
-      doc.GetRunnerList().push_back(std::move(runner));
-    }
+    const CCourse& race = AddRaceStartedAnHourAgo(doc);
     for (int minutes : {35, 36}) {
       CChrono time = race.m_startTime;
       time.SetTime(0, minutes, time.GetSecondsField(), 0);
@@ -1793,12 +1374,9 @@ TEST_F(Rimbo32Process, ArrivalsRepairFromTheSpecialMenuTakesATypedBib) {
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
   // The row stands in the Spécial menu with its key.
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto special =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text.find("cial") != std::string::npos;
-      });
-  ASSERT_NE(special, bar.Items().end());
+  const ui::Menu bar = ProgramMenuBar();
+  const ui::MenuItem* special = BarMenu(bar, "cial");
+  ASSERT_NE(special, nullptr);
   const int place = MenuPlace(special->subMenu,
                               [](const ui::MenuItem& item) { return item.id == ID_REPAIR_ARRIVALS; });
   ASSERT_GE(place, 0);
@@ -1806,18 +1384,14 @@ TEST_F(Rimbo32Process, ArrivalsRepairFromTheSpecialMenuTakesATypedBib) {
                                 [](const ui::MenuItem& item) { return item.id == ID_REPAIR_ARRIVALS; });
   EXPECT_EQ(row->text, "Réorganisation des arrivées...\tCtrl+F9");
 
-  const pid_t pid = StartRimbo("repair", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^reorg.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "repair.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("repair", file, pid, main));
   const std::string window =
       KeysOpenWindow(pid, main, "ctrl+F9", "^R.*organisation totale des arriv");
   ASSERT_FALSE(window.empty()) << AllLogs();
-  std::optional<Picture> before;
-  ASSERT_TRUE(Eventually([&] {
-    before = Grab(window);
-    return before && before->DarkPixels(0) < int64_t(before->width) * before->height / 2;
-  }));
+  const std::optional<Picture> before = WaitPainted(window);
+  ASSERT_TRUE(before);
   // The bib field has the focus; Enter inserts the typed bib.
   ASSERT_TRUE(PressKeys(window, "4 Return"));
   ASSERT_TRUE(Eventually([&] {
@@ -1834,30 +1408,11 @@ TEST_F(Rimbo32Process, ArrivalsRepairFromTheSpecialMenuTakesATypedBib) {
 // opens on the two runners selected, then "Paramétrage des classements...": each window from
 // its menu, pictured.
 TEST_F(Rimbo32Process, BibAssignmentHandicapAndRankingRulesFromTheMenus) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   // The Up keys that reach an item from the top of its menu (the menus go round).
-  const auto upsTo = [&bar](const std::string& menu, int32_t id) {
-    for (const ui::MenuItem& top : bar.Items()) {
-      if (top.text.find(menu) == std::string::npos) continue;
-      const int place = MenuPlace(top.subMenu, [id](const ui::MenuItem& item) { return item.id == id; });
-      if (place < 0) return std::string();
-      const int after = static_cast<int>(std::count_if(top.subMenu.begin(), top.subMenu.end(),
-                                                       [](const ui::MenuItem& item) {
-                                                         return !item.separator;
-                                                       })) -
-                        place;
-      std::string keys;
-      for (int i = 0; i < after; ++i) keys += " Up";
-      return keys + " Return";
-    }
-    return std::string();
-  };
-  const std::string bibKeys = upsTo("Sp", ID_SET_NUMBERS);
-  const std::string handicapKeys = upsTo("Coureur", ID_RUNNER_HANDICAP);
-  const std::string rankingKeys = upsTo("Comp", ID_RANKINGS_PARAM);
+  const std::string bibKeys = ItemKeysFromEnd("Sp", ID_SET_NUMBERS);
+  const std::string handicapKeys = ItemKeysFromEnd("Coureur", ID_RUNNER_HANDICAP);
+  const std::string rankingKeys = ItemKeysFromEnd("Comp", ID_RANKINGS_PARAM);
   ASSERT_FALSE(bibKeys.empty());
   ASSERT_FALSE(handicapKeys.empty());
   ASSERT_FALSE(rankingKeys.empty());
@@ -1866,69 +1421,27 @@ TEST_F(Rimbo32Process, BibAssignmentHandicapAndRankingRulesFromTheMenus) {
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "10 km";
+    CCourse& race = AddRace(doc, "10 km");
     race.m_startTime.SetTime(9, 0, 0, 0);
     const struct {
       int32_t bib;
       const char* name;
     } kRunners[] = {{0, "ALBERT"}, {0, "BERNARD"}};
     for (const auto& r : kRunners) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_nBib = r.bib;
-      runner->m_strLastName = r.name;
-      runner->m_strFirstName = "Anne";
-      runner->m_pCourse = &race;
-      doc.GetRunnerList().push_back(std::move(runner));
+      CRunner& runner = AddRunner(doc, &race, r.bib, r.name);
+      runner.m_strFirstName = "Anne";
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("bibs", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^dossards.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "bibs.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("bibs", file, pid, main));
   ASSERT_TRUE(Eventually([&] {
     const auto p = Grab(main);
-    return p && InkedRows(*p) > 0 && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
+    return p && InkedRows(*p) > 0 && p->Painted();
   }));
-  // A menu opened by its keys; the rest typed once it is on screen.
-  const auto openFromMenu = [&](const std::string& menuKeys, const std::string& itemKeys,
-                                const std::string& pattern) {
-    const auto keysOf = [](const std::string& keys, const char* delay) {
-      std::vector<std::string> argv = {"xdotool", "key", "--delay", delay};
-      std::istringstream words(keys);
-      for (std::string key; words >> key;) argv.push_back(key);
-      return argv;
-    };
-    std::string opened;
-    const bool ok = Eventually([&] {
-      const std::vector<std::string> before = ProgramWindows();
-      if (!PressKeys(main, "Escape") ||
-          RunTool(keysOf(menuKeys, "100"), m_work / "keys.txt", m_work / "keys.err") != 0)
-        return false;
-      std::string menu;
-      if (!Eventually(
-              [&] {
-                for (const std::string& w : ProgramWindows())
-                  if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
-                return !menu.empty();
-              },
-              5s))
-        return false;
-      std::this_thread::sleep_for(500ms);
-      if (RunTool(keysOf(itemKeys, "150"), m_work / "keys.txt", m_work / "keys.err") != 0)
-        return false;
-      std::vector<std::string> found;
-      if (!Eventually([&] { return !(found = Windows(pid, pattern)).empty(); }, 5s)) return false;
-      opened = found.front();
-      return true;
-    });
-    return ok ? opened : std::string();
-  };
-
   const std::string bibs =
-      openFromMenu("alt+s", bibKeys, "^Attribution des dossards des pr");
+      MenuItemOpensWindow(pid, main, "alt+s", bibKeys, "^Attribution des dossards des pr");
   ASSERT_FALSE(bibs.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(bibs, "rimbo32_bib_assignment.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, bibs, "Return", "^Attribution des dossards des pr"));
@@ -1936,12 +1449,14 @@ TEST_F(Rimbo32Process, BibAssignmentHandicapAndRankingRulesFromTheMenus) {
   // Both rows selected (Ctrl+A), then the object menu (third in the bar).
   ASSERT_TRUE(PressKeys(main, "ctrl+a"));
   std::this_thread::sleep_for(500ms);
-  const std::string handicap = openFromMenu("alt+f Right Right", handicapKeys, "^Handicap Coureur$");
+  const std::string handicap =
+      MenuItemOpensWindow(pid, main, "alt+f Right Right", handicapKeys, "^Handicap Coureur$");
   ASSERT_FALSE(handicap.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(handicap, "rimbo32_runner_handicap.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, handicap, "Escape", "^Handicap Coureur$"));
 
-  const std::string ranking = openFromMenu("alt+c", rankingKeys, "^Param.*trage des Classements$");
+  const std::string ranking =
+      MenuItemOpensWindow(pid, main, "alt+c", rankingKeys, "^Param.*trage des Classements$");
   ASSERT_FALSE(ranking.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(ranking, "rimbo32_ranking_rules.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, ranking, "Escape", "^Param.*trage des Classements$"));
@@ -1951,33 +1466,15 @@ TEST_F(Rimbo32Process, BibAssignmentHandicapAndRankingRulesFromTheMenus) {
 // The detectors of a race from the race dialog: a new race named and given its distance, then
 // "Paramétrage Détecteurs..." opens the detectors dialog on it, where two detectors are added.
 TEST_F(Rimbo32Process, RaceDialogOpensTheDetectorsDialogWhereTwoDetectorsAreAdded) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "detectors.zel";
-  {
-    CRimboDoc doc;
-    doc.m_strCompetitionName = "Trail des Crêtes";
-    doc.GetRaceList().push_back(std::make_unique<CCourse>());
-    doc.GetRaceList().back()->m_strName = "10 km";
-    doc.GetRaceList().back()->m_dDistance = 10.0;
-    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
-  }
-  const fs::path ini = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
-  testkit::WriteFile(ini, testkit::ReadFile(ini) + "[View]\r\nViewType=1\r\n");
-  const pid_t pid = StartRimbo("detectors", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^detectors.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "detectors.err");
-  ASSERT_TRUE(Eventually([&] { return Logged("1 courses(s)"); })) << AllLogs();
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnOneRaceList("detectors", file, "Trail des Crêtes", pid, main));
 
   const std::string course = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
   ASSERT_FALSE(course.empty()) << AllLogs();
-  const fs::path out = m_work / "type.txt", err = m_work / "type.err";
-  ASSERT_EQ(RunTool({"xdotool", "windowfocus", course}, out, err), 0);
-  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", "Trail"}, out, err), 0);
-  ASSERT_TRUE(PressKeys(course, "Tab ctrl+a"));
-  ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "40", "21"}, out, err), 0);
+  ASSERT_TRUE(EnterRaceNameAndDistance(course, "Trail", "21"));
   // Back to the name edit, then back over "Annuler", "OK", "Catégories Spécifiques...",
   // "Temps Qualificatifs..." and "Paramétrage Tps Interm..." to the detectors' button.
   const std::string detectors = KeysOpenWindow(
@@ -1995,10 +1492,7 @@ TEST_F(Rimbo32Process, RaceDialogOpensTheDetectorsDialogWhereTwoDetectorsAreAdde
   ASSERT_TRUE(Eventually([&] { return (one = Grab(detectors)) && one->rgb != empty->rgb; }))
       << "the first detector's line is drawn";
   // The keyboard is in the new detector's fields now: "Ajouter", at the top right, is clicked.
-  const std::string x = std::to_string(one->width - 75);
-  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", detectors, x, "48", "click", "1"}, out,
-                    err),
-            0);
+  ASSERT_TRUE(ClickIn(detectors, one->width - 75, 48));
   EXPECT_TRUE(Eventually([&] {
     const std::optional<Picture> two =
         Grab(detectors, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_race_detectors.png");
@@ -2012,9 +1506,7 @@ TEST_F(Rimbo32Process, RaceDialogOpensTheDetectorsDialogWhereTwoDetectorsAreAdde
 // "Compétition > Paramétrage de la compétition..." opens the competition's parameters, found
 // where the program's table puts the item.
 TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string paramKeys = MenuKeys(ID_COMPETITION_PARAMETERS);
   ASSERT_FALSE(paramKeys.empty());
 
@@ -2023,10 +1515,8 @@ TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
   const std::string main = MainWindowWithoutSplash(pid);
   ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "parameters.err");
   const char* const kParams = "^Param.+tres de la comp.+tition$";
-  const std::string params = KeysOpenWindow(pid, main, paramKeys, kParams);
-  ASSERT_FALSE(params.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(params, "rimbo32_competition_parameters.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, params, "Escape", kParams));
+  ASSERT_NO_FATAL_FAILURE(
+      OpenPictureAndClose(pid, main, paramKeys, kParams, "rimbo32_competition_parameters.png"));
   ExpectCleanEnd(pid, "parameters");
 }
 
@@ -2036,9 +1526,7 @@ TEST_F(Rimbo32Process, CompetitionParametersFromTheCompetitionMenu) {
 // the window's picture (the lanes, the product in purple) is what shows, never a black square
 // (a window under another one reads black here); a key closes it.
 TEST_F(Rimbo32Process, StartsOnItsWelcomeWindowAboveTheMainWindow) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const pid_t pid = StartRimbo("welcome");
   ASSERT_GT(pid, 0);
   const std::string main = WaitWindow(pid, " - Rimbo$");
@@ -2092,16 +1580,12 @@ TEST_F(Rimbo32Process, StartsOnItsWelcomeWindowAboveTheMainWindow) {
 // The user prints' definitions on Ctrl+P and the displayed time of the race with detectors on
 // F4, each from its key on the main window, pictured and cancelled.
 TEST_F(Rimbo32Process, UserPrintDefinitionsOnCtrlPAndDisplayedTimeOnF4) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "definitions.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Trail des Crêtes";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "Trail 25 km";
+    CCourse& race = AddRace(doc, "Trail 25 km");
     race.m_wDetectorCount = 3;
     const std::pair<const char*, uint16_t> detectors[] = {{"DEP", CDozDetector::kRoleStart},
                                                           {"COL", CDozDetector::kRoleIntermediate},
@@ -2115,31 +1599,24 @@ TEST_F(Rimbo32Process, UserPrintDefinitionsOnCtrlPAndDisplayedTimeOnF4) {
     doc.GetCustomPrints().back()->m_strToDetector = "COL";
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("definitions", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^definitions.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "definitions.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("definitions", file, pid, main));
   ASSERT_TRUE(Eventually([&] { return Logged("1 courses(s)"); })) << AllLogs();
 
-  const std::string definitions =
-      KeysOpenWindow(pid, main, "ctrl+p", "^D.*finition d'impressions personnalis");
-  ASSERT_FALSE(definitions.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(definitions, "rimbo32_user_print_definitions.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, definitions, "Escape", "^D.*finition d'impressions personnalis"));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, "ctrl+p",
+                                              "^D.*finition d'impressions personnalis",
+                                              "rimbo32_user_print_definitions.png"));
 
-  const std::string shown = KeysOpenWindow(pid, main, "F4", "^S.*lection du temps .* afficher$");
-  ASSERT_FALSE(shown.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(shown, "rimbo32_displayed_time.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, shown, "Escape", "^S.*lection du temps .* afficher$"));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, "F4", "^S.*lection du temps .* afficher$",
+                                              "rimbo32_displayed_time.png"));
   ExpectCleanEnd(pid, "definitions");
 }
 
 // "Imprimer > Inscriptions": the order and copies dialogs answered with Return leave the list's
 // PDF in the data folder; the preview of the registrations is pictured.
 TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string registrationsKeys = MenuKeys(ID_PRINT_REGISTRATIONS);
   const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
   ASSERT_FALSE(registrationsKeys.empty());
@@ -2149,25 +1626,18 @@ TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse* race = doc.GetCourseList().back().get();
-    race->m_strName = "10 km";
+    CCourse* race = &AddRace(doc, "10 km");
     const char* names[] = {"Martin", "Bernard", "Dubois", "Thomas", "Robert", "Petit"};
     int32_t bib = 1;
     for (const char* name : names) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
-      doc.GetRunnerList().back()->m_pCourse = race;
-      doc.GetRunnerList().back()->m_nBib = bib++;
-      doc.GetRunnerList().back()->m_strLastName = name;
+      AddRunner(doc, race, bib++, name);
     }
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "AC Test";
+    AddClub(doc, "AC Test");
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("registrations", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^inscrits.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "registrations.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("registrations", file, pid, main));
 
   const std::string order =
       KeysOpenWindow(pid, main, registrationsKeys, "^Impression des inscriptions$");
@@ -2176,9 +1646,8 @@ TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
   const std::string copies = KeysOpenWindow(pid, order, "Return", "^Nombre de copies$");
   ASSERT_FALSE(copies.empty()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
-  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/inscrits.pdf";
-  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf); }, 20s)) << AllLogs();
-  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  const fs::path pdf = PrintsFolder() / "inscrits.pdf";
+  ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // In alphabetical order, the order the dialog proposes; no club, nothing paid.
   const std::string text = PdfText(pdf, m_work.Path());
   EXPECT_TRUE(LinesInOrder(text, {"Corrida - 10 km", "I N S C R I P T I O N S / Alphabétique",
@@ -2260,9 +1729,7 @@ int64_t StatusLineInk(const Picture& p) {
 // print queue, and the status line says so; the preview of the ranking by category, chosen in
 // the preview chooser, shows its whole sheet as large as the window allows.
 TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string rankingKeys = MenuKeys(ID_PRINT_GENERAL_RANKING);
   const std::string previewKeys = MenuKeys(ID_FILE_PRINT_PREVIEW);
   ASSERT_FALSE(rankingKeys.empty());
@@ -2272,23 +1739,16 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse* race = doc.GetCourseList().back().get();
-    race->m_strName = "10 km";
+    CCourse* race = &AddRace(doc, "10 km");
     race->m_startTime.SetTime(9, 0, 0, 0);
     for (int32_t bib = 1; bib <= 8; ++bib) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
-      CRunner& runner = *doc.GetRunnerList().back();
-      runner.m_pCourse = race;
-      runner.m_nBib = bib;
+      CRunner& runner = AddRunner(doc, race, bib, "Coureur" + std::to_string(bib));
       runner.m_wSex = static_cast<uint16_t>(bib % 2);
-      runner.m_strLastName = "Coureur" + std::to_string(bib);
       CChrono arrival;
       arrival.SetTime(9, 40, bib, 0);
       runner.SetRawTime(arrival);
     }
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "AC Test";
+    AddClub(doc, "AC Test");
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
   const FakeLp lp(m_work.Path() / "bin", "exit 0");
@@ -2303,9 +1763,8 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
       KeysOpenWindow(pid, main, rankingKeys, "^Impression de classement g.*ral$");
   ASSERT_FALSE(options.empty()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", "^Impression de classement g.*ral$"));
-  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/classement.pdf";
-  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf); }, 20s)) << AllLogs();
-  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  const fs::path pdf = PrintsFolder() / "classement.pdf";
+  ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // The print queue has the file, and the status line says so where "Prêt" stood.
   EXPECT_TRUE(Eventually([&] { return Logged(pdf.string() + " écrit et envoyé à l'imprimante"); }))
       << AllLogs();
@@ -2367,9 +1826,7 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
 // ranking's PDF in the data folder, its first page pictured; the print queue refuses it, and a
 // balloon says so with the queue's reason.
 TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string keys = MenuKeys(ID_PRINT_TEAM_RANKING);
   ASSERT_FALSE(keys.empty());
 
@@ -2378,24 +1835,17 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Cross";
     doc.m_wTeamRunnerCount = 2;
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse* race = doc.GetCourseList().back().get();
-    race->m_strName = "5 km";
+    CCourse* race = &AddRace(doc, "5 km");
     race->m_startTime.SetTime(9, 0, 0, 0);
     for (const char* name : {"AC Test", "US Essai"}) {
-      doc.GetTeamList().push_back(std::make_unique<CTeam>());
-      doc.GetTeamList().back()->m_strName = name;
+      AddClub(doc, name);
     }
     for (int32_t bib = 1; bib <= 4; ++bib) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_pCourse = race;
-      runner->m_nBib = bib;
-      runner->m_strLastName = "Coureur" + std::to_string(bib);
-      runner->m_pTeam = doc.GetTeamList()[static_cast<size_t>(bib % 2)].get();
+      CRunner& runner = AddRunner(doc, race, bib, "Coureur" + std::to_string(bib));
+      runner.m_pTeam = doc.GetTeamList()[static_cast<size_t>(bib % 2)].get();
       CChrono arrival;
       arrival.SetTime(9, 20 + bib, 0, 0);
-      runner->SetRawTime(arrival);
-      doc.GetRunnerList().push_back(std::move(runner));
+      runner.SetRawTime(arrival);
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
@@ -2409,10 +1859,8 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
   const std::string copies = KeysOpenWindow(pid, main, keys, "^Nombre de copies$");
   ASSERT_FALSE(copies.empty()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
-  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/equipes.pdf";
-  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
-      << AllLogs();
-  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  const fs::path pdf = PrintsFolder() / "equipes.pdf";
+  ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // The queue refused it: the log and a balloon over the windows give lp's reason.
   EXPECT_TRUE(Eventually([&] {
     return Logged(pdf.string() +
@@ -2450,13 +1898,7 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
     EXPECT_EQ(text.find(points, at), text.find('\n', at) + 1 - std::string(points).size())
         << team << " in:\n" << text;
   }
-  const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_team_ranking";
-  int exitCode = -1;
-  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
-                                    pdf.string(), picture.string()},
-                                   true, &exitCode),
-            0);
-  EXPECT_EQ(exitCode, 0);
+  ExpectFirstPagePictured(pdf, "rimbo32_team_ranking");
   ExpectCleanEnd(pid, "teams");
 }
 
@@ -2464,9 +1906,7 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
 // "Imprimer > Détail Temps Intermédiaires" on a race with two splits: the options dialog answered
 // with Return leaves the split-time detail's PDF in the data folder, its first page pictured.
 TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string keys = MenuKeys(ID_PRINT_SPLIT_TIMES);
   ASSERT_FALSE(keys.empty());
 
@@ -2474,9 +1914,7 @@ TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Trail";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc.GetCourseList().back();
-    race.m_strName = "20 km";
+    CCourse& race = AddRace(doc, "20 km");
     race.m_startTime.SetTime(9, 0, 0, 0);
     const std::pair<const char*, uint16_t> kDetectors[] = {
         {"DEP", CDozDetector::kRoleStart},
@@ -2502,40 +1940,29 @@ TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
     } kRunners[] = {{"MARTIN", 41, 82}, {"BERNARD", 39, 85}, {"DUBOIS", 44, 80}};
     int32_t bib = 1;
     for (const auto& r : kRunners) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_nBib = bib;
-      runner->m_strLastName = r.name;
-      runner->m_pCourse = &race;
+      CRunner& runner = AddRunner(doc, &race, bib, r.name);
       CChrono mid;
       mid.SetTime(9, r.midMinute, 0, 0);
-      runner->m_passings.push_back(std::make_unique<CIntermChrono>(mid, "MI", bib));
+      runner.m_passings.push_back(std::make_unique<CIntermChrono>(mid, "MI", bib));
       CChrono finish;
       finish.SetTime(9 + r.finishMinute / 60, r.finishMinute % 60, 0, 0);
-      runner->m_passings.push_back(std::make_unique<CIntermChrono>(finish, "ARR", bib));
-      runner->SetRawTime(finish);
-      runner->RecomputeResults();
-      doc.GetRunnerList().push_back(std::move(runner));
+      runner.m_passings.push_back(std::make_unique<CIntermChrono>(finish, "ARR", bib));
+      runner.SetRawTime(finish);
+      runner.RecomputeResults();
       ++bib;
     }
     // A club: "Liste des clubs" is enabled, so the keys pass every row above the command.
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "AC Test";
+    AddClub(doc, "AC Test");
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("splits", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^intermediaires.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "splits.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("splits", file, pid, main));
   // One race: no race question, the ranking options straight away.
-  const std::string options =
-      KeysOpenWindow(pid, main, keys, "^Impression de classement g.*ral$");
-  ASSERT_FALSE(options.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(options, "rimbo32_split_detail_options.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", "^Impression de classement g.*ral$"));
-  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/intermediaires.pdf";
-  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
-      << AllLogs();
-  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, keys, "^Impression de classement g.*ral$",
+                                              "rimbo32_split_detail_options.png", "Return"));
+  const fs::path pdf = PrintsFolder() / "intermediaires.pdf";
+  ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // The rows in finishing order, each with its times at both splits.
   ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf.string(), "-"}, m_work / "splits.txt",
                     m_work / "pdftotext.err"),
@@ -2549,46 +1976,26 @@ TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
   EXPECT_LT(martin, bernard) << text;
   EXPECT_NE(text.find("00:44:00", dubois), std::string::npos) << text;
   EXPECT_NE(text.find("00:36:00", dubois), std::string::npos) << text;
-  const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_split_detail";
-  int exitCode = -1;
-  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
-                                    pdf.string(), picture.string()},
-                                   true, &exitCode),
-            0);
-  EXPECT_EQ(exitCode, 0);
+  ExpectFirstPagePictured(pdf, "rimbo32_split_detail");
   ExpectCleanEnd(pid, "splits");
 }
 
 // The runner's detections window (F2 on the runner's row): its "Imprimer" button, the last
 // control, leaves the runner's detection sheet as a PDF in the data folder, first page pictured.
 TEST_F(Rimbo32Process, RunnerDetectionsWindowPrintsTheRunnersSheet) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path file = m_work.Path() / "feuille.zel";
   ASSERT_NO_FATAL_FAILURE(SaveRunnerWithPassings(file));
-  const pid_t pid = StartRimbo("sheet", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^feuille.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "sheet.err");
-  // A key sent before the list holds the keyboard is lost: sent again until the window opens.
-  std::vector<std::string> found;
-  ASSERT_TRUE(Eventually([&] {
-    if (!PressKeys(main, "Home") || !PressKeys(main, "F2")) return false;
-    return Eventually([&] { return !(found = Windows(pid, "tections du coureur$")).empty(); },
-                      3s);
-  })) << AllLogs();
-  const std::string detections = found.front();
-  ASSERT_TRUE(Eventually([&] {
-    const auto p = Grab(detections);
-    return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
-  }));
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("sheet", file, pid, main));
+  const std::string detections = OpenFirstRunnersDetections(pid, main);
+  ASSERT_FALSE(detections.empty()) << AllLogs();
+  ASSERT_TRUE(WaitPainted(detections));
   // The keyboard starts in the passings list: one step back reaches "Imprimer".
   ASSERT_TRUE(PressKeys(detections, "shift+Tab space"));
-  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/feuille.pdf";
-  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
-      << AllLogs();
-  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  const fs::path pdf = PrintsFolder() / "feuille.pdf";
+  ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // The runner's heading, then the passings in time order, as times from the reference.
   ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf.string(), "-"}, m_work / "sheet.txt",
                     m_work / "pdftotext.err"),
@@ -2599,13 +2006,7 @@ TEST_F(Rimbo32Process, RunnerDetectionsWindowPrintsTheRunnersSheet) {
   ASSERT_NE(finish, std::string::npos) << text;
   EXPECT_LT(dupont, mid) << text;
   EXPECT_LT(mid, finish) << text;
-  const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_runner_detection_sheet";
-  int exitCode = -1;
-  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
-                                    pdf.string(), picture.string()},
-                                   true, &exitCode),
-            0);
-  EXPECT_EQ(exitCode, 0);
+  ExpectFirstPagePictured(pdf, "rimbo32_runner_detection_sheet");
   ASSERT_TRUE(KeysCloseWindow(pid, detections, "Escape", "tections du coureur$"));
   ExpectCleanEnd(pid, "sheet");
 }
@@ -2614,9 +2015,7 @@ TEST_F(Rimbo32Process, RunnerDetectionsWindowPrintsTheRunnersSheet) {
 // sheets' dialog on the remembered RTF model; one bib typed and printed leaves that runner's
 // sheet, alone, as a PDF in the Prints folder.
 TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string keys = MenuKeys(ID_RUNNER_SHEETS);
   ASSERT_FALSE(keys.empty());
 
@@ -2626,14 +2025,12 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
   const fs::path model = m_work.Path() / "fiche.rtf";
   testkit::WriteFile(model, "{\\rtf1\\ansi\\ansicpg1252\\paperw11906\\paperh16838"
                             "{\\fonttbl{\\f0 Helvetica;}}\\f0\\fs28 Fiche de $TK#NAME#TK$\\par}");
-  const fs::path settings = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
-  testkit::WriteFile(settings, testkit::ReadFile(settings) + "[Models]\r\nModelsCount=1\r\nRM0=" +
-                                   model.string() + "\r\nLastModel=" + model.string() + "\r\n");
+  AddSettings("[Models]\r\nModelsCount=1\r\nRM0=" + model.string() +
+              "\r\nLastModel=" + model.string() + "\r\n");
 
-  const pid_t pid = StartRimbo("sheets", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^fiches.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "sheets.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("sheets", file, pid, main));
   const char* const kSheets = "^Impression Fiches Individuelles Coureurs$";
   const std::string sheets = KeysOpenWindow(pid, main, keys, kSheets);
   ASSERT_FALSE(sheets.empty()) << AllLogs();
@@ -2648,26 +2045,12 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
   // filters, is clicked.
   const std::optional<Picture> dialog = Grab(sheets);
   ASSERT_TRUE(dialog);
-  const fs::path out = m_work / "sheets-keys.txt", err = m_work / "sheets-keys.err";
-  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", sheets,
-                     std::to_string(dialog->width - 250), "200", "click", "1"},
-                    out, err),
-            0);
+  ASSERT_TRUE(ClickIn(sheets, dialog->width - 250, 200));
   ASSERT_TRUE(PressKeys(sheets, "ctrl+a BackSpace 2"));
-  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", sheets,
-                     "83", std::to_string(dialog->height - 27),
-                     "click", "1"},
-                    out, err),
-            0);
+  ASSERT_TRUE(ClickIn(sheets, 83, dialog->height - 27));
   ASSERT_TRUE(Eventually([&] { return Windows(pid, kSheets).empty(); }, 20s)) << AllLogs();
-  const fs::path prints = m_data.Path() / "Taluvek/Rimbo/Prints";
-  fs::path pdf;
-  ASSERT_TRUE(Eventually([&] {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(prints, ec))
-      if (entry.path().extension() == ".pdf" && entry.file_size() > 0) pdf = entry.path();
-    return !pdf.empty();
-  }, 20s)) << AllLogs();
+  const fs::path pdf = WaitPrintedPdf(20s);
+  ASSERT_FALSE(pdf.empty()) << AllLogs();
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
   const fs::path text = m_work.Path() / "fiche.txt";
   ASSERT_EQ(RunTool({"pdftotext", pdf.string(), text.string()}, m_work / "pdftotext.out",
@@ -2685,37 +2068,25 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
 // own prints in the submenu as it opens; the first one, reached with the keys, asks for the race
 // and the copies and leaves a PDF named after the definition, its first page pictured.
 TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
-  const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
-    return item.IsSubMenu() && item.text == "Impression Personnalisée";
-  });
-  ASSERT_GE(place, 0);
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const ui::Menu bar = ProgramMenuBar();
+  const ui::MenuItem* print = BarMenu(bar, "&Imprimer");
+  ASSERT_NE(print, nullptr);
   // Counted from the menu's end (Up from the first item wraps to the last): the items above the
   // submenu that the competition disables are passed over by the keys. Right opens the submenu
   // on its first entry, the first definition's.
-  int fromEnd = 0;
-  for (const ui::MenuItem& item : print->subMenu) fromEnd += item.separator ? 0 : 1;
-  fromEnd -= place;
-  std::string keys = "alt+i";
-  for (int i = 0; i < fromEnd; ++i) keys += " Up";
-  keys += " Right Return";
+  const std::string ups = UpsTo(print->subMenu, [](const ui::MenuItem& item) {
+    return item.IsSubMenu() && item.text == "Impression Personnalisée";
+  });
+  ASSERT_FALSE(ups.empty());
+  const std::string keys = "alt+i" + ups + " Right Return";
 
   const fs::path file = m_work.Path() / "perso.zel";
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
     for (const char* name : {"10 km", "5 km"}) {
-      doc.GetCourseList().push_back(std::make_unique<CCourse>());
-      doc.GetCourseList().back()->m_strName = name;
-      doc.GetCourseList().back()->m_startTime.SetTime(9, 0, 0, 0);
+      AddRace(doc, name).m_startTime.SetTime(9, 0, 0, 0);
     }
     CCourse* race = doc.GetCourseList().front().get();
     printtest::AddRunnersTimedByHand(doc.GetRunnerList(), race, 5);
@@ -2725,20 +2096,17 @@ TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("perso", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^perso.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "perso.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("perso", file, pid, main));
 
   const std::string races = KeysOpenWindow(pid, main, keys, "^S.*lection de course$");
   ASSERT_FALSE(races.empty()) << AllLogs();
   const std::string copies = KeysOpenWindow(pid, races, "Return", "^Nombre de copies$");
   ASSERT_FALSE(copies.empty()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
-  const fs::path pdf = m_data.Path() / "Taluvek/Rimbo/Prints/Podium perso.pdf";
-  ASSERT_TRUE(Eventually([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; }, 20s))
-      << AllLogs();
-  EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  const fs::path pdf = PrintsFolder() / "Podium perso.pdf";
+  ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // The definition's name in the title, the five runners of the race in their finishing order.
   const std::string text = PdfText(pdf, m_work.Path());
   EXPECT_NE(text.find("Podium"), std::string::npos) << text;
@@ -2748,13 +2116,7 @@ TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
   const size_t first = LineStarting(text, "1 Coureur1 n°001");
   ASSERT_NE(first, std::string::npos);
   EXPECT_LT(text.find("00:40:01", first), text.find('\n', first)) << text;
-  const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_competition_print";
-  int exitCode = -1;
-  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
-                                    pdf.string(), picture.string()},
-                                   true, &exitCode),
-            0);
-  EXPECT_EQ(exitCode, 0);
+  ExpectFirstPagePictured(pdf, "rimbo32_competition_print");
   ExpectCleanEnd(pid, "perso");
 }
 
@@ -2762,10 +2124,8 @@ TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
 // test entry, the new-version notice opens on its product and version; "Fermer" (Enter) closes
 // it without fetching anything.
 TEST_F(Rimbo32Process, UpdateCheckShowsTheNewVersionNotice) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const ui::Menu bar = ProgramMenuBar();
   const auto help =
       std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
         return MenuPlace(item.subMenu,
@@ -2773,14 +2133,10 @@ TEST_F(Rimbo32Process, UpdateCheckShowsTheNewVersionNotice) {
       });
   ASSERT_NE(help, bar.Items().end());
   ASSERT_EQ(&*help, &bar.Items().back()) << "the last menu, left of the first";
-  const int place = MenuPlace(
-      help->subMenu, [](const ui::MenuItem& item) { return item.id == ID_CHECK_UPDATES; });
-  int fromEnd = 0;
-  for (const ui::MenuItem& item : help->subMenu) fromEnd += item.separator ? 0 : 1;
-  fromEnd -= place;
-  std::string keys = "alt+f Left";
-  for (int i = 0; i < fromEnd; ++i) keys += " Up";
-  keys += " Return";
+  const std::string keys =
+      "alt+f Left" +
+      UpsTo(help->subMenu, [](const ui::MenuItem& item) { return item.id == ID_CHECK_UPDATES; }) +
+      " Return";
 
   const fs::path file = m_work.Path() / "maj.zel";
   {
@@ -2790,14 +2146,11 @@ TEST_F(Rimbo32Process, UpdateCheckShowsTheNewVersionNotice) {
   }
   const testkit::ScopedEnv announcement(
       "RIMBO_UPDATE_ANNOUNCEMENT", "4.02\tdwnld://downloads.example.org/rimbo-4.02.zip\t0");
-  const pid_t pid = StartRimbo("update", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^maj.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "update.err");
-  const std::string notice = KeysOpenWindow(pid, main, keys, "^Nouvelle version de Rimbo$");
-  ASSERT_FALSE(notice.empty()) << AllLogs();
-  EXPECT_TRUE(SavePainted(notice, "rimbo32_new_version_notice.png"));
-  ASSERT_TRUE(KeysCloseWindow(pid, notice, "Return", "^Nouvelle version de Rimbo$"));
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("update", file, pid, main));
+  ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, keys, "^Nouvelle version de Rimbo$",
+                                              "rimbo32_new_version_notice.png", "Return"));
   EXPECT_TRUE(Windows(pid, "^Web Browser$").empty());
   EXPECT_EQ(AllLogs().find("rimbo-4.02.zip"), std::string::npos) << "nothing fetched";
   ExpectCleanEnd(pid, "update");
@@ -2807,9 +2160,7 @@ TEST_F(Rimbo32Process, UpdateCheckShowsTheNewVersionNotice) {
 // of the general ranking then shows its columns panel in the corner ("Configurer"), and a click
 // on the third row shades the third column of the page.
 TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   // Counted from the menu's end: the items above that the competition disables are passed over.
   const std::string columnsKeys = MenuKeysFromEnd(ID_PRINTED_PAGES);
   const std::string previewKeys = MenuKeysFromEnd(ID_FILE_PRINT_PREVIEW);
@@ -2820,13 +2171,10 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
   {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse* race = doc.GetCourseList().back().get();
-    race->m_strName = "10 km";
+    CCourse* race = &AddRace(doc, "10 km");
     race->m_startTime.SetTime(9, 0, 0, 0);
     printtest::AddRunnersTimedByHand(doc.GetRunnerList(), race, 6);
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "AC Test";
+    AddClub(doc, "AC Test");
     int32_t* custom = nullptr;
     std::string* text = nullptr;
     ASSERT_TRUE(doc.GetPrintLayoutSlot(kPrintGeneralRanking, custom, text));
@@ -2834,10 +2182,9 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
     *text = "RG-GAL\tPlace\t5\t0\nNAME\tNom\t25\t-1\nNUMBER\tDos.\t5\t1\nCHRONO\tTemps\t10\t1\n";
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const pid_t pid = StartRimbo("columns", {file.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^colonnes.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "columns.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("columns", file, pid, main));
 
   const std::string dialog =
       KeysOpenWindow(pid, main, columnsKeys, "^Colonnes pour impression$");
@@ -2861,10 +2208,7 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
   ASSERT_FALSE(panel.empty()) << AllLogs();
   std::this_thread::sleep_for(1s);
   // The third row of the list, under the header.
-  const fs::path out = m_work / "click.txt", err = m_work / "click.err";
-  ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", panel, "60", "232", "click", "1"}, out,
-                    err),
-            0);
+  ASSERT_TRUE(ClickIn(panel, 60, 232));
   const auto shaded = [&] {
     std::optional<Picture> picture = Grab(preview);
     if (!picture) return int64_t(0);
@@ -2879,7 +2223,8 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
   EXPECT_TRUE(SavePainted("root", "rimbo32_print_columns_panel_beside_preview.png"));
   // The panel stands in the bottom right corner of the screen, beside the page.
   const fs::path where = m_work / "where.txt";
-  ASSERT_EQ(RunTool({"xdotool", "getwindowgeometry", "--shell", panel}, where, err), 0);
+  ASSERT_EQ(
+      RunTool({"xdotool", "getwindowgeometry", "--shell", panel}, where, m_work / "where.err"), 0);
   const std::string geometry = testkit::ReadFile(where);
   const auto value = [&geometry](const std::string& key) {
     const size_t at = geometry.find(key + "=");
@@ -2895,15 +2240,10 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
 // Enter print that runner's certificate from the results file of the station's settings, to a
 // PDF of the Prints folder. The administrator password closes it.
 TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "windows driven by outside keys under the address sanitizer";
-#endif
-  const ui::Menu bar = BuildCommandMenuBar(BuildProgramCommands(), GetProgramMenuOrder());
-  const auto print =
-      std::find_if(bar.Items().begin(), bar.Items().end(), [](const ui::MenuItem& item) {
-        return item.text == "&Imprimer";
-      });
-  ASSERT_NE(print, bar.Items().end());
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const ui::Menu bar = ProgramMenuBar();
+  const ui::MenuItem* print = BarMenu(bar, "&Imprimer");
+  ASSERT_NE(print, nullptr);
   // Its place among the items that show a text (the separators show none).
   const int place = MenuPlace(print->subMenu, [](const ui::MenuItem& item) {
     return item.id == ID_RUNNER_SHEETS;
@@ -2913,20 +2253,14 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
   const auto save = [](const fs::path& file, bool withRunner) {
     CRimboDoc doc;
     doc.m_strCompetitionName = "Corrida";
-    doc.GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse* race = doc.GetCourseList().back().get();
-    race->m_strName = "10 km";
+    CCourse* race = &AddRace(doc, "10 km");
     race->m_startTime.SetTime(9, 0, 0, 0);
     if (withRunner) {
-      auto runner = std::make_unique<CRunner>(true);
-      runner->m_pCourse = race;
-      runner->m_nBib = 12;
-      runner->m_strLastName = "DUPONT";
-      runner->m_strFirstName = "JEANNE";
+      CRunner& runner = AddRunner(doc, race, 12, "DUPONT");
+      runner.m_strFirstName = "JEANNE";
       CChrono arrival;
       arrival.SetTime(9, 41, 7, 0);
-      runner->SetRawTime(arrival);
-      doc.GetRunnerList().push_back(std::move(runner));
+      runner.SetRawTime(arrival);
     }
     return doc.SaveDocument(file.string(), false);
   };
@@ -2937,14 +2271,12 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
   const fs::path model = m_work.Path() / "diplome.rtf";
   testkit::WriteFile(model, "{\\rtf1\\ansi\\ansicpg1252\\paperw11906\\paperh16838"
                             "{\\fonttbl{\\f0 Helvetica;}}\\f0\\fs40 Bravo $TK#NAME#TK$\\par}");
-  const fs::path settings = m_data.Path() / "Taluvek/Rimbo/Rimbo.ini";
-  testkit::WriteFile(settings, testkit::ReadFile(settings) + "[RunnerDiploma]\r\nZelFile=" +
-                                   results.string() + "\r\nRtfFile=" + model.string() + "\r\n");
+  AddSettings("[RunnerDiploma]\r\nZelFile=" + results.string() + "\r\nRtfFile=" + model.string() +
+              "\r\n");
 
-  const pid_t pid = StartRimbo("station", {empty.string()});
-  ASSERT_GT(pid, 0);
-  const std::string main = WaitWindow(pid, "^kiosque.zel - Rimbo$");
-  ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "station.err");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("station", empty, pid, main));
 
   // Where a window stands on the screen and its size.
   const auto geometry = [&](const std::string& window) {
@@ -2966,27 +2298,15 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
     return r;
   };
   const std::vector<std::string> before = ProgramWindows();
-  const auto newWindow = [&]() {
-    for (const std::string& w : ProgramWindows())
-      if (std::find(before.begin(), before.end(), w) == before.end()) return w;
-    return std::string();
-  };
+  const auto newWindow = [&] { return NewWindowSince(before); };
   // The menu opened from the keyboard first shows where it drops from its title; the item
   // stays grey there, Ctrl being up.
-  std::string menu;
-  for (int attempt = 0; attempt < 3 && menu.empty(); ++attempt) {
-    ASSERT_TRUE(PressKeys(main, "alt+i"));
-    Eventually([&] { return !(menu = newWindow()).empty(); }, 10s);
-  }
+  std::string menu = KeysOpenMenu(main, "alt+i");
   ASSERT_FALSE(menu.empty());
   const platform::Rect dropped = geometry(menu);
   ASSERT_GT(dropped.Height(), 0);
-  for (int attempt = 0; attempt < 3 && !newWindow().empty(); ++attempt) {
-    static_cast<void>(RunTool({"xdotool", "key", "Escape"}, m_work / "escape.txt",
-                              m_work / "escape.err"));
-    Eventually([&] { return newWindow().empty(); }, 5s);
-  }
-  ASSERT_TRUE(newWindow().empty());
+  CloseWindowsSince(before);
+  ASSERT_TRUE(Eventually([&] { return newWindow().empty(); }, 5s));
 
   // Ctrl is held from the menu's opening (its items are enabled then) to the click on the item
   // (the command reads it again); it is released whatever happens.
@@ -3054,14 +2374,8 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
            white(w / 2, 4) && white(4, h / 2);
   }, 10s)) << "backdrop not white to its edges";
   ASSERT_TRUE(PressKeys(station, "1 2 Return"));
-  const fs::path prints = m_data.Path() / "Taluvek/Rimbo/Prints";
-  fs::path pdf;
-  ASSERT_TRUE(Eventually([&] {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(prints, ec))
-      if (entry.path().extension() == ".pdf" && entry.file_size() > 0) pdf = entry.path();
-    return !pdf.empty();
-  }, 30s)) << AllLogs();
+  const fs::path pdf = WaitPrintedPdf(30s);
+  ASSERT_FALSE(pdf.empty()) << AllLogs();
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
   const fs::path text = m_work.Path() / "diplome.txt";
   ASSERT_TRUE(Eventually([&] {
@@ -3114,11 +2428,7 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
   ASSERT_FALSE(prompt.empty()) << AllLogs();
   EXPECT_TRUE(SavePainted(prompt, "rimbo32_certificate_password.png"));
   ASSERT_TRUE(PressKeys(prompt, "m o r v Return"));
-  ASSERT_TRUE(Eventually([&] {
-    for (const std::string& w : ProgramWindows())
-      if (std::find(before.begin(), before.end(), w) == before.end()) return false;
-    return true;
-  }, 20s)) << AllLogs();
+  ASSERT_TRUE(Eventually([&] { return newWindow().empty(); }, 20s)) << AllLogs();
   ExpectCleanEnd(pid, "station");
 }
 

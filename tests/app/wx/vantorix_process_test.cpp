@@ -86,10 +86,7 @@ class VantorixProcess : public Rimbo32Process {
     const std::optional<Picture> shown =
         Grab(window, PictureFolder() + std::string("/vantorix-connection-box.png"));
     if (!shown) return false;
-    return RunTool({"xdotool", "mousemove", "--window", window,
-                    std::to_string(shown->width * 674 / 1007),
-                    std::to_string(shown->height * 306 / 563), "click", "1"},
-                   m_work / "click.out", m_work / "click.err") == 0;
+    return ClickIn(window, shown->width * 674 / 1007, shown->height * 306 / 563);
   }
 
   std::string KestrumLog() const {
@@ -245,21 +242,7 @@ TEST_F(VantorixProcess, TheSessionsEndClosesItWithoutTheQuestion) {
 TEST_F(VantorixProcess, TheReplayWindowSendsAFileToRimbo32) {
   InitStartupTables();
   const fs::path race = m_work.Path() / "race.zel";
-  {
-    CRimboDoc doc;
-    doc.GetRaceList().push_back(std::make_unique<CCourse>());
-    CCourse& course = *doc.GetRaceList().back();
-    course.m_strName = "10 km";
-    course.GetDetector(0).m_strId = "31";
-    course.m_wDetectorCount = 1;
-    course.m_startTime.SetToStartOfToday();
-    for (int32_t bib = 1; bib <= 3; ++bib) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
-      doc.GetRunnerList().back()->m_nBib = bib;
-      doc.GetRunnerList().back()->m_pCourse = &course;
-    }
-    ASSERT_TRUE(doc.SaveDocument(race.string(), false));
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "", 0, 3));
   // Out of order, bib 2 twice (its export line beside its run-file line).
   const fs::path replayFile = m_work.Path() / "replay.doz";
   testkit::WriteFile(replayFile,
@@ -312,8 +295,7 @@ TEST_F(VantorixProcess, TheReplayWindowSendsAFileToRimbo32) {
   EXPECT_EQ(testkit::ReadFile(log).find("Disconnected..."), std::string::npos);
 
   ExpectCleanEnd(timing, "vantorix");
-  ASSERT_EQ(kill(rimbo, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(rimbo, kDeadline), std::optional<int>(0));
+  ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(rimbo));
   const fs::path copy = m_work.Path() / "race.recovered.zel";
   ASSERT_TRUE(fs::exists(copy));
   CRimboDoc reader;
@@ -332,27 +314,8 @@ TEST_F(VantorixProcess, TheReplayWindowSendsAFileToRimbo32) {
 // once in rimbo32's competition. Then the window's context menu and the configuration.
 TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
   const fs::path race = m_work.Path() / "race.zel";
-  {
-    InitStartupTables();
-    CRimboDoc doc;
-    doc.m_strCompetitionName = "Course de la Vallée";
-    doc.GetRaceList().push_back(std::make_unique<CCourse>());
-    CCourse& added = *doc.GetRaceList().back();
-    added.m_strName = "10 km";
-    added.GetDetector(0).m_strId = "31";
-    added.m_wDetectorCount = 1;
-    CChrono midnight;
-    midnight.SetToStartOfToday();
-    CChrono start;
-    start.SetTime(9, 0, 0, 0);
-    added.m_startTime = midnight + start;
-    for (int32_t bib = 1; bib <= 20; ++bib) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
-      doc.GetRunnerList().back()->m_nBib = bib;
-      doc.GetRunnerList().back()->m_pCourse = &added;
-    }
-    ASSERT_TRUE(doc.SaveDocument(race.string(), false));
-  }
+  InitStartupTables();
+  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 9, 20));
   testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
                      "[DirectConnection]\r\nPort=" + std::to_string(m_detectPort) +
                          "\r\n[Settings]\r\nLogFileLevel=100\r\n");
@@ -400,8 +363,7 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
   const fs::path copy = m_work.Path() / "race.recovered.zel";
   {
     SCOPED_TRACE("rimbo32 ends; 7 is typed while the link is down");
-    ASSERT_EQ(kill(rimbo, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(rimbo, kDeadline), std::optional<int>(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(rimbo));
     ASSERT_TRUE(Eventually([&] { return KestrumLogged("Rimbo : Perte de connexion directe !"); }))
         << KestrumLog();
     ASSERT_TRUE(fs::exists(copy));
@@ -439,8 +401,7 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
   }
   {
     SCOPED_TRACE("rimbo32 ends again: its copy holds 3, 12 and 7 once each");
-    ASSERT_EQ(kill(rimbo, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(rimbo, kDeadline), std::optional<int>(0));
+    ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(rimbo));
     const fs::path second = m_work.Path() / "race.recovered.recovered.zel";
     ASSERT_TRUE(fs::exists(second)) << AllLogs();
     CRimboDoc reader;
@@ -456,10 +417,7 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
     ASSERT_TRUE(Eventually([&] { return KestrumLogged("Rimbo : Perte de connexion directe !"); }));
     const std::optional<Picture> shown = Grab(window);
     ASSERT_TRUE(shown);
-    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", window, std::to_string(shown->width - 4),
-                       std::to_string(shown->height - 4), "click", "3"},
-                      m_work / "click.out", m_work / "click.err"),
-              0);
+    ASSERT_TRUE(ClickIn(window, shown->width - 4, shown->height - 4, 3));
     std::string about;
     ASSERT_TRUE(Eventually([&] {
       static_cast<void>(PressKeys(window, "Down Return"));
@@ -468,23 +426,16 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
       return !about.empty();
     }));
     EXPECT_TRUE(SavePainted(about, "vantorix-about.png"));
-    EXPECT_TRUE(PressKeys(about, "Return"));
-    ASSERT_TRUE(Eventually([&] { return Windows(timing, "^A propos de Vantorix$").empty(); }));
+    ASSERT_TRUE(KeysCloseWindow(timing, about, "Return", "^A propos de Vantorix$"));
 
     // "Configuration..." at the top of the right-hand column.
-    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", window,
-                       std::to_string(shown->width * 830 / 1007),
-                       std::to_string(shown->height * 29 / 563), "click", "1"},
-                      m_work / "click.out", m_work / "click.err"),
-              0);
+    ASSERT_TRUE(ClickIn(window, shown->width * 830 / 1007, shown->height * 29 / 563));
     const std::string config = WaitWindow(timing, "^Configuration$");
     ASSERT_FALSE(config.empty());
     EXPECT_TRUE(SavePainted(config, "vantorix-configuration.png"));
-    EXPECT_TRUE(PressKeys(config, "Escape"));
-    ASSERT_TRUE(Eventually([&] { return Windows(timing, "^Configuration$").empty(); }));
+    ASSERT_TRUE(KeysCloseWindow(timing, config, "Escape", "^Configuration$"));
   }
-  ASSERT_EQ(kill(timing, SIGTERM), 0);
-  EXPECT_EQ(WaitExit(timing, kDeadline), std::optional<int>(0));
+  ExpectEndOnRequest(timing);
 }
 
 }  // namespace

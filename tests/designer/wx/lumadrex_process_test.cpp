@@ -28,26 +28,13 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
   SCOPED_TRACE("without a template the File menu holds New, Open..., Exit");
   {
     const std::vector<std::string> before = ProgramWindows();
-    std::string menu;
-    const auto opened = [&] {
-      for (const std::string& w : ProgramWindows())
-        if (std::find(before.begin(), before.end(), w) == before.end()) menu = w;
-      return !menu.empty();
-    };
     // A click on the menu bar's first title, as a person opens it.
     ASSERT_TRUE(Mouse(frame, {"mousemove", "--window", frame, "20", "10", "click", "1"}));
-    ASSERT_TRUE(Eventually(opened, 20s)) << "the File menu";
+    const std::string menu = WaitNewWindow(before, 20s);
+    ASSERT_FALSE(menu.empty()) << "the File menu";
     EXPECT_TRUE(SavePainted(menu, "lumadrex-menu-128.png"));
     // The menu has the keyboard while it is open.
-    const auto gone = [&] {
-      const std::vector<std::string> now = ProgramWindows();
-      return std::find(now.begin(), now.end(), menu) == now.end();
-    };
-    for (int attempt = 0; attempt < 3 && !gone(); ++attempt) {
-      ASSERT_EQ(RunTool({"xdotool", "key", "Escape"}, m_work / "keys.out", m_work / "keys.err"), 0);
-      Eventually(gone, 5s);
-    }
-    ASSERT_TRUE(gone()) << "the File menu stayed open";
+    ASSERT_TRUE(EscapeClosesMenu(menu)) << "the File menu stayed open";
   }
 
   SCOPED_TRACE("Ctrl+N opens a tab");
@@ -97,10 +84,7 @@ TEST_F(LumadrexProcess, DrawRectangleRulersSaveCloseAndUndo) {
     ASSERT_FALSE(units.empty()) << "the unit box";
     // The list has the keyboard: Pixels, Inches, Centimeters; then OK.
     ASSERT_TRUE(PressKeys(units, "Home Down Tab space"));
-    const bool closed = Eventually([&] {
-      const std::vector<std::string> now = ProgramWindows();
-      return std::find(now.begin(), now.end(), units) == now.end();
-    });
+    const bool closed = Eventually([&] { return !Showing(units); });
     if (!closed) {
       ASSERT_TRUE(EscapeCloses(units));
     }
@@ -221,10 +205,8 @@ TEST_F(LumadrexProcess, TextDialogInsertsAVariableFromTheMenu) {
   ASSERT_FALSE(frame.empty()) << "the template's window";
   // The page painted (a window not painted yet is black).
   std::optional<Picture> empty;
-  ASSERT_TRUE(Eventually([&] {
-    return (empty = Grab(frame)).has_value() && empty->width > 400 &&
-           empty->DarkPixels(0) < int64_t(empty->width) * empty->height / 2;
-  }));
+  ASSERT_TRUE(Eventually(
+      [&] { return (empty = Grab(frame)).has_value() && empty->width > 400 && empty->Painted(); }));
   const int x0 = empty->width * 3 / 10, y0 = empty->height * 4 / 10;
   const int x1 = empty->width * 7 / 10, y1 = y0 + 80;
 
@@ -261,14 +243,8 @@ TEST_F(LumadrexProcess, TextDialogInsertsAVariableFromTheMenu) {
   {
     const std::vector<std::string> before = ProgramWindows();
     ASSERT_TRUE(PressKeys(dialog, "Tab space"));
-    ASSERT_TRUE(Eventually(
-        [&] {
-          for (const std::string& w : ProgramWindows())
-            if (w != dialog && std::find(before.begin(), before.end(), w) == before.end()) menu = w;
-          return !menu.empty();
-        },
-        20s))
-        << "no menu of the variables";
+    menu = WaitNewWindow(before, 20s);
+    ASSERT_FALSE(menu.empty()) << "no menu of the variables";
   }
   EXPECT_TRUE(SavePainted(menu, "lumadrex-variables-menu.png"));
   // Two variables, one above the other: the first fills the upper half.
@@ -278,10 +254,7 @@ TEST_F(LumadrexProcess, TextDialogInsertsAVariableFromTheMenu) {
   EXPECT_LT(menuHeight, 120) << "more than the two variables";
   ASSERT_TRUE(Mouse(menu, {"mousemove", "--window", menu, std::to_string(menuWidth / 3),
                            std::to_string(menuHeight / 4), "click", "1"}));
-  ASSERT_TRUE(Eventually([&] {
-    const std::vector<std::string> now = ProgramWindows();
-    return std::find(now.begin(), now.end(), menu) == now.end();
-  })) << "the menu stayed";
+  ASSERT_TRUE(Eventually([&] { return !Showing(menu); })) << "the menu stayed";
 
   SCOPED_TRACE("OK shows the variable on the page, Ctrl+S writes it");
   std::optional<Picture> before = Grab(frame);
@@ -590,7 +563,7 @@ TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
   ASSERT_FALSE(preview.empty()) << "the preview window";
   EXPECT_TRUE(Eventually([&] {
     std::optional<Picture> page = Grab(preview);
-    return page && page->width > 100 && page->DarkPixels(0) < int64_t(page->width) * page->height / 2;
+    return page && page->width > 100 && page->Painted();
   })) << "the preview shows no page";
   // Ending the program closes the preview too.
 
