@@ -117,7 +117,7 @@ void GroupTitle(ui::Surface& dc, const platform::Rect& r, int32_t& y, const std:
 
 // --- General ranking -----------------------------------------------------------------------
 
-void BeginGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void BeginPrintGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   RankingRun& run = GeneralRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) {
@@ -188,7 +188,7 @@ void BeginGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& inf
   }
 }
 
-void PrintGeneralRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   RankingRun& run = GeneralRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) return;
@@ -261,7 +261,7 @@ std::string GroupName(const RankingRun& run, const CRunner& runner, bool upperCa
   return name + " - " + GetSexTitle(runner.m_wSex);
 }
 
-void BeginCategoryRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
+void BeginPrintCategoryRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   RankingRun& run = CategoryRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) {
@@ -326,7 +326,7 @@ void BeginCategoryRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info)
                                     : (5 * groups + count) / std::max(1, lines - 4) + 1);
 }
 
-void PrintCategoryRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageCategoryRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   RankingRun& run = CategoryRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) return;
@@ -519,12 +519,14 @@ void InstallRankingLists(CPrintFrame& frame) {
   const auto countPages = [](CPrintFrame& f, ui::Surface& dc, ui::PrintInfo& info) {
     f.CountPages(dc, info);
   };
-  frame.SetKind(kPrintGeneralRanking,
-                {BeginGeneralRanking, PrintGeneralRankingPage,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(GeneralRun()); },
-                 countPages});
+  frame.SetKind(
+      kPrintGeneralRanking,
+      {BeginPrintGeneralRanking, PrintPageGeneralRanking,
+       [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(GeneralRun()); }, countPages});
   // No dry run for the ranking by category.
   frame.SetKind(kPrintCategoryRanking,
-                {BeginCategoryRanking, PrintCategoryRankingPage,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(CategoryRun()); }, {}});
+                {BeginPrintCategoryRanking,
+                 PrintPageCategoryRanking,
+                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(CategoryRun()); },
+                 {}});
 }
