@@ -183,6 +183,33 @@ std::string MakeRacesJson(const std::vector<const CCourse*>& races) {
   return out;
 }
 
+void WriteRacesJson(CRimboDoc& doc, const std::string& path, const std::vector<CCourse*>& races,
+                    uint32_t raceGeneration) {
+  RunnerExportOutcome outcome;
+  {
+    CDocLocker lock("ExportJsonRaces");
+    const bool present = doc.GetRaceGeneration() == raceGeneration &&
+                         std::all_of(races.begin(), races.end(),
+                                     [&](const CCourse* race) { return Listed(doc, race); });
+    if (!present) {
+      outcome.status = RunnerExportOutcome::kRaceGone;
+    } else {
+      doc.UndoTeamInversion();
+      const std::string text =
+          MakeRacesJson(std::vector<const CCourse*>(races.begin(), races.end()));
+      CExportTextFile file;
+      if (!file.Create(path)) {
+        outcome.status = RunnerExportOutcome::kCreateFailed;
+      } else {
+        file.Put(text);
+        if (!file.Close()) outcome.status = RunnerExportOutcome::kWriteFailed;
+      }
+    }
+  }
+  static_cast<void>(TellExportOutcome(doc, path, outcome,
+                                      g_bLangFR ? "Export JSON terminé" : "JSON Export done"));
+}
+
 void ExportJsonRaces(CRimboDoc& doc) {
   std::vector<CCourse*> races;
   uint32_t generation = 0;
@@ -213,27 +240,5 @@ void ExportJsonRaces(CRimboDoc& doc) {
   if (!AskExportFile(path, g_strJsonFolder, LoadResString(32847, "Exporter sous..."), "json"))
     return;
 
-  RunnerExportOutcome outcome;
-  {
-    CDocLocker lock("ExportJsonRaces");
-    const bool present = doc.GetRaceGeneration() == generation &&
-                         std::all_of(chosen.begin(), chosen.end(),
-                                     [&](const CCourse* race) { return Listed(doc, race); });
-    if (!present) {
-      outcome.status = RunnerExportOutcome::kRaceGone;
-    } else {
-      doc.UndoTeamInversion();
-      const std::string text =
-          MakeRacesJson(std::vector<const CCourse*>(chosen.begin(), chosen.end()));
-      CExportTextFile file;
-      if (!file.Create(path)) {
-        outcome.status = RunnerExportOutcome::kCreateFailed;
-      } else {
-        file.Put(text);
-        if (!file.Close()) outcome.status = RunnerExportOutcome::kWriteFailed;
-      }
-    }
-  }
-  static_cast<void>(TellExportOutcome(doc, path, outcome,
-                                      g_bLangFR ? "Export JSON terminé" : "JSON Export done"));
+  WriteRacesJson(doc, path, chosen, generation);
 }
