@@ -442,6 +442,12 @@ void PrintPageClubSheets(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& inf
   rows.EndPage(info);
 }
 
+void EndPrintTeamRanking(CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(TeamRankingRun()); }
+void EndPrintTriathlonTeamRanking(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
+  EndRun(TriathlonRun());
+}
+void EndPrintClubSheets(CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(ClubSheetsRun()); }
+
 }  // namespace
 
 CPrintColumnList GetDefaultTeamRankingColumns(const CRimboDoc& doc, const CCourse* printRace,
@@ -596,18 +602,11 @@ void BuildTriathlonTeamHeaderLine(const CRimboDoc& doc, const CCourse* printRace
 void InstallTeamRankingLists(CPrintFrame& frame) {
   // No page-count dry run for these lists: their pages raise the count as they go.
   frame.SetKind(kPrintTeamRanking,
-                {BeginPrintTeamRanking,
-                 PrintPageTeamRanking,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(TeamRankingRun()); },
-                 {}});
-  frame.SetKind(kPrintTriathlonTeamRanking,
-                {BeginPrintTriathlonTeamRanking,
-                 PrintPageTriathlonTeamRanking,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(TriathlonRun()); },
-                 {}});
+                {BeginPrintTeamRanking, PrintPageTeamRanking, EndPrintTeamRanking, {}});
+  frame.SetKind(kPrintTriathlonTeamRanking, {BeginPrintTriathlonTeamRanking,
+                                             PrintPageTriathlonTeamRanking,
+                                             EndPrintTriathlonTeamRanking,
+                                             {}});
   frame.SetKind(kPrintClubSheets,
-                {BeginPrintClubSheets,
-                 PrintPageClubSheets,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(ClubSheetsRun()); },
-                 {}});
+                {BeginPrintClubSheets, PrintPageClubSheets, EndPrintClubSheets, {}});
 }
