@@ -173,6 +173,10 @@ void PrintPageRunnerDetections(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& inf
   }
 }
 
+void EndPrintRunnerDetections(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
+  Run() = DetectionsRun{};
+}
+
 }  // namespace
 
 std::vector<CPrintChronoItem> BuildRunnerDetectionItems(const CRimboDoc& doc,
@@ -221,9 +225,7 @@ void PrintRunnerDetections(CPrintFrame& frame, const CRunner& runner) {
 }
 
 void InstallRunnerDetectionsPrint(CPrintFrame& frame) {
-  frame.SetKind(kPrintRunnerDetections,
-                {BeginPrintRunnerDetections,
-                 PrintPageRunnerDetections,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { Run() = DetectionsRun{}; },
-                 {}});
+  frame.SetKind(
+      kPrintRunnerDetections,
+      {BeginPrintRunnerDetections, PrintPageRunnerDetections, EndPrintRunnerDetections, {}});
 }
