@@ -248,7 +248,7 @@ void CheckForUpdates(bool interactive) {
                 ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
-void StartBackgroundExportThread() {
+void StartExportThread() {
   std::scoped_lock lock(g_stateLock);
   g_state.exportThread = true;
   if (!g_pExportThread) {
@@ -257,7 +257,7 @@ void StartBackgroundExportThread() {
   }
 }
 
-void StartBackgroundImportDetThread() {
+void StartImportDetThread() {
   std::scoped_lock lock(g_stateLock);
   g_state.importDet = true;
   if (!g_pImportDetThread) {
@@ -266,7 +266,7 @@ void StartBackgroundImportDetThread() {
   }
 }
 
-void StartBackgroundImportRegThread() {
+void StartImportRegThread() {
   std::scoped_lock lock(g_stateLock);
   g_state.importReg = true;
   if (!g_pImportRegThread) {

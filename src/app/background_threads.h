@@ -40,9 +40,9 @@ void SetUpdateFetcher(UpdateFetcher fetcher);
 /// Downloads the file of a "dwnld" link into the download folder; true with the saved path.
 /// Refuses every link that is not "dwnld://host/path" and tells the user why it failed.
 bool DownloadUpdate(const std::string& link, std::string& savedPath);
-void StartBackgroundExportThread();
-void StartBackgroundImportDetThread();
-void StartBackgroundImportRegThread();
+void StartExportThread();
+void StartImportDetThread();
+void StartImportRegThread();
 /// Stops every background thread and waits for its end.
 void StopBackgroundThreads();
 

@@ -311,9 +311,9 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   }
 
   if (m_bFirstInstance) {
-    StartBackgroundExportThread();
-    StartBackgroundImportDetThread();
-    StartBackgroundImportRegThread();
+    StartExportThread();
+    StartImportDetThread();
+    StartImportRegThread();
   }
   InstallFtpTransfers();
   StartFtpTransferThread();

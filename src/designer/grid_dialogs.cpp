@@ -18,23 +18,6 @@ using ui::ControlKind;
 
 namespace {
 
-ui::ControlDesc Text(std::string text, int32_t row, int32_t col, platform::Rect rect) {
-  return {ControlKind::Static, -1, std::move(text), 0, row, col, 1, 1, rect};
-}
-
-ui::ControlDesc Button(int32_t id, std::string text, int32_t row, int32_t col,
-                       platform::Rect rect) {
-  return {ControlKind::PushButton, id, std::move(text), 0, row, col, 1, 1, rect};
-}
-
-void AddOkCancel(ui::DialogTemplate& t, int32_t row) {
-  const int32_t y = t.size.cy - 21;
-  t.controls.push_back(
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, row, 0, 1, 1, {7, y, 57, y + 14}});
-  t.controls.push_back(Button(ui::IDCANCEL, DesignerText("Cancel", "Annuler"), row, 1,
-                              {63, y, 113, y + 14}));
-}
-
 ui::DialogTemplate ColumnTemplate() {
   using D = CColumnDialog;
   ui::DialogTemplate t;
@@ -42,41 +25,21 @@ ui::DialogTemplate ColumnTemplate() {
   t.caption = DesignerText("Add/edit column", "Ajouter/modifier une colonne");
   t.size = {200, 100};
   t.controls = {
-      Text(DesignerText("Name", "Nom"), 0, 0, {7, 9, 45, 19}),
+      PropertyDialogText(DesignerText("Name", "Nom"), 0, 0, {7, 9, 45, 19}),
       {ControlKind::Edit, D::IDC_NAME, "", 0, 0, 1, 3, 1, {50, 7, 190, 19}},
-      Text(DesignerText("Width", "Largeur"), 1, 0, {7, 27, 45, 37}),
+      PropertyDialogText(DesignerText("Width", "Largeur"), 1, 0, {7, 27, 45, 37}),
       {ControlKind::Edit, D::IDC_WIDTH, "", 0, 1, 1, 1, 1, {50, 25, 100, 37}},
-      Text(DesignerText("Alignment", "Alignement"), 2, 0, {7, 45, 45, 55}),
-      {ControlKind::RadioButton,
-       D::IDC_LEFT,
-       DesignerText("Left", "Gauche"),
-       ui::CS_GROUP,
-       2,
-       1,
-       1,
-       1,
-       {50, 45, 90, 55}},
-      {ControlKind::RadioButton,
-       D::IDC_CENTER,
-       DesignerText("Center", "Centre"),
-       0,
-       2,
-       2,
-       1,
-       1,
-       {95, 45, 140, 55}},
-      {ControlKind::RadioButton,
-       D::IDC_RIGHT,
-       DesignerText("Right", "Droite"),
-       0,
-       2,
-       3,
-       1,
-       1,
-       {145, 45, 190, 55}},
-      Button(D::IDC_FONT, DesignerText("Font...", "Police..."), 3, 1, {50, 61, 100, 75}),
+      PropertyDialogText(DesignerText("Alignment", "Alignement"), 2, 0, {7, 45, 45, 55}),
+      PropertyDialogOption(D::IDC_LEFT, DesignerText("Left", "Gauche"), ui::CS_GROUP, 2, 1,
+                           {50, 45, 90, 55}),
+      PropertyDialogOption(D::IDC_CENTER, DesignerText("Center", "Centre"), 0, 2, 2,
+                           {95, 45, 140, 55}),
+      PropertyDialogOption(D::IDC_RIGHT, DesignerText("Right", "Droite"), 0, 2, 3,
+                           {145, 45, 190, 55}),
+      PropertyDialogButton(D::IDC_FONT, DesignerText("Font...", "Police..."), 3, 1,
+                           {50, 61, 100, 75}),
   };
-  AddOkCancel(t, 4);
+  AddPropertyDialogButtons(t, 4);
   return t;
 }
 RIMBO_DIALOG_TEMPLATE(ColumnTemplate);
@@ -89,19 +52,24 @@ ui::DialogTemplate GridTemplate() {
   t.size = {300, 250};
   const std::string colour = DesignerText("Color...", "Couleur...");
   t.controls = {
-      Text(DesignerText("Name", "Nom"), 0, 0, {7, 9, 60, 19}),
+      PropertyDialogText(DesignerText("Name", "Nom"), 0, 0, {7, 9, 60, 19}),
       {ControlKind::Edit, D::IDC_NAME, "", 0, 0, 1, 2, 1, {65, 7, 160, 19}},
-      Text(DesignerText("Lines per inch", "Lignes par pouce"), 0, 3, {170, 9, 240, 19}),
+      PropertyDialogText(DesignerText("Lines per inch", "Lignes par pouce"), 0, 3,
+                         {170, 9, 240, 19}),
       {ControlKind::Edit, D::IDC_LINES_PER_INCH, "", 0, 0, 4, 1, 1, {245, 7, 290, 19}},
       {ControlKind::ListBox, D::IDC_COLUMNS, "", 0, 1, 0, 4, 4, {7, 25, 235, 100}},
-      Button(D::IDC_ADD, DesignerText("Add...", "Ajouter..."), 1, 4, {240, 25, 290, 39}),
-      Button(D::IDC_MOVE_UP, DesignerText("Move up", "Monter"), 2, 4, {240, 43, 290, 57}),
-      Button(D::IDC_MOVE_DOWN, DesignerText("Move down", "Descendre"), 3, 4, {240, 61, 290, 75}),
-      Button(D::IDC_DELETE, DesignerText("Delete", "Supprimer"), 4, 4, {240, 79, 290, 93}),
-      Text(DesignerText("Thickness", "Épaisseur"), 5, 1, {95, 108, 130, 118}),
-      Text(DesignerText("Style", "Style"), 5, 2, {135, 108, 200, 118}),
-      Text(DesignerText("Color", "Couleur"), 5, 3, {205, 108, 235, 118}),
-      Text(DesignerText("Measurements:", "Unités :"), 9, 0, {7, 188, 90, 198}),
+      PropertyDialogButton(D::IDC_ADD, DesignerText("Add...", "Ajouter..."), 1, 4,
+                           {240, 25, 290, 39}),
+      PropertyDialogButton(D::IDC_MOVE_UP, DesignerText("Move up", "Monter"), 2, 4,
+                           {240, 43, 290, 57}),
+      PropertyDialogButton(D::IDC_MOVE_DOWN, DesignerText("Move down", "Descendre"), 3, 4,
+                           {240, 61, 290, 75}),
+      PropertyDialogButton(D::IDC_DELETE, DesignerText("Delete", "Supprimer"), 4, 4,
+                           {240, 79, 290, 93}),
+      PropertyDialogText(DesignerText("Thickness", "Épaisseur"), 5, 1, {95, 108, 130, 118}),
+      PropertyDialogText(DesignerText("Style", "Style"), 5, 2, {135, 108, 200, 118}),
+      PropertyDialogText(DesignerText("Color", "Couleur"), 5, 3, {205, 108, 235, 118}),
+      PropertyDialogText(DesignerText("Measurements:", "Unités :"), 9, 0, {7, 188, 90, 198}),
       {ControlKind::ComboDropList, D::IDC_UNIT, "", 0, 9, 1, 2, 1, {95, 186, 200, 240}},
   };
   const struct {
@@ -125,12 +93,12 @@ ui::DialogTemplate GridTemplate() {
         {ControlKind::Edit, l.width, "", 0, row, 1, 1, 1, {95, y, 130, y + 12}},
         {ControlKind::ComboDropList, l.style, "", 0, row, 2, 1, 1, {135, y, 200, y + 58}},
         {ControlKind::Static, l.swatch, "", 0, row, 3, 1, 1, {205, y, 235, y + 12}},
-        Button(l.pick, colour, row, 4, {240, y - 1, 290, y + 13}),
+        PropertyDialogButton(l.pick, colour, row, 4, {240, y - 1, 290, y + 13}),
     };
     t.controls.insert(t.controls.end() - 2, controls.begin(), controls.end());
     ++row;
   }
-  AddOkCancel(t, 10);
+  AddPropertyDialogButtons(t, 10);
   return t;
 }
 RIMBO_DIALOG_TEMPLATE(GridTemplate);
@@ -229,13 +197,7 @@ int32_t ParseColumnWidth(const std::string& text, int32_t unit) {
 
 CColumnDialog::CColumnDialog(CColumn& column, int32_t unit)
     : ui::Dialog(ColumnTemplate()), m_column(column), m_unit(unit) {
-  m_font.face = column.face;
-  m_font.height = column.size;
-  m_font.weight = column.bold != 0 ? 700 : 400;
-  m_font.italic = column.italic;
-  m_font.underline = column.underline;
-  m_font.strikeOut = column.strikeOut;
-  m_font.charset = column.charset;
+  m_font = FontOfFields(column);
   m_colour = column.colour;
   OnClicked(IDC_FONT, [this] { OnFont(); });
 }
@@ -248,25 +210,12 @@ bool CColumnDialog::OnInitDialog() {
   return true;
 }
 
-ui::FontDesc CColumnDialog::FontForChooser() const {
-  ui::FontDesc font;
-  font.face = m_font.face;
-  font.pointSize = m_font.height / 10;
-  font.weight = m_font.weight;
-  font.italic = m_font.italic != 0;
-  font.underline = m_font.underline != 0;
-  font.strikeOut = m_font.strikeOut != 0;
-  font.color = static_cast<ui::Color>(m_colour);
-  return font;
-}
+ui::FontDesc CColumnDialog::FontForChooser() const { return ::FontForChooser(m_font, m_colour); }
 
 void CColumnDialog::OnFont() {
   ui::FontDesc font = FontForChooser();
   if (!ui::ChooseFont(font, this)) return;
-  m_font.face = font.face;
-  m_font.height = font.pointSize * 10;
-  m_font.weight = font.weight;
-  m_font.italic = font.italic ? 1 : 0;
+  TakeChosenFace(m_font, font);
   m_font.underline = font.underline ? 1 : 0;
   m_font.strikeOut = font.strikeOut ? 1 : 0;
   m_colour = static_cast<int32_t>(font.color);
@@ -276,16 +225,12 @@ void CColumnDialog::OnOK() {
   const int32_t pixels = ParseColumnWidth(GetItemText(IDC_WIDTH), m_unit);
   m_column.title = GetItemText(IDC_NAME);
   m_column.width = DesignerPixelsToInches(pixels);
-  m_column.face = m_font.face;
-  m_column.size = m_font.height;
+  PutFontFields(m_column, m_font);
+  // Any weight but the normal one is bold.
   m_column.bold = m_font.weight != 400 ? 1 : 0;
-  m_column.italic = m_font.italic;
-  m_column.strikeOut = m_font.strikeOut;
-  m_column.underline = m_font.underline;
   m_column.colour = m_colour;
   const int32_t checked = GetCheckedRadioButton(IDC_LEFT, IDC_RIGHT);
   if (checked >= IDC_LEFT) m_column.justification = checked - IDC_LEFT;
-  m_column.charset = m_font.charset;
   EndDialog(ui::IDOK);
 }
 

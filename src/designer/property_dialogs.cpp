@@ -18,26 +18,7 @@ using ui::ControlKind;
 
 namespace {
 
-ui::ControlDesc Text(std::string text, int32_t row, int32_t col, platform::Rect rect) {
-  return {ControlKind::Static, -1, std::move(text), 0, row, col, 1, 1, rect};
-}
-
-void AddButtons(ui::DialogTemplate& t, int32_t row) {
-  const int32_t y = t.size.cy - 21;
-  t.controls.push_back(
-      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, row, 0, 1, 1, {7, y, 57, y + 14}});
-  t.controls.push_back({ControlKind::PushButton,
-                        ui::IDCANCEL,
-                        DesignerText("Cancel", "Annuler"),
-                        0,
-                        row,
-                        1,
-                        1,
-                        1,
-                        {63, y, 113, y + 14}});
-}
-
-// The border rows shared by the rectangle and ellipse dialogs: fill, then border.
+// The rectangle and ellipse dialogs: fill, then border.
 ui::DialogTemplate ShapeTemplate(int32_t id, std::string caption) {
   using D = CReportShapeProperties;
   ui::DialogTemplate t;
@@ -45,33 +26,16 @@ ui::DialogTemplate ShapeTemplate(int32_t id, std::string caption) {
   t.caption = std::move(caption);
   t.size = {170, 110};
   t.controls = {
-      {ControlKind::CheckBox,
-       D::IDC_FILL,
-       DesignerText("Fill object", "Remplir l'objet"),
-       0,
-       0,
-       0,
-       1,
-       1,
-       {7, 7, 90, 19}},
+      PropertyDialogCheck(D::IDC_FILL, DesignerText("Fill object", "Remplir l'objet"), 0, 0,
+                          {7, 7, 90, 19}),
       {ControlKind::Static, D::IDC_FILL_COLOUR, "", 0, 0, 1, 1, 1, {100, 7, 130, 19}},
-      {ControlKind::CheckBox,
-       D::IDC_BORDER,
-       DesignerText("Show border", "Afficher la bordure"),
-       0,
-       1,
-       0,
-       1,
-       1,
-       {7, 25, 90, 37}},
+      PropertyDialogCheck(D::IDC_BORDER, DesignerText("Show border", "Afficher la bordure"), 1, 0,
+                          {7, 25, 90, 37}),
       {ControlKind::Static, D::IDC_BORDER_COLOUR, "", 0, 1, 1, 1, 1, {100, 25, 130, 37}},
-      Text(DesignerText("Thickness:", "Épaisseur :"), 2, 0, {7, 45, 60, 55}),
-      {ControlKind::Edit, D::IDC_THICKNESS, "", 0, 2, 1, 1, 1, {65, 43, 95, 55}},
-      {ControlKind::Spin, D::IDC_THICKNESS_SPIN, "", 0, 2, 2, 1, 1, {95, 43, 105, 55}},
-      Text(DesignerText("Style:", "Style :"), 3, 0, {7, 63, 60, 73}),
-      {ControlKind::ComboDropList, D::IDC_STYLE, "", 0, 3, 1, 2, 1, {65, 61, 160, 120}},
   };
-  AddButtons(t, 4);
+  AddThicknessStyleRows(
+      t, {D::IDC_THICKNESS, D::IDC_THICKNESS_SPIN, D::IDC_STYLE, 2, 43, 60, 160, 120});
+  AddPropertyDialogButtons(t, 4);
   return t;
 }
 
@@ -93,16 +57,12 @@ ui::DialogTemplate LineTemplate() {
   t.id = D::IDD;
   t.caption = DesignerText("Line properties", "Propriétés de la ligne");
   t.size = {170, 92};
-  t.controls = {
-      Text(DesignerText("Thickness:", "Épaisseur :"), 0, 0, {7, 9, 60, 19}),
-      {ControlKind::Edit, D::IDC_THICKNESS, "", 0, 0, 1, 1, 1, {65, 7, 95, 19}},
-      {ControlKind::Spin, D::IDC_THICKNESS_SPIN, "", 0, 0, 2, 1, 1, {95, 7, 105, 19}},
-      Text(DesignerText("Style:", "Style :"), 1, 0, {7, 27, 60, 37}),
-      {ControlKind::ComboDropList, D::IDC_STYLE, "", 0, 1, 1, 2, 1, {65, 25, 160, 80}},
-      Text(DesignerText("Color:", "Couleur :"), 2, 0, {7, 45, 60, 55}),
-      {ControlKind::Static, D::IDC_COLOUR, "", 0, 2, 1, 1, 1, {65, 43, 95, 55}},
-  };
-  AddButtons(t, 3);
+  AddThicknessStyleRows(t,
+                        {D::IDC_THICKNESS, D::IDC_THICKNESS_SPIN, D::IDC_STYLE, 0, 7, 60, 160, 80});
+  t.controls.push_back(
+      PropertyDialogText(DesignerText("Color:", "Couleur :"), 2, 0, {7, 45, 60, 55}));
+  t.controls.push_back({ControlKind::Static, D::IDC_COLOUR, "", 0, 2, 1, 1, 1, {65, 43, 95, 55}});
+  AddPropertyDialogButtons(t, 3);
   return t;
 }
 RIMBO_DIALOG_TEMPLATE(LineTemplate);
@@ -114,36 +74,21 @@ ui::DialogTemplate PictureTemplate() {
   t.caption = DesignerText("Image properties", "Propriétés de l'image");
   t.size = {260, 130};
   t.controls = {
-      Text(DesignerText("File:", "Fichier :"), 0, 0, {7, 9, 40, 19}),
+      PropertyDialogText(DesignerText("File:", "Fichier :"), 0, 0, {7, 9, 40, 19}),
       {ControlKind::Edit, D::IDC_PATH, "", 0, 0, 1, 2, 1, {45, 7, 130, 19}},
-      {ControlKind::PushButton, D::IDC_BROWSE, "...", 0, 0, 3, 1, 1, {133, 7, 150, 19}},
-      {ControlKind::CheckBox,
-       D::IDC_KEEP_RATIO,
-       DesignerText("Respect image ratio", "Respecter les proportions"),
-       0,
-       1,
-       0,
-       3,
-       1,
-       {7, 25, 150, 37}},
-      {ControlKind::CheckBox,
-       D::IDC_BORDER,
-       DesignerText("Show border", "Afficher la bordure"),
-       0,
-       2,
-       0,
-       2,
-       1,
-       {7, 43, 100, 55}},
+      PropertyDialogButton(D::IDC_BROWSE, "...", 0, 3, {133, 7, 150, 19}),
+      PropertyDialogCheck(D::IDC_KEEP_RATIO,
+                          DesignerText("Respect image ratio", "Respecter les proportions"), 1, 0,
+                          {7, 25, 150, 37}, 3),
+      PropertyDialogCheck(D::IDC_BORDER, DesignerText("Show border", "Afficher la bordure"), 2, 0,
+                          {7, 43, 100, 55}, 2),
       {ControlKind::Static, D::IDC_BORDER_COLOUR, "", 0, 2, 2, 1, 1, {105, 43, 135, 55}},
-      Text(DesignerText("Thickness:", "Épaisseur :"), 3, 0, {7, 63, 40, 73}),
-      {ControlKind::Edit, D::IDC_THICKNESS, "", 0, 3, 1, 1, 1, {45, 61, 75, 73}},
-      {ControlKind::Spin, D::IDC_THICKNESS_SPIN, "", 0, 3, 2, 1, 1, {75, 61, 85, 73}},
-      Text(DesignerText("Style:", "Style :"), 4, 0, {7, 81, 40, 91}),
-      {ControlKind::ComboDropList, D::IDC_STYLE, "", 0, 4, 1, 2, 1, {45, 79, 150, 130}},
-      {ControlKind::PaintArea, D::IDC_PREVIEW, "", 0, 0, 4, 1, 5, {158, 7, 253, 90}},
   };
-  AddButtons(t, 5);
+  AddThicknessStyleRows(
+      t, {D::IDC_THICKNESS, D::IDC_THICKNESS_SPIN, D::IDC_STYLE, 3, 61, 40, 150, 130});
+  t.controls.push_back(
+      {ControlKind::PaintArea, D::IDC_PREVIEW, "", 0, 0, 4, 1, 5, {158, 7, 253, 90}});
+  AddPropertyDialogButtons(t, 5);
   return t;
 }
 RIMBO_DIALOG_TEMPLATE(PictureTemplate);
@@ -158,8 +103,70 @@ ui::ControlDesc PropertyDialogText(std::string text, int32_t row, int32_t col,
   return {ControlKind::Static, -1, std::move(text), 0, row, col, colSpan, 1, rect};
 }
 
-void AddPropertyDialogButtons(ui::DialogTemplate& t, int32_t row) { AddButtons(t, row); }
+ui::ControlDesc PropertyDialogCheck(int32_t id, std::string text, int32_t row, int32_t col,
+                                    platform::Rect rect, int32_t colSpan) {
+  return {ControlKind::CheckBox, id, std::move(text), 0, row, col, colSpan, 1, rect};
+}
 
+ui::ControlDesc PropertyDialogOption(int32_t id, std::string text, uint32_t style, int32_t row,
+                                     int32_t col, platform::Rect rect) {
+  return {ControlKind::RadioButton, id, std::move(text), style, row, col, 1, 1, rect};
+}
+
+ui::ControlDesc PropertyDialogButton(int32_t id, std::string text, int32_t row, int32_t col,
+                                     platform::Rect rect) {
+  return {ControlKind::PushButton, id, std::move(text), 0, row, col, 1, 1, rect};
+}
+
+void AddPropertyDialogButtons(ui::DialogTemplate& t, int32_t row) {
+  const int32_t y = t.size.cy - 21;
+  t.controls.push_back(
+      {ControlKind::DefPushButton, ui::IDOK, "OK", 0, row, 0, 1, 1, {7, y, 57, y + 14}});
+  t.controls.push_back(PropertyDialogButton(ui::IDCANCEL, DesignerText("Cancel", "Annuler"), row, 1,
+                                            {63, y, 113, y + 14}));
+}
+
+void AddThicknessStyleRows(ui::DialogTemplate& t, const ThicknessStyleRows& r) {
+  const int32_t left = r.labelRight + 5;
+  const int32_t y = r.top;
+  const int32_t y2 = r.top + 18;
+  t.controls.push_back(PropertyDialogText(DesignerText("Thickness:", "Épaisseur :"), r.row, 0,
+                                          {7, y + 2, r.labelRight, y + 12}));
+  t.controls.push_back(
+      {ControlKind::Edit, r.thicknessId, "", 0, r.row, 1, 1, 1, {left, y, left + 30, y + 12}});
+  t.controls.push_back(
+      {ControlKind::Spin, r.spinId, "", 0, r.row, 2, 1, 1, {left + 30, y, left + 40, y + 12}});
+  t.controls.push_back(PropertyDialogText(DesignerText("Style:", "Style :"), r.row + 1, 0,
+                                          {7, y2 + 2, r.labelRight, y2 + 12}));
+  t.controls.push_back({ControlKind::ComboDropList,
+                        r.styleId,
+                        "",
+                        0,
+                        r.row + 1,
+                        1,
+                        2,
+                        1,
+                        {left, y2, r.listRight, r.listBottom}});
+}
+
+ui::FontDesc FontForChooser(const CReportFont& font, int32_t colour) {
+  ui::FontDesc chooser;
+  chooser.face = font.face;
+  chooser.pointSize = font.height / 10;
+  chooser.weight = font.weight;
+  chooser.italic = font.italic != 0;
+  chooser.underline = font.underline != 0;
+  chooser.strikeOut = font.strikeOut != 0;
+  chooser.color = static_cast<ui::Color>(colour);
+  return chooser;
+}
+
+void TakeChosenFace(CReportFont& font, const ui::FontDesc& chosen) {
+  font.face = chosen.face;
+  font.height = chosen.pointSize * 10;
+  font.weight = chosen.weight;
+  font.italic = chosen.italic ? 1 : 0;
+}
 // ---------------------------------------------------------------------------------------------
 // The base
 
@@ -244,6 +251,16 @@ bool CDrawPropertyDlg::PickColour(int32_t& colour) {
   return true;
 }
 
+void CDrawPropertyDlg::LinkThicknessSpin(int32_t editId, int32_t spinId) {
+  On(spinId, ui::Notify::PosChanged,
+     [this, editId, spinId] { SetItemInt(editId, GetPos(spinId)); });
+}
+
+void CDrawPropertyDlg::ShowThickness(int32_t editId, int32_t spinId, double width) {
+  SetItemInt(editId, WidthPixels(width));
+  SetPos(spinId, WidthPixels(width));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rectangle and ellipse
 
@@ -253,8 +270,7 @@ CReportShapeProperties::CReportShapeProperties(ui::DialogTemplate tmpl, CDrawEnt
   m_border.width = DesignerPixelsToInches(1);
   OnClicked(IDC_FILL_COLOUR, [this] { OnFillColour(); });
   OnClicked(IDC_BORDER_COLOUR, [this] { OnBorderColour(); });
-  On(IDC_THICKNESS_SPIN, ui::Notify::PosChanged,
-     [this] { SetItemInt(IDC_THICKNESS, GetPos(IDC_THICKNESS_SPIN)); });
+  LinkThicknessSpin(IDC_THICKNESS, IDC_THICKNESS_SPIN);
 }
 
 bool CReportShapeProperties::OnInitDialog() {
@@ -274,8 +290,7 @@ void CReportShapeProperties::ShowObjectValues() {
   if (!IsOpen()) return;
   CheckButton(IDC_FILL, m_filled != 0 ? 1 : 0);
   CheckButton(IDC_BORDER, m_border.on != 0 ? 1 : 0);
-  SetItemInt(IDC_THICKNESS, WidthPixels(m_border.width));
-  SetPos(IDC_THICKNESS_SPIN, WidthPixels(m_border.width));
+  ShowThickness(IDC_THICKNESS, IDC_THICKNESS_SPIN, m_border.width);
   m_fillSwatch.SetColor(static_cast<ui::Color>(m_fillColour));
   m_borderSwatch.SetColor(static_cast<ui::Color>(m_border.colour));
   FillStyleList(IDC_STYLE, m_border.style);
@@ -334,8 +349,7 @@ CReportLineProperties::CReportLineProperties(CDrawEntity& object)
   OnClicked(IDC_COLOUR, [this] {
     if (PickColour(m_line.colour)) m_swatch.SetColor(static_cast<ui::Color>(m_line.colour));
   });
-  On(IDC_THICKNESS_SPIN, ui::Notify::PosChanged,
-     [this] { SetItemInt(IDC_THICKNESS, GetPos(IDC_THICKNESS_SPIN)); });
+  LinkThicknessSpin(IDC_THICKNESS, IDC_THICKNESS_SPIN);
 }
 
 bool CReportLineProperties::OnInitDialog() {
@@ -348,8 +362,7 @@ bool CReportLineProperties::OnInitDialog() {
 void CReportLineProperties::ShowObjectValues() {
   m_line = Object().Object().Fields().border;
   if (!IsOpen()) return;
-  SetItemInt(IDC_THICKNESS, WidthPixels(m_line.width));
-  SetPos(IDC_THICKNESS_SPIN, WidthPixels(m_line.width));
+  ShowThickness(IDC_THICKNESS, IDC_THICKNESS_SPIN, m_line.width);
   m_swatch.SetColor(static_cast<ui::Color>(m_line.colour));
   FillStyleList(IDC_STYLE, m_line.style);
 }
@@ -445,8 +458,7 @@ CReportPictureProperties::CReportPictureProperties(CDrawEntity& object)
     m_swatch.SetColor(static_cast<ui::Color>(m_border.colour));
     CheckButton(IDC_BORDER, 1);
   });
-  On(IDC_THICKNESS_SPIN, ui::Notify::PosChanged,
-     [this] { SetItemInt(IDC_THICKNESS, GetPos(IDC_THICKNESS_SPIN)); });
+  LinkThicknessSpin(IDC_THICKNESS, IDC_THICKNESS_SPIN);
 }
 
 bool CReportPictureProperties::OnInitDialog() {
@@ -467,8 +479,7 @@ void CReportPictureProperties::ShowObjectValues() {
   SetItemText(IDC_PATH, m_path);
   CheckButton(IDC_KEEP_RATIO, m_keepRatio != 0 ? 1 : 0);
   CheckButton(IDC_BORDER, m_border.on != 0 ? 1 : 0);
-  SetItemInt(IDC_THICKNESS, WidthPixels(m_border.width));
-  SetPos(IDC_THICKNESS_SPIN, WidthPixels(m_border.width));
+  ShowThickness(IDC_THICKNESS, IDC_THICKNESS_SPIN, m_border.width);
   m_swatch.SetColor(static_cast<ui::Color>(m_border.colour));
   FillStyleList(IDC_STYLE, m_border.style);
   InvalidateArea(IDC_PREVIEW);

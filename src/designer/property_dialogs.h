@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controls/label_st.h"
+#include "designer/report_entity_settings.h"
 #include "reports/draw_objects.h"
 #include "ui/dialog.h"
 #include "ui/picture.h"
@@ -12,10 +13,41 @@
 class CDrawEntity;
 
 /// A text of a property dialog's template, in cell (row, col).
-ui::ControlDesc PropertyDialogText(std::string text, int32_t row, int32_t col,
-                                   platform::Rect rect, int32_t colSpan = 1);
+ui::ControlDesc PropertyDialogText(std::string text, int32_t row, int32_t col, platform::Rect rect,
+                                   int32_t colSpan = 1);
+/// A check box of a property dialog's template.
+ui::ControlDesc PropertyDialogCheck(int32_t id, std::string text, int32_t row, int32_t col,
+                                    platform::Rect rect, int32_t colSpan = 1);
+/// An option button; `style` ui::CS_GROUP opens its group.
+ui::ControlDesc PropertyDialogOption(int32_t id, std::string text, uint32_t style, int32_t row,
+                                     int32_t col, platform::Rect rect);
+/// A push button.
+ui::ControlDesc PropertyDialogButton(int32_t id, std::string text, int32_t row, int32_t col,
+                                     platform::Rect rect);
 /// OK and Cancel, in row `row` at the foot of the template.
 void AddPropertyDialogButtons(ui::DialogTemplate& t, int32_t row);
+
+/// Where the thickness and style rows of a line's dialog stand: rows `row` and `row + 1`, the
+/// thickness box's top at `top` and the style row 18 units lower; the labels end at
+/// `labelRight`, the boxes start 5 units after them; the style list ends at `listRight` and
+/// drops down to `listBottom`.
+struct ThicknessStyleRows {
+  int32_t thicknessId;
+  int32_t spinId;
+  int32_t styleId;
+  int32_t row;
+  int32_t top;
+  int32_t labelRight;
+  int32_t listRight;
+  int32_t listBottom;
+};
+/// "Thickness:" with its box and spin, then "Style:" with its list.
+void AddThicknessStyleRows(ui::DialogTemplate& t, const ThicknessStyleRows& rows);
+
+/// The font the font chooser opens on: whole points (the tenth dropped), effects and colour.
+ui::FontDesc FontForChooser(const CReportFont& font, int32_t colour);
+/// Takes the face, the size (whole points) and the weight and italic the chooser gave.
+void TakeChosenFace(CReportFont& font, const ui::FontDesc& chosen);
 
 // The property dialogs of the drawing objects. Each is a modeless window its object owns,
 // created the first time it is shown, with the canvas as parent and redraw window; OK writes
@@ -52,6 +84,10 @@ class CDrawPropertyDlg : public ui::Dialog {
   void SetupSwatch(CColorStatic& swatch, int32_t id, int32_t colour);
   /// Opens the colour dialog on `colour`; true (and `colour` changed) on OK.
   bool PickColour(int32_t& colour);
+  /// The spin `spinId` writes its position into thickness box `editId` (from the constructor).
+  void LinkThicknessSpin(int32_t editId, int32_t spinId);
+  /// A line's width (inches) shown in whole pixels in the thickness box and its spin.
+  void ShowThickness(int32_t editId, int32_t spinId, double width);
 
  private:
   CDrawEntity& m_object;

@@ -37,13 +37,8 @@ int32_t DesignerTenthPointsToPixels(int32_t tenths) {
 
 template <class T>
 void CReportEntitySettings::ApplyFont(T& target) const {
-  target.face = m_font.face;
-  target.size = m_font.height;
+  PutFontFields(target, m_font);
   target.bold = m_font.weight != 400 ? 1 : 0;
-  target.italic = m_font.italic;
-  target.underline = m_font.underline;
-  target.strikeOut = m_font.strikeOut;
-  target.charset = m_font.charset;
   target.colour = m_textColour;
 }
 

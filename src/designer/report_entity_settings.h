@@ -33,6 +33,30 @@ struct CReportFont {
   int32_t charset = 0;
 };
 
+/// The font fields (face, size, italic, underline, strike-out, character set) of a text object
+/// or a grid column as the designer holds them; bold is the weight 700.
+template <class Fields>
+CReportFont FontOfFields(const Fields& f) {
+  CReportFont font;
+  font.face = f.face;
+  font.height = f.size;
+  font.weight = f.bold != 0 ? 700 : 400;
+  font.italic = f.italic;
+  font.underline = f.underline;
+  font.strikeOut = f.strikeOut;
+  font.charset = f.charset;
+  return font;
+}
+/// Writes the font back into the fields, all but bold: each writer reads the weight its own way.
+template <class Fields>
+void PutFontFields(Fields& f, const CReportFont& font) {
+  f.face = font.face;
+  f.size = font.height;
+  f.italic = font.italic;
+  f.underline = font.underline;
+  f.strikeOut = font.strikeOut;
+  f.charset = font.charset;
+}
 /// The values given to every new object, and the dialogs' unit; the property dialogs store the
 /// values the user confirmed last.
 class CReportEntitySettings {

@@ -45,19 +45,13 @@ void AddVariableGroup(ui::DialogTemplate& t, int32_t row, int32_t top) {
                         3,
                         2,
                         {7, top, t.size.cx - 7, top + 36}});
-  t.controls.push_back({ControlKind::PushButton,
-                        T::IDC_VARIABLE,
-                        DesignerText("Insert variable   v", "Insérer une variable   v"),
-                        0,
-                        row,
-                        0,
-                        1,
-                        1,
-                        {14, top + 12, 94, top + 26}});
-  t.controls.push_back(PropertyDialogText(
-      DesignerText("Click this button to insert a variable",
-                   "Cliquez sur ce bouton pour insérer une variable"),
-      row, 1, {100, top + 10, t.size.cx - 14, top + 18}, 2));
+  t.controls.push_back(PropertyDialogButton(
+      T::IDC_VARIABLE, DesignerText("Insert variable   v", "Insérer une variable   v"), row, 0,
+      {14, top + 12, 94, top + 26}));
+  t.controls.push_back(
+      PropertyDialogText(DesignerText("Click this button to insert a variable",
+                                      "Cliquez sur ce bouton pour insérer une variable"),
+                         row, 1, {100, top + 10, t.size.cx - 14, top + 18}, 2));
   t.controls.push_back(
       PropertyDialogText(DesignerText("in your text at the current cursor location.",
                                       "dans votre texte à la position du curseur."),
@@ -78,21 +72,14 @@ ui::DialogTemplate TextTemplate(int32_t id, bool variables) {
   auto option = [&t](int32_t optionId, std::string text, uint32_t style, int32_t optionRow,
                      int32_t col, int32_t y) {
     const int32_t left = 7 + 75 * col;
-    t.controls.push_back({ControlKind::RadioButton, optionId, std::move(text), style, optionRow,
-                          col, 1, 1, {left, y, left + 70, y + 10}});
+    t.controls.push_back(PropertyDialogOption(optionId, std::move(text), style, optionRow, col,
+                                              {left, y, left + 70, y + 10}));
   };
   option(T::IDC_LEFT, DesignerText("Left", "Gauche"), ui::CS_GROUP, row, 0, top);
   option(T::IDC_CENTRED, DesignerText("Centered", "Centré"), 0, row, 1, top);
   option(T::IDC_RIGHT, DesignerText("Right", "Droite"), 0, row, 2, top);
-  t.controls.push_back({ControlKind::PushButton,
-                        T::IDC_FONT,
-                        DesignerText("Font...", "Police..."),
-                        0,
-                        row + 1,
-                        0,
-                        1,
-                        1,
-                        {7, top + 15, 77, top + 29}});
+  t.controls.push_back(PropertyDialogButton(T::IDC_FONT, DesignerText("Font...", "Police..."),
+                                            row + 1, 0, {7, top + 15, 77, top + 29}));
   t.controls.push_back(
       {ControlKind::Static, T::IDC_COLOUR, "", 0, row + 1, 1, 1, 1, {82, top + 15, 112, top + 29}});
   option(T::IDC_TURN_LEFT, DesignerText("90 left", "90 à gauche"), ui::CS_GROUP, row + 2, 0,
@@ -243,13 +230,7 @@ void CReportTextProperties::ShowObjectValues() {
   const CDrawObjectFields& f = Object().Object().Fields();
   m_text = m_label ? f.name : f.title;
   m_title = f.title;
-  m_font.height = f.size;
-  m_font.face = f.face;
-  m_font.weight = f.bold != 0 ? 700 : 400;
-  m_font.italic = f.italic;
-  m_font.underline = f.underline;
-  m_font.strikeOut = f.strikeOut;
-  m_font.charset = f.charset;
+  m_font = FontOfFields(f);
   m_colour = f.colour;
   m_justification = f.justification;
   // A turn the dialog does not offer (a file may hold any) leaves the option as it was.
@@ -271,19 +252,9 @@ void CReportTextProperties::ShowControls() {
 void CReportTextProperties::OnFont() {
   // The chooser opens at whole points; Cancel keeps the size with its tenth. A text takes no
   // effects from it: its underline, strike-out and colour are set elsewhere.
-  ui::FontDesc font;
-  font.face = m_font.face;
-  font.pointSize = m_font.height / 10;
-  font.weight = m_font.weight;
-  font.italic = m_font.italic != 0;
-  font.underline = m_font.underline != 0;
-  font.strikeOut = m_font.strikeOut != 0;
-  font.color = static_cast<ui::Color>(m_colour);
+  ui::FontDesc font = FontForChooser(m_font, m_colour);
   if (!ui::ChooseFont(font, this)) return;
-  m_font.face = font.face;
-  m_font.height = font.pointSize * 10;
-  m_font.weight = font.weight;
-  m_font.italic = font.italic ? 1 : 0;
+  TakeChosenFace(m_font, font);
 }
 
 void CReportTextProperties::OnColour() {
@@ -305,15 +276,10 @@ bool CReportTextProperties::ReadControls() {
 
 void CReportTextProperties::ApplyTo(CDrawEntity& object) const {
   CDrawObjectFields& f = object.Object().Fields();
-  f.face = m_font.face;
-  f.size = m_font.height;
+  PutFontFields(f, m_font);
   f.colour = m_colour;
   // Bold is the bold weight itself: a semi-bold choice prints as the normal weight.
   f.bold = m_font.weight == 700 ? 1 : 0;
-  f.italic = m_font.italic;
-  f.underline = m_font.underline;
-  f.strikeOut = m_font.strikeOut;
-  f.charset = m_font.charset;
   if (m_label) {
     object.SetNameText(m_text);
     object.SetTitleText(m_title);

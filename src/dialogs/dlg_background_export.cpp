@@ -166,6 +166,24 @@ std::optional<int32_t> TakeBackgroundPeriod(ui::Dialog& dlg, const BackgroundDia
   return period;
 }
 
+std::optional<BackgroundChoice> TakeBackgroundChoice(ui::Dialog& dlg,
+                                                     const BackgroundDialogIds& ids,
+                                                     int32_t targetId, const char* emptyText) {
+  const std::optional<int32_t> period = TakeBackgroundPeriod(dlg, ids);
+  if (!period) return std::nullopt;
+  BackgroundChoice choice;
+  choice.period = *period;
+  choice.target = TrimWhiteSpace(dlg.GetItemText(targetId));
+  choice.active = dlg.GetCheck(ids.competition) != 0;
+  choice.onComputer = dlg.GetCheck(ids.computer) != 0;
+  if (choice.active && choice.onComputer && choice.target.empty()) {
+    AppMessageBoxOwned(&dlg, emptyText, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    dlg.SetFocusItem(targetId);
+    return std::nullopt;
+  }
+  return choice;
+}
+
 CDlgBackgroundExportParam::CDlgBackgroundExportParam() : ui::Dialog(BackgroundExportTemplate()) {
   OnClicked(IDC_ACTIVE_COMPETITION, [this] { ApplyBackgroundSoundRule(*this, kIds); });
   OnClicked(IDC_ACTIVE_COMPUTER, [this] { ApplyBackgroundSoundRule(*this, kIds); });
@@ -230,20 +248,13 @@ void CDlgBackgroundExportParam::OnChooseServers() {
 }
 
 void CDlgBackgroundExportParam::OnOK() {
-  const std::optional<int32_t> period = TakeBackgroundPeriod(*this, kIds);
-  if (!period) return;
-  const std::string path(TrimWhiteSpace(GetItemText(IDC_PATH)));
-  const bool active = GetCheck(IDC_ACTIVE_COMPETITION) != 0;
-  const bool onComputer = GetCheck(IDC_ACTIVE_COMPUTER) != 0;
-  if (active && onComputer && path.empty()) {
-    AppMessageBoxOwned(this, "Nom de fichier vide !", ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    SetFocusItem(IDC_PATH);
-    return;
-  }
-  m_bActive = active ? 1 : 0;
-  m_bActiveOnComputer = onComputer;
-  m_nPeriod = *period;
-  m_strPath = path;
+  const std::optional<BackgroundChoice> choice =
+      TakeBackgroundChoice(*this, kIds, IDC_PATH, "Nom de fichier vide !");
+  if (!choice) return;
+  m_bActive = choice->active ? 1 : 0;
+  m_bActiveOnComputer = choice->onComputer;
+  m_nPeriod = choice->period;
+  m_strPath = choice->target;
   m_dwContent = ReadExportContent(*this);
   g_bExportBgSoundActive = GetCheck(IDC_SOUND) != 0;
   bool saved = WriteSettingBool(kSettings, "BExportBgRelayLaps", GetCheck(IDC_RELAY_LAPS) != 0);

@@ -81,3 +81,18 @@ void ShowBackgroundValues(ui::Dialog& dlg, const BackgroundDialogIds& ids, bool 
 void ApplyBackgroundSoundRule(ui::Dialog& dlg, const BackgroundDialogIds& ids);
 /// OK: the period read and kept within its range, shown as kept; nothing when unreadable.
 std::optional<int32_t> TakeBackgroundPeriod(ui::Dialog& dlg, const BackgroundDialogIds& ids);
+
+/// What OK takes from either settings dialog: the period, the two activations, and the target
+/// (the export's file, the import's folder) without blanks at either end.
+struct BackgroundChoice {
+  int32_t period = 0;
+  bool active = false;
+  bool onComputer = false;
+  std::string target;
+};
+/// OK: the period (TakeBackgroundPeriod), the activations and the target typed in edit
+/// `targetId`. Nothing when the period does not read, or when the task is on for the competition
+/// and on this computer with no target: then `emptyText` is told and the edit focused.
+std::optional<BackgroundChoice> TakeBackgroundChoice(ui::Dialog& dlg,
+                                                     const BackgroundDialogIds& ids,
+                                                     int32_t targetId, const char* emptyText);

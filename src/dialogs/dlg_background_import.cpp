@@ -118,22 +118,15 @@ void CDlgBackgroundImportParam::OnChooseServers() {
 }
 
 void CDlgBackgroundImportParam::OnOK() {
-  const std::optional<int32_t> period = TakeBackgroundPeriod(*this, kIds);
-  if (!period) return;
-  const std::string folder(TrimWhiteSpace(GetItemText(IDC_FOLDER)));
-  const bool active = GetCheck(IDC_ACTIVE_COMPETITION) != 0;
-  const bool onComputer = GetCheck(IDC_ACTIVE_COMPUTER) != 0;
-  if (active && onComputer && folder.empty()) {
-    AppMessageBoxOwned(this, "Répertoire d'import vide !", ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    SetFocusItem(IDC_FOLDER);
-    return;
-  }
+  const std::optional<BackgroundChoice> choice =
+      TakeBackgroundChoice(*this, kIds, IDC_FOLDER, "Répertoire d'import vide !");
+  if (!choice) return;
   // A folder that cannot be made is accepted: the import finds no file there.
-  if (!folder.empty()) static_cast<void>(MakeDirectoryTree(folder));
-  m_bActive = active ? 1 : 0;
-  m_bActiveOnComputer = onComputer;
-  m_nPeriod = *period;
-  m_strFolder = folder;
+  if (!choice->target.empty()) static_cast<void>(MakeDirectoryTree(choice->target));
+  m_bActive = choice->active ? 1 : 0;
+  m_bActiveOnComputer = choice->onComputer;
+  m_nPeriod = choice->period;
+  m_strFolder = choice->target;
   SoundFlag(m_kind) = GetCheck(IDC_SOUND) != 0;
   bool saved = WriteSettingBool(kSettings, Key("BFtpImport"), GetCheck(IDC_FTP) != 0);
   saved = WriteSettingBool(kSettings, Key("BSoundActive"), SoundFlag(m_kind).load()) && saved;

@@ -186,13 +186,7 @@ bool CDlgRunnerHandicapNew::OnInitDialog() {
   EnableItem(IDC_INCREMENT_EACH, m_nRunnerCount > 1);
 
   if (!m_bPenalty) {
-    ui::ControlLook look = GetControlLook(IDC_TOP_CHRONO);
-    MaskedBitmap bitmap;
-    if (MaskedBitmapLoadResourceMasked(bitmap, kTopChronoBitmap, ui::Color{0x00FFFFFF}))
-      look.picture = bitmap.GetPicture();
-    look.flat = true;
-    look.tooltip = "Top Chrono";
-    SetControlLook(IDC_TOP_CHRONO, look);
+    SetMaskedButtonLook(*this, IDC_TOP_CHRONO, kTopChronoBitmap, "Top Chrono");
     EnableItem(IDC_TOP_CHRONO, m_raceStart.IsSet());
   }
   return true;

@@ -383,25 +383,33 @@ bool HTTPController::PostFile(const std::string& url, const std::string& file,
   };
   send();
 
-  for (int round = 0; round < kAuthRounds && transfer.reply.status == 407 && !transfer.cancelled;
-       ++round) {
-    CHTTPAuthDlg dlg;
-    dlg.m_strHost = FormatString("%s:%d", m_strProxyHost.c_str(), m_nProxyPort);
-    dlg.m_strRealm = transfer.reply.proxyRealm;
-    if (dlg.DoModal() != ui::IDOK) break;
-    const long method = transfer.reply.proxyAuth != 0 ? transfer.reply.proxyAuth
-                                                    : static_cast<long>(CURLAUTH_BASIC);
-    curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, dlg.m_strLogin.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, dlg.m_strPassword.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXYAUTH, method);
-    send();
-    if (transfer.reply.status != 407 && transfer.reply.code == CURLE_OK) {
-      // Later posts go through the proxy with the credentials that worked.
-      m_strProxyLogin = dlg.m_strLogin;
-      m_strProxyPassword = dlg.m_strPassword;
-      m_nProxyAuth = method;
+  // A login asked while the reply is 407 (`proxy`: the proxy's) or 401 (the server's), at most
+  // kAuthRounds times; each answer is sent with the scheme the reply offered, basic when it named
+  // none. A proxy login that got past is kept for later posts.
+  const auto askLogin = [&](bool proxy, const std::string& where) {
+    const int32_t status = proxy ? 407 : 401;
+    for (int round = 0;
+         round < kAuthRounds && transfer.reply.status == status && !transfer.cancelled; ++round) {
+      CHTTPAuthDlg dlg;
+      dlg.m_strHost = where;
+      dlg.m_strRealm = proxy ? transfer.reply.proxyRealm : transfer.reply.realm;
+      if (dlg.DoModal() != ui::IDOK) break;
+      const long offered = proxy ? transfer.reply.proxyAuth : transfer.reply.auth;
+      const long method = offered != 0 ? offered : static_cast<long>(CURLAUTH_BASIC);
+      curl_easy_setopt(c, proxy ? CURLOPT_PROXYUSERNAME : CURLOPT_USERNAME, dlg.m_strLogin.c_str());
+      curl_easy_setopt(c, proxy ? CURLOPT_PROXYPASSWORD : CURLOPT_PASSWORD,
+                       dlg.m_strPassword.c_str());
+      curl_easy_setopt(c, proxy ? CURLOPT_PROXYAUTH : CURLOPT_HTTPAUTH, method);
+      send();
+      if (proxy && transfer.reply.status != 407 && transfer.reply.code == CURLE_OK) {
+        // Later posts go through the proxy with the credentials that worked.
+        m_strProxyLogin = dlg.m_strLogin;
+        m_strProxyPassword = dlg.m_strPassword;
+        m_nProxyAuth = method;
+      }
     }
-  }
+  };
+  askLogin(true, FormatString("%s:%d", m_strProxyHost.c_str(), m_nProxyPort));
 
   std::string host = "?";
   int32_t port = 0;
@@ -419,19 +427,7 @@ bool HTTPController::PostFile(const std::string& url, const std::string& file,
       }
     }
   }
-  for (int round = 0; round < kAuthRounds && transfer.reply.status == 401 && !transfer.cancelled;
-       ++round) {
-    CHTTPAuthDlg dlg;
-    dlg.m_strHost = FormatString("%s:%d", host.c_str(), port);
-    dlg.m_strRealm = transfer.reply.realm;
-    if (dlg.DoModal() != ui::IDOK) break;
-    const long method = transfer.reply.auth != 0 ? transfer.reply.auth
-                                               : static_cast<long>(CURLAUTH_BASIC);
-    curl_easy_setopt(c, CURLOPT_USERNAME, dlg.m_strLogin.c_str());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, dlg.m_strPassword.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPAUTH, method);
-    send();
-  }
+  askLogin(false, FormatString("%s:%d", host.c_str(), port));
 
   m_nLastStatus = transfer.reply.status;
   if (m_pProgress)

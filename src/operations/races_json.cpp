@@ -184,6 +184,39 @@ std::string MakeRacesJson(const std::vector<const CCourse*>& races) {
   return out;
 }
 
+void WriteRacesJson(CRimboDoc& doc, const std::string& path, const std::vector<CCourse*>& races,
+                    uint32_t raceGeneration) {
+  RunnerExportOutcome outcome;
+  // The text of the races is made under the lock, and written with the lock free.
+  std::string text;
+  {
+    CDocLocker lock("ExportJsonRaces");
+    const bool present = doc.GetRaceGeneration() == raceGeneration &&
+                         std::all_of(races.begin(), races.end(),
+                                     [&](const CCourse* race) { return Listed(doc, race); });
+    if (!present) {
+      outcome.status = RunnerExportOutcome::kRaceGone;
+    } else {
+      doc.UndoTeamInversion();
+      text = MakeRacesJson(std::vector<const CCourse*>(races.begin(), races.end()));
+      const ExportTextStages stages = GetExportTextStages();
+      if (stages.copied) stages.copied();
+    }
+  }
+  if (outcome.status != RunnerExportOutcome::kRaceGone) {
+    CExportTextFile file;
+    if (!file.Create(path)) {
+      outcome.status = RunnerExportOutcome::kCreateFailed;
+    } else {
+      if (const ExportTextStages stages = GetExportTextStages(); stages.writing) stages.writing();
+      file.Put(text);
+      if (!file.Close()) outcome.status = RunnerExportOutcome::kWriteFailed;
+    }
+  }
+  static_cast<void>(TellExportOutcome(doc, path, outcome,
+                                      g_bLangFR ? "Export JSON terminé" : "JSON Export done"));
+}
+
 void ExportJsonRaces(CRimboDoc& doc) {
   std::vector<CCourse*> races;
   uint32_t generation = 0;
@@ -214,33 +247,5 @@ void ExportJsonRaces(CRimboDoc& doc) {
   if (!AskExportFile(path, g_strJsonFolder, LoadResString(32847, "Exporter sous..."), "json"))
     return;
 
-  RunnerExportOutcome outcome;
-  // The text of the races is made under the lock, and written with the lock free.
-  std::string text;
-  {
-    CDocLocker lock("ExportJsonRaces");
-    const bool present = doc.GetRaceGeneration() == generation &&
-                         std::all_of(chosen.begin(), chosen.end(),
-                                     [&](const CCourse* race) { return Listed(doc, race); });
-    if (!present) {
-      outcome.status = RunnerExportOutcome::kRaceGone;
-    } else {
-      doc.UndoTeamInversion();
-      text = MakeRacesJson(std::vector<const CCourse*>(chosen.begin(), chosen.end()));
-      const ExportTextStages stages = GetExportTextStages();
-      if (stages.copied) stages.copied();
-    }
-  }
-  if (outcome.status != RunnerExportOutcome::kRaceGone) {
-    CExportTextFile file;
-    if (!file.Create(path)) {
-      outcome.status = RunnerExportOutcome::kCreateFailed;
-    } else {
-      if (const ExportTextStages stages = GetExportTextStages(); stages.writing) stages.writing();
-      file.Put(text);
-      if (!file.Close()) outcome.status = RunnerExportOutcome::kWriteFailed;
-    }
-  }
-  static_cast<void>(TellExportOutcome(doc, path, outcome,
-                                      g_bLangFR ? "Export JSON terminé" : "JSON Export done"));
+  WriteRacesJson(doc, path, chosen, generation);
 }

@@ -21,6 +21,13 @@ std::string RaceTypeJsonName(int32_t raceType);
 /// The whole document for the races in that order, each "\n" a line end.
 std::string MakeRacesJson(const std::vector<const CCourse*>& races);
 
-/// The command: the races chosen (the only one without asking), the file asked, then under the
-/// competition lock the file written through a replacement file; the outcome told afterwards.
+/// Writes the document for the races, in that order, to `path` through a replacement file (the text
+/// is made under the competition lock, the file written with it free), then tells the user how it
+/// went. The races were taken from the competition's
+/// list at `raceGeneration`; when one has gone since, nothing is written and the user is told so.
+void WriteRacesJson(CRimboDoc& doc, const std::string& path, const std::vector<CCourse*>& races,
+                    uint32_t raceGeneration);
+
+/// The command: the races chosen (the only one without asking), the file asked, then the file
+/// written by WriteRacesJson.
 void ExportJsonRaces(CRimboDoc& doc);

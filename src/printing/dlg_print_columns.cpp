@@ -569,10 +569,10 @@ void CDlgPrintColumns::ResetToDefaultColumns(bool ask) {
           rows = GetDefaultColumnsCategoryRanking(*m_pDoc, nullptr, widths);
           break;
         case kPrintTeamRanking:
-          rows = GetDefaultColumnsTeamRanking(*m_pDoc, nullptr, widths, separateSexes);
+          rows = GetDefaultTeamRankingColumns(*m_pDoc, nullptr, widths, separateSexes);
           break;
         case kPrintClubSheets:
-          rows = GetDefaultColumnsClubSheets(*m_pDoc, nullptr, widths);
+          rows = GetDefaultClubSheetColumns(*m_pDoc, nullptr, widths);
           break;
         default:
           break;

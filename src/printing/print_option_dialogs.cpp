@@ -769,7 +769,7 @@ bool AskCopies(CPrintFrame& frame) {
   return true;
 }
 
-bool AskClubSheetClubs(CPrintFrame& frame) {
+bool AskClubSelection(CPrintFrame& frame) {
   CRimboDoc* doc = frame.GetDocument();
   IPrintDialogs* dialogs = GetPrintDialogs();
   if (doc == nullptr || dialogs == nullptr) return false;
@@ -796,7 +796,7 @@ void RunPrintCommand(CPrintFrame& frame, int32_t type) {
       if (!AskCategoryRankingOptions(frame) || !AskCopies(frame)) return;
       break;
     case kPrintClubSheets:
-      if (!AskClubSheetClubs(frame) || !AskCopies(frame)) return;
+      if (!AskClubSelection(frame) || !AskCopies(frame)) return;
       break;
     default:
       if (!AskCopies(frame)) return;

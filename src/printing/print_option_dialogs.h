@@ -218,7 +218,7 @@ bool AskCategoryRankingOptions(CPrintFrame& frame);
 /// The copies of the other lists.
 bool AskCopies(CPrintFrame& frame);
 /// The clubs of the club result sheets, through the frame's chooser.
-bool AskClubSheetClubs(CPrintFrame& frame);
+bool AskClubSelection(CPrintFrame& frame);
 /// The bib of the classified runner of the race with the best time; 0 when none.
 int32_t BestTimeBib(CRimboDoc& doc, const CCourse* race);
 

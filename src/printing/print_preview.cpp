@@ -134,7 +134,7 @@ void OnFilePrintPreview(CPrintFrame& frame, const std::vector<PrintRunnerKey>& s
         asked = AskCategoryRankingOptions(frame);
         break;
       case kPrintClubSheets:
-        asked = AskClubSheetClubs(frame);
+        asked = AskClubSelection(frame);
         break;
       default:
         break;

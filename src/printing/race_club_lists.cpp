@@ -94,7 +94,7 @@ void ListPageFrame(ui::Surface& dc, ui::PrintInfo& info, int stringId, const cha
   model.PrintPageHeader(dc, info, nullptr, title, "", false, false);
 }
 
-void BeginRaceList(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
+void BeginPrintRaceList(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   ListRun& run = Run();
   run = {};
   CRimboDoc* doc = frame.GetDocument();
@@ -134,7 +134,7 @@ void RaceListCells(const std::array<std::string, 8>& texts, ui::Color color) {
   model.AddPrintCell(texts[7], 100, kLeft);
 }
 
-void PrintRaceListPage(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageRaceList(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
   CPageModel& model = GetPageModel();
   const ListRun& run = Run();
   ListPageFrame(dc, info, 33462, "LISTE DES COURSES");
@@ -162,7 +162,7 @@ void PrintRaceListPage(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
   Rule(dc, r.left, r.right, r.bottom - 2 * lh);
 }
 
-void BeginClubList(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
+void BeginPrintClubList(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   ListRun& run = Run();
   run = {};
   run.linesPerPage = GetPageModel().LinesPerPage(info, kClubListReserve);
@@ -184,7 +184,7 @@ void BeginClubList(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   info.SetMaxPage(static_cast<int32_t>(run.clubs.size()) / run.linesPerPage + 1);
 }
 
-void PrintClubListPage(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageClubList(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
   CPageModel& model = GetPageModel();
   const ListRun& run = Run();
   ListPageFrame(dc, info, 33464, "LISTE DES CLUBS");
@@ -266,6 +266,6 @@ std::string MakeRaceRemarks(const CCourse& race) {
 }
 
 void InstallRaceAndClubLists(CPrintFrame& frame) {
-  frame.SetKind(kPrintRaceList, {BeginRaceList, PrintRaceListPage, EndList, {}});
-  frame.SetKind(kPrintClubList, {BeginClubList, PrintClubListPage, EndList, {}});
+  frame.SetKind(kPrintRaceList, {BeginPrintRaceList, PrintPageRaceList, EndList, {}});
+  frame.SetKind(kPrintClubList, {BeginPrintClubList, PrintPageClubList, EndList, {}});
 }

@@ -117,7 +117,7 @@ void GroupTitle(ui::Surface& dc, const platform::Rect& r, int32_t& y, const std:
 
 // --- General ranking -----------------------------------------------------------------------
 
-void BeginGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void BeginPrintGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   RankingRun& run = GeneralRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) {
@@ -159,9 +159,7 @@ void BeginGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& inf
   }
 
   CPageModel& model = GetPageModel();
-  run.layout = GetCompetitionColumnsOr(
-      *doc, kPrintGeneralRanking,
-      GetDefaultColumnsGeneralRanking(*doc, race, model.GetMeasuredWidths(), run.separate));
+  run.layout = GetPrintColumnsGeneralRanking(*doc, race, model.GetMeasuredWidths(), run.separate);
   const int32_t lines = model.LinesPerPage(info, kPageReserve);
   const int32_t count = run.rows.GetCount();
   int32_t pages = 1;
@@ -188,7 +186,7 @@ void BeginGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& inf
   }
 }
 
-void PrintGeneralRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   RankingRun& run = GeneralRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) return;
@@ -261,7 +259,7 @@ std::string GroupName(const RankingRun& run, const CRunner& runner, bool upperCa
   return name + " - " + GetSexTitle(runner.m_wSex);
 }
 
-void BeginCategoryRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
+void BeginPrintCategoryRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   RankingRun& run = CategoryRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) {
@@ -318,15 +316,13 @@ void BeginCategoryRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info)
     copy->m_wTeamRankingValue = static_cast<uint16_t>(std::min(position, 0xFFFF));
     if (position >= 2 && position % lines == 1) ++breakPages;
   }
-  run.layout =
-      GetCompetitionColumnsOr(*doc, kPrintCategoryRanking,
-                    GetDefaultColumnsCategoryRanking(*doc, race, model.GetMeasuredWidths()));
+  run.layout = GetPrintColumnsCategoryRanking(*doc, race, model.GetMeasuredWidths());
   const int32_t count = run.rows.GetCount();
   info.SetMaxPage(run.categoryBreak ? std::max(1, groups + breakPages)
                                     : (5 * groups + count) / std::max(1, lines - 4) + 1);
 }
 
-void PrintCategoryRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageCategoryRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   RankingRun& run = CategoryRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) return;
@@ -390,6 +386,9 @@ void EndRun(RankingRun& run) {
   run.race = nullptr;
 }
 
+void EndPrintGeneralRanking(CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(GeneralRun()); }
+void EndPrintCategoryRanking(CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(CategoryRun()); }
+
 }  // namespace
 
 CPrintColumnList GetDefaultColumnsGeneralRanking(const CRimboDoc& doc, const CCourse* printRace,
@@ -443,6 +442,19 @@ CPrintColumnList GetDefaultColumnsCategoryRanking(const CRimboDoc& doc, const CC
   }
   AddPrintColumnById(layout, "TEAM", 33042, 50, -1, 0);
   return layout;
+}
+
+CPrintColumnList GetPrintColumnsGeneralRanking(CRimboDoc& doc, const CCourse* printRace,
+                                               const MeasuredWidths& widths, bool separateSexes) {
+  return GetCompetitionColumnsOr(
+      doc, kPrintGeneralRanking,
+      GetDefaultColumnsGeneralRanking(doc, printRace, widths, separateSexes));
+}
+
+CPrintColumnList GetPrintColumnsCategoryRanking(CRimboDoc& doc, const CCourse* printRace,
+                                                const MeasuredWidths& widths) {
+  return GetCompetitionColumnsOr(doc, kPrintCategoryRanking,
+                                 GetDefaultColumnsCategoryRanking(doc, printRace, widths));
 }
 
 std::string MakeRankingRaceTitle(const CRimboDoc& doc, const CCourse* printRace) {
@@ -519,12 +531,9 @@ void InstallRankingLists(CPrintFrame& frame) {
   const auto countPages = [](CPrintFrame& f, ui::Surface& dc, ui::PrintInfo& info) {
     f.CountPages(dc, info);
   };
-  frame.SetKind(kPrintGeneralRanking,
-                {BeginGeneralRanking, PrintGeneralRankingPage,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(GeneralRun()); },
-                 countPages});
+  frame.SetKind(kPrintGeneralRanking, {BeginPrintGeneralRanking, PrintPageGeneralRanking,
+                                       EndPrintGeneralRanking, countPages});
   // No dry run for the ranking by category.
   frame.SetKind(kPrintCategoryRanking,
-                {BeginCategoryRanking, PrintCategoryRankingPage,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(CategoryRun()); }, {}});
+                {BeginPrintCategoryRanking, PrintPageCategoryRanking, EndPrintCategoryRanking, {}});
 }

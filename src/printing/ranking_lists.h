@@ -24,6 +24,13 @@ CPrintColumnList GetDefaultColumnsGeneralRanking(const CRimboDoc& doc, const CCo
 /// The default columns of the ranking by category.
 CPrintColumnList GetDefaultColumnsCategoryRanking(const CRimboDoc& doc, const CCourse* printRace,
                                                   const MeasuredWidths& widths);
+/// The general ranking's columns: the competition's own layout when it has one, else the
+/// default ones.
+CPrintColumnList GetPrintColumnsGeneralRanking(CRimboDoc& doc, const CCourse* printRace,
+                                               const MeasuredWidths& widths, bool separateSexes);
+/// The same for the ranking by category.
+CPrintColumnList GetPrintColumnsCategoryRanking(CRimboDoc& doc, const CCourse* printRace,
+                                                const MeasuredWidths& widths);
 
 /// The competition name, the race with its distance and the competition's date.
 std::string MakeRankingRaceTitle(const CRimboDoc& doc, const CCourse* printRace);

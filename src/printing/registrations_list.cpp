@@ -48,7 +48,7 @@ std::string SortText(int32_t order) {
   return LoadResString(33280, "Dossard");
 }
 
-void BeginRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void BeginPrintRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   RegistrationsRun& run = Run();
   run.rows.Reset();
   run.layout.clear();
@@ -111,7 +111,7 @@ void BeginRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info
   frame.CountPages(dc, info);
 }
 
-void PrintRegistrationsPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   RegistrationsRun& run = Run();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) return;
@@ -148,7 +148,7 @@ void PrintRegistrationsPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& 
   rows.EndPage(info);
 }
 
-void EndRegistrations(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
+void EndPrintRegistrations(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
   RegistrationsRun& run = Run();
   run.rows.Reset();
   run.layout.clear();
@@ -194,9 +194,8 @@ void ShuffleRegistrationItems(std::vector<CRunner*>& items, std::mt19937& genera
 void SetRegistrationsDrawSeed(std::optional<uint32_t> seed) { DrawSeed() = seed; }
 
 void InstallRegistrationsList(CPrintFrame& frame) {
-  frame.SetKind(kPrintRegistrations, {BeginRegistrations, PrintRegistrationsPage,
-                                      EndRegistrations, [](CPrintFrame& f, ui::Surface& dc,
-                                                           ui::PrintInfo& info) {
-                                        f.CountPages(dc, info);
-                                      }});
+  frame.SetKind(
+      kPrintRegistrations,
+      {BeginPrintRegistrations, PrintPageRegistrations, EndPrintRegistrations,
+       [](CPrintFrame& f, ui::Surface& dc, ui::PrintInfo& info) { f.CountPages(dc, info); }});
 }

@@ -86,7 +86,7 @@ int32_t MeasureRowsPerPage(CPrintFrame& frame, ui::Surface& dc, const ui::PrintI
   return std::max(1, body / lh);
 }
 
-void BeginRunnerDetections(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void BeginPrintRunnerDetections(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   DetectionsRun& run = Run();
   run = DetectionsRun{};
   CRimboDoc* doc = frame.GetDocument();
@@ -126,7 +126,7 @@ void BeginRunnerDetections(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& i
   info.SetMaxPage(std::max<int32_t>(1, static_cast<int32_t>(run.pages.size())));
 }
 
-void PrintRunnerDetectionsPage(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageRunnerDetections(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
   DetectionsRun& run = Run();
   CPageModel& model = GetPageModel();
   const int32_t unit = model.GetCharUnit();
@@ -171,6 +171,10 @@ void PrintRunnerDetectionsPage(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& inf
     model.DrawPrintLineItems(dc, {r.left, y, r.right, y + lh}, row, false, &cells);
     y += lh;
   }
+}
+
+void EndPrintRunnerDetections(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
+  Run() = DetectionsRun{};
 }
 
 }  // namespace
@@ -221,9 +225,7 @@ void PrintRunnerDetections(CPrintFrame& frame, const CRunner& runner) {
 }
 
 void InstallRunnerDetectionsPrint(CPrintFrame& frame) {
-  frame.SetKind(kPrintRunnerDetections,
-                {BeginRunnerDetections,
-                 PrintRunnerDetectionsPage,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { Run() = DetectionsRun{}; },
-                 {}});
+  frame.SetKind(
+      kPrintRunnerDetections,
+      {BeginPrintRunnerDetections, PrintPageRunnerDetections, EndPrintRunnerDetections, {}});
 }

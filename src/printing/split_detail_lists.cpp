@@ -112,6 +112,19 @@ void RunnerTexts(const CRimboDoc& doc, const CRunner& runner, bool region, RowTe
   texts.club = region ? runner.GetTeamNameWithRegion() : runner.GetTeamName();
 }
 
+// The texts a row of the split and stage lists starts from: the heading's, or the runner's.
+RowTexts SplitRowTexts(const CRimboDoc& doc, const CRunner* runner) {
+  RowTexts t;
+  t.nameWidth = doc.m_bPrintLicenceNumber != 0 ? 18 : 21;
+  t.average = doc.m_bPrintAverage != 0;
+  if (runner == nullptr) {
+    HeadingTexts(doc, t);
+  } else {
+    RunnerTexts(doc, *runner, doc.m_bPrintOriginInClubName != 0, t);
+  }
+  return t;
+}
+
 // The cells of a row: the points that do not fit in a line's cells are left out, the last
 // first, and counted.
 std::vector<PrintCell> AssembleRow(const DetailRowContext& context, const CRunner* runner,
@@ -169,12 +182,8 @@ bool IsSplitInUse(const CTriClassement& split) {
 std::vector<PrintCell> BuildSplitDetailCells(const DetailRowContext& context,
                                              const CRunner* runner) {
   const CRimboDoc& doc = *context.doc;
-  RowTexts t;
-  t.nameWidth = doc.m_bPrintLicenceNumber != 0 ? 18 : 21;
-  t.average = doc.m_bPrintAverage != 0;
-  if (runner == nullptr) HeadingTexts(doc, t);
+  RowTexts t = SplitRowTexts(doc, runner);
   if (runner != nullptr) {
-    RunnerTexts(doc, *runner, doc.m_bPrintOriginInClubName != 0, t);
     const CTriChrono& whole = runner->m_splitResults[kWholeRace];
     t.rank = RankOrStatus(*runner, context.separateSexes ? whole.m_nSexRank : whole.m_nRank);
     t.categoryRank = whole.m_time.IsSet() ? Number(whole.m_nCategoryRank) : "-";
@@ -219,12 +228,8 @@ std::vector<PrintCell> BuildSplitDetailCells(const DetailRowContext& context,
 std::vector<PrintCell> BuildStageDetailCells(const DetailRowContext& context,
                                              const CRunner* runner) {
   const CRimboDoc& doc = *context.doc;
-  RowTexts t;
-  t.nameWidth = doc.m_bPrintLicenceNumber != 0 ? 18 : 21;
-  t.average = doc.m_bPrintAverage != 0;
-  if (runner == nullptr) HeadingTexts(doc, t);
+  RowTexts t = SplitRowTexts(doc, runner);
   if (runner != nullptr) {
-    RunnerTexts(doc, *runner, doc.m_bPrintOriginInClubName != 0, t);
     const int32_t rank = context.separateSexes ? runner->m_wSexRank : runner->m_wGeneralRank;
     t.rank = RankOrStatus(*runner, rank);
     CChrono raceTime;
@@ -435,7 +440,7 @@ void FillResultsTimedByHand(const CRimboDoc& doc, CRunnerList& copies, const CCo
   }
 }
 
-void BeginSplitDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void BeginPrintSplitDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   DetailRun& run = RunOf(kPrintSplitDetail);
   CRimboDoc* doc = StartRun(run, frame, info, LoadResString(33061, "DETAIL TEMPS  INTERMEDIAIRES"),
                             BuildSplitDetailCells);
@@ -465,7 +470,7 @@ void BeginSplitDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) 
   CountRunPages(run, frame, dc, info);
 }
 
-void BeginStageDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void BeginPrintStageDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   DetailRun& run = RunOf(kPrintStageDetail);
   CRimboDoc* doc = StartRun(run, frame, info, LoadResString(33061, "DETAIL TEMPS  INTERMEDIAIRES"),
                             BuildStageDetailCells);
@@ -490,7 +495,7 @@ void BeginStageDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) 
   CountRunPages(run, frame, dc, info);
 }
 
-void BeginCumulatedSplits(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void BeginPrintCumulatedSplits(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   DetailRun& run = RunOf(kPrintCumulatedSplits);
   CRimboDoc* doc =
       StartRun(run, frame, info, LoadResString(33265, "CUMUL DES TEMPS"), BuildCumulatedSplitCells);
@@ -603,7 +608,7 @@ PrintKind MakeKind(int32_t type, PrintKind::Step begin) {
 }  // namespace
 
 void InstallSplitDetailLists(CPrintFrame& frame) {
-  frame.SetKind(kPrintSplitDetail, MakeKind(kPrintSplitDetail, BeginSplitDetail));
-  frame.SetKind(kPrintStageDetail, MakeKind(kPrintStageDetail, BeginStageDetail));
-  frame.SetKind(kPrintCumulatedSplits, MakeKind(kPrintCumulatedSplits, BeginCumulatedSplits));
+  frame.SetKind(kPrintSplitDetail, MakeKind(kPrintSplitDetail, BeginPrintSplitDetail));
+  frame.SetKind(kPrintStageDetail, MakeKind(kPrintStageDetail, BeginPrintStageDetail));
+  frame.SetKind(kPrintCumulatedSplits, MakeKind(kPrintCumulatedSplits, BeginPrintCumulatedSplits));
 }

@@ -161,7 +161,7 @@ int32_t CrossRankOfTeam(int32_t members, int32_t teamRank) {
   return (members - 1) * (teamRank - 1) + 1;
 }
 
-void BeginTeamRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
+void BeginPrintTeamRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   TeamRun& run = TeamRankingRun();
   CRimboDoc* doc = StartRun(run, frame, info, true);
   if (doc == nullptr) return;
@@ -171,7 +171,7 @@ void BeginTeamRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
       ComputeTeamRanking(*doc, race, run.work->Runners(), run.work->Teams(), items,
                          doc->m_wTeamRankLimit, false, OrganisationFilter(*doc, frame));
   CPageModel& model = GetPageModel();
-  run.layout = GetPrintColumnsTeamRanking(*doc, race, model.GetMeasuredWidths());
+  run.layout = BuildTeamRankingColumns(*doc, race, model.GetMeasuredWidths());
   const int32_t lines = std::max(1, model.LinesPerPage(info, kTeamPageReserve));
   info.SetMaxPage((5 * ranked + run.rows.GetCount()) / lines + 1);
 }
@@ -204,7 +204,7 @@ std::string TeamRankingTitle(const TeamRankingRules& rules) {
   return title + "  -  " + SpaceOutText(by);
 }
 
-void PrintTeamRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageTeamRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   TeamRun& run = TeamRankingRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) return;
@@ -306,7 +306,7 @@ void TriathlonRunnerLine(const CRimboDoc& doc, const TeamRun& run, const CRunner
   BuildColumnCells(run.layout, &texts, &line);
 }
 
-void BeginTriathlonTeamRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
+void BeginPrintTriathlonTeamRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   TeamRun& run = TriathlonRun();
   PrintRunOptions& options = frame.GetOptions();
   const bool writeLines = options.triathlonCsv;
@@ -336,7 +336,7 @@ void BeginTriathlonTeamRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& 
   }
 }
 
-void PrintTriathlonTeamRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageTriathlonTeamRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   TeamRun& run = TriathlonRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) return;
@@ -370,7 +370,7 @@ void PrintTriathlonTeamRankingPage(CPrintFrame& frame, ui::Surface& dc, ui::Prin
 
 // --- Club result sheets -------------------------------------------------------------------------
 
-void BeginClubSheets(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
+void BeginPrintClubSheets(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   TeamRun& run = ClubSheetsRun();
   CRimboDoc* doc = StartRun(run, frame, info, false);
   if (doc == nullptr) return;
@@ -382,7 +382,7 @@ void BeginClubSheets(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
     static_cast<void>(ZelSortRunners(races, copies, kind, nullptr));
   }
   CPageModel& model = GetPageModel();
-  run.layout = GetPrintColumnsClubSheets(*doc, race, model.GetMeasuredWidths());
+  run.layout = BuildClubSheetColumns(*doc, race, model.GetMeasuredWidths());
   const int32_t lines = std::max(1, model.LinesPerPage(info, kSheetPageReserve));
   const std::string filter = OrganisationFilter(*doc, frame);
   const std::vector<std::string>& chosen = frame.GetOptions().clubSheetClubs;
@@ -402,7 +402,7 @@ void BeginClubSheets(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   info.SetMaxPage(std::max(1, pages));
 }
 
-void PrintClubSheetsPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageClubSheets(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   TeamRun& run = ClubSheetsRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) return;
@@ -442,9 +442,15 @@ void PrintClubSheetsPage(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& inf
   rows.EndPage(info);
 }
 
+void EndPrintTeamRanking(CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(TeamRankingRun()); }
+void EndPrintTriathlonTeamRanking(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
+  EndRun(TriathlonRun());
+}
+void EndPrintClubSheets(CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(ClubSheetsRun()); }
+
 }  // namespace
 
-CPrintColumnList GetDefaultColumnsTeamRanking(const CRimboDoc& doc, const CCourse* printRace,
+CPrintColumnList GetDefaultTeamRankingColumns(const CRimboDoc& doc, const CCourse* printRace,
                                               const MeasuredWidths& widths, bool separateSexes) {
   CPrintColumnList layout;
   const bool crossCountry = TeamRankingRules::FromCompetition(doc).crossCountry;
@@ -471,15 +477,15 @@ CPrintColumnList GetDefaultColumnsTeamRanking(const CRimboDoc& doc, const CCours
   return layout;
 }
 
-CPrintColumnList GetPrintColumnsTeamRanking(CRimboDoc& doc, const CCourse* printRace,
-                                            const MeasuredWidths& widths) {
+CPrintColumnList BuildTeamRankingColumns(CRimboDoc& doc, const CCourse* printRace,
+                                         const MeasuredWidths& widths) {
   return GetCompetitionColumnsOr(
       doc, kPrintTeamRanking,
-      GetDefaultColumnsTeamRanking(doc, printRace, widths, doc.m_bSeparateSexes != 0));
+      GetDefaultTeamRankingColumns(doc, printRace, widths, doc.m_bSeparateSexes != 0));
 }
 
-CPrintColumnList GetDefaultColumnsClubSheets(const CRimboDoc& doc, const CCourse* printRace,
-                                             const MeasuredWidths& widths) {
+CPrintColumnList GetDefaultClubSheetColumns(const CRimboDoc& doc, const CCourse* printRace,
+                                            const MeasuredWidths& widths) {
   CPrintColumnList layout;
   const bool crossCountry = TeamRankingRules::FromCompetition(doc).crossCountry;
   AddPrintColumnById(layout, "RG-GAL-OR-STATUS", 33036, 4, 0, 0);
@@ -507,10 +513,10 @@ CPrintColumnList GetDefaultColumnsClubSheets(const CRimboDoc& doc, const CCourse
   return layout;
 }
 
-CPrintColumnList GetPrintColumnsClubSheets(CRimboDoc& doc, const CCourse* printRace,
-                                           const MeasuredWidths& widths) {
+CPrintColumnList BuildClubSheetColumns(CRimboDoc& doc, const CCourse* printRace,
+                                       const MeasuredWidths& widths) {
   return GetCompetitionColumnsOr(doc, kPrintClubSheets,
-                       GetDefaultColumnsClubSheets(doc, printRace, widths));
+                                 GetDefaultClubSheetColumns(doc, printRace, widths));
 }
 
 void BuildTeamHeaderLine(const CRimboDoc& doc, const TeamRankingRules& rules,
@@ -596,15 +602,11 @@ void BuildTriathlonTeamHeaderLine(const CRimboDoc& doc, const CCourse* printRace
 void InstallTeamRankingLists(CPrintFrame& frame) {
   // No page-count dry run for these lists: their pages raise the count as they go.
   frame.SetKind(kPrintTeamRanking,
-                {BeginTeamRanking, PrintTeamRankingPage,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(TeamRankingRun()); },
-                 {}});
-  frame.SetKind(kPrintTriathlonTeamRanking,
-                {BeginTriathlonTeamRanking, PrintTriathlonTeamRankingPage,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(TriathlonRun()); },
-                 {}});
+                {BeginPrintTeamRanking, PrintPageTeamRanking, EndPrintTeamRanking, {}});
+  frame.SetKind(kPrintTriathlonTeamRanking, {BeginPrintTriathlonTeamRanking,
+                                             PrintPageTriathlonTeamRanking,
+                                             EndPrintTriathlonTeamRanking,
+                                             {}});
   frame.SetKind(kPrintClubSheets,
-                {BeginClubSheets, PrintClubSheetsPage,
-                 [](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(ClubSheetsRun()); },
-                 {}});
+                {BeginPrintClubSheets, PrintPageClubSheets, EndPrintClubSheets, {}});
 }

@@ -22,19 +22,19 @@ void InstallTeamRankingLists(CPrintFrame& frame);
 
 /// The default columns of the team ranking; `separateSexes`: the general ranking ranks each
 /// sex apart (no sex rank column then).
-CPrintColumnList GetDefaultColumnsTeamRanking(const CRimboDoc& doc, const CCourse* printRace,
+CPrintColumnList GetDefaultTeamRankingColumns(const CRimboDoc& doc, const CCourse* printRace,
                                               const MeasuredWidths& widths, bool separateSexes);
 /// The competition's team ranking layout when it is switched to custom and holds a column,
 /// else the default columns.
-CPrintColumnList GetPrintColumnsTeamRanking(CRimboDoc& doc, const CCourse* printRace,
-                                            const MeasuredWidths& widths);
+CPrintColumnList BuildTeamRankingColumns(CRimboDoc& doc, const CCourse* printRace,
+                                         const MeasuredWidths& widths);
 
 /// The default columns of the club result sheets.
-CPrintColumnList GetDefaultColumnsClubSheets(const CRimboDoc& doc, const CCourse* printRace,
-                                             const MeasuredWidths& widths);
+CPrintColumnList GetDefaultClubSheetColumns(const CRimboDoc& doc, const CCourse* printRace,
+                                            const MeasuredWidths& widths);
 /// The competition's club sheet layout when custom and not empty, else the default columns.
-CPrintColumnList GetPrintColumnsClubSheets(CRimboDoc& doc, const CCourse* printRace,
-                                           const MeasuredWidths& widths);
+CPrintColumnList BuildClubSheetColumns(CRimboDoc& doc, const CCourse* printRace,
+                                       const MeasuredWidths& widths);
 
 /// The header row of a team in the team ranking, from its first member `first`; `members` is
 /// the number of members the average is taken over.

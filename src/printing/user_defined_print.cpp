@@ -748,7 +748,7 @@ std::string MakeTitle(const CRimboDoc& doc, const UserPrintRun& run, const CCour
   return title;
 }
 
-void BeginStep(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
+void BeginPrintUserDefined(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   UserPrintRun& run = GetUserPrintRun();
   CRimboDoc* doc = frame.GetDocument();
   const CPrPerso* definition = frame.GetUserPrintDefinition();
@@ -813,7 +813,7 @@ void EndPage(UserPrintRun& run, ui::PrintInfo& info) {
   info.SetMaxPage(last);
 }
 
-void PageStep(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
+void PrintPageUserDefined(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   UserPrintRun& run = GetUserPrintRun();
   const CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr || run.race == nullptr) return;
@@ -853,7 +853,7 @@ void PageStep(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   EndPage(run, info);
 }
 
-void EndStep(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
+void EndPrintUserDefined(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
   // The members' file stays for the next copy of the same command.
   GetUserPrintRun().Reset();
 }
@@ -861,11 +861,10 @@ void EndStep(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
 }  // namespace
 
 void InstallUserDefinedPrint(CPrintFrame& frame) {
-  frame.SetKind(kPrintUserDefined,
-                {BeginStep, PageStep, EndStep,
-                 [](CPrintFrame& f, ui::Surface& dc, ui::PrintInfo& info) {
-                   f.CountPages(dc, info);
-                 }});
+  frame.SetKind(
+      kPrintUserDefined,
+      {BeginPrintUserDefined, PrintPageUserDefined, EndPrintUserDefined,
+       [](CPrintFrame& f, ui::Surface& dc, ui::PrintInfo& info) { f.CountPages(dc, info); }});
 }
 
 std::string GetPrintPersoEntryText(CRimboDoc* doc, int32_t k) {

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "services/dib.h"
 #include "services/res_table.h"
+#include "ui/dialog.h"
 #include "ui/surface.h"
 
 namespace {
@@ -232,4 +233,15 @@ ui::Picture PictureOfDib(const platform::PackedDib* dib) {
   platform::Bitmap bitmap;
   if (!dib || !BitmapOfDib(*dib, bitmap)) return {};
   return ui::PictureFromBitmap(bitmap);
+}
+
+void SetMaskedButtonLook(ui::Dialog& dialog, int32_t id, int32_t resourceId,
+                         const std::string& tooltip) {
+  ui::ControlLook look = dialog.GetControlLook(id);
+  MaskedBitmap bitmap;
+  if (MaskedBitmapLoadResourceMasked(bitmap, resourceId, ui::Color{0x00FFFFFF}))
+    look.picture = bitmap.GetPicture();
+  look.flat = true;
+  look.tooltip = tooltip;
+  dialog.SetControlLook(id, look);
 }

@@ -11,6 +11,7 @@ namespace platform {
 struct PackedDib;
 }
 namespace ui {
+class Dialog;
 class Surface;
 }
 
@@ -54,6 +55,10 @@ bool MaskedBitmapLoadResource(MaskedBitmap& image, int32_t resourceId);
 /// The built-in bitmap `resourceId`, pixels of the transparent colour becoming transparent.
 /// False, leaving the image as it was, when there is no such bitmap.
 bool MaskedBitmapLoadResourceMasked(MaskedBitmap& image, int32_t resourceId, ui::Color transparent);
+/// Button `id` of `dialog` drawn flat with the built-in bitmap `resourceId` (white transparent)
+/// and the tip `tooltip`; without that bitmap the button keeps its text.
+void SetMaskedButtonLook(ui::Dialog& dialog, int32_t id, int32_t resourceId,
+                         const std::string& tooltip);
 /// A .bmp file of the user's, pixels of the transparent colour becoming transparent; false,
 /// the image unchanged, for a file that cannot be read or is truncated or malformed.
 bool MaskedBitmapLoadFile(MaskedBitmap& image, const std::string& path, ui::Color transparent);

@@ -71,13 +71,7 @@ bool CDlgInsertDetections::OnInitDialog() {
   SetItemText(IDC_RUNNERS, m_strRunners);
   for (const std::string& id : m_detectors) AddString(IDC_DETECTOR, id);
   if (!m_detectors.empty()) SetCurSel(IDC_DETECTOR, 0);
-  ui::ControlLook look = GetControlLook(IDC_TOP_CHRONO);
-  MaskedBitmap bitmap;
-  if (MaskedBitmapLoadResourceMasked(bitmap, kTopChronoBitmap, ui::Color{0x00FFFFFF}))
-    look.picture = bitmap.GetPicture();
-  look.flat = true;
-  look.tooltip = "Top Chrono";
-  SetControlLook(IDC_TOP_CHRONO, look);
+  SetMaskedButtonLook(*this, IDC_TOP_CHRONO, kTopChronoBitmap, "Top Chrono");
   return true;
 }
 
