@@ -23,8 +23,8 @@ std::string MakeRacesJson(const std::vector<const CCourse*>& races);
 
 /// Writes the document for the races, in that order, to `path` through a replacement file (the text
 /// is made under the competition lock, the file written with it free), then tells the user how it
-/// went. The races were taken from the competition's
-/// list at `raceGeneration`; when one has gone since, nothing is written and the user is told so.
+/// went. The races were taken from the competition's list at `raceGeneration`; when one has gone
+/// since, nothing is written and the user is told so.
 void WriteRacesJson(CRimboDoc& doc, const std::string& path, const std::vector<CCourse*>& races,
                     uint32_t raceGeneration);
 
