@@ -62,7 +62,9 @@ struct ClockTime {
 std::string ClockText(ClockTime t, int plus) {
   const int seconds = t.seconds + plus;
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", seconds / 3600 % 24, seconds / 60 % 60,
+  // Past midnight the hours go on from 24, as a timing program running through the night sends
+  // them: the race may start late in the evening.
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", seconds / 3600, seconds / 60 % 60,
                 seconds % 60, t.hundredths);
   return text;
 }
