@@ -387,7 +387,7 @@ void MergeRun::ReplaceIdentity(CRunner& existing, const CRunner& other) {
   existing.m_strPhone = other.m_strPhone;
   existing.m_strCompetitionPass = other.m_strCompetitionPass;
   existing.m_strAwards = other.m_strAwards;
-  std::erase(existing.m_strAwards, '"');
+  existing.m_strAwards.Update([](std::string& text) { std::erase(text, '"'); });
   existing.m_bPaid = other.m_bPaid;
   existing.m_bInvited = other.m_bInvited;
   existing.m_bQualifiedMark = other.m_bQualifiedMark;
@@ -500,7 +500,7 @@ void MergeRun::UpdateRunner(CRunner& existing, CRunner& other, std::string& log)
   } else if (sameName) {
     identityCell =
         LangText("Possible update address-mail-phone", "Mise à jour éventuelle adresse-tel-email");
-    auto fill = [](std::string& to, const std::string& from) {
+    auto fill = [](LazyText& to, const LazyText& from) {
       if (to.empty() && !from.empty()) {
         to = from;
         return true;

@@ -519,7 +519,7 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
     awards = lines;
   }
   if (SetIfProvided(r.m_strAwards, IsImportColumnPresent(IC_AWARDS) ? awards : std::string(kNotProvidedText)))
-    std::erase(r.m_strAwards, '"');
+    r.m_strAwards.Update([](std::string& text) { std::erase(text, '"'); });
 
   std::string marker = r.GetMarkerName();
   SetIfProvided(marker, Value(line, IC_ORGANIZATION));

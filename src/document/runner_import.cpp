@@ -357,6 +357,12 @@ bool SetIfProvided(std::string& field, std::string_view value) {
   return true;
 }
 
+bool SetIfProvided(LazyText& field, std::string_view value) {
+  if (value == kNotProvidedText || value.empty()) return false;
+  field = value == kEmptyMarkerText ? std::string_view() : value;
+  return true;
+}
+
 bool IsYesText(std::string_view text) {
   if (text.empty()) return false;
   const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));

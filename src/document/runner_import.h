@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/doc_records.h"
+#include "model/lazy_text.h"
 #include "model/runner_list.h"
 
 class CRunner;
@@ -118,6 +119,7 @@ bool IsImportColumnPresent(int entry);
 /// "<not-provided>" and an empty value leave the field; "<empty>" clears it; any other value
 /// replaces it. True when the field was assigned.
 bool SetIfProvided(std::string& field, std::string_view value);
+bool SetIfProvided(LazyText& field, std::string_view value);
 /// First character (upper case) "1", "O" or "Y".
 bool IsYesText(std::string_view text);
 /// First character (upper case) "N" or "0".

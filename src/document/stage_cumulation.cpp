@@ -500,7 +500,8 @@ void CRimboDoc::RemoveCumulationStage(int32_t stage) {
   CDocLocker lock("RemoveCumulationStage");
   const auto k = static_cast<uint8_t>(stage);
   for (auto& runner : m_runners) {
-    auto& entries = runner->m_stageResults.GetEntries();
+    if (runner->m_stageResults.IsEmpty()) continue;
+    auto& entries = runner->m_stageResults.EditEntries();
     std::erase_if(entries, [k](const auto& entry) { return entry.first == k; });
     // Later stages move down one; the whole-race record (75) stays where it is.
     for (auto& entry : entries)

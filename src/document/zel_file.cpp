@@ -1415,7 +1415,7 @@ void ZelReader::ReadRunner(CRunner& runner) {
   runner.m_strNation.clear();
   if (m_has(Has::Nation)) m_ar >> runner.m_strNation;
   if (m_has(Has::FurtherTexts)) {
-    for (std::string& text : runner.m_freeTexts) m_ar >> text;
+    for (LazyText& text : runner.m_freeTexts) m_ar >> text;
   }
   if (m_has(Has::RunnerId)) m_ar >> runner.m_strRunnerId;
   runner.m_keptBytes = {};

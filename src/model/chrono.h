@@ -140,9 +140,11 @@ class CChrono : public platform::SerialObject {
   bool ParseHumanForms(const std::string& text, bool negative);
   const char* SignText() const { return IsNegative() ? "-" : ""; }
 
+  // The 4-byte fields first: the value ends three bytes short of its size, and a record that
+  // holds it with [[no_unique_address]] puts its next 4-byte field in that room.
   int32_t m_nSeconds = 0;
-  uint16_t m_wMilliseconds = 0;
   int32_t m_nDays = 0;
+  uint16_t m_wMilliseconds = 0;
   // Set only for a negative value of less than a second (seconds zero, milliseconds not).
   bool m_bNegativeFraction = false;
 };

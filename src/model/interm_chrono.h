@@ -12,14 +12,15 @@ class CIntermChrono {
  public:
   CIntermChrono() = default;
   CIntermChrono(const CChrono& time, std::string detector, int32_t number)
-      : m_time(time), m_strDetector(std::move(detector)), m_nNumber(number) {}
+      : m_time(time), m_nNumber(number), m_strDetector(std::move(detector)) {}
 
-  /// The detection time as the timing system gave it, on the detector's own clock.
-  CChrono m_time;
-  /// Identifier of the detector.
-  std::string m_strDetector;
+  /// The detection time as the timing system gave it, on the detector's own clock. The
+  /// number fills the end of its room: a passing is 56 bytes rather than 64.
+  [[no_unique_address]] CChrono m_time;
   /// The runner number under which the detection arrived.
   int32_t m_nNumber = 0;
+  /// Identifier of the detector.
+  std::string m_strDetector;
 };
 
 /// 1-based position of the passing among the list's passings on the same detector identifier;

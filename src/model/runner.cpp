@@ -276,13 +276,18 @@ void CRunner::CopyFrom(const CRunner& other, bool withoutStages) {
 }
 
 void CRunner::TrimTexts() {
-  std::string* const texts[] = {
-      &m_strLastName, &m_strFirstName, &m_strLicense,   &m_strLicenseType,    &m_strAddress1,
-      &m_strAddress2, &m_strZipCode,   &m_strTown,      &m_strState,          &m_strCountry,
-      &m_strNation,   &m_freeTexts[0], &m_freeTexts[1], &m_freeTexts[2],      &m_strPhone,
-      &m_strAwards,   &m_strRunnerId,  &m_strEmail,     &m_strCompetitionPass};
-  for (std::string* text : texts) TrimBlanks(*text);
-  for (auto& entry : m_userFields.GetEntries()) TrimBlanks(entry.second);
+  for (std::string* text : {&m_strLastName, &m_strFirstName, &m_strNation}) TrimBlanks(*text);
+  LazyText* const texts[] = {&m_strLicense,  &m_strLicenseType, &m_strAddress1,  &m_strAddress2,
+                             &m_strZipCode,  &m_strTown,        &m_strState,     &m_strCountry,
+                             &m_freeTexts[0], &m_freeTexts[1],  &m_freeTexts[2], &m_strPhone,
+                             &m_strAwards,   &m_strRunnerId,    &m_strEmail,     &m_strCompetitionPass};
+  for (LazyText* text : texts) {
+    if (!text->IsHeld()) continue;
+    TrimBlanks(text->Edit());
+    text->Tidy();
+  }
+  if (m_userFields.IsEmpty()) return;
+  for (auto& entry : m_userFields.EditEntries()) TrimBlanks(entry.second);
   m_userFields.EraseIf([](const std::string& field) { return field.empty(); });
 }
 
@@ -298,9 +303,9 @@ void CRunner::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {
     ar << sexWord << m_nBib;
     ar << static_cast<uint16_t>(m_wCategory + 40);
     ar << m_strLicense << m_wBirthYear;
-    ReplaceChar(m_strAddress1, '\t', ' ');
-    ReplaceChar(m_strAddress2, '\t', ' ');
-    ReplaceChar(m_strTown, '\t', ' ');
+    for (LazyText* text : {&m_strAddress1, &m_strAddress2, &m_strTown}) {
+      if (text->find('\t') != std::string::npos) ReplaceChar(text->Edit(), '\t', ' ');
+    }
     ar << m_strAddress1 << m_strAddress2 << m_strZipCode << m_strTown;
     m_rawTime.Serialize(ar);
     return;
@@ -332,10 +337,13 @@ void CRunner::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {
     ar >> m_strLicense >> m_wBirthYear;
     if (m_wBirthYear >= 1 && m_wBirthYear <= 99) m_wBirthYear += 1900;
     ar >> m_strAddress1 >> m_strAddress2 >> m_strZipCode >> m_strTown;
-    RemoveChars(m_strZipCode, "\"'");
-    ReplaceChar(m_strAddress1, '\t', ' ');
-    ReplaceChar(m_strAddress2, '\t', ' ');
-    ReplaceChar(m_strTown, '\t', ' ');
+    if (m_strZipCode.IsHeld()) {
+      RemoveChars(m_strZipCode.Edit(), "\"'");
+      m_strZipCode.Tidy();
+    }
+    for (LazyText* text : {&m_strAddress1, &m_strAddress2, &m_strTown}) {
+      if (text->find('\t') != std::string::npos) ReplaceChar(text->Edit(), '\t', ' ');
+    }
   }
   m_rawTime.Serialize(ar);
   // Files before 0xEF75 coded the sex the other way round.

@@ -10,6 +10,8 @@
 #include "model/chrono.h"
 #include "model/interm_chrono.h"
 #include "model/item.h"
+#include "model/lazy_list.h"
+#include "model/lazy_text.h"
 #include "model/ori_desc.h"
 #include "model/runner_list.h"
 #include "model/sparse_array.h"
@@ -293,101 +295,104 @@ class CRunner : public CItem {
   int32_t RemoveArrivalTime();
 
   // Fields. The ranking reads and writes these for every runner several times a sort: they
-  // come first and together, so that each visit costs as few memory fetches as possible.
-  CCourse* m_pCourse = nullptr;
-  CTeam* m_pTeam = nullptr;
+  // come first and together, so that each visit costs as few memory fetches as possible. A
+  // time leaves room at its end for the 4-byte field that follows it.
   /// Set: the runner is left out of the sort and gets no rank.
   int32_t m_bRankingMark = 0;
   /// 0 male, 1 female, 2 mixed.
   uint16_t m_wSex = 0;
   uint16_t m_wCategory = 7;
   int32_t m_nBib = 0;
-  int32_t m_nLapCount = 0;
-  int32_t m_bDisqualified = 0;
-  int32_t m_bStopped = 0;
-  int32_t m_bStarted = 1;
-  /// Clock reading of the finish as recorded.
-  CChrono m_rawTime;
-  CChrono m_handicap;
-  CChrono m_manualPenalty;
-  CChrono m_autoPenalty;
   uint16_t m_wGeneralRank = 0;
   uint16_t m_wCategoryRank = 0;
   uint16_t m_wSexRank = 0;
-  CChrono m_gapToFirst;
-  CChrono m_gapToFirstOfSex;
-  CChrono m_gapToFirstOfCategory;
+  CCourse* m_pCourse = nullptr;
+  CTeam* m_pTeam = nullptr;
+  /// Clock reading of the finish as recorded.
+  [[no_unique_address]] CChrono m_rawTime;
+  int32_t m_nLapCount = 0;
+  [[no_unique_address]] CChrono m_handicap;
+  int32_t m_bDisqualified = 0;
+  [[no_unique_address]] CChrono m_manualPenalty;
+  int32_t m_bStopped = 0;
+  [[no_unique_address]] CChrono m_autoPenalty;
+  int32_t m_bStarted = 1;
+  [[no_unique_address]] CChrono m_gapToFirst;
   int32_t m_nLapsBehindFirst = 0;
+  [[no_unique_address]] CChrono m_gapToFirstOfSex;
   int32_t m_nLapsBehindFirstOfSex = 0;
+  [[no_unique_address]] CChrono m_gapToFirstOfCategory;
   int32_t m_nLapsBehindFirstOfCategory = 0;
-  CChrono m_gapToPrevious;
+  [[no_unique_address]] CChrono m_gapToPrevious;
   int32_t m_nLapsBehindPrevious = 0;
   /// Bibs of the race's first, the first of the sex, the first of the sex and category.
   std::array<int32_t, 3> m_rankingResults{};
+  /// No ranking field: it fills the room before the texts.
+  int32_t m_nSpareValue = 0;
 
-  // The other fields, in record order.
+  // The other fields, packed by size. The texts most runners leave empty are LazyText: a
+  // null pointer until written.
   std::string m_strLastName;
   /// "-" means that the runner has no first name.
   std::string m_strFirstName;
+  std::string m_strNation;
+  std::string m_strEndPoint;
   CTeam* m_pMarker = nullptr;
   CTeam* m_pNationTeam = nullptr;
+  CSponsor* m_pSponsor = nullptr;
   /// Owned; kept in order of the passings' order times.
   std::vector<std::unique_ptr<CIntermChrono>> m_passings;
   /// Working lists the text export fills with related runners; not owned.
-  std::vector<void*> m_workList1;
-  std::vector<void*> m_workList2;
+  LazyList<void*> m_workList1;
+  LazyList<void*> m_workList2;
+  LazyText m_strLicense;
+  LazyText m_strLicenseType;
+  LazyText m_strAddress1;
+  LazyText m_strAddress2;
+  LazyText m_strZipCode;
+  LazyText m_strTown;
+  LazyText m_strState;
+  LazyText m_strCountry;
+  std::array<LazyText, 3> m_freeTexts;
+  LazyText m_strPhone;
+  LazyText m_strAwards;
+  LazyText m_strRunnerId;
+  LazyText m_strEmail;
+  LazyText m_strCompetitionPass;
+  LazyText m_strCategoryName;
+  LazyText m_strCategoryAbbreviation;
+  /// Split results stored only for the entries the runner has; others read unset.
+  SparseArray<CTriChrono, kSplitResultCount> m_splitResults;
+  /// User fields stored only when not empty; others read empty.
+  SparseArray<std::string, kUserFieldCount> m_userFields;
+  /// Stage results and counters stored only for the stages the runner has.
+  SparseArray<CFullChrono, kStageCount> m_stageResults;
+  SparseArray<int32_t, kStageCount> m_stageCounters;
+  double m_dPointsValue = 0.0;
+  /// On a work copy of a race's runners: the competition's runner it was copied from.
+  const CRunner* m_pCopiedFrom = nullptr;
+  [[no_unique_address]] CFullChrono m_wholeCumulation;
+  int32_t m_nEndNumber = 0;
+  [[no_unique_address]] CChrono m_furtherTime;
   int32_t m_bRefusesDetections = 0;
   int32_t m_nWorkValue1 = 0;
   int32_t m_nWorkValue2 = 0;
   int32_t m_bOfInterest = 0;
-  std::string m_strLicense;
-  std::string m_strLicenseType;
-  std::string m_strAddress1;
-  std::string m_strAddress2;
-  std::string m_strZipCode;
-  std::string m_strTown;
-  std::string m_strState;
-  std::string m_strCountry;
   int32_t m_bSendResults = 0;
-  uint16_t m_wBirthYear = 0;
-  uint16_t m_wBirthMonth = 0;
-  uint16_t m_wBirthDay = 0;
-  std::string m_strNation;
   int32_t m_bPaid = 0;
   int32_t m_bInvited = 0;
   int32_t m_nSpareFlag = 0;
   int32_t m_bQualifiedMark = 0;
   int32_t m_bPublicationAllowed = 1;
-  uint8_t m_bTeamSubstitute = 0;
-  uint16_t m_wTeamRankingValue = 0;
-  CChrono m_furtherTime;
-  uint16_t m_wRankingResult = 0;
-  std::string m_strEndPoint;
-  int32_t m_nEndNumber = 0;
   int32_t m_bMedicalCertificate = 0;
-  CSponsor* m_pSponsor = nullptr;
-  std::array<std::string, 3> m_freeTexts;
-  std::string m_strPhone;
-  std::string m_strAwards;
-  std::string m_strRunnerId;
-  std::string m_strEmail;
-  std::string m_strCompetitionPass;
-  /// Split results stored only for the entries the runner has; others read unset.
-  SparseArray<CTriChrono, kSplitResultCount> m_splitResults;
-  /// User fields stored only when not empty; others read empty.
-  SparseArray<std::string, kUserFieldCount> m_userFields;
-  double m_dPointsValue = 0.0;
-  CFullChrono m_wholeCumulation;
-  /// Stage results and counters stored only for the stages the runner has.
-  SparseArray<CFullChrono, kStageCount> m_stageResults;
-  SparseArray<int32_t, kStageCount> m_stageCounters;
-  std::string m_strCategoryName;
-  std::string m_strCategoryAbbreviation;
-  int32_t m_nSpareValue = 0;
+  uint16_t m_wBirthYear = 0;
+  uint16_t m_wBirthMonth = 0;
+  uint16_t m_wBirthDay = 0;
+  uint16_t m_wTeamRankingValue = 0;
+  uint16_t m_wRankingResult = 0;
+  uint8_t m_bTeamSubstitute = 0;
   /// Two bytes of the competition file kept through save and load.
   std::array<uint8_t, 2> m_keptBytes{};
-  /// On a work copy of a race's runners: the competition's runner it was copied from.
-  const CRunner* m_pCopiedFrom = nullptr;
   /// Kept by the bib index of the competition's list (runner_bib_index.h): the build that saw
   /// the runner (0: none) and the bib it was seen with. Never copied.
   uint32_t m_nBibIndexGeneration = 0;

@@ -14,7 +14,8 @@ class CTriChrono {
   /// The time, then the three ranks as signed 32-bit numbers.
   void Serialize(platform::Archive& ar);
 
-  CChrono m_time;
+  // The ranks fill the end of the time's room: 32 bytes in all rather than 40.
+  [[no_unique_address]] CChrono m_time;
   int32_t m_nRank = 0;
   int32_t m_nSexRank = 0;
   int32_t m_nCategoryRank = 0;

@@ -332,6 +332,58 @@ TEST_F(ZelFileTest, SaveLoadSaveGivesTheSameBytes) {
   EXPECT_TRUE(first == second) << "the second save differs from the first";
 }
 
+// A runner with its last stage, its last user field, a split result and the rarely used texts
+// reads back with exactly those, its other stages, fields and texts holding nothing, and the
+// second save gives the same bytes; a split result is recomputed, never written.
+TEST_F(ZelFileTest, RunnerWithFarEntriesSavesLoadsAndSavesTheSameBytes) {
+  CRimboDoc doc;
+  FillCompetition(doc);
+  const std::string plain = BuildCompetitionBytes(doc);
+  CRunner& far = *doc.m_runners[2];
+  far.m_splitResults[75].m_time = Seconds(3600, 5);
+  far.m_splitResults[75].m_nRank = 4;
+  EXPECT_EQ(BuildCompetitionBytes(doc), plain) << "split results are not in the file";
+  far.m_stageResults[74].m_time = Seconds(7200, 125);
+  far.m_stageResults[74].m_nRank = 12;
+  far.m_stageResults[74].m_nStages = 3;
+  far.SetUserField(24, "far");
+  far.m_strTown = "Embrun";
+  far.m_strEmail = "far@example.org";
+  far.m_freeTexts[2] = "t3";
+  far.m_strRunnerId = "R-75";
+  const std::string first = BuildCompetitionBytes(doc);
+  EXPECT_NE(first, plain);
+
+  CRimboDoc copy;
+  std::string error;
+  ASSERT_TRUE(Read(copy, first, error)) << error;
+  const CRunner& back = *FindRunner(copy, far.m_nBib);
+  EXPECT_EQ(back.m_stageResults[74].m_time, Seconds(7200, 125));
+  EXPECT_EQ(back.m_stageResults[74].m_nRank, 12);
+  EXPECT_EQ(back.m_stageResults[74].m_nStages, 3);
+  EXPECT_EQ(back.m_stageResults[3].m_nStages, 2);
+  EXPECT_EQ(back.m_stageResults.GetEntries().size(), 2u) << "the stages the runner has, no more";
+  EXPECT_EQ(back.m_stageResults[75].m_nStages, 0);
+  EXPECT_EQ(back.GetUserField(24), "far");
+  EXPECT_EQ(back.GetUserField(23), "");
+  EXPECT_EQ(back.m_userFields.GetEntries().size(), 2u);
+  EXPECT_TRUE(back.m_splitResults.IsEmpty());
+  EXPECT_EQ(back.m_strTown, "Embrun");
+  EXPECT_EQ(back.m_strEmail, "far@example.org");
+  EXPECT_EQ(back.m_freeTexts[2], "t3");
+  EXPECT_EQ(back.m_strRunnerId, "R-75");
+  EXPECT_FALSE(back.m_freeTexts[0].IsHeld());
+  EXPECT_FALSE(back.m_strPhone.IsHeld());
+  EXPECT_FALSE(back.m_strAddress1.IsHeld());
+  const CRunner& other = *FindRunner(copy, far.m_nBib + 1);
+  EXPECT_FALSE(other.m_strTown.IsHeld());
+  EXPECT_FALSE(other.m_strEmail.IsHeld());
+
+  const std::string second = BuildCompetitionBytes(copy);
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second) << "the second save differs from the first";
+}
+
 TEST_F(ZelFileTest, SavedFileOpensThroughTheDocument) {
   CRimboDoc doc;
   FillCompetition(doc);

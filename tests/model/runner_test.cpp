@@ -414,3 +414,97 @@ TEST_F(RunnerTest, ExtractionGivesTheRunnerOrNull) {
   EXPECT_THROW(in >> wrong, platform::ArchiveError) << "a team is no runner";
   EXPECT_EQ(wrong, nullptr);
 }
+
+// The texts most runners leave empty hold nothing until written: they read empty, a write makes
+// the text, emptying it (by a write or a trim) gives the room back, and a copy has texts of its
+// own.
+TEST_F(RunnerTest, RarelyUsedTextsAreHeldOnlyOnceWritten) {
+  struct Case {
+    const char* name;
+    LazyText CRunner::*text;
+  };
+  const Case kCases[] = {
+      {"licence", &CRunner::m_strLicense},       {"licence type", &CRunner::m_strLicenseType},
+      {"address 1", &CRunner::m_strAddress1},    {"address 2", &CRunner::m_strAddress2},
+      {"zip code", &CRunner::m_strZipCode},      {"town", &CRunner::m_strTown},
+      {"state", &CRunner::m_strState},           {"country", &CRunner::m_strCountry},
+      {"phone", &CRunner::m_strPhone},           {"awards", &CRunner::m_strAwards},
+      {"runner id", &CRunner::m_strRunnerId},    {"email", &CRunner::m_strEmail},
+      {"pass", &CRunner::m_strCompetitionPass},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CRunner runner(true);
+    const CRunner& view = runner;
+    EXPECT_FALSE((view.*c.text).IsHeld());
+    EXPECT_EQ(view.*c.text, "");
+    EXPECT_TRUE((view.*c.text).empty());
+    EXPECT_EQ(std::string(view.*c.text), "");
+
+    runner.*c.text = "Gap";
+    EXPECT_TRUE((view.*c.text).IsHeld());
+    EXPECT_EQ(view.*c.text, "Gap");
+    EXPECT_EQ((view.*c.text) + "-05", "Gap-05");
+
+    CRunner copy(true);
+    copy.CopyFrom(runner);
+    EXPECT_EQ(copy.*c.text, "Gap");
+    copy.*c.text = "Embrun";
+    EXPECT_EQ(view.*c.text, "Gap") << "the copy's text is its own";
+
+    runner.*c.text = "";
+    EXPECT_FALSE((view.*c.text).IsHeld()) << "an emptied text gives its room back";
+    copy.*c.text = "   ";
+    copy.TrimTexts();
+    EXPECT_EQ(copy.*c.text, "");
+    EXPECT_FALSE((copy.*c.text).IsHeld()) << "a text trimmed to nothing gives its room back";
+  }
+  CRunner runner(true);
+  EXPECT_EQ(runner.m_freeTexts[2], "");
+  EXPECT_FALSE(runner.m_freeTexts[2].IsHeld());
+  runner.m_freeTexts[2] = "t3";
+  LazyText moved = std::move(runner.m_freeTexts[2]);
+  EXPECT_EQ(moved, "t3");
+  EXPECT_FALSE(runner.m_freeTexts[2].IsHeld()) << "a move hands the text over";
+}
+
+// A runner that has no split result, stage result or user field holds no table for them; a
+// write makes the table, the last entry forgotten gives it back, copies are deep.
+TEST_F(RunnerTest, ResultTablesAreMadeOnTheFirstWrite) {
+  CRunner runner(true);
+  const CRunner& view = runner;
+  EXPECT_TRUE(view.m_splitResults.GetEntries().empty());
+  EXPECT_EQ(view.GetUserField(24), "");
+  EXPECT_TRUE(runner.m_userFields.IsEmpty());
+  EXPECT_EQ(view.m_stageResults[75].m_nStages, 0);
+  EXPECT_FALSE(view.m_stageResults[75].m_time.IsSet());
+  EXPECT_TRUE(runner.m_stageResults.IsEmpty()) << "reading stores nothing";
+
+  runner.SetUserField(24, "far");
+  runner.m_stageResults[75].m_nStages = 4;
+  runner.m_splitResults[75].m_nRank = 6;
+  CRunner copy(true);
+  copy.CopyFrom(runner);
+  copy.SetUserField(24, "changed");
+  copy.m_stageResults[75].m_nStages = 1;
+  copy.m_splitResults[75].m_nRank = 1;
+  EXPECT_EQ(view.GetUserField(24), "far") << "the copy's tables are its own";
+  EXPECT_EQ(view.m_stageResults[75].m_nStages, 4);
+  EXPECT_EQ(view.m_splitResults[75].m_nRank, 6);
+
+  runner.SetUserField(24, "");
+  runner.m_stageResults.Erase(75);
+  EXPECT_TRUE(runner.m_userFields.IsEmpty());
+  EXPECT_TRUE(runner.m_stageResults.IsEmpty());
+  EXPECT_EQ(view.GetUserField(24), "");
+
+  // Work lists of the exports: empty until filled, and clearing empties them.
+  int marker = 0;
+  EXPECT_TRUE(runner.m_workList1.empty());
+  EXPECT_EQ(runner.m_workList1.begin(), runner.m_workList1.end());
+  runner.m_workList1.push_back(&marker);
+  ASSERT_EQ(runner.m_workList1.size(), 1u);
+  EXPECT_EQ(runner.m_workList1.front(), &marker);
+  runner.m_workList1.clear();
+  EXPECT_TRUE(runner.m_workList1.empty());
+}
