@@ -124,32 +124,6 @@ std::vector<Expected> ExpectedRanking() {
   return list;
 }
 
-// Bib -> "rank rounded-time" of each line of the text export (tab-separated, with a header).
-std::map<int, std::string> ExportedRanks(const std::string& text) {
-  std::map<int, std::string> ranks;
-  std::istringstream lines(text);
-  std::vector<std::string> header;
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> cells;
-    std::istringstream fields(line);
-    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
-    if (header.empty()) {
-      header = cells;
-      continue;
-    }
-    const auto column = [&](const char* name) -> std::string {
-      const auto it = std::find(header.begin(), header.end(), name);
-      const size_t at = static_cast<size_t>(it - header.begin());
-      return it != header.end() && at < cells.size() ? cells[at] : std::string();
-    };
-    const std::string bib = column("Numéro");
-    if (bib.empty()) continue;
-    ranks[std::stoi(bib)] = column("Classement") + " " + column("Temps Arrondi");
-  }
-  return ranks;
-}
-
 class FirstRace : public Rimbo32Process {
  protected:
   void SetUp() override {
@@ -161,45 +135,12 @@ class FirstRace : public Rimbo32Process {
   // Runs a command through its menu until a window matching `pattern` shows.
   std::string MenuOpens(pid_t pid, const std::string& main, int32_t id,
                         const std::string& pattern) {
-    const std::string keys = MenuKeys(id);
-    if (keys.empty()) return {};
-    const std::string opened = KeysOpenWindow(pid, main, "Escape " + keys, pattern);
-    if (opened.empty()) {
-      static_cast<void>(Grab("root", m_pictures / "failed-menu.png"));
-      std::string names;
-      for (const std::string& w : Windows(pid, ".")) {
-        RunTool({"xdotool", "getwindowname", w}, m_work / "name.txt", m_work / "name.err");
-        names += testkit::ReadFile(m_work / "name.txt");
-      }
-      ADD_FAILURE() << "keys " << keys << " opened no " << pattern << "; windows:\n" << names;
-    }
-    return opened;
-  }
-
-  // Types text into a window as the keyboard does.
-  bool Type(const std::string& window, const std::string& text) {
-    const fs::path out = m_work / "type.txt", err = m_work / "type.err";
-    return RunTool({"xdotool", "windowfocus", window}, out, err) == 0 &&
-           RunTool({"xdotool", "type", "--delay", "40", text}, out, err) == 0;
-  }
-
-  // Clicks a window at a point given in its own pixels.
-  bool Click(const std::string& window, int x, int y) {
-    const fs::path out = m_work / "click.txt", err = m_work / "click.err";
-    return RunTool({"xdotool", "mousemove", "--window", window, std::to_string(x),
-                    std::to_string(y), "click", "1"},
-                   out, err) == 0;
+    return Rimbo32Process::MenuOpens(pid, main, id, pattern, m_pictures / "failed-menu.png");
   }
 
   // The step's picture of a window, once painted.
   void Picture(const std::string& window, const std::string& name) {
-    const fs::path png = m_pictures / (name + ".png");
-    Eventually(
-        [&] {
-          std::optional<rimbo_process_test::Picture> p = Grab(window, png);
-          return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
-        },
-        10s);
+    PaintedPicture(window, m_pictures / (name + ".png"));
   }
 
   // The newest PDF of a folder; empty when there is none.
@@ -217,34 +158,10 @@ class FirstRace : public Rimbo32Process {
     return newest;
   }
 
-  // "Fichier > Exporter... > Tout dans un fichier texte...": its options as they come, then the
-  // file typed in the chooser; the file is there at the end.
+  // The text export, its options' picture named after the file.
   void ExportText(pid_t pid, const std::string& main, const fs::path& file) {
-    const char* const kOptions = "^Options d'export fichier texte$";
-    const std::string options = MenuOpens(pid, main, ID_EXPORT_TEXT, kOptions);
-    ASSERT_FALSE(options.empty()) << AllLogs();
-    Picture(options, "09-export-options-" + file.stem().string());
-    ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", kOptions));
-    const std::string chooser = WaitWindow(pid, "^Exporter sous");
-    ASSERT_FALSE(chooser.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
-    ASSERT_TRUE(Type(chooser, file.string()));
-    // The chooser completes a typed name as it comes: Return once it has settled.
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Exporter sous"));
-    ASSERT_TRUE(Eventually([&] { return fs::exists(file); }, 20s)) << AllLogs();
-    std::this_thread::sleep_for(1s);
-    if (ModalBoxShown(pid)) {
-      ASSERT_TRUE(AnswerBoxes(pid));
-    }
-  }
-
-  // Whether the program shows a message box now.
-  bool ModalBoxShown(pid_t pid) {
-    for (const std::string& w : Windows(pid, "^Rimbo$"))
-      if (IsModalBox(w)) return true;
-    return false;
+    Rimbo32Process::ExportText(pid, main, file,
+                               m_pictures / ("09-export-options-" + file.stem().string() + ".png"));
   }
 
   fs::path m_pictures;
