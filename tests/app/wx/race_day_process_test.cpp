@@ -2,9 +2,11 @@
 // rimbo32 makes the competition from the online service's package and fetches its registrations
 // (a web server of the test's own over https on loopback), starts the race and the timing
 // program; Vantorix, connected to rimbo32's detection port, takes the finishers' times as the
-// bibs are typed; rimbo32's ranking is exported, saved, and read again after a new start. Each
+// bibs are typed; rimbo32's ranking is exported, written as XML by a script (rimbo32 --quib),
+// saved, and read again after a new start. Each
 // step leaves a picture under the build folder ("race-day") and a failure names its step. The
-// scenario's ranking is written by hand in tests/data/raceday/ranking.txt.
+// scenario's ranking is written by hand in tests/data/raceday (ranking.txt, and ranking.xml as
+// the script writes it, the times aside).
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -308,6 +310,36 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
         names[std::stoi(row["Numéro"])] = row["Nom"] + " " + row["Prénom"];
     for (const Ranked& r : ExpectedRanking()) EXPECT_EQ(names[r.bib], r.name) << r.bib;
     EXPECT_TRUE(Logged(std::string("Création coureur fictif n°") + kUnknown)) << AllLogs();
+  }
+  {
+    SCOPED_TRACE("step 7: a script writes the exported results as XML");
+    const fs::path xml = m_work.Path() / "classement.xml";
+    const testkit::ScopedEnv results("RESULTS", exported.string());
+    const testkit::ScopedEnv ranking("RANKING", xml.string());
+    ASSERT_EQ(
+        RunTool({RIMBO32_PATH, "--quib", (testkit::DataDir() / "raceday/results_xml.qb").string()},
+                m_work / "script.out", m_work / "script.err"),
+        0)
+        << testkit::ReadFile(m_work / "script.out") << testkit::ReadFile(m_work / "script.err");
+    fs::copy_file(xml, m_pictures / "07-classement.xml", fs::copy_options::overwrite_existing);
+    // The ranking as written by hand, each runner's time aside: the time is the export's.
+    const std::map<int, std::string> ranks = ExportedRanks(testkit::ReadFile(exported));
+    std::string withoutTimes;
+    std::istringstream lines(testkit::ReadFile(xml));
+    int bib = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      if (line.starts_with("<dossard>")) bib = std::atoi(line.c_str() + 9);
+      if (line.starts_with("<temps>")) {
+        const auto it = ranks.find(bib);
+        ASSERT_NE(it, ranks.end()) << bib;
+        EXPECT_EQ(line, "<temps>" + it->second.substr(it->second.find(' ') + 1) + "</temps>");
+        continue;
+      }
+      withoutTimes += line + "\n";
+    }
+    EXPECT_EQ(withoutTimes, testkit::ReadFile(testkit::DataDir() / "raceday/ranking.xml"));
   }
   const fs::path saved = m_work.Path() / "raceday.zel";
   {
