@@ -2,15 +2,16 @@
 // rimbo32 makes the competition from the online service's package and fetches its registrations
 // (a web server of the test's own over https on loopback), starts the race and the timing
 // program; Vantorix, connected to rimbo32's detection port, takes the finishers' times as the
-// bibs are typed; rimbo32's ranking is exported, written as XML by a script (rimbo32 --quib),
-// saved, and read again after a new start. Each
-// step leaves a picture under the build folder ("race-day") and a failure names its step. The
-// scenario's ranking is written by hand in tests/data/raceday (ranking.txt, and ranking.xml as
-// the script writes it, the times aside).
+// bibs are typed, and sends again what rimbo32 refused while its detection server was
+// suspended; rimbo32's ranking is exported, written as XML by a script (rimbo32 --quib), saved,
+// and read again after a new start. Each step leaves a picture under the build folder
+// ("race-day") and a failure names its step. The scenario's ranking is written by hand in
+// tests/data/raceday (ranking.txt, and ranking.xml as the script writes it, the times aside).
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -35,6 +36,8 @@ const char* const kTyped[] = {"7",  "3",  "12", "25", "1",  "18", "9",  "12", "2
                               "32", "34", "35", "37", "38", "39", "40", "42", "999"};
 constexpr const char* kRefused = "12";
 constexpr const char* kUnknown = "999";
+// rimbo32's detection server is suspended from this bib on until the unknown bib.
+constexpr const char* kFirstWhileSuspended = "39";
 constexpr size_t kSent = std::size(kTyped) - 1;
 
 // One line of the hand-written ranking: place, bib, runner.
@@ -105,6 +108,35 @@ class RaceDay : public VantorixBeside {
                : std::string();
   }
 
+  // rimbo32's detection server suspended or resumed with a click on its icon in the server
+  // window (it shows while a timing program is connected): the icon turns orange while it is
+  // suspended.
+  bool ToggleDetectionServer(pid_t pid, bool suspend) {
+    const std::string server = WaitWindow(pid, "^Serveur R.*sultats / D.*tections$");
+    if (server.empty()) return false;
+    const auto orange = [&] {
+      const std::optional<Picture> p = Grab(server);
+      if (!p) return false;
+      for (int y = 0; y < p->height; ++y)
+        for (int x = 0; x < p->width; ++x) {
+          const unsigned char* c = p->At(x, y);
+          if (c[0] == 0xEE && c[1] == 0x88 && c[2] == 0x00) return true;
+        }
+      return false;
+    };
+    // The detection icon, left of the second line (as laid out at 190 x 44 dialog units).
+    const bool done = Eventually([&] {
+      if (orange() == suspend) return true;
+      const std::optional<Picture> p = Grab(server);
+      if (!p) return false;
+      static_cast<void>(Click(server, p->width * 12 / 190, p->height * 29 / 44));
+      return Eventually([&] { return orange() == suspend; }, 5s);
+    });
+    Shot(server, suspend ? "04-server-suspended" : "04-server-resumed");
+    m_suspended = done ? suspend : m_suspended;
+    return done;
+  }
+
   std::string VantorixLog() const {
     return testkit::ReadFile(m_data.Path() / "Taluvek/Vantorix/logfiles/Vantorix.log");
   }
@@ -118,6 +150,7 @@ class RaceDay : public VantorixBeside {
   fs::path m_pictures;
   pid_t m_timing = -1;
   std::string m_timingWindow;
+  bool m_suspended = false;
 };
 
 TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
@@ -259,8 +292,50 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
   {
     SCOPED_TRACE("step 4: the finishers' bibs typed in Vantorix");
     bool refusedOnce = false;
+    size_t refusedWhileSuspended = 0;
     for (const char* bib : kTyped) {
       SCOPED_TRACE(bib);
+      if (std::string(bib) == kFirstWhileSuspended) {
+        SCOPED_TRACE("step 4: rimbo32's detection server suspended");
+        ASSERT_TRUE(ToggleDetectionServer(pid, true));
+      }
+      if (std::string(bib) == kUnknown) {
+        SCOPED_TRACE("step 4: resumed, connected again, the stored detections resent");
+        EXPECT_EQ(Occurrences(VantorixLog(), ">>> ERR:301"), refusedWhileSuspended);
+        ASSERT_TRUE(ToggleDetectionServer(pid, false));
+        const size_t accepted = Accepted();
+        const size_t connections = Connections();
+        // The box unticked, then ticked again: the link comes back with the question to send
+        // what it holds.
+        ASSERT_TRUE(Eventually([&] {
+          if (KestrumLogged("+ Déconnexion de Rimbo...")) return true;
+          static_cast<void>(ClickConnectionBox(m_timingWindow));
+          return Eventually([&] { return KestrumLogged("+ Déconnexion de Rimbo..."); }, 5s);
+        })) << VantorixLog();
+        ASSERT_TRUE(Eventually([&] {
+          if (Connections() > connections) return true;
+          static_cast<void>(ClickConnectionBox(m_timingWindow));
+          return Eventually([&] { return Connections() > connections; }, 5s);
+        })) << VantorixLog();
+        std::string question;
+        ASSERT_TRUE(Eventually([&] {
+          for (const std::string& w : Windows(m_timing, "^Vantorix$"))
+            if (w != m_timingWindow && IsModalBox(w)) question = w;
+          return !question.empty();
+        })) << "the question to send the stored detections";
+        Shot(question, "04-resend-question");
+        ASSERT_TRUE(Eventually([&] {
+          static_cast<void>(PressKeys(question, "Return"));
+          return Eventually(
+              [&] {
+                const std::vector<std::string> now = Windows(m_timing, "^Vantorix$");
+                return std::find(now.begin(), now.end(), question) == now.end();
+              },
+              5s);
+        })) << "Yes to the question";
+        ASSERT_TRUE(Eventually([&] { return Accepted() == accepted + refusedWhileSuspended; }))
+            << VantorixLog();
+      }
       const size_t before = Sent();
       const size_t answered = Answered();
       std::string keys;
@@ -278,8 +353,10 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
       }
       ASSERT_TRUE(Eventually([&] { return Sent() == before + 1; }, 20s)) << VantorixLog();
       ASSERT_TRUE(Eventually([&] { return Answered() > answered; }, 20s)) << VantorixLog();
+      if (m_suspended) ++refusedWhileSuspended;
     }
-    EXPECT_EQ(Sent(), kSent);
+    EXPECT_EQ(Sent(), kSent + refusedWhileSuspended) << "each refused one sent once more";
+    EXPECT_EQ(refusedWhileSuspended, 3u);
     EXPECT_EQ(Accepted(), kSent) << "the unknown bib taken as a new runner" << VantorixLog();
     Shot(m_timingWindow, "04-vantorix-finishers");
   }
@@ -305,9 +382,14 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     }
     for (const int dnf : {17, 33}) EXPECT_EQ(ranks.at(dnf), "0 00:00:00") << dnf;
     std::map<int, std::string> names;
-    for (auto& row : ExportedRows(testkit::ReadFile(exported)))
-      if (!row["Numéro"].empty())
-        names[std::stoi(row["Numéro"])] = row["Nom"] + " " + row["Prénom"];
+    std::map<int, std::string> passings;
+    for (auto& row : ExportedRows(testkit::ReadFile(exported))) {
+      if (row["Numéro"].empty()) continue;
+      names[std::stoi(row["Numéro"])] = row["Nom"] + " " + row["Prénom"];
+      passings[std::stoi(row["Numéro"])] = row["NbPassage 31"];
+    }
+    // Each finisher's detection stored once, those resent after the suspension too.
+    for (const Ranked& r : ExpectedRanking()) EXPECT_EQ(passings[r.bib], "1") << r.bib;
     for (const Ranked& r : ExpectedRanking()) EXPECT_EQ(names[r.bib], r.name) << r.bib;
     EXPECT_TRUE(Logged(std::string("Création coureur fictif n°") + kUnknown)) << AllLogs();
   }
