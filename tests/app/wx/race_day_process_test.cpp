@@ -108,6 +108,17 @@ class RaceDay : public VantorixBeside {
                : std::string();
   }
 
+  // A list of the main window shown from "Voir", the menu closed again.
+  bool ShowList(const std::string& main, int32_t id) {
+    const std::vector<std::string> initial = ProgramWindows();
+    if (!PressKeys(main, "Escape") || !PressMenuKeys(main, MenuKeys(id))) return false;
+    return Eventually([&] {
+      for (const std::string& w : ProgramWindows())
+        if (std::find(initial.begin(), initial.end(), w) == initial.end()) return false;
+      return true;
+    });
+  }
+
   // rimbo32's detection server suspended or resumed with a click on its icon in the server
   // window (it shows while a timing program is connected): the icon turns orange while it is
   // suspended.
@@ -200,13 +211,13 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     ASSERT_TRUE(AnswerUntil(pid, [&] { return Logged("\t42 coureur(s) ajouté(s)"); })) << AllLogs();
     EXPECT_NE(https.Requests().find("GET /files/inscrits.zip"), std::string::npos);
     EXPECT_TRUE(Logged("\t0 course(s) ajoutée(s)")) << AllLogs();
-    ASSERT_TRUE(PressKeys(main, "Escape " + MenuKeys(ID_VIEW_RUNNERS)));
+    ASSERT_TRUE(ShowList(main, ID_VIEW_RUNNERS));
     Shot(main, "01-runners");
   }
   {
     SCOPED_TRACE("step 3: the race's finish line, as the timing program names it");
     // The package names the race alone: the timekeeper adds its finish, "31", in its detectors.
-    ASSERT_TRUE(PressKeys(main, "Escape " + MenuKeys(ID_VIEW_RACES)));
+    ASSERT_TRUE(ShowList(main, ID_VIEW_RACES));
     // Its row, the first of the list, double-clicked.
     std::string course;
     for (int attempt = 0; attempt < 3 && course.empty(); ++attempt) {
@@ -363,7 +374,7 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
   const fs::path exported = m_work.Path() / "resultats.txt";
   {
     SCOPED_TRACE("step 5: rimbo32's ranking, exported as text");
-    ASSERT_TRUE(PressKeys(main, "Escape " + MenuKeys(ID_VIEW_RUNNERS)));
+    ASSERT_TRUE(ShowList(main, ID_VIEW_RUNNERS));
     Shot(main, "05-ranking");
     ASSERT_NO_FATAL_FAILURE(ExportText(pid, main, exported, m_pictures / "05-export-options.png"));
     fs::copy_file(exported, m_pictures / "05-resultats.txt", fs::copy_options::overwrite_existing);
@@ -459,7 +470,7 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     ASSERT_TRUE(KeysCloseWindow(again, open, "Return", "^Ouvrir"));
     const std::string opened = WaitWindow(again, "^raceday.zel - Rimbo$");
     ASSERT_FALSE(opened.empty()) << AllLogs();
-    ASSERT_TRUE(PressKeys(opened, "Escape " + MenuKeys(ID_VIEW_RUNNERS)));
+    ASSERT_TRUE(ShowList(opened, ID_VIEW_RUNNERS));
     Shot(opened, "08-opened-again");
     const fs::path second = m_work.Path() / "resultats-2.txt";
     ASSERT_NO_FATAL_FAILURE(
