@@ -374,6 +374,14 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
   const fs::path exported = m_work.Path() / "resultats.txt";
   {
     SCOPED_TRACE("step 5: rimbo32's ranking, exported as text");
+    // rimbo32 stores each answered detection, then ranks again a moment later: the export waits
+    // for the ranking that follows the last one.
+    ASSERT_TRUE(Eventually([&] {
+      const std::string logs = AllLogs();
+      const size_t last = logs.find(std::string("pour le coureur ") + kUnknown + " ");
+      return Occurrences(logs, "Ajout temps") == kSent && last != std::string::npos &&
+             logs.find("Recalcul des classements terminé", last) != std::string::npos;
+    })) << AllLogs();
     ASSERT_TRUE(ShowList(main, ID_VIEW_RUNNERS));
     Shot(main, "05-ranking");
     ASSERT_NO_FATAL_FAILURE(ExportText(pid, main, exported, m_pictures / "05-export-options.png"));
@@ -481,6 +489,8 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     testkit::WriteFile(m_pictures / "run-log.txt", logs);
     EXPECT_EQ(logs.find("ERREUR"), std::string::npos) << logs;
     EXPECT_EQ(logs.find("ERROR"), std::string::npos) << logs;
+    // The timing program raised no alert: the refused and unknown bibs are no faults of its own.
+    EXPECT_EQ(VantorixLog().find("########"), std::string::npos) << VantorixLog();
     ExpectCleanEnd(again, "raceday-again");
   }
 }
