@@ -36,6 +36,10 @@ const char* const kTyped[] = {"7",  "3",  "12", "25", "1",  "18", "9",  "12", "2
                               "32", "34", "35", "37", "38", "39", "40", "42", "999"};
 constexpr const char* kRefused = "12";
 constexpr const char* kUnknown = "999";
+// A runner who registered on the day, typed in the runner dialog; he does not finish.
+constexpr const char* kLateLast = "MOREAU";
+constexpr const char* kLateFirst = "Jean";
+constexpr const char* kLateBib = "43";
 // rimbo32's detection server is suspended from this bib on until the unknown bib.
 constexpr const char* kFirstWhileSuspended = "39";
 constexpr size_t kSent = std::size(kTyped) - 1;
@@ -215,6 +219,55 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     Shot(main, "01-runners");
   }
   {
+    SCOPED_TRACE("step 1: a late runner typed in the runner dialog");
+    const std::string dialog = KeysOpenWindow(pid, main, "ctrl+Return", "^Coureur$");
+    ASSERT_FALSE(dialog.empty()) << AllLogs();
+    std::optional<Picture> drawn;
+    ASSERT_TRUE(Eventually([&] { return (drawn = Grab(dialog)) && drawn->DarkPixels(0) > 3000; }));
+    // Places in the dialog as drawn at 1000 x 955 pixels.
+    const auto at = [&](int x, int y) {
+      return Click(dialog, x * drawn->width / 1000, y * drawn->height / 955);
+    };
+    // A list opened with the pointer, then walked with keys once it shows.
+    const auto choose = [&](int x, int y, const std::string& keys) {
+      const std::vector<std::string> before = ProgramWindows();
+      if (!at(x, y)) return false;
+      static_cast<void>(Eventually(
+          [&] {
+            for (const std::string& w : ProgramWindows())
+              if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+            return false;
+          },
+          5s));
+      return RunTool({"xdotool", "key", "--delay", "50", keys}, m_work / "keys.txt",
+                     m_work / "keys.err") == 0 &&
+             Eventually([&] { return ProgramWindows().size() <= before.size(); }, 5s);
+    };
+    ASSERT_TRUE(at(255, 41));
+    ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
+    ASSERT_TRUE(Type(dialog, kLateLast));
+    ASSERT_TRUE(at(743, 41));
+    ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
+    ASSERT_TRUE(Type(dialog, kLateFirst));
+    ASSERT_TRUE(choose(177, 79, "Return"));
+    ASSERT_TRUE(choose(202, 445, "Return"));
+    ASSERT_TRUE(at(235, 581));
+    ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
+    ASSERT_TRUE(Type(dialog, kLateBib));
+    Shot(dialog, "01-late-runner");
+    // "Valider" keeps the dialog for the next entry and asks nothing.
+    // The dialog empties its fields once the runner is taken.
+    const std::optional<Picture> typed = Grab(dialog);
+    ASSERT_TRUE(typed);
+    ASSERT_TRUE(at(680, 929));
+    ASSERT_TRUE(Eventually([&] {
+      const std::optional<Picture> now = Grab(dialog);
+      return now && now->DarkPixels(0) < typed->DarkPixels(0) - 200;
+    })) << "the runner taken";
+    ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
+    ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Coureur$"));
+  }
+  {
     SCOPED_TRACE("step 3: the race's finish line, as the timing program names it");
     // The package names the race alone: the timekeeper adds its finish, "31", in its detectors.
     ASSERT_TRUE(ShowList(main, ID_VIEW_RACES));
@@ -349,6 +402,13 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
       }
       const size_t before = Sent();
       const size_t answered = Answered();
+      if (bib == kTyped[0] || std::string(bib) == kUnknown) {
+        // The pointer left the keyboard on the connection box: a click in the bib's box, top
+        // left (as drawn at 1007 x 563 pixels), gives it back.
+        const std::optional<Picture> shown = Grab(m_timingWindow);
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(Click(m_timingWindow, shown->width * 98 / 1007, shown->height * 30 / 563));
+      }
       std::string keys;
       for (const char* c = bib; *c; ++c) keys += std::string(1, *c) + " ";
       ASSERT_TRUE(PressKeys(m_timingWindow, keys + "Return"));
@@ -363,6 +423,10 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
         continue;
       }
       ASSERT_TRUE(Eventually([&] { return Sent() == before + 1; }, 20s)) << VantorixLog();
+      const std::string log = VantorixLog();
+      const size_t sent = log.rfind("<<< AddDozClock(");
+      ASSERT_NE(log.find(std::string(",31,") + bib + ",", sent), std::string::npos)
+          << "the bib as typed: " << log.substr(sent, 60);
       ASSERT_TRUE(Eventually([&] { return Answered() > answered; }, 20s)) << VantorixLog();
       if (m_suspended) ++refusedWhileSuspended;
     }
@@ -399,7 +463,8 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
       EXPECT_LE(previous, time) << "each finisher after the one before";
       previous = time;
     }
-    for (const int dnf : {17, 33}) EXPECT_EQ(ranks.at(dnf), "0 00:00:00") << dnf;
+    for (const int dnf : {17, 33, std::atoi(kLateBib)})
+      EXPECT_EQ(ranks.count(dnf) ? ranks.at(dnf) : "missing", "0 00:00:00") << dnf;
     std::map<int, std::string> names;
     std::map<int, std::string> passings;
     for (auto& row : ExportedRows(testkit::ReadFile(exported))) {
