@@ -126,32 +126,6 @@ std::vector<Expected> ExpectedRanking() {
   return list;
 }
 
-// Bib -> "rank rounded-time" of each line of the text export (tab-separated, with a header).
-std::map<int, std::string> ExportedRanks(const std::string& text) {
-  std::map<int, std::string> ranks;
-  std::istringstream lines(text);
-  std::vector<std::string> header;
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> cells;
-    std::istringstream fields(line);
-    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
-    if (header.empty()) {
-      header = cells;
-      continue;
-    }
-    const auto column = [&](const char* name) -> std::string {
-      const auto it = std::find(header.begin(), header.end(), name);
-      const size_t at = static_cast<size_t>(it - header.begin());
-      return it != header.end() && at < cells.size() ? cells[at] : std::string();
-    };
-    const std::string bib = column("Numéro");
-    if (bib.empty()) continue;
-    ranks[std::stoi(bib)] = column("Classement") + " " + column("Temps Arrondi");
-  }
-  return ranks;
-}
-
 class FirstRace : public Rimbo32Process {
  protected:
   void SetUp() override {
@@ -163,45 +137,12 @@ class FirstRace : public Rimbo32Process {
   // Runs a command through its menu until a window matching `pattern` shows.
   std::string MenuOpens(pid_t pid, const std::string& main, int32_t id,
                         const std::string& pattern) {
-    const std::string keys = MenuKeys(id);
-    if (keys.empty()) return {};
-    const std::string opened = KeysOpenWindow(pid, main, "Escape " + keys, pattern);
-    if (opened.empty()) {
-      static_cast<void>(Grab("root", m_pictures / "failed-menu.png"));
-      std::string names;
-      for (const std::string& w : Windows(pid, ".")) {
-        RunTool({"xdotool", "getwindowname", w}, m_work / "name.txt", m_work / "name.err");
-        names += testkit::ReadFile(m_work / "name.txt");
-      }
-      ADD_FAILURE() << "keys " << keys << " opened no " << pattern << "; windows:\n" << names;
-    }
-    return opened;
-  }
-
-  // Types text into a window as the keyboard does.
-  bool Type(const std::string& window, const std::string& text) {
-    const fs::path out = m_work / "type.txt", err = m_work / "type.err";
-    return RunTool({"xdotool", "windowfocus", window}, out, err) == 0 &&
-           RunTool({"xdotool", "type", "--delay", "40", text}, out, err) == 0;
-  }
-
-  // Clicks a window at a point given in its own pixels.
-  bool Click(const std::string& window, int x, int y) {
-    const fs::path out = m_work / "click.txt", err = m_work / "click.err";
-    return RunTool({"xdotool", "mousemove", "--window", window, std::to_string(x),
-                    std::to_string(y), "click", "1"},
-                   out, err) == 0;
+    return Rimbo32Process::MenuOpens(pid, main, id, pattern, m_pictures / "failed-menu.png");
   }
 
   // The step's picture of a window, once painted.
   void Picture(const std::string& window, const std::string& name) {
-    const fs::path png = m_pictures / (name + ".png");
-    Eventually(
-        [&] {
-          std::optional<rimbo_process_test::Picture> p = Grab(window, png);
-          return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
-        },
-        10s);
+    PaintedPicture(window, m_pictures / (name + ".png"));
   }
 
   // The newest PDF of a folder; empty when there is none.
@@ -219,34 +160,10 @@ class FirstRace : public Rimbo32Process {
     return newest;
   }
 
-  // "Fichier > Exporter... > Tout dans un fichier texte...": its options as they come, then the
-  // file typed in the chooser; the file is there at the end.
+  // The text export, its options' picture named after the file.
   void ExportText(pid_t pid, const std::string& main, const fs::path& file) {
-    const char* const kOptions = "^Options d'export fichier texte$";
-    const std::string options = MenuOpens(pid, main, ID_EXPORT_TEXT, kOptions);
-    ASSERT_FALSE(options.empty()) << AllLogs();
-    Picture(options, "09-export-options-" + file.stem().string());
-    ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", kOptions));
-    const std::string chooser = WaitWindow(pid, "^Exporter sous");
-    ASSERT_FALSE(chooser.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
-    ASSERT_TRUE(Type(chooser, file.string()));
-    // The chooser completes a typed name as it comes: Return once it has settled.
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Exporter sous"));
-    ASSERT_TRUE(Eventually([&] { return fs::exists(file); }, 20s)) << AllLogs();
-    std::this_thread::sleep_for(1s);
-    if (ModalBoxShown(pid)) {
-      ASSERT_TRUE(AnswerBoxes(pid));
-    }
-  }
-
-  // Whether the program shows a message box now.
-  bool ModalBoxShown(pid_t pid) {
-    for (const std::string& w : Windows(pid, "^Rimbo$"))
-      if (IsModalBox(w)) return true;
-    return false;
+    Rimbo32Process::ExportText(pid, main, file,
+                               m_pictures / ("09-export-options-" + file.stem().string() + ".png"));
   }
 
   fs::path m_pictures;
@@ -269,9 +186,9 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_FALSE(params.empty()) << AllLogs();
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(PressKeys(params, "ctrl+a"));
-    ASSERT_TRUE(Type(params, "Foulees du Lac"));
+    ASSERT_TRUE(EnterText(params, "Foulees du Lac"));
     ASSERT_TRUE(PressKeys(params, "Tab ctrl+a"));
-    ASSERT_TRUE(Type(params, "Annecy"));
+    ASSERT_TRUE(EnterText(params, "Annecy"));
     Picture(params, "01-competition-parameters");
     ASSERT_TRUE(KeysCloseWindow(pid, params, "Return", kParams));
   }
@@ -282,9 +199,9 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     const std::string course = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
     ASSERT_FALSE(course.empty()) << AllLogs();
     std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(Type(course, "10 km"));
+    ASSERT_TRUE(EnterText(course, "10 km"));
     ASSERT_TRUE(PressKeys(course, "Tab ctrl+a"));
-    ASSERT_TRUE(Type(course, "10"));
+    ASSERT_TRUE(EnterText(course, "10"));
     Picture(course, "02-race-10km");
     const std::string detectors = KeysOpenWindow(
         pid, course, "shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space",
@@ -297,13 +214,13 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_TRUE(
         Eventually([&] { return (shown = Grab(detectors)) && shown->DarkPixels(0) > 1000; }));
     const int width = shown->width, height = shown->height;
-    ASSERT_TRUE(Click(detectors, width - 60, 48));
+    ASSERT_TRUE(ClickIn(detectors, width - 60, 48));
     std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(Click(detectors, width - 60, 48));
+    ASSERT_TRUE(ClickIn(detectors, width - 60, 48));
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(PressKeys(detectors, "ctrl+a"));
-    ASSERT_TRUE(Type(detectors, "10"));
-    ASSERT_TRUE(Click(detectors, width * 610 / 1000, height * 700 / 1000));
+    ASSERT_TRUE(EnterText(detectors, "10"));
+    ASSERT_TRUE(ClickIn(detectors, width * 610 / 1000, height * 700 / 1000));
     Picture(detectors, "02-detectors-10km");
     ASSERT_TRUE(KeysCloseWindow(pid, detectors, "Return", "^Configuration Syst.*me de D.*tection"));
     // The keyboard is back on the detectors' button: forward to the name, where Return is OK.
@@ -315,9 +232,9 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     const std::string second = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
     ASSERT_FALSE(second.empty()) << AllLogs();
     std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(Type(second, "5 km"));
+    ASSERT_TRUE(EnterText(second, "5 km"));
     ASSERT_TRUE(PressKeys(second, "Tab ctrl+a"));
-    ASSERT_TRUE(Type(second, "5"));
+    ASSERT_TRUE(EnterText(second, "5"));
     ASSERT_TRUE(KeysCloseWindow(pid, second, "Return", "^Course$"));
     Picture(main, "02-races");
   }
@@ -336,7 +253,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_FALSE(chooser.empty()) << AllLogs();
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
-    ASSERT_TRUE(Type(chooser, list.string()));
+    ASSERT_TRUE(EnterText(chooser, list.string()));
     Picture(chooser, "03-import-chooser");
     ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Importer fichier texte"));
     // The summary box closes the import.
@@ -353,7 +270,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     std::this_thread::sleep_for(1s);
     // Places in the dialog as drawn at 1000 x 955 pixels.
     const auto at = [&](int x, int y) {
-      return Click(dialog, x * drawn->width / 1000, y * drawn->height / 955);
+      return ClickIn(dialog, x * drawn->width / 1000, y * drawn->height / 955);
     };
     const auto choose = [&](int x, int y, const std::string& keys) {
       if (!at(x, y)) return false;
@@ -375,10 +292,10 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
       SCOPED_TRACE(late.last);
       ASSERT_TRUE(at(255, 41));
       ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
-      ASSERT_TRUE(Type(dialog, late.last));
+      ASSERT_TRUE(EnterText(dialog, late.last));
       ASSERT_TRUE(at(743, 41));
       ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
-      ASSERT_TRUE(Type(dialog, late.first));
+      ASSERT_TRUE(EnterText(dialog, late.first));
       ASSERT_TRUE(choose(177, 79, late.woman ? "Home Down Return" : "Home Return"));
       ASSERT_TRUE(choose(202, 445, late.fiveKm ? "Home Down Return" : "Home Return"));
       if (late.newClub != nullptr) {
@@ -386,18 +303,18 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
         const std::string club = WaitWindow(pid, "^Propri.+t.+s du Club$");
         ASSERT_FALSE(club.empty()) << AllLogs();
         std::this_thread::sleep_for(1s);
-        ASSERT_TRUE(Type(club, late.newClub));
+        ASSERT_TRUE(EnterText(club, late.newClub));
         Picture(club, "03-new-club");
         ASSERT_TRUE(KeysCloseWindow(pid, club, "Return", "^Propri.+t.+s du Club$"));
       }
       ASSERT_TRUE(at(235, 581));
       ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
-      ASSERT_TRUE(Type(dialog, late.bib));
+      ASSERT_TRUE(EnterText(dialog, late.bib));
       Picture(dialog, std::string("03-runner-") + late.bib);
       ASSERT_TRUE(at(680, 929));
       // "Valider" keeps the dialog for the next entry and asks nothing.
       std::this_thread::sleep_for(1500ms);
-      ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
+      ASSERT_FALSE(!ModalBox(pid).empty()) << AllLogs();
     }
     ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Coureur$"));
     Picture(main, "03-runners");
@@ -484,7 +401,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_TRUE(PressKeys(console, "1 0 2 Return"));
     std::this_thread::sleep_for(1s);
     Picture(console, "06-console-assigned");
-    ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
+    ASSERT_FALSE(!ModalBox(pid).empty()) << AllLogs();
     ASSERT_TRUE(KeysCloseWindow(pid, console, "Escape", "^Saisie des Arriv"));
     std::this_thread::sleep_for(1s);
     Picture(main, "06-arrivals");
@@ -493,7 +410,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     SCOPED_TRACE("step 7: the stray finish of bib 28 removed from her detections (F2)");
     const std::string tool = KeysOpenWindow(pid, main, "Escape ctrl+r", "^Recherche de coureur$");
     ASSERT_FALSE(tool.empty()) << AllLogs();
-    ASSERT_TRUE(Type(tool, "28"));
+    ASSERT_TRUE(EnterText(tool, "28"));
     ASSERT_TRUE(PressKeys(tool, "Return"));
     ASSERT_TRUE(KeysCloseWindow(pid, tool, "Escape", "^Recherche de coureur$"));
     const std::string detections = KeysOpenWindow(pid, main, "F2", "tections du coureur$");
@@ -506,12 +423,12 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_TRUE(shown.has_value());
     ASSERT_TRUE(PressKeys(detections, "End"));
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(Click(detections, shown->width * 491 / 654, shown->height * 360 / 796));
+    ASSERT_TRUE(ClickIn(detections, shown->width * 491 / 654, shown->height * 360 / 796));
     std::this_thread::sleep_for(1s);
     Picture(detections, "07-detections-28-removed");
-    ASSERT_TRUE(Click(detections, shown->width * 64 / 654, shown->height * 770 / 796));
+    ASSERT_TRUE(ClickIn(detections, shown->width * 64 / 654, shown->height * 770 / 796));
     ASSERT_TRUE(Eventually([&] { return Windows(pid, "tections du coureur$").empty(); }));
-    ASSERT_FALSE(ModalBoxShown(pid)) << AllLogs();
+    ASSERT_FALSE(!ModalBox(pid).empty()) << AllLogs();
   }
   const fs::path prints = m_data.Path() / "Taluvek/Rimbo/Prints";
   fs::path pdf;
@@ -538,7 +455,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_FALSE(chooser.empty()) << AllLogs();
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
-    ASSERT_TRUE(Type(chooser, saved.string()));
+    ASSERT_TRUE(EnterText(chooser, saved.string()));
     Picture(chooser, "09-save-as");
     ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Enregistrer"));
     ASSERT_FALSE(WaitWindow(pid, "^foulees.zel - Rimbo$").empty()) << AllLogs();
@@ -601,7 +518,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_FALSE(chooser.empty()) << AllLogs();
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
-    ASSERT_TRUE(Type(chooser, saved.string()));
+    ASSERT_TRUE(EnterText(chooser, saved.string()));
     ASSERT_TRUE(KeysCloseWindow(again, chooser, "Return", "^Ouvrir"));
     const std::string opened = WaitWindow(again, "^foulees.zel - Rimbo$");
     ASSERT_FALSE(opened.empty()) << AllLogs();
@@ -610,7 +527,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     const fs::path second = m_work.Path() / "resultats-2.txt";
     ASSERT_NO_FATAL_FAILURE(ExportText(again, opened, second));
     EXPECT_EQ(testkit::ReadFile(second), testkit::ReadFile(exported));
-    ASSERT_FALSE(ModalBoxShown(again));
+    ASSERT_FALSE(!ModalBox(again).empty());
     const std::string logs = AllLogs();
     testkit::WriteFile(m_pictures / "run-log.txt", logs);
     // The unknown bib was told and taken in; nothing went wrong on the way.

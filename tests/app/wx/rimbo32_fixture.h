@@ -9,10 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <thread>
 #include <vector>
 
 #include "app/program_commands.h"
@@ -192,6 +195,37 @@ inline bool SaveCompetitionOfThree(const fs::path& path) {
   return doc.SaveDocument(path.string(), false);
 }
 
+// The lines of a text export (tab-separated, with a header), each its cells by column name.
+inline std::vector<std::map<std::string, std::string>> ExportedRows(const std::string& text) {
+  std::vector<std::map<std::string, std::string>> rows;
+  std::istringstream lines(text);
+  std::vector<std::string> header;
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+    if (header.empty()) {
+      header = cells;
+      continue;
+    }
+    std::map<std::string, std::string>& row = rows.emplace_back();
+    for (size_t i = 0; i < header.size() && i < cells.size(); ++i) row[header[i]] = cells[i];
+  }
+  return rows;
+}
+
+// Bib -> "rank rounded-time" of each line of the text export.
+inline std::map<int, std::string> ExportedRanks(const std::string& text) {
+  std::map<int, std::string> ranks;
+  for (std::map<std::string, std::string>& row : ExportedRows(text)) {
+    const std::string& bib = row["Numéro"];
+    if (bib.empty()) continue;
+    ranks[std::stoi(bib)] = row["Classement"] + " " + row["Temps Arrondi"];
+  }
+  return ranks;
+}
+
 class Rimbo32Process : public ProgramProcess {
  protected:
   void SetUp() override {
@@ -361,6 +395,61 @@ class Rimbo32Process : public ProgramProcess {
       Eventually([&] { return !(box = ModalBox(pid)).empty(); }, 2s);
     }
     return true;
+  }
+
+  // Runs a command through its menu until a window matching `pattern` shows; on failure the
+  // screen is kept as `failedPng` and the program's windows are named.
+  std::string MenuOpens(pid_t pid, const std::string& main, int32_t id, const std::string& pattern,
+                        const fs::path& failedPng) {
+    const std::string keys = MenuKeys(id);
+    if (keys.empty()) return {};
+    const std::string opened = KeysOpenWindow(pid, main, "Escape " + keys, pattern);
+    if (opened.empty()) {
+      static_cast<void>(Grab("root", failedPng));
+      std::string names;
+      for (const std::string& w : Windows(pid, ".")) {
+        RunTool({"xdotool", "getwindowname", w}, m_work / "name.txt", m_work / "name.err");
+        names += testkit::ReadFile(m_work / "name.txt");
+      }
+      ADD_FAILURE() << "keys " << keys << " opened no " << pattern << "; windows:\n" << names;
+    }
+    return opened;
+  }
+
+  // A picture of a window once painted, kept as `png`.
+  void PaintedPicture(const std::string& window, const fs::path& png) {
+    Eventually(
+        [&] {
+          std::optional<Picture> p = Grab(window, png);
+          return p && p->DarkPixels(0) < int64_t(p->width) * p->height / 2;
+        },
+        10s);
+  }
+
+  // "Fichier > Exporter... > Tout dans un fichier texte...": its options as they come (their
+  // picture kept as `optionsPng`), then the file typed in the chooser; the file is there at the
+  // end.
+  void ExportText(pid_t pid, const std::string& main, const fs::path& file,
+                  const fs::path& optionsPng) {
+    const char* const kOptions = "^Options d'export fichier texte$";
+    const std::string options = MenuOpens(pid, main, ID_EXPORT_TEXT, kOptions,
+                                          optionsPng.parent_path() / "failed-menu.png");
+    ASSERT_FALSE(options.empty()) << AllLogs();
+    PaintedPicture(options, optionsPng);
+    ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", kOptions));
+    const std::string chooser = WaitWindow(pid, "^Exporter sous");
+    ASSERT_FALSE(chooser.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
+    ASSERT_TRUE(EnterText(chooser, file.string()));
+    // The chooser completes a typed name as it comes: Return once it has settled.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Exporter sous"));
+    ASSERT_TRUE(Eventually([&] { return fs::exists(file); }, 20s)) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    if (!ModalBox(pid).empty()) {
+      ASSERT_TRUE(AnswerBoxes(pid));
+    }
   }
 
   uint16_t m_resultPort = 0;

@@ -1,0 +1,74 @@
+// Vantorix beside rimbo32 (rimbo32_fixture.h): its windows found among every process's (rimbo32
+// starts it), its direct-connection box clicked, its log read back.
+
+#pragma once
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rimbo32_fixture.h"
+
+namespace rimbo_process_test {
+
+class VantorixBeside : public Rimbo32Process {
+ protected:
+  // The visible windows titled exactly "Vantorix", of any process.
+  std::vector<std::string> VantorixWindows() {
+    const fs::path out = m_work / "vantorix-windows.txt";
+    RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Vantorix$"}, out,
+            m_work / "vantorix-windows.err");
+    std::vector<std::string> ids;
+    std::istringstream lines(testkit::ReadFile(out));
+    for (std::string id; std::getline(lines, id);)
+      if (!id.empty()) ids.push_back(id);
+    return ids;
+  }
+
+  std::optional<pid_t> PidOf(const std::string& window) {
+    const fs::path out = m_work / "pid.txt";
+    if (RunTool({"xdotool", "getwindowpid", window}, out, m_work / "pid.err") != 0)
+      return std::nullopt;
+    return static_cast<pid_t>(std::stol(testkit::ReadFile(out)));
+  }
+
+  // Clicks the direct-connection box of the window with the pointer: the check box above
+  // "Quitter" in the right-hand column (its place measured on a 1007 x 563 picture of the
+  // window, taken as a share of the window's size).
+  bool ClickConnectionBox(const std::string& window) {
+    // rimbo32's window, started after it, may stand over it.
+    if (RunTool({"xdotool", "windowraise", window}, m_work / "raise.out", m_work / "raise.err") !=
+        0)
+      return false;
+    const std::optional<Picture> shown =
+        Grab(window, PictureFolder() + std::string("/vantorix-connection-box.png"));
+    if (!shown) return false;
+    return ClickIn(window, shown->width * 674 / 1007, shown->height * 306 / 563);
+  }
+
+  std::string KestrumLog() const {
+    return testkit::ReadFile(m_data.Path() / "Taluvek/Vantorix/logfiles/Vantorix.log");
+  }
+  // How many detections rimbo32 took, as the log tells.
+  size_t Accepted() const {
+    const std::string log = KestrumLog();
+    const std::string line = "%%%% Temps pris en compte pour le coureur";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  }
+  // How many times the link was made, as the log tells.
+  size_t Connections() const {
+    const std::string log = KestrumLog();
+    const std::string line = "+ Connexion à Rimbo effectuée";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  }
+  bool KestrumLogged(const std::string& text) const {
+    return KestrumLog().find(text) != std::string::npos;
+  }
+};
+
+}  // namespace rimbo_process_test
