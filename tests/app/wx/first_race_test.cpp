@@ -61,7 +61,7 @@ struct ClockTime {
 
 std::string ClockText(ClockTime t, int plus) {
   const int seconds = t.seconds + plus;
-  char text[16];
+  char text[48];
   // Past midnight the hours go on from 24, as a timing program running through the night sends
   // them: the race may start late in the evening.
   std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", seconds / 3600, seconds / 60 % 60,
