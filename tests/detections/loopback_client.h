@@ -36,6 +36,8 @@ class LoopbackClient {
     m_fd = std::make_unique<platform::UniqueFd>(platform::ConnectTcpLoopback(port, error));
     EXPECT_GE(m_fd->Get(), 0) << error.message();
   }
+  /// The port of this end of the connection.
+  uint16_t LocalPort() const { return platform::GetLocalPort(m_fd->Get()); }
   bool Send(std::string_view bytes) {
     std::error_code error;
     return platform::SendAll(m_fd->Get(), bytes, error);

@@ -169,11 +169,14 @@ TEST_P(ServerConnectionsTest, ConnectionsStayUnderTheCap) {
   EXPECT_EQ(Server().count(), Server().cap);
 }
 
-// The timers of the established sockets whose local port is `port`, as the kernel lists them
-// ("02" for keep-alive probes); nothing when the list cannot be read.
-std::vector<std::string> SocketTimers(uint16_t port) {
+// The timers of the established sockets whose local port is `port` and whose peer's is `peer`,
+// as the kernel lists them ("02" for keep-alive probes); nothing when the list cannot be read.
+// The list is the whole machine's: another process may hold a connection on the same port.
+std::vector<std::string> SocketTimers(uint16_t port, uint16_t peer) {
   char local[8];
   std::snprintf(local, sizeof local, ":%04X", static_cast<unsigned>(port));
+  char remote[8];
+  std::snprintf(remote, sizeof remote, ":%04X", static_cast<unsigned>(peer));
   std::vector<std::string> timers;
   for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     std::FILE* file = std::fopen(path, "r");
@@ -185,8 +188,10 @@ std::vector<std::string> SocketTimers(uint16_t port) {
           6)
         continue;
       const std::string address = from;
+      const std::string other = to;
       if (std::string(state) == "01" && address.size() > 5 &&
-          address.compare(address.size() - 5, 5, local) == 0)
+          address.compare(address.size() - 5, 5, local) == 0 && other.size() > 5 &&
+          other.compare(other.size() - 5, 5, remote) == 0)
         timers.emplace_back(timer, 2);
     }
     std::fclose(file);
@@ -198,7 +203,7 @@ std::vector<std::string> SocketTimers(uint16_t port) {
 // closing (cable pulled, computer off) does not stay counted.
 TEST_P(ServerConnectionsTest, AcceptedConnectionsProbeAnIdlePeer) {
   auto peer = Connect();
-  const std::vector<std::string> timers = SocketTimers(m_port);
+  const std::vector<std::string> timers = SocketTimers(m_port, peer->LocalPort());
   if (timers.empty()) GTEST_SKIP() << "the kernel's socket list cannot be read here";
   EXPECT_EQ(timers, (std::vector<std::string>{"02"})) << "the keep-alive timer runs";
 }
