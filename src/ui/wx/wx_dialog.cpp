@@ -1404,10 +1404,14 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
         t->SetSelection(c.selStart, c.selEnd);
         // Set from within a text change, the toolkit moves the caret after the typed text
-        // afterwards: the selection is made again once the change is over.
+        // afterwards: the selection is made again once the change is over, but only on the
+        // text it was made for. Keys typed meanwhile stay where the user put them: selecting
+        // again would move the caret back and put the next key in front of them.
         long start = c.selStart;
         long end = c.selEnd;
-        t->CallAfter([t, start, end] { t->SetSelection(start, end); });
+        t->CallAfter([t, start, end, text = t->GetValue()] {
+          if (t->GetValue() == text) t->SetSelection(start, end);
+        });
       }
       break;
     case ControlAspect::Password:

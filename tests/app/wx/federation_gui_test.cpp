@@ -66,17 +66,8 @@ TEST_F(FederationLists, LicenseeFillsTheRunnerAndTheChooserFillsTheClub) {
     const std::string runner = KeysOpenWindow(pid, main, "ctrl+Return", "^Coureur$");
     ASSERT_FALSE(runner.empty()) << AllLogs();
     ASSERT_TRUE(WaitDrawn(runner));
-    std::this_thread::sleep_for(1s);
-    const std::string list = KeysOpenWindow(pid, runner, "F12", "^Fichiers de coureurs$");
-    ASSERT_FALSE(list.empty()) << AllLogs();
-    ASSERT_TRUE(WaitDrawn(list));
-    // Loaded 200 ms after opening; the search edit has the keyboard.
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(Type(list, "DU"));
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_TRUE(SavePainted(list, "rimbo32_licensee_list.png"));
-    ASSERT_TRUE(KeysCloseWindow(pid, list, "Return", "^Fichiers de coureurs$"));
-    std::this_thread::sleep_for(1s);
+    const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_licensee_list.png";
+    ASSERT_NO_FATAL_FAILURE(TakeLicensee(pid, runner, "DU", picture));
     EXPECT_TRUE(SavePainted(runner, "rimbo32_runner_from_licensee.png"));
     // "Valider" adds the runner; the console stays open for the next one.
     ASSERT_TRUE(PressKeys(runner, "Return"));

@@ -36,10 +36,22 @@ const char* const kTyped[] = {"7",  "3",  "12", "25", "1",  "18", "9",  "12", "2
                               "32", "34", "35", "37", "38", "39", "40", "42", "999"};
 constexpr const char* kRefused = "12";
 constexpr const char* kUnknown = "999";
-// A runner who registered on the day, typed in the runner dialog; he does not finish.
-constexpr const char* kLateLast = "MOREAU";
-constexpr const char* kLateFirst = "Jean";
+// A runner who registered on the day, filled in the runner dialog from the federation's
+// licensee file by his licence; he does not finish.
+constexpr const char* kLateLicence = "1874523";
+constexpr const char* kLateName = "MOREAU JEAN";
+constexpr const char* kLateClub = "ANNECY ATHLE";
 constexpr const char* kLateBib = "43";
+// The league's licensee file as the timekeeper copies it into the data folder: licence, last
+// name, first name, sex, birth year, club number, club name, one licensee a line.
+constexpr const char* kLicensees =
+    "1874501\tMOREL\tClaire\tF\t91\t074012\tANNECY ATHLE\n"
+    "1874523\tMOREAU\tJean\tM\t84\t074012\tANNECY ATHLE\n"
+    "1901177\tMORIN\tPaul\tM\t77\t069001\tLYON ATHLETISME\n";
+// Passings at the finish line read by another chip reader, replayed into rimbo32 after the
+// typed ones: runners the timekeeper did not see finish.
+constexpr const char* kReplayed = "raceday/arrivee-lecteur.csv";
+constexpr size_t kReplayedCount = 2;
 // rimbo32's detection server is suspended from this bib on until the unknown bib.
 constexpr const char* kFirstWhileSuspended = "39";
 constexpr size_t kSent = std::size(kTyped) - 1;
@@ -219,7 +231,8 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     Shot(main, "01-runners");
   }
   {
-    SCOPED_TRACE("step 1: a late runner typed in the runner dialog");
+    SCOPED_TRACE("step 1: a late runner filled from the licensee file through F12");
+    testkit::WriteFile(m_data.Path() / "Taluvek/Rimbo/flist69.fhs", kLicensees);
     const std::string dialog = KeysOpenWindow(pid, main, "ctrl+Return", "^Coureur$");
     ASSERT_FALSE(dialog.empty()) << AllLogs();
     std::optional<Picture> drawn;
@@ -243,13 +256,10 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
                      m_work / "keys.err") == 0 &&
              Eventually([&] { return ProgramWindows().size() <= before.size(); }, 5s);
     };
-    ASSERT_TRUE(at(255, 41));
+    ASSERT_TRUE(at(235, 155));
     ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
-    ASSERT_TRUE(EnterText(dialog, kLateLast));
-    ASSERT_TRUE(at(743, 41));
-    ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
-    ASSERT_TRUE(EnterText(dialog, kLateFirst));
-    ASSERT_TRUE(choose(177, 79, "Return"));
+    ASSERT_TRUE(EnterText(dialog, kLateLicence));
+    ASSERT_NO_FATAL_FAILURE(TakeLicensee(pid, dialog, "", m_pictures / "01-licensee-list.png"));
     ASSERT_TRUE(choose(202, 445, "Return"));
     ASSERT_TRUE(at(235, 581));
     ASSERT_TRUE(PressKeys(dialog, "ctrl+a"));
@@ -435,6 +445,16 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     EXPECT_EQ(Accepted(), kSent) << "the unknown bib taken as a new runner" << VantorixLog();
     Shot(m_timingWindow, "04-vantorix-finishers");
   }
+  {
+    SCOPED_TRACE("step 4: a detection file from another reader replayed into rimbo32");
+    ASSERT_NO_FATAL_FAILURE(ImportDetectionFile(pid, main, testkit::DataDir() / kReplayed,
+                                                m_pictures / "04-replay-file.png"));
+    const std::string summary = std::to_string(kReplayedCount) + " nouveau(x) temps pris en compte";
+    ASSERT_TRUE(AnswerUntil(pid, [&] { return Logged(summary); })) << AllLogs();
+    if (Eventually([&] { return !ModalBox(pid).empty(); }, 2s)) {
+      ASSERT_TRUE(AnswerBoxes(pid));
+    }
+  }
   const fs::path exported = m_work.Path() / "resultats.txt";
   {
     SCOPED_TRACE("step 5: rimbo32's ranking, exported as text");
@@ -443,7 +463,8 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     ASSERT_TRUE(Eventually([&] {
       const std::string logs = AllLogs();
       const size_t last = logs.find(std::string("pour le coureur ") + kUnknown + " ");
-      return Occurrences(logs, "Ajout temps") == kSent && last != std::string::npos &&
+      return Occurrences(logs, "Ajout temps") == kSent + kReplayedCount &&
+             last != std::string::npos &&
              logs.find("Recalcul des classements terminé", last) != std::string::npos;
     })) << AllLogs();
     ASSERT_TRUE(ShowList(main, ID_VIEW_RUNNERS));
@@ -463,18 +484,22 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
       EXPECT_LE(previous, time) << "each finisher after the one before";
       previous = time;
     }
-    for (const int dnf : {17, 33, std::atoi(kLateBib)})
-      EXPECT_EQ(ranks.count(dnf) ? ranks.at(dnf) : "missing", "0 00:00:00") << dnf;
+    EXPECT_EQ(ranks.count(std::atoi(kLateBib)) ? ranks.at(std::atoi(kLateBib)) : "missing",
+              "0 00:00:00");
     std::map<int, std::string> names;
     std::map<int, std::string> passings;
+    std::map<int, std::string> clubs;
     for (auto& row : ExportedRows(testkit::ReadFile(exported))) {
       if (row["Numéro"].empty()) continue;
       names[std::stoi(row["Numéro"])] = row["Nom"] + " " + row["Prénom"];
       passings[std::stoi(row["Numéro"])] = row["NbPassage 31"];
+      clubs[std::stoi(row["Numéro"])] = row["Club"];
     }
     // Each finisher's detection stored once, those resent after the suspension too.
     for (const Ranked& r : ExpectedRanking()) EXPECT_EQ(passings[r.bib], "1") << r.bib;
     for (const Ranked& r : ExpectedRanking()) EXPECT_EQ(names[r.bib], r.name) << r.bib;
+    EXPECT_EQ(names[std::atoi(kLateBib)], kLateName) << "the licensee's name";
+    EXPECT_EQ(clubs[std::atoi(kLateBib)], kLateClub) << "the licensee's club";
     EXPECT_TRUE(Logged(std::string("Création coureur fictif n°") + kUnknown)) << AllLogs();
   }
   {

@@ -308,6 +308,45 @@ class Rimbo32Process : public ProgramProcess {
     return EnterText(dialog, name) && PressKeys(dialog, "Tab ctrl+a") && TypeText(distance);
   }
 
+  // The licensee list that F12 opens over the runner dialog `runner`, on the federation file of
+  // the data folder: `search` typed once the list is loaded (empty: the list comes on the
+  // licence typed in the runner), its picture kept as `png`, and Enter takes the licensee into
+  // the runner.
+  void TakeLicensee(pid_t pid, const std::string& runner, const std::string& search,
+                    const fs::path& png) {
+    const char* const kList = "^Fichiers de coureurs$";
+    ASSERT_TRUE(WaitPainted(runner).has_value());
+    std::this_thread::sleep_for(1s);
+    const std::string list = KeysOpenWindow(pid, runner, "F12", kList);
+    ASSERT_FALSE(list.empty()) << AllLogs();
+    ASSERT_TRUE(WaitPainted(list).has_value());
+    // Loaded 200 ms after opening; the search edit has the keyboard.
+    std::this_thread::sleep_for(1500ms);
+    if (!search.empty()) {
+      ASSERT_TRUE(EnterText(list, search, 60));
+      std::this_thread::sleep_for(1500ms);
+    }
+    EXPECT_TRUE(WaitPainted(list, png).has_value());
+    ASSERT_TRUE(KeysCloseWindow(pid, list, "Return", kList));
+    std::this_thread::sleep_for(1s);
+  }
+
+  // "Fichier > Importer > Import de détections..." (Ctrl+D) on `file`, typed in the chooser;
+  // its picture kept as `png`. The questions and the summary of the import are the caller's.
+  void ImportDetectionFile(pid_t pid, const std::string& main, const fs::path& file,
+                           const fs::path& png) {
+    const char* const kChooser = "^Fichier de d.*tections";
+    const std::string chooser = KeysOpenWindow(pid, main, "Escape ctrl+d", kChooser);
+    ASSERT_FALSE(chooser.empty()) << AllLogs();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
+    ASSERT_TRUE(EnterText(chooser, file.string()));
+    // The chooser completes a typed name as it comes: Return once it has settled.
+    std::this_thread::sleep_for(1s);
+    static_cast<void>(WaitPainted(chooser, png));
+    ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", kChooser));
+  }
+
   // rimbo32's settings file.
   fs::path SettingsFile() const { return m_data.Path() / "Taluvek/Rimbo/Rimbo.ini"; }
 

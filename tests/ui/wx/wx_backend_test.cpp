@@ -364,6 +364,62 @@ TEST(WxDialog, LabelsStandWhereTheirTextIsAlignedAndGrowTheDialog) {
   dlg.DestroyWindow();
 }
 
+// A bib box as the timing program uses it: once a time is taken the box is emptied and its text
+// selected, and the toolkit selects again a moment later. The next bib's keys may come first:
+// they stay in the order typed ("2" then "5" is 25, never 52). With no key typed meanwhile the
+// selection holds, and the next key replaces the text.
+TEST(WxDialog, KeysTypedBeforeTheLateSelectionStayInTheirOrder) {
+  constexpr int32_t kBib = 1001;
+  ui::DialogTemplate t;
+  t.id = 9102;
+  t.caption = "Dossard";
+  t.size = {120, 40};
+  t.controls = {{ui::ControlKind::Edit, kBib, "", 0, 0, 0, 1, 1, {}},
+                {ui::ControlKind::DefPushButton, ui::IDOK, "OK", 0, 1, 0, 1, 1, {}}};
+  ui::Dialog dlg(t);
+  ASSERT_TRUE(dlg.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(dlg, 10s));
+  wxWindow* window = ui::wx::WxWindowOf(&dlg);
+  ASSERT_NE(window, nullptr);
+  auto* edit = dynamic_cast<wxTextCtrl*>(window->FindWindow(kBib));
+  ASSERT_NE(edit, nullptr);
+  edit->SetFocus();
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) {
+      wxTheApp->ProcessPendingEvents();
+      ui::PumpMessages();
+    }
+  };
+  struct Case {
+    const char* why;
+    const char* left;        // the text the box is given with its selection
+    const char* typedEarly;  // keys handled before the late selection runs
+    const char* typedLater;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"a bib typed at once after the time", "", "2", "5", "25"},
+      {"two keys at once", "", "25", "0", "250"},
+      {"a refused bib left selected, typed over", "12", "", "5", "5"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    edit->ChangeValue("7");
+    settle();
+    dlg.SetItemText(kBib, c.left);
+    dlg.SetEditSel(kBib, 0, -1);
+    // A key replaces the selection at the caret, as the toolkit inserts it.
+    for (const char* key = c.typedEarly; *key; ++key) edit->WriteText(wxString(*key));
+    settle();
+    for (const char* key = c.typedLater; *key; ++key) edit->WriteText(wxString(*key));
+    settle();
+    EXPECT_EQ(ui::wx::FromWx(edit->GetValue()), c.shown);
+    EXPECT_EQ(edit->GetInsertionPoint(), static_cast<long>(std::string(c.shown).size()));
+    EXPECT_EQ(dlg.GetItemText(kBib), c.shown);
+  }
+  dlg.DestroyWindow();
+}
+
 TEST(WxServices, SystemColoursComeFromTheTheme) {
   const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
   EXPECT_EQ(ui::GetSysColor(ui::SysColor::WindowText),
