@@ -391,12 +391,25 @@ class Rimbo32Process : public ProgramProcess {
     ASSERT_TRUE(in(592, 233));
     ASSERT_TRUE(TypeSecret(password));
     PaintedPicture(servers, pictures / "02-ftp-server.png");
-    // "Valider l'édition": the server is the list's row, then its box is ticked.
-    ASSERT_TRUE(wide = Grab(servers));
+    // "Valider l'édition": the server is the list's first row, selected (drawn in the
+    // selection's blue); then its box is ticked.
+    const auto box = [&](const Picture& p) {
+      std::string pixels;
+      for (int y = 53 * p.height / 408; y < 69 * p.height / 408; ++y)
+        for (int x = 14 * p.width / 680; x < 30 * p.width / 680; ++x)
+          pixels.append(reinterpret_cast<const char*>(p.At(x, y)), 3);
+      return pixels;
+    };
     ASSERT_TRUE(in(259, 382));
-    ASSERT_TRUE(wide = Redrawn(servers, *wide));
+    ASSERT_TRUE(Eventually([&] {
+      if (!(wide = Grab(servers))) return false;
+      const unsigned char* row = wide->At(170 * wide->width / 680, 61 * wide->height / 408);
+      return row[2] > 180 && row[0] < 120;
+    })) << "the server's row";
+    const std::string unticked = box(*wide);
     ASSERT_TRUE(in(22, 61));
-    ASSERT_TRUE(Redrawn(servers, *wide));
+    ASSERT_TRUE(Eventually([&] { return (wide = Grab(servers)) && box(*wide) != unticked; }, 10s))
+        << "the server's box ticked";
     PaintedPicture(servers, pictures / "02-ftp-server-checked.png");
     ASSERT_TRUE(Eventually([&] {
       static_cast<void>(in(50, 382));
