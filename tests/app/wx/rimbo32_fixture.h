@@ -416,6 +416,15 @@ class Rimbo32Process : public ProgramProcess {
       return Eventually([&] { return Windows(pid, kServers).empty(); }, 5s);
     })) << AllLogs();
 
+    // The settings drawn again where the list stood: the chosen server named beside the box.
+    ASSERT_TRUE(Eventually([&] {
+      const std::optional<Picture> p = Grab(settings);
+      if (!p) return false;
+      int ink = 0;
+      for (int y = 263 * p->height / 648; y < 283 * p->height / 648; ++y)
+        for (int x = 283 * p->width / 912; x < 420 * p->width / 912; ++x) ink += p->Dark(x, y);
+      return ink > 30;
+    })) << "\"Transfert vers Club\"";
     PaintedPicture(settings, pictures / "02-background-export.png");
     ASSERT_TRUE(Eventually([&] {
       static_cast<void>(at(132, 622));
