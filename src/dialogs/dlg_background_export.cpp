@@ -157,6 +157,11 @@ void ApplyBackgroundSoundRule(ui::Dialog& dlg, const BackgroundDialogIds& ids) {
   dlg.EnableItem(ids.sound, dlg.GetCheck(ids.competition) != 0 && dlg.GetCheck(ids.computer) != 0);
 }
 
+void FollowTypedPeriod(ui::Dialog& dlg, const BackgroundDialogIds& ids) {
+  if (const std::optional<int32_t> period = ReadBackgroundPeriod(dlg.GetItemText(ids.period)))
+    dlg.SetPos(ids.periodSpin, *period);
+}
+
 std::optional<int32_t> TakeBackgroundPeriod(ui::Dialog& dlg, const BackgroundDialogIds& ids) {
   const std::optional<int32_t> period = ReadBackgroundPeriod(dlg.GetItemText(ids.period));
   if (!period) return std::nullopt;
@@ -195,6 +200,7 @@ CDlgBackgroundExportParam::CDlgBackgroundExportParam() : ui::Dialog(BackgroundEx
   OnClicked(IDC_FTP_SERVERS, [this] { OnChooseServers(); });
   On(IDC_PERIOD_SPIN, ui::Notify::PosChanged,
      [this] { SetItemInt(IDC_PERIOD, GetPos(IDC_PERIOD_SPIN)); });
+  On(IDC_PERIOD, ui::Notify::TextChanged, [this] { FollowTypedPeriod(*this, kIds); });
 }
 
 void CDlgBackgroundExportParam::ForgetLastFolder() { g_lastFolder.clear(); }

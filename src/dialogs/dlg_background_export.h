@@ -79,6 +79,9 @@ void ShowBackgroundValues(ui::Dialog& dlg, const BackgroundDialogIds& ids, bool 
                           bool onComputer, bool sound, int32_t period);
 /// The sound cues play only where the task runs: enabled while both activations are ticked.
 void ApplyBackgroundSoundRule(ui::Dialog& dlg, const BackgroundDialogIds& ids);
+/// A period typed in the edit moves the up-down there (kept within its range): its arrows step
+/// from what the edit shows. An unreadable text leaves it.
+void FollowTypedPeriod(ui::Dialog& dlg, const BackgroundDialogIds& ids);
 /// OK: the period read and kept within its range, shown as kept; nothing when unreadable.
 std::optional<int32_t> TakeBackgroundPeriod(ui::Dialog& dlg, const BackgroundDialogIds& ids);
 

@@ -78,6 +78,7 @@ CDlgBackgroundImportParam::CDlgBackgroundImportParam(WatchedFolderKind kind)
   OnClicked(IDC_FTP_SERVERS, [this] { OnChooseServers(); });
   On(IDC_PERIOD_SPIN, ui::Notify::PosChanged,
      [this] { SetItemInt(IDC_PERIOD, GetPos(IDC_PERIOD_SPIN)); });
+  On(IDC_PERIOD, ui::Notify::TextChanged, [this] { FollowTypedPeriod(*this, kIds); });
 }
 
 std::string CDlgBackgroundImportParam::Key(const char* name) const {

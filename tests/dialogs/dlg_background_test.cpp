@@ -352,6 +352,36 @@ TEST_F(BackgroundSettingsDialogTest, PeriodKeptWithinItsRange) {
   }
 }
 
+// The up-down follows the period typed in its edit: its arrows step from what the edit shows,
+// not from the period of the opening; an unreadable text leaves it where it was.
+TEST_F(BackgroundSettingsDialogTest, UpDownFollowsTheTypedPeriod) {
+  for (const BackgroundTask task : {BackgroundTask::Export, BackgroundTask::ImportDetections}) {
+    SCOPED_TRACE(task == BackgroundTask::Export ? "export" : "import");
+    const bool exporting = task == BackgroundTask::Export;
+    const int32_t edit = exporting ? E::IDC_PERIOD : I::IDC_PERIOD;
+    const int32_t spin = exporting ? E::IDC_PERIOD_SPIN : I::IDC_PERIOD_SPIN;
+    BackgroundSettings s = Export();
+    s.path = platform::FromFsPath(m_root.Path()) + "/in";
+    const auto play = [&](ui::Dialog& dlg) {
+      EXPECT_EQ(dlg.GetPos(spin), 180);
+      ASSERT_TRUE(dlg.UserType(edit, "20"));
+      EXPECT_EQ(dlg.GetPos(spin), 20);
+      // One step up from there.
+      ASSERT_TRUE(dlg.UserSetPos(spin, dlg.GetPos(spin) + 1));
+      EXPECT_EQ(dlg.GetItemText(edit), "21");
+      ASSERT_TRUE(dlg.UserType(edit, "abc"));
+      EXPECT_EQ(dlg.GetPos(spin), 21);
+      ASSERT_TRUE(dlg.UserType(edit, "5000"));
+      EXPECT_EQ(dlg.GetPos(spin), 900);
+      ASSERT_TRUE(dlg.UserType(edit, "45"));
+      EXPECT_EQ(dlg.GetPos(spin), 45);
+      EXPECT_TRUE(dlg.UserClick(ui::IDOK));
+    };
+    ASSERT_TRUE(exporting ? RunExport(s, play) : RunImport(task, s, play));
+    EXPECT_EQ(s.period, 45);
+  }
+}
+
 // OK makes the import folder and its missing parents; the folder chooser's answer goes into
 // the edit; the sound and FTP boxes are written for this computer.
 TEST_F(BackgroundSettingsDialogTest, ImportOkMakesTheFolderAndWritesTheBoxes) {

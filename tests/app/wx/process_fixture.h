@@ -61,10 +61,13 @@ using namespace std::chrono_literals;
 
 inline constexpr auto kDeadline = 60s;
 
-// Starts a program with its output in files; the process id, -1 when it could not start.
-inline pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+// Starts a program with its output in files (its standard input read from `input` when one is
+// given); the process id, -1 when it could not start.
+inline pid_t Spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err,
+                   int input = -1) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   std::vector<char*> args;
@@ -550,6 +553,21 @@ class ProgramProcess : public ::testing::Test {
   bool TypeText(const std::string& text, int delayMs = 40) {
     return RunTool({"xdotool", "type", "--delay", std::to_string(delayMs), text},
                    m_work / "type.txt", m_work / "type.err") == 0;
+  }
+
+  // A secret (a password) typed to whatever holds the keyboard as TypeText types a text: the
+  // typing tool reads it on its standard input, so that it shows on no command line and in no
+  // file.
+  bool TypeSecret(const std::string& secret, int delayMs = 40) {
+    int pipe[2];
+    if (pipe2(pipe, O_CLOEXEC) != 0) return false;
+    const pid_t pid = Spawn({"xdotool", "type", "--delay", std::to_string(delayMs), "--file", "-"},
+                            m_work / "type.txt", m_work / "type.err", pipe[0]);
+    close(pipe[0]);
+    const bool written =
+        pid > 0 && write(pipe[1], secret.data(), secret.size()) == ssize_t(secret.size());
+    close(pipe[1]);
+    return pid > 0 && WaitExit(pid, kDeadline) == std::optional<int>(0) && written;
   }
 
   // Gives a window the keyboard, then types a text into it (TypeText).

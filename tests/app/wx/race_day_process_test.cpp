@@ -22,6 +22,7 @@
 #include "federation/test_servers.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "results_site.h"
 #include "vantorix_fixture.h"
 
 namespace rimbo_process_test {
@@ -277,6 +278,19 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     ASSERT_FALSE(!ModalBox(pid).empty()) << AllLogs();
     ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Coureur$"));
   }
+  // The club's results site, where the background export sends its file.
+  ResultsSite site;
+  ASSERT_TRUE(site.server.Running()) << site.server.Output();
+  const fs::path published = m_work.Path() / "resultats-direct.txt";
+  {
+    SCOPED_TRACE("step 2: the background export publishes the results every 20 s by FTP");
+    ASSERT_NO_FATAL_FAILURE(SetBackgroundExport(pid, main, published, 20, site.server.Port(),
+                                                site.user, site.password, m_pictures));
+    // The password stays in the program's server list, which its owner alone reads.
+    EXPECT_EQ(fs::status(m_data.Path() / "Taluvek/Rimbo/FtpServers.dat").permissions() &
+                  (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+  }
   {
     SCOPED_TRACE("step 3: the race's finish line, as the timing program names it");
     // The package names the race alone: the timekeeper adds its finish, "31", in its detectors.
@@ -501,6 +515,19 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     EXPECT_EQ(names[std::atoi(kLateBib)], kLateName) << "the licensee's name";
     EXPECT_EQ(clubs[std::atoi(kLateBib)], kLateClub) << "the licensee's club";
     EXPECT_TRUE(Logged(std::string("Création coureur fictif n°") + kUnknown)) << AllLogs();
+
+    SCOPED_TRACE("step 5: the file the background export published next, fetched from the site");
+    ASSERT_TRUE(site.WaitNextUpload(45s)) << site.server.Commands() << AllLogs();
+    const fs::path fetched = site.server.Home() / published.filename();
+    std::map<int, std::string> online;
+    EXPECT_TRUE(Eventually(
+        [&] { return (online = ExportedRanks(testkit::ReadFile(fetched))) == ranks; }, 5s));
+    fs::copy_file(fetched, m_pictures / "05-published.txt", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(online, ranks);
+    for (const Ranked& r : ExpectedRanking())
+      EXPECT_EQ(online[r.bib].substr(0, online[r.bib].find(' ')), std::to_string(r.place)) << r.bib;
+    EXPECT_EQ(AllLogs().find(site.password), std::string::npos) << "the password in a log";
+    Shot(main, "05-published");
   }
   {
     SCOPED_TRACE("step 7: a script writes the exported results as XML");

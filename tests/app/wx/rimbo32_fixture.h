@@ -355,6 +355,123 @@ class Rimbo32Process : public ProgramProcess {
     testkit::WriteFile(SettingsFile(), testkit::ReadFile(SettingsFile()) + lines);
   }
 
+  // A window's picture once it differs from `before`: the window drew what a click changed.
+  std::optional<Picture> Redrawn(const std::string& window, const Picture& before) {
+    std::optional<Picture> now;
+    if (!Eventually([&] { return (now = Grab(window)) && now->rgb != before.rgb; }, 10s))
+      return std::nullopt;
+    return now;
+  }
+
+  // "Spécial > Paramétrage export en tâche de fond..." (Ctrl+F3) filled as the timekeeper fills
+  // it: the export on for the competition (the box of this computer comes ticked) without its
+  // sound cues, written to `file` every `period` seconds and sent by FTP to a server added to
+  // the list that the FTP box opens while no server is chosen: "Club" on 127.0.0.1:`port`
+  // for `user`, the password typed from standard input (TypeSecret), its row checked. The
+  // places are measured on pictures of the dialogs (912 x 648, the server list 345 x 408 and
+  // 680 x 408 with its panel) and taken as shares of the windows' sizes; both dialogs are
+  // pictured filled in `pictures`.
+  void SetBackgroundExport(pid_t pid, const std::string& main, const fs::path& file, int period,
+                           int port, const std::string& user, const std::string& password,
+                           const fs::path& pictures) {
+    const char* const kSettings = "^Param.*trage de l'export en t.*che de fond$";
+    const std::string settings = KeysOpenWindow(pid, main, "Escape ctrl+F3", kSettings);
+    ASSERT_FALSE(settings.empty()) << AllLogs();
+    std::optional<Picture> drawn;
+    ASSERT_TRUE(
+        Eventually([&] { return (drawn = Grab(settings)) && drawn->DarkPixels(0) > 3000; }));
+    const auto at = [&](int x, int y) {
+      return ClickIn(settings, x * drawn->width / 912, y * drawn->height / 648);
+    };
+    // "Activer l'export pour cette compétition (.ZEL)", then "Activer les repères sonores"
+    // that it enabled, ticked, untick.
+    ASSERT_TRUE(at(20, 123));
+    ASSERT_TRUE(at(20, 153));
+    ASSERT_TRUE(at(490, 189));
+    ASSERT_TRUE(PressKeys(settings, "ctrl+a"));
+    ASSERT_TRUE(EnterText(settings, file.string()));
+    ASSERT_TRUE(at(330, 231));
+    ASSERT_TRUE(PressKeys(settings, "ctrl+a"));
+    ASSERT_TRUE(EnterText(settings, std::to_string(period)));
+
+    // "Transférer sur des serveurs par FTP :" opens the server list; ">>" shows its panel.
+    const char* const kServers = "^Serveurs  FTP$";
+    std::vector<std::string> found;
+    ASSERT_TRUE(Eventually([&] {
+      if (!(found = Windows(pid, kServers)).empty()) return true;
+      static_cast<void>(at(20, 273));
+      return Eventually([&] { return !(found = Windows(pid, kServers)).empty(); }, 10s);
+    })) << AllLogs();
+    const std::string servers = found.front();
+    std::optional<Picture> narrow;
+    ASSERT_TRUE(
+        Eventually([&] { return (narrow = Grab(servers)) && narrow->DarkPixels(0) > 100; }));
+    std::optional<Picture> wide;
+    ASSERT_TRUE(Eventually([&] {
+      if ((wide = Grab(servers)) && wide->width > narrow->width) return true;
+      static_cast<void>(ClickIn(servers, 240 * narrow->width / 345, 331 * narrow->height / 408));
+      return Eventually([&] { return (wide = Grab(servers)) && wide->width > narrow->width; }, 5s);
+    }));
+    ASSERT_TRUE(wide = WaitPainted(servers));
+    const auto in = [&](int x, int y) {
+      return ClickIn(servers, x * wide->width / 680, y * wide->height / 408);
+    };
+    // "Ajouter" enables the fields, the label's first.
+    ASSERT_TRUE(in(55, 289));
+    ASSERT_TRUE(wide = Redrawn(servers, *wide));
+    ASSERT_TRUE(EnterText(servers, "Club"));
+    ASSERT_TRUE(in(592, 98));
+    ASSERT_TRUE(EnterText(servers, "127.0.0.1"));
+    ASSERT_TRUE(in(592, 163));
+    ASSERT_TRUE(PressKeys(servers, "ctrl+a"));
+    ASSERT_TRUE(EnterText(servers, std::to_string(port)));
+    ASSERT_TRUE(in(592, 198));
+    ASSERT_TRUE(EnterText(servers, user));
+    ASSERT_TRUE(in(592, 233));
+    ASSERT_TRUE(TypeSecret(password));
+    PaintedPicture(servers, pictures / "02-ftp-server.png");
+    // "Valider l'édition": the server is the list's first row, selected (drawn in the
+    // selection's blue); then its box is ticked.
+    const auto box = [&](const Picture& p) {
+      std::string pixels;
+      for (int y = 53 * p.height / 408; y < 69 * p.height / 408; ++y)
+        for (int x = 14 * p.width / 680; x < 30 * p.width / 680; ++x)
+          pixels.append(reinterpret_cast<const char*>(p.At(x, y)), 3);
+      return pixels;
+    };
+    ASSERT_TRUE(in(259, 382));
+    ASSERT_TRUE(Eventually([&] {
+      if (!(wide = Grab(servers))) return false;
+      const unsigned char* row = wide->At(170 * wide->width / 680, 61 * wide->height / 408);
+      return row[2] > 180 && row[0] < 120;
+    })) << "the server's row";
+    const std::string unticked = box(*wide);
+    ASSERT_TRUE(in(22, 61));
+    ASSERT_TRUE(Eventually([&] { return (wide = Grab(servers)) && box(*wide) != unticked; }, 10s))
+        << "the server's box ticked";
+    PaintedPicture(servers, pictures / "02-ftp-server-checked.png");
+    ASSERT_TRUE(Eventually([&] {
+      static_cast<void>(in(50, 382));
+      return Eventually([&] { return Windows(pid, kServers).empty(); }, 5s);
+    })) << AllLogs();
+
+    // The settings drawn again where the list stood: the chosen server named beside the box.
+    ASSERT_TRUE(Eventually([&] {
+      const std::optional<Picture> p = Grab(settings);
+      if (!p) return false;
+      int ink = 0;
+      for (int y = 263 * p->height / 648; y < 283 * p->height / 648; ++y)
+        for (int x = 283 * p->width / 912; x < 420 * p->width / 912; ++x) ink += p->Dark(x, y);
+      return ink > 30;
+    })) << "\"Transfert vers Club\"";
+    PaintedPicture(settings, pictures / "02-background-export.png");
+    ASSERT_TRUE(Eventually([&] {
+      static_cast<void>(at(132, 622));
+      return Eventually([&] { return Windows(pid, kSettings).empty(); }, 5s);
+    })) << AllLogs();
+    ASSERT_TRUE(ModalBox(pid).empty()) << AllLogs();
+  }
+
   // The window matching `pattern` that `keys` typed into `from` open, pictured once painted
   // (`png` in the picture folder) and closed by `closeKeys`.
   void OpenPictureAndClose(pid_t pid, const std::string& from, const std::string& keys,
