@@ -61,6 +61,23 @@ std::optional<std::string> LiteralAt(const std::string& text, size_t offset) {
   return value;
 }
 
+bool IsWordChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; }
+
+// Where each word that an opening bracket follows (blanks between) begins, in order: every
+// pattern below is a call, so a match can begin nowhere else, and trying the patterns there
+// alone spares a search from every character of every file.
+std::vector<size_t> CallStarts(const std::string& text) {
+  std::vector<size_t> starts;
+  for (size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1)) {
+    size_t end = open;
+    while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    size_t start = end;
+    while (start > 0 && IsWordChar(text[start - 1])) --start;
+    if (start < end) starts.push_back(start);
+  }
+  return starts;
+}
+
 // Every use of a literal string number in the sources:
 // - the string functions, their number first: LoadResString, LoadBuiltInResString,
 //   LoadResFormat, FormatResString;
@@ -81,12 +98,22 @@ std::vector<StringUse> FindStringUses(const fs::path& sources) {
     if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
     const std::string text = testkit::ReadFile(entry.path());
     std::map<size_t, StringUse> found;  // by offset: a call the patterns share counts once
+    const std::vector<size_t> starts = CallStarts(text);
     for (const std::regex* pattern :
          {&kStringFunction, &kColumnTitle, &kLogLine, &kMessageHelper}) {
-      for (auto it = std::sregex_iterator(text.begin(), text.end(), *pattern);
-           it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        const size_t at = static_cast<size_t>(m.position(2));
+      size_t after = 0;  // where the last match ended: matches never overlap
+      for (const size_t start : starts) {
+        if (start < after) continue;
+        std::smatch m;
+        const auto flags = std::regex_constants::match_continuous |
+                           (start > 0 ? std::regex_constants::match_prev_avail
+                                      : std::regex_constants::match_default);
+        if (!std::regex_search(text.cbegin() + static_cast<std::ptrdiff_t>(start), text.cend(), m,
+                               *pattern, flags)) {
+          continue;
+        }
+        after = start + static_cast<size_t>(m.length(0));
+        const size_t at = start + static_cast<size_t>(m.position(2));
         if (found.count(at) != 0) continue;
         StringUse use;
         use.number = std::stoi(m.str(2));
@@ -94,7 +121,7 @@ std::vector<StringUse> FindStringUses(const fs::path& sources) {
         use.where =
             fs::relative(entry.path(), sources).string() + ":" + std::to_string(LineOf(text, at));
         if (pattern == &kStringFunction || pattern == &kMessageHelper) {
-          use.fallback = LiteralAt(text, static_cast<size_t>(m.position(0) + m.length(0)));
+          use.fallback = LiteralAt(text, after);
         }
         found.emplace(at, std::move(use));
       }
