@@ -28,6 +28,12 @@ if(RIMBO_SANITIZE)
     -fsanitize=${RIMBO_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all
     $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(rimbo_options INTERFACE -fsanitize=${RIMBO_SANITIZERS})
+  # Every global of an instrumented program, each string literal included, carries a descriptor
+  # of pointers: a position-independent program has the loader fix up about a million of them
+  # at each start, and each test is a start of its own. The checked programs are never
+  # installed: they are linked at a fixed address.
+  target_link_options(rimbo_options INTERFACE
+    $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 if(RIMBO_FUZZ)
   # Every library a fuzz target reaches is instrumented for libFuzzer and checked by the address

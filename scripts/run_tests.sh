@@ -16,6 +16,13 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${RIMBO_BUILD_DIR:-$top/build}}"
 shift $(( $# > 0 ? 1 : 0 ))
 cd "$build"
+# CTest starts the tests it knows to be long first when it has their times; a build folder that
+# has none yet gets those of tests/slow_tests.txt.
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -e "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  { awk '!/^#/ && NF == 2 { print $1, 1, $2 }' "$top/tests/slow_tests.txt"; echo "---"; } >"$costs"
+fi
 status=0
 failed_tries=""
 if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then

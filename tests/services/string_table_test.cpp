@@ -12,6 +12,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -61,6 +62,39 @@ std::optional<std::string> LiteralAt(const std::string& text, size_t offset) {
   return value;
 }
 
+bool IsWordChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; }
+
+// A call in a source file: where its name begins, the name, and where its opening bracket is.
+struct Call {
+  size_t start = 0;
+  std::string_view name;
+  size_t open = 0;
+};
+
+// Every word that an opening bracket follows (blanks between), in order: each pattern below is
+// a call, so a match can begin nowhere else, and trying the patterns there alone spares a
+// search from every character of every file.
+std::vector<Call> Calls(const std::string& text) {
+  std::vector<Call> calls;
+  for (size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1)) {
+    size_t end = open;
+    while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    size_t start = end;
+    while (start > 0 && IsWordChar(text[start - 1])) --start;
+    if (start < end)
+      calls.push_back({start, std::string_view(text).substr(start, end - start), open});
+  }
+  return calls;
+}
+
+// Whether the first argument of `call` begins with 32 or 33, as the numbers of the program's
+// own messages do.
+bool FirstArgumentIsAMessageNumber(const std::string& text, const Call& call) {
+  size_t at = call.open + 1;
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  return text.compare(at, 2, "32") == 0 || text.compare(at, 2, "33") == 0;
+}
+
 // Every use of a literal string number in the sources:
 // - the string functions, their number first: LoadResString, LoadBuiltInResString,
 //   LoadResFormat, FormatResString;
@@ -81,12 +115,32 @@ std::vector<StringUse> FindStringUses(const fs::path& sources) {
     if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) continue;
     const std::string text = testkit::ReadFile(entry.path());
     std::map<size_t, StringUse> found;  // by offset: a call the patterns share counts once
+    const std::vector<Call> calls = Calls(text);
     for (const std::regex* pattern :
          {&kStringFunction, &kColumnTitle, &kLogLine, &kMessageHelper}) {
-      for (auto it = std::sregex_iterator(text.begin(), text.end(), *pattern);
-           it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        const size_t at = static_cast<size_t>(m.position(2));
+      size_t after = 0;  // where the last match ended: matches never overlap
+      for (const Call& call : calls) {
+        const size_t start = call.start;
+        if (start < after) continue;
+        // What the pattern asks of the name or the first argument, checked before the pattern.
+        const bool possible =
+            pattern == &kStringFunction
+                ? (call.name == "LoadResString" || call.name == "LoadBuiltInResString" ||
+                   call.name == "LoadResFormat" || call.name == "FormatResString")
+            : pattern == &kColumnTitle ? call.name == "AddPrintColumnById"
+            : pattern == &kLogLine     ? call.name == "LogMessageRes"
+                                       : FirstArgumentIsAMessageNumber(text, call);
+        if (!possible) continue;
+        std::smatch m;
+        const auto flags = std::regex_constants::match_continuous |
+                           (start > 0 ? std::regex_constants::match_prev_avail
+                                      : std::regex_constants::match_default);
+        if (!std::regex_search(text.cbegin() + static_cast<std::ptrdiff_t>(start), text.cend(), m,
+                               *pattern, flags)) {
+          continue;
+        }
+        after = start + static_cast<size_t>(m.length(0));
+        const size_t at = start + static_cast<size_t>(m.position(2));
         if (found.count(at) != 0) continue;
         StringUse use;
         use.number = std::stoi(m.str(2));
@@ -94,7 +148,7 @@ std::vector<StringUse> FindStringUses(const fs::path& sources) {
         use.where =
             fs::relative(entry.path(), sources).string() + ":" + std::to_string(LineOf(text, at));
         if (pattern == &kStringFunction || pattern == &kMessageHelper) {
-          use.fallback = LiteralAt(text, static_cast<size_t>(m.position(0) + m.length(0)));
+          use.fallback = LiteralAt(text, after);
         }
         found.emplace(at, std::move(use));
       }
