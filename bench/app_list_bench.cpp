@@ -43,7 +43,7 @@ struct Fixture {
       r.m_nBib = i + 1;
       r.m_strLastName = "Coureur" + std::to_string(random() % 20000);
       r.m_strFirstName = i % 2 ? "Anne" : "Paul";
-      r.m_strTown = i % 3 ? "Quimper" : "Brest";
+      r.EditDetails().m_strTown = i % 3 ? "Quimper" : "Brest";
       r.m_wSex = static_cast<uint16_t>(i % 2);
       CChrono handicap;
       handicap.SetFromSeconds(static_cast<double>(random() % 36000));

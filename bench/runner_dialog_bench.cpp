@@ -76,8 +76,8 @@ void BM_PostcodeKeystroke(benchmark::State& state) {
   }();
   if (!written) state.SkipWithError("no postcode file");
   for (size_t i = 0; i < doc.GetRunnerList().size(); i += 7) {
-    doc.GetRunnerList()[i]->m_strZipCode = "35000";
-    doc.GetRunnerList()[i]->m_strTown = i % 2 == 0 ? "Rennes" : "RENNES";
+    doc.GetRunnerList()[i]->EditDetails().m_strZipCode = "35000";
+    doc.GetRunnerList()[i]->EditDetails().m_strTown = i % 2 == 0 ? "Rennes" : "RENNES";
   }
   ui::headless::HeadlessBackend player;
   ui::ScopedBackend playing(player);

@@ -76,7 +76,7 @@ void FillCompetition(CRimboDoc& doc) {
     CRunner& runner = *doc.GetRunnerList().back();
     char id[16];
     std::snprintf(id, sizeof id, "R%06d", i);
-    runner.m_strRunnerId = id;
+    runner.EditDetails().m_strRunnerId = id;
     runner.m_strLastName = "RUNNER " + std::to_string(i);
     runner.m_strFirstName = "X";
     runner.m_nBib = i + 1;

@@ -65,8 +65,8 @@ bool RunnerMatchesFilter(const CRunner& runner, const RunnerFilter& filter) {
                    ((f & kFilterWomen) && runner.m_wSex == 1) ||
                    ((f & kFilterMixed) && runner.m_wSex == 2);
   if (!sex) return false;
-  const bool licence = ((f & kFilterLicensed) && !runner.m_strLicense.empty()) ||
-                       ((f & kFilterUnlicensed) && runner.m_strLicense.empty());
+  const bool licence = ((f & kFilterLicensed) && !runner.Details().m_strLicense.empty()) ||
+                       ((f & kFilterUnlicensed) && runner.Details().m_strLicense.empty());
   if (!licence) return false;
   if (!filter.organisation.empty() && runner.GetMarkerName() != filter.organisation) return false;
   if (!filter.sponsor.empty() && runner.GetSponsorName() != filter.sponsor) return false;

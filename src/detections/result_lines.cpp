@@ -200,8 +200,8 @@ void BuildResultLines(bool broadcast, const CRunner& runner, const CRunner* show
   for (int i = 0; i < CRunner::kUserFieldCount; ++i) AddField(line, runner.GetUserField(i));
   AddField(line, runner.GetMarkerName());
   if (g_bBroadcastRunnerPhoneAndMail) {
-    AddField(line, "TEL:[" + runner.m_strPhone + "]");
-    AddField(line, "MAIL:[" + runner.m_strEmail + "]");
+    AddField(line, "TEL:[" + runner.Details().m_strPhone + "]");
+    AddField(line, "MAIL:[" + runner.Details().m_strEmail + "]");
   }
   if (g_bHaveDetectorPoints) {
     AddNumber(line, "TOTAL-DET-POINTS:[%d]", runner.GetDetectionPoints("", true));

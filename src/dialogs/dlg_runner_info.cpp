@@ -67,7 +67,7 @@ RunnerCardLines GetRunnerCardLines(const CRimboDoc& doc, int32_t bib) {
   lines.club = runner->GetTeamNameWithRegion();
   if (const CCourse* race = runner->m_pCourse)
     lines.race = race->m_strName + " (" + race->GetDistanceText() + ")";
-  lines.record = runner->m_strAwards;
+  lines.record = runner->Details().m_strAwards;
   return lines;
 }
 

@@ -83,9 +83,9 @@ std::optional<PostcodeTowns> LookupPostcodeTowns(const CRunnerList* runners,
   };
   if (runners != nullptr) {
     for (const auto& runner : *runners) {
-      if (runner->m_strZipCode != code) continue;
-      towns.shown = runner->m_strTown;
-      propose(runner->m_strTown);
+      if (runner->Details().m_strZipCode != code) continue;
+      towns.shown = runner->Details().m_strTown;
+      propose(runner->Details().m_strTown);
     }
   }
   if (fileTowns != nullptr) {

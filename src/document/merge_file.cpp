@@ -372,22 +372,23 @@ void MergeRun::ReplaceIdentity(CRunner& existing, const CRunner& other) {
   existing.m_strFirstName = other.m_strFirstName;
   existing.m_wSex = other.m_wSex;
   existing.m_wCategory = other.m_wCategory;
-  existing.m_strLicense = other.m_strLicense;
-  existing.m_strAddress1 = other.m_strAddress1;
-  existing.m_strAddress2 = other.m_strAddress2;
-  existing.m_strZipCode = other.m_strZipCode;
-  existing.m_strTown = other.m_strTown;
-  existing.m_strState = other.m_strState;
-  existing.m_strCountry = other.m_strCountry;
+  existing.SetDetail(&CRunnerDetails::m_strLicense, other.Details().m_strLicense);
+  existing.SetDetail(&CRunnerDetails::m_strAddress1, other.Details().m_strAddress1);
+  existing.SetDetail(&CRunnerDetails::m_strAddress2, other.Details().m_strAddress2);
+  existing.SetDetail(&CRunnerDetails::m_strZipCode, other.Details().m_strZipCode);
+  existing.SetDetail(&CRunnerDetails::m_strTown, other.Details().m_strTown);
+  existing.SetDetail(&CRunnerDetails::m_strState, other.Details().m_strState);
+  existing.SetDetail(&CRunnerDetails::m_strCountry, other.Details().m_strCountry);
   existing.m_wBirthYear = other.m_wBirthYear;
   existing.m_wBirthMonth = other.m_wBirthMonth;
   existing.m_wBirthDay = other.m_wBirthDay;
   existing.m_strNation = other.m_strNation;
-  existing.m_strEmail = other.m_strEmail;
-  existing.m_strPhone = other.m_strPhone;
-  existing.m_strCompetitionPass = other.m_strCompetitionPass;
-  existing.m_strAwards = other.m_strAwards;
-  existing.m_strAwards.Update([](std::string& text) { std::erase(text, '"'); });
+  existing.SetDetail(&CRunnerDetails::m_strEmail, other.Details().m_strEmail);
+  existing.SetDetail(&CRunnerDetails::m_strPhone, other.Details().m_strPhone);
+  existing.SetDetail(&CRunnerDetails::m_strCompetitionPass, other.Details().m_strCompetitionPass);
+  existing.SetDetail(&CRunnerDetails::m_strAwards, other.Details().m_strAwards);
+  if (existing.HasDetails())
+    existing.EditDetails().m_strAwards.Update([](std::string& text) { std::erase(text, '"'); });
   existing.m_bPaid = other.m_bPaid;
   existing.m_bInvited = other.m_bInvited;
   existing.m_bQualifiedMark = other.m_bQualifiedMark;
@@ -398,7 +399,8 @@ void MergeRun::ReplaceIdentity(CRunner& existing, const CRunner& other) {
   existing.m_bDisqualified = other.m_bDisqualified;
   existing.m_bStopped = other.m_bStopped;
   existing.m_nSpareFlag = other.m_nSpareFlag;
-  existing.m_freeTexts = other.m_freeTexts;
+  if (existing.HasDetails() || other.HasDetails())
+    existing.EditDetails().m_freeTexts = other.Details().m_freeTexts;
   existing.m_keptBytes[0] = other.m_keptBytes[0];
   existing.m_pMarker = m_doc.AddMarker(m_doc.GetMarkerList(), other.GetMarkerName());
   existing.m_pSponsor = m_doc.AddSponsor(m_doc.GetSponsorList(), other.GetSponsorName());
@@ -507,13 +509,18 @@ void MergeRun::UpdateRunner(CRunner& existing, CRunner& other, std::string& log)
       }
       return false;
     };
-    fill(existing.m_strAddress1, other.m_strAddress1);
-    fill(existing.m_strAddress2, other.m_strAddress2);
-    if (fill(existing.m_strTown, other.m_strTown)) existing.m_strZipCode = other.m_strZipCode;
-    fill(existing.m_strCountry, other.m_strCountry);
-    fill(existing.m_strState, other.m_strState);
-    fill(existing.m_strPhone, other.m_strPhone);
-    fill(existing.m_strEmail, other.m_strEmail);
+    // Only what the other runner has can fill an empty text.
+    if (other.HasDetails()) {
+      CRunnerDetails& to = existing.EditDetails();
+      const CRunnerDetails& from = other.Details();
+      fill(to.m_strAddress1, from.m_strAddress1);
+      fill(to.m_strAddress2, from.m_strAddress2);
+      if (fill(to.m_strTown, from.m_strTown)) to.m_strZipCode = from.m_strZipCode;
+      fill(to.m_strCountry, from.m_strCountry);
+      fill(to.m_strState, from.m_strState);
+      fill(to.m_strPhone, from.m_strPhone);
+      fill(to.m_strEmail, from.m_strEmail);
+    }
   } else {
     identityCell = LangText("Different runner, but demographics unchanged",
                         "Coureur différent, mais identité inchangée");

@@ -220,7 +220,7 @@ CRunner* AddLynxRunner(CRunnerList& runners, WornBibs& worn, const std::string& 
   runner->m_strLastName = last;
   runner->m_strFirstName = first;
   runner->m_nBib = given;
-  runner->m_strLicense = licence;
+  runner->SetDetail(&CRunnerDetails::m_strLicense, licence);
   worn.Add(*runner);
   ++report.created;
   return runner;
@@ -433,7 +433,7 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
     if (runner == nullptr && bib != 0 && BibNotGiven(worn, bib)) runner = entrant(0);
     if (runner != nullptr) {
       ++report.matched;
-      if (!licence.empty()) runner->m_strLicense = licence;
+      if (!licence.empty()) runner->SetDetail(&CRunnerDetails::m_strLicense, licence);
     } else {
       runner = AddLynxRunner(m_runners, worn, name, first, bib, line.number, licence, report);
       runner->m_pCourse = race;

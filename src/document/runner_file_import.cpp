@@ -154,11 +154,11 @@ class CRunnerImport {
   }
   /// Notes a runner in the indexes; a runner that goes to the head of the list comes first.
   void IndexRunner(CRunner& runner, bool atHead) {
-    if (!runner.m_strRunnerId.empty()) {
+    if (!runner.Details().m_strRunnerId.empty()) {
       if (atHead)
-        m_byId[runner.m_strRunnerId] = &runner;
+        m_byId[runner.Details().m_strRunnerId] = &runner;
       else
-        m_byId.emplace(runner.m_strRunnerId, &runner);
+        m_byId.emplace(runner.Details().m_strRunnerId, &runner);
     }
     if (runner.m_strLastName.starts_with('?') && runner.m_nBib != 0) {
       auto& list = m_placeholders[runner.m_nBib];
@@ -400,20 +400,20 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
   const bool isNew = created != nullptr;
   CRunner& r = *runner;
 
-  SetIfProvided(r.m_strRunnerId, id);
+  SetIfProvided(r, &CRunnerDetails::m_strRunnerId, id);
   std::string upperLast = Value(line, IC_LASTNAME);
   MakeUpperAnsi(upperLast);
   SetIfProvided(r.m_strLastName, upperLast);
   SetIfProvided(r.m_strFirstName, Value(line, IC_FIRSTNAME));
-  SetIfProvided(r.m_strAddress1, Value(line, IC_ADDRESS1));
-  SetIfProvided(r.m_strAddress2, Value(line, IC_ADDRESS2));
-  SetIfProvided(r.m_strZipCode, Value(line, IC_ZIPCODE));
-  SetIfProvided(r.m_strTown, Value(line, IC_TOWN));
-  SetIfProvided(r.m_strState, Value(line, IC_STATE));
-  SetIfProvided(r.m_strCountry, Value(line, IC_COUNTRY));
-  SetIfProvided(r.m_strLicenseType, Value(line, IC_LICENSETYPE));
-  SetIfProvided(r.m_strPhone, Value(line, IC_PHONE));
-  SetIfProvided(r.m_strEmail, Value(line, IC_EMAIL));
+  SetIfProvided(r, &CRunnerDetails::m_strAddress1, Value(line, IC_ADDRESS1));
+  SetIfProvided(r, &CRunnerDetails::m_strAddress2, Value(line, IC_ADDRESS2));
+  SetIfProvided(r, &CRunnerDetails::m_strZipCode, Value(line, IC_ZIPCODE));
+  SetIfProvided(r, &CRunnerDetails::m_strTown, Value(line, IC_TOWN));
+  SetIfProvided(r, &CRunnerDetails::m_strState, Value(line, IC_STATE));
+  SetIfProvided(r, &CRunnerDetails::m_strCountry, Value(line, IC_COUNTRY));
+  SetIfProvided(r, &CRunnerDetails::m_strLicenseType, Value(line, IC_LICENSETYPE));
+  SetIfProvided(r, &CRunnerDetails::m_strPhone, Value(line, IC_PHONE));
+  SetIfProvided(r, &CRunnerDetails::m_strEmail, Value(line, IC_EMAIL));
 
   if (IsYesText(Cell(line, IC_MEDPROVIDED))) r.m_bMedicalCertificate = 1;
   if (IsYesText(Cell(line, IC_PAID))) r.m_bPaid = 1;
@@ -455,10 +455,11 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
     }
   }
 
-  SetIfProvided(r.m_strLicense, Value(line, IC_LICENSE));
-  if (r.m_strLicense.starts_with('?')) r.m_strLicense = "??????";
-  if (r.m_strLicense.empty()) r.m_strLicenseType.clear();
-  SetIfProvided(r.m_strCompetitionPass, Value(line, IC_PASS));
+  SetIfProvided(r, &CRunnerDetails::m_strLicense, Value(line, IC_LICENSE));
+  if (r.Details().m_strLicense.starts_with('?'))
+    r.SetDetail(&CRunnerDetails::m_strLicense, "??????");
+  if (r.Details().m_strLicense.empty()) r.SetDetail(&CRunnerDetails::m_strLicenseType, {});
+  SetIfProvided(r, &CRunnerDetails::m_strCompetitionPass, Value(line, IC_PASS));
 
   // Birth year: an absent column or an empty cell keeps what the runner had; "<empty>" clears.
   const std::string yearValue = Value(line, IC_BIRTHYEAR);
@@ -518,8 +519,10 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
     }
     awards = lines;
   }
-  if (SetIfProvided(r.m_strAwards, IsImportColumnPresent(IC_AWARDS) ? awards : std::string(kNotProvidedText)))
-    r.m_strAwards.Update([](std::string& text) { std::erase(text, '"'); });
+  if (SetIfProvided(r, &CRunnerDetails::m_strAwards,
+                    IsImportColumnPresent(IC_AWARDS) ? awards : std::string(kNotProvidedText)) &&
+      r.HasDetails())
+    r.EditDetails().m_strAwards.Update([](std::string& text) { std::erase(text, '"'); });
 
   std::string marker = r.GetMarkerName();
   SetIfProvided(marker, Value(line, IC_ORGANIZATION));

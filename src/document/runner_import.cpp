@@ -363,6 +363,12 @@ bool SetIfProvided(LazyText& field, std::string_view value) {
   return true;
 }
 
+bool SetIfProvided(CRunner& runner, LazyText CRunnerDetails::*field, std::string_view value) {
+  if (value == kNotProvidedText || value.empty()) return false;
+  runner.SetDetail(field, value == kEmptyMarkerText ? std::string() : std::string(value));
+  return true;
+}
+
 bool IsYesText(std::string_view text) {
   if (text.empty()) return false;
   const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));

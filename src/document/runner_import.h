@@ -12,6 +12,7 @@
 #include "model/runner_list.h"
 
 class CRunner;
+struct CRunnerDetails;
 
 // The vocabulary of runner text files: the column titles a file may use, the header line that
 // names its columns, and the cells of one line. The runner import, the stage-result import and
@@ -120,6 +121,9 @@ bool IsImportColumnPresent(int entry);
 /// replaces it. True when the field was assigned.
 bool SetIfProvided(std::string& field, std::string_view value);
 bool SetIfProvided(LazyText& field, std::string_view value);
+/// The same for one of the runner's rarely used texts: a runner without them gets none for a
+/// value that leaves the text empty.
+bool SetIfProvided(CRunner& runner, LazyText CRunnerDetails::*field, std::string_view value);
 /// First character (upper case) "1", "O" or "Y".
 bool IsYesText(std::string_view text);
 /// First character (upper case) "N" or "0".

@@ -481,8 +481,10 @@ void WriteRunner(Archive& ar, CRunner& runner) {
   ar << runner.GetUserFieldsText()
      << runner.m_manualPenalty.Format() + "\\" + runner.m_autoPenalty.Format();
   WriteReserved(ar, 0, 0, 8);
-  ar << runner.m_strLicenseType << runner.m_strState << runner.m_strCountry << runner.m_strPhone;
-  ar << WithoutChar(runner.m_strAwards, '"');
+  const CRunnerDetails& details = runner.Details();
+  ar << details.m_strLicenseType << details.m_strState << details.m_strCountry
+     << details.m_strPhone;
+  ar << WithoutChar(details.m_strAwards, '"');
   ar << AsByte(runner.m_bMedicalCertificate) << AsByte(runner.m_bStarted)
      << AsByte(runner.m_bDisqualified) << AsByte(runner.m_bStopped);
   WriteTime(ar, runner.m_handicap);
@@ -502,11 +504,11 @@ void WriteRunner(Archive& ar, CRunner& runner) {
   ar << AsByte(runner.m_bSendResults);
   ar << (runner.m_pMarker != nullptr ? runner.m_pMarker->m_strName : std::string())
      << (runner.m_pSponsor != nullptr ? runner.m_pSponsor->m_strName : std::string());
-  ar << runner.m_strEmail << runner.m_strCompetitionPass;
+  ar << details.m_strEmail << details.m_strCompetitionPass;
   WriteReserved(ar, 0, 0, 4);
   ar << AsByte(runner.m_bPaid) << AsByte(runner.m_bInvited) << runner.m_strNation;
-  for (const std::string& text : runner.m_freeTexts) ar << text;
-  ar << runner.m_strRunnerId << runner.m_keptBytes[0] << runner.m_keptBytes[1];
+  for (const std::string& text : details.m_freeTexts) ar << text;
+  ar << details.m_strRunnerId << runner.m_keptBytes[0] << runner.m_keptBytes[1];
   ar << kFileStageCount;
   // Read through the const table: a stage the runner has not is written empty, not stored.
   const auto& stages = runner.m_stageResults;
@@ -1357,9 +1359,17 @@ void ZelReader::ReadStageRecords(CRunner& runner) {
 void ZelReader::ReadRunner(CRunner& runner) {
   runner.SerializeBase(m_ar, m_has.Version());
   if (m_has(Has::RunnerSettings)) ReadRunnerSettings(runner);
-  if (m_has(Has::LicenceType)) m_ar >> runner.m_strLicenseType;
-  if (m_has(Has::StateCountry)) m_ar >> runner.m_strState >> runner.m_strCountry;
-  if (m_has(Has::PhoneAwards)) m_ar >> runner.m_strPhone >> runner.m_strAwards;
+  // A text read empty makes no block of rarely used texts.
+  const auto read = [&](LazyText CRunnerDetails::*text) { runner.SetDetail(text, ReadText(m_ar)); };
+  if (m_has(Has::LicenceType)) read(&CRunnerDetails::m_strLicenseType);
+  if (m_has(Has::StateCountry)) {
+    read(&CRunnerDetails::m_strState);
+    read(&CRunnerDetails::m_strCountry);
+  }
+  if (m_has(Has::PhoneAwards)) {
+    read(&CRunnerDetails::m_strPhone);
+    read(&CRunnerDetails::m_strAwards);
+  }
   if (m_has(Has::MedicalCertificate)) runner.m_bMedicalCertificate = ReadByteFlag(m_ar);
   runner.m_bStarted = m_has(Has::MarkedStarted) ? ReadByteFlag(m_ar) : 1;
   runner.m_bDisqualified = 0;
@@ -1404,10 +1414,11 @@ void ZelReader::ReadRunner(CRunner& runner) {
   runner.m_bSendResults = m_has(Has::SendResults) ? ReadByteFlag(m_ar) : 0;
   runner.m_pMarker = m_has(Has::RunnerMarker) ? FindOrAddMarker(ReadText(m_ar)) : nullptr;
   runner.m_pSponsor = m_has(Has::RunnerSponsor) ? FindOrAddSponsor(ReadText(m_ar)) : nullptr;
-  runner.m_strEmail.clear();
-  runner.m_strCompetitionPass.clear();
+  runner.SetDetail(&CRunnerDetails::m_strEmail, {});
+  runner.SetDetail(&CRunnerDetails::m_strCompetitionPass, {});
   if (m_has(Has::EmailAndPass)) {
-    m_ar >> runner.m_strEmail >> runner.m_strCompetitionPass;
+    read(&CRunnerDetails::m_strEmail);
+    read(&CRunnerDetails::m_strCompetitionPass);
     SkipReserved(m_ar, 0, 0, 4);
   }
   runner.m_bPaid = m_has(Has::Paid) ? ReadByteFlag(m_ar) : 0;
@@ -1415,9 +1426,13 @@ void ZelReader::ReadRunner(CRunner& runner) {
   runner.m_strNation.clear();
   if (m_has(Has::Nation)) m_ar >> runner.m_strNation;
   if (m_has(Has::FurtherTexts)) {
-    for (LazyText& text : runner.m_freeTexts) m_ar >> text;
+    for (size_t i = 0; i < runner.Details().m_freeTexts.size(); ++i) {
+      std::string text = ReadText(m_ar);
+      if (!text.empty() || runner.HasDetails())
+        runner.EditDetails().m_freeTexts[i] = std::move(text);
+    }
   }
-  if (m_has(Has::RunnerId)) m_ar >> runner.m_strRunnerId;
+  if (m_has(Has::RunnerId)) read(&CRunnerDetails::m_strRunnerId);
   runner.m_keptBytes = {};
   if (m_has(Has::FirstFurtherByte)) m_ar >> runner.m_keptBytes[0];
   if (m_has(Has::SecondFurtherByte)) m_ar >> runner.m_keptBytes[1];

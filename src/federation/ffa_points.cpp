@@ -269,7 +269,7 @@ int ComputeFfaPoints(const CCourse* race, const CRunnerList& runners, int32_t& p
   for (const auto& runner : runners) {
     if (runner->m_pCourse != race || !runner->HasOfficialTime()) continue;
     if (runner->m_bStopped != 0 || runner->m_bDisqualified != 0) continue;
-    if (licensedOnly && runner->m_strLicense.empty()) continue;
+    if (licensedOnly && runner->Details().m_strLicense.empty()) continue;
     ++finishers;
     // The limits are whole seconds: the time is compared without its hundredths. A finish
     // before the start gives no time, and no points.

@@ -725,7 +725,7 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
       CloseB(doc, target, selection);
     } else if (code >= lists.licenceFirst && code < lists.licenceFirst + licenceCount) {
       const std::string licence = GetLicenseTypes()[static_cast<size_t>(code - lists.licenceFirst)]->m_strCode;
-      each([&licence](CRunner& r) { r.m_strLicenseType = licence; });
+      each([&licence](CRunner& r) { r.SetDetail(&CRunnerDetails::m_strLicenseType, licence); });
       CloseB(doc, target, selection);
     } else {
       return outcome;

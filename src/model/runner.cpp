@@ -191,6 +191,37 @@ CRunner::~CRunner() {
   while (!m_passings.empty()) m_passings.erase(m_passings.begin());
 }
 
+void CRunnerDetails::CopyTexts(const CRunnerDetails& other) {
+  if (&other == this) return;
+  LazyList<void*> workList1 = std::move(m_workList1);
+  LazyList<void*> workList2 = std::move(m_workList2);
+  *this = other;
+  m_workList1 = std::move(workList1);
+  m_workList2 = std::move(workList2);
+}
+
+std::array<LazyText*, 16> CRunnerDetails::TypedTexts() {
+  return {&m_strLicense,   &m_strLicenseType, &m_strAddress1,  &m_strAddress2,
+          &m_strZipCode,   &m_strTown,        &m_strState,     &m_strCountry,
+          &m_freeTexts[0], &m_freeTexts[1],   &m_freeTexts[2], &m_strPhone,
+          &m_strAwards,    &m_strRunnerId,    &m_strEmail,     &m_strCompetitionPass};
+}
+
+const CRunnerDetails& CRunner::NoDetails() {
+  static const CRunnerDetails kNone;
+  return kNone;
+}
+
+CRunnerDetails& CRunner::EditDetails() {
+  if (!m_pDetails) m_pDetails = std::make_unique<CRunnerDetails>();
+  return *m_pDetails;
+}
+
+void CRunner::SetDetail(LazyText CRunnerDetails::*text, std::string value) {
+  if (value.empty() && !m_pDetails) return;
+  EditDetails().*text = std::move(value);
+}
+
 void CRunner::CopyFrom(const CRunner& other, bool withoutStages) {
   if (&other == this) return;
   m_strLastName = other.m_strLastName;
@@ -211,14 +242,6 @@ void CRunner::CopyFrom(const CRunner& other, bool withoutStages) {
   m_bOfInterest = other.m_bOfInterest;
   m_rawTime = other.m_rawTime;
   m_wCategory = other.m_wCategory;
-  m_strLicense = other.m_strLicense;
-  m_strLicenseType = other.m_strLicenseType;
-  m_strAddress1 = other.m_strAddress1;
-  m_strAddress2 = other.m_strAddress2;
-  m_strZipCode = other.m_strZipCode;
-  m_strTown = other.m_strTown;
-  m_strState = other.m_strState;
-  m_strCountry = other.m_strCountry;
   m_bSendResults = other.m_bSendResults;
   m_wBirthYear = other.m_wBirthYear;
   m_wBirthMonth = other.m_wBirthMonth;
@@ -254,12 +277,6 @@ void CRunner::CopyFrom(const CRunner& other, bool withoutStages) {
   m_bMedicalCertificate = other.m_bMedicalCertificate;
   m_bStarted = other.m_bStarted;
   m_pSponsor = other.m_pSponsor;
-  m_freeTexts = other.m_freeTexts;
-  m_strPhone = other.m_strPhone;
-  m_strAwards = other.m_strAwards;
-  m_strRunnerId = other.m_strRunnerId;
-  m_strEmail = other.m_strEmail;
-  m_strCompetitionPass = other.m_strCompetitionPass;
   m_splitResults = other.m_splitResults;
   m_handicap = other.m_handicap;
   m_manualPenalty = other.m_manualPenalty;
@@ -271,20 +288,17 @@ void CRunner::CopyFrom(const CRunner& other, bool withoutStages) {
     m_stageResults = other.m_stageResults;
     m_stageCounters = other.m_stageCounters;
   }
-  m_strCategoryName = other.m_strCategoryName;
-  m_strCategoryAbbreviation = other.m_strCategoryAbbreviation;
+  if (m_pDetails || other.m_pDetails) EditDetails().CopyTexts(other.Details());
 }
 
 void CRunner::TrimTexts() {
   for (std::string* text : {&m_strLastName, &m_strFirstName, &m_strNation}) TrimBlanks(*text);
-  LazyText* const texts[] = {&m_strLicense,  &m_strLicenseType, &m_strAddress1,  &m_strAddress2,
-                             &m_strZipCode,  &m_strTown,        &m_strState,     &m_strCountry,
-                             &m_freeTexts[0], &m_freeTexts[1],  &m_freeTexts[2], &m_strPhone,
-                             &m_strAwards,   &m_strRunnerId,    &m_strEmail,     &m_strCompetitionPass};
-  for (LazyText* text : texts) {
-    if (!text->IsHeld()) continue;
-    TrimBlanks(text->Edit());
-    text->Tidy();
+  if (m_pDetails) {
+    for (LazyText* text : m_pDetails->TypedTexts()) {
+      if (!text->IsHeld()) continue;
+      TrimBlanks(text->Edit());
+      text->Tidy();
+    }
   }
   if (m_userFields.IsEmpty()) return;
   for (auto& entry : m_userFields.EditEntries()) TrimBlanks(entry.second);
@@ -302,11 +316,16 @@ void CRunner::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {
         static_cast<uint16_t>((m_wSex & 0xFF) | ((m_bOfInterest != 0 ? 1 : 0) << 8));
     ar << sexWord << m_nBib;
     ar << static_cast<uint16_t>(m_wCategory + 40);
-    ar << m_strLicense << m_wBirthYear;
-    for (LazyText* text : {&m_strAddress1, &m_strAddress2, &m_strTown}) {
-      if (text->find('\t') != std::string::npos) ReplaceChar(text->Edit(), '\t', ' ');
+    if (m_pDetails) {
+      for (LazyText* text :
+           {&m_pDetails->m_strAddress1, &m_pDetails->m_strAddress2, &m_pDetails->m_strTown}) {
+        if (text->find('\t') != std::string::npos) ReplaceChar(text->Edit(), '\t', ' ');
+      }
     }
-    ar << m_strAddress1 << m_strAddress2 << m_strZipCode << m_strTown;
+    const CRunnerDetails& details = Details();
+    ar << details.m_strLicense << m_wBirthYear;
+    ar << details.m_strAddress1 << details.m_strAddress2 << details.m_strZipCode
+       << details.m_strTown;
     m_rawTime.Serialize(ar);
     return;
   }
@@ -334,15 +353,20 @@ void CRunner::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {
     m_wCategory = category;
   } else {
     m_wCategory = static_cast<uint16_t>(category < 40 ? category - 19 : category - 40);
-    ar >> m_strLicense >> m_wBirthYear;
+    std::string text;
+    ar >> text >> m_wBirthYear;
+    SetDetail(&CRunnerDetails::m_strLicense, std::move(text));
     if (m_wBirthYear >= 1 && m_wBirthYear <= 99) m_wBirthYear += 1900;
-    ar >> m_strAddress1 >> m_strAddress2 >> m_strZipCode >> m_strTown;
-    if (m_strZipCode.IsHeld()) {
-      RemoveChars(m_strZipCode.Edit(), "\"'");
-      m_strZipCode.Tidy();
-    }
-    for (LazyText* text : {&m_strAddress1, &m_strAddress2, &m_strTown}) {
-      if (text->find('\t') != std::string::npos) ReplaceChar(text->Edit(), '\t', ' ');
+    for (LazyText CRunnerDetails::*field :
+         {&CRunnerDetails::m_strAddress1, &CRunnerDetails::m_strAddress2,
+          &CRunnerDetails::m_strZipCode, &CRunnerDetails::m_strTown}) {
+      ar >> text;
+      if (field == &CRunnerDetails::m_strZipCode) {
+        RemoveChars(text, "\"'");
+      } else {
+        ReplaceChar(text, '\t', ' ');
+      }
+      SetDetail(field, std::move(text));
     }
   }
   m_rawTime.Serialize(ar);
@@ -482,13 +506,14 @@ std::string CRunner::GetCategoryAbbreviationChoice(bool ranking,
 }
 
 void CRunner::CacheCategoryTexts(const CCategoryTable& table) {
-  m_strCategoryName = GetCategoryName(table);
-  m_strCategoryAbbreviation = GetCategoryAbbreviation(table);
+  SetDetail(&CRunnerDetails::m_strCategoryName, GetCategoryName(table));
+  SetDetail(&CRunnerDetails::m_strCategoryAbbreviation, GetCategoryAbbreviation(table));
 }
 
 void CRunner::ClearCategoryTexts() {
-  m_strCategoryName.clear();
-  m_strCategoryAbbreviation.clear();
+  if (!m_pDetails) return;
+  m_pDetails->m_strCategoryName.clear();
+  m_pDetails->m_strCategoryAbbreviation.clear();
 }
 
 namespace {
@@ -615,7 +640,7 @@ bool CRunner::IsQualified(std::string_view nation) const {
   if (official < m_pCourse->m_startTime) return false;
   const CChrono elapsed = official - m_pCourse->m_startTime;
   if (elapsed <= limit) {
-    if (m_strLicense.empty()) return false;
+    if (Details().m_strLicense.empty()) return false;
     if (m_pTeam != nullptr) {
       const std::string& code = m_pTeam->m_strFedCode;
       const bool individual = code.size() > 3 && code.compare(code.size() - 3, 3, "999") == 0;
@@ -698,7 +723,7 @@ std::string CRunner::GetTeamName() const {
 }
 
 std::string CRunner::GetRegionCode() const {
-  if (!m_strZipCode.empty()) return m_strZipCode.substr(0, 2);
+  if (!Details().m_strZipCode.empty()) return Details().m_strZipCode.substr(0, 2);
   std::string region;
   if (m_pTeam != nullptr) m_pTeam->GetRegionCode(region);
   return region;

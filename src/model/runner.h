@@ -40,6 +40,36 @@ struct ArrivalInfo {
   bool IsArrival() const;
 };
 
+/// The texts most runners leave empty and the working lists of the text export. A runner holds
+/// them in one block of its own, made when the first of them is written: a runner without any
+/// costs one null pointer, not one per text.
+struct CRunnerDetails {
+  LazyText m_strLicense;
+  LazyText m_strLicenseType;
+  LazyText m_strAddress1;
+  LazyText m_strAddress2;
+  LazyText m_strZipCode;
+  LazyText m_strTown;
+  LazyText m_strState;
+  LazyText m_strCountry;
+  std::array<LazyText, 3> m_freeTexts;
+  LazyText m_strPhone;
+  LazyText m_strAwards;
+  LazyText m_strRunnerId;
+  LazyText m_strEmail;
+  LazyText m_strCompetitionPass;
+  LazyText m_strCategoryName;
+  LazyText m_strCategoryAbbreviation;
+  /// Working lists the text export fills with related runners; not owned.
+  LazyList<void*> m_workList1;
+  LazyList<void*> m_workList2;
+
+  /// Every text of the other block; the working lists stay as they are.
+  void CopyTexts(const CRunnerDetails& other);
+  /// The texts the organiser types, in their order in the runner's record.
+  std::array<LazyText*, 16> TypedTexts();
+};
+
 /// One registered runner of the competition: identity, race, team, bib, flags, times, the
 /// passings recorded at the race's detectors, the ranks written by the ranking, the split and
 /// stage results and 25 user fields.
@@ -85,6 +115,16 @@ class CRunner : public CItem {
   /// "$" followed by a split label; else the stored value.
   std::string GetUserFieldText(int index, bool wholeSeconds) const;
   CChrono GetPersonalBestTime() const;
+
+  // The rarely used texts (licence, address, phone, e-mail, ...) and the working lists.
+  /// Every one empty while the runner has none: reading makes no block.
+  const CRunnerDetails& Details() const { return m_pDetails ? *m_pDetails : NoDetails(); }
+  /// The same to change, the block made when the runner has none.
+  CRunnerDetails& EditDetails();
+  /// Stores one of the texts; an empty text on a runner without a block makes none.
+  void SetDetail(LazyText CRunnerDetails::*text, std::string value);
+  /// True when the runner holds the block.
+  bool HasDetails() const { return m_pDetails != nullptr; }
 
   // Categories: the race's own table replaces the given one when the race has one.
   uint16_t GetCategory() const { return m_wCategory; }
@@ -330,8 +370,7 @@ class CRunner : public CItem {
   /// No ranking field: it fills the room before the texts.
   int32_t m_nSpareValue = 0;
 
-  // The other fields, packed by size. The texts most runners leave empty are LazyText: a
-  // null pointer until written.
+  // The other fields, packed by size. The texts most runners leave empty are in Details().
   std::string m_strLastName;
   /// "-" means that the runner has no first name.
   std::string m_strFirstName;
@@ -342,25 +381,6 @@ class CRunner : public CItem {
   CSponsor* m_pSponsor = nullptr;
   /// Owned; kept in order of the passings' order times.
   std::vector<std::unique_ptr<CIntermChrono>> m_passings;
-  /// Working lists the text export fills with related runners; not owned.
-  LazyList<void*> m_workList1;
-  LazyList<void*> m_workList2;
-  LazyText m_strLicense;
-  LazyText m_strLicenseType;
-  LazyText m_strAddress1;
-  LazyText m_strAddress2;
-  LazyText m_strZipCode;
-  LazyText m_strTown;
-  LazyText m_strState;
-  LazyText m_strCountry;
-  std::array<LazyText, 3> m_freeTexts;
-  LazyText m_strPhone;
-  LazyText m_strAwards;
-  LazyText m_strRunnerId;
-  LazyText m_strEmail;
-  LazyText m_strCompetitionPass;
-  LazyText m_strCategoryName;
-  LazyText m_strCategoryAbbreviation;
   /// Split results stored only for the entries the runner has; others read unset.
   SparseArray<CTriChrono, kSplitResultCount> m_splitResults;
   /// User fields stored only when not empty; others read empty.
@@ -399,6 +419,11 @@ class CRunner : public CItem {
   int32_t m_nIndexedBib = 0;
 
  private:
+  static const CRunnerDetails& NoDetails();
+
+  /// Null until one of the rarely used texts or lists is written.
+  std::unique_ptr<CRunnerDetails> m_pDetails;
+
   /// The passing's detector in the runner's race; null without one.
   const CDozDetector* FindPassingDetector(const CIntermChrono& passing) const;
   /// A timed passing that can be a race time at its detector (null: not in the race).

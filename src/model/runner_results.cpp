@@ -262,19 +262,19 @@ std::string CRunner::GetFieldByKeyword(std::string_view keyword) const {
   } else if (key == "ORG") {
     text = GetMarkerName();
   } else if (key == "RUNNERID") {
-    text = m_strRunnerId;
+    text = Details().m_strRunnerId;
   } else if (key == "TOWN") {
-    text = m_strTown;
+    text = Details().m_strTown;
   } else if (key == "ZIPCODE") {
-    text = m_strZipCode;
+    text = Details().m_strZipCode;
   } else if (key == "ADDRESS1") {
-    text = m_strAddress1;
+    text = Details().m_strAddress1;
   } else if (key == "ADDRESS2") {
-    text = m_strAddress2;
+    text = Details().m_strAddress2;
   } else if (key == "STATE") {
-    text = m_strState;
+    text = Details().m_strState;
   } else if (key == "COUNTRY") {
-    text = m_strCountry;
+    text = Details().m_strCountry;
   } else if (key.starts_with("##")) {
     const std::string_view label = std::string_view(key).substr(2);
     for (int i = 0; i < kUserFieldCount; ++i) {

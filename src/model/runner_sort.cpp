@@ -54,8 +54,8 @@ std::string_view DetectorOf(const CSortContext* context) {
 }
 
 const CRunnerDetectionPass* FirstPass(const CRunner& runner) {
-  if (runner.m_workList1.empty()) return nullptr;
-  return static_cast<const CRunnerDetectionPass*>(runner.m_workList1.front());
+  if (runner.Details().m_workList1.empty()) return nullptr;
+  return static_cast<const CRunnerDetectionPass*>(runner.Details().m_workList1.front());
 }
 
 CChrono FirstSplitTime(const CRunner& runner) {
@@ -249,7 +249,7 @@ int32_t CompareMarkers(const CSortContext* c, const CRunner& a, const CRunner& b
 }
 
 int32_t CompareFreeText(const CSortContext* c, const CRunner& a, const CRunner& b) {
-  return OrByNames(Sign(a.m_freeTexts[0].compare(b.m_freeTexts[0])), c, a, b);
+  return OrByNames(Sign(a.Details().m_freeTexts[0].compare(b.Details().m_freeTexts[0])), c, a, b);
 }
 
 int32_t CompareRaceNames(const CSortContext* c, const CRunner& a, const CRunner& b) {
@@ -540,8 +540,8 @@ void WriteRanks(int32_t kind, CRunner& runner, CTmpCourse* record, std::string_v
     case RunnerSortBySplit:
     case RunnerSortBySplitSex:
     case RunnerSortBySplitCategory: {
-      if (runner.m_workList1.empty()) return;
-      auto* pass = static_cast<CRunnerDetectionPass*>(runner.m_workList1.front());
+      if (runner.Details().m_workList1.empty()) return;
+      auto* pass = static_cast<CRunnerDetectionPass*>(runner.Details().m_workList1.front());
       const int32_t level = kind - RunnerSortBySplit;
       CFullRanges& r = pass->m_ranges;
       int32_t* ranks[] = {&r.m_nGeneral, &r.m_nSex, &r.m_nCategory};

@@ -138,20 +138,21 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
   progress.Title(Report::Res(33182));
   std::map<std::string, std::vector<const CRunner*>> byLicence;
   for (const auto& runner : m_runners) {
-    const std::string& licence = runner->m_strLicense;
+    const std::string& licence = runner->Details().m_strLicense;
     if (!licence.empty() && licence[0] >= '0' && licence[0] <= '9')
       byLicence[licence].push_back(runner.get());
   }
   for (const auto& a : m_runners) {
     progress.Step();
-    const auto group = byLicence.find(a->m_strLicense);
+    const auto group = byLicence.find(a->Details().m_strLicense);
     if (group == byLicence.end()) continue;
     for (const CRunner* b : group->second) {
       if (b == a.get()) continue;
       report.Anomaly("** " + Report::Res(33183) +
-                     FormatString(" : %s\n\t[%d] %s %s\n\t[%d] %s %s", a->m_strLicense.c_str(), a->m_nBib,
-                         a->m_strFirstName.c_str(), a->m_strLastName.c_str(), b->m_nBib,
-                         b->m_strFirstName.c_str(), b->m_strLastName.c_str()));
+                     FormatString(" : %s\n\t[%d] %s %s\n\t[%d] %s %s",
+                                  a->Details().m_strLicense.c_str(), a->m_nBib,
+                                  a->m_strFirstName.c_str(), a->m_strLastName.c_str(), b->m_nBib,
+                                  b->m_strFirstName.c_str(), b->m_strLastName.c_str()));
       ++counters.duplicateLicenceLines;
     }
   }
@@ -223,7 +224,8 @@ CheckDataCounters CRimboDoc::RunConsistencyTest() {
       report.Anomaly("** " + Report::Res(33189) + RunnerTag(runner));
       ++counters.arrivedBeforeStart;
     }
-    if (runner.m_pTeam != nullptr && runner.m_strLicense.empty()) ++counters.clubWithoutLicence;
+    if (runner.m_pTeam != nullptr && runner.Details().m_strLicense.empty())
+      ++counters.clubWithoutLicence;
     if (classified) ++counters.arrived;
     if (race->m_wDetectorCount > 0) {
       std::string reason;
@@ -429,7 +431,7 @@ int32_t CRimboDoc::PurgeDuplicateRunners() {
           other.m_strFirstName == first.m_strFirstName && other.m_wSex == first.m_wSex &&
           other.m_wBirthYear == first.m_wBirthYear && other.m_wBirthMonth == first.m_wBirthMonth &&
           other.m_wBirthDay == first.m_wBirthDay && other.m_nBib == first.m_nBib &&
-          other.m_strRunnerId == first.m_strRunnerId) {
+          other.Details().m_strRunnerId == first.Details().m_strRunnerId) {
         grouped[b] = true;
         group.push_back(b);
       }

@@ -232,7 +232,7 @@ std::optional<std::string> CUciResultWriter::Line(const CRunner& runner, int32_t
     }
   }
   std::string uciId = m_columns.uciId >= 0 ? runner.GetUserField(m_columns.uciId) : std::string();
-  if (uciId.empty()) uciId = runner.m_strLicense;
+  if (uciId.empty()) uciId = runner.Details().m_strLicense;
   std::string team = m_columns.teamCode >= 0 ? runner.GetUserField(m_columns.teamCode) : "";
   if (team.empty() && runner.m_pTeam != nullptr)
     team = runner.m_pTeam->m_strFedCode.empty() ? runner.m_pTeam->m_strName
@@ -528,7 +528,7 @@ std::string FormatTriathlonLigaLine(const CRunner& runner, const CCourse& race,
     status = "DNF";
   else if (runner.m_bStarted == 0)
     status = "DNS";
-  return Int(runner.m_nBib) + '\t' + Field(runner.m_strLicense, replaced) + '\t' +
+  return Int(runner.m_nBib) + '\t' + Field(runner.Details().m_strLicense, replaced) + '\t' +
          Field(runner.m_strLastName, replaced) + '\t' + Field(runner.m_strFirstName, replaced) +
          '\t' + Field(runner.GetTeamName(), replaced) + '\t' + Field(race.m_strName, replaced) +
          '\t' + timeText + '\t' + Field(status, replaced) + '\t' + Int(runner.m_wGeneralRank);

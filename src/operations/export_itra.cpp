@@ -143,7 +143,7 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
       std::string line = rank + '\t' + time + '\t' + runner->m_strLastName + '\t' +
                          runner->m_strFirstName + '\t' + GetSexInitial(runner->m_wSex) + '\t' +
                          runner->GetBirthDateIso() + '\t' + runner->m_strNation + '\t' + bib +
-                         '\t' + runner->m_strTown + '\n';
+                         '\t' + runner->Details().m_strTown + '\n';
       file.Put(line);
       if (++written == 1 && stages.writing) stages.writing();
     }

@@ -328,7 +328,8 @@ const CRunner* LogicaMemberSource::Find(int32_t bib) const {
 
 std::string LogicaMemberSource::CategoryText(const CRunner& member,
                                              const CCategoryTable& categories) const {
-  return m_loaded ? member.m_strCategoryAbbreviation : member.GetCategoryAbbreviation(categories);
+  return m_loaded ? member.Details().m_strCategoryAbbreviation
+                  : member.GetCategoryAbbreviation(categories);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -342,7 +343,7 @@ LogicaFields MakeLogicaIndividualFields(const CRunner& runner, const CCourse& ra
   const CChrono actual = ActualTime(runner, race);
   LogicaFields f;
   f[0] = Number(runner.GetBibInRace());
-  f[1] = runner.m_strLicense;
+  f[1] = runner.Details().m_strLicense;
   f[2] = runner.m_strLastName;
   f[3] = runner.m_strFirstName;
   f[4] = runner.m_strNation;
@@ -364,11 +365,11 @@ LogicaFields MakeLogicaIndividualFields(const CRunner& runner, const CCourse& ra
   f[28] = context.town;
   f[29] = context.competitionName;
   f[30] = context.date;
-  f[31] = runner.m_strAddress1;
-  f[32] = runner.m_strAddress2;
-  f[33] = runner.m_strZipCode;
-  f[34] = runner.m_strTown;
-  f[36] = runner.m_strLicenseType;
+  f[31] = runner.Details().m_strAddress1;
+  f[32] = runner.Details().m_strAddress2;
+  f[33] = runner.Details().m_strZipCode;
+  f[34] = runner.Details().m_strTown;
+  f[36] = runner.Details().m_strLicenseType;
   f[37] = Flag(runner.m_bPaid, false);
   f[38] = Flag(runner.m_bMedicalCertificate, false);
   f[40] = Flag(runner.m_bInvited, false);
@@ -383,7 +384,7 @@ ELogFields MakeELogIndividualFields(const CRunner& runner, const CCourse& race,
   const CChrono actual = ActualTime(runner, race);
   ELogFields f;
   f[0] = Number(runner.GetBibInRace());
-  f[1] = runner.m_strLicense;
+  f[1] = runner.Details().m_strLicense;
   f[2] = ToUpperNoAccent(runner.m_strLastName);
   f[3] = ToUpperNoAccent(runner.m_strFirstName);
   f[4] = runner.m_strNation;
@@ -499,7 +500,7 @@ std::vector<std::string> MakeLogicaRelayRows(bool elog, const CRunner& team, con
     if (elog) {
       ELogFields f;
       f[0] = Number(member->GetBibInRace());
-      f[1] = member->m_strLicense;
+      f[1] = member->Details().m_strLicense;
       f[2] = ToUpperNoAccent(member->m_strLastName);
       f[3] = ToUpperNoAccent(member->m_strFirstName);
       f[4] = member->m_strNation;
@@ -527,7 +528,7 @@ std::vector<std::string> MakeLogicaRelayRows(bool elog, const CRunner& team, con
       const int32_t rank = ranks != nullptr ? ranks->RankAt(team, n - 1) : 0;
       LogicaFields f;
       f[0] = Number(member->m_nBib);
-      f[1] = member->m_strLicense;
+      f[1] = member->Details().m_strLicense;
       f[2] = member->m_strLastName;
       f[3] = member->m_strFirstName;
       f[4] = member->m_strNation;
@@ -548,11 +549,11 @@ std::vector<std::string> MakeLogicaRelayRows(bool elog, const CRunner& team, con
       f[28] = context.town;
       f[29] = context.competitionName;
       f[30] = context.date;
-      f[31] = member->m_strAddress1;
-      f[32] = member->m_strAddress2;
-      f[33] = member->m_strZipCode;
-      f[34] = member->m_strTown;
-      f[36] = team.m_strLicenseType;
+      f[31] = member->Details().m_strAddress1;
+      f[32] = member->Details().m_strAddress2;
+      f[33] = member->Details().m_strZipCode;
+      f[34] = member->Details().m_strTown;
+      f[36] = team.Details().m_strLicenseType;
       f[37] = Number(n);
       f[38] = kind.logicaCategory;
       f[39] = kind.logicaSex;

@@ -56,7 +56,8 @@ std::string RunnerKey(const CRunner& runner) {
   char bib[16];
   std::snprintf(bib, sizeof bib, "%d", runner.m_nBib);
   return (runner.m_pCourse ? runner.m_pCourse->m_strName : std::string()) + '\x01' + bib + '\x01' +
-         runner.m_strLastName + '\x01' + runner.m_strFirstName + '\x01' + runner.m_strRunnerId;
+         runner.m_strLastName + '\x01' + runner.m_strFirstName + '\x01' +
+         runner.Details().m_strRunnerId;
 }
 
 std::string Num(int64_t value) { return std::to_string(value); }
@@ -173,23 +174,23 @@ void AppendBaseValues(const TextExportRun& run, const CRunner& r, std::vector<st
     t = r.GetOfficialTime() - race->m_startTime;
     timed = true;
   }
-  std::string zip = r.m_strZipCode;
+  std::string zip = r.Details().m_strZipCode;
   if (zip.empty() && r.m_pTeam != nullptr) zip = r.m_pTeam->m_strZipCode;
   const bool stored = !run.latest;
   v = {
       r.m_strLastName,
       r.m_strFirstName,
-      r.m_strAddress1,
-      r.m_strAddress2,
+      r.Details().m_strAddress1,
+      r.Details().m_strAddress2,
       zip,
-      r.m_strTown,
-      r.m_strState,
-      r.m_strCountry,
-      r.m_strPhone,
+      r.Details().m_strTown,
+      r.Details().m_strState,
+      r.Details().m_strCountry,
+      r.Details().m_strPhone,
       std::string(1, GetSexInitial(r.m_wSex)),
       Num(r.GetBibInRace()),
-      r.m_strLicense,
-      r.m_strLicenseType,
+      r.Details().m_strLicense,
+      r.Details().m_strLicenseType,
       Num(r.m_wBirthYear),
       r.FormatBirthDate(run.dobMask),
       Num(int64_t{r.m_wCategory} + 1),
@@ -228,11 +229,11 @@ void AppendBaseValues(const TextExportRun& run, const CRunner& r, std::vector<st
       Flag(r.m_bSendResults),
       Flag(r.m_bOfInterest),
       r.m_handicap.FormatHMSTruncated(),
-      r.m_strRunnerId,
+      r.Details().m_strRunnerId,
       r.GetSponsorName(),
-      AwardsText(r.m_strAwards),
-      r.m_strEmail,
-      r.m_strCompetitionPass,
+      AwardsText(r.Details().m_strAwards),
+      r.Details().m_strEmail,
+      r.Details().m_strCompetitionPass,
   };
 }
 
@@ -347,7 +348,7 @@ std::string RunnerLine(TextExportRun& run, CRunner& r) {
   if (run.content & 0x02) {
     // The ranked passes come in the order of the detail columns.
     std::map<std::string, CChrono> previous;
-    for (void* p : r.m_workList2) {
+    for (void* p : r.Details().m_workList2) {
       const auto* pass = static_cast<const CRunnerDetectionPass*>(p);
       if (pass->m_nKind != 1) {
         line += '\t';
@@ -374,7 +375,7 @@ std::string RunnerLine(TextExportRun& run, CRunner& r) {
         }
       }
     }
-    r.m_workList2.clear();
+    if (r.HasDetails()) r.EditDetails().m_workList2.clear();
   }
   if ((run.content & 0x08) && !run.doc->m_cumulationEntries.empty()) {
     for (size_t i = 0; i < run.doc->m_cumulationEntries.size(); ++i) {
@@ -405,7 +406,7 @@ void BuildPasses(TextExportRun& run, CRunnerList& runners) {
         } else {
           pass = std::make_unique<CRunnerDetectionPass>(label);
         }
-        copy->m_workList1.push_back(pass.get());
+        copy->EditDetails().m_workList1.push_back(pass.get());
         run.passes.push_back(std::move(pass));
       }
     }
@@ -419,13 +420,13 @@ void RankPasses(TextExportRun& run, CRimboDoc& doc, CRunnerList& runners, bool s
     for (size_t i = 0; i < runners.size(); ++i)
       if (runners[i]->m_pCourse == race.get()) members.push_back(i);
     if (members.empty()) continue;
-    const size_t rounds = runners[members.front()]->m_workList1.size();
+    const size_t rounds = runners[members.front()]->Details().m_workList1.size();
     for (size_t round = 0; round < rounds; ++round) {
       if (showStatus) {
-        const auto* next =
-            runners[members.front()]->m_workList1.empty()
-                ? nullptr
-                : static_cast<const CRunnerDetectionPass*>(runners[members.front()]->m_workList1.front());
+        const auto* next = runners[members.front()]->Details().m_workList1.empty()
+                               ? nullptr
+                               : static_cast<const CRunnerDetectionPass*>(
+                                     runners[members.front()]->Details().m_workList1.front());
         std::string text = std::string(g_bLangFR ? "Tri" : "Sort") + " " + race->m_strName;
         if (next != nullptr && !next->m_strLabel.empty()) text += " - " + next->m_strLabel;
         doc.GetWindows()->SetStatusText(text);
@@ -436,8 +437,9 @@ void RankPasses(TextExportRun& run, CRimboDoc& doc, CRunnerList& runners, bool s
       std::unordered_map<const CRunner*, size_t> places;
       for (const size_t i : members) {
         CRunner& copy = *runners[i];
-        if (copy.m_workList1.empty()) continue;
-        if (static_cast<const CRunnerDetectionPass*>(copy.m_workList1.front())->m_nKind != 1)
+        if (copy.Details().m_workList1.empty()) continue;
+        if (static_cast<const CRunnerDetectionPass*>(copy.Details().m_workList1.front())->m_nKind !=
+            1)
           continue;
         places[&copy] = i;
         timed.push_back(std::move(runners[i]));
@@ -452,9 +454,9 @@ void RankPasses(TextExportRun& run, CRimboDoc& doc, CRunnerList& runners, bool s
       }
       for (const size_t i : members) {
         CRunner& copy = *runners[i];
-        if (copy.m_workList1.empty()) continue;
-        copy.m_workList2.push_back(copy.m_workList1.front());
-        copy.m_workList1.erase(copy.m_workList1.begin());
+        if (copy.Details().m_workList1.empty()) continue;
+        copy.EditDetails().m_workList2.push_back(copy.Details().m_workList1.front());
+        copy.EditDetails().m_workList1.erase(copy.Details().m_workList1.begin());
       }
     }
   }
@@ -705,8 +707,9 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     }
     // Passes of the copies not written (other races, filtered, after a Cancel).
     for (const auto& entry : runners) {
-      entry->m_workList1.clear();
-      entry->m_workList2.clear();
+      if (!entry->HasDetails()) continue;
+      entry->EditDetails().m_workList1.clear();
+      entry->EditDetails().m_workList2.clear();
     }
     progress.reset();
     closed = file.Close();

@@ -254,10 +254,10 @@ int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std
       const std::string status = copy->GetStatusText();
       const CChrono time = copy->GetOfficialTime() - only->m_startTime;
       std::string line =
-          eventKey + ";" + raceKey + ";" + copy->m_strLicense + ";;" + Int(copy->GetBibInRace()) +
-          ";" + status + ";" + copy->m_strLastName + ";" + copy->m_strFirstName + ";" +
-          GetSexInitial(copy->m_wSex) + ";" + copy->GetBirthDateIso() + ";" +
-          copy->GetCategoryAbbreviation(source.m_categories) + ";" +
+          eventKey + ";" + raceKey + ";" + copy->Details().m_strLicense + ";;" +
+          Int(copy->GetBibInRace()) + ";" + status + ";" + copy->m_strLastName + ";" +
+          copy->m_strFirstName + ";" + GetSexInitial(copy->m_wSex) + ";" + copy->GetBirthDateIso() +
+          ";" + copy->GetCategoryAbbreviation(source.m_categories) + ";" +
           (copy->m_pTeam != nullptr ? copy->m_pTeam->m_strZipCode : std::string()) + ";" +
           providerKey + ";;;" + (classified ? Int(copy->m_wGeneralRank) : status) + ";" +
           (classified ? FftriTime(time, optionBits) : std::string()) + ";" +

@@ -93,7 +93,7 @@ std::string MakeRunnerLine(const CRimboDoc& doc, const CCourse& race, const CRun
   line += number(runner.m_wGeneralRank) + '\t';
   line += field(runner.m_strLastName + ' ' + runner.m_strFirstName);
   line += field(runner.GetNation() != doc.GetNation() ? runner.GetNation() : std::string());
-  line += field(runner.m_strLicense);
+  line += field(runner.Details().m_strLicense);
   line += field(runner.GetBibText());
   line += (runner.m_wGeneralRank != 0 ? std::to_string(runner.m_wCategoryRank) : "") + '\t';
   line += field(runner.GetCategoryAbbreviation(doc.GetCategories()) + SexLetter(runner.m_wSex));

@@ -177,7 +177,7 @@ std::string MemberLine(const CRimboDoc& doc, const TeamRankingRules& rules, cons
   // Rounded to the metre first: 9.9996 km reads 10.000.
   std::snprintf(distance, sizeof distance, "%.3f",
                 static_cast<double>(std::llround(race.m_dDistance * 1000.0)) / 1000.0);
-  std::string zip = r.m_strZipCode;
+  std::string zip = r.Details().m_strZipCode;
   if (zip.empty()) zip = team.m_strZipCode;
   const CChrono& teamTime = team.TeamTime(b);
   // Outside the average mode the total is the team time itself.
@@ -198,14 +198,14 @@ std::string MemberLine(const CRimboDoc& doc, const TeamRankingRules& rules, cons
       f(r.m_strFirstName),
       sexLabel.empty() ? std::string() : sexLabel.substr(0, 1),
       Int(r.GetBibInRace()),
-      f(r.m_strLicense),
-      f(r.m_strLicenseType),
-      f(r.m_strAddress1),
-      f(r.m_strAddress2),
+      f(r.Details().m_strLicense),
+      f(r.Details().m_strLicenseType),
+      f(r.Details().m_strAddress1),
+      f(r.Details().m_strAddress2),
       f(zip),
-      f(r.m_strTown),
-      f(r.m_strPhone),
-      f(r.m_strEmail),
+      f(r.Details().m_strTown),
+      f(r.Details().m_strPhone),
+      f(r.Details().m_strEmail),
       Int(r.m_wBirthYear),
       Int(r.GetCategory() + 1),
       f(r.GetCategoryName(doc.GetCategories())),
@@ -227,7 +227,7 @@ std::string MemberLine(const CRimboDoc& doc, const TeamRankingRules& rules, cons
       Int(r.m_wSexRank),
       f(r.GetMarkerName()),
       r.GetHandicap().FormatHMSTruncated(),
-      f(r.m_strRunnerId),
+      f(r.Details().m_strRunnerId),
   };
   std::string line;
   for (size_t i = 0; i < fields.size(); ++i) {

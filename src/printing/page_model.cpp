@@ -133,7 +133,7 @@ MeasuredWidths MeasureListWidths(const CRunnerList& runners, bool wholeSeconds) 
   bool handicap = false;
   for (const auto& runner : runners) {
     if (!runner) continue;
-    w.licence = std::max(w.licence, static_cast<int32_t>(runner->m_strLicense.size()));
+    w.licence = std::max(w.licence, static_cast<int32_t>(runner->Details().m_strLicense.size()));
     w.organisation = std::max(w.organisation, static_cast<int32_t>(runner->GetMarkerName().size()));
     handicap = handicap || runner->HasHandicap();
     w.bib = std::max(w.bib, static_cast<int32_t>(runner->GetBibText().size()) + 1);

@@ -370,12 +370,24 @@ bool SubstituteRunnerPlaceholder(const RunnerMergeContext& context, const CRunne
         text = std::to_string(runner.m_pCourse->ComputeStatistics(context.runners, "").m_nArrived);
       }
       break;
-    case Key::Address1: text = runner.m_strAddress1; break;
-    case Key::Address2: text = runner.m_strAddress2; break;
-    case Key::AddrCode: text = runner.m_strZipCode; break;
-    case Key::AddrTown: text = runner.m_strTown; break;
-    case Key::AddrState: text = runner.m_strState; break;
-    case Key::AddrCountry: text = runner.m_strCountry; break;
+    case Key::Address1:
+      text = runner.Details().m_strAddress1;
+      break;
+    case Key::Address2:
+      text = runner.Details().m_strAddress2;
+      break;
+    case Key::AddrCode:
+      text = runner.Details().m_strZipCode;
+      break;
+    case Key::AddrTown:
+      text = runner.Details().m_strTown;
+      break;
+    case Key::AddrState:
+      text = runner.Details().m_strState;
+      break;
+    case Key::AddrCountry:
+      text = runner.Details().m_strCountry;
+      break;
     case Key::Number: text = runner.GetBibText(); break;
     case Key::IntermTime: text = IntermediateTime(context, runner, split, target); break;
     case Key::IntermRank:

@@ -105,7 +105,7 @@ void HeadingTexts(const CRimboDoc& doc, RowTexts& texts) {
 void RunnerTexts(const CRimboDoc& doc, const CRunner& runner, bool region, RowTexts& texts) {
   texts.name = runner.m_strLastName + " " + runner.m_strFirstName;
   texts.nation = runner.m_strNation != doc.GetNation() ? runner.m_strNation : std::string();
-  texts.licence = runner.m_strLicense;
+  texts.licence = runner.Details().m_strLicense;
   texts.bib = runner.GetBibText();
   texts.category = runner.GetCategoryAbbreviation(doc.GetCategories()) + GetSexLabel(runner.m_wSex);
   texts.organisation = runner.GetMarkerName();

@@ -164,7 +164,7 @@ bool AdmitsUserPrintRunner(const CRunner& runner, int32_t flags) {
   const bool sex = (runner.m_wSex == 0 && has(0x1)) || (runner.m_wSex == 1 && has(0x2)) ||
                    (runner.m_wSex == 2 && has(0x20000));
   if (!sex) return false;
-  if (!(runner.m_strLicense.empty() ? has(0x8) : has(0x4))) return false;
+  if (!(runner.Details().m_strLicense.empty() ? has(0x8) : has(0x4))) return false;
   const bool classified = runner.IsClassified();
   const bool status = (classified && has(0x10)) || (!classified && has(0x20)) ||
                       (runner.m_bStopped != 0 && has(0x100)) ||

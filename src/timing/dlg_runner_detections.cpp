@@ -320,7 +320,7 @@ bool CDlgRunnerDetections::OnInitDialog() {
     m_name.SetText(runner.m_strFirstName + " " + runner.m_strLastName + " " +
                    "[#" + std::to_string(runner.m_nBib) + "]");
     m_handicap.SetText("Handicap : " + runner.GetHandicap().Format());
-    std::string id = "ID : " + runner.m_strRunnerId;
+    std::string id = "ID : " + runner.Details().m_strRunnerId;
     std::string chip;
     if (GetChipTableSize() > 0 && GetChipCodeForBib(runner.m_nBib, chip) != 0)
       id += " - DAGID : " + chip;

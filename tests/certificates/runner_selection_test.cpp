@@ -75,7 +75,7 @@ class RunnerSelection : public ::testing::Test {
     CRunner& r = *m_runners.back();
     r.m_nBib = bib;
     r.m_wSex = sex;
-    r.m_strLicense = licence;
+    r.EditDetails().m_strLicense = licence;
     r.m_bStopped = stopped;
     r.m_bDisqualified = disqualified;
     r.m_pCourse = race;

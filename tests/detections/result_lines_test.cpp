@@ -248,8 +248,8 @@ TEST_F(ResultLinesTest, StatusAndGapsCloseTheReply) {
 }
 
 TEST_F(ResultLinesTest, PhoneMailAndDetectionPointsComeBeforeTheAverageWhenSwitchedOn) {
-  m_runner.m_strPhone = "0601020304";
-  m_runner.m_strEmail = "elise@example.org";
+  m_runner.EditDetails().m_strPhone = "0601020304";
+  m_runner.EditDetails().m_strEmail = "elise@example.org";
   g_bBroadcastRunnerPhoneAndMail = true;
   Build();
   EXPECT_EQ(m_broadcast.substr(m_broadcast.find("#U25")),

@@ -182,7 +182,7 @@ TEST_F(FederationDialogsTest, FftriExportRunsThroughTheDialog) {
   club->m_strZipCode = "35000";
   CRunner* a = AddRunner(race, 512, "Élan", "Jérôme", 0, Hms(1, 2, 3));
   a->m_pTeam = club;
-  a->m_strLicense = "A12345";
+  a->EditDetails().m_strLicense = "A12345";
   a->m_wBirthYear = 1985;
   a->m_wBirthMonth = 3;
   a->m_wBirthDay = 9;

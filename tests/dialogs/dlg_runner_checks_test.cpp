@@ -379,10 +379,10 @@ TEST_F(RunnerChecksTest, PastedUnknownClubMergedOrInserted) {
 
 // Postcodes: the runners' towns (the last shown, each proposed once), then the file's.
 TEST_F(RunnerChecksTest, PostcodeProposesTowns) {
-  AddRunner(1, "A", "A", 0, 0, 0, m_race)->m_strZipCode = "35000";
-  m_doc.GetRunnerList().back()->m_strTown = "Rennes";
-  AddRunner(2, "B", "B", 0, 0, 0, m_race)->m_strZipCode = "35000";
-  m_doc.GetRunnerList().back()->m_strTown = "RENNES";
+  AddRunner(1, "A", "A", 0, 0, 0, m_race)->EditDetails().m_strZipCode = "35000";
+  m_doc.GetRunnerList().back()->EditDetails().m_strTown = "Rennes";
+  AddRunner(2, "B", "B", 0, 0, 0, m_race)->EditDetails().m_strZipCode = "35000";
+  m_doc.GetRunnerList().back()->EditDetails().m_strTown = "RENNES";
   // A line far longer than the old reader's buffers, lines without a town, CRLF ends.
   const std::string file = "35000\tRennes\r\n" + std::string(300, '9') + "\t" +
                            std::string(300, 'x') +

@@ -53,7 +53,7 @@ class RunnerInfoTest : public ::testing::Test {
       runner->SetCategory(3);
       runner->m_pCourse = &race;
       runner->m_pTeam = r.club ? &club : nullptr;
-      runner->m_strAwards = r.club ? "2025 : 3e" : "";
+      runner->EditDetails().m_strAwards = r.club ? "2025 : 3e" : "";
       m_doc.GetRunnerList().push_back(std::move(runner));
     }
   }

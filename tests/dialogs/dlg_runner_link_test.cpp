@@ -57,7 +57,7 @@ class RunnerConsoleLinkTest : public ::testing::Test {
       auto runner = std::make_unique<CRunner>(true);
       runner->m_nBib = bib;
       runner->m_strLastName = "COUREUR";
-      runner->m_strTown = "Brest";
+      runner->EditDetails().m_strTown = "Brest";
       runner->m_pCourse = race.get();
       m_doc.GetRunnerList().push_back(std::move(runner));
     }
@@ -133,7 +133,7 @@ TEST_F(RunnerConsoleLinkTest, ValidatingWhileTheLinkAddsRunners) {
   int32_t quimper = 0;
   for (const auto& runner : m_doc.GetRunnerList()) {
     if (runner->m_nBib > 10000) ++unknown;
-    if (runner->m_strTown == "Quimper") ++quimper;
+    if (runner->Details().m_strTown == "Quimper") ++quimper;
   }
   EXPECT_EQ(unknown, created);
   EXPECT_EQ(quimper, typed);

@@ -142,11 +142,11 @@ TEST_F(DlgRunnerTest, ConsoleCommitsRunnersOneAfterAnother) {
   EXPECT_EQ(first.m_nBib, 57);
   EXPECT_EQ(first.m_pTeam, Club());
   EXPECT_EQ(first.m_bPaid, 1);
-  EXPECT_EQ(first.m_strTown, "Brest");
+  EXPECT_EQ(first.Details().m_strTown, "Brest");
   EXPECT_EQ(first.m_pCourse->m_strName, "Semi");
   EXPECT_EQ(m_doc.GetRunnerList()[1]->m_nBib, 58);
   EXPECT_EQ(m_doc.GetRunnerList()[1]->m_pTeam, Club());
-  EXPECT_EQ(m_doc.GetRunnerList()[1]->m_strTown, "");
+  EXPECT_EQ(m_doc.GetRunnerList()[1]->Details().m_strTown, "");
   EXPECT_EQ(m_view.rows.size(), 3u) << "each runner gets its row at once";
   EXPECT_EQ(m_view.lockedBy, (std::vector<std::string>(3, "NewRunner")));
   EXPECT_TRUE(m_doc.IsModified());

@@ -20,8 +20,8 @@ namespace {
 
 void AddRunner(CRunnerList& runners, const char* zip, const char* town) {
   runners.push_back(std::make_unique<CRunner>(true));
-  runners.back()->m_strZipCode = zip;
-  runners.back()->m_strTown = town;
+  runners.back()->EditDetails().m_strZipCode = zip;
+  runners.back()->EditDetails().m_strTown = town;
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
   AddRunner(m_doc, {2, "?2", "", "10 km", nullptr, std::nullopt});
   AddRunner(m_doc, {3, "MARTIN", "Paul", "10 km", nullptr, std::nullopt});
   CRunner& leroy = AddRunner(m_doc, {4, "LEROY", "Anne", "10 km", nullptr, std::nullopt});
-  leroy.m_strPhone = "0102";
+  leroy.EditDetails().m_strPhone = "0102";
 
   const std::string path = WriteOther([](CRimboDoc& o) {
     Race(o, "10 km", At(10, 0));
@@ -184,12 +184,12 @@ TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
     AddRunner(o, {1, "DUPONT", "Jean", "10 km", "ASA", At(10, 45)});
     CRunner& roux = AddRunner(o, {2, "ROUX", "Marie", "10 km", "BCB", At(10, 50)});
     roux.m_wSex = 1;
-    roux.m_strAwards = "\"Gold\"";
+    roux.EditDetails().m_strAwards = "\"Gold\"";
     AddRunner(o, {3, "DURAND", "Luc", "10 km", nullptr, At(10, 40)});
     CRunner& anne = AddRunner(o, {4, "LEROY", "Anne", "10 km", nullptr, std::nullopt});
-    anne.m_strTown = "Lyon";
-    anne.m_strZipCode = "69000";
-    anne.m_strPhone = "0999";
+    anne.EditDetails().m_strTown = "Lyon";
+    anne.EditDetails().m_strZipCode = "69000";
+    anne.EditDetails().m_strPhone = "0999";
     AddRunner(o, {50, "NEW", "Runner", "Semi", "DDD", At(10, 30)});
     AddRunner(o, {51, "NEXT", "One", "Semi", "EEE", At(10, 35)});
     AddRunner(o, {0, "ZERO", "Bib", "Relais", nullptr, At(10, 20)});
@@ -223,7 +223,7 @@ TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
   CRunner* two = Bib(2);
   EXPECT_EQ(two->m_strLastName, "ROUX");
   EXPECT_EQ(two->m_wSex, 1);
-  EXPECT_EQ(two->m_strAwards, "Gold");
+  EXPECT_EQ(two->Details().m_strAwards, "Gold");
   EXPECT_EQ(two->m_pCourse, &tenKm);
   ASSERT_NE(two->m_pTeam, nullptr);
   EXPECT_EQ(two->m_pTeam->m_strName, "BCB");
@@ -232,9 +232,9 @@ TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
   EXPECT_EQ(Bib(3)->m_strLastName, "MARTIN");
   EXPECT_EQ(Bib(3)->GetOfficialTime(), At(9, 40));
   // Same name: empty contact fields filled, the town with its postal code; no time: rejected.
-  EXPECT_EQ(Bib(4)->m_strTown, "Lyon");
-  EXPECT_EQ(Bib(4)->m_strZipCode, "69000");
-  EXPECT_EQ(Bib(4)->m_strPhone, "0102");
+  EXPECT_EQ(Bib(4)->Details().m_strTown, "Lyon");
+  EXPECT_EQ(Bib(4)->Details().m_strZipCode, "69000");
+  EXPECT_EQ(Bib(4)->Details().m_strPhone, "0102");
   // Merged race: the runner is in "5 km" and keeps its race time; the second record of bib 50
   // updated the first.
   CRunner* fifty = Bib(50);

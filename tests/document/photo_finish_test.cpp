@@ -136,7 +136,7 @@ TEST_F(PhotoFinishTest, EventFileReadTwiceUpdatesTheRunnersItCreated) {
   CRunner* durand = Named("DURAND");
   ASSERT_NE(durand, nullptr);
   EXPECT_EQ(durand->m_nBib, 12);
-  EXPECT_EQ(durand->m_strLicense, "L123");
+  EXPECT_EQ(durand->Details().m_strLicense, "L123");
   ASSERT_NE(durand->m_pTeam, nullptr);
   EXPECT_EQ(durand->m_pTeam->m_strName, "Club, du Lac");
   EXPECT_EQ(durand->m_pCourse, m_doc.GetRaceList()[0].get());
@@ -318,7 +318,7 @@ TEST_F(PhotoFinishTest, ByteOrderMarkAndLoneQuotesLoseNothing) {
   ASSERT_NE(oneil->m_pTeam, nullptr);
   EXPECT_EQ(oneil->m_pTeam->m_strName, "ASA");
   EXPECT_EQ(oneil->GetOfficialTime().GetSignedMilliseconds(), 12500);
-  EXPECT_EQ(oneil->m_strLicense, "L31");
+  EXPECT_EQ(oneil->Details().m_strLicense, "L31");
   ASSERT_NE(Named("KELLY"), nullptr);
   EXPECT_EQ(Named("KELLY")->m_pTeam->m_strName, "Club, du Lac");
 }

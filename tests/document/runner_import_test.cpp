@@ -331,7 +331,7 @@ TEST_F(RunnerImportTest, RealFilesBecomeRunners) {
          EXPECT_EQ(r->m_strFirstName, "Zoé");
          ASSERT_NE(r->m_pTeam, nullptr);
          EXPECT_EQ(r->m_pTeam->m_strName, "Running; Club \"Les Gazelles\" Nantes");
-         EXPECT_EQ(r->m_strEmail, "zoe@example.org");
+         EXPECT_EQ(r->Details().m_strEmail, "zoe@example.org");
          EXPECT_EQ(r->m_nBib, 201);
          CRunner* n = t.Find("NGUY?N");
          ASSERT_NE(n, nullptr) << "a letter ANSI lacks is replaced where it stood";
@@ -350,10 +350,10 @@ TEST_F(RunnerImportTest, RealFilesBecomeRunners) {
          ASSERT_NE(m, nullptr);
          ASSERT_NE(m->m_pTeam, nullptr);
          EXPECT_EQ(m->m_pTeam->m_strName, "Lauftreff, Köln");
-         EXPECT_EQ(m->m_strTown, "Köln");
+         EXPECT_EQ(m->Details().m_strTown, "Köln");
          CRunner* o = t.Find("O'BRIEN");
          ASSERT_NE(o, nullptr);
-         EXPECT_EQ(o->m_strTown, "Dublin, IE");
+         EXPECT_EQ(o->Details().m_strTown, "Dublin, IE");
          EXPECT_EQ(o->m_wSex, 1);
          CRunner* s = t.Find("SMITH");
          ASSERT_NE(s, nullptr) << "the last line has no line end";
@@ -427,25 +427,60 @@ TEST_F(RunnerImportTest, UpdateKeepsWhatTheFileDoesNotSay) {
     const char* why;
   };
   const std::vector<Case> kCases = {
-      {"CLUB", "Stade", [](const CRunner& r) { ASSERT_NE(r.m_pTeam, nullptr); EXPECT_EQ(r.m_pTeam->m_strName, "Stade"); }, "club given"},
-      {"CLUB", "", [](const CRunner& r) { ASSERT_NE(r.m_pTeam, nullptr); EXPECT_EQ(r.m_pTeam->m_strName, "AC"); }, "club cell empty keeps"},
+      {"CLUB", "Stade",
+       [](const CRunner& r) {
+         ASSERT_NE(r.m_pTeam, nullptr);
+         EXPECT_EQ(r.m_pTeam->m_strName, "Stade");
+       },
+       "club given"},
+      {"CLUB", "",
+       [](const CRunner& r) {
+         ASSERT_NE(r.m_pTeam, nullptr);
+         EXPECT_EQ(r.m_pTeam->m_strName, "AC");
+       },
+       "club cell empty keeps"},
       {"CLUB", "<empty>", [](const CRunner& r) { EXPECT_EQ(r.m_pTeam, nullptr); }, "club cleared"},
-      {nullptr, "", [](const CRunner& r) { ASSERT_NE(r.m_pTeam, nullptr); EXPECT_EQ(r.m_pTeam->m_strName, "AC"); }, "club column absent keeps"},
-      {"NAISSANCE", "1990", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 1990); }, "birth year given"},
-      {"NAISSANCE", "", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 1980); }, "birth year cell empty keeps"},
-      {"NAISSANCE", "<empty>", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 0); }, "birth year cleared"},
-      {nullptr, "", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 1980); }, "birth year column absent keeps"},
-      {"TEMPS", "0:45:00", [](const CRunner& r) { EXPECT_EQ(r.GetOfficialTime().FormatHMS(), "10:45:00"); }, "time given"},
-      {"TEMPS", "", [](const CRunner& r) { EXPECT_EQ(r.GetOfficialTime().FormatHMS(), "10:30:00"); }, "time cell empty keeps"},
-      {"TEMPS", "<empty>", [](const CRunner& r) { EXPECT_FALSE(r.GetRawTime().IsSet()); }, "time cleared"},
-      {nullptr, "", [](const CRunner& r) { EXPECT_EQ(r.GetOfficialTime().FormatHMS(), "10:30:00"); }, "time column absent keeps"},
-      {"VILLE", "Lyon", [](const CRunner& r) { EXPECT_EQ(r.m_strTown, "Lyon"); }, "town given"},
-      {"VILLE", "", [](const CRunner& r) { EXPECT_EQ(r.m_strTown, "Nantes"); }, "town cell empty keeps"},
-      {"VILLE", "<empty>", [](const CRunner& r) { EXPECT_EQ(r.m_strTown, ""); }, "town cleared"},
+      {nullptr, "",
+       [](const CRunner& r) {
+         ASSERT_NE(r.m_pTeam, nullptr);
+         EXPECT_EQ(r.m_pTeam->m_strName, "AC");
+       },
+       "club column absent keeps"},
+      {"NAISSANCE", "1990", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 1990); },
+       "birth year given"},
+      {"NAISSANCE", "", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 1980); },
+       "birth year cell empty keeps"},
+      {"NAISSANCE", "<empty>", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 0); },
+       "birth year cleared"},
+      {nullptr, "", [](const CRunner& r) { EXPECT_EQ(r.m_wBirthYear, 1980); },
+       "birth year column absent keeps"},
+      {"TEMPS", "0:45:00",
+       [](const CRunner& r) { EXPECT_EQ(r.GetOfficialTime().FormatHMS(), "10:45:00"); },
+       "time given"},
+      {"TEMPS", "",
+       [](const CRunner& r) { EXPECT_EQ(r.GetOfficialTime().FormatHMS(), "10:30:00"); },
+       "time cell empty keeps"},
+      {"TEMPS", "<empty>", [](const CRunner& r) { EXPECT_FALSE(r.GetRawTime().IsSet()); },
+       "time cleared"},
+      {nullptr, "",
+       [](const CRunner& r) { EXPECT_EQ(r.GetOfficialTime().FormatHMS(), "10:30:00"); },
+       "time column absent keeps"},
+      {"VILLE", "Lyon", [](const CRunner& r) { EXPECT_EQ(r.Details().m_strTown, "Lyon"); },
+       "town given"},
+      {"VILLE", "", [](const CRunner& r) { EXPECT_EQ(r.Details().m_strTown, "Nantes"); },
+       "town cell empty keeps"},
+      {"VILLE", "<empty>", [](const CRunner& r) { EXPECT_EQ(r.Details().m_strTown, ""); },
+       "town cleared"},
       {"SEXE", "", [](const CRunner& r) { EXPECT_EQ(r.m_wSex, 1); }, "sex cell empty keeps"},
       {nullptr, "", [](const CRunner& r) { EXPECT_EQ(r.m_wSex, 1); }, "sex column absent keeps"},
-      {"COURSE", "", [](const CRunner& r) { ASSERT_NE(r.m_pCourse, nullptr); EXPECT_EQ(r.m_pCourse->m_strName, "Second"); }, "race cell empty keeps the runner's race"},
-      {"NATION", "", [](const CRunner& r) { EXPECT_EQ(r.m_strNation, "BEL"); }, "nation cell empty keeps"},
+      {"COURSE", "",
+       [](const CRunner& r) {
+         ASSERT_NE(r.m_pCourse, nullptr);
+         EXPECT_EQ(r.m_pCourse->m_strName, "Second");
+       },
+       "race cell empty keeps the runner's race"},
+      {"NATION", "", [](const CRunner& r) { EXPECT_EQ(r.m_strNation, "BEL"); },
+       "nation cell empty keeps"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -457,12 +492,12 @@ TEST_F(RunnerImportTest, UpdateKeepsWhatTheFileDoesNotSay) {
     m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
     m_doc.GetTeamList().back()->m_strName = "AC";
     CRunner& r = AddRunner("DUPONT", "Jean", 7);
-    r.m_strRunnerId = "R1";
+    r.EditDetails().m_strRunnerId = "R1";
     r.m_pTeam = m_doc.GetTeamList().back().get();
     r.m_pCourse = &second;
     r.m_wBirthYear = 1980;
     r.m_wSex = 1;
-    r.m_strTown = "Nantes";
+    r.EditDetails().m_strTown = "Nantes";
     r.m_strNation = "BEL";
     CChrono time;
     time.SetTime(0, 30, 0, 0);
@@ -483,15 +518,15 @@ TEST_F(RunnerImportTest, UpdateKeepsWhatTheFileDoesNotSay) {
 
 TEST_F(RunnerImportTest, KnownIdentifierOnlyRaisesMarksUnlessUpdatesAreOn) {
   CRunner& r = AddRunner("DUPONT", "Jean", 7);
-  r.m_strRunnerId = "R1";
-  r.m_strTown = "Nantes";
+  r.EditDetails().m_strRunnerId = "R1";
+  r.EditDetails().m_strTown = "Nantes";
   AddRace("10 km");
   const std::string path =
       Write("ids.txt", "ID\tNOM\tPRENOM\tVILLE\tPAYE\tCERTIF MEDICAL\nR1\tDupont\tJean\tLyon\tO\tO\n");
   std::string log;
   EXPECT_EQ(Import(path, false, true, log), 0);
   EXPECT_NE(log.find("\t0 runner(s) added\n\t0 runner(s) updated"), std::string::npos) << log;
-  EXPECT_EQ(r.m_strTown, "Nantes");
+  EXPECT_EQ(r.Details().m_strTown, "Nantes");
   EXPECT_EQ(r.m_bPaid, 1);
   EXPECT_EQ(r.m_bMedicalCertificate, 1);
 }

@@ -309,7 +309,7 @@ TEST_F(RunnerResultsTest, CheckDetections) {
 TEST_F(RunnerResultsTest, FieldByKeyword) {
   CTeam team;
   team.m_strName = "Stade Rennais";
-  m_runner.m_strTown = "Évreux";
+  m_runner.EditDetails().m_strTown = "Évreux";
   m_runner.SetUserField(2, "dossard bleu");
   GetOriDesc(4).m_strLabel = "Équipe";
   m_runner.SetUserField(4, "rouge");

@@ -522,7 +522,7 @@ TEST_F(RunnerSortTest, EveryKindOrdersAndRanksWithTies) {
     CRunner& r = AddRunner(i == 3 ? other : race, f.name, i + 1, f.sex, f.category);
     r.m_pTeam = f.team;
     r.m_pMarker = f.marker;
-    r.m_freeTexts[0] = f.freeText;
+    r.EditDetails().m_freeTexts[0] = f.freeText;
     r.SetOfficialTime(f.official);
     r.m_wholeCumulation.m_nStages = f.stages;
     r.m_wholeCumulation.m_time = f.cumulated;
@@ -532,7 +532,7 @@ TEST_F(RunnerSortTest, EveryKindOrdersAndRanksWithTies) {
     passes.push_back(std::make_unique<CRunnerDetectionPass>());
     passes.back()->m_nKind = f.passKind;
     passes.back()->m_time = f.passTime;
-    r.m_workList1.push_back(passes.back().get());
+    r.EditDetails().m_workList1.push_back(passes.back().get());
     byBib.push_back(&r);
   }
 
@@ -596,7 +596,7 @@ TEST_F(RunnerSortTest, EveryKindOrdersAndRanksWithTies) {
                                    : level == 1 ? whole.m_nSexRank : whole.m_nCategoryRank);
       } else {
         const CFullRanges& split =
-            static_cast<const CRunnerDetectionPass*>(r->m_workList1.front())->m_ranges;
+            static_cast<const CRunnerDetectionPass*>(r->Details().m_workList1.front())->m_ranges;
         ranks.push_back(level == 0 ? split.m_nGeneral
                                    : level == 1 ? split.m_nSex : split.m_nCategory);
       }

@@ -72,7 +72,7 @@ class RunnerTextsTest : public ::testing::Test {
     finished.m_wSexRank = 3;
     finished.m_bPaid = 1;
     finished.m_pTeam = &m_team;
-    finished.m_strLicense = "A123";
+    finished.EditDetails().m_strLicense = "A123";
     finished.m_wBirthYear = 1985;
     finished.m_wBirthMonth = 3;
     finished.m_wBirthDay = 12;
@@ -344,7 +344,7 @@ TEST_F(RunnerTextsTest, TemplateKeywords) {
   CRunner& finished = *m_runners["finished"];
   finished.SetUserField(2, "third");
   finished.SetUserField(4, "2:59:59");
-  finished.m_strZipCode = "75012";
+  finished.EditDetails().m_strZipCode = "75012";
   CRunner& timed = *m_runners["detectors"];
   CTriClassement& split = m_trail->m_splits[3];
   split.m_strLabel = "10km";

@@ -179,7 +179,7 @@ TEST_F(ZelFileTest, HandBuiltFileReadsIntoEveryBlock) {
   EXPECT_EQ(jean.GetUserField(1), "v2");
   EXPECT_EQ(jean.m_manualPenalty.GetSecondsField(), 10);
   EXPECT_EQ(jean.m_autoPenalty.GetSecondsField(), 5);
-  EXPECT_EQ(jean.m_strAwards, "Marathon 2019");
+  EXPECT_EQ(jean.Details().m_strAwards, "Marathon 2019");
   EXPECT_EQ(jean.m_bStarted, 1);
   EXPECT_EQ(jean.m_handicap.GetSecondsField(), 30);
   ASSERT_EQ(jean.m_passings.size(), 1u);
@@ -187,7 +187,7 @@ TEST_F(ZelFileTest, HandBuiltFileReadsIntoEveryBlock) {
   EXPECT_EQ(jean.m_wGeneralRank, 3);
   EXPECT_EQ(jean.m_wSexRank, 0) << "the rank by sex is cleared on reading";
   EXPECT_EQ(jean.m_strNation, "BEL");
-  EXPECT_EQ(jean.m_freeTexts[2], "t3");
+  EXPECT_EQ(jean.Details().m_freeTexts[2], "t3");
   EXPECT_EQ(jean.m_keptBytes[0], 1);
   EXPECT_EQ(jean.m_stageResults[0].m_nStages, 2);
   const CRunner& second = *doc.m_runners[1];
@@ -347,10 +347,10 @@ TEST_F(ZelFileTest, RunnerWithFarEntriesSavesLoadsAndSavesTheSameBytes) {
   far.m_stageResults[74].m_nRank = 12;
   far.m_stageResults[74].m_nStages = 3;
   far.SetUserField(24, "far");
-  far.m_strTown = "Embrun";
-  far.m_strEmail = "far@example.org";
-  far.m_freeTexts[2] = "t3";
-  far.m_strRunnerId = "R-75";
+  far.EditDetails().m_strTown = "Embrun";
+  far.EditDetails().m_strEmail = "far@example.org";
+  far.EditDetails().m_freeTexts[2] = "t3";
+  far.EditDetails().m_strRunnerId = "R-75";
   const std::string first = BuildCompetitionBytes(doc);
   EXPECT_NE(first, plain);
 
@@ -368,16 +368,18 @@ TEST_F(ZelFileTest, RunnerWithFarEntriesSavesLoadsAndSavesTheSameBytes) {
   EXPECT_EQ(back.GetUserField(23), "");
   EXPECT_EQ(back.m_userFields.GetEntries().size(), 2u);
   EXPECT_TRUE(back.m_splitResults.IsEmpty());
-  EXPECT_EQ(back.m_strTown, "Embrun");
-  EXPECT_EQ(back.m_strEmail, "far@example.org");
-  EXPECT_EQ(back.m_freeTexts[2], "t3");
-  EXPECT_EQ(back.m_strRunnerId, "R-75");
-  EXPECT_FALSE(back.m_freeTexts[0].IsHeld());
-  EXPECT_FALSE(back.m_strPhone.IsHeld());
-  EXPECT_FALSE(back.m_strAddress1.IsHeld());
+  EXPECT_EQ(back.Details().m_strTown, "Embrun");
+  EXPECT_EQ(back.Details().m_strEmail, "far@example.org");
+  EXPECT_EQ(back.Details().m_freeTexts[2], "t3");
+  EXPECT_EQ(back.Details().m_strRunnerId, "R-75");
+  EXPECT_FALSE(back.Details().m_freeTexts[0].IsHeld());
+  EXPECT_FALSE(back.Details().m_strPhone.IsHeld());
+  EXPECT_FALSE(back.Details().m_strAddress1.IsHeld());
   const CRunner& other = *FindRunner(copy, far.m_nBib + 1);
-  EXPECT_FALSE(other.m_strTown.IsHeld());
-  EXPECT_FALSE(other.m_strEmail.IsHeld());
+  EXPECT_FALSE(other.Details().m_strTown.IsHeld());
+  EXPECT_FALSE(other.Details().m_strEmail.IsHeld());
+  EXPECT_TRUE(back.HasDetails());
+  EXPECT_FALSE(other.HasDetails()) << "a runner whose rarely used texts are all empty holds none";
 
   const std::string second = BuildCompetitionBytes(copy);
   EXPECT_EQ(first.size(), second.size());

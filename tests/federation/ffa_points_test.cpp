@@ -48,7 +48,7 @@ class FfaPointsTest : public fedtest::FederationTest {
     runner->m_wSex = sex;
     runner->m_wCategory = category;
     if (*finish != '\0') runner->m_rawTime = Time(finish);
-    runner->m_strLicense = license;
+    runner->EditDetails().m_strLicense = license;
     m_runners.push_back(std::move(runner));
     return *m_runners.back();
   }

@@ -56,7 +56,7 @@ TEST(AppListWindow, TwoThousandRunnersSortedByTimeWithHeaderCheckAndPictures) {
     r.m_nBib = i + 1;
     r.m_strLastName = "Coureur" + std::to_string(i % 173);
     r.m_strFirstName = i % 2 ? "Anne" : "Paul";
-    r.m_strTown = i % 3 ? "Quimper" : "Brest";
+    r.EditDetails().m_strTown = i % 3 ? "Quimper" : "Brest";
     r.m_strNation = "FRA";
     r.m_wSex = static_cast<uint16_t>(i % 2);
     CChrono handicap;
@@ -124,7 +124,7 @@ TEST(AppListWindow, LongCellTextGivesATipOfLinesAtMostFiveHundredPixelsWide) {
   CRunner runner(true);
   runner.m_nBib = 12;
   runner.m_strLastName = "Le Goff";
-  for (int i = 0; i < 60; ++i) runner.m_strTown += "Plougastel-Daoulas-";
+  for (int i = 0; i < 60; ++i) runner.EditDetails().m_strTown += "Plougastel-Daoulas-";
   ListFrame frame;
   frame.MoveWindow({20, 20, 600, 300});
   ui::ListControl& list = frame.GetClientList();
@@ -161,7 +161,7 @@ TEST(AppListWindow, LongCellTextGivesATipOfLinesAtMostFiveHundredPixelsWide) {
     }
     joined += lines[i];
   }
-  EXPECT_EQ(joined.ToStdString(), runner.m_strTown.substr(0, 1020) + "...")
+  EXPECT_EQ(joined.ToStdString(), runner.Details().m_strTown.substr(0, 1020) + "...")
       << "only line ends were added";
   EXPECT_TRUE(frame.UserClose());
 }

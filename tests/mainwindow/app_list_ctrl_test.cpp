@@ -529,7 +529,7 @@ std::vector<std::unique_ptr<CRunner>> VariedRunners() {
     r->m_nBib = static_cast<int32_t>(next(60)) + 1;
     r->m_strLastName = lastNames[next(7)];
     r->m_strFirstName = firstNames[next(4)];
-    r->m_strTown = towns[next(5)];
+    r->EditDetails().m_strTown = towns[next(5)];
     r->m_wBirthYear = static_cast<uint16_t>(1970 + next(3));
     r->m_wBirthMonth = static_cast<uint16_t>(1 + next(2));
     r->m_wBirthDay = static_cast<uint16_t>(1 + next(2));

@@ -408,10 +408,10 @@ TEST_F(ListMenuTest, EveryLicenceTypeCanBeChosenTheFirstToo) {
   ASSERT_GE(types.size(), 2u);
   for (size_t j = 0; j < types.size(); ++j) {
     SCOPED_TRACE(j);
-    runner.m_strLicenseType = "?";
+    runner.EditDetails().m_strLicenseType = "?";
     BuildMenu();
     Choose(m_lists.licenceFirst + static_cast<int32_t>(j));
-    EXPECT_EQ(runner.m_strLicenseType, types[j]->m_strCode);
+    EXPECT_EQ(runner.Details().m_strLicenseType, types[j]->m_strCode);
     EXPECT_EQ(View().GetSelectedCount(), 1) << "the selection is kept";
   }
 }

@@ -96,11 +96,11 @@ TEST_F(RunnerTest, BaseRecordStoredInTheCurrentForm) {
   runner.m_bOfInterest = 1;
   runner.m_nBib = 70000;
   runner.m_wCategory = 5;
-  runner.m_strLicense = "L1";
+  runner.EditDetails().m_strLicense = "L1";
   runner.m_wBirthYear = 1985;
-  runner.m_strAddress1 = "1\true";
-  runner.m_strZipCode = "29000";
-  runner.m_strTown = "Quimper";
+  runner.EditDetails().m_strAddress1 = "1\true";
+  runner.EditDetails().m_strZipCode = "29000";
+  runner.EditDetails().m_strTown = "Quimper";
   runner.SetRawTime(At(10, 0, 0));
   platform::Archive out;
   runner.SerializeBase(out, 0xEF80);
@@ -108,7 +108,7 @@ TEST_F(RunnerTest, BaseRecordStoredInTheCurrentForm) {
                                Word(45) + Text("L1") + Word(1985) + Text("1 rue") + Text("") +
                                Text("29000") + Text("Quimper") + TimeBytes(At(10, 0, 0));
   EXPECT_EQ(out.GetBytes(), expected);
-  EXPECT_EQ(runner.m_strAddress1, "1 rue") << "the tab goes in the runner too";
+  EXPECT_EQ(runner.Details().m_strAddress1, "1 rue") << "the tab goes in the runner too";
 
   platform::Archive in(out.GetBytes());
   CRunner back;
@@ -119,7 +119,7 @@ TEST_F(RunnerTest, BaseRecordStoredInTheCurrentForm) {
   EXPECT_EQ(back.m_nBib, 70000);
   EXPECT_EQ(back.m_wCategory, 5);
   EXPECT_EQ(back.m_wBirthYear, 1985);
-  EXPECT_EQ(back.m_strTown, "Quimper");
+  EXPECT_EQ(back.Details().m_strTown, "Quimper");
   EXPECT_EQ(back.GetRawTime(), At(10, 0, 0));
 }
 
@@ -160,7 +160,7 @@ TEST_F(RunnerTest, BaseRecordOfEveryFileVersion) {
     in.SetDayCountPresent(dayCount);
     CRunner runner;
     runner.m_wBirthYear = 1999;
-    runner.m_strTown = "kept";
+    runner.EditDetails().m_strTown = "kept";
     runner.SerializeBase(in, c.version);
     EXPECT_TRUE(in.IsAtEnd());
     EXPECT_EQ(runner.m_strLastName, "Martin") << "non-breaking spaces are trimmed";
@@ -169,10 +169,10 @@ TEST_F(RunnerTest, BaseRecordOfEveryFileVersion) {
     EXPECT_EQ(runner.m_nBib, c.version < 0xEF67 ? 1234 : 123456);
     EXPECT_EQ(runner.m_wCategory, c.wantCategory);
     EXPECT_EQ(runner.m_wBirthYear, c.wantYear);
-    EXPECT_EQ(runner.m_strTown, c.full ? "Brest" : "kept");
+    EXPECT_EQ(runner.Details().m_strTown, c.full ? "Brest" : "kept");
     if (c.full) {
-      EXPECT_EQ(runner.m_strZipCode, "29000");
-      EXPECT_EQ(runner.m_strAddress1, "a b");
+      EXPECT_EQ(runner.Details().m_strZipCode, "29000");
+      EXPECT_EQ(runner.Details().m_strAddress1, "a b");
     }
     EXPECT_EQ(runner.GetRawTime(), At(10, 0, 0));
   }
@@ -349,7 +349,7 @@ TEST_F(RunnerTest, QualificationOfIndividualLicensees) {
   runner.m_pTeam = &team;
   runner.m_wSex = 0;
   runner.m_wCategory = 7;
-  runner.m_strLicense = "123";
+  runner.EditDetails().m_strLicense = "123";
   race.m_qualifyingTimes[7][0] = At(1, 0, 0);
   runner.SetRawTime(At(9, 50, 0));
   EXPECT_FALSE(runner.IsQualified(""));
@@ -421,51 +421,61 @@ TEST_F(RunnerTest, ExtractionGivesTheRunnerOrNull) {
 TEST_F(RunnerTest, RarelyUsedTextsAreHeldOnlyOnceWritten) {
   struct Case {
     const char* name;
-    LazyText CRunner::*text;
+    LazyText CRunnerDetails::*text;
   };
   const Case kCases[] = {
-      {"licence", &CRunner::m_strLicense},       {"licence type", &CRunner::m_strLicenseType},
-      {"address 1", &CRunner::m_strAddress1},    {"address 2", &CRunner::m_strAddress2},
-      {"zip code", &CRunner::m_strZipCode},      {"town", &CRunner::m_strTown},
-      {"state", &CRunner::m_strState},           {"country", &CRunner::m_strCountry},
-      {"phone", &CRunner::m_strPhone},           {"awards", &CRunner::m_strAwards},
-      {"runner id", &CRunner::m_strRunnerId},    {"email", &CRunner::m_strEmail},
-      {"pass", &CRunner::m_strCompetitionPass},
+      {"licence", &CRunnerDetails::m_strLicense},
+      {"licence type", &CRunnerDetails::m_strLicenseType},
+      {"address 1", &CRunnerDetails::m_strAddress1},
+      {"address 2", &CRunnerDetails::m_strAddress2},
+      {"zip code", &CRunnerDetails::m_strZipCode},
+      {"town", &CRunnerDetails::m_strTown},
+      {"state", &CRunnerDetails::m_strState},
+      {"country", &CRunnerDetails::m_strCountry},
+      {"phone", &CRunnerDetails::m_strPhone},
+      {"awards", &CRunnerDetails::m_strAwards},
+      {"runner id", &CRunnerDetails::m_strRunnerId},
+      {"email", &CRunnerDetails::m_strEmail},
+      {"pass", &CRunnerDetails::m_strCompetitionPass},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     CRunner runner(true);
     const CRunner& view = runner;
-    EXPECT_FALSE((view.*c.text).IsHeld());
-    EXPECT_EQ(view.*c.text, "");
-    EXPECT_TRUE((view.*c.text).empty());
-    EXPECT_EQ(std::string(view.*c.text), "");
+    EXPECT_FALSE((view.Details().*c.text).IsHeld());
+    EXPECT_EQ(view.Details().*c.text, "");
+    EXPECT_TRUE((view.Details().*c.text).empty());
+    EXPECT_EQ(std::string(view.Details().*c.text), "");
+    EXPECT_FALSE(runner.HasDetails()) << "reading makes no block";
+    runner.SetDetail(c.text, "");
+    EXPECT_FALSE(runner.HasDetails()) << "an empty text makes no block";
 
-    runner.*c.text = "Gap";
-    EXPECT_TRUE((view.*c.text).IsHeld());
-    EXPECT_EQ(view.*c.text, "Gap");
-    EXPECT_EQ((view.*c.text) + "-05", "Gap-05");
+    runner.EditDetails().*c.text = "Gap";
+    EXPECT_TRUE((view.Details().*c.text).IsHeld());
+    EXPECT_EQ(view.Details().*c.text, "Gap");
+    EXPECT_EQ((view.Details().*c.text) + "-05", "Gap-05");
 
     CRunner copy(true);
     copy.CopyFrom(runner);
-    EXPECT_EQ(copy.*c.text, "Gap");
-    copy.*c.text = "Embrun";
-    EXPECT_EQ(view.*c.text, "Gap") << "the copy's text is its own";
+    EXPECT_EQ(copy.Details().*c.text, "Gap");
+    copy.EditDetails().*c.text = "Embrun";
+    EXPECT_EQ(view.Details().*c.text, "Gap") << "the copy's text is its own";
 
-    runner.*c.text = "";
-    EXPECT_FALSE((view.*c.text).IsHeld()) << "an emptied text gives its room back";
-    copy.*c.text = "   ";
+    runner.EditDetails().*c.text = "";
+    EXPECT_FALSE((view.Details().*c.text).IsHeld()) << "an emptied text gives its room back";
+    copy.EditDetails().*c.text = "   ";
     copy.TrimTexts();
-    EXPECT_EQ(copy.*c.text, "");
-    EXPECT_FALSE((copy.*c.text).IsHeld()) << "a text trimmed to nothing gives its room back";
+    EXPECT_EQ(copy.Details().*c.text, "");
+    EXPECT_FALSE((copy.Details().*c.text).IsHeld())
+        << "a text trimmed to nothing gives its room back";
   }
   CRunner runner(true);
-  EXPECT_EQ(runner.m_freeTexts[2], "");
-  EXPECT_FALSE(runner.m_freeTexts[2].IsHeld());
-  runner.m_freeTexts[2] = "t3";
-  LazyText moved = std::move(runner.m_freeTexts[2]);
+  EXPECT_EQ(runner.Details().m_freeTexts[2], "");
+  EXPECT_FALSE(runner.Details().m_freeTexts[2].IsHeld());
+  runner.EditDetails().m_freeTexts[2] = "t3";
+  LazyText moved = std::move(runner.EditDetails().m_freeTexts[2]);
   EXPECT_EQ(moved, "t3");
-  EXPECT_FALSE(runner.m_freeTexts[2].IsHeld()) << "a move hands the text over";
+  EXPECT_FALSE(runner.Details().m_freeTexts[2].IsHeld()) << "a move hands the text over";
 }
 
 // A runner that has no split result, stage result or user field holds no table for them; a
@@ -500,11 +510,11 @@ TEST_F(RunnerTest, ResultTablesAreMadeOnTheFirstWrite) {
 
   // Work lists of the exports: empty until filled, and clearing empties them.
   int marker = 0;
-  EXPECT_TRUE(runner.m_workList1.empty());
-  EXPECT_EQ(runner.m_workList1.begin(), runner.m_workList1.end());
-  runner.m_workList1.push_back(&marker);
-  ASSERT_EQ(runner.m_workList1.size(), 1u);
-  EXPECT_EQ(runner.m_workList1.front(), &marker);
-  runner.m_workList1.clear();
-  EXPECT_TRUE(runner.m_workList1.empty());
+  EXPECT_TRUE(runner.Details().m_workList1.empty());
+  EXPECT_EQ(runner.Details().m_workList1.begin(), runner.Details().m_workList1.end());
+  runner.EditDetails().m_workList1.push_back(&marker);
+  ASSERT_EQ(runner.Details().m_workList1.size(), 1u);
+  EXPECT_EQ(runner.Details().m_workList1.front(), &marker);
+  runner.EditDetails().m_workList1.clear();
+  EXPECT_TRUE(runner.Details().m_workList1.empty());
 }

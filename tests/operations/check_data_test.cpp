@@ -120,11 +120,11 @@ TEST_F(CheckDataTest, ReportNamesEveryKindOfProblem) {
   CTeam* club = m_doc.GetTeamList().back().get();
 
   CRunner& jean = Runner(10, "DUPONT", "Jean", 0, 85, &tenKm, At(9, 40));
-  jean.m_strLicense = "123";
+  jean.EditDetails().m_strLicense = "123";
   jean.m_strNation = "FRA";
   jean.m_wCategory = 0;
   CRunner& paul = Runner(10, "MARTIN", "Paul", 0, 1995, &tenKm, At(9, 45));
-  paul.m_strLicense = "123";
+  paul.EditDetails().m_strLicense = "123";
   paul.m_wCategory = 1;
   CRunner& jean2 = Runner(11, "Dupont", "Jéan", 0, 85, &trail, At(9, 50));
   jean2.m_pTeam = club;  // a club but no licence
@@ -136,8 +136,8 @@ TEST_F(CheckDataTest, ReportNamesEveryKindOfProblem) {
   luc.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 56), "ARR", 13));
   CRunner& noir = Runner(14, "NOIR", "Zorglub", 0, 0, &tenKm);
   noir.m_strNation = "XYZ";
-  noir.m_strLicense = "A1";
-  Runner(15, "BLANC", "Jean", 0, 1987, &tenKm).m_strLicense = "A1";
+  noir.EditDetails().m_strLicense = "A1";
+  Runner(15, "BLANC", "Jean", 0, 1987, &tenKm).EditDetails().m_strLicense = "A1";
   m_doc.GetPushedTimes().push_back(std::make_unique<CPushedTime>());
   m_doc.GetPushedTimes().push_back(std::make_unique<CPushedTime>());
   m_doc.GetReservedTimes().push_back(std::make_unique<CReservedChrono>());
@@ -237,8 +237,9 @@ TEST_F(CheckDataTest, PurgeMergesDuplicatesAndMarksTheCompetitionModified) {
   Runner(6, "C", "D", 0, 1990, &race);
   CRunner& ghost = Runner(5, "A", "B", 0, 1990, &race);
   ghost.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 30), "ARR", 5));
-  Runner(7, "E", "F", 0, 1990, &race).m_strRunnerId = "X1";
-  Runner(7, "E", "F", 0, 1990, &race).m_strRunnerId = "X2";  // other identifier: kept apart
+  Runner(7, "E", "F", 0, 1990, &race).EditDetails().m_strRunnerId = "X1";
+  Runner(7, "E", "F", 0, 1990, &race).EditDetails().m_strRunnerId =
+      "X2";  // other identifier: kept apart
   Runner(8, "G", "H", 0, 1990, &race);
   Runner(8, "G", "H", 0, 1990, &race);  // no passings on either side: both stay
 

@@ -203,7 +203,7 @@ TEST_F(CustomerExportsTest, UciSprintColumnsGapsAndUserFields) {
   coded->m_strFedCode = "CYS";
   CRunner* a = AddRunner(race, 1, "Abel", "Jean", 0, Hms(1, 0, 0));
   a->m_nLapCount = 3;
-  a->m_strLicense = "LIC1";
+  a->EditDetails().m_strLicense = "LIC1";
   a->m_pTeam = club;
   a->SetUserField(3, "12");
   a->SetUserField(7, "x");
@@ -458,7 +458,7 @@ TEST_F(CustomerExportsTest, TriathlonLigaOverTwoRacesWithOneHeader) {
   CCourse* olympic = AddRace("Olympique");
   CTeam* club = AddClub("Tri Club");
   CRunner* a = AddRunner(olympic, 7, "Olymp", "Ana", 1, Hms(2, 10, 5, 250));
-  a->m_strLicense = "L7";
+  a->EditDetails().m_strLicense = "L7";
   a->m_pTeam = club;
   CRunner* b = AddRunner(sprint, 3, "Sprint", "Ben", 0, Hms(1, 0, 0));
   b->m_pTeam = club;

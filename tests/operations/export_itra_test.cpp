@@ -21,13 +21,13 @@ TEST_F(ItraExportTest, ClassifiedThenGaveUpWithoutDisqualifiedOrNonStarters) {
   CRunner* late = AddRunner(trail, 1031, "Berthier", "Anne", 1, Hms(1, 10, 0));
   late->m_wBirthYear = 1984;
   late->m_strNation = "FRA";
-  late->m_strTown = "Rennes";
+  late->EditDetails().m_strTown = "Rennes";
   CRunner* first = AddRunner(trail, 1023, "Dupont", "Jean", 0, Hms(1, 2, 3, 400));
   first->m_wBirthYear = 1979;
   first->m_wBirthMonth = 4;
   first->m_wBirthDay = 7;
   first->m_strNation = "FRA";
-  first->m_strTown = "Vitré";
+  first->EditDetails().m_strTown = "Vitré";
   CRunner* gaveUp = AddRunner(trail, 1040, "Morel", "Luc", 0);
   gaveUp->m_bStopped = 1;
   gaveUp->m_strNation = "BEL";

@@ -101,8 +101,8 @@ class LogicaExportTest : public optest::ExportTest {
                   Hms(0, 35, 7, 250));
     marie->SetCategory(7);
     marie->m_strNation = "FRANCE";
-    marie->m_strLicense = "1234567";
-    marie->m_strLicenseType = "COMP";
+    marie->EditDetails().m_strLicense = "1234567";
+    marie->EditDetails().m_strLicenseType = "COMP";
     marie->m_pTeam = club;
     marie->m_wBirthYear = 1990;
     marie->m_wBirthMonth = 3;
@@ -111,10 +111,10 @@ class LogicaExportTest : public optest::ExportTest {
     marie->SetUserField(2, "individuel");
     marie->m_bPaid = 1;
     marie->m_bInvited = 1;
-    marie->m_strAddress1 = "3 rue des Dunes";
-    marie->m_strAddress2 = "Bât. B";
-    marie->m_strZipCode = "62930";
-    marie->m_strTown = "Wimereux";
+    marie->EditDetails().m_strAddress1 = "3 rue des Dunes";
+    marie->EditDetails().m_strAddress2 = "Bât. B";
+    marie->EditDetails().m_strZipCode = "62930";
+    marie->EditDetails().m_strTown = "Wimereux";
 
     AddRunner(race, 1015, "Absent", "Arthur", 0);
     AddRunner(walk, 20, "Marcheur", "Marc", 0, Hms(1, 0, 0));
@@ -150,14 +150,14 @@ class LogicaExportTest : public optest::ExportTest {
         r->m_strFirstName = m.first;
         r->m_wSex = m.sex;
         r->SetCategory(m.category);
-        r->m_strLicense = "L" + std::to_string(m.bib);
+        r->EditDetails().m_strLicense = "L" + std::to_string(m.bib);
         if (withDetails && m.bib == 101) {
           r->m_pTeam = club;
           r->m_strNation = "FRA";
           r->m_wBirthYear = 1988;
           r->m_wBirthMonth = 7;
           r->m_wBirthDay = 14;
-          r->m_strAddress1 = "1 rue A";
+          r->EditDetails().m_strAddress1 = "1 rue A";
         }
         if (withDetails && m.bib == 102) {
           r->m_strNation = "BEL";
@@ -216,7 +216,7 @@ class LogicaExportTest : public optest::ExportTest {
     CRunner* team = AddRunner(race, 10, "Les Rapides", "-", 0);
     team->SetCategory(7);
     team->m_pTeam = club;
-    team->m_strLicenseType = "EKI";
+    team->EditDetails().m_strLicenseType = "EKI";
     Pass(team, Hms(9, 20, 0), "R1", 101);
     Pass(team, Hms(10, 0, 30), "R2", 102);
     Pass(team, Hms(10, 45, 10), "ARR", 999);
@@ -489,7 +489,7 @@ TEST_F(LogicaExportTest, RelayWritersMatchTheGoldenFilesAndLeaveTheCompetitionAs
   std::vector<std::string> runnersBefore;
   for (const auto& r : m_doc.GetRunnerList())
     runnersBefore.push_back(std::to_string(r->m_nBib) + r->m_strLastName +
-                            r->m_strCategoryAbbreviation);
+                            r->Details().m_strCategoryAbbreviation);
 
   for (const bool elog : {false, true}) {
     SCOPED_TRACE(elog ? "eLog" : "Logica");
@@ -506,7 +506,7 @@ TEST_F(LogicaExportTest, RelayWritersMatchTheGoldenFilesAndLeaveTheCompetitionAs
   std::vector<std::string> runnersAfter;
   for (const auto& r : m_doc.GetRunnerList())
     runnersAfter.push_back(std::to_string(r->m_nBib) + r->m_strLastName +
-                           r->m_strCategoryAbbreviation);
+                           r->Details().m_strCategoryAbbreviation);
   // The recomputation ranks the list; the runners themselves are those of before.
   std::sort(runnersBefore.begin(), runnersBefore.end());
   std::sort(runnersAfter.begin(), runnersAfter.end());

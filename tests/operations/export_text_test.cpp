@@ -86,22 +86,22 @@ TEST_F(TextExportTest, EveryRegisteredRunnerInTheLatestFrenchColumns) {
   club->m_strFedCode = "035001";
   CRunner* a = AddRunner(race, 12, "Dupont", "Jean", 0, Hms(1, 2, 5, 456));
   a->m_pTeam = club;
-  a->m_strTown = "Vitré";
-  a->m_strLicense = "123456";
-  a->m_strLicenseType = "COMP";
+  a->EditDetails().m_strTown = "Vitré";
+  a->EditDetails().m_strLicense = "123456";
+  a->EditDetails().m_strLicenseType = "COMP";
   a->m_wBirthYear = 1979;
   a->m_wBirthMonth = 4;
   a->m_wBirthDay = 7;
   a->m_wCategory = 7;
   a->m_strNation = "FRA";
   a->m_bPaid = 1;
-  a->m_strAwards = "Vainqueur 2024\r\nRecord";
-  a->m_strRunnerId = "R-12";
-  a->m_strEmail = "jean@example.org";
+  a->EditDetails().m_strAwards = "Vainqueur 2024\r\nRecord";
+  a->EditDetails().m_strRunnerId = "R-12";
+  a->EditDetails().m_strEmail = "jean@example.org";
   a->m_manualPenalty = Hms(0, 0, 30);
   a->m_rawTime = a->m_rawTime - Hms(0, 0, 30);  // the official time keeps 1:02:05.456
   CRunner* b = AddRunner(race, 13, "Martin", "Lou", 1);
-  b->m_strZipCode = "29000";
+  b->EditDetails().m_strZipCode = "29000";
   b->m_wCategory = 7;
   b->m_strNation = "FRA";
   b->m_wBirthYear = 1990;
@@ -155,7 +155,7 @@ TEST_F(TextExportTest, EnglishTitlesWhenTheResourcesSayUsAndTheOlderSetKeepsStor
   ASSERT_TRUE(WriteSettingBool("Settings", "BExportLatestFormat.Tumi.Deprecated", false));
   CCourse* race = AddRace("10 km");
   CRunner* a = AddRunner(race, 5, "Dupont", "Jean", 0, Hms(0, 50, 0));
-  a->m_strAwards = "x";
+  a->EditDetails().m_strAwards = "x";
   // Without a race start the time is not computed, yet the runner is ranked on its time.
   race->m_startTime.Clear();
   std::string error;

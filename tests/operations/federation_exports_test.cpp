@@ -112,7 +112,7 @@ TEST_F(FederationExportTest, FftriBomStatusesClubKeyAndNoSplitColumnsWithoutDete
   club->m_strFedCode = "B35001";
   CRunner* a = AddRunner(race, 512, "Élan", "Jérôme", 0, Hms(1, 2, 3, 10));
   a->m_pTeam = club;
-  a->m_strLicense = "A12345";
+  a->EditDetails().m_strLicense = "A12345";
   a->m_wBirthYear = 1985;
   a->m_wBirthMonth = 3;
   a->m_wBirthDay = 9;

@@ -60,7 +60,7 @@ class SplitRankingsTest : public optest::ExportTest {
 TEST_F(SplitRankingsTest, RankingFileHoldsTheRankedSplitsOfTheRacesNumberedRunners) {
   CCourse* race = AddTriathlon("Tri");
   CRunner* martin = AddAthlete(race, 1, "MARTIN", 0, Hms(0, 20, 0), Hms(1, 0, 0));
-  martin->m_strLicense = "L1";
+  martin->EditDetails().m_strLicense = "L1";
   martin->m_pTeam = AddClub("ASPTT");
   CRunner* durand = AddAthlete(race, 2, "DURAND", 1, Hms(0, 18, 0), Hms(1, 5, 0));
   durand->m_strNation = "BEL";

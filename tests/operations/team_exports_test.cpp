@@ -146,7 +146,7 @@ class TeamRankingExportTest : public optest::ExportTest {
     m_north->m_strZipCode = "35700";
     m_south = AddClub("US Sud");
     m_a = Member(m_north, 1, "Abel", "Jean", 0, Hms(0, 0, 59, 996));
-    m_a->m_strLicense = "L1";
+    m_a->EditDetails().m_strLicense = "L1";
     m_a->m_wBirthYear = 1980;
     m_b = Member(m_north, 2, "Blanc", "Anne", 1, Hms(0, 1, 10));
     m_c = Member(m_north, 3, "Carre", "Luc", 0, Hms(0, 1, 20));

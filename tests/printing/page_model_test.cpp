@@ -292,7 +292,7 @@ TEST(MeasureListWidths, WidthsOverTheRunners) {
     CRunnerList runners;
     for (const std::string& licence : c.licences) {
       runners.push_back(std::make_unique<CRunner>(true));
-      runners.back()->m_strLicense = licence;
+      runners.back()->EditDetails().m_strLicense = licence;
     }
     const MeasuredWidths w = MeasureListWidths(runners, true);
     EXPECT_EQ(w.licence, c.width) << c.licences.size();

@@ -150,9 +150,9 @@ TEST_F(RtfMerge, PlaceholderFarIntoALargeModelIsReplaced) {
     model += "$TK#ADDRCODE#TK$$TK#SEX#TK$";
     expected += "F";
   }
-  m_runner->m_strZipCode = "75001-75002-75003";
+  m_runner->EditDetails().m_strZipCode = "75001-75002-75003";
   EXPECT_EQ(Merge(model).size(), expected.size() + 3000 * 17);
-  m_runner->m_strZipCode.clear();
+  m_runner->SetDetail(&CRunnerDetails::m_strZipCode, {});
   EXPECT_EQ(Merge(model), expected);
 }
 

@@ -113,7 +113,7 @@ TEST_F(UserDefinedPrintTest, EachGroupAdmitsAsItsTableSays) {
       {"man", [](CRunner&) {}, 0x1},
       {"woman", [](CRunner& r) { r.m_wSex = 1; }, 0x2},
       {"mixed", [](CRunner& r) { r.m_wSex = 2; }, 0x20000},
-      {"licence", [](CRunner& r) { r.m_strLicense = "A123"; }, 0x4},
+      {"licence", [](CRunner& r) { r.EditDetails().m_strLicense = "A123"; }, 0x4},
       {"no licence", [](CRunner&) {}, 0x8},
       {"classified", [](CRunner& r) { r.m_rawTime = At(9, 40, 0); }, 0x10},
       {"not classified", [](CRunner&) {}, 0x20},

@@ -41,7 +41,7 @@ class DlgRunnerDetectionsTest : public dettest::DocTest {
     AddRace("B", {{"Q", kInter}});
     m_runner = &AddRunner(12, *m_race);
     m_runner->SetHandicap(At(0, 0, 20));
-    m_runner->m_strRunnerId = "R-12";
+    m_runner->EditDetails().m_strRunnerId = "R-12";
     m_doc.SetWindows(&m_view);
   }
   void TearDown() override {

@@ -122,7 +122,7 @@ TEST_F(FederationLists, LicenseeFillsTheRunnerAndTheChooserFillsTheClub) {
   const CRunner& r = *doc.GetRunnerList().front();
   EXPECT_EQ(r.m_strLastName, "DUBOIS");
   EXPECT_EQ(r.m_strFirstName, "ANNE");
-  EXPECT_EQ(r.m_strLicense, "F3");
+  EXPECT_EQ(r.Details().m_strLicense, "F3");
   ASSERT_NE(r.m_pTeam, nullptr);
   EXPECT_EQ(r.m_pTeam->m_strName, "AL ST-MALO");
   bool found = false;
@@ -159,7 +159,7 @@ TEST_F(FederationLists, PointsOnTheirKeyAndTheLeagueDialogFromTheMenu) {
       runner->m_nBib = r.bib;
       runner->m_strLastName = r.name;
       runner->m_strFirstName = "Paul";
-      runner->m_strLicense = "12345" + std::to_string(r.bib);
+      runner->EditDetails().m_strLicense = "12345" + std::to_string(r.bib);
       runner->m_pCourse = &race;
       ASSERT_TRUE(runner->m_rawTime.ParseAuto(r.finish));
       doc.GetRunnerList().push_back(std::move(runner));
