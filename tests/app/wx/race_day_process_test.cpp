@@ -22,6 +22,7 @@
 #include "federation/test_servers.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "podium_certificates.h"
 #include "vantorix_fixture.h"
 
 namespace rimbo_process_test {
@@ -75,7 +76,7 @@ size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-class RaceDay : public VantorixBeside {
+class RaceDay : public PodiumCertificates<VantorixBeside> {
  protected:
   void SetUp() override {
     VantorixBeside::SetUp();
@@ -476,6 +477,13 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     for (const Ranked& r : ExpectedRanking()) EXPECT_EQ(passings[r.bib], "1") << r.bib;
     for (const Ranked& r : ExpectedRanking()) EXPECT_EQ(names[r.bib], r.name) << r.bib;
     EXPECT_TRUE(Logged(std::string("Création coureur fictif n°") + kUnknown)) << AllLogs();
+  }
+  {
+    SCOPED_TRACE("step 6: a certificate drawn in Lumadrex from rimbo32, printed for the podium");
+    std::vector<Certified> podium;
+    for (const Ranked& r : ExpectedRanking())
+      if (r.place <= 3) podium.push_back({r.bib, r.name});
+    ASSERT_NO_FATAL_FAILURE(PrintPodiumCertificates(pid, main, exported, podium, m_pictures, "06"));
   }
   {
     SCOPED_TRACE("step 7: a script writes the exported results as XML");
