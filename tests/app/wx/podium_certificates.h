@@ -129,7 +129,7 @@ class PodiumCertificates : public TemplateDrawing<Base> {
   }
 
   // The certificate drawn in the designer's window `frame` and saved as `tarn` through the
-  // chooser (its picture kept as `png`); the designer ended.
+  // chooser (its picture kept as `png`); the designer ended from its File menu.
   void DrawAndSave(const std::string& frame, const fs::path& tarn, const fs::path& png) {
     const fs::path out = this->m_work / "designer-pid.txt";
     ASSERT_EQ(RunTool({"xdotool", "getwindowpid", frame}, out, this->m_work / "designer-pid.err"),
@@ -156,10 +156,11 @@ class PodiumCertificates : public TemplateDrawing<Base> {
     ASSERT_FALSE(
         this->WaitWindow(designer, "^Lumadrex - " + tarn.filename().string() + "$").empty());
     this->PaintedPicture(frame, png);
-    // The session's close request ends it: the template is saved, nothing is asked.
-    ASSERT_EQ(kill(designer, SIGTERM), 0);
-    ASSERT_TRUE(Eventually([&] { return this->Windows(designer, ".").empty(); }))
-        << "the designer did not end";
+    // "File > Exit", the last item of its menu: the template is saved, nothing is asked.
+    ASSERT_TRUE(Eventually([&] {
+      static_cast<void>(this->PressMenuKeys(frame, "alt+f Up Return"));
+      return Eventually([&] { return this->Windows(designer, ".").empty(); }, 10s);
+    })) << "the designer did not end";
     this->m_windowClass = "rimbo32";
   }
 };

@@ -303,9 +303,10 @@ std::pair<int, int> DocumentRows(const Picture& p) {
   return rows;
 }
 
-// View > Toolbar hides the tool bar: the document area's top moves up into its room, its bottom
-// stays; again, and the top comes back down. View > Status Bar hides the status bar: the
-// bottom moves down, the top stays; again, and it ends where it did.
+// View > Toolbar, reached by its keys once the page has the keyboard, hides the tool bar: the
+// document area's top moves up into its room, its bottom stays; again, and the top comes back
+// down. View > Status Bar hides the status bar: the bottom moves down, the top stays; again, and
+// it ends where it did.
 TEST_F(LumadrexProcess, ViewToolbarAndStatusBarHideAndShowTheirBars) {
   RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   pid_t pid = -1;
@@ -316,6 +317,9 @@ TEST_F(LumadrexProcess, ViewToolbarAndStatusBarHideAndShowTheirBars) {
   const int top = shown.first, bottom = shown.second;
   ASSERT_GT(top, 0) << "no ruler below the bars";
   ASSERT_GT(bottom, top + 100) << "no page in the tab";
+  // The page clicked first, as a user does: the page has the keyboard, the menus still open
+  // with Alt and their letter.
+  ASSERT_TRUE(ClickIn(frame, empty->width / 2, (top + bottom) / 2));
 
   std::pair<int, int> rows{-1, -1};
   // The menu's keys, typed again when they were lost (nothing changed within the wait); the
