@@ -139,6 +139,13 @@ class WxCustomCanvas : public wxWindow {
       Guarded("key", [&] { m_window.UserKey({KeyOf(e), ModifiersOf(e)}); });
     });
     Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+      // Alt and a letter (Ctrl+Alt is AltGr on some keyboards) are the window's menus' and the
+      // dialog's mnemonics, not characters typed here: passed on, so that Alt+F still opens the
+      // File menu once the widget has the keyboard.
+      if (e.AltDown() && !e.ControlDown()) {
+        e.Skip();
+        return;
+      }
       // Taken here, so that no dialog around makes a default button of Return.
       const wxChar typed = e.GetUnicodeKey();
       if (typed == WXK_NONE || typed < 32 || typed == 127) return;

@@ -1,12 +1,17 @@
 // A race day with every program, driven through their windows as the timekeeper drives them:
 // rimbo32 makes the competition from the online service's package and fetches its registrations
-// (a web server of the test's own over https on loopback), starts the race and the timing
-// program; Vantorix, connected to rimbo32's detection port, takes the finishers' times as the
-// bibs are typed, and sends again what rimbo32 refused while its detection server was
-// suspended; rimbo32's ranking is exported, written as XML by a script (rimbo32 --quib), saved,
-// and read again after a new start. Each step leaves a picture under the build folder
-// ("race-day") and a failure names its step. The scenario's ranking is written by hand in
-// tests/data/raceday (ranking.txt, and ranking.xml as the script writes it, the times aside).
+// (a web server of the test's own over https on loopback); a late runner is filled from the
+// league's licensee file by his licence (F12); the background export publishes the results to an
+// FTP server of the test's own every 20 s; rimbo32 starts the race and the timing program;
+// Vantorix, connected to rimbo32's detection port, takes the finishers' times as the bibs are
+// typed, and sends again what rimbo32 refused while its detection server was suspended; two
+// finishers the timekeeper missed come from another reader's detection file; rimbo32's ranking
+// is exported and compared with the published file; a certificate drawn in Lumadrex, started
+// from rimbo32, is printed for the podium; the ranking is written as XML by a script
+// (rimbo32 --quib), saved, and read again after a new start. Each step leaves a picture under
+// the build folder ("race-day") and a failure names its step. The scenario's ranking is written
+// by hand in tests/data/raceday (ranking.txt, and ranking.xml as the script writes it, the times
+// aside).
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -22,6 +27,7 @@
 #include "federation/test_servers.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "podium_certificates.h"
 #include "results_site.h"
 #include "vantorix_fixture.h"
 
@@ -88,7 +94,7 @@ size_t Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-class RaceDay : public VantorixBeside {
+class RaceDay : public PodiumCertificates<VantorixBeside> {
  protected:
   void SetUp() override {
     VantorixBeside::SetUp();
@@ -528,6 +534,13 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
       EXPECT_EQ(online[r.bib].substr(0, online[r.bib].find(' ')), std::to_string(r.place)) << r.bib;
     EXPECT_EQ(AllLogs().find(site.password), std::string::npos) << "the password in a log";
     Shot(main, "05-published");
+  }
+  {
+    SCOPED_TRACE("step 6: a certificate drawn in Lumadrex from rimbo32, printed for the podium");
+    std::vector<Certified> podium;
+    for (const Ranked& r : ExpectedRanking())
+      if (r.place <= 3) podium.push_back({r.bib, r.name});
+    ASSERT_NO_FATAL_FAILURE(PrintPodiumCertificates(pid, main, exported, podium, m_pictures, "06"));
   }
   {
     SCOPED_TRACE("step 7: a script writes the exported results as XML");

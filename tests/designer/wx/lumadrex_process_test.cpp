@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lumadrex_fixture.h"
@@ -281,6 +282,86 @@ TEST_F(LumadrexProcess, TextDialogInsertsAVariableFromTheMenu) {
                           }),
             1)
       << testkit::ReadFile(saved);
+  ExpectCleanEnd(pid, "lumadrex");
+}
+
+// The first and the last row of the window that are pure white across a quarter of its width:
+// the top of the tab's rulers and the bottom of its page, the rows where the bars above and
+// below the document area end; -1, -1 when none is.
+std::pair<int, int> DocumentRows(const Picture& p) {
+  std::pair<int, int> rows{-1, -1};
+  for (int y = 0; y < p.height; ++y) {
+    int white = 0;
+    for (int x = 0; x < p.width; ++x) {
+      const unsigned char* q = p.At(x, y);
+      white += q[0] == 255 && q[1] == 255 && q[2] == 255 ? 1 : 0;
+    }
+    if (white < p.width / 4) continue;
+    if (rows.first < 0) rows.first = y;
+    rows.second = y;
+  }
+  return rows;
+}
+
+// View > Toolbar, reached by its keys once the page has the keyboard, hides the tool bar: the
+// document area's top moves up into its room, its bottom stays; again, and the top comes back
+// down. View > Status Bar hides the status bar: the bottom moves down, the top stays; again, and
+// it ends where it did.
+TEST_F(LumadrexProcess, ViewToolbarAndStatusBarHideAndShowTheirBars) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  pid_t pid = -1;
+  std::string frame;
+  std::optional<Picture> empty;
+  ASSERT_NO_FATAL_FAILURE(StartOnNewTemplate(pid, frame, empty));
+  const std::pair<int, int> shown = DocumentRows(*empty);
+  const int top = shown.first, bottom = shown.second;
+  ASSERT_GT(top, 0) << "no ruler below the bars";
+  ASSERT_GT(bottom, top + 100) << "no page in the tab";
+  // The page clicked first, as a user does: the page has the keyboard, the menus still open
+  // with Alt and their letter.
+  ASSERT_TRUE(ClickIn(frame, empty->width / 2, (top + bottom) / 2));
+
+  std::pair<int, int> rows{-1, -1};
+  // The menu's keys, typed again when they were lost (nothing changed within the wait); the
+  // window as it is then is kept as `png`.
+  const auto toggle = [&](const std::string& keys, const std::function<bool()>& done,
+                          const std::string& png) {
+    const std::vector<std::string> initial = ProgramWindows();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) CloseWindowsSince(initial);
+      if (!PressMenuKeys(frame, keys)) return false;
+      if (Eventually(
+              [&] {
+                const std::optional<Picture> now = Grab(frame);
+                return now && (rows = DocumentRows(*now), done());
+              },
+              20s))
+        return Grab(frame, fs::path(RIMBO_PICTURE_FOLDER) / png).has_value();
+    }
+    return false;
+  };
+
+  SCOPED_TRACE("View > Toolbar hides the tool bar, the document area reaches higher");
+  ASSERT_TRUE(toggle(
+      "alt+v t", [&] { return rows.first < top - 10 && rows.second == bottom; },
+      "lumadrex-no-toolbar.png"))
+      << "the document area from " << rows.first << " to " << rows.second << ", not above " << top;
+  SCOPED_TRACE("View > Toolbar again shows it, the document area as it was");
+  ASSERT_TRUE(toggle(
+      "alt+v t", [&] { return rows == shown; }, "lumadrex-toolbar-again.png"))
+      << "the document area from " << rows.first << " to " << rows.second;
+
+  SCOPED_TRACE("View > Status Bar hides the status bar, the document area reaches lower");
+  ASSERT_TRUE(toggle(
+      "alt+v s", [&] { return rows.first == top && rows.second > bottom + 10; },
+      "lumadrex-no-status-bar.png"))
+      << "the document area from " << rows.first << " to " << rows.second << ", not below "
+      << bottom;
+  SCOPED_TRACE("View > Status Bar again shows it, the document area as it was");
+  ASSERT_TRUE(toggle(
+      "alt+v s", [&] { return rows == shown; }, "lumadrex-status-bar-again.png"))
+      << "the document area from " << rows.first << " to " << rows.second;
+
   ExpectCleanEnd(pid, "lumadrex");
 }
 

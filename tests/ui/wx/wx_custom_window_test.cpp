@@ -355,25 +355,38 @@ class PasteFrame : public ui::Frame {
   }
 };
 
+// A frame with the menu "Edition" (its item "Coller" also on Ctrl+V) round a window that has
+// the keyboard.
+class WxCustomWindowInFrame : public ::testing::Test {
+ protected:
+  static constexpr int32_t ID_EDIT_PASTE = 57637;
+
+  void SetUp() override {
+    ui::Menu bar;
+    bar.AppendSubMenu("&Edition", {{.id = ID_EDIT_PASTE, .text = "&Coller\tCtrl+V"}});
+    frame.SetMenuBar(std::move(bar));
+    frame.SetAccelerators({{ui::ACC_CTRL, 'V', ID_EDIT_PASTE}});
+    frame.MoveWindow({20, 20, 620, 520});
+    ASSERT_TRUE(frame.Create());
+    ASSERT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
+    ASSERT_TRUE(window.Create(&frame, {24, 24, 400, 300}));
+    ASSERT_TRUE(ui::wx::WaitUntilShown(window, 10s));
+    window.SetFocus();
+    wxWindow* canvas = ui::wx::WxWindowOf(&window);
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return canvas->HasFocus(); }, 5s));
+  }
+  void TearDown() override {
+    window.Destroy();
+    frame.Destroy();
+  }
+
+  PasteFrame frame;
+  RecordingWindow window;
+};
+
 // A frame's accelerator takes its key before the window hears it: a
 // window that pastes on Ctrl+V itself must not paste a second time.
-TEST(WxCustomWindowInFrame, AcceleratorOfTheFrameTakesTheKeyFirst) {
-  constexpr int32_t ID_EDIT_PASTE = 57637;
-  PasteFrame frame;
-  ui::Menu bar;
-  bar.AppendSubMenu("&Edition", {{.id = ID_EDIT_PASTE, .text = "&Coller\tCtrl+V"}});
-  frame.SetMenuBar(std::move(bar));
-  frame.SetAccelerators({{ui::ACC_CTRL, 'V', ID_EDIT_PASTE}});
-  frame.MoveWindow({20, 20, 620, 520});
-  ASSERT_TRUE(frame.Create());
-  ASSERT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
-  RecordingWindow window;
-  ASSERT_TRUE(window.Create(&frame, {24, 24, 400, 300}));
-  ASSERT_TRUE(ui::wx::WaitUntilShown(window, 10s));
-  window.SetFocus();
-  wxWindow* canvas = ui::wx::WxWindowOf(&window);
-  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return canvas->HasFocus(); }, 5s));
-
+TEST_F(WxCustomWindowInFrame, AcceleratorOfTheFrameTakesTheKeyFirst) {
   wxUIActionSimulator user;
   ASSERT_TRUE(user.Char('V', wxMOD_CONTROL));
   ASSERT_TRUE(user.Char('X'));
@@ -385,8 +398,19 @@ TEST(WxCustomWindowInFrame, AcceleratorOfTheFrameTakesTheKeyFirst) {
     if (key != ui::VK_CONTROL) heard.push_back(key);
   }
   EXPECT_EQ(heard, (std::vector<int32_t>{'X'})) << "Ctrl+V went to the frame only";
-  window.Destroy();
-  frame.Destroy();
+}
+
+// Alt and a letter are the frame's menus' while the window has the keyboard: the letter is no
+// character typed in the window, it is left to the toolkit, which opens the menu of that letter.
+TEST_F(WxCustomWindowInFrame, AltAndALetterOpenTheMenuNotTypedInTheWindow) {
+  wxUIActionSimulator user;
+  ASSERT_TRUE(user.Char('A'));
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return !window.typed.empty(); }, 5s));
+  ASSERT_TRUE(user.Char('E', wxMOD_ALT));
+  ui::wx::ProcessEventsUntil([] { return false; }, 500ms);
+  EXPECT_EQ(window.typed, "a") << "Alt+E typed no letter in the window";
+  ASSERT_TRUE(user.Char(WXK_ESCAPE));
+  ui::wx::ProcessEventsUntil([] { return false; }, 300ms);
 }
 
 TEST_F(WxCustomWindow, TimerFiresOnceAndNeverForAWindowThatWent) {
