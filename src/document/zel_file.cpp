@@ -490,7 +490,7 @@ void WriteRunner(Archive& ar, CRunner& runner) {
   WriteTime(ar, runner.m_handicap);
   ar << static_cast<int32_t>(runner.m_passings.size());
   for (const auto& passing : runner.m_passings) {
-    ar << passing->m_strDetector << passing->m_strDetector << passing->m_nNumber;
+    ar << passing->m_strDetector.str() << passing->m_strDetector.str() << passing->m_nNumber;
     WriteTime(ar, passing->m_time);
   }
   ar << runner.m_wGeneralRank << runner.m_wCategoryRank << runner.m_wSexRank;
@@ -1293,9 +1293,11 @@ void ZelReader::ReadPassings(CRunner& runner) {
     m_ar >> passings;
     CheckCount(passings, MinSize(kMinPassing, 13), "Error #543\nSerialization : Can't allocate runner",
                "passings");
+    std::string detector;
     for (int32_t i = 0; i < passings; ++i) {
       auto passing = std::make_unique<CIntermChrono>();
-      m_ar >> passing->m_strDetector;
+      m_ar >> detector;
+      passing->m_strDetector = detector;
       if (m_has(Has::PassingSecondText)) {
         std::string again;
         m_ar >> again;

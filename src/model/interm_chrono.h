@@ -6,21 +6,22 @@
 #include <vector>
 
 #include "model/chrono.h"
+#include "model/shared_text.h"
 
 /// One passing of a runner at a detector of its race; a plain value.
 class CIntermChrono {
  public:
   CIntermChrono() = default;
-  CIntermChrono(const CChrono& time, std::string detector, int32_t number)
-      : m_time(time), m_nNumber(number), m_strDetector(std::move(detector)) {}
+  CIntermChrono(const CChrono& time, std::string_view detector, int32_t number)
+      : m_time(time), m_nNumber(number), m_strDetector(detector) {}
 
   /// The detection time as the timing system gave it, on the detector's own clock. The
-  /// number fills the end of its room: a passing is 56 bytes rather than 64.
+  /// number fills the end of its room: a passing is 32 bytes rather than 40.
   [[no_unique_address]] CChrono m_time;
   /// The runner number under which the detection arrived.
   int32_t m_nNumber = 0;
-  /// Identifier of the detector.
-  std::string m_strDetector;
+  /// Identifier of the detector: the passings of a competition share one copy of each.
+  SharedText m_strDetector;
 };
 
 /// 1-based position of the passing among the list's passings on the same detector identifier;
