@@ -494,7 +494,7 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
 
   SetClub(r, line, lineNumber, isNew);
 
-  const auto setMark = [&](int entry, int32_t& mark, bool yes) {
+  const auto setMark = [&](int entry, auto& mark, bool yes) {
     std::string text;
     SetIfProvided(text, Value(line, entry));
     if (!text.empty()) mark = yes ? IsYesText(text) : !IsNoText(text);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -81,36 +82,43 @@ struct MarkRow {
   int string;
   const char* text;
   const char* english;  // null: a string of the table
-  int32_t CRunner::*flag;
+  void (*set)(CRunner& runner, int32_t value);
   int32_t value;
 };
 
+// Writes a runner's mark, whatever the size of its field.
+template <auto Flag>
+void SetMark(CRunner& runner, int32_t value) {
+  runner.*Flag = static_cast<std::remove_reference_t<decltype(runner.*Flag)>>(value);
+}
+
 constexpr MarkRow kMarks[] = {
-    {33347, "Marquer Disqualifié", nullptr, &CRunner::m_bDisqualified, 1},
-    {33348, "Marquer NON Disqualifié", nullptr, &CRunner::m_bDisqualified, 0},
-    {33349, "Marquer ayant Abandonné", nullptr, &CRunner::m_bStopped, 1},
-    {33352, "Marquer n'ayant PAS Abandonné", nullptr, &CRunner::m_bStopped, 0},
-    {33353, "Marquer comme Partant", nullptr, &CRunner::m_bStarted, 1},
-    {33354, "Marquer comme NON Partant", nullptr, &CRunner::m_bStarted, 0},
+    {33347, "Marquer Disqualifié", nullptr, &SetMark<&CRunner::m_bDisqualified>, 1},
+    {33348, "Marquer NON Disqualifié", nullptr, &SetMark<&CRunner::m_bDisqualified>, 0},
+    {33349, "Marquer ayant Abandonné", nullptr, &SetMark<&CRunner::m_bStopped>, 1},
+    {33352, "Marquer n'ayant PAS Abandonné", nullptr, &SetMark<&CRunner::m_bStopped>, 0},
+    {33353, "Marquer comme Partant", nullptr, &SetMark<&CRunner::m_bStarted>, 1},
+    {33354, "Marquer comme NON Partant", nullptr, &SetMark<&CRunner::m_bStarted>, 0},
     {0, "Marquer comme acceptant les détections", "Mark as accepting detections",
-     &CRunner::m_bRefusesDetections, 0},
+     &SetMark<&CRunner::m_bRefusesDetections>, 0},
     {0, "Marquer comme n'acceptant PAS les détections", "Mark as NOT accepting detections",
-     &CRunner::m_bRefusesDetections, 1},
-    {33358, "Marquer comme ayant payé", nullptr, &CRunner::m_bPaid, 1},
-    {33359, "Marquer comme n'ayant PAS payé", nullptr, &CRunner::m_bPaid, 0},
-    {33361, "Marquer comme étant invité", nullptr, &CRunner::m_bInvited, 1},
-    {33362, "Marquer comme n'ayant PAS été invité", nullptr, &CRunner::m_bInvited, 0},
+     &SetMark<&CRunner::m_bRefusesDetections>, 1},
+    {33358, "Marquer comme ayant payé", nullptr, &SetMark<&CRunner::m_bPaid>, 1},
+    {33359, "Marquer comme n'ayant PAS payé", nullptr, &SetMark<&CRunner::m_bPaid>, 0},
+    {33361, "Marquer comme étant invité", nullptr, &SetMark<&CRunner::m_bInvited>, 1},
+    {33362, "Marquer comme n'ayant PAS été invité", nullptr, &SetMark<&CRunner::m_bInvited>, 0},
     {33371, "Marquer comme ayant fourni son Certif. Médical", nullptr,
-     &CRunner::m_bMedicalCertificate, 1},
+     &SetMark<&CRunner::m_bMedicalCertificate>, 1},
     {33372, "Marquer comme n'ayant PAS fourni son Certif. Médical", nullptr,
-     &CRunner::m_bMedicalCertificate, 0},
-    {0, "Marquer comme étant d'intérêt", "Mark as of interest", &CRunner::m_bOfInterest, 1},
+     &SetMark<&CRunner::m_bMedicalCertificate>, 0},
+    {0, "Marquer comme étant d'intérêt", "Mark as of interest", &SetMark<&CRunner::m_bOfInterest>,
+     1},
     {0, "Marquer comme étant SANS intérêt particulier", "Mark as of NO particular interest",
-     &CRunner::m_bOfInterest, 0},
+     &SetMark<&CRunner::m_bOfInterest>, 0},
     {32401, "Marquer comme acceptant la publication de ses résultats", nullptr,
-     &CRunner::m_bPublicationAllowed, 1},
+     &SetMark<&CRunner::m_bPublicationAllowed>, 1},
     {32402, "Marquer comme n'acceptant PAS la publication de ses résultats", nullptr,
-     &CRunner::m_bPublicationAllowed, 0},
+     &SetMark<&CRunner::m_bPublicationAllowed>, 0},
 };
 static_assert(std::size(kMarks) == runner_menu::kMarkLast - runner_menu::kMarkFirst + 1);
 
@@ -644,7 +652,7 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
       CloseA(doc, target);
     } else if (code >= kMarkFirst && code <= kMarkLast) {
       const MarkRow& row = kMarks[code - kMarkFirst];
-      each([&row](CRunner& r) { r.*row.flag = row.value; });
+      each([&row](CRunner& r) { row.set(r, row.value); });
       CloseA(doc, target);
     } else if (fieldValue) {
       const int f = (code - kUserFieldFirst) / 1000;

@@ -237,8 +237,6 @@ void CRunner::CopyFrom(const CRunner& other, bool withoutStages) {
   }
   m_bRefusesDetections = other.m_bRefusesDetections;
   m_bRankingMark = other.m_bRankingMark;
-  m_nWorkValue1 = other.m_nWorkValue1;
-  m_nWorkValue2 = other.m_nWorkValue2;
   m_bOfInterest = other.m_bOfInterest;
   m_rawTime = other.m_rawTime;
   m_wCategory = other.m_wCategory;

@@ -40,9 +40,9 @@ struct ArrivalInfo {
   bool IsArrival() const;
 };
 
-/// The texts most runners leave empty and the working lists of the text export. A runner holds
-/// them in one block of its own, made when the first of them is written: a runner without any
-/// costs one null pointer, not one per text.
+/// The texts most runners leave empty, two working values and the working lists of the text
+/// export. A runner holds them in one block of its own, made when the first of them is written:
+/// a runner without any costs one null pointer, not one per text.
 struct CRunnerDetails {
   LazyText m_strLicense;
   LazyText m_strLicenseType;
@@ -60,11 +60,14 @@ struct CRunnerDetails {
   LazyText m_strCompetitionPass;
   LazyText m_strCategoryName;
   LazyText m_strCategoryAbbreviation;
+  /// Two working values, copied with the texts.
+  int32_t m_nWorkValue1 = 0;
+  int32_t m_nWorkValue2 = 0;
   /// Working lists the text export fills with related runners; not owned.
   LazyList<void*> m_workList1;
   LazyList<void*> m_workList2;
 
-  /// Every text of the other block; the working lists stay as they are.
+  /// Every text and working value of the other block; the working lists stay as they are.
   void CopyTexts(const CRunnerDetails& other);
   /// The texts the organiser types, in their order in the runner's record.
   std::array<LazyText*, 16> TypedTexts();
@@ -346,6 +349,9 @@ class CRunner : public CItem {
   uint16_t m_wGeneralRank = 0;
   uint16_t m_wCategoryRank = 0;
   uint16_t m_wSexRank = 0;
+  /// Two bytes of the competition file kept through save and load (no ranking field: they
+  /// fill the room before the race).
+  std::array<uint8_t, 2> m_keptBytes{};
   CCourse* m_pCourse = nullptr;
   CTeam* m_pTeam = nullptr;
   /// Clock reading of the finish as recorded.
@@ -394,29 +400,26 @@ class CRunner : public CItem {
   [[no_unique_address]] CFullChrono m_wholeCumulation;
   int32_t m_nEndNumber = 0;
   [[no_unique_address]] CChrono m_furtherTime;
-  int32_t m_bRefusesDetections = 0;
-  int32_t m_nWorkValue1 = 0;
-  int32_t m_nWorkValue2 = 0;
-  int32_t m_bOfInterest = 0;
-  int32_t m_bSendResults = 0;
-  int32_t m_bPaid = 0;
-  int32_t m_bInvited = 0;
-  int32_t m_nSpareFlag = 0;
-  int32_t m_bQualifiedMark = 0;
-  int32_t m_bPublicationAllowed = 1;
-  int32_t m_bMedicalCertificate = 0;
+  /// Kept by the bib index of the competition's list (runner_bib_index.h): the bib the runner
+  /// was seen with and the build that saw it (0: none). Never copied.
+  int32_t m_nIndexedBib = 0;
+  uint32_t m_nBibIndexGeneration = 0;
+  // Yes/no marks, a byte each (0: no).
+  uint8_t m_bRefusesDetections = 0;
+  uint8_t m_bOfInterest = 0;
+  uint8_t m_bSendResults = 0;
+  uint8_t m_bPaid = 0;
+  uint8_t m_bInvited = 0;
+  uint8_t m_nSpareFlag = 0;
+  uint8_t m_bQualifiedMark = 0;
+  uint8_t m_bPublicationAllowed = 1;
+  uint8_t m_bMedicalCertificate = 0;
+  uint8_t m_bTeamSubstitute = 0;
   uint16_t m_wBirthYear = 0;
   uint16_t m_wBirthMonth = 0;
   uint16_t m_wBirthDay = 0;
   uint16_t m_wTeamRankingValue = 0;
   uint16_t m_wRankingResult = 0;
-  uint8_t m_bTeamSubstitute = 0;
-  /// Two bytes of the competition file kept through save and load.
-  std::array<uint8_t, 2> m_keptBytes{};
-  /// Kept by the bib index of the competition's list (runner_bib_index.h): the build that saw
-  /// the runner (0: none) and the bib it was seen with. Never copied.
-  uint32_t m_nBibIndexGeneration = 0;
-  int32_t m_nIndexedBib = 0;
 
  private:
   static const CRunnerDetails& NoDetails();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "controls/balloon_help.h"
@@ -373,14 +374,32 @@ TEST_F(ListMenuTest, NoChangesNothingAndTheBibResetWarnsAboutTimes) {
   EXPECT_EQ(LastQuestion().find("Notez"), std::string::npos);
 }
 
+// A runner's mark field read and written as a number, whatever its size.
+struct MarkField {
+  int32_t (*read)(const CRunner& runner);
+  void (*write)(CRunner& runner, int32_t value);
+};
+template <auto Member>
+MarkField Mark() {
+  return {[](const CRunner& r) { return static_cast<int32_t>(r.*Member); },
+          [](CRunner& r, int32_t value) {
+            r.*Member = static_cast<std::remove_cvref_t<decltype(r.*Member)>>(value);
+          }};
+}
+
 TEST_F(ListMenuTest, EveryMarkSetsItsOwnFlagOnly) {
   CRunner& runner = AddRunner(1);
   Open();
   SelectBibs({1});
-  int32_t CRunner::*const flags[] = {
-      &CRunner::m_bDisqualified, &CRunner::m_bStopped,   &CRunner::m_bStarted,
-      &CRunner::m_bRefusesDetections, &CRunner::m_bPaid, &CRunner::m_bInvited,
-      &CRunner::m_bMedicalCertificate, &CRunner::m_bOfInterest, &CRunner::m_bPublicationAllowed};
+  const MarkField flags[] = {Mark<&CRunner::m_bDisqualified>(),
+                             Mark<&CRunner::m_bStopped>(),
+                             Mark<&CRunner::m_bStarted>(),
+                             Mark<&CRunner::m_bRefusesDetections>(),
+                             Mark<&CRunner::m_bPaid>(),
+                             Mark<&CRunner::m_bInvited>(),
+                             Mark<&CRunner::m_bMedicalCertificate>(),
+                             Mark<&CRunner::m_bOfInterest>(),
+                             Mark<&CRunner::m_bPublicationAllowed>()};
   struct Case {
     int32_t code;
     size_t flag;
@@ -393,10 +412,10 @@ TEST_F(ListMenuTest, EveryMarkSetsItsOwnFlagOnly) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.code);
     // Every flag the opposite of what the mark sets, so that any change shows.
-    for (auto flag : flags) runner.*flag = 1 - c.value;
+    for (const MarkField& flag : flags) flag.write(runner, 1 - c.value);
     Choose(c.code);
     for (size_t i = 0; i < std::size(flags); ++i)
-      EXPECT_EQ(runner.*flags[i], i == c.flag ? c.value : 1 - c.value) << "flag " << i;
+      EXPECT_EQ(flags[i].read(runner), i == c.flag ? c.value : 1 - c.value) << "flag " << i;
   }
 }
 
