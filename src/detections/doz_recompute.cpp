@@ -4,6 +4,8 @@
 #include "detections/doz_recompute.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
@@ -33,7 +35,26 @@ int32_t CRimboDoc::DozRecompute() {
   // A race with detectors has its runners' results recomputed on its own timed section at the
   // end of its split times; a race without detectors has no results to recompute. The record
   // flags of every runner follow.
-  for (const auto& race : m_courses) ComputeRaceSplitTimes(race.get(), &m_runners, true);
+  if (m_runners.empty()) return 1;
+  // One walk through the list finds every race's places and recomputes its runners on the
+  // race's own section, rather than one walk per race and per step; each race then ranks its
+  // runners, and only the races with split times recompute them again.
+  std::unordered_map<const CCourse*, size_t> raceOf;
+  for (size_t r = 0; r < m_courses.size(); ++r)
+    if (m_courses[r]->HasDetectors()) raceOf.emplace(m_courses[r].get(), r);
+  std::vector<std::vector<size_t>> slots(m_courses.size());
+  for (size_t i = 0; i < m_runners.size(); ++i) {
+    CRunner& runner = *m_runners[i];
+    const auto found = raceOf.find(runner.m_pCourse);
+    if (found == raceOf.end()) continue;
+    slots[found->second].push_back(i);
+    runner.RecomputeResults();
+    static_cast<void>(runner.UpdatePersonalRecordFlag());
+  }
+  for (size_t r = 0; r < m_courses.size(); ++r) {
+    if (!raceOf.contains(m_courses[r].get())) continue;
+    ComputeRaceSplitTimesAt(m_courses, *m_courses[r], m_runners, slots[r], true, true);
+  }
   UpdatePersonalRecordFlags();
   return 1;
 }

@@ -438,7 +438,13 @@ void CRimboDoc::ComputeRaceSplitTimesIn(const CCourseList& sortRaces, CCourse* r
   // else's: its writer computes without holding the detections back.
   std::optional<CDocLocker> lock;
   if (IsPublished()) lock.emplace("ComputeRaceSplitTimes");
-  const std::vector<size_t> slots = RaceSlots(list, race);
+  ComputeRaceSplitTimesAt(sortRaces, *race, list, RaceSlots(list, race), withRanks, false);
+}
+
+void CRimboDoc::ComputeRaceSplitTimesAt(const CCourseList& sortRaces, CCourse& raceRef,
+                                        CRunnerList& list, const std::vector<size_t>& slots,
+                                        bool withRanks, bool recomputed) {
+  CCourse* const race = &raceRef;
   std::vector<CRunner*> kept;
   kept.reserve(slots.size());
   for (const size_t i : slots) kept.push_back(list[i].get());
@@ -460,8 +466,9 @@ void CRimboDoc::ComputeRaceSplitTimesIn(const CCourseList& sortRaces, CCourse* r
     for (CRunner* runner : kept) FillSplitEntry(*runner, i, withRanks);
   }
 
-  // The whole race, always ranked, the list left in the order of the ranking options.
-  section.Restore();
+  // The whole race, always ranked, the list left in the order of the ranking options; results
+  // just recomputed on the race's own section and left there are not recomputed again.
+  if (!recomputed || section.IsChanged()) section.Restore();
   {
     const RankingMarksGuard marks(kept);
     ShowStatusText(LoadResString(32861, "Tri par Catégorie..."));

@@ -40,6 +40,8 @@ class TimedSectionGuard {
     m_doc.RecomputeRaceResults(m_race, &m_runners);
   }
   const CIntermDesc& GetSaved() const { return m_saved; }
+  /// Whether the race was timed on another section since the guard was made.
+  bool IsChanged() const { return m_changed; }
 
  private:
   CRimboDoc& m_doc;

@@ -335,8 +335,8 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
       if (m_bFfaQualifiersFile)
         warnings.push_back(
             LoadResString(33142, "Attention !\nCe fichier est un fichier de qualifiés FFA !"));
+      // The personal record flags are set again at its end.
       DozRecompute();
-      UpdatePersonalRecordFlags();
       if (m_pWindows && m_pWindows->HasMainView()) {
         m_pWindows->RefreshView(false);
         if (m_pWindows->GetViewType() == CItem::kRunner && !m_runners.empty())

@@ -647,6 +647,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// ComputeRaceSplitTimes with the races that the sorts rank over.
   void ComputeRaceSplitTimesIn(const CCourseList& sortRaces, CCourse* race, CRunnerList* runners,
                                bool withRanks);
+  /// The same on the race's places in `list` (`slots`, in the list's order). With `recomputed`,
+  /// the race's runners were just recomputed on the race's own timed section: a race without
+  /// split times is not recomputed again.
+  void ComputeRaceSplitTimesAt(const CCourseList& sortRaces, CCourse& race, CRunnerList& list,
+                               const std::vector<size_t>& slots, bool withRanks, bool recomputed);
   /// The selector's first item, then every race; `selectedRace` selected again when still there.
   void RebuildRaceSelector(const CCourse* selectedRace, bool withRaces);
   void RecomputeHasDetectors();

@@ -1651,7 +1651,11 @@ bool ReadIntoDocument(CRimboDoc& doc, Archive& ar, const std::string& folder, st
   if (!LoadCompetitionContents(contents, ar, folder, error, notes)) return false;
 
   CDocLocker lock("ReadZEL");
-  static_cast<CCompetitionContents&>(doc) = std::move(contents);
+  // The competition replaced leaves the document whole and is freed at the end, once the bib
+  // index was built again without it: its runners then have no entry to take out of it.
+  CCompetitionContents& held = doc;
+  CCompetitionContents replaced(std::move(held));
+  held = std::move(contents);
   // Built now rather than by the first detection after the open.
   IndexRunnerBibs(doc.m_runners);
   if (g_pCurrentDoc == &doc) {

@@ -550,7 +550,10 @@ void CRimboView::OnCbCourseChange() {
   CRimboDoc* doc = GetDocument();
   if (doc != nullptr && doc->GetCourseList().size() > 1) {
     ui::WaitCursor wait;
-    RefillList(m_nViewType);
+    // Only the rows change with the race chosen: the columns, their order, widths and sort stay
+    // as they are, and nothing is written to the settings until the view changes or closes.
+    FillList(nullptr);
+    UpdateCommandUI();
   }
 }
 

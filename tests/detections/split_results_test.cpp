@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "detections/doz_recompute.h"
@@ -288,6 +289,38 @@ TEST_F(SplitResultsTest, DozRecomputeFillsEveryRace) {
   EXPECT_EQ(m_doc.DozRecompute(), 1);
   ExpectEntry(2, 0, {18, 1, 1});
   ExpectEntry(1, 75, {45, 1, 1});
+}
+
+TEST_F(SplitResultsTest, DozRecomputeTimesAndRanksARaceWithoutSplitsAmongAnother) {
+  // A trail with detectors and no split times, its runners among the 10K's, their arrivals
+  // received since the last recomputation: 21 (M) in 50 minutes, 22 (F) in 40.
+  CCourse& trail = AddRace("Trail", {"DEP", "ARR"});
+  for (CTriClassement& split : trail.m_splits) split.Reset("-");
+  CRunnerList& list = m_doc.GetRunnerList();
+  for (const auto& [bib, sex, arrival, at] :
+       {std::tuple{21, 0, 50, size_t{2}}, std::tuple{22, 1, 40, list.size() + 1}}) {
+    auto runner = std::make_unique<CRunner>(true);
+    runner->m_nBib = bib;
+    runner->m_wSex = static_cast<uint16_t>(sex);
+    runner->m_pCourse = &trail;
+    runner->m_passings.push_back(std::make_unique<CIntermChrono>(Minutes(arrival), "ARR", bib));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(runner));
+  }
+  m_doc.m_bSeparateSexes = 0;
+  ASSERT_FALSE(Bib(21).HasOfficialTime());
+
+  EXPECT_EQ(m_doc.DozRecompute(), 1);
+  // Each race ranked in its own places; the other race's runner untouched.
+  EXPECT_EQ(Bibs(), (std::vector<int32_t>{1, 2, 22, 9, 3, 4, 21}));
+  EXPECT_EQ(Bib(9).m_wGeneralRank, 77);
+  ExpectEntry(22, 75, {40, 1, 1});
+  ExpectEntry(21, 75, {50, 2, 1});
+  // The 10K as computed on its own.
+  ExpectEntry(2, 0, {18, 1, 1});
+  ExpectEntry(3, 2, {22, 1, 1});
+  ExpectEntry(1, 75, {45, 1, 1});
+  ExpectEntry(3, 75, {48, 3, 2});
+  ExpectEntry(4, 75, {-1, 0, 0});
 }
 
 TEST_F(SplitResultsTest, CumulatedSplitsAddTheEarlierStages) {

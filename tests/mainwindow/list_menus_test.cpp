@@ -888,6 +888,41 @@ TEST_F(NavigationTest, TheCachedAnswerFollowsTheData) {
   EXPECT_FALSE(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR));
 }
 
+// The race filter changes the rows only: the sort the user chose stays, each race's runners in
+// its order, and the list's layout is not written to the settings for it.
+TEST_F(NavigationTest, TheRaceFilterKeepsTheSortAndWritesNoSetting) {
+  AddRunner(7, 1);  // the other race
+  Open();
+  CAppListCtrl& list = View().GetListCtrl();
+  ASSERT_TRUE(list.SortByColumn(2, false));
+  const std::string key = list.GetListName() + "SortColumn";
+  const int32_t stored = GetSettingInt(CRimboView::kLayoutSection, key, 999);
+  const auto bibs = [&] {
+    std::vector<int32_t> out;
+    for (int32_t row = 0; row < list.GetRowCount(); ++row)
+      out.push_back(static_cast<CRunner*>(list.GetRowData(row))->m_nBib);
+    return out;
+  };
+  struct Case {
+    CCourse* race;
+    std::vector<int32_t> bibs;
+  };
+  const Case kCases[] = {{m_doc.GetCourseList()[0].get(), {6, 5, 4, 3, 2, 1}},
+                         {m_doc.GetCourseList()[1].get(), {7}},
+                         {nullptr, {7, 6, 5, 4, 3, 2, 1}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.race != nullptr ? c.race->m_strName : "all races");
+    View().SetRaceFilter(c.race);
+    View().OnCbCourseChange();
+    EXPECT_EQ(bibs(), c.bibs);
+    bool ascending = true;
+    EXPECT_EQ(list.GetSortColumn(ascending), 2);
+    EXPECT_FALSE(ascending);
+    EXPECT_EQ(list.GetFirstSelectedRow(), 0);
+    EXPECT_EQ(GetSettingInt(CRimboView::kLayoutSection, key, 999), stored);
+  }
+}
+
 // The race filter fills the list again with the same runners: the answers follow the runners
 // through it, and a runner changed meanwhile (a detection, an edit) is checked again.
 TEST_F(NavigationTest, TheAnswersFollowTheRunnersThroughTheRaceFilter) {
