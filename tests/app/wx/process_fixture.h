@@ -153,7 +153,7 @@ inline pid_t DisplayServer() {
 // timer longer than `quiet`. False when they never settle before the deadline or the program
 // is gone.
 inline bool WaitProcessIdle(pid_t pid, std::chrono::milliseconds quiet = 300ms,
-                     std::chrono::milliseconds deadline = kDeadline) {
+                            std::chrono::milliseconds deadline = kDeadline) {
   using Clock = std::chrono::steady_clock;
   const pid_t server = DisplayServer();
   const auto sample = [&]() -> std::optional<ProcessorUse> {
@@ -176,8 +176,7 @@ inline bool WaitProcessIdle(pid_t pid, std::chrono::milliseconds quiet = 300ms,
     if (!now) return false;
     const auto at = Clock::now();
     const int64_t used = now->nanoseconds - start->nanoseconds;
-    const int64_t wall =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(at - since).count();
+    const int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(at - since).count();
     if (now->ready || used * 10 > wall) {
       // Busy: the quiet time starts again from here.
       start = now;
