@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs the tests of a build folder (default build/): the window tests in $RIMBO_GUI_SHARDS shares
-# (default 1), each share one test at a time on a virtual display of its own, so that keys typed by
-# one test never reach another's window; then all the others without a display, side by side.
+# (default one a processor this script may use, at most 3), each share one test at a time on a
+# virtual display of its own, so that keys typed by one test never reach another's window; then
+# all the others without a display, side by side. The shares are balanced by the tests' times
+# (CTest's own from earlier runs, else those of tests/slow_tests.txt): a window test mostly waits
+# on its program and its display, so two or three displays share two processors well.
 # Extra arguments go to every ctest call.
 #
 # A window test that fails is run once more (the virtual display of a loaded machine now and then
@@ -26,18 +29,35 @@ fi
 status=0
 failed_tries=""
 if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
-  shares="${RIMBO_GUI_SHARDS:-1}"
+  cores="$(nproc)"
+  shares="${RIMBO_GUI_SHARDS:-$((cores < 3 ? cores : 3))}"
   logs="$(mktemp -d "${TMPDIR:-/tmp}/rimbo-gui.XXXXXX")"
   pids=()
-  # Every share takes the tests numbered i, i + shares, i + 2 * shares, ... A display that did not
-  # start (no test ran at all) is started once more.
+  # The window tests by their place in CTest's list, longest first, each given to the share
+  # with the least time so far (a test with no known time counts 1 s): one line a share, the
+  # places each after a comma.
+  ctest -N -L gui | sed -nE 's/^ *Test +#[0-9]+: (.*)$/\1/p' >"$logs/names"
+  count="$(wc -l <"$logs/names")"
+  ((shares > count)) && shares="$count"
+  ((shares < 1)) && shares=1
+  awk -v costs="$costs" '
+    BEGIN { while ((getline line < costs) > 0 && line != "---") { split(line, f, " "); cost[f[1]] = f[3] } }
+    { print NR, (($0 in cost) ? cost[$0] : 1) }' "$logs/names" |
+    sort -k2,2gr -k1,1n |
+    awk -v shares="$shares" '
+      { best = 1
+        for (i = 2; i <= shares; ++i) if (load[i] < load[best]) best = i
+        load[best] += $2; places[best] = places[best] "," $1 }
+      END { for (i = 1; i <= shares; ++i) print places[i] }' >"$logs/places"
+  # A display that did not start (no test ran at all) is started once more.
   run_share() {
-    local i="$1" try share_status
+    local i="$1" try share_status places
     shift
+    places="$(sed -n "${i}p" "$logs/places")"
     for try in 1 2; do
       share_status=0
       xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-        ctest -L gui -I "$i,,$shares" --output-on-failure --repeat until-pass:2 "$@" \
+        ctest -L gui -I "0,0,0$places" --output-on-failure --repeat until-pass:2 "$@" \
         >>"$logs/share$i.log" 2>&1 || share_status=$?
       grep -q "^Test project" "$logs/share$i.log" && break
       echo "(the virtual display did not start: once more)" >>"$logs/share$i.log"

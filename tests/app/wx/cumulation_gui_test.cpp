@@ -70,7 +70,7 @@ TEST_F(StageCumulationWindows, CumulationAndExchangeFoldersFromTheirMenuPlaces) 
     const std::string dlg = KeysOpenWindow(pid, main, "Escape ctrl+alt+c", "^Cumul de courses$");
     ASSERT_FALSE(dlg.empty()) << AllLogs();
     ASSERT_TRUE(WaitDrawn(dlg));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     EXPECT_TRUE(SavePainted(dlg, "rimbo32_stage_cumulation.png"));
     ASSERT_TRUE(KeysCloseWindow(pid, dlg, "Escape", "^Cumul de courses$"));
   }
@@ -81,7 +81,7 @@ TEST_F(StageCumulationWindows, CumulationAndExchangeFoldersFromTheirMenuPlaces) 
         KeysOpenWindow(pid, main, "Escape " + MenuKeysFromEnd(ID_SHARED_DIRECTORIES), kTitle);
     ASSERT_FALSE(dlg.empty()) << AllLogs();
     ASSERT_TRUE(WaitDrawn(dlg));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     EXPECT_TRUE(SavePainted(dlg, "rimbo32_import_export_folders.png"));
     ASSERT_TRUE(KeysCloseWindow(pid, dlg, "Escape", kTitle));
   }

@@ -71,7 +71,7 @@ TEST_F(FederationLists, LicenseeFillsTheRunnerAndTheChooserFillsTheClub) {
     EXPECT_TRUE(SavePainted(runner, "rimbo32_runner_from_licensee.png"));
     // "Valider" adds the runner; the console stays open for the next one.
     ASSERT_TRUE(PressKeys(runner, "Return"));
-    std::this_thread::sleep_for(1500ms);
+    WaitIdle(pid);
     // The licensee's birth year lies outside the race's categories: the program asks, and Enter
     // ("Oui") keeps the runner.
     for (const std::string& w : Windows(pid, "^Rimbo$")) {
@@ -85,23 +85,23 @@ TEST_F(FederationLists, LicenseeFillsTheRunnerAndTheChooserFillsTheClub) {
   {
     SCOPED_TRACE("step 2: a new club, its federation club chosen");
     ASSERT_TRUE(PressKeys(main, "Escape " + MenuKeys(ID_VIEW_CLUBS)));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     const char* const kClub = "^Propri.+t.+s du Club$";
     const std::string club = KeysOpenWindow(pid, main, "ctrl+Return", kClub);
     ASSERT_FALSE(club.empty()) << AllLogs();
     ASSERT_TRUE(WaitDrawn(club));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(Type(club, "Ecole"));
     // The name, the federation code, then "&Fédération...".
     const char* const kChooser = "^Liste des Clubs de la F.+d.+ration$";
     const std::string chooser = KeysOpenWindow(pid, club, "Tab Tab space", kChooser);
     ASSERT_FALSE(chooser.empty()) << AllLogs();
     ASSERT_TRUE(WaitDrawn(chooser));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     EXPECT_TRUE(SavePainted(chooser, "rimbo32_club_chooser.png"));
     // One club holds "ECOLE": OK takes it without a selection.
     ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", kChooser));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     EXPECT_TRUE(SavePainted(club, "rimbo32_club_from_federation.png"));
     // Back on the name, Enter is the dialog's OK.
     ASSERT_TRUE(KeysCloseWindow(pid, club, "shift+Tab shift+Tab Return", kClub));
@@ -109,7 +109,7 @@ TEST_F(FederationLists, LicenseeFillsTheRunnerAndTheChooserFillsTheClub) {
   const auto before = fs::last_write_time(file);
   ASSERT_TRUE(PressKeys(main, "Escape " + MenuKeys(ID_FILE_SAVE)));
   EXPECT_TRUE(Eventually([&] { return fs::last_write_time(file) != before; })) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_TRUE(WaitExit(pid, kDeadline).has_value());
 
@@ -180,7 +180,7 @@ TEST_F(FederationLists, PointsOnTheirKeyAndTheLeagueDialogFromTheMenu) {
     const std::string points = KeysOpenWindow(pid, main, "ctrl+shift+p", "^Points FFA$");
     ASSERT_FALSE(points.empty()) << AllLogs();
     ASSERT_TRUE(WaitDrawn(points));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     EXPECT_TRUE(SavePainted(points, "rimbo32_ffa_points.png"));
     ASSERT_TRUE(KeysCloseWindow(pid, points, "Escape", "^Points FFA$"));
   }
@@ -191,7 +191,7 @@ TEST_F(FederationLists, PointsOnTheirKeyAndTheLeagueDialogFromTheMenu) {
         KeysOpenWindow(pid, main, "Escape " + MenuKeysFromEnd(ID_CREATE_LEAGUE_FILE), kLeague);
     ASSERT_FALSE(league.empty()) << AllLogs();
     ASSERT_TRUE(WaitDrawn(league));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     EXPECT_TRUE(SavePainted(league, "rimbo32_league_file.png"));
     ASSERT_TRUE(KeysCloseWindow(pid, league, "Escape", kLeague));
   }

@@ -184,7 +184,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     const char* const kParams = "^Param.+tres de la comp.+tition$";
     const std::string params = MenuOpens(pid, main, ID_COMPETITION_PARAMETERS, kParams);
     ASSERT_FALSE(params.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(params, "ctrl+a"));
     ASSERT_TRUE(EnterText(params, "Foulees du Lac"));
     ASSERT_TRUE(PressKeys(params, "Tab ctrl+a"));
@@ -198,7 +198,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_TRUE(PressKeys(main, "Escape " + races));
     const std::string course = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
     ASSERT_FALSE(course.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(EnterText(course, "10 km"));
     ASSERT_TRUE(PressKeys(course, "Tab ctrl+a"));
     ASSERT_TRUE(EnterText(course, "10"));
@@ -215,9 +215,9 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
         Eventually([&] { return (shown = Grab(detectors)) && shown->DarkPixels(0) > 1000; }));
     const int width = shown->width, height = shown->height;
     ASSERT_TRUE(ClickIn(detectors, width - 60, 48));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(ClickIn(detectors, width - 60, 48));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(detectors, "ctrl+a"));
     ASSERT_TRUE(EnterText(detectors, "10"));
     ASSERT_TRUE(ClickIn(detectors, width * 610 / 1000, height * 700 / 1000));
@@ -231,7 +231,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     // The 5 km, timed by hand: its finish only.
     const std::string second = KeysOpenWindow(pid, main, "ctrl+Return", "^Course$");
     ASSERT_FALSE(second.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(EnterText(second, "5 km"));
     ASSERT_TRUE(PressKeys(second, "Tab ctrl+a"));
     ASSERT_TRUE(EnterText(second, "5"));
@@ -251,7 +251,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     const std::string chooser =
         MenuOpens(pid, main, ID_FILE_IMPORT_TEXT, "^Importer fichier texte");
     ASSERT_FALSE(chooser.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
     ASSERT_TRUE(EnterText(chooser, list.string()));
     Picture(chooser, "03-import-chooser");
@@ -267,14 +267,14 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_FALSE(dialog.empty()) << AllLogs();
     std::optional<rimbo_process_test::Picture> drawn;
     ASSERT_TRUE(Eventually([&] { return (drawn = Grab(dialog)) && drawn->DarkPixels(0) > 3000; }));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     // Places in the dialog as drawn at 1000 x 955 pixels.
     const auto at = [&](int x, int y) {
       return ClickIn(dialog, x * drawn->width / 1000, y * drawn->height / 955);
     };
     const auto choose = [&](int x, int y, const std::string& keys) {
       if (!at(x, y)) return false;
-      std::this_thread::sleep_for(700ms);
+      WaitIdle(pid);
       return PressKeys(dialog, keys);
     };
     struct Late {
@@ -302,7 +302,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
         ASSERT_TRUE(at(349, 403));
         const std::string club = WaitWindow(pid, "^Propri.+t.+s du Club$");
         ASSERT_FALSE(club.empty()) << AllLogs();
-        std::this_thread::sleep_for(1s);
+        WaitIdle(pid);
         ASSERT_TRUE(EnterText(club, late.newClub));
         Picture(club, "03-new-club");
         ASSERT_TRUE(KeysCloseWindow(pid, club, "Return", "^Propri.+t.+s du Club$"));
@@ -313,7 +313,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
       Picture(dialog, std::string("03-runner-") + late.bib);
       ASSERT_TRUE(at(680, 929));
       // "Valider" keeps the dialog for the next entry and asks nothing.
-      std::this_thread::sleep_for(1500ms);
+      WaitIdle(pid);
       ASSERT_FALSE(!ModalBox(pid).empty()) << AllLogs();
     }
     ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Coureur$"));
@@ -324,13 +324,13 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     SCOPED_TRACE("step 4: both races started");
     const std::string starts = MenuOpens(pid, main, ID_RACE_STARTS, "^D.*marrage de Course$");
     ASSERT_FALSE(starts.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     // The first race is selected at opening; Shift+Down takes the second one too, Tab goes to
     // "Démarrer Chronomètre" and the space bar presses it.
     ASSERT_TRUE(PressKeys(starts, "shift+Down"));
-    std::this_thread::sleep_for(300ms);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(starts, "Tab"));
-    std::this_thread::sleep_for(300ms);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(starts, "space"));
     // Races timed by detectors: the question on their detectors' handicaps, answered Yes.
     ASSERT_TRUE(AnswerBoxes(pid)) << AllLogs();
@@ -371,20 +371,20 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     }
     EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); }))
         << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     Picture(main, "05-ranked");
   }
   {
     SCOPED_TRACE("step 6: the 5 km's finish from the keypad, bibs typed against the times");
     const std::string console = KeysOpenWindow(pid, main, "Escape ctrl+c", "^Saisie des Arriv");
     ASSERT_FALSE(console.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(console, "ctrl+KP_2"));
-    std::this_thread::sleep_for(2s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(console, "1 0 1 Return"));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(console, "question Return"));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     Picture(console, "06-console-reserved");
     // The reserved time, first line of the times list, double clicked: Yes makes it wait for a
     // bib again, and 102 takes it.
@@ -397,13 +397,13 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
                       out, err),
               0);
     ASSERT_TRUE(AnswerBoxes(pid)) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(console, "1 0 2 Return"));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     Picture(console, "06-console-assigned");
     ASSERT_FALSE(!ModalBox(pid).empty()) << AllLogs();
     ASSERT_TRUE(KeysCloseWindow(pid, console, "Escape", "^Saisie des Arriv"));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     Picture(main, "06-arrivals");
   }
   {
@@ -415,16 +415,16 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_TRUE(KeysCloseWindow(pid, tool, "Escape", "^Recherche de coureur$"));
     const std::string detections = KeysOpenWindow(pid, main, "F2", "tections du coureur$");
     ASSERT_FALSE(detections.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     Picture(detections, "07-detections-28");
     // The list holds the keyboard: its last line, the finish, then "Supprimer" below the list
     // and "OK" (places as drawn at 654 x 796 pixels).
     std::optional<rimbo_process_test::Picture> shown = Grab(detections);
     ASSERT_TRUE(shown.has_value());
     ASSERT_TRUE(PressKeys(detections, "End"));
-    std::this_thread::sleep_for(500ms);
+    WaitIdle(pid);
     ASSERT_TRUE(ClickIn(detections, shown->width * 491 / 654, shown->height * 360 / 796));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     Picture(detections, "07-detections-28-removed");
     ASSERT_TRUE(ClickIn(detections, shown->width * 64 / 654, shown->height * 770 / 796));
     ASSERT_TRUE(Eventually([&] { return Windows(pid, "tections du coureur$").empty(); }));
@@ -453,7 +453,7 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_NO_FATAL_FAILURE(ExportText(pid, main, exported));
     const std::string chooser = KeysOpenWindow(pid, main, "Escape ctrl+s", "^Enregistrer");
     ASSERT_FALSE(chooser.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
     ASSERT_TRUE(EnterText(chooser, saved.string()));
     Picture(chooser, "09-save-as");
@@ -516,13 +516,13 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     ASSERT_FALSE(window.empty()) << testkit::ReadFile(m_work / "first-race-again.err");
     const std::string chooser = KeysOpenWindow(again, window, "Escape ctrl+o", "^Ouvrir");
     ASSERT_FALSE(chooser.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
     ASSERT_TRUE(EnterText(chooser, saved.string()));
     ASSERT_TRUE(KeysCloseWindow(again, chooser, "Return", "^Ouvrir"));
     const std::string opened = WaitWindow(again, "^foulees.zel - Rimbo$");
     ASSERT_FALSE(opened.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     Picture(opened, "09-opened-again");
     const fs::path second = m_work.Path() / "resultats-2.txt";
     ASSERT_NO_FATAL_FAILURE(ExportText(again, opened, second));

@@ -111,6 +111,84 @@ inline bool Eventually(const std::function<bool()>& done,
   return true;
 }
 
+// The processor time a process has used so far, all its threads counted, and whether one of
+// them is ready to run (woken, waiting for a processor); nothing when it is gone.
+struct ProcessorUse {
+  int64_t nanoseconds = 0;
+  bool ready = false;
+};
+inline std::optional<ProcessorUse> ProcessorUseOf(pid_t pid) {
+  std::error_code ec;
+  const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+  ProcessorUse use;
+  bool any = false;
+  for (const fs::directory_entry& task : fs::directory_iterator(tasks, ec)) {
+    const std::string times = testkit::ReadFile(task.path() / "schedstat");
+    const std::string stat = testkit::ReadFile(task.path() / "stat");
+    const size_t name_end = stat.rfind(')');
+    if (times.empty() || name_end == std::string::npos || name_end + 2 >= stat.size()) continue;
+    use.nanoseconds += std::strtoll(times.c_str(), nullptr, 10);
+    use.ready = use.ready || stat[name_end + 2] == 'R';
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return use;
+}
+
+// The process of the X server of this display, from the lock file it keeps; -1 when unknown.
+inline pid_t DisplayServer() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] != ':') return -1;
+  const int number = std::atoi(display + 1);
+  const std::string lock =
+      testkit::ReadFile(fs::path("/tmp") / (".X" + std::to_string(number) + "-lock"));
+  const long pid = std::strtol(lock.c_str(), nullptr, 10);
+  return pid > 0 ? static_cast<pid_t>(pid) : -1;
+}
+
+// Waits until the program `pid` and the display's X server have both been idle for `quiet`:
+// none of their threads ready to run, and together less than a tenth of a processor used (a
+// caret's blink or a clock's tick is not work). Keys and clicks sent before have then been
+// taken and whatever they opened, filled or drew is done, as far as it does not wait on a
+// timer longer than `quiet`. False when they never settle before the deadline or the program
+// is gone.
+inline bool WaitProcessIdle(pid_t pid, std::chrono::milliseconds quiet = 300ms,
+                            std::chrono::milliseconds deadline = kDeadline) {
+  using Clock = std::chrono::steady_clock;
+  const pid_t server = DisplayServer();
+  const auto sample = [&]() -> std::optional<ProcessorUse> {
+    std::optional<ProcessorUse> use = ProcessorUseOf(pid);
+    if (!use) return std::nullopt;
+    if (server > 0) {
+      if (const std::optional<ProcessorUse> x = ProcessorUseOf(server)) {
+        use->nanoseconds += x->nanoseconds;
+        use->ready = use->ready || x->ready;
+      }
+    }
+    return use;
+  };
+  const auto end = Clock::now() + deadline;
+  std::optional<ProcessorUse> start = sample();
+  auto since = Clock::now();
+  while (start) {
+    std::this_thread::sleep_for(50ms);
+    const std::optional<ProcessorUse> now = sample();
+    if (!now) return false;
+    const auto at = Clock::now();
+    const int64_t used = now->nanoseconds - start->nanoseconds;
+    const int64_t wall = std::chrono::duration_cast<std::chrono::nanoseconds>(at - since).count();
+    if (now->ready || used * 10 > wall) {
+      // Busy: the quiet time starts again from here.
+      start = now;
+      since = at;
+    } else if (at - since >= quiet) {
+      return true;
+    }
+    if (at >= end) return false;
+  }
+  return false;
+}
+
 // What a printed PDF reads as, in the order it was drawn: pdftotext's lines in the program's
 // Windows-1252, each run of blanks one blank; empty when the file cannot be read.
 inline std::string PdfText(const fs::path& pdf, const fs::path& work) {
@@ -467,6 +545,13 @@ class ProgramProcess : public ::testing::Test {
     return menu;
   }
 
+  // Waits until program `pid` and the display have settled (WaitProcessIdle): what was typed
+  // or clicked before has been taken and drawn. A program that never settles is left to the
+  // checks that follow.
+  static void WaitIdle(pid_t pid, std::chrono::milliseconds quiet = 300ms) {
+    static_cast<void>(WaitProcessIdle(pid, quiet, 20s));
+  }
+
   // Whether the program still shows the window.
   bool Showing(const std::string& window) {
     const std::vector<std::string> now = ProgramWindows();
@@ -643,7 +728,7 @@ class ProgramProcess : public ::testing::Test {
       const std::vector<std::string> before = ProgramWindows();
       if (!PressKeys(window, menuKeys, 100)) return {};
       if (WaitNewWindow(before, 10s).empty()) continue;
-      std::this_thread::sleep_for(500ms);
+      WaitIdle(pid);
       if (!TypeKeys(itemKeys, 150)) return {};
       std::vector<std::string> found;
       if (Eventually([&] { return !(found = Windows(pid, pattern)).empty(); }, 20s))

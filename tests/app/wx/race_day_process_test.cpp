@@ -591,9 +591,15 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     ASSERT_TRUE(PressKeys(question, "Return"));
     ASSERT_TRUE(Eventually([&] { return VantorixWindows().empty(); }));
     m_windowClass = "rimbo32";
-    // "Fichier > Quitter", the last item of its menu.
-    ASSERT_TRUE(PressKeys(main, "Escape alt+f Up Return"));
-    EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0));
+    // "Fichier > Quitter", the last item of its menu, walked once the menu shows (keys typed
+    // before it is mapped reach the list below); again while the program goes on.
+    std::optional<int> ended;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
+      static_cast<void>(PressKeys(main, "Escape"));
+      static_cast<void>(PressMenuKeys(main, "alt+f Up Return"));
+      ended = WaitExit(pid, 20s);
+    }
+    EXPECT_EQ(ended, std::optional<int>(0));
     // Vantorix came to this process with rimbo32's end.
     EXPECT_EQ(WaitExit(m_timing, kDeadline), std::optional<int>(0));
 

@@ -316,19 +316,20 @@ class Rimbo32Process : public ProgramProcess {
                     const fs::path& png) {
     const char* const kList = "^Fichiers de coureurs$";
     ASSERT_TRUE(WaitPainted(runner).has_value());
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     const std::string list = KeysOpenWindow(pid, runner, "F12", kList);
     ASSERT_FALSE(list.empty()) << AllLogs();
     ASSERT_TRUE(WaitPainted(list).has_value());
-    // Loaded 200 ms after opening; the search edit has the keyboard.
-    std::this_thread::sleep_for(1500ms);
+    // Loaded 200 ms after opening (a search of the runner's licence 400 ms after); the search
+    // edit has the keyboard. A typed search runs 300 ms after its last key.
+    WaitIdle(pid, 700ms);
     if (!search.empty()) {
       ASSERT_TRUE(EnterText(list, search, 60));
-      std::this_thread::sleep_for(1500ms);
+      WaitIdle(pid, 700ms);
     }
     EXPECT_TRUE(WaitPainted(list, png).has_value());
     ASSERT_TRUE(KeysCloseWindow(pid, list, "Return", kList));
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
   }
 
   // "Fichier > Importer > Import de détections..." (Ctrl+D) on `file`, typed in the chooser;
@@ -338,11 +339,11 @@ class Rimbo32Process : public ProgramProcess {
     const char* const kChooser = "^Fichier de d.*tections";
     const std::string chooser = KeysOpenWindow(pid, main, "Escape ctrl+d", kChooser);
     ASSERT_FALSE(chooser.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
     ASSERT_TRUE(EnterText(chooser, file.string()));
     // The chooser completes a typed name as it comes: Return once it has settled.
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid, 500ms);
     static_cast<void>(WaitPainted(chooser, png));
     ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", kChooser));
   }
@@ -595,14 +596,14 @@ class Rimbo32Process : public ProgramProcess {
     ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", kOptions));
     const std::string chooser = WaitWindow(pid, "^Exporter sous");
     ASSERT_FALSE(chooser.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(chooser, "ctrl+a"));
     ASSERT_TRUE(EnterText(chooser, file.string()));
     // The chooser completes a typed name as it comes: Return once it has settled.
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid, 500ms);
     ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Exporter sous"));
     ASSERT_TRUE(Eventually([&] { return fs::exists(file); }, 20s)) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     if (!ModalBox(pid).empty()) {
       ASSERT_TRUE(AnswerBoxes(pid));
     }

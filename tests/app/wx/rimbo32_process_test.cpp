@@ -400,7 +400,7 @@ TEST_F(Rimbo32Process, OpensACompetitionFileAndShowsItsThreeLists) {
       if (!PressKeys(window, "alt+v")) return false;
       const std::string menu = WaitNewWindow(before);
       if (menu.empty()) continue;
-      std::this_thread::sleep_for(500ms);
+      WaitIdle(pid);
       if (!TypeKeys(keys + "Return", 150)) return false;
       if (Eventually([&] { return !Showing(menu); }, 5s)) return true;
     }
@@ -449,7 +449,8 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  AddSettings("[Settings]\r\nDirectRecomputeInactive=5\r\n");
+  // Ranked 2 s after the last detection.
+  AddSettings("[Settings]\r\nDirectRecomputeInactive=2\r\n");
   pid_t pid = -1;
   std::string main;
   ASSERT_NO_FATAL_FAILURE(StartOnCompetition("rimbo", file, pid, main));
@@ -474,8 +475,8 @@ TEST_F(Rimbo32Process, ABurstOfDetectionsOverTheLinkIsRankedOnceAndShown) {
 
   // Ranked once after the burst, and the rows drawn again.
   EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); })) << AllLogs();
-  // Another pause as long: no second ranking comes without detections.
-  std::this_thread::sleep_for(6s);
+  // A pause longer than that delay: no second ranking comes without detections.
+  std::this_thread::sleep_for(3s);
   const std::string logs = AllLogs();
   size_t rankings = 0;
   for (size_t at = logs.find("Recalcul des classements terminé"); at != std::string::npos;
@@ -546,11 +547,11 @@ TEST_F(Rimbo32Process, UnknownDetectorIsChosenThenTheClubDialogOpens) {
   // chooser's location line.
   const std::string chooser = KeysOpenWindow(pid, main, "ctrl+d", "^Fichier de d");
   ASSERT_FALSE(chooser.empty());
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   ASSERT_TRUE(TypeText(detections.string(), 30));
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   ASSERT_TRUE(PressKeys(chooser, "Return"));
 
   // The detector chooser: its three detectors, the first chosen with Enter.
@@ -629,7 +630,7 @@ TEST_F(Rimbo32Process, SplitTimeSetUpOffersTheTemplates) {
   // the menu lost are sent again; more Down keys than items stay on the last.
   const auto menuClosed = [&] { return !Showing(menu); };
   for (int attempt = 0; attempt < 3 && !menuClosed(); ++attempt) {
-    std::this_thread::sleep_for(500ms);
+    WaitIdle(pid);
     ASSERT_TRUE(TypeKeys("Down Down Down Down Down Down Return", 150));
     static_cast<void>(Eventually(menuClosed, 10s));
   }
@@ -681,9 +682,9 @@ TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
   // The first race is selected at opening; Shift+Down takes the second one too, Tab goes to
   // "Démarrer Chronomètre" and the space bar presses it.
   ASSERT_TRUE(PressKeys(dialog, "shift+Down"));
-  std::this_thread::sleep_for(300ms);
+  WaitIdle(pid);
   ASSERT_TRUE(PressKeys(dialog, "Tab"));
-  std::this_thread::sleep_for(300ms);
+  WaitIdle(pid);
   ASSERT_TRUE(PressKeys(dialog, "space"));
   ASSERT_TRUE(Eventually([&] {
     return Logged("Course 10 km : démarrée à") && Logged("Course 5 km : démarrée à");
@@ -692,7 +693,6 @@ TEST_F(Rimbo32Process, RaceStartWindowStartsTwoRacesAndShowsTheirClock) {
   const std::optional<Picture> first = WaitPainted(dialog);
   ASSERT_TRUE(first);
   ASSERT_TRUE(Eventually([&] {
-    std::this_thread::sleep_for(1s);
     const std::optional<Picture> later =
         Grab(dialog, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_race_start.png");
     return later && later->rgb != first->rgb;
@@ -779,7 +779,7 @@ TEST_F(Rimbo32Process, RunnerConsoleAddsTypedRunnersToTheList) {
     const std::optional<Picture> drawn = Grab(dialog);
     return drawn && drawn->DarkPixels(0) > 3000;
   }));
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   const auto typeRunner = [&](const std::string& last, const std::string& first) {
     // The last name has the keyboard when the dialog opens and after each "Valider".
     return EnterText(dialog, last) && TypeKeys("Tab", 80) && TypeText(first) &&
@@ -827,7 +827,7 @@ TEST_F(Rimbo32Process, ArrivalsChartOnF10PrintsToTheDataFolder) {
   const std::string chart = KeysOpenWindow(pid, main, "F10", "^R.+partition des arriv");
   ASSERT_FALSE(chart.empty()) << AllLogs();
   // A moment for the chart to be drawn over the list it opens above.
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   EXPECT_TRUE(SavePainted(chart, "rimbo32_arrivals_chart.png"));
   // From the width box at the opening, back over "Quitter" to "Imprimer".
   const fs::path prints = PrintsFolder();
@@ -910,7 +910,7 @@ TEST_F(Rimbo32Process, FinishConsoleTakesThreeTimesFromTheKeypad) {
   // the window is still busy opening may be lost.
   for (int attempt = 0; attempt < 3 && savedTimes() == 0; ++attempt) {
     ASSERT_TRUE(PressKeys(console, "ctrl+KP_3"));
-    std::this_thread::sleep_for(500ms);
+    WaitIdle(pid);
     ASSERT_TRUE(PressKeys(console, "alt+v"));
     Eventually([&] { return savedTimes() != 0; }, 10s);
   }
@@ -925,7 +925,7 @@ TEST_F(Rimbo32Process, FinishConsoleTakesThreeTimesFromTheKeypad) {
     return false;
   };
   ASSERT_TRUE(PressKeys(console, "2 Return"));
-  std::this_thread::sleep_for(500ms);
+  WaitIdle(pid);
   ASSERT_TRUE(PressKeys(console, "alt+v"));
   Eventually([&] { return savedArrived(); }, 10s);
   EXPECT_TRUE(savedArrived()) << AllLogs();
@@ -998,11 +998,11 @@ TEST_F(Rimbo32Process, SearchIdentityCardNotesAndParticipations) {
 
   const std::string card = KeysOpenWindow(pid, main, "alt+r", "^Identit.+ coureur$");
   ASSERT_FALSE(card.empty()) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   ASSERT_TRUE(PressKeys(card, "ctrl+a", 80));
   ASSERT_TRUE(TypeText("12", 60));
   ASSERT_TRUE(TypeKeys("Return", 80));
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   EXPECT_TRUE(SavePainted(card, "rimbo32_runner_identity_card.png"));
   EXPECT_FALSE(Windows(pid, "^Identit.+ coureur$").empty()) << "the card stays open";
   ASSERT_TRUE(KeysCloseWindow(pid, card, "Escape", "^Identit.+ coureur$"));
@@ -1039,7 +1039,7 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
   const fs::path pdf = PrintsFolder() / "listes.pdf";
   for (int attempt = 0; attempt < 3 && !fs::exists(pdf); ++attempt) {
     ASSERT_TRUE(PressKeys(main, "alt+i"));
-    std::this_thread::sleep_for(500ms);
+    WaitIdle(pid);
     ASSERT_TRUE(TypeKeys("Down Return", 100));
     Eventually([&] { return fs::exists(pdf); }, 10s);
   }
@@ -1057,11 +1057,11 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
   // The font chooser: a new window of the program.
   const std::string chooser = OpenNewModalBox([&] {
     if (!PressKeys(main, "alt+i")) return false;
-    std::this_thread::sleep_for(500ms);
+    WaitIdle(pid);
     return TypeKeys("Down Down Down Return", 100);
   });
   ASSERT_FALSE(chooser.empty()) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   EXPECT_TRUE(SavePainted(chooser, "rimbo32_print_font_chooser.png"));
   EXPECT_TRUE(EscapeCloses(chooser));
   ExpectCleanEnd(pid, "printmenu");
@@ -1140,7 +1140,7 @@ TEST_F(Rimbo32Process, RunnerCardPastedWithF11AndTheDuplicateQuestion) {
   std::optional<Picture> empty;
   EXPECT_TRUE(Eventually([&] { return (empty = Grab(dialog)) && empty->DarkPixels(0) > 3000; }));
   ASSERT_TRUE(empty.has_value());
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   std::optional<Picture> filled;
   bool pasted = false;
   for (int attempt = 0; attempt < 3 && !pasted; ++attempt) {
@@ -1265,12 +1265,12 @@ TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
 
   const std::string entry = KeysOpenWindow(pid, main, "ctrl+m", "^Saisie Manuelle des Arriv");
   ASSERT_FALSE(entry.empty()) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   ASSERT_TRUE(EnterText(entry, "0:31:15", 60));
   ASSERT_TRUE(TypeKeys("Tab", 80));
   ASSERT_TRUE(TypeText("12", 60));
   ASSERT_TRUE(TypeKeys("Return", 80));
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   EXPECT_TRUE(SavePainted(entry, "rimbo32_times_with_bibs.png"));
   EXPECT_FALSE(Windows(pid, "^Saisie Manuelle des Arriv").empty()) << "open for the next pair";
   ASSERT_TRUE(KeysCloseWindow(pid, entry, "Escape", "^Saisie Manuelle des Arriv"));
@@ -1350,7 +1350,7 @@ TEST_F(Rimbo32Process, PrintOptionDialogsFromThePrintMenu) {
 
   const std::string chooser = OpenNewModalBox([&] { return PressKeys(main, fontKeys); });
   ASSERT_FALSE(chooser.empty()) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   EXPECT_TRUE(SavePainted(chooser, "rimbo32_print_options_font.png"));
   EXPECT_TRUE(EscapeCloses(chooser));
   ExpectCleanEnd(pid, "printoptions");
@@ -1395,7 +1395,6 @@ TEST_F(Rimbo32Process, ArrivalsRepairFromTheSpecialMenuTakesATypedBib) {
   // The bib field has the focus; Enter inserts the typed bib.
   ASSERT_TRUE(PressKeys(window, "4 Return"));
   ASSERT_TRUE(Eventually([&] {
-    std::this_thread::sleep_for(300ms);
     const std::optional<Picture> after =
         Grab(window, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_arrivals_repair.png");
     return after && after->rgb != before->rgb;
@@ -1448,7 +1447,7 @@ TEST_F(Rimbo32Process, BibAssignmentHandicapAndRankingRulesFromTheMenus) {
 
   // Both rows selected (Ctrl+A), then the object menu (third in the bar).
   ASSERT_TRUE(PressKeys(main, "ctrl+a"));
-  std::this_thread::sleep_for(500ms);
+  WaitIdle(pid);
   const std::string handicap =
       MenuItemOpensWindow(pid, main, "alt+f Right Right", handicapKeys, "^Handicap Coureur$");
   ASSERT_FALSE(handicap.empty()) << AllLogs();
@@ -1669,7 +1668,7 @@ TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
   const std::string preview =
       KeysOpenWindow(pid, previewOrder, "Return", "^Aper.*avant impression$");
   ASSERT_FALSE(preview.empty()) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   EXPECT_TRUE(SavePainted(preview, "rimbo32_registrations_preview.png"));
   // Ending the program closes the preview first.
   ExpectCleanEnd(pid, "registrations");
@@ -1797,7 +1796,7 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
   const std::string preview =
       KeysOpenWindow(pid, categories, "Return", "^Aper.*avant impression$");
   ASSERT_FALSE(preview.empty()) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   EXPECT_TRUE(SavePainted(preview, "rimbo32_category_ranking_preview.png"));
   // The whole sheet fills the window's height from the start, and follows the window when it
   // is made larger.
@@ -2189,7 +2188,7 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
   const std::string dialog =
       KeysOpenWindow(pid, main, columnsKeys, "^Colonnes pour impression$");
   ASSERT_FALSE(dialog.empty()) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   EXPECT_TRUE(SavePainted(dialog, "rimbo32_print_columns_dialog.png"));
   ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Escape", "^Colonnes pour impression$"));
 
@@ -2201,12 +2200,12 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
   ASSERT_FALSE(options.empty()) << AllLogs();
   const std::string preview = KeysOpenWindow(pid, options, "Return", "^Aper.*avant impression$");
   ASSERT_FALSE(preview.empty()) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   // "Configurer", the fifth button the keyboard reaches (the three greyed ones are passed).
   const std::string panel = KeysOpenWindow(pid, preview, "Tab Tab Tab Tab space",
                                            "^Colonnes pour impression$");
   ASSERT_FALSE(panel.empty()) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   // The third row of the list, under the header.
   ASSERT_TRUE(ClickIn(panel, 60, 232));
   const auto shaded = [&] {
@@ -2218,7 +2217,7 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
     });
   };
   EXPECT_TRUE(Eventually([&] { return shaded() > 0; }, 10s)) << AllLogs();
-  std::this_thread::sleep_for(1s);
+  WaitIdle(pid);
   EXPECT_TRUE(SavePainted(panel, "rimbo32_print_columns_panel.png"));
   EXPECT_TRUE(SavePainted("root", "rimbo32_print_columns_panel_beside_preview.png"));
   // The panel stands in the bottom right corner of the screen, beside the page.

@@ -78,7 +78,7 @@ TEST_F(SpiStartup, PackageOnTheCommandLineMakesTheCompetitionAndFetchesItsRunner
     SCOPED_TRACE("step 2: the competition's parameters, filled from the package");
     const std::string params = WaitWindow(pid, "^Param.*tres de la comp.*tition$");
     ASSERT_FALSE(params.empty()) << AllLogs();
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     EXPECT_TRUE(SavePainted(params, "rimbo32_spi_parameters.png"));
     ASSERT_TRUE(KeysCloseWindow(pid, params, "Return", "^Param.*tres de la comp.*tition$"));
   }
@@ -126,7 +126,7 @@ TEST_F(SpiStartup, PackageOnTheCommandLineMakesTheCompetitionAndFetchesItsRunner
       switched = Eventually([&] { return top() != races; }, 10s);
     }
     EXPECT_TRUE(switched);
-    std::this_thread::sleep_for(1s);
+    WaitIdle(pid);
     EXPECT_TRUE(SavePainted(main, "rimbo32_spi_runners.png"));
   }
 }
