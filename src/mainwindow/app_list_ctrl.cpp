@@ -659,29 +659,46 @@ bool CAppListCtrl::SortByColumnPosition(int32_t position, bool ascending) {
 bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending, std::vector<bool>& starts) {
   // Every row's fields are gathered once, and the same merge sort runs over the keys: the
   // order is the one Compare gives, without reaching into each row twice per comparison. The
-  // sort moves small records (the key's lead and its place) and reads the whole key only when
-  // two leads are equal.
+  // sort moves small records (the key's lead, its class and its place) and reads the whole key
+  // only when two leads cannot tell.
   // Made for each sort and let go after it: at some 200 bytes a row, a list of 60,000 rows
   // would otherwise hold 13 MB between sorts.
   std::vector<CAppListSortKey> keys(m_rows.size());
   CAppListSortKey::CompareFn compare = nullptr;
+  // The rows' objects lie anywhere in memory: the ones a few rows ahead are read early so that
+  // their fields are at hand when their turn comes.
+  constexpr size_t kAhead = 8;
+  constexpr size_t kLine = 64;
+  size_t rowBytes = 0;
   for (size_t i = 0; i < m_rows.size(); ++i) {
+    if (i + kAhead < m_rows.size() && m_rows[i + kAhead] != nullptr) {
+      const char* ahead = reinterpret_cast<const char*>(m_rows[i + kAhead]);
+      for (size_t at = 0; at < rowBytes; at += kLine) __builtin_prefetch(ahead + at);
+    }
     CAppListSortKey& key = keys[i];
     key.compare = nullptr;
     key.lead = {};
+    key.leadClass = 0;
     if (!m_rows[i] || !m_rows[i]->GetSortKey(columnId, key) || !key.compare) return false;
     if (compare && key.compare != compare) return false;  // rows of different kinds
     compare = key.compare;
+    rowBytes = std::min<size_t>(key.rowBytes, 16 * kLine);
   }
   if (!compare) return false;
   struct Entry {
-    std::array<uint64_t, 2> lead;
+    std::array<uint64_t, 4> lead;
     uint32_t index;
+    uint8_t leadClass;
+  };
+  const auto leadsTell = [](const Entry& a, const Entry& b) {
+    return a.leadClass == b.leadClass && a.leadClass != CAppListSortKey::kNoLead &&
+           a.lead != b.lead;
   };
   std::vector<Entry> order(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) order[i] = {keys[i].lead, static_cast<uint32_t>(i)};
-  MergeSortRows(order, [&keys, compare, ascending](const Entry& a, const Entry& b) {
-    if (a.lead != b.lead) return ascending ? a.lead < b.lead : a.lead > b.lead;
+  for (size_t i = 0; i < keys.size(); ++i)
+    order[i] = {keys[i].lead, static_cast<uint32_t>(i), keys[i].leadClass};
+  MergeSortRows(order, [&keys, compare, ascending, &leadsTell](const Entry& a, const Entry& b) {
+    if (leadsTell(a, b)) return ascending ? a.lead < b.lead : a.lead > b.lead;
     const int32_t r = compare(keys[a.index], keys[b.index]);
     return ascending ? r < 0 : r > 0;
   });
@@ -691,7 +708,7 @@ bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending, std::vector<bool
   for (size_t i = 1; i < order.size(); ++i) {
     const Entry& a = order[i - 1];
     const Entry& b = order[i];
-    starts[i] = a.lead != b.lead || compare(keys[a.index], keys[b.index]) != 0;
+    starts[i] = leadsTell(a, b) || compare(keys[a.index], keys[b.index]) != 0;
   }
   return true;
 }

@@ -13,10 +13,17 @@ class MaskedBitmap;
 /// comparison that orders two such keys exactly as the rows' Compare does (ascending).
 struct CAppListSortKey {
   using CompareFn = int32_t (*)(const CAppListSortKey&, const CAppListSortKey&);
+  /// The lead class of a key whose lead is never compared.
+  static constexpr uint8_t kNoLead = 0xFF;
   CompareFn compare = nullptr;
-  /// Compared first, as unsigned numbers in turn: keys whose leads differ are in the leads'
-  /// order (zeros for every key when the kind has no such lead).
-  std::array<uint64_t, 2> lead{};
+  /// Compared first, as unsigned numbers in turn, between keys of the same lead class: two
+  /// such keys whose leads differ are in the leads' order. Keys of different classes (or of
+  /// `kNoLead`) and keys with equal leads are ordered by `compare`.
+  std::array<uint64_t, 4> lead{};
+  uint8_t leadClass = 0;
+  /// Bytes of the row's object the key is read from, from its start (0: unknown): the list
+  /// reads them for the rows ahead while it gathers the keys.
+  uint32_t rowBytes = 0;
   std::array<int64_t, 12> numbers{};
   std::array<std::string, 3> texts{};
 };

@@ -835,15 +835,69 @@ void FillGeneralKey(const CRunner& r, CAppListSortKey& key) {
   key.numbers[kKeyMilliseconds] = time.GetSignedMilliseconds();
 }
 
-// The first sixteen bytes of a text as two numbers whose order is the texts' byte order as far
-// as those bytes go (a shorter text is padded with zeros, which sort first).
-std::array<uint64_t, 2> TextLead(const std::string& text) {
-  std::array<uint64_t, 2> lead{};
-  for (size_t i = 0; i < 16; ++i) {
-    uint64_t& part = lead[i / 8];
-    part = (part << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+// The words of a sort key's lead, filled in turn in the order the key's comparison reads its
+// fields. A text that does not fit whole in its words (too long, or holding a zero byte) ends
+// what the lead can tell: every later word is the largest, so that two such keys go on to the
+// full comparison, and a text that is whole comes first when the words agree (it is the
+// shorter text).
+class LeadWords {
+ public:
+  explicit LeadWords(std::array<uint64_t, 4>& lead) : m_lead(lead) { m_lead.fill(0); }
+  void Number(uint64_t value) {
+    if (m_next < m_lead.size()) m_lead[m_next++] = m_ended ? ~uint64_t{0} : value;
   }
-  return lead;
+  // Unsigned byte order of the text as far as `words` words go, shorter texts padded with
+  // zeros (which sort first).
+  void Text(std::string_view text, size_t words) {
+    const size_t bytes = std::min(words, m_lead.size() - m_next) * 8;
+    const bool whole = text.size() <= bytes && text.find('\0') == std::string_view::npos;
+    for (size_t i = 0; i < bytes; ++i) {
+      uint64_t& word = m_lead[m_next + i / 8];
+      word = (word << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+      if (m_ended) word = ~uint64_t{0};
+    }
+    m_next += bytes / 8;
+    m_ended = m_ended || !whole;
+  }
+
+ private:
+  std::array<uint64_t, 4>& m_lead;
+  size_t m_next = 0;
+  bool m_ended = false;
+};
+
+// A signed 32-bit value as an unsigned number of the same order.
+uint64_t Biased32(int64_t value) { return static_cast<uint64_t>(value - INT32_MIN); }
+bool Fits32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+// The general order's lead. Between two runners without a time the order starts with who
+// started; otherwise with the status: runners with a time and runners without one are each a
+// lead class of their own, and a runner of one against a runner of the other is compared whole.
+void GeneralLead(CAppListSortKey& key) {
+  const auto& x = key.numbers;
+  if (!Fits32(x[kKeyLapsOrPoints]) || !Fits32(x[kKeyDays]) || !Fits32(x[kKeyMilliseconds])) {
+    key.leadClass = CAppListSortKey::kNoLead;
+    return;
+  }
+  const bool timed = x[kKeyTimeSet] != 0;
+  key.leadClass = timed ? 1 : 2;
+  LeadWords lead(key.lead);
+  const uint64_t status = (timed ? 0u : (x[kKeyStarted] != 0 ? 0u : 4u)) |
+                          (x[kKeyDisqualified] != 0 ? 2u : 0u) | (x[kKeyStopped] != 0 ? 1u : 0u);
+  // Most laps (or points) first.
+  lead.Number(status << 32 | (0xFFFFFFFFu - Biased32(x[kKeyLapsOrPoints])));
+  lead.Number(Biased32(x[kKeyDays]) << 32 | Biased32(x[kKeyMilliseconds]));
+  lead.Text(key.texts[kKeyLastName], 2);
+}
+
+// Last name, first name, birth date: the steps of CompareNameKeys.
+void NameLead(const CAppListSortKey& key, LeadWords& lead) {
+  lead.Text(key.texts[kKeyLastName], 2);
+  lead.Text(key.texts[kKeyFirstName], 1);
+  const auto& x = key.numbers;
+  lead.Number(static_cast<uint64_t>(x[kKeyBirthYear]) << 32 |
+              static_cast<uint64_t>(x[kKeyBirthMonth]) << 16 |
+              static_cast<uint64_t>(x[kKeyBirthDay]));
 }
 
 std::string LowerText(std::string text) {
@@ -878,16 +932,23 @@ bool CRunner::GetSortKey(int32_t column, CAppListSortKey& key) const {
     default:
       return false;
   }
+  key.rowBytes = sizeof(CRunner);
+  key.leadClass = 0;
   FillNameKey(*this, key);
+  if (rule == SortRule::General) {
+    GeneralLead(key);
+    return true;
+  }
+  LeadWords lead(key.lead);
   if (rule == SortRule::TextThenGeneral || rule == SortRule::TextThenBibs) {
     key.texts[kKeyText] = LowerText(CellText(*this, column, RunnerTextOptions::FromDocument()));
-    key.lead = TextLead(key.texts[kKeyText]);
-  } else if (rule == SortRule::Names) {
-    key.lead = TextLead(key.texts[kKeyLastName]);
-  } else if (rule == SortRule::Bibs) {
-    // Bibs from the lowest negative one up, as unsigned numbers.
-    key.lead = {static_cast<uint64_t>(static_cast<int64_t>(m_nBib) - INT32_MIN), 0};
+    // After the text, the general order has no lead: equal texts are compared whole.
+    lead.Text(key.texts[kKeyText], rule == SortRule::TextThenBibs ? 2 : 4);
   }
+  if (rule == SortRule::Bibs || rule == SortRule::TextThenBibs) {
+    lead.Number(Biased32(m_nBib));  // from the lowest negative bib up
+  }
+  if (rule != SortRule::TextThenGeneral) NameLead(key, lead);
   return true;
 }
 

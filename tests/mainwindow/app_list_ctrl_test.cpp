@@ -624,6 +624,136 @@ TEST(AppListSortKeys, SortsAskedAgainOnTheSameDataGiveTheStableSortsOrder) {
   }
 }
 
+// A runner's row that offers no sort key: the list orders such rows with the same merge sort
+// on Compare alone, which is the order the keys must give, step for step.
+class ComparedOnly : public CAppListItemData {
+ public:
+  explicit ComparedOnly(const CRunner& runner) : m_runner(runner) {}
+  bool GetCellText(int32_t column, std::string& text) const override {
+    return m_runner.GetCellText(column, text);
+  }
+  int32_t Compare(const CAppListItemData& other, int32_t column, bool ascending) const override {
+    return m_runner.Compare(static_cast<const ComparedOnly&>(other).m_runner, column, ascending);
+  }
+  bool GetCellColors(int32_t, int32_t, bool, uint32_t&, uint32_t&) const override { return false; }
+  const CRunner& m_runner;
+};
+
+// Runners on the edges of what a key's lead holds: names longer than the lead or alike in its
+// bytes, zero and 0xFF bytes, case and accents, empty names, negative and extreme bibs, laps,
+// days and times beyond 32 bits, runners with and without a time side by side (whose general
+// order is not even a strict order).
+std::vector<std::unique_ptr<CRunner>> EdgeRunners() {
+  const std::string lastNames[] = {
+      "",
+      "a",
+      "A",
+      "Émile",
+      "EMILE",
+      "Abcdefghijklmnop",
+      "abcdefghijklmnopq",
+      "Abcdefghijklmnopz",
+      "ABCDEFGHIJKLMNOPQRSTU",
+      std::string("ab\0", 3),
+      "ab",
+      std::string("ab\0c", 4),
+      "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff",
+      "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"};
+  const std::string firstNames[] = {"",
+                                    "Anne",
+                                    "anne",
+                                    "Annelise",
+                                    "Annelise-Marie",
+                                    "\xff\xff\xff\xff\xff\xff\xff\xff",
+                                    std::string("An\0", 3)};
+  const std::string towns[] = {"",
+                               "Brest",
+                               "brest",
+                               "Saint-Brieuc-des-Landes",
+                               "SAINT-BRIEUC-DES-LANDES-OUEST",
+                               "Saint-Brieuc-des",
+                               std::string("Brest\0", 6)};
+  const int32_t bibs[] = {INT32_MIN, -7, -1, 0, 1, 2, 60, INT32_MAX};
+  const int32_t laps[] = {0, 1, 2, -3, INT32_MAX, INT32_MIN};
+  const int32_t days[] = {0, 0, 0, 1, -1, INT32_MAX};
+  const double seconds[] = {3000.0, 3000.25, 3001.0, -20.0, 3.0e6, 9.0e9};
+  std::vector<std::unique_ptr<CRunner>> runners;
+  uint32_t seed = 98765;
+  auto next = [&seed](size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<size_t>((seed >> 16) % n);
+  };
+  for (int32_t i = 0; i < 1500; ++i) {
+    auto r = std::make_unique<CRunner>(true);
+    r->m_nBib = bibs[next(std::size(bibs))];
+    r->m_strLastName = lastNames[next(std::size(lastNames))];
+    r->m_strFirstName = firstNames[next(std::size(firstNames))];
+    r->EditDetails().m_strTown = towns[next(std::size(towns))];
+    r->m_wBirthYear = static_cast<uint16_t>(next(2) == 0 ? 0 : 1970 + next(2));
+    r->m_wBirthMonth = static_cast<uint16_t>(1 + next(2));
+    r->m_wBirthDay = static_cast<uint16_t>(next(2) == 0 ? 1 : 65535);
+    r->m_nLapCount = laps[next(std::size(laps))];
+    r->m_bStarted = next(2) == 0 ? 1 : 0;
+    r->m_bDisqualified = next(6) == 0 ? 1 : 0;
+    r->m_bStopped = next(6) == 0 ? 1 : 0;
+    if (next(3) != 0) {
+      CChrono time;
+      time.SetFromSeconds(seconds[next(std::size(seconds))]);
+      time.SetDayCount(days[next(std::size(days))]);
+      r->SetOfficialTime(time);
+    }
+    runners.push_back(std::move(r));
+  }
+  return runners;
+}
+
+TEST(AppListSortKeys, EdgeRunnersSortedOnKeysStepForStepAsOnCompare) {
+  const std::vector<std::unique_ptr<CRunner>> runners = EdgeRunners();
+  std::vector<std::unique_ptr<ComparedOnly>> plain;
+  for (const auto& r : runners) plain.push_back(std::make_unique<ComparedOnly>(*r));
+  ui::ListControl keyedList;
+  ui::ListControl plainList;
+  CAppListCtrl keyed;
+  CAppListCtrl compared;
+  keyed.Attach(keyedList);
+  compared.Attach(plainList);
+  struct Case {
+    int32_t column;
+    const char* why;
+  };
+  const Case kCases[] = {{0, "the general order"},
+                         {1, "names, then birth date"},
+                         {2, "bibs, then names"},
+                         {19, "the general order of the time column"},
+                         {20, "a text, then the general order"},
+                         {33, "the town, then bibs"}};
+  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kCases)); ++i) {
+    const CAppListColumnDesc desc(kCases[i].column, "c", 2, 40, nullptr, -1, true, true);
+    keyed.AddColumn(i, desc, true);
+    compared.AddColumn(i, desc, true);
+  }
+  for (size_t i = 0; i < runners.size(); ++i) {
+    keyed.AppendRow(runners[i].get());
+    compared.AppendRow(plain[i].get());
+  }
+  // Each sort starts from the order the one before left, as the user's clicks do.
+  for (int32_t round = 0; round < 2; ++round) {
+    for (const Case& c : kCases) {
+      for (bool ascending : {true, false}) {
+        SCOPED_TRACE(std::string(c.why) + (ascending ? ", ascending" : ", descending"));
+        ASSERT_TRUE(keyed.SortByColumn(c.column, ascending));
+        ASSERT_TRUE(compared.SortByColumn(c.column, ascending));
+        int32_t differ = 0;
+        for (int32_t row = 0; row < keyed.GetRowCount(); ++row) {
+          const auto* plainRow = static_cast<const ComparedOnly*>(compared.GetRowData(row));
+          if (keyed.GetRowData(row) != &plainRow->m_runner) ++differ;
+        }
+        EXPECT_EQ(differ, 0);
+      }
+    }
+  }
+}
+
 TEST(AppListSortKeys, RowsWithoutKeysSortOnCompare) {
   std::vector<std::unique_ptr<TestRow>> rows;
   for (const char* name : {"d", "b", "a", "c"}) rows.push_back(std::make_unique<TestRow>(name, 1));
