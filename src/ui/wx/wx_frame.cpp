@@ -4,8 +4,10 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +24,33 @@ namespace ui::wx {
 namespace {
 
 // The program's command ids go up to 0xFFFF; the toolkit takes menu ids below 0x7FFF only.
+// A status bar whose texts are painted with the window's next paint, as a native status line
+// does. The toolkit's own bar paints the whole window at once at every text, so that a text set
+// before a long piece of work is seen: with a list of 60,000 rows that cost some 10 ms a text,
+// and a single key press may set three or four. A text still shows at once when none was shown
+// that way for a while, so a long piece of work keeps showing what it is doing.
+class WxStatusBar : public wxStatusBar {
+ public:
+  explicit WxStatusBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {}
+
+ protected:
+  void DoUpdateStatusText(int field) override {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kShowAtOnceEvery = std::chrono::milliseconds(250);
+    const Clock::time_point now = Clock::now();
+    if (now - m_lastShownAtOnce >= kShowAtOnceEvery) {
+      m_lastShownAtOnce = now;
+      wxStatusBar::DoUpdateStatusText(field);
+      return;
+    }
+    wxRect rect;
+    if (GetFieldRect(field, rect)) RefreshRect(rect);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point m_lastShownAtOnce{};
+};
+
 class CommandIds {
  public:
   int ToWx(int32_t command) {
@@ -456,7 +485,10 @@ void WxFramePeerImpl::BuildStatusBar() {
   const std::vector<StatusPane>& panes = m_frame.GetStatusPanes();
   if (panes.empty()) return;
   wxStatusBar* bar = m_window->GetStatusBar();
-  if (!bar) bar = m_window->CreateStatusBar(static_cast<int>(panes.size()));
+  if (!bar) {
+    bar = new WxStatusBar(m_window);
+    m_window->SetStatusBar(bar);
+  }
   bar->SetFieldsCount(static_cast<int>(panes.size()));
   std::vector<int> widths;
   for (const StatusPane& p : panes) widths.push_back(p.width);

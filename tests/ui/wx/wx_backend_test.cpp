@@ -564,6 +564,73 @@ TEST(WxFrame, FrameWithVirtualListMenusAndStatus) {
   EXPECT_FALSE(frame.IsOpen());
 }
 
+// Rows that count how often the list asks for their texts: once per painted cell.
+class CountedRows : public ui::ListRowSource {
+ public:
+  mutable int asked = 0;
+  std::string GetCellText(int32_t row, int32_t /*subItem*/) const override {
+    ++asked;
+    return std::to_string(row + 1);
+  }
+};
+
+// A status text is painted with the window's next paint: a command that sets several texts in
+// a row (a list filled, then sorted, then a runner checked) does not paint the whole window at
+// each one. A text set after a quiet while still shows at once, so that long work shows what
+// it is doing, and every text reaches the toolkit's bar.
+TEST(WxFrame, StatusTextsInARowPaintTheWindowOnce) {
+  DemoFrame frame;
+  frame.refuseClose = false;
+  CountedRows rows;
+  frame.SetStatusPanes({{.id = 0}, {.id = 59142, .width = 160}});
+  frame.MoveWindow({20, 20, 820, 620});
+  ui::ListControl& list = frame.GetClientList();
+  list.InsertColumn(0, {.title = "Dossard", .width = 70});
+  list.SetRowSource(&rows);
+  list.SetItemCount(60000);
+  ASSERT_TRUE(frame.Create());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
+  auto* window = dynamic_cast<wxFrame*>(ui::wx::WxWindowOf(&frame));
+  ASSERT_NE(window, nullptr);
+  wxStatusBar* bar = window->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  for (int turn = 0; turn < 20; ++turn) {
+    ui::PumpMessages();
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_GT(rows.asked, 0) << "the list was never painted";
+
+  // After a quiet while the first text shows at once, with the rows waiting to be painted.
+  list.RedrawAll();
+  rows.asked = 0;
+  frame.SetStatusText(0, "Remplissage de la liste...");
+  const int atOnce = rows.asked;
+  EXPECT_GT(atOnce, 0) << "a text after a quiet while was not shown at once";
+
+  // The texts right after it wait for the next paint, whatever the list has to paint again.
+  const std::vector<std::string> texts = {"Tri de la liste....", "Coureur 1234", "Ready"};
+  for (const std::string& text : texts) {
+    list.RedrawAll();
+    frame.SetStatusText(0, text);
+  }
+  EXPECT_EQ(rows.asked, atOnce) << "each text painted the whole window";
+  EXPECT_EQ(bar->GetStatusText(0).utf8_string(), "Ready");
+  for (int turn = 0; turn < 20 && rows.asked == atOnce; ++turn) {
+    ui::PumpMessages();
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_GT(rows.asked, atOnce) << "the waiting rows were never painted";
+
+  // A quiet while later, a text shows at once again.
+  std::this_thread::sleep_for(300ms);
+  ui::PumpMessages();
+  list.RedrawAll();
+  rows.asked = 0;
+  frame.SetStatusText(0, "Recalcul des temps et classements...");
+  EXPECT_GT(rows.asked, 0);
+  EXPECT_TRUE(frame.UserClose());
+}
+
 // The client area's height as a document window has it, once the toolkit has laid the frame
 // out: the same value over a few turns of the loop.
 int SettledClientHeight(const ui::DocumentWindow& document) {
