@@ -1,13 +1,14 @@
 #include "document/zel_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <bitset>
-#include <iterator>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -720,6 +721,8 @@ class ZelReader {
   std::unordered_map<std::string, CSponsor*> m_sponsorsByName;
   int32_t m_nRunnersWithoutRace = 0;
   bool m_bRaceAgainstClock = false;
+  /// Texts read only to be parsed: the buffer is reused from runner to runner.
+  std::string m_text;
 };
 
 void ZelReader::Refuse(const std::string& allocationMessage, const std::string& what) const {
@@ -1265,6 +1268,13 @@ void ZelReader::ReadRace(CCourse& race) {
   ReadRaceCategories(race);
 }
 
+// A penalty's text into the cleared time; the text of no penalty, as a save writes it for most
+// runners, leaves it cleared without being parsed.
+void ReadPenalty(std::string_view text, CChrono& penalty) {
+  if (text.empty() || text == "00:00:00.00" || text == "00:00:00.000") return;
+  static_cast<void>(penalty.ParseAuto(text));
+}
+
 void ZelReader::ReadRunnerSettings(CRunner& runner) {
   uint16_t birth = 0, refuses = 0, flag = 0;
   m_ar >> birth >> refuses >> flag;
@@ -1273,17 +1283,17 @@ void ZelReader::ReadRunnerSettings(CRunner& runner) {
   runner.m_bPublicationAllowed = refuses != 0 ? 0 : 1;
   runner.m_nSpareFlag = flag != 0 ? 1 : 0;
   SkipReserved(m_ar, 7, 10, 0);
-  runner.SetUserFieldsFromText(ReadText(m_ar));
+  // Both texts go through the reader's own buffer: most runners' are longer than a string
+  // holds without taking memory.
+  m_ar >> m_text;
+  runner.SetUserFieldsFromText(m_text);
   runner.m_manualPenalty.Clear();
   runner.m_autoPenalty.Clear();
-  const std::string penalties = ReadText(m_ar);
+  m_ar >> m_text;
+  const std::string_view penalties = m_text;
   const size_t cut = penalties.find('\\');
-  const std::string manual = penalties.substr(0, cut);
-  if (!manual.empty()) static_cast<void>(runner.m_manualPenalty.ParseAuto(manual));
-  if (cut != std::string::npos) {
-    const std::string automatic = penalties.substr(cut + 1);
-    if (!automatic.empty()) static_cast<void>(runner.m_autoPenalty.ParseAuto(automatic));
-  }
+  ReadPenalty(penalties.substr(0, cut), runner.m_manualPenalty);
+  if (cut != std::string_view::npos) ReadPenalty(penalties.substr(cut + 1), runner.m_autoPenalty);
   SkipReserved(m_ar, 0, 0, 8);
 }
 
@@ -1293,6 +1303,7 @@ void ZelReader::ReadPassings(CRunner& runner) {
     m_ar >> passings;
     CheckCount(passings, MinSize(kMinPassing, 13), "Error #543\nSerialization : Can't allocate runner",
                "passings");
+    if (passings > 0) runner.m_passings.reserve(static_cast<size_t>(passings));
     std::string detector;
     for (int32_t i = 0; i < passings; ++i) {
       auto passing = std::make_unique<CIntermChrono>();
@@ -1341,7 +1352,15 @@ void ZelReader::ReadStageRecords(CRunner& runner) {
   m_ar >> stages;
   CheckCount(stages, kMinStage, "Error #543\nSerialization : Can't allocate runner",
              "stage records");
+  // A record of zeros is an empty stage, as most of a runner's are: passed over unread.
+  static constexpr char kEmptyRecord[20] = {};
+  const size_t recordSize = (m_ar.IsDayCountPresent() ? 12 : 10) + 2 * sizeof(int32_t);
   for (int32_t i = 0; i < std::max(stages, kFileStageCount); ++i) {
+    if (i < stages && std::memcmp(m_ar.Peek(recordSize).data(), kEmptyRecord, recordSize) == 0) {
+      m_ar.Skip(recordSize);
+      runner.m_stageResults.Erase(static_cast<size_t>(i));
+      continue;
+    }
     if (i >= stages) {
       runner.m_stageResults.Erase(static_cast<size_t>(i));
       continue;

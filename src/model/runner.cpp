@@ -390,10 +390,14 @@ std::string CRunner::GetUserFieldsText() const {
 
 void CRunner::SetUserFieldsFromText(std::string_view text) {
   m_userFields.Clear();
-  std::vector<std::string> items;
-  SplitString(text, std::string_view(&kUserFieldSeparator, 1), items);
-  for (size_t i = 0; i < items.size() && i < m_userFields.size(); ++i) {
-    if (!items[i].empty()) m_userFields[i] = std::move(items[i]);
+  // Field by field in place: a file's runners mostly leave every field empty, and then nothing
+  // is made.
+  for (size_t i = 0; i < m_userFields.size() && !text.empty(); ++i) {
+    const size_t cut = text.find(kUserFieldSeparator);
+    const std::string_view field = text.substr(0, cut);
+    if (!field.empty()) m_userFields[i] = std::string(field);
+    if (cut == std::string_view::npos) break;
+    text.remove_prefix(cut + 1);
   }
 }
 

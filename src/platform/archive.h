@@ -168,6 +168,17 @@ class Archive {
     if (size != 0) std::memcpy(data, m_in.data() + m_pos, size);
     m_pos += size;
   }
+  /// The next `size` bytes of the input, left to be read (loading); the view holds until the
+  /// next read. Refused like a read when the input does not hold them.
+  std::string_view Peek(size_t size) {
+    Need(size);
+    return m_in.substr(m_pos, size);
+  }
+  /// Passes over the next `size` bytes (loading).
+  void Skip(size_t size) {
+    Need(size);
+    m_pos += size;
+  }
 
   /// Writes an object with its class information: a null tag for null, the class name and
   /// schema the first time a class appears, a short class reference afterwards.

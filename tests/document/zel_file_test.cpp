@@ -386,6 +386,45 @@ TEST_F(ZelFileTest, RunnerWithFarEntriesSavesLoadsAndSavesTheSameBytes) {
   EXPECT_TRUE(first == second) << "the second save differs from the first";
 }
 
+// A stage record with a single field set is a stage the runner has, read back whole, however
+// little differs from an empty record; and a penalty saved as the text of no penalty, or as a
+// real one, reads back as it was.
+TEST_F(ZelFileTest, StageRecordsAndPenaltiesWithOneFieldSetReadBack) {
+  CRimboDoc doc;
+  FillCompetition(doc);
+  CRunner& runner = *doc.m_runners[1];
+  CChrono below;
+  below.SetFromSeconds(-0.5);  // negative, less than a second: its sign is in the mark word
+  CChrono days;
+  days.SetDayCount(1);  // only the day count set
+  runner.m_stageResults[0].m_nRank = 7;
+  runner.m_stageResults[1].m_nStages = 1;
+  runner.m_stageResults[2].m_time = below;
+  runner.m_stageResults[5].m_time = days;
+  runner.m_stageResults[75].m_time = Seconds(1, 0);
+  runner.m_manualPenalty.Clear();
+  runner.m_autoPenalty = Seconds(0, 10);
+  const size_t held = runner.m_stageResults.GetEntries().size();
+  ASSERT_GE(held, 5u);
+  const std::string bytes = BuildCompetitionBytes(doc);
+
+  CRimboDoc copy;
+  std::string error;
+  ASSERT_TRUE(Read(copy, bytes, error)) << error;
+  const CRunner& back = *FindRunner(copy, runner.m_nBib);
+  EXPECT_EQ(back.m_stageResults.GetEntries().size(), held);
+  EXPECT_EQ(back.m_stageResults[0].m_nRank, 7);
+  EXPECT_EQ(back.m_stageResults[1].m_nStages, 1);
+  EXPECT_TRUE(back.m_stageResults[2].m_time.IsNegative());
+  EXPECT_EQ(back.m_stageResults[2].m_time.GetSignedSeconds(), -0.5);
+  EXPECT_EQ(back.m_stageResults[5].m_time.GetDayCount(), 1);
+  EXPECT_EQ(back.m_stageResults[75].m_time, Seconds(1, 0));
+  EXPECT_FALSE(back.m_manualPenalty.IsSet());
+  EXPECT_FALSE(back.m_manualPenalty.IsNegative());
+  EXPECT_EQ(back.m_autoPenalty, Seconds(0, 10));
+  EXPECT_TRUE(BuildCompetitionBytes(copy) == bytes) << "the second save differs from the first";
+}
+
 TEST_F(ZelFileTest, SavedFileOpensThroughTheDocument) {
   CRimboDoc doc;
   FillCompetition(doc);

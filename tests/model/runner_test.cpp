@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/category_table.h"
 #include "model/course.h"
@@ -194,6 +196,38 @@ TEST_F(RunnerTest, UserFieldsTextKeepsFieldsInPlace) {
   EXPECT_EQ(back.GetUserField(2), "d") << "the field after the separator did not shift";
   EXPECT_EQ(back.GetUserField(25), "");
   EXPECT_EQ(back.GetUserFieldInt(-1), 0);
+}
+
+// The text of the user fields as files hold it: every field ends with the separator, an empty
+// field takes no memory, a last field may lack its separator, fields past the table are dropped.
+TEST_F(RunnerTest, UserFieldsReadFromTheirTextByPlace) {
+  const std::string sep = "\xB5";
+  struct Case {
+    std::string text;
+    std::vector<std::pair<int, std::string>> want;  // every other field reads empty
+  };
+  std::string past;
+  for (int i = 0; i < 25; ++i) past += sep;
+  const Case cases[] = {
+      {"", {}},
+      {sep + sep + sep, {}},
+      {"a" + sep, {{0, "a"}}},
+      {sep + "b", {{1, "b"}}},
+      {"a" + sep + sep + "c" + sep, {{0, "a"}, {2, "c"}}},
+      {past.substr(0, 24) + "last" + sep + "beyond" + sep, {{24, "last"}}},
+      {past + "beyond", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CRunner runner(true);
+    runner.SetUserField(3, "before");
+    runner.SetUserFieldsFromText(c.text);
+    EXPECT_EQ(runner.m_userFields.GetEntries().size(), c.want.size());
+    for (const auto& [index, text] : c.want) EXPECT_EQ(runner.GetUserField(index), text);
+    if (c.want.empty()) {
+      EXPECT_EQ(runner.GetUserField(3), "") << "the fields held before are forgotten";
+    }
+  }
 }
 
 // Split and stage results and user fields are kept only for the entries a runner has: an entry
