@@ -442,11 +442,11 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
       std::string keys;
       for (const char* c = bib; *c; ++c) keys += std::string(1, *c) + " ";
       ASSERT_TRUE(PressKeys(m_timingWindow, keys + "Return"));
+      // The bib's first time goes as any other, and is waited for: the next bib's count
+      // starts once it is logged.
       if (std::string(bib) == kRefused && !refusedOnce) {
         refusedOnce = true;
-        continue;
-      }
-      if (std::string(bib) == kRefused) {
+      } else if (std::string(bib) == kRefused) {
         // Refused on the spot: nothing leaves; the bib stays in the edit, selected.
         Shot(m_timingWindow, "04-duplicate-refused");
         EXPECT_EQ(Sent(), before);
