@@ -442,11 +442,11 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
       std::string keys;
       for (const char* c = bib; *c; ++c) keys += std::string(1, *c) + " ";
       ASSERT_TRUE(PressKeys(m_timingWindow, keys + "Return"));
+      // The bib's first time goes as any other, and is waited for: the next bib's count
+      // starts once it is logged.
       if (std::string(bib) == kRefused && !refusedOnce) {
         refusedOnce = true;
-        continue;
-      }
-      if (std::string(bib) == kRefused) {
+      } else if (std::string(bib) == kRefused) {
         // Refused on the spot: nothing leaves; the bib stays in the edit, selected.
         Shot(m_timingWindow, "04-duplicate-refused");
         EXPECT_EQ(Sent(), before);
@@ -592,14 +592,27 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     ASSERT_TRUE(Eventually([&] { return VantorixWindows().empty(); }));
     m_windowClass = "rimbo32";
     // "Fichier > Quitter", the last item of its menu, walked once the menu shows (keys typed
-    // before it is mapped reach the list below); again while the program goes on.
+    // before it is mapped reach the list below); again while the program goes on. Each
+    // background export marks the competition modified: one that ran since the save brings the
+    // question to save it, which the program waits on, shown; it is answered Yes.
     std::optional<int> ended;
+    bool asked = false;
     for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
       static_cast<void>(PressKeys(main, "Escape"));
       static_cast<void>(PressMenuKeys(main, "alt+f Up Return"));
-      ended = WaitExit(pid, 20s);
+      static_cast<void>(Eventually(
+          [&] {
+            if ((ended = WaitExit(pid, 1s))) return true;
+            if (const std::string box = ModalBox(pid); !box.empty()) {
+              asked = true;
+              Shot(box, "08-quit-question");
+              static_cast<void>(AnswerBoxes(pid));
+            }
+            return false;
+          },
+          20s));
     }
-    EXPECT_EQ(ended, std::optional<int>(0));
+    EXPECT_EQ(ended, std::optional<int>(0)) << (asked ? "after the question" : "not asked");
     // Vantorix came to this process with rimbo32's end.
     EXPECT_EQ(WaitExit(m_timing, kDeadline), std::optional<int>(0));
 
