@@ -85,6 +85,22 @@ function(rimbo_add_test name)
   set(labels unit)
   if(ARG_GUI)
     set(labels gui)
+  elseif(RIMBO_TEST_GROUPS)
+    # A checked program spends about half a second starting and ending (its globals registered,
+    # the leak check's scan at exit) whatever its test does: with a process a test, that is most
+    # of the checked builds' test time. Here the tests run in groups, one group a test source
+    # (GoogleTest's shards: every test in exactly one group, in the program's own order), each
+    # group a process of its own checked for leaks at its end. A failed group's output names
+    # the failed tests; `<program> --gtest_filter=<test>` runs one alone.
+    list(LENGTH ARG_SOURCES groups)
+    foreach(group RANGE 1 ${groups})
+      math(EXPR shard "${group} - 1")
+      add_test(NAME ${name}/${group}of${groups} COMMAND ${name} --gtest_brief=1)
+      set_tests_properties(${name}/${group}of${groups} PROPERTIES
+        LABELS unit TIMEOUT 900
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${groups};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
