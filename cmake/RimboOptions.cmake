@@ -88,10 +88,10 @@ function(rimbo_add_test name)
   elseif(RIMBO_TEST_GROUPS)
     # A checked program spends about half a second starting and ending (its globals registered,
     # the leak check's scan at exit) whatever its test does: with a process a test, that is most
-    # of the checked builds' test time. Here the tests run in groups, one group a test source
-    # (GoogleTest's shards: every test in exactly one group, in the program's own order), each
-    # group a process of its own checked for leaks at its end. A failed group's output names
-    # the failed tests; `<program> --gtest_filter=<test>` runs one alone.
+    # of the checked builds' test time. Here the tests run in groups, as many as the program has
+    # test sources (GoogleTest's shards: every test in exactly one group, in the program's own
+    # order), each a process of its own checked for leaks at its end. A failed group's output
+    # names the failed tests; `<program> --gtest_filter=<test>` runs one alone.
     list(LENGTH ARG_SOURCES groups)
     foreach(group RANGE 1 ${groups})
       math(EXPR shard "${group} - 1")
