@@ -41,7 +41,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
-      if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+      if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+        continue()
+      endif()
+      # C knows no such warning: a target with C sources (the hook library's test client) gets
+      # no pragma.
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.c$")
+      if(NOT sources)
         set_property(TARGET ${target} PROPERTY UNITY_BUILD_CODE_BEFORE_INCLUDE
           "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
       endif()
