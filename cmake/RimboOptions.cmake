@@ -61,6 +61,14 @@ if(RIMBO_SANITIZE OR RIMBO_TSAN)
   string(REPLACE "-O2" "-O1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
   string(REPLACE "-g" "-g1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
 endif()
+if(RIMBO_UNITY)
+  # The checked builds compile each target's sources a batch at a time: the headers (the
+  # standard library, gtest, the facade) are read and instrumented once a batch instead of once a
+  # file. The plain build keeps every file on its own, which is what finds a missing include.
+  # A source file with definitions of its own is compiled on its own (CMake leaves it out).
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${RIMBO_UNITY_BATCH})
+endif()
 # Test programs carry the whole core with its debug information: mold links them in a fraction
 # of the time the default linker takes.
 find_program(RIMBO_MOLD mold)
@@ -82,6 +90,7 @@ function(rimbo_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} rimbo_testkit GTest::gtest GTest::gmock
                                         GTest::gtest_main rimbo_options)
+  set_property(GLOBAL APPEND PROPERTY RIMBO_TEST_PROGRAMS ${name})
   set(labels unit)
   if(ARG_GUI)
     set(labels gui)

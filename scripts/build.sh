@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (or $RIMBO_BUILD_DIR).
+# Configures and builds everything into build/ (or $RIMBO_BUILD_DIR); $RIMBO_BUILD_TARGET builds
+# that target only.
 # The compiler cache is shared by every checkout of the project on this computer: paths below
 # the checkout are hashed relative to it, so a fresh clone in another folder (CI's) reuses what
 # the developer's own builds compiled.
@@ -11,4 +12,4 @@ export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" --parallel "${RIMBO_JOBS:-$(nproc)}"
+cmake --build "$build" --parallel "${RIMBO_JOBS:-$(nproc)}" ${RIMBO_BUILD_TARGET:+--target "$RIMBO_BUILD_TARGET"}

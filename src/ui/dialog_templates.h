@@ -21,9 +21,10 @@ struct DialogTemplateRecord {
 #define RIMBO_DIALOG_TEMPLATE_JOIN2(a, b) a##b
 #define RIMBO_DIALOG_TEMPLATE_JOIN(a, b) RIMBO_DIALOG_TEMPLATE_JOIN2(a, b)
 /// Records a template maker (a function without arguments, or a lambda that calls one with its
-/// arguments) in the program's list of dialog templates.
+/// arguments) in the program's list of dialog templates. The record's name is numbered by
+/// __COUNTER__, not by line: the checked builds compile several source files as one.
 #define RIMBO_DIALOG_TEMPLATE(maker)                                                   \
   [[maybe_unused]] static const ::ui::DialogTemplateRecord RIMBO_DIALOG_TEMPLATE_JOIN( \
-      g_dialogTemplateRecord, __LINE__) {                                              \
+      g_dialogTemplateRecord, __COUNTER__) {                                           \
     maker                                                                              \
   }
