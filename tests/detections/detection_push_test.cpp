@@ -433,7 +433,7 @@ using namespace detection_test;
 class StatusAndLogTest : public DetectionFixture {};
 
 // The log window's lines.
-class CapturedLog : public ILogWindowOutput {
+class LogWindowLines : public ILogWindowOutput {
  public:
   void EnsureCreated() override {}
   void PostLine(uint16_t, std::string line) override { m_lines.push_back(std::move(line)); }
@@ -475,7 +475,7 @@ TEST_F(StatusAndLogTest, RefusalsReachTheStatusBarOnlyForDirectDetections) {
 }
 
 TEST_F(StatusAndLogTest, AutomaticStartIsLoggedForTheImportLogOfALiveDetection) {
-  CapturedLog window;
+  LogWindowLines window;
   SetLogWindowOutput(&window);
   BeginImportLog("Detections");
   for (const int32_t direct : {1, 0}) {
