@@ -23,7 +23,6 @@ namespace ui::wx {
 
 namespace {
 
-// The program's command ids go up to 0xFFFF; the toolkit takes menu ids below 0x7FFF only.
 // A status bar whose texts are painted with the window's next paint, as a native status line
 // does. The toolkit's own bar paints the whole window at once at every text, so that a text set
 // before a long piece of work is seen: with a list of 60,000 rows that cost some 10 ms a text,
@@ -51,6 +50,7 @@ class WxStatusBar : public wxStatusBar {
   std::chrono::steady_clock::time_point m_lastShownAtOnce{};
 };
 
+// The program's command ids go up to 0xFFFF; the toolkit takes menu ids below 0x7FFF only.
 class CommandIds {
  public:
   int ToWx(int32_t command) {
