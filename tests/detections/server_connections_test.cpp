@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,32 +172,40 @@ TEST_P(ServerConnectionsTest, ConnectionsStayUnderTheCap) {
 }
 
 // The timers of the established sockets whose local port is `port` and whose peer's is `peer`,
-// as the kernel lists them ("02" for keep-alive probes); nothing when the list cannot be read.
-// The list is the whole machine's: another process may hold a connection on the same port.
-std::vector<std::string> SocketTimers(uint16_t port, uint16_t peer) {
+// as the kernel lists them ("02" for keep-alive probes), one a socket; nothing when the list
+// cannot be read. The list is the whole machine's and is read in pieces while other sockets come
+// and go, so a socket may be listed twice (it is counted once, by its inode) or missed on one
+// reading.
+std::optional<std::vector<std::string>> SocketTimers(uint16_t port, uint16_t peer) {
   char local[8];
   std::snprintf(local, sizeof local, ":%04X", static_cast<unsigned>(port));
   char remote[8];
   std::snprintf(remote, sizeof remote, ":%04X", static_cast<unsigned>(peer));
-  std::vector<std::string> timers;
+  std::map<std::string, std::string> timerByInode;
+  bool read = false;
   for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     std::FILE* file = std::fopen(path, "r");
     if (!file) continue;
+    read = true;
     char line[512];
     while (std::fgets(line, sizeof line, file)) {
-      char slot[16], from[64], to[64], state[8], queues[32], timer[32];
-      if (std::sscanf(line, "%15s %63s %63s %7s %31s %31s", slot, from, to, state, queues, timer) !=
-          6)
+      char slot[16], from[64], to[64], state[8], queues[32], timer[32], retransmits[16], uid[16],
+          timeout[16], inode[32];
+      if (std::sscanf(line, "%15s %63s %63s %7s %31s %31s %15s %15s %15s %31s", slot, from, to,
+                      state, queues, timer, retransmits, uid, timeout, inode) != 10)
         continue;
       const std::string address = from;
       const std::string other = to;
       if (std::string(state) == "01" && address.size() > 5 &&
           address.compare(address.size() - 5, 5, local) == 0 && other.size() > 5 &&
           other.compare(other.size() - 5, 5, remote) == 0)
-        timers.emplace_back(timer, 2);
+        timerByInode[inode] = std::string(timer, 2);
     }
     std::fclose(file);
   }
+  if (!read) return std::nullopt;
+  std::vector<std::string> timers;
+  for (const auto& [inode, timer] : timerByInode) timers.push_back(timer);
   return timers;
 }
 
@@ -203,9 +213,19 @@ std::vector<std::string> SocketTimers(uint16_t port, uint16_t peer) {
 // closing (cable pulled, computer off) does not stay counted.
 TEST_P(ServerConnectionsTest, AcceptedConnectionsProbeAnIdlePeer) {
   auto peer = Connect();
-  const std::vector<std::string> timers = SocketTimers(m_port, peer->LocalPort());
-  if (timers.empty()) GTEST_SKIP() << "the kernel's socket list cannot be read here";
-  EXPECT_EQ(timers, (std::vector<std::string>{"02"})) << "the keep-alive timer runs";
+  const std::vector<std::string> probing{"02"};
+  std::optional<std::vector<std::string>> timers;
+  const bool probed = WaitFor(
+      [&] {
+        timers = SocketTimers(m_port, peer->LocalPort());
+        return !timers || *timers == probing;
+      },
+      std::chrono::seconds(5));
+  if (!timers) GTEST_SKIP() << "the kernel's socket list cannot be read here";
+  std::string seen;
+  for (const std::string& timer : *timers) seen += timer + " ";
+  EXPECT_TRUE(probed) << "the keep-alive timer runs; the server's end of the connection shows: "
+                      << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, ServerConnectionsTest,
