@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the tests of a build folder (default build/): the window tests in $RIMBO_GUI_SHARDS shares
 # (default one a processor this script may use, at most 3), each share one test at a time on a
-# virtual display of its own, so that keys typed by one test never reach another's window; then
-# all the others without a display, side by side. The shares are balanced by the tests' times
-# (CTest's own from earlier runs, else those of tests/slow_tests.txt): a window test mostly waits
-# on its program and its display, so two or three displays share two processors well.
-# Extra arguments go to every ctest call.
+# virtual display of its own, so that keys typed by one test never reach another's window; and
+# meanwhile all the others without a display, side by side, at a lower priority. The shares are
+# balanced by the tests' times (CTest's own from earlier runs, else those of tests/slow_tests.txt):
+# a window test mostly waits on its program and its display, so two or three displays share two
+# processors well, and the tests without a window take the processor time they leave (lowered, they
+# never keep a window test's program from running). Each part's output is printed whole once it
+# has ended: the shares, then the others. Extra arguments go to every ctest call.
 #
 # A window test that fails is run once more (the virtual display of a loaded machine now and then
 # loses a key or a focus change); every failed try, of any test, is listed again at the very end,
@@ -19,6 +21,8 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${RIMBO_BUILD_DIR:-$top/build}}"
 shift $(( $# > 0 ? 1 : 0 ))
 cd "$build"
+# From here on the folder by its full path: a relative one named from where the script was started.
+build="$PWD"
 # CTest starts the tests it knows to be long first when it has their times; a build folder that
 # has none yet gets those of tests/slow_tests.txt.
 costs="$build/Testing/Temporary/CTestCostData.txt"
@@ -28,6 +32,8 @@ if [ ! -e "$costs" ]; then
 fi
 status=0
 failed_tries=""
+jobs="${RIMBO_JOBS:-$(nproc)}"
+others="$(mktemp "${TMPDIR:-/tmp}/rimbo-tests.XXXXXX")"
 if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
   cores="$(nproc)"
   shares="${RIMBO_GUI_SHARDS:-$((cores < 3 ? cores : 3))}"
@@ -72,6 +78,10 @@ if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
     # could pick the same one.
     sleep 3
   done
+  # The tests without a window, meanwhile: lowered (nice), so that a window test's program and
+  # its display get a processor whenever they want one and the others take what is left.
+  nice -n 19 ctest -LE gui --output-on-failure -j "$jobs" "$@" >"$others" 2>&1 &
+  others_pid=$!
   for ((i = 1; i <= shares; ++i)); do
     share_status=0
     wait "${pids[$((i - 1))]}" || share_status=$?
@@ -86,9 +96,15 @@ if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
   done
   rm -rf "$logs"
 fi
-others="$(mktemp "${TMPDIR:-/tmp}/rimbo-tests.XXXXXX")"
-ctest -LE gui --output-on-failure -j "${RIMBO_JOBS:-$(nproc)}" "$@" 2>&1 | tee "$others" ||
-  status=1
+others_status=0
+if [ -n "${others_pid:-}" ]; then
+  wait "$others_pid" || others_status=$?
+  echo "=== tests without a window"
+  cat "$others"
+else
+  ctest -LE gui --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$others" || others_status=$?
+fi
+[ "$others_status" = 0 ] || status=1
 failed_tries+="$(grep -E 'Test +#[0-9]+:.*\*\*\*' "$others" || true)"
 rm -f "$others"
 echo

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with warnings as errors, and runs every test:
-# the window tests under a virtual display first, then the rest without one.
+# the window tests under virtual displays and, meanwhile, the rest without one.
 # Arguments go to CMake (CI adds -DRIMBO_SANITIZE=ON for its sanitized run).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
