@@ -12,11 +12,5 @@ export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-# A unity source (RIMBO_UNITY) names the files it takes in by their full paths: named from its
-# own folder instead, it reads the same in every checkout and the compiler cache finds it again.
-while IFS= read -r -d '' unity; do
-  grep -q "^#include \"$top/" "$unity" || continue
-  from="$(realpath --relative-to="$(dirname "$unity")" "$top")"
-  sed -i "s|^#include \"$top/|#include \"$from/|" "$unity"
-done < <(find "$build" -path '*/Unity/unity_*' -type f -print0 2>/dev/null)
+bash "$top/scripts/unity_paths.sh" "$build"
 cmake --build "$build" --parallel "${RIMBO_JOBS:-$(nproc)}" ${RIMBO_BUILD_TARGET:+--target "$RIMBO_BUILD_TARGET"}

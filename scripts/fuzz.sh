@@ -37,6 +37,7 @@ if [ "$build_only" = 1 ]; then optimise="-O0 -DNDEBUG"; fi
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimise" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimise" \
   -DRIMBO_FUZZ=ON -DRIMBO_GUI=OFF -DRIMBO_TESTS=OFF -DRIMBO_BENCH=OFF "${cmake_flags[@]}" >/dev/null
+bash "$top/scripts/unity_paths.sh" "$build"
 cmake --build "$build" --target fuzz_targets --parallel "${RIMBO_JOBS:-$(nproc)}"
 if [ "$build_only" = 1 ]; then exit 0; fi
 
