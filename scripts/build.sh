@@ -10,6 +10,10 @@ build="${RIMBO_BUILD_DIR:-$top/build}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
+# A precompiled header (the window toolkit's) is close to 200 MB that every source using it
+# includes: its hash is kept by its file's inode, not taken again for each source found in the
+# cache.
+export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 bash "$top/scripts/unity_paths.sh" "$build"

@@ -31,6 +31,7 @@ bash "$top/scripts/install-deps.sh"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
+export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
 optimise="-O2 -g -DNDEBUG"
 if [ "$build_only" = 1 ]; then optimise="-O0 -DNDEBUG"; fi
