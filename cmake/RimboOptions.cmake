@@ -88,6 +88,12 @@ function(rimbo_add_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  if(NOT (RIMBO_SANITIZE OR RIMBO_TSAN))
+    # The tests' own code (fixtures, expectations) is optimised lightly, as in the checked builds:
+    # it compiles in about a fifth less time and runs as fast; the program code they test, in the
+    # libraries, keeps the build's optimisation.
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} rimbo_testkit GTest::gtest GTest::gmock
                                         GTest::gtest_main rimbo_options)
   set_property(GLOBAL APPEND PROPERTY RIMBO_TEST_PROGRAMS ${name})
