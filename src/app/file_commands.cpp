@@ -30,14 +30,14 @@ namespace {
 constexpr const char* kRecentFilesKey = "Software\\Taluvek\\Rimbo\\Recent File List";
 constexpr const char* kZelFilter = "Rimbo (*.zel)|*.zel|Tous les fichiers (*.*)|*.*||";
 
-std::string Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+std::string FileCommandsLang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
 
 bool SamePath(const std::string& a, const std::string& b) { return a == b; }
 
 }  // namespace
 
 std::string MakeRecoveryPath(const std::string& documentPath, const std::string& folder) {
-  std::string stem = documentPath.empty() ? Lang("Untitled", "Sans titre")
+  std::string stem = documentPath.empty() ? FileCommandsLang("Untitled", "Sans titre")
                                           : GetFileNamePart(documentPath);
   if (stem.empty()) stem = documentPath;
   const size_t dot = stem.rfind('.');
@@ -130,7 +130,7 @@ void CRimboApp::OnFileNew() {
 void CRimboApp::OnFileOpen() {
   if (!m_pDoc || !m_pDoc->SaveModified()) return;
   ui::FileDialogOptions options;
-  options.title = Lang("Open", "Ouvrir");
+  options.title = FileCommandsLang("Open", "Ouvrir");
   options.filter = kZelFilter;
   options.defaultExt = "zel";
   options.folder = GetSettingString("Settings", "OpenFolder", "");
@@ -162,7 +162,7 @@ bool CRimboApp::OnFileSaveAs() {
   if (!m_pDoc) return false;
   ui::FileDialogOptions options;
   options.save = true;
-  options.title = Lang("Save As", "Enregistrer sous");
+  options.title = FileCommandsLang("Save As", "Enregistrer sous");
   options.filter = kZelFilter;
   options.defaultExt = "zel";
   const std::string& current = m_pDoc->GetPathName();
@@ -283,7 +283,7 @@ std::string CRimboApp::WriteRecoveryCopyLocked(bool onSignal) {
                "La copie de récupération n'a pas pu être écrite : %s", failure.c_str());
     // The log may sit on the same full disk: the console names what is lost.
     const std::string name =
-        (current.empty() ? Lang("Untitled", "Sans titre") : current) +
+        (current.empty() ? FileCommandsLang("Untitled", "Sans titre") : current) +
         (m_pDoc->m_strCompetitionName.empty() ? "" : " \"" + m_pDoc->m_strCompetitionName + "\"");
     std::string reason;
     for (size_t start = 0; start < failure.size();) {

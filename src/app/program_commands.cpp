@@ -67,7 +67,7 @@ CommandRow Frame(int32_t id) {
   return row ? *row : CommandRow{};
 }
 
-bool HasRace() { return g_pCurrentDoc && !g_pCurrentDoc->GetRaceList().empty(); }
+bool ProgramCommandsHasRace() { return g_pCurrentDoc && !g_pCurrentDoc->GetRaceList().empty(); }
 // The arrivals repair needs a started race timed without chips.
 bool HasRepairableRace() {
   if (!g_pCurrentDoc) return false;
@@ -158,20 +158,20 @@ CommandTable BuildProgramCommands() {
        "Everything to a text file...", 0, 0, Doc(&CRimboDoc::OnExportTextData)},
       {ID_EXPORT_ITRA, "Fichier > Exporter...",
        "Résultats au format ITRA (solo) dans un fichier texte...",
-       "ITRA results (solo) to a text file...", 0, 0, Doc(&CRimboDoc::OnExportItra), HasRace},
+       "ITRA results (solo) to a text file...", 0, 0, Doc(&CRimboDoc::OnExportItra), ProgramCommandsHasRace},
       {ID_EXPORT_FFS, "Fichier > Exporter...",
        "Résultats pour la FFSki dans un fichier texte...", "FFSki results to a text file...", 0,
-       0, Doc(&CRimboDoc::OnExportFFS), HasRace},
+       0, Doc(&CRimboDoc::OnExportFFS), ProgramCommandsHasRace},
       // The race's times as detections of one detector, and the federations' result files.
       {ID_EXPORT_AS_DOZ_INPUT, "Fichier > Exporter...", "Temps dans un fichier de détections...",
-       "Times to a detections file...", 0, 0, Doc(&CRimboDoc::OnExportAsDozInput), HasRace},
+       "Times to a detections file...", 0, 0, Doc(&CRimboDoc::OnExportAsDozInput), ProgramCommandsHasRace},
       {ID_EXPORT_FFTRI, "Fichier > Exporter...",
        "Résultats pour la FFTRI (individuel) dans un fichier CSV...",
        "FFTRI results (individual) to a CSV file...", 0, 0, Doc(&CRimboDoc::OnExportFFTri),
-       HasRace},
+       ProgramCommandsHasRace},
       {ID_EXPORT_FFPM, "Fichier > Exporter...",
        "Résultats pour la FFPM (Cardsys) dans un fichier texte...",
-       "FFPM results (Cardsys) to a text file...", 0, 0, Doc(&CRimboDoc::OnExportPM), HasRace},
+       "FFPM results (Cardsys) to a text file...", 0, 0, Doc(&CRimboDoc::OnExportPM), ProgramCommandsHasRace},
       {ID_EXPORT_ELOGICA, "Fichier > Exporter...", "Résultats pour Logica au format e-Logic@...",
        "Results for Logica in e-Logic@ format...", 0, 0, Doc(&CRimboDoc::OnExportELogica),
        [] { return g_pCurrentDoc && g_pCurrentDoc->OnUpdateExportLogica(); }},
@@ -187,13 +187,13 @@ CommandTable BuildProgramCommands() {
        [] {
          if (g_pCurrentDoc) OnTeamResults(*g_pCurrentDoc);
        },
-       HasRace},
+       ProgramCommandsHasRace},
       {ID_EXPORT_TEAM_RANKING, "Fichier > Exporter...",
        "Classement par Equipe dans un fichier texte...", "Team ranking to a text file...", 0, 0,
        [] {
          if (g_pCurrentDoc) OnExportTeamClt(*g_pCurrentDoc);
        },
-       HasRace},
+       ProgramCommandsHasRace},
       {ID_TUMI_SPECIALS, "", "Tumi specials", "Tumi specials", ACC_CTRL | ACC_SHIFT, 'X',
        [] {
          if (g_pCurrentDoc) OnTumiSpecials(*g_pCurrentDoc);
@@ -219,7 +219,7 @@ CommandTable BuildProgramCommands() {
        [] {
          if (g_pCurrentDoc) ExportPublisherText(*g_pCurrentDoc, PublisherText::kSportInfo);
        },
-       HasRace},
+       ProgramCommandsHasRace},
       // The registrations entered here and the results, sent to the online registration
       // service: last of the menu, so the earlier exports keep the places timekeepers know.
       {ID_SPI_SEND_UPDATES, "Fichier > Exporter...", "[Internet] Inscriptions en ligne", "", 0, 0,
@@ -241,7 +241,7 @@ CommandTable BuildProgramCommands() {
        [] {
          if (g_pCurrentDoc) ExportPublisherText(*g_pCurrentDoc, PublisherText::kVideotex);
        },
-       HasRace},
+       ProgramCommandsHasRace},
       // The competition saved, then its file copied to the export disk: no menu item or key.
       {ID_COPY_TO_EXPORT_DISK, "", "Enregistre et Copie la compétition sur un disque externe",
        "Save and copy the competition to an external disk", 0, 0,
@@ -255,13 +255,13 @@ CommandTable BuildProgramCommands() {
        [] {
          if (g_pCurrentDoc) ExportJsonRaces(*g_pCurrentDoc);
        },
-       HasRace},
+       ProgramCommandsHasRace},
       Frame(ID_APP_EXIT),
       // Imprimer
       {ID_FILE_PRINT_SETUP, "Imprimer", "Configuration de l'imprimante....", "Print Setup...", 0,
        0, App(ID_FILE_PRINT_SETUP)},
       {ID_PRINT_RACE_LIST, "Imprimer", "Liste des courses", "Race list", 0, 0,
-       PrintList(kPrintRaceList), HasRace},
+       PrintList(kPrintRaceList), ProgramCommandsHasRace},
       {ID_PRINT_CLUB_LIST, "Imprimer", "Liste des clubs", "Club list", 0, 0,
        PrintList(kPrintClubList),
        [] { return g_pCurrentDoc && !g_pCurrentDoc->GetTeamList().empty(); }},
@@ -372,7 +372,7 @@ CommandTable BuildProgramCommands() {
          }
        }},
       {ID_ARRIVALS_CHART, "Compétition > Statistiques", "Répartition des Arrivées...",
-       "Arrivals distribution...", 0, ui::KEY_F1 + 9, Doc(&CRimboDoc::OnReptimes), HasRace},
+       "Arrivals distribution...", 0, ui::KEY_F1 + 9, Doc(&CRimboDoc::OnReptimes), ProgramCommandsHasRace},
       // The split times of the selected race (or the selected runner's): a key, no item.
       {ID_DEFINE_SPLIT_TIMES, "", "Temps intermédiaires...", "Split times...", ACC_CTRL | ACC_SHIFT,
        'T', App(ID_DEFINE_SPLIT_TIMES)},
@@ -421,11 +421,11 @@ CommandTable BuildProgramCommands() {
       {ID_RESULT_MONITOR_OPTIONS, "ZEL Classic", "Options du ResultMonitor...",
        "ResultMonitor options...", 0, ui::KEY_F1 + 11, App(ID_RESULT_MONITOR_OPTIONS)},
       {ID_CHECK_START_TIMES, "ZEL Classic", "Vérification des temps sur lignes de départ...",
-       "Check of the start-line times...", 0, 0, Doc(&CRimboDoc::OnCheckStartTimes), HasRace,
+       "Check of the start-line times...", 0, 0, Doc(&CRimboDoc::OnCheckStartTimes), ProgramCommandsHasRace,
        {}, {}, true},
       {ID_CLEAN_DETECTIONS, "ZEL Classic", "Nettoyage des détections de départ et d'arrivée...",
        "Clean-up of start and arrival detections...", 0, 0, Doc(&CRimboDoc::OnCleanDetections),
-       HasRace},
+       ProgramCommandsHasRace},
       // ?
       {ID_HELP_INDEX, "?", "Documentation de Rimbo", "Rimbo documentation", 0, ui::KEY_F1,
        App(ID_HELP_INDEX)},
@@ -440,9 +440,9 @@ CommandTable BuildProgramCommands() {
       {ID_NOTHING, "", "", "", ACC_CTRL | ACC_SHIFT, 'L', [] {}},
       {ID_DEBUG_OPTIONS, "", "Debug Options", "", ACC_CTRL | ACC_SHIFT, 'G', App(ID_DEBUG_OPTIONS)},
       {ID_INVERT_TEAMS_MARKERS, "", "Invert Teams Markers", "", ACC_CTRL | ACC_SHIFT, ' ',
-       Doc(&CRimboDoc::OnInvertTeamsMarkers), HasRace},
+       Doc(&CRimboDoc::OnInvertTeamsMarkers), ProgramCommandsHasRace},
       {ID_INVERT_TEAMS_NATIONS, "", "Invert Teams Nations", "", ACC_CTRL | ACC_ALT, ' ',
-       Doc(&CRimboDoc::OnInvertTeamsNations), HasRace},
+       Doc(&CRimboDoc::OnInvertTeamsNations), ProgramCommandsHasRace},
       {ID_ENHANCED_PARAMETERS, "", "Paramétrage avancé...", "Enhanced parameters...",
        ACC_CTRL | ACC_SHIFT, 'H', [] { static_cast<void>(OnEnhancedParameters(g_pCurrentDoc)); }},
       Frame(ID_SERVER_INFO),
@@ -473,9 +473,9 @@ CommandTable BuildProgramCommands() {
   // certificate station's backdrop.
   {
     t.push_back({ID_STATISTICS, "Compétition > Statistiques", "Participations...",
-                 "Participations...", 0, 0, Doc(&CRimboDoc::OnStats), HasRace});
+                 "Participations...", 0, 0, Doc(&CRimboDoc::OnStats), ProgramCommandsHasRace});
     t.push_back({ID_FFA_POINTS, "Compétition > Statistiques", "Points FFA", "FFA points",
-                 ACC_CTRL | ACC_SHIFT, 'P', Doc(&CRimboDoc::OnFfaPoints), HasRace});
+                 ACC_CTRL | ACC_SHIFT, 'P', Doc(&CRimboDoc::OnFfaPoints), ProgramCommandsHasRace});
     // The identity card comes right under the search in the object menu.
     auto search = std::find_if(t.begin(), t.end(),
                                [](const CommandRow& row) { return row.id == ID_FIND_RUNNER; });

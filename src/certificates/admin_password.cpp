@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kSection = "RunnerDiploma";
+constexpr const char* kAdminPasswordSection = "RunnerDiploma";
 constexpr const char* kKey = "AdminPassword";
 constexpr const char* kFactoryPassword = "MORV";
 
@@ -31,11 +31,11 @@ std::string HashAdminPassword(std::string_view password) {
   return HashWithSetting(std::string(password), setting.c_str());
 }
 
-bool HasOwnAdminPassword() { return !GetSettingString(kSection, kKey, "").empty(); }
+bool HasOwnAdminPassword() { return !GetSettingString(kAdminPasswordSection, kKey, "").empty(); }
 
 bool CheckAdminPassword(std::string_view entry) {
   const std::string typed(TrimWhiteSpace(entry));
-  const std::string stored = GetSettingString(kSection, kKey, "");
+  const std::string stored = GetSettingString(kAdminPasswordSection, kKey, "");
   if (stored.empty()) {
     std::string upper = typed;
     MakeUpper(upper);
@@ -52,5 +52,5 @@ bool CheckAdminPassword(std::string_view entry) {
 
 bool SetAdminPassword(std::string_view password) {
   const std::string hash = HashAdminPassword(password);
-  return !hash.empty() && WriteSettingString(kSection, kKey, hash);
+  return !hash.empty() && WriteSettingString(kAdminPasswordSection, kKey, hash);
 }

@@ -27,9 +27,9 @@
 
 namespace {
 
-using D = CDlgPrintRunner;
+using DlgPrintRunner = CDlgPrintRunner;
 
-CRunPosition g_position;
+CRunPosition g_printRunnerPosition;
 std::string g_browseFolder;
 std::string g_designer;
 
@@ -40,54 +40,54 @@ constexpr intptr_t kNoClub = 0;
 ui::DialogTemplate PrintRunnerTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgPrintRunner::IDD;
   t.caption = "Impression Fiches Individuelles Coureurs";
   t.size = {330, 262};
   t.controls = {
       {ControlKind::GroupBox, -1, " Modèle ", 0, 0, 0, 4, 2, {7, 4, 323, 44}},
       {ControlKind::Static, -1, "Fichier :", 0, 0, 0, 1, 1, {14, 17, 46, 25}},
-      {ControlKind::ComboEdit, D::IDC_MODEL, "", ui::CS_EXPAND, 0, 1, 2, 1, {48, 15, 296, 25}},
-      {ControlKind::PushButton, D::IDC_BROWSE, "...", 0, 0, 3, 1, 1, {300, 15, 316, 25}},
-      {ControlKind::PushButton, D::IDC_NEW_TEMPLATE, "Nouveau...", 0, 1, 1, 1, 1,
+      {ControlKind::ComboEdit, DlgPrintRunner::IDC_MODEL, "", ui::CS_EXPAND, 0, 1, 2, 1, {48, 15, 296, 25}},
+      {ControlKind::PushButton, DlgPrintRunner::IDC_BROWSE, "...", 0, 0, 3, 1, 1, {300, 15, 316, 25}},
+      {ControlKind::PushButton, DlgPrintRunner::IDC_NEW_TEMPLATE, "Nouveau...", 0, 1, 1, 1, 1,
        {196, 28, 252, 40}},
-      {ControlKind::PushButton, D::IDC_EDIT_MODEL, "Editer...", 0, 1, 2, 1, 1,
+      {ControlKind::PushButton, DlgPrintRunner::IDC_EDIT_MODEL, "Editer...", 0, 1, 2, 1, 1,
        {256, 28, 316, 40}},
       {ControlKind::GroupBox, -1, "Coureurs", 0, 2, 0, 4, 3, {7, 48, 323, 110}},
-      {ControlKind::RadioButton, D::IDC_ALL, "Tous les coureurs", ui::CS_GROUP, 2, 0, 2, 1,
+      {ControlKind::RadioButton, DlgPrintRunner::IDC_ALL, "Tous les coureurs", ui::CS_GROUP, 2, 0, 2, 1,
        {14, 59, 120, 69}},
-      {ControlKind::RadioButton, D::IDC_BIBS, "Coureurs de dossard", 0, 3, 0, 1, 1,
+      {ControlKind::RadioButton, DlgPrintRunner::IDC_BIBS, "Coureurs de dossard", 0, 3, 0, 1, 1,
        {14, 72, 100, 82}},
-      {ControlKind::Edit, D::IDC_RANGES, "", ui::CS_MULTILINE | ui::CS_EXPAND, 3, 1, 3, 1,
+      {ControlKind::Edit, DlgPrintRunner::IDC_RANGES, "", ui::CS_MULTILINE | ui::CS_EXPAND, 3, 1, 3, 1,
        {104, 72, 316, 92}},
-      {ControlKind::Static, D::IDC_RANGES_HINT,
+      {ControlKind::Static, DlgPrintRunner::IDC_RANGES_HINT,
        "Saisissez des tranches de dossard sous la forme 12/101-150/200-210/253", ui::CS_HIDDEN,
        4, 1, 3, 1, {104, 95, 316, 105}},
       {ControlKind::GroupBox, -1, " Filtres supplémentaires ", 0, 5, 0, 4, 7,
        {7, 114, 323, 234}},
       {ControlKind::Static, -1, "Course", 0, 5, 0, 1, 1, {14, 126, 60, 134}},
-      {ControlKind::ComboDropList, D::IDC_RACE, "", 0, 5, 1, 3, 1, {64, 124, 316, 134}},
+      {ControlKind::ComboDropList, DlgPrintRunner::IDC_RACE, "", 0, 5, 1, 3, 1, {64, 124, 316, 134}},
       {ControlKind::Static, -1, "et", 0, 6, 0, 1, 1, {14, 138, 30, 146}},
       {ControlKind::Static, -1, "Club", 0, 7, 0, 1, 1, {14, 150, 60, 158}},
-      {ControlKind::ComboDropList, D::IDC_CLUB, "", 0, 7, 1, 3, 1, {64, 148, 316, 158}},
-      {ControlKind::CheckBox, D::IDC_MEN, "Hommes", 0, 8, 0, 1, 1, {14, 164, 80, 174}},
-      {ControlKind::CheckBox, D::IDC_WOMEN, "Femmes", 0, 8, 1, 1, 1, {84, 164, 150, 174}},
-      {ControlKind::CheckBox, D::IDC_MIXED, "Mixte", 0, 8, 2, 1, 1, {154, 164, 220, 174}},
+      {ControlKind::ComboDropList, DlgPrintRunner::IDC_CLUB, "", 0, 7, 1, 3, 1, {64, 148, 316, 158}},
+      {ControlKind::CheckBox, DlgPrintRunner::IDC_MEN, "Hommes", 0, 8, 0, 1, 1, {14, 164, 80, 174}},
+      {ControlKind::CheckBox, DlgPrintRunner::IDC_WOMEN, "Femmes", 0, 8, 1, 1, 1, {84, 164, 150, 174}},
+      {ControlKind::CheckBox, DlgPrintRunner::IDC_MIXED, "Mixte", 0, 8, 2, 1, 1, {154, 164, 220, 174}},
       {ControlKind::Static, -1, "et", 0, 8, 3, 1, 1, {224, 164, 240, 174}},
-      {ControlKind::CheckBox, D::IDC_LICENSED, "Licenciés", 0, 9, 0, 1, 1, {14, 178, 80, 188}},
-      {ControlKind::CheckBox, D::IDC_UNLICENSED, "Non licenciés", 0, 9, 1, 1, 1,
+      {ControlKind::CheckBox, DlgPrintRunner::IDC_LICENSED, "Licenciés", 0, 9, 0, 1, 1, {14, 178, 80, 188}},
+      {ControlKind::CheckBox, DlgPrintRunner::IDC_UNLICENSED, "Non licenciés", 0, 9, 1, 1, 1,
        {84, 178, 160, 188}},
       {ControlKind::Static, -1, "et", 0, 9, 3, 1, 1, {224, 178, 240, 188}},
-      {ControlKind::CheckBox, D::IDC_ARRIVED, "Arrivés", 0, 10, 0, 1, 1, {14, 192, 80, 202}},
-      {ControlKind::CheckBox, D::IDC_NOT_ARRIVED, "Non arrivés", 0, 10, 1, 1, 1,
+      {ControlKind::CheckBox, DlgPrintRunner::IDC_ARRIVED, "Arrivés", 0, 10, 0, 1, 1, {14, 192, 80, 202}},
+      {ControlKind::CheckBox, DlgPrintRunner::IDC_NOT_ARRIVED, "Non arrivés", 0, 10, 1, 1, 1,
        {84, 192, 150, 202}},
-      {ControlKind::CheckBox, D::IDC_STOPPED, "Abandon", 0, 10, 2, 1, 1, {154, 192, 220, 202}},
-      {ControlKind::CheckBox, D::IDC_DISQUALIFIED, "Disqualifiés", 0, 10, 3, 1, 1,
+      {ControlKind::CheckBox, DlgPrintRunner::IDC_STOPPED, "Abandon", 0, 10, 2, 1, 1, {154, 192, 220, 202}},
+      {ControlKind::CheckBox, DlgPrintRunner::IDC_DISQUALIFIED, "Disqualifiés", 0, 10, 3, 1, 1,
        {224, 192, 300, 202}},
       {ControlKind::Static, -1, "Organisme", 0, 11, 0, 1, 1, {14, 208, 60, 216}},
-      {ControlKind::ComboEdit, D::IDC_ORGANISATION, "", ui::CS_SORT, 11, 1, 1, 1,
+      {ControlKind::ComboEdit, DlgPrintRunner::IDC_ORGANISATION, "", ui::CS_SORT, 11, 1, 1, 1,
        {64, 206, 160, 216}},
       {ControlKind::Static, -1, "Sponsor", 0, 11, 2, 1, 1, {166, 208, 200, 216}},
-      {ControlKind::ComboEdit, D::IDC_SPONSOR, "", ui::CS_SORT, 11, 3, 1, 1, {204, 206, 316, 216}},
+      {ControlKind::ComboEdit, DlgPrintRunner::IDC_SPONSOR, "", ui::CS_SORT, 11, 3, 1, 1, {204, 206, 316, 216}},
       {ControlKind::DefPushButton, ui::IDOK, "Imprimer", 0, 12, 2, 1, 1, {214, 242, 264, 256}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 12, 3, 1, 1, {270, 242, 320, 256}},
   };
@@ -103,7 +103,7 @@ bool IsRtfModel(const std::string& path) {
   return end == ".rtf";
 }
 
-std::string Upper(std::string text) {
+std::string PrintRunnerUpper(std::string text) {
   MakeUpper(text);
   return text;
 }
@@ -112,7 +112,7 @@ std::string Upper(std::string text) {
 std::vector<std::pair<std::string, intptr_t>> SortedByName(
     std::vector<std::pair<std::string, intptr_t>> entries) {
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return Upper(a.first) < Upper(b.first);
+    return PrintRunnerUpper(a.first) < PrintRunnerUpper(b.first);
   });
   return entries;
 }
@@ -160,12 +160,12 @@ std::vector<std::string> CDlgPrintRunner::EditTemplateCommand(const std::string&
 }
 
 void CDlgPrintRunner::ForgetPosition() {
-  g_position.Forget();
+  g_printRunnerPosition.Forget();
   g_browseFolder.clear();
 }
 
 bool CDlgPrintRunner::OnInitDialog() {
-  g_position.Place(*this);
+  g_printRunnerPosition.Place(*this);
   // Races and clubs by name after their "all" entries, which always come first. The names are
   // read under the lock (a detection may add a club at any moment), the lists filled after.
   if (m_pDoc != nullptr) {
@@ -240,9 +240,9 @@ void CDlgPrintRunner::OnBrowse() {
           "Fichiers Lumadrex (*.tarn)\t*.tarn\tFichiers RTF (*.rtf)\t*.rtf\tTous les fichiers\t*.*",
           0))
     return;
-  const std::string upper = Upper(path);
+  const std::string upper = PrintRunnerUpper(path);
   for (int32_t i = GetCount(IDC_MODEL) - 1; i >= 0; --i)
-    if (Upper(GetString(IDC_MODEL, i)) == upper) DeleteString(IDC_MODEL, i);
+    if (PrintRunnerUpper(GetString(IDC_MODEL, i)) == upper) DeleteString(IDC_MODEL, i);
   InsertString(IDC_MODEL, 0, path);
   m_strModel = path;
   SetItemText(IDC_MODEL, path);
@@ -349,7 +349,7 @@ void CDlgPrintRunner::OnOK() {
         ui::MB_ICONEXCLAMATION));
     return;
   }
-  g_position.Remember(*this);
+  g_printRunnerPosition.Remember(*this);
   bool print = chosen.size() == 1;
   if (!print) {
     const int count = static_cast<int>(chosen.size());
@@ -364,6 +364,6 @@ void CDlgPrintRunner::OnOK() {
 }
 
 void CDlgPrintRunner::OnCancel() {
-  g_position.Remember(*this);
+  g_printRunnerPosition.Remember(*this);
   EndDialog(ui::IDCANCEL);
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-using D = CDlgRunnerDiploma;
+using DlgRunnerDiploma = CDlgRunnerDiploma;
 
 CDlgRunnerDiploma::PasswordPrompt& PromptHook() {
   static CDlgRunnerDiploma::PasswordPrompt prompt;
@@ -31,20 +31,20 @@ CDlgRunnerDiploma::PasswordPrompt& PromptHook() {
 ui::DialogTemplate StationTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgRunnerDiploma::IDD;
   t.caption = "";
   t.size = {360, 170};
   t.popup = true;
   t.closeBox = false;
   t.backColor = ui::Rgb(255, 255, 255);
   t.controls = {
-      {ControlKind::Static, D::IDC_TITLE, "", ui::CS_CENTER, 0, 0, 4, 1, {10, 10, 350, 34}},
-      {ControlKind::Static, D::IDC_BIB_LABEL, "", ui::CS_RIGHT, 1, 0, 2, 1, {10, 50, 170, 70}},
-      {ControlKind::Edit, D::IDC_BIB, "", ui::CS_CENTER, 1, 2, 1, 1, {176, 48, 260, 72}},
+      {ControlKind::Static, DlgRunnerDiploma::IDC_TITLE, "", ui::CS_CENTER, 0, 0, 4, 1, {10, 10, 350, 34}},
+      {ControlKind::Static, DlgRunnerDiploma::IDC_BIB_LABEL, "", ui::CS_RIGHT, 1, 0, 2, 1, {10, 50, 170, 70}},
+      {ControlKind::Edit, DlgRunnerDiploma::IDC_BIB, "", ui::CS_CENTER, 1, 2, 1, 1, {176, 48, 260, 72}},
       {ControlKind::DefPushButton, ui::IDOK, "", 0, 2, 1, 2, 1, {120, 86, 240, 110}},
       {ControlKind::PushButton, ui::IDCANCEL, "", ui::CS_HIDDEN, 2, 3, 1, 1, {300, 86, 340, 110}},
-      {ControlKind::PushButton, D::IDC_CONFIG, "...", 0, 2, 0, 1, 1, {10, 140, 26, 154}},
-      {ControlKind::Static, D::IDC_STATUS, "", ui::CS_CENTER | ui::CS_MULTILINE, 3, 0, 4, 1,
+      {ControlKind::PushButton, DlgRunnerDiploma::IDC_CONFIG, "...", 0, 2, 0, 1, 1, {10, 140, 26, 154}},
+      {ControlKind::Static, DlgRunnerDiploma::IDC_STATUS, "", ui::CS_CENTER | ui::CS_MULTILINE, 3, 0, 4, 1,
        {30, 120, 350, 164}},
   };
   return t;

@@ -10,7 +10,7 @@
 namespace {
 
 // A real as the canvas rounds it: + 0.5, truncated toward zero, held within 32 bits.
-int32_t Round(double v) {
+int32_t DiagramEditorRound(double v) {
   const double r = v + 0.5;
   if (!(r > INT32_MIN)) return r == r ? INT32_MIN : 0;
   if (r >= INT32_MAX) return INT32_MAX;
@@ -24,7 +24,7 @@ int32_t Truncate(double v) {
   return static_cast<int32_t>(v);
 }
 
-platform::Rect Normalised(const platform::Rect& r) {
+platform::Rect DiagramEditorNormalised(const platform::Rect& r) {
   return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
           std::max(r.top, r.bottom)};
 }
@@ -541,8 +541,8 @@ void CDrawEditor::ZoomToFit() {
     const double w = extent.cx + 2.0 * m_handleSize.cx;
     const double h = extent.cy + 2.0 * m_handleSize.cy;
     SetZoom(std::min(client.cy / h, client.cx / w));
-    SetHorizontalScroll(Round((topLeft.x - m_handleSize.cx) * m_zoom));
-    SetVerticalScroll(Round((topLeft.y - m_handleSize.cy) * m_zoom));
+    SetHorizontalScroll(DiagramEditorRound((topLeft.x - m_handleSize.cx) * m_zoom));
+    SetVerticalScroll(DiagramEditorRound((topLeft.y - m_handleSize.cy) * m_zoom));
   }
   Repaint();
 }
@@ -571,8 +571,8 @@ bool CDrawEditor::ForwardPageLine(const std::string& folder, std::string_view li
 int32_t CDrawEditor::Snap(int32_t v) const {
   const double g = m_gridSize / 100.0;
   if (!(g > 0)) return v;
-  const int32_t steps = Round(v / g);
-  return Round(g * steps);
+  const int32_t steps = DiagramEditorRound(v / g);
+  return DiagramEditorRound(g * steps);
 }
 
 CDrawEditor::Area CDrawEditor::RestraintArea() const {
@@ -648,28 +648,29 @@ int32_t CDrawEditor::GetScrollPos(ui::ScrollBar bar) const {
 
 platform::Point CDrawEditor::ClientToPage(platform::Point client) const {
   if (!(m_zoom > 0)) return {};
-  return {Round((int64_t{client.x} + GetScrollPos(ui::ScrollBar::Horizontal)) / m_zoom),
-          Round((int64_t{client.y} + GetScrollPos(ui::ScrollBar::Vertical)) / m_zoom)};
+  return {DiagramEditorRound((int64_t{client.x} + GetScrollPos(ui::ScrollBar::Horizontal)) / m_zoom),
+          DiagramEditorRound((int64_t{client.y} + GetScrollPos(ui::ScrollBar::Vertical)) / m_zoom)};
 }
 
 platform::Rect CDrawEditor::PageToClient(const platform::Rect& page) const {
-  const platform::Rect r = Normalised(page);
+  const platform::Rect r = DiagramEditorNormalised(page);
   const int32_t h = GetScrollPos(ui::ScrollBar::Horizontal);
   const int32_t v = GetScrollPos(ui::ScrollBar::Vertical);
-  return {Round(r.left * m_zoom - h), Round(r.top * m_zoom - v), Round(r.right * m_zoom - h),
-          Round(r.bottom * m_zoom - v)};
+  return {DiagramEditorRound(r.left * m_zoom - h), DiagramEditorRound(r.top * m_zoom - v), DiagramEditorRound(r.right * m_zoom - h),
+          DiagramEditorRound(r.bottom * m_zoom - v)};
 }
 
 platform::Rect CDrawEditor::ScreenRectOf(const CDrawEntity& o) const {
   const int32_t h = GetScrollPos(ui::ScrollBar::Horizontal);
   const int32_t v = GetScrollPos(ui::ScrollBar::Vertical);
-  return {Round(o.GetLeft() * m_zoom - h), Round(o.GetTop() * m_zoom - v),
-          Round(o.GetRight() * m_zoom - h), Round(o.GetBottom() * m_zoom - v)};
+  return {DiagramEditorRound(o.GetLeft() * m_zoom - h), DiagramEditorRound(o.GetTop() * m_zoom - v),
+          DiagramEditorRound(o.GetRight() * m_zoom - h),
+          DiagramEditorRound(o.GetBottom() * m_zoom - v)};
 }
 
 platform::Size CDrawEditor::PageSizeOnScreen() const {
   const platform::Size page = GetPageSize();
-  return {Round(page.cx * m_zoom / 100), Round(page.cy * m_zoom / 100)};
+  return {DiagramEditorRound(page.cx * m_zoom / 100), DiagramEditorRound(page.cy * m_zoom / 100)};
 }
 
 int32_t CDrawEditor::SetHorizontalScroll(int32_t pos) {
@@ -724,7 +725,7 @@ void CDrawEditor::Paint(ui::Surface& surface) {
     // GTK cannot invert pixels: the band is drawn with the page, dotted.
     const ui::Pen pen = surface.SelectPen({0x000000, 1, ui::PenStyle::Dot});
     const ui::Brush brush = surface.SelectBrush({0xFFFFFF, true, nullptr});
-    platform::Rect band = Normalised(m_band);
+    platform::Rect band = DiagramEditorNormalised(m_band);
     band.right += 1;
     band.bottom += 1;
     surface.DrawRectangle(band);
@@ -772,15 +773,15 @@ void CDrawEditor::PaintGrid(ui::Surface& surface, const platform::Rect& page) {
   const double g = m_gridSize;
   if (!(g > 0)) return;
   const platform::Size size = GetPageSize();
-  const int32_t nx = Round(size.cx / g);
-  const int32_t ny = Round(size.cy / g);
+  const int32_t nx = DiagramEditorRound(size.cx / g);
+  const int32_t ny = DiagramEditorRound(size.cy / g);
   const ui::Pen old = surface.SelectPen({m_gridColor, 1, ui::PenStyle::Solid});
   for (int32_t i = 0; i <= nx; ++i) {
-    const int32_t x = Round(i * g * m_zoom / 100);
+    const int32_t x = DiagramEditorRound(i * g * m_zoom / 100);
     surface.DrawLine({x, 0}, {x, page.Height()});
   }
   for (int32_t j = 0; j <= ny; ++j) {
-    const int32_t y = Round(j * g * m_zoom / 100);
+    const int32_t y = DiagramEditorRound(j * g * m_zoom / 100);
     surface.DrawLine({0, y}, {page.Width(), y});
   }
   surface.SelectPen(old);
@@ -788,10 +789,10 @@ void CDrawEditor::PaintGrid(ui::Surface& surface, const platform::Rect& page) {
 
 void CDrawEditor::PaintMargins(ui::Surface& surface, const platform::Rect& page) {
   const ui::Pen old = surface.SelectPen({m_marginColor, 1, ui::PenStyle::Solid});
-  const int32_t l = page.left + Round(m_marginLeft * m_zoom / 100);
-  const int32_t t = page.top + Round(m_marginTop * m_zoom / 100);
-  const int32_t r = page.right - Round(m_marginRight * m_zoom / 100) - 1;
-  const int32_t b = page.bottom - Round(m_marginBottom * m_zoom / 100) - 1;
+  const int32_t l = page.left + DiagramEditorRound(m_marginLeft * m_zoom / 100);
+  const int32_t t = page.top + DiagramEditorRound(m_marginTop * m_zoom / 100);
+  const int32_t r = page.right - DiagramEditorRound(m_marginRight * m_zoom / 100) - 1;
+  const int32_t b = page.bottom - DiagramEditorRound(m_marginBottom * m_zoom / 100) - 1;
   if (m_marginLeft != 0) surface.DrawLine({l, t}, {l, b});
   if (m_marginRight != 0) surface.DrawLine({r, t}, {r, b});
   if (m_marginTop != 0) surface.DrawLine({l, t}, {r, t});
@@ -991,7 +992,8 @@ platform::Point CDrawEditor::AutoScroll(platform::Point p) {
 void CDrawEditor::MoveSelection(platform::Point q) {
   CDrawEntity* moved = m_grab != nullptr ? m_grab : GetLastSelected();
   if (moved == nullptr) return;
-  const platform::Point o{Round(m_grabOffset.x / m_zoom), Round(m_grabOffset.y / m_zoom)};
+  const platform::Point o{DiagramEditorRound(m_grabOffset.x / m_zoom),
+                          DiagramEditorRound(m_grabOffset.y / m_zoom)};
   platform::Point at{q.x - o.x, q.y - o.y};
   if (m_snap) at = {Snap(at.x), Snap(at.y)};
   if (m_grab != nullptr) {
@@ -1127,7 +1129,7 @@ void CDrawEditor::FinishDrag(platform::Point p) {
       UnselectAll();
       platform::Point a = ClientToPage({m_band.left, m_band.top});
       platform::Point b = ClientToPage({m_band.right, m_band.bottom});
-      platform::Rect r = Normalised({a.x, a.y, b.x, b.y});
+      platform::Rect r = DiagramEditorNormalised({a.x, a.y, b.x, b.y});
       if (r.left == r.right && r.top == r.bottom)
         r = {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
       for (int32_t i = 0; i < m_container->GetObjectCount(); ++i) {
@@ -1320,7 +1322,8 @@ void CDrawEditor::ShiftByArrow(double dx, double dy) {
     double right = left + (o->GetRight() - o->GetLeft());
     double bottom = top + (o->GetBottom() - o->GetTop());
     RestrainRect(left, top, right, bottom);
-    MoveObjectTo(*o, {Round(left), Round(top), Round(right), Round(bottom)});
+    MoveObjectTo(*o, {DiagramEditorRound(left), DiagramEditorRound(top), DiagramEditorRound(right),
+                      DiagramEditorRound(bottom)});
   }
   m_container->SetModified(true);
 }

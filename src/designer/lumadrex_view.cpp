@@ -19,7 +19,7 @@ constexpr ui::Color kShadow = 0x808080;
 constexpr ui::Color kDarkShadow = 0x404040;
 constexpr ui::Color kHighlight = 0xFFFFFF;
 
-int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
+int32_t LumadrexViewRound(double v) { return static_cast<int32_t>(std::lround(v)); }
 
 ui::DialogTemplate RulerMeasurementsTemplate() {
   using ui::ControlKind;
@@ -52,14 +52,15 @@ RulerTicks ComputeRulerTicks(int32_t unit, int32_t resolution, double zoom, int3
     unitLength = resolution / 2.54;
     ticks.subdivisions = 2;
   }
-  ticks.majorStep = Round(zoom * unitLength);
+  ticks.majorStep = LumadrexViewRound(zoom * unitLength);
   // A step of nothing would never reach the far edge.
   if (ticks.majorStep <= 0) return ticks;
   const double minorStep = static_cast<double>(ticks.majorStep) / ticks.subdivisions;
   int32_t start = -scroll;
   for (int32_t k = 0; start < length; ++k, start += ticks.majorStep) {
-    const int32_t p = Round(zoom * (unitLength * k) - scroll);
-    for (int32_t i = 0; i < ticks.subdivisions; ++i) ticks.minors.push_back(p + Round(i * minorStep));
+    const int32_t p = LumadrexViewRound(zoom * (unitLength * k) - scroll);
+    for (int32_t i = 0; i < ticks.subdivisions; ++i)
+      ticks.minors.push_back(p + LumadrexViewRound(i * minorStep));
     if (p >= 0) ticks.majors.push_back({p, k});
   }
   return ticks;

@@ -7,7 +7,7 @@ namespace {
 std::atomic<int32_t> g_referenceResolution{96};
 
 // Widths at start are one pixel, whatever the reference resolution is by then.
-double WidthInches(double width) {
+double ReportEntitySettingsWidthInches(double width) {
   return width < 0.0 ? DesignerPixelsToInches(1.0) : width;
 }
 
@@ -53,12 +53,12 @@ void CReportEntitySettings::ApplyLineDefaults(CDrawObjectFields& f) const {
   f.border.on = 0;
   f.border.colour = m_line.colour;
   f.border.style = m_line.style;
-  f.border.width = WidthInches(m_line.width);
+  f.border.width = ReportEntitySettingsWidthInches(m_line.width);
 }
 
 void CReportEntitySettings::ApplyBorderDefaults(CBorderLine& border) const {
   border = m_border;
-  border.width = WidthInches(m_border.width);
+  border.width = ReportEntitySettingsWidthInches(m_border.width);
 }
 
 void CReportEntitySettings::ApplyFillDefaults(CDrawObjectFields& f) const {

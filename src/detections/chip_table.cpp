@@ -49,18 +49,18 @@ bool ReadsAsInteger(std::string_view text, int64_t& value) {
 
 bool FitsBib(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool ChipTableIsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // One line: the code (non-blank run), blanks or tabs, the bib; false when it is not that.
 // `outOfRange` when the bib is a number no bib can be.
 bool ParseEntryLine(std::string_view line, std::string& code, int32_t& bib, bool& outOfRange) {
   size_t i = 0;
-  while (i < line.size() && IsBlank(line[i])) ++i;
+  while (i < line.size() && ChipTableIsBlank(line[i])) ++i;
   const size_t start = i;
-  while (i < line.size() && !IsBlank(line[i]) && line[i] != '\r' && line[i] != '\n') ++i;
+  while (i < line.size() && !ChipTableIsBlank(line[i]) && line[i] != '\r' && line[i] != '\n') ++i;
   if (i == start) return false;
   code.assign(line.substr(start, i - start));
-  while (i < line.size() && IsBlank(line[i])) ++i;
+  while (i < line.size() && ChipTableIsBlank(line[i])) ++i;
   int64_t value = 0;
   if (!ReadsAsInteger(line.substr(i), value)) return false;
   outOfRange = !FitsBib(value);

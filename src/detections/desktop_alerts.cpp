@@ -16,7 +16,7 @@ std::string g_strAlertPodium;
 
 namespace {
 
-constexpr const char* kSection = "Alerts";
+constexpr const char* kDesktopAlertsSection = "Alerts";
 
 // Templates for notify-send: it needs no registration, and "--" ends its options, so that a
 // title beginning with "-" stays a title.
@@ -32,9 +32,9 @@ std::string g_strInstallTemplate;
 std::string g_strPostTemplate = std::string(kDefaultPost);
 
 std::string ReadTemplate(const char* key, const char* defaultValue, const char* windowsValue) {
-  std::string value = GetSettingString(kSection, key, defaultValue);
+  std::string value = GetSettingString(kDesktopAlertsSection, key, defaultValue);
   if (value == windowsValue) value = defaultValue;
-  SettingMayStayUnsaved(WriteSettingString(kSection, key, value));
+  SettingMayStayUnsaved(WriteSettingString(kDesktopAlertsSection, key, value));
   std::replace(value.begin(), value.end(), '@', '"');
   return value;
 }
@@ -48,7 +48,7 @@ AlertPlaceholders MakePlaceholders() {
 }
 
 // Starts the command without waiting; a missing notifier fails here, silently.
-void Run(const std::vector<std::string>& argv) {
+void DesktopAlertsRun(const std::vector<std::string>& argv) {
   if (argv.empty()) return;
   static_cast<void>(platform::SpawnProcess(argv, false));
 }
@@ -109,7 +109,7 @@ std::vector<std::string> BuildAlertArgv(std::string_view commandTemplate,
 
 std::string GetAlertNotifier() {
   if (auto program = platform::GetEnvText("RIMBO_NOTIFIER")) return *program;
-  return GetSettingString(kSection, "Notifier", "notify-send");
+  return GetSettingString(kDesktopAlertsSection, "Notifier", "notify-send");
 }
 
 void InitDesktopAlerts() {
@@ -120,12 +120,12 @@ void InitDesktopAlerts() {
     g_strInstallTemplate = install;
     g_strPostTemplate = post;
   }
-  Run(BuildAlertArgv(install, MakePlaceholders()));
+  DesktopAlertsRun(BuildAlertArgv(install, MakePlaceholders()));
 }
 
 void LoadAlertSettings() {
-  std::string podium = GetSettingString(kSection, "Podium", "");
-  std::string numbers = GetSettingString(kSection, "Numbers", "");
+  std::string podium = GetSettingString(kDesktopAlertsSection, "Podium", "");
+  std::string numbers = GetSettingString(kDesktopAlertsSection, "Numbers", "");
   std::vector<int32_t> list;
   ParseBibList(numbers, list);
   CDocLocker lock("LoadAlertSettings");
@@ -142,7 +142,7 @@ void ShowDesktopAlert(const std::string& title, const std::string& message) {
   AlertPlaceholders values = MakePlaceholders();
   values.strTitle = title;
   values.strMessage = message;
-  Run(BuildAlertArgv(post, values));
+  DesktopAlertsRun(BuildAlertArgv(post, values));
 }
 
 void ParseBibList(std::string& text, std::vector<int32_t>& list) {

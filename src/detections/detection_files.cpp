@@ -32,7 +32,7 @@ constexpr size_t kMaxField = 255;
 constexpr int kMaxLoggedBadLines = 20;
 
 std::mutex g_chooserLock;
-DetectorChooser g_chooser;
+DetectorChooser g_detectionFilesChooser;
 
 std::string_view Trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
@@ -298,7 +298,7 @@ std::string FillFormatArgument(std::string format, std::string_view value) {
 
 void SetDetectorChooser(DetectorChooser chooser) {
   std::scoped_lock lock(g_chooserLock);
-  g_chooser = std::move(chooser);
+  g_detectionFilesChooser = std::move(chooser);
 }
 
 bool ReadDetectionFile(const std::string& path, std::string& bytes, std::string& refusal) {
@@ -499,7 +499,7 @@ int LoadDetectionText(CRimboDoc& doc, const std::string& path, std::string_view 
           DetectorChooser chooser;
           {
             std::scoped_lock lock(g_chooserLock);
-            chooser = g_chooser;
+            chooser = g_detectionFilesChooser;
           }
           if (!chooser || !chooser(question, doc.GetRaceList(), chosen) || chosen.empty())
             return kLoadDetectionsDeclined;

@@ -47,14 +47,14 @@ struct RunningFlag {
   ~RunningFlag() { g_bImportRunning = false; }
 };
 
-std::string FileNamePart(const std::string& path) {
+std::string DetectionImportFileNamePart(const std::string& path) {
   const size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The digits after a leading "#" of the file name: the detector every record comes from.
 std::string ForcedDetectorOf(const std::string& path) {
-  const std::string name = FileNamePart(path);
+  const std::string name = DetectionImportFileNamePart(path);
   if (name.empty() || name[0] != '#') return {};
   size_t end = 1;
   while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
@@ -82,7 +82,7 @@ std::string OneLine(std::string text) {
   return out;
 }
 
-void SetStatus(CRimboDoc& doc, const std::string& text) {
+void DetectionImportSetStatus(CRimboDoc& doc, const std::string& text) {
   if (doc.GetWindows()) doc.GetWindows()->SetStatusText(text);
 }
 
@@ -189,7 +189,7 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
         progress.reset();
       }
     }
-    SetStatus(doc, LoadResString(32858, "Chargement du fichier d'import"));
+    DetectionImportSetStatus(doc, LoadResString(32858, "Chargement du fichier d'import"));
     CDozResultList list;
     std::vector<DetectionRunnerMark> marks;
     std::vector<std::string> loadBoxes;
@@ -226,7 +226,7 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
       // The runners' stopped and disqualified marks wait until the load went through: a load
       // that the user declined changes nothing.
       ApplyDetectionRunnerMarks(doc, marks, summary.nStopped, summary.nDisqualified);
-      SetStatus(doc, LoadResString(32860, "Parcours des données importées"));
+      DetectionImportSetStatus(doc, LoadResString(32860, "Parcours des données importées"));
       std::vector<CDozResultItem*> kept;
       for (const auto& item : list) {
         if (doc.m_wMaxBibNumber != 0 && item->m_nNumber > doc.m_wMaxBibNumber) {
@@ -300,7 +300,7 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
         told = true;
       }
     }
-    SetStatus(doc, std::string());
+    DetectionImportSetStatus(doc, std::string());
 
     summary.nProcessed = context.m_nProcessed;
     summary.nDiscarded = context.m_nDiscarded;
@@ -319,7 +319,7 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
     LogMessage(LOG_WINDOW, "Import detail may be found in file %s",
                "Le détail de cet import est dans le fichier %s", importLog.c_str());
     if (quiet)
-      SetStatus(doc, summary.strOneLine);
+      DetectionImportSetStatus(doc, summary.strOneLine);
     else if (!told && loaded == kLoadDetectionsDone)
       boxes.push_back({text, ui::MB_OK | ui::MB_ICONINFORMATION});
     {

@@ -16,7 +16,7 @@
 
 namespace {
 
-__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* BroadcastOptionsLang(const char* en,
                                                                                const char* fr) {
   return g_bLangFR ? fr : en;
 }
@@ -82,7 +82,7 @@ ui::DialogTemplate BroadcastTemplate() {
 }
 RIMBO_DIALOG_TEMPLATE(BroadcastTemplate);
 
-ui::Picture HelpPicture() {
+ui::Picture BroadcastOptionsHelpPicture() {
   // A blue disc: the help button's picture.
   ui::Picture p;
   p.width = p.height = 16;
@@ -119,17 +119,20 @@ CDlgBroadcastOptions::CDlgBroadcastOptions(const CRimboDoc& doc)
 
 bool CDlgBroadcastOptions::OnInitDialog() {
   ui::ControlLook chooser = GetControlLook(IDC_CHOOSE_SPLIT);
-  chooser.tooltip = Lang("Select a split time", "Choisir un temps intermédiaire");
+  chooser.tooltip = BroadcastOptionsLang("Select a split time", "Choisir un temps intermédiaire");
   SetControlLook(IDC_CHOOSE_SPLIT, chooser);
 
   char text[128];
-  AddString(IDC_DISPLAY_KIND, Lang("Incoming detections", "Détections au fil de l'eau"));
+  AddString(IDC_DISPLAY_KIND,
+            BroadcastOptionsLang("Incoming detections", "Détections au fil de l'eau"));
   SetItemData(IDC_DISPLAY_KIND, 0, 1);
-  std::snprintf(text, sizeof text, Lang("Podium only (max %d)", "Podium seul (max %d)"),
+  std::snprintf(text, sizeof text,
+                BroadcastOptionsLang("Podium only (max %d)", "Podium seul (max %d)"),
                 static_cast<int>(m_options.nMaxPodium));
   AddString(IDC_DISPLAY_KIND, text);
   SetItemData(IDC_DISPLAY_KIND, 1, 2);
-  std::snprintf(text, sizeof text, Lang("Podium and Runner (max %d)", "Podium et Coureur (max %d)"),
+  std::snprintf(text, sizeof text,
+                BroadcastOptionsLang("Podium and Runner (max %d)", "Podium et Coureur (max %d)"),
                 static_cast<int>(m_options.nMaxPodiumPlus));
   AddString(IDC_DISPLAY_KIND, text);
   SetItemData(IDC_DISPLAY_KIND, 2, 4);
@@ -138,8 +141,10 @@ bool CDlgBroadcastOptions::OnInitDialog() {
     if (GetItemData(IDC_DISPLAY_KIND, i) == m_options.wDisplayKind) selection = i;
   SetCurSel(IDC_DISPLAY_KIND, selection);
 
-  AddString(IDC_START_REFERENCE, Lang("from official gun start", "depuis top départ officiel"));
-  AddString(IDC_START_REFERENCE, Lang("from start detection line", "depuis détection de départ"));
+  AddString(IDC_START_REFERENCE,
+            BroadcastOptionsLang("from official gun start", "depuis top départ officiel"));
+  AddString(IDC_START_REFERENCE,
+            BroadcastOptionsLang("from start detection line", "depuis détection de départ"));
   SetCurSel(IDC_START_REFERENCE, m_options.wStartReference == 1 ? 0 : 1);
 
   SetItemText(IDC_SPLIT_LABEL, m_options.strSplitLabel);
@@ -155,7 +160,7 @@ bool CDlgBroadcastOptions::OnInitDialog() {
   UpdateControls();
 
   ui::ControlLook help = GetControlLook(IDC_HELP);
-  help.picture = HelpPicture();
+  help.picture = BroadcastOptionsHelpPicture();
   help.flat = true;
   SetControlLook(IDC_HELP, help);
 
@@ -185,7 +190,7 @@ void CDlgBroadcastOptions::OnChooseSplitTime() {
   for (size_t i = 0; i < labels.size(); ++i)
     menu.AppendItem(kFirstSplitCommand + static_cast<int32_t>(i), labels[i]);
   if (labels.empty())
-    menu.AppendItem(kFirstSplitCommand, Lang("No split time defined",
+    menu.AppendItem(kFirstSplitCommand, BroadcastOptionsLang("No split time defined",
                                              "Aucun temps intermédiaire défini"),
                     false);
   platform::Point at = ui::GetMessagePoint();
@@ -254,7 +259,7 @@ void CDlgBroadcastOptions::OnOK() {
       SetEditSel(IDC_SPLIT_LABEL, 0, -1);
       PlayErrorSound();
       ShowControlBalloonText(*this,
-                             Lang("Split Time must be specified!",
+                             BroadcastOptionsLang("Split Time must be specified!",
                                   "Le temps intermédiaire doit être spécifié !"),
                              IDC_SPLIT_LABEL);
       return;
@@ -262,7 +267,7 @@ void CDlgBroadcastOptions::OnOK() {
     if (m_doc.FindRaceBySplitLabel(label) == nullptr) {
       char question[512];
       std::snprintf(question, sizeof question,
-                    Lang("No race defines a split time with this label '%s'\nUse it anyway?",
+                    BroadcastOptionsLang("No race defines a split time with this label '%s'\nUse it anyway?",
                          "Aucune course ne définit de temps intermédiaire ayant pour nom "
                          "'%s'\nUtiliser ce nom malgré tout ?"),
                     label.c_str());

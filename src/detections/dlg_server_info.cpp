@@ -35,7 +35,7 @@ ui::DialogTemplate ServerInfoTemplate() {
 RIMBO_DIALOG_TEMPLATE(ServerInfoTemplate);
 
 int32_t Count(const std::function<int32_t()>& f) { return f ? f() : 0; }
-bool Flag(const std::function<bool()>& f) { return f ? f() : false; }
+bool ServerInfoFlag(const std::function<bool()>& f) { return f ? f() : false; }
 
 }  // namespace
 
@@ -150,8 +150,8 @@ void CDlgServerInfo::PlaceIcon(int32_t icon, int32_t count) {
 void CDlgServerInfo::Refresh() {
   const int32_t detections = Count(m_source.detectionClientCount);
   const int32_t results = Count(m_source.resultMonitorCount);
-  m_nDetectionIcon = ServerIconOf(detections, Flag(m_source.isDetectionServerSuspended));
-  m_nResultIcon = ServerIconOf(results, Flag(m_source.isResultServerSuspended));
+  m_nDetectionIcon = ServerIconOf(detections, ServerInfoFlag(m_source.isDetectionServerSuspended));
+  m_nResultIcon = ServerIconOf(results, ServerInfoFlag(m_source.isResultServerSuspended));
   SetItemInt(IDC_DETECTION_COUNT, detections);
   SetItemInt(IDC_RESULT_COUNT, results);
   for (const auto& [id, icon] : {std::pair{IDC_RESULT_ICON, m_nResultIcon},
@@ -170,21 +170,21 @@ void CDlgServerInfo::Refresh() {
 std::string CDlgServerInfo::OnToolTipText(int32_t id) const {
   if (id == IDC_RESULT_ICON)
     return ServerIconTip(true, Count(m_source.resultMonitorCount),
-                         Flag(m_source.isResultServerSuspended));
+                         ServerInfoFlag(m_source.isResultServerSuspended));
   if (id == IDC_DETECTION_ICON)
     return ServerIconTip(false, Count(m_source.detectionClientCount),
-                         Flag(m_source.isDetectionServerSuspended));
+                         ServerInfoFlag(m_source.isDetectionServerSuspended));
   return {};
 }
 
 void CDlgServerInfo::OnResultMonitorsIcon() {
   if (Count(m_source.resultMonitorCount) > 0 && m_source.setResultServerSuspended)
-    m_source.setResultServerSuspended(!Flag(m_source.isResultServerSuspended));
+    m_source.setResultServerSuspended(!ServerInfoFlag(m_source.isResultServerSuspended));
   Refresh();
 }
 
 void CDlgServerInfo::OnDetectionClientsIcon() {
   if (Count(m_source.detectionClientCount) > 0 && m_source.setDetectionServerSuspended)
-    m_source.setDetectionServerSuspended(!Flag(m_source.isDetectionServerSuspended));
+    m_source.setDetectionServerSuspended(!ServerInfoFlag(m_source.isDetectionServerSuspended));
   Refresh();
 }

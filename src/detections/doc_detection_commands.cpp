@@ -35,7 +35,7 @@ bool IsLabelChar(char c) {
   return std::isalnum(u) != 0 || c == '_';
 }
 
-__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* DocDetectionCommandsLang(const char* en,
                                                                                const char* fr) {
   return g_bLangFR ? fr : en;
 }
@@ -128,7 +128,8 @@ HandicapDialogValues PrepareHandicapDialog(const std::vector<CRunner*>& runners,
     return v;
   }
   char title[64];
-  std::snprintf(title, sizeof title, Lang("%d selected runners", "%d coureurs sélectionnés"),
+  std::snprintf(title, sizeof title,
+                DocDetectionCommandsLang("%d selected runners", "%d coureurs sélectionnés"),
                 static_cast<int>(runners.size()));
   v.strTitle = title;
   bool sameValue = true;
@@ -194,10 +195,10 @@ bool RunRunnerHandicapCommand(CRimboDoc& doc, const std::vector<CRunner*>& runne
     ReportSettingNotSaved(section, "BAssignValues");
   if (!values.bAssign) {
     const char* question =
-        penalty ? Lang("Do you really want to add the penalty to the existing one?",
+        penalty ? DocDetectionCommandsLang("Do you really want to add the penalty to the existing one?",
                        "Souhaitez-vous vraiment ajouter la pénalité saisie\nà la pénalité "
                        "existante ?")
-                : Lang("Do you really want to add the handicap to the existing one?",
+                : DocDetectionCommandsLang("Do you really want to add the handicap to the existing one?",
                        "Souhaitez-vous vraiment ajouter le handicap saisi\nau handicap existant ?");
     const int answer = AppMessageBox(question, ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
     if (answer == ui::IDCANCEL) return false;
@@ -216,7 +217,7 @@ bool RunRunnerHandicapCommand(CRimboDoc& doc, const std::vector<CRunner*>& runne
     }
   }
   static_cast<void>(AppMessageBox(
-      Lang("Error: increment value is invalid!", "Erreur : incrément invalide !"),
+      DocDetectionCommandsLang("Error: increment value is invalid!", "Erreur : incrément invalide !"),
       ui::MB_ICONWARNING));
   return false;
 }
@@ -247,11 +248,12 @@ void RebindSplitDetectors(CCourse& race,
 std::string BuildStartCheckQuestion(int32_t earlyRunners, int32_t extraStarts) {
   if (earlyRunners == 0 && extraStarts == 0) return {};
   char line[256];
-  std::string body = Lang("Analyze of start detections:", "Analyse des détections de départ :");
+  std::string body = DocDetectionCommandsLang("Analyze of start detections:",
+                                              "Analyse des détections de départ :");
   body += "\n\n";
   if (earlyRunners != 0) {
     std::snprintf(line, sizeof line,
-                  Lang(" - %d runner(s) have start detections recorded prior the race departure.",
+                  DocDetectionCommandsLang(" - %d runner(s) have start detections recorded prior the race departure.",
                        " - %d coureur(s) ont des temps de départ antérieurs à l'heure de départ "
                        "de la course."),
                   earlyRunners);
@@ -260,7 +262,7 @@ std::string BuildStartCheckQuestion(int32_t earlyRunners, int32_t extraStarts) {
   body += "\n\n";
   if (extraStarts != 0) {
     std::snprintf(line, sizeof line,
-                  Lang(" - %d extra start detection(s) have be found.",
+                  DocDetectionCommandsLang(" - %d extra start detection(s) have be found.",
                        " - %d détection(s) de départ inutile(s) ont été trouvée(s)."),
                   extraStarts);
     body += line;
@@ -268,9 +270,10 @@ std::string BuildStartCheckQuestion(int32_t earlyRunners, int32_t extraStarts) {
   const size_t first = body.find_first_not_of('\n');
   const size_t last = body.find_last_not_of('\n');
   body = first == std::string::npos ? std::string() : body.substr(first, last - first + 1);
-  body += Lang("\n\nDo you want to correct this?", "\n\nSouhaitez-vous corriger ces anomalies ?");
+  body += DocDetectionCommandsLang("\n\nDo you want to correct this?",
+                                   "\n\nSouhaitez-vous corriger ces anomalies ?");
   if (earlyRunners != 0) {
-    body += Lang("\n\nStart line detections will be aligned on race departure time if needed.",
+    body += DocDetectionCommandsLang("\n\nStart line detections will be aligned on race departure time if needed.",
                  "\n\nLes détections de départ seront alignées sur l'heure de départ de la "
                  "course si besoin.");
   }
@@ -281,7 +284,7 @@ std::string BuildCleanDetectionsQuestion(int32_t extraStarts, int32_t extraArriv
   if (extraStarts == 0 && extraArrivals == 0) return {};
   char text[512];
   std::snprintf(text, sizeof text,
-                Lang("%d extra detection(s) on start detection lines\n%d extra detection(s) on "
+                DocDetectionCommandsLang("%d extra detection(s) on start detection lines\n%d extra detection(s) on "
                      "arrival detection lines\nDo you want to remove them?",
                      "%d détection(s) de départ inutiles\n%d détection(s) d'arrivée "
                      "inutiles\nSouhaitez-vous les supprimer ?"),
@@ -440,7 +443,7 @@ void CRimboDoc::OnCheckStartTimes() {
   }
   const std::string question = BuildStartCheckQuestion(early, extra);
   if (question.empty()) {
-    static_cast<void>(AppMessageBox(Lang("No abnormal detection on start detection lines.",
+    static_cast<void>(AppMessageBox(DocDetectionCommandsLang("No abnormal detection on start detection lines.",
                                          "Aucune anomalie détectée sur les temps de départ."),
                                     ui::MB_ICONINFORMATION));
     return;
@@ -466,7 +469,7 @@ void CRimboDoc::OnCleanDetections() {
   const std::string question = BuildCleanDetectionsQuestion(starts, arrivals);
   if (question.empty()) {
     static_cast<void>(
-        AppMessageBox(Lang("No extra detection on start or arrival detection lines.",
+        AppMessageBox(DocDetectionCommandsLang("No extra detection on start or arrival detection lines.",
                            "Aucune anomalie détectée sur les détections de départ ou d'arrivée."),
                       ui::MB_ICONINFORMATION));
     return;

@@ -32,7 +32,7 @@ std::atomic<int32_t> g_nMaxBroadcastPodiumPlus{15};
 
 namespace {
 
-constexpr const char* kSection = "Broadcast-Settings";
+constexpr const char* kResultLinesSection = "Broadcast-Settings";
 constexpr char kFieldEnd = '\\';
 constexpr char kBackslashStandIn = '\xA4';  // "¤"
 constexpr char kPodiumSeparator = '\xA7';   // "§"
@@ -78,7 +78,7 @@ __attribute__((format(printf, 2, 3))) void AddNumber(std::string& line, const ch
 }
 
 uint16_t ReadFlags(const char* key, uint16_t current) {
-  return static_cast<uint16_t>(GetSettingInt(kSection, key, current));
+  return static_cast<uint16_t>(GetSettingInt(kResultLinesSection, key, current));
 }
 
 }  // namespace
@@ -91,21 +91,23 @@ void LoadBroadcastSettings() {
   g_nDirectRecomputeInactive =
       GetSettingInt("Settings", "DirectRecomputeInactive", g_nDirectRecomputeInactive);
   g_bBroadcastGlobalDist =
-      GetSettingBool(kSection, "BroadcastGlobalDist", g_bBroadcastGlobalDist) != 0;
+      GetSettingBool(kResultLinesSection, "BroadcastGlobalDist", g_bBroadcastGlobalDist) != 0;
   {
     CDocLocker lock("LoadBroadcastSettings");
-    g_strUsedSplitTime = GetSettingString(kSection, "UsedSplitTime", g_strUsedSplitTime);
+    g_strUsedSplitTime = GetSettingString(kResultLinesSection, "UsedSplitTime", g_strUsedSplitTime);
   }
-  g_bRoundTimes = GetSettingBool(kSection, "BRoundTimes", g_bRoundTimes) != 0;
+  g_bRoundTimes = GetSettingBool(kResultLinesSection, "BRoundTimes", g_bRoundTimes) != 0;
   g_bDisplayDetectedRunner =
-      GetSettingBool(kSection, "BDisplayDetectedRunner", g_bDisplayDetectedRunner) != 0;
-  g_bMaskRGPDRunners = GetSettingBool(kSection, "BMaskRGPDRunners", g_bMaskRGPDRunners) != 0;
+      GetSettingBool(kResultLinesSection, "BDisplayDetectedRunner", g_bDisplayDetectedRunner) != 0;
+  g_bMaskRGPDRunners =
+      GetSettingBool(kResultLinesSection, "BMaskRGPDRunners", g_bMaskRGPDRunners) != 0;
   g_wBDTFlags = ReadFlags("BDTFlags", g_wBDTFlags);
   g_wBDDFlags = ReadFlags("BDDFlags", g_wBDDFlags);
   g_wBDSFlags = ReadFlags("BDSFlags", g_wBDSFlags);
-  g_nMaxBroadcastPodium = GetSettingInt(kSection, "MaxBroadcastPodium", g_nMaxBroadcastPodium);
+  g_nMaxBroadcastPodium =
+      GetSettingInt(kResultLinesSection, "MaxBroadcastPodium", g_nMaxBroadcastPodium);
   g_nMaxBroadcastPodiumPlus =
-      GetSettingInt(kSection, "MaxBroadcastPodiumPlus", g_nMaxBroadcastPodiumPlus);
+      GetSettingInt(kResultLinesSection, "MaxBroadcastPodiumPlus", g_nMaxBroadcastPodiumPlus);
 }
 
 void ResetBroadcastSettings() {

@@ -27,7 +27,7 @@ uint16_t LookupLogBase(const CDozImportContext& context) {
   return context.m_bDirect != 0 ? LOG_WINDOW : static_cast<uint16_t>(LOG_WINDOW | LOG_IMPORT);
 }
 
-std::string LastFirst(const CRunner& runner) {
+std::string RunnerLookupLastFirst(const CRunner& runner) {
   return runner.m_strLastName + " " + runner.m_strFirstName;
 }
 
@@ -91,7 +91,7 @@ int32_t CRimboDoc::ChangeRunnerRaceForDetection(CDozResultItem& item, CRunner& r
   }
   runner.m_pCourse = race;
   SetModifiedFlag(true);
-  const std::string name = LastFirst(runner);
+  const std::string name = RunnerLookupLastFirst(runner);
   const std::string line = LogMessage(base | LOG_WARNING, "Automatic race change for runner %d (%s)",
                                       "Changement automatique de course pour le coureur %d (%s)",
                                       runner.m_nBib, name.c_str());
@@ -153,7 +153,7 @@ CRunner* CRimboDoc::CreateRunnerForDetection(const CDozResultItem& item, CCourse
   if (m_pWindows != nullptr) m_pWindows->AddItemRow(*runner);
   ++context.m_nRunnersAdded;
 
-  const std::string name = LastFirst(*runner);
+  const std::string name = RunnerLookupLastFirst(*runner);
   if (context.m_bQuiet == 0) {
     const std::string text = FormatResString(
         33025,

@@ -107,7 +107,7 @@ struct DetectionClient {
 
 namespace {
 
-constexpr const char* kPrefix = "Dtn>";
+constexpr const char* kServersPrefix = "Dtn>";
 constexpr size_t kReadBlock = 64 * 1024;
 // Beyond its fill of queued commands a client's socket is not read: TCP then holds the sender
 // back, and the commands waiting in the program stay bounded. Past the total, only clients with
@@ -351,14 +351,15 @@ void CDetectionServer::Refuse(int fd) {
   while (platform::ReceiveSome(fd, scratch, sizeof scratch, error).value_or(0) > 0) {
   }
   LogMessage(LOG_WINDOW | LOG_WARNING, "%s Connection refused during the arrivals repair",
-             "%s Connexion refusée pendant la réparation des arrivées", kPrefix);
+             "%s Connexion refusée pendant la réparation des arrivées", kServersPrefix);
 }
 
 void CDetectionServer::AcceptFailed(const std::error_code& error) {
   if (m_bAcceptFailureLogged) return;
   m_bAcceptFailureLogged = true;
   LogMessage(LOG_WINDOW | LOG_ERROR, "%s Cannot accept a connection: %s",
-             "%s Impossible d'accepter une connexion : %s", kPrefix, error.message().c_str());
+             "%s Impossible d'accepter une connexion : %s", kServersPrefix,
+             error.message().c_str());
 }
 
 void CDetectionServer::Admit(int fd, std::string peer) {
@@ -375,7 +376,7 @@ void CDetectionServer::Admit(int fd, std::string peer) {
     LogMessage(LOG_WINDOW | LOG_ERROR,
                "%s Connection refused: descriptors kept for the program's files",
                "%s Connexion refusée : descripteurs gardés pour les fichiers du programme",
-               kPrefix);
+               kServersPrefix);
     return;
   }
   bool madeRoom = false;
@@ -406,10 +407,10 @@ void CDetectionServer::Admit(int fd, std::string peer) {
                "%s %d detection systems connected: the longest idle closed to make room",
                "%s %d systèmes de détections connectés : le plus inactif fermé pour faire "
                "de la place",
-               kPrefix, static_cast<int>(kMaxDetectionClients));
+               kServersPrefix, static_cast<int>(kMaxDetectionClients));
   }
   LogMessage(LOG_WINDOW, "%s Connection of a detection system",
-             "%s Connexion d'un système de détections", kPrefix);
+             "%s Connexion d'un système de détections", kServersPrefix);
   TellClientsChanged(true);
 }
 
@@ -444,7 +445,7 @@ bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
   if ((lf == std::string::npos ? raw.size() : lf) > kMaxDetectionLine) {
     LogMessage(LOG_WINDOW | LOG_ERROR,
                "%s Line of more than %d bytes from %s: connection closed",
-               "%s Ligne de plus de %d octets reçue de %s : connexion fermée", kPrefix,
+               "%s Ligne de plus de %d octets reçue de %s : connexion fermée", kServersPrefix,
                static_cast<int>(kMaxDetectionLine), client.m_strPeer.c_str());
     return false;
   }
@@ -474,7 +475,7 @@ bool CDetectionServer::SendPending(DetectionClient& client) {
 
 void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
   LogMessage(LOG_WINDOW, "%s Detection system disconnected", "%s Système de détections déconnecté",
-             kPrefix);
+             kServersPrefix);
   {
     std::scoped_lock lock(m_clientsLock);
     client->m_bConnected = false;
@@ -551,12 +552,12 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
   }
   if (idleClosed > 0)
     LogMessage(LOG_WINDOW | LOG_WARNING, "%s %d detection systems closed: idle for %d s",
-               "%s %d systèmes de détections fermés : inactifs depuis %d s", kPrefix, idleClosed,
+               "%s %d systèmes de détections fermés : inactifs depuis %d s", kServersPrefix, idleClosed,
                static_cast<int>(idleLimit.count() / 1000));
   if (unfinishedClosed > 0)
     LogMessage(LOG_WINDOW | LOG_WARNING,
                "%s %d detection systems closed: a line unfinished for %d s",
-               "%s %d systèmes de détections fermés : une ligne inachevée depuis %d s", kPrefix,
+               "%s %d systèmes de détections fermés : une ligne inachevée depuis %d s", kServersPrefix,
                unfinishedClosed, static_cast<int>(lineLimit.count() / 1000));
   for (DetectionClient* client : ended) Disconnect(client, true);
   m_bCutNow = cutNow;

@@ -35,12 +35,12 @@ constexpr uint32_t kPenaltyWarningId = 877;
 constexpr size_t kMaxRuleLine = 1023;
 constexpr size_t kMaxWarningShown = 256;
 
-__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* SplitResultsLang(const char* en,
                                                                                const char* fr) {
   return g_bLangFR ? fr : en;
 }
 
-std::string FormatText(const std::string& format, const std::string& value) {
+std::string SplitResultsFormatText(const std::string& format, const std::string& value) {
   const size_t at = format.find("%s");
   if (at == std::string::npos) return format;
   return format.substr(0, at) + value + format.substr(at + 2);
@@ -155,7 +155,8 @@ void FillSplitEntry(CRunner& runner, size_t index, bool withRanks) {
 }
 
 std::string SplitStatusText(const std::string& label) {
-  return std::string(Lang("Split: ", "Interm: ")) + FormatText(LoadResString(33031, "Tri %s..."), label);
+  return std::string(SplitResultsLang("Split: ", "Interm: ")) +
+         SplitResultsFormatText(LoadResString(33031, "Tri %s..."), label);
 }
 
 // Adds this stage to the earlier stages' cumulation at `index` into the working cumulation.

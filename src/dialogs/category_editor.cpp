@@ -15,7 +15,7 @@
 
 namespace {
 
-using E = CCategoryEditor;
+using CategoryEditor = CCategoryEditor;
 
 constexpr ui::Color kBlue = 0x00FF0000;  // RGB(0, 0, 255) as the bitmaps store it
 constexpr int32_t kOpenStart = -14200;
@@ -36,7 +36,7 @@ bool ReadYear(std::string_view text, uint16_t& year) {
   return true;
 }
 
-CategoryFieldsCheck Refuse(int32_t stringId, std::string_view text, int32_t controlId) {
+CategoryFieldsCheck CategoryEditorRefuse(int32_t stringId, std::string_view text, int32_t controlId) {
   CategoryFieldsCheck r;
   r.stringId = stringId;
   r.controlId = controlId;
@@ -63,27 +63,32 @@ CategoryFieldsCheck CheckCategoryFields(std::string_view name, std::string_view 
                                         std::string_view firstYear, std::string_view lastYear,
                                         int maxAbbreviation) {
   if (static_cast<int>(abbreviation.size()) > maxAbbreviation) {
-    CategoryFieldsCheck r = Refuse(32884, "", E::IDC_ABBREVIATION);
+    CategoryFieldsCheck r = CategoryEditorRefuse(32884, "", CategoryEditor::IDC_ABBREVIATION);
     r.message = FormatResString(32884, "L'abréviation doit avoir au plus %d caractères",
                                 maxAbbreviation);
     return r;
   }
   if (abbreviation.empty())
-    return Refuse(32885, "L'abréviation ne peut être vide", E::IDC_ABBREVIATION);
+    return CategoryEditorRefuse(32885, "L'abréviation ne peut être vide",
+                                CategoryEditor::IDC_ABBREVIATION);
   if (static_cast<int>(name.size()) > kMaxCategoryNameLength) {
-    CategoryFieldsCheck r = Refuse(32886, "", E::IDC_NAME);
+    CategoryFieldsCheck r = CategoryEditorRefuse(32886, "", CategoryEditor::IDC_NAME);
     r.message = FormatResString(32886, "Le nom de catégorie doit avoir au plus %d caractères",
                                 kMaxCategoryNameLength);
     return r;
   }
-  if (name.empty()) return Refuse(32887, "La catégorie ne peut être vide", E::IDC_NAME);
+  if (name.empty())
+    return CategoryEditorRefuse(32887, "La catégorie ne peut être vide", CategoryEditor::IDC_NAME);
   CategoryFieldsCheck r;
   if (!ReadYear(firstYear, r.yearFrom))
-    return Refuse(32888, "L'année de départ de la catégorie est invalide", E::IDC_FIRST_YEAR);
+    return CategoryEditorRefuse(32888, "L'année de départ de la catégorie est invalide",
+                                CategoryEditor::IDC_FIRST_YEAR);
   if (!ReadYear(lastYear, r.yearTo))
-    return Refuse(32889, "L'année de fin de la catégorie est invalide", E::IDC_LAST_YEAR);
+    return CategoryEditorRefuse(32889, "L'année de fin de la catégorie est invalide",
+                                CategoryEditor::IDC_LAST_YEAR);
   if (!((r.yearFrom != 0 && r.yearTo == 0) || r.yearTo >= r.yearFrom)) {
-    return Refuse(32890, "La catégorie commence avant qu'elle n'ait fini !", E::IDC_FIRST_YEAR);
+    return CategoryEditorRefuse(32890, "La catégorie commence avant qu'elle n'ait fini !",
+                                CategoryEditor::IDC_FIRST_YEAR);
   }
   return r;
 }
@@ -173,38 +178,38 @@ void CCategoryEditor::AppendControls(std::vector<ui::ControlDesc>& controls, int
   const int32_t y = top;
   const std::vector<ui::ControlDesc> editor = {
       {ControlKind::GroupBox, -1, " Définition des catégories ", 0, r, 0, 4, 2, {7, y, 338, y + 142}},
-      {ControlKind::ComboDropList, E::IDC_SEX, "", 0, r, 0, 2, 1, {14, y + 12, 120, y + 70}},
-      {ControlKind::PushButton, E::IDC_MOVE_UP, "", 0, r, 2, 1, 1, {300, y + 12, 314, y + 25}},
-      {ControlKind::PushButton, E::IDC_MOVE_DOWN, "", 0, r, 3, 1, 1, {317, y + 12, 331, y + 25}},
-      {ControlKind::ListBox, E::IDC_LIST, "", ui::CS_EXPAND, r + 1, 0, 4, 1,
+      {ControlKind::ComboDropList, CategoryEditor::IDC_SEX, "", 0, r, 0, 2, 1, {14, y + 12, 120, y + 70}},
+      {ControlKind::PushButton, CategoryEditor::IDC_MOVE_UP, "", 0, r, 2, 1, 1, {300, y + 12, 314, y + 25}},
+      {ControlKind::PushButton, CategoryEditor::IDC_MOVE_DOWN, "", 0, r, 3, 1, 1, {317, y + 12, 331, y + 25}},
+      {ControlKind::ListBox, CategoryEditor::IDC_LIST, "", ui::CS_EXPAND, r + 1, 0, 4, 1,
        {14, y + 28, 331, y + 136}},
       {ControlKind::GroupBox, -1, " Propriétés ", 0, r + 2, 0, 4, 7, {7, y + 146, 338, y + 280}},
       {ControlKind::Static, -1, "Catégorie :", 0, r + 2, 0, 1, 1, {14, y + 160, 70, y + 168}},
-      {ControlKind::Edit, E::IDC_NAME, "", 0, r + 2, 1, 3, 1, {75, y + 158, 331, y + 170}},
-      {ControlKind::Static, E::IDC_ABBREV_LABEL, "Abréviation :\n(%d car. max.)", 0, r + 3, 0, 1,
+      {ControlKind::Edit, CategoryEditor::IDC_NAME, "", 0, r + 2, 1, 3, 1, {75, y + 158, 331, y + 170}},
+      {ControlKind::Static, CategoryEditor::IDC_ABBREV_LABEL, "Abréviation :\n(%d car. max.)", 0, r + 3, 0, 1,
        1, {14, y + 174, 70, y + 190}},
-      {ControlKind::Edit, E::IDC_ABBREVIATION, "", 0, r + 3, 1, 1, 1, {75, y + 176, 130, y + 188}},
-      {ControlKind::Static, E::IDC_FIRST_LABEL, "Si né entre :", 0, r + 4, 0, 1, 1,
+      {ControlKind::Edit, CategoryEditor::IDC_ABBREVIATION, "", 0, r + 3, 1, 1, 1, {75, y + 176, 130, y + 188}},
+      {ControlKind::Static, CategoryEditor::IDC_FIRST_LABEL, "Si né entre :", 0, r + 4, 0, 1, 1,
        {14, y + 196, 70, y + 204}},
-      {ControlKind::Edit, E::IDC_FIRST_YEAR, "", 0, r + 4, 1, 1, 1, {75, y + 194, 120, y + 206}},
-      {ControlKind::Static, E::IDC_LAST_LABEL, "et", 0, r + 4, 2, 1, 1, {125, y + 196, 140, y + 204}},
-      {ControlKind::Edit, E::IDC_LAST_YEAR, "", 0, r + 4, 3, 1, 1, {145, y + 194, 190, y + 206}},
+      {ControlKind::Edit, CategoryEditor::IDC_FIRST_YEAR, "", 0, r + 4, 1, 1, 1, {75, y + 194, 120, y + 206}},
+      {ControlKind::Static, CategoryEditor::IDC_LAST_LABEL, "et", 0, r + 4, 2, 1, 1, {125, y + 196, 140, y + 204}},
+      {ControlKind::Edit, CategoryEditor::IDC_LAST_YEAR, "", 0, r + 4, 3, 1, 1, {145, y + 194, 190, y + 206}},
       {ControlKind::Static, -1, "Catégorie pour Podium", 0, r + 5, 0, 1, 1,
        {14, y + 214, 90, y + 222}},
-      {ControlKind::ComboDropList, E::IDC_PODIUM, "", 0, r + 5, 1, 3, 1,
+      {ControlKind::ComboDropList, CategoryEditor::IDC_PODIUM, "", 0, r + 5, 1, 3, 1,
        {95, y + 212, 331, y + 280}},
-      {ControlKind::CheckBox, E::IDC_SEPARATE, "Séparer par sexe", 0, r + 6, 0, 2, 1,
+      {ControlKind::CheckBox, CategoryEditor::IDC_SEPARATE, "Séparer par sexe", 0, r + 6, 0, 2, 1,
        {14, y + 230, 120, y + 240}},
-      {ControlKind::CheckBox, E::IDC_USE_YEARS, "Utiliser les années de naissance", 0, r + 6, 2,
+      {ControlKind::CheckBox, CategoryEditor::IDC_USE_YEARS, "Utiliser les années de naissance", 0, r + 6, 2,
        2, 1, {130, y + 230, 280, y + 240}},
-      {ControlKind::Static, E::IDC_SHIFT_LABEL, "Décaler toutes les\nannées de naissance :", 0,
+      {ControlKind::Static, CategoryEditor::IDC_SHIFT_LABEL, "Décaler toutes les\nannées de naissance :", 0,
        r + 7, 0, 2, 1, {14, y + 244, 100, y + 260}},
-      {ControlKind::PushButton, E::IDC_SHIFT_UP, "", 0, r + 7, 2, 1, 1, {105, y + 246, 119, y + 259}},
-      {ControlKind::PushButton, E::IDC_SHIFT_DOWN, "", 0, r + 7, 3, 1, 1,
+      {ControlKind::PushButton, CategoryEditor::IDC_SHIFT_UP, "", 0, r + 7, 2, 1, 1, {105, y + 246, 119, y + 259}},
+      {ControlKind::PushButton, CategoryEditor::IDC_SHIFT_DOWN, "", 0, r + 7, 3, 1, 1,
        {122, y + 246, 136, y + 259}},
-      {ControlKind::PushButton, E::IDC_CLEAR, "Effacer tout", 0, r + 8, 0, 2, 1,
+      {ControlKind::PushButton, CategoryEditor::IDC_CLEAR, "Effacer tout", 0, r + 8, 0, 2, 1,
        {14, y + 264, 80, y + 276}},
-      {ControlKind::PushButton, E::IDC_FEDERATION, "Fédération", 0, r + 8, 2, 2, 1,
+      {ControlKind::PushButton, CategoryEditor::IDC_FEDERATION, "Fédération", 0, r + 8, 2, 2, 1,
        {85, y + 264, 150, y + 276}},
   };
   controls.insert(controls.end(), editor.begin(), editor.end());

@@ -15,9 +15,9 @@
 
 namespace {
 
-using D = CDlgBackgroundExportParam;
+using DlgBackgroundExportParam = CDlgBackgroundExportParam;
 
-constexpr const char* kSettings = "Settings";
+constexpr const char* kBackgroundExportSettings = "Settings";
 constexpr const char* kServersKey = "ExportBg.FtpServersList";
 constexpr const char* kFilters = "Text file (*.txt)\t*.txt\tZIP file (*.zip)\t*.zip\tGZ file (*.gz)\t*.gz\t";
 
@@ -27,7 +27,7 @@ std::string g_lastFolder;
 ui::DialogTemplate BackgroundExportTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgBackgroundExportParam::IDD;
   t.caption = "Paramètrage de l'export en tâche de fond";
   t.size = {330, 352};
   auto& c = t.controls;
@@ -43,25 +43,25 @@ ui::DialogTemplate BackgroundExportTemplate() {
                "Un son de 3 secondes est joué juste avant le début d'un export, un autre à sa "
                "fin, et le son d'erreur en cas de problème.",
                0, 2, 0, 4, 1, {7, 49, 323, 67}});
-  c.push_back({ControlKind::CheckBox, D::IDC_ACTIVE_COMPUTER, "Activer l'export sur cet ordinateur",
+  c.push_back({ControlKind::CheckBox, DlgBackgroundExportParam::IDC_ACTIVE_COMPUTER, "Activer l'export sur cet ordinateur",
                0, 3, 0, 4, 1, {7, 72, 323, 82}});
-  c.push_back({ControlKind::CheckBox, D::IDC_ACTIVE_COMPETITION,
+  c.push_back({ControlKind::CheckBox, DlgBackgroundExportParam::IDC_ACTIVE_COMPETITION,
                "Activer l'export pour cette compétition (.ZEL)", 0, 4, 0, 4, 1, {7, 85, 323, 95}});
-  c.push_back({ControlKind::CheckBox, D::IDC_SOUND, "Activer les repères sonores", 0, 5, 0, 4, 1,
+  c.push_back({ControlKind::CheckBox, DlgBackgroundExportParam::IDC_SOUND, "Activer les repères sonores", 0, 5, 0, 4, 1,
                {7, 98, 323, 108}});
   c.push_back({ControlKind::Static, -1, "Fichier d'export :", 0, 6, 0, 1, 1, {7, 115, 90, 125}});
-  c.push_back({ControlKind::Edit, D::IDC_PATH, "", 0, 6, 1, 2, 1, {92, 113, 300, 127}});
-  c.push_back({ControlKind::PushButton, D::IDC_BROWSE, "...", 0, 6, 3, 1, 1, {303, 113, 323, 127}});
+  c.push_back({ControlKind::Edit, DlgBackgroundExportParam::IDC_PATH, "", 0, 6, 1, 2, 1, {92, 113, 300, 127}});
+  c.push_back({ControlKind::PushButton, DlgBackgroundExportParam::IDC_BROWSE, "...", 0, 6, 3, 1, 1, {303, 113, 323, 127}});
   c.push_back({ControlKind::Static, -1, "Fréquence de l'export (s) :", 0, 7, 0, 1, 1,
                {7, 134, 90, 144}});
-  c.push_back({ControlKind::Edit, D::IDC_PERIOD, "", 0, 7, 1, 1, 1,
+  c.push_back({ControlKind::Edit, DlgBackgroundExportParam::IDC_PERIOD, "", 0, 7, 1, 1, 1,
                {92, 132, 140, 146}});
-  c.push_back({ControlKind::Spin, D::IDC_PERIOD_SPIN, "", 0, 7, 2, 1, 1, {141, 132, 151, 146}});
-  c.push_back({ControlKind::CheckBox, D::IDC_FTP, "Transférer sur des serveurs par FTP :", 0, 8, 0,
+  c.push_back({ControlKind::Spin, DlgBackgroundExportParam::IDC_PERIOD_SPIN, "", 0, 7, 2, 1, 1, {141, 132, 151, 146}});
+  c.push_back({ControlKind::CheckBox, DlgBackgroundExportParam::IDC_FTP, "Transférer sur des serveurs par FTP :", 0, 8, 0,
                1, 1, {7, 153, 150, 163}});
-  c.push_back({ControlKind::Static, D::IDC_FTP_SUMMARY, "<aucun serveur FTP>", 0, 8, 1, 2, 1,
+  c.push_back({ControlKind::Static, DlgBackgroundExportParam::IDC_FTP_SUMMARY, "<aucun serveur FTP>", 0, 8, 1, 2, 1,
                {152, 153, 300, 163}});
-  c.push_back({ControlKind::PushButton, D::IDC_FTP_SERVERS, "...", 0, 8, 3, 1, 1,
+  c.push_back({ControlKind::PushButton, DlgBackgroundExportParam::IDC_FTP_SERVERS, "...", 0, 8, 3, 1, 1,
                {303, 151, 323, 165}});
   c.push_back({ControlKind::GroupBox, -1, " Contenu de l'export ", 0, 9, 0, 4, 8,
                {7, 172, 323, 284}});
@@ -72,7 +72,7 @@ ui::DialogTemplate BackgroundExportTemplate() {
                  {14, top, 316, top + 10}});
     ++row;
   }
-  c.push_back({ControlKind::CheckBox, D::IDC_RELAY_LAPS, "Boucles en Relais", 0, row, 0, 4, 1,
+  c.push_back({ControlKind::CheckBox, DlgBackgroundExportParam::IDC_RELAY_LAPS, "Boucles en Relais", 0, row, 0, 4, 1,
                {7, 292, 323, 302}});
   ++row;
   c.push_back({ControlKind::DefPushButton, ui::IDOK, "OK", 0, row, 2, 1, 1, {213, 330, 266, 344}});
@@ -112,7 +112,7 @@ std::string FtpServersSummary(const std::string& list, bool toServers) {
 
 bool ChooseFtpServersOfSetting(const char* key) {
   std::vector<std::string> labels;
-  SplitString(GetSettingString(kSettings, key, ""), "\\", labels);
+  SplitString(GetSettingString(kBackgroundExportSettings, key, ""), "\\", labels);
   CDlgFtpServers dlg;
   dlg.SetCheckedLabels(labels);
   if (dlg.DoModal() != ui::IDOK) return false;
@@ -121,7 +121,8 @@ bool ChooseFtpServersOfSetting(const char* key) {
   std::string list;
   for (const std::string& label : checked) list += (list.empty() ? "" : "\\") + label;
   // Written now: the servers stay chosen even when the settings dialog is then cancelled.
-  if (!WriteSettingString(kSettings, key, list)) ReportSettingNotSaved(kSettings, key);
+  if (!WriteSettingString(kBackgroundExportSettings, key, list))
+    ReportSettingNotSaved(kBackgroundExportSettings, key);
   return true;
 }
 
@@ -210,9 +211,13 @@ bool CDlgBackgroundExportParam::OnInitDialog() {
                        m_nPeriod);
   SetItemText(IDC_PATH, m_strPath);
   ShowExportContent(*this, m_dwContent);
-  CheckButton(IDC_RELAY_LAPS, GetSettingBool(kSettings, "BExportBgRelayLaps", false) ? 1 : 0);
-  CheckButton(IDC_FTP, GetSettingBool(kSettings, "ExportBg.BFtpExport", false) ? 1 : 0);
-  SetItemText(IDC_FTP_SUMMARY, FtpServersSummary(GetSettingString(kSettings, kServersKey, ""), true));
+  CheckButton(IDC_RELAY_LAPS,
+              GetSettingBool(kBackgroundExportSettings, "BExportBgRelayLaps", false) ? 1 : 0);
+  CheckButton(IDC_FTP,
+              GetSettingBool(kBackgroundExportSettings, "ExportBg.BFtpExport", false) ? 1 : 0);
+  SetItemText(
+      IDC_FTP_SUMMARY,
+      FtpServersSummary(GetSettingString(kBackgroundExportSettings, kServersKey, ""), true));
   ApplyRelayRule();
   return true;
 }
@@ -245,12 +250,16 @@ void CDlgBackgroundExportParam::OnBrowse() {
 
 void CDlgBackgroundExportParam::OnFtpBox() {
   // The box itself is written on OK; the servers chosen now are kept at once.
-  if (GetCheck(IDC_FTP) != 0 && GetSettingString(kSettings, kServersKey, "").empty()) OnChooseServers();
+  if (GetCheck(IDC_FTP) != 0 &&
+      GetSettingString(kBackgroundExportSettings, kServersKey, "").empty())
+    OnChooseServers();
 }
 
 void CDlgBackgroundExportParam::OnChooseServers() {
   if (!ChooseFtpServersOfSetting(kServersKey)) return;
-  SetItemText(IDC_FTP_SUMMARY, FtpServersSummary(GetSettingString(kSettings, kServersKey, ""), true));
+  SetItemText(
+      IDC_FTP_SUMMARY,
+      FtpServersSummary(GetSettingString(kBackgroundExportSettings, kServersKey, ""), true));
 }
 
 void CDlgBackgroundExportParam::OnOK() {
@@ -263,9 +272,14 @@ void CDlgBackgroundExportParam::OnOK() {
   m_strPath = choice->target;
   m_dwContent = ReadExportContent(*this);
   g_bExportBgSoundActive = GetCheck(IDC_SOUND) != 0;
-  bool saved = WriteSettingBool(kSettings, "BExportBgRelayLaps", GetCheck(IDC_RELAY_LAPS) != 0);
-  saved = WriteSettingBool(kSettings, "ExportBg.BFtpExport", GetCheck(IDC_FTP) != 0) && saved;
-  saved = WriteSettingBool(kSettings, "BExportBgSoundActive", g_bExportBgSoundActive) && saved;
-  if (!saved) ReportSettingNotSaved(kSettings, "BExportBgSoundActive");
+  bool saved = WriteSettingBool(kBackgroundExportSettings, "BExportBgRelayLaps",
+                                GetCheck(IDC_RELAY_LAPS) != 0);
+  saved =
+      WriteSettingBool(kBackgroundExportSettings, "ExportBg.BFtpExport", GetCheck(IDC_FTP) != 0) &&
+      saved;
+  saved =
+      WriteSettingBool(kBackgroundExportSettings, "BExportBgSoundActive", g_bExportBgSoundActive) &&
+      saved;
+  if (!saved) ReportSettingNotSaved(kBackgroundExportSettings, "BExportBgSoundActive");
   EndDialog(ui::IDOK);
 }

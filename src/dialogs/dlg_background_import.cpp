@@ -16,41 +16,42 @@
 
 namespace {
 
-using D = CDlgBackgroundImportParam;
+using DlgBackgroundImportParam = CDlgBackgroundImportParam;
 
-constexpr const char* kSettings = "Settings";
+constexpr const char* kBackgroundImportSettings = "Settings";
 
 ui::DialogTemplate BackgroundImportTemplate(bool detections) {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = detections ? D::IDD_DETECTIONS : D::IDD_REGISTRATIONS;
+  t.id = detections ? DlgBackgroundImportParam::IDD_DETECTIONS
+                    : DlgBackgroundImportParam::IDD_REGISTRATIONS;
   t.caption = detections ? "Paramètrage de l'import de détections en tâche de fond"
                          : "Paramètrage de l'import d'inscriptions en tâche de fond";
   t.size = {320, 150};
   auto& c = t.controls;
-  c.push_back({ControlKind::Static, D::IDC_TITLE,
+  c.push_back({ControlKind::Static, DlgBackgroundImportParam::IDC_TITLE,
                detections
                    ? "Ce paramétrage concerne l'import périodique de fichiers de détections (DOZ)."
                    : "Ce paramétrage concerne l'import périodique de fichiers d'inscriptions (TXT).",
                0, 0, 0, 4, 1, {7, 7, 313, 17}});
   c.push_back({ControlKind::Static, -1, "Répertoire d'import :", 0, 1, 0, 1, 1, {7, 26, 95, 36}});
-  c.push_back({ControlKind::Edit, D::IDC_FOLDER, "", 0, 1, 1, 2, 1, {97, 24, 290, 38}});
-  c.push_back({ControlKind::PushButton, D::IDC_BROWSE, "...", 0, 1, 3, 1, 1, {293, 24, 313, 38}});
-  c.push_back({ControlKind::CheckBox, D::IDC_FTP, "Importer depuis un serveur par FTP :", 0, 2, 0,
+  c.push_back({ControlKind::Edit, DlgBackgroundImportParam::IDC_FOLDER, "", 0, 1, 1, 2, 1, {97, 24, 290, 38}});
+  c.push_back({ControlKind::PushButton, DlgBackgroundImportParam::IDC_BROWSE, "...", 0, 1, 3, 1, 1, {293, 24, 313, 38}});
+  c.push_back({ControlKind::CheckBox, DlgBackgroundImportParam::IDC_FTP, "Importer depuis un serveur par FTP :", 0, 2, 0,
                1, 1, {7, 45, 150, 55}});
-  c.push_back({ControlKind::Static, D::IDC_FTP_SUMMARY, "<aucun serveur FTP>", 0, 2, 1, 2, 1,
+  c.push_back({ControlKind::Static, DlgBackgroundImportParam::IDC_FTP_SUMMARY, "<aucun serveur FTP>", 0, 2, 1, 2, 1,
                {152, 45, 290, 55}});
-  c.push_back({ControlKind::PushButton, D::IDC_FTP_SERVERS, "...", 0, 2, 3, 1, 1,
+  c.push_back({ControlKind::PushButton, DlgBackgroundImportParam::IDC_FTP_SERVERS, "...", 0, 2, 3, 1, 1,
                {293, 43, 313, 57}});
   c.push_back({ControlKind::Static, -1, "Fréquence de l'import FTP :", 0, 3, 0, 1, 1,
                {7, 64, 95, 74}});
-  c.push_back({ControlKind::Edit, D::IDC_PERIOD, "", 0, 3, 1, 1, 1, {97, 62, 145, 76}});
-  c.push_back({ControlKind::Spin, D::IDC_PERIOD_SPIN, "", 0, 3, 2, 1, 1, {146, 62, 156, 76}});
-  c.push_back({ControlKind::CheckBox, D::IDC_ACTIVE_COMPUTER, "Activer l'import sur cet ordinateur",
+  c.push_back({ControlKind::Edit, DlgBackgroundImportParam::IDC_PERIOD, "", 0, 3, 1, 1, 1, {97, 62, 145, 76}});
+  c.push_back({ControlKind::Spin, DlgBackgroundImportParam::IDC_PERIOD_SPIN, "", 0, 3, 2, 1, 1, {146, 62, 156, 76}});
+  c.push_back({ControlKind::CheckBox, DlgBackgroundImportParam::IDC_ACTIVE_COMPUTER, "Activer l'import sur cet ordinateur",
                0, 4, 0, 4, 1, {7, 83, 313, 93}});
-  c.push_back({ControlKind::CheckBox, D::IDC_ACTIVE_COMPETITION,
+  c.push_back({ControlKind::CheckBox, DlgBackgroundImportParam::IDC_ACTIVE_COMPETITION,
                "Activer l'import pour cette compétition (.ZEL)", 0, 5, 0, 4, 1, {7, 96, 313, 106}});
-  c.push_back({ControlKind::CheckBox, D::IDC_SOUND, "Activer les repères sonores", 0, 6, 0, 4, 1,
+  c.push_back({ControlKind::CheckBox, DlgBackgroundImportParam::IDC_SOUND, "Activer les repères sonores", 0, 6, 0, 4, 1,
                {7, 109, 313, 119}});
   c.push_back({ControlKind::DefPushButton, ui::IDOK, "OK", 0, 7, 2, 1, 1, {203, 129, 256, 143}});
   c.push_back(
@@ -90,7 +91,7 @@ bool CDlgBackgroundImportParam::OnInitDialog() {
   ShowBackgroundValues(*this, kIds, m_bActive != 0, m_bActiveOnComputer, SoundFlag(m_kind),
                        m_nPeriod);
   SetItemText(IDC_FOLDER, m_strFolder);
-  CheckButton(IDC_FTP, GetSettingBool(kSettings, Key("BFtpImport"), false) ? 1 : 0);
+  CheckButton(IDC_FTP, GetSettingBool(kBackgroundImportSettings, Key("BFtpImport"), false) ? 1 : 0);
   ShowSummary();
   ui::ControlLook look = GetControlLook(IDC_TITLE);
   look.bold = true;
@@ -100,7 +101,8 @@ bool CDlgBackgroundImportParam::OnInitDialog() {
 
 void CDlgBackgroundImportParam::ShowSummary() {
   SetItemText(IDC_FTP_SUMMARY,
-              FtpServersSummary(GetSettingString(kSettings, Key("FtpServersList"), ""), false));
+              FtpServersSummary(
+                  GetSettingString(kBackgroundImportSettings, Key("FtpServersList"), ""), false));
 }
 
 void CDlgBackgroundImportParam::OnBrowse() {
@@ -109,7 +111,8 @@ void CDlgBackgroundImportParam::OnBrowse() {
 }
 
 void CDlgBackgroundImportParam::OnFtpBox() {
-  if (GetCheck(IDC_FTP) != 0 && GetSettingString(kSettings, Key("FtpServersList"), "").empty())
+  if (GetCheck(IDC_FTP) != 0 &&
+      GetSettingString(kBackgroundImportSettings, Key("FtpServersList"), "").empty())
     OnChooseServers();
 }
 
@@ -129,9 +132,12 @@ void CDlgBackgroundImportParam::OnOK() {
   m_nPeriod = choice->period;
   m_strFolder = choice->target;
   SoundFlag(m_kind) = GetCheck(IDC_SOUND) != 0;
-  bool saved = WriteSettingBool(kSettings, Key("BFtpImport"), GetCheck(IDC_FTP) != 0);
-  saved = WriteSettingBool(kSettings, Key("BSoundActive"), SoundFlag(m_kind).load()) && saved;
-  if (!saved) ReportSettingNotSaved(kSettings, Key("BSoundActive"));
+  bool saved =
+      WriteSettingBool(kBackgroundImportSettings, Key("BFtpImport"), GetCheck(IDC_FTP) != 0);
+  saved =
+      WriteSettingBool(kBackgroundImportSettings, Key("BSoundActive"), SoundFlag(m_kind).load()) &&
+      saved;
+  if (!saved) ReportSettingNotSaved(kBackgroundImportSettings, Key("BSoundActive"));
   EndDialog(ui::IDOK);
 }
 

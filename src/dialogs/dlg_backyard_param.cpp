@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+const char* BackyardParamLang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
 
 ui::DialogTemplate BackyardTemplate() {
   using ui::ControlKind;
@@ -36,7 +36,7 @@ ui::DialogTemplate BackyardTemplate() {
 RIMBO_DIALOG_TEMPLATE(BackyardTemplate);
 
 void ReportEmptyLabel() {
-  AppMessageBox(Lang("Label for competition free field cannot be empty!",
+  AppMessageBox(BackyardParamLang("Label for competition free field cannot be empty!",
                      "Le label pour le champ personn&lisé ne peut être vide !"),
                 ui::MB_OK);
 }
@@ -66,7 +66,7 @@ bool CDlgBackyardParam::OnInitDialog() {
 void CDlgBackyardParam::OnOK() {
   CChrono interval;
   if (!ParseBackyardInterval(GetItemText(IDC_INTERVAL), interval)) {
-    AppMessageBox(Lang("Time period between two backyard departures is invalid!",
+    AppMessageBox(BackyardParamLang("Time period between two backyard departures is invalid!",
                        "L'intervalle de temps entre deux départs est invalide !"),
                   ui::MB_OK);
     SetFocusItem(IDC_INTERVAL);

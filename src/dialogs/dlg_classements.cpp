@@ -14,14 +14,14 @@
 
 namespace {
 
-using D = CDlgClassements;
+using DlgClassements = CDlgClassements;
 
-__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* ClassementsLang(const char* en,
                                                                               const char* fr) {
   return g_bLangFR ? fr : en;
 }
 
-CRunPosition g_position;
+CRunPosition g_classementsPosition;
 
 std::function<void(CRimboDoc&)>& PrintColumnsDialog() {
   static std::function<void(CRimboDoc&)> dialog;
@@ -42,7 +42,7 @@ platform::Rect Cell(int32_t row, int32_t col, int32_t span = 1) {
 ui::DialogTemplate ClassementsTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgClassements::IDD;
   t.caption = "Paramétrage des Classements";
   t.size = {339, 297};
   const auto add = [&t](ControlKind kind, int32_t id, const char* text, int32_t row, int32_t col,
@@ -56,53 +56,58 @@ ui::DialogTemplate ClassementsTemplate() {
   };
   using K = ControlKind;
   group("Tous classements", 0, 7);
-  add(K::CheckBox, D::IDC_COLOR_PRINTING, "Imprimer en couleur", 0, 0);
-  add(K::CheckBox, D::IDC_UNDERLINED, "Soulignage", 0, 1);
-  add(K::CheckBox, D::IDC_HIGHLIGHTED, "Surlignage", 0, 2);
-  add(K::PushButton, D::IDC_COLUMNS_CONTENT, "Contenu...", 0, 3);
-  add(K::CheckBox, D::IDC_ROUND_UP, "Arrondir à la seconde supérieure", 1, 0, 2);
-  add(K::CheckBox, D::IDC_PRINT_ORGANISATION, "Imprimer l'organisme", 1, 2, 2);
-  add(K::CheckBox, D::IDC_PRINT_ORIGIN, "Imprimer [origine] dans le nom du club", 2, 0, 2);
-  add(K::CheckBox, D::IDC_PRINT_LICENCE, "Imprimer le n° de licence", 2, 2, 2);
-  add(K::CheckBox, D::IDC_PRINT_AVERAGE, "Imprimer la moyenne", 3, 0, 2);
-  add(K::CheckBox, D::IDC_AVERAGE_AS_PACE, "Moyennes en Temps au Km", 3, 2, 2);
-  add(K::CheckBox, D::IDC_OFFER_ORGANISATION, "Proposer une sélection de l'organisme", 4, 0, 4);
-  add(K::CheckBox, D::IDC_HIDE_REFUSED_NAMES,
+  add(K::CheckBox, DlgClassements::IDC_COLOR_PRINTING, "Imprimer en couleur", 0, 0);
+  add(K::CheckBox, DlgClassements::IDC_UNDERLINED, "Soulignage", 0, 1);
+  add(K::CheckBox, DlgClassements::IDC_HIGHLIGHTED, "Surlignage", 0, 2);
+  add(K::PushButton, DlgClassements::IDC_COLUMNS_CONTENT, "Contenu...", 0, 3);
+  add(K::CheckBox, DlgClassements::IDC_ROUND_UP, "Arrondir à la seconde supérieure", 1, 0, 2);
+  add(K::CheckBox, DlgClassements::IDC_PRINT_ORGANISATION, "Imprimer l'organisme", 1, 2, 2);
+  add(K::CheckBox, DlgClassements::IDC_PRINT_ORIGIN, "Imprimer [origine] dans le nom du club", 2, 0,
+      2);
+  add(K::CheckBox, DlgClassements::IDC_PRINT_LICENCE, "Imprimer le n° de licence", 2, 2, 2);
+  add(K::CheckBox, DlgClassements::IDC_PRINT_AVERAGE, "Imprimer la moyenne", 3, 0, 2);
+  add(K::CheckBox, DlgClassements::IDC_AVERAGE_AS_PACE, "Moyennes en Temps au Km", 3, 2, 2);
+  add(K::CheckBox, DlgClassements::IDC_OFFER_ORGANISATION, "Proposer une sélection de l'organisme",
+      4, 0, 4);
+  add(K::CheckBox, DlgClassements::IDC_HIDE_REFUSED_NAMES,
       "Masquer les noms de coureurs qui ne veulent pas apparaître dans les impressions", 5, 0, 4);
   add(K::Static, -1, "Prise en compte des coureurs suivants ", 6, 0);
-  add(K::CheckBox, D::IDC_INCLUDE_STOPPED, "Intégrer les abandons", 6, 1);
-  add(K::CheckBox, D::IDC_INCLUDE_DISQUALIFIED, "Intégrer les disqualifiés", 6, 2);
-  add(K::CheckBox, D::IDC_INCLUDE_NON_STARTERS, "Intégrer les non-partants", 6, 3);
+  add(K::CheckBox, DlgClassements::IDC_INCLUDE_STOPPED, "Intégrer les abandons", 6, 1);
+  add(K::CheckBox, DlgClassements::IDC_INCLUDE_DISQUALIFIED, "Intégrer les disqualifiés", 6, 2);
+  add(K::CheckBox, DlgClassements::IDC_INCLUDE_NON_STARTERS, "Intégrer les non-partants", 6, 3);
   group(" Classement Général ", 7, 1);
-  add(K::CheckBox, D::IDC_SEPARATE_SEXES, "Séparer hommes, femmes et mixtes", 7, 0, 4);
+  add(K::CheckBox, DlgClassements::IDC_SEPARATE_SEXES, "Séparer hommes, femmes et mixtes", 7, 0, 4);
   group(" Classement par catégorie ", 8, 2);
-  add(K::CheckBox, D::IDC_LIMIT_CATEGORIES, "Limité à ", 8, 0);
-  add(K::Edit, D::IDC_CATEGORY_LIMIT, "", 8, 1, 1, 1, ui::CS_NUMBER);
+  add(K::CheckBox, DlgClassements::IDC_LIMIT_CATEGORIES, "Limité à ", 8, 0);
+  add(K::Edit, DlgClassements::IDC_CATEGORY_LIMIT, "", 8, 1, 1, 1, ui::CS_NUMBER);
   add(K::Static, -1, "coureurs / catégorie", 8, 2, 2);
-  add(K::CheckBox, D::IDC_PAGE_BREAK, "Saut de page entre chaque catégorie", 9, 0, 4);
+  add(K::CheckBox, DlgClassements::IDC_PAGE_BREAK, "Saut de page entre chaque catégorie", 9, 0, 4);
   group(" Classement par équipe ", 10, 10);
-  add(K::ComboDropList, D::IDC_TEAM_KIND, "", 10, 0, 2);
+  add(K::ComboDropList, DlgClassements::IDC_TEAM_KIND, "", 10, 0, 2);
   add(K::Static, -1, "Nombre de coureurs...", 10, 2, 2);
-  add(K::Static, D::IDC_TEAM_LABEL, "...par équipe :", 11, 0);
-  add(K::Edit, D::IDC_TEAM_COUNT, "", 11, 1, 1, 1, ui::CS_NUMBER);
-  add(K::Static, D::IDC_MIXED_LABEL, "...par équipe mixte :", 11, 2);
-  add(K::Edit, D::IDC_MIXED_COUNT, "", 11, 3, 1, 1, ui::CS_NUMBER);
-  add(K::Static, D::IDC_MEN_LABEL, "...par équipe masculine :", 12, 0);
-  add(K::Edit, D::IDC_MEN_COUNT, "", 12, 1, 1, 1, ui::CS_NUMBER);
-  add(K::Static, D::IDC_WOMEN_LABEL, "...par équipe féminine :", 12, 2);
-  add(K::Edit, D::IDC_WOMEN_COUNT, "", 12, 3, 1, 1, ui::CS_NUMBER);
-  add(K::RadioButton, D::IDC_GROUP_EXTRA, "Les grouper en équipes", 13, 0, 2, 1, ui::CS_GROUP);
-  add(K::RadioButton, D::IDC_EXTRA_AS_REPLACEMENTS, "En faire des remplaçants", 13, 2, 2);
-  add(K::Static, D::IDC_REPLACEMENTS_LABEL, "Nombre de remplaçants :", 14, 2);
-  add(K::Edit, D::IDC_REPLACEMENTS, "", 14, 3, 1, 1, ui::CS_NUMBER);
+  add(K::Static, DlgClassements::IDC_TEAM_LABEL, "...par équipe :", 11, 0);
+  add(K::Edit, DlgClassements::IDC_TEAM_COUNT, "", 11, 1, 1, 1, ui::CS_NUMBER);
+  add(K::Static, DlgClassements::IDC_MIXED_LABEL, "...par équipe mixte :", 11, 2);
+  add(K::Edit, DlgClassements::IDC_MIXED_COUNT, "", 11, 3, 1, 1, ui::CS_NUMBER);
+  add(K::Static, DlgClassements::IDC_MEN_LABEL, "...par équipe masculine :", 12, 0);
+  add(K::Edit, DlgClassements::IDC_MEN_COUNT, "", 12, 1, 1, 1, ui::CS_NUMBER);
+  add(K::Static, DlgClassements::IDC_WOMEN_LABEL, "...par équipe féminine :", 12, 2);
+  add(K::Edit, DlgClassements::IDC_WOMEN_COUNT, "", 12, 3, 1, 1, ui::CS_NUMBER);
+  add(K::RadioButton, DlgClassements::IDC_GROUP_EXTRA, "Les grouper en équipes", 13, 0, 2, 1,
+      ui::CS_GROUP);
+  add(K::RadioButton, DlgClassements::IDC_EXTRA_AS_REPLACEMENTS, "En faire des remplaçants", 13, 2,
+      2);
+  add(K::Static, DlgClassements::IDC_REPLACEMENTS_LABEL, "Nombre de remplaçants :", 14, 2);
+  add(K::Edit, DlgClassements::IDC_REPLACEMENTS, "", 14, 3, 1, 1, ui::CS_NUMBER);
   add(K::Static, -1, "Classer par", 15, 0);
-  add(K::ComboDropList, D::IDC_RANK_BY, "", 15, 1, 2);
-  add(K::Static, D::IDC_TIE_BREAK_LABEL, "Si égalité de points, classer par", 16, 0);
-  add(K::ComboDropList, D::IDC_TIE_BREAK, "", 16, 1, 2);
-  add(K::Static, D::IDC_POINTS_SOURCE_LABEL, "Points des coureurs apportés par", 17, 0);
-  add(K::ComboDropList, D::IDC_POINTS_SOURCE, "", 17, 1, 2);
-  add(K::CheckBox, D::IDC_LIMIT_TEAMS, "Limité à ", 18, 0);
-  add(K::Edit, D::IDC_TEAM_LIMIT, "", 18, 1, 1, 1, ui::CS_NUMBER);
+  add(K::ComboDropList, DlgClassements::IDC_RANK_BY, "", 15, 1, 2);
+  add(K::Static, DlgClassements::IDC_TIE_BREAK_LABEL, "Si égalité de points, classer par", 16, 0);
+  add(K::ComboDropList, DlgClassements::IDC_TIE_BREAK, "", 16, 1, 2);
+  add(K::Static, DlgClassements::IDC_POINTS_SOURCE_LABEL, "Points des coureurs apportés par", 17,
+      0);
+  add(K::ComboDropList, DlgClassements::IDC_POINTS_SOURCE, "", 17, 1, 2);
+  add(K::CheckBox, DlgClassements::IDC_LIMIT_TEAMS, "Limité à ", 18, 0);
+  add(K::Edit, DlgClassements::IDC_TEAM_LIMIT, "", 18, 1, 1, 1, ui::CS_NUMBER);
   add(K::Static, -1, "équipes", 18, 2);
   add(K::DefPushButton, ui::IDOK, "OK", 20, 2);
   add(K::PushButton, ui::IDCANCEL, "Annuler", 20, 3);
@@ -112,25 +117,25 @@ RIMBO_DIALOG_TEMPLATE(ClassementsTemplate);
 
 // The check boxes and the values they show.
 std::vector<std::pair<int32_t, int32_t*>> CheckBoxes(RankingSettings& v) {
-  return {{D::IDC_ROUND_UP, &v.roundUpToSecond},
-          {D::IDC_PRINT_ORGANISATION, &v.printMarker},
-          {D::IDC_PRINT_ORIGIN, &v.printOriginInClubName},
-          {D::IDC_PRINT_LICENCE, &v.printLicenceNumber},
-          {D::IDC_PRINT_AVERAGE, &v.printAverage},
-          {D::IDC_AVERAGE_AS_PACE, &v.averageAsPace},
-          {D::IDC_OFFER_ORGANISATION, &v.offerMarkerSelection},
-          {D::IDC_INCLUDE_STOPPED, &v.includeGaveUp},
-          {D::IDC_INCLUDE_DISQUALIFIED, &v.includeDisqualified},
-          {D::IDC_INCLUDE_NON_STARTERS, &v.includeNonStarters},
-          {D::IDC_HIDE_REFUSED_NAMES, &v.hideNamesRefusingPublication},
-          {D::IDC_SEPARATE_SEXES, &v.separateSexes},
-          {D::IDC_PAGE_BREAK, &v.pageBreakBetweenCategories}};
+  return {{DlgClassements::IDC_ROUND_UP, &v.roundUpToSecond},
+          {DlgClassements::IDC_PRINT_ORGANISATION, &v.printMarker},
+          {DlgClassements::IDC_PRINT_ORIGIN, &v.printOriginInClubName},
+          {DlgClassements::IDC_PRINT_LICENCE, &v.printLicenceNumber},
+          {DlgClassements::IDC_PRINT_AVERAGE, &v.printAverage},
+          {DlgClassements::IDC_AVERAGE_AS_PACE, &v.averageAsPace},
+          {DlgClassements::IDC_OFFER_ORGANISATION, &v.offerMarkerSelection},
+          {DlgClassements::IDC_INCLUDE_STOPPED, &v.includeGaveUp},
+          {DlgClassements::IDC_INCLUDE_DISQUALIFIED, &v.includeDisqualified},
+          {DlgClassements::IDC_INCLUDE_NON_STARTERS, &v.includeNonStarters},
+          {DlgClassements::IDC_HIDE_REFUSED_NAMES, &v.hideNamesRefusingPublication},
+          {DlgClassements::IDC_SEPARATE_SEXES, &v.separateSexes},
+          {DlgClassements::IDC_PAGE_BREAK, &v.pageBreakBetweenCategories}};
 }
 
 std::vector<std::pair<int32_t, bool*>> PrintingBoxes(RankingSettings& v) {
-  return {{D::IDC_COLOR_PRINTING, &v.colorPrinting},
-          {D::IDC_UNDERLINED, &v.underlinedPrinting},
-          {D::IDC_HIGHLIGHTED, &v.highlightedPrinting}};
+  return {{DlgClassements::IDC_COLOR_PRINTING, &v.colorPrinting},
+          {DlgClassements::IDC_UNDERLINED, &v.underlinedPrinting},
+          {DlgClassements::IDC_HIGHLIGHTED, &v.highlightedPrinting}};
 }
 
 
@@ -151,7 +156,7 @@ CDlgClassements::CDlgClassements() : ui::Dialog(ClassementsTemplate()) {
 }
 
 bool CDlgClassements::OnInitDialog() {
-  g_position.Place(*this);
+  g_classementsPosition.Place(*this);
   RankingSettings& v = m_values;
   for (const char* kind : {"Tous genres confondus", "Séparer Hommes, Femmes et Mixtes",
                            "Equipes Mixtes (Hommes + Femmes)"})
@@ -160,12 +165,12 @@ bool CDlgClassements::OnInitDialog() {
        {"Temps", "Points", "Passages", "Premier Arrivé", "Avant-Dernier", "Dernier Arrivé"})
     AddString(IDC_RANK_BY, criterion);
   for (const char* tieBreak :
-       {Lang("Team time", "Temps équipe"), Lang("1st arrived", "1er arrivé"),
-        Lang("2nd arrived", "2ème arrivé"), Lang("3rd arrived", "3eme arrivé"),
-        Lang("Last but One", "Avant-Dernier"), Lang("Last Arrived", "Dernier arrivé")})
+       {ClassementsLang("Team time", "Temps équipe"), ClassementsLang("1st arrived", "1er arrivé"),
+        ClassementsLang("2nd arrived", "2ème arrivé"), ClassementsLang("3rd arrived", "3eme arrivé"),
+        ClassementsLang("Last but One", "Avant-Dernier"), ClassementsLang("Last Arrived", "Dernier arrivé")})
     AddString(IDC_TIE_BREAK, tieBreak);
-  AddString(IDC_POINTS_SOURCE, Lang("Their General Rank", "Leur classement général"));
-  AddString(IDC_POINTS_SOURCE, Lang("Their Sex Rank", "Leur classement par sexe"));
+  AddString(IDC_POINTS_SOURCE, ClassementsLang("Their General Rank", "Leur classement général"));
+  AddString(IDC_POINTS_SOURCE, ClassementsLang("Their Sex Rank", "Leur classement par sexe"));
 
   CheckButton(IDC_LIMIT_CATEGORIES, v.categoryRankLimit != 0 ? 1 : 0);
   SetItemInt(IDC_CATEGORY_LIMIT, v.categoryRankLimit != 0 ? v.categoryRankLimit : 3);
@@ -219,8 +224,8 @@ void CDlgClassements::OnTeamKindChange() {
   SetItemText(IDC_TEAM_LABEL, m_strTeamLabel);
   SetItemText(IDC_MIXED_LABEL, m_strMixedLabel);
   if (kind == 2) {
-    SetItemText(IDC_MEN_LABEL, Lang("...min men count:", "... nb hommes minimum :"));
-    SetItemText(IDC_WOMEN_LABEL, Lang("...min women count:", "... nb femmes minimum :"));
+    SetItemText(IDC_MEN_LABEL, ClassementsLang("...min men count:", "... nb hommes minimum :"));
+    SetItemText(IDC_WOMEN_LABEL, ClassementsLang("...min women count:", "... nb femmes minimum :"));
   } else {
     SetItemText(IDC_MEN_LABEL, m_strMenLabel);
     SetItemText(IDC_WOMEN_LABEL, m_strWomenLabel);
@@ -306,7 +311,7 @@ void CDlgClassements::OnOK() {
     if (!ReadCount(IDC_TEAM_LIMIT, 0, 65535, teamLimit)) return;
     if (teamLimit < 2) {
       Refuse(IDC_TEAM_LIMIT,
-             Lang("The number of ranked teams cannot be less than 2!",
+             ClassementsLang("The number of ranked teams cannot be less than 2!",
                   "Le nombre d'équipes classées ne peut être inférieur à 2 !"),
              true);
       return;
@@ -316,7 +321,7 @@ void CDlgClassements::OnOK() {
   const bool replacements = GetCheck(IDC_GROUP_EXTRA) == 0;
   if (kind == 2 && team < men + women) {
     Refuse(IDC_TEAM_COUNT,
-           Lang("Team runner count is not compatible with\nthe minimum male and female runner "
+           ClassementsLang("Team runner count is not compatible with\nthe minimum male and female runner "
                 "counts",
                 "Nombre total de coureur incompatible avec\nles nombres minimum d'hommes et de "
                 "femmes"),
@@ -325,7 +330,7 @@ void CDlgClassements::OnOK() {
   }
   if (kind == 2 && replacements && replacementCount > 0) {
     Refuse(IDC_REPLACEMENTS,
-           Lang("You cannot ask for replacement runners\nin mixed teams ranking",
+           ClassementsLang("You cannot ask for replacement runners\nin mixed teams ranking",
                 "Vous ne pouvez demander des remplaçants\ndans les classement par équipe mixtes"),
            true);
     return;
@@ -347,12 +352,12 @@ void CDlgClassements::OnOK() {
   if (const int32_t i = GetCurSel(IDC_TIE_BREAK); i >= 0) v.teamTieBreak = kTieBreakCodes[i];
   if (const int32_t i = GetCurSel(IDC_POINTS_SOURCE); i >= 0)
     v.pointsFromGeneralRank = i == 0 ? 1 : 0;
-  g_position.Remember(*this);
+  g_classementsPosition.Remember(*this);
   EndDialog(ui::IDOK);
 }
 
 void CDlgClassements::OnCancel() {
-  g_position.Remember(*this);
+  g_classementsPosition.Remember(*this);
   EndDialog(ui::IDCANCEL);
 }
 

@@ -22,8 +22,8 @@
 
 namespace {
 
-using D = CDlgCompetParams;
-using E = CCategoryEditor;
+using DlgCompetParams = CDlgCompetParams;
+using CategoryEditor = CCategoryEditor;
 
 // The window's top-left corner for the run, once it was closed.
 std::optional<platform::Point> g_competParamsAt;
@@ -35,32 +35,32 @@ constexpr int kLastYear = 2038;
 ui::DialogTemplate CompetParamsTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgCompetParams::IDD;
   t.caption = "Paramètres de la compétition";
   t.size = {471, 352};
   t.controls = {
       {ControlKind::Static, -1, "Nom de la compétition :", 0, 0, 0, 1, 1, {7, 9, 80, 17}},
-      {ControlKind::Edit, D::IDC_NAME, "", 0, 0, 1, 3, 1, {85, 7, 338, 19}},
+      {ControlKind::Edit, DlgCompetParams::IDC_NAME, "", 0, 0, 1, 3, 1, {85, 7, 338, 19}},
       {ControlKind::Static, -1, "Ville :", 0, 0, 4, 1, 1, {345, 9, 370, 17}},
-      {ControlKind::Edit, D::IDC_TOWN, "", 0, 0, 5, 1, 1, {375, 7, 464, 19}},
+      {ControlKind::Edit, DlgCompetParams::IDC_TOWN, "", 0, 0, 5, 1, 1, {375, 7, 464, 19}},
       {ControlKind::Static, -1, "Code Postal :", 0, 1, 0, 1, 1, {7, 27, 80, 35}},
-      {ControlKind::Edit, D::IDC_POSTAL_CODE, "", 0, 1, 1, 1, 1, {85, 25, 150, 37}},
+      {ControlKind::Edit, DlgCompetParams::IDC_POSTAL_CODE, "", 0, 1, 1, 1, 1, {85, 25, 150, 37}},
       {ControlKind::Static, -1, "Date :", 0, 1, 2, 1, 1, {160, 27, 185, 35}},
-      {ControlKind::DatePicker, D::IDC_DATE, "", 0, 1, 3, 1, 1, {190, 25, 270, 37}},
+      {ControlKind::DatePicker, DlgCompetParams::IDC_DATE, "", 0, 1, 3, 1, 1, {190, 25, 270, 37}},
   };
-  E::AppendControls(t.controls, 2, 42);
+  CategoryEditor::AppendControls(t.controls, 2, 42);
   const std::vector<ui::ControlDesc> side = {
       {ControlKind::Static, -1, "Couleur de fond", 0, 2, 4, 1, 1, {345, 56, 400, 64}},
-      {ControlKind::Static, D::IDC_COLOUR, "", 0, 2, 5, 1, 1, {405, 54, 464, 66}},
-      {ControlKind::PaintArea, D::IDC_LOGO, "", 0, 3, 4, 2, 1, {349, 72, 460, 134}},
-      {ControlKind::Static, D::IDC_NATION_LABEL, "<LblNation> par défaut :", 0, 4, 4, 1, 1,
+      {ControlKind::Static, DlgCompetParams::IDC_COLOUR, "", 0, 2, 5, 1, 1, {405, 54, 464, 66}},
+      {ControlKind::PaintArea, DlgCompetParams::IDC_LOGO, "", 0, 3, 4, 2, 1, {349, 72, 460, 134}},
+      {ControlKind::Static, DlgCompetParams::IDC_NATION_LABEL, "<LblNation> par défaut :", 0, 4, 4, 1, 1,
        {351, 202, 420, 210}},
-      {ControlKind::Edit, D::IDC_NATION, "", ui::CS_CENTER, 4, 5, 1, 1, {425, 200, 458, 212}},
-      {ControlKind::CheckBox, D::IDC_FIRST_NAME, "Prénom du coureur obligatoire", 0, 5, 4, 2, 1,
+      {ControlKind::Edit, DlgCompetParams::IDC_NATION, "", ui::CS_CENTER, 4, 5, 1, 1, {425, 200, 458, 212}},
+      {ControlKind::CheckBox, DlgCompetParams::IDC_FIRST_NAME, "Prénom du coureur obligatoire", 0, 5, 4, 2, 1,
        {351, 218, 458, 228}},
-      {ControlKind::PushButton, D::IDC_RUNNER_INFO, "Infos coureurs...", 0, 6, 4, 2, 1,
+      {ControlKind::PushButton, DlgCompetParams::IDC_RUNNER_INFO, "Infos coureurs...", 0, 6, 4, 2, 1,
        {351, 236, 458, 250}},
-      {ControlKind::PushButton, D::IDC_SPONSORS, "Sponsors...", 0, 7, 4, 2, 1,
+      {ControlKind::PushButton, DlgCompetParams::IDC_SPONSORS, "Sponsors...", 0, 7, 4, 2, 1,
        {351, 256, 458, 270}},
       // OK and Annuler under the frames, on a row of their own: they close the whole dialog.
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 11, 4, 1, 1, {345, 334, 402, 348}},

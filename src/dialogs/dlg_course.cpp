@@ -30,7 +30,7 @@
 
 namespace {
 
-using D = CDlgCourse;
+using DlgCourse = CDlgCourse;
 
 constexpr int kNameRequired = 32948;
 constexpr int kDistanceRequired = 32949;
@@ -42,16 +42,16 @@ CRunPosition g_coursePlace;
 ui::DialogTemplate CourseTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgCourse::IDD;
   t.caption = "Course";
   t.size = {388, 229};
   t.controls = {
       {ControlKind::Static, -1, "Nom :", 0, 0, 0, 1, 1, {7, 9, 40, 17}},
-      {ControlKind::Edit, D::IDC_NAME, "", 0, 0, 1, 3, 1, {45, 7, 381, 19}},
+      {ControlKind::Edit, DlgCourse::IDC_NAME, "", 0, 0, 1, 3, 1, {45, 7, 381, 19}},
       {ControlKind::Static, -1, "Km :", 0, 1, 0, 1, 1, {7, 27, 40, 35}},
-      {ControlKind::Edit, D::IDC_DISTANCE, "", ui::CS_CENTER, 1, 1, 1, 1, {45, 25, 110, 37}},
+      {ControlKind::Edit, DlgCourse::IDC_DISTANCE, "", ui::CS_CENTER, 1, 1, 1, 1, {45, 25, 110, 37}},
       {ControlKind::Static, -1, "Départ prévu à : ", 0, 1, 2, 1, 1, {150, 27, 215, 35}},
-      {ControlKind::Edit, D::IDC_PLANNED_START, "", ui::CS_CENTER, 1, 3, 1, 1,
+      {ControlKind::Edit, DlgCourse::IDC_PLANNED_START, "", ui::CS_CENTER, 1, 3, 1, 1,
        {220, 25, 280, 37}},
       {ControlKind::Static, -1, "(pour information seulement)", ui::CS_GREYED, 2, 3, 1, 1,
        {285, 27, 381, 35}},
@@ -62,36 +62,36 @@ ui::DialogTemplate CourseTemplate() {
        0, 3, 0, 4, 1, {13, 52, 375, 60}},
       {ControlKind::Static, -1, "pour exclure les dossards 12, 101 à 150, 200 à 201 et 253", 0, 4,
        0, 4, 1, {13, 61, 375, 69}},
-      {ControlKind::Edit, D::IDC_EXCLUDED_BIBS, "", 0, 5, 0, 4, 1, {13, 72, 375, 84}},
-      {ControlKind::Static, D::IDC_BIB_OFFSET_LABEL, "Bib Offset:", 0, 6, 0, 1, 1,
+      {ControlKind::Edit, DlgCourse::IDC_EXCLUDED_BIBS, "", 0, 5, 0, 4, 1, {13, 72, 375, 84}},
+      {ControlKind::Static, DlgCourse::IDC_BIB_OFFSET_LABEL, "Bib Offset:", 0, 6, 0, 1, 1,
        {13, 91, 60, 99}},
-      {ControlKind::Edit, D::IDC_BIB_OFFSET, "", 0, 6, 1, 1, 1, {65, 89, 120, 101}},
+      {ControlKind::Edit, DlgCourse::IDC_BIB_OFFSET, "", 0, 6, 1, 1, 1, {65, 89, 120, 101}},
       {ControlKind::GroupBox, -1, "Courses par détections", 0, 7, 0, 4, 6, {7, 112, 381, 204}},
-      {ControlKind::Static, D::IDC_MIN_DELTA_LABEL,
+      {ControlKind::Static, DlgCourse::IDC_MIN_DELTA_LABEL,
        "Delta minimum entre 2 détections pour un coureur (secondes) :", 0, 7, 0, 3, 1,
        {13, 124, 300, 132}},
-      {ControlKind::Edit, D::IDC_MIN_DELTA, "", ui::CS_CENTER, 7, 3, 1, 1, {305, 122, 375, 134}},
-      {ControlKind::CheckBox, D::IDC_IGNORE_DETECTIONS,
+      {ControlKind::Edit, DlgCourse::IDC_MIN_DELTA, "", ui::CS_CENTER, 7, 3, 1, 1, {305, 122, 375, 134}},
+      {ControlKind::CheckBox, DlgCourse::IDC_IGNORE_DETECTIONS,
        "Ignorer toutes les détections, en connexion directe ou non.", 0, 8, 0, 4, 1,
        {13, 138, 375, 148}},
-      {ControlKind::CheckBox, D::IDC_NO_RUNNER_CREATION,
+      {ControlKind::CheckBox, DlgCourse::IDC_NO_RUNNER_CREATION,
        "Interdire la création de nouveaux coureurs sur détections entrantes", 0, 9, 0, 4, 1,
        {13, 150, 375, 160}},
-      {ControlKind::RadioButton, D::IDC_INDIVIDUAL, "Course Individuelle", ui::CS_GROUP, 10, 0, 1,
+      {ControlKind::RadioButton, DlgCourse::IDC_INDIVIDUAL, "Course Individuelle", ui::CS_GROUP, 10, 0, 1,
        1, {13, 166, 100, 176}},
-      {ControlKind::RadioButton, D::IDC_RELAY, "Relais (Ekiden)", 0, 10, 1, 1, 1,
+      {ControlKind::RadioButton, DlgCourse::IDC_RELAY, "Relais (Ekiden)", 0, 10, 1, 1, 1,
        {110, 166, 180, 176}},
-      {ControlKind::PushButton, D::IDC_RELAY_PARAMS, ">>>", 0, 10, 2, 1, 1, {182, 164, 205, 177}},
-      {ControlKind::RadioButton, D::IDC_BACKYARD, "Backyard", 0, 11, 1, 1, 1, {215, 166, 270, 176}},
-      {ControlKind::PushButton, D::IDC_BACKYARD_PARAMS, ">>>", 0, 11, 2, 1, 1,
+      {ControlKind::PushButton, DlgCourse::IDC_RELAY_PARAMS, ">>>", 0, 10, 2, 1, 1, {182, 164, 205, 177}},
+      {ControlKind::RadioButton, DlgCourse::IDC_BACKYARD, "Backyard", 0, 11, 1, 1, 1, {215, 166, 270, 176}},
+      {ControlKind::PushButton, DlgCourse::IDC_BACKYARD_PARAMS, ">>>", 0, 11, 2, 1, 1,
        {272, 164, 295, 177}},
-      {ControlKind::PushButton, D::IDC_DETECTORS, "Paramétrage Détecteurs...", 0, 12, 0, 2, 1,
+      {ControlKind::PushButton, DlgCourse::IDC_DETECTORS, "Paramétrage Détecteurs...", 0, 12, 0, 2, 1,
        {13, 184, 190, 198}},
-      {ControlKind::PushButton, D::IDC_SPLIT_TIMES, "Paramétrage Tps Interm...", 0, 12, 2, 2, 1,
+      {ControlKind::PushButton, DlgCourse::IDC_SPLIT_TIMES, "Paramétrage Tps Interm...", 0, 12, 2, 2, 1,
        {198, 184, 375, 198}},
-      {ControlKind::PushButton, D::IDC_QUALIFYING, "Temps Qualificatifs...", 0, 13, 0, 1, 1,
+      {ControlKind::PushButton, DlgCourse::IDC_QUALIFYING, "Temps Qualificatifs...", 0, 13, 0, 1, 1,
        {7, 210, 100, 224}},
-      {ControlKind::PushButton, D::IDC_CATEGORIES, "Catégories Spécifiques...", 0, 13, 1, 1, 1,
+      {ControlKind::PushButton, DlgCourse::IDC_CATEGORIES, "Catégories Spécifiques...", 0, 13, 1, 1, 1,
        {105, 210, 215, 224}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 13, 2, 1, 1, {270, 210, 322, 224}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 13, 3, 1, 1, {329, 210, 381, 224}},

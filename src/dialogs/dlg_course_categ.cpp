@@ -8,25 +8,25 @@
 
 namespace {
 
-using D = CDlgCourseCateg;
-using E = CCategoryEditor;
+using DlgCourseCateg = CDlgCourseCateg;
+using CategoryEditor = CCategoryEditor;
 
 ui::DialogTemplate CourseCategTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgCourseCateg::IDD;
   t.caption = "Catégories spécifiques à une course";
   t.size = {345, 342};
   t.controls = {
       {ControlKind::Static, -1, "Course :", 0, 0, 0, 1, 1, {7, 7, 40, 15}},
-      {ControlKind::Static, D::IDC_COURSE_NAME, "<CourseName>", 0, 0, 1, 3, 1, {45, 7, 338, 15}},
-      {ControlKind::RadioButton, D::IDC_USE_COMPETITION,
+      {ControlKind::Static, DlgCourseCateg::IDC_COURSE_NAME, "<CourseName>", 0, 0, 1, 3, 1, {45, 7, 338, 15}},
+      {ControlKind::RadioButton, DlgCourseCateg::IDC_USE_COMPETITION,
        "Utiliser les catégories définies pour la compétition", ui::CS_GROUP, 1, 0, 4, 1,
        {7, 20, 338, 30}},
-      {ControlKind::RadioButton, D::IDC_USE_OWN,
+      {ControlKind::RadioButton, DlgCourseCateg::IDC_USE_OWN,
        "Utiliser des catégories spécifiques pour cette course", 0, 2, 0, 4, 1, {7, 32, 338, 42}},
   };
-  E::AppendControls(t.controls, 3, 46);
+  CategoryEditor::AppendControls(t.controls, 3, 46);
   t.controls.push_back(
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 12, 2, 1, 1, {226, 321, 278, 335}});
   t.controls.push_back(

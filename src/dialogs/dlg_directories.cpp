@@ -13,12 +13,12 @@
 
 namespace {
 
-using D = CDlgDirectories;
+using DlgDirectories = CDlgDirectories;
 
 ui::DialogTemplate DirectoriesTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgDirectories::IDD;
   t.caption = "Répertoires d'import / export";
   t.size = {300, 236};
   // Three frames from the top: the copy of the competition file, the times, the exit lanes.
@@ -30,22 +30,22 @@ ui::DialogTemplate DirectoriesTemplate() {
     int32_t edit;
     int32_t browse;
   } rows[] = {{"Fonctionnement dans tous les modes", "Répertoire\nCOPIE disque externe :",
-               D::IDC_EXP_DISK, D::IDC_BROWSE_EXP_DISK},
+               DlgDirectories::IDC_EXP_DISK, DlgDirectories::IDC_BROWSE_EXP_DISK},
               {"Fonctionnement en mode CHRONO", "Répertoire\nEXPORT des temps :",
-               D::IDC_EXP_TIMES, D::IDC_BROWSE_EXP_TIMES},
+               DlgDirectories::IDC_EXP_TIMES, DlgDirectories::IDC_BROWSE_EXP_TIMES},
               {"Fonctionnement en mode Saisie des ARRIVEES", "Répertoire\nIMPORT des temps :",
-               D::IDC_IMP_TIMES, D::IDC_BROWSE_IMP_TIMES},
+               DlgDirectories::IDC_IMP_TIMES, DlgDirectories::IDC_BROWSE_IMP_TIMES},
               {"Fonctionnement en mode COULOIR", "Répertoire\nEXPORT des couloirs :",
-               D::IDC_EXP_COUL, D::IDC_BROWSE_EXP_COUL},
+               DlgDirectories::IDC_EXP_COUL, DlgDirectories::IDC_BROWSE_EXP_COUL},
               {"Fonctionnement en mode NORMAL", "Répertoire\nIMPORT des couloirs :",
-               D::IDC_IMP_COUL, D::IDC_BROWSE_IMP_COUL}};
+               DlgDirectories::IDC_IMP_COUL, DlgDirectories::IDC_BROWSE_IMP_COUL}};
   // The frames: their picture and the folders (of `rows`) they hold.
   const struct {
     int32_t picture;
     size_t first;
     size_t count;
-  } groups[] = {{D::IDC_PICTURE_DISK, 0, 1}, {D::IDC_PICTURE_TIMES, 1, 2},
-                {D::IDC_PICTURE_LANES, 3, 2}};
+  } groups[] = {{DlgDirectories::IDC_PICTURE_DISK, 0, 1}, {DlgDirectories::IDC_PICTURE_TIMES, 1, 2},
+                {DlgDirectories::IDC_PICTURE_LANES, 3, 2}};
   int32_t row = 0;
   int32_t top = 4;
   for (const auto& g : groups) {
@@ -88,11 +88,11 @@ ui::Picture GroupPicture(int32_t id) {
   };
   for (int32_t y = 0; y < kSide; ++y) {
     for (int32_t x = 0; x < kSide; ++x) {
-      if (id == D::IDC_PICTURE_DISK) {
+      if (id == DlgDirectories::IDC_PICTURE_DISK) {
         if (y >= 10 && y < 24 && x >= 2 && x < 30)
           put(x, y, (y == 10 || y == 23 || x == 2 || x == 29) ? 0xFF303030 : 0xFF9AA0A8);
         if (y >= 19 && y < 21 && x >= 22 && x < 26) put(x, y, 0xFF22CC22);
-      } else if (id == D::IDC_PICTURE_TIMES) {
+      } else if (id == DlgDirectories::IDC_PICTURE_TIMES) {
         const int32_t dx = 2 * x - 31;
         const int32_t dy = 2 * y - 35;
         const int32_t d = dx * dx + dy * dy;
@@ -104,7 +104,7 @@ ui::Picture GroupPicture(int32_t id) {
       }
     }
   }
-  if (id == D::IDC_PICTURE_TIMES)
+  if (id == DlgDirectories::IDC_PICTURE_TIMES)
     for (int32_t i = 0; i < 8; ++i) put(16, 17 - i, 0xFFCC2222);
   return p;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Settings";
+constexpr const char* kDozIdInputSection = "Settings";
 constexpr const char* kLastKey = "LastExportAsDetectionsDetector";
 
 ui::DialogTemplate DozIdTemplate() {
@@ -60,7 +60,7 @@ CDlgDozIdInput::CDlgDozIdInput() : ui::Dialog(DozIdTemplate()) {}
 
 bool CDlgDozIdInput::OnInitDialog() {
   const std::string classic = g_strClassicDetector.empty() ? "31" : g_strClassicDetector;
-  const std::string last = GetSettingString(kSection, kLastKey, classic);
+  const std::string last = GetSettingString(kDozIdInputSection, kLastKey, classic);
   ResetContent(IDC_DETECTOR);
   int32_t chosen = -1;
   for (const char* entry : kEntries) {
@@ -94,7 +94,8 @@ void CDlgDozIdInput::OnOK() {
     return;
   }
   m_strDetector = id;
-  if (!WriteSettingString(kSection, kLastKey, id)) ReportSettingNotSaved(kSection, kLastKey);
+  if (!WriteSettingString(kDozIdInputSection, kLastKey, id))
+    ReportSettingNotSaved(kDozIdInputSection, kLastKey);
   EndDialog(ui::IDOK);
 }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using D = CDlgEnhancedParam;
+using DlgEnhancedParam = CDlgEnhancedParam;
 
 constexpr const char* kDobFormats[] = {"AAAAMMJJ",   "JJ/MM/AAAA", "JJ-MM-AAAA",
                                        "YYYYMMDD",   "MM/DD/YYYY", "MM-DD-YYYY"};
@@ -23,7 +23,7 @@ constexpr const char* kDobFormats[] = {"AAAAMMJJ",   "JJ/MM/AAAA", "JJ-MM-AAAA",
 ui::DialogTemplate EnhancedParamTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgEnhancedParam::IDD;
   t.caption = "Paramétrage avancé";
   t.size = {420, 330};
   auto check = [](int32_t id, const char* text, int32_t row, int32_t top) {
@@ -40,50 +40,50 @@ ui::DialogTemplate EnhancedParamTemplate() {
        "...du moins dans cette version de Rimbo",
        0, 1, 0, 3, 1, {7, 15, 413, 33}},
       label("Date de changement de catégories :", 2, 38),
-      {ControlKind::Edit, D::IDC_CATEGORY_CHANGE_DATE, "", ui::CS_NUMBER, 2, 1, 1, 1,
+      {ControlKind::Edit, DlgEnhancedParam::IDC_CATEGORY_CHANGE_DATE, "", ui::CS_NUMBER, 2, 1, 1, 1,
        {305, 36, 345, 48}},
       {ControlKind::Static, -1, "MMJJ - Mois Jour", 0, 2, 2, 1, 1, {350, 38, 413, 46}},
       label("Identification du détecteur \"Classic\" :", 3, 54),
-      {ControlKind::Edit, D::IDC_CLASSIC_DETECTOR, "", 0, 3, 1, 1, 1, {305, 52, 345, 64}},
+      {ControlKind::Edit, DlgEnhancedParam::IDC_CLASSIC_DETECTOR, "", 0, 3, 1, 1, 1, {305, 52, 345, 64}},
       label("Numéro de dossard maximum acceptable :", 4, 70),
-      {ControlKind::Edit, D::IDC_MAX_BIB, "", 0, 4, 1, 1, 1, {305, 68, 345, 80}},
+      {ControlKind::Edit, DlgEnhancedParam::IDC_MAX_BIB, "", 0, 4, 1, 1, 1, {305, 68, 345, 80}},
       label("Vitesse max (en km/h) en dessous de laquelle les vitesse sont en secondes/100m  :", 5,
             86),
-      {ControlKind::Edit, D::IDC_MIN_AVG_KMH, "", 0, 5, 1, 1, 1, {305, 84, 345, 96}},
-      {ControlKind::CheckBox, D::IDC_USE_CHIP_TABLES, "Utiliser les tables de correspondance", 0,
+      {ControlKind::Edit, DlgEnhancedParam::IDC_MIN_AVG_KMH, "", 0, 5, 1, 1, 1, {305, 84, 345, 96}},
+      {ControlKind::CheckBox, DlgEnhancedParam::IDC_USE_CHIP_TABLES, "Utiliser les tables de correspondance", 0,
        6, 0, 1, 1, {7, 102, 250, 112}},
-      {ControlKind::PushButton, D::IDC_RELOAD_CHIP_TABLE, "Recharger la table", 0, 6, 1, 2, 1,
+      {ControlKind::PushButton, DlgEnhancedParam::IDC_RELOAD_CHIP_TABLE, "Recharger la table", 0, 6, 1, 2, 1,
        {305, 100, 413, 114}},
-      check(D::IDC_USE_TWO_NAMES, "Utiliser 2 noms de coureurs au lieu de nom - prénom", 7, 118),
-      check(D::IDC_GENERATE_IDS, "Générer des identifiants (ID) aux coureurs", 8, 130),
-      check(D::IDC_UPDATE_IDENTIFIED,
+      check(DlgEnhancedParam::IDC_USE_TWO_NAMES, "Utiliser 2 noms de coureurs au lieu de nom - prénom", 7, 118),
+      check(DlgEnhancedParam::IDC_GENERATE_IDS, "Générer des identifiants (ID) aux coureurs", 8, 130),
+      check(DlgEnhancedParam::IDC_UPDATE_IDENTIFIED,
             "Mettre à jour les coureurs avec un identifiant (ID) lors de l'import de fichier texte",
             9, 142),
-      check(D::IDC_SPLITS_AS_SECONDS,
+      check(DlgEnhancedParam::IDC_SPLITS_AS_SECONDS,
             "Exporter les temps intermédiaires en nombre de secondes seulement", 10, 154),
       label("Exporter les dates de naissance au format", 11, 168),
-      {ControlKind::ComboDropList, D::IDC_DOB_FORMAT, "", 0, 11, 1, 2, 1, {305, 166, 380, 230}},
-      check(D::IDC_MILLI_IO,
+      {ControlKind::ComboDropList, DlgEnhancedParam::IDC_DOB_FORMAT, "", 0, 11, 1, 2, 1, {305, 166, 380, 230}},
+      check(DlgEnhancedParam::IDC_MILLI_IO,
             "Afficher les temps complets en milli-secondes au lieu de n'utiliser que les "
             "centièmes",
             12, 182),
-      check(D::IDC_BROADCAST_PHONE_MAIL,
+      check(DlgEnhancedParam::IDC_BROADCAST_PHONE_MAIL,
             "Ajouter le Tel. et l'e-mail du coureur dans les données ResultMonitor", 13, 194),
-      check(D::IDC_DETECTOR_POINTS, "Utiliser des points par détecteur intermédiaire", 14, 206),
-      check(D::IDC_ROUNDING_LOWER,
+      check(DlgEnhancedParam::IDC_DETECTOR_POINTS, "Utiliser des points par détecteur intermédiaire", 14, 206),
+      check(DlgEnhancedParam::IDC_ROUNDING_LOWER,
             "Arrondir les temps à la seconde inférieure (plutôt qu'à la seconde supérieure)", 15,
             218),
-      check(D::IDC_EXPORT_ZEL,
+      check(DlgEnhancedParam::IDC_EXPORT_ZEL,
             "Egalement exporter le fichier ZEL lors de l'export en tâche de fond", 16, 230),
       label("Fichier d'export (.ZEL) :", 17, 244),
-      {ControlKind::Edit, D::IDC_ZEL_FILE, "", 0, 17, 1, 1, 1, {100, 242, 390, 254}},
-      {ControlKind::PushButton, D::IDC_BROWSE_ZEL, "...", 0, 17, 2, 1, 1, {393, 242, 413, 254}},
-      check(D::IDC_UR_TIME, "Détecteurs uRTime", 18, 260),
+      {ControlKind::Edit, DlgEnhancedParam::IDC_ZEL_FILE, "", 0, 17, 1, 1, 1, {100, 242, 390, 254}},
+      {ControlKind::PushButton, DlgEnhancedParam::IDC_BROWSE_ZEL, "...", 0, 17, 2, 1, 1, {393, 242, 413, 254}},
+      check(DlgEnhancedParam::IDC_UR_TIME, "Détecteurs uRTime", 18, 260),
       {ControlKind::Static, -1,
        "Les options concernant les détections (refus des détections pour les coureurs arrivés, "
        "...) sont désormais dans la boîte \"Options des détections\".",
        0, 19, 0, 3, 1, {7, 274, 413, 292}},
-      {ControlKind::PushButton, D::IDC_EXPORT_STRINGS,
+      {ControlKind::PushButton, DlgEnhancedParam::IDC_EXPORT_STRINGS,
        "Export des chaînes de caractères localisables", 0, 20, 0, 1, 1, {7, 308, 200, 322}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 20, 1, 1, 1, {305, 308, 355, 322}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 20, 2, 1, 1, {360, 308, 413, 322}},

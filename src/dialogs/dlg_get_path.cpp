@@ -12,20 +12,20 @@
 
 namespace {
 
-using D = CDlgGetPath;
+using DlgGetPath = CDlgGetPath;
 
 constexpr const char* kNetworkText = "Voisinage Réseau";
 
 ui::DialogTemplate GetPathTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgGetPath::IDD;
   t.caption = "Select a directory";
   t.size = {200, 200};
   t.resizable = true;
   t.controls = {
-      {ControlKind::Static, D::IDC_SELECTED, "", ui::CS_EXPAND, 0, 0, 2, 1, {7, 7, 193, 15}},
-      {ControlKind::Tree, D::IDC_TREE, "", ui::CS_EXPAND, 1, 0, 2, 1, {7, 18, 193, 174}},
+      {ControlKind::Static, DlgGetPath::IDC_SELECTED, "", ui::CS_EXPAND, 0, 0, 2, 1, {7, 7, 193, 15}},
+      {ControlKind::Tree, DlgGetPath::IDC_TREE, "", ui::CS_EXPAND, 1, 0, 2, 1, {7, 18, 193, 174}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", ui::CS_DISABLED, 2, 0, 1, 1,
        {85, 180, 135, 194}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 2, 1, 1, 1, {143, 180, 193, 194}},
@@ -74,7 +74,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }
 
 // The components of a path between its separators.
-std::vector<std::string> SplitPath(std::string_view path) {
+std::vector<std::string> GetPathSplitPath(std::string_view path) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= path.size()) {
@@ -122,13 +122,13 @@ std::vector<FolderRoot> ParseMountTable(std::string_view table) {
     root.path = ProgramText(mountPoint);
     root.network = network;
     if (network)
-      root.image = D::kImageNetworkDrive;
+      root.image = DlgGetPath::kImageNetworkDrive;
     else if (type == "iso9660" || type == "udf")
-      root.image = D::kImageOptical;
+      root.image = DlgGetPath::kImageOptical;
     else if (StartsWith(mountPoint, "/media/") || StartsWith(mountPoint, "/run/media/"))
-      root.image = D::kImageRemovable;
+      root.image = DlgGetPath::kImageRemovable;
     else
-      root.image = D::kImageFixed;
+      root.image = DlgGetPath::kImageFixed;
     const bool seen = std::any_of(roots.begin(), roots.end(),
                                   [&root](const FolderRoot& r) { return r.path == root.path; });
     if (!seen) roots.push_back(std::move(root));
@@ -147,9 +147,9 @@ std::string FormatFolderItemName(std::string_view name) {
 }
 
 std::vector<FolderRoot> GetLocalFolderRoots() {
-  std::vector<FolderRoot> roots = {{"/", D::kImageFixed, false}};
+  std::vector<FolderRoot> roots = {{"/", DlgGetPath::kImageFixed, false}};
   const std::string home = platform::GetHomeFolder();
-  if (!home.empty() && home != "/") roots.push_back({home, D::kImageFolder, false});
+  if (!home.empty() && home != "/") roots.push_back({home, DlgGetPath::kImageFolder, false});
   if (const std::optional<std::string> table = platform::ReadWholeFile("/proc/self/mounts")) {
     for (FolderRoot& r : ParseMountTable(*table)) {
       if (r.path != home) roots.push_back(std::move(r));
@@ -230,7 +230,7 @@ void CDlgGetPath::OpenOn(const std::string& path) {
   }
   if (current == ui::kNoTreeItem) return;
   tree.Expand(current);
-  for (const std::string& component : SplitPath(std::string_view(path).substr(used))) {
+  for (const std::string& component : GetPathSplitPath(std::string_view(path).substr(used))) {
     const ui::TreeItem child = FindChild(current, component);
     // A component that is not there: the next one is looked for at the same level.
     if (child == ui::kNoTreeItem) continue;

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr const char* kCaption = "Options d'export fichier texte";
-constexpr const char* kSettings = "Settings";
+constexpr const char* kOptionsExportTextCaption = "Options d'export fichier texte";
+constexpr const char* kOptionsExportTextSettings = "Settings";
 constexpr const char* kContentKey = "LastExportContentFlags";
 
 constexpr uint16_t kRunnerBits = 0x000F;
@@ -61,7 +61,7 @@ void AddButtons(ui::DialogTemplate& t, int32_t row, int32_t top) {
 ui::DialogTemplate SimpleTemplate() {
   ui::DialogTemplate t;
   t.id = CDlgOptionsExportSimpleText::IDD;
-  t.caption = kCaption;
+  t.caption = kOptionsExportTextCaption;
   t.size = {240, 142};
   t.controls = RunnerControls(false);
   AddButtons(t, 6, 122);
@@ -73,7 +73,7 @@ ui::DialogTemplate FullTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
   t.id = CDlgOptionsExportText::IDD;
-  t.caption = kCaption;
+  t.caption = kOptionsExportTextCaption;
   t.size = {240, 262};
   t.controls = RunnerControls(true);
   t.controls.push_back({ControlKind::GroupBox, -1, " Contenu de l'export ", 0, 6, 0, 2, 8,
@@ -185,7 +185,8 @@ CDlgOptionsExportText::CDlgOptionsExportText()
 
 bool CDlgOptionsExportText::OnInitDialog() {
   CDlgOptionsExportSimpleText::OnInitDialog();
-  const auto stored = static_cast<uint32_t>(GetSettingInt(kSettings, kContentKey, 0));
+  const auto stored =
+      static_cast<uint32_t>(GetSettingInt(kOptionsExportTextSettings, kContentKey, 0));
   ShowExportContent(*this, stored);
   if (m_pDoc != nullptr && m_pDoc->GetCumulationCount() > 0) {
     // A cumulated competition has only the split times of its races to give.
@@ -199,7 +200,8 @@ bool CDlgOptionsExportText::OnInitDialog() {
 void CDlgOptionsExportText::OnOK() {
   const uint32_t flags = ReadExportContent(*this);
   m_dwExtraFlags = flags;
-  static_cast<void>(WriteSettingInt(kSettings, kContentKey, static_cast<int32_t>(flags)));
+  static_cast<void>(
+      WriteSettingInt(kOptionsExportTextSettings, kContentKey, static_cast<int32_t>(flags)));
   CDlgOptionsExportSimpleText::OnOK();
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using D = CDlgParamRelais;
+using DlgParamRelais = CDlgParamRelais;
 
 // The folder the file chooser of the relay runners' file opened last, for the run.
 std::string g_relayMembersFolder;
@@ -18,7 +18,7 @@ std::string g_relayMembersFolder;
 ui::DialogTemplate RelaisTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgParamRelais::IDD;
   t.caption = "Paramétrage Relais (Ekiden)";
   t.size = {400, 300};
   int32_t row = 0;
@@ -29,11 +29,13 @@ ui::DialogTemplate RelaisTemplate() {
   };
   add(ControlKind::Static, -1, "Où se trouvent les relayeurs ?", 0, 0, 3, 7, 390);
   ++row;
-  add(ControlKind::RadioButton, D::IDC_SAME_FILE, "Dans le même fichier", ui::CS_GROUP, 0, 3, 14, 390);
+  add(ControlKind::RadioButton, DlgParamRelais::IDC_SAME_FILE, "Dans le même fichier", ui::CS_GROUP,
+      0, 3, 14, 390);
   ++row;
-  add(ControlKind::RadioButton, D::IDC_OTHER_FILE, "Dans un autre fichier :", 0, 0, 1, 14, 110);
-  add(ControlKind::Edit, D::IDC_PATH, "", 0, 1, 1, 115, 360);
-  add(ControlKind::PushButton, D::IDC_BROWSE, "...", 0, 2, 1, 365, 390);
+  add(ControlKind::RadioButton, DlgParamRelais::IDC_OTHER_FILE, "Dans un autre fichier :", 0, 0, 1,
+      14, 110);
+  add(ControlKind::Edit, DlgParamRelais::IDC_PATH, "", 0, 1, 1, 115, 360);
+  add(ControlKind::PushButton, DlgParamRelais::IDC_BROWSE, "...", 0, 2, 1, 365, 390);
   ++row;
   add(ControlKind::Static, -1, "Numérotation des relayeurs (exemple du dossard 12345) :", 0, 0, 3, 7, 390);
   ++row;
@@ -56,7 +58,8 @@ ui::DialogTemplate RelaisTemplate() {
     add(ControlKind::RadioButton, mode.id, mode.label, first ? ui::CS_GROUP : 0, 0, 1, 14, 230);
     first = false;
     if (mode.id == 1443) {
-      add(ControlKind::PushButton, D::IDC_EDIT_RELAYS, "Editer....", 0, 1, 1, 235, 300);
+      add(ControlKind::PushButton, DlgParamRelais::IDC_EDIT_RELAYS, "Editer....", 0, 1, 1, 235,
+          300);
     } else if (*mode.note != '\0') {
       add(ControlKind::Static, -1, mode.note, 0, 1, 2, 235, 390);
     }
@@ -67,11 +70,11 @@ ui::DialogTemplate RelaisTemplate() {
   add(ControlKind::Static, -1, "(relayeur indéterminé avec le numéro d'équipe)", ui::CS_HIDDEN, 1,
       2, 235, 390);
   ++row;
-  add(ControlKind::RadioButton, D::IDC_OWN_CHIP,
+  add(ControlKind::RadioButton, DlgParamRelais::IDC_OWN_CHIP,
       "Les coureurs ont leur propre puce qui remonte leur numéro de dossard individuel.",
       ui::CS_GROUP, 0, 3, 7, 390);
   ++row;
-  add(ControlKind::RadioButton, D::IDC_SHARED_CHIP,
+  add(ControlKind::RadioButton, DlgParamRelais::IDC_SHARED_CHIP,
       "Les coureurs se partagent la même puce (celle de l'équipe) et remontent donc le dossard "
       "fictif de l'équipe.",
       0, 0, 3, 7, 390);

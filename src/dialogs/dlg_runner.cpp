@@ -36,7 +36,7 @@ std::string g_strLastRaceName;
 CRunPosition g_runnerPosition;
 bool g_bLockMode = false;
 
-constexpr const char* kSettings = "Settings";
+constexpr const char* kRunnerSettings = "Settings";
 constexpr const char* kLockMask1 = "RunnerTagMask450b.1";
 constexpr const char* kLockMask2 = "RunnerTagMask450b.2";
 // The 31 low bits: every field enabled.
@@ -912,11 +912,11 @@ void CDlgRunner::SetupInfoList() {
   row.argb.assign(16, 0);
   list.SetImageList({row});
   const int32_t width = list.GetClientWidth();
-  const int32_t w0 = GetSettingInt(kSettings, "OriColumnWidth.WColumn0", width / 10);
+  const int32_t w0 = GetSettingInt(kRunnerSettings, "OriColumnWidth.WColumn0", width / 10);
   const int32_t w1 =
-      GetSettingInt(kSettings, "OriColumnWidth.WColumn1", (width - width / 10) * 5 / 10 - 5);
+      GetSettingInt(kRunnerSettings, "OriColumnWidth.WColumn1", (width - width / 10) * 5 / 10 - 5);
   const int32_t w2 =
-      GetSettingInt(kSettings, "OriColumnWidth.WColumn2", (width - width / 10) * 4 / 10 - 5);
+      GetSettingInt(kRunnerSettings, "OriColumnWidth.WColumn2", (width - width / 10) * 4 / 10 - 5);
   list.InsertColumn(0, {"#", w0});
   list.InsertColumn(1, {LoadResString(32353, "Autres infos"), w1});
   list.InsertColumn(2, {LoadResString(32354, "Valeurs"), w2});
@@ -995,8 +995,8 @@ void CDlgRunner::WriteColumnWidths() {
   const char* keys[] = {"OriColumnWidth.WColumn0", "OriColumnWidth.WColumn1",
                         "OriColumnWidth.WColumn2"};
   for (int32_t i = 0; i < 3; ++i)
-    if (!WriteSettingInt(kSettings, keys[i], list.GetColumnWidth(i)))
-      ReportSettingNotSaved(kSettings, keys[i]);
+    if (!WriteSettingInt(kRunnerSettings, keys[i], list.GetColumnWidth(i)))
+      ReportSettingNotSaved(kRunnerSettings, keys[i]);
 }
 
 // Field locks.
@@ -1008,8 +1008,8 @@ bool CDlgRunner::IsLockedByUser(int32_t id) const {
 }
 
 void CDlgRunner::LoadFieldLocks() {
-  const int32_t first = GetSettingInt(kSettings, kLockMask1, kAllEnabled);
-  const int32_t second = GetSettingInt(kSettings, kLockMask2, kAllEnabled);
+  const int32_t first = GetSettingInt(kRunnerSettings, kLockMask1, kAllEnabled);
+  const int32_t second = GetSettingInt(kRunnerSettings, kLockMask2, kAllEnabled);
   for (size_t i = 0; i < kLockable.size(); ++i) {
     const int32_t mask = i < kMaskBits ? first : second;
     const size_t bit = i < kMaskBits ? i : i - kMaskBits;
@@ -1039,10 +1039,10 @@ void CDlgRunner::SaveFieldLocks() {
   }
   // The bits beyond the table stay set, as a first use has them.
   second |= static_cast<uint32_t>(kAllEnabled) & ~((1u << (kLockable.size() - kMaskBits)) - 1u);
-  if (!WriteSettingInt(kSettings, kLockMask1, static_cast<int32_t>(first)))
-    ReportSettingNotSaved(kSettings, kLockMask1);
-  if (!WriteSettingInt(kSettings, kLockMask2, static_cast<int32_t>(second)))
-    ReportSettingNotSaved(kSettings, kLockMask2);
+  if (!WriteSettingInt(kRunnerSettings, kLockMask1, static_cast<int32_t>(first)))
+    ReportSettingNotSaved(kRunnerSettings, kLockMask1);
+  if (!WriteSettingInt(kRunnerSettings, kLockMask2, static_cast<int32_t>(second)))
+    ReportSettingNotSaved(kRunnerSettings, kLockMask2);
 }
 
 void CDlgRunner::OnLockMode() {

@@ -18,8 +18,8 @@
 
 namespace {
 
-using D = CDlgRunnerAdditionalInfo;
-using E = CDlgRunnerAdditionalInfoEntry;
+using DlgRunnerAdditionalInfo = CDlgRunnerAdditionalInfo;
+using DlgRunnerAdditionalInfoEntry = CDlgRunnerAdditionalInfoEntry;
 
 constexpr char kItemEnd = '\xB5';  // "µ"
 constexpr size_t kMaxOriLine = 4095;
@@ -31,15 +31,15 @@ std::string g_strOriFile;
 ui::DialogTemplate ListTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgRunnerAdditionalInfo::IDD;
   t.caption = "Informations additionnelles coureur";
   t.size = {380, 250};
   t.controls = {
-      {ControlKind::ListControl, D::IDC_LIST, "", ui::CS_EXPAND, 0, 0, 6, 1, {7, 7, 373, 222}},
-      {ControlKind::PushButton, D::IDC_MODIFY, "Modifier", 0, 1, 0, 1, 1, {7, 229, 62, 243}},
-      {ControlKind::PushButton, D::IDC_CLEAR, "Effacer", 0, 1, 1, 1, 1, {66, 229, 121, 243}},
-      {ControlKind::PushButton, D::IDC_IMPORT, "Importer...", 0, 1, 2, 1, 1, {130, 229, 185, 243}},
-      {ControlKind::PushButton, D::IDC_EXPORT, "Exporter...", 0, 1, 3, 1, 1, {189, 229, 244, 243}},
+      {ControlKind::ListControl, DlgRunnerAdditionalInfo::IDC_LIST, "", ui::CS_EXPAND, 0, 0, 6, 1, {7, 7, 373, 222}},
+      {ControlKind::PushButton, DlgRunnerAdditionalInfo::IDC_MODIFY, "Modifier", 0, 1, 0, 1, 1, {7, 229, 62, 243}},
+      {ControlKind::PushButton, DlgRunnerAdditionalInfo::IDC_CLEAR, "Effacer", 0, 1, 1, 1, 1, {66, 229, 121, 243}},
+      {ControlKind::PushButton, DlgRunnerAdditionalInfo::IDC_IMPORT, "Importer...", 0, 1, 2, 1, 1, {130, 229, 185, 243}},
+      {ControlKind::PushButton, DlgRunnerAdditionalInfo::IDC_EXPORT, "Exporter...", 0, 1, 3, 1, 1, {189, 229, 244, 243}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 1, 4, 1, 1, {259, 229, 314, 243}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 1, 5, 1, 1, {318, 229, 373, 243}},
   };
@@ -50,7 +50,7 @@ RIMBO_DIALOG_TEMPLATE(ListTemplate);
 ui::DialogTemplate EntryTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = E::IDD;
+  t.id = DlgRunnerAdditionalInfoEntry::IDD;
   t.caption = "Information additionnelle coureur";
   t.size = {300, 200};
   t.controls = {
@@ -58,12 +58,12 @@ ui::DialogTemplate EntryTemplate() {
        "Définissez ci-dessous un champ de saisie additionnel pour chaque coureur.", 0, 0, 0, 4, 1,
        {7, 7, 293, 17}},
       {ControlKind::Static, -1, "Label :", 0, 1, 0, 1, 1, {7, 24, 80, 32}},
-      {ControlKind::Edit, E::IDC_LABEL, "", 0, 1, 1, 2, 1, {85, 22, 270, 34}},
-      {ControlKind::PushButton, E::IDC_CHOOSE_SPLIT, "v", 0, 1, 3, 1, 1, {275, 22, 293, 34}},
+      {ControlKind::Edit, DlgRunnerAdditionalInfoEntry::IDC_LABEL, "", 0, 1, 1, 2, 1, {85, 22, 270, 34}},
+      {ControlKind::PushButton, DlgRunnerAdditionalInfoEntry::IDC_CHOOSE_SPLIT, "v", 0, 1, 3, 1, 1, {275, 22, 293, 34}},
       {ControlKind::Static, -1, "Valeur par défaut :", 0, 2, 0, 1, 1, {7, 42, 80, 50}},
-      {ControlKind::Edit, E::IDC_DEFAULT, "", 0, 2, 1, 3, 1, {85, 40, 293, 52}},
+      {ControlKind::Edit, DlgRunnerAdditionalInfoEntry::IDC_DEFAULT, "", 0, 2, 1, 3, 1, {85, 40, 293, 52}},
       {ControlKind::Static, -1, "Valeurs autorisées :", 0, 3, 0, 1, 1, {7, 60, 80, 68}},
-      {ControlKind::Edit, E::IDC_ALLOWED, "", 0, 3, 1, 3, 1, {85, 58, 293, 70}},
+      {ControlKind::Edit, DlgRunnerAdditionalInfoEntry::IDC_ALLOWED, "", 0, 3, 1, 3, 1, {85, 58, 293, 70}},
       {ControlKind::Static, -1, "Seul le label est obligatoire.", 0, 4, 0, 4, 1, {7, 78, 293, 86}},
       {ControlKind::Static, -1,
        "Séparez les valeurs autorisées par le caractère '/'. Laissez vide ce champ pour que "

@@ -12,17 +12,17 @@
 
 namespace {
 
-using D = CDlgRunnerHandicapNew;
+using DlgRunnerHandicapNew = CDlgRunnerHandicapNew;
 
-constexpr int32_t kTopChronoBitmap = 196;
+constexpr int32_t kRunnerHandicapTopChronoBitmap = 196;
 constexpr const char* kEmptyTime = "00:00:00.0";
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+const char* RunnerHandicapLang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
 
 ui::DialogTemplate HandicapTemplate(bool penalty) {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = penalty ? CDlgRunnerPenaltyNew::IDD : D::IDD;
+  t.id = penalty ? CDlgRunnerPenaltyNew::IDD : DlgRunnerHandicapNew::IDD;
   t.caption = penalty ? "Pénalité Coureur" : "Handicap Coureur";
   t.size = {252, 196};
   const char* sameForAll = penalty ? "Donner la même pénalité à tous les coureurs"
@@ -36,30 +36,30 @@ ui::DialogTemplate HandicapTemplate(bool penalty) {
   t.controls = {
       {ControlKind::GroupBox, -1, penalty ? "  Runner(s) " : "  Coureur(s) ", 0, 0, 0, 4, 1,
        {7, 4, 245, 30}},
-      {ControlKind::Static, D::IDC_RUNNERS, "", 0, 0, 0, 4, 1, {14, 15, 238, 25}},
-      {ControlKind::RadioButton, D::IDC_SAME_FOR_ALL, sameForAll, ui::CS_GROUP, 1, 0, 4, 1,
+      {ControlKind::Static, DlgRunnerHandicapNew::IDC_RUNNERS, "", 0, 0, 0, 4, 1, {14, 15, 238, 25}},
+      {ControlKind::RadioButton, DlgRunnerHandicapNew::IDC_SAME_FOR_ALL, sameForAll, ui::CS_GROUP, 1, 0, 4, 1,
        {7, 36, 245, 46}},
-      {ControlKind::RadioButton, D::IDC_INCREMENT_EACH, incrementEach, 0, 2, 0, 4, 1,
+      {ControlKind::RadioButton, DlgRunnerHandicapNew::IDC_INCREMENT_EACH, incrementEach, 0, 2, 0, 4, 1,
        {7, 50, 245, 60}},
-      {ControlKind::Static, penalty ? CDlgRunnerPenaltyNew::IDC_VALUE_LABEL : D::IDC_VALUE_LABEL,
+      {ControlKind::Static, penalty ? CDlgRunnerPenaltyNew::IDC_VALUE_LABEL : DlgRunnerHandicapNew::IDC_VALUE_LABEL,
        penalty ? "Pénalité : " : "Handicap : ", 0, 3, 0, 1, 1, {7, 68, 57, 78}},
-      {ControlKind::Edit, D::IDC_VALUE, "", 0, 3, 1, 1, 1, {60, 66, 130, 78}},
-      {ControlKind::PushButton, D::IDC_LAST_VALUE, "<< ", 0, 3, 2, 2, 1, {135, 65, 245, 79}},
-      {ControlKind::PushButton, D::IDC_ADD_STEP, "<< +", 0, 4, 0, 1, 1, {60, 84, 92, 98}},
-      {ControlKind::PushButton, D::IDC_SUBTRACT_STEP, "<< -", 0, 4, 1, 1, 1, {96, 84, 128, 98}},
-      {ControlKind::PushButton, D::IDC_ZERO, "<< Aucun", 0, 4, 2, 1, 1, {135, 84, 185, 98}},
+      {ControlKind::Edit, DlgRunnerHandicapNew::IDC_VALUE, "", 0, 3, 1, 1, 1, {60, 66, 130, 78}},
+      {ControlKind::PushButton, DlgRunnerHandicapNew::IDC_LAST_VALUE, "<< ", 0, 3, 2, 2, 1, {135, 65, 245, 79}},
+      {ControlKind::PushButton, DlgRunnerHandicapNew::IDC_ADD_STEP, "<< +", 0, 4, 0, 1, 1, {60, 84, 92, 98}},
+      {ControlKind::PushButton, DlgRunnerHandicapNew::IDC_SUBTRACT_STEP, "<< -", 0, 4, 1, 1, 1, {96, 84, 128, 98}},
+      {ControlKind::PushButton, DlgRunnerHandicapNew::IDC_ZERO, "<< Aucun", 0, 4, 2, 1, 1, {135, 84, 185, 98}},
   };
   if (!penalty)
     t.controls.push_back(
-        {ControlKind::PushButton, D::IDC_TOP_CHRONO, "", 0, 4, 3, 1, 1, {190, 82, 210, 100}});
+        {ControlKind::PushButton, DlgRunnerHandicapNew::IDC_TOP_CHRONO, "", 0, 4, 3, 1, 1, {190, 82, 210, 100}});
   const std::vector<ui::ControlDesc> rest = {
-      {ControlKind::Static, D::IDC_STEP_LABEL, "Incrément : ", ui::CS_HIDDEN, 5, 0, 1, 1,
+      {ControlKind::Static, DlgRunnerHandicapNew::IDC_STEP_LABEL, "Incrément : ", ui::CS_HIDDEN, 5, 0, 1, 1,
        {7, 106, 57, 116}},
-      {ControlKind::Edit, D::IDC_STEP, "", 0, 5, 1, 1, 1, {96, 104, 166, 116}},
-      {ControlKind::RadioButton, D::IDC_ASSIGN, assign, ui::CS_GROUP, 6, 0, 4, 1,
+      {ControlKind::Edit, DlgRunnerHandicapNew::IDC_STEP, "", 0, 5, 1, 1, 1, {96, 104, 166, 116}},
+      {ControlKind::RadioButton, DlgRunnerHandicapNew::IDC_ASSIGN, assign, ui::CS_GROUP, 6, 0, 4, 1,
        {7, 124, 245, 134}},
-      {ControlKind::RadioButton, D::IDC_ADD_TO_CURRENT, add, 0, 7, 0, 4, 1, {7, 138, 245, 148}},
-      {ControlKind::CheckBox, D::IDC_LONG_DISPLAY, "Afficher les centièmes", 0, 8, 0, 2, 1,
+      {ControlKind::RadioButton, DlgRunnerHandicapNew::IDC_ADD_TO_CURRENT, add, 0, 7, 0, 4, 1, {7, 138, 245, 148}},
+      {ControlKind::CheckBox, DlgRunnerHandicapNew::IDC_LONG_DISPLAY, "Afficher les centièmes", 0, 8, 0, 2, 1,
        {7, 158, 120, 168}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 9, 2, 1, 1, {135, 176, 185, 190}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 9, 3, 1, 1, {192, 176, 245, 190}},
@@ -186,7 +186,7 @@ bool CDlgRunnerHandicapNew::OnInitDialog() {
   EnableItem(IDC_INCREMENT_EACH, m_nRunnerCount > 1);
 
   if (!m_bPenalty) {
-    SetMaskedButtonLook(*this, IDC_TOP_CHRONO, kTopChronoBitmap, "Top Chrono");
+    SetMaskedButtonLook(*this, IDC_TOP_CHRONO, kRunnerHandicapTopChronoBitmap, "Top Chrono");
     EnableItem(IDC_TOP_CHRONO, m_raceStart.IsSet());
   }
   return true;
@@ -226,7 +226,7 @@ void CDlgRunnerPenaltyNew::OnSubtractStep() {
   if (!ReadTimeField(IDC_STEP, step, text) || !ReadTimeField(IDC_VALUE, value, text)) return;
   if (!value.IsSet() || value < step)
     ShowControlBalloonText(
-        *this, Lang("Caution! Runner penalty is negative!", "Attention ! La pénalité est négative !"),
+        *this, RunnerHandicapLang("Caution! Runner penalty is negative!", "Attention ! La pénalité est négative !"),
         IDC_STEP);
   SetValue(value - step);
 }

@@ -6,20 +6,20 @@
 
 namespace {
 
-using D = CDlgSelectCategoriesRefDate;
+using DlgSelectCategoriesRefDate = CDlgSelectCategoriesRefDate;
 
 ui::DialogTemplate RefDateTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgSelectCategoriesRefDate::IDD;
   t.caption = "Date de référence des catégories";
   t.size = {230, 96};
   t.controls = {
       {ControlKind::Static, -1, "Cette commande va réinitialiser vos catégories avec celles en vigueur",
        0, 0, 0, 2, 1, {7, 7, 223, 25}},
-      {ControlKind::RadioButton, D::IDC_TODAY, "aujourd'hui (%s)", ui::CS_GROUP, 1, 0, 2, 1,
+      {ControlKind::RadioButton, DlgSelectCategoriesRefDate::IDC_TODAY, "aujourd'hui (%s)", ui::CS_GROUP, 1, 0, 2, 1,
        {20, 30, 223, 40}},
-      {ControlKind::RadioButton, D::IDC_COMPETITION_DATE, "à la date de la compétition (%s)", 0,
+      {ControlKind::RadioButton, DlgSelectCategoriesRefDate::IDC_COMPETITION_DATE, "à la date de la compétition (%s)", 0,
        2, 0, 2, 1, {20, 46, 223, 56}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 3, 0, 1, 1, {112, 75, 164, 89}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 3, 1, 1, 1, {171, 75, 223, 89}},

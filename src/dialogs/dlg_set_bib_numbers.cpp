@@ -13,15 +13,15 @@
 
 namespace {
 
-using D = CDlgSetBibNumbers;
+using DlgSetBibNumbers = CDlgSetBibNumbers;
 
 // The dialog's place in this run: the first opening centres it.
-CRunPosition g_position;
+CRunPosition g_setBibNumbersPosition;
 
 ui::DialogTemplate SetBibsTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgSetBibNumbers::IDD;
   t.caption = "Attribution des dossards des pré-inscrits";
   t.size = {280, 214};
   t.controls = {
@@ -43,14 +43,14 @@ ui::DialogTemplate SetBibsTemplate() {
        "12/101-150/200-201/253 décrite dans le fichier d'aide.",
        0, 3, 0, 2, 1, {14, 90, 266, 114}},
       {ControlKind::Static, -1, "Course :", 0, 4, 0, 1, 1, {7, 128, 100, 136}},
-      {ControlKind::ComboDropList, D::IDC_RACE, "", ui::CS_SORT, 4, 1, 1, 1, {105, 126, 273, 190}},
+      {ControlKind::ComboDropList, DlgSetBibNumbers::IDC_RACE, "", ui::CS_SORT, 4, 1, 1, 1, {105, 126, 273, 190}},
       {ControlKind::Static, -1, "Nombre de dossards à affecter :", 0, 5, 0, 1, 1,
        {7, 144, 140, 152}},
-      {ControlKind::Static, D::IDC_COUNT, "0", 0, 5, 1, 1, 1, {145, 144, 200, 152}},
+      {ControlKind::Static, DlgSetBibNumbers::IDC_COUNT, "0", 0, 5, 1, 1, 1, {145, 144, 200, 152}},
       {ControlKind::Static, -1, "Commencer au numéro :", 0, 6, 0, 1, 1, {7, 160, 100, 168}},
-      {ControlKind::Edit, D::IDC_FIRST, "1", 0, 6, 1, 1, 1, {105, 158, 170, 170}},
+      {ControlKind::Edit, DlgSetBibNumbers::IDC_FIRST, "1", 0, 6, 1, 1, 1, {105, 158, 170, 170}},
       {ControlKind::Static, -1, "Exclure :", 0, 7, 0, 1, 1, {7, 176, 100, 184}},
-      {ControlKind::Edit, D::IDC_EXCLUDED, "", 0, 7, 1, 1, 1, {105, 174, 273, 186}},
+      {ControlKind::Edit, DlgSetBibNumbers::IDC_EXCLUDED, "", 0, 7, 1, 1, 1, {105, 174, 273, 186}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 8, 0, 1, 1, {160, 194, 213, 208}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 8, 1, 1, 1, {220, 194, 273, 208}},
   };
@@ -120,7 +120,7 @@ bool CDlgSetBibNumbers::OnInitDialog() {
   }
   SetCurSel(IDC_RACE, 0);
   OnSelchangeRace();
-  g_position.Place(*this);
+  g_setBibNumbersPosition.Place(*this);
   SetFocusItem(IDC_FIRST);
   SetEditSel(IDC_FIRST, 0, -1);
   return false;
@@ -143,7 +143,7 @@ void CDlgSetBibNumbers::OnSelchangeRace() {
   SetItemInt(IDC_COUNT, count);
 }
 
-void CDlgSetBibNumbers::RememberPlace() { g_position.Remember(*this); }
+void CDlgSetBibNumbers::RememberPlace() { g_setBibNumbersPosition.Remember(*this); }
 
 void CDlgSetBibNumbers::OnOK() {
   // Everything is checked before a single bib is given.

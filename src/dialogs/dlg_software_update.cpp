@@ -8,24 +8,24 @@
 
 namespace {
 
-using D = CDlgSoftwareUpdate;
+using DlgSoftwareUpdate = CDlgSoftwareUpdate;
 
 ui::DialogTemplate SoftwareUpdateTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgSoftwareUpdate::IDD;
   t.caption = "Nouvelle version de";
   t.size = {250, 100};
   t.controls = {
-      {ControlKind::Static, D::IDC_PRODUCT, "<Rimbo>", ui::CS_CENTER, 0, 0, 3, 1, {7, 7, 243, 17}},
+      {ControlKind::Static, DlgSoftwareUpdate::IDC_PRODUCT, "<Rimbo>", ui::CS_CENTER, 0, 0, 3, 1, {7, 7, 243, 17}},
       {ControlKind::Static, -1, "est désormais disponible en version", ui::CS_CENTER, 1, 0, 3, 1,
        {7, 20, 243, 28}},
-      {ControlKind::Static, D::IDC_VERSION, "<3.96d>", ui::CS_CENTER, 2, 0, 3, 1,
+      {ControlKind::Static, DlgSoftwareUpdate::IDC_VERSION, "<3.96d>", ui::CS_CENTER, 2, 0, 3, 1,
        {7, 31, 243, 41}},
-      {ControlKind::Static, D::IDC_DOWNLOAD, "Télécharger cette version...", ui::CS_CENTER, 3, 0,
+      {ControlKind::Static, DlgSoftwareUpdate::IDC_DOWNLOAD, "Télécharger cette version...", ui::CS_CENTER, 3, 0,
        3, 1, {7, 48, 243, 58}},
       {ControlKind::Static, -1, "Me le rappeler...", 0, 4, 0, 3, 1, {7, 66, 180, 74}},
-      {ControlKind::ComboDropList, D::IDC_REMINDER, "", 0, 5, 0, 2, 1, {7, 78, 180, 140}},
+      {ControlKind::ComboDropList, DlgSoftwareUpdate::IDC_REMINDER, "", 0, 5, 0, 2, 1, {7, 78, 180, 140}},
       {ControlKind::DefPushButton, ui::IDOK, "Fermer", 0, 5, 2, 1, 1, {190, 78, 243, 92}},
   };
   return t;

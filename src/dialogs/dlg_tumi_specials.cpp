@@ -7,7 +7,7 @@
 
 namespace {
 
-using D = CDlgTumiSpecials;
+using DlgTumiSpecials = CDlgTumiSpecials;
 
 struct SpecialButton {
   CustomerSpecial special;
@@ -17,29 +17,29 @@ struct SpecialButton {
 
 // In the order of the dialog, top to bottom.
 constexpr std::array<SpecialButton, 8> kButtons{{
-    {CustomerSpecial::SortTeamsWithWomen, D::IDC_SORT_TEAMS_WITH_WOMEN,
+    {CustomerSpecial::SortTeamsWithWomen, DlgTumiSpecials::IDC_SORT_TEAMS_WITH_WOMEN,
      "Sort teams with women\n(Triathlon League specific) ?"},
-    {CustomerSpecial::PrepareRelayDiplomas, D::IDC_RELAY_DIPLOMAS,
+    {CustomerSpecial::PrepareRelayDiplomas, DlgTumiSpecials::IDC_RELAY_DIPLOMAS,
      "Prepare Data for Relay Runners Diplomas"},
-    {CustomerSpecial::ComputeAutomaticPenalties, D::IDC_AUTOMATIC_PENALTIES,
+    {CustomerSpecial::ComputeAutomaticPenalties, DlgTumiSpecials::IDC_AUTOMATIC_PENALTIES,
      "Compute Automatic Penalties...."},
-    {CustomerSpecial::ExportUphill, D::IDC_EXPORT_UPHILL, "Export Uphill detections"},
-    {CustomerSpecial::ExportUci, D::IDC_EXPORT_UCI, "Export UCI stuff"},
-    {CustomerSpecial::ExportTriathlonLiga, D::IDC_EXPORT_TRIATHLON_LIGA,
+    {CustomerSpecial::ExportUphill, DlgTumiSpecials::IDC_EXPORT_UPHILL, "Export Uphill detections"},
+    {CustomerSpecial::ExportUci, DlgTumiSpecials::IDC_EXPORT_UCI, "Export UCI stuff"},
+    {CustomerSpecial::ExportTriathlonLiga, DlgTumiSpecials::IDC_EXPORT_TRIATHLON_LIGA,
      "Export New Triathlon Liga"},
-    {CustomerSpecial::ExportPress, D::IDC_EXPORT_PRESS, "Export Press stuff"},
-    {CustomerSpecial::ExportShortTeamRankings, D::IDC_SHORT_TEAM_RANKINGS,
+    {CustomerSpecial::ExportPress, DlgTumiSpecials::IDC_EXPORT_PRESS, "Export Press stuff"},
+    {CustomerSpecial::ExportShortTeamRankings, DlgTumiSpecials::IDC_SHORT_TEAM_RANKINGS,
      "Export Short Team Rankings"},
 }};
 
 constexpr const char* kBirthDateText = "Export full Date of Birth : set flag to   %s";
-constexpr const char* kSection = "Settings";
+constexpr const char* kTumiSpecialsSection = "Settings";
 constexpr const char* kBirthDateKey = "BExportLatestFormat.Tumi.Deprecated";
 
 ui::DialogTemplate TumiTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgTumiSpecials::IDD;
   t.caption = "Tumi Specials";
   t.size = {200, 300};
   t.controls.push_back({ControlKind::Static, -1, "Hi Tumi.\nWhat do you want to do ?",
@@ -51,7 +51,7 @@ ui::DialogTemplate TumiTemplate() {
                           0, 1, 1, {20, top, 180, top + 24}});
     ++row;
   }
-  t.controls.push_back({ControlKind::PushButton, D::IDC_BIRTH_DATE_FLAG, kBirthDateText,
+  t.controls.push_back({ControlKind::PushButton, DlgTumiSpecials::IDC_BIRTH_DATE_FLAG, kBirthDateText,
                         ui::CS_HIDDEN, row++, 0, 1, 1, {20, 256, 180, 270}});
   t.controls.push_back({ControlKind::PushButton, ui::IDCANCEL, "Cancel", 0, row, 0, 1, 1,
                         {70, 279, 130, 293}});
@@ -87,16 +87,16 @@ bool CDlgTumiSpecials::OnInitDialog() {
     EnableItem(button.id, m_available.contains(button.special));
   // The text tells the value a click would set.
   std::string text = kBirthDateText;
-  const bool set = GetSettingInt(kSection, kBirthDateKey, 1) != 0;
+  const bool set = GetSettingInt(kTumiSpecialsSection, kBirthDateKey, 1) != 0;
   text.replace(text.find("%s"), 2, set ? "OFF" : "ON");
   SetItemText(IDC_BIRTH_DATE_FLAG, text);
   return true;
 }
 
 void CDlgTumiSpecials::OnToggleBirthDate() {
-  const bool set = GetSettingInt(kSection, kBirthDateKey, 1) != 0;
-  if (!WriteSettingInt(kSection, kBirthDateKey, set ? 0 : 1))
-    ReportSettingNotSaved(kSection, kBirthDateKey);
+  const bool set = GetSettingInt(kTumiSpecialsSection, kBirthDateKey, 1) != 0;
+  if (!WriteSettingInt(kTumiSpecialsSection, kBirthDateKey, set ? 0 : 1))
+    ReportSettingNotSaved(kTumiSpecialsSection, kBirthDateKey);
   EndDialog(ui::IDCANCEL);
 }
 

@@ -10,17 +10,17 @@
 
 namespace {
 
-using D = CDlgWebBrowser;
+using DlgWebBrowser = CDlgWebBrowser;
 
 ui::DialogTemplate WebBrowserTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgWebBrowser::IDD;
   t.caption = "Web Browser";
   t.size = {300, 200};
   t.resizable = true;
   t.controls = {
-      {ControlKind::WebView, D::IDC_BROWSER, "", ui::CS_EXPAND, 0, 0, 2, 1, {0, 0, 300, 200}},
+      {ControlKind::WebView, DlgWebBrowser::IDC_BROWSER, "", ui::CS_EXPAND, 0, 0, 2, 1, {0, 0, 300, 200}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", ui::CS_HIDDEN, 1, 0, 1, 1, {0, 0, 50, 14}},
       {ControlKind::PushButton, ui::IDCANCEL, "Cancel", ui::CS_HIDDEN, 1, 1, 1, 1,
        {0, 0, 50, 14}},

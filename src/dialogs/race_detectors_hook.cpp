@@ -4,13 +4,15 @@
 
 namespace {
 
-RaceDetectorsDialog& Installed() {
+RaceDetectorsDialog& RaceDetectorsHookInstalled() {
   static RaceDetectorsDialog dialog;
   return dialog;
 }
 
 }  // namespace
 
-void SetRaceDetectorsDialog(RaceDetectorsDialog dialog) { Installed() = std::move(dialog); }
+void SetRaceDetectorsDialog(RaceDetectorsDialog dialog) {
+  RaceDetectorsHookInstalled() = std::move(dialog);
+}
 
-const RaceDetectorsDialog& GetRaceDetectorsDialog() { return Installed(); }
+const RaceDetectorsDialog& GetRaceDetectorsDialog() { return RaceDetectorsHookInstalled(); }

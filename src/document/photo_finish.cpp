@@ -25,11 +25,11 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool PhotoFinishIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+std::string_view PhotoFinishTrimmed(std::string_view text) {
+  while (!text.empty() && PhotoFinishIsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && PhotoFinishIsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -41,7 +41,7 @@ bool AllDigits(std::string_view text) {
 }
 
 // "ss" or "ss.fff" (any number of decimals, "." or ","): whole seconds and milliseconds.
-bool ParseSeconds(std::string_view text, int64_t& seconds, int32_t& ms) {
+bool PhotoFinishParseSeconds(std::string_view text, int64_t& seconds, int32_t& ms) {
   const size_t dot = text.find_first_of(".,");
   const std::string_view whole = text.substr(0, dot);
   const std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
@@ -79,7 +79,7 @@ bool SplitColons(std::string_view text, std::vector<std::string_view>& parts) {
 bool ParseClock(std::vector<std::string_view>& parts, CChrono& time) {
   int64_t seconds = 0;
   int32_t ms = 0;
-  if (!ParseSeconds(parts.back(), seconds, ms)) return false;
+  if (!PhotoFinishParseSeconds(parts.back(), seconds, ms)) return false;
   int64_t minutes = 0;
   int64_t hours = 0;
   if (parts.size() >= 2) {
@@ -128,14 +128,14 @@ bool ReadLynxFile(const std::string& path, std::vector<LynxLine>& lines,
       continue;
     }
     if (!line.empty() && line[0] == ';') continue;
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+    while (!line.empty() && PhotoFinishIsBlank(line.back())) line.remove_suffix(1);
     if (line.empty()) continue;
     lines.push_back(LynxLine{number, SplitLynxLine(line)});
   }
   return true;
 }
 
-void Refuse(LynxImportReport& report, int32_t line, const char* en, const char* fr) {
+void PhotoFinishRefuse(LynxImportReport& report, int32_t line, const char* en, const char* fr) {
   report.problems.push_back(FormatString(LangText("Line %d: %s", "Ligne %d : %s"), line,
                                          LangText(en, fr)));
   ++report.refused;
@@ -205,7 +205,7 @@ int32_t BibForNewRunner(const WornBibs& worn, int32_t bib, int32_t line, const s
       LangText("Line %d: bib %d is worn by %s of race %s: runner %s %s created without a bib",
                "Ligne %d : le dossard %d est porté par %s de la course %s : coureur %s %s créé "
                "sans dossard"),
-      line, bib, std::string(Trimmed(wearer->GetFullName(false))).c_str(),
+      line, bib, std::string(PhotoFinishTrimmed(wearer->GetFullName(false))).c_str(),
       wearer->m_pCourse != nullptr ? wearer->m_pCourse->m_strName.c_str() : "", last.c_str(),
       first.c_str()));
   return 0;
@@ -291,7 +291,7 @@ int32_t GetFieldInt(const std::vector<std::string>& fields, size_t index, int32_
 
 double GetFieldDouble(const std::vector<std::string>& fields, size_t index, double fallback) {
   if (index >= fields.size()) return fallback;
-  const std::string_view text = Trimmed(fields[index]);
+  const std::string_view text = PhotoFinishTrimmed(fields[index]);
   if (text.empty()) return fallback;
   const char first = text[0];
   const bool number = (first >= '0' && first <= '9') ||
@@ -302,12 +302,13 @@ double GetFieldDouble(const std::vector<std::string>& fields, size_t index, doub
 
 void GetFieldText(std::string& text, const std::vector<std::string>& fields, size_t index,
                   std::string_view fallback) {
-  text = index < fields.size() ? std::string(Trimmed(fields[index])) : std::string(fallback);
+  text = index < fields.size() ? std::string(PhotoFinishTrimmed(fields[index]))
+                               : std::string(fallback);
 }
 
 bool ParseLynxResultTime(std::string_view text, CChrono& time) {
   time.Clear();
-  text = Trimmed(text);
+  text = PhotoFinishTrimmed(text);
   std::vector<std::string_view> parts;
   if (text.empty() || !SplitColons(text, parts)) return false;
   // Two parts are minutes and seconds: a photo-finish time is a race time.
@@ -316,7 +317,7 @@ bool ParseLynxResultTime(std::string_view text, CChrono& time) {
 
 bool ParseLynxTimeOfDay(std::string_view text, CChrono& time) {
   time.Clear();
-  text = Trimmed(text);
+  text = PhotoFinishTrimmed(text);
   std::vector<std::string_view> parts;
   if (text.empty() || !SplitColons(text, parts) || parts.size() < 2) return false;
   if (parts.size() == 2) {
@@ -338,7 +339,7 @@ bool ParseLynxTimeOfDay(std::string_view text, CChrono& time) {
 }
 
 LynxStatus ParseLynxStatus(std::string_view word) {
-  std::string key(Trimmed(word));
+  std::string key(PhotoFinishTrimmed(word));
   MakeUpperAnsi(key);
   if (key == "DQ") return LynxStatus::Disqualified;
   if (key == "DNS") return LynxStatus::DidNotStart;
@@ -396,7 +397,7 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
     std::string name;
     GetFieldText(name, f, 3);
     if (name.empty()) {
-      Refuse(report, line.number, "no name, not read", "sans nom, non lue");
+      PhotoFinishRefuse(report, line.number, "no name, not read", "sans nom, non lue");
       continue;
     }
     if (GetFieldInt(f, 0, -1) != -1) {
@@ -404,7 +405,7 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
       continue;
     }
     if (race == nullptr) {
-      Refuse(report, line.number, "entrant before any event, not read",
+      PhotoFinishRefuse(report, line.number, "entrant before any event, not read",
              "concurrent avant toute épreuve, non lu");
       continue;
     }
@@ -456,7 +457,7 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
   std::string raceName;
   GetFieldText(raceName, header.fields, 3);
   if (raceName.empty()) {
-    Refuse(report, header.number, "the event header has no event name: nothing imported",
+    PhotoFinishRefuse(report, header.number, "the event header has no event name: nothing imported",
            "l'en-tête n'a pas de nom d'épreuve : rien n'est importé");
     report.refused += static_cast<int32_t>(lines.size()) - 1;
     return true;
@@ -557,13 +558,13 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
               elsewhere->m_pCourse != nullptr ? elsewhere->m_pCourse->m_strName.c_str() : ""));
           ++report.refused;
         } else {
-          Refuse(report, line.number, "no runner has this bib, not read",
+          PhotoFinishRefuse(report, line.number, "no runner has this bib, not read",
                  "aucun coureur n'a ce dossard, non lue");
         }
         continue;
       }
     } else {
-      Refuse(report, line.number, "neither name nor bib: no runner found, not read",
+      PhotoFinishRefuse(report, line.number, "neither name nor bib: no runner found, not read",
              "ni nom ni dossard : aucun coureur trouvé, non lue");
       continue;
     }

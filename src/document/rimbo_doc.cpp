@@ -44,7 +44,7 @@ class BusyScope {
   BusyScope& operator=(const BusyScope&) = delete;
 };
 
-std::string FormatText(const std::string& format, const std::string& value) {
+std::string RimboDocFormatText(const std::string& format, const std::string& value) {
   std::string out;
   const size_t at = format.find("%s");
   if (at == std::string::npos) return format;
@@ -52,7 +52,7 @@ std::string FormatText(const std::string& format, const std::string& value) {
   return out;
 }
 
-__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* RimboDocLang(const char* en,
                                                                                const char* fr) {
   return g_bLangFR ? fr : en;
 }
@@ -261,7 +261,8 @@ bool CRimboDoc::OnNewDocument() {
 bool CRimboDoc::OnOpenDocument(const std::string& path) {
   if (path.empty()) return false;
   if (!platform::FileExists(path) || platform::IsFolder(path)) {
-    const std::string message = FormatText(LoadResString(33132, "Error opening file\n  %s"), path);
+    const std::string message =
+        RimboDocFormatText(LoadResString(33132, "Error opening file\n  %s"), path);
     LogMessage(LOG_WINDOW | LOG_ERROR, "Error opening file. Cannot access file: %s",
                "Erreur ouverture fichier. Fichier inaccessible :  %s", path.c_str());
     AppMessageBox(message, ui::MB_ICONEXCLAMATION);
@@ -346,7 +347,7 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
       }
       if (GetCumulationCount() != 0) {
         warnings.push_back(
-            Lang("Caution!\nThis file contains cumulative data, and cannot be used for "
+            RimboDocLang("Caution!\nThis file contains cumulative data, and cannot be used for "
                  "timing....",
                  "Attention !\nCe fichier contient des données de cumul de courses, et ne "
                  "peut être utilisé pour du chronométrage..."));
@@ -373,7 +374,7 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
         GetCumulationCount() != 0 ? LoadResString(32959, "Détail des temps cumulés")
                                   : LoadResString(32927, "Détail des temps intermédiaires"));
   if (m_strCompetitionName.empty()) {
-    AppMessageBox(Lang("Caution!\nCompetition name is empty!\nPlease fill in competition "
+    AppMessageBox(RimboDocLang("Caution!\nCompetition name is empty!\nPlease fill in competition "
                        "information...",
                        "Attention !\nLes informations de la compétition ne sont pas renseignées "
                        "!\nMerci de les fournir..."),
@@ -439,8 +440,8 @@ bool CRimboDoc::WriteBackupCopy(const std::string& path, std::string& error) con
 }
 
 std::string CRimboDoc::MakeFailedSaveMessage(const std::string& path, const std::string& reason) {
-  std::string text = FormatText(
-      Lang("Cannot save the file\n%s", "Impossible d'enregistrer le fichier\n%s"), path);
+  std::string text = RimboDocFormatText(
+      RimboDocLang("Cannot save the file\n%s", "Impossible d'enregistrer le fichier\n%s"), path);
   text += "\n\n" + LoadResString(32916, "Erreur d'écriture fichier\nLe disque est-il plein ou "
                                          "protégé en écriture ?");
   if (!reason.empty()) text += "\n\n" + reason;
@@ -473,7 +474,7 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
       status && status->readOnly) {
     LogMessage(LOG_WINDOW | LOG_ERROR, "The competition file %s is read-only",
                "Le fichier de compétition %s est en lecture seule", path.c_str());
-    failure = MakeFailedSaveMessage(path, Lang("The file is read-only.",
+    failure = MakeFailedSaveMessage(path, RimboDocLang("The file is read-only.",
                                                "Le fichier est en lecture seule."));
     return false;
   }
@@ -581,7 +582,7 @@ bool CRimboDoc::CanCloseFrame() {
         33337,
         "Attention !\nCette session de %s agit en tant que serveur, et des clients y sont "
         "connectés.\nQuitter %s va fermer leur connexion.\n\nVoulez-vous vraiment quitter ?");
-    text = FormatText(FormatText(text, g_strAppTitle), g_strAppTitle);
+    text = RimboDocFormatText(RimboDocFormatText(text, g_strAppTitle), g_strAppTitle);
     if (AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDNO) return false;
   }
   return SaveModified();
@@ -589,9 +590,9 @@ bool CRimboDoc::CanCloseFrame() {
 
 bool CRimboDoc::SaveModified() {
   if (!m_bModified) return true;
-  const std::string name = m_strPathName.empty() ? Lang("Untitled", "Sans titre")
+  const std::string name = m_strPathName.empty() ? RimboDocLang("Untitled", "Sans titre")
                                                  : GetFileNamePart(m_strPathName);
-  switch (AppMessageBox(FormatText(Lang("Save changes to %s?", "Enregistrer les modifications de %s ?"),
+  switch (AppMessageBox(RimboDocFormatText(RimboDocLang("Save changes to %s?", "Enregistrer les modifications de %s ?"),
                                    name),
                         ui::MB_YESNOCANCEL | ui::MB_ICONEXCLAMATION)) {
     case ui::IDYES:
@@ -786,7 +787,7 @@ std::unique_ptr<CRimboDoc> CRimboDoc::LoadDocument(const std::string& path) {
     if (!platform::FileExists(path) || platform::IsFolder(path)) {
       LogMessage(LOG_WINDOW | LOG_ERROR, "Error opening file. Cannot access file: %s",
                  "Erreur ouverture fichier. Fichier inaccessible :  %s", path.c_str());
-      message = FormatText(LoadResString(33132, "Error opening file\n  %s"), path);
+      message = RimboDocFormatText(LoadResString(33132, "Error opening file\n  %s"), path);
       style = ui::MB_ICONEXCLAMATION;
     } else {
       doc = std::make_unique<CRimboDoc>(FreeStandingKey());

@@ -40,7 +40,7 @@ constexpr uint32_t kAskLineError =
     ui::MB_OKCANCEL | ui::MB_ICONEXCLAMATION | ui::MBX_REMEMBER_QUESTION;
 constexpr uint32_t kLineErrorMessage = 745;
 
-__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* Lang(const char* en,
+__attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* RunnerFileImportLang(const char* en,
                                                                                const char* fr) {
   return g_bLangFR ? fr : en;
 }
@@ -661,7 +661,7 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
   if (!DetectTextEncoding(file.get(), encoding)) {
     file.reset();
     const std::string text =
-        FormatString(Lang("Error loading file %s\nEmpty file?",
+        FormatString(RunnerFileImportLang("Error loading file %s\nEmpty file?",
                           "Erreur de chargement du fichier %s\nFichier vide ?"),
                      path.c_str());
     if (!silent) AppMessageBox(text, ui::MB_ICONEXCLAMATION);
@@ -686,7 +686,7 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
     pos = 3;
   } else if (encoding != "ANSI") {
     const std::string text =
-        FormatString(Lang("Error loading file %s\nFile is encoded in %s and not in ANSI",
+        FormatString(RunnerFileImportLang("Error loading file %s\nFile is encoded in %s and not in ANSI",
                           "Erreur de chargement du fichier %s\nIl est encodé en %s et non en ANSI"),
                      path.c_str(), encoding.c_str());
     if (!silent) AppMessageBox(text, ui::MB_ICONEXCLAMATION);
@@ -719,7 +719,7 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
                        static_cast<int>(kImportLineLimit)),
           FormatString("Ligne %d : ligne de plus de %d caractères, ignorée", lineNumber,
                        static_cast<int>(kImportLineLimit)),
-          FormatString(Lang("Line too long (more than %d characters)\nLine %d ignored",
+          FormatString(RunnerFileImportLang("Line too long (more than %d characters)\nLine %d ignored",
                             "Ligne trop longue (plus de %d caractères)\nLigne %d ignorée"),
                        static_cast<int>(kImportLineLimit), lineNumber),
           line.substr(0, 80) + "...");
@@ -784,7 +784,7 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
                replacedTotal);
   }
   const std::string summary = FormatString(
-      Lang("\n---------------------------------\n>>>>> Import result\n"
+      RunnerFileImportLang("\n---------------------------------\n>>>>> Import result\n"
            "---------------------------------\n\t%d runner(s) added\n\t%d runner(s) updated\n"
            "\t%d team(s) added\n\t%d race(s) added",
            "\n---------------------------------\n>>>>> Bilan de l'import de coureurs\n"

@@ -102,10 +102,10 @@ ImportColumnChooser& Chooser() {
   return chooser;
 }
 
-bool IsBlank(char c) { return c == ' '; }
+bool RunnerImportIsBlank(char c) { return c == ' '; }
 
 void CutTrailingBlanks(std::string& text) {
-  while (!text.empty() && IsBlank(text.back())) text.pop_back();
+  while (!text.empty() && RunnerImportIsBlank(text.back())) text.pop_back();
 }
 
 // True when one of the "\"-separated alternatives of the keyword equals the title.
@@ -244,7 +244,7 @@ void GetTabField(std::string& out, std::string_view line, int32_t n) {
     if (tab == std::string_view::npos) return;
     pos = tab + 1;
   }
-  while (pos < line.size() && IsBlank(line[pos])) ++pos;
+  while (pos < line.size() && RunnerImportIsBlank(line[pos])) ++pos;
   size_t end = line.find('\t', pos);
   if (end == std::string_view::npos) end = line.size();
   out.assign(line.substr(pos, std::min(end - pos, kImportFieldLimit)));
@@ -304,7 +304,7 @@ int ParseImportHeader(std::string& line, int32_t& delimiterKind, bool silent,
     size_t end = header.find('\t', pos);
     if (end == std::string::npos) end = header.size();
     std::string_view field = std::string_view(header).substr(pos, end - pos);
-    while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && RunnerImportIsBlank(field.front())) field.remove_prefix(1);
     std::string text(field.substr(0, kImportFieldLimit));
     CutTrailingBlanks(text);
     std::string title = text;

@@ -1590,7 +1590,7 @@ void ZelReader::Read() {
 }
 
 // The name part of a stored path, which may come from Windows ("\") or from here ("/").
-std::string FileNamePart(const std::string& path) {
+std::string ZelFileFileNamePart(const std::string& path) {
   const size_t cut = path.find_last_of("\\/");
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
@@ -1600,7 +1600,7 @@ void RelinkRelayFiles(CCompetitionContents& c, const std::string& folder, ZelRea
   for (const auto& race : c.m_courses) {
     const std::string& old = race->m_strRelayMembersFile;
     if (old.empty() || platform::FileExists(old)) continue;
-    const std::string name = FileNamePart(old);
+    const std::string name = ZelFileFileNamePart(old);
     if (name.empty()) continue;
     const std::string candidate = folder + "/" + name;
     if (!platform::FileExists(candidate)) continue;

@@ -23,7 +23,7 @@
 
 namespace {
 
-using D = CDlgCumulateFiles;
+using DlgCumulateFiles = CDlgCumulateFiles;
 
 // The number of user fields a runner has: the matching combo offers each one.
 constexpr int32_t kUserFields = 25;
@@ -31,23 +31,23 @@ constexpr int32_t kUserFields = 25;
 ui::DialogTemplate CumulateFilesTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgCumulateFiles::IDD;
   t.caption = "Cumul de courses";
   t.size = {420, 226};
   t.controls = {
       {ControlKind::Static, -1, "Données importées", 0, 0, 0, 3, 1, {7, 4, 200, 12}},
-      {ControlKind::ListControl, D::IDC_LIST, "", ui::CS_EXPAND, 1, 0, 3, 5, {7, 14, 350, 150}},
-      {ControlKind::PushButton, D::IDC_ADD, "Ajouter...", 0, 1, 3, 1, 1, {356, 14, 413, 28}},
-      {ControlKind::PushButton, D::IDC_REMOVE, "Supprimer", 0, 2, 3, 1, 1, {356, 32, 413, 46}},
-      {ControlKind::PushButton, D::IDC_UPDATE, "Mettre à jour", 0, 3, 3, 1, 1,
+      {ControlKind::ListControl, DlgCumulateFiles::IDC_LIST, "", ui::CS_EXPAND, 1, 0, 3, 5, {7, 14, 350, 150}},
+      {ControlKind::PushButton, DlgCumulateFiles::IDC_ADD, "Ajouter...", 0, 1, 3, 1, 1, {356, 14, 413, 28}},
+      {ControlKind::PushButton, DlgCumulateFiles::IDC_REMOVE, "Supprimer", 0, 2, 3, 1, 1, {356, 32, 413, 46}},
+      {ControlKind::PushButton, DlgCumulateFiles::IDC_UPDATE, "Mettre à jour", 0, 3, 3, 1, 1,
        {356, 50, 413, 64}},
-      {ControlKind::PushButton, D::IDC_CUMULATE, "Cumuler !", 0, 4, 3, 1, 1, {356, 80, 413, 94}},
+      {ControlKind::PushButton, DlgCumulateFiles::IDC_CUMULATE, "Cumuler !", 0, 4, 3, 1, 1, {356, 80, 413, 94}},
       {ControlKind::Static, -1, "Résultats à prendre en compte :", 0, 6, 0, 1, 1,
        {7, 160, 120, 170}},
-      {ControlKind::ComboDropList, D::IDC_SCORING, "", 0, 6, 1, 1, 1, {124, 158, 300, 170}},
+      {ControlKind::ComboDropList, DlgCumulateFiles::IDC_SCORING, "", 0, 6, 1, 1, 1, {124, 158, 300, 170}},
       {ControlKind::Static, -1, "Rapprochement par ", 0, 7, 0, 1, 1, {7, 180, 120, 190}},
-      {ControlKind::ComboDropList, D::IDC_KEY, "", 0, 7, 1, 1, 1, {124, 178, 300, 190}},
-      {ControlKind::PushButton, D::IDC_KEY_HELP, "", 0, 7, 2, 1, 1, {304, 176, 320, 192}},
+      {ControlKind::ComboDropList, DlgCumulateFiles::IDC_KEY, "", 0, 7, 1, 1, 1, {124, 178, 300, 190}},
+      {ControlKind::PushButton, DlgCumulateFiles::IDC_KEY_HELP, "", 0, 7, 2, 1, 1, {304, 176, 320, 192}},
       {ControlKind::PushButton, ui::IDOK, "OK", ui::CS_HIDDEN, 8, 2, 1, 1, {300, 205, 352, 219}},
       {ControlKind::PushButton, ui::IDCANCEL, "Fermer", 0, 8, 3, 1, 1, {356, 205, 413, 219}},
   };
@@ -70,7 +70,7 @@ std::string NowMoment() {
 }
 
 // A blue disc with a white question mark: the matching key explained.
-ui::Picture HelpPicture() {
+ui::Picture CumulateFilesHelpPicture() {
   constexpr int32_t kSide = 16;
   ui::Picture p;
   p.width = p.height = kSide;
@@ -234,7 +234,7 @@ bool CDlgCumulateFiles::OnInitDialog() {
   SetCurSel(IDC_KEY, MatchingKeyItem(m_doc.m_strIdentifierColumns));
 
   if (m_help.SubclassDlgItem(IDC_KEY_HELP, *this)) {
-    static_cast<void>(m_help.SetIcons(HelpPicture(), std::nullopt));
+    static_cast<void>(m_help.SetIcons(CumulateFilesHelpPicture(), std::nullopt));
     static_cast<void>(m_help.SetFlat(true));
     static_cast<void>(m_help.DrawTransparent());
   }

@@ -19,43 +19,44 @@
 
 namespace {
 
-using D = CDlgFedeList;
+using DlgFedeList = CDlgFedeList;
 
-constexpr const char* kSection = "Settings";
+constexpr const char* kFedeListSection = "Settings";
 
 // The dialog opens where the last one of this run was closed.
-CRunPosition g_place;
+CRunPosition g_fedeListPlace;
 
-constexpr int32_t kDetailTexts[] = {D::IDC_LAST_NAME, D::IDC_FIRST_NAME,   D::IDC_BIRTH_DATE,
-                                    D::IDC_LICENSE,   D::IDC_CLUB,         D::IDC_SEX,
-                                    D::IDC_DEPARTMENT, D::IDC_ADDRESS,     D::IDC_CLUB_CODE,
-                                    D::IDC_NATION,    D::IDC_RUNNER_ID,    D::IDC_LICENSE_TYPE};
-constexpr int32_t kPhaseTexts[] = {D::IDC_PHASE_LOAD, D::IDC_PHASE_SORT, D::IDC_PHASE_FILL};
+constexpr int32_t kDetailTexts[] = {DlgFedeList::IDC_LAST_NAME, DlgFedeList::IDC_FIRST_NAME,   DlgFedeList::IDC_BIRTH_DATE,
+                                    DlgFedeList::IDC_LICENSE,   DlgFedeList::IDC_CLUB,         DlgFedeList::IDC_SEX,
+                                    DlgFedeList::IDC_DEPARTMENT, DlgFedeList::IDC_ADDRESS,     DlgFedeList::IDC_CLUB_CODE,
+                                    DlgFedeList::IDC_NATION,    DlgFedeList::IDC_RUNNER_ID,    DlgFedeList::IDC_LICENSE_TYPE};
+constexpr int32_t kPhaseTexts[] = {DlgFedeList::IDC_PHASE_LOAD, DlgFedeList::IDC_PHASE_SORT,
+                                   DlgFedeList::IDC_PHASE_FILL};
 
 ui::DialogTemplate FedeListTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgFedeList::IDD;
   t.caption = "Fichiers de coureurs";
   t.size = {470, 300};
   t.controls = {
       {ControlKind::Static, -1, "Fichier:", 0, 0, 0, 1, 1, {7, 9, 40, 17}},
-      {ControlKind::ComboDropList, D::IDC_FILES, "", 0, 0, 1, 3, 1, {42, 7, 290, 100}},
+      {ControlKind::ComboDropList, DlgFedeList::IDC_FILES, "", 0, 0, 1, 3, 1, {42, 7, 290, 100}},
       {ControlKind::Static, -1, "Chercher :", 0, 1, 0, 1, 1, {7, 26, 40, 34}},
-      {ControlKind::Edit, D::IDC_SEARCH, "", 0, 1, 1, 3, 1, {42, 24, 290, 36}},
-      {ControlKind::ListControl, D::IDC_LIST, "", ui::CS_EXPAND, 2, 0, 4, 12, {7, 42, 290, 240}},
+      {ControlKind::Edit, DlgFedeList::IDC_SEARCH, "", 0, 1, 1, 3, 1, {42, 24, 290, 36}},
+      {ControlKind::ListControl, DlgFedeList::IDC_LIST, "", ui::CS_EXPAND, 2, 0, 4, 12, {7, 42, 290, 240}},
   };
   // The chosen licensee, beside the list.
   const struct {
     const char* label;
     int32_t id;
     int32_t rows;
-  } details[] = {{"Nom :", D::IDC_LAST_NAME, 1},         {"Prénom :", D::IDC_FIRST_NAME, 1},
-                 {"Naissance :", D::IDC_BIRTH_DATE, 1},  {"Licence :", D::IDC_LICENSE, 1},
-                 {"Club :", D::IDC_CLUB, 1},             {"Code club :", D::IDC_CLUB_CODE, 1},
-                 {"Sexe :", D::IDC_SEX, 1},              {"Département :", D::IDC_DEPARTMENT, 1},
-                 {"Nation :", D::IDC_NATION, 1},         {"Identifiant :", D::IDC_RUNNER_ID, 1},
-                 {"Type licence :", D::IDC_LICENSE_TYPE, 1}, {"Adresse :", D::IDC_ADDRESS, 3}};
+  } details[] = {{"Nom :", DlgFedeList::IDC_LAST_NAME, 1},         {"Prénom :", DlgFedeList::IDC_FIRST_NAME, 1},
+                 {"Naissance :", DlgFedeList::IDC_BIRTH_DATE, 1},  {"Licence :", DlgFedeList::IDC_LICENSE, 1},
+                 {"Club :", DlgFedeList::IDC_CLUB, 1},             {"Code club :", DlgFedeList::IDC_CLUB_CODE, 1},
+                 {"Sexe :", DlgFedeList::IDC_SEX, 1},              {"Département :", DlgFedeList::IDC_DEPARTMENT, 1},
+                 {"Nation :", DlgFedeList::IDC_NATION, 1},         {"Identifiant :", DlgFedeList::IDC_RUNNER_ID, 1},
+                 {"Type licence :", DlgFedeList::IDC_LICENSE_TYPE, 1}, {"Adresse :", DlgFedeList::IDC_ADDRESS, 3}};
   int32_t row = 0;
   int32_t top = 9;
   for (const auto& d : details) {
@@ -66,18 +67,18 @@ ui::DialogTemplate FedeListTemplate() {
     top += 16 * d.rows;
   }
   const ui::ControlDesc bottom[] = {
-      {ControlKind::CheckBox, D::IDC_MASTER_CLUB, "Afficher club maître", 0, 14, 0, 2, 1,
+      {ControlKind::CheckBox, DlgFedeList::IDC_MASTER_CLUB, "Afficher club maître", 0, 14, 0, 2, 1,
        {7, 246, 140, 256}},
-      {ControlKind::PushButton, D::IDC_FILTER, "Filtre...", 0, 14, 2, 1, 1, {150, 244, 200, 258}},
-      {ControlKind::CheckBox, D::IDC_IMPORT_ADDRESS, "Importer l'adresse du coureur s'il en a une", 0,
+      {ControlKind::PushButton, DlgFedeList::IDC_FILTER, "Filtre...", 0, 14, 2, 1, 1, {150, 244, 200, 258}},
+      {ControlKind::CheckBox, DlgFedeList::IDC_IMPORT_ADDRESS, "Importer l'adresse du coureur s'il en a une", 0,
        14, 4, 2, 1, {298, 246, 463, 256}},
-      {ControlKind::Static, D::IDC_PHASE_LOAD, "Chargement du fichier", ui::CS_FIXEDSIZE, 15, 0, 1, 1,
+      {ControlKind::Static, DlgFedeList::IDC_PHASE_LOAD, "Chargement du fichier", ui::CS_FIXEDSIZE, 15, 0, 1, 1,
        {7, 262, 95, 270}},
-      {ControlKind::Static, D::IDC_PHASE_SORT, "Tri des coureurs", ui::CS_FIXEDSIZE, 15, 1, 1, 1,
+      {ControlKind::Static, DlgFedeList::IDC_PHASE_SORT, "Tri des coureurs", ui::CS_FIXEDSIZE, 15, 1, 1, 1,
        {100, 262, 190, 270}},
-      {ControlKind::Static, D::IDC_PHASE_FILL, "Initialisation de la liste", ui::CS_FIXEDSIZE, 15, 2, 2,
+      {ControlKind::Static, DlgFedeList::IDC_PHASE_FILL, "Initialisation de la liste", ui::CS_FIXEDSIZE, 15, 2, 2,
        1, {195, 262, 290, 270}},
-      {ControlKind::Static, D::IDC_COUNT, "", ui::CS_FIXEDSIZE, 16, 0, 4, 1, {7, 280, 290, 288}},
+      {ControlKind::Static, DlgFedeList::IDC_COUNT, "", ui::CS_FIXEDSIZE, 16, 0, 4, 1, {7, 280, 290, 288}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 16, 4, 1, 1, {352, 278, 404, 292}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 16, 5, 1, 1, {410, 278, 463, 292}},
   };
@@ -131,7 +132,7 @@ CDlgFedeList::CDlgFedeList() : ui::Dialog(FedeListTemplate()) {
 
 CDlgFedeList::~CDlgFedeList() { OnDestroy(); }
 
-void CDlgFedeList::ForgetPosition() { g_place.Forget(); }
+void CDlgFedeList::ForgetPosition() { g_fedeListPlace.Forget(); }
 
 void CDlgFedeList::OnDestroy() {
   CLicenseeList& list = GetLicenseeList();
@@ -140,7 +141,7 @@ void CDlgFedeList::OnDestroy() {
 }
 
 bool CDlgFedeList::OnInitDialog() {
-  g_place.PlaceCentredOn(*this, GetFederationCentreArea());
+  g_fedeListPlace.PlaceCentredOn(*this, GetFederationCentreArea());
   CLicenseeList& list = GetLicenseeList();
   list.SetProgressCall([this](const std::string& text) { SetItemText(IDC_COUNT, text); });
   list.SetFilterQuestion([this](const std::string& current) -> std::optional<std::string> {
@@ -179,9 +180,9 @@ bool CDlgFedeList::OnInitDialog() {
     ShowPhases(false);
   }
 
-  m_strSelectedFile = GetSettingString(kSection, "RegionFile", "");
-  m_bUseMasterTeams = GetSettingBool(kSection, "UseMasterTeams", true) != 0;
-  m_bImportAddress = GetSettingBool(kSection, "BImportRunnerListAddress", true) != 0;
+  m_strSelectedFile = GetSettingString(kFedeListSection, "RegionFile", "");
+  m_bUseMasterTeams = GetSettingBool(kFedeListSection, "UseMasterTeams", true) != 0;
+  m_bImportAddress = GetSettingBool(kFedeListSection, "BImportRunnerListAddress", true) != 0;
   list.SetUseMasterTeams(m_bUseMasterTeams);
   CheckButton(IDC_IMPORT_ADDRESS, m_bImportAddress ? 1 : 0);
 
@@ -426,13 +427,13 @@ void CDlgFedeList::OnFilter() {
 void CDlgFedeList::SaveSettings(bool withImportAddress) {
   if (withImportAddress) {
     m_bImportAddress = ui::Dialog::GetCheck(IDC_IMPORT_ADDRESS) != 0;
-    if (!WriteSettingBool(kSection, "BImportRunnerListAddress", m_bImportAddress))
-      ReportSettingNotSaved(kSection, "BImportRunnerListAddress");
+    if (!WriteSettingBool(kFedeListSection, "BImportRunnerListAddress", m_bImportAddress))
+      ReportSettingNotSaved(kFedeListSection, "BImportRunnerListAddress");
   }
-  if (!WriteSettingString(kSection, "RegionFile", m_strSelectedFile))
-    ReportSettingNotSaved(kSection, "RegionFile");
-  if (!WriteSettingInt(kSection, "UseMasterTeams", m_bUseMasterTeams ? 1 : 0))
-    ReportSettingNotSaved(kSection, "UseMasterTeams");
+  if (!WriteSettingString(kFedeListSection, "RegionFile", m_strSelectedFile))
+    ReportSettingNotSaved(kFedeListSection, "RegionFile");
+  if (!WriteSettingInt(kFedeListSection, "UseMasterTeams", m_bUseMasterTeams ? 1 : 0))
+    ReportSettingNotSaved(kFedeListSection, "UseMasterTeams");
 }
 
 void CDlgFedeList::OnOK() {
@@ -448,7 +449,7 @@ void CDlgFedeList::OnOK() {
   }
   m_result = *r;
   m_strResultBirthDate = r->GetBirthDateText(g_bLangFR, '/');
-  g_place.Remember(*this);
+  g_fedeListPlace.Remember(*this);
   EndDialog(ui::IDOK);
 }
 
@@ -457,6 +458,6 @@ void CDlgFedeList::OnCancel() {
   m_result = CFedeRunner();
   m_result.m_strLastName = GetItemText(IDC_SEARCH);
   m_strResultBirthDate.clear();
-  g_place.Remember(*this);
+  g_fedeListPlace.Remember(*this);
   EndDialog(ui::IDCANCEL);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using D = CDlgFedeTeam;
+using DlgFedeTeam = CDlgFedeTeam;
 
 constexpr size_t kSearchMax = 255;
 
@@ -21,19 +21,19 @@ FederationMainWindowCall& MainWindowCall() {
 }
 
 // The chooser opens where the last one of this run was closed.
-CRunPosition g_place;
+CRunPosition g_fedeTeamPlace;
 
 ui::DialogTemplate FedeTeamTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgFedeTeam::IDD;
   t.caption = "Liste des Clubs de la Fédération";
   t.size = {300, 226};
   t.controls = {
       {ControlKind::Static, -1, "Rechercher :", 0, 0, 0, 1, 1, {7, 9, 60, 17}},
-      {ControlKind::Edit, D::IDC_SEARCH, "", 0, 0, 1, 3, 1, {62, 7, 293, 19}},
+      {ControlKind::Edit, DlgFedeTeam::IDC_SEARCH, "", 0, 0, 1, 3, 1, {62, 7, 293, 19}},
       // As tall as drawn: the federation holds thousands of clubs.
-      {ControlKind::ListBox, D::IDC_LIST, "", ui::CS_EXPAND, 1, 0, 4, 1, {7, 24, 293, 198}},
+      {ControlKind::ListBox, DlgFedeTeam::IDC_LIST, "", ui::CS_EXPAND, 1, 0, 4, 1, {7, 24, 293, 198}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 2, 2, 1, 1, {181, 205, 235, 219}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 2, 3, 1, 1, {239, 205, 293, 219}},
   };
@@ -64,7 +64,7 @@ CDlgFedeTeam::CDlgFedeTeam() : ui::Dialog(FedeTeamTemplate()) {
   On(IDC_LIST, ui::Notify::DoubleClicked, [this] { OnOK(); });
 }
 
-void CDlgFedeTeam::ForgetPosition() { g_place.Forget(); }
+void CDlgFedeTeam::ForgetPosition() { g_fedeTeamPlace.Forget(); }
 
 void CDlgFedeTeam::SetSearchText(const std::string& text) {
   std::string search = text.substr(0, kSearchMax);
@@ -75,7 +75,7 @@ void CDlgFedeTeam::SetSearchText(const std::string& text) {
 }
 
 bool CDlgFedeTeam::OnInitDialog() {
-  g_place.PlaceCentredOn(*this, GetFederationCentreArea());
+  g_fedeTeamPlace.PlaceCentredOn(*this, GetFederationCentreArea());
   {
     ui::WaitCursor wait;
     static_cast<void>(m_folders ? LoadFederationClubs(*m_folders) : LoadFederationClubs());
@@ -122,13 +122,13 @@ void CDlgFedeTeam::OnOK() {
   std::snprintf(code, sizeof code, "%06d", clubs[at]->m_nCode);
   m_strResultCode = code;
   m_strResultName = clubs[at]->m_strName;
-  g_place.Remember(*this);
+  g_fedeTeamPlace.Remember(*this);
   EndDialog(ui::IDOK);
 }
 
 void CDlgFedeTeam::OnCancel() {
   // The next reader loads the club files again: they may have been replaced meanwhile.
   FreeFederationClubs();
-  g_place.Remember(*this);
+  g_fedeTeamPlace.Remember(*this);
   EndDialog(ui::IDCANCEL);
 }

@@ -17,9 +17,9 @@
 
 namespace {
 
-using D = CDlgFtpServers;
+using DlgFtpServers = CDlgFtpServers;
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+const char* FtpServersLang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
 
 // The labels of the edit panel, hidden with it.
 constexpr int32_t IDC_LABEL_TEXT = 1901;
@@ -30,48 +30,49 @@ constexpr int32_t IDC_PASSWORD_TEXT = 1905;
 constexpr int32_t IDC_DIRECTORY_TEXT = 1906;
 
 constexpr int32_t kPanelControls[] = {
-    D::IDC_PANEL_FRAME, IDC_LABEL_TEXT,    D::IDC_LABEL,       IDC_SITE_TEXT,     D::IDC_SITE,
-    D::IDC_SFTP,        IDC_PORT_TEXT,     D::IDC_PORT,        IDC_USER_TEXT,     D::IDC_USER,
-    IDC_PASSWORD_TEXT,  D::IDC_PASSWORD,   IDC_DIRECTORY_TEXT, D::IDC_DIRECTORY,  D::IDC_ACCEPT_EDIT,
-    D::IDC_CANCEL_EDIT};
-constexpr int32_t kListButtons[] = {D::IDC_ADD, D::IDC_DELETE, D::IDC_MODIFY};
-constexpr int32_t kEditFields[] = {D::IDC_LABEL, D::IDC_SITE,     D::IDC_SFTP,     D::IDC_PORT,
-                                   D::IDC_USER,  D::IDC_PASSWORD, D::IDC_DIRECTORY};
+    DlgFtpServers::IDC_PANEL_FRAME, IDC_LABEL_TEXT,    DlgFtpServers::IDC_LABEL,       IDC_SITE_TEXT,     DlgFtpServers::IDC_SITE,
+    DlgFtpServers::IDC_SFTP,        IDC_PORT_TEXT,     DlgFtpServers::IDC_PORT,        IDC_USER_TEXT,     DlgFtpServers::IDC_USER,
+    IDC_PASSWORD_TEXT,  DlgFtpServers::IDC_PASSWORD,   IDC_DIRECTORY_TEXT, DlgFtpServers::IDC_DIRECTORY,  DlgFtpServers::IDC_ACCEPT_EDIT,
+    DlgFtpServers::IDC_CANCEL_EDIT};
+constexpr int32_t kListButtons[] = {DlgFtpServers::IDC_ADD, DlgFtpServers::IDC_DELETE,
+                                    DlgFtpServers::IDC_MODIFY};
+constexpr int32_t kEditFields[] = {DlgFtpServers::IDC_LABEL, DlgFtpServers::IDC_SITE,     DlgFtpServers::IDC_SFTP,     DlgFtpServers::IDC_PORT,
+                                   DlgFtpServers::IDC_USER,  DlgFtpServers::IDC_PASSWORD, DlgFtpServers::IDC_DIRECTORY};
 
 ui::DialogTemplate FtpServersTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgFtpServers::IDD;
   t.caption = "Serveurs  FTP";
   t.size = {337, 196};
   t.controls = {
       {ControlKind::GroupBox, -1, " Liste des serveurs ", 0, 0, 0, 2, 8, {7, 7, 150, 168}},
-      {ControlKind::ListControl, D::IDC_LIST, "", ui::CS_EXPAND, 1, 0, 2, 5, {14, 19, 143, 124}},
-      {ControlKind::PushButton, D::IDC_ADD, "Ajouter", 0, 6, 0, 1, 1, {14, 130, 76, 144}},
-      {ControlKind::PushButton, D::IDC_DELETE, "Supprimer", 0, 6, 1, 1, 1, {81, 130, 143, 144}},
-      {ControlKind::PushButton, D::IDC_MODIFY, "Modifier", 0, 7, 0, 1, 1, {14, 148, 76, 162}},
-      {ControlKind::PushButton, D::IDC_PANEL, ">>", 0, 7, 1, 1, 1, {81, 148, 143, 162}},
+      {ControlKind::ListControl, DlgFtpServers::IDC_LIST, "", ui::CS_EXPAND, 1, 0, 2, 5, {14, 19, 143, 124}},
+      {ControlKind::PushButton, DlgFtpServers::IDC_ADD, "Ajouter", 0, 6, 0, 1, 1, {14, 130, 76, 144}},
+      {ControlKind::PushButton, DlgFtpServers::IDC_DELETE, "Supprimer", 0, 6, 1, 1, 1, {81, 130, 143, 144}},
+      {ControlKind::PushButton, DlgFtpServers::IDC_MODIFY, "Modifier", 0, 7, 0, 1, 1, {14, 148, 76, 162}},
+      {ControlKind::PushButton, DlgFtpServers::IDC_PANEL, ">>", 0, 7, 1, 1, 1, {81, 148, 143, 162}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 8, 0, 1, 1, {14, 174, 76, 188}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 8, 1, 1, 1, {81, 174, 143, 188}},
-      {ControlKind::GroupBox, D::IDC_PANEL_FRAME, " Information serveur ", 0, 0, 2, 2, 8,
+      {ControlKind::GroupBox, DlgFtpServers::IDC_PANEL_FRAME, " Information serveur ", 0, 0, 2, 2, 8,
        {158, 7, 330, 168}},
       {ControlKind::Static, IDC_LABEL_TEXT, "Label :", 0, 1, 2, 1, 1, {165, 21, 245, 29}},
-      {ControlKind::Edit, D::IDC_LABEL, "", 0, 1, 3, 1, 1, {245, 19, 323, 31}},
+      {ControlKind::Edit, DlgFtpServers::IDC_LABEL, "", 0, 1, 3, 1, 1, {245, 19, 323, 31}},
       {ControlKind::Static, IDC_SITE_TEXT, "Site :", 0, 2, 2, 1, 1, {165, 39, 245, 47}},
-      {ControlKind::Edit, D::IDC_SITE, "", 0, 2, 3, 1, 1, {245, 37, 323, 49}},
-      {ControlKind::CheckBox, D::IDC_SFTP, "SFTP", 0, 3, 2, 1, 1, {165, 55, 245, 65}},
+      {ControlKind::Edit, DlgFtpServers::IDC_SITE, "", 0, 2, 3, 1, 1, {245, 37, 323, 49}},
+      {ControlKind::CheckBox, DlgFtpServers::IDC_SFTP, "SFTP", 0, 3, 2, 1, 1, {165, 55, 245, 65}},
       {ControlKind::Static, IDC_PORT_TEXT, "Port :", 0, 4, 2, 1, 1, {165, 73, 245, 81}},
-      {ControlKind::Edit, D::IDC_PORT, "", 0, 4, 3, 1, 1, {245, 71, 323, 83}},
+      {ControlKind::Edit, DlgFtpServers::IDC_PORT, "", 0, 4, 3, 1, 1, {245, 71, 323, 83}},
       {ControlKind::Static, IDC_USER_TEXT, "Uitilisateur :", 0, 5, 2, 1, 1, {165, 91, 245, 99}},
-      {ControlKind::Edit, D::IDC_USER, "", 0, 5, 3, 1, 1, {245, 89, 323, 101}},
+      {ControlKind::Edit, DlgFtpServers::IDC_USER, "", 0, 5, 3, 1, 1, {245, 89, 323, 101}},
       {ControlKind::Static, IDC_PASSWORD_TEXT, "Mot de passe :", 0, 6, 2, 1, 1, {165, 109, 245, 117}},
-      {ControlKind::Edit, D::IDC_PASSWORD, "", ui::CS_PASSWORD, 6, 3, 1, 1, {245, 107, 323, 119}},
+      {ControlKind::Edit, DlgFtpServers::IDC_PASSWORD, "", ui::CS_PASSWORD, 6, 3, 1, 1, {245, 107, 323, 119}},
       {ControlKind::Static, IDC_DIRECTORY_TEXT, "Répertoire destination :", 0, 7, 2, 1, 1,
        {165, 127, 245, 135}},
-      {ControlKind::Edit, D::IDC_DIRECTORY, "", 0, 7, 3, 1, 1, {245, 125, 323, 137}},
-      {ControlKind::PushButton, D::IDC_ACCEPT_EDIT, "Valider l'édition", 0, 8, 2, 1, 1,
+      {ControlKind::Edit, DlgFtpServers::IDC_DIRECTORY, "", 0, 7, 3, 1, 1, {245, 125, 323, 137}},
+      {ControlKind::PushButton, DlgFtpServers::IDC_ACCEPT_EDIT, "Valider l'édition", 0, 8, 2, 1, 1,
        {165, 174, 243, 188}},
-      {ControlKind::PushButton, D::IDC_CANCEL_EDIT, "Annuler l'édition", 0, 8, 3, 1, 1,
+      {ControlKind::PushButton, DlgFtpServers::IDC_CANCEL_EDIT, "Annuler l'édition", 0, 8, 3, 1, 1,
        {248, 174, 326, 188}},
   };
   return t;
@@ -86,11 +87,11 @@ struct FieldCheck {
   bool mayBeEmpty;
 };
 constexpr FieldCheck kFieldChecks[] = {
-    {D::IDC_LABEL, "Label", "Label", false},
-    {D::IDC_USER, "User", "Utilisateur", false},
-    {D::IDC_PASSWORD, "Password", "Mot de passe", false},
-    {D::IDC_SITE, "Server", "Serveur", false},
-    {D::IDC_DIRECTORY, "Directory", "Directory", true},
+    {DlgFtpServers::IDC_LABEL, "Label", "Label", false},
+    {DlgFtpServers::IDC_USER, "User", "Utilisateur", false},
+    {DlgFtpServers::IDC_PASSWORD, "Password", "Mot de passe", false},
+    {DlgFtpServers::IDC_SITE, "Server", "Serveur", false},
+    {DlgFtpServers::IDC_DIRECTORY, "Directory", "Directory", true},
 };
 
 // The port as typed: a whole number from 1 to 65535 at the start of the text.
@@ -299,13 +300,13 @@ void CDlgFtpServers::OnAcceptEdit() {
   // would not read back, and every server after it would be lost from the list).
   for (const FieldCheck& check : kFieldChecks) {
     const std::string text = value(check.id);
-    const std::string name = Lang(check.nameEn, check.nameFr);
+    const std::string name = FtpServersLang(check.nameEn, check.nameFr);
     if (text.empty() && !check.mayBeEmpty) {
-      refuse(check.id, name + Lang(" is empty!", " vide !"));
+      refuse(check.id, name + FtpServersLang(" is empty!", " vide !"));
       return;
     }
     if (!IsFtpServerFieldText(text)) {
-      refuse(check.id, name + Lang(" cannot hold a tab or \";\"!",
+      refuse(check.id, name + FtpServersLang(" cannot hold a tab or \";\"!",
                                    " ne peut contenir ni tabulation ni \";\" !"));
       return;
     }
@@ -313,7 +314,8 @@ void CDlgFtpServers::OnAcceptEdit() {
   int32_t port = 0;
   const std::string portText = value(IDC_PORT);
   if (portText.empty() || !ReadTypedPort(portText, port)) {
-    refuse(IDC_PORT, std::string("Port") + Lang(" is not a valid port value!", " n'est pas une valeur valide !"));
+    refuse(IDC_PORT, std::string("Port") + FtpServersLang(" is not a valid port value!",
+                                                          " n'est pas une valeur valide !"));
     return;
   }
 
@@ -366,7 +368,7 @@ void CDlgFtpServers::ConfirmHostKey(const CFtpServer& server) {
       std::string error;
       if (!AddKnownHostKey(m_knownHostsFile, server.m_strSite, server.m_nPort, probe, error)) {
         AppMessageBoxOwned(this,
-                           std::string(Lang("Cannot write ", "Impossible d'écrire ")) + m_knownHostsFile +
+                           std::string(FtpServersLang("Cannot write ", "Impossible d'écrire ")) + m_knownHostsFile +
                                " (" + error + ")",
                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
         return;
@@ -437,7 +439,7 @@ void CDlgFtpServers::OnOK() {
     LogMessage(LOG_ERROR, "Cannot write %s: %s", "Impossible d'écrire %s : %s", m_serversFile.c_str(),
                error.c_str());
     AppMessageBoxOwned(this,
-                       std::string(Lang("Cannot write ", "Impossible d'écrire ")) + m_serversFile + " (" +
+                       std::string(FtpServersLang("Cannot write ", "Impossible d'écrire ")) + m_serversFile + " (" +
                            error + ")",
                        ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return;

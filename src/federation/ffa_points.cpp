@@ -39,7 +39,7 @@ void ReadTablesOnce() {
   if (!Tables().read) LoadPointsTables();
 }
 
-bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool FfaPointsIsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // The fields of a points line, read as scanf reads "%d", "%lf" and "%s": blanks first, then the
 // value; a value that does not read stops the reading.
@@ -48,7 +48,7 @@ class FieldReader {
   explicit FieldReader(std::string_view text) : m_text(text) {}
 
   void SkipBlanks() {
-    while (m_pos < m_text.size() && IsBlank(m_text[m_pos])) ++m_pos;
+    while (m_pos < m_text.size() && FfaPointsIsBlank(m_text[m_pos])) ++m_pos;
   }
   bool Int(int32_t& value) {
     SkipBlanks();
@@ -80,7 +80,7 @@ class FieldReader {
   bool Token(std::string& value) {
     SkipBlanks();
     size_t i = m_pos;
-    while (i < m_text.size() && !IsBlank(m_text[i])) ++i;
+    while (i < m_text.size() && !FfaPointsIsBlank(m_text[i])) ++i;
     if (i == m_pos) return false;
     value.assign(m_text.substr(m_pos, i - m_pos));
     m_pos = i;
@@ -296,7 +296,7 @@ int ComputeFfaPoints(const CCourse* race, const CRunnerList& runners, int32_t& p
 
 namespace {
 
-using D = CDlgFfaPoints;
+using DlgFfaPoints = CDlgFfaPoints;
 
 // The export chooser opens where the last export of the run went.
 std::string g_strExportFolder;
@@ -304,20 +304,20 @@ std::string g_strExportFolder;
 ui::DialogTemplate FfaPointsTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgFfaPoints::IDD;
   t.caption = "Points FFA";
   t.size = {280, 250};
   t.controls = {
-      {ControlKind::Static, D::IDC_RACE, "", ui::CS_EXPAND, 0, 0, 4, 1, {7, 7, 273, 15}},
+      {ControlKind::Static, DlgFfaPoints::IDC_RACE, "", ui::CS_EXPAND, 0, 0, 4, 1, {7, 7, 273, 15}},
       {ControlKind::Static, -1, "Points de Participation :", 0, 1, 0, 2, 1, {7, 20, 120, 28}},
-      {ControlKind::Static, D::IDC_PARTICIPATION, "", 0, 1, 2, 1, 1, {125, 20, 180, 28}},
+      {ControlKind::Static, DlgFfaPoints::IDC_PARTICIPATION, "", 0, 1, 2, 1, 1, {125, 20, 180, 28}},
       {ControlKind::Static, -1, "Points Sportifs :", 0, 2, 0, 2, 1, {7, 32, 120, 40}},
-      {ControlKind::Static, D::IDC_SPORT, "", 0, 2, 2, 1, 1, {125, 32, 180, 40}},
+      {ControlKind::Static, DlgFfaPoints::IDC_SPORT, "", 0, 2, 2, 1, 1, {125, 32, 180, 40}},
       {ControlKind::Static, -1, "TOTAL Points :", 0, 3, 0, 2, 1, {7, 44, 120, 52}},
-      {ControlKind::Static, D::IDC_TOTAL, "", 0, 3, 2, 1, 1, {125, 44, 180, 52}},
-      {ControlKind::CheckBox, D::IDC_LICENSED_ONLY, "Limiter aux coureurs licenciés", 0, 4, 0, 4,
+      {ControlKind::Static, DlgFfaPoints::IDC_TOTAL, "", 0, 3, 2, 1, 1, {125, 44, 180, 52}},
+      {ControlKind::CheckBox, DlgFfaPoints::IDC_LICENSED_ONLY, "Limiter aux coureurs licenciés", 0, 4, 0, 4,
        1, {7, 58, 200, 68}},
-      {ControlKind::ListControl, D::IDC_LIST, "", ui::CS_EXPAND, 5, 0, 4, 8, {7, 72, 273, 170}},
+      {ControlKind::ListControl, DlgFfaPoints::IDC_LIST, "", ui::CS_EXPAND, 5, 0, 4, 8, {7, 72, 273, 170}},
       {ControlKind::Static, -1,
        "Les résultats des calculs ci-dessous ne sont bien sûr donnés qu'à titre indicatif.", 0,
        13, 0, 4, 1, {7, 174, 273, 184}},
@@ -326,14 +326,14 @@ ui::DialogTemplate FfaPointsTemplate() {
        "Un total de 0 points peut simplement signifier que la distance de votre course n'est pas "
        "prise en compte dans ce fichier.",
        0, 14, 0, 4, 3, {7, 186, 273, 222}},
-      {ControlKind::PushButton, D::IDC_EXPORT, "Exporter...", 0, 17, 2, 1, 1, {165, 229, 215, 243}},
+      {ControlKind::PushButton, DlgFfaPoints::IDC_EXPORT, "Exporter...", 0, 17, 2, 1, 1, {165, 229, 215, 243}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 17, 3, 1, 1, {219, 229, 273, 243}},
   };
   return t;
 }
 RIMBO_DIALOG_TEMPLATE(FfaPointsTemplate);
 
-std::string Number(int32_t value) {
+std::string FfaPointsNumber(int32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
   return text;
@@ -370,9 +370,9 @@ void CDlgFfaPoints::Compute() {
   static_cast<void>(ComputeFfaPoints(m_pRace, m_pRunners ? *m_pRunners : none, participation,
                                      sport, m_breakdown,
                                      GetCheck(IDC_LICENSED_ONLY) != 0));
-  SetItemText(IDC_PARTICIPATION, Number(participation));
-  SetItemText(IDC_SPORT, Number(sport));
-  SetItemText(IDC_TOTAL, Number(participation + sport));
+  SetItemText(IDC_PARTICIPATION, FfaPointsNumber(participation));
+  SetItemText(IDC_SPORT, FfaPointsNumber(sport));
+  SetItemText(IDC_TOTAL, FfaPointsNumber(participation + sport));
   SetItemText(IDC_RACE, m_pRace ? m_pRace->m_strName : std::string());
   m_rows.clear();
   for (const auto& line : m_breakdown) m_rows.push_back({line->m_strLabel, line->m_nCount, line->m_nPoints});
@@ -390,9 +390,9 @@ std::string CDlgFfaPoints::GetRowText(int32_t row, int32_t subItem) const {
     case 0:
       return r.label;
     case 1:
-      return Number(r.count);
+      return FfaPointsNumber(r.count);
     default:
-      return Number(r.points);
+      return FfaPointsNumber(r.points);
   }
 }
 

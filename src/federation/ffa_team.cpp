@@ -30,7 +30,7 @@ ClubList& Clubs() {
   return list;
 }
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool FfaTeamIsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // The plain file's lines are read field by field as scanf reads "%d\t%[^\t]\t%[^\t]\t%s": a tab of
 // the layout stands for any run of white space, a name runs to the next tab, the league code is
@@ -40,7 +40,7 @@ class LineScanner {
   explicit LineScanner(std::string_view line) : m_line(line) {}
 
   void SkipSpace() {
-    while (m_pos < m_line.size() && IsSpace(m_line[m_pos])) ++m_pos;
+    while (m_pos < m_line.size() && FfaTeamIsSpace(m_line[m_pos])) ++m_pos;
   }
   bool Number(int32_t& value) {
     SkipSpace();
@@ -62,7 +62,7 @@ class LineScanner {
   bool Word(std::string& text) {
     SkipSpace();
     size_t end = m_pos;
-    while (end < m_line.size() && !IsSpace(m_line[end])) ++end;
+    while (end < m_line.size() && !FfaTeamIsSpace(m_line[end])) ++end;
     if (end == m_pos) return false;
     text.assign(m_line.substr(m_pos, end - m_pos));
     m_pos = end;
@@ -75,7 +75,9 @@ class LineScanner {
 };
 
 // A number as "%d" reads it; false when the text holds none.
-bool ReadNumber(std::string_view text, int32_t& value) { return ReadImportNumber(text, value); }
+bool FfaTeamReadNumber(std::string_view text, int32_t& value) {
+  return ReadImportNumber(text, value);
+}
 
 // A club section's name carries "S/S " or "S/L " before the name of its own; stars and blanks
 // after the name mark the file's own notes.
@@ -107,7 +109,7 @@ void ReadPlainClubFile(CFederationTextFile& file) {
     }
     if (!ok) continue;
     int32_t parent = 0;
-    if (!ReadNumber(parentText, parent)) parent = 0;
+    if (!FfaTeamReadNumber(parentText, parent)) parent = 0;
     CleanName(name, parent != 0);
     AppendClub(code, parent, name, league);
   }
@@ -137,13 +139,13 @@ void ReadNumberedClubFile(CFederationTextFile& file) {
     std::string name = NumberedField(line, 3);
     CleanName(name, !parentText.empty());
     int32_t code = 0, parent = 0;
-    if (!ReadNumber(NumberedField(line, 1), code)) code = 0;
-    if (parentText.empty() || !ReadNumber(parentText, parent)) parent = 0;
+    if (!FfaTeamReadNumber(NumberedField(line, 1), code)) code = 0;
+    if (parentText.empty() || !FfaTeamReadNumber(parentText, parent)) parent = 0;
     AppendClub(code, parent, std::move(name), NumberedField(line, 5));
   }
 }
 
-std::string CodeText(int32_t code) {
+std::string FfaTeamCodeText(int32_t code) {
   char text[16];
   std::snprintf(text, sizeof text, "%06d", code);
   return text;
@@ -182,9 +184,9 @@ void FindTopmostClubs(CFFATeamList& clubs) {
       for (size_t i = circleStart; i < path.size(); ++i) {
         path[i]->m_pTopmost = path[i];
         state[path[i]] = kDone;
-        circle += CodeText(path[i]->m_nCode) + " > ";
+        circle += FfaTeamCodeText(path[i]->m_nCode) + " > ";
       }
-      circle += CodeText(path[circleStart]->m_nCode);
+      circle += FfaTeamCodeText(path[circleStart]->m_nCode);
       LogMessage(LOG_WINDOW | LOG_WARNING, "Federation clubs: the master clubs go round in a circle: %s",
                  "Clubs de la fédération : les clubs maîtres tournent en rond : %s",
                  circle.c_str());

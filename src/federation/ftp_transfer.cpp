@@ -30,10 +30,10 @@
 
 namespace {
 
-constexpr const char* kSettings = "FtpSettings";
+constexpr const char* kFtpTransferSettings = "FtpSettings";
 
 // The queue: one process-wide list under a re-entrant lock, and the worker waiting on it.
-std::recursive_mutex g_queueLock;
+std::recursive_mutex g_ftpTransferQueueLock;
 std::condition_variable_any g_queueWake;
 std::deque<std::unique_ptr<CFtpJob>> g_queue;
 std::thread g_worker;
@@ -56,10 +56,10 @@ void CallStatusSink(int32_t state, const std::string& text) {
 // The temporary names of the FTP uploads: "name.lck001", "name.lck002"... for the whole run.
 std::atomic<int32_t> g_nUploadCounter{0};
 
-struct CurlDeleter {
+struct FtpTransferCurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
-struct CurlUrlDeleter {
+struct FtpTransferCurlUrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 struct SlistDeleter {
@@ -101,9 +101,9 @@ int32_t ClampSize(long long size) {
 }
 
 // A transfer's connection: the easy handle, its address, its error text, and the stop check.
-struct Transfer {
-  std::unique_ptr<CURL, CurlDeleter> curl{curl_easy_init()};
-  std::unique_ptr<CURLU, CurlUrlDeleter> url{curl_url()};
+struct FtpTransferTransfer {
+  std::unique_ptr<CURL, FtpTransferCurlDeleter> curl{curl_easy_init()};
+  std::unique_ptr<CURLU, FtpTransferCurlUrlDeleter> url{curl_url()};
   std::array<char, CURL_ERROR_SIZE> message{};
   Slist quote, prequote, postquote;
 
@@ -123,7 +123,7 @@ int StopCheck(void* /*clientp*/, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 }
 
 // The address's host, port and path, the path encoded piece by piece ("/" kept).
-bool SetAddress(Transfer& t, const char* scheme, const std::string& site, int32_t port,
+bool SetAddress(FtpTransferTransfer& t, const char* scheme, const std::string& site, int32_t port,
                 const std::string& path) {
   const bool ipv6 = site.find(':') != std::string::npos && site.front() != '[';
   const std::string host = ipv6 ? "[" + site + "]" : site;
@@ -135,7 +135,7 @@ bool SetAddress(Transfer& t, const char* scheme, const std::string& site, int32_
          curl_url_set(t.url.get(), CURLUPART_PATH, path.c_str(), CURLU_URLENCODE) == CURLUE_OK;
 }
 
-void SetCommon(Transfer& t, const std::string& user, const std::string& password,
+void SetCommon(FtpTransferTransfer& t, const std::string& user, const std::string& password,
                const char* protocol) {
   CURL* c = t.Get();
   curl_easy_setopt(c, CURLOPT_CURLU, t.url.get());
@@ -150,7 +150,7 @@ void SetCommon(Transfer& t, const std::string& user, const std::string& password
 
 // Runs the transfer; a stop request ends it within a fraction of a second, whatever the
 // server does meanwhile.
-CURLcode Perform(Transfer& t) {
+CURLcode Perform(FtpTransferTransfer& t) {
   CURLM* multi = curl_multi_init();
   if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
   CURLcode result = CURLE_OK;
@@ -272,7 +272,8 @@ std::string FtpPath(const std::string& folder, const std::string& name) {
   return "/" + folder + "/" + name;
 }
 
-void SetFtp(Transfer& t, const std::string& user, const std::string& password, bool passive) {
+void SetFtp(FtpTransferTransfer& t, const std::string& user, const std::string& password,
+            bool passive) {
   SetCommon(t, user, password, "ftp");
   CURL* c = t.Get();
   // One change of folder, to the folder as the entry writes it.
@@ -372,14 +373,14 @@ bool MatchesPattern(const std::string& pattern, std::string name) {
 // Runs one listing command ("MLSD", or NLST when `namesOnly`); the listing's text.
 CURLcode FtpListing(const CFtpServer& server, bool namesOnly, std::string& text,
                     std::string& error) {
-  Transfer t;
+  FtpTransferTransfer t;
   const std::string folder = FolderOf(server.m_strDirectory);
   if (!SetAddress(t, "ftp", server.m_strSite, server.m_nPort, FtpPath(folder, ""))) {
     error = "Invalid site " + server.m_strSite;
     return CURLE_URL_MALFORMAT;
   }
   SetFtp(t, server.m_strUser, server.m_strPassword,
-         GetSettingBool(kSettings, "BGetFileListInPassiveMode", true) != 0);
+         GetSettingBool(kFtpTransferSettings, "BGetFileListInPassiveMode", true) != 0);
   CURL* c = t.Get();
   if (namesOnly)
     curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
@@ -480,7 +481,7 @@ std::string UserKeyFile() {
 }
 
 struct SftpSession {
-  Transfer t;
+  FtpTransferTransfer t;
   HostKeyCheck key;
   std::string keyFile;
   std::string knownHosts;
@@ -601,16 +602,16 @@ int SftpListFiles(const CFtpServer& server, const std::string& pattern,
 // ---- The job ---------------------------------------------------------------------------------
 
 CFtpJob::CFtpJob(int32_t direction) : m_nDirection(direction) {
-  m_strSiteLabel = GetSettingString(kSettings, "SiteLabel", "");
-  m_strSite = GetSettingString(kSettings, "Site", "");
-  m_bSFTP = GetSettingBool(kSettings, "BSFTP", false);
-  m_nPort = GetSettingInt(kSettings, "Port", 21);
-  m_strUser = GetSettingString(kSettings, "User", "");
+  m_strSiteLabel = GetSettingString(kFtpTransferSettings, "SiteLabel", "");
+  m_strSite = GetSettingString(kFtpTransferSettings, "Site", "");
+  m_bSFTP = GetSettingBool(kFtpTransferSettings, "BSFTP", false);
+  m_nPort = GetSettingInt(kFtpTransferSettings, "Port", 21);
+  m_strUser = GetSettingString(kFtpTransferSettings, "User", "");
   // The section's password is not read: passwords live in the server list, readable by its
   // owner only, and the settings file is not.
-  m_strDirectory = GetSettingString(kSettings, "Directory", "");
-  m_bPutInPassiveMode = GetSettingBool(kSettings, "BPutInPassiveMode", true);
-  m_bGetInPassiveMode = GetSettingBool(kSettings, "BGetInPassiveMode", true);
+  m_strDirectory = GetSettingString(kFtpTransferSettings, "Directory", "");
+  m_bPutInPassiveMode = GetSettingBool(kFtpTransferSettings, "BPutInPassiveMode", true);
+  m_bGetInPassiveMode = GetSettingBool(kFtpTransferSettings, "BGetInPassiveMode", true);
 }
 
 void CFtpJob::SetServer(const CFtpServer& server) {
@@ -705,7 +706,7 @@ int CFtpJob::Upload() {
   std::snprintf(text, sizeof text, ".lck%03d", ++g_nUploadCounter);
   const std::string temporary = m_strRemoteFile + text;
 
-  Transfer t;
+  FtpTransferTransfer t;
   if (!SetAddress(t, "ftp", m_strSite, m_nPort, FtpPath(folder, temporary))) {
     Fail("Invalid site " + m_strSite);
     return EndJob(*this, 1);
@@ -753,7 +754,7 @@ int CFtpJob::Download() {
   StartJob(*this);
   char text[256];
   const std::string folder = FolderOf(m_strDirectory);
-  Transfer t;
+  FtpTransferTransfer t;
   if (!IsPlainRemoteName(m_strRemoteFile) ||
       !SetAddress(t, "ftp", m_strSite, m_nPort, FtpPath(folder, m_strRemoteFile))) {
     Fail("M$ FtpGetFile failed");
@@ -911,8 +912,8 @@ bool IsSafeRemoteFileName(std::string_view name) {
          !HasControlCharacter(name);
 }
 
-void LockFtpJobQueue() { g_queueLock.lock(); }
-void UnlockFtpJobQueue() { g_queueLock.unlock(); }
+void LockFtpJobQueue() { g_ftpTransferQueueLock.lock(); }
+void UnlockFtpJobQueue() { g_ftpTransferQueueLock.unlock(); }
 
 bool QueueFtpJob(std::unique_ptr<CFtpJob> job) {
   if (!job) return false;
@@ -928,7 +929,7 @@ bool QueueFtpJob(std::unique_ptr<CFtpJob> job) {
     }
   }
   {
-    std::lock_guard lock(g_queueLock);
+    std::lock_guard lock(g_ftpTransferQueueLock);
     g_queue.push_back(std::move(job));
   }
   g_queueWake.notify_one();
@@ -936,7 +937,7 @@ bool QueueFtpJob(std::unique_ptr<CFtpJob> job) {
 }
 
 size_t CountQueuedFtpJobs() {
-  std::lock_guard lock(g_queueLock);
+  std::lock_guard lock(g_ftpTransferQueueLock);
   return g_queue.size();
 }
 
@@ -951,7 +952,7 @@ void FtpTransferThread() {
   for (;;) {
     std::unique_ptr<CFtpJob> job;
     {
-      std::unique_lock lock(g_queueLock);
+      std::unique_lock lock(g_ftpTransferQueueLock);
       g_queueWake.wait(lock, [] { return g_bStop || !g_queue.empty(); });
       if (g_bStop) return;
       job = std::move(g_queue.front());
@@ -985,13 +986,13 @@ void StopFtpTransferThread() {
   std::lock_guard lock(g_workerLock);
   if (!g_worker.joinable()) return;
   {
-    std::lock_guard queue(g_queueLock);
+    std::lock_guard queue(g_ftpTransferQueueLock);
     g_bStop = true;
   }
   g_queueWake.notify_all();
   g_worker.join();
   g_bRunning = false;
-  std::lock_guard queue(g_queueLock);
+  std::lock_guard queue(g_ftpTransferQueueLock);
   g_queue.clear();
   g_bStop = false;
 }

@@ -55,13 +55,13 @@ ui::DialogTemplate AuthTemplate() {
 }
 RIMBO_DIALOG_TEMPLATE(AuthTemplate);
 
-struct CurlDeleter {
+struct HttpControllerCurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 struct MimeDeleter {
   void operator()(curl_mime* mime) const { curl_mime_free(mime); }
 };
-struct UrlDeleter {
+struct HttpControllerUrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
@@ -77,7 +77,7 @@ struct Reply {
 };
 
 // What the callbacks of one post share.
-struct Transfer {
+struct HttpControllerTransfer {
   HTTPController* controller = nullptr;
   CDlgProgress* progress = nullptr;
   Reply reply;
@@ -116,8 +116,8 @@ void ReadChallenge(std::string_view value, long& method, std::string& realm) {
   realm = platform::Utf8ToCp1252(realm.substr(0, 255));
 }
 
-size_t ReadHeader(char* data, size_t size, size_t count, void* context) noexcept {
-  auto& t = *static_cast<Transfer*>(context);
+size_t HttpControllerReadHeader(char* data, size_t size, size_t count, void* context) noexcept {
+  auto& t = *static_cast<HttpControllerTransfer*>(context);
   const size_t n = size * count;
   try {
     std::string_view line(data, n);
@@ -141,7 +141,7 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* context) noexcept
 }
 
 size_t ReadBody(char* data, size_t size, size_t count, void* context) noexcept {
-  auto& t = *static_cast<Transfer*>(context);
+  auto& t = *static_cast<HttpControllerTransfer*>(context);
   const size_t n = size * count;
   try {
     if (t.body.size() < kMaxReply) t.body.append(data, std::min(n, kMaxReply - t.body.size()));
@@ -150,9 +150,9 @@ size_t ReadBody(char* data, size_t size, size_t count, void* context) noexcept {
   return n;  // the rest of a long page is read and passed over
 }
 
-int ReportProgress(void* context, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+int HttpControllerReportProgress(void* context, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                    curl_off_t ulNow) noexcept {
-  auto& t = *static_cast<Transfer*>(context);
+  auto& t = *static_cast<HttpControllerTransfer*>(context);
   try {
     // While the request goes out, the bytes sent; once the reply comes, the bytes received.
     const bool sending = dlNow == 0 && ulTotal > 0;
@@ -181,7 +181,7 @@ int ReportProgress(void* context, curl_off_t dlTotal, curl_off_t dlNow, curl_off
 }
 
 int ConnectionMade(void* context, char*, char*, int, int) noexcept {
-  auto& t = *static_cast<Transfer*>(context);
+  auto& t = *static_cast<HttpControllerTransfer*>(context);
   try {
     t.controller->OnConnected();
   } catch (...) {
@@ -304,7 +304,7 @@ bool HTTPController::PostFile(const std::string& url, const std::string& file,
   } idle{*this};
   m_nLastStatus = 0;
 
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  std::unique_ptr<CURL, HttpControllerCurlDeleter> curl(curl_easy_init());
   if (!curl) return false;
   CURL* c = curl.get();
   std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(c));
@@ -325,7 +325,7 @@ bool HTTPController::PostFile(const std::string& url, const std::string& file,
   curl_mime_type(filePart, "text/plain");
 
   const std::string address = platform::Cp1252ToUtf8(url);
-  Transfer transfer;
+  HttpControllerTransfer transfer;
   transfer.controller = this;
   transfer.progress = m_pProgress;
   curl_easy_setopt(c, CURLOPT_URL, address.c_str());
@@ -355,12 +355,12 @@ bool HTTPController::PostFile(const std::string& url, const std::string& file,
     }
   }
   curl_easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &ReadHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HttpControllerReadHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &ReadBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &HttpControllerReportProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &ConnectionMade);
   curl_easy_setopt(c, CURLOPT_PREREQDATA, &transfer);
@@ -414,7 +414,7 @@ bool HTTPController::PostFile(const std::string& url, const std::string& file,
   std::string host = "?";
   int32_t port = 0;
   {
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    std::unique_ptr<CURLU, HttpControllerUrlDeleter> parsed(curl_url());
     char* part = nullptr;
     if (parsed && curl_url_set(parsed.get(), CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
       if (curl_url_get(parsed.get(), CURLUPART_HOST, &part, 0) == CURLUE_OK) {

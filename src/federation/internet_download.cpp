@@ -16,14 +16,14 @@
 
 namespace {
 
-struct CurlDeleter {
+struct InternetDownloadCurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
 
-constexpr size_t kMaxErrorText = 254;
+constexpr size_t kInternetDownloadMaxErrorText = 254;
 
 // What the callbacks of one transfer share.
-struct Transfer {
+struct InternetDownloadTransfer {
   platform::ReplacementFile* file = nullptr;
   const HttpFetchOptions* options = nullptr;
   HttpFetchResult* result = nullptr;
@@ -31,7 +31,7 @@ struct Transfer {
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* context) noexcept {
-  auto& t = *static_cast<Transfer*>(context);
+  auto& t = *static_cast<InternetDownloadTransfer*>(context);
   const size_t n = size * count;
   try {
     if (!t.file->Write(std::string_view(data, n))) {
@@ -47,8 +47,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* context) noexcept 
 }
 
 // Keeps the status line of the last reply (a redirect's or a "100 Continue" comes before it).
-size_t ReadHeader(char* data, size_t size, size_t count, void* context) noexcept {
-  auto& t = *static_cast<Transfer*>(context);
+size_t InternetDownloadReadHeader(char* data, size_t size, size_t count, void* context) noexcept {
+  auto& t = *static_cast<InternetDownloadTransfer*>(context);
   const size_t n = size * count;
   try {
     int32_t status = 0;
@@ -61,8 +61,9 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* context) noexcept
   return n;
 }
 
-int ReportProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) noexcept {
-  auto& t = *static_cast<Transfer*>(context);
+int InternetDownloadReportProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t,
+                                   curl_off_t) noexcept {
+  auto& t = *static_cast<InternetDownloadTransfer*>(context);
   if (!t.options->progress) return 0;
   try {
     const int64_t length = total > 0 ? static_cast<int64_t>(total) : -1;
@@ -73,7 +74,7 @@ int ReportProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, 
   return 1;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+bool InternetDownloadStartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
@@ -90,7 +91,7 @@ int32_t ClampToInt(uint64_t value) {
 HttpFetchResult FetchHttpToFile(const std::string& url, const std::string& localPath,
                                 const HttpFetchOptions& options) {
   HttpFetchResult result;
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  std::unique_ptr<CURL, InternetDownloadCurlDeleter> curl(curl_easy_init());
   if (!curl) {
     result.error = "curl";
     return result;
@@ -98,14 +99,15 @@ HttpFetchResult FetchHttpToFile(const std::string& url, const std::string& local
   platform::ReplacementFile file(localPath);
   if (!file.IsOpen()) {
     result.localFileFailed = true;
-    result.error = file.Error().message().substr(0, kMaxErrorText);
+    result.error = file.Error().message().substr(0, kInternetDownloadMaxErrorText);
     return result;
   }
-  Transfer transfer{&file, &options, &result};
+  InternetDownloadTransfer transfer{&file, &options, &result};
   char errorBuffer[CURL_ERROR_SIZE] = {};
   const std::string address = platform::Cp1252ToUtf8(url);
   // A redirect never leaves https for plain http: the address the user accepted stays what it is.
-  const char* protocols = options.httpsOnly || StartsWithNoCase(url, "https:") ? "https" : "http,https";
+  const char* protocols =
+      options.httpsOnly || InternetDownloadStartsWithNoCase(url, "https:") ? "https" : "http,https";
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, address.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, options.httpsOnly ? "https" : "http,https");
@@ -134,11 +136,11 @@ HttpFetchResult FetchHttpToFile(const std::string& url, const std::string& local
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &ReadHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &InternetDownloadReadHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   if (options.progress) {
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &InternetDownloadReportProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
   }
   const CURLcode code = curl_easy_perform(c);
@@ -153,7 +155,7 @@ HttpFetchResult FetchHttpToFile(const std::string& url, const std::string& local
       return result;
     } else {
       result.localFileFailed = true;
-      result.error = file.Error().message().substr(0, kMaxErrorText);
+      result.error = file.Error().message().substr(0, kInternetDownloadMaxErrorText);
       return result;
     }
   }
@@ -162,7 +164,7 @@ HttpFetchResult FetchHttpToFile(const std::string& url, const std::string& local
   if (transfer.writeFailed) result.localFileFailed = true;
   result.error = (errorBuffer[0] != '\0' ? std::string(errorBuffer)
                                          : std::string(curl_easy_strerror(code)))
-                     .substr(0, kMaxErrorText);
+                     .substr(0, kInternetDownloadMaxErrorText);
   return result;
 }
 
@@ -220,7 +222,8 @@ std::string FetchUrlToFile(const std::string& url, const std::string& localPath)
   const HttpFetchResult result = FetchHttpToFile(url, localPath, options);
   if (result.complete) return "YES";
   if (result.status >= 400)
-    return ("HTTP " + std::to_string(result.status) + " " + result.reason).substr(0, kMaxErrorText);
+    return ("HTTP " + std::to_string(result.status) + " " + result.reason)
+        .substr(0, kInternetDownloadMaxErrorText);
   return result.error.empty() ? std::string("Transfer cut") : result.error;
 }
 

@@ -180,12 +180,12 @@ bool CreateLeagueFile(const std::string& league, const std::string& label, bool 
 
 namespace {
 
-using D = CDlgLeague;
+using DlgLeague = CDlgLeague;
 
 ui::DialogTemplate LeagueTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgLeague::IDD;
   t.caption = "Création fichier ligue";
   t.size = {260, 140};
   t.controls = {
@@ -198,8 +198,8 @@ ui::DialogTemplate LeagueTemplate() {
        "Minime) doivent être inclus dans le fichier.",
        0, 2, 0, 3, 2, {7, 30, 253, 50}},
       {ControlKind::Static, -1, "Ligue :", 0, 4, 0, 1, 1, {7, 60, 45, 68}},
-      {ControlKind::ComboDropList, D::IDC_LEAGUE, "", ui::CS_EXPAND, 4, 1, 2, 1, {48, 58, 253, 150}},
-      {ControlKind::CheckBox, D::IDC_CHILDREN, "Inclure les enfants", 0, 5, 1, 2, 1, {48, 78, 200, 88}},
+      {ControlKind::ComboDropList, DlgLeague::IDC_LEAGUE, "", ui::CS_EXPAND, 4, 1, 2, 1, {48, 58, 253, 150}},
+      {ControlKind::CheckBox, DlgLeague::IDC_CHILDREN, "Inclure les enfants", 0, 5, 1, 2, 1, {48, 78, 200, 88}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 6, 1, 1, 1, {141, 119, 195, 133}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 6, 2, 1, 1, {199, 119, 253, 133}},
   };

@@ -49,12 +49,14 @@ MenuOpList& Ops() {
   return list;
 }
 
-RunnerMenuDialogs& Dialogs() {
+RunnerMenuDialogs& ListMenusDialogs() {
   static RunnerMenuDialogs dialogs;
   return dialogs;
 }
 
-const char* Lang(const char* english, const char* french) { return g_bLangFR ? french : english; }
+const char* ListMenusLang(const char* english, const char* french) {
+  return g_bLangFR ? french : english;
+}
 
 ui::MenuItem Separator() {
   ui::MenuItem item;
@@ -123,7 +125,8 @@ constexpr MarkRow kMarks[] = {
 static_assert(std::size(kMarks) == runner_menu::kMarkLast - runner_menu::kMarkFirst + 1);
 
 std::string MarkText(const MarkRow& row) {
-  return row.english != nullptr ? Lang(row.english, row.text) : LoadResString(row.string, row.text);
+  return row.english != nullptr ? ListMenusLang(row.english, row.text)
+                                : LoadResString(row.string, row.text);
 }
 
 // Value items of one user field stop before the typed-value code: codes stay unique.
@@ -193,7 +196,7 @@ void EditFirstSelected(CRimboDoc& doc, IListMenuTarget& target, ListMenuOutcome&
   target.ShowFirstSelected();
 }
 
-bool Confirm(const std::string& question) {
+bool ListMenusConfirm(const std::string& question) {
   return AppMessageBox(question, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
 }
 
@@ -251,8 +254,8 @@ void ClearMenuOps() {
 
 size_t GetMenuOpCount() { return Ops().ops.size(); }
 
-void SetRunnerMenuDialogs(RunnerMenuDialogs dialogs) { Dialogs() = std::move(dialogs); }
-RunnerMenuDialogs& GetRunnerMenuDialogs() { return Dialogs(); }
+void SetRunnerMenuDialogs(RunnerMenuDialogs dialogs) { ListMenusDialogs() = std::move(dialogs); }
+RunnerMenuDialogs& GetRunnerMenuDialogs() { return ListMenusDialogs(); }
 
 // --- Builders ------------------------------------------------------------------------------
 
@@ -278,7 +281,7 @@ RunnerMenuLists MakeRunnerMenuLists(const CRimboDoc& doc) {
 bool BuildRunnerMenu(const CRimboDoc& doc, const std::vector<CRunner*>& selection, int32_t count,
                      const RunnerMenuLists& lists, ui::Menu& menu) {
   using namespace runner_menu;
-  const RunnerMenuDialogs& dialogs = Dialogs();
+  const RunnerMenuDialogs& dialogs = ListMenusDialogs();
   std::vector<ui::MenuItem>& root = menu.Items();
   bool unique = true;
   const auto add = [&unique](std::vector<ui::MenuItem>& to, uint32_t flags, int32_t code,
@@ -296,21 +299,23 @@ bool BuildRunnerMenu(const CRimboDoc& doc, const std::vector<CRunner*>& selectio
   add(root, count == 1 ? needs(dialogs.runnerDetections != nullptr) : kMenuOpGrayed, kDetections,
       LoadResString(33344, "Détections du coureur...") + "\tF2");
   add(root, needs(dialogs.correctDetections != nullptr), kCorrectDetections,
-      Lang("Correct runner detections...", "Corriger les détections..."));
+      ListMenusLang("Correct runner detections...", "Corriger les détections..."));
   add(root, needs(dialogs.insertDetections != nullptr), kInsertDetections,
-      Lang("Insert runner detections...", "Insérer des détections..."));
+      ListMenusLang("Insert runner detections...", "Insérer des détections..."));
   root.push_back(Separator());
   add(root, kMenuOpEnabled, kRemoveTimes,
-      Lang("Remove runner times and detections", "Supprimer les temps et détections"));
+      ListMenusLang("Remove runner times and detections", "Supprimer les temps et détections"));
   root.push_back(Separator());
-  add(root, kMenuOpEnabled, kResetBib, Lang("Reset bib number", "Remettre à 0 le numéro de dossard"));
+  add(root, kMenuOpEnabled, kResetBib,
+      ListMenusLang("Reset bib number", "Remettre à 0 le numéro de dossard"));
   root.push_back(Separator());
   add(root, needs(dialogs.handicap != nullptr), kHandicap,
       LoadResString(33373, "Handicap coureur..."));
   add(root, needs(dialogs.handicap != nullptr), kPenalty,
       LoadResString(33448, "Pénalité coureur..."));
   add(root, kMenuOpEnabled, kCopyHandicap,
-      Lang("Copy handicap value in penalty", "Copier la valeur du handicap dans la pénalité"));
+      ListMenusLang("Copy handicap value in penalty",
+                    "Copier la valeur du handicap dans la pénalité"));
   root.push_back(Separator());
 
   std::vector<ui::MenuItem> sexes;
@@ -354,7 +359,7 @@ bool BuildRunnerMenu(const CRimboDoc& doc, const std::vector<CRunner*>& selectio
                                     [](const COriDesc& d) { return !d.m_strLabel.empty(); });
   if (anyField) {
     std::vector<ui::MenuItem> items;
-    const std::string empty = Lang("<empty>", "<vide>");
+    const std::string empty = ListMenusLang("<empty>", "<vide>");
     for (int f = 0; f < static_cast<int>(fields.size()); ++f) {
       const COriDesc& desc = fields[static_cast<size_t>(f)];
       if (desc.m_strLabel.empty()) continue;
@@ -362,14 +367,14 @@ bool BuildRunnerMenu(const CRimboDoc& doc, const std::vector<CRunner*>& selectio
       const int32_t base = kUserFieldFirst + 1000 * f;
       add(items, kMenuOpEnabled, base,
           FormatString("%s\t %s (%s)", desc.m_strLabel.c_str(),
-                       Lang("Set to default value", "Donner la valeur par défaut"),
+                       ListMenusLang("Set to default value", "Donner la valeur par défaut"),
                        (desc.m_strDefault.empty() ? empty : desc.m_strDefault).c_str()));
       if (!desc.m_strAllowed.empty()) {
         const std::vector<std::string> values = FieldValues(desc);
         for (size_t v = 0; v < values.size() && v < kMaxFieldValues; ++v) {
           add(items, kMenuOpEnabled, base + static_cast<int32_t>(v) + 1,
               FormatString("%s\t %s %s", desc.m_strLabel.c_str(),
-                           Lang("Set to value", "Donner la valeur"), values[v].c_str()));
+                           ListMenusLang("Set to value", "Donner la valeur"), values[v].c_str()));
         }
         if (values.size() > kMaxFieldValues)
           LogMessage(LOG_WINDOW, "User field %s: only its first %d values are offered",
@@ -378,10 +383,10 @@ bool BuildRunnerMenu(const CRimboDoc& doc, const std::vector<CRunner*>& selectio
       } else {
         add(items, needs(dialogs.valuePrompt != nullptr), base + kUserFieldInput,
             FormatString("%s\t %s", desc.m_strLabel.c_str(),
-                         Lang("Input a value", "Saisir une valeur")));
+                         ListMenusLang("Input a value", "Saisir une valeur")));
       }
     }
-    AppendSubMenu(root, Lang("#User fields", "Champs #Utilisateurs"), std::move(items));
+    AppendSubMenu(root, ListMenusLang("#User fields", "Champs #Utilisateurs"), std::move(items));
   }
 
   std::vector<ui::MenuItem> licences;
@@ -441,10 +446,10 @@ bool BuildClubMenu(int32_t count, ui::Menu& menu) {
                      LoadResString(33433, "Supprimer le club")) != nullptr && unique;
   root.push_back(Separator());
   unique = AddMenuOp(root, kMenuOpEnabled, club_menu::kInclude,
-                     Lang("Include in Team Ranking", "Inclure dans le classement par équipe")) !=
+                     ListMenusLang("Include in Team Ranking", "Inclure dans le classement par équipe")) !=
                nullptr && unique;
   unique = AddMenuOp(root, kMenuOpEnabled, club_menu::kExclude,
-                     Lang("Do not include in Team Ranking",
+                     ListMenusLang("Do not include in Team Ranking",
                           "Ne pas inclure dans le classement par équipe")) != nullptr && unique;
   return unique;
 }
@@ -527,12 +532,12 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
         "concerne %d coureur(s) sélectionné(s)",
         text.c_str(), static_cast<int>(n));
     if (code == kResetBib)
-      question += std::string("\n\n") + Lang("Please note that runner times will also be removed!",
+      question += std::string("\n\n") + ListMenusLang("Please note that runner times will also be removed!",
                                              "Notez que les temps des coureurs seront remis à 0 !");
-    if (!Confirm(question)) return outcome;
+    if (!ListMenusConfirm(question)) return outcome;
   }
   outcome.confirmed = true;
-  RunnerMenuDialogs& dialogs = Dialogs();
+  RunnerMenuDialogs& dialogs = ListMenusDialogs();
 
   // Without the lock: the dialogs and the operations that take the lock themselves.
   switch (code) {
@@ -603,7 +608,7 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
       fieldValue = values[static_cast<size_t>(v - 1)];
     } else if (v == kUserFieldInput && dialogs.valuePrompt) {
       fieldValue = dialogs.valuePrompt(
-          Lang(" Input value for ", "Saisissez la valeur pour ") + desc.m_strLabel, "");
+          ListMenusLang(" Input value for ", "Saisissez la valeur pour ") + desc.m_strLabel, "");
       if (fieldValue) *fieldValue = CRimboDoc::TrimBoth(*fieldValue);
     }
     if (!fieldValue) return outcome;
@@ -749,7 +754,7 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
                                  static_cast<int>(refusedCount), refusedMarker.c_str()),
                     ui::MB_OK | ui::MB_ICONEXCLAMATION);
     }
-    if (Confirm(Lang("Do you want to clean the organisation list,\nby removing all those which "
+    if (ListMenusConfirm(ListMenusLang("Do you want to clean the organisation list,\nby removing all those which "
                      "are no more referenced?",
                      "Voulez-vous nettoyer la liste des organismes\nen supprimant ceux qui ne "
                      "sont plus référencés ?"))) {
@@ -780,7 +785,7 @@ ListMenuOutcome ExecuteClubMenuOp(CRimboDoc& doc, IListMenuTarget& target, int32
                  "Etes vous certain de vouloir effectuer l'opération suivante ?\n\t%s\nCette "
                  "opération concerne %d clubs(s) sélectionné(s)"),
         text.c_str(), static_cast<int>(n));
-    if (!Confirm(question)) return outcome;
+    if (!ListMenusConfirm(question)) return outcome;
   }
   outcome.confirmed = true;
   std::vector<CItem*> selected;
@@ -836,7 +841,7 @@ RaceRefusalDialog GetRaceRefusalDialog() {
   return g_raceRefusalDialog;
 }
 
-bool OwnsRace(const CRimboDoc& doc, const CCourse* race) {
+bool ListMenusOwnsRace(const CRimboDoc& doc, const CCourse* race) {
   const auto& races = doc.GetRaceList();
   return std::any_of(races.begin(), races.end(), [&](const auto& r) { return r.get() == race; });
 }
@@ -869,7 +874,7 @@ struct PassingsScope {
 PassingsScope ReadPassingsScope(CRimboDoc& doc, CCourse* race, int32_t m, bool withFileName) {
   PassingsScope scope;
   CDocLocker lock("TrackCourseListMenu");
-  if (!OwnsRace(doc, race)) return scope;
+  if (!ListMenusOwnsRace(doc, race)) return scope;
   scope.found = true;
   scope.detector = DetectorFilter(*race, m);
   scope.raceName = race->m_strName;
@@ -932,7 +937,7 @@ void RemovePassings(CRimboDoc& doc, CCourse* race, int32_t m, ListMenuOutcome& o
   }
   {
     CDocLocker lock("TrackCourseListMenu");
-    if (!OwnsRace(doc, race)) return;
+    if (!ListMenusOwnsRace(doc, race)) return;
     outcome.count = RemoveRacePassings(doc.GetRunnerList(), allRaces ? nullptr : race,
                                        scope.detector);
     outcome.applied = true;
@@ -962,7 +967,7 @@ void ExportPassings(CRimboDoc& doc, CCourse* race, int32_t m, ListMenuOutcome& o
   std::vector<std::string> lines;
   {
     CDocLocker lock("TrackCourseListMenu");
-    if (!OwnsRace(doc, race)) return;
+    if (!ListMenusOwnsRace(doc, race)) return;
     lines = MakeRacePassingLines(doc.GetRunnerList(), allRaces ? nullptr : race, scope.detector);
   }
   // The lines are copies: the file is written with the competition free.
@@ -989,7 +994,7 @@ void RefuseDetections(CRimboDoc& doc, IListMenuTarget& target, CCourse* race,
   std::string refusalTime;
   {
     CDocLocker lock("TrackCourseListMenu");
-    if (!OwnsRace(doc, race)) return;
+    if (!ListMenusOwnsRace(doc, race)) return;
     name = race->m_strName;
     refusalTime = race->m_strRefusalTime;
   }
@@ -997,7 +1002,7 @@ void RefuseDetections(CRimboDoc& doc, IListMenuTarget& target, CCourse* race,
   std::chrono::system_clock::time_point okAt{};
   const bool ok = dialog(name, refusalTime, later, okAt);
   CDocLocker lock("TrackCourseListMenu");
-  if (!OwnsRace(doc, race)) return;
+  if (!ListMenusOwnsRace(doc, race)) return;
   if (ok) {
     outcome.applied = true;
     if (later) {
@@ -1035,7 +1040,8 @@ bool BuildRaceMenu(const CCourse& race, ui::Menu& menu) {
   add(root, kMenuOpEnabled, kDelete, LoadResString(33431, "Supprimer la course"));
   root.push_back(Separator());
   add(root, kMenuOpEnabled, kPodium,
-      Lang("Send podium to connected ResultMonitor", "Envoyer le podium sur le ResultMonitor"));
+      ListMenusLang("Send podium to connected ResultMonitor",
+                    "Envoyer le podium sur le ResultMonitor"));
   if (!race.HasDetectors()) return unique;
 
   root.push_back(Separator());
@@ -1047,18 +1053,18 @@ bool BuildRaceMenu(const CCourse& race, ui::Menu& menu) {
   root.push_back(Separator());
   const bool forbidden = race.m_bForbidRunnerCreation != 0;
   add(root, enabledIf(forbidden), kAllowCreation,
-      Lang("Allow automatic runner creation",
+      ListMenusLang("Allow automatic runner creation",
            "Autoriser la création automatique de coureurs sur détection"));
   add(root, enabledIf(!forbidden), kForbidCreation,
-      Lang("Forbid automatic runner creation",
+      ListMenusLang("Forbid automatic runner creation",
            "Interdire la création automatique de coureurs sur détection"));
   root.push_back(Separator());
 
   // The passings sub-menus list the detectors that are not start marks.
   std::vector<ui::MenuItem> remove;
   std::vector<ui::MenuItem> save;
-  const std::string every = Lang("All Detectors", "Tous les détecteurs");
-  const std::string detectorText = Lang("Detector ", "Détecteur ");
+  const std::string every = ListMenusLang("All Detectors", "Tous les détecteurs");
+  const std::string detectorText = ListMenusLang("Detector ", "Détecteur ");
   for (int32_t k = 0; k < race.GetDetectorCount(); ++k) {
     const CDozDetector& detector = race.GetDetector(k);
     if ((detector.m_wRole & CDozDetector::kRoleStartMark) != 0) continue;
@@ -1070,10 +1076,11 @@ bool BuildRaceMenu(const CCourse& race, ui::Menu& menu) {
     add(save, kMenuOpEnabled, kExportAll + 1 + k, detectorText + detector.m_strId);
   }
   if (!remove.empty()) {
-    AppendSubMenu(root, Lang("Remove all detections on", "Supprimer toutes les détections sur"),
+    AppendSubMenu(root,
+                  ListMenusLang("Remove all detections on", "Supprimer toutes les détections sur"),
                   std::move(remove));
     AppendSubMenu(root,
-                  Lang("Export in a .DOZ file all detections on",
+                  ListMenusLang("Export in a .DOZ file all detections on",
                        "Exporter dans un fichier .DOZ toutes les détections sur"),
                   std::move(save));
     root.push_back(Separator());
@@ -1082,13 +1089,13 @@ bool BuildRaceMenu(const CCourse& race, ui::Menu& menu) {
       enabledIf(race.HasStartTime() && race.m_nRaceType == CCourse::kRelay &&
                 HasRelayDetectionsDialog()),
       kRelayExport,
-      Lang("Export all relay detections for an individual laps-based race...",
+      ListMenusLang("Export all relay detections for an individual laps-based race...",
            "Exporter les détections de relais pour une course à tours en individuel..."));
   add(root,
       enabledIf(race.HasStartTime() && race.m_nRaceType == CCourse::kIndividual &&
                 HasChunkDetectionsDialog()),
       kChunkExport,
-      Lang("Export all chunk detections for an individual laps-based race...",
+      ListMenusLang("Export all chunk detections for an individual laps-based race...",
            "Exporter les détections de type 'tronçons' pour une course à tours en "
            "individuel..."));
   return unique;
@@ -1102,12 +1109,12 @@ ListMenuOutcome ExecuteRaceMenuOp(CRimboDoc& doc, IListMenuTarget& target, CCour
     const std::string question = FormatResString(
         33488, "Etes vous certain de vouloir effectuer l'opération suivante ?\n\t%s",
         text.c_str());
-    if (!Confirm(question)) return outcome;
+    if (!ListMenusConfirm(question)) return outcome;
   }
   outcome.confirmed = true;
   const auto apply = [&](const std::function<void(CCourse&)>& change) {
     CDocLocker lock("TrackCourseListMenu");
-    if (!OwnsRace(doc, race)) return;
+    if (!ListMenusOwnsRace(doc, race)) return;
     change(*race);
     outcome.applied = true;
     outcome.count = 1;
@@ -1122,7 +1129,7 @@ ListMenuOutcome ExecuteRaceMenuOp(CRimboDoc& doc, IListMenuTarget& target, CCour
     doc.UpdateRankingsTimestamp();
   } else if (code == kPodium) {
     CDocLocker lock("TrackCourseListMenu");
-    if (OwnsRace(doc, race)) {
+    if (ListMenusOwnsRace(doc, race)) {
       StampRankingsTime(*race);
       SendRacePodiumToResultMonitors(doc, *race);
       target.RepaintList();

@@ -46,7 +46,9 @@ constexpr const char* kViewSection = "View";
 constexpr int kBalloonIcon = 297;
 constexpr uint32_t kBalloonTimeoutMs = 1500;
 
-const char* Lang(const char* english, const char* french) { return g_bLangFR ? french : english; }
+const char* MainViewLang(const char* english, const char* french) {
+  return g_bLangFR ? french : english;
+}
 
 // Whether the list of a view type shows objects of that item kind (a marker made from the menu
 // is a club of the club list).
@@ -512,7 +514,7 @@ void CRimboView::FillList(CItem* select) {
       rows.push_back(item);
     }
     m_list.AppendRows(rows);
-    ::SetStatusText(Lang("Sort list...", "Tri de la liste...."));
+    ::SetStatusText(MainViewLang("Sort list...", "Tri de la liste...."));
     m_list.ReSort();
   }
   const int32_t row = select != nullptr ? m_list.FindRow(select) : -1;

@@ -18,7 +18,7 @@
 
 namespace {
 
-__attribute__((format(printf, 1, 2))) std::string Fmt(const char* format, ...) {
+__attribute__((format(printf, 1, 2))) std::string ChronoFmt(const char* format, ...) {
   char buffer[128];
   va_list args;
   va_start(args, format);
@@ -138,7 +138,9 @@ std::string Fraction(uint16_t ms) {
   return text;
 }
 
-std::string DaySuffix(int32_t days) { return days != 0 ? Fmt(" +%02d", days) : std::string(); }
+std::string DaySuffix(int32_t days) {
+  return days != 0 ? ChronoFmt(" +%02d", days) : std::string();
+}
 
 std::string Hms(int64_t a) {
   std::string text;
@@ -152,9 +154,9 @@ std::string Hms(int64_t a) {
 }
 
 std::string Letters(int64_t a) {
-  if (a < 60) return Fmt("%" PRId64 "s", a);
-  if (a < 3600) return Fmt("%" PRId64 "m%02" PRId64 "s", a / 60, a % 60);
-  return Fmt("%" PRId64 "h%02" PRId64 "m%02" PRId64 "s", a / 3600, (a % 3600) / 60, a % 60);
+  if (a < 60) return ChronoFmt("%" PRId64 "s", a);
+  if (a < 3600) return ChronoFmt("%" PRId64 "m%02" PRId64 "s", a / 60, a % 60);
+  return ChronoFmt("%" PRId64 "h%02" PRId64 "m%02" PRId64 "s", a / 3600, (a % 3600) / 60, a % 60);
 }
 
 bool LocalTm(int32_t seconds, struct tm& out) {
@@ -171,7 +173,7 @@ std::string CtimeText(int32_t seconds) {
   if (!LocalTm(seconds, t) || t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11) {
     return "??? ??? ?? ??:??:?? ????";
   }
-  return Fmt("%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[t.tm_wday], kMonths[t.tm_mon], t.tm_mday,
+  return ChronoFmt("%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[t.tm_wday], kMonths[t.tm_mon], t.tm_mday,
              t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
 }
 
@@ -518,7 +520,7 @@ std::string CChrono::FormatHMSTruncated() const { return FormatHMSRounding(false
 
 std::string CChrono::FormatSeconds() const {
   if (!IsSet()) return "0.00";
-  return (m_bNegativeFraction ? "-" : "") + Fmt("%d.", m_nSeconds) + Fraction(m_wMilliseconds) +
+  return (m_bNegativeFraction ? "-" : "") + ChronoFmt("%d.", m_nSeconds) + Fraction(m_wMilliseconds) +
          DaySuffix(m_nDays);
 }
 
@@ -527,7 +529,7 @@ std::string CChrono::FormatWholeSeconds() const {
   int64_t s = m_nSeconds;
   // A started second counts whole, away from zero on both sides.
   if (m_wMilliseconds != 0 && !g_bIsSecondsRoundingLower) s += IsNegative() ? -1 : 1;
-  return Fmt("%" PRId64, s) + DaySuffix(m_nDays);
+  return ChronoFmt("%" PRId64, s) + DaySuffix(m_nDays);
 }
 
 std::string CChrono::FormatLetters() const {
@@ -551,7 +553,8 @@ std::string CChrono::FormatDigits() const {
   if (!IsSet()) return "00000";
   int64_t a = std::llabs(m_nSeconds);
   if (m_wMilliseconds != 0) ++a;
-  return SignText() + Fmt("%" PRId64 "%02" PRId64 "%02" PRId64, a / 3600, (a % 3600) / 60, a % 60);
+  return SignText() +
+         ChronoFmt("%" PRId64 "%02" PRId64 "%02" PRId64, a / 3600, (a % 3600) / 60, a % 60);
 }
 
 std::string CChrono::GetTimeText(int32_t& days) const {
@@ -567,9 +570,10 @@ std::string CChrono::FormatAverage(double distanceKm) const {
   const double t = m_nSeconds + m_wMilliseconds * 0.001;
   const double speed = distanceKm * 3600 / t;
   if (speed >= 90) return ">>.>>";
-  if (speed >= g_dMinAvgKmH) return Fmt("%5.2f", static_cast<double>(static_cast<float>(speed)));
+  if (speed >= g_dMinAvgKmH)
+    return ChronoFmt("%5.2f", static_cast<double>(static_cast<float>(speed)));
   const auto p = static_cast<int64_t>(static_cast<float>(t) / (10 * distanceKm) + 0.5);
-  return Fmt("%02" PRId64 ":%02" PRId64 "/100m", p / 60, p % 60);
+  return ChronoFmt("%02" PRId64 ":%02" PRId64 "/100m", p / 60, p % 60);
 }
 
 std::string CChrono::FormatPace(double distanceKm) const {
@@ -580,10 +584,10 @@ std::string CChrono::FormatPace(double distanceKm) const {
   if (speed >= 90) return ">'>>";
   if (speed >= 3) {
     const auto p = static_cast<int64_t>(t / distanceKm + 0.5);
-    return Fmt("%" PRId64 "'%02" PRId64, p / 60, p % 60);
+    return ChronoFmt("%" PRId64 "'%02" PRId64, p / 60, p % 60);
   }
   const auto p = static_cast<int64_t>(t / (10 * distanceKm) + 0.5);
-  return Fmt("%02" PRId64 ":%02" PRId64 "/100m", p / 60, p % 60);
+  return ChronoFmt("%02" PRId64 ":%02" PRId64 "/100m", p / 60, p % 60);
 }
 
 std::string CChrono::FormatClockTime() const {
@@ -614,13 +618,13 @@ std::string CChrono::FormatTimestamp() const {
 std::string CChrono::FormatDateYYYYMMDD() const {
   struct tm t {};
   if (!LocalTm(m_nSeconds, t)) return "00000000";
-  return Fmt("%4d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return ChronoFmt("%4d%02d%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
 }
 
 std::string CChrono::FormatLongDate() const {
   struct tm t {};
   if (HasNoDate() || !LocalTm(m_nSeconds, t)) return {};
-  return Fmt("%s %02d %s %4d", GetField(kDayNames, t.tm_wday, '-').c_str(), t.tm_mday,
+  return ChronoFmt("%s %02d %s %4d", GetField(kDayNames, t.tm_wday, '-').c_str(), t.tm_mday,
              GetField(kMonthNames, t.tm_mon, '-').c_str(), t.tm_year + 1900);
 }
 

@@ -24,7 +24,7 @@ namespace {
 std::unique_ptr<platform::SerialObject> CreateCourse() { return std::make_unique<CCourse>(); }
 
 // Race names key the runners' races in files, where "\" separates fields.
-void CleanName(std::string& name) {
+void CourseCleanName(std::string& name) {
   std::replace(name.begin(), name.end(), '\\', ' ');
   TrimBlanks(name);
 }
@@ -45,7 +45,7 @@ const std::string& DecimalSeparator() {
   return separator;
 }
 
-int32_t Sign(double value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+int32_t CourseSign(double value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
 int32_t CellNumber(const CCourse& race, int32_t column) {
   std::string text;
@@ -105,13 +105,13 @@ void CCourse::CopyFrom(const CCourse& other) {
 
 void CCourse::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {
   if (ar.IsStoring()) {
-    CleanName(m_strName);
+    CourseCleanName(m_strName);
     ar << m_strName << m_dDistance;
     m_startTime.Serialize(ar);
     return;
   }
   ar >> m_strName;
-  CleanName(m_strName);
+  CourseCleanName(m_strName);
   if (!m_strName.empty() && m_strName[0] == '?') m_strName.insert(0, "X");
   double distance = 0.0;
   if (fileVersion < kVersionDoubleDistance) {
@@ -232,7 +232,7 @@ int32_t CCourse::Compare(const CAppListItemData& other, int32_t column, bool asc
   if (column == 0) {
     result = byName();
   } else if (column == 1) {
-    result = Sign(m_dDistance - race->m_dDistance);
+    result = CourseSign(m_dDistance - race->m_dDistance);
   } else if (column >= 2 && column <= 6) {
     const int32_t mine = CellNumber(*this, column), theirs = CellNumber(*race, column);
     result = mine != theirs ? (mine < theirs ? -1 : 1) : byName();

@@ -642,7 +642,7 @@ bool CRunner::GetCellColors(int32_t row, int32_t /*column*/, bool selected, uint
 
 namespace {
 
-int32_t Sign(int64_t value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+int32_t RunnerTextsSign(int64_t value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
 // Case-insensitive comparison of the C library's collation ("C" locale: byte order once
 // lower-cased).
@@ -653,7 +653,7 @@ int32_t CompareTextsNoCase(const std::string& a, const std::string& b) {
     const int cb = std::tolower(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
-  return Sign(static_cast<int64_t>(a.size()) - static_cast<int64_t>(b.size()));
+  return RunnerTextsSign(static_cast<int64_t>(a.size()) - static_cast<int64_t>(b.size()));
 }
 
 bool HasDetectionFault(const CRunner& r) {
@@ -673,9 +673,9 @@ int32_t CompareStartPassings(const CRunner& a, const CRunner& b) {
 }
 
 int32_t CompareBirthDates(const CRunner& a, const CRunner& b) {
-  if (a.m_wBirthYear != b.m_wBirthYear) return Sign(a.m_wBirthYear - b.m_wBirthYear);
-  if (a.m_wBirthMonth != b.m_wBirthMonth) return Sign(a.m_wBirthMonth - b.m_wBirthMonth);
-  if (a.m_wBirthDay != b.m_wBirthDay) return Sign(a.m_wBirthDay - b.m_wBirthDay);
+  if (a.m_wBirthYear != b.m_wBirthYear) return RunnerTextsSign(a.m_wBirthYear - b.m_wBirthYear);
+  if (a.m_wBirthMonth != b.m_wBirthMonth) return RunnerTextsSign(a.m_wBirthMonth - b.m_wBirthMonth);
+  if (a.m_wBirthDay != b.m_wBirthDay) return RunnerTextsSign(a.m_wBirthDay - b.m_wBirthDay);
   return CompareSexCategoryGeneral(nullptr, a, b);
 }
 
@@ -710,18 +710,18 @@ int32_t CompareColumn(const CRunner& a, const CRunner& b, int32_t column) {
                                                : CompareBibs(nullptr, a, b);
     }
     case SortRule::PublicationFlag:
-      return Sign((a.m_bPublicationAllowed != 0) - (b.m_bPublicationAllowed != 0));
+      return RunnerTextsSign((a.m_bPublicationAllowed != 0) - (b.m_bPublicationAllowed != 0));
     case SortRule::StartedFlag:
-      return Sign((a.m_bStarted != 0) - (b.m_bStarted != 0));
+      return RunnerTextsSign((a.m_bStarted != 0) - (b.m_bStarted != 0));
     case SortRule::InterestFlag:
-      return Sign((a.m_bOfInterest != 0) - (b.m_bOfInterest != 0));
+      return RunnerTextsSign((a.m_bOfInterest != 0) - (b.m_bOfInterest != 0));
     case SortRule::PassingCounts:
       return thenBy(ComparePassingCounts(nullptr, a, b),
                     [&] { return CompareBibs(nullptr, a, b); });
     case SortRule::Detections: {
       const bool faultA = HasDetectionFault(a), faultB = HasDetectionFault(b);
       if (faultA != faultB) return faultA ? 1 : -1;
-      return thenBy(Sign(a.CountPassings(-1) - b.CountPassings(-1)),
+      return thenBy(RunnerTextsSign(a.CountPassings(-1) - b.CountPassings(-1)),
                     [&] { return CompareBibs(nullptr, a, b); });
     }
     case SortRule::StartPassing:

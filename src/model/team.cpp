@@ -14,7 +14,7 @@ namespace {
 std::unique_ptr<platform::SerialObject> CreateTeam() { return std::make_unique<CTeam>(); }
 
 // Runners refer to their team by name in the competition file, where "\" separates fields.
-void CleanName(std::string& name) {
+void TeamCleanName(std::string& name) {
   std::replace(name.begin(), name.end(), '\\', ' ');
   TrimBlanks(name);
 }
@@ -34,11 +34,11 @@ CTeam::CTeam() : CItem(kTeam) {}
 
 void CTeam::Serialize(platform::Archive& ar) {
   if (ar.IsStoring()) {
-    CleanName(m_strName);
+    TeamCleanName(m_strName);
     ar << m_strName << m_strManager << m_strAddress << m_strZipCode << m_strTown;
   } else {
     ar >> m_strName;
-    CleanName(m_strName);
+    TeamCleanName(m_strName);
     ar >> m_strManager >> m_strAddress >> m_strZipCode >> m_strTown;
   }
 }

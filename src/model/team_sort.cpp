@@ -13,7 +13,7 @@
 
 namespace {
 
-int32_t Sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+int32_t TeamSortSign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
 int32_t EarlierFirst(const CChrono& a, const CChrono& b) {
   if (a < b) return -1;
@@ -113,11 +113,11 @@ void ReorderList(std::vector<std::unique_ptr<T>>& list, std::vector<T*>& array, 
 }  // namespace
 
 int32_t CompareTeamNames(const CSortContext* /*context*/, const CTeam& a, const CTeam& b) {
-  return Sign(a.m_strName.compare(b.m_strName));
+  return TeamSortSign(a.m_strName.compare(b.m_strName));
 }
 
 int32_t CompareTeamCodes(const CSortContext* context, const CTeam& a, const CTeam& b) {
-  if (const int32_t byCode = Sign(a.m_strFedCode.compare(b.m_strFedCode))) return byCode;
+  if (const int32_t byCode = TeamSortSign(a.m_strFedCode.compare(b.m_strFedCode))) return byCode;
   return CompareTeamNames(context, a, b);
 }
 
@@ -133,7 +133,7 @@ int32_t CompareTeamClassified(const CSortContext* context, const CTeam& a, const
 }
 
 int32_t CompareRacesByName(const CSortContext*, const CCourse& a, const CCourse& b) {
-  return Sign(a.m_strName.compare(b.m_strName));
+  return TeamSortSign(a.m_strName.compare(b.m_strName));
 }
 
 int32_t CompareRacesByDistance(const CSortContext*, const CCourse& a, const CCourse& b) {

@@ -29,7 +29,7 @@ namespace {
 std::mutex g_queueMutex;
 IBackgroundPublishQueue* g_pPublishQueue = nullptr;
 
-constexpr const char* kSection = "Settings";
+constexpr const char* kBackgroundExportSection = "Settings";
 // The single path that earlier versions kept; still honoured.
 constexpr const char* kEnabledPathKey = "ExportBg.EnabledPath";
 constexpr const char* kEnabledPathsSection = "ExportBgEnabledPaths";
@@ -74,7 +74,7 @@ bool EnableBackgroundExportPath(const std::string& path) {
 
 bool IsBackgroundExportPathEnabled(const std::string& path) {
   if (path.empty()) return false;
-  if (GetSettingString(kSection, kEnabledPathKey, "") == path) return true;
+  if (GetSettingString(kBackgroundExportSection, kEnabledPathKey, "") == path) return true;
   for (int32_t n = 1;; ++n) {
     const std::string value =
         GetSettingString(kEnabledPathsSection, "Path" + std::to_string(n), "");
@@ -124,7 +124,7 @@ void CRimboDoc::ExportInBackground() {
   const std::string contentFile = zip || gz ? written : published;
   // Each export holds the competition lock only while it copies what it writes: the
   // detections that arrive meanwhile wait for the copy, never for the writing.
-  if (GetSettingBool(kSection, "BExportBgRelayLaps", false)) {
+  if (GetSettingBool(kBackgroundExportSection, "BExportBgRelayLaps", false)) {
     const int32_t teams = ExportRelayLaps(contentFile, false);
     ok = teams > 0;
     if (teams == 0) error = "No relay team to write to " + contentFile + "\n";
@@ -157,8 +157,9 @@ void CRimboDoc::ExportInBackground() {
   // What keeps the published file from its servers is told on the status line and in the log:
   // a worker shows no box.
   std::string ftpTrouble;
-  if (ok && GetSettingBool(kSection, "ExportBg.BFtpExport", false)) {
-    const std::string list = GetSettingString(kSection, "ExportBg.FtpServersList", "");
+  if (ok && GetSettingBool(kBackgroundExportSection, "ExportBg.BFtpExport", false)) {
+    const std::string list =
+        GetSettingString(kBackgroundExportSection, "ExportBg.FtpServersList", "");
     std::lock_guard lock(g_queueMutex);
     if (list.empty()) {
       ftpTrouble = g_bLangFR ? "Aucun serveur FTP n'est défini" : "No FTP server selected...";

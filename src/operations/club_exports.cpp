@@ -26,7 +26,7 @@ namespace {
 std::string g_strClubsTextFolder;
 std::string g_strClubsFileFolder;
 
-std::string FillPath(const std::string& format, const std::string& path) {
+std::string ClubExportsFillPath(const std::string& format, const std::string& path) {
   const size_t at = format.find("%s");
   if (at == std::string::npos) return format;
   return format.substr(0, at) + path + format.substr(at + 2);
@@ -130,7 +130,8 @@ void ExportTeamsFile(CRimboDoc& doc) {
     return;
   g_strClubsFileFolder = folder;
   if (platform::FileExists(path) &&
-      AppMessageBox(FillPath(LoadResString(33239, "Le fichier %s\nexiste déjà. L'écraser ?"), path),
+      AppMessageBox(ClubExportsFillPath(
+                        LoadResString(33239, "Le fichier %s\nexiste déjà. L'écraser ?"), path),
                     ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
     return;
   std::string error;

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Tumi";
+constexpr const char* kCustomerExportsSection = "Tumi";
 
 // The folders chosen at the previous use of each command, for the run of the program.
 std::string g_strUciFolder;
@@ -43,22 +43,23 @@ std::string g_strLigaFolder;
 std::mutex g_randomMutex;
 std::function<std::mt19937()> g_makeRandom;
 
-std::string Int(int64_t value) { return std::to_string(value); }
+std::string CustomerExportsInt(int64_t value) { return std::to_string(value); }
 
 // A number read as "%d" reads it: blanks and a sign first, the digits, anything after ignored.
-bool ReadInt(const std::string& text, int32_t& value) {
+bool CustomerExportsReadInt(const std::string& text, int32_t& value) {
   return std::sscanf(text.c_str(), "%d", &value) == 1;
 }
 
 // A boolean key of section "Tumi", written with its default when missing.
 bool ReadTumiBool(const char* key, bool defaultValue) {
-  const std::string text = GetSettingStringOrCreate(kSection, key, defaultValue ? "1" : "0");
+  const std::string text =
+      GetSettingStringOrCreate(kCustomerExportsSection, key, defaultValue ? "1" : "0");
   int32_t value = 0;
-  if (!ReadInt(text, value)) return defaultValue;
+  if (!CustomerExportsReadInt(text, value)) return defaultValue;
   return value != 0;
 }
 
-std::string Field(std::string_view text, int32_t& replaced) {
+std::string CustomerExportsField(std::string_view text, int32_t& replaced) {
   return CleanExportField(text, replaced);
 }
 
@@ -97,7 +98,8 @@ UciExportSettings ReadUciExportSettings() {
   s.roundOutputTimes = ReadTumiBool("UCI-Export.BRoundOutputTimes", true);
   s.roundOutputLower = ReadTumiBool("UCI-Export.BRoundOutputLower", true);
   s.roundRunnerGap = ReadTumiBool("UCI-Export.BRoundRunnerGap", true);
-  const std::string gap = GetSettingStringOrCreate(kSection, "UCI-Export.Gap", "00:00:01.00");
+  const std::string gap =
+      GetSettingStringOrCreate(kCustomerExportsSection, "UCI-Export.Gap", "00:00:01.00");
   // An unreadable gap would make every rider share the first one's time.
   if (!s.gap.ParseHundredths(gap) || !s.gap.IsSet() || s.gap.IsNegative()) {
     s.gap.SetTime(0, 0, 1, 0);
@@ -156,7 +158,7 @@ std::string CUciResultWriter::Header(bool sprint, const UciColumns& columns) {
       "Rank\tBIB\tUCI ID\tLast Name\tFirst Name\tCountry\tTeam\tGender\tCat\tPhase\tHeat\tResult"
       "\tGap\tIRM\tSort Order";
   for (const int field : columns.sprints)
-    header += "\t#U" + Int(field) + " (" + GetOriDesc(field).m_strLabel + ")";
+    header += "\t#U" + CustomerExportsInt(field) + " (" + GetOriDesc(field).m_strLabel + ")";
   return header + "\n";
 }
 
@@ -201,8 +203,8 @@ std::string CUciResultWriter::GapOf(const CRunner& runner) const {
       own->second.GetSignedMilliseconds() - leaderTime->second.GetSignedMilliseconds();
   if (gapMs == 0) return {};
   const int32_t laps = runner.m_nLapsBehindFirstOfSex;
-  if (laps == 1 || laps == -1) return Int(laps) + " Lap";
-  if (laps != 0) return Int(laps) + " Laps";
+  if (laps == 1 || laps == -1) return CustomerExportsInt(laps) + " Lap";
+  if (laps != 0) return CustomerExportsInt(laps) + " Laps";
   CChrono gap;
   gap.SetTime(0, 0, 0, 0);
   gap.SetFromSeconds(static_cast<double>(gapMs) / 1000.0);
@@ -218,7 +220,7 @@ std::optional<std::string> CUciResultWriter::Line(const CRunner& runner, int32_t
   const CCourse* race = runner.m_pCourse;
   if (race != nullptr && race->HasStartTime()) {
     if (runner.IsArrived(false)) {
-      rank = Int(m_position);
+      rank = CustomerExportsInt(m_position);
       result = ResultOf(runner, runner.GetOfficialTime() - race->m_startTime);
       // The gaps to the leaders read the times given back from their texts.
       CChrono given;
@@ -237,20 +239,26 @@ std::optional<std::string> CUciResultWriter::Line(const CRunner& runner, int32_t
   if (team.empty() && runner.m_pTeam != nullptr)
     team = runner.m_pTeam->m_strFedCode.empty() ? runner.m_pTeam->m_strName
                                                 : runner.m_pTeam->m_strFedCode;
-  std::string line = rank + '\t' + Int(runner.m_nBib) + '\t' + Field(uciId, replaced) + '\t' +
-                     Field(runner.m_strLastName, replaced) + '\t' +
-                     Field(runner.m_strFirstName, replaced) + '\t' +
-                     Field(runner.m_strNation, replaced) + '\t' + Field(team, replaced) + '\t' +
+  std::string line = rank + '\t' + CustomerExportsInt(runner.m_nBib) + '\t' + CustomerExportsField(uciId, replaced) + '\t' +
+                     CustomerExportsField(runner.m_strLastName, replaced) + '\t' +
+                     CustomerExportsField(runner.m_strFirstName, replaced) + '\t' +
+                     CustomerExportsField(runner.m_strNation, replaced) + '\t' + CustomerExportsField(team, replaced) + '\t' +
                      (runner.m_wSex == 0 ? "M" : "W") + '\t';
   if (m_sprint)
-    line += Field(runner.GetCategoryAbbreviation(m_doc.GetCategories()), replaced) + '\t';
-  line += Field(m_columns.phase >= 0 ? runner.GetUserField(m_columns.phase) : "", replaced) + '\t';
-  line += Field(m_columns.heat >= 0 ? runner.GetUserField(m_columns.heat) : "", replaced) + '\t';
+    line += CustomerExportsField(runner.GetCategoryAbbreviation(m_doc.GetCategories()), replaced) +
+            '\t';
+  line += CustomerExportsField(m_columns.phase >= 0 ? runner.GetUserField(m_columns.phase) : "",
+                               replaced) +
+          '\t';
+  line += CustomerExportsField(m_columns.heat >= 0 ? runner.GetUserField(m_columns.heat) : "",
+                               replaced) +
+          '\t';
   line += result + '\t';
   if (m_sprint) line += GapOf(runner) + '\t';
-  line += irm + '\t' + Int(m_position);
+  line += irm + '\t' + CustomerExportsInt(m_position);
   if (m_sprint)
-    for (const int field : m_columns.sprints) line += '\t' + Int(runner.GetUserFieldInt(field));
+    for (const int field : m_columns.sprints)
+      line += '\t' + CustomerExportsInt(runner.GetUserFieldInt(field));
   return line;
 }
 
@@ -355,7 +363,7 @@ void AskAndShiftBirthYears(CRimboDoc& doc) {
       dialogs->AskText("Enter age delta (ex: +4 or -2)", "", false);
   if (!typed) return;
   int32_t delta = 0;
-  if (!ReadInt(*typed, delta)) return;
+  if (!CustomerExportsReadInt(*typed, delta)) return;
   {
     CDocLocker lock("TumiExportUciStuff");
     static_cast<void>(ShiftBirthYears(doc, delta));
@@ -371,9 +379,9 @@ void AskAndScatterStartPassings(CRimboDoc& doc) {
   }
   // Timing data change for good: the user agrees first, No by default.
   const std::string question =
-      g_bLangFR ? "Décaler au hasard de 0 à 4 s les " + Int(count) +
+      g_bLangFR ? "Décaler au hasard de 0 à 4 s les " + CustomerExportsInt(count) +
                       " passages au départ de tous les coureurs ?\nCela ne peut pas être annulé."
-                : "Move the " + Int(count) +
+                : "Move the " + CustomerExportsInt(count) +
                       " start passings of every runner later by up to 4 s at random?\nThis "
                       "cannot be undone.";
   if (AppMessageBox(question, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
@@ -430,14 +438,15 @@ std::string PressHeader(bool birthYears) {
 std::string FormatPressLine(const CRunner& runner, const CCategoryTable& categories, int32_t place,
                             bool birthYears, int32_t& replaced) {
   const CChrono time = runner.GetOfficialTime() - runner.m_pCourse->m_startTime;
-  std::string line = Int(place) + '\t' + Field(runner.m_strFirstName, replaced) + '\t' +
-                     Field(runner.m_strLastName, replaced) + '\t' +
-                     Field(runner.m_pTeam != nullptr ? runner.m_pTeam->m_strName : "", replaced) +
+  std::string line = CustomerExportsInt(place) + '\t' + CustomerExportsField(runner.m_strFirstName, replaced) + '\t' +
+                     CustomerExportsField(runner.m_strLastName, replaced) + '\t' +
+                     CustomerExportsField(runner.m_pTeam != nullptr ? runner.m_pTeam->m_strName : "", replaced) +
                      '\t' + time.FormatHMSTruncated() + '\t';
   if (birthYears) line += runner.GetBirthYearText() + '\t';
-  line += Int(runner.m_wCategoryRank) + '\t' +
-          Field(runner.GetCategoryAbbreviation(categories), replaced) + '\t' +
-          Int(runner.m_wSexRank) + '\t' + Field(GetSexLabel(runner.m_wSex), replaced);
+  line += CustomerExportsInt(runner.m_wCategoryRank) + '\t' +
+          CustomerExportsField(runner.GetCategoryAbbreviation(categories), replaced) + '\t' +
+          CustomerExportsInt(runner.m_wSexRank) + '\t' +
+          CustomerExportsField(GetSexLabel(runner.m_wSex), replaced);
   return line;
 }
 
@@ -512,7 +521,8 @@ void TumiExportPressStuff(CRimboDoc& doc) {
 // Triathlon-Liga
 
 std::string GetTriathlonLigaFinishedWord() {
-  return GetSettingStringOrCreate(kSection, "TriathlonLiga.StatusFinished", "finished");
+  return GetSettingStringOrCreate(kCustomerExportsSection, "TriathlonLiga.StatusFinished",
+                                  "finished");
 }
 
 std::string FormatTriathlonLigaLine(const CRunner& runner, const CCourse& race,
@@ -528,10 +538,10 @@ std::string FormatTriathlonLigaLine(const CRunner& runner, const CCourse& race,
     status = "DNF";
   else if (runner.m_bStarted == 0)
     status = "DNS";
-  return Int(runner.m_nBib) + '\t' + Field(runner.Details().m_strLicense, replaced) + '\t' +
-         Field(runner.m_strLastName, replaced) + '\t' + Field(runner.m_strFirstName, replaced) +
-         '\t' + Field(runner.GetTeamName(), replaced) + '\t' + Field(race.m_strName, replaced) +
-         '\t' + timeText + '\t' + Field(status, replaced) + '\t' + Int(runner.m_wGeneralRank);
+  return CustomerExportsInt(runner.m_nBib) + '\t' + CustomerExportsField(runner.Details().m_strLicense, replaced) + '\t' +
+         CustomerExportsField(runner.m_strLastName, replaced) + '\t' + CustomerExportsField(runner.m_strFirstName, replaced) +
+         '\t' + CustomerExportsField(runner.GetTeamName(), replaced) + '\t' + CustomerExportsField(race.m_strName, replaced) +
+         '\t' + timeText + '\t' + CustomerExportsField(status, replaced) + '\t' + CustomerExportsInt(runner.m_wGeneralRank);
 }
 
 RunnerExportOutcome WriteTriathlonLiga(CRimboDoc& doc, const std::string& path,

@@ -21,14 +21,14 @@ namespace {
 
 ICompetitionDialogs* g_pCompetitionDialogs = nullptr;
 
-std::vector<CItem*> SelectedItems(CRimboDoc& doc) {
+std::vector<CItem*> DocumentDialogsSelectedItems(CRimboDoc& doc) {
   std::vector<CItem*> items;
   if (IDocumentWindows* w = doc.GetWindows(); w && w->HasMainView()) w->GetSelectedItems(items);
   return items;
 }
 
 // The time a runner would have arrived before the start of the other runner's race.
-bool ArrivesBeforeStart(const CRunner& runner, const CRunner& other) {
+bool DocumentDialogsArrivesBeforeStart(const CRunner& runner, const CRunner& other) {
   return runner.IsClassified() && other.m_pCourse != nullptr && other.m_pCourse->HasStartTime() &&
          runner.GetOfficialTime() < other.m_pCourse->m_startTime;
 }
@@ -178,8 +178,8 @@ bool ApplyPermutation(CRimboDoc& doc, const PermuteRequest& request) {
     CRunner* a = doc.FindRunnerWithBib(request.firstBib);
     CRunner* b = doc.FindRunnerWithBib(request.secondBib);
     if (a == nullptr || b == nullptr) return false;
-    const CRunner* early = ArrivesBeforeStart(*a, *b)   ? a
-                           : ArrivesBeforeStart(*b, *a) ? b
+    const CRunner* early = DocumentDialogsArrivesBeforeStart(*a, *b)   ? a
+                           : DocumentDialogsArrivesBeforeStart(*b, *a) ? b
                                                         : nullptr;
     if (early != nullptr) {
       refusal = FormatResString(
@@ -213,7 +213,7 @@ void CRimboDoc::OnPermute() {
     CDocLocker lock("OnPermute");
     const bool showsRunners =
         m_pWindows && m_pWindows->HasMainView() && m_pWindows->GetViewType() == 0;
-    bibs = GetPermuteBibs(showsRunners, SelectedItems(*this));
+    bibs = GetPermuteBibs(showsRunners, DocumentDialogsSelectedItems(*this));
   }
   static_cast<void>(RunPermutation(*this, bibs.first, bibs.second));
 }
@@ -297,7 +297,7 @@ void CRimboDoc::OnRunnerForm() {
     CDocLocker lock("OnRunnerForm");
     empty = m_runners.empty();
     if (!empty) {
-      target = GetRunnerSheetTarget(SelectedItems(*this));
+      target = GetRunnerSheetTarget(DocumentDialogsSelectedItems(*this));
       askMarker = m_bPrintMarker != 0;
       for (const auto& course : m_courses) races.push_back(course.get());
     }

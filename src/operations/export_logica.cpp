@@ -147,9 +147,9 @@ std::string JoinFields(const std::array<std::string, N>& fields,
   return row;
 }
 
-std::string Number(int64_t value) { return std::to_string(value); }
+std::string ExportLogicaNumber(int64_t value) { return std::to_string(value); }
 
-std::string Flag(int32_t value, bool elog) {
+std::string ExportLogicaFlag(int32_t value, bool elog) {
   if (elog) return value != 0 ? "O" : "N";
   return value != 0 ? "VRAI" : "FAUX";
 }
@@ -158,7 +158,7 @@ std::string TeamName(const CTeam* team) { return team != nullptr ? team->m_strNa
 std::string TeamCode(const CTeam* team) { return team != nullptr ? team->m_strFedCode : ""; }
 
 // Official time less the race start, only once the race has started.
-CChrono RaceTime(const CRunner& runner, const CCourse& race) {
+CChrono ExportLogicaRaceTime(const CRunner& runner, const CCourse& race) {
   if (!race.HasStartTime()) return {};
   return runner.GetOfficialTime() - race.m_startTime;
 }
@@ -240,7 +240,7 @@ int32_t LogicaMetres(double km) { return static_cast<int32_t>(km * 1000.0 + 0.5)
 std::string GetLogicaBirthText(const CRunner& runner) {
   const std::string date = runner.GetBirthDateText(true, '/');
   if (date.size() == 10) return date;
-  return runner.m_wBirthYear != 0 ? Number(runner.m_wBirthYear) : "";
+  return runner.m_wBirthYear != 0 ? ExportLogicaNumber(runner.m_wBirthYear) : "";
 }
 
 int32_t FindLogicaEntryTypeField() {
@@ -339,10 +339,10 @@ LogicaFields MakeLogicaIndividualFields(const CRunner& runner, const CCourse& ra
                                         const LogicaContext& context) {
   const std::string duration = Duration(race);
   const bool timed = !duration.empty();
-  const std::string covered = Number(LogicaMetres(runner.GetDistanceDone()));
+  const std::string covered = ExportLogicaNumber(LogicaMetres(runner.GetDistanceDone()));
   const CChrono actual = ActualTime(runner, race);
   LogicaFields f;
-  f[0] = Number(runner.GetBibInRace());
+  f[0] = ExportLogicaNumber(runner.GetBibInRace());
   f[1] = runner.Details().m_strLicense;
   f[2] = runner.m_strLastName;
   f[3] = runner.m_strFirstName;
@@ -358,10 +358,10 @@ LogicaFields MakeLogicaIndividualFields(const CRunner& runner, const CCourse& ra
   f[20] = context.competitionName;
   f[21] = race.m_strName;
   f[22] = IndividualCallCode(race, duration);
-  f[23] = timed ? covered : Number(LogicaMetres(race.m_dDistance));
+  f[23] = timed ? covered : ExportLogicaNumber(LogicaMetres(race.m_dDistance));
   f[24] = duration;
-  f[25] = Number(runner.m_wGeneralRank);
-  f[26] = timed ? covered : RaceTime(runner, race).FormatDigits();
+  f[25] = ExportLogicaNumber(runner.m_wGeneralRank);
+  f[26] = timed ? covered : ExportLogicaRaceTime(runner, race).FormatDigits();
   f[28] = context.town;
   f[29] = context.competitionName;
   f[30] = context.date;
@@ -370,9 +370,9 @@ LogicaFields MakeLogicaIndividualFields(const CRunner& runner, const CCourse& ra
   f[33] = runner.Details().m_strZipCode;
   f[34] = runner.Details().m_strTown;
   f[36] = runner.Details().m_strLicenseType;
-  f[37] = Flag(runner.m_bPaid, false);
-  f[38] = Flag(runner.m_bMedicalCertificate, false);
-  f[40] = Flag(runner.m_bInvited, false);
+  f[37] = ExportLogicaFlag(runner.m_bPaid, false);
+  f[38] = ExportLogicaFlag(runner.m_bMedicalCertificate, false);
+  f[40] = ExportLogicaFlag(runner.m_bInvited, false);
   f[42] = actual.IsSet() ? actual.FormatDigits() : "";
   return f;
 }
@@ -383,7 +383,7 @@ ELogFields MakeELogIndividualFields(const CRunner& runner, const CCourse& race,
   const bool timed = !duration.empty();
   const CChrono actual = ActualTime(runner, race);
   ELogFields f;
-  f[0] = Number(runner.GetBibInRace());
+  f[0] = ExportLogicaNumber(runner.GetBibInRace());
   f[1] = runner.Details().m_strLicense;
   f[2] = ToUpperNoAccent(runner.m_strLastName);
   f[3] = ToUpperNoAccent(runner.m_strFirstName);
@@ -391,13 +391,13 @@ ELogFields MakeELogIndividualFields(const CRunner& runner, const CCourse& race,
   f[5] = GetLogicaBirthText(runner);
   f[6] = LogicaSexLetter(runner.m_wSex);
   f[7] = runner.GetCategoryAbbreviation(*context.categories);
-  f[8] = Flag(runner.m_bPublicationAllowed, true);
+  f[8] = ExportLogicaFlag(runner.m_bPublicationAllowed, true);
   f[9] = TeamName(runner.m_pTeam);
-  f[11] = timed ? "" : Number(LogicaMetres(race.m_dDistance));
+  f[11] = timed ? "" : ExportLogicaNumber(LogicaMetres(race.m_dDistance));
   f[12] = duration;
-  f[13] = Number(runner.m_wGeneralRank);
-  f[14] = timed ? Number(LogicaMetres(runner.GetDistanceDone()))
-                : RaceTime(runner, race).FormatDigits();
+  f[13] = ExportLogicaNumber(runner.m_wGeneralRank);
+  f[14] = timed ? ExportLogicaNumber(LogicaMetres(runner.GetDistanceDone()))
+                : ExportLogicaRaceTime(runner, race).FormatDigits();
   f[15] = actual.IsSet() ? actual.FormatDigits() : "";
   f[22] = TeamCode(runner.m_pTeam);
   f[23] = context.version;
@@ -467,7 +467,7 @@ std::vector<std::string> MakeLogicaRelayRows(bool elog, const CRunner& team, con
   std::copy_n(found.begin(), kLogicaTeamKindMembers, firstSix.begin());
   const RelayTeamKind kind = ComputeRelayTeamKind(team, firstSix);
   const std::string callCode = GetLogicaCallCode(race.m_dDistance, true);
-  const std::string teamTime = RaceTime(team, race).FormatDigits();
+  const std::string teamTime = ExportLogicaRaceTime(team, race).FormatDigits();
 
   // The relay team entry's own name: "Last First", the first name left out when it says none.
   const std::string& first = team.m_strFirstName;
@@ -490,7 +490,7 @@ std::vector<std::string> MakeLogicaRelayRows(bool elog, const CRunner& team, con
             ? race.m_dDistance - race.GetPassDistance(leg.m_nFromDetector, leg.m_nFromPass)
             : race.GetDistanceBetween(leg.m_nFromDetector, leg.m_nFromPass, leg.m_nToDetector,
                                       leg.m_nToPass);
-    const std::string legMetres = Number(LogicaMetres(legKm));
+    const std::string legMetres = ExportLogicaNumber(LogicaMetres(legKm));
     std::string logicaTeamName = TeamName(member->m_pTeam);
     if (logicaTeamName.empty()) logicaTeamName = TeamName(team.m_pTeam);
     if (logicaTeamName.empty()) logicaTeamName = logicaEntryName;
@@ -499,7 +499,7 @@ std::vector<std::string> MakeLogicaRelayRows(bool elog, const CRunner& team, con
     const std::string category = members.CategoryText(*member, *context.categories);
     if (elog) {
       ELogFields f;
-      f[0] = Number(member->GetBibInRace());
+      f[0] = ExportLogicaNumber(member->GetBibInRace());
       f[1] = member->Details().m_strLicense;
       f[2] = ToUpperNoAccent(member->m_strLastName);
       f[3] = ToUpperNoAccent(member->m_strFirstName);
@@ -507,11 +507,11 @@ std::vector<std::string> MakeLogicaRelayRows(bool elog, const CRunner& team, con
       f[5] = GetLogicaBirthText(*member);
       f[6] = LogicaSexLetter(member->m_wSex);
       f[7] = category;
-      f[8] = Flag(member->m_bPublicationAllowed, true);
+      f[8] = ExportLogicaFlag(member->m_bPublicationAllowed, true);
       f[9] = entryName;
-      f[10] = Number(team.m_nBib);
+      f[10] = ExportLogicaNumber(team.m_nBib);
       f[11] = legMetres;
-      f[13] = Number(team.m_wGeneralRank);
+      f[13] = ExportLogicaNumber(team.m_wGeneralRank);
       f[14] = teamTime;
       f[17] = kind.elogCategory;
       f[18] = kind.elogSex;
@@ -522,19 +522,19 @@ std::vector<std::string> MakeLogicaRelayRows(bool elog, const CRunner& team, con
       f[27] = callCode;
       f[28] = race.m_strName;
       f[34] = split.m_strLabel;
-      f[39] = Number(n);
+      f[39] = ExportLogicaNumber(n);
       rows.push_back(FormatELogRow(f, replaced));
     } else {
       const int32_t rank = ranks != nullptr ? ranks->RankAt(team, n - 1) : 0;
       LogicaFields f;
-      f[0] = Number(member->m_nBib);
+      f[0] = ExportLogicaNumber(member->m_nBib);
       f[1] = member->Details().m_strLicense;
       f[2] = member->m_strLastName;
       f[3] = member->m_strFirstName;
       f[4] = member->m_strNation;
       f[5] = teamCode;
       f[7] = logicaTeamName;
-      f[8] = Number(team.m_nBib);
+      f[8] = ExportLogicaNumber(team.m_nBib);
       f[10] = context.version;
       f[14] = context.userName;
       f[15] = GetLogicaBirthText(*member);
@@ -544,7 +544,7 @@ std::vector<std::string> MakeLogicaRelayRows(bool elog, const CRunner& team, con
       f[21] = split.m_strLabel;
       f[22] = callCode;
       f[23] = legMetres;
-      f[25] = rank != 0 ? Number(rank) : "";
+      f[25] = rank != 0 ? ExportLogicaNumber(rank) : "";
       f[26] = cumulated;
       f[28] = context.town;
       f[29] = context.competitionName;
@@ -554,10 +554,10 @@ std::vector<std::string> MakeLogicaRelayRows(bool elog, const CRunner& team, con
       f[33] = member->Details().m_strZipCode;
       f[34] = member->Details().m_strTown;
       f[36] = team.Details().m_strLicenseType;
-      f[37] = Number(n);
+      f[37] = ExportLogicaNumber(n);
       f[38] = kind.logicaCategory;
       f[39] = kind.logicaSex;
-      f[40] = Number(team.m_wGeneralRank);
+      f[40] = ExportLogicaNumber(team.m_wGeneralRank);
       f[41] = teamTime;
       f[42] = legTime;
       rows.push_back(FormatLogicaRow(f, true, replaced));

@@ -30,7 +30,7 @@
 
 namespace {
 
-std::mutex g_dialogMutex;
+std::mutex g_federationExportsDialogMutex;
 FfpmExportDialog g_ffpmDialog;
 FftriExportDialog g_fftriDialog;
 std::string g_strFfpmFolder;
@@ -39,7 +39,7 @@ std::string g_strFftriFolder;
 constexpr const char* kFftri = "FFTRI";
 
 // A whole number, with leading zeros up to `zeroWidth` digits when given.
-std::string Int(int64_t value, int zeroWidth = 0) {
+std::string FederationExportsInt(int64_t value, int zeroWidth = 0) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%0*" PRId64, zeroWidth, value);
   return buffer;
@@ -47,7 +47,7 @@ std::string Int(int64_t value, int zeroWidth = 0) {
 
 // A time of the FFTRI file: whole seconds, or hours, minutes and seconds.
 std::string FftriTime(const CChrono& time, uint32_t bits) {
-  if (bits & 0x10000) return Int(time.GetRoundedSeconds());
+  if (bits & 0x10000) return FederationExportsInt(time.GetRoundedSeconds());
   return time.FormatHMS();
 }
 
@@ -60,12 +60,12 @@ bool IsFftriSplit(const CTriClassement& split) {
 }  // namespace
 
 void SetFfpmExportDialog(FfpmExportDialog dialog) {
-  std::lock_guard lock(g_dialogMutex);
+  std::lock_guard lock(g_federationExportsDialogMutex);
   g_ffpmDialog = std::move(dialog);
 }
 
 void SetFftriExportDialog(FftriExportDialog dialog) {
-  std::lock_guard lock(g_dialogMutex);
+  std::lock_guard lock(g_federationExportsDialogMutex);
   g_fftriDialog = std::move(dialog);
 }
 
@@ -78,7 +78,7 @@ std::string GetFftriDistanceCode(const CCourse& race) { return race.m_strSpare2;
 void CRimboDoc::OnExportPM() {
   FfpmExportDialog dialog;
   {
-    std::lock_guard lock(g_dialogMutex);
+    std::lock_guard lock(g_federationExportsDialogMutex);
     dialog = g_ffpmDialog;
   }
   FfpmExportChoice choice;
@@ -140,7 +140,7 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
       if (!(optionBits & 0x200000)) time = time - runner->m_manualPenalty;
       const int32_t bib = (optionBits & 0x400000) ? runner->m_nBib : runner->m_nBib % 100;
       const std::string line =
-          Int(runner->m_wGeneralRank, 3) + ";" + Int(bib, 3) + ";" + time.Format() + "\n";
+          FederationExportsInt(runner->m_wGeneralRank, 3) + ";" + FederationExportsInt(bib, 3) + ";" + time.Format() + "\n";
       summary += line;
       file.Put(line);
       if (++written == 1 && stages.writing) stages.writing();
@@ -171,7 +171,7 @@ void CRimboDoc::OnExportFFTri() {
   keys.optionBits = static_cast<uint32_t>(GetSettingInt(kFftri, "LastExportFlags", 0x20000));
   FftriExportDialog dialog;
   {
-    std::lock_guard lock(g_dialogMutex);
+    std::lock_guard lock(g_federationExportsDialogMutex);
     dialog = g_fftriDialog;
   }
   if (!dialog || !dialog(*this, *race, keys)) return;
@@ -255,21 +255,22 @@ int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std
       const CChrono time = copy->GetOfficialTime() - only->m_startTime;
       std::string line =
           eventKey + ";" + raceKey + ";" + copy->Details().m_strLicense + ";;" +
-          Int(copy->GetBibInRace()) + ";" + status + ";" + copy->m_strLastName + ";" +
+          FederationExportsInt(copy->GetBibInRace()) + ";" + status + ";" + copy->m_strLastName + ";" +
           copy->m_strFirstName + ";" + GetSexInitial(copy->m_wSex) + ";" + copy->GetBirthDateIso() +
           ";" + copy->GetCategoryAbbreviation(source.m_categories) + ";" +
           (copy->m_pTeam != nullptr ? copy->m_pTeam->m_strZipCode : std::string()) + ";" +
-          providerKey + ";;;" + (classified ? Int(copy->m_wGeneralRank) : status) + ";" +
+          providerKey + ";;;" + (classified ? FederationExportsInt(copy->m_wGeneralRank) : status) + ";" +
           (classified ? FftriTime(time, optionBits) : std::string()) + ";" +
-          (classified ? Int(copy->m_wSexRank) : status) + ";" +
-          (classified ? Int(copy->m_wCategoryRank) : status) + ";" + distanceCode;
+          (classified ? FederationExportsInt(copy->m_wSexRank) : status) + ";" +
+          (classified ? FederationExportsInt(copy->m_wCategoryRank) : status) + ";" + distanceCode;
       for (const size_t i : splits) {
         const CTriClassement& split = only->m_splits[i];
         const CTriChrono& entry = copy->m_splitResults[i];
         line += ";" + split.m_strFedDiscipline + ";" + split.m_strFedTimeType + ";";
         if (entry.m_time.IsSet()) line += FftriTime(entry.m_time, optionBits);
         line += ";";
-        if (split.m_bShowRunnerRank != 0 && entry.m_time.IsSet()) line += Int(entry.m_nRank);
+        if (split.m_bShowRunnerRank != 0 && entry.m_time.IsSet())
+          line += FederationExportsInt(entry.m_nRank);
       }
       put(line + "\n");
       if (++written == 1 && stages.writing) stages.writing();

@@ -42,7 +42,7 @@ bool HasRaceForManualTimes(const CCourseList& races) {
   });
 }
 
-bool Contains(const CPushedTimeList& list, const CPushedTime* time) {
+bool KeypadCaptureContains(const CPushedTimeList& list, const CPushedTime* time) {
   return std::any_of(list.begin(), list.end(),
                      [time](const auto& item) { return item.get() == time; });
 }
@@ -54,7 +54,7 @@ struct InstalledCapture {
   std::unique_ptr<CKeypadCapture> capture;
 };
 
-InstalledCapture& Installed() {
+InstalledCapture& KeypadCaptureInstalled() {
   static InstalledCapture installed;
   return installed;
 }
@@ -62,12 +62,14 @@ InstalledCapture& Installed() {
 void ArmFlushTimer();
 
 void FlushPending() {
-  CKeypadCapture* capture = Installed().capture.get();
+  CKeypadCapture* capture = KeypadCaptureInstalled().capture.get();
   if (capture == nullptr) return;
-  if (!capture->Flush()) ui::KillTimer(&Installed(), kFlushTimer);
+  if (!capture->Flush()) ui::KillTimer(&KeypadCaptureInstalled(), kFlushTimer);
 }
 
-void ArmFlushTimer() { ui::SetTimer(&Installed(), kFlushTimer, kFlushMs, FlushPending); }
+void ArmFlushTimer() {
+  ui::SetTimer(&KeypadCaptureInstalled(), kFlushTimer, kFlushMs, FlushPending);
+}
 
 }  // namespace
 
@@ -127,7 +129,7 @@ void InstallKeypadCapture() {
       // open in the middle of it.
       [] { return g_bDocumentBusy.load() || ui::IsProgressPumping(); });
   CKeypadCapture* raw = capture.get();
-  Installed().capture = std::move(capture);
+  KeypadCaptureInstalled().capture = std::move(capture);
   ui::SetKeyFilter([raw](const ui::KeyStroke& stroke) {
     const bool swallowed = raw->OnKey(stroke);
     if (raw->GetPendingCount() != 0) ArmFlushTimer();
@@ -137,14 +139,14 @@ void InstallKeypadCapture() {
 
 void RemoveKeypadCapture() {
   ui::SetKeyFilter({});
-  ui::KillTimer(&Installed(), kFlushTimer);
-  Installed().capture.reset();
+  ui::KillTimer(&KeypadCaptureInstalled(), kFlushTimer);
+  KeypadCaptureInstalled().capture.reset();
 }
 
-bool IsKeypadCaptureInstalled() { return Installed().capture != nullptr; }
+bool IsKeypadCaptureInstalled() { return KeypadCaptureInstalled().capture != nullptr; }
 
 void RecordButtonTimes(int32_t count, const CChrono& time) {
-  if (CKeypadCapture* capture = Installed().capture.get()) {
+  if (CKeypadCapture* capture = KeypadCaptureInstalled().capture.get()) {
     capture->Record(count, time);
     if (capture->GetPendingCount() != 0) ArmFlushTimer();
     return;
@@ -229,7 +231,8 @@ int32_t CRimboDoc::PushTimes(int32_t count, CChrono& time, bool beep) {
       const std::optional<int32_t> bib = BibPrompt()();
       if (bib && *bib > 0 && *bib <= 0xFFFF) {
         CDocLocker lock("PushTimes");
-        if (Contains(GetPushedTimes(), pushed)) pushed->m_wControlBib = static_cast<uint16_t>(*bib);
+        if (KeypadCaptureContains(GetPushedTimes(), pushed))
+          pushed->m_wControlBib = static_cast<uint16_t>(*bib);
       }
     }
     if (beep) SoundTime();

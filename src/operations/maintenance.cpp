@@ -30,9 +30,9 @@ namespace {
 
 ArrivalsRepairWindowFactory g_repairWindowFactory;
 
-constexpr uint32_t kDangerous = ui::MB_ICONERROR | ui::MB_DEFBUTTON2;
+constexpr uint32_t kMaintenanceDangerous = ui::MB_ICONERROR | ui::MB_DEFBUTTON2;
 
-bool Confirm(int id, const char* text, uint32_t style) {
+bool MaintenanceConfirm(int id, const char* text, uint32_t style) {
   return AppMessageBox(LoadResString(id, text), style | ui::MB_YESNO) == ui::IDYES;
 }
 
@@ -84,10 +84,10 @@ int32_t ReassignCategories(CRunnerList& runners, const CCategoryTable& competiti
 }
 
 void CRimboDoc::OnRecomputeCategories() {
-  if (!Confirm(33230,
+  if (!MaintenanceConfirm(33230,
                "Cette fonction va réaffecter toutes les catégories\ndes coureurs en fonction de "
                "leur année de naissance !\nEtes vous certain ?",
-               kDangerous))
+               kMaintenanceDangerous))
     return;
   int32_t count = 0;
   std::string changes;
@@ -159,7 +159,8 @@ void CRimboDoc::CheckFirstNames() {
           static_cast<void>(AddFirstName(e.firstName, e.sex));
           break;
         }
-        if (!Confirm(33249, "Souhaitez-vous que Rimbo change ce coureur de sexe ?", 0)) break;
+        if (!MaintenanceConfirm(33249, "Souhaitez-vous que Rimbo change ce coureur de sexe ?", 0))
+          break;
         CDocLocker lock("CheckFirstNames");
         const auto found = std::find_if(m_runners.begin(), m_runners.end(),
                                         [&e](const auto& r) { return r.get() == e.runner; });
@@ -181,9 +182,9 @@ void CRimboDoc::CheckFirstNames() {
 }
 
 void CRimboDoc::OnDelpushedtimes() {
-  if (!Confirm(33232,
+  if (!MaintenanceConfirm(33232,
                "Cette opération vide la liste des tops chronos enregistrés !\nEtes vous certain ?",
-               kDangerous))
+               kMaintenanceDangerous))
     return;
   {
     CDocLocker lock("OnDelpushedtimes");

@@ -20,12 +20,12 @@ namespace {
 
 IProgramSettingsDialogs* g_pDialogs = nullptr;
 
-IProgramSettingsDialogs& Dialogs() {
+IProgramSettingsDialogs& ProgramSettingsDialogs() {
   static IProgramSettingsDialogs none;
   return g_pDialogs != nullptr ? *g_pDialogs : none;
 }
 
-constexpr const char* kSection = "Settings";
+constexpr const char* kProgramSettingsSection = "Settings";
 
 // "3.5", "3,5", ",5": a text that is a number ("." or "," before the decimals).
 bool StartsWithNumber(std::string text) {
@@ -39,15 +39,19 @@ bool StartsWithNumber(std::string text) {
 // Writes in order, remembering the first key that could not be written.
 class SettingsWriter {
  public:
-  void Bool(const char* key, bool value) { Note(key, WriteSettingBool(kSection, key, value)); }
-  void Text(const char* key, const std::string& value) {
-    Note(key, WriteSettingString(kSection, key, value));
+  void Bool(const char* key, bool value) {
+    Note(key, WriteSettingBool(kProgramSettingsSection, key, value));
   }
-  void Int(const char* key, int32_t value) { Note(key, WriteSettingInt(kSection, key, value)); }
+  void Text(const char* key, const std::string& value) {
+    Note(key, WriteSettingString(kProgramSettingsSection, key, value));
+  }
+  void Int(const char* key, int32_t value) {
+    Note(key, WriteSettingInt(kProgramSettingsSection, key, value));
+  }
   /// Tells the user of the first setting that could not be written; true when all were.
   bool Report() const {
     if (m_failed.empty()) return true;
-    ReportSettingNotSaved(kSection, m_failed);
+    ReportSettingNotSaved(kProgramSettingsSection, m_failed);
     return false;
   }
 
@@ -79,7 +83,7 @@ std::optional<uint16_t> ParseMaxBib(std::string text) {
 
 bool OnEnhancedParameters(CRimboDoc* doc) {
   EnhancedParameters v;
-  const int32_t categoryDate = GetSettingInt(kSection, "CATEGORY_CHANGE_DATE", 901);
+  const int32_t categoryDate = GetSettingInt(kProgramSettingsSection, "CATEGORY_CHANGE_DATE", 901);
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%04d", static_cast<int>(categoryDate));
   v.categoryChangeDate = buffer;
@@ -106,7 +110,7 @@ bool OnEnhancedParameters(CRimboDoc* doc) {
   v.minAvgKmH = buffer;
 
   // The dialog runs without the competition: detections go on while the user types.
-  if (!Dialogs().EditEnhancedParameters(v)) return false;
+  if (!ProgramSettingsDialogs().EditEnhancedParameters(v)) return false;
 
   // All or nothing: the largest bib is checked before anything is stored.
   const std::optional<uint16_t> maxBib = ParseMaxBib(v.maxBibNumber);
@@ -178,7 +182,7 @@ bool OnDetectionOptions() {
   v.refuseForArrived = g_bRefuseDetectionsForArrived;
   v.refuseForNonStartedRaces = g_bRefuseDetectionsForNonStartedRaces;
   v.cannotChangeRunnerRace = g_bDetectionsCannotChangeRunnerRace;
-  if (!Dialogs().EditDetectionOptions(v)) return false;
+  if (!ProgramSettingsDialogs().EditDetectionOptions(v)) return false;
   g_bAutoCreateRunners = v.autoCreateRunners;
   g_bRefuseDetectionsForDNS = v.refuseForDNS;
   g_bRefuseDetectionsForArrived = v.refuseForArrived;

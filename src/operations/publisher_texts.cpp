@@ -31,7 +31,7 @@ std::string g_strVideotexFolder;
 std::string g_strSportInfoFolder;
 
 // A field with the character that separates or closes the fields replaced by a blank.
-std::string Field(std::string text, char breaking) {
+std::string PublisherTextsField(std::string text, char breaking) {
   std::replace(text.begin(), text.end(), breaking, ' ');
   // A line end inside a field would cut the line in two.
   std::replace(text.begin(), text.end(), '\r', ' ');
@@ -45,7 +45,7 @@ std::string Cut(std::string text, size_t bytes) {
 }
 
 // The race time in whole seconds, as both texts give it.
-std::string RaceTime(const CRunner& runner, const CCourse& race) {
+std::string PublisherTextsRaceTime(const CRunner& runner, const CCourse& race) {
   return (runner.GetOfficialTime() - race.m_startTime).GetHMSText();
 }
 
@@ -63,11 +63,11 @@ std::string MakePublisherCategoryCode(const CRunner& runner, const CCategoryTabl
 
 std::string MakeVideotexLine(const CRunner& runner, const CCourse& race,
                              const CCategoryTable& categories) {
-  std::string line = Field(runner.GetGeneralRankText(false), ';') + ';' +
-                     Field(RaceTime(runner, race), ';') + ';' +
-                     Field(runner.m_strLastName, ';') + ' ' + Field(runner.m_strFirstName, ';') +
-                     ';' + Field(MakePublisherCategoryCode(runner, categories), ';') + ';' +
-                     Field(runner.m_pTeam != nullptr ? runner.m_pTeam->m_strName : "", ';');
+  std::string line = PublisherTextsField(runner.GetGeneralRankText(false), ';') + ';' +
+                     PublisherTextsField(PublisherTextsRaceTime(runner, race), ';') + ';' +
+                     PublisherTextsField(runner.m_strLastName, ';') + ' ' + PublisherTextsField(runner.m_strFirstName, ';') +
+                     ';' + PublisherTextsField(MakePublisherCategoryCode(runner, categories), ';') + ';' +
+                     PublisherTextsField(runner.m_pTeam != nullptr ? runner.m_pTeam->m_strName : "", ';');
   MakeUpperNoAccent(line);
   return line;
 }
@@ -77,7 +77,7 @@ std::string MakeSportInfoLine(const CRunner& runner, const CCourse& race,
                               int32_t sameSexAndCategory) {
   const std::array<std::string, 13> fields = {
       runner.GetGeneralRankText(false),
-      RaceTime(runner, race),
+      PublisherTextsRaceTime(runner, race),
       std::to_string(runner.m_nBib),
       Cut(runner.m_strLastName, 14),
       Cut(runner.m_strFirstName, 14),
@@ -93,7 +93,7 @@ std::string MakeSportInfoLine(const CRunner& runner, const CCourse& race,
   std::string line;
   for (const std::string& field : fields) {
     if (!line.empty()) line += ',';
-    line += '"' + Field(field, '"') + '"';
+    line += '"' + PublisherTextsField(field, '"') + '"';
   }
   MakeUpperNoAccent(line);
   return line;

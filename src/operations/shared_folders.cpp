@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string FillPath(const std::string& format, const std::string& path) {
+std::string SharedFoldersFillPath(const std::string& format, const std::string& path) {
   const size_t at = format.find("%s");
   if (at == std::string::npos) return format;
   return format.substr(0, at) + path + format.substr(at + 2);
@@ -61,7 +61,7 @@ void CopyCompetitionToExportDisk(CRimboDoc& doc) {
   if (!destination.empty() && destination.back() != '/') destination += '/';
   destination += GetFileNamePart(path);
   const std::string cannotCreate =
-      FillPath(LoadResString(32299, "Création du fichier\n%s\nimpossible !"), destination);
+      SharedFoldersFillPath(LoadResString(32299, "Création du fichier\n%s\nimpossible !"), destination);
   const std::optional<platform::DirEntry> status = platform::GetFileStatus(folder);
   if (!IsSetSharedFolder(folder) || !status || !status->isFolder) {
     AppMessageBox(cannotCreate, ui::MB_OK);

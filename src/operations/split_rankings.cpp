@@ -26,12 +26,12 @@ namespace {
 
 constexpr size_t kWholeRaceRecord = CCourse::kSplitCount;
 
-void ShowStatus(CRimboDoc& doc, const std::string& text) {
+void SplitRankingsShowStatus(CRimboDoc& doc, const std::string& text) {
   IDocumentWindows* windows = doc.GetWindows();
   if (windows != nullptr && windows->HasMainView()) windows->SetStatusText(text);
 }
 
-void FocusList(CRimboDoc& doc) {
+void SplitRankingsFocusList(CRimboDoc& doc) {
   IDocumentWindows* windows = doc.GetWindows();
   if (windows != nullptr && windows->HasMainView()) windows->FocusList();
 }
@@ -41,7 +41,7 @@ void RefreshWithRanking(CRimboDoc& doc) {
   if (windows != nullptr && windows->HasMainView()) windows->RefreshView(false);
 }
 
-bool OwnsRace(const CRimboDoc& doc, const CCourse* race) {
+bool SplitRankingsOwnsRace(const CRimboDoc& doc, const CCourse* race) {
   const auto& races = doc.GetRaceList();
   return std::any_of(races.begin(), races.end(), [&](const auto& r) { return r.get() == race; });
 }
@@ -54,7 +54,7 @@ std::vector<CRunner*> RunnersOf(const CRimboDoc& doc, const CCourse& race) {
 }
 
 void ShowRecomputing(CRimboDoc& doc, const CTriClassement& split) {
-  ShowStatus(doc, FormatResString(32328, "Recalcul %s...", split.m_strLabel.c_str()));
+  SplitRankingsShowStatus(doc, FormatResString(32328, "Recalcul %s...", split.m_strLabel.c_str()));
 }
 
 std::string MakeHeader(const CCourse& race) {
@@ -72,7 +72,7 @@ std::string MakeHeader(const CCourse& race) {
   return line + LoadResString(33042, "Club");
 }
 
-const char* SexLetter(uint16_t sex) {
+const char* SplitRankingsSexLetter(uint16_t sex) {
   switch (sex) {
     case 0:
       return "M";
@@ -96,7 +96,8 @@ std::string MakeRunnerLine(const CRimboDoc& doc, const CCourse& race, const CRun
   line += field(runner.Details().m_strLicense);
   line += field(runner.GetBibText());
   line += (runner.m_wGeneralRank != 0 ? std::to_string(runner.m_wCategoryRank) : "") + '\t';
-  line += field(runner.GetCategoryAbbreviation(doc.GetCategories()) + SexLetter(runner.m_wSex));
+  line += field(runner.GetCategoryAbbreviation(doc.GetCategories()) +
+                SplitRankingsSexLetter(runner.m_wSex));
   line += runner.GetRaceTimeSecondsText("??:??:??") + '\t';
   line += runner.GetAverageText() + '\t';
   for (size_t k = 0; k < race.m_splits.size(); ++k) {
@@ -142,7 +143,7 @@ void Cumulate(CRunner& runner, size_t record) {
 // The race chosen for the commands (asked with the competition free), when it is still there
 // and has detectors once the lock is taken.
 bool StillUsable(const CRimboDoc& doc, const CCourse* race) {
-  return race != nullptr && OwnsRace(doc, race) && race->HasDetectors();
+  return race != nullptr && SplitRankingsOwnsRace(doc, race) && race->HasDetectors();
 }
 
 }  // namespace
@@ -157,7 +158,7 @@ std::vector<std::string> RankRaceAtSplits(CRimboDoc& doc, CCourse& race) {
       const CTriClassement& split = race.m_splits[k];
       ShowRecomputing(doc, split);
       section.Set(split.m_section);
-      ShowStatus(doc, FormatResString(33031, "Tri %s...", split.m_strLabel.c_str()));
+      SplitRankingsShowStatus(doc, FormatResString(33031, "Tri %s...", split.m_strLabel.c_str()));
       doc.SortRunners(RunnerSortByTime, nullptr);
       for (CRunner* runner : runners) {
         for (const size_t j : same) {
@@ -175,13 +176,13 @@ std::vector<std::string> RankRaceAtSplits(CRimboDoc& doc, CCourse& race) {
     });
     // The general ranking on the whole race gives the order and ranks of the file.
     section.Set(CIntermDesc());
-    ShowStatus(doc, LoadResString(32861, "Tri par Catégorie..."));
+    SplitRankingsShowStatus(doc, LoadResString(32861, "Tri par Catégorie..."));
     doc.SortRunners(RunnerSortByCategory, nullptr);
-    ShowStatus(doc, LoadResString(32862, "Tri par Sexe..."));
+    SplitRankingsShowStatus(doc, LoadResString(32862, "Tri par Sexe..."));
     doc.SortRunners(RunnerSortBySex, nullptr);
-    ShowStatus(doc, LoadResString(32863, "Tri par Temps..."));
+    SplitRankingsShowStatus(doc, LoadResString(32863, "Tri par Temps..."));
     doc.SortRunners(RunnerSortByTime, nullptr);
-    ShowStatus(doc, {});
+    SplitRankingsShowStatus(doc, {});
     for (const auto& runner : doc.GetRunnerList()) {
       if (runner->m_pCourse != &race || runner->m_nBib == 0 || !runner->IsClassified()) continue;
       lines.push_back(MakeRunnerLine(doc, race, *runner));
@@ -204,7 +205,7 @@ void CumulateRaceStage(CRimboDoc& doc, CCourse& race) {
     section.Set(CIntermDesc());
     for (CRunner* runner : runners) Cumulate(*runner, kWholeRaceRecord);
   }
-  ShowStatus(doc, LoadResString(33226, "Remise des temps à 0..."));
+  SplitRankingsShowStatus(doc, LoadResString(33226, "Remise des temps à 0..."));
   for (CRunner* runner : runners) {
     // The times go; the cumulation records stay.
     auto stages = std::move(runner->m_stageResults);
@@ -225,7 +226,7 @@ void OnExportTriClt(CRimboDoc& doc) {
   std::vector<std::string> lines;
   {
     CDocLocker lock("OnExportTriClt");
-    if (!OwnsRace(doc, race)) return;
+    if (!SplitRankingsOwnsRace(doc, race)) return;
     lines = RankRaceAtSplits(doc, *race);
   }
   // The file goes to the data folder, which this user may write.
@@ -243,7 +244,7 @@ void OnExportTriClt(CRimboDoc& doc) {
       if (!file.Close()) outcome.status = RunnerExportOutcome::kWriteFailed;
     }
   }
-  ShowStatus(doc, {});
+  SplitRankingsShowStatus(doc, {});
   static_cast<void>(TellExportOutcome(
       doc, path, outcome,
       FormatString(LangText("Ranking exported to\n%s", "Classement exporté dans\n%s"),
@@ -268,8 +269,8 @@ void OnCumulate(CRimboDoc& doc) {
   CumulateRaceStage(doc, *race);
   RefreshWithRanking(doc);
   doc.SetModifiedFlag(true);
-  ShowStatus(doc, {});
-  FocusList(doc);
+  SplitRankingsShowStatus(doc, {});
+  SplitRankingsFocusList(doc);
 }
 
 void OnResetCumul(CRimboDoc& doc) {
@@ -285,6 +286,6 @@ void OnResetCumul(CRimboDoc& doc) {
   for (const auto& runner : doc.GetRunnerList()) runner->m_stageResults.Clear();
   RefreshWithRanking(doc);
   doc.SetModifiedFlag(true);
-  ShowStatus(doc, {});
-  FocusList(doc);
+  SplitRankingsShowStatus(doc, {});
+  SplitRankingsFocusList(doc);
 }

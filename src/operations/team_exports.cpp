@@ -34,7 +34,7 @@ std::string g_strShortTeamRankingFolder;
 
 bool IsUsResources() { return LoadResString(33251, "") == "US"; }
 
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view TeamExportsTrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
@@ -58,7 +58,7 @@ void SplitTeamNumber(std::string_view name, std::string& club, int32_t& number) 
   int32_t value = 0;
   if (std::sscanf(std::string(rest).c_str(), "%d", &value) != 1) return;
   number = value;
-  club = std::string(TrimBlanks(name.substr(0, dash)));
+  club = std::string(TeamExportsTrimBlanks(name.substr(0, dash)));
 }
 
 std::string ClubSynthesisHeader() {

@@ -24,7 +24,7 @@ namespace platform {
 
 namespace {
 
-std::error_code LastError() { return {errno, std::generic_category()}; }
+std::error_code SocketsLastError() { return {errno, std::generic_category()}; }
 
 // A socket file whose owner died refuses connections: it may be replaced.
 bool IsStaleSocket(const sockaddr_un& address) {
@@ -50,7 +50,7 @@ int ListenTcp(uint16_t port, std::error_code& error, ListenStep* failedStep) {
   if (failedStep) *failedStep = ListenStep::None;
   UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.Get() < 0) {
-    error = LastError();
+    error = SocketsLastError();
     if (failedStep) *failedStep = ListenStep::Socket;
     return -1;
   }
@@ -61,12 +61,12 @@ int ListenTcp(uint16_t port, std::error_code& error, ListenStep* failedStep) {
   address.sin_addr.s_addr = htonl(INADDR_ANY);
   address.sin_port = htons(port);
   if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    error = LastError();
+    error = SocketsLastError();
     if (failedStep) *failedStep = ListenStep::Bind;
     return -1;
   }
   if (::listen(fd.Get(), SOMAXCONN) != 0) {
-    error = LastError();
+    error = SocketsLastError();
     if (failedStep) *failedStep = ListenStep::Listen;
     return -1;
   }
@@ -91,7 +91,7 @@ int AcceptTcp(int listenFd, bool nonBlocking, std::error_code& error, std::strin
   const int flags = SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0);
   const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, flags);
   if (fd < 0) {
-    error = LastError();
+    error = SocketsLastError();
     return -1;
   }
   if (peer) {
@@ -105,7 +105,7 @@ int AcceptTcp(int listenFd, bool nonBlocking, std::error_code& error, std::strin
 int ConnectTcpLoopback(uint16_t port, std::error_code& error) {
   UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.Get() < 0) {
-    error = LastError();
+    error = SocketsLastError();
     return -1;
   }
   sockaddr_in address{};
@@ -114,7 +114,7 @@ int ConnectTcpLoopback(uint16_t port, std::error_code& error) {
   address.sin_port = htons(port);
   while (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno == EINTR) continue;
-    error = LastError();
+    error = SocketsLastError();
     return -1;
   }
   return fd.Release();
@@ -128,12 +128,12 @@ int ConnectOneAddress(const addrinfo& address, std::chrono::steady_clock::time_p
   UniqueFd fd(::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                        address.ai_protocol));
   if (fd.Get() < 0) {
-    error = LastError();
+    error = SocketsLastError();
     return 0;
   }
   int status = ::connect(fd.Get(), address.ai_addr, address.ai_addrlen);
   if (status != 0 && errno != EINPROGRESS && errno != EINTR) {
-    error = LastError();
+    error = SocketsLastError();
     return 0;
   }
   if (status != 0) {
@@ -147,7 +147,7 @@ int ConnectOneAddress(const addrinfo& address, std::chrono::steady_clock::time_p
       pollfd fds[2] = {{fd.Get(), POLLOUT, 0}, {wake ? wake->Fd() : -1, POLLIN, 0}};
       const int ready = ::poll(fds, wake ? 2 : 1, static_cast<int>(left));
       if (ready < 0 && errno != EINTR) {
-        error = LastError();
+        error = SocketsLastError();
         return 0;
       }
       if (wake && (fds[1].revents & POLLIN)) {
@@ -167,7 +167,7 @@ int ConnectOneAddress(const addrinfo& address, std::chrono::steady_clock::time_p
   }
   const int flags = ::fcntl(fd.Get(), F_GETFL, 0);
   if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    error = LastError();
+    error = SocketsLastError();
     return 0;
   }
   result = std::move(fd);
@@ -227,7 +227,7 @@ std::optional<size_t> SendSome(int fd, std::string_view bytes, std::error_code& 
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    error = n < 0 ? LastError() : std::make_error_code(std::errc::connection_aborted);
+    error = n < 0 ? SocketsLastError() : std::make_error_code(std::errc::connection_aborted);
     return std::nullopt;
   }
   return sent;
@@ -242,7 +242,7 @@ bool SendAll(int fd, std::string_view bytes, std::error_code& error) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      error = n < 0 ? LastError() : std::make_error_code(std::errc::connection_aborted);
+      error = n < 0 ? SocketsLastError() : std::make_error_code(std::errc::connection_aborted);
       return false;
     }
   }
@@ -254,7 +254,7 @@ std::optional<size_t> ReceiveSome(int fd, char* buffer, size_t size, std::error_
     const ssize_t n = ::recv(fd, buffer, size, 0);
     if (n >= 0) return static_cast<size_t>(n);
     if (errno == EINTR) continue;
-    error = LastError();
+    error = SocketsLastError();
     return std::nullopt;
   }
 }
@@ -274,7 +274,7 @@ int WaitForEvents(std::vector<PollEntry>& entries, int timeoutMs, std::error_cod
   const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
   if (ready < 0) {
     if (errno == EINTR) return 0;
-    error = LastError();
+    error = SocketsLastError();
     return -1;
   }
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -311,7 +311,7 @@ int BindUnixDatagram(std::string_view path, std::error_code& error) {
   }
   UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (fd.Get() < 0) {
-    error = LastError();
+    error = SocketsLastError();
     return -1;
   }
   // The socket file is created owner-only: no other user may write to the program's log.

@@ -26,7 +26,7 @@
 
 namespace {
 
-using D = CDlgPrintColumns;
+using DlgPrintColumns = CDlgPrintColumns;
 
 constexpr ui::Color kTransparentBlue = ui::Rgb(0, 0, 255);
 constexpr uint32_t kInfoTipMs = 20000;
@@ -42,30 +42,30 @@ std::string& LayoutFolder() {
 ui::DialogTemplate PrintColumnsTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgPrintColumns::IDD;
   t.caption = "Colonnes pour impression";
   t.size = {300, 244};
   t.controls = {
       {ControlKind::Static, -1, "Type d'impression : ", 0, 0, 0, 1, 1, {7, 9, 80, 19}},
-      {ControlKind::ComboDropList, D::IDC_LAYOUT, "", 0, 0, 1, 3, 1, {82, 7, 232, 19}},
-      {ControlKind::PushButton, D::IDC_REFRESH, "Refresh", 0, 0, 4, 1, 1, {240, 6, 293, 20}},
-      {ControlKind::RadioButton, D::IDC_DEFAULT_COLUMNS,
+      {ControlKind::ComboDropList, DlgPrintColumns::IDC_LAYOUT, "", 0, 0, 1, 3, 1, {82, 7, 232, 19}},
+      {ControlKind::PushButton, DlgPrintColumns::IDC_REFRESH, "Refresh", 0, 0, 4, 1, 1, {240, 6, 293, 20}},
+      {ControlKind::RadioButton, DlgPrintColumns::IDC_DEFAULT_COLUMNS,
        "Utiliser les colonnes d'impression par défault", ui::CS_GROUP, 1, 0, 4, 1,
        {7, 26, 232, 36}},
-      {ControlKind::PushButton, D::IDC_INFO, "?", 0, 1, 4, 1, 1, {270, 26, 290, 44}},
-      {ControlKind::RadioButton, D::IDC_CUSTOM_COLUMNS,
+      {ControlKind::PushButton, DlgPrintColumns::IDC_INFO, "?", 0, 1, 4, 1, 1, {270, 26, 290, 44}},
+      {ControlKind::RadioButton, DlgPrintColumns::IDC_CUSTOM_COLUMNS,
        "Utiliser des colonnes d'impression personalisées", 0, 2, 0, 4, 1, {7, 40, 232, 50}},
       {ControlKind::Static, -1,
        "Utilisez le bouton droit de la souris pour ajouter / modifier / supprimer des colonnes", 0,
        3, 0, 5, 1, {7, 56, 293, 66}},
-      {ControlKind::ListControl, D::IDC_LIST, "", ui::CS_EXPAND, 4, 0, 4, 4, {7, 70, 262, 212}},
-      {ControlKind::PushButton, D::IDC_UP, "", 0, 4, 4, 1, 1, {270, 70, 293, 90}},
-      {ControlKind::PushButton, D::IDC_DOWN, "", 0, 5, 4, 1, 1, {270, 94, 293, 114}},
-      {ControlKind::PushButton, D::IDC_WIDEN, "", 0, 6, 4, 1, 1, {270, 118, 293, 138}},
-      {ControlKind::PushButton, D::IDC_NARROW, "", 0, 7, 4, 1, 1, {270, 142, 293, 162}},
-      {ControlKind::PushButton, D::IDC_IMPORT, "Importer...", 0, 8, 0, 1, 1, {7, 222, 60, 236}},
-      {ControlKind::PushButton, D::IDC_EXPORT, "Exporter...", 0, 8, 1, 1, 1, {64, 222, 117, 236}},
-      {ControlKind::ComboDropList, D::IDC_ORIENTATION, "", 0, 8, 2, 1, 1, {125, 222, 190, 236}},
+      {ControlKind::ListControl, DlgPrintColumns::IDC_LIST, "", ui::CS_EXPAND, 4, 0, 4, 4, {7, 70, 262, 212}},
+      {ControlKind::PushButton, DlgPrintColumns::IDC_UP, "", 0, 4, 4, 1, 1, {270, 70, 293, 90}},
+      {ControlKind::PushButton, DlgPrintColumns::IDC_DOWN, "", 0, 5, 4, 1, 1, {270, 94, 293, 114}},
+      {ControlKind::PushButton, DlgPrintColumns::IDC_WIDEN, "", 0, 6, 4, 1, 1, {270, 118, 293, 138}},
+      {ControlKind::PushButton, DlgPrintColumns::IDC_NARROW, "", 0, 7, 4, 1, 1, {270, 142, 293, 162}},
+      {ControlKind::PushButton, DlgPrintColumns::IDC_IMPORT, "Importer...", 0, 8, 0, 1, 1, {7, 222, 60, 236}},
+      {ControlKind::PushButton, DlgPrintColumns::IDC_EXPORT, "Exporter...", 0, 8, 1, 1, 1, {64, 222, 117, 236}},
+      {ControlKind::ComboDropList, DlgPrintColumns::IDC_ORIENTATION, "", 0, 8, 2, 1, 1, {125, 222, 190, 236}},
       {ControlKind::PushButton, ui::IDCANCEL, "Fermer", 0, 8, 4, 1, 1, {240, 222, 293, 236}},
   };
   return t;

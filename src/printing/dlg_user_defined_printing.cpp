@@ -22,7 +22,7 @@
 namespace {
 
 using ui::ControlKind;
-using D = CDlgUserDefinedPrinting;
+using DlgUserDefinedPrinting = CDlgUserDefinedPrinting;
 
 constexpr int kNoSexString = 32881;
 constexpr int kNoLicenceString = 32882;
@@ -52,48 +52,49 @@ UserPrintTimesDialog& TimesHook() {
 // A value that competition files of older versions hold for "no detector": accepted without
 // being offered.
 bool IsAcceptedOldValue(const std::string& text, const char* oldWord) {
-  return text.empty() || text == "<None>" || text == D::kStoredNone || text == oldWord;
+  return text.empty() || text == "<None>" || text == DlgUserDefinedPrinting::kStoredNone ||
+         text == oldWord;
 }
 
 ui::DialogTemplate UserPrintingTemplate() {
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgUserDefinedPrinting::IDD;
   t.caption = "Définition d'impressions personnalisées";
   t.size = {447, 238};
   t.controls = {
-      {ControlKind::ListBox, D::IDC_LIST, "", ui::CS_SORT, 0, 0, 2, 6, {7, 5, 120, 74}},
+      {ControlKind::ListBox, DlgUserDefinedPrinting::IDC_LIST, "", ui::CS_SORT, 0, 0, 2, 6, {7, 5, 120, 74}},
       {ControlKind::Static, -1, "Titre :", 0, 0, 2, 1, 1, {127, 7, 160, 13}},
-      {ControlKind::Edit, D::IDC_TITLE, "", 0, 0, 3, 3, 1, {162, 5, 323, 14}},
+      {ControlKind::Edit, DlgUserDefinedPrinting::IDC_TITLE, "", 0, 0, 3, 3, 1, {162, 5, 323, 14}},
       {ControlKind::Static, -1, "Organisme", 0, 1, 2, 1, 1, {127, 19, 160, 25}},
-      {ControlKind::ComboEdit, D::IDC_MARKER, "", ui::CS_SORT, 1, 3, 3, 1, {162, 17, 323, 26}},
+      {ControlKind::ComboEdit, DlgUserDefinedPrinting::IDC_MARKER, "", ui::CS_SORT, 1, 3, 3, 1, {162, 17, 323, 26}},
       {ControlKind::Static, -1, "Sponsor", 0, 2, 2, 1, 1, {127, 31, 160, 37}},
-      {ControlKind::ComboEdit, D::IDC_SPONSOR, "", ui::CS_SORT, 2, 3, 3, 1, {162, 29, 323, 38}},
+      {ControlKind::ComboEdit, DlgUserDefinedPrinting::IDC_SPONSOR, "", ui::CS_SORT, 2, 3, 3, 1, {162, 29, 323, 38}},
       {ControlKind::Static, -1, "Type :", 0, 3, 2, 1, 1, {127, 43, 160, 49}},
-      {ControlKind::ComboDropList, D::IDC_KIND, "", 0, 3, 3, 3, 1, {162, 41, 323, 50}},
+      {ControlKind::ComboDropList, DlgUserDefinedPrinting::IDC_KIND, "", 0, 3, 3, 3, 1, {162, 41, 323, 50}},
       {ControlKind::Static, -1, "Trié par :", 0, 4, 2, 1, 1, {127, 55, 160, 61}},
-      {ControlKind::ComboDropList, D::IDC_SORT, "", 0, 4, 3, 3, 1, {162, 53, 323, 62}},
+      {ControlKind::ComboDropList, DlgUserDefinedPrinting::IDC_SORT, "", 0, 4, 3, 3, 1, {162, 53, 323, 62}},
       {ControlKind::Static, -1, "Limité à ", 0, 5, 2, 1, 1, {127, 67, 160, 73}},
-      {ControlKind::Edit, D::IDC_LIMIT, "", ui::CS_CENTER, 5, 3, 1, 1, {162, 65, 190, 74}},
+      {ControlKind::Edit, DlgUserDefinedPrinting::IDC_LIMIT, "", ui::CS_CENTER, 5, 3, 1, 1, {162, 65, 190, 74}},
       {ControlKind::Static, -1, "coureurs (0 : pas de limite)", 0, 5, 4, 1, 1, {192, 67, 280, 73}},
-      {ControlKind::PushButton, D::IDC_CONTENTS, "Contenu...", 0, 5, 5, 1, 1, {282, 64, 323, 75}},
-      {ControlKind::PushButton, D::IDC_ADD, "&Ajouter", 0, 6, 0, 1, 1, {7, 77, 60, 88}},
-      {ControlKind::PushButton, D::IDC_DELETE, "&Supprimer", 0, 6, 1, 1, 1, {67, 77, 120, 88}},
+      {ControlKind::PushButton, DlgUserDefinedPrinting::IDC_CONTENTS, "Contenu...", 0, 5, 5, 1, 1, {282, 64, 323, 75}},
+      {ControlKind::PushButton, DlgUserDefinedPrinting::IDC_ADD, "&Ajouter", 0, 6, 0, 1, 1, {7, 77, 60, 88}},
+      {ControlKind::PushButton, DlgUserDefinedPrinting::IDC_DELETE, "&Supprimer", 0, 6, 1, 1, 1, {67, 77, 120, 88}},
       {ControlKind::GroupBox, -1, " Coureurs ", 0, 7, 0, 6, 4, {7, 91, 440, 136}},
   };
   // Two groups of boxes on each line, "et" between the groups.
   const std::vector<std::vector<std::pair<int32_t, const char*>>> groups = {
-      {{D::IDC_MEN, "Hommes"}, {D::IDC_WOMEN, "Femmes"}, {D::IDC_MIXED, "Mixte"}},
-      {{D::IDC_LICENSED, "Licenciés"}, {D::IDC_UNLICENSED, "Non licenciés"}},
-      {{D::IDC_ARRIVED, "Arrivés"},
-       {D::IDC_NOT_ARRIVED, "Non arrivés"},
-       {D::IDC_STOPPED, "Abandon"},
-       {D::IDC_DISQUALIFIED, "Disqualifiés"}},
-      {{D::IDC_WITH_START, "Avec"}, {D::IDC_WITHOUT_START, "Sans dét. de départ"}},
-      {{D::IDC_WITH_CERTIFICATE, "Avec Cert. Med."},
-       {D::IDC_WITHOUT_CERTIFICATE, "Sans Cert. Med"}},
-      {{D::IDC_PAID, "Ayant Payé"}, {D::IDC_NOT_PAID, "N'ayant pas payé"}},
-      {{D::IDC_INVITED, "Invités"}, {D::IDC_NOT_INVITED, "Non Invités"}},
-      {{D::IDC_STARTER, "Partant"}, {D::IDC_NON_STARTER, "Non-Partant"}},
+      {{DlgUserDefinedPrinting::IDC_MEN, "Hommes"}, {DlgUserDefinedPrinting::IDC_WOMEN, "Femmes"}, {DlgUserDefinedPrinting::IDC_MIXED, "Mixte"}},
+      {{DlgUserDefinedPrinting::IDC_LICENSED, "Licenciés"}, {DlgUserDefinedPrinting::IDC_UNLICENSED, "Non licenciés"}},
+      {{DlgUserDefinedPrinting::IDC_ARRIVED, "Arrivés"},
+       {DlgUserDefinedPrinting::IDC_NOT_ARRIVED, "Non arrivés"},
+       {DlgUserDefinedPrinting::IDC_STOPPED, "Abandon"},
+       {DlgUserDefinedPrinting::IDC_DISQUALIFIED, "Disqualifiés"}},
+      {{DlgUserDefinedPrinting::IDC_WITH_START, "Avec"}, {DlgUserDefinedPrinting::IDC_WITHOUT_START, "Sans dét. de départ"}},
+      {{DlgUserDefinedPrinting::IDC_WITH_CERTIFICATE, "Avec Cert. Med."},
+       {DlgUserDefinedPrinting::IDC_WITHOUT_CERTIFICATE, "Sans Cert. Med"}},
+      {{DlgUserDefinedPrinting::IDC_PAID, "Ayant Payé"}, {DlgUserDefinedPrinting::IDC_NOT_PAID, "N'ayant pas payé"}},
+      {{DlgUserDefinedPrinting::IDC_INVITED, "Invités"}, {DlgUserDefinedPrinting::IDC_NOT_INVITED, "Non Invités"}},
+      {{DlgUserDefinedPrinting::IDC_STARTER, "Partant"}, {DlgUserDefinedPrinting::IDC_NON_STARTER, "Non-Partant"}},
   };
   for (size_t g = 0; g < groups.size(); ++g) {
     const auto line = static_cast<int32_t>(g / 2);
@@ -123,17 +124,17 @@ ui::DialogTemplate UserPrintingTemplate() {
   const std::vector<ui::ControlDesc> rest = {
       {ControlKind::GroupBox, -1, "  (Gestion Electronique) ", 0, 11, 0, 6, 3, {7, 139, 440, 184}},
       {ControlKind::Static, -1, "Départ :", 0, 11, 0, 1, 1, {15, 148, 60, 154}},
-      {ControlKind::ComboDropList, D::IDC_START, "", 0, 11, 1, 1, 1, {62, 146, 180, 155}},
+      {ControlKind::ComboDropList, DlgUserDefinedPrinting::IDC_START, "", 0, 11, 1, 1, 1, {62, 146, 180, 155}},
       {ControlKind::Static, -1, "Passage", 0, 11, 2, 1, 1, {186, 148, 216, 154}},
-      {ControlKind::Edit, D::IDC_START_PASS, "", ui::CS_NUMBER, 11, 3, 1, 1, {218, 146, 246, 155}},
-      {ControlKind::Spin, D::IDC_START_SPIN, "", 0, 11, 4, 1, 1, {246, 146, 256, 155}},
+      {ControlKind::Edit, DlgUserDefinedPrinting::IDC_START_PASS, "", ui::CS_NUMBER, 11, 3, 1, 1, {218, 146, 246, 155}},
+      {ControlKind::Spin, DlgUserDefinedPrinting::IDC_START_SPIN, "", 0, 11, 4, 1, 1, {246, 146, 256, 155}},
       {ControlKind::Static, -1, "Arrivée :", 0, 12, 0, 1, 1, {15, 160, 60, 166}},
-      {ControlKind::ComboDropList, D::IDC_FINISH, "", 0, 12, 1, 1, 1, {62, 158, 180, 167}},
+      {ControlKind::ComboDropList, DlgUserDefinedPrinting::IDC_FINISH, "", 0, 12, 1, 1, 1, {62, 158, 180, 167}},
       {ControlKind::Static, -1, "Passage", 0, 12, 2, 1, 1, {186, 160, 216, 166}},
-      {ControlKind::Edit, D::IDC_FINISH_PASS, "", ui::CS_NUMBER, 12, 3, 1, 1, {218, 158, 246, 167}},
-      {ControlKind::Spin, D::IDC_FINISH_SPIN, "", 0, 12, 4, 1, 1, {246, 158, 256, 167}},
+      {ControlKind::Edit, DlgUserDefinedPrinting::IDC_FINISH_PASS, "", ui::CS_NUMBER, 12, 3, 1, 1, {218, 158, 246, 167}},
+      {ControlKind::Spin, DlgUserDefinedPrinting::IDC_FINISH_SPIN, "", 0, 12, 4, 1, 1, {246, 158, 256, 167}},
       {ControlKind::Static,
-       D::IDC_ALTERED_ICON,
+       DlgUserDefinedPrinting::IDC_ALTERED_ICON,
        "±",
        ui::CS_HIDDEN,
        13,
@@ -142,7 +143,7 @@ ui::DialogTemplate UserPrintingTemplate() {
        1,
        {15, 172, 28, 179}},
       {ControlKind::PushButton,
-       D::IDC_ALTER_TIMES,
+       DlgUserDefinedPrinting::IDC_ALTER_TIMES,
        "Ajouter / Déduire des temps...",
        0,
        13,
@@ -151,7 +152,7 @@ ui::DialogTemplate UserPrintingTemplate() {
        1,
        {62, 170, 180, 181}},
       {ControlKind::CheckBox,
-       D::IDC_FIRST_AS_START,
+       DlgUserDefinedPrinting::IDC_FIRST_AS_START,
        "Utiliser la première détection comme temps de départ",
        0,
        13,
@@ -161,7 +162,7 @@ ui::DialogTemplate UserPrintingTemplate() {
        {186, 172, 432, 179}},
       {ControlKind::GroupBox, -1, " Courses en relais ", 0, 14, 0, 6, 2, {7, 187, 440, 215}},
       {ControlKind::RadioButton,
-       D::IDC_RELAY_TEAM,
+       DlgUserDefinedPrinting::IDC_RELAY_TEAM,
        "Imprimer le nom de l'équipe",
        ui::CS_GROUP,
        14,
@@ -170,7 +171,7 @@ ui::DialogTemplate UserPrintingTemplate() {
        1,
        {15, 194, 150, 202}},
       {ControlKind::RadioButton,
-       D::IDC_RELAY_DETECTED,
+       DlgUserDefinedPrinting::IDC_RELAY_DETECTED,
        "Imprimer le coureur détecté",
        0,
        14,
@@ -179,7 +180,7 @@ ui::DialogTemplate UserPrintingTemplate() {
        1,
        {160, 194, 315, 202}},
       {ControlKind::RadioButton,
-       D::IDC_RELAY_INDEX,
+       DlgUserDefinedPrinting::IDC_RELAY_INDEX,
        "Imprimer le coureur d'index:",
        0,
        15,
@@ -188,7 +189,7 @@ ui::DialogTemplate UserPrintingTemplate() {
        1,
        {15, 205, 150, 212}},
       {ControlKind::Edit,
-       D::IDC_RELAY_INDEX_EDIT,
+       DlgUserDefinedPrinting::IDC_RELAY_INDEX_EDIT,
        "",
        ui::CS_CENTER | ui::CS_NUMBER,
        15,
@@ -196,7 +197,7 @@ ui::DialogTemplate UserPrintingTemplate() {
        1,
        1,
        {152, 204, 180, 213}},
-      {ControlKind::Spin, D::IDC_RELAY_INDEX_SPIN, "", 0, 15, 3, 1, 1, {180, 204, 190, 213}},
+      {ControlKind::Spin, DlgUserDefinedPrinting::IDC_RELAY_INDEX_SPIN, "", 0, 15, 3, 1, 1, {180, 204, 190, 213}},
       // OK and Annuler on their own row under the frames: they are no relay option.
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 16, 4, 1, 1, {322, 219, 376, 231}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 16, 5, 1, 1, {380, 219, 434, 231}},
@@ -211,7 +212,7 @@ RIMBO_DIALOG_TEMPLATE(UserPrintingTemplate);
 int32_t SortEntryOf(const CPrPerso& print) {
   static constexpr int32_t kOrder[] = {1, 2, 0, 3, 4, 5};
   for (int32_t entry : kOrder) {
-    if ((print.m_nFilter & D::kSortBits[entry]) != 0) return entry;
+    if ((print.m_nFilter & DlgUserDefinedPrinting::kSortBits[entry]) != 0) return entry;
   }
   return -1;
 }

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kPageString = 33381;
-constexpr const char* kSettings = "Settings";
+constexpr const char* kPageModelSettings = "Settings";
 
 int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
   if (c == 0) return -1;
@@ -54,9 +54,9 @@ struct Banner {
 Banner ReadBanner(const char* prefix, const CCourse* race) {
   const std::string p(prefix);
   Banner banner;
-  banner.file = GetSettingString(kSettings, p + "File", "");
-  banner.align = GetSettingInt(kSettings, p + "Align", -1);
-  banner.mm = GetSettingInt(kSettings, p + "MmHeight", 12);
+  banner.file = GetSettingString(kPageModelSettings, p + "File", "");
+  banner.align = GetSettingInt(kPageModelSettings, p + "Align", -1);
+  banner.mm = GetSettingInt(kPageModelSettings, p + "MmHeight", 12);
   const std::string raceName = race ? MakeSafeNameForFile(race->m_strName) : "null";
   for (size_t at = banner.file.find("<race>"); at != std::string::npos;
        at = banner.file.find("<race>", at + raceName.size())) {
@@ -224,8 +224,8 @@ int32_t CPageModel::GetSponsorBannersHeight(bool flag) const {
   int32_t height = 0;
   for (const char* prefix : {"SponsorTop", "SponsorBottom"}) {
     const std::string p(prefix);
-    if (GetSettingString(kSettings, p + "File", "").empty()) continue;
-    height += BannerHeight(m_printerResolution, GetSettingInt(kSettings, p + "MmHeight", 12)) +
+    if (GetSettingString(kPageModelSettings, p + "File", "").empty()) continue;
+    height += BannerHeight(m_printerResolution, GetSettingInt(kPageModelSettings, p + "MmHeight", 12)) +
               BannerGap(m_printerResolution);
   }
   return height;
@@ -325,10 +325,10 @@ void CPageModel::DrawPrintLineItems(ui::Surface& dc, const platform::Rect& line,
   const ui::Color bk = dc.SetBkColor(ui::Rgb(255, 255, 255));
   const bool opaque = dc.SetBkOpaque(false);
   if (!noDecoration) {
-    if (GetSettingBool(kSettings, "BHighlightedPrinting", false) && index % 2 != 0) {
+    if (GetSettingBool(kPageModelSettings, "BHighlightedPrinting", false) && index % 2 != 0) {
       dc.FillSolidRect({line.left, line.top + 5, line.right, line.bottom - 5}, kShadedLineColor);
     }
-    if (GetSettingBool(kSettings, "BUnderlinedPrinting", true)) {
+    if (GetSettingBool(kPageModelSettings, "BUnderlinedPrinting", true)) {
       const ui::Pen pen = dc.SelectPen({kUnderlineColor, 1, ui::PenStyle::Solid});
       dc.DrawLine({line.left, line.bottom}, {line.right, line.bottom});
       dc.SelectPen(pen);

@@ -26,7 +26,7 @@ using ui::ControlKind;
 constexpr int kNoRaceString = 33033;
 constexpr int32_t kMaxPage = 999;
 
-const char* Lang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
+const char* PrintOptionDialogsLang(const char* en, const char* fr) { return g_bLangFR ? fr : en; }
 
 // The place of each dialog that remembers it, for the run.
 std::map<int32_t, platform::Rect>& Places() {
@@ -86,7 +86,7 @@ bool CheckWhole(ui::Dialog& dlg, int32_t id, int32_t& value) {
     return true;
   }
   static_cast<void>(
-      AppMessageBox(Lang("Please enter an integer.", "Veuillez entrer un entier."),
+      AppMessageBox(PrintOptionDialogsLang("Please enter an integer.", "Veuillez entrer un entier."),
                     ui::MB_ICONEXCLAMATION));
   dlg.SetFocusItem(id);
   dlg.SetEditSel(id, 0, -1);
@@ -345,7 +345,7 @@ CDlgPrintGeneral::CDlgPrintGeneral() : ui::Dialog(GeneralTemplate()) {
   OnClicked(IDC_FROM_RUNNER, [this] { SetMode(2); });
   OnClicked(IDC_LIMIT, [this] { SetMode(3); });
   OnClicked(IDC_HELP, [this] {
-    ShowAppBalloon(Lang("If pages pages numbers are grayed, the page numbers\ncomputation may "
+    ShowAppBalloon(PrintOptionDialogsLang("If pages pages numbers are grayed, the page numbers\ncomputation may "
                         "not be active.\nSee the menu Print...",
                         "Si le choix des numéros de pages est grisé, il y a des chances\nque le "
                         "calcul des numéros de pages soit désactivé\nConsultez le menu "

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kLeft = ui::DT_LEFT;
+constexpr uint32_t kRaceClubListsLeft = ui::DT_LEFT;
 constexpr uint32_t kCentred = ui::DT_CENTER;
 // Lines a race list page keeps for its frame, headings and rules.
 constexpr int32_t kRaceListReserve = 13;
@@ -51,17 +51,17 @@ struct ListRun {
   int32_t linesPerPage = 1;
 };
 
-ListRun& Run() {
+ListRun& RaceClubListsRun() {
   static ListRun run;
   return run;
 }
 
 // A count as the cells show it; `blank` puts a blank before it.
-std::string Number(int32_t value, bool blank = false) {
+std::string RaceClubListsNumber(int32_t value, bool blank = false) {
   return (blank ? " " : "") + std::to_string(value);
 }
 
-void Rule(ui::Surface& dc, int32_t left, int32_t right, int32_t y) {
+void RaceClubListsRule(ui::Surface& dc, int32_t left, int32_t right, int32_t y) {
   const ui::Pen pen = dc.SelectPen({0, 1, ui::PenStyle::Solid});
   dc.DrawLine({left, y}, {right, y});
   dc.SelectPen(pen);
@@ -69,12 +69,12 @@ void Rule(ui::Surface& dc, int32_t left, int32_t right, int32_t y) {
 
 // Draws the heading cells at y (bold font selected), the rule under them, and selects the
 // normal font; the top of the first row.
-int32_t HeadingRow(ui::Surface& dc, const platform::Rect& r, int32_t y) {
+int32_t RaceClubListsHeadingRow(ui::Surface& dc, const platform::Rect& r, int32_t y) {
   CPageModel& model = GetPageModel();
   const int32_t lh = model.GetLineHeight();
   model.DrawPrintLine(dc, {r.left, y, r.right, y + lh}, 0, true);
   y += lh;
-  Rule(dc, r.left, r.right, y);
+  RaceClubListsRule(dc, r.left, r.right, y);
   model.SelectNormalFont(dc);
   return y + lh / 4;
 }
@@ -90,12 +90,13 @@ void ListPageFrame(ui::Surface& dc, ui::PrintInfo& info, int stringId, const cha
   CPageModel& model = GetPageModel();
   info.drawRect.left += 2 * model.GetCharUnit();
   info.drawRect.right -= 3 * model.GetCharUnit();
-  const std::string title = Run().competition + "\n" + SpaceOutText(LoadResString(stringId, name));
+  const std::string title =
+      RaceClubListsRun().competition + "\n" + SpaceOutText(LoadResString(stringId, name));
   model.PrintPageHeader(dc, info, nullptr, title, "", false, false);
 }
 
 void BeginPrintRaceList(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
-  ListRun& run = Run();
+  ListRun& run = RaceClubListsRun();
   run = {};
   CRimboDoc* doc = frame.GetDocument();
   if (doc) {
@@ -125,22 +126,22 @@ void BeginPrintRaceList(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
 void RaceListCells(const std::array<std::string, 8>& texts, ui::Color color) {
   CPageModel& model = GetPageModel();
   model.ResetPrintCells(color);
-  model.AddPrintCell(texts[0], 25, kLeft);
+  model.AddPrintCell(texts[0], 25, kRaceClubListsLeft);
   for (size_t i = 1; i < 7; ++i) {
     model.AddPrintCell("|", 1, 0);
     model.AddPrintCell(texts[i], i == 1 ? 8 : 7, kCentred);
   }
   model.AddPrintCell("|", 1, 0);
-  model.AddPrintCell(texts[7], 100, kLeft);
+  model.AddPrintCell(texts[7], 100, kRaceClubListsLeft);
 }
 
 void PrintPageRaceList(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
   CPageModel& model = GetPageModel();
-  const ListRun& run = Run();
+  const ListRun& run = RaceClubListsRun();
   ListPageFrame(dc, info, 33462, "LISTE DES COURSES");
   const platform::Rect r = info.drawRect;
   const int32_t lh = model.GetLineHeight();
-  Rule(dc, r.left, r.right, r.top);
+  RaceClubListsRule(dc, r.left, r.right, r.top);
   int32_t y = r.top + lh / 4 + 3 * lh;
   model.SelectBoldFont(dc);
   RaceListCells({LoadResString(33043, "Course"), LoadResString(33073, "Distance"),
@@ -148,22 +149,22 @@ void PrintPageRaceList(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
                  g_bLangFR ? "Abandons" : "DNF", "DSQ", LoadResString(32319, "Arrivés"),
                  LoadResString(33074, "Remarques")},
                 0);
-  y = HeadingRow(dc, r, y);
+  y = RaceClubListsHeadingRow(dc, r, y);
   const size_t first = FirstRow(info, run);
   for (size_t i = first; i < run.races.size() && i < first + run.linesPerPage; ++i) {
     const RaceRow& row = run.races[i];
-    RaceListCells({row.name, row.distance, Number(row.registered, true), Number(row.started, true),
-                   Number(row.abandoned, true), Number(row.disqualified, true),
-                   Number(row.arrived, true), row.remarks},
+    RaceListCells({row.name, row.distance, RaceClubListsNumber(row.registered, true), RaceClubListsNumber(row.started, true),
+                   RaceClubListsNumber(row.abandoned, true), RaceClubListsNumber(row.disqualified, true),
+                   RaceClubListsNumber(row.arrived, true), row.remarks},
                   0);
     model.DrawPrintLine(dc, {r.left, y, r.right, y + lh}, static_cast<int32_t>(i + 1), false);
     y += lh;
   }
-  Rule(dc, r.left, r.right, r.bottom - 2 * lh);
+  RaceClubListsRule(dc, r.left, r.right, r.bottom - 2 * lh);
 }
 
 void BeginPrintClubList(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
-  ListRun& run = Run();
+  ListRun& run = RaceClubListsRun();
   run = {};
   run.linesPerPage = GetPageModel().LinesPerPage(info, kClubListReserve);
   CRimboDoc* doc = frame.GetDocument();
@@ -186,39 +187,40 @@ void BeginPrintClubList(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
 
 void PrintPageClubList(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
   CPageModel& model = GetPageModel();
-  const ListRun& run = Run();
+  const ListRun& run = RaceClubListsRun();
   ListPageFrame(dc, info, 33464, "LISTE DES CLUBS");
   const platform::Rect r = info.drawRect;
   const int32_t lh = model.GetLineHeight();
-  Rule(dc, r.left, r.right, r.top);
+  RaceClubListsRule(dc, r.left, r.right, r.top);
   int32_t y = r.top + lh / 4;
   model.SelectBoldFont(dc);
   model.ResetPrintCells(0);
   model.AddPrintCell("", 5, kCentred);
   model.AddPrintCell("|", 1, 0);
-  model.AddPrintCell(LoadResString(33042, "Club"), 25, kLeft);
+  model.AddPrintCell(LoadResString(33042, "Club"), 25, kRaceClubListsLeft);
   model.AddPrintCell("|", 1, 0);
   model.AddPrintCell(LoadResString(32319, "Arrivés"), 8, kCentred);
   model.AddPrintCell("|", 1, 0);
   model.AddPrintCell(LoadResString(32324, "Inscrits"), 8, kCentred);
   model.AddPrintCell("|", 1, 0);
-  model.AddPrintCell(LoadResString(33049, "Code"), 15, kLeft);
+  model.AddPrintCell(LoadResString(33049, "Code"), 15, kRaceClubListsLeft);
   model.AddPrintCell("|", 1, 0);
-  model.AddPrintCell(LoadResString(33810, "Inclus dans le classement par équipe"), 100, kLeft);
-  y = HeadingRow(dc, r, y);
+  model.AddPrintCell(LoadResString(33810, "Inclus dans le classement par équipe"), 100,
+                     kRaceClubListsLeft);
+  y = RaceClubListsHeadingRow(dc, r, y);
   const size_t first = FirstRow(info, run);
   for (size_t i = first; i < run.clubs.size() && i < first + run.linesPerPage; ++i) {
     const ClubRow& club = run.clubs[i];
     model.ResetPrintCells(0);
-    model.AddPrintCell(Number(static_cast<int32_t>(i + 1)), 5, kCentred);
+    model.AddPrintCell(RaceClubListsNumber(static_cast<int32_t>(i + 1)), 5, kCentred);
     model.AddPrintCell("|", 1, 0);
-    model.AddPrintCell(club.name, 25, kLeft);
+    model.AddPrintCell(club.name, 25, kRaceClubListsLeft);
     model.AddPrintCell("|", 1, 0);
-    model.AddPrintCell(Number(club.classified), 8, kCentred);
+    model.AddPrintCell(RaceClubListsNumber(club.classified), 8, kCentred);
     model.AddPrintCell("|", 1, 0);
-    model.AddPrintCell(Number(club.members), 8, kCentred);
+    model.AddPrintCell(RaceClubListsNumber(club.members), 8, kCentred);
     model.AddPrintCell("|", 1, 0);
-    model.AddPrintCell(club.code, 15, kLeft);
+    model.AddPrintCell(club.code, 15, kRaceClubListsLeft);
     model.AddPrintCell("|", 1, 0);
     model.AddPrintCell(
         club.inTeamRanking ? LoadResString(33053, "Oui") : LoadResString(33054, "Non"), 8,
@@ -227,10 +229,10 @@ void PrintPageClubList(CPrintFrame&, ui::Surface& dc, ui::PrintInfo& info) {
     y += lh;
   }
   y += lh / 4;
-  Rule(dc, r.left, r.right, y);
+  RaceClubListsRule(dc, r.left, r.right, y);
 }
 
-void EndList(CPrintFrame&, ui::Surface&, ui::PrintInfo&) { Run() = {}; }
+void EndList(CPrintFrame&, ui::Surface&, ui::PrintInfo&) { RaceClubListsRun() = {}; }
 
 }  // namespace
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kPageReserve = 8;
+constexpr int32_t kRankingListsPageReserve = 8;
 
 struct RankingRun {
   CListPrintRun rows;
@@ -52,13 +52,13 @@ std::string DecimalSeparator() {
   return separator.empty() ? std::string(".") : separator;
 }
 
-bool IsOrganisationFiltered(const CRimboDoc& doc, const CPrintFrame& frame) {
+bool RankingListsIsOrganisationFiltered(const CRimboDoc& doc, const CPrintFrame& frame) {
   return doc.m_bOfferMarkerSelection != 0 && !frame.GetOrganisationFilter().empty();
 }
 
 // The marks of the copies outside the organisation filter.
 void MarkOtherOrganisations(const CRimboDoc& doc, const CPrintFrame& frame, CRunnerList& copies) {
-  const bool filtered = IsOrganisationFiltered(doc, frame);
+  const bool filtered = RankingListsIsOrganisationFiltered(doc, frame);
   for (const auto& copy : copies) {
     copy->m_bRankingMark =
         filtered && !MatchWildcard(frame.GetOrganisationFilter(), copy->GetMarkerName()) ? 1 : 0;
@@ -66,7 +66,7 @@ void MarkOtherOrganisations(const CRimboDoc& doc, const CPrintFrame& frame, CRun
 }
 
 // What both lists prepare alike under the lock: the copies, the texts of the title and footer.
-void PrepareRun(RankingRun& run, CPrintFrame& frame, CRimboDoc& doc) {
+void RankingListsPrepareRun(RankingRun& run, CPrintFrame& frame, CRimboDoc& doc) {
   run.rows.Reset();
   run.layout.clear();
   run.race = frame.GetPrintRace();
@@ -74,7 +74,7 @@ void PrepareRun(RankingRun& run, CPrintFrame& frame, CRimboDoc& doc) {
   run.options = MakePrintTextOptions(doc, run.race);
   run.texts = MakeRankingPageTexts(
       doc, run.race,
-      IsOrganisationFiltered(doc, frame) ? frame.GetOrganisationFilter() : std::string());
+      RankingListsIsOrganisationFiltered(doc, frame) ? frame.GetOrganisationFilter() : std::string());
 }
 
 int32_t TimeWidth(const CRimboDoc& doc) {
@@ -83,7 +83,7 @@ int32_t TimeWidth(const CRimboDoc& doc) {
 }
 
 // The heading row of a block, in the bold font, between two rules; y moves past them.
-void HeadingRow(CRimboDoc& doc, RankingRun& run, ui::Surface& dc, const platform::Rect& r,
+void RankingListsHeadingRow(CRimboDoc& doc, RankingRun& run, ui::Surface& dc, const platform::Rect& r,
                 int32_t& y, CPrintLine& line) {
   CPageModel& model = GetPageModel();
   const int32_t lh = model.GetLineHeight();
@@ -126,7 +126,7 @@ void BeginPrintGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo
     return;
   }
   PrintRunOptions& options = frame.GetOptions();
-  PrepareRun(run, frame, *doc);
+  RankingListsPrepareRun(run, frame, *doc);
   run.separate = options.separateSexes != 0;
   run.pageBreak = run.separate && options.pageBreakBetweenSexes != 0;
   CRunnerList& copies = run.rows.GetCopies();
@@ -160,7 +160,7 @@ void BeginPrintGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo
 
   CPageModel& model = GetPageModel();
   run.layout = GetPrintColumnsGeneralRanking(*doc, race, model.GetMeasuredWidths(), run.separate);
-  const int32_t lines = model.LinesPerPage(info, kPageReserve);
+  const int32_t lines = model.LinesPerPage(info, kRankingListsPageReserve);
   const int32_t count = run.rows.GetCount();
   int32_t pages = 1;
   if (!run.separate) {
@@ -215,7 +215,7 @@ void PrintPageGeneralRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo&
     if (run.separate && !run.pageBreak) {
       GroupTitle(dc, r, y, GetSexTitle(rows.GetCurrent()->m_wSex));
     }
-    HeadingRow(*doc, run, dc, r, y, line);
+    RankingListsHeadingRow(*doc, run, dc, r, y, line);
     while (true) {
       CRunner* runner = rows.GetCurrent();
       RunnerRow(*doc, run, dc, r, y, line);
@@ -268,7 +268,7 @@ void BeginPrintCategoryRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& 
     return;
   }
   const PrintRunOptions& options = frame.GetOptions();
-  PrepareRun(run, frame, *doc);
+  RankingListsPrepareRun(run, frame, *doc);
   run.podiumExclusion = options.excludeGeneralPodium != 0 && options.excludeCount > 0;
   run.categoryLimit = doc->m_wCategoryRankLimit;
   run.categoryBreak = doc->m_bPageBreakBetweenCategories != 0;
@@ -291,7 +291,7 @@ void BeginPrintCategoryRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& 
       nullptr));
 
   CPageModel& model = GetPageModel();
-  const int32_t lines = model.LinesPerPage(info, kPageReserve);
+  const int32_t lines = model.LinesPerPage(info, kRankingListsPageReserve);
   std::vector<CRunner*>& items = run.rows.GetItems();
   const CRunner* groupFirst = nullptr;
   int32_t position = 0;
@@ -352,7 +352,7 @@ void PrintPageCategoryRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo
     DrawPrintRule(dc, r.left, r.right, y);
     y += q;
     if (!run.categoryBreak) GroupTitle(dc, r, y, GroupName(run, *rows.GetCurrent(), false));
-    HeadingRow(*doc, run, dc, r, y, line);
+    RankingListsHeadingRow(*doc, run, dc, r, y, line);
     while (true) {
       CRunner* runner = rows.GetCurrent();
       RunnerRow(*doc, run, dc, r, y, line);
@@ -380,14 +380,18 @@ void PrintPageCategoryRanking(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo
   rows.EndPage(info);
 }
 
-void EndRun(RankingRun& run) {
+void RankingListsEndRun(RankingRun& run) {
   run.rows.Reset();
   run.layout.clear();
   run.race = nullptr;
 }
 
-void EndPrintGeneralRanking(CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(GeneralRun()); }
-void EndPrintCategoryRanking(CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndRun(CategoryRun()); }
+void EndPrintGeneralRanking(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
+  RankingListsEndRun(GeneralRun());
+}
+void EndPrintCategoryRanking(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
+  RankingListsEndRun(CategoryRun());
+}
 
 }  // namespace
 

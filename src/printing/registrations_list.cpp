@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kSortByName = 0;
 constexpr int32_t kSortRandom = 2;
 // Lines a page keeps for its frame, headings and rules.
-constexpr int32_t kPageReserve = 8;
+constexpr int32_t kRegistrationsListPageReserve = 8;
 
 // What a run prepared under the lock; the pages print from it alone.
 struct RegistrationsRun {
@@ -32,7 +32,7 @@ struct RegistrationsRun {
   std::string footer;
 };
 
-RegistrationsRun& Run() {
+RegistrationsRun& RegistrationsListRun() {
   static RegistrationsRun run;
   return run;
 }
@@ -49,7 +49,7 @@ std::string SortText(int32_t order) {
 }
 
 void BeginPrintRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
-  RegistrationsRun& run = Run();
+  RegistrationsRun& run = RegistrationsListRun();
   run.rows.Reset();
   run.layout.clear();
   run.race = nullptr;
@@ -106,13 +106,13 @@ void BeginPrintRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo&
                    ? race->GetStatisticsText(doc->GetRunnerList(), filtered ? organisation : "")
                    : std::string();
 
-  const int32_t linesPerPage = model.LinesPerPage(info, kPageReserve);
+  const int32_t linesPerPage = model.LinesPerPage(info, kRegistrationsListPageReserve);
   info.SetMaxPage(run.rows.GetCount() / linesPerPage + 1);
   frame.CountPages(dc, info);
 }
 
 void PrintPageRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
-  RegistrationsRun& run = Run();
+  RegistrationsRun& run = RegistrationsListRun();
   CRimboDoc* doc = frame.GetDocument();
   if (doc == nullptr) return;
   CListPrintRun& rows = run.rows;
@@ -149,7 +149,7 @@ void PrintPageRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& 
 }
 
 void EndPrintRegistrations(CPrintFrame&, ui::Surface&, ui::PrintInfo&) {
-  RegistrationsRun& run = Run();
+  RegistrationsRun& run = RegistrationsListRun();
   run.rows.Reset();
   run.layout.clear();
   run.race = nullptr;

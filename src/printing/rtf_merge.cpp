@@ -35,13 +35,13 @@ enum class Key {
   IntermShortRank, IntermShortSexRank, IntermShortCatRank, Passings
 };
 
-struct Keyword {
+struct RtfMergeKeyword {
   std::string_view name;
   Key key;
   Suffix suffix;
 };
 
-constexpr Keyword kKeywords[] = {
+constexpr RtfMergeKeyword kRtfMergeKeywords[] = {
     {"FIRSTNAME", Key::FirstName, Suffix::Member},
     {"LASTNAME", Key::LastName, Suffix::Member},
     {"NAME", Key::Name, Suffix::Member},
@@ -126,7 +126,7 @@ std::string WithOrdinal(const std::string& rank, const std::string& sexLabel) {
   return rank + GetFrenchOrdinalSuffix(rank, sexLabel);
 }
 
-std::string Upper(std::string text) {
+std::string RtfMergeUpper(std::string text) {
   MakeUpper(text);
   return text;
 }
@@ -254,9 +254,9 @@ bool SubstituteRunnerPlaceholder(const RunnerMergeContext& context, const CRunne
   size_t length = nameEnd + kClose.size() - pos;
   const size_t after = pos + length;
 
-  const Keyword* keyword = nullptr;
+  const RtfMergeKeyword* keyword = nullptr;
   int userField = -1;
-  for (const Keyword& k : kKeywords) {
+  for (const RtfMergeKeyword& k : kRtfMergeKeywords) {
     if (k.name == name) {
       keyword = &k;
       break;
@@ -267,14 +267,14 @@ bool SubstituteRunnerPlaceholder(const RunnerMergeContext& context, const CRunne
     const int n = std::atoi(std::string(name.substr(1)).c_str());
     if (n >= 1 && n <= 25 && std::to_string(n) == name.substr(1)) userField = n - 1;
   }
-  static constexpr Keyword kUserField{"U", Key::UserField, Suffix::Member};
+  static constexpr RtfMergeKeyword kUserField{"U", Key::UserField, Suffix::Member};
   if (userField >= 0) keyword = &kUserField;
   if (keyword == nullptr) return false;
 
   const CCategoryTable& table = context.doc.GetCategories();
   const bool wholeSeconds = context.doc.IsWholeSeconds();
   const std::string sexLabel = GetSexLabel(runner.m_wSex);
-  const std::string category = Upper(runner.GetCategoryAbbreviation(table));
+  const std::string category = RtfMergeUpper(runner.GetCategoryAbbreviation(table));
 
   // Suffixes: a relay member, a detector or a split.
   const CRunner* subject = &runner;
@@ -330,7 +330,7 @@ bool SubstituteRunnerPlaceholder(const RunnerMergeContext& context, const CRunne
     case Key::Name: text = r.m_strFirstName + " " + r.m_strLastName; break;
     case Key::Year: text = std::to_string(static_cast<unsigned>(r.m_wBirthYear)); break;
     case Key::Sex: text = GetSexLabel(r.m_wSex); break;
-    case Key::Category: text = Upper(r.GetCategoryAbbreviation(table)); break;
+    case Key::Category: text = RtfMergeUpper(r.GetCategoryAbbreviation(table)); break;
     case Key::UserField: text = r.GetUserFieldText(userField, wholeSeconds); break;
     case Key::MemberTime:
     case Key::MemberPassings: {

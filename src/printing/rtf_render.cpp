@@ -13,7 +13,7 @@ constexpr int32_t kDefaultSideMargin = 1800;
 constexpr int32_t kDefaultTopBottomMargin = 1440;
 
 // A piece of a line: a word with the blanks after it, a tab or a picture.
-struct Piece {
+struct RtfRenderPiece {
   enum class Kind { Text, Tab, Break, Picture };
   Kind kind = Kind::Text;
   std::string text;
@@ -26,7 +26,7 @@ struct Piece {
 };
 
 struct PlacedPiece {
-  const Piece* piece;
+  const RtfRenderPiece* piece;
   int32_t x;
 };
 
@@ -56,7 +56,7 @@ class PageLayout {
     m_surface.SetBkOpaque(false);
     for (const RtfParagraph& paragraph : m_doc.paragraphs) {
       y += Device(paragraph.format.spaceBefore);
-      std::vector<Piece> pieces = MakePieces(paragraph);
+      std::vector<RtfRenderPiece> pieces = MakePieces(paragraph);
       const int32_t emptyHeight = FontHeight(RtfRunFont(m_doc, paragraph.endFormat, Dpi()));
       for (const Line& line : Layout(paragraph, pieces, emptyHeight)) {
         if (y + line.height > m_bottom) {
@@ -86,26 +86,26 @@ class PageLayout {
     return m_doc.colors[static_cast<size_t>(index)];
   }
 
-  std::vector<Piece> MakePieces(const RtfParagraph& paragraph) {
-    std::vector<Piece> pieces;
+  std::vector<RtfRenderPiece> MakePieces(const RtfParagraph& paragraph) {
+    std::vector<RtfRenderPiece> pieces;
     for (const RtfRun& run : paragraph.runs) {
-      Piece base;
+      RtfRenderPiece base;
       base.font = RtfRunFont(m_doc, run.format, Dpi());
       base.color = ColorOf(run.format.color);
       switch (run.kind) {
         case RtfRun::Kind::Tab:
-          base.kind = Piece::Kind::Tab;
+          base.kind = RtfRenderPiece::Kind::Tab;
           base.height = FontHeight(base.font);
           pieces.push_back(base);
           break;
         case RtfRun::Kind::LineBreak:
-          base.kind = Piece::Kind::Break;
+          base.kind = RtfRenderPiece::Kind::Break;
           base.height = FontHeight(base.font);
           pieces.push_back(base);
           break;
         case RtfRun::Kind::Picture: {
           if (run.picture >= m_doc.pictures.size()) break;
-          base.kind = Piece::Kind::Picture;
+          base.kind = RtfRenderPiece::Kind::Picture;
           base.picture = &m_doc.pictures[run.picture];
           base.width = Device(base.picture->width);
           base.height = Device(base.picture->height);
@@ -122,7 +122,7 @@ class PageLayout {
             if (wordEnd == std::string::npos) wordEnd = text.size();
             size_t end = wordEnd;
             while (end < text.size() && text[end] == ' ') ++end;
-            Piece piece = base;
+            RtfRenderPiece piece = base;
             piece.text = text.substr(start, end - start);
             piece.width = m_surface.GetTextExtent(piece.text).cx;
             if (end > wordEnd) {
@@ -153,7 +153,7 @@ class PageLayout {
     return m_textLeft + (from < 0 ? 0 : (from / step + 1) * step);
   }
 
-  std::vector<Line> Layout(const RtfParagraph& paragraph, const std::vector<Piece>& pieces,
+  std::vector<Line> Layout(const RtfParagraph& paragraph, const std::vector<RtfRenderPiece>& pieces,
                            int32_t emptyHeight) {
     const RtfParaFormat& format = paragraph.format;
     const int32_t left = m_textLeft + Device(format.leftIndent);
@@ -169,19 +169,19 @@ class PageLayout {
       line.left = left;
       x = left;
     };
-    for (const Piece& piece : pieces) {
+    for (const RtfRenderPiece& piece : pieces) {
       switch (piece.kind) {
-        case Piece::Kind::Break:
+        case RtfRenderPiece::Kind::Break:
           line.height = std::max(line.height, piece.height);
           finish(piece.height);
           break;
-        case Piece::Kind::Tab:
+        case RtfRenderPiece::Kind::Tab:
           x = NextTab(paragraph, x);
           line.height = std::max(line.height, piece.height);
           line.end = std::max(line.end, x);
           break;
-        case Piece::Kind::Text:
-        case Piece::Kind::Picture:
+        case RtfRenderPiece::Kind::Text:
+        case RtfRenderPiece::Kind::Picture:
           if (x + piece.width - piece.trailing > right && !line.pieces.empty()) finish(emptyHeight);
           line.pieces.push_back({&piece, x});
           x += piece.width;
@@ -202,11 +202,11 @@ class PageLayout {
     if (paragraph.format.align == RtfAlign::Right) shift = right - line.end;
     const platform::Point offset = m_target.physicalOffset;
     for (const PlacedPiece& placed : line.pieces) {
-      const Piece& piece = *placed.piece;
+      const RtfRenderPiece& piece = *placed.piece;
       // Pieces of one line stand on a common bottom.
       const int32_t y = top + line.height - piece.height - offset.y;
       const int32_t x = placed.x + shift - offset.x;
-      if (piece.kind == Piece::Kind::Picture) {
+      if (piece.kind == RtfRenderPiece::Kind::Picture) {
         m_surface.DrawPictureStretched({x, y, x + piece.width, y + piece.height},
                                        piece.picture->picture);
         continue;

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kPageReserve = 8;
+constexpr int32_t kSplitDetailListsPageReserve = 8;
 constexpr size_t kWholeRace = 75;
 
 // --- Rows ------------------------------------------------------------------------------------
@@ -56,13 +56,13 @@ struct RowTexts {
   int32_t nameWidth = 18;
 };
 
-std::string Number(int32_t value) {
+std::string SplitDetailListsNumber(int32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
   return text;
 }
 
-std::string TimeText(const CRimboDoc& doc, const CChrono& time) {
+std::string SplitDetailListsTimeText(const CRimboDoc& doc, const CChrono& time) {
   if (!time.IsSet()) return {};
   return doc.m_bWholeSeconds != 0 ? time.FormatHMS() : time.Format();
 }
@@ -83,7 +83,7 @@ std::string StatusText(const CRunner& runner) {
 }
 
 std::string RankOrStatus(const CRunner& runner, int32_t rank) {
-  return rank != 0 ? Number(rank) : StatusText(runner);
+  return rank != 0 ? SplitDetailListsNumber(rank) : StatusText(runner);
 }
 
 // The heading texts every detail list shares.
@@ -186,8 +186,8 @@ std::vector<PrintCell> BuildSplitDetailCells(const DetailRowContext& context,
   if (runner != nullptr) {
     const CTriChrono& whole = runner->m_splitResults[kWholeRace];
     t.rank = RankOrStatus(*runner, context.separateSexes ? whole.m_nSexRank : whole.m_nRank);
-    t.categoryRank = whole.m_time.IsSet() ? Number(whole.m_nCategoryRank) : "-";
-    t.time = TimeText(doc, whole.m_time);
+    t.categoryRank = whole.m_time.IsSet() ? SplitDetailListsNumber(whole.m_nCategoryRank) : "-";
+    t.time = SplitDetailListsTimeText(doc, whole.m_time);
     if (t.average) {
       t.averageText = "-";
       if (!whole.m_time.IsSet()) {
@@ -216,8 +216,8 @@ std::vector<PrintCell> BuildSplitDetailCells(const DetailRowContext& context,
       } else {
         const CTriChrono& at = runner->m_splitResults[i];
         const int32_t rank = context.separateSexes ? at.m_nSexRank : at.m_nRank;
-        point.time = TimeText(doc, at.m_time);
-        point.rank = at.m_time.IsSet() && rank != 0 ? Number(rank) : "-";
+        point.time = SplitDetailListsTimeText(doc, at.m_time);
+        point.rank = at.m_time.IsSet() && rank != 0 ? SplitDetailListsNumber(rank) : "-";
       }
       t.points.push_back(std::move(point));
     }
@@ -236,8 +236,8 @@ std::vector<PrintCell> BuildStageDetailCells(const DetailRowContext& context,
     if (runner->HasOfficialTime() && runner->m_pCourse != nullptr) {
       raceTime = runner->GetOfficialTime() - runner->m_pCourse->m_startTime;
     }
-    t.categoryRank = raceTime.IsSet() ? Number(runner->m_wCategoryRank) : "-";
-    t.time = TimeText(doc, raceTime);
+    t.categoryRank = raceTime.IsSet() ? SplitDetailListsNumber(runner->m_wCategoryRank) : "-";
+    t.time = SplitDetailListsTimeText(doc, raceTime);
     if (t.average) {
       t.averageText = !raceTime.IsSet()        ? std::string()
                       : runner->IsClassified() ? runner->GetAverageTextForRaceDistance()
@@ -252,8 +252,9 @@ std::vector<PrintCell> BuildStageDetailCells(const DetailRowContext& context,
       point.rank = LoadResString(33036, "Clt");
     } else if (index < static_cast<size_t>(CRunner::kStageCount)) {
       const CFullChrono& stage = runner->m_stageResults[index];
-      point.time = TimeText(doc, stage.m_time);
-      point.rank = stage.m_time.IsSet() && stage.m_nRank != 0 ? Number(stage.m_nRank) : "-";
+      point.time = SplitDetailListsTimeText(doc, stage.m_time);
+      point.rank =
+          stage.m_time.IsSet() && stage.m_nRank != 0 ? SplitDetailListsNumber(stage.m_nRank) : "-";
     } else {
       point.rank = "-";
     }
@@ -274,9 +275,10 @@ std::vector<PrintCell> BuildCumulatedSplitCells(const DetailRowContext& context,
   } else {
     RunnerTexts(doc, *runner, true, t);
     const CFullChrono& whole = runner->m_wholeCumulation;
-    t.rank = Number(context.separateSexes ? whole.m_nSexRank : whole.m_nRank);
-    t.categoryRank = whole.m_time.IsSet() ? Number(whole.m_nCategoryRank) : std::string();
-    t.time = TimeText(doc, whole.m_time);
+    t.rank = SplitDetailListsNumber(context.separateSexes ? whole.m_nSexRank : whole.m_nRank);
+    t.categoryRank =
+        whole.m_time.IsSet() ? SplitDetailListsNumber(whole.m_nCategoryRank) : std::string();
+    t.time = SplitDetailListsTimeText(doc, whole.m_time);
     t.timeRed = runner->m_stageCounters[kWholeRace] < context.maxStages[kWholeRace];
   }
   if (context.race != nullptr) {
@@ -289,9 +291,9 @@ std::vector<PrintCell> BuildCumulatedSplitCells(const DetailRowContext& context,
         point.rank = LoadResString(33036, "Clt");
       } else {
         const CTriChrono& at = runner->m_splitResults[i];
-        point.time = TimeText(doc, at.m_time);
+        point.time = SplitDetailListsTimeText(doc, at.m_time);
         if (at.m_time.IsSet() && split.m_bShowRunnerRank != 0 && at.m_nRank != 0) {
-          point.rank = Number(at.m_nRank);
+          point.rank = SplitDetailListsNumber(at.m_nRank);
         }
         point.red = runner->m_stageCounters[i] < context.maxStages[i];
       }
@@ -331,13 +333,14 @@ void Status(const CRimboDoc& doc, const std::string& text) {
   if (IDocumentWindows* windows = doc.GetWindows()) windows->SetStatusText(text);
 }
 
-bool IsOrganisationFiltered(const CRimboDoc& doc, const CPrintFrame& frame) {
+bool SplitDetailListsIsOrganisationFiltered(const CRimboDoc& doc, const CPrintFrame& frame) {
   return doc.m_bOfferMarkerSelection != 0 && !frame.GetOrganisationFilter().empty();
 }
 
 // What the three lists prepare alike under the lock: the copies with their organisation marks,
 // the texts of the title and footer.
-void PrepareRun(DetailRun& run, CPrintFrame& frame, CRimboDoc& doc, const std::string& listTitle) {
+void SplitDetailListsPrepareRun(DetailRun& run, CPrintFrame& frame, CRimboDoc& doc,
+                                const std::string& listTitle) {
   run.rows.Reset();
   run.leftOut = 0;
   const CCourse* race = frame.GetPrintRace();
@@ -348,7 +351,7 @@ void PrepareRun(DetailRun& run, CPrintFrame& frame, CRimboDoc& doc, const std::s
   run.context.colorPrinting = g_bColorPrinting;
   run.context.leftOut = &run.leftOut;
   run.rows.CopyRunners(doc.GetRunnerList());
-  const bool filtered = IsOrganisationFiltered(doc, frame);
+  const bool filtered = SplitDetailListsIsOrganisationFiltered(doc, frame);
   for (const auto& copy : run.rows.GetCopies()) {
     copy->m_bRankingMark =
         filtered && !MatchWildcard(frame.GetOrganisationFilter(), copy->GetMarkerName()) ? 1 : 0;
@@ -365,7 +368,7 @@ void PrepareRun(DetailRun& run, CPrintFrame& frame, CRimboDoc& doc, const std::s
 }
 
 // A new run of the list: null (one empty page) without a competition.
-CRimboDoc* StartRun(DetailRun& run, CPrintFrame& frame, ui::PrintInfo& info,
+CRimboDoc* SplitDetailListsStartRun(DetailRun& run, CPrintFrame& frame, ui::PrintInfo& info,
                     const std::string& listTitle, RowBuilder build) {
   CRimboDoc* doc = frame.GetDocument();
   run.rows.Reset();
@@ -373,7 +376,7 @@ CRimboDoc* StartRun(DetailRun& run, CPrintFrame& frame, ui::PrintInfo& info,
     info.SetMaxPage(1);
     return nullptr;
   }
-  PrepareRun(run, frame, *doc, listTitle);
+  SplitDetailListsPrepareRun(run, frame, *doc, listTitle);
   run.build = std::move(build);
   return doc;
 }
@@ -389,7 +392,8 @@ void CountRunPages(DetailRun& run, CPrintFrame& frame, ui::Surface& dc, ui::Prin
                "Détail des temps : %d points ne tiennent pas dans une ligne imprimée et sont omis",
                run.leftOut);
   }
-  const int32_t lines = std::max(1, GetPageModel().LinesPerPage(info, kPageReserve));
+  const int32_t lines =
+      std::max(1, GetPageModel().LinesPerPage(info, kSplitDetailListsPageReserve));
   int32_t pages = 0;
   if (run.context.separateSexes) {
     std::array<int32_t, 3> perSex{};
@@ -442,7 +446,7 @@ void FillResultsTimedByHand(const CRimboDoc& doc, CRunnerList& copies, const CCo
 
 void BeginPrintSplitDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   DetailRun& run = RunOf(kPrintSplitDetail);
-  CRimboDoc* doc = StartRun(run, frame, info, LoadResString(33061, "DETAIL TEMPS  INTERMEDIAIRES"),
+  CRimboDoc* doc = SplitDetailListsStartRun(run, frame, info, LoadResString(33061, "DETAIL TEMPS  INTERMEDIAIRES"),
                             BuildSplitDetailCells);
   if (doc == nullptr) return;
   CRunnerList& copies = run.rows.GetCopies();
@@ -472,7 +476,7 @@ void BeginPrintSplitDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& i
 
 void BeginPrintStageDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   DetailRun& run = RunOf(kPrintStageDetail);
-  CRimboDoc* doc = StartRun(run, frame, info, LoadResString(33061, "DETAIL TEMPS  INTERMEDIAIRES"),
+  CRimboDoc* doc = SplitDetailListsStartRun(run, frame, info, LoadResString(33061, "DETAIL TEMPS  INTERMEDIAIRES"),
                             BuildStageDetailCells);
   if (doc == nullptr) return;
   // The competition's own list takes the category order, as the stage ranks read it.
@@ -498,7 +502,7 @@ void BeginPrintStageDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& i
 void BeginPrintCumulatedSplits(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) {
   DetailRun& run = RunOf(kPrintCumulatedSplits);
   CRimboDoc* doc =
-      StartRun(run, frame, info, LoadResString(33265, "CUMUL DES TEMPS"), BuildCumulatedSplitCells);
+      SplitDetailListsStartRun(run, frame, info, LoadResString(33265, "CUMUL DES TEMPS"), BuildCumulatedSplitCells);
   if (doc == nullptr) return;
   CRunnerList& copies = run.rows.GetCopies();
   CCourse* race = frame.GetPrintRace();

@@ -12,7 +12,7 @@
 namespace {
 
 // A string result must stay shorter than this, as a string made by `+` must.
-constexpr size_t kMaxStringValue = 2046;
+constexpr size_t kQuibBuiltinsMaxStringValue = 2046;
 
 struct GrammarMacro {
   char head = 0;
@@ -29,10 +29,10 @@ std::vector<GrammarMacro>& GrammarMacros() {
   return macros;
 }
 
-QuibToken& Tok() { return QuibGetState().input.token; }
-void Next() { QuibNextToken(); }
-bool Is(QuibTokenKind kind) { return Tok().kind == kind; }
-void Syntax(int error, std::string_view argument = {}) {
+QuibToken& QuibBuiltinsTok() { return QuibGetState().input.token; }
+void QuibBuiltinsNext() { QuibNextToken(); }
+bool QuibBuiltinsIs(QuibTokenKind kind) { return QuibBuiltinsTok().kind == kind; }
+void QuibBuiltinsSyntax(int error, std::string_view argument = {}) {
   QuibRecordError(QuibErrorClass::kSyntax, error, argument);
 }
 
@@ -120,49 +120,50 @@ int32_t Bind(const QuibFunction& function, std::string_view letters, size_t& fur
 
 // The arguments of a call: in C-like syntax an optional `(`, then expressions separated by
 // optional commas up to a token that cannot start one (or the `)`). Letters go to `letters`.
-bool ParseArguments(QuibExpr& node, bool nameFirst) {
+bool QuibBuiltinsParseArguments(QuibExpr& node, bool nameFirst) {
   const bool cLike = QuibGetState().bCLike;
   bool paren = false;
-  if (cLike && Is(QuibTokenKind::kLParen)) {
+  if (cLike && QuibBuiltinsIs(QuibTokenKind::kLParen)) {
     paren = true;
-    Next();
+    QuibBuiltinsNext();
   }
   if (nameFirst) {
-    if (!QuibCanStartExpression(Tok())) {
-      Syntax(26);
+    if (!QuibCanStartExpression(QuibBuiltinsTok())) {
+      QuibBuiltinsSyntax(26);
       return false;
     }
     node.third = QuibParseExpression();
     QuibValueKind kind;
     if (!node.third || QuibStaticKind(node.third.get(), kind) != 0) {
-      Syntax(26);
+      QuibBuiltinsSyntax(26);
       return false;
     }
     if (kind != QuibValueKind::kString && kind != QuibValueKind::kUndefined) {
-      Syntax(58);
+      QuibBuiltinsSyntax(58);
       return false;
     }
-    if (Is(QuibTokenKind::kComma)) Next();
+    if (QuibBuiltinsIs(QuibTokenKind::kComma)) QuibBuiltinsNext();
   }
   for (;;) {
-    if (paren && Is(QuibTokenKind::kRParen)) break;
-    if (Is(QuibTokenKind::kName) && Tok().nameClass == QuibNameClass::kUnknown) {
+    if (paren && QuibBuiltinsIs(QuibTokenKind::kRParen)) break;
+    if (QuibBuiltinsIs(QuibTokenKind::kName) &&
+        QuibBuiltinsTok().nameClass == QuibNameClass::kUnknown) {
       // An unknown name takes a letter that no signature accepts.
       node.letters += 'I';
       auto placeholder = std::make_unique<QuibExpr>();
       placeholder->form = QuibExprForm::kString;
-      placeholder->text = Tok().text;
+      placeholder->text = QuibBuiltinsTok().text;
       node.elements.push_back(std::move(placeholder));
-      Next();
-    } else if (QuibCanStartExpression(Tok())) {
+      QuibBuiltinsNext();
+    } else if (QuibCanStartExpression(QuibBuiltinsTok())) {
       QuibExprPtr arg = QuibParseExpression();
       if (!arg) {
-        Syntax(38);
+        QuibBuiltinsSyntax(38);
         return false;
       }
       const char letter = StaticLetter(*arg);
       if (letter == 0) {
-        Syntax(26);
+        QuibBuiltinsSyntax(26);
         return false;
       }
       node.letters += letter;
@@ -171,17 +172,17 @@ bool ParseArguments(QuibExpr& node, bool nameFirst) {
       break;
     }
     if (node.elements.size() > kQuibMaxArguments) {
-      Syntax(38);
+      QuibBuiltinsSyntax(38);
       return false;
     }
-    if (Is(QuibTokenKind::kComma)) Next();
+    if (QuibBuiltinsIs(QuibTokenKind::kComma)) QuibBuiltinsNext();
   }
   if (paren) {
-    if (!Is(QuibTokenKind::kRParen)) {
-      Syntax(13);
+    if (!QuibBuiltinsIs(QuibTokenKind::kRParen)) {
+      QuibBuiltinsSyntax(13);
       return false;
     }
-    Next();
+    QuibBuiltinsNext();
   }
   return true;
 }
@@ -217,7 +218,7 @@ int CallFunction(const QuibFunction& function, const QuibExpr& node, int32_t bou
   value = QuibValue();
   if (node.letters.find('I') != std::string::npos) {
     // An unknown name among the arguments of a call bound now fits no signature either.
-    Syntax(15, function.name);
+    QuibBuiltinsSyntax(15, function.name);
     return 0;
   }
   CallContext context;
@@ -240,13 +241,13 @@ int CallFunction(const QuibFunction& function, const QuibExpr& node, int32_t bou
   if (bound < 0) {
     bound = Bind(function, letters, furthest, &matched);
     if (bound < 0) {
-      Syntax(15, function.name);
+      QuibBuiltinsSyntax(15, function.name);
       return 0;
     }
   } else if (!qcGrammarUnify(function.overloads[static_cast<size_t>(bound)].signature, letters,
                              furthest, &matched)) {
-    Syntax(1002);
-    Syntax(15, function.name);
+    QuibBuiltinsSyntax(1002);
+    QuibBuiltinsSyntax(15, function.name);
     return 0;
   }
   // The letters as matched: a variable taken by an uppercase letter is passed as a value, and
@@ -282,7 +283,7 @@ int CallFunction(const QuibFunction& function, const QuibExpr& node, int32_t bou
       value = QuibValue::Number(result.kind == QuibValueKind::kNumber ? result.dNumber : 0);
       break;
     case QuibValueKind::kString:
-      if (result.text.size() >= kMaxStringValue) return QuibExecStatus(12);
+      if (result.text.size() >= kQuibBuiltinsMaxStringValue) return QuibExecStatus(12);
       value = QuibValue::String(result.text);
       break;
     case QuibValueKind::kList:
@@ -381,10 +382,10 @@ bool qcGrammarUnify(std::string_view signature, std::string_view letters, size_t
 QuibExprPtr QuibParseBuiltinCall() {
   auto node = std::make_unique<QuibExpr>();
   node->form = QuibExprForm::kBuiltinCall;
-  node->nVariable = Tok().nIndex;
-  node->text = Tok().text;
-  Next();
-  if (!ParseArguments(*node, false)) return nullptr;
+  node->nVariable = QuibBuiltinsTok().nIndex;
+  node->text = QuibBuiltinsTok().text;
+  QuibBuiltinsNext();
+  if (!QuibBuiltinsParseArguments(*node, false)) return nullptr;
   const QuibFunction& function = QuibFunctionAt(node->nVariable);
   node->text = function.name;
   // A kind known only at run time binds then, unless an unknown name already refuses the call.
@@ -393,7 +394,7 @@ QuibExprPtr QuibParseBuiltinCall() {
     size_t furthest = 0;
     node->nOverload = Bind(function, node->letters, furthest, nullptr);
     if (node->nOverload < 0) {
-      Syntax(furthest < node->letters.size() ? 15 : 14, function.name);
+      QuibBuiltinsSyntax(furthest < node->letters.size() ? 15 : 14, function.name);
       return nullptr;
     }
   }
@@ -403,9 +404,9 @@ QuibExprPtr QuibParseBuiltinCall() {
 QuibExprPtr QuibParseFcall() {
   auto node = std::make_unique<QuibExpr>();
   node->form = QuibExprForm::kFcall;
-  node->text = Tok().text;
-  Next();
-  if (!ParseArguments(*node, true)) return nullptr;
+  node->text = QuibBuiltinsTok().text;
+  QuibBuiltinsNext();
+  if (!QuibBuiltinsParseArguments(*node, true)) return nullptr;
   return QuibFinishNode(std::move(node));
 }
 

@@ -18,7 +18,7 @@
 namespace {
 
 // Characters a string value can hold (its capacity less the terminator).
-constexpr size_t kMaxText = 2045;
+constexpr size_t kQuibBuiltinsFilesMaxText = 2045;
 // Characters of one `fgets` line, as its buffer of 200 held them.
 constexpr int kMaxFgetsLine = 199;
 
@@ -190,7 +190,7 @@ std::string ReadWord(std::FILE* file) {
   std::string word;
   while (c != EOF && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
     word += static_cast<char>(c);
-    if (word.size() == kMaxText) return word;
+    if (word.size() == kQuibBuiltinsFilesMaxText) return word;
     c = std::fgetc(file);
   }
   if (c != EOF) std::ungetc(c, file);
@@ -246,7 +246,7 @@ std::span<uint8_t> TransferBlock(const QuibBuiltinCall& call, size_t& size, size
 }
 
 // `fread` and `fwrite`: the items moved between the block and the stream.
-QuibValue Transfer(QuibBuiltinCall& call, bool reads) {
+QuibValue QuibBuiltinsFilesTransfer(QuibBuiltinCall& call, bool reads) {
   size_t size = 0;
   size_t count = 0;
   std::span<uint8_t> bytes = TransferBlock(call, size, count);
@@ -257,8 +257,8 @@ QuibValue Transfer(QuibBuiltinCall& call, bool reads) {
   return QuibValue::Number(static_cast<double>(items));
 }
 
-QuibValue Fread(QuibBuiltinCall& call) { return Transfer(call, true); }
-QuibValue Fwrite(QuibBuiltinCall& call) { return Transfer(call, false); }
+QuibValue Fread(QuibBuiltinCall& call) { return QuibBuiltinsFilesTransfer(call, true); }
+QuibValue Fwrite(QuibBuiltinCall& call) { return QuibBuiltinsFilesTransfer(call, false); }
 
 QuibValue Feof(QuibBuiltinCall& call) {
   return QuibValue::Number(std::feof(StreamArg(call.args[0])) ? 1 : 0);
@@ -276,7 +276,7 @@ QuibValue Gets(QuibBuiltinCall&) {
   std::string line;
   int c = 0;
   while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
-    if (line.size() < kMaxText) line += static_cast<char>(c);
+    if (line.size() < kQuibBuiltinsFilesMaxText) line += static_cast<char>(c);
   }
   return QuibValue::String(line);
 }

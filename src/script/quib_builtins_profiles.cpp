@@ -12,13 +12,13 @@
 namespace {
 
 // Characters of a value read, as a string value holds them.
-constexpr size_t kMaxValue = 2045;
+constexpr size_t kQuibBuiltinsProfilesMaxValue = 2045;
 
 QuibValue GetPrivateProfileString(QuibBuiltinCall& call) {
   std::optional<std::string> value =
       platform::ReadIniValue(call.args[3].text, call.args[0].text, call.args[1].text);
   std::string text = value ? std::move(*value) : call.args[2].text;
-  if (text.size() > kMaxValue) text.resize(kMaxValue);
+  if (text.size() > kQuibBuiltinsProfilesMaxValue) text.resize(kQuibBuiltinsProfilesMaxValue);
   return QuibValue::String(text);
 }
 

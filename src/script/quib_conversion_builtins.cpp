@@ -16,29 +16,29 @@ namespace {
 // What printf may write for one call; a longer text is cut, as every string result is.
 constexpr size_t kMaxFormatted = 2046;
 
-bool IsBlank(char c) {
+bool QuibConversionBuiltinsIsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // The text after the blanks that "%d" and "%f" scanning skip.
-const char* SkipBlanks(const std::string& text) {
+const char* QuibConversionBuiltinsSkipBlanks(const std::string& text) {
   const char* p = text.c_str();
-  while (*p != 0 && IsBlank(*p)) ++p;
+  while (*p != 0 && QuibConversionBuiltinsIsBlank(*p)) ++p;
   return p;
 }
 
 // True when "%d" scanning reads an integer from the start of the text.
 bool ReadsInt(const std::string& text) {
-  const char* p = SkipBlanks(text);
+  const char* p = QuibConversionBuiltinsSkipBlanks(text);
   if (*p == '+' || *p == '-') ++p;
   return *p >= '0' && *p <= '9';
 }
 
 // An integer as "%d" reads it; beyond 32 bits it stops at the nearest limit.
-int32_t ReadInt(const std::string& text) {
+int32_t QuibConversionBuiltinsReadInt(const std::string& text) {
   if (!ReadsInt(text)) return 0;
   errno = 0;
-  const long long value = std::strtoll(SkipBlanks(text), nullptr, 10);
+  const long long value = std::strtoll(QuibConversionBuiltinsSkipBlanks(text), nullptr, 10);
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);
@@ -46,7 +46,7 @@ int32_t ReadInt(const std::string& text) {
 
 // A number as "%f" reads it; false when none starts the text.
 bool ReadFloat(const std::string& text, double& value) {
-  const char* start = SkipBlanks(text);
+  const char* start = QuibConversionBuiltinsSkipBlanks(text);
   char* end = nullptr;
   value = std::strtod(start, &end);
   return end != start;
@@ -97,7 +97,9 @@ QuibValue IsFloat(QuibBuiltinCall& call) {
   return QuibValue::Number(ReadFloat(call.args[0].text, value) ? 1 : 0);
 }
 
-QuibValue Atoi(QuibBuiltinCall& call) { return QuibValue::Number(ReadInt(call.args[0].text)); }
+QuibValue Atoi(QuibBuiltinCall& call) {
+  return QuibValue::Number(QuibConversionBuiltinsReadInt(call.args[0].text));
+}
 
 QuibValue Atof(QuibBuiltinCall& call) {
   double value = 0;

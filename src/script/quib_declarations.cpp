@@ -11,9 +11,9 @@
 
 namespace {
 
-QuibToken& Tok() { return QuibGetState().input.token; }
-void Next() { QuibNextToken(); }
-bool Is(QuibTokenKind kind) { return Tok().kind == kind; }
+QuibToken& QuibDeclarationsTok() { return QuibGetState().input.token; }
+void QuibDeclarationsNext() { QuibNextToken(); }
+bool QuibDeclarationsIs(QuibTokenKind kind) { return QuibDeclarationsTok().kind == kind; }
 
 struct TypeKeyword {
   const char* name;
@@ -30,7 +30,9 @@ constexpr TypeKeyword kTypeKeywords[] = {
 };
 
 std::optional<QuibStorageType> TypeOfToken() {
-  if (!Is(QuibTokenKind::kName) || Tok().nameClass != QuibNameClass::kKeyword) return {};
+  if (!QuibDeclarationsIs(QuibTokenKind::kName) ||
+      QuibDeclarationsTok().nameClass != QuibNameClass::kKeyword)
+    return {};
   for (const TypeKeyword& row : kTypeKeywords) {
     if (QuibTokenIsKeyword(row.name)) return row.type;
   }
@@ -39,8 +41,8 @@ std::optional<QuibStorageType> TypeOfToken() {
 
 // A count or length in brackets, evaluated at once; the `[` is current. 0, or a syntax error.
 int ReadBracketNumber(int64_t& number) {
-  Next();
-  if (!QuibCanStartExpression(Tok())) return 39;
+  QuibDeclarationsNext();
+  if (!QuibCanStartExpression(QuibDeclarationsTok())) return 39;
   QuibExprPtr count = QuibParseExpression();
   if (!count) return 39;
   QuibValueKind kind;
@@ -50,8 +52,8 @@ int ReadBracketNumber(int64_t& number) {
       QuibEvalAs(count.get(), QuibValueKind::kNumber, value) != 0) {
     return 37;
   }
-  if (!Is(QuibTokenKind::kRBracket)) return 4;
-  Next();
+  if (!QuibDeclarationsIs(QuibTokenKind::kRBracket)) return 4;
+  QuibDeclarationsNext();
   number = QuibNumberToInt64(value.dNumber);
   return 0;
 }
@@ -178,19 +180,20 @@ QuibStatementPtr QuibParseDeclaration() {
     // Parameters belong to a subroutine being defined.
     mode = QuibTokenIsKeyword("param") ? 1 : -1;
     if (!s.bDefiningSubroutine) return QuibFailStatement(mode == 1 ? 1005 : 1006);
-    Next();
+    QuibDeclarationsNext();
   }
   bool isUnsigned = false;
   if (QuibTokenIsKeyword("unsigned")) {
     isUnsigned = true;
-    Next();
+    QuibDeclarationsNext();
   }
   std::optional<QuibStorageType> type = TypeOfToken();
   int32_t userType = -1;
   bool typeRead = true;
-  if (!type && Is(QuibTokenKind::kName) && Tok().nameClass == QuibNameClass::kUserType) {
+  if (!type && QuibDeclarationsIs(QuibTokenKind::kName) &&
+      QuibDeclarationsTok().nameClass == QuibNameClass::kUserType) {
     type = QuibStorageType::kList;
-    userType = Tok().nIndex;
+    userType = QuibDeclarationsTok().nIndex;
   } else if (!type && mode != 0) {
     // A parameter without a type keyword is untyped.
     type = QuibStorageType::kVar;
@@ -205,36 +208,38 @@ QuibStatementPtr QuibParseDeclaration() {
     else if (*type == QuibStorageType::kLong)
       type = QuibStorageType::kULong;
   }
-  if (typeRead) Next();
+  if (typeRead) QuibDeclarationsNext();
   bool any = false;
   for (;;) {
-    if (Is(QuibTokenKind::kStatementEnd) || Is(QuibTokenKind::kEndOfInput)) {
-      if (!any) return QuibFailStatement(12, QuibTokenText(Tok()));
+    if (QuibDeclarationsIs(QuibTokenKind::kStatementEnd) ||
+        QuibDeclarationsIs(QuibTokenKind::kEndOfInput)) {
+      if (!any) return QuibFailStatement(12, QuibTokenText(QuibDeclarationsTok()));
       break;
     }
-    if (any && s.bCLike && Is(QuibTokenKind::kComma)) Next();
-    const bool pointer = Is(QuibTokenKind::kTimes);
-    if (pointer) Next();
+    if (any && s.bCLike && QuibDeclarationsIs(QuibTokenKind::kComma)) QuibDeclarationsNext();
+    const bool pointer = QuibDeclarationsIs(QuibTokenKind::kTimes);
+    if (pointer) QuibDeclarationsNext();
     // A local may take the name of a global, which it hides inside its subroutine.
-    const bool hidesGlobal = s.bDefiningSubroutine && Is(QuibTokenKind::kName) &&
-                             Tok().nameClass == QuibNameClass::kVariable && !Tok().bLocal;
-    if (!Is(QuibTokenKind::kName) ||
-        (Tok().nameClass != QuibNameClass::kUnknown && !hidesGlobal)) {
-      return QuibFailStatement(12, QuibTokenText(Tok()));
+    const bool hidesGlobal = s.bDefiningSubroutine && QuibDeclarationsIs(QuibTokenKind::kName) &&
+                             QuibDeclarationsTok().nameClass == QuibNameClass::kVariable &&
+                             !QuibDeclarationsTok().bLocal;
+    if (!QuibDeclarationsIs(QuibTokenKind::kName) ||
+        (QuibDeclarationsTok().nameClass != QuibNameClass::kUnknown && !hidesGlobal)) {
+      return QuibFailStatement(12, QuibTokenText(QuibDeclarationsTok()));
     }
-    const std::string name = Tok().text;
-    Next();
+    const std::string name = QuibDeclarationsTok().text;
+    QuibDeclarationsNext();
     int64_t count = 1;
     int64_t length = 0;
     const bool isChar = *type == QuibStorageType::kChar && !pointer;
     if (*type != QuibStorageType::kVar || pointer) {
-      if (Is(QuibTokenKind::kLBracket)) {
+      if (QuibDeclarationsIs(QuibTokenKind::kLBracket)) {
         int64_t first = 0;
         if (int error = ReadBracketNumber(first)) return QuibFailStatement(error);
         if (isChar) {
           // char s[len] is one string; char s[n][len] is n of them.
           length = first;
-          if (Is(QuibTokenKind::kLBracket)) {
+          if (QuibDeclarationsIs(QuibTokenKind::kLBracket)) {
             count = first;
             if (int error = ReadBracketNumber(length)) return QuibFailStatement(error);
           }
@@ -259,8 +264,8 @@ QuibStatementPtr QuibParseAssignment() {
   statement->execute = QuibExecAssignment;
   statement->target = QuibParseExpression();
   if (!statement->target || !IsAssignable(*statement->target)) return QuibFailStatement(59);
-  if (!Is(QuibTokenKind::kAssign)) return QuibFailStatement(31);
-  Next();
+  if (!QuibDeclarationsIs(QuibTokenKind::kAssign)) return QuibFailStatement(31);
+  QuibDeclarationsNext();
   statement->expr = QuibParseExpression();
   QuibValueKind right;
   if (!statement->expr || QuibStaticKind(statement->expr.get(), right) != 0) {

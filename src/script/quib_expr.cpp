@@ -12,13 +12,13 @@
 namespace {
 
 // Truth and numeric equality of the language.
-constexpr double kTolerance = 0.001;
+constexpr double kQuibExprTolerance = 0.001;
 // A string made by `+` must stay shorter than this.
-constexpr size_t kMaxStringValue = 2046;
+constexpr size_t kQuibExprMaxStringValue = 2046;
 
-QuibToken& Tok() { return QuibGetState().input.token; }
-void Next() { QuibNextToken(); }
-int ExecError(int error) { return QuibExecStatus(error); }
+QuibToken& QuibExprTok() { return QuibGetState().input.token; }
+void QuibExprNext() { QuibNextToken(); }
+int QuibExprExecError(int error) { return QuibExecStatus(error); }
 
 void WriteStdout(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -88,8 +88,8 @@ QuibExprPtr ParsePrimary();
 QuibExprPtr ParseAssociationChain() {
   QuibExprPtr left = ParsePrimary();
   if (!left) return nullptr;
-  while (Tok().kind == QuibTokenKind::kAssociation) {
-    Next();
+  while (QuibExprTok().kind == QuibTokenKind::kAssociation) {
+    QuibExprNext();
     QuibExprPtr right = ParsePrimary();
     if (!right) return nullptr;
     QuibExprPtr node = MakeNode(QuibExprForm::kAssociation);
@@ -102,12 +102,12 @@ QuibExprPtr ParseAssociationChain() {
 
 // One prefix operator at most: `- -1` does not parse.
 QuibExprPtr ParsePrefix() {
-  const QuibTokenKind kind = Tok().kind;
+  const QuibTokenKind kind = QuibExprTok().kind;
   if (kind != QuibTokenKind::kPlus && kind != QuibTokenKind::kMinus &&
       kind != QuibTokenKind::kNot && kind != QuibTokenKind::kAmpersand) {
     return ParseAssociationChain();
   }
-  Next();
+  QuibExprNext();
   QuibExprPtr operand = ParseAssociationChain();
   if (!operand) return nullptr;
   QuibExprPtr node = MakeNode(QuibExprForm::kPrefix);
@@ -120,10 +120,10 @@ QuibExprPtr ParseInfix(int minLevel) {
   QuibExprPtr left = ParsePrefix();
   if (!left) return nullptr;
   for (;;) {
-    const int level = InfixLevel(Tok().kind);
+    const int level = InfixLevel(QuibExprTok().kind);
     if (level < minLevel) return left;
-    const QuibTokenKind op = Tok().kind;
-    Next();
+    const QuibTokenKind op = QuibExprTok().kind;
+    QuibExprNext();
     QuibExprPtr right = ParseInfix(level + 1);
     if (!right) return nullptr;
     QuibExprPtr node = MakeNode(QuibExprForm::kInfix);
@@ -136,48 +136,49 @@ QuibExprPtr ParseInfix(int minLevel) {
 
 QuibExprPtr ParseVariable() {
   QuibExprPtr node = MakeNode(QuibExprForm::kVariable);
-  node->nVariable = Tok().nIndex;
-  node->bLocal = Tok().bLocal;
-  node->text = Tok().text;
+  node->nVariable = QuibExprTok().nIndex;
+  node->bLocal = QuibExprTok().bLocal;
+  node->text = QuibExprTok().text;
   QuibVariable* variable = QuibExprVariable(*node);
   if (!variable) return nullptr;
-  Next();
+  QuibExprNext();
   if (variable->GetHighIndex() > 0) {
-    if (Tok().kind != QuibTokenKind::kLBracket) {
+    if (QuibExprTok().kind != QuibTokenKind::kLBracket) {
       QuibRecordError(QuibErrorClass::kSyntax, 36, node->text);
       return nullptr;
     }
-    Next();
+    QuibExprNext();
     node->left = QuibParseExpression();
     if (!node->left) return nullptr;
-    if (Tok().kind != QuibTokenKind::kRBracket) {
+    if (QuibExprTok().kind != QuibTokenKind::kRBracket) {
       QuibRecordError(QuibErrorClass::kSyntax, 35);
       return nullptr;
     }
-    Next();
+    QuibExprNext();
   }
-  if (variable->GetType() == QuibStorageType::kPointer && Tok().kind == QuibTokenKind::kLBracket) {
+  if (variable->GetType() == QuibStorageType::kPointer &&
+      QuibExprTok().kind == QuibTokenKind::kLBracket) {
     if (variable->GetPointedType() == QuibStorageType::kVar) {
       QuibRecordError(QuibErrorClass::kSyntax, 55);
       return nullptr;
     }
-    Next();
+    QuibExprNext();
     node->right = QuibParseExpression();
     if (!node->right) return nullptr;
-    if (Tok().kind != QuibTokenKind::kRBracket) {
+    if (QuibExprTok().kind != QuibTokenKind::kRBracket) {
       QuibRecordError(QuibErrorClass::kSyntax, 35);
       return nullptr;
     }
-    Next();
+    QuibExprNext();
   }
   return Finish(std::move(node));
 }
 
 QuibExprPtr ParseList() {
-  Next();
+  QuibExprNext();
   QuibExprPtr node = MakeNode(QuibExprForm::kList);
-  if (Tok().kind == QuibTokenKind::kRBrace) {
-    Next();
+  if (QuibExprTok().kind == QuibTokenKind::kRBrace) {
+    QuibExprNext();
     return Finish(std::move(node));
   }
   for (;;) {
@@ -187,12 +188,13 @@ QuibExprPtr ParseList() {
       return nullptr;
     }
     node->elements.push_back(std::move(element));
-    if (Tok().kind == QuibTokenKind::kComma || Tok().kind == QuibTokenKind::kColon) {
-      Next();
+    if (QuibExprTok().kind == QuibTokenKind::kComma ||
+        QuibExprTok().kind == QuibTokenKind::kColon) {
+      QuibExprNext();
       continue;
     }
-    if (Tok().kind == QuibTokenKind::kRBrace) {
-      Next();
+    if (QuibExprTok().kind == QuibTokenKind::kRBrace) {
+      QuibExprNext();
       return Finish(std::move(node));
     }
     QuibRecordError(QuibErrorClass::kSyntax, 57);
@@ -201,17 +203,17 @@ QuibExprPtr ParseList() {
 }
 
 QuibExprPtr ParsePrimary() {
-  QuibToken& token = Tok();
+  QuibToken& token = QuibExprTok();
   switch (token.kind) {
     case QuibTokenKind::kLParen: {
-      Next();
+      QuibExprNext();
       QuibExprPtr inner = QuibParseExpression();
       if (!inner) return nullptr;
-      if (Tok().kind != QuibTokenKind::kRParen) {
+      if (QuibExprTok().kind != QuibTokenKind::kRParen) {
         QuibRecordError(QuibErrorClass::kSyntax, 13);
         return nullptr;
       }
-      Next();
+      QuibExprNext();
       return inner;
     }
     case QuibTokenKind::kLBrace:
@@ -219,25 +221,25 @@ QuibExprPtr ParsePrimary() {
     case QuibTokenKind::kInteger: {
       QuibExprPtr node = MakeNode(QuibExprForm::kNumber);
       node->dNumber = token.nInteger;
-      Next();
+      QuibExprNext();
       return node;
     }
     case QuibTokenKind::kReal: {
       QuibExprPtr node = MakeNode(QuibExprForm::kNumber);
       node->dNumber = token.dReal;
-      Next();
+      QuibExprNext();
       return node;
     }
     case QuibTokenKind::kString: {
       QuibExprPtr node = MakeNode(QuibExprForm::kString);
       node->text = token.text;
-      Next();
+      QuibExprNext();
       return node;
     }
     case QuibTokenKind::kAddress: {
       QuibExprPtr node = MakeNode(QuibExprForm::kAddress);
       node->nAddress = token.nAddress;
-      Next();
+      QuibExprNext();
       return node;
     }
     case QuibTokenKind::kName:
@@ -263,12 +265,12 @@ QuibExprPtr ParsePrimary() {
       node = MakeNode(QuibExprForm::kString);
       node->text = constant.text;
     }
-    Next();
+    QuibExprNext();
     return node;
   }
   QuibListKeyword keyword;
   if (token.nameClass == QuibNameClass::kKeyword && QuibFindListKeyword(token.text, keyword)) {
-    Next();
+    QuibExprNext();
     QuibExprPtr operand = ParsePrimary();
     if (!operand) return nullptr;
     QuibExprPtr node = MakeNode(QuibExprForm::kKeyword);
@@ -333,11 +335,11 @@ QuibValueKind StorageKind(const QuibVariable& variable, bool pointed) {
   }
 }
 
-bool NumberOrUnknown(QuibValueKind kind) {
+bool QuibExprNumberOrUnknown(QuibValueKind kind) {
   return kind == QuibValueKind::kNumber || kind == QuibValueKind::kUndefined;
 }
 
-bool IsTrue(double value) { return std::fabs(value) >= kTolerance; }
+bool IsTrue(double value) { return std::fabs(value) >= kQuibExprTolerance; }
 
 int EvalNumber(const QuibExpr* node, double& number) {
   QuibValue value;
@@ -399,17 +401,17 @@ int Compare(QuibTokenKind op, const QuibValue& a, const QuibValue& b, QuibValue&
         truth = x >= y;
         break;
       case QuibTokenKind::kEqual:
-        truth = std::fabs(x - y) < kTolerance;
+        truth = std::fabs(x - y) < kQuibExprTolerance;
         break;
       case QuibTokenKind::kNotEqual:
-        truth = std::fabs(x - y) >= kTolerance;
+        truth = std::fabs(x - y) >= kQuibExprTolerance;
         break;
       default:
         truth = false;
         break;
     }
   } else {
-    return ExecError(kQuibErrExpressionType);
+    return QuibExprExecError(kQuibErrExpressionType);
   }
   result = QuibValue::Number(truth ? 1 : 0);
   return 0;
@@ -433,9 +435,9 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
   } else if (a.kind == K::kString && b.kind == K::kNumber) {
     text = a.text + std::to_string(QuibNumberToInt32(b.dNumber));
   } else {
-    return ExecError(kQuibErrExpressionType);
+    return QuibExprExecError(kQuibErrExpressionType);
   }
-  if (text.size() >= kMaxStringValue) return ExecError(12);
+  if (text.size() >= kQuibExprMaxStringValue) return QuibExprExecError(12);
   result = QuibValue::String(text);
   return 0;
 }
@@ -451,7 +453,7 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
     case QuibTokenKind::kAnd:
     case QuibTokenKind::kOr: {
       if (a.kind != QuibValueKind::kNumber || b.kind != QuibValueKind::kNumber) {
-        return ExecError(kQuibErrExpressionType);
+        return QuibExprExecError(kQuibErrExpressionType);
       }
       const double x = a.dNumber;
       const double y = b.dNumber;
@@ -461,7 +463,7 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
       else if (op == QuibTokenKind::kTimes)
         r = x * y;
       else if (op == QuibTokenKind::kDivide) {
-        if (std::fabs(y) < kTolerance) return ExecError(2);
+        if (std::fabs(y) < kQuibExprTolerance) return QuibExprExecError(2);
         r = x / y;
       } else if (op == QuibTokenKind::kAnd)
         r = IsTrue(x) && IsTrue(y) ? 1 : 0;
@@ -475,7 +477,7 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
   }
 }
 
-int Keyword(const QuibExpr& node, QuibValue& value) {
+int QuibExprKeyword(const QuibExpr& node, QuibValue& value) {
   QuibValue operand;
   if (int status = qeEvalExp(node.left.get(), operand)) return status;
   const auto flag = [&](bool truth) {
@@ -494,7 +496,7 @@ int Keyword(const QuibExpr& node, QuibValue& value) {
     default:
       break;
   }
-  if (operand.kind != QuibValueKind::kList) return ExecError(kQuibErrExpressionType);
+  if (operand.kind != QuibValueKind::kList) return QuibExprExecError(kQuibErrExpressionType);
   QuibList& list = operand.list;
   switch (node.keyword) {
     case QuibListKeyword::kCar:
@@ -515,7 +517,7 @@ int Keyword(const QuibExpr& node, QuibValue& value) {
   }
 }
 
-std::string NumberText(double value) {
+std::string QuibExprNumberText(double value) {
   char buffer[64];
   const double single = static_cast<double>(QuibNumberToFloat(value));
   if (std::isfinite(single) && std::fabs(single) < 1e30) {
@@ -618,15 +620,15 @@ bool QuibCanStartExpression(const QuibToken& token) {
 QuibExprPtr QuibParseExpression() {
   QuibNestingGuard guard;
   QuibExprPtr condition = ParseInfix(0);
-  if (!condition || Tok().kind != QuibTokenKind::kQuestion) return condition;
-  Next();
+  if (!condition || QuibExprTok().kind != QuibTokenKind::kQuestion) return condition;
+  QuibExprNext();
   QuibExprPtr then = ParseInfix(0);
   if (!then) return nullptr;
-  if (Tok().kind != QuibTokenKind::kColon) {
+  if (QuibExprTok().kind != QuibTokenKind::kColon) {
     QuibRecordError(QuibErrorClass::kSyntax, 6);
     return nullptr;
   }
-  Next();
+  QuibExprNext();
   QuibExprPtr otherwise = ParseInfix(0);
   if (!otherwise) return nullptr;
   QuibExprPtr node = MakeNode(QuibExprForm::kConditional);
@@ -671,7 +673,7 @@ int QuibStaticKind(const QuibExpr* node, QuibValueKind& kind) {
         if (!index) continue;
         K indexKind;
         if (int failure = QuibStaticKind(index, indexKind)) return failure;
-        if (!NumberOrUnknown(indexKind)) return 2;
+        if (!QuibExprNumberOrUnknown(indexKind)) return 2;
       }
       kind = StorageKind(*variable, node->right != nullptr);
       return 0;
@@ -686,7 +688,7 @@ int QuibStaticKind(const QuibExpr* node, QuibValueKind& kind) {
       }
       K operand;
       if (int failure = QuibStaticKind(node->left.get(), operand)) return failure;
-      if (!NumberOrUnknown(operand)) return 2;
+      if (!QuibExprNumberOrUnknown(operand)) return 2;
       kind = K::kNumber;
       return 0;
     }
@@ -705,7 +707,7 @@ int QuibStaticKind(const QuibExpr* node, QuibValueKind& kind) {
     case QuibExprForm::kConditional: {
       K condition, then, otherwise;
       if (int failure = QuibStaticKind(node->left.get(), condition)) return failure;
-      if (!NumberOrUnknown(condition)) return 2;
+      if (!QuibExprNumberOrUnknown(condition)) return 2;
       if (int failure = QuibStaticKind(node->right.get(), then)) return failure;
       if (int failure = QuibStaticKind(node->third.get(), otherwise)) return failure;
       if (condition == K::kNumber && then != K::kUndefined && otherwise != K::kUndefined) {
@@ -758,7 +760,7 @@ namespace {
 
 [[gnu::noinline]] int EvalVariableNode(const QuibExpr& node, QuibValue& value) {
   QuibVariable* variable = QuibExprVariable(node);
-  if (!variable) return ExecError(kQuibErrUntyped);
+  if (!variable) return QuibExprExecError(kQuibErrUntyped);
   double index = 0;
   std::optional<double> pointerIndex;
   if (int status = QuibEvalPlace(node, index, pointerIndex)) return status;
@@ -769,7 +771,7 @@ namespace {
   if (node.op == QuibTokenKind::kAmpersand) {
     QuibVariable* variable =
         node.left->form == QuibExprForm::kVariable ? QuibExprVariable(*node.left) : nullptr;
-    if (!variable) return ExecError(18);
+    if (!variable) return QuibExprExecError(18);
     double index = 0;
     std::optional<double> pointerIndex;
     if (int status = QuibEvalPlace(*node.left, index, pointerIndex)) return status;
@@ -805,7 +807,7 @@ namespace {
 [[gnu::noinline]] int EvalAssociationNode(const QuibExpr& node, QuibValue& value) {
   QuibValue base, key;
   if (int status = qeEvalExp(node.left.get(), base)) return status;
-  if (base.kind != QuibValueKind::kList) return ExecError(kQuibErrExpressionType);
+  if (base.kind != QuibValueKind::kList) return QuibExprExecError(kQuibErrExpressionType);
   if (int status = qeEvalExp(node.right.get(), key)) return status;
   QuibValue* found = nullptr;
   if (int status = QuibFindAssociation(base.list, key, found)) return status;
@@ -814,20 +816,20 @@ namespace {
 }
 
 [[gnu::noinline]] int EvalKeywordNode(const QuibExpr& node, QuibValue& value) {
-  return Keyword(node, value);
+  return QuibExprKeyword(node, value);
 }
 
 [[gnu::noinline]] int UnknownForm(const QuibExpr& node) {
   WriteStdout("Erreur interne qeEvalExp : type = " + std::to_string(static_cast<int>(node.form)) +
               "\n");
-  return ExecError(kQuibErrExpressionType);
+  return QuibExprExecError(kQuibErrExpressionType);
 }
 
 }  // namespace
 
 int qeEvalExp(const QuibExpr* node, QuibValue& value) {
   value = QuibValue();
-  if (!node) return ExecError(1);
+  if (!node) return QuibExprExecError(1);
   switch (node->form) {
     case QuibExprForm::kNumber:
       value.kind = QuibValueKind::kNumber;
@@ -896,7 +898,7 @@ int QuibEvalAs(const QuibExpr* node, QuibValueKind kind, QuibValue& value) {
   if (int status = qeEvalExp(node, value)) return status;
   if (value.kind != kind) {
     value = QuibValue();
-    return ExecError(kQuibErrExpressionType);
+    return QuibExprExecError(kQuibErrExpressionType);
   }
   return 0;
 }
@@ -904,10 +906,10 @@ int QuibEvalAs(const QuibExpr* node, QuibValueKind kind, QuibValue& value) {
 int QuibFindAssociation(QuibList& list, const QuibValue& key, QuibValue*& found) {
   found = nullptr;
   if (key.kind != QuibValueKind::kNumber && key.kind != QuibValueKind::kString) {
-    return ExecError(kQuibErrExpressionType);
+    return QuibExprExecError(kQuibErrExpressionType);
   }
   for (size_t i = 0; i < list.size(); i += 2) {
-    if (i + 1 >= list.size()) return ExecError(20);
+    if (i + 1 >= list.size()) return QuibExprExecError(20);
     const QuibValue& candidate = list[i];
     if (candidate.kind != key.kind) continue;
     const bool same = key.kind == QuibValueKind::kNumber ? candidate.dNumber == key.dNumber
@@ -917,7 +919,7 @@ int QuibFindAssociation(QuibList& list, const QuibValue& key, QuibValue*& found)
       return 0;
     }
   }
-  return ExecError(21);
+  return QuibExprExecError(21);
 }
 
 int qfWildcardMatch(std::string_view pattern, std::string_view text) {
@@ -970,7 +972,7 @@ std::string QuibExpressionText(const QuibExpr* node) {
       return text;
     }
     case QuibExprForm::kNumber:
-      return NumberText(node->dNumber);
+      return QuibExprNumberText(node->dNumber);
     case QuibExprForm::kString:
       return "\"" + node->text + "\"";
     case QuibExprForm::kAddress: {

@@ -113,15 +113,15 @@ void PreprocessorError(int number) {
                   kPreprocessorTexts[number]);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool QuibIncludeIsBlank(char c) { return c == ' ' || c == '\t'; }
 
-size_t SkipBlanks(std::string_view text, size_t pos) {
-  while (pos < text.size() && IsBlank(text[pos])) ++pos;
+size_t QuibIncludeSkipBlanks(std::string_view text, size_t pos) {
+  while (pos < text.size() && QuibIncludeIsBlank(text[pos])) ++pos;
   return pos;
 }
 
 size_t WordEnd(std::string_view text, size_t pos) {
-  while (pos < text.size() && !IsBlank(text[pos])) ++pos;
+  while (pos < text.size() && !QuibIncludeIsBlank(text[pos])) ++pos;
   return pos;
 }
 
@@ -231,12 +231,12 @@ int QuibIncludeFile(const std::string& name) {
 }
 
 bool QuibPreprocessLine(const std::string& line) {
-  size_t pos = SkipBlanks(line, 0);
+  size_t pos = QuibIncludeSkipBlanks(line, 0);
   if (pos >= line.size() || line[pos] != '#') return AllTrue();
-  pos = SkipBlanks(line, pos + 1);
+  pos = QuibIncludeSkipBlanks(line, pos + 1);
   const size_t wordEnd = WordEnd(line, pos);
   const std::string_view word = std::string_view(line).substr(pos, wordEnd - pos);
-  const size_t nameStart = SkipBlanks(line, wordEnd);
+  const size_t nameStart = QuibIncludeSkipBlanks(line, wordEnd);
   const size_t nameEnd = WordEnd(line, nameStart);
   const std::string operand = line.substr(nameStart, nameEnd - nameStart);
   auto& levels = Conditionals();
@@ -258,7 +258,8 @@ bool QuibPreprocessLine(const std::string& line) {
     else
       levels.pop_back();
   } else if (QuibSameName(word, "define")) {
-    if (AllTrue()) (void)QuibDefineMacro(operand, line.substr(SkipBlanks(line, nameEnd)));
+    if (AllTrue())
+      (void)QuibDefineMacro(operand, line.substr(QuibIncludeSkipBlanks(line, nameEnd)));
   } else if (QuibSameName(word, "undef")) {
     if (AllTrue()) (void)QuibUndefineMacro(operand);
   } else if (QuibSameName(word, "include")) {

@@ -7,15 +7,15 @@ namespace {
 
 constexpr int kNotRead = -2;
 
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsNameStart(int c) { return IsLetter(c) || c == '_' || c == '$'; }
-bool IsNamePart(int c) { return IsNameStart(c) || IsDigit(c); }
+bool QuibLexerIsDigit(int c) { return c >= '0' && c <= '9'; }
+bool QuibLexerIsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsNameStart(int c) { return QuibLexerIsLetter(c) || c == '_' || c == '$'; }
+bool IsNamePart(int c) { return IsNameStart(c) || QuibLexerIsDigit(c); }
 bool IsWordPart(int c) {
   return IsNamePart(c) || c == '/' || c == '.' || c == '-' || c == '*';
 }
 int HexDigit(int c) {
-  if (IsDigit(c)) return c - '0';
+  if (QuibLexerIsDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -51,7 +51,7 @@ int NextChar(QuibState& s) {
   return in.nChar = c;
 }
 
-int Current(QuibState& s) {
+int QuibLexerCurrent(QuibState& s) {
   if (s.input.nChar == kNotRead) NextChar(s);
   return s.input.nChar;
 }
@@ -136,11 +136,11 @@ void ReadString(QuibState& s, QuibToken& token) {
   token.text = std::move(value);
 }
 
-void ReadNumber(QuibState& s, QuibToken& token) {
+void QuibLexerReadNumber(QuibState& s, QuibToken& token) {
   std::string digits;
   uint32_t integer = 0;
-  int c = Current(s);
-  while (IsDigit(c)) {
+  int c = QuibLexerCurrent(s);
+  while (QuibLexerIsDigit(c)) {
     integer = integer * 10u + static_cast<uint32_t>(c - '0');
     digits += static_cast<char>(c);
     c = NextChar(s);
@@ -172,7 +172,7 @@ void ReadNumber(QuibState& s, QuibToken& token) {
   // have always read 0.1 as 0.10000000149011612.
   float weight = 1.0f;
   c = NextChar(s);
-  while (IsDigit(c)) {
+  while (QuibLexerIsDigit(c)) {
     weight /= 10.0f;
     value += (c - '0') * static_cast<double>(weight);
     token.text += static_cast<char>(c);
@@ -188,7 +188,7 @@ void ReadNumber(QuibState& s, QuibToken& token) {
       c = NextChar(s);
     }
     uint32_t exponent = 0;
-    while (IsDigit(c)) {
+    while (QuibLexerIsDigit(c)) {
       // Past a few hundred steps every number has reached infinity or zero.
       if (exponent < 100000) exponent = exponent * 10 + static_cast<uint32_t>(c - '0');
       token.text += static_cast<char>(c);
@@ -201,9 +201,9 @@ void ReadNumber(QuibState& s, QuibToken& token) {
 }
 
 // A name is looked up; a macro's text takes its place in the input.
-void ReadName(QuibState& s, QuibToken& token) {
+void QuibLexerReadName(QuibState& s, QuibToken& token) {
   std::string name;
-  int c = Current(s);
+  int c = QuibLexerCurrent(s);
   while (IsNamePart(c)) {
     name += static_cast<char>(c);
     c = NextChar(s);
@@ -259,7 +259,7 @@ void QuibNextToken() {
   QuibToken& token = s.input.token;
   token = QuibToken();
   for (;;) {
-    const int c = Current(s);
+    const int c = QuibLexerCurrent(s);
     if (c == ' ' || c == '\t' || (c == '\r' && Following(s) == '\n')) {
       NextChar(s);
       continue;
@@ -303,17 +303,17 @@ void QuibNextToken() {
     break;
   }
 
-  const int c = Current(s);
+  const int c = QuibLexerCurrent(s);
   if (c == kQuibEndOfInput) {
     SetKind(token, QuibTokenKind::kEndOfInput, "");
     return;
   }
-  if (IsDigit(c)) {
-    ReadNumber(s, token);
+  if (QuibLexerIsDigit(c)) {
+    QuibLexerReadNumber(s, token);
     return;
   }
   if (IsNameStart(c)) {
-    ReadName(s, token);
+    QuibLexerReadName(s, token);
     return;
   }
   switch (c) {

@@ -11,12 +11,14 @@
 
 namespace {
 
-const std::string& Text(const QuibBuiltinCall& call, size_t i) { return call.args[i].text; }
+const std::string& QuibStringBuiltinsText(const QuibBuiltinCall& call, size_t i) {
+  return call.args[i].text;
+}
 int64_t Whole(const QuibBuiltinCall& call, size_t i) {
   return QuibNumberToInt64(call.args[i].dNumber);
 }
 
-bool IsBlank(char c) {
+bool QuibStringBuiltinsIsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -50,33 +52,35 @@ std::string Mid(const std::string& text, int64_t start, int64_t count) {
 }
 
 QuibValue Strlen(QuibBuiltinCall& call) {
-  return QuibValue::Number(static_cast<double>(Text(call, 0).size()));
+  return QuibValue::Number(static_cast<double>(QuibStringBuiltinsText(call, 0).size()));
 }
 
 // A result that does not fit the variable ends the statement with the store's error and leaves
 // the variable as it was.
 QuibValue Strcat(QuibBuiltinCall& call) {
-  const std::string result = Text(call, 0) + Text(call, 1);
+  const std::string result = QuibStringBuiltinsText(call, 0) + QuibStringBuiltinsText(call, 1);
   (void)QuibSetArgString(0, result);
   return QuibValue::String(result);
 }
 
 QuibValue Strcpy(QuibBuiltinCall& call) {
-  const std::string result = Text(call, 1);
+  const std::string result = QuibStringBuiltinsText(call, 1);
   (void)QuibSetArgString(0, result);
   return QuibValue::String(result);
 }
 
 QuibValue Strcmp(QuibBuiltinCall& call) {
-  return QuibValue::Number(Sign(Text(call, 0).compare(Text(call, 1))));
+  return QuibValue::Number(
+      Sign(QuibStringBuiltinsText(call, 0).compare(QuibStringBuiltinsText(call, 1))));
 }
 
 QuibValue Stricmp(QuibBuiltinCall& call) {
-  return QuibValue::Number(CompareNoCase(Text(call, 0), Text(call, 1)));
+  return QuibValue::Number(
+      CompareNoCase(QuibStringBuiltinsText(call, 0), QuibStringBuiltinsText(call, 1)));
 }
 
 QuibValue Substr(QuibBuiltinCall& call) {
-  const std::string& text = Text(call, 0);
+  const std::string& text = QuibStringBuiltinsText(call, 0);
   const auto size = static_cast<int64_t>(text.size());
   int64_t start = Whole(call, 1);
   const int64_t count = call.Count() > 2 ? Whole(call, 2) : 1;
@@ -86,24 +90,25 @@ QuibValue Substr(QuibBuiltinCall& call) {
 }
 
 QuibValue StrLeft(QuibBuiltinCall& call) {
-  return QuibValue::String(Mid(Text(call, 0), 0, std::max<int64_t>(Whole(call, 1), 0)));
+  return QuibValue::String(
+      Mid(QuibStringBuiltinsText(call, 0), 0, std::max<int64_t>(Whole(call, 1), 0)));
 }
 
 QuibValue StrRight(QuibBuiltinCall& call) {
-  const std::string& text = Text(call, 0);
+  const std::string& text = QuibStringBuiltinsText(call, 0);
   const int64_t count = std::clamp<int64_t>(Whole(call, 1), 0, static_cast<int64_t>(text.size()));
   return QuibValue::String(text.substr(text.size() - static_cast<size_t>(count)));
 }
 
 QuibValue StrMid(QuibBuiltinCall& call) {
   const int64_t count = call.Count() > 2 ? std::max<int64_t>(Whole(call, 2), 0) : -1;
-  return QuibValue::String(Mid(Text(call, 0), Whole(call, 1), count));
+  return QuibValue::String(Mid(QuibStringBuiltinsText(call, 0), Whole(call, 1), count));
 }
 
 QuibValue StrReplace(QuibBuiltinCall& call) {
-  std::string text = Text(call, 0);
-  const std::string& from = Text(call, 1);
-  const std::string& to = Text(call, 2);
+  std::string text = QuibStringBuiltinsText(call, 0);
+  const std::string& from = QuibStringBuiltinsText(call, 1);
+  const std::string& to = QuibStringBuiltinsText(call, 2);
   if (from.empty()) return QuibValue::String(text);
   std::string result;
   size_t pos = 0;
@@ -116,53 +121,54 @@ QuibValue StrReplace(QuibBuiltinCall& call) {
 }
 
 bool InSet(char c, const QuibBuiltinCall& call) {
-  return call.Count() > 1 ? Text(call, 1).find(c) != std::string::npos : IsBlank(c);
+  return call.Count() > 1 ? QuibStringBuiltinsText(call, 1).find(c) != std::string::npos
+                          : QuibStringBuiltinsIsBlank(c);
 }
 
 QuibValue StrTrimLeft(QuibBuiltinCall& call) {
-  const std::string& text = Text(call, 0);
+  const std::string& text = QuibStringBuiltinsText(call, 0);
   size_t first = 0;
   while (first < text.size() && InSet(text[first], call)) ++first;
   return QuibValue::String(text.substr(first));
 }
 
 QuibValue StrTrimRight(QuibBuiltinCall& call) {
-  const std::string& text = Text(call, 0);
+  const std::string& text = QuibStringBuiltinsText(call, 0);
   size_t end = text.size();
   while (end > 0 && InSet(text[end - 1], call)) --end;
   return QuibValue::String(text.substr(0, end));
 }
 
 QuibValue StrFind(QuibBuiltinCall& call) {
-  const size_t found = Text(call, 0).find(Text(call, 1));
+  const size_t found = QuibStringBuiltinsText(call, 0).find(QuibStringBuiltinsText(call, 1));
   return QuibValue::Number(found == std::string::npos ? -1 : static_cast<double>(found));
 }
 
 QuibValue StrReverseFind(QuibBuiltinCall& call) {
   char c = 0;
   if (call.args[1].kind == QuibValueKind::kString) {
-    c = Text(call, 1).empty() ? 0 : Text(call, 1)[0];
+    c = QuibStringBuiltinsText(call, 1).empty() ? 0 : QuibStringBuiltinsText(call, 1)[0];
   } else {
     c = static_cast<char>(QuibNumberToUInt32(call.args[1].dNumber) & 0xFF);
   }
-  const size_t found = c == 0 ? std::string::npos : Text(call, 0).rfind(c);
+  const size_t found = c == 0 ? std::string::npos : QuibStringBuiltinsText(call, 0).rfind(c);
   return QuibValue::Number(found == std::string::npos ? -1 : static_cast<double>(found));
 }
 
 QuibValue StrMakeUpper(QuibBuiltinCall& call) {
-  std::string text = Text(call, 0);
+  std::string text = QuibStringBuiltinsText(call, 0);
   MakeUpperAnsi(text);
   return QuibValue::String(text);
 }
 
 QuibValue StrMakeLower(QuibBuiltinCall& call) {
-  std::string text = Text(call, 0);
+  std::string text = QuibStringBuiltinsText(call, 0);
   MakeLowerAnsi(text);
   return QuibValue::String(text);
 }
 
 QuibValue StrMakeReverse(QuibBuiltinCall& call) {
-  std::string text = Text(call, 0);
+  std::string text = QuibStringBuiltinsText(call, 0);
   std::reverse(text.begin(), text.end());
   return QuibValue::String(text);
 }
@@ -170,10 +176,10 @@ QuibValue StrMakeReverse(QuibBuiltinCall& call) {
 QuibValue UrlEncode(QuibBuiltinCall& call) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string result;
-  for (const char c : Text(call, 0)) {
+  for (const char c : QuibStringBuiltinsText(call, 0)) {
     if (IsAsciiAlnum(c)) {
       result += c;
-    } else if (IsBlank(c)) {
+    } else if (QuibStringBuiltinsIsBlank(c)) {
       result += '+';
     } else {
       const auto b = static_cast<unsigned char>(c);
@@ -186,8 +192,8 @@ QuibValue UrlEncode(QuibBuiltinCall& call) {
 }
 
 QuibValue StrTokenize(QuibBuiltinCall& call) {
-  const std::string& text = Text(call, 0);
-  const std::string& delimiters = Text(call, 1);
+  const std::string& text = QuibStringBuiltinsText(call, 0);
+  const std::string& delimiters = QuibStringBuiltinsText(call, 1);
   QuibList list;
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -13,15 +13,15 @@
 
 namespace {
 
-QuibToken& Tok() { return QuibGetState().input.token; }
-void Next() { QuibNextToken(); }
-bool Is(QuibTokenKind kind) { return Tok().kind == kind; }
-void Syntax(int error, std::string_view argument = {}) {
+QuibToken& QuibSubroutinesTok() { return QuibGetState().input.token; }
+void QuibSubroutinesNext() { QuibNextToken(); }
+bool QuibSubroutinesIs(QuibTokenKind kind) { return QuibSubroutinesTok().kind == kind; }
+void QuibSubroutinesSyntax(int error, std::string_view argument = {}) {
   QuibRecordError(QuibErrorClass::kSyntax, error, argument);
 }
-int ExecError(int error) { return QuibExecStatus(error); }
+int QuibSubroutinesExecError(int error) { return QuibExecStatus(error); }
 
-QuibStatementPtr Nothing() { return std::make_unique<QuibStatement>(); }
+QuibStatementPtr QuibSubroutinesNothing() { return std::make_unique<QuibStatement>(); }
 
 // --- generated statements -------------------------------------------------------------------
 
@@ -149,35 +149,37 @@ int AliasPointed(const QuibLocalTemplate& local, QuibStorageType type, uint32_t 
                  std::unique_ptr<QuibVariable>& alias) {
   QuibHandleTable& handles = QuibGetState().handles;
   const QuibHandleEntry* entry = handles.Find(id);
-  if (!entry || type == QuibStorageType::kVar) return ExecError(kQuibErrIndex);
+  if (!entry || type == QuibStorageType::kVar) return QuibSubroutinesExecError(kQuibErrIndex);
   const int64_t n = QuibNumberToInt64(k);
   const uint32_t size = QuibElementSize(type);
-  if (n < 0 || n > entry->nSize) return ExecError(kQuibErrIndex);
+  if (n < 0 || n > entry->nSize) return QuibSubroutinesExecError(kQuibErrIndex);
   const uint64_t start = static_cast<uint64_t>(n) * size;
-  if (start + size > entry->nSize) return ExecError(kQuibErrIndex);
+  if (start + size > entry->nSize) return QuibSubroutinesExecError(kQuibErrIndex);
 
   if (entry->kind == QuibHandleKind::kMemoryBlock) {
-    if (HoldsSlots(type)) return ExecError(kQuibErrIndex);
+    if (HoldsSlots(type)) return QuibSubroutinesExecError(kQuibErrIndex);
     std::span<uint8_t> bytes = handles.BlockBytes(entry->pObject);
     const uint64_t offset = entry->nOffset + start;
-    if (offset + size > bytes.size()) return ExecError(kQuibErrIndex);
+    if (offset + size > bytes.size()) return QuibSubroutinesExecError(kQuibErrIndex);
     alias = std::make_unique<QuibVariable>(local.name, type, 0, 0, bytes.subspan(offset, size),
                                            local.pointedType);
     return 0;
   }
-  if (entry->kind != QuibHandleKind::kVariableElement) return ExecError(kQuibErrIndex);
+  if (entry->kind != QuibHandleKind::kVariableElement)
+    return QuibSubroutinesExecError(kQuibErrIndex);
   auto& target = *static_cast<QuibVariable*>(entry->pObject);
-  if (HoldsSlots(type) != HoldsSlots(target.GetType())) return ExecError(kQuibErrIndex);
+  if (HoldsSlots(type) != HoldsSlots(target.GetType()))
+    return QuibSubroutinesExecError(kQuibErrIndex);
   if (HoldsSlots(type)) {
-    if (target.GetType() != type) return ExecError(kQuibErrIndex);
+    if (target.GetType() != type) return QuibSubroutinesExecError(kQuibErrIndex);
     const uint64_t slot = (entry->nOffset + start) / size;
-    if (slot >= target.GetCount()) return ExecError(kQuibErrIndex);
+    if (slot >= target.GetCount()) return QuibSubroutinesExecError(kQuibErrIndex);
     alias = AliasElement(local, target, static_cast<uint32_t>(slot));
     return 0;
   }
   std::span<uint8_t> bytes = target.Bytes();
   const uint64_t offset = entry->nOffset + start;
-  if (offset + size > bytes.size()) return ExecError(kQuibErrIndex);
+  if (offset + size > bytes.size()) return QuibSubroutinesExecError(kQuibErrIndex);
   alias = std::make_unique<QuibVariable>(local.name, type, 0, 0, bytes.subspan(offset, size),
                                          local.pointedType);
   return 0;
@@ -186,16 +188,16 @@ int AliasPointed(const QuibLocalTemplate& local, QuibStorageType type, uint32_t 
 // A `varam` local: the caller's variable element itself, with no storage of its own.
 int MakeAlias(const QuibLocalTemplate& local, const QuibExpr& argument,
               std::unique_ptr<QuibVariable>& alias) {
-  if (argument.form != QuibExprForm::kVariable) return ExecError(18);
+  if (argument.form != QuibExprForm::kVariable) return QuibSubroutinesExecError(18);
   QuibVariable* target = QuibExprVariable(argument);
-  if (!target) return ExecError(18);
+  if (!target) return QuibSubroutinesExecError(18);
   double index = 0;
   std::optional<double> pointerIndex;
   if (int status = QuibEvalPlace(argument, index, pointerIndex)) return status;
   uint32_t element = 0;
   if (target->GetHighIndex() > 0) {
     const int64_t n = QuibNumberToInt64(index);
-    if (n < 0 || n > target->GetHighIndex()) return ExecError(kQuibErrIndex);
+    if (n < 0 || n > target->GetHighIndex()) return QuibSubroutinesExecError(kQuibErrIndex);
     element = static_cast<uint32_t>(n);
   }
   const QuibStorageType callerType = target->GetType();
@@ -205,7 +207,8 @@ int MakeAlias(const QuibLocalTemplate& local, const QuibExpr& argument,
     return 0;
   }
   // A pointer is accepted for any type: the local lies in the block the pointer names.
-  if (callerType != QuibStorageType::kPointer) return ExecError(kQuibErrTypeConflict);
+  if (callerType != QuibStorageType::kPointer)
+    return QuibSubroutinesExecError(kQuibErrTypeConflict);
   QuibValue pointer;
   if (int status = QuibReadVariable(*target, element, std::nullopt, pointer)) return status;
   const QuibStorageType type = untyped ? target->GetPointedType() : local.type;
@@ -244,7 +247,7 @@ int Call(const QuibSubroutine& subroutine, const std::vector<QuibExprPtr>& argum
   const auto parameters = std::count_if(
       subroutine.locals.begin(), subroutine.locals.end(),
       [](const QuibLocalTemplate& local) { return local.nMode != kQuibLocalPlain; });
-  if (static_cast<size_t>(parameters) != arguments.size()) return ExecError(8);
+  if (static_cast<size_t>(parameters) != arguments.size()) return QuibSubroutinesExecError(8);
   std::vector<std::unique_ptr<QuibVariable>> locals;
   if (int status = MakeLocals(subroutine, arguments, locals)) return status;
 
@@ -262,36 +265,36 @@ int Call(const QuibSubroutine& subroutine, const std::vector<QuibExprPtr>& argum
 
 // Arguments of a call, up to a token that cannot start one or, when `parenthesised`, the `)`
 // that must close them. False when they fail (errors recorded).
-bool ParseArguments(std::vector<QuibExprPtr>& arguments, bool parenthesised) {
+bool QuibSubroutinesParseArguments(std::vector<QuibExprPtr>& arguments, bool parenthesised) {
   for (;;) {
-    if (parenthesised && Is(QuibTokenKind::kRParen)) break;
-    if (!QuibCanStartExpression(Tok())) break;
+    if (parenthesised && QuibSubroutinesIs(QuibTokenKind::kRParen)) break;
+    if (!QuibCanStartExpression(QuibSubroutinesTok())) break;
     QuibExprPtr argument = QuibParseExpression();
     if (!argument) {
-      Syntax(38);
+      QuibSubroutinesSyntax(38);
       return false;
     }
     QuibValueKind kind;
     if (QuibStaticKind(argument.get(), kind) != 0) {
-      Syntax(24);
+      QuibSubroutinesSyntax(24);
       return false;
     }
     arguments.push_back(std::move(argument));
-    if (Is(QuibTokenKind::kComma)) Next();
+    if (QuibSubroutinesIs(QuibTokenKind::kComma)) QuibSubroutinesNext();
   }
   if (parenthesised) {
-    if (!Is(QuibTokenKind::kRParen)) {
-      Syntax(13);
+    if (!QuibSubroutinesIs(QuibTokenKind::kRParen)) {
+      QuibSubroutinesSyntax(13);
       return false;
     }
-    Next();
+    QuibSubroutinesNext();
   }
   return true;
 }
 
 bool OpensArguments() {
-  if (!QuibGetState().bCLike || !Is(QuibTokenKind::kLParen)) return false;
-  Next();
+  if (!QuibGetState().bCLike || !QuibSubroutinesIs(QuibTokenKind::kLParen)) return false;
+  QuibSubroutinesNext();
   return true;
 }
 
@@ -351,20 +354,21 @@ QuibStatementPtr QuibParseGenerated() {
   s.generated.pop_front();
   GeneratedInput input;
   QuibSetInputText(text);
-  Next();
+  QuibSubroutinesNext();
   return QuibParseStatement();
 }
 
 QuibStatementPtr QuibParseType() {
-  Next();
-  if (!Is(QuibTokenKind::kName) || Tok().nameClass != QuibNameClass::kUnknown) {
-    return QuibFailStatement(12, QuibTokenText(Tok()));
+  QuibSubroutinesNext();
+  if (!QuibSubroutinesIs(QuibTokenKind::kName) ||
+      QuibSubroutinesTok().nameClass != QuibNameClass::kUnknown) {
+    return QuibFailStatement(12, QuibTokenText(QuibSubroutinesTok()));
   }
-  const std::string name = Tok().text;
-  Next();
-  if (!Is(QuibTokenKind::kAssign)) return QuibFailStatement(31);
-  Next();
-  if (!QuibCanStartExpression(Tok())) return QuibFailStatement(803);
+  const std::string name = QuibSubroutinesTok().text;
+  QuibSubroutinesNext();
+  if (!QuibSubroutinesIs(QuibTokenKind::kAssign)) return QuibFailStatement(31);
+  QuibSubroutinesNext();
+  if (!QuibCanStartExpression(QuibSubroutinesTok())) return QuibFailStatement(803);
   QuibExprPtr expression = QuibParseExpression();
   if (!expression) return QuibFailStatement(803);
   QuibValueKind kind;
@@ -385,20 +389,20 @@ QuibStatementPtr QuibParseType() {
   const int index = QuibAddGlobal(std::move(variable));
   if (index < 0) return nullptr;
   QuibGetState().userTypes.push_back({name, index});
-  return Nothing();
+  return QuibSubroutinesNothing();
 }
 
 QuibStatementPtr QuibParseDefun() {
   QuibState& s = QuibGetState();
   if (s.pDefining) return QuibFailStatement(20);
-  Next();
+  QuibSubroutinesNext();
   std::string name = "noname";
-  const bool named = Is(QuibTokenKind::kName) && (Tok().nameClass == QuibNameClass::kUnknown ||
-                                                  Tok().nameClass == QuibNameClass::kSubroutine);
+  const bool named = QuibSubroutinesIs(QuibTokenKind::kName) && (QuibSubroutinesTok().nameClass == QuibNameClass::kUnknown ||
+                                                  QuibSubroutinesTok().nameClass == QuibNameClass::kSubroutine);
   if (named) {
-    name = Tok().text;
+    name = QuibSubroutinesTok().text;
   } else {
-    Syntax(19);
+    QuibSubroutinesSyntax(19);
   }
 
   // Registered before its body is read (before the token after the name is, too), so that
@@ -418,25 +422,25 @@ QuibStatementPtr QuibParseDefun() {
   bool closed = false;
   {
     Defining defining(*subroutine);
-    if (Is(QuibTokenKind::kName)) Next();
+    if (QuibSubroutinesIs(QuibTokenKind::kName)) QuibSubroutinesNext();
     closed = QuibParseBody(body);
   }
   if (!closed) {
     subroutine->locals.clear();
-    return Nothing();
+    return QuibSubroutinesNothing();
   }
   subroutine->body = std::move(body);
   // The token after the close is read once the locals are out of sight.
-  Next();
-  return Nothing();
+  QuibSubroutinesNext();
+  return QuibSubroutinesNothing();
 }
 
 QuibStatementPtr QuibParseReturn() {
-  Next();
+  QuibSubroutinesNext();
   auto statement = std::make_unique<QuibStatement>();
   statement->kind = QuibStatementKind::kReturn;
   statement->execute = QuibExecReturn;
-  if (QuibCanStartExpression(Tok())) {
+  if (QuibCanStartExpression(QuibSubroutinesTok())) {
     statement->expr = QuibParseExpression();
     QuibValueKind kind;
     if (!statement->expr || QuibStaticKind(statement->expr.get(), kind) != 0) {
@@ -455,7 +459,7 @@ int QuibExecReturn(QuibStatement& statement) {
   // A `quit`, `break` or too deep a call met on the way ends more than this subroutine.
   if (status < 0 || status == QuibExecStatus(65)) return status;
   if (status != 0) {
-    Syntax(17);
+    QuibSubroutinesSyntax(17);
     return kQuibStatusReturn;
   }
   s.returnValue = std::move(value);
@@ -477,7 +481,7 @@ QuibStatementPtr QuibParseCallStatement() {
   statement->execute = ExecCallStatement;
   if (QuibTokenIsKeyword("fcall"))
     statement->expr = QuibParseFcall();
-  else if (Tok().nameClass == QuibNameClass::kBuiltin)
+  else if (QuibSubroutinesTok().nameClass == QuibNameClass::kBuiltin)
     statement->expr = QuibParseBuiltinCall();
   else
     statement->expr = QuibParseCall();
@@ -491,10 +495,10 @@ QuibStatementPtr QuibParseCallStatement() {
 QuibExprPtr QuibParseCall() {
   auto node = std::make_unique<QuibExpr>();
   node->form = QuibExprForm::kCall;
-  node->nVariable = Tok().nIndex;
-  node->text = Tok().text;
-  Next();
-  if (!ParseArguments(node->elements, OpensArguments())) return nullptr;
+  node->nVariable = QuibSubroutinesTok().nIndex;
+  node->text = QuibSubroutinesTok().text;
+  QuibSubroutinesNext();
+  if (!QuibSubroutinesParseArguments(node->elements, OpensArguments())) return nullptr;
   return node;
 }
 
@@ -503,8 +507,9 @@ int QuibCallSubroutine(int32_t index, const std::vector<QuibExprPtr>& arguments,
   QuibState& s = QuibGetState();
   value = QuibValue();
   QuibCallDepth depth;
-  if (depth.TooDeep()) return ExecError(65);
-  if (index < 0 || static_cast<size_t>(index) >= s.subroutines.size()) return ExecError(17);
+  if (depth.TooDeep()) return QuibSubroutinesExecError(65);
+  if (index < 0 || static_cast<size_t>(index) >= s.subroutines.size())
+    return QuibSubroutinesExecError(17);
   // The call keeps its subroutine alive, even when a nested run defines it again.
   const std::shared_ptr<QuibSubroutine> subroutine = s.subroutines[static_cast<size_t>(index)];
   return Call(*subroutine, arguments, value);
@@ -517,6 +522,6 @@ int QuibCallByName(const QuibExpr& node, QuibValue& value) {
   int status = 0;
   if (QuibCallBuiltinByName(name.text, node, value, status)) return status;
   const int index = QuibFindSubroutine(name.text);
-  if (index < 0) return ExecError(17);
+  if (index < 0) return QuibSubroutinesExecError(17);
   return QuibCallSubroutine(index, node.elements, value);
 }

@@ -9,7 +9,7 @@
 namespace {
 
 // Offsets are 32-bit: a text must stay below 4 GB.
-constexpr size_t kMaxText = std::numeric_limits<uint32_t>::max();
+constexpr size_t kXmlDocumentMaxText = std::numeric_limits<uint32_t>::max();
 
 enum NodeKind : int {
   kEndTag = 0,
@@ -33,10 +33,10 @@ struct Node {
   std::string message;    // of an error
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool XmlDocumentIsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Where a tag name ends in the tokenizer's reading of a start or end tag.
-bool EndsTagName(char c) { return IsBlank(c) || c == '/' || c == '>'; }
+bool EndsTagName(char c) { return XmlDocumentIsBlank(c) || c == '/' || c == '>'; }
 
 std::string Offset(size_t offset) { return std::to_string(offset); }
 
@@ -59,7 +59,7 @@ class Tokenizer {
       const size_t end = lt ? static_cast<size_t>(static_cast<const char*>(lt) - data) : size;
       node.kind = kWhitespace;
       for (size_t i = m_nPos; i < end; ++i) {
-        if (!IsBlank(data[i])) {
+        if (!XmlDocumentIsBlank(data[i])) {
           node.kind = kText;
           break;
         }
@@ -142,7 +142,7 @@ class Tokenizer {
       if (c == '>') {
         node.kind = kStartTag;
         if (data[i - 1] == '/' &&
-            (i - 1 == nameEnd || IsBlank(data[i - 2]) || data[i - 2] == '"' || data[i - 2] == '\'')) {
+            (i - 1 == nameEnd || XmlDocumentIsBlank(data[i - 2]) || data[i - 2] == '"' || data[i - 2] == '\'')) {
           node.bEmptyTag = true;
         }
         return Finish(node, i + 1);
@@ -154,7 +154,7 @@ class Tokenizer {
         if (!quote) break;
         i = static_cast<size_t>(static_cast<const char*>(quote) - data);
         afterEquals = false;
-      } else if (!IsBlank(c)) {
+      } else if (!XmlDocumentIsBlank(c)) {
         afterEquals = false;
       }
     }
@@ -308,7 +308,7 @@ bool AppendUtf8(std::string& out, uint32_t code) {
 XmlDocument::XmlDocument() { (void)SetText(std::string()); }
 
 bool XmlDocument::SetText(std::string text) {
-  if (text.size() >= kMaxText) return false;
+  if (text.size() >= kXmlDocumentMaxText) return false;
   m_text = std::move(text);
   m_result.clear();
   Parse();
@@ -664,7 +664,7 @@ bool XmlDocument::Insert(uint32_t parent, uint32_t after, std::string_view name,
     const XmlElement& a = m_elements[after];
     pos = size_t{a.nStart} + a.nLength;
     size_t next = pos;
-    while (next < m_text.size() && IsBlank(m_text[next])) ++next;
+    while (next < m_text.size() && XmlDocumentIsBlank(m_text[next])) ++next;
     if (next == m_text.size() || m_text[next] == '<') pos = next;
     insert = markup + "\r\n";
   } else if (parent == 0) {
@@ -695,7 +695,7 @@ bool XmlDocument::Insert(uint32_t parent, uint32_t after, std::string_view name,
       }
     }
   }
-  if (m_text.size() - removed + insert.size() >= kMaxText) return false;
+  if (m_text.size() - removed + insert.size() >= kXmlDocumentMaxText) return false;
   const auto delta = static_cast<uint32_t>(insert.size() - removed);
   const uint32_t endTagLength = static_cast<uint32_t>(parentName.size() + 3);
   m_text.replace(pos, removed, insert);

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool EqualsNoCase(std::string_view text, std::string_view word) {
+bool ProfileFileEqualsNoCase(std::string_view text, std::string_view word) {
   return platform::ProfileNamesEqual(text, word);
 }
 
@@ -34,8 +34,8 @@ bool CProfileFile::GetBool(std::string_view section, std::string_view key,
   auto value = platform::ReadIniValue(m_strPath, section, key);
   if (!value || value->empty()) return defaultValue;
   const std::string text = value->substr(0, 31);
-  if (EqualsNoCase(text, "YES")) return true;
-  if (EqualsNoCase(text, "NO")) return false;
+  if (ProfileFileEqualsNoCase(text, "YES")) return true;
+  if (ProfileFileEqualsNoCase(text, "NO")) return false;
   unsigned int number = 0;
   if (std::sscanf(text.c_str(), "%x", &number) != 1) return defaultValue;
   return number != 0;

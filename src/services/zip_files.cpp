@@ -39,13 +39,13 @@ constexpr size_t kGzipBlock = 2000;
 
 std::string FsPath(const std::string& path) { return platform::ToFsPath(path).string(); }
 
-struct FileCloser {
+struct ZipFilesFileCloser {
   void operator()(FILE* f) const noexcept { std::fclose(f); }
 };
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using ZipFilesFilePtr = std::unique_ptr<FILE, ZipFilesFileCloser>;
 
-FilePtr OpenFile(const std::string& path, const char* mode) {
-  return FilePtr(std::fopen(FsPath(path).c_str(), mode));
+ZipFilesFilePtr ZipFilesOpenFile(const std::string& path, const char* mode) {
+  return ZipFilesFilePtr(std::fopen(FsPath(path).c_str(), mode));
 }
 
 struct UnzCloser {
@@ -292,7 +292,7 @@ int AddFileToZip(zipFile zf, const std::string& sourcePath, const std::string& e
     Diagnose(stdout, "%s: Error in opening %s in zipfile\n", op, sourcePath.c_str());
     return err;
   }
-  FilePtr in = OpenFile(sourcePath, "rb");
+  ZipFilesFilePtr in = ZipFilesOpenFile(sourcePath, "rb");
   if (!in) {
     Diagnose(stdout, "%s: Error in opening %s for reading\n", op, sourcePath.c_str());
     err = -1;
@@ -398,7 +398,7 @@ bool IsZipFile(const std::string& path) {
 }
 
 bool IsGzipFile(const std::string& path) {
-  FilePtr f = OpenFile(path, "rb");
+  ZipFilesFilePtr f = ZipFilesOpenFile(path, "rb");
   if (!f) return false;
   unsigned char magic[2] = {};
   if (std::fread(magic, 1, 2, f.get()) != 2) return false;
@@ -455,7 +455,7 @@ int etzUnGzFile(const std::string& gzPath, const std::string& outPath) {
 }
 
 int GzipFile(const std::string& sourcePath, const std::string& gzPath) {
-  FilePtr in = OpenFile(sourcePath, "rb");
+  ZipFilesFilePtr in = ZipFilesOpenFile(sourcePath, "rb");
   if (!in) return -1;
   // zlib closes the descriptor it is given: it gets a copy, the replacement keeps its own.
   platform::ReplacementFile out(gzPath);

@@ -21,7 +21,7 @@ namespace vantorix {
 
 namespace {
 
-using D = CDlgConfig;
+using DlgConfig = CDlgConfig;
 
 constexpr const char* kDefaultExtendedDetectors =
     "10-11-12-13-14-15-16-17-18-19-20-21-22-23-24-25-26-27-28-29-30-LAP-ZIEL";
@@ -34,16 +34,16 @@ ui::DialogTemplate ConfigTemplate() {
   using ui::ControlKind;
   using ui::CS_HIDDEN;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgConfig::IDD;
   t.caption = "Configuration";
   t.size = {330, 250};
   t.controls = {
       {ControlKind::Static, -1, "Identifiant du détecteur :", 0, 0, 0, 1, 1, {7, 9, 100, 19}},
-      {ControlKind::ComboDropList, D::IDC_DETECTOR, "", 0, 0, 1, 1, 1, {105, 7, 185, 19}},
+      {ControlKind::ComboDropList, DlgConfig::IDC_DETECTOR, "", 0, 0, 1, 1, 1, {105, 7, 185, 19}},
       {ControlKind::Static, -1, "(31 = détecteur classique)", 0, 0, 2, 1, 1, {190, 9, 270, 19}},
-      {ControlKind::Picture, D::IDC_CAUTION_ICON, "", CS_HIDDEN, 1, 0, 1, 1, {7, 24, 27, 44}},
+      {ControlKind::Picture, DlgConfig::IDC_CAUTION_ICON, "", CS_HIDDEN, 1, 0, 1, 1, {7, 24, 27, 44}},
       {ControlKind::Static,
-       D::IDC_CAUTION_TEXT,
+       DlgConfig::IDC_CAUTION_TEXT,
        "Attention : ce n'est pas le détecteur classique 31 !",
        CS_HIDDEN,
        1,
@@ -51,34 +51,34 @@ ui::DialogTemplate ConfigTemplate() {
        2,
        1,
        {32, 28, 270, 38}},
-      {ControlKind::GroupBox, D::IDC_CONNECTION_GROUP, " Connexion directe %s ", 0, 2, 0, 3, 1,
+      {ControlKind::GroupBox, DlgConfig::IDC_CONNECTION_GROUP, " Connexion directe %s ", 0, 2, 0, 3, 1,
        {7, 48, 323, 100}},
       {ControlKind::Static, -1, "Hostname ou adresse TCP/IP :", 0, 3, 0, 1, 1, {14, 60, 120, 70}},
-      {ControlKind::Edit, D::IDC_HOST, "", 0, 3, 1, 1, 1, {125, 58, 240, 70}},
+      {ControlKind::Edit, DlgConfig::IDC_HOST, "", 0, 3, 1, 1, 1, {125, 58, 240, 70}},
       {ControlKind::Static, -1, "Port:", 0, 3, 2, 1, 1, {245, 60, 265, 70}},
-      {ControlKind::Edit, D::IDC_PORT, "", 0, 3, 3, 1, 1, {270, 58, 315, 70}},
+      {ControlKind::Edit, DlgConfig::IDC_PORT, "", 0, 3, 3, 1, 1, {270, 58, 315, 70}},
       {ControlKind::Static, -1, "Essayer de se reconnecter toutes les ", 0, 4, 0, 1, 1,
        {14, 78, 150, 88}},
-      {ControlKind::Edit, D::IDC_RECONNECT, "", 0, 4, 1, 1, 1, {155, 76, 185, 88}},
+      {ControlKind::Edit, DlgConfig::IDC_RECONNECT, "", 0, 4, 1, 1, 1, {155, 76, 185, 88}},
       {ControlKind::Static, -1, "secondes", 0, 4, 2, 1, 1, {190, 78, 230, 88}},
       {ControlKind::Static, -1, "Fichier d'export : ", 0, 5, 0, 1, 1, {7, 108, 70, 118}},
-      {ControlKind::Edit, D::IDC_EXPORT_FILE, "", 0, 5, 1, 2, 1, {75, 106, 300, 118}},
-      {ControlKind::PushButton, D::IDC_BROWSE, "...", 0, 5, 3, 1, 1, {303, 106, 323, 118}},
-      {ControlKind::CheckBox, D::IDC_USE_DOZ_INPUT_TIME,
+      {ControlKind::Edit, DlgConfig::IDC_EXPORT_FILE, "", 0, 5, 1, 2, 1, {75, 106, 300, 118}},
+      {ControlKind::PushButton, DlgConfig::IDC_BROWSE, "...", 0, 5, 3, 1, 1, {303, 106, 323, 118}},
+      {ControlKind::CheckBox, DlgConfig::IDC_USE_DOZ_INPUT_TIME,
        "Utiliser l'heure de saisie du dossard comme top chrono", 0, 6, 0, 4, 1,
        {7, 124, 323, 134}},
       {ControlKind::Static, -1, "Longues (très longues) courses :", 0, 7, 0, 1, 1,
        {7, 142, 120, 152}},
-      {ControlKind::ComboDropList, D::IDC_DAYS_TO_ADD, "", 0, 7, 1, 2, 1, {125, 140, 260, 152}},
-      {ControlKind::CheckBox, D::IDC_BEEP_TIME, "Biper à chaque détection", 0, 8, 0, 2, 1,
+      {ControlKind::ComboDropList, DlgConfig::IDC_DAYS_TO_ADD, "", 0, 7, 1, 2, 1, {125, 140, 260, 152}},
+      {ControlKind::CheckBox, DlgConfig::IDC_BEEP_TIME, "Biper à chaque détection", 0, 8, 0, 2, 1,
        {7, 160, 160, 170}},
-      {ControlKind::CheckBox, D::IDC_BEEP_EXIT, "Jouer un son en sortie", 0, 8, 2, 2, 1,
+      {ControlKind::CheckBox, DlgConfig::IDC_BEEP_EXIT, "Jouer un son en sortie", 0, 8, 2, 2, 1,
        {165, 160, 323, 170}},
-      {ControlKind::CheckBox, D::IDC_FORBID_DUPLICATES,
+      {ControlKind::CheckBox, DlgConfig::IDC_FORBID_DUPLICATES,
        "Interdire de saisir plusieurs fois un dossard", 0, 9, 0, 4, 1, {7, 176, 323, 186}},
-      {ControlKind::PushButton, D::IDC_JOYSTICK, "Paramétrage Joystick...", 0, 10, 0, 1, 1,
+      {ControlKind::PushButton, DlgConfig::IDC_JOYSTICK, "Paramétrage Joystick...", 0, 10, 0, 1, 1,
        {7, 196, 100, 212}},
-      {ControlKind::PushButton, D::IDC_LOGS, "Voir répertoire\nde logs", 0, 10, 1, 1, 1,
+      {ControlKind::PushButton, DlgConfig::IDC_LOGS, "Voir répertoire\nde logs", 0, 10, 1, 1, 1,
        {105, 194, 180, 214}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 11, 2, 1, 1, {213, 229, 263, 243}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 11, 3, 1, 1, {268, 229, 318, 243}},
@@ -91,7 +91,7 @@ std::string Trim(std::string_view text) { return std::string(TrimWhiteSpace(text
 
 // The number at the start of the text as "%d" reads it (blanks first, a sign, digits; what
 // follows is ignored); nothing when there is none or it does not fit 32 bits.
-std::optional<int32_t> ScanInt(std::string_view text) {
+std::optional<int32_t> ConfigScanInt(std::string_view text) {
   size_t at = 0;
   while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
   if (at < text.size() && text[at] == '+') ++at;
@@ -229,13 +229,13 @@ void CDlgConfig::OnLogs() {
 }
 
 bool CDlgConfig::ValidateConnectionFields() {
-  const std::optional<int32_t> port = ScanInt(GetItemText(IDC_PORT));
+  const std::optional<int32_t> port = ConfigScanInt(GetItemText(IDC_PORT));
   // A TCP port is a 16-bit number: a larger one could never reach the main program.
   if (!port || *port <= 1023 || *port > 65535) {
     ShowFieldBalloon(*this, "Port invalide!", IDC_PORT);
     return false;
   }
-  const std::optional<int32_t> seconds = ScanInt(GetItemText(IDC_RECONNECT));
+  const std::optional<int32_t> seconds = ConfigScanInt(GetItemText(IDC_RECONNECT));
   if (!seconds || *seconds <= 9) {
     ShowFieldBalloon(*this, "Nombre de secondes invalide !", IDC_RECONNECT);
     return false;
@@ -261,8 +261,8 @@ void CDlgConfig::OnOK() {
   m_settings.m_bBeepExit = GetCheck(IDC_BEEP_EXIT) != 0;
   m_settings.m_bForbidDuplicates = GetCheck(IDC_FORBID_DUPLICATES) != 0;
   m_settings.m_strHost = GetItemText(IDC_HOST);
-  m_settings.m_nPort = *ScanInt(GetItemText(IDC_PORT));
-  m_settings.m_nReconnectSeconds = *ScanInt(GetItemText(IDC_RECONNECT));
+  m_settings.m_nPort = *ConfigScanInt(GetItemText(IDC_PORT));
+  m_settings.m_nReconnectSeconds = *ConfigScanInt(GetItemText(IDC_RECONNECT));
   m_settings.m_strExportFile = GetItemText(IDC_EXPORT_FILE);
   const int32_t days = GetCurSel(IDC_DAYS_TO_ADD);
   if (days >= 0) m_nDaysToAdd = days;

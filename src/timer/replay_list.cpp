@@ -11,7 +11,7 @@ namespace vantorix {
 
 namespace {
 
-bool IsBlank(char c) {
+bool ReplayListIsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -21,10 +21,10 @@ std::optional<std::vector<std::string_view>> FirstWords(std::string_view line) {
   std::vector<std::string_view> words;
   size_t at = 0;
   while (words.size() < 5) {
-    while (at < line.size() && IsBlank(line[at])) ++at;
+    while (at < line.size() && ReplayListIsBlank(line[at])) ++at;
     if (at >= line.size()) break;
     const size_t first = at;
-    while (at < line.size() && !IsBlank(line[at])) ++at;
+    while (at < line.size() && !ReplayListIsBlank(line[at])) ++at;
     if (at - first > kMaxReplayWord) return std::nullopt;
     words.push_back(line.substr(first, at - first));
   }

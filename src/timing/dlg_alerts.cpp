@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Alerts";
+constexpr const char* kAlertsSection = "Alerts";
 
 ui::DialogTemplate AlertsTemplate() {
   using ui::ControlKind;
@@ -39,7 +39,7 @@ ui::DialogTemplate AlertsTemplate() {
 RIMBO_DIALOG_TEMPLATE(AlertsTemplate);
 
 void WriteAlertSetting(const char* key, const std::string& value) {
-  if (!WriteSettingString(kSection, key, value))
+  if (!WriteSettingString(kAlertsSection, key, value))
     LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save setting %s", "Impossible d'enregistrer le paramètre %s",
                key);
 }
@@ -49,8 +49,8 @@ void WriteAlertSetting(const char* key, const std::string& value) {
 CDlgAlerts::CDlgAlerts() : ui::Dialog(AlertsTemplate()) {}
 
 bool CDlgAlerts::OnInitDialog() {
-  m_strNumbers = GetSettingString(kSection, "Numbers", "");
-  m_strPodium = GetSettingString(kSection, "Podium", "");
+  m_strNumbers = GetSettingString(kAlertsSection, "Numbers", "");
+  m_strPodium = GetSettingString(kAlertsSection, "Podium", "");
   if (!m_strNumbers.empty()) {
     std::vector<int32_t> bibs;
     ParseBibList(m_strNumbers, bibs);

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr ui::Color kWhite = ui::Rgb(255, 255, 255);
+constexpr ui::Color kAlterChronosWhite = ui::Rgb(255, 255, 255);
 constexpr ui::Color kRaceGrey = ui::Rgb(192, 192, 192);
 constexpr ui::Color kAddGreen = ui::Rgb(0, 128, 0);
 constexpr ui::Color kDeductRed = ui::Rgb(192, 0, 0);
-constexpr ui::Color kBlack = ui::Rgb(0, 0, 0);
+constexpr ui::Color kAlterChronosBlack = ui::Rgb(0, 0, 0);
 constexpr int32_t kLineHeight = 16;
 
 ui::DialogTemplate AlterChronosTemplate() {
@@ -42,7 +42,7 @@ ui::DialogTemplate AlterChronosTemplate() {
 RIMBO_DIALOG_TEMPLATE(AlterChronosTemplate);
 
 ui::Color EffectColor(int32_t effect) {
-  return effect > 0 ? kAddGreen : effect < 0 ? kDeductRed : kBlack;
+  return effect > 0 ? kAddGreen : effect < 0 ? kDeductRed : kAlterChronosBlack;
 }
 
 }  // namespace
@@ -111,13 +111,13 @@ bool CDlgAlterChronos::GetCellColors(int32_t row, int32_t /*subItem*/, bool sele
   const CIntermItem& item = m_items[static_cast<size_t>(row)];
   if (item.IsRace()) {
     text = kRaceGrey;
-    back = kWhite;
+    back = kAlterChronosWhite;
   } else if (selected) {
-    text = kWhite;
+    text = kAlterChronosWhite;
     back = EffectColor(item.effect);
   } else {
     text = EffectColor(item.effect);
-    back = kWhite;
+    back = kAlterChronosWhite;
   }
   return true;
 }
@@ -132,8 +132,8 @@ bool CDlgAlterChronos::PaintHeader(ui::Surface& /*surface*/, const ui::ListContr
 bool CDlgAlterChronos::PaintCell(ui::Surface& surface, const ui::ListControl& list, int32_t row,
                                  int32_t index, const platform::Rect& cell, bool selected) {
   if (row < 0 || row >= static_cast<int32_t>(m_items.size())) return false;
-  ui::Color text = kBlack;
-  ui::Color back = kWhite;
+  ui::Color text = kAlterChronosBlack;
+  ui::Color back = kAlterChronosWhite;
   GetCellColors(row, index, selected, text, back);
   surface.FillSolidRect(cell, back);
   ui::LogFont font = list.GetFont();

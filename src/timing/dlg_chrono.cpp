@@ -17,7 +17,7 @@
 namespace {
 
 // What outlives the window until the program ends: its place, and the hint shown next.
-CRunPosition g_position;
+CRunPosition g_chronoPosition;
 int32_t g_nHintCounter = 0;
 
 ui::DialogTemplate ChronoTemplate() {
@@ -118,17 +118,17 @@ CDlgChrono::CDlgChrono() : ui::Dialog(ChronoTemplate()) {
 CDlgChrono::~CDlgChrono() = default;
 
 void CDlgChrono::ForgetRunState() {
-  g_position.Forget();
+  g_chronoPosition.Forget();
   g_nHintCounter = 0;
 }
 
-std::optional<platform::Rect> CDlgChrono::GetRememberedPosition() { return g_position.Get(); }
+std::optional<platform::Rect> CDlgChrono::GetRememberedPosition() { return g_chronoPosition.Get(); }
 
 int32_t CDlgChrono::GetHintCounter() { return g_nHintCounter; }
 
 bool CDlgChrono::OnInitDialog() {
   UpdateHint();
-  g_position.Place(*this);
+  g_chronoPosition.Place(*this);
   m_lineRaces.clear();
   m_lineTexts.clear();
   ui::ListControl& list = GetList(IDC_RACES);
@@ -390,12 +390,12 @@ void CDlgChrono::OnTimer(uint32_t id) {
 
 void CDlgChrono::OnOK() {
   KillTimer(kElapsedTimer);
-  g_position.Remember(*this);
+  g_chronoPosition.Remember(*this);
   EndDialog(ui::IDOK);
 }
 
 void CDlgChrono::OnCancel() {
   KillTimer(kElapsedTimer);
-  g_position.Remember(*this);
+  g_chronoPosition.Remember(*this);
   EndDialog(ui::IDCANCEL);
 }

@@ -3,12 +3,12 @@
 
 namespace {
 
-using D = CDlgDetectionsOptions;
+using DlgDetectionsOptions = CDlgDetectionsOptions;
 
 ui::DialogTemplate DetectionsOptionsTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgDetectionsOptions::IDD;
   t.caption = "Options des Détections";
   t.size = {280, 230};
   t.controls = {
@@ -19,29 +19,29 @@ ui::DialogTemplate DetectionsOptionsTemplate() {
        0, 0, 0, 2, 1, {7, 7, 273, 30}},
       {ControlKind::GroupBox, -1, "Détection sur COURSE NON DEMARREE", 0, 1, 0, 2, 2,
        {7, 34, 273, 68}},
-      {ControlKind::RadioButton, D::IDC_NOT_STARTED_START, "Démarrer la course automatiquement",
+      {ControlKind::RadioButton, DlgDetectionsOptions::IDC_NOT_STARTED_START, "Démarrer la course automatiquement",
        ui::CS_GROUP, 1, 0, 2, 1, {15, 44, 265, 54}},
-      {ControlKind::RadioButton, D::IDC_NOT_STARTED_IGNORE, "Ignorer la détection", 0, 2, 0, 2,
+      {ControlKind::RadioButton, DlgDetectionsOptions::IDC_NOT_STARTED_IGNORE, "Ignorer la détection", 0, 2, 0, 2,
        1, {15, 56, 265, 66}},
       {ControlKind::GroupBox, -1, "Détection sur COUREUR INCONNU", 0, 3, 0, 2, 2,
        {7, 72, 273, 106}},
-      {ControlKind::RadioButton, D::IDC_UNKNOWN_CREATE,
+      {ControlKind::RadioButton, DlgDetectionsOptions::IDC_UNKNOWN_CREATE,
        "Créer un coureur automatiquement (si une course l'accepte)", ui::CS_GROUP, 3, 0, 2, 1,
        {15, 82, 265, 92}},
-      {ControlKind::RadioButton, D::IDC_UNKNOWN_IGNORE, "Ignorer la détection", 0, 4, 0, 2, 1,
+      {ControlKind::RadioButton, DlgDetectionsOptions::IDC_UNKNOWN_IGNORE, "Ignorer la détection", 0, 4, 0, 2, 1,
        {15, 94, 265, 104}},
       {ControlKind::GroupBox, -1, "Détection sur DETECTEUR INCONNU pour le coureur", 0, 5, 0, 2,
        2, {7, 110, 273, 144}},
-      {ControlKind::RadioButton, D::IDC_DETECTOR_OTHER_RACE,
+      {ControlKind::RadioButton, DlgDetectionsOptions::IDC_DETECTOR_OTHER_RACE,
        "Essayer de trouver une autre course qui accepte le coureur", ui::CS_GROUP, 5, 0, 2, 1,
        {15, 120, 265, 130}},
-      {ControlKind::RadioButton, D::IDC_DETECTOR_IGNORE, "Ignorer la détection", 0, 6, 0, 2, 1,
+      {ControlKind::RadioButton, DlgDetectionsOptions::IDC_DETECTOR_IGNORE, "Ignorer la détection", 0, 6, 0, 2, 1,
        {15, 132, 265, 142}},
       {ControlKind::GroupBox, -1, "Refuser les détections pour les coureurs :", 0, 7, 0, 2, 2,
        {7, 148, 273, 182}},
-      {ControlKind::CheckBox, D::IDC_REFUSE_ARRIVED, "Arrivés", ui::CS_GROUP, 7, 0, 2, 1,
+      {ControlKind::CheckBox, DlgDetectionsOptions::IDC_REFUSE_ARRIVED, "Arrivés", ui::CS_GROUP, 7, 0, 2, 1,
        {15, 158, 265, 168}},
-      {ControlKind::CheckBox, D::IDC_REFUSE_DNS, "Marqués comme non-partant (DNS)", 0, 8, 0, 2, 1,
+      {ControlKind::CheckBox, DlgDetectionsOptions::IDC_REFUSE_DNS, "Marqués comme non-partant (DNS)", 0, 8, 0, 2, 1,
        {15, 170, 265, 180}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 9, 0, 1, 1, {160, 208, 210, 222}},
       {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, 9, 1, 1, 1, {220, 208, 270, 222}},

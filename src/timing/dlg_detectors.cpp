@@ -29,10 +29,10 @@
 
 namespace {
 
-constexpr ui::Color kMaskColor = ui::Rgb(0, 0, 255);
-constexpr ui::Color kWhite = ui::Rgb(255, 255, 255);
-constexpr ui::Color kBlack = ui::Rgb(0, 0, 0);
-constexpr char kZeroTime[] = "00:00:00.00";
+constexpr ui::Color kDetectorsMaskColor = ui::Rgb(0, 0, 255);
+constexpr ui::Color kDetectorsWhite = ui::Rgb(255, 255, 255);
+constexpr ui::Color kDetectorsBlack = ui::Rgb(0, 0, 0);
+constexpr char kDetectorsZeroTime[] = "00:00:00.00";
 
 // Where the dialog stood when it last closed in this run.
 CRunPosition g_detectorsPlace;
@@ -111,7 +111,7 @@ bool ParsePoints(std::string_view text, int32_t& value) {
   return true;
 }
 
-bool ParseSeconds(std::string_view text, double& value) {
+bool DetectorsParseSeconds(std::string_view text, double& value) {
   const std::string trimmed(TrimWhiteSpace(text));
   if (trimmed.empty()) return false;
   char* end = nullptr;
@@ -162,8 +162,8 @@ class CDlgDetectors::LineSource : public ui::ListRowSource {
     if (row < 0 || row >= m_dlg.GetLineCount()) return false;
     const bool passings = m_dlg.GetLineDetector(row).m_bHasPassingsMark != 0;
     const ui::Color mark = passings ? kPassingsColor : kSelectionColor;
-    text = selected ? kWhite : (passings ? kPassingsColor : kBlack);
-    back = selected ? mark : kWhite;
+    text = selected ? kDetectorsWhite : (passings ? kPassingsColor : kDetectorsBlack);
+    back = selected ? mark : kDetectorsWhite;
     return true;
   }
 
@@ -181,7 +181,7 @@ class CDlgDetectors::LinePainter : public ui::ListPainter {
                  const platform::Rect& cell, bool) override {
     if (row < 0 || row >= m_dlg.GetLineCount()) return false;
     if (list.GetColumn(index).subItem != kCellIcon) return false;
-    surface.FillSolidRect(cell, kWhite);
+    surface.FillSolidRect(cell, kDetectorsWhite);
     const CDozDetector& d = m_dlg.GetLineDetector(row);
     const MaskedBitmap* mark = nullptr;
     if (RoleRank(d) == 3 || (RoleRank(d) == 2 && d.IsLapDetector()))
@@ -291,8 +291,8 @@ std::string CDlgDetectors::GetLineCellText(int32_t line, int32_t cell) const {
 
 bool CDlgDetectors::OnInitDialog() {
   g_detectorsPlace.Place(*this);
-  static_cast<void>(MaskedBitmapLoadResourceMasked(m_startMark, 196, kMaskColor));
-  static_cast<void>(MaskedBitmapLoadResourceMasked(m_finishMark, 295, kMaskColor));
+  static_cast<void>(MaskedBitmapLoadResourceMasked(m_startMark, 196, kDetectorsMaskColor));
+  static_cast<void>(MaskedBitmapLoadResourceMasked(m_finishMark, 295, kDetectorsMaskColor));
   const std::pair<int32_t, std::pair<int, const char*>> tips[] = {
       {IDC_ADD, {33670, "Ajouter un détecteur"}},
       {IDC_DELETE, {33671, "Supprimer le détecteur sélectionné"}},
@@ -490,7 +490,7 @@ bool CDlgDetectors::ApplyCurrentDetector(bool complain) {
   // Every field is read and checked first: the detector takes all of them or none.
   std::string timeText(TrimWhiteSpace(GetItemText(IDC_HANDICAP)));
   if (timeText.empty()) {
-    timeText = kZeroTime;
+    timeText = kDetectorsZeroTime;
     m_bFilling = true;
     SetItemText(IDC_HANDICAP, timeText);
     m_bFilling = false;
@@ -806,7 +806,7 @@ bool CDlgDetectors::AskRaceStart() {
 
 void CDlgDetectors::OnOK() {
   double delta = 0.0;
-  if (!ParseSeconds(GetItemText(IDC_MIN_DELTA), delta)) {
+  if (!DetectorsParseSeconds(GetItemText(IDC_MIN_DELTA), delta)) {
     ShowControlBalloonText(*this, g_bLangFR ? "Entrez un nombre." : "Please enter a number.",
                            IDC_MIN_DELTA);
     return;

@@ -14,14 +14,14 @@
 
 namespace {
 
-using D = CDlgInsertDetections;
+using DlgInsertDetections = CDlgInsertDetections;
 
-constexpr int32_t kTopChronoBitmap = 196;
+constexpr int32_t kInsertDetectionsTopChronoBitmap = 196;
 
 ui::DialogTemplate InsertTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgInsertDetections::IDD;
   t.caption = "Insertion de détections";
   t.size = {300, 190};
   t.controls = {
@@ -29,14 +29,14 @@ ui::DialogTemplate InsertTemplate() {
        "Cette boîte de dialogue vous permet d'ajouter une détections\nà tous les coureurs "
        "sélectionnés.",
        0, 0, 0, 3, 1, {7, 7, 293, 25}},
-      {ControlKind::Static, D::IDC_COUNT, "Coureurs : ", 0, 1, 0, 3, 1, {7, 30, 293, 40}},
-      {ControlKind::Static, D::IDC_RUNNERS, "", ui::CS_MULTILINE, 2, 0, 3, 1, {7, 42, 293, 100}},
+      {ControlKind::Static, DlgInsertDetections::IDC_COUNT, "Coureurs : ", 0, 1, 0, 3, 1, {7, 30, 293, 40}},
+      {ControlKind::Static, DlgInsertDetections::IDC_RUNNERS, "", ui::CS_MULTILINE, 2, 0, 3, 1, {7, 42, 293, 100}},
       {ControlKind::Static, -1, "Détecteur :", 0, 3, 0, 1, 1, {7, 108, 60, 118}},
-      {ControlKind::ComboDropList, D::IDC_DETECTOR, "", ui::CS_SORT, 3, 1, 1, 1,
+      {ControlKind::ComboDropList, DlgInsertDetections::IDC_DETECTOR, "", ui::CS_SORT, 3, 1, 1, 1,
        {65, 106, 160, 160}},
       {ControlKind::Static, -1, "Temps :", 0, 4, 0, 1, 1, {7, 126, 60, 136}},
-      {ControlKind::Edit, D::IDC_TIME, "", 0, 4, 1, 1, 1, {65, 124, 160, 136}},
-      {ControlKind::PushButton, D::IDC_TOP_CHRONO, "", 0, 4, 2, 1, 1, {165, 122, 185, 138}},
+      {ControlKind::Edit, DlgInsertDetections::IDC_TIME, "", 0, 4, 1, 1, 1, {65, 124, 160, 136}},
+      {ControlKind::PushButton, DlgInsertDetections::IDC_TOP_CHRONO, "", 0, 4, 2, 1, 1, {165, 122, 185, 138}},
       {ControlKind::Static, -1,
        "Le temps à saisir est l'heure de passage sur le détecteur,\net non le temps du coureur "
        "sur celui-ci.",
@@ -71,7 +71,7 @@ bool CDlgInsertDetections::OnInitDialog() {
   SetItemText(IDC_RUNNERS, m_strRunners);
   for (const std::string& id : m_detectors) AddString(IDC_DETECTOR, id);
   if (!m_detectors.empty()) SetCurSel(IDC_DETECTOR, 0);
-  SetMaskedButtonLook(*this, IDC_TOP_CHRONO, kTopChronoBitmap, "Top Chrono");
+  SetMaskedButtonLook(*this, IDC_TOP_CHRONO, kInsertDetectionsTopChronoBitmap, "Top Chrono");
   return true;
 }
 

@@ -16,11 +16,11 @@
 
 namespace {
 
-CRunPosition g_position;
+CRunPosition g_permutePosition;
 
-constexpr const char* kSettings = "Settings";
+constexpr const char* kPermuteSettings = "Settings";
 constexpr const char* kSwapBibsKey = "PermuteTimes.BPermuteBibs";
-constexpr const char* kBeforeStartText = "??:??:??.??";
+constexpr const char* kPermuteBeforeStartText = "??:??:??.??";
 
 ui::DialogTemplate PermuteTemplate() {
   using ui::ControlKind;
@@ -50,7 +50,7 @@ const CRunner* FindByBib(const CRunnerList& runners, int32_t bib) {
 }
 
 // True when the runner's time would fall before the start of the other runner's race.
-bool ArrivesBeforeStart(const CRunner& runner, const CRunner& other) {
+bool PermuteArrivesBeforeStart(const CRunner& runner, const CRunner& other) {
   return runner.IsClassified() && other.m_pCourse != nullptr && other.m_pCourse->HasStartTime() &&
          runner.GetOfficialTime() < other.m_pCourse->m_startTime;
 }
@@ -65,7 +65,7 @@ struct PermutedRunner {
 };
 
 PermutedRunner Describe(const CRunner& runner) {
-  return {runner.GetRaceTimeText(kBeforeStartText), runner.m_strLastName,
+  return {runner.GetRaceTimeText(kPermuteBeforeStartText), runner.m_strLastName,
           runner.GetFullNameFirstLast(false), runner.GetRawBibText(), runner.m_passings.size()};
 }
 
@@ -87,7 +87,7 @@ std::string SeveralDetectionsQuestion(const PermutedRunner& a, const PermutedRun
 
 CDlgPermute::CDlgPermute() : ui::Dialog(PermuteTemplate()) {}
 
-void CDlgPermute::ForgetPlace() { g_position.Forget(); }
+void CDlgPermute::ForgetPlace() { g_permutePosition.Forget(); }
 
 void CDlgPermute::FocusField(int32_t id) {
   EnableItem(id, true);
@@ -96,11 +96,11 @@ void CDlgPermute::FocusField(int32_t id) {
 }
 
 bool CDlgPermute::OnInitDialog() {
-  g_position.Place(*this);
+  g_permutePosition.Place(*this);
   if (m_nFirstBib != 0) SetItemInt(IDC_FIRST, m_nFirstBib);
   if (m_nSecondBib != 0) SetItemInt(IDC_SECOND, m_nSecondBib);
   FocusField(m_nFirstBib != 0 ? IDC_SECOND : IDC_FIRST);
-  CheckButton(IDC_SWAP_BIBS, GetSettingBool(kSettings, kSwapBibsKey, true) != 0 ? 1 : 0);
+  CheckButton(IDC_SWAP_BIBS, GetSettingBool(kPermuteSettings, kSwapBibsKey, true) != 0 ? 1 : 0);
   return false;
 }
 
@@ -128,8 +128,8 @@ void CDlgPermute::OnOK() {
     foundA = runnerA != nullptr;
     foundB = runnerB != nullptr;
     if (foundA && foundB) {
-      earlyA = ArrivesBeforeStart(*runnerA, *runnerB);
-      earlyB = ArrivesBeforeStart(*runnerB, *runnerA);
+      earlyA = PermuteArrivesBeforeStart(*runnerA, *runnerB);
+      earlyB = PermuteArrivesBeforeStart(*runnerB, *runnerA);
       a = Describe(*runnerA);
       b = Describe(*runnerB);
     }
@@ -179,13 +179,13 @@ void CDlgPermute::OnOK() {
     allPassings = answer == ui::IDYES;
   }
   m_request = PermuteRequest{first, second, allPassings, swapBibs};
-  static_cast<void>(WriteSettingBool(kSettings, kSwapBibsKey, swapBibs));
-  g_position.Remember(*this);
+  static_cast<void>(WriteSettingBool(kPermuteSettings, kSwapBibsKey, swapBibs));
+  g_permutePosition.Remember(*this);
   EndDialog(ui::IDOK);
 }
 
 void CDlgPermute::OnCancel() {
-  g_position.Remember(*this);
+  g_permutePosition.Remember(*this);
   EndDialog(ui::IDCANCEL);
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 // Where the window was last closed, for the rest of the run.
-CRunPosition g_position;
+CRunPosition g_redefTimePosition;
 
 ui::DialogTemplate RedefTimeTemplate() {
   using ui::ControlKind;
@@ -108,7 +108,7 @@ ui::DialogTemplate RedefTimeTemplate() {
 }
 RIMBO_DIALOG_TEMPLATE(RedefTimeTemplate);
 
-RunnerCorrectionResult Refuse(int32_t refusal, int32_t focus) {
+RunnerCorrectionResult RedefTimeRefuse(int32_t refusal, int32_t focus) {
   RunnerCorrectionResult r;
   r.nRefusal = refusal;
   r.nFocus = focus;
@@ -138,19 +138,19 @@ RunnerCorrectionResult ComputeRunnerCorrection(const CRimboDoc& doc, const CCour
   // Ten digits that do not fit 32 bits are no bib either.
   int32_t bib = 0;
   if (!ParseDigitsToInt(input.strBib, bib) || bib == 0)
-    return Refuse(32905, CDlgRedefTime::IDC_BIB);
+    return RedefTimeRefuse(32905, CDlgRedefTime::IDC_BIB);
   const CRunner* runner = doc.FindRunnerByNumber(bib);
-  if (runner == nullptr) return Refuse(32905, CDlgRedefTime::IDC_BIB);
-  if (runner->m_pCourse != &race) return Refuse(32989, CDlgRedefTime::IDC_BIB);
+  if (runner == nullptr) return RedefTimeRefuse(32905, CDlgRedefTime::IDC_BIB);
+  if (runner->m_pCourse != &race) return RedefTimeRefuse(32989, CDlgRedefTime::IDC_BIB);
   // Without a finish time the measured time would be the start itself, and the race would
   // move by decades.
-  if (!runner->IsClassified()) return Refuse(-1, CDlgRedefTime::IDC_BIB);
+  if (!runner->IsClassified()) return RedefTimeRefuse(-1, CDlgRedefTime::IDC_BIB);
   const CChrono finish = input.bOfficialTime ? runner->GetCompensatedTime() : runner->GetRawTime();
   const CChrono measured = finish - race.m_startTime;
 
   CChrono typed;
-  if (!typed.ParseAuto(input.strTime)) return Refuse(32937, CDlgRedefTime::IDC_TIME);
-  if (!typed.IsSet()) return Refuse(33101, CDlgRedefTime::IDC_TIME);
+  if (!typed.ParseAuto(input.strTime)) return RedefTimeRefuse(32937, CDlgRedefTime::IDC_TIME);
+  if (!typed.IsSet()) return RedefTimeRefuse(33101, CDlgRedefTime::IDC_TIME);
 
   RunnerCorrectionResult r;
   r.correction = typed - measured;
@@ -162,12 +162,14 @@ CDlgRedefTime::CDlgRedefTime() : ui::Dialog(RedefTimeTemplate()) {
   OnClicked(IDC_OFFICIAL_TIME, [this] { OnOfficialTimeChoice(); });
 }
 
-void CDlgRedefTime::ForgetPosition() { g_position.Forget(); }
+void CDlgRedefTime::ForgetPosition() { g_redefTimePosition.Forget(); }
 
-std::optional<platform::Rect> CDlgRedefTime::GetRememberedPosition() { return g_position.Get(); }
+std::optional<platform::Rect> CDlgRedefTime::GetRememberedPosition() {
+  return g_redefTimePosition.Get();
+}
 
 bool CDlgRedefTime::OnInitDialog() {
-  g_position.Place(*this);
+  g_redefTimePosition.Place(*this);
   SetItemText(IDC_SUBJECT, m_strSubject);
   SetItemText(IDC_BIB, "0");
   SetItemText(IDC_TIME, "");
@@ -209,11 +211,11 @@ void CDlgRedefTime::OnOK() {
     return;
   }
   m_correction = r.correction;
-  g_position.Remember(*this);
+  g_redefTimePosition.Remember(*this);
   EndDialog(ui::IDOK);
 }
 
 void CDlgRedefTime::OnCancel() {
-  g_position.Remember(*this);
+  g_redefTimePosition.Remember(*this);
   EndDialog(ui::IDCANCEL);
 }

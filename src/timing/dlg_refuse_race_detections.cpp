@@ -7,23 +7,23 @@
 
 namespace {
 
-using D = CDlgRefuseRaceDetections;
+using DlgRefuseRaceDetections = CDlgRefuseRaceDetections;
 
 ui::DialogTemplate RefuseTemplate() {
   using ui::ControlKind;
   ui::DialogTemplate t;
-  t.id = D::IDD;
+  t.id = DlgRefuseRaceDetections::IDD;
   t.caption = "Ignorer les détections pour la course";
   t.size = {220, 120};
   t.controls = {
-      {ControlKind::Static, D::IDC_RACE, "Course 1\nCourse 2\nCourse 3", ui::CS_CENTER, 0, 0, 2,
+      {ControlKind::Static, DlgRefuseRaceDetections::IDC_RACE, "Course 1\nCourse 2\nCourse 3", ui::CS_CENTER, 0, 0, 2,
        1, {7, 7, 213, 30}},
-      {ControlKind::RadioButton, D::IDC_NOW, "Maintenant", ui::CS_GROUP, 1, 0, 2, 1,
+      {ControlKind::RadioButton, DlgRefuseRaceDetections::IDC_NOW, "Maintenant", ui::CS_GROUP, 1, 0, 2, 1,
        {15, 36, 120, 46}},
-      {ControlKind::RadioButton, D::IDC_LATER, "Plus tard, à :", 0, 2, 0, 1, 1,
+      {ControlKind::RadioButton, DlgRefuseRaceDetections::IDC_LATER, "Plus tard, à :", 0, 2, 0, 1, 1,
        {15, 50, 80, 60}},
-      {ControlKind::Edit, D::IDC_TIME, "", 0, 2, 1, 1, 1, {85, 48, 160, 60}},
-      {ControlKind::Static, D::IDC_HINT,
+      {ControlKind::Edit, DlgRefuseRaceDetections::IDC_TIME, "", 0, 2, 1, 1, 1, {85, 48, 160, 60}},
+      {ControlKind::Static, DlgRefuseRaceDetections::IDC_HINT,
        "Saisissez ci-dessus l'heure à laquelle les détections seront ignorées pour la course", 0,
        3, 0, 2, 1, {15, 64, 213, 84}},
       {ControlKind::DefPushButton, ui::IDOK, "OK", 0, 4, 0, 1, 1, {105, 98, 155, 112}},

@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr char kSettings[] = "Settings";
+constexpr char kRunnerDetectionsSettings[] = "Settings";
 constexpr char kRunnerTimesKey[] = "UseIntermediateRunnerChronos";
 constexpr char kHandicapKey[] = "UseIntermediateWithHandicap";
-constexpr ui::Color kMaskColor = ui::Rgb(0, 0, 255);
+constexpr ui::Color kRunnerDetectionsMaskColor = ui::Rgb(0, 0, 255);
 
 RunnerDetectionSheetPrinter& SheetPrinter() {
   static RunnerDetectionSheetPrinter printer;
@@ -240,8 +240,8 @@ class CDlgRunnerDetections::LinePainter : public ui::ListPainter {
 
 CDlgRunnerDetections::CDlgRunnerDetections()
     : ui::Dialog(RunnerDetectionsTemplate()),
-      m_bShowRunnerTimes(GetSettingInt(kSettings, kRunnerTimesKey, 1) != 0),
-      m_bUseHandicap(GetSettingInt(kSettings, kHandicapKey, 1) != 0),
+      m_bShowRunnerTimes(GetSettingInt(kRunnerDetectionsSettings, kRunnerTimesKey, 1) != 0),
+      m_bUseHandicap(GetSettingInt(kRunnerDetectionsSettings, kHandicapKey, 1) != 0),
       m_source(std::make_unique<LineSource>(*this)),
       m_painter(std::make_unique<LinePainter>(*this)) {
   On(IDC_TIME, ui::Notify::TextChanged, [this] { OnEditChanged(); });
@@ -298,8 +298,8 @@ bool CDlgRunnerDetections::OnInitDialog() {
   list.onSelectionChanged = [this] { UpdateButtons(); };
 
   FillList();
-  static_cast<void>(MaskedBitmapLoadResourceMasked(m_startMark, 196, kMaskColor));
-  static_cast<void>(MaskedBitmapLoadResourceMasked(m_finishMark, 295, kMaskColor));
+  static_cast<void>(MaskedBitmapLoadResourceMasked(m_startMark, 196, kRunnerDetectionsMaskColor));
+  static_cast<void>(MaskedBitmapLoadResourceMasked(m_finishMark, 295, kRunnerDetectionsMaskColor));
 
   CheckRadioButton(IDC_DETECTOR_TIMES, IDC_RUNNER_TIMES,
                    m_bShowRunnerTimes ? IDC_RUNNER_TIMES : IDC_DETECTOR_TIMES);
@@ -441,10 +441,10 @@ void CDlgRunnerDetections::OnPrint() {
 }
 
 void CDlgRunnerDetections::SaveSettings() {
-  if (!WriteSettingInt(kSettings, kHandicapKey, m_bUseHandicap ? 1 : 0))
-    ReportSettingNotSaved(kSettings, kHandicapKey);
-  else if (!WriteSettingInt(kSettings, kRunnerTimesKey, m_bShowRunnerTimes ? 1 : 0))
-    ReportSettingNotSaved(kSettings, kRunnerTimesKey);
+  if (!WriteSettingInt(kRunnerDetectionsSettings, kHandicapKey, m_bUseHandicap ? 1 : 0))
+    ReportSettingNotSaved(kRunnerDetectionsSettings, kHandicapKey);
+  else if (!WriteSettingInt(kRunnerDetectionsSettings, kRunnerTimesKey, m_bShowRunnerTimes ? 1 : 0))
+    ReportSettingNotSaved(kRunnerDetectionsSettings, kRunnerTimesKey);
 }
 
 void CDlgRunnerDetections::OnOK() {

@@ -38,7 +38,7 @@ struct ConsoleRunState {
   bool tipsLoaded = false;
 };
 
-ConsoleRunState& RunState() {
+ConsoleRunState& TimesRunState() {
   static ConsoleRunState state;
   return state;
 }
@@ -157,9 +157,9 @@ CDlgTimes::~CDlgTimes() {
   g_pOpenTimesWindow.compare_exchange_strong(self, nullptr);
 }
 
-void CDlgTimes::ForgetRunState() { RunState() = ConsoleRunState{}; }
-void CDlgTimes::SetTimesAssigned(bool assigned) { RunState().timesAssigned = assigned; }
-bool CDlgTimes::AreTimesAssigned() { return RunState().timesAssigned; }
+void CDlgTimes::ForgetRunState() { TimesRunState() = ConsoleRunState{}; }
+void CDlgTimes::SetTimesAssigned(bool assigned) { TimesRunState().timesAssigned = assigned; }
+bool CDlgTimes::AreTimesAssigned() { return TimesRunState().timesAssigned; }
 
 int CDlgTimes::RunConsole() {
   // Cleared on every way out, an exception included: a stale pointer would send the next
@@ -211,7 +211,7 @@ bool CDlgTimes::OnInitDialog() {
     OnTimesDblClk();
   };
   OnRaceChange();
-  const int32_t lastBib = RunState().lastBib;
+  const int32_t lastBib = TimesRunState().lastBib;
   SetItemText(IDC_LAST_BIB, lastBib != 0 ? Format03(lastBib) : std::string());
   UpdateNextTime();
 
@@ -224,12 +224,12 @@ bool CDlgTimes::OnInitDialog() {
   bib.points = 14;
   SetControlLook(IDC_BIB, bib);
 
-  RunState().timesAssigned = false;
+  TimesRunState().timesAssigned = false;
   OnNextTip();
   UpdateClock();
   SetTimer(kTipTimer, 15000);
   SetTimer(kClockTimer, 300);
-  RunState().position.Place(*this);
+  TimesRunState().position.Place(*this);
   FocusBibField();
   return false;
 }
@@ -473,7 +473,7 @@ void CDlgTimes::RefreshMainLists() {
 
 void CDlgTimes::OnSave() {
   ui::WaitCursor wait;
-  if (RunState().timesAssigned) RefreshMainLists();
+  if (TimesRunState().timesAssigned) RefreshMainLists();
   if (m_pDoc != nullptr && m_pDoc->SaveQuietly()) m_pDoc->SetModifiedFlag(false);
   FocusBibField();
 }
@@ -482,7 +482,7 @@ void CDlgTimes::OnRefreshRanking() {
   RefreshMainLists();
   if (m_pDoc != nullptr)
     if (IDocumentWindows* windows = m_pDoc->GetWindows()) windows->RefreshView(false);
-  RunState().timesAssigned = false;
+  TimesRunState().timesAssigned = false;
   FocusBibField();
 }
 
@@ -496,7 +496,7 @@ void CDlgTimes::OnRaceChange() {
 }
 
 void CDlgTimes::OnNextTip() {
-  ConsoleRunState& state = RunState();
+  ConsoleRunState& state = TimesRunState();
   if (!state.tipsLoaded) {
     for (size_t i = 0; i < state.tips.size(); ++i)
       state.tips[i] = LoadResString(kFirstTipString + static_cast<int>(i), kTipDefaults[i]);
@@ -539,8 +539,8 @@ void CDlgTimes::OnPaintArea(int32_t id, ui::Surface& surface) {
 }
 
 void CDlgTimes::OnCancel() {
-  RunState().position.Remember(*this);
-  if (RunState().timesAssigned) RefreshMainLists();
+  TimesRunState().position.Remember(*this);
+  if (TimesRunState().timesAssigned) RefreshMainLists();
   EndDialog(ui::IDCANCEL);
 }
 
@@ -557,7 +557,7 @@ std::string BracketedBib(int32_t bib, const std::string& text) {
   return head + text;
 }
 
-std::string Trimmed(std::string text) {
+std::string TimesTrimmed(std::string text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.back())) text.pop_back();
   size_t first = 0;
@@ -589,7 +589,7 @@ void CDlgTimes::OnValidateBib() {
       return;
     }
   }
-  const std::string text = Trimmed(GetItemText(IDC_BIB).substr(0, kMaxBibText));
+  const std::string text = TimesTrimmed(GetItemText(IDC_BIB).substr(0, kMaxBibText));
   if (text == "?") {
     if (cross) {
       ui::MessageBeep(ui::MB_ICONHAND);
@@ -810,8 +810,8 @@ bool CDlgTimes::AssignBibCrossMode(int32_t bib) {
 
 void CDlgTimes::AfterBibGiven(int32_t bib) {
   SetItemText(IDC_BIB, "");
-  RunState().lastBib = bib;
-  RunState().timesAssigned = true;
+  TimesRunState().lastBib = bib;
+  TimesRunState().timesAssigned = true;
   SetItemText(IDC_LAST_BIB, bib != 0 ? Format03(bib) : std::string());
   RefreshTimesList(0);
 }

@@ -32,7 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using D = CDlgRunnerDiploma;
+using DlgRunnerDiploma = CDlgRunnerDiploma;
 using C = CDlgRunnerDiplomaConfig;
 
 // Counts the sounds played instead of playing them, and whether one came under the lock.
@@ -60,7 +60,7 @@ class RecordingSound : public ISoundOutput {
 
 // The headless window system, noting whether a message box showed while the competition lock
 // was held.
-class LockWatchingBackend : public ui::headless::HeadlessBackend {
+class LockNotingBackend : public ui::headless::HeadlessBackend {
  public:
   int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
                  uint32_t style) override {
@@ -82,9 +82,9 @@ std::vector<fs::path> Pdfs() {
 
 // A fresh data root; the settings name a competition file saved from the test's competition
 // (bib 12 finished, 13 not yet, 5 disqualified) and a hand-written rich-text model.
-class CertificateStation : public ::testing::Test {
+class CertificateStationTest : public ::testing::Test {
  protected:
-  CertificateStation() {
+  CertificateStationTest() {
     g_bLangFR = true;
     FreeStringOverrides();
     CDlgGetLabel::ForgetPosition();
@@ -107,9 +107,9 @@ class CertificateStation : public ::testing::Test {
     EXPECT_TRUE(WriteSettingString("RunnerDiploma", "ZelFile", m_zel));
     EXPECT_TRUE(WriteSettingString("RunnerDiploma", "RtfFile", m_rtf));
   }
-  ~CertificateStation() override {
+  ~CertificateStationTest() override {
     SetSoundOutput(nullptr);
-    D::SetPasswordPrompt({});
+    DlgRunnerDiploma::SetPasswordPrompt({});
     EXPECT_EQ(m_ui.UnusedAnswers(), "");
   }
 
@@ -129,17 +129,18 @@ class CertificateStation : public ::testing::Test {
   }
 
   // Types the text into the bib, presses OK and gives the status line.
-  static std::string Bib(D& d, const std::string& text) {
-    d.UserType(D::IDC_BIB, text);
+  static std::string Bib(DlgRunnerDiploma& d, const std::string& text) {
+    d.UserType(DlgRunnerDiploma::IDC_BIB, text);
     d.PressEnter();
-    EXPECT_EQ(d.GetItemText(D::IDC_BIB), "") << "the bib is emptied after each try";
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_BIB), "") << "the bib is emptied after each try";
     EXPECT_FALSE(d.HasEnded());
-    return d.GetItemText(D::IDC_STATUS);
+    return d.GetItemText(DlgRunnerDiploma::IDC_STATUS);
   }
 
-  void Station(const std::function<void(D&)>& play) {
-    D station(&m_doc);
-    m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) { play(static_cast<D&>(d)); });
+  void Station(const std::function<void(DlgRunnerDiploma&)>& play) {
+    DlgRunnerDiploma station(&m_doc);
+    m_ui.QueueDialog(DlgRunnerDiploma::IDD,
+                     [&](ui::Dialog& d) { play(static_cast<DlgRunnerDiploma&>(d)); });
     static_cast<void>(station.DoModal());
   }
 
@@ -160,7 +161,7 @@ class CertificateStation : public ::testing::Test {
 
   testkit::DataRoot m_root;
   testkit::TempDir m_dir;
-  LockWatchingBackend m_ui;
+  LockNotingBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
   RecordingSound m_sound;
   CRimboDoc m_doc;
@@ -169,17 +170,17 @@ class CertificateStation : public ::testing::Test {
   std::string m_rtf;
 };
 
-TEST_F(CertificateStation, ShowsItsControlsWhiteAndLarge) {
-  Station([&](D& d) {
+TEST_F(CertificateStationTest, ShowsItsControlsWhiteAndLarge) {
+  Station([&](DlgRunnerDiploma& d) {
     EXPECT_TRUE(d.GetTemplate().popup);
-    EXPECT_EQ(d.GetItemText(D::IDC_TITLE), "Impression de diplômes");
-    EXPECT_EQ(d.GetItemText(D::IDC_BIB_LABEL), "N° de dossard :");
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_TITLE), "Impression de diplômes");
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_BIB_LABEL), "N° de dossard :");
     EXPECT_EQ(d.GetItemText(ui::IDOK), "Imprimer");
-    EXPECT_EQ(d.GetItemText(D::IDC_CONFIG), "...");
-    EXPECT_EQ(d.GetItemText(D::IDC_STATUS), "");
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_CONFIG), "...");
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_STATUS), "");
     EXPECT_FALSE(d.IsItemVisible(ui::IDCANCEL));
     EXPECT_EQ(d.GetDefaultButton(), ui::IDOK);
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_BIB);
+    EXPECT_EQ(d.GetFocusItem(), DlgRunnerDiploma::IDC_BIB);
     const platform::Size size = d.GetTemplate().size;
     for (const ui::ControlDesc& c : d.GetTemplate().controls) {
       EXPECT_GE(c.rect.left, 0) << c.id;
@@ -195,10 +196,10 @@ TEST_F(CertificateStation, ShowsItsControlsWhiteAndLarge) {
   });
 }
 
-TEST_F(CertificateStation, PrintsTheBibsOfTheSavedFile) {
+TEST_F(CertificateStationTest, PrintsTheBibsOfTheSavedFile) {
   std::vector<std::string> statuses;
   std::vector<int> sounds;
-  Station([&](D& d) {
+  Station([&](DlgRunnerDiploma& d) {
     const auto bib = [&](const std::string& text) {
       statuses.push_back(Bib(d, text));
       sounds.push_back(m_sound.plays);
@@ -232,33 +233,33 @@ TEST_F(CertificateStation, PrintsTheBibsOfTheSavedFile) {
   EXPECT_NE(texts.find("Bravo PAUL MARTIN !"), std::string::npos) << texts;
 }
 
-TEST_F(CertificateStation, TheStatusClearsFifteenSecondsAfterTheLastMessage) {
-  Station([&](D& d) {
+TEST_F(CertificateStationTest, TheStatusClearsFifteenSecondsAfterTheLastMessage) {
+  Station([&](DlgRunnerDiploma& d) {
     EXPECT_EQ(Bib(d, "99"), "Le coureur n°99 n'a pas été trouvé !");
     m_ui.AdvanceTime(std::chrono::milliseconds(10000));
     EXPECT_EQ(Bib(d, "x"), "Saisisez un numéro de dossard");
     m_ui.AdvanceTime(std::chrono::milliseconds(14999));
-    EXPECT_EQ(d.GetItemText(D::IDC_STATUS), "Saisisez un numéro de dossard");
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_STATUS), "Saisisez un numéro de dossard");
     m_ui.AdvanceTime(std::chrono::milliseconds(1));
-    EXPECT_EQ(d.GetItemText(D::IDC_STATUS), "");
-    EXPECT_FALSE(m_ui.HasTimer(&d, D::kStatusTimer));
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_STATUS), "");
+    EXPECT_FALSE(m_ui.HasTimer(&d, DlgRunnerDiploma::kStatusTimer));
     QueuePassword("morv");
     d.PressEscape();
   });
 }
 
-TEST_F(CertificateStation, MissingFilesAreToldAtStartAndPerBib) {
+TEST_F(CertificateStationTest, MissingFilesAreToldAtStartAndPerBib) {
   ASSERT_TRUE(WriteSettingString("RunnerDiploma", "RtfFile", (m_dir.Path() / "absent.rtf").string()));
-  Station([&](D& d) {
-    EXPECT_EQ(d.GetItemText(D::IDC_STATUS), "Fichier .RTF invalide !");
+  Station([&](DlgRunnerDiploma& d) {
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_STATUS), "Fichier .RTF invalide !");
     EXPECT_EQ(Bib(d, "12"), "Fichier .RTF invalide !");
     EXPECT_EQ(m_sound.plays, 1);
     QueuePassword("morv");
     d.PressEscape();
   });
   ASSERT_TRUE(WriteSettingString("RunnerDiploma", "ZelFile", ""));
-  Station([&](D& d) {
-    EXPECT_EQ(d.GetItemText(D::IDC_STATUS), "Fichier .ZEL invalide !");
+  Station([&](DlgRunnerDiploma& d) {
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_STATUS), "Fichier .ZEL invalide !");
     EXPECT_EQ(Bib(d, "12"), "Erreur d'ouverture du fichier .ZEL");
     EXPECT_EQ(m_sound.plays, 2);
     QueuePassword("morv");
@@ -267,11 +268,11 @@ TEST_F(CertificateStation, MissingFilesAreToldAtStartAndPerBib) {
   EXPECT_TRUE(Pdfs().empty());
 }
 
-TEST_F(CertificateStation, TheOpenCompetitionKeepsItsUserFieldDefinitions) {
+TEST_F(CertificateStationTest, TheOpenCompetitionKeepsItsUserFieldDefinitions) {
   GetOriDesc(0).m_strLabel = "Taille tee-shirt";
   Save();
   GetOriDesc(0).m_strLabel = "Repas";
-  Station([&](D& d) {
+  Station([&](DlgRunnerDiploma& d) {
     Bib(d, "12");
     QueuePassword("morv");
     d.PressEscape();
@@ -279,26 +280,26 @@ TEST_F(CertificateStation, TheOpenCompetitionKeepsItsUserFieldDefinitions) {
   EXPECT_EQ(GetOriDesc(0).m_strLabel, "Repas");
 }
 
-TEST_F(CertificateStation, LeavingAsksThePassword) {
-  Station([&](D& d) {
+TEST_F(CertificateStationTest, LeavingAsksThePassword) {
+  Station([&](DlgRunnerDiploma& d) {
     QueuePassword(std::nullopt);
     d.PressEscape();
     EXPECT_FALSE(d.HasEnded()) << "Cancel of the prompt";
-    EXPECT_EQ(d.GetItemText(D::IDC_STATUS), "");
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_STATUS), "");
     QueuePassword("xxxx");
     d.PressEscape();
     EXPECT_FALSE(d.HasEnded());
-    EXPECT_EQ(d.GetItemText(D::IDC_STATUS), "Mot de passe invalide");
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_STATUS), "Mot de passe invalide");
     QueuePassword("  morv ");
     d.PressEscape();
     EXPECT_TRUE(d.HasEnded());
   });
 }
 
-TEST_F(CertificateStation, CtrlAndShiftNoLongerOpenTheStation) {
+TEST_F(CertificateStationTest, CtrlAndShiftNoLongerOpenTheStation) {
   m_ui.SetKeyDown(ui::VK_CONTROL, true);
   m_ui.SetKeyDown(ui::VK_SHIFT, true);
-  Station([&](D& d) {
+  Station([&](DlgRunnerDiploma& d) {
     QueuePassword(std::nullopt);
     d.PressEscape();
     EXPECT_FALSE(d.HasEnded());
@@ -310,7 +311,7 @@ TEST_F(CertificateStation, CtrlAndShiftNoLongerOpenTheStation) {
   m_ui.SetKeyDown(ui::VK_SHIFT, false);
 }
 
-TEST_F(CertificateStation, SetUpChecksItsFilesAndSetsThePassword) {
+TEST_F(CertificateStationTest, SetUpChecksItsFilesAndSetsThePassword) {
   const std::string top = (m_dir.Path() / "haut.jpg").string();
   const auto setUp = [&](ui::Dialog& c) {
     EXPECT_EQ(c.GetWindowText(), "Configuration du service d'impression de diplômes");
@@ -339,11 +340,11 @@ TEST_F(CertificateStation, SetUpChecksItsFilesAndSetsThePassword) {
     c.UserClick(ui::IDOK);
     EXPECT_TRUE(c.HasEnded());
   };
-  Station([&](D& d) {
+  Station([&](DlgRunnerDiploma& d) {
     QueuePassword("morv");
     m_ui.QueueDialog(C::IDD, setUp);
-    d.UserClick(D::IDC_CONFIG);
-    EXPECT_EQ(d.GetItemText(D::IDC_STATUS), "");
+    d.UserClick(DlgRunnerDiploma::IDC_CONFIG);
+    EXPECT_EQ(d.GetItemText(DlgRunnerDiploma::IDC_STATUS), "");
     QueuePassword("morv");
     d.PressEscape();
     EXPECT_FALSE(d.HasEnded()) << "the factory password no longer opens";
@@ -366,8 +367,8 @@ TEST_F(CertificateStation, SetUpChecksItsFilesAndSetsThePassword) {
 // The station reads its own copy of the file: the competition lock is held for the read only,
 // and the error box of an unreadable file, the error sounds and the password prompt all come
 // with no lock held, so detections go on meanwhile.
-TEST_F(CertificateStation, TellsAndAsksWithNoLockHeld) {
-  Station([&](D& d) {
+TEST_F(CertificateStationTest, TellsAndAsksWithNoLockHeld) {
+  Station([&](DlgRunnerDiploma& d) {
     EXPECT_EQ(Bib(d, "99"), "Le coureur n°99 n'a pas été trouvé !");
     testkit::WriteFile(platform::ToFsPath(m_zel), "ceci n'est pas une compétition");
     m_ui.QueueAnswer(ui::IDOK, "Error reading file");
@@ -387,14 +388,14 @@ TEST_F(CertificateStation, TellsAndAsksWithNoLockHeld) {
 
 // The backdrop behind the station is painted again once its set-up closes (its banners may have
 // changed); a refused password opens no set-up and redraws nothing.
-TEST_F(CertificateStation, TheBackdropIsRedrawnWhenTheSetUpCloses) {
+TEST_F(CertificateStationTest, TheBackdropIsRedrawnWhenTheSetUpCloses) {
   int redraws = 0;
-  D station(&m_doc);
+  DlgRunnerDiploma station(&m_doc);
   station.SetOnConfigured([&] { ++redraws; });
-  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& dlg) {
-    D& d = static_cast<D&>(dlg);
+  m_ui.QueueDialog(DlgRunnerDiploma::IDD, [&](ui::Dialog& dlg) {
+    DlgRunnerDiploma& d = static_cast<DlgRunnerDiploma&>(dlg);
     QueuePassword("xxxx");
-    d.UserClick(D::IDC_CONFIG);
+    d.UserClick(DlgRunnerDiploma::IDC_CONFIG);
     EXPECT_EQ(redraws, 0);
     QueuePassword("morv");
     m_ui.QueueDialog(C::IDD, [&](ui::Dialog& c) {
@@ -402,7 +403,7 @@ TEST_F(CertificateStation, TheBackdropIsRedrawnWhenTheSetUpCloses) {
       c.UserClick(ui::IDOK);
       EXPECT_TRUE(c.HasEnded());
     });
-    d.UserClick(D::IDC_CONFIG);
+    d.UserClick(DlgRunnerDiploma::IDC_CONFIG);
     EXPECT_EQ(redraws, 1);
     QueuePassword("morv");
     d.PressEscape();

@@ -18,7 +18,7 @@ namespace {
 using Grid = CReportGridProperties;
 using Column = CColumnDialog;
 
-constexpr int32_t kRed = 0x0000FF;
+constexpr int32_t kGridDialogsRed = 0x0000FF;
 
 TEST(ColumnWidthText, ShownAndReadInEachUnit) {
   SetReferenceResolution(96);
@@ -125,7 +125,7 @@ TEST_F(ColumnDialogTest, FontOpensAtWholePointsAndTakesSizeEffectsAndColour) {
     font.pointSize = 14;
     font.weight = 400;
     font.underline = true;
-    font.color = kRed;
+    font.color = kGridDialogsRed;
     backend.QueueFont(font);
     d.UserClick(Column::IDC_FONT);
     d.UserClick(ui::IDOK);
@@ -135,7 +135,7 @@ TEST_F(ColumnDialogTest, FontOpensAtWholePointsAndTakesSizeEffectsAndColour) {
   EXPECT_EQ(column.face, "Verdana");
   EXPECT_EQ(column.bold, 0);
   EXPECT_EQ(column.underline, 1);
-  EXPECT_EQ(column.colour, kRed);
+  EXPECT_EQ(column.colour, kGridDialogsRed);
 }
 
 /// A grid of the columns A (100 pixels), B (0) and C (150), selected, in a template.
@@ -323,7 +323,7 @@ TEST_F(GridDialogTest, LinesAndTheirDefaultsOnOk) {
   d.UserClick(Grid::IDC_DIVIDERS);
   d.SetItemText(Grid::IDC_DIVIDER_WIDTH, "3");
   d.UserSelect(Grid::IDC_DIVIDER_STYLE, 2);
-  backend.QueueColor(kRed);
+  backend.QueueColor(kGridDialogsRed);
   ASSERT_TRUE(d.UserClick(Grid::IDC_ROW_PICK));
   EXPECT_EQ(d.GetCheck(Grid::IDC_ROWS), 1);
   d.UserClick(ui::IDOK);
@@ -332,13 +332,13 @@ TEST_F(GridDialogTest, LinesAndTheirDefaultsOnOk) {
   EXPECT_EQ(DesignerInchesToPixels(f.columnLine.width), 3);
   EXPECT_EQ(f.columnLine.style, 2);
   EXPECT_EQ(f.rowLine.on, 1);
-  EXPECT_EQ(f.rowLine.colour, kRed);
+  EXPECT_EQ(f.rowLine.colour, kGridDialogsRed);
   // New grids take the lines; the defaults keep the style the grid had.
   const std::unique_ptr<CDrawEntity> next = CDrawEntity::CreateNew(REPORT_KIND_GRID);
   EXPECT_EQ(next->Object().Fields().columnLine.on, 1);
   EXPECT_EQ(DesignerInchesToPixels(next->Object().Fields().columnLine.width), 3);
   EXPECT_EQ(next->Object().Fields().columnLine.style, 0);
-  EXPECT_EQ(next->Object().Fields().rowLine.colour, kRed);
+  EXPECT_EQ(next->Object().Fields().rowLine.colour, kGridDialogsRed);
 }
 
 class GridDialogViewTest : public DesignerTest {

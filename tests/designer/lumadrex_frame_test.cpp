@@ -18,7 +18,7 @@
 namespace designer_test {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
+std::string LumadrexFrameReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -232,7 +232,7 @@ TEST_F(LumadrexFrameTest, SaveCloseAndRecentFiles) {
   // Saving an untitled template asks for its name.
   backend.QueueFile(file.string());
   ASSERT_TRUE(app.GetMainFrame().UserKey(ui::ACC_CTRL, 'S'));
-  const std::string text = ReadFile(file);
+  const std::string text = LumadrexFrameReadFile(file);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   EXPECT_NE(text.find(editor.GetContainer()->FormatPaperLine() + "\r\n"), std::string::npos);
   EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex - first.tarn");
@@ -277,7 +277,7 @@ TEST_F(LumadrexFrameTest, EndingKeepsUnsavedTemplatesInRecoveryCopiesWithoutAski
   CReportEditor& saved = NewTemplateWith(1);
   backend.QueueFile(file.string());
   ASSERT_TRUE(app.OnFileSave());
-  const std::string onDisk = ReadFile(file);
+  const std::string onDisk = LumadrexFrameReadFile(file);
   saved.AddNewObject(New(REPORT_KIND_ELLIPSE, 50, 50, 90, 90));
   const std::string changed = app.GetActiveChild()->GetDocument().WriteTemplateText();
   // A copy of an earlier end not looked at yet stays.
@@ -291,10 +291,10 @@ TEST_F(LumadrexFrameTest, EndingKeepsUnsavedTemplatesInRecoveryCopiesWithoutAski
   ui::SetClosingForQuestions(false);
   ASSERT_TRUE(closed) << "the frame closes with no question asked";
   EXPECT_TRUE(app.GetChildren().empty());
-  EXPECT_EQ(ReadFile(file), onDisk) << "the template's own file stays as last saved";
-  EXPECT_EQ(ReadFile(folder / "diploma.recovered.tarn"), "older");
-  EXPECT_EQ(ReadFile(folder / "diploma.recovered-2.tarn"), changed);
-  EXPECT_EQ(ReadFile(std::filesystem::path(GetDataFolder()) / "Untitled2.recovered.tarn"),
+  EXPECT_EQ(LumadrexFrameReadFile(file), onDisk) << "the template's own file stays as last saved";
+  EXPECT_EQ(LumadrexFrameReadFile(folder / "diploma.recovered.tarn"), "older");
+  EXPECT_EQ(LumadrexFrameReadFile(folder / "diploma.recovered-2.tarn"), changed);
+  EXPECT_EQ(LumadrexFrameReadFile(std::filesystem::path(GetDataFolder()) / "Untitled2.recovered.tarn"),
             untitledText)
       << "an untitled template goes to the data folder";
 }

@@ -407,7 +407,7 @@ TEST_F(ReportEntitiesTest, CopiesKeepEveryKindsValues) {
   expectSame(9, "copy and paste");
 }
 
-int RunTool(const std::vector<std::string>& argv) {
+int ReportEntitiesRunTool(const std::vector<std::string>& argv) {
   int exitCode = -1;
   if (platform::SpawnProcess(argv, true, &exitCode) != 0) return -1;
   return exitCode;
@@ -443,7 +443,8 @@ TEST_F(ReportEntitiesTest, TemplatePaintedOnTheImageSurface) {
   const std::string pngPath = (dir / "view.png").string();
   testkit::WriteFile(pngPath, *png);
   const std::string decoded = (dir / "qr.txt").string();
-  ASSERT_EQ(RunTool({"sh", "-c", "zbarimg -q --raw \"$0\" > \"$1\"", pngPath, decoded}), 0);
+  ASSERT_EQ(
+      ReportEntitiesRunTool({"sh", "-c", "zbarimg -q --raw \"$0\" > \"$1\"", pngPath, decoded}), 0);
   EXPECT_EQ(testkit::ReadFile(decoded), "BIB-1234\n");
 }
 

@@ -29,7 +29,7 @@
 
 namespace {
 
-CChrono Time(int h, int m, int s, int ms = 0) {
+CChrono DetectionFilesTime(int h, int m, int s, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
@@ -127,22 +127,22 @@ TEST_F(DetectionFilesTest, TheFiveFormsLoadTheirRecords) {
   };
   const Case kCases[] = {
       {"urtime-checkpoints.csv",
-       {{2, "31", Time(10, 15, 22, 450)}, {3, "A", Time(10, 20, 0)}},
+       {{2, "31", DetectionFilesTime(10, 15, 22, 450)}, {3, "A", DetectionFilesTime(10, 20, 0)}},
        "a number that is no integer and a line of another form are skipped"},
       {"ct01-padded.txt",
-       {{2, "31", Time(10, 15, 22, 450)}, {3, "A", Time(10, 20, 0)}},
+       {{2, "31", DetectionFilesTime(10, 15, 22, 450)}, {3, "A", DetectionFilesTime(10, 20, 0)}},
        "blank-padded fields are trimmed, the detector upper-cased, control lines logged"},
       {"semicolon.csv",
-       {{2, "31", Time(10, 15, 22, 450)}, {1, "A", Time(10, 21, 0)}},
+       {{2, "31", DetectionFilesTime(10, 15, 22, 450)}, {1, "A", DetectionFilesTime(10, 21, 0)}},
        "13 fields carry a kind (runner 3 stopped), 14 fields do not"},
       {"iso-utc.csv",
-       {{2, "31", Time(10, 15, 22, 450)}, {3, "A", Time(10, 20, 0)}},
+       {{2, "31", DetectionFilesTime(10, 15, 22, 450)}, {3, "A", DetectionFilesTime(10, 20, 0)}},
        "a UTC time becomes local time"},
       {"native.txt",
-       {{2, "31", Time(10, 15, 22, 450)}, {3, "31", Time(10, 20, 0)}, {1, "A", Time(10, 30, 0)}},
+       {{2, "31", DetectionFilesTime(10, 15, 22, 450)}, {3, "31", DetectionFilesTime(10, 20, 0)}, {1, "A", DetectionFilesTime(10, 30, 0)}},
        "five, three and seven fields"},
       {"native-utf8-bom.txt",
-       {{2, "31", Time(10, 15, 22, 450)}, {3, "31", Time(10, 20, 0)}, {1, "A", Time(10, 30, 0)}},
+       {{2, "31", DetectionFilesTime(10, 15, 22, 450)}, {3, "31", DetectionFilesTime(10, 20, 0)}, {1, "A", DetectionFilesTime(10, 30, 0)}},
        "the UTF-8 byte-order mark is skipped"},
   };
   for (const Case& c : kCases) {
@@ -224,16 +224,16 @@ TEST_F(DetectionFilesTest, LinesAndTimesEdges) {
   m_doc.m_nMidnightLimitHour = 2;
   const std::vector<Case> kCases = {
       {"31 2 01:59:59\n31 3 02:00:00\n31 1 00:30:00\n",
-       {{2, "31", Time(25, 59, 59)}, {3, "31", Time(2, 0, 0)}, {1, "31", Time(24, 30, 0)}},
+       {{2, "31", DetectionFilesTime(25, 59, 59)}, {3, "31", DetectionFilesTime(2, 0, 0)}, {1, "31", DetectionFilesTime(24, 30, 0)}},
        "after midnight below the limit hour"},
-      {"31 0 10:00:00\n31 2 10:00:00\n", {{2, "31", Time(10, 0, 0)}}, "bib 0 is dropped"},
-      {"31 -12 10:00:00\n", {{12, "31", Time(10, 0, 0)}}, "an empty chip table: -12 is bib 12"},
-      {"31 2\n31 3 10:00:00\n", {{3, "31", Time(10, 0, 0)}}, "two fields are an invalid line"},
-      {"31 2 1x:00\n31 3 10:00:00\n", {{3, "31", Time(10, 0, 0)}}, "an invalid time is skipped"},
+      {"31 0 10:00:00\n31 2 10:00:00\n", {{2, "31", DetectionFilesTime(10, 0, 0)}}, "bib 0 is dropped"},
+      {"31 -12 10:00:00\n", {{12, "31", DetectionFilesTime(10, 0, 0)}}, "an empty chip table: -12 is bib 12"},
+      {"31 2\n31 3 10:00:00\n", {{3, "31", DetectionFilesTime(10, 0, 0)}}, "two fields are an invalid line"},
+      {"31 2 1x:00\n31 3 10:00:00\n", {{3, "31", DetectionFilesTime(10, 0, 0)}}, "an invalid time is skipped"},
       {"2;2026-05-12T08:15:22.45;31\n", {}, "an ISO time without Z is no record"},
       {"x;x;BIB;CHECKPOINT;a;b;c;d;t\n31 2 10:00:00\nx;x;3;A;a;b;c;d;10:00:00\n",
-       {{3, "A", Time(10, 0, 0)}}, "after a uRTime header, other lines are skipped"},
-      {"31 2 10:00:00\nx;x;BIB;CHECKPOINT;a;b;c;d;t\n", {{2, "31", Time(10, 0, 0)}},
+       {{3, "A", DetectionFilesTime(10, 0, 0)}}, "after a uRTime header, other lines are skipped"},
+      {"31 2 10:00:00\nx;x;BIB;CHECKPOINT;a;b;c;d;t\n", {{2, "31", DetectionFilesTime(10, 0, 0)}},
        "a uRTime header on a later line is an invalid line"},
   };
   for (size_t i = 0; i < kCases.size(); ++i) {
@@ -254,7 +254,7 @@ TEST_F(DetectionFilesTest, LinesAndTimesEdges) {
   std::vector<Passing> passings;
   EXPECT_TRUE(WriteSettingInt("Settings", "BUseURTimeChrono", 1));
   ASSERT_EQ(Load(Fixture("semicolon.csv"), passings), kLoadDetectionsDone);
-  EXPECT_EQ(passings.front(), (Passing{2, "31", Time(10, 15, 30)}));
+  EXPECT_EQ(passings.front(), (Passing{2, "31", DetectionFilesTime(10, 15, 30)}));
   EXPECT_TRUE(DeleteSetting("Settings", "BUseURTimeChrono"));
   passings.clear();
   ASSERT_EQ(Load(Fixture("native.txt"), passings), kLoadDetectionsDone);
@@ -287,11 +287,11 @@ TEST_F(DetectionFilesTest, ImpossibleTimesAndChipsAreBadLines) {
               kLoadDetectionsDone);
   }
   EndImportLog();
-  EXPECT_EQ(passings, (std::vector<Passing>{{4, "31", Time(24, 0, 0, 10)},
-                                            {5, "31", Time(95, 59, 59, 990)},
-                                            {2, "31", Time(23, 59, 59, 990)},
-                                            {123456789, "31", Time(10, 0, 0)},
-                                            {3, "31", Time(10, 15, 22, 450)}}));
+  EXPECT_EQ(passings, (std::vector<Passing>{{4, "31", DetectionFilesTime(24, 0, 0, 10)},
+                                            {5, "31", DetectionFilesTime(95, 59, 59, 990)},
+                                            {2, "31", DetectionFilesTime(23, 59, 59, 990)},
+                                            {123456789, "31", DetectionFilesTime(10, 0, 0)},
+                                            {3, "31", DetectionFilesTime(10, 15, 22, 450)}}));
   const std::string log = testkit::ReadFile(GetLastImportLogFile());
   for (const char* text : {"<-10:00:00>", "<99:99:99>", "<25:61:99>", "<96:00:00>",
                            "[12345678901234567890]", "2026-05-12T24:00:01.00Z"}) {
@@ -305,9 +305,9 @@ TEST_F(DetectionFilesTest, ImpossibleTimesAndChipsAreBadLines) {
 TEST_F(DetectionFilesTest, TheTimingProgramsExportAfterMidnight) {
   std::vector<Passing> passings;
   ASSERT_EQ(Load(Fixture("vantorix-after-midnight.doz"), passings), kLoadDetectionsDone);
-  EXPECT_EQ(passings, (std::vector<Passing>{{12, "31", Time(23, 58, 10, 200)},
-                                            {7, "31", Time(23, 59, 59, 990)},
-                                            {3, "31", Time(25, 3, 7, 450)}}));
+  EXPECT_EQ(passings, (std::vector<Passing>{{12, "31", DetectionFilesTime(23, 58, 10, 200)},
+                                            {7, "31", DetectionFilesTime(23, 59, 59, 990)},
+                                            {3, "31", DetectionFilesTime(25, 3, 7, 450)}}));
 }
 
 TEST_F(DetectionFilesTest, UnknownDetectors) {
@@ -325,9 +325,9 @@ TEST_F(DetectionFilesTest, UnknownDetectors) {
   }
   m_backend.QueueAnswer(ui::IDYES, "Le détecteur ZZ est inconnu");
   ASSERT_EQ(Load(path, passings), kLoadDetectionsDone);
-  EXPECT_EQ(passings, (std::vector<Passing>{{2, "31", Time(10, 0, 0)},
-                                            {3, "YY", Time(10, 1, 0)},
-                                            {1, "31", Time(10, 2, 0)}}));
+  EXPECT_EQ(passings, (std::vector<Passing>{{2, "31", DetectionFilesTime(10, 0, 0)},
+                                            {3, "YY", DetectionFilesTime(10, 1, 0)},
+                                            {1, "31", DetectionFilesTime(10, 2, 0)}}));
   m_backend.QueueAnswer(ui::IDNO, "ZZ");
   passings.clear();
   EXPECT_EQ(Load(path, passings), kLoadDetectionsDeclined);
@@ -336,7 +336,8 @@ TEST_F(DetectionFilesTest, UnknownDetectors) {
   ASSERT_EQ(Load(Write("silent.txt", "ZZ 2 10:00:00\n31 3 10:01:00\nZZ 1 10:02:00\n"), passings,
                  true),
             kLoadDetectionsDone);
-  EXPECT_EQ(passings, (std::vector<Passing>{{3, "31", Time(10, 1, 0)}, {1, "ZZ", Time(10, 2, 0)}}));
+  EXPECT_EQ(passings, (std::vector<Passing>{{3, "31", DetectionFilesTime(10, 1, 0)},
+                                            {1, "ZZ", DetectionFilesTime(10, 2, 0)}}));
   // The forced detector replaces every detector.
   passings.clear();
   ASSERT_EQ(Load(path, passings, false, "31"), kLoadDetectionsDone);
@@ -473,7 +474,7 @@ TEST_F(DetectionFilesTest, ALargeImportShowsItsProgressAndCancelStopsIt) {
 }
 
 // Message boxes that note whether the competition lock was held while they waited.
-class LockWatchingBackend : public ui::headless::HeadlessBackend {
+class LockNotingBackend : public ui::headless::HeadlessBackend {
  public:
   int RunModal(ui::Dialog& dlg, ui::Window* parent) override {
     m_locked.push_back(GetDocLockHolder().has_value());
@@ -485,7 +486,7 @@ class LockWatchingBackend : public ui::headless::HeadlessBackend {
 // Live detections never wait for a click on a box of the import: the summary and the error
 // boxes come once the lock is free; only the unknown-detector question keeps them waiting.
 TEST_F(DetectionFilesTest, ImportBoxesWaitOutsideTheLock) {
-  LockWatchingBackend watching;
+  LockNotingBackend watching;
   ui::ScopedBackend installed(watching);
   const std::string path = Write("summary.txt", "31 2 10:15:22.45\n");
   watching.QueueAnswer(ui::IDOK, "Import result");

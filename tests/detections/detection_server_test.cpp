@@ -44,7 +44,7 @@ using namespace std::chrono_literals;
 using detection_test::WaitFor;
 using LinkClient = detection_test::LoopbackClient;
 
-CChrono Time(int h, int m, int s, int ms = 0) {
+CChrono DetectionServerTime(int h, int m, int s, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
@@ -62,7 +62,7 @@ class DetectionServerTest : public ::testing::Test {
     CChrono midnight;
     midnight.SetToStartOfToday();
     // Started 1 h 2 min 3.45 s before the test's 10:00:00.
-    m_doc.GetRaceList()[0]->m_startTime = midnight + Time(8, 57, 56, 550);
+    m_doc.GetRaceList()[0]->m_startTime = midnight + DetectionServerTime(8, 57, 56, 550);
     for (int bib = 1; bib <= 3; ++bib) {
       m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
       m_doc.GetRunnerList().back()->m_nBib = bib;
@@ -162,10 +162,11 @@ TEST_F(DetectionServerTest, EveryCommandGetsItsExactAnswer) {
   EXPECT_EQ(Race(1).m_bIgnoreAllDetections, 1);
   CChrono midnight;
   midnight.SetToStartOfToday();
-  EXPECT_EQ(Race(1).m_startTime, midnight + Time(9, 30, 0));
-  EXPECT_EQ(Race(1).GetDetector(1).m_referenceTime, Time(9, 30, 0));
-  EXPECT_EQ(Race(0).m_startTime, midnight + Time(9, 30, 0)) << "running for 30 minutes at 10:00";
-  EXPECT_EQ(Race(0).GetDetector(0).m_referenceTime, Time(9, 30, 0));
+  EXPECT_EQ(Race(1).m_startTime, midnight + DetectionServerTime(9, 30, 0));
+  EXPECT_EQ(Race(1).GetDetector(1).m_referenceTime, DetectionServerTime(9, 30, 0));
+  EXPECT_EQ(Race(0).m_startTime, midnight + DetectionServerTime(9, 30, 0))
+      << "running for 30 minutes at 10:00";
+  EXPECT_EQ(Race(0).GetDetector(0).m_referenceTime, DetectionServerTime(9, 30, 0));
   EXPECT_TRUE(m_doc.IsModified());
 }
 
@@ -260,10 +261,10 @@ TEST_F(DetectionServerTest, AddDozTimeFormsPushTheSameDetection) {
   EXPECT_EQ(late->rfind("RES:", 0), 0u) << *late;
   CDocLocker lock("test");
   ASSERT_EQ(Runner(1).m_passings.size(), 1u);
-  EXPECT_EQ(Runner(1).m_passings[0]->m_time, Time(10, 15, 22, 450));
+  EXPECT_EQ(Runner(1).m_passings[0]->m_time, DetectionServerTime(10, 15, 22, 450));
   EXPECT_EQ(Runner(1).m_passings[0]->m_strDetector, "31");
   ASSERT_EQ(Runner(2).m_passings.size(), 1u);
-  EXPECT_EQ(Runner(2).m_passings[0]->m_time, Time(24, 30, 0));
+  EXPECT_EQ(Runner(2).m_passings[0]->m_time, DetectionServerTime(24, 30, 0));
   EXPECT_EQ(Runner(2).m_passings[0]->m_strDetector, "A");
 }
 
@@ -414,7 +415,7 @@ TEST_F(DetectionServerTest, ImpossibleTimesAndChipsAreRefused) {
             std::string::npos);
   CDocLocker lock("test");
   ASSERT_EQ(Runner(1).m_passings.size(), 1u) << "only the last hundredth of the day";
-  EXPECT_EQ(Runner(1).m_passings[0]->m_time, Time(23, 59, 59, 990));
+  EXPECT_EQ(Runner(1).m_passings[0]->m_time, DetectionServerTime(23, 59, 59, 990));
   EXPECT_EQ(m_doc.GetRunnerList().back()->m_nBib, 123456789);
   EXPECT_EQ(m_doc.GetRunnerList().size(), 4u) << "no runner for the refused chips";
 }
@@ -480,8 +481,10 @@ TEST_F(DetectionServerTest, AStartAfterARaceChangeIsTaken) {
     AddRace("Trail", {"S", "F"});
     Race(2).GetDetector(0).m_wRole = CDozDetector::kRoleStart;
     Race(2).GetDetector(1).m_wRole = CDozDetector::kRoleArrival;
-    Runner(0).m_passings.push_back(std::make_unique<CIntermChrono>(Time(9, 10, 0), "31", 1));
-    Runner(0).m_passings.push_back(std::make_unique<CIntermChrono>(Time(9, 20, 0), "A", 1));
+    Runner(0).m_passings.push_back(
+        std::make_unique<CIntermChrono>(DetectionServerTime(9, 10, 0), "31", 1));
+    Runner(0).m_passings.push_back(
+        std::make_unique<CIntermChrono>(DetectionServerTime(9, 20, 0), "A", 1));
   }
   auto client = Connect();
   const auto answer = client->Ask("AddDozClock S 1 09:30:00\n");
@@ -494,7 +497,7 @@ TEST_F(DetectionServerTest, AStartAfterARaceChangeIsTaken) {
   EXPECT_EQ(Runner(0).m_pCourse, &Race(2));
   ASSERT_EQ(Runner(0).m_passings.size(), 1u);
   EXPECT_EQ(Runner(0).m_passings[0]->m_strDetector, "S");
-  EXPECT_EQ(Runner(0).m_passings[0]->m_time, Time(9, 30, 0));
+  EXPECT_EQ(Runner(0).m_passings[0]->m_time, DetectionServerTime(9, 30, 0));
 }
 
 // A client that sends faster than its commands run is held back by TCP beyond its fill of
@@ -688,7 +691,8 @@ TEST_F(DetectionServerTest, AnUnplaceableDetectionBeepsOnTheUserInterfaceThread)
   {
     CDocLocker lock("test");
     Race(0).GetDetector(0).m_wRole = CDozDetector::kRoleStart;
-    Runner(0).m_passings.push_back(std::make_unique<CIntermChrono>(Time(9, 10, 0), "Q", 1));
+    Runner(0).m_passings.push_back(
+        std::make_unique<CIntermChrono>(DetectionServerTime(9, 10, 0), "Q", 1));
   }
   auto client = Connect();
   m_backend.RunPostedCalls();
@@ -738,9 +742,9 @@ TEST_F(DetectionServerTest, DetectionRulesApplyToTheNextLine) {
   CDocLocker lock("test");
   EXPECT_NE(m_doc.FindRunnerWithBib(51), nullptr) << "created";
   ASSERT_EQ(Runner(0).m_passings.size(), 1u);
-  EXPECT_EQ(Runner(0).m_passings[0]->m_time, Time(25, 59, 59));
+  EXPECT_EQ(Runner(0).m_passings[0]->m_time, DetectionServerTime(25, 59, 59));
   ASSERT_EQ(Runner(1).m_passings.size(), 1u);
-  EXPECT_EQ(Runner(1).m_passings[0]->m_time, Time(2, 0, 0));
+  EXPECT_EQ(Runner(1).m_passings[0]->m_time, DetectionServerTime(2, 0, 0));
   ASSERT_EQ(Runner(2).m_passings.size(), 1u);
   EXPECT_EQ(Runner(2).m_passings[0]->m_strDetector, "31");
 }

@@ -16,9 +16,9 @@ namespace {
 
 using dettest::At;
 
-constexpr uint16_t kStart = CDozDetector::kRoleStart;
-constexpr uint16_t kInter = CDozDetector::kRoleIntermediate;
-constexpr uint16_t kArrival = CDozDetector::kRoleArrival;
+constexpr uint16_t kDocDetectionCommandsStart = CDozDetector::kRoleStart;
+constexpr uint16_t kDocDetectionCommandsInter = CDozDetector::kRoleIntermediate;
+constexpr uint16_t kDocDetectionCommandsArrival = CDozDetector::kRoleArrival;
 
 TEST(NormalizeSplitExpression, JoinsSignedLabels) {
   struct Case {
@@ -45,7 +45,7 @@ TEST(NormalizeSplitExpression, JoinsSignedLabels) {
 class HandicapTest : public dettest::DocTest {
  protected:
   void SetUp() override {
-    m_race = &AddRace("A", {{"S", kStart}, {"X", kInter}, {"Y", kInter}, {"F", kArrival}});
+    m_race = &AddRace("A", {{"S", kDocDetectionCommandsStart}, {"X", kDocDetectionCommandsInter}, {"Y", kDocDetectionCommandsInter}, {"F", kDocDetectionCommandsArrival}});
     m_race->m_splits[0].m_strLabel = "SPRINT";
     m_race->m_splits[0].m_section = CIntermDesc(-1, 1, 1, 1);
     m_race->m_splits[1].m_strLabel = "BONUS";
@@ -126,7 +126,7 @@ TEST_F(HandicapTest, DialogTitleAndCommonValue) {
   EXPECT_EQ(differ.nRunnerCount, 3);
 
   // Runners of two races: the start they share, or none when the starts differ.
-  CCourse& other = AddRace("B", {{"F", kArrival}});
+  CCourse& other = AddRace("B", {{"F", kDocDetectionCommandsArrival}});
   m_runners[2]->m_pCourse = &other;
   EXPECT_EQ(PrepareHandicapDialog(m_runners, false).raceStart, m_race->m_startTime);
   other.m_startTime = At(9, 30, 0);
@@ -325,7 +325,7 @@ std::string PassingsText(const CRunner& runner) {
 // another race and one the detection thread stores while the window is open both stay; the
 // passing the timekeeper deleted stays deleted and the one added is there.
 TEST_F(SelectionCommandsTest, RunnerDetectionsMergeTheEditWithWhatArrivedMeanwhile) {
-  CCourse& other = AddRace("B", {{"Z", kInter}});
+  CCourse& other = AddRace("B", {{"Z", kDocDetectionCommandsInter}});
   static_cast<void>(other);
   CRunner& runner = *m_runners[0];
   Pass(runner, "S", At(9, 0, 5));

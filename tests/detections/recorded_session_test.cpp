@@ -29,7 +29,7 @@ namespace {
 constexpr size_t kRecordedRunners = 463;
 constexpr uint64_t kRecordedDigest = 13907687052010601898ull;
 
-CChrono Time(int h, int m, int s, int ms = 0) {
+CChrono RecordedSessionTime(int h, int m, int s, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
@@ -65,13 +65,13 @@ class RecordedSessionTest : public detection_test::DetectionFixture {
       auto race = std::make_unique<CCourse>();
       race->m_strName = "Course " + std::to_string(r);
       race->m_dDistance = 10.0 + 5 * r;
-      race->m_startTime = midnight + Time(9, 0, 0);
+      race->m_startTime = midnight + RecordedSessionTime(9, 0, 0);
       for (int d = 0; d < 3; ++d) {
         CDozDetector& detector = race->GetDetector(d);
         detector.m_strId = ids[d];
         detector.m_wRole = roles[d];
         detector.m_dFirstDistance = race->m_dDistance * d / 2.0;
-        detector.m_referenceTime = Time(9, 0, 0);
+        detector.m_referenceTime = RecordedSessionTime(9, 0, 0);
       }
       race->m_wDetectorCount = 3;
       m_doc.GetRaceList().push_back(std::move(race));

@@ -39,7 +39,7 @@ namespace {
 using namespace std::chrono_literals;
 
 using detection_test::WaitFor;
-using Monitor = detection_test::LoopbackClient;
+using ResultServerMonitor = detection_test::LoopbackClient;
 
 class ResultServerTest : public ::testing::Test {
  protected:
@@ -58,9 +58,9 @@ class ResultServerTest : public ::testing::Test {
     SetLogWindowOutput(nullptr);
   }
   // Connects a monitor and waits until the server counts it.
-  std::unique_ptr<Monitor> Connect() {
+  std::unique_ptr<ResultServerMonitor> Connect() {
     const int32_t before = GetResultMonitorCount();
-    auto monitor = std::make_unique<Monitor>(m_port);
+    auto monitor = std::make_unique<ResultServerMonitor>(m_port);
     EXPECT_TRUE(WaitFor([before] { return GetResultMonitorCount() == before + 1; }));
     return monitor;
   }
@@ -100,7 +100,7 @@ TEST_F(ResultServerTest, TwoMonitorsReceiveTheSameLinesInOrder) {
   BroadcastToResultMonitors(broadcast);
   BroadcastToResultMonitors("");  // nothing
   BroadcastToResultMonitors("a\r\nb");
-  for (Monitor* monitor : {first.get(), second.get()}) {
+  for (ResultServerMonitor* monitor : {first.get(), second.get()}) {
     EXPECT_EQ(monitor->ReadLine(), "NFO:30 Rimbo-Pro\\4.60-u2111");
     EXPECT_EQ(monitor->ReadLine(), "NFO:8 Semi\\00:00:00.00");
     EXPECT_EQ(monitor->ReadLine(), broadcast);
@@ -178,7 +178,7 @@ TEST_F(ResultServerTest, TheLinesWaitingForAllMonitorsStayBounded) {
   g_bLangFR = false;
   constexpr int kStuck = 6;  // together they could hold more than the bound
   static_assert(kStuck * kResultMonitorMaxQueuedBytes > kResultMonitorsMaxQueuedBytesInAll);
-  std::vector<std::unique_ptr<Monitor>> stuck;
+  std::vector<std::unique_ptr<ResultServerMonitor>> stuck;
   for (int i = 0; i < kStuck; ++i) stuck.push_back(Connect());
   auto reader = Connect();
   std::atomic<int> received{0};
@@ -225,9 +225,10 @@ class ResultServerBesideTheLinkTest : public ResultServerTest {
     g_bLangFR = true;
   }
   // Monitors connected one after the other, in that order.
-  std::vector<std::unique_ptr<Monitor>> ConnectMany(int count) {
-    std::vector<std::unique_ptr<Monitor>> monitors;
-    for (int i = 0; i < count; ++i) monitors.push_back(std::make_unique<Monitor>(m_port));
+  std::vector<std::unique_ptr<ResultServerMonitor>> ConnectMany(int count) {
+    std::vector<std::unique_ptr<ResultServerMonitor>> monitors;
+    for (int i = 0; i < count; ++i)
+      monitors.push_back(std::make_unique<ResultServerMonitor>(m_port));
     return monitors;
   }
   CRimboDoc m_doc;
@@ -248,7 +249,7 @@ TEST_F(ResultServerBesideTheLinkTest, MonitorsBeyondTheLimitAreClosedAndDetectio
   BroadcastToResultMonitors("NFO:30 Rimbo-Pro\\4.60-u2111");
   EXPECT_EQ(monitors.front()->ReadLine(), "NFO:30 Rimbo-Pro\\4.60-u2111");
   EXPECT_EQ(monitors[kMaxResultMonitors - 1]->ReadLine(), "NFO:30 Rimbo-Pro\\4.60-u2111");
-  Monitor timing(GetDetectionServerPort());
+  ResultServerMonitor timing(GetDetectionServerPort());
   EXPECT_EQ(timing.Ask("Ping\n"), "NFO:20 ");
 }
 
@@ -269,17 +270,17 @@ TEST_F(ResultServerBesideTheLinkTest, MonitorsLeaveDescriptorsForTheDetectionLin
   int32_t connected = 0;
   {
     // Each monitor counted or closed before the next comes.
-    std::vector<std::unique_ptr<Monitor>> monitors;
+    std::vector<std::unique_ptr<ResultServerMonitor>> monitors;
     for (int i = 0; i < 30; ++i) {
       const int32_t counted = GetResultMonitorCount();
-      monitors.push_back(std::make_unique<Monitor>(m_port));
-      Monitor& last = *monitors.back();
+      monitors.push_back(std::make_unique<ResultServerMonitor>(m_port));
+      ResultServerMonitor& last = *monitors.back();
       EXPECT_TRUE(WaitFor(
           [&] { return GetResultMonitorCount() > counted || last.SeesEnd(5ms); }));
     }
     EXPECT_TRUE(monitors.back()->SeesEnd());
     connected = GetResultMonitorCount();
-    Monitor timing(GetDetectionServerPort());
+    ResultServerMonitor timing(GetDetectionServerPort());
     answer = timing.Ask("Ping\n");
   }
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);

@@ -53,7 +53,7 @@ class FailingDoc : public CRimboDoc {
   int calls = 0;
 };
 
-class RecordingWindows : public IDocumentWindows {
+class SplitResultsWindows : public IDocumentWindows {
  public:
   bool HasRaceSelector() const override { return true; }
   CCourse* GetSelectedRace() const override { return selected; }
@@ -188,7 +188,7 @@ class SplitResultsTest : public ::testing::Test {
   testkit::ScopedClock m_clock{2026, 5, 1, 12, 0, 0};
   ui::headless::HeadlessBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
-  RecordingWindows m_windows;
+  SplitResultsWindows m_windows;
   RaceDialogs m_dialogs;
   FailingDoc m_doc;
   CCourse* m_race = nullptr;
@@ -582,13 +582,14 @@ TEST(ResolveDetectorName, GivesTheIndexTheStartOrNone) {
   EXPECT_EQ(ResolveDetectorName("b", &race), -2) << "exact comparison";
 }
 
-std::string Fixture(const char* name) {
+std::string SplitResultsFixture(const char* name) {
   return testkit::ReadFile(testkit::DataDir() / "detections" / name);
 }
 
 TEST(ParsePenaltyRules, ReadsConstantAndOvertimeRulesAndSkipsComments) {
   std::vector<std::string> warnings;
-  const std::vector<CPenaltyRule> rules = ParsePenaltyRules(Fixture("penalties-valid.txt"), warnings);
+  const std::vector<CPenaltyRule> rules =
+      ParsePenaltyRules(SplitResultsFixture("penalties-valid.txt"), warnings);
   EXPECT_TRUE(warnings.empty());
   ASSERT_EQ(rules.size(), 2u);
   EXPECT_EQ(rules[0].m_strKind, "CONSTANT");
@@ -603,7 +604,7 @@ TEST(ParsePenaltyRules, ReadsConstantAndOvertimeRulesAndSkipsComments) {
 TEST(ParsePenaltyRules, TellsEachMalformedLineWithItsNumber) {
   std::vector<std::string> warnings;
   const std::vector<CPenaltyRule> rules =
-      ParsePenaltyRules(Fixture("penalties-malformed.txt"), warnings);
+      ParsePenaltyRules(SplitResultsFixture("penalties-malformed.txt"), warnings);
   ASSERT_EQ(rules.size(), 2u);
   EXPECT_TRUE(rules[1].IsOvertime()) << "an explicit <overtime>";
   ASSERT_EQ(warnings.size(), 3u);
@@ -622,7 +623,8 @@ TEST_F(SplitResultsTest, PenaltyRulesAddUpAndSkipRacesWithoutTheirDetector) {
   m_doc.GetRunnerList().push_back(std::move(walker));
 
   std::vector<std::string> warnings;
-  std::vector<CPenaltyRule> rules = ParsePenaltyRules(Fixture("penalties-other-race.txt"), warnings);
+  std::vector<CPenaltyRule> rules =
+      ParsePenaltyRules(SplitResultsFixture("penalties-other-race.txt"), warnings);
   ASSERT_EQ(rules.size(), 2u);
   std::vector<std::string> reports;
   const PenaltyCounts counts = ApplyPenaltyRules(m_doc, rules, reports);

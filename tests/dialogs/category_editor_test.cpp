@@ -18,8 +18,8 @@
 
 namespace {
 
-using E = CCategoryEditor;
-using D = CDlgCourseCateg;
+using CategoryEditor = CCategoryEditor;
+using DlgCourseCateg = CDlgCourseCateg;
 
 class CategoryEditorTest : public ::testing::Test {
  protected:
@@ -36,7 +36,7 @@ class CategoryEditorTest : public ::testing::Test {
 
   // The race categories dialog opened on `own`, played by `play`; true on OK.
   bool Edit(std::unique_ptr<CCategoryTable>& own, std::function<void(ui::Dialog&)> play) {
-    m_ui.QueueDialog(D::IDD, [play = std::move(play)](ui::Dialog& d) {
+    m_ui.QueueDialog(DlgCourseCateg::IDD, [play = std::move(play)](ui::Dialog& d) {
       play(d);
       if (!d.HasEnded()) d.PressEscape();
     });
@@ -74,24 +74,24 @@ TEST(CategoryFieldsTest, YearsNamesAndAbbreviationsAreCheckedInOrder) {
   const std::string longName(65, 'x');
   const std::string fullName(64, 'x');
   const Case kCases[] = {
-      {"Senior", "SE", "95", "5", 32890, E::IDC_FIRST_YEAR, 0, 0},
+      {"Senior", "SE", "95", "5", 32890, CategoryEditor::IDC_FIRST_YEAR, 0, 0},
       {"Senior", "SE", "5", "95", 0, 0, 1905, 1995},
       {"Senior", "SE", "1990", "", 0, 0, 1990, 0},
       {"Senior", "SE", "", "1990", 0, 0, 0, 1990},
       {"Senior", "SE", "", "", 0, 0, 0, 0},
-      {"Senior", "SE", "1990", "1980", 32890, E::IDC_FIRST_YEAR, 0, 0},
+      {"Senior", "SE", "1990", "1980", 32890, CategoryEditor::IDC_FIRST_YEAR, 0, 0},
       {"Senior", "SE", "1990x", "1999 ", 0, 0, 1990, 1999},
-      {"Senior", "SE", "abc", "1999", 32888, E::IDC_FIRST_YEAR, 0, 0},
-      {"Senior", "SE", "1990", "?", 32889, E::IDC_LAST_YEAR, 0, 0},
-      {"Senior", "SE", "-5000", "", 32888, E::IDC_FIRST_YEAR, 0, 0},
-      {"Senior", "SE", "", "70000", 32889, E::IDC_LAST_YEAR, 0, 0},
-      {"Senior", "SENIOR", "", "", 32884, E::IDC_ABBREVIATION, 0, 0},
+      {"Senior", "SE", "abc", "1999", 32888, CategoryEditor::IDC_FIRST_YEAR, 0, 0},
+      {"Senior", "SE", "1990", "?", 32889, CategoryEditor::IDC_LAST_YEAR, 0, 0},
+      {"Senior", "SE", "-5000", "", 32888, CategoryEditor::IDC_FIRST_YEAR, 0, 0},
+      {"Senior", "SE", "", "70000", 32889, CategoryEditor::IDC_LAST_YEAR, 0, 0},
+      {"Senior", "SENIOR", "", "", 32884, CategoryEditor::IDC_ABBREVIATION, 0, 0},
       {"Senior", "SENIO", "", "", 0, 0, 0, 0},
-      {"Senior", "", "", "", 32885, E::IDC_ABBREVIATION, 0, 0},
-      {"", "", "", "", 32885, E::IDC_ABBREVIATION, 0, 0},
-      {longName.c_str(), "SE", "", "", 32886, E::IDC_NAME, 0, 0},
+      {"Senior", "", "", "", 32885, CategoryEditor::IDC_ABBREVIATION, 0, 0},
+      {"", "", "", "", 32885, CategoryEditor::IDC_ABBREVIATION, 0, 0},
+      {longName.c_str(), "SE", "", "", 32886, CategoryEditor::IDC_NAME, 0, 0},
       {fullName.c_str(), "SE", "", "", 0, 0, 0, 0},
-      {"", "SE", "abc", "", 32887, E::IDC_NAME, 0, 0},
+      {"", "SE", "abc", "", 32887, CategoryEditor::IDC_NAME, 0, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.name) + "|" + c.abbreviation + "|" + c.first + "|" + c.last);
@@ -214,27 +214,29 @@ TEST_F(CategoryEditorTest, RaceWithoutOwnCategoriesOpensGreyedAndKeepsNone) {
   std::unique_ptr<CCategoryTable> own;
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Catégories spécifiques à une course");
-    EXPECT_EQ(d.GetItemText(D::IDC_COURSE_NAME), "10 km");
-    EXPECT_EQ(d.GetCheck(D::IDC_USE_COMPETITION), 1);
-    EXPECT_EQ(d.GetCheck(D::IDC_USE_OWN), 0);
-    for (const int32_t id : {E::IDC_SEX, E::IDC_LIST, E::IDC_NAME, E::IDC_ABBREVIATION,
-                             E::IDC_FIRST_YEAR, E::IDC_LAST_YEAR, E::IDC_SEPARATE, E::IDC_USE_YEARS,
-                             E::IDC_CLEAR, E::IDC_FEDERATION, E::IDC_MOVE_UP, E::IDC_MOVE_DOWN,
-                             E::IDC_SHIFT_UP, E::IDC_SHIFT_DOWN, E::IDC_SHIFT_LABEL}) {
+    EXPECT_EQ(d.GetItemText(DlgCourseCateg::IDC_COURSE_NAME), "10 km");
+    EXPECT_EQ(d.GetCheck(DlgCourseCateg::IDC_USE_COMPETITION), 1);
+    EXPECT_EQ(d.GetCheck(DlgCourseCateg::IDC_USE_OWN), 0);
+    for (const int32_t id : {CategoryEditor::IDC_SEX, CategoryEditor::IDC_LIST, CategoryEditor::IDC_NAME, CategoryEditor::IDC_ABBREVIATION,
+                             CategoryEditor::IDC_FIRST_YEAR, CategoryEditor::IDC_LAST_YEAR, CategoryEditor::IDC_SEPARATE, CategoryEditor::IDC_USE_YEARS,
+                             CategoryEditor::IDC_CLEAR, CategoryEditor::IDC_FEDERATION, CategoryEditor::IDC_MOVE_UP, CategoryEditor::IDC_MOVE_DOWN,
+                             CategoryEditor::IDC_SHIFT_UP, CategoryEditor::IDC_SHIFT_DOWN, CategoryEditor::IDC_SHIFT_LABEL}) {
       EXPECT_FALSE(d.IsItemEnabled(id)) << id;
     }
-    ASSERT_EQ(d.GetCount(E::IDC_LIST), 25);
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), FormatCategoryLine(m_competition, 0, 0, true));
-    EXPECT_EQ(d.GetItemText(E::IDC_ABBREV_LABEL), "Abréviation :\n(5 car. max.)");
-    EXPECT_EQ(d.GetCount(E::IDC_SEX), 3);
-    EXPECT_EQ(d.GetString(E::IDC_SEX, 2), "Mixte");
-    EXPECT_EQ(d.GetControlLook(E::IDC_MOVE_UP).tooltip, "Remonter");
-    EXPECT_EQ(d.GetControlLook(E::IDC_MOVE_DOWN).tooltip, "Descendre");
-    EXPECT_EQ(d.GetControlLook(E::IDC_SHIFT_UP).tooltip, "Augmenter les années");
-    EXPECT_EQ(d.GetControlLook(E::IDC_SHIFT_DOWN).tooltip, "Descendre les années");
-    EXPECT_FALSE(d.GetControlLook(E::IDC_MOVE_UP).flat) << "normal buttons in the race's dialog";
-    EXPECT_EQ(d.GetControlLook(E::IDC_LIST).tabStops, std::vector<int32_t>{98});
-    EXPECT_FALSE(d.GetControlLook(E::IDC_SHIFT_UP).picture.IsEmpty());
+    ASSERT_EQ(d.GetCount(CategoryEditor::IDC_LIST), 25);
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 0),
+              FormatCategoryLine(m_competition, 0, 0, true));
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_ABBREV_LABEL), "Abréviation :\n(5 car. max.)");
+    EXPECT_EQ(d.GetCount(CategoryEditor::IDC_SEX), 3);
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_SEX, 2), "Mixte");
+    EXPECT_EQ(d.GetControlLook(CategoryEditor::IDC_MOVE_UP).tooltip, "Remonter");
+    EXPECT_EQ(d.GetControlLook(CategoryEditor::IDC_MOVE_DOWN).tooltip, "Descendre");
+    EXPECT_EQ(d.GetControlLook(CategoryEditor::IDC_SHIFT_UP).tooltip, "Augmenter les années");
+    EXPECT_EQ(d.GetControlLook(CategoryEditor::IDC_SHIFT_DOWN).tooltip, "Descendre les années");
+    EXPECT_FALSE(d.GetControlLook(CategoryEditor::IDC_MOVE_UP).flat)
+        << "normal buttons in the race's dialog";
+    EXPECT_EQ(d.GetControlLook(CategoryEditor::IDC_LIST).tabStops, std::vector<int32_t>{98});
+    EXPECT_FALSE(d.GetControlLook(CategoryEditor::IDC_SHIFT_UP).picture.IsEmpty());
     d.PressEnter();
   }));
   EXPECT_EQ(own, nullptr);
@@ -243,9 +245,9 @@ TEST_F(CategoryEditorTest, RaceWithoutOwnCategoriesOpensGreyedAndKeepsNone) {
 TEST_F(CategoryEditorTest, OwnCategoriesTakenAndDropped) {
   std::unique_ptr<CCategoryTable> own;
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_USE_OWN));
-    EXPECT_TRUE(d.IsItemEnabled(E::IDC_LIST));
-    EXPECT_TRUE(d.IsItemEnabled(E::IDC_NAME));
+    EXPECT_TRUE(d.UserClick(DlgCourseCateg::IDC_USE_OWN));
+    EXPECT_TRUE(d.IsItemEnabled(CategoryEditor::IDC_LIST));
+    EXPECT_TRUE(d.IsItemEnabled(CategoryEditor::IDC_NAME));
     d.PressEnter();
   }));
   ASSERT_NE(own, nullptr);
@@ -262,17 +264,17 @@ TEST_F(CategoryEditorTest, OwnCategoriesTakenAndDropped) {
   own->SetName(0, 0, "Course");
   const CCategoryTable* before = own.get();
   EXPECT_FALSE(Edit(own, [&](ui::Dialog& d) {
-    EXPECT_EQ(d.GetCheck(D::IDC_USE_OWN), 1);
-    EXPECT_EQ(d.GetItemText(E::IDC_NAME), "Course");
-    EXPECT_TRUE(d.UserType(E::IDC_NAME, "Autre"));
+    EXPECT_EQ(d.GetCheck(DlgCourseCateg::IDC_USE_OWN), 1);
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_NAME), "Course");
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_NAME, "Autre"));
     d.PressEscape();
   }));
   EXPECT_EQ(own.get(), before);
   EXPECT_EQ(own->GetName(0, 0), "Course");
 
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_USE_COMPETITION));
-    EXPECT_FALSE(d.IsItemEnabled(E::IDC_LIST));
+    EXPECT_TRUE(d.UserClick(DlgCourseCateg::IDC_USE_COMPETITION));
+    EXPECT_FALSE(d.IsItemEnabled(CategoryEditor::IDC_LIST));
     d.PressEnter();
   }));
   EXPECT_EQ(own, nullptr);
@@ -282,25 +284,27 @@ TEST_F(CategoryEditorTest, OwnCategoriesTakenAndDropped) {
 TEST_F(CategoryEditorTest, RaceOKOnARefusedCategoryStaysOpen) {
   std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>(m_competition);
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserType(E::IDC_FIRST_YEAR, "2010"));
-    EXPECT_TRUE(d.UserType(E::IDC_LAST_YEAR, "2000"));
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_FIRST_YEAR, "2010"));
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_LAST_YEAR, "2000"));
     const size_t before = Balloons();
     d.PressEnter();
     EXPECT_FALSE(d.HasEnded());
     EXPECT_EQ(Balloons(), before + 1);
-    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "2010") << "the typing stays";
-    EXPECT_EQ(d.GetFocusItem(), E::IDC_FIRST_YEAR);
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_FIRST_YEAR), "2010") << "the typing stays";
+    EXPECT_EQ(d.GetFocusItem(), CategoryEditor::IDC_FIRST_YEAR);
 
     // Accepted fields but a range over the next category's: refused at OK too.
-    EXPECT_TRUE(d.UserType(E::IDC_FIRST_YEAR, "1900"));
-    EXPECT_TRUE(d.UserType(E::IDC_LAST_YEAR, "2025"));
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_FIRST_YEAR, "1900"));
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_LAST_YEAR, "2025"));
     d.PressEnter();
     EXPECT_FALSE(d.HasEnded());
     EXPECT_EQ(Balloons(), before + 2);
 
-    EXPECT_TRUE(d.UserType(E::IDC_FIRST_YEAR, std::to_string(m_competition.GetYearFrom(0, 0))));
-    EXPECT_TRUE(d.UserType(E::IDC_LAST_YEAR, ""));  // the first category is open at its end
-    EXPECT_TRUE(d.UserType(E::IDC_NAME, "Centenaire"));
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_FIRST_YEAR,
+                           std::to_string(m_competition.GetYearFrom(0, 0))));
+    EXPECT_TRUE(
+        d.UserType(CategoryEditor::IDC_LAST_YEAR, ""));  // the first category is open at its end
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_NAME, "Centenaire"));
     d.PressEnter();
     EXPECT_TRUE(d.HasEnded());
   }));
@@ -316,19 +320,19 @@ TEST_F(CategoryEditorTest, MovesAtTheEndsDoNothingAndMovesCarryTheCategory) {
   own->SetName(0, 0, first);
   own->SetName(0, 1, second);
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
-    const std::string line0 = d.GetString(E::IDC_LIST, 0);
-    EXPECT_TRUE(d.UserClick(E::IDC_MOVE_UP));
-    EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 0);
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), line0);
-    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 24));
-    const std::string line24 = d.GetString(E::IDC_LIST, 24);
-    EXPECT_TRUE(d.UserClick(E::IDC_MOVE_DOWN));
-    EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 24);
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 24), line24);
-    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 0));
-    EXPECT_TRUE(d.UserClick(E::IDC_MOVE_DOWN));
-    EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 1);
-    EXPECT_EQ(d.GetItemText(E::IDC_NAME), first);
+    const std::string line0 = d.GetString(CategoryEditor::IDC_LIST, 0);
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_MOVE_UP));
+    EXPECT_EQ(d.GetCurSel(CategoryEditor::IDC_LIST), 0);
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 0), line0);
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_LIST, 24));
+    const std::string line24 = d.GetString(CategoryEditor::IDC_LIST, 24);
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_MOVE_DOWN));
+    EXPECT_EQ(d.GetCurSel(CategoryEditor::IDC_LIST), 24);
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 24), line24);
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_LIST, 0));
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_MOVE_DOWN));
+    EXPECT_EQ(d.GetCurSel(CategoryEditor::IDC_LIST), 1);
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_NAME), first);
     d.PressEnter();
   }));
   EXPECT_EQ(own->GetName(0, 0), second);
@@ -340,20 +344,22 @@ TEST_F(CategoryEditorTest, ClearAsksThenLeavesDashesNotOfferedAsPodium) {
   m_ui.QueueAnswer(ui::IDCANCEL, "effacer toutes vos catégories");
   m_ui.QueueAnswer(ui::IDOK, "effacer toutes vos catégories");
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(E::IDC_CLEAR));
-    EXPECT_EQ(own->GetName(0, 0), d.GetItemText(E::IDC_NAME)) << "Cancel clears nothing";
-    EXPECT_TRUE(d.UserClick(E::IDC_CLEAR));
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(d.GetString(E::IDC_LIST, i), "____ à ____: -") << i;
-    EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 0);
-    EXPECT_EQ(d.GetItemText(E::IDC_NAME), "-");
-    EXPECT_EQ(d.GetCount(E::IDC_PODIUM), 1) << "only the empty entry";
-    EXPECT_TRUE(d.UserType(E::IDC_NAME, "Open"));
-    EXPECT_TRUE(d.UserType(E::IDC_ABBREVIATION, "OP"));
-    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 1));
-    ASSERT_EQ(d.GetCount(E::IDC_PODIUM), 2);
-    EXPECT_EQ(d.GetString(E::IDC_PODIUM, 1), "Open");
-    EXPECT_TRUE(d.UserSelect(E::IDC_PODIUM, 1));
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 1), "____ à ____: -\t Pod: Open");
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_CLEAR));
+    EXPECT_EQ(own->GetName(0, 0), d.GetItemText(CategoryEditor::IDC_NAME))
+        << "Cancel clears nothing";
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_CLEAR));
+    for (int i = 0; i < 25; ++i)
+      EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, i), "____ à ____: -") << i;
+    EXPECT_EQ(d.GetCurSel(CategoryEditor::IDC_LIST), 0);
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_NAME), "-");
+    EXPECT_EQ(d.GetCount(CategoryEditor::IDC_PODIUM), 1) << "only the empty entry";
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_NAME, "Open"));
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_ABBREVIATION, "OP"));
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_LIST, 1));
+    ASSERT_EQ(d.GetCount(CategoryEditor::IDC_PODIUM), 2);
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_PODIUM, 1), "Open");
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_PODIUM, 1));
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 1), "____ à ____: -\t Pod: Open");
     d.PressEnter();
   }));
   EXPECT_EQ(own->GetRankingCategory(0, 1), 0);
@@ -368,16 +374,16 @@ TEST_F(CategoryEditorTest, ClearingSeparateBySexEditsTheMenForEveryone) {
   own->SetName(2, 3, "Relais");
   ASSERT_TRUE(own->HasSexSpecificCategories());
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
-    EXPECT_EQ(d.GetCheck(E::IDC_SEPARATE), 1);
-    EXPECT_TRUE(d.IsItemEnabled(E::IDC_SEX));
-    EXPECT_TRUE(d.UserSelect(E::IDC_SEX, 1));
-    EXPECT_EQ(d.GetItemText(E::IDC_NAME), "Dames");
-    EXPECT_TRUE(d.UserClick(E::IDC_SEPARATE));
-    EXPECT_EQ(d.GetCheck(E::IDC_SEPARATE), 0);
-    EXPECT_EQ(d.GetCurSel(E::IDC_SEX), 0);
-    EXPECT_EQ(d.GetItemText(E::IDC_SEX), "Masculin");
-    EXPECT_FALSE(d.IsItemEnabled(E::IDC_SEX));
-    EXPECT_EQ(d.GetItemText(E::IDC_NAME), m_competition.GetName(0, 0));
+    EXPECT_EQ(d.GetCheck(CategoryEditor::IDC_SEPARATE), 1);
+    EXPECT_TRUE(d.IsItemEnabled(CategoryEditor::IDC_SEX));
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_SEX, 1));
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_NAME), "Dames");
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_SEPARATE));
+    EXPECT_EQ(d.GetCheck(CategoryEditor::IDC_SEPARATE), 0);
+    EXPECT_EQ(d.GetCurSel(CategoryEditor::IDC_SEX), 0);
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_SEX), "Masculin");
+    EXPECT_FALSE(d.IsItemEnabled(CategoryEditor::IDC_SEX));
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_NAME), m_competition.GetName(0, 0));
     d.PressEnter();
   }));
   ASSERT_NE(own, nullptr);
@@ -394,15 +400,15 @@ TEST_F(CategoryEditorTest, ShiftedYearsReplaceWhatWasTyped) {
   own->SetYears(0, 0, 1990, 1999);
   own->SetYears(0, 1, 0, 1989);
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
-    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "1990");
-    EXPECT_TRUE(d.UserType(E::IDC_FIRST_YEAR, "1950"));
-    EXPECT_TRUE(d.UserClick(E::IDC_SHIFT_UP));
-    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "1991");
-    EXPECT_EQ(d.GetItemText(E::IDC_LAST_YEAR), "2000");
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 1), "<<<< à 1990: -");
-    EXPECT_TRUE(d.UserClick(E::IDC_SHIFT_DOWN));
-    EXPECT_TRUE(d.UserClick(E::IDC_SHIFT_DOWN));
-    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "1989");
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_FIRST_YEAR), "1990");
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_FIRST_YEAR, "1950"));
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_SHIFT_UP));
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_FIRST_YEAR), "1991");
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_LAST_YEAR), "2000");
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 1), "<<<< à 1990: -");
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_SHIFT_DOWN));
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_SHIFT_DOWN));
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_FIRST_YEAR), "1989");
     d.PressEnter();
   }));
   EXPECT_EQ(own->GetYearFrom(0, 0), 1989);
@@ -413,16 +419,16 @@ TEST_F(CategoryEditorTest, RefusedSexChangePutsTheComboBack) {
   std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>(m_competition);
   own->SetName(1, 0, "Dames");
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserType(E::IDC_ABBREVIATION, ""));
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_ABBREVIATION, ""));
     const size_t before = Balloons();
-    EXPECT_TRUE(d.UserSelect(E::IDC_SEX, 1));
-    EXPECT_EQ(d.GetCurSel(E::IDC_SEX), 0);
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_SEX, 1));
+    EXPECT_EQ(d.GetCurSel(CategoryEditor::IDC_SEX), 0);
     EXPECT_GT(Balloons(), before);
-    EXPECT_EQ(d.GetItemText(E::IDC_NAME), m_competition.GetName(0, 0));
-    EXPECT_TRUE(d.UserType(E::IDC_ABBREVIATION, "AB"));
-    EXPECT_TRUE(d.UserSelect(E::IDC_SEX, 1));
-    EXPECT_EQ(d.GetCurSel(E::IDC_SEX), 1);
-    EXPECT_EQ(d.GetItemText(E::IDC_NAME), "Dames");
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_NAME), m_competition.GetName(0, 0));
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_ABBREVIATION, "AB"));
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_SEX, 1));
+    EXPECT_EQ(d.GetCurSel(CategoryEditor::IDC_SEX), 1);
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_NAME), "Dames");
     d.PressEnter();
   }));
   EXPECT_EQ(own->GetAbbreviation(0, 0), "AB");
@@ -436,10 +442,10 @@ TEST_F(CategoryEditorTest, FederationButtonReloadsForTheChosenDate) {
   own->SetName(1, 0, "Dames");
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
     m_ui.QueueDialog(CDlgSelectCategoriesRefDate::IDD, [](ui::Dialog& r) { r.PressEnter(); });
-    EXPECT_TRUE(d.UserClick(E::IDC_FEDERATION));
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), "2016 à 2017: Poussin");
-    EXPECT_EQ(d.GetCheck(E::IDC_SEPARATE), 0);
-    EXPECT_FALSE(d.IsItemEnabled(E::IDC_SEX));
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_FEDERATION));
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 0), "2016 à 2017: Poussin");
+    EXPECT_EQ(d.GetCheck(CategoryEditor::IDC_SEPARATE), 0);
+    EXPECT_FALSE(d.IsItemEnabled(CategoryEditor::IDC_SEX));
     d.PressEnter();
   }));
   EXPECT_EQ(own->GetName(1, 0), "Poussin");
@@ -453,13 +459,14 @@ TEST_F(CategoryEditorTest, FederationWithoutACompetitionDateTakesToday) {
   testkit::WriteFile(std::filesystem::path(GetCustomFolder()) / "Categories.dat",
                      "1 0 Poussin PO -11 -10\n");
   std::unique_ptr<CCategoryTable> own = std::make_unique<CCategoryTable>(m_competition);
-  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgCourseCateg::IDD, [&](ui::Dialog& d) {
     m_ui.QueueDialog(CDlgSelectCategoriesRefDate::IDD, [](ui::Dialog& r) {
       EXPECT_EQ(r.GetCheck(CDlgSelectCategoriesRefDate::IDC_COMPETITION_DATE), 1);
       r.PressEnter();
     });
-    EXPECT_TRUE(d.UserClick(E::IDC_FEDERATION));
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), "2015 à 2016: Poussin") << "the season of 14/12/2026";
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_FEDERATION));
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 0), "2015 à 2016: Poussin")
+        << "the season of 14/12/2026";
     d.PressEnter();
   });
   EXPECT_TRUE(EditRaceCategories("10 km", m_competition, "", own));
@@ -477,34 +484,34 @@ TEST_F(CategoryEditorTest, BirthYearsOffKeepTheStoredYears) {
   own->SetYears(0, 0, 1990, 1999);
   own->SetName(0, 1, "Junior");
   own->SetRankingCategory(0, 1, 0);
-  const int32_t kYearControls[] = {E::IDC_FIRST_YEAR, E::IDC_LAST_YEAR,  E::IDC_FIRST_LABEL,
-                                   E::IDC_LAST_LABEL, E::IDC_SHIFT_UP,   E::IDC_SHIFT_DOWN,
-                                   E::IDC_SHIFT_LABEL};
+  const int32_t kYearControls[] = {CategoryEditor::IDC_FIRST_YEAR, CategoryEditor::IDC_LAST_YEAR,  CategoryEditor::IDC_FIRST_LABEL,
+                                   CategoryEditor::IDC_LAST_LABEL, CategoryEditor::IDC_SHIFT_UP,   CategoryEditor::IDC_SHIFT_DOWN,
+                                   CategoryEditor::IDC_SHIFT_LABEL};
   EXPECT_TRUE(Edit(own, [&](ui::Dialog& d) {
-    EXPECT_EQ(d.GetCheck(E::IDC_USE_YEARS), 1);
+    EXPECT_EQ(d.GetCheck(CategoryEditor::IDC_USE_YEARS), 1);
     for (const int32_t id : kYearControls) EXPECT_TRUE(d.IsItemEnabled(id)) << id;
-    EXPECT_TRUE(d.UserClick(E::IDC_USE_YEARS));
-    EXPECT_EQ(d.GetCheck(E::IDC_USE_YEARS), 0);
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_USE_YEARS));
+    EXPECT_EQ(d.GetCheck(CategoryEditor::IDC_USE_YEARS), 0);
     for (const int32_t id : kYearControls) EXPECT_FALSE(d.IsItemEnabled(id)) << id;
-    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "");
-    EXPECT_EQ(d.GetItemText(E::IDC_LAST_YEAR), "");
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), "Senior");
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 1), "Junior\t Pod: Senior");
-    EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 0);
-    EXPECT_TRUE(d.UserType(E::IDC_NAME, "Seniors"));
-    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 1));
-    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 0));
-    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "");
-    EXPECT_TRUE(d.UserClick(E::IDC_USE_YEARS));
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_FIRST_YEAR), "");
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_LAST_YEAR), "");
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 0), "Senior");
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 1), "Junior\t Pod: Senior");
+    EXPECT_EQ(d.GetCurSel(CategoryEditor::IDC_LIST), 0);
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_NAME, "Seniors"));
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_LIST, 1));
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_LIST, 0));
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_FIRST_YEAR), "");
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_USE_YEARS));
     for (const int32_t id : kYearControls) EXPECT_TRUE(d.IsItemEnabled(id)) << id;
-    EXPECT_EQ(d.GetItemText(E::IDC_FIRST_YEAR), "1990");
-    EXPECT_EQ(d.GetItemText(E::IDC_LAST_YEAR), "1999");
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), "1990 à 1999: Seniors");
-    EXPECT_TRUE(d.UserClick(E::IDC_USE_YEARS));
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_FIRST_YEAR), "1990");
+    EXPECT_EQ(d.GetItemText(CategoryEditor::IDC_LAST_YEAR), "1999");
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 0), "1990 à 1999: Seniors");
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_USE_YEARS));
     // Back from the competition's categories without years: the year fields stay greyed.
-    EXPECT_TRUE(d.UserClick(D::IDC_USE_COMPETITION));
-    EXPECT_TRUE(d.UserClick(D::IDC_USE_OWN));
-    EXPECT_TRUE(d.IsItemEnabled(E::IDC_NAME));
+    EXPECT_TRUE(d.UserClick(DlgCourseCateg::IDC_USE_COMPETITION));
+    EXPECT_TRUE(d.UserClick(DlgCourseCateg::IDC_USE_OWN));
+    EXPECT_TRUE(d.IsItemEnabled(CategoryEditor::IDC_NAME));
     for (const int32_t id : kYearControls) EXPECT_FALSE(d.IsItemEnabled(id)) << id;
     d.PressEnter();
   }));
@@ -526,7 +533,7 @@ class CompetitionHost : public ui::Dialog {
 
  protected:
   bool OnInitDialog() override {
-    m_pEditor = std::make_unique<CCategoryEditor>(*this, E::Host::Competition, "");
+    m_pEditor = std::make_unique<CCategoryEditor>(*this, CategoryEditor::Host::Competition, "");
     m_pEditor->Open(false);
     return true;
   }
@@ -540,7 +547,7 @@ class CompetitionHost : public ui::Dialog {
     t.id = 9121;
     t.caption = "Catégories";
     t.size = {345, 330};
-    E::AppendControls(t.controls, 0, 7);
+    CategoryEditor::AppendControls(t.controls, 0, 7);
     t.controls.push_back({ui::ControlKind::DefPushButton, ui::IDOK, "OK", 0, 9, 0, 1, 1, {}});
     return t;
   }
@@ -553,12 +560,12 @@ TEST_F(CategoryEditorTest, CompetitionHostLooksAndCopiesTheMenToEveryone) {
   CCategoryTable* table = nullptr;
   m_ui.QueueDialog(9121, [&](ui::Dialog& d) {
     table = &host.m_pEditor->Table();
-    EXPECT_TRUE(d.GetControlLook(E::IDC_MOVE_UP).flat);
-    EXPECT_EQ(d.GetControlLook(E::IDC_SHIFT_UP).tooltip, "Avancer les années");
-    EXPECT_EQ(d.GetControlLook(E::IDC_SHIFT_DOWN).tooltip, "Reculer les années");
-    EXPECT_FALSE(d.IsItemEnabled(E::IDC_SEX));
-    EXPECT_TRUE(d.UserType(E::IDC_NAME, "Tous"));
-    EXPECT_TRUE(d.UserType(E::IDC_ABBREVIATION, "TS"));
+    EXPECT_TRUE(d.GetControlLook(CategoryEditor::IDC_MOVE_UP).flat);
+    EXPECT_EQ(d.GetControlLook(CategoryEditor::IDC_SHIFT_UP).tooltip, "Avancer les années");
+    EXPECT_EQ(d.GetControlLook(CategoryEditor::IDC_SHIFT_DOWN).tooltip, "Reculer les années");
+    EXPECT_FALSE(d.IsItemEnabled(CategoryEditor::IDC_SEX));
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_NAME, "Tous"));
+    EXPECT_TRUE(d.UserType(CategoryEditor::IDC_ABBREVIATION, "TS"));
     d.PressEnter();
     EXPECT_TRUE(d.HasEnded());
     EXPECT_EQ(table->GetName(2, 0), "Tous");

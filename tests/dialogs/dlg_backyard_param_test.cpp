@@ -9,7 +9,7 @@
 
 namespace {
 
-using D = CDlgBackyardParam;
+using DlgBackyardParam = CDlgBackyardParam;
 
 class BackyardParamTest : public ::testing::Test {
  protected:
@@ -35,11 +35,11 @@ class BackyardParamTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(BackyardParamTest, ShowsTheValuesAndTakesThemBackOnOk) {
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgBackyardParam::IDD, [](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetWindowText(), "Paramètres course Backyard");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_INTERVAL), "01:15:00");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_LAST_LOOP_LABEL), "Last.Loop");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_BACKYARD_TIME_LABEL), "Backyard.Time");
+    EXPECT_EQ(dlg.GetItemText(DlgBackyardParam::IDC_INTERVAL), "01:15:00");
+    EXPECT_EQ(dlg.GetItemText(DlgBackyardParam::IDC_LAST_LOOP_LABEL), "Last.Loop");
+    EXPECT_EQ(dlg.GetItemText(DlgBackyardParam::IDC_BACKYARD_TIME_LABEL), "Backyard.Time");
     EXPECT_EQ(dlg.GetItemText(ui::IDOK), "OK");
     EXPECT_EQ(dlg.GetItemText(ui::IDCANCEL), "Annuler");
     const auto& tmpl = dlg.GetTemplate();
@@ -47,9 +47,9 @@ TEST_F(BackyardParamTest, ShowsTheValuesAndTakesThemBackOnOk) {
       EXPECT_LE(control.rect.right, tmpl.size.cx) << control.text;
       EXPECT_LE(control.rect.bottom, tmpl.size.cy) << control.text;
     }
-    dlg.UserType(D::IDC_INTERVAL, " 1:00:00 ");
-    dlg.UserType(D::IDC_LAST_LOOP_LABEL, " Tour ");
-    dlg.UserType(D::IDC_BACKYARD_TIME_LABEL, " Total ");
+    dlg.UserType(DlgBackyardParam::IDC_INTERVAL, " 1:00:00 ");
+    dlg.UserType(DlgBackyardParam::IDC_LAST_LOOP_LABEL, " Tour ");
+    dlg.UserType(DlgBackyardParam::IDC_BACKYARD_TIME_LABEL, " Total ");
     dlg.PressEnter();
   });
   ASSERT_EQ(m_dlg.DoModal(), ui::IDOK);
@@ -69,13 +69,13 @@ TEST_F(BackyardParamTest, RefusesBadFieldsAndCancelKeepsTheValues) {
     int32_t focus;
   };
   const Case cases[] = {
-      {"01:15", "L", "B", "L'intervalle de temps entre deux départs est invalide !", D::IDC_INTERVAL},
-      {"   ", "L", "B", "L'intervalle de temps entre deux départs est invalide !", D::IDC_INTERVAL},
-      {"abc", "L", "B", "L'intervalle de temps entre deux départs est invalide !", D::IDC_INTERVAL},
+      {"01:15", "L", "B", "L'intervalle de temps entre deux départs est invalide !", DlgBackyardParam::IDC_INTERVAL},
+      {"   ", "L", "B", "L'intervalle de temps entre deux départs est invalide !", DlgBackyardParam::IDC_INTERVAL},
+      {"abc", "L", "B", "L'intervalle de temps entre deux départs est invalide !", DlgBackyardParam::IDC_INTERVAL},
       {"01:15:00", "", "B", "Le label pour le champ personn&lisé ne peut être vide !",
-       D::IDC_LAST_LOOP_LABEL},
+       DlgBackyardParam::IDC_LAST_LOOP_LABEL},
       {"01:15:00", "L", "   ", "Le label pour le champ personn&lisé ne peut être vide !",
-       D::IDC_BACKYARD_TIME_LABEL},
+       DlgBackyardParam::IDC_BACKYARD_TIME_LABEL},
       {"02:00:00", "   ", "B", "", 0},
   };
   for (const Case& c : cases) {
@@ -84,10 +84,10 @@ TEST_F(BackyardParamTest, RefusesBadFieldsAndCancelKeepsTheValues) {
     dlg.m_strLastLoopLabel = "Last.Loop";
     dlg.m_strBackyardTimeLabel = "Backyard.Time";
     const bool accepted = *c.message == '\0';
-    m_ui.QueueDialog(D::IDD, [this, &c, accepted](ui::Dialog& d) {
-      d.UserType(D::IDC_INTERVAL, c.interval);
-      d.UserType(D::IDC_LAST_LOOP_LABEL, c.lastLoop);
-      d.UserType(D::IDC_BACKYARD_TIME_LABEL, c.backyardTime);
+    m_ui.QueueDialog(DlgBackyardParam::IDD, [this, &c, accepted](ui::Dialog& d) {
+      d.UserType(DlgBackyardParam::IDC_INTERVAL, c.interval);
+      d.UserType(DlgBackyardParam::IDC_LAST_LOOP_LABEL, c.lastLoop);
+      d.UserType(DlgBackyardParam::IDC_BACKYARD_TIME_LABEL, c.backyardTime);
       if (!accepted) m_ui.QueueAnswer(ui::IDOK, c.message);
       d.PressEnter();
       if (accepted) return;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using D = CDlgClassements;
+using DlgClassements = CDlgClassements;
 
 const char* const kCategoryLimit =
     "Le nombre de coureurs pour le classement par catégorie\nne peut être inférieur à 3 !";
@@ -54,7 +54,7 @@ class ClassementsTest : public ::testing::Test {
   Outcome Run(const std::function<void(ui::Dialog&)>& play) {
     Outcome out;
     const size_t balloons = m_ui.Popups().size();
-    m_ui.QueueDialog(D::IDD, [&](ui::Dialog& dlg) {
+    m_ui.QueueDialog(DlgClassements::IDD, [&](ui::Dialog& dlg) {
       play(dlg);
       if (dlg.HasEnded()) return;
       dlg.PressEnter();
@@ -87,39 +87,40 @@ TEST_F(ClassementsTest, ShowsTheValuesAndTheirCombos) {
       EXPECT_LE(c.rect.right, t.size.cx) << c.text;
       EXPECT_LE(c.rect.bottom, t.size.cy) << c.text;
     }
-    EXPECT_EQ(dlg.GetCheck(D::IDC_UNDERLINED), 1);
-    EXPECT_EQ(dlg.GetCheck(D::IDC_COLOR_PRINTING), 0);
-    EXPECT_EQ(dlg.GetCheck(D::IDC_PRINT_AVERAGE), 1);
-    EXPECT_EQ(dlg.GetCheck(D::IDC_LIMIT_CATEGORIES), 0);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CATEGORY_LIMIT), "3") << "no limit shows 3";
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_CATEGORY_LIMIT));
-    EXPECT_EQ(dlg.GetItemText(D::IDC_TEAM_LIMIT), "3");
-    EXPECT_EQ(dlg.GetCount(D::IDC_TEAM_KIND), 3);
-    EXPECT_EQ(dlg.GetString(D::IDC_TEAM_KIND, 2), "Equipes Mixtes (Hommes + Femmes)");
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_RANK_BY), 0) << "code 1: time";
-    EXPECT_EQ(dlg.GetString(D::IDC_RANK_BY, 2), "Passages");
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_TIE_BREAK), 4) << "code 3584: last but one";
-    EXPECT_EQ(dlg.GetString(D::IDC_TIE_BREAK, 4), "Avant-Dernier");
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_POINTS_SOURCE), 1) << "points from the sex rank";
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_TIE_BREAK)) << "ranking by time";
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_POINTS_SOURCE_LABEL));
-    EXPECT_EQ(dlg.GetCheck(D::IDC_GROUP_EXTRA), 1);
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_REPLACEMENTS));
+    EXPECT_EQ(dlg.GetCheck(DlgClassements::IDC_UNDERLINED), 1);
+    EXPECT_EQ(dlg.GetCheck(DlgClassements::IDC_COLOR_PRINTING), 0);
+    EXPECT_EQ(dlg.GetCheck(DlgClassements::IDC_PRINT_AVERAGE), 1);
+    EXPECT_EQ(dlg.GetCheck(DlgClassements::IDC_LIMIT_CATEGORIES), 0);
+    EXPECT_EQ(dlg.GetItemText(DlgClassements::IDC_CATEGORY_LIMIT), "3") << "no limit shows 3";
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_CATEGORY_LIMIT));
+    EXPECT_EQ(dlg.GetItemText(DlgClassements::IDC_TEAM_LIMIT), "3");
+    EXPECT_EQ(dlg.GetCount(DlgClassements::IDC_TEAM_KIND), 3);
+    EXPECT_EQ(dlg.GetString(DlgClassements::IDC_TEAM_KIND, 2), "Equipes Mixtes (Hommes + Femmes)");
+    EXPECT_EQ(dlg.GetCurSel(DlgClassements::IDC_RANK_BY), 0) << "code 1: time";
+    EXPECT_EQ(dlg.GetString(DlgClassements::IDC_RANK_BY, 2), "Passages");
+    EXPECT_EQ(dlg.GetCurSel(DlgClassements::IDC_TIE_BREAK), 4) << "code 3584: last but one";
+    EXPECT_EQ(dlg.GetString(DlgClassements::IDC_TIE_BREAK, 4), "Avant-Dernier");
+    EXPECT_EQ(dlg.GetCurSel(DlgClassements::IDC_POINTS_SOURCE), 1) << "points from the sex rank";
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_TIE_BREAK)) << "ranking by time";
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_POINTS_SOURCE_LABEL));
+    EXPECT_EQ(dlg.GetCheck(DlgClassements::IDC_GROUP_EXTRA), 1);
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_REPLACEMENTS));
     // Team kind 0: one count for every team.
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_TEAM_COUNT));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_MEN_COUNT));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_MIXED_COUNT));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_COLUMNS_CONTENT)) << "no column layouts dialog yet";
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgClassements::IDC_TEAM_COUNT));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_MEN_COUNT));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_MIXED_COUNT));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_COLUMNS_CONTENT))
+        << "no column layouts dialog yet";
     // "Points" opens the tie-break and points source; another criterion closes them.
-    dlg.UserSelect(D::IDC_RANK_BY, 1);
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_TIE_BREAK));
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_POINTS_SOURCE));
-    dlg.UserSelect(D::IDC_RANK_BY, 5);
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_TIE_BREAK));
-    dlg.UserClick(D::IDC_COLOR_PRINTING);
-    dlg.UserClick(D::IDC_EXTRA_AS_REPLACEMENTS);
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_REPLACEMENTS));
-    dlg.UserType(D::IDC_REPLACEMENTS, "2");
+    dlg.UserSelect(DlgClassements::IDC_RANK_BY, 1);
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgClassements::IDC_TIE_BREAK));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgClassements::IDC_POINTS_SOURCE));
+    dlg.UserSelect(DlgClassements::IDC_RANK_BY, 5);
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_TIE_BREAK));
+    dlg.UserClick(DlgClassements::IDC_COLOR_PRINTING);
+    dlg.UserClick(DlgClassements::IDC_EXTRA_AS_REPLACEMENTS);
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgClassements::IDC_REPLACEMENTS));
+    dlg.UserType(DlgClassements::IDC_REPLACEMENTS, "2");
   }).ok);
   EXPECT_EQ(m_values.teamSortKind, 8) << "last arrived";
   EXPECT_EQ(m_values.teamTieBreak, 3584) << "a greyed combo keeps its value";
@@ -145,25 +146,26 @@ TEST_F(ClassementsTest, LimitsAndMixedTeamsChecks) {
   };
   const auto mixed = [](const char* team, const char* men, const char* women) {
     return [=](ui::Dialog& dlg) {
-      dlg.UserSelect(D::IDC_TEAM_KIND, 2);
-      dlg.UserType(D::IDC_TEAM_COUNT, team);
-      dlg.UserType(D::IDC_MEN_COUNT, men);
-      dlg.UserType(D::IDC_WOMEN_COUNT, women);
+      dlg.UserSelect(DlgClassements::IDC_TEAM_KIND, 2);
+      dlg.UserType(DlgClassements::IDC_TEAM_COUNT, team);
+      dlg.UserType(DlgClassements::IDC_MEN_COUNT, men);
+      dlg.UserType(DlgClassements::IDC_WOMEN_COUNT, women);
     };
   };
   const auto replacements = [](bool asReplacements, const char* count) {
     return [=](ui::Dialog& dlg) {
-      dlg.UserSelect(D::IDC_TEAM_KIND, 2);
-      dlg.UserClick(asReplacements ? D::IDC_EXTRA_AS_REPLACEMENTS : D::IDC_GROUP_EXTRA);
-      dlg.SetItemText(D::IDC_REPLACEMENTS, count);
+      dlg.UserSelect(DlgClassements::IDC_TEAM_KIND, 2);
+      dlg.UserClick(asReplacements ? DlgClassements::IDC_EXTRA_AS_REPLACEMENTS
+                                   : DlgClassements::IDC_GROUP_EXTRA);
+      dlg.SetItemText(DlgClassements::IDC_REPLACEMENTS, count);
     };
   };
   const Case cases[] = {
-      {"3 per category", limit(D::IDC_LIMIT_CATEGORIES, D::IDC_CATEGORY_LIMIT, "3"), ""},
-      {"2 per category", limit(D::IDC_LIMIT_CATEGORIES, D::IDC_CATEGORY_LIMIT, "2"),
+      {"3 per category", limit(DlgClassements::IDC_LIMIT_CATEGORIES, DlgClassements::IDC_CATEGORY_LIMIT, "3"), ""},
+      {"2 per category", limit(DlgClassements::IDC_LIMIT_CATEGORIES, DlgClassements::IDC_CATEGORY_LIMIT, "2"),
        kCategoryLimit},
-      {"2 teams", limit(D::IDC_LIMIT_TEAMS, D::IDC_TEAM_LIMIT, "2"), ""},
-      {"1 team", limit(D::IDC_LIMIT_TEAMS, D::IDC_TEAM_LIMIT, "1"), kTeamLimit},
+      {"2 teams", limit(DlgClassements::IDC_LIMIT_TEAMS, DlgClassements::IDC_TEAM_LIMIT, "2"), ""},
+      {"1 team", limit(DlgClassements::IDC_LIMIT_TEAMS, DlgClassements::IDC_TEAM_LIMIT, "1"), kTeamLimit},
       {"mixed 5 with 3 + 3", mixed("5", "3", "3"), kMixedTotal},
       {"mixed 6 with 3 + 3", mixed("6", "3", "3"), ""},
       {"mixed, no replacement", replacements(true, "0"), ""},
@@ -183,13 +185,13 @@ TEST_F(ClassementsTest, LimitsAndMixedTeamsChecks) {
   int32_t focus = 0;
   bool enabled = false;
   EXPECT_FALSE(Run([&](ui::Dialog& dlg) {
-    dlg.SetItemText(D::IDC_MEN_COUNT, "0");
+    dlg.SetItemText(DlgClassements::IDC_MEN_COUNT, "0");
     dlg.PressEnter();
     focus = dlg.GetFocusItem();
-    enabled = dlg.IsItemEnabled(D::IDC_MEN_COUNT);
+    enabled = dlg.IsItemEnabled(DlgClassements::IDC_MEN_COUNT);
     dlg.PressEscape();
   }).ok);
-  EXPECT_EQ(focus, D::IDC_MEN_COUNT);
+  EXPECT_EQ(focus, DlgClassements::IDC_MEN_COUNT);
   EXPECT_TRUE(enabled);
 }
 
@@ -197,30 +199,30 @@ TEST_F(ClassementsTest, ClearedLimitsStoreZeroAndLabelsComeBack) {
   m_values.categoryRankLimit = 10;
   m_values.teamRankLimit = 5;
   ASSERT_TRUE(Run([](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetCheck(D::IDC_LIMIT_CATEGORIES), 1);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CATEGORY_LIMIT), "10");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_TEAM_LIMIT), "5");
-    dlg.UserClick(D::IDC_LIMIT_CATEGORIES);
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_CATEGORY_LIMIT));
-    dlg.UserClick(D::IDC_LIMIT_TEAMS);
-    dlg.UserSelect(D::IDC_TEAM_KIND, 2);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_MEN_LABEL), "... nb hommes minimum :");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_WOMEN_LABEL), "... nb femmes minimum :");
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_MIXED_COUNT));
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_TEAM_COUNT));
-    dlg.UserSelect(D::IDC_TEAM_KIND, 1);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_MEN_LABEL), "...par équipe masculine :");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_WOMEN_LABEL), "...par équipe féminine :");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_TEAM_LABEL), "...par équipe :");
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_MIXED_COUNT));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_TEAM_COUNT));
+    EXPECT_EQ(dlg.GetCheck(DlgClassements::IDC_LIMIT_CATEGORIES), 1);
+    EXPECT_EQ(dlg.GetItemText(DlgClassements::IDC_CATEGORY_LIMIT), "10");
+    EXPECT_EQ(dlg.GetItemText(DlgClassements::IDC_TEAM_LIMIT), "5");
+    dlg.UserClick(DlgClassements::IDC_LIMIT_CATEGORIES);
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_CATEGORY_LIMIT));
+    dlg.UserClick(DlgClassements::IDC_LIMIT_TEAMS);
+    dlg.UserSelect(DlgClassements::IDC_TEAM_KIND, 2);
+    EXPECT_EQ(dlg.GetItemText(DlgClassements::IDC_MEN_LABEL), "... nb hommes minimum :");
+    EXPECT_EQ(dlg.GetItemText(DlgClassements::IDC_WOMEN_LABEL), "... nb femmes minimum :");
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_MIXED_COUNT));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgClassements::IDC_TEAM_COUNT));
+    dlg.UserSelect(DlgClassements::IDC_TEAM_KIND, 1);
+    EXPECT_EQ(dlg.GetItemText(DlgClassements::IDC_MEN_LABEL), "...par équipe masculine :");
+    EXPECT_EQ(dlg.GetItemText(DlgClassements::IDC_WOMEN_LABEL), "...par équipe féminine :");
+    EXPECT_EQ(dlg.GetItemText(DlgClassements::IDC_TEAM_LABEL), "...par équipe :");
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgClassements::IDC_MIXED_COUNT));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgClassements::IDC_TEAM_COUNT));
   }).ok);
   EXPECT_EQ(m_values.categoryRankLimit, 0);
   EXPECT_EQ(m_values.teamRankLimit, 0);
   EXPECT_EQ(m_values.teamGenderMode, 1);
   ASSERT_TRUE(Run([](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CATEGORY_LIMIT), "3");
-    EXPECT_EQ(dlg.GetCheck(D::IDC_LIMIT_TEAMS), 0);
+    EXPECT_EQ(dlg.GetItemText(DlgClassements::IDC_CATEGORY_LIMIT), "3");
+    EXPECT_EQ(dlg.GetCheck(DlgClassements::IDC_LIMIT_TEAMS), 0);
   }).ok);
 }
 
@@ -228,7 +230,7 @@ TEST_F(ClassementsTest, ContentButtonOpensTheInstalledColumnsDialog) {
   CRimboDoc* opened = nullptr;
   SetPrintColumnsDialog([&](CRimboDoc& doc) { opened = &doc; });
   EXPECT_FALSE(Run([](ui::Dialog& dlg) {
-    EXPECT_TRUE(dlg.UserClick(D::IDC_COLUMNS_CONTENT));
+    EXPECT_TRUE(dlg.UserClick(DlgClassements::IDC_COLUMNS_CONTENT));
     dlg.PressEscape();
   }).ok);
   EXPECT_EQ(opened, &m_doc);
@@ -243,18 +245,18 @@ TEST_F(ClassementsTest, CombosStoreTheirCodes) {
     std::vector<int32_t> codes;  // by entry
   };
   const Combo kCombos[] = {
-      {"criterion", D::IDC_RANK_BY, {1, 2, 32, 4, 16, 8}},
-      {"tie-break", D::IDC_TIE_BREAK, {0, 256, 512, 768, 3584, 3840}},
-      {"points source", D::IDC_POINTS_SOURCE, {1, 0}},
+      {"criterion", DlgClassements::IDC_RANK_BY, {1, 2, 32, 4, 16, 8}},
+      {"tie-break", DlgClassements::IDC_TIE_BREAK, {0, 256, 512, 768, 3584, 3840}},
+      {"points source", DlgClassements::IDC_POINTS_SOURCE, {1, 0}},
   };
   const auto store = [](RankingSettings& v, int32_t id, int32_t code) {
-    if (id == D::IDC_RANK_BY) v.teamSortKind = static_cast<uint16_t>(code);
-    if (id == D::IDC_TIE_BREAK) v.teamTieBreak = static_cast<uint16_t>(code);
-    if (id == D::IDC_POINTS_SOURCE) v.pointsFromGeneralRank = code;
+    if (id == DlgClassements::IDC_RANK_BY) v.teamSortKind = static_cast<uint16_t>(code);
+    if (id == DlgClassements::IDC_TIE_BREAK) v.teamTieBreak = static_cast<uint16_t>(code);
+    if (id == DlgClassements::IDC_POINTS_SOURCE) v.pointsFromGeneralRank = code;
   };
   const auto stored = [](const RankingSettings& v, int32_t id) -> int32_t {
-    return id == D::IDC_RANK_BY     ? v.teamSortKind
-           : id == D::IDC_TIE_BREAK ? v.teamTieBreak
+    return id == DlgClassements::IDC_RANK_BY     ? v.teamSortKind
+           : id == DlgClassements::IDC_TIE_BREAK ? v.teamTieBreak
                                     : v.pointsFromGeneralRank;
   };
   for (const Combo& combo : kCombos) {
@@ -279,8 +281,8 @@ TEST_F(ClassementsTest, CombosStoreTheirCodes) {
   }
   g_bLangFR = false;
   ASSERT_TRUE(Run([](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetString(D::IDC_TIE_BREAK, 5), "Last Arrived");
-    EXPECT_EQ(dlg.GetString(D::IDC_POINTS_SOURCE, 1), "Their Sex Rank");
+    EXPECT_EQ(dlg.GetString(DlgClassements::IDC_TIE_BREAK, 5), "Last Arrived");
+    EXPECT_EQ(dlg.GetString(DlgClassements::IDC_POINTS_SOURCE, 1), "Their Sex Rank");
   }).ok);
 }
 
@@ -294,19 +296,19 @@ TEST_F(ClassementsTest, TeamCountsWithinTheirBounds) {
     bool accepted;
   };
   const Case kCases[] = {
-      {D::IDC_TEAM_COUNT, "1", 2, false},    {D::IDC_TEAM_COUNT, "2", 2, true},
-      {D::IDC_TEAM_COUNT, "251", 2, false},  {D::IDC_MEN_COUNT, "1", 1, true},
-      {D::IDC_WOMEN_COUNT, "0", 1, false},   {D::IDC_WOMEN_COUNT, "250", 1, true},
-      {D::IDC_MIXED_COUNT, "1", 2, false},   {D::IDC_MIXED_COUNT, "251", 2, false},
-      {D::IDC_REPLACEMENTS, "0", 0, true},   {D::IDC_REPLACEMENTS, "251", 0, false},
-      {D::IDC_REPLACEMENTS, "-1", 0, false}, {D::IDC_TEAM_COUNT, "x", 2, false},
+      {DlgClassements::IDC_TEAM_COUNT, "1", 2, false},    {DlgClassements::IDC_TEAM_COUNT, "2", 2, true},
+      {DlgClassements::IDC_TEAM_COUNT, "251", 2, false},  {DlgClassements::IDC_MEN_COUNT, "1", 1, true},
+      {DlgClassements::IDC_WOMEN_COUNT, "0", 1, false},   {DlgClassements::IDC_WOMEN_COUNT, "250", 1, true},
+      {DlgClassements::IDC_MIXED_COUNT, "1", 2, false},   {DlgClassements::IDC_MIXED_COUNT, "251", 2, false},
+      {DlgClassements::IDC_REPLACEMENTS, "0", 0, true},   {DlgClassements::IDC_REPLACEMENTS, "251", 0, false},
+      {DlgClassements::IDC_REPLACEMENTS, "-1", 0, false}, {DlgClassements::IDC_TEAM_COUNT, "x", 2, false},
   };
   const auto value = [](const RankingSettings& v, int32_t id) -> int32_t {
     switch (id) {
-      case D::IDC_TEAM_COUNT: return v.teamRunnerCount;
-      case D::IDC_MEN_COUNT: return v.menTeamRunnerCount;
-      case D::IDC_WOMEN_COUNT: return v.womenTeamRunnerCount;
-      case D::IDC_MIXED_COUNT: return v.mixedTeamRunnerCount;
+      case DlgClassements::IDC_TEAM_COUNT: return v.teamRunnerCount;
+      case DlgClassements::IDC_MEN_COUNT: return v.menTeamRunnerCount;
+      case DlgClassements::IDC_WOMEN_COUNT: return v.womenTeamRunnerCount;
+      case DlgClassements::IDC_MIXED_COUNT: return v.mixedTeamRunnerCount;
       default: return v.substituteCount;
     }
   };

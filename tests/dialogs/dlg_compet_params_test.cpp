@@ -21,8 +21,8 @@
 
 namespace {
 
-using D = CDlgCompetParams;
-using E = CCategoryEditor;
+using DlgCompetParams = CDlgCompetParams;
+using CategoryEditor = CCategoryEditor;
 
 // The program's competition dialog behind the settings command.
 class DialogSettings : public ISettingsDialogs {
@@ -57,7 +57,7 @@ class CompetParamsTest : public ::testing::Test {
 
   // The command run with the dialog played by `play`, which must end it.
   void Run(std::function<void(ui::Dialog&)> play) {
-    m_ui.QueueDialog(D::IDD, std::move(play));
+    m_ui.QueueDialog(DlgCompetParams::IDD, std::move(play));
     m_doc.OnCompetParam();
   }
 
@@ -96,24 +96,24 @@ TEST_F(CompetParamsTest, OpensOnTheCompetitionsValues) {
       EXPECT_LE(c.rect.right, size.cx);
       EXPECT_LE(c.rect.bottom, size.cy);
     }
-    EXPECT_EQ(d.GetItemText(D::IDC_NATION_LABEL), "Pays par défaut :");
-    EXPECT_EQ(d.GetItemText(D::IDC_NAME), "Trail des Crêtes");
-    EXPECT_EQ(d.GetItemText(D::IDC_TOWN), "Spa");
-    EXPECT_EQ(d.GetItemText(D::IDC_POSTAL_CODE), "4900");
-    EXPECT_EQ(d.GetItemText(D::IDC_NATION), "BEL");
-    EXPECT_EQ(d.GetCheck(D::IDC_FIRST_NAME), 1);
-    EXPECT_EQ(d.GetItemText(D::IDC_RUNNER_INFO), "Infos coureurs...");
-    EXPECT_EQ(d.GetItemText(D::IDC_SPONSORS), "Sponsors...");
-    EXPECT_TRUE(d.IsItemEnabled(D::IDC_SPONSORS));
-    EXPECT_TRUE(d.GetControlLook(D::IDC_COLOUR).swatch);
-    EXPECT_EQ(d.GetControlLook(D::IDC_COLOUR).swatchColor, 0x111111u);
-    const platform::LocalTime date = d.GetDateTime(D::IDC_DATE);
+    EXPECT_EQ(d.GetItemText(DlgCompetParams::IDC_NATION_LABEL), "Pays par défaut :");
+    EXPECT_EQ(d.GetItemText(DlgCompetParams::IDC_NAME), "Trail des Crêtes");
+    EXPECT_EQ(d.GetItemText(DlgCompetParams::IDC_TOWN), "Spa");
+    EXPECT_EQ(d.GetItemText(DlgCompetParams::IDC_POSTAL_CODE), "4900");
+    EXPECT_EQ(d.GetItemText(DlgCompetParams::IDC_NATION), "BEL");
+    EXPECT_EQ(d.GetCheck(DlgCompetParams::IDC_FIRST_NAME), 1);
+    EXPECT_EQ(d.GetItemText(DlgCompetParams::IDC_RUNNER_INFO), "Infos coureurs...");
+    EXPECT_EQ(d.GetItemText(DlgCompetParams::IDC_SPONSORS), "Sponsors...");
+    EXPECT_TRUE(d.IsItemEnabled(DlgCompetParams::IDC_SPONSORS));
+    EXPECT_TRUE(d.GetControlLook(DlgCompetParams::IDC_COLOUR).swatch);
+    EXPECT_EQ(d.GetControlLook(DlgCompetParams::IDC_COLOUR).swatchColor, 0x111111u);
+    const platform::LocalTime date = d.GetDateTime(DlgCompetParams::IDC_DATE);
     EXPECT_EQ(date.day, 1);
     EXPECT_EQ(date.month, 5);
     EXPECT_EQ(date.year, 2026);
-    EXPECT_GT(d.GetCount(E::IDC_LIST), 0);
+    EXPECT_GT(d.GetCount(CategoryEditor::IDC_LIST), 0);
     // Typing starts in the competition's name, not in the categories editor.
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_NAME);
+    EXPECT_EQ(d.GetFocusItem(), DlgCompetParams::IDC_NAME);
     d.PressEscape();
   });
   EXPECT_TRUE(Balloons().empty());
@@ -137,7 +137,7 @@ TEST_F(CompetParamsTest, StoredDateAtOpening) {
     m_doc.m_strCompetitionDate = c.stored;
     const size_t before = Balloons().size();
     Run([&c](ui::Dialog& d) {
-      const platform::LocalTime date = d.GetDateTime(D::IDC_DATE);
+      const platform::LocalTime date = d.GetDateTime(DlgCompetParams::IDC_DATE);
       EXPECT_EQ(date.day, c.day);
       EXPECT_EQ(date.month, c.month);
       EXPECT_EQ(date.year, c.year);
@@ -155,18 +155,18 @@ TEST_F(CompetParamsTest, StoredDateAtOpening) {
 // written day/month/year with two-digit day and month.
 TEST_F(CompetParamsTest, OkRefusesBlankNameAndTownAndTrims) {
   Run([](ui::Dialog& d) {
-    d.SetItemText(D::IDC_NAME, "   ");
+    d.SetItemText(DlgCompetParams::IDC_NAME, "   ");
     EXPECT_TRUE(d.UserClick(ui::IDOK));
     EXPECT_FALSE(d.HasEnded());
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_NAME);
-    d.SetItemText(D::IDC_NAME, "  10 km de Spa ");
-    d.SetItemText(D::IDC_TOWN, " ");
+    EXPECT_EQ(d.GetFocusItem(), DlgCompetParams::IDC_NAME);
+    d.SetItemText(DlgCompetParams::IDC_NAME, "  10 km de Spa ");
+    d.SetItemText(DlgCompetParams::IDC_TOWN, " ");
     EXPECT_TRUE(d.UserClick(ui::IDOK));
     EXPECT_FALSE(d.HasEnded());
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_TOWN);
-    d.SetItemText(D::IDC_TOWN, " Spa  ");
-    d.SetItemText(D::IDC_NATION, "bel");
-    d.UserSetDateTime(D::IDC_DATE, platform::LocalTime{2027, 3, 7});
+    EXPECT_EQ(d.GetFocusItem(), DlgCompetParams::IDC_TOWN);
+    d.SetItemText(DlgCompetParams::IDC_TOWN, " Spa  ");
+    d.SetItemText(DlgCompetParams::IDC_NATION, "bel");
+    d.UserSetDateTime(DlgCompetParams::IDC_DATE, platform::LocalTime{2027, 3, 7});
     EXPECT_TRUE(d.UserClick(ui::IDOK));
     EXPECT_TRUE(d.HasEnded());
   });
@@ -183,7 +183,7 @@ TEST_F(CompetParamsTest, OkRefusesBlankNameAndTownAndTrims) {
 TEST_F(CompetParamsTest, NationOfFourCharactersIsRefused) {
   m_ui.QueueAnswer(ui::IDOK, "plus de 3 caractères");
   Run([](ui::Dialog& d) {
-    d.SetItemText(D::IDC_NATION, "BELG");
+    d.SetItemText(DlgCompetParams::IDC_NATION, "BELG");
     EXPECT_TRUE(d.UserClick(ui::IDOK));
     EXPECT_FALSE(d.HasEnded());
     d.PressEscape();
@@ -197,12 +197,12 @@ TEST_F(CompetParamsTest, CancelRestoresTheColourAndLeavesTheCategories) {
   const std::string first = m_doc.m_categories.GetName(0, 0);
   m_ui.QueueColor(0x00AA5500u);
   Run([](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_COLOUR));
-    EXPECT_EQ(d.GetControlLook(D::IDC_COLOUR).swatchColor, 0x00AA5500u);
+    EXPECT_TRUE(d.UserClick(DlgCompetParams::IDC_COLOUR));
+    EXPECT_EQ(d.GetControlLook(DlgCompetParams::IDC_COLOUR).swatchColor, 0x00AA5500u);
     EXPECT_EQ(g_clrListBackground.load(), 0x00AA5500u) << "shown in the lists at once";
-    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 0));
-    d.SetItemText(E::IDC_NAME, "Changée");
-    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 1));
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_LIST, 0));
+    d.SetItemText(CategoryEditor::IDC_NAME, "Changée");
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_LIST, 1));
     d.PressEscape();
   });
   EXPECT_EQ(m_doc.m_dwBackgroundColour, 0x111111u);
@@ -217,10 +217,10 @@ TEST_F(CompetParamsTest, CtrlOkOnlyRecolours) {
   m_ui.QueueColor(0x00123456u);
   m_ui.QueueColor(std::nullopt);
   Run([](ui::Dialog& d) {
-    d.SetItemText(D::IDC_NAME, "Autre");
+    d.SetItemText(DlgCompetParams::IDC_NAME, "Autre");
     EXPECT_TRUE(d.UserClick(ui::IDOK, true));
     EXPECT_FALSE(d.HasEnded());
-    EXPECT_EQ(d.GetControlLook(D::IDC_COLOUR).swatchColor, 0x00123456u);
+    EXPECT_EQ(d.GetControlLook(DlgCompetParams::IDC_COLOUR).swatchColor, 0x00123456u);
     EXPECT_TRUE(d.UserClick(ui::IDOK, true));
     EXPECT_TRUE(d.HasEnded());
   });
@@ -231,8 +231,8 @@ TEST_F(CompetParamsTest, CtrlOkOnlyRecolours) {
 // The categories reach the competition on OK, after the editor's checks.
 TEST_F(CompetParamsTest, OkTakesTheEditedCategories) {
   Run([](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 0));
-    d.SetItemText(E::IDC_NAME, "Changée");
+    EXPECT_TRUE(d.UserSelect(CategoryEditor::IDC_LIST, 0));
+    d.SetItemText(CategoryEditor::IDC_NAME, "Changée");
     EXPECT_TRUE(d.UserClick(ui::IDOK));
     EXPECT_TRUE(d.HasEnded());
   });
@@ -247,19 +247,19 @@ TEST_F(CompetParamsTest, FederationButtonTakesThePickersDate) {
                      "1 0 Poussin PO -11 -10\n");
   std::string proposed;
   Run([&](ui::Dialog& d) {
-    const std::string first = d.GetString(E::IDC_LIST, 0);
+    const std::string first = d.GetString(CategoryEditor::IDC_LIST, 0);
     m_ui.QueueDialog(CDlgSelectCategoriesRefDate::IDD, [](ui::Dialog& r) { r.PressEscape(); });
-    EXPECT_TRUE(d.UserClick(E::IDC_FEDERATION));
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), first) << "cancelled: nothing reloaded";
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_FEDERATION));
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 0), first) << "cancelled: nothing reloaded";
 
-    d.UserSetDateTime(D::IDC_DATE, platform::LocalTime{2027, 3, 15});
+    d.UserSetDateTime(DlgCompetParams::IDC_DATE, platform::LocalTime{2027, 3, 15});
     m_ui.QueueDialog(CDlgSelectCategoriesRefDate::IDD, [&](ui::Dialog& r) {
       proposed = r.GetItemText(CDlgSelectCategoriesRefDate::IDC_COMPETITION_DATE);
       EXPECT_EQ(r.GetCheck(CDlgSelectCategoriesRefDate::IDC_COMPETITION_DATE), 1);
       r.PressEnter();
     });
-    EXPECT_TRUE(d.UserClick(E::IDC_FEDERATION));
-    EXPECT_EQ(d.GetString(E::IDC_LIST, 0), "2016 à 2017: Poussin")
+    EXPECT_TRUE(d.UserClick(CategoryEditor::IDC_FEDERATION));
+    EXPECT_EQ(d.GetString(CategoryEditor::IDC_LIST, 0), "2016 à 2017: Poussin")
         << "years of the 2027 season, not of the stored 2026 date";
     EXPECT_TRUE(d.UserClick(ui::IDOK));
     EXPECT_TRUE(d.HasEnded());
@@ -275,8 +275,8 @@ TEST_F(CompetParamsTest, FederationButtonTakesThePickersDate) {
 TEST_F(CompetParamsTest, RunnerInfoStandsAfterCancel) {
   for (int i = 0; i < 3; ++i) m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
   // The dialogs in the order they open: the competition's, then the two it opens.
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_RUNNER_INFO));
+  m_ui.QueueDialog(DlgCompetParams::IDD, [](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(DlgCompetParams::IDC_RUNNER_INFO));
     d.PressEscape();
   });
   m_ui.QueueDialog(CDlgRunnerAdditionalInfo::IDD, [](ui::Dialog& d) {
@@ -299,8 +299,8 @@ TEST_F(CompetParamsTest, RunnerInfoStandsAfterCancel) {
 // competition dialog open and unchanged.
 TEST_F(CompetParamsTest, SponsorsButtonOpensTheBannersDialog) {
   bool banners = false;
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_SPONSORS));
+  m_ui.QueueDialog(DlgCompetParams::IDD, [](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(DlgCompetParams::IDC_SPONSORS));
     EXPECT_FALSE(d.HasEnded());
     d.PressEscape();
   });

@@ -29,7 +29,7 @@
 
 namespace {
 
-using D = CDlgCourse;
+using DlgCourse = CDlgCourse;
 
 // The race list of the main window with its race selector.
 class RaceWindows : public IDocumentWindows {
@@ -93,7 +93,7 @@ class CourseDialogTest : public ::testing::Test {
 
   // The race dialog on the test race, played by `play` (Cancel when it leaves it open).
   bool Edit(std::function<void(ui::Dialog&)> play, bool* detectorsChanged = nullptr) {
-    m_ui.QueueDialog(D::IDD, [play = std::move(play)](ui::Dialog& d) {
+    m_ui.QueueDialog(DlgCourse::IDD, [play = std::move(play)](ui::Dialog& d) {
       play(d);
       if (!d.HasEnded()) d.PressEscape();
     });
@@ -135,28 +135,28 @@ TEST_F(CourseDialogTest, OpensOnTheRaceWithItsKindAndDetectors) {
   g_dMinDetectionDelta = 42.7;
   EXPECT_FALSE(Edit([](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Course");
-    EXPECT_EQ(d.GetItemText(D::IDC_NAME), "10 km");
-    EXPECT_EQ(d.GetItemText(D::IDC_DISTANCE), "10.000");
-    EXPECT_EQ(d.GetItemText(D::IDC_PLANNED_START), "09:30:00");
-    EXPECT_EQ(d.GetItemText(D::IDC_EXCLUDED_BIBS), "12/101-150");
-    EXPECT_EQ(d.GetItemText(D::IDC_BIB_OFFSET), "-5");
-    EXPECT_EQ(d.GetItemText(D::IDC_MIN_DELTA), "42");
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_MIN_DELTA));
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_MIN_DELTA_LABEL));
-    EXPECT_TRUE(d.IsItemVisible(D::IDC_BIB_OFFSET));
-    EXPECT_TRUE(d.IsItemEnabled(D::IDC_IGNORE_DETECTIONS)) << "the race has detectors";
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_DETECTORS)) << "no detectors dialog installed";
-    EXPECT_EQ(d.GetCheck(D::IDC_INDIVIDUAL), 1);
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_RELAY_PARAMS));
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_BACKYARD_PARAMS));
-    d.UserClick(D::IDC_RELAY);
-    EXPECT_TRUE(d.IsItemEnabled(D::IDC_RELAY_PARAMS));
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_BACKYARD_PARAMS));
-    EXPECT_EQ(d.GetCheck(D::IDC_INDIVIDUAL), 0);
-    d.UserClick(D::IDC_BACKYARD);
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_RELAY_PARAMS));
-    EXPECT_TRUE(d.IsItemEnabled(D::IDC_BACKYARD_PARAMS));
-    EXPECT_EQ(d.GetCheck(D::IDC_RELAY), 0);
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_NAME), "10 km");
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_DISTANCE), "10.000");
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_PLANNED_START), "09:30:00");
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_EXCLUDED_BIBS), "12/101-150");
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_BIB_OFFSET), "-5");
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_MIN_DELTA), "42");
+    EXPECT_FALSE(d.IsItemEnabled(DlgCourse::IDC_MIN_DELTA));
+    EXPECT_FALSE(d.IsItemEnabled(DlgCourse::IDC_MIN_DELTA_LABEL));
+    EXPECT_TRUE(d.IsItemVisible(DlgCourse::IDC_BIB_OFFSET));
+    EXPECT_TRUE(d.IsItemEnabled(DlgCourse::IDC_IGNORE_DETECTIONS)) << "the race has detectors";
+    EXPECT_FALSE(d.IsItemEnabled(DlgCourse::IDC_DETECTORS)) << "no detectors dialog installed";
+    EXPECT_EQ(d.GetCheck(DlgCourse::IDC_INDIVIDUAL), 1);
+    EXPECT_FALSE(d.IsItemEnabled(DlgCourse::IDC_RELAY_PARAMS));
+    EXPECT_FALSE(d.IsItemEnabled(DlgCourse::IDC_BACKYARD_PARAMS));
+    d.UserClick(DlgCourse::IDC_RELAY);
+    EXPECT_TRUE(d.IsItemEnabled(DlgCourse::IDC_RELAY_PARAMS));
+    EXPECT_FALSE(d.IsItemEnabled(DlgCourse::IDC_BACKYARD_PARAMS));
+    EXPECT_EQ(d.GetCheck(DlgCourse::IDC_INDIVIDUAL), 0);
+    d.UserClick(DlgCourse::IDC_BACKYARD);
+    EXPECT_FALSE(d.IsItemEnabled(DlgCourse::IDC_RELAY_PARAMS));
+    EXPECT_TRUE(d.IsItemEnabled(DlgCourse::IDC_BACKYARD_PARAMS));
+    EXPECT_EQ(d.GetCheck(DlgCourse::IDC_RELAY), 0);
     for (const char* label : {"OK", "Annuler", "Temps Qualificatifs...", "Catégories Spécifiques...",
                               "Paramétrage Détecteurs...", "Paramétrage Tps Interm..."}) {
       bool found = false;
@@ -176,8 +176,10 @@ TEST_F(CourseDialogTest, OpensOnTheRaceWithItsKindAndDetectors) {
   m_race->m_wDetectorCount = 0;
   m_race->m_bIgnoreAllDetections = 1;
   ASSERT_TRUE(Edit([](ui::Dialog& d) {
-    EXPECT_EQ(d.GetCheck(D::IDC_INDIVIDUAL) + d.GetCheck(D::IDC_RELAY) + d.GetCheck(D::IDC_BACKYARD), 0);
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_IGNORE_DETECTIONS));
+    EXPECT_EQ(d.GetCheck(DlgCourse::IDC_INDIVIDUAL) + d.GetCheck(DlgCourse::IDC_RELAY) +
+                  d.GetCheck(DlgCourse::IDC_BACKYARD),
+              0);
+    EXPECT_FALSE(d.IsItemEnabled(DlgCourse::IDC_IGNORE_DETECTIONS));
     d.PressEnter();
   }));
   EXPECT_EQ(m_race->m_nRaceType, 2);
@@ -191,9 +193,9 @@ TEST_F(CourseDialogTest, ARaceOfTheRegistrationServiceKeepsItsName) {
     SCOPED_TRACE(mark);
     m_race->m_bOnlineRegistration = mark;
     ASSERT_TRUE(Edit([mark](ui::Dialog& d) {
-      EXPECT_EQ(d.IsItemEnabled(D::IDC_NAME), mark == 0);
-      EXPECT_EQ(d.GetItemText(D::IDC_NAME), "10 km");
-      d.UserType(D::IDC_DISTANCE, "42,195");
+      EXPECT_EQ(d.IsItemEnabled(DlgCourse::IDC_NAME), mark == 0);
+      EXPECT_EQ(d.GetItemText(DlgCourse::IDC_NAME), "10 km");
+      d.UserType(DlgCourse::IDC_DISTANCE, "42,195");
       d.PressEnter();
     }));
     EXPECT_EQ(m_race->m_strName, "10 km");
@@ -222,34 +224,34 @@ TEST_F(CourseDialogTest, OkChecksEachFieldInTurn) {
   for (int i = 1; i <= 501; ++i) manyRanges += std::to_string(i) + "/";
   manyRanges.pop_back();
   const Case cases[] = {
-      {" \"\" ", "0", "10", "", "", noName.c_str(), D::IDC_NAME},
+      {" \"\" ", "0", "10", "", "", noName.c_str(), DlgCourse::IDC_NAME},
       {"a\\b", "0", "10", "", "", "", 0},
       {"X", "12abc", "10", "", "", "", 0},
-      {"X", "abc", "10", "", "", "Valeur entière attendue !", D::IDC_BIB_OFFSET},
-      {"X", "", "10", "", "", "Valeur entière attendue !", D::IDC_BIB_OFFSET},
-      {"X", "99999999999", "10", "", "", "Valeur entière attendue !", D::IDC_BIB_OFFSET},
-      {"X", "0", "0", "", "", noDistance.c_str(), D::IDC_DISTANCE},
-      {"X", "0", "x", "", "", noDistance.c_str(), D::IDC_DISTANCE},
-      {"X", "0", "-3", "", "", noDistance.c_str(), D::IDC_DISTANCE},
+      {"X", "abc", "10", "", "", "Valeur entière attendue !", DlgCourse::IDC_BIB_OFFSET},
+      {"X", "", "10", "", "", "Valeur entière attendue !", DlgCourse::IDC_BIB_OFFSET},
+      {"X", "99999999999", "10", "", "", "Valeur entière attendue !", DlgCourse::IDC_BIB_OFFSET},
+      {"X", "0", "0", "", "", noDistance.c_str(), DlgCourse::IDC_DISTANCE},
+      {"X", "0", "x", "", "", noDistance.c_str(), DlgCourse::IDC_DISTANCE},
+      {"X", "0", "-3", "", "", noDistance.c_str(), DlgCourse::IDC_DISTANCE},
       {"X", "0", "12,5", "", "", "", 0},
       {"X", "0", "10", "9:5:0", "", "", 0},
-      {"X", "0", "10", "18h", "", badTime.c_str(), D::IDC_PLANNED_START},
+      {"X", "0", "10", "18h", "", badTime.c_str(), DlgCourse::IDC_PLANNED_START},
       {"X", "0", "10", "", "12/101-150/200-201/253", "", 0},
       {"X", "0", "10", "", "150-101", "", 0},
       {"X", "0", "10", "", "a12", "", 0},
-      {"X", "0", "10", "", "10-20-30", badBibs.c_str(), D::IDC_EXCLUDED_BIBS},
-      {"X", "0", "10", "", manyRanges.c_str(), badBibs.c_str(), D::IDC_EXCLUDED_BIBS},
+      {"X", "0", "10", "", "10-20-30", badBibs.c_str(), DlgCourse::IDC_EXCLUDED_BIBS},
+      {"X", "0", "10", "", manyRanges.c_str(), badBibs.c_str(), DlgCourse::IDC_EXCLUDED_BIBS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "|" + c.offset + "|" + c.distance + "|" + c.planned + "|" +
                  c.excluded);
     m_race->m_strName = "10 km";
     const bool ok = Edit([&](ui::Dialog& d) {
-      d.UserType(D::IDC_NAME, c.name);
-      d.UserType(D::IDC_BIB_OFFSET, c.offset);
-      d.UserType(D::IDC_DISTANCE, c.distance);
-      d.UserType(D::IDC_PLANNED_START, c.planned);
-      d.UserType(D::IDC_EXCLUDED_BIBS, c.excluded);
+      d.UserType(DlgCourse::IDC_NAME, c.name);
+      d.UserType(DlgCourse::IDC_BIB_OFFSET, c.offset);
+      d.UserType(DlgCourse::IDC_DISTANCE, c.distance);
+      d.UserType(DlgCourse::IDC_PLANNED_START, c.planned);
+      d.UserType(DlgCourse::IDC_EXCLUDED_BIBS, c.excluded);
       const size_t before = m_ui.Popups().size();
       d.PressEnter();
       if (*c.balloon == 0) {
@@ -273,10 +275,10 @@ TEST_F(CourseDialogTest, OkChecksEachFieldInTurn) {
   EXPECT_FALSE(m_race->IsBibAllowed(12)) << "the race's ranges follow its text";
 
   ASSERT_TRUE(Edit([](ui::Dialog& d) {
-    d.UserType(D::IDC_NAME, " \"Le\\Trail\" ");
-    d.UserType(D::IDC_BIB_OFFSET, "12abc");
-    d.UserType(D::IDC_DISTANCE, "12,5");
-    d.UserType(D::IDC_PLANNED_START, " 9:5:0 ");
+    d.UserType(DlgCourse::IDC_NAME, " \"Le\\Trail\" ");
+    d.UserType(DlgCourse::IDC_BIB_OFFSET, "12abc");
+    d.UserType(DlgCourse::IDC_DISTANCE, "12,5");
+    d.UserType(DlgCourse::IDC_PLANNED_START, " 9:5:0 ");
     d.PressEnter();
   }));
   EXPECT_EQ(m_race->m_strName, "Le Trail");
@@ -284,8 +286,8 @@ TEST_F(CourseDialogTest, OkChecksEachFieldInTurn) {
   EXPECT_DOUBLE_EQ(m_race->m_dDistance, 12.5);
   EXPECT_EQ(m_race->m_strPlannedDeparture, "09:05:00");
   ASSERT_TRUE(Edit([](ui::Dialog& d) {
-    EXPECT_EQ(d.GetItemText(D::IDC_DISTANCE), "12.500");
-    d.UserType(D::IDC_PLANNED_START, "");
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_DISTANCE), "12.500");
+    d.UserType(DlgCourse::IDC_PLANNED_START, "");
     d.PressEnter();
   }));
   EXPECT_EQ(m_race->m_strPlannedDeparture, "");
@@ -309,42 +311,42 @@ TEST_F(CourseDialogTest, FurtherDialogsWorkOnTheCopyThatOnlyOkWritesBack) {
   });
   const std::string before = Bytes();
   const auto play = [this](ui::Dialog& d) {
-    d.UserType(D::IDC_DISTANCE, "21,1");
-    d.UserClick(D::IDC_RELAY);
+    d.UserType(DlgCourse::IDC_DISTANCE, "21,1");
+    d.UserClick(DlgCourse::IDC_RELAY);
     m_ui.QueueDialog(CDlgParamRelais::IDD, [](ui::Dialog& r) {
       r.UserClick(1440);
       r.PressEnter();
     });
-    EXPECT_TRUE(d.UserClick(D::IDC_RELAY_PARAMS));
-    d.UserClick(D::IDC_BACKYARD);
+    EXPECT_TRUE(d.UserClick(DlgCourse::IDC_RELAY_PARAMS));
+    d.UserClick(DlgCourse::IDC_BACKYARD);
     m_ui.QueueDialog(CDlgBackyardParam::IDD, [](ui::Dialog& b) {
       b.UserType(CDlgBackyardParam::IDC_INTERVAL, "01:00:00");
       b.PressEnter();
     });
-    EXPECT_TRUE(d.UserClick(D::IDC_BACKYARD_PARAMS));
+    EXPECT_TRUE(d.UserClick(DlgCourse::IDC_BACKYARD_PARAMS));
     m_ui.QueueDialog(CDlgQualif::IDD, [](ui::Dialog& q) {
       q.UserSelect(CDlgQualif::IDC_SEX, 1);
       q.UserSelect(CDlgQualif::IDC_CATEGORIES, 3);
       q.UserType(CDlgQualif::IDC_TIME, "1:02:30");
       q.PressEnter();
     });
-    EXPECT_TRUE(d.UserClick(D::IDC_QUALIFYING));
+    EXPECT_TRUE(d.UserClick(DlgCourse::IDC_QUALIFYING));
     m_ui.QueueDialog(CDlgSplitTimes::IDD, [](ui::Dialog& s) {
       EXPECT_EQ(s.GetCount(CDlgSplitTimes::IDC_LIST), 75);
       s.UserSelect(CDlgSplitTimes::IDC_LIST, 2);
       s.UserType(CDlgSplitTimes::IDC_LABEL, "Vélo");
       s.PressEnter();
     });
-    EXPECT_TRUE(d.UserClick(D::IDC_SPLIT_TIMES));
+    EXPECT_TRUE(d.UserClick(DlgCourse::IDC_SPLIT_TIMES));
     m_ui.QueueDialog(CDlgCourseCateg::IDD, [](ui::Dialog& c) {
       EXPECT_EQ(c.GetItemText(CDlgCourseCateg::IDC_COURSE_NAME), "10 km");
       c.UserClick(CDlgCourseCateg::IDC_USE_OWN);
       c.PressEnter();
     });
-    EXPECT_TRUE(d.UserClick(D::IDC_CATEGORIES));
-    ASSERT_TRUE(d.IsItemEnabled(D::IDC_DETECTORS));
-    EXPECT_TRUE(d.UserClick(D::IDC_DETECTORS));
-    EXPECT_EQ(d.GetItemText(D::IDC_MIN_DELTA), "5");
+    EXPECT_TRUE(d.UserClick(DlgCourse::IDC_CATEGORIES));
+    ASSERT_TRUE(d.IsItemEnabled(DlgCourse::IDC_DETECTORS));
+    EXPECT_TRUE(d.UserClick(DlgCourse::IDC_DETECTORS));
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_MIN_DELTA), "5");
     EXPECT_FALSE(GetDocLockHolder().has_value()) << "no lock while the dialog is open";
   };
   EXPECT_FALSE(Edit([&](ui::Dialog& d) {
@@ -412,8 +414,8 @@ TEST_F(CourseDialogTest, SplitDefinitionsFollowTheirDetectors) {
       return true;
     });
     ASSERT_TRUE(Edit([&c](ui::Dialog& d) {
-      d.UserClick(D::IDC_DETECTORS);
-      EXPECT_EQ(d.IsItemEnabled(D::IDC_IGNORE_DETECTIONS), !c.kept.empty());
+      d.UserClick(DlgCourse::IDC_DETECTORS);
+      EXPECT_EQ(d.IsItemEnabled(DlgCourse::IDC_IGNORE_DETECTIONS), !c.kept.empty());
       d.UserClick(ui::IDOK);
     }));
     EXPECT_EQ(m_race->GetDetectorCount(), static_cast<int32_t>(c.kept.size()));
@@ -433,12 +435,12 @@ TEST_F(CourseDialogTest, DetectorsNeedADistanceFirst) {
     return false;
   });
   EXPECT_FALSE(Edit([this](ui::Dialog& d) {
-    d.UserType(D::IDC_DISTANCE, "0");
+    d.UserType(DlgCourse::IDC_DISTANCE, "0");
     const size_t before = m_ui.Popups().size();
-    d.UserClick(D::IDC_DETECTORS);
+    d.UserClick(DlgCourse::IDC_DETECTORS);
     ASSERT_EQ(m_ui.Popups().size(), before + 1);
     EXPECT_EQ(m_ui.Popups().back().text, LoadResString(32949, ""));
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_DISTANCE);
+    EXPECT_EQ(d.GetFocusItem(), DlgCourse::IDC_DISTANCE);
   }));
   EXPECT_EQ(opened, 0);
 }
@@ -447,11 +449,11 @@ TEST_F(CourseDialogTest, DetectorsNeedADistanceFirst) {
 // list and the race selector on OK, nothing on Cancel.
 TEST_F(CourseDialogTest, NewRaceThroughTheDocument) {
   const size_t races = m_doc.GetRaceList().size();
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_EQ(d.GetItemText(D::IDC_NAME), "");
-    EXPECT_EQ(d.GetItemText(D::IDC_DISTANCE), "0.000");
-    d.UserType(D::IDC_NAME, "Semi");
-    d.UserType(D::IDC_DISTANCE, "21.1");
+  m_ui.QueueDialog(DlgCourse::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_NAME), "");
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_DISTANCE), "0.000");
+    d.UserType(DlgCourse::IDC_NAME, "Semi");
+    d.UserType(DlgCourse::IDC_DISTANCE, "21.1");
     d.PressEnter();
   });
   m_doc.m_bHasDetections = 0;
@@ -461,9 +463,9 @@ TEST_F(CourseDialogTest, NewRaceThroughTheDocument) {
   EXPECT_EQ(m_windows.selector, std::vector<std::string>{"Semi"});
   EXPECT_EQ(m_doc.m_bHasDetections, 1) << "a new race has the classic detector";
 
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    d.UserType(D::IDC_NAME, "Rien");
-    d.UserType(D::IDC_DISTANCE, "5");
+  m_ui.QueueDialog(DlgCourse::IDD, [](ui::Dialog& d) {
+    d.UserType(DlgCourse::IDC_NAME, "Rien");
+    d.UserType(DlgCourse::IDC_DISTANCE, "5");
     d.PressEscape();
   });
   EXPECT_EQ(m_doc.NewObject(CItem::kRace), nullptr);
@@ -493,10 +495,10 @@ TEST_F(CourseDialogTest, WritesBackUnderTheLockOfItsCommand) {
   for (const Case c : {Case{true, "EditObject"}, Case{false, "NewObject"}}) {
     CCourse fresh;
     CCourse& race = c.held ? *m_race : fresh;
-    m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+    m_ui.QueueDialog(DlgCourse::IDD, [](ui::Dialog& d) {
       EXPECT_FALSE(GetDocLockHolder().has_value());
-      d.UserType(D::IDC_NAME, "Watched");
-      d.UserType(D::IDC_DISTANCE, "3");
+      d.UserType(DlgCourse::IDC_NAME, "Watched");
+      d.UserType(DlgCourse::IDC_DISTANCE, "3");
       d.PressEnter();
     });
     WatchedCourseDialog dlg;
@@ -510,9 +512,9 @@ TEST_F(CourseDialogTest, WritesBackUnderTheLockOfItsCommand) {
 
 // The edit command on the race selected in the race list opens the dialog on it.
 TEST_F(CourseDialogTest, EditObjectOpensTheDialogOnTheRace) {
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_EQ(d.GetItemText(D::IDC_NAME), "10 km");
-    d.UserType(D::IDC_NAME, "10 km bis");
+  m_ui.QueueDialog(DlgCourse::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetItemText(DlgCourse::IDC_NAME), "10 km");
+    d.UserType(DlgCourse::IDC_NAME, "10 km bis");
     d.PressEnter();
   });
   m_windows.selection = {m_race};
@@ -535,14 +537,14 @@ TEST_F(CourseDialogTest, ARaceStartSetByTheDetectorsDialogStaysAndRefreshesTheVi
     return true;
   });
   EXPECT_FALSE(Edit([](ui::Dialog& d) {
-    d.UserClick(D::IDC_DETECTORS);
+    d.UserClick(DlgCourse::IDC_DETECTORS);
     d.PressEscape();
   }));
   EXPECT_EQ(m_windows.refreshes, std::vector<bool>{false});
   EXPECT_EQ(m_race->m_startTime.FormatHMSTruncated(), "09:00:00") << "the start stays on Cancel";
   // Started already: another pass through the detectors dialog draws nothing again.
   EXPECT_FALSE(Edit([](ui::Dialog& d) {
-    d.UserClick(D::IDC_DETECTORS);
+    d.UserClick(DlgCourse::IDC_DETECTORS);
     d.PressEscape();
   }));
   EXPECT_EQ(m_windows.refreshes.size(), 1u);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using D = CDlgDirectories;
+using DlgDirectories = CDlgDirectories;
 
 class DirectoriesTest : public ::testing::Test {
  protected:
@@ -34,13 +34,13 @@ std::string Setting(const char* key) { return GetSettingString("SharedDir", key,
 
 TEST_F(DirectoriesTest, ShowsTheFiveFoldersAndWritesAllOfThemOnOk) {
   ASSERT_TRUE(WriteSettingString("SharedDir", "ImpTimesDir", "/srv/temps"));
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgDirectories::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Répertoires d'import / export");
-    EXPECT_EQ(d.GetItemText(D::IDC_EXP_DISK), "A:");
-    EXPECT_EQ(d.GetItemText(D::IDC_EXP_TIMES), "A:");
-    EXPECT_EQ(d.GetItemText(D::IDC_IMP_TIMES), "/srv/temps");
-    EXPECT_EQ(d.GetItemText(D::IDC_EXP_COUL), "A:");
-    EXPECT_EQ(d.GetItemText(D::IDC_IMP_COUL), "A:");
+    EXPECT_EQ(d.GetItemText(DlgDirectories::IDC_EXP_DISK), "A:");
+    EXPECT_EQ(d.GetItemText(DlgDirectories::IDC_EXP_TIMES), "A:");
+    EXPECT_EQ(d.GetItemText(DlgDirectories::IDC_IMP_TIMES), "/srv/temps");
+    EXPECT_EQ(d.GetItemText(DlgDirectories::IDC_EXP_COUL), "A:");
+    EXPECT_EQ(d.GetItemText(DlgDirectories::IDC_IMP_COUL), "A:");
     EXPECT_EQ(d.GetItemText(ui::IDOK), "OK");
     EXPECT_EQ(d.GetItemText(ui::IDCANCEL), "Annuler");
     // Every control lies inside the dialog.
@@ -49,8 +49,8 @@ TEST_F(DirectoriesTest, ShowsTheFiveFoldersAndWritesAllOfThemOnOk) {
       EXPECT_LE(c.rect.right, d.GetTemplate().size.cx) << c.text;
       EXPECT_LE(c.rect.bottom, d.GetTemplate().size.cy) << c.text;
     }
-    d.SetItemText(D::IDC_EXP_DISK, "/media/cle");
-    d.SetItemText(D::IDC_EXP_COUL, "/srv/couloirs");
+    d.SetItemText(DlgDirectories::IDC_EXP_DISK, "/media/cle");
+    d.SetItemText(DlgDirectories::IDC_EXP_COUL, "/srv/couloirs");
     d.PressEnter();
   });
   OnSharedDirectories();
@@ -63,8 +63,8 @@ TEST_F(DirectoriesTest, ShowsTheFiveFoldersAndWritesAllOfThemOnOk) {
 }
 
 TEST_F(DirectoriesTest, CancelWritesNothing) {
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    d.SetItemText(D::IDC_EXP_DISK, "/media/cle");
+  m_ui.QueueDialog(DlgDirectories::IDD, [](ui::Dialog& d) {
+    d.SetItemText(DlgDirectories::IDC_EXP_DISK, "/media/cle");
     d.PressEscape();
   });
   OnSharedDirectories();
@@ -83,13 +83,13 @@ TEST_F(DirectoriesTest, TheFolderButtonsChooseEachEditsFolder) {
     return answer;
   });
   ASSERT_TRUE(WriteSettingString("SharedDir", "ExpTimesDir", "/srv/temps"));
-  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
-    ASSERT_EQ(D::kBrowseButtons.size(), D::kEdits.size());
-    for (const int32_t button : D::kBrowseButtons) {
+  m_ui.QueueDialog(DlgDirectories::IDD, [&](ui::Dialog& d) {
+    ASSERT_EQ(DlgDirectories::kBrowseButtons.size(), DlgDirectories::kEdits.size());
+    for (const int32_t button : DlgDirectories::kBrowseButtons) {
       EXPECT_EQ(d.GetItemText(button), "...") << button;
       EXPECT_TRUE(d.IsItemEnabled(button)) << button;
     }
-    d.SetItemText(D::IDC_EXP_DISK, "/media/cle");
+    d.SetItemText(DlgDirectories::IDC_EXP_DISK, "/media/cle");
     struct Case {
       int32_t button;
       std::optional<std::string> chosen;
@@ -99,14 +99,14 @@ TEST_F(DirectoriesTest, TheFolderButtonsChooseEachEditsFolder) {
       const char* why;
     };
     const Case cases[] = {
-        {D::IDC_BROWSE_EXP_TIMES, "/srv/echange/", D::IDC_EXP_TIMES, "/srv/temps", "/srv/echange",
+        {DlgDirectories::IDC_BROWSE_EXP_TIMES, "/srv/echange/", DlgDirectories::IDC_EXP_TIMES, "/srv/temps", "/srv/echange",
          "the final separator taken off"},
-        {D::IDC_BROWSE_IMP_TIMES, std::nullopt, D::IDC_IMP_TIMES, "A:", "A:",
+        {DlgDirectories::IDC_BROWSE_IMP_TIMES, std::nullopt, DlgDirectories::IDC_IMP_TIMES, "A:", "A:",
          "cancelled: the edit as it was"},
-        {D::IDC_BROWSE_EXP_COUL, "/", D::IDC_EXP_COUL, "A:", "/", "the root keeps its separator"},
-        {D::IDC_BROWSE_IMP_COUL, "/srv/couloirs/", D::IDC_IMP_COUL, "A:", "/srv/couloirs",
+        {DlgDirectories::IDC_BROWSE_EXP_COUL, "/", DlgDirectories::IDC_EXP_COUL, "A:", "/", "the root keeps its separator"},
+        {DlgDirectories::IDC_BROWSE_IMP_COUL, "/srv/couloirs/", DlgDirectories::IDC_IMP_COUL, "A:", "/srv/couloirs",
          "exit lanes imported"},
-        {D::IDC_BROWSE_EXP_DISK, "/media/disque/", D::IDC_EXP_DISK, "/media/cle",
+        {DlgDirectories::IDC_BROWSE_EXP_DISK, "/media/disque/", DlgDirectories::IDC_EXP_DISK, "/media/cle",
          "/media/disque", "the chooser opens at the folder typed"},
     };
     for (const Case& c : cases) {
@@ -133,9 +133,9 @@ TEST_F(DirectoriesTest, TheFolderButtonsChooseEachEditsFolder) {
 // Folders chosen and then Cancel: no setting is written.
 TEST_F(DirectoriesTest, CancelAfterChoosingFoldersWritesNothing) {
   SetFolderChooser([](const std::string&) { return std::optional<std::string>("/srv/x/"); });
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    for (const int32_t button : D::kBrowseButtons) EXPECT_TRUE(d.UserClick(button));
-    EXPECT_EQ(d.GetItemText(D::IDC_EXP_DISK), "/srv/x");
+  m_ui.QueueDialog(DlgDirectories::IDD, [](ui::Dialog& d) {
+    for (const int32_t button : DlgDirectories::kBrowseButtons) EXPECT_TRUE(d.UserClick(button));
+    EXPECT_EQ(d.GetItemText(DlgDirectories::IDC_EXP_DISK), "/srv/x");
     d.PressEscape();
   });
   OnSharedDirectories();
@@ -145,7 +145,7 @@ TEST_F(DirectoriesTest, CancelAfterChoosingFoldersWritesNothing) {
 }
 
 TEST_F(DirectoriesTest, ThreeFramesEachWithItsPictureAndTheModeAboveEachFolder) {
-  const D dlg;
+  const DlgDirectories dlg;
   const auto& controls = dlg.GetTemplate().controls;
   std::vector<platform::Rect> frames;
   for (const ui::ControlDesc& c : controls)
@@ -174,11 +174,11 @@ TEST_F(DirectoriesTest, ThreeFramesEachWithItsPictureAndTheModeAboveEachFolder) 
     size_t frame;
     const char* note;
   };
-  const Case kCases[] = {{D::IDC_EXP_DISK, 0, "Fonctionnement dans tous les modes"},
-                         {D::IDC_EXP_TIMES, 1, "Fonctionnement en mode CHRONO"},
-                         {D::IDC_IMP_TIMES, 1, "Fonctionnement en mode Saisie des ARRIVEES"},
-                         {D::IDC_EXP_COUL, 2, "Fonctionnement en mode COULOIR"},
-                         {D::IDC_IMP_COUL, 2, "Fonctionnement en mode NORMAL"}};
+  const Case kCases[] = {{DlgDirectories::IDC_EXP_DISK, 0, "Fonctionnement dans tous les modes"},
+                         {DlgDirectories::IDC_EXP_TIMES, 1, "Fonctionnement en mode CHRONO"},
+                         {DlgDirectories::IDC_IMP_TIMES, 1, "Fonctionnement en mode Saisie des ARRIVEES"},
+                         {DlgDirectories::IDC_EXP_COUL, 2, "Fonctionnement en mode COULOIR"},
+                         {DlgDirectories::IDC_IMP_COUL, 2, "Fonctionnement en mode NORMAL"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.note);
     const platform::Rect edit = rectOf(c.edit);
@@ -188,13 +188,15 @@ TEST_F(DirectoriesTest, ThreeFramesEachWithItsPictureAndTheModeAboveEachFolder) 
     EXPECT_LE(note.bottom, edit.top) << "the note stands above its folder";
     EXPECT_GE(note.top, edit.top - 16) << "and right above it";
   }
-  const int32_t pictures[] = {D::IDC_PICTURE_DISK, D::IDC_PICTURE_TIMES, D::IDC_PICTURE_LANES};
+  const int32_t pictures[] = {DlgDirectories::IDC_PICTURE_DISK, DlgDirectories::IDC_PICTURE_TIMES,
+                              DlgDirectories::IDC_PICTURE_LANES};
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(inside(rectOf(pictures[i]), frames[i])) << i;
 }
 
 TEST_F(DirectoriesTest, EveryFrameShowsItsPictureAndEveryControlIsEnabled) {
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    for (int32_t id : {D::IDC_PICTURE_DISK, D::IDC_PICTURE_TIMES, D::IDC_PICTURE_LANES})
+  m_ui.QueueDialog(DlgDirectories::IDD, [](ui::Dialog& d) {
+    for (int32_t id : {DlgDirectories::IDC_PICTURE_DISK, DlgDirectories::IDC_PICTURE_TIMES,
+                       DlgDirectories::IDC_PICTURE_LANES})
       EXPECT_FALSE(d.GetControlLook(id).picture.IsEmpty()) << id;
     for (const ui::ControlDesc& c : d.GetTemplate().controls) {
       if (c.id > 0) {

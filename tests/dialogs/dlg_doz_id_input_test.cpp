@@ -11,7 +11,7 @@
 
 namespace {
 
-using D = CDlgDozIdInput;
+using DlgDozIdInput = CDlgDozIdInput;
 using optest::Hms;
 
 class DozIdInputTest : public optest::ExportTest {
@@ -27,7 +27,7 @@ class DozIdInputTest : public optest::ExportTest {
 
   // The chooser as the export opens it, played by `play`.
   std::optional<std::string> Ask(std::function<void(ui::Dialog&)> play) {
-    m_ui.QueueDialog(D::IDD, std::move(play));
+    m_ui.QueueDialog(DlgDozIdInput::IDD, std::move(play));
     return AskDetectorId(m_doc);
   }
 };
@@ -37,14 +37,14 @@ class DozIdInputTest : public optest::ExportTest {
 TEST_F(DozIdInputTest, ShowsTheElevenDetectorsAndOpensOnTheClassicOneFirst) {
   const std::optional<std::string> id = Ask([](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Export en fichier de détections");
-    ASSERT_EQ(d.GetCount(D::IDC_DETECTOR), 11);
+    ASSERT_EQ(d.GetCount(DlgDozIdInput::IDC_DETECTOR), 11);
     const std::vector<std::string> expected = {"31     CLASSIC", "10     ", "11     ", "12     ",
                                                "13     ",        "14     ", "20     ", "21     ",
                                                "22     ",        "23     ", "24     "};
     for (int32_t i = 0; i < 11; ++i)
-      EXPECT_EQ(d.GetString(D::IDC_DETECTOR, i), expected[static_cast<size_t>(i)]) << i;
-    EXPECT_EQ(d.GetCurSel(D::IDC_DETECTOR), 0);
-    EXPECT_EQ(d.GetItemText(D::IDC_DETECTOR), "31     CLASSIC");
+      EXPECT_EQ(d.GetString(DlgDozIdInput::IDC_DETECTOR, i), expected[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(d.GetCurSel(DlgDozIdInput::IDC_DETECTOR), 0);
+    EXPECT_EQ(d.GetItemText(DlgDozIdInput::IDC_DETECTOR), "31     CLASSIC");
     EXPECT_TRUE(d.HasControl(ui::IDOK));
     EXPECT_TRUE(d.HasControl(ui::IDCANCEL));
     d.PressEscape();
@@ -69,14 +69,14 @@ TEST_F(DozIdInputTest, TheChoiceIsOneWordAndReopensSelected) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.returned);
     const std::optional<std::string> id = Ask([&](ui::Dialog& d) {
-      EXPECT_TRUE(d.UserSelect(D::IDC_DETECTOR, c.line));
+      EXPECT_TRUE(d.UserSelect(DlgDozIdInput::IDC_DETECTOR, c.line));
       d.PressEnter();
     });
     ASSERT_TRUE(id.has_value());
     EXPECT_EQ(*id, c.returned);
     EXPECT_EQ(GetSettingString("Settings", "LastExportAsDetectionsDetector", ""), c.returned);
     Ask([&](ui::Dialog& d) {
-      EXPECT_EQ(d.GetCurSel(D::IDC_DETECTOR), c.reopened);
+      EXPECT_EQ(d.GetCurSel(DlgDozIdInput::IDC_DETECTOR), c.reopened);
       d.PressEscape();
     });
   }
@@ -88,7 +88,7 @@ TEST_F(DozIdInputTest, AnIdThatTheDetectionLinesCannotCarryIsRefusedWithABalloon
     SCOPED_TRACE(typed);
     const std::optional<std::string> id = Ask([&](ui::Dialog& d) {
       const size_t before = m_ui.Popups().size();
-      EXPECT_TRUE(d.UserType(D::IDC_DETECTOR, typed));
+      EXPECT_TRUE(d.UserType(DlgDozIdInput::IDC_DETECTOR, typed));
       d.PressEnter();
       EXPECT_FALSE(d.HasEnded());
       ASSERT_EQ(m_ui.Popups().size(), before + 1);
@@ -99,12 +99,12 @@ TEST_F(DozIdInputTest, AnIdThatTheDetectionLinesCannotCarryIsRefusedWithABalloon
   }
   // A typed id of one word is taken, blanks around it removed, and proposed as typed next time.
   const std::optional<std::string> id = Ask([](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserType(D::IDC_DETECTOR, "  ARR "));
+    EXPECT_TRUE(d.UserType(DlgDozIdInput::IDC_DETECTOR, "  ARR "));
     d.PressEnter();
   });
   EXPECT_EQ(id, std::optional<std::string>("ARR"));
   Ask([](ui::Dialog& d) {
-    EXPECT_EQ(d.GetItemText(D::IDC_DETECTOR), "ARR");
+    EXPECT_EQ(d.GetItemText(DlgDozIdInput::IDC_DETECTOR), "ARR");
     d.PressEscape();
   });
 }
@@ -115,8 +115,9 @@ TEST_F(DozIdInputTest, TheExportWritesTheClassicDetectorsIdInEveryLine) {
   AddRunner(race, 5, "Durand", "Luc", 0, Hms(0, 41, 2, 370));
   AddRunner(race, 6, "Petit", "Léa", 1, Hms(0, 45, 0));
   SetDetectorIdPrompt(AskDetectorId);
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_EQ(d.GetString(D::IDC_DETECTOR, d.GetCurSel(D::IDC_DETECTOR)), "31     CLASSIC");
+  m_ui.QueueDialog(DlgDozIdInput::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetString(DlgDozIdInput::IDC_DETECTOR, d.GetCurSel(DlgDozIdInput::IDC_DETECTOR)),
+              "31     CLASSIC");
     d.PressEnter();
   });
   m_ui.QueueFile(PathOf("times"));

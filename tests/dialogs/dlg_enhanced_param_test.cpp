@@ -16,7 +16,7 @@
 
 namespace {
 
-using D = CDlgEnhancedParam;
+using DlgEnhancedParam = CDlgEnhancedParam;
 
 // The command with the real dialog installed, as the program runs it.
 class EnhancedParamTest : public ::testing::Test {
@@ -57,7 +57,7 @@ class EnhancedParamTest : public ::testing::Test {
 
 TEST_F(EnhancedParamTest, ShowsTheValuesAndGreysWhatTheirBoxesTurnOff) {
   g_strZelCopyPath = "/srv/copie.zel";
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgEnhancedParam::IDD, [](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetWindowText(), "Paramétrage avancé");
     const ui::DialogTemplate& tmpl = dlg.GetTemplate();
     for (const ui::ControlDesc& c : tmpl.controls) {
@@ -65,29 +65,31 @@ TEST_F(EnhancedParamTest, ShowsTheValuesAndGreysWhatTheirBoxesTurnOff) {
       EXPECT_LE(c.rect.right, tmpl.size.cx);
       EXPECT_LE(c.rect.bottom, tmpl.size.cy);
     }
-    EXPECT_EQ(dlg.GetItemText(D::IDC_MAX_BIB), "500");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_MIN_AVG_KMH), "3.00");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CATEGORY_CHANGE_DATE), "0901");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_ZEL_FILE), "/srv/copie.zel");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_RELOAD_CHIP_TABLE), "Recharger la table");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_EXPORT_STRINGS),
+    EXPECT_EQ(dlg.GetItemText(DlgEnhancedParam::IDC_MAX_BIB), "500");
+    EXPECT_EQ(dlg.GetItemText(DlgEnhancedParam::IDC_MIN_AVG_KMH), "3.00");
+    EXPECT_EQ(dlg.GetItemText(DlgEnhancedParam::IDC_CATEGORY_CHANGE_DATE), "0901");
+    EXPECT_EQ(dlg.GetItemText(DlgEnhancedParam::IDC_ZEL_FILE), "/srv/copie.zel");
+    EXPECT_EQ(dlg.GetItemText(DlgEnhancedParam::IDC_RELOAD_CHIP_TABLE), "Recharger la table");
+    EXPECT_EQ(dlg.GetItemText(DlgEnhancedParam::IDC_EXPORT_STRINGS),
               "Export des chaînes de caractères localisables");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_UR_TIME), "Détecteurs uRTime");
+    EXPECT_EQ(dlg.GetItemText(DlgEnhancedParam::IDC_UR_TIME), "Détecteurs uRTime");
     // The first format that begins with the setting, case ignored.
-    ASSERT_EQ(dlg.GetCount(D::IDC_DOB_FORMAT), 6);
-    EXPECT_EQ(dlg.GetString(D::IDC_DOB_FORMAT, dlg.GetCurSel(D::IDC_DOB_FORMAT)), "JJ/MM/AAAA");
+    ASSERT_EQ(dlg.GetCount(DlgEnhancedParam::IDC_DOB_FORMAT), 6);
+    EXPECT_EQ(dlg.GetString(DlgEnhancedParam::IDC_DOB_FORMAT,
+                            dlg.GetCurSel(DlgEnhancedParam::IDC_DOB_FORMAT)),
+              "JJ/MM/AAAA");
     // The chip tables in use: the reload is offered; no background copy: its file is greyed.
-    EXPECT_EQ(dlg.GetCheck(D::IDC_USE_CHIP_TABLES), 1);
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_RELOAD_CHIP_TABLE));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_ZEL_FILE));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_BROWSE_ZEL));
+    EXPECT_EQ(dlg.GetCheck(DlgEnhancedParam::IDC_USE_CHIP_TABLES), 1);
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgEnhancedParam::IDC_RELOAD_CHIP_TABLE));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgEnhancedParam::IDC_ZEL_FILE));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgEnhancedParam::IDC_BROWSE_ZEL));
 
-    EXPECT_TRUE(dlg.UserClick(D::IDC_USE_CHIP_TABLES));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_RELOAD_CHIP_TABLE));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_EXPORT_ZEL));
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_ZEL_FILE));
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_BROWSE_ZEL));
-    EXPECT_TRUE(dlg.UserSelect(D::IDC_DOB_FORMAT, 4));
+    EXPECT_TRUE(dlg.UserClick(DlgEnhancedParam::IDC_USE_CHIP_TABLES));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgEnhancedParam::IDC_RELOAD_CHIP_TABLE));
+    EXPECT_TRUE(dlg.UserClick(DlgEnhancedParam::IDC_EXPORT_ZEL));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgEnhancedParam::IDC_ZEL_FILE));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgEnhancedParam::IDC_BROWSE_ZEL));
+    EXPECT_TRUE(dlg.UserSelect(DlgEnhancedParam::IDC_DOB_FORMAT, 4));
     EXPECT_TRUE(dlg.PressEnter());
   });
   EXPECT_TRUE(OnEnhancedParameters(&m_doc));
@@ -108,8 +110,8 @@ TEST_F(EnhancedParamTest, TheSpeedLimitIsTakenWithAFrenchCommaAndKeptWhenOutOfRa
                {"40", "40.00", "40 itself is allowed"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    m_ui.QueueDialog(D::IDD, [&c](ui::Dialog& dlg) {
-      EXPECT_TRUE(dlg.UserType(D::IDC_MIN_AVG_KMH, c.typed));
+    m_ui.QueueDialog(DlgEnhancedParam::IDD, [&c](ui::Dialog& dlg) {
+      EXPECT_TRUE(dlg.UserType(DlgEnhancedParam::IDC_MIN_AVG_KMH, c.typed));
       EXPECT_TRUE(dlg.PressEnter());
     });
     EXPECT_TRUE(OnEnhancedParameters(&m_doc));
@@ -122,16 +124,16 @@ TEST_F(EnhancedParamTest, TheSpeedLimitIsTakenWithAFrenchCommaAndKeptWhenOutOfRa
 TEST_F(EnhancedParamTest, AnInvalidLargestBibIsRefusedBeforeAnythingIsStored) {
   for (const char* typed : {"x", "70000"}) {
     SCOPED_TRACE(typed);
-    m_ui.QueueDialog(D::IDD, [this, typed](ui::Dialog& dlg) {
-      EXPECT_TRUE(dlg.UserClick(D::IDC_USE_TWO_NAMES));
-      EXPECT_TRUE(dlg.UserType(D::IDC_MAX_BIB, typed));
+    m_ui.QueueDialog(DlgEnhancedParam::IDD, [this, typed](ui::Dialog& dlg) {
+      EXPECT_TRUE(dlg.UserClick(DlgEnhancedParam::IDC_USE_TWO_NAMES));
+      EXPECT_TRUE(dlg.UserType(DlgEnhancedParam::IDC_MAX_BIB, typed));
       const size_t before = m_ui.Popups().size();
       EXPECT_TRUE(dlg.PressEnter());
       EXPECT_FALSE(dlg.HasEnded()) << "the user mends the field";
       ASSERT_EQ(m_ui.Popups().size(), before + 1);
       EXPECT_EQ(m_ui.Popups().back().text,
                 "Numéro de dossard maximum invalide !\nInvalid Max Runner Number !");
-      EXPECT_EQ(dlg.GetFocusItem(), D::IDC_MAX_BIB);
+      EXPECT_EQ(dlg.GetFocusItem(), DlgEnhancedParam::IDC_MAX_BIB);
       CBalloonHelp::CloseAllBalloons();
       EXPECT_TRUE(dlg.PressEscape());
     });
@@ -142,11 +144,11 @@ TEST_F(EnhancedParamTest, AnInvalidLargestBibIsRefusedBeforeAnythingIsStored) {
     EXPECT_EQ(Stored("MinAvgKmH"), "<none>");
   }
   // Mended in the same dialog, everything is stored.
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    EXPECT_TRUE(dlg.UserType(D::IDC_MAX_BIB, "70000"));
+  m_ui.QueueDialog(DlgEnhancedParam::IDD, [](ui::Dialog& dlg) {
+    EXPECT_TRUE(dlg.UserType(DlgEnhancedParam::IDC_MAX_BIB, "70000"));
     EXPECT_TRUE(dlg.PressEnter());
     CBalloonHelp::CloseAllBalloons();
-    EXPECT_TRUE(dlg.UserType(D::IDC_MAX_BIB, "65535"));
+    EXPECT_TRUE(dlg.UserType(DlgEnhancedParam::IDC_MAX_BIB, "65535"));
     EXPECT_TRUE(dlg.PressEnter());
   });
   EXPECT_TRUE(OnEnhancedParameters(&m_doc));
@@ -164,8 +166,8 @@ TEST_F(EnhancedParamTest, TheLargestBibIsTrimmedAndEmptyMeansNone) {
     SCOPED_TRACE(c.typed);
     m_doc.m_wMaxBibNumber = 500;
     m_doc.SetModifiedFlag(false);
-    m_ui.QueueDialog(D::IDD, [&c](ui::Dialog& dlg) {
-      EXPECT_TRUE(dlg.UserType(D::IDC_MAX_BIB, c.typed));
+    m_ui.QueueDialog(DlgEnhancedParam::IDD, [&c](ui::Dialog& dlg) {
+      EXPECT_TRUE(dlg.UserType(DlgEnhancedParam::IDC_MAX_BIB, c.typed));
       EXPECT_TRUE(dlg.PressEnter());
     });
     EXPECT_TRUE(OnEnhancedParameters(&m_doc));
@@ -175,7 +177,7 @@ TEST_F(EnhancedParamTest, TheLargestBibIsTrimmedAndEmptyMeansNone) {
 }
 
 TEST_F(EnhancedParamTest, CtrlOkShowsTheTemporaryFolderAndStaysOpen) {
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgEnhancedParam::IDD, [this](ui::Dialog& dlg) {
     m_ui.SetKeyDown(ui::VK_CONTROL, true);
     m_ui.QueueAnswer(ui::IDOK, "Temporary file path:\n");
     EXPECT_TRUE(dlg.PressEnter());
@@ -190,10 +192,10 @@ TEST_F(EnhancedParamTest, CtrlOkShowsTheTemporaryFolderAndStaysOpen) {
 // The reload reads dagtable.dtb of the program folder; without it the user is told and the
 // log says the reload failed.
 TEST_F(EnhancedParamTest, TheChipTableReloadTellsWhatItFound) {
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgEnhancedParam::IDD, [this](ui::Dialog& dlg) {
     m_ui.QueueAnswer(ui::IDOK, "table de correspondance");
     m_ui.QueueAnswer(ui::IDOK, "Erreur de rechargement de la table de correspondance...");
-    EXPECT_TRUE(dlg.UserClick(D::IDC_RELOAD_CHIP_TABLE));
+    EXPECT_TRUE(dlg.UserClick(DlgEnhancedParam::IDC_RELOAD_CHIP_TABLE));
     EXPECT_TRUE(dlg.PressEscape());
   });
   EXPECT_FALSE(OnEnhancedParameters(&m_doc));
@@ -211,10 +213,10 @@ TEST_F(EnhancedParamTest, TheStringExportWritesTheTableAndOffersToOpenIt) {
 
   // The command writes the program's own table where the user chose, then asks.
   const std::string path = (m_root.Path() / "chaines.dat").string();
-  m_ui.QueueDialog(D::IDD, [this, &path](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgEnhancedParam::IDD, [this, &path](ui::Dialog& dlg) {
     m_ui.QueueFile(path);
     m_ui.QueueAnswer(ui::IDNO, "Fichier de ressource exporté\nVoulez-vous ouvrir le fichier ?");
-    EXPECT_TRUE(dlg.UserClick(D::IDC_EXPORT_STRINGS));
+    EXPECT_TRUE(dlg.UserClick(DlgEnhancedParam::IDC_EXPORT_STRINGS));
     EXPECT_TRUE(dlg.PressEscape());
   });
   EXPECT_FALSE(OnEnhancedParameters(&m_doc));

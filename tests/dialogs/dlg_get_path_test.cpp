@@ -11,7 +11,7 @@
 
 namespace {
 
-using D = CDlgGetPath;
+using DlgGetPath = CDlgGetPath;
 
 class GetPathTest : public ::testing::Test {
  protected:
@@ -61,13 +61,13 @@ TEST(FolderRoots, TheMountTableGivesDisksMediaAndNetworkShares) {
     int32_t image;
     bool network;
   } expected[] = {
-      {"/srv/courses", D::kImageFixed, false},
-      {"/media/chrono/CLE USB", D::kImageRemovable, false},
-      {"/media/chrono/RESULTATS", D::kImageOptical, false},
-      {"/run/media/chrono/Disque", D::kImageRemovable, false},
-      {"/mnt/partage", D::kImageNetworkDrive, true},
-      {"/mnt/nfs", D::kImageNetworkDrive, true},
-      {"/mnt/portable", D::kImageNetworkDrive, true},
+      {"/srv/courses", DlgGetPath::kImageFixed, false},
+      {"/media/chrono/CLE USB", DlgGetPath::kImageRemovable, false},
+      {"/media/chrono/RESULTATS", DlgGetPath::kImageOptical, false},
+      {"/run/media/chrono/Disque", DlgGetPath::kImageRemovable, false},
+      {"/mnt/partage", DlgGetPath::kImageNetworkDrive, true},
+      {"/mnt/nfs", DlgGetPath::kImageNetworkDrive, true},
+      {"/mnt/portable", DlgGetPath::kImageNetworkDrive, true},
   };
   ASSERT_EQ(roots.size(), std::size(expected));
   for (size_t i = 0; i < roots.size(); ++i) {
@@ -81,12 +81,12 @@ TEST(FolderRoots, TheMountTableGivesDisksMediaAndNetworkShares) {
 // "DATA" is shown "Data", but the path is built from the real name: on this file system
 // ".../Data/" does not exist.
 TEST_F(GetPathTest, OpensOnTheStartPathAndReturnsTheRealName) {
-  D dlg;
-  dlg.SetRoots({{m_root, D::kImageFixed, false}});
+  DlgGetPath dlg;
+  dlg.SetRoots({{m_root, DlgGetPath::kImageFixed, false}});
   dlg.SetPath(m_root + "/DATA");
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgGetPath::IDD, [this](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Select a directory");
-    ui::TreeControl& tree = d.GetTree(D::IDC_TREE);
+    ui::TreeControl& tree = d.GetTree(DlgGetPath::IDC_TREE);
     EXPECT_EQ(tree.GetImages().size(), 15u);
     ASSERT_EQ(Texts(tree, ui::kTreeRoot), (std::vector<std::string>{m_root, "Voisinage Réseau"}));
     const ui::TreeItem root = tree.GetChildren(ui::kTreeRoot)[0];
@@ -96,10 +96,10 @@ TEST_F(GetPathTest, OpensOnTheStartPathAndReturnsTheRealName) {
     const ui::TreeItem data = tree.GetSelection();
     ASSERT_NE(data, ui::kNoTreeItem);
     EXPECT_EQ(tree.GetItemText(data), "Data");
-    EXPECT_EQ(tree.GetItemImage(data), D::kImageFolder);
-    EXPECT_EQ(tree.GetItemSelectedImage(data), D::kImageOpenFolder);
+    EXPECT_EQ(tree.GetItemImage(data), DlgGetPath::kImageFolder);
+    EXPECT_EQ(tree.GetItemSelectedImage(data), DlgGetPath::kImageOpenFolder);
     EXPECT_TRUE(tree.IsExpanded(data));
-    EXPECT_EQ(d.GetItemText(D::IDC_SELECTED), m_root + "/DATA/");
+    EXPECT_EQ(d.GetItemText(DlgGetPath::IDC_SELECTED), m_root + "/DATA/");
     EXPECT_TRUE(d.IsItemEnabled(ui::IDOK));
     EXPECT_TRUE(d.PressEnter());
   });
@@ -125,11 +125,11 @@ TEST_F(GetPathTest, TheStartPathIsWalkedAsFarAsItsFoldersExist) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    D dlg;
-    dlg.SetRoots({{m_root, D::kImageFixed, false}});
+    DlgGetPath dlg;
+    dlg.SetRoots({{m_root, DlgGetPath::kImageFixed, false}});
     dlg.SetPath(c.start);
-    m_ui.QueueDialog(D::IDD, [&c](ui::Dialog& d) {
-      EXPECT_EQ(d.GetItemText(D::IDC_SELECTED), c.selected);
+    m_ui.QueueDialog(DlgGetPath::IDD, [&c](ui::Dialog& d) {
+      EXPECT_EQ(d.GetItemText(DlgGetPath::IDC_SELECTED), c.selected);
       EXPECT_EQ(d.IsItemEnabled(ui::IDOK), !c.selected.empty());
       EXPECT_TRUE(d.PressEscape());
     });
@@ -139,10 +139,11 @@ TEST_F(GetPathTest, TheStartPathIsWalkedAsFarAsItsFoldersExist) {
 
 TEST_F(GetPathTest, AnEmptyFolderLosesItsButtonAndTheNetworkCannotBeChosen) {
   const std::string share = platform::FromFsPath(m_dir / "DATA");
-  D dlg;
-  dlg.SetRoots({{m_root, D::kImageFixed, false}, {share, D::kImageNetworkDrive, true}});
-  m_ui.QueueDialog(D::IDD, [this, &share](ui::Dialog& d) {
-    ui::TreeControl& tree = d.GetTree(D::IDC_TREE);
+  DlgGetPath dlg;
+  dlg.SetRoots(
+      {{m_root, DlgGetPath::kImageFixed, false}, {share, DlgGetPath::kImageNetworkDrive, true}});
+  m_ui.QueueDialog(DlgGetPath::IDD, [this, &share](ui::Dialog& d) {
+    ui::TreeControl& tree = d.GetTree(DlgGetPath::IDC_TREE);
     const ui::TreeItem root = tree.GetChildren(ui::kTreeRoot)[0];
     EXPECT_FALSE(tree.IsExpanded(root)) << "no start path: nothing read yet";
     EXPECT_TRUE(tree.HasChildrenButton(root));
@@ -159,14 +160,14 @@ TEST_F(GetPathTest, AnEmptyFolderLosesItsButtonAndTheNetworkCannotBeChosen) {
     const ui::TreeItem network = tree.GetChildren(ui::kTreeRoot)[1];
     EXPECT_TRUE(tree.UserSelect(network));
     EXPECT_FALSE(d.IsItemEnabled(ui::IDOK));
-    EXPECT_EQ(d.GetItemText(D::IDC_SELECTED), "");
+    EXPECT_EQ(d.GetItemText(DlgGetPath::IDC_SELECTED), "");
     EXPECT_TRUE(tree.UserExpand(network));
     ASSERT_EQ(Texts(tree, network), std::vector<std::string>{share});
     const ui::TreeItem mounted = tree.GetChildren(network)[0];
-    EXPECT_EQ(tree.GetItemImage(mounted), D::kImageNetworkDrive);
+    EXPECT_EQ(tree.GetItemImage(mounted), DlgGetPath::kImageNetworkDrive);
     EXPECT_TRUE(tree.UserSelect(mounted));
     EXPECT_TRUE(d.IsItemEnabled(ui::IDOK));
-    EXPECT_EQ(d.GetItemText(D::IDC_SELECTED), share + "/");
+    EXPECT_EQ(d.GetItemText(DlgGetPath::IDC_SELECTED), share + "/");
     EXPECT_TRUE(tree.UserExpand(mounted));
     EXPECT_EQ(Texts(tree, mounted), std::vector<std::string>{"Sub"});
     EXPECT_TRUE(tree.UserSelect(tree.GetChildren(mounted)[0]));

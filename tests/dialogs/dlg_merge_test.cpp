@@ -139,19 +139,20 @@ TEST_F(DlgMergeTest, InformationWindow) {
 
 namespace {
 
-CCourse& AddRace(CCompetitionContents& c, const char* name) {
+CCourse& MergeAddRace(CCompetitionContents& c, const char* name) {
   c.m_courses.push_back(std::make_unique<CCourse>());
   c.m_courses.back()->m_strName = name;
   return *c.m_courses.back();
 }
 
-CTeam& AddClub(CCompetitionContents& c, const char* name) {
+CTeam& MergeAddClub(CCompetitionContents& c, const char* name) {
   c.m_teams.push_back(std::make_unique<CTeam>());
   c.m_teams.back()->m_strName = name;
   return *c.m_teams.back();
 }
 
-void AddRunner(CCompetitionContents& c, int32_t bib, const char* name, CCourse& race, CTeam* club) {
+void MergeAddRunner(CCompetitionContents& c, int32_t bib, const char* name, CCourse& race,
+                    CTeam* club) {
   c.m_runners.push_back(std::make_unique<CRunner>(true));
   CRunner& runner = *c.m_runners.back();
   runner.m_nBib = bib;
@@ -170,20 +171,20 @@ TEST_F(DlgMergeTest, AMergeAsksThroughTheWindows) {
   CRimboDoc doc;
   g_pCurrentDoc = &doc;
   SetCompetitionOptions(&doc);
-  AddRace(doc, "10 km");
-  AddRace(doc, "5 km");
-  AddClub(doc, "ASA");
-  AddClub(doc, "Lyon Athlé");
+  MergeAddRace(doc, "10 km");
+  MergeAddRace(doc, "5 km");
+  MergeAddClub(doc, "ASA");
+  MergeAddClub(doc, "Lyon Athlé");
   std::string path;
   {
     CRimboDoc other;
-    CCourse& semi = AddRace(other, "Semi");
-    CTeam& lyon = AddClub(other, "LYON ATHLE");
-    CTeam& bcb = AddClub(other, "BCB");
-    CTeam& ccc = AddClub(other, "CCC");
-    AddRunner(other, 1, "DUPONT", semi, &lyon);
-    AddRunner(other, 2, "MARTIN", semi, &bcb);
-    AddRunner(other, 3, "LEROY", semi, &ccc);
+    CCourse& semi = MergeAddRace(other, "Semi");
+    CTeam& lyon = MergeAddClub(other, "LYON ATHLE");
+    CTeam& bcb = MergeAddClub(other, "BCB");
+    CTeam& ccc = MergeAddClub(other, "CCC");
+    MergeAddRunner(other, 1, "DUPONT", semi, &lyon);
+    MergeAddRunner(other, 2, "MARTIN", semi, &bcb);
+    MergeAddRunner(other, 3, "LEROY", semi, &ccc);
     path = (m_dir.Path() / "other.zel").string();
     std::string error;
     ASSERT_TRUE(WriteCompetitionFile(other, path, error)) << error;

@@ -11,7 +11,7 @@
 
 namespace {
 
-using D = CDlgNotes;
+using DlgNotes = CDlgNotes;
 
 class NotesTest : public ::testing::Test {
  protected:
@@ -30,26 +30,26 @@ class NotesTest : public ::testing::Test {
 // CR LF.
 TEST_F(NotesTest, TabTypesATabAndOkWritesTheNotes) {
   m_doc.m_strCompetitionNotes = "Ravito\r\nkm 5";
-  D dlg;
+  DlgNotes dlg;
   dlg.SetDoc(&m_doc);
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgNotes::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Notes");
     EXPECT_EQ(d.GetItemText(ui::IDOK), "OK");
     EXPECT_EQ(d.GetItemText(ui::IDCANCEL), "Annuler");
-    EXPECT_EQ(d.GetItemText(D::IDC_NOTES), "Ravito\r\nkm 5");
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_NOTES);
-    EXPECT_EQ(d.GetEditSel(D::IDC_NOTES), (platform::Point{12, 12}));
+    EXPECT_EQ(d.GetItemText(DlgNotes::IDC_NOTES), "Ravito\r\nkm 5");
+    EXPECT_EQ(d.GetFocusItem(), DlgNotes::IDC_NOTES);
+    EXPECT_EQ(d.GetEditSel(DlgNotes::IDC_NOTES), (platform::Point{12, 12}));
     EXPECT_NE(d.GetTemplate().controls[0].style & ui::CS_WANTTAB, 0u);
-    EXPECT_TRUE(d.UserKey(D::IDC_NOTES, ui::VK_TAB));
-    EXPECT_EQ(d.GetItemText(D::IDC_NOTES), "Ravito\r\nkm 5\t");
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_NOTES);
-    d.SetEditSel(D::IDC_NOTES, 8, 10);  // "km" replaced
-    EXPECT_TRUE(d.UserKey(D::IDC_NOTES, ui::VK_TAB));
-    EXPECT_EQ(d.GetItemText(D::IDC_NOTES), "Ravito\r\n\t 5\t");
-    EXPECT_EQ(d.GetEditSel(D::IDC_NOTES), (platform::Point{9, 9}));
+    EXPECT_TRUE(d.UserKey(DlgNotes::IDC_NOTES, ui::VK_TAB));
+    EXPECT_EQ(d.GetItemText(DlgNotes::IDC_NOTES), "Ravito\r\nkm 5\t");
+    EXPECT_EQ(d.GetFocusItem(), DlgNotes::IDC_NOTES);
+    d.SetEditSel(DlgNotes::IDC_NOTES, 8, 10);  // "km" replaced
+    EXPECT_TRUE(d.UserKey(DlgNotes::IDC_NOTES, ui::VK_TAB));
+    EXPECT_EQ(d.GetItemText(DlgNotes::IDC_NOTES), "Ravito\r\n\t 5\t");
+    EXPECT_EQ(d.GetEditSel(DlgNotes::IDC_NOTES), (platform::Point{9, 9}));
     EXPECT_FALSE(d.PressEnter()) << "Enter is a line break in the notes";
     EXPECT_FALSE(d.HasEnded());
-    d.SetItemText(D::IDC_NOTES, "ligne 1\nligne 2\t");  // as the window's edit gives it
+    d.SetItemText(DlgNotes::IDC_NOTES, "ligne 1\nligne 2\t");  // as the window's edit gives it
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
@@ -59,13 +59,13 @@ TEST_F(NotesTest, TabTypesATabAndOkWritesTheNotes) {
 // Cancel leaves the notes and the modified state; empty notes open as an empty edit with the
 // caret at the start.
 TEST_F(NotesTest, CancelKeepsTheNotesAndEmptyNotesOpenEmpty) {
-  D dlg;
+  DlgNotes dlg;
   dlg.SetDoc(&m_doc);
   m_doc.SetModifiedFlag(false);
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_EQ(d.GetItemText(D::IDC_NOTES), "");
-    EXPECT_EQ(d.GetEditSel(D::IDC_NOTES), (platform::Point{0, 0}));
-    EXPECT_TRUE(d.UserType(D::IDC_NOTES, "brouillon"));
+  m_ui.QueueDialog(DlgNotes::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetItemText(DlgNotes::IDC_NOTES), "");
+    EXPECT_EQ(d.GetEditSel(DlgNotes::IDC_NOTES), (platform::Point{0, 0}));
+    EXPECT_TRUE(d.UserType(DlgNotes::IDC_NOTES, "brouillon"));
     EXPECT_TRUE(d.PressEscape());
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);

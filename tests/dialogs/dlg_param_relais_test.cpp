@@ -16,7 +16,7 @@
 
 namespace {
 
-using D = CDlgParamRelais;
+using DlgParamRelais = CDlgParamRelais;
 
 class ParamRelaisTest : public ::testing::Test {
  protected:
@@ -63,20 +63,20 @@ TEST_F(ParamRelaisTest, ShowsTheValuesAndReadsEachModeBack) {
     CCourse race;
     race.m_nRelayNumbering = given;
     race.m_bRelaySharedChip = 1;
-    m_ui.QueueDialog(D::IDD, [given](ui::Dialog& dlg) {
+    m_ui.QueueDialog(DlgParamRelais::IDD, [given](ui::Dialog& dlg) {
       EXPECT_EQ(dlg.GetWindowText(), "Paramétrage Relais (Ekiden)");
-      EXPECT_EQ(dlg.GetCheck(D::IDC_SAME_FILE), 1);
-      EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_PATH));
-      EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_BROWSE));
-      EXPECT_EQ(dlg.GetCheck(D::IDC_SHARED_CHIP), 1);
-      EXPECT_EQ(dlg.GetCheck(D::IDC_OWN_CHIP), 0);
-      EXPECT_EQ(dlg.IsItemEnabled(D::IDC_EDIT_RELAYS), given == 10) << given;
+      EXPECT_EQ(dlg.GetCheck(DlgParamRelais::IDC_SAME_FILE), 1);
+      EXPECT_FALSE(dlg.IsItemEnabled(DlgParamRelais::IDC_PATH));
+      EXPECT_FALSE(dlg.IsItemEnabled(DlgParamRelais::IDC_BROWSE));
+      EXPECT_EQ(dlg.GetCheck(DlgParamRelais::IDC_SHARED_CHIP), 1);
+      EXPECT_EQ(dlg.GetCheck(DlgParamRelais::IDC_OWN_CHIP), 0);
+      EXPECT_EQ(dlg.IsItemEnabled(DlgParamRelais::IDC_EDIT_RELAYS), given == 10) << given;
       EXPECT_FALSE(dlg.IsItemVisible(1442));
       int checked = 0;
-      for (const auto& radio : D::kModeRadios) checked += dlg.GetCheck(radio.id);
+      for (const auto& radio : DlgParamRelais::kModeRadios) checked += dlg.GetCheck(radio.id);
       EXPECT_EQ(checked, 1) << given;
       EXPECT_EQ(dlg.GetItemText(1436), "C'est le relayeur n° 5 de l'équipe 1234");
-      EXPECT_EQ(dlg.GetItemText(D::IDC_EDIT_RELAYS), "Editer....");
+      EXPECT_EQ(dlg.GetItemText(DlgParamRelais::IDC_EDIT_RELAYS), "Editer....");
       const auto& tmpl = dlg.GetTemplate();
       for (const ui::ControlDesc& control : tmpl.controls) {
         EXPECT_LE(control.rect.right, tmpl.size.cx) << control.text;
@@ -95,27 +95,27 @@ TEST_F(ParamRelaisTest, ShowsTheValuesAndReadsEachModeBack) {
 // fichier :" with no path opens the chooser at once. Cancel changes nothing.
 TEST_F(ParamRelaisTest, ChoicesReachTheRaceOnOkOnly) {
   CCourse race;
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgParamRelais::IDD, [this](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetCheck(1435), 1) << "mode 2 by default";
     dlg.UserClick(1440);
     EXPECT_EQ(dlg.GetCheck(1435), 0);
-    dlg.UserClick(D::IDC_SHARED_CHIP);
-    EXPECT_EQ(dlg.GetCheck(D::IDC_OWN_CHIP), 0);
+    dlg.UserClick(DlgParamRelais::IDC_SHARED_CHIP);
+    EXPECT_EQ(dlg.GetCheck(DlgParamRelais::IDC_OWN_CHIP), 0);
     m_ui.QueueFile(std::string("/data/relayeurs.zel"));
-    dlg.UserClick(D::IDC_OTHER_FILE);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PATH), "/data/relayeurs.zel");
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_PATH));
+    dlg.UserClick(DlgParamRelais::IDC_OTHER_FILE);
+    EXPECT_EQ(dlg.GetItemText(DlgParamRelais::IDC_PATH), "/data/relayeurs.zel");
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgParamRelais::IDC_PATH));
     dlg.PressEscape();
   });
   EXPECT_FALSE(EditRelayParameters(race));
   EXPECT_EQ(race.m_nRelayNumbering, 2);
   EXPECT_EQ(race.m_bRelaySharedChip, 0);
 
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgParamRelais::IDD, [this](ui::Dialog& dlg) {
     dlg.UserClick(1440);
-    dlg.UserClick(D::IDC_SHARED_CHIP);
+    dlg.UserClick(DlgParamRelais::IDC_SHARED_CHIP);
     m_ui.QueueFile(std::string("/data/relayeurs.zel"));
-    dlg.UserClick(D::IDC_OTHER_FILE);
+    dlg.UserClick(DlgParamRelais::IDC_OTHER_FILE);
     dlg.PressEnter();
   });
   ASSERT_TRUE(EditRelayParameters(race));
@@ -125,15 +125,15 @@ TEST_F(ParamRelaisTest, ChoicesReachTheRaceOnOkOnly) {
 
   // With a path already there, "Dans un autre fichier :" opens no chooser. Back to the same
   // file: the path goes.
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetCheck(D::IDC_OTHER_FILE), 1);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PATH), "/data/relayeurs.zel");
-    dlg.UserClick(D::IDC_SAME_FILE);
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_PATH));
-    dlg.UserClick(D::IDC_OTHER_FILE);
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_PATH));
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PATH), "/data/relayeurs.zel");
-    dlg.UserClick(D::IDC_SAME_FILE);
+  m_ui.QueueDialog(DlgParamRelais::IDD, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetCheck(DlgParamRelais::IDC_OTHER_FILE), 1);
+    EXPECT_EQ(dlg.GetItemText(DlgParamRelais::IDC_PATH), "/data/relayeurs.zel");
+    dlg.UserClick(DlgParamRelais::IDC_SAME_FILE);
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgParamRelais::IDC_PATH));
+    dlg.UserClick(DlgParamRelais::IDC_OTHER_FILE);
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgParamRelais::IDC_PATH));
+    EXPECT_EQ(dlg.GetItemText(DlgParamRelais::IDC_PATH), "/data/relayeurs.zel");
+    dlg.UserClick(DlgParamRelais::IDC_SAME_FILE);
     dlg.PressEnter();
   });
   ASSERT_TRUE(EditRelayParameters(race));
@@ -159,8 +159,8 @@ TEST_F(ParamRelaisTest, EditRelaysWritesTheHeaderOnce) {
       opened.emplace_back(target);
       return true;
     };
-    m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-      ASSERT_TRUE(d.UserClick(D::IDC_EDIT_RELAYS));
+    m_ui.QueueDialog(DlgParamRelais::IDD, [](ui::Dialog& d) {
+      ASSERT_TRUE(d.UserClick(DlgParamRelais::IDC_EDIT_RELAYS));
       d.PressEscape();
     });
     dlg.DoModal();

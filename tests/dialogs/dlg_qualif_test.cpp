@@ -9,7 +9,7 @@
 
 namespace {
 
-using D = CDlgQualif;
+using DlgQualif = CDlgQualif;
 
 class QualifTest : public ::testing::Test {
  protected:
@@ -36,19 +36,19 @@ class QualifTest : public ::testing::Test {
 // What the user sees: the sexes, the 25 categories of the sex with their times (an unset time
 // empty), the time of the first category in the edit.
 TEST_F(QualifTest, ShowsTheCategoriesAndTheirTimes) {
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgQualif::IDD, [this](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetWindowText(), "Temps Qualificatifs");
-    ASSERT_EQ(dlg.GetCount(D::IDC_SEX), 3);
-    EXPECT_EQ(dlg.GetString(D::IDC_SEX, 0), "Masculin");
-    EXPECT_EQ(dlg.GetString(D::IDC_SEX, 1), "Féminin");
-    EXPECT_EQ(dlg.GetString(D::IDC_SEX, 2), "Mixte");
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_SEX), 0);
-    ASSERT_EQ(dlg.GetCount(D::IDC_CATEGORIES), 25);
-    EXPECT_EQ(dlg.GetString(D::IDC_CATEGORIES, 0), "C0M\t" + m_time.Format());
-    EXPECT_EQ(dlg.GetString(D::IDC_CATEGORIES, 24), "C24M\t");
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_CATEGORIES), 0);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_TIME), m_time.Format());
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_TIME));
+    ASSERT_EQ(dlg.GetCount(DlgQualif::IDC_SEX), 3);
+    EXPECT_EQ(dlg.GetString(DlgQualif::IDC_SEX, 0), "Masculin");
+    EXPECT_EQ(dlg.GetString(DlgQualif::IDC_SEX, 1), "Féminin");
+    EXPECT_EQ(dlg.GetString(DlgQualif::IDC_SEX, 2), "Mixte");
+    EXPECT_EQ(dlg.GetCurSel(DlgQualif::IDC_SEX), 0);
+    ASSERT_EQ(dlg.GetCount(DlgQualif::IDC_CATEGORIES), 25);
+    EXPECT_EQ(dlg.GetString(DlgQualif::IDC_CATEGORIES, 0), "C0M\t" + m_time.Format());
+    EXPECT_EQ(dlg.GetString(DlgQualif::IDC_CATEGORIES, 24), "C24M\t");
+    EXPECT_EQ(dlg.GetCurSel(DlgQualif::IDC_CATEGORIES), 0);
+    EXPECT_EQ(dlg.GetItemText(DlgQualif::IDC_TIME), m_time.Format());
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgQualif::IDC_TIME));
     EXPECT_EQ(dlg.GetItemText(ui::IDOK), "OK");
     EXPECT_EQ(dlg.GetItemText(ui::IDCANCEL), "Annuler");
     const auto& tmpl = dlg.GetTemplate();
@@ -63,21 +63,21 @@ TEST_F(QualifTest, ShowsTheCategoriesAndTheirTimes) {
 
 // A time typed is kept on moving to another category; an emptied one is cleared; OK stores.
 TEST_F(QualifTest, KeepsTypedTimesAndClearsEmptiedOnes) {
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
-    dlg.UserType(D::IDC_TIME, "");
-    dlg.UserSelect(D::IDC_SEX, 1);
-    EXPECT_EQ(dlg.GetString(D::IDC_CATEGORIES, 3), "C3F\t");
-    dlg.UserSelect(D::IDC_CATEGORIES, 3);
-    dlg.UserType(D::IDC_TIME, "1:02:30");
-    dlg.UserSelect(D::IDC_CATEGORIES, 4);
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_CATEGORIES), 4);
-    EXPECT_EQ(dlg.GetString(D::IDC_CATEGORIES, 3).substr(0, 4), "C3F\t");
-    EXPECT_NE(dlg.GetString(D::IDC_CATEGORIES, 3), "C3F\t") << "the time is shown";
-    EXPECT_EQ(dlg.GetItemText(D::IDC_TIME), "");
-    dlg.UserSelect(D::IDC_SEX, 2);
-    EXPECT_EQ(dlg.GetString(D::IDC_CATEGORIES, 3), "C3X\t");
-    dlg.UserSelect(D::IDC_SEX, 0);
-    EXPECT_EQ(dlg.GetString(D::IDC_CATEGORIES, 0), "C0M\t") << "emptied";
+  m_ui.QueueDialog(DlgQualif::IDD, [this](ui::Dialog& dlg) {
+    dlg.UserType(DlgQualif::IDC_TIME, "");
+    dlg.UserSelect(DlgQualif::IDC_SEX, 1);
+    EXPECT_EQ(dlg.GetString(DlgQualif::IDC_CATEGORIES, 3), "C3F\t");
+    dlg.UserSelect(DlgQualif::IDC_CATEGORIES, 3);
+    dlg.UserType(DlgQualif::IDC_TIME, "1:02:30");
+    dlg.UserSelect(DlgQualif::IDC_CATEGORIES, 4);
+    EXPECT_EQ(dlg.GetCurSel(DlgQualif::IDC_CATEGORIES), 4);
+    EXPECT_EQ(dlg.GetString(DlgQualif::IDC_CATEGORIES, 3).substr(0, 4), "C3F\t");
+    EXPECT_NE(dlg.GetString(DlgQualif::IDC_CATEGORIES, 3), "C3F\t") << "the time is shown";
+    EXPECT_EQ(dlg.GetItemText(DlgQualif::IDC_TIME), "");
+    dlg.UserSelect(DlgQualif::IDC_SEX, 2);
+    EXPECT_EQ(dlg.GetString(DlgQualif::IDC_CATEGORIES, 3), "C3X\t");
+    dlg.UserSelect(DlgQualif::IDC_SEX, 0);
+    EXPECT_EQ(dlg.GetString(DlgQualif::IDC_CATEGORIES, 0), "C0M\t") << "emptied";
     dlg.PressEnter();
   });
   ASSERT_TRUE(EditQualifyingTimes(m_categories, m_race));
@@ -91,18 +91,18 @@ TEST_F(QualifTest, KeepsTypedTimesAndClearsEmptiedOnes) {
 // "abc" is refused on OK and on a change of category, the user kept on the same line; Cancel
 // then gives the race its times unchanged.
 TEST_F(QualifTest, AnInvalidTimeIsRefusedAndCancelChangesNothing) {
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
-    dlg.UserSelect(D::IDC_CATEGORIES, 2);
-    dlg.UserType(D::IDC_TIME, "abc");
+  m_ui.QueueDialog(DlgQualif::IDD, [this](ui::Dialog& dlg) {
+    dlg.UserSelect(DlgQualif::IDC_CATEGORIES, 2);
+    dlg.UserType(DlgQualif::IDC_TIME, "abc");
     m_ui.QueueAnswer(ui::IDOK, "Temps qualificatif invalide...\nFormat hh:mn:ss.ct");
     dlg.PressEnter();
     EXPECT_FALSE(dlg.HasEnded());
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_CATEGORIES), 2);
+    EXPECT_EQ(dlg.GetCurSel(DlgQualif::IDC_CATEGORIES), 2);
     m_ui.QueueAnswer(ui::IDOK, "Temps qualificatif invalide");
-    dlg.UserSelect(D::IDC_CATEGORIES, 5);
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_CATEGORIES), 2) << "kept on the same line";
-    dlg.UserType(D::IDC_TIME, "2:00:00");
-    dlg.UserSelect(D::IDC_CATEGORIES, 5);
+    dlg.UserSelect(DlgQualif::IDC_CATEGORIES, 5);
+    EXPECT_EQ(dlg.GetCurSel(DlgQualif::IDC_CATEGORIES), 2) << "kept on the same line";
+    dlg.UserType(DlgQualif::IDC_TIME, "2:00:00");
+    dlg.UserSelect(DlgQualif::IDC_CATEGORIES, 5);
     dlg.PressEscape();
   });
   EXPECT_FALSE(EditQualifyingTimes(m_categories, m_race));

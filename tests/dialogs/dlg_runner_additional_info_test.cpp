@@ -18,8 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using D = CDlgRunnerAdditionalInfo;
-using E = CDlgRunnerAdditionalInfoEntry;
+using DlgRunnerAdditionalInfo = CDlgRunnerAdditionalInfo;
+using DlgRunnerAdditionalInfoEntry = CDlgRunnerAdditionalInfoEntry;
 
 class RunnerAdditionalInfoTest : public ::testing::Test {
  protected:
@@ -57,13 +57,13 @@ TEST_F(RunnerAdditionalInfoTest, ExportWritesTheOriLineByteForByte) {
   golden += "\r\n";
 
   const fs::path path = m_root.Path() / "tshirt.txt";
-  D dlg;
+  DlgRunnerAdditionalInfo dlg;
   dlg.m_descs[0].m_strLabel = "Taille TShirt";
   dlg.m_descs[0].m_strDefault = "L";
   dlg.m_descs[0].m_strAllowed = "S/M/L/XL/XXL";
   m_ui.QueueFile(path.string());
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_EXPORT));
+  m_ui.QueueDialog(DlgRunnerAdditionalInfo::IDD, [](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(DlgRunnerAdditionalInfo::IDC_EXPORT));
     d.PressEscape();
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
@@ -86,11 +86,11 @@ TEST(OriFilePathTest, OriIsAddedUnlessTheNameEndsWithIt) {
 TEST_F(RunnerAdditionalInfoTest, ImportChangesTheRowsItsItemsName) {
   const fs::path path = m_root.Path() / "two.ori";
   testkit::WriteFile(path, "  Repas\xB5Taille\xA7M\xA7S/M\xB5\r\nsecond line\r\n");
-  D dlg;
+  DlgRunnerAdditionalInfo dlg;
   dlg.m_descs = Numbered();
   m_ui.QueueFile(path.string());
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_IMPORT));
+  m_ui.QueueDialog(DlgRunnerAdditionalInfo::IDD, [](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(DlgRunnerAdditionalInfo::IDC_IMPORT));
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
   ASSERT_EQ(dlg.DoModal(), ui::IDOK);
@@ -118,13 +118,13 @@ TEST_F(RunnerAdditionalInfoTest, ImportChangesTheRowsItsItemsName) {
 // A file that cannot be read is told with the path; the rows stay. A line longer than 4095
 // characters is cut there.
 TEST_F(RunnerAdditionalInfoTest, UnreadableFileIsToldAndLongLinesAreCut) {
-  D dlg;
+  DlgRunnerAdditionalInfo dlg;
   dlg.m_descs = Numbered();
   const std::string missing = (m_root.Path() / "missing.ori").string();
   m_ui.QueueFile(missing);
   m_ui.QueueAnswer(ui::IDOK, "Erreur ouverture fichier\n" + missing);
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_IMPORT));
+  m_ui.QueueDialog(DlgRunnerAdditionalInfo::IDD, [](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(DlgRunnerAdditionalInfo::IDC_IMPORT));
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
   ASSERT_EQ(dlg.DoModal(), ui::IDOK);
@@ -140,11 +140,11 @@ TEST_F(RunnerAdditionalInfoTest, UnreadableFileIsToldAndLongLinesAreCut) {
 // The list: "#U1".."#U25" and the three texts; Modifier and Effacer only with a row selected;
 // Effacer empties the row; the entry dialog edits the row's texts, cleaned of the separators.
 TEST_F(RunnerAdditionalInfoTest, ListRowsButtonsAndEntry) {
-  D dlg;
+  DlgRunnerAdditionalInfo dlg;
   dlg.m_descs = Numbered();
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgRunnerAdditionalInfo::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Informations additionnelles coureur");
-    ui::ListControl& list = d.GetList(D::IDC_LIST);
+    ui::ListControl& list = d.GetList(DlgRunnerAdditionalInfo::IDC_LIST);
     ASSERT_EQ(list.GetItemCount(), 25);
     ASSERT_EQ(list.GetColumnCount(), 4);
     EXPECT_EQ(list.GetColumn(1).title, "Label");
@@ -153,29 +153,30 @@ TEST_F(RunnerAdditionalInfoTest, ListRowsButtonsAndEntry) {
     EXPECT_EQ(list.GetCellText(0, 0), "#U1");
     EXPECT_EQ(list.GetCellText(24, 0), "#U25");
     EXPECT_EQ(list.GetCellText(24, 1), "L25");
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_MODIFY));
-    EXPECT_FALSE(d.IsItemEnabled(D::IDC_CLEAR));
+    EXPECT_FALSE(d.IsItemEnabled(DlgRunnerAdditionalInfo::IDC_MODIFY));
+    EXPECT_FALSE(d.IsItemEnabled(DlgRunnerAdditionalInfo::IDC_CLEAR));
     list.UserClickRow(2);
-    EXPECT_TRUE(d.IsItemEnabled(D::IDC_MODIFY));
-    EXPECT_TRUE(d.IsItemEnabled(D::IDC_CLEAR));
-    EXPECT_TRUE(d.UserClick(D::IDC_CLEAR));
+    EXPECT_TRUE(d.IsItemEnabled(DlgRunnerAdditionalInfo::IDC_MODIFY));
+    EXPECT_TRUE(d.IsItemEnabled(DlgRunnerAdditionalInfo::IDC_CLEAR));
+    EXPECT_TRUE(d.UserClick(DlgRunnerAdditionalInfo::IDC_CLEAR));
     EXPECT_EQ(list.GetCellText(2, 1), "");
     EXPECT_EQ(list.GetCellText(2, 0), "#U3") << "the row stays";
     list.UserClickRow(0);
-    EXPECT_TRUE(d.UserClick(D::IDC_MODIFY));
+    EXPECT_TRUE(d.UserClick(DlgRunnerAdditionalInfo::IDC_MODIFY));
     EXPECT_EQ(list.GetCellText(0, 1), "Taille TShirt");
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
-  m_ui.QueueDialog(E::IDD, [](ui::Dialog& e) {
+  m_ui.QueueDialog(DlgRunnerAdditionalInfoEntry::IDD, [](ui::Dialog& e) {
     EXPECT_EQ(e.GetWindowText(), "Information additionnelle coureur");
-    EXPECT_EQ(e.GetItemText(E::IDC_LABEL), "L1");
-    EXPECT_EQ(e.GetControlLook(E::IDC_CHOOSE_SPLIT).tooltip, "Afficher un temps intermédiaire");
-    e.SetItemText(E::IDC_LABEL, "");
+    EXPECT_EQ(e.GetItemText(DlgRunnerAdditionalInfoEntry::IDC_LABEL), "L1");
+    EXPECT_EQ(e.GetControlLook(DlgRunnerAdditionalInfoEntry::IDC_CHOOSE_SPLIT).tooltip,
+              "Afficher un temps intermédiaire");
+    e.SetItemText(DlgRunnerAdditionalInfoEntry::IDC_LABEL, "");
     EXPECT_TRUE(e.UserClick(ui::IDOK));
     EXPECT_FALSE(e.HasEnded()) << "the label is required";
-    e.SetItemText(E::IDC_LABEL, " Taille\xA7TShirt ");
-    e.SetItemText(E::IDC_DEFAULT, "L\xB5");
-    e.SetItemText(E::IDC_ALLOWED, "S/M\\L\xA4XL");
+    e.SetItemText(DlgRunnerAdditionalInfoEntry::IDC_LABEL, " Taille\xA7TShirt ");
+    e.SetItemText(DlgRunnerAdditionalInfoEntry::IDC_DEFAULT, "L\xB5");
+    e.SetItemText(DlgRunnerAdditionalInfoEntry::IDC_ALLOWED, "S/M\\L\xA4XL");
     EXPECT_TRUE(e.UserClick(ui::IDOK));
   });
   ASSERT_EQ(dlg.DoModal(), ui::IDOK);
@@ -202,25 +203,26 @@ TEST_F(RunnerAdditionalInfoTest, SplitMenuOffersEachLabelOnce) {
   races[1]->m_splits[4].m_strLabel = "vélo";
   EXPECT_EQ(CollectSplitLabels(races), (std::vector<std::string>{"Vélo", "Course", "vélo"}));
 
-  E none;
+  DlgRunnerAdditionalInfoEntry none;
   m_ui.QueueMenuChoice(0);
-  m_ui.QueueDialog(E::IDD, [](ui::Dialog& e) {
-    EXPECT_TRUE(e.UserClick(E::IDC_CHOOSE_SPLIT));
+  m_ui.QueueDialog(DlgRunnerAdditionalInfoEntry::IDD, [](ui::Dialog& e) {
+    EXPECT_TRUE(e.UserClick(DlgRunnerAdditionalInfoEntry::IDC_CHOOSE_SPLIT));
     e.PressEscape();
   });
   EXPECT_EQ(none.DoModal(), ui::IDCANCEL);
   ASSERT_EQ(m_ui.MenusShown().size(), 1u);
   EXPECT_EQ(m_ui.MenusShown()[0], "1124 No split time defined");
 
-  E entry;
+  DlgRunnerAdditionalInfoEntry entry;
   entry.m_splitLabels = CollectSplitLabels(races);
   entry.m_strDefault = "0";
   m_ui.QueueMenuChoice(1126);
-  m_ui.QueueDialog(E::IDD, [](ui::Dialog& e) {
-    e.SetItemText(E::IDC_DEFAULT, "typed");
-    EXPECT_TRUE(e.UserClick(E::IDC_CHOOSE_SPLIT));
-    EXPECT_EQ(e.GetItemText(E::IDC_LABEL), "$Course");
-    EXPECT_EQ(e.GetItemText(E::IDC_DEFAULT), "0") << "the stored text comes back";
+  m_ui.QueueDialog(DlgRunnerAdditionalInfoEntry::IDD, [](ui::Dialog& e) {
+    e.SetItemText(DlgRunnerAdditionalInfoEntry::IDC_DEFAULT, "typed");
+    EXPECT_TRUE(e.UserClick(DlgRunnerAdditionalInfoEntry::IDC_CHOOSE_SPLIT));
+    EXPECT_EQ(e.GetItemText(DlgRunnerAdditionalInfoEntry::IDC_LABEL), "$Course");
+    EXPECT_EQ(e.GetItemText(DlgRunnerAdditionalInfoEntry::IDC_DEFAULT), "0")
+        << "the stored text comes back";
     EXPECT_TRUE(e.UserClick(ui::IDOK));
   });
   ASSERT_EQ(entry.DoModal(), ui::IDOK);

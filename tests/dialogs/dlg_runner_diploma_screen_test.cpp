@@ -18,7 +18,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using D = CDlgRunnerDiplomaScreen;
+using DlgRunnerDiplomaScreen = CDlgRunnerDiplomaScreen;
 
 void Put16(std::string& out, uint16_t v) {
   out += static_cast<char>(v & 0xFF);
@@ -72,12 +72,12 @@ class DiplomaScreenTest : public ::testing::Test {
 
   // Opens the backdrop; `look` sees it painted before the station's moment comes.
   void Run(const std::function<void(ui::Dialog&, const ui::RecordingSurface&)>& look) {
-    D screen(&m_doc);
+    DlgRunnerDiplomaScreen screen(&m_doc);
     m_screen = &screen;
     const int stations = m_stations;
-    m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+    m_ui.QueueDialog(DlgRunnerDiplomaScreen::IDD, [&](ui::Dialog& d) {
       ui::RecordingSurface surface({1280, 1024});
-      d.PaintArea(D::IDC_SURFACE, surface);
+      d.PaintArea(DlgRunnerDiplomaScreen::IDC_SURFACE, surface);
       look(d, surface);
       EXPECT_EQ(m_stations, stations) << "the station waits for the timer";
       m_ui.AdvanceTime(99ms);
@@ -93,7 +93,7 @@ class DiplomaScreenTest : public ::testing::Test {
   ui::headless::HeadlessBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
   CRimboDoc m_doc;
-  D* m_screen = nullptr;
+  DlgRunnerDiplomaScreen* m_screen = nullptr;
   int m_stations = 0;
   bool m_topmostUnderStation = true;
 };

@@ -13,8 +13,8 @@
 
 namespace {
 
-using D = CDlgRunnerHandicapNew;
-using P = CDlgRunnerPenaltyNew;
+using DlgRunnerHandicapNew = CDlgRunnerHandicapNew;
+using DlgRunnerPenaltyNew = CDlgRunnerPenaltyNew;
 
 const char* const kNegativeHandicap = "Le handicap d'un coureur ne peut-être négatif !";
 
@@ -37,7 +37,7 @@ class RunnerHandicapTest : public ::testing::Test {
 
   // Runs the dialog with `play` playing the user; true on OK.
   bool Run(HandicapDialogValues& values, bool penalty, const std::function<void(ui::Dialog&)>& play) {
-    m_ui.QueueDialog(penalty ? P::IDD : D::IDD, play);
+    m_ui.QueueDialog(penalty ? DlgRunnerPenaltyNew::IDD : DlgRunnerHandicapNew::IDD, play);
     return RunRunnerHandicapDialog(values, penalty);
   }
 
@@ -66,22 +66,22 @@ TEST_F(RunnerHandicapTest, ShowsOneRunnersValueByDisplayMode) {
       EXPECT_LE(c.rect.right, t.size.cx) << c.text;
       EXPECT_LE(c.rect.bottom, t.size.cy) << c.text;
     }
-    EXPECT_EQ(dlg.GetItemText(D::IDC_RUNNERS), "Anne DUPONT [12]");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_VALUE), "00:01:30");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_LAST_VALUE), "<< 00:02:00");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_STEP), "00:01:00");
-    EXPECT_EQ(dlg.GetCheck(D::IDC_LONG_DISPLAY), 0);
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_INCREMENT_EACH)) << "one runner";
-    EXPECT_EQ(dlg.GetCheck(D::IDC_SAME_FOR_ALL), 1);
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_STEP_LABEL));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_TOP_CHRONO)) << "no race start";
-    EXPECT_EQ(dlg.GetControlLook(D::IDC_TOP_CHRONO).tooltip, "Top Chrono");
-    EXPECT_FALSE(dlg.GetControlLook(D::IDC_TOP_CHRONO).picture.IsEmpty());
-    EXPECT_EQ(dlg.GetCheck(D::IDC_ASSIGN), 1);
-    dlg.UserClick(D::IDC_LAST_VALUE);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_VALUE), "00:02:00");
-    dlg.UserClick(D::IDC_ZERO);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_VALUE), "00:00:00");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerHandicapNew::IDC_RUNNERS), "Anne DUPONT [12]");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerHandicapNew::IDC_VALUE), "00:01:30");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerHandicapNew::IDC_LAST_VALUE), "<< 00:02:00");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerHandicapNew::IDC_STEP), "00:01:00");
+    EXPECT_EQ(dlg.GetCheck(DlgRunnerHandicapNew::IDC_LONG_DISPLAY), 0);
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerHandicapNew::IDC_INCREMENT_EACH)) << "one runner";
+    EXPECT_EQ(dlg.GetCheck(DlgRunnerHandicapNew::IDC_SAME_FOR_ALL), 1);
+    EXPECT_FALSE(dlg.IsItemVisible(DlgRunnerHandicapNew::IDC_STEP_LABEL));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerHandicapNew::IDC_TOP_CHRONO)) << "no race start";
+    EXPECT_EQ(dlg.GetControlLook(DlgRunnerHandicapNew::IDC_TOP_CHRONO).tooltip, "Top Chrono");
+    EXPECT_FALSE(dlg.GetControlLook(DlgRunnerHandicapNew::IDC_TOP_CHRONO).picture.IsEmpty());
+    EXPECT_EQ(dlg.GetCheck(DlgRunnerHandicapNew::IDC_ASSIGN), 1);
+    dlg.UserClick(DlgRunnerHandicapNew::IDC_LAST_VALUE);
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerHandicapNew::IDC_VALUE), "00:02:00");
+    dlg.UserClick(DlgRunnerHandicapNew::IDC_ZERO);
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerHandicapNew::IDC_VALUE), "00:00:00");
     dlg.PressEscape();
   }));
   // With the long display the fractions stay.
@@ -90,10 +90,10 @@ TEST_F(RunnerHandicapTest, ShowsOneRunnersValueByDisplayMode) {
   CChrono expected;
   ASSERT_TRUE(expected.ParseAuto("00:01:30.25"));
   EXPECT_FALSE(Run(values, false, [&](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetItemText(D::IDC_VALUE), expected.Format());
-    EXPECT_EQ(dlg.GetCheck(D::IDC_LONG_DISPLAY), 1);
-    dlg.UserClick(D::IDC_ZERO);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_VALUE), "00:00:00.0");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerHandicapNew::IDC_VALUE), expected.Format());
+    EXPECT_EQ(dlg.GetCheck(DlgRunnerHandicapNew::IDC_LONG_DISPLAY), 1);
+    dlg.UserClick(DlgRunnerHandicapNew::IDC_ZERO);
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerHandicapNew::IDC_VALUE), "00:00:00.0");
     dlg.PressEscape();
   }));
 }
@@ -104,22 +104,22 @@ TEST_F(RunnerHandicapTest, IncrementModeForSeveralRunnersWithARaceStart) {
   values.bAssign = false;
   values.raceStart.SetTime(9, 0, 0, 0);
   ASSERT_TRUE(Run(values, false, [](ui::Dialog& dlg) {
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_INCREMENT_EACH));
-    EXPECT_EQ(dlg.GetCheck(D::IDC_INCREMENT_EACH), 1);
-    EXPECT_TRUE(dlg.IsItemVisible(D::IDC_STEP_LABEL));
-    for (const int32_t id : {D::IDC_LAST_VALUE, D::IDC_ADD_STEP, D::IDC_SUBTRACT_STEP, D::IDC_ZERO,
-                             D::IDC_TOP_CHRONO})
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgRunnerHandicapNew::IDC_INCREMENT_EACH));
+    EXPECT_EQ(dlg.GetCheck(DlgRunnerHandicapNew::IDC_INCREMENT_EACH), 1);
+    EXPECT_TRUE(dlg.IsItemVisible(DlgRunnerHandicapNew::IDC_STEP_LABEL));
+    for (const int32_t id : {DlgRunnerHandicapNew::IDC_LAST_VALUE, DlgRunnerHandicapNew::IDC_ADD_STEP, DlgRunnerHandicapNew::IDC_SUBTRACT_STEP, DlgRunnerHandicapNew::IDC_ZERO,
+                             DlgRunnerHandicapNew::IDC_TOP_CHRONO})
       EXPECT_FALSE(dlg.IsItemVisible(id)) << id;
-    EXPECT_EQ(dlg.GetCheck(D::IDC_ADD_TO_CURRENT), 1);
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_TOP_CHRONO)) << "one race start";
-    dlg.UserClick(D::IDC_SAME_FOR_ALL);
-    EXPECT_TRUE(dlg.IsItemVisible(D::IDC_ADD_STEP));
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_STEP_LABEL));
-    dlg.UserClick(D::IDC_INCREMENT_EACH);
-    dlg.UserClick(D::IDC_ASSIGN);
-    EXPECT_EQ(dlg.GetCheck(D::IDC_ADD_TO_CURRENT), 0);
-    dlg.UserType(D::IDC_VALUE, "0:00:10");
-    dlg.UserType(D::IDC_STEP, "0:00:05");
+    EXPECT_EQ(dlg.GetCheck(DlgRunnerHandicapNew::IDC_ADD_TO_CURRENT), 1);
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgRunnerHandicapNew::IDC_TOP_CHRONO)) << "one race start";
+    dlg.UserClick(DlgRunnerHandicapNew::IDC_SAME_FOR_ALL);
+    EXPECT_TRUE(dlg.IsItemVisible(DlgRunnerHandicapNew::IDC_ADD_STEP));
+    EXPECT_FALSE(dlg.IsItemVisible(DlgRunnerHandicapNew::IDC_STEP_LABEL));
+    dlg.UserClick(DlgRunnerHandicapNew::IDC_INCREMENT_EACH);
+    dlg.UserClick(DlgRunnerHandicapNew::IDC_ASSIGN);
+    EXPECT_EQ(dlg.GetCheck(DlgRunnerHandicapNew::IDC_ADD_TO_CURRENT), 0);
+    dlg.UserType(DlgRunnerHandicapNew::IDC_VALUE, "0:00:10");
+    dlg.UserType(DlgRunnerHandicapNew::IDC_STEP, "0:00:05");
     dlg.PressEnter();
   }));
   EXPECT_EQ(values.strValue, "00:00:10");
@@ -144,17 +144,17 @@ TEST_F(RunnerHandicapTest, StepButtons) {
     const char* balloon;  // empty: none
   };
   const Case cases[] = {
-      {"add", false, "00:00:10", "00:01:00", D::IDC_ADD_STEP, false, "00:01:10", ""},
-      {"subtract", false, "00:02:00", "00:01:00", D::IDC_SUBTRACT_STEP, false, "00:01:00", ""},
-      {"handicap below zero", false, "00:00:10", "00:01:00", D::IDC_SUBTRACT_STEP, false,
+      {"add", false, "00:00:10", "00:01:00", DlgRunnerHandicapNew::IDC_ADD_STEP, false, "00:01:10", ""},
+      {"subtract", false, "00:02:00", "00:01:00", DlgRunnerHandicapNew::IDC_SUBTRACT_STEP, false, "00:01:00", ""},
+      {"handicap below zero", false, "00:00:10", "00:01:00", DlgRunnerHandicapNew::IDC_SUBTRACT_STEP, false,
        "00:00:10", kNegativeHandicap},
-      {"below zero with Ctrl", false, "00:00:10", "00:01:00", D::IDC_SUBTRACT_STEP, true,
+      {"below zero with Ctrl", false, "00:00:10", "00:01:00", DlgRunnerHandicapNew::IDC_SUBTRACT_STEP, true,
        "-00:00:50", ""},
-      {"zero is unset", false, "00:00:00", "00:00:01", D::IDC_SUBTRACT_STEP, false, "00:00:00",
+      {"zero is unset", false, "00:00:00", "00:00:01", DlgRunnerHandicapNew::IDC_SUBTRACT_STEP, false, "00:00:00",
        kNegativeHandicap},
-      {"penalty below zero", true, "00:00:10", "00:01:00", D::IDC_SUBTRACT_STEP, false,
+      {"penalty below zero", true, "00:00:10", "00:01:00", DlgRunnerHandicapNew::IDC_SUBTRACT_STEP, false,
        "-00:00:50", "Attention ! La pénalité est négative !"},
-      {"step not a time", false, "00:00:10", "abc", D::IDC_ADD_STEP, false, "00:00:10",
+      {"step not a time", false, "00:00:10", "abc", DlgRunnerHandicapNew::IDC_ADD_STEP, false, "00:00:10",
        "Temps invalide !"},
   };
   for (const Case& c : cases) {
@@ -164,9 +164,9 @@ TEST_F(RunnerHandicapTest, StepButtons) {
     const size_t before = m_ui.Popups().size();
     std::string shown;
     EXPECT_FALSE(Run(values, c.penalty, [&](ui::Dialog& dlg) {
-      dlg.UserType(D::IDC_STEP, c.step);
+      dlg.UserType(DlgRunnerHandicapNew::IDC_STEP, c.step);
       EXPECT_TRUE(dlg.UserClick(c.button));
-      shown = dlg.GetItemText(D::IDC_VALUE);
+      shown = dlg.GetItemText(DlgRunnerHandicapNew::IDC_VALUE);
       dlg.PressEscape();
     }));
     EXPECT_EQ(shown, c.shown);
@@ -186,9 +186,9 @@ TEST_F(RunnerHandicapTest, OkTakesLabelExpressionsAndBadStepsAsTheyCome) {
   values.bIncrement = true;
   ASSERT_TRUE(Run(values, true, [](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetWindowText(), "Pénalité Coureur");
-    EXPECT_FALSE(dlg.HasControl(D::IDC_TOP_CHRONO));
-    EXPECT_EQ(dlg.GetItemText(P::IDC_VALUE_LABEL), "Pénalité : ");
-    dlg.UserType(D::IDC_VALUE, " +SWIM ");
+    EXPECT_FALSE(dlg.HasControl(DlgRunnerHandicapNew::IDC_TOP_CHRONO));
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerPenaltyNew::IDC_VALUE_LABEL), "Pénalité : ");
+    dlg.UserType(DlgRunnerHandicapNew::IDC_VALUE, " +SWIM ");
     dlg.PressEnter();
   }));
   EXPECT_EQ(values.strValue, "+SWIM");
@@ -198,8 +198,8 @@ TEST_F(RunnerHandicapTest, OkTakesLabelExpressionsAndBadStepsAsTheyCome) {
   values = Values(2);
   const size_t before = m_ui.Popups().size();
   ASSERT_TRUE(Run(values, true, [](ui::Dialog& dlg) {
-    dlg.UserType(D::IDC_VALUE, "0:1:00");
-    dlg.UserType(D::IDC_STEP, "x1");
+    dlg.UserType(DlgRunnerHandicapNew::IDC_VALUE, "0:1:00");
+    dlg.UserType(DlgRunnerHandicapNew::IDC_STEP, "x1");
     dlg.PressEnter();
   }));
   EXPECT_EQ(m_ui.Popups().size(), before + 1);
@@ -209,7 +209,7 @@ TEST_F(RunnerHandicapTest, OkTakesLabelExpressionsAndBadStepsAsTheyCome) {
   // A value that is no time keeps the dialog open.
   values = Values(1, "00:00:05");
   EXPECT_FALSE(Run(values, false, [&](ui::Dialog& dlg) {
-    dlg.UserType(D::IDC_VALUE, "douze");
+    dlg.UserType(DlgRunnerHandicapNew::IDC_VALUE, "douze");
     dlg.PressEnter();
     EXPECT_FALSE(dlg.HasEnded());
     EXPECT_EQ(LastBalloon(), "Temps invalide !");
@@ -232,9 +232,9 @@ TEST_F(RunnerHandicapTest, TopChronoAndTheStepsTwoPlaces) {
     ASSERT_TRUE(WriteSettingBool("Handicap", "BDisplayLongTimes", longDisplay));
     std::string shown;
     EXPECT_FALSE(Run(values, false, [&](ui::Dialog& dlg) {
-      EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_TOP_CHRONO));
-      EXPECT_TRUE(dlg.UserClick(D::IDC_TOP_CHRONO));
-      shown = dlg.GetItemText(D::IDC_VALUE);
+      EXPECT_TRUE(dlg.IsItemEnabled(DlgRunnerHandicapNew::IDC_TOP_CHRONO));
+      EXPECT_TRUE(dlg.UserClick(DlgRunnerHandicapNew::IDC_TOP_CHRONO));
+      shown = dlg.GetItemText(DlgRunnerHandicapNew::IDC_VALUE);
       dlg.PressEscape();
     }));
     EXPECT_EQ(shown, longDisplay ? expected.Format() : "01:02:03");
@@ -242,16 +242,16 @@ TEST_F(RunnerHandicapTest, TopChronoAndTheStepsTwoPlaces) {
 
   values.bIncrement = true;
   EXPECT_FALSE(Run(values, false, [](ui::Dialog& dlg) {
-    const platform::Rect label = dlg.GetControlRect(D::IDC_STEP_LABEL);
-    const platform::Rect placeB = dlg.GetControlRect(D::IDC_STEP);
+    const platform::Rect label = dlg.GetControlRect(DlgRunnerHandicapNew::IDC_STEP_LABEL);
+    const platform::Rect placeB = dlg.GetControlRect(DlgRunnerHandicapNew::IDC_STEP);
     EXPECT_EQ(placeB.left, label.right) << "beside its label";
-    dlg.UserClick(D::IDC_SAME_FOR_ALL);
-    const platform::Rect placeA = dlg.GetControlRect(D::IDC_STEP);
+    dlg.UserClick(DlgRunnerHandicapNew::IDC_SAME_FOR_ALL);
+    const platform::Rect placeA = dlg.GetControlRect(DlgRunnerHandicapNew::IDC_STEP);
     EXPECT_GT(placeA.left, placeB.left) << "under the step buttons";
     EXPECT_EQ(placeA.Width(), placeB.Width());
     EXPECT_EQ(placeA.top, placeB.top);
-    dlg.UserClick(D::IDC_INCREMENT_EACH);
-    EXPECT_EQ(dlg.GetControlRect(D::IDC_STEP), placeB);
+    dlg.UserClick(DlgRunnerHandicapNew::IDC_INCREMENT_EACH);
+    EXPECT_EQ(dlg.GetControlRect(DlgRunnerHandicapNew::IDC_STEP), placeB);
     dlg.PressEscape();
   }));
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using D = CDlgRunnerInfo;
+using DlgRunnerInfo = CDlgRunnerInfo;
 
 // A race with its own categories and three runners: one of each sex, one club with a region.
 class RunnerInfoTest : public ::testing::Test {
@@ -103,34 +103,36 @@ TEST_F(RunnerInfoTest, CardLinesTable) {
 // default; each look-up fills the card, keeps the dialog open and selects the bib again; a
 // text that is no number is refused at the box; Escape closes.
 TEST_F(RunnerInfoTest, LooksUpBibAfterBibUntilEscape) {
-  D dlg;
+  DlgRunnerInfo dlg;
   dlg.SetDoc(&m_doc);
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgRunnerInfo::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Identité coureur");
     EXPECT_EQ(d.GetItemText(ui::IDOK), "Rechercher");
     EXPECT_EQ(d.GetDefaultButton(), ui::IDOK);
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_BIB);
-    EXPECT_EQ(d.GetItemText(D::IDC_BIB), "0");
-    EXPECT_EQ(d.GetItemText(D::IDC_NAME), "");
-    EXPECT_TRUE(d.UserType(D::IDC_BIB, "12"));
+    EXPECT_EQ(d.GetFocusItem(), DlgRunnerInfo::IDC_BIB);
+    EXPECT_EQ(d.GetItemText(DlgRunnerInfo::IDC_BIB), "0");
+    EXPECT_EQ(d.GetItemText(DlgRunnerInfo::IDC_NAME), "");
+    EXPECT_TRUE(d.UserType(DlgRunnerInfo::IDC_BIB, "12"));
     EXPECT_TRUE(d.PressEnter());
     EXPECT_FALSE(d.HasEnded());
-    EXPECT_EQ(d.GetItemText(D::IDC_NAME), "Anne DUPONT");
-    EXPECT_EQ(d.GetItemText(D::IDC_CLUB), "[29] AC Brest");
-    EXPECT_EQ(d.GetItemText(D::IDC_RECORD), "2025 : 3e");
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_BIB);
-    EXPECT_EQ(d.GetEditSel(D::IDC_BIB), (platform::Point{0, 2})) << "the whole bib selected";
+    EXPECT_EQ(d.GetItemText(DlgRunnerInfo::IDC_NAME), "Anne DUPONT");
+    EXPECT_EQ(d.GetItemText(DlgRunnerInfo::IDC_CLUB), "[29] AC Brest");
+    EXPECT_EQ(d.GetItemText(DlgRunnerInfo::IDC_RECORD), "2025 : 3e");
+    EXPECT_EQ(d.GetFocusItem(), DlgRunnerInfo::IDC_BIB);
+    EXPECT_EQ(d.GetEditSel(DlgRunnerInfo::IDC_BIB), (platform::Point{0, 2}))
+        << "the whole bib selected";
     EXPECT_TRUE(d.PressEnter());
-    EXPECT_EQ(d.GetItemText(D::IDC_NAME), "Anne DUPONT") << "the same runner again";
-    EXPECT_TRUE(d.UserType(D::IDC_BIB, "404"));
+    EXPECT_EQ(d.GetItemText(DlgRunnerInfo::IDC_NAME), "Anne DUPONT") << "the same runner again";
+    EXPECT_TRUE(d.UserType(DlgRunnerInfo::IDC_BIB, "404"));
     EXPECT_TRUE(d.PressEnter());
-    EXPECT_EQ(d.GetItemText(D::IDC_NAME), "?????????");
-    for (const int32_t id : {D::IDC_CLUB, D::IDC_CATEGORY, D::IDC_RACE, D::IDC_RECORD})
+    EXPECT_EQ(d.GetItemText(DlgRunnerInfo::IDC_NAME), "?????????");
+    for (const int32_t id : {DlgRunnerInfo::IDC_CLUB, DlgRunnerInfo::IDC_CATEGORY,
+                             DlgRunnerInfo::IDC_RACE, DlgRunnerInfo::IDC_RECORD})
       EXPECT_EQ(d.GetItemText(id), "") << id;
-    EXPECT_TRUE(d.UserType(D::IDC_BIB, "12a"));
+    EXPECT_TRUE(d.UserType(DlgRunnerInfo::IDC_BIB, "12a"));
     EXPECT_TRUE(d.PressEnter());
     EXPECT_FALSE(d.HasEnded());
-    EXPECT_EQ(d.GetItemText(D::IDC_NAME), "?????????") << "nothing looked up";
+    EXPECT_EQ(d.GetItemText(DlgRunnerInfo::IDC_NAME), "?????????") << "nothing looked up";
     EXPECT_TRUE(d.PressEscape());
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);

@@ -26,7 +26,7 @@
 namespace {
 
 // The main view as the dialog sees it: the runner list is shown, rows added are counted.
-class FakeView : public IDocumentWindows {
+class RunnerListView : public IDocumentWindows {
  public:
   bool HasMainView() const override { return true; }
   int32_t GetViewType() const override { return 0; }
@@ -90,7 +90,7 @@ class DlgRunnerTest : public ::testing::Test {
   ui::headless::HeadlessBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
   CRimboDoc m_doc;
-  FakeView m_view;
+  RunnerListView m_view;
   CObjectDialogs m_dialogs;
   CCourse* m_race = nullptr;
   std::unique_ptr<CTeam> m_club;

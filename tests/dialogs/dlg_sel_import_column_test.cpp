@@ -18,7 +18,7 @@
 
 namespace {
 
-using D = CDlgSelImportColumn;
+using DlgSelImportColumn = CDlgSelImportColumn;
 
 class SelImportColumnTest : public ::testing::Test {
  protected:
@@ -33,8 +33,8 @@ class SelImportColumnTest : public ::testing::Test {
 
   static std::vector<std::string> Lines(const ui::Dialog& d) {
     std::vector<std::string> lines;
-    for (int32_t i = 0; i < d.GetCount(D::IDC_COLUMNS); ++i)
-      lines.push_back(d.GetString(D::IDC_COLUMNS, i));
+    for (int32_t i = 0; i < d.GetCount(DlgSelImportColumn::IDC_COLUMNS); ++i)
+      lines.push_back(d.GetString(DlgSelImportColumn::IDC_COLUMNS, i));
     return lines;
   }
 
@@ -48,11 +48,11 @@ class SelImportColumnTest : public ::testing::Test {
 TEST_F(SelImportColumnTest, OffersTheMatchingColumnsSortedAndTheOfficialTime) {
   const std::vector<CImportColumnItem> columns = {
       {"NAME", "Nom", 1}, {"Temps", "", 2}, {"INTERM1", "Natation", 3}, {"INTERM2", "Vélo", 4}};
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgSelImportColumn::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Sélection temps intermédiaire");
     EXPECT_EQ(Lines(d), (std::vector<std::string>{"INTERM1>  Natation", "INTERM2>  Vélo",
                                                   "TEMPS>  Temps Officiel"}));
-    EXPECT_TRUE(d.UserSelect(D::IDC_COLUMNS, 2));
+    EXPECT_TRUE(d.UserSelect(DlgSelImportColumn::IDC_COLUMNS, 2));
     d.PressEnter();
   });
   const CImportColumnItem* chosen = ChooseImportColumnInDialog(columns, "INTERM*");
@@ -63,9 +63,9 @@ TEST_F(SelImportColumnTest, OffersTheMatchingColumnsSortedAndTheOfficialTime) {
   EXPECT_EQ(chosen->m_strDetail, "");
 
   // A double click chooses too.
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserSelect(D::IDC_COLUMNS, 1));
-    EXPECT_TRUE(d.UserDoubleClick(D::IDC_COLUMNS));
+  m_ui.QueueDialog(DlgSelImportColumn::IDD, [](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserSelect(DlgSelImportColumn::IDC_COLUMNS, 1));
+    EXPECT_TRUE(d.UserDoubleClick(DlgSelImportColumn::IDC_COLUMNS));
   });
   EXPECT_EQ(ChooseImportColumnInDialog(columns, "INTERM*"), &columns[3]);
 }
@@ -76,9 +76,9 @@ TEST_F(SelImportColumnTest, ALowerCaseTimeColumnIsTheOfficialTimeAndTheDialogWor
   CDlgSelImportColumn dlg;
   dlg.SetColumns(columns);
   dlg.SetPattern("INTERM?");
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgSelImportColumn::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(Lines(d), (std::vector<std::string>{"INTERM1>  Vélo", "TIME>  Temps Officiel"}));
-    EXPECT_TRUE(d.UserSelect(D::IDC_COLUMNS, 1));
+    EXPECT_TRUE(d.UserSelect(DlgSelImportColumn::IDC_COLUMNS, 1));
     d.PressEnter();
   });
   ASSERT_EQ(dlg.DoModal(), ui::IDOK);
@@ -92,8 +92,8 @@ TEST_F(SelImportColumnTest, ALowerCaseTimeColumnIsTheOfficialTimeAndTheDialogWor
 TEST_F(SelImportColumnTest, OkWithoutSelectionWarnsAndStaysOpenCancelChoosesNothing) {
   const std::vector<CImportColumnItem> columns = {{"INTERM1", "Natation", 3}};
   m_ui.QueueAnswer(ui::IDOK, "Sélectionner un résultat à importer...");
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& d) {
-    EXPECT_EQ(d.GetCurSel(D::IDC_COLUMNS), -1);
+  m_ui.QueueDialog(DlgSelImportColumn::IDD, [this](ui::Dialog& d) {
+    EXPECT_EQ(d.GetCurSel(DlgSelImportColumn::IDC_COLUMNS), -1);
     d.PressEnter();
     EXPECT_FALSE(d.HasEnded());
     ASSERT_FALSE(m_ui.Questions().empty());
@@ -127,11 +127,11 @@ TEST_F(SelImportColumnTest, TheStageImportCumulatesTheColumnChosenInTheDialog) {
     runner.m_pCourse = doc.GetRaceList().front().get();
   }
   SetImportColumnChooser(ChooseImportColumnInDialog);
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgSelImportColumn::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(Lines(d).size(), 2u);
-    EXPECT_EQ(d.GetString(D::IDC_COLUMNS, 0).rfind("INTERM1>  ", 0), 0u);
-    EXPECT_EQ(d.GetString(D::IDC_COLUMNS, 1).rfind("TEMPS>  ", 0), 0u);
-    EXPECT_TRUE(d.UserSelect(D::IDC_COLUMNS, 0));
+    EXPECT_EQ(d.GetString(DlgSelImportColumn::IDC_COLUMNS, 0).rfind("INTERM1>  ", 0), 0u);
+    EXPECT_EQ(d.GetString(DlgSelImportColumn::IDC_COLUMNS, 1).rfind("TEMPS>  ", 0), 0u);
+    EXPECT_TRUE(d.UserSelect(DlgSelImportColumn::IDC_COLUMNS, 0));
     d.PressEnter();
   });
   m_ui.QueueAnswer(ui::IDOK, "inconnu");

@@ -12,7 +12,7 @@
 
 namespace {
 
-using D = CDlgSelectCategoriesRefDate;
+using DlgSelectCategoriesRefDate = CDlgSelectCategoriesRefDate;
 
 class RefDateTest : public ::testing::Test {
  protected:
@@ -31,28 +31,29 @@ class RefDateTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(RefDateTest, OpensOnTheCompetitionDateWithBothDatesWrittenLong) {
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgSelectCategoriesRefDate::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Date de référence des catégories");
-    EXPECT_EQ(d.GetItemText(D::IDC_TODAY), "aujourd'hui (" + FormatDateLong("20261214") + ")");
-    EXPECT_EQ(d.GetItemText(D::IDC_COMPETITION_DATE),
+    EXPECT_EQ(d.GetItemText(DlgSelectCategoriesRefDate::IDC_TODAY),
+              "aujourd'hui (" + FormatDateLong("20261214") + ")");
+    EXPECT_EQ(d.GetItemText(DlgSelectCategoriesRefDate::IDC_COMPETITION_DATE),
               "à la date de la compétition (" + FormatDateLong("20270315") + ")");
     EXPECT_NE(FormatDateLong("20270315").find("2027"), std::string::npos);
-    EXPECT_EQ(d.GetCheck(D::IDC_TODAY), 0);
-    EXPECT_EQ(d.GetCheck(D::IDC_COMPETITION_DATE), 1);
+    EXPECT_EQ(d.GetCheck(DlgSelectCategoriesRefDate::IDC_TODAY), 0);
+    EXPECT_EQ(d.GetCheck(DlgSelectCategoriesRefDate::IDC_COMPETITION_DATE), 1);
     d.PressEnter();
   });
   EXPECT_EQ(ChooseCategoriesRefDate("20270315"), std::optional<std::string>("20270315"));
 }
 
 TEST_F(RefDateTest, TodayGivesTheClocksDateAndCancelGivesNothing) {
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_TODAY));
-    EXPECT_EQ(d.GetCheck(D::IDC_COMPETITION_DATE), 0);
+  m_ui.QueueDialog(DlgSelectCategoriesRefDate::IDD, [](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(DlgSelectCategoriesRefDate::IDC_TODAY));
+    EXPECT_EQ(d.GetCheck(DlgSelectCategoriesRefDate::IDC_COMPETITION_DATE), 0);
     d.PressEnter();
   });
   EXPECT_EQ(ChooseCategoriesRefDate("20270315"), std::optional<std::string>("20261214"));
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_TODAY));
+  m_ui.QueueDialog(DlgSelectCategoriesRefDate::IDD, [](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(DlgSelectCategoriesRefDate::IDC_TODAY));
     d.PressEscape();
   });
   EXPECT_EQ(ChooseCategoriesRefDate("20270315"), std::nullopt);

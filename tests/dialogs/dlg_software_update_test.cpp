@@ -9,7 +9,7 @@
 
 namespace {
 
-using D = CDlgSoftwareUpdate;
+using DlgSoftwareUpdate = CDlgSoftwareUpdate;
 
 class SoftwareUpdateTest : public ::testing::Test {
  protected:
@@ -43,24 +43,24 @@ TEST(SoftwareUpdateReminder, AddsTheDaysOfTheChoiceAcrossMonthsAndYears) {
 }
 
 TEST_F(SoftwareUpdateTest, ShowsTheProductAndVersionWithALinkLabel) {
-  D dlg;
+  DlgSoftwareUpdate dlg;
   dlg.SetProductName("Rimbo");
   dlg.SetVersionText("4.02a");
   dlg.SetDownloadLink("dwnld://example.org/rimbo.zip");
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgSoftwareUpdate::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Nouvelle version de Rimbo");
-    EXPECT_EQ(d.GetItemText(D::IDC_PRODUCT), "Rimbo");
-    EXPECT_EQ(d.GetItemText(D::IDC_VERSION), "4.02a");
-    EXPECT_EQ(d.GetItemText(D::IDC_DOWNLOAD), "Télécharger cette version...");
-    const ui::ControlLook& look = d.GetControlLook(D::IDC_DOWNLOAD);
+    EXPECT_EQ(d.GetItemText(DlgSoftwareUpdate::IDC_PRODUCT), "Rimbo");
+    EXPECT_EQ(d.GetItemText(DlgSoftwareUpdate::IDC_VERSION), "4.02a");
+    EXPECT_EQ(d.GetItemText(DlgSoftwareUpdate::IDC_DOWNLOAD), "Télécharger cette version...");
+    const ui::ControlLook& look = d.GetControlLook(DlgSoftwareUpdate::IDC_DOWNLOAD);
     EXPECT_TRUE(look.underline);
     EXPECT_TRUE(look.clickable);
     EXPECT_TRUE(look.handCursor);
     ASSERT_TRUE(look.textColor.has_value());
     EXPECT_EQ(*look.textColor, 0xFF0000u) << "blue as the window system's colour value";
-    ASSERT_EQ(d.GetCount(D::IDC_REMINDER), 5);
-    EXPECT_EQ(d.GetCurSel(D::IDC_REMINDER), 0);
-    EXPECT_EQ(d.GetString(D::IDC_REMINDER, 3), "dans 1 semaine");
+    ASSERT_EQ(d.GetCount(DlgSoftwareUpdate::IDC_REMINDER), 5);
+    EXPECT_EQ(d.GetCurSel(DlgSoftwareUpdate::IDC_REMINDER), 0);
+    EXPECT_EQ(d.GetString(DlgSoftwareUpdate::IDC_REMINDER, 3), "dans 1 semaine");
     EXPECT_EQ(d.GetItemText(ui::IDOK), "Fermer");
     EXPECT_TRUE(d.PressEscape());
   });
@@ -84,15 +84,15 @@ TEST_F(SoftwareUpdateTest, OnlyTheLinkDownloadsAndEveryCloseStoresTheReminder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    D dlg;
+    DlgSoftwareUpdate dlg;
     dlg.SetProductName("Rimbo");
-    m_ui.QueueDialog(D::IDD, [&c](ui::Dialog& d) {
+    m_ui.QueueDialog(DlgSoftwareUpdate::IDD, [&c](ui::Dialog& d) {
       if (c.item >= 0) {
-        EXPECT_TRUE(d.UserSelect(D::IDC_REMINDER, c.item));
+        EXPECT_TRUE(d.UserSelect(DlgSoftwareUpdate::IDC_REMINDER, c.item));
       }
       const bool done = c.how == Case::Enter    ? d.PressEnter()
                         : c.how == Case::Escape ? d.PressEscape()
-                                                : d.UserClick(D::IDC_DOWNLOAD);
+                                                : d.UserClick(DlgSoftwareUpdate::IDC_DOWNLOAD);
       EXPECT_TRUE(done);
     });
     EXPECT_EQ(dlg.DoModal(), c.result);

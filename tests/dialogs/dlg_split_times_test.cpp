@@ -18,7 +18,7 @@
 
 namespace {
 
-using D = CDlgSplitTimes;
+using DlgSplitTimes = CDlgSplitTimes;
 
 struct DetectorSpec {
   const char* id;
@@ -26,7 +26,7 @@ struct DetectorSpec {
   bool countsAsFinish = false;
 };
 
-CCourse& AddRace(CRimboDoc& doc, const char* name, std::vector<DetectorSpec> detectors) {
+CCourse& SplitTimesAddRace(CRimboDoc& doc, const char* name, std::vector<DetectorSpec> detectors) {
   doc.GetRaceList().push_back(std::make_unique<CCourse>());
   CCourse& race = *doc.GetRaceList().back();
   race.m_strName = name;
@@ -56,7 +56,7 @@ class RaceListWindows : public IDocumentWindows {
 class SplitTimesTest : public ::testing::Test {
  protected:
   SplitTimesTest()
-      : m_race(AddRace(m_doc, "Triathlon S",
+      : m_race(SplitTimesAddRace(m_doc, "Triathlon S",
                        {{"D", CDozDetector::kRoleStart},
                         {"20", CDozDetector::kRoleIntermediate},
                         {"A", CDozDetector::kRoleArrival}})) {
@@ -122,34 +122,36 @@ TEST(SplitDefinitionLine, ShowsMarkLabelAndFederationTexts) {
 TEST_F(SplitTimesTest, ShowsTheDefinitionsAndTheRaceDetectors) {
   m_race.m_splits[2].Reset("Vélo");
   auto splits = m_race.m_splits;
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgSplitTimes::IDD, [this](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetWindowText(), "Configuration du classement Temps Intermédiaires - Triathlon S");
-    ASSERT_EQ(dlg.GetCount(D::IDC_LIST), 75);
-    EXPECT_EQ(dlg.GetString(D::IDC_LIST, 0), "01: o->\t-");
-    EXPECT_EQ(dlg.GetString(D::IDC_LIST, 2), "03: o->\tVélo");
-    EXPECT_EQ(dlg.GetString(D::IDC_LIST, 74), "75: o->\t-");
-    EXPECT_EQ(Lines(dlg, D::IDC_FROM), (std::vector<std::string>{"<Aucun>", "Départ", "20"}));
-    EXPECT_EQ(Lines(dlg, D::IDC_TO), (std::vector<std::string>{"20", "Arrivée"}));
-    EXPECT_EQ(Lines(dlg, D::IDC_TIME_TYPE),
+    ASSERT_EQ(dlg.GetCount(DlgSplitTimes::IDC_LIST), 75);
+    EXPECT_EQ(dlg.GetString(DlgSplitTimes::IDC_LIST, 0), "01: o->\t-");
+    EXPECT_EQ(dlg.GetString(DlgSplitTimes::IDC_LIST, 2), "03: o->\tVélo");
+    EXPECT_EQ(dlg.GetString(DlgSplitTimes::IDC_LIST, 74), "75: o->\t-");
+    EXPECT_EQ(Lines(dlg, DlgSplitTimes::IDC_FROM),
+              (std::vector<std::string>{"<Aucun>", "Départ", "20"}));
+    EXPECT_EQ(Lines(dlg, DlgSplitTimes::IDC_TO), (std::vector<std::string>{"20", "Arrivée"}));
+    EXPECT_EQ(Lines(dlg, DlgSplitTimes::IDC_TIME_TYPE),
               (std::vector<std::string>{"", "RACE", "TRANSITION", "SPLIT"}));
-    EXPECT_EQ(Lines(dlg, D::IDC_DISCIPLINE), (std::vector<std::string>{"", "SWIM", "BIKE", "RUN"}));
+    EXPECT_EQ(Lines(dlg, DlgSplitTimes::IDC_DISCIPLINE),
+              (std::vector<std::string>{"", "SWIM", "BIKE", "RUN"}));
     const std::pair<int32_t, const char*> texts[] = {
-        {D::IDC_IN_RANKING, "Prendre en compte dans le classement"},
-        {D::IDC_SHOW_RANK, "Afficher le classement du coureur"},
-        {D::IDC_PENALTIES, "Inclure les pénalités"},
-        {D::IDC_REAL_TIME, "Temps réel (pour export Logica)"},
-        {D::IDC_RESET, "Réinitialiser"},
-        {D::IDC_IMPORT, "Importer..."},
+        {DlgSplitTimes::IDC_IN_RANKING, "Prendre en compte dans le classement"},
+        {DlgSplitTimes::IDC_SHOW_RANK, "Afficher le classement du coureur"},
+        {DlgSplitTimes::IDC_PENALTIES, "Inclure les pénalités"},
+        {DlgSplitTimes::IDC_REAL_TIME, "Temps réel (pour export Logica)"},
+        {DlgSplitTimes::IDC_RESET, "Réinitialiser"},
+        {DlgSplitTimes::IDC_IMPORT, "Importer..."},
         {ui::IDOK, "OK"},
         {ui::IDCANCEL, "Annuler"}};
     for (const auto& [id, text] : texts) EXPECT_EQ(dlg.GetItemText(id), text) << id;
-    for (int32_t id : {D::IDC_LABEL, D::IDC_FROM, D::IDC_FROM_PASS, D::IDC_FROM_SPIN, D::IDC_TO,
-                       D::IDC_TO_PASS, D::IDC_TO_SPIN, D::IDC_IN_RANKING, D::IDC_SHOW_RANK,
-                       D::IDC_PENALTIES, D::IDC_REAL_TIME, D::IDC_TIME_TYPE, D::IDC_DISCIPLINE})
+    for (int32_t id : {DlgSplitTimes::IDC_LABEL, DlgSplitTimes::IDC_FROM, DlgSplitTimes::IDC_FROM_PASS, DlgSplitTimes::IDC_FROM_SPIN, DlgSplitTimes::IDC_TO,
+                       DlgSplitTimes::IDC_TO_PASS, DlgSplitTimes::IDC_TO_SPIN, DlgSplitTimes::IDC_IN_RANKING, DlgSplitTimes::IDC_SHOW_RANK,
+                       DlgSplitTimes::IDC_PENALTIES, DlgSplitTimes::IDC_REAL_TIME, DlgSplitTimes::IDC_TIME_TYPE, DlgSplitTimes::IDC_DISCIPLINE})
       EXPECT_FALSE(dlg.IsItemEnabled(id)) << id;
-    EXPECT_EQ(dlg.GetRange(D::IDC_FROM_SPIN).x, 1);
-    EXPECT_EQ(dlg.GetRange(D::IDC_FROM_SPIN).y, 9999);
-    EXPECT_EQ(dlg.GetRange(D::IDC_TO_SPIN).y, 9999);
+    EXPECT_EQ(dlg.GetRange(DlgSplitTimes::IDC_FROM_SPIN).x, 1);
+    EXPECT_EQ(dlg.GetRange(DlgSplitTimes::IDC_FROM_SPIN).y, 9999);
+    EXPECT_EQ(dlg.GetRange(DlgSplitTimes::IDC_TO_SPIN).y, 9999);
     // Every control lies inside the dialog.
     const auto& tmpl = dlg.GetTemplate();
     for (const ui::ControlDesc& control : tmpl.controls) {
@@ -164,11 +166,11 @@ TEST_F(SplitTimesTest, ShowsTheDefinitionsAndTheRaceDetectors) {
 
 // An intermediate detector that counts as finish gives the finish line its identifier.
 TEST_F(SplitTimesTest, AnIntermediateCountingAsFinishNamesTheFinishLine) {
-  CCourse& loop = AddRace(m_doc, "Boucles",
+  CCourse& loop = SplitTimesAddRace(m_doc, "Boucles",
                           {{"D", CDozDetector::kRoleStart}, {"20", CDozDetector::kRoleIntermediate, true}});
   auto splits = loop.m_splits;
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    EXPECT_EQ(Lines(dlg, D::IDC_TO), (std::vector<std::string>{"20", "Arrivée 20"}));
+  m_ui.QueueDialog(DlgSplitTimes::IDD, [](ui::Dialog& dlg) {
+    EXPECT_EQ(Lines(dlg, DlgSplitTimes::IDC_TO), (std::vector<std::string>{"20", "Arrivée 20"}));
     dlg.PressEscape();
   });
   CDlgSplitTimes dlg;
@@ -180,54 +182,54 @@ TEST_F(SplitTimesTest, AnIntermediateCountingAsFinishNamesTheFinishLine) {
 // writes them back, and "Départ" greys the pass it sets to 1.
 TEST_F(SplitTimesTest, EditsADefinitionAndWritesItBackOnOk) {
   auto splits = m_race.m_splits;
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    ASSERT_TRUE(dlg.UserSelect(D::IDC_LIST, 1));
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_LABEL));
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_FROM), 0) << "<Aucun>";
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_TO), 1) << "Arrivée";
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_FROM_PASS));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_TO_PASS));
-    dlg.UserType(D::IDC_LABEL, " Vélo\\1 ");
-    EXPECT_EQ(dlg.GetString(D::IDC_LIST, 1), "02: o->\tVélo 1");
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_LIST), 1);
+  m_ui.QueueDialog(DlgSplitTimes::IDD, [](ui::Dialog& dlg) {
+    ASSERT_TRUE(dlg.UserSelect(DlgSplitTimes::IDC_LIST, 1));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgSplitTimes::IDC_LABEL));
+    EXPECT_EQ(dlg.GetCurSel(DlgSplitTimes::IDC_FROM), 0) << "<Aucun>";
+    EXPECT_EQ(dlg.GetCurSel(DlgSplitTimes::IDC_TO), 1) << "Arrivée";
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgSplitTimes::IDC_FROM_PASS));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgSplitTimes::IDC_TO_PASS));
+    dlg.UserType(DlgSplitTimes::IDC_LABEL, " Vélo\\1 ");
+    EXPECT_EQ(dlg.GetString(DlgSplitTimes::IDC_LIST, 1), "02: o->\tVélo 1");
+    EXPECT_EQ(dlg.GetCurSel(DlgSplitTimes::IDC_LIST), 1);
     // From the second pass at 20 to the finish.
-    dlg.UserSelect(D::IDC_FROM, 2);
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_FROM_PASS));
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_FROM_SPIN));
-    dlg.UserType(D::IDC_FROM_PASS, "2");
-    EXPECT_EQ(dlg.GetPos(D::IDC_FROM_SPIN), 2);
-    dlg.UserType(D::IDC_FROM_PASS, "abc");
-    dlg.UserType(D::IDC_FROM_PASS, "0");
+    dlg.UserSelect(DlgSplitTimes::IDC_FROM, 2);
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgSplitTimes::IDC_FROM_PASS));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgSplitTimes::IDC_FROM_SPIN));
+    dlg.UserType(DlgSplitTimes::IDC_FROM_PASS, "2");
+    EXPECT_EQ(dlg.GetPos(DlgSplitTimes::IDC_FROM_SPIN), 2);
+    dlg.UserType(DlgSplitTimes::IDC_FROM_PASS, "abc");
+    dlg.UserType(DlgSplitTimes::IDC_FROM_PASS, "0");
     // Clearing the ranking greys the shown rank and drops the mark.
-    dlg.UserClick(D::IDC_IN_RANKING);
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_SHOW_RANK));
-    EXPECT_EQ(dlg.GetString(D::IDC_LIST, 1), "02: \tVélo 1");
-    dlg.UserSelect(D::IDC_TIME_TYPE, 1);
-    dlg.UserSelect(D::IDC_DISCIPLINE, 3);
-    EXPECT_EQ(dlg.GetString(D::IDC_LIST, 1), "02: \tVélo 1\t (RACE RUN)");
-    dlg.UserClick(D::IDC_PENALTIES);
-    dlg.UserClick(D::IDC_REAL_TIME);
+    dlg.UserClick(DlgSplitTimes::IDC_IN_RANKING);
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgSplitTimes::IDC_SHOW_RANK));
+    EXPECT_EQ(dlg.GetString(DlgSplitTimes::IDC_LIST, 1), "02: \tVélo 1");
+    dlg.UserSelect(DlgSplitTimes::IDC_TIME_TYPE, 1);
+    dlg.UserSelect(DlgSplitTimes::IDC_DISCIPLINE, 3);
+    EXPECT_EQ(dlg.GetString(DlgSplitTimes::IDC_LIST, 1), "02: \tVélo 1\t (RACE RUN)");
+    dlg.UserClick(DlgSplitTimes::IDC_PENALTIES);
+    dlg.UserClick(DlgSplitTimes::IDC_REAL_TIME);
 
     // Line 3: "Départ" sets pass 1 and greys it; 20 as to point with pass 3.
-    dlg.UserSelect(D::IDC_LIST, 2);
-    dlg.UserSelect(D::IDC_FROM, 2);
-    dlg.UserType(D::IDC_FROM_PASS, "5");
-    dlg.UserSelect(D::IDC_FROM, 1);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_FROM_PASS), "1");
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_FROM_PASS));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_FROM_SPIN));
-    dlg.UserSelect(D::IDC_TO, 0);
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_TO_PASS));
-    dlg.UserSetPos(D::IDC_TO_SPIN, 3);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_TO_PASS), "3");
+    dlg.UserSelect(DlgSplitTimes::IDC_LIST, 2);
+    dlg.UserSelect(DlgSplitTimes::IDC_FROM, 2);
+    dlg.UserType(DlgSplitTimes::IDC_FROM_PASS, "5");
+    dlg.UserSelect(DlgSplitTimes::IDC_FROM, 1);
+    EXPECT_EQ(dlg.GetItemText(DlgSplitTimes::IDC_FROM_PASS), "1");
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgSplitTimes::IDC_FROM_PASS));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgSplitTimes::IDC_FROM_SPIN));
+    dlg.UserSelect(DlgSplitTimes::IDC_TO, 0);
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgSplitTimes::IDC_TO_PASS));
+    dlg.UserSetPos(DlgSplitTimes::IDC_TO_SPIN, 3);
+    EXPECT_EQ(dlg.GetItemText(DlgSplitTimes::IDC_TO_PASS), "3");
 
     // Back on line 2: what was set is shown.
-    dlg.UserSelect(D::IDC_LIST, 1);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_LABEL), "Vélo 1");
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_FROM), 2);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_FROM_PASS), "2");
-    EXPECT_EQ(dlg.GetCheck(D::IDC_IN_RANKING), 0);
-    EXPECT_EQ(dlg.GetCurSel(D::IDC_DISCIPLINE), 3);
+    dlg.UserSelect(DlgSplitTimes::IDC_LIST, 1);
+    EXPECT_EQ(dlg.GetItemText(DlgSplitTimes::IDC_LABEL), "Vélo 1");
+    EXPECT_EQ(dlg.GetCurSel(DlgSplitTimes::IDC_FROM), 2);
+    EXPECT_EQ(dlg.GetItemText(DlgSplitTimes::IDC_FROM_PASS), "2");
+    EXPECT_EQ(dlg.GetCheck(DlgSplitTimes::IDC_IN_RANKING), 0);
+    EXPECT_EQ(dlg.GetCurSel(DlgSplitTimes::IDC_DISCIPLINE), 3);
     dlg.PressEnter();
   });
   ASSERT_TRUE(Run(splits));
@@ -245,9 +247,9 @@ TEST_F(SplitTimesTest, EditsADefinitionAndWritesItBackOnOk) {
 
 TEST_F(SplitTimesTest, CancelKeepsTheDefinitions) {
   auto splits = m_race.m_splits;
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    dlg.UserSelect(D::IDC_LIST, 0);
-    dlg.UserType(D::IDC_LABEL, "Natation");
+  m_ui.QueueDialog(DlgSplitTimes::IDD, [](ui::Dialog& dlg) {
+    dlg.UserSelect(DlgSplitTimes::IDC_LIST, 0);
+    dlg.UserType(DlgSplitTimes::IDC_LABEL, "Natation");
     dlg.PressEscape();
   });
   EXPECT_FALSE(Run(splits));
@@ -257,7 +259,7 @@ TEST_F(SplitTimesTest, CancelKeepsTheDefinitions) {
 // The import takes another race's definitions into the working copies, their points moved to
 // this race's detectors by identifier (-1 where this race lacks one); Cancel drops it all.
 TEST_F(SplitTimesTest, ImportRemapsDetectorsAndCancelLeavesTheRaceAsItWas) {
-  CCourse& other = AddRace(m_doc, "Duathlon",
+  CCourse& other = SplitTimesAddRace(m_doc, "Duathlon",
                            {{"X", CDozDetector::kRoleIntermediate},
                             {"20", CDozDetector::kRoleIntermediate},
                             {"D", CDozDetector::kRoleStart},
@@ -272,7 +274,7 @@ TEST_F(SplitTimesTest, ImportRemapsDetectorsAndCancelLeavesTheRaceAsItWas) {
 
   for (bool ok : {false, true}) {
     auto splits = m_race.m_splits;
-    m_ui.QueueDialog(D::IDD, [this, ok](ui::Dialog& dlg) {
+    m_ui.QueueDialog(DlgSplitTimes::IDD, [this, ok](ui::Dialog& dlg) {
       m_ui.QueueDialog(CDlgSelectCourse::IDD, [](ui::Dialog& chooser) {
         EXPECT_EQ(Lines(chooser, CDlgSelectCourse::IDC_LIST),
                   (std::vector<std::string>{"Duathlon"}));
@@ -280,9 +282,10 @@ TEST_F(SplitTimesTest, ImportRemapsDetectorsAndCancelLeavesTheRaceAsItWas) {
         chooser.PressEnter();
       });
       m_ui.QueueAnswer(ui::IDYES, "ceux définis pour la course\n\tDuathlon\nEtes-vous certain ?");
-      ASSERT_TRUE(dlg.UserClick(D::IDC_IMPORT));
-      EXPECT_EQ(dlg.GetString(D::IDC_LIST, 0), "01: o->\tCourse 1");
-      EXPECT_EQ(Lines(dlg, D::IDC_FROM), (std::vector<std::string>{"<Aucun>", "Départ", "20"}))
+      ASSERT_TRUE(dlg.UserClick(DlgSplitTimes::IDC_IMPORT));
+      EXPECT_EQ(dlg.GetString(DlgSplitTimes::IDC_LIST, 0), "01: o->\tCourse 1");
+      EXPECT_EQ(Lines(dlg, DlgSplitTimes::IDC_FROM),
+                (std::vector<std::string>{"<Aucun>", "Départ", "20"}))
           << "each line once";
       EXPECT_EQ(m_race.m_splits[0].m_strLabel, "-") << "the race is untouched until OK";
       if (ok) {
@@ -303,11 +306,11 @@ TEST_F(SplitTimesTest, ImportRemapsDetectorsAndCancelLeavesTheRaceAsItWas) {
 
 // A race chosen for the import and deleted before the answer gives nothing to import.
 TEST_F(SplitTimesTest, ImportFromARaceDeletedMeanwhileKeepsTheDefinitions) {
-  CCourse& other = AddRace(m_doc, "Duathlon", {{"20", CDozDetector::kRoleIntermediate}});
+  CCourse& other = SplitTimesAddRace(m_doc, "Duathlon", {{"20", CDozDetector::kRoleIntermediate}});
   other.m_splits[0].Reset("Course 1");
   std::unique_ptr<CCourse> deleted;
   auto splits = m_race.m_splits;
-  m_ui.QueueDialog(D::IDD, [this, &deleted](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgSplitTimes::IDD, [this, &deleted](ui::Dialog& dlg) {
     m_ui.QueueDialog(CDlgSelectCourse::IDD, [this, &deleted](ui::Dialog& chooser) {
       chooser.UserSelect(CDlgSelectCourse::IDC_LIST, 0);
       chooser.PressEnter();
@@ -315,8 +318,8 @@ TEST_F(SplitTimesTest, ImportFromARaceDeletedMeanwhileKeepsTheDefinitions) {
       m_doc.GetRaceList().pop_back();
     });
     m_ui.QueueAnswer(ui::IDYES, "Duathlon");
-    ASSERT_TRUE(dlg.UserClick(D::IDC_IMPORT));
-    EXPECT_EQ(dlg.GetString(D::IDC_LIST, 0), "01: o->\t-");
+    ASSERT_TRUE(dlg.UserClick(DlgSplitTimes::IDC_IMPORT));
+    EXPECT_EQ(dlg.GetString(DlgSplitTimes::IDC_LIST, 0), "01: o->\t-");
     dlg.UserClick(ui::IDOK);
   });
   EXPECT_TRUE(Run(splits));
@@ -325,11 +328,11 @@ TEST_F(SplitTimesTest, ImportFromARaceDeletedMeanwhileKeepsTheDefinitions) {
 }
 
 TEST_F(SplitTimesTest, ImportWithoutAnotherRaceWithDetectorsSaysSo) {
-  AddRace(m_doc, "Marche", {});
+  SplitTimesAddRace(m_doc, "Marche", {});
   auto splits = m_race.m_splits;
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgSplitTimes::IDD, [this](ui::Dialog& dlg) {
     m_ui.QueueAnswer(ui::IDOK, "Aucune autre course n'a été définie avec des détecteurs !");
-    dlg.UserClick(D::IDC_IMPORT);
+    dlg.UserClick(DlgSplitTimes::IDC_IMPORT);
     dlg.PressEscape();
   });
   EXPECT_FALSE(Run(splits));
@@ -341,9 +344,9 @@ TEST_F(SplitTimesTest, TheCommandEditsTheSelectedRace) {
   RaceListWindows windows;
   m_doc.SetWindows(&windows);
   windows.selection = {&m_race};
-  m_ui.QueueDialog(D::IDD, [this](ui::Dialog& dlg) {
-    dlg.UserSelect(D::IDC_LIST, 0);
-    dlg.UserType(D::IDC_LABEL, "Natation");
+  m_ui.QueueDialog(DlgSplitTimes::IDD, [this](ui::Dialog& dlg) {
+    dlg.UserSelect(DlgSplitTimes::IDC_LIST, 0);
+    dlg.UserType(DlgSplitTimes::IDC_LABEL, "Natation");
     EXPECT_EQ(m_race.m_splits[0].m_strLabel, "-") << "nothing changes before OK";
     dlg.UserClick(ui::IDOK);
   });
@@ -352,14 +355,14 @@ TEST_F(SplitTimesTest, TheCommandEditsTheSelectedRace) {
   EXPECT_EQ(m_race.m_splits[0].m_strLabel, "Natation");
   EXPECT_TRUE(m_doc.IsModified());
 
-  CCourse& walk = AddRace(m_doc, "Marche", {});
+  CCourse& walk = SplitTimesAddRace(m_doc, "Marche", {});
   windows.selection = {&walk};
   EXPECT_FALSE(RunSplitTimesSetUp(m_doc));
 
   // A race deleted while its set-up is open gets nothing, and the competition is not modified.
   windows.selection = {&m_race};
   std::unique_ptr<CCourse> deleted;
-  m_ui.QueueDialog(D::IDD, [this, &deleted](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgSplitTimes::IDD, [this, &deleted](ui::Dialog& dlg) {
     auto& races = m_doc.GetRaceList();
     for (auto it = races.begin(); it != races.end(); ++it) {
       if (it->get() != &m_race) continue;
@@ -367,8 +370,8 @@ TEST_F(SplitTimesTest, TheCommandEditsTheSelectedRace) {
       races.erase(it);
       break;
     }
-    dlg.UserSelect(D::IDC_LIST, 1);
-    dlg.UserType(D::IDC_LABEL, "Vélo");
+    dlg.UserSelect(DlgSplitTimes::IDC_LIST, 1);
+    dlg.UserType(DlgSplitTimes::IDC_LABEL, "Vélo");
     dlg.UserClick(ui::IDOK);
   });
   m_doc.SetModifiedFlag(false);

@@ -18,9 +18,9 @@
 
 namespace {
 
-using D = CDlgStats;
+using DlgStats = CDlgStats;
 
-CChrono At(int h, int m, int s) {
+CChrono StatsAt(int h, int m, int s) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -37,7 +37,7 @@ class StatsTest : public ::testing::Test {
     m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
     m_race = m_doc.GetRaceList().back().get();
     m_race->m_strName = "10 km";
-    m_race->m_startTime = At(9, 0, 0);
+    m_race->m_startTime = StatsAt(9, 0, 0);
     m_race->m_pCategories = std::make_unique<CCategoryTable>();
     const char* kSexNames[] = {"H", "F", "X"};
     for (uint16_t sex = 0; sex < 3; ++sex)
@@ -67,7 +67,7 @@ class StatsTest : public ::testing::Test {
     runner->SetCategory(category);
     runner->m_pTeam = team;
     runner->m_pCourse = race != nullptr ? race : m_race;
-    if (minutes > 0) runner->SetRawTime(At(9, minutes, 0));
+    if (minutes > 0) runner->SetRawTime(StatsAt(9, minutes, 0));
     m_doc.GetRunnerList().push_back(std::move(runner));
     return *m_doc.GetRunnerList().back();
   }
@@ -80,7 +80,7 @@ class StatsTest : public ::testing::Test {
     dlg.SetDoc(&m_doc);
     dlg.SetRace(m_race);
     bool played = false;
-    m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+    m_ui.QueueDialog(DlgStats::IDD, [&](ui::Dialog& d) {
       play(d);
       played = true;
       d.UserClick(ui::IDOK);
@@ -94,8 +94,8 @@ class StatsTest : public ::testing::Test {
     std::string registered, arrived, share, name;
   };
   static Shown Read(const ui::Dialog& d) {
-    return {d.GetItemText(D::IDC_REGISTERED), d.GetItemText(D::IDC_ARRIVED),
-            d.GetItemText(D::IDC_SHARE), d.GetItemText(D::IDC_BEST_NAME)};
+    return {d.GetItemText(DlgStats::IDC_REGISTERED), d.GetItemText(DlgStats::IDC_ARRIVED),
+            d.GetItemText(DlgStats::IDC_SHARE), d.GetItemText(DlgStats::IDC_BEST_NAME)};
   }
 
   const bool m_bWasFrench = g_bLangFR;
@@ -115,22 +115,22 @@ TEST_F(StatsTest, EmptyRaceShowsZerosAndBlanks) {
   Add("AUTRE", 0, 0, 40, nullptr, m_other);
   Open([](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Participations - 10 km");
-    EXPECT_EQ(d.GetCheck(D::IDC_BY_CATEGORY), 1);
-    EXPECT_EQ(d.GetCheck(D::IDC_BY_CLUB), 0);
-    EXPECT_EQ(d.GetCount(D::IDC_CHOICE), 26);
-    EXPECT_EQ(d.GetString(D::IDC_CHOICE, 0), "TOUTES CATEGORIES");
-    EXPECT_EQ(d.GetCurSel(D::IDC_CHOICE), 0);
-    EXPECT_EQ(d.GetCount(D::IDC_SEX), 4);
-    EXPECT_EQ(d.GetString(D::IDC_SEX, 0), "Indifférent");
-    EXPECT_EQ(d.GetItemText(D::IDC_BEST_LABEL), "Club :");
-    EXPECT_EQ(d.GetItemText(D::IDC_TIME_KIND), "TEMPS OFFICIELS");
+    EXPECT_EQ(d.GetCheck(DlgStats::IDC_BY_CATEGORY), 1);
+    EXPECT_EQ(d.GetCheck(DlgStats::IDC_BY_CLUB), 0);
+    EXPECT_EQ(d.GetCount(DlgStats::IDC_CHOICE), 26);
+    EXPECT_EQ(d.GetString(DlgStats::IDC_CHOICE, 0), "TOUTES CATEGORIES");
+    EXPECT_EQ(d.GetCurSel(DlgStats::IDC_CHOICE), 0);
+    EXPECT_EQ(d.GetCount(DlgStats::IDC_SEX), 4);
+    EXPECT_EQ(d.GetString(DlgStats::IDC_SEX, 0), "Indifférent");
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_BEST_LABEL), "Club :");
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_TIME_KIND), "TEMPS OFFICIELS");
     EXPECT_EQ(d.GetItemText(ui::IDOK), "Quitter");
     const Shown shown = Read(d);
     EXPECT_EQ(shown.registered, "0");
     EXPECT_EQ(shown.arrived, "0");
     EXPECT_EQ(shown.share, "");
-    for (const int32_t id : {D::IDC_BEST_NAME, D::IDC_BEST_GROUP, D::IDC_BEST_TIME,
-                             D::IDC_BEST_AVERAGE, D::IDC_BEST_RANK})
+    for (const int32_t id : {DlgStats::IDC_BEST_NAME, DlgStats::IDC_BEST_GROUP, DlgStats::IDC_BEST_TIME,
+                             DlgStats::IDC_BEST_AVERAGE, DlgStats::IDC_BEST_RANK})
       EXPECT_EQ(d.GetItemText(id), " ") << id;
   });
 }
@@ -164,9 +164,9 @@ TEST_F(StatsTest, CountsArrivalsAndPicksTheFirstOfEqualBestTimes) {
     EXPECT_EQ(shown.arrived, "3");
     EXPECT_EQ(shown.share, "37.5%");
     EXPECT_EQ(shown.name, "PREMIER Prénom");
-    EXPECT_EQ(d.GetItemText(D::IDC_BEST_GROUP), "US Quimper");
-    EXPECT_EQ(d.GetItemText(D::IDC_BEST_TIME).substr(0, 8), "00:38:00");
-    EXPECT_EQ(d.GetItemText(D::IDC_BEST_RANK), "1");
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_BEST_GROUP), "US Quimper");
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_BEST_TIME).substr(0, 8), "00:38:00");
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_BEST_RANK), "1");
   });
 }
 
@@ -187,25 +187,26 @@ TEST_F(StatsTest, FiltersBySexCategoryAndClub) {
     for (const Case& c : {Case{0, 0, "5", "4"}, Case{1, 0, "3", "2"}, Case{2, 0, "1", "1"},
                           Case{3, 0, "1", "1"}, Case{0, 5, "4", "3"}, Case{1, 5, "2", "1"},
                           Case{0, 3, "1", "1"}}) {
-      EXPECT_TRUE(d.UserSelect(D::IDC_SEX, c.sex));
-      EXPECT_TRUE(d.UserSelect(D::IDC_CHOICE, c.category));
-      EXPECT_EQ(d.GetItemText(D::IDC_REGISTERED), c.registered) << c.sex << "/" << c.category;
-      EXPECT_EQ(d.GetItemText(D::IDC_ARRIVED), c.arrived) << c.sex << "/" << c.category;
+      EXPECT_TRUE(d.UserSelect(DlgStats::IDC_SEX, c.sex));
+      EXPECT_TRUE(d.UserSelect(DlgStats::IDC_CHOICE, c.category));
+      EXPECT_EQ(d.GetItemText(DlgStats::IDC_REGISTERED), c.registered)
+          << c.sex << "/" << c.category;
+      EXPECT_EQ(d.GetItemText(DlgStats::IDC_ARRIVED), c.arrived) << c.sex << "/" << c.category;
     }
-    EXPECT_TRUE(d.UserSelect(D::IDC_SEX, 0));
-    EXPECT_TRUE(d.UserClick(D::IDC_BY_CLUB));
-    EXPECT_EQ(d.GetItemText(D::IDC_BEST_LABEL), "Catégorie :");
-    ASSERT_EQ(d.GetCount(D::IDC_CHOICE), 3);
-    EXPECT_EQ(d.GetString(D::IDC_CHOICE, 0), "<Non Licencié>");
-    EXPECT_EQ(d.GetString(D::IDC_CHOICE, 2), "US Quimper");
-    EXPECT_EQ(d.GetCurSel(D::IDC_CHOICE), 0);
-    EXPECT_EQ(d.GetItemText(D::IDC_REGISTERED), "1") << "the runner without club";
-    EXPECT_EQ(d.GetItemText(D::IDC_BEST_NAME), "H4 Prénom");
-    EXPECT_EQ(d.GetItemText(D::IDC_BEST_GROUP), "H4");
-    EXPECT_TRUE(d.UserSelect(D::IDC_CHOICE, 1));
-    EXPECT_EQ(d.GetItemText(D::IDC_REGISTERED), "3");
-    EXPECT_EQ(d.GetItemText(D::IDC_ARRIVED), "2");
-    EXPECT_EQ(d.GetItemText(D::IDC_BEST_GROUP), "F4") << "her own category's name";
+    EXPECT_TRUE(d.UserSelect(DlgStats::IDC_SEX, 0));
+    EXPECT_TRUE(d.UserClick(DlgStats::IDC_BY_CLUB));
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_BEST_LABEL), "Catégorie :");
+    ASSERT_EQ(d.GetCount(DlgStats::IDC_CHOICE), 3);
+    EXPECT_EQ(d.GetString(DlgStats::IDC_CHOICE, 0), "<Non Licencié>");
+    EXPECT_EQ(d.GetString(DlgStats::IDC_CHOICE, 2), "US Quimper");
+    EXPECT_EQ(d.GetCurSel(DlgStats::IDC_CHOICE), 0);
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_REGISTERED), "1") << "the runner without club";
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_BEST_NAME), "H4 Prénom");
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_BEST_GROUP), "H4");
+    EXPECT_TRUE(d.UserSelect(DlgStats::IDC_CHOICE, 1));
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_REGISTERED), "3");
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_ARRIVED), "2");
+    EXPECT_EQ(d.GetItemText(DlgStats::IDC_BEST_GROUP), "F4") << "her own category's name";
   });
 }
 
@@ -213,16 +214,16 @@ TEST_F(StatsTest, FiltersBySexCategoryAndClub) {
 // for "Féminin", mixed for "Mixte"; the chosen index stays across the change.
 TEST_F(StatsTest, CategoryNamesFollowTheSexFilter) {
   Open([](ui::Dialog& d) {
-    EXPECT_EQ(d.GetString(D::IDC_CHOICE, 1), "H0");
-    EXPECT_TRUE(d.UserSelect(D::IDC_CHOICE, 6));
+    EXPECT_EQ(d.GetString(DlgStats::IDC_CHOICE, 1), "H0");
+    EXPECT_TRUE(d.UserSelect(DlgStats::IDC_CHOICE, 6));
     const char* kFirst[] = {"H0", "H0", "F0", "X0"};
     for (int32_t sex = 0; sex < 4; ++sex) {
-      EXPECT_TRUE(d.UserSelect(D::IDC_SEX, sex));
-      EXPECT_EQ(d.GetCount(D::IDC_CHOICE), 26);
-      EXPECT_EQ(d.GetString(D::IDC_CHOICE, 1), kFirst[sex]) << sex;
-      EXPECT_EQ(d.GetCurSel(D::IDC_CHOICE), 6) << sex;
+      EXPECT_TRUE(d.UserSelect(DlgStats::IDC_SEX, sex));
+      EXPECT_EQ(d.GetCount(DlgStats::IDC_CHOICE), 26);
+      EXPECT_EQ(d.GetString(DlgStats::IDC_CHOICE, 1), kFirst[sex]) << sex;
+      EXPECT_EQ(d.GetCurSel(DlgStats::IDC_CHOICE), 6) << sex;
     }
-    EXPECT_EQ(d.GetString(D::IDC_CHOICE, 25), "X24");
+    EXPECT_EQ(d.GetString(DlgStats::IDC_CHOICE, 25), "X24");
   });
 }
 
@@ -235,28 +236,28 @@ TEST_F(StatsTest, KeepsItsStateForTheRunAndNamesTheTimeKind) {
   Open([&](ui::Dialog& d) {
     first = d.GetWindowRect();
     EXPECT_EQ(first.left, (1280 - first.Width()) / 2) << "centred the first time";
-    EXPECT_NE(d.GetItemText(D::IDC_TIME_KIND).find("TEMPS"), std::string::npos);
-    EXPECT_TRUE(d.UserSelect(D::IDC_SEX, 2));
-    EXPECT_TRUE(d.UserSelect(D::IDC_CHOICE, 5));
+    EXPECT_NE(d.GetItemText(DlgStats::IDC_TIME_KIND).find("TEMPS"), std::string::npos);
+    EXPECT_TRUE(d.UserSelect(DlgStats::IDC_SEX, 2));
+    EXPECT_TRUE(d.UserSelect(DlgStats::IDC_CHOICE, 5));
     d.MoveWindow({10, 20, 10 + first.Width(), 20 + first.Height()});
   });
   Open([&](ui::Dialog& d) {
-    EXPECT_EQ(d.GetCurSel(D::IDC_SEX), 2);
-    EXPECT_EQ(d.GetCurSel(D::IDC_CHOICE), 5);
-    EXPECT_EQ(d.GetString(D::IDC_CHOICE, 5), "F4");
+    EXPECT_EQ(d.GetCurSel(DlgStats::IDC_SEX), 2);
+    EXPECT_EQ(d.GetCurSel(DlgStats::IDC_CHOICE), 5);
+    EXPECT_EQ(d.GetString(DlgStats::IDC_CHOICE, 5), "F4");
     EXPECT_EQ(d.GetWindowRect().left, 10);
     EXPECT_EQ(d.GetWindowRect().top, 20);
-    EXPECT_TRUE(d.UserClick(D::IDC_BY_CLUB));
-    EXPECT_TRUE(d.UserSelect(D::IDC_CHOICE, 2));
+    EXPECT_TRUE(d.UserClick(DlgStats::IDC_BY_CLUB));
+    EXPECT_TRUE(d.UserSelect(DlgStats::IDC_CHOICE, 2));
   });
   Open([](ui::Dialog& d) {
-    EXPECT_EQ(d.GetCheck(D::IDC_BY_CLUB), 1);
-    EXPECT_EQ(d.GetCurSel(D::IDC_CHOICE), 0) << "the first club entry each time";
+    EXPECT_EQ(d.GetCheck(DlgStats::IDC_BY_CLUB), 1);
+    EXPECT_EQ(d.GetCurSel(DlgStats::IDC_CHOICE), 0) << "the first club entry each time";
   });
   CDlgStats::ForgetState();
   Open([](ui::Dialog& d) {
-    EXPECT_EQ(d.GetCheck(D::IDC_BY_CATEGORY), 1);
-    EXPECT_EQ(d.GetCurSel(D::IDC_SEX), 0);
-    EXPECT_EQ(d.GetCurSel(D::IDC_CHOICE), 0);
+    EXPECT_EQ(d.GetCheck(DlgStats::IDC_BY_CATEGORY), 1);
+    EXPECT_EQ(d.GetCurSel(DlgStats::IDC_SEX), 0);
+    EXPECT_EQ(d.GetCurSel(DlgStats::IDC_CHOICE), 0);
   });
 }

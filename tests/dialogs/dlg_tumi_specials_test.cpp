@@ -12,27 +12,28 @@
 
 namespace {
 
-using D = CDlgTumiSpecials;
-using S = CustomerSpecial;
+using DlgTumiSpecials = CDlgTumiSpecials;
+using TumiSpecialsS = CustomerSpecial;
 
 struct Button {
-  S special;
+  TumiSpecialsS special;
   int32_t id;
   const char* text;
 };
 const Button kButtons[] = {
-    {S::SortTeamsWithWomen, 1598, "Sort teams with women\n(Triathlon League specific) ?"},
-    {S::PrepareRelayDiplomas, 1605, "Prepare Data for Relay Runners Diplomas"},
-    {S::ComputeAutomaticPenalties, 1601, "Compute Automatic Penalties...."},
-    {S::ExportUphill, 1599, "Export Uphill detections"},
-    {S::ExportUci, 1602, "Export UCI stuff"},
-    {S::ExportTriathlonLiga, 1603, "Export New Triathlon Liga"},
-    {S::ExportPress, 1604, "Export Press stuff"},
-    {S::ExportShortTeamRankings, 1606, "Export Short Team Rankings"},
+    {TumiSpecialsS::SortTeamsWithWomen, 1598,
+     "Sort teams with women\n(Triathlon League specific) ?"},
+    {TumiSpecialsS::PrepareRelayDiplomas, 1605, "Prepare Data for Relay Runners Diplomas"},
+    {TumiSpecialsS::ComputeAutomaticPenalties, 1601, "Compute Automatic Penalties...."},
+    {TumiSpecialsS::ExportUphill, 1599, "Export Uphill detections"},
+    {TumiSpecialsS::ExportUci, 1602, "Export UCI stuff"},
+    {TumiSpecialsS::ExportTriathlonLiga, 1603, "Export New Triathlon Liga"},
+    {TumiSpecialsS::ExportPress, 1604, "Export Press stuff"},
+    {TumiSpecialsS::ExportShortTeamRankings, 1606, "Export Short Team Rankings"},
 };
 
-std::set<S> AllSpecials() {
-  std::set<S> all;
+std::set<TumiSpecialsS> AllSpecials() {
+  std::set<TumiSpecialsS> all;
   for (const Button& b : kButtons) all.insert(b.special);
   return all;
 }
@@ -49,17 +50,18 @@ class TumiSpecialsTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(TumiSpecialsTest, ShowsEveryButtonWithItsTextTheFlagButtonHidden) {
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgTumiSpecials::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Tumi Specials");
     for (const Button& b : kButtons) {
       EXPECT_EQ(d.GetItemText(b.id), b.text) << b.id;
       EXPECT_TRUE(d.IsItemVisible(b.id)) << b.id;
       EXPECT_TRUE(d.IsItemEnabled(b.id)) << b.id;
-      EXPECT_EQ(D::ButtonOf(b.special), b.id);
+      EXPECT_EQ(DlgTumiSpecials::ButtonOf(b.special), b.id);
     }
-    EXPECT_FALSE(d.IsItemVisible(D::IDC_BIRTH_DATE_FLAG));
-    EXPECT_FALSE(d.UserClick(D::IDC_BIRTH_DATE_FLAG)) << "a hidden button cannot be clicked";
-    EXPECT_EQ(d.GetItemText(D::IDC_BIRTH_DATE_FLAG),
+    EXPECT_FALSE(d.IsItemVisible(DlgTumiSpecials::IDC_BIRTH_DATE_FLAG));
+    EXPECT_FALSE(d.UserClick(DlgTumiSpecials::IDC_BIRTH_DATE_FLAG))
+        << "a hidden button cannot be clicked";
+    EXPECT_EQ(d.GetItemText(DlgTumiSpecials::IDC_BIRTH_DATE_FLAG),
               "Export full Date of Birth : set flag to   OFF");
     EXPECT_EQ(d.GetItemText(ui::IDCANCEL), "Cancel");
     d.PressEscape();
@@ -74,19 +76,21 @@ TEST_F(TumiSpecialsTest, EachButtonReturnsItsSpecial) {
     SCOPED_TRACE(b.id);
     EXPECT_NE(static_cast<int>(b.special), ui::IDOK);
     EXPECT_NE(static_cast<int>(b.special), ui::IDCANCEL);
-    m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) { EXPECT_TRUE(d.UserClick(b.id)); });
-    EXPECT_EQ(ChooseCustomerSpecial(AllSpecials()), std::optional<S>(b.special));
+    m_ui.QueueDialog(DlgTumiSpecials::IDD, [&](ui::Dialog& d) { EXPECT_TRUE(d.UserClick(b.id)); });
+    EXPECT_EQ(ChooseCustomerSpecial(AllSpecials()), std::optional<TumiSpecialsS>(b.special));
   }
 }
 
 TEST_F(TumiSpecialsTest, ASpecialOutsideTheSetHasItsButtonDisabled) {
-  const std::set<S> available = {S::ExportPress, S::ExportUphill};
-  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+  const std::set<TumiSpecialsS> available = {TumiSpecialsS::ExportPress,
+                                             TumiSpecialsS::ExportUphill};
+  m_ui.QueueDialog(DlgTumiSpecials::IDD, [&](ui::Dialog& d) {
     for (const Button& b : kButtons)
       EXPECT_EQ(d.IsItemEnabled(b.id), available.contains(b.special)) << b.id;
     EXPECT_FALSE(d.UserClick(1603));
     EXPECT_FALSE(d.HasEnded());
     EXPECT_TRUE(d.UserClick(1604));
   });
-  EXPECT_EQ(ChooseCustomerSpecial(available), std::optional<S>(S::ExportPress));
+  EXPECT_EQ(ChooseCustomerSpecial(available),
+            std::optional<TumiSpecialsS>(TumiSpecialsS::ExportPress));
 }

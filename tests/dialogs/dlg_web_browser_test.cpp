@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using D = CDlgWebBrowser;
+using DlgWebBrowser = CDlgWebBrowser;
 
 class WebBrowserTest : public ::testing::Test {
  protected:
@@ -29,16 +29,16 @@ class WebBrowserTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(WebBrowserTest, OpensWhereItWasLeftAndKeepsNoSqueezedWindow) {
-  D first;
+  DlgWebBrowser first;
   first.SetAddress("https://example.org/notes.html");
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgWebBrowser::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Web Browser");
     const platform::Rect r = d.GetWindowRect();
     EXPECT_EQ(r.left, 360);
     EXPECT_EQ(r.top, 2);
     EXPECT_EQ(r.Width(), 610);
     EXPECT_EQ(r.Height(), 638);
-    EXPECT_EQ(d.GetItemText(D::IDC_BROWSER), "https://example.org/notes.html");
+    EXPECT_EQ(d.GetItemText(DlgWebBrowser::IDC_BROWSER), "https://example.org/notes.html");
     EXPECT_FALSE(d.IsItemVisible(ui::IDOK));
     EXPECT_FALSE(d.IsItemVisible(ui::IDCANCEL));
     d.MoveWindow({100, 50, 900, 650});
@@ -47,10 +47,10 @@ TEST_F(WebBrowserTest, OpensWhereItWasLeftAndKeepsNoSqueezedWindow) {
   EXPECT_EQ(first.DoModal(), ui::IDCANCEL);
   EXPECT_EQ(GetSettingString("WebBrowser", "Position", ""), "[100,50,900,650]");
 
-  D second;
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
+  DlgWebBrowser second;
+  m_ui.QueueDialog(DlgWebBrowser::IDD, [](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowRect().left, 100);
-    EXPECT_EQ(d.GetItemText(D::IDC_BROWSER), "") << "no address: no page";
+    EXPECT_EQ(d.GetItemText(DlgWebBrowser::IDC_BROWSER), "") << "no address: no page";
     d.MoveWindow({100, 50, 900, 150});
     EXPECT_TRUE(d.PressEscape());
   });
@@ -68,19 +68,20 @@ TEST_F(WebBrowserTest, TheLinksOfThePageAreFollowedOpenedOrRefused) {
   std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
   testkit::ScopedEnv path("PATH", bin.Path().string() + ":/usr/bin:/bin");
 
-  D dlg;
+  DlgWebBrowser dlg;
   dlg.SetAddress("file:///tmp/notes.html");
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) {
-    EXPECT_FALSE(d.UserNavigate(D::IDC_BROWSER, "javascript:x"));
-    EXPECT_FALSE(d.UserNavigate(D::IDC_BROWSER, "http://h/plain"));
-    EXPECT_FALSE(d.UserNavigate(D::IDC_BROWSER, "extern://h/a\nb"));
-    EXPECT_EQ(d.GetItemText(D::IDC_BROWSER), "file:///tmp/notes.html") << "still on its page";
-    EXPECT_TRUE(d.UserNavigate(D::IDC_BROWSER, "https://h/changes"));
-    EXPECT_EQ(d.GetItemText(D::IDC_BROWSER), "https://h/changes");
-    EXPECT_FALSE(d.UserNavigate(D::IDC_BROWSER, "extern://h"));
+  m_ui.QueueDialog(DlgWebBrowser::IDD, [](ui::Dialog& d) {
+    EXPECT_FALSE(d.UserNavigate(DlgWebBrowser::IDC_BROWSER, "javascript:x"));
+    EXPECT_FALSE(d.UserNavigate(DlgWebBrowser::IDC_BROWSER, "http://h/plain"));
+    EXPECT_FALSE(d.UserNavigate(DlgWebBrowser::IDC_BROWSER, "extern://h/a\nb"));
+    EXPECT_EQ(d.GetItemText(DlgWebBrowser::IDC_BROWSER), "file:///tmp/notes.html")
+        << "still on its page";
+    EXPECT_TRUE(d.UserNavigate(DlgWebBrowser::IDC_BROWSER, "https://h/changes"));
+    EXPECT_EQ(d.GetItemText(DlgWebBrowser::IDC_BROWSER), "https://h/changes");
+    EXPECT_FALSE(d.UserNavigate(DlgWebBrowser::IDC_BROWSER, "extern://h"));
     EXPECT_FALSE(d.HasEnded()) << "the window stays on its page";
-    EXPECT_EQ(d.GetItemText(D::IDC_BROWSER), "https://h/changes");
-    EXPECT_FALSE(d.UserNavigate(D::IDC_BROWSER, "dwnld://h/p"));
+    EXPECT_EQ(d.GetItemText(DlgWebBrowser::IDC_BROWSER), "https://h/changes");
+    EXPECT_FALSE(d.UserNavigate(DlgWebBrowser::IDC_BROWSER, "dwnld://h/p"));
     EXPECT_TRUE(d.HasEnded());
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);

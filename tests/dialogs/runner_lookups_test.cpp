@@ -18,7 +18,7 @@
 
 namespace {
 
-void AddRunner(CRunnerList& runners, const char* zip, const char* town) {
+void RunnerLookupsAddRunner(CRunnerList& runners, const char* zip, const char* town) {
   runners.push_back(std::make_unique<CRunner>(true));
   runners.back()->EditDetails().m_strZipCode = zip;
   runners.back()->EditDetails().m_strTown = town;
@@ -30,10 +30,10 @@ void AddRunner(CRunnerList& runners, const char* zip, const char* town) {
 // runner had one; each town is proposed once, whatever its case.
 TEST(PostcodeTowns, RunnersThenTheFile) {
   CRunnerList runners;
-  AddRunner(runners, "35000", "Rennes");
-  AddRunner(runners, "29200", "Brest");
-  AddRunner(runners, "35000", "RENNES");
-  AddRunner(runners, "35000", "Cesson");
+  RunnerLookupsAddRunner(runners, "35000", "Rennes");
+  RunnerLookupsAddRunner(runners, "29200", "Brest");
+  RunnerLookupsAddRunner(runners, "35000", "RENNES");
+  RunnerLookupsAddRunner(runners, "35000", "Cesson");
   const std::vector<std::string> file = {"rennes", "Saint-Jacques"};
   struct Case {
     const CRunnerList* runners;

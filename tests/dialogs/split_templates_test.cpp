@@ -34,7 +34,7 @@ std::vector<CDozDetector> Detectors(std::vector<std::pair<const char*, uint16_t>
   return detectors;
 }
 
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
+void SplitTemplatesWriteFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
 }
@@ -80,11 +80,11 @@ TEST(SplitTemplates, FileOfTheCustomFolderFirst) {
   CloseLogFile();
   testkit::DataRoot root;
   testkit::TempDir custom, program;
-  WriteFile(program.Path() / "interms.txt", "Programme\tA-B\n");
+  SplitTemplatesWriteFile(program.Path() / "interms.txt", "Programme\tA-B\n");
   EXPECT_EQ(ReadSplitTemplates(custom.Path().string(), program.Path().string()),
             (std::vector<std::string>{"Programme\tA-B"}));
 
-  WriteFile(custom.Path() / "interms.txt",
+  SplitTemplatesWriteFile(custom.Path() / "interms.txt",
             "; comment\r\n# another\tcomment\r\nDuo\tCourse-Vélo\r\n\r\nno tab here\r\n" +
                 std::string("Long\t") + std::string(1495, 'x') + "\r\nSeul\t\r\n");
   EXPECT_EQ(ReadSplitTemplates(custom.Path().string(), program.Path().string()),
@@ -92,7 +92,7 @@ TEST(SplitTemplates, FileOfTheCustomFolderFirst) {
   const std::string log = testkit::ReadFile(GetLogFileName());
   EXPECT_NE(log.find("interms.txt : la ligne 6 dépasse 1022 caractères"), std::string::npos) << log;
 
-  WriteFile(custom.Path() / "interms.txt", "; only\n# comments\n");
+  SplitTemplatesWriteFile(custom.Path() / "interms.txt", "; only\n# comments\n");
   EXPECT_TRUE(ReadSplitTemplates(custom.Path().string(), program.Path().string()).empty());
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-CChrono At(int h, int m, int s = 0) {
+CChrono CourseRunnersAt(int h, int m, int s = 0) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -33,7 +33,7 @@ class CourseRunnersTest : public ::testing::Test {
     m_kids = races[1].get();
     m_race->m_strName = "10 km";
     m_race->m_dDistance = 10.0;
-    m_race->m_startTime = At(9, 0);
+    m_race->m_startTime = CourseRunnersAt(9, 0);
     const char* ids[] = {"S", "I", "A"};
     const uint16_t roles[] = {CDozDetector::kRoleStart, CDozDetector::kRoleIntermediate,
                               CDozDetector::kRoleArrival};
@@ -71,8 +71,8 @@ class CourseRunnersTest : public ::testing::Test {
 
 TEST_F(CourseRunnersTest, StatisticsAndListCountColumns) {
   CRunner& arrived = Add(m_race, 1);
-  Pass(arrived, "S", At(0, 1));
-  Pass(arrived, "A", At(0, 40));
+  Pass(arrived, "S", CourseRunnersAt(0, 1));
+  Pass(arrived, "A", CourseRunnersAt(0, 40));
   arrived.RecomputeResults();
   arrived.m_pMarker = &m_marker;
   CRunner& stopped = Add(m_race, 2);
@@ -80,7 +80,7 @@ TEST_F(CourseRunnersTest, StatisticsAndListCountColumns) {
   stopped.m_bStarted = 1;
   CRunner& disqualified = Add(m_race, 3);
   disqualified.m_bDisqualified = 1;
-  Pass(disqualified, "S", At(0, 1));
+  Pass(disqualified, "S", CourseRunnersAt(0, 1));
   Add(m_race, 4);
   CRunner& kid = Add(m_kids, 5);
   kid.m_bStarted = 1;
@@ -111,11 +111,11 @@ TEST_F(CourseRunnersTest, PassingQueriesOverTheRunnerList) {
   CRunner& b = Add(m_race, 2);
   CRunner& c = Add(m_race, 3);
   CRunner& other = Add(m_kids, 4);
-  Pass(b, "I", At(0, 18));
-  Pass(c, "I", At(0, 17));
+  Pass(b, "I", CourseRunnersAt(0, 18));
+  Pass(c, "I", CourseRunnersAt(0, 17));
   Pass(c, "I", CChrono());  // a passing without time still counts as a passing
-  Pass(c, "I", At(0, 35));
-  Pass(other, "I", At(0, 1));
+  Pass(c, "I", CourseRunnersAt(0, 35));
+  Pass(other, "I", CourseRunnersAt(0, 1));
   const CRunnerList& runners = m_doc.GetRunnerList();
 
   int32_t number = -1;
@@ -139,13 +139,14 @@ TEST_F(CourseRunnersTest, RecomputeRunnerResultsAndExpressionDistance) {
   GetOriDesc(1).m_strLabel = "PBT";
   CRunner& a = Add(m_race, 1);
   a.SetUserField(1, "00:45:00");
-  Pass(a, "A", At(0, 41));
+  Pass(a, "A", CourseRunnersAt(0, 41));
   CRunner& kid = Add(m_kids, 2);
-  kid.SetOfficialTime(At(9, 30));
+  kid.SetOfficialTime(CourseRunnersAt(9, 30));
   m_race->RecomputeRunnerResults(m_doc.GetRunnerList());
-  EXPECT_EQ(a.GetOfficialTime(), At(9, 41));
+  EXPECT_EQ(a.GetOfficialTime(), CourseRunnersAt(9, 41));
   EXPECT_EQ(a.GetUserField(0), "O");
-  EXPECT_EQ(kid.GetOfficialTime(), At(9, 30)) << "runners of other races are left alone";
+  EXPECT_EQ(kid.GetOfficialTime(), CourseRunnersAt(9, 30))
+      << "runners of other races are left alone";
 
   m_race->m_splits[0].Reset(" Run1 ");
   m_race->m_splits[0].m_section = CIntermDesc(-1, 1, 1, 1);  // 4 km

@@ -25,7 +25,7 @@
 
 namespace {
 
-CChrono At(int h, int m, int s = 0) {
+CChrono MergeFileAt(int h, int m, int s = 0) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -166,34 +166,34 @@ class MergeFileTest : public ::testing::Test {
 };
 
 TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
-  CCourse& tenKm = Race(m_doc, "10 km", At(9, 0));
-  Race(m_doc, "5 km", At(9, 30));
+  CCourse& tenKm = Race(m_doc, "10 km", MergeFileAt(9, 0));
+  Race(m_doc, "5 km", MergeFileAt(9, 30));
   CTeam& asa = Club(m_doc, "ASA");
-  AddRunner(m_doc, {1, "DUPONT", "Jean", "10 km", "ASA", At(9, 45)});
+  AddRunner(m_doc, {1, "DUPONT", "Jean", "10 km", "ASA", MergeFileAt(9, 45)});
   AddRunner(m_doc, {2, "?2", "", "10 km", nullptr, std::nullopt});
   AddRunner(m_doc, {3, "MARTIN", "Paul", "10 km", nullptr, std::nullopt});
   CRunner& leroy = AddRunner(m_doc, {4, "LEROY", "Anne", "10 km", nullptr, std::nullopt});
   leroy.EditDetails().m_strPhone = "0102";
 
   const std::string path = WriteOther([](CRimboDoc& o) {
-    Race(o, "10 km", At(10, 0));
-    Race(o, "Semi", At(10, 0));
-    Race(o, "Relais", At(10, 0));
-    Race(o, "Unused", At(10, 0));
+    Race(o, "10 km", MergeFileAt(10, 0));
+    Race(o, "Semi", MergeFileAt(10, 0));
+    Race(o, "Relais", MergeFileAt(10, 0));
+    Race(o, "Unused", MergeFileAt(10, 0));
     for (const char* name : {"ASA", "BCB", "CCC", "DDD", "EEE"}) Club(o, name);
-    AddRunner(o, {1, "DUPONT", "Jean", "10 km", "ASA", At(10, 45)});
-    CRunner& roux = AddRunner(o, {2, "ROUX", "Marie", "10 km", "BCB", At(10, 50)});
+    AddRunner(o, {1, "DUPONT", "Jean", "10 km", "ASA", MergeFileAt(10, 45)});
+    CRunner& roux = AddRunner(o, {2, "ROUX", "Marie", "10 km", "BCB", MergeFileAt(10, 50)});
     roux.m_wSex = 1;
     roux.EditDetails().m_strAwards = "\"Gold\"";
-    AddRunner(o, {3, "DURAND", "Luc", "10 km", nullptr, At(10, 40)});
+    AddRunner(o, {3, "DURAND", "Luc", "10 km", nullptr, MergeFileAt(10, 40)});
     CRunner& anne = AddRunner(o, {4, "LEROY", "Anne", "10 km", nullptr, std::nullopt});
     anne.EditDetails().m_strTown = "Lyon";
     anne.EditDetails().m_strZipCode = "69000";
     anne.EditDetails().m_strPhone = "0999";
-    AddRunner(o, {50, "NEW", "Runner", "Semi", "DDD", At(10, 30)});
-    AddRunner(o, {51, "NEXT", "One", "Semi", "EEE", At(10, 35)});
-    AddRunner(o, {0, "ZERO", "Bib", "Relais", nullptr, At(10, 20)});
-    AddRunner(o, {50, "NEW", "Runner", "Semi", nullptr, At(10, 31)});
+    AddRunner(o, {50, "NEW", "Runner", "Semi", "DDD", MergeFileAt(10, 30)});
+    AddRunner(o, {51, "NEXT", "One", "Semi", "EEE", MergeFileAt(10, 35)});
+    AddRunner(o, {0, "ZERO", "Bib", "Relais", nullptr, MergeFileAt(10, 20)});
+    AddRunner(o, {50, "NEW", "Runner", "Semi", nullptr, MergeFileAt(10, 31)});
   });
   m_dialogs.clubAnswers = {{MergeClubChoice::Answer::Insert, 0},
                            {MergeClubChoice::Answer::InsertAll, 0}};
@@ -217,7 +217,7 @@ TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
   EXPECT_TRUE(m_doc.IsModified());
 
   // Same bib, same name: the time moves to this competition's race start.
-  EXPECT_EQ(Bib(1)->GetOfficialTime(), At(9, 45));
+  EXPECT_EQ(Bib(1)->GetOfficialTime(), MergeFileAt(9, 45));
   EXPECT_EQ(Bib(1)->m_pTeam, &asa);
   // "?" identity: replaced, race by name, club inserted, time added.
   CRunner* two = Bib(2);
@@ -227,10 +227,10 @@ TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
   EXPECT_EQ(two->m_pCourse, &tenKm);
   ASSERT_NE(two->m_pTeam, nullptr);
   EXPECT_EQ(two->m_pTeam->m_strName, "BCB");
-  EXPECT_EQ(two->GetOfficialTime(), At(9, 50));
+  EXPECT_EQ(two->GetOfficialTime(), MergeFileAt(9, 50));
   // Another name on the bib: identity kept, the time is taken.
   EXPECT_EQ(Bib(3)->m_strLastName, "MARTIN");
-  EXPECT_EQ(Bib(3)->GetOfficialTime(), At(9, 40));
+  EXPECT_EQ(Bib(3)->GetOfficialTime(), MergeFileAt(9, 40));
   // Same name: empty contact fields filled, the town with its postal code; no time: rejected.
   EXPECT_EQ(Bib(4)->Details().m_strTown, "Lyon");
   EXPECT_EQ(Bib(4)->Details().m_strZipCode, "69000");
@@ -239,9 +239,9 @@ TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
   // updated the first.
   CRunner* fifty = Bib(50);
   EXPECT_EQ(fifty->m_pCourse->m_strName, "5 km");
-  EXPECT_EQ(fifty->GetOfficialTime(), At(10, 1));
+  EXPECT_EQ(fifty->GetOfficialTime(), MergeFileAt(10, 1));
   EXPECT_EQ(Bib(51)->m_pCourse->m_strName, "5 km");
-  EXPECT_EQ(Bib(51)->GetOfficialTime(), At(10, 5));
+  EXPECT_EQ(Bib(51)->GetOfficialTime(), MergeFileAt(10, 5));
   ASSERT_NE(Bib(51)->m_pTeam, nullptr);
   EXPECT_EQ(Bib(51)->m_pTeam->m_strName, "EEE");
   // Bib 0 is always inserted; its race came whole.
@@ -250,7 +250,7 @@ TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
     if (r->m_strLastName == "ZERO") zero = r.get();
   ASSERT_NE(zero, nullptr);
   EXPECT_EQ(zero->m_pCourse->m_strName, "Relais");
-  EXPECT_EQ(zero->GetOfficialTime(), At(10, 20));
+  EXPECT_EQ(zero->GetOfficialTime(), MergeFileAt(10, 20));
 
   std::vector<std::string> races, clubs;
   for (const auto& r : m_doc.GetRaceList()) races.push_back(r->m_strName);
@@ -294,14 +294,14 @@ TEST_F(MergeFileTest, StageRecordsAreReplacedCumulatedOrIgnoredAsAnsweredOnce) {
   for (const Case& k : kCases) {
     SCOPED_TRACE(k.why);
     m_doc.DeleteAllObjects();
-    Race(m_doc, "R", At(9, 0));
+    Race(m_doc, "R", MergeFileAt(9, 0));
     for (int32_t bib : {1, 2}) {
       CRunner& r = AddRunner(m_doc, {bib, "A", "B", "R", nullptr, std::nullopt});
       r.m_stageResults[0].m_nStages = 1;
       r.m_stageResults[0].m_time.SetFromSeconds(100);
     }
     const std::string path = WriteOther([](CRimboDoc& o) {
-      Race(o, "R", At(9, 0));
+      Race(o, "R", MergeFileAt(9, 0));
       for (int32_t bib : {1, 2}) {
         CRunner& r = AddRunner(o, {bib, "A", "B", "R", nullptr, std::nullopt});
         r.m_stageResults[0].m_nStages = 2;
@@ -324,12 +324,12 @@ TEST_F(MergeFileTest, StageRecordsAreReplacedCumulatedOrIgnoredAsAnsweredOnce) {
 }
 
 TEST_F(MergeFileTest, UnreadableFileLeavesTheCompetitionUntouched) {
-  Race(m_doc, "R", At(9, 0));
-  AddRunner(m_doc, {1, "A", "B", "R", nullptr, At(9, 30)});
+  Race(m_doc, "R", MergeFileAt(9, 0));
+  AddRunner(m_doc, {1, "A", "B", "R", nullptr, MergeFileAt(9, 30)});
   const std::string path = WriteOther([](CRimboDoc& o) {
-    Race(o, "Other", At(10, 0));
+    Race(o, "Other", MergeFileAt(10, 0));
     for (int32_t bib = 1; bib <= 20; ++bib)
-      AddRunner(o, {bib, "X", "Y", "Other", nullptr, At(10, 30)});
+      AddRunner(o, {bib, "X", "Y", "Other", nullptr, MergeFileAt(10, 30)});
   });
   std::string bytes = ReadText(path);
   {
@@ -344,7 +344,7 @@ TEST_F(MergeFileTest, UnreadableFileLeavesTheCompetitionUntouched) {
   EXPECT_FALSE(m_doc.IsModified());
   ASSERT_EQ(m_doc.GetRunnerList().size(), 1u);
   EXPECT_EQ(Bib(1)->m_strLastName, "A");
-  EXPECT_EQ(Bib(1)->GetOfficialTime(), At(9, 30));
+  EXPECT_EQ(Bib(1)->GetOfficialTime(), MergeFileAt(9, 30));
   ASSERT_EQ(m_doc.GetRaceList().size(), 1u);
   EXPECT_TRUE(m_dialogs.calls.empty());
   EXPECT_TRUE(log.empty());
@@ -355,20 +355,20 @@ TEST_F(MergeFileTest, UnreadableFileLeavesTheCompetitionUntouched) {
 }
 
 TEST_F(MergeFileTest, MergeCommandAsksFirstAndKeepsTheOpenSettings) {
-  Race(m_doc, "R", At(9, 0));
+  Race(m_doc, "R", MergeFileAt(9, 0));
   m_doc.m_strCompetitionName = "Open";
   m_doc.m_strBgExportPath = "/open/export.txt";
   m_doc.m_bPrintAverage = 0;
   m_doc.m_bAfterMidnight = true;
-  m_doc.m_lastExportedTime = At(11, 0);
+  m_doc.m_lastExportedTime = MergeFileAt(11, 0);
   const std::string path = WriteOther([](CRimboDoc& o) {
-    Race(o, "Other", At(10, 0));
+    Race(o, "Other", MergeFileAt(10, 0));
     o.m_strCompetitionName = "Other";
     o.m_strBgExportPath = "/other/export.txt";
     o.m_bPrintAverage = 1;
     o.m_bAfterMidnight = false;
     o.m_cumulationEntries.push_back(std::make_unique<CCumulationEntry>());
-    AddRunner(o, {7, "NEW", "One", "Other", nullptr, At(10, 10)});
+    AddRunner(o, {7, "NEW", "One", "Other", nullptr, MergeFileAt(10, 10)});
   });
   m_dialogs.raceAnswers = {size_t{0}};
   m_ui.QueueFile(path);
@@ -378,7 +378,7 @@ TEST_F(MergeFileTest, MergeCommandAsksFirstAndKeepsTheOpenSettings) {
   EXPECT_EQ(m_dialogs.calls.front(), "info");
   EXPECT_EQ(m_dialogs.lastRaceChoices, (std::vector<std::string>{"R"}));
   EXPECT_EQ(Bib(7)->m_pCourse, m_doc.GetRaceList().front().get());
-  EXPECT_EQ(Bib(7)->GetOfficialTime(), At(9, 10));
+  EXPECT_EQ(Bib(7)->GetOfficialTime(), MergeFileAt(9, 10));
   EXPECT_EQ(m_doc.m_strCompetitionName, "Open");
   EXPECT_EQ(m_doc.m_strBgExportPath, "/open/export.txt");
   EXPECT_EQ(m_doc.m_bPrintAverage, 0);
@@ -407,17 +407,18 @@ TEST_F(MergeFileTest, ARunnerCreatedWhileTheUserAnswersIsUpdatedInTheRaceTheUser
     const char* why;
   };
   const Case kCases[] = {
-      {std::nullopt, "Other", 1, At(10, 30), "inserted: the race moves over, the time as it was"},
-      {size_t{1}, "S", 0, At(8, 30), "merged into S: the race time kept in S"},
+      {std::nullopt, "Other", 1, MergeFileAt(10, 30),
+       "inserted: the race moves over, the time as it was"},
+      {size_t{1}, "S", 0, MergeFileAt(8, 30), "merged into S: the race time kept in S"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     m_doc.DeleteAllObjects();
-    Race(m_doc, "R", At(9, 0));
-    Race(m_doc, "S", At(8, 0));
+    Race(m_doc, "R", MergeFileAt(9, 0));
+    Race(m_doc, "S", MergeFileAt(8, 0));
     const std::string path = WriteOther([](CRimboDoc& o) {
-      Race(o, "Other", At(10, 0));
-      AddRunner(o, {50, "NEW", "Runner", "Other", nullptr, At(10, 30)});
+      Race(o, "Other", MergeFileAt(10, 0));
+      AddRunner(o, {50, "NEW", "Runner", "Other", nullptr, MergeFileAt(10, 30)});
     });
     m_dialogs.raceAnswers = {c.answer};
     m_dialogs.whileAsking = [this] {
@@ -441,9 +442,9 @@ TEST_F(MergeFileTest, ARunnerCreatedWhileTheUserAnswersIsUpdatedInTheRaceTheUser
 // A club of the other file whose name the competition file cannot keep apart ("<NoTeam>") is
 // not moved over: saved and opened again, it would take runners away from their club.
 TEST_F(MergeFileTest, AClubNamedAsNoClubIsNotMovedOver) {
-  Race(m_doc, "R", At(9, 0));
+  Race(m_doc, "R", MergeFileAt(9, 0));
   const std::string path = WriteOther([](CRimboDoc& o) {
-    Race(o, "R", At(9, 0));
+    Race(o, "R", MergeFileAt(9, 0));
     Club(o, "<NoTeam>");
     Club(o, "AC Sud");
     AddRunner(o, {7, "A", "a", "R", "AC Sud", std::nullopt});

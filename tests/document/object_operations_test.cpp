@@ -24,7 +24,7 @@ namespace {
 using doctest::FakeDialogs;
 using doctest::FakeWindows;
 
-CChrono At(int h, int m, int s = 0) {
+CChrono ObjectOperationsAt(int h, int m, int s = 0) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -42,7 +42,7 @@ class ObjectOperationsTest : public ::testing::Test {
     m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
     CCourse& race = *m_doc.GetCourseList().back();
     race.m_strName = name;
-    race.m_startTime = At(9, 0);
+    race.m_startTime = ObjectOperationsAt(9, 0);
     if (arrival != nullptr) AddDetector(race, arrival, CDozDetector::kRoleArrival);
     return race;
   }
@@ -236,7 +236,7 @@ TEST_F(ObjectOperationsTest, DeletingSelectedRunnersShowsTheProgress) {
   CRunner& b = AddRunner(&race, 2);
   AddRunner(&race, 3);
   CRunner& d = AddRunner(&race, 4);
-  a.SetRawTime(At(10, 0));
+  a.SetRawTime(ObjectOperationsAt(10, 0));
   m_windows.selection = {&a, &b, &d};
   m_ui.QueueAnswer(ui::IDYES, "supprimer ce coureur");  // asked once for the three
   EXPECT_EQ(m_doc.DelSelObjects(true), 3);
@@ -288,7 +288,7 @@ TEST_F(ObjectOperationsTest, RankRecomputationOrder) {
     CRunner& runner = AddRunner(&race, r.bib);
     runner.m_wSex = r.sex;
     runner.m_wCategory = r.category;
-    if (r.minutes != 0) runner.SetRawTime(At(9, r.minutes));
+    if (r.minutes != 0) runner.SetRawTime(ObjectOperationsAt(9, r.minutes));
   }
   m_doc.RecomputeRunnerRanks();
   EXPECT_EQ(m_windows.statuses, (std::vector<std::string>{"Tri par Catégorie...", "Tri par Sexe...",
@@ -380,8 +380,8 @@ TEST_F(ObjectOperationsTest, ARaceChangeReplaysThePassings) {
   AddDetector(from, "KM5", CDozDetector::kRoleIntermediate);
   CCourse& to = AddRace("5 km", "ARR");
   CRunner& runner = AddRunner(&from, 7);
-  runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 20), "KM5", 7));
-  runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 41), "ARR", 7));
+  runner.m_passings.push_back(std::make_unique<CIntermChrono>(ObjectOperationsAt(9, 20), "KM5", 7));
+  runner.m_passings.push_back(std::make_unique<CIntermChrono>(ObjectOperationsAt(9, 41), "ARR", 7));
   m_dialogs.runnerAnswer = [&to](CRunner* r) {
     r->m_pCourse = &to;
     return true;
@@ -389,7 +389,7 @@ TEST_F(ObjectOperationsTest, ARaceChangeReplaysThePassings) {
   m_doc.EditObject(runner);
   ASSERT_EQ(runner.m_passings.size(), 1u);
   EXPECT_EQ(runner.m_passings[0]->m_strDetector, "ARR");
-  EXPECT_EQ(runner.m_passings[0]->m_time, At(9, 41));
+  EXPECT_EQ(runner.m_passings[0]->m_time, ObjectOperationsAt(9, 41));
   EXPECT_TRUE(m_doc.IsModified());
   EXPECT_EQ(m_windows.resorts, 1);
 }
@@ -397,16 +397,16 @@ TEST_F(ObjectOperationsTest, ARaceChangeReplaysThePassings) {
 TEST_F(ObjectOperationsTest, ATypedFinishTimeMovesTheArrivalPassing) {
   CCourse& race = AddRace("10 km", "ARR");
   CRunner& runner = AddRunner(&race, 7);
-  runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 41), "ARR", 7));
-  runner.SetRawTime(At(9, 41));
+  runner.m_passings.push_back(std::make_unique<CIntermChrono>(ObjectOperationsAt(9, 41), "ARR", 7));
+  runner.SetRawTime(ObjectOperationsAt(9, 41));
   m_dialogs.runnerAnswer = [](CRunner* r) {
-    r->SetRawTime(At(9, 43));
+    r->SetRawTime(ObjectOperationsAt(9, 43));
     return true;
   };
   m_doc.EditObject(runner);
   ASSERT_EQ(runner.m_passings.size(), 1u);
   // On the detector's clock, which starts at the race start (no reference time).
-  EXPECT_EQ(runner.m_passings[0]->m_time, At(0, 43));
+  EXPECT_EQ(runner.m_passings[0]->m_time, ObjectOperationsAt(0, 43));
   m_dialogs.runnerAnswer = [](CRunner* r) {
     r->ClearRawTime();
     return true;

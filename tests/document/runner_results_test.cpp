@@ -18,7 +18,7 @@ constexpr uint16_t kStart = CDozDetector::kRoleStart;
 constexpr uint16_t kInter = CDozDetector::kRoleIntermediate;
 constexpr uint16_t kArrival = CDozDetector::kRoleArrival;
 
-CChrono At(int h, int m, int s, int ms = 0) {
+CChrono RunnerResultsAt(int h, int m, int s, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
@@ -41,7 +41,7 @@ class RunnerResultsTest : public ::testing::Test {
     ResetOriDescs();
     g_bLangFR = true;
     g_bAveragesAsPace = 0;
-    m_race.m_startTime = At(9, 0, 0);
+    m_race.m_startTime = RunnerResultsAt(9, 0, 0);
     m_race.m_dDistance = 10.0;
     m_runner.m_pCourse = &m_race;
     m_runner.m_strLastName = "Durand";
@@ -91,24 +91,24 @@ TEST_F(RunnerResultsTest, RaceTimeAndAverageTexts) {
     const char* average;
   };
   const Case cases[] = {
-      {"no race", false, true, At(9, 40, 0), 0, 0, "<err>", "<err>", "<err>"},
-      {"race not started: an official time is before an unset start", true, false, At(9, 40, 0), 0,
+      {"no race", false, true, RunnerResultsAt(9, 40, 0), 0, 0, "<err>", "<err>", "<err>"},
+      {"race not started: an official time is before an unset start", true, false, RunnerResultsAt(9, 40, 0), 0,
        0, "00:00:00.00", "00:00:00", "?.??"},
-      {"classified before the start shows the fallback", true, true, At(8, 59, 0), 0, 0, "--", "--",
+      {"classified before the start shows the fallback", true, true, RunnerResultsAt(8, 59, 0), 0, 0, "--", "--",
        "?.??"},
-      {"the same as pace", true, true, At(8, 59, 0), 0, 1, "--", "--", "?'??"},
-      {"classified: 40 minutes for 10 km", true, true, At(9, 40, 0, 120), 0, 0, "00:40:00.12",
+      {"the same as pace", true, true, RunnerResultsAt(8, 59, 0), 0, 1, "--", "--", "?'??"},
+      {"classified: 40 minutes for 10 km", true, true, RunnerResultsAt(9, 40, 0, 120), 0, 0, "00:40:00.12",
        "00:40:01", "15.00"},
-      {"classified, pace per km", true, true, At(9, 40, 0), 0, 1, "00:40:00.00", "00:40:00",
+      {"classified, pace per km", true, true, RunnerResultsAt(9, 40, 0), 0, 1, "00:40:00.00", "00:40:00",
        "4'00"},
-      {"disqualified is not classified", true, true, At(9, 40, 0), 1, 0, "00:00:00.00", "00:00:00",
+      {"disqualified is not classified", true, true, RunnerResultsAt(9, 40, 0), 1, 0, "00:00:00.00", "00:00:00",
        "0.00"},
-      {"disqualified, pace", true, true, At(9, 40, 0), 1, 1, "00:00:00.00", "00:00:00", "0'00"},
+      {"disqualified, pace", true, true, RunnerResultsAt(9, 40, 0), 1, 1, "00:00:00.00", "00:00:00", "0'00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     m_runner.m_pCourse = c.race ? &m_race : nullptr;
-    m_race.m_startTime = c.started ? At(9, 0, 0) : CChrono();
+    m_race.m_startTime = c.started ? RunnerResultsAt(9, 0, 0) : CChrono();
     m_runner.SetOfficialTime(c.official);
     m_runner.m_bDisqualified = c.disqualified;
     g_bAveragesAsPace = c.pace;
@@ -122,7 +122,7 @@ TEST_F(RunnerResultsTest, AverageOverTheTimedOrTheWholeDistance) {
   SetDetectors({{"I", kInter, 1, 1, 0}, {"A", kArrival, 1, 1, 0}});
   m_race.GetDetector(0).m_dFirstDistance = 5.0;
   m_race.m_timedSection = CIntermDesc(-1, 1, 0, 1);
-  m_runner.SetOfficialTime(At(9, 20, 0));
+  m_runner.SetOfficialTime(RunnerResultsAt(9, 20, 0));
   EXPECT_DOUBLE_EQ(m_runner.GetRaceDistance(), 5.0);
   EXPECT_EQ(m_runner.GetAverageText(), "15.00");
   EXPECT_EQ(m_runner.GetAverageTextForRaceDistance(), "30.00");
@@ -132,8 +132,8 @@ TEST_F(RunnerResultsTest, AverageOverTheTimedOrTheWholeDistance) {
 
 TEST_F(RunnerResultsTest, ComputeAverageOfALapRaceCountsTheExtraLaps) {
   SetDetectors({{"L", kInter, 1, 30, 1}});
-  for (int lap = 1; lap <= 3; ++lap) Pass("L", At(0, 10 * lap, 0));
-  m_runner.SetOfficialTime(At(9, 30, 0));
+  for (int lap = 1; lap <= 3; ++lap) Pass("L", RunnerResultsAt(0, 10 * lap, 0));
+  m_runner.SetOfficialTime(RunnerResultsAt(9, 30, 0));
   double distance = 0;
   CChrono raceTime;
   std::string average, passings;
@@ -141,7 +141,7 @@ TEST_F(RunnerResultsTest, ComputeAverageOfALapRaceCountsTheExtraLaps) {
   EXPECT_EQ(passings, "5");
   EXPECT_DOUBLE_EQ(distance, m_race.GetDetector(0).GetPassageDistance(5));
   EXPECT_DOUBLE_EQ(distance, 5.0);
-  EXPECT_EQ(raceTime, At(0, 30, 0));
+  EXPECT_EQ(raceTime, RunnerResultsAt(0, 30, 0));
   EXPECT_EQ(average, "10.00");
 }
 
@@ -150,7 +150,7 @@ TEST_F(RunnerResultsTest, ComputeAverageCases) {
   CChrono raceTime;
   std::string average, passings;
   // Without detectors the race distance counts, with "1" passing for a runner with a time.
-  m_runner.SetOfficialTime(At(9, 50, 0));
+  m_runner.SetOfficialTime(RunnerResultsAt(9, 50, 0));
   ASSERT_TRUE(m_runner.ComputeAverage(distance, raceTime, average, passings, 0));
   EXPECT_DOUBLE_EQ(distance, 10.0);
   EXPECT_EQ(passings, "1");
@@ -158,7 +158,7 @@ TEST_F(RunnerResultsTest, ComputeAverageCases) {
 
   // An arrival detector counts one passing at most: the whole distance.
   SetDetectors({{"A", kArrival, 1, 1, 0}});
-  Pass("A", At(0, 50, 0));
+  Pass("A", RunnerResultsAt(0, 50, 0));
   ASSERT_TRUE(m_runner.ComputeAverage(distance, raceTime, average, passings, 7));
   EXPECT_EQ(passings, "1");
   EXPECT_DOUBLE_EQ(distance, 10.0);
@@ -209,7 +209,7 @@ TEST_F(RunnerResultsTest, RankTextsStatusMarkerAndSponsor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     if (c.time) {
-      m_runner.SetOfficialTime(At(9, 40, 0));
+      m_runner.SetOfficialTime(RunnerResultsAt(9, 40, 0));
     } else {
       m_runner.ClearRawTime();
     }
@@ -234,18 +234,18 @@ TEST_F(RunnerResultsTest, CheckResult) {
   EXPECT_FALSE(m_runner.CheckResult(reason));
   EXPECT_EQ(reason, "No chrono");
 
-  m_runner.SetOfficialTime(At(10, 0, 0));
+  m_runner.SetOfficialTime(RunnerResultsAt(10, 0, 0));
   m_race.m_startTime.Clear();
   EXPECT_FALSE(m_runner.CheckResult(reason));
   EXPECT_EQ(reason, "Race is not started");
-  m_race.m_startTime = At(9, 0, 0);
+  m_race.m_startTime = RunnerResultsAt(9, 0, 0);
   EXPECT_TRUE(m_runner.CheckResult(reason));
   EXPECT_EQ(reason, "");
 
   // A lap detector with a minimum of 3: no passing at all is accepted, one is not.
   SetDetectors({{"S", kStart, 1, 1, 0}, {"L", kInter, 3, 10, 1}});
   EXPECT_TRUE(m_runner.CheckResult(reason));
-  Pass("L", At(0, 20, 0));
+  Pass("L", RunnerResultsAt(0, 20, 0));
   EXPECT_FALSE(m_runner.CheckResult(reason));
   EXPECT_EQ(reason, "Manque de détections sur un détecteur... [L]");
   // A timed section that ends at a detector needs no check.
@@ -289,9 +289,9 @@ TEST_F(RunnerResultsTest, CheckDetections) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     m_runner.m_passings.clear();
-    for (const auto& [id, minutes] : c.passings) Pass(id, At(0, minutes, 0));
+    for (const auto& [id, minutes] : c.passings) Pass(id, RunnerResultsAt(0, minutes, 0));
     if (c.classified) {
-      m_runner.SetOfficialTime(At(9, 40, 0));
+      m_runner.SetOfficialTime(RunnerResultsAt(9, 40, 0));
     } else {
       m_runner.ClearRawTime();
     }

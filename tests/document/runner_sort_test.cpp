@@ -22,7 +22,7 @@
 
 namespace {
 
-CChrono At(int h, int m, int s = 0) {
+CChrono RunnerSortAt(int h, int m, int s = 0) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -39,7 +39,7 @@ class RunnerSortTest : public ::testing::Test {
     m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
     CCourse& race = *m_doc.GetCourseList().back();
     race.m_strName = name;
-    race.m_startTime = At(9, 0);
+    race.m_startTime = RunnerSortAt(9, 0);
     return race;
   }
   CRunner& AddRunner(CCourse& race, const std::string& last, int32_t bib, uint16_t sex = 0,
@@ -82,7 +82,9 @@ TEST_F(RunnerSortTest, ReRankingAgreesWithAPlainCount) {
     runner.m_wBirthYear = static_cast<uint16_t>(1950 + bib % 50);
     const unsigned roll = random() % 100;
     // Whole seconds over 40 minutes: many runners share a time.
-    if (roll >= 8) runner.SetOfficialTime(At(9, 30) + At(0, 0, static_cast<int>(random() % 2400)));
+    if (roll >= 8)
+      runner.SetOfficialTime(RunnerSortAt(9, 30) +
+                             RunnerSortAt(0, 0, static_cast<int>(random() % 2400)));
     if (roll >= 90 && roll < 94) runner.m_bDisqualified = 1;
     if (roll >= 94) runner.m_bStopped = 1;
   }
@@ -165,11 +167,11 @@ TEST_F(RunnerSortTest, EqualTimesGetConsecutiveRanksByName) {
   CRunner& dsq = AddRunner(race, "Charlie", 3);
   CRunner& marked = AddRunner(race, "Aaron", 4);
   CRunner& untimed = AddRunner(race, "Delta", 5);
-  a.SetOfficialTime(At(9, 40));
-  b.SetOfficialTime(At(9, 40));
-  dsq.SetOfficialTime(At(9, 30));
+  a.SetOfficialTime(RunnerSortAt(9, 40));
+  b.SetOfficialTime(RunnerSortAt(9, 40));
+  dsq.SetOfficialTime(RunnerSortAt(9, 30));
   dsq.m_bDisqualified = 1;
-  marked.SetOfficialTime(At(9, 20));
+  marked.SetOfficialTime(RunnerSortAt(9, 20));
   marked.m_bRankingMark = 1;
   marked.m_wGeneralRank = 77;
 
@@ -212,15 +214,15 @@ TEST_F(RunnerSortTest, GroupsLapsPointsAndDetectorContext) {
   CRunner& fast = AddRunner(race, "Fast", 1, 1);
   CRunner& far = AddRunner(race, "Far", 2, 0);
   CRunner& mixed = AddRunner(race, "Mixed", 3, 2);
-  fast.SetOfficialTime(At(10, 0));
+  fast.SetOfficialTime(RunnerSortAt(10, 0));
   fast.m_nLapCount = 3;
-  far.SetOfficialTime(At(11, 0));
+  far.SetOfficialTime(RunnerSortAt(11, 0));
   far.m_nLapCount = 5;
-  mixed.SetOfficialTime(At(10, 30));
+  mixed.SetOfficialTime(RunnerSortAt(10, 30));
   mixed.m_nLapCount = 4;
   for (int i = 1; i <= 2; ++i)
-    fast.m_passings.push_back(std::make_unique<CIntermChrono>(At(0, 10 * i), "L", 1));
-  far.m_passings.push_back(std::make_unique<CIntermChrono>(At(0, 9), "L", 2));
+    fast.m_passings.push_back(std::make_unique<CIntermChrono>(RunnerSortAt(0, 10 * i), "L", 1));
+  far.m_passings.push_back(std::make_unique<CIntermChrono>(RunnerSortAt(0, 9), "L", 2));
 
   // More laps first; sexes mixed, female, male; the groups rank apart.
   ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByTime, nullptr);
@@ -286,10 +288,10 @@ TEST_F(RunnerSortTest, TeamSortsWithTieBreakCodes) {
   zeta.m_groupRanks[1] = 3;
   alpha.m_groupRanks[1] = 3;
   mid.m_groupRanks[1] = 1;
-  zeta.m_tieBreakTimes[1 * 3 + 1] = At(0, 50);  // row 2, group 2
-  alpha.m_tieBreakTimes[1 * 3 + 1] = At(0, 55);
-  zeta.m_groupTimes[1] = At(2, 0);
-  alpha.m_groupTimes[1] = At(1, 0);
+  zeta.m_tieBreakTimes[1 * 3 + 1] = RunnerSortAt(0, 50);  // row 2, group 2
+  alpha.m_tieBreakTimes[1 * 3 + 1] = RunnerSortAt(0, 55);
+  zeta.m_groupTimes[1] = RunnerSortAt(2, 0);
+  alpha.m_groupTimes[1] = RunnerSortAt(1, 0);
   const auto names = [&] {
     std::string text;
     for (const auto& t : teams) text += t->m_strName + " ";
@@ -324,7 +326,7 @@ TEST_F(RunnerSortTest, TeamSortsWithTieBreakCodes) {
   CCourse& race = AddRace("R");
   CRunner& r1 = AddRunner(race, "A", 1);
   r1.m_pTeam = &beta;
-  r1.SetOfficialTime(At(9, 30));
+  r1.SetOfficialTime(RunnerSortAt(9, 30));
   AddRunner(race, "B", 2).m_pTeam = &beta;
   beta.m_wStartedMembers = 9;
   SortTeams(m_doc.GetRunnerList(), teams, 3, nullptr);
@@ -355,9 +357,9 @@ TEST_F(RunnerSortTest, RaceAndTimeListSorts) {
   CCourseList noRaces;
   EXPECT_EQ(SortRaces(noRaces, 0, nullptr), 0);
 
-  std::vector<CChrono> times{At(1, 0), CChrono(), At(0, 30)};
+  std::vector<CChrono> times{RunnerSortAt(1, 0), CChrono(), RunnerSortAt(0, 30)};
   EXPECT_EQ(SortChronoList(times), 3);
-  EXPECT_EQ(times, (std::vector<CChrono>{At(0, 30), At(1, 0), CChrono()}));
+  EXPECT_EQ(times, (std::vector<CChrono>{RunnerSortAt(0, 30), RunnerSortAt(1, 0), CChrono()}));
   std::vector<CChrono> noTimes;
   EXPECT_EQ(SortChronoList(noTimes), 0);
 }
@@ -370,7 +372,7 @@ CChrono RandomRawTime(std::mt19937& random, unsigned seconds) {
   const unsigned roll = random() % 100;
   CChrono raw;
   if (roll < 80) {
-    raw = At(9, 30) + At(0, 0, static_cast<int>(random() % seconds));
+    raw = RunnerSortAt(9, 30) + RunnerSortAt(0, 0, static_cast<int>(random() % seconds));
   } else if (roll < 85) {
     raw.SetFromSeconds(-0.5 - static_cast<double>(random() % 3));
   } else if (roll < 90) {
@@ -478,7 +480,7 @@ TEST_F(RunnerSortTest, EveryKindOrdersAndRanksWithTies) {
   lap.m_strId = "L";
   lap.m_wRole = CDozDetector::kRoleIntermediate;
   lap.m_nMaxPassings = 99;
-  lap.m_referenceTime = At(9, 0);
+  lap.m_referenceTime = RunnerSortAt(9, 0);
   race.m_wDetectorCount = 1;
   CTeamList& teams = m_doc.GetTeamList();
   for (const char* name : {"Beta club", "Alpha club", "Marker"}) {
@@ -506,14 +508,14 @@ TEST_F(RunnerSortTest, EveryKindOrdersAndRanksWithTies) {
   };
   // Bibs 1 to 5; runner 4 runs the other race.
   const Runner fixture[] = {
-      {"Alpha", 0, 0, beta, marker, "b", At(10, 0), 2, At(2, 0), {At(9, 10), At(9, 20)}, 0, 1,
-       At(0, 30)},
-      {"Bravo", 1, 1, alpha, nullptr, "a", At(10, 0), 2, At(2, 0), {At(9, 10), At(9, 20)}, 0, 1,
-       At(0, 30)},
-      {"Charlie", 0, 0, alpha, marker, "a", At(9, 50), 3, At(3, 0), {At(9, 5)}, 0, 1, At(0, 20)},
-      {"Delta", 1, 0, nullptr, nullptr, "", At(10, 10), 2, At(1, 50), {}, 25.0, 0, CChrono()},
-      {"Echo", 2, 1, beta, marker, "c", At(10, 0), 0, CChrono(), {At(9, 15), At(9, 25), At(9, 35)},
-       0, 1, At(0, 40)},
+      {"Alpha", 0, 0, beta, marker, "b", RunnerSortAt(10, 0), 2, RunnerSortAt(2, 0), {RunnerSortAt(9, 10), RunnerSortAt(9, 20)}, 0, 1,
+       RunnerSortAt(0, 30)},
+      {"Bravo", 1, 1, alpha, nullptr, "a", RunnerSortAt(10, 0), 2, RunnerSortAt(2, 0), {RunnerSortAt(9, 10), RunnerSortAt(9, 20)}, 0, 1,
+       RunnerSortAt(0, 30)},
+      {"Charlie", 0, 0, alpha, marker, "a", RunnerSortAt(9, 50), 3, RunnerSortAt(3, 0), {RunnerSortAt(9, 5)}, 0, 1, RunnerSortAt(0, 20)},
+      {"Delta", 1, 0, nullptr, nullptr, "", RunnerSortAt(10, 10), 2, RunnerSortAt(1, 50), {}, 25.0, 0, CChrono()},
+      {"Echo", 2, 1, beta, marker, "c", RunnerSortAt(10, 0), 0, CChrono(), {RunnerSortAt(9, 15), RunnerSortAt(9, 25), RunnerSortAt(9, 35)},
+       0, 1, RunnerSortAt(0, 40)},
   };
   std::vector<std::unique_ptr<CRunnerDetectionPass>> passes;
   std::vector<CRunner*> byBib;
@@ -616,7 +618,8 @@ TEST_F(RunnerSortTest, GeneralOrderWithoutStrictOrderMatchesTheComparison) {
                            static_cast<uint16_t>(random() % 3), static_cast<uint16_t>(random() % 3));
     r.m_nLapCount = static_cast<int32_t>(random() % 3);
     r.m_bStarted = static_cast<int32_t>(random() % 2);
-    if (random() % 2 == 0) r.SetOfficialTime(At(9, 30) + At(0, 0, static_cast<int>(random() % 30)));
+    if (random() % 2 == 0)
+      r.SetOfficialTime(RunnerSortAt(9, 30) + RunnerSortAt(0, 0, static_cast<int>(random() % 30)));
     if (random() % 15 == 0) r.m_bDisqualified = 1;
   }
   for (const int32_t kind : {RunnerSortByTime, RunnerSortBySex, RunnerSortByCategory,
@@ -651,13 +654,13 @@ void FillRandomCompetition(CRimboDoc& doc, CCourse& stray, uint32_t seed, int co
     doc.GetCourseList().push_back(std::make_unique<CCourse>());
     CCourse& race = *doc.GetCourseList().back();
     race.m_strName = "Race " + std::to_string(i);
-    race.m_startTime = At(9, 0);
+    race.m_startTime = RunnerSortAt(9, 0);
     CDozDetector& lap = race.GetDetector(0);
     lap.m_strId = "L";
     lap.m_wRole = CDozDetector::kRoleIntermediate;
     lap.m_nMaxPassings = 99;
     lap.m_nPoints = 10;
-    lap.m_referenceTime = At(9, 0);
+    lap.m_referenceTime = RunnerSortAt(9, 0);
     race.m_wDetectorCount = 1;
   }
   const char* lastNames[] = {"Dupont", "DUPONT", "Dupônt", "Émile",
@@ -685,7 +688,8 @@ void FillRandomCompetition(CRimboDoc& doc, CCourse& stray, uint32_t seed, int co
     const unsigned passings = random() % 3;
     for (unsigned p = 0; p < passings; ++p) {
       r.m_passings.push_back(std::make_unique<CIntermChrono>(
-          At(9, static_cast<int>(10 * (p + 1)), static_cast<int>(random() % 3)), "L", bib));
+          RunnerSortAt(9, static_cast<int>(10 * (p + 1)), static_cast<int>(random() % 3)), "L",
+          bib));
     }
     r.SetRawTime(RandomRawTime(random, 20));
     if (random() % 15 == 0) r.m_bDisqualified = 1;

@@ -20,13 +20,13 @@
 
 namespace {
 
-CChrono At(int h, int m, int s, int ms = 0) {
+CChrono RunnerTextsAt(int h, int m, int s, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
 }
 
-CChrono Seconds(double s) {
+CChrono RunnerTextsSeconds(double s) {
   CChrono time;
   time.SetFromSeconds(s);
   return time;
@@ -66,7 +66,7 @@ class RunnerTextsTest : public ::testing::Test {
     m_team.m_strFedCode = "075123";
 
     CRunner& finished = Add("finished", "Martin", "Paul", 12, 0, m_plain);
-    finished.m_rawTime = At(9, 40, 12, 340);
+    finished.m_rawTime = RunnerTextsAt(9, 40, 12, 340);
     finished.m_wGeneralRank = 3;
     finished.m_wCategoryRank = 2;
     finished.m_wSexRank = 3;
@@ -79,17 +79,17 @@ class RunnerTextsTest : public ::testing::Test {
     finished.m_strNation = "FRA";
 
     CRunner& disqualified = Add("disqualified", "Durand", "Alice", 7, 1, m_plain);
-    disqualified.m_rawTime = At(9, 35, 0);
+    disqualified.m_rawTime = RunnerTextsAt(9, 35, 0);
     disqualified.m_bDisqualified = 1;
     disqualified.m_bInvited = 1;
-    disqualified.m_manualPenalty = At(0, 1, 0, 500);
+    disqualified.m_manualPenalty = RunnerTextsAt(0, 1, 0, 500);
 
     CRunner& stopped = Add("stopped", "Petit", "Léa", 8, 1, m_plain);
     stopped.m_bStopped = 1;
-    stopped.m_handicap = At(0, 2, 0, 750);
+    stopped.m_handicap = RunnerTextsAt(0, 2, 0, 750);
 
     CRunner& relay = Add("relay member", "Roux", "Marc", 1002, 2, m_relay);
-    relay.m_rawTime = At(10, 5, 0);
+    relay.m_rawTime = RunnerTextsAt(10, 5, 0);
     relay.m_wGeneralRank = 1;
     relay.m_bOfInterest = 1;
     relay.m_bRefusesDetections = 1;
@@ -99,15 +99,15 @@ class RunnerTextsTest : public ::testing::Test {
     masked.m_bStarted = 0;
 
     CRunner& timed = Add("detectors", "Garcia", "Ana", 30, 1, m_trail);
-    Pass(timed, "Dep", At(9, 0, 2));
-    Pass(timed, "I1", At(9, 20, 0));
-    Pass(timed, "Arr", At(9, 45, 0));
-    timed.m_rawTime = At(9, 45, 0);
+    Pass(timed, "Dep", RunnerTextsAt(9, 0, 2));
+    Pass(timed, "I1", RunnerTextsAt(9, 20, 0));
+    Pass(timed, "Arr", RunnerTextsAt(9, 45, 0));
+    timed.m_rawTime = RunnerTextsAt(9, 45, 0);
 
     CRunner& faulty = Add("detector fault", "Lopez", "Ivan", 31, 0, m_trail);
-    Pass(faulty, "I1", At(9, 21, 0));
-    Pass(faulty, "Arr", At(9, 46, 0));
-    Pass(faulty, "Arr", At(9, 47, 0));
+    Pass(faulty, "I1", RunnerTextsAt(9, 21, 0));
+    Pass(faulty, "Arr", RunnerTextsAt(9, 46, 0));
+    Pass(faulty, "Arr", RunnerTextsAt(9, 47, 0));
 
     Add("no race", "Sans", "Course", 40, 0, nullptr);
   }
@@ -116,7 +116,7 @@ class RunnerTextsTest : public ::testing::Test {
   CCourse* AddRace(const char* name) {
     auto race = std::make_unique<CCourse>();
     race->m_strName = name;
-    race->m_startTime = At(9, 0, 0);
+    race->m_startTime = RunnerTextsAt(9, 0, 0);
     m_doc.GetCourseList().push_back(std::move(race));
     return m_doc.GetCourseList().back().get();
   }
@@ -272,8 +272,8 @@ TEST_F(RunnerTextsTest, SectionEndCountsLapsWithoutArrivalDetector) {
   lap.m_nMaxPassings = 5;
   CRunner& runner = *m_runners["detectors"];
   runner.m_passings.clear();
-  Pass(runner, "Tour", At(9, 10, 0));
-  Pass(runner, "Tour", At(9, 20, 0));
+  Pass(runner, "Tour", RunnerTextsAt(9, 10, 0));
+  Pass(runner, "Tour", RunnerTextsAt(9, 20, 0));
   EXPECT_EQ(Cell(runner, 15), "2");
   runner.m_passings.clear();
   EXPECT_EQ(Cell(runner, 15), "-");
@@ -321,18 +321,18 @@ TEST_F(RunnerTextsTest, RowColoursBySexAndStatus) {
 TEST_F(RunnerTextsTest, GapTexts) {
   CRunner& runner = *m_runners["finished"];
   EXPECT_EQ(runner.GetGapToFirstText(), "") << "no gap";
-  runner.m_gapToFirst = Seconds(4.5);
-  EXPECT_EQ(runner.GetGapToFirstText(), "+ " + Seconds(4.5).FormatLetters())
+  runner.m_gapToFirst = RunnerTextsSeconds(4.5);
+  EXPECT_EQ(runner.GetGapToFirstText(), "+ " + RunnerTextsSeconds(4.5).FormatLetters())
       << "at the threshold and beyond: whole letters";
-  runner.m_gapToFirst = Seconds(2.5);
-  EXPECT_EQ(runner.GetGapToFirstText(), "+ " + Seconds(2.5).FormatLettersFraction());
+  runner.m_gapToFirst = RunnerTextsSeconds(2.5);
+  EXPECT_EQ(runner.GetGapToFirstText(), "+ " + RunnerTextsSeconds(2.5).FormatLettersFraction());
   runner.m_nLapsBehindFirst = 1;
   EXPECT_EQ(runner.GetGapToFirstText(), "1 Tour");
-  runner.m_gapToFirstOfSex = Seconds(100);
+  runner.m_gapToFirstOfSex = RunnerTextsSeconds(100);
   runner.m_nLapsBehindFirstOfSex = -2;
   EXPECT_EQ(runner.GetGapToFirstOfSexText(), "-2 Tours") << "plural by the count without sign";
-  runner.m_gapToPrevious = Seconds(1);
-  EXPECT_EQ(runner.GetGapToPreviousText(), "+ " + Seconds(1).FormatLettersFraction());
+  runner.m_gapToPrevious = RunnerTextsSeconds(1);
+  EXPECT_EQ(runner.GetGapToPreviousText(), "+ " + RunnerTextsSeconds(1).FormatLettersFraction());
   EXPECT_EQ(runner.GetGapToFirstOfCategoryText(), "");
 }
 
@@ -349,11 +349,11 @@ TEST_F(RunnerTextsTest, TemplateKeywords) {
   CTriClassement& split = m_trail->m_splits[3];
   split.m_strLabel = "10km";
   split.m_bIncludeInRanking = 1;
-  timed.m_splitResults[3].m_time = At(0, 20, 0, 600);
+  timed.m_splitResults[3].m_time = RunnerTextsAt(0, 20, 0, 600);
   timed.m_splitResults[3].m_nRank = 4;
   m_trail->m_splits[5].m_strLabel = "hidden";
   m_trail->m_splits[5].m_bIncludeInRanking = 0;
-  timed.m_splitResults[5].m_time = At(0, 30, 0);
+  timed.m_splitResults[5].m_time = RunnerTextsAt(0, 30, 0);
   m_trail->m_splits[6].m_strLabel = "late";
   m_trail->m_splits[6].m_bIncludeInRanking = 1;
 
@@ -484,7 +484,7 @@ TEST_F(RunnerTextsTest, PrintLineTexts) {
   // The print race's split definitions.
   m_trail->m_splits[0].m_strLabel = "5km";
   m_trail->m_splits[0].m_bIncludeInRanking = 1;
-  finished.m_splitResults[0].m_time = At(0, 20, 0);
+  finished.m_splitResults[0].m_time = RunnerTextsAt(0, 20, 0);
   finished.m_splitResults[0].m_nRank = 2;
   RunnerTextOptions options = RunnerTextOptions::FromDocument();
   options.m_pSplitRace = m_trail;
@@ -560,7 +560,7 @@ TEST(RunnerTextOptions, WithoutDocumentTheSettingsOfANewCompetitionApply) {
   ASSERT_EQ(g_pCurrentDoc, nullptr);
   CRunner runner(true);
   runner.m_strNation = g_strDefaultNation;
-  runner.m_handicap = At(0, 0, 30, 500);
+  runner.m_handicap = RunnerTextsAt(0, 0, 30, 500);
   EXPECT_EQ(Cell(runner, 25), "-") << "a fresh categories table";
   EXPECT_EQ(Cell(runner, 14), "?") << "no detections";
   CCategoryTable table;

@@ -34,7 +34,7 @@ CChrono Minutes(int minutes) {
   return time;
 }
 
-platform::LocalTime At(int year, int month, int day, int hour, int minute) {
+platform::LocalTime CumulateFilesAt(int year, int month, int day, int hour, int minute) {
   platform::LocalTime t;
   t.year = year, t.month = month, t.day = day, t.hour = hour, t.minute = minute;
   return t;
@@ -145,7 +145,7 @@ class CumulateFilesTest : public ::testing::Test {
   // The test's own temporary folder: the stage's text file is looked for there alone.
   testkit::TempDir m_tmp;
   testkit::ScopedEnv m_env{"TMPDIR", m_tmp.Path().string()};
-  platform::FixedClock m_clock{TimePoint(At(2026, 11, 22, 14, 5))};
+  platform::FixedClock m_clock{TimePoint(CumulateFilesAt(2026, 11, 22, 14, 5))};
   doctest::LockWatchingBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
   doctest::FakeWindows m_windows;
@@ -156,8 +156,8 @@ class CumulateFilesTest : public ::testing::Test {
 }  // namespace
 
 TEST(CumulateFilesShortMoment, TodayYesterdayAnotherDayAndEmpty) {
-  const platform::LocalTime now = At(2026, 11, 22, 18, 0);
-  const platform::LocalTime newYear = At(2027, 1, 1, 8, 0);
+  const platform::LocalTime now = CumulateFilesAt(2026, 11, 22, 18, 0);
+  const platform::LocalTime newYear = CumulateFilesAt(2027, 1, 1, 8, 0);
   struct Case {
     const char* moment;
     platform::LocalTime now;
@@ -295,7 +295,7 @@ TEST_F(CumulateFilesTest, UpdateOfAGoneFileOrARefusedImportKeepsTheEntry) {
 
   // The import refuses the file (the matching column is missing): the moment stays.
   std::filesystem::rename(m_dir / "ailleurs.zel", m_stages[1]);
-  m_clock.Set(TimePoint(At(2026, 11, 23, 9, 30)));
+  m_clock.Set(TimePoint(CumulateFilesAt(2026, 11, 23, 9, 30)));
   m_doc.m_strIdentifierColumns = "DOSSIER";
   m_ui.QueueAnswer(ui::IDYES, "Vraiment mettre à jour cet import ?");
   m_ui.QueueAnswer(ui::IDOK, "information non trouvée");

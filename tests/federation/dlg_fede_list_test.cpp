@@ -18,7 +18,7 @@
 
 namespace {
 
-using D = CDlgFedeList;
+using DlgFedeList = CDlgFedeList;
 using std::chrono::milliseconds;
 
 class DlgFedeListTest : public fedtest::FederationTest {
@@ -27,12 +27,12 @@ class DlgFedeListTest : public fedtest::FederationTest {
     FederationTest::SetUp();
     g_strSettingsPath = GetCommonDataFolder() + "/Rimbo.ini";
     GetLicenseeList().ClearRunnerList();
-    D::ForgetPosition();
+    DlgFedeList::ForgetPosition();
     testkit::WriteFile(Common("clublal.txt"), fedtest::Fixture("clublal.txt"));
   }
   void TearDown() override {
     GetLicenseeList().ClearRunnerList();
-    D::ForgetPosition();
+    DlgFedeList::ForgetPosition();
     g_strSettingsPath.clear();
     FederationTest::TearDown();
   }
@@ -42,8 +42,8 @@ class DlgFedeListTest : public fedtest::FederationTest {
   // Opens the dialog, played by `play`; returns its end code.
   int Run(const std::function<void(ui::Dialog&)>& play, const std::string& initialSearch = {},
           const std::string& license = {}) {
-    m_ui.QueueDialog(D::IDD, play);
-    m_dlg = std::make_unique<D>();
+    m_ui.QueueDialog(DlgFedeList::IDD, play);
+    m_dlg = std::make_unique<DlgFedeList>();
     m_dlg->SetDoc(&m_doc);
     m_dlg->SetInitialSearch(initialSearch);
     m_dlg->SetLicenseToSelect(license);
@@ -52,14 +52,16 @@ class DlgFedeListTest : public fedtest::FederationTest {
 
   // The box three rows high, so that it scrolls.
   static ui::ListControl& Box(ui::Dialog& dlg) {
-    ui::ListControl& box = dlg.GetList(D::IDC_LIST);
-    box.SetHeadlessMetrics({.rowHeight = D::kRowHeight, .headerHeight = 0, .client = {400, 3 * D::kRowHeight}});
+    ui::ListControl& box = dlg.GetList(DlgFedeList::IDC_LIST);
+    box.SetHeadlessMetrics({.rowHeight = DlgFedeList::kRowHeight,
+                            .headerHeight = 0,
+                            .client = {400, 3 * DlgFedeList::kRowHeight}});
     return box;
   }
   static int32_t Selected(ui::Dialog& dlg) { return Box(dlg).GetFirstSelectedRow(); }
 
   CRimboDoc m_doc;
-  std::unique_ptr<D> m_dlg;
+  std::unique_ptr<DlgFedeList> m_dlg;
 };
 
 }  // namespace
@@ -68,16 +70,17 @@ class DlgFedeListTest : public fedtest::FederationTest {
 TEST_F(DlgFedeListTest, NoFileSaysSoAndOkActsAsCancel) {
   const int code = Run([&](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetWindowText(), "Fichiers de coureurs");
-    EXPECT_EQ(dlg.GetCount(D::IDC_FILES), 0);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PHASE_LOAD), "Aucun fichier de coureurs");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PHASE_SORT), "n'a été trouvé");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PHASE_FILL), "Consultez le fichier d'aide (F1)");
-    for (int32_t id : {D::IDC_PHASE_LOAD, D::IDC_PHASE_SORT, D::IDC_PHASE_FILL})
+    EXPECT_EQ(dlg.GetCount(DlgFedeList::IDC_FILES), 0);
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_PHASE_LOAD), "Aucun fichier de coureurs");
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_PHASE_SORT), "n'a été trouvé");
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_PHASE_FILL), "Consultez le fichier d'aide (F1)");
+    for (int32_t id :
+         {DlgFedeList::IDC_PHASE_LOAD, DlgFedeList::IDC_PHASE_SORT, DlgFedeList::IDC_PHASE_FILL})
       EXPECT_TRUE(dlg.IsItemVisible(id)) << id;
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_MASTER_CLUB));
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_LIST));
+    EXPECT_FALSE(dlg.IsItemVisible(DlgFedeList::IDC_MASTER_CLUB));
+    EXPECT_FALSE(dlg.IsItemVisible(DlgFedeList::IDC_LIST));
     m_ui.AdvanceTime(milliseconds(1000));
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_LIST)) << "nothing to load";
+    EXPECT_FALSE(dlg.IsItemVisible(DlgFedeList::IDC_LIST)) << "nothing to load";
     dlg.PressEnter();
   });
   EXPECT_EQ(code, ui::IDCANCEL);
@@ -89,22 +92,23 @@ TEST_F(DlgFedeListTest, NoFileSaysSoAndOkActsAsCancel) {
 TEST_F(DlgFedeListTest, LoadsThenSearchesTypedNames) {
   WriteLeagueFile();
   Run([&](ui::Dialog& dlg) {
-    ASSERT_EQ(dlg.GetCount(D::IDC_FILES), 1);
-    EXPECT_EQ(dlg.GetString(D::IDC_FILES, 0), "Ligue Bretagne");
+    ASSERT_EQ(dlg.GetCount(DlgFedeList::IDC_FILES), 1);
+    EXPECT_EQ(dlg.GetString(DlgFedeList::IDC_FILES, 0), "Ligue Bretagne");
     EXPECT_FALSE(Box(dlg).GetItemCount());
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_LIST));
-    EXPECT_TRUE(dlg.IsItemVisible(D::IDC_PHASE_LOAD));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_PHASE_LOAD)) << "greyed until its phase";
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_MASTER_CLUB)) << "a league file has no master clubs";
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_FILTER));
+    EXPECT_FALSE(dlg.IsItemVisible(DlgFedeList::IDC_LIST));
+    EXPECT_TRUE(dlg.IsItemVisible(DlgFedeList::IDC_PHASE_LOAD));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgFedeList::IDC_PHASE_LOAD)) << "greyed until its phase";
+    EXPECT_FALSE(dlg.IsItemVisible(DlgFedeList::IDC_MASTER_CLUB))
+        << "a league file has no master clubs";
+    EXPECT_FALSE(dlg.IsItemVisible(DlgFedeList::IDC_FILTER));
     m_ui.AdvanceTime(milliseconds(199));
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_LIST));
+    EXPECT_FALSE(dlg.IsItemVisible(DlgFedeList::IDC_LIST));
     m_ui.AdvanceTime(milliseconds(1));
-    ASSERT_TRUE(dlg.IsItemVisible(D::IDC_LIST));
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_PHASE_LOAD));
+    ASSERT_TRUE(dlg.IsItemVisible(DlgFedeList::IDC_LIST));
+    EXPECT_FALSE(dlg.IsItemVisible(DlgFedeList::IDC_PHASE_LOAD));
     ASSERT_EQ(Box(dlg).GetItemCount(), 7);
-    EXPECT_EQ(Box(dlg).GetFixedRowHeight(), D::kRowHeight);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_COUNT), "7 Coureurs");
+    EXPECT_EQ(Box(dlg).GetFixedRowHeight(), DlgFedeList::kRowHeight);
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_COUNT), "7 Coureurs");
     EXPECT_EQ(Selected(dlg), -1);
 
     struct Case {
@@ -121,26 +125,26 @@ TEST_F(DlgFedeListTest, LoadsThenSearchesTypedNames) {
     };
     for (const Case& c : kCases) {
       SCOPED_TRACE(c.typed);
-      dlg.UserType(D::IDC_SEARCH, c.typed);
+      dlg.UserType(DlgFedeList::IDC_SEARCH, c.typed);
       m_ui.AdvanceTime(milliseconds(299));
-      EXPECT_NE(dlg.GetItemText(D::IDC_LAST_NAME), c.name) << "not before 300 ms";
+      EXPECT_NE(dlg.GetItemText(DlgFedeList::IDC_LAST_NAME), c.name) << "not before 300 ms";
       m_ui.AdvanceTime(milliseconds(1));
       EXPECT_EQ(Selected(dlg), c.row);
       EXPECT_EQ(Box(dlg).GetTopRow(), c.top);
-      EXPECT_EQ(dlg.GetItemText(D::IDC_LAST_NAME), c.name);
+      EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_LAST_NAME), c.name);
     }
 
     // The row as the box paints it, and the details of the chosen licensee.
-    dlg.UserType(D::IDC_SEARCH, "DUB");
+    dlg.UserType(DlgFedeList::IDC_SEARCH, "DUB");
     m_ui.AdvanceTime(milliseconds(300));
     ASSERT_EQ(Selected(dlg), 2);
     EXPECT_EQ(Box(dlg).GetCellText(2, 0), "DUBOIS ANNE");
     EXPECT_EQ(Box(dlg).GetCellText(2, 1), "F");
     EXPECT_EQ(Box(dlg).GetCellText(2, 2), "1985");
     EXPECT_EQ(Box(dlg).GetCellText(2, 3), "AL ST-MALO");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_SEX), "Féminin");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CLUB_CODE), "Code 035400");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_BIRTH_DATE), "1985");
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_SEX), "Féminin");
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_CLUB_CODE), "Code 035400");
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_BIRTH_DATE), "1985");
     dlg.PressEscape();
   });
 }
@@ -181,12 +185,12 @@ TEST_F(DlgFedeListTest, InitialSearchAndLicenceToSelect) {
   Run(
       [&](ui::Dialog& dlg) {
         m_ui.AdvanceTime(milliseconds(399));
-        EXPECT_EQ(dlg.GetItemText(D::IDC_SEARCH), "");
+        EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_SEARCH), "");
         m_ui.AdvanceTime(milliseconds(1));
-        EXPECT_EQ(dlg.GetItemText(D::IDC_SEARCH), "DUR");
+        EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_SEARCH), "DUR");
         EXPECT_EQ(Selected(dlg), 4);
-        EXPECT_EQ(dlg.GetEditSel(D::IDC_SEARCH).x, 3);
-        EXPECT_EQ(dlg.GetEditSel(D::IDC_SEARCH).y, 3);
+        EXPECT_EQ(dlg.GetEditSel(DlgFedeList::IDC_SEARCH).x, 3);
+        EXPECT_EQ(dlg.GetEditSel(DlgFedeList::IDC_SEARCH).y, 3);
         dlg.PressEscape();
       },
       "DUR");
@@ -197,8 +201,9 @@ TEST_F(DlgFedeListTest, InitialSearchAndLicenceToSelect) {
         m_ui.AdvanceTime(milliseconds(200));
         EXPECT_EQ(Selected(dlg), 5) << "MARTIN, licence F4";
         EXPECT_EQ(Box(dlg).GetTopRow(), 3) << "two rows above it";
-        EXPECT_EQ(dlg.GetItemText(D::IDC_SEARCH), "MARTIN");
-        EXPECT_EQ(dlg.GetItemText(D::IDC_FIRST_NAME), "ZOE") << "league files fold the names";
+        EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_SEARCH), "MARTIN");
+        EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_FIRST_NAME), "ZOE")
+            << "league files fold the names";
         dlg.PressEscape();
       },
       "", "F4");
@@ -212,23 +217,25 @@ TEST_F(DlgFedeListTest, MasterClubToggleReloadsAndKeepsTheLicensee) {
                                             "C2\tBETA\tLuc\t19800101\tx5\tM\t012345\n"
                                             "C3\tGAMMA\tLea\t19900101\tx5\tF\t075012\n");
   Run([&](ui::Dialog& dlg) {
-    ASSERT_EQ(dlg.GetString(D::IDC_FILES, dlg.GetCurSel(D::IDC_FILES)), "LOGICA Bretagne");
-    ASSERT_TRUE(dlg.IsItemVisible(D::IDC_MASTER_CLUB));
-    EXPECT_EQ(dlg.GetCheck(D::IDC_MASTER_CLUB), 1) << "on by default";
+    ASSERT_EQ(dlg.GetString(DlgFedeList::IDC_FILES, dlg.GetCurSel(DlgFedeList::IDC_FILES)),
+              "LOGICA Bretagne");
+    ASSERT_TRUE(dlg.IsItemVisible(DlgFedeList::IDC_MASTER_CLUB));
+    EXPECT_EQ(dlg.GetCheck(DlgFedeList::IDC_MASTER_CLUB), 1) << "on by default";
     m_ui.AdvanceTime(milliseconds(200));
     ASSERT_TRUE(Box(dlg).UserClickRow(1));
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CLUB), "ATHLE BRETAGNE") << "the section's master club";
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CLUB_CODE), "Code 035000");
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_CLUB), "ATHLE BRETAGNE")
+        << "the section's master club";
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_CLUB_CODE), "Code 035000");
 
-    dlg.UserType(D::IDC_SEARCH, "G");
-    ASSERT_TRUE(dlg.UserClick(D::IDC_MASTER_CLUB));
-    EXPECT_EQ(dlg.GetCheck(D::IDC_MASTER_CLUB), 0);
-    EXPECT_FALSE(dlg.IsItemVisible(D::IDC_LIST)) << "read again";
+    dlg.UserType(DlgFedeList::IDC_SEARCH, "G");
+    ASSERT_TRUE(dlg.UserClick(DlgFedeList::IDC_MASTER_CLUB));
+    EXPECT_EQ(dlg.GetCheck(DlgFedeList::IDC_MASTER_CLUB), 0);
+    EXPECT_FALSE(dlg.IsItemVisible(DlgFedeList::IDC_LIST)) << "read again";
     m_ui.AdvanceTime(milliseconds(1000));
     EXPECT_EQ(Selected(dlg), 1) << "BETA, by its licence";
-    EXPECT_EQ(dlg.GetItemText(D::IDC_LAST_NAME), "BETA");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CLUB), "ATHLE 35") << "the section's own name";
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CLUB_CODE), "Code 012345");
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_LAST_NAME), "BETA");
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_CLUB), "ATHLE 35") << "the section's own name";
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_CLUB_CODE), "Code 012345");
     dlg.PressEnter();
   });
   EXPECT_EQ(m_dlg->GetResult().m_strLicense, "C2");
@@ -240,22 +247,22 @@ TEST_F(DlgFedeListTest, MasterClubToggleReloadsAndKeepsTheLicensee) {
 TEST_F(DlgFedeListTest, NationalFileAsksForTheNameFilter) {
   testkit::WriteFile(Common("licffa.txt"), fedtest::Fixture("fixed-width.txt"));
   Run([&](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetString(D::IDC_FILES, 0), "National FFA");
-    EXPECT_TRUE(dlg.IsItemVisible(D::IDC_FILTER));
+    EXPECT_EQ(dlg.GetString(DlgFedeList::IDC_FILES, 0), "National FFA");
+    EXPECT_TRUE(dlg.IsItemVisible(DlgFedeList::IDC_FILTER));
     m_ui.QueueDialog(CDlgFfaFilter::IDD, [](ui::Dialog& filter) {
       EXPECT_EQ(filter.GetWindowText(), "Filtre de recherche licencié");
       filter.PressEscape();
     });
     m_ui.AdvanceTime(milliseconds(200));
     EXPECT_EQ(Box(dlg).GetItemCount(), 0);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_COUNT), "0 Coureurs");
-    EXPECT_TRUE(dlg.IsItemVisible(D::IDC_LIST)) << "still usable";
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_COUNT), "0 Coureurs");
+    EXPECT_TRUE(dlg.IsItemVisible(DlgFedeList::IDC_LIST)) << "still usable";
 
     m_ui.QueueDialog(CDlgFfaFilter::IDD, [](ui::Dialog& filter) {
       filter.UserType(CDlgFfaFilter::IDC_FILTER, "DU");
       filter.PressEnter();
     });
-    ASSERT_TRUE(dlg.UserClick(D::IDC_FILTER));
+    ASSERT_TRUE(dlg.UserClick(DlgFedeList::IDC_FILTER));
     m_ui.AdvanceTime(milliseconds(200));
     ASSERT_EQ(Box(dlg).GetItemCount(), 2);
     EXPECT_EQ(Box(dlg).GetCellText(0, 0), "DUPONT Anne");
@@ -271,7 +278,7 @@ TEST_F(DlgFedeListTest, CancelOkAndTheListKeptForTheNextOpening) {
   WriteLeagueFile();
   EXPECT_EQ(Run([&](ui::Dialog& dlg) {
               m_ui.AdvanceTime(milliseconds(200));
-              dlg.UserType(D::IDC_SEARCH, "MAR");
+              dlg.UserType(DlgFedeList::IDC_SEARCH, "MAR");
               platform::Rect moved = dlg.GetWindowRect();
               moved.MoveTo(40, 30);
               dlg.MoveWindow(moved);
@@ -309,13 +316,13 @@ TEST_F(DlgFedeListTest, CancelOkAndTheListKeptForTheNextOpening) {
 TEST_F(DlgFedeListTest, FileThatDoesNotOpenLeavesAnEmptyUsableList) {
   std::filesystem::create_directories(Common("flist35.fhs"));
   Run([&](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetString(D::IDC_FILES, 0), "Ligue Bretagne");
+    EXPECT_EQ(dlg.GetString(DlgFedeList::IDC_FILES, 0), "Ligue Bretagne");
     m_ui.QueueAnswer(ui::IDOK, "Error #87111\nOpening file");
     m_ui.AdvanceTime(milliseconds(200));
-    EXPECT_TRUE(dlg.IsItemVisible(D::IDC_LIST));
+    EXPECT_TRUE(dlg.IsItemVisible(DlgFedeList::IDC_LIST));
     EXPECT_EQ(Box(dlg).GetItemCount(), 0);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_COUNT), "0 Coureurs");
-    dlg.UserType(D::IDC_SEARCH, "DU");
+    EXPECT_EQ(dlg.GetItemText(DlgFedeList::IDC_COUNT), "0 Coureurs");
+    dlg.UserType(DlgFedeList::IDC_SEARCH, "DU");
     m_ui.AdvanceTime(milliseconds(300));
     EXPECT_EQ(Selected(dlg), -1);
     m_ui.QueueAnswer(ui::IDOK, "Aucun coureur n'est sélectionné !");

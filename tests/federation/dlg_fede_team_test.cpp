@@ -15,27 +15,27 @@
 
 namespace {
 
-using D = CDlgFedeTeam;
+using DlgFedeTeam = CDlgFedeTeam;
 using std::chrono::milliseconds;
 
 class DlgFedeTeamTest : public fedtest::FederationTest {
  protected:
   void SetUp() override {
     FederationTest::SetUp();
-    D::ForgetPosition();
+    DlgFedeTeam::ForgetPosition();
     m_ui.SetScreen({0, 0, 1280, 1024}, {0, 0, 1280, 1000}, {{0, 0, 1280, 1024}});
     testkit::WriteFile(Common("clublal.txt"), fedtest::Fixture("clublal.txt"));
   }
   void TearDown() override {
-    D::ForgetPosition();
+    DlgFedeTeam::ForgetPosition();
     SetFederationMainWindowCall({});
     FederationTest::TearDown();
   }
 
   // Opens the chooser on `search`, played by `play`; returns its end code.
   int Run(const std::string& search, const std::function<void(ui::Dialog&)>& play) {
-    m_ui.QueueDialog(D::IDD, play);
-    m_dlg = std::make_unique<D>();
+    m_ui.QueueDialog(DlgFedeTeam::IDD, play);
+    m_dlg = std::make_unique<DlgFedeTeam>();
     m_dlg->SetFolders(m_folders);
     m_dlg->SetSearchText(search);
     return m_dlg->DoModal();
@@ -43,11 +43,12 @@ class DlgFedeTeamTest : public fedtest::FederationTest {
 
   static std::vector<std::string> Lines(const ui::Dialog& dlg) {
     std::vector<std::string> lines;
-    for (int32_t i = 0; i < dlg.GetCount(D::IDC_LIST); ++i) lines.push_back(dlg.GetString(D::IDC_LIST, i));
+    for (int32_t i = 0; i < dlg.GetCount(DlgFedeTeam::IDC_LIST); ++i)
+      lines.push_back(dlg.GetString(DlgFedeTeam::IDC_LIST, i));
     return lines;
   }
 
-  std::unique_ptr<D> m_dlg;
+  std::unique_ptr<DlgFedeTeam> m_dlg;
 };
 
 }  // namespace
@@ -70,21 +71,21 @@ TEST_F(DlgFedeTeamTest, SearchTextFoldedAndEveryClubWhenNothingMatches) {
     SCOPED_TRACE(c.why);
     Run(c.given, [&](ui::Dialog& dlg) {
       EXPECT_EQ(dlg.GetWindowText(), "Liste des Clubs de la Fédération");
-      EXPECT_EQ(dlg.GetItemText(D::IDC_SEARCH), c.shown);
-      EXPECT_EQ(dlg.GetFocusItem(), D::IDC_SEARCH);
+      EXPECT_EQ(dlg.GetItemText(DlgFedeTeam::IDC_SEARCH), c.shown);
+      EXPECT_EQ(dlg.GetFocusItem(), DlgFedeTeam::IDC_SEARCH);
       EXPECT_EQ(Lines(dlg), c.lines);
       dlg.PressEscape();
     });
   }
 
   Run("Nowhere", [&](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetItemText(D::IDC_SEARCH), "NOWHERE");
-    EXPECT_EQ(dlg.GetCount(D::IDC_LIST), 12) << "every club of the file";
+    EXPECT_EQ(dlg.GetItemText(DlgFedeTeam::IDC_SEARCH), "NOWHERE");
+    EXPECT_EQ(dlg.GetCount(DlgFedeTeam::IDC_LIST), 12) << "every club of the file";
     dlg.PressEscape();
   });
 
   // At most 255 characters are searched.
-  D dlg;
+  DlgFedeTeam dlg;
   dlg.SetSearchText(std::string(300, 'a'));
   EXPECT_EQ(dlg.GetSearchText(), std::string(255, 'A'));
 }
@@ -115,17 +116,18 @@ TEST_F(DlgFedeTeamTest, ClubLineShowsDepartmentNumberAndName) {
 // key, not before; a key before then starts the wait again.
 TEST_F(DlgFedeTeamTest, TypedSearchRefillsTheListAfterTheLastKey) {
   Run("", [&](ui::Dialog& dlg) {
-    ASSERT_EQ(dlg.GetCount(D::IDC_LIST), 12);
-    dlg.UserType(D::IDC_SEARCH, "0351");
+    ASSERT_EQ(dlg.GetCount(DlgFedeTeam::IDC_LIST), 12);
+    dlg.UserType(DlgFedeTeam::IDC_SEARCH, "0351");
     m_ui.AdvanceTime(milliseconds(500));
-    dlg.UserType(D::IDC_SEARCH, "035100");
+    dlg.UserType(DlgFedeTeam::IDC_SEARCH, "035100");
     m_ui.AdvanceTime(milliseconds(799));
-    EXPECT_EQ(dlg.GetCount(D::IDC_LIST), 12) << "the wait started again with the last key";
+    EXPECT_EQ(dlg.GetCount(DlgFedeTeam::IDC_LIST), 12)
+        << "the wait started again with the last key";
     m_ui.AdvanceTime(milliseconds(1));
     EXPECT_EQ(Lines(dlg), std::vector<std::string>{"[35]   035100    ECOLE D'ATHLE"});
 
     // Department 12: the clubs 012345 and 123456.
-    dlg.UserType(D::IDC_SEARCH, "[12]");
+    dlg.UserType(DlgFedeTeam::IDC_SEARCH, "[12]");
     m_ui.AdvanceTime(milliseconds(800));
     EXPECT_EQ(Lines(dlg), (std::vector<std::string>{"[12]   012345    ATHLE 35",
                                                     "[12]   123456    CLUB DES DOUZE"}));
@@ -141,16 +143,17 @@ TEST_F(DlgFedeTeamTest, OkTakesTheSelectedOrOnlyClub) {
   EXPECT_EQ(m_dlg->GetResultName(), "ECOLE D'ATHLE");
 
   EXPECT_EQ(Run("ATHLE", [&](ui::Dialog& dlg) {
-              ASSERT_GT(dlg.GetCount(D::IDC_LIST), 1);
+              ASSERT_GT(dlg.GetCount(DlgFedeTeam::IDC_LIST), 1);
               dlg.UserClick(ui::IDOK);
               EXPECT_FALSE(dlg.HasEnded()) << "several lines, none chosen";
-              const int32_t paris = dlg.FindStringExact(D::IDC_LIST, "[75]   075012    AC PARIS");
+              const int32_t paris =
+                  dlg.FindStringExact(DlgFedeTeam::IDC_LIST, "[75]   075012    AC PARIS");
               EXPECT_EQ(paris, -1);
               const int32_t bretagne =
-                  dlg.FindStringExact(D::IDC_LIST, "[35]   035000    ATHLE BRETAGNE");
+                  dlg.FindStringExact(DlgFedeTeam::IDC_LIST, "[35]   035000    ATHLE BRETAGNE");
               ASSERT_GE(bretagne, 0);
-              ASSERT_TRUE(dlg.UserSelect(D::IDC_LIST, bretagne));
-              ASSERT_TRUE(dlg.UserDoubleClick(D::IDC_LIST));
+              ASSERT_TRUE(dlg.UserSelect(DlgFedeTeam::IDC_LIST, bretagne));
+              ASSERT_TRUE(dlg.UserDoubleClick(DlgFedeTeam::IDC_LIST));
             }),
             ui::IDOK);
   EXPECT_EQ(m_dlg->GetResultCode(), "035000");

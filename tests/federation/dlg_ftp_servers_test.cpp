@@ -17,7 +17,7 @@
 
 namespace {
 
-using D = CDlgFtpServers;
+using DlgFtpServers = CDlgFtpServers;
 
 class DlgFtpServersTest : public ::testing::Test {
  protected:
@@ -29,8 +29,8 @@ class DlgFtpServersTest : public ::testing::Test {
   // Opens the dialog on the data folder's files, played by `play`; returns its end code.
   int Run(const std::function<void(ui::Dialog&)>& play, std::vector<std::string> checkIn = {},
           std::vector<std::string>* checkedOut = nullptr) {
-    m_ui.QueueDialog(D::IDD, play);
-    D dlg;
+    m_ui.QueueDialog(DlgFtpServers::IDD, play);
+    DlgFtpServers dlg;
     dlg.SetCheckedLabels(checkIn);
     const int code = dlg.DoModal();
     if (checkedOut != nullptr) dlg.GetCheckedLabels(*checkedOut);
@@ -39,7 +39,7 @@ class DlgFtpServersTest : public ::testing::Test {
 
   static std::vector<std::string> Rows(ui::Dialog& dlg) {
     std::vector<std::string> rows;
-    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+    ui::ListControl& list = dlg.GetList(DlgFtpServers::IDC_LIST);
     for (int32_t row = 0; row < list.GetItemCount(); ++row) rows.push_back(list.GetCellText(row, 0));
     return rows;
   }
@@ -66,9 +66,9 @@ class DlgFtpServersTest : public ::testing::Test {
 // The controls that can be used, against the table of the two states.
 std::set<int32_t> EnabledControls(const ui::Dialog& dlg) {
   std::set<int32_t> enabled;
-  for (int32_t id : {D::IDC_LIST, D::IDC_ADD, D::IDC_DELETE, D::IDC_MODIFY, D::IDC_PANEL, D::IDC_LABEL,
-                     D::IDC_SITE, D::IDC_SFTP, D::IDC_PORT, D::IDC_USER, D::IDC_PASSWORD, D::IDC_DIRECTORY,
-                     D::IDC_ACCEPT_EDIT, D::IDC_CANCEL_EDIT, static_cast<int32_t>(ui::IDOK),
+  for (int32_t id : {DlgFtpServers::IDC_LIST, DlgFtpServers::IDC_ADD, DlgFtpServers::IDC_DELETE, DlgFtpServers::IDC_MODIFY, DlgFtpServers::IDC_PANEL, DlgFtpServers::IDC_LABEL,
+                     DlgFtpServers::IDC_SITE, DlgFtpServers::IDC_SFTP, DlgFtpServers::IDC_PORT, DlgFtpServers::IDC_USER, DlgFtpServers::IDC_PASSWORD, DlgFtpServers::IDC_DIRECTORY,
+                     DlgFtpServers::IDC_ACCEPT_EDIT, DlgFtpServers::IDC_CANCEL_EDIT, static_cast<int32_t>(ui::IDOK),
                      static_cast<int32_t>(ui::IDCANCEL)})
     if (dlg.IsItemEnabled(id)) enabled.insert(id);
   return enabled;
@@ -80,53 +80,54 @@ std::set<int32_t> EnabledControls(const ui::Dialog& dlg) {
 // l'édition" while editing.
 TEST_F(DlgFtpServersTest, StatesAndDefaultButtons) {
   testkit::WriteFile(ServersFile(), "Beta\th\tu\tp\td\r\nalpha\th2\tSFTP\t2222\tu2\tp2\t\r\n");
-  const std::set<int32_t> browsing = {D::IDC_LIST, D::IDC_ADD, D::IDC_PANEL, ui::IDOK, ui::IDCANCEL};
-  const std::set<int32_t> editing = {D::IDC_LABEL, D::IDC_SITE,      D::IDC_SFTP,        D::IDC_PORT,
-                                     D::IDC_USER,  D::IDC_PASSWORD,  D::IDC_DIRECTORY,   D::IDC_ACCEPT_EDIT,
-                                     D::IDC_CANCEL_EDIT};
+  const std::set<int32_t> browsing = {DlgFtpServers::IDC_LIST, DlgFtpServers::IDC_ADD,
+                                      DlgFtpServers::IDC_PANEL, ui::IDOK, ui::IDCANCEL};
+  const std::set<int32_t> editing = {DlgFtpServers::IDC_LABEL, DlgFtpServers::IDC_SITE,      DlgFtpServers::IDC_SFTP,        DlgFtpServers::IDC_PORT,
+                                     DlgFtpServers::IDC_USER,  DlgFtpServers::IDC_PASSWORD,  DlgFtpServers::IDC_DIRECTORY,   DlgFtpServers::IDC_ACCEPT_EDIT,
+                                     DlgFtpServers::IDC_CANCEL_EDIT};
   std::set<int32_t> selected = browsing;
-  selected.insert({D::IDC_DELETE, D::IDC_MODIFY});
+  selected.insert({DlgFtpServers::IDC_DELETE, DlgFtpServers::IDC_MODIFY});
 
   const int code = Run([&](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetWindowText(), "Serveurs  FTP");
     EXPECT_EQ(Rows(dlg), (std::vector<std::string>{"alpha", "Beta"})) << "sorted, case aside";
-    ASSERT_TRUE(dlg.UserClick(D::IDC_PANEL));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_PANEL));
     EXPECT_EQ(EnabledControls(dlg), browsing) << "browsing, nothing selected";
     EXPECT_EQ(dlg.GetDefaultButton(), ui::IDOK);
 
-    ASSERT_TRUE(dlg.GetList(D::IDC_LIST).UserClickRow(0));
+    ASSERT_TRUE(dlg.GetList(DlgFtpServers::IDC_LIST).UserClickRow(0));
     EXPECT_EQ(EnabledControls(dlg), selected) << "browsing, a server selected";
-    EXPECT_EQ(dlg.GetItemText(D::IDC_LABEL), "alpha");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_SITE), "h2");
-    EXPECT_EQ(dlg.GetCheck(D::IDC_SFTP), 1);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PORT), "2222");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PASSWORD), "p2");
-    EXPECT_TRUE(dlg.IsPasswordMode(D::IDC_PASSWORD));
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_LABEL), "alpha");
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_SITE), "h2");
+    EXPECT_EQ(dlg.GetCheck(DlgFtpServers::IDC_SFTP), 1);
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_PORT), "2222");
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_PASSWORD), "p2");
+    EXPECT_TRUE(dlg.IsPasswordMode(DlgFtpServers::IDC_PASSWORD));
 
-    ASSERT_TRUE(dlg.UserClick(D::IDC_MODIFY));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_MODIFY));
     EXPECT_EQ(EnabledControls(dlg), editing) << "editing";
-    EXPECT_EQ(dlg.GetDefaultButton(), D::IDC_ACCEPT_EDIT);
-    EXPECT_EQ(dlg.GetFocusItem(), D::IDC_LABEL);
+    EXPECT_EQ(dlg.GetDefaultButton(), DlgFtpServers::IDC_ACCEPT_EDIT);
+    EXPECT_EQ(dlg.GetFocusItem(), DlgFtpServers::IDC_LABEL);
     dlg.PressEscape();
     EXPECT_FALSE(dlg.HasEnded()) << "Escape is ignored while editing";
 
     // Enter accepts the edit: now plain FTP on port 1.
-    ASSERT_TRUE(dlg.UserClick(D::IDC_SFTP));
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PORT), "2222") << "the SFTP box leaves the port";
-    Type(dlg, D::IDC_PORT, "1");
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_SFTP));
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_PORT), "2222") << "the SFTP box leaves the port";
+    Type(dlg, DlgFtpServers::IDC_PORT, "1");
     ASSERT_TRUE(dlg.PressEnter());
     EXPECT_FALSE(dlg.HasEnded());
     EXPECT_EQ(EnabledControls(dlg), selected) << "back to browsing, the server selected";
     EXPECT_EQ(dlg.GetDefaultButton(), ui::IDOK);
 
-    ASSERT_TRUE(dlg.GetList(D::IDC_LIST).UserClickRow(1));
-    ASSERT_TRUE(dlg.UserClick(D::IDC_ADD));
+    ASSERT_TRUE(dlg.GetList(DlgFtpServers::IDC_LIST).UserClickRow(1));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_ADD));
     EXPECT_EQ(EnabledControls(dlg), editing) << "editing a new server";
-    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetSelectedCount(), 0);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_LABEL), "");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PORT), "21");
-    EXPECT_EQ(dlg.GetCheck(D::IDC_SFTP), 0);
-    ASSERT_TRUE(dlg.UserClick(D::IDC_CANCEL_EDIT));
+    EXPECT_EQ(dlg.GetList(DlgFtpServers::IDC_LIST).GetSelectedCount(), 0);
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_LABEL), "");
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_PORT), "21");
+    EXPECT_EQ(dlg.GetCheck(DlgFtpServers::IDC_SFTP), 0);
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_CANCEL_EDIT));
     EXPECT_EQ(EnabledControls(dlg), browsing);
 
     // Enter while browsing is OK.
@@ -148,40 +149,40 @@ TEST_F(DlgFtpServersTest, ChecksTheFieldsInOrder) {
     int32_t focus;
   };
   const Step steps[] = {
-      {D::IDC_PORT, "", "Label vide !", D::IDC_LABEL},
-      {D::IDC_LABEL, "   ", "Label vide !", D::IDC_LABEL},
-      {D::IDC_LABEL, "Club", "Utilisateur vide !", D::IDC_USER},
-      {D::IDC_USER, "jean", "Mot de passe vide !", D::IDC_PASSWORD},
-      {D::IDC_PASSWORD, "se;cret", "Mot de passe ne peut contenir ni tabulation ni \";\" !", D::IDC_PASSWORD},
-      {D::IDC_PASSWORD, "se\tcret", "Mot de passe ne peut contenir ni tabulation ni \";\" !", D::IDC_PASSWORD},
-      {D::IDC_PASSWORD, "secret", "Serveur vide !", D::IDC_SITE},
-      {D::IDC_SITE, "ftp.club.fr", "Port n'est pas une valeur valide !", D::IDC_PORT},
-      {D::IDC_DIRECTORY, "/a;b", "Directory ne peut contenir ni tabulation ni \";\" !", D::IDC_DIRECTORY},
-      {D::IDC_DIRECTORY, " /res ", "Port n'est pas une valeur valide !", D::IDC_PORT},
-      {D::IDC_PORT, "abc", "Port n'est pas une valeur valide !", D::IDC_PORT},
-      {D::IDC_PORT, "0", "Port n'est pas une valeur valide !", D::IDC_PORT},
-      {D::IDC_PORT, "65536", "Port n'est pas une valeur valide !", D::IDC_PORT},
-      {D::IDC_LABEL, "Cl;ub", "Label ne peut contenir ni tabulation ni \";\" !", D::IDC_LABEL},
-      {D::IDC_PORT, " 21 ", "Label ne peut contenir ni tabulation ni \";\" !", D::IDC_LABEL},
-      {D::IDC_LABEL, " Club ", nullptr, D::IDC_LIST},
+      {DlgFtpServers::IDC_PORT, "", "Label vide !", DlgFtpServers::IDC_LABEL},
+      {DlgFtpServers::IDC_LABEL, "   ", "Label vide !", DlgFtpServers::IDC_LABEL},
+      {DlgFtpServers::IDC_LABEL, "Club", "Utilisateur vide !", DlgFtpServers::IDC_USER},
+      {DlgFtpServers::IDC_USER, "jean", "Mot de passe vide !", DlgFtpServers::IDC_PASSWORD},
+      {DlgFtpServers::IDC_PASSWORD, "se;cret", "Mot de passe ne peut contenir ni tabulation ni \";\" !", DlgFtpServers::IDC_PASSWORD},
+      {DlgFtpServers::IDC_PASSWORD, "se\tcret", "Mot de passe ne peut contenir ni tabulation ni \";\" !", DlgFtpServers::IDC_PASSWORD},
+      {DlgFtpServers::IDC_PASSWORD, "secret", "Serveur vide !", DlgFtpServers::IDC_SITE},
+      {DlgFtpServers::IDC_SITE, "ftp.club.fr", "Port n'est pas une valeur valide !", DlgFtpServers::IDC_PORT},
+      {DlgFtpServers::IDC_DIRECTORY, "/a;b", "Directory ne peut contenir ni tabulation ni \";\" !", DlgFtpServers::IDC_DIRECTORY},
+      {DlgFtpServers::IDC_DIRECTORY, " /res ", "Port n'est pas une valeur valide !", DlgFtpServers::IDC_PORT},
+      {DlgFtpServers::IDC_PORT, "abc", "Port n'est pas une valeur valide !", DlgFtpServers::IDC_PORT},
+      {DlgFtpServers::IDC_PORT, "0", "Port n'est pas une valeur valide !", DlgFtpServers::IDC_PORT},
+      {DlgFtpServers::IDC_PORT, "65536", "Port n'est pas une valeur valide !", DlgFtpServers::IDC_PORT},
+      {DlgFtpServers::IDC_LABEL, "Cl;ub", "Label ne peut contenir ni tabulation ni \";\" !", DlgFtpServers::IDC_LABEL},
+      {DlgFtpServers::IDC_PORT, " 21 ", "Label ne peut contenir ni tabulation ni \";\" !", DlgFtpServers::IDC_LABEL},
+      {DlgFtpServers::IDC_LABEL, " Club ", nullptr, DlgFtpServers::IDC_LIST},
   };
   Run([&](ui::Dialog& dlg) {
-    ASSERT_TRUE(dlg.UserClick(D::IDC_PANEL));
-    ASSERT_TRUE(dlg.UserClick(D::IDC_ADD));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_PANEL));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_ADD));
     for (const Step& step : steps) {
       SCOPED_TRACE(step.refusal != nullptr ? step.refusal : "accepted");
       Type(dlg, step.field, step.text);
       if (step.refusal != nullptr) m_ui.QueueAnswer(ui::IDOK, step.refusal);
-      ASSERT_TRUE(dlg.UserClick(D::IDC_ACCEPT_EDIT));
+      ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_ACCEPT_EDIT));
       EXPECT_EQ(dlg.GetFocusItem(), step.focus);
       if (step.refusal != nullptr) {
         EXPECT_EQ(m_ui.Questions().back().text, step.refusal);
-        EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_ACCEPT_EDIT)) << "the edit goes on";
+        EXPECT_TRUE(dlg.IsItemEnabled(DlgFtpServers::IDC_ACCEPT_EDIT)) << "the edit goes on";
       }
     }
     EXPECT_EQ(Rows(dlg), (std::vector<std::string>{"Club"}));
-    EXPECT_TRUE(dlg.GetList(D::IDC_LIST).IsRowSelected(0));
-    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetFocusedRow(), 0);
+    EXPECT_TRUE(dlg.GetList(DlgFtpServers::IDC_LIST).IsRowSelected(0));
+    EXPECT_EQ(dlg.GetList(DlgFtpServers::IDC_LIST).GetFocusedRow(), 0);
     ASSERT_TRUE(dlg.UserClick(ui::IDOK));
   });
   EXPECT_EQ(testkit::ReadFile(ServersFile()), "Club\tftp.club.fr\tjean\tsecret\t/res\r\n");
@@ -198,14 +199,14 @@ TEST_F(DlgFtpServersTest, OkKeepsUnreadLinesAndGivesCheckedLabels) {
       [&](ui::Dialog& dlg) {
         EXPECT_EQ(Rows(dlg), (std::vector<std::string>{"Club", "Club", "Zed"}));
         int32_t state = -1;
-        ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+        ui::ListControl& list = dlg.GetList(DlgFtpServers::IDC_LIST);
         ASSERT_TRUE(list.GetRowSource()->GetCheck(0, 0, state));
         EXPECT_EQ(state, 2) << "the first Club";
         ASSERT_TRUE(list.GetRowSource()->GetCheck(1, 0, state));
         EXPECT_EQ(state, 0) << "the second Club";
         ASSERT_TRUE(list.UserClickRow(0));
-        ASSERT_TRUE(dlg.UserClick(D::IDC_PANEL));
-        EXPECT_EQ(dlg.GetItemText(D::IDC_SITE), "first");
+        ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_PANEL));
+        EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_SITE), "first");
         ASSERT_TRUE(list.UserClickCheck(2, 0));  // Zed
         ASSERT_TRUE(dlg.UserClick(ui::IDOK));
       },
@@ -221,13 +222,13 @@ TEST_F(DlgFtpServersTest, CancelAfterDeleteLeavesTheFile) {
   const std::string bytes = "A\th\tu\tp\td\nB\th\tSFTP\t22\tu\tp\t\n";
   testkit::WriteFile(ServersFile(), bytes);
   const int code = Run([&](ui::Dialog& dlg) {
-    ASSERT_TRUE(dlg.UserClick(D::IDC_PANEL));
-    ASSERT_TRUE(dlg.GetList(D::IDC_LIST).UserClickRow(0));
-    ASSERT_TRUE(dlg.UserClick(D::IDC_DELETE));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_PANEL));
+    ASSERT_TRUE(dlg.GetList(DlgFtpServers::IDC_LIST).UserClickRow(0));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_DELETE));
     EXPECT_EQ(Rows(dlg), (std::vector<std::string>{"B"}));
-    EXPECT_EQ(dlg.GetItemText(D::IDC_LABEL), "");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PORT), "21");
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_DELETE));
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_LABEL), "");
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_PORT), "21");
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgFtpServers::IDC_DELETE));
     ASSERT_TRUE(dlg.UserClick(ui::IDCANCEL));
   });
   EXPECT_EQ(code, ui::IDCANCEL);
@@ -238,29 +239,29 @@ TEST_F(DlgFtpServersTest, CancelAfterDeleteLeavesTheFile) {
 // hides them, narrows the window to the list and reads ">>". The dialog opens narrowed.
 TEST_F(DlgFtpServersTest, PanelButtonShowsAndHidesTheEditPanel) {
   Run([&](ui::Dialog& dlg) {
-    const std::vector<int32_t> panel = {D::IDC_PANEL_FRAME, D::IDC_LABEL,     D::IDC_SITE,
-                                        D::IDC_SFTP,        D::IDC_PORT,      D::IDC_USER,
-                                        D::IDC_PASSWORD,    D::IDC_DIRECTORY, D::IDC_ACCEPT_EDIT,
-                                        D::IDC_CANCEL_EDIT, D::IDC_ADD,       D::IDC_DELETE,
-                                        D::IDC_MODIFY};
+    const std::vector<int32_t> panel = {DlgFtpServers::IDC_PANEL_FRAME, DlgFtpServers::IDC_LABEL,     DlgFtpServers::IDC_SITE,
+                                        DlgFtpServers::IDC_SFTP,        DlgFtpServers::IDC_PORT,      DlgFtpServers::IDC_USER,
+                                        DlgFtpServers::IDC_PASSWORD,    DlgFtpServers::IDC_DIRECTORY, DlgFtpServers::IDC_ACCEPT_EDIT,
+                                        DlgFtpServers::IDC_CANCEL_EDIT, DlgFtpServers::IDC_ADD,       DlgFtpServers::IDC_DELETE,
+                                        DlgFtpServers::IDC_MODIFY};
     const auto shown = [&](bool expected) {
       for (int32_t id : panel) EXPECT_EQ(dlg.IsItemVisible(id), expected) << "control " << id;
-      EXPECT_TRUE(dlg.IsItemVisible(D::IDC_LIST));
+      EXPECT_TRUE(dlg.IsItemVisible(DlgFtpServers::IDC_LIST));
       EXPECT_TRUE(dlg.IsItemVisible(ui::IDOK));
       EXPECT_TRUE(dlg.IsItemVisible(ui::IDCANCEL));
     };
     shown(false);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PANEL), ">>");
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_PANEL), ">>");
     const int32_t narrow = dlg.GetWindowRect().Width();
 
-    ASSERT_TRUE(dlg.UserClick(D::IDC_PANEL));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_PANEL));
     shown(true);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PANEL), "<<");
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_PANEL), "<<");
     EXPECT_GT(dlg.GetWindowRect().Width(), narrow);
 
-    ASSERT_TRUE(dlg.UserClick(D::IDC_PANEL));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_PANEL));
     shown(false);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_PANEL), ">>");
+    EXPECT_EQ(dlg.GetItemText(DlgFtpServers::IDC_PANEL), ">>");
     EXPECT_EQ(dlg.GetWindowRect().Width(), narrow);
     ASSERT_TRUE(dlg.UserClick(ui::IDCANCEL));
   });
@@ -273,9 +274,9 @@ TEST_F(DlgFtpServersTest, FailedWriteShowsTheErrorWithThePath) {
   testkit::WriteFile(ServersFile(), bytes);
   const std::filesystem::path folder = std::filesystem::path(ServersFile()).parent_path();
   Run([&](ui::Dialog& dlg) {
-    ASSERT_TRUE(dlg.UserClick(D::IDC_PANEL));
-    ASSERT_TRUE(dlg.GetList(D::IDC_LIST).UserClickRow(0));
-    ASSERT_TRUE(dlg.UserClick(D::IDC_DELETE));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_PANEL));
+    ASSERT_TRUE(dlg.GetList(DlgFtpServers::IDC_LIST).UserClickRow(0));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_DELETE));
     {
       testkit::ReadOnlyFolder readOnly(folder);
       m_ui.QueueAnswer(ui::IDOK, ServersFile());
@@ -291,15 +292,15 @@ TEST_F(DlgFtpServersTest, FailedWriteShowsTheErrorWithThePath) {
 TEST_F(DlgFtpServersTest, DoubleClickEditsWhenThePanelIsShown) {
   testkit::WriteFile(ServersFile(), "A\th\tu\tp\td\r\n");
   Run([&](ui::Dialog& dlg) {
-    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+    ui::ListControl& list = dlg.GetList(DlgFtpServers::IDC_LIST);
     ASSERT_TRUE(list.UserClickRow(0));
     list.UserDoubleClickRow(0);
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_ACCEPT_EDIT)) << "panel hidden";
-    ASSERT_TRUE(dlg.UserClick(D::IDC_PANEL));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgFtpServers::IDC_ACCEPT_EDIT)) << "panel hidden";
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_PANEL));
     list.UserDoubleClickRow(0);
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_ACCEPT_EDIT)) << "panel shown";
-    EXPECT_EQ(dlg.GetFocusItem(), D::IDC_LABEL);
-    ASSERT_TRUE(dlg.UserClick(D::IDC_CANCEL_EDIT));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgFtpServers::IDC_ACCEPT_EDIT)) << "panel shown";
+    EXPECT_EQ(dlg.GetFocusItem(), DlgFtpServers::IDC_LABEL);
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_CANCEL_EDIT));
     ASSERT_TRUE(dlg.UserClick(ui::IDCANCEL));
   });
 }

@@ -16,18 +16,18 @@
 
 namespace {
 
-using D = CDlgFfaPoints;
+using DlgFfaPoints = CDlgFfaPoints;
 
 class FfaPointsTest : public fedtest::FederationTest {
  protected:
   void SetUp() override {
     FederationTest::SetUp();
     FreePointsTables();
-    D::ForgetExportFolder();
+    DlgFfaPoints::ForgetExportFolder();
   }
   void TearDown() override {
     FreePointsTables();
-    D::ForgetExportFolder();
+    DlgFfaPoints::ForgetExportFolder();
     FederationTest::TearDown();
   }
   // The points file in the data folder's "Data", read at the next use.
@@ -260,15 +260,15 @@ TEST_F(FfaPointsTest, TheWindowShowsRecomputesAndExports) {
 
   const std::string exported = (m_program.Path() / "points").string();
   m_ui.QueueFile(exported);
-  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& dlg) {
-    auto& d = static_cast<D&>(dlg);
+  m_ui.QueueDialog(DlgFfaPoints::IDD, [&](ui::Dialog& dlg) {
+    auto& d = static_cast<DlgFfaPoints&>(dlg);
     EXPECT_EQ(d.GetWindowText(), "Points FFA");
-    EXPECT_EQ(d.GetCheck(D::IDC_LICENSED_ONLY), 1);
-    EXPECT_EQ(d.GetItemText(D::IDC_PARTICIPATION), "5");
-    EXPECT_EQ(d.GetItemText(D::IDC_SPORT), "45");
-    EXPECT_EQ(d.GetItemText(D::IDC_TOTAL), "50");
-    EXPECT_EQ(d.GetItemText(D::IDC_RACE), "10 km de Rennes");
-    ui::ListControl& list = d.GetList(D::IDC_LIST);
+    EXPECT_EQ(d.GetCheck(DlgFfaPoints::IDC_LICENSED_ONLY), 1);
+    EXPECT_EQ(d.GetItemText(DlgFfaPoints::IDC_PARTICIPATION), "5");
+    EXPECT_EQ(d.GetItemText(DlgFfaPoints::IDC_SPORT), "45");
+    EXPECT_EQ(d.GetItemText(DlgFfaPoints::IDC_TOTAL), "50");
+    EXPECT_EQ(d.GetItemText(DlgFfaPoints::IDC_RACE), "10 km de Rennes");
+    ui::ListControl& list = d.GetList(DlgFfaPoints::IDC_LIST);
     ASSERT_EQ(list.GetColumnCount(), 3);
     EXPECT_EQ(list.GetColumn(0).title, "Catégorie");
     EXPECT_EQ(list.GetColumn(1).align, ui::ListAlign::Right);
@@ -279,17 +279,17 @@ TEST_F(FfaPointsTest, TheWindowShowsRecomputesAndExports) {
     EXPECT_EQ(list.GetCellText(1, 1), "1");
     EXPECT_EQ(list.GetCellText(1, 2), "20");
 
-    EXPECT_TRUE(d.UserClick(D::IDC_LICENSED_ONLY));
-    EXPECT_EQ(d.GetItemText(D::IDC_PARTICIPATION), "9");
-    EXPECT_EQ(d.GetItemText(D::IDC_SPORT), "75");
-    EXPECT_EQ(d.GetItemText(D::IDC_TOTAL), "84");
+    EXPECT_TRUE(d.UserClick(DlgFfaPoints::IDC_LICENSED_ONLY));
+    EXPECT_EQ(d.GetItemText(DlgFfaPoints::IDC_PARTICIPATION), "9");
+    EXPECT_EQ(d.GetItemText(DlgFfaPoints::IDC_SPORT), "75");
+    EXPECT_EQ(d.GetItemText(DlgFfaPoints::IDC_TOTAL), "84");
     ASSERT_EQ(list.GetItemCount(), 3);
     EXPECT_EQ(list.GetCellText(0, 0), "Cadettes");
 
-    EXPECT_TRUE(d.UserClick(D::IDC_EXPORT));
+    EXPECT_TRUE(d.UserClick(DlgFfaPoints::IDC_EXPORT));
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
-  D dlg;
+  DlgFfaPoints dlg;
   dlg.SetRace(&m_race);
   dlg.SetRunners(&m_runners);
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
@@ -305,11 +305,11 @@ TEST_F(FfaPointsTest, AnExportThatCannotBeWrittenIsTold) {
   const std::string exported = (m_program.Path() / "missing" / "points.txt").string();
   m_ui.QueueFile(exported);
   m_ui.QueueAnswer(ui::IDOK, "Erreur création de fichier\n" + exported);
-  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
-    EXPECT_TRUE(d.UserClick(D::IDC_EXPORT));
+  m_ui.QueueDialog(DlgFfaPoints::IDD, [&](ui::Dialog& d) {
+    EXPECT_TRUE(d.UserClick(DlgFfaPoints::IDC_EXPORT));
     EXPECT_TRUE(d.PressEscape());
   });
-  D dlg;
+  DlgFfaPoints dlg;
   dlg.SetRace(&m_race);
   dlg.SetRunners(&m_runners);
   EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);

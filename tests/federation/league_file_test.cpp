@@ -17,7 +17,7 @@
 
 namespace {
 
-using D = CDlgLeague;
+using DlgLeague = CDlgLeague;
 
 const char* const kNoNationalFile =
     "Vous ne disposez pas du fichier des licenciés FFA\nou il n'est pas situé dans le bon "
@@ -109,7 +109,7 @@ TEST_F(LeagueFileTest, FailuresLeaveTheEarlierFile) {
 
 // The command: the dialog, then the file, and the two messages of a failure.
 TEST_F(LeagueFileTest, TheCommandTellsAFailureAfterItsCause) {
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& d) { EXPECT_TRUE(d.PressEnter()); });
+  m_ui.QueueDialog(DlgLeague::IDD, [](ui::Dialog& d) { EXPECT_TRUE(d.PressEnter()); });
   m_ui.QueueAnswer(ui::IDYES, "Etes vous d'accord ?");
   m_ui.QueueAnswer(ui::IDOK, kNoNationalFile);
   m_ui.QueueAnswer(ui::IDOK, "Erreur de création du fichier Ligue");
@@ -123,14 +123,15 @@ TEST_F(LeagueFileTest, TheDialogListsTheLeagueRowsAndAsksBeforeWriting) {
   m_ui.QueueAnswer(ui::IDNO, "Cette opération va créer le fichier\n" + m_folders.common +
                                  "/flist67.fhs\nEtes vous d'accord ?");
   m_ui.QueueAnswer(ui::IDYES);
-  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgLeague::IDD, [&](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Création fichier ligue");
     std::vector<std::string> rows;
-    for (int32_t i = 0; i < d.GetCount(D::IDC_LEAGUE); ++i) rows.push_back(d.GetString(D::IDC_LEAGUE, i));
+    for (int32_t i = 0; i < d.GetCount(DlgLeague::IDC_LEAGUE); ++i)
+      rows.push_back(d.GetString(DlgLeague::IDC_LEAGUE, i));
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front(), "Ligue Alsace");
-    EXPECT_EQ(d.GetCurSel(D::IDC_LEAGUE), 0);
-    EXPECT_EQ(d.GetCheck(D::IDC_CHILDREN), 0);
+    EXPECT_EQ(d.GetCurSel(DlgLeague::IDC_LEAGUE), 0);
+    EXPECT_EQ(d.GetCheck(DlgLeague::IDC_CHILDREN), 0);
     const auto has = [&](const std::string& text) {
       return std::find(rows.begin(), rows.end(), text) != rows.end();
     };
@@ -140,16 +141,16 @@ TEST_F(LeagueFileTest, TheDialogListsTheLeagueRowsAndAsksBeforeWriting) {
     EXPECT_FALSE(has("Ligue National FFA")) << "the national file is no league";
     EXPECT_FALSE(has("Logica National FFA"));
 
-    d.SetCurSel(D::IDC_LEAGUE, -1);
+    d.SetCurSel(DlgLeague::IDC_LEAGUE, -1);
     EXPECT_TRUE(d.PressEnter());
     EXPECT_FALSE(d.HasEnded()) << "no league chosen";
-    d.SetCurSel(D::IDC_LEAGUE, 0);
-    EXPECT_TRUE(d.UserClick(D::IDC_CHILDREN));
+    d.SetCurSel(DlgLeague::IDC_LEAGUE, 0);
+    EXPECT_TRUE(d.UserClick(DlgLeague::IDC_CHILDREN));
     EXPECT_TRUE(d.PressEnter());
     EXPECT_FALSE(d.HasEnded()) << "No keeps it open";
     EXPECT_TRUE(d.PressEnter());
   });
-  D dlg;
+  DlgLeague dlg;
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
   EXPECT_EQ(dlg.GetFileName(), "flist67.fhs");
   EXPECT_EQ(dlg.GetLeague(), "ALS");

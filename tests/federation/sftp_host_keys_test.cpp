@@ -34,7 +34,7 @@
 
 namespace {
 
-using D = CDlgFtpServers;
+using DlgFtpServers = CDlgFtpServers;
 
 using fedtest::SshServer;
 
@@ -51,7 +51,7 @@ std::string KeygenFingerprint(const std::string& keyFile) {
   return fingerprint;
 }
 
-unsigned ModeOf(const std::string& path) {
+unsigned SftpHostKeysModeOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
   return st.st_mode & 0777;
@@ -86,30 +86,31 @@ class SftpHostKeyTest : public ::testing::Test {
   // Adds an SFTP server "Secure" on loopback at `port` through "Ajouter" and "Valider
   // l'édition", then `then`, then OK.
   void AddServer(int port, const std::function<void(ui::Dialog&)>& then = {}) {
-    m_ui.QueueDialog(D::IDD, [&](ui::Dialog& dlg) {
-      ASSERT_TRUE(dlg.UserClick(D::IDC_PANEL));
-      ASSERT_TRUE(dlg.UserClick(D::IDC_ADD));
-      ASSERT_TRUE(dlg.UserType(D::IDC_LABEL, "Secure"));
-      ASSERT_TRUE(dlg.UserType(D::IDC_SITE, "127.0.0.1"));
-      ASSERT_TRUE(dlg.UserClick(D::IDC_SFTP));
-      dlg.SetItemText(D::IDC_PORT, "");
-      ASSERT_TRUE(dlg.UserType(D::IDC_PORT, std::to_string(port)));
-      ASSERT_TRUE(dlg.UserType(D::IDC_USER, "jean"));
-      ASSERT_TRUE(dlg.UserType(D::IDC_PASSWORD, "secret"));
-      ASSERT_TRUE(dlg.UserClick(D::IDC_ACCEPT_EDIT));
-      EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_ACCEPT_EDIT)) << "the entry is kept whatever the key";
+    m_ui.QueueDialog(DlgFtpServers::IDD, [&](ui::Dialog& dlg) {
+      ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_PANEL));
+      ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_ADD));
+      ASSERT_TRUE(dlg.UserType(DlgFtpServers::IDC_LABEL, "Secure"));
+      ASSERT_TRUE(dlg.UserType(DlgFtpServers::IDC_SITE, "127.0.0.1"));
+      ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_SFTP));
+      dlg.SetItemText(DlgFtpServers::IDC_PORT, "");
+      ASSERT_TRUE(dlg.UserType(DlgFtpServers::IDC_PORT, std::to_string(port)));
+      ASSERT_TRUE(dlg.UserType(DlgFtpServers::IDC_USER, "jean"));
+      ASSERT_TRUE(dlg.UserType(DlgFtpServers::IDC_PASSWORD, "secret"));
+      ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_ACCEPT_EDIT));
+      EXPECT_FALSE(dlg.IsItemEnabled(DlgFtpServers::IDC_ACCEPT_EDIT))
+          << "the entry is kept whatever the key";
       if (then) then(dlg);
       ASSERT_TRUE(dlg.UserClick(ui::IDOK));
     });
-    D dlg;
+    DlgFtpServers dlg;
     EXPECT_EQ(dlg.DoModal(), ui::IDOK);
   }
 
   // Selects "Secure" and accepts it again unchanged.
   static void ValidateAgain(ui::Dialog& dlg) {
-    ASSERT_TRUE(dlg.GetList(D::IDC_LIST).UserClickRow(0));
-    ASSERT_TRUE(dlg.UserClick(D::IDC_MODIFY));
-    ASSERT_TRUE(dlg.UserClick(D::IDC_ACCEPT_EDIT));
+    ASSERT_TRUE(dlg.GetList(DlgFtpServers::IDC_LIST).UserClickRow(0));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_MODIFY));
+    ASSERT_TRUE(dlg.UserClick(DlgFtpServers::IDC_ACCEPT_EDIT));
   }
 
   testkit::DataRoot m_root;
@@ -137,7 +138,7 @@ TEST_F(SftpHostKeyTest, UnknownKeyIsAskedOnceAndStoredOnYes) {
     EXPECT_EQ(CountLines(stored), 1) << stored;
     EXPECT_EQ(stored.rfind("[127.0.0.1]:" + std::to_string(sshd.Port()) + " ssh-ed25519 ", 0), 0u)
         << stored;
-    EXPECT_EQ(ModeOf(KnownHosts()), 0600u);
+    EXPECT_EQ(SftpHostKeysModeOf(KnownHosts()), 0600u);
 
     ValidateAgain(dlg);  // a question now would be one nobody answered
     EXPECT_EQ(m_ui.Questions().size(), 1u);

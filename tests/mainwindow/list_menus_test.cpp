@@ -42,7 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace runner_menu;
 
-constexpr int32_t Id(int32_t code) { return code + CMenuOp::kFirstId; }
+constexpr int32_t ListMenusId(int32_t code) { return code + CMenuOp::kFirstId; }
 
 RunnerMenuDialogs WithInsert(InsertDetectionsDialog dialog) {
   RunnerMenuDialogs dialogs;
@@ -60,7 +60,7 @@ RunnerMenuDialogs WithRunnerDetections(RunnerDetectionsDialog dialog) {
   return dialogs;
 }
 
-CChrono Time(int h, int m, int s, int ms = 0) {
+CChrono ListMenusTime(int h, int m, int s, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
@@ -143,11 +143,11 @@ class ListMenuTest : public ::testing::Test {
   // (0: none expected).
   ListMenuOutcome Choose(int32_t code, int answer = ui::IDYES) {
     const ui::Menu menu = BuildMenu();
-    const ui::MenuItem* item = menu.FindItem(Id(code));
+    const ui::MenuItem* item = menu.FindItem(ListMenusId(code));
     EXPECT_NE(item, nullptr) << code;
     if (item == nullptr) return {};
     EXPECT_TRUE(item->enabled) << code;
-    const CMenuOp* op = FindMenuOp(Id(code));
+    const CMenuOp* op = FindMenuOp(ListMenusId(code));
     EXPECT_NE(op, nullptr);
     const std::string text = op->GetText();
     ClearMenuOps();
@@ -188,19 +188,19 @@ TEST_F(ListMenuTest, TwoSelectedGreyEditAndDetectionsAndNameTheDeleteInThePlural
       WithRunnerDetections([](const CRunner&, std::vector<CIntermChrono>&) { return true; }));
   SelectBibs({1, 2});
   ui::Menu menu = BuildMenu();
-  EXPECT_FALSE(menu.FindItem(Id(kEdit))->enabled);
-  EXPECT_FALSE(menu.FindItem(Id(kDetections))->enabled);
-  EXPECT_EQ(menu.FindItem(Id(kDelete))->text, "Supprimer le(s) coureur(s)");
-  EXPECT_TRUE(menu.FindItem(Id(kDelete))->enabled);
+  EXPECT_FALSE(menu.FindItem(ListMenusId(kEdit))->enabled);
+  EXPECT_FALSE(menu.FindItem(ListMenusId(kDetections))->enabled);
+  EXPECT_EQ(menu.FindItem(ListMenusId(kDelete))->text, "Supprimer le(s) coureur(s)");
+  EXPECT_TRUE(menu.FindItem(ListMenusId(kDelete))->enabled);
   SelectBibs({1});
   menu = BuildMenu();
-  EXPECT_TRUE(menu.FindItem(Id(kEdit))->enabled);
-  EXPECT_TRUE(menu.FindItem(Id(kDetections))->enabled);
-  EXPECT_EQ(menu.FindItem(Id(kDetections))->text, "Détections du coureur...\tF2");
-  EXPECT_EQ(menu.FindItem(Id(kDelete))->text, "Supprimer le coureur");
+  EXPECT_TRUE(menu.FindItem(ListMenusId(kEdit))->enabled);
+  EXPECT_TRUE(menu.FindItem(ListMenusId(kDetections))->enabled);
+  EXPECT_EQ(menu.FindItem(ListMenusId(kDetections))->text, "Détections du coureur...\tF2");
+  EXPECT_EQ(menu.FindItem(ListMenusId(kDelete))->text, "Supprimer le coureur");
   // Items whose dialog is not installed cannot be chosen.
-  EXPECT_FALSE(menu.FindItem(Id(kInsertDetections))->enabled);
-  EXPECT_FALSE(menu.FindItem(Id(kHandicap))->enabled);
+  EXPECT_FALSE(menu.FindItem(ListMenusId(kInsertDetections))->enabled);
+  EXPECT_FALSE(menu.FindItem(ListMenusId(kHandicap))->enabled);
 }
 
 TEST_F(ListMenuTest, TheCategorySubMenuNeedsOneTableAndASelection) {
@@ -246,7 +246,7 @@ TEST_F(ListMenuTest, TheCategorySubMenuNeedsOneTableAndASelection) {
     if (sub != nullptr) {
       EXPECT_EQ(Texts(*sub), (std::vector<std::string>{"Changer en SE  (Senior)",
                                                        "Changer en ES  (Espoir)"}));
-      EXPECT_EQ(sub->subMenu[1].id, Id(kCategoryFirst + 3));
+      EXPECT_EQ(sub->subMenu[1].id, ListMenusId(kCategoryFirst + 3));
     }
   }
   // With categories separated by sex there is none either.
@@ -274,13 +274,14 @@ TEST_F(ListMenuTest, UserFieldsOfferTheirDefaultTheirValuesOrATypedValue) {
                                 "Taille\t Donner la valeur ", "Taille\t Donner la valeur C",
                                 "Repas\t Donner la valeur par défaut (<vide>)",
                                 "Repas\t Saisir une valeur"}));
-  EXPECT_NE(menu.FindItem(Id(6000 + 4)), nullptr) << "the fourth value";
-  EXPECT_NE(menu.FindItem(Id(6000 + 4000 + 99)), nullptr);
+  EXPECT_NE(menu.FindItem(ListMenusId(6000 + 4)), nullptr) << "the fourth value";
+  EXPECT_NE(menu.FindItem(ListMenusId(6000 + 4000 + 99)), nullptr);
   // The markers sub-menu ends with one item per labelled field.
   const ui::MenuItem* markers = SubMenu(menu, "Changer d'Organisme");
   ASSERT_NE(markers, nullptr);
   EXPECT_EQ(Texts(*markers).back(), "Donner la valeur de #U5 (Repas)");
-  EXPECT_EQ(menu.FindItem(Id(kMarkerFromField + 4))->text, "Donner la valeur de #U5 (Repas)");
+  EXPECT_EQ(menu.FindItem(ListMenusId(kMarkerFromField + 4))->text,
+            "Donner la valeur de #U5 (Repas)");
   // Without any label there is no user-field sub-menu.
   for (auto& desc : m_doc.m_userFieldDescs) desc.m_strLabel.clear();
   EXPECT_EQ(SubMenu(BuildMenu(), "Champs #Utilisateurs"), nullptr);
@@ -335,14 +336,14 @@ TEST_F(ListMenuTest, CodesStayUniqueWithFiveThousandClubsAndMarkers) {
   // The licence types come after the last marker, and the last licence type is found again.
   EXPECT_EQ(m_lists.licenceFirst, kClubFirst + 5003 + 1 + 5000);
   const int32_t lastLicence = m_lists.licenceFirst + static_cast<int32_t>(GetLicenseTypes().size()) - 1;
-  ASSERT_NE(FindMenuOp(Id(lastLicence)), nullptr);
-  EXPECT_EQ(FindMenuOp(Id(lastLicence))->GetOperationIndex(), lastLicence);
+  ASSERT_NE(FindMenuOp(ListMenusId(lastLicence)), nullptr);
+  EXPECT_EQ(FindMenuOp(ListMenusId(lastLicence))->GetOperationIndex(), lastLicence);
   // A code given twice is refused.
   std::vector<ui::MenuItem> extra;
   EXPECT_EQ(AddMenuOp(extra, kMenuOpEnabled, kEdit, "again"), nullptr);
   EXPECT_TRUE(extra.empty());
   ClearMenuOps();
-  EXPECT_EQ(FindMenuOp(Id(kEdit)), nullptr);
+  EXPECT_EQ(FindMenuOp(ListMenusId(kEdit)), nullptr);
   EXPECT_EQ(FindMenuOp(0), nullptr);
 }
 
@@ -350,7 +351,7 @@ TEST_F(ListMenuTest, CodesStayUniqueWithFiveThousandClubsAndMarkers) {
 
 TEST_F(ListMenuTest, NoChangesNothingAndTheBibResetWarnsAboutTimes) {
   CRunner& runner = AddRunner(12);
-  runner.SetRawTime(Time(1, 2, 3));
+  runner.SetRawTime(ListMenusTime(1, 2, 3));
   Open();
   SelectBibs({12});
   const ListMenuOutcome no = Choose(kResetBib, ui::IDNO);
@@ -567,7 +568,7 @@ class InsertedDetectionsTest : public ListMenuTest {
     race.m_wDetectorCount = 2;
     CChrono midnight;
     midnight.SetToStartOfToday();
-    race.m_startTime = midnight + Time(9, 0, 0);
+    race.m_startTime = midnight + ListMenusTime(9, 0, 0);
     AddRunner(12, 0, "DOUZE");
     AddRunner(7, 0, "SEPT");
   }
@@ -604,7 +605,7 @@ class InsertedDetectionsTest : public ListMenuTest {
 };
 
 TEST_F(InsertedDetectionsTest, OneLinePerBibInSelectionOrder) {
-  EXPECT_EQ(FormatInsertedDetections({12, 7}, "31", Time(10, 0, 0)),
+  EXPECT_EQ(FormatInsertedDetections({12, 7}, "31", ListMenusTime(10, 0, 0)),
             (std::vector<std::string>{"AddDozClock(1 31 12 1 10:00:00.00)",
                                       "AddDozClock(1 31 7 1 10:00:00.00)"}));
   Open();
@@ -612,7 +613,7 @@ TEST_F(InsertedDetectionsTest, OneLinePerBibInSelectionOrder) {
   SelectBibs({12, 7});
   const std::vector<int32_t> bibs = SelectedBibs();
   ASSERT_EQ(bibs.size(), 2u);
-  Insert("31", Time(10, 0, 0));
+  Insert("31", ListMenusTime(10, 0, 0));
   std::vector<std::string> expected;
   for (int32_t bib : bibs)
     expected.push_back("AddDozClock(1 31 " + std::to_string(bib) + " 1 10:00:00.00)");
@@ -628,7 +629,7 @@ TEST_F(InsertedDetectionsTest, WithAChipTableLoadedBothPassingsLand) {
   ASSERT_EQ(LoadChipTable(table.string()), 1);
   Open();
   SelectBibs({12, 7});
-  Insert("31", Time(10, 0, 0));
+  Insert("31", ListMenusTime(10, 0, 0));
   RunQueue();
   CDocLocker lock("test");
   for (int32_t bib : {12, 7}) {
@@ -636,7 +637,7 @@ TEST_F(InsertedDetectionsTest, WithAChipTableLoadedBothPassingsLand) {
     const CRunner* runner = m_doc.FindRunnerWithBib(bib);
     ASSERT_EQ(runner->m_passings.size(), 1u);
     EXPECT_EQ(runner->m_passings[0]->m_strDetector, "31");
-    EXPECT_EQ(runner->m_passings[0]->m_time, Time(10, 0, 0));
+    EXPECT_EQ(runner->m_passings[0]->m_time, ListMenusTime(10, 0, 0));
   }
   EXPECT_NE(m_frame->GetStatusText(0).find("acceptée"), std::string::npos)
       << m_frame->GetStatusText(0);
@@ -652,7 +653,7 @@ TEST_F(InsertedDetectionsTest, RefusedIdsQueueNothing) {
     EXPECT_FALSE(CheckDetectorIdText(id, reason));
     EXPECT_FALSE(reason.empty());
     m_backend.QueueAnswer(ui::IDOK, "identifiant");
-    Insert(id, Time(10, 0, 0));
+    Insert(id, ListMenusTime(10, 0, 0));
     EXPECT_EQ(GetQueuedDetectionCommandCount(), 0);
   }
   std::string reason;
@@ -664,7 +665,7 @@ TEST_F(InsertedDetectionsTest, ARefusedLineIsReported) {
   Open();
   SelectBibs({12, 7});
   SetDetectionServerSuspended(true);
-  Insert("31", Time(10, 0, 0));
+  Insert("31", ListMenusTime(10, 0, 0));
   RunQueue();
   SetDetectionServerSuspended(false);
   const std::string status = m_frame->GetStatusText(0);
@@ -696,7 +697,7 @@ TEST_F(ListMenuTest, ARightClickOpensTheMenuOfTheListShown) {
   AddRunner(2);
   Open();
   SelectBibs({1, 2});
-  m_backend.QueueMenuChoice(Id(kMarkFirst));  // disqualified
+  m_backend.QueueMenuChoice(ListMenusId(kMarkFirst));  // disqualified
   m_backend.QueueAnswer(ui::IDYES, "Marquer Disqualifié\nCette opération concerne 2 coureur(s)");
   ASSERT_TRUE(List().UserContextMenu(0, {100, 100}));
   EXPECT_EQ(Runner(0).m_bDisqualified, 1);
@@ -723,9 +724,9 @@ TEST_F(ListMenuTest, ClubMenuWithNothingSelectedGreysEditAndDelete) {
   ClearMenuOps();
   ui::Menu menu;
   ASSERT_TRUE(BuildClubMenu(View().GetSelectedCount(), menu));
-  EXPECT_FALSE(menu.FindItem(Id(club_menu::kEdit))->enabled);
-  EXPECT_FALSE(menu.FindItem(Id(club_menu::kDelete))->enabled);
-  EXPECT_TRUE(menu.FindItem(Id(club_menu::kInclude))->enabled);
+  EXPECT_FALSE(menu.FindItem(ListMenusId(club_menu::kEdit))->enabled);
+  EXPECT_FALSE(menu.FindItem(ListMenusId(club_menu::kDelete))->enabled);
+  EXPECT_TRUE(menu.FindItem(ListMenusId(club_menu::kInclude))->enabled);
   ClearMenuOps();
   // An inclusion then asks about 0 clubs and changes nothing.
   m_backend.QueueAnswer(ui::IDYES, "concerne 0 clubs(s)");
@@ -745,8 +746,8 @@ TEST_F(ListMenuTest, ClubMenuDeletesThreeAfterOneQuestion) {
   ClearMenuOps();
   ui::Menu menu;
   ASSERT_TRUE(BuildClubMenu(3, menu));
-  EXPECT_FALSE(menu.FindItem(Id(club_menu::kEdit))->enabled);
-  EXPECT_TRUE(menu.FindItem(Id(club_menu::kDelete))->enabled);
+  EXPECT_FALSE(menu.FindItem(ListMenusId(club_menu::kEdit))->enabled);
+  EXPECT_TRUE(menu.FindItem(ListMenusId(club_menu::kDelete))->enabled);
   ClearMenuOps();
   m_backend.QueueAnswer(ui::IDYES, "concerne 3 clubs(s)");
   const ListMenuOutcome outcome =
@@ -762,7 +763,7 @@ TEST_F(ListMenuTest, ClubExclusionRepaintsAndMarksModified) {
   Open();
   ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_CLUBS));
   View().SelectObjects({m_doc.GetTeamList()[2].get()});
-  m_backend.QueueMenuChoice(Id(club_menu::kExclude));
+  m_backend.QueueMenuChoice(ListMenusId(club_menu::kExclude));
   m_backend.QueueAnswer(ui::IDYES, "concerne 1 clubs(s)");
   ASSERT_TRUE(List().UserContextMenu(0, {10, 10}));
   EXPECT_EQ(m_doc.GetTeamList()[2]->m_bInTeamRanking, 0);
@@ -787,10 +788,12 @@ class NavigationTest : public ListMenuTest {
     race.m_wDetectorCount = 2;
     for (int32_t bib = 1; bib <= 6; ++bib) {
       CRunner& runner = AddRunner(bib);
-      runner.m_passings.push_back(std::make_unique<CIntermChrono>(Time(9, 0, 0), "S", 1));
-      runner.m_passings.push_back(std::make_unique<CIntermChrono>(Time(10, 0, bib), "A", 1));
+      runner.m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(9, 0, 0), "S", 1));
+      runner.m_passings.push_back(
+          std::make_unique<CIntermChrono>(ListMenusTime(10, 0, bib), "A", 1));
       if (bib == 3 || bib == 5)
-        runner.m_passings.push_back(std::make_unique<CIntermChrono>(Time(10, 5, bib), "A", 1));
+        runner.m_passings.push_back(
+            std::make_unique<CIntermChrono>(ListMenusTime(10, 5, bib), "A", 1));
     }
   }
   // As the user sees it: the states of the commands once a menu of the bar opens.
@@ -948,7 +951,8 @@ TEST_F(NavigationTest, TheAnswersFollowTheRunnersThroughTheRaceFilter) {
   // Bib 6 given a second arrival and the list refreshed as an edit does; its race alone.
   {
     CDocLocker lock("test");
-    Runner(5).m_passings.push_back(std::make_unique<CIntermChrono>(Time(10, 9, 0), "A", 1));
+    Runner(5).m_passings.push_back(
+        std::make_unique<CIntermChrono>(ListMenusTime(10, 9, 0), "A", 1));
   }
   View().RefreshView(true);
   filter(first);
@@ -965,7 +969,7 @@ TEST_F(NavigationTest, PodiumsOfEveryCategorySelected) {
   for (int32_t i = 0; i < 10; ++i) {
     CRunner& runner = AddRunner(100 + i, 1);
     runner.SetCategory(static_cast<uint16_t>(i < 5 ? 7 : 8));
-    runner.SetRawTime(Time(1, 0, i));
+    runner.SetRawTime(ListMenusTime(1, 0, i));
   }
   Open();
   ASSERT_TRUE(m_frame->UserKey(ui::ACC_CTRL | ui::ACC_SHIFT, 'A'));

@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The list view as the frame reads it.
-class FakeWindows : public IDocumentWindows {
+class FrameListWindows : public IDocumentWindows {
  public:
   bool HasMainView() const override { return true; }
   int32_t GetViewType() const override { return viewType; }
@@ -97,7 +97,7 @@ class MainFrameTest : public ::testing::Test {
   ui::ScopedBackend installed{backend};
   OneMonitor monitors;
   CRimboDoc doc;
-  FakeWindows windows;
+  FrameListWindows windows;
 };
 
 TEST(MainFramePanes, TheCountPaneNamesTheRowsOfTheList) {

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A view of rows of runners that records what the timers ask of it.
-class FakeView : public IViewTimerHost {
+class TimerRowsView : public IViewTimerHost {
  public:
   int32_t GetViewType() const override { return viewType; }
   void RepaintMarkedRows() override { ++markPasses; }
@@ -58,7 +58,7 @@ class ViewTimersTest : public ::testing::Test {
   ui::headless::HeadlessBackend backend;
   ui::ScopedBackend installed{backend};
   CRimboDoc doc;
-  FakeView view;
+  TimerRowsView view;
 };
 
 TEST_F(ViewTimersTest, ABurstOfDetectionsIsRankedOnceTheyPause) {

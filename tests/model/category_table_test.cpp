@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string FixturePath(const char* name) { return (testkit::DataDir() / "model" / name).string(); }
+std::string CategoryTableFixturePath(const char* name) {
+  return (testkit::DataDir() / "model" / name).string();
+}
 
 // Every test gets its own settings and a clock in 2025.
 class CategoryTableTest : public ::testing::Test {
@@ -54,7 +56,8 @@ TEST_F(CategoryTableTest, FileWithChangeDateAndTabs) {
   CCategoryTable table;
   table.SetUseBirthYears(false);
   table.SetRankingCategory(0, 1, 0);
-  ASSERT_TRUE(table.LoadFromFile(FixturePath("categories-with-change-date.dat"), 2025, 9, 15));
+  ASSERT_TRUE(
+      table.LoadFromFile(CategoryTableFixturePath("categories-with-change-date.dat"), 2025, 9, 15));
   EXPECT_EQ(table.GetChangeDate(), 901);
   EXPECT_FALSE(table.UseBirthYears()) << "the flag is not the file's";
 
@@ -97,7 +100,8 @@ TEST_F(CategoryTableTest, FileWithChangeDateAndTabs) {
 TEST_F(CategoryTableTest, FileWithoutChangeDateUsesTheCalendarYear) {
   EXPECT_TRUE(WriteSettingInt("Settings", "CATEGORY_CHANGE_DATE", 901));
   CCategoryTable table;
-  ASSERT_TRUE(table.LoadFromFile(FixturePath("categories-no-change-date.dat"), 2025, 9, 15));
+  ASSERT_TRUE(
+      table.LoadFromFile(CategoryTableFixturePath("categories-no-change-date.dat"), 2025, 9, 15));
   EXPECT_EQ(table.GetChangeDate(), 1301);
   EXPECT_EQ(table.GetName(0, 0), "Cadet");
   EXPECT_EQ(table.GetYearFrom(0, 0), 2008);

@@ -27,7 +27,7 @@ CChrono Raw(int32_t seconds, uint16_t ms = 0, uint16_t days = 0) {
   return c;
 }
 
-::testing::AssertionResult Fields(const CChrono& c, int32_t seconds, uint16_t ms,
+::testing::AssertionResult ChronoFields(const CChrono& c, int32_t seconds, uint16_t ms,
                                   int32_t days = 0) {
   if (c.GetSecondsField() == seconds && c.GetMilliseconds() == ms && c.GetDayCount() == days) {
     return ::testing::AssertionSuccess();
@@ -380,7 +380,7 @@ TEST_F(ChronoTest, ParseHumanReadsWhatPeopleType) {
     SCOPED_TRACE(c.why);
     CChrono t = Raw(9, 9, 9);
     EXPECT_EQ(t.ParseHuman(c.text), c.ok);
-    EXPECT_TRUE(Fields(t, c.seconds, c.ms, 0));
+    EXPECT_TRUE(ChronoFields(t, c.seconds, c.ms, 0));
   }
 }
 
@@ -402,7 +402,7 @@ TEST_F(ChronoTest, SetTimeCarriesAndKeepsTheDayCount) {
     CChrono t;
     t.SetDayCount(2);
     t.SetTime(c.h, c.m, c.s, c.ms);
-    EXPECT_TRUE(Fields(t, c.seconds, c.millis, 2));
+    EXPECT_TRUE(ChronoFields(t, c.seconds, c.millis, 2));
   }
 }
 
@@ -430,7 +430,7 @@ TEST_F(ChronoTest, SetFromSecondsRoundsToTheMillisecond) {
     CChrono t;
     t.SetDayCount(4);
     t.SetFromSeconds(c.x);
-    EXPECT_TRUE(Fields(t, c.seconds, c.ms, 4));
+    EXPECT_TRUE(ChronoFields(t, c.seconds, c.ms, 4));
     EXPECT_EQ(t.IsNegative(), c.x < 0 && (c.seconds != 0 || c.ms != 0));
   }
   CChrono tiny;
@@ -655,12 +655,12 @@ TEST_F(ChronoTest, NowFromTheInstalledClock) {
   CChrono t;
   t.SetDayCount(3);
   t.SetToCurrentTimestamp();
-  EXPECT_TRUE(Fields(t, kSunday, 250, 3));
+  EXPECT_TRUE(ChronoFields(t, kSunday, 250, 3));
   t.SetToCurrentTimeOfDay();
-  EXPECT_TRUE(Fields(t, 9 * 3600 + 5 * 60 + 9, 250, 3));
+  EXPECT_TRUE(ChronoFields(t, 9 * 3600 + 5 * 60 + 9, 250, 3));
   CChrono midnight;
   midnight.SetToStartOfToday();
-  EXPECT_TRUE(Fields(midnight, kSunday - (9 * 3600 + 5 * 60 + 9), 0));
+  EXPECT_TRUE(ChronoFields(midnight, kSunday - (9 * 3600 + 5 * 60 + 9), 0));
   EXPECT_EQ(midnight.FormatClockTime(), "00:00:00");
 }
 
@@ -689,7 +689,7 @@ TEST_F(ChronoTest, ArchiveRecordOfTwelveBytes) {
     platform::Archive in(c.bytes);
     CChrono t;
     t.Serialize(in);
-    EXPECT_TRUE(Fields(t, c.seconds, c.ms, c.days));
+    EXPECT_TRUE(ChronoFields(t, c.seconds, c.ms, c.days));
     EXPECT_EQ(t.IsNegative(), c.seconds < 0);
     EXPECT_TRUE(in.IsAtEnd());
   }
@@ -743,7 +743,7 @@ TEST_F(ChronoTest, OlderFilesHaveTenByteRecordsWithoutDays) {
     CChrono fromOld, fromNew;
     fromOld.Serialize(oldIn);
     fromNew.Serialize(newIn);
-    EXPECT_TRUE(Fields(fromOld, v.GetSecondsField(), v.GetMilliseconds(), 0));
+    EXPECT_TRUE(ChronoFields(fromOld, v.GetSecondsField(), v.GetMilliseconds(), 0));
     EXPECT_EQ(fromNew, v);
   }
   EXPECT_TRUE(oldIn.IsAtEnd());

@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kMalformed[] = "La liste des dossard";
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string CourseBytes(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out += static_cast<char>(v);
   return out;
@@ -396,7 +396,7 @@ TEST_F(CourseTest, BaseRecordCurrentVersion) {
   race.SerializeBase(out, CCourse::kVersionDoubleDistance);
   EXPECT_EQ(race.m_strName, "10 km") << "the name in memory changes too";
   // Name, 8-byte double 10.0, then the 12-byte unset time.
-  EXPECT_EQ(out.GetBytes(), Bytes({5,    '1', '0', ' ', 'k', 'm', 0, 0, 0, 0, 0, 0, 0x24,
+  EXPECT_EQ(out.GetBytes(), CourseBytes({5,    '1', '0', ' ', 'k', 'm', 0, 0, 0, 0, 0, 0, 0x24,
                                    0x40, 0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0}));
   platform::Archive in(out.GetBytes());
   CCourse back;
@@ -409,10 +409,10 @@ TEST_F(CourseTest, BaseRecordCurrentVersion) {
 
 TEST_F(CourseTest, BaseRecordOlderVersionHasAFloatDistance) {
   const uint32_t bits = std::bit_cast<uint32_t>(42.195f);
-  std::string bytes = Bytes({3, '?', 'a', 'b'});
+  std::string bytes = CourseBytes({3, '?', 'a', 'b'});
   for (int i = 0; i < 4; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
   // A 10-byte time record: the file predates the day count.
-  bytes += Bytes({0x10, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0});
+  bytes += CourseBytes({0x10, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0});
   platform::Archive in(bytes);
   in.SetDayCountPresent(false);
   CCourse race;
@@ -471,7 +471,7 @@ TEST_F(CourseTest, BaseRecordWithANonFiniteDistanceIsRefused) {
 }
 
 TEST_F(CourseTest, TruncatedBaseRecordFails) {
-  platform::Archive in(Bytes({3, 'a', 'b', 'c', 0, 0}));
+  platform::Archive in(CourseBytes({3, 'a', 'b', 'c', 0, 0}));
   CCourse race;
   EXPECT_THROW(race.SerializeBase(in, CCourse::kVersionDoubleDistance), platform::ArchiveError);
 }

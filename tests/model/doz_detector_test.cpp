@@ -8,34 +8,34 @@
 namespace {
 
 // Little-endian fields written by hand, for records of older versions.
-struct Bytes {
+struct DozDetectorBytes {
   std::string s;
-  Bytes& U8(uint8_t v) {
+  DozDetectorBytes& U8(uint8_t v) {
     s.push_back(static_cast<char>(v));
     return *this;
   }
-  Bytes& U16(uint16_t v) { return U8(v & 0xFF).U8(static_cast<uint8_t>(v >> 8)); }
-  Bytes& I32(int32_t v) {
+  DozDetectorBytes& U16(uint16_t v) { return U8(v & 0xFF).U8(static_cast<uint8_t>(v >> 8)); }
+  DozDetectorBytes& I32(int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     return U16(u & 0xFFFF).U16(static_cast<uint16_t>(u >> 16));
   }
-  Bytes& F32(float v) {
+  DozDetectorBytes& F32(float v) {
     uint32_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     return I32(static_cast<int32_t>(bits));
   }
-  Bytes& F64(double v) {
+  DozDetectorBytes& F64(double v) {
     uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     for (int i = 0; i < 8; ++i) U8(static_cast<uint8_t>(bits >> (8 * i)));
     return *this;
   }
-  Bytes& Text(const std::string& t) {
+  DozDetectorBytes& Text(const std::string& t) {
     U8(static_cast<uint8_t>(t.size()));
     s += t;
     return *this;
   }
-  Bytes& Time(int32_t seconds) { return I32(seconds).U16(0).U16(0).U16(0).U16(0); }
+  DozDetectorBytes& Time(int32_t seconds) { return I32(seconds).U16(0).U16(0).U16(0).U16(0); }
 };
 
 TEST(CDozDetector, NewDetectorHasTheDefaults) {
@@ -116,7 +116,7 @@ TEST(CDozDetector, CurrentRecordRoundTrips) {
   d.m_bSendToResultMonitor = 0;
   platform::Archive out;
   d.SerializeFileRecord(out, 0xEF80);
-  Bytes expected;
+  DozDetectorBytes expected;
   expected.Text("LAP").U16(2).F64(0.0).Time(0).Text("DetPoints:-4").I32(3).U8(0);
   expected.F64(21.1).F64(35.0).I32(1).U8(0).U8(0x12);
   EXPECT_EQ(out.GetBytes(), expected.s);
@@ -138,7 +138,7 @@ TEST(CDozDetector, OneOrNoPassingStoresNoDistance) {
     d.m_otherDistances = {7.0};
     platform::Archive out;
     d.SerializeFileRecord(out, 0xEF80);
-    Bytes expected;
+    DozDetectorBytes expected;
     expected.Text("ID").U16(2).F64(0.0).Time(0).Text("DetPoints:0").I32(passings).U8(1);
     expected.I32(1).U8(0).U8(0);
     EXPECT_EQ(out.GetBytes(), expected.s);
@@ -147,7 +147,7 @@ TEST(CDozDetector, OneOrNoPassingStoresNoDistance) {
 
 TEST(CDozDetector, OlderRecordsTakeTheDefaultsOfTheirVersion) {
   // 0xEF50: items 1 to 5, reals as floats; the rest keeps the version's defaults.
-  Bytes old;
+  DozDetectorBytes old;
   old.Text("D1").U16(4).F32(1.5f).Time(0).Text("bad");
   platform::Archive in(old.s);
   CDozDetector d;
@@ -160,7 +160,7 @@ TEST(CDozDetector, OlderRecordsTakeTheDefaultsOfTheirVersion) {
   EXPECT_EQ(d.m_bIgnoreExtraPassings, 0);
   EXPECT_EQ(d.m_bSendToResultMonitor, 1);
 
-  Bytes withDistances;
+  DozDetectorBytes withDistances;
   withDistances.Text("D2").U16(2).F32(1.0f).Time(0).Text("DetPoints:5").I32(2).U8(0).F32(3.0f);
   withDistances.I32(2);
   platform::Archive in2(withDistances.s);
@@ -174,7 +174,7 @@ TEST(CDozDetector, OlderRecordsTakeTheDefaultsOfTheirVersion) {
 TEST(CDozDetector, PassingsBeyondTheTableAreRefused) {
   for (const int32_t passings : {10002, 0x7FFFFFFF, 50}) {
     SCOPED_TRACE(passings);
-    Bytes b;
+    DozDetectorBytes b;
     b.Text("X").U16(2).F64(0.0).Time(0).Text("DetPoints:0").I32(passings).U8(0);
     b.F64(1.0);  // far fewer distances than announced
     platform::Archive in(b.s);

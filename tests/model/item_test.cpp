@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string ItemBytes(std::initializer_list<int> values) {
   std::string s;
   for (int v : values) s.push_back(static_cast<char>(v));
   return s;
@@ -49,16 +49,16 @@ TEST(CItem, ItemKindIsOneUnsignedWord) {
     Team() : CItem(CItem::kTeam) {}
   } team;
   team.Serialize(out);
-  EXPECT_EQ(out.GetBytes(), Bytes({0x02, 0x00}));
+  EXPECT_EQ(out.GetBytes(), ItemBytes({0x02, 0x00}));
 
-  platform::Archive in(Bytes({0x02, 0x00, 0xFF, 0xFF}));
+  platform::Archive in(ItemBytes({0x02, 0x00, 0xFF, 0xFF}));
   CItem a, b;
   a.Serialize(in);
   b.Serialize(in);
   EXPECT_EQ(a.GetItemKind(), 2);
   EXPECT_EQ(b.GetItemKind(), 65535);  // zero-extended, not -1
 
-  platform::Archive truncated(Bytes({0x02}));
+  platform::Archive truncated(ItemBytes({0x02}));
   EXPECT_THROW(a.Serialize(truncated), platform::ArchiveError);
 }
 
@@ -67,7 +67,7 @@ TEST(CItem, ExtractionGivesTheRecordOrNull) {
   TestRecord record;
   out << static_cast<const CItem*>(&record) << static_cast<const CItem*>(nullptr);
   EXPECT_EQ(out.GetBytes(),
-            Bytes({0xFF, 0xFF, 75, 0, 5, 0}) + "CItem" + Bytes({0x01, 0x00, 0x00, 0x00}));
+            ItemBytes({0xFF, 0xFF, 75, 0, 5, 0}) + "CItem" + ItemBytes({0x01, 0x00, 0x00, 0x00}));
 
   platform::Archive in(out.GetBytes());
   std::unique_ptr<CItem> back;

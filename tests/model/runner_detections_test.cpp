@@ -17,18 +17,18 @@
 namespace {
 
 // Role bits.
-constexpr uint16_t kStart = CDozDetector::kRoleStart;
-constexpr uint16_t kInter = CDozDetector::kRoleIntermediate;
-constexpr uint16_t kArrival = CDozDetector::kRoleArrival;
+constexpr uint16_t kRunnerDetectionsStart = CDozDetector::kRoleStart;
+constexpr uint16_t kRunnerDetectionsInter = CDozDetector::kRoleIntermediate;
+constexpr uint16_t kRunnerDetectionsArrival = CDozDetector::kRoleArrival;
 constexpr uint16_t kMark = CDozDetector::kRoleStartMark;
 
-CChrono At(int h, int m, int s, int ms = 0) {
+CChrono RunnerDetectionsAt(int h, int m, int s, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
 }
 
-struct Window : ILogWindowOutput {
+struct RunnerDetectionsWindow : ILogWindowOutput {
   void EnsureCreated() override {}
   void PostLine(uint16_t flags, std::string line) override {
     lines.push_back({flags, std::move(line)});
@@ -47,17 +47,17 @@ class AddDetectionTest : public ::testing::Test {
     // Detections are imported: their warnings go to the import log, errors to the window too.
     EnsureLogFolder();
     BeginImportLog("detections");
-    m_race.m_startTime = At(9, 0, 0);
+    m_race.m_startTime = RunnerDetectionsAt(9, 0, 0);
     struct Det {
       const char* id;
       uint16_t role;
       int32_t max;
       int32_t ignore;
     };
-    const Det dets[] = {{"S", kStart, 1, 0},
-                        {"X", kInter, 99, 0},
-                        {"L", kInter, 2, 1},
-                        {"A", kArrival, 1, 0},
+    const Det dets[] = {{"S", kRunnerDetectionsStart, 1, 0},
+                        {"X", kRunnerDetectionsInter, 99, 0},
+                        {"L", kRunnerDetectionsInter, 2, 1},
+                        {"A", kRunnerDetectionsArrival, 1, 0},
                         {"M", kMark, 1, 0}};
     for (int i = 0; i < 5; ++i) {
       CDozDetector& d = m_race.GetDetector(i);
@@ -111,7 +111,7 @@ class AddDetectionTest : public ::testing::Test {
 
   testkit::DataRoot m_root;
   testkit::ScopedClock m_clock{2024, 3, 20, 14, 5, 9};
-  Window m_window;
+  RunnerDetectionsWindow m_window;
   CCourse m_race;
   CRunner m_runner;
   CIntermChrono* m_passing = nullptr;
@@ -145,7 +145,7 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
   const Case cases[] = {
       {"a first detection becomes a new passing",
        {},
-       {"X", At(10, 0, 0)},
+       {"X", RunnerDetectionsAt(10, 0, 0)},
        0,
        IR_RUNNER_NEW_TIME,
        "X@10:00:00",
@@ -154,7 +154,7 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        ""},
       {"an unknown detector is not in the race",
        {},
-       {"Q", At(10, 0, 0)},
+       {"Q", RunnerDetectionsAt(10, 0, 0)},
        0,
        IR_DAGID_NOT_FOUND,
        "",
@@ -163,7 +163,7 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        ""},
       {"a start mark sets the started flag, even when disqualified, and stores nothing",
        {},
-       {"M", At(9, 0, 5)},
+       {"M", RunnerDetectionsAt(9, 0, 5)},
        1,
        IR_RUNNER_START_MARK,
        "",
@@ -172,7 +172,7 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        ""},
       {"a disqualified runner accepts nothing",
        {},
-       {"X", At(10, 0, 0)},
+       {"X", RunnerDetectionsAt(10, 0, 0)},
        1,
        IR_RUNNER_DOES_NOT_ACCEPT,
        "",
@@ -180,8 +180,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "",
        ""},
       {"the same time twice is refused",
-       {{"X", At(10, 0, 0)}},
-       {"X", At(10, 0, 0)},
+       {{"X", RunnerDetectionsAt(10, 0, 0)}},
+       {"X", RunnerDetectionsAt(10, 0, 0)},
        0,
        IR_RUNNER_TIME_UNCHANGED,
        "X@10:00:00",
@@ -189,8 +189,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "",
        "Detection rejected for runner #42. Already found in runner detection list"},
       {"within the minimum delta a later time is refused",
-       {{"X", At(10, 0, 0)}},
-       {"X", At(10, 0, 10)},
+       {{"X", RunnerDetectionsAt(10, 0, 0)}},
+       {"X", RunnerDetectionsAt(10, 0, 10)},
        0,
        IR_RUNNER_TIME_UNCHANGED,
        "X@10:00:00",
@@ -199,8 +199,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "WARNING : Detection rejected for runner #42. A better detection was found in runner "
        "detection list"},
       {"within the minimum delta an earlier time replaces the passing",
-       {{"X", At(10, 0, 0)}},
-       {"X", At(9, 59, 55)},
+       {{"X", RunnerDetectionsAt(10, 0, 0)}},
+       {"X", RunnerDetectionsAt(9, 59, 55)},
        0,
        IR_RUNNER_TIME_CORRECTED,
        "X@09:59:55",
@@ -208,8 +208,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "10:00:00",
        "WARNING : Detection modified for runner #42. A time has been improved"},
       {"exactly the minimum delta apart is still one detection",
-       {{"X", At(10, 0, 0)}},
-       {"X", At(10, 0, 15)},
+       {{"X", RunnerDetectionsAt(10, 0, 0)}},
+       {"X", RunnerDetectionsAt(10, 0, 15)},
        0,
        IR_RUNNER_TIME_UNCHANGED,
        "X@10:00:00",
@@ -218,8 +218,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "WARNING : Detection rejected for runner #42. A better detection was found in runner "
        "detection list"},
       {"15.001 s apart is a new passing: the limit compares milliseconds",
-       {{"X", At(10, 0, 0)}},
-       {"X", At(10, 0, 15, 1)},
+       {{"X", RunnerDetectionsAt(10, 0, 0)}},
+       {"X", RunnerDetectionsAt(10, 0, 15, 1)},
        0,
        IR_RUNNER_NEW_TIME,
        "X@10:00:00 X@10:00:15",
@@ -227,8 +227,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "",
        ""},
       {"16 s apart is a new passing counted second",
-       {{"X", At(10, 0, 0)}},
-       {"X", At(10, 0, 16)},
+       {{"X", RunnerDetectionsAt(10, 0, 0)}},
+       {"X", RunnerDetectionsAt(10, 0, 16)},
        0,
        IR_RUNNER_NEW_TIME,
        "X@10:00:00 X@10:00:16",
@@ -236,8 +236,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "",
        ""},
       {"a start detection after a regular passing is refused",
-       {{"X", At(9, 30, 0)}},
-       {"S", At(9, 40, 0)},
+       {{"X", RunnerDetectionsAt(9, 30, 0)}},
+       {"S", RunnerDetectionsAt(9, 40, 0)},
        0,
        IR_RUNNER_DOES_NOT_ACCEPT,
        "X@09:30:00",
@@ -246,8 +246,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "ERROR : Detection refused for runner #42. Start detection can't be inserted after other "
        "regular ones"},
       {"a start detection before every regular passing goes first",
-       {{"X", At(9, 30, 0)}},
-       {"S", At(9, 0, 3)},
+       {{"X", RunnerDetectionsAt(9, 30, 0)}},
+       {"S", RunnerDetectionsAt(9, 0, 3)},
        0,
        IR_RUNNER_NEW_TIME,
        "S@09:00:03 X@09:30:00",
@@ -255,8 +255,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "",
        ""},
       {"on a start detector the last detection wins, whatever the delta",
-       {{"S", At(9, 0, 3)}},
-       {"S", At(9, 5, 0)},
+       {{"S", RunnerDetectionsAt(9, 0, 3)}},
+       {"S", RunnerDetectionsAt(9, 5, 0)},
        0,
        IR_RUNNER_TIME_CORRECTED,
        "S@09:05:00",
@@ -264,8 +264,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "09:00:03",
        "Start detection modified for runner #42"},
       {"an earlier start detection is refused",
-       {{"S", At(9, 0, 3)}},
-       {"S", At(9, 0, 1)},
+       {{"S", RunnerDetectionsAt(9, 0, 3)}},
+       {"S", RunnerDetectionsAt(9, 0, 1)},
        0,
        IR_RUNNER_TIME_UNCHANGED,
        "S@09:00:03",
@@ -274,8 +274,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "WARNING : Detection rejected for runner #42. More recent start time already found in "
        "runner detection list"},
       {"a detector ignoring detections beyond its maximum refuses the third",
-       {{"L", At(10, 0, 0)}, {"L", At(10, 30, 0)}},
-       {"L", At(11, 0, 0)},
+       {{"L", RunnerDetectionsAt(10, 0, 0)}, {"L", RunnerDetectionsAt(10, 30, 0)}},
+       {"L", RunnerDetectionsAt(11, 0, 0)},
        0,
        IR_RUNNER_MAX_PASS,
        "L@10:00:00 L@10:30:00",
@@ -283,8 +283,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "",
        ""},
       {"a passing is inserted in order of its race time",
-       {{"X", At(10, 0, 0)}, {"A", At(11, 0, 0)}},
-       {"L", At(10, 30, 0)},
+       {{"X", RunnerDetectionsAt(10, 0, 0)}, {"A", RunnerDetectionsAt(11, 0, 0)}},
+       {"L", RunnerDetectionsAt(10, 30, 0)},
        0,
        IR_RUNNER_NEW_TIME,
        "X@10:00:00 L@10:30:00 A@11:00:00",
@@ -292,8 +292,8 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
        "",
        ""},
       {"an equal race time on another detector goes before the passing already there",
-       {{"X", At(10, 0, 0)}},
-       {"L", At(10, 0, 0)},
+       {{"X", RunnerDetectionsAt(10, 0, 0)}},
+       {"L", RunnerDetectionsAt(10, 0, 0)},
        0,
        IR_RUNNER_NEW_TIME,
        "L@10:00:00 X@10:00:00",
@@ -345,10 +345,10 @@ TEST_F(AddDetectionTest, StatusCodesTable) {
 
 TEST_F(AddDetectionTest, RefusalHandsBackTheExistingPassingAndItsPosition) {
   g_dMinDetectionDelta = 15.0;
-  ASSERT_EQ(Add("X", At(10, 0, 0)), IR_RUNNER_NEW_TIME);
-  ASSERT_EQ(Add("X", At(10, 30, 0)), IR_RUNNER_NEW_TIME);
+  ASSERT_EQ(Add("X", RunnerDetectionsAt(10, 0, 0)), IR_RUNNER_NEW_TIME);
+  ASSERT_EQ(Add("X", RunnerDetectionsAt(10, 30, 0)), IR_RUNNER_NEW_TIME);
   CIntermChrono* second = m_runner.m_passings[1].get();
-  EXPECT_EQ(Add("X", At(10, 30, 5)), IR_RUNNER_TIME_UNCHANGED);
+  EXPECT_EQ(Add("X", RunnerDetectionsAt(10, 30, 5)), IR_RUNNER_TIME_UNCHANGED);
   EXPECT_EQ(m_passing, second);
   EXPECT_EQ(m_count, 2) << "the refused detection meets the second passing";
 }
@@ -357,16 +357,17 @@ TEST_F(AddDetectionTest, RefusalHandsBackTheExistingPassingAndItsPosition) {
 // day later is another passing, not a repeat of the first.
 TEST_F(AddDetectionTest, DetectionsADayApartAreTwoPassings) {
   g_dMinDetectionDelta = 15.0;
-  CChrono nextDay = At(10, 0, 5);
+  CChrono nextDay = RunnerDetectionsAt(10, 0, 5);
   nextDay.SetDayCount(1);
-  ASSERT_EQ(Add("X", At(10, 0, 0)), IR_RUNNER_NEW_TIME);
+  ASSERT_EQ(Add("X", RunnerDetectionsAt(10, 0, 0)), IR_RUNNER_NEW_TIME);
   EXPECT_EQ(Add("X", nextDay), IR_RUNNER_NEW_TIME);
   EXPECT_EQ(m_runner.m_passings.size(), 2u);
-  nextDay = At(0, 0, 0);
+  nextDay = RunnerDetectionsAt(0, 0, 0);
   nextDay.SetDayCount(1);
   m_runner.m_passings.clear();
   ASSERT_EQ(Add("X", nextDay), IR_RUNNER_NEW_TIME);
-  EXPECT_EQ(Add("X", At(0, 0, 10)), IR_RUNNER_NEW_TIME) << "a day earlier is no repeat either";
+  EXPECT_EQ(Add("X", RunnerDetectionsAt(0, 0, 10)), IR_RUNNER_NEW_TIME)
+      << "a day earlier is no repeat either";
   EXPECT_EQ(m_runner.m_passings.size(), 2u);
 }
 
@@ -383,17 +384,17 @@ TEST_F(AddDetectionTest, NoRaceAndWithoutStartLastWins) {
   // Without the last-wins setting a start detector follows the minimum delta.
   g_bUseLastDetectionSeenOnStartDetectors = false;
   g_dMinDetectionDelta = 15.0;
-  ASSERT_EQ(Add("S", At(9, 0, 3)), IR_RUNNER_NEW_TIME);
-  EXPECT_EQ(Add("S", At(9, 0, 10)), IR_RUNNER_TIME_UNCHANGED);
-  EXPECT_EQ(Add("S", At(9, 0, 1)), IR_RUNNER_TIME_CORRECTED);
+  ASSERT_EQ(Add("S", RunnerDetectionsAt(9, 0, 3)), IR_RUNNER_NEW_TIME);
+  EXPECT_EQ(Add("S", RunnerDetectionsAt(9, 0, 10)), IR_RUNNER_TIME_UNCHANGED);
+  EXPECT_EQ(Add("S", RunnerDetectionsAt(9, 0, 1)), IR_RUNNER_TIME_CORRECTED);
   EXPECT_EQ(Passings(), "S@09:00:01");
 }
 
 TEST_F(AddDetectionTest, FrenchLogLinesAndTheWindowGetsTheStartError) {
   g_bLangFR = true;
-  ASSERT_EQ(Add("X", At(9, 30, 0), 7), IR_RUNNER_NEW_TIME);
-  EXPECT_EQ(Add("S", At(9, 40, 0), 7), IR_RUNNER_DOES_NOT_ACCEPT);
-  EXPECT_EQ(Add("X", At(9, 30, 0), 7), IR_RUNNER_TIME_UNCHANGED);
+  ASSERT_EQ(Add("X", RunnerDetectionsAt(9, 30, 0), 7), IR_RUNNER_NEW_TIME);
+  EXPECT_EQ(Add("S", RunnerDetectionsAt(9, 40, 0), 7), IR_RUNNER_DOES_NOT_ACCEPT);
+  EXPECT_EQ(Add("X", RunnerDetectionsAt(9, 30, 0), 7), IR_RUNNER_TIME_UNCHANGED);
   const auto lines = LogLines();
   ASSERT_EQ(lines.size(), 1u);
   // A repeated read is no fault: a plain line, no warning.
@@ -413,12 +414,12 @@ TEST_F(AddDetectionTest, FrenchLogLinesAndTheWindowGetsTheStartError) {
 TEST_F(AddDetectionTest, MaximumRefusalKeepsThePassingItWouldReplace) {
   g_dMinDetectionDelta = 15.0;
   m_race.GetDetector(2).m_bIgnoreExtraPassings = 0;
-  ASSERT_EQ(Add("L", At(10, 0, 0)), IR_RUNNER_NEW_TIME);
-  ASSERT_EQ(Add("L", At(10, 30, 0)), IR_RUNNER_NEW_TIME);
-  ASSERT_EQ(Add("L", At(11, 0, 0)), IR_RUNNER_NEW_TIME);
+  ASSERT_EQ(Add("L", RunnerDetectionsAt(10, 0, 0)), IR_RUNNER_NEW_TIME);
+  ASSERT_EQ(Add("L", RunnerDetectionsAt(10, 30, 0)), IR_RUNNER_NEW_TIME);
+  ASSERT_EQ(Add("L", RunnerDetectionsAt(11, 0, 0)), IR_RUNNER_NEW_TIME);
   m_race.GetDetector(2).m_bIgnoreExtraPassings = 1;
   const size_t linesBefore = LogLines().size();
-  EXPECT_EQ(Add("L", At(10, 59, 50)), IR_RUNNER_MAX_PASS);
+  EXPECT_EQ(Add("L", RunnerDetectionsAt(10, 59, 50)), IR_RUNNER_MAX_PASS);
   EXPECT_EQ(Passings(), "L@10:00:00 L@10:30:00 L@11:00:00");
   EXPECT_FALSE(m_replaced.IsSet());
   EXPECT_EQ(LogLines().size(), linesBefore) << "no 'time improved' line for a refusal";
@@ -426,10 +427,10 @@ TEST_F(AddDetectionTest, MaximumRefusalKeepsThePassingItWouldReplace) {
 
 TEST_F(AddDetectionTest, WithoutRaceStartEachNewPassingGoesFirst) {
   m_race.m_startTime.Clear();
-  ASSERT_EQ(Add("X", At(10, 0, 0)), IR_RUNNER_NEW_TIME);
-  ASSERT_EQ(Add("A", At(11, 0, 0)), IR_RUNNER_NEW_TIME);
+  ASSERT_EQ(Add("X", RunnerDetectionsAt(10, 0, 0)), IR_RUNNER_NEW_TIME);
+  ASSERT_EQ(Add("A", RunnerDetectionsAt(11, 0, 0)), IR_RUNNER_NEW_TIME);
   EXPECT_EQ(Passings(), "A@11:00:00 X@10:00:00");
-  m_race.m_startTime = At(9, 0, 0);
+  m_race.m_startTime = RunnerDetectionsAt(9, 0, 0);
   EXPECT_FALSE(m_runner.ArePassingsSorted());
   m_runner.SortPassings();
   EXPECT_EQ(Passings(), "X@10:00:00 A@11:00:00");
@@ -439,10 +440,14 @@ TEST_F(AddDetectionTest, WithoutRaceStartEachNewPassingGoesFirst) {
 // Equal order times keep their order from one sort to the next, so the passing that counts
 // at a detector does not change each time the results are recomputed.
 TEST_F(AddDetectionTest, SortKeepsEqualTimesInPlace) {
-  m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(10, 0, 0), "X", 1));
-  m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(10, 0, 0), "X", 2));
-  m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 50, 0), "A", 3));
-  m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 0, 0), "Q", 4));
+  m_runner.m_passings.push_back(
+      std::make_unique<CIntermChrono>(RunnerDetectionsAt(10, 0, 0), "X", 1));
+  m_runner.m_passings.push_back(
+      std::make_unique<CIntermChrono>(RunnerDetectionsAt(10, 0, 0), "X", 2));
+  m_runner.m_passings.push_back(
+      std::make_unique<CIntermChrono>(RunnerDetectionsAt(9, 50, 0), "A", 3));
+  m_runner.m_passings.push_back(
+      std::make_unique<CIntermChrono>(RunnerDetectionsAt(9, 0, 0), "Q", 4));
   EXPECT_FALSE(m_runner.ArePassingsSorted());
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -463,25 +468,25 @@ TEST_F(AddDetectionTest, CleanUpOfStartArrivalAndExtraPassings) {
       m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(time, id, 0));
     }
   };
-  put({{"S", At(9, 0, 1)},
-       {"S", At(9, 0, 2)},
-       {"X", At(9, 0, 3)},
-       {"S", At(9, 0, 4)},
-       {"S", At(9, 0, 5)}});
+  put({{"S", RunnerDetectionsAt(9, 0, 1)},
+       {"S", RunnerDetectionsAt(9, 0, 2)},
+       {"X", RunnerDetectionsAt(9, 0, 3)},
+       {"S", RunnerDetectionsAt(9, 0, 4)},
+       {"S", RunnerDetectionsAt(9, 0, 5)}});
   EXPECT_EQ(m_runner.RemoveUselessStartDetections(false), 2);
   EXPECT_EQ(m_runner.m_passings.size(), 5u) << "counting changes nothing";
   EXPECT_EQ(m_runner.RemoveUselessStartDetections(true), 2);
   EXPECT_EQ(Passings(), "S@09:00:02 X@09:00:03 S@09:00:05");
 
-  put({{"A", At(10, 0, 1)}, {"A", At(10, 0, 2)}, {"X", At(10, 0, 3)}, {"A", At(10, 0, 4)}});
+  put({{"A", RunnerDetectionsAt(10, 0, 1)}, {"A", RunnerDetectionsAt(10, 0, 2)}, {"X", RunnerDetectionsAt(10, 0, 3)}, {"A", RunnerDetectionsAt(10, 0, 4)}});
   EXPECT_EQ(m_runner.RemoveUselessArrivalDetections(true), 1);
   EXPECT_EQ(Passings(), "A@10:00:01 X@10:00:03 A@10:00:04");
 
-  put({{"L", At(10, 0, 0)},
-       {"Q", At(10, 1, 0)},
-       {"L", At(10, 2, 0)},
-       {"L", At(10, 3, 0)},
-       {"X", At(10, 4, 0)}});
+  put({{"L", RunnerDetectionsAt(10, 0, 0)},
+       {"Q", RunnerDetectionsAt(10, 1, 0)},
+       {"L", RunnerDetectionsAt(10, 2, 0)},
+       {"L", RunnerDetectionsAt(10, 3, 0)},
+       {"X", RunnerDetectionsAt(10, 4, 0)}});
   EXPECT_EQ(m_runner.RemoveExtraIntermediateDetections(true), 1);
   EXPECT_EQ(Passings(), "L@10:00:00 Q@10:01:00 L@10:02:00 X@10:04:00");
   EXPECT_EQ(GetPassingOrdinal(m_runner.m_passings, m_runner.m_passings[2].get()), 2);
@@ -489,20 +494,21 @@ TEST_F(AddDetectionTest, CleanUpOfStartArrivalAndExtraPassings) {
 }
 
 TEST_F(AddDetectionTest, EarlyStartIsAlignedOnlyWhenApplied) {
-  m_race.GetDetector(0).m_referenceTime = At(9, 0, 0);
-  m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(8, 59, 50), "S", 0));
+  m_race.GetDetector(0).m_referenceTime = RunnerDetectionsAt(9, 0, 0);
+  m_runner.m_passings.push_back(
+      std::make_unique<CIntermChrono>(RunnerDetectionsAt(8, 59, 50), "S", 0));
   EXPECT_EQ(m_runner.AlignEarlyStartDetection(false), 1);
-  EXPECT_EQ(m_runner.m_passings[0]->m_time, At(8, 59, 50));
+  EXPECT_EQ(m_runner.m_passings[0]->m_time, RunnerDetectionsAt(8, 59, 50));
   EXPECT_EQ(m_runner.AlignEarlyStartDetection(true), 1);
-  EXPECT_EQ(m_runner.m_passings[0]->m_time, At(9, 0, 0));
+  EXPECT_EQ(m_runner.m_passings[0]->m_time, RunnerDetectionsAt(9, 0, 0));
   EXPECT_EQ(m_runner.AlignEarlyStartDetection(true), 0);
 }
 
 TEST_F(AddDetectionTest, ArrivalTypedByHandAndRemoved) {
   // Timed to the finish: a new passing on the first arrival detector.
-  EXPECT_EQ(m_runner.SetArrivalTime(At(10, 15, 0)), 1);
+  EXPECT_EQ(m_runner.SetArrivalTime(RunnerDetectionsAt(10, 15, 0)), 1);
   EXPECT_EQ(Passings(), "A@01:15:00") << "T + reference - start, the detector's own clock";
-  EXPECT_EQ(m_runner.SetArrivalTime(At(10, 20, 0)), 1);
+  EXPECT_EQ(m_runner.SetArrivalTime(RunnerDetectionsAt(10, 20, 0)), 1);
   EXPECT_EQ(Passings(), "A@01:20:00");
   EXPECT_EQ(m_runner.RemoveArrivalTime(), 1);
   EXPECT_EQ(Passings(), "");
@@ -510,8 +516,8 @@ TEST_F(AddDetectionTest, ArrivalTypedByHandAndRemoved) {
 
   // Timed to the second passing at X.
   m_race.m_timedSection = CIntermDesc(-1, 1, 1, 2);
-  ASSERT_EQ(Add("X", At(1, 0, 0)), IR_RUNNER_NEW_TIME);
-  EXPECT_EQ(m_runner.SetArrivalTime(At(11, 0, 0)), 1);
+  ASSERT_EQ(Add("X", RunnerDetectionsAt(1, 0, 0)), IR_RUNNER_NEW_TIME);
+  EXPECT_EQ(m_runner.SetArrivalTime(RunnerDetectionsAt(11, 0, 0)), 1);
   EXPECT_EQ(Passings(), "X@01:00:00 X@02:00:00");
   EXPECT_EQ(m_runner.RemoveArrivalTime(), 1);
   EXPECT_EQ(Passings(), "X@01:00:00");
@@ -520,14 +526,14 @@ TEST_F(AddDetectionTest, ArrivalTypedByHandAndRemoved) {
   for (const int32_t to : {-2, -50, 5, 50, 1000}) {
     SCOPED_TRACE("to detector " + std::to_string(to));
     m_race.m_timedSection = CIntermDesc(-1, 1, to, 1);
-    EXPECT_EQ(m_runner.SetArrivalTime(At(11, 0, 0)), 1);
+    EXPECT_EQ(m_runner.SetArrivalTime(RunnerDetectionsAt(11, 0, 0)), 1);
     EXPECT_EQ(Passings(), "X@01:00:00");
     EXPECT_EQ(m_runner.RemoveArrivalTime(), 0);
     EXPECT_EQ(Passings(), "X@01:00:00");
   }
 
   m_race.m_startTime.Clear();
-  EXPECT_EQ(m_runner.SetArrivalTime(At(11, 0, 0)), 0);
+  EXPECT_EQ(m_runner.SetArrivalTime(RunnerDetectionsAt(11, 0, 0)), 0);
 }
 
 TEST_F(AddDetectionTest, PassingQueries) {
@@ -536,7 +542,8 @@ TEST_F(AddDetectionTest, PassingQueries) {
   lap.m_nMaxPassings = 3;
   lap.m_nPoints = 2;
   for (int i = 1; i <= 5; ++i) {
-    m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 10 * i, 0), "X", i));
+    m_runner.m_passings.push_back(
+        std::make_unique<CIntermChrono>(RunnerDetectionsAt(9, 10 * i, 0), "X", i));
   }
   int32_t pass = -1;
   EXPECT_EQ(m_runner.FindTimedPassing("A", pass, nullptr, nullptr), nullptr);
@@ -557,8 +564,8 @@ TEST_F(AddDetectionTest, PassingQueries) {
   CChrono best;
   CChrono average;
   EXPECT_EQ(m_runner.GetBestLap("X", best, average), 2);
-  EXPECT_EQ(best, At(0, 10, 0));
-  EXPECT_EQ(m_runner.GetLastLapTime(""), At(0, 10, 0));
+  EXPECT_EQ(best, RunnerDetectionsAt(0, 10, 0));
+  EXPECT_EQ(m_runner.GetLastLapTime(""), RunnerDetectionsAt(0, 10, 0));
 
   GetOriDesc(0).m_strLabel = "x.HANDICAP";
   GetOriDesc(1).m_strLabel = "Det.Bonus";
@@ -566,13 +573,14 @@ TEST_F(AddDetectionTest, PassingQueries) {
   m_runner.SetUserField(0, "0:01:00");
   m_runner.SetUserField(1, "12");
   m_runner.SetUserField(2, "x");
-  EXPECT_EQ(m_runner.GetDetectorHandicap("X"), At(0, 1, 0));
+  EXPECT_EQ(m_runner.GetDetectorHandicap("X"), RunnerDetectionsAt(0, 1, 0));
   EXPECT_EQ(m_runner.GetDetectionPoints("", true), 5 * 2 + 12);
   int32_t number = 0;
   pass = 1;
   CChrono time;
   ASSERT_TRUE(m_runner.GetDetectorPassTime("X", pass, time, number, false));
-  EXPECT_EQ(time, At(9, 0, 0) + At(9, 9, 0)) << "race start + passing - detector handicap";
+  EXPECT_EQ(time, RunnerDetectionsAt(9, 0, 0) + RunnerDetectionsAt(9, 9, 0))
+      << "race start + passing - detector handicap";
   ResetOriDescs();
 }
 
@@ -580,7 +588,7 @@ TEST_F(AddDetectionTest, PassingQueries) {
 // crossing the finish mat on his way to the start) stays among the passings but is no race
 // time: not an arrival, not an intermediate time, not counted, never in surplus.
 TEST_F(AddDetectionTest, PassingsBeforeTheStartAreNoRaceTimes) {
-  for (int i = 0; i < 5; ++i) m_race.GetDetector(i).m_referenceTime = At(9, 0, 0);
+  for (int i = 0; i < 5; ++i) m_race.GetDetector(i).m_referenceTime = RunnerDetectionsAt(9, 0, 0);
   using List = std::vector<std::pair<const char*, CChrono>>;
   const auto put = [&](const List& list) {
     m_runner.m_passings.clear();
@@ -602,26 +610,26 @@ TEST_F(AddDetectionTest, PassingsBeforeTheStartAreNoRaceTimes) {
     const char* why;
   };
   const Case kCases[] = {
-      {{{"A", At(8, 55, 0)}}, "", 0, 0, true, "a finish before the start alone ranks nothing"},
-      {{{"A", At(8, 55, 0)}, {"A", At(9, 40, 0)}},
+      {{{"A", RunnerDetectionsAt(8, 55, 0)}}, "", 0, 0, true, "a finish before the start alone ranks nothing"},
+      {{{"A", RunnerDetectionsAt(8, 55, 0)}, {"A", RunnerDetectionsAt(9, 40, 0)}},
        "00:40:00",
        1,
        0,
        true,
        "the finish after the start is the arrival"},
-      {{{"X", At(8, 58, 0)}, {"X", At(9, 20, 0)}, {"A", At(9, 40, 0)}},
+      {{{"X", RunnerDetectionsAt(8, 58, 0)}, {"X", RunnerDetectionsAt(9, 20, 0)}, {"A", RunnerDetectionsAt(9, 40, 0)}},
        "00:40:00",
        1,
        1,
        true,
        "an intermediate before the start is not counted"},
-      {{{"S", At(8, 59, 50)}, {"A", At(9, 40, 0)}},
+      {{{"S", RunnerDetectionsAt(8, 59, 50)}, {"A", RunnerDetectionsAt(9, 40, 0)}},
        "00:40:00",
        1,
        0,
        false,
        "a start line's early passing is the start itself"},
-      {{{"A", At(9, 0, 0)}}, "00:00:00", 1, 0, false, "a passing at the start is not before it"},
+      {{{"A", RunnerDetectionsAt(9, 0, 0)}}, "00:00:00", 1, 0, false, "a passing at the start is not before it"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -634,15 +642,20 @@ TEST_F(AddDetectionTest, PassingsBeforeTheStartAreNoRaceTimes) {
     EXPECT_EQ(m_runner.m_passings.size(), stored) << "nothing is lost";
   }
   int32_t pass = 1;
-  put({{"X", At(8, 58, 0)}, {"X", At(9, 20, 0)}});
+  put({{"X", RunnerDetectionsAt(8, 58, 0)}, {"X", RunnerDetectionsAt(9, 20, 0)}});
   ASSERT_NE(m_runner.FindTimedPassing("X", pass, nullptr, nullptr), nullptr);
-  EXPECT_EQ(m_runner.FindTimedPassing("X", pass, nullptr, nullptr)->m_time, At(9, 20, 0));
+  EXPECT_EQ(m_runner.FindTimedPassing("X", pass, nullptr, nullptr)->m_time,
+            RunnerDetectionsAt(9, 20, 0));
 
   // The clean-ups leave such a passing alone and keep the race's own.
-  put({{"A", At(8, 55, 0)}, {"A", At(9, 40, 0)}, {"A", At(9, 41, 0)}});
+  put({{"A", RunnerDetectionsAt(8, 55, 0)},
+       {"A", RunnerDetectionsAt(9, 40, 0)},
+       {"A", RunnerDetectionsAt(9, 41, 0)}});
   EXPECT_EQ(m_runner.RemoveUselessArrivalDetections(true), 1);
   EXPECT_EQ(Passings(), "A@08:55:00 A@09:40:00");
-  put({{"L", At(8, 58, 0)}, {"L", At(9, 10, 0)}, {"L", At(9, 20, 0)}});
+  put({{"L", RunnerDetectionsAt(8, 58, 0)},
+       {"L", RunnerDetectionsAt(9, 10, 0)},
+       {"L", RunnerDetectionsAt(9, 20, 0)}});
   EXPECT_EQ(m_runner.RemoveExtraIntermediateDetections(true), 0) << "two after the start";
   EXPECT_EQ(Passings(), "L@08:58:00 L@09:10:00 L@09:20:00");
 }
@@ -651,7 +664,7 @@ TEST_F(AddDetectionTest, PassingsBeforeTheStartAreNoRaceTimes) {
 // replaces the other within the minimum interval, neither counts toward the other's maximum, and
 // a passing before the start never holds a start detection back.
 TEST_F(AddDetectionTest, DetectionsBeforeTheStartNeverCostARaceTime) {
-  for (int i = 0; i < 5; ++i) m_race.GetDetector(i).m_referenceTime = At(9, 0, 0);
+  for (int i = 0; i < 5; ++i) m_race.GetDetector(i).m_referenceTime = RunnerDetectionsAt(9, 0, 0);
   struct Step {
     const char* id;
     CChrono time;
@@ -663,18 +676,18 @@ TEST_F(AddDetectionTest, DetectionsBeforeTheStartNeverCostARaceTime) {
     const char* why;
   };
   const Case kCases[] = {
-      {{{"X", At(9, 0, 20), IR_RUNNER_NEW_TIME}, {"X", At(8, 59, 50), IR_RUNNER_NEW_TIME}},
+      {{{"X", RunnerDetectionsAt(9, 0, 20), IR_RUNNER_NEW_TIME}, {"X", RunnerDetectionsAt(8, 59, 50), IR_RUNNER_NEW_TIME}},
        "X@08:59:50 X@09:00:20",
        "an earlier read before the start does not replace one after it"},
-      {{{"X", At(8, 59, 50), IR_RUNNER_NEW_TIME}, {"X", At(9, 0, 20), IR_RUNNER_NEW_TIME}},
+      {{{"X", RunnerDetectionsAt(8, 59, 50), IR_RUNNER_NEW_TIME}, {"X", RunnerDetectionsAt(9, 0, 20), IR_RUNNER_NEW_TIME}},
        "X@08:59:50 X@09:00:20",
        "a read before the start is no better time than one after it"},
-      {{{"L", At(8, 58, 0), IR_RUNNER_NEW_TIME},
-        {"L", At(9, 10, 0), IR_RUNNER_NEW_TIME},
-        {"L", At(9, 20, 0), IR_RUNNER_NEW_TIME}},
+      {{{"L", RunnerDetectionsAt(8, 58, 0), IR_RUNNER_NEW_TIME},
+        {"L", RunnerDetectionsAt(9, 10, 0), IR_RUNNER_NEW_TIME},
+        {"L", RunnerDetectionsAt(9, 20, 0), IR_RUNNER_NEW_TIME}},
        "L@08:58:00 L@09:10:00 L@09:20:00",
        "the maximum counts the passings after the start"},
-      {{{"A", At(8, 55, 0), IR_RUNNER_NEW_TIME}, {"S", At(8, 59, 59), IR_RUNNER_NEW_TIME}},
+      {{{"A", RunnerDetectionsAt(8, 55, 0), IR_RUNNER_NEW_TIME}, {"S", RunnerDetectionsAt(8, 59, 59), IR_RUNNER_NEW_TIME}},
        "A@08:55:00 S@08:59:59",
        "a finish before the start does not refuse the start"},
   };
@@ -690,19 +703,21 @@ TEST_F(AddDetectionTest, DetectionsBeforeTheStartNeverCostARaceTime) {
 // lap runs from the start.
 TEST_F(AddDetectionTest, LapsStartAtTheStart) {
   CDozDetector& lap = m_race.GetDetector(1);
-  lap.m_referenceTime = At(9, 0, 0);
-  for (const CChrono& time : {At(8, 59, 30), At(9, 10, 0), At(9, 20, 0)})
+  lap.m_referenceTime = RunnerDetectionsAt(9, 0, 0);
+  for (const CChrono& time :
+       {RunnerDetectionsAt(8, 59, 30), RunnerDetectionsAt(9, 10, 0), RunnerDetectionsAt(9, 20, 0)})
     m_runner.m_passings.push_back(std::make_unique<CIntermChrono>(time, "X", 0));
   CChrono best;
   CChrono average;
   EXPECT_EQ(m_runner.GetBestLap("X", best, average), 1);
-  EXPECT_EQ(best, At(0, 10, 0));
-  EXPECT_EQ(average, At(0, 10, 0));
-  EXPECT_EQ(m_runner.GetLastLapTime("X"), At(0, 10, 0));
+  EXPECT_EQ(best, RunnerDetectionsAt(0, 10, 0));
+  EXPECT_EQ(average, RunnerDetectionsAt(0, 10, 0));
+  EXPECT_EQ(m_runner.GetLastLapTime("X"), RunnerDetectionsAt(0, 10, 0));
   m_runner.m_passings.pop_back();
-  EXPECT_EQ(m_runner.GetLastLapTime("X"), At(0, 10, 0)) << "the first lap, from the start";
+  EXPECT_EQ(m_runner.GetLastLapTime("X"), RunnerDetectionsAt(0, 10, 0))
+      << "the first lap, from the start";
   // A detector whose first passing starts the runner measures between passings.
   lap.m_bUseFirstPassingAsStart = 1;
   EXPECT_EQ(m_runner.GetBestLap("X", best, average), 2);
-  EXPECT_EQ(best, At(0, 10, 30));
+  EXPECT_EQ(best, RunnerDetectionsAt(0, 10, 30));
 }

@@ -15,17 +15,17 @@
 
 namespace {
 
-constexpr uint16_t kStart = CDozDetector::kRoleStart;
-constexpr uint16_t kInter = CDozDetector::kRoleIntermediate;
-constexpr uint16_t kArrival = CDozDetector::kRoleArrival;
+constexpr uint16_t kRunnerSplitsStart = CDozDetector::kRoleStart;
+constexpr uint16_t kRunnerSplitsInter = CDozDetector::kRoleIntermediate;
+constexpr uint16_t kRunnerSplitsArrival = CDozDetector::kRoleArrival;
 
-CChrono At(int h, int m, int s = 0, int ms = 0) {
+CChrono RunnerSplitsAt(int h, int m, int s = 0, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
 }
 
-struct Window : ILogWindowOutput {
+struct RunnerSplitsWindow : ILogWindowOutput {
   void EnsureCreated() override {}
   void PostLine(uint16_t, std::string line) override { lines.push_back(std::move(line)); }
   std::vector<std::string> lines;
@@ -41,8 +41,10 @@ class RunnerSplitsTest : public ::testing::Test {
     g_bLangFR = false;
     SetLogWindowOutput(&m_window);
     m_race.m_strName = "Triathlon";
-    m_race.m_startTime = At(9, 0);
-    SetDetectors({{"S", kStart, 1, 0}, {"T1", kInter, 3, 0}, {"A", kArrival, 1, 0}});
+    m_race.m_startTime = RunnerSplitsAt(9, 0);
+    SetDetectors({{"S", kRunnerSplitsStart, 1, 0},
+                  {"T1", kRunnerSplitsInter, 3, 0},
+                  {"A", kRunnerSplitsArrival, 1, 0}});
   }
   void TearDown() override {
     SetLogWindowOutput(nullptr);
@@ -63,7 +65,7 @@ class RunnerSplitsTest : public ::testing::Test {
       detector.m_wRole = d.role;
       detector.m_nMaxPassings = d.max;
       detector.m_bUseLastPassingAsArrival = d.lap;
-      detector.m_referenceTime = At(9, 0);
+      detector.m_referenceTime = RunnerSplitsAt(9, 0);
     }
     m_race.m_wDetectorCount = static_cast<uint16_t>(i);
   }
@@ -85,7 +87,7 @@ class RunnerSplitsTest : public ::testing::Test {
 
   testkit::DataRoot m_root;
   testkit::ScopedClock m_clock{2024, 6, 2, 18, 0, 0};
-  Window m_window;
+  RunnerSplitsWindow m_window;
   CCourse m_race;
   CRunnerList m_runners;
 };
@@ -103,14 +105,14 @@ TEST_F(RunnerSplitsTest, ParseSplitExpressionTerms) {
 
 TEST_F(RunnerSplitsTest, RaceTimeFromStartToArrivalWithPenalties) {
   CRunner& runner = AddRunner("Martin", "Luc", 1);
-  Pass(runner, "S", At(9, 1));
-  Pass(runner, "T1", At(9, 20));
-  Pass(runner, "A", At(9, 40, 10, 500));
-  runner.m_manualPenalty = At(0, 2);
-  runner.m_autoPenalty = At(0, 1);
+  Pass(runner, "S", RunnerSplitsAt(9, 1));
+  Pass(runner, "T1", RunnerSplitsAt(9, 20));
+  Pass(runner, "A", RunnerSplitsAt(9, 40, 10, 500));
+  runner.m_manualPenalty = RunnerSplitsAt(0, 2);
+  runner.m_autoPenalty = RunnerSplitsAt(0, 1);
   runner.RecomputeResults();
   // From the race start: the start passing does not count.
-  EXPECT_EQ(Elapsed(runner), At(0, 43, 10, 500));
+  EXPECT_EQ(Elapsed(runner), RunnerSplitsAt(0, 43, 10, 500));
   EXPECT_EQ(runner.m_nLapCount, 1);
   EXPECT_EQ(runner.m_strEndPoint, "A");
   EXPECT_EQ(runner.m_nEndNumber, 1);
@@ -118,7 +120,7 @@ TEST_F(RunnerSplitsTest, RaceTimeFromStartToArrivalWithPenalties) {
   // Timed from the start detector: from its own start passing.
   m_race.m_timedSection = CIntermDesc(0, 1, -1, 1);
   runner.RecomputeResults();
-  EXPECT_EQ(Elapsed(runner), At(0, 42, 10, 500));
+  EXPECT_EQ(Elapsed(runner), RunnerSplitsAt(0, 42, 10, 500));
   // Timed to the second passing of T1, which it does not have: no time at all.
   m_race.m_timedSection = CIntermDesc(-1, 1, 1, 2);
   runner.RecomputeResults();
@@ -130,21 +132,21 @@ TEST_F(RunnerSplitsTest, RaceTimeFromStartToArrivalWithPenalties) {
 TEST_F(RunnerSplitsTest, StartDetectorSectionWithoutOrBeforeStartPassing) {
   m_race.m_timedSection = CIntermDesc(0, 1, -1, 1);
   CRunner& late = AddRunner("Late", "L", 1);
-  late.m_handicap = At(0, 5);
-  Pass(late, "A", At(9, 50));
+  late.m_handicap = RunnerSplitsAt(0, 5);
+  Pass(late, "A", RunnerSplitsAt(9, 50));
   late.RecomputeResults();
   // Started with the race plus its handicap.
-  EXPECT_EQ(Elapsed(late), At(0, 45));
+  EXPECT_EQ(Elapsed(late), RunnerSplitsAt(0, 45));
 
   CRunner& early = AddRunner("Early", "E", 2);
-  Pass(early, "S", At(8, 58));
-  Pass(early, "A", At(9, 50));
+  Pass(early, "S", RunnerSplitsAt(8, 58));
+  Pass(early, "A", RunnerSplitsAt(9, 50));
   early.RecomputeResults();
-  EXPECT_EQ(Elapsed(early), At(0, 50));
+  EXPECT_EQ(Elapsed(early), RunnerSplitsAt(0, 50));
 
   // The between time counts the handicap once too.
-  EXPECT_EQ(late.GetTimeBetweenPassings(0, 1, -1, 1), At(0, 45));
-  EXPECT_EQ(early.GetTimeBetweenPassings(-1, 1, -1, 1), At(0, 50));
+  EXPECT_EQ(late.GetTimeBetweenPassings(0, 1, -1, 1), RunnerSplitsAt(0, 45));
+  EXPECT_EQ(early.GetTimeBetweenPassings(-1, 1, -1, 1), RunnerSplitsAt(0, 50));
   EXPECT_EQ(early.GetTimeBetweenPassings(-1, 1, 1, 1), CChrono());
   EXPECT_EQ(early.GetTimeBetweenPassings(0, 1, 3, 1), CChrono()) << "index = detector count";
   early.m_bStopped = 1;
@@ -153,10 +155,10 @@ TEST_F(RunnerSplitsTest, StartDetectorSectionWithoutOrBeforeStartPassing) {
 
 TEST_F(RunnerSplitsTest, HandicapAndPenaltyWithoutArrivalGiveNoTime) {
   CRunner& runner = AddRunner("Petit", "Jean", 3);
-  runner.m_handicap = At(0, 5);
-  runner.m_manualPenalty = At(0, 2);
-  runner.SetOfficialTime(At(9, 30));
-  Pass(runner, "T1", At(9, 20));
+  runner.m_handicap = RunnerSplitsAt(0, 5);
+  runner.m_manualPenalty = RunnerSplitsAt(0, 2);
+  runner.SetOfficialTime(RunnerSplitsAt(9, 30));
+  Pass(runner, "T1", RunnerSplitsAt(9, 20));
   runner.RecomputeResults();
   EXPECT_FALSE(runner.GetOfficialTime().IsSet());
   EXPECT_FALSE(runner.GetRawTime().IsSet());
@@ -164,15 +166,17 @@ TEST_F(RunnerSplitsTest, HandicapAndPenaltyWithoutArrivalGiveNoTime) {
 }
 
 TEST_F(RunnerSplitsTest, LapRaceTakesTheMaximumPassing) {
-  SetDetectors({{"L", kInter, 24, 1}});
+  SetDetectors({{"L", kRunnerSplitsInter, 24, 1}});
   GetOriDesc(3).m_strLabel = "Stayers.FreeLaps";
   CRunner& runner = AddRunner("Stayer", "S", 7);
-  runner.m_handicap = At(0, 1);
-  for (int lap = 1; lap <= 30; ++lap) Pass(runner, "L", At(9, 0) + At(0, 10 * lap));
+  runner.m_handicap = RunnerSplitsAt(0, 1);
+  for (int lap = 1; lap <= 30; ++lap)
+    Pass(runner, "L", RunnerSplitsAt(9, 0) + RunnerSplitsAt(0, 10 * lap));
   runner.SetUserField(3, "2");
   runner.RecomputeResults();
   // The 24th passing, less the handicap.
-  EXPECT_EQ(runner.GetOfficialTime(), At(9, 0) + At(0, 240) - At(0, 1));
+  EXPECT_EQ(runner.GetOfficialTime(),
+            RunnerSplitsAt(9, 0) + RunnerSplitsAt(0, 240) - RunnerSplitsAt(0, 1));
   EXPECT_EQ(runner.m_nLapCount, 26);
   EXPECT_EQ(runner.m_strEndPoint, "L");
 }
@@ -183,13 +187,13 @@ TEST_F(RunnerSplitsTest, TimeExpressionAddsAndSubtractsSplits) {
   m_race.m_splits[1].Reset("T1");
   m_race.m_splits[1].m_section = CIntermDesc(1, 1, 1, 2);  // between two T1 passings
   CRunner& runner = AddRunner("Tri", "T", 9);
-  Pass(runner, "T1", At(9, 20));
-  Pass(runner, "T1", At(9, 23));
-  Pass(runner, "A", At(10, 0));
+  Pass(runner, "T1", RunnerSplitsAt(9, 20));
+  Pass(runner, "T1", RunnerSplitsAt(9, 23));
+  Pass(runner, "A", RunnerSplitsAt(10, 0));
   m_race.m_strTimeExpression = "+SWIM/-T1";
   runner.RecomputeResults();
   // 60 minutes + swim 20 - transition 3.
-  EXPECT_EQ(Elapsed(runner), At(1, 17));
+  EXPECT_EQ(Elapsed(runner), RunnerSplitsAt(1, 17));
   EXPECT_EQ(runner.m_nLapCount, 1);
 
   CChrono plus, minus;
@@ -197,14 +201,14 @@ TEST_F(RunnerSplitsTest, TimeExpressionAddsAndSubtractsSplits) {
   std::string term;
   EXPECT_FALSE(runner.ComputeSplitExpression("+swim/-Nope/+T1", plus, minus, count, &term));
   EXPECT_EQ(term, "Nope");
-  EXPECT_EQ(plus, At(0, 20)) << "what was summed before the broken term stays";
+  EXPECT_EQ(plus, RunnerSplitsAt(0, 20)) << "what was summed before the broken term stays";
   EXPECT_EQ(count, 1);
 
   // A broken term never bends a race time: the expression is left out and reported once.
   m_race.m_strTimeExpression = "+SWIM/-Nope";
   runner.RecomputeResults();
   runner.RecomputeResults();
-  EXPECT_EQ(Elapsed(runner), At(1, 0));
+  EXPECT_EQ(Elapsed(runner), RunnerSplitsAt(1, 0));
   ASSERT_EQ(m_window.lines.size(), 1u);
   EXPECT_NE(m_window.lines[0].find("Race 'Triathlon'"), std::string::npos);
   EXPECT_NE(m_window.lines[0].find("'Nope'"), std::string::npos);
@@ -217,9 +221,9 @@ TEST_F(RunnerSplitsTest, SplitRanksOrderEqualTimesByNamePassingRanksShareThem) {
   c.m_wSex = 1;
   CRunner& d = AddRunner("Dupont", "Max", 4);
   d.m_bDisqualified = 1;
-  for (CRunner* r : {&a, &b}) Pass(*r, "T1", At(9, 20));
-  Pass(c, "T1", At(9, 25));
-  Pass(d, "T1", At(9, 10));
+  for (CRunner* r : {&a, &b}) Pass(*r, "T1", RunnerSplitsAt(9, 20));
+  Pass(c, "T1", RunnerSplitsAt(9, 25));
+  Pass(d, "T1", RunnerSplitsAt(9, 10));
   const CIntermDesc toT1(-1, 1, 1, 1);
   CChrono time;
   CFullRanges ranks;
@@ -233,10 +237,10 @@ TEST_F(RunnerSplitsTest, SplitRanksOrderEqualTimesByNamePassingRanksShareThem) {
   EXPECT_EQ(ranks.m_nGeneral, 2);
   CDeltaChronos forC(1);
   EXPECT_EQ(c.ComputeSplitRanks(m_runners, true, true, toT1, time, ranks, forC), &a);
-  EXPECT_EQ(time, At(0, 25));
+  EXPECT_EQ(time, RunnerSplitsAt(0, 25));
   EXPECT_EQ(ranks.m_nGeneral, 3);
   EXPECT_EQ(ranks.m_nSex, 1);
-  EXPECT_EQ(forC.m_first, At(0, 5));
+  EXPECT_EQ(forC.m_first, RunnerSplitsAt(0, 5));
   // The disqualified runner has no time at the section.
   EXPECT_EQ(d.ComputeSplitRanks(m_runners, false, false, toT1, time, ranks, gaps), nullptr);
 
@@ -246,13 +250,13 @@ TEST_F(RunnerSplitsTest, SplitRanksOrderEqualTimesByNamePassingRanksShareThem) {
   ASSERT_TRUE(
       c.ComputePassingRanks(m_runners, true, true, false, "T1", 1, time, ranks, passingGaps));
   EXPECT_EQ(ranks.m_nGeneral, 3);
-  EXPECT_EQ(passingGaps.m_first, At(0, 5));
-  EXPECT_EQ(passingGaps.m_second, At(0, 5));
+  EXPECT_EQ(passingGaps.m_first, RunnerSplitsAt(0, 5));
+  EXPECT_EQ(passingGaps.m_second, RunnerSplitsAt(0, 5));
   // Without exclusion the disqualified runner's passing counts.
   ASSERT_TRUE(
       c.ComputePassingRanks(m_runners, false, false, false, "T1", 1, time, ranks, passingGaps));
   EXPECT_EQ(ranks.m_nGeneral, 4);
-  EXPECT_EQ(passingGaps.m_first, At(0, 15));
+  EXPECT_EQ(passingGaps.m_first, RunnerSplitsAt(0, 15));
   EXPECT_FALSE(c.ComputePassingRanks(m_runners, true, true, false, "T1", 2, time, ranks, gaps));
 
   m_race.m_splits[4].Reset("Bike");
@@ -266,8 +270,8 @@ TEST_F(RunnerSplitsTest, PersonalRecordFlag) {
   GetOriDesc(0).m_strLabel = "PRECORD";
   GetOriDesc(1).m_strLabel = "PBT";
   CRunner& runner = AddRunner("Record", "R", 5);
-  Pass(runner, "A", At(9, 40));
-  runner.m_manualPenalty = At(0, 1);
+  Pass(runner, "A", RunnerSplitsAt(9, 40));
+  runner.m_manualPenalty = RunnerSplitsAt(0, 1);
   struct Case {
     const char* why;
     const char* best;
@@ -300,10 +304,10 @@ TEST_F(RunnerSplitsTest, LogicaAndStartToFinishSplitResults) {
   m_race.m_splits[3].m_section = CIntermDesc(0, 1, -1, 1);
   m_race.m_splits[5].Reset("Logica");
   m_race.m_splits[5].m_bLogicaActualTime = 1;
-  runner.m_splitResults[3].m_time = At(0, 44);
-  runner.m_splitResults[5].m_time = At(0, 45);
+  runner.m_splitResults[3].m_time = RunnerSplitsAt(0, 44);
+  runner.m_splitResults[5].m_time = RunnerSplitsAt(0, 45);
   ASSERT_TRUE(runner.GetStartToFinishSplitTime(time));
-  EXPECT_EQ(time, At(0, 44));
+  EXPECT_EQ(time, RunnerSplitsAt(0, 44));
   ASSERT_TRUE(runner.GetLogicaActualTime(time));
-  EXPECT_EQ(time, At(0, 45));
+  EXPECT_EQ(time, RunnerSplitsAt(0, 45));
 }

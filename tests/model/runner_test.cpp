@@ -17,7 +17,7 @@
 
 namespace {
 
-CChrono At(int h, int m, int s) {
+CChrono RunnerAt(int h, int m, int s) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -74,7 +74,7 @@ TEST_F(RunnerTest, NewRunnerTakesItsDefaults) {
 TEST_F(RunnerTest, CopyDeepCopiesPassingsAndStagesOnlyWhenAsked) {
   CRunner source;
   source.m_strLastName = "Durand";
-  source.m_passings.push_back(std::make_unique<CIntermChrono>(At(10, 0, 0), "X", 5));
+  source.m_passings.push_back(std::make_unique<CIntermChrono>(RunnerAt(10, 0, 0), "X", 5));
   source.m_stageCounters[3] = 9;
   source.m_nSpareValue = 77;
   CRunner copy;
@@ -103,12 +103,12 @@ TEST_F(RunnerTest, BaseRecordStoredInTheCurrentForm) {
   runner.EditDetails().m_strAddress1 = "1\true";
   runner.EditDetails().m_strZipCode = "29000";
   runner.EditDetails().m_strTown = "Quimper";
-  runner.SetRawTime(At(10, 0, 0));
+  runner.SetRawTime(RunnerAt(10, 0, 0));
   platform::Archive out;
   runner.SerializeBase(out, 0xEF80);
   const std::string expected = Text("Le Bris") + Text("Anne") + Word(0x0102) + Long(70000) +
                                Word(45) + Text("L1") + Word(1985) + Text("1 rue") + Text("") +
-                               Text("29000") + Text("Quimper") + TimeBytes(At(10, 0, 0));
+                               Text("29000") + Text("Quimper") + TimeBytes(RunnerAt(10, 0, 0));
   EXPECT_EQ(out.GetBytes(), expected);
   EXPECT_EQ(runner.Details().m_strAddress1, "1 rue") << "the tab goes in the runner too";
 
@@ -122,7 +122,7 @@ TEST_F(RunnerTest, BaseRecordStoredInTheCurrentForm) {
   EXPECT_EQ(back.m_wCategory, 5);
   EXPECT_EQ(back.m_wBirthYear, 1985);
   EXPECT_EQ(back.Details().m_strTown, "Quimper");
-  EXPECT_EQ(back.GetRawTime(), At(10, 0, 0));
+  EXPECT_EQ(back.GetRawTime(), RunnerAt(10, 0, 0));
 }
 
 // Older competition files: 16-bit bibs before 0xEF67, the inverted sex before 0xEF75, the
@@ -157,7 +157,7 @@ TEST_F(RunnerTest, BaseRecordOfEveryFileVersion) {
                Text("Brest");
     }
     const bool dayCount = c.version >= 0xEF10;
-    bytes += TimeBytes(At(10, 0, 0), dayCount);
+    bytes += TimeBytes(RunnerAt(10, 0, 0), dayCount);
     platform::Archive in(bytes);
     in.SetDayCountPresent(dayCount);
     CRunner runner;
@@ -176,7 +176,7 @@ TEST_F(RunnerTest, BaseRecordOfEveryFileVersion) {
       EXPECT_EQ(runner.Details().m_strZipCode, "29000");
       EXPECT_EQ(runner.Details().m_strAddress1, "a b");
     }
-    EXPECT_EQ(runner.GetRawTime(), At(10, 0, 0));
+    EXPECT_EQ(runner.GetRawTime(), RunnerAt(10, 0, 0));
   }
 }
 
@@ -242,12 +242,12 @@ TEST_F(RunnerTest, ResultTablesKeepOnlyTheEntriesWritten) {
   EXPECT_TRUE(runner.m_splitResults.IsEmpty()) << "reading stores nothing";
   EXPECT_TRUE(runner.m_stageResults.IsEmpty());
 
-  runner.m_splitResults[74].m_time = At(0, 20, 0);
+  runner.m_splitResults[74].m_time = RunnerAt(0, 20, 0);
   runner.m_splitResults[74].m_nRank = 3;
   runner.m_stageResults[10].m_nStages = 2;
   runner.m_stageCounters[10] = 5;
   EXPECT_EQ(view.m_splitResults[74].m_nRank, 3);
-  EXPECT_EQ(view.m_splitResults[74].m_time, At(0, 20, 0));
+  EXPECT_EQ(view.m_splitResults[74].m_time, RunnerAt(0, 20, 0));
   EXPECT_FALSE(view.m_splitResults[73].m_time.IsSet()) << "a neighbour stays empty";
   EXPECT_EQ(runner.m_splitResults.GetEntries().size(), 1u);
   EXPECT_THROW(runner.m_splitResults[76], std::out_of_range);
@@ -283,8 +283,8 @@ TEST_F(RunnerTest, UserFieldOfASplitLabelShowsTheSplitTime) {
   race.m_splits[2].Reset("Bike");
   CRunner runner;
   runner.m_pCourse = &race;
-  runner.m_splitResults[0].m_time = At(0, 20, 0);
-  runner.m_splitResults[2].m_time = At(1, 2, 3);
+  runner.m_splitResults[0].m_time = RunnerAt(0, 20, 0);
+  runner.m_splitResults[2].m_time = RunnerAt(1, 2, 3);
   struct Case {
     const char* label;
     const char* text;
@@ -336,14 +336,14 @@ TEST_F(RunnerTest, DefinitionsTextRoundTripAndLookUp) {
 TEST_F(RunnerTest, TimesNamesAndBibs) {
   CCourse race;
   CRunner runner;
-  runner.SetRawTime(At(10, 0, 0));
-  runner.SetHandicap(At(0, 2, 0));
-  runner.m_manualPenalty = At(0, 0, 30);
-  runner.m_autoPenalty = At(0, 5, 0);
-  EXPECT_EQ(runner.GetOfficialTime(), At(9, 58, 30));
+  runner.SetRawTime(RunnerAt(10, 0, 0));
+  runner.SetHandicap(RunnerAt(0, 2, 0));
+  runner.m_manualPenalty = RunnerAt(0, 0, 30);
+  runner.m_autoPenalty = RunnerAt(0, 5, 0);
+  EXPECT_EQ(runner.GetOfficialTime(), RunnerAt(9, 58, 30));
   EXPECT_FALSE(runner.HasOfficialTime()) << "no race, no official time";
-  runner.SetOfficialTime(At(9, 58, 30));
-  EXPECT_EQ(runner.GetRawTime(), At(10, 0, 0));
+  runner.SetOfficialTime(RunnerAt(9, 58, 30));
+  EXPECT_EQ(runner.GetRawTime(), RunnerAt(10, 0, 0));
 
   runner.m_nBib = 1042;
   race.m_nBibOffset = 1000;
@@ -375,7 +375,7 @@ TEST_F(RunnerTest, TimesNamesAndBibs) {
 
 TEST_F(RunnerTest, QualificationOfIndividualLicensees) {
   CCourse race;
-  race.m_startTime = At(9, 0, 0);
+  race.m_startTime = RunnerAt(9, 0, 0);
   CTeam team;
   team.m_strFedCode = "29999";
   CRunner runner;
@@ -384,8 +384,8 @@ TEST_F(RunnerTest, QualificationOfIndividualLicensees) {
   runner.m_wSex = 0;
   runner.m_wCategory = 7;
   runner.EditDetails().m_strLicense = "123";
-  race.m_qualifyingTimes[7][0] = At(1, 0, 0);
-  runner.SetRawTime(At(9, 50, 0));
+  race.m_qualifyingTimes[7][0] = RunnerAt(1, 0, 0);
+  runner.SetRawTime(RunnerAt(9, 50, 0));
   EXPECT_FALSE(runner.IsQualified(""));
   EXPECT_TRUE(WriteSettingInt("Settings", "BQualifIndLicensed", 1));
   EXPECT_TRUE(runner.IsQualified(""));
@@ -393,7 +393,7 @@ TEST_F(RunnerTest, QualificationOfIndividualLicensees) {
   team.m_strFedCode = "999";
   EXPECT_TRUE(WriteSettingInt("Settings", "BQualifIndLicensed", 0));
   EXPECT_TRUE(runner.IsQualified(""));
-  runner.SetRawTime(At(10, 30, 0));
+  runner.SetRawTime(RunnerAt(10, 30, 0));
   EXPECT_FALSE(runner.IsQualified(""));
   runner.m_bQualifiedMark = 1;
   EXPECT_TRUE(runner.IsQualified("")) << "beyond the time, the organiser's decision";

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string TeamBytes(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out += static_cast<char>(v);
   return out;
@@ -238,18 +238,18 @@ TEST(CTeam, RecordWrittenAndReadBack) {
   platform::Archive out;
   team.Serialize(out);
   EXPECT_EQ(team.m_strName, "AC Rimbo") << "the stored name replaces the one in memory";
-  EXPECT_EQ(out.GetBytes(), Bytes({8, 'A', 'C', ' ', 'R', 'i', 'm', 'b', 'o', 1,  'M',
+  EXPECT_EQ(out.GetBytes(), TeamBytes({8, 'A', 'C', ' ', 'R', 'i', 'm', 'b', 'o', 1,  'M',
                                    0, 2,   '7', '5', 5,   'P', 'a', 'r', 'i', 's'}));
 
   // A name written by an older program with a backslash in it.
-  platform::Archive in(Bytes({5, ' ', 'A', '\\', 'B', ' ', 0, 0, 0, 1, 'T'}));
+  platform::Archive in(TeamBytes({5, ' ', 'A', '\\', 'B', ' ', 0, 0, 0, 1, 'T'}));
   CTeam back;
   back.Serialize(in);
   EXPECT_EQ(back.m_strName, "A B");
   EXPECT_EQ(back.m_strTown, "T");
   EXPECT_TRUE(in.IsAtEnd());
 
-  platform::Archive truncated(Bytes({2, 'A', 'B', 1}));
+  platform::Archive truncated(TeamBytes({2, 'A', 'B', 1}));
   CTeam broken;
   EXPECT_THROW(broken.Serialize(truncated), platform::ArchiveError);
 }
@@ -277,9 +277,9 @@ TEST(CCoulItem, RecordAndEquality) {
   item.m_bEntered = 0x10001;
   platform::Archive out;
   item.Serialize(out);
-  EXPECT_EQ(out.GetBytes(), Bytes({3, 0, 2, 0, 2, 1, 0xFF, 0xFF, 1, 0}));
+  EXPECT_EQ(out.GetBytes(), TeamBytes({3, 0, 2, 0, 2, 1, 0xFF, 0xFF, 1, 0}));
 
-  platform::Archive in(Bytes({3, 0, 2, 0, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+  platform::Archive in(TeamBytes({3, 0, 2, 0, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
   CCoulItem back;
   back.Serialize(in);
   EXPECT_EQ(back.m_bEntered, 0xFFFF) << "read back as an unsigned 16-bit number";

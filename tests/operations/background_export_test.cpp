@@ -32,7 +32,7 @@ class RecordingQueue : public IBackgroundPublishQueue {
   std::vector<BackgroundPublishJob> jobs;
 };
 
-class StatusWindows : public IDocumentWindows {
+class BackgroundExportStatusWindows : public IDocumentWindows {
  public:
   void SetStatusText(const std::string& text) override { statuses.push_back(text); }
   std::vector<std::string> statuses;
@@ -78,7 +78,7 @@ class BackgroundExportTest : public optest::ExportTest {
   }
 
   CCourse* m_race = nullptr;
-  StatusWindows m_windows;
+  BackgroundExportStatusWindows m_windows;
   RecordingQueue m_queue;
 };
 
@@ -128,7 +128,7 @@ TEST_F(BackgroundExportTest, SeveralCompetitionsExportAndAForeignPathIsToldOnce)
   CCourse* race = other.GetCourseList().back().get();
   race->m_strName = "Semi";
   race->m_startTime = Hms(9, 0, 0);
-  StatusWindows otherWindows;
+  BackgroundExportStatusWindows otherWindows;
   other.SetWindows(&otherWindows);
   other.m_nBgExportContent = 0x18;
 

@@ -32,13 +32,13 @@
 
 namespace {
 
-CChrono At(int h, int m, int s = 0) {
+CChrono CheckDataAt(int h, int m, int s = 0) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string CheckDataReadFile(const std::string& path) {
   return platform::ReadWholeFile(path).value_or("<missing>");
 }
 
@@ -109,31 +109,31 @@ TEST_F(CheckDataTest, ReportNamesEveryKindOfProblem) {
   categories.SetYears(0, 1, 1990, 0);
   categories.SetYears(1, 0, 1980, 1989);
 
-  CCourse& tenKm = Race("10 km", At(9, 0));
+  CCourse& tenKm = Race("10 km", CheckDataAt(9, 0));
   CCourse& trail = Race("Trail", std::nullopt);
-  CCourse& relay = Race("Relais", At(9, 0));
-  Race("Vide", At(9, 0));
+  CCourse& relay = Race("Relais", CheckDataAt(9, 0));
+  Race("Vide", CheckDataAt(9, 0));
   CDozDetector& arrival = relay.GetDetector(relay.m_wDetectorCount++);
   arrival.m_strId = "ARR";
   arrival.m_wRole = CDozDetector::kRoleArrival;
   m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
   CTeam* club = m_doc.GetTeamList().back().get();
 
-  CRunner& jean = Runner(10, "DUPONT", "Jean", 0, 85, &tenKm, At(9, 40));
+  CRunner& jean = Runner(10, "DUPONT", "Jean", 0, 85, &tenKm, CheckDataAt(9, 40));
   jean.EditDetails().m_strLicense = "123";
   jean.m_strNation = "FRA";
   jean.m_wCategory = 0;
-  CRunner& paul = Runner(10, "MARTIN", "Paul", 0, 1995, &tenKm, At(9, 45));
+  CRunner& paul = Runner(10, "MARTIN", "Paul", 0, 1995, &tenKm, CheckDataAt(9, 45));
   paul.EditDetails().m_strLicense = "123";
   paul.m_wCategory = 1;
-  CRunner& jean2 = Runner(11, "Dupont", "Jéan", 0, 85, &trail, At(9, 50));
+  CRunner& jean2 = Runner(11, "Dupont", "Jéan", 0, 85, &trail, CheckDataAt(9, 50));
   jean2.m_pTeam = club;  // a club but no licence
   jean2.m_wCategory = 0;
-  Runner(12, "LEROY", "Anne", 1, 1975, &tenKm, At(8, 50));
+  Runner(12, "LEROY", "Anne", 1, 1975, &tenKm, CheckDataAt(8, 50));
   Runner(0, "SANS", "Course", 0, 0, nullptr);
-  CRunner& luc = Runner(13, "ROUX", "Luc", 1, 0, &relay, At(9, 55));
-  luc.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 55), "ARR", 13));
-  luc.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 56), "ARR", 13));
+  CRunner& luc = Runner(13, "ROUX", "Luc", 1, 0, &relay, CheckDataAt(9, 55));
+  luc.m_passings.push_back(std::make_unique<CIntermChrono>(CheckDataAt(9, 55), "ARR", 13));
+  luc.m_passings.push_back(std::make_unique<CIntermChrono>(CheckDataAt(9, 56), "ARR", 13));
   CRunner& noir = Runner(14, "NOIR", "Zorglub", 0, 0, &tenKm);
   noir.m_strNation = "XYZ";
   noir.EditDetails().m_strLicense = "A1";
@@ -148,8 +148,8 @@ TEST_F(CheckDataTest, ReportNamesEveryKindOfProblem) {
   m_doc.OnCheckBase();
 
   const std::string expected =
-      ReadFile((testkit::DataDir() / "operations" / "CheckData-every-problem.txt").string());
-  EXPECT_EQ(ReadFile(GetCheckDataPath()), expected);
+      CheckDataReadFile((testkit::DataDir() / "operations" / "CheckData-every-problem.txt").string());
+  EXPECT_EQ(CheckDataReadFile(GetCheckDataPath()), expected);
   ASSERT_GE(m_ui.Questions().size(), 1u);
   EXPECT_EQ(m_ui.Questions()[0].text,
             "8\t Inscrit(s)\n1\t Sans dossard\n5\t Arrivé(s)\n1\t Avec club mais sans licence\n\n"
@@ -203,7 +203,7 @@ TEST_F(CheckDataTest, ProgressShowsTheLastFourSectionTitles) {
 }
 
 TEST_F(CheckDataTest, CustomPrintsNamingUnknownDetectorsAreReported) {
-  CCourse& race = Race("R", At(9, 0));
+  CCourse& race = Race("R", CheckDataAt(9, 0));
   CDozDetector& d = race.GetDetector(race.m_wDetectorCount++);
   d.m_strId = "KM5";
   auto print = [&](const char* title, const char* from, const char* to) {
@@ -217,11 +217,11 @@ TEST_F(CheckDataTest, CustomPrintsNamingUnknownDetectorsAreReported) {
   print("Faux", "KM9", "KM5");
   const CheckDataCounters c = m_doc.RunConsistencyTest();
   EXPECT_EQ(c.other, 1);
-  EXPECT_NE(ReadFile(GetCheckDataPath())
+  EXPECT_NE(CheckDataReadFile(GetCheckDataPath())
                 .find("** Détecteur [KM9] inconnu dans l'impression personnalisée : <Faux>\r\n"),
             std::string::npos);
   // A race without detectors accepts any name.
-  Race("Sans", At(9, 0));
+  Race("Sans", CheckDataAt(9, 0));
   EXPECT_EQ(m_doc.RunConsistencyTest().other, 0);
 }
 
@@ -232,11 +232,11 @@ TEST(KeepLastLines, KeepsTheLastLines) {
 }
 
 TEST_F(CheckDataTest, PurgeMergesDuplicatesAndMarksTheCompetitionModified) {
-  CCourse& race = Race("R", At(9, 0));
+  CCourse& race = Race("R", CheckDataAt(9, 0));
   CRunner& first = Runner(5, "A", "B", 0, 1990, &race);
   Runner(6, "C", "D", 0, 1990, &race);
   CRunner& ghost = Runner(5, "A", "B", 0, 1990, &race);
-  ghost.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 30), "ARR", 5));
+  ghost.m_passings.push_back(std::make_unique<CIntermChrono>(CheckDataAt(9, 30), "ARR", 5));
   Runner(7, "E", "F", 0, 1990, &race).EditDetails().m_strRunnerId = "X1";
   Runner(7, "E", "F", 0, 1990, &race).EditDetails().m_strRunnerId =
       "X2";  // other identifier: kept apart
@@ -249,9 +249,9 @@ TEST_F(CheckDataTest, PurgeMergesDuplicatesAndMarksTheCompetitionModified) {
   ASSERT_EQ(m_doc.GetRunnerList().size(), 6u);
   EXPECT_EQ(m_doc.GetRunnerList()[0].get(), &first);
   ASSERT_EQ(first.m_passings.size(), 1u);
-  EXPECT_EQ(first.m_passings[0]->m_time, At(9, 30));
+  EXPECT_EQ(first.m_passings[0]->m_time, CheckDataAt(9, 30));
   EXPECT_TRUE(m_doc.IsModified());
-  EXPECT_EQ(ReadFile(GetCheckDataPath()),
+  EXPECT_EQ(CheckDataReadFile(GetCheckDataPath()),
             "************ SUPPRESSION DES DOUBLONS ************\r\n\r\n"
             "Suppression coureur fantôme 5   (1 détections) A B\r\n"
             "Coureur en double mais aucun des coureurs n'a de détection  8   : G H\r\n\r\n"
@@ -267,27 +267,27 @@ TEST_F(CheckDataTest, PurgeMergesDuplicatesAndMarksTheCompetitionModified) {
 // A finish passing earlier than the race's start ranks nothing, but the test lists the runner
 // among those arrived before the start, beside one whose hand-typed time is before it.
 TEST_F(CheckDataTest, APassingBeforeTheStartIsListedNotCountedAsArrived) {
-  CCourse& race = Race("10 km", At(9, 0));
+  CCourse& race = Race("10 km", CheckDataAt(9, 0));
   CDozDetector& arrival = race.GetDetector(race.m_wDetectorCount++);
   arrival.m_strId = "ARR";
   arrival.m_wRole = CDozDetector::kRoleArrival;
-  arrival.m_referenceTime = At(9, 0);
-  CCourse& handTimed = Race("5 km", At(10, 0));
+  arrival.m_referenceTime = CheckDataAt(9, 0);
+  CCourse& handTimed = Race("5 km", CheckDataAt(10, 0));
   const auto pass = [](CRunner& runner, const CChrono& time) {
     runner.m_passings.push_back(std::make_unique<CIntermChrono>(time, "ARR", runner.m_nBib));
   };
-  pass(Runner(1, "AVANT", "Jean", 0, 0, &race), At(8, 55));
+  pass(Runner(1, "AVANT", "Jean", 0, 0, &race), CheckDataAt(8, 55));
   CRunner& both = Runner(2, "PUIS", "Paul", 0, 0, &race);
-  pass(both, At(8, 58));
-  pass(both, At(9, 41));
-  pass(Runner(3, "APRES", "Luc", 0, 0, &race), At(9, 40));
-  Runner(4, "TOT", "Anne", 1, 0, &handTimed, At(9, 59));
+  pass(both, CheckDataAt(8, 58));
+  pass(both, CheckDataAt(9, 41));
+  pass(Runner(3, "APRES", "Luc", 0, 0, &race), CheckDataAt(9, 40));
+  Runner(4, "TOT", "Anne", 1, 0, &handTimed, CheckDataAt(9, 59));
   m_doc.DozRecompute();
 
   const CheckDataCounters c = m_doc.RunConsistencyTest();
   EXPECT_EQ(c.arrived, 3) << "2 and 3 on their finish after the start, 4 on the typed time";
   EXPECT_EQ(c.arrivedBeforeStart, 3);
-  const std::string report = ReadFile(GetCheckDataPath());
+  const std::string report = CheckDataReadFile(GetCheckDataPath());
   for (const char* line : {"** Coureur arrivé avant le départ de sa course : [1] Jean AVANT\r\n",
                            "** Coureur arrivé avant le départ de sa course : [2] Paul PUIS\r\n",
                            "** Coureur arrivé avant le départ de sa course : [4] Anne TOT\r\n"})
@@ -316,7 +316,7 @@ int CountOf(const std::string& text, const std::string& part) {
 // the one error left; a code no nation has is still found.
 TEST_F(CheckDataTest, ShippedNationsListLeavesOnlyTheRealErrors) {
   ASSERT_EQ(InstallDefaultDataFiles(GetDataFolder()), 1);
-  CCourse& race = Race("10 km", At(9, 0));
+  CCourse& race = Race("10 km", CheckDataAt(9, 0));
   for (int32_t bib = 1; bib <= 6; ++bib) Runner(bib, "COUREUR", "Jean", 0, 1980, &race);
   Runner(6, "DOUBLE", "Luc", 0, 1980, &race);
   Runner(7, "SUISSE", "Anne", 1, 1980, &race).m_strNation = "SUI";
@@ -326,7 +326,7 @@ TEST_F(CheckDataTest, ShippedNationsListLeavesOnlyTheRealErrors) {
   const CheckDataCounters c = m_doc.RunConsistencyTest();
   EXPECT_EQ(c.duplicateBibs, 1);
   EXPECT_EQ(c.other, 1);
-  const std::string report = ReadFile(GetCheckDataPath());
+  const std::string report = CheckDataReadFile(GetCheckDataPath());
   EXPECT_EQ(CountOf(report, "Nationalité inconnue"), 1) << report;
   EXPECT_EQ(CountOf(report, "** Nationalité inconnue (XYZ) pour le coureur : [8] Paul INCONNU"),
             1);
@@ -334,13 +334,13 @@ TEST_F(CheckDataTest, ShippedNationsListLeavesOnlyTheRealErrors) {
 
 // No nations list: one line says the nations were not checked, not one line per runner.
 TEST_F(CheckDataTest, AbsentNationsListIsOneLine) {
-  CCourse& race = Race("10 km", At(9, 0));
+  CCourse& race = Race("10 km", CheckDataAt(9, 0));
   for (int32_t bib = 1; bib <= 6; ++bib) Runner(bib, "COUREUR", "Jean", 0, 1980, &race);
   Runner(6, "DOUBLE", "Luc", 0, 1980, &race);
   const CheckDataCounters c = m_doc.RunConsistencyTest();
   EXPECT_EQ(c.duplicateBibs, 1);
   EXPECT_EQ(c.other, 1);
-  const std::string report = ReadFile(GetCheckDataPath());
+  const std::string report = CheckDataReadFile(GetCheckDataPath());
   EXPECT_EQ(CountOf(report, "Nationalité inconnue"), 0) << report;
   EXPECT_EQ(CountOf(report, "** Liste des nations [" + GetDataFolder() +
                                 "/Data/Nations.txt] absente ou vide : les nationalités ne sont "
@@ -350,7 +350,7 @@ TEST_F(CheckDataTest, AbsentNationsListIsOneLine) {
   // An empty list is no list either.
   WriteDataFile("Data/Nations.txt", "; rien\r\n#default FRA\r\n");
   EXPECT_EQ(m_doc.RunConsistencyTest().other, 1);
-  EXPECT_EQ(CountOf(ReadFile(GetCheckDataPath()), "Nationalité inconnue"), 0);
+  EXPECT_EQ(CountOf(CheckDataReadFile(GetCheckDataPath()), "Nationalité inconnue"), 0);
 }
 
 // Without a first-names file the test checks every runner's first name and tells the missing
@@ -360,7 +360,7 @@ TEST_F(CheckDataTest, MissingFirstNamesFileIsToldOnce) {
   FreeFirstNames();
   RecordingLogWindow window;
   SetLogWindowOutput(&window);
-  CCourse& race = Race("10 km", At(9, 0));
+  CCourse& race = Race("10 km", CheckDataAt(9, 0));
   for (int32_t bib = 1; bib <= 40; ++bib) Runner(bib, "COUREUR", "Jean", 0, 1980, &race);
   const CheckDataCounters c = m_doc.RunConsistencyTest();
   static_cast<void>(m_doc.RunConsistencyTest());

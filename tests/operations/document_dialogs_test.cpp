@@ -26,7 +26,7 @@
 
 namespace {
 
-CChrono At(int h, int m, int s = 0) {
+CChrono DocumentDialogsAt(int h, int m, int s = 0) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -40,7 +40,7 @@ bool DetectionGoesThrough(CRimboDoc& doc, int32_t bib) {
     item.m_nNumber = bib;
     item.m_nStoredNumber = bib;
     item.m_strDetectorId = "A";
-    item.m_time = At(9, 45);
+    item.m_time = DocumentDialogsAt(9, 45);
     std::string reply;
     int32_t status = 0;
     return doc.PushDetection(item, reply, status);
@@ -156,7 +156,7 @@ class DocumentDialogsTest : public ::testing::Test {
     m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
     CCourse& race = *m_doc.GetRaceList().back();
     race.m_strName = name;
-    if (started) race.m_startTime = At(9, 0);
+    if (started) race.m_startTime = DocumentDialogsAt(9, 0);
     race.GetDetector(0).m_strId = "A";
     race.m_wDetectorCount = 1;
     return race;
@@ -225,7 +225,7 @@ TEST_F(DocumentDialogsTest, PreparationsFromTheSelection) {
 
 TEST_F(DocumentDialogsTest, ManualEntryWithEveryRunnerArrivedOpensNothing) {
   CCourse& race = Race("10 km");
-  CRunner& runner = Runner(1, &race, At(9, 40));
+  CRunner& runner = Runner(1, &race, DocumentDialogsAt(9, 40));
   m_ui.QueueAnswer(ui::IDOK, "Tous les coureurs sont arrivés");
   m_doc.OnTimesNumber();
   EXPECT_TRUE(m_dialogs.opened.empty());
@@ -253,9 +253,9 @@ TEST_F(DocumentDialogsTest, TheRaceIsChosenOnlyAmongSeveral) {
 TEST_F(DocumentDialogsTest, TheChartCountsTheArrivedRunnersOfItsRace) {
   CCourse& race = Race("10 km");
   CCourse& other = Race("5 km");
-  Runner(1, &race, At(9, 41, 30)).m_wSex = 1;
+  Runner(1, &race, DocumentDialogsAt(9, 41, 30)).m_wSex = 1;
   Runner(2, &race);
-  Runner(3, &other, At(9, 20));
+  Runner(3, &other, DocumentDialogsAt(9, 20));
   m_choosers.answer = &race;
   m_doc.OnReptimes();
   ASSERT_EQ(m_dialogs.chart.size(), 1u);
@@ -266,8 +266,8 @@ TEST_F(DocumentDialogsTest, TheChartCountsTheArrivedRunnersOfItsRace) {
 
 TEST_F(DocumentDialogsTest, RunnerSheetsRankCopiesAndLeaveNoMarkBehind) {
   CCourse& race = Race("10 km");
-  CRunner& inMarker = Runner(1, &race, At(9, 40));
-  CRunner& outside = Runner(2, &race, At(9, 39));
+  CRunner& inMarker = Runner(1, &race, DocumentDialogsAt(9, 40));
+  CRunner& outside = Runner(2, &race, DocumentDialogsAt(9, 39));
   inMarker.m_pMarker = m_doc.AddMarkerByName("ASSO");
   outside.m_pMarker = m_doc.AddMarkerByName("AUTRE");
   m_doc.m_bPrintMarker = 1;
@@ -286,12 +286,12 @@ TEST_F(DocumentDialogsTest, RunnerSheetsRankCopiesAndLeaveNoMarkBehind) {
 // is in the copies' order, and a race deleted meanwhile leaves nothing to print.
 TEST_F(DocumentDialogsTest, RunnerSheetsCopyTheRunnersWhenTheUserPrints) {
   CCourse& race = Race("10 km");
-  CRunner& first = Runner(1, &race, At(9, 40));
-  Runner(2, &race, At(9, 39));
+  CRunner& first = Runner(1, &race, DocumentDialogsAt(9, 40));
+  Runner(2, &race, DocumentDialogsAt(9, 39));
   m_windows.selection = {&race};
   m_dialogs.beforePrint = [&] {
     CDocLocker lock("test");
-    first.SetOfficialTime(At(9, 38));
+    first.SetOfficialTime(DocumentDialogsAt(9, 38));
   };
   m_doc.OnRunnerForm();
   EXPECT_TRUE(m_dialogs.detectionProcessed);
@@ -321,9 +321,9 @@ TEST_F(DocumentDialogsTest, RunnerSheetsOfAnEmptyCompetitionOnlyWithCtrl) {
 
 TEST_F(DocumentDialogsTest, PermutationAppliesToTheRunnersStillThere) {
   CCourse& race = Race("10 km");
-  CRunner& a = Runner(1, &race, At(9, 40));
+  CRunner& a = Runner(1, &race, DocumentDialogsAt(9, 40));
   CRunner& b = Runner(2, &race);
-  a.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 40), "A", 1));
+  a.m_passings.push_back(std::make_unique<CIntermChrono>(DocumentDialogsAt(9, 40), "A", 1));
   Runner(3, &race);
   m_dialogs.pushBib = 3;
   m_windows.selection = {&a, &b};
@@ -349,8 +349,8 @@ TEST_F(DocumentDialogsTest, PermutationAppliesToTheRunnersStillThere) {
 TEST_F(DocumentDialogsTest, PermutationRefusedWhenATimeFallsBeforeTheOtherStart) {
   CCourse& early = Race("Matin");
   CCourse& late = Race("Soir");
-  late.m_startTime = At(18, 0);
-  Runner(1, &early, At(9, 40));
+  late.m_startTime = DocumentDialogsAt(18, 0);
+  Runner(1, &early, DocumentDialogsAt(9, 40));
   Runner(2, &late);
   Runner(3, &early);
   m_dialogs.pushBib = 3;
@@ -367,13 +367,13 @@ TEST_F(DocumentDialogsTest, PermutationOfTheLastPassingsKeepsThemInOrder) {
   CRunner& a = Runner(1, &race);
   CRunner& b = Runner(2, &race);
   for (int m : {10, 20, 30})
-    a.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, m), "A", 1));
+    a.m_passings.push_back(std::make_unique<CIntermChrono>(DocumentDialogsAt(9, m), "A", 1));
   for (int m : {5, 15, 25})
-    b.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, m), "A", 2));
+    b.m_passings.push_back(std::make_unique<CIntermChrono>(DocumentDialogsAt(9, m), "A", 2));
   PermuteRunnerTimes(a, b, false, true);
   ASSERT_EQ(a.m_passings.size(), 3u);
-  EXPECT_EQ(a.m_passings[2]->m_time, At(9, 25));
-  EXPECT_EQ(b.m_passings[2]->m_time, At(9, 30));
+  EXPECT_EQ(a.m_passings[2]->m_time, DocumentDialogsAt(9, 25));
+  EXPECT_EQ(b.m_passings[2]->m_time, DocumentDialogsAt(9, 30));
   EXPECT_EQ(a.m_nBib, 2);
   PermuteRunnerTimes(a, a, false, true);
   EXPECT_EQ(a.m_passings.size(), 3u) << "one runner twice: nothing changes";

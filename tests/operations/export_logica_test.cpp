@@ -26,7 +26,7 @@ std::string Golden(const std::string& name) {
   return testkit::ReadFile(testkit::DataDir() / "operations" / name);
 }
 
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> ExportLogicaFields(const std::string& line) {
   std::vector<std::string> fields;
   size_t start = 0;
   for (;;) {
@@ -375,7 +375,7 @@ TEST(LogicaValues, RowsCutTheirFieldsInWindows1252BytesAndKeepTheirColumns) {
   f[4] = "FRANCE";
   f[21] = "a\tb";
   int32_t replaced = 0;
-  const std::vector<std::string> fields = Fields(FormatLogicaRow(f, false, replaced));
+  const std::vector<std::string> fields = ExportLogicaFields(FormatLogicaRow(f, false, replaced));
   ASSERT_EQ(fields.size(), 43u);
   EXPECT_EQ(fields[2], "Éléonore-Étiennette-");
   EXPECT_EQ(fields[4], "FRA");
@@ -384,7 +384,7 @@ TEST(LogicaValues, RowsCutTheirFieldsInWindows1252BytesAndKeepTheirColumns) {
   ELogFields e;
   e[4] = "BELGIQUE";
   e[2] = "Éléonore-Étiennette-Émeline";
-  const std::vector<std::string> elog = Fields(FormatELogRow(e, replaced));
+  const std::vector<std::string> elog = ExportLogicaFields(FormatELogRow(e, replaced));
   ASSERT_EQ(elog.size(), 40u);
   EXPECT_EQ(elog[4], "BEL");
   EXPECT_EQ(elog[2], e[2]) << "eLog names are whole";
@@ -428,7 +428,7 @@ TEST_F(LogicaExportTest, ARaceWithoutStartTimeWritesEveryRunnerWithoutTimes) {
     const size_t header = elog ? 3 : 2;
     ASSERT_EQ(lines.size(), header + 2) << "every runner of the race has a row";
     for (size_t i = header; i < lines.size(); ++i) {
-      const std::vector<std::string> f = Fields(lines[i]);
+      const std::vector<std::string> f = ExportLogicaFields(lines[i]);
       if (elog) {
         EXPECT_EQ(f[14], "00000");
         EXPECT_EQ(f[15], "") << "no actual time";
@@ -462,7 +462,7 @@ TEST_F(LogicaExportTest, ATwentyFourHourRaceWritesTheDistanceCovered) {
   ASSERT_EQ(Write("24h-logica.txt", race, false).status, RunnerExportOutcome::kWritten);
   std::vector<std::string> lines = Lines(Read("24h-logica.txt"));
   ASSERT_EQ(lines.size(), 3u);
-  std::vector<std::string> f = Fields(lines[2]);
+  std::vector<std::string> f = ExportLogicaFields(lines[2]);
   EXPECT_EQ(f[22], "298") << "the 24 hours code replaces the distance's";
   EXPECT_EQ(f[23], "4500") << "three laps of 1.5 km";
   EXPECT_EQ(f[24], "240000");
@@ -472,7 +472,7 @@ TEST_F(LogicaExportTest, ATwentyFourHourRaceWritesTheDistanceCovered) {
   EXPECT_EQ(Read("24h-elog.txt"), Golden("eLog-individual-24h.txt"));
   lines = Lines(Read("24h-elog.txt"));
   ASSERT_EQ(lines.size(), 4u);
-  f = Fields(lines[3]);
+  f = ExportLogicaFields(lines[3]);
   EXPECT_EQ(f[11], "") << "no race distance for a timed race";
   EXPECT_EQ(f[12], "240000");
   EXPECT_EQ(f[14], "4500");
@@ -557,10 +557,10 @@ TEST_F(LogicaExportTest, RelayTeamNamesAndCodesFallBackFromMemberToTeamToEntry) 
         MakeLogicaRelayRows(true, *team, *race, members, context, nullptr, replaced);
     ASSERT_EQ(logica.size(), 1u);
     ASSERT_EQ(elog.size(), 1u);
-    EXPECT_EQ(Fields(logica[0])[7], c.logicaName);
-    EXPECT_EQ(Fields(logica[0])[5], c.code);
-    EXPECT_EQ(Fields(elog[0])[9], c.elogName);
-    EXPECT_EQ(Fields(elog[0])[22], c.code);
+    EXPECT_EQ(ExportLogicaFields(logica[0])[7], c.logicaName);
+    EXPECT_EQ(ExportLogicaFields(logica[0])[5], c.code);
+    EXPECT_EQ(ExportLogicaFields(elog[0])[9], c.elogName);
+    EXPECT_EQ(ExportLogicaFields(elog[0])[22], c.code);
   }
 }
 

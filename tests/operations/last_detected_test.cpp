@@ -24,14 +24,14 @@
 
 namespace {
 
-CChrono At(int h, int m, int s, int ms = 0) {
+CChrono LastDetectedAt(int h, int m, int s, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
 }
 
 // The log window as the test sees it: the lines it was handed, without their line ends.
-class LogLines : public ILogWindowOutput {
+class LastDetectedLogLines : public ILogWindowOutput {
  public:
   void EnsureCreated() override {}
   void PostLine(uint16_t /*flags*/, std::string line) override {
@@ -66,7 +66,7 @@ class LastDetectedTest : public ::testing::Test {
     m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
     CCourse& race = *m_doc.GetRaceList().back();
     race.m_strName = name;
-    if (started) race.m_startTime = At(9, 0, 0);
+    if (started) race.m_startTime = LastDetectedAt(9, 0, 0);
     for (size_t i = 0; i < detectors.size(); ++i)
       race.GetDetector(static_cast<int>(i)).m_strId = detectors[i];
     race.m_wDetectorCount = static_cast<uint16_t>(detectors.size());
@@ -99,7 +99,7 @@ class LastDetectedTest : public ::testing::Test {
 
   const bool m_bWasFrench = g_bLangFR;
   testkit::DataRoot m_root;
-  LogLines m_log;
+  LastDetectedLogLines m_log;
   ui::headless::HeadlessBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
   doctest::FakeWindows m_windows;
@@ -122,19 +122,19 @@ TEST_F(LastDetectedTest, EveryDetectorNamesTheRunnerSeenThereLast) {
   CRunner& first = Runner(7, "DURAND", "Luc", ten);
   CRunner& second = Runner(12, "PETIT", "Anne", ten);
   CRunner& third = Runner(3, "MOREAU", "Léa", ten);
-  Pass(first, "S", At(9, 0, 1));
-  Pass(first, "I1", At(9, 20, 0));
-  Pass(first, "I1", At(9, 40, 0));   // a later lap: the last passing counts
-  Pass(second, "I1", At(9, 40, 0));  // the same time later in the list: the first stays
-  Pass(second, "S", At(9, 0, 3));
-  Pass(third, "a", At(10, 0, 0));  // another case: not the detector "A"
-  Pass(third, "S", At(9, 0, 2));
+  Pass(first, "S", LastDetectedAt(9, 0, 1));
+  Pass(first, "I1", LastDetectedAt(9, 20, 0));
+  Pass(first, "I1", LastDetectedAt(9, 40, 0));   // a later lap: the last passing counts
+  Pass(second, "I1", LastDetectedAt(9, 40, 0));  // the same time later in the list: the first stays
+  Pass(second, "S", LastDetectedAt(9, 0, 3));
+  Pass(third, "a", LastDetectedAt(10, 0, 0));  // another case: not the detector "A"
+  Pass(third, "S", LastDetectedAt(9, 0, 2));
   m_ui.QueueAnswer(ui::IDOK);
   m_doc.OnLocateLastDetected();
   const std::vector<std::string> expected = {
       "Race 10 km : ",
-      "-- Detector S : last runner at " + At(9, 0, 3).Format() + " : 12 - PETIT Anne",
-      "-- Detector I1 : last runner at " + At(9, 40, 0).Format() + " : 7 - DURAND Luc",
+      "-- Detector S : last runner at " + LastDetectedAt(9, 0, 3).Format() + " : 12 - PETIT Anne",
+      "-- Detector I1 : last runner at " + LastDetectedAt(9, 40, 0).Format() + " : 7 - DURAND Luc",
       "-- Detector A : no runner on this detector",
       "Race 5 km not started yet",
       "Race Relais : ",
@@ -150,7 +150,7 @@ TEST_F(LastDetectedTest, EveryDetectorNamesTheRunnerSeenThereLast) {
   ASSERT_EQ(logged.size(), expected.size() + 2);
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(logged[i + 1], expected[i]);
   EXPECT_TRUE(m_windows.commands.empty());
-  EXPECT_EQ(GetLastPassingAtDetector(third, "a"), At(10, 0, 0));
+  EXPECT_EQ(GetLastPassingAtDetector(third, "a"), LastDetectedAt(10, 0, 0));
   EXPECT_FALSE(GetLastPassingAtDetector(third, "A").IsSet());
 }
 
@@ -158,23 +158,24 @@ TEST_F(LastDetectedTest, FrenchLines) {
   g_bLangFR = true;
   CCourse& race = Race("Trail", {"A"});
   Race("Rando", {}, false);
-  Pass(Runner(5, "BON", "Jean", race), "A", At(10, 1, 2));
+  Pass(Runner(5, "BON", "Jean", race), "A", LastDetectedAt(10, 1, 2));
   const std::vector<std::string> lines =
       BuildLastDetectedLines(m_doc.GetRaceList(), m_doc.GetRunnerList(), true);
   EXPECT_EQ(lines, (std::vector<std::string>{"Course Trail : ",
                                              "-- Detecteur A : dernier coureur à " +
-                                                 At(10, 1, 2).Format() + " : 5 - BON Jean",
+                                                 LastDetectedAt(10, 1, 2).Format() + " : 5 - BON Jean",
                                              "Course Rando : pas encore démarrée..."}));
 }
 
 TEST_F(LastDetectedTest, TwoDetectorsOfOneIdentifierNameTheSameRunner) {
   CCourse& loop = Race("Boucle", {"A", "B", "A"});
-  Pass(Runner(4, "TOUR", "Paul", loop), "A", At(9, 30, 0));
+  Pass(Runner(4, "TOUR", "Paul", loop), "A", LastDetectedAt(9, 30, 0));
   const std::vector<std::string> lines =
       BuildLastDetectedLines(m_doc.GetRaceList(), m_doc.GetRunnerList(), false);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1], lines[3]);
-  EXPECT_EQ(lines[1], "-- Detector A : last runner at " + At(9, 30, 0).Format() + " : 4 - TOUR Paul");
+  EXPECT_EQ(lines[1], "-- Detector A : last runner at " + LastDetectedAt(9, 30, 0).Format() +
+                          " : 4 - TOUR Paul");
 }
 
 TEST_F(LastDetectedTest, MoreThanTwentyFiveLinesOpenTheLogWindow) {
@@ -196,7 +197,7 @@ TEST_F(LastDetectedTest, ReadsThePassingsWhileDetectionsArrive) {
       item.m_nNumber = 1 + i % 50;
       item.m_nStoredNumber = item.m_nNumber;
       item.m_strDetectorId = "A";
-      item.m_time = At(9, 30, 0, i % 1000);
+      item.m_time = LastDetectedAt(9, 30, 0, i % 1000);
       std::string reply;
       int32_t status = 0;
       static_cast<void>(m_doc.PushDetection(item, reply, status));

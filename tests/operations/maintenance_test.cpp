@@ -26,7 +26,7 @@
 namespace {
 
 // A window system that also runs a step of the test while a question is on screen.
-class Backend : public doctest::LockWatchingBackend {
+class SteppingBackend : public doctest::LockWatchingBackend {
  public:
   int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
                  uint32_t style) override {
@@ -79,7 +79,7 @@ class MaintenanceTest : public ::testing::Test {
 
   const bool m_bWasFrench = g_bLangFR;
   testkit::DataRoot m_root;
-  Backend m_ui;
+  SteppingBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
   doctest::FakeWindows m_windows;
   CRimboDoc m_doc;

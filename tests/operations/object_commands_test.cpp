@@ -17,7 +17,7 @@
 namespace {
 
 // The main view with its rows, sort and race selector.
-class FakeView : public dettest::FakeView {
+class ObjectCommandsView : public dettest::FakeView {
  public:
   void GetRowItems(std::vector<CItem*>& items) override {
     items.insert(items.end(), rows.begin(), rows.end());
@@ -73,7 +73,7 @@ class ObjectCommandsTest : public ::testing::Test {
   testkit::DataRoot m_root;
   ui::headless::HeadlessBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
-  FakeView m_view;
+  ObjectCommandsView m_view;
   CRimboDoc m_doc;
   CCourse* m_a = nullptr;
   CCourse* m_b = nullptr;

@@ -121,7 +121,7 @@ class JsonReader {
 };
 
 // The race chooser answers as the test says.
-class ChooserDialogs : public IObjectDialogs {
+class RacesJsonChooserDialogs : public IObjectDialogs {
  public:
   bool SelectRace(CRimboDoc&, const std::vector<CCourse*>& races, RaceChoice& choice) override {
     ++asked;
@@ -173,7 +173,7 @@ class RacesJsonTest : public optest::ExportTest {
     m_doc.SetObjectDialogs(nullptr);
     ExportTest::TearDown();
   }
-  ChooserDialogs m_dialogs;
+  RacesJsonChooserDialogs m_dialogs;
 };
 
 // Every line of the document ends with CR LF.

@@ -17,7 +17,7 @@
 
 namespace {
 
-CChrono At(int h, int m, int s = 0) {
+CChrono ResetsAt(int h, int m, int s = 0) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -57,7 +57,7 @@ class ResetsTest : public ::testing::Test {
   CCourse& Race(const char* name) {
     m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
     m_doc.GetRaceList().back()->m_strName = name;
-    m_doc.GetRaceList().back()->m_startTime = At(9, 0);
+    m_doc.GetRaceList().back()->m_startTime = ResetsAt(9, 0);
     return *m_doc.GetRaceList().back();
   }
   CRunner& Runner(int32_t bib, CCourse* race) {
@@ -65,8 +65,8 @@ class ResetsTest : public ::testing::Test {
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_nBib = bib;
     runner.m_pCourse = race;
-    runner.SetOfficialTime(At(9, 30));
-    runner.m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 30), "ARR", bib));
+    runner.SetOfficialTime(ResetsAt(9, 30));
+    runner.m_passings.push_back(std::make_unique<CIntermChrono>(ResetsAt(9, 30), "ARR", bib));
     return runner;
   }
   void AddPushedTimes() {
@@ -114,7 +114,7 @@ TEST_F(ResetsTest, ResetsActOnTheChosenRaceAndEmptyEveryPushedTime) {
     const std::vector<CRunner*> runners = {&Runner(1, &a), &Runner(2, &a), &Runner(3, b),
                                            &Runner(4, nullptr)};
     AddPushedTimes();
-    m_doc.m_lastExportedTime = At(10, 0);
+    m_doc.m_lastExportedTime = ResetsAt(10, 0);
     m_dialogs.asked = 0;
     m_dialogs.allRacesOffered = false;
     m_dialogs.answer = c.choice == -2   ? std::optional<CCourse*>()

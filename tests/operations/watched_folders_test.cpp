@@ -41,14 +41,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class StatusWindows : public IDocumentWindows {
+class WatchedFoldersStatusWindows : public IDocumentWindows {
  public:
   void SetStatusText(const std::string& text) override { statuses.push_back(text); }
   std::vector<std::string> statuses;
 };
 
 // Lines of the log window.
-class LogLines : public ILogWindowOutput {
+class WatchedFoldersLogLines : public ILogWindowOutput {
  public:
   void EnsureCreated() override {}
   void PostLine(uint16_t /*flags*/, std::string line) override {
@@ -64,7 +64,7 @@ class LogLines : public ILogWindowOutput {
 };
 
 // The sounds played, by size of the wave (each embedded sound has its own).
-class RecordingSound : public ISoundOutput {
+class WatchedFoldersRecordingSound : public ISoundOutput {
  public:
   bool PlayWaveFile(const std::string& /*path*/) override { return true; }
   bool PlayWaveMemory(const unsigned char* /*data*/, size_t size) override {
@@ -143,9 +143,9 @@ class WatchedFoldersTest : public ::testing::Test {
   testkit::TempDir m_dir;
   ui::headless::HeadlessBackend m_ui;
   ui::ScopedBackend m_installed{m_ui};
-  LogLines m_log;
-  RecordingSound m_sound;
-  StatusWindows m_windows;
+  WatchedFoldersLogLines m_log;
+  WatchedFoldersRecordingSound m_sound;
+  WatchedFoldersStatusWindows m_windows;
   CRimboDoc m_doc;
   CWatchedFolderPass m_detections{WatchedFolderKind::Detections};
   CWatchedFolderPass m_runners{WatchedFolderKind::Runners};

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string EncodingBytes(std::initializer_list<int> values) {
   std::string s;
   for (int v : values) s.push_back(static_cast<char>(v));
   return s;
@@ -15,8 +15,8 @@ std::string Bytes(std::initializer_list<int> values) {
 // The source is UTF-8 and narrow literals are compiled to Windows-1252: "é" is one byte.
 TEST(Encoding, NarrowLiteralsAreWindows1252) {
   EXPECT_EQ(std::string("Compétition").size(), 11u);
-  EXPECT_EQ(std::string("é"), Bytes({0xE9}));
-  EXPECT_EQ(std::string("€"), Bytes({0x80}));
+  EXPECT_EQ(std::string("é"), EncodingBytes({0xE9}));
+  EXPECT_EQ(std::string("€"), EncodingBytes({0x80}));
 }
 
 TEST(Encoding, Cp1252ToUtf8CoversTheWholeCodePage) {
@@ -27,16 +27,16 @@ TEST(Encoding, Cp1252ToUtf8CoversTheWholeCodePage) {
   };
   const Case kCases[] = {
       {0x41, "A", "ASCII stays"},
-      {0xE9, Bytes({0xC3, 0xA9}), "e acute"},
-      {0x80, Bytes({0xE2, 0x82, 0xAC}), "euro sign of the C1 block"},
-      {0x9C, Bytes({0xC5, 0x93}), "oe ligature"},
-      {0x81, Bytes({0xC2, 0x81}), "undefined byte keeps its value"},
-      {0xFF, Bytes({0xC3, 0xBF}), "y diaeresis"},
+      {0xE9, EncodingBytes({0xC3, 0xA9}), "e acute"},
+      {0x80, EncodingBytes({0xE2, 0x82, 0xAC}), "euro sign of the C1 block"},
+      {0x9C, EncodingBytes({0xC5, 0x93}), "oe ligature"},
+      {0x81, EncodingBytes({0xC2, 0x81}), "undefined byte keeps its value"},
+      {0xFF, EncodingBytes({0xC3, 0xBF}), "y diaeresis"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(platform::Cp1252ToUtf8(Bytes({c.byte})), c.utf8);
-    EXPECT_EQ(platform::Utf8ToCp1252(c.utf8), Bytes({c.byte}));
+    EXPECT_EQ(platform::Cp1252ToUtf8(EncodingBytes({c.byte})), c.utf8);
+    EXPECT_EQ(platform::Utf8ToCp1252(c.utf8), EncodingBytes({c.byte}));
   }
 }
 
@@ -57,10 +57,10 @@ TEST(Encoding, Utf8WithoutWindows1252FormBecomesReplacement) {
     const char* why;
   };
   const Case kCases[] = {
-      {Bytes({0xE4, 0xB8, 0xAD}), "?", "CJK character has no ANSI form"},
-      {Bytes({0xF0, 0x9F, 0x98, 0x80}), "?", "emoji: one character, one replacement"},
-      {Bytes({'a', 0xC0, 0x80, 'b'}), "a??b", "overlong form: each bad byte replaced"},
-      {Bytes({'x', 0xE2, 0x82}), "x??", "text ends inside a sequence"},
+      {EncodingBytes({0xE4, 0xB8, 0xAD}), "?", "CJK character has no ANSI form"},
+      {EncodingBytes({0xF0, 0x9F, 0x98, 0x80}), "?", "emoji: one character, one replacement"},
+      {EncodingBytes({'a', 0xC0, 0x80, 'b'}), "a??b", "overlong form: each bad byte replaced"},
+      {EncodingBytes({'x', 0xE2, 0x82}), "x??", "text ends inside a sequence"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -78,14 +78,15 @@ TEST(Encoding, Utf16BytesBothEndiansAndSurrogates) {
     EXPECT_EQ(bytes.size(), text.size() * 2);
     EXPECT_EQ(platform::Utf16FromBytes(bytes, big), text);
   }
-  EXPECT_EQ(platform::Utf16ToBytes(u"A", false), Bytes({0x41, 0x00}));
-  EXPECT_EQ(platform::Utf16ToBytes(u"A", true), Bytes({0x00, 0x41}));
+  EXPECT_EQ(platform::Utf16ToBytes(u"A", false), EncodingBytes({0x41, 0x00}));
+  EXPECT_EQ(platform::Utf16ToBytes(u"A", true), EncodingBytes({0x00, 0x41}));
   EXPECT_EQ(platform::Utf16ToCp1252(text), std::string("Zoé € ?"));
   EXPECT_EQ(platform::Utf16ToUtf8(text),
-            Bytes({'Z', 'o', 0xC3, 0xA9, ' ', 0xE2, 0x82, 0xAC, ' ', 0xF0, 0x9F, 0x98, 0x80}));
+            EncodingBytes({'Z', 'o', 0xC3, 0xA9, ' ', 0xE2, 0x82, 0xAC, ' ', 0xF0, 0x9F, 0x98, 0x80}));
   EXPECT_EQ(platform::Utf8ToUtf16(platform::Utf16ToUtf8(text)), text);
   // A lone high surrogate is no character.
-  EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), Bytes({0xEF, 0xBF, 0xBD}));
+  EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))),
+            EncodingBytes({0xEF, 0xBF, 0xBD}));
 }
 
 }  // namespace

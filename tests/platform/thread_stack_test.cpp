@@ -17,14 +17,14 @@ namespace {
   return frame[0] == levels ? left : std::nullopt;
 }
 
-struct Seen {
+struct ThreadStackSeen {
   std::optional<size_t> size;
   std::optional<size_t> leftHere;
   std::optional<size_t> leftDeeper;
 };
 
 void* Look(void* out) {
-  Seen& seen = *static_cast<Seen*>(out);
+  ThreadStackSeen& seen = *static_cast<ThreadStackSeen*>(out);
   seen.size = platform::StackSize();
   seen.leftHere = LeftBelow(0);
   seen.leftDeeper = LeftBelow(16);
@@ -38,7 +38,7 @@ TEST(StackBytesLeft, FollowsTheThreadsOwnStack) {
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
   ASSERT_EQ(pthread_attr_setstacksize(&attr, kStack), 0);
-  Seen seen;
+  ThreadStackSeen seen;
   pthread_t thread;
   ASSERT_EQ(pthread_create(&thread, &attr, &Look, &seen), 0);
   ASSERT_EQ(pthread_join(thread, nullptr), 0);

@@ -13,7 +13,7 @@
 
 namespace {
 
-CChrono At(int h, int m, int s, int ms = 0) {
+CChrono ColumnKeywordsAt(int h, int m, int s, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
@@ -27,7 +27,7 @@ class ColumnKeywordsTest : public printtest::PrintTest {
     m_doc.m_strNation = "FRA";
     m_doc.m_bWholeSeconds = 1;
     m_race = AddRace("10 km");
-    m_race->m_startTime = At(9, 0, 0);
+    m_race->m_startTime = ColumnKeywordsAt(9, 0, 0);
     m_race->GetDetector(0).m_strId = "I1";
     m_race->m_wDetectorCount = 1;
     m_race->m_splits[0].m_strLabel = "km10";
@@ -49,10 +49,10 @@ TEST_F(ColumnKeywordsTest, KeywordTextsOfRunners) {
   CRunner& man = *AddRunner(m_race, 1);
   man.m_strNation = "FRA";
   man.m_wSex = 0;
-  man.m_rawTime = At(9, 40, 12, 340);
-  man.m_manualPenalty = At(0, 1, 0, 500);
-  man.m_autoPenalty = At(0, 0, 30, 250);
-  man.m_splitResults[0].m_time = At(0, 20, 0, 600);
+  man.m_rawTime = ColumnKeywordsAt(9, 40, 12, 340);
+  man.m_manualPenalty = ColumnKeywordsAt(0, 1, 0, 500);
+  man.m_autoPenalty = ColumnKeywordsAt(0, 0, 30, 250);
+  man.m_splitResults[0].m_time = ColumnKeywordsAt(0, 20, 0, 600);
   man.m_splitResults[0].m_nRank = 2;
 
   CRunner& woman = *AddRunner(m_race, 2);
@@ -120,9 +120,9 @@ TEST_F(ColumnKeywordsTest, KeywordTextsOfRunners) {
 TEST_F(ColumnKeywordsTest, PassingsAroundOne) {
   // A race timed without detectors: an arrived runner has passed once.
   CCourse* plain = AddRace("Sans puce", 5.0);
-  plain->m_startTime = At(9, 0, 0);
+  plain->m_startTime = ColumnKeywordsAt(9, 0, 0);
   CRunner& runner = *AddRunner(plain, 5);
-  runner.m_rawTime = At(9, 40, 0);
+  runner.m_rawTime = ColumnKeywordsAt(9, 40, 0);
   EXPECT_EQ(Text(runner, "PASS"), "1");
   EXPECT_EQ(Text(runner, "PASS-1"), "");
   EXPECT_EQ(Text(runner, "PASS+1"), "2");
@@ -183,13 +183,13 @@ TEST_F(ColumnKeywordsTest, LayoutTextsEqualTheWholeTextList) {
   m_doc.GetCumulationEntries().push_back(std::move(stage2));
 
   CRunner& runner = *AddRunner(m_race, 8);
-  runner.m_rawTime = At(9, 30, 0);
+  runner.m_rawTime = ColumnKeywordsAt(9, 30, 0);
   runner.m_wGeneralRank = 1;
-  runner.m_splitResults[0].m_time = At(0, 15, 0);
+  runner.m_splitResults[0].m_time = ColumnKeywordsAt(0, 15, 0);
   runner.m_splitResults[0].m_nRank = 1;
-  runner.m_stageResults[0].m_time = At(0, 50, 0);
+  runner.m_stageResults[0].m_time = ColumnKeywordsAt(0, 50, 0);
   runner.m_stageResults[0].m_nRank = 3;
-  runner.m_stageResults[1].m_time = At(1, 10, 0);
+  runner.m_stageResults[1].m_time = ColumnKeywordsAt(1, 10, 0);
   runner.m_stageResults[1].m_nRank = 5;
   runner.SetUserField(4, "XL");
 

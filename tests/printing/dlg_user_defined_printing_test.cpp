@@ -19,15 +19,15 @@ namespace {
 
 using U = CDlgUserDefinedPrinting;
 
-struct Detector {
+struct UserDefinedPrintingDetector {
   const char* id;
   uint16_t role;
   bool lastAsArrival = false;
 };
 
-constexpr uint16_t kStart = CDozDetector::kRoleStart;
-constexpr uint16_t kMid = CDozDetector::kRoleIntermediate;
-constexpr uint16_t kFinish = CDozDetector::kRoleArrival;
+constexpr uint16_t kUserDefinedPrintingStart = CDozDetector::kRoleStart;
+constexpr uint16_t kUserDefinedPrintingMid = CDozDetector::kRoleIntermediate;
+constexpr uint16_t kUserDefinedPrintingFinish = CDozDetector::kRoleArrival;
 
 // Every box but the dialog's start-detection choice, for the tests that look at them all.
 const std::vector<int32_t> kTimingControls = {
@@ -50,7 +50,8 @@ class UserPrintingTest : public printtest::PrintTest {
     PrintTest::TearDown();
   }
 
-  CCourse* Race(const std::string& name, const std::vector<Detector>& detectors) {
+  CCourse* Race(const std::string& name,
+                const std::vector<UserDefinedPrintingDetector>& detectors) {
     CCourse* race = AddRace(name);
     race->m_wDetectorCount = static_cast<uint16_t>(detectors.size());
     for (size_t i = 0; i < detectors.size(); ++i) {
@@ -128,8 +129,10 @@ TEST_F(UserPrintingTest, TheWindowShowsItsControlsAndAnEmptyCompetitionDisablesT
 }
 
 TEST_F(UserPrintingTest, DetectorListsGatherEveryRaceOnce) {
-  Race("10 km", {{"DEP", kStart}, {"KM5", kMid}, {"ARR", kFinish}});
-  Race("Semi", {{"DEP2", kStart}, {"KM10", kMid}, {"KM5", kMid}, {"ARR", kFinish}});
+  Race("10 km", {{"DEP", kUserDefinedPrintingStart},
+                 {"KM5", kUserDefinedPrintingMid},
+                 {"ARR", kUserDefinedPrintingFinish}});
+  Race("Semi", {{"DEP2", kUserDefinedPrintingStart}, {"KM10", kUserDefinedPrintingMid}, {"KM5", kUserDefinedPrintingMid}, {"ARR", kUserDefinedPrintingFinish}});
   Print("Podium");
   Run([](ui::Dialog& d) {
     EXPECT_EQ(Items(d, U::IDC_START),
@@ -151,8 +154,8 @@ TEST_F(UserPrintingTest, DetectorListsAreNotCapped) {
   for (int race = 0; race < 7; ++race) {
     std::vector<std::string> ids;
     for (int i = 0; i < 50; ++i) ids.push_back("P" + std::to_string(race * 50 + i));
-    std::vector<Detector> detectors;
-    for (const std::string& id : ids) detectors.push_back({id.c_str(), kMid});
+    std::vector<UserDefinedPrintingDetector> detectors;
+    for (const std::string& id : ids) detectors.push_back({id.c_str(), kUserDefinedPrintingMid});
     Race("R" + std::to_string(race), detectors);
   }
   Print("Tout").m_strFromDetector = "P349";
@@ -165,7 +168,9 @@ TEST_F(UserPrintingTest, DetectorListsAreNotCapped) {
 }
 
 TEST_F(UserPrintingTest, OldValuesAreAcceptedAndStoredAsTheFixedWords) {
-  Race("10 km", {{"DEP", kStart}, {"KM5", kMid}, {"ARR", kFinish}});
+  Race("10 km", {{"DEP", kUserDefinedPrintingStart},
+                 {"KM5", kUserDefinedPrintingMid},
+                 {"ARR", kUserDefinedPrintingFinish}});
   CPrPerso& print = Print("Ancienne");
   print.m_strFromDetector = "DEP.";
   print.m_strToDetector = "ARR.";
@@ -224,7 +229,7 @@ TEST_F(UserPrintingTest, ThirtyDefinitionsAtMost) {
 }
 
 TEST_F(UserPrintingTest, NewDefinitionShowsItsDefaults) {
-  Race("10 km", {{"KM5", kMid}, {"ARR", kFinish}});
+  Race("10 km", {{"KM5", kUserDefinedPrintingMid}, {"ARR", kUserDefinedPrintingFinish}});
   for (const char* name : {"CA MONTREUIL", "ASPTT"}) {
     m_doc.GetMarkerList().push_back(std::make_unique<CTeam>());
     m_doc.GetMarkerList().back()->m_strName = name;
@@ -315,7 +320,7 @@ TEST_F(UserPrintingTest, ChecksRefuseTheStoreWithTheirBalloon) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Race("Relais", {{"ARR", kFinish}});  // relay choices need timing
+    Race("Relais", {{"ARR", kUserDefinedPrintingFinish}});  // relay choices need timing
     CBalloonHelp::CloseAllBalloons();
     EXPECT_FALSE(Run([&](ui::Dialog& d) {
       for (int32_t id : c.cleared) d.UserClick(id);
@@ -350,7 +355,9 @@ TEST_F(UserPrintingTest, ChecksRefuseTheStoreWithTheirBalloon) {
 
 // The timing controls follow the sort: the six switches of each sort entry.
 TEST_F(UserPrintingTest, SortEntriesSwitchTheTimingControls) {
-  Race("10 km", {{"DEP", kStart}, {"KM5", kMid}, {"ARR", kFinish}});
+  Race("10 km", {{"DEP", kUserDefinedPrintingStart},
+                 {"KM5", kUserDefinedPrintingMid},
+                 {"ARR", kUserDefinedPrintingFinish}});
   SetUserPrintTimesDialog([](CRimboDoc&, const std::string&, std::string&) { return false; });
   CPrPerso& print = Print("Podium");
   print.m_strFromDetector = "KM5";
@@ -395,7 +402,7 @@ TEST_F(UserPrintingTest, SortEntriesSwitchTheTimingControls) {
 }
 
 TEST_F(UserPrintingTest, LapArrivalIsStoredWithAStarAndShownAgain) {
-  Race("Circuit", {{"LAP", kMid, true}});
+  Race("Circuit", {{"LAP", kUserDefinedPrintingMid, true}});
   Print("Tours");
   EXPECT_TRUE(Run([](ui::Dialog& d) {
     EXPECT_EQ(Items(d, U::IDC_FINISH), (std::vector<std::string>{"LAP", "Arrivée LAP"}));
@@ -420,7 +427,7 @@ TEST_F(UserPrintingTest, EnglishResourcesStillStoreTheFixedWords) {
   const std::filesystem::path overrides = m_dir.Path() / "RimboLoc.dat";
   testkit::WriteFile(overrides, "32877\t<None>\n32878\tStart\n32879\tFinish\n");
   LoadStringOverrides(overrides.string());
-  Race("10 km", {{"DEP", kStart}, {"ARR", kFinish}});
+  Race("10 km", {{"DEP", kUserDefinedPrintingStart}, {"ARR", kUserDefinedPrintingFinish}});
   CPrPerso& print = Print("Podium");
   print.m_strFromDetector = "Départ";
   EXPECT_TRUE(Run([](ui::Dialog& d) {
@@ -442,7 +449,7 @@ TEST_F(UserPrintingTest, EnglishResourcesStillStoreTheFixedWords) {
 // A detector that no race has any more is told once, then kept as it was unless another
 // entry is chosen.
 TEST_F(UserPrintingTest, UnknownDetectorLeftUntouchedIsKept) {
-  Race("10 km", {{"KM5", kMid}, {"ARR", kFinish}});
+  Race("10 km", {{"KM5", kUserDefinedPrintingMid}, {"ARR", kUserDefinedPrintingFinish}});
   CPrPerso& print = Print("Ancien circuit");
   print.m_strFromDetector = "KM3";
   print.m_strToDetector = "*TOUR";
@@ -472,7 +479,7 @@ TEST_F(UserPrintingTest, UnknownDetectorLeftUntouchedIsKept) {
 // "Contenu..." and "Ajouter / Déduire des temps..." open their windows through the hooks the
 // program installs; the changes they make survive OK.
 TEST_F(UserPrintingTest, ColumnsAndTimeAlterationsThroughTheirWindows) {
-  Race("Triathlon", {{"T1", kMid}, {"ARR", kFinish}});
+  Race("Triathlon", {{"T1", kUserDefinedPrintingMid}, {"ARR", kUserDefinedPrintingFinish}});
   Print("Bravo");
   Print("Alpha");
   std::vector<std::string> offered;

@@ -57,7 +57,7 @@ PrintKind JournalKind(Journal& journal) {
 }
 
 // A window system that notes whether the competition lock was held when a box showed.
-class LockWatchingBackend : public ui::headless::HeadlessBackend {
+class LockNotingBackend : public ui::headless::HeadlessBackend {
  public:
   int RunModal(ui::Dialog& dlg, ui::Window* parent) override {
     lockHeld.push_back(GetDocLockHolder().has_value());
@@ -253,7 +253,7 @@ TEST_F(PrintFrameTest, LayingOutAgainEndsTheRunBeforeBeginningIt) {
 
 TEST(PrintFrameLock, MessagesOfTheBeginStepComeAfterTheLockIsFree) {
   testkit::DataRoot root;
-  LockWatchingBackend ui;
+  LockNotingBackend ui;
   ui::ScopedBackend installed(ui);
   CPrintFrame frame;
   Journal journal;

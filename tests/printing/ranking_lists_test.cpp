@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CChrono At(int h, int m, int s) {
+CChrono RankingListsAt(int h, int m, int s) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -36,7 +36,7 @@ class RankingListsTest : public printtest::PrintTest {
     InstallRankingLists(m_frame);
     m_frame.SetDocument(&m_doc);
     m_race = AddRace("10 km");
-    m_race->m_startTime = At(9, 0, 0);
+    m_race->m_startTime = RankingListsAt(9, 0, 0);
     m_doc.m_bPrintAverage = 0;
   }
   void TearDown() override {
@@ -47,7 +47,7 @@ class RankingListsTest : public printtest::PrintTest {
   CRunner* Runner(int32_t bib, uint16_t sex, int minutes) {
     CRunner* runner = AddRunner(m_race, bib);
     runner->m_wSex = sex;
-    runner->SetRawTime(At(9, 30 + minutes / 60, minutes % 60));
+    runner->SetRawTime(RankingListsAt(9, 30 + minutes / 60, minutes % 60));
     return runner;
   }
   void Begin(int32_t type) {
@@ -114,7 +114,7 @@ TEST_F(RankingListsTest, AnOrganisationFilterRanksAmongItsRunners) {
 
 TEST_F(RankingListsTest, IgnoringHandicapsRanksOnRawTimesOfTheCopies) {
   CRunner* handicapped = Runner(1, 0, 10);
-  handicapped->SetHandicap(At(0, 5, 0));
+  handicapped->SetHandicap(RankingListsAt(0, 5, 0));
   Runner(2, 0, 7);
   Begin(kPrintGeneralRanking);
   EXPECT_EQ(Rows(1).front().first, 1) << "with its handicap: 35 minutes";
@@ -346,7 +346,7 @@ TEST_F(RankingListsTest, ThePrintedRankingsReadBack) {
     runner->m_wSex = e.sex;
     runner->SetCategory(e.category);
     runner->m_wBirthYear = e.year;
-    if (e.seconds >= 0) runner->SetRawTime(At(9, 30 + e.seconds / 60, e.seconds % 60));
+    if (e.seconds >= 0) runner->SetRawTime(RankingListsAt(9, 30 + e.seconds / 60, e.seconds % 60));
     printtest::SetRaceEnd(*runner, e.status);
   }
   m_doc.SetPathName((m_dir / "Corrida.zel").string());
@@ -381,12 +381,14 @@ TEST_F(RankingListsTest, APassingBeforeTheStartIsNotPrintedFirst) {
   CDozDetector& arrival = m_race->GetDetector(0);
   arrival.m_strId = "A";
   arrival.m_wRole = CDozDetector::kRoleArrival;
-  arrival.m_referenceTime = At(9, 0, 0);
+  arrival.m_referenceTime = RankingListsAt(9, 0, 0);
   m_race->m_wDetectorCount = 1;
   const struct {
     int32_t bib;
     std::vector<CChrono> passings;
-  } kRunners[] = {{1, {At(9, 40, 0)}}, {2, {At(8, 55, 0)}}, {3, {At(8, 58, 0), At(9, 45, 30)}}};
+  } kRunners[] = {{1, {RankingListsAt(9, 40, 0)}},
+                  {2, {RankingListsAt(8, 55, 0)}},
+                  {3, {RankingListsAt(8, 58, 0), RankingListsAt(9, 45, 30)}}};
   for (const auto& r : kRunners) {
     CRunner* runner = AddRunner(m_race, r.bib);
     runner->m_strFirstName = "Jean";

@@ -25,7 +25,9 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-std::string Fixture(const char* path) { return testkit::ReadFile(testkit::DataDir() / path); }
+std::string RtfReaderFixture(const char* path) {
+  return testkit::ReadFile(testkit::DataDir() / path);
+}
 
 // The text of every paragraph, tabs as "\t" and line breaks as "|".
 std::vector<std::string> Paragraphs(const RtfDocument& doc) {
@@ -131,8 +133,8 @@ TEST(CRtfReader, FormatsFontsColoursAndPage) {
 }
 
 TEST(CRtfReader, PicturesAtTheirPlacedSize) {
-  const std::string png = Hex(Fixture("reports/transparent.png"));
-  const std::string jpeg = Hex(Fixture("reports/logo.jpg"));
+  const std::string png = Hex(RtfReaderFixture("reports/transparent.png"));
+  const std::string jpeg = Hex(RtfReaderFixture("reports/logo.jpg"));
   const std::string rtf =
       "{\\rtf1 A{\\*\\shppict{\\pict{\\*\\picprop x}\\pngblip\\picw16\\pich16"
       "\\picwgoal1440\\pichgoal720\\picscalex50\\picscaley200\r\n" + png +
@@ -148,7 +150,7 @@ TEST(CRtfReader, PicturesAtTheirPlacedSize) {
   EXPECT_EQ(doc.pictures[1].picture.width, 16);
   EXPECT_EQ(doc.pictures[1].width, 240) << "no goal: 16 pixels at 96 per inch";
   // The same picture as raw bytes after \bin.
-  const std::string raw = Fixture("reports/transparent.png");
+  const std::string raw = RtfReaderFixture("reports/transparent.png");
   const RtfDocument bin = CRtfReader().Read("{\\rtf1{\\pict\\pngblip\\picwgoal300\\pichgoal300\\bin" +
                                             std::to_string(raw.size()) + " " + raw + "}}");
   ASSERT_EQ(bin.pictures.size(), 1u);
@@ -268,7 +270,7 @@ TEST_F(RenderRtfPageTest, WordsWrapAtTheRightMargin) {
 }
 
 TEST_F(RenderRtfPageTest, PictureAtItsGoalSize) {
-  const std::string png = Hex(Fixture("reports/transparent.png"));
+  const std::string png = Hex(RtfReaderFixture("reports/transparent.png"));
   const std::vector<ui::DrawOp> ops =
       Render(std::string(kPage) + "\\qc{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + png +
              "}x\\par}");
@@ -308,8 +310,8 @@ namespace {
 TEST(CRtfReader, EveryCutOfAModelReadsAndPrints) {
   // A model cut anywhere (a copy interrupted, a disk full) still reads and prints what it
   // holds; the picture's data stops where the cut is.
-  const std::string model = Fixture("printing/certificate-model.rtf");
-  const std::string png = Hex(Fixture("reports/transparent.png"));
+  const std::string model = RtfReaderFixture("printing/certificate-model.rtf");
+  const std::string png = Hex(RtfReaderFixture("reports/transparent.png"));
   const std::string full = model.substr(0, model.size() - 3) +
                            "{\\pict\\pngblip\\picwgoal600\\pichgoal600 " + png + "}\\par}";
   for (size_t cut = 0; cut <= full.size(); ++cut) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-CChrono At(int h, int m, int s) {
+CChrono RunnerDetectionsPrintAt(int h, int m, int s) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -31,13 +31,13 @@ class RunnerDetectionsPrintTest : public printtest::PrintTest {
     m_frame.SetDocument(&m_doc);
     m_doc.m_bWholeSeconds = 0;
     m_race = AddRace("Boucles");
-    m_race->m_startTime = At(9, 0, 0);
+    m_race->m_startTime = RunnerDetectionsPrintAt(9, 0, 0);
     m_race->m_wDetectorCount = 2;
     for (int i = 0; i < 2; ++i) {
       CDozDetector& detector = m_race->GetDetector(i);
       detector.m_strId = i == 0 ? "LAP" : "ARR";
       detector.m_wRole = i == 0 ? CDozDetector::kRoleIntermediate : CDozDetector::kRoleArrival;
-      detector.m_referenceTime = At(9, 0, 0);
+      detector.m_referenceTime = RunnerDetectionsPrintAt(9, 0, 0);
     }
   }
   void TearDown() override {
@@ -49,12 +49,14 @@ class RunnerDetectionsPrintTest : public printtest::PrintTest {
   CRunner* Runner(int32_t bib, int count, int lap = 5, const std::string& detector = "LAP") {
     CRunner* runner = AddRunner(m_race, bib);
     runner->m_strFirstName = "Jean";
-    for (int i = 1; i <= count; ++i) Passing(*runner, At(9, 0, 0) + At(0, 0, 0), detector, i * lap);
+    for (int i = 1; i <= count; ++i)
+      Passing(*runner, RunnerDetectionsPrintAt(9, 0, 0) + RunnerDetectionsPrintAt(0, 0, 0),
+              detector, i * lap);
     return runner;
   }
   static void Passing(CRunner& runner, const CChrono&, const std::string& detector, int minutes) {
     runner.m_passings.push_back(std::make_unique<CIntermChrono>(
-        At(9 + minutes / 60, minutes % 60, 0), detector, runner.m_nBib));
+        RunnerDetectionsPrintAt(9 + minutes / 60, minutes % 60, 0), detector, runner.m_nBib));
   }
   void Begin(const std::vector<CRunner*>& runners) {
     std::vector<PrintRunnerKey> keys;
@@ -137,7 +139,8 @@ TEST_F(RunnerDetectionsPrintTest, OneDetectorInTheHeadingSeveralOnEachRow) {
   Begin({one});
   std::vector<std::string> texts = PageTexts(1);
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Det: LAP" + Heading(*one)), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), At(0, 5, 0).Format()), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), RunnerDetectionsPrintAt(0, 5, 0).Format()),
+            texts.end());
   m_frame.OnEndPrinting(*m_surface, m_info);
 
   CRunner* two = Runner(2, 1);
@@ -145,7 +148,9 @@ TEST_F(RunnerDetectionsPrintTest, OneDetectorInTheHeadingSeveralOnEachRow) {
   EXPECT_EQ(GetCommonDetector(BuildRunnerDetectionItems(m_doc, *two)), "");
   Begin({two});
   texts = PageTexts(1);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "ARR : " + At(0, 12, 0).Format()), texts.end());
+  EXPECT_NE(
+      std::find(texts.begin(), texts.end(), "ARR : " + RunnerDetectionsPrintAt(0, 12, 0).Format()),
+      texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), Heading(*two)), texts.end());
 }
 
@@ -153,12 +158,13 @@ TEST_F(RunnerDetectionsPrintTest, LapsTheFirstIsItsRaceTimeAndTheEarliestOfEqual
   CRunner* runner = AddRunner(m_race, 3);
   for (const int minutes : {6, 11, 16, 22}) Passing(*runner, {}, "LAP", minutes);
   Passing(*runner, {}, "ARR", 27);
-  runner->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 8, 0), "OTHER", 3));
+  runner->m_passings.push_back(
+      std::make_unique<CIntermChrono>(RunnerDetectionsPrintAt(9, 8, 0), "OTHER", 3));
   const std::vector<CPrintChronoItem> items = BuildRunnerDetectionItems(m_doc, *runner);
   ASSERT_EQ(items.size(), 5u) << "a passing at a detector of another race is left out";
   EXPECT_EQ(items[0].lap, items[0].time);
-  EXPECT_EQ(items[0].time, At(0, 6, 0).Format());
-  EXPECT_EQ(items[2].lap, At(0, 5, 0).Format());
+  EXPECT_EQ(items[0].time, RunnerDetectionsPrintAt(0, 6, 0).Format());
+  EXPECT_EQ(items[2].lap, RunnerDetectionsPrintAt(0, 5, 0).Format());
   std::vector<int> best;
   for (const CPrintChronoItem& item : items) {
     EXPECT_EQ(item.bib, -1) << "no bib outside relays";
@@ -167,7 +173,9 @@ TEST_F(RunnerDetectionsPrintTest, LapsTheFirstIsItsRaceTimeAndTheEarliestOfEqual
   EXPECT_EQ(best, std::vector<int>{2}) << "laps of 5 minutes end passings 2, 3 and 5";
   Begin({runner});
   const std::vector<std::string> texts = PageTexts(1);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "+" + At(0, 5, 0).Format() + "*"), texts.end());
+  EXPECT_NE(
+      std::find(texts.begin(), texts.end(), "+" + RunnerDetectionsPrintAt(0, 5, 0).Format() + "*"),
+      texts.end());
   const bool numbered = std::any_of(texts.begin(), texts.end(),
                                     [](const std::string& t) { return t.rfind("n°", 0) == 0; });
   EXPECT_FALSE(numbered);

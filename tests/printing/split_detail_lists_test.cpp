@@ -23,7 +23,7 @@
 
 namespace {
 
-CChrono At(int h, int m, int s) {
+CChrono SplitDetailListsAt(int h, int m, int s) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -51,7 +51,7 @@ class SplitDetailTest : public printtest::PrintTest {
     InstallSplitDetailLists(m_frame);
     m_frame.SetDocument(&m_doc);
     m_race = AddRace("10 km");
-    m_race->m_startTime = At(9, 0, 0);
+    m_race->m_startTime = SplitDetailListsAt(9, 0, 0);
     m_doc.m_bPrintAverage = 0;
     m_doc.m_bWholeSeconds = 0;
     m_doc.m_bPrintLicenceNumber = 0;
@@ -79,9 +79,9 @@ class SplitDetailTest : public printtest::PrintTest {
     runner->m_wSex = sex;
     runner->m_bStarted = 1;
     const int total = 30 + minutes;
-    runner->SetRawTime(At(9 + total / 60, total % 60, 0));
+    runner->SetRawTime(SplitDetailListsAt(9 + total / 60, total % 60, 0));
     CTriChrono& whole = runner->m_splitResults[75];
-    whole.m_time = At(total / 60, total % 60, 0);
+    whole.m_time = SplitDetailListsAt(total / 60, total % 60, 0);
     whole.m_nRank = rank != 0 ? rank : bib;
     whole.m_nSexRank = whole.m_nRank;
     whole.m_nCategoryRank = whole.m_nRank;
@@ -132,9 +132,9 @@ TEST_F(SplitDetailTest, ASplitShowsItsRankOnlyWithTheRankedFlag) {
   Split(1, "8 km", false);
   Split(2, "-", true);  // a free slot
   CRunner* runner = Runner(1, 0, 10);
-  runner->m_splitResults[0].m_time = At(0, 15, 0);
+  runner->m_splitResults[0].m_time = SplitDetailListsAt(0, 15, 0);
   runner->m_splitResults[0].m_nRank = 4;
-  runner->m_splitResults[1].m_time = At(0, 24, 0);
+  runner->m_splitResults[1].m_time = SplitDetailListsAt(0, 24, 0);
   runner->m_splitResults[1].m_nRank = 3;
   const std::vector<std::string> heading = TextsOf(BuildSplitDetailCells(m_context, nullptr));
   const std::vector<std::string> expected{
@@ -145,11 +145,12 @@ TEST_F(SplitDetailTest, ASplitShowsItsRankOnlyWithTheRankedFlag) {
   ASSERT_EQ(row.size(), heading.size());
   EXPECT_EQ(row[0].text, "1");
   EXPECT_EQ(row[0].flags & ui::DT_CENTER, ui::DT_CENTER);
-  EXPECT_EQ(row[7].text, At(0, 40, 0).Format());
-  EXPECT_EQ(row[9].text, At(0, 15, 0).Format());
+  EXPECT_EQ(row[7].text, SplitDetailListsAt(0, 40, 0).Format());
+  EXPECT_EQ(row[9].text, SplitDetailListsAt(0, 15, 0).Format());
   EXPECT_EQ(row[10].text, "4");
   EXPECT_EQ(row[10].flags & ui::DT_RIGHT, ui::DT_RIGHT);
-  EXPECT_EQ(row[12].text, At(0, 24, 0).Format()) << "no rank cell after an unranked split";
+  EXPECT_EQ(row[12].text, SplitDetailListsAt(0, 24, 0).Format())
+      << "no rank cell after an unranked split";
   EXPECT_EQ(row[13].text, "|");
 }
 
@@ -232,7 +233,7 @@ TEST_F(SplitDetailTest, StageDetailSortsTheCompetitionAndStartsAPageForEachSex) 
   for (int32_t bib = 1; bib <= 6; ++bib) {
     CRunner* runner = Runner(bib, bib <= 3 ? 1 : 0, 20 - bib);
     runner->SetCategory(static_cast<uint16_t>(bib % 2));
-    runner->m_stageResults[0].m_time = At(0, 40, bib);
+    runner->m_stageResults[0].m_time = SplitDetailListsAt(0, 40, bib);
     runner->m_stageResults[0].m_nRank = bib;
   }
   Begin(kPrintStageDetail);
@@ -274,10 +275,10 @@ class CumulatedSplitsTest : public SplitDetailTest {
     CRunner* runner = Runner(bib, sex, minutes);
     const int total = 30 + minutes;
     runner->m_passings.push_back(
-        std::make_unique<CIntermChrono>(At(9 + total / 60, total % 60, 0), "ARR", bib));
+        std::make_unique<CIntermChrono>(SplitDetailListsAt(9 + total / 60, total % 60, 0), "ARR", bib));
     if (stages > 0) {
       CFullChrono& earlier = runner->m_stageResults[75];
-      earlier.m_time = At(0, 40 * stages, 0);
+      earlier.m_time = SplitDetailListsAt(0, 40 * stages, 0);
       earlier.m_nStages = stages;
     }
     return runner;
@@ -287,11 +288,11 @@ class CumulatedSplitsTest : public SplitDetailTest {
 TEST_F(CumulatedSplitsTest, MissingStagesAreRedAndAnUnrankedSplitHasEmptyRanks) {
   Split(0, "5 km", false);
   CRunner* runner = Runner(1, 0, 10);
-  runner->m_wholeCumulation.m_time = At(1, 20, 0);
+  runner->m_wholeCumulation.m_time = SplitDetailListsAt(1, 20, 0);
   runner->m_wholeCumulation.m_nRank = 2;
   runner->m_stageCounters[75] = 2;
   runner->m_stageCounters[0] = 3;
-  runner->m_splitResults[0].m_time = At(0, 50, 0);
+  runner->m_splitResults[0].m_time = SplitDetailListsAt(0, 50, 0);
   runner->m_splitResults[0].m_nRank = 5;
   m_context.maxStages.fill(3);
   m_context.colorPrinting = true;
@@ -302,7 +303,7 @@ TEST_F(CumulatedSplitsTest, MissingStagesAreRedAndAnUnrankedSplitHasEmptyRanks) 
   EXPECT_EQ(heading, expected);
   std::vector<PrintCell> row = BuildCumulatedSplitCells(m_context, runner);
   ASSERT_EQ(row.size(), expected.size());
-  EXPECT_EQ(row[7].text, At(1, 20, 0).Format());
+  EXPECT_EQ(row[7].text, SplitDetailListsAt(1, 20, 0).Format());
   EXPECT_EQ(row[10].text, "") << "no rank without the rank flag";
   for (size_t i = 0; i < row.size(); ++i) {
     EXPECT_EQ(row[i].color, i == 7 ? kMissingStageColor : kPrintColorMen) << i;
@@ -358,7 +359,7 @@ TEST_F(CumulatedSplitsTest, WithoutCumulatedTimeNoRowAndFromRunnerOnCumulatedTim
   PrintRange& range = m_frame.GetOptions().range;
   range.fromRunner = true;
   range.startBib = 2;
-  range.startTime = At(9, 50, 0);
+  range.startTime = SplitDetailListsAt(9, 50, 0);
   Begin(kPrintCumulatedSplits);
   EXPECT_EQ(Bibs(1), (std::vector<int32_t>{2, 1}));
 }
@@ -380,9 +381,9 @@ TEST_F(SplitDetailTest, ThePrintedSplitDetailReadsBack) {
     runner->m_strLastName = names[bib - 1];
     runner->m_strFirstName = "Jean";
     runner->m_pTeam = bib % 2 == 0 ? club : nullptr;
-    runner->m_splitResults[0].m_time = At(0, 15, bib);
+    runner->m_splitResults[0].m_time = SplitDetailListsAt(0, 15, bib);
     runner->m_splitResults[0].m_nRank = bib;
-    runner->m_splitResults[1].m_time = At(0, 28, bib);
+    runner->m_splitResults[1].m_time = SplitDetailListsAt(0, 28, bib);
   }
   m_doc.m_bIncludeGaveUp = 1;
   m_doc.GetRunnerList()[5]->m_bStopped = 1;
@@ -434,7 +435,7 @@ TEST_F(SplitDetailTest, AHandTimedRacePrintsItsTimesAndRanks) {
     runner->m_strFirstName = e.first;
     runner->m_wSex = e.sex;
     runner->SetCategory(e.category);
-    if (e.minutes >= 0) runner->SetRawTime(At(9, e.minutes, e.seconds));
+    if (e.minutes >= 0) runner->SetRawTime(SplitDetailListsAt(9, e.minutes, e.seconds));
     printtest::SetRaceEnd(*runner, e.status);
   }
   m_doc.m_bIncludeGaveUp = 1;

@@ -20,14 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CChrono At(int h, int m, int s) {
+CChrono TeamRankingListsAt(int h, int m, int s) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
 }
 
 // Records whether the competition lock was held at each question put to the user.
-class LockWatchingBackend : public ui::headless::HeadlessBackend {
+class TeamRankingListsLockWatchingBackend : public ui::headless::HeadlessBackend {
  public:
   // The program's message boxes are dialogs; the queued answer checks their text.
   int RunModal(ui::Dialog& dlg, ui::Window* parent) override {
@@ -52,7 +52,7 @@ class TeamRankingListsTest : public printtest::PrintTest {
     InstallTeamRankingLists(m_frame);
     m_frame.SetDocument(&m_doc);
     m_race = AddRace("10 km");
-    m_race->m_startTime = At(9, 0, 0);
+    m_race->m_startTime = TeamRankingListsAt(9, 0, 0);
     m_doc.m_bPrintAverage = 0;
     m_doc.m_nTeamGenderMode = 0;
     m_doc.m_wTeamRunnerCount = 3;
@@ -69,7 +69,7 @@ class TeamRankingListsTest : public printtest::PrintTest {
   CRunner* Member(CTeam* club, int32_t bib, uint16_t sex, int seconds) {
     CRunner* runner = AddRunner(m_race, bib, club);
     runner->m_wSex = sex;
-    runner->SetRawTime(At(9, 30 + seconds / 60, seconds % 60));
+    runner->SetRawTime(TeamRankingListsAt(9, 30 + seconds / 60, seconds % 60));
     return runner;
   }
   void Begin(int32_t type) {
@@ -313,7 +313,7 @@ TEST_F(TriathlonTeamPrintTest, TeamsOfThreeTimedByTriathlonRules) {
 }
 
 TEST_F(TriathlonTeamPrintTest, CtrlWritesTheDataLinesOnceTheCompetitionIsFree) {
-  LockWatchingBackend watcher;
+  TeamRankingListsLockWatchingBackend watcher;
   ui::ScopedBackend backend(watcher);
   m_doc.m_bWholeSeconds = 1;
   const fs::path file = m_dir / "tri";
@@ -334,7 +334,7 @@ TEST_F(TriathlonTeamPrintTest, CtrlWritesTheDataLinesOnceTheCompetitionIsFree) {
 }
 
 TEST_F(TriathlonTeamPrintTest, NoCompleteTeamIsToldOnceTheCompetitionIsFree) {
-  LockWatchingBackend watcher;
+  TeamRankingListsLockWatchingBackend watcher;
   ui::ScopedBackend backend(watcher);
   m_doc.GetRunnerList().resize(2);
   watcher.QueueAnswer(ui::IDOK, "Aucune équipe (complète) n'est arrivée...");

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CChrono At(int h, int m, int s, int ms = 0) {
+CChrono UserDefinedPrintAt(int h, int m, int s, int ms = 0) {
   CChrono time;
   time.SetTime(h, m, s, ms);
   return time;
@@ -37,7 +37,7 @@ class UserDefinedPrintTest : public printtest::PrintTest {
     InstallUserDefinedPrint(m_frame);
     m_frame.SetDocument(&m_doc);
     m_race = AddRace("10 km");
-    m_race->m_startTime = At(9, 0, 0);
+    m_race->m_startTime = UserDefinedPrintAt(9, 0, 0);
   }
   void TearDown() override {
     GetUserPrintRun().Reset();
@@ -55,7 +55,7 @@ class UserDefinedPrintTest : public printtest::PrintTest {
   CRunner* Finisher(int32_t bib, const std::string& name, int minutes, int seconds = 0) {
     CRunner* runner = AddRunner(m_race, bib);
     runner->m_strLastName = name;
-    runner->m_rawTime = At(9, minutes, seconds);
+    runner->m_rawTime = UserDefinedPrintAt(9, minutes, seconds);
     return runner;
   }
   // Begins the print of the definition over the race; the page count it sets.
@@ -115,7 +115,7 @@ TEST_F(UserDefinedPrintTest, EachGroupAdmitsAsItsTableSays) {
       {"mixed", [](CRunner& r) { r.m_wSex = 2; }, 0x20000},
       {"licence", [](CRunner& r) { r.EditDetails().m_strLicense = "A123"; }, 0x4},
       {"no licence", [](CRunner&) {}, 0x8},
-      {"classified", [](CRunner& r) { r.m_rawTime = At(9, 40, 0); }, 0x10},
+      {"classified", [](CRunner& r) { r.m_rawTime = UserDefinedPrintAt(9, 40, 0); }, 0x10},
       {"not classified", [](CRunner&) {}, 0x20},
       {"stopped", [](CRunner& r) { r.m_bStopped = 1; }, 0x20 | 0x100},
       {"disqualified", [](CRunner& r) { r.m_bDisqualified = 1; }, 0x20 | 0x80},
@@ -240,10 +240,10 @@ TEST_F(UserDefinedPrintTest, OrderSortsLimitAndPatterns) {
 TEST_F(UserDefinedPrintTest, TheRealRaceAndRunnersAreNeverWritten) {
   CDozDetector& mid = m_race->GetDetector(0);
   mid.m_strId = "MID";
-  mid.m_referenceTime = At(9, 0, 0);
+  mid.m_referenceTime = UserDefinedPrintAt(9, 0, 0);
   CDozDetector& finish = m_race->GetDetector(1);
   finish.m_strId = "FIN";
-  finish.m_referenceTime = At(9, 0, 0);
+  finish.m_referenceTime = UserDefinedPrintAt(9, 0, 0);
   finish.m_wRole = CDozDetector::kRoleArrival;
   m_race->m_wDetectorCount = 2;
   m_race->m_splits[0].m_strLabel = "Half";
@@ -254,9 +254,11 @@ TEST_F(UserDefinedPrintTest, TheRealRaceAndRunnersAreNeverWritten) {
   m_race->m_strTimeExpression = "Half";
   for (int32_t bib = 1; bib <= 3; ++bib) {
     CRunner* runner = AddRunner(m_race, bib);
-    runner->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 20 + bib, 0), "MID", bib));
-    runner->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 50 - bib, 0), "FIN", bib));
-    runner->m_rawTime = At(9, 50 - bib, 0);
+    runner->m_passings.push_back(
+        std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 20 + bib, 0), "MID", bib));
+    runner->m_passings.push_back(
+        std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 50 - bib, 0), "FIN", bib));
+    runner->m_rawTime = UserDefinedPrintAt(9, 50 - bib, 0);
     runner->m_wGeneralRank = static_cast<uint16_t>(4 - bib);
   }
   const CIntermDesc section = m_race->m_timedSection;
@@ -291,14 +293,17 @@ TEST_F(UserDefinedPrintTest, TheRealRaceAndRunnersAreNeverWritten) {
 TEST_F(UserDefinedPrintTest, FinishStarCountsTheLapPassings) {
   CDozDetector& lap = m_race->GetDetector(0);
   lap.m_strId = "LAP";
-  lap.m_referenceTime = At(9, 0, 0);
+  lap.m_referenceTime = UserDefinedPrintAt(9, 0, 0);
   lap.m_nMaxPassings = 10;
   m_race->m_wDetectorCount = 1;
   CRunner* one = AddRunner(m_race, 1);
-  one->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 10, 0), "LAP", 1));
+  one->m_passings.push_back(
+      std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 10, 0), "LAP", 1));
   CRunner* two = AddRunner(m_race, 2);
-  two->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 11, 0), "LAP", 2));
-  two->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 22, 0), "LAP", 2));
+  two->m_passings.push_back(
+      std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 11, 0), "LAP", 2));
+  two->m_passings.push_back(
+      std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 22, 0), "LAP", 2));
 
   CPrPerso& print = AddPrint("Tours");
   print.m_strToDetector = "*LAP";
@@ -374,7 +379,8 @@ TEST_F(UserDefinedPrintTest, PassingLines) {
   m_race->m_wDetectorCount = 1;
   CRunner* team = AddRunner(m_race, 1);
   for (int k = 1; k <= 7; ++k) {
-    team->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 10 * k, 0), "LAP", 1));
+    team->m_passings.push_back(
+        std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 10 * k, 0), "LAP", 1));
   }
   CPrPerso& print = AddPrint("Passages");
   print.m_nRelayRunner = kRelayGroupedPassings;
@@ -391,7 +397,8 @@ TEST_F(UserDefinedPrintTest, PassingLines) {
   UserPrintRun& run = GetUserPrintRun();
   run.options.m_bWholeSeconds = true;
   CPrintLine line;
-  FormatGroupedPassingsLine(run, {{1, At(0, 10, 0), At(0, 10, 0), true, 2}}, line);
+  FormatGroupedPassingsLine(
+      run, {{1, UserDefinedPrintAt(0, 10, 0), UserDefinedPrintAt(0, 10, 0), true, 2}}, line);
   std::vector<std::string> texts;
   for (const CPrintItem& item : line.GetItems()) texts.push_back(item.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"", "Tr-01: ", "00:10:00", "00:10:00", "Pl: 2"}));
@@ -399,7 +406,8 @@ TEST_F(UserDefinedPrintTest, PassingLines) {
   // A passing of nobody known, and a passing without time.
   CDetectionDetail detail;
   detail.m_nNumber = 7;
-  FormatRelayPassingLine(run, nullptr, At(0, 5, 0), At(0, 25, 0), true, 3, &detail, line);
+  FormatRelayPassingLine(run, nullptr, UserDefinedPrintAt(0, 5, 0), UserDefinedPrintAt(0, 25, 0),
+                         true, 3, &detail, line);
   EXPECT_EQ(line.GetItems().at(1).text, "????????");
   EXPECT_EQ(line.GetItems().at(3).text, "00:25:00 *");
   FormatErrorLine("No chrono found...", line);
@@ -414,16 +422,20 @@ TEST_F(UserDefinedPrintTest, PassingLinesOnThePages) {
   m_race->m_nRelayNumbering = 0;
   CDozDetector& lap = m_race->GetDetector(0);
   lap.m_strId = "LAP";
-  lap.m_referenceTime = At(9, 0, 0);
+  lap.m_referenceTime = UserDefinedPrintAt(9, 0, 0);
   lap.m_nMaxPassings = 10;
   m_race->m_wDetectorCount = 1;
   CRunner* team = AddRunner(m_race, 1);
   team->m_strLastName = "Equipe";
-  team->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 10, 0), "LAP", 11));
-  team->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 21, 0), "LAP", 12));
+  team->m_passings.push_back(
+      std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 10, 0), "LAP", 11));
+  team->m_passings.push_back(
+      std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 21, 0), "LAP", 12));
   // A passing at no detector of the race, among the others.
-  team->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 25, 0), "NOWHERE", 11));
-  team->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 30, 0), "LAP", 19));
+  team->m_passings.push_back(
+      std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 25, 0), "NOWHERE", 11));
+  team->m_passings.push_back(
+      std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 30, 0), "LAP", 19));
   CCourse* members = AddRace("Membres");
   AddRunner(members, 11)->m_strLastName = "Premier";
   AddRunner(members, 12)->m_strLastName = "Second";
@@ -453,7 +465,8 @@ TEST_F(UserDefinedPrintTest, PassingLinesOnThePages) {
   for (int32_t bib = 2; bib <= 60; ++bib) {
     CRunner* runner = AddRunner(m_race, bib);
     for (int k = 1; k <= 5; ++k) {
-      runner->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, 10 * k, bib), "LAP", bib));
+      runner->m_passings.push_back(
+          std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, 10 * k, bib), "LAP", bib));
     }
   }
   const int32_t announced = Begin(print, m_race);
@@ -465,12 +478,13 @@ TEST_F(UserDefinedPrintTest, PassingLinesOnThePages) {
 
 TEST_F(UserDefinedPrintTest, BestLapGoesToTheEarlierOfEqualLaps) {
   m_race->GetDetector(0).m_strId = "LAP";
-  m_race->GetDetector(0).m_referenceTime = At(9, 0, 0);
+  m_race->GetDetector(0).m_referenceTime = UserDefinedPrintAt(9, 0, 0);
   m_race->m_wDetectorCount = 1;
   CRunner* runner = AddRunner(m_race, 1);
   EXPECT_EQ(FindBestLapIndex(*runner), -1);
   for (const auto& [m, s] : std::vector<std::pair<int, int>>{{12, 0}, {22, 0}, {32, 0}, {45, 0}}) {
-    runner->m_passings.push_back(std::make_unique<CIntermChrono>(At(9, m, s), "LAP", 1));
+    runner->m_passings.push_back(
+        std::make_unique<CIntermChrono>(UserDefinedPrintAt(9, m, s), "LAP", 1));
   }
   // Laps 12, 10, 10, 13 minutes.
   EXPECT_EQ(FindBestLapIndex(*runner), 1);

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Fixture(const std::string& name) {
+std::string ReportGeneratorFixture(const std::string& name) {
   return (testkit::DataDir() / "reports" / name).string();
 }
 
@@ -58,7 +58,7 @@ std::vector<std::string> Rows(int count) {
 
 TEST(CReportGenerator, WithoutPaperLineObjectsLoadButLoadIsFalse) {
   CReportGenerator generator;
-  EXPECT_FALSE(generator.Load(Fixture("no-paper.tarn")));
+  EXPECT_FALSE(generator.Load(ReportGeneratorFixture("no-paper.tarn")));
   EXPECT_EQ(generator.GetErrorText(), "");
   ASSERT_EQ(generator.GetSectionCount(), 1);
   EXPECT_EQ(generator.GetObjectCount(0), 2);
@@ -70,16 +70,16 @@ TEST(CReportGenerator, WithoutPaperLineObjectsLoadButLoadIsFalse) {
 
 TEST(CReportGenerator, MissingFileLoadsNothingAndSaysWhy) {
   CReportGenerator generator;
-  EXPECT_FALSE(generator.Load(Fixture("missing.tarn")));
+  EXPECT_FALSE(generator.Load(ReportGeneratorFixture("missing.tarn")));
   EXPECT_NE(generator.GetErrorText(), "");
   EXPECT_EQ(generator.GetSectionCount(), 0);
-  EXPECT_FALSE(generator.LoadSection(Fixture("missing.tarn"), SECTION_BODY));
+  EXPECT_FALSE(generator.LoadSection(ReportGeneratorFixture("missing.tarn"), SECTION_BODY));
   EXPECT_NE(generator.GetErrorText(), "");
 }
 
 TEST(CReportGenerator, PaperOrientationAndObjectsOfTheTemplate) {
   CReportGenerator portrait;
-  ASSERT_TRUE(portrait.Load(Fixture("every-kind.tarn")));
+  ASSERT_TRUE(portrait.Load(ReportGeneratorFixture("every-kind.tarn")));
   EXPECT_TRUE(portrait.IsPortrait());
   EXPECT_EQ(portrait.GetPaperWidth(), 85000);
   EXPECT_EQ(portrait.GetObjectCount(0), 11) << "junk lines give no object";
@@ -88,25 +88,25 @@ TEST(CReportGenerator, PaperOrientationAndObjectsOfTheTemplate) {
   EXPECT_EQ(portrait.GetObjectKind("nothing", -1), 0);
   auto* logo = dynamic_cast<CDrawPicture*>(portrait.FindObject("logo", 0));
   ASSERT_NE(logo, nullptr);
-  EXPECT_EQ(logo->GetImagePath(), Fixture("logo.jpg"))
+  EXPECT_EQ(logo->GetImagePath(), ReportGeneratorFixture("logo.jpg"))
       << "\"C:\\x\\logo.jpg\" is missing: the logo beside the template";
   EXPECT_EQ(portrait.GetObject(99, 0), nullptr);
   EXPECT_EQ(portrait.GetObject(0, 3), nullptr);
 
   CReportGenerator landscape;
-  ASSERT_TRUE(landscape.Load(Fixture("shared-title.tarn")));
+  ASSERT_TRUE(landscape.Load(ReportGeneratorFixture("shared-title.tarn")));
   EXPECT_FALSE(landscape.IsPortrait());
 }
 
 TEST(CReportGenerator, FieldTextGoesToTheFirstObjectOfTheTitle) {
   CReportGenerator generator;
-  ASSERT_TRUE(generator.Load(Fixture("shared-title.tarn")));
+  ASSERT_TRUE(generator.Load(ReportGeneratorFixture("shared-title.tarn")));
   EXPECT_FALSE(generator.SetFieldText("[Name]", "Anna")) << "a label comes first";
   EXPECT_EQ(generator.GetObjectKind("[Name]", -1), REPORT_KIND_LABEL);
   EXPECT_EQ(generator.GetObject(1, 0)->GetText(), "Name");
 
   CReportGenerator certificate;
-  ASSERT_TRUE(certificate.Load(Fixture("certificate.tarn")));
+  ASSERT_TRUE(certificate.Load(ReportGeneratorFixture("certificate.tarn")));
   EXPECT_TRUE(certificate.SetFieldText("[Name]", "Anna"));
   EXPECT_EQ(certificate.FindObject("[Name]", -1)->GetText(), "Anna");
   certificate.ClearData();
@@ -115,14 +115,14 @@ TEST(CReportGenerator, FieldTextGoesToTheFirstObjectOfTheTitle) {
 
 TEST(CReportGenerator, SectionsTakeTheirPlaceAndOnlyOneHeaderAndFooter) {
   CReportGenerator generator;
-  ASSERT_TRUE(generator.LoadSection(Fixture("footer.tarn"), SECTION_FOOTER));
-  ASSERT_TRUE(generator.LoadSection(Fixture("header.tarn"), SECTION_HEADER));
-  ASSERT_TRUE(generator.LoadSection(Fixture("body.tarn"), SECTION_BODY));
+  ASSERT_TRUE(generator.LoadSection(ReportGeneratorFixture("footer.tarn"), SECTION_FOOTER));
+  ASSERT_TRUE(generator.LoadSection(ReportGeneratorFixture("header.tarn"), SECTION_HEADER));
+  ASSERT_TRUE(generator.LoadSection(ReportGeneratorFixture("body.tarn"), SECTION_BODY));
   ASSERT_EQ(generator.GetSectionCount(), 3);
   EXPECT_EQ(generator.GetSections()[0]->GetKind(), SECTION_HEADER);
   EXPECT_EQ(generator.GetSections()[1]->GetKind(), SECTION_BODY);
   EXPECT_EQ(generator.GetSections()[2]->GetKind(), SECTION_FOOTER);
-  EXPECT_FALSE(generator.LoadSection(Fixture("header.tarn"), SECTION_HEADER));
+  EXPECT_FALSE(generator.LoadSection(ReportGeneratorFixture("header.tarn"), SECTION_HEADER));
   EXPECT_FALSE(generator.LoadFromLines({"report_box:1,1,2,2,b,b,0;"}, SECTION_FOOTER));
   EXPECT_FALSE(generator.LoadFromResource(1, SECTION_BODY)) << "no built-in templates";
   EXPECT_EQ(generator.GetSectionCount(), 3);
@@ -130,9 +130,9 @@ TEST(CReportGenerator, SectionsTakeTheirPlaceAndOnlyOneHeaderAndFooter) {
 
 TEST(CReportGenerator, HeaderBodyAndFooterShareTheRows) {
   CReportGenerator generator;
-  ASSERT_TRUE(generator.LoadSection(Fixture("header.tarn"), SECTION_HEADER));
-  ASSERT_TRUE(generator.LoadSection(Fixture("body.tarn"), SECTION_BODY));
-  ASSERT_TRUE(generator.LoadSection(Fixture("footer.tarn"), SECTION_FOOTER));
+  ASSERT_TRUE(generator.LoadSection(ReportGeneratorFixture("header.tarn"), SECTION_HEADER));
+  ASSERT_TRUE(generator.LoadSection(ReportGeneratorFixture("body.tarn"), SECTION_BODY));
+  ASSERT_TRUE(generator.LoadSection(ReportGeneratorFixture("footer.tarn"), SECTION_FOOTER));
   ASSERT_TRUE(generator.DistributeGridRows("results", Rows(30)));
   const auto grid = [&](int32_t section) {
     return static_cast<CDrawGrid*>(generator.FindObject("results", section));
@@ -183,7 +183,7 @@ TEST(CReportGenerator, BodyGridPagination) {
 
 TEST(CReportGenerator, PageZeroPrintsATemplateNeverPaginated) {
   CReportGenerator generator;
-  ASSERT_TRUE(generator.Load(Fixture("certificate.tarn")));
+  ASSERT_TRUE(generator.Load(ReportGeneratorFixture("certificate.tarn")));
   ui::RecordingSurface surface{{4961, 7016}};
   CReportDC dc{surface, {0, 0}, 600};
   generator.PrintPage(dc, {0, 0, 4961, 7016}, 0, 1);
@@ -198,7 +198,7 @@ TEST(CReportGenerator, PageZeroPrintsATemplateNeverPaginated) {
 TEST(CReportGenerator, SecondFileNameClearsTheTemplate) {
   CReportGenerator generator;
   generator.SetFileName("First");
-  ASSERT_TRUE(generator.Load(Fixture("certificate.tarn")));
+  ASSERT_TRUE(generator.Load(ReportGeneratorFixture("certificate.tarn")));
   generator.SetFileName("Second");
   EXPECT_EQ(generator.GetSectionCount(), 0);
   EXPECT_EQ(generator.GetFileName(), "Second");
@@ -206,7 +206,7 @@ TEST(CReportGenerator, SecondFileNameClearsTheTemplate) {
 
 TEST(CReportGenerator, BackgroundFoundBesideTheTemplateAndStretchedOverThePage) {
   testkit::TempDir dir;
-  testkit::WriteFile(dir / "back.jpg", testkit::ReadFile(Fixture("logo.jpg")));
+  testkit::WriteFile(dir / "back.jpg", testkit::ReadFile(ReportGeneratorFixture("logo.jpg")));
   testkit::WriteFile(dir / "cert.tarn",
                      "paper:85000,110000;\r\n"
                      "background:C\\colon\\Templates\\back.jpg\r\n"
@@ -230,7 +230,7 @@ TEST(CReportGenerator, BackgroundFoundBesideTheTemplateAndStretchedOverThePage) 
 
 TEST(CReportGenerator, DefaultPrinterIsTheOneInstalled) {
   CReportGenerator generator;
-  ASSERT_TRUE(generator.Load(Fixture("shared-title.tarn")));
+  ASSERT_TRUE(generator.Load(ReportGeneratorFixture("shared-title.tarn")));
   generator.SetFileName("Job");
   generator.PrintToDefaultPrinter();  // none installed: nothing happens
 
@@ -261,7 +261,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
-int RunTool(const std::vector<std::string>& argv) {
+int ReportGeneratorRunTool(const std::vector<std::string>& argv) {
   int exitCode = -1;
   if (platform::SpawnProcess(argv, true, &exitCode) != 0) return -1;
   return exitCode;
@@ -276,7 +276,7 @@ TEST(CReportGenerator, PrintsACertificateToAPdf) {
   const std::vector<std::string> tempBefore = FolderEntries(tempFolder);
 
   CReportGenerator generator;
-  ASSERT_TRUE(generator.Load(Fixture("certificate.tarn")));
+  ASSERT_TRUE(generator.Load(ReportGeneratorFixture("certificate.tarn")));
   generator.SetFileName("Certificate");
   ASSERT_TRUE(generator.SetFieldText("[Name]", "Anna Zéphyr"));
   generator.FindObject("[Bib]", -1)->SetText("BIB-1234");
@@ -289,7 +289,7 @@ TEST(CReportGenerator, PrintsACertificateToAPdf) {
   EXPECT_EQ(FolderEntries(tempFolder), tempBefore) << "nothing left in the temporary folder";
 
   const std::string text = (work / "page.txt").string();
-  ASSERT_EQ(RunTool({"pdftotext", pdf, text}), 0);
+  ASSERT_EQ(ReportGeneratorRunTool({"pdftotext", pdf, text}), 0);
   const std::string words = testkit::ReadFile(text);
   EXPECT_NE(words.find("Certificate of finish"), std::string::npos) << words;
   EXPECT_NE(words.find("Anna Z\xC3\xA9phyr"), std::string::npos) << words;
@@ -297,7 +297,7 @@ TEST(CReportGenerator, PrintsACertificateToAPdf) {
   // 50 pixels an inch: the box spans 1 to 3 inches across, 1 to 2 down; the picture over its
   // right half (2 to 3 inches) is transparent on its left half and red on its right.
   const std::string png = (work / "page").string();
-  ASSERT_EQ(RunTool({"pdftoppm", "-r", "50", "-png", "-singlefile", pdf, png}), 0);
+  ASSERT_EQ(ReportGeneratorRunTool({"pdftoppm", "-r", "50", "-png", "-singlefile", pdf, png}), 0);
   std::optional<ui::Picture> page = LoadPngFile(png + ".png");
   ASSERT_TRUE(page);
   const auto rgb = [&](int x, int y) { return page->At(x, y) & 0xFFFFFF; };
@@ -305,9 +305,11 @@ TEST(CReportGenerator, PrintsACertificateToAPdf) {
   EXPECT_EQ(rgb(110, 75), 0xFFFFFFu) << "white (the paper) under the transparent part";
   EXPECT_EQ(rgb(140, 75), 0xFF0000u) << "the picture's red part";
 
-  ASSERT_EQ(RunTool({"pdftoppm", "-r", "150", "-png", "-singlefile", pdf, png}), 0);
+  ASSERT_EQ(ReportGeneratorRunTool({"pdftoppm", "-r", "150", "-png", "-singlefile", pdf, png}), 0);
   const std::string decoded = (work / "qr.txt").string();
-  ASSERT_EQ(RunTool({"sh", "-c", "zbarimg -q --raw \"$0\" > \"$1\"", png + ".png", decoded}), 0);
+  ASSERT_EQ(ReportGeneratorRunTool(
+                {"sh", "-c", "zbarimg -q --raw \"$0\" > \"$1\"", png + ".png", decoded}),
+            0);
   EXPECT_EQ(testkit::ReadFile(decoded), "BIB-1234\n");
 }
 

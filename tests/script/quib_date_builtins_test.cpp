@@ -39,7 +39,7 @@ class QuibDateBuiltins : public testing::Test {
   QuibCapture m_capture;
 };
 
-std::string Text(const std::string& expression, int* status = nullptr) {
+std::string QuibDateBuiltinsText(const std::string& expression, int* status = nullptr) {
   const QuibValue value = QuibStatementValue("string", expression, status);
   return value.kind == QuibValueKind::kString ? value.text : "<none>";
 }
@@ -70,7 +70,7 @@ TEST_F(QuibDateBuiltins, PiecesAndNamesOfDates) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.expression);
     int status = -1;
-    EXPECT_EQ(Text(c.expression, &status), c.want);
+    EXPECT_EQ(QuibDateBuiltinsText(c.expression, &status), c.want);
     EXPECT_EQ(status, 0);
   }
   for (const char* refused : {"DayofWeek(\"18991231\")", "DayofWeek(\"20161308\")",
@@ -78,7 +78,7 @@ TEST_F(QuibDateBuiltins, PiecesAndNamesOfDates) {
                               "MonthofYear(\"\")"}) {
     SCOPED_TRACE(refused);
     int status = 0;
-    EXPECT_EQ(Text(refused, &status), "");
+    EXPECT_EQ(QuibDateBuiltinsText(refused, &status), "");
     EXPECT_EQ(status, QuibExecStatus(65));
   }
 }

@@ -17,12 +17,12 @@ class QuibMathBuiltins : public testing::Test {
   QuibCapture m_capture;
 };
 
-double Number(const std::string& expression, int* status = nullptr) {
+double QuibMathBuiltinsNumber(const std::string& expression, int* status = nullptr) {
   const QuibValue value = QuibStatementValue("double", expression, status);
   return value.kind == QuibValueKind::kNumber ? value.dNumber : std::nan("");
 }
 
-std::string Text(const std::string& expression, int* status = nullptr) {
+std::string QuibMathBuiltinsText(const std::string& expression, int* status = nullptr) {
   const QuibValue value = QuibStatementValue("string", expression, status);
   return value.kind == QuibValueKind::kString ? value.text : "<none>";
 }
@@ -57,18 +57,18 @@ TEST_F(QuibMathBuiltins, DomainErrorsGiveMinusOne) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     int status = -1;
-    EXPECT_DOUBLE_EQ(Number(c.expression, &status), c.want) << c.expression;
+    EXPECT_DOUBLE_EQ(QuibMathBuiltinsNumber(c.expression, &status), c.want) << c.expression;
     EXPECT_EQ(status, 0);
   }
   EXPECT_EQ(QuibCapture::TakeErrors(), "");
 }
 
 TEST_F(QuibMathBuiltins, LogarithmsOfZeroAndBelow) {
-  EXPECT_EQ(Number("log(0)"), -INFINITY);
+  EXPECT_EQ(QuibMathBuiltinsNumber("log(0)"), -INFINITY);
   EXPECT_EQ(QuibCapture::TakeOutput(), "");
-  EXPECT_EQ(Number("log(-2)"), -1);
+  EXPECT_EQ(QuibMathBuiltinsNumber("log(-2)"), -1);
   EXPECT_EQ(QuibCapture::TakeOutput(), "log: argument out of bounds: -2.000000");
-  EXPECT_EQ(Number("log10(-1)"), -1);
+  EXPECT_EQ(QuibMathBuiltinsNumber("log10(-1)"), -1);
   EXPECT_EQ(QuibCapture::TakeOutput(), "log: argument out of bounds: -1.000000");
 }
 
@@ -86,7 +86,7 @@ TEST_F(QuibMathBuiltins, SeededRandomSequencesRepeatWithinFifteenBits) {
   auto draws = [] {
     std::vector<double> values;
     (void)QuibExecute("srand(5)");
-    for (int i = 0; i < 200; ++i) values.push_back(Number("rand()"));
+    for (int i = 0; i < 200; ++i) values.push_back(QuibMathBuiltinsNumber("rand()"));
     return values;
   };
   const std::vector<double> first = draws();
@@ -100,9 +100,9 @@ TEST_F(QuibMathBuiltins, SeededRandomSequencesRepeatWithinFifteenBits) {
   }
   EXPECT_GT(highest, 16384) << "the draws use the whole range";
   (void)QuibExecute("srand(5)");
-  EXPECT_DOUBLE_EQ(Number("random()"), first[0] / 32767);
-  EXPECT_NE(Number("srand(6)"), 0);
-  EXPECT_NE(Number("rand()"), first[0]);
+  EXPECT_DOUBLE_EQ(QuibMathBuiltinsNumber("random()"), first[0] / 32767);
+  EXPECT_NE(QuibMathBuiltinsNumber("srand(6)"), 0);
+  EXPECT_NE(QuibMathBuiltinsNumber("rand()"), first[0]);
 }
 
 TEST_F(QuibMathBuiltins, ConversionsBetweenNumbersAndTexts) {
@@ -125,7 +125,7 @@ TEST_F(QuibMathBuiltins, ConversionsBetweenNumbersAndTexts) {
   for (const Case& c : kTexts) {
     SCOPED_TRACE(c.expression);
     int status = -1;
-    EXPECT_EQ(Text(c.expression, &status), c.want);
+    EXPECT_EQ(QuibMathBuiltinsText(c.expression, &status), c.want);
     EXPECT_EQ(status, 0);
   }
   struct NumberCase {
@@ -141,7 +141,7 @@ TEST_F(QuibMathBuiltins, ConversionsBetweenNumbersAndTexts) {
   };
   for (const NumberCase& c : kNumbers) {
     SCOPED_TRACE(c.expression);
-    EXPECT_EQ(Number(c.expression), c.want);
+    EXPECT_EQ(QuibMathBuiltinsNumber(c.expression), c.want);
   }
 }
 
@@ -154,12 +154,12 @@ TEST_F(QuibMathBuiltins, FormatsOtherThanOneConversionOfTheKindAreRefused) {
   for (const char* expression : kRefused) {
     SCOPED_TRACE(expression);
     int status = 0;
-    EXPECT_EQ(Text(expression, &status), "");
+    EXPECT_EQ(QuibMathBuiltinsText(expression, &status), "");
     EXPECT_EQ(status, QuibExecStatus(65));
     EXPECT_EQ(QuibCapture::TakeErrors(), "Quib*65* Exec_Err : EXCEPTION CAUGHT !!!\n");
   }
   // A width beyond what a string holds is cut to the longest string.
-  EXPECT_EQ(Text("itoa(\"%3000d\", 1)").size(), 2045u);
+  EXPECT_EQ(QuibMathBuiltinsText("itoa(\"%3000d\", 1)").size(), 2045u);
 }
 
 }  // namespace

@@ -16,19 +16,19 @@ namespace {
 
 // Bitmap files are made field by field from the format's tables: file header (14 bytes:
 // "BM", file size, two reserved words, offset of the pixels), then the information header.
-class Bytes {
+class DibBytes {
  public:
-  Bytes& Le16(uint32_t v) {
+  DibBytes& Le16(uint32_t v) {
     m_s.push_back(static_cast<char>(v & 0xFF));
     m_s.push_back(static_cast<char>((v >> 8) & 0xFF));
     return *this;
   }
-  Bytes& Le32(uint32_t v) { return Le16(v & 0xFFFF).Le16(v >> 16); }
-  Bytes& Raw(const std::string& s) {
+  DibBytes& Le32(uint32_t v) { return Le16(v & 0xFFFF).Le16(v >> 16); }
+  DibBytes& Raw(const std::string& s) {
     m_s += s;
     return *this;
   }
-  Bytes& Fill(size_t count, char c) {
+  DibBytes& Fill(size_t count, char c) {
     m_s.append(count, c);
     return *this;
   }
@@ -39,7 +39,7 @@ class Bytes {
 };
 
 std::string FileHeader(uint32_t bitsOffset) {
-  return Bytes().Raw("BM").Le32(0).Le16(0).Le16(0).Le32(bitsOffset).Str();
+  return DibBytes().Raw("BM").Le32(0).Le16(0).Le16(0).Le32(bitsOffset).Str();
 }
 
 struct Info {
@@ -53,7 +53,7 @@ struct Info {
 };
 
 std::string InfoHeader(const Info& i) {
-  return Bytes()
+  return DibBytes()
       .Le32(i.headerSize)
       .Le32(static_cast<uint32_t>(i.width))
       .Le32(static_cast<uint32_t>(i.height))
@@ -69,12 +69,12 @@ std::string InfoHeader(const Info& i) {
 }
 
 std::string CoreHeader(uint16_t width, uint16_t height, uint16_t bitCount) {
-  return Bytes().Le32(12).Le16(width).Le16(height).Le16(1).Le16(bitCount).Str();
+  return DibBytes().Le32(12).Le16(width).Le16(height).Le16(1).Le16(bitCount).Str();
 }
 
 // Colour entry i of the test tables: blue i, green 255 - i, red 7.
 std::string ColorTable(uint32_t count, bool core) {
-  Bytes b;
+  DibBytes b;
   for (uint32_t i = 0; i < count; ++i) {
     b.Raw(std::string{static_cast<char>(i), static_cast<char>(255 - i), 7});
     if (!core) {
@@ -97,7 +97,7 @@ class DibFile : public ::testing::Test {
 };
 
 // A surface that records what it is asked to draw.
-struct RecordingSurface : CDibSurface {
+struct DibRecordingSurface : CDibSurface {
   struct Call {
     bool stretch;
     Rect dest;
@@ -142,7 +142,7 @@ TEST_F(DibFile, ReadsAnEightBitPictureWithInformationHeader) {
 
 TEST_F(DibFile, SerialisesAsThePackedBlockOfTheFile) {
   // With every header field set, the packed DIB is the file without its 14-byte header.
-  Bytes table;
+  DibBytes table;
   for (int i = 0; i < 256; ++i) {
     table.Raw(std::string{static_cast<char>(i), static_cast<char>(255 - i), 7, 0});
   }
@@ -380,7 +380,7 @@ TEST(DrawDibFitHeight, DrawsAtTheRectanglesHeight) {
   dib.header.biHeight = 100;
   dib.header.biBitCount = 24;
   dib.bits.assign(600 * 100, 0);
-  RecordingSurface surface;
+  DibRecordingSurface surface;
   DrawDibFitHeight(surface, &dib, {0, 0, 300, 50}, 0);
   ASSERT_EQ(surface.calls.size(), 1u);
   EXPECT_TRUE(surface.calls[0].stretch);
@@ -394,7 +394,7 @@ TEST(DrawDibFitHeight, DrawsAtTheRectanglesHeight) {
 }
 
 TEST(DrawDibFitHeight, TellsTheUserAboutAPictureWithoutHeight) {
-  RecordingSurface surface;
+  DibRecordingSurface surface;
   DrawDibFitHeight(surface, nullptr, {0, 0, 300, 50}, 0);
   EXPECT_TRUE(surface.calls.empty());
   EXPECT_EQ(surface.messages, std::vector<uint32_t>{32867});
@@ -408,7 +408,7 @@ TEST(PaintDib, ChoosesCopyOrStretchAndNeverReadsPastThePixels) {
   dib.header.biBitCount = 8;
   dib.colors.resize(256);
   dib.bits.assign(16, 0);
-  RecordingSurface surface;
+  DibRecordingSurface surface;
   EXPECT_EQ(PaintDib(surface, {0, 0, 4, 4}, &dib, {0, 0, 4, 4}), 4);
   EXPECT_EQ(PaintDib(surface, {0, 0, 8, 8}, &dib, {0, 0, 4, 4}), 4);
   EXPECT_EQ(StretchDib(surface, {0, 0, 4, 4}, &dib, {0, 0, 4, 4}), 4);

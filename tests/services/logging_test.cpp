@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RecordingWindow : ILogWindowOutput {
+struct RecordingLogWindow : ILogWindowOutput {
   void EnsureCreated() override { ++created; }
   void PostLine(uint16_t flags, std::string line) override {
     posted.emplace_back(flags, std::move(line));
@@ -46,7 +46,7 @@ class LogTree : public ::testing::Test {
 
   testkit::DataRoot m_root;
   testkit::ScopedClock m_clock{2024, 3, 20, 14, 5, 9};
-  RecordingWindow m_window;
+  RecordingLogWindow m_window;
 };
 
 std::vector<std::string> Lines(const std::string& bytes) {

@@ -63,19 +63,23 @@ TEST(MaskedBitmap, BytesAreCheckedAsFilesAre) {
   EXPECT_EQ(ReadDibBytes({}), nullptr);
 }
 
-std::string Fixture(const char* name) { return (testkit::DataDir() / "controls" / name).string(); }
+std::string MaskedBitmapFixture(const char* name) {
+  return (testkit::DataDir() / "controls" / name).string();
+}
 
 constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kMaskedBitmapGreen = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 
 TEST(MaskedBitmap, FileTakesItsTransparentColour) {
   MaskedBitmap image;
-  ASSERT_TRUE(MaskedBitmapLoadFile(image, Fixture("masked-4x2-magenta.bmp"), ui::Rgb(255, 0, 255)));
+  ASSERT_TRUE(MaskedBitmapLoadFile(image, MaskedBitmapFixture("masked-4x2-magenta.bmp"),
+                                   ui::Rgb(255, 0, 255)));
   EXPECT_TRUE(image.HasMask());
   EXPECT_EQ(MaskedBitmapGetSize(image), (platform::Size{4, 2}));
   const ui::Picture& p = image.GetPicture();
-  EXPECT_EQ(p.argb, (std::vector<uint32_t>{0, kRed, kGreen, 0, kBlue, 0, 0xFFFFFFFFu, 0xFF000000u}))
+  EXPECT_EQ(p.argb, (std::vector<uint32_t>{0, kRed, kMaskedBitmapGreen, 0, kBlue, 0, 0xFFFFFFFFu,
+                                           0xFF000000u}))
       << "top row first, magenta transparent";
   MaskedBitmapFree(image);
   EXPECT_FALSE(image.IsLoaded());
@@ -95,10 +99,11 @@ TEST(MaskedBitmap, ResourceWithoutMaskIsOpaque) {
 
 TEST(MaskedBitmap, IconTakesItsMaskOrItsAlpha) {
   MaskedBitmap small;
-  ASSERT_TRUE(MaskedBitmapLoadIconFile(small, Fixture("icon-2x2-masked.ico")));
-  EXPECT_EQ(small.GetPicture().argb, (std::vector<uint32_t>{0, kGreen, kBlue, 0xFFFFFFFFu}));
+  ASSERT_TRUE(MaskedBitmapLoadIconFile(small, MaskedBitmapFixture("icon-2x2-masked.ico")));
+  EXPECT_EQ(small.GetPicture().argb,
+            (std::vector<uint32_t>{0, kMaskedBitmapGreen, kBlue, 0xFFFFFFFFu}));
   MaskedBitmap two;
-  ASSERT_TRUE(MaskedBitmapLoadIconFile(two, Fixture("icon-two-sizes.ico")));
+  ASSERT_TRUE(MaskedBitmapLoadIconFile(two, MaskedBitmapFixture("icon-two-sizes.ico")));
   EXPECT_EQ(MaskedBitmapGetSize(two), (platform::Size{4, 4})) << "the size nearest 32";
   EXPECT_EQ(std::vector<uint32_t>(two.GetPicture().argb.begin(), two.GetPicture().argb.begin() + 4),
             (std::vector<uint32_t>{kRed, 0x8000FF00u, 0, 0xFF000000u}));
@@ -114,12 +119,12 @@ TEST(MaskedBitmap, BrokenAndCraftedFilesAreRefusedAndLeaveTheImage) {
   ASSERT_TRUE(MaskedBitmapLoadResourceMasked(image, 310, ui::Rgb(0, 0, 255)));
   for (const char* name : kBmps) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(MaskedBitmapLoadFile(image, Fixture(name), 0));
+    EXPECT_FALSE(MaskedBitmapLoadFile(image, MaskedBitmapFixture(name), 0));
     EXPECT_EQ(image.GetResourceId(), 310);
   }
   for (const char* name : kIcons) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(MaskedBitmapLoadIconFile(image, Fixture(name)));
+    EXPECT_FALSE(MaskedBitmapLoadIconFile(image, MaskedBitmapFixture(name)));
     EXPECT_EQ(image.GetResourceId(), 310);
   }
 }

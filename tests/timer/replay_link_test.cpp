@@ -27,7 +27,7 @@ using timer_test::WaveBytes;
 using vantorix::CDlgReplay;
 using vantorix::CWinKestrumApp;
 using vantorix::CWinKestrumDlg;
-using D = CWinKestrumDlg;
+using WinKestrumDlg = CWinKestrumDlg;
 using R = CDlgReplay;
 
 constexpr const char* kConnectQuestion = "Activer la connexion directe maintenant ?";
@@ -50,13 +50,13 @@ class ReplayLinkTest : public timer_test::KestrumTest {
   // Connected, and the six requests of a new connection answered: what the server counts
   // from then on is the replay's.
   bool Connect(CWinKestrumDlg& main) {
-    if (!main.UserClick(D::IDC_DIRECT_CONNECTION)) return false;
+    if (!main.UserClick(WinKestrumDlg::IDC_DIRECT_CONNECTION)) return false;
     if (!WaitFor([] { return vantorix::IsTimingLinkConnected(); })) return false;
     m_ui.AdvanceTime(300ms);
     return WaitFor([&] { return CountTraces(main, "$$$ Liste des détecteurs") == 1; });
   }
   CDlgReplay& OpenReplay(CWinKestrumDlg& main) {
-    EXPECT_TRUE(main.UserClick(D::IDC_REPLAY));
+    EXPECT_TRUE(main.UserClick(WinKestrumDlg::IDC_REPLAY));
     m_ui.AdvanceTime(50ms);
     return *main.GetReplayWindow();
   }
@@ -272,7 +272,7 @@ TEST_F(ReplayLinkTest, NothingListeningEndsTheReplayAtTheFirstTick) {
     m_sounds.played.clear();
     m_ui.QueueAnswer(ui::IDYES, kConnectQuestion);
     ASSERT_TRUE(replay.UserClick(R::IDC_PLAY));
-    EXPECT_EQ(main.GetCheck(D::IDC_DIRECT_CONNECTION), 1) << "Yes checks the box";
+    EXPECT_EQ(main.GetCheck(WinKestrumDlg::IDC_DIRECT_CONNECTION), 1) << "Yes checks the box";
     EXPECT_TRUE(replay.IsPlaying());
     m_ui.AdvanceTime(100ms);
     EXPECT_FALSE(replay.IsPlaying());

@@ -19,7 +19,7 @@ using namespace vantorix;
 using timer_test::TraceList;
 
 // The nineteen fields of a result record, numbered from 1; `changes` replaces some.
-std::vector<std::string> Fields(const std::map<int, std::string>& changes = {}) {
+std::vector<std::string> ReplyDecoderFields(const std::map<int, std::string>& changes = {}) {
   std::vector<std::string> fields = {"07",       "x",   "1",        "12.5",     "a",
                                      "b",      "12",  "3",        "1",        "42",
                                      "MARTIN", "Léa", "F",        "SEF",      "sans rang",
@@ -38,13 +38,13 @@ std::string Join(std::string head, const std::vector<std::string>& fields, bool 
 
 // A record in the "RES:1" layout as the server writes it (a separator after every field).
 std::string Res(const std::map<int, std::string>& changes = {}) {
-  return Join("RES:1 ", Fields(changes), true);
+  return Join("RES:1 ", ReplyDecoderFields(changes), true);
 }
 
 // A record in an older layout: the tag and the fields it carries.
 std::string Older(const std::string& tag, const std::vector<int>& numbers,
                   const std::map<int, std::string>& changes = {}) {
-  const auto all = Fields(changes);
+  const auto all = ReplyDecoderFields(changes);
   std::vector<std::string> fields{tag};
   for (int n : numbers) fields.push_back(all[static_cast<size_t>(n - 1)]);
   return Join("", fields, false);
@@ -217,7 +217,7 @@ TEST_F(ReplyDecoderTest, StatusLinesOfARecord) {
 }
 
 TEST_F(ReplyDecoderTest, ShortOrBrokenRecordsAddNoRow) {
-  auto eighteen = Fields();
+  auto eighteen = ReplyDecoderFields();
   eighteen.pop_back();
   auto older = Older("tk06", {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
   const struct {

@@ -98,7 +98,7 @@ class Recorder : public ITimingLinkWindow, public timer_test::TraceList {
   const std::vector<std::string>& traces = lines;
 };
 
-std::string Detection(int sequence, int bib, const std::string& time = "10:00:00.00") {
+std::string TimingLinkDetection(int sequence, int bib, const std::string& time = "10:00:00.00") {
   return "AddDozClock(" + std::to_string(sequence) + "\tA\t" + std::to_string(bib) + "\t1\t" +
          time + ")";
 }
@@ -207,8 +207,8 @@ TEST_F(TimingLinkTest, TheServerAnswersAsTheCapturedReplies) {
   StartTimingLinkThread("127.0.0.1", host.Port(), 10);
   ASSERT_TRUE(WaitForState(kLinkConnected));
   for (const std::string& line :
-       {Detection(1, 1, "10:00:00.00"), Detection(2, 2, "10:41:12.25"), Detection(3, 99, "10:45:00.00"),
-        Detection(2, 2, "10:41:12.25"), std::string("AddDozClock(4\tB\t3\t1\t10:50:00.00)")})
+       {TimingLinkDetection(1, 1, "10:00:00.00"), TimingLinkDetection(2, 2, "10:41:12.25"), TimingLinkDetection(3, 99, "10:45:00.00"),
+        TimingLinkDetection(2, 2, "10:41:12.25"), std::string("AddDozClock(4\tB\t3\t1\t10:50:00.00)")})
     ASSERT_TRUE(SendTimingLinkLine(line));
   ASSERT_TRUE(WaitForLines(captured.size()));
   for (size_t i = 0; i < captured.size(); ++i) {
@@ -275,16 +275,17 @@ TEST_F(TimingLinkTest, LinesWrittenToAStoppedServerComeBackUnanswered) {
   Host host(Zel(), m_dataRoot.Path(), 0, {"--new", "3", "A"});
   StartTimingLinkThread("127.0.0.1", host.Port(), 10);
   ASSERT_TRUE(WaitForState(kLinkConnected));
-  ASSERT_TRUE(SendTimingLinkLine(Detection(1, 1)));
+  ASSERT_TRUE(SendTimingLinkLine(TimingLinkDetection(1, 1)));
   ASSERT_TRUE(WaitForLines(1));
   host.Stop();
   ASSERT_TRUE(SendTimingLinkLine("GetMode()"));
-  ASSERT_TRUE(SendTimingLinkLine(Detection(2, 2)));
-  ASSERT_TRUE(SendTimingLinkLine(Detection(3, 3)));
+  ASSERT_TRUE(SendTimingLinkLine(TimingLinkDetection(2, 2)));
+  ASSERT_TRUE(SendTimingLinkLine(TimingLinkDetection(3, 3)));
   std::this_thread::sleep_for(100ms);
   host.Signal(SIGKILL);
   ASSERT_TRUE(WaitForState(kLinkEnded));
-  EXPECT_EQ(m_rec.unanswered, (std::vector<std::string>{Detection(2, 2), Detection(3, 3)}));
+  EXPECT_EQ(m_rec.unanswered,
+            (std::vector<std::string>{TimingLinkDetection(2, 2), TimingLinkDetection(3, 3)}));
 }
 
 TEST_F(TimingLinkTest, AnsweredLinesNeverComeBackAndAResendIsFoundUnchanged) {
@@ -293,8 +294,8 @@ TEST_F(TimingLinkTest, AnsweredLinesNeverComeBackAndAResendIsFoundUnchanged) {
   StartTimingLinkThread("127.0.0.1", host->Port(), 10);
   ASSERT_TRUE(WaitForState(kLinkConnected));
   ASSERT_TRUE(SendTimingLinkLine("GetDetectorList()"));
-  ASSERT_TRUE(SendTimingLinkLine(Detection(1, 1, "10:00:01.00")));
-  ASSERT_TRUE(SendTimingLinkLine(Detection(2, 2, "10:00:02.00")));
+  ASSERT_TRUE(SendTimingLinkLine(TimingLinkDetection(1, 1, "10:00:01.00")));
+  ASSERT_TRUE(SendTimingLinkLine(TimingLinkDetection(2, 2, "10:00:02.00")));
   ASSERT_TRUE(WaitForLines(3));
   // The server ends: everything it answered stays sent.
   host->Signal(SIGTERM);
@@ -307,7 +308,7 @@ TEST_F(TimingLinkTest, AnsweredLinesNeverComeBackAndAResendIsFoundUnchanged) {
   m_rec.received.clear();
   StartTimingLinkThread("127.0.0.1", host->Port(), 10);
   ASSERT_TRUE(WaitForState(kLinkConnected));
-  ASSERT_TRUE(SendTimingLinkLine(Detection(2, 2, "10:00:02.00")));
+  ASSERT_TRUE(SendTimingLinkLine(TimingLinkDetection(2, 2, "10:00:02.00")));
   ASSERT_TRUE(WaitForLines(1));
   EXPECT_EQ(DecodeReplyLine(m_rec.received[0], nullptr), 0) << m_rec.received[0];
   host->Signal(SIGTERM);
@@ -355,7 +356,8 @@ TEST_F(TimingLinkTest, ARefusalIsNoAnswerSoEveryDetectionComesBack) {
   });
   StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
   ASSERT_TRUE(WaitForState(kLinkConnected));
-  const std::vector<std::string> sent = {Detection(1, 1), Detection(2, 2), Detection(3, 3)};
+  const std::vector<std::string> sent = {TimingLinkDetection(1, 1), TimingLinkDetection(2, 2),
+                                         TimingLinkDetection(3, 3)};
   for (const auto& line : sent) ASSERT_TRUE(SendTimingLinkLine(line));
   ASSERT_TRUE(WaitForState(kLinkEnded));
   EXPECT_EQ(m_rec.received, std::vector<std::string>{"ERR:1000 Trop de clients"});
@@ -377,7 +379,7 @@ TEST_F(TimingLinkTest, TheSendingSpeedIsLoggedEveryHundredSends) {
   // The count runs over the program's life: these sends are 1 to 201 of this test's own.
   int expected = 0;
   for (int i = 1; i <= 201; ++i) {
-    ASSERT_TRUE(SendTimingLinkLine(Detection(i, i)));
+    ASSERT_TRUE(SendTimingLinkLine(TimingLinkDetection(i, i)));
     if (first + i > 1 && (first + i - 1) % 100 == 0) ++expected;
     if (i % 50 == 0) std::this_thread::sleep_for(2ms);  // at least a millisecond between
   }

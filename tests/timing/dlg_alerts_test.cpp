@@ -13,7 +13,7 @@
 
 namespace {
 
-using D = CDlgAlerts;
+using DlgAlerts = CDlgAlerts;
 
 class AlertsTest : public timingtest::TimingTest {
  protected:
@@ -35,7 +35,7 @@ class AlertsTest : public timingtest::TimingTest {
 
   // The window through the menu's command, played by `play`.
   bool RunCommand(std::function<void(ui::Dialog&)> play) {
-    m_ui.QueueDialog(D::IDD, std::move(play));
+    m_ui.QueueDialog(DlgAlerts::IDD, std::move(play));
     return RunAlertsCommand([](AlertsDialogValues& values) {
       return RunAlertsDialog(values.strPodium, values.strBibs);
     });
@@ -51,22 +51,23 @@ TEST_F(AlertsTest, OpensOnTheStoredAlertsInTheirNormalForm) {
     const char* why;
   };
   const Case kCases[] = {
-      {"9 3,3", "GENDER", D::IDC_PODIUM_GENDER, "3 3 9", "podium by sex, bibs sorted"},
-      {"", "CATEGORY", D::IDC_PODIUM_CATEGORY, "", "podium by category, no bib"},
-      {"12", "OTHER", D::IDC_PODIUM_NONE, "12", "an unknown kind is none"},
-      {"", "", D::IDC_PODIUM_NONE, "", "nothing stored"},
+      {"9 3,3", "GENDER", DlgAlerts::IDC_PODIUM_GENDER, "3 3 9", "podium by sex, bibs sorted"},
+      {"", "CATEGORY", DlgAlerts::IDC_PODIUM_CATEGORY, "", "podium by category, no bib"},
+      {"12", "OTHER", DlgAlerts::IDC_PODIUM_NONE, "12", "an unknown kind is none"},
+      {"", "", DlgAlerts::IDC_PODIUM_NONE, "", "nothing stored"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     Store(c.numbers, c.podium);
-    m_ui.QueueDialog(D::IDD, [&c](ui::Dialog& d) {
+    m_ui.QueueDialog(DlgAlerts::IDD, [&c](ui::Dialog& d) {
       EXPECT_EQ(d.GetWindowText(), "Alertes détections");
-      EXPECT_EQ(d.GetItemText(D::IDC_PODIUM_NONE), "Aucune");
-      EXPECT_EQ(d.GetItemText(D::IDC_PODIUM_GENDER),
+      EXPECT_EQ(d.GetItemText(DlgAlerts::IDC_PODIUM_NONE), "Aucune");
+      EXPECT_EQ(d.GetItemText(DlgAlerts::IDC_PODIUM_GENDER),
                 "Arrivée podium par genre (1er, 2ème et 3ème Masc. , Fem. ou Mixte)");
-      EXPECT_EQ(d.GetItemText(D::IDC_PODIUM_CATEGORY), "Arrivée podium par catégorie");
-      EXPECT_EQ(d.GetCheckedRadioButton(D::IDC_PODIUM_GENDER, D::IDC_PODIUM_NONE), c.radio);
-      EXPECT_EQ(d.GetItemText(D::IDC_NUMBERS), c.shown);
+      EXPECT_EQ(d.GetItemText(DlgAlerts::IDC_PODIUM_CATEGORY), "Arrivée podium par catégorie");
+      EXPECT_EQ(d.GetCheckedRadioButton(DlgAlerts::IDC_PODIUM_GENDER, DlgAlerts::IDC_PODIUM_NONE),
+                c.radio);
+      EXPECT_EQ(d.GetItemText(DlgAlerts::IDC_NUMBERS), c.shown);
       d.PressEscape();
     });
     std::string podium = "unchanged";
@@ -87,16 +88,16 @@ TEST_F(AlertsTest, OkStoresTheNormalFormAndTheKind) {
     const char* why;
   };
   const Case kCases[] = {
-      {"12,5\n7-9 word", D::IDC_PODIUM_GENDER, "5 7 9 12", "GENDER",
+      {"12,5\n7-9 word", DlgAlerts::IDC_PODIUM_GENDER, "5 7 9 12", "GENDER",
        "commas, line breaks and dashes separate; words are dropped"},
-      {"", D::IDC_PODIUM_CATEGORY, "", "CATEGORY", "no bib"},
-      {" 4\r\n", D::IDC_PODIUM_NONE, "4", "", "none stores an empty kind"},
+      {"", DlgAlerts::IDC_PODIUM_CATEGORY, "", "CATEGORY", "no bib"},
+      {" 4\r\n", DlgAlerts::IDC_PODIUM_NONE, "4", "", "none stores an empty kind"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     Store("1", "OTHER");
-    m_ui.QueueDialog(D::IDD, [&c](ui::Dialog& d) {
-      d.UserType(D::IDC_NUMBERS, c.typed);
+    m_ui.QueueDialog(DlgAlerts::IDD, [&c](ui::Dialog& d) {
+      d.UserType(DlgAlerts::IDC_NUMBERS, c.typed);
       d.UserClick(c.radio);
       d.UserClick(ui::IDOK);
     });
@@ -118,14 +119,14 @@ TEST_F(AlertsTest, TheCommandPutsTheNewAlertsInForceForTheNextDetection) {
 
   // Cancel changes nothing, in the settings or in force.
   EXPECT_FALSE(RunCommand([](ui::Dialog& d) {
-    d.UserType(D::IDC_NUMBERS, "7");
+    d.UserType(DlgAlerts::IDC_NUMBERS, "7");
     d.PressEscape();
   }));
   EXPECT_TRUE(g_arrAlertNumbers.empty());
   EXPECT_EQ(Numbers(), "<none>");
 
   EXPECT_TRUE(RunCommand([](ui::Dialog& d) {
-    d.UserType(D::IDC_NUMBERS, "12,7");
+    d.UserType(DlgAlerts::IDC_NUMBERS, "12,7");
     d.UserClick(ui::IDOK);
   }));
   EXPECT_EQ(g_arrAlertNumbers, (std::vector<int32_t>{7, 12}));

@@ -18,13 +18,13 @@
 namespace {
 
 using timingtest::Reading;
-using D = CDlgDetectors;
+using DlgDetectors = CDlgDetectors;
 using I = CDlgIntermediateDetector;
 
 constexpr uint16_t kStartMark = CDozDetector::kRoleStartMark;
-constexpr uint16_t kStart = CDozDetector::kRoleStart;
-constexpr uint16_t kInter = CDozDetector::kRoleIntermediate;
-constexpr uint16_t kFinish = CDozDetector::kRoleArrival;
+constexpr uint16_t kDetectorsStart = CDozDetector::kRoleStart;
+constexpr uint16_t kDetectorsInter = CDozDetector::kRoleIntermediate;
+constexpr uint16_t kDetectorsFinish = CDozDetector::kRoleArrival;
 
 struct Det {
   const char* id;
@@ -86,7 +86,8 @@ class DlgDetectorsTest : public timingtest::TimingTest {
   // Opens the dialog on the race's detectors and plays `play` in it; the end code.
   int Open(const std::function<void(CDlgDetectors&)>& play, DetectorsDialogValues* out = nullptr) {
     DetectorsDialogValues values = ValuesOf(*m_race);
-    m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) { play(static_cast<CDlgDetectors&>(d)); });
+    m_ui.QueueDialog(DlgDetectors::IDD,
+                     [&](ui::Dialog& d) { play(static_cast<CDlgDetectors&>(d)); });
     const bool ok = RunDetectorsDialog(m_doc, *m_race, values);
     if (out != nullptr) *out = values;
     return ok ? ui::IDOK : ui::IDCANCEL;
@@ -101,26 +102,27 @@ class DlgDetectorsTest : public timingtest::TimingTest {
 TEST_F(DlgDetectorsTest, AddsFinishThenIntermediatesUpToFifty) {
   EXPECT_EQ(Open([&](CDlgDetectors& dlg) {
               EXPECT_EQ(dlg.GetWindowText(), "Configuration Système de Détection - 10 km");
-              EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_DELETE)) << "nothing to delete";
-              dlg.UserClick(D::IDC_ADD);
+              EXPECT_FALSE(dlg.IsItemEnabled(DlgDetectors::IDC_DELETE)) << "nothing to delete";
+              dlg.UserClick(DlgDetectors::IDC_ADD);
               ASSERT_EQ(dlg.GetLineCount(), 1);
               EXPECT_EQ(dlg.GetLineDetector(0).m_strId, "31");
-              EXPECT_EQ(dlg.GetLineDetector(0).m_wRole, kFinish);
+              EXPECT_EQ(dlg.GetLineDetector(0).m_wRole, kDetectorsFinish);
               EXPECT_EQ(dlg.GetLineDetector(0).m_dFirstDistance, 10.0);
-              EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "31");
-              EXPECT_EQ(dlg.GetCheck(D::IDC_FINISH), 1);
-              dlg.UserClick(D::IDC_ADD);
+              EXPECT_EQ(dlg.GetItemText(DlgDetectors::IDC_IDENTIFIER), "31");
+              EXPECT_EQ(dlg.GetCheck(DlgDetectors::IDC_FINISH), 1);
+              dlg.UserClick(DlgDetectors::IDC_ADD);
               ASSERT_EQ(dlg.GetLineCount(), 2);
               const CDozDetector& second = dlg.GetLineDetector(0);
               EXPECT_EQ(second.m_strId, "20");
-              EXPECT_EQ(second.m_wRole, kInter);
+              EXPECT_EQ(second.m_wRole, kDetectorsInter);
               EXPECT_EQ(second.m_dFirstDistance, 5.0);
-              EXPECT_EQ(dlg.GetCheck(D::IDC_INTERMEDIATE), 1) << "the new line is shown";
-              EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_PARAMETERS));
-              while (dlg.GetLineCount() < D::kMaxDetectors) dlg.UserClick(D::IDC_ADD);
+              EXPECT_EQ(dlg.GetCheck(DlgDetectors::IDC_INTERMEDIATE), 1) << "the new line is shown";
+              EXPECT_TRUE(dlg.IsItemEnabled(DlgDetectors::IDC_PARAMETERS));
+              while (dlg.GetLineCount() < DlgDetectors::kMaxDetectors)
+                dlg.UserClick(DlgDetectors::IDC_ADD);
               m_ui.QueueAnswer(ui::IDOK, "Le nombre maximum de systèmes de détection est atteint !");
-              dlg.UserClick(D::IDC_ADD);
-              EXPECT_EQ(dlg.GetLineCount(), D::kMaxDetectors);
+              dlg.UserClick(DlgDetectors::IDC_ADD);
+              EXPECT_EQ(dlg.GetLineCount(), DlgDetectors::kMaxDetectors);
               dlg.PressEscape();
             }),
             ui::IDCANCEL);
@@ -129,7 +131,7 @@ TEST_F(DlgDetectorsTest, AddsFinishThenIntermediatesUpToFifty) {
 
 // Each role button sets the distance its role implies; an intermediate keeps its own.
 TEST_F(DlgDetectorsTest, RoleButtonsSetTheDistance) {
-  SetRaceDetectors(*m_race, {{"20", kInter, 4.0}});
+  SetRaceDetectors(*m_race, {{"20", kDetectorsInter, 4.0}});
   struct Case {
     int32_t button;
     uint16_t role;
@@ -137,10 +139,11 @@ TEST_F(DlgDetectorsTest, RoleButtonsSetTheDistance) {
     const char* why;
   };
   const Case kCases[] = {
-      {D::IDC_START, kStart, 0.0, "Départ: the start line"},
-      {D::IDC_INTERMEDIATE, kInter, 0.0, "an intermediate keeps the distance it has"},
-      {D::IDC_FINISH, kFinish, 10.0, "Arrivée: the race distance"},
-      {D::IDC_START_MARK, kStartMark, 0.0, "Partant / Non Partant: the start line"},
+      {DlgDetectors::IDC_START, kDetectorsStart, 0.0, "Départ: the start line"},
+      {DlgDetectors::IDC_INTERMEDIATE, kDetectorsInter, 0.0,
+       "an intermediate keeps the distance it has"},
+      {DlgDetectors::IDC_FINISH, kDetectorsFinish, 10.0, "Arrivée: the race distance"},
+      {DlgDetectors::IDC_START_MARK, kStartMark, 0.0, "Partant / Non Partant: the start line"},
   };
   Open([&](CDlgDetectors& dlg) {
     for (const Case& c : kCases) {
@@ -150,19 +153,20 @@ TEST_F(DlgDetectorsTest, RoleButtonsSetTheDistance) {
       EXPECT_EQ(dlg.GetLineDetector(0).m_wRole, c.role);
       EXPECT_EQ(dlg.GetLineDetector(0).m_dFirstDistance, c.km);
     }
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_HANDICAP)) << "a start mark has no reference time";
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgDetectors::IDC_HANDICAP))
+        << "a start mark has no reference time";
     dlg.PressEscape();
   });
 }
 
 // Emptying the reference time puts the zero time back at once, and the detector takes it.
 TEST_F(DlgDetectorsTest, EmptiedReferenceTimeWritesZeroBack) {
-  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}});
+  SetRaceDetectors(*m_race, {{"31", kDetectorsFinish, 10.0}});
   m_race->GetDetector(0).m_referenceTime = timingtest::At(0, 1, 0);
   Open([&](CDlgDetectors& dlg) {
-    EXPECT_EQ(dlg.GetItemText(D::IDC_HANDICAP), "00:01:00.00");
-    dlg.UserType(D::IDC_HANDICAP, "");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_HANDICAP), "00:00:00.00");
+    EXPECT_EQ(dlg.GetItemText(DlgDetectors::IDC_HANDICAP), "00:01:00.00");
+    dlg.UserType(DlgDetectors::IDC_HANDICAP, "");
+    EXPECT_EQ(dlg.GetItemText(DlgDetectors::IDC_HANDICAP), "00:00:00.00");
     EXPECT_FALSE(dlg.GetLineDetector(0).m_referenceTime.IsSet());
     dlg.PressEscape();
   });
@@ -171,7 +175,7 @@ TEST_F(DlgDetectorsTest, EmptiedReferenceTimeWritesZeroBack) {
 // A detector the race already has passings at keeps its identifier, role and line; its time
 // and points stay editable. Its line is grey, and grey when selected; others navy.
 TEST_F(DlgDetectorsTest, DetectorWithPassingsKeepsItsIdentity) {
-  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}, {"20", kInter, 5.0}});
+  SetRaceDetectors(*m_race, {{"31", kDetectorsFinish, 10.0}, {"20", kDetectorsInter, 5.0}});
   CRunner& runner = AddRunner(7, *m_race);
   Pass(runner, "20", Reading(13, 10, 30, 0));
   CCourse& other = AddRace("Autre");
@@ -182,48 +186,49 @@ TEST_F(DlgDetectorsTest, DetectorWithPassingsKeepsItsIdentity) {
     ASSERT_EQ(LineIds(dlg), "20 31");
     EXPECT_EQ(dlg.GetLineDetector(0).m_bHasPassingsMark, 1);
     EXPECT_EQ(dlg.GetLineDetector(1).m_bHasPassingsMark, 0);
-    for (int32_t id : {D::IDC_IDENTIFIER, D::IDC_DELETE, D::IDC_START_MARK, D::IDC_START,
-                       D::IDC_INTERMEDIATE, D::IDC_FINISH})
+    for (int32_t id : {DlgDetectors::IDC_IDENTIFIER, DlgDetectors::IDC_DELETE, DlgDetectors::IDC_START_MARK, DlgDetectors::IDC_START,
+                       DlgDetectors::IDC_INTERMEDIATE, DlgDetectors::IDC_FINISH})
       EXPECT_FALSE(dlg.IsItemEnabled(id)) << id;
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_HANDICAP));
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_POINTS));
-    dlg.UserType(D::IDC_POINTS, "4");
-    dlg.UserType(D::IDC_HANDICAP, "00:00:10.00");
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgDetectors::IDC_HANDICAP));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgDetectors::IDC_POINTS));
+    dlg.UserType(DlgDetectors::IDC_POINTS, "4");
+    dlg.UserType(DlgDetectors::IDC_HANDICAP, "00:00:10.00");
     EXPECT_EQ(dlg.GetLineDetector(0).m_nPoints, 4);
     EXPECT_EQ(dlg.GetLineDetector(0).m_referenceTime.Format(), "00:00:10.00");
 
-    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+    ui::ListControl& list = dlg.GetList(DlgDetectors::IDC_LIST);
     const ui::ListRowSource* source = list.GetRowSource();
     ui::Color text = 0;
     ui::Color back = 0;
-    ASSERT_TRUE(source->GetCellColors(0, D::kCellRole, true, text, back));
-    EXPECT_EQ(back, D::kPassingsColor);
-    ASSERT_TRUE(source->GetCellColors(0, D::kCellRole, false, text, back));
-    EXPECT_EQ(text, D::kPassingsColor);
-    ASSERT_TRUE(source->GetCellColors(1, D::kCellRole, true, text, back));
-    EXPECT_EQ(back, D::kSelectionColor);
+    ASSERT_TRUE(source->GetCellColors(0, DlgDetectors::kCellRole, true, text, back));
+    EXPECT_EQ(back, DlgDetectors::kPassingsColor);
+    ASSERT_TRUE(source->GetCellColors(0, DlgDetectors::kCellRole, false, text, back));
+    EXPECT_EQ(text, DlgDetectors::kPassingsColor);
+    ASSERT_TRUE(source->GetCellColors(1, DlgDetectors::kCellRole, true, text, back));
+    EXPECT_EQ(back, DlgDetectors::kSelectionColor);
 
     list.UserClickRow(1);
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_IDENTIFIER)) << "the finish has no passings";
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_DELETE));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgDetectors::IDC_IDENTIFIER)) << "the finish has no passings";
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgDetectors::IDC_DELETE));
     m_ui.QueueAnswer(ui::IDOK, "n'est possible que si la course a des détections");
-    dlg.UserClick(D::IDC_REALIGN);
+    dlg.UserClick(DlgDetectors::IDC_REALIGN);
     dlg.PressEscape();
   });
 }
 
 // Identifiers are told apart byte for byte: two 21 are refused, 21 and 21B pass.
 TEST_F(DlgDetectorsTest, SameIdentifierTwiceIsRefused) {
-  SetRaceDetectors(*m_race, {{"21", kFinish, 10.0}, {"21", kInter, 5.0}});
+  SetRaceDetectors(*m_race, {{"21", kDetectorsFinish, 10.0}, {"21", kDetectorsInter, 5.0}});
   DetectorsDialogValues values;
   EXPECT_EQ(Open(
                 [&](CDlgDetectors& dlg) {
                   m_ui.QueueAnswer(ui::IDOK, "Au moins 2 détecteurs ont le même identifiant");
                   dlg.PressEnter();
                   ASSERT_FALSE(dlg.HasEnded());
-                  dlg.GetList(D::IDC_LIST).UserClickRow(0);
-                  dlg.UserType(D::IDC_IDENTIFIER, "21b");
-                  EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "21B") << "written in capitals";
+                  dlg.GetList(DlgDetectors::IDC_LIST).UserClickRow(0);
+                  dlg.UserType(DlgDetectors::IDC_IDENTIFIER, "21b");
+                  EXPECT_EQ(dlg.GetItemText(DlgDetectors::IDC_IDENTIFIER), "21B")
+                      << "written in capitals";
                   dlg.PressEnter();
                 },
                 &values),
@@ -240,7 +245,7 @@ TEST_F(DlgDetectorsTest, SameIdentifierTwiceIsRefused) {
 TEST_F(DlgDetectorsTest, ChecksAtOk) {
   EXPECT_EQ(Open([](CDlgDetectors& dlg) { dlg.PressEnter(); }), ui::IDOK);
 
-  SetRaceDetectors(*m_race, {{"20", kInter, 12.0}, {"31", kFinish, 10.0}});
+  SetRaceDetectors(*m_race, {{"20", kDetectorsInter, 12.0}, {"31", kDetectorsFinish, 10.0}});
   Open([&](CDlgDetectors& dlg) {
     m_ui.QueueAnswer(ui::IDOK, "Un détecteur est défini après la ligne d'Arrivée !");
     dlg.PressEnter();
@@ -248,7 +253,8 @@ TEST_F(DlgDetectorsTest, ChecksAtOk) {
     dlg.PressEscape();
   });
 
-  SetRaceDetectors(*m_race, {{"1", kStart, 0}, {"2", kStart, 0}, {"3", kInter, 5.0}});
+  SetRaceDetectors(
+      *m_race, {{"1", kDetectorsStart, 0}, {"2", kDetectorsStart, 0}, {"3", kDetectorsInter, 5.0}});
   Open([&](CDlgDetectors& dlg) {
     m_ui.QueueAnswer(ui::IDYES, "ligne de Départ");
     m_ui.QueueAnswer(ui::IDNO, "Aucun détecteur n'est défini sur la ligne d'Arrivée");
@@ -262,36 +268,38 @@ TEST_F(DlgDetectorsTest, ChecksAtOk) {
 // of the role, points and time; the identifier column narrower when points are shown.
 TEST_F(DlgDetectorsTest, ListOrderAndCells) {
   m_race->m_dDistance = 21.0;
-  SetRaceDetectors(*m_race, {{"20", kInter, 5.0},
-                             {"19", kInter, 5.0},
-                             {"30", kInter, 2.5},
-                             {"31", kFinish, 21.0},
-                             {"10", kStart, 0},
+  SetRaceDetectors(*m_race, {{"20", kDetectorsInter, 5.0},
+                             {"19", kDetectorsInter, 5.0},
+                             {"30", kDetectorsInter, 2.5},
+                             {"31", kDetectorsFinish, 21.0},
+                             {"10", kDetectorsStart, 0},
                              {"99", kStartMark, 0}});
   m_race->GetDetector(2).m_nPoints = 3;
   m_race->GetDetector(3).m_referenceTime = timingtest::At(0, 0, 12, 340);
   Open([&](CDlgDetectors& dlg) {
     EXPECT_EQ(LineIds(dlg), "99 10 30 19 20 31");
-    EXPECT_EQ(dlg.GetLineCellText(0, D::kCellRole), "<Grille dép.>");
-    EXPECT_EQ(dlg.GetLineCellText(0, D::kCellPoints), "") << "a start mark has no points";
-    EXPECT_EQ(dlg.GetLineCellText(0, D::kCellTime), "") << "nor time";
-    EXPECT_EQ(dlg.GetLineCellText(1, D::kCellRole), "DEPART");
-    EXPECT_EQ(dlg.GetLineCellText(2, D::kCellRole), "2.500 km");
-    EXPECT_EQ(dlg.GetLineCellText(2, D::kCellPoints), "3 pts");
-    EXPECT_EQ(dlg.GetLineCellText(5, D::kCellRole), "ARRIVEE");
-    EXPECT_EQ(dlg.GetLineCellText(5, D::kCellTime), "00:00:12.34");
-    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetCellText(5, 2), "31") << "the list shows the cells";
+    EXPECT_EQ(dlg.GetLineCellText(0, DlgDetectors::kCellRole), "<Grille dép.>");
+    EXPECT_EQ(dlg.GetLineCellText(0, DlgDetectors::kCellPoints), "")
+        << "a start mark has no points";
+    EXPECT_EQ(dlg.GetLineCellText(0, DlgDetectors::kCellTime), "") << "nor time";
+    EXPECT_EQ(dlg.GetLineCellText(1, DlgDetectors::kCellRole), "DEPART");
+    EXPECT_EQ(dlg.GetLineCellText(2, DlgDetectors::kCellRole), "2.500 km");
+    EXPECT_EQ(dlg.GetLineCellText(2, DlgDetectors::kCellPoints), "3 pts");
+    EXPECT_EQ(dlg.GetLineCellText(5, DlgDetectors::kCellRole), "ARRIVEE");
+    EXPECT_EQ(dlg.GetLineCellText(5, DlgDetectors::kCellTime), "00:00:12.34");
+    EXPECT_EQ(dlg.GetList(DlgDetectors::IDC_LIST).GetCellText(5, 2), "31")
+        << "the list shows the cells";
 
     // Moved to 10.5 km through the intermediate's parameters, 30 takes its new place.
-    dlg.GetList(D::IDC_LIST).UserClickRow(2);
+    dlg.GetList(DlgDetectors::IDC_LIST).UserClickRow(2);
     m_ui.QueueDialog(I::IDD, [](ui::Dialog& p) {
       p.UserType(I::IDC_DISTANCE, "10.5");
       p.PressEnter();
     });
-    dlg.GetList(D::IDC_LIST).UserDoubleClickRow(2);
+    dlg.GetList(DlgDetectors::IDC_LIST).UserDoubleClickRow(2);
     EXPECT_EQ(LineIds(dlg), "99 10 19 20 30 31");
-    EXPECT_EQ(dlg.GetLineCellText(LineOf(dlg, "30"), D::kCellRole), "10.500 km");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "30") << "its line stays selected";
+    EXPECT_EQ(dlg.GetLineCellText(LineOf(dlg, "30"), DlgDetectors::kCellRole), "10.500 km");
+    EXPECT_EQ(dlg.GetItemText(DlgDetectors::IDC_IDENTIFIER), "30") << "its line stays selected";
     dlg.PressEscape();
   });
 
@@ -300,18 +308,19 @@ TEST_F(DlgDetectorsTest, ListOrderAndCells) {
     SCOPED_TRACE(points ? "points shown" : "points hidden");
     g_bHaveDetectorPoints = points;
     Open([&](CDlgDetectors& dlg) {
-      const ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+      const ui::ListControl& list = dlg.GetList(DlgDetectors::IDC_LIST);
       int32_t role = 0;
       int32_t identifier = 0;
       bool pointsColumn = false;
       for (int32_t i = 0; i < list.GetColumnCount(); ++i) {
-        if (list.GetColumn(i).subItem == D::kCellRole) role = list.GetColumn(i).width;
-        if (list.GetColumn(i).subItem == D::kCellIdentifier) identifier = list.GetColumn(i).width;
-        pointsColumn = pointsColumn || list.GetColumn(i).subItem == D::kCellPoints;
+        if (list.GetColumn(i).subItem == DlgDetectors::kCellRole) role = list.GetColumn(i).width;
+        if (list.GetColumn(i).subItem == DlgDetectors::kCellIdentifier)
+          identifier = list.GetColumn(i).width;
+        pointsColumn = pointsColumn || list.GetColumn(i).subItem == DlgDetectors::kCellPoints;
       }
       EXPECT_EQ(identifier * 14, role * (points ? 9 : 13));
       EXPECT_EQ(pointsColumn, points);
-      EXPECT_EQ(dlg.IsItemVisible(D::IDC_POINTS), points);
+      EXPECT_EQ(dlg.IsItemVisible(DlgDetectors::IDC_POINTS), points);
       dlg.PressEscape();
     });
   }
@@ -320,7 +329,7 @@ TEST_F(DlgDetectorsTest, ListOrderAndCells) {
 // A reference time typed that says the race started at another time offers to move the start
 // the same day, or to start a race not started today at that time.
 TEST_F(DlgDetectorsTest, RaceStartOffer) {
-  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}});
+  SetRaceDetectors(*m_race, {{"31", kDetectorsFinish, 10.0}});
   struct Case {
     bool started;
     int answer;
@@ -341,7 +350,7 @@ TEST_F(DlgDetectorsTest, RaceStartOffer) {
     DetectorsDialogValues values;
     EXPECT_EQ(Open(
                   [&](CDlgDetectors& dlg) {
-                    dlg.UserType(D::IDC_HANDICAP, "10:05:00.00");
+                    dlg.UserType(DlgDetectors::IDC_HANDICAP, "10:05:00.00");
                     m_ui.QueueAnswer(c.answer, c.question);
                     dlg.PressEnter();
                   },
@@ -358,7 +367,7 @@ TEST_F(DlgDetectorsTest, RaceStartOffer) {
   DetectorsDialogValues values;
   EXPECT_EQ(Open(
                 [&](CDlgDetectors& dlg) {
-                  dlg.UserType(D::IDC_HANDICAP, "10:05:00.00");
+                  dlg.UserType(DlgDetectors::IDC_HANDICAP, "10:05:00.00");
                   dlg.PressEscape();
                 },
                 &values),
@@ -369,7 +378,7 @@ TEST_F(DlgDetectorsTest, RaceStartOffer) {
 // The race dialog's detectors button: an OK that changes no detector leaves the race's times as
 // they are (no recomputation under the lock); a new reference time recomputes them.
 TEST_F(DlgDetectorsTest, TheRaceDialogRecomputesOnlyForChangedDetectors) {
-  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}});
+  SetRaceDetectors(*m_race, {{"31", kDetectorsFinish, 10.0}});
   m_race->GetDetector(0).m_referenceTime = timingtest::At(9, 0, 0);
   m_race->m_startTime = Reading(13, 9, 0, 0);
   CRunner& runner = AddRunner(7, *m_race);
@@ -393,9 +402,9 @@ TEST_F(DlgDetectorsTest, TheRaceDialogRecomputesOnlyForChangedDetectors) {
     // A race time the passings do not give: only a recomputation changes it.
     runner.SetOfficialTime(Reading(13, 9, 45, 0));
     m_ui.QueueDialog(CDlgCourse::IDD, [&](ui::Dialog& race) {
-      m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+      m_ui.QueueDialog(DlgDetectors::IDD, [&](ui::Dialog& d) {
         if (c.reference != nullptr) {
-          d.UserType(D::IDC_HANDICAP, c.reference);
+          d.UserType(DlgDetectors::IDC_HANDICAP, c.reference);
           m_ui.QueueAnswer(ui::IDNO, "partie à 09:00:10.00");
         }
         d.PressEnter();
@@ -413,17 +422,17 @@ TEST_F(DlgDetectorsTest, TheRaceDialogRecomputesOnlyForChangedDetectors) {
 
 // Through the real command: the detectors and the agreed start reach the race.
 TEST_F(DlgDetectorsTest, CommandWritesDetectorsAndStart) {
-  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}});
+  SetRaceDetectors(*m_race, {{"31", kDetectorsFinish, 10.0}});
   m_race->m_startTime = Reading(13, 10, 0, 0);
   dettest::FakeView view;
   view.viewType = 1;
   view.selection = {m_race};
   m_doc.SetWindows(&view);
-  m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+  m_ui.QueueDialog(DlgDetectors::IDD, [&](ui::Dialog& d) {
     auto& dlg = static_cast<CDlgDetectors&>(d);
-    dlg.UserType(D::IDC_HANDICAP, "10:05:00.00");
-    dlg.UserClick(D::IDC_ADD);
-    dlg.UserType(D::IDC_IDENTIFIER, "22");
+    dlg.UserType(DlgDetectors::IDC_HANDICAP, "10:05:00.00");
+    dlg.UserClick(DlgDetectors::IDC_ADD);
+    dlg.UserType(DlgDetectors::IDC_IDENTIFIER, "22");
     m_ui.QueueAnswer(ui::IDYES, "partie à 10:05:00.00");
     dlg.PressEnter();
   });
@@ -441,26 +450,26 @@ TEST_F(DlgDetectorsTest, CommandWritesDetectorsAndStart) {
 // A commit reads every field before it writes: bad points after a role change leave the detector
 // as it was, and OK says so at the field instead of doing nothing.
 TEST_F(DlgDetectorsTest, HalfFailedCommitLeavesTheDetector) {
-  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}, {"20", kInter, 5.0}});
+  SetRaceDetectors(*m_race, {{"31", kDetectorsFinish, 10.0}, {"20", kDetectorsInter, 5.0}});
   m_race->GetDetector(1).m_nPoints = 3;
   Open([&](CDlgDetectors& dlg) {
-    ASSERT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "20");
-    dlg.UserType(D::IDC_POINTS, "3x");
-    dlg.UserClick(D::IDC_START);
+    ASSERT_EQ(dlg.GetItemText(DlgDetectors::IDC_IDENTIFIER), "20");
+    dlg.UserType(DlgDetectors::IDC_POINTS, "3x");
+    dlg.UserClick(DlgDetectors::IDC_START);
     const CDozDetector& d = dlg.GetLineDetector(LineOf(dlg, "20"));
-    EXPECT_EQ(d.m_wRole, kInter);
+    EXPECT_EQ(d.m_wRole, kDetectorsInter);
     EXPECT_EQ(d.m_dFirstDistance, 5.0);
     EXPECT_EQ(d.m_nPoints, 3);
     const size_t balloons = m_ui.Popups().size();
     dlg.PressEnter();
     EXPECT_FALSE(dlg.HasEnded());
     EXPECT_EQ(m_ui.Popups().size(), balloons + 1) << "a balloon at the points";
-    dlg.UserClick(D::IDC_ADD);
+    dlg.UserClick(DlgDetectors::IDC_ADD);
     EXPECT_EQ(dlg.GetLineCount(), 2) << "nothing added while the points do not read";
-    dlg.UserType(D::IDC_POINTS, "3");
-    dlg.UserType(D::IDC_HANDICAP, "1:0x");
+    dlg.UserType(DlgDetectors::IDC_POINTS, "3");
+    dlg.UserType(DlgDetectors::IDC_HANDICAP, "1:0x");
     const size_t before = m_ui.Popups().size();
-    dlg.UserClick(D::IDC_ADD);
+    dlg.UserClick(DlgDetectors::IDC_ADD);
     EXPECT_EQ(m_ui.Popups().size(), before + 1) << "a balloon at the time";
     EXPECT_EQ(dlg.GetLineCount(), 2);
     dlg.PressEscape();
@@ -469,17 +478,17 @@ TEST_F(DlgDetectorsTest, HalfFailedCommitLeavesTheDetector) {
 
 // The import takes another race's detectors; the edited race keeps its own distance.
 TEST_F(DlgDetectorsTest, ImportFromAnotherRace) {
-  SetRaceDetectors(*m_race, {{"31", kFinish, 10.0}});
+  SetRaceDetectors(*m_race, {{"31", kDetectorsFinish, 10.0}});
   Open([&](CDlgDetectors& dlg) {
     m_ui.QueueAnswer(ui::IDOK, "Aucune autre course n'a été définie avec des détecteurs !");
-    dlg.UserClick(D::IDC_IMPORT);
+    dlg.UserClick(DlgDetectors::IDC_IMPORT);
     EXPECT_EQ(LineIds(dlg), "31");
     dlg.PressEscape();
   });
 
   CCourse& marathon = AddRace("Marathon");
   marathon.m_dDistance = 42.195;
-  SetRaceDetectors(marathon, {{"41", kFinish, 42.195}, {"21", kInter, 21.1}});
+  SetRaceDetectors(marathon, {{"41", kDetectorsFinish, 42.195}, {"21", kDetectorsInter, 21.1}});
   AddRace("Sans détecteurs");
   Open([&](CDlgDetectors& dlg) {
     m_ui.QueueDialog(CDlgSelectCourse::IDD, [](ui::Dialog& chooser) {
@@ -488,11 +497,11 @@ TEST_F(DlgDetectorsTest, ImportFromAnotherRace) {
       chooser.PressEnter();
     });
     m_ui.QueueAnswer(ui::IDYES, "définis pour la course\n\tMarathon\n");
-    dlg.UserClick(D::IDC_IMPORT);
+    dlg.UserClick(DlgDetectors::IDC_IMPORT);
     EXPECT_EQ(LineIds(dlg), "21 41");
     EXPECT_EQ(dlg.GetLineDetector(1).m_dFirstDistance, 10.0) << "the edited race's distance";
-    dlg.GetList(D::IDC_LIST).UserClickRow(1);
-    dlg.UserClick(D::IDC_FINISH);
+    dlg.GetList(DlgDetectors::IDC_LIST).UserClickRow(1);
+    dlg.UserClick(DlgDetectors::IDC_FINISH);
     EXPECT_EQ(dlg.GetLineDetector(1).m_dFirstDistance, 10.0);
     dlg.PressEscape();
   });
@@ -518,22 +527,22 @@ TEST_F(DlgDetectorsTest, RoleChecksAskInTurn) {
   const char* const kBoth = "ainsi que des détecteurs intermédiaires faisant office";
   const char* const kNone = "Aucun détecteur n'est défini sur la ligne d'Arrivée";
   const Case kCases[] = {
-      {{{"31", kFinish, 10.0}, {"32", kFinish, 10.0}}, false, {{ui::IDYES, kFinishes}}, true,
+      {{{"31", kDetectorsFinish, 10.0}, {"32", kDetectorsFinish, 10.0}}, false, {{ui::IDYES, kFinishes}}, true,
        "two finishes, agreed"},
-      {{{"31", kFinish, 10.0}, {"32", kFinish, 10.0}}, false, {{ui::IDNO, kFinishes}}, false,
+      {{{"31", kDetectorsFinish, 10.0}, {"32", kDetectorsFinish, 10.0}}, false, {{ui::IDNO, kFinishes}}, false,
        "two finishes, refused"},
-      {{{"31", kFinish, 10.0}, {"20", kInter, 5.0}}, true, {{ui::IDNO, kBoth}}, false,
+      {{{"31", kDetectorsFinish, 10.0}, {"20", kDetectorsInter, 5.0}}, true, {{ui::IDNO, kBoth}}, false,
        "a finish and an intermediate counting as finish"},
-      {{{"20", kInter, 5.0}}, true, {}, true,
+      {{{"20", kDetectorsInter, 5.0}}, true, {}, true,
        "an intermediate counting as finish is a finish line"},
-      {{{"1", kStart, 0}, {"2", kStart, 0}, {"31", kFinish, 10.0}, {"32", kFinish, 10.0}},
+      {{{"1", kDetectorsStart, 0}, {"2", kDetectorsStart, 0}, {"31", kDetectorsFinish, 10.0}, {"32", kDetectorsFinish, 10.0}},
        false,
        {{ui::IDYES, kStarts}, {ui::IDNO, kFinishes}},
        false,
        "the finishes are asked after Yes to the starts"},
-      {{{"1", kStart, 0}, {"2", kStart, 0}, {"20", kInter, 5.0}}, false, {{ui::IDNO, kStarts}},
+      {{{"1", kDetectorsStart, 0}, {"2", kDetectorsStart, 0}, {"20", kDetectorsInter, 5.0}}, false, {{ui::IDNO, kStarts}},
        false, "No to the starts asks nothing more"},
-      {{{"20", kInter, 5.0}}, false, {{ui::IDYES, kNone}}, true, "no finish, agreed"},
+      {{{"20", kDetectorsInter, 5.0}}, false, {{ui::IDYES, kNone}}, true, "no finish, agreed"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -544,7 +553,7 @@ TEST_F(DlgDetectorsTest, RoleChecksAskInTurn) {
       det.m_strId = d.id;
       det.m_wRole = d.role;
       det.m_dFirstDistance = d.km;
-      if (d.role == kInter && c.lapFinish) det.m_bUseLastPassingAsArrival = 1;
+      if (d.role == kDetectorsInter && c.lapFinish) det.m_bUseLastPassingAsArrival = 1;
     }
     m_race->m_wDetectorCount = static_cast<uint16_t>(i);
     bool ended = false;
@@ -562,18 +571,21 @@ TEST_F(DlgDetectorsTest, RoleChecksAskInTurn) {
 // "Supprimer" takes the selected line away and selects the one before it (the first line when
 // the first went); the five buttons carry their tips.
 TEST_F(DlgDetectorsTest, DeleteSelectsTheLineBeforeAndButtonsHaveTips) {
-  SetRaceDetectors(*m_race, {{"10", kStart, 0}, {"20", kInter, 5.0}, {"31", kFinish, 10.0}});
+  SetRaceDetectors(
+      *m_race,
+      {{"10", kDetectorsStart, 0}, {"20", kDetectorsInter, 5.0}, {"31", kDetectorsFinish, 10.0}});
   Open([&](CDlgDetectors& dlg) {
     struct Tip {
       int32_t id;
       const char* text;
     };
     const Tip kTips[] = {
-        {D::IDC_ADD, "Ajouter un détecteur"},
-        {D::IDC_DELETE, "Supprimer le détecteur sélectionné"},
-        {D::IDC_IMPORT, "Importer tous les détecteurs d'une autre course"},
-        {D::IDC_REALIGN, "Redéfinir le handicap du détecteur\nen se basant sur le premier passage"},
-        {D::IDC_PARAMETERS, "Définir le paramétrage avancé du détecteur\nintermédiaire"},
+        {DlgDetectors::IDC_ADD, "Ajouter un détecteur"},
+        {DlgDetectors::IDC_DELETE, "Supprimer le détecteur sélectionné"},
+        {DlgDetectors::IDC_IMPORT, "Importer tous les détecteurs d'une autre course"},
+        {DlgDetectors::IDC_REALIGN,
+         "Redéfinir le handicap du détecteur\nen se basant sur le premier passage"},
+        {DlgDetectors::IDC_PARAMETERS, "Définir le paramétrage avancé du détecteur\nintermédiaire"},
     };
     for (const Tip& t : kTips) {
       SCOPED_TRACE(t.text);
@@ -581,19 +593,20 @@ TEST_F(DlgDetectorsTest, DeleteSelectsTheLineBeforeAndButtonsHaveTips) {
     }
 
     ASSERT_EQ(LineIds(dlg), "10 20 31");
-    dlg.GetList(D::IDC_LIST).UserClickRow(2);
-    dlg.UserClick(D::IDC_DELETE);
+    dlg.GetList(DlgDetectors::IDC_LIST).UserClickRow(2);
+    dlg.UserClick(DlgDetectors::IDC_DELETE);
     EXPECT_EQ(LineIds(dlg), "10 20");
-    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetFirstSelectedRow(), 1);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "20") << "the fields show the line selected";
-    dlg.GetList(D::IDC_LIST).UserClickRow(0);
-    dlg.UserClick(D::IDC_DELETE);
+    EXPECT_EQ(dlg.GetList(DlgDetectors::IDC_LIST).GetFirstSelectedRow(), 1);
+    EXPECT_EQ(dlg.GetItemText(DlgDetectors::IDC_IDENTIFIER), "20")
+        << "the fields show the line selected";
+    dlg.GetList(DlgDetectors::IDC_LIST).UserClickRow(0);
+    dlg.UserClick(DlgDetectors::IDC_DELETE);
     EXPECT_EQ(LineIds(dlg), "20");
-    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetFirstSelectedRow(), 0);
-    dlg.UserClick(D::IDC_DELETE);
+    EXPECT_EQ(dlg.GetList(DlgDetectors::IDC_LIST).GetFirstSelectedRow(), 0);
+    dlg.UserClick(DlgDetectors::IDC_DELETE);
     EXPECT_EQ(dlg.GetLineCount(), 0);
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_DELETE)) << "nothing left to delete";
-    EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "");
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgDetectors::IDC_DELETE)) << "nothing left to delete";
+    EXPECT_EQ(dlg.GetItemText(DlgDetectors::IDC_IDENTIFIER), "");
     dlg.PressEscape();
   });
   EXPECT_EQ(m_race->GetDetectorCount(), 3) << "Cancel keeps the race's detectors";
@@ -604,7 +617,7 @@ TEST_F(DlgDetectorsTest, DeleteSelectsTheLineBeforeAndButtonsHaveTips) {
 // start to it. The start line's zero was the race start; the first runner crossed two minutes
 // later, so the race left at 10:02.
 TEST_F(DlgDetectorsTest, RealignmentOnARunnerGivesTheReferenceTime) {
-  SetRaceDetectors(*m_race, {{"10", kStart, 0}, {"31", kFinish, 10.0}});
+  SetRaceDetectors(*m_race, {{"10", kDetectorsStart, 0}, {"31", kDetectorsFinish, 10.0}});
   m_race->m_startTime = Reading(13, 10, 0, 0);
   // Detection times are times of day, as the detection server gives them.
   m_race->GetDetector(0).m_referenceTime = timingtest::At(10, 0, 0);
@@ -615,7 +628,7 @@ TEST_F(DlgDetectorsTest, RealignmentOnARunnerGivesTheReferenceTime) {
   EXPECT_EQ(Open(
                 [&](CDlgDetectors& dlg) {
                   ASSERT_EQ(LineIds(dlg), "10 31");
-                  ASSERT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "10");
+                  ASSERT_EQ(dlg.GetItemText(DlgDetectors::IDC_IDENTIFIER), "10");
                   m_ui.QueueDialog(CDlgDozRecal::IDD, [](ui::Dialog& recal) {
                     EXPECT_EQ(recal.GetItemText(CDlgDozRecal::IDC_EXPLANATION),
                               "Handicap détecteur 10");
@@ -623,8 +636,8 @@ TEST_F(DlgDetectorsTest, RealignmentOnARunnerGivesTheReferenceTime) {
                     recal.UserType(CDlgDozRecal::IDC_TIME, "00:00:00.00");
                     recal.PressEnter();
                   });
-                  dlg.UserClick(D::IDC_REALIGN);
-                  result = dlg.GetItemText(D::IDC_HANDICAP);
+                  dlg.UserClick(DlgDetectors::IDC_REALIGN);
+                  result = dlg.GetItemText(DlgDetectors::IDC_HANDICAP);
                   EXPECT_EQ(result, "10:02:00.00");
                   EXPECT_EQ(dlg.GetLineDetector(0).m_referenceTime.Format(), result);
                   m_ui.QueueAnswer(ui::IDYES, "partie à 10:02:00.00");

@@ -14,10 +14,10 @@ namespace {
 
 using dettest::At;
 
-constexpr uint16_t kStart = CDozDetector::kRoleStart;
-constexpr uint16_t kInter = CDozDetector::kRoleIntermediate;
-constexpr uint16_t kFinish = CDozDetector::kRoleArrival;
-using D = CDlgRunnerDetections;
+constexpr uint16_t kRunnerDetectionsStart = CDozDetector::kRoleStart;
+constexpr uint16_t kRunnerDetectionsInter = CDozDetector::kRoleIntermediate;
+constexpr uint16_t kRunnerDetectionsFinish = CDozDetector::kRoleArrival;
+using DlgRunnerDetections = CDlgRunnerDetections;
 
 std::vector<std::string> Rows(ui::ListControl& list) {
   std::vector<std::string> rows;
@@ -36,9 +36,11 @@ std::string PassingsText(const std::vector<CIntermChrono>& passings) {
 class DlgRunnerDetectionsTest : public dettest::DocTest {
  protected:
   void SetUp() override {
-    m_race = &AddRace("A", {{"S", kStart}, {"X", kInter}, {"F", kFinish}});
+    m_race = &AddRace("A", {{"S", kRunnerDetectionsStart},
+                            {"X", kRunnerDetectionsInter},
+                            {"F", kRunnerDetectionsFinish}});
     for (int i = 0; i < 3; ++i) m_race->GetDetector(i).m_referenceTime = At(9, 0, 0);
-    AddRace("B", {{"Q", kInter}});
+    AddRace("B", {{"Q", kRunnerDetectionsInter}});
     m_runner = &AddRunner(12, *m_race);
     m_runner->SetHandicap(At(0, 0, 20));
     m_runner->EditDetails().m_strRunnerId = "R-12";
@@ -69,23 +71,23 @@ TEST_F(DlgRunnerDetectionsTest, ShowsTheLinesAndEditsTheWorkingList) {
                                                   {"X", At(9, 20, 0)},
                                                   {"F", At(10, 0, 0)},
                                                   {"F", At(10, 1, 0)}});
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
+  m_ui.QueueDialog(DlgRunnerDetections::IDD, [](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetTemplate().caption, "Détections du coureur");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_NAME), "Jean DUPONT [#12]");
-    EXPECT_TRUE(dlg.GetControlLook(D::IDC_NAME).bold);
-    EXPECT_EQ(dlg.GetControlLook(D::IDC_NAME).points, 12);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_HANDICAP), "Handicap : 00:00:20.00");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "ID : R-12");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_NAME), "Jean DUPONT [#12]");
+    EXPECT_TRUE(dlg.GetControlLook(DlgRunnerDetections::IDC_NAME).bold);
+    EXPECT_EQ(dlg.GetControlLook(DlgRunnerDetections::IDC_NAME).points, 12);
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_HANDICAP), "Handicap : 00:00:20.00");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_IDENTIFIER), "ID : R-12");
     // Every control of the window is there.
-    for (int32_t id : {D::IDC_BIB, D::IDC_BIB_LABEL, D::IDC_PRINT, D::IDC_TIME, D::IDC_ADD,
-                       D::IDC_DELETE, D::IDC_DETECTOR, D::IDC_USE_HANDICAP, D::IDC_AVERAGE,
-                       D::IDC_BEST_LAP, D::IDC_DETECTOR_TIMES, D::IDC_RUNNER_TIMES,
-                       D::IDC_CLEAN_START, D::IDC_CLEAN_FINISH, ui::IDOK, ui::IDCANCEL})
+    for (int32_t id : {DlgRunnerDetections::IDC_BIB, DlgRunnerDetections::IDC_BIB_LABEL, DlgRunnerDetections::IDC_PRINT, DlgRunnerDetections::IDC_TIME, DlgRunnerDetections::IDC_ADD,
+                       DlgRunnerDetections::IDC_DELETE, DlgRunnerDetections::IDC_DETECTOR, DlgRunnerDetections::IDC_USE_HANDICAP, DlgRunnerDetections::IDC_AVERAGE,
+                       DlgRunnerDetections::IDC_BEST_LAP, DlgRunnerDetections::IDC_DETECTOR_TIMES, DlgRunnerDetections::IDC_RUNNER_TIMES,
+                       DlgRunnerDetections::IDC_CLEAN_START, DlgRunnerDetections::IDC_CLEAN_FINISH, ui::IDOK, ui::IDCANCEL})
       EXPECT_TRUE(dlg.HasControl(id)) << id;
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CLEAN_START), "...sur ligne de départ");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_CLEAN_FINISH), "...sur ligne d'arrivée");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_CLEAN_START), "...sur ligne de départ");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_CLEAN_FINISH), "...sur ligne d'arrivée");
 
-    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+    ui::ListControl& list = dlg.GetList(DlgRunnerDetections::IDC_LIST);
     EXPECT_EQ(list.GetRowHeight(), 18);
     EXPECT_EQ(list.GetHeaderHeight(), 0);
     EXPECT_TRUE(list.IsMultipleSelection());
@@ -95,50 +97,55 @@ TEST_F(DlgRunnerDetectionsTest, ShowsTheLinesAndEditsTheWorkingList) {
                                                      "4> F : 01:00:40.00 +00:01:00.00"}));
     ui::Color text = 0, back = 0;
     ASSERT_TRUE(list.GetRowSource()->GetCellColors(0, 0, false, text, back));
-    EXPECT_EQ(text, D::kBestLapColor) << "the best lap is green";
+    EXPECT_EQ(text, DlgRunnerDetections::kBestLapColor) << "the best lap is green";
     ASSERT_TRUE(list.GetRowSource()->GetCellColors(3, 0, false, text, back));
-    EXPECT_EQ(text, D::kWarningColor) << "the second finish is red";
+    EXPECT_EQ(text, DlgRunnerDetections::kWarningColor) << "the second finish is red";
     ASSERT_TRUE(list.GetRowSource()->GetCellColors(3, 0, true, text, back));
-    EXPECT_EQ(back, D::kWarningColor) << "white on red when selected";
+    EXPECT_EQ(back, DlgRunnerDetections::kWarningColor) << "white on red when selected";
     ASSERT_TRUE(list.GetRowSource()->GetCellColors(1, 0, false, text, back));
     EXPECT_EQ(text, ui::Rgb(0, 0, 0));
-    EXPECT_EQ(dlg.GetItemText(D::IDC_AVERAGE), "00:15:10.00");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_BEST_LAP), "00:00:10.00");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_AVERAGE), "00:15:10.00");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_BEST_LAP), "00:00:10.00");
 
-    EXPECT_EQ(dlg.GetCheckedRadioButton(D::IDC_DETECTOR_TIMES, D::IDC_RUNNER_TIMES),
-              D::IDC_RUNNER_TIMES);
-    EXPECT_EQ(dlg.GetCheck(D::IDC_USE_HANDICAP), 1);
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_USE_HANDICAP));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_BIB)) << "not a relay race";
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_BIB_LABEL));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_ADD));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_DELETE));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_CLEAN_START)) << "one start-line passing";
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_CLEAN_FINISH));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_PRINT)) << "no detection sheet to print";
+    EXPECT_EQ(dlg.GetCheckedRadioButton(DlgRunnerDetections::IDC_DETECTOR_TIMES,
+                                        DlgRunnerDetections::IDC_RUNNER_TIMES),
+              DlgRunnerDetections::IDC_RUNNER_TIMES);
+    EXPECT_EQ(dlg.GetCheck(DlgRunnerDetections::IDC_USE_HANDICAP), 1);
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_USE_HANDICAP));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_BIB)) << "not a relay race";
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_BIB_LABEL));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_ADD));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_DELETE));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_CLEAN_START))
+        << "one start-line passing";
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_CLEAN_FINISH));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_PRINT))
+        << "no detection sheet to print";
 
-    EXPECT_TRUE(dlg.UserClick(D::IDC_CLEAN_FINISH));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_CLEAN_FINISH));
     EXPECT_EQ(list.GetItemCount(), 3);
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_CLEAN_FINISH));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_CLEAN_FINISH));
 
     EXPECT_TRUE(list.UserClickRow(1));
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_DELETE));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_DELETE));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_DELETE));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_DELETE));
     EXPECT_EQ(Rows(list), (std::vector<std::string>{"1> S : 00:00:10.00 +00:00:10.00*",
                                                      "2> F : 00:59:40.00 +00:59:30.00"}));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_DELETE)) << "nothing selected after a fill";
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_DELETE))
+        << "nothing selected after a fill";
 
-    EXPECT_TRUE(dlg.UserType(D::IDC_DETECTOR, "x"));
-    EXPECT_EQ(dlg.GetItemText(D::IDC_DETECTOR), "X") << "the identifier is written in capitals";
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_ADD)) << "no time yet";
-    EXPECT_TRUE(dlg.UserType(D::IDC_TIME, "00:30:00"));
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_ADD));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_ADD));
+    EXPECT_TRUE(dlg.UserType(DlgRunnerDetections::IDC_DETECTOR, "x"));
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_DETECTOR), "X")
+        << "the identifier is written in capitals";
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_ADD)) << "no time yet";
+    EXPECT_TRUE(dlg.UserType(DlgRunnerDetections::IDC_TIME, "00:30:00"));
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_ADD));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_ADD));
     EXPECT_EQ(list.GetItemCount(), 3);
     EXPECT_EQ(list.GetCellText(1, 0), "2> X : 00:30:00.00 +00:29:50.00");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_DETECTOR), "");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_TIME), "");
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_ADD));
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_DETECTOR), "");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_TIME), "");
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_ADD));
     EXPECT_TRUE(dlg.UserClick(ui::IDOK));
   });
   ASSERT_TRUE(RunRunnerDetectionsDialog(*m_runner, passings));
@@ -150,16 +157,16 @@ TEST_F(DlgRunnerDetectionsTest, ShowsTheLinesAndEditsTheWorkingList) {
 TEST_F(DlgRunnerDetectionsTest, APassingBeforeTheStartGivesNoNegativeBestLap) {
   std::vector<CIntermChrono> passings =
       Passings({{"X", At(8, 59, 50)}, {"X", At(9, 20, 0)}, {"F", At(10, 0, 0)}});
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+  m_ui.QueueDialog(DlgRunnerDetections::IDD, [](ui::Dialog& dlg) {
+    ui::ListControl& list = dlg.GetList(DlgRunnerDetections::IDC_LIST);
     EXPECT_EQ(Rows(list), (std::vector<std::string>{"1> X : -00:00:30.00 -00:00:30.00",
                                                     "2> X : 00:19:40.00 +00:19:40.00*",
                                                     "3> F : 00:59:40.00 +00:40:00.00"}));
     ui::Color text = 0, back = 0;
     ASSERT_TRUE(list.GetRowSource()->GetCellColors(0, 0, false, text, back));
-    EXPECT_EQ(text, D::kWarningColor) << "before the start: red";
-    EXPECT_EQ(dlg.GetItemText(D::IDC_BEST_LAP), "00:19:40.00");
-    EXPECT_EQ(dlg.GetItemText(D::IDC_AVERAGE), "00:29:50.00");
+    EXPECT_EQ(text, DlgRunnerDetections::kWarningColor) << "before the start: red";
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_BEST_LAP), "00:19:40.00");
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_AVERAGE), "00:29:50.00");
     EXPECT_TRUE(dlg.UserClick(ui::IDCANCEL));
   });
   EXPECT_FALSE(RunRunnerDetectionsDialog(*m_runner, passings));
@@ -173,14 +180,14 @@ TEST_F(DlgRunnerDetectionsTest, StartCleanUpKeepsTheLastStartAndChipCodeShows) {
   ASSERT_EQ(LoadChipTable((dir.Path() / "dagtable.dtb").string()), 1);
   std::vector<CIntermChrono> passings =
       Passings({{"S", At(9, 0, 1)}, {"S", At(9, 0, 3)}, {"S", At(9, 0, 5)}, {"F", At(10, 0, 0)}});
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetItemText(D::IDC_IDENTIFIER), "ID : R-12 - DAGID : E2801234");
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_CLEAN_START));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_CLEAN_START));
-    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+  m_ui.QueueDialog(DlgRunnerDetections::IDD, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_IDENTIFIER), "ID : R-12 - DAGID : E2801234");
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_CLEAN_START));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_CLEAN_START));
+    ui::ListControl& list = dlg.GetList(DlgRunnerDetections::IDC_LIST);
     ASSERT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(list.GetCellText(0, 0), "1> S : -00:00:15.00 -00:00:15.00*");
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_CLEAN_START));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_CLEAN_START));
     EXPECT_TRUE(dlg.UserClick(ui::IDOK));
   });
   ASSERT_TRUE(RunRunnerDetectionsDialog(*m_runner, passings));
@@ -194,8 +201,8 @@ TEST_F(DlgRunnerDetectionsTest, StartCleanUpKeepsTheLastStartAndChipCodeShows) {
 TEST_F(DlgRunnerDetectionsTest, PaintsEachLineWithItsMarkAndColour) {
   std::vector<CIntermChrono> passings =
       Passings({{"S", At(9, 0, 30)}, {"X", At(9, 20, 0)}, {"F", At(10, 0, 0)}, {"F", At(10, 1, 0)}});
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    ui::ListControl& list = dlg.GetList(D::IDC_LIST);
+  m_ui.QueueDialog(DlgRunnerDetections::IDD, [](ui::Dialog& dlg) {
+    ui::ListControl& list = dlg.GetList(DlgRunnerDetections::IDC_LIST);
     ui::RecordingSurface surface;
     list.Paint(surface, {0, 0, 600, 400});
     std::vector<platform::Point> marks;
@@ -209,10 +216,10 @@ TEST_F(DlgRunnerDetectionsTest, PaintsEachLineWithItsMarkAndColour) {
       ui::Color color;
     };
     const Expected kTexts[] = {
-        {"1>", 31, 0, D::kBestLapColor},          {"S", 59, 0, D::kBestLapColor},
-        {" : ", 185, 0, D::kBestLapColor},        {"00:00:10.00", 213, 0, D::kBestLapColor},
-        {"+00:00:10.00*", 325, 0, D::kBestLapColor}, {"4>", 31, 54, D::kWarningColor},
-        {"+00:01:00.00 ", 325, 54, D::kWarningColor}, {"2>", 31, 18, ui::Rgb(0, 0, 0)},
+        {"1>", 31, 0, DlgRunnerDetections::kBestLapColor},          {"S", 59, 0, DlgRunnerDetections::kBestLapColor},
+        {" : ", 185, 0, DlgRunnerDetections::kBestLapColor},        {"00:00:10.00", 213, 0, DlgRunnerDetections::kBestLapColor},
+        {"+00:00:10.00*", 325, 0, DlgRunnerDetections::kBestLapColor}, {"4>", 31, 54, DlgRunnerDetections::kWarningColor},
+        {"+00:01:00.00 ", 325, 54, DlgRunnerDetections::kWarningColor}, {"2>", 31, 18, ui::Rgb(0, 0, 0)},
     };
     const std::vector<ui::DrawOp> texts = surface.OpsOf("text");
     for (const Expected& e : kTexts) {
@@ -236,12 +243,13 @@ TEST_F(DlgRunnerDetectionsTest, PrintIsOffAfterAnEdit) {
   std::vector<const CRunner*> printed;
   SetRunnerDetectionSheetPrinter([&printed](const CRunner& r) { printed.push_back(&r); });
   std::vector<CIntermChrono> passings = Passings({{"S", At(9, 0, 1)}, {"F", At(10, 0, 0)}});
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_PRINT));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_PRINT));
-    EXPECT_TRUE(dlg.GetList(D::IDC_LIST).UserClickRow(0));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_DELETE));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_PRINT)) << "the sheet shows the stored passings";
+  m_ui.QueueDialog(DlgRunnerDetections::IDD, [](ui::Dialog& dlg) {
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_PRINT));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_PRINT));
+    EXPECT_TRUE(dlg.GetList(DlgRunnerDetections::IDC_LIST).UserClickRow(0));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_DELETE));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_PRINT))
+        << "the sheet shows the stored passings";
     EXPECT_TRUE(dlg.UserClick(ui::IDOK));
   });
   ASSERT_TRUE(RunRunnerDetectionsDialog(*m_runner, passings));
@@ -256,22 +264,24 @@ TEST_F(DlgRunnerDetectionsTest, RefusedAdditionsTellWhy) {
   m_ui.QueueAnswer(ui::IDOK, "Temps invalide !");
   m_ui.QueueAnswer(ui::IDOK, "Le détecteur saisi ne concerne pas la course du coureur !");
   m_ui.QueueAnswer(ui::IDOK, "Numéro de dossard invalide !");
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    EXPECT_TRUE(dlg.IsItemEnabled(D::IDC_BIB)) << "a relay race";
-    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetCellText(0, 0), "1> S : -00:00:19.00 -00:00:19.00* n°12");
-    EXPECT_TRUE(dlg.UserType(D::IDC_DETECTOR, "F"));
-    EXPECT_TRUE(dlg.UserType(D::IDC_TIME, "0"));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_ADD)) << "a relay needs the member's bib";
-    EXPECT_TRUE(dlg.UserType(D::IDC_BIB, "121"));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_ADD));
-    EXPECT_TRUE(dlg.UserType(D::IDC_TIME, "00:40:00"));
-    EXPECT_TRUE(dlg.UserType(D::IDC_DETECTOR, "q"));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_ADD));
-    EXPECT_TRUE(dlg.UserType(D::IDC_DETECTOR, "F"));
-    EXPECT_TRUE(dlg.UserType(D::IDC_BIB, "0"));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_ADD));
-    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetItemCount(), 1);
-    EXPECT_EQ(dlg.GetItemText(D::IDC_TIME), "00:40:00") << "the edits stay";
+  m_ui.QueueDialog(DlgRunnerDetections::IDD, [](ui::Dialog& dlg) {
+    EXPECT_TRUE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_BIB)) << "a relay race";
+    EXPECT_EQ(dlg.GetList(DlgRunnerDetections::IDC_LIST).GetCellText(0, 0),
+              "1> S : -00:00:19.00 -00:00:19.00* n°12");
+    EXPECT_TRUE(dlg.UserType(DlgRunnerDetections::IDC_DETECTOR, "F"));
+    EXPECT_TRUE(dlg.UserType(DlgRunnerDetections::IDC_TIME, "0"));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_ADD))
+        << "a relay needs the member's bib";
+    EXPECT_TRUE(dlg.UserType(DlgRunnerDetections::IDC_BIB, "121"));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_ADD));
+    EXPECT_TRUE(dlg.UserType(DlgRunnerDetections::IDC_TIME, "00:40:00"));
+    EXPECT_TRUE(dlg.UserType(DlgRunnerDetections::IDC_DETECTOR, "q"));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_ADD));
+    EXPECT_TRUE(dlg.UserType(DlgRunnerDetections::IDC_DETECTOR, "F"));
+    EXPECT_TRUE(dlg.UserType(DlgRunnerDetections::IDC_BIB, "0"));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_ADD));
+    EXPECT_EQ(dlg.GetList(DlgRunnerDetections::IDC_LIST).GetItemCount(), 1);
+    EXPECT_EQ(dlg.GetItemText(DlgRunnerDetections::IDC_TIME), "00:40:00") << "the edits stay";
     EXPECT_TRUE(dlg.UserClick(ui::IDOK));
   });
   ASSERT_TRUE(RunRunnerDetectionsDialog(*m_runner, passings));
@@ -281,23 +291,26 @@ TEST_F(DlgRunnerDetectionsTest, RefusedAdditionsTellWhy) {
 // Cancel gives nothing back but keeps the two display options, which the next window reads.
 TEST_F(DlgRunnerDetectionsTest, CancelKeepsThePassingsAndSavesTheDisplayOptions) {
   std::vector<CIntermChrono> passings = Passings({{"S", At(9, 0, 1)}, {"F", At(10, 0, 0)}});
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    EXPECT_TRUE(dlg.UserClick(D::IDC_USE_HANDICAP));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_DETECTOR_TIMES));
-    EXPECT_FALSE(dlg.IsItemEnabled(D::IDC_USE_HANDICAP)) << "only with runner times";
-    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetCellText(1, 0), "2> F : 10:00:00.00 +00:59:59.00");
-    EXPECT_TRUE(dlg.GetList(D::IDC_LIST).UserClickRow(0));
-    EXPECT_TRUE(dlg.UserClick(D::IDC_DELETE));
+  m_ui.QueueDialog(DlgRunnerDetections::IDD, [](ui::Dialog& dlg) {
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_USE_HANDICAP));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_DETECTOR_TIMES));
+    EXPECT_FALSE(dlg.IsItemEnabled(DlgRunnerDetections::IDC_USE_HANDICAP))
+        << "only with runner times";
+    EXPECT_EQ(dlg.GetList(DlgRunnerDetections::IDC_LIST).GetCellText(1, 0),
+              "2> F : 10:00:00.00 +00:59:59.00");
+    EXPECT_TRUE(dlg.GetList(DlgRunnerDetections::IDC_LIST).UserClickRow(0));
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_DELETE));
     EXPECT_TRUE(dlg.UserClick(ui::IDCANCEL));
   });
   EXPECT_FALSE(RunRunnerDetectionsDialog(*m_runner, passings));
   EXPECT_EQ(PassingsText(passings), "S@09:00:01 F@10:00:00 ");
   EXPECT_EQ(GetSettingInt("Settings", "UseIntermediateRunnerChronos", 1), 0);
   EXPECT_EQ(GetSettingInt("Settings", "UseIntermediateWithHandicap", 1), 0);
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetCheckedRadioButton(D::IDC_DETECTOR_TIMES, D::IDC_RUNNER_TIMES),
-              D::IDC_DETECTOR_TIMES);
-    EXPECT_EQ(dlg.GetCheck(D::IDC_USE_HANDICAP), 0);
+  m_ui.QueueDialog(DlgRunnerDetections::IDD, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetCheckedRadioButton(DlgRunnerDetections::IDC_DETECTOR_TIMES,
+                                        DlgRunnerDetections::IDC_RUNNER_TIMES),
+              DlgRunnerDetections::IDC_DETECTOR_TIMES);
+    EXPECT_EQ(dlg.GetCheck(DlgRunnerDetections::IDC_USE_HANDICAP), 0);
     EXPECT_TRUE(dlg.UserClick(ui::IDCANCEL));
   });
   EXPECT_FALSE(RunRunnerDetectionsDialog(*m_runner, passings));
@@ -311,9 +324,9 @@ TEST_F(DlgRunnerDetectionsTest, CommandOpensTheWindowOnTheSelectedRunner) {
   dettest::DocTest::Pass(*m_runner, "F", At(10, 0, 0));
   dettest::DocTest::Pass(*m_runner, "F", At(10, 0, 9));
   m_view.selection = {m_runner};
-  m_ui.QueueDialog(D::IDD, [](ui::Dialog& dlg) {
-    EXPECT_EQ(dlg.GetList(D::IDC_LIST).GetItemCount(), 3) << "Q is race B's";
-    EXPECT_TRUE(dlg.UserClick(D::IDC_CLEAN_FINISH));
+  m_ui.QueueDialog(DlgRunnerDetections::IDD, [](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetList(DlgRunnerDetections::IDC_LIST).GetItemCount(), 3) << "Q is race B's";
+    EXPECT_TRUE(dlg.UserClick(DlgRunnerDetections::IDC_CLEAN_FINISH));
     EXPECT_TRUE(dlg.UserClick(ui::IDOK));
   });
   EXPECT_TRUE(RunRunnerDetectionsCommand(m_doc, RunRunnerDetectionsDialog));

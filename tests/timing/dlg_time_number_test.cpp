@@ -17,7 +17,7 @@ namespace {
 
 using timingtest::At;
 using timingtest::Reading;
-using D = CDlgTimeNumber;
+using DlgTimeNumber = CDlgTimeNumber;
 
 TEST(ParseTypedRaceTime, ReadsThePaperListsForms) {
   struct Case {
@@ -65,7 +65,7 @@ TEST(ParseTypedRaceTime, ReadsThePaperListsForms) {
 class TimeNumberTest : public timingtest::TimingTest {
  protected:
   TimeNumberTest() {
-    D::ForgetSession();
+    DlgTimeNumber::ForgetSession();
     m_plain = &AddRace("A");
     m_plain->m_startTime = Reading(13, 9, 0, 0);
     m_timed = &AddRace("B", {"ARR"});
@@ -75,14 +75,14 @@ class TimeNumberTest : public timingtest::TimingTest {
 
   // Types one pair and presses Enter, as the timekeeper does.
   static void Type(ui::Dialog& d, const char* time, const char* bib) {
-    d.UserType(D::IDC_TIME, time);
-    d.UserType(D::IDC_BIB, bib);
+    d.UserType(DlgTimeNumber::IDC_TIME, time);
+    d.UserType(DlgTimeNumber::IDC_BIB, bib);
     d.PressEnter();
   }
 
   // Opens the window, plays `play` in it, then leaves with "Quitter".
   void Run(const std::function<void(ui::Dialog&)>& play) {
-    m_ui.QueueDialog(D::IDD, [&play](ui::Dialog& d) {
+    m_ui.QueueDialog(DlgTimeNumber::IDD, [&play](ui::Dialog& d) {
       play(d);
       EXPECT_FALSE(d.HasEnded());
       d.UserClick(ui::IDOK);
@@ -103,39 +103,39 @@ TEST_F(TimeNumberTest, OpensWithEveryControlAndTheStoredChoice) {
   ASSERT_TRUE(WriteSettingBool("Settings", "BUseArrivedTimeInManualInput", false));
   Run([](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Saisie Manuelle des Arrivées");
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_TIME);
-    EXPECT_EQ(d.GetItemText(D::IDC_VALIDATE), "Valider");
-    EXPECT_EQ(d.GetDefaultButton(), D::IDC_VALIDATE);
+    EXPECT_EQ(d.GetFocusItem(), DlgTimeNumber::IDC_TIME);
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_VALIDATE), "Valider");
+    EXPECT_EQ(d.GetDefaultButton(), DlgTimeNumber::IDC_VALIDATE);
     EXPECT_EQ(d.GetItemText(ui::IDOK), "Quitter");
-    EXPECT_EQ(d.GetItemText(D::IDC_HUNDREDTHS), "Saisie des centièmes de seconde");
-    EXPECT_EQ(d.GetCheck(D::IDC_HUNDREDTHS), 0);
-    EXPECT_EQ(d.GetItemText(D::IDC_FORMAT), "H:MN:S  ou  MN:S");
-    ASSERT_EQ(d.GetCount(D::IDC_CORRECTION), 4);
-    EXPECT_EQ(d.GetString(D::IDC_CORRECTION, 0), "(aucune)");
-    EXPECT_EQ(d.GetString(D::IDC_CORRECTION, 3), "Ajouter 3 heures");
-    EXPECT_EQ(d.GetCurSel(D::IDC_CORRECTION), 0);
-    EXPECT_EQ(d.GetCheck(D::IDC_OFFICIAL), 1);
-    EXPECT_EQ(d.GetCheck(D::IDC_RAW), 0);
-    EXPECT_EQ(d.GetItemText(D::IDC_TIME_CAPTION), "Temps Officiel:");
-    EXPECT_EQ(d.GetItemText(D::IDC_LAST_BIB), "000");
-    EXPECT_FALSE(d.IsItemVisible(D::IDC_IMPORT));
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_HUNDREDTHS), "Saisie des centièmes de seconde");
+    EXPECT_EQ(d.GetCheck(DlgTimeNumber::IDC_HUNDREDTHS), 0);
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_FORMAT), "H:MN:S  ou  MN:S");
+    ASSERT_EQ(d.GetCount(DlgTimeNumber::IDC_CORRECTION), 4);
+    EXPECT_EQ(d.GetString(DlgTimeNumber::IDC_CORRECTION, 0), "(aucune)");
+    EXPECT_EQ(d.GetString(DlgTimeNumber::IDC_CORRECTION, 3), "Ajouter 3 heures");
+    EXPECT_EQ(d.GetCurSel(DlgTimeNumber::IDC_CORRECTION), 0);
+    EXPECT_EQ(d.GetCheck(DlgTimeNumber::IDC_OFFICIAL), 1);
+    EXPECT_EQ(d.GetCheck(DlgTimeNumber::IDC_RAW), 0);
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_TIME_CAPTION), "Temps Officiel:");
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_LAST_BIB), "000");
+    EXPECT_FALSE(d.IsItemVisible(DlgTimeNumber::IDC_IMPORT));
     // The choice is stored at once.
-    d.UserClick(D::IDC_RAW);
-    EXPECT_EQ(d.GetItemText(D::IDC_TIME_CAPTION), "Top Chrono Détection ::");
+    d.UserClick(DlgTimeNumber::IDC_RAW);
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_TIME_CAPTION), "Top Chrono Détection ::");
     EXPECT_NE(GetSettingBool("Settings", "BUseArrivedTimeInManualInput", false), 0);
-    d.UserClick(D::IDC_HUNDREDTHS);
-    EXPECT_EQ(d.GetItemText(D::IDC_FORMAT), "H:MN:S.ct  ou  MN:S.ct");
-    EXPECT_EQ(d.GetItemText(D::IDC_LAST_TIME), "00:00:00.00");
-    d.UserSelect(D::IDC_CORRECTION, 1);
+    d.UserClick(DlgTimeNumber::IDC_HUNDREDTHS);
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_FORMAT), "H:MN:S.ct  ou  MN:S.ct");
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_LAST_TIME), "00:00:00.00");
+    d.UserSelect(DlgTimeNumber::IDC_CORRECTION, 1);
     d.MoveWindow({30, 40, 500, 400});
   });
   // The next opening takes the place, the hundredths and the correction back.
   Run([](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowRect().left, 30);
     EXPECT_EQ(d.GetWindowRect().top, 40);
-    EXPECT_EQ(d.GetCheck(D::IDC_HUNDREDTHS), 1);
-    EXPECT_EQ(d.GetCurSel(D::IDC_CORRECTION), 1);
-    EXPECT_EQ(d.GetCheck(D::IDC_RAW), 1);
+    EXPECT_EQ(d.GetCheck(DlgTimeNumber::IDC_HUNDREDTHS), 1);
+    EXPECT_EQ(d.GetCurSel(DlgTimeNumber::IDC_CORRECTION), 1);
+    EXPECT_EQ(d.GetCheck(DlgTimeNumber::IDC_RAW), 1);
   });
 }
 
@@ -164,12 +164,12 @@ TEST_F(TimeNumberTest, WritesTheFinishAsRawOrOfficialTime) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     Run([&c](ui::Dialog& d) {
-      d.UserClick(c.official ? D::IDC_OFFICIAL : D::IDC_RAW);
+      d.UserClick(c.official ? DlgTimeNumber::IDC_OFFICIAL : DlgTimeNumber::IDC_RAW);
       Type(d, c.time, std::to_string(c.runner->m_nBib).c_str());
-      EXPECT_EQ(d.GetItemText(D::IDC_TIME), "");
-      EXPECT_EQ(d.GetItemText(D::IDC_BIB), "");
-      EXPECT_EQ(d.GetFocusItem(), D::IDC_TIME);
-      EXPECT_EQ(d.GetItemText(D::IDC_LAST_TIME), std::string(c.time).insert(0, "0"));
+      EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_TIME), "");
+      EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_BIB), "");
+      EXPECT_EQ(d.GetFocusItem(), DlgTimeNumber::IDC_TIME);
+      EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_LAST_TIME), std::string(c.time).insert(0, "0"));
     });
     EXPECT_EQ(c.runner->GetRawTime(), c.raw) << c.runner->GetRawTime().FormatClockTimeFraction();
     EXPECT_TRUE(c.runner->IsClassified());
@@ -190,13 +190,13 @@ TEST_F(TimeNumberTest, EqualTimesAreOneMillisecondApartAndAnEarlierOneIsAsked) {
   Run([&](ui::Dialog& d) {
     Type(d, "0:30:00", "12");
     Type(d, "30:00", "13");  // no question
-    EXPECT_EQ(d.GetItemText(D::IDC_LAST_BIB), "013");
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_LAST_BIB), "013");
     // An earlier time: Cancel keeps what was typed.
     m_ui.QueueAnswer(ui::IDCANCEL, "serait arrivé avant le");
     Type(d, "0:20:00", "14");
-    EXPECT_EQ(d.GetItemText(D::IDC_TIME), "0:20:00");
-    EXPECT_EQ(d.GetItemText(D::IDC_BIB), "14");
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_TIME);
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_TIME), "0:20:00");
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_BIB), "14");
+    EXPECT_EQ(d.GetFocusItem(), DlgTimeNumber::IDC_TIME);
     EXPECT_FALSE(third.GetRawTime().IsSet());
     m_ui.QueueAnswer(ui::IDOK, "serait arrivé avant le");
     d.PressEnter();
@@ -223,41 +223,42 @@ TEST_F(TimeNumberTest, RefusalsKeepTheFieldsAndTheRunner) {
     const char* why;
   };
   const Case kCases[] = {
-      {"", "12", false, "Temps obligatoire !", D::IDC_TIME, "no time"},
-      {"1:2x:3", "12", false, "Temps invalide !", D::IDC_TIME, "not a time"},
-      {"1:23:45", "12", true, "Temps invalide !", D::IDC_TIME, "hundredths without '.'"},
-      {"0:40:00", "1a", false, "Numéro de dossard invalide !", D::IDC_BIB, "letters"},
-      {"0:40:00", "0", false, "Numéro de dossard invalide !", D::IDC_BIB, "bib 0"},
-      {"0:40:00", "4294967338", false, "Numéro de dossard invalide !", D::IDC_BIB,
+      {"", "12", false, "Temps obligatoire !", DlgTimeNumber::IDC_TIME, "no time"},
+      {"1:2x:3", "12", false, "Temps invalide !", DlgTimeNumber::IDC_TIME, "not a time"},
+      {"1:23:45", "12", true, "Temps invalide !", DlgTimeNumber::IDC_TIME, "hundredths without '.'"},
+      {"0:40:00", "1a", false, "Numéro de dossard invalide !", DlgTimeNumber::IDC_BIB, "letters"},
+      {"0:40:00", "0", false, "Numéro de dossard invalide !", DlgTimeNumber::IDC_BIB, "bib 0"},
+      {"0:40:00", "4294967338", false, "Numéro de dossard invalide !", DlgTimeNumber::IDC_BIB,
        "beyond 32 bits"},
       {"0:40:00", "65578", false, "Ce coureur ne figure pas dans la liste des inscrits !",
-       D::IDC_BIB, "65578 is not 42"},
-      {"0:40:00", "20", false, "Coureur déjà arrivé !", D::IDC_BIB, "classified"},
-      {"0:40:00", "40", false, "Ce coureur n'est inscrit dans aucune course !", D::IDC_BIB,
+       DlgTimeNumber::IDC_BIB, "65578 is not 42"},
+      {"0:40:00", "20", false, "Coureur déjà arrivé !", DlgTimeNumber::IDC_BIB, "classified"},
+      {"0:40:00", "40", false, "Ce coureur n'est inscrit dans aucune course !", DlgTimeNumber::IDC_BIB,
        "no race"},
       {"0:40:00", "30", false,
        "La course de ce coureur est C\net elle n'est pas encore partie !\nVous devez la démarrer "
        "avant d'affecter des\ntemps à des coureurs qui y sont inscrits...\n",
-       D::IDC_BIB, "race not started"},
+       DlgTimeNumber::IDC_BIB, "race not started"},
   };
   Run([&](ui::Dialog& d) {
     for (const Case& c : kCases) {
       SCOPED_TRACE(c.why);
-      if ((d.GetCheck(D::IDC_HUNDREDTHS) != 0) != c.hundredths) d.UserClick(D::IDC_HUNDREDTHS);
+      if ((d.GetCheck(DlgTimeNumber::IDC_HUNDREDTHS) != 0) != c.hundredths)
+        d.UserClick(DlgTimeNumber::IDC_HUNDREDTHS);
       const size_t before = m_ui.Popups().size();
       Type(d, c.time, c.bib);
       ASSERT_EQ(m_ui.Popups().size(), before + 1);
       EXPECT_EQ(LastPopup(), c.balloon);
       EXPECT_EQ(d.GetFocusItem(), c.field);
-      EXPECT_EQ(d.GetItemText(D::IDC_TIME), c.time);
-      EXPECT_EQ(d.GetItemText(D::IDC_BIB), c.bib);
+      EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_TIME), c.time);
+      EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_BIB), c.bib);
     }
     // An empty bib only moves the focus to it.
     const size_t before = m_ui.Popups().size();
     Type(d, "0:40:00", "");
     EXPECT_EQ(m_ui.Popups().size(), before);
-    EXPECT_EQ(d.GetFocusItem(), D::IDC_BIB);
-    EXPECT_EQ(d.GetItemText(D::IDC_TIME), "0:40:00");
+    EXPECT_EQ(d.GetFocusItem(), DlgTimeNumber::IDC_BIB);
+    EXPECT_EQ(d.GetItemText(DlgTimeNumber::IDC_TIME), "0:40:00");
   });
   EXPECT_FALSE(waiting.GetRawTime().IsSet());
   EXPECT_FALSE(m_doc.FindRunnerWithBib(42)->GetRawTime().IsSet());
@@ -267,7 +268,7 @@ TEST_F(TimeNumberTest, RefusalsKeepTheFieldsAndTheRunner) {
 TEST_F(TimeNumberTest, CorrectionAddsWholeHours) {
   CRunner& runner = AddRunner(12, *m_plain);
   Run([](ui::Dialog& d) {
-    d.UserSelect(D::IDC_CORRECTION, 2);
+    d.UserSelect(DlgTimeNumber::IDC_CORRECTION, 2);
     Type(d, "0:10:00", "12");
   });
   EXPECT_EQ(runner.GetRawTime(), Reading(13, 11, 10, 0));
@@ -315,7 +316,7 @@ TEST_F(TimesNumberCommandTest, TheLinkIsAnsweredWhileTheWindowAndItsQuestionAreO
       holderAtQuestion = GetDocLockHolder();
       answerAtQuestion = client.Ask("AddDozClock ARR 8 09:41:00.00\n");
     };
-    m_ui.QueueDialog(D::IDD, [&](ui::Dialog& d) {
+    m_ui.QueueDialog(DlgTimeNumber::IDD, [&](ui::Dialog& d) {
       const std::optional<std::string> answer = client.Ask("AddDozClock ARR 7 09:40:00.00\n");
       EXPECT_EQ(answer.value_or("no answer while the window is open").substr(0, 4), "RES:")
           << answer.value_or("no answer while the window is open");

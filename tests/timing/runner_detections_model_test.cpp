@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr uint16_t kStart = CDozDetector::kRoleStart;
-constexpr uint16_t kInter = CDozDetector::kRoleIntermediate;
-constexpr uint16_t kFinish = CDozDetector::kRoleArrival;
+constexpr uint16_t kRunnerDetectionsModelStart = CDozDetector::kRoleStart;
+constexpr uint16_t kRunnerDetectionsModelInter = CDozDetector::kRoleIntermediate;
+constexpr uint16_t kRunnerDetectionsModelFinish = CDozDetector::kRoleArrival;
 
-CChrono At(int h, int m, int s) {
+CChrono RunnerDetectionsModelAt(int h, int m, int s) {
   CChrono t;
   t.SetTime(h, m, s, 0);
   return t;
@@ -29,14 +29,16 @@ CChrono At(int h, int m, int s) {
 class RunnerDetectionsModelTest : public ::testing::Test {
  protected:
   RunnerDetectionsModelTest() {
-    m_race.m_startTime = At(9, 0, 0);
+    m_race.m_startTime = RunnerDetectionsModelAt(9, 0, 0);
     const struct {
       const char* id;
       uint16_t role;
       int32_t min;
       int32_t max;
-    } kDetectors[] = {{"S", kStart, 1, 1}, {"L", kInter, 3, 3}, {"T", kInter, 1, 2},
-                      {"F", kFinish, 1, 1}};
+    } kDetectors[] = {{"S", kRunnerDetectionsModelStart, 1, 1},
+                      {"L", kRunnerDetectionsModelInter, 3, 3},
+                      {"T", kRunnerDetectionsModelInter, 1, 2},
+                      {"F", kRunnerDetectionsModelFinish, 1, 1}};
     int i = 0;
     for (const auto& d : kDetectors) {
       CDozDetector& detector = m_race.GetDetector(i++);
@@ -44,20 +46,20 @@ class RunnerDetectionsModelTest : public ::testing::Test {
       detector.m_wRole = d.role;
       detector.m_nMinPassings = d.min;
       detector.m_nMaxPassings = d.max;
-      detector.m_referenceTime = At(9, 0, 0);
+      detector.m_referenceTime = RunnerDetectionsModelAt(9, 0, 0);
     }
     m_race.GetDetector(1).m_bUseLastPassingAsArrival = 1;
     m_race.m_wDetectorCount = static_cast<uint16_t>(i);
     m_runner.m_pCourse = &m_race;
     m_runner.m_nBib = 12;
-    m_runner.SetHandicap(At(0, 1, 0));
+    m_runner.SetHandicap(RunnerDetectionsModelAt(0, 1, 0));
   }
 
   CRunnerDetectionsModel Model(const std::vector<CIntermChrono>& passings) {
     return CRunnerDetectionsModel(m_runner, passings);
   }
   static CIntermChrono P(const char* id, int h, int m, int s, int32_t number = 12) {
-    return CIntermChrono(At(h, m, s), id, number);
+    return CIntermChrono(RunnerDetectionsModelAt(h, m, s), id, number);
   }
   static std::vector<bool> Warnings(const CRunnerDetectionsModel& model) {
     std::vector<bool> w;
@@ -158,9 +160,9 @@ TEST_F(RunnerDetectionsModelTest, LapsBestLapAndAverage) {
     SCOPED_TRACE("from the race start: 10:00 (less 1:00 handicap), 8:00, 9:00");
     const LapStatistics stats = Model(passings).ComputeLapStatistics();
     EXPECT_EQ(stats.nLapCount, 3);
-    EXPECT_EQ(stats.best.Format(), At(0, 8, 0).Format());
+    EXPECT_EQ(stats.best.Format(), RunnerDetectionsModelAt(0, 8, 0).Format());
     EXPECT_EQ(stats.nBestPosition, 2);
-    EXPECT_EQ(stats.average.Format(), At(0, 9, 0).Format());
+    EXPECT_EQ(stats.average.Format(), RunnerDetectionsModelAt(0, 9, 0).Format());
   }
   {
     SCOPED_TRACE("from the first detection: 8:00 and 9:00 only");
@@ -170,13 +172,14 @@ TEST_F(RunnerDetectionsModelTest, LapsBestLapAndAverage) {
     const LapStatistics stats = model.ComputeLapStatistics();
     EXPECT_EQ(stats.nLapCount, 2);
     EXPECT_EQ(stats.nBestPosition, 2);
-    EXPECT_EQ(stats.average.Format(), At(0, 8, 30).Format());
+    EXPECT_EQ(stats.average.Format(), RunnerDetectionsModelAt(0, 8, 30).Format());
     const std::vector<CIntermDetectionItem> lines = model.BuildLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[1].bBest);
     EXPECT_FALSE(lines[0].bBest);
-    EXPECT_EQ(lines[2].strLap, At(0, 9, 0).Format());
-    EXPECT_EQ(lines[0].strLap, At(0, 10, 0).Format()) << "the first line shows the runner time";
+    EXPECT_EQ(lines[2].strLap, RunnerDetectionsModelAt(0, 9, 0).Format());
+    EXPECT_EQ(lines[0].strLap, RunnerDetectionsModelAt(0, 10, 0).Format())
+        << "the first line shows the runner time";
   }
   {
     SCOPED_TRACE("no lap: no average, no best lap");
@@ -206,24 +209,24 @@ TEST_F(RunnerDetectionsModelTest, APassingBeforeTheStartEndsNoLap) {
   const Case kCases[] = {
       {{P("L", 8, 59, 30), P("L", 9, 11, 0), P("L", 9, 19, 0)},
        false,
-       {minus(At(0, 1, 30)).Format(), At(0, 10, 0).Format(), At(0, 8, 0).Format()},
-       At(0, 8, 0),
+       {minus(RunnerDetectionsModelAt(0, 1, 30)).Format(), RunnerDetectionsModelAt(0, 10, 0).Format(), RunnerDetectionsModelAt(0, 8, 0).Format()},
+       RunnerDetectionsModelAt(0, 8, 0),
        3,
-       At(0, 9, 0),
+       RunnerDetectionsModelAt(0, 9, 0),
        "the first lap runs from the start, less the handicap"},
       {{P("T", 8, 50, 0), P("F", 8, 59, 0), P("F", 9, 40, 0)},
        false,
-       {minus(At(0, 11, 0)).Format(), minus(At(0, 2, 0)).Format(), At(0, 39, 0).Format()},
-       At(0, 39, 0),
+       {minus(RunnerDetectionsModelAt(0, 11, 0)).Format(), minus(RunnerDetectionsModelAt(0, 2, 0)).Format(), RunnerDetectionsModelAt(0, 39, 0).Format()},
+       RunnerDetectionsModelAt(0, 39, 0),
        3,
-       At(0, 39, 0),
+       RunnerDetectionsModelAt(0, 39, 0),
        "two passings before the start: one lap"},
       {{P("L", 8, 59, 30), P("L", 9, 11, 0), P("L", 9, 19, 0)},
        true,
-       {minus(At(0, 1, 30)).Format(), At(0, 11, 30).Format(), At(0, 8, 0).Format()},
-       At(0, 8, 0),
+       {minus(RunnerDetectionsModelAt(0, 1, 30)).Format(), RunnerDetectionsModelAt(0, 11, 30).Format(), RunnerDetectionsModelAt(0, 8, 0).Format()},
+       RunnerDetectionsModelAt(0, 8, 0),
        3,
-       At(0, 9, 45),
+       RunnerDetectionsModelAt(0, 9, 45),
        "from the first detection: the gaps, the first passing opening"},
   };
   for (const Case& c : kCases) {
@@ -244,30 +247,32 @@ TEST_F(RunnerDetectionsModelTest, APassingBeforeTheStartEndsNoLap) {
 // The time shown: the runner's (less the handicap when asked) or the detector's time of day.
 TEST_F(RunnerDetectionsModelTest, TimesShownFollowTheOptions) {
   CRunnerDetectionsModel model = Model({P("F", 10, 0, 0)});
-  EXPECT_EQ(model.BuildLines()[0].strTime, At(0, 59, 0).Format());
+  EXPECT_EQ(model.BuildLines()[0].strTime, RunnerDetectionsModelAt(0, 59, 0).Format());
   model.SetUseHandicap(false);
-  EXPECT_EQ(model.BuildLines()[0].strTime, At(1, 0, 0).Format());
+  EXPECT_EQ(model.BuildLines()[0].strTime, RunnerDetectionsModelAt(1, 0, 0).Format());
   model.SetShowRunnerTimes(false);
-  EXPECT_EQ(model.BuildLines()[0].strTime, At(10, 0, 0).Format());
+  EXPECT_EQ(model.BuildLines()[0].strTime, RunnerDetectionsModelAt(10, 0, 0).Format());
   EXPECT_EQ(model.BuildLines()[0].nBib, -1) << "no member bib outside relays";
 }
 
 // A typed runner time becomes the detector's time of day; a lower-case identifier finds its
 // detector; refused entries leave the list alone.
 TEST_F(RunnerDetectionsModelTest, AddingAPassingByHand) {
-  m_race.GetDetector(3).m_referenceTime = At(9, 30, 0);
-  m_runner.SetHandicap(At(0, 2, 0));
+  m_race.GetDetector(3).m_referenceTime = RunnerDetectionsModelAt(9, 30, 0);
+  m_runner.SetHandicap(RunnerDetectionsModelAt(0, 2, 0));
   CRunnerDetectionsModel model = Model({P("S", 9, 0, 1), P("F", 10, 20, 0)});
   ASSERT_EQ(model.AddPassing("00:40:00", "f", ""), AddPassingResult::Added);
   ASSERT_EQ(model.GetPassings().size(), 3u);
   const CIntermChrono& added = model.GetPassings()[1];
-  EXPECT_EQ(added.m_time.Format(), At(10, 12, 0).Format()) << "00:40:00 + 09:30:00 + 2:00";
+  EXPECT_EQ(added.m_time.Format(), RunnerDetectionsModelAt(10, 12, 0).Format())
+      << "00:40:00 + 09:30:00 + 2:00";
   EXPECT_EQ(added.m_strDetector, "F");
   EXPECT_EQ(added.m_nNumber, 12);
 
   model.SetShowRunnerTimes(false);
   ASSERT_EQ(model.AddPassing("09:05:00", "T", ""), AddPassingResult::Added);
-  EXPECT_EQ(model.GetPassings()[1].m_time.Format(), At(9, 5, 0).Format()) << "a time of day as typed";
+  EXPECT_EQ(model.GetPassings()[1].m_time.Format(), RunnerDetectionsModelAt(9, 5, 0).Format())
+      << "a time of day as typed";
 
   struct Case {
     const char* time;

@@ -7,7 +7,7 @@
 namespace {
 
 // What the widget would hear.
-class RecordingPeer : public ui::TreePeer {
+class TreeControlRecordingPeer : public ui::TreePeer {
  public:
   void TreeChanged(ui::TreeChange what, ui::TreeItem item) override {
     changes.emplace_back(what, item);
@@ -21,7 +21,7 @@ class RecordingPeer : public ui::TreePeer {
 // stays closed.
 TEST(TreeControl, FillsALevelAtItsFirstExpansion) {
   ui::TreeControl tree;
-  RecordingPeer peer;
+  TreeControlRecordingPeer peer;
   tree.AttachPeer(&peer);
   int fills = 0;
   tree.SetExpandingHandler([&](ui::TreeItem item) {

@@ -11,7 +11,9 @@ namespace ui::headless {
 
 namespace {
 
-HeadlessBackend* Installed() { return dynamic_cast<HeadlessBackend*>(&GetBackend()); }
+HeadlessBackend* HeadlessCustomWindowInstalled() {
+  return dynamic_cast<HeadlessBackend*>(&GetBackend());
+}
 
 // A custom window without a display: its size, bars, capture, focus and the paint asked for
 // are kept here. An asked paint comes as a posted call, as the window system sends it once the
@@ -22,7 +24,8 @@ class HeadlessCustomWindowPeer : public CustomWindowPeer {
       : m_window(window), m_size{rect.Width(), rect.Height()} {}
   ~HeadlessCustomWindowPeer() override {
     *m_alive = false;
-    if (HeadlessBackend* backend = Installed()) backend->ForgetCustomWindow(m_window);
+    if (HeadlessBackend* backend = HeadlessCustomWindowInstalled())
+      backend->ForgetCustomWindow(m_window);
   }
   HeadlessCustomWindowPeer(const HeadlessCustomWindowPeer&) = delete;
   HeadlessCustomWindowPeer& operator=(const HeadlessCustomWindowPeer&) = delete;
@@ -60,7 +63,7 @@ class HeadlessCustomWindowPeer : public CustomWindowPeer {
     return m_bars[bar == ScrollBar::Horizontal ? 0 : 1].pos;
   }
   void SetCapture(bool capture) override {
-    if (HeadlessBackend* backend = Installed()) {
+    if (HeadlessBackend* backend = HeadlessCustomWindowInstalled()) {
       if (capture) {
         backend->TakeCapture(m_window);
       } else {
@@ -69,14 +72,14 @@ class HeadlessCustomWindowPeer : public CustomWindowPeer {
     }
   }
   bool HasCapture() const override {
-    HeadlessBackend* backend = Installed();
+    HeadlessBackend* backend = HeadlessCustomWindowInstalled();
     return backend && backend->CaptureHolder() == &m_window;
   }
   void SetFocus() override {
-    if (HeadlessBackend* backend = Installed()) backend->TakeFocus(m_window);
+    if (HeadlessBackend* backend = HeadlessCustomWindowInstalled()) backend->TakeFocus(m_window);
   }
   bool HasFocus() const override {
-    HeadlessBackend* backend = Installed();
+    HeadlessBackend* backend = HeadlessCustomWindowInstalled();
     return backend && backend->FocusHolder() == &m_window;
   }
   void SetCursor(Cursor) override {}

@@ -65,7 +65,7 @@ long EditStyle(const ControlState& c) {
 
 // The window-system key code of a key event: controls hear Backspace, Delete and the arrows
 // under the codes they know.
-int32_t KeyCodeOf(const wxKeyEvent& e) {
+int32_t WxDialogKeyCodeOf(const wxKeyEvent& e) {
   switch (e.GetKeyCode()) {
     case WXK_BACK:
       return VK_BACK;
@@ -710,7 +710,7 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
         edit->GetSelection(&from, &to);
         dlg->SyncEditSelFromWidget(id, static_cast<int32_t>(from), static_cast<int32_t>(to));
       }
-      consumed = dlg->RunKeyHook(id, KeyCodeOf(e));
+      consumed = dlg->RunKeyHook(id, WxDialogKeyCodeOf(e));
       // Enter in a one-line edit is the dialog's own at once: the toolkit would first show the
       // default button pressed for a quarter of a second, and a timekeeper typing bibs feels it.
       if (!consumed && (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) &&

@@ -30,12 +30,12 @@ namespace {
 using namespace std::chrono_literals;
 
 // The pictures go to the build folder, where the test runs.
-std::string PicturePath(const char* name) {
+std::string ControlsWxPicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
 // The picture decodes to the window's size and shows more than one colour.
-void ExpectPicture(const std::string& path, const platform::Size& size) {
+void ControlsWxExpectPicture(const std::string& path, const platform::Size& size) {
   wxImage image;
   ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
   EXPECT_EQ(image.GetWidth(), size.cx);
@@ -89,9 +89,9 @@ TEST_F(ControlsWx, MessageBoxWithCheckBoxAndCountDown) {
     EXPECT_NEAR(yes.left, clientWidth - cancel.right, 12);
     EXPECT_TRUE(d.UserClick(CMessageBoxDialog::IDC_MBX_REMEMBER));
     ui::wx::WaitUntilShown(d, 10s);
-    const std::string picture = PicturePath("message_box_countdown.png");
+    const std::string picture = ControlsWxPicturePath("message_box_countdown.png");
     EXPECT_TRUE(ui::wx::SaveWindowPicture(d, picture));
-    ExpectPicture(picture, d.GetClientSize());
+    ControlsWxExpectPicture(picture, d.GetClientSize());
     played = true;
     EXPECT_TRUE(d.UserClick(ui::IDNO));
   });
@@ -232,9 +232,9 @@ TEST_F(ControlsWx, RefusedFieldBalloonOnTheDemoDialogClosedByAClick) {
   const platform::Rect at = popup.GetWindowRect();
   const platform::Point anchor = dlg.ClientToScreen({field.left + 2, field.top + 2});
   EXPECT_EQ((platform::Point{at.left + tip.x, at.top + tip.y}), anchor);
-  const std::string picture = PicturePath("balloon_refused_field.png");
+  const std::string picture = ControlsWxPicturePath("balloon_refused_field.png");
   EXPECT_TRUE(ui::wx::SaveWindowPicture(popup, picture));
-  ExpectPicture(picture, {at.Width(), at.Height()});
+  ControlsWxExpectPicture(picture, {at.Width(), at.Height()});
 
   // Moving the dialog moves the balloon with it.
   const platform::Rect before = dlg.GetWindowRect();
@@ -292,7 +292,7 @@ TEST_F(ControlsWx, BalloonsShowTheirIcons) {
     const CBalloonHelp* balloon = CBalloonHelp::Launched().front();
     ASSERT_EQ(balloon->GetIcon().width, kBalloonIconSide);
     ASSERT_TRUE(ui::wx::WaitUntilShown(balloon->GetWindow(), 10s));
-    const std::string path = PicturePath("balloon_icon.png");
+    const std::string path = ControlsWxPicturePath("balloon_icon.png");
     ASSERT_TRUE(ui::wx::SaveWindowPicture(balloon->GetWindow(), path));
     const wxImage image = LoadPicture(path);
     const platform::Rect client = balloon->GetClientRect();
@@ -325,9 +325,9 @@ TEST_F(ControlsWx, PrintColumnsRichTip) {
   ASSERT_TRUE(ui::wx::WaitUntilShown(tip.GetWindow(), 10s));
   EXPECT_LE(tip.GetWindowRect().Width(), ui::GetScreenRect().Width() / 2 + 12);
   EXPECT_EQ(tip.GetText().paragraphs.size(), 3u);
-  const std::string picture = PicturePath("rich_tip_print_columns.png");
+  const std::string picture = ControlsWxPicturePath("rich_tip_print_columns.png");
   EXPECT_TRUE(ui::wx::SaveWindowPicture(tip.GetWindow(), picture));
-  ExpectPicture(picture, {tip.GetWindowRect().Width(), tip.GetWindowRect().Height()});
+  ControlsWxExpectPicture(picture, {tip.GetWindowRect().Width(), tip.GetWindowRect().Height()});
   tip.HideTip();
   dlg.DestroyWindow();
 }

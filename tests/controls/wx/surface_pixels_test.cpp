@@ -12,14 +12,17 @@ namespace {
 
 constexpr ui::Color kRed = ui::Rgb(255, 0, 0);
 
-std::string Fixture(const char* name) { return (testkit::DataDir() / "controls" / name).string(); }
+std::string SurfacePixelsFixture(const char* name) {
+  return (testkit::DataDir() / "controls" / name).string();
+}
 
 TEST(SurfacePixels, MaskedBitmapLeavesTheBackgroundWhereTransparent) {
   std::unique_ptr<ui::Surface> surface = ui::wx::CreateMemorySurface(40, 30);
   ASSERT_NE(surface, nullptr);
   surface->FillSolidRect({0, 0, 40, 30}, kRed);
   MaskedBitmap image;
-  ASSERT_TRUE(MaskedBitmapLoadFile(image, Fixture("masked-4x2-magenta.bmp"), ui::Rgb(255, 0, 255)));
+  ASSERT_TRUE(MaskedBitmapLoadFile(image, SurfacePixelsFixture("masked-4x2-magenta.bmp"),
+                                   ui::Rgb(255, 0, 255)));
   MaskedBitmapDraw(image, *surface, 10, 10);
   MaskedBitmap opaque;
   ASSERT_TRUE(MaskedBitmapLoadResource(opaque, 291));

@@ -26,12 +26,12 @@ namespace {
 using namespace std::chrono_literals;
 using E = CDlgBackgroundExportParam;
 
-std::string PicturePath(const char* name) {
+std::string BackgroundSettingsGuiPicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
 // Clicks the middle of a control with the left button of the real pointer.
-void PointerClick(const ui::Dialog& d, int32_t id) {
+void BackgroundSettingsGuiPointerClick(const ui::Dialog& d, int32_t id) {
   const platform::Rect r = d.GetControlClientRect(id);
   const platform::Point screen = d.ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   wxUIActionSimulator user;
@@ -63,22 +63,24 @@ TEST(BackgroundSettingsGui, CtrlF3DialogItsServerListAndTheSwitch) {
     ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
     ASSERT_EQ(d.GetTemplate().id, E::IDD);
     EXPECT_EQ(d.GetWindowText(), "Paramètrage de l'export en tâche de fond");
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("background_export_settings.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(
+        d, BackgroundSettingsGuiPicturePath("background_export_settings.png")));
 
     ui::wx::QueueDialogPlayer([&](ui::Dialog& list) {
       ASSERT_TRUE(ui::wx::WaitUntilShown(list, 10s));
       EXPECT_EQ(list.GetWindowText(), "Serveurs  FTP");
-      EXPECT_TRUE(ui::wx::SaveWindowPicture(list, PicturePath("background_export_servers.png")));
+      EXPECT_TRUE(ui::wx::SaveWindowPicture(
+          list, BackgroundSettingsGuiPicturePath("background_export_servers.png")));
       servers = true;
       EXPECT_TRUE(list.UserClick(ui::IDCANCEL));
     });
-    PointerClick(d, E::IDC_FTP_SERVERS);
+    BackgroundSettingsGuiPointerClick(d, E::IDC_FTP_SERVERS);
     ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return servers; }, 20s));
 
-    PointerClick(d, E::IDC_ACTIVE_COMPETITION);
+    BackgroundSettingsGuiPointerClick(d, E::IDC_ACTIVE_COMPETITION);
     ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return d.GetCheck(E::IDC_ACTIVE_COMPETITION) == 1; }, 10s));
     played = true;
-    PointerClick(d, ui::IDOK);
+    BackgroundSettingsGuiPointerClick(d, ui::IDOK);
   });
   settings->handler();
   EXPECT_TRUE(played);

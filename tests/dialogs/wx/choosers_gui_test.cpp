@@ -20,11 +20,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string PicturePath(const char* name) {
+std::string ChoosersGuiPicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
-CChrono At(int h, int m, int s) {
+CChrono ChoosersGuiAt(int h, int m, int s) {
   CChrono time;
   time.SetTime(h, m, s, 0);
   return time;
@@ -40,7 +40,7 @@ class ChoosersGui : public ::testing::Test {
     for (const char* name : {"10 km", "Semi-marathon", "Marche nordique"}) {
       auto race = std::make_unique<CCourse>();
       race->m_strName = name;
-      race->m_startTime = At(9, 0, 0);
+      race->m_startTime = ChoosersGuiAt(9, 0, 0);
       m_doc.InsertObject(std::move(race));
     }
     InstallProgramDialogs(m_doc);
@@ -54,7 +54,7 @@ class ChoosersGui : public ::testing::Test {
       runner->m_strLastName = "Coureur" + std::to_string(i);
       runner->m_strFirstName = "Prénom";
       runner->m_pCourse = m_doc.GetRaceList()[static_cast<size_t>(i % 3)].get();
-      runner->m_rawTime = runner->m_pCourse->m_startTime + At(1, i % 60, i % 59);
+      runner->m_rawTime = runner->m_pCourse->m_startTime + ChoosersGuiAt(1, i % 60, i % 59);
       m_doc.GetRunnerList().push_back(std::move(runner));
     }
   }
@@ -90,7 +90,7 @@ TEST_F(ChoosersGui, ResetOverThreeRacesShowsTheRaceChooser) {
     EXPECT_GT(list.Height(), 40);
     EXPECT_TRUE(d.UserSelect(CDlgSelectCourse::IDC_LIST, 2));
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("select_course_reset.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, ChoosersGuiPicturePath("select_course_reset.png")));
     chose = true;
     EXPECT_TRUE(d.PressEnter());
   });
@@ -121,7 +121,8 @@ TEST_F(ChoosersGui, TextExportOfALargeCompetitionShowsTheProgressWindow) {
     EXPECT_TRUE(progress.IsItemEnabled(ui::IDCANCEL));
     EXPECT_GT(progress.GetControlClientRect(CDlgProgress::IDC_PROGRESS).Width(), 100);
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(progress, PicturePath("progress_text_export.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(progress, ChoosersGuiPicturePath("progress_text_export.png")));
   });
   const std::string path = (m_dir.Path() / "export.txt").string();
   std::string error;

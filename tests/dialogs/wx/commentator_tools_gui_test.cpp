@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string PicturePath(const char* name) {
+std::string CommentatorToolsGuiPicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
@@ -82,7 +82,7 @@ TEST_F(CommentatorToolsGui, StatisticsShowTheCountsInsideTheWindow) {
     EXPECT_TRUE(d.UserClick(CDlgStats::IDC_BY_CLUB));
     ui::PumpMessages();
     EXPECT_EQ(d.GetItemText(CDlgStats::IDC_BEST_LABEL), "Catégorie :");
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("stats_dialog.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, CommentatorToolsGuiPicturePath("stats_dialog.png")));
     shown = true;
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
@@ -101,7 +101,8 @@ TEST_F(CommentatorToolsGui, IdentityCardAndNotesFitTheirWindows) {
     ui::PumpMessages();
     EXPECT_EQ(d.GetItemText(CDlgRunnerInfo::IDC_NAME), "Anne COUREUR2");
     ExpectControlsInside(d);
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("runner_info_dialog.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(d, CommentatorToolsGuiPicturePath("runner_info_dialog.png")));
     card = true;
     EXPECT_TRUE(d.PressEscape());
   });
@@ -135,7 +136,7 @@ TEST_F(CommentatorToolsGui, IdentityCardAndNotesFitTheirWindows) {
         [&] { return d.GetItemText(CDlgNotes::IDC_NOTES) == "a\tb"; }, 5s))
         << d.GetItemText(CDlgNotes::IDC_NOTES);
     EXPECT_EQ(d.GetFocusItem(), CDlgNotes::IDC_NOTES);
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("notes_dialog.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, CommentatorToolsGuiPicturePath("notes_dialog.png")));
     notes = true;
     EXPECT_TRUE(d.PressEscape());
   });

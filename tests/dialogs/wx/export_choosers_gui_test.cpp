@@ -32,7 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string PicturePath(const char* name) {
+std::string ExportChoosersGuiPicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
@@ -72,7 +72,7 @@ class ExportChoosersGui : public ::testing::Test {
       ExpectControlsInside(d);
       check(d);
       ui::PumpMessages();
-      EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath(picture)));
+      EXPECT_TRUE(ui::wx::SaveWindowPicture(d, ExportChoosersGuiPicturePath(picture)));
       ++m_played;
       EXPECT_TRUE(d.PressEscape());
     });

@@ -32,7 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string PicturePath(const char* name) {
+std::string ParameterDialogsGuiPicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
@@ -95,7 +95,8 @@ TEST_F(ParameterDialogsGui, SplitTimesCommandShowsTheSetUp) {
     ExpectControlsInside(d);
     EXPECT_GT(d.GetControlClientRect(CDlgSplitTimes::IDC_LIST).Height(), 100);
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("split_times_setup.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(d, ParameterDialogsGuiPicturePath("split_times_setup.png")));
     played = true;
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
@@ -125,7 +126,7 @@ TEST_F(ParameterDialogsGui, RaceParameterDialogsShowTheirControls) {
       EXPECT_EQ(d.GetTemplate().id, c.id);
       ExpectControlsInside(d);
       ui::PumpMessages();
-      EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath(c.picture)));
+      EXPECT_TRUE(ui::wx::SaveWindowPicture(d, ParameterDialogsGuiPicturePath(c.picture)));
       played = true;
       EXPECT_TRUE(d.PressEscape());
     });
@@ -147,7 +148,8 @@ TEST_F(ParameterDialogsGui, TextExportOptionDialogsShowTheirControls) {
       EXPECT_EQ(d.GetCount(CDlgOptionsExportSimpleText::IDC_RACE), 2);
       ui::PumpMessages();
       EXPECT_TRUE(ui::wx::SaveWindowPicture(
-          d, PicturePath(full ? "text_export_options.png" : "simple_text_export_options.png")));
+          d, ParameterDialogsGuiPicturePath(full ? "text_export_options.png"
+                                                 : "simple_text_export_options.png")));
       played = true;
       EXPECT_TRUE(d.PressEscape());
     });
@@ -185,13 +187,15 @@ TEST_F(ParameterDialogsGui, RaceCategoriesDialogShowsTheEditor) {
       EXPECT_LT(button.Width(), wordButton / 2);
     }
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_categories_greyed.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(d, ParameterDialogsGuiPicturePath("race_categories_greyed.png")));
     EXPECT_TRUE(d.UserClick(CDlgCourseCateg::IDC_USE_OWN));
     EXPECT_TRUE(d.IsItemEnabled(E::IDC_LIST));
     EXPECT_TRUE(d.UserSelect(E::IDC_LIST, 7));
     EXPECT_EQ(d.GetItemText(E::IDC_NAME), m_doc.GetCategories().GetName(0, 7));
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_categories_own.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(d, ParameterDialogsGuiPicturePath("race_categories_own.png")));
     played = true;
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
@@ -214,7 +218,8 @@ TEST_F(ParameterDialogsGui, CompetitionParametersOpenTheRunnerInformation) {
     ExpectControlsInside(d);
     EXPECT_EQ(d.GetItemText(CDlgCompetParams::IDC_RUNNER_INFO), "Infos coureurs...");
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("competition_parameters.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(d, ParameterDialogsGuiPicturePath("competition_parameters.png")));
     params = true;
     ui::wx::QueueDialogPlayer([&](ui::Dialog& i) {
       EXPECT_TRUE(ui::wx::WaitUntilShown(i, 10s));
@@ -227,7 +232,8 @@ TEST_F(ParameterDialogsGui, CompetitionParametersOpenTheRunnerInformation) {
       EXPECT_EQ(list.GetCellText(24, 0), "#U25");
       EXPECT_FALSE(i.IsItemEnabled(CDlgRunnerAdditionalInfo::IDC_MODIFY));
       ui::PumpMessages();
-      EXPECT_TRUE(ui::wx::SaveWindowPicture(i, PicturePath("runner_information.png")));
+      EXPECT_TRUE(
+          ui::wx::SaveWindowPicture(i, ParameterDialogsGuiPicturePath("runner_information.png")));
       info = true;
       EXPECT_TRUE(i.UserClick(ui::IDCANCEL));
     });
@@ -264,7 +270,7 @@ TEST_F(ParameterDialogsGui, RaceDialogShowsItsControlsAndAddsARace) {
     EXPECT_TRUE(d.UserType(C::IDC_NAME, "Relais du Port"));
     EXPECT_TRUE(d.UserType(C::IDC_DISTANCE, "42,195"));
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_dialog.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, ParameterDialogsGuiPicturePath("race_dialog.png")));
     course = true;
     ui::wx::QueueDialogPlayer([&](ui::Dialog& s) {
       EXPECT_TRUE(ui::wx::WaitUntilShown(s, 10s));

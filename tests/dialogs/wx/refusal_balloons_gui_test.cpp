@@ -37,7 +37,7 @@ bool IsMapped(const wxWindow* w) {
 
 // Clicks a point of a dialog's client area with the left button of the real pointer: the
 // press and the release go through the display server, as a person's click does.
-void PointerClick(const ui::Dialog& d, platform::Point at) {
+void RefusalBalloonsGuiPointerClick(const ui::Dialog& d, platform::Point at) {
   const platform::Point screen = d.ClientToScreen(at);
   wxUIActionSimulator user;
   EXPECT_TRUE(user.MouseMove(screen.x, screen.y));
@@ -88,7 +88,7 @@ TEST_F(RefusalBalloonsGui, RaceDialogOkClickedWithoutANameKeepsItsBalloon) {
     ASSERT_EQ(d.GetTemplate().id, CDlgCourse::IDD);
     EXPECT_EQ(d.GetItemText(CDlgCourse::IDC_NAME), "");
     const platform::Rect ok = d.GetControlClientRect(ui::IDOK);
-    PointerClick(d, {(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+    RefusalBalloonsGuiPointerClick(d, {(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
     ExpectBalloonStays("La saisie du nom de la course est obligatoire");
     EXPECT_FALSE(d.HasEnded());
     played = true;
@@ -113,7 +113,7 @@ TEST_F(RefusalBalloonsGui, CategoryLineClickedAfterAnEmptiedNameKeepsItsBalloon)
     ui::PumpMessages();
     const platform::Rect list = d.GetControlClientRect(E::IDC_LIST);
     // A line near the bottom: the chosen line 7 may have been scrolled to the top.
-    PointerClick(d, {list.left + list.Width() / 3, list.bottom - 12});
+    RefusalBalloonsGuiPointerClick(d, {list.left + list.Width() / 3, list.bottom - 12});
     ExpectBalloonStays("La catégorie ne peut être vide");
     EXPECT_EQ(d.GetCurSel(E::IDC_LIST), 7);
     played = true;

@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string PicturePath(const char* name) {
+std::string RunnerDialogGuiPicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
@@ -104,7 +104,7 @@ TEST_F(RunnerDialogGui, ConsoleShowsEveryFieldAndTakesTwoRunners) {
       EXPECT_TRUE(d.UserType(CDlgRunner::IDC_FIRST_NAME, "Anne"));
       if (std::string(name) == "MARTIN") {
         ui::PumpMessages();
-        EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("runner_dialog.png")));
+        EXPECT_TRUE(ui::wx::SaveWindowPicture(d, RunnerDialogGuiPicturePath("runner_dialog.png")));
       }
       EXPECT_TRUE(d.UserClick(ui::IDOK));
       ui::PumpMessages();
@@ -150,7 +150,7 @@ TEST_F(RunnerDialogGui, F11PastesACardAndOkAsksAboutTheDuplicate) {
     EXPECT_EQ(d.GetString(CDlgRunner::IDC_CLUB, d.GetCurSel(CDlgRunner::IDC_CLUB)), "ASPTT Brest");
     d.SetItemText(CDlgRunner::IDC_BIB, "6");
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("runner_dialog_card.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, RunnerDialogGuiPicturePath("runner_dialog_card.png")));
     EXPECT_TRUE(d.UserClick(ui::IDOK));
     EXPECT_FALSE(d.HasEnded());
     EXPECT_TRUE(d.UserClick(ui::IDCANCEL));
@@ -159,7 +159,8 @@ TEST_F(RunnerDialogGui, F11PastesACardAndOkAsksAboutTheDuplicate) {
     ASSERT_TRUE(ui::wx::WaitUntilShown(box, 10s));
     asked = true;
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(box, PicturePath("runner_dialog_duplicate.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(box, RunnerDialogGuiPicturePath("runner_dialog_duplicate.png")));
     EXPECT_TRUE(box.UserClick(ui::IDCANCEL)) << "a duplicate: not taken";
   });
   m_doc.NewRunner();

@@ -32,7 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string PicturePath(const char* name) {
+std::string SettingsUpdateGuiPicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
@@ -86,7 +86,8 @@ TEST_F(SettingsUpdateGui, TheAdvancedSettingsCommandShowsItsDialog) {
     EXPECT_EQ(d.GetWindowText(), "Paramétrage avancé");
     ExpectControlsInside(d);
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("enhanced_parameters.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(d, SettingsUpdateGuiPicturePath("enhanced_parameters.png")));
     played = true;
     EXPECT_TRUE(d.PressEscape());
   });
@@ -110,7 +111,7 @@ TEST_F(SettingsUpdateGui, TheFolderChooserShowsItsTree) {
     EXPECT_GT(d.GetControlClientRect(CDlgGetPath::IDC_TREE).Height(), 100);
     EXPECT_EQ(d.GetItemText(CDlgGetPath::IDC_SELECTED), root + "/DATA/");
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("folder_chooser.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, SettingsUpdateGuiPicturePath("folder_chooser.png")));
     EXPECT_TRUE(d.PressEnter());
   });
   ASSERT_EQ(dlg.DoModal(), ui::IDOK);
@@ -126,7 +127,8 @@ TEST_F(SettingsUpdateGui, TheNewVersionNoticeShowsItsLink) {
     EXPECT_EQ(d.GetWindowText(), "Nouvelle version de Rimbo");
     ExpectControlsInside(d);
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("new_version_notice.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(d, SettingsUpdateGuiPicturePath("new_version_notice.png")));
     EXPECT_TRUE(d.UserClick(CDlgSoftwareUpdate::IDC_DOWNLOAD));
   });
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
@@ -187,7 +189,7 @@ TEST_F(SettingsUpdateGui, TheBrowserFollowsAPageRefreshToItsDownloadLink) {
       ui::PumpMessages();
       std::this_thread::sleep_for(100ms);
     }
-    pictured = ui::wx::SaveWindowPicture(d, PicturePath("web_browser.png"));
+    pictured = ui::wx::SaveWindowPicture(d, SettingsUpdateGuiPicturePath("web_browser.png"));
     // Nothing is pressed: the page's refresh ends the window in its own modal loop (the player
     // returns well before it comes).
   });
@@ -231,7 +233,7 @@ TEST_F(SettingsUpdateGui, TheBrowserShowsPagesThroughTheWebEngine) {
     // Waits, events served, until the window's picture shows enough of the colour.
     const auto shows = [&](const char* picture, unsigned char r, unsigned char g,
                            unsigned char b) {
-      const std::string file = PicturePath(picture);
+      const std::string file = SettingsUpdateGuiPicturePath(picture);
       for (int i = 0; i < 200; ++i) {
         ui::PumpMessages();
         std::this_thread::sleep_for(100ms);

@@ -27,7 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string PicturePath(const char* name) {
+std::string TeamDetectorGuiPicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
@@ -74,7 +74,8 @@ TEST_F(TeamDetectorGui, UnknownDetectorOfADetectionFileIsChosenInItsWindow) {
     EXPECT_GT(d.GetControlClientRect(CDlgSelectDetector::IDC_DETECTORS).Height(), 40);
     EXPECT_GT(d.GetControlClientRect(CDlgSelectDetector::IDC_ROLES).Width(), 100);
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("select_detector_import.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(d, TeamDetectorGuiPicturePath("select_detector_import.png")));
     shown = true;
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
@@ -108,7 +109,7 @@ TEST_F(TeamDetectorGui, NewClubOpensTheClubDialog) {
     EXPECT_TRUE(d.UserType(CDlgTeam::IDC_NAME, "Lyon Athlé"));
     EXPECT_TRUE(d.UserType(CDlgTeam::IDC_TOWN, "Lyon"));
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("club_dialog.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, TeamDetectorGuiPicturePath("club_dialog.png")));
     shown = true;
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
@@ -141,7 +142,7 @@ TEST_F(TeamDetectorGui, NationChooserShowsTheCodesInTheirColumn) {
     EXPECT_GT(d.GetControlClientRect(CDlgSelectNation::IDC_NATIONS).Height(), 60);
     EXPECT_TRUE(d.UserSelect(CDlgSelectNation::IDC_NATIONS, 2));
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("select_nation.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, TeamDetectorGuiPicturePath("select_nation.png")));
     shown = true;
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });

@@ -38,7 +38,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string PicturePath(const char* name) {
+std::string TimingDialogsGuiPicturePath(const char* name) {
   return (std::filesystem::current_path() / name).string();
 }
 
@@ -105,7 +105,7 @@ TEST_F(TimingDialogsGui, RaceStartWindowAndItsPrompts) {
     EXPECT_FALSE(d.GetItemText(CDlgChrono::IDC_ELAPSED).empty());
     ExpectControlsInsideAndApart(d);
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_start_window.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, TimingDialogsGuiPicturePath("race_start_window.png")));
     played = true;
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
@@ -137,7 +137,7 @@ TEST_F(TimingDialogsGui, RaceStartWindowAndItsPrompts) {
       ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
       ExpectControlsInsideAndApart(d);
       ui::PumpMessages();
-      EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath(c.picture)));
+      EXPECT_TRUE(ui::wx::SaveWindowPicture(d, TimingDialogsGuiPicturePath(c.picture)));
       shown = true;
       EXPECT_TRUE(d.PressEscape());
     });
@@ -234,7 +234,7 @@ TEST_F(TimingDialogsGui, FinishConsoleAndItsWindows) {
     EXPECT_EQ(list.GetCellText(1, 0).substr(0, 5), "002> ");
     EXPECT_EQ(list.GetFixedRowHeight(), CDlgTimes::kRowHeight);
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("finish_console.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, TimingDialogsGuiPicturePath("finish_console.png")));
     // The first finisher's bib typed and Enter: the first time is his, the bib shows last.
     d.UserType(CDlgTimes::IDC_BIB, "1");
     d.PressEnter();
@@ -242,7 +242,8 @@ TEST_F(TimingDialogsGui, FinishConsoleAndItsWindows) {
     EXPECT_FALSE(d.HasEnded());
     EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_LAST_BIB), "001");
     EXPECT_EQ(list.GetItemCount(), 1);
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("finish_console_bib.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(d, TimingDialogsGuiPicturePath("finish_console_bib.png")));
     played = true;
     EXPECT_TRUE(d.PressEscape());
   });
@@ -279,7 +280,7 @@ TEST_F(TimingDialogsGui, FinishConsoleAndItsWindows) {
       ASSERT_TRUE(ui::wx::WaitUntilShown(d, 10s));
       ExpectControlsInsideAndApart(d);
       ui::PumpMessages();
-      EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath(c.picture)));
+      EXPECT_TRUE(ui::wx::SaveWindowPicture(d, TimingDialogsGuiPicturePath(c.picture)));
       shown = true;
       EXPECT_TRUE(d.PressEscape());
     });
@@ -301,7 +302,7 @@ void ShowPictured(ui::Dialog& dialog, const char* picture,
     ExpectControlsInsideAndApart(d);
     check(d);
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath(picture)));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, TimingDialogsGuiPicturePath(picture)));
     shown = true;
     EXPECT_TRUE(d.PressEscape());
   });
@@ -401,7 +402,7 @@ TEST_F(TimingDialogsGui, DetectorsDialogAndIntermediateParameters) {
     EXPECT_TRUE(d.IsItemVisible(CDlgDetectors::IDC_POINTS));
     ExpectControlsInsideAndApart(d);
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, PicturePath("race_detectors.png")));
+    EXPECT_TRUE(ui::wx::SaveWindowPicture(d, TimingDialogsGuiPicturePath("race_detectors.png")));
     played = true;
     EXPECT_TRUE(d.PressEnter());
   });
@@ -420,7 +421,8 @@ TEST_F(TimingDialogsGui, DetectorsDialogAndIntermediateParameters) {
     EXPECT_EQ(p.GetItemText(CDlgIntermediateDetector::IDC_IDENTIFIER), "20");
     ExpectControlsInsideAndApart(p);
     ui::PumpMessages();
-    EXPECT_TRUE(ui::wx::SaveWindowPicture(p, PicturePath("intermediate_detector.png")));
+    EXPECT_TRUE(
+        ui::wx::SaveWindowPicture(p, TimingDialogsGuiPicturePath("intermediate_detector.png")));
     parameters = true;
     EXPECT_TRUE(p.PressEscape());
   });
