@@ -92,7 +92,7 @@ if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
       failed_tries+="window tests, share $i: exit status $share_status, ending with:"$'\n'
       failed_tries+="$(tail -n 5 "$logs/share$i.log")"$'\n'
     fi
-    failed_tries+="$(grep -E 'Test +#[0-9]+:.*\*\*\*' "$logs/share$i.log" || true)"$'\n'
+    failed_tries+="$(grep -E 'Test +#[0-9]+:.*\*\*\*' "$logs/share$i.log" | grep -v '\*\*\*Skipped' || true)"$'\n'
   done
   rm -rf "$logs"
 fi
@@ -105,7 +105,7 @@ else
   ctest -LE gui --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$others" || others_status=$?
 fi
 [ "$others_status" = 0 ] || status=1
-failed_tries+="$(grep -E 'Test +#[0-9]+:.*\*\*\*' "$others" || true)"
+failed_tries+="$(grep -E 'Test +#[0-9]+:.*\*\*\*' "$others" | grep -v '\*\*\*Skipped' || true)"
 rm -f "$others"
 echo
 echo "=== Tries that failed (a window test that then passed on its second try counts as passed):"
