@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,14 @@
 #include "testkit/testkit.h"
 
 namespace {
+
+// Ends a forked child at once with `code`: no exit handlers, and none of the checkers' reports at
+// the end of a process, which in a child would speak of threads the parent left (the thread
+// checker counts a finished thread the parent joins later as leaked by the child).
+[[noreturn]] void LeaveChild(int code) {
+  syscall(SYS_exit_group, code);
+  _exit(code);
+}
 
 // A runtime folder of the test's own.
 class NamedMutexes : public ::testing::Test {
@@ -39,7 +48,7 @@ class HolderProcess {
       (void)!write(toParent[1], &got, 1);
       char c;
       (void)!read(toChild[0], &c, 1);
-      _exit(0);
+      LeaveChild(0);
     }
     close(toChild[0]);
     close(toParent[1]);
@@ -95,10 +104,10 @@ TEST_F(NamedMutexes, ComputerLockIsSeenByEveryUserAndFreedWithItsHolder) {
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("XDG_RUNTIME_DIR", "/nonexistent-session", 1);
-      if (getuid() == 0 && setgid(65534) != 0) _exit(3);
-      if (getuid() == 0 && setuid(65534) != 0) _exit(3);
+      if (getuid() == 0 && setgid(65534) != 0) LeaveChild(3);
+      if (getuid() == 0 && setuid(65534) != 0) LeaveChild(3);
       platform::ComputerLock theirs("Taluvek.mtx");
-      _exit(theirs.TryLock() ? 0 : 1);
+      LeaveChild(theirs.TryLock() ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
