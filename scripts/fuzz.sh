@@ -26,13 +26,8 @@ jobs="${RIMBO_FUZZ_JOBS:-$(( ($(nproc) + 1) / 2 ))}"
 
 bash "$top/scripts/install-deps.sh"
 
-# The compiler cache is shared with scripts/build.sh's builds (paths hashed relative to the
-# checkout).
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
-export CCACHE_BASEDIR="$top"
-export CCACHE_NOHASHDIR=1
-export CCACHE_INODECACHE="${CCACHE_INODECACHE:-true}"
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
+# The compiler cache is shared with scripts/build.sh's builds.
+source "$top/scripts/compiler_cache.sh"
 optimise="-O2 -g -DNDEBUG"
 if [ "$build_only" = 1 ]; then optimise="-O0 -DNDEBUG"; fi
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -30,6 +30,10 @@ if [ ! -e "$costs" ]; then
   mkdir -p "$(dirname "$costs")"
   { awk '!/^#/ && NF == 2 { print $1, 1, $2 }' "$top/tests/slow_tests.txt"; echo "---"; } >"$costs"
 fi
+# The lines of a CTest output that tell a test's try failed (a skipped test did not fail).
+failed_in() {
+  grep -E 'Test +#[0-9]+:.*\*\*\*' "$1" | grep -v '\*\*\*Skipped' || true
+}
 status=0
 failed_tries=""
 jobs="${RIMBO_JOBS:-$(nproc)}"
@@ -92,7 +96,7 @@ if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
       failed_tries+="window tests, share $i: exit status $share_status, ending with:"$'\n'
       failed_tries+="$(tail -n 5 "$logs/share$i.log")"$'\n'
     fi
-    failed_tries+="$(grep -E 'Test +#[0-9]+:.*\*\*\*' "$logs/share$i.log" | grep -v '\*\*\*Skipped' || true)"$'\n'
+    failed_tries+="$(failed_in "$logs/share$i.log")"$'\n'
   done
   rm -rf "$logs"
 fi
@@ -105,7 +109,7 @@ else
   ctest -LE gui --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$others" || others_status=$?
 fi
 [ "$others_status" = 0 ] || status=1
-failed_tries+="$(grep -E 'Test +#[0-9]+:.*\*\*\*' "$others" | grep -v '\*\*\*Skipped' || true)"
+failed_tries+="$(failed_in "$others")"
 rm -f "$others"
 echo
 echo "=== Tries that failed (a window test that then passed on its second try counts as passed):"
