@@ -89,10 +89,12 @@ function(rimbo_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   if(NOT (RIMBO_SANITIZE OR RIMBO_TSAN))
-    # The tests' own code (fixtures, expectations) is optimised lightly, as in the checked builds:
-    # it compiles in about a fifth less time and runs as fast; the program code they test, in the
-    # libraries, keeps the build's optimisation.
-    target_compile_options(${name} PRIVATE -O1)
+    # The tests' own code (fixtures, expectations) is optimised lightly and keeps line tables
+    # only, as in the checked builds: a failure's backtrace still names file and line, and it
+    # compiles in about half the time (full debug information was nearly half of a test source's
+    # compile time). The program code they test, in the libraries, keeps the build's optimisation
+    # and its full debug information.
+    target_compile_options(${name} PRIVATE -O1 -g1)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} rimbo_testkit GTest::gtest GTest::gmock
                                         GTest::gtest_main rimbo_options)
