@@ -64,7 +64,8 @@ endif()
 if(RIMBO_UNITY)
   # The checked builds compile each target's sources a batch at a time: the headers (the
   # standard library, gtest, the facade) are read and instrumented once a batch instead of once a
-  # file. The plain build keeps every file on its own, which is what finds a missing include.
+  # file. The plain build keeps every program source on its own, which is what finds a missing
+  # include (the test programs' sources are batched in every build: RIMBO_UNITY_TESTS).
   # A source file with definitions of its own is compiled on its own (CMake leaves it out).
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${RIMBO_UNITY_BATCH})
@@ -95,6 +96,15 @@ function(rimbo_add_test name)
     # compile time). The program code they test, in the libraries, keeps the build's optimisation
     # and its full debug information.
     target_compile_options(${name} PRIVATE -O1 -g1)
+  endif()
+  if(RIMBO_UNITY_TESTS)
+    # A test program's own sources are compiled 16 at a time as one, in every build: GoogleTest's
+    # and the facade's headers are read once a batch instead of once a file: about a third of the
+    # compile time they took on their own. The plain build still compiles the program code they
+    # test a file at a time, which is what finds a missing include where it matters;
+    # -DRIMBO_UNITY_TESTS=OFF compiles each test source on its own too.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+                                              UNITY_BUILD_BATCH_SIZE ${RIMBO_UNITY_BATCH})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} rimbo_testkit GTest::gtest GTest::gmock
                                         GTest::gtest_main rimbo_options)

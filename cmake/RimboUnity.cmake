@@ -1,4 +1,5 @@
-# The unity build (RIMBO_UNITY): the files of cmake/unity_alone.txt are compiled on their own.
+# The unity builds (RIMBO_UNITY, and the test programs of RIMBO_UNITY_TESTS): the files of
+# cmake/unity_alone.txt are compiled on their own.
 # A source file's properties belong to the folder that made its target: rimbo_core and the other
 # libraries are made in src/, a test program in the nearest folder of tests/ with a
 # CMakeLists.txt. Folders the build leaves out (the window tests without RIMBO_GUI) are skipped.
