@@ -1148,12 +1148,17 @@ void CDrawEditor::FinishDrag(platform::Point p) {
 }
 
 void CDrawEditor::OnLButtonUp(platform::Point p, ui::Modifiers mods) {
-  (void)mods;
-  m_lastPoint = p;
   if (m_mode == Inserting) {
+    m_lastPoint = p;
     if (m_peer != nullptr) m_peer->CaptureMouse(false);
     return;  // an insert waits for its press
   }
+  // The toolkit may merge away the last moves while it paints: the drag ends where the button
+  // was let go, not where the last move it passed on left it.
+  if ((m_mode == Moving || m_mode == Resizing || m_mode == RubberBand) && !(p == m_lastPoint)) {
+    OnMouseMove(p, mods);
+  }
+  m_lastPoint = p;
   FinishDrag(p);
 }
 

@@ -94,6 +94,37 @@ TEST_F(CanvasTest, DragOfOneOfThreeSelectedMovesAllAndTheRestraintStopsThemFlush
   EXPECT_EQ(container.GetObjectAt(2)->GetPixelBounds(), (Rect{250, 30, 300, 80}));
 }
 
+// The toolkit can merge away the last moves of a drag: the release's own point ends it.
+TEST_F(CanvasTest, ReleaseAwayFromTheLastMoveEndsTheDragWhereTheButtonWasLetGo) {
+  struct Case {
+    const char* what;
+    Point press, move, release;
+    Rect bounds;  // the box's, after the release
+    bool selected;
+  };
+  const Case cases[] = {
+      {"a move", {30, 30}, {40, 40}, {70, 90}, {50, 70, 100, 120}, true},
+      {"a resize by the lower right handle", {60, 60}, {70, 70}, {120, 100}, {10, 10, 120, 100},
+       true},
+      {"a rubber band", {300, 300}, {310, 310}, {5, 5}, {10, 10, 60, 60}, true},
+      {"a rubber band short of the box", {300, 300}, {5, 5}, {200, 200}, {10, 10, 60, 60},
+       false},
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    container.RemoveAllObjects();
+    CDrawEntity* box = Add(10, 10, 60, 60, true);
+    Mouse(MouseAction::LeftDown, c.press);
+    Mouse(MouseAction::Move, c.move);
+    Mouse(MouseAction::LeftUp, c.release);
+    EXPECT_EQ(Bounds(box), c.bounds);
+    EXPECT_EQ(box->GetSelected(), c.selected);
+    EXPECT_EQ(editor.GetInteractionMode(), CDrawEditor::Idle);
+    EXPECT_FALSE(window.HasCapture());
+  }
+}
+
 TEST_F(CanvasTest, CtrlClickChangesTheSelectionOnly) {
   Open();
   CDrawEntity* a = Add(10, 10, 60, 60, true);

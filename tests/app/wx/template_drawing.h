@@ -110,12 +110,26 @@ class TemplateDrawing : public Base {
   }
 
   // Keys typed with the pointer at (x0, y0), then the left button pressed there and the
-  // pointer moved to (x1, y1), still pressed.
+  // pointer moved to (x1, y1), still pressed. The last move waits until the window has shown
+  // the one before it: a move that comes while the toolkit is still painting the one before can
+  // be merged away by it, and the program then never hears where the pointer stopped.
   bool KeysAndDrag(const std::string& window, const std::string& keys, int x0, int y0, int x1,
                    int y1) {
     return MoveTo(window, x0, y0) && this->PressKeys(window, keys) && MoveTo(window, x0, y0) &&
            Mouse(window, {"mousedown", "1"}) && MoveTo(window, (x0 + x1) / 2, (y0 + y1) / 2) &&
-           MoveTo(window, x1, y1);
+           Still(window) && MoveTo(window, x1, y1);
+  }
+
+  // Whether the window's picture stays the same over three grabs in a row, waited for.
+  bool Still(const std::string& window) {
+    std::optional<Picture> last;
+    int stillFor = 0;
+    return Eventually([&] {
+      std::optional<Picture> now = this->Grab(window);
+      stillFor = now && last && now->rgb == last->rgb ? stillFor + 1 : 0;
+      last = std::move(now);
+      return stillFor >= 2;
+    });
   }
 
   // The first visible window of the process whose title matches `pattern`, now; empty for none.
