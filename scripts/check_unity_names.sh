@@ -2,7 +2,8 @@
 # Checks that no source file gives a name of its own to a type of a project header: a class,
 # struct, union, enum or alias a .cpp file defines in its anonymous namespace, or a static
 # function, named like a type a header of src/ or tests/ declares at namespace scope. The
-# checked builds compile a target's sources in batches (RIMBO_UNITY): such a name, defined by one
+# checked builds compile a target's sources in batches (RIMBO_UNITY), every build a test program's
+# (RIMBO_UNITY_TESTS): such a name, defined by one
 # file of a batch, can take the header's place in the files after it without a word from the
 # compiler (a test's own unlocked log once stood in for the shared locked one).
 # Prints each such name with its file and line and the header that declares the type; exits 1
