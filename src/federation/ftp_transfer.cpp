@@ -36,6 +36,7 @@ constexpr const char* kFtpTransferSettings = "FtpSettings";
 std::recursive_mutex g_ftpTransferQueueLock;
 std::condition_variable_any g_queueWake;
 std::deque<std::unique_ptr<CFtpJob>> g_queue;
+size_t g_nRunning = 0;  // the job taken off the queue and not ended yet
 std::thread g_worker;
 std::mutex g_workerLock;  // start and stop
 std::atomic<bool> g_bStop{false};
@@ -941,6 +942,11 @@ size_t CountQueuedFtpJobs() {
   return g_queue.size();
 }
 
+size_t CountUnfinishedFtpJobs() {
+  std::lock_guard lock(g_ftpTransferQueueLock);
+  return g_queue.size() + g_nRunning;
+}
+
 void SetFtpStatusSink(FtpStatusSink sink) {
   std::lock_guard lock(g_sinkLock);
   g_sink = std::move(sink);
@@ -957,6 +963,7 @@ void FtpTransferThread() {
       if (g_bStop) return;
       job = std::move(g_queue.front());
       g_queue.pop_front();
+      ++g_nRunning;
     }
     if (job->m_nDirection == 1)
       LogMessage(LOG_WINDOW, "FTP: Sending file %s to server %s",
@@ -968,6 +975,8 @@ void FtpTransferThread() {
                  job->m_strLocalFile.c_str(), job->m_strSite.c_str());
     // The result is in the report; a failed job is not retried.
     static_cast<void>(job->Run());
+    std::lock_guard lock(g_ftpTransferQueueLock);
+    --g_nRunning;
   }
 }
 

@@ -83,6 +83,8 @@ void UnlockFtpJobQueue();
 bool QueueFtpJob(std::unique_ptr<CFtpJob> job);
 /// Jobs waiting in the queue (not counting the one running).
 size_t CountQueuedFtpJobs();
+/// Jobs not ended yet: those waiting and the one running.
+size_t CountUnfinishedFtpJobs();
 /// Whether a listed remote name may become a local file name.
 bool IsSafeRemoteFileName(std::string_view name);
 

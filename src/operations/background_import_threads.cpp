@@ -207,7 +207,9 @@ void CBackgroundImportThread::SettlePending(const std::string& folder) {
   std::vector<FetchedFile> fetched;
   bool changed = false;
   bool read = false;
-  const bool queueEmpty = CountQueuedFtpJobs() == 0;
+  // A download taken off the queue may still be connecting, its part file not made yet: it is
+  // not over until the transfer worker has ended it.
+  const bool queueEmpty = CountUnfinishedFtpJobs() == 0;
   for (auto it = m_pending.begin(); it != m_pending.end();) {
     const std::string landed = it->target + kLandingSuffix;
     if (Exists(landed)) {

@@ -393,10 +393,15 @@ TEST_F(FtpTransferTest, StopEndsALongUploadAtOnce) {
   for (int i = 0; i < 200 && m_server->Commands().find("STOR ") == std::string::npos; ++i)
     std::this_thread::sleep_for(50ms);
   std::this_thread::sleep_for(200ms);
+  // Under way, the job is off the queue and not ended: a download's part file may not even be
+  // made yet, so whoever waits for it asks for the jobs not ended.
+  EXPECT_EQ(CountQueuedFtpJobs(), 0u);
+  EXPECT_EQ(CountUnfinishedFtpJobs(), 1u);
   const auto start = std::chrono::steady_clock::now();
   StopFtpTransferThread();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_FALSE(IsFtpTransferThreadRunning());
+  EXPECT_EQ(CountUnfinishedFtpJobs(), 0u);
   const auto ends = m_reports.Ends();
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].first, 6);
