@@ -117,19 +117,22 @@ class TemplateDrawing : public Base {
                    int y1) {
     return MoveTo(window, x0, y0) && this->PressKeys(window, keys) && MoveTo(window, x0, y0) &&
            Mouse(window, {"mousedown", "1"}) && MoveTo(window, (x0 + x1) / 2, (y0 + y1) / 2) &&
-           Still(window) && MoveTo(window, x1, y1);
+           StillPicture(window) && MoveTo(window, x1, y1);
   }
 
-  // Whether the window's picture stays the same over three grabs in a row, waited for.
-  bool Still(const std::string& window) {
+  // The window's picture once it stays the same over four grabs in a row and `accept` takes it,
+  // waited for; nothing when it never does.
+  std::optional<Picture> StillPicture(
+      const std::string& window, const std::function<bool(const Picture&)>& accept = {}) {
     std::optional<Picture> last;
     int stillFor = 0;
-    return Eventually([&] {
+    const bool still = Eventually([&] {
       std::optional<Picture> now = this->Grab(window);
       stillFor = now && last && now->rgb == last->rgb ? stillFor + 1 : 0;
       last = std::move(now);
-      return stillFor >= 2;
+      return stillFor >= 3 && (!accept || accept(*last));
     });
+    return still ? last : std::nullopt;
   }
 
   // The first visible window of the process whose title matches `pattern`, now; empty for none.
@@ -157,16 +160,9 @@ class TemplateDrawing : public Base {
   // The template's empty page once painted and still: lines that a loaded machine paints late
   // would otherwise count as the rulers' triangles.
   std::optional<Picture> StillEmptyPage(const std::string& frame) {
-    std::optional<Picture> empty;
-    int stillFor = 0;
-    const bool still = Eventually([&] {
-      std::optional<Picture> now = this->Grab(frame);
-      stillFor = now && empty && now->rgb == empty->rgb ? stillFor + 1 : 0;
-      empty = std::move(now);
-      return stillFor >= 3 && empty->width > 400 &&
-             empty->DarkPixels(0) < int64_t(empty->width) * empty->height / 2;
+    return StillPicture(frame, [](const Picture& page) {
+      return page.width > 400 && page.DarkPixels(0) < int64_t(page.width) * page.height / 2;
     });
-    return still ? empty : std::nullopt;
   }
 
   // A box of 96 by 48 pixels dragged from (x0, y0) with Ctrl+R: the rulers' triangles follow
