@@ -58,10 +58,14 @@ void ExpectCaptionsFit(const wxWindow& parent) {
     if (w->IsTopLevel() || !w->IsShown() || w->GetName() == "size-grip") continue;
     SCOPED_TRACE(Named(*w));
     const wxSize size = w->GetSize();
-    EXPECT_GT(size.x, 1) << "a shown control without width";
-    EXPECT_GT(size.y, 1) << "a shown control without height";
+    // An empty label waits for the text its dialog gives it: its size is checked with the text.
+    const auto* label = dynamic_cast<const wxStaticTextBase*>(w);
+    if (!label || !label->GetLabelText().empty()) {
+      EXPECT_GT(size.x, 1) << "a shown control without width";
+      EXPECT_GT(size.y, 1) << "a shown control without height";
+    }
     wxSize need(0, 0);
-    if (auto* label = dynamic_cast<const wxStaticTextBase*>(w)) {
+    if (label) {
       if (!label->GetLabelText().empty()) need = CaptionExtent(*w, label->GetLabelText());
     } else if (auto* button = dynamic_cast<const wxAnyButton*>(w)) {
       const wxString caption = wxStripMenuCodes(button->GetLabel());

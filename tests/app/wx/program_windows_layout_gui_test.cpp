@@ -31,7 +31,11 @@
 #include "timer/timing_link.h"
 #include "timer/winkestrum_dlg.h"
 #elif defined(LAYOUT_OF_LUMADREX)
+#include "designer/draw_entity.h"
+#include "designer/editor_settings_dialog.h"
 #include "designer/lumadrex_texts.h"
+#include "designer/property_dialogs.h"
+#include "designer/report_entity_settings.h"
 #endif
 
 namespace {
@@ -164,6 +168,39 @@ TEST(LumadrexWindows, EveryTemplateFitsTheScreen) {
     SCOPED_TRACE(french ? "French" : "English");
     SelectDesignerLanguage(french);
     ExpectEveryTemplateFits();
+  }
+  SelectDesignerLanguage(false);
+}
+
+// Each kind of object's property dialog as a double click opens it, filled by its own code, and
+// the editor's settings.
+TEST(LumadrexWindows, EveryPropertyDialogFitsAsItOpens) {
+  SetReferenceResolution(96);
+  GetObjectDefaults() = CReportEntitySettings();
+  for (const bool french : {false, true}) {
+    SCOPED_TRACE(french ? "French" : "English");
+    SelectDesignerLanguage(french);
+    for (const int32_t kind : {REPORT_KIND_BOX, REPORT_KIND_ELLIPSE, REPORT_KIND_LINE,
+                               REPORT_KIND_LABEL, REPORT_KIND_FIELD, REPORT_KIND_GRID,
+                               REPORT_KIND_PICTURE, REPORT_KIND_QRCODE}) {
+      SCOPED_TRACE("object kind " + std::to_string(kind));
+      std::unique_ptr<CDrawEntity> object = CDrawEntity::CreateNew(kind);
+      ASSERT_NE(object, nullptr);
+      object->SetBounds(40, 40, 240, 140);
+      object->ShowPropertyDialog(nullptr, true);
+      ui::Dialog* dialog = object->GetPropertyDialog();
+      ASSERT_NE(dialog, nullptr);
+      ExpectFits(*dialog, "as a double click opens it");
+      object->ShowPropertyDialog(nullptr, false);
+      object.reset();
+      ui::PumpMessages();
+    }
+    ui::wx::QueueDialogPlayer([](ui::Dialog& settings) {
+      ExpectFits(settings, "editor settings");
+      settings.PressEscape();
+    });
+    CEditorSettingsDialog settings;
+    settings.DoModal();
   }
   SelectDesignerLanguage(false);
 }
