@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kestrum_display_fixture.h"
+#include "timer/dlg_config.h"
 #include "timer/doz_result.h"
 #include "timer/timing_link.h"
 #include "ui/services.h"
@@ -182,6 +183,36 @@ TEST_F(KestrumWindowOnDisplay, ABibTypedAfterTheLevelChangeIsRecorded) {
     EXPECT_EQ(main.GetCurSel(D::IDC_LEVEL), level + 1) << "the digits did not choose a level";
     ASSERT_EQ(main.GetCapture().GetEntryCount(), 1);
     EXPECT_EQ(main.GetCapture().GetEntry(0).m_strBib, "12");
+  });
+}
+
+// The configuration's caution (a detector other than the classic 31) blinks in a row kept for it
+// from the start: the window keeps its size and Port and OK stay under the pointer.
+TEST_F(KestrumWindowOnDisplay, TheCautionBlinksWithoutMovingTheConfiguration) {
+  using vantorix::CDlgConfig;
+  Run([&](CWinKestrumDlg& main) {
+    bool played = false;
+    ui::wx::QueueDialogPlayer([&](ui::Dialog& config) {
+      played = true;
+      ASSERT_TRUE(ui::wx::WaitUntilShown(config, 10s));
+      Settle();
+      ASSERT_FALSE(config.IsItemVisible(CDlgConfig::IDC_CAUTION_TEXT));
+      const platform::Rect window = config.GetWindowRect();
+      const platform::Rect port = config.GetControlRect(CDlgConfig::IDC_PORT);
+      const platform::Rect ok = config.GetControlRect(ui::IDOK);
+      const int32_t lap = config.FindStringExact(CDlgConfig::IDC_DETECTOR, "LAP");
+      ASSERT_GE(lap, 0);
+      ASSERT_TRUE(config.UserSelect(CDlgConfig::IDC_DETECTOR, lap));
+      ASSERT_TRUE(config.IsItemVisible(CDlgConfig::IDC_CAUTION_TEXT));
+      Settle();
+      EXPECT_EQ(config.GetWindowRect().Width(), window.Width());
+      EXPECT_EQ(config.GetWindowRect().Height(), window.Height());
+      EXPECT_EQ(config.GetControlRect(CDlgConfig::IDC_PORT), port) << "Port stays";
+      EXPECT_EQ(config.GetControlRect(ui::IDOK), ok) << "OK stays";
+      config.PressEscape();
+    });
+    ASSERT_TRUE(main.UserClick(D::IDC_CONFIGURATION));
+    EXPECT_TRUE(played);
   });
 }
 
