@@ -108,21 +108,30 @@ TEST_F(KestrumWindowOnDisplay, TheLinkButtonShowsEachStateInItsPicture) {
     const State kStates[] = {{vantorix::kLinkAttemptStarts, true, "connecting"},
                              {vantorix::kLinkConnected, false, "connected"},
                              {vantorix::kLinkEnded, true, "off"}};
+    // Each picture is 16 x 16 with colours of its own: a good part of it differs from the
+    // others. The window is read again until it shows the new state (or 5 s have passed).
+    constexpr int kDiffering = 20;
     std::vector<wxImage> pictures;
     for (const State& s : kStates) {
       SCOPED_TRACE(s.name);
       main.OnLinkState(s.link, s.retrying);
-      Settle();
-      const std::optional<wxImage> picture =
-          ControlPicture(main, D::IDC_DIRECT_CONNECTION, std::string("vantorix-link-") + s.name + ".png");
+      std::optional<wxImage> picture;
+      const auto shown = [&] {
+        picture = ControlPicture(main, D::IDC_DIRECT_CONNECTION,
+                                 std::string("vantorix-link-") + s.name + ".png");
+        if (!picture) return false;
+        for (const wxImage& before : pictures)
+          if (DifferingPixels(before, *picture) < kDiffering) return false;
+        return true;
+      };
+      ui::wx::ProcessEventsUntil(shown, 5s);
       ASSERT_TRUE(picture);
       pictures.push_back(*picture);
     }
     for (size_t i = 0; i < pictures.size(); ++i) {
       for (size_t j = i + 1; j < pictures.size(); ++j) {
         SCOPED_TRACE(std::string(kStates[i].name) + " against " + kStates[j].name);
-        // Each picture is 16 x 16 with a few colours of its own: a good part of it differs.
-        EXPECT_GE(DifferingPixels(pictures[i], pictures[j]), 20);
+        EXPECT_GE(DifferingPixels(pictures[i], pictures[j]), kDiffering);
       }
     }
   });
