@@ -399,7 +399,10 @@ CRichToolTipCtrl::CRichToolTipCtrl()
     : m_maxTipWidth(ui::GetScreenRect().Width() / 2) {}
 
 CRichToolTipCtrl::~CRichToolTipCtrl() {
-  for (const Tool& tool : m_tools) tool.dlg->RemoveHoverWatcher(tool.cookie);
+  for (const Tool& tool : m_tools) {
+    tool.dlg->RemoveHoverWatcher(tool.cookie);
+    tool.dlg->RemoveNotifyFilter(tool.clickCookie);
+  }
   ui::KillTimers(this);
 }
 
@@ -411,7 +414,13 @@ void CRichToolTipCtrl::AddTool(ui::Dialog& dlg, int32_t id, std::string tipText)
         else
           HideTip();
       });
-  m_tools.push_back({&dlg, id, cookie, std::move(tipText)});
+  // A click on the control goes on to what it opens (a modal dialog): the pointer's leaving is
+  // not heard while that window is up, and the tip would stay over it and after it.
+  const int32_t clickCookie = dlg.AddNotifyFilter(id, [this](ui::Notify code) {
+    if (code == ui::Notify::Clicked) HideTip();
+    return false;
+  });
+  m_tools.push_back({&dlg, id, cookie, clickCookie, std::move(tipText)});
 }
 
 std::string CRichToolTipCtrl::GetToolText(const ui::Dialog& dlg, int32_t id) const {

@@ -120,7 +120,8 @@ class CRichToolTipCtrl {
   static bool CanUseThemes() { return false; }
 
   /// A tool: the tip shows while the pointer is over control `id` of the dialog (up to the
-  /// display time), and goes when the pointer leaves it. The dialog outlives the tooltip.
+  /// display time), and goes when the pointer leaves it or clicks the control. The dialog
+  /// outlives the tooltip.
   void AddTool(ui::Dialog& dlg, int32_t id, std::string tipText);
   /// The text of the tool on a control; empty when it has none.
   std::string GetToolText(const ui::Dialog& dlg, int32_t id) const;
@@ -144,6 +145,7 @@ class CRichToolTipCtrl {
     ui::Dialog* dlg;
     int32_t id;
     int32_t cookie;
+    int32_t clickCookie;
     std::string text;
   };
   RichText m_text;

@@ -38,8 +38,11 @@ std::optional<uint32_t> LinuxJoystick::ReadButtons() {
   if (m_fd < 0 && !Open()) {
     return std::nullopt;
   }
-  // Drain every event queued since the last read; the last one of each button wins.
+  // Drain every event queued since the last read; the last one of each button gives its state,
+  // and a button pressed in between counts as held for this read: a tap shorter than the time
+  // between two reads is a press all the same.
   unsigned char buffer[64 * sizeof(js_event)];
+  uint32_t pressed = 0;
   for (;;) {
     std::memcpy(buffer, m_partial, m_partialLen);
     const ssize_t n = ::read(m_fd, buffer + m_partialLen, sizeof(buffer) - m_partialLen);
@@ -47,7 +50,7 @@ std::optional<uint32_t> LinuxJoystick::ReadButtons() {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return m_buttons;
+      return m_buttons | pressed;
     }
     if (n <= 0) {
       // ENODEV when the box is unplugged; end of file when the other end of a pipe went away.
@@ -64,6 +67,7 @@ std::optional<uint32_t> LinuxJoystick::ReadButtons() {
       }
       const uint32_t bit = uint32_t{1} << event.number;
       m_buttons = event.value != 0 ? (m_buttons | bit) : (m_buttons & ~bit);
+      if (event.value != 0) pressed |= bit;
     }
     m_partialLen = total - pos;
     std::memcpy(m_partial, buffer + pos, m_partialLen);

@@ -13,7 +13,8 @@ namespace platform {
 class JoystickDevice {
  public:
   virtual ~JoystickDevice() = default;
-  /// The buttons held down now, or nothing when the device cannot be read (unplugged, no rights).
+  /// The buttons held down now or pressed since the last read (a short tap), or nothing when
+  /// the device cannot be read (unplugged, no rights).
   virtual std::optional<uint32_t> ReadButtons() = 0;
 };
 

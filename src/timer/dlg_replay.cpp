@@ -148,6 +148,12 @@ void CDlgReplay::OnTimer(uint32_t id) {
 void CDlgReplay::LoadReplayFile(const std::string& path) {
   ResetContent(IDC_DETECTIONS);
   m_records.clear();
+  // No file chosen yet (the window's first opening): nothing to load, nothing to complain of.
+  if (path.empty()) {
+    EnableItem(IDC_PLAY, false);
+    EnableItem(IDC_PAUSE, false);
+    return;
+  }
   CReplayLoad load = LoadDetectionFile(path, [this](const std::string& text) {
     SetItemText(IDC_INFO, text);
   });

@@ -41,6 +41,7 @@ ui::DialogTemplate KestrumTemplate() {
   using ui::CS_CENTER;
   using ui::CS_DISABLED;
   using ui::CS_EXPAND;
+  using ui::CS_FIXEDSIZE;
   using ui::CS_HIDDEN;
   ui::DialogTemplate t;
   t.id = D::IDD;
@@ -93,7 +94,7 @@ ui::DialogTemplate KestrumTemplate() {
       {ControlKind::Static,
        D::IDC_LAST_DETECTION,
        "Dernière détection enregistrée : %s",
-       0,
+       CS_FIXEDSIZE,
        1,
        3,
        2,
@@ -118,7 +119,15 @@ ui::DialogTemplate KestrumTemplate() {
        1,
        1,
        {330, 51, 413, 71}},
-      {ControlKind::Static, D::IDC_COUNTER, "", CS_CENTER, 3, 5, 1, 1, {330, 76, 413, 86}},
+      {ControlKind::Static,
+       D::IDC_COUNTER,
+       "",
+       CS_CENTER | CS_FIXEDSIZE,
+       3,
+       5,
+       1,
+       1,
+       {330, 76, 413, 94}},
       {ControlKind::PushButton,
        D::IDC_REPLAY,
        "Rejouer des\nfichiers\nde détections",
@@ -140,13 +149,21 @@ ui::DialogTemplate KestrumTemplate() {
       {ControlKind::Static,
        D::IDC_ROLLOVER_LABEL,
        "+ 24h",
-       CS_HIDDEN,
+       CS_HIDDEN | CS_FIXEDSIZE,
        5,
        3,
        1,
        1,
        {190, 136, 240, 150}},
-      {ControlKind::Picture, D::IDC_ROLLOVER_ICON, "", CS_HIDDEN, 5, 4, 1, 1, {245, 134, 265, 152}},
+      {ControlKind::Picture,
+       D::IDC_ROLLOVER_ICON,
+       "",
+       CS_HIDDEN | CS_FIXEDSIZE,
+       5,
+       4,
+       1,
+       1,
+       {245, 134, 265, 152}},
       {ControlKind::CheckBox,
        D::IDC_DIRECT_CONNECTION,
        "Connexion Directe",
@@ -177,7 +194,15 @@ ui::DialogTemplate KestrumTemplate() {
        1,
        {330, 212, 413, 222}},
       {ControlKind::ComboDropList, D::IDC_LEVEL, "", 0, 9, 5, 1, 1, {330, 224, 413, 236}},
-      {ControlKind::Static, D::IDC_CLOCK_OFFSET, "", 0, 10, 5, 1, 1, {330, 262, 413, 276}},
+      {ControlKind::Static,
+       D::IDC_CLOCK_OFFSET,
+       "",
+       CS_FIXEDSIZE,
+       10,
+       5,
+       1,
+       1,
+       {330, 262, 413, 276}},
       {ControlKind::PushButton, D::IDC_HELP, "?", 0, 11, 0, 1, 1, {7, 284, 27, 298}},
       {ControlKind::Static, D::IDC_VERSION, kVersionText, 0, 11, 1, 3, 1, {32, 286, 200, 296}},
   };
@@ -282,7 +307,6 @@ CWinKestrumDlg::~CWinKestrumDlg() {
 }
 
 bool CWinKestrumDlg::OnInitDialog() {
-  CResizeDialog::OnInitDialog();
   MaskedBitmap programIcon;
   if (MaskedBitmapLoadIconResource(programIcon, 128)) SetIcon(programIcon.GetPicture());
 
@@ -368,7 +392,9 @@ bool CWinKestrumDlg::OnInitDialog() {
   InstallKeyboardHook();
   m_clockOffset.Clear();
   ShowClockOffset();
-  SetFocusItem(2);
+  // The controls are anchored as they stand now, with their captions, pictures and fonts: the
+  // record button names its detector on a third line, and the window keeps room for it.
+  CResizeDialog::OnInitDialog();
   return false;
 }
 
@@ -393,6 +419,8 @@ void CWinKestrumDlg::OnLevelChanged() {
   SetLogWinLevel(level);
   if (!WriteSettingInt("Settings", "LogWinLevel", level))
     LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
+  // The focus goes back to the bib edit: the next digits typed are a bib, not a level.
+  RefreshCaptureControls();
 }
 
 void CWinKestrumDlg::OnClearTraces() {

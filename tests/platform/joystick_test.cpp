@@ -83,8 +83,10 @@ TEST(LinuxJoystick, FollowsPressesAndReleases) {
   platform::LinuxJoystick joystick(driver.Path());
   EXPECT_EQ(joystick.ReadButtons(), 0u);
 
+  // A tap on button 1 shorter than the time between two reads is seen held once, then released.
   driver.Send({Button(0, true), Button(0, false), Button(2, true)});
-  EXPECT_EQ(joystick.ReadButtons(), 4u) << "a press and release between two reads leaves nothing";
+  EXPECT_EQ(joystick.ReadButtons(), 5u) << "a press and release between two reads is a press";
+  EXPECT_EQ(joystick.ReadButtons(), 4u) << "and is over at the next read";
 
   driver.Send({Button(31, true), Axis(1, 1200)});
   EXPECT_EQ(joystick.ReadButtons(), 0x80000004u);

@@ -72,6 +72,23 @@ TEST_F(ReplayWindowTest, AMissingFileIsToldAtTheFirstOpeningAndNothingPlays) {
   EXPECT_EQ(m_ui.UnusedAnswers(), "");
 }
 
+// The first opening on a new computer: no file chosen yet. The window opens quietly, with
+// nothing to play, and asks the timekeeper nothing.
+TEST_F(ReplayWindowTest, NoFileChosenYetOpensWithoutAnErrorBox) {
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg& main) {
+    CDlgReplay& replay = OpenReplay(main);
+    EXPECT_TRUE(m_ui.Questions().empty()) << m_ui.Questions().front().text;
+    EXPECT_EQ(CountTraces(main, "Erreur ouverture fichier"), 0);
+    EXPECT_EQ(replay.GetItemText(R::IDC_PATH), "");
+    EXPECT_EQ(replay.GetCount(R::IDC_DETECTIONS), 0);
+    for (const int32_t id : {R::IDC_PLAY, R::IDC_PAUSE}) {
+      SCOPED_TRACE(id);
+      EXPECT_FALSE(replay.IsItemEnabled(id));
+    }
+  });
+}
+
 TEST_F(ReplayWindowTest, TheFileIsListedTheRateAndTheFileChosenAreKept) {
   const std::string first = (m_files / "first.doz").string();
   testkit::WriteFile(first,

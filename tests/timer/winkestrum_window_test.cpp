@@ -8,6 +8,7 @@
 #include "services/masked_bitmap.h"
 #include "testkit/testkit.h"
 #include "timer/about_dlg.h"
+#include "timer/dlg_config.h"
 #include "timer/kestrum_fixture.h"
 #include "timer/winkestrum_app.h"
 #include "timer/winkestrum_dlg.h"
@@ -106,6 +107,26 @@ TEST_F(KestrumWindowTest, TheRolloverIconExplainsItselfInARichTip) {
       EXPECT_EQ(tips.GetToolText(main, tool.id), tool.tip);
       EXPECT_EQ(main.GetControlLook(tool.id).tooltip, "");
     }
+  });
+}
+
+// The tip of "Configuration..." goes when the button is clicked: it stays neither over the
+// configuration dialog nor after it.
+TEST_F(KestrumWindowTest, AClickedCommandsTipGoesWithTheClick) {
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg& main) {
+    const CRichToolTipCtrl& tips = main.GetToolTips();
+    ASSERT_TRUE(main.UserHover(CWinKestrumDlg::IDC_CONFIGURATION, true, {600, 40}));
+    ASSERT_TRUE(tips.IsVisible());
+    bool opened = false;
+    m_ui.QueueDialog(vantorix::CDlgConfig::IDD, [&](ui::Dialog& config) {
+      opened = true;
+      EXPECT_FALSE(tips.IsVisible()) << "not over the configuration";
+      config.PressEscape();
+    });
+    ASSERT_TRUE(main.UserClick(CWinKestrumDlg::IDC_CONFIGURATION));
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(tips.IsVisible()) << "not after it";
   });
 }
 

@@ -8,6 +8,7 @@
 #include <wx/odcombo.h>
 #include <wx/spinbutt.h>
 #include <wx/statbmp.h>
+#include <wx/tglbtn.h>
 #include <wx/timectrl.h>
 #include <wx/weakref.h>
 #include <wx/wupdlock.h>
@@ -134,7 +135,7 @@ bool SetEntryIcon(wxTextCtrl* edit, const wxBitmap& bitmap, const std::string& t
 }
 
 // A label that keeps its size: its text wrapped to its width, whatever the text.
-void FitFixedLabel(wxStaticText* label, const std::string& text) {
+void FitFixedLabel(wxStaticTextBase* label, const std::string& text) {
   const wxSize size = label->GetMinSize();
   label->SetLabel(ToWx(text));
   if (size.x > 0) label->Wrap(size.x);
@@ -660,6 +661,9 @@ wxWindow* WxDialogPeerImpl::CreateWidget(wxWindow* parent, const ControlState& c
       break;
     case ControlKind::Picture:
       w = new wxStaticBitmap(parent, id, wxArtProvider::GetBitmap(wxART_INFORMATION));
+      // A picture shown later keeps its room from the start, where the template draws it.
+      if ((d.style & CS_FIXEDSIZE) && !d.rect.IsEmpty())
+        w->SetMinSize(m_window->ConvertDialogToPixels(wxSize(d.rect.Width(), d.rect.Height())));
       break;
     case ControlKind::ListControl:
       w = new WxListView(parent, id, *c.list);
@@ -753,6 +757,13 @@ void WxDialogPeerImpl::BindWidget(wxWindow* w, const ControlState& c) {
       break;
     }
     case ControlKind::CheckBox:
+      // A push-like check box: a button that stays pressed while checked.
+      w->Bind(wxEVT_TOGGLEBUTTON, [dlg, id, w](wxCommandEvent&) {
+        Guarded("push-like check box", [&] {
+          dlg->SyncCheckFromWidget(id, static_cast<wxToggleButton*>(w)->GetValue() ? 1 : 0);
+          dlg->SendNotify(id, Notify::Clicked);
+        });
+      });
       w->Bind(wxEVT_CHECKBOX, [dlg, id, w](wxCommandEvent&) {
         Guarded("check box", [&] {
           dlg->SyncCheckFromWidget(
@@ -1332,9 +1343,10 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
       } else if (auto* cb = dynamic_cast<wxOwnerDrawnComboBox*>(w)) {
         // A list to choose from shows its chosen item, nothing else.
         if (!cb->HasFlag(wxCB_READONLY)) cb->ChangeValue(ToWx(c.text));
-      } else if (auto* st = dynamic_cast<wxStaticText*>(w); st && (c.desc.style & CS_FIXEDSIZE)) {
+      } else if (auto* st = dynamic_cast<wxStaticTextBase*>(w);
+                 st && (c.desc.style & CS_FIXEDSIZE)) {
         FitFixedLabel(st, c.text);
-      } else if (auto* st = dynamic_cast<wxStaticText*>(w)) {
+      } else if (auto* st = dynamic_cast<wxStaticTextBase*>(w)) {
         // The toolkit sizes a label to its new text at once, from its top-left corner: the
         // room the layout gave it is the size before the change.
         const wxSize have = st->GetSize();
@@ -1348,12 +1360,23 @@ void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
         else if (st->GetSize() != have)
           st->SetSize(have);
       } else {
+        // A caption that grows (a button that names its detector on a third line) gets its
+        // room: the old size would cut it.
+        const wxSize have = w->GetSize();
         w->SetLabel(ToWx(c.text));
+        if (dynamic_cast<wxAnyButton*>(w) || dynamic_cast<wxCheckBox*>(w) ||
+            dynamic_cast<wxRadioButton*>(w)) {
+          w->InvalidateBestSize();
+          const wxSize best = w->GetBestSize();
+          if (best.x > have.x || best.y > have.y) Refit();
+        }
       }
       break;
     case ControlAspect::Check:
       if (auto* cb = dynamic_cast<wxCheckBox*>(w)) {
         cb->Set3StateValue(static_cast<wxCheckBoxState>(std::clamp(c.check, 0, 2)));
+      } else if (auto* toggle = dynamic_cast<wxToggleButton*>(w)) {
+        toggle->SetValue(c.check != 0);
       } else if (auto* rb = dynamic_cast<wxRadioButton*>(w)) {
         rb->SetValue(c.check != 0);
       }
@@ -1561,6 +1584,9 @@ void WxDialogPeerImpl::ReplaceWidget(const ControlState& c, wxWindow* widget) {
   if (wxSizer* sizer = old->GetContainingSizer()) sizer->Replace(old, widget, true);
   it->second = widget;
   m_byIndex[static_cast<size_t>(&c - m_dlg.GetControls().data())] = widget;
+  // A dialog that places its controls itself lays nothing out again: the new widget takes the
+  // old one's place and size.
+  if (m_dlg.PlacesControls()) widget->SetSize(old->GetRect());
   widget->Enable(c.enabled);
   widget->Show(c.visible);
   BindWidget(widget, c);
@@ -1590,18 +1616,31 @@ void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
   // Dotted lines and taller items: drawn by the drop-down list itself.
   if (auto* drop = dynamic_cast<DropDownList*>(it->second)) drop->Refresh();
   if (look.clickable && dynamic_cast<wxStaticText*>(it->second)) {
-    // The toolkit's label has no window of its own to hear the mouse.
+    // The toolkit's label has no window of its own to hear the mouse. A label of fixed size
+    // keeps it: an empty one must still be there to click.
     wxWindow* old = it->second;
-    auto* label = new wxGenericStaticText(old->GetParent(), old->GetId(), ToWx(c.text),
-                                          wxDefaultPosition, wxDefaultSize,
-                                          old->GetWindowStyleFlag() & wxALIGN_MASK);
+    const bool fixed = (c.desc.style & CS_FIXEDSIZE) != 0;
+    auto* label = new wxGenericStaticText(
+        old->GetParent(), old->GetId(), ToWx(c.text), wxDefaultPosition,
+        fixed ? old->GetMinSize() : wxDefaultSize,
+        (old->GetWindowStyleFlag() & wxALIGN_MASK) | (fixed ? wxST_NO_AUTORESIZE : 0));
+    if (fixed) label->SetMinSize(old->GetMinSize());
     ReplaceWidget(c, label);
     Dialog* dlg = &m_dlg;
     int32_t id = c.desc.id;
+    // Ctrl as the click's event carries it: the keyboard state asked apart is unreliable.
     label->Bind(wxEVT_LEFT_DOWN, [dlg, id](wxMouseEvent& e) {
       e.Skip();
-      Guarded("label", [&] { dlg->UserClick(id); });
+      Guarded("label", [&] { dlg->UserClick(id, e.ControlDown() || e.RawControlDown()); });
     });
+  }
+  if (look.pushLike && dynamic_cast<wxCheckBox*>(it->second)) {
+    // A push-like check box: a button that stays pressed while checked, showing its picture.
+    wxWindow* old = it->second;
+    auto* toggle = new wxToggleButton(old->GetParent(), old->GetId(), ToWx(c.text));
+    toggle->SetValue(c.check != 0);
+    ReplaceWidget(c, toggle);
+    it = m_widgets.find(c.desc.id);
   }
   wxWindow* w = m_widgets[c.desc.id];
   if (auto* swatch = dynamic_cast<Swatch*>(w)) swatch->SetColour(look.swatchColor);
@@ -1620,7 +1659,7 @@ void WxDialogPeerImpl::ApplyLook(const ControlState& c) {
     w->SetToolTip(ToWx(look.tooltip));
   }
   w->SetCursor(look.handCursor ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
-  if (auto* button = dynamic_cast<wxButton*>(w); button && !look.picture.IsEmpty()) {
+  if (auto* button = dynamic_cast<wxAnyButton*>(w); button && !look.picture.IsEmpty()) {
     button->SetBitmap(BitmapOf(look.picture));
     const Picture& hot = look.hotPicture.IsEmpty() ? look.picture : look.hotPicture;
     button->SetBitmapCurrent(BitmapOf(hot));

@@ -41,6 +41,7 @@
 #include "ui/wx/wx_backend.h"
 #include "ui/wx/wx_internal.h"
 
+#include "dialog_layout_check.h"
 #include "runner_with_passings.h"
 
 namespace {
@@ -48,75 +49,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool Apart(const platform::Rect& a, const platform::Rect& b) {
-  return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
-}
-
-bool Holds(const platform::Rect& outer, const platform::Rect& inner) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-         inner.bottom <= outer.bottom;
-}
-
-// What the user sees of a dialog on screen: inside the work area, each shown control inside the
-// client area, none on another; a group box either holds a control whole or is apart from it,
-// and never holds OK or Annuler; no wide empty band across the window.
-void ExpectDialogOnScreen(const ui::Dialog& d, const platform::Rect& work) {
-  SCOPED_TRACE("dialog \"" + d.GetWindowText() + "\" (" + std::to_string(d.GetTemplate().id) +
-               ")");
-  const platform::Rect window = d.GetWindowRect();
-  EXPECT_TRUE(Holds(work, window)) << "window " << window.left << "," << window.top << " "
-                                   << window.Width() << "x" << window.Height();
-  const platform::Size client = d.GetClientSize();
-  struct Seen {
-    size_t index;
-    bool group;
-    platform::Rect rect;
-  };
-  std::vector<Seen> seen;
-  const auto closing = [](const ui::ControlState& b) {
-    return (b.desc.kind == ui::ControlKind::PushButton ||
-            b.desc.kind == ui::ControlKind::DefPushButton) &&
-           (b.desc.id == ui::IDOK || b.desc.id == ui::IDCANCEL);
-  };
-  const std::vector<ui::ControlState>& controls = d.GetControls();
-  for (size_t i = 0; i < controls.size(); ++i) {
-    const ui::ControlState& c = controls[i];
-    if (!c.visible) continue;
-    const platform::Rect r = d.GetControlRectAt(i);
-    if (r.IsEmpty()) continue;  // a control the window system shows no widget for
-    SCOPED_TRACE("control " + std::to_string(c.desc.id) + " \"" + c.desc.text + "\"");
-    EXPECT_GE(r.left, 0);
-    EXPECT_GE(r.top, 0);
-    EXPECT_LE(r.right, client.cx) << "client width " << client.cx;
-    EXPECT_LE(r.bottom, client.cy) << "client height " << client.cy;
-    const bool group = c.desc.kind == ui::ControlKind::GroupBox;
-    for (const Seen& other : seen) {
-      const ui::ControlState& o = controls[other.index];
-      const bool fine = Apart(r, other.rect) || (other.group && !group && Holds(other.rect, r)) ||
-                        (group && !other.group && Holds(r, other.rect));
-      EXPECT_TRUE(fine) << "overlaps " << o.desc.id << " \"" << o.desc.text << "\"";
-      // OK and Annuler close the whole dialog: they stand in no frame of its options.
-      EXPECT_FALSE((other.group && closing(c) && Holds(other.rect, r)) ||
-                   (group && closing(o) && Holds(r, other.rect)))
-          << "OK or Annuler inside the frame \"" << (group ? c.desc.text : o.desc.text) << "\"";
-    }
-    seen.push_back({i, group, r});
-  }
-  // No band of the window left empty (rows stretched past their controls, half a window of
-  // nothing): the pixel rows that no control, frames aside, covers, 100 at the most in a run.
-  std::vector<bool> covered(static_cast<size_t>(std::max(client.cy, 0)), false);
-  for (const Seen& s : seen) {
-    if (s.group) continue;
-    for (int32_t y = std::max(s.rect.top, 0); y < std::min(s.rect.bottom, client.cy); ++y)
-      covered[static_cast<size_t>(y)] = true;
-  }
-  int32_t band = 0, widest = 0;
-  for (bool c : covered) {
-    band = c ? 0 : band + 1;
-    widest = std::max(widest, band);
-  }
-  EXPECT_LE(widest, 100) << "an empty band " << widest << " pixels tall in " << client.cy;
-}
+using layout_check::ExpectDialogOnScreen;
 
 // The window system of the test: the real windows, with every question answered "no" or
 // "cancel" and every chooser of files, folders, fonts and colours cancelled (they are the

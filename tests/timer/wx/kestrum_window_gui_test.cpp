@@ -1,0 +1,228 @@
+// The timing program's main window on a real display, driven as the timekeeper drives it: the
+// picture of the direct-connection button in each state of the link, the clock offset set by a
+// Ctrl+click of the pointer, and a bib typed after the trace level was changed.
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrum_display_fixture.h"
+#include "timer/dlg_config.h"
+#include "timer/doz_result.h"
+#include "timer/timing_link.h"
+#include "ui/services.h"
+#include "ui/wx/wx_backend.h"
+#include "ui/wx/wx_internal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using timer_display_test::KestrumOnDisplay;
+using vantorix::CWinKestrumDlg;
+using D = CWinKestrumDlg;
+
+wxWindow* WidgetOf(const ui::Dialog& dlg, int32_t id) {
+  wxWindow* window = ui::wx::WxWindowOf(&dlg);
+  return window != nullptr ? window->FindWindow(id) : nullptr;
+}
+
+// Lets the window system lay out and paint what changed.
+void Settle() {
+  const auto until = std::chrono::steady_clock::now() + 300ms;
+  ui::wx::ProcessEventsUntil([&] { return std::chrono::steady_clock::now() > until; }, 1s);
+}
+
+// The pixels of a control as the window shows it, read from a picture of the window.
+std::optional<wxImage> ControlPicture(const ui::Dialog& dlg, int32_t id, const std::string& name) {
+  const std::string path = (std::filesystem::current_path() / name).string();
+  if (!ui::wx::SaveWindowPicture(dlg, path)) return std::nullopt;
+  wxImage window;
+  if (!window.LoadFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) return std::nullopt;
+  const platform::Rect r = dlg.GetControlRect(id);
+  const wxRect inside = wxRect(r.left, r.top, r.Width(), r.Height())
+                            .Intersect(wxRect(0, 0, window.GetWidth(), window.GetHeight()));
+  if (inside.IsEmpty()) return std::nullopt;
+  return window.GetSubImage(inside);
+}
+
+// How many pixels differ between two pictures of one control.
+int DifferingPixels(const wxImage& a, const wxImage& b) {
+  if (a.GetSize() != b.GetSize()) return a.GetWidth() * a.GetHeight();
+  int count = 0;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x)
+      if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+          a.GetBlue(x, y) != b.GetBlue(x, y))
+        ++count;
+  return count;
+}
+
+// Seconds since midnight of a time text "HH:MM:SS.hh".
+int SecondsOfDay(const std::string& text) {
+  int h = 0, m = 0, s = 0;
+  EXPECT_EQ(std::sscanf(text.c_str(), "%d:%d:%d", &h, &m, &s), 3) << text;
+  return h * 3600 + m * 60 + s;
+}
+
+// A click of the real pointer in the middle of a control, with Ctrl held or not.
+bool ClickControl(const ui::Dialog& dlg, int32_t id, bool ctrl) {
+  wxWindow* widget = WidgetOf(dlg, id);
+  if (widget == nullptr) return false;
+  const wxRect rect = widget->GetScreenRect();
+  wxUIActionSimulator user;
+  if (!user.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2)) return false;
+  ui::PumpMessages();
+  if (ctrl && !user.KeyDown(WXK_CONTROL)) return false;
+  const bool clicked = user.MouseClick();
+  if (ctrl) user.KeyUp(WXK_CONTROL);
+  return clicked;
+}
+
+class KestrumWindowOnDisplay : public KestrumOnDisplay {
+ protected:
+  // Times taken by the button 1001, bibs given to them afterwards.
+  void WriteTimesByButton() {
+    testkit::WriteFile(DataFolder() / "Vantorix.ini", "[Settings]\r\nBUseDozInputTime=0\r\n");
+  }
+};
+
+// The link's box shows where the link stands: connecting, connected and off each have their own
+// picture on the button, which stays a button the timekeeper presses.
+TEST_F(KestrumWindowOnDisplay, TheLinkButtonShowsEachStateInItsPicture) {
+  Run([&](CWinKestrumDlg& main) {
+    EXPECT_NE(dynamic_cast<wxAnyButton*>(WidgetOf(main, D::IDC_DIRECT_CONNECTION)), nullptr)
+        << "a push-like button, not a tick box";
+    struct State {
+      int32_t link;
+      bool retrying;
+      const char* name;
+    };
+    const State kStates[] = {{vantorix::kLinkAttemptStarts, true, "connecting"},
+                             {vantorix::kLinkConnected, false, "connected"},
+                             {vantorix::kLinkEnded, true, "off"}};
+    // Each picture is 16 x 16 with colours of its own: a good part of it differs from the
+    // others. The window is read again until it shows the new state (or 5 s have passed).
+    constexpr int kDiffering = 20;
+    std::vector<wxImage> pictures;
+    for (const State& s : kStates) {
+      SCOPED_TRACE(s.name);
+      main.OnLinkState(s.link, s.retrying);
+      std::optional<wxImage> picture;
+      const auto shown = [&] {
+        picture = ControlPicture(main, D::IDC_DIRECT_CONNECTION,
+                                 std::string("vantorix-link-") + s.name + ".png");
+        if (!picture) return false;
+        for (const wxImage& before : pictures)
+          if (DifferingPixels(before, *picture) < kDiffering) return false;
+        return true;
+      };
+      ui::wx::ProcessEventsUntil(shown, 5s);
+      ASSERT_TRUE(picture);
+      pictures.push_back(*picture);
+    }
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      for (size_t j = i + 1; j < pictures.size(); ++j) {
+        SCOPED_TRACE(std::string(kStates[i].name) + " against " + kStates[j].name);
+        EXPECT_GE(DifferingPixels(pictures[i], pictures[j]), kDiffering);
+      }
+    }
+  });
+}
+
+// Ctrl and a click of the pointer on the offset label: five minutes more on the next time taken,
+// shown in the label; a click without Ctrl changes nothing.
+TEST_F(KestrumWindowOnDisplay, ACtrlClickOnTheOffsetLabelMovesTheNextTime) {
+  WriteTimesByButton();
+  Run([&](CWinKestrumDlg& main) {
+    ASSERT_TRUE(main.UserClick(D::IDC_PUSH_TIME));
+    const std::string before = main.GetCapture().GetEntry(0).m_strTime;
+
+    ASSERT_TRUE(ClickControl(main, D::IDC_CLOCK_OFFSET, false));
+    Settle();
+    EXPECT_FALSE(main.GetClockOffset().IsSet()) << "a click without Ctrl";
+
+    ASSERT_TRUE(ClickControl(main, D::IDC_CLOCK_OFFSET, true));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return main.GetClockOffset().IsSet(); }, 5s))
+        << "the Ctrl+click reached the label";
+    EXPECT_EQ(main.GetItemText(D::IDC_CLOCK_OFFSET), "+ " + main.GetClockOffset().FormatDuration());
+    EXPECT_EQ(ui::wx::FromWx(WidgetOf(main, D::IDC_CLOCK_OFFSET)->GetLabel()),
+              main.GetItemText(D::IDC_CLOCK_OFFSET))
+        << "the label shows it";
+
+    ASSERT_TRUE(main.UserClick(D::IDC_PUSH_TIME));
+    ASSERT_EQ(main.GetCapture().GetEntryCount(), 2);
+    const std::string after = main.GetCapture().GetEntry(1).m_strTime;
+    const int moved = (SecondsOfDay(after) - SecondsOfDay(before) + 86400) % 86400;
+    EXPECT_GE(moved, 300) << before << " then " << after;
+    EXPECT_LT(moved, 360) << before << " then " << after;
+  });
+}
+
+// The timekeeper changes the trace level with the keyboard, then types a bib and Enter: the
+// digits go to the bib edit (not to the level list, where "1" would choose 100) and Enter
+// records the detection.
+TEST_F(KestrumWindowOnDisplay, ABibTypedAfterTheLevelChangeIsRecorded) {
+  vantorix::RecordedDetectionList().ClearRecordedDetections();
+  WriteTimesByButton();
+  Run([&](CWinKestrumDlg& main) {
+    ASSERT_TRUE(main.UserClick(D::IDC_PUSH_TIME));
+    const int32_t level = main.GetCurSel(D::IDC_LEVEL);
+    ASSERT_TRUE(main.UserFocus(D::IDC_LEVEL));
+    WidgetOf(main, D::IDC_LEVEL)->SetFocus();
+    Settle();
+    wxUIActionSimulator user;
+    ASSERT_TRUE(user.Char(WXK_DOWN));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return main.GetCurSel(D::IDC_LEVEL) != level; }, 5s))
+        << "Down chose the next level";
+    Settle();
+    ASSERT_TRUE(user.Text("12"));
+    ASSERT_TRUE(user.Char(WXK_RETURN));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return vantorix::RecordedDetectionList().CountRecordedDetections() == 1; }, 5s))
+        << "bib edit \"" << main.GetItemText(D::IDC_BIB) << "\", level "
+        << main.GetCurSel(D::IDC_LEVEL);
+    EXPECT_EQ(main.GetCurSel(D::IDC_LEVEL), level + 1) << "the digits did not choose a level";
+    ASSERT_EQ(main.GetCapture().GetEntryCount(), 1);
+    EXPECT_EQ(main.GetCapture().GetEntry(0).m_strBib, "12");
+  });
+}
+
+// The configuration's caution (a detector other than the classic 31) blinks in a row kept for it
+// from the start: the window keeps its size and Port and OK stay under the pointer.
+TEST_F(KestrumWindowOnDisplay, TheCautionBlinksWithoutMovingTheConfiguration) {
+  using vantorix::CDlgConfig;
+  Run([&](CWinKestrumDlg& main) {
+    bool played = false;
+    ui::wx::QueueDialogPlayer([&](ui::Dialog& config) {
+      played = true;
+      ASSERT_TRUE(ui::wx::WaitUntilShown(config, 10s));
+      Settle();
+      ASSERT_FALSE(config.IsItemVisible(CDlgConfig::IDC_CAUTION_TEXT));
+      const platform::Rect window = config.GetWindowRect();
+      const platform::Rect port = config.GetControlRect(CDlgConfig::IDC_PORT);
+      const platform::Rect ok = config.GetControlRect(ui::IDOK);
+      const int32_t lap = config.FindStringExact(CDlgConfig::IDC_DETECTOR, "LAP");
+      ASSERT_GE(lap, 0);
+      ASSERT_TRUE(config.UserSelect(CDlgConfig::IDC_DETECTOR, lap));
+      ASSERT_TRUE(config.IsItemVisible(CDlgConfig::IDC_CAUTION_TEXT));
+      Settle();
+      EXPECT_EQ(config.GetWindowRect().Width(), window.Width());
+      EXPECT_EQ(config.GetWindowRect().Height(), window.Height());
+      EXPECT_EQ(config.GetControlRect(CDlgConfig::IDC_PORT), port) << "Port stays";
+      EXPECT_EQ(config.GetControlRect(ui::IDOK), ok) << "OK stays";
+      config.PressEscape();
+    });
+    ASSERT_TRUE(main.UserClick(D::IDC_CONFIGURATION));
+    EXPECT_TRUE(played);
+  });
+}
+
+}  // namespace
