@@ -69,6 +69,7 @@ int Declare(const std::string& name, QuibStorageType type, bool pointer, int64_t
   if (type == QuibStorageType::kString && !pointer) capacity = kQuibStringCapacity;
   if (type == QuibStorageType::kChar && !pointer) {
     if (length > kQuibStringCapacity) {
+      QuibCountError();
       QuibWriteOutput("Quib*Config_Err : String variable " + name + " too long (max is " +
                       std::to_string(kQuibStringCapacity + 1) + ")\n");
       length = kQuibStringCapacity;
