@@ -341,7 +341,112 @@ bool QuibExprNumberOrUnknown(QuibValueKind kind) {
 
 bool IsTrue(double value) { return std::fabs(value) >= kQuibExprTolerance; }
 
+// An operator on two numbers, as Infix answers it: 0 and the result, or an error status.
+int NumberInfix(QuibTokenKind op, double x, double y, double& r) {
+  switch (op) {
+    case QuibTokenKind::kPlus:
+      r = x + y;
+      return 0;
+    case QuibTokenKind::kMinus:
+      r = x - y;
+      return 0;
+    case QuibTokenKind::kTimes:
+      r = x * y;
+      return 0;
+    case QuibTokenKind::kDivide:
+      if (std::fabs(y) < kQuibExprTolerance) return QuibExprExecError(2);
+      r = x / y;
+      return 0;
+    case QuibTokenKind::kAnd:
+      r = IsTrue(x) && IsTrue(y) ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kOr:
+      r = IsTrue(x) || IsTrue(y) ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kLess:
+      r = x < y ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kGreater:
+      r = x > y ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kLessEqual:
+      r = x <= y ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kGreaterEqual:
+      r = x >= y ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kEqual:
+      r = std::fabs(x - y) < kQuibExprTolerance ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kNotEqual:
+      r = std::fabs(x - y) >= kQuibExprTolerance ? 1 : 0;
+      return 0;
+    default:  // `~=` matches texts only
+      r = 0;
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool QuibTryEvalNumber(const QuibExpr* node, double& number, int& status) {
+  if (!node) return false;
+  switch (node->form) {
+    case QuibExprForm::kNumber:
+      number = node->dNumber;
+      status = 0;
+      return true;
+    case QuibExprForm::kVariable: {
+      if (node->right) return false;
+      const QuibVariable* variable = QuibExprVariable(*node);
+      if (!variable) return false;
+      double index = 0;
+      if (node->left) {
+        if (!QuibTryEvalNumber(node->left.get(), index, status)) return false;
+        if (status != 0) return true;
+      }
+      if (!QuibTryReadNumber(*variable, index, number)) return false;
+      status = 0;
+      return true;
+    }
+    case QuibExprForm::kPrefix: {
+      if (node->op == QuibTokenKind::kAmpersand) return false;
+      if (!QuibTryEvalNumber(node->left.get(), number, status)) return false;
+      if (status != 0) return true;
+      if (node->op == QuibTokenKind::kMinus)
+        number = -number;
+      else if (node->op == QuibTokenKind::kNot)
+        number = IsTrue(number) ? 0 : 1;
+      return true;
+    }
+    case QuibExprForm::kInfix: {
+      double x = 0, y = 0;
+      if (!QuibTryEvalNumber(node->left.get(), x, status)) return false;
+      if (status != 0) return true;
+      if (!QuibTryEvalNumber(node->right.get(), y, status)) return false;
+      if (status != 0) return true;
+      status = NumberInfix(node->op, x, y, number);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+int QuibEvalToNumber(const QuibExpr* node, double& number) {
+  int status = 0;
+  if (QuibTryEvalNumber(node, number, status)) return status;
+  QuibValue value;
+  if (int failure = QuibEvalAs(node, QuibValueKind::kNumber, value)) return failure;
+  number = value.dNumber;
+  return 0;
+}
+
+namespace {
+
 int EvalNumber(const QuibExpr* node, double& number) {
+  int fast = 0;
+  if (QuibTryEvalNumber(node, number, fast)) return fast;
   QuibValue value;
   if (int status = QuibEvalAs(node, QuibValueKind::kNumber, value)) return status;
   number = value.dNumber;
@@ -417,7 +522,8 @@ int Compare(QuibTokenKind op, const QuibValue& a, const QuibValue& b, QuibValue&
   return 0;
 }
 
-int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
+// `a` is the evaluator's own copy of the left side: a text is joined onto it in place.
+int Plus(QuibValue& a, const QuibValue& b, QuibValue& result) {
   using K = QuibValueKind;
   if (a.kind == K::kNumber && b.kind == K::kNumber) {
     result = QuibValue::Number(a.dNumber + b.dNumber);
@@ -429,7 +535,12 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
   }
   std::string text;
   if (a.kind == K::kString && b.kind == K::kString) {
-    text = a.text + b.text;
+    if (a.text.size() + b.text.size() >= kQuibExprMaxStringValue) return QuibExprExecError(12);
+    QuibClearValue(result);
+    result.kind = K::kString;
+    result.text.swap(a.text);
+    result.text += b.text;
+    return 0;
   } else if (a.kind == K::kNumber && b.kind == K::kString) {
     text = std::to_string(QuibNumberToInt32(a.dNumber)) + b.text;
   } else if (a.kind == K::kString && b.kind == K::kNumber) {
@@ -438,11 +549,13 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
     return QuibExprExecError(kQuibErrExpressionType);
   }
   if (text.size() >= kQuibExprMaxStringValue) return QuibExprExecError(12);
-  result = QuibValue::String(text);
+  QuibClearValue(result);
+  result.kind = K::kString;
+  result.text = std::move(text);
   return 0;
 }
 
-[[gnu::noinline]] int Infix(QuibTokenKind op, const QuibValue& a, const QuibValue& b,
+[[gnu::noinline]] int Infix(QuibTokenKind op, QuibValue& a, const QuibValue& b,
                               QuibValue& result) {
   switch (op) {
     case QuibTokenKind::kPlus:
@@ -759,6 +872,12 @@ namespace {
 }
 
 [[gnu::noinline]] int EvalVariableNode(const QuibExpr& node, QuibValue& value) {
+  double number = 0;
+  int status = 0;
+  if (QuibTryEvalNumber(&node, number, status)) {
+    if (status == 0) QuibSetNumber(value, number);
+    return status;
+  }
   QuibVariable* variable = QuibExprVariable(node);
   if (!variable) return QuibExprExecError(kQuibErrUntyped);
   double index = 0;
@@ -791,6 +910,12 @@ namespace {
 }
 
 [[gnu::noinline]] int EvalInfixNode(const QuibExpr& node, QuibValue& value) {
+  double number = 0;
+  int status = 0;
+  if (QuibTryEvalNumber(&node, number, status)) {
+    if (status == 0) QuibSetNumber(value, number);
+    return status;
+  }
   // Both sides run, the left first, whatever the operator: `0 && f()` still calls f.
   QuibValue a, b;
   if (int status = qeEvalExp(node.left.get(), a)) return status;
@@ -828,7 +953,7 @@ namespace {
 }  // namespace
 
 int qeEvalExp(const QuibExpr* node, QuibValue& value) {
-  value = QuibValue();
+  QuibClearValue(value);
   if (!node) return QuibExprExecError(1);
   switch (node->form) {
     case QuibExprForm::kNumber:

@@ -29,11 +29,6 @@ QuibState::~QuibState() {
   globals.clear();
 }
 
-QuibState& QuibGetState() {
-  static QuibState state;
-  return state;
-}
-
 void QuibReleaseState() {
   QuibState& s = QuibGetState();
   s.subroutines.clear();

@@ -110,6 +110,8 @@ struct QuibState {
   std::optional<int> exitCode;  // set by `exit`: every input and call unwinds
   std::array<QuibContextMark, kQuibContextMarks> contextMarks;
 
+  QuibListWatch* pListWatch = nullptr;  // the innermost, while a list append is evaluated
+
   std::vector<QuibErrorEntry> errors;
   // Every error met since the state was reset, written or dropped: a run that met one did not
   // do all it was asked, whatever the status of its last statement.
@@ -120,8 +122,11 @@ struct QuibState {
   QuibTextCallback error = nullptr;
 };
 
-/// The interpreter state of the process.
-QuibState& QuibGetState();
+/// The interpreter state of the process (inline: every node the evaluator walks reaches it).
+inline QuibState& QuibGetState() {
+  static QuibState state;
+  return state;
+}
 /// Empties every table and list, clears the callbacks and the kept message-file path, sets
 /// the starting modes and creates the starting constants, macro and variable.
 void QuibResetState();

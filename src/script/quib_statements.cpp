@@ -148,9 +148,9 @@ bool ParseBodyToEnd(QuibStatementList& list) {
 // --- control flow ---------------------------------------------------------------------------
 
 int ExecConditionOf(const QuibExpr* condition, bool& truth) {
-  QuibValue value;
-  if (int status = QuibEvalAs(condition, QuibValueKind::kNumber, value)) return status;
-  truth = std::fabs(value.dNumber) >= kTolerance;
+  double number = 0;
+  if (int status = QuibEvalToNumber(condition, number)) return status;
+  truth = std::fabs(number) >= kTolerance;
   return 0;
 }
 
