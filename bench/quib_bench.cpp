@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_program_main.h"
 #include "script/quib.h"
 
 namespace {
@@ -199,4 +200,4 @@ BENCHMARK(ListAppends)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarksAsTheProgram(argc, argv); }
