@@ -444,15 +444,6 @@ int QuibEvalToNumber(const QuibExpr* node, double& number) {
 
 namespace {
 
-int EvalNumber(const QuibExpr* node, double& number) {
-  int fast = 0;
-  if (QuibTryEvalNumber(node, number, fast)) return fast;
-  QuibValue value;
-  if (int status = QuibEvalAs(node, QuibValueKind::kNumber, value)) return status;
-  number = value.dNumber;
-  return 0;
-}
-
 double PointerNumber(const QuibValue& value) {
   return value.kind == QuibValueKind::kPointer ? static_cast<double>(value.nPointer)
                                                : value.dNumber;
@@ -490,31 +481,9 @@ int Compare(QuibTokenKind op, const QuibValue& a, const QuibValue& b, QuibValue&
         break;
     }
   } else if (numeric(a) && numeric(b)) {
-    const double x = PointerNumber(a);
-    const double y = PointerNumber(b);
-    switch (op) {
-      case QuibTokenKind::kLess:
-        truth = x < y;
-        break;
-      case QuibTokenKind::kGreater:
-        truth = x > y;
-        break;
-      case QuibTokenKind::kLessEqual:
-        truth = x <= y;
-        break;
-      case QuibTokenKind::kGreaterEqual:
-        truth = x >= y;
-        break;
-      case QuibTokenKind::kEqual:
-        truth = std::fabs(x - y) < kQuibExprTolerance;
-        break;
-      case QuibTokenKind::kNotEqual:
-        truth = std::fabs(x - y) >= kQuibExprTolerance;
-        break;
-      default:
-        truth = false;
-        break;
-    }
+    double r = 0;
+    (void)NumberInfix(op, PointerNumber(a), PointerNumber(b), r);
+    truth = r != 0;
   } else {
     return QuibExprExecError(kQuibErrExpressionType);
   }
@@ -568,21 +537,9 @@ int Plus(QuibValue& a, const QuibValue& b, QuibValue& result) {
       if (a.kind != QuibValueKind::kNumber || b.kind != QuibValueKind::kNumber) {
         return QuibExprExecError(kQuibErrExpressionType);
       }
-      const double x = a.dNumber;
-      const double y = b.dNumber;
       double r = 0;
-      if (op == QuibTokenKind::kMinus)
-        r = x - y;
-      else if (op == QuibTokenKind::kTimes)
-        r = x * y;
-      else if (op == QuibTokenKind::kDivide) {
-        if (std::fabs(y) < kQuibExprTolerance) return QuibExprExecError(2);
-        r = x / y;
-      } else if (op == QuibTokenKind::kAnd)
-        r = IsTrue(x) && IsTrue(y) ? 1 : 0;
-      else
-        r = IsTrue(x) || IsTrue(y) ? 1 : 0;
-      result = QuibValue::Number(r);
+      if (int status = NumberInfix(op, a.dNumber, b.dNumber, r)) return status;
+      QuibSetNumber(result, r);
       return 0;
     }
     default:
@@ -900,7 +857,7 @@ namespace {
     return 0;
   }
   double number = 0;
-  if (int status = EvalNumber(node.left.get(), number)) return status;
+  if (int status = QuibEvalToNumber(node.left.get(), number)) return status;
   if (node.op == QuibTokenKind::kMinus)
     number = -number;
   else if (node.op == QuibTokenKind::kNot)
@@ -925,7 +882,7 @@ namespace {
 
 [[gnu::noinline]] int EvalConditionalNode(const QuibExpr& node, QuibValue& value) {
   double condition = 0;
-  if (int status = EvalNumber(node.left.get(), condition)) return status;
+  if (int status = QuibEvalToNumber(node.left.get(), condition)) return status;
   return qeEvalExp(IsTrue(condition) ? node.right.get() : node.third.get(), value);
 }
 
@@ -1009,11 +966,11 @@ int qeEvalListExp(const QuibExpr& node, QuibList& list) {
 int QuibEvalPlace(const QuibExpr& node, double& index, std::optional<double>& pointerIndex) {
   index = 0;
   if (node.left) {
-    if (int status = EvalNumber(node.left.get(), index)) return status;
+    if (int status = QuibEvalToNumber(node.left.get(), index)) return status;
   }
   if (node.right) {
     double k = 0;
-    if (int status = EvalNumber(node.right.get(), k)) return status;
+    if (int status = QuibEvalToNumber(node.right.get(), k)) return status;
     pointerIndex = k;
   }
   return 0;

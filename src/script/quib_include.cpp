@@ -310,7 +310,10 @@ int QuibIncludeFile(const std::string& name) {
     QuibRecordError(QuibErrorClass::kSyntax, 2);
     return QuibExecStatus(6);
   }
-  const bool utf8 = !console && DetectScriptEncoding(file) != ScriptEncoding::kCp1252;
+  // Only a regular file can be read twice: a script that comes through a pipe is read as it
+  // comes, as Windows-1252.
+  const bool utf8 = !console && S_ISREG(info.st_mode) &&
+                    DetectScriptEncoding(file) != ScriptEncoding::kCp1252;
   SavedInput saved;
   const std::string includingLine = IncludingLine();
   PushedInput pushed(

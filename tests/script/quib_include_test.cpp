@@ -2,10 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <fstream>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "quib_capture.h"
 #include "quib_run.h"
@@ -281,6 +284,17 @@ TEST_F(QuibIncludeTest, ReadsUtf8ScriptsAndWindowsScripts) {
     EXPECT_EQ(QuibCapture::TakeOutput(), c.printed);
     EXPECT_EQ(QuibCapture::TakeErrors(), "");
   }
+}
+
+TEST_F(QuibIncludeTest, AScriptThroughAPipeIsReadAsItComes) {
+  const std::string pipe = (m_dir / "pipe.qb").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream(pipe) << "print(\"from the pipe\");\n";
+  });
+  EXPECT_EQ(QuibExecute(Include(pipe)), 0);
+  writer.join();
+  EXPECT_EQ(QuibCapture::TakeOutput(), "from the pipe\n");
 }
 
 TEST_F(QuibIncludeTest, OneConditionalStackOutlivesFiles) {
