@@ -4,6 +4,8 @@
 // a script that walks every runner with XMLFindChildElem and XMLGetChildData; 100,000 children
 // appended to the root with AddChildElem. The walk and the appends stay linear: an append
 // moves only what follows it and grows its ancestors. Peak memory of the process is reported.
+// Then two texts of 6 MB that are not well formed (tags never closed, end tags that close
+// nothing), each indexed in one pass.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_program_main.h"
 #include "script/quib.h"
 #include "script/xml_document.h"
 
@@ -133,6 +136,32 @@ void XmlDocumentOf50Mb(benchmark::State& state) {
 }
 BENCHMARK(XmlDocumentOf50Mb)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Texts of 6 MB that are not well formed, each indexed by SetText (goal: under 1 s each):
+// 2,000,000 start tags never closed (each left open inside the one before), and 1,000,000
+// start tags followed by 500,000 end tags that close none of them.
+void XmlIllFormed6Mb(benchmark::State& state) {
+  std::string unclosed;
+  for (int i = 0; i < 2000000; ++i) unclosed += "<a>";
+  std::string stray;
+  for (int i = 0; i < 1000000; ++i) stray += "<a>";
+  for (int i = 0; i < 500000; ++i) stray += "</x>";
+  double unclosedSeconds = 0, straySeconds = 0;
+  for (auto _ : state) {
+    XmlDocument doc;
+    auto start = std::chrono::steady_clock::now();
+    (void)doc.SetText(unclosed);
+    unclosedSeconds += Seconds(start);
+    if (doc.GetElements().size() != 2000001) state.SkipWithError("elements missing");
+    start = std::chrono::steady_clock::now();
+    (void)doc.SetText(stray);
+    straySeconds += Seconds(start);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["unclosed_s"] = unclosedSeconds / runs;
+  state.counters["stray_end_s"] = straySeconds / runs;
+}
+BENCHMARK(XmlIllFormed6Mb)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return RunBenchmarksAsTheProgram(argc, argv); }

@@ -235,11 +235,15 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
       ReportFailure(g_bLangFR ? "--quib : aucun fichier de script" : "--quib: no script file");
       return false;
     }
+    const int64_t errorsBefore = QuibErrorCount();
     (void)QuibExecute("clikeon;");
-    if (QuibExecute("include (" + QuibStringLiteral(m_commandLine.strScript) + ") ; ") != 0)
-      m_nExitCode = 1;
+    const bool failed =
+        QuibExecute("include (" + QuibStringLiteral(m_commandLine.strScript) + ") ; ") != 0;
     // A script's `exit` ends the run through the same shut-down: the log keeps its last lines.
     if (const std::optional<int> code = QuibExitCode()) m_nExitCode = *code;
+    // Any statement that failed, however deep, fails the run, even one that ended with exit(0):
+    // a loop or a subroutine that dropped a statement has not done all the script asked.
+    if (m_nExitCode == 0 && (failed || QuibErrorCount() != errorsBefore)) m_nExitCode = 1;
     return false;
   }
 

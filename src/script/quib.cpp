@@ -106,6 +106,8 @@ void QuibRegisterBuiltins() {
 
 std::optional<int> QuibExitCode() { return QuibGetState().exitCode; }
 
+int64_t QuibErrorCount() { return QuibGetState().nErrorsMet; }
+
 QuibTextCallback QuibSetOutputCallback(QuibTextCallback callback) {
   return std::exchange(QuibGetState().output, callback);
 }
@@ -125,6 +127,7 @@ int QuibExecute(const std::string& statements) {
   }
   if (statements.size() > kMaxStatementText) {
     // The line buffer would cut it, and half a statement is not what the caller meant.
+    QuibCountError();
     QuibWriteError("Quib*Config_Err : Instruction trop longue (max = " +
                    std::to_string(kMaxStatementText) + "), rien n'est execute\n");
     return QuibExecStatus(kQuibErrEmptyInstruction);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,9 @@ QuibTextCallback QuibSetErrorCallback(QuibTextCallback callback);
 [[nodiscard]] int QuibEvalNumber(const std::string& expression, float& number);
 /// The same for a string expression.
 [[nodiscard]] int QuibEvalString(const std::string& expression, std::string& text);
+/// The errors met since QuibInit at any depth (a statement of a loop, a subroutine's body, a
+/// variable's handler, an interrupt, an included file), written or dropped past the list's limit.
+int64_t QuibErrorCount();
 /// The code a script's `exit` asked the process to end with, or nothing.
 std::optional<int> QuibExitCode();
 /// Releases every table of the interpreter; 0.

@@ -316,6 +316,7 @@ int WriteBackFailure(int status) {
 int QuibRegisterFunction(std::string_view name, QuibBuiltinHandler handler,
                          std::string_view signature, QuibValueKind resultKind, bool extended) {
   if (name.size() > kQuibMaxName) {
+    QuibCountError();
     QuibWriteOutput("Quib*Config_Err : Identificateur " + std::string(name) +
                     " trop long (max = " + std::to_string(kQuibMaxName + 1) + ")\n");
     return -1;
@@ -323,6 +324,7 @@ int QuibRegisterFunction(std::string_view name, QuibBuiltinHandler handler,
   auto& functions = Functions();
   const int32_t index = QuibFindFunction(name);
   if (index < 0 && functions.size() >= kQuibMaxFunctions) {
+    QuibCountError();
     QuibWriteOutput("Quib*Config_Err : Nombre maximum de fonctions atteint : " +
                     std::to_string(kQuibMaxFunctions) + "\n");
     return -1;
@@ -344,6 +346,7 @@ int QuibRegisterFunction(std::string_view name, QuibBuiltinHandler handler,
 int QuibAddGrammarMacro(std::string_view macro) {
   auto& macros = GrammarMacros();
   if (macros.size() >= kQuibMaxGrammarMacros) {
+    QuibCountError();
     QuibWriteOutput("Quib*Config_Err : Nombre maximum de macros atteint : " +
                     std::to_string(kQuibMaxGrammarMacros) + "\n");
     return -1;

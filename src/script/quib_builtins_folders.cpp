@@ -181,8 +181,30 @@ int CopyTree(const std::string& source, const std::string& destination) {
   return 0;
 }
 
+// True when `inner` is the folder `outer` or lies anywhere below it, both as they are on disk
+// (links, "." and ".." resolved; `inner` need not exist yet).
+bool IsWithinFolder(const std::string& outer, const std::string& inner) {
+  std::error_code ec;
+  const fs::path folder = fs::canonical(platform::ToFsPath(outer), ec);
+  if (ec) return false;
+  const fs::path path = fs::weakly_canonical(platform::ToFsPath(inner), ec);
+  if (ec) return false;
+  auto at = path.begin();
+  for (const fs::path& part : folder) {
+    if (at == path.end() || *at != part) return false;
+    ++at;
+  }
+  return true;
+}
+
 QuibValue Cpdir(QuibBuiltinCall& call) {
-  return QuibValue::Number(CopyTree(call.args[0].text, call.args[1].text));
+  const std::string& source = call.args[0].text;
+  const std::string& destination = call.args[1].text;
+  // A copy inside the folder it copies would copy its own copy again at every level until the
+  // path grows too long: it is refused before anything is made, as a destination that cannot
+  // be created.
+  if (IsWithinFolder(source, destination)) return QuibValue::Number(1);
+  return QuibValue::Number(CopyTree(source, destination));
 }
 
 QuibValue GetDirFilesCount(QuibBuiltinCall& call) {

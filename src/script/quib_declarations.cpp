@@ -69,6 +69,7 @@ int Declare(const std::string& name, QuibStorageType type, bool pointer, int64_t
   if (type == QuibStorageType::kString && !pointer) capacity = kQuibStringCapacity;
   if (type == QuibStorageType::kChar && !pointer) {
     if (length > kQuibStringCapacity) {
+      QuibCountError();
       QuibWriteOutput("Quib*Config_Err : String variable " + name + " too long (max is " +
                       std::to_string(kQuibStringCapacity + 1) + ")\n");
       length = kQuibStringCapacity;
@@ -168,6 +169,41 @@ int StoreAssociation(const QuibExpr& target, QuibValue value) {
   if (int status = QuibFindAssociation(*list, key, found)) return status;
   *found = std::move(value);
   QuibRunHandlers(*variable, true);
+  return 0;
+}
+
+// `l = l + ...` on a plain list variable: the statement that builds a list one element at a
+// time.
+bool AppendsToItself(const QuibStatement& statement) {
+  const QuibExpr& target = *statement.target;
+  const QuibExpr& value = *statement.expr;
+  if (target.form != QuibExprForm::kVariable || target.left || target.right) return false;
+  if (value.form != QuibExprForm::kInfix || value.op != QuibTokenKind::kPlus) return false;
+  const QuibExpr& left = *value.left;
+  return left.form == QuibExprForm::kVariable && !left.left && !left.right &&
+         left.nVariable == target.nVariable && left.bLocal == target.bLocal;
+}
+
+// The elements of the right side join the list where it lies: no copy of the list at each
+// append. What the general way gives is kept: the left side is the list as it was before the
+// right side ran, so when the right side reached the list (read it, changed it, released its
+// variable), the sum is made from the copy the watch saved and stored as any value is.
+int AppendInPlace(QuibVariable& variable, const QuibStatement& statement) {
+  QuibList& list = variable.ListAt(0);
+  QuibValue right;
+  {
+    QuibListWatch watch(list);
+    if (int status = qeEvalExp(statement.expr->right.get(), right)) return status;
+    if (right.kind != QuibValueKind::kList) return QuibExecStatus(kQuibErrExpressionType);
+    if (watch.Touched()) {
+      const QuibValue sum = QuibValue::List(qfConcatList(watch.Saved(), right.list));
+      QuibVariable* now = QuibExprVariable(*statement.target);
+      if (!now) return QuibExecStatus(18);
+      return QuibStoreVariable(*now, 0, std::nullopt, sum);
+    }
+  }
+  for (QuibValue& element : right.list) list.push_back(std::move(element));
+  QuibRunHandlers(variable, true);
   return 0;
 }
 
@@ -290,9 +326,21 @@ int QuibExecAssignment(QuibStatement& statement) {
   }
   QuibVariable* variable = QuibExprVariable(target);
   if (!variable) return QuibExecStatus(18);
+  if (variable->GetType() == QuibStorageType::kList && variable->GetHighIndex() == 0 &&
+      variable->ReadHandlersEmpty() && AppendsToItself(statement)) {
+    return AppendInPlace(*variable, statement);
+  }
   double index = 0;
   std::optional<double> pointerIndex;
   if (int status = QuibEvalPlace(target, index, pointerIndex)) return status;
+  // A number into a number variable, the most frequent statement of a loop, builds no value.
+  double number = 0;
+  int status = 0;
+  if (!pointerIndex && QuibTryEvalNumber(statement.expr.get(), number, status)) {
+    if (status != 0) return status;
+    if (QuibTryStoreNumber(*variable, index, number)) return 0;
+    return QuibStoreVariable(*variable, index, pointerIndex, QuibValue::Number(number));
+  }
   QuibValue value;
   if (int status = qeEvalExp(statement.expr.get(), value)) return status;
   return QuibStoreVariable(*variable, index, pointerIndex, value);

@@ -244,6 +244,7 @@ std::string QuibSyntaxMessage(int number, std::string_view argument) {
 
 void QuibRecordError(QuibErrorClass errorClass, int code, std::string_view argument) {
   QuibState& s = QuibGetState();
+  QuibCountError();
   if (s.errors.size() >= kQuibMaxPendingErrors) return;
   QuibErrorEntry entry;
   entry.errorClass = errorClass;
@@ -270,6 +271,7 @@ void QuibRecordError(QuibErrorClass errorClass, int code, std::string_view argum
 }
 
 void QuibWriteErrorNow(int number, std::string_view argument) {
+  QuibCountError();
   QuibWriteError(QuibSyntaxMessage(number, argument) + "\n");
 }
 
@@ -298,6 +300,7 @@ void QuibWritePendingErrors() {
 
 void QuibLexicalError(int number, unsigned char character) {
   QuibState& s = QuibGetState();
+  QuibCountError();
   if (!s.bEcho && s.pSource && !s.pSource->IsConsole()) {
     QuibWriteError("--> ERR_LEX : " + s.input.line + "\n");
   }

@@ -341,12 +341,108 @@ bool QuibExprNumberOrUnknown(QuibValueKind kind) {
 
 bool IsTrue(double value) { return std::fabs(value) >= kQuibExprTolerance; }
 
-int EvalNumber(const QuibExpr* node, double& number) {
+// An operator on two numbers, as Infix answers it: 0 and the result, or an error status.
+int NumberInfix(QuibTokenKind op, double x, double y, double& r) {
+  switch (op) {
+    case QuibTokenKind::kPlus:
+      r = x + y;
+      return 0;
+    case QuibTokenKind::kMinus:
+      r = x - y;
+      return 0;
+    case QuibTokenKind::kTimes:
+      r = x * y;
+      return 0;
+    case QuibTokenKind::kDivide:
+      if (std::fabs(y) < kQuibExprTolerance) return QuibExprExecError(2);
+      r = x / y;
+      return 0;
+    case QuibTokenKind::kAnd:
+      r = IsTrue(x) && IsTrue(y) ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kOr:
+      r = IsTrue(x) || IsTrue(y) ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kLess:
+      r = x < y ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kGreater:
+      r = x > y ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kLessEqual:
+      r = x <= y ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kGreaterEqual:
+      r = x >= y ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kEqual:
+      r = std::fabs(x - y) < kQuibExprTolerance ? 1 : 0;
+      return 0;
+    case QuibTokenKind::kNotEqual:
+      r = std::fabs(x - y) >= kQuibExprTolerance ? 1 : 0;
+      return 0;
+    default:  // `~=` matches texts only
+      r = 0;
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool QuibTryEvalNumber(const QuibExpr* node, double& number, int& status) {
+  if (!node) return false;
+  switch (node->form) {
+    case QuibExprForm::kNumber:
+      number = node->dNumber;
+      status = 0;
+      return true;
+    case QuibExprForm::kVariable: {
+      if (node->right) return false;
+      const QuibVariable* variable = QuibExprVariable(*node);
+      if (!variable) return false;
+      double index = 0;
+      if (node->left) {
+        if (!QuibTryEvalNumber(node->left.get(), index, status)) return false;
+        if (status != 0) return true;
+      }
+      if (!QuibTryReadNumber(*variable, index, number)) return false;
+      status = 0;
+      return true;
+    }
+    case QuibExprForm::kPrefix: {
+      if (node->op == QuibTokenKind::kAmpersand) return false;
+      if (!QuibTryEvalNumber(node->left.get(), number, status)) return false;
+      if (status != 0) return true;
+      if (node->op == QuibTokenKind::kMinus)
+        number = -number;
+      else if (node->op == QuibTokenKind::kNot)
+        number = IsTrue(number) ? 0 : 1;
+      return true;
+    }
+    case QuibExprForm::kInfix: {
+      double x = 0, y = 0;
+      if (!QuibTryEvalNumber(node->left.get(), x, status)) return false;
+      if (status != 0) return true;
+      if (!QuibTryEvalNumber(node->right.get(), y, status)) return false;
+      if (status != 0) return true;
+      status = NumberInfix(node->op, x, y, number);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+int QuibEvalToNumber(const QuibExpr* node, double& number) {
+  int status = 0;
+  if (QuibTryEvalNumber(node, number, status)) return status;
   QuibValue value;
-  if (int status = QuibEvalAs(node, QuibValueKind::kNumber, value)) return status;
+  if (int failure = QuibEvalAs(node, QuibValueKind::kNumber, value)) return failure;
   number = value.dNumber;
   return 0;
 }
+
+namespace {
 
 double PointerNumber(const QuibValue& value) {
   return value.kind == QuibValueKind::kPointer ? static_cast<double>(value.nPointer)
@@ -385,31 +481,9 @@ int Compare(QuibTokenKind op, const QuibValue& a, const QuibValue& b, QuibValue&
         break;
     }
   } else if (numeric(a) && numeric(b)) {
-    const double x = PointerNumber(a);
-    const double y = PointerNumber(b);
-    switch (op) {
-      case QuibTokenKind::kLess:
-        truth = x < y;
-        break;
-      case QuibTokenKind::kGreater:
-        truth = x > y;
-        break;
-      case QuibTokenKind::kLessEqual:
-        truth = x <= y;
-        break;
-      case QuibTokenKind::kGreaterEqual:
-        truth = x >= y;
-        break;
-      case QuibTokenKind::kEqual:
-        truth = std::fabs(x - y) < kQuibExprTolerance;
-        break;
-      case QuibTokenKind::kNotEqual:
-        truth = std::fabs(x - y) >= kQuibExprTolerance;
-        break;
-      default:
-        truth = false;
-        break;
-    }
+    double r = 0;
+    (void)NumberInfix(op, PointerNumber(a), PointerNumber(b), r);
+    truth = r != 0;
   } else {
     return QuibExprExecError(kQuibErrExpressionType);
   }
@@ -417,7 +491,8 @@ int Compare(QuibTokenKind op, const QuibValue& a, const QuibValue& b, QuibValue&
   return 0;
 }
 
-int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
+// `a` is the evaluator's own copy of the left side: a text is joined onto it in place.
+int Plus(QuibValue& a, const QuibValue& b, QuibValue& result) {
   using K = QuibValueKind;
   if (a.kind == K::kNumber && b.kind == K::kNumber) {
     result = QuibValue::Number(a.dNumber + b.dNumber);
@@ -429,7 +504,12 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
   }
   std::string text;
   if (a.kind == K::kString && b.kind == K::kString) {
-    text = a.text + b.text;
+    if (a.text.size() + b.text.size() >= kQuibExprMaxStringValue) return QuibExprExecError(12);
+    QuibClearValue(result);
+    result.kind = K::kString;
+    result.text.swap(a.text);
+    result.text += b.text;
+    return 0;
   } else if (a.kind == K::kNumber && b.kind == K::kString) {
     text = std::to_string(QuibNumberToInt32(a.dNumber)) + b.text;
   } else if (a.kind == K::kString && b.kind == K::kNumber) {
@@ -438,11 +518,13 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
     return QuibExprExecError(kQuibErrExpressionType);
   }
   if (text.size() >= kQuibExprMaxStringValue) return QuibExprExecError(12);
-  result = QuibValue::String(text);
+  QuibClearValue(result);
+  result.kind = K::kString;
+  result.text = std::move(text);
   return 0;
 }
 
-[[gnu::noinline]] int Infix(QuibTokenKind op, const QuibValue& a, const QuibValue& b,
+[[gnu::noinline]] int Infix(QuibTokenKind op, QuibValue& a, const QuibValue& b,
                               QuibValue& result) {
   switch (op) {
     case QuibTokenKind::kPlus:
@@ -455,21 +537,9 @@ int Plus(const QuibValue& a, const QuibValue& b, QuibValue& result) {
       if (a.kind != QuibValueKind::kNumber || b.kind != QuibValueKind::kNumber) {
         return QuibExprExecError(kQuibErrExpressionType);
       }
-      const double x = a.dNumber;
-      const double y = b.dNumber;
       double r = 0;
-      if (op == QuibTokenKind::kMinus)
-        r = x - y;
-      else if (op == QuibTokenKind::kTimes)
-        r = x * y;
-      else if (op == QuibTokenKind::kDivide) {
-        if (std::fabs(y) < kQuibExprTolerance) return QuibExprExecError(2);
-        r = x / y;
-      } else if (op == QuibTokenKind::kAnd)
-        r = IsTrue(x) && IsTrue(y) ? 1 : 0;
-      else
-        r = IsTrue(x) || IsTrue(y) ? 1 : 0;
-      result = QuibValue::Number(r);
+      if (int status = NumberInfix(op, a.dNumber, b.dNumber, r)) return status;
+      QuibSetNumber(result, r);
       return 0;
     }
     default:
@@ -759,6 +829,12 @@ namespace {
 }
 
 [[gnu::noinline]] int EvalVariableNode(const QuibExpr& node, QuibValue& value) {
+  double number = 0;
+  int status = 0;
+  if (QuibTryEvalNumber(&node, number, status)) {
+    if (status == 0) QuibSetNumber(value, number);
+    return status;
+  }
   QuibVariable* variable = QuibExprVariable(node);
   if (!variable) return QuibExprExecError(kQuibErrUntyped);
   double index = 0;
@@ -781,7 +857,7 @@ namespace {
     return 0;
   }
   double number = 0;
-  if (int status = EvalNumber(node.left.get(), number)) return status;
+  if (int status = QuibEvalToNumber(node.left.get(), number)) return status;
   if (node.op == QuibTokenKind::kMinus)
     number = -number;
   else if (node.op == QuibTokenKind::kNot)
@@ -791,6 +867,12 @@ namespace {
 }
 
 [[gnu::noinline]] int EvalInfixNode(const QuibExpr& node, QuibValue& value) {
+  double number = 0;
+  int status = 0;
+  if (QuibTryEvalNumber(&node, number, status)) {
+    if (status == 0) QuibSetNumber(value, number);
+    return status;
+  }
   // Both sides run, the left first, whatever the operator: `0 && f()` still calls f.
   QuibValue a, b;
   if (int status = qeEvalExp(node.left.get(), a)) return status;
@@ -800,7 +882,7 @@ namespace {
 
 [[gnu::noinline]] int EvalConditionalNode(const QuibExpr& node, QuibValue& value) {
   double condition = 0;
-  if (int status = EvalNumber(node.left.get(), condition)) return status;
+  if (int status = QuibEvalToNumber(node.left.get(), condition)) return status;
   return qeEvalExp(IsTrue(condition) ? node.right.get() : node.third.get(), value);
 }
 
@@ -828,7 +910,7 @@ namespace {
 }  // namespace
 
 int qeEvalExp(const QuibExpr* node, QuibValue& value) {
-  value = QuibValue();
+  QuibClearValue(value);
   if (!node) return QuibExprExecError(1);
   switch (node->form) {
     case QuibExprForm::kNumber:
@@ -884,11 +966,11 @@ int qeEvalListExp(const QuibExpr& node, QuibList& list) {
 int QuibEvalPlace(const QuibExpr& node, double& index, std::optional<double>& pointerIndex) {
   index = 0;
   if (node.left) {
-    if (int status = EvalNumber(node.left.get(), index)) return status;
+    if (int status = QuibEvalToNumber(node.left.get(), index)) return status;
   }
   if (node.right) {
     double k = 0;
-    if (int status = EvalNumber(node.right.get(), k)) return status;
+    if (int status = QuibEvalToNumber(node.right.get(), k)) return status;
     pointerIndex = k;
   }
   return 0;

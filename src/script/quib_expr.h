@@ -107,6 +107,14 @@ QuibVariable* QuibExprVariable(const QuibExpr& node);
 /// Evaluates the index and the pointer index of a variable node as numbers.
 [[nodiscard]] int QuibEvalPlace(const QuibExpr& node, double& index,
                                 std::optional<double>& pointerIndex);
+/// A number from a node that needs no value built on the way (a literal, a number variable
+/// without read handlers, a sign or an operator on such nodes): true with the number, or with
+/// the error status; false for any other node, with nothing run that has an effect, so that
+/// the general evaluator answers it from the start.
+bool QuibTryEvalNumber(const QuibExpr* node, double& number, int& status);
+/// Evaluates a node that must give a number: 0 and the number, or an error status (execution
+/// error 10 for a value of another kind).
+[[nodiscard]] int QuibEvalToNumber(const QuibExpr* node, double& number);
 /// Evaluates and requires a kind: execution error 10 for another.
 [[nodiscard]] int QuibEvalAs(const QuibExpr* node, QuibValueKind kind, QuibValue& value);
 /// The element of `list` that follows the key element equal to `key`: 0, or execution error

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -20,11 +21,64 @@ constexpr size_t kMaxInputName = 99;
 
 QuibStopCheck g_stopCheck = nullptr;
 
+// How a script file's bytes become the program's text. The systems scripts come from wrote
+// them in Windows-1252, which is the program's own text; Linux editors write UTF-8.
+enum class ScriptEncoding : uint8_t { kCp1252, kUtf8, kUtf8Marked };
+
+// A file that starts with the UTF-8 mark is UTF-8; so is one whose bytes are all valid UTF-8
+// with at least one that is not plain ASCII. Anything else is Windows-1252, read as it stands.
+// The file is read once to tell, then rewound (past the mark).
+ScriptEncoding DetectScriptEncoding(std::FILE* file) {
+  std::string pending;
+  std::array<char, 65536> block{};
+  bool first = true;
+  bool plainAscii = true;
+  ScriptEncoding found = ScriptEncoding::kUtf8;
+  size_t n = 0;
+  while ((n = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    pending.append(block.data(), n);
+    if (first) {
+      first = false;
+      if (pending.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        found = ScriptEncoding::kUtf8Marked;
+        break;
+      }
+    }
+    size_t pos = 0;
+    while (pos < pending.size()) {
+      if (static_cast<unsigned char>(pending[pos]) < 0x80) {
+        ++pos;
+        continue;
+      }
+      plainAscii = false;
+      char32_t cp = 0;
+      if (platform::DecodeUtf8(pending, pos, cp)) continue;
+      // A sequence cut by the end of the block is read again with the next block.
+      if (pending.size() - pos < 4 && !std::feof(file)) break;
+      found = ScriptEncoding::kCp1252;
+      break;
+    }
+    if (found == ScriptEncoding::kCp1252) break;
+    pending.erase(0, pos);
+  }
+  if (found == ScriptEncoding::kUtf8 && (!pending.empty() || plainAscii)) {
+    found = ScriptEncoding::kCp1252;
+  }
+  std::rewind(file);
+  if (found == ScriptEncoding::kUtf8Marked) (void)std::fseek(file, 3, SEEK_SET);
+  return found;
+}
+
 // One open input of the include stack.
 class IncludeSource : public QuibLineSource {
  public:
-  IncludeSource(std::FILE* file, std::string name, bool console)
-      : m_file(file), m_name(std::move(name)), m_bConsole(console) {
+  IncludeSource(std::FILE* file, std::string name, bool console, bool utf8,
+                std::string includingLine)
+      : m_file(file),
+        m_name(std::move(name)),
+        m_bConsole(console),
+        m_bUtf8(utf8),
+        m_previous(std::move(includingLine)) {
     if (m_name.size() > kMaxInputName) m_name.resize(kMaxInputName);
   }
   ~IncludeSource() override {
@@ -57,7 +111,7 @@ class IncludeSource : public QuibLineSource {
   std::optional<std::string> ReadRawLine() {
     std::string line;
     for (;;) {
-      const int c = std::getc(m_file);
+      const int c = GetChar();
       if (c == EOF) {
         if (line.empty()) return std::nullopt;
         break;
@@ -70,9 +124,33 @@ class IncludeSource : public QuibLineSource {
     return line;
   }
 
+  // The next character of the program's text: a byte, or in a UTF-8 file the Windows-1252
+  // byte of the next character ("?" for one the code page has not, or for a broken sequence).
+  int GetChar() {
+    const int c = std::getc(m_file);
+    if (c == EOF || c < 0x80 || !m_bUtf8) return c;
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    std::string bytes(1, static_cast<char>(c));
+    while (bytes.size() < length) {
+      const int next = std::getc(m_file);
+      if (next == EOF) break;
+      if ((next & 0xC0) != 0x80) {
+        std::ungetc(next, m_file);
+        break;
+      }
+      bytes += static_cast<char>(next);
+    }
+    size_t pos = 0;
+    char32_t cp = 0;
+    if (!platform::DecodeUtf8(bytes, pos, cp) || pos != bytes.size()) return '?';
+    const int byte = platform::CodePointToCp1252(cp);
+    return byte < 0 ? '?' : byte;
+  }
+
   std::FILE* m_file;
   std::string m_name;
   bool m_bConsole;
+  bool m_bUtf8;
   std::string m_previous;
   std::string m_current;
 };
@@ -104,6 +182,7 @@ constexpr const char* kPreprocessorTexts[] = {
 
 void PreprocessorError(int number) {
   const QuibState& s = QuibGetState();
+  QuibCountError();
   auto* source = static_cast<IncludeSource*>(s.pSource);
   if (!s.bEcho && source && !source->IsConsole()) {
     QuibWriteOutput(">> " + source->Previous() + "\n");
@@ -164,9 +243,18 @@ class PushedInput {
   PushedInput& operator=(const PushedInput&) = delete;
 };
 
-int RunInput() {
+// The line being read when a file is included, as the context of an error on the file's first
+// line shows it: without the end of a statement text.
+std::string IncludingLine() {
+  std::string line = QuibGetState().input.line;
+  while (!line.empty() && (line.back() == kQuibEndOfInput || line.back() == '\n')) line.pop_back();
+  return line;
+}
+
+// The file's first line is read next; the including line stays the previous line until then.
+int RunInput(std::string includingLine) {
   QuibState& s = QuibGetState();
-  s.input.line.clear();
+  s.input.line = std::move(includingLine);
   s.input.nPos = -1;
   s.input.nChar = -2;
   s.input.nMacroBytes = 0;
@@ -222,9 +310,15 @@ int QuibIncludeFile(const std::string& name) {
     QuibRecordError(QuibErrorClass::kSyntax, 2);
     return QuibExecStatus(6);
   }
+  // Only a regular file can be read twice: a script that comes through a pipe is read as it
+  // comes, as Windows-1252.
+  const bool utf8 = !console && S_ISREG(info.st_mode) &&
+                    DetectScriptEncoding(file) != ScriptEncoding::kCp1252;
   SavedInput saved;
-  PushedInput pushed(std::make_unique<IncludeSource>(file, name, console));
-  const int status = RunInput();
+  const std::string includingLine = IncludingLine();
+  PushedInput pushed(
+      std::make_unique<IncludeSource>(file, name, console, utf8, includingLine));
+  const int status = RunInput(includingLine);
   if (status == kQuibStatusEnd) return 0;
   QuibRecordError(QuibErrorClass::kExecution, status);
   return status;

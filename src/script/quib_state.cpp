@@ -29,11 +29,6 @@ QuibState::~QuibState() {
   globals.clear();
 }
 
-QuibState& QuibGetState() {
-  static QuibState state;
-  return state;
-}
-
 void QuibReleaseState() {
   QuibState& s = QuibGetState();
   s.subroutines.clear();
@@ -65,6 +60,7 @@ void QuibReleaseState() {
   s.interrupts.clear();
   s.nActiveInterrupts = 0;
   s.errors.clear();
+  s.nErrorsMet = 0;
   s.messageFilePath.reset();
   QuibClearFunctions();
   QuibCloseIncludes();
@@ -103,6 +99,8 @@ void QuibWriteError(std::string_view text) {
   QuibWriteOutput(text);
 }
 
+void QuibCountError() { ++QuibGetState().nErrorsMet; }
+
 bool QuibSameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -120,11 +118,13 @@ namespace {
 int AddConstant(QuibConstant constant) {
   QuibState& s = QuibGetState();
   if (constant.name.size() > kQuibMaxName) {
+    QuibCountError();
     QuibWriteOutput(ConfigMessage("Quib*Config_Err : Identificateur ", constant.name,
                                   " trop long (max = ", kQuibMaxName + 1));
     return -1;
   }
   if (s.constants.size() >= kQuibMaxConstants) {
+    QuibCountError();
     QuibWriteOutput("Quib*Config_Err : Nombre maximum de constantes atteint : " +
                     std::to_string(kQuibMaxConstants) + "\n");
     return -1;
@@ -160,6 +160,7 @@ QuibMacro* QuibFindMacro(std::string_view name) {
 
 int QuibDefineMacro(std::string_view name, std::string_view text) {
   if (name.size() > kQuibMaxName) {
+    QuibCountError();
     QuibWriteOutput(ConfigMessage("Quib*Config_Err : Identificateur ", name, " trop long (max = ",
                                   kQuibMaxName + 1));
     return -1;
@@ -190,11 +191,13 @@ bool QuibUndefineMacro(std::string_view name) {
 int QuibAddGlobal(std::unique_ptr<QuibVariable> variable) {
   QuibState& s = QuibGetState();
   if (variable->GetName().size() > kQuibMaxName) {
+    QuibCountError();
     QuibWriteOutput("Quib*Config_Err : Identifier '" + variable->GetName() + "' too long (max is " +
                     std::to_string(kQuibMaxName + 1) + ")\n");
     return -1;
   }
   if (s.globals.size() >= kQuibMaxGlobals) {
+    QuibCountError();
     QuibWriteOutput("Quib*Config_Err : Too many variables declared : " +
                     std::to_string(kQuibMaxGlobals) + "\n");
     return -1;
@@ -206,11 +209,13 @@ int QuibAddGlobal(std::unique_ptr<QuibVariable> variable) {
 int QuibAddLocal(std::unique_ptr<QuibVariable> variable) {
   QuibState& s = QuibGetState();
   if (variable->GetName().size() > kQuibMaxName) {
+    QuibCountError();
     QuibWriteOutput("Quib*Config_Err : Identifier '" + variable->GetName() + "' too long (max is " +
                     std::to_string(kQuibMaxName + 1) + ")\n");
     return -1;
   }
   if (s.locals.size() >= kQuibMaxLocals) {
+    QuibCountError();
     QuibWriteError("Nombre max de variables locales atteint\n");
     return -1;
   }

@@ -110,15 +110,23 @@ struct QuibState {
   std::optional<int> exitCode;  // set by `exit`: every input and call unwinds
   std::array<QuibContextMark, kQuibContextMarks> contextMarks;
 
+  QuibListWatch* pListWatch = nullptr;  // the innermost, while a list append is evaluated
+
   std::vector<QuibErrorEntry> errors;
+  // Every error met since the state was reset, written or dropped: a run that met one did not
+  // do all it was asked, whatever the status of its last statement.
+  int64_t nErrorsMet = 0;
   std::optional<std::string> messageFilePath;  // "<QuibHOME>/Quib.dat", built on first use
 
   QuibTextCallback output = nullptr;
   QuibTextCallback error = nullptr;
 };
 
-/// The interpreter state of the process.
-QuibState& QuibGetState();
+/// The interpreter state of the process (inline: every node the evaluator walks reaches it).
+inline QuibState& QuibGetState() {
+  static QuibState state;
+  return state;
+}
 /// Empties every table and list, clears the callbacks and the kept message-file path, sets
 /// the starting modes and creates the starting constants, macro and variable.
 void QuibResetState();
@@ -129,6 +137,8 @@ void QuibReleaseState();
 void QuibWriteOutput(std::string_view text);
 /// Writes to the error callback, else to the output channel.
 void QuibWriteError(std::string_view text);
+/// Counts one error met: a message about to be written, or one dropped past the list's limit.
+void QuibCountError();
 
 /// Adds a number constant; 0, or -1 with a message when the name is too long or the table full.
 int QuibAddConstant(std::string_view name, double value);

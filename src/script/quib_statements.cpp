@@ -148,9 +148,9 @@ bool ParseBodyToEnd(QuibStatementList& list) {
 // --- control flow ---------------------------------------------------------------------------
 
 int ExecConditionOf(const QuibExpr* condition, bool& truth) {
-  QuibValue value;
-  if (int status = QuibEvalAs(condition, QuibValueKind::kNumber, value)) return status;
-  truth = std::fabs(value.dNumber) >= kTolerance;
+  double number = 0;
+  if (int status = QuibEvalToNumber(condition, number)) return status;
+  truth = std::fabs(number) >= kTolerance;
   return 0;
 }
 
@@ -450,6 +450,16 @@ QuibStatementPtr ParseActivateOrMask(QuibStatementKind kind) {
 QuibStatementPtr ParseActivate() { return ParseActivateOrMask(QuibStatementKind::kActivate); }
 QuibStatementPtr ParseMask() { return ParseActivateOrMask(QuibStatementKind::kMask); }
 
+// The status of statements that run beside a statement (an interrupt, a variable's handler)
+// does not end that statement: its error is written at once, so that it is not lost.
+int ReportAside(int status) {
+  if (status != 0 && status != kQuibStatusEnd) {
+    QuibRecordError(QuibErrorClass::kExecution, status);
+    QuibWritePendingErrors();
+  }
+  return status;
+}
+
 // Marks an interrupt running for as long as its statements run.
 class Running {
  public:
@@ -479,7 +489,7 @@ QuibStatementPtr ParseHandler(bool writes) {
   QuibHandlerList& handlers = writes ? variable.WriteHandlers() : variable.ReadHandlers();
   if (!handlers.empty()) QuibWriteOutput("Redefinition interruption sur variable\n");
   handlers.clear();
-  handlers.push_back([body]() { return QuibExecStatements(*body); });
+  handlers.push_back([body]() { return ReportAside(QuibExecStatements(*body)); });
   return Nothing();
 }
 QuibStatementPtr ParseOnRead() { return ParseHandler(false); }
@@ -794,8 +804,8 @@ void QuibCheckInterrupts() {
     if (!interrupt->bActive || interrupt->bRunning) continue;
     Running running(*interrupt);
     bool truth = false;
-    if (ExecConditionOf(interrupt->condition.get(), truth) != 0) return;
-    if (truth) (void)QuibExecStatements(interrupt->body);
+    if (ReportAside(ExecConditionOf(interrupt->condition.get(), truth)) != 0) return;
+    if (truth) (void)ReportAside(QuibExecStatements(interrupt->body));
   }
 }
 

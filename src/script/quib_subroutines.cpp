@@ -413,6 +413,7 @@ QuibStatementPtr QuibParseDefun() {
   if (const int index = QuibFindSubroutine(name); index >= 0) {
     s.subroutines[static_cast<size_t>(index)] = subroutine;
   } else if (s.subroutines.size() >= kQuibMaxSubroutines) {
+    QuibCountError();
     QuibWriteError("Nombre max de subroutines atteint\n");
   } else {
     s.subroutines.push_back(subroutine);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "script/quib_errors.h"
@@ -202,26 +203,30 @@ void SaveBytes(std::span<uint8_t> bytes, size_t offset, uint32_t size, uint64_t 
 }
 
 // Element at `offset` of a number or pointer type, as a value.
-QuibValue LoadElement(std::span<const uint8_t> bytes, size_t offset, QuibStorageType type) {
+// The number in an element of a number type.
+double LoadNumber(std::span<const uint8_t> bytes, size_t offset, QuibStorageType type) {
   const uint64_t raw = LoadBytes(bytes, offset, QuibElementSize(type));
   switch (type) {
     case QuibStorageType::kInt:
     case QuibStorageType::kLong:
-      return QuibValue::Number(static_cast<int32_t>(static_cast<uint32_t>(raw)));
+      return static_cast<int32_t>(static_cast<uint32_t>(raw));
     case QuibStorageType::kFloat:
-      return QuibValue::Number(std::bit_cast<float>(static_cast<uint32_t>(raw)));
+      return std::bit_cast<float>(static_cast<uint32_t>(raw));
     case QuibStorageType::kShort:
-      return QuibValue::Number(static_cast<int16_t>(static_cast<uint16_t>(raw)));
-    case QuibStorageType::kUChar:
-    case QuibStorageType::kUShort:
-    case QuibStorageType::kUInt:
-    case QuibStorageType::kULong:
-      return QuibValue::Number(static_cast<double>(raw));
+      return static_cast<int16_t>(static_cast<uint16_t>(raw));
     case QuibStorageType::kDouble:
-      return QuibValue::Number(std::bit_cast<double>(raw));
-    default:
-      return QuibValue::Pointer(static_cast<uint32_t>(raw));
+      return std::bit_cast<double>(raw);
+    default:  // the unsigned types
+      return static_cast<double>(raw);
   }
+}
+
+// Element at `offset` of a number or pointer type, as a value.
+QuibValue LoadElement(std::span<const uint8_t> bytes, size_t offset, QuibStorageType type) {
+  if (type == QuibStorageType::kPointer) {
+    return QuibValue::Pointer(static_cast<uint32_t>(LoadBytes(bytes, offset, 4)));
+  }
+  return QuibValue::Number(LoadNumber(bytes, offset, type));
 }
 
 // A number in an element of a number or pointer type; the low bits of the integer are kept.
@@ -247,6 +252,7 @@ int ExecError(int error) { return QuibExecStatus(error); }
 // The handlers of a variable run with both of its lists detached, so that what they read and
 // write does not start them again.
 void QuibRunHandlers(QuibVariable& variable, bool writes) {
+  if (variable.ReadHandlers().empty() && variable.WriteHandlers().empty()) return;
   QuibHandlerList reads = std::move(variable.ReadHandlers());
   QuibHandlerList stores = std::move(variable.WriteHandlers());
   variable.ReadHandlers().clear();
@@ -402,7 +408,33 @@ QuibVariable::QuibVariable(std::string_view name, QuibList& aliased)
       m_bOwnsStorage(false),
       m_pListAlias(&aliased) {}
 
-QuibVariable::~QuibVariable() { QuibGetState().handles.ReleaseObject(this); }
+QuibVariable::~QuibVariable() {
+  if (QuibGetState().pListWatch) {
+    for (const QuibList& list : m_lists) QuibListWatch::Note(list);
+  }
+  QuibGetState().handles.ReleaseObject(this);
+}
+
+QuibList& QuibVariable::ListAt(uint32_t index) {
+  QuibList& list = m_pListAlias ? *m_pListAlias : m_lists[index];
+  if (QuibGetState().pListWatch) QuibListWatch::Note(list);
+  return list;
+}
+
+QuibListWatch::QuibListWatch(QuibList& list)
+    : m_pList(&list), m_pPrevious(QuibGetState().pListWatch) {
+  QuibGetState().pListWatch = this;
+}
+
+QuibListWatch::~QuibListWatch() { QuibGetState().pListWatch = m_pPrevious; }
+
+void QuibListWatch::Note(const QuibList& list) {
+  for (QuibListWatch* watch = QuibGetState().pListWatch; watch; watch = watch->m_pPrevious) {
+    if (watch->m_pList != &list || watch->m_bTouched) continue;
+    watch->m_saved = list;
+    watch->m_bTouched = true;
+  }
+}
 
 void QuibVariable::Allocate() {
   if (m_type == QuibStorageType::kVar) return;
@@ -415,19 +447,20 @@ void QuibVariable::Allocate() {
   m_bytes = m_owned;
 }
 
-std::string QuibVariable::TextAt(uint32_t index) const {
+std::string_view QuibVariable::TextViewAt(uint32_t index) const {
   const size_t start = static_cast<size_t>(index) * m_nCapacity;
   if (m_nCapacity == 0 || start + m_nCapacity > m_bytes.size()) return {};
   const char* text = reinterpret_cast<const char*>(m_bytes.data() + start);
-  size_t length = 0;
-  while (length + 1 < m_nCapacity && text[length] != '\0') ++length;
-  return std::string(text, length);
+  const void* end = std::memchr(text, '\0', m_nCapacity - 1);
+  const size_t length =
+      end ? static_cast<size_t>(static_cast<const char*>(end) - text) : m_nCapacity - 1;
+  return std::string_view(text, length);
 }
 
 void QuibVariable::SetTextAt(uint32_t index, std::string_view text) {
   const size_t start = static_cast<size_t>(index) * m_nCapacity;
   if (text.size() >= m_nCapacity || start + m_nCapacity > m_bytes.size()) return;
-  std::copy(text.begin(), text.end(), m_bytes.begin() + static_cast<std::ptrdiff_t>(start));
+  if (!text.empty()) std::memcpy(m_bytes.data() + start, text.data(), text.size());
   m_bytes[start + text.size()] = 0;
 }
 
@@ -458,7 +491,9 @@ int QuibReadVariable(QuibVariable& variable, double index, std::optional<double>
   const QuibStorageType type = variable.GetType();
   if (type == QuibStorageType::kVar) return ExecError(kQuibErrUntyped);
   if (type == QuibStorageType::kChar) {
-    value = QuibValue::String(variable.TextAt(element));
+    QuibClearValue(value);
+    value.kind = QuibValueKind::kString;
+    value.text.assign(variable.TextViewAt(element));
     return 0;
   }
   if (type == QuibStorageType::kList) {
@@ -470,8 +505,30 @@ int QuibReadVariable(QuibVariable& variable, double index, std::optional<double>
     const uint32_t id = static_cast<uint32_t>(LoadBytes(variable.Bytes(), offset, 4));
     return ReadPointed(id, variable.GetPointedType(), *pointerIndex, value);
   }
+  if (IsNumeric(type)) {
+    QuibSetNumber(value, LoadNumber(variable.Bytes(), offset, type));
+    return 0;
+  }
   value = LoadElement(variable.Bytes(), offset, type);
   return 0;
+}
+
+bool QuibTryReadNumber(const QuibVariable& variable, double index, double& number) {
+  const QuibStorageType type = variable.GetType();
+  if (!IsNumeric(type) || !variable.ReadHandlersEmpty()) return false;
+  uint32_t element = 0;
+  if (!SelectElement(variable, index, element)) return false;
+  number = LoadNumber(variable.Bytes(), static_cast<size_t>(element) * QuibElementSize(type), type);
+  return true;
+}
+
+bool QuibTryStoreNumber(QuibVariable& variable, double index, double number) {
+  const QuibStorageType type = variable.GetType();
+  if (!IsNumeric(type) || !variable.WriteHandlersEmpty()) return false;
+  uint32_t element = 0;
+  if (!SelectElement(variable, index, element)) return false;
+  SaveNumber(variable.Bytes(), static_cast<size_t>(element) * QuibElementSize(type), type, number);
+  return true;
 }
 
 int QuibStoreVariable(QuibVariable& variable, double index, std::optional<double> pointerIndex,

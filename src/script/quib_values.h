@@ -39,6 +39,22 @@ struct QuibValue {
 };
 using QuibListElement = QuibValue;
 
+/// Empties a value back to no kind; the room its text and list had is kept for the next value,
+/// which spares the evaluator an allocation at each node.
+inline void QuibClearValue(QuibValue& value) {
+  value.kind = QuibValueKind::kUndefined;
+  value.dNumber = 0;
+  if (!value.text.empty()) value.text.clear();
+  if (!value.list.empty()) value.list.clear();
+  value.nPointer = 0;
+}
+/// Makes a value the number, its other parts emptied.
+inline void QuibSetNumber(QuibValue& value, double number) {
+  QuibClearValue(value);
+  value.kind = QuibValueKind::kNumber;
+  value.dNumber = number;
+}
+
 /// Deep copy of a list.
 QuibList qfDuplList(const QuibList& list);
 /// Releases every element of a list; the empty list is accepted.
@@ -120,13 +136,19 @@ class QuibVariable {
 
   QuibHandlerList& ReadHandlers() { return m_readHandlers; }
   QuibHandlerList& WriteHandlers() { return m_writeHandlers; }
+  bool ReadHandlersEmpty() const { return m_readHandlers.empty(); }
+  bool WriteHandlersEmpty() const { return m_writeHandlers.empty(); }
 
   /// The storage bytes of a number, pointer or string variable (empty for lists and untyped).
   std::span<uint8_t> Bytes() { return m_bytes; }
-  /// The list of element `index` of a list variable.
-  QuibList& ListAt(uint32_t index) { return m_pListAlias ? *m_pListAlias : m_lists[index]; }
+  std::span<const uint8_t> Bytes() const { return m_bytes; }
+  /// The list of element `index` of a list variable (a watch on it takes note, see
+  /// QuibListWatch).
+  QuibList& ListAt(uint32_t index);
   /// Text of string element `index`.
-  std::string TextAt(uint32_t index) const;
+  std::string TextAt(uint32_t index) const { return std::string(TextViewAt(index)); }
+  /// The same, where it lies in the storage (valid until the element is stored again).
+  std::string_view TextViewAt(uint32_t index) const;
   /// Stores a text that is shorter than the capacity into string element `index`.
   void SetTextAt(uint32_t index, std::string_view text);
   /// Gives an untyped variable its type from the first value stored: false for a pointer,
@@ -150,6 +172,32 @@ class QuibVariable {
   QuibList* m_pListAlias = nullptr;
 };
 
+/// Keeps an eye on one list variable's list while the right side of `l = l + {...}` is
+/// evaluated, so that the new elements can join the list where it lies instead of the whole
+/// list being copied at each append. Whatever reaches the list meanwhile (a read, a change, the
+/// end of its variable: every way goes through QuibVariable::ListAt or the variable's
+/// destructor) first saves a copy of it as it was, and the append is then made as a copy.
+/// Watches nest: the one before is kept aside and comes back.
+class QuibListWatch {
+ public:
+  explicit QuibListWatch(QuibList& list);
+  ~QuibListWatch();
+  QuibListWatch(const QuibListWatch&) = delete;
+  QuibListWatch& operator=(const QuibListWatch&) = delete;
+
+  /// True once the list was reached; Saved() then holds it as it was when the watch began.
+  bool Touched() const { return m_bTouched; }
+  QuibList& Saved() { return m_saved; }
+  /// Called by whatever reaches a list: saves a copy of it when it is the one watched.
+  static void Note(const QuibList& list);
+
+ private:
+  const QuibList* m_pList;
+  QuibListWatch* m_pPrevious;
+  bool m_bTouched = false;
+  QuibList m_saved;
+};
+
 /// Runs the read or the write handlers of a variable, both lists detached meanwhile so that
 /// the handlers' own reads and stores do not start them again.
 void QuibRunHandlers(QuibVariable& variable, bool writes);
@@ -158,6 +206,14 @@ void QuibRunHandlers(QuibVariable& variable, bool writes);
 /// first. 0, or the status of an execution error.
 [[nodiscard]] int QuibReadVariable(QuibVariable& variable, double index,
                                    std::optional<double> pointerIndex, QuibValue& value);
+/// The number held by element `index` of a number variable without read handlers, read as
+/// QuibReadVariable reads it; false, with nothing run, for any other variable or an index out
+/// of range, which the general read answers.
+bool QuibTryReadNumber(const QuibVariable& variable, double index, double& number);
+/// Stores a number as QuibStoreVariable does into element `index` of a number variable
+/// without write handlers; false, with nothing stored, for any other variable or an index out
+/// of range, which the general store answers.
+bool QuibTryStoreNumber(QuibVariable& variable, double index, double number);
 /// Stores a value in element `index` (through `pointerIndex` for a pointer variable) by the
 /// storage rules; the write handlers run after a successful store. 0, or an error status.
 [[nodiscard]] int QuibStoreVariable(QuibVariable& variable, double index,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -351,45 +352,58 @@ void XmlDocument::Parse() {
     std::string_view name;
   };
   std::vector<Open> open;
+  // How many open elements bear each name: an end tag that closes none of them is told at once,
+  // without a walk down a stack that may be thousands of elements deep.
+  std::unordered_map<std::string_view, uint32_t> openNames;
   const auto current = [&]() { return open.empty() ? 0u : open.back().element; };
   const auto note = [&](std::string message) {
     if (m_result.empty()) m_result = std::move(message);
   };
-  // An element left open keeps its start tag only; its children follow it instead.
-  const auto unend = [&](const Open& o, const Node* endTag) {
+  // The open elements from `first` on are left unended: each keeps its start tag only and its
+  // children follow it instead. They are taken from the outermost in: each one's children are
+  // then walked once, before the children of the elements inside it join them.
+  const auto unendFrom = [&](size_t first, const Node* endTag) {
     m_elements[0].nFlags |= kIllFormed;
-    XmlElement& e = m_elements[o.element];
-    e.nLength = e.nStartTagLength;
-    e.nEndTagLength = 0;
-    e.nFlags |= kUnended;
-    if (e.nFlags & kContainsIllFormed) {
-      e.nFlags &= ~kContainsIllFormed;
-      m_elements[e.nParent].nFlags |= kContainsIllFormed;
-    }
+    const Open& innermost = open.back();
     if (endTag) {
       note("End tag '" + Cut50(endTag->name) + "' at offset " + Offset(endTag->nStart + 1) +
-           " does not match start tag '" + Cut50(o.name) + "' at offset " + Offset(e.nStart));
+           " does not match start tag '" + Cut50(innermost.name) + "' at offset " +
+           Offset(m_elements[innermost.element].nStart));
     } else {
-      note("Element '" + Cut50(o.name) + "' at offset " + Offset(e.nStart) + " not ended");
+      note("Element '" + Cut50(innermost.name) + "' at offset " +
+           Offset(m_elements[innermost.element].nStart) + " not ended");
     }
-    const uint32_t first = e.nFirstChild;
-    if (first == 0) return;
-    const uint32_t last = m_elements[first].nPrevSibling;
-    const uint32_t parent = e.nParent;
-    for (uint32_t c = first; c != 0; c = m_elements[c].nNextSibling) {
-      m_elements[c].nParent = parent;
+    for (size_t i = first; i < open.size(); ++i) {
+      const uint32_t unended = open[i].element;
+      XmlElement& e = m_elements[unended];
+      e.nLength = e.nStartTagLength;
+      e.nEndTagLength = 0;
+      e.nFlags |= kUnended;
+      if (e.nFlags & kContainsIllFormed) {
+        e.nFlags &= ~kContainsIllFormed;
+        m_elements[e.nParent].nFlags |= kContainsIllFormed;
+      }
+      const uint32_t firstChild = e.nFirstChild;
+      if (firstChild == 0) continue;
+      const uint32_t last = m_elements[firstChild].nPrevSibling;
+      const uint32_t parent = e.nParent;
+      for (uint32_t c = firstChild; c != 0; c = m_elements[c].nNextSibling) {
+        m_elements[c].nParent = parent;
+      }
+      m_elements[firstChild].nFlags &= ~kFirstChild;
+      const uint32_t next = e.nNextSibling;
+      e.nFirstChild = 0;
+      e.nNextSibling = firstChild;
+      m_elements[firstChild].nPrevSibling = unended;
+      m_elements[last].nNextSibling = next;
+      if (next != 0) {
+        m_elements[next].nPrevSibling = last;
+      } else {
+        m_elements[m_elements[parent].nFirstChild].nPrevSibling = last;
+      }
     }
-    m_elements[first].nFlags &= ~kFirstChild;
-    const uint32_t next = e.nNextSibling;
-    e.nFirstChild = 0;
-    e.nNextSibling = first;
-    m_elements[first].nPrevSibling = o.element;
-    m_elements[last].nNextSibling = next;
-    if (next != 0) {
-      m_elements[next].nPrevSibling = last;
-    } else {
-      m_elements[m_elements[parent].nFirstChild].nPrevSibling = last;
-    }
+    for (size_t i = first; i < open.size(); ++i) --openNames[open[i].name];
+    open.resize(first);
   };
 
   Tokenizer tokenizer(m_text, 0, m_text.size());
@@ -406,10 +420,18 @@ void XmlDocument::Parse() {
         m_elements[element].nLength = m_elements[element].nStartTagLength;
       } else {
         open.push_back({element, node.name});
+        ++openNames[node.name];
       }
     } else if (node.kind == kEndTag) {
       size_t match = open.size();
-      while (match > 0 && open[match - 1].name != node.name) --match;
+      if (match > 0 && open[match - 1].name != node.name) {
+        const auto named = openNames.find(node.name);
+        if (named == openNames.end() || named->second == 0) {
+          match = 0;
+        } else {
+          while (open[match - 1].name != node.name) --match;
+        }
+      }
       if (match == 0) {
         m_elements[0].nFlags |= kIllFormed;
         m_elements[current()].nFlags |= kContainsIllFormed;
@@ -417,13 +439,11 @@ void XmlDocument::Parse() {
              Offset(node.nStart));
         continue;
       }
-      while (open.size() > match) {
-        unend(open.back(), &node);
-        open.pop_back();
-      }
+      if (open.size() > match) unendFrom(match, &node);
       XmlElement& e = m_elements[open.back().element];
       e.nLength = static_cast<uint32_t>(node.nStart + node.nLength - e.nStart);
       e.nEndTagLength = static_cast<uint32_t>(node.nLength);
+      --openNames[open.back().name];
       open.pop_back();
     } else if (node.kind == kError) {
       m_elements[0].nFlags |= kIllFormed;
@@ -431,10 +451,7 @@ void XmlDocument::Parse() {
       note(std::move(node.message));
     }
   }
-  while (!open.empty()) {
-    unend(open.back(), nullptr);
-    open.pop_back();
-  }
+  if (!open.empty()) unendFrom(0, nullptr);
   SetLevels();
 
   XmlElement& document = m_elements[0];

@@ -553,10 +553,13 @@ TEST_F(RimboAppTest, TheDetectionPortAnswersWhileAStartUpBoxIsOnScreen) {
   m_started = false;
 }
 
-// A script run from the command line ends with a failing status when the script did not run,
-// and its error goes to standard error as well as to the log.
+// A script run from the command line ends with a failing status when the script did not run
+// or when any of its statements failed, however deep, and its error goes to standard error as
+// well as to the log.
 TEST_F(RimboAppTest, ScriptThatCannotRunEndsWithAFailingStatus) {
   const testkit::TempDir scripts;
+  testkit::WriteFile(scripts / "dropped.qb", "defun f\n  x = ;\nend\nf();\n");
+  testkit::WriteFile(scripts / "exit0.qb", "int w; onwrite w w = 1 / 0 end\nw = 1;\nexit(0);\n");
   struct Case {
     std::vector<std::string> args;
     const char* error;
@@ -567,6 +570,12 @@ TEST_F(RimboAppTest, ScriptThatCannotRunEndsWithAFailingStatus) {
        "Quib*2* Synt_Err : Include file not found\nQuib*6* Exec_Err : Include file not found\n",
        "the script file does not exist"},
       {{"--quib"}, "rimbo32: --quib : aucun fichier de script\n", "no script file named"},
+      {{"--quib", (scripts / "dropped.qb").string()},
+       "Quib*46* Synt_Err : unknown or out of context identifier 'x'\n",
+       "a statement dropped from a subroutine's body"},
+      {{"--quib", (scripts / "exit0.qb").string()},
+       "Quib*2* Exec_Err : Attempt to divide by 0 (but Quib is watching)\n",
+       "a failed handler, then exit(0)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);

@@ -72,6 +72,40 @@ TEST_F(QuibFolderBuiltins, CpdirCopiesTheTreeAndPassesTheFirstFailureOn) {
   EXPECT_EQ(Number("cpdir(" + Literal("nowhere") + ", " + Literal("d3") + ")"), 2);
 }
 
+TEST_F(QuibFolderBuiltins, CpdirIntoItsOwnTreeCopiesNothing) {
+  testkit::WriteFile(m_dir / "src/top.txt", "top");
+  testkit::WriteFile(m_dir / "src/sub/inner.txt", "inner");
+  fs::create_directory_symlink(m_dir / "src", m_dir / "alias");
+  struct Case {
+    const char* destination;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"src/copy", "a new folder inside the source"},
+      {"src/sub", "a folder already inside the source"},
+      {"src/sub/deeper", "two levels down"},
+      {"src", "the source itself"},
+      {"src/sub/../copy2", "a way round through .."},
+      {"alias/copy3", "through a link to the source"},
+  };
+  const auto treeFiles = [&]() {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir / "src")) {
+      files.insert(fs::relative(entry.path(), m_dir / "src").string());
+    }
+    return files;
+  };
+  const std::set<std::string> before = treeFiles();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Number("cpdir(" + Literal("src") + ", " + Literal(c.destination) + ")"), 1);
+    EXPECT_EQ(treeFiles(), before) << "nothing made inside the source";
+  }
+  // A neighbour whose name only starts like the source is outside it.
+  EXPECT_EQ(Number("cpdir(" + Literal("src") + ", " + Literal("src2") + ")"), 0);
+  EXPECT_EQ(testkit::ReadFile(m_dir / "src2/sub/inner.txt"), "inner");
+}
+
 TEST_F(QuibFolderBuiltins, RmdirRemovesALinkNeverWhatItLeadsTo) {
   testkit::WriteFile(m_dir / "outside/keep.txt", "keep");
   testkit::WriteFile(m_dir / "tree/a/b.txt", "b");

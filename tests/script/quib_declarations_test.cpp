@@ -111,6 +111,61 @@ TEST(QuibDeclarations, RefusesDeclarationsTooBigToHold) {
   EXPECT_EQ(QuibGlobalNumber("fits", 999999), 4);
 }
 
+// `l = l + {...}` joins the new elements to the list where it lies; whatever the right side
+// does, the result is the one of the list copied first and the sum stored.
+TEST(QuibDeclarations, AppendingToAListGivesWhatTheSumGives) {
+  struct Case {
+    const char* script;
+    const char* list;    // l afterwards, in brace form
+    int status;          // of the last statement
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"l = l + {2}; l = l + {3, \"a\"}", "{ 1.000,  2.000,  3.000,  'a'} ", 0, "appends"},
+      {"l = l + l", "{ 1.000,  1.000} ", 0, "the right side reads the list"},
+      {"l = l + {GetListCount(l)}", "{ 1.000,  1.000} ", 0, "a builtin reads the list"},
+      {"defun f l = {9}; return 5 end\nl = l + {f()}", "{ 1.000,  5.000} ", 0,
+       "a subroutine changes the list: the list as it was before"},
+      {"defun g l = l + {7}; return 5 end\nl = l + {g()}", "{ 1.000,  5.000} ", 0,
+       "an append inside the right side is lost, as the sum's copy loses it"},
+      {"l = l + {PopListTest(&l)}", "{ 1.000,  1.000} ", 0, "changed through its address"},
+      {"l = l + {1 / 0}", "{ 1.000} ", QuibExecStatus(2), "a failing right side stores nothing"},
+      {"defun k param x; l = l + x end\nk(\"s\")", "{ 1.000} ", QuibExecStatus(10),
+       "a text is no list"},
+      {"defun h varam list a; a = a + {7} end\nh(l)", "{ 1.000,  7.000} ", 0,
+       "through a parameter that stands for the list"},
+      {"defun m list k; k = k + {4}; k = k + {5}; return k end\nl = m()",
+       "{ 4.000,  5.000} ", 0, "a subroutine's own list"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.why) + ": " + c.script);
+    QuibCapture capture;
+    QuibRegisterBuiltins();
+    ASSERT_EQ(QuibRunText("list l; l = {1};"), 0);
+    int first = -1;
+    (void)QuibRunText(c.script, &first);
+    EXPECT_EQ(first, c.status);
+    EXPECT_EQ(QuibListText(QuibGlobal("l").list), c.list);
+  }
+}
+
+TEST(QuibDeclarations, AppendingToAListRunsItsHandlersAsAStoreDoes) {
+  QuibCapture capture;
+  ASSERT_EQ(QuibRunText("list l; int writes; int reads;\n"
+                        "onwrite l writes = writes + 1 end\n"
+                        "l = l + {1}; l = l + {2}"),
+            0);
+  EXPECT_EQ(QuibGlobalNumber("writes"), 2);
+  ASSERT_EQ(QuibRunText("onread l reads = reads + 1 end\nl = l + {3}"), 0);
+  EXPECT_EQ(QuibGlobalNumber("reads"), 1) << "the list was read once, as a sum reads it";
+  EXPECT_EQ(QuibGlobalNumber("writes"), 3);
+  EXPECT_EQ(QuibListText(QuibGlobal("l").list), "{ 1.000,  2.000,  3.000} ");
+  // A list whose variable goes while the right side runs is not written to.
+  int first = -1;
+  (void)QuibRunText("qfMarkContext(1); list t; t = t + {qfReleaseContext(1)}", &first);
+  EXPECT_NE(first, 0);
+}
+
 TEST(QuibDeclarations, StoresThroughAssociations) {
   QuibCapture capture;
   ASSERT_EQ(QuibRunText("list l; l = {\"a\", 1, \"b\", {\"c\", 2}}; int writes;\n"

@@ -2,10 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
+#include <fstream>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "quib_capture.h"
 #include "quib_run.h"
@@ -219,6 +222,79 @@ TEST_F(QuibIncludeTest, RunsFilesStatementByStatement) {
             "** FILE: " + self + "\n>> depth = depth + 1;\n>> " + Include(self) + ";\n");
   EXPECT_EQ(QuibExecute("print(\"ok\")"), 0) << "every input was closed";
   EXPECT_EQ(QuibCapture::TakeOutput(), "ok\n");
+}
+
+TEST_F(QuibIncludeTest, AnErrorOnAFilesFirstLineShowsTheLineThatIncludedIt) {
+  const std::string first = Script("first.qb", "foo;\nprint(\"no\");\n");
+  const std::string main = Script("main.qb", "print(\"a\");\n" + Include(first) + ";\n");
+  (void)QuibExecute(Include(main));
+  EXPECT_EQ(QuibCapture::TakeOutput(),
+            "a\n** FILE: " + first + "\n>> " + Include(first) + ";\n>> foo;\n");
+  // From the text the program runs, that text is the line before.
+  (void)QuibExecute(Include(first) + " ; ");
+  EXPECT_EQ(QuibCapture::TakeOutput(),
+            "** FILE: " + first + "\n>> " + Include(first) + " ; \n>> foo;\n");
+  // The preprocessor's context is the same.
+  const std::string directive = Script("directive.qb", "#pragma once\n");
+  (void)QuibExecute(Include(directive));
+  EXPECT_EQ(QuibCapture::TakeOutput(),
+            ">> " + Include(directive) + "\n>> #pragma once\nQuib Precprocessing error : 2 \n"
+            "--> ERR_PPR : Unknown preprocessor command\n");
+}
+
+TEST_F(QuibIncludeTest, AFileThatIncludesItselfWithTheDirectiveIsCountedAsFailing) {
+  const std::string cycle = (m_dir / "cycle.qb").string();
+  Script("cycle.qb", "#include " + QuibStringLiteral(cycle) + "\n");
+  const int64_t before = QuibErrorCount();
+  (void)QuibExecute(Include(cycle));
+  EXPECT_GT(QuibErrorCount(), before);
+  EXPECT_THAT(QuibCapture::TakeErrors(),
+              testing::HasSubstr("Quib*5* Exec_Err : Too much embedded 'include' file\n"));
+  EXPECT_EQ(QuibExecute("print(\"ok\")"), 0) << "every input was closed";
+}
+
+TEST_F(QuibIncludeTest, ReadsUtf8ScriptsAndWindowsScripts) {
+  struct Case {
+    std::string bytes;
+    std::string printed;  // Windows-1252, as the program holds text
+    const char* why;
+  };
+  // Comment lines that bring the next character to the last byte of the first 64 KB block
+  // read, so that it ends in the next block.
+  std::string pad;
+  for (int i = 0; i < 655; ++i) pad += "//" + std::string(97, '-') + "\n";
+  pad += "//" + std::string(25, '-') + "\n";
+  ASSERT_EQ(pad.size() + std::string("print(\"").size(), 65535u);
+  const Case kCases[] = {
+      {"print(\"caf\xC3\xA9 \xE2\x82\xAC\");\n", "caf\xE9 \x80\n", "UTF-8 as editors save it"},
+      {"\xEF\xBB\xBFprint(\"caf\xC3\xA9\");\n", "caf\xE9\n", "UTF-8 with its mark"},
+      {"\xEF\xBB\xBFprint(\"a\");\n", "a\n", "the mark alone makes it UTF-8"},
+      {"print(\"caf\xE9 \x80\");\n", "caf\xE9 \x80\n", "Windows-1252, read as it stands"},
+      {"print(\"\xC3\xA9\");\nprint(\"\xE9\");\n", "\xC3\xA9\n\xE9\n",
+       "one byte that is not UTF-8 makes the whole file Windows-1252"},
+      {"print(\"\xE2\x86\x92\");\n", "?\n", "a character the code page has not"},
+      {"print(\"a\xC2\xA7nb\");\n", "a\nb\n", "the escape character written in UTF-8"},
+      {pad + "print(\"\xC3\xA9\");\n", "\xE9\n", "a character across two blocks"},
+      {pad + "print(\"\xE9\");\n", "\xE9\n", "a Windows byte far into the file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::string file = Script("enc.qb", c.bytes);
+    EXPECT_EQ(QuibExecute(Include(file)), 0);
+    EXPECT_EQ(QuibCapture::TakeOutput(), c.printed);
+    EXPECT_EQ(QuibCapture::TakeErrors(), "");
+  }
+}
+
+TEST_F(QuibIncludeTest, AScriptThroughAPipeIsReadAsItComes) {
+  const std::string pipe = (m_dir / "pipe.qb").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream(pipe) << "print(\"from the pipe\");\n";
+  });
+  EXPECT_EQ(QuibExecute(Include(pipe)), 0);
+  writer.join();
+  EXPECT_EQ(QuibCapture::TakeOutput(), "from the pipe\n");
 }
 
 TEST_F(QuibIncludeTest, OneConditionalStackOutlivesFiles) {

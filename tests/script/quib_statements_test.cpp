@@ -7,6 +7,7 @@
 
 #include "quib_capture.h"
 #include "quib_run.h"
+#include "script/quib.h"
 #include "script/quib_state.h"
 
 namespace {
@@ -128,6 +129,57 @@ TEST(QuibStatements, FiresInterrupts) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Redefinition interruption\n");
   ASSERT_EQ(QuibRunText("c = 2"), 0);
   EXPECT_EQ(QuibGlobalNumber("fired"), 0);
+}
+
+TEST(QuibStatements, EveryFailureAnywhereIsCountedAndWritten) {
+  struct Case {
+    const char* script;
+    const char* written;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"int x; defun f print(\"a\"); x = ; end\nf()",
+       "Quib*30* Synt_Err : Right assignement part is invalid.", "a subroutine's body"},
+      {"int i; int x; while (i < 2) { i = i + 1; x = ; }",
+       "Quib*30* Synt_Err : Right assignement part is invalid.", "a loop's body"},
+      {"if (1) { print(\"a\"); print(\"b\" }", "Quib*13* Synt_Err : ')' expected, not found",
+       "an if's branch"},
+      {"int w; int z; onwrite w z = 1 / 0 end\nw = 1",
+       "Quib*2* Exec_Err : Attempt to divide by 0", "a write handler"},
+      {"int r; int z; onread r z = 1 / 0 end\nz = r + 1",
+       "Quib*2* Exec_Err : Attempt to divide by 0", "a read handler"},
+      {"int c; int z; interrupt 1 when c == 1 z = 1 / 0 end\nc = 1",
+       "Quib*2* Exec_Err : Attempt to divide by 0", "an interrupt's statements"},
+      {"int c; interrupt 2 when c / 0 print(\"x\") end\nc = 1",
+       "Quib*2* Exec_Err : Attempt to divide by 0", "an interrupt's condition"},
+      {"int w; onwrite w break end\nw = 1", "Quib*-1* Exec_Err : Invalid 'break'",
+       "a break that leaves a handler"},
+      {"int x; x = 1 # 2", "--> ERR_LEX : Caractere inconnu", "a lexical error"},
+      {"double x; x = qfExecInst(\"x = 1/0\")", "Quib*2* Exec_Err : Attempt to divide by 0",
+       "a text run by a builtin"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.why) + ": " + c.script);
+    QuibCapture capture;
+    QuibRegisterBuiltins();
+    (void)QuibRunText(std::string(c.script) + "\nprint(\"after\")");
+    EXPECT_GT(QuibErrorCount(), 0);
+    EXPECT_THAT(QuibCapture::TakeErrors(), HasSubstr(c.written));
+    EXPECT_THAT(QuibCapture::TakeOutput(), HasSubstr("after")) << "the script went on";
+  }
+  // What runs beside a statement keeps that statement's status, as before.
+  QuibCapture capture;
+  int first = -1;
+  (void)QuibRunText("int w; int z; onwrite w z = 1 / 0 end\nw = 1", &first);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(QuibGlobalNumber("w"), 1);
+  EXPECT_EQ(QuibCapture::TakeErrors(),
+            "Quib*2* Exec_Err : Attempt to divide by 0 (but Quib is watching)\n");
+
+  QuibCapture clean;
+  QuibRegisterBuiltins();
+  (void)QuibRunText("int i; while (i < 3) { if (i == 1) print(\"one\"); i = i + 1 }; quit");
+  EXPECT_EQ(QuibErrorCount(), 0) << "a script without an error counts none";
 }
 
 TEST(QuibStatements, NestsInterruptsWithoutReenteringOne) {

@@ -109,6 +109,49 @@ TEST(XmlDocument, UnendedElementKeepsItsStartTagAndHandsOverItsChildren) {
   EXPECT_EQ(doc.GetElements()[1].nLength, 10u);
 }
 
+TEST(XmlDocument, SeveralElementsLeftOpenAtOnceAllHandTheirChildrenUp) {
+  XmlDocument doc;
+  // a, b and d are closed by none: one end tag leaves all three with their start tag only.
+  (void)doc.SetText("<r><a>x<b><c/><d>y</r>");
+  EXPECT_EQ(doc.GetResult(), "End tag 'r' at offset 19 does not match start tag 'd' at offset 14")
+      << "the innermost is named";
+  const auto& e = doc.GetElements();
+  ASSERT_EQ(e.size(), 6u);
+  EXPECT_EQ(e[1].nFirstChild, 2u);
+  const uint32_t kOrder[] = {2, 3, 4, 5};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const XmlElement& child = e[kOrder[i]];
+    EXPECT_EQ(child.nParent, 1u);
+    EXPECT_EQ(child.nLevel, 1u);
+    EXPECT_EQ(child.nNextSibling, i + 1 < 4 ? kOrder[i + 1] : 0u);
+    EXPECT_EQ(child.nFirstChild, 0u);
+    EXPECT_EQ((child.nFlags & kFirstChild) != 0, i == 0);
+    EXPECT_EQ((child.nFlags & kUnended) != 0, kOrder[i] != 4) << "c was an empty-element tag";
+    EXPECT_EQ(child.nLength, kOrder[i] == 4 ? 4u : 3u);
+  }
+  EXPECT_EQ(e[2].nPrevSibling, 5u) << "the first child points at the last";
+  EXPECT_EQ(e[1].nLength, 22u);
+
+  // Open at the end of the text: every one of them ends up beside the others.
+  (void)doc.SetText("<r><a><b>");
+  EXPECT_EQ(doc.GetResult(), "Root element has sibling");
+  EXPECT_EQ(doc.GetElements()[0].nFirstChild, 1u);
+  EXPECT_EQ(doc.GetElements()[1].nNextSibling, 2u);
+  EXPECT_EQ(doc.GetElements()[2].nNextSibling, 3u);
+  EXPECT_EQ(doc.GetElements()[3].nParent, 0u);
+  EXPECT_EQ(doc.GetElements()[3].nLevel, 0u);
+
+  // A stray end tag far down a deep nesting is told at once, and the rest still closes.
+  std::string deep;
+  for (int i = 0; i < 1000; ++i) deep += "<a>";
+  deep += "</x>";
+  for (int i = 0; i < 1000; ++i) deep += "</a>";
+  EXPECT_FALSE(doc.SetText(deep));
+  EXPECT_EQ(doc.GetResult(), "No start tag for end tag 'x' at offset 3000");
+  EXPECT_EQ(doc.GetElements()[1].nLength, deep.size());
+}
+
 TEST(XmlDocument, TagsOverOldPackedWidthsAndDeepNestingKeepTheirValues) {
   // A start tag over 4 MB, an end tag over 1023 bytes and a nesting deeper than 65535 each
   // overflowed a packed field once.
