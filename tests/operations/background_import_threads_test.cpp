@@ -342,3 +342,50 @@ TEST_F(BackgroundImportThreadTest, WarningSoundThreeSecondsAhead) {
   m_worker.OnTick();
   EXPECT_EQ(m_worker.GetCount(), 0);
 }
+
+namespace {
+
+// What a listing brings to fetch: new names, changed files again, never a file as it was
+// fetched nor a name on its way; a listing of a million names against as many remembered.
+TEST(SelectFilesToFetch, KeepsNewAndChangedFilesOnly) {
+  const std::vector<FetchedFile> fetched = {{"Club", "R1.DOZ", 10, 100},
+                                            {"Club", "R2.DOZ", 20, 200},
+                                            {"Mirror", "R3.DOZ", 30, 300}};
+  struct Case {
+    const char* why;
+    FetchedFile listed;
+    bool chosen;
+  };
+  const Case kCases[] = {
+      {"fetched as it is", {"Club", "R1.DOZ", 10, 100}, false},
+      {"grown since", {"Club", "R2.DOZ", 21, 200}, true},
+      {"rewritten since", {"Club", "R2.DOZ", 20, 201}, true},
+      {"the same name on another server", {"Club", "R3.DOZ", 30, 300}, true},
+      {"new", {"Club", "R4.DOZ", 1, 1}, true},
+      {"on its way", {"Club", "R5.DOZ", 1, 1}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(SelectFilesToFetch({c.listed}, fetched, {"R5.DOZ"}).size(), c.chosen ? 1u : 0u);
+  }
+  const auto twice = SelectFilesToFetch({{"Club", "R6.DOZ", 1, 1}, {"Club", "R6.DOZ", 1, 1}}, {}, {});
+  EXPECT_EQ(twice.size(), 1u) << "one download a name";
+
+  constexpr int kNames = 1000000;
+  std::vector<FetchedFile> listed;
+  std::vector<FetchedFile> remembered;
+  listed.reserve(kNames);
+  remembered.reserve(kNames);
+  for (int i = 0; i < kNames; ++i) {
+    const std::string name = "R" + std::to_string(i) + ".DOZ";
+    listed.push_back({"Club", name, i, 1765790100});
+    // Every other file is fetched as it is now, every other one changed since.
+    remembered.push_back({"Club", name, i + (i % 2), 1765790100});
+  }
+  const auto chosen = SelectFilesToFetch(listed, remembered, {"R1.DOZ"});
+  ASSERT_EQ(chosen.size(), static_cast<size_t>(kNames / 2 - 1));
+  EXPECT_EQ(chosen.front().name, "R3.DOZ");
+  EXPECT_EQ(chosen.back().name, "R999999.DOZ");
+}
+
+}  // namespace
