@@ -190,11 +190,12 @@ HttpFetchResult FetchHttpToFile(const std::string& url, const std::string& local
 
 HttpFetchResult FetchHttpWithProgressWindow(const std::string& url, const std::string& localPath,
                                             HttpFetchOptions options,
-                                            const std::string& statusText) {
+                                            const std::string& statusText,
+                                            const std::string& caption) {
   CDlgProgress progress;
   const bool shown = progress.Create();
   if (shown) {
-    progress.SetWindowText(g_strAppTitle + "- Connecting...");
+    progress.SetWindowText(caption.empty() ? g_strAppTitle + "- Connecting..." : caption);
     progress.SetStatus(statusText);
     progress.EnableCancel(true);
     progress.SetRange(0, 100);
@@ -239,7 +240,7 @@ HttpFetchResult FetchHttpWithProgressWindow(const std::string& url, const std::s
       const uint64_t now = received;
       const int64_t total = length;
       if (!rangeSet && total >= 0) {
-        progress.SetWindowText(g_strAppTitle);
+        if (caption.empty()) progress.SetWindowText(g_strAppTitle);
         progress.SetRange(0, ClampToInt(static_cast<uint64_t>(total) / 1000));
         rangeSet = true;
       }

@@ -58,13 +58,15 @@ struct HttpFetchResult {
                                               const HttpFetchOptions& options);
 
 /// Fetches on a thread of its own while the calling window thread shows a progress window (its
-/// caption the program's title, `statusText` and the bytes read on its status line) whose
-/// Cancel stops the transfer (`cancelled` and `cut` set, no file left). `options.progress` is
-/// not called. Without a window (none can be made) it waits for the fetch.
+/// caption `caption`, else the program's title once the length is known; `statusText` and the
+/// bytes read on its status line) whose Cancel stops the transfer (`cancelled` and `cut` set,
+/// no file left). `options.progress` is not called. Without a window (none can be made) it waits
+/// for the fetch.
 [[nodiscard]] HttpFetchResult FetchHttpWithProgressWindow(const std::string& url,
                                                           const std::string& localPath,
                                                           HttpFetchOptions options,
-                                                          const std::string& statusText);
+                                                          const std::string& statusText,
+                                                          const std::string& caption = {});
 
 /// With a progress window that the user may cancel, no proxy: 0 when the whole announced length
 /// (or, when none was announced, the whole reply) arrived; -2 when fewer bytes arrived or the

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "services/doc_locker.h"
+#include "services/globals.h"
 #include "services/logging.h"
 #include "services/settings.h"
 #include "services/temp_files.h"
@@ -212,7 +213,8 @@ void DownloadSpiRegistrations(CRimboDoc& doc) {
     ShowStatus(doc, FormatString("Connexion au serveur - Timeouts: Connexion: %ds, Lecture: %ds",
                                  options.connectTimeoutSeconds, options.receiveTimeoutSeconds));
     const HttpFetchResult fetched = FetchHttpWithProgressWindow(
-        url, received, options, "Rapatriement des inscriptions depuis " + provider);
+        url, received, options, "Rapatriement des inscriptions depuis " + provider,
+        "Rapatriement des inscriptions - " + g_strAppTitle);
     reply = {fetched.status, fetched.reason};
     result = DescribeFetch(fetched, received, options);
     if (fetched.cancelled) {
