@@ -658,6 +658,28 @@ TEST_F(SftpTransferTest, UnknownOrChangedHostKeyFails) {
   EXPECT_NE(error.find("differs"), std::string::npos) << error;
 }
 
+// An SSH server that never says a word costs its job alone, failed naming the server; the next
+// job runs.
+TEST_F(SftpTransferTest, SilentServerCostsOneJob) {
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "TotalTimeoutSeconds", 4));
+  StartServer();
+  fedtest::SilentServer silent;
+  ASSERT_GT(silent.Port(), 0);
+  std::vector<std::unique_ptr<CFtpJob>> jobs;
+  CFtpServer hung = Server();
+  hung.m_strLabel = "Hung";
+  hung.m_nPort = silent.Port();
+  jobs.push_back(Job(1, hung, Local("a.txt", "a"), "a.txt"));
+  jobs.push_back(Job(1, Server(), Local("R1.txt", "results\r\n"), "R1.txt"));
+  const auto ends = RunJobs(std::move(jobs));
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0].first, 6);
+  EXPECT_TRUE(ends[0].second.starts_with("FTP error sending file to Hung (127.0.0.1) : ")) << ends[0].second;
+  EXPECT_NE(ends[0].second.find("127.0.0.1 : "), std::string::npos) << ends[0].second;
+  EXPECT_EQ(ends[1].first, 3) << ends[1].second;
+  EXPECT_EQ(testkit::ReadFile(Remote() / "R1.txt"), "results\r\n");
+}
+
 // A wrong password and no key of the user's: the server refuses the login.
 TEST_F(SftpTransferTest, WrongPasswordWithoutKeyCannotAuthenticate) {
   StartServer();
