@@ -36,18 +36,18 @@ std::string FetchedListPath(const std::string& folder) {
 }
 
 // What makes a remote file the same file at the next listing: server, name, size and time.
+// Looked up through pointers into the lists, which outlive the lookup: nothing is copied.
 struct SameFetchedFile {
-  bool operator()(const FetchedFile& a, const FetchedFile& b) const {
-    return a.label == b.label && a.name == b.name && a.size == b.size && a.modified == b.modified;
+  bool operator()(const FetchedFile* a, const FetchedFile* b) const {
+    return a->size == b->size && a->modified == b->modified && a->name == b->name &&
+           a->label == b->label;
   }
 };
 struct FetchedFileHash {
-  size_t operator()(const FetchedFile& f) const {
-    size_t h = std::hash<std::string>{}(f.name);
-    const auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
-    mix(std::hash<std::string>{}(f.label));
-    mix(std::hash<int64_t>{}(static_cast<int64_t>(f.modified) * 1000003 + f.size));
-    return h;
+  size_t operator()(const FetchedFile* f) const {
+    size_t h = std::hash<std::string_view>{}(f->name);
+    h ^= std::hash<std::string_view>{}(f->label) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h ^ (static_cast<size_t>(f->modified) * 1000003u + static_cast<size_t>(f->size));
   }
 };
 
@@ -85,13 +85,16 @@ std::vector<FetchedFile> ReadFetchedFiles(const std::string& folder) {
 std::vector<FetchedFile> SelectFilesToFetch(const std::vector<FetchedFile>& listed,
                                             const std::vector<FetchedFile>& fetched,
                                             const std::vector<std::string>& pending) {
-  const std::unordered_set<FetchedFile, FetchedFileHash, SameFetchedFile> known(fetched.begin(),
-                                                                              fetched.end());
+  std::unordered_set<const FetchedFile*, FetchedFileHash, SameFetchedFile> known;
+  known.reserve(fetched.size());
+  for (const FetchedFile& f : fetched) known.insert(&f);
   // Still on its way from the last period, or already chosen in this listing.
-  std::unordered_set<std::string_view> taken(pending.begin(), pending.end());
+  std::unordered_set<std::string_view> taken;
+  taken.reserve(pending.size() + listed.size());
+  taken.insert(pending.begin(), pending.end());
   std::vector<FetchedFile> chosen;
   for (const FetchedFile& file : listed) {
-    if (known.contains(file) || !taken.insert(file.name).second) continue;
+    if (known.contains(&file) || !taken.insert(file.name).second) continue;
     chosen.push_back(file);
   }
   return chosen;
