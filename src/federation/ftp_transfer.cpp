@@ -261,6 +261,15 @@ size_t WriteLocal(char* data, size_t size, size_t count, void* userdata) {
   return size * count;
 }
 
+// A local file that took no more bytes, with the system's reason ("No space left on device").
+std::string CannotWrite(const std::string& localFile, const std::string& reason) {
+  char text[2048];
+  std::snprintf(text, sizeof text,
+                g_bLangFR ? "Impossible d'écrire le fichier %s : %s" : "Cannot write file %s: %s",
+                localFile.c_str(), reason.c_str());
+  return text;
+}
+
 // The failure of a download on the local side, in the user's words with the system's reason and
 // the file's name; empty when the local side did not fail.
 std::string LocalDownloadFailure(const DownloadSink& sink, const std::string& localFile,
@@ -273,12 +282,7 @@ std::string LocalDownloadFailure(const DownloadSink& sink, const std::string& lo
                   site.c_str(), localFile.c_str(), static_cast<long long>(sink.maxBytes >> 20));
     return text;
   }
-  if (sink.writeErrno != 0) {
-    std::snprintf(text, sizeof text,
-                  g_bLangFR ? "Impossible d'écrire le fichier %s : %s" : "Cannot write file %s: %s",
-                  localFile.c_str(), std::strerror(sink.writeErrno));
-    return text;
-  }
+  if (sink.writeErrno != 0) return CannotWrite(localFile, std::strerror(sink.writeErrno));
   return {};
 }
 
@@ -849,9 +853,7 @@ int CFtpJob::Download() {
   if (code == CURLE_FILESIZE_EXCEEDED) sink.tooLarge = true;
   const std::string local = LocalDownloadFailure(sink, m_strLocalFile, m_strSite);
   if (code == CURLE_OK) {
-    if (!part.Commit())
-      Fail((g_bLangFR ? "Impossible d'écrire le fichier " : "Cannot write file ") + m_strLocalFile +
-           " : " + part.Error());
+    if (!part.Commit()) Fail(CannotWrite(m_strLocalFile, part.Error()));
   } else if (!local.empty()) {
     Fail(local);
   } else if (code == CURLE_OPERATION_TIMEDOUT) {

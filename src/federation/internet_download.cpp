@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -222,8 +223,14 @@ HttpFetchResult FetchHttpWithProgressWindow(const std::string& url, const std::s
   {
     // The window thread stays free for the window and its Cancel; the transfer's callbacks
     // touch only the counters above.
-    std::jthread worker([&] {
-      HttpFetchResult fetched = FetchHttpToFile(url, localPath, options);
+    std::jthread worker([&]() noexcept {
+      HttpFetchResult fetched;
+      try {
+        fetched = FetchHttpToFile(url, localPath, options);
+      } catch (const std::exception& e) {
+        fetched = HttpFetchResult();
+        fetched.error = e.what();
+      }
       std::lock_guard guard(lock);
       result = std::move(fetched);
       done = true;
