@@ -92,6 +92,16 @@ bool InternetDownloadStartsWithNoCase(std::string_view text, std::string_view pr
   return true;
 }
 
+// Every request ends, whatever the server does: the limits the service's downloads take by
+// default (section "Internet").
+HttpFetchOptions WithDefaultLimits() {
+  HttpFetchOptions options;
+  options.connectTimeoutSeconds = 30;
+  options.receiveTimeoutSeconds = 180;
+  options.totalTimeoutSeconds = 1800;
+  return options;
+}
+
 int32_t ClampToInt(uint64_t value) {
   return static_cast<int32_t>(std::min<uint64_t>(value, INT32_MAX));
 }
@@ -268,7 +278,7 @@ HttpFetchResult FetchHttpWithProgressWindow(const std::string& url, const std::s
 int DownloadUrlWithProgress(const std::string& url, const std::string& localPath,
                             const std::string& statusText, std::string& errorText) {
   errorText.clear();
-  HttpFetchOptions options;
+  HttpFetchOptions options = WithDefaultLimits();
   options.useProxy = false;
   options.failOnHttpError = true;
   const HttpFetchResult result = FetchHttpWithProgressWindow(url, localPath, options, statusText);
@@ -287,7 +297,7 @@ int DownloadUrlWithProgress(const std::string& url, const std::string& localPath
 }
 
 std::string FetchUrlToFile(const std::string& url, const std::string& localPath) {
-  HttpFetchOptions options;
+  HttpFetchOptions options = WithDefaultLimits();
   options.failOnHttpError = true;
   const HttpFetchResult result = FetchHttpToFile(url, localPath, options);
   if (result.complete) return "YES";
