@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "detections/detection_files.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
@@ -284,6 +285,31 @@ TEST_F(BackgroundImportThreadTest, FetchesNewFilesOnceOverFtpAndSftp) {
     fs::remove(m_root.Path() / "in-det" / "processed" / "ftp-fetched.txt");
     for (const auto& runner : m_doc.GetRunnerList()) runner->m_passings.clear();
   }
+}
+
+// A remote file larger than the import passes read is not fetched: its download stops at the
+// limit, nothing of it lands, and the files beside it come as ever.
+TEST_F(BackgroundImportThreadTest, FileLargerThanThePassesReadIsNotFetched) {
+  testkit::TempDir serverFolder;
+  fedtest::FtpTestServer ftp(serverFolder.Path(), kUser, kPassword);
+  ASSERT_TRUE(ftp.Running()) << ftp.Output();
+  fs::create_directories(ftp.Home() / "det");
+  testkit::WriteFile(ftp.Home() / "det" / "a.doz", "31 1 10:15:22.45\n");
+  testkit::WriteFile(ftp.Home() / "det" / "huge.doz", "31 2 10:20:00.00\n");
+  fs::resize_file(ftp.Home() / "det" / "huge.doz", kMaxDetectionFileBytes + 1);
+  CFtpServer server;
+  server.m_strLabel = "Chrono";
+  server.m_strSite = "127.0.0.1";
+  server.m_nPort = ftp.Port();
+  server.m_strUser = kUser;
+  server.m_strPassword = kPassword;
+  server.m_strDirectory = "det";
+  WriteServer(server);
+  ASSERT_NO_FATAL_FAILURE(Period(2));
+  EXPECT_EQ(FilesIn(m_root.Path() / "in-det"), std::vector<std::string>{"a.doz"});
+  const std::vector<FetchedFile> fetched = ReadFetchedFiles(m_folder);
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(fetched[0].name, "a.doz");
 }
 
 // A folder that this computer did not confirm, or no folder at all: the servers are not
