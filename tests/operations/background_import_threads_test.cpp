@@ -145,6 +145,17 @@ class BackgroundImportThreadTest : public ::testing::Test {
   void WriteServer(const CFtpServer& server) {
     testkit::WriteFile(GetFtpServersFile(), FormatFtpServerLine(server) + "\r\n");
   }
+  // The entry "Chrono" of the servers list for the test's FTP server, its folder "det".
+  static CFtpServer ServerOf(const fedtest::FtpTestServer& ftp) {
+    CFtpServer server;
+    server.m_strLabel = "Chrono";
+    server.m_strSite = "127.0.0.1";
+    server.m_nPort = ftp.Port();
+    server.m_strUser = kUser;
+    server.m_strPassword = kPassword;
+    server.m_strDirectory = "det";
+    return server;
+  }
 
   // One period of the worker; then, when `downloads` jobs are expected, their ends and the tick
   // that gives the files their names.
@@ -297,14 +308,7 @@ TEST_F(BackgroundImportThreadTest, FileLargerThanThePassesReadIsNotFetched) {
   testkit::WriteFile(ftp.Home() / "det" / "a.doz", "31 1 10:15:22.45\n");
   testkit::WriteFile(ftp.Home() / "det" / "huge.doz", "31 2 10:20:00.00\n");
   fs::resize_file(ftp.Home() / "det" / "huge.doz", kMaxDetectionFileBytes + 1);
-  CFtpServer server;
-  server.m_strLabel = "Chrono";
-  server.m_strSite = "127.0.0.1";
-  server.m_nPort = ftp.Port();
-  server.m_strUser = kUser;
-  server.m_strPassword = kPassword;
-  server.m_strDirectory = "det";
-  WriteServer(server);
+  WriteServer(ServerOf(ftp));
   ASSERT_NO_FATAL_FAILURE(Period(2));
   EXPECT_EQ(FilesIn(m_root.Path() / "in-det"), std::vector<std::string>{"a.doz"});
   const std::vector<FetchedFile> fetched = ReadFetchedFiles(m_folder);
@@ -320,14 +324,7 @@ TEST_F(BackgroundImportThreadTest, UnconfirmedOrEmptyFolderFetchesNothing) {
   ASSERT_TRUE(ftp.Running()) << ftp.Output();
   fs::create_directories(ftp.Home() / "det");
   testkit::WriteFile(ftp.Home() / "det" / "a.doz", "1\t10:00:01.000\r\n");
-  CFtpServer server;
-  server.m_strLabel = "Chrono";
-  server.m_strSite = "127.0.0.1";
-  server.m_nPort = ftp.Port();
-  server.m_strUser = kUser;
-  server.m_strPassword = kPassword;
-  server.m_strDirectory = "det";
-  WriteServer(server);
+  WriteServer(ServerOf(ftp));
 
   const std::string elsewhere = platform::FromFsPath(m_root.Path() / "from-another-computer");
   fs::create_directories(m_root.Path() / "from-another-computer");
