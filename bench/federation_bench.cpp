@@ -13,11 +13,13 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "document/rimbo_doc.h"
 #include "federation/dlg_fede_list.h"
 #include "federation/ffa_team.h"
 #include "federation/licensee_list.h"
+#include "operations/background_import_threads.h"
 #include "services/paths.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/pdf_surface.h"
@@ -157,6 +159,28 @@ void BM_SearchTwoLetterPrefix(benchmark::State& state) {
   state.counters["licensees"] = static_cast<double>(list->GetCount());
 }
 BENCHMARK(BM_SearchTwoLetterPrefix)->Unit(benchmark::kMicrosecond);
+
+// A background import's listing of a million names against a million files fetched before (every
+// other one changed since) and a thousand downloads on their way: what to fetch.
+void BM_SelectFilesToFetch(benchmark::State& state) {
+  const int names = static_cast<int>(state.range(0));
+  std::vector<FetchedFile> listed;
+  std::vector<FetchedFile> fetched;
+  std::vector<std::string> pending;
+  for (int i = 0; i < names; ++i) {
+    const std::string name = "R" + std::to_string(i) + ".DOZ";
+    listed.push_back({"Club", name, i, 1765790100});
+    fetched.push_back({"Club", name, i + (i % 2), 1765790100});
+    if (i % 1000 == 1) pending.push_back(name);
+  }
+  size_t chosen = 0;
+  for (auto _ : state) {
+    chosen = SelectFilesToFetch(listed, fetched, pending).size();
+    benchmark::DoNotOptimize(chosen);
+  }
+  state.counters["chosen"] = static_cast<double>(chosen);
+}
+BENCHMARK(BM_SelectFilesToFetch)->Arg(1000000)->ArgName("names")->Unit(benchmark::kMillisecond);
 
 // The dialog as the runner dialog opens it on the process's licensee list, already loaded: the
 // file offered from the common data folder, the load timer fired (the list is kept), its box

@@ -49,7 +49,8 @@ bool FetchOverHttps(const std::string& url, std::string& bytes, std::string& err
   }
   const std::string path = work.Path() + "/update.download";
   SpiReplyStatus reply;
-  const std::string result = DownloadUrlToFileWithTimeouts(url, path, &reply, true);
+  // Checked as the bytes arrive: an endless reply never reaches the disk's end.
+  const std::string result = DownloadUrlToFileWithTimeouts(url, path, &reply, true, kMaxUpdateBytes);
   if (result != "YES") {
     error = result;
     return false;

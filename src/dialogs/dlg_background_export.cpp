@@ -6,6 +6,7 @@
 #include "controls/app_message_box.h"
 #include "federation/dlg_ftp_servers.h"
 #include "operations/background_export.h"
+#include "platform/files.h"
 #include "services/globals.h"
 #include "services/paths.h"
 #include "services/settings.h"
@@ -202,6 +203,17 @@ CDlgBackgroundExportParam::CDlgBackgroundExportParam() : ui::Dialog(BackgroundEx
   On(IDC_PERIOD_SPIN, ui::Notify::PosChanged,
      [this] { SetItemInt(IDC_PERIOD, GetPos(IDC_PERIOD_SPIN)); });
   On(IDC_PERIOD, ui::Notify::TextChanged, [this] { FollowTypedPeriod(*this, kIds); });
+  On(IDC_PATH, ui::Notify::TextChanged, [this] { ShowExportTarget(); });
+}
+
+void CDlgBackgroundExportParam::ShowExportTarget() {
+  const std::string typed(TrimWhiteSpace(GetItemText(IDC_PATH)));
+  const std::string target = GetBackgroundExportTarget(typed);
+  ui::ControlLook look = GetControlLook(IDC_PATH);
+  look.tooltip = typed.empty() || target == platform::NormalizeSeparators(typed)
+                     ? std::string()
+                     : (g_bLangFR ? "Écrit dans " : "Written to ") + target;
+  if (look.tooltip != GetControlLook(IDC_PATH).tooltip) SetControlLook(IDC_PATH, std::move(look));
 }
 
 void CDlgBackgroundExportParam::ForgetLastFolder() { g_lastFolder.clear(); }
@@ -210,6 +222,7 @@ bool CDlgBackgroundExportParam::OnInitDialog() {
   ShowBackgroundValues(*this, kIds, m_bActive != 0, m_bActiveOnComputer, g_bExportBgSoundActive,
                        m_nPeriod);
   SetItemText(IDC_PATH, m_strPath);
+  ShowExportTarget();
   ShowExportContent(*this, m_dwContent);
   CheckButton(IDC_RELAY_LAPS,
               GetSettingBool(kBackgroundExportSettings, "BExportBgRelayLaps", false) ? 1 : 0);

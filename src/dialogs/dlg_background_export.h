@@ -58,6 +58,8 @@ class CDlgBackgroundExportParam : public ui::Dialog {
   static constexpr BackgroundDialogIds kIds{IDC_ACTIVE_COMPETITION, IDC_ACTIVE_COMPUTER, IDC_SOUND,
                                             IDC_PERIOD, IDC_PERIOD_SPIN};
   void ApplyRelayRule();
+  /// The path's tooltip tells where a path of another system (a drive letter) is written here.
+  void ShowExportTarget();
   void OnBrowse();
   void OnFtpBox();
   void OnChooseServers();

@@ -1,5 +1,7 @@
 #include "document/rimbo_doc.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -515,6 +517,9 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
     // replaces it; a backup that cannot be written stops the save, so that the previous
     // backup and the previous file both stay.
     const auto backupThenReplace = [this, &path, &backupError, copy](const std::string& temp) {
+      // A copy (the recovery copy, the background export's) holds the service's post fields,
+      // often a token, and the runners' personal data: its owner's alone, wherever it lies.
+      if (copy && ::chmod(temp.c_str(), S_IRUSR | S_IWUSR) != 0) return false;
       if (!copy && platform::FileExists(path) && !WriteBackupCopy(path, backupError)) return false;
       return !m_beforeReplace || m_beforeReplace(temp);
     };

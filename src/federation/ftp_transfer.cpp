@@ -136,9 +136,34 @@ bool SetAddress(FtpTransferTransfer& t, const char* scheme, const std::string& s
          curl_url_set(t.url.get(), CURLUPART_PATH, path.c_str(), CURLU_URLENCODE) == CURLUE_OK;
 }
 
+// The limits of every transfer and listing, so that a server that stops answering, or
+// drips its data, costs one job and never the jobs queued behind it.
+struct FtpLimits {
+  int32_t connectSeconds;  // to connect and to get each answer of the server
+  int32_t lowSpeedSeconds;  // without a byte moving before the job is given up
+  int32_t totalSeconds;  // for the whole job
+};
+
+int32_t ReadLimit(const char* key, int32_t byDefault, int32_t most) {
+  const int32_t value = GetSettingInt(kFtpTransferSettings, key, byDefault);
+  // No limit is not a choice: a value out of range takes the default.
+  return value >= 1 && value <= most ? value : byDefault;
+}
+
+FtpLimits ReadFtpLimits() {
+  return {ReadLimit("ConnectTimeoutSeconds", 20, 600), ReadLimit("LowSpeedTimeSeconds", 60, 3600),
+          ReadLimit("TotalTimeoutSeconds", 1800, 86400)};
+}
+
 void SetCommon(FtpTransferTransfer& t, const std::string& user, const std::string& password,
                const char* protocol) {
   CURL* c = t.Get();
+  const FtpLimits limits = ReadFtpLimits();
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectSeconds));
+  curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.connectSeconds));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(limits.totalSeconds));
   curl_easy_setopt(c, CURLOPT_CURLU, t.url.get());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocol);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -205,18 +230,66 @@ size_t ReadLocal(char* buffer, size_t size, size_t count, void* userdata) {
   }
 }
 
+// Where a download's bytes go: the part file, counted against the job's limit as they arrive.
+struct DownloadSink {
+  int* fd = nullptr;
+  int64_t maxBytes = 0;  // 0: no limit
+  int64_t received = 0;
+  bool tooLarge = false;
+  int writeErrno = 0;  // why the part file took no more bytes (a full disk...)
+};
+
 size_t WriteLocal(char* data, size_t size, size_t count, void* userdata) {
-  const int fd = *static_cast<int*>(userdata);
+  auto* sink = static_cast<DownloadSink*>(userdata);
   size_t total = size * count;
+  if (sink->maxBytes > 0 && sink->received + static_cast<int64_t>(total) > sink->maxBytes) {
+    sink->tooLarge = true;
+    return 0;
+  }
   const char* p = data;
   while (total > 0) {
-    const ssize_t n = ::write(fd, p, total);
+    const ssize_t n = ::write(*sink->fd, p, total);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 0;
+    if (n <= 0) {
+      sink->writeErrno = n < 0 ? errno : ENOSPC;
+      return 0;
+    }
     p += n;
     total -= static_cast<size_t>(n);
   }
+  sink->received += static_cast<int64_t>(size * count);
   return size * count;
+}
+
+// A local file that took no more bytes, with the system's reason ("No space left on device").
+std::string CannotWrite(const std::string& localFile, const std::string& reason) {
+  char text[2048];
+  std::snprintf(text, sizeof text,
+                g_bLangFR ? "Impossible d'écrire le fichier %s : %s" : "Cannot write file %s: %s",
+                localFile.c_str(), reason.c_str());
+  return text;
+}
+
+// The failure of a download on the local side, in the user's words with the system's reason and
+// the file's name; empty when the local side did not fail.
+std::string LocalDownloadFailure(const DownloadSink& sink, const std::string& localFile,
+                                 const std::string& site) {
+  char text[2048];
+  if (sink.tooLarge) {
+    std::snprintf(text, sizeof text,
+                  g_bLangFR ? "Le fichier reçu de %s pour %s dépasse %lld Mo : téléchargement arrêté"
+                            : "The file from %s for %s is larger than %lld MB: download stopped",
+                  site.c_str(), localFile.c_str(), static_cast<long long>(sink.maxBytes >> 20));
+    return text;
+  }
+  if (sink.writeErrno != 0) return CannotWrite(localFile, std::strerror(sink.writeErrno));
+  return {};
+}
+
+// A job that ran out of time says so with the server's name, whatever step it was at.
+std::string TimeoutFailure(const std::string& site, const std::string& why) {
+  return (g_bLangFR ? "Délai dépassé avec le serveur " : "Time-out with server ") + site + " : " +
+         why;
 }
 
 // A download lands in "<local file>.part" beside its target (a name no folder watcher takes)
@@ -747,7 +820,10 @@ int CFtpJob::Upload() {
     EndJob(*this, 1);
     return -3;
   }
-  Fail(t.Message(code).substr(0, 254));
+  if (code == CURLE_OPERATION_TIMEDOUT)
+    Fail(TimeoutFailure(m_strSite, t.Message(code)).substr(0, 254));
+  else
+    Fail(t.Message(code).substr(0, 254));
   return EndJob(*this, 1);
 }
 
@@ -767,11 +843,21 @@ int CFtpJob::Download() {
     return EndJob(*this, 1);
   }
   SetFtp(t, m_strUser, m_strPassword, m_bGetInPassiveMode != 0);
+  DownloadSink sink{part.Fd(), m_nMaxBytes};
   curl_easy_setopt(t.Get(), CURLOPT_WRITEFUNCTION, &WriteLocal);
-  curl_easy_setopt(t.Get(), CURLOPT_WRITEDATA, part.Fd());
+  curl_easy_setopt(t.Get(), CURLOPT_WRITEDATA, &sink);
+  // A size the server tells before sending is refused at once.
+  if (m_nMaxBytes > 0)
+    curl_easy_setopt(t.Get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_nMaxBytes));
   const CURLcode code = Perform(t);
+  if (code == CURLE_FILESIZE_EXCEEDED) sink.tooLarge = true;
+  const std::string local = LocalDownloadFailure(sink, m_strLocalFile, m_strSite);
   if (code == CURLE_OK) {
-    if (!part.Commit()) Fail("M$ FtpGetFile failed");
+    if (!part.Commit()) Fail(CannotWrite(m_strLocalFile, part.Error()));
+  } else if (!local.empty()) {
+    Fail(local);
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    Fail(TimeoutFailure(m_strSite, t.Message(code)).substr(0, 1023));
   } else if (IsConnectionFailure(code)) {
     Fail(t.Message(code).substr(0, 1023));
   } else if (code == CURLE_REMOTE_ACCESS_DENIED && !folder.empty()) {
@@ -833,6 +919,8 @@ int CFtpJob::SftpUpload() {
   const CURLcode code = Perform(s.t);
   if (code != CURLE_OK) {
     std::string error = SftpConnectFailure(s, code, m_strSite);
+    if (error.empty() && code == CURLE_OPERATION_TIMEDOUT)
+      error = TimeoutFailure(m_strSite, s.t.Message(code));
     if (error.empty()) {
       const std::string why = s.t.Message(code);
       if (code == CURLE_QUOTE_ERROR)
@@ -868,11 +956,20 @@ int CFtpJob::SftpDownload() {
          std::strerror(errno));
     return EndJob(*this, 6);
   }
+  DownloadSink sink{part.Fd(), m_nMaxBytes};
   curl_easy_setopt(s.t.Get(), CURLOPT_WRITEFUNCTION, &WriteLocal);
-  curl_easy_setopt(s.t.Get(), CURLOPT_WRITEDATA, part.Fd());
+  curl_easy_setopt(s.t.Get(), CURLOPT_WRITEDATA, &sink);
+  if (m_nMaxBytes > 0)
+    curl_easy_setopt(s.t.Get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_nMaxBytes));
   const CURLcode code = Perform(s.t);
-  if (code != CURLE_OK) {
+  if (code == CURLE_FILESIZE_EXCEEDED) sink.tooLarge = true;
+  const std::string local = LocalDownloadFailure(sink, m_strLocalFile, m_strSite);
+  if (code != CURLE_OK && !local.empty()) {
+    Fail(local);
+  } else if (code != CURLE_OK) {
     std::string error = SftpConnectFailure(s, code, m_strSite);
+    if (error.empty() && code == CURLE_OPERATION_TIMEDOUT)
+      error = TimeoutFailure(m_strSite, s.t.Message(code));
     if (error.empty()) {
       const std::string why = s.t.Message(code);
       if (code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_REMOTE_ACCESS_DENIED ||
@@ -931,7 +1028,21 @@ bool QueueFtpJob(std::unique_ptr<CFtpJob> job) {
   }
   {
     std::lock_guard lock(g_ftpTransferQueueLock);
-    g_queue.push_back(std::move(job));
+    // Each export period publishes the file again: while an upload of it to that server still
+    // waits, the newer one takes its place, so a slow server never makes the queue grow.
+    const auto sameUpload = [&job](const std::unique_ptr<CFtpJob>& queued) {
+      return job->m_nDirection == 1 && queued->m_nDirection == 1 &&
+             queued->m_strLocalFile == job->m_strLocalFile &&
+             queued->m_strRemoteFile == job->m_strRemoteFile &&
+             queued->m_strSiteLabel == job->m_strSiteLabel && queued->m_strSite == job->m_strSite &&
+             queued->m_nPort == job->m_nPort && queued->m_bSFTP == job->m_bSFTP &&
+             queued->m_strUser == job->m_strUser && queued->m_strDirectory == job->m_strDirectory;
+    };
+    const auto waiting = std::find_if(g_queue.begin(), g_queue.end(), sameUpload);
+    if (waiting != g_queue.end())
+      *waiting = std::move(job);
+    else
+      g_queue.push_back(std::move(job));
   }
   g_queueWake.notify_one();
   return true;

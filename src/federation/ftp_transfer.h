@@ -13,7 +13,10 @@
 // Transfer jobs over FTP and SFTP and the one worker thread that runs them: the background export
 // queues an upload of each published file to each of its servers, the background imports list
 // their servers and queue one download per remote file. The worker runs the jobs one at a time in
-// the order they were queued and takes no competition lock.
+// the order they were queued and takes no competition lock. Every job and listing has its
+// limits, from section "FtpSettings": "ConnectTimeoutSeconds" (20) to connect and for each answer
+// of the server, "LowSpeedTimeSeconds" (60) without a byte moving, "TotalTimeoutSeconds" (1800)
+// in all; a job that runs out fails with a text naming the server and the worker takes the next.
 
 /// One queued transfer. Created by the thread that queues it, owned by the queue, then by the
 /// worker, which drops it once it ran: a failed job is not retried.
@@ -57,6 +60,8 @@ class CFtpJob {
   int32_t m_bGetInPassiveMode = 1;
   int64_t m_nBytesSent = 0;
   std::string m_strError;
+  /// A download stops, and fails, once the file passes this many bytes (0: no limit).
+  int64_t m_nMaxBytes = 0;
   int32_t m_nState = 0;  ///< 1 started, 2 transferring, 3 done, 6 failed
   uint32_t m_dwStartTime = 0;
 
@@ -77,7 +82,8 @@ class CFtpFileDesc {
 /// Enter and leave the queue's lock, to queue several jobs at once; re-entrant on one thread.
 void LockFtpJobQueue();
 void UnlockFtpJobQueue();
-/// Appends a job at the tail of the queue and wakes the worker. A download whose remote name
+/// Appends a job at the tail of the queue and wakes the worker; an upload of the same local file
+/// to the same server and remote name that still waits is replaced in its place instead. A download whose remote name
 /// could choose another local path (a "/", a "\", "..", a leading "." or a control character)
 /// is refused and logged: false.
 bool QueueFtpJob(std::unique_ptr<CFtpJob> job);

@@ -343,6 +343,14 @@ bool HTTPController::PostFile(const std::string& url, const std::string& file,
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT,
                    static_cast<long>(GetSettingInt("Internet", "ConnectTimeoutSeconds", 30)));
+  // A reply that never comes, or never ends, ends the post all the same; no limit is no choice.
+  const auto limit = [](const char* key, int32_t byDefault) {
+    const int32_t seconds = GetSettingInt("Internet", key, byDefault);
+    return static_cast<long>(seconds >= 1 ? seconds : byDefault);
+  };
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limit("ReceiveTimeoutSeconds", 180));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, limit("TotalTimeoutSeconds", 1800));
   // The proxy is the one of the settings, or none; the environment's is not used.
   std::string proxy;
   if (m_bProxyUse && !m_strProxyHost.empty()) {

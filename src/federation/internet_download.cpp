@@ -3,10 +3,16 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "controls/dlg_progress.h"
 #include "platform/encoding.h"
@@ -34,6 +40,10 @@ size_t WriteBody(char* data, size_t size, size_t count, void* context) noexcept 
   auto& t = *static_cast<InternetDownloadTransfer*>(context);
   const size_t n = size * count;
   try {
+    if (t.options->maxBytes > 0 && t.result->received + n > t.options->maxBytes) {
+      t.result->tooLarge = true;
+      return 0;
+    }
     if (!t.file->Write(std::string_view(data, n))) {
       t.writeFailed = true;
       return 0;  // curl stops with a write error
@@ -80,6 +90,16 @@ bool InternetDownloadStartsWithNoCase(std::string_view text, std::string_view pr
     if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
   }
   return true;
+}
+
+// Every request ends, whatever the server does: the limits the service's downloads take by
+// default (section "Internet").
+HttpFetchOptions WithDefaultLimits() {
+  HttpFetchOptions options;
+  options.connectTimeoutSeconds = 30;
+  options.receiveTimeoutSeconds = 180;
+  options.totalTimeoutSeconds = 1800;
+  return options;
 }
 
 int32_t ClampToInt(uint64_t value) {
@@ -132,6 +152,10 @@ HttpFetchResult FetchHttpToFile(const std::string& url, const std::string& local
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.receiveTimeoutSeconds));
   }
+  if (options.totalTimeoutSeconds > 0)
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(options.totalTimeoutSeconds));
+  if (options.maxBytes > 0)
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
   if (options.failOnHttpError) curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
@@ -161,47 +185,103 @@ HttpFetchResult FetchHttpToFile(const std::string& url, const std::string& local
   }
   if (code == CURLE_PARTIAL_FILE || code == CURLE_ABORTED_BY_CALLBACK || result.cancelled)
     result.cut = true;
-  if (transfer.writeFailed) result.localFileFailed = true;
+  if (code == CURLE_FILESIZE_EXCEEDED) result.tooLarge = true;
+  if (code == CURLE_OPERATION_TIMEDOUT) result.timedOut = true;
+  if (transfer.writeFailed) {
+    // The system's reason (a full disk...), not curl's "failed writing received data".
+    result.localFileFailed = true;
+    result.error = file.Error().message().substr(0, kInternetDownloadMaxErrorText);
+    return result;
+  }
   result.error = (errorBuffer[0] != '\0' ? std::string(errorBuffer)
                                          : std::string(curl_easy_strerror(code)))
                      .substr(0, kInternetDownloadMaxErrorText);
   return result;
 }
 
-int DownloadUrlWithProgress(const std::string& url, const std::string& localPath,
-                            const std::string& statusText, std::string& errorText) {
-  errorText.clear();
+HttpFetchResult FetchHttpWithProgressWindow(const std::string& url, const std::string& localPath,
+                                            HttpFetchOptions options,
+                                            const std::string& statusText,
+                                            const std::string& caption) {
   CDlgProgress progress;
   const bool shown = progress.Create();
   if (shown) {
-    progress.SetWindowText(g_strAppTitle + "- Connecting...");
+    progress.SetWindowText(caption.empty() ? g_strAppTitle + "- Connecting..." : caption);
     progress.SetStatus(statusText);
     progress.EnableCancel(true);
     progress.SetRange(0, 100);
     progress.SetPos(0);
   }
-  bool rangeSet = false;
-  HttpFetchOptions options;
+  HttpFetchResult result;
+  // The user may have pressed Cancel before the first byte.
+  if (shown && progress.IsCancelled()) {
+    result.cut = result.cancelled = true;
+    progress.DestroyWindow();
+    return result;
+  }
+  std::atomic<uint64_t> received{0};
+  std::atomic<int64_t> length{-1};
+  std::atomic<bool> cancel{false};
+  options.progress = [&](uint64_t now, int64_t total) {
+    received = now;
+    length = total;
+    return !cancel.load();
+  };
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+  {
+    // The window thread stays free for the window and its Cancel; the transfer's callbacks
+    // touch only the counters above.
+    std::jthread worker([&]() noexcept {
+      HttpFetchResult fetched;
+      try {
+        fetched = FetchHttpToFile(url, localPath, options);
+      } catch (const std::exception& e) {
+        fetched = HttpFetchResult();
+        fetched.error = e.what();
+      }
+      std::lock_guard guard(lock);
+      result = std::move(fetched);
+      done = true;
+      ended.notify_all();
+    });
+    bool rangeSet = false;
+    uint64_t shownBytes = 0;
+    for (;;) {
+      {
+        std::unique_lock wait(lock);
+        if (ended.wait_for(wait, std::chrono::milliseconds(50), [&] { return done; })) break;
+      }
+      if (!shown) continue;
+      const uint64_t now = received;
+      const int64_t total = length;
+      if (!rangeSet && total >= 0) {
+        if (caption.empty()) progress.SetWindowText(g_strAppTitle);
+        progress.SetRange(0, ClampToInt(static_cast<uint64_t>(total) / 1000));
+        rangeSet = true;
+      }
+      if (now != shownBytes) {
+        shownBytes = now;
+        progress.SetStatus(statusText + "\n" +
+                           std::to_string(std::min<uint64_t>(now, INT32_MAX)) + " octets lus");
+      }
+      // Without an announced length the bar runs round its range as the kilobytes come.
+      progress.SetPos(rangeSet ? ClampToInt(now / 1000) : ClampToInt((now / 1000) % 100));
+      if (progress.IsCancelled()) cancel = true;
+    }
+  }
+  if (shown) progress.DestroyWindow();
+  return result;
+}
+
+int DownloadUrlWithProgress(const std::string& url, const std::string& localPath,
+                            const std::string& statusText, std::string& errorText) {
+  errorText.clear();
+  HttpFetchOptions options = WithDefaultLimits();
   options.useProxy = false;
   options.failOnHttpError = true;
-  options.progress = [&](uint64_t received, int64_t length) {
-    if (!shown) return true;
-    if (!rangeSet && length >= 0) {
-      progress.SetWindowText(g_strAppTitle);
-      progress.SetRange(0, ClampToInt(static_cast<uint64_t>(length) / 1000));
-      rangeSet = true;
-    }
-    // Without an announced length the bar runs round its range as the kilobytes come.
-    progress.SetPos(rangeSet ? ClampToInt(received / 1000) : ClampToInt((received / 1000) % 100));
-    return !progress.IsCancelled();
-  };
-  // The user may have pressed Cancel before the first byte.
-  HttpFetchResult result;
-  if (shown && progress.IsCancelled())
-    result.cut = result.cancelled = true;
-  else
-    result = FetchHttpToFile(url, localPath, options);
-  if (shown) progress.DestroyWindow();
+  const HttpFetchResult result = FetchHttpWithProgressWindow(url, localPath, options, statusText);
   if (result.complete) return 0;
   if (result.cut) return -2;
   if (result.localFileFailed) {
@@ -217,7 +297,7 @@ int DownloadUrlWithProgress(const std::string& url, const std::string& localPath
 }
 
 std::string FetchUrlToFile(const std::string& url, const std::string& localPath) {
-  HttpFetchOptions options;
+  HttpFetchOptions options = WithDefaultLimits();
   options.failOnHttpError = true;
   const HttpFetchResult result = FetchHttpToFile(url, localPath, options);
   if (result.complete) return "YES";

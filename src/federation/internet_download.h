@@ -17,6 +17,11 @@ struct HttpFetchOptions {
   int32_t connectTimeoutSeconds = 0;
   /// Seconds without a byte before the transfer is given up; 0: never.
   int32_t receiveTimeoutSeconds = 0;
+  /// Seconds for the whole transfer, however the bytes come; 0: no limit.
+  int32_t totalTimeoutSeconds = 0;
+  /// The most bytes the reply may hold, checked as they arrive (and against the announced
+  /// length at once); 0: no limit.
+  uint64_t maxBytes = 0;
   /// A reply of status 400 or above fails, and its page is not kept.
   bool failOnHttpError = false;
   /// Only https (redirects too), never plain http.
@@ -33,8 +38,12 @@ struct HttpFetchResult {
   /// Fewer bytes than announced arrived, or the transfer was stopped by `progress`.
   bool cut = false;
   bool cancelled = false;
-  /// The local file could not be made or written.
+  /// The local file could not be made or written; `error` then holds the system's reason.
   bool localFileFailed = false;
+  /// The reply passed `maxBytes`: stopped, nothing kept.
+  bool tooLarge = false;
+  /// A time-out ended it (connect, no byte for too long, or the whole transfer).
+  bool timedOut = false;
   /// Status of the reply and the text after it ("Not Found"); 0 when no reply came.
   int32_t status = 0;
   std::string reason;
@@ -47,6 +56,17 @@ struct HttpFetchResult {
 /// Fetches an http or https address into `localPath`.
 [[nodiscard]] HttpFetchResult FetchHttpToFile(const std::string& url, const std::string& localPath,
                                               const HttpFetchOptions& options);
+
+/// Fetches on a thread of its own while the calling window thread shows a progress window (its
+/// caption `caption`, else the program's title once the length is known; `statusText` and the
+/// bytes read on its status line) whose Cancel stops the transfer (`cancelled` and `cut` set,
+/// no file left). `options.progress` is not called. Without a window (none can be made) it waits
+/// for the fetch.
+[[nodiscard]] HttpFetchResult FetchHttpWithProgressWindow(const std::string& url,
+                                                          const std::string& localPath,
+                                                          HttpFetchOptions options,
+                                                          const std::string& statusText,
+                                                          const std::string& caption = {});
 
 /// With a progress window that the user may cancel, no proxy: 0 when the whole announced length
 /// (or, when none was announced, the whole reply) arrived; -2 when fewer bytes arrived or the

@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "services/doc_locker.h"
+#include "services/globals.h"
 #include "services/logging.h"
 #include "services/settings.h"
 #include "services/temp_files.h"
@@ -103,23 +104,52 @@ void ShowInitialisedCompetition(CRimboDoc& doc) {
 
 namespace {
 
+// The limits of the service's downloads, from section "Internet" (written back so that they
+// show in the file): to connect, without a byte, and for the whole transfer.
+HttpFetchOptions ReadInternetOptions(bool httpsOnly, uint64_t maxBytes) {
+  const auto read = [](const char* key, int32_t byDefault) {
+    int32_t seconds = GetSettingInt("Internet", key, byDefault);
+    SettingMayStayUnsaved(WriteSettingInt("Internet", key, seconds));
+    // No limit is not a choice: a reply that never ends must end the transfer all the same.
+    if (seconds < 1) seconds = byDefault;
+    return seconds;
+  };
+  HttpFetchOptions options;
+  options.connectTimeoutSeconds = read("ConnectTimeoutSeconds", 30);
+  options.receiveTimeoutSeconds = read("ReceiveTimeoutSeconds", 180);
+  options.totalTimeoutSeconds = read("TotalTimeoutSeconds", 1800);
+  options.httpsOnly = httpsOnly;
+  options.maxBytes = maxBytes;
+  return options;
+}
+
+// "YES" for a transfer that ended normally, else why it failed, naming the file or the limit.
+std::string DescribeFetch(const HttpFetchResult& result, const std::string& localPath,
+                          const HttpFetchOptions& options) {
+  if (result.complete) return "YES";
+  if (result.tooLarge)
+    return FormatString("Réponse de plus de %d Mo : téléchargement arrêté",
+                        static_cast<int>(options.maxBytes >> 20));
+  if (result.localFileFailed)
+    return "Impossible d'écrire le fichier " + localPath + " : " + result.error;
+  if (result.cancelled) return "Transfert annulé";
+  if (result.timedOut)
+    return FormatString("Délai dépassé (connexion %ds, lecture %ds, total %ds) : %s",
+                        options.connectTimeoutSeconds, options.receiveTimeoutSeconds,
+                        options.totalTimeoutSeconds, result.error.c_str());
+  return result.error.empty() ? std::string("Transfert interrompu") : result.error;
+}
+
 std::string DownloadWithTimeouts(CRimboDoc* doc, const std::string& url,
                                  const std::string& localPath, SpiReplyStatus* reply,
-                                 bool httpsOnly) {
+                                 bool httpsOnly, uint64_t maxBytes) {
   const auto status = [doc](const std::string& text) {
     if (doc) ShowStatus(*doc, text);
   };
-  const int32_t connectSeconds = GetSettingInt("Internet", "ConnectTimeoutSeconds", 30);
-  SettingMayStayUnsaved(WriteSettingInt("Internet", "ConnectTimeoutSeconds", connectSeconds));
-  const int32_t receiveSeconds = GetSettingInt("Internet", "ReceiveTimeoutSeconds", 180);
-  SettingMayStayUnsaved(WriteSettingInt("Internet", "ReceiveTimeoutSeconds", receiveSeconds));
+  HttpFetchOptions options = ReadInternetOptions(httpsOnly, maxBytes);
   status(FormatString("Connexion au serveur - Timeouts: Connexion: %ds, Lecture: %ds",
-                      connectSeconds, receiveSeconds));
+                      options.connectTimeoutSeconds, options.receiveTimeoutSeconds));
   status(FormatString("%d octets lus", 0));
-  HttpFetchOptions options;
-  options.connectTimeoutSeconds = connectSeconds;
-  options.receiveTimeoutSeconds = receiveSeconds;
-  options.httpsOnly = httpsOnly;
   uint64_t shown = 0;
   options.progress = [&](uint64_t received, int64_t) {
     if (received != shown) {
@@ -131,28 +161,29 @@ std::string DownloadWithTimeouts(CRimboDoc* doc, const std::string& url,
   };
   const HttpFetchResult result = FetchHttpToFile(url, localPath, options);
   if (reply) *reply = {result.status, result.reason};
-  if (result.complete) return "YES";
-  if (result.localFileFailed) return "Impossible de créer le fichier " + localPath;
-  return result.error.empty() ? std::string("Transfert interrompu") : result.error;
+  return DescribeFetch(result, localPath, options);
 }
 
 }  // namespace
 
 std::string DownloadUrlToFileWithTimeouts(CRimboDoc& doc, const std::string& url,
                                           const std::string& localPath, SpiReplyStatus* reply) {
-  return DownloadWithTimeouts(&doc, url, localPath, reply, false);
+  return DownloadWithTimeouts(&doc, url, localPath, reply, false, kMaxSpiDownloadBytes);
 }
 
 std::string DownloadUrlToFileWithTimeouts(const std::string& url, const std::string& localPath,
-                                          SpiReplyStatus* reply, bool httpsOnly) {
-  return DownloadWithTimeouts(g_pCurrentDoc, url, localPath, reply, httpsOnly);
+                                          SpiReplyStatus* reply, bool httpsOnly,
+                                          uint64_t maxBytes) {
+  return DownloadWithTimeouts(g_pCurrentDoc, url, localPath, reply, httpsOnly, maxBytes);
 }
 
 void DownloadSpiRegistrations(CRimboDoc& doc) {
   std::string url;
+  std::string provider;
   {
     CDocLocker lock("OnSpiDownload");
     url = doc.m_platformSettings[kSpiDownloadUrl];
+    provider = Provider(doc);
   }
   if (IsCtrlDown()) static_cast<void>(ui::SetClipboardText(url));
   // The package chose the address: registrations sent in clear need the user's word.
@@ -177,8 +208,19 @@ void DownloadSpiRegistrations(CRimboDoc& doc) {
   SpiReplyStatus reply;
   std::string result;
   {
-    const ui::WaitCursor wait;
-    result = DownloadUrlToFileWithTimeouts(doc, url, received, &reply);
+    // Off the window thread: the window and its Cancel answer while a slow service sends.
+    const HttpFetchOptions options = ReadInternetOptions(false, kMaxSpiDownloadBytes);
+    ShowStatus(doc, FormatString("Connexion au serveur - Timeouts: Connexion: %ds, Lecture: %ds",
+                                 options.connectTimeoutSeconds, options.receiveTimeoutSeconds));
+    const HttpFetchResult fetched = FetchHttpWithProgressWindow(
+        url, received, options, "Rapatriement des inscriptions depuis " + provider,
+        "Rapatriement des inscriptions - " + g_strAppTitle);
+    reply = {fetched.status, fetched.reason};
+    result = DescribeFetch(fetched, received, options);
+    if (fetched.cancelled) {
+      ShowStatus(doc, "Rapatriement annulé");
+      return;
+    }
   }
   ShowStatus(doc, "Rapatriement terminé ");
   if (result != "YES") {

@@ -11,6 +11,10 @@ class CRimboDoc;
 // the registrations made online, and the texts and enabling of the service's commands.
 
 /// Status and reason of the reply a download got (0 when none came).
+/// The most bytes a download of registrations may bring: no package or list of a
+/// competition's registrations comes near it.
+constexpr uint64_t kMaxSpiDownloadBytes = uint64_t{16} << 20;
+
 struct SpiReplyStatus {
   int32_t status = 0;
   std::string reason;
@@ -27,7 +31,8 @@ struct SpiReplyStatus {
 /// only over https when `httpsOnly` is set, redirects included.
 [[nodiscard]] std::string DownloadUrlToFileWithTimeouts(const std::string& url,
                                                         const std::string& localPath,
-                                                        SpiReplyStatus* reply, bool httpsOnly);
+                                                        SpiReplyStatus* reply, bool httpsOnly,
+                                                        uint64_t maxBytes);
 /// Fetches the registrations from the package's download address and imports them. A plain
 /// http address is imported only once the user agreed to it. The competition is held only to
 /// read the address and by the import itself.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "controls/app_message_box.h"
@@ -31,8 +32,40 @@ constexpr uint64_t kMaxPackageBytes = uint64_t{16} << 20;
 // The service's readers take a value of at most this many characters.
 constexpr size_t kMaxValue = 2047;
 
+// A competition file holds at most this many races: a package announcing more is no package
+// of a real competition, and its races must not be made one by one until memory runs out.
+constexpr int64_t kMaxSpiRaces = 0xFFFF;
+
 void TellInvalidArchive() {
   AppMessageBox("Err 658424.1\nArchive Invalide", ui::MB_OK);
+}
+
+// Every refusal of a package names the file, so that the timekeeper knows which one to ask for
+// again; the competition stays as it was.
+void TellRefusedPackage(const std::string& path, const std::string& why) {
+  AppMessageBox("Paquet d'inscriptions refusé !\n" + path + "\n\n" + why,
+                ui::MB_OK | ui::MB_ICONEXCLAMATION);
+}
+
+// The race count as written, read whole: a count that a 32-bit reading would wrap round to a
+// small number is the count the package gave all the same. -1 for a negative count.
+int64_t ReadRaceCount(const platform::IniDocument& ini) {
+  const std::optional<std::string> text = ini.Get("Competition", "Courses");
+  if (!text) return 0;
+  size_t i = 0;
+  while (i < text->size() && ((*text)[i] == ' ' || (*text)[i] == '\t')) ++i;
+  if (i < text->size() && (*text)[i] == '-') {
+    return platform::ParseProfileInt(*text) < 0 ? -1 : 0;
+  }
+  if (i < text->size() && (*text)[i] == '+') ++i;
+  if (i + 1 < text->size() && (*text)[i] == '0' && ((*text)[i + 1] == 'x' || (*text)[i + 1] == 'X'))
+    return static_cast<uint32_t>(platform::ParseProfileInt(*text));
+  int64_t count = 0;
+  for (; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9'; ++i) {
+    count = count * 10 + ((*text)[i] - '0');
+    if (count > kMaxSpiRaces) return kMaxSpiRaces + 1;
+  }
+  return count;
 }
 
 // The package's keys as the service's reader takes them: a missing key gives the default.
@@ -98,13 +131,25 @@ std::string FirstNonEmpty(const SpiKeys& keys, const char* first, const char* se
   return value.empty() ? keys.Get("Competition", second) : value;
 }
 
-// The settings file's bytes by the package's form; nullopt (the user told) for a zip archive
-// without a usable file.
+// Whether the bytes begin as a zip archive does (a local entry or an empty archive's end): a
+// file that does not open as one is cut short or damaged, never a plain package.
+bool LooksLikeZip(std::string_view bytes) {
+  return bytes.starts_with(std::string_view("PK\x03\x04", 4)) ||
+         bytes.starts_with(std::string_view("PK\x05\x06", 4));
+}
+
+// The settings file's bytes by the package's form; nullopt (the user told) for an archive that
+// does not unpack whole, or a file that cannot be read.
 std::optional<std::string> ReadSettingsBytes(const std::string& path, const std::string& folder) {
   std::string bytes;
   if (IsZipFile(path)) {
     // Only through the safe extraction: no entry lands outside the work folder.
     const int unzipped = UnzipToFolder(path, folder);
+    if (unzipped == UNZIP_TOO_MANY_ENTRIES) {
+      TellRefusedPackage(path, FormatString("L'archive contient plus de %d fichiers.",
+                                            static_cast<int>(kMaxArchiveEntries)));
+      return std::nullopt;
+    }
     const std::string settings = unzipped == 0 ? FindFirstArchiveFile(path, folder) : std::string();
     if (settings.empty() ||
         platform::ReadRegularFile(settings, kMaxPackageBytes, bytes) != platform::RegularFileRead::kDone) {
@@ -115,15 +160,27 @@ std::optional<std::string> ReadSettingsBytes(const std::string& path, const std:
   }
   if (IsGzipFile(path)) {
     const std::string unpacked = folder + "/gz.ini";
-    // A file that does not decompress reads as an empty package.
-    if (etzUnGzFile(path, unpacked) != 0) return std::string();
-    if (platform::ReadRegularFile(unpacked, kMaxPackageBytes, bytes) != platform::RegularFileRead::kDone)
-      return std::string();
+    // A file cut short does not decompress whole: half a package is no package.
+    if (etzUnGzFile(path, unpacked) != 0 ||
+        platform::ReadRegularFile(unpacked, kMaxPackageBytes, bytes) != platform::RegularFileRead::kDone) {
+      TellInvalidArchive();
+      return std::nullopt;
+    }
     return bytes;
   }
-  if (platform::ReadRegularFile(path, kMaxPackageBytes, bytes) != platform::RegularFileRead::kDone)
-    return std::string();
-  return bytes;
+  switch (platform::ReadRegularFile(path, kMaxPackageBytes, bytes)) {
+    case platform::RegularFileRead::kDone:
+      if (!LooksLikeZip(bytes)) return bytes;
+      TellInvalidArchive();
+      return std::nullopt;
+    case platform::RegularFileRead::kTooLarge:
+      TellRefusedPackage(path, FormatString("Le fichier dépasse %d Mo.",
+                                            static_cast<int>(kMaxPackageBytes >> 20)));
+      return std::nullopt;
+    default:
+      TellRefusedPackage(path, "Le fichier ne peut pas être lu.");
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -187,6 +244,23 @@ bool ReadSpiPackage(const std::string& path, SpiPackage& package) {
   const std::optional<std::string> bytes = ReadSettingsBytes(path, work.Path());
   if (!bytes) return false;
   const platform::IniDocument ini = platform::IniDocument::Parse(*bytes);
+  // A package always describes its competition: any other file (a zip of notes, a picture, a
+  // package cut before its competition) initialises nothing.
+  if (bytes->find('\0') != std::string::npos || !ini.HasSection("Competition")) {
+    TellRefusedPackage(path, "Ce fichier ne contient pas de paquet d'inscriptions (section "
+                             "[Competition] absente).");
+    return false;
+  }
+  const int64_t raceCount = ReadRaceCount(ini);
+  if (raceCount < 0 || raceCount > kMaxSpiRaces) {
+    TellRefusedPackage(path, raceCount < 0
+                                 ? std::string("Le nombre de courses est négatif.")
+                                 : FormatString("Le paquet annonce plus de %d courses : une "
+                                                "compétition en contient au plus %d.",
+                                                static_cast<int>(kMaxSpiRaces),
+                                                static_cast<int>(kMaxSpiRaces)));
+    return false;
+  }
   const SpiKeys keys(ini);
 
   const std::string provider = keys.Get("Provider", "Name", "Sport-Info");
@@ -219,8 +293,8 @@ bool ReadSpiPackage(const std::string& path, SpiPackage& package) {
   package.date = ConvertSpiDate(keys.Get("Competition", "Date"));
   package.town = FirstNonEmpty(keys, "Ville", "Town");
   package.postalCode = FirstNonEmpty(keys, "CodePostal", "ZipCode");
-  const int32_t raceCount = keys.GetInt("Competition", "Courses");
-  for (int32_t i = 1; i <= raceCount; ++i) {
+  package.races.reserve(static_cast<size_t>(raceCount));
+  for (int64_t i = 1; i <= raceCount; ++i) {
     const std::string section = "Course" + std::to_string(i);
     SpiRace race;
     race.name = keys.Get(section, "Label");

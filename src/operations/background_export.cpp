@@ -3,6 +3,7 @@
 
 #include "operations/background_export.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -83,6 +84,16 @@ bool IsBackgroundExportPathEnabled(const std::string& path) {
   }
 }
 
+std::string GetBackgroundExportTarget(const std::string& stored) {
+  const bool driveLetter = stored.size() >= 3 && std::isalpha(static_cast<unsigned char>(stored[0])) &&
+                           stored[1] == ':' && (stored[2] == '\\' || stored[2] == '/');
+  if (!driveLetter) return platform::NormalizeSeparators(stored);
+  const std::string data = GetDataFolder();
+  if (data.empty()) return {};
+  const size_t slash = stored.find_last_of("\\/");
+  return data + "/Exports/" + stored.substr(slash + 1);
+}
+
 void CRimboDoc::ExportInBackground() {
   const auto started = std::chrono::steady_clock::now();
   std::string path;
@@ -107,7 +118,18 @@ void CRimboDoc::ExportInBackground() {
     if (first) PostStatus(m_pWindows, line, false);
     return;
   }
-  const std::string target = platform::NormalizeSeparators(path);
+  const std::string target = GetBackgroundExportTarget(path);
+  // The data folder's exports are the program's own: made when missing.
+  if (target.empty() || (target != platform::NormalizeSeparators(path) &&
+                         !MakeDirectoryTree(GetFolderPart(target)))) {
+    const std::string line =
+        LogMessage(0x102, "Background export to %s: no data folder to write it to",
+                   "Export en tâche de fond vers %s : aucun dossier de données où l'écrire",
+                   path.c_str());
+    PostStatus(m_pWindows, line, false);
+    PlayWaveResource(228);
+    return;
+  }
   std::string extension = GetFileExtension(target);
   MakeUpper(extension);
   const bool zip = extension == "ZIP";

@@ -38,3 +38,8 @@ extern std::atomic<bool> g_bExportBgSoundActive;
 [[nodiscard]] bool EnableBackgroundExportPath(const std::string& path);
 /// True when the path was confirmed on this computer.
 bool IsBackgroundExportPathEnabled(const std::string& path);
+/// Where the export of a stored path goes on this computer. A Windows path with a drive letter
+/// ("C:\Rimbo-Background-Export.txt", the default older files hold) names that file in the data
+/// folder's "Exports"; any other path is taken with its "\" read as "/". Empty when a drive-letter
+/// path has no data folder to go to.
+std::string GetBackgroundExportTarget(const std::string& stored);

@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 
+#include "detections/detection_files.h"
 #include "document/rimbo_doc.h"
 #include "federation/ftp_servers.h"
 #include "federation/ftp_transfer.h"
@@ -30,9 +35,21 @@ std::string FetchedListPath(const std::string& folder) {
   return folder + "/processed/ftp-fetched.txt";
 }
 
-bool SameFile(const FetchedFile& a, const FetchedFile& b) {
-  return a.label == b.label && a.name == b.name && a.size == b.size && a.modified == b.modified;
-}
+// What makes a remote file the same file at the next listing: server, name, size and time.
+// Looked up through pointers into the lists, which outlive the lookup: nothing is copied.
+struct SameFetchedFile {
+  bool operator()(const FetchedFile* a, const FetchedFile* b) const {
+    return a->size == b->size && a->modified == b->modified && a->name == b->name &&
+           a->label == b->label;
+  }
+};
+struct FetchedFileHash {
+  size_t operator()(const FetchedFile* f) const {
+    size_t h = std::hash<std::string_view>{}(f->name);
+    h ^= std::hash<std::string_view>{}(f->label) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h ^ (static_cast<size_t>(f->modified) * 1000003u + static_cast<size_t>(f->size));
+  }
+};
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -63,6 +80,24 @@ std::vector<FetchedFile> ReadFetchedFiles(const std::string& folder) {
     files.push_back(std::move(f));
   }
   return files;
+}
+
+std::vector<FetchedFile> SelectFilesToFetch(const std::vector<FetchedFile>& listed,
+                                            const std::vector<FetchedFile>& fetched,
+                                            const std::vector<std::string>& pending) {
+  std::unordered_set<const FetchedFile*, FetchedFileHash, SameFetchedFile> known;
+  known.reserve(fetched.size());
+  for (const FetchedFile& f : fetched) known.insert(&f);
+  // Still on its way from the last period, or already chosen in this listing.
+  std::unordered_set<std::string_view> taken;
+  taken.reserve(pending.size() + listed.size());
+  taken.insert(pending.begin(), pending.end());
+  std::vector<FetchedFile> chosen;
+  for (const FetchedFile& file : listed) {
+    if (known.contains(&file) || !taken.insert(file.name).second) continue;
+    chosen.push_back(file);
+  }
+  return chosen;
 }
 
 CBackgroundImportThread::CBackgroundImportThread(WatchedFolderKind kind,
@@ -179,24 +214,27 @@ void CBackgroundImportThread::Fetch(const std::string& folder, const std::string
       LogMessage(LOG_WINDOW | LOG_WARNING, "%s: %s", "%s : %s", Name(), error.c_str());
       continue;
     }
+    std::vector<FetchedFile> listed;
+    listed.reserve(files.size());
     for (const CFtpFileDesc& remote : files) {
       // An FTP listing names the file by its address, an SFTP one by its name.
       const size_t slash = remote.m_strName.find_last_of('/');
-      FetchedFile file{server->m_strLabel,
-                       slash == std::string::npos ? remote.m_strName
-                                                  : remote.m_strName.substr(slash + 1),
-                       remote.m_nSize, remote.m_tModified};
-      const auto same = [&file](const FetchedFile& f) { return SameFile(f, file); };
-      if (std::any_of(fetched.begin(), fetched.end(), same)) continue;
-      // Still on its way from the last period.
-      if (std::any_of(m_pending.begin(), m_pending.end(),
-                      [&file](const Pending& p) { return p.file.name == file.name; }))
-        continue;
+      listed.push_back({server->m_strLabel,
+                        slash == std::string::npos ? remote.m_strName
+                                                   : remote.m_strName.substr(slash + 1),
+                        remote.m_nSize, remote.m_tModified});
+    }
+    std::vector<std::string> pending;
+    pending.reserve(m_pending.size());
+    for (const Pending& p : m_pending) pending.push_back(p.file.name);
+    for (const FetchedFile& file : SelectFilesToFetch(listed, fetched, pending)) {
       auto job = std::make_unique<CFtpJob>(0);
       job->SetServer(*server);
       const std::string target = folder + "/" + file.name;
       job->SetLocalFile(target + kLandingSuffix);
       job->SetRemoteFile(file.name);
+      // No larger than the import passes read: a larger file would only fill the disk.
+      job->m_nMaxBytes = static_cast<int64_t>(kMaxDetectionFileBytes);
       if (QueueFtpJob(std::move(job))) m_pending.push_back({file, target});
     }
   }

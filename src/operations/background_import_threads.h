@@ -29,6 +29,13 @@ struct FetchedFile {
 /// The files fetched into `folder`, from its "processed/ftp-fetched.txt" (none when missing).
 std::vector<FetchedFile> ReadFetchedFiles(const std::string& folder);
 
+/// The files of a listing still to fetch, in the listing's order: those not fetched before as
+/// they are now (same server, name, size and time) and whose name is not on its way already
+/// (`pending`), each name once. Linear in the three lists: a listing may hold a million names.
+std::vector<FetchedFile> SelectFilesToFetch(const std::vector<FetchedFile>& listed,
+                                            const std::vector<FetchedFile>& fetched,
+                                            const std::vector<std::string>& pending);
+
 class CBackgroundImportThread {
  public:
   explicit CBackgroundImportThread(WatchedFolderKind kind, std::unique_ptr<IExportTicks> ticks =

@@ -49,16 +49,28 @@ void RemoveFreshFolder(const std::string& folder) {
   std::filesystem::remove_all(platform::ToFsPath(folder), ec);
 }
 
-// Bytes of every file below the folder, links not followed.
-uint64_t FolderBytes(const std::string& folder) {
-  uint64_t total = 0;
+// What an extraction wrote so far: bytes of every file below the folder (links not
+// followed) and the entries, files and folders alike.
+struct FolderContent {
+  uint64_t bytes = 0;
+  uint64_t entries = 0;
+};
+
+// The walk stops once the entries pass the cap: the archive is refused anyway.
+void AddFolderContent(const std::string& folder, FolderContent& content) {
   for (const platform::DirEntry& e : platform::ListFolderEntries(folder)) {
+    if (++content.entries > kMaxArchiveEntries) return;
     if (e.isFolder)
-      total += FolderBytes(folder + "/" + e.name);
+      AddFolderContent(folder + "/" + e.name, content);
     else
-      total += e.size;
+      content.bytes += e.size;
   }
-  return total;
+}
+
+FolderContent ContentOf(const std::string& folder) {
+  FolderContent content;
+  AddFolderContent(folder, content);
+  return content;
 }
 
 bool IsPlainFile(const std::string& path) {
@@ -83,10 +95,20 @@ int Extract(const std::string& archivePath, const std::string& folder, std::stri
   }
   int exitCode = 0;
   bool stopped = false;
-  const int startError = platform::RunProcessWatched(
-      argv, [&] { return FolderBytes(folder) <= bound; }, 50, &exitCode, &stopped,
-      GetFederationArchivePassword() + "\n");
-  if (startError == 0 && (stopped || FolderBytes(folder) > bound)) {
+  const auto withinBounds = [&] {
+    const FolderContent content = ContentOf(folder);
+    return content.bytes <= bound && content.entries <= kMaxArchiveEntries;
+  };
+  const int startError = platform::RunProcessWatched(argv, withinBounds, 50, &exitCode, &stopped,
+                                                     GetFederationArchivePassword() + "\n");
+  const FolderContent content = ContentOf(folder);
+  if (startError == 0 && content.entries > kMaxArchiveEntries) {
+    errorText = Format(g_bLangFR ? "Archive refusée : plus de %d fichiers"
+                                 : "Archive refused: more than %d files",
+                       static_cast<int>(kMaxArchiveEntries));
+    return -1;
+  }
+  if (startError == 0 && (stopped || content.bytes > bound)) {
     errorText = g_bLangFR ? "Archive trop grande : plus de " : "Archive too large: more than ";
     errorText += std::to_string(bound) + (g_bLangFR ? " octets extraits" : " bytes extracted");
     return -1;

@@ -331,11 +331,23 @@ int UnzipToFolder(const std::string& zipPath, const std::string& folder) {
   x.bound = GetExtractionBound(zipPath, folder);
   // The sizes the archive states are checked first: most archives that would pass the bound
   // are refused before a byte is written.
+  // The count the end record states, then the entries really listed: either may lie.
   uint64_t stated = 0;
-  for (int e = unzGoToFirstFile(uf.get()); e == UNZ_OK; e = unzGoToNextFile(uf.get())) {
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(uf.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
-      stated += info.uncompressed_size;
+  uint64_t entries = global.number_entry;
+  if (entries <= kMaxArchiveEntries) {
+    entries = 0;
+    for (int e = unzGoToFirstFile(uf.get()); e == UNZ_OK && entries <= kMaxArchiveEntries;
+         e = unzGoToNextFile(uf.get())) {
+      ++entries;
+      unz_file_info64 info{};
+      if (unzGetCurrentFileInfo64(uf.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK)
+        stated += info.uncompressed_size;
+    }
+  }
+  if (entries > kMaxArchiveEntries) {
+    Diagnose(stdout, "refusing archive: more than %llu entries\n",
+             static_cast<unsigned long long>(kMaxArchiveEntries));
+    return UNZIP_TOO_MANY_ENTRIES;
   }
   (void)unzGoToFirstFile(uf.get());
   if (stated > x.bound) {
@@ -368,7 +380,10 @@ std::vector<std::string> ListZipEntryPaths(const std::string& zipPath) {
   std::vector<std::string> paths;
   UnzPtr uf(unzOpen64(FsPath(zipPath).c_str()));
   if (!uf) return paths;
-  for (int e = unzGoToFirstFile(uf.get()); e == UNZ_OK; e = unzGoToNextFile(uf.get())) {
+  uint64_t read = 0;
+  for (int e = unzGoToFirstFile(uf.get()); e == UNZ_OK && read <= kMaxArchiveEntries;
+       e = unzGoToNextFile(uf.get())) {
+    ++read;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(uf.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
       break;

@@ -17,6 +17,11 @@ constexpr int ZIP_NO_MEMORY = -104;
 /// The extraction would pass its bound (GetExtractionBound): it stopped, and what it had
 /// written is removed again.
 constexpr int UNZIP_TOO_LARGE = -121;
+/// The archive holds more entries than kMaxArchiveEntries: refused before anything is written.
+constexpr int UNZIP_TOO_MANY_ENTRIES = -122;
+/// A registration package or a federation archive holds a few files: an archive of thousands
+/// of entries is no such file, and unpacking it would hold up the program for minutes.
+constexpr uint64_t kMaxArchiveEntries = 1000;
 
 /// Archives come from the network (registration packages, federation files): one that unpacks
 /// to far more than its own size must not fill the disk. An extraction may write at most 100
@@ -28,13 +33,15 @@ constexpr uint64_t kExtractionMax = uint64_t{2} << 30;
 constexpr uint64_t kExtractionDiskReserve = uint64_t{64} << 20;
 
 /// Extracts every entry below `folder`, with its folders and its date.
-/// 0 when every entry was extracted; -1 when the file is no zip archive; UNZIP_TOO_LARGE when
+/// 0 when every entry was extracted; -1 when the file is no zip archive; UNZIP_TOO_MANY_ENTRIES
+/// when it holds more than kMaxArchiveEntries entries; UNZIP_TOO_LARGE when
 /// the entries pass the extraction bound (checked on their stated sizes before anything is
 /// written, and on the bytes really written); otherwise the error of the first entry that
 /// failed (extraction stops there).
 [[nodiscard]] int UnzipToFolder(const std::string& zipPath, const std::string& folder);
 /// The entries of a zip archive in the archive's order, each as UnzipToFolder writes it below
-/// its folder ("data/runners.txt"; a folder's entry ends with "/"); unsafe entries left out.
+/// its folder ("data/runners.txt"; a folder's entry ends with "/"); unsafe entries left out;
+/// at most kMaxArchiveEntries + 1 entries are read.
 std::vector<std::string> ListZipEntryPaths(const std::string& zipPath);
 /// TRUE when the file opens as a zip archive.
 bool IsZipFile(const std::string& path);

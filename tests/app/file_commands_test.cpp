@@ -608,6 +608,9 @@ TEST_F(FileCommandsTest, RecoveryCopyOnlyForWhatNobodyAnsweredFor) {
   Doc().SetModifiedFlag(true);
   Exit();
   ASSERT_TRUE(fs::exists(data / "Sans titre.recovered.zel"));
+  // The copy holds the service's post fields (often a token) and the runners' data.
+  EXPECT_EQ(fs::status(data / "Sans titre.recovered.zel").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   m_backend.QueueAnswer(ui::IDNO, "Sans titre.recovered.zel");
   Start();
   EXPECT_TRUE(Doc().GetRunnerList().empty()) << "No leaves the copy where it is";
@@ -627,6 +630,8 @@ TEST_F(FileCommandsTest, RecoveryCopyOnlyForWhatNobodyAnsweredFor) {
   Exit();
   EXPECT_EQ(testkit::ReadFile(data / "race.recovered.zel"), "an earlier copy");
   EXPECT_TRUE(fs::exists(data / "race.recovered-2.zel"));
+  EXPECT_EQ(fs::status(data / "race.recovered-2.zel").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_NE(testkit::ReadFile(Ini()).find("File=" + (data / "race.recovered-2.zel").string()),
             std::string::npos)
       << "remembered for the next start";

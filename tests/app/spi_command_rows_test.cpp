@@ -154,4 +154,19 @@ TEST_F(SpiCommandRows, InitialisationFromTheChosenPackage) {
   EXPECT_EQ(m_doc.GetRaceList().size(), 2u);
 }
 
+// Ctrl+Alt+I on a zip that holds notes, not a package: refused with a message naming it, never
+// "initialised", and the competition stays empty.
+TEST_F(SpiCommandRows, InitialisationRefusesAZipOfNotes) {
+  const std::string path = (m_dir / "notes.zip").string();
+  testkit::WriteFile(path, fedtest::ZipBytes({{"notes.txt", "Acheter des dossards\r\n"}}));
+  m_ui.QueueFile(path);
+  m_ui.QueueAnswer(ui::IDOK, "ne contient pas de paquet d'inscriptions");
+  Row(ID_SPI_INIT_COMPET).handler();
+  ASSERT_EQ(m_ui.Questions().size(), 1u);
+  EXPECT_NE(m_ui.Questions()[0].text.find(path), std::string::npos);
+  EXPECT_TRUE(m_doc.GetRaceList().empty());
+  EXPECT_TRUE(m_view.selector.empty());
+  EXPECT_FALSE(m_doc.IsModified());
+}
+
 }  // namespace

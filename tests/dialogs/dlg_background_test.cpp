@@ -414,3 +414,22 @@ TEST_F(BackgroundSettingsDialogTest, ImportOkMakesTheFolderAndWritesTheBoxes) {
       << "the other kind keeps its own";
   g_bImportBgDetSoundActive = true;
 }
+
+// The default path of older competition files is a Windows one: the path keeps its text, and
+// its tooltip tells where the export goes on this computer; a path of this system needs none.
+TEST_F(BackgroundSettingsDialogTest, WindowsPathTellsWhereItGoes) {
+  BackgroundSettings s = Export();
+  s.path = "C:\\Rimbo-Background-Export.txt";
+  const std::string target = GetDataFolder() + "/Exports/Rimbo-Background-Export.txt";
+  ASSERT_TRUE(RunExport(s, [&target](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetItemText(E::IDC_PATH), "C:\\Rimbo-Background-Export.txt");
+    EXPECT_EQ(dlg.GetControlLook(E::IDC_PATH).tooltip, "Écrit dans " + target);
+    ASSERT_TRUE(dlg.UserType(E::IDC_PATH, "/data/live.txt"));
+    EXPECT_EQ(dlg.GetControlLook(E::IDC_PATH).tooltip, "");
+    ASSERT_TRUE(dlg.UserType(E::IDC_PATH, "D:\\Courses\\live.zip"));
+    EXPECT_EQ(dlg.GetControlLook(E::IDC_PATH).tooltip,
+              "Écrit dans " + GetDataFolder() + "/Exports/live.zip");
+    EXPECT_TRUE(dlg.UserClick(ui::IDOK));
+  }));
+  EXPECT_EQ(s.path, "D:\\Courses\\live.zip") << "the text is kept as typed";
+}

@@ -411,6 +411,105 @@ TEST_F(FtpTransferTest, StopEndsALongUploadAtOnce) {
   EXPECT_EQ(RunJob(Job(1, Server(), Local("small.txt", "s"), "small.txt")).first, 3);
 }
 
+// A server whose data connection stops after a few bytes, one that never says a word, and one
+// that takes an upload slower than the whole job may last each cost their own job, failed with
+// a text naming the server; the worker goes on with the next job, which succeeds.
+TEST_F(FtpTransferTest, StalledServersCostOneJobEach) {
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "ConnectTimeoutSeconds", 2));
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "LowSpeedTimeSeconds", 2));
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "TotalTimeoutSeconds", 4));
+  testkit::TempDir stalledFolder;
+  fedtest::FtpTestServer stalled(stalledFolder.Path(), kUser, kPassword,
+                                 {"--stall-after", "10", "--read-limit", "16384"});
+  ASSERT_TRUE(stalled.Running()) << stalled.Output();
+  testkit::WriteFile(stalled.Home() / "R1.DOZ", std::string(5000, 'd'));
+  fedtest::SilentServer silent;
+  ASSERT_GT(silent.Port(), 0);
+  StartServer();
+
+  const std::string kept = Local("R1.DOZ", "old detections\r\n");
+  std::vector<std::unique_ptr<CFtpJob>> jobs;
+  jobs.push_back(Job(0, TransferTest::Server("Stalled", stalled.Port()), kept, "R1.DOZ"));
+  jobs.push_back(Job(1, TransferTest::Server("Silent", silent.Port()), Local("a.txt", "a"), "a.txt"));
+  jobs.push_back(Job(1, TransferTest::Server("Stalled", stalled.Port()),
+                     Local("big.txt", std::string(4 << 20, 'x')), "big.txt"));
+  jobs.push_back(Job(1, Server(), Local("R1.txt", "results\r\n"), "R1.txt"));
+  const auto ends = RunJobs(std::move(jobs));
+  ASSERT_EQ(ends.size(), 4u);
+  const char* kFailures[] = {"FTP error sending file to Stalled (127.0.0.1) : Time-out with server 127.0.0.1 : ",
+                             "FTP error sending file to Silent (127.0.0.1) : Time-out with server 127.0.0.1 : ",
+                             "FTP error sending file to Stalled (127.0.0.1) : Time-out with server 127.0.0.1 : "};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ends[i].first, 6);
+    EXPECT_TRUE(ends[i].second.starts_with(kFailures[i])) << ends[i].second;
+  }
+  EXPECT_EQ(ends[3].first, 3) << ends[3].second;
+  EXPECT_EQ(testkit::ReadFile(m_server->Home() / "R1.txt"), "results\r\n");
+  EXPECT_EQ(testkit::ReadFile(kept), "old detections\r\n") << "a cut download replaces nothing";
+  EXPECT_FALSE(fs::exists(kept + ".part"));
+  EXPECT_FALSE(fs::exists(stalled.Home() / "big.txt")) << "no half file under the final name";
+}
+
+// A download stops once the file passes the job's limit, whether the server told the size or
+// not; the old file stays and no part file is left.
+TEST_F(FtpTransferTest, DownloadStopsAtItsLimit) {
+  StartServer();
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", std::string(3 << 20, 'd'));
+  const std::string local = Local("R1.DOZ", "old\r\n");
+  auto job = Job(0, Server(), local, "R1.DOZ");
+  job->m_nMaxBytes = 1 << 20;
+  const auto [state, text] = RunJob(std::move(job));
+  EXPECT_EQ(state, 6);
+  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : The file from 127.0.0.1 for " + local +
+                      " is larger than 1 MB: download stopped");
+  EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
+  EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
+  // Within its limit, the file comes whole.
+  auto whole = Job(0, Server(), local, "R1.DOZ");
+  whole->m_nMaxBytes = 4 << 20;
+  EXPECT_EQ(RunJob(std::move(whole)).first, 3);
+  EXPECT_EQ(fs::file_size(local), 3u << 20);
+}
+
+// A download onto a full disk fails with the system's reason and the file's name, not a
+// library's words; nothing is left on that disk.
+TEST_F(FtpTransferTest, FullDiskIsToldWithTheReasonAndTheFile) {
+  fedtest::SmallDisk disk(64);
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a 64 MB file system needs root";
+  disk.Fill(256 * 1024);
+  StartServer();
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", std::string(1 << 20, 'd'));
+  const std::string local = (disk.Path() / "R1.DOZ").string();
+  const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
+  EXPECT_EQ(state, 6);
+  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : Cannot write file " + local +
+                      ": No space left on device");
+  EXPECT_EQ(NamesIn(disk.Path()), std::vector<std::string>{"filler"});
+}
+
+// While an upload of a file to a server waits, a newer upload of the same file to that server
+// takes its place: each export period does not add one more.
+TEST_F(FtpTransferTest, NewerUploadOfTheSameFileReplacesTheWaitingOne) {
+  StopFtpTransferThread();
+  StartServer();
+  const std::string results = Local("R1.txt", "first\r\n");
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(QueueFtpJob(Job(1, Server(), results, "R1.txt")));
+  EXPECT_EQ(CountQueuedFtpJobs(), 1u);
+  CFtpServer other = Server();
+  other.m_strLabel = "Mirror";
+  ASSERT_TRUE(QueueFtpJob(Job(1, other, results, "R1.txt")));
+  ASSERT_TRUE(QueueFtpJob(Job(1, Server(), Local("R2.txt", "2"), "R2.txt")));
+  ASSERT_TRUE(QueueFtpJob(Job(1, Server(), results, "R1.txt")));
+  EXPECT_EQ(CountQueuedFtpJobs(), 3u) << "another server and another file each keep their job";
+  testkit::WriteFile(results, "latest\r\n");
+  StartFtpTransferThread();
+  ASSERT_TRUE(m_reports.WaitForEnds(3));
+  for (const auto& [state, text] : m_reports.Ends()) EXPECT_EQ(state, 3) << text;
+  EXPECT_EQ(testkit::ReadFile(m_server->Home() / "R1.txt"), "latest\r\n");
+  EXPECT_EQ(testkit::ReadFile(m_server->Home() / "R2.txt"), "2");
+}
+
 // Listed names that would choose another local path are not queued.
 TEST_F(FtpTransferTest, UnsafeListedNamesAreNotQueued) {
   StopFtpTransferThread();
@@ -557,6 +656,28 @@ TEST_F(SftpTransferTest, UnknownOrChangedHostKeyFails) {
   std::string error;
   EXPECT_EQ(FtpListFiles(Server(), "*", files, error), 6);
   EXPECT_NE(error.find("differs"), std::string::npos) << error;
+}
+
+// An SSH server that never says a word costs its job alone, failed naming the server; the next
+// job runs.
+TEST_F(SftpTransferTest, SilentServerCostsOneJob) {
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "TotalTimeoutSeconds", 4));
+  StartServer();
+  fedtest::SilentServer silent;
+  ASSERT_GT(silent.Port(), 0);
+  std::vector<std::unique_ptr<CFtpJob>> jobs;
+  CFtpServer hung = Server();
+  hung.m_strLabel = "Hung";
+  hung.m_nPort = silent.Port();
+  jobs.push_back(Job(1, hung, Local("a.txt", "a"), "a.txt"));
+  jobs.push_back(Job(1, Server(), Local("R1.txt", "results\r\n"), "R1.txt"));
+  const auto ends = RunJobs(std::move(jobs));
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0].first, 6);
+  EXPECT_TRUE(ends[0].second.starts_with("FTP error sending file to Hung (127.0.0.1) : ")) << ends[0].second;
+  EXPECT_NE(ends[0].second.find("127.0.0.1 : "), std::string::npos) << ends[0].second;
+  EXPECT_EQ(ends[1].first, 3) << ends[1].second;
+  EXPECT_EQ(testkit::ReadFile(Remote() / "R1.txt"), "results\r\n");
 }
 
 // A wrong password and no key of the user's: the server refuses the login.

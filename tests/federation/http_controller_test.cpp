@@ -316,4 +316,19 @@ TEST_F(HttpControllerTest, CancelWhileTheServerHoldsItsReply) {
   progress.DestroyWindow();
 }
 
+// A service that holds its reply past the total time-out ends the post: it fails, and the next
+// post is taken.
+TEST_F(HttpControllerTest, HeldReplyEndsAtTheTotalTimeOut) {
+  fedtest::HttpTestServer server(m_served.Path());
+  ASSERT_TRUE(server.Running());
+  testkit::WriteFile(m_served / "reply.txt", "Merci");
+  ASSERT_TRUE(WriteSettingInt("Internet", "TotalTimeoutSeconds", 2));
+  std::string reply;
+  EXPECT_FALSE(m_http.PostFile(server.Url("/hold/never"), File(), {}, reply));
+  EXPECT_EQ(reply, "");
+  testkit::WriteFile(m_served / "release", "");
+  EXPECT_TRUE(m_http.PostFile(server.Url("/post/next"), File(), {}, reply));
+  EXPECT_EQ(reply, "Merci");
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/dlg_progress.h"
 #include "document/rimbo_doc.h"
 #include "federation/spi_package.h"
 #include "federation/spi_testkit.h"
@@ -161,6 +162,70 @@ TEST_F(SpiExchangeTest, PlainHttpIsAskedFirst) {
   Fetch(url);
   EXPECT_EQ(m_doc.GetRunnerList().size(), 2u);
   EXPECT_NE(http.Requests().find("GET /files/runners.zip"), std::string::npos);
+}
+
+// A reply that never ends is cut at the total time-out with a message; while it runs, the
+// window thread shows the progress window, whose Cancel ends the fetch without a message.
+TEST_F(SpiExchangeTest, EndlessReplyEndsAtItsTimeOutOrByCancel) {
+  fedtest::HttpTestServer https(m_served.Path(), (m_certs / "server.pem").string(),
+                                (m_certs / "server.key").string());
+  ASSERT_TRUE(https.Running());
+  ASSERT_TRUE(WriteSettingInt("Internet", "TotalTimeoutSeconds", 2));
+  m_ui.QueueAnswer(ui::IDOK, "Délai dépassé (connexion 30s, lecture 180s, total 2s)");
+  Fetch(https.Url("/endless/"));
+  ASSERT_FALSE(m_ui.Questions().empty());
+  EXPECT_TRUE(m_ui.Questions().back().text.starts_with("Erreur rapatriement des inscrits !\n"))
+      << m_ui.Questions().back().text;
+  EXPECT_TRUE(m_doc.GetRunnerList().empty());
+
+  ASSERT_TRUE(WriteSettingInt("Internet", "TotalTimeoutSeconds", 120));
+  const size_t asked = m_ui.Questions().size();
+  std::string seen;
+  CDlgProgress::SetUpdateObserver([&seen](CDlgProgress& progress) {
+    // The bytes come while the window is served: the transfer is not on this thread.
+    seen = progress.GetItemText(CDlgProgress::IDC_STATUS);
+    if (seen.find(" octets lus") != std::string::npos && seen.find("\n0 octets") == std::string::npos)
+      progress.UserClick(ui::IDCANCEL);
+  });
+  Fetch(https.Url("/endless/"));
+  CDlgProgress::SetUpdateObserver({});
+  EXPECT_NE(seen.find("Rapatriement des inscriptions depuis Sport-Info"), std::string::npos) << seen;
+  EXPECT_EQ(m_ui.Questions().size(), asked) << "a cancel needs no message";
+  EXPECT_EQ(m_windows.statuses.back(), "Rapatriement annulé");
+  EXPECT_TRUE(m_doc.GetRunnerList().empty());
+}
+
+// Registrations larger than any competition's stop as they arrive, announced or not.
+TEST_F(SpiExchangeTest, DownloadStopsAtItsLimit) {
+  fedtest::HttpTestServer https(m_served.Path(), (m_certs / "server.pem").string(),
+                                (m_certs / "server.key").string());
+  ASSERT_TRUE(https.Running());
+  const std::string size = std::to_string(kMaxSpiDownloadBytes + 1);
+  for (const std::string& path : {"/zeros/" + size, "/zeros-noclen/" + size}) {
+    SCOPED_TRACE(path);
+    m_ui.QueueAnswer(ui::IDOK, "Réponse de plus de 16 Mo : téléchargement arrêté");
+    Fetch(https.Url(path));
+    EXPECT_TRUE(m_doc.GetRunnerList().empty());
+  }
+}
+
+// A download onto a full disk says so with the system's reason and the file's name, and leaves
+// nothing there.
+TEST_F(SpiExchangeTest, FullDiskIsToldWithTheReasonAndTheFile) {
+  fedtest::SmallDisk disk(64);
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a 64 MB file system needs root";
+  disk.Fill(256 * 1024);
+  fedtest::HttpTestServer https(m_served.Path(), (m_certs / "server.pem").string(),
+                                (m_certs / "server.key").string());
+  ASSERT_TRUE(https.Running());
+  const std::string target = (disk.Path() / "update.download").string();
+  SpiReplyStatus reply;
+  EXPECT_EQ(DownloadUrlToFileWithTimeouts(https.Url("/zeros-noclen/2000000"), target, &reply, true,
+                                          uint64_t{512} << 20),
+            "Impossible d'écrire le fichier " + target + " : No space left on device");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(disk.Path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"filler"});
 }
 
 // Ctrl held copies the address for the user.

@@ -14,6 +14,7 @@
 #include "model/course.h"
 #include "services/globals.h"
 #include "services/temp_files.h"
+#include "services/zip_files.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -291,6 +292,73 @@ TEST_F(SpiPackageTest, UnsafeArchivesAreInvalid) {
   m_ui.QueueAnswer(ui::IDOK, "Archive Invalide");
   EXPECT_FALSE(InitCompetitionFromSpiFile(
       m_doc, Write("empty.spi", fedtest::ZipBytes({{"sub/", ""}, {".hidden", kPackage}}))));
+}
+
+// A file that is no whole package, or a package whose race count no competition can hold, is
+// refused with a message naming it; the competition stays as it was and no race is made.
+TEST_F(SpiPackageTest, WhatIsNoWholePackageIsRefused) {
+  const std::string zipped = fedtest::ZipBytes({{"package.ini", kPackage}});
+  const std::string gzipped = fedtest::GzipBytes(kPackage);
+  struct Case {
+    const char* why;
+    std::string bytes;
+    const char* told;  // part of the message
+  };
+  const std::vector<Case> kCases = {
+      {"a zip of notes", fedtest::ZipBytes({{"notes.txt", "Acheter des dossards\r\n"}}),
+       "ne contient pas de paquet d'inscriptions"},
+      {"an empty zip", fedtest::ZipBytes({}), "Archive Invalide"},
+      {"a zip cut before its directory", zipped.substr(0, zipped.size() - 60), "Archive Invalide"},
+      {"a gzip file cut short", gzipped.substr(0, gzipped.size() - 12), "Archive Invalide"},
+      {"a text without the competition", "[Provider]\r\nName=Sport-Info\r\n",
+       "ne contient pas de paquet d'inscriptions"},
+      {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + "[Competition]\n",
+       "ne contient pas de paquet d'inscriptions"},
+      {"two thousand million races", Edit(kPackage, "Courses=3", "Courses=2000000000"),
+       "plus de 65535 courses"},
+      {"a count a 32-bit reading wraps to 1", Edit(kPackage, "Courses=3", "Courses=4294967297"),
+       "plus de 65535 courses"},
+      {"one race more than a competition holds", Edit(kPackage, "Courses=3", "Courses=65536"),
+       "plus de 65535 courses"},
+      {"a negative count", Edit(kPackage, "Courses=3", "Courses=-4"), "négatif"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::string path = Write("pkg.spi", c.bytes);
+    m_ui.QueueAnswer(ui::IDOK, c.told);
+    EXPECT_FALSE(InitCompetitionFromSpiFile(m_doc, path));
+    ASSERT_FALSE(m_ui.Questions().empty());
+    const std::string shown = m_ui.Questions().back().text;
+    EXPECT_NE(shown.find(c.told), std::string::npos) << shown;
+    if (shown.starts_with("Paquet")) {
+      EXPECT_NE(shown.find(path), std::string::npos) << shown;
+    }
+    EXPECT_TRUE(m_doc.GetRaceList().empty());
+    EXPECT_TRUE(m_windows.selector.empty());
+    EXPECT_EQ(m_doc.m_platformSettings[kSpiProvider], "");
+    EXPECT_EQ(m_doc.m_strCompetitionName, "");
+  }
+  // The most races a competition holds are still read.
+  SpiPackage package;
+  ASSERT_TRUE(ReadSpiPackage(Write("pkg.spi", Edit(kPackage, "Courses=3", "Courses=65535")), package));
+  EXPECT_EQ(package.races.size(), 65535u);
+}
+
+// An archive of more entries than any package holds is refused before it is unpacked, with the
+// package named; an archive within the cap is read.
+TEST_F(SpiPackageTest, ArchiveOfTooManyEntriesIsRefused) {
+  std::vector<ZipEntry> entries = {{"package.ini", kPackage}};
+  for (uint64_t i = 0; i < kMaxArchiveEntries; ++i) entries.push_back({"e" + std::to_string(i), ""});
+  const std::string path = Write("many.spi", fedtest::ZipBytes(entries));
+  m_ui.QueueAnswer(ui::IDOK, "plus de 1000 fichiers");
+  EXPECT_FALSE(InitCompetitionFromSpiFile(m_doc, path));
+  ASSERT_FALSE(m_ui.Questions().empty());
+  EXPECT_NE(m_ui.Questions().back().text.find(path), std::string::npos);
+  EXPECT_TRUE(m_doc.GetRaceList().empty());
+
+  entries.pop_back();
+  ASSERT_TRUE(InitCompetitionFromSpiFile(m_doc, Write("many.spi", fedtest::ZipBytes(entries))));
+  EXPECT_EQ(m_doc.GetRaceList().size(), 3u);
 }
 
 TEST_F(SpiPackageTest, WorkFolderIsTheOwnersAlone) {

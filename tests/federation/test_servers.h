@@ -5,12 +5,17 @@
 // then waited for) when destroyed. Credentials travel on the helper's standard input, never on
 // its command line.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -177,6 +182,71 @@ class FtpTestServer {
   std::filesystem::path m_folder;
   HelperProcess m_process;
   int m_port = 0;
+};
+
+/// A server on loopback that takes connections and never says a word (a hung FTP server): the
+/// system completes each connection, nobody ever reads or writes on it.
+class SilentServer {
+ public:
+  SilentServer() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_fd, 16) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    m_port = ntohs(address.sin_port);
+  }
+  ~SilentServer() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int Port() const { return m_port; }
+
+ private:
+  int m_fd = -1;
+  int m_port = 0;
+};
+
+/// A disk of `megabytes` (a tmpfs mounted on a fresh folder, which needs root: Mounted() is
+/// false otherwise), unmounted when destroyed. Fill() leaves only so many bytes free.
+class SmallDisk {
+ public:
+  explicit SmallDisk(int megabytes) {
+    const std::string options = "size=" + std::to_string(megabytes) + "m,mode=0700";
+    m_mounted = ::geteuid() == 0 &&
+                ::mount("tmpfs", m_dir.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (m_mounted) ::umount2(m_dir.Path().c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool Mounted() const { return m_mounted; }
+  std::filesystem::path Path() const { return m_dir.Path(); }
+  /// Writes a filler file until fewer than `leave` bytes are free.
+  void Fill(uint64_t leave) {
+    const std::filesystem::space_info space = std::filesystem::space(m_dir.Path());
+    if (space.available <= leave) return;
+    platform::UniqueFd fd(::open((m_dir.Path() / "filler").c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    const std::string block(1 << 20, 'f');
+    uint64_t left = space.available - leave;
+    while (left > 0) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+      if (::write(fd.Get(), block.data(), n) != static_cast<ssize_t>(n)) break;
+      left -= n;
+    }
+  }
+
+ private:
+  testkit::TempDir m_dir;
+  bool m_mounted = false;
 };
 
 /// A test certificate authority and a certificate of it for 127.0.0.1, made by openssl in

@@ -16,6 +16,7 @@
 #include "operations/settings_commands.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
+#include "services/paths.h"
 #include "services/settings.h"
 #include "services/zip_files.h"
 
@@ -118,6 +119,33 @@ TEST_F(BackgroundExportTest, PathFromAnotherComputerIsNotUsedUntilEnabledHere) {
   ASSERT_TRUE(EnableBackgroundExportPath(PathOf("foreign.txt")));
   m_doc.ExportInBackground();
   EXPECT_TRUE(platform::FileExists(PathOf("foreign.txt")));
+}
+
+// A Windows path with a drive letter (the default older competition files hold) writes that file
+// name into the data folder's exports; nothing lands where the program was started.
+TEST_F(BackgroundExportTest, WindowsPathGoesToTheDataFolderExports) {
+  struct Case {
+    const char* stored;
+    std::string target;
+  };
+  const std::string exports = GetDataFolder() + "/Exports/";
+  const Case kCases[] = {
+      {"C:\\Rimbo-Background-Export.txt", exports + "Rimbo-Background-Export.txt"},
+      {"d:\\Courses\\2026\\live.zip", exports + "live.zip"},
+      {"E:/live.gz", exports + "live.gz"},
+      {"/srv/results/live.txt", "/srv/results/live.txt"},
+      {"results\\live.txt", "results/live.txt"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(GetBackgroundExportTarget(c.stored), c.target);
+  }
+  const std::filesystem::path started = std::filesystem::current_path();
+  m_doc.m_strBgExportPath = "C:\\Rimbo-Background-Export.txt";
+  ASSERT_TRUE(EnableBackgroundExportPath(m_doc.m_strBgExportPath));
+  m_doc.ExportInBackground();
+  EXPECT_TRUE(platform::FileExists(exports + "Rimbo-Background-Export.txt"));
+  EXPECT_FALSE(std::filesystem::exists(started / "C:\\Rimbo-Background-Export.txt"));
 }
 
 // Competitions exported one after the other on this computer each keep their enabled path; a

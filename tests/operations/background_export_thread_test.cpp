@@ -185,6 +185,31 @@ TEST_F(BackgroundExportThreadTest, AMissingCopyFolderTurnsTheCopyOffAndSaysSo) {
   EXPECT_EQ(m_doc.GetPathName(), "");
 }
 
+// The copy holds the runners' data and the service's post fields: its owner's alone, also where
+// an earlier version left it readable by all; the competition file itself keeps its mode.
+TEST_F(BackgroundExportThreadTest, TheCopyIsTheOwnersAlone) {
+  namespace fs = std::filesystem;
+  const std::string copy = PathOf("copy.zel");
+  testkit::WriteFile(m_dir / "copy.zel", "an earlier copy");
+  fs::permissions(m_dir / "copy.zel", fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+  g_bExportAsZelFile = true;
+  g_strZelCopyPath = copy;
+  Ticks(3);
+  EXPECT_NE(Read("copy.zel"), "an earlier copy");
+  EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  const std::string file = PathOf("race.zel");
+  testkit::WriteFile(m_dir / "race.zel", "");
+  fs::permissions(m_dir / "race.zel", fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+  ASSERT_TRUE(m_doc.SaveDocument(file, false));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
 TEST_F(BackgroundExportThreadTest, AReaderOfTheCopyNeverFindsItMissingOrPartial) {
   const std::string copy = PathOf("copy.zel");
   std::string failure;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "detections/detection_files.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
@@ -143,6 +144,17 @@ class BackgroundImportThreadTest : public ::testing::Test {
 
   void WriteServer(const CFtpServer& server) {
     testkit::WriteFile(GetFtpServersFile(), FormatFtpServerLine(server) + "\r\n");
+  }
+  // The entry "Chrono" of the servers list for the test's FTP server, its folder "det".
+  static CFtpServer ServerOf(const fedtest::FtpTestServer& ftp) {
+    CFtpServer server;
+    server.m_strLabel = "Chrono";
+    server.m_strSite = "127.0.0.1";
+    server.m_nPort = ftp.Port();
+    server.m_strUser = kUser;
+    server.m_strPassword = kPassword;
+    server.m_strDirectory = "det";
+    return server;
   }
 
   // One period of the worker; then, when `downloads` jobs are expected, their ends and the tick
@@ -286,6 +298,24 @@ TEST_F(BackgroundImportThreadTest, FetchesNewFilesOnceOverFtpAndSftp) {
   }
 }
 
+// A remote file larger than the import passes read is not fetched: its download stops at the
+// limit, nothing of it lands, and the files beside it come as ever.
+TEST_F(BackgroundImportThreadTest, FileLargerThanThePassesReadIsNotFetched) {
+  testkit::TempDir serverFolder;
+  fedtest::FtpTestServer ftp(serverFolder.Path(), kUser, kPassword);
+  ASSERT_TRUE(ftp.Running()) << ftp.Output();
+  fs::create_directories(ftp.Home() / "det");
+  testkit::WriteFile(ftp.Home() / "det" / "a.doz", "31 1 10:15:22.45\n");
+  testkit::WriteFile(ftp.Home() / "det" / "huge.doz", "31 2 10:20:00.00\n");
+  fs::resize_file(ftp.Home() / "det" / "huge.doz", kMaxDetectionFileBytes + 1);
+  WriteServer(ServerOf(ftp));
+  ASSERT_NO_FATAL_FAILURE(Period(2));
+  EXPECT_EQ(FilesIn(m_root.Path() / "in-det"), std::vector<std::string>{"a.doz"});
+  const std::vector<FetchedFile> fetched = ReadFetchedFiles(m_folder);
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(fetched[0].name, "a.doz");
+}
+
 // A folder that this computer did not confirm, or no folder at all: the servers are not
 // reached and nothing lands anywhere.
 TEST_F(BackgroundImportThreadTest, UnconfirmedOrEmptyFolderFetchesNothing) {
@@ -294,14 +324,7 @@ TEST_F(BackgroundImportThreadTest, UnconfirmedOrEmptyFolderFetchesNothing) {
   ASSERT_TRUE(ftp.Running()) << ftp.Output();
   fs::create_directories(ftp.Home() / "det");
   testkit::WriteFile(ftp.Home() / "det" / "a.doz", "1\t10:00:01.000\r\n");
-  CFtpServer server;
-  server.m_strLabel = "Chrono";
-  server.m_strSite = "127.0.0.1";
-  server.m_nPort = ftp.Port();
-  server.m_strUser = kUser;
-  server.m_strPassword = kPassword;
-  server.m_strDirectory = "det";
-  WriteServer(server);
+  WriteServer(ServerOf(ftp));
 
   const std::string elsewhere = platform::FromFsPath(m_root.Path() / "from-another-computer");
   fs::create_directories(m_root.Path() / "from-another-computer");
@@ -342,3 +365,50 @@ TEST_F(BackgroundImportThreadTest, WarningSoundThreeSecondsAhead) {
   m_worker.OnTick();
   EXPECT_EQ(m_worker.GetCount(), 0);
 }
+
+namespace {
+
+// What a listing brings to fetch: new names, changed files again, never a file as it was
+// fetched nor a name on its way; a listing of a million names against as many remembered.
+TEST(SelectFilesToFetch, KeepsNewAndChangedFilesOnly) {
+  const std::vector<FetchedFile> fetched = {{"Club", "R1.DOZ", 10, 100},
+                                            {"Club", "R2.DOZ", 20, 200},
+                                            {"Mirror", "R3.DOZ", 30, 300}};
+  struct Case {
+    const char* why;
+    FetchedFile listed;
+    bool chosen;
+  };
+  const Case kCases[] = {
+      {"fetched as it is", {"Club", "R1.DOZ", 10, 100}, false},
+      {"grown since", {"Club", "R2.DOZ", 21, 200}, true},
+      {"rewritten since", {"Club", "R2.DOZ", 20, 201}, true},
+      {"the same name on another server", {"Club", "R3.DOZ", 30, 300}, true},
+      {"new", {"Club", "R4.DOZ", 1, 1}, true},
+      {"on its way", {"Club", "R5.DOZ", 1, 1}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(SelectFilesToFetch({c.listed}, fetched, {"R5.DOZ"}).size(), c.chosen ? 1u : 0u);
+  }
+  const auto twice = SelectFilesToFetch({{"Club", "R6.DOZ", 1, 1}, {"Club", "R6.DOZ", 1, 1}}, {}, {});
+  EXPECT_EQ(twice.size(), 1u) << "one download a name";
+
+  constexpr int kNames = 1000000;
+  std::vector<FetchedFile> listed;
+  std::vector<FetchedFile> remembered;
+  listed.reserve(kNames);
+  remembered.reserve(kNames);
+  for (int i = 0; i < kNames; ++i) {
+    const std::string name = "R" + std::to_string(i) + ".DOZ";
+    listed.push_back({"Club", name, i, 1765790100});
+    // Every other file is fetched as it is now, every other one changed since.
+    remembered.push_back({"Club", name, i + (i % 2), 1765790100});
+  }
+  const auto chosen = SelectFilesToFetch(listed, remembered, {"R1.DOZ"});
+  ASSERT_EQ(chosen.size(), static_cast<size_t>(kNames / 2 - 1));
+  EXPECT_EQ(chosen.front().name, "R3.DOZ");
+  EXPECT_EQ(chosen.back().name, "R999999.DOZ");
+}
+
+}  // namespace

@@ -2,13 +2,16 @@
 """An FTP server of the test's own on loopback (pyftpdlib), for the transfer tests.
 
     ftp_server.py --dir FOLDER [--port PORT] [--read-limit BYTES] [--no-mlsd]
+                  [--stall-after BYTES]
 
 Reads the user name and the password from two lines of its standard input (never from its
 arguments), serves FOLDER/home to that user on 127.0.0.1 (on PORT when given, else on a free
 port) and writes every command it receives to FOLDER/commands.log, one line each, with the
 argument of PASS replaced by "****". Once it takes connections it prints "PORT <port>" on
 standard output. --read-limit slows uploads to that many bytes a second; --no-mlsd refuses MLSD
-as an older server does. It ends when its standard input closes or it is terminated.
+as an older server does. --stall-after sends that many bytes of every downloaded file, then
+nothing more while the data connection stays open (two minutes at most), as a server that hangs
+does. It ends when its standard input closes or it is terminated.
 """
 
 import argparse
@@ -17,9 +20,11 @@ import signal
 import sys
 import threading
 
+import time
+
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.handlers import FileProducer, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 
 def main():
@@ -28,7 +33,9 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--read-limit", type=int, default=0)
     parser.add_argument("--no-mlsd", action="store_true")
+    parser.add_argument("--stall-after", type=int, default=-1)
     args = parser.parse_args()
+    ended = threading.Event()
 
     user = sys.stdin.readline().rstrip("\n")
     password = sys.stdin.readline().rstrip("\n")
@@ -63,11 +70,29 @@ def main():
             read_limit = args.read_limit
         Handler.dtp_handler = Slow
 
-    server = FTPServer(("127.0.0.1", args.port), Handler)
+    server_class = FTPServer
+    if args.stall_after >= 0:
+        class Stalling(FileProducer):
+            # The first bytes, then a data connection that stays open and silent: each
+            # connection has its own thread, so the control connections still answer.
+            def more(self):
+                if args.stall_after > 0 and not getattr(self, "sent", False):
+                    self.sent = True
+                    return self.file.read(args.stall_after)
+                ended.wait(120)
+                return b""
+
+        import pyftpdlib.handlers
+        pyftpdlib.handlers.FileProducer = Stalling
+        Handler.use_sendfile = False
+        server_class = ThreadedFTPServer
+
+    server = server_class(("127.0.0.1", args.port), Handler)
     server.max_cons = 16
     port = server.socket.getsockname()[1]
 
     def stop(*_):
+        ended.set()
         server.close_all()
         os._exit(0)
 

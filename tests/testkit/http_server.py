@@ -6,6 +6,9 @@ It serves the files of --dir under these addresses:
   /noclen/NAME         the file, no length announced (the end of the connection ends it)
   /short/NAME          the file, announced 1000 bytes longer than it is, then the connection closed
   /status/CODE/NAME    the file as the page of a reply of status CODE
+  /endless/            a reply without a length that never ends: a byte every tenth of a second
+                       (two minutes at most), as a hanging server sends
+  /zeros/BYTES         that many zero bytes, their length announced ("/zeros-noclen/BYTES": not)
 and takes posts of multipart form data:
   /post/...            answers 200 with the file "reply.txt" of --dir (none: an empty page)
   /basic401/...        the same once the request carries the credentials (Basic, realm
@@ -166,6 +169,40 @@ def main():
             parts = self.path.lstrip("/").split("/")
             mode = parts[0] if parts else ""
             code = 200
+            if mode == "endless":
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.close_connection = True
+                deadline = time.monotonic() + 120
+                try:
+                    while time.monotonic() < deadline:
+                        self.wfile.write(b"x")
+                        self.wfile.flush()
+                        time.sleep(0.1)
+                except OSError:
+                    pass  # the client gave up: what the test wants
+                return
+            if mode in ("zeros", "zeros-noclen") and len(parts) == 2:
+                total = int(parts[1])
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                if mode == "zeros":
+                    self.send_header("Content-Length", str(total))
+                else:
+                    self.send_header("Connection", "close")
+                    self.close_connection = True
+                self.end_headers()
+                block = bytes(65536)
+                try:
+                    while total > 0:
+                        n = min(total, len(block))
+                        self.wfile.write(block[:n])
+                        total -= n
+                except OSError:
+                    pass  # the client stopped reading: what the test wants
+                return
             if mode == "status" and len(parts) == 3:
                 code = int(parts[1])
                 body = self.read_file(parts[2])
