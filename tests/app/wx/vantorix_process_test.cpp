@@ -536,9 +536,13 @@ TEST_F(VantorixProcess, AFloodingServerNeitherFillsItNorDelaysItsEnd) {
   EXPECT_LT(most - before, 64 * 1024) << "kB grown under the flood; " << server.Sent()
                                        << " bytes sent";
   const fs::path logs = m_data.Path() / "Taluvek/Vantorix/logfiles";
-  std::error_code error;
-  EXPECT_LE(fs::file_size(logs / "Vantorix.log", error), 32u * 1024 * 1024);
-  EXPECT_LE(fs::file_size(logs / "Vantorix.log.1", error), 32u * 1024 * 1024);
+  for (const char* name : {"Vantorix.log", "Vantorix.log.1"}) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(logs / name, error);
+    if (!error) {
+      EXPECT_LE(size, 32u * 1024 * 1024) << name;
+    }
+  }
   const auto signalled = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(timing, SIGTERM), 0);
   const std::optional<int> code = WaitExit(timing, 10s);
