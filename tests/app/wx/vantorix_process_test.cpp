@@ -29,6 +29,13 @@ namespace {
 
 class VantorixProcess : public VantorixBeside {
  protected:
+  // The timing program's settings: its direct connection to `port`, every trace in its log.
+  void WriteKestrumSettings(uint16_t port) {
+    testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
+                       "[DirectConnection]\r\nPort=" + std::to_string(port) +
+                           "\r\n[Settings]\r\nLogFileLevel=100\r\n");
+  }
+
   // A click of the left button at a point of the window given as fractions of its width and
   // height, the pointer moved there first.
   bool ClickAt(const std::string& window, double x, double y) {
@@ -267,9 +274,7 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
   const fs::path race = m_work.Path() / "race.zel";
   InitStartupTables();
   ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 9, 20));
-  testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
-                     "[DirectConnection]\r\nPort=" + std::to_string(m_detectPort) +
-                         "\r\n[Settings]\r\nLogFileLevel=100\r\n");
+  WriteKestrumSettings(m_detectPort);
   pid_t rimbo = StartRimbo("rimbo", {race.string()});
   ASSERT_GT(rimbo, 0);
   ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
@@ -403,9 +408,7 @@ TEST_F(VantorixProcess, StaysConnectedAcrossAQuietSpell) {
   const fs::path race = m_work.Path() / "race.zel";
   InitStartupTables();
   ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 9, 20));
-  testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
-                     "[DirectConnection]\r\nPort=" + std::to_string(m_detectPort) +
-                         "\r\n[Settings]\r\nLogFileLevel=100\r\n");
+  WriteKestrumSettings(m_detectPort);
   const fs::path clock = m_work.Path() / "rimbo32-clock";
   testkit::WriteFile(clock, "+0\n");
   pid_t rimbo = -1;
@@ -514,9 +517,7 @@ class FloodingServer {
 TEST_F(VantorixProcess, AFloodingServerNeitherFillsItNorDelaysItsEnd) {
   RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   FloodingServer server;
-  testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
-                     "[DirectConnection]\r\nPort=" + std::to_string(server.Port()) +
-                         "\r\n[Settings]\r\nLogFileLevel=100\r\n");
+  WriteKestrumSettings(server.Port());
   const pid_t timing = StartProgram("Vantorix", "vantorix");
   ASSERT_GT(timing, 0);
   const std::string window = WaitWindow(timing, "^Vantorix$");
