@@ -41,6 +41,7 @@ struct TimingLink {
   // Reports posted to the window and not yet taken: the reading waits while the window has
   // its fill, so that a peer flooding the link never piles up memory or delays the exit.
   std::atomic<int32_t> posted{0};
+  platform::WakeEvent drained;  // the window took half its fill
   platform::WakeEvent wake;
   std::thread thread;
 
@@ -69,12 +70,13 @@ void PostState(int32_t state, bool retrying = false) {
   });
 }
 
-// A report the window takes when it can; counted until it does.
+// A report the window takes when it can; counted until it does. Once the program closes the
+// reports waiting are dropped unread: the close itself waits behind them.
 void PostCounted(std::function<void()> report) {
   ++Link().posted;
   ui::PostToUiThread([report = std::move(report)] {
-    --Link().posted;
-    report();
+    if (--Link().posted == kMaxPostedLinkReports / 2) Link().drained.Signal();
+    if (!ui::IsClosingForQuestions()) report();
   });
 }
 
@@ -192,8 +194,9 @@ void ReceiveTimingLinkLines(int fd) {
     std::error_code error;
     // The window has its fill of lines: the peer waits (TCP holds it back) until it took them.
     if (link.posted >= kMaxPostedLinkReports) {
-      std::vector<platform::PollEntry> wait{{link.wake.Fd(), true}};
-      platform::WaitForEvents(wait, 20, error);
+      std::vector<platform::PollEntry> wait{{link.drained.Fd(), true}, {link.wake.Fd(), true}};
+      platform::WaitForEvents(wait, -1, error);
+      link.drained.Clear();
       continue;
     }
     if (platform::WaitForEvents(entries, -1, error) < 0) break;
@@ -242,6 +245,9 @@ void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
       } else {
         link.fd = fd;
         link.written.clear();
+        // Reports of an earlier connection that no window took never hold this one back.
+        link.posted = 0;
+        link.drained.Clear();
       }
     }
   }

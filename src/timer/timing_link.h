@@ -24,7 +24,7 @@ inline constexpr int32_t kLinkEnded = 3;  ///< an attempt failed or the connecti
 inline constexpr size_t kMaxLinkReplyLine = 4095;
 /// Reply lines handed to the window and not yet taken, at most: beyond, the link is not read
 /// until the window catches up.
-inline constexpr int32_t kMaxPostedLinkReports = 500;
+inline constexpr int32_t kMaxPostedLinkReports = 200;
 /// A line that has not wholly left in this time closes the connection.
 inline constexpr int32_t kLinkSendDeadlineMs = 5000;
 /// A peer that stops acknowledging (a pulled cable) ends the connection after this long.
