@@ -4,7 +4,9 @@
 // with the time from sending each line to reading its answer.
 //
 // Last, the steady client again for 30 seconds beside a client that floods the link with 4 KB
-// lines as fast as TCP lets it, with the process's resident memory read every second.
+// lines as fast as TCP lets it and 1,000 idle connections opened on top (the server keeps 256:
+// each newcomer takes the place of one that never sent a line), with the process's resident
+// memory read every second.
 //
 // Then the steady client again right after the competition was opened from its file, and the
 // runner lookup of one detection right after a re-sort of the list.
@@ -15,8 +17,9 @@
 //
 // After the table the program prints the throughput (goal: at least 5,000 lines per second),
 // the 50th and 99th percentiles of the latency at 600 lines per second (goal: p99 under 5 ms),
-// the same beside the flood with the resident memory at its start and its end (goals: p99
-// under 5 ms, memory flat), and the same beside the background export (goal: p99 under 5 ms).
+// the same beside the flood and the idle connections with the resident memory at its start
+// and its end (goals: p99 under 20 ms, memory flat), and the same beside the background
+// export (goal: p99 under 5 ms).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -44,6 +47,7 @@
 #include "operations/background_export.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/sockets.h"
 #include "services/doc_locker.h"
 #include "services/paths.h"
 #include "services/settings.h"
@@ -102,11 +106,31 @@ double ResidentMb() {
                    : 0;
 }
 
+constexpr int kIdleConnections = 1000;
+
 // The steady client for 30 seconds while another floods the link with 4 KB detection lines,
 // sending as fast as TCP takes them and reading its answers on a thread of its own.
 void BM_SteadyBesideAFlood(benchmark::State& state) {
   LinkClient steady(g_port);
   LinkClient flood(g_port);
+  // Both speak first, as timing programs do: the idle connections that follow make room among
+  // themselves, never by closing these.
+  for (LinkClient* client : {&steady, &flood}) {
+    client->Send("Ping\r\n");
+    while (client->ReadAnswers(1000) == 0) {
+    }
+  }
+  std::vector<platform::UniqueFd> idle;
+  for (int i = 0; i < kIdleConnections; ++i) {
+    std::error_code error;
+    idle.emplace_back(platform::ConnectTcpLoopback(g_port, error));
+    if (idle.back().Get() < 0) {
+      std::fprintf(stderr, "cannot open idle connection %d: %s\n", i, error.message().c_str());
+      std::exit(1);
+    }
+  }
+  while (GetDetectionClientCount() < kMaxDetectionClients)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   for (auto _ : state) {
     std::atomic<bool> stop{false};
     std::atomic<bool> sent{false};
@@ -313,8 +337,8 @@ int main(int argc, char** argv) {
       "%.3f ms, the first detection %.3f ms (goal p99 < 5 ms)\n",
       g_openP50, g_openP99, g_openMax, g_openFirst);
   std::printf(
-      "Beside a client flooding 4 KB lines: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal "
-      "p99 < 5 ms); resident memory %.1f MB at the start, %.1f MB at the end, %.1f MB at "
+      "Beside a client flooding 4 KB lines and 1,000 idle connections opened: p50 %.3f ms, "
+      "p99 %.3f ms, max %.3f ms (goal p99 < 20 ms); resident memory %.1f MB at the start, %.1f MB at the end, %.1f MB at "
       "most (goal: flat)\n",
       g_floodP50, g_floodP99, g_floodMax, g_rssStartMb, g_rssEndMb, g_rssMaxMb);
   if (!g_exportRuns.empty()) {

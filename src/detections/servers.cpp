@@ -88,9 +88,9 @@ struct DetectionClient {
   std::string m_strRaw;
   // The network thread's own: when bytes last came, whether a whole line ever came, and since
   // when the line being received is unfinished.
-  std::chrono::steady_clock::time_point m_lastRead = std::chrono::steady_clock::now();
+  std::chrono::system_clock::time_point m_lastRead = platform::GetClock().Now();
   bool m_bSentLine = false;
-  std::optional<std::chrono::steady_clock::time_point> m_unfinishedSince;
+  std::optional<std::chrono::system_clock::time_point> m_unfinishedSince;
   // The lines its commands log (the processing thread, or the user-interface thread).
   CRepeatedLines m_repeats;
 
@@ -115,7 +115,6 @@ constexpr size_t kReadBlock = 64 * 1024;
 constexpr int32_t kMaxQueuedTotal = 20000;
 constexpr int32_t kSteadyClientQueue = 16;
 
-std::atomic<int64_t> g_idleLimitMs{kDetectionClientIdleLimit.count()};
 std::atomic<int64_t> g_unfinishedLineLimitMs{kDetectionUnfinishedLineLimit.count()};
 
 std::atomic<bool> g_bSuspended{false};
@@ -439,7 +438,7 @@ bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
   if (raw.empty() || raw.find('\n') != std::string::npos)
     client.m_unfinishedSince.reset();  // nothing received, or lines held back
   else if (!client.m_unfinishedSince || start > 0)
-    client.m_unfinishedSince = std::chrono::steady_clock::now();
+    client.m_unfinishedSince = platform::GetClock().Now();
   if (!alive) return false;
   const size_t lf = raw.find('\n');
   if ((lf == std::string::npos ? raw.size() : lf) > kMaxDetectionLine) {
@@ -461,7 +460,7 @@ bool CDetectionServer::ReadClient(DetectionClient& client) {
   const auto got = platform::ReceiveSome(client.m_socket.Get(), block.data(), block.size(), error);
   if (!got) return error.value() == EAGAIN || error.value() == EWOULDBLOCK || error.value() == EINTR;
   if (*got == 0) return false;  // a partial line is dropped
-  client.m_lastRead = std::chrono::steady_clock::now();
+  client.m_lastRead = platform::GetClock().Now();
   client.m_strRaw.append(block.data(), *got);
   return CutLines(client, false);
 }
@@ -488,7 +487,6 @@ void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
 }
 
 int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
-  using Clock = std::chrono::steady_clock;
   m_watched.clear();
   m_readable.clear();
   std::vector<DetectionClient*> ended;
@@ -514,10 +512,8 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
     }
   }
   bool cutNow = false;
-  const auto now = Clock::now();
-  const std::chrono::milliseconds idleLimit(g_idleLimitMs.load());
+  const auto now = platform::GetClock().Now();
   const std::chrono::milliseconds lineLimit(g_unfinishedLineLimitMs.load());
-  int idleClosed = 0;
   int unfinishedClosed = 0;
   {
     std::scoped_lock lock(m_clientsLock);
@@ -528,14 +524,9 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
         continue;
       }
       const bool pending = client->m_nSent < client->m_strOut.size();
+      // A quiet client stays, however long: only a line begun and never ended is a fault.
       if (client->m_unfinishedSince && now - *client->m_unfinishedSince >= lineLimit) {
         ++unfinishedClosed;
-        ended.push_back(client.get());
-        continue;
-      }
-      if (!pending && client->m_nPending == 0 && client->m_strRaw.empty() &&
-          now - client->m_lastRead >= idleLimit) {
-        ++idleClosed;
         ended.push_back(client.get());
         continue;
       }
@@ -550,10 +541,6 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
       cutNow = cutNow || (read && client->m_strRaw.find('\n') != std::string::npos);
     }
   }
-  if (idleClosed > 0)
-    LogMessage(LOG_WINDOW | LOG_WARNING, "%s %d detection systems closed: idle for %d s",
-               "%s %d systèmes de détections fermés : inactifs depuis %d s", kServersPrefix, idleClosed,
-               static_cast<int>(idleLimit.count() / 1000));
   if (unfinishedClosed > 0)
     LogMessage(LOG_WINDOW | LOG_WARNING,
                "%s %d detection systems closed: a line unfinished for %d s",
@@ -562,9 +549,9 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
   for (DetectionClient* client : ended) Disconnect(client, true);
   m_bCutNow = cutNow;
   // Lines held back from a client that may be read again are queued without waiting; the
-  // limits are looked at again within half the shorter one (a second at most).
+  // limit is looked at again within half of it (a second at most).
   if (cutNow) return 0;
-  return static_cast<int>(std::clamp<int64_t>(std::min(idleLimit, lineLimit).count() / 2, 1, 1000));
+  return static_cast<int>(std::clamp<int64_t>(lineLimit.count() / 2, 1, 1000));
 }
 
 void CDetectionServer::Serve(std::span<const platform::PollEntry> entries) {
@@ -706,10 +693,8 @@ void SetDetectionClientsChangedHandler(std::function<void(bool connected)> handl
   g_clientsChanged.Set(std::move(handler));
 }
 
-void SetDetectionClientTimeLimits(std::chrono::milliseconds idle,
-                                  std::chrono::milliseconds unfinishedLine) {
-  g_idleLimitMs = idle.count();
-  g_unfinishedLineLimitMs = unfinishedLine.count();
+void SetDetectionUnfinishedLineLimit(std::chrono::milliseconds limit) {
+  g_unfinishedLineLimitMs = limit.count();
 }
 
 void SetDetectionServerSuspended(bool suspended) { g_bSuspended = suspended; }

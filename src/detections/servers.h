@@ -29,16 +29,15 @@ constexpr size_t kMaxDetectionReplyBytes = 1024 * 1024;
 constexpr int32_t kMaxQueuedPerDetectionClient = 1000;
 /// At this number of connected clients a new one takes the place of the longest idle (one
 /// that never sent a line before one that did); a connection that would leave too few
-/// descriptors for the program's files is closed at once (one log line a second).
+/// descriptors for the program's files is closed at once (one log line a second). No client is
+/// closed for being quiet: a timing program sits silent for an hour between waves, and a peer
+/// that vanished is found by the keep-alive probes.
 constexpr int32_t kMaxDetectionClients = 256;
-/// A client that sends nothing for this long, with no command waiting and no answer unsent, is
-/// closed; a peer that vanished is found sooner by the keep-alive probes.
-constexpr std::chrono::milliseconds kDetectionClientIdleLimit = std::chrono::minutes(10);
 /// A client whose line stays unfinished this long (a trickle of bytes without LF) is closed.
 constexpr std::chrono::milliseconds kDetectionUnfinishedLineLimit = std::chrono::seconds(60);
-/// Changes the two limits above (tests); they hold for the clients already connected too.
-void SetDetectionClientTimeLimits(std::chrono::milliseconds idle,
-                                  std::chrono::milliseconds unfinishedLine);
+/// Changes the limit above (tests); it holds for the clients already connected too. The
+/// server reads its time from the installed clock (platform::GetClock).
+void SetDetectionUnfinishedLineLimit(std::chrono::milliseconds limit);
 
 /// Has the exit stop the link as StopDetectionLink does (without telling the window), should
 /// the program end without stopping it; done by the starts of the servers and of the

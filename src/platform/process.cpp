@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/encoding.h"
@@ -245,7 +246,11 @@ void UseHugePagesForHeap(char** argv) {
   if (tunables.empty()) return;
   const std::string before = current != nullptr ? current : "";
   if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
-  execv("/proc/self/exe", argv);
+  // The program's own file by its path, not "/proc/self/exe": the process keeps its name
+  // ("rimbo32" in ps, top and pgrep), which the kernel takes from the file run.
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) execv(self.c_str(), argv);
   // Not restarted: on as before.
   if (current != nullptr)
     setenv("GLIBC_TUNABLES", before.c_str(), 1);

@@ -169,13 +169,18 @@ void CCapture::OpenRunDetectionFile(const std::string& path) {
 
 void CCapture::WriteRunFileLine(const CDozResult& record) {
   if (m_strRunFile.empty()) return;
-  if (platform::AppendToFile(m_strRunFile, FormatDetectionRecord(record) + "\n")) return;
-  // Once per file: a full disk would otherwise fill the traces too.
+  // The record lands whole or not at all: after a full disk the file holds whole lines only.
+  if (platform::AppendToFile(m_strRunFile, FormatDetectionRecord(record) + "\n")) {
+    m_bRunFileErrorLogged = false;  // the next failure is told again
+    return;
+  }
+  // Once until a record lands again: a full disk would otherwise fill the traces too.
   if (m_bRunFileErrorLogged) return;
   m_bRunFileErrorLogged = true;
-  LogLine(0, std::string(LangText("Erreur d'écriture du fichier de détections : ",
-                                  "Error writing detection file : ")) +
-                 m_strRunFile);
+  LogAlert(std::string(LangText("Erreur d'écriture du fichier de détections : ",
+                                "Error writing detection file : ")) +
+               m_strRunFile,
+           false);
 }
 
 std::string CCapture::CounterText(int32_t count) {

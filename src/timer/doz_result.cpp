@@ -59,7 +59,7 @@ CDozResult* CRecordedDetections::GetAt(int32_t index) {
   return m_records[static_cast<size_t>(index)].get();
 }
 
-// The export is a text file of the timing formats: its lines end in CR LF.
+// The export's lines end in LF alone, as the run file's: both are read back as detection files.
 bool CRecordedDetections::ExportRecordedDetections(std::string_view path) const {
   std::string bytes;
   {
@@ -67,7 +67,7 @@ bool CRecordedDetections::ExportRecordedDetections(std::string_view path) const 
     int32_t position = 0;
     for (const auto& r : m_records) {
       bytes += std::to_string(++position) + "\t" + r->m_strDetector + "\t" + r->m_strBib + "\t1\t" +
-               r->m_strTime + "\t" + (r->m_nMark != 0 ? "2" : "1") + "\r\n";
+               r->m_strTime + "\t" + (r->m_nMark != 0 ? "2" : "1") + "\n";
     }
   }
   return platform::ReplaceFileAtomically(path, bytes);

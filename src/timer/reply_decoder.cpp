@@ -230,6 +230,30 @@ std::vector<int32_t> FieldRun(std::initializer_list<std::pair<int32_t, int32_t>>
   return order;
 }
 
+// A result record of the current layout or of an older one; false with the number of fields
+// matched when the line is neither.
+bool ReadResultRecord(std::string_view line, ResultRecord& record, int32_t& matched) {
+  matched = 0;
+  if (line.substr(0, 5) == "RES:1") return ReadCurrentLayout(line, record, matched);
+  static const std::vector<int32_t> kTk04 = FieldRun({{3, 3}, {7, 19}});
+  static const std::vector<int32_t> kTk05 = FieldRun({{3, 5}, {7, 19}});
+  static const std::vector<int32_t> kTk06 = FieldRun({{3, 19}});
+  const struct {
+    const std::vector<int32_t>& order;
+    const char* tag;
+  } layouts[] = {{kTk04, "tk04"}, {kTk05, "tk05"}, {kTk06, "tk06"}};
+  for (const auto& layout : layouts) {
+    std::string tag;
+    ResultRecord scanned;
+    matched = ScanOlderLayout(line, layout.order, tag, scanned);
+    if (matched == static_cast<int32_t>(layout.order.size()) + 1 && tag == layout.tag) {
+      record = std::move(scanned);
+      return true;
+    }
+  }
+  return false;
+}
+
 void LogDecodingError(int32_t matched) {
   char text[96];
   if (g_bLangFR)
@@ -341,6 +365,16 @@ std::string EscapeLinkText(std::string_view text) {
   return escaped;
 }
 
+bool IsDecodedReply(std::string_view line) {
+  if (line.substr(0, 4) == "ERR:" || line.substr(0, 4) == "NFO:") {
+    int32_t code = 0;
+    return ScanInt(line.substr(4), code) != 0;
+  }
+  ResultRecord record;
+  int32_t matched = 0;
+  return ReadResultRecord(line, record, matched);
+}
+
 int32_t DecodeReplyLine(std::string_view line, ISummaryList* summary) {
   if (line.substr(0, 4) == "ERR:") {
     int32_t status = 0;
@@ -365,36 +399,10 @@ int32_t DecodeReplyLine(std::string_view line, ISummaryList* summary) {
   }
 
   ResultRecord record;
-  if (line.substr(0, 5) == "RES:1") {
-    int32_t found = 0;
-    if (!ReadCurrentLayout(line, record, found)) {
-      LogDecodingError(found);
-      return -20;
-    }
-  } else {
-    static const std::vector<int32_t> kTk04 = FieldRun({{3, 3}, {7, 19}});
-    static const std::vector<int32_t> kTk05 = FieldRun({{3, 5}, {7, 19}});
-    static const std::vector<int32_t> kTk06 = FieldRun({{3, 19}});
-    const struct {
-      const std::vector<int32_t>& order;
-      const char* tag;
-    } layouts[] = {{kTk04, "tk04"}, {kTk05, "tk05"}, {kTk06, "tk06"}};
-    bool decoded = false;
-    int32_t matched = 0;
-    for (const auto& layout : layouts) {
-      std::string tag;
-      ResultRecord scanned;
-      matched = ScanOlderLayout(line, layout.order, tag, scanned);
-      if (matched == static_cast<int32_t>(layout.order.size()) + 1 && tag == layout.tag) {
-        record = std::move(scanned);
-        decoded = true;
-        break;
-      }
-    }
-    if (!decoded) {
-      LogDecodingError(matched);
-      return -20;
-    }
+  int32_t matched = 0;
+  if (!ReadResultRecord(line, record, matched)) {
+    LogDecodingError(matched);
+    return -20;
   }
 
   const std::string statusText = DetectionStatusText(record.status);

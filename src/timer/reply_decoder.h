@@ -79,6 +79,10 @@ std::string OrdinalText(int32_t n, std::string_view sexWord);
 /// Control characters of a text read from the link written "<%02X>", so a trace shows them.
 std::string EscapeLinkText(std::string_view text);
 
+/// Whether the line is a reply the decoder reads: an error or information line with its
+/// number, or a result record of the current or an older layout. Traces nothing; any thread.
+bool IsDecodedReply(std::string_view line);
+
 /// Traces and decodes one reply line; a result record adds a row to `summary` (when given).
 /// Returns 105 for an information line, the status of an error or result line, -20 for a line
 /// that does not decode.

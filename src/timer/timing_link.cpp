@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
 
 #include "platform/clock.h"
 #include "platform/sockets.h"
+#include "timer/reply_decoder.h"
 #include "timer/timer_services.h"
 #include "timer/trace_log.h"
 #include "ui/services.h"
@@ -36,6 +38,10 @@ struct TimingLink {
   std::atomic<bool> running{false};
   std::atomic<bool> connected{false};
   std::atomic<bool> stop{false};
+  // Reports posted to the window and not yet taken: the reading waits while the window has
+  // its fill, so that a peer flooding the link never piles up memory or delays the exit.
+  std::atomic<int32_t> posted{0};
+  platform::WakeEvent drained;  // the window took half its fill
   platform::WakeEvent wake;
   std::thread thread;
 
@@ -64,14 +70,24 @@ void PostState(int32_t state, bool retrying = false) {
   });
 }
 
+// A report the window takes when it can; counted until it does. Once the program closes the
+// reports waiting are dropped unread: the close itself waits behind them.
+void PostCounted(std::function<void()> report) {
+  ++Link().posted;
+  ui::PostToUiThread([report = std::move(report)] {
+    if (--Link().posted == kMaxPostedLinkReports / 2) Link().drained.Signal();
+    if (!ui::IsClosingForQuestions()) report();
+  });
+}
+
 void PostLine(std::string line) {
-  ui::PostToUiThread([line = std::move(line)]() mutable {
+  PostCounted([line = std::move(line)]() mutable {
     if (g_pLinkWindow) g_pLinkWindow->OnLinkLine(std::move(line));
   });
 }
 
 void PostLog(std::string text) {
-  ui::PostToUiThread([text = std::move(text)] { LogLine(0, text); });
+  PostCounted([text = std::move(text)] { LogLine(0, text); });
 }
 
 bool IsDetectionLine(std::string_view text) { return text.substr(0, 12) == "AddDozClock("; }
@@ -122,11 +138,37 @@ int ConnectTimingLink(const std::string& host, int32_t port, int32_t reconnectSe
   return -1;
 }
 
-// Hands a complete reply line to the window; answers retire the oldest written line.
-void TakeReplyLine(std::string line) {
+// What the reading of one connection keeps about the lines that are no answer.
+struct UnreadableReplies {
+  bool shown = false;    // the first one went to the window
+  int32_t skipped = 0;   // those not traced since
+};
+
+void TellSkippedReplies(UnreadableReplies& unreadable) {
+  if (unreadable.skipped == 0) return;
+  PostLog("$$$ " + std::to_string(unreadable.skipped) +
+          LangText(" réponses illisibles non tracées", " unreadable replies not traced"));
+  unreadable.skipped = 0;
+}
+
+// Hands a complete reply line to the window. Only a line the decoder reads is an answer: it
+// retires the oldest written line, in sending order. Anything else leaves the written lines
+// waiting (a detection answered by garbage is offered again when the connection ends) and
+// is traced once a connection; those that follow are only counted.
+void TakeReplyLine(std::string line, UnreadableReplies& unreadable) {
   while (!line.empty() && line.back() == '\n') line.pop_back();
   while (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.empty()) return;
+  if (!IsDecodedReply(line)) {
+    if (unreadable.shown) {
+      ++unreadable.skipped;
+      return;
+    }
+    unreadable.shown = true;
+    PostLine(std::move(line));
+    return;
+  }
+  TellSkippedReplies(unreadable);
   if (IsAnswer(line)) {
     TimingLink& link = Link();
     std::unique_lock lock(link.mutex);
@@ -146,18 +188,26 @@ void ReceiveTimingLinkLines(int fd) {
   std::vector<platform::PollEntry> entries{{fd, true}, {link.wake.Fd(), true}};
   std::string pending;
   bool dropping = false;  // inside a line that was too long
+  UnreadableReplies unreadable;
   char block[4096];
   while (!link.stop) {
     std::error_code error;
-    if (platform::WaitForEvents(entries, -1, error) < 0) return;
-    if (link.stop) return;
+    // The window has its fill of lines: the peer waits (TCP holds it back) until it took them.
+    if (link.posted >= kMaxPostedLinkReports) {
+      std::vector<platform::PollEntry> wait{{link.drained.Fd(), true}, {link.wake.Fd(), true}};
+      platform::WaitForEvents(wait, -1, error);
+      link.drained.Clear();
+      continue;
+    }
+    if (platform::WaitForEvents(entries, -1, error) < 0) break;
+    if (link.stop) break;
     if (!entries[0].readable && !entries[0].failed) continue;
     const auto got = platform::ReceiveSome(fd, block, sizeof block, error);
     if (!got) {
       if (error == std::errc::resource_unavailable_try_again) continue;
-      return;
+      break;
     }
-    if (*got == 0) return;
+    if (*got == 0) break;
     std::string_view data(block, *got);
     while (!data.empty()) {
       const size_t lf = data.find('\n');
@@ -171,12 +221,13 @@ void ReceiveTimingLinkLines(int fd) {
         pending.clear();
       }
       if (lf == std::string_view::npos) break;
-      if (!dropping) TakeReplyLine(std::move(pending));
+      if (!dropping) TakeReplyLine(std::move(pending), unreadable);
       pending.clear();
       dropping = false;
       data.remove_prefix(lf + 1);
     }
   }
+  TellSkippedReplies(unreadable);
 }
 
 void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
@@ -194,6 +245,9 @@ void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
       } else {
         link.fd = fd;
         link.written.clear();
+        // Reports of an earlier connection that no window took never hold this one back.
+        link.posted = 0;
+        link.drained.Clear();
       }
     }
   }

@@ -22,6 +22,9 @@ inline constexpr int32_t kLinkEnded = 3;  ///< an attempt failed or the connecti
 
 /// A reply line longer than this (without its LF) is dropped; the link stays up.
 inline constexpr size_t kMaxLinkReplyLine = 4095;
+/// Reply lines handed to the window and not yet taken, at most: beyond, the link is not read
+/// until the window catches up.
+inline constexpr int32_t kMaxPostedLinkReports = 200;
 /// A line that has not wholly left in this time closes the connection.
 inline constexpr int32_t kLinkSendDeadlineMs = 5000;
 /// A peer that stops acknowledging (a pulled cable) ends the connection after this long.
@@ -33,7 +36,8 @@ inline constexpr int32_t kDefaultConnectTimeoutSeconds = 2;
 class ITimingLinkWindow {
  public:
   virtual ~ITimingLinkWindow() = default;
-  /// One reply line, its LF and CR removed; never empty.
+  /// One reply line, its LF and CR removed; never empty. Of the lines that are no reply the
+  /// decoder reads, only a connection's first comes here.
   virtual void OnLinkLine(std::string line) = 0;
   /// kLinkAttemptStarts, kLinkConnected or kLinkEnded. `retrying` tells, with kLinkEnded,
   /// that an attempt failed and another follows: it is what the thread knew as it told the

@@ -1,6 +1,10 @@
 #include "timer/trace_log.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/file_append.h"
+#include "platform/files.h"
 #include "timer/timer_services.h"
 #include "ui/services.h"
 #include "ui/ui_types.h"
@@ -14,6 +18,18 @@ ITraceWindow* g_traceWindow = nullptr;
 std::string g_logFile;
 int32_t g_nLogWinLevel = kDefaultLogWinLevel;
 int32_t g_nLogFileLevel = kDefaultLogFileLevel;
+uint64_t g_nLogFileLimit = kMaxLogFileBytes;
+
+// The log file past its size: it becomes the older file (the one before goes) and a new one
+// begins with a note saying where the lines before it are.
+void PurgeLogFile() {
+  const std::string older = g_logFile + kOlderLogSuffix;
+  std::error_code error;
+  std::filesystem::rename(platform::ToFsPath(g_logFile), platform::ToFsPath(older), error);
+  if (error) return;
+  static_cast<void>(platform::AppendToFile(
+      g_logFile, NowStampText() + " : Purge Log File content... (" + older + ")\n"));
+}
 
 }  // namespace
 
@@ -23,6 +39,7 @@ const std::string& GetLogFile() { return g_logFile; }
 void SetLogWinLevel(int32_t level) { g_nLogWinLevel = level; }
 int32_t GetLogWinLevel() { return g_nLogWinLevel; }
 void SetLogFileLevel(int32_t level) { g_nLogFileLevel = level; }
+void SetLogFileLimit(uint64_t bytes) { g_nLogFileLimit = bytes; }
 int32_t GetLogFileLevel() { return g_nLogFileLevel; }
 
 std::string EscapeLineBreaks(std::string_view text) {
@@ -60,6 +77,9 @@ void WriteLogFile(std::string_view text) {
     line = "\n";
   else
     line = NowStampText() + " : " + std::string(text) + "\n";
+  std::error_code error;
+  const uint64_t size = std::filesystem::file_size(platform::ToFsPath(g_logFile), error);
+  if (!error && size + line.size() > g_nLogFileLimit) PurgeLogFile();
   static_cast<void>(platform::AppendToFile(g_logFile, line));  // a lost trace stops nothing
 }
 

@@ -29,6 +29,10 @@ inline constexpr size_t kMaxTraceText = 1000;
 /// The trace list holds at most this many lines; past it the oldest kPurgedTraceLines go.
 inline constexpr int32_t kMaxTraceLines = 8000;
 inline constexpr int32_t kPurgedTraceLines = 2000;
+/// The log file grows to this size at most; then it becomes the older log file (its name and
+/// kOlderLogSuffix, replacing the one before) and a new one begins: two files on disk at most.
+inline constexpr uint64_t kMaxLogFileBytes = 32 * 1024 * 1024;
+inline constexpr const char* kOlderLogSuffix = ".1";
 /// The caption of LogAlert's box.
 inline constexpr const char* kAlertCaption = "Vantorix";
 
@@ -39,6 +43,8 @@ const std::string& GetLogFile();
 void SetLogWinLevel(int32_t level);
 int32_t GetLogWinLevel();
 void SetLogFileLevel(int32_t level);
+/// Changes kMaxLogFileBytes (tests).
+void SetLogFileLimit(uint64_t bytes);
 int32_t GetLogFileLevel();
 
 /// CR becomes "<CR>", LF "<LF>"; the result cut at kMaxTraceText bytes.

@@ -79,7 +79,7 @@ class DetectionServerTest : public ::testing::Test {
     ClearDetectionCommands();
     SetDetectionServerSuspended(false);
     SetArrivalsRepairRunning(false);
-    SetDetectionClientTimeLimits(kDetectionClientIdleLimit, kDetectionUnfinishedLineLimit);
+    SetDetectionUnfinishedLineLimit(kDetectionUnfinishedLineLimit);
     g_strModeText = "RIMBO";
     g_bLangFR = true;
     SetLogWindowOutput(nullptr);
@@ -587,31 +587,38 @@ TEST_F(DetectionServerTest, AtTheLimitTheLongestIdleConnectionMakesRoom) {
       << "the clock stands still: one line for the three";
 }
 
-// A connection that sends nothing, or holds a line it never ends, is closed past its limit;
-// the limits are short here, the program's are minutes.
-TEST_F(DetectionServerTest, IdleAndUnfinishedConnectionsAreClosed) {
-  SetDetectionClientTimeLimits(200ms, 1h);
-  auto idle = Connect();
-  EXPECT_TRUE(idle->SeesEnd());
-  EXPECT_EQ(idle->Buffer(), "");
-  EXPECT_NE(m_log.Text().find("1 detection systems closed: idle for 0 s"), std::string::npos)
-      << m_log.Text();
-  SetDetectionClientTimeLimits(1h, 200ms);
+// A timing program sits quiet between waves: however long nothing comes, its connection
+// stays and its next line is answered. Only a line begun and never ended closes a connection,
+// past its minute. The server's clock is the test's: eleven minutes pass at once.
+TEST_F(DetectionServerTest, QuietClientsStayAndUnfinishedLinesAreClosed) {
+  auto quiet = Connect();
+  ASSERT_EQ(quiet->Ask("Ping\n"), "NFO:20 ");
+  auto silent = Connect();  // never sent a line
   auto trickle = Connect();
-  bool ended = false;
-  for (int i = 0; i < 2000 && !ended; ++i) {
-    if (!trickle->Send("P")) break;  // bytes keep coming, the line never ends
-    ended = trickle->SeesEnd(20ms);
-  }
-  EXPECT_TRUE(ended || trickle->SeesEnd());
+  ASSERT_TRUE(trickle->Send("AddDozClock(1\t31"));  // a line begun, never ended
+  // On loopback the bytes wait at the server once sent: the next answer comes after a read
+  // that took them too, on the clock as it stood.
+  ASSERT_EQ(quiet->Ask("Ping\n"), "NFO:20 ");
+  m_clock.Clock().Advance(std::chrono::minutes(11));
+  // The server looks at its clients at least once a second: a client that connects and is
+  // answered after that look proves the quiet ones were looked at with the clock moved on.
+  EXPECT_TRUE(trickle->SeesEnd()) << "a line unfinished for eleven minutes";
   EXPECT_EQ(trickle->Buffer(), "");
-  EXPECT_NE(m_log.Text().find("1 detection systems closed: a line unfinished for 0 s"),
-            std::string::npos)
-      << m_log.Text();
-  EXPECT_EQ(GetDetectionClientCount(), 0);
-  // A client that ends its lines is answered as before.
-  auto talker = Connect();
-  EXPECT_EQ(talker->Ask("Ping\n"), "NFO:20 ");
+  auto barrier = Connect();
+  EXPECT_EQ(barrier->Ask("Ping\n"), "NFO:20 ");
+  EXPECT_EQ(quiet->Ask("GetMode\n"), "NFO:24 DODORAVO") << "quiet for eleven minutes";
+  EXPECT_EQ(silent->Ask("Ping\n"), "NFO:20 ") << "never spoke, nobody needed its place";
+  EXPECT_EQ(GetDetectionClientCount(), 3);
+  const std::string log = m_log.Text();
+  EXPECT_NE(log.find("1 detection systems closed: a line unfinished for 60 s"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("idle"), std::string::npos) << log;
+  // A line left unended for less than its minute is waited for.
+  ASSERT_TRUE(quiet->Send("Pi"));
+  m_clock.Clock().Advance(std::chrono::seconds(50));
+  EXPECT_EQ(barrier->Ask("Ping\n"), "NFO:20 ");
+  ASSERT_TRUE(quiet->Send("ng\n"));
+  EXPECT_EQ(quiet->ReadLine(), "NFO:20 ");
 }
 
 // The same faulty line sent over and over reaches the log once a second, with a count.

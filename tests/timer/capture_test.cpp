@@ -13,6 +13,7 @@
 
 #include "testkit/testkit.h"
 #include "timer/kestrum_fixture.h"
+#include "timer/replay_list.h"
 #include "timer/timer_services.h"
 #include "timer/trace_list.h"
 
@@ -294,7 +295,7 @@ TEST_F(CaptureTest, AnExportThatCannotBeWrittenIsTold) {
 
     std::filesystem::create_directories(missing.parent_path());
     ASSERT_TRUE(main.UserClick(D::IDC_EXPORT));
-    EXPECT_EQ(testkit::ReadFile(missing), "1\t31\t3\t1\t10:15:22.00\t1\r\n");
+    EXPECT_EQ(testkit::ReadFile(missing), "1\t31\t3\t1\t10:15:22.00\t1\n");
     EXPECT_TRUE(HasTrace(
         main, "+ Export des détections effectué dans le fichier [" + missing.string() + "]"));
     EXPECT_EQ(m_sounds.played, std::vector<std::string>{WaveBytes(134)});
@@ -347,6 +348,35 @@ TEST_F(CaptureTest, ARunFileThatFailsIsTracedOnce) {
     EnterBib(main, "3");
     EXPECT_EQ(main.GetItemText(D::IDC_COUNTER), "1 détection enregistrée");
   });
+}
+
+// A disk that fills up while a detection is written: the run file keeps whole records only,
+// the failure is shown once (until a record lands again), and the file read back gives every
+// whole record, the one written after the disk had room again included.
+TEST_F(CaptureTest, AFullDiskLeavesWholeRecordsInTheRunFile) {
+  CWinKestrumApp app;
+  std::string runFile;
+  Run(app, [&](CWinKestrumDlg& main) {
+    runFile = app.GetRunDetectionFile();
+    EnterBib(main, "1");
+    const std::string first = ReadFile(runFile);
+    ASSERT_EQ(first, "1\t31\t1\t1\t10:15:22.00\n");
+    {
+      // Room for ten more bytes: the second record would stop in the middle of its time.
+      testkit::FileSizeLimit disk(first.size() + 10);
+      EnterBib(main, "2");
+      EnterBib(main, "3");
+    }
+    EXPECT_EQ(ReadFile(runFile), first) << "no half record";
+    EXPECT_EQ(CountTraces(main, "######## Erreur d'écriture du fichier de détections : " + runFile),
+              1);
+    EXPECT_EQ(vantorix::RecordedDetectionList().CountRecordedDetections(), 3);
+    EnterBib(main, "4");
+  });
+  EXPECT_EQ(ReadFile(runFile), "1\t31\t1\t1\t10:15:22.00\n4\t31\t4\t1\t10:15:22.00\n");
+  const vantorix::CReplayLoad load = vantorix::LoadDetectionFile(runFile);
+  EXPECT_TRUE(load.m_bOpened);
+  EXPECT_EQ(load.m_nAccepted, 2);
 }
 
 // Each day past midnight counts the hours on by 24, up to the third.

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,6 +363,72 @@ TEST_F(TimingLinkTest, ARefusalIsNoAnswerSoEveryDetectionComesBack) {
   ASSERT_TRUE(WaitForState(kLinkEnded));
   EXPECT_EQ(m_rec.received, std::vector<std::string>{"ERR:1000 Trop de clients"});
   EXPECT_EQ(m_rec.unanswered, sent);
+}
+
+// A peer that answers garbage answers nothing: only a line the decoder reads retires the
+// oldest line written, in sending order; the others leave their detections waiting, to come
+// back when the connection ends. The first such line is traced, the rest counted once.
+TEST_F(TimingLinkTest, OnlyADecodedReplyAnswersADetection) {
+  const std::vector<std::string> sent = {TimingLinkDetection(1, 1), TimingLinkDetection(2, 2),
+                                         TimingLinkDetection(3, 3), TimingLinkDetection(4, 4),
+                                         TimingLinkDetection(5, 5)};
+  Peer peer([](int fd) {
+    ReadLines(fd, 5);
+    std::mt19937 random(147);
+    std::string garbage;
+    for (int line = 0; line < 4; ++line) {
+      for (int i = 0; i < 60; ++i) {
+        const auto byte = static_cast<char>(random() % 256);
+        if (byte != '\n') garbage += byte;
+      }
+      garbage += "\r\n";
+    }
+    // Near misses of the decoder's forms, then the one real answer, then more garbage.
+    SendText(fd, garbage + "ERR:\r\nNFO:x 5\r\nRES:1\\07\\a\\3\r\ntk04\\1\\2\r\nPong\r\n" +
+                     "ERR:202 AddDozClock(1<tab>A<tab>1<tab>1<tab>10:00:00.00)\r\n" + garbage);
+    ReadLines(fd, 1);  // until the link closes
+  });
+  StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  for (const auto& line : sent) ASSERT_TRUE(SendTimingLinkLine(line));
+  ASSERT_TRUE(WaitFor([&] { return HasTrace("réponses illisibles non tracées"); }));
+  ASSERT_EQ(m_rec.received.size(), 2u);
+  EXPECT_EQ(m_rec.received[1], "ERR:202 AddDozClock(1<tab>A<tab>1<tab>1<tab>10:00:00.00)");
+  EXPECT_TRUE(HasTrace("$$$ 8 réponses illisibles non tracées"));
+  CloseTimingLink();
+  m_backend.RunPostedCalls();
+  EXPECT_EQ(m_rec.unanswered,
+            std::vector<std::string>(sent.begin() + 1, sent.end()))
+      << "the first was answered, the four others only by garbage";
+}
+
+// A peer that floods the link with answers never piles them up before the window: the link is
+// read only while the window has fewer than its fill to take, and goes on once it took them.
+TEST_F(TimingLinkTest, AFloodWaitsForTheWindow) {
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> bytes{0};
+  Peer peer([&](int fd) {
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block += "NFO:20 \r\n";
+    std::error_code error;
+    for (int i = 0; i < 2000 && !done; ++i) {
+      if (!platform::SendAll(fd, block, error)) break;
+      bytes += static_cast<int64_t>(block.size());
+    }
+  });
+  StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
+  // The window takes nothing for a while: the reports waiting stay bounded.
+  ASSERT_TRUE(m_backend.WaitForPostedCalls(kMaxPostedLinkReports, 10s));
+  const int64_t sentBefore = bytes;
+  std::this_thread::sleep_for(300ms);
+  const size_t waiting = m_backend.PendingPostedCalls();
+  EXPECT_LE(waiting, static_cast<size_t>(kMaxPostedLinkReports) + 4096 / 9 + 8);
+  EXPECT_LT(bytes - sentBefore, 64LL * 1024 * 1024) << "the peer is held back, not read";
+  // Once the window takes them, the link reads on.
+  const size_t before = m_rec.received.size();
+  ASSERT_TRUE(WaitFor([&] { return m_rec.received.size() >= before + 5000; }));
+  done = true;
+  CloseTimingLink();
 }
 
 TEST_F(TimingLinkTest, TheSendingSpeedIsLoggedEveryHundredSends) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,35 @@ TEST_F(TraceLogTest, AFileThatCannotBeOpenedLosesTheLineOnly) {
   SetLogFile((m_dir / "missing/Vantorix.log").string());
   LogLine(0, "still shown");
   EXPECT_EQ(m_window.lines.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The log file never grows past its size: it becomes the older file, a new one begins with a
+// note naming it, and the disk holds two files at most however many lines come.
+TEST_F(TraceLogTest, TheLogFileStaysWithinItsSize) {
+  constexpr uint64_t kLimit = 4096;
+  SetLogFileLimit(kLimit);
+  const std::filesystem::path older = m_dir / (std::string("Vantorix.log") + kOlderLogSuffix);
+  for (int i = 0; i < 1000; ++i) LogLine(0, "Ligne " + std::to_string(i));
+  SetLogFileLimit(kMaxLogFileBytes);
+  EXPECT_LE(std::filesystem::file_size(m_dir / "Vantorix.log"), kLimit);
+  EXPECT_LE(std::filesystem::file_size(older), kLimit);
+  EXPECT_EQ(File().rfind("04 December 2026 - 10:15:22 : Purge Log File content... (" +
+                             older.string() + ")\n",
+                         0),
+            0u)
+      << File().substr(0, 200);
+  EXPECT_NE(File().find(": Ligne 999\n"), std::string::npos) << "the newest line is kept";
+  const std::string before = testkit::ReadFile(older);
+  // Whole lines on both sides of the cut: the older file ends where the newer begins.
+  EXPECT_EQ(before.back(), '\n');
+  const size_t last = before.rfind("Ligne ");
+  ASSERT_NE(last, std::string::npos);
+  const int lastBefore = std::stoi(before.substr(last + 6));
+  EXPECT_NE(File().find(": Ligne " + std::to_string(lastBefore + 1) + "\n"), std::string::npos);
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
   EXPECT_TRUE(fs::is_directory(LogFolder() / ("Logs-" + dayBefore)) ||
               fs::is_directory(LogFolder() / ("Logs-" + dayAfter)));
   EXPECT_TRUE(Eventually([&] { return Listens(m_resultPort) && Listens(m_detectPort); }));
+  // Its name in ps, top and pgrep, after the restart that gives its heap huge pages.
+  EXPECT_EQ(testkit::ReadFile("/proc/" + std::to_string(first) + "/comm"), "rimbo32\n");
   // The web engine waits for the first web page: the program starts without it.
   EXPECT_EQ(testkit::ReadFile("/proc/" + std::to_string(first) + "/maps").find("libwebkit2gtk"),
             std::string::npos);

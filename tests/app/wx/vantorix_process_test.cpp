@@ -5,11 +5,15 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup_tables.h"
@@ -17,6 +21,7 @@
 #include "model/chrono.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "platform/sockets.h"
 #include "vantorix_fixture.h"
 
 namespace rimbo_process_test {
@@ -24,6 +29,13 @@ namespace {
 
 class VantorixProcess : public VantorixBeside {
  protected:
+  // The timing program's settings: its direct connection to `port`, every trace in its log.
+  void WriteKestrumSettings(uint16_t port) {
+    testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
+                       "[DirectConnection]\r\nPort=" + std::to_string(port) +
+                           "\r\n[Settings]\r\nLogFileLevel=100\r\n");
+  }
+
   // A click of the left button at a point of the window given as fractions of its width and
   // height, the pointer moved there first.
   bool ClickAt(const std::string& window, double x, double y) {
@@ -262,9 +274,7 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
   const fs::path race = m_work.Path() / "race.zel";
   InitStartupTables();
   ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 9, 20));
-  testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
-                     "[DirectConnection]\r\nPort=" + std::to_string(m_detectPort) +
-                         "\r\n[Settings]\r\nLogFileLevel=100\r\n");
+  WriteKestrumSettings(m_detectPort);
   pid_t rimbo = StartRimbo("rimbo", {race.string()});
   ASSERT_GT(rimbo, 0);
   ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
@@ -382,6 +392,166 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
     ASSERT_TRUE(KeysCloseWindow(timing, config, "Escape", "^Configuration$"));
   }
   ExpectEndOnRequest(timing);
+}
+
+// The quiet spell before the first finisher: Vantorix connected to rimbo32, one bib sent,
+// then nothing for twelve minutes on rimbo32's clock (libfaketime moves it on at once, its
+// monotonic clock with it). The link stays: the box still checked, no loss told, and the next
+// bib taken by rimbo32.
+TEST_F(VantorixProcess, StaysConnectedAcrossAQuietSpell) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a preloaded clock beside the sanitizers' runtime";
+#endif
+  const fs::path faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  ASSERT_TRUE(fs::exists(faketime)) << "the package faketime (scripts/install-deps.sh)";
+  const fs::path race = m_work.Path() / "race.zel";
+  InitStartupTables();
+  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 9, 20));
+  WriteKestrumSettings(m_detectPort);
+  const fs::path clock = m_work.Path() / "rimbo32-clock";
+  testkit::WriteFile(clock, "+0\n");
+  pid_t rimbo = -1;
+  {
+    // rimbo32 alone runs on the moved clock; Vantorix, started next, on the real one.
+    testkit::ScopedEnv preload("LD_PRELOAD", faketime.string());
+    testkit::ScopedEnv file("FAKETIME_TIMESTAMP_FILE", clock.string());
+    testkit::ScopedEnv cache("FAKETIME_CACHE_DURATION", "1");
+    rimbo = StartRimbo("rimbo", {race.string()});
+  }
+  ASSERT_GT(rimbo, 0);
+  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); })) << AllLogs();
+  const pid_t timing = StartProgram("Vantorix", "vantorix");
+  ASSERT_GT(timing, 0);
+  const std::string window = WaitWindow(timing, "^Vantorix$");
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(ClickConnectionBox(window));
+  ASSERT_TRUE(Eventually([&] { return KestrumLogged("$$$ Liste des détecteurs"); })) << KestrumLog();
+  ASSERT_TRUE(PressKeys(window, "3 Return"));
+  ASSERT_TRUE(Eventually([&] { return Accepted() == 1; })) << KestrumLog();
+
+  testkit::WriteFile(clock, "+12m\n");
+  // rimbo32 has moved on once a connection it logs is stamped twelve minutes ahead; a second
+  // connection answered after it proves its server looked at every client with that clock.
+  const auto stampedAhead = [&] {
+    DetectionClient probe(m_detectPort);
+    if (probe.Ask("Ping\n") != "NFO:20 ") return false;
+    const std::string log = AllLogs();
+    const size_t at = log.rfind("Dtn> ");
+    if (at == std::string::npos) return false;
+    const size_t begin = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+    std::tm stamp{};
+    std::istringstream text(log.substr(begin, 19));
+    text >> std::get_time(&stamp, "%d-%m-%Y %H:%M:%S");
+    if (text.fail()) return false;
+    stamp.tm_isdst = -1;
+    return std::mktime(&stamp) >= std::time(nullptr) + 10 * 60;
+  };
+  ASSERT_TRUE(Eventually(stampedAhead)) << AllLogs();
+  DetectionClient barrier(m_detectPort);
+  ASSERT_EQ(barrier.Ask("Ping\n"), "NFO:20 ");
+
+  ASSERT_TRUE(PressKeys(window, "1 2 Return"));
+  ASSERT_TRUE(Eventually([&] { return Accepted() == 2; })) << KestrumLog();
+  EXPECT_FALSE(KestrumLogged("Perte de connexion directe")) << KestrumLog();
+  EXPECT_EQ(Connections(), 1u) << "one connection all along";
+  EXPECT_FALSE(Logged("inactifs depuis")) << AllLogs();
+  ExpectEndOnRequest(timing);
+  ExpectEndOnRequest(rimbo);
+}
+
+// Resident memory of a process in kilobytes; 0 when unknown.
+int64_t ResidentKb(pid_t pid) {
+  std::istringstream status(testkit::ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  return 0;
+}
+
+// A server gone wrong, on loopback: it answers nothing that was asked and sends answer lines
+// as fast as the connection takes them, until told to stop or for a minute at most.
+class FloodingServer {
+ public:
+  FloodingServer() {
+    std::error_code error;
+    m_listen = platform::UniqueFd(platform::ListenTcp(0, error));
+    m_port = platform::GetLocalPort(m_listen.Get());
+    m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
+  }
+  uint16_t Port() const { return m_port; }
+  int64_t Sent() const { return m_sent; }
+
+ private:
+  void Run(std::stop_token stop) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    std::error_code error;
+    std::vector<platform::PollEntry> wait{{m_listen.Get(), true}};
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() < end) {
+      if (platform::WaitForEvents(wait, 100, error) > 0) break;
+    }
+    platform::UniqueFd peer(platform::AcceptTcp(m_listen.Get(), true, error));
+    if (peer.Get() < 0) return;
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block += "NFO:20 \r\n";
+    std::string_view rest = block;
+    std::vector<platform::PollEntry> writable{{peer.Get(), false, true}};
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() < end) {
+      if (platform::WaitForEvents(writable, 100, error) <= 0) continue;
+      const auto sent = platform::SendSome(peer.Get(), rest, error);
+      if (!sent) return;
+      m_sent += static_cast<int64_t>(*sent);
+      rest.remove_prefix(*sent);
+      if (rest.empty()) rest = block;
+    }
+  }
+
+  platform::UniqueFd m_listen;
+  uint16_t m_port = 0;
+  std::atomic<int64_t> m_sent{0};
+  std::jthread m_thread;
+};
+
+// A server that floods the link with answer lines: Vantorix reads it only as fast as its window
+// takes the lines, its memory stays where it was, its log file within its size, and the
+// session's end signal ends it at once.
+TEST_F(VantorixProcess, AFloodingServerNeitherFillsItNorDelaysItsEnd) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  FloodingServer server;
+  WriteKestrumSettings(server.Port());
+  const pid_t timing = StartProgram("Vantorix", "vantorix");
+  ASSERT_GT(timing, 0);
+  const std::string window = WaitWindow(timing, "^Vantorix$");
+  ASSERT_FALSE(window.empty());
+  WaitIdle(timing);
+  const int64_t before = ResidentKb(timing);
+  ASSERT_GT(before, 0);
+  ASSERT_TRUE(ClickConnectionBox(window));
+  ASSERT_TRUE(Eventually([&] { return server.Sent() > 0; })) << KestrumLog();
+  // Eight seconds of flood (a bounded wait: the server stops by itself).
+  int64_t most = before;
+  const auto end = std::chrono::steady_clock::now() + 8s;
+  while (std::chrono::steady_clock::now() < end) {
+    most = std::max(most, ResidentKb(timing));
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_LT(most - before, 64 * 1024) << "kB grown under the flood; " << server.Sent()
+                                       << " bytes sent";
+  const fs::path logs = m_data.Path() / "Taluvek/Vantorix/logfiles";
+  for (const char* name : {"Vantorix.log", "Vantorix.log.1"}) {
+    std::error_code error;
+    const uintmax_t size = fs::file_size(logs / name, error);
+    if (!error) {
+      EXPECT_LE(size, 32u * 1024 * 1024) << name;
+    }
+  }
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(timing, SIGTERM), 0);
+  const std::optional<int> code = WaitExit(timing, 10s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - signalled);
+  ASSERT_TRUE(code.has_value()) << "still running 10 s after the end signal";
+  EXPECT_EQ(*code, 0);
+  RecordProperty("end_ms", static_cast<int>(took.count()));
 }
 
 }  // namespace
