@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds everything into build/ (or $RIMBO_BUILD_DIR); $RIMBO_BUILD_TARGET builds
-# that target only.
+# those targets only (names parted by blanks).
 # The compiler cache is shared by every checkout of the project on this computer
 # (scripts/compiler_cache.sh).
 set -euo pipefail
@@ -13,4 +13,10 @@ source "$top/scripts/compiler_cache.sh"
 export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 bash "$top/scripts/unity_paths.sh" "$build"
-cmake --build "$build" --parallel "${RIMBO_JOBS:-$(nproc)}" ${RIMBO_BUILD_TARGET:+--target "$RIMBO_BUILD_TARGET"}
+targets=()
+if [ -n "${RIMBO_BUILD_TARGET:-}" ]; then read -ra targets <<<"$RIMBO_BUILD_TARGET"; fi
+if [ "${#targets[@]}" -gt 0 ]; then
+  cmake --build "$build" --parallel "${RIMBO_JOBS:-$(nproc)}" --target "${targets[@]}"
+else
+  cmake --build "$build" --parallel "${RIMBO_JOBS:-$(nproc)}"
+fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts a program of the system:
+# Installs what is needed, builds the programs (not the tests), and starts one of them:
 #   bash scripts/run.sh [arguments]             rimbo32, with the arguments
 #   bash scripts/run.sh Vantorix [arguments]    the timing program
 #   bash scripts/run.sh Lumadrex [arguments]    the template designer
@@ -40,7 +40,14 @@ if [ ! -f "$top/apps/${mains[$program]}" ]; then
 fi
 
 bash "$top/scripts/install-deps.sh"
-bash "$top/scripts/build.sh"
+# The programs only: the tests and benchmarks, most of a whole build, are scripts/test.sh's.
+targets=()
+for name in "${order[@]}"; do
+  if [ -f "$top/apps/${mains[$name]}" ]; then targets+=("$name"); fi
+done
+echo "run.sh: building ${targets[*]} in $build; [done/total] counts the steps (the first build" \
+     "takes several minutes, later ones only what changed)." >&2
+RIMBO_BUILD_TARGET="${targets[*]}" bash "$top/scripts/build.sh"
 if [ ! -x "$build/apps/$program" ]; then
   echo "run.sh: $program was not built ($build/apps/$program is missing)." >&2
   echo "The programs built: $(listed built)." >&2

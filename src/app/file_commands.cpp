@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/file_commands.h"
+#include "app/background_threads.h"
 #include "app/program_commands.h"
 #include "app/program_dialogs.h"
 #include "app/rimbo_app.h"
@@ -207,6 +208,10 @@ bool CRimboApp::CanCloseMainWindow() {
   // recovery copy once the detection link has stopped.
   if (ui::IsClosingForQuestions()) return true;
   if (!m_pDoc->CanCloseFrame()) return false;
+  // The close is confirmed: the background workers stop now, before the competition closes. An
+  // export or a watched folder's import between the answer and the end would otherwise change
+  // the competition just saved, and leave a recovery copy and a question at the next start.
+  StopBackgroundThreads();
   // Saved, or given up by the user: only what comes after the answer (a detection still
   // arriving) makes a recovery copy at the end.
   m_pDoc->SetModifiedFlag(false);

@@ -526,11 +526,12 @@ int CRimboApp::ExitInstance() {
   // The copy is the end's from now on; an end signal's copy under way is finished first.
   m_bEnding.store(true);
   ui::SetEndSignalHook({});
+  // The background export and imports stop before the copy: what they change comes first.
+  StopBackgroundThreads();
   // Nothing arrives any more: what was received since the last save, and not given up by the
   // user, goes to the recovery copy.
   (void)WriteRecoveryCopy();
   m_strSignalCopy.clear();
-  StopBackgroundThreads();
   StopFtpTransferThread();
   RemoveFtpTransfers();
   FreeChipTable();

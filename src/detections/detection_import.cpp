@@ -97,10 +97,11 @@ std::string FormatDetectionImportSummary(const DetectionImportSummary& s, bool f
                   "\t%d détection(s) en erreur\n\t%d nouveau(x) temps pris en compte\n"
                   "\t%d temps corrigé(s)\n\t%d temps inchangé(s)\n\t%d abandon(s)\n"
                   "\t%d disqualification(s)\n\t%d coureur(s) ajouté(s)\n"
-                  "\t%d coureur(s) marqué(s) partant(s)\n\t%d course(s) démarrée(s)\n",
+                  "\t%d coureur(s) marqué(s) partant(s)\n\t%d course(s) démarrée(s)\n"
+                  "\t%d coureur(s) changé(s) de course\n",
                   s.nProcessed, s.nDiscarded, s.nNewTimes, s.nCorrectedTimes, s.nUnchangedTimes,
                   s.nStopped, s.nDisqualified, s.nRunnersAdded, s.nRunnersStarted,
-                  s.nRacesStarted);
+                  s.nRacesStarted, s.nRaceChanges);
   } else {
     std::snprintf(text, sizeof text,
                   "\n--------------------------------\n>>>>> Import result\n"
@@ -108,10 +109,10 @@ std::string FormatDetectionImportSummary(const DetectionImportSummary& s, bool f
                   "\t%d detections discarded\n\t%d new times taken into account\n"
                   "\t%d corrected times\n\t%d unchanged times\n\t%d runner(s) stopped\n"
                   "\t%d runner(s) disqualified\n\t%d runners(s) added\n\t%d runners(s) started\n"
-                  "\t%d race(s) started\n",
+                  "\t%d race(s) started\n\t%d runner(s) moved to another race\n",
                   s.nProcessed, s.nDiscarded, s.nNewTimes, s.nCorrectedTimes, s.nUnchangedTimes,
                   s.nStopped, s.nDisqualified, s.nRunnersAdded, s.nRunnersStarted,
-                  s.nRacesStarted);
+                  s.nRacesStarted, s.nRaceChanges);
   }
   return text;
 }
@@ -310,6 +311,7 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
     summary.nRunnersAdded = context.m_nRunnersAdded;
     summary.nRunnersStarted = context.m_nRunnersStarted;
     summary.nRacesStarted = context.m_nRacesStarted;
+    summary.nRaceChanges = context.m_nRaceChanges;
     const std::string text = FormatDetectionImportSummary(summary, g_bLangFR);
     LogMessage(LOG_IMPORT, "%s", "%s", text.c_str());
     summary.strOneLine = OneLine(text);

@@ -21,6 +21,8 @@ struct DetectionImportSummary {
   int32_t nRunnersAdded = 0;
   int32_t nRunnersStarted = 0;
   int32_t nRacesStarted = 0;
+  /// Runners moved to another race by a passing on a detector only that race has.
+  int32_t nRaceChanges = 0;
   /// The summary as one line, as the log and the status bar show it.
   std::string strOneLine;
 };

@@ -19,6 +19,8 @@ class CDozImportContext {
   int32_t m_nRunnersAdded = 0;
   int32_t m_nRacesStarted = 0;
   int32_t m_nRunnersStarted = 0;
+  /// Registered runners moved to the race that has the detector of their passing.
+  int32_t m_nRaceChanges = 0;
   /// Put in front of every status-bar text.
   std::string m_strStatusPrefix;
 };

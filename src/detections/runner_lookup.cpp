@@ -90,6 +90,7 @@ int32_t CRimboDoc::ChangeRunnerRaceForDetection(CDozResultItem& item, CRunner& r
     return IR_RUNNER_DOES_NOT_ACCEPT;
   }
   runner.m_pCourse = race;
+  ++context.m_nRaceChanges;
   SetModifiedFlag(true);
   const std::string name = RunnerLookupLastFirst(runner);
   const std::string line = LogMessage(base | LOG_WARNING, "Automatic race change for runner %d (%s)",

@@ -137,6 +137,8 @@ class CRunnerImport {
   int32_t m_nUpdated = 0;
   int32_t m_nClubsAdded = 0;
   int32_t m_nRacesAdded = 0;
+  /// Runners that did not take the bib of their line: another runner wears it.
+  int32_t m_nBibsWorn = 0;
 
  private:
   static std::string UpperRaceName(std::string name) {
@@ -154,6 +156,7 @@ class CRunnerImport {
   }
   /// Notes a runner in the indexes; a runner that goes to the head of the list comes first.
   void IndexRunner(CRunner& runner, bool atHead) {
+    NoteWearer(runner);
     if (!runner.Details().m_strRunnerId.empty()) {
       if (atHead)
         m_byId[runner.Details().m_strRunnerId] = &runner;
@@ -169,6 +172,54 @@ class CRunnerImport {
           list.push_back(&runner);
       }
     }
+  }
+  /// Notes the runner as wearing its bib (once, whatever the number of calls).
+  void NoteWearer(CRunner& runner) {
+    if (runner.m_nBib == 0) return;
+    auto& list = m_wearers[runner.m_nBib];
+    if (std::find(list.begin(), list.end(), &runner) == list.end()) list.push_back(&runner);
+  }
+  /// The runner wearing `bib` other than `runner`; null when nobody else does.
+  const CRunner* OtherWearer(int32_t bib, const CRunner& runner) const {
+    const auto it = m_wearers.find(bib);
+    if (it == m_wearers.end()) return nullptr;
+    for (const CRunner* wearer : it->second)
+      if (wearer != &runner && wearer->m_nBib == bib) return wearer;
+    return nullptr;
+  }
+  /// The runner takes `bib` unless another runner, of the competition or of an earlier line,
+  /// wears it: a detection of that bib goes to the first runner found with it, so a second
+  /// wearer would silently give one runner's times to the other. The line is then named in the
+  /// import log, a new runner goes without a bib and a known one keeps its own.
+  void GiveBib(CRunner& runner, int32_t bib, bool isNew, const std::string& line,
+               int32_t lineNumber) {
+    if (bib == runner.m_nBib) return;
+    if (const CRunner* wearer = OtherWearer(bib, runner)) {
+      ++m_nBibsWorn;
+      const std::string name = runner.GetFullName(false);
+      const std::string race = wearer->m_pCourse != nullptr ? wearer->m_pCourse->m_strName : "";
+      if (isNew) {
+        LogMessage(LOG_IMPORT | LOG_WINDOW | LOG_WARNING,
+                   "Line %d: bib %d is worn by %s of race %s: runner %s imported without a bib",
+                   "Ligne %d : le dossard %d est porté par %s de la course %s : coureur %s importé "
+                   "sans dossard",
+                   lineNumber, bib, wearer->GetFullName(false).c_str(), race.c_str(),
+                   name.c_str());
+      } else {
+        LogMessage(LOG_IMPORT | LOG_WINDOW | LOG_WARNING,
+                   "Line %d: bib %d is worn by %s of race %s: runner %s keeps bib %d",
+                   "Ligne %d : le dossard %d est porté par %s de la course %s : le coureur %s "
+                   "garde le dossard %d",
+                   lineNumber, bib, wearer->GetFullName(false).c_str(), race.c_str(),
+                   name.c_str(), runner.m_nBib);
+      }
+      LogMessage(LOG_IMPORT | LOG_WARNING, "> %s", "> %s ", line.c_str());
+      return;
+    }
+    runner.m_nBib = bib;
+    // A runner of the competition wears its new bib from now on; a new one is noted once its
+    // line is read whole (a line error deletes it).
+    if (!isNew) NoteWearer(runner);
   }
   CRunner* FindById(const std::string& id) const {
     const auto it = m_byId.find(id);
@@ -225,6 +276,8 @@ class CRunnerImport {
   bool m_silent;
   std::unordered_map<std::string, CRunner*> m_byId;
   std::unordered_map<int32_t, std::vector<CRunner*>> m_placeholders;
+  // Bib -> the runners wearing it; a runner whose bib changed is found by its bib, not its key.
+  std::unordered_map<int32_t, std::vector<CRunner*>> m_wearers;
   std::unordered_map<std::string, CTeam*> m_clubs;
   std::unordered_map<std::string, CCourse*> m_races;
   std::unordered_map<std::string, std::string> m_nations;
@@ -438,7 +491,7 @@ LineEnd CRunnerImport::ProcessLine(const std::string& line, int32_t lineNumber) 
                           bibValue.c_str(), r.m_strLastName.c_str(), lineNumber),
           line);
     }
-    if (bib != 0) r.m_nBib = bib;
+    if (bib != 0) GiveBib(r, bib, isNew, line, lineNumber);
   }
 
   for (int i = 0; i < CRunner::kUserFieldCount; ++i) {
@@ -765,12 +818,13 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
     if (import->ProcessLine(line, lineNumber) == LineEnd::Stop) break;
   }
 
-  int32_t added = 0, updated = 0, clubs = 0, races = 0;
+  int32_t added = 0, updated = 0, clubs = 0, races = 0, bibsWorn = 0;
   if (import) {
     added = import->m_nAdded;
     updated = import->m_nUpdated;
     clubs = import->m_nClubsAdded;
     races = import->m_nRacesAdded;
+    bibsWorn = import->m_nBibsWorn;
     import.reset();
   }
   ClearNationList();
@@ -786,11 +840,13 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
   const std::string summary = FormatString(
       RunnerFileImportLang("\n---------------------------------\n>>>>> Import result\n"
            "---------------------------------\n\t%d runner(s) added\n\t%d runner(s) updated\n"
-           "\t%d team(s) added\n\t%d race(s) added",
+           "\t%d team(s) added\n\t%d race(s) added\n"
+           "\t%d runner(s) without the bib of their line (worn by another runner)",
            "\n---------------------------------\n>>>>> Bilan de l'import de coureurs\n"
            "---------------------------------\n\t%d coureur(s) ajouté(s)\n\t%d coureur(s) mis à "
-           "jour\n\t%d club(s) ajouté(s)\n\t%d course(s) ajoutée(s)"),
-      added, updated, clubs, races);
+           "jour\n\t%d club(s) ajouté(s)\n\t%d course(s) ajoutée(s)\n"
+           "\t%d coureur(s) sans le dossard de leur ligne (porté par un autre coureur)"),
+      added, updated, clubs, races, bibsWorn);
   if (!silent) AppMessageBox(summary, ui::MB_OK);
   LogMessage(LOG_IMPORT, "%s", "%s", summary.c_str());
   std::string oneLine = summary;

@@ -728,13 +728,16 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     // The latest exported time moves only when the export was written whole: after a Cancel,
     // the runners left out must still count as not exported.
     if (latest.IsSet() && !cancelled && closed) {
+      // The latest exported time is kept in the competition file: a later one is a change to
+      // save. An export that moved nothing changes nothing the file holds, and must not make a
+      // saved competition look unsaved (the background export runs every few seconds).
+      if (m_lastExportedTime != latest) SetModifiedFlag(true);
       m_lastExportedTime = latest;
       std::lock_guard guard(g_writtenMutex);
       auto& known = g_writtenResults[this];
       for (auto& [key, time] : writtenNow) known[key] = time;
     }
     lastExported = m_lastExportedTime;
-    SetModifiedFlag(true);
     if (restored) {
       RecomputeRunnerRanks();
       if (talk) m_pWindows->RefreshView(true);

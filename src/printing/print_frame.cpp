@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "controls/app_message_box.h"
+#include "document/doc_format.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "printing/page_model.h"
@@ -130,6 +131,73 @@ std::string CPrintFrame::GetDocTitle() const {
   return name;
 }
 
+std::string CPrintFrame::GetListName() const {
+  switch (m_type) {
+    case kPrintRegistrations:
+      return LoadResString(32922, "Inscriptions");
+    case kPrintGeneralRanking:
+      return LoadResString(32923, "Classement Général");
+    case kPrintSplitDetail:
+      return LoadResString(32927, "Détails Temps Intermédiaires");
+    case kPrintCategoryRanking:
+      return LoadResString(32924, "Classement par Catégorie");
+    case kPrintTeamRanking:
+      return LoadResString(32925, "Classement par Equipe");
+    case kPrintClubSheets:
+      return LoadResString(32926, "Fiches Résultats Clubs");
+    case kPrintUserDefined:
+      return m_userPrintCopy ? m_userPrintCopy->m_strTitle : std::string();
+    case kPrintCumulatedSplits:
+      return g_bLangFR ? "Cumul des Temps Intermédiaires" : "Cumulated split times";
+    case kPrintTriathlonTeamRanking:
+      return LoadResString(32946, "Classement par Equipe (Triathlon)");
+    case kPrintStageDetail:
+      return LoadResString(32959, "Détails Temps Cumulés");
+    case kPrintRunnerDetections:
+      return LoadResString(33461, "Détections coureurs");
+    case kPrintRaceList:
+      return LoadResString(33463, "Liste des Courses");
+    case kPrintClubList:
+      return LoadResString(33465, "Liste des Clubs");
+    default:
+      return {};
+  }
+}
+
+std::string CPrintFrame::GetJobName() {
+  // A folder of prints holds a day's lists side by side: each file says which competition,
+  // which list, and which race or runners it holds, so that the 10 km's ranking is found by its
+  // name.
+  if (!m_title.empty()) return m_title;
+  std::string name = GetDocTitle();
+  if (m_doc != nullptr && !m_doc->m_strCompetitionName.empty()) name = m_doc->m_strCompetitionName;
+  const auto add = [&name](const std::string& part) {
+    if (!part.empty()) name += " - " + part;
+  };
+  add(GetListName());
+  switch (m_type) {
+    case kPrintRaceList:
+    case kPrintClubList:
+      break;
+    case kPrintRunnerDetections:
+      if (m_detectionRunners.size() == 1) {
+        add(FormatString(g_bLangFR ? "Dossard %d" : "Bib %d", m_detectionRunners.front().bib));
+      } else if (m_detectionRunners.size() > 1) {
+        add(FormatString(g_bLangFR ? "%d coureurs" : "%d runners",
+                         static_cast<int>(m_detectionRunners.size())));
+      }
+      break;
+    default:
+      if (const CCourse* race = GetPrintRace()) {
+        add(race->m_strName);
+      } else if (m_doc != nullptr && m_doc->GetRaceList().size() > 1) {
+        add(g_bLangFR ? "Toutes les courses" : "All races");
+      }
+      break;
+  }
+  return name;
+}
+
 bool CPrintFrame::WantsLandscape() const {
   bool landscape = GetSettingBool("Settings", "PrintLandscape", false) != 0;
   switch (m_type) {
@@ -183,7 +251,7 @@ bool CPrintFrame::RunPrintJob() {
   ui::PrintInfo info;
   if (!printout.OnPreparePrinting(info)) return false;
   printer->Reset(printout.WantsLandscape());
-  if (!StartPrintJob(printer.get(), GetDocTitle())) return false;
+  if (!StartPrintJob(printer.get(), GetJobName())) return false;
   ui::Surface& dc = printer->GetSurface();
   printout.OnBeginPrinting(dc, info);
   // The page count is read again after every page: a page may lower it.

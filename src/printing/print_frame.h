@@ -180,10 +180,17 @@ class CPrintFrame {
   }
   const void* GetUserPrintKey() const { return m_userPrint; }
 
-  /// The title of the document, the print jobs' name: the competition file's name without
-  /// its extension, "Sans titre" without one, unless a print has set another.
+  /// The title of the document: the competition file's name without its extension, "Sans
+  /// titre" without one, unless a print has set another.
   std::string GetDocTitle() const;
   void SetDocTitle(std::string title) { m_title = std::move(title); }
+  /// The name of the list of the current type ("Classement Général"; a user-defined print's own
+  /// title).
+  std::string GetListName() const;
+  /// The print job's name, which names its PDF: the title a print set, else the competition's
+  /// name (the document's title when it has none), the list, and the race or the runners
+  /// printed ("Foulées du Lac - Classement Général - 10 km").
+  std::string GetJobName();
 
   /// A print command of that type: the jobs (one per copy) of the type, the title kept.
   void PrintType(int32_t type);

@@ -918,12 +918,8 @@ void OnPrintPersoList(CPrintFrame& frame, int32_t id) {
   UserPrintRun& run = GetUserPrintRun();
   run.membersFile = members.get();
 
-  const std::string title = frame.GetDocTitle();
-  frame.SetDocTitle(definition.m_strTitle + " " + title);
+  // The job takes the print's title as its list name (CPrintFrame::GetJobName).
   frame.PrintType(kPrintUserDefined);
-  // Back to the title as it was, the file's own when none was set.
-  frame.SetDocTitle(std::string());
-  if (frame.GetDocTitle() != title) frame.SetDocTitle(title);
   run.membersFile = nullptr;
   run.relayDoc = nullptr;
 }

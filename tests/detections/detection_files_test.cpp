@@ -157,6 +157,33 @@ TEST_F(DetectionFilesTest, TheFiveFormsLoadTheirRecords) {
   EXPECT_TRUE(m_backend.Questions().empty());
 }
 
+// The examples of docs/detection-files.md, as a timekeeper would copy them into a file: each one
+// reads as the page says, bib 1234 then bib 57 at the finish "31".
+TEST_F(DetectionFilesTest, TheExamplesOfTheFormatsPageReadAsItSays) {
+  const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const std::string page = testkit::ReadFile(testkit::DataDir() / "../../docs/detection-files.md");
+  std::vector<std::string> examples;
+  for (size_t at = page.find("```\n"); at != std::string::npos;) {
+    const size_t end = page.find("```\n", at + 4);
+    ASSERT_NE(end, std::string::npos);
+    examples.push_back(page.substr(at + 4, end - at - 4));
+    at = page.find("```\n", end + 4);
+  }
+  ASSERT_EQ(examples.size(), 5u) << page;
+  const std::vector<Passing> kTwo = {{1234, "31", DetectionFilesTime(10, 15, 22, 450)},
+                                     {57, "31", DetectionFilesTime(10, 15, 30, 100)}};
+  for (size_t i = 0; i < examples.size(); ++i) {
+    SCOPED_TRACE(examples[i]);
+    std::vector<Passing> passings;
+    EXPECT_EQ(Load(Write("example" + std::to_string(i) + ".txt", examples[i]), passings),
+              kLoadDetectionsDone);
+    std::vector<Passing> expected = kTwo;
+    if (i == 0) expected.push_back({88, "31", DetectionFilesTime(10, 16, 2, 500)});
+    EXPECT_EQ(passings, expected);
+  }
+  EXPECT_EQ(m_log.Text().find("nvalid"), std::string::npos) << m_log.Text();
+}
+
 TEST_F(DetectionFilesTest, SpecialRecordsWaitUntilTheLoadWentThrough) {
   std::vector<Passing> passings;
   ASSERT_EQ(Load(Fixture("semicolon.csv"), passings), kLoadDetectionsDone);
@@ -407,6 +434,43 @@ TEST_F(DetectionFilesTest, ImportCountsAndAReimportAddsNothing) {
 // A file of more than 8000 bytes shows the import's progress window, whose Cancel stops the
 // import before the file's detections reach the competition (pressed while the file loads) or
 // after the current block of 20 (pressed during the processing). A small file shows none.
+// A passing on a detector that only another race has moves a registered runner to that race:
+// the summary counts the move, as "0 discarded" would otherwise hide it. The setting that forbids
+// it refuses the detection and leaves the runner in the race.
+TEST_F(DetectionFilesTest, ARaceChangeIsCountedInTheSummaryUnlessForbidden) {
+  AddRace("5 km", {"F5"});
+  CCourse* tenKm = m_doc.GetRaceList()[0].get();
+  CCourse* fiveKm = m_doc.GetRaceList()[1].get();
+  const std::string path = Write("moves.txt", "0001\t31\t3\t01\t10:15:00.00\r\n");
+  struct Case {
+    const char* why;
+    bool forbidden;
+    CCourse* race;
+    int32_t changes;
+    const char* counted;
+  };
+  const Case kCases[] = {
+      {"moved to the race of the detector", false, tenKm, 1, "1 runner(s) moved to another race"},
+      {"forbidden by the setting", true, fiveKm, 0, "0 runner(s) moved to another race"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Runner(2).m_pCourse = fiveKm;
+    Runner(2).m_passings.clear();
+    g_bDetectionsCannotChangeRunnerRace = c.forbidden;
+    {
+      CDocLocker lock("OnImportDozResults");
+      m_backend.QueueAnswer(ui::IDOK, "Import result");
+      static_cast<void>(ImportDetections(m_doc, path, false));
+    }
+    g_bDetectionsCannotChangeRunnerRace = false;
+    const DetectionImportSummary summary = GetLastDetectionImportSummary();
+    EXPECT_EQ(Runner(2).m_pCourse, c.race);
+    EXPECT_EQ(summary.nRaceChanges, c.changes);
+    EXPECT_NE(summary.strOneLine.find(c.counted), std::string::npos) << summary.strOneLine;
+  }
+}
+
 TEST_F(DetectionFilesTest, ALargeImportShowsItsProgressAndCancelStopsIt) {
   for (int bib = 4; bib <= 600; ++bib) {
     m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));

@@ -547,6 +547,77 @@ TEST_F(RunnerImportTest, PlaceholderOfADetectionIsFilledNotDoubled) {
   EXPECT_NE(log.find("\t1 runner(s) added\n\t1 runner(s) updated"), std::string::npos);
 }
 
+// A bib on two lines, or already worn in the competition, would make two runners wearing it: a
+// detection of that bib goes to the first runner found, and the other one's time is lost. The
+// runner of the later line comes without a bib (a known runner keeps its own), the line is named
+// and the summary counts it.
+TEST_F(RunnerImportTest, ABibAlreadyWornIsNotGivenASecondTime) {
+  struct Case {
+    const char* why;
+    const char* file;
+    bool updates;
+    int32_t bib;
+    const char* wearer;       // last name of the runner who must wear the bib
+    const char* without;      // last name of the runner who did not take it (or nullptr)
+    int32_t withoutBib;       // that runner's bib after the import
+    const char* logged;       // the line named in the import log (or nullptr)
+    const char* counted;
+  };
+  const Case kCases[] = {
+      {"the bib twice in the file: the second line goes without",
+       "NOM\tPRENOM\tNUMERO\tCOURSE\nMartin\tPaul\t21\t10 km\nDurand\tLuc\t22\t10 km\n"
+       "Moreau\tAnne\t21\t10 km\n",
+       false, 21, "MARTIN", "MOREAU", 0,
+       "Line 4: bib 21 is worn by MARTIN Paul of race 10 km: runner MOREAU Anne imported without a "
+       "bib",
+       "\t1 runner(s) without the bib of their line (worn by another runner)"},
+      {"the bib worn in the competition already",
+       "NOM\tPRENOM\tNUMERO\nMoreau\tAnne\t7\n", false, 7, "DUPONT", "MOREAU", 0,
+       "Line 2: bib 7 is worn by DUPONT Jean of race 10 km: runner MOREAU Anne imported without a "
+       "bib",
+       "\t1 runner(s) without the bib"},
+      {"an identified runner updated to a worn bib keeps its own",
+       "ID\tNOM\tPRENOM\tNUMERO\nR2\tPetit\tLuc\t7\n", true, 7, "DUPONT", "PETIT", 8,
+       "Line 2: bib 7 is worn by DUPONT Jean of race 10 km: runner PETIT Luc keeps bib 8",
+       "\t1 runner(s) without the bib"},
+      {"an identified runner given its own bib again is no duplicate",
+       "ID\tNOM\tPRENOM\tNUMERO\nR1\tDupont\tJean\t7\n", true, 7, "DUPONT", nullptr, 0, nullptr,
+       "\t0 runner(s) without the bib"},
+      {"a placeholder of the bib is filled, not doubled",
+       "NOM\tPRENOM\tNUMERO\nMoreau\tAnne\t9\nBlanc\tEve\t9\n", false, 9, "MOREAU", "BLANC", 0,
+       "Line 3: bib 9 is worn by MOREAU Anne of race 10 km: runner BLANC Eve imported without a "
+       "bib",
+       "\t1 runner(s) without the bib"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_doc.DeleteContents();
+    g_bUpdateImportedIdentifiedRunners = c.updates;
+    AddRace("10 km");
+    CRunner& dupont = AddRunner("DUPONT", "Jean", 7);
+    dupont.EditDetails().m_strRunnerId = "R1";
+    dupont.m_pCourse = m_doc.GetRaceList().front().get();
+    AddRunner("PETIT", "Luc", 8).EditDetails().m_strRunnerId = "R2";
+    AddRunner("??????", "#9", 9).m_pCourse = m_doc.GetRaceList().front().get();
+    std::string log;
+    static_cast<void>(Import(Write("bibs.txt", c.file), false, true, log));
+    ASSERT_NE(Find(c.wearer), nullptr);
+    EXPECT_EQ(m_doc.FindRunnerByNumber(c.bib), Find(c.wearer))
+        << "a detection of the bib goes to its wearer";
+    int32_t wearers = 0;
+    for (const auto& runner : m_doc.GetRunnerList()) wearers += runner->m_nBib == c.bib ? 1 : 0;
+    EXPECT_EQ(wearers, 1);
+    if (c.without != nullptr) {
+      ASSERT_NE(Find(c.without), nullptr);
+      EXPECT_EQ(Find(c.without)->m_nBib, c.withoutBib);
+    }
+    if (c.logged != nullptr) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+    EXPECT_NE(log.find(c.counted), std::string::npos) << log;
+  }
+}
+
 TEST_F(RunnerImportTest, CancelAfterABadBibKeepsTheRunnersAddedAndClosesTheLog) {
   AddRace("10 km");
   const std::string path =

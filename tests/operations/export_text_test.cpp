@@ -238,6 +238,34 @@ TEST_F(TextExportTest, SinceTheLastExportWritesNewResultsAndLateEntriesButCancel
   EXPECT_EQ(m_doc.m_lastExportedTime, Hms(10, 0, 14));
 }
 
+// The background export runs every few seconds on a saved competition: only an export that moves
+// the latest exported time, which the competition file keeps, leaves something to save.
+TEST_F(TextExportTest, OnlyAMovedLatestExportedTimeMarksTheCompetitionModified) {
+  tzset();
+  CCourse* race = AddRace("10 km", Hms(9, 0, 0));
+  AddRunner(race, 1, "Un", "A", 0, Hms(0, 40, 0));
+  AddRunner(race, 2, "Deux", "B", 0);
+  struct Step {
+    const char* why;
+    uint16_t word;
+    bool modified;
+  };
+  const Step kSteps[] = {
+      {"every runner, no mark kept", 0x11, false},
+      {"the first export of the arrivals moves the mark", 0x12, true},
+      {"the same arrivals again: the mark stays", 0x12, false},
+      {"nothing new since the last export", 0x22, false},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.why);
+    m_doc.SetModifiedFlag(false);
+    std::string error;
+    ASSERT_EQ(m_doc.ExportAsText(PathOf("bg.txt"), nullptr, 0, step.word | 0x100, error), 1);
+    EXPECT_EQ(m_doc.IsModified(), step.modified);
+  }
+  EXPECT_EQ(m_doc.m_lastExportedTime, Hms(9, 40, 0));
+}
+
 TEST_F(TextExportTest, SplitGroupsDetectorColumnsAndStagesFollowTheContentFlags) {
   tzset();
   // Two races share a split label written in two cases; only races with detectors count.

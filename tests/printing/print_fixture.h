@@ -13,6 +13,7 @@
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "printing/page_model.h"
 #include "printing/print_columns_panel.h"
@@ -73,7 +74,10 @@ inline std::string MakeBmp(int32_t width, int32_t height, uint8_t r = 200, uint8
 inline std::optional<std::string> PdfText(const std::filesystem::path& pdf) {
   const std::filesystem::path text = pdf.string() + ".txt";
   int exitCode = -1;
-  if (platform::SpawnProcess({"pdftotext", "-raw", "-enc", "UTF-8", pdf.string(), text.string()},
+  // The process's arguments are Windows-1252 text, as the program's own: a print named with
+  // accents ("Classement Général") is passed as such.
+  if (platform::SpawnProcess({"pdftotext", "-raw", "-enc", "UTF-8", platform::FromFsPath(pdf),
+                              platform::FromFsPath(text)},
                              true, &exitCode) != 0 ||
       exitCode != 0) {
     return std::nullopt;
@@ -93,7 +97,8 @@ inline void SavePageArtifact(const std::filesystem::path& pdf, const std::string
   std::filesystem::create_directories(artifacts);
   int exitCode = -1;
   EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
-                                    pdf.string(), (artifacts / name).string()},
+                                    platform::FromFsPath(pdf),
+                                    platform::FromFsPath(artifacts / name)},
                                    true, &exitCode),
             0);
   EXPECT_EQ(exitCode, 0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "print_fixture.h"
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
@@ -84,6 +85,8 @@ class PrintFrameTest : public printtest::PrintTest {
  protected:
   void SetUp() override {
     PrintTest::SetUp();
+    // A competition without a name: its jobs take the file's.
+    m_doc.m_strCompetitionName.clear();
     m_doc.SetPathName((m_dir / "Trail.zel").string());
     m_frame.SetDocument(&m_doc);
   }
@@ -146,6 +149,51 @@ TEST_F(PrintFrameTest, TheOrientationOfEachTypeShowsInThePage) {
   EXPECT_FALSE(IsDefaultPrinterLandscape());
 }
 
+// A day's prints lie side by side in one folder: each job is named after the competition, the
+// list, and the race or the runners it holds, so that the 10 km's ranking is found by its name.
+TEST_F(PrintFrameTest, JobsAreNamedAfterTheCompetitionTheListAndTheRace) {
+  CCourse* tenKm = AddRace("10 km");
+  AddRace("5 km");
+  struct Case {
+    const char* why;
+    const char* competition;
+    int32_t type;
+    CCourse* race;
+    std::vector<PrintRunnerKey> runners;
+    const char* name;
+  };
+  const Case kCases[] = {
+      {"a ranking of one race", "Foulées du Lac", kPrintGeneralRanking, tenKm, {},
+       "Foulées du Lac - Classement Général - 10 km"},
+      {"the registrations of every race", "Foulées du Lac", kPrintRegistrations, nullptr, {},
+       "Foulées du Lac - Inscriptions - Toutes les courses"},
+      {"the race list has no race of its own", "Foulées du Lac", kPrintRaceList, tenKm, {},
+       "Foulées du Lac - Liste des Courses"},
+      {"one runner's detections", "Foulées du Lac", kPrintRunnerDetections, tenKm,
+       {{nullptr, 12}}, "Foulées du Lac - Détections coureurs - Dossard 12"},
+      {"several runners' detections", "Foulées du Lac", kPrintRunnerDetections, tenKm,
+       {{nullptr, 12}, {nullptr, 13}, {nullptr, 14}}, "Foulées du Lac - Détections coureurs - 3 coureurs"},
+      {"a competition without a name takes its file's", "", kPrintCategoryRanking, tenKm, {},
+       "Trail - Classement par Catégorie - 10 km"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_doc.m_strCompetitionName = c.competition;
+    m_frame.SetType(c.type);
+    m_frame.SetPrintRace(c.race);
+    m_frame.SetDetectionRunners(c.runners);
+    EXPECT_EQ(m_frame.GetJobName(), c.name);
+  }
+  // The PDF takes that name.
+  Journal journal;
+  m_doc.m_strCompetitionName = "Foulées du Lac";
+  m_frame.SetPrintRace(tenKm);
+  m_frame.SetKind(kPrintGeneralRanking, JournalKind(journal));
+  m_frame.PrintType(kPrintGeneralRanking);
+  EXPECT_TRUE(
+      fs::exists(Prints() / platform::ToFsPath("Foulées du Lac - Classement Général - 10 km.pdf")));
+}
+
 TEST_F(PrintFrameTest, CopiesAreJobsOfTheirOwnAndTheTitleComesBack) {
   Journal journal;
   m_frame.SetKind(kPrintRegistrations, JournalKind(journal));
@@ -154,10 +202,11 @@ TEST_F(PrintFrameTest, CopiesAreJobsOfTheirOwnAndTheTitleComesBack) {
   EXPECT_EQ(journal.calls,
             (std::vector<std::string>{"begin", "page 1", "page 2", "end", "begin", "page 1",
                                       "page 2", "end", "begin", "page 1", "page 2", "end"}));
-  for (const char* name : {"Trail.pdf", "Trail-2.pdf", "Trail-3.pdf"}) {
+  for (const char* name : {"Trail - Inscriptions.pdf", "Trail - Inscriptions-2.pdf",
+                           "Trail - Inscriptions-3.pdf"}) {
     EXPECT_TRUE(fs::exists(Prints() / name)) << name;
   }
-  EXPECT_FALSE(fs::exists(Prints() / "Trail-4.pdf"));
+  EXPECT_FALSE(fs::exists(Prints() / "Trail - Inscriptions-4.pdf"));
 
   // A list that names its jobs after itself gives the title back afterwards.
   m_frame.SetKind(kPrintClubList, {[](CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
@@ -336,7 +385,7 @@ TEST_F(PrintFrameTest, PreviewOfTheCurrentTypeReleasedAndClosed) {
   EXPECT_TRUE(GetPrintPreview()->OnCommand(ui::PreviewWindow::ID_PREVIEW_PRINT));
   m_ui.RunPostedCalls();
   EXPECT_EQ(GetPrintPreview(), nullptr);
-  EXPECT_TRUE(fs::exists(Prints() / "Trail.pdf"));
+  EXPECT_TRUE(fs::exists(Prints() / "Trail - Inscriptions.pdf"));
   SetPreviewPresenter({});
 }
 

@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "printing/race_club_lists.h"
 
 #include <gtest/gtest.h>
@@ -161,7 +162,8 @@ TEST_F(RaceClubListsTest, ThePrintedRaceListReadsBack) {
   Set("PrintLandscape", "1");
   m_doc.SetPathName((m_dir / "Hiver.zel").string());
   m_frame.PrintType(kPrintRaceList);
-  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Hiver.pdf";
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" /
+                       platform::ToFsPath(m_frame.GetJobName() + ".pdf");
   ASSERT_TRUE(fs::exists(pdf));
   const std::optional<std::string> text = printtest::PdfText(pdf);
   ASSERT_TRUE(text.has_value());

@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "printing/registrations_list.h"
 
 #include <gtest/gtest.h>
@@ -327,7 +328,8 @@ TEST_F(RegistrationsListTest, ThePrintedListReadsBack) {
   m_frame.GetOptions().registrationsOrder = 0;
   m_doc.SetPathName((m_dir / "Hiver.zel").string());
   m_frame.PrintType(kPrintRegistrations);
-  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Hiver.pdf";
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" /
+                       platform::ToFsPath(m_frame.GetJobName() + ".pdf");
   ASSERT_TRUE(fs::exists(pdf));
   const std::optional<std::string> text = printtest::PdfText(pdf);
   ASSERT_TRUE(text.has_value());

@@ -9,6 +9,7 @@
 
 #include "model/doz_detector.h"
 #include "model/interm_chrono.h"
+#include "platform/files.h"
 #include "print_fixture.h"
 #include "printing/print_frame.h"
 #include "ui/recording_surface.h"
@@ -241,7 +242,9 @@ TEST_F(RunnerDetectionsPrintTest, ThePrintedSheetReadsBack) {
   Passing(*runner, {}, "ARR", 50);
   m_doc.SetPathName((m_dir / "Hiver.zel").string());
   PrintRunnerDetections(m_frame, *runner);
-  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Hiver.pdf";
+  // Named after the competition, the list and the runner printed.
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" /
+                       platform::ToFsPath("Foulées d'Hiver - Détections coureurs - Dossard 7.pdf");
   ASSERT_TRUE(fs::exists(pdf));
   const std::optional<std::string> text = printtest::PdfText(pdf);
   ASSERT_TRUE(text.has_value());

@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "printing/split_detail_lists.h"
 
 #include <gtest/gtest.h>
@@ -392,7 +393,8 @@ TEST_F(SplitDetailTest, ThePrintedSplitDetailReadsBack) {
   m_frame.SetPrintRace(m_race);
   m_doc.SetPathName((m_dir / "Hiver.zel").string());
   m_frame.PrintType(kPrintSplitDetail);
-  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Hiver.pdf";
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" /
+                       platform::ToFsPath(m_frame.GetJobName() + ".pdf");
   ASSERT_TRUE(fs::exists(pdf));
   const std::optional<std::string> text = printtest::PdfText(pdf);
   ASSERT_TRUE(text.has_value());
@@ -445,7 +447,8 @@ TEST_F(SplitDetailTest, AHandTimedRacePrintsItsTimesAndRanks) {
   m_frame.SetPrintRace(m_race);
   m_doc.SetPathName((m_dir / "Main.zel").string());
   m_frame.PrintType(kPrintSplitDetail);
-  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Main.pdf";
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" /
+                       platform::ToFsPath(m_frame.GetJobName() + ".pdf");
   ASSERT_TRUE(fs::exists(pdf));
   const std::optional<std::string> text = printtest::PdfText(pdf);
   ASSERT_TRUE(text.has_value());

@@ -1,6 +1,7 @@
 // The team ranking, triathlon team ranking and club result sheet prints: pages read back from
 // a recording surface, one PDF against a golden text.
 
+#include "platform/files.h"
 #include "printing/team_ranking_lists.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +265,8 @@ TEST_F(TeamRankingListsTest, ThePrintedTeamRankingOfAThreeClubRaceReadsBack) {
   m_frame.SetPrintRace(m_race);
   m_doc.SetPathName((m_dir / "Equipes.zel").string());
   m_frame.PrintType(kPrintTeamRanking);
-  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Equipes.pdf";
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" /
+                       platform::ToFsPath(m_frame.GetJobName() + ".pdf");
   ASSERT_TRUE(fs::exists(pdf));
   const std::optional<std::string> text = printtest::PdfText(pdf);
   ASSERT_TRUE(text.has_value());

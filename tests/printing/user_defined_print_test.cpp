@@ -516,23 +516,24 @@ fs::path PrintsFolder(const testkit::DataRoot& root) {
   return root.Path() / "Taluvek" / "Rimbo" / "Prints";
 }
 
-// Three copies: three jobs named after the print and the document, whose title comes back.
+// Three copies: three jobs named after the competition, the print and its race.
 TEST_F(UserDefinedPrintTest, CopiesArePrintJobsNamedAfterThePrint) {
   Finisher(1, "Alpha", 40);
   Finisher(2, "Bravo", 41);
   AddPrint("Podium");
-  m_frame.SetDocTitle("Cross");
+  m_doc.m_strCompetitionName = "Cross";
   m_ui.QueueDialog(CDlgNbCopies::IDD, [](ui::Dialog& d) {
     d.UserType(CDlgNbCopies::IDC_COPIES, "3");
     d.PressEnter();
   });
   OnPrintPersoList(m_frame, ID_PRINT_PERSO_LIST);
-  EXPECT_EQ(m_frame.GetDocTitle(), "Cross");
-  for (const char* name : {"Podium Cross.pdf", "Podium Cross-2.pdf", "Podium Cross-3.pdf"}) {
+  for (const char* name : {"Cross - Podium - 10 km.pdf", "Cross - Podium - 10 km-2.pdf",
+                           "Cross - Podium - 10 km-3.pdf"}) {
     EXPECT_TRUE(fs::exists(PrintsFolder(m_root) / name)) << name;
   }
-  EXPECT_FALSE(fs::exists(PrintsFolder(m_root) / "Podium Cross-4.pdf"));
-  const std::optional<std::string> text = printtest::PdfText(PrintsFolder(m_root) / "Podium Cross.pdf");
+  EXPECT_FALSE(fs::exists(PrintsFolder(m_root) / "Cross - Podium - 10 km-4.pdf"));
+  const std::optional<std::string> text =
+      printtest::PdfText(PrintsFolder(m_root) / "Cross - Podium - 10 km.pdf");
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("Podium"), std::string::npos) << *text;
   EXPECT_NE(text->find("1 Alpha n\xC2\xB0" "001"), std::string::npos) << *text;
@@ -562,7 +563,7 @@ TEST_F(UserDefinedPrintTest, RelayMembersFromTheRaceFile) {
   print.m_nRelayRunner = 2;
   print.m_bHasLayoutText = 1;
   print.m_strLayoutText = "NAME\tNom\t20\t-1\nREL-NAME\tEquipe\t20\t-1\n";
-  m_frame.SetDocTitle("Relais");
+  m_doc.m_strCompetitionName = "Relais";
   // The race question answers the relay race.
   struct RelayChooser : IPrintDialogs {
     CCourse* race = nullptr;
@@ -578,7 +579,7 @@ TEST_F(UserDefinedPrintTest, RelayMembersFromTheRaceFile) {
   SetPrintDialogs(nullptr);
   EXPECT_EQ(GetUserPrintRun().membersFile, nullptr);
   const std::optional<std::string> text =
-      printtest::PdfText(PrintsFolder(m_root) / "Membres Relais.pdf");
+      printtest::PdfText(PrintsFolder(m_root) / "Relais - Membres - 10 km.pdf");
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("Fichier Equipe"), std::string::npos) << *text;
   EXPECT_EQ(text->find("Ouvert"), std::string::npos) << *text;
@@ -615,13 +616,14 @@ TEST_F(UserDefinedPrintTest, OwnColumnsAndLimitInThePdf) {
   print.m_nRunnerLimit = 5;
   print.m_bHasLayoutText = 1;
   print.m_strLayoutText = "INDEX\tPl.\t4\t1\nNUMBER\tDoss.\t5\t-1\nNAME\tNom\t20\t-1\nCHRONO\tTemps\t9\t-1\n";
-  m_frame.SetDocTitle("Trail");
+  m_doc.m_strCompetitionName = "Trail";
   m_ui.QueueDialog(CDlgNbCopies::IDD, [](ui::Dialog& d) {
     d.UserType(CDlgNbCopies::IDC_COPIES, "1");
     d.PressEnter();
   });
   OnPrintPersoList(m_frame, ID_PRINT_PERSO_LIST);
-  const std::optional<std::string> text = printtest::PdfText(PrintsFolder(m_root) / "Top 5 Trail.pdf");
+  const std::optional<std::string> text =
+      printtest::PdfText(PrintsFolder(m_root) / "Trail - Top 5 - 10 km.pdf");
   ASSERT_TRUE(text.has_value());
   const std::string body = text->substr(text->find("Pl. Doss."));
   // pdftotext writes UTF-8.

@@ -12,6 +12,7 @@
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "operations/settings_commands.h"
+#include "platform/files.h"
 #include "rimbo32_fixture.h"
 
 namespace {
@@ -445,6 +446,9 @@ TEST_F(FirstRace, FromAnEmptyCompetitionToTheSavedResults) {
     Picture(options, "08-ranking-options");
     ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", "^Impression de classement g.*ral$"));
     ASSERT_TRUE(Eventually([&] { return !(pdf = NewestPdf(prints)).empty(); }, 30s)) << AllLogs();
+    // Named for what it holds: the competition, the list, the race.
+    EXPECT_EQ(pdf.filename(),
+              platform::ToFsPath("Foulees du Lac - Classement Général - 10 km.pdf"));
   }
   const fs::path exported = m_work.Path() / "resultats.txt";
   const fs::path saved = m_work.Path() / "foulees.zel";

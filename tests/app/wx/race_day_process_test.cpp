@@ -592,9 +592,9 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     ASSERT_TRUE(Eventually([&] { return VantorixWindows().empty(); }));
     m_windowClass = "rimbo32";
     // "Fichier > Quitter", the last item of its menu, walked once the menu shows (keys typed
-    // before it is mapped reach the list below); again while the program goes on. Each
-    // background export marks the competition modified: one that ran since the save brings the
-    // question to save it, which the program waits on, shown; it is answered Yes.
+    // before it is mapped reach the list below); again while the program goes on. The
+    // background exports since the save changed nothing: no question comes (one that came is
+    // shown and answered, and fails the step).
     std::optional<int> ended;
     bool asked = false;
     for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
@@ -613,6 +613,12 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
           20s));
     }
     EXPECT_EQ(ended, std::optional<int>(0)) << (asked ? "after the question" : "not asked");
+    EXPECT_FALSE(asked) << "the saved competition was taken for a modified one";
+    // Saved, then quit: no recovery copy beside the file, nothing offered at the next start.
+    for (const auto& entry : fs::directory_iterator(saved.parent_path())) {
+      EXPECT_EQ(entry.path().filename().string().find(".recovered"), std::string::npos)
+          << entry.path();
+    }
     // Vantorix came to this process with rimbo32's end.
     EXPECT_EQ(WaitExit(m_timing, kDeadline), std::optional<int>(0));
 
@@ -620,6 +626,7 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     ASSERT_GT(again, 0);
     const std::string window = MainWindowWithoutSplash(again);
     ASSERT_FALSE(window.empty()) << testkit::ReadFile(m_work / "raceday-again.err");
+    EXPECT_FALSE(Logged("Copie de récupération de la dernière session proposée")) << AllLogs();
     const std::string open = KeysOpenWindow(again, window, "Escape ctrl+o", "^Ouvrir");
     ASSERT_FALSE(open.empty()) << AllLogs();
     ASSERT_TRUE(PressKeys(open, "ctrl+l"));

@@ -26,6 +26,7 @@
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "process_fixture.h"
 #include "testkit/testkit.h"
@@ -511,8 +512,9 @@ class Rimbo32Process : public ProgramProcess {
   static void ExpectFirstPagePictured(const fs::path& pdf, const std::string& name) {
     const fs::path picture = fs::path(RIMBO_PICTURE_FOLDER) / name;
     int exitCode = -1;
+    // The process's arguments are Windows-1252 text: a PDF named with accents is passed as such.
     EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1",
-                                      pdf.string(), picture.string()},
+                                      platform::FromFsPath(pdf), platform::FromFsPath(picture)},
                                      true, &exitCode),
               0);
     EXPECT_EQ(exitCode, 0);

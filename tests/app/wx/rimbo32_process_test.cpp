@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@
 #include "operations/object_commands.h"
 #include "operations/program_settings.h"
 #include "operations/settings_commands.h"
+#include "platform/files.h"
 #include "platform/legacy_store.h"
 #include "platform/process.h"
 #include "printing/print_frame.h"
@@ -1038,7 +1040,8 @@ TEST_F(Rimbo32Process, RaceListFromThePrintMenuAndTheFontChooser) {
   pid_t pid = -1;
   std::string main;
   ASSERT_NO_FATAL_FAILURE(StartOnCompetition("printmenu", file, pid, main));
-  const fs::path pdf = PrintsFolder() / "listes.pdf";
+  // Named after the competition and the list; the race list has no race of its own.
+  const fs::path pdf = PrintsFolder() / "Corrida - Liste des Courses.pdf";
   for (int attempt = 0; attempt < 3 && !fs::exists(pdf); ++attempt) {
     ASSERT_TRUE(PressKeys(main, "alt+i"));
     WaitIdle(pid);
@@ -1647,7 +1650,7 @@ TEST_F(Rimbo32Process, RegistrationsFromThePrintMenuAndTheirPreview) {
   const std::string copies = KeysOpenWindow(pid, order, "Return", "^Nombre de copies$");
   ASSERT_FALSE(copies.empty()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
-  const fs::path pdf = PrintsFolder() / "inscrits.pdf";
+  const fs::path pdf = PrintsFolder() / "Corrida - Inscriptions - 10 km.pdf";
   ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // In alphabetical order, the order the dialog proposes; no club, nothing paid.
   const std::string text = PdfText(pdf, m_work.Path());
@@ -1764,11 +1767,15 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
       KeysOpenWindow(pid, main, rankingKeys, "^Impression de classement g.*ral$");
   ASSERT_FALSE(options.empty()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", "^Impression de classement g.*ral$"));
-  const fs::path pdf = PrintsFolder() / "classement.pdf";
+  // Named after the competition, the list and the race (the log is Windows-1252, the file name
+  // UTF-8).
+  const std::string name = "Corrida - Classement Général - 10 km.pdf";
+  const fs::path pdf = PrintsFolder() / platform::ToFsPath(name);
   ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // The print queue has the file, and the status line says so where "Prêt" stood.
-  EXPECT_TRUE(Eventually([&] { return Logged(pdf.string() + " écrit et envoyé à l'imprimante"); }))
-      << AllLogs();
+  EXPECT_TRUE(Eventually([&] {
+    return Logged(PrintsFolder().string() + "/" + name + " écrit et envoyé à l'imprimante");
+  })) << AllLogs();
   EXPECT_NE(lp.Args().find("--\n" + pdf.string() + "\n"), std::string::npos) << lp.Args();
   EXPECT_TRUE(Eventually([&] {
     std::optional<Picture> now = Grab(main);
@@ -1860,7 +1867,7 @@ TEST_F(Rimbo32Process, TeamRankingFromThePrintMenuLeavesItsPdf) {
   const std::string copies = KeysOpenWindow(pid, main, keys, "^Nombre de copies$");
   ASSERT_FALSE(copies.empty()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
-  const fs::path pdf = PrintsFolder() / "equipes.pdf";
+  const fs::path pdf = PrintsFolder() / "Cross - Classement par Equipe - 5 km.pdf";
   ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // The queue refused it: the log and a balloon over the windows give lp's reason.
   EXPECT_TRUE(Eventually([&] {
@@ -1962,7 +1969,8 @@ TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
   // One race: no race question, the ranking options straight away.
   ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, keys, "^Impression de classement g.*ral$",
                                               "rimbo32_split_detail_options.png", "Return"));
-  const fs::path pdf = PrintsFolder() / "intermediaires.pdf";
+  const fs::path pdf =
+      PrintsFolder() / platform::ToFsPath("Trail - Détails Temps Intermédiaires - 20 km.pdf");
   ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // The rows in finishing order, each with its times at both splits.
   ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf.string(), "-"}, m_work / "splits.txt",
@@ -1995,7 +2003,8 @@ TEST_F(Rimbo32Process, RunnerDetectionsWindowPrintsTheRunnersSheet) {
   ASSERT_TRUE(WaitPainted(detections));
   // The keyboard starts in the passings list: one step back reaches "Imprimer".
   ASSERT_TRUE(PressKeys(detections, "shift+Tab space"));
-  const fs::path pdf = PrintsFolder() / "feuille.pdf";
+  const fs::path pdf =
+      PrintsFolder() / platform::ToFsPath("Foulées - Détections coureurs - Dossard 12.pdf");
   ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // The runner's heading, then the passings in time order, as times from the reference.
   ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf.string(), "-"}, m_work / "sheet.txt",
@@ -2067,7 +2076,8 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
 
 // "Imprimer > Impression Personnalisée": the competition opened from the command line lists its
 // own prints in the submenu as it opens; the first one, reached with the keys, asks for the race
-// and the copies and leaves a PDF named after the definition, its first page pictured.
+// and the copies and leaves a PDF named after the competition, the definition and the race, its
+// first page pictured.
 TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
   RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const ui::Menu bar = ProgramMenuBar();
@@ -2106,7 +2116,7 @@ TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
   const std::string copies = KeysOpenWindow(pid, races, "Return", "^Nombre de copies$");
   ASSERT_FALSE(copies.empty()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, copies, "Return", "^Nombre de copies$"));
-  const fs::path pdf = PrintsFolder() / "Podium perso.pdf";
+  const fs::path pdf = PrintsFolder() / "Corrida - Podium - 10 km.pdf";
   ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   // The definition's name in the title, the five runners of the race in their finishing order.
   const std::string text = PdfText(pdf, m_work.Path());
@@ -2431,6 +2441,154 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
   ASSERT_TRUE(PressKeys(prompt, "m o r v Return"));
   ASSERT_TRUE(Eventually([&] { return newWindow().empty(); }, 20s)) << AllLogs();
   ExpectCleanEnd(pid, "station");
+}
+
+// A runner file that lists bib 7 twice, imported from the menu, then the finish of bib 7 over the
+// detection link: the runner of the second line comes without a bib, the import names the line
+// and counts it, and the passing goes to the runner of the first line, who is ranked with it.
+TEST_F(Rimbo32Process, ABibTwiceInTheRunnerFileGivesThePassingToItsFirstWearer) {
+  const fs::path file = m_work.Path() / "corrida.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    CCourse& race = AddRace(doc, "10 km");
+    race.m_dDistance = 10.0;
+    // Started today at 9:00, as the timing program's times of day are taken.
+    CChrono midnight;
+    midnight.SetToStartOfToday();
+    CChrono nine;
+    nine.SetTime(9, 0, 0, 0);
+    race.m_startTime = midnight + nine;
+    CDozDetector& arrival = race.GetDetector(0);
+    arrival.m_strId = "A";
+    arrival.m_wRole = CDozDetector::kRoleArrival;
+    arrival.m_dFirstDistance = 10.0;
+    race.m_wDetectorCount = 1;
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("rimbo", file, pid, main));
+  const fs::path list = m_work.Path() / "inscrits.txt";
+  testkit::WriteFile(list,
+                     "Nom\tPrénom\tCourse\tNuméro\r\nMARTIN\tPaul\t10 km\t7\r\n"
+                     "DURAND\tLuc\t10 km\t8\r\nMOREAU\tAnne\t10 km\t7\r\n");
+  const std::string chooser =
+      MenuOpens(pid, main, ID_FILE_IMPORT_TEXT, "^Importer fichier texte",
+                fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_bib_twice_failed_menu.png");
+  ASSERT_FALSE(chooser.empty()) << AllLogs();
+  WaitIdle(pid);
+  ASSERT_TRUE(PressKeys(chooser, "ctrl+l"));
+  ASSERT_TRUE(EnterText(chooser, list.string()));
+  WaitIdle(pid, 500ms);
+  ASSERT_TRUE(KeysCloseWindow(pid, chooser, "Return", "^Importer fichier texte"));
+  // The summary box ends the import.
+  ASSERT_TRUE(AnswerBoxes(pid)) << AllLogs();
+  ASSERT_TRUE(Eventually([&] { return Logged("1 coureur(s) sans le dossard de leur ligne"); }))
+      << AllLogs();
+  EXPECT_TRUE(Logged("3 coureur(s) ajouté(s)")) << AllLogs();
+  EXPECT_TRUE(Logged("Ligne 4 : le dossard 7 est porté par MARTIN Paul de la course 10 km : "
+                     "coureur MOREAU Anne importé sans dossard"))
+      << AllLogs();
+
+  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+  {
+    DetectionClient link(m_detectPort);
+    const std::optional<std::string> answer =
+        link.Ask("AddDozClock(0001\tA\t7\t01\t09:40:00.00)\r\n");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->rfind("ERR", 0), std::string::npos) << *answer;
+  }
+  EXPECT_TRUE(Eventually([&] { return Logged("Recalcul des classements terminé"); })) << AllLogs();
+  WaitIdle(pid);
+  const fs::path exported = m_work.Path() / "resultats.txt";
+  ASSERT_NO_FATAL_FAILURE(ExportText(pid, main, exported,
+                                     fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_bib_twice_export.png"));
+  std::map<std::string, std::map<std::string, std::string>> byName;
+  for (auto& row : ExportedRows(testkit::ReadFile(exported))) byName[row["Nom"]] = row;
+  ASSERT_EQ(byName.count("MARTIN"), 1u);
+  ASSERT_EQ(byName.count("MOREAU"), 1u);
+  EXPECT_EQ(byName["MARTIN"]["Numéro"], "7");
+  EXPECT_EQ(byName["MARTIN"]["Classement"], "1");
+  EXPECT_FALSE(byName["MARTIN"]["Temps Arrondi"].empty());
+  EXPECT_EQ(byName["MOREAU"]["Numéro"], "0");
+  EXPECT_NE(byName["MOREAU"]["Classement"], "1");
+  ExpectEndOnRequest(pid);
+}
+
+// The background export on, every second: the competition opened shows no "*" in its title while
+// the exports run, only the passing that arrives marks it; saved, then closed from the menu, the
+// program leaves no recovery copy, and the next start asks nothing.
+TEST_F(Rimbo32Process, ASavedCompetitionClosesCleanlyWithTheBackgroundExportOn) {
+  const fs::path file = m_work.Path() / "corrida.zel";
+  const fs::path exported = m_work.Path() / "direct.txt";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Corrida";
+    CCourse& race = AddRace(doc, "10 km");
+    race.m_dDistance = 10.0;
+    race.m_startTime.SetTime(9, 0, 0, 0);
+    CDozDetector& arrival = race.GetDetector(0);
+    arrival.m_strId = "A";
+    arrival.m_wRole = CDozDetector::kRoleArrival;
+    arrival.m_dFirstDistance = 10.0;
+    race.m_wDetectorCount = 1;
+    for (int32_t bib = 1; bib <= 3; ++bib) AddRunner(doc, &race, bib, "COUREUR");
+    doc.m_bBgExportActive = 1;
+    doc.m_nBgExportPeriod = 1;
+    doc.m_strBgExportPath = exported.string();
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  // The export path was confirmed on this computer.
+  AddSettings("[ExportBgEnabledPaths]\r\nPath1=" + exported.string() + "\r\n");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("export-on", file, pid, main));
+  const auto written = [&] {
+    std::error_code ec;
+    return fs::last_write_time(exported, ec);
+  };
+  ASSERT_TRUE(Eventually([&] { return fs::exists(exported); }, 20s)) << AllLogs();
+  // Two more exports: the title is brought up to date twice a second.
+  for (int i = 0; i < 2; ++i) {
+    const fs::file_time_type before = written();
+    ASSERT_TRUE(Eventually([&] { return written() != before; }, 20s)) << AllLogs();
+  }
+  WaitIdle(pid, 1500ms);
+  EXPECT_FALSE(Windows(pid, "^corrida.zel - Rimbo$").empty())
+      << "the exports marked the competition modified";
+
+  // A real change: the finish of bib 1 over the link.
+  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+  {
+    DetectionClient link(m_detectPort);
+    const std::optional<std::string> answer =
+        link.Ask("AddDozClock(0001\tA\t1\t01\t09:40:00.00)\r\n");
+    ASSERT_TRUE(answer.has_value());
+  }
+  const std::string changed = WaitWindow(pid, "^corrida.zel \\* - Rimbo$");
+  ASSERT_FALSE(changed.empty()) << AllLogs();
+  ASSERT_TRUE(PressKeys(changed, "Escape ctrl+s"));
+  ASSERT_FALSE(WaitWindow(pid, "^corrida.zel - Rimbo$").empty()) << AllLogs();
+  // "Fichier > Quitter", the last item of its menu, while the exports go on.
+  ASSERT_TRUE(PressKeys(main, "Escape alt+f Up Return"));
+  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0)) << AllLogs();
+  EXPECT_FALSE(Logged("copie de récupération")) << AllLogs();
+  for (const auto& entry : fs::directory_iterator(m_work.Path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".recovered"), std::string::npos)
+        << entry.path();
+  }
+  EXPECT_EQ(testkit::ReadFile(SettingsFile()).find("[Recovery]"), std::string::npos)
+      << testkit::ReadFile(SettingsFile());
+
+  // Started again: no question about a lost session.
+  const pid_t again = StartRimbo("export-on-again");
+  ASSERT_GT(again, 0);
+  ASSERT_FALSE(MainWindowWithoutSplash(again).empty());
+  WaitIdle(again, 1500ms);
+  EXPECT_TRUE(ModalBox(again).empty()) << AllLogs();
+  EXPECT_FALSE(Logged("Copie de récupération de la dernière session proposée")) << AllLogs();
+  ExpectCleanEnd(again, "export-on-again");
 }
 
 }  // namespace
