@@ -8,6 +8,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/system_text.h"
 #include "services/globals.h"
 #include "services/log_output.h"
 #ifdef RIMBO_GUI
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
   SendLogToStandardError("Lumadrex");
   g_strAppTitle = "Lumadrex";
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToCp1252(argv[i]));
+  // A template's name is kept as the file system gives it, whatever its characters.
+  for (int i = 1; i < argc; ++i) args.push_back(platform::SystemTextToCp1252(argv[i]));
   const CLumadrexCommandLine line = ParseLumadrexCommandLine(args);
   if (!line.strUnknown.empty()) {
     std::fprintf(stderr, "Lumadrex: unknown switch %s\n%s",

@@ -253,7 +253,7 @@ void WxFramePeerImpl::OnMenuOpen(wxMenuEvent& e) {
 
 void WxFramePeerImpl::OnDropFiles(wxDropFilesEvent& e) {
   std::vector<std::string> paths;
-  for (int i = 0; i < e.GetNumberOfFiles(); ++i) paths.push_back(FromWx(e.GetFiles()[i]));
+  for (int i = 0; i < e.GetNumberOfFiles(); ++i) paths.push_back(FromWxPath(e.GetFiles()[i]));
   Guarded("drop", [&] { m_frame.UserDropFiles(paths); });
 }
 
