@@ -11,6 +11,7 @@
 #include "platform/system_text.h"
 #include "services/globals.h"
 #include "services/log_output.h"
+#include "ui/services.h"
 #ifdef RIMBO_GUI
 #include "ui/wx/wx_backend.h"
 #endif
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
 #ifdef RIMBO_GUI
       code = ui::wx::RunMainLoop();
 #endif
-    } else if (app.WasHandedOver() || line.bRegister) {
+    } else if (app.WasHandedOver() || line.bRegister || ui::IsClosingForQuestions()) {
+      // Asked to end during the start (a signal while its box was up): a clean end.
       code = 0;
     }
   }

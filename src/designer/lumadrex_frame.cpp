@@ -133,11 +133,16 @@ std::string CChildFrame::GetDocumentName() const {
 void CChildFrame::InitialUpdate() {
   m_view.OnInitialUpdate(*this, GetClientSize(), m_doc.GetContainer());
   m_view.OnSize(GetClientSize());
+  // The page has the keyboard, as a click on it gives it: "+", "-" and the arrows reach it.
+  m_view.GetCanvasWindow().SetFocus();
 }
 
 bool CChildFrame::OnCloseRequest() { return m_app.CloseChild(*this); }
 
-void CChildFrame::OnActivate() { m_app.GetMainFrame().UpdateTitle(); }
+void CChildFrame::OnActivate() {
+  m_app.GetMainFrame().UpdateTitle();
+  m_view.GetCanvasWindow().SetFocus();
+}
 
 void CChildFrame::OnSize(platform::Size client) { m_view.OnSize(client); }
 
@@ -435,8 +440,8 @@ void CLumadrexApp::BuildCommands() {
   };
   t.push_back(row(ID_ZOOM_IN, "", "Zoom in", 0, 0, zoomBy(1), withTemplate));
   t.push_back(row(ID_ZOOM_OUT, "", "Zoom out", 0, 0, zoomBy(-1), withTemplate));
-  t.push_back(row(ID_ZOOM_IN_KEY, "", "Zoom in", 0, '+', zoomBy(1), withTemplate));
-  t.push_back(row(ID_ZOOM_OUT_KEY, "", "Zoom out", 0, '-', zoomBy(-1), withTemplate));
+  t.push_back(row(ID_ZOOM_IN_KEY, "", "Zoom in", 0, ui::KEY_PLUS_SIGN, zoomBy(1), withTemplate));
+  t.push_back(row(ID_ZOOM_OUT_KEY, "", "Zoom out", 0, ui::KEY_MINUS_SIGN, zoomBy(-1), withTemplate));
   t.push_back(row(ID_ZOOM_TO_FIT, "", "Zoom to fit", 0, 0,
                   onCanvas([](CReportEditor& e) { e.ZoomToFit(); }), withTemplate));
   CommandRow settings = item(

@@ -454,7 +454,7 @@ TEST_F(LumadrexFrameTest, RulersFollowTheCanvasAndTheCornerBoxUnit) {
   EXPECT_EQ(vert.GetWindowRect().Width(), kRulerThickness);
   // The canvas's zoom reaches both rulers and clears the pointer.
   horz.SetPointer(40);
-  ASSERT_TRUE(app.GetMainFrame().UserKey(0, '+'));
+  ASSERT_TRUE(app.GetMainFrame().UserKey(0, ui::KEY_PLUS_SIGN));
   const double zoom = view.GetEditor().GetZoom();
   EXPECT_GT(zoom, 1.0);
   EXPECT_DOUBLE_EQ(horz.GetZoom(), static_cast<int32_t>(zoom * 10000) / 10000.0);

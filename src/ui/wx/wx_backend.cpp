@@ -212,7 +212,13 @@ void EndModalDialogs() {
     auto* dialog = dynamic_cast<wxDialog*>(window);
     if (dialog && dialog->IsModal()) innermost = dialog;
   }
-  if (!innermost) return;
+  if (!innermost) {
+    // A chooser of the system (files, folders) runs a loop that the toolkit lists as no modal
+    // dialog: that loop ends, and the chooser answers as cancelled.
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (active != nullptr && wxTheApp && active != wxTheApp->GetMainLoop()) active->Exit();
+    return;
+  }
   g_endModalLoop = wxEventLoopBase::GetActive();
   innermost->EndModal(wxID_CANCEL);
   if (!g_endModalRetry) {

@@ -130,6 +130,10 @@ int KeyCodeOf(int32_t key) {
       return WXK_RETURN;
     case KEY_ESCAPE:
       return WXK_ESCAPE;
+    case KEY_PLUS_SIGN:
+      return '+';
+    case KEY_MINUS_SIGN:
+      return '-';
     default:
       return key;
   }
