@@ -469,22 +469,7 @@ TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
 
   SCOPED_TRACE("the rulers' place: their triangles while an insertion waits for its click");
   int pageLeft = -1, pageTop = -1;
-  {
-    const int x = shown->width / 2, y = shown->height / 2;
-    std::optional<Picture> idle;
-    ASSERT_TRUE(Eventually([&] { return (idle = Grab(frame)).has_value(); }));
-    ASSERT_TRUE(PressKeys(frame, "ctrl+r"));
-    ASSERT_TRUE(MoveTo(frame, x + 10, y + 10));
-    std::optional<Picture> waiting;
-    ASSERT_TRUE(Eventually([&] {
-      if (!MoveTo(frame, x, y) || !(waiting = Grab(frame))) return false;
-      pageLeft = NewDarkExtent(*idle, *waiting, 0, y - 4, x - 40, y + 5).first - 21;
-      pageTop = NewDarkExtent(*idle, *waiting, x - 4, 0, x + 5, y - 40).second - 21;
-      return pageLeft >= 0 && pageTop >= 0;
-    })) << "no triangle in the rulers";
-    // Escape gives the insertion up.
-    ASSERT_TRUE(PressKeys(frame, "Escape"));
-  }
+  ASSERT_NO_FATAL_FAILURE(FindRulers(frame, pageLeft, pageTop));
 
   SCOPED_TRACE("Layout > Settings: Inches, saved at once on OK");
   ASSERT_TRUE(MoveTo(frame, shown->width / 2, shown->height / 2));
