@@ -8,8 +8,10 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/system_text.h"
 #include "services/globals.h"
 #include "services/log_output.h"
+#include "ui/services.h"
 #ifdef RIMBO_GUI
 #include "ui/wx/wx_backend.h"
 #endif
@@ -24,7 +26,8 @@ int main(int argc, char** argv) {
   SendLogToStandardError("Lumadrex");
   g_strAppTitle = "Lumadrex";
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToCp1252(argv[i]));
+  // A template's name is kept as the file system gives it, whatever its characters.
+  for (int i = 1; i < argc; ++i) args.push_back(platform::SystemTextToCp1252(argv[i]));
   const CLumadrexCommandLine line = ParseLumadrexCommandLine(args);
   if (!line.strUnknown.empty()) {
     std::fprintf(stderr, "Lumadrex: unknown switch %s\n%s",
@@ -55,7 +58,8 @@ int main(int argc, char** argv) {
 #ifdef RIMBO_GUI
       code = ui::wx::RunMainLoop();
 #endif
-    } else if (app.WasHandedOver() || line.bRegister) {
+    } else if (app.WasHandedOver() || line.bRegister || ui::IsClosingForQuestions()) {
+      // Asked to end during the start (a signal while its box was up): a clean end.
       code = 0;
     }
   }

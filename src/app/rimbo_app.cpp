@@ -315,6 +315,12 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   }
 
   if (m_bFirstInstance) {
+    // A kill during a save of the server list leaves its temporary file: only the first
+    // instance saves it while the other could, so only it removes what is left.
+    if (platform::RemoveLeftoverReplacements(GetFtpServersFile()) > 0)
+      LogMessage(LOG_WINDOW | LOG_WARNING, "Temporary files of an interrupted save removed: %s",
+                 "Fichiers temporaires d'un enregistrement interrompu supprimés : %s",
+                 GetFtpServersFile().c_str());
     StartExportThread();
     StartImportDetThread();
     StartImportRegThread();

@@ -56,6 +56,10 @@ std::string GetKeyText(uint32_t modifiers, int32_t key) {
       return text + (g_bLangFR ? "Echap" : "Esc");
     case ' ':
       return text + (g_bLangFR ? "Espace" : "Space");
+    case ui::KEY_PLUS_SIGN:
+      return text + "+";
+    case ui::KEY_MINUS_SIGN:
+      return text + "-";
     default:
       return text + static_cast<char>(key);
   }

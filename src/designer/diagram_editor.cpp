@@ -9,6 +9,9 @@
 
 namespace {
 
+// Objects drawn or read between two looks at whether the program is asked to end.
+constexpr int32_t kObjectsBetweenEndChecks = 1024;
+
 // A real as the canvas rounds it: + 0.5, truncated toward zero, held within 32 bits.
 int32_t DiagramEditorRound(double v) {
   const double r = v + 0.5;
@@ -803,6 +806,10 @@ void CDrawEditor::PaintMargins(ui::Surface& surface, const platform::Rect& page)
 void CDrawEditor::PaintObjects(ui::Surface& surface, double zoom) {
   if (m_container == nullptr) return;
   for (int32_t i = 0; i < m_container->GetObjectCount(); ++i) {
+    // A template of many objects takes long to draw: a program asked to end stops drawing, so
+    // that its windows close and its templates are kept at once.
+    if (i % kObjectsBetweenEndChecks == kObjectsBetweenEndChecks - 1 && ui::IsClosingForQuestions())
+      return;
     m_container->GetObjectAt(i)->PaintZoomed(surface, zoom);
   }
 }

@@ -365,6 +365,8 @@ class CCanvasWindow : public ui::CustomWindow, public CCanvasPeer {
   platform::Point ToScreen(platform::Point client) const override { return ClientToScreen(client); }
   ui::Window* OwnerWindow() override { return this; }
   CDrawEditor& GetEditor() const { return m_editor; }
+  /// The canvas types nothing: "+" and "-" are the window's zoom keys.
+  bool TakesChars() const override { return false; }
 
  protected:
   void OnPaint(ui::Surface& surface) override { m_editor.Paint(surface); }

@@ -107,16 +107,9 @@ std::unique_ptr<CDrawEntity> CDrawEntity::CreateNew(int32_t kind) {
 
 std::unique_ptr<CDrawEntity> CDrawEntity::ReadLine(const std::string& folder,
                                                    std::string_view line) {
-  const std::vector<std::string> parts = SplitText(line, ':');
-  if (parts.size() != 2) return nullptr;
-  const std::string_view keyword = TrimTemplateText(parts[0]);
-  std::string_view data = TrimTemplateText(parts[1]);
-  if (!data.empty() && data.back() == ';') data.remove_suffix(1);
-  if (SplitText(data, ',').size() < tpl::kTail) return nullptr;
-  std::string text(keyword);
-  text += ':';
-  text += data;
-  std::unique_ptr<CDrawObject> object = ReadTemplateObject(folder, text, GridLines::Any);
+  // The reader of rimbo32's certificates: a line it prints, short of values or not, is an
+  // object here that the user sees, edits and deletes.
+  std::unique_ptr<CDrawObject> object = ReadTemplateObject(folder, line, GridLines::Any);
   if (!object) return nullptr;
   RoundWidths(*object);
   std::unique_ptr<CDrawEntity> entity = MakeReportEntity(std::move(object));

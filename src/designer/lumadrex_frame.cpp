@@ -13,6 +13,7 @@
 #include "platform/ini_file.h"
 #include "platform/program_requests.h"
 #include "platform/single_instance.h"
+#include "services/default_data_files.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
 #include "printer/printer_routines.h"
@@ -31,6 +32,7 @@ constexpr uint32_t kIndicatorTimer = 1;
 constexpr uint32_t kIndicatorPeriodMs = 250;
 constexpr const char* kRecentSection = "Recent File List";
 constexpr const char* kProgramName = "Lumadrex";
+constexpr const char* kFieldsFileName = "TarnFields.txt";
 constexpr const char* kTemplateFilter = "Lumadrex (*.tarn)|*.tarn||";
 constexpr const char* kImageFilter = "Image Files (*.bmp, *.jpg, *.png)|*.bmp;*.jpg;*.png||";
 
@@ -131,11 +133,16 @@ std::string CChildFrame::GetDocumentName() const {
 void CChildFrame::InitialUpdate() {
   m_view.OnInitialUpdate(*this, GetClientSize(), m_doc.GetContainer());
   m_view.OnSize(GetClientSize());
+  // The page has the keyboard, as a click on it gives it: "+", "-" and the arrows reach it.
+  m_view.GetCanvasWindow().SetFocus();
 }
 
 bool CChildFrame::OnCloseRequest() { return m_app.CloseChild(*this); }
 
-void CChildFrame::OnActivate() { m_app.GetMainFrame().UpdateTitle(); }
+void CChildFrame::OnActivate() {
+  m_app.GetMainFrame().UpdateTitle();
+  m_view.GetCanvasWindow().SetFocus();
+}
 
 void CChildFrame::OnSize(platform::Size client) { m_view.OnSize(client); }
 
@@ -433,8 +440,8 @@ void CLumadrexApp::BuildCommands() {
   };
   t.push_back(row(ID_ZOOM_IN, "", "Zoom in", 0, 0, zoomBy(1), withTemplate));
   t.push_back(row(ID_ZOOM_OUT, "", "Zoom out", 0, 0, zoomBy(-1), withTemplate));
-  t.push_back(row(ID_ZOOM_IN_KEY, "", "Zoom in", 0, '+', zoomBy(1), withTemplate));
-  t.push_back(row(ID_ZOOM_OUT_KEY, "", "Zoom out", 0, '-', zoomBy(-1), withTemplate));
+  t.push_back(row(ID_ZOOM_IN_KEY, "", "Zoom in", 0, ui::KEY_PLUS_SIGN, zoomBy(1), withTemplate));
+  t.push_back(row(ID_ZOOM_OUT_KEY, "", "Zoom out", 0, ui::KEY_MINUS_SIGN, zoomBy(-1), withTemplate));
   t.push_back(row(ID_ZOOM_TO_FIT, "", "Zoom to fit", 0, 0,
                   onCanvas([](CReportEditor& e) { e.ZoomToFit(); }), withTemplate));
   CommandRow settings = item(
@@ -544,6 +551,9 @@ bool CLumadrexApp::InitInstance(const std::string& fileToOpen) {
   if (const std::string data = GetDataSubfolder(); !data.empty()) {
     static_cast<void>(MakeDirectoryTree(data));
   }
+  // The variables of the "Insert variable" menu on a fresh computer; the user's own list, once
+  // there, is never replaced.
+  static_cast<void>(InstallDefaultDataFile(GetDataFolder(), kFieldsFileName));
   // The printer's messages in the designer's own words.
   SetPrinterTextLoader([](int id, std::string_view defaultText) {
     switch (id) {
@@ -596,6 +606,9 @@ bool CLumadrexApp::InitInstance(const CLumadrexCommandLine& line) {
     if (line.bRegister) return false;
   }
   if (!InitInstance(std::string())) return false;
+  // The only copy of the program: no save of its own is under way, and a kill may have left
+  // temporary files of earlier saves.
+  if (m_instance) RemoveLeftoverTemporaries(line.strFile);
   if (!line.bPing) static_cast<void>(RegisterLumadrexFileTypes(platform::GetExecutablePath()));
   if (line.bNewFile) {
     if (!OnFileNew()) return false;
@@ -617,6 +630,16 @@ bool CLumadrexApp::InitInstance(const CLumadrexCommandLine& line) {
     });
   }
   return true;
+}
+
+void CLumadrexApp::RemoveLeftoverTemporaries(const std::string& fileToOpen) const {
+  int removed = platform::RemoveIniLeftovers(GetSettingsFilePath());
+  std::vector<std::string> templates = m_recent;
+  if (!fileToOpen.empty()) templates.push_back(fileToOpen);
+  for (const std::string& path : templates) removed += platform::RemoveLeftoverReplacements(path);
+  if (removed > 0)
+    LogMessage(LOG_WARNING, "%d temporary files of interrupted saves removed",
+               "%d fichiers temporaires d'enregistrements interrompus supprimés", removed);
 }
 
 bool CLumadrexApp::HandleInstanceRequest(const std::string& request) {

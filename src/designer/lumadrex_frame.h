@@ -182,6 +182,9 @@ class CLumadrexApp {
   void SaveRecentFiles() const;
   void LoadRecentFiles();
   void OpenRecentFile(size_t index);
+  /// Removes the temporary files that a kill left beside the settings file, the recent
+  /// templates and `fileToOpen`.
+  void RemoveLeftoverTemporaries(const std::string& fileToOpen) const;
   /// The canvas of the template in front; null when none.
   CReportEditor* ActiveEditor() const;
   void RemoveChild(CChildFrame& child);

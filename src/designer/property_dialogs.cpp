@@ -9,6 +9,7 @@
 #include "designer/lumadrex_texts.h"
 #include "designer/report_entities.h"
 #include "designer/report_entity_settings.h"
+#include "reports/template_format.h"
 #include "ui/custom_window.h"
 #include "ui/dialog_templates.h"
 #include "ui/services.h"
@@ -210,6 +211,19 @@ std::optional<int32_t> CDrawPropertyDlg::ReadThickness(int32_t id) {
                  "Lumadrex", ui::MB_OK | ui::MB_ICONEXCLAMATION, this);
   SetFocusItem(id);
   SetEditSel(id, 0, -1);
+  return std::nullopt;
+}
+
+std::optional<std::string> CDrawPropertyDlg::ReadBoundedText(int32_t id) {
+  std::string text = GetItemText(id);
+  if (text.size() <= kMaxTemplateTextLength) return text;
+  // The template would keep no longer a text: rimbo32 and the designer refuse it on reading.
+  ui::MessageBox(DesignerText("The text is too long: ", "Le texte est trop long : ") +
+                     std::to_string(kMaxTemplateTextLength) +
+                     DesignerText(" characters at most.", " caractères au plus."),
+                 "Lumadrex", ui::MB_OK | ui::MB_ICONEXCLAMATION, this);
+  SetFocusItem(id);
+  SetEditSel(id, static_cast<int32_t>(kMaxTemplateTextLength), -1);
   return std::nullopt;
 }
 

@@ -79,6 +79,9 @@ class CDrawPropertyDlg : public ui::Dialog {
   CDrawEntity& Object() const { return m_object; }
   /// A thickness box's whole number; none (the user told, the box focused) for other text.
   std::optional<int32_t> ReadThickness(int32_t id);
+  /// A text box's text when a template can keep it; none (the user told, the part beyond the
+  /// bound selected) when it is longer.
+  std::optional<std::string> ReadBoundedText(int32_t id);
   void FillStyleList(int32_t id, int32_t style);
   int32_t SelectedStyle(int32_t id, int32_t fallback) const;
   void SetupSwatch(CColorStatic& swatch, int32_t id, int32_t colour);

@@ -264,7 +264,9 @@ void CReportTextProperties::OnColour() {
 }
 
 bool CReportTextProperties::ReadControls() {
-  m_text = GetItemText(IDC_TEXT);
+  std::optional<std::string> text = ReadBoundedText(IDC_TEXT);
+  if (!text) return false;
+  m_text = std::move(*text);
   if (const int32_t checked = GetCheckedRadioButton(IDC_LEFT, IDC_RIGHT); checked != 0) {
     m_justification = checked - IDC_LEFT;
   }
@@ -319,7 +321,9 @@ void CReportQRCodeProperties::ShowObjectValues() {
 }
 
 bool CReportQRCodeProperties::ReadControls() {
-  m_text = GetItemText(IDC_TEXT);
+  std::optional<std::string> text = ReadBoundedText(IDC_TEXT);
+  if (!text) return false;
+  m_text = std::move(*text);
   return true;
 }
 

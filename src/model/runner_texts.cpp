@@ -471,6 +471,24 @@ const RunnerTextRow* FindKeyword(std::string_view key, RunnerTextUse use) {
   return nullptr;
 }
 
+}  // namespace
+
+std::vector<std::string> GetRunnerKeywords(RunnerTextUse use) {
+  std::vector<std::string> keywords;
+  const auto add = [&keywords](const char* keyword) {
+    if (keyword != nullptr && std::find(keywords.begin(), keywords.end(), keyword) == keywords.end())
+      keywords.emplace_back(keyword);
+  };
+  for (const RunnerTextRow& row : kRows) {
+    if ((row.uses & use) == 0) continue;
+    add(row.keyword);
+    add(row.alias);
+  }
+  return keywords;
+}
+
+namespace {
+
 bool IsUserFieldColumn(int32_t column) {
   return column >= kFirstUserFieldColumn &&
          column < kFirstUserFieldColumn + CRunner::kUserFieldCount;

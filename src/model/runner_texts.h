@@ -62,3 +62,7 @@ bool GetRunnerKeywordText(const CRunner& runner, std::string_view key, RunnerTex
 /// then "CHRONO_<label>" and "RG_<label>" of each split definition in the rankings.
 std::vector<std::pair<std::string, std::string>> GetRunnerPrintTexts(
     const CRunner& runner, const RunnerTextOptions& options);
+
+/// The keywords of one vocabulary (print or template), each spelling once, aliases included, in
+/// the table's order; without "#U%d" and the split keywords, which the competition names.
+std::vector<std::string> GetRunnerKeywords(RunnerTextUse use);

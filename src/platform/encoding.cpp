@@ -1,5 +1,7 @@
 #include "platform/encoding.h"
 
+#include "platform/system_text.h"
+
 namespace platform {
 
 namespace {
@@ -127,10 +129,84 @@ bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& cp) {
   return true;
 }
 
+namespace {
+
+// A character of a system text that Windows-1252 lacks, kept in the program's text: an undefined
+// byte of the code page, then its code point in six upper-case hexadecimal digits; a byte that
+// is no UTF-8 at all: another undefined byte and two digits.
+constexpr unsigned char kCodePointEscape = 0x81;
+constexpr unsigned char kByteEscape = 0x8D;
+constexpr size_t kCodePointDigits = 6;
+constexpr size_t kByteDigits = 2;
+
+// The value of `count` upper-case hexadecimal digits at `pos`; -1 when they are not there.
+int64_t HexAt(std::string_view text, size_t pos, size_t count) {
+  if (pos + count > text.size()) return -1;
+  int64_t value = 0;
+  for (size_t i = pos; i < pos + count; ++i) {
+    const char c = text[i];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+void AppendHex(std::string& out, uint32_t value, size_t count) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (size_t i = count; i-- > 0;) out.push_back(kDigits[(value >> (4 * i)) & 0xF]);
+}
+
+}  // namespace
+
 std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(c)));
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == kCodePointEscape) {
+      const int64_t cp = HexAt(text, i + 1, kCodePointDigits);
+      if (cp >= 0 && IsScalar(static_cast<uint32_t>(cp)) &&
+          CodePointToCp1252(static_cast<char32_t>(cp)) < 0) {
+        AppendUtf8(out, static_cast<char32_t>(cp));
+        i += kCodePointDigits;
+        continue;
+      }
+    } else if (byte == kByteEscape) {
+      const int64_t raw = HexAt(text, i + 1, kByteDigits);
+      if (raw >= 0x80) {
+        out.push_back(static_cast<char>(raw));
+        i += kByteDigits;
+        continue;
+      }
+    }
+    AppendUtf8(out, Cp1252ToCodePoint(byte));
+  }
+  return out;
+}
+
+std::string SystemTextToCp1252(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t cp = 0;
+    if (!DecodeUtf8(text, pos, cp)) {
+      out.push_back(static_cast<char>(kByteEscape));
+      AppendHex(out, static_cast<unsigned char>(text[pos]), kByteDigits);
+      ++pos;
+      continue;
+    }
+    const int byte = CodePointToCp1252(cp);
+    if (byte >= 0) {
+      out.push_back(static_cast<char>(byte));
+    } else {
+      out.push_back(static_cast<char>(kCodePointEscape));
+      AppendHex(out, static_cast<uint32_t>(cp), kCodePointDigits);
+    }
+  }
   return out;
 }
 

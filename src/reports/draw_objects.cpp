@@ -165,6 +165,7 @@ std::unique_ptr<CDrawObject> ReadTextLike(std::string_view keyword, std::string_
   f.justification = combined % 10;
   f.escapement = combined - f.justification;
   f.charset = TemplateInt(*values, tpl::kTextCharset);
+  if (!TemplateTextSizeInRange(f.size)) return nullptr;
   return object;
 }
 
@@ -182,7 +183,10 @@ std::optional<CColumn> ReadColumn(std::string_view text) {
   c.justification = TemplateInt(v, tpl::kColumnJustification);
   c.title = UnescapeTemplateField(TemplateValue(v, tpl::kColumnTitle), TemplateField::Face);
   c.charset = TemplateInt(v, tpl::kColumnCharset);
-  if (!TemplateInchesInRange(c.width)) return std::nullopt;
+  if (!TemplateInchesInRange(c.width) || !TemplateTextSizeInRange(c.size) ||
+      c.title.size() > kMaxTemplateTextLength) {
+    return std::nullopt;
+  }
   return c;
 }
 
@@ -289,7 +293,8 @@ bool ParseDrawObjectCommon(CDrawObject& object, const std::vector<std::string>& 
   f.text = f.name;
   f.title = UnescapeTemplateText(TemplateValue(values, tpl::kTitle));
   f.group = TemplateInt(values, tpl::kGroup);
-  return TemplateInchesInRange(f.rect.left) && TemplateInchesInRange(f.rect.top) &&
+  return f.name.size() <= kMaxTemplateTextLength && f.title.size() <= kMaxTemplateTextLength &&
+         TemplateInchesInRange(f.rect.left) && TemplateInchesInRange(f.rect.top) &&
          TemplateInchesInRange(f.rect.right) && TemplateInchesInRange(f.rect.bottom);
 }
 
@@ -871,11 +876,11 @@ std::unique_ptr<CDrawObject> ReadGridObject(const std::string&, std::string_view
 }
 
 std::unique_ptr<CDrawObject> ReadPictureObject(const std::string& folder, std::string_view line) {
-  std::vector<std::string> parts = SplitText(line, ':');
-  if (parts.size() != 2 || parts[0] != kKeywordPicture) return nullptr;
-  std::string data = parts[1];
-  while (!data.empty() && data.back() == ';') data.pop_back();
-  const std::vector<std::string> values = SplitText(data, ',');
+  std::optional<std::vector<std::string>> split = SplitObjectLine(line, kKeywordPicture);
+  if (!split) return nullptr;
+  std::vector<std::string>& values = *split;
+  // Older writers put more than one ";" after the path.
+  while (!values.back().empty() && values.back().back() == ';') values.back().pop_back();
   auto object = std::make_unique<CDrawPicture>();
   if (!ParseDrawObjectCommon(*object, values)) return nullptr;
   CDrawObjectFields& f = object->Fields();

@@ -188,8 +188,11 @@ double TemplateDecimal(const std::vector<std::string>& values, size_t index) {
 std::optional<std::vector<std::string>> SplitObjectLine(std::string_view line,
                                                         std::string_view keyword) {
   std::vector<std::string> parts = SplitText(line, ':');
-  if (parts.size() != 2 || parts[0] != keyword) return std::nullopt;
-  return SplitText(parts[1], ',');
+  if (parts.size() != 2 || TrimTemplateText(parts[0]) != keyword) return std::nullopt;
+  // The line's own ";" is no part of its last value.
+  std::string_view data = TrimTemplateText(parts[1]);
+  if (!data.empty() && data.back() == ';') data.remove_suffix(1);
+  return SplitText(data, ',');
 }
 
 std::optional<std::pair<int32_t, int32_t>> ReadPaperLine(std::string_view line) {

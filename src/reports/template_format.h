@@ -155,7 +155,10 @@ int32_t TemplateInt(const std::vector<std::string>& values, size_t index);
 double TemplateDecimal(const std::vector<std::string>& values, size_t index);
 
 /// The values of an object line of that keyword: the line split at ":" must give exactly two
-/// pieces and the first must be the keyword (case counts); the second is split at ",".
+/// pieces and the first, without blanks around it, must be the keyword (case counts); the
+/// second, without blanks around it and without one final ";", is split at ",". Values missing
+/// at the end read as 0 or empty (TemplateValue): rimbo32 and the designer both read a line
+/// this way, so that what one draws the other shows.
 std::optional<std::vector<std::string>> SplitObjectLine(std::string_view line,
                                                         std::string_view keyword);
 
@@ -208,6 +211,16 @@ class CTemplateValueWriter {
 inline constexpr double kMaxTemplateInches = 1000.0;
 /// True when the value is a number within ±kMaxTemplateInches.
 bool TemplateInchesInRange(double inches);
+/// The largest font size a line may hold, in tenths of a point (a thousand points, taller than
+/// any page): a size beyond it, or below 0, refuses its line as an out-of-range position does.
+inline constexpr int32_t kMaxTemplateTextSize = 10000;
+/// True when a font size is within 0 (a line short of values) and kMaxTemplateTextSize.
+inline bool TemplateTextSizeInRange(int32_t size) {
+  return size >= 0 && size <= kMaxTemplateTextSize;
+}
+/// The longest name or title, in characters: far more than a certificate's text; a longer one
+/// refuses its line, and the designer's dialogs take no more.
+inline constexpr size_t kMaxTemplateTextLength = 4096;
 
 /// The file-name part of a path written on either system: after its last "\", else after its
 /// last "/"; empty when it has neither.

@@ -33,34 +33,59 @@ std::string GetDefaultDataFileText(std::string_view name) {
   return {};
 }
 
-int InstallDefaultDataFiles(std::string_view dataFolder) {
-  if (dataFolder.empty()) return 0;
+namespace {
+
+// Writes the shipped file `name` into `folder` when no file of that name is there.
+bool InstallOne(const std::string& folder, const char* name) {
+  const std::string path = folder + "/" + name;
+  // A file of that name, even an empty one, is the user's.
+  if (platform::FileExists(path)) return false;
+  std::error_code error;
+  // Looked at again just before the file takes its place: another instance of the program,
+  // another program of the system, or the user, may have put one there meanwhile.
+  const bool done = platform::ReplaceFileAtomically(
+      path, GetDefaultDataFileText(name), &error,
+      [&path](const std::string&) { return !platform::FileExists(path); });
+  if (done) {
+    LogMessage(LOG_WINDOW, "Default data file written: %s",
+               "Fichier de données par défaut écrit : %s", path.c_str());
+  } else if (!platform::FileExists(path)) {
+    LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot write the default data file %s: %s",
+               "Impossible d'écrire le fichier de données par défaut %s : %s", path.c_str(),
+               error.message().c_str());
+  }
+  return done;
+}
+
+// The data folder's "Data" folder, made when missing; empty when it cannot be.
+std::string DataSubfolder(std::string_view dataFolder) {
+  if (dataFolder.empty()) return {};
   const std::string folder = std::string(dataFolder) + "/Data";
   if (!MakeDirectoryTree(folder)) {
     LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot create the folder %s",
                "Impossible de créer le dossier %s", folder.c_str());
-    return 0;
+    return {};
   }
+  return folder;
+}
+
+}  // namespace
+
+int InstallDefaultDataFiles(std::string_view dataFolder) {
+  const std::string folder = DataSubfolder(dataFolder);
+  if (folder.empty()) return 0;
   int written = 0;
   for (const BuiltInDataFile& file : GetBuiltInDataFiles()) {
-    const std::string path = folder + "/" + file.name;
-    // A file of that name, even an empty one, is the user's.
-    if (platform::FileExists(path)) continue;
-    std::error_code error;
-    // Looked at again just before the file takes its place: another instance of the program,
-    // or the user, may have put one there meanwhile.
-    const bool done = platform::ReplaceFileAtomically(
-        path, GetDefaultDataFileText(file.name), &error,
-        [&path](const std::string&) { return !platform::FileExists(path); });
-    if (done) {
-      ++written;
-      LogMessage(LOG_WINDOW, "Default data file written: %s",
-                 "Fichier de données par défaut écrit : %s", path.c_str());
-    } else if (!platform::FileExists(path)) {
-      LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot write the default data file %s: %s",
-                 "Impossible d'écrire le fichier de données par défaut %s : %s", path.c_str(),
-                 error.message().c_str());
-    }
+    if (InstallOne(folder, file.name)) ++written;
   }
   return written;
+}
+
+bool InstallDefaultDataFile(std::string_view dataFolder, std::string_view name) {
+  for (const BuiltInDataFile& file : GetBuiltInDataFiles()) {
+    if (name != file.name) continue;
+    const std::string folder = DataSubfolder(dataFolder);
+    return !folder.empty() && InstallOne(folder, file.name);
+  }
+  return false;
 }

@@ -13,3 +13,6 @@ std::string GetDefaultDataFileText(std::string_view name);
 /// Writes each shipped file that `dataFolder` + "/Data" lacks, whole through a replacement
 /// file or not at all; a file that cannot be written is logged. Returns how many were written.
 int InstallDefaultDataFiles(std::string_view dataFolder);
+/// Writes the one shipped file `name` when `dataFolder` + "/Data" lacks it, as above; true when
+/// it was written. A program whose table holds other files too installs only its own this way.
+bool InstallDefaultDataFile(std::string_view dataFolder, std::string_view name);

@@ -1,7 +1,10 @@
 #include "timer/winkestrum_app.h"
 
+#include <string>
 #include <system_error>
 
+#include "platform/files.h"
+#include "platform/ini_file.h"
 #include "platform/joystick.h"
 #include "platform/program_requests.h"
 #include "timer/timer_services.h"
@@ -66,6 +69,13 @@ bool CWinKestrumApp::AcceptSecondCopy() {
 bool CWinKestrumApp::InitInstance() {
   LoadSettings();
   if (IsFirstInstance()) {
+    // The only copy: none of its saves is under way, and a kill may have left the temporary
+    // files of earlier ones beside the settings file and the export file.
+    const int removed = platform::RemoveIniLeftovers(GetSettingsFile()) +
+                        platform::RemoveLeftoverReplacements(m_settings.m_strExportFile);
+    if (removed > 0)
+      LogLine(0, std::to_string(removed) +
+                     " fichier(s) temporaire(s) d'enregistrements interrompus supprimé(s)");
     ServeRequests();
   } else if (!AcceptSecondCopy()) {
     return false;

@@ -197,6 +197,9 @@ class CustomWindow : public Window {
   bool UserKey(const KeyEvent& event);
   /// A typed character (Windows-1252), apart from its key.
   bool UserChar(char c);
+  /// Whether typed characters are the window's own; a window that takes none leaves them to the
+  /// shortcuts of the window around it ("+" on a drawing zooms it).
+  virtual bool TakesChars() const { return true; }
   bool UserScroll(const ScrollEvent& event);
   /// The window's size changed (its parent resized it); the program hears the new client size.
   bool UserResize(platform::Size size);

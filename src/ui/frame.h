@@ -67,6 +67,10 @@ inline constexpr int32_t KEY_DELETE = 0x2E;
 inline constexpr int32_t KEY_INSERT = 0x2D;
 inline constexpr int32_t KEY_RETURN = 0x0D;
 inline constexpr int32_t KEY_ESCAPE = 0x1B;
+// The keys of the characters "+" and "-" (of the main keyboard; the keypad's are its own): their
+// window-system codes, not the characters, which are those of Insert and of another key.
+inline constexpr int32_t KEY_PLUS_SIGN = 0xBB;
+inline constexpr int32_t KEY_MINUS_SIGN = 0xBD;
 // The lock keys: IsKeyDown tells whether the lock is on (the status bar's indicators).
 inline constexpr int32_t KEY_CAPITAL = 0x14;
 inline constexpr int32_t KEY_NUMLOCK = 0x90;

@@ -47,6 +47,7 @@
 #include "services/default_data_files.h"
 #include "services/globals.h"
 #include "services/logging.h"
+#include "services/paths.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -154,6 +155,11 @@ TEST_F(RimboAppTest, FirstStartWritesTheDefaultDataFiles) {
   EXPECT_NE(testkit::ReadFile(nations).find("\r\nFrance\tFRA\r\n"), std::string::npos);
   EXPECT_EQ(g_strDefaultNation, "FRA");
   EXPECT_EQ(g_strNationLongLabel, "Nationalité") << "the shipped list leaves the titles alone";
+  // The designer's variables, for the certificates rimbo32 prints.
+  const fs::path variables = m_root.Path() / "Taluvek/Rimbo/Data/TarnFields.txt";
+  ASSERT_TRUE(fs::exists(variables));
+  EXPECT_EQ(testkit::ReadFile(variables), GetDefaultDataFileText("TarnFields.txt"));
+  EXPECT_NE(testkit::ReadFile(variables).find("\r\n[FNAME]\t"), std::string::npos);
 }
 
 // A nations list of the user's stays as it is, and it is the one start-up reads.
@@ -175,7 +181,11 @@ TEST_F(RimboAppTest, StartUpRemovesLeftoversOfCrashedSettingsSaves) {
   for (const char* name : {"Rimbo.ini.tmpAbC123", "Rimbo.ini.tmp0zZ9yY"})
     testkit::WriteFile(Ini().parent_path() / name, "[Settings]\r\nDelta");
   testkit::WriteFile(Ini().parent_path() / "Rimbo.ini.old", "the user's copy");
+  // The server list's too, whose save a kill stopped in the same way.
+  const fs::path servers = fs::path(GetFtpServersFile() + ".tmpQw3Er5");
+  testkit::WriteFile(servers, "half a list");
   ASSERT_TRUE(Start());
+  EXPECT_FALSE(fs::exists(servers));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(Ini().parent_path()))
     if (e.path().filename().string().starts_with("Rimbo.ini")) names.push_back(e.path().filename());

@@ -31,8 +31,6 @@ TEST_F(DrawEntityTest, RefusesLinesItCannotRead) {
     const char* why;
   };
   const Case kCases[] = {
-      {"report_box:1,1,2,2,a,b;", "six values"},
-      {"report_box:", "no values at all"},
       {"report_box:1,1,2,2,a:b,c,0;", "an unescaped colon splits the line in three"},
       {"report_box:99999999999,1,2,2,a,b,0;", "a left beyond 1000 inches"},
       {"report_line:1,1,2,2,a,b,0,1000.5,0,0;", "a pen wider than 1000 inches"},
@@ -44,6 +42,10 @@ TEST_F(DrawEntityTest, RefusesLinesItCannotRead) {
     EXPECT_FALSE(CDrawEntity::ReadLine("", c.line));
   }
   EXPECT_TRUE(CDrawEntity::ReadLine("", "report_box:-1000,1,1000,2,a,b,0;")) << "the limits";
+  // Values missing at the end read as 0 or empty, as the certificates read them: what prints is
+  // there to be seen and deleted.
+  EXPECT_TRUE(CDrawEntity::ReadLine("", "report_box:1,1,2,2,a,b;")) << "six values";
+  EXPECT_TRUE(CDrawEntity::ReadLine("", "report_box:")) << "no values at all";
 }
 
 TEST_F(DrawEntityTest, SharedHandleCornersGiveTheHigherCode) {

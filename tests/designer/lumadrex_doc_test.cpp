@@ -2,19 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "designer/draw_entity_container.h"
 #include "designer_fixture.h"
+#include "platform/encoding.h"
+#include "platform/system_text.h"
+#include "services/paths.h"
 #include "reports/draw_objects.h"
+#include "reports/report_generator.h"
 #include "reports/template_format.h"
 #include "reports/text_file.h"
+#include "ui/services.h"
 #include "ui/ui_types.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using designer_test::DesignerData;
 using designer_test::DesignerTest;
 
@@ -65,6 +74,113 @@ TEST_F(LumadrexDocTest, OlderEveryKindFileKeepsItsObjectsAndItsJunk) {
   EXPECT_EQ(again.GetContainer().GetObjectCount(), 12);
   EXPECT_EQ(again.GetKeptLines(), kept);
   EXPECT_EQ(again.WriteTemplateText(), written) << "a second save changes nothing";
+}
+
+// Lines short of values, or written with blanks round the keyword, are printed by rimbo32's
+// certificates: the designer shows the same objects, so that the user sees, edits and deletes
+// what will print. Values missing at the end read as 0 or empty in both programs.
+TEST_F(LumadrexDocTest, WhatTheCertificatesPrintTheDesignerShows) {
+  const std::vector<std::string> lines = {
+      "paper:85000,110000;",
+      "report_label:0.5,0.5,2,1,Bonjour;",      // the name alone: no group, no font
+      "report_box:1,1,2,2;",                    // the rectangle alone
+      "report_qrcode:1,1,2,2,,[NUMBER];",       // no group; the line's ";" is no part of the title
+      " report_field : 1,1,3,2,,[FNAME],0 ;",   // blanks round the keyword and the values
+      "report_line:1,1,2,2,,,0;",               // no pen
+      "report_picture:1,1,2,2,,,0,1,0.01,0,0,0,logo.jpg;;",  // an older writer's ";;"
+  };
+  CReportGenerator printed;
+  ASSERT_TRUE(printed.LoadFromLines(lines, 0));
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  doc.ReadTemplateText(text, dir.Path().string());
+  EXPECT_TRUE(doc.GetKeptLines().empty()) << doc.GetKeptLines().front();
+  ASSERT_EQ(printed.GetObjectCount(0), static_cast<int32_t>(lines.size()) - 1);
+  ASSERT_EQ(doc.GetContainer().GetObjectCount(), printed.GetObjectCount(0));
+  for (int32_t i = 0; i < printed.GetObjectCount(0); ++i) {
+    SCOPED_TRACE(lines[static_cast<size_t>(i) + 1]);
+    const CDrawObject& shown = doc.GetContainer().GetObjectAt(i)->Object();
+    const CDrawObject& print = *printed.GetObject(i, 0);
+    EXPECT_EQ(shown.GetKind(), print.GetKind());
+    EXPECT_EQ(shown.Fields().name, print.Fields().name);
+    EXPECT_EQ(shown.Fields().title, print.Fields().title);
+    EXPECT_EQ(shown.Fields().size, print.Fields().size);
+  }
+  EXPECT_EQ(printed.GetObject(0, 0)->Fields().name, "Bonjour");
+  EXPECT_EQ(printed.GetObject(2, 0)->Fields().title, "[NUMBER]");
+
+  // Deleted in the designer, the label is gone from the print too.
+  doc.GetContainer().RemoveObjectAt(0);
+  CReportGenerator again;
+  ASSERT_TRUE(again.LoadFromString(doc.WriteTemplateText(), 0));
+  EXPECT_EQ(again.GetObjectCount(0), static_cast<int32_t>(lines.size()) - 2);
+  EXPECT_EQ(again.GetObject(0, 0)->GetKind(), REPORT_KIND_BOX);
+}
+
+// A name outside Windows-1252, as the file system gives it ("Łódź.tarn"), opens and saves the
+// same file; the window shows the name as it is.
+TEST_F(LumadrexDocTest, AnyNameTheFileSystemGivesOpensAndSaves) {
+  const std::string name = "\xC5\x81\xC3\xB3" "d\xC5\xBA.tarn";  // Łódź.tarn in UTF-8
+  const fs::path real = dir.Path() / name;
+  fs::copy_file(DesignerData("new-objects.tarn"), real);
+  const std::string held = platform::SystemTextToCp1252(real.string());
+  ASSERT_TRUE(doc.OnOpenDocument(held));
+  ASSERT_EQ(doc.GetContainer().GetObjectCount(), 3);
+  EXPECT_EQ(platform::Cp1252ToUtf8(GetFileNamePart(doc.GetPathName())), name);
+  doc.GetContainer().RemoveObjectAt(0);
+  ASSERT_TRUE(doc.OnSaveDocument(doc.GetPathName()));
+  EXPECT_EQ(testkit::ReadFile(real), doc.WriteTemplateText());
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) {
+    static_cast<void>(entry);
+    ++files;
+  }
+  EXPECT_EQ(files, 1) << "no file of another name beside it";
+}
+
+// A template that does not open is told with its cause: missing, no template, unreadable.
+TEST_F(LumadrexDocTest, TheMessageNamesWhyATemplateDidNotOpen) {
+  const fs::path folder = dir.Path() / "folder.tarn";
+  fs::create_directories(folder);
+  const fs::path binary = dir.Path() / "picture.tarn";
+  testkit::WriteFile(binary, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  const fs::path locked = dir.Path() / "locked.tarn";
+  testkit::WriteFile(locked, "paper:85000,110000;\r\n");
+  ::chmod(locked.c_str(), 0);
+  struct Case {
+    fs::path path;
+    std::string told;
+  };
+  std::vector<Case> cases = {
+      {dir.Path() / "absent.tarn", "The file does not exist:\n\t"},
+      {folder, "The file is not a template:\n\t"},
+      {binary, "The file is not a template:\n\t"},
+  };
+  // Whoever may read every file reads it all the same.
+  if (::geteuid() != 0) cases.push_back({locked, "The file could not be read:\n\t"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const std::string expected = c.told + c.path.string() +
+                                 (c.path == locked ? std::string("\nPermission denied") : "");
+    backend.QueueAnswer(ui::IDOK, expected);
+    CLumadrexDoc failed;
+    EXPECT_FALSE(failed.OnOpenDocument(c.path.string()));
+    EXPECT_EQ(backend.UnusedAnswers(), "");
+  }
+}
+
+// A program asked to end leaves a template it is reading: the window thread is free at once to
+// close the windows and keep the templates already changed.
+TEST_F(LumadrexDocTest, ReadingStopsWhenTheProgramIsAskedToEnd) {
+  std::string text = "paper:85000,110000;\r\n";
+  for (int i = 0; i < 300000; ++i) text += "report_box:1,1,2,2,,,0,1,0.01,0,0,0,0;\r\n";
+  ui::SetClosingForQuestions(true);
+  const bool read = doc.ReadTemplateText(text, "");
+  ui::SetClosingForQuestions(false);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(doc.GetContainer().GetObjectCount(), 0);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_TRUE(doc.ReadTemplateText(text.substr(0, 2000), ""));
 }
 
 // One text field of each kind, with the escaped text in its line as written by hand. New

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "designer/report_entities.h"
+#include "designer/text_property_dialogs.h"
 #include "designer_fixture.h"
 #include "platform/ini_file.h"
 #include "reports/template_format.h"
@@ -88,6 +90,31 @@ MenuLayout LayoutOf(const ui::Menu& bar) {
     layout.emplace_back(shown(top), items);
   }
   return layout;
+}
+
+// On a fresh computer the designer writes the variables rimbo32 fills: "Insert variable" offers
+// them at once. A list of the user's own is never written over, at any later start.
+TEST_F(LumadrexFrameTest, FreshDataFolderOffersTheShippedVariables) {
+  ASSERT_TRUE(std::filesystem::exists(GetFieldsFilePath()));
+  CChildFrame* child = app.OnFileNew();
+  ASSERT_NE(child, nullptr);
+  CDrawEntity& field =
+      AddSelected(child->GetDocument().GetContainer(), REPORT_KIND_FIELD, 10, 10, 200, 40);
+  ui::Dialog& d = OpenPropertyDialog(field);
+  d.SetItemText(CReportTextProperties::IDC_TEXT, "");
+  backend.QueueMenuChoice(1325);
+  ASSERT_TRUE(d.UserClick(CReportTextProperties::IDC_VARIABLE));
+  ASSERT_EQ(backend.MenusShown().size(), 1u) << "no box, a menu";
+  EXPECT_EQ(backend.MenusShown()[0].rfind("1325 [FNAME]\tPr\xE9nom / First name, 1326 [LNAME]\t", 0),
+            0u)
+      << backend.MenusShown()[0];
+  EXPECT_EQ(d.GetItemText(CReportTextProperties::IDC_TEXT), "[FNAME]");
+
+  const std::string mine = "[<<PODIUM>>]\tmine\r\n";
+  testkit::WriteFile(GetFieldsFilePath(), mine);
+  CLumadrexApp again;
+  ASSERT_TRUE(again.InitInstance());
+  EXPECT_EQ(LumadrexFrameReadFile(GetFieldsFilePath()), mine);
 }
 
 TEST_F(LumadrexFrameTest, MenusFollowTheDesignersMenuTable) {
@@ -372,7 +399,7 @@ TEST_F(LumadrexFrameTest, DroppedTemplatesOpenEachInItsTab) {
   ASSERT_EQ(app.GetChildren().size(), 2u);
   EXPECT_EQ(app.GetMainFrame().GetTitle(), "Lumadrex - b.tarn");
   // A file that cannot be read is told, the others still open.
-  backend.QueueAnswer(ui::IDOK, "could not be loaded");
+  backend.QueueAnswer(ui::IDOK, "The file does not exist");
   EXPECT_TRUE(app.GetMainFrame().UserDropFiles({(folder / "missing.tarn").string()}));
   EXPECT_EQ(app.GetChildren().size(), 2u);
 }
@@ -427,7 +454,7 @@ TEST_F(LumadrexFrameTest, RulersFollowTheCanvasAndTheCornerBoxUnit) {
   EXPECT_EQ(vert.GetWindowRect().Width(), kRulerThickness);
   // The canvas's zoom reaches both rulers and clears the pointer.
   horz.SetPointer(40);
-  ASSERT_TRUE(app.GetMainFrame().UserKey(0, '+'));
+  ASSERT_TRUE(app.GetMainFrame().UserKey(0, ui::KEY_PLUS_SIGN));
   const double zoom = view.GetEditor().GetZoom();
   EXPECT_GT(zoom, 1.0);
   EXPECT_DOUBLE_EQ(horz.GetZoom(), static_cast<int32_t>(zoom * 10000) / 10000.0);

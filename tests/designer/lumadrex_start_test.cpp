@@ -16,6 +16,7 @@
 #include "designer/lumadrex_frame.h"
 #include "designer/lumadrex_texts.h"
 #include "designer_fixture.h"
+#include "platform/ini_file.h"
 #include "platform/program_requests.h"
 #include "platform/single_instance.h"
 #include "services/globals.h"
@@ -123,6 +124,33 @@ TEST_F(LumadrexStart, NoSwitchOpensTheWindowWithoutATemplate) {
   EXPECT_TRUE(app.GetChildren().empty());
   // Each start writes the file type.
   EXPECT_TRUE(fs::exists(xdg.Path() / "applications" / "lumadrex.desktop"));
+}
+
+// A kill during a save leaves its temporary file beside the settings file or the template; the
+// next start of the only copy removes them, and nothing else.
+TEST_F(LumadrexStart, StartRemovesTheTemporariesOfSavesAKillStopped) {
+  const fs::path folder = fs::path(GetSettingsFilePath()).parent_path();
+  fs::create_directories(folder);
+  const fs::path recent = root.Path() / "podium.tarn";
+  fs::copy_file(DesignerData("new-objects.tarn"), recent);
+  ASSERT_TRUE(platform::WriteIniValue(GetSettingsFilePath(), "Recent File List", "File1",
+                                      recent.string()));
+  const fs::path opened = root.Path() / "opened.tarn";
+  fs::copy_file(DesignerData("new-objects.tarn"), opened);
+  const fs::path left[] = {fs::path(GetSettingsFilePath() + ".tmpA1b2C3"),
+                           fs::path(recent.string() + ".tmpZz9yX8"),
+                           fs::path(opened.string() + ".tmp000aaa")};
+  const fs::path kept[] = {root.Path() / "other.tarn.tmpA1b2C3",
+                           fs::path(recent.string() + ".tmp-not-ours")};
+  for (const fs::path& p : left) testkit::WriteFile(p, "half a save");
+  for (const fs::path& p : kept) testkit::WriteFile(p, "not a leftover of ours");
+  CLumadrexCommandLine line;
+  line.strFile = opened.string();
+  CLumadrexApp app;
+  ASSERT_TRUE(app.InitInstance(line));
+  for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+  for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(recent));
 }
 
 TEST_F(LumadrexStart, NewFileOpensOnlyANewTemplate) {

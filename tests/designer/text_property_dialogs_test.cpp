@@ -305,6 +305,26 @@ TEST_F(TextDialogTest, OnlyCoverStringsBetweenAnglesFollowTheFileInTheQRCodeMenu
   EXPECT_EQ(ui::GetClipboardText(), std::optional<std::string>("<<EVENT>>"));
 }
 
+// A text longer than a template keeps is refused with the bound named, the dialog open on the
+// part beyond it; at the bound it is taken.
+TEST_F(TextDialogTest, TextsLongerThanATemplateKeepsAreRefused) {
+  for (const int32_t kind : {REPORT_KIND_FIELD, REPORT_KIND_QRCODE}) {
+    SCOPED_TRACE(kind);
+    CDrawEntity& e = Add(kind);
+    e.SetTitleText("Bravo");
+    ui::Dialog& d = Open(e);
+    d.SetItemText(Text::IDC_TEXT, std::string(kMaxTemplateTextLength + 1, 'x'));
+    recording.QueueAnswer(ui::IDOK, "The text is too long: 4096 characters at most.");
+    d.UserClick(ui::IDOK);
+    EXPECT_EQ(e.GetTitleText(), "Bravo");
+    EXPECT_TRUE(d.IsWindowVisible()) << "open for a correction";
+    d.SetItemText(Text::IDC_TEXT, std::string(kMaxTemplateTextLength, 'x'));
+    d.UserClick(ui::IDOK);
+    EXPECT_EQ(e.GetTitleText(), std::string(kMaxTemplateTextLength, 'x'));
+    EXPECT_FALSE(d.IsWindowVisible());
+  }
+}
+
 TEST_F(TextDialogTest, MissingFileIsToldWithItsPathAndShowsNoMenu) {
   fs::copy_file(DesignerData("Rimbo-cover-strings.ini"), GetMainSettingsFilePath());
   CDrawEntity& field = Add(REPORT_KIND_FIELD);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,8 +10,10 @@
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
+#include "model/runner_texts.h"
 #include "model/serial_classes.h"
 #include "model/team.h"
+#include "services/default_data_files.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -552,3 +555,33 @@ TEST_F(RunnerTest, ResultTablesAreMadeOnTheFirstWrite) {
   runner.EditDetails().m_workList1.clear();
   EXPECT_TRUE(runner.Details().m_workList1.empty());
 }
+
+namespace {
+
+// The variables shipped for the designer's "Insert variable" menu are the keywords a template
+// print fills, every one of them and nothing else, each with what the menu says of it.
+TEST(CRunner, ShippedTemplateVariablesAreTheTemplateKeywords) {
+  const std::string text = GetDefaultDataFileText("TarnFields.txt");
+  ASSERT_FALSE(text.empty());
+  std::set<std::string> shipped;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "every line ends with CR LF";
+    const std::string line = text.substr(start, end - start);
+    start = end + 2;
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    SCOPED_TRACE(line);
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    EXPECT_GT(line.size(), tab + 1) << "a description";
+    const std::string variable = line.substr(0, tab);
+    ASSERT_TRUE(variable.size() > 2 && variable.front() == '[' && variable.back() == ']');
+    EXPECT_TRUE(shipped.insert(variable.substr(1, variable.size() - 2)).second) << "once";
+  }
+  const std::vector<std::string> keywords = GetRunnerKeywords(kRunnerTemplateKeyword);
+  EXPECT_EQ(shipped, std::set<std::string>(keywords.begin(), keywords.end()));
+  EXPECT_TRUE(shipped.count("FNAME") && shipped.count("CHRONO") && shipped.count("SEX_PRONOUN"));
+}
+
+}  // namespace

@@ -315,7 +315,7 @@ int CountOf(const std::string& text, const std::string& part) {
 // A fresh install: the shipped nations list knows the runners' nation, so the duplicate bib is
 // the one error left; a code no nation has is still found.
 TEST_F(CheckDataTest, ShippedNationsListLeavesOnlyTheRealErrors) {
-  ASSERT_EQ(InstallDefaultDataFiles(GetDataFolder()), 1);
+  ASSERT_TRUE(InstallDefaultDataFile(GetDataFolder(), "Nations.txt"));
   CCourse& race = Race("10 km", CheckDataAt(9, 0));
   for (int32_t bib = 1; bib <= 6; ++bib) Runner(bib, "COUREUR", "Jean", 0, 1980, &race);
   Runner(6, "DOUBLE", "Luc", 0, 1980, &race);

@@ -1,5 +1,7 @@
 #include "platform/encoding.h"
 
+#include "platform/system_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,6 +89,38 @@ TEST(Encoding, Utf16BytesBothEndiansAndSurrogates) {
   // A lone high surrogate is no character.
   EXPECT_EQ(platform::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))),
             EncodingBytes({0xEF, 0xBF, 0xBD}));
+}
+
+}  // namespace
+
+namespace {
+
+// A name as the file system gives it comes back whole from the program's text, whatever its
+// characters; those Windows-1252 has stay one byte each.
+TEST(SystemText, NamesComeBackAsTheSystemGaveThem) {
+  struct Case {
+    std::string system;
+    std::string held;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"plain.tarn", "plain.tarn", "ASCII as it is"},
+      {"\xC3\xA9t\xC3\xA9.tarn", "\xE9t\xE9.tarn", "Windows-1252 letters one byte each"},
+      {"\xE2\x82\xAC", "\x80", "the euro sign has its byte"},
+      {"\xC5\x81\xC3\xB3" "d\xC5\xBA.tarn", "\x81" "000141\xF3" "d\x81" "00017A.tarn",
+       "L with stroke and z with acute: the two letters the code page lacks kept"},
+      {"\xF0\x9F\x8F\x83", "\x81" "01F3C3", "a character beyond 16 bits"},
+      {"a\xFF" "b", "a\x8D" "FFb", "a byte that is no UTF-8"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(platform::SystemTextToCp1252(c.system), c.held);
+    EXPECT_EQ(platform::Cp1252ToUtf8(c.held), c.system);
+  }
+  // Bytes that only look like the kept form stay what they are.
+  EXPECT_EQ(platform::Cp1252ToUtf8("\x81" "00E9"), "\xC2\x81" "00E9") << "too few digits";
+  EXPECT_EQ(platform::Cp1252ToUtf8("\x81" "0000E9"), "\xC2\x81" "0000E9")
+      << "a letter the code page has is never kept that way";
 }
 
 }  // namespace

@@ -176,6 +176,38 @@ TEST(TemplateReaders, ShortLinesReadZerosAndPictureNamesAreUnescaped) {
   EXPECT_FALSE(static_cast<CDrawPicture&>(*picture).GetPicture());
 }
 
+// A font size or a text no template needs refuses its line, as a position off any page does: the
+// toolkit is never asked for a font of a million points, nor a page for a text of megabytes.
+TEST(TemplateReaders, SizesAndTextsOutOfRangeRefuseTheLine) {
+  const std::string longest(kMaxTemplateTextLength, 'x');
+  const std::string tooLong = longest + "x";
+  struct Case {
+    std::string line;
+    bool read;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"report_label:1,1,2,2,A,,0,Arial,10000,0,0,0,0,0,0,0;", true, "a thousand points"},
+      {"report_label:1,1,2,2,A,,0,Arial,10001,0,0,0,0,0,0,0;", false, "beyond a thousand"},
+      {"report_field:1,1,2,2,,[FNAME],0,Arial,-120,0,0,0,0,0,0,0;", false, "a negative size"},
+      {"report_field:1,1,2,2,,[FNAME],0,Arial,99999999999,0,0,0,0,0,0,0;", false,
+       "past 32 bits"},
+      {"report_label:1,1,2,2," + longest + ",,0,Arial,120,0,0,0,0,0,0,0;", true,
+       "the longest text"},
+      {"report_label:1,1,2,2," + tooLong + ",,0,Arial,120,0,0,0,0,0,0,0;", false,
+       "a name too long"},
+      {"report_qrcode:1,1,2,2,," + tooLong + ",0;", false, "a title too long"},
+      {"report_grid:1,1,2,2,,G,0,0,0,0,0,0,0,0,0,0,0,0,0,6,1#Arial#100#0#0#0#0#0#0#A#0;", true,
+       "a grid column of 10 points"},
+      {"report_grid:1,1,2,2,,G,0,0,0,0,0,0,0,0,0,0,0,0,0,6,1#Arial#100000#0#0#0#0#0#0#A#0;",
+       false, "a grid column of 10,000 points"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(Read(c.line) != nullptr, c.read);
+  }
+}
+
 TEST(TemplatePens, DashesAndDotsOnlyForThinPens) {
   struct Case {
     int32_t style;

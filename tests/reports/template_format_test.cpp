@@ -90,7 +90,13 @@ TEST(TemplateFormat, ObjectLinesNeedTheirKeywordAndOneColon) {
   EXPECT_FALSE(SplitObjectLine("Report_box:1,2", kKeywordBox)) << "case counts";
   EXPECT_FALSE(SplitObjectLine("report_box", kKeywordBox)) << "no colon";
   EXPECT_FALSE(SplitObjectLine("report_box:a:b", kKeywordBox)) << "two colons";
-  EXPECT_FALSE(SplitObjectLine(" report_box:1", kKeywordBox)) << "nothing is trimmed";
+  // The designer shows a line with blanks round its parts and one ";" after its values: the
+  // certificates print it the same.
+  EXPECT_EQ(SplitObjectLine(" report_box : 1,2; ", kKeywordBox),
+            (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(SplitObjectLine("report_box:1,a b;;", kKeywordBox),
+            (std::vector<std::string>{"1", "a b;"}))
+      << "one \";\" is the line's, blanks inside a value stay";
 }
 
 TEST(TemplateFormat, PaperAndBackgroundLines) {

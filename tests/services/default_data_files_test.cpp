@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 class DefaultDataFilesTest : public ::testing::Test {
  protected:
   fs::path Nations() const { return fs::path(GetDataFolder()) / "Data" / "Nations.txt"; }
+  fs::path Variables() const { return fs::path(GetDataFolder()) / "Data" / "TarnFields.txt"; }
 
   testkit::DataRoot m_root;
 };
@@ -29,7 +30,7 @@ int CountOf(const std::string& text, const std::string& part) {
 // line ends, a label, a tab and the code on each line.
 TEST_F(DefaultDataFilesTest, FreshDataFolderGetsTheNationsList) {
   ASSERT_FALSE(fs::exists(Nations()));
-  EXPECT_EQ(InstallDefaultDataFiles(GetDataFolder()), 1);
+  EXPECT_EQ(InstallDefaultDataFiles(GetDataFolder()), 2) << "the nations and the variables";
   ASSERT_TRUE(fs::exists(Nations()));
   const std::string bytes = testkit::ReadFile(Nations());
   EXPECT_EQ(bytes, GetDefaultDataFileText("Nations.txt"));
@@ -61,19 +62,34 @@ TEST_F(DefaultDataFilesTest, TheUsersFileIsKept) {
   for (const char* mine : {"Pays de Galles\tWAL\r\n", ""}) {
     SCOPED_TRACE(mine);
     testkit::WriteFile(Nations(), mine);
+    testkit::WriteFile(Variables(), mine);
     EXPECT_EQ(InstallDefaultDataFiles(GetDataFolder()), 0);
+    EXPECT_FALSE(InstallDefaultDataFile(GetDataFolder(), "TarnFields.txt"));
     EXPECT_EQ(testkit::ReadFile(Nations()), mine);
+    EXPECT_EQ(testkit::ReadFile(Variables()), mine);
   }
   fs::remove(Nations());
-  EXPECT_EQ(InstallDefaultDataFiles(GetDataFolder()), 1);
-  EXPECT_EQ(InstallDefaultDataFiles(GetDataFolder()), 0) << "the second start finds it there";
-  // No temporary file is left beside it.
+  fs::remove(Variables());
+  EXPECT_EQ(InstallDefaultDataFiles(GetDataFolder()), 2);
+  EXPECT_EQ(InstallDefaultDataFiles(GetDataFolder()), 0) << "the second start finds them there";
+  // No temporary file is left beside them.
   int files = 0;
   for (const auto& entry : fs::directory_iterator(Nations().parent_path())) {
     static_cast<void>(entry);
     ++files;
   }
-  EXPECT_EQ(files, 1);
+  EXPECT_EQ(files, 2);
+}
+
+// One file alone, as the designer writes its variables: the other files stay unwritten, and a
+// name that is not shipped writes nothing.
+TEST_F(DefaultDataFilesTest, OneFileAloneIsWrittenOnlyWhenMissing) {
+  EXPECT_TRUE(InstallDefaultDataFile(GetDataFolder(), "TarnFields.txt"));
+  EXPECT_EQ(testkit::ReadFile(Variables()), GetDefaultDataFileText("TarnFields.txt"));
+  EXPECT_FALSE(fs::exists(Nations()));
+  EXPECT_FALSE(InstallDefaultDataFile(GetDataFolder(), "TarnFields.txt")) << "there already";
+  EXPECT_FALSE(InstallDefaultDataFile(GetDataFolder(), "Absent.txt"));
+  EXPECT_FALSE(fs::exists(fs::path(GetDataFolder()) / "Data" / "Absent.txt"));
 }
 
 // A "Data" that cannot be made writes nothing and stops nothing.

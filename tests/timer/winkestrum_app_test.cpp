@@ -55,6 +55,24 @@ TEST_F(WinKestrumTest, AFirstStartWritesTheSettingsFileOfAFirstStart) {
       << "the exit sound before each question";
 }
 
+// A kill during a save leaves its temporary file beside the settings file or the export file:
+// the next start removes them before its window opens; files of other names stay.
+TEST_F(WinKestrumTest, AStartRemovesTheTemporariesOfSavesAKillStopped) {
+  const fs::path ini = DataFolder() / "Vantorix.ini";
+  const fs::path exported = m_root.Path() / "Vantorix.doz";
+  fs::create_directories(DataFolder());
+  const fs::path left[] = {fs::path(ini.string() + ".tmpAbC123"),
+                           fs::path(exported.string() + ".tmp0zZ9yY")};
+  const fs::path kept = fs::path(exported.string() + ".old");
+  for (const fs::path& p : left) testkit::WriteFile(p, "half a save");
+  testkit::WriteFile(kept, "the timekeeper's copy");
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg&) {
+    for (const fs::path& p : left) EXPECT_FALSE(fs::exists(p)) << p;
+  });
+  EXPECT_TRUE(fs::exists(kept));
+}
+
 TEST_F(WinKestrumTest, WithUseXPdirsTheFilesStayBesideTheProgram) {
   testkit::WriteFile(m_program.Path() / "_useXPdirs", "");
   vantorix::SetProgramFolder(m_program.Path().string());

@@ -183,8 +183,10 @@ const wxEventLoopBase* g_endModalLoop = nullptr;
 // still runs (a dialog just told to end has not returned yet), it waits for that loop: the main
 // loop cannot be ended from inside another, and no window is closed under a dialog's code.
 void CloseMainWindows() {
-  if (wxTheApp && wxTheApp->GetMainLoop() &&
-      wxEventLoopBase::GetActive() != wxTheApp->GetMainLoop()) {
+  // Before the main loop runs (a box of the start-up), any loop running is a modal one: the
+  // main windows close once it has returned, never under the box, which is their child.
+  const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+  if (wxTheApp && active != nullptr && active != wxTheApp->GetMainLoop()) {
     if (!g_closeRetry) {
       g_closeRetry = std::make_unique<wxTimer>();
       g_closeRetry->Bind(wxEVT_TIMER, [](wxTimerEvent&) { CloseMainWindows(); });
@@ -210,7 +212,13 @@ void EndModalDialogs() {
     auto* dialog = dynamic_cast<wxDialog*>(window);
     if (dialog && dialog->IsModal()) innermost = dialog;
   }
-  if (!innermost) return;
+  if (!innermost) {
+    // A chooser of the system (files, folders) runs a loop that the toolkit lists as no modal
+    // dialog: that loop ends, and the chooser answers as cancelled.
+    wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (active != nullptr && wxTheApp && active != wxTheApp->GetMainLoop()) active->Exit();
+    return;
+  }
   g_endModalLoop = wxEventLoopBase::GetActive();
   innermost->EndModal(wxID_CANCEL);
   if (!g_endModalRetry) {
@@ -280,6 +288,12 @@ class ColumnMenuWindow : public wxDialog {
     // Texts after a tab stand in a right-hand part of the column, one edge for all of them.
     int leftWidth = 0, rightWidth = 0;
     size_t columnStart = 0;
+    // A menu higher than the screen goes on in a column beside, as a long list of variables
+    // does: no entry is left below the screen's foot.
+    const int screen = wxDisplay::GetFromWindow(parent);
+    const int tallest =
+        wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea().height -
+        4;
     auto endColumn = [&] {
       if (rightWidth > 0) {
         columnWidth = std::max(columnWidth, check + leftWidth + 24 + rightWidth + 16);
@@ -296,7 +310,8 @@ class ColumnMenuWindow : public wxDialog {
       columnStart = m_entries.size();
     };
     for (const MenuItem& item : items) {
-      if (item.newColumn && !m_entries.empty()) endColumn();
+      const int h = item.separator ? 7 : line;
+      if ((item.newColumn || (y > 0 && y + h > tallest)) && !m_entries.empty()) endColumn();
       Entry e;
       e.separator = item.separator;
       e.text = ToWx(item.text);
@@ -313,7 +328,6 @@ class ColumnMenuWindow : public wxDialog {
         commands.push_back(item.id);
         e.command = MenuIdOfIndex(commands.size());
       }
-      const int h = item.separator ? 7 : line;
       e.rect = wxRect(x, y, 0, h);
       columnWidth = std::max(columnWidth, item.separator ? 0 : check + GetTextExtent(e.text).x + 16);
       y += h;
@@ -615,7 +629,7 @@ std::optional<FileChoice> WxBackend::PromptForFile(Window* owner,
                    ToWx(options.fileName), filter.empty() ? wxString("*") : ToWx(filter), style);
   if (options.filterIndex > 1) box.SetFilterIndex(options.filterIndex - 1);
   if (box.ShowModal() != wxID_OK) return std::nullopt;
-  std::string path = FromWx(box.GetPath());
+  std::string path = FromWxPath(box.GetPath());
   if (options.save && !options.defaultExt.empty() &&
       std::filesystem::path(platform::Cp1252ToUtf8(path)).extension().empty()) {
     path += "." + options.defaultExt;
@@ -650,7 +664,7 @@ std::optional<std::string> WxBackend::PromptForFolder(Window* owner, const std::
                                                       const std::string& folder) {
   wxDirDialog box(OwnerOf(owner), ToWx(title), ToWx(folder));
   if (box.ShowModal() != wxID_OK) return std::nullopt;
-  return FromWx(box.GetPath());
+  return FromWxPath(box.GetPath());
 }
 
 bool WxBackend::ChooseFont(Window* owner, FontDesc& font) {

@@ -149,6 +149,12 @@ class WxCustomCanvas : public wxWindow {
       // Taken here, so that no dialog around makes a default button of Return.
       const wxChar typed = e.GetUnicodeKey();
       if (typed == WXK_NONE || typed < 32 || typed == 127) return;
+      // A window that types nothing leaves the character to the shortcuts around it: the key
+      // "+" is Shift and "=" on many keyboards, which no shortcut of "+" alone matches.
+      if (!m_window.TakesChars()) {
+        if (!RunCharShortcut(typed)) e.Skip();
+        return;
+      }
       const std::string text = FromWx(wxString(typed));
       if (text.size() == 1 && (text[0] != '?' || typed == '?')) {
         Guarded("char", [&] { m_window.UserChar(text[0]); });
@@ -195,6 +201,24 @@ class WxCustomCanvas : public wxWindow {
   void SetWatcher(WxCustomCanvas** watcher) { m_watcher = watcher; }
 
  private:
+  // The command of the first window around this one (up to its dialog or its main window)
+  // whose shortcuts hold the character alone; whether one ran it.
+  bool RunCharShortcut(wxChar typed) {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = static_cast<int>(typed);
+    key.m_uniChar = typed;
+    for (wxWindow* w = GetParent(); w != nullptr; w = w->GetParent()) {
+      const wxAcceleratorTable* table = w->GetAcceleratorTable();
+      const int command = table != nullptr && table->IsOk() ? table->GetCommand(key) : -1;
+      if (command != -1) {
+        wxCommandEvent menu(wxEVT_MENU, command);
+        menu.SetEventObject(w);
+        return w->HandleWindowEvent(menu);
+      }
+      if (wxDynamicCast(w, wxDialog) != nullptr) break;
+    }
+    return false;
+  }
   CustomWindow& m_window;
   WxCustomCanvas** m_watcher = nullptr;
 };

@@ -130,6 +130,10 @@ int KeyCodeOf(int32_t key) {
       return WXK_RETURN;
     case KEY_ESCAPE:
       return WXK_ESCAPE;
+    case KEY_PLUS_SIGN:
+      return '+';
+    case KEY_MINUS_SIGN:
+      return '-';
     default:
       return key;
   }
@@ -253,7 +257,7 @@ void WxFramePeerImpl::OnMenuOpen(wxMenuEvent& e) {
 
 void WxFramePeerImpl::OnDropFiles(wxDropFilesEvent& e) {
   std::vector<std::string> paths;
-  for (int i = 0; i < e.GetNumberOfFiles(); ++i) paths.push_back(FromWx(e.GetFiles()[i]));
+  for (int i = 0; i < e.GetNumberOfFiles(); ++i) paths.push_back(FromWxPath(e.GetFiles()[i]));
   Guarded("drop", [&] { m_frame.UserDropFiles(paths); });
 }
 

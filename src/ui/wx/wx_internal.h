@@ -7,6 +7,7 @@
 
 #include "platform/encoding.h"
 #include "platform/geometry.h"
+#include "platform/system_text.h"
 #include "ui/ui_types.h"
 #include "ui/window.h"
 
@@ -37,6 +38,13 @@ inline wxString ToWx(const std::string& text) {
 inline std::string FromWx(const wxString& text) {
   wxScopedCharBuffer utf8 = text.utf8_str();
   return platform::Utf8ToCp1252(std::string_view(utf8.data(), utf8.length()));
+}
+
+/// A path the toolkit gives (a chooser's, a dropped file's) as the program holds it: a name
+/// outside Windows-1252 is kept whole (platform::SystemTextToCp1252), so that it opens.
+inline std::string FromWxPath(const wxString& path) {
+  wxScopedCharBuffer utf8 = path.utf8_str();
+  return platform::SystemTextToCp1252(std::string_view(utf8.data(), utf8.length()));
 }
 
 /// A toolkit rectangle as the program's (right and bottom just outside).

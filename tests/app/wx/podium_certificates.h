@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -41,10 +42,19 @@ class PodiumCertificates : public TemplateDrawing<Base> {
                                const std::vector<Certified>& podium, const fs::path& pictures,
                                const std::string& step) {
     const char* const kSheets = "^Impression Fiches Individuelles Coureurs$";
-    // The variables the timekeeper offers to the designer, in the menu's order.
-    WriteDesignerSettings(this->m_data.Path() / "Taluvek" / "Rimbo",
-                          "# the certificates' variables\r\n[LNAME]\tNom\r\n[FNAME]\tPrénom\r\n"
-                          "[CHRONO]\tTemps\r\n[NUMBER]\tDossard\r\n");
+    // The variables come from the list rimbo32 wrote at its start into the fresh data folder.
+    const fs::path designerData = this->m_data.Path() / "Taluvek" / "Rimbo";
+    WriteDesignerPage(designerData);
+    const std::vector<std::string> shipped =
+        VariablesOf(testkit::ReadFile(designerData / "Data" / "TarnFields.txt"));
+    const auto row = [&shipped](const char* variable) {
+      return static_cast<int>(std::find(shipped.begin(), shipped.end(), variable) -
+                              shipped.begin());
+    };
+    for (const char* variable : {"[LNAME]", "[FNAME]", "[CHRONO]", "[NUMBER]"})
+      ASSERT_LT(row(variable), static_cast<int>(shipped.size())) << variable << " shipped";
+    const Variables variables{row("[LNAME]"), row("[FNAME]"), row("[CHRONO]"), row("[NUMBER]"),
+                              static_cast<int>(shipped.size())};
     // "Imprimer > Fiches Individuelles coureurs", counted from the menu's end: the items above
     // it that have nothing to print are disabled.
     ASSERT_TRUE(this->PressKeys(main, "Escape"));
@@ -69,7 +79,8 @@ class PodiumCertificates : public TemplateDrawing<Base> {
         static_cast<void>(Eventually([&] { return !(frame = NewTemplateWindow()).empty(); }, 20s));
       }
       ASSERT_FALSE(frame.empty()) << "no window \"Lumadrex - Untitled\"";
-      ASSERT_NO_FATAL_FAILURE(DrawAndSave(frame, tarn, pictures / (step + "-designer.png")));
+      ASSERT_NO_FATAL_FAILURE(
+          DrawAndSave(frame, tarn, pictures / (step + "-designer.png"), variables));
     }
     {
       SCOPED_TRACE("the template and the podium's bibs typed, \"Imprimer\"");
@@ -130,7 +141,13 @@ class PodiumCertificates : public TemplateDrawing<Base> {
 
   // The certificate drawn in the designer's window `frame` and saved as `tarn` through the
   // chooser (its picture kept as `png`); the designer ended from its File menu.
-  void DrawAndSave(const std::string& frame, const fs::path& tarn, const fs::path& png) {
+  // The rows of the variables in the designer's menu, and how many rows it has.
+  struct Variables {
+    int lastName, firstName, time, bib, rows;
+  };
+
+  void DrawAndSave(const std::string& frame, const fs::path& tarn, const fs::path& png,
+                   const Variables& v) {
     const fs::path out = this->m_work / "designer-pid.txt";
     ASSERT_EQ(RunTool({"xdotool", "getwindowpid", frame}, out, this->m_work / "designer-pid.err"),
               0);
@@ -146,7 +163,8 @@ class PodiumCertificates : public TemplateDrawing<Base> {
     ASSERT_TRUE(this->ClearPage(frame, *empty, x0, y0)) << "the box stayed";
     // "[LNAME] [FNAME]", "[CHRONO]", and the code of "[NUMBER]".
     ASSERT_NO_FATAL_FAILURE(this->DrawCertificate(designer, frame, *origin,
-                                                  {{0, {}}, {-1, " "}, {1, {}}}, {{2, {}}}, 3, 4));
+                                                  {{v.lastName, {}}, {-1, " "}, {v.firstName, {}}},
+                                                  {{v.time, {}}}, v.bib, v.rows));
     const int away = origin->first + kFrame.right + 40;
     ASSERT_TRUE(this->SaveThroughChooser(
         [&] {

@@ -39,13 +39,34 @@ struct TextPiece {
 // The designer's files in its data folder `folder`: the variable-fields file `fields` (lines of a
 // variable, a tab and what the menu says of it), and an A4 page at 96 pixels per inch seen at
 // zoom 1, every object where the pointer left it.
-inline void WriteDesignerSettings(const fs::path& folder, const std::string& fields) {
-  fs::create_directories(folder / "Data");
-  testkit::WriteFile(folder / "Data" / "TarnFields.txt", fields);
+inline void WriteDesignerPage(const fs::path& folder) {
+  fs::create_directories(folder);
   testkit::WriteFile(folder / "Lumadrex.ini",
                      "[Application]\r\nRestraint=0\r\nLeft=0\r\nRight=0\r\nTop=0\r\nBottom=0\r\n"
                      "Width=79376\r\nHeight=112256\r\nMargin=0\r\nGrid=0\r\nSnap=0\r\n"
                      "Units=0\r\nZoomLevel=1\r\nZoomFactor=0.05\r\n");
+}
+inline void WriteDesignerSettings(const fs::path& folder, const std::string& fields) {
+  WriteDesignerPage(folder);
+  fs::create_directories(folder / "Data");
+  testkit::WriteFile(folder / "Data" / "TarnFields.txt", fields);
+}
+
+// The variables of the variable-fields file `text`, in the order of the designer's menu.
+inline std::vector<std::string> VariablesOf(const std::string& text) {
+  std::vector<std::string> variables;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) variables.push_back(line.substr(0, tab));
+  }
+  return variables;
 }
 
 template <typename Base>
@@ -252,15 +273,43 @@ class TemplateDrawing : public Base {
             },
             20s))
       return false;
+    // A long menu stands in several columns, each as high as the screen lets it: the rows'
+    // height is read from the first row, lit under the pointer, and the row chosen in the first
+    // column.
     int width = 0, height = 0;
-    if (!WindowSize(menu, width, height) ||
-        !Mouse(menu, {"mousemove", "--window", menu, std::to_string(width / 3),
-                      std::to_string(height * (2 * row + 1) / (2 * rows)), "click", "1"}))
+    if (row < 0 || row >= rows || !WindowSize(menu, width, height)) return false;
+    const int x = std::min(12, width / 3);
+    std::pair<int, int> lit{-1, -1};
+    if (!Mouse(menu, {"mousemove", "--window", menu, std::to_string(x), "4"}) ||
+        !Eventually([&] {
+          const std::optional<Picture> now = this->Grab(menu);
+          return now && (lit = LitBand(*now, x)).second > 0;
+        }))
+      return false;
+    if (!Mouse(menu, {"mousemove", "--window", menu, std::to_string(x),
+                      std::to_string(lit.first + row * lit.second + lit.second / 2), "click", "1"}))
       return false;
     return Eventually([&] {
       const std::vector<std::string> now = this->ProgramWindows();
       return std::find(now.begin(), now.end(), menu) == now.end();
     });
+  }
+
+  // The band of rows of column `x` painted alike and unlike the menu's foot: the entry lit under
+  // the pointer. Its top and height; a height of 0 while none is lit.
+  static std::pair<int, int> LitBand(const Picture& menu, int x) {
+    if (menu.height < 8 || x >= menu.width) return {0, 0};
+    const unsigned char* back = menu.At(x, menu.height - 3);
+    int top = -1;
+    for (int y = 0; y < menu.height; ++y) {
+      const bool unlike = std::memcmp(menu.At(x, y), back, 3) != 0;
+      if (top >= 0 && (!unlike || std::memcmp(menu.At(x, y), menu.At(x, top), 3) != 0)) {
+        if (y - top >= 8) return {top, y - top};
+        top = -1;
+      }
+      if (unlike && top < 0) top = y;
+    }
+    return {0, 0};
   }
 
   // The dialog's text box (its first control) clicked and emptied.

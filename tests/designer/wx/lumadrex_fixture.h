@@ -33,6 +33,28 @@ class LumadrexProcess : public TemplateDrawing<ProgramProcess> {
     ASSERT_TRUE(empty) << "the empty page, painted";
   }
 
+  // Where the rulers of the template's window `frame` stand, from their triangles while an
+  // insertion waits for its click (Escape then gives it up); the pointer is left over the page,
+  // which has the keyboard.
+  void FindRulers(const std::string& frame, int& pageLeft, int& pageTop) {
+    std::optional<Picture> shown;
+    ASSERT_TRUE(Eventually([&] { return (shown = Grab(frame)).has_value() && shown->width > 400; }));
+    const int x = shown->width / 2, y = shown->height / 2;
+    ASSERT_TRUE(MoveTo(frame, x, y));
+    std::optional<Picture> idle;
+    ASSERT_TRUE(Eventually([&] { return (idle = Grab(frame)).has_value(); }));
+    ASSERT_TRUE(PressKeys(frame, "ctrl+r"));
+    ASSERT_TRUE(MoveTo(frame, x + 10, y + 10));
+    std::optional<Picture> waiting;
+    ASSERT_TRUE(Eventually([&] {
+      if (!MoveTo(frame, x, y) || !(waiting = Grab(frame))) return false;
+      pageLeft = NewDarkExtent(*idle, *waiting, 0, y - 4, x - 40, y + 5).first - 21;
+      pageTop = NewDarkExtent(*idle, *waiting, x - 4, 0, x + 5, y - 40).second - 21;
+      return pageLeft >= 0 && pageTop >= 0;
+    })) << "no triangle in the rulers";
+    ASSERT_TRUE(PressKeys(frame, "Escape"));
+  }
+
   // The template's object lines of a kind ("report_box"), in file order.
   static std::vector<std::string> ObjectLines(const std::string& text, const std::string& kind) {
     std::vector<std::string> lines;

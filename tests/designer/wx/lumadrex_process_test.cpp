@@ -469,22 +469,7 @@ TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
 
   SCOPED_TRACE("the rulers' place: their triangles while an insertion waits for its click");
   int pageLeft = -1, pageTop = -1;
-  {
-    const int x = shown->width / 2, y = shown->height / 2;
-    std::optional<Picture> idle;
-    ASSERT_TRUE(Eventually([&] { return (idle = Grab(frame)).has_value(); }));
-    ASSERT_TRUE(PressKeys(frame, "ctrl+r"));
-    ASSERT_TRUE(MoveTo(frame, x + 10, y + 10));
-    std::optional<Picture> waiting;
-    ASSERT_TRUE(Eventually([&] {
-      if (!MoveTo(frame, x, y) || !(waiting = Grab(frame))) return false;
-      pageLeft = NewDarkExtent(*idle, *waiting, 0, y - 4, x - 40, y + 5).first - 21;
-      pageTop = NewDarkExtent(*idle, *waiting, x - 4, 0, x + 5, y - 40).second - 21;
-      return pageLeft >= 0 && pageTop >= 0;
-    })) << "no triangle in the rulers";
-    // Escape gives the insertion up.
-    ASSERT_TRUE(PressKeys(frame, "Escape"));
-  }
+  ASSERT_NO_FATAL_FAILURE(FindRulers(frame, pageLeft, pageTop));
 
   SCOPED_TRACE("Layout > Settings: Inches, saved at once on OK");
   ASSERT_TRUE(MoveTo(frame, shown->width / 2, shown->height / 2));
@@ -560,6 +545,121 @@ TEST_F(LumadrexProcess, PrintPreviewAndEditorSettings) {
 
   ExpectCleanEnd(pid, "lumadrex");
 }
+
+
+// The session ends the designer (SIGTERM, Ctrl+C: SIGINT) whatever it shows: the box of a
+// template that did not open at its start, File > Open's chooser over an unsaved drawing. It
+// ends cleanly each time, and the drawing is kept in its recovery copy.
+TEST_F(LumadrexProcess, EndSignalWithABoxOrTheChooserUp) {
+  {
+    SCOPED_TRACE("the start-up box of a template that does not exist");
+    const pid_t pid = StartProgram("Lumadrex", "box", {(m_work.Path() / "absent.tarn").string()});
+    ASSERT_GT(pid, 0);
+    std::string box;
+    ASSERT_TRUE(Eventually([&] {
+      for (const std::string& w : Windows(pid, "^Lumadrex$"))
+        if (IsModalBox(w)) box = w;
+      return !box.empty();
+    })) << "the box \"The file does not exist\"";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0))
+        << testkit::ReadFile(m_work / "box.err");
+  }
+  SCOPED_TRACE("File > Open's chooser over a rectangle not saved");
+  pid_t pid = 0;
+  std::string frame;
+  std::optional<Picture> empty;
+  ASSERT_NO_FATAL_FAILURE(StartOnNewTemplate(pid, frame, empty));
+  const int x0 = empty->width * 4 / 10, y0 = empty->height * 4 / 10;
+  ASSERT_TRUE(DrawWithKeys(frame, "ctrl+r", {x0, y0, x0 + 96, y0 + 48})) << "no rectangle";
+  const std::string chooser = OpenNewModalBox([&] { return PressKeys(frame, "ctrl+o"); });
+  ASSERT_FALSE(chooser.empty()) << "the chooser of File > Open";
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  EXPECT_EQ(WaitExit(pid, kDeadline), std::optional<int>(0))
+      << testkit::ReadFile(m_work / "lumadrex.err");
+  const fs::path recovered = m_data.Path() / "Taluvek" / "Rimbo" / "Untitled.recovered.tarn";
+  ASSERT_TRUE(fs::exists(recovered)) << testkit::ReadFile(m_work / "lumadrex.err");
+  EXPECT_EQ(ObjectLines(testkit::ReadFile(recovered), "report_box").size(), 1u)
+      << testkit::ReadFile(recovered);
+}
+
+// "+" and "-" zoom the page as the tool bar's buttons do: typed as keys of the keyboard ("+" is
+// Shift and "=" here), over the page that has the keyboard.
+TEST_F(LumadrexProcess, PlusAndMinusKeysZoom) {
+  const fs::path tarn = m_work.Path() / "zoom.tarn";
+  fs::copy_file(testkit::DataDir() / "designer" / "fname-field.tarn", tarn);
+  const pid_t pid = StartProgram("Lumadrex", "lumadrex", {tarn.string()});
+  ASSERT_GT(pid, 0);
+  const std::string frame = WaitWindow(pid, "^Lumadrex - zoom.tarn$");
+  ASSERT_FALSE(frame.empty()) << "the template's window";
+  int pageLeft = -1, pageTop = -1;
+  ASSERT_NO_FATAL_FAILURE(FindRulers(frame, pageLeft, pageTop));
+  // From the horizontal ruler's first major tick to its third.
+  const auto span = [&]() -> int {
+    const std::optional<Picture> now = Grab(frame);
+    if (!now) return -1;
+    const std::vector<int> ticks = MajorTicks(*now, true, pageLeft + 24, pageTop);
+    return ticks.size() < 3 ? -1 : ticks[2] - ticks[0];
+  };
+  int before = -1;
+  ASSERT_TRUE(Eventually([&] { return (before = span()) > 0; })) << "no ticks on the ruler";
+  ASSERT_TRUE(PressKeys(frame, "plus"));
+  int zoomed = -1;
+  EXPECT_TRUE(Eventually([&] { return (zoomed = span()) > before; }))
+      << "\"+\" left the ruler at " << zoomed << " pixels for " << before;
+  ASSERT_TRUE(PressKeys(frame, "minus"));
+  EXPECT_TRUE(Eventually([&] {
+    const int now = span();
+    return now > 0 && now < zoomed;
+  })) << "\"-\" did not zoom back";
+  ASSERT_TRUE(PressKeys(frame, "KP_Subtract KP_Subtract"));
+  EXPECT_TRUE(Eventually([&] {
+    const int now = span();
+    return now > 0 && now < before;
+  })) << "the keypad's \"-\" zooms out too";
+  ExpectCleanEnd(pid, "lumadrex");
+}
+
+// A template named with letters Windows-1252 lacks ("Łódź.tarn") opens from the command line,
+// shows its name in the title, and saves into the same file.
+TEST_F(LumadrexProcess, TemplateNamedOutsideWindows1252OpensAndSaves) {
+  const std::string name = "\xC5\x81\xC3\xB3" "d\xC5\xBA.tarn";  // Łódź.tarn in UTF-8
+  const fs::path tarn = m_work.Path() / name;
+  fs::copy_file(testkit::DataDir() / "designer" / "new-objects.tarn", tarn);
+  const size_t boxes = ObjectLines(testkit::ReadFile(tarn), "report_box").size();
+  const pid_t pid = StartProgram("Lumadrex", "lumadrex", {tarn.string()});
+  ASSERT_GT(pid, 0);
+  // The window tool's search knows no title beyond its locale's letters: the program's windows
+  // are listed by class and their titles read whole.
+  std::string frame;
+  ASSERT_TRUE(Eventually([&] {
+    const fs::path ids = m_work / "ids.txt", title = m_work / "title.txt";
+    RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid), "--class", "."},
+            ids, m_work / "ids.err");
+    std::istringstream lines(testkit::ReadFile(ids));
+    for (std::string id; std::getline(lines, id) && frame.empty();) {
+      if (RunTool({"xdotool", "getwindowname", id}, title, m_work / "title.err") == 0 &&
+          testkit::ReadFile(title) == "Lumadrex - " + name + "\n")
+        frame = id;
+    }
+    return !frame.empty();
+  })) << "no window titled with the template's name\n"
+      << testkit::ReadFile(m_work / "lumadrex.err");
+  std::optional<Picture> shown;
+  ASSERT_TRUE(Eventually([&] { return (shown = Grab(frame)).has_value() && shown->width > 400; }));
+  const int x0 = shown->width * 6 / 10, y0 = shown->height * 6 / 10;
+  ASSERT_TRUE(DrawWithKeys(frame, "ctrl+r", {x0, y0, x0 + 96, y0 + 48})) << "no rectangle";
+  ASSERT_TRUE(PressKeys(frame, "ctrl+s"));
+  EXPECT_TRUE(Eventually([&] {
+    return ObjectLines(testkit::ReadFile(tarn), "report_box").size() == boxes + 1;
+  })) << testkit::ReadFile(tarn);
+  ExpectCleanEnd(pid, "lumadrex");
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(m_work.Path()))
+    files += entry.path().extension() == ".tarn" ? 1 : 0;
+  EXPECT_EQ(files, 1u) << "no template of another name beside it";
+}
+
 
 }  // namespace
 }  // namespace rimbo_process_test
