@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -291,21 +292,16 @@ void DrawSummaryRow(ui::Surface& surface, const platform::Rect& row, const CSumm
   const int32_t w = std::max<int32_t>(1, surface.GetTextMetrics().aveCharWidth);
   const int32_t y = (row.top + row.bottom) / 2 - 8;
   const std::string bib = item.m_nBib != 0 ? std::to_string(item.m_nBib) : std::string();
-  const struct {
-    const std::string& text;
-    int32_t width;
-  } columns[] = {{bib, 6},
-                 {item.m_strName, 25},
-                 {item.m_strTime, 12},
-                 {item.m_strPassage, 4},
-                 {item.m_strText, 80}};
+  const std::string* const texts[] = {&bib, &item.m_strName, &item.m_strTime, &item.m_strPassage,
+                                      &item.m_strText};
+  static_assert(std::size(texts) == std::size(kSummaryColumnWidths));
   int32_t x = row.left;
-  for (const auto& column : columns) {
+  for (size_t column = 0; column < std::size(texts); ++column) {
     x += w;
-    const platform::Rect cell{x, row.top, x + column.width * w, row.bottom};
-    if (!column.text.empty()) {
+    const platform::Rect cell{x, row.top, x + kSummaryColumnWidths[column] * w, row.bottom};
+    if (!texts[column]->empty()) {
       ui::ScopedClip clip(surface, cell);
-      surface.TextOut({x, y}, column.text);
+      surface.TextOut({x, y}, *texts[column]);
     }
     x = cell.right;
   }

@@ -62,6 +62,10 @@ inline constexpr int32_t kSummaryRowHeight = 16;
 inline constexpr ui::Color kSummaryTakenColor = ui::Rgb(0, 64, 0);
 inline constexpr ui::Color kSummaryOtherColor = ui::Rgb(160, 70, 0);
 
+/// The summary's columns in the font's average character widths, each after a blank of one:
+/// bib, name, time, passage and text.
+inline constexpr int32_t kSummaryColumnWidths[] = {6, 25, 12, 4, 80};
+
 /// Draws one summary row in `row`: white, the text dark green or brown by its flag, in `font`
 /// at normal weight; columns bib, name, time, passage and text, each clipped to its width.
 void DrawSummaryRow(ui::Surface& surface, const platform::Rect& row, const CSummaryItem& item,

@@ -46,12 +46,14 @@ ui::DialogTemplate KestrumTemplate() {
   ui::DialogTemplate t;
   t.id = D::IDD;
   t.caption = "Vantorix";
-  t.size = {420, 300};
+  t.size = {535, 300};
   t.resizable = true;
   t.minMaxBoxes = true;
   // Grid: the capture on the left, the summary in the middle, the commands on the right, the
   // traces across the bottom. The configuration waits for its part of the program: shown, not
-  // yet usable. RefreshCaptureControls enables the capture's commands.
+  // yet usable. RefreshCaptureControls enables the capture's commands. The summary is as wide as
+  // its rows' columns with their longest text (a status, or the ranks of a runner far down a big
+  // race) need in the list's font.
   t.controls = {
       {ControlKind::Edit, D::IDC_BIB, "", CS_CENTER, 0, 0, 2, 1, {7, 7, 97, 27}},
       {ControlKind::PushButton,
@@ -80,7 +82,7 @@ ui::DialogTemplate KestrumTemplate() {
        5,
        1,
        1,
-       {330, 7, 413, 21}},
+       {445, 7, 528, 21}},
       {ControlKind::ListBox, D::IDC_TIMES, "", CS_DISABLED, 1, 0, 2, 5, {7, 32, 97, 150}},
       {ControlKind::PushButton,
        D::IDC_DELETE_TIME,
@@ -108,8 +110,8 @@ ui::DialogTemplate KestrumTemplate() {
        5,
        1,
        1,
-       {330, 26, 413, 46}},
-      {ControlKind::ListControl, D::IDC_SUMMARY, "", CS_EXPAND, 2, 2, 3, 3, {102, 50, 325, 132}},
+       {445, 26, 528, 46}},
+      {ControlKind::ListControl, D::IDC_SUMMARY, "", CS_EXPAND, 2, 2, 3, 3, {102, 50, 440, 132}},
       {ControlKind::PushButton,
        D::IDC_EXPORT,
        "Exporter toutes les détections enregistrées",
@@ -118,7 +120,7 @@ ui::DialogTemplate KestrumTemplate() {
        5,
        1,
        1,
-       {330, 51, 413, 71}},
+       {445, 51, 528, 71}},
       {ControlKind::Static,
        D::IDC_COUNTER,
        "",
@@ -127,7 +129,7 @@ ui::DialogTemplate KestrumTemplate() {
        5,
        1,
        1,
-       {330, 76, 413, 94}},
+       {445, 76, 528, 94}},
       {ControlKind::PushButton,
        D::IDC_REPLAY,
        "Rejouer des\nfichiers\nde détections",
@@ -136,7 +138,7 @@ ui::DialogTemplate KestrumTemplate() {
        5,
        1,
        1,
-       {330, 92, 413, 122}},
+       {445, 92, 528, 122}},
       {ControlKind::PushButton,
        D::IDC_CLEAR_SUMMARY,
        "^^^ Effacer ces traces",
@@ -172,9 +174,9 @@ ui::DialogTemplate KestrumTemplate() {
        5,
        1,
        1,
-       {330, 128, 413, 160}},
-      {ControlKind::ListBox, D::IDC_TRACES, "", CS_EXPAND, 6, 0, 5, 5, {7, 165, 325, 280}},
-      {ControlKind::PushButton, 2, "Quitter", 0, 6, 5, 1, 1, {330, 166, 413, 186}},
+       {445, 128, 528, 160}},
+      {ControlKind::ListBox, D::IDC_TRACES, "", CS_EXPAND, 6, 0, 5, 5, {7, 165, 440, 280}},
+      {ControlKind::PushButton, 2, "Quitter", 0, 6, 5, 1, 1, {445, 166, 528, 186}},
       {ControlKind::PushButton,
        D::IDC_CLEAR_TRACES,
        "<<< Effacer ces traces",
@@ -183,7 +185,7 @@ ui::DialogTemplate KestrumTemplate() {
        5,
        1,
        1,
-       {330, 192, 413, 206}},
+       {445, 192, 528, 206}},
       {ControlKind::Static,
        D::IDC_LEVEL_LABEL,
        "Niveau de traces :",
@@ -192,8 +194,8 @@ ui::DialogTemplate KestrumTemplate() {
        5,
        1,
        1,
-       {330, 212, 413, 222}},
-      {ControlKind::ComboDropList, D::IDC_LEVEL, "", 0, 9, 5, 1, 1, {330, 224, 413, 236}},
+       {445, 212, 528, 222}},
+      {ControlKind::ComboDropList, D::IDC_LEVEL, "", 0, 9, 5, 1, 1, {445, 224, 528, 236}},
       {ControlKind::Static,
        D::IDC_CLOCK_OFFSET,
        "",
@@ -202,7 +204,7 @@ ui::DialogTemplate KestrumTemplate() {
        5,
        1,
        1,
-       {330, 262, 413, 276}},
+       {445, 262, 528, 276}},
       {ControlKind::PushButton, D::IDC_HELP, "?", 0, 11, 0, 1, 1, {7, 284, 27, 298}},
       {ControlKind::Static, D::IDC_VERSION, kVersionText, 0, 11, 1, 3, 1, {32, 286, 200, 296}},
   };

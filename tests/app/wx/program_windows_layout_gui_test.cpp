@@ -16,18 +16,26 @@
 #include <vector>
 
 #include "dialog_layout_check.h"
+#include "platform/encoding.h"
 #include "ui/backend.h"
 #include "ui/dialog.h"
 #include "ui/dialog_templates.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
+#include "ui/wx/wx_internal.h"
+#include "ui/wx/wx_surface.h"
 
 #if defined(LAYOUT_OF_VANTORIX)
+#include <wx/dcclient.h>
+
+#include <iterator>
+
 #include "kestrum_display_fixture.h"
 #include "timer/about_dlg.h"
 #include "timer/dlg_config.h"
 #include "timer/dlg_joystick.h"
 #include "timer/dlg_replay.h"
+#include "timer/reply_decoder.h"
 #include "timer/timing_link.h"
 #include "timer/winkestrum_dlg.h"
 #elif defined(LAYOUT_OF_LUMADREX)
@@ -155,6 +163,88 @@ TEST_F(VantorixWindows, TheMainWindowAndItsDialogsFitAsTheyAreUsed) {
     });
     vantorix::CAboutDlg about;
     about.DoModal(&main);
+  });
+}
+
+// A result record as rimbo32 sends it: passage 1, the three ranks (overall, category, sex), the
+// bib, the name, the sex word, the category and the status.
+std::string ResultRecord(int32_t overall, int32_t category, int32_t sex, int32_t bib,
+                         const std::string& sexWord, const std::string& categoryWord,
+                         int32_t status) {
+  const std::string fields[] = {"07",
+                                "x",
+                                "1",
+                                "42.195",
+                                "FRA",
+                                "Marathon",
+                                std::to_string(overall),
+                                std::to_string(category),
+                                std::to_string(sex),
+                                std::to_string(bib),
+                                "DE LA FONTAINE-MARTIN",
+                                "Jean-Christophe",
+                                sexWord,
+                                categoryWord,
+                                "Senior",
+                                "",
+                                "03:12:45",
+                                "31",
+                                std::to_string(status)};
+  std::string line = "RES:1 ";
+  for (const std::string& field : fields) line += field + "\\";
+  return line;
+}
+
+// The summary at the window's first size, filled as on a big race (its scroll bar shown): the
+// rank text of a runner far down a big race and the longest status each read whole, measured
+// as the row draws them (its columns in the list's font, at normal weight).
+TEST_F(VantorixWindows, SummaryRowsReadWholeAtTheFirstSize) {
+  Run([&](CWinKestrumDlg& main) {
+    wxWindow* list = ui::wx::WxWindowOf(&main)->FindWindow(D::IDC_SUMMARY);
+    ASSERT_NE(list, nullptr);
+    wxClientDC dc(list);
+    ui::wx::WxSurface surface(dc, list->GetFont());
+    ui::LogFont font = main.GetList(D::IDC_SUMMARY).GetFont();
+    font.weight = 400;
+    surface.SelectFont(font);
+    const auto extent = [&](const std::string& text) { return surface.GetTextExtent(text).cx; };
+
+    // The status shown widest (a taken time shows its rank instead; a control time no row).
+    std::string widest;
+    int32_t widestStatus = 0;
+    for (int32_t status = -20; status <= 301; ++status) {
+      if (status == 3 || status == -8) continue;
+      const std::string text = vantorix::DetectionStatusText(status);
+      if (extent(text) > extent(widest)) {
+        widest = text;
+        widestStatus = status;
+      }
+    }
+    ASSERT_EQ(widest, "Coureur marqué comme ayant pris le départ");
+
+    for (int32_t bib = 1; bib <= 40; ++bib)
+      main.OnLinkLine(ResultRecord(bib, bib, bib, bib, "M", "SE", 3));
+    main.OnLinkLine(ResultRecord(12345, 1234, 9876, 23456, "M", "Senior", 3));
+    main.OnLinkLine(ResultRecord(12346, 1235, 9877, 23457, "M", "Senior", widestStatus));
+    Settle();
+    const vantorix::CSummaryRows& rows = main.GetSummaryRows();
+    ASSERT_EQ(rows.GetCount(), 42u);
+    ASSERT_EQ(rows.GetRow(40).m_strText, "12345ème - 9876ème M - 1234ème Senior");
+    ASSERT_EQ(rows.GetRow(41).m_strText, widest);
+    ExpectFits(main, "the summary filled", "vantorix-layout-summary");
+
+    const int32_t w = surface.GetTextMetrics().aveCharWidth;
+    int32_t textLeft = w;
+    for (size_t column = 0; column + 1 < std::size(vantorix::kSummaryColumnWidths); ++column)
+      textLeft += (vantorix::kSummaryColumnWidths[column] + 1) * w;
+    const int32_t client = list->GetClientSize().x;
+    for (const size_t row : {size_t{40}, size_t{41}}) {
+      const std::string& text = rows.GetRow(row).m_strText;
+      SCOPED_TRACE(platform::Cp1252ToUtf8(text));
+      EXPECT_LE(extent(text), vantorix::kSummaryColumnWidths[4] * w) << "its column cuts it";
+      EXPECT_LE(textLeft + extent(text), client)
+          << "the list shows " << client << " pixels of the row";
+    }
   });
 }
 

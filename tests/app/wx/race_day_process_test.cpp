@@ -434,10 +434,10 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
       const size_t answered = Answered();
       if (bib == kTyped[0] || std::string(bib) == kUnknown) {
         // The pointer left the keyboard on the connection box: a click in the bib's box, top
-        // left (as drawn at 1007 x 563 pixels), gives it back.
+        // left (as drawn at 1237 x 580 pixels), gives it back.
         const std::optional<Picture> shown = Grab(m_timingWindow);
         ASSERT_TRUE(shown);
-        ASSERT_TRUE(ClickIn(m_timingWindow, shown->width * 98 / 1007, shown->height * 30 / 563));
+        ASSERT_TRUE(ClickIn(m_timingWindow, shown->width * 98 / 1237, shown->height * 38 / 580));
       }
       std::string keys;
       for (const char* c = bib; *c; ++c) keys += std::string(1, *c) + " ";

@@ -34,7 +34,7 @@ class VantorixBeside : public Rimbo32Process {
   }
 
   // Clicks the direct-connection box of the window with the pointer: the button above
-  // "Quitter" in the right-hand column (its middle measured on a 1069 x 580 picture of the
+  // "Quitter" in the right-hand column (its middle measured on a 1237 x 580 picture of the
   // window, taken as a share of the window's size).
   bool ClickConnectionBox(const std::string& window) {
     // rimbo32's window, started after it, may stand over it.
@@ -44,7 +44,7 @@ class VantorixBeside : public Rimbo32Process {
     const std::optional<Picture> shown =
         Grab(window, PictureFolder() + std::string("/vantorix-connection-box.png"));
     if (!shown) return false;
-    return ClickIn(window, shown->width * 892 / 1069, shown->height * 319 / 580);
+    return ClickIn(window, shown->width * 1060 / 1237, shown->height * 319 / 580);
   }
 
   std::string KestrumLog() const {

@@ -384,8 +384,8 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
     EXPECT_TRUE(SavePainted(about, "vantorix-about.png"));
     ASSERT_TRUE(KeysCloseWindow(timing, about, "Return", "^A propos de Vantorix$"));
 
-    // "Configuration..." at the top of the right-hand column.
-    ASSERT_TRUE(ClickIn(window, shown->width * 830 / 1007, shown->height * 29 / 563));
+    // "Configuration..." at the top of the right-hand column (as drawn at 1237 x 580 pixels).
+    ASSERT_TRUE(ClickIn(window, shown->width * 1060 / 1237, shown->height * 38 / 580));
     const std::string config = WaitWindow(timing, "^Configuration$");
     ASSERT_FALSE(config.empty());
     EXPECT_TRUE(SavePainted(config, "vantorix-configuration.png"));
