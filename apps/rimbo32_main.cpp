@@ -58,5 +58,6 @@ int main(int argc, char** argv) {
 #ifdef RIMBO_GUI
   if (windows) ui::wx::Shutdown();
 #endif
+  CloseLogsMutex();
   return code != 0 ? code : exitCode;
 }

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "model/chrono.h"
 #include "services/list_images.h"
+#include "services/varno_mutex.h"
 
 // Values the program sets up before its application object starts: the registered window
 // messages, the start time stamp, the first-names path and the list colours
@@ -30,8 +32,14 @@ extern CChrono g_timeProgramStart;
 
 /// Sets the values above: installs the window system's monitors as the program's, registers the
 /// messages, stamps the start time, computes the
-/// first-names path from the data folder and reads the list colours. main() calls it before
-/// start-up; later calls only stamp and read again.
+/// first-names path from the data folder, reads the list colours and creates the "Logs" mutex.
+/// main() calls it before start-up; later calls only stamp and read again.
 void InitStartupTables();
+/// The "Logs" resource mutex: it exists, never locked by this program, from before start-up
+/// until the program ends, for the programs that share the log folder with it.
+extern std::unique_ptr<CResourceMutex> g_pLogsMutex;
+/// Closes the "Logs" mutex: the last step of the program's end.
+void CloseLogsMutex();
+
 /// Sets g_timeProgramStart to now.
 void InitStartChrono();
