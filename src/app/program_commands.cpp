@@ -426,6 +426,8 @@ CommandTable BuildProgramCommands() {
       {ID_CLEAN_DETECTIONS, "ZEL Classic", "Nettoyage des détections de départ et d'arrivée...",
        "Clean-up of start and arrival detections...", 0, 0, Doc(&CRimboDoc::OnCleanDetections),
        ProgramCommandsHasRace},
+      {ID_LAST_IMPORT_RESULTS, "ZEL Classic", "Résultats dernier import...",
+       "Last import results...", 0, 0, OnLastImportResults, HasLastImportResults},
       // ?
       {ID_HELP_INDEX, "?", "Documentation de Rimbo", "Rimbo documentation", 0, ui::KEY_F1,
        App(ID_HELP_INDEX)},
