@@ -8,6 +8,7 @@
 #include "printing/print_columns_panel.h"
 #include "printing/print_frame.h"
 #include "printing/print_option_dialogs.h"
+#include "printing/team_ranking_lists.h"
 #include "printer/printer_routines.h"
 #include "services/res_strings.h"
 #include "ui/services.h"
@@ -135,6 +136,9 @@ void OnFilePrintPreview(CPrintFrame& frame, const std::vector<PrintRunnerKey>& s
         break;
       case kPrintClubSheets:
         asked = AskClubSelection(frame);
+        break;
+      case kPrintTeamRanking:
+        AskSubstituteDetections(frame);
         break;
       default:
         break;
