@@ -445,7 +445,7 @@ CommandTable BuildProgramCommands() {
        Doc(&CRimboDoc::OnInvertTeamsMarkers), ProgramCommandsHasRace},
       {ID_INVERT_TEAMS_NATIONS, "", "Invert Teams Nations", "", ACC_CTRL | ACC_ALT, ' ',
        Doc(&CRimboDoc::OnInvertTeamsNations), ProgramCommandsHasRace},
-      {ID_ENHANCED_PARAMETERS, "", "Paramétrage avancé...", "Enhanced parameters...",
+      {ID_ENHANCED_PARAMETERS, "", "Enhanced Parameters", "",
        ACC_CTRL | ACC_SHIFT, 'H', [] { static_cast<void>(OnEnhancedParameters(g_pCurrentDoc)); }},
       Frame(ID_SERVER_INFO),
       Frame(ID_RELOAD_LOCALIZATION),

@@ -9,6 +9,7 @@
 #include "printing/print_frame.h"
 #include "printing/print_option_dialogs.h"
 #include "printing/team_ranking_lists.h"
+#include "services/globals.h"
 #include "printer/printer_routines.h"
 #include "services/res_strings.h"
 #include "ui/services.h"
@@ -93,9 +94,11 @@ bool OpenPrintPreview(CPrintFrame& frame) {
     });
   });
   // "Configurer" shows and hides the panel; the panel goes out of sight with the preview.
-  preview.window->SetColumnsButton({[] { return HasPrintColumnsPanel(); },
-                                    [] { return IsPrintColumnsPanelVisible(); },
-                                    [](bool show) { ShowPrintColumnsPanel(show); }});
+  preview.window->SetColumnsButton(
+      {[] { return HasPrintColumnsPanel(); }, [] { return IsPrintColumnsPanelVisible(); },
+       [](bool show) { ShowPrintColumnsPanel(show); },
+       LoadResString(33605, g_bLangFR ? "Configurer" : "Configure"),
+       LoadResString(33606, g_bLangFR ? "Fin de conf." : "Stop conf.")});
   preview.window->SetCloseHandler([] { ShowPrintColumnsPanel(false); });
   if (!preview.window->Start()) {
     preview.window.reset();
