@@ -39,7 +39,7 @@ uint32_t WM_TK_POPFRONT = 0;
 uint32_t WM_SUBCLASS_HEADER_LISTCTRL = 0;
 uint32_t WM_ZEL_LOG_WINDOW_TEXT = 0;
 CChrono g_timeProgramStart;
-std::unique_ptr<CResourceMutex> g_pLogsMutex;
+CResourceMutex* g_pLogsMutex = nullptr;
 
 uint32_t RegisterWindowMessage(std::string_view name) {
   static std::mutex lock;
@@ -63,7 +63,4 @@ void InitStartupTables() {
   InitStartChrono();
   g_strFirstNamesPath = GetDataFolder() + "/Data/fstnames.txt";
   ReadListColors();
-  if (!g_pLogsMutex) g_pLogsMutex = std::make_unique<CResourceMutex>("Logs");
 }
-
-void CloseLogsMutex() { g_pLogsMutex.reset(); }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "model/chrono.h"
@@ -32,14 +31,25 @@ extern CChrono g_timeProgramStart;
 
 /// Sets the values above: installs the window system's monitors as the program's, registers the
 /// messages, stamps the start time, computes the
-/// first-names path from the data folder, reads the list colours and creates the "Logs" mutex.
-/// main() calls it before start-up; later calls only stamp and read again.
+/// first-names path from the data folder and reads the list colours. main() calls it before
+/// start-up; later calls only stamp and read again.
 void InitStartupTables();
-/// The "Logs" resource mutex: it exists, never locked by this program, from before start-up
-/// until the program ends, for the programs that share the log folder with it.
-extern std::unique_ptr<CResourceMutex> g_pLogsMutex;
-/// Closes the "Logs" mutex: the last step of the program's end.
-void CloseLogsMutex();
+/// The "Logs" resource mutex while a CLogsMutexScope holds it, else null. It exists, never
+/// locked by this program, for the programs that share the log folder with it.
+extern CResourceMutex* g_pLogsMutex;
+
+/// Holds the "Logs" resource mutex: main() makes one before start-up and closes it as the
+/// program ends, before any static object goes.
+class CLogsMutexScope {
+ public:
+  CLogsMutexScope() : m_mutex("Logs") { g_pLogsMutex = &m_mutex; }
+  ~CLogsMutexScope() { g_pLogsMutex = nullptr; }
+  CLogsMutexScope(const CLogsMutexScope&) = delete;
+  CLogsMutexScope& operator=(const CLogsMutexScope&) = delete;
+
+ private:
+  CResourceMutex m_mutex;
+};
 
 /// Sets g_timeProgramStart to now.
 void InitStartChrono();

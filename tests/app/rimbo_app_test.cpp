@@ -159,19 +159,21 @@ int OpenDescriptorsOn(const fs::path& file) {
 // The "Logs" mutex exists from before start-up to the program's end, and the program never
 // holds it: another program that shares the log folder takes it at once.
 TEST_F(RimboAppTest, TheLogsMutexExistsFreeFromBeforeStartUpToTheEnd) {
-  CloseLogsMutex();
   const fs::path lockFile = m_runtime.Path() / "Taluvek" / "Logs.lock";
   EXPECT_EQ(OpenDescriptorsOn(lockFile), 0);
-  InitStartupTables();
-  ASSERT_NE(g_pLogsMutex, nullptr);
-  EXPECT_EQ(g_pLogsMutex->GetResource(), "Logs");
-  EXPECT_EQ(OpenDescriptorsOn(lockFile), 1);
-  ASSERT_TRUE(Start());
-  EXPECT_FALSE(platform::IsNamedMutexHeld("Logs"));
-  theApp.ExitInstance();
-  m_started = false;
-  EXPECT_FALSE(platform::IsNamedMutexHeld("Logs"));
-  CloseLogsMutex();
+  {
+    const CLogsMutexScope logs;
+    ASSERT_NE(g_pLogsMutex, nullptr);
+    EXPECT_EQ(g_pLogsMutex->GetResource(), "Logs");
+    EXPECT_EQ(OpenDescriptorsOn(lockFile), 1);
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(platform::IsNamedMutexHeld("Logs"));
+    theApp.ExitInstance();
+    m_started = false;
+    EXPECT_FALSE(platform::IsNamedMutexHeld("Logs"));
+    EXPECT_EQ(OpenDescriptorsOn(lockFile), 1);
+  }
+  EXPECT_EQ(g_pLogsMutex, nullptr);
   EXPECT_EQ(OpenDescriptorsOn(lockFile), 0);
 }
 
