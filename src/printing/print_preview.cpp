@@ -97,8 +97,8 @@ bool OpenPrintPreview(CPrintFrame& frame) {
   preview.window->SetColumnsButton(
       {[] { return HasPrintColumnsPanel(); }, [] { return IsPrintColumnsPanelVisible(); },
        [](bool show) { ShowPrintColumnsPanel(show); },
-       LoadResString(33605, g_bLangFR ? "Configurer" : "Configure"),
-       LoadResString(33606, g_bLangFR ? "Fin de conf." : "Stop conf.")});
+       g_bLangFR ? LoadResString(33605, "Configurer") : std::string("Configure"),
+       g_bLangFR ? LoadResString(33606, "Fin de conf.") : std::string("Stop conf.")});
   preview.window->SetCloseHandler([] { ShowPrintColumnsPanel(false); });
   if (!preview.window->Start()) {
     preview.window.reset();

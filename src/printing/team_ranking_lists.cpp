@@ -612,11 +612,12 @@ void AskSubstituteDetections(CPrintFrame& frame) {
     rules = TeamRankingRules::FromCompetition(*doc);
   }
   if (rules.substitutes <= 0 || rules.grouped || rules.rankBy != 32) return;
-  const std::string question = LoadResString(
-      33702, g_bLangFR ? "Prendre en compte les détections des coureurs remplaçants dans le "
-                         "calcul du score des équipes ?"
-                       : "Take into account detections of replacement runners when computing "
-                         "team scores?");
+  const std::string question =
+      g_bLangFR ? LoadResString(33702,
+                                "Prendre en compte les détections des coureurs remplaçants dans "
+                                "le calcul du score des équipes ?")
+                : std::string("Take into account detections of replacement runners when "
+                              "computing team scores?");
   if (AppMessageBox(question, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES)
     frame.GetOptions().substituteDetections = 1;
 }
