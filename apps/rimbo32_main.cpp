@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 #endif
+  // The "Logs" mutex lives from here to the end of main(): closed before any static object.
+  const CLogsMutexScope logsMutex;
   InitStartupTables();
 #ifdef RIMBO_GUI
   if (windows) {

@@ -121,6 +121,16 @@ void OpenIfExists(const std::string& path) {
 
 }  // namespace
 
+bool HasLastImportResults() {
+  const std::string log = GetLastImportLogFile();
+  return !log.empty() && platform::FileExists(log);
+}
+
+void OnLastImportResults() {
+  // Asked again: the file may have gone since the menu was drawn.
+  if (HasLastImportResults()) static_cast<void>(ShellOpen(GetLastImportLogFile()));
+}
+
 void InstallKeyboardHook() {
   // At most one capture at a time: a second installation keeps the first.
   if (IsKeypadCaptureInstalled()) return;

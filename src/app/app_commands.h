@@ -18,6 +18,12 @@ std::vector<std::string> GetManualNames();
 /// The first manual of GetManualNames that exists in `folder`; empty when none does.
 std::string FindManual(const std::string& folder);
 
+/// The last detection import's log is there to open: it was closed in this run and its file
+/// still exists.
+bool HasLastImportResults();
+/// Opens the last detection import's log with the desktop's viewer.
+void OnLastImportResults();
+
 /// The About box.
 class CAboutDlg : public ui::Dialog {
  public:

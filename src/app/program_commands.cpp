@@ -426,6 +426,8 @@ CommandTable BuildProgramCommands() {
       {ID_CLEAN_DETECTIONS, "ZEL Classic", "Nettoyage des détections de départ et d'arrivée...",
        "Clean-up of start and arrival detections...", 0, 0, Doc(&CRimboDoc::OnCleanDetections),
        ProgramCommandsHasRace},
+      {ID_LAST_IMPORT_RESULTS, "ZEL Classic", "Résultats dernier import...",
+       "Last import results...", 0, 0, OnLastImportResults, HasLastImportResults},
       // ?
       {ID_HELP_INDEX, "?", "Documentation de Rimbo", "Rimbo documentation", 0, ui::KEY_F1,
        App(ID_HELP_INDEX)},
@@ -443,7 +445,7 @@ CommandTable BuildProgramCommands() {
        Doc(&CRimboDoc::OnInvertTeamsMarkers), ProgramCommandsHasRace},
       {ID_INVERT_TEAMS_NATIONS, "", "Invert Teams Nations", "", ACC_CTRL | ACC_ALT, ' ',
        Doc(&CRimboDoc::OnInvertTeamsNations), ProgramCommandsHasRace},
-      {ID_ENHANCED_PARAMETERS, "", "Paramétrage avancé...", "Enhanced parameters...",
+      {ID_ENHANCED_PARAMETERS, "", "Enhanced Parameters", "",
        ACC_CTRL | ACC_SHIFT, 'H', [] { static_cast<void>(OnEnhancedParameters(g_pCurrentDoc)); }},
       Frame(ID_SERVER_INFO),
       Frame(ID_RELOAD_LOCALIZATION),

@@ -43,6 +43,7 @@ constexpr int32_t ID_DELETE_NO_NUMBERS = 32785;
 constexpr int32_t ID_RESET_TIMES = 32786;
 constexpr int32_t ID_MARK_ALL_STARTED = 32283;
 constexpr int32_t ID_MARK_NONE_STARTED = 32284;
+constexpr int32_t ID_LAST_IMPORT_RESULTS = 32846;
 
 /// Every command of the program, one row each: the menu bar, the keys and the enabling of the
 /// main window are built from it. Adding a command is adding its row here.

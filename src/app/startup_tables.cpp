@@ -39,6 +39,7 @@ uint32_t WM_TK_POPFRONT = 0;
 uint32_t WM_SUBCLASS_HEADER_LISTCTRL = 0;
 uint32_t WM_ZEL_LOG_WINDOW_TEXT = 0;
 CChrono g_timeProgramStart;
+CResourceMutex* g_pLogsMutex = nullptr;
 
 uint32_t RegisterWindowMessage(std::string_view name) {
   static std::mutex lock;

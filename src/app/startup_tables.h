@@ -6,6 +6,7 @@
 
 #include "model/chrono.h"
 #include "services/list_images.h"
+#include "services/varno_mutex.h"
 
 // Values the program sets up before its application object starts: the registered window
 // messages, the start time stamp, the first-names path and the list colours
@@ -33,5 +34,22 @@ extern CChrono g_timeProgramStart;
 /// first-names path from the data folder and reads the list colours. main() calls it before
 /// start-up; later calls only stamp and read again.
 void InitStartupTables();
+/// The "Logs" resource mutex while a CLogsMutexScope holds it, else null. It exists, never
+/// locked by this program, for the programs that share the log folder with it.
+extern CResourceMutex* g_pLogsMutex;
+
+/// Holds the "Logs" resource mutex: main() makes one before start-up and closes it as the
+/// program ends, before any static object goes.
+class CLogsMutexScope {
+ public:
+  CLogsMutexScope() : m_mutex("Logs") { g_pLogsMutex = &m_mutex; }
+  ~CLogsMutexScope() { g_pLogsMutex = nullptr; }
+  CLogsMutexScope(const CLogsMutexScope&) = delete;
+  CLogsMutexScope& operator=(const CLogsMutexScope&) = delete;
+
+ private:
+  CResourceMutex m_mutex;
+};
+
 /// Sets g_timeProgramStart to now.
 void InitStartChrono();

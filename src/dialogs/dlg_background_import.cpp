@@ -157,17 +157,22 @@ bool RunBackgroundSettingsDialog(BackgroundTask task, BackgroundSettings& s) {
     s.path = dlg.m_strPath;
     return true;
   }
-  CDlgBackgroundImportParam dlg(task == BackgroundTask::ImportDetections
-                                    ? WatchedFolderKind::Detections
-                                    : WatchedFolderKind::Runners);
-  dlg.m_bActive = s.active;
-  dlg.m_bActiveOnComputer = s.activeOnComputer;
-  dlg.m_nPeriod = s.period;
-  dlg.m_strFolder = s.path;
-  if (dlg.DoModal() != ui::IDOK) return false;
-  s.active = dlg.m_bActive;
-  s.activeOnComputer = dlg.m_bActiveOnComputer;
-  s.period = dlg.m_nPeriod;
-  s.path = dlg.m_strFolder;
-  return true;
+  const auto run = [&s](CDlgBackgroundImportParam& dlg) {
+    dlg.m_bActive = s.active;
+    dlg.m_bActiveOnComputer = s.activeOnComputer;
+    dlg.m_nPeriod = s.period;
+    dlg.m_strFolder = s.path;
+    if (dlg.DoModal() != ui::IDOK) return false;
+    s.active = dlg.m_bActive;
+    s.activeOnComputer = dlg.m_bActiveOnComputer;
+    s.period = dlg.m_nPeriod;
+    s.path = dlg.m_strFolder;
+    return true;
+  };
+  if (task == BackgroundTask::ImportDetections) {
+    CDlgBackgroundImportDetParam dlg;
+    return run(dlg);
+  }
+  CDlgBackgroundImportRegParam dlg;
+  return run(dlg);
 }

@@ -52,6 +52,18 @@ class CDlgBackgroundImportParam : public ui::Dialog {
   WatchedFolderKind m_kind;
 };
 
+/// The background detection import's settings: "*.doz" files, keys "ImportBgDet.".
+class CDlgBackgroundImportDetParam : public CDlgBackgroundImportParam {
+ public:
+  CDlgBackgroundImportDetParam() : CDlgBackgroundImportParam(WatchedFolderKind::Detections) {}
+};
+
+/// The background registration import's settings: runner files "*.txt", keys "ImportBgReg.".
+class CDlgBackgroundImportRegParam : public CDlgBackgroundImportParam {
+ public:
+  CDlgBackgroundImportRegParam() : CDlgBackgroundImportParam(WatchedFolderKind::Runners) {}
+};
+
 enum class BackgroundTask;
 struct BackgroundSettings;
 

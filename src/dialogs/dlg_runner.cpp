@@ -44,8 +44,6 @@ constexpr int32_t kAllEnabled = 2147483647;
 constexpr int32_t kMaskBits = 31;
 constexpr uint32_t kPasteTimer = 8341;
 constexpr uint32_t kLookupTimer = 8342;
-// The text the licensee look-up searches, from one look-up to the next.
-std::string g_strLicenseeSearch;
 
 ui::DialogTemplate RunnerTemplate() {
   using ui::ControlKind;
@@ -1232,119 +1230,6 @@ void CDlgRunner::OnTimer(uint32_t id) {
     KillTimer(kLookupTimer);
     OnLicenseeLookup();
   }
-}
-
-// Runner cards.
-
-bool CDlgRunner::PasteRunnerCard() {
-  const std::optional<std::string> text = ui::GetClipboardText();
-  if (!text) return false;
-  const std::optional<CRunnerCard> card = ParseRunnerCard(*text);
-  if (!card) return false;
-  ControlsToData();
-  TakeRunnerCard(*card, m_entry);
-  ShowFilledIdentity();
-  // The club: one of the competition's whatever its case, else merged into one or created.
-  if (card->club.empty()) {
-    SelectClub(nullptr);
-  } else {
-    std::string wanted(TrimWhiteSpace(card->club));
-    MakeUpperAnsi(wanted);
-    CTeam* found = nullptr;
-    std::vector<std::string> names;
-    if (m_pClubs != nullptr) {
-      for (const auto& club : *m_pClubs) {
-        std::string name(TrimWhiteSpace(club->m_strName));
-        MakeUpperAnsi(name);
-        if (found == nullptr && name == wanted) found = club.get();
-        names.push_back(club->m_strName);
-      }
-    }
-    if (found == nullptr) {
-      CDlgMergeTeams merge;
-      merge.SetClubList(&names);
-      merge.SetTeamName(card->club);
-      if (merge.DoModal() == ui::IDOK && merge.GetChosen() && *merge.GetChosen() < names.size() &&
-          m_pClubs != nullptr) {
-        found = (*m_pClubs)[*merge.GetChosen()].get();
-      } else if (m_pDoc != nullptr) {
-        auto club = std::make_unique<CTeam>();
-        club->m_strName = card->club;
-        found = dynamic_cast<CTeam*>(m_pDoc->InsertObject(std::move(club)));
-        m_pDoc->SetModifiedFlag(true);
-      }
-    }
-    SelectClub(found);
-  }
-  if (!card->race.empty() && m_pRaces != nullptr) {
-    std::string wanted(TrimWhiteSpace(card->race));
-    MakeUpperAnsi(wanted);
-    for (const auto& race : *m_pRaces) {
-      std::string name(TrimWhiteSpace(race->m_strName));
-      MakeUpperAnsi(name);
-      if (name != wanted) continue;
-      const int32_t at = FindStringExact(IDC_RACE, race->m_strName);
-      if (at >= 0) SetCurSel(IDC_RACE, at);
-      break;
-    }
-  }
-  OnRaceChanged();
-  return true;
-}
-
-void CDlgRunner::OnPasteCard() {
-  if (!PasteRunnerCard())
-    ShowControlBalloonText(*this, "Pas de données valides à copier...", IDC_FILES);
-}
-
-// The licensee look-up.
-
-void CDlgRunner::OnLicenseeLookup() {
-  const LicenseeChooser& chooser = GetLicenseeChooser();
-  if (!chooser || m_pDoc == nullptr) return;
-  const std::string last = GetItemText(IDC_LAST_NAME);
-  const std::string first = GetItemText(IDC_FIRST_NAME);
-  const std::string license = GetItemText(IDC_LICENSE);
-  if (license.empty() && first.empty()) g_strLicenseeSearch = last;
-  ControlsToData();
-  CLicenseeChoice choice;
-  const std::string search = g_strLicenseeSearch;
-  const int result = chooser(*m_pDoc, m_entry.license, search, choice);
-  g_strLicenseeSearch.clear();
-  CRunnerEntry& e = m_entry;
-  if (result != ui::IDOK) {
-    if (e.lastName.empty()) {
-      e.lastName = choice.lastName;
-      DataToControls();
-    }
-    EnableItem(IDC_LAST_NAME, true);
-    SetFocusItem(IDC_LAST_NAME);
-    SetEditSel(IDC_LAST_NAME, 0, -1);
-    return;
-  }
-  TakeLicenseeChoice(choice, e);
-  ShowFilledIdentity();
-  const auto& types = GetLicenseTypes();
-  for (size_t i = 0; i < types.size(); ++i)
-    if (types[i]->m_strCode == e.licenseType) SetCurSel(IDC_LICENSE_TYPE, static_cast<int32_t>(i));
-  if (choice.clubName.empty()) return;
-  SelectClub(AddLicenseeClub(*m_pDoc, choice));
-}
-
-void CDlgRunner::OnPostcodeChanged() {
-  const std::string code = GetItemText(IDC_ZIP_CODE);
-  if (code.size() != 4 && code.size() != 5) return;
-  static CPostcodeFile file;
-  const std::vector<std::string>* fileTowns = file.Find(GetPostcodeFilePath(), code);
-  std::optional<PostcodeTowns> towns;
-  {
-    CDocLocker lock("NewRunner");
-    towns = LookupPostcodeTowns(m_pRunners, fileTowns, code);
-  }
-  if (!towns) return;
-  m_townEdit.RemoveAllCandidates();
-  for (const std::string& town : towns->proposed) m_townEdit.AddCandidate(town);
-  if (!towns->shown.empty()) SetItemText(IDC_TOWN, towns->shown);
 }
 
 bool RunRunnerDialog(CRimboDoc& doc, CRunner* runner, CCourse* defaultRace) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/chrono.h"
@@ -84,14 +85,20 @@ class CTmpRunner {
 /// The work arrays of the detection exports hold at most this many runners.
 inline constexpr size_t kMaxTmpRunners = 30000;
 
+/// Where each key's entry is, for arrays of many runners: kept by the two functions below.
+using TmpRunnerIndex = std::unordered_map<int32_t, size_t>;
+
 /// The entry of `key` among the first `count` entries, appended at `count` (count + 1) when
 /// missing; then a detection (time, text) is appended to it. Null, with nothing changed, when
-/// the key is new and the array already holds `capacity` entries.
+/// the key is new and the array already holds `capacity` entries. With an `index` (kept by
+/// these functions alone), the entry is found without walking the array.
 CTmpRunner* FindOrAddTmpRunner(int32_t key, const CChrono& time, const std::string& text,
                                std::vector<std::unique_ptr<CTmpRunner>>& entries, size_t& count,
-                               size_t capacity = kMaxTmpRunners);
-/// Deletes the first `count` entries with their detections and sets `count` to 0.
-void FreeTmpRunners(std::vector<std::unique_ptr<CTmpRunner>>& entries, size_t& count);
+                               size_t capacity = kMaxTmpRunners, TmpRunnerIndex* index = nullptr);
+/// Deletes the first `count` entries with their detections and sets `count` to 0; the index
+/// given to FindOrAddTmpRunner is emptied with them.
+void FreeTmpRunners(std::vector<std::unique_ptr<CTmpRunner>>& entries, size_t& count,
+                    TmpRunnerIndex* index = nullptr);
 
 /// One team in the ranking by women ratio.
 class CTumiTeam {

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "document/competition_contents.h"
+#include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
@@ -533,7 +534,10 @@ void WriteTeam(Archive& ar, CTeam& team, bool marker) {
   }
 }
 
-void WriteContents(Archive& ar, CCompetitionContents& c) {
+/// What a save shows on the status line as it goes; empty text: the default text again.
+using SaveStatus = std::function<void(const std::string&)>;
+
+void WriteContents(Archive& ar, CCompetitionContents& c, const SaveStatus& status) {
   c.m_wFileVersion = kVersion;
   ar << kVersion;
   // Block 2: header words.
@@ -624,17 +628,31 @@ void WriteContents(Archive& ar, CCompetitionContents& c) {
 
   // Blocks 9 to 12.
   WriteCategories(ar, c);
+  status(LoadResString(33145, "Sauvegarde des clubs...."));
   ar << static_cast<uint16_t>(c.m_teams.size());
   for (const auto& team : c.m_teams) WriteTeam(ar, *team, false);
   ar << static_cast<uint16_t>(c.m_markers.size());
   for (const auto& marker : c.m_markers) WriteTeam(ar, *marker, true);
+  status(LoadResString(33146, "Sauvegarde des courses...."));
   ar << static_cast<uint16_t>(c.m_courses.size());
   for (const auto& race : c.m_courses) WriteRace(ar, *race, c.m_dMinDetectionInterval);
 
-  // Block 13: runners.
+  // Block 13: runners, the share written so far on the status line (told when it changes).
   ar << static_cast<uint16_t>(c.m_runners.size());
-  for (const auto& runner : c.m_runners) WriteRunner(ar, *runner);
+  const std::string runnersText = LoadResString(33147, "Sauvegarde des coureurs :") + " ";
+  const int runnerCount = static_cast<int>(c.m_runners.size());
+  std::string shown;
+  int written = 0;
+  for (const auto& runner : c.m_runners) {
+    WriteRunner(ar, *runner);
+    std::string percent = FormatPercent(++written, runnerCount);
+    if (percent != shown) {
+      shown = std::move(percent);
+      status(runnersText + shown);
+    }
+  }
 
+  status(LoadResString(33148, "Sauvegarde des temps...."));
   // Blocks 14 and 15: pushed and reserved times.
   ar << static_cast<uint16_t>(c.m_pushedTimes.size());
   std::unordered_map<const CPushedTime*, uint16_t> positions;
@@ -1782,7 +1800,12 @@ void WriteDocument(CRimboDoc& doc, Archive& ar) {
       doc.m_userFieldDescs[static_cast<size_t>(i)] = GetOriDesc(i);
     }
   }
-  WriteContents(ar, doc);
+  IDocumentWindows* windows = doc.GetWindows();
+  const SaveStatus status = [windows](const std::string& text) {
+    if (windows != nullptr) windows->SetStatusText(text);
+  };
+  WriteContents(ar, doc, status);
+  status({});
 }
 
 // A file goes out through a buffer of this size, reused, instead of being built whole.

@@ -454,9 +454,9 @@ CommandTable CMainFrame::GetFrameCommands() {
        [] {
          return g_pMainFrame && g_pMainFrame->m_bJoystickPresent && JoystickSetupHook() != nullptr;
        }},
-      {ID_SERVER_INFO, "", "Serveur", "Server", ACC_CTRL | ACC_SHIFT, 'K',
+      {ID_SERVER_INFO, "", "Socket Server Information", "", ACC_CTRL | ACC_SHIFT, 'K',
        frame(&CMainFrame::ShowServerInfo)},
-      {ID_RELOAD_LOCALIZATION, "", "Recharger les textes", "Reload texts", ACC_CTRL | ACC_ALT,
+      {ID_RELOAD_LOCALIZATION, "", "Reload localization data", "", ACC_CTRL | ACC_ALT,
        ui::KEY_F1, frame(&CMainFrame::ReloadLocalization),
        [] { return platform::FileExists(GetProgramFolder() + "/" + kLocalizationFile); }},
   };

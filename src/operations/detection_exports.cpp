@@ -4,6 +4,7 @@
 #include "operations/detection_exports.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -135,15 +136,11 @@ void TellCreated(CRimboDoc& doc, const std::string& path, const RunnerExportOutc
 
 void CTmpRunnerTable::FindOrAddTmpRunner(int32_t bib, const CChrono& time,
                                          const std::string& detector) {
-  const auto [it, added] = m_index.try_emplace(bib, m_records.size());
-  if (added) m_records.push_back(std::make_unique<CTmpRunner>(bib));
-  m_records[it->second]->m_detections.push_back(std::make_unique<CDetection>(time, detector));
+  static_cast<void>(::FindOrAddTmpRunner(bib, time, detector, m_records, m_count,
+                                         std::numeric_limits<size_t>::max(), &m_index));
 }
 
-void CTmpRunnerTable::FreeTmpRunners() {
-  m_records.clear();
-  m_index.clear();
-}
+void CTmpRunnerTable::FreeTmpRunners() { ::FreeTmpRunners(m_records, m_count, &m_index); }
 
 // --- Gathering -------------------------------------------------------------------------------
 

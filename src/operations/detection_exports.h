@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "document/doc_records.h"
@@ -25,15 +25,19 @@ class CRimboDoc;
 class CTmpRunnerTable {
  public:
   /// Appends the detection to the bib's record, the record made first when the bib is new.
+  /// The table grows with the race: no bib is ever left out.
   void FindOrAddTmpRunner(int32_t bib, const CChrono& time, const std::string& detector);
   /// Empties the table.
   void FreeTmpRunners();
-  const std::vector<std::unique_ptr<CTmpRunner>>& GetRecords() const { return m_records; }
-  size_t GetCount() const { return m_records.size(); }
+  std::span<const std::unique_ptr<CTmpRunner>> GetRecords() const {
+    return {m_records.data(), m_count};
+  }
+  size_t GetCount() const { return m_count; }
 
  private:
   std::vector<std::unique_ptr<CTmpRunner>> m_records;
-  std::unordered_map<int32_t, size_t> m_index;
+  size_t m_count = 0;
+  TmpRunnerIndex m_index;
 };
 
 /// The relay gathering: for each runner of `race` in list order, each of its passings on

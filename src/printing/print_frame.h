@@ -93,6 +93,9 @@ struct PrintRunOptions {
   // Triathlon team ranking: its data lines are also written to a file (Ctrl held on the
   // command); taken by the next begin step only.
   bool triathlonCsv = false;
+  // Team ranking by passings with substitutes: the substitutes' passings count too. The
+  // preview asks; the print command uses what the last preview left.
+  int32_t substituteDetections = 0;
 };
 
 /// The four operations of a print type; CountPages may be empty.

@@ -8,6 +8,8 @@
 #include "printing/print_columns_panel.h"
 #include "printing/print_frame.h"
 #include "printing/print_option_dialogs.h"
+#include "printing/team_ranking_lists.h"
+#include "services/globals.h"
 #include "printer/printer_routines.h"
 #include "services/res_strings.h"
 #include "ui/services.h"
@@ -92,9 +94,11 @@ bool OpenPrintPreview(CPrintFrame& frame) {
     });
   });
   // "Configurer" shows and hides the panel; the panel goes out of sight with the preview.
-  preview.window->SetColumnsButton({[] { return HasPrintColumnsPanel(); },
-                                    [] { return IsPrintColumnsPanelVisible(); },
-                                    [](bool show) { ShowPrintColumnsPanel(show); }});
+  preview.window->SetColumnsButton(
+      {[] { return HasPrintColumnsPanel(); }, [] { return IsPrintColumnsPanelVisible(); },
+       [](bool show) { ShowPrintColumnsPanel(show); },
+       g_bLangFR ? LoadResString(33605, "Configurer") : std::string("Configure"),
+       g_bLangFR ? LoadResString(33606, "Fin de conf.") : std::string("Stop conf.")});
   preview.window->SetCloseHandler([] { ShowPrintColumnsPanel(false); });
   if (!preview.window->Start()) {
     preview.window.reset();
@@ -135,6 +139,9 @@ void OnFilePrintPreview(CPrintFrame& frame, const std::vector<PrintRunnerKey>& s
         break;
       case kPrintClubSheets:
         asked = AskClubSelection(frame);
+        break;
+      case kPrintTeamRanking:
+        AskSubstituteDetections(frame);
         break;
       default:
         break;

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
@@ -77,9 +78,15 @@ void BeginPrintRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo&
     doc->ComputeRaceSplitTimesForRaces(doc->GetRaceList(), &copies, true);
   }
   // The split results leave the copies in ranking order: the list's own order comes after.
+  IDocumentWindows* windows = doc->GetWindows();
+  if (windows != nullptr) {
+    windows->SetStatusText(order != kSortByName ? LoadResString(32866, "Tri des Coureurs...")
+                                                : LoadResString(32864, "Tri par Nom..."));
+  }
   static_cast<void>(ZelSortRunners(doc->GetRaceList(), copies,
                                    order != kSortByName ? RunnerSortByBib : RunnerSortByName,
                                    nullptr));
+  if (windows != nullptr) windows->SetStatusText({});
 
   std::vector<CRunner*>& items = run.rows.GetItems();
   items.reserve(copies.size());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/app_message_box.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
@@ -18,6 +19,7 @@
 #include "printing/print_frame.h"
 #include "printing/print_items.h"
 #include "printing/ranking_lists.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
@@ -169,7 +171,8 @@ void BeginPrintTeamRanking(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info
   std::vector<CRunner*>& items = run.rows.GetItems();
   const int32_t ranked =
       ComputeTeamRanking(*doc, race, run.work->Runners(), run.work->Teams(), items,
-                         doc->m_wTeamRankLimit, false, OrganisationFilter(*doc, frame));
+                         doc->m_wTeamRankLimit, frame.GetOptions().substituteDetections != 0,
+                         OrganisationFilter(*doc, frame));
   CPageModel& model = GetPageModel();
   run.layout = BuildTeamRankingColumns(*doc, race, model.GetMeasuredWidths());
   const int32_t lines = std::max(1, model.LinesPerPage(info, kTeamPageReserve));
@@ -597,6 +600,26 @@ void BuildTriathlonTeamHeaderLine(const CRimboDoc& doc, const CCourse* printRace
     const double distance = printRace != nullptr ? printRace->m_dDistance : 0.0;
     line.AddItem(team.TeamTime(block).FormatAverage(distance), 10, 0);
   }
+}
+
+void AskSubstituteDetections(CPrintFrame& frame) {
+  frame.GetOptions().substituteDetections = 0;
+  const CRimboDoc* doc = frame.GetDocument();
+  if (doc == nullptr) return;
+  TeamRankingRules rules;
+  {
+    CDocLocker lock("AskSubstituteDetections");
+    rules = TeamRankingRules::FromCompetition(*doc);
+  }
+  if (rules.substitutes <= 0 || rules.grouped || rules.rankBy != 32) return;
+  const std::string question =
+      g_bLangFR ? LoadResString(33702,
+                                "Prendre en compte les détections des coureurs remplaçants dans "
+                                "le calcul du score des équipes ?")
+                : std::string("Take into account detections of replacement runners when "
+                              "computing team scores?");
+  if (AppMessageBox(question, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES)
+    frame.GetOptions().substituteDetections = 1;
 }
 
 void InstallTeamRankingLists(CPrintFrame& frame) {

@@ -19,6 +19,10 @@ struct TeamRankingRules;
 
 /// Installs the three lists' operations into the frame.
 void InstallTeamRankingLists(CPrintFrame& frame);
+/// The team ranking's preview question: when the competition ranks teams by passings and keeps
+/// substitutes instead of grouping them into further teams, whether the substitutes' passings
+/// count (asked with no lock held); otherwise they do not. The answer is kept in the frame.
+void AskSubstituteDetections(CPrintFrame& frame);
 
 /// The default columns of the team ranking; `separateSexes`: the general ranking ranks each
 /// sex apart (no sex rank column then).

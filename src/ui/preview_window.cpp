@@ -117,7 +117,7 @@ std::string PreviewWindow::GetButtonText(int32_t id) const {
     case ID_PREVIEW_CLOSE:
       return "Fermer";
     case ID_PREVIEW_COLUMNS:
-      return m_columns.visible && m_columns.visible() ? "Fin de conf." : "Configurer";
+      return m_columns.visible && m_columns.visible() ? m_columns.hideText : m_columns.showText;
     default:
       return {};
   }

@@ -35,6 +35,8 @@ class PreviewWindow {
     std::function<bool()> exists;   ///< the panel exists: the button is enabled
     std::function<bool()> visible;  ///< the panel is shown
     std::function<void(bool)> show;
+    std::string showText = "Configurer";    ///< the caption while the panel is hidden
+    std::string hideText = "Fin de conf.";  ///< the caption while it shows
   };
 
   /// The preview of `printout` on sheets of `sheet` dots with the printer's `margin`.

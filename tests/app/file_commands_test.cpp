@@ -47,6 +47,7 @@
 #include "printing/print_preview.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
 #include "ui/end_signals.h"
@@ -286,6 +287,48 @@ TEST_F(FileCommandsTest, TableWalk) {
   EXPECT_EQ(Frame()->GetMenuBar().Items()[2].text, "Club");
   Frame()->RebuildMenuBar();
   EXPECT_EQ(Frame()->GetMenuBar().Items()[2].text, "Club");
+}
+
+// "Résultats dernier import..." opens the log of the last detection import, while that log
+// exists; before any import and once the file is gone it is greyed.
+TEST_F(FileCommandsTest, LastImportResultsOpensTheLastImportLog) {
+  testkit::TempDir bin;
+  const fs::path opened = bin / "opened";
+  testkit::WriteFile(bin / "xdg-open", "#!/bin/sh\necho \"$1\" > " + opened.string() + "\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  testkit::ScopedEnv path{"PATH", bin.Path().string() + ":/usr/bin:/bin"};
+  Start();
+  std::map<int32_t, std::string> items;
+  int duplicates = 0;
+  const auto zel = std::find_if(
+      Frame()->GetMenuBar().Items().begin(), Frame()->GetMenuBar().Items().end(),
+      [](const ui::MenuItem& item) { return item.text == "&ZEL Classic"; });
+  ASSERT_NE(zel, Frame()->GetMenuBar().Items().end());
+  CollectItems(zel->subMenu, items, duplicates);
+  EXPECT_EQ(items[ID_LAST_IMPORT_RESULTS], "Résultats dernier import...");
+
+  EndImportLog();  // no import open: no last import log either
+  Frame()->UserMenuOpen();
+  EXPECT_FALSE(Frame()->IsCommandEnabled(ID_LAST_IMPORT_RESULTS));
+  EXPECT_FALSE(Frame()->UserCommand(ID_LAST_IMPORT_RESULTS));
+
+  BeginImportLog("arrivee");
+  LogMessage(LOG_IMPORT, "Line %d ignored", "Ligne %d ignorée", 3);
+  const std::string log = GetImportLogFile();
+  EndImportLog();
+  ASSERT_TRUE(fs::exists(log));
+  Frame()->UserMenuOpen();
+  EXPECT_TRUE(Frame()->IsCommandEnabled(ID_LAST_IMPORT_RESULTS));
+  ASSERT_TRUE(Frame()->UserCommand(ID_LAST_IMPORT_RESULTS));
+  // The viewer runs on its own: waited for, within a generous deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (testkit::ReadFile(opened) != log + "\n" && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(testkit::ReadFile(opened), log + "\n");
+
+  fs::remove(log);
+  Frame()->UserMenuOpen();
+  EXPECT_FALSE(Frame()->IsCommandEnabled(ID_LAST_IMPORT_RESULTS));
 }
 
 // Items follow their rules when a menu opens, and a key of a command not allowed now runs

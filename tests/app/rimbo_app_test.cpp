@@ -146,6 +146,38 @@ TEST_F(RimboAppTest, FirstStartCreatesSettingsLogAndServers) {
 
 // The lists read from "Data" come with the program: a fresh computer gets them at start, and a
 // competition of French runners has a nations list that knows them.
+// The descriptors of this process open on `file`.
+int OpenDescriptorsOn(const fs::path& file) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path(), unreadable) == file) ++count;
+  }
+  return count;
+}
+
+// The "Logs" mutex exists from before start-up to the program's end, and the program never
+// holds it: another program that shares the log folder takes it at once.
+TEST_F(RimboAppTest, TheLogsMutexExistsFreeFromBeforeStartUpToTheEnd) {
+  const fs::path lockFile = m_runtime.Path() / "Taluvek" / "Logs.lock";
+  EXPECT_EQ(OpenDescriptorsOn(lockFile), 0);
+  {
+    const CLogsMutexScope logs;
+    ASSERT_NE(g_pLogsMutex, nullptr);
+    EXPECT_EQ(g_pLogsMutex->GetResource(), "Logs");
+    EXPECT_EQ(OpenDescriptorsOn(lockFile), 1);
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(platform::IsNamedMutexHeld("Logs"));
+    theApp.ExitInstance();
+    m_started = false;
+    EXPECT_FALSE(platform::IsNamedMutexHeld("Logs"));
+    EXPECT_EQ(OpenDescriptorsOn(lockFile), 1);
+  }
+  EXPECT_EQ(g_pLogsMutex, nullptr);
+  EXPECT_EQ(OpenDescriptorsOn(lockFile), 0);
+}
+
 TEST_F(RimboAppTest, FirstStartWritesTheDefaultDataFiles) {
   const fs::path nations = m_root.Path() / "Taluvek/Rimbo/Data/Nations.txt";
   ASSERT_FALSE(fs::exists(nations));

@@ -33,6 +33,7 @@ TEST(AdvancedSettingsRow, CtrlShiftHOpensTheDialog) {
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->menu, "") << "reached by its key only";
   EXPECT_EQ(GetKeyText(row->modifiers, row->key), "Ctrl+Shift+H");
+  EXPECT_EQ(row->textFR, "Enhanced Parameters");
   bool shown = false;
   backend.QueueDialog(CDlgEnhancedParam::IDD, [&shown](ui::Dialog& d) {
     EXPECT_EQ(d.GetWindowText(), "Paramétrage avancé");

@@ -29,6 +29,19 @@ namespace {
 using E = CDlgBackgroundExportParam;
 using I = CDlgBackgroundImportParam;
 
+// The two import dialogs: one for detection files, one for registrations, each with its own
+// template and caption.
+TEST(BackgroundImportDialogs, DetectionsAndRegistrationsHaveEachTheirTemplate) {
+  ui::headless::HeadlessBackend backend;
+  ui::ScopedBackend installed(backend);
+  const CDlgBackgroundImportDetParam detections;
+  const CDlgBackgroundImportRegParam registrations;
+  EXPECT_EQ(detections.GetTemplate().id, I::IDD_DETECTIONS);
+  EXPECT_EQ(registrations.GetTemplate().id, I::IDD_REGISTRATIONS);
+  EXPECT_NE(detections.GetTemplate().caption.find("détections"), std::string::npos);
+  EXPECT_NE(registrations.GetTemplate().caption.find("inscriptions"), std::string::npos);
+}
+
 class BackgroundSettingsDialogTest : public ::testing::Test {
  protected:
   BackgroundSettingsDialogTest() {

@@ -64,6 +64,33 @@ TEST(FindOrAddTmpRunner, RunnersInOrderOfTheirFirstDetection) {
 }
 
 // A full array takes detections of the runners it holds, and no further runner.
+// Found through an index, the entries are those the walk finds, in the same order; freed,
+// the index forgets them too.
+TEST(FindOrAddTmpRunner, TheIndexFindsWhatTheWalkFinds) {
+  std::vector<std::unique_ptr<CTmpRunner>> walked, indexed;
+  size_t walkedCount = 0, indexedCount = 0;
+  TmpRunnerIndex index;
+  const CChrono time;
+  for (int32_t key : {7, 9, 7, 3, 9, 9}) {
+    ASSERT_NE(FindOrAddTmpRunner(key, time, "t", walked, walkedCount), nullptr);
+    ASSERT_NE(FindOrAddTmpRunner(key, time, "t", indexed, indexedCount, kMaxTmpRunners, &index),
+              nullptr);
+  }
+  ASSERT_EQ(indexedCount, walkedCount);
+  for (size_t i = 0; i < walkedCount; ++i) {
+    EXPECT_EQ(indexed[i]->m_nKey, walked[i]->m_nKey);
+    EXPECT_EQ(indexed[i]->m_detections.size(), walked[i]->m_detections.size());
+  }
+  FreeTmpRunners(indexed, indexedCount, &index);
+  EXPECT_TRUE(index.empty());
+  ASSERT_NE(FindOrAddTmpRunner(9, time, "t", indexed, indexedCount, kMaxTmpRunners, &index),
+            nullptr);
+  EXPECT_EQ(indexedCount, 1u);
+  EXPECT_EQ(indexed[0]->m_detections.size(), 1u);
+  FreeTmpRunners(walked, walkedCount);
+  FreeTmpRunners(indexed, indexedCount, &index);
+}
+
 TEST(FindOrAddTmpRunner, AFullArrayTakesNoFurtherRunner) {
   std::vector<std::unique_ptr<CTmpRunner>> entries;
   size_t count = 0;

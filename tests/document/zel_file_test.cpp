@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "document/doc_fakes.h"
 #include "document/rimbo_doc.h"
 #include "zel_fixture.h"
 #include "zel_test_fixture.h"
@@ -330,6 +331,24 @@ TEST_F(ZelFileTest, SaveLoadSaveGivesTheSameBytes) {
   const std::string second = BuildCompetitionBytes(copy);
   EXPECT_EQ(first.size(), second.size());
   EXPECT_TRUE(first == second) << "the second save differs from the first";
+}
+
+// A save tells how far it is on the status line, the runners by their share written, then
+// gives the line its default text back.
+TEST_F(ZelFileTest, SaveShowsItsStepsOnTheStatusLine) {
+  CRimboDoc doc;
+  FillCompetition(doc);
+  ASSERT_EQ(doc.m_runners.size(), 5u);
+  doctest::FakeWindows windows;
+  doc.SetWindows(&windows);
+  static_cast<void>(BuildCompetitionBytes(doc));
+  doc.SetWindows(nullptr);
+  EXPECT_EQ(windows.statuses,
+            (std::vector<std::string>{
+                "Sauvegarde des clubs....", "Sauvegarde des courses....",
+                "Sauvegarde des coureurs : 20%", "Sauvegarde des coureurs : 40%",
+                "Sauvegarde des coureurs : 60%", "Sauvegarde des coureurs : 80%",
+                "Sauvegarde des coureurs : 100%", "Sauvegarde des temps....", ""}));
 }
 
 // A runner with its last stage, its last user field, a split result and the rarely used texts

@@ -285,6 +285,25 @@ TEST_F(MainFrameTest, ABusyCompetitionKeepsTheWindowOpenAndThePreviewClosesFirst
   EXPECT_EQ(backend.UnusedAnswers(), "");
 }
 
+// The frame's commands without a menu item, by the names and keys they are known by.
+TEST(MainFrameCommands, HiddenCommandsKeepTheirNamesAndKeys) {
+  const CommandTable table = CMainFrame::GetFrameCommands();
+  const struct {
+    int32_t id;
+    const char* text;
+    const char* key;
+  } kCases[] = {{ID_SERVER_INFO, "Socket Server Information", "Ctrl+Shift+K"},
+                {ID_RELOAD_LOCALIZATION, "Reload localization data", "Ctrl+Alt+F1"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const CommandRow* row = FindCommandRow(table, c.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->menu, "");
+    EXPECT_EQ(row->textFR, c.text);
+    EXPECT_EQ(GetKeyText(row->modifiers, row->key), c.key);
+  }
+}
+
 TEST_F(MainFrameTest, TheSearchAndJoystickCommandsNeedTheirWindows) {
   {
     TestFrame frame;

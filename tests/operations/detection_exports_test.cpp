@@ -78,6 +78,12 @@ TEST_F(DetectionExportsTest, WorkTableKeepsFirstAppearanceOrderBeyondThirtyThous
   EXPECT_EQ(lines.back(), "30002\tX\t1\t01\t00:01:00.00");
   table.FreeTmpRunners();
   EXPECT_EQ(table.GetCount(), 0u);
+  EXPECT_TRUE(table.GetRecords().empty());
+  // Emptied, the table starts over: a bib seen before is a new first record.
+  table.FindOrAddTmpRunner(kBibs, Minutes(3), "C");
+  ASSERT_EQ(table.GetCount(), 1u);
+  EXPECT_EQ(table.GetRecords().front()->m_nKey, kBibs);
+  EXPECT_EQ(table.GetRecords().front()->m_detections.size(), 1u);
 }
 
 // A team whose members 101 and 102 pass LAP 10, 21 and 30 minutes after the start.

@@ -553,6 +553,24 @@ TEST_F(CDlgPrintColumnsTest, QuestionsOfCustomColumnsAndReset) {
   EXPECT_TRUE(m_doc.IsModified());
 }
 
+// In English the panel's button reads "Configure", and "Stop conf." while the panel shows.
+TEST_F(CDlgPrintColumnsTest, ThePanelButtonSpeaksTheProgramsLanguage) {
+  InstallRankingLists(m_frame);
+  m_frame.SetDocument(&m_doc);
+  m_frame.SetPrintRace(AddRace("10 km"));
+  m_frame.SetType(kPrintGeneralRanking);
+  g_bLangFR = false;
+  const bool opened = OpenPrintPreview(m_frame);
+  g_bLangFR = true;
+  ASSERT_TRUE(opened);
+  ui::PreviewWindow* preview = GetPrintPreview();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->GetButtonText(ui::PreviewWindow::ID_PREVIEW_COLUMNS), "Configure");
+  ASSERT_TRUE(preview->OnCommand(ui::PreviewWindow::ID_PREVIEW_COLUMNS));
+  EXPECT_EQ(preview->GetButtonText(ui::PreviewWindow::ID_PREVIEW_COLUMNS), "Stop conf.");
+  EXPECT_TRUE(ClosePrintPreview());
+}
+
 // The panel beside the preview: the previewed layout, the chooser off, the selected column
 // shaded with custom columns only, and the competition's user prints as they are now.
 TEST_F(CDlgPrintColumnsTest, PanelShadesTheSelectedColumnAndForgetsDeletedPrints) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/document_host.h"
 #include "platform/process.h"
 #include "print_fixture.h"
 #include "printing/print_frame.h"
@@ -106,6 +107,30 @@ TEST_F(RegistrationsListTest, RunnersWithoutBibNeverPrintAndAllRacesMixNames) {
   Begin(ten);
   EXPECT_EQ(PageBibs(1), (std::vector<int32_t>{3}));
   EXPECT_FALSE(Has(PageTexts(1), "Course"));
+}
+
+// The status line while the list sorts: by name, or by bib for the other orders; then the
+// default text.
+TEST_F(RegistrationsListTest, TheSortIsToldOnTheStatusLine) {
+  struct StatusWindows : IDocumentWindows {
+    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+    std::vector<std::string> statuses;
+  } windows;
+  CCourse* race = AddRace("10 km");
+  AddRunners(race, 1, 3);
+  m_doc.SetWindows(&windows);
+  const struct {
+    int32_t order;
+    const char* text;
+  } kCases[] = {{0, "Tri par Nom..."}, {1, "Tri des Coureurs..."}, {2, "Tri des Coureurs..."}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.order);
+    windows.statuses.clear();
+    Begin(race, c.order);
+    m_frame.OnEndPrinting(m_surface, m_info);
+    EXPECT_EQ(windows.statuses, (std::vector<std::string>{c.text, ""}));
+  }
+  m_doc.SetWindows(nullptr);
 }
 
 TEST_F(RegistrationsListTest, DefaultColumnsMakeRoomForTheHandicap) {

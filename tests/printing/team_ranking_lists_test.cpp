@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "print_fixture.h"
+#include "model/interm_chrono.h"
 #include "printing/print_frame.h"
+#include "printing/print_option_dialogs.h"
+#include "printing/print_preview.h"
 #include "services/doc_locker.h"
 #include "ui/recording_surface.h"
 
@@ -274,6 +277,86 @@ TEST_F(TeamRankingListsTest, ThePrintedTeamRankingOfAThreeClubRaceReadsBack) {
       testkit::ReadFile(testkit::DataDir() / "printing" / "team_ranking.txt");
   EXPECT_EQ(*text, golden);
   printtest::SavePageArtifact(pdf, "team_ranking");
+}
+
+// Teams of two and a substitute ranked by passings: the preview asks whether the substitutes'
+// passings count, and the print that follows keeps the answer. Lyon's substitute made the most
+// passings: counted, Lyon is first; left out, Bordeaux is.
+TEST_F(TeamRankingListsTest, SubstitutesPassingsCountOnlyWhenThePreviewSaidSo) {
+  testkit::ScopedClock clock(2026, 12, 14, 10, 35);
+  m_doc.m_wTeamRunnerCount = 2;
+  m_doc.m_nSubstituteCount = 1;
+  m_doc.m_wTeamSortKind = 32;
+  CTeam* clubs[] = {AddClub("AC Lyon"), AddClub("Bordeaux AC")};
+  const char* names[] = {"Martin", "Bernard", "Dubois", "Thomas", "Robert", "Richard"};
+  // Club by bib: Lyon 1 3 5, Bordeaux 2 4 6; passings 2 3 2 2 4 1.
+  const int passings[] = {2, 3, 2, 2, 4, 1};
+  printtest::AddEspoirAndSenior(m_doc.m_categories);
+  for (int32_t bib = 1; bib <= 6; ++bib) {
+    CRunner* runner = Member(clubs[(bib - 1) % 2], bib, 0, 3 * bib);
+    runner->m_strLastName = names[bib - 1];
+    runner->m_strFirstName = "Jean";
+    runner->SetCategory(bib % 2 == 1 ? printtest::kSenior : printtest::kEspoir);
+    for (int lap = 1; lap <= passings[bib - 1]; ++lap) {
+      runner->m_passings.push_back(std::make_unique<CIntermChrono>(
+          TeamRankingListsAt(9, 5 * lap, bib), "LAP", bib));
+    }
+  }
+  m_doc.RecomputeRunnerRanks();
+  m_frame.SetPrintRace(m_race);
+  m_doc.SetPathName((m_dir / "Equipes.zel").string());
+  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Equipes.pdf";
+  const std::string question =
+      "Prendre en compte les détections des coureurs remplaçants dans le calcul du score des "
+      "équipes ?";
+  const struct {
+    int answer;
+    int32_t kept;
+    const char* golden;
+  } kCases[] = {{ui::IDYES, 1, "team_ranking_substitutes_counted.txt"},
+                {ui::IDNO, 0, "team_ranking_substitutes_left_out.txt"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.golden);
+    m_ui.QueueDialog(CDlgPreview::IDD, [](ui::Dialog& d) {
+      for (int32_t i = 0; i < d.GetCount(CDlgPreview::IDC_LIST); ++i) {
+        if (d.GetString(CDlgPreview::IDC_LIST, i) == "Classement par Equipe") {
+          d.UserSelect(CDlgPreview::IDC_LIST, i);
+          break;
+        }
+      }
+      d.PressEnter();
+    });
+    m_ui.QueueAnswer(c.answer, question);
+    OnFilePrintPreview(m_frame);
+    EXPECT_EQ(m_frame.GetOptions().substituteDetections, c.kept);
+    ASSERT_TRUE(ClosePrintPreview());
+    // The print command asks nothing: it prints as the preview answered.
+    fs::remove(pdf);
+    m_frame.PrintType(kPrintTeamRanking);
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::optional<std::string> text = printtest::PdfText(pdf);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, testkit::ReadFile(testkit::DataDir() / "printing" / c.golden));
+  }
+}
+
+// Ranked by time, or with the substitutes grouped into teams, there is nothing to ask.
+TEST_F(TeamRankingListsTest, NoSubstitutesQuestionWhereItChangesNothing) {
+  m_doc.m_nSubstituteCount = 1;
+  const struct {
+    uint16_t rankBy;
+    int32_t grouped;
+    int32_t substitutes;
+  } kCases[] = {{1, 0, 1}, {32, 1, 1}, {32, 0, 0}};
+  for (const auto& c : kCases) {
+    m_doc.m_wTeamSortKind = c.rankBy;
+    m_doc.m_bExtraRunnersAsTeams = c.grouped;
+    m_doc.m_nSubstituteCount = c.substitutes;
+    m_frame.GetOptions().substituteDetections = 1;
+    AskSubstituteDetections(m_frame);
+    EXPECT_EQ(m_frame.GetOptions().substituteDetections, 0);
+  }
+  EXPECT_TRUE(m_ui.Questions().empty());
 }
 
 // --- Triathlon --------------------------------------------------------------------------------
