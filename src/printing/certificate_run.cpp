@@ -25,8 +25,8 @@
 #include "services/logging.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
-#include "services/text_utils.h"
 #include "services/text_encoding.h"
+#include "services/text_utils.h"
 #include "ui/pdf_surface.h"
 
 namespace {
@@ -46,8 +46,11 @@ class SheetRun {
  public:
   SheetRun(const CRimboDoc& doc, const std::vector<CRunner*>& runners,
            std::function<int32_t()> nextJobNumber)
-      : m_runners(runners), m_total(runners.size()), m_nextJobNumber(std::move(nextJobNumber)),
-        m_competition(CompetitionJobName(&doc)), m_startTime(GetCurrentTimeText()),
+      : m_runners(runners),
+        m_total(runners.size()),
+        m_nextJobNumber(std::move(nextJobNumber)),
+        m_competition(CompetitionJobName(&doc)),
+        m_startTime(GetCurrentTimeText()),
         m_progress(32332) {
     m_shown = m_progress.Create(nullptr);
     if (m_shown) {
@@ -188,8 +191,7 @@ std::string Upper(std::string text) {
 std::string SheetJobName(const std::string& competition, size_t count, int32_t firstBib,
                          const std::string& startTime, int32_t number) {
   return JoinJobName({competition, g_bLangFR ? "Fiches coureurs" : "Runner sheets",
-                      RunnerSelectionJobName(count, firstBib), startTime,
-                      std::to_string(number)});
+                      RunnerSelectionJobName(count, firstBib), startTime, std::to_string(number)});
 }
 
 void CollectRacesOfRunners(const std::vector<CRunner*>& runners, std::vector<CCourse*>& races) {

@@ -7,10 +7,10 @@
 #include "document/doc_format.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
+#include "printer/printer_routines.h"
 #include "printing/job_names.h"
 #include "printing/page_model.h"
 #include "printing/print_option_dialogs.h"
-#include "printer/printer_routines.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/paths.h"
@@ -176,9 +176,9 @@ std::string CPrintFrame::GetJobName() {
     case kPrintClubList:
       break;
     case kPrintRunnerDetections:
-      selection = RunnerSelectionJobName(
-          m_detectionRunners.size(),
-          m_detectionRunners.empty() ? 0 : m_detectionRunners.front().bib);
+      selection =
+          RunnerSelectionJobName(m_detectionRunners.size(),
+                                 m_detectionRunners.empty() ? 0 : m_detectionRunners.front().bib);
       break;
     default:
       if (const CCourse* race = GetPrintRace()) {

@@ -125,14 +125,15 @@ TEST_F(CertificateRun, SheetJobsAreNamedAfterTheCompetitionAndTheirRunners) {
        "Foulées du Lac - Fiches coureurs - 10 coureurs - 151733 - 3"},
       {"in English", false, "Lake Run", 2, 5, "090005", 12,
        "Lake Run - Runner sheets - 2 runners - 090005 - 12"},
-      {"a long competition name is shortened, what tells the jobs apart kept", true, longName, 1,
-       7, "151733", 1,
+      {"a long competition name is shortened, what tells the jobs apart kept", true, longName, 1, 7,
+       "151733", 1,
        longName.substr(0, kPrintFileNameMax - 43) + " - Fiches coureurs - Dossard 7 - 151733 - 1"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     g_bLangFR = c.french;
-    const std::string name = SheetJobName(c.competition, c.count, c.firstBib, c.startTime, c.number);
+    const std::string name =
+        SheetJobName(c.competition, c.count, c.firstBib, c.startTime, c.number);
     EXPECT_EQ(name, c.name);
     EXPECT_LE(name.size(), kPrintFileNameMax);
   }
@@ -183,10 +184,10 @@ TEST_F(CertificateRun, RtfSheetsTenToAJob) {
   const fs::path artifacts = fs::current_path() / "artifacts";
   fs::create_directories(artifacts);
   int exitCode = -1;
-  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "40", "-f", "1", "-l", "1",
-                                    platform::FromFsPath(jobs.begin()->second),
-                                    (artifacts / "runner_sheet").string()},
-                                   true, &exitCode),
+  EXPECT_EQ(platform::SpawnProcess(
+                {"pdftoppm", "-png", "-r", "40", "-f", "1", "-l", "1",
+                 platform::FromFsPath(jobs.begin()->second), (artifacts / "runner_sheet").string()},
+                true, &exitCode),
             0);
   EXPECT_EQ(exitCode, 0);
 }
