@@ -14,6 +14,7 @@
 #include "model/runner.h"
 #include "platform/files.h"
 #include "printer/printer_routines.h"
+#include "printing/job_names.h"
 #include "printing/rtf_merge.h"
 #include "printing/rtf_reader.h"
 #include "printing/rtf_render.h"
@@ -24,8 +25,8 @@
 #include "services/logging.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
-#include "services/text_utils.h"
 #include "services/text_encoding.h"
+#include "services/text_utils.h"
 #include "ui/pdf_surface.h"
 
 namespace {
@@ -36,12 +37,6 @@ int32_t& RtfJobCounter() {
   return counter;
 }
 
-std::string JobTitle(const std::string& startTime, int32_t number) {
-  char suffix[48];
-  std::snprintf(suffix, sizeof suffix, " - ZEL Runners %d", number);
-  return startTime + suffix;
-}
-
 // The sheets the last run could not print.
 std::atomic<int> g_lastRunFailures{0};
 
@@ -49,12 +44,17 @@ std::atomic<int> g_lastRunFailures{0};
 // prints in its block, each failed sheet logged with its bib, one message at the end.
 class SheetRun {
  public:
-  SheetRun(size_t total, std::function<int32_t()> nextJobNumber)
-      : m_total(total), m_nextJobNumber(std::move(nextJobNumber)),
-        m_startTime(GetCurrentTimeText()), m_progress(32332) {
+  SheetRun(const CRimboDoc& doc, const std::vector<CRunner*>& runners,
+           std::function<int32_t()> nextJobNumber)
+      : m_runners(runners),
+        m_total(runners.size()),
+        m_nextJobNumber(std::move(nextJobNumber)),
+        m_competition(CompetitionJobName(&doc)),
+        m_startTime(GetCurrentTimeText()),
+        m_progress(32332) {
     m_shown = m_progress.Create(nullptr);
     if (m_shown) {
-      m_progress.SetRange(0, static_cast<int32_t>(total));
+      m_progress.SetRange(0, static_cast<int32_t>(m_total));
       m_progress.SetPos(0);
     }
   }
@@ -68,7 +68,7 @@ class SheetRun {
              bool landscape, const std::function<void(CPrinterDC&)>& draw) {
     if (failure) {
       Fail(runner, *failure);
-    } else if (OpenJob(landscape)) {
+    } else if (OpenJob(i, landscape)) {
       if (PrinterStartPage(m_dc.get())) {
         draw(*m_dc);
         if (PrinterEndPage(m_dc.get())) {
@@ -102,19 +102,27 @@ class SheetRun {
   }
 
  private:
-  bool OpenJob(bool landscape) {
+  bool OpenJob(size_t i, bool landscape) {
     if (m_dc) return true;
     if (m_printerFailed) return false;
     PrinterPageMetrics metrics;
     m_dc = CreateDefaultPrinterDC(metrics);
     if (m_dc && SetPrinterOrientation(m_dc.get(), landscape) &&
-        StartPrintJob(m_dc.get(), JobTitle(m_startTime, m_nextJobNumber()))) {
+        StartPrintJob(m_dc.get(), JobName(i, m_nextJobNumber()))) {
       return true;
     }
     m_dc.reset();
     // The user was told once: the run's other sheets fail with it instead of asking again.
     m_printerFailed = true;
     return false;
+  }
+
+  // The job of the block holding position `i`: the run's start time and the job's number keep
+  // the jobs of one run and of later runs apart.
+  std::string JobName(size_t i, int32_t number) const {
+    const size_t first = i - i % kSheetsPerJob;
+    const size_t count = std::min<size_t>(kSheetsPerJob, m_total - first);
+    return SheetJobName(m_competition, count, m_runners[first]->m_nBib, m_startTime, number);
   }
 
   void EndJob() {
@@ -151,8 +159,10 @@ class SheetRun {
     m_progress.SetPos(static_cast<int32_t>(i + 1));
   }
 
+  const std::vector<CRunner*>& m_runners;
   size_t m_total;
   std::function<int32_t()> m_nextJobNumber;
+  std::string m_competition;
   std::string m_startTime;
   CDlgProgress m_progress;
   bool m_shown = false;
@@ -177,6 +187,12 @@ std::string Upper(std::string text) {
 }
 
 }  // namespace
+
+std::string SheetJobName(const std::string& competition, size_t count, int32_t firstBib,
+                         const std::string& startTime, int32_t number) {
+  return JoinJobName({competition, g_bLangFR ? "Fiches coureurs" : "Runner sheets",
+                      RunnerSelectionJobName(count, firstBib), startTime, std::to_string(number)});
+}
 
 void CollectRacesOfRunners(const std::vector<CRunner*>& runners, std::vector<CCourse*>& races) {
   for (const CRunner* runner : runners) {
@@ -229,7 +245,7 @@ void PrintRunnersWithRtfModel(CRimboDoc& doc, const CRimboDoc& lookup,
                              ? setup.paperWidth > setup.paperHeight
                              : IsDefaultPrinterLandscape();
   const RunnerMergeContext context{doc, &lookup, doc.GetRunnerList()};
-  SheetRun run(runners.size(), [] { return RtfJobCounter()++; });
+  SheetRun run(doc, runners, [] { return RtfJobCounter()++; });
   for (size_t i = 0; i < runners.size(); ++i) {
     const CRunner& runner = *runners[i];
     // The merged copy stays in memory: no file of personal data is left behind.
@@ -260,7 +276,7 @@ void PrintRunnersWithTemplate(CRimboDoc& doc, const std::vector<CRunner*>& runne
     }
   }
   int32_t counter = 1;
-  SheetRun run(runners.size(), [&counter] { return counter++; });
+  SheetRun run(doc, runners, [&counter] { return counter++; });
   for (size_t i = 0; i < runners.size(); ++i) {
     const CRunner& runner = *runners[i];
     // Read again for every runner: each sheet starts from the template's own texts.

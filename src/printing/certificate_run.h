@@ -26,14 +26,20 @@ void PrintRunnersWithModel(CRimboDoc& doc, const std::vector<CRunner*>& runners,
 int GetLastSheetRunFailures();
 
 /// The rich-text run: each runner's copy of the model is merged in memory and printed as one
-/// page. Job titles "HHMMSS - ZEL Runners %d" count on over the program's runs.
+/// page. The jobs' numbers count on over the program's runs.
 void PrintRunnersWithRtfModel(CRimboDoc& doc, const CRimboDoc& lookup,
                               const std::vector<CRunner*>& runners, const std::string& modelPath);
 
 /// The template run: the template's fields and QR codes whose titles hold "[KEYWORD]" get the
-/// runner's texts. Job titles count from 1 in each run.
+/// runner's texts. The jobs' numbers count from 1 in each run.
 void PrintRunnersWithTemplate(CRimboDoc& doc, const std::vector<CRunner*>& runners,
                               const std::string& templatePath);
+
+/// The name of a job of sheets, which names its PDF: the competition, "Fiches coureurs", the
+/// job's runners ("Dossard 7", "10 coureurs"), the run's start time ("HHMMSS") and the job's
+/// number ("Foulées du Lac - Fiches coureurs - 10 coureurs - 151733 - 1").
+std::string SheetJobName(const std::string& competition, size_t count, int32_t firstBib,
+                         const std::string& startTime, int32_t number);
 
 /// Appends each runner's race not yet in `races`, in the order of first appearance.
 void CollectRacesOfRunners(const std::vector<CRunner*>& runners, std::vector<CCourse*>& races);

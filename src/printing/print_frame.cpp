@@ -7,9 +7,10 @@
 #include "document/doc_format.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
+#include "printer/printer_routines.h"
+#include "printing/job_names.h"
 #include "printing/page_model.h"
 #include "printing/print_option_dialogs.h"
-#include "printer/printer_routines.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/paths.h"
@@ -169,33 +170,25 @@ std::string CPrintFrame::GetJobName() {
   // which list, and which race or runners it holds, so that the 10 km's ranking is found by its
   // name.
   if (!m_title.empty()) return m_title;
-  std::string name = GetDocTitle();
-  if (m_doc != nullptr && !m_doc->m_strCompetitionName.empty()) name = m_doc->m_strCompetitionName;
-  const auto add = [&name](const std::string& part) {
-    if (!part.empty()) name += " - " + part;
-  };
-  add(GetListName());
+  std::string selection;
   switch (m_type) {
     case kPrintRaceList:
     case kPrintClubList:
       break;
     case kPrintRunnerDetections:
-      if (m_detectionRunners.size() == 1) {
-        add(FormatString(g_bLangFR ? "Dossard %d" : "Bib %d", m_detectionRunners.front().bib));
-      } else if (m_detectionRunners.size() > 1) {
-        add(FormatString(g_bLangFR ? "%d coureurs" : "%d runners",
-                         static_cast<int>(m_detectionRunners.size())));
-      }
+      selection =
+          RunnerSelectionJobName(m_detectionRunners.size(),
+                                 m_detectionRunners.empty() ? 0 : m_detectionRunners.front().bib);
       break;
     default:
       if (const CCourse* race = GetPrintRace()) {
-        add(race->m_strName);
+        selection = race->m_strName;
       } else if (m_doc != nullptr && m_doc->GetRaceList().size() > 1) {
-        add(g_bLangFR ? "Toutes les courses" : "All races");
+        selection = g_bLangFR ? "Toutes les courses" : "All races";
       }
       break;
   }
-  return name;
+  return JoinJobName({CompetitionJobName(m_doc), GetListName(), selection});
 }
 
 bool CPrintFrame::WantsLandscape() const {

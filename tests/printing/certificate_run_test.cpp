@@ -11,6 +11,7 @@
 
 #include "controls/dlg_progress.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "print_fixture.h"
 #include "printer/printer_routines.h"
@@ -21,19 +22,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The jobs of the Prints folder: the number after "ZEL Runners " and the file.
+// A job of sheets: "competition - Fiches coureurs - runners - HHMMSS - number.pdf".
+const std::regex kJobFile(
+    R"(^Foulées d'Hiver - Fiches coureurs - (Dossard \d+|\d+ coureurs) - \d{6} - (\d+)\.pdf$)");
+
+// The jobs of the Prints folder: the job's number and the file.
 std::map<int, fs::path> Jobs() {
   std::map<int, fs::path> jobs;
   const fs::path folder = GetPrintsFolder();
   if (!fs::exists(folder)) return jobs;
-  const std::regex name(R"(^\d{6} - ZEL Runners (\d+)\.pdf$)");
+  const std::regex& name = kJobFile;
   for (const auto& entry : fs::directory_iterator(folder)) {
     std::smatch match;
-    const std::string file = entry.path().filename().string();
-    EXPECT_TRUE(std::regex_match(file, match, name)) << file;
-    if (std::regex_match(file, match, name)) jobs[std::stoi(match[1])] = entry.path();
+    const std::string file = platform::FromFsPath(entry.path().filename());
+    EXPECT_TRUE(std::regex_match(file, match, name)) << entry.path();
+    if (std::regex_match(file, match, name)) jobs[std::stoi(match[2])] = entry.path();
   }
   return jobs;
+}
+
+// The runners a job's name tells: "Dossard 7", "10 coureurs".
+std::string Selection(const fs::path& pdf) {
+  std::smatch match;
+  const std::string file = platform::FromFsPath(pdf.filename());
+  return std::regex_match(file, match, kJobFile) ? match[1].str() : "(" + file + ")";
 }
 
 int PageCount(const fs::path& pdf) {
@@ -91,6 +103,43 @@ constexpr const char* kModel =
     "\\margb1417{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\qc\\fs48\\b Dipl\\'f4me\\par"
     "\\pard\\b0\\fs24 $TK#FIRSTNAME#TK$ $TK#LASTNAME#TK$\\tab $TK#NUMBER#TK$\\par}";
 
+// The jobs of sheets lie beside the day's lists: each is named after the competition, the
+// sheets and its runners; the run's start time and the job's number keep the jobs of one run
+// and of later runs apart.
+TEST_F(CertificateRun, SheetJobsAreNamedAfterTheCompetitionAndTheirRunners) {
+  const std::string longName(150, 'x');
+  struct Case {
+    const char* why;
+    bool french;
+    std::string competition;
+    size_t count;
+    int32_t firstBib;
+    const char* startTime;
+    int32_t number;
+    std::string name;
+  };
+  const Case kCases[] = {
+      {"one runner", true, "Foulées du Lac", 1, 7, "151733", 1,
+       "Foulées du Lac - Fiches coureurs - Dossard 7 - 151733 - 1"},
+      {"a whole job", true, "Foulées du Lac", 10, 21, "151733", 3,
+       "Foulées du Lac - Fiches coureurs - 10 coureurs - 151733 - 3"},
+      {"in English", false, "Lake Run", 2, 5, "090005", 12,
+       "Lake Run - Runner sheets - 2 runners - 090005 - 12"},
+      {"a long competition name is shortened, what tells the jobs apart kept", true, longName, 1, 7,
+       "151733", 1,
+       longName.substr(0, kPrintFileNameMax - 43) + " - Fiches coureurs - Dossard 7 - 151733 - 1"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    g_bLangFR = c.french;
+    const std::string name =
+        SheetJobName(c.competition, c.count, c.firstBib, c.startTime, c.number);
+    EXPECT_EQ(name, c.name);
+    EXPECT_LE(name.size(), kPrintFileNameMax);
+  }
+  g_bLangFR = true;
+}
+
 TEST_F(CertificateRun, RtfSheetsTenToAJob) {
   fs::create_directories(m_dir / "tmp");
   const testkit::ScopedEnv tmp("TMPDIR", (m_dir / "tmp").string());
@@ -106,6 +155,8 @@ TEST_F(CertificateRun, RtfSheetsTenToAJob) {
     pages.push_back(PageCount(jobs[n]));
   }
   EXPECT_EQ(pages, (std::vector<int>{10, 10, 5}));
+  EXPECT_EQ(Selection(jobs[first]), "10 coureurs");
+  EXPECT_EQ(Selection(jobs[first + 2]), "5 coureurs");
   const std::optional<std::string> text = printtest::PdfText(jobs[first]);
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find(platform::Cp1252ToUtf8("Diplôme")), std::string::npos);
@@ -127,15 +178,16 @@ TEST_F(CertificateRun, RtfSheetsTenToAJob) {
   jobs = Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs.begin()->first, first + 3);
+  EXPECT_EQ(Selection(jobs.begin()->second), "Dossard 1");
 
   // The first page as a picture, for a look.
   const fs::path artifacts = fs::current_path() / "artifacts";
   fs::create_directories(artifacts);
   int exitCode = -1;
-  EXPECT_EQ(platform::SpawnProcess({"pdftoppm", "-png", "-r", "40", "-f", "1", "-l", "1",
-                                    jobs.begin()->second.string(),
-                                    (artifacts / "runner_sheet").string()},
-                                   true, &exitCode),
+  EXPECT_EQ(platform::SpawnProcess(
+                {"pdftoppm", "-png", "-r", "40", "-f", "1", "-l", "1",
+                 platform::FromFsPath(jobs.begin()->second), (artifacts / "runner_sheet").string()},
+                true, &exitCode),
             0);
   EXPECT_EQ(exitCode, 0);
 }
@@ -221,14 +273,19 @@ TEST_F(CertificateRun, TemplateSheetsWithTheRunnersKeywords) {
   EXPECT_EQ(text->find("[FNAME]"), std::string::npos);
   EXPECT_EQ(m_status[1], "1/12 fiches coureur préparées\n0 travail d'impression soumis");
 
-  // Each template run counts its jobs from 1 again (the new job takes a free file name).
-  PrintRunnersWithModel(m_doc, {runners[0]}, model.string());
-  int ones = 0;
+  EXPECT_EQ(Selection(jobs[1]), "10 coureurs");
+  EXPECT_EQ(Selection(jobs[2]), "2 coureurs");
+
+  // Each template run counts its jobs from 1 again, beside the earlier run's jobs.
+  PrintRunnersWithModel(m_doc, {runners[11]}, model.string());
+  std::vector<std::string> ones;
   for (const auto& entry : fs::directory_iterator(GetPrintsFolder())) {
-    const std::string file = entry.path().filename().string();
-    if (std::regex_match(file, std::regex(R"(^\d{6} - ZEL Runners 1(-2)?\.pdf$)"))) ++ones;
+    const std::string file = platform::FromFsPath(entry.path().filename());
+    std::smatch match;
+    if (std::regex_match(file, match, kJobFile) && match[2] == "1") ones.push_back(match[1]);
   }
-  EXPECT_EQ(ones, 2);
+  std::sort(ones.begin(), ones.end());
+  EXPECT_EQ(ones, (std::vector<std::string>{"10 coureurs", "Dossard 12"}));
 }
 
 TEST_F(CertificateRun, NoPrinterIsToldOnceAndTheSheetsCounted) {

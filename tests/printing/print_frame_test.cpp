@@ -184,6 +184,12 @@ TEST_F(PrintFrameTest, JobsAreNamedAfterTheCompetitionTheListAndTheRace) {
     m_frame.SetDetectionRunners(c.runners);
     EXPECT_EQ(m_frame.GetJobName(), c.name);
   }
+  // A long competition name gives way: the list and the race stay in the file's name.
+  m_doc.m_strCompetitionName = std::string(200, 'x');
+  m_frame.SetType(kPrintGeneralRanking);
+  m_frame.SetPrintRace(tenKm);
+  EXPECT_EQ(m_frame.GetJobName(),
+            std::string(kPrintFileNameMax - 29, 'x') + " - Classement Général - 10 km");
   // The PDF takes that name.
   Journal journal;
   m_doc.m_strCompetitionName = "Foulées du Lac";

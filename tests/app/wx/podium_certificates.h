@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -37,10 +38,11 @@ class PodiumCertificates : public TemplateDrawing<Base> {
   // The runner-sheet dialog of rimbo32 `pid` (opened from the menu of `main`) makes the
   // certificate in the designer and prints it for `podium`: a page each, in the order of
   // `podium`, with the finisher's name and the time of the text export `exported`, its QR code
-  // the bib. Pictures go to `pictures` (`step`-...png).
-  void PrintPodiumCertificates(pid_t pid, const std::string& main, const fs::path& exported,
-                               const std::vector<Certified>& podium, const fs::path& pictures,
-                               const std::string& step) {
+  // the bib; the job named after `competition`, the sheets and their runners. Pictures go to
+  // `pictures` (`step`-...png).
+  void PrintPodiumCertificates(pid_t pid, const std::string& main, const std::string& competition,
+                               const fs::path& exported, const std::vector<Certified>& podium,
+                               const fs::path& pictures, const std::string& step) {
     const char* const kSheets = "^Impression Fiches Individuelles Coureurs$";
     // The variables come from the list rimbo32 wrote at its start into the fresh data folder.
     const fs::path designerData = this->m_data.Path() / "Taluvek" / "Rimbo";
@@ -109,6 +111,15 @@ class PodiumCertificates : public TemplateDrawing<Base> {
     ASSERT_FALSE(this->LpCalls().back().empty());
     const fs::path pdf = this->LpCalls().back().back();
     ASSERT_TRUE(this->WaitFile(pdf));
+    // The job's file tells the competition, the sheets and how many runners, then the run's
+    // start time and the job's number.
+    const std::string prefix =
+        competition + " - Fiches coureurs - " + std::to_string(podium.size()) + " coureurs - ";
+    const std::string file = pdf.filename().string();
+    EXPECT_EQ(file.substr(0, prefix.size()), prefix) << file;
+    EXPECT_TRUE(std::regex_match(file.substr(std::min(prefix.size(), file.size())),
+                                 std::regex(R"(\d{6} - 1\.pdf)")))
+        << file;
     fs::copy_file(pdf, pictures / (step + "-certificates.pdf"),
                   fs::copy_options::overwrite_existing);
     // The time as the export rounds it, whole seconds up: "rank time" by bib.

@@ -540,7 +540,8 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
     std::vector<Certified> podium;
     for (const Ranked& r : ExpectedRanking())
       if (r.place <= 3) podium.push_back({r.bib, r.name});
-    ASSERT_NO_FATAL_FAILURE(PrintPodiumCertificates(pid, main, exported, podium, m_pictures, "06"));
+    ASSERT_NO_FATAL_FAILURE(
+        PrintPodiumCertificates(pid, main, "Foulees du Lac", exported, podium, m_pictures, "06"));
   }
   {
     SCOPED_TRACE("step 7: a script writes the exported results as XML");

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -2062,6 +2063,12 @@ TEST_F(Rimbo32Process, RunnerSheetFromThePrintMenuLeavesItsPdf) {
   const fs::path pdf = WaitPrintedPdf(20s);
   ASSERT_FALSE(pdf.empty()) << AllLogs();
   EXPECT_EQ(testkit::ReadFile(pdf).rfind("%PDF-", 0), 0u);
+  // Named after the competition, the sheets and the runner, then the run's start time and the
+  // job's number.
+  EXPECT_TRUE(
+      std::regex_match(pdf.filename().string(),
+                       std::regex(R"(^Corrida - Fiches coureurs - Dossard 2 - \d{6} - 1\.pdf$)")))
+      << pdf;
   const fs::path text = m_work.Path() / "fiche.txt";
   ASSERT_EQ(RunTool({"pdftotext", pdf.string(), text.string()}, m_work / "pdftotext.out",
                     m_work / "pdftotext.err"),
