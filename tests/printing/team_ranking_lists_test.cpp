@@ -305,7 +305,7 @@ TEST_F(TeamRankingListsTest, SubstitutesPassingsCountOnlyWhenThePreviewSaidSo) {
   m_doc.RecomputeRunnerRanks();
   m_frame.SetPrintRace(m_race);
   m_doc.SetPathName((m_dir / "Equipes.zel").string());
-  const fs::path pdf = m_root.Path() / "Taluvek" / "Rimbo" / "Prints" / "Equipes.pdf";
+  const fs::path prints = m_root.Path() / "Taluvek" / "Rimbo" / "Prints";
   const std::string question =
       "Prendre en compte les détections des coureurs remplaçants dans le calcul du score des "
       "équipes ?";
@@ -331,9 +331,14 @@ TEST_F(TeamRankingListsTest, SubstitutesPassingsCountOnlyWhenThePreviewSaidSo) {
     EXPECT_EQ(m_frame.GetOptions().substituteDetections, c.kept);
     ASSERT_TRUE(ClosePrintPreview());
     // The print command asks nothing: it prints as the preview answered.
-    fs::remove(pdf);
+    // Whatever the job's name, it is the one PDF of the Prints folder.
+    fs::remove_all(prints);
     m_frame.PrintType(kPrintTeamRanking);
-    ASSERT_TRUE(fs::exists(pdf));
+    std::vector<fs::path> pdfs;
+    if (fs::is_directory(prints))
+      for (const auto& entry : fs::directory_iterator(prints)) pdfs.push_back(entry.path());
+    ASSERT_EQ(pdfs.size(), 1u);
+    const fs::path& pdf = pdfs.front();
     const std::optional<std::string> text = printtest::PdfText(pdf);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, testkit::ReadFile(testkit::DataDir() / "printing" / c.golden));
