@@ -586,6 +586,7 @@ TEST_F(LumadrexProcess, EndSignalWithABoxOrTheChooserUp) {
 // "+" and "-" zoom the page as the tool bar's buttons do: typed as keys of the keyboard ("+" is
 // Shift and "=" here), over the page that has the keyboard.
 TEST_F(LumadrexProcess, PlusAndMinusKeysZoom) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path tarn = m_work.Path() / "zoom.tarn";
   fs::copy_file(testkit::DataDir() / "designer" / "fname-field.tarn", tarn);
   const pid_t pid = StartProgram("Lumadrex", "lumadrex", {tarn.string()});
