@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data_root.h"
 #include "bench_window.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
@@ -108,4 +109,7 @@ BENCHMARK(BM_NextErrorUpdateRepeated)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // A data root of its own: the main window's settings go there, not into the user's.
+  return bench::RunInOwnDataRoot(argc, argv);
+}

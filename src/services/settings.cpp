@@ -73,6 +73,13 @@ class CSettingsCache {
   /// lives until the calling thread's next read.
   template <typename Use>
   auto Visit(const std::string& path, std::string_view section, std::string_view key, Use&& use) {
+    // A thread whose own view has already ended (a read from a destructor run at the thread's
+    // or the program's exit) reads the kept values under the lock, without a view.
+    if (t_viewEnded) {
+      const std::shared_ptr<const platform::IniLookup> values = Get(path);
+      if (!values) return use(std::optional<std::string_view>());
+      return use(values->Get(section, key));
+    }
     // The thread's own view first: no lock while the kept values stay the same.
     ThreadView& view = t_view;
     if (view.owner == this && view.generation == m_generation.load(std::memory_order_acquire) &&
@@ -125,8 +132,11 @@ class CSettingsCache {
       std::optional<std::string_view> value;
     };
     std::array<Answer, 32> answers;
+    ~ThreadView() { t_viewEnded = true; }
   };
   static thread_local ThreadView t_view;
+  // Set when the thread's view ends; a plain flag, so that it can still be read after that.
+  static thread_local bool t_viewEnded;
 
   // The value from the thread's kept answers, valid while the view's values stay the same; looked
   // up and kept otherwise.
@@ -205,7 +215,7 @@ class CSettingsCache {
       std::scoped_lock lock(m_lock);
       if (m_values && m_path == path && m_identity == *before) {
         m_nCheckedUntilNs = CoarseNowNs() + g_recheckIntervalNs.load(std::memory_order_relaxed);
-        TakeView(t_view);
+        if (!t_viewEnded) TakeView(t_view);
         return m_values;
       }
     }
@@ -222,7 +232,7 @@ class CSettingsCache {
         m_values = values;
         m_generation.fetch_add(1, std::memory_order_release);
         m_nCheckedUntilNs = CoarseNowNs() + g_recheckIntervalNs.load(std::memory_order_relaxed);
-        TakeView(t_view);
+        if (!t_viewEnded) TakeView(t_view);
       }
     }
     return values;
@@ -242,6 +252,7 @@ class CSettingsCache {
 };
 
 thread_local CSettingsCache::ThreadView CSettingsCache::t_view;
+thread_local bool CSettingsCache::t_viewEnded = false;
 
 CSettingsCache g_settingsCache;
 // The legacy store's file, read through the same kind of cache.

@@ -202,4 +202,37 @@ TEST_F(SettingsCache, ReadersAndAWriterAtOnce) {
   EXPECT_EQ(GetSettingInt("Settings", "N", -1), 50);
 }
 
+// Reads and writes from a destructor run at a thread's exit, after the thread's own view of the
+// kept values has ended, as the main window saves its place when the program ends: the values
+// are right and nothing freed is touched (the address-checked build sees the latter).
+struct SettingsAtThreadExit {
+  int* port = nullptr;
+  int* left = nullptr;
+  ~SettingsAtThreadExit() {
+    if (port == nullptr) return;
+    *port = GetSettingInt("DetectServer", "Port", 0);
+    static_cast<void>(WriteSettingInt("Main", "Left", 42));
+    *left = GetSettingInt("Main", "Left", 0);
+  }
+};
+
+TEST_F(SettingsCache, ReadAndWrittenAtAThreadsExitAfterItsViewEnded) {
+  ASSERT_TRUE(WriteSettingInt("DetectServer", "Port", 8283));
+  SetSettingsRecheckInterval(kSettingsRecheckIntervalMs);
+  Age();
+  int port = 0;
+  int left = 0;
+  std::thread([&] {
+    // Made before the thread's first read, so ended after the view that read makes.
+    thread_local SettingsAtThreadExit atExit;
+    atExit.port = &port;
+    atExit.left = &left;
+    EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8283);
+    EXPECT_EQ(GetSettingInt("DetectServer", "Port", 0), 8283) << "from the thread's view";
+  }).join();
+  EXPECT_EQ(port, 8283);
+  EXPECT_EQ(left, 42);
+  EXPECT_EQ(GetSettingInt("Main", "Left", 0), 42);
+}
+
 }  // namespace
