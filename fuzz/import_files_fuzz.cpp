@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 0: {
       // Read, then pushed: the runners' marks, the passings, the recomputed ranks.
       const std::string path = fuzz::WriteInputFile(data, size, "passings.txt");
-      static_cast<void>(ImportDetections(*doc, path, true));
+      static_cast<void>(doc->ImportDetectionFile(path, true));
       break;
     }
     case 1: {

@@ -122,14 +122,15 @@ DetectionImportSummary GetLastDetectionImportSummary() {
   return g_lastSummary;
 }
 
-int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
+int32_t CRimboDoc::ImportDetectionFile(const std::string& path, bool quiet) {
+  CRimboDoc& doc = *this;
   if (g_bImportRunning) return -1;
   CDozImportContext context;
   context.m_bQuiet = quiet ? 1 : 0;
   context.m_bDirect = 0;
   if (!platform::FileExists(path)) return -1;
   {
-    CDocLocker lock("ImportDetections");
+    CDocLocker lock("ImportDetectionFile");
     if (doc.GetRaceList().empty()) return -1;
   }
   if (g_bImportRunning.exchange(true)) return -1;
@@ -166,7 +167,7 @@ int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet) {
   std::string refusal;
   const bool read = ReadDetectionFile(path, bytes, refusal);
   {
-    CDocLocker lock("ImportDetections");
+    CDocLocker lock("ImportDetectionFile");
     doc.SetModifiedFlag();
     BeginImportLog("Import-Detections");
     LogMessage(LOG_WINDOW, "Import detection file %s", "Import du fichier de détections %s",
@@ -347,7 +348,7 @@ void OnImportDozResults(CRimboDoc& doc) {
   if (!WriteSettingString("Settings", "DozResultsImportDir", folder))
     ReportSettingNotSaved("Settings", "DozResultsImportDir");
   // The import takes the competition lock itself, and shows its boxes once it let it go.
-  (void)ImportDetections(doc, path, false);
+  (void)doc.ImportDetectionFile(path, false);
 }
 
 bool OnUpdateImportDozResults(const CRimboDoc& doc) {

@@ -27,11 +27,8 @@ struct DetectionImportSummary {
   std::string strOneLine;
 };
 
-/// Imports the detection file. `quiet` (the watched-folder import) asks nothing and shows the
-/// summary on the status bar. Returns new + corrected passages + runners added; 0 when the user
-/// cancelled; -1 when another import runs, the file does not exist or the competition has no
-/// race. The caller holds the competition lock.
-int32_t ImportDetections(CRimboDoc& doc, const std::string& path, bool quiet);
+/// The import of one detection file is the document's `CRimboDoc::ImportDetectionFile`
+/// (declared in document/rimbo_doc.h, built in detection_import.cpp).
 /// The menu command "Import de détections...": asks for the file (starting in the folder of
 /// setting "DozResultsImportDir", written back) and imports it under the competition lock.
 void OnImportDozResults(CRimboDoc& doc);

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "controls/app_message_box.h"
-#include "controls/balloon_help.h"
 #include "controls/run_position.h"
 #include "dialogs/dlg_merge.h"
+#include "dialogs/dlg_runner_internal.h"
 #include "dialogs/dlg_select_nation.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "model/category_table.h"
 #include "model/course.h"
-#include "model/ori_desc.h"
 #include "model/reference_lists.h"
 #include "model/runner.h"
 #include "model/sponsor.h"
@@ -21,7 +19,6 @@
 #include "services/globals.h"
 #include "services/paths.h"
 #include "services/res_strings.h"
-#include "services/settings.h"
 #include "services/text_encoding.h"
 #include "services/text_utils.h"
 #include "ui/dialog_templates.h"
@@ -34,16 +31,6 @@ namespace {
 int32_t g_nLastBib = 0;
 std::string g_strLastRaceName;
 CRunPosition g_runnerPosition;
-bool g_bLockMode = false;
-
-constexpr const char* kRunnerSettings = "Settings";
-constexpr const char* kLockMask1 = "RunnerTagMask450b.1";
-constexpr const char* kLockMask2 = "RunnerTagMask450b.2";
-// The 31 low bits: every field enabled.
-constexpr int32_t kAllEnabled = 2147483647;
-constexpr int32_t kMaskBits = 31;
-constexpr uint32_t kPasteTimer = 8341;
-constexpr uint32_t kLookupTimer = 8342;
 
 ui::DialogTemplate RunnerTemplate() {
   using ui::ControlKind;
@@ -228,15 +215,6 @@ ui::Picture LockIcon() {
                   "...k........k...", "...k........k...", "...k........k..."});
 }
 
-// The pointer over an unlocked field: a click locks it.
-ui::Picture LockCursor() { return LockIcon(); }
-
-// The pointer over a locked field: the padlock open, a click unlocks it.
-ui::Picture UnlockCursor() {
-  return Padlock({".....kkkkkk.....", "....kk....kk....", "...kk......kk...", "...k........k...",
-                  "...k............", "...k............", "...k............"});
-}
-
 // The save button's disk.
 ui::Picture SaveIcon() {
   static const char* const rows[16] = {
@@ -259,27 +237,6 @@ void KeepUpperCase(ui::Dialog& dlg, int32_t id) {
   dlg.SetEditSel(id, sel.x, sel.y);
 }
 
-// The information list's rows: number, label, value.
-class InfoRowSource : public ui::ListRowSource {
- public:
-  explicit InfoRowSource(const std::vector<COriEntry>& rows) : m_rows(rows) {}
-  std::string GetCellText(int32_t row, int32_t subItem) const override {
-    if (row < 0 || static_cast<size_t>(row) >= m_rows.size()) return {};
-    const COriEntry& entry = m_rows[static_cast<size_t>(row)];
-    switch (subItem) {
-      case 0:
-        return FormatInt(row + 1);
-      case 1:
-        return entry.m_strLabel;
-      default:
-        return entry.m_strValue;
-    }
-  }
-
- private:
-  const std::vector<COriEntry>& m_rows;
-};
-
 // The names and objects of a competition list, copied under a short lock: the competition's
 // lists grow from other threads.
 template <typename List>
@@ -301,18 +258,20 @@ void AddNamed(ui::Dialog& dlg, int32_t id, const std::vector<std::pair<std::stri
   }
 }
 
-template <typename List, typename T>
-bool ListHolds(const List& list, const T* item) {
-  return std::any_of(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; });
-}
-
 }  // namespace
 
-void COriEntry::AssignFrom(const COriDesc& desc) {
-  m_strLabel = desc.m_strLabel;
-  m_strValue = desc.m_strDefault;
-  m_strAllowed = desc.m_strAllowed;
+namespace runner_dialog {
+
+// The pointer over an unlocked field: a click locks it.
+ui::Picture LockCursor() { return LockIcon(); }
+
+// The pointer over a locked field: the padlock open, a click unlocks it.
+ui::Picture UnlockCursor() {
+  return Padlock({".....kkkkkk.....", "....kk....kk....", "...kk......kk...", "...k........k...",
+                  "...k............", "...k............", "...k............"});
 }
+
+}  // namespace runner_dialog
 
 CDlgRunner::CDlgRunner() : ui::Dialog(RunnerTemplate()) {
   m_bFirstInitDone = false;
@@ -356,10 +315,8 @@ void CDlgRunner::ForgetRemembered() {
   g_nLastBib = 0;
   g_strLastRaceName.clear();
   g_runnerPosition.Forget();
-  g_bLockMode = false;
+  runner_dialog::g_bLockMode = false;
 }
-
-bool CDlgRunner::IsLockMode() const { return g_bLockMode; }
 
 void CDlgRunner::SetDefaultRace(CCourse* race) {
   m_pDefaultRace = race;
@@ -781,22 +738,7 @@ void CDlgRunner::OnSexChanged() {
 
 void CDlgRunner::OnOK() {
   ControlsToData();
-  bool ok = false;
-  const int32_t bib = GetItemInt(IDC_BIB, &ok);
-  if (!ok) {
-    RefuseRunnerField(*this, 32905, "Numéro de dossard invalide !", IDC_BIB);
-    return;
-  }
-  m_entry.bib = bib;
-  if (m_entry.nation.size() > 3) {
-    ShowControlBalloonText(*this, "3 caractères au plus !", IDC_NATION);
-    SetFocusItem(IDC_NATION);
-    SetEditSel(IDC_NATION, 0, -1);
-    return;
-  }
-  // The checks may ask the user: they run before the competition is locked.
-  for (const RunnerEntryCheck& check : GetRunnerEntryChecks())
-    if (check && !check(*this)) return;
+  if (!CheckBeforeSave()) return;
   const int32_t type = GetCurSel(IDC_LICENSE_TYPE);
   const auto& types = GetLicenseTypes();
   m_entry.licenseType = type >= 0 && static_cast<size_t>(type) < types.size()
@@ -823,47 +765,6 @@ void CDlgRunner::OnOK() {
   m_entry.paid = paid;
   OnInitDialog();
   SetFocusItem(IDC_LAST_NAME);
-}
-
-bool CDlgRunner::Commit() {
-  if (m_pDoc == nullptr) return false;
-  bool taken = false;
-  bool gone = false;
-  bool raceGone = false;
-  {
-    // Detections keep arriving while the operator types: the lock is taken only now, and
-    // what may have changed meanwhile is looked at again under it.
-    CDocLocker lock(IsNewRunnerMode() ? "NewRunner" : "EditObject");
-    gone = m_pRunner != nullptr && !ListHolds(m_pDoc->GetRunnerList(), m_pRunner);
-    raceGone = m_entry.race != nullptr && !ListHolds(m_pDoc->GetRaceList(), m_entry.race);
-    if (m_entry.club != nullptr && !ListHolds(m_pDoc->GetTeamList(), m_entry.club))
-      m_entry.club = nullptr;
-    taken = !gone && !raceGone && HasOtherRunnerWithBib(*m_pDoc, m_entry.bib, m_pRunner);
-    if (!taken && !gone && !raceGone) {
-      if (IsNewRunnerMode())
-        CreateRunner();
-      else
-        SaveToRunner(*m_pRunner);
-    }
-  }
-  if (gone) {
-    // Told once the lock is released; what was typed cannot go anywhere.
-    AppMessageBox("Ce coureur a été supprimé entre-temps : les modifications sont perdues.",
-                  ui::MB_OK | ui::MB_ICONEXCLAMATION);
-    EndDialog(ui::IDCANCEL);
-    return false;
-  }
-  if (raceGone) {
-    m_entry.race = nullptr;
-    FillRaceList();
-    RefuseNoRace(*this);
-    return false;
-  }
-  if (taken) {
-    RefuseBibTaken(*this);
-    return false;
-  }
-  return true;
 }
 
 void CDlgRunner::CreateRunner() {
@@ -897,275 +798,6 @@ void CDlgRunner::OnSaveCompetition() {
     saved = m_pDoc->SaveQuietly();
   }
   if (saved) m_pDoc->SetModifiedFlag(false);
-}
-
-// Additional information.
-
-void CDlgRunner::SetupInfoList() {
-  ui::ListControl& list = GetList(IDC_INFO_LIST);
-  // Rows 16 pixels high, as a 1 x 16 image list makes them.
-  ui::Picture row;
-  row.width = 1;
-  row.height = 16;
-  row.argb.assign(16, 0);
-  list.SetImageList({row});
-  const int32_t width = list.GetClientWidth();
-  const int32_t w0 = GetSettingInt(kRunnerSettings, "OriColumnWidth.WColumn0", width / 10);
-  const int32_t w1 =
-      GetSettingInt(kRunnerSettings, "OriColumnWidth.WColumn1", (width - width / 10) * 5 / 10 - 5);
-  const int32_t w2 =
-      GetSettingInt(kRunnerSettings, "OriColumnWidth.WColumn2", (width - width / 10) * 4 / 10 - 5);
-  list.InsertColumn(0, {"#", w0});
-  list.InsertColumn(1, {LoadResString(32353, "Autres infos"), w1});
-  list.InsertColumn(2, {LoadResString(32354, "Valeurs"), w2});
-  m_infoSource = std::make_unique<InfoRowSource>(m_infoRows);
-  list.SetRowSource(m_infoSource.get());
-  m_infoEdit.Create(list, CListCtrlEdit::kDefaultId,
-                    [this](int32_t, int32_t item, int32_t) { OnInfoEdited(item); });
-  m_infoCombo.Create(list, CListCtrlCombo::kDefaultId,
-                     [this](int32_t, int32_t item, int32_t) { OnInfoEdited(item); });
-  list.onCellPress = [this](int32_t row, int32_t, platform::Point, bool) {
-    return OnInfoCellPress(row);
-  };
-  // A row without label is no field: the keyboard cannot select it either.
-  list.onSelectionChanged = [this] {
-    ui::ListControl& l = GetList(IDC_INFO_LIST);
-    const int32_t row = l.GetFirstSelectedRow();
-    if (row >= 0 && static_cast<size_t>(row) < m_infoRows.size() &&
-        m_infoRows[static_cast<size_t>(row)].m_strLabel.empty())
-      l.ClearSelection();
-  };
-}
-
-void CDlgRunner::FillInfoList() {
-  m_infoRows.clear();
-  m_infoRows.reserve(CRunnerEntry::kUserFieldCount);
-  for (int i = 0; i < CRunnerEntry::kUserFieldCount; ++i) {
-    COriEntry entry;
-    if (m_pDoc != nullptr) entry.AssignFrom(m_pDoc->m_userFieldDescs[static_cast<size_t>(i)]);
-    entry.m_strValue = m_entry.userFields[static_cast<size_t>(i)];
-    m_infoRows.push_back(std::move(entry));
-  }
-  ui::ListControl& list = GetList(IDC_INFO_LIST);
-  list.SetItemCount(static_cast<int32_t>(m_infoRows.size()));
-  list.RedrawAll();
-}
-
-void CDlgRunner::StoreInfoValues() {
-  m_entry.userFields = {};
-  for (size_t i = 0; i < m_infoRows.size() && i < m_entry.userFields.size(); ++i)
-    m_entry.userFields[i] = m_infoRows[i].m_strValue;
-}
-
-void CDlgRunner::ClearInfoList() {
-  ui::ListControl& list = GetList(IDC_INFO_LIST);
-  list.HideEditor(CListCtrlEdit::kDefaultId);
-  list.HideEditor(CListCtrlCombo::kDefaultId);
-  list.SetItemCount(0);
-  m_infoRows.clear();
-}
-
-bool CDlgRunner::OnInfoCellPress(int32_t row) {
-  ui::ListControl& list = GetList(IDC_INFO_LIST);
-  list.HideEditor(CListCtrlEdit::kDefaultId);
-  list.HideEditor(CListCtrlCombo::kDefaultId);
-  if (row < 0 || static_cast<size_t>(row) >= m_infoRows.size()) return false;
-  COriEntry& entry = m_infoRows[static_cast<size_t>(row)];
-  // Refused: the selection stays where it was.
-  if (entry.m_strLabel.empty()) return true;
-  list.SelectRow(row);
-  list.SetFocusedRow(row);
-  platform::Rect cell = list.GetCellRect(row, 2);
-  cell.right = std::min(cell.right, list.GetClientWidth());
-  cell.left += 2;
-  if (entry.m_strAllowed.empty())
-    m_infoEdit.BeginEdit(&entry.m_strValue, row, 2, cell);
-  else
-    m_infoCombo.BeginEditChoices(&entry.m_strValue, row, 2, entry.m_strAllowed, cell);
-  return true;
-}
-
-void CDlgRunner::OnInfoEdited(int32_t row) { GetList(IDC_INFO_LIST).RedrawRows(row, row); }
-
-void CDlgRunner::WriteColumnWidths() {
-  const ui::ListControl& list = GetList(IDC_INFO_LIST);
-  if (list.GetColumnCount() < 3) return;
-  const char* keys[] = {"OriColumnWidth.WColumn0", "OriColumnWidth.WColumn1",
-                        "OriColumnWidth.WColumn2"};
-  for (int32_t i = 0; i < 3; ++i)
-    if (!WriteSettingInt(kRunnerSettings, keys[i], list.GetColumnWidth(i)))
-      ReportSettingNotSaved(kRunnerSettings, keys[i]);
-}
-
-// Field locks.
-
-bool CDlgRunner::IsLockedByUser(int32_t id) const {
-  for (size_t i = 0; i < kLockable.size(); ++i)
-    if (kLockable[i] == id) return m_locked.test(i);
-  return false;
-}
-
-void CDlgRunner::LoadFieldLocks() {
-  const int32_t first = GetSettingInt(kRunnerSettings, kLockMask1, kAllEnabled);
-  const int32_t second = GetSettingInt(kRunnerSettings, kLockMask2, kAllEnabled);
-  for (size_t i = 0; i < kLockable.size(); ++i) {
-    const int32_t mask = i < kMaskBits ? first : second;
-    const size_t bit = i < kMaskBits ? i : i - kMaskBits;
-    m_locked.set(i, (static_cast<uint32_t>(mask) & (1u << bit)) == 0);
-  }
-}
-
-void CDlgRunner::ApplyFieldLocks() {
-  for (size_t i = 0; i < kLockable.size(); ++i) {
-    const int32_t id = kLockable[i];
-    // A race timed from a detector computes the time itself: the edit is off, not locked.
-    const bool byRace = id == IDC_TIME && TimeDisabledByRace();
-    // The look-up needs the federation's licensee list.
-    const bool noLookup = id == IDC_FILES && !HasLicenseeChooser();
-    EnableItem(id, !m_locked.test(i) && !byRace && !noLookup);
-  }
-}
-
-void CDlgRunner::SaveFieldLocks() {
-  uint32_t first = 0, second = 0;
-  for (size_t i = 0; i < kLockable.size(); ++i) {
-    if (m_locked.test(i)) continue;
-    if (i < kMaskBits)
-      first |= 1u << i;
-    else
-      second |= 1u << (i - kMaskBits);
-  }
-  // The bits beyond the table stay set, as a first use has them.
-  second |= static_cast<uint32_t>(kAllEnabled) & ~((1u << (kLockable.size() - kMaskBits)) - 1u);
-  if (!WriteSettingInt(kRunnerSettings, kLockMask1, static_cast<int32_t>(first)))
-    ReportSettingNotSaved(kRunnerSettings, kLockMask1);
-  if (!WriteSettingInt(kRunnerSettings, kLockMask2, static_cast<int32_t>(second)))
-    ReportSettingNotSaved(kRunnerSettings, kLockMask2);
-}
-
-void CDlgRunner::OnLockMode() {
-  g_bLockMode = !g_bLockMode;
-  if (g_bLockMode)
-    RefuseRunnerField(
-        *this, 32306,
-        "Verrouillez ou déverrouillez les champs en cliquant\nlégèrement à gauche de la zone de "
-        "saisie.\n\nRe-cliquez sur ce bouton pour sortir de ce mode\n",
-        IDC_LOCK_MODE);
-}
-
-int32_t CDlgRunner::HitTestLockBand(platform::Point at) const {
-  for (const ui::ControlState& c : GetControls()) {
-    const int32_t id = c.desc.id;
-    if (id <= 0 || std::find(kLockable.begin(), kLockable.end(), id) == kLockable.end()) continue;
-    const platform::Rect r = GetControlClientRect(id);
-    if (at.x > r.left - kLockBand && at.x < r.left && at.y > r.top && at.y < r.bottom) return id;
-  }
-  return -1;
-}
-
-void CDlgRunner::SetLockCursor(int32_t id) {
-  if (id < 0) {
-    SetDialogCursor(ui::DialogCursor::Arrow);
-    return;
-  }
-  // Drawn padlocks, the hot spot at the bottom of the lock's body.
-  const bool enabled = IsItemEnabled(id);
-  SetDialogCursor(enabled ? ui::DialogCursor::Hand : ui::DialogCursor::NoEntry,
-                  enabled ? LockCursor() : UnlockCursor(), {8, 14});
-}
-
-void CDlgRunner::OnMouseMove(platform::Point at, bool ctrl) {
-  if (!g_bLockMode && !ctrl) {
-    SetDialogCursor(ui::DialogCursor::Arrow);
-    return;
-  }
-  SetLockCursor(HitTestLockBand(at));
-}
-
-void CDlgRunner::OnLButtonDown(platform::Point at, bool ctrl) {
-  if (!g_bLockMode && !ctrl) return;
-  const int32_t id = HitTestLockBand(at);
-  if (id < 0) return;
-  for (size_t i = 0; i < kLockable.size(); ++i)
-    if (kLockable[i] == id) m_locked.flip(i);
-  ApplyFieldLocks();
-  SetLockCursor(id);
-}
-
-// Fields' rules.
-
-bool CDlgRunner::ComputeCategoryFromBirthDate(int32_t& index) const {
-  index = -1;
-  if (m_pDoc == nullptr) return false;
-  return CategoryFromBirthDate(m_pDoc->GetCategories(), m_entry.race, GetItemText(IDC_BIRTH_DATE),
-                               GetCurSel(IDC_SEX), index);
-}
-
-void CDlgRunner::ApplyBirthDateRule() {
-  int32_t index = -1;
-  if (!ComputeCategoryFromBirthDate(index)) return;
-  if (index >= 0) {
-    SetCurSel(IDC_CATEGORY, index);
-    m_entry.category = index;
-  }
-  ShowItem(IDC_CATEGORY_ICON, index < 0);
-  ShowItem(IDC_CATEGORY_WARNING, index < 0);
-}
-
-void CDlgRunner::OnBirthDateChanged() { ApplyBirthDateRule(); }
-
-void CDlgRunner::ShowFilledIdentity() {
-  CRunnerEntry& e = m_entry;
-  SetCurSel(IDC_SEX, e.sex);
-  // The bib is read at OK only: what is typed there stays.
-  const std::string bibText = GetItemText(IDC_BIB);
-  DataToControls();
-  SetItemText(IDC_BIB, bibText);
-  OnSexChanged();
-  if (!e.birthDate.empty()) {
-    ApplyBirthDateRule();
-  } else {
-    // No birth date: Senior in the built-in tables.
-    SetCurSel(IDC_CATEGORY, 7);
-    e.category = 7;
-  }
-  UpdateCategoryWarning();
-}
-
-void CDlgRunner::UpdateCategoryWarning() {
-  int32_t index = -1;
-  const bool show = ComputeCategoryFromBirthDate(index) && GetCurSel(IDC_CATEGORY) != index;
-  ShowItem(IDC_CATEGORY_ICON, show);
-  ShowItem(IDC_CATEGORY_WARNING, show);
-}
-
-void CDlgRunner::OnLicenseTypeChanged() {
-  const int32_t type = GetCurSel(IDC_LICENSE_TYPE);
-  const auto& types = GetLicenseTypes();
-  m_entry.licenseType = type >= 0 && static_cast<size_t>(type) < types.size()
-                            ? types[static_cast<size_t>(type)]->m_strCode
-                            : std::string();
-}
-
-void CDlgRunner::OnFirstNameChanged() {
-  // Two runners' names are typed as they are.
-  if (g_bUseTwoNames) return;
-  const std::string typed = GetItemText(IDC_FIRST_NAME).substr(0, 49);
-  const std::string text = CapitalizeFirstName(typed);
-  if (text == typed) return;
-  const platform::Point sel = GetEditSel(IDC_FIRST_NAME);
-  SetItemText(IDC_FIRST_NAME, text);
-  SetEditSel(IDC_FIRST_NAME, sel.x, sel.y);
-}
-
-void CDlgRunner::OnLicenseWithoutNumber() {
-  if (GetCheck(IDC_LICENSE_WITHOUT_NUMBER) == 0) return;
-  SetItemText(IDC_LICENSE, "");
-  CheckButton(IDC_LICENSE_WITHOUT_NUMBER, 1);
-}
-
-void CDlgRunner::OnLicenseNumberChanged() {
-  if (!GetItemText(IDC_LICENSE).substr(0, 48).empty()) CheckButton(IDC_LICENSE_WITHOUT_NUMBER, 0);
 }
 
 void CDlgRunner::SelectClub(CTeam* club) {
@@ -1206,30 +838,6 @@ void CDlgRunner::OnNewRace() {
   const int32_t at = FindStringExact(IDC_RACE, race->m_strName);
   if (at >= 0) SetCurSel(IDC_RACE, at);
   OnRaceChanged();
-}
-
-// The dialog's own keys: the paste and the look-up run a moment later, from a timer, so that
-// the key is done with first.
-bool CDlgRunner::OnDialogKey(int32_t key) {
-  if (key == kKeyF11) {
-    SetTimer(kPasteTimer, 100);
-    return true;
-  }
-  if (key == kKeyF12) {
-    SetTimer(kLookupTimer, 100);
-    return true;
-  }
-  return false;
-}
-
-void CDlgRunner::OnTimer(uint32_t id) {
-  if (id == kPasteTimer) {
-    KillTimer(kPasteTimer);
-    OnPasteCard();
-  } else if (id == kLookupTimer) {
-    KillTimer(kLookupTimer);
-    OnLicenseeLookup();
-  }
 }
 
 bool RunRunnerDialog(CRimboDoc& doc, CRunner* runner, CCourse* defaultRace) {

@@ -203,6 +203,10 @@ class CDlgRunner : public ui::Dialog {
   void ShowFilledIdentity();
   void OnSaveCompetition();
   void OnLockMode();
+  /// The checks of OK before the runner is written, with no lock held: the bib typed, the
+  /// nation's length, then the entry checks in their order; false (the user told) keeps the
+  /// dialog open.
+  bool CheckBeforeSave();
   /// Commits under the competition lock; false when another runner took the bib meanwhile or
   /// the runner edited is gone.
   bool Commit();

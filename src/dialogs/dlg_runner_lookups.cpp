@@ -1,5 +1,6 @@
 // The runner dialog's look-ups: a runner card pasted from the clipboard, the federation's
-// licensees searched by name or licence number, and the town of a postcode.
+// licensees searched by name or licence number, and the town of a postcode; F11 and F12 start
+// the first two from any control.
 
 #include "dialogs/dlg_runner.h"
 
@@ -34,6 +35,9 @@ namespace {
 
 // The text the licensee look-up searches, from one look-up to the next.
 std::string g_strLicenseeSearch;
+
+constexpr uint32_t kPasteTimer = 8341;
+constexpr uint32_t kLookupTimer = 8342;
 
 }  // namespace
 
@@ -148,4 +152,28 @@ void CDlgRunner::OnPostcodeChanged() {
   m_townEdit.RemoveAllCandidates();
   for (const std::string& town : towns->proposed) m_townEdit.AddCandidate(town);
   if (!towns->shown.empty()) SetItemText(IDC_TOWN, towns->shown);
+}
+
+// The dialog's own keys: the paste and the look-up run a moment later, from a timer, so that
+// the key is done with first.
+bool CDlgRunner::OnDialogKey(int32_t key) {
+  if (key == kKeyF11) {
+    SetTimer(kPasteTimer, 100);
+    return true;
+  }
+  if (key == kKeyF12) {
+    SetTimer(kLookupTimer, 100);
+    return true;
+  }
+  return false;
+}
+
+void CDlgRunner::OnTimer(uint32_t id) {
+  if (id == kPasteTimer) {
+    KillTimer(kPasteTimer);
+    OnPasteCard();
+  } else if (id == kLookupTimer) {
+    KillTimer(kLookupTimer);
+    OnLicenseeLookup();
+  }
 }

@@ -244,6 +244,13 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// A detection's text on the status bar; while many detection commands wait, one call in
   /// five only.
   void ShowDetectionStatus(const std::string& text);
+  /// Imports one detection file (src/detections/detection_import.cpp): every record through the
+  /// acceptance rules, one recomputation at the end, a summary in the import log. `quiet` (the
+  /// watched-folder import) asks nothing and shows the summary on the status bar. Returns new +
+  /// corrected passages + runners added; 0 when the user cancelled; -1 when another import
+  /// runs, the file does not exist or the competition has no race. Takes the competition lock
+  /// itself and shows its boxes once it let it go: the caller holds no lock.
+  int32_t ImportDetectionFile(const std::string& path, bool quiet);
 
   // Merge of another competition file.
   /// The merge command: the information, the file chooser, the merge and its summary.

@@ -304,7 +304,7 @@ std::vector<WatchedFileResult> CWatchedFolderPass::Run(CRimboDoc& doc) {
     }
     m_seen.erase(file.path);
     if (detections) {
-      done.result = ImportDetections(doc, work, true);
+      done.result = doc.ImportDetectionFile(work, true);
       if (done.result < 0) {
         // Another import runs, or the file is gone: taken again by a later pass.
         // A new file of that name came meanwhile: the ".work" one is taken as left over.

@@ -408,7 +408,7 @@ TEST_F(DetectionFilesTest, ImportCountsAndAReimportAddsNothing) {
   {
     CDocLocker lock("OnImportDozResults");
     m_backend.QueueAnswer(ui::IDOK, "Import result");
-    added = ImportDetections(m_doc, path, false);
+    added = m_doc.ImportDetectionFile(path, false);
   }
   DetectionImportSummary summary = GetLastDetectionImportSummary();
   EXPECT_EQ(summary.nProcessed, 3);
@@ -421,7 +421,7 @@ TEST_F(DetectionFilesTest, ImportCountsAndAReimportAddsNothing) {
   EXPECT_NE(m_log.Text().find("Import detail may be found in file "), std::string::npos);
   {
     CDocLocker lock("OnImportDozResults");
-    EXPECT_EQ(ImportDetections(m_doc, path, true), 0);
+    EXPECT_EQ(m_doc.ImportDetectionFile(path, true), 0);
   }
   summary = GetLastDetectionImportSummary();
   EXPECT_EQ(summary.nProcessed, 3);
@@ -461,7 +461,7 @@ TEST_F(DetectionFilesTest, ARaceChangeIsCountedInTheSummaryUnlessForbidden) {
     {
       CDocLocker lock("OnImportDozResults");
       m_backend.QueueAnswer(ui::IDOK, "Import result");
-      static_cast<void>(ImportDetections(m_doc, path, false));
+      static_cast<void>(m_doc.ImportDetectionFile(path, false));
     }
     g_bDetectionsCannotChangeRunnerRace = false;
     const DetectionImportSummary summary = GetLastDetectionImportSummary();
@@ -513,7 +513,7 @@ TEST_F(DetectionFilesTest, ALargeImportShowsItsProgressAndCancelStopsIt) {
     m_backend.QueueAnswer(ui::IDOK, "Import result");
     {
       CDocLocker lock("OnImportDozResults");
-      (void)ImportDetections(m_doc, path, false);
+      (void)m_doc.ImportDetectionFile(path, false);
     }
     CDlgProgress::SetUpdateObserver({});
     EXPECT_FALSE(ui::IsProgressPumping()) << "the window is gone";
@@ -532,7 +532,7 @@ TEST_F(DetectionFilesTest, ALargeImportShowsItsProgressAndCancelStopsIt) {
   bool shown = false;
   CDlgProgress::SetUpdateObserver([&](CDlgProgress&) { shown = true; });
   m_backend.QueueAnswer(ui::IDOK, "Import result");
-  (void)ImportDetections(m_doc, Write("small.txt", "31 2 11:00:00.00\r\n"), false);
+  (void)m_doc.ImportDetectionFile(Write("small.txt", "31 2 11:00:00.00\r\n"), false);
   CDlgProgress::SetUpdateObserver({});
   EXPECT_FALSE(shown);
 }
@@ -554,14 +554,14 @@ TEST_F(DetectionFilesTest, ImportBoxesWaitOutsideTheLock) {
   ui::ScopedBackend installed(watching);
   const std::string path = Write("summary.txt", "31 2 10:15:22.45\n");
   watching.QueueAnswer(ui::IDOK, "Import result");
-  EXPECT_EQ(ImportDetections(m_doc, path, false), 1);
+  EXPECT_EQ(m_doc.ImportDetectionFile(path, false), 1);
   // Quiet (the watched folders): nobody at the screen, no box at all; the log says it.
-  EXPECT_EQ(ImportDetections(m_doc, Fixture("utf16le.txt"), true), 0);
+  EXPECT_EQ(m_doc.ImportDetectionFile(Fixture("utf16le.txt"), true), 0);
   EXPECT_EQ(watching.m_locked, (std::vector<bool>{false}));
   EXPECT_NE(m_log.Text().find("is encoded in UTF16-LE"), std::string::npos);
   watching.QueueAnswer(ui::IDOK, "is encoded in UTF16-LE");
   watching.QueueAnswer(ui::IDOK, "Erreur lors du chargement des détections");
-  EXPECT_EQ(ImportDetections(m_doc, Fixture("utf16le.txt"), false), 0);
+  EXPECT_EQ(m_doc.ImportDetectionFile(Fixture("utf16le.txt"), false), 0);
   EXPECT_EQ(watching.m_locked, (std::vector<bool>{false, false, false}));
   // The unknown detector is asked while the import holds the competition.
   watching.m_locked.clear();
@@ -569,7 +569,7 @@ TEST_F(DetectionFilesTest, ImportBoxesWaitOutsideTheLock) {
   watching.QueueAnswer(ui::IDYES, "Le détecteur ZZ est inconnu");
   watching.QueueAnswer(ui::IDOK, "Import result");
   m_doc.GetRaceList()[0]->m_wDetectorCount = 1;
-  EXPECT_EQ(ImportDetections(m_doc, unknown, false), 1);
+  EXPECT_EQ(m_doc.ImportDetectionFile(unknown, false), 1);
   EXPECT_EQ(watching.m_locked, (std::vector<bool>{true, false}));
   EXPECT_EQ(watching.UnusedAnswers(), "");
 }
@@ -578,7 +578,7 @@ TEST_F(DetectionFilesTest, ImportBoxesWaitOutsideTheLock) {
 TEST_F(DetectionFilesTest, ADetectionWithoutATimeNamesItsRunner) {
   const std::string path = Write("zero.txt", "31 2 00:00:00.00\n");
   m_backend.QueueAnswer(ui::IDOK);
-  (void)ImportDetections(m_doc, path, false);
+  (void)m_doc.ImportDetectionFile(path, false);
   EXPECT_NE(m_log.Text().find("La détection du coureur #2 a un temps invalide (00:00:00.00)"),
             std::string::npos)
       << m_log.Text();
@@ -589,21 +589,21 @@ TEST_F(DetectionFilesTest, ImportRefusals) {
   // A file without any usable record says so instead of a summary.
   const std::string empty = Write("unusable.txt", "31 0 10:00:00\n");
   m_backend.QueueAnswer(ui::IDOK, "holds no usable detection");
-  EXPECT_EQ(ImportDetections(m_doc, empty, false), 0);
+  EXPECT_EQ(m_doc.ImportDetectionFile(empty, false), 0);
   // A forced detector asked for and cancelled; then refused (No): the file's own detectors.
   const std::string forced = Write("#12-finish.txt", "31 2 10:00:00\n");
   m_backend.QueueAnswer(ui::IDCANCEL, "comme si elles venaient du détecteur 12");
-  EXPECT_EQ(ImportDetections(m_doc, forced, false), 0);
+  EXPECT_EQ(m_doc.ImportDetectionFile(forced, false), 0);
   m_backend.QueueAnswer(ui::IDNO, "comme si elles venaient du détecteur 12");
   m_backend.QueueAnswer(ui::IDOK, "Import result");
-  EXPECT_EQ(ImportDetections(m_doc, forced, false), 1);
+  EXPECT_EQ(m_doc.ImportDetectionFile(forced, false), 1);
   ASSERT_EQ(Runner(1).m_passings.size(), 1u);
   EXPECT_EQ(Runner(1).m_passings[0]->m_strDetector, "31");
   // A load failure shows its box; quiet (nobody at the screen, the watched folders hold the
   // competition meanwhile) it is only logged.
-  EXPECT_EQ(ImportDetections(m_doc, Fixture("utf16le.txt"), true), 0);
+  EXPECT_EQ(m_doc.ImportDetectionFile(Fixture("utf16le.txt"), true), 0);
   EXPECT_NE(m_log.Text().find("is encoded in UTF16-LE"), std::string::npos);
-  EXPECT_EQ(ImportDetections(m_doc, (m_files / "missing.txt").string(), false), -1);
+  EXPECT_EQ(m_doc.ImportDetectionFile((m_files / "missing.txt").string(), false), -1);
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "detections/detection_files.h"
@@ -165,9 +166,22 @@ class BackgroundImportThreadTest : public ::testing::Test {
     ASSERT_TRUE(m_ends.WaitFor(before + downloads))
         << m_worker.CountPendingDownloads() << " pending, " << CountQueuedFtpJobs() << " queued, "
         << Logs();
+    // The transfer worker tells a job's end before it lets the job go, and a download that
+    // failed is given up only once the worker holds no job: the settling tick waits for that.
+    ASSERT_TRUE(WaitForIdleTransfers()) << CountUnfinishedFtpJobs() << " jobs not ended";
     m_worker.OnTick();
     EXPECT_EQ(m_worker.CountPendingDownloads(), 0u);
     EXPECT_EQ(CountQueuedFtpJobs(), 0u);
+  }
+
+  // Until the transfer worker holds no job, queued or under way (a minute at most).
+  static bool WaitForIdleTransfers() {
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (CountUnfinishedFtpJobs() != 0) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
   }
 
   std::string Logs() const {
@@ -301,9 +315,6 @@ TEST_F(BackgroundImportThreadTest, FetchesNewFilesOnceOverFtpAndSftp) {
 // A remote file larger than the import passes read is not fetched: its download stops at the
 // limit, nothing of it lands, and the files beside it come as ever.
 TEST_F(BackgroundImportThreadTest, FileLargerThanThePassesReadIsNotFetched) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the size stop's timing under the thread checker is still to be looked at";
-#endif
   testkit::TempDir serverFolder;
   fedtest::FtpTestServer ftp(serverFolder.Path(), kUser, kPassword);
   ASSERT_TRUE(ftp.Running()) << ftp.Output();

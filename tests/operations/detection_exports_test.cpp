@@ -126,7 +126,7 @@ TEST_F(DetectionExportsTest, RelayExportWritesEachMembersAccumulatedLegs) {
   CRunner* second = AddRunner(laps, 102, "DEUX", "B", 0);
   {
     CDocLocker lock("OnImportDozResults");
-    EXPECT_EQ(ImportDetections(m_doc, PathOf("relay.doz"), true), 3);
+    EXPECT_EQ(m_doc.ImportDetectionFile(PathOf("relay.doz"), true), 3);
   }
   ASSERT_EQ(first->m_passings.size(), 2u);
   EXPECT_EQ(first->m_passings[1]->m_time, Minutes(19));

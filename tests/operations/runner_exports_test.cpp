@@ -167,7 +167,7 @@ TEST_F(RunnerExportsTest, DetectionsFileFeedsAnotherCompetition) {
       other.GetRunnerList().back()->m_pCourse = timed.get();
     }
     other.GetCourseList().push_back(std::move(timed));
-    EXPECT_GT(ImportDetections(other, PathOf("times.doz"), true), 0);
+    EXPECT_GT(other.ImportDetectionFile(PathOf("times.doz"), true), 0);
   }
   const char* const kTimes[] = {"00:41:02.37", "00:45:10.00"};
   for (size_t i = 0; i < 2; ++i) {

@@ -488,7 +488,7 @@ TEST_F(HostileFilesTest, TheImportCommandRefusesThemNamingTheFile) {
     std::atomic<bool> ended = false;
     std::thread import([&] {
       boxes.SetUiThread(std::this_thread::get_id());
-      EXPECT_EQ(ImportDetections(m_doc, c.path.string(), false), 0);
+      EXPECT_EQ(m_doc.ImportDetectionFile(c.path.string(), false), 0);
       ended = true;
     });
     EXPECT_TRUE(detection_test::WaitFor([&] { return ended.load(); })) << c.path;

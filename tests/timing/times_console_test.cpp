@@ -1339,7 +1339,7 @@ TEST_F(ConsoleBibTest, ATimeBeforeTheStartRanksNobodyOnAnyRoad) {
        "ERR:-4 AddDozClock TA 9 11:45:00", 9, 1, "the link, a bib that makes a new runner"},
       {[&] {
          CDocLocker lock("OnImportDozResults");
-         return std::to_string(ImportDetections(m_doc, path, true));
+         return std::to_string(m_doc.ImportDetectionFile(path, true));
        },
        "1", 5, 1, "a detection file: one runner added, no time"},
       {[] { return std::string("1"); }, "1", 10, 1, "the same file, the new runner"},
