@@ -154,12 +154,6 @@ std::string DownloadUrlToFileWithTimeouts(CRimboDoc& doc, const std::string& url
   return DownloadWithTimeouts(&doc, url, localPath, reply, false, kMaxSpiDownloadBytes);
 }
 
-std::string DownloadUrlToFileWithTimeouts(const std::string& url, const std::string& localPath,
-                                          SpiReplyStatus* reply, bool httpsOnly,
-                                          uint64_t maxBytes) {
-  return DownloadWithTimeouts(g_pCurrentDoc, url, localPath, reply, httpsOnly, maxBytes);
-}
-
 void DownloadSpiRegistrations(CRimboDoc& doc) {
   std::string url;
   std::string provider;
