@@ -2,77 +2,62 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "controls/app_message_box.h"
 #include "dialogs/dlg_software_update.h"
 #include "dialogs/dlg_web_browser.h"
 #include "dialogs/update_links.h"
-#include "federation/spi_exchange.h"
-#include "federation/spi_package.h"
+#include "federation/internet_download.h"
 #include "operations/background_export_thread.h"
 #include "operations/background_import_threads.h"
-#include "platform/clock.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/logging.h"
+#include "services/paths.h"
+#include "services/profile_file.h"
+#include "services/res_strings.h"
 #include "services/settings.h"
+#include "services/text_encoding.h"
+#include "services/text_utils.h"
 #include "services/version.h"
 #include "ui/services.h"
 #include "ui/ui_types.h"
 
 namespace {
 
-// What start-up asked for is kept for the second-instance rule; the export thread runs, the
-// update check and the downloads of the imports come with their subsystem.
+// What start-up asked for is kept for the second-instance rule.
 std::mutex g_stateLock;
 CBackgroundThreadState g_state;
+std::unique_ptr<std::jthread> g_pUpdateCheckThread;  // under g_stateLock
 std::unique_ptr<CBackgroundExportThread> g_pExportThread;  // under g_stateLock
 std::unique_ptr<CBackgroundImportThread> g_pImportDetThread;  // under g_stateLock
 std::unique_ptr<CBackgroundImportThread> g_pImportRegThread;  // under g_stateLock
 
-// A download is kept in memory at most this large, as the update packages always were.
-constexpr uint64_t kMaxUpdateBytes = uint64_t{512} << 20;
-
-// The program's fetcher: the download with time-outs, HTTPS only, redirects too, certificates
-// checked; the file lands in a private folder and is read back.
-bool FetchOverHttps(const std::string& url, std::string& bytes, std::string& error) {
-  const SpiWorkFolder work;
-  if (work.Path().empty()) {
-    error = "no temporary folder";
-    return false;
-  }
-  const std::string path = work.Path() + "/update.download";
-  SpiReplyStatus reply;
-  // Checked as the bytes arrive: an endless reply never reaches the disk's end.
-  const std::string result = DownloadUrlToFileWithTimeouts(url, path, &reply, true, kMaxUpdateBytes);
-  if (result != "YES") {
-    error = result;
-    return false;
-  }
-  if (reply.status >= 400) {
-    error = "HTTP " + std::to_string(reply.status) + " " + reply.reason;
-    return false;
-  }
-  if (platform::ReadRegularFile(path, kMaxUpdateBytes, bytes) != platform::RegularFileRead::kDone) {
-    bytes.clear();
-    error = "too large or unreadable";
-    return false;
-  }
-  return true;
-}
-
-std::mutex g_fetcherLock;
-UpdateFetcher g_fetcher;  // under g_fetcherLock; empty: FetchOverHttps
+// Information files of the start-up check and of the one the user asks for never share
+// "upd-rimbo.ini".
+std::mutex g_updateInfoFileLock;
 
 bool IsPlainFileNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_' || c == '.' || c == '+';
+}
+
+// A host of the setting: a name, an IPv4 or a bracketed IPv6 address, with its port.
+bool IsPlainHostText(const std::string& host) {
+  if (host.empty()) return false;
+  for (const char c : host) {
+    if (!IsPlainFileNameChar(c) && c != ':' && c != '[' && c != ']') return false;
+  }
+  return host.find("..") == std::string::npos;
 }
 
 // A name not taken yet in the folder: "name", else "name-2.ext", "name-3.ext"...
@@ -91,7 +76,249 @@ void TellDownloadRefused(const std::string& link) {
                 ui::MB_OK | ui::MB_ICONWARNING);
 }
 
+// "a, b, c, d": the four numbers, each from 0 to 255.
+bool ReadVersionNumbers(const std::string& text, int (&n)[4]) {
+  if (std::sscanf(text.c_str(), "%d,%d,%d,%d", &n[0], &n[1], &n[2], &n[3]) != 4) return false;
+  for (const int part : n) {
+    if (part < 0 || part > 255) return false;
+  }
+  return true;
+}
+
+// Whether the lower-case copy of `text` ends with `end` (lower case).
+bool EndsWithNoCase(const std::string& text, std::string_view end) {
+  std::string lower = text;
+  MakeLowerAnsi(lower);
+  return lower.ends_with(end);
+}
+
+// The transfers of the update check: https only, redirects too; a reply of an error status
+// fails; the size is checked as the bytes arrive; `stop` ends the transfer (the program is
+// closing).
+HttpFetchOptions UpdateFetchOptions(uint64_t maxBytes, int32_t totalSeconds,
+                                    std::stop_token stop = {}) {
+  HttpFetchOptions options;
+  options.connectTimeoutSeconds = 30;
+  options.receiveTimeoutSeconds = std::min(180, totalSeconds);
+  options.totalTimeoutSeconds = totalSeconds;
+  options.maxBytes = maxBytes;
+  options.failOnHttpError = true;
+  options.httpsOnly = true;
+  if (stop.stop_possible())
+    options.progress = [stop](uint64_t, int64_t) { return !stop.stop_requested(); };
+  return options;
+}
+
+// The address of the information file, empty when there is no usable one (logged).
+std::string MakeUpdateInfoAddress(const std::string& language) {
+  const std::string host = GetSettingString(kUpdateHostSection, kUpdateHostKey, "");
+  std::string root = IsPlainHostText(host) ? "https://" + host + "/upd-rimbo/" : std::string();
+  std::string file = language + "-rimbo.ini.txt";
+  if (g_nPrivateMode == kPrivateModeAccessCode) {
+    CProfileFile privateFile(GetProgramFolder() + "/private-rimbo.ini");
+    root = privateFile.GetString("Update", "UrlRoot", root);
+    file = privateFile.GetString("Update", "UrlFile", file);
+    // Written back so that the file shows what is used; a program folder that cannot be written
+    // changes nothing.
+    static_cast<void>(privateFile.WriteString("Update", "UrlRoot", root));
+    static_cast<void>(privateFile.WriteString("Update", "UrlFile", file));
+  }
+  if (root.empty()) {
+    LogMessage(LOG_WARNING, "Update check: no update site set (setting \"%s\" \"%s\")",
+               "Recherche de mise à jour : aucun site de mise à jour (réglage \"%s\" \"%s\")",
+               kUpdateHostSection, kUpdateHostKey);
+    return {};
+  }
+  const std::string url = root + file;
+  if (!IsSecureUpdateAddress(url)) {
+    LogMessage(LOG_WINDOW | LOG_WARNING, "Update site refused (https only): %s",
+               "Site de mise à jour refusé (https seulement) : %s", url.c_str());
+    return {};
+  }
+  return url;
+}
+
+bool FetchUpdateInfoUntil(const std::string& language, const std::string& version,
+                          std::stop_token stop) {
+  {
+    std::scoped_lock lock(g_updateStateLock);
+    g_updateState.strLanguage = language;
+    g_updateState.strCurrentVersion = version;
+  }
+  const std::string url = MakeUpdateInfoAddress(language);
+  if (url.empty()) return false;
+  const std::string folder = GetCommonAppDataFolder();
+  if (folder.empty() || !platform::CreateFolders(folder)) {
+    LogMessage(LOG_WARNING, "Update check: no application-data folder",
+               "Recherche de mise à jour : pas de dossier de données");
+    return false;
+  }
+  const std::string path = folder + "/upd-rimbo.ini";
+  std::scoped_lock fileLock(g_updateInfoFileLock);
+  const HttpFetchOptions options = UpdateFetchOptions(kMaxUpdateInfoBytes, kUpdateInfoTotalSeconds,
+                                                      stop);
+  const HttpFetchResult fetched = FetchHttpToFile(url, path, options);
+  if (!fetched.complete) {
+    LogMessage(LOG_WARNING, "Update check: %s: %s", "Recherche de mise à jour : %s : %s",
+               url.c_str(), DescribeHttpFetch(fetched, path, options).c_str());
+    return false;
+  }
+  const CProfileFile info(path);
+  const std::string defaultAction = info.GetString("Default", "Action", "");
+  UpdateRecord record;
+  std::string product;
+  {
+    std::scoped_lock lock(g_updateStateLock);
+    product = g_updateState.strProductName;
+  }
+  record.VersionString = info.GetString(version, product + ".VersionString", "");
+  record.VersionURL = info.GetString(version, product + ".VersionURL", "");
+  record.Action = info.GetString(version, product + ".Action", defaultAction);
+  static_cast<void>(platform::RemoveFile(path));
+  std::scoped_lock lock(g_updateStateLock);
+  g_updateState.record = std::move(record);
+  return true;
+}
+
+// The answer of the check, on the user-interface thread: the messages the user asked for, the
+// notice of a newer version when its reminder is due, then what the user chose in it.
+void AnswerUpdateCheck(const UpdateRecord& record, bool interactive) {
+  const uint32_t current = ParseVersionNumber(kRimboVersionNumbers);
+  const uint32_t offered = ParseVersionNumber(record.VersionString);
+  if (offered == 0) {
+    if (interactive)
+      AppMessageBox(LoadResString(32001, "Aucune information sur une possible mise à jour n'a été "
+                                         "trouvée..."),
+                    ui::MB_OK | ui::MB_ICONINFORMATION);
+    return;
+  }
+  if (interactive && current >= offered) {
+    AppMessageBox(LoadResString(32003, "Aucune mise à jour n'est disponible..."),
+                  ui::MB_OK | ui::MB_ICONINFORMATION);
+    return;
+  }
+  if (!IsUpdateReminderDue(GetSettingString("Updates", "NextRemainder", ""),
+                           GetCurrentDateText()) ||
+      offered <= current || record.VersionURL.empty()) {
+    return;
+  }
+  const std::string& url = record.VersionURL;
+  const bool program = EndsWithNoCase(url, ".exe");
+  const bool archive = EndsWithNoCase(url, ".zip");
+  const bool page = record.Action == "tkweb" && !program && !archive;
+  std::string product;
+  {
+    std::scoped_lock lock(g_updateStateLock);
+    product = g_updateState.strProductName;
+  }
+  CDlgSoftwareUpdate notice;
+  notice.SetProductName(product);
+  notice.SetVersionText(FormatVersionText(record.VersionString));
+  notice.SetDownloadLink(url);
+  notice.SetLinkMode(page ? 1 : 0);
+  if (notice.DoModal() != ui::IDOK) return;
+
+  std::string download;
+  if (page) {
+    // The page of the new version: its "dwnld" link is the download.
+    if (!IsSecureUpdateAddress(url)) {
+      TellDownloadRefused(url);
+      return;
+    }
+    CDlgWebBrowser browser;
+    browser.SetAddress(url);
+    if (browser.DoModal() != ui::IDOK) return;
+    const std::string link = browser.GetChosenLink();
+    if (link.substr(0, 5) != "dwnld") return;
+    const std::optional<std::string> address = MakeUpdateDownloadUrl(link);
+    if (!address) {
+      TellDownloadRefused(link);
+      return;
+    }
+    download = *address;
+  } else if (record.Action == "dwnld") {
+    download = url;
+  } else if (record.Action == "ieweb") {
+    if (IsSecureUpdateAddress(url)) {
+      static_cast<void>(ShellOpen(url));
+    } else {
+      TellDownloadRefused(url);
+    }
+    return;
+  } else {
+    return;
+  }
+  std::string saved;
+  if (!DownloadUpdate(download, saved)) return;
+  const std::string text =
+      g_bLangFR ? "La nouvelle version a été enregistrée dans :\n" + saved +
+                      "\n\nElle n'a pas été lancée : installez-la vous-même.\n\nOuvrir le dossier ?"
+                : "The new version was saved as:\n" + saved +
+                      "\n\nIt was not started: install it yourself.\n\nOpen the folder?";
+  if (AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONINFORMATION) == ui::IDYES) {
+    static_cast<void>(ShellOpen(saved.substr(0, saved.rfind('/'))));
+  }
+}
+
+void RunUpdateCheck(bool interactive, std::stop_token stop) {
+  const std::string language = LoadResString(33251, "FR");
+  const std::string version = FormatVersionText(kRimboVersionNumbers);
+  bool fetched = false;
+  {
+    // The user waits for the answer they asked for; the start-up's thread waits alone.
+    const ui::WaitCursor wait;
+    fetched = FetchUpdateInfoUntil(language, version, stop);
+  }
+  if (!fetched) {
+    if (interactive)
+      AppMessageBox(LoadResString(32002, "Erreur de connexion au site de mise à jour via "
+                                         "Internet..."),
+                    ui::MB_OK | ui::MB_ICONINFORMATION);
+    return;
+  }
+  UpdateRecord record;
+  {
+    std::scoped_lock lock(g_updateStateLock);
+    record = g_updateState.record;
+  }
+  if (ui::IsUiThread()) {
+    AnswerUpdateCheck(record, interactive);
+    return;
+  }
+  if (stop.stop_requested()) return;
+  ui::PostToUiThread([record, interactive] {
+    if (!ui::IsClosingForQuestions()) AnswerUpdateCheck(record, interactive);
+  });
+}
+
+void UpdateCheckThreadProc(std::stop_token stop) { RunUpdateCheck(false, std::move(stop)); }
+
 }  // namespace
+
+UpdateCheckState g_updateState;
+std::mutex g_updateStateLock;
+
+uint32_t ParseVersionNumber(const std::string& text) {
+  int n[4] = {};
+  if (!ReadVersionNumbers(text, n)) return 0;
+  return (static_cast<uint32_t>(n[0]) << 24) | (static_cast<uint32_t>(n[1]) << 16) |
+         (static_cast<uint32_t>(n[2]) << 8) | static_cast<uint32_t>(n[3]);
+}
+
+std::string FormatVersionText(const std::string& text) {
+  int n[4] = {};
+  if (!ReadVersionNumbers(text, n)) return {};
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%d.%d%d%c", n[0], n[1], n[2],
+                n[3] == 0 ? ' ' : static_cast<char>(96 + n[3]));
+  std::string shown(buffer);
+  std::erase(shown, ' ');
+  return shown;
+}
+
+bool FetchUpdateInfo(const std::string& language, const std::string& version) {
+  return FetchUpdateInfoUntil(language, version, {});
+}
 
 std::string GetUserDownloadFolder() {
   const std::string home = platform::GetHomeFolder();
@@ -133,121 +360,51 @@ std::string UpdateFileNameOf(const std::string& url) {
   return name;
 }
 
-void SetUpdateFetcher(UpdateFetcher fetcher) {
-  std::scoped_lock lock(g_fetcherLock);
-  g_fetcher = std::move(fetcher);
-}
-
-bool DownloadUpdate(const std::string& link, std::string& savedPath) {
-  // Only "dwnld://host/path", fetched as https: never plain http, never another scheme.
-  const std::optional<std::string> url = MakeUpdateDownloadUrl(link);
-  const std::string name = url ? UpdateFileNameOf(*url) : std::string();
-  if (!url || name.empty()) {
-    TellDownloadRefused(link);
-    return false;
-  }
-  UpdateFetcher fetch;
-  {
-    std::scoped_lock lock(g_fetcherLock);
-    fetch = g_fetcher;
-  }
-  std::string bytes;
-  std::string error;
-  bool fetched = false;
-  {
-    const ui::WaitCursor wait;
-    fetched = fetch ? fetch(*url, bytes, error) : FetchOverHttps(*url, bytes, error);
-  }
-  if (!fetched) {
-    LogMessage(LOG_WINDOW | LOG_ERROR, "Update download failed: %s: %s",
-               "Echec du téléchargement de la mise à jour : %s : %s", url->c_str(),
-               error.c_str());
-    AppMessageBox(std::string(g_bLangFR ? "Téléchargement impossible :\n" : "Download failed:\n") +
-                      *url + "\n" + error,
-                  ui::MB_OK | ui::MB_ICONWARNING);
+bool DownloadUpdate(const std::string& url, std::string& savedPath) {
+  // Never plain http, never another scheme, never a name that is not a plain file name.
+  const std::string name = IsSecureUpdateAddress(url) ? UpdateFileNameOf(url) : std::string();
+  if (name.empty()) {
+    TellDownloadRefused(url);
     return false;
   }
   const std::string folder = GetUserDownloadFolder();
   static_cast<void>(platform::CreateFolders(folder));
   const std::string path = FreePath(folder, name);
-  // Saved, never made executable and never started: installing is the user's own step.
-  if (!platform::ReplaceFileAtomically(path, bytes)) {
-    LogMessage(LOG_WINDOW | LOG_ERROR, "Cannot save %s", "Impossible d'enregistrer %s",
-               path.c_str());
-    AppMessageBox(std::string(g_bLangFR ? "Impossible d'enregistrer le fichier :\n"
-                                        : "Cannot save the file:\n") +
-                      path,
-                  ui::MB_OK | ui::MB_ICONWARNING);
-    return false;
+  const HttpFetchOptions options =
+      UpdateFetchOptions(kMaxUpdatePackageBytes, kUpdatePackageTotalSeconds);
+  HttpFetchResult fetched;
+  {
+    const ui::WaitCursor wait;
+    // Saved under a temporary name until whole; never made executable and never started:
+    // installing is the user's own step.
+    fetched = FetchHttpWithProgressWindow(
+        url, path, options,
+        LoadResString(32000, "Téléchargement de la mise à jour") + "\n" + name);
   }
-  LogMessage(LOG_WINDOW, "Update saved: %s", "Mise à jour enregistrée : %s", path.c_str());
-  savedPath = path;
-  return true;
-}
-
-void OfferUpdate(const UpdateAnnouncement& update, bool asked) {
-  const platform::LocalTime now = platform::LocalNow();
-  char today[16];
-  std::snprintf(today, sizeof today, "%d%02d%02d", now.year, now.month, now.day);
-  if (!asked && !IsUpdateReminderDue(GetSettingString("Updates", "NextRemainder", ""), today)) {
-    return;
+  if (fetched.complete) {
+    LogMessage(LOG_WINDOW, "Update saved: %s", "Mise à jour enregistrée : %s", path.c_str());
+    savedPath = path;
+    return true;
   }
-  CDlgSoftwareUpdate notice;
-  notice.SetProductName(g_strAppTitle);
-  notice.SetVersionText(update.version);
-  notice.SetDownloadLink(update.link);
-  notice.SetLinkMode(update.linkKind);
-  if (notice.DoModal() != ui::IDOK) return;
-  std::string link = update.link;
-  if (update.linkKind == 1) {
-    // The page of the new version: its "dwnld" link is the download.
-    CDlgWebBrowser browser;
-    browser.SetAddress(update.link);
-    if (browser.DoModal() != ui::IDOK || browser.GetChosenLink().empty()) return;
-    link = browser.GetChosenLink();
-  }
-  std::string saved;
-  if (!DownloadUpdate(link, saved)) return;
-  const std::string text =
-      g_bLangFR ? "La nouvelle version a été enregistrée dans :\n" + saved +
-                      "\n\nElle n'a pas été lancée : installez-la vous-même.\n\nOuvrir le dossier ?"
-                : "The new version was saved as:\n" + saved +
-                      "\n\nIt was not started: install it yourself.\n\nOpen the folder?";
-  if (AppMessageBox(text, ui::MB_YESNO | ui::MB_ICONINFORMATION) == ui::IDYES) {
-    static_cast<void>(ShellOpen(saved.substr(0, saved.rfind('/'))));
-  }
+  // The user stopped it: nothing to tell.
+  if (fetched.cancelled) return false;
+  const std::string reason = DescribeHttpFetch(fetched, path, options);
+  LogMessage(LOG_WINDOW | LOG_ERROR, "Update download failed: %s: %s",
+             "Echec du téléchargement de la mise à jour : %s : %s", url.c_str(), reason.c_str());
+  AppMessageBox(LoadResString(32004, "Erreur de téléchargement") + "\n" + reason,
+                ui::MB_OK | ui::MB_ICONEXCLAMATION);
+  return false;
 }
 
 void StartUpdateCheckThread() {
   std::scoped_lock lock(g_stateLock);
   g_state.updateCheck = true;
+  // One pass for the run: the thread ends by itself, or when the program stops it.
+  if (!g_pUpdateCheckThread)
+    g_pUpdateCheckThread = std::make_unique<std::jthread>(&UpdateCheckThreadProc);
 }
 
-void CheckForUpdates(bool interactive) {
-  // The web site's answer, until the program asks it: "version<TAB>link<TAB>kind".
-  if (const std::optional<std::string> answer = platform::GetEnvText("RIMBO_UPDATE_ANNOUNCEMENT")) {
-    UpdateAnnouncement update;
-    const size_t tab1 = answer->find('\t');
-    const size_t tab2 = tab1 == std::string::npos ? tab1 : answer->find('\t', tab1 + 1);
-    if (tab1 != std::string::npos) {
-      update.version = answer->substr(0, tab1);
-      update.link = answer->substr(tab1 + 1, tab2 == std::string::npos ? tab2 : tab2 - tab1 - 1);
-      if (tab2 != std::string::npos) update.linkKind = answer->substr(tab2 + 1) == "1" ? 1 : 0;
-      OfferUpdate(update, interactive);
-      return;
-    }
-  }
-  if (!interactive) return;
-  // The user asked: an answer, even while this version cannot ask the web site.
-  LogMessage(LOG_WINDOW | LOG_WARNING, "Update check not available in this version",
-             "Recherche des mises à jour indisponible dans cette version");
-  AppMessageBox(std::string(g_bLangFR ? "La recherche des mises à jour n'est pas disponible "
-                                        "dans cette version.\nVersion installée : "
-                                      : "Checking for updates is not available in this "
-                                        "version.\nInstalled version: ") +
-                    RIMBO_VERSION_TEXT,
-                ui::MB_OK | ui::MB_ICONINFORMATION);
-}
+void CheckForUpdates(bool interactive) { RunUpdateCheck(interactive, {}); }
 
 void StartExportThread() {
   std::scoped_lock lock(g_stateLock);
@@ -277,15 +434,22 @@ void StartImportRegThread() {
 }
 
 void StopBackgroundThreads() {
+  std::unique_ptr<std::jthread> updateCheckThread;
   std::unique_ptr<CBackgroundExportThread> exportThread;
   std::unique_ptr<CBackgroundImportThread> importDetThread;
   std::unique_ptr<CBackgroundImportThread> importRegThread;
   {
     std::scoped_lock lock(g_stateLock);
     g_state = CBackgroundThreadState{};
+    updateCheckThread = std::move(g_pUpdateCheckThread);
     exportThread = std::move(g_pExportThread);
     importDetThread = std::move(g_pImportDetThread);
     importRegThread = std::move(g_pImportRegThread);
+  }
+  // Its transfer ends at the next report of curl: the program does not wait for the web site.
+  if (updateCheckThread) {
+    updateCheckThread->request_stop();
+    updateCheckThread->join();
   }
   // Joined here, before the document goes: the threads read it every second.
   if (exportThread) exportThread->Stop();

@@ -45,3 +45,8 @@ std::optional<std::string> MakeUpdateDownloadUrl(std::string_view link) {
   if (!HasHostAfter(link, kPrefix.size()) || !IsPlainAddressText(link)) return std::nullopt;
   return "https://" + std::string(link.substr(kPrefix.size()));
 }
+
+bool IsSecureUpdateAddress(std::string_view url) {
+  constexpr size_t kScheme = 8;  // "https://"
+  return StartsWithNoCase(url, "https://") && HasHostAfter(url, kScheme) && IsPlainAddressText(url);
+}

@@ -29,3 +29,7 @@ NavigationDecision ClassifyNavigation(std::string_view link);
 /// (another scheme, no host, blanks or control characters) gives nothing: the update is never
 /// fetched over plain http.
 std::optional<std::string> MakeUpdateDownloadUrl(std::string_view link);
+
+/// Whether an address of the update site (the information file, a new version's file or page)
+/// may be used: "https://" (any case) with a host, without blanks or control characters.
+bool IsSecureUpdateAddress(std::string_view url);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "controls/dlg_progress.h"
+#include "document/doc_format.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "services/globals.h"
@@ -273,6 +274,30 @@ HttpFetchResult FetchHttpWithProgressWindow(const std::string& url, const std::s
   }
   if (shown) progress.DestroyWindow();
   return result;
+}
+
+std::string DescribeHttpFetch(const HttpFetchResult& result, const std::string& localPath,
+                              const HttpFetchOptions& options) {
+  if (result.complete) return "YES";
+  if (result.tooLarge) {
+    if (options.maxBytes >= (uint64_t{1} << 20))
+      return FormatString("Réponse de plus de %d Mo : téléchargement arrêté",
+                          static_cast<int>(std::min<uint64_t>(options.maxBytes >> 20, INT32_MAX)));
+    return FormatString("Réponse de plus de %d Ko : téléchargement arrêté",
+                        static_cast<int>(options.maxBytes >> 10));
+  }
+  if (result.localFileFailed)
+    return "Impossible d'écrire le fichier " + localPath + " : " + result.error;
+  if (result.cancelled) return "Transfert annulé";
+  if (result.timedOut)
+    return FormatString("Délai dépassé (connexion %ds, lecture %ds, total %ds) : %s",
+                        options.connectTimeoutSeconds, options.receiveTimeoutSeconds,
+                        options.totalTimeoutSeconds, result.error.c_str());
+  // A refused error page: the server's own words, not curl's.
+  if (options.failOnHttpError && result.status >= 400)
+    return ("HTTP " + std::to_string(result.status) + " " + result.reason)
+        .substr(0, kInternetDownloadMaxErrorText);
+  return result.error.empty() ? std::string("Transfert interrompu") : result.error;
 }
 
 int DownloadUrlWithProgress(const std::string& url, const std::string& localPath,

@@ -68,6 +68,12 @@ struct HttpFetchResult {
                                                           const std::string& statusText,
                                                           const std::string& caption = {});
 
+/// "YES" for a transfer that ended normally, else why it failed in the user's words, naming the
+/// file or the limit that stopped it.
+[[nodiscard]] std::string DescribeHttpFetch(const HttpFetchResult& result,
+                                            const std::string& localPath,
+                                            const HttpFetchOptions& options);
+
 /// With a progress window that the user may cancel, no proxy: 0 when the whole announced length
 /// (or, when none was announced, the whole reply) arrived; -2 when fewer bytes arrived or the
 /// user cancelled, and then no file is left; -1 on failure with `errorText` set (it is emptied

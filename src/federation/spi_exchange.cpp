@@ -123,23 +123,6 @@ HttpFetchOptions ReadInternetOptions(bool httpsOnly, uint64_t maxBytes) {
   return options;
 }
 
-// "YES" for a transfer that ended normally, else why it failed, naming the file or the limit.
-std::string DescribeFetch(const HttpFetchResult& result, const std::string& localPath,
-                          const HttpFetchOptions& options) {
-  if (result.complete) return "YES";
-  if (result.tooLarge)
-    return FormatString("Réponse de plus de %d Mo : téléchargement arrêté",
-                        static_cast<int>(options.maxBytes >> 20));
-  if (result.localFileFailed)
-    return "Impossible d'écrire le fichier " + localPath + " : " + result.error;
-  if (result.cancelled) return "Transfert annulé";
-  if (result.timedOut)
-    return FormatString("Délai dépassé (connexion %ds, lecture %ds, total %ds) : %s",
-                        options.connectTimeoutSeconds, options.receiveTimeoutSeconds,
-                        options.totalTimeoutSeconds, result.error.c_str());
-  return result.error.empty() ? std::string("Transfert interrompu") : result.error;
-}
-
 std::string DownloadWithTimeouts(CRimboDoc* doc, const std::string& url,
                                  const std::string& localPath, SpiReplyStatus* reply,
                                  bool httpsOnly, uint64_t maxBytes) {
@@ -161,7 +144,7 @@ std::string DownloadWithTimeouts(CRimboDoc* doc, const std::string& url,
   };
   const HttpFetchResult result = FetchHttpToFile(url, localPath, options);
   if (reply) *reply = {result.status, result.reason};
-  return DescribeFetch(result, localPath, options);
+  return DescribeHttpFetch(result, localPath, options);
 }
 
 }  // namespace
@@ -169,12 +152,6 @@ std::string DownloadWithTimeouts(CRimboDoc* doc, const std::string& url,
 std::string DownloadUrlToFileWithTimeouts(CRimboDoc& doc, const std::string& url,
                                           const std::string& localPath, SpiReplyStatus* reply) {
   return DownloadWithTimeouts(&doc, url, localPath, reply, false, kMaxSpiDownloadBytes);
-}
-
-std::string DownloadUrlToFileWithTimeouts(const std::string& url, const std::string& localPath,
-                                          SpiReplyStatus* reply, bool httpsOnly,
-                                          uint64_t maxBytes) {
-  return DownloadWithTimeouts(g_pCurrentDoc, url, localPath, reply, httpsOnly, maxBytes);
 }
 
 void DownloadSpiRegistrations(CRimboDoc& doc) {
@@ -216,7 +193,7 @@ void DownloadSpiRegistrations(CRimboDoc& doc) {
         url, received, options, "Rapatriement des inscriptions depuis " + provider,
         "Rapatriement des inscriptions - " + g_strAppTitle);
     reply = {fetched.status, fetched.reason};
-    result = DescribeFetch(fetched, received, options);
+    result = DescribeHttpFetch(fetched, received, options);
     if (fetched.cancelled) {
       ShowStatus(doc, "Rapatriement annulé");
       return;

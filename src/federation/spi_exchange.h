@@ -27,12 +27,6 @@ struct SpiReplyStatus {
 [[nodiscard]] std::string DownloadUrlToFileWithTimeouts(CRimboDoc& doc, const std::string& url,
                                                         const std::string& localPath,
                                                         SpiReplyStatus* reply = nullptr);
-/// The same for the program's own downloads (the update package), whatever competition is open:
-/// only over https when `httpsOnly` is set, redirects included.
-[[nodiscard]] std::string DownloadUrlToFileWithTimeouts(const std::string& url,
-                                                        const std::string& localPath,
-                                                        SpiReplyStatus* reply, bool httpsOnly,
-                                                        uint64_t maxBytes);
 /// Fetches the registrations from the package's download address and imports them. A plain
 /// http address is imported only once the user agreed to it. The competition is held only to
 /// read the address and by the import itself.

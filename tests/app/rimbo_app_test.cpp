@@ -641,7 +641,7 @@ TEST_F(RimboAppTest, CommandsThatFailSayWhy) {
   const Case kCases[] = {
       {ID_HELP_INDEX, "Le manuel n'est pas installé", "F1 without a manual beside the program"},
       {ID_WEB_SITE, "Impossible d'ouvrir https://", "no program to open the web page"},
-      {ID_CHECK_UPDATES, "La recherche des mises à jour", "the update check is not there"},
+      {ID_CHECK_UPDATES, "Erreur de connexion au site de mise à jour", "no update site set"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);

@@ -59,3 +59,24 @@ TEST(UpdateLinks, TheDownloadAddressIsHttpsOnly) {
     }
   }
 }
+
+TEST(UpdateLinks, TheUpdateSiteIsReachedOverHttpsOnly) {
+  struct Case {
+    const char* url;
+    bool secure;
+  } cases[] = {
+      {"https://updates.example.org/upd-rimbo/", true},
+      {"HTTPS://127.0.0.1:8443/upd-rimbo/FR-rimbo.ini.txt", true},
+      {"http://updates.example.org/upd-rimbo/", false},
+      {"ftp://updates.example.org/", false},
+      {"https:///upd-rimbo/", false},
+      {"https://", false},
+      {"https://h/a b", false},
+      {"https://h/a\nb", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(IsSecureUpdateAddress(c.url), c.secure);
+  }
+}

@@ -220,8 +220,7 @@ TEST_F(SpiExchangeTest, FullDiskIsToldWithTheReasonAndTheFile) {
   ASSERT_TRUE(https.Running());
   const std::string target = (disk.Path() / "update.download").string();
   SpiReplyStatus reply;
-  EXPECT_EQ(DownloadUrlToFileWithTimeouts(https.Url("/zeros-noclen/2000000"), target, &reply, true,
-                                          uint64_t{512} << 20),
+  EXPECT_EQ(DownloadUrlToFileWithTimeouts(m_doc, https.Url("/zeros-noclen/2000000"), target, &reply),
             "Impossible d'écrire le fichier " + target + " : No space left on device");
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(disk.Path())) left.push_back(entry.path().filename());

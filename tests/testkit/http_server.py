@@ -3,6 +3,7 @@
 
 It serves the files of --dir under these addresses:
   /files/NAME          the file, with its length announced
+  /upd-rimbo/NAME      the same (the folder of an update site)
   /noclen/NAME         the file, no length announced (the end of the connection ends it)
   /short/NAME          the file, announced 1000 bytes longer than it is, then the connection closed
   /status/CODE/NAME    the file as the page of a reply of status CODE
@@ -206,7 +207,7 @@ def main():
             if mode == "status" and len(parts) == 3:
                 code = int(parts[1])
                 body = self.read_file(parts[2])
-            elif mode in ("files", "noclen", "short") and len(parts) == 2:
+            elif mode in ("files", "upd-rimbo", "noclen", "short") and len(parts) == 2:
                 body = self.read_file(parts[1])
             else:
                 body = None

@@ -35,6 +35,7 @@
 #include "controls/command_table.h"
 #include "detections/doc_detection_commands.h"
 #include "document/rimbo_doc.h"
+#include "federation/test_servers.h"
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
@@ -2138,9 +2139,10 @@ TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
   ExpectCleanEnd(pid, "perso");
 }
 
-// "?" > "Chercher des mises à jour...": with the web site's answer given to the program by its
-// test entry, the new-version notice opens on its product and version; "Fermer" (Enter) closes
-// it without fetching anything.
+// "?" > "Chercher des mises à jour...": the update site of the settings, an https server of the
+// test, offers a newer version; the reminder date later than today holds the notice back at
+// start-up, the command empties it and the notice opens on its product and version; "Fermer"
+// (Enter) closes it without fetching the new version.
 TEST_F(Rimbo32Process, UpdateCheckShowsTheNewVersionNotice) {
   RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const ui::Menu bar = ProgramMenuBar();
@@ -2162,15 +2164,27 @@ TEST_F(Rimbo32Process, UpdateCheckShowsTheNewVersionNotice) {
     doc.m_strCompetitionName = "Corrida";
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }
-  const testkit::ScopedEnv announcement(
-      "RIMBO_UPDATE_ANNOUNCEMENT", "4.02\tdwnld://downloads.example.org/rimbo-4.02.zip\t0");
+  testkit::TempDir certs;
+  testkit::TempDir served;
+  ASSERT_TRUE(fedtest::MakeTestCertificates(certs.Path()));
+  const fedtest::DirectDownloads direct(certs / "ca.pem");
+  fedtest::HttpTestServer site(served.Path(), (certs / "server.pem").string(),
+                               (certs / "server.key").string());
+  ASSERT_TRUE(site.Running());
+  testkit::WriteFile(served / "FR-rimbo.ini.txt",
+                     "[Default]\r\nAction=dwnld\r\n[4.60]\r\nRimbo.VersionString=4, 7, 0, 0\r\n"
+                     "Rimbo.VersionURL=" + site.Url("/files/rimbo-4.70.zip") + "\r\n");
+  AddSettings("[Updates]\r\nHost=127.0.0.1:" + std::to_string(site.Port()) +
+              "\r\nNextRemainder=20991231\r\n");
   pid_t pid = -1;
   std::string main;
   ASSERT_NO_FATAL_FAILURE(StartOnCompetition("update", file, pid, main));
   ASSERT_NO_FATAL_FAILURE(OpenPictureAndClose(pid, main, keys, "^Nouvelle version de Rimbo$",
                                               "rimbo32_new_version_notice.png", "Return"));
   EXPECT_TRUE(Windows(pid, "^Web Browser$").empty());
-  EXPECT_EQ(AllLogs().find("rimbo-4.02.zip"), std::string::npos) << "nothing fetched";
+  const std::string requests = site.Requests();
+  EXPECT_NE(requests.find("GET /upd-rimbo/FR-rimbo.ini.txt"), std::string::npos) << requests;
+  EXPECT_EQ(requests.find("rimbo-4.70.zip"), std::string::npos) << "the new version not fetched";
   ExpectCleanEnd(pid, "update");
 }
 
