@@ -1310,9 +1310,18 @@ void CDrawEditor::OnScroll(const ui::ScrollEvent& event) {
 }
 
 void CDrawEditor::OnSize() {
-  PaintHold hold(*this);
-  UpdateScrollBars();
-  Repaint();
+  {
+    PaintHold hold(*this);
+    UpdateScrollBars();
+    if (m_paintHold > 1) {
+      m_paintPending = true;
+      return;
+    }
+    m_paintPending = false;
+  }
+  // The window system paints a window it resized: painting here as well would draw the whole
+  // template twice (a tab opening is resized as it is laid out).
+  if (m_peer != nullptr) m_peer->InvalidateCanvas();
 }
 
 // ---------------------------------------------------------------------------------------------
