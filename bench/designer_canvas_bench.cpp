@@ -343,93 +343,80 @@ void BM_OpenManyWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenManyWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ctrl+A on the main frame, as the key reaches its command, and the repaint it brings.
-void BM_SelectAllManyWindow(benchmark::State& state) {
+// The template of 5,000 objects open for a bench; null, the bench skipped, when it is not.
+CChildFrame* OpenedMany(benchmark::State& state) {
   Designer* d = TheDesigner(state);
-  if (d == nullptr) return;
+  if (d == nullptr) return nullptr;
   CChildFrame* child = OpenMany(*d);
-  if (child == nullptr) return state.SkipWithError("the template did not open");
+  if (child == nullptr) state.SkipWithError("the template did not open");
+  return child;
+}
+
+// A key on the main frame, as it reaches the command of its row, and what it brings, painting
+// included.
+void FrameKey(int32_t key) {
+  g_designer->app->GetMainFrame().UserKey(ui::ACC_CTRL, key);
+  WaitUntilIdle();
+}
+
+// The right arrow key on the canvas: one step moving every selected object.
+void ArrowStep(CChildFrame& child) {
+  child.GetView().GetCanvasWindow().UserKey({ui::VK_RIGHT, {}});
+  WaitUntilIdle();
+}
+
+// Ctrl+A, and the repaint it brings.
+void BM_SelectAllManyWindow(benchmark::State& state) {
+  CChildFrame* child = OpenedMany(state);
+  if (child == nullptr) return;
   CReportEditor& editor = child->GetView().GetEditor();
   for (auto _ : state) {
     state.PauseTiming();
     editor.UnselectAll();
     state.ResumeTiming();
-    d->app->GetMainFrame().UserKey(ui::ACC_CTRL, 'A');
-    WaitUntilIdle();
+    FrameKey('A');
   }
   if (editor.CountSelected() != kManyObjects) state.SkipWithError("not every object selected");
 }
 BENCHMARK(BM_SelectAllManyWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Every object selected, the right arrow key on the canvas: one step moving all of them, with
-// its undo snapshot and its repaint. Undone outside the figure.
-void BM_ArrowMoveManyWindow(benchmark::State& state) {
-  Designer* d = TheDesigner(state);
-  if (d == nullptr) return;
-  CChildFrame* child = OpenMany(*d);
-  if (child == nullptr) return state.SkipWithError("the template did not open");
+// Every object selected, one arrow step moving all of them, with its undo snapshot and its
+// repaint (0); Ctrl+Z taking such a step back, with its repaint (1).
+void BM_MoveAndUndoManyWindow(benchmark::State& state) {
+  CChildFrame* child = OpenedMany(state);
+  if (child == nullptr) return;
   CReportEditor& editor = child->GetView().GetEditor();
-  CCanvasWindow& canvas = child->GetView().GetCanvasWindow();
+  const bool undo = state.range(0) != 0;
   editor.SelectAll();
   for (auto _ : state) {
-    canvas.UserKey({ui::VK_RIGHT, {}});
-    WaitUntilIdle();
-    state.PauseTiming();
-    editor.Undo();
-    editor.GetContainer()->ClearRedoHistory();
-    WaitUntilIdle();
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(BM_ArrowMoveManyWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Ctrl+Z after such a step, with its repaint.
-void BM_UndoManyWindow(benchmark::State& state) {
-  Designer* d = TheDesigner(state);
-  if (d == nullptr) return;
-  CChildFrame* child = OpenMany(*d);
-  if (child == nullptr) return state.SkipWithError("the template did not open");
-  CReportEditor& editor = child->GetView().GetEditor();
-  CCanvasWindow& canvas = child->GetView().GetCanvasWindow();
-  editor.SelectAll();
-  for (auto _ : state) {
-    state.PauseTiming();
-    canvas.UserKey({ui::VK_RIGHT, {}});
-    WaitUntilIdle();
-    state.ResumeTiming();
-    d->app->GetMainFrame().UserKey(ui::ACC_CTRL, 'Z');
-    WaitUntilIdle();
+    if (undo) state.PauseTiming();
+    ArrowStep(*child);
+    if (undo) {
+      state.ResumeTiming();
+    } else {
+      state.PauseTiming();
+    }
+    FrameKey('Z');
+    if (!undo) state.ResumeTiming();
   }
   editor.GetContainer()->ClearRedoHistory();
 }
-BENCHMARK(BM_UndoManyWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveAndUndoManyWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One paint of the canvas at zoom 1, nothing selected (0) or everything (1).
+// One paint of the canvas at zoom 1, nothing selected (0) or everything (1); with the whole
+// template in view, zoomed to fit (2).
 void BM_PaintManyWindow(benchmark::State& state) {
-  Designer* d = TheDesigner(state);
-  if (d == nullptr) return;
-  CChildFrame* child = OpenMany(*d);
-  if (child == nullptr) return state.SkipWithError("the template did not open");
+  CChildFrame* child = OpenedMany(state);
+  if (child == nullptr) return;
   CReportEditor& editor = child->GetView().GetEditor();
-  if (state.range(0) != 0) editor.SelectAll();
-  for (auto _ : state) child->GetView().GetCanvasWindow().RepaintCanvas();
-  editor.UnselectAll();
-}
-BENCHMARK(BM_PaintManyWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// One paint with the whole template in view (zoom to fit), nothing selected.
-void BM_PaintManyFittedWindow(benchmark::State& state) {
-  Designer* d = TheDesigner(state);
-  if (d == nullptr) return;
-  CChildFrame* child = OpenMany(*d);
-  if (child == nullptr) return state.SkipWithError("the template did not open");
-  CReportEditor& editor = child->GetView().GetEditor();
-  editor.ZoomToFit();
+  if (state.range(0) == 1) editor.SelectAll();
+  if (state.range(0) == 2) editor.ZoomToFit();
   WaitUntilIdle();
   for (auto _ : state) child->GetView().GetCanvasWindow().RepaintCanvas();
+  editor.UnselectAll();
   editor.SetZoom(1.0);
 }
-BENCHMARK(BM_PaintManyFittedWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintManyWindow)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace
