@@ -372,9 +372,43 @@ void WxSurface::DoPolygon(const std::vector<platform::Point>& points) {
   m_dc.DrawPolygon(static_cast<int>(wxPoints.size()), wxPoints.data());
 }
 
+namespace {
+
+// Small pictures drawn again and again (the codes and logos of a template, at each paint) keep
+// their toolkit bitmap, made pixel by pixel: the last ones made, on this thread.
+constexpr int64_t kKeptBitmapPixels = 256 * 256;
+constexpr size_t kBitmapsKept = 16;
+
+struct MadeBitmap {
+  Picture picture;
+  wxBitmap bitmap;
+};
+
+wxBitmap KeptBitmapOf(const Picture& picture) {
+  if (int64_t{picture.width} * picture.height > kKeptBitmapPixels) return BitmapOf(picture);
+  thread_local std::vector<MadeBitmap> made;
+  thread_local size_t next = 0;
+  for (const MadeBitmap& m : made) {
+    if (m.picture.width == picture.width && m.picture.height == picture.height &&
+        m.picture.argb == picture.argb) {
+      return m.bitmap;
+    }
+  }
+  wxBitmap bitmap = BitmapOf(picture);
+  if (made.size() < kBitmapsKept) {
+    made.push_back({picture, bitmap});
+  } else {
+    made[next] = {picture, bitmap};
+    next = (next + 1) % kBitmapsKept;
+  }
+  return bitmap;
+}
+
+}  // namespace
+
 void WxSurface::DoPicture(platform::Point at, const Picture& picture) {
   ApplyClip();
-  m_dc.DrawBitmap(BitmapOf(picture), at.x, at.y, true);
+  m_dc.DrawBitmap(KeptBitmapOf(picture), at.x, at.y, true);
 }
 
 void WxSurface::DoText(platform::Point at, std::string_view text) {
