@@ -219,14 +219,18 @@ struct WindowFixture {
 
 std::unique_ptr<WindowFixture> g_window;
 
-WindowFixture* OnScreen(benchmark::State& state) {
+// The fixture, made on first use; null, the bench skipped, without a display.
+template <typename Fixture>
+Fixture* MadeOnScreen(benchmark::State& state, std::unique_ptr<Fixture>& fixture) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("no display");
     return nullptr;
   }
-  if (!g_window) g_window = std::make_unique<WindowFixture>();
-  return g_window.get();
+  if (!fixture) fixture = std::make_unique<Fixture>();
+  return fixture.get();
 }
+
+WindowFixture* OnScreen(benchmark::State& state) { return MadeOnScreen(state, g_window); }
 
 void BM_PaintWindowZoom1(benchmark::State& state) {
   WindowFixture* f = OnScreen(state);
@@ -287,16 +291,12 @@ struct Designer {
 std::unique_ptr<Designer> g_designer;
 
 Designer* TheDesigner(benchmark::State& state) {
-  if (std::getenv("DISPLAY") == nullptr) {
-    state.SkipWithError("no display");
-    return nullptr;
-  }
-  if (!g_designer) g_designer = std::make_unique<Designer>();
-  if (!g_designer->made) {
+  Designer* d = MadeOnScreen(state, g_designer);
+  if (d != nullptr && !d->made) {
     state.SkipWithError("no designer");
     return nullptr;
   }
-  return g_designer.get();
+  return d;
 }
 
 // Until the window thread is idle: every event queued before now handled, paints included.
